@@ -1,0 +1,37 @@
+# Shared set-up for scripts/run and scripts/test: installs the Debian packages
+# the build needs (only those missing) and configures and builds a tree.
+# Sourced, not run.
+
+NV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+# Packages the build and the tests need on a clean Debian 12 machine.
+NV_PACKAGES=(
+  cmake ninja-build g++ ccache pkg-config
+  qt6-base-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+nv_install_missing() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+nv_jobs() { nproc 2>/dev/null || echo 2; }
+
+# nv_build <build dir> [cmake options...]
+nv_build() {
+  local dir="$1"; shift
+  cmake -S "$NV_ROOT" -B "$NV_ROOT/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$NV_ROOT/$dir" -j "$(nv_jobs)"
+}

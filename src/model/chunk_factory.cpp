@@ -1,0 +1,122 @@
+#include "model/chunk_factory.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "model/vaz_reader.h"
+
+namespace {
+
+struct TagOrdinal {
+  ChunkTag tag;
+  int ordinal;
+};
+
+// Ordinals decide the order in which copied objects are created, linked and
+// numbered: containers first, then chunks, then the spanner families (data
+// object before its markers). 38 to 41 are not used.
+constexpr std::array<TagOrdinal, ChunkTagRegistry::kTagCount> kOrdinals = {{
+    {MakeTag("scor"), 0},  {MakeTag("part"), 1},  {MakeTag("staf"), 2},  {MakeTag("syst"), 3},
+    {MakeTag("brln"), 4},  {MakeTag("meas"), 5},  {MakeTag("vert"), 6},  {MakeTag("stem"), 7},
+    {MakeTag("rest"), 8},  {MakeTag("note"), 9},  {MakeTag("clef"), 10}, {MakeTag("bea~"), 11},
+    {MakeTag("bea-"), 12}, {MakeTag("temp"), 13}, {MakeTag("dyns"), 14}, {MakeTag("pedl"), 15},
+    {MakeTag("brth"), 16}, {MakeTag("fing"), 17}, {MakeTag("slu~"), 18}, {MakeTag("slu-"), 19},
+    {MakeTag("slu["), 20}, {MakeTag("slu]"), 21}, {MakeTag("tie~"), 22}, {MakeTag("tie-"), 23},
+    {MakeTag("gli~"), 24}, {MakeTag("gli-"), 25}, {MakeTag("dyn~"), 26}, {MakeTag("dyn-"), 27},
+    {MakeTag("dyn["), 28}, {MakeTag("dyn]"), 29}, {MakeTag("cre~"), 30}, {MakeTag("cre-"), 31},
+    {MakeTag("cre["), 32}, {MakeTag("cre]"), 33}, {MakeTag("acc~"), 34}, {MakeTag("acc-"), 35},
+    {MakeTag("acc["), 36}, {MakeTag("acc]"), 37}, {MakeTag("al8~"), 42}, {MakeTag("al8-"), 43},
+    {MakeTag("al8["), 44}, {MakeTag("al8]"), 45}, {MakeTag("tri~"), 46}, {MakeTag("tri-"), 47},
+    {MakeTag("tri["), 48}, {MakeTag("tri]"), 49}, {MakeTag("tup~"), 50}, {MakeTag("tup-"), 51},
+    {MakeTag("tup["), 52}, {MakeTag("tup]"), 53}, {MakeTag("ped~"), 54}, {MakeTag("ped-"), 55},
+    {MakeTag("ped^"), 56}, {MakeTag("oss~"), 57}, {MakeTag("oss-"), 58}, {MakeTag("oss["), 59},
+    {MakeTag("oss]"), 60}, {MakeTag("guch"), 61}, {MakeTag("tmsg"), 62}, {MakeTag("kysg"), 63},
+    {MakeTag("repe"), 64}, {MakeTag("arpg"), 65}, {MakeTag("text"), 66}, {MakeTag("chpr"), 67},
+    {MakeTag("kepr"), 68}, {MakeTag("ctrl"), 69}, {MakeTag("bend"), 70}, {MakeTag("meta"), 71},
+    {MakeTag("sysx"), 72}, {MakeTag("expr"), 73}, {MakeTag("tre-"), 74}, {MakeTag("tre~"), 75},
+    {MakeTag("pchg"), 76},
+}};
+
+struct FactoryEntry {
+  ChunkTag tag;
+  ChunkCreator create;  // null while this build has no class for the tag
+};
+
+// The tags the factory turns into objects. "scor" is read by the score
+// itself and segment tags ("~") are never stored. Each entry gets its creator
+// when its class is built; until then the tag reads as unknown.
+constexpr std::array<FactoryEntry, 60> kFactory = {{
+    {MakeTag("part"), nullptr}, {MakeTag("staf"), nullptr}, {MakeTag("syst"), nullptr},
+    {MakeTag("meas"), nullptr}, {MakeTag("brln"), nullptr}, {MakeTag("repe"), nullptr},
+    {MakeTag("arpg"), nullptr}, {MakeTag("clef"), nullptr}, {MakeTag("kysg"), nullptr},
+    {MakeTag("tmsg"), nullptr}, {MakeTag("temk"), nullptr}, {MakeTag("temp"), nullptr},
+    {MakeTag("brth"), nullptr}, {MakeTag("dyns"), nullptr}, {MakeTag("expr"), nullptr},
+    {MakeTag("fing"), nullptr}, {MakeTag("pedl"), nullptr}, {MakeTag("text"), nullptr},
+    {MakeTag("vert"), nullptr}, {MakeTag("stem"), nullptr}, {MakeTag("note"), nullptr},
+    {MakeTag("rest"), nullptr}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
+    {MakeTag("dyn-"), nullptr}, {MakeTag("slu-"), nullptr}, {MakeTag("tie-"), nullptr},
+    {MakeTag("al8-"), nullptr}, {MakeTag("bea-"), nullptr}, {MakeTag("gli-"), nullptr},
+    {MakeTag("tri-"), nullptr}, {MakeTag("tup-"), nullptr}, {MakeTag("ped-"), nullptr},
+    {MakeTag("ped^"), nullptr}, {MakeTag("oss-"), nullptr}, {MakeTag("tre-"), nullptr},
+    {MakeTag("acc["), nullptr}, {MakeTag("acc]"), nullptr}, {MakeTag("cre["), nullptr},
+    {MakeTag("cre]"), nullptr}, {MakeTag("dyn["), nullptr}, {MakeTag("dyn]"), nullptr},
+    {MakeTag("slu["), nullptr}, {MakeTag("slu]"), nullptr}, {MakeTag("al8["), nullptr},
+    {MakeTag("al8]"), nullptr}, {MakeTag("oss["), nullptr}, {MakeTag("oss]"), nullptr},
+    {MakeTag("tri["), nullptr}, {MakeTag("tri]"), nullptr}, {MakeTag("tup["), nullptr},
+    {MakeTag("tup]"), nullptr}, {MakeTag("guch"), nullptr}, {MakeTag("ctrl"), nullptr},
+    {MakeTag("bend"), nullptr}, {MakeTag("chpr"), nullptr}, {MakeTag("kepr"), nullptr},
+    {MakeTag("meta"), nullptr}, {MakeTag("sysx"), nullptr}, {MakeTag("pchg"), nullptr},
+}};
+
+const FactoryEntry* FindFactoryEntry(ChunkTag tag) {
+  for (const auto& entry : kFactory)
+    if (entry.tag == tag) return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+int ChunkTagRegistry::GetOrdinal(ChunkTag tag) {
+  for (const auto& entry : kOrdinals)
+    if (entry.tag == tag) return entry.ordinal;
+  return kTagCount;
+}
+
+void SortObjectsByTag(ScoreObjectList& objects) {
+  std::stable_sort(objects.begin(), objects.end(), [](CScoreObject* a, CScoreObject* b) {
+    return ChunkTagRegistry::GetOrdinal(a->GetTag()) < ChunkTagRegistry::GetOrdinal(b->GetTag());
+  });
+}
+
+bool IsFactoryTag(ChunkTag tag) { return FindFactoryEntry(tag) != nullptr; }
+
+CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
+  const FactoryEntry* entry = FindFactoryEntry(tag);
+  return entry && entry->create ? entry->create(tag, id) : nullptr;
+}
+
+bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader) {
+  return CreateChunksFromStream(objects, reader, &CreateChunkForTag);
+}
+
+bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkCreator create) {
+  while (!reader.AtEnd()) {
+    TVazRecordHeader header;
+    if (reader.ReadRecordHeader(header) != VazFrameError::kNone) return false;
+    if (CScoreObject* object = create(header.tag, header.id)) {
+      objects.push_back(object);
+      object->Read(reader);
+      if (reader.Failed()) return false;
+    }
+    // The next record starts where the length says, whatever the body reader
+    // consumed.
+    reader.SetPosition(header.End());
+  }
+  return !reader.Failed();
+}
+
+void DeleteObjects(ScoreObjectList& objects) {
+  for (CScoreObject* object : objects) delete object;
+  objects.clear();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The chunk-tag registry (a fixed ordinal per tag, which orders copied
+// objects) and the factory that turns a run of VAZ records into objects.
+#include "model/score_object.h"
+
+class CVazReader;
+
+class ChunkTagRegistry {
+ public:
+  // Number of registered tags; also the ordinal of every unregistered tag.
+  static constexpr int kTagCount = 73;
+  // The ordinal of a registered tag; kTagCount for any other tag.
+  static int GetOrdinal(ChunkTag tag);
+};
+
+// Stable sort by tag ordinal, ascending.
+void SortObjectsByTag(ScoreObjectList& objects);
+
+// Whether the factory can build an object for the tag.
+bool IsFactoryTag(ChunkTag tag);
+// A new empty object for a factory tag with the given id; null for any other
+// tag or for a tag whose class this build does not have.
+CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id);
+
+// Reads records from the reader's position to the end of its buffer and
+// appends one object per known record, in record order; unknown tags are
+// skipped by their length. Answers false when a record frame cannot be
+// followed (truncated header, a length below 10, a record running past the
+// end) or a body read passed the end of the buffer; the objects created so far
+// stay in the list, and the caller owns them in either case.
+bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader);
+
+// The same over another set of classes (a creator answering null skips the
+// record); used where a caller builds objects of its own from records.
+using ChunkCreator = CScoreObject* (*)(ChunkTag tag, ObjectId id);
+bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkCreator create);
+
+// Deletes every object of the list and clears it.
+void DeleteObjects(ScoreObjectList& objects);

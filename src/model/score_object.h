@@ -1,0 +1,106 @@
+#pragma once
+// Base of every persistent score object: chunk tag, object id, selection and
+// copy flags, the MIDI partner link, and the groups of referenced ids that a
+// load fills and the link pass resolves.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "midi/performance/sync_objects.h"
+#include "model/score_types.h"
+
+class CVazReader;
+class CScoreObject;
+
+// A flat list of objects (not owning).
+using ScoreObjectList = std::vector<CScoreObject*>;
+
+class CScoreObject : public CScoreSyncObject {
+ public:
+  CScoreObject(ChunkTag tag, ObjectId id) : m_tag(tag), m_id(id) {}
+  ~CScoreObject() override = default;
+
+  ChunkTag GetTag() const { return m_tag; }
+  ObjectId GetId() const { return m_id; }
+  void SetId(ObjectId id) { m_id = id; }
+
+  // The value the chunk-delete undo step keeps to recreate the object.
+  virtual int GetSubtype() const { return 0; }
+
+  virtual bool IsSelected() const { return m_selected != 0; }
+  virtual void Select() { m_selected = 1; }
+  virtual void Deselect() { m_selected = 0; }
+  virtual bool IsMarked() const { return m_marked != 0; }
+  virtual void Mark() { m_marked = 1; }
+  virtual void Unmark() { m_marked = 0; }
+  virtual bool IsCopyMarked() const { return m_copyMark != 0; }
+  // Containers pass the value on to what they own.
+  virtual void SetCopyMark(bool value) { m_copyMark = value ? 1 : 0; }
+  // Copy mark = selected; containers also follow their children. Answers the mark.
+  virtual bool UpdateCopyMark() {
+    m_copyMark = m_selected;
+    return m_copyMark != 0;
+  }
+
+  // Reads the record body; the reader stands just after the record header.
+  virtual void Read(CVazReader& reader) { (void)reader; }
+  // Called once for every referenced id that the id map resolves.
+  virtual void Link(CScoreObject* target) { (void)target; }
+  // A class that finds itself incomplete after a load unlinks itself from its
+  // owner, deletes itself and answers true.
+  virtual bool IsObsoleteAfterLoad(ScoreObjectList* removed) {
+    (void)removed;
+    return false;
+  }
+  virtual void AfterLoad() {}
+  // Appends this object; containers first let each owned child collect itself.
+  virtual void CollectObjects(ScoreObjectList& list) { list.push_back(this); }
+
+  // Whether the id occurs in the given reference group.
+  bool HasReference(size_t group, ObjectId id) const;
+  // Calls Link for every id of every group that the map resolves, in order.
+  void LinkReferences(const std::map<ObjectId, CScoreObject*>& map);
+
+  // Reference groups, filled by Read; meaningful only during the load.
+  std::vector<std::vector<ObjectId>>& ReferenceGroups() { return m_refGroups; }
+  const std::vector<std::vector<ObjectId>>& ReferenceGroups() const { return m_refGroups; }
+  // Frees the groups once the load no longer needs them.
+  void ReleaseReferences() { std::vector<std::vector<ObjectId>>().swap(m_refGroups); }
+
+ protected:
+  void SetTag(ChunkTag tag) { m_tag = tag; }
+
+  ChunkTag m_tag;
+  ObjectId m_id;
+  uint8_t m_selected = 0;
+  uint8_t m_marked = 0;
+  uint8_t m_copyMark = 0;
+  std::vector<std::vector<ObjectId>> m_refGroups;
+};
+
+// Object id to object, for the link pass.
+using TScoreObjectMap = std::map<ObjectId, CScoreObject*>;
+
+// Clears the map and enters every object of the list; a later object with the
+// same id wins.
+void BuildIdMap(const ScoreObjectList& objects, TScoreObjectMap& map);
+
+// Builds the id map over the list and links every object in list order.
+void LinkObjects(const ScoreObjectList& objects);
+
+// Hands out ids from a 32-bit counter by pre-increment (the first id of a
+// counter at 0 is 1).
+class CObjectIdAssigner {
+ public:
+  explicit CObjectIdAssigner(int32_t* counter) : m_pCounter(counter) {}
+  ObjectId NewId() {
+    // Unsigned arithmetic: the counter wraps instead of overflowing.
+    *m_pCounter = static_cast<int32_t>(static_cast<uint32_t>(*m_pCounter) + 1);
+    return static_cast<ObjectId>(*m_pCounter);
+  }
+  // Gives every object of the list (null entries skipped) a fresh id, in order.
+  void AssignFreshIds(const ScoreObjectList& objects);
+
+ private:
+  int32_t* m_pCounter;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// Types shared by the whole score model: object ids, chunk tags, measure
+// positions, score time and position words.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Persistent object id; unique within a document while it is open.
+using ObjectId = uint32_t;
+
+// A chunk tag: four ASCII letters, the first in the most significant byte, so
+// that the value equals the tag's four bytes read big-endian from a file.
+using ChunkTag = uint32_t;
+
+constexpr ChunkTag MakeTag(const char (&s)[5]) {
+  return (static_cast<ChunkTag>(static_cast<unsigned char>(s[0])) << 24) |
+         (static_cast<ChunkTag>(static_cast<unsigned char>(s[1])) << 16) |
+         (static_cast<ChunkTag>(static_cast<unsigned char>(s[2])) << 8) |
+         static_cast<ChunkTag>(static_cast<unsigned char>(s[3]));
+}
+
+// The tag of a four-letter text (shorter texts are padded with spaces).
+ChunkTag TagFromString(std::string_view letters);
+
+// The four letters of a tag, for dumps and messages; bytes outside printable
+// ASCII show as '?'.
+std::string TagToString(ChunkTag tag);
+
+namespace tags {
+inline constexpr ChunkTag kScore = MakeTag("scor");
+inline constexpr ChunkTag kPart = MakeTag("part");
+inline constexpr ChunkTag kStaff = MakeTag("staf");
+inline constexpr ChunkTag kSystem = MakeTag("syst");
+inline constexpr ChunkTag kMeasure = MakeTag("meas");
+inline constexpr ChunkTag kBarline = MakeTag("brln");
+}  // namespace tags
+
+// Horizontal position inside a measure: 0 is the start of the bar's content
+// area and kMeasureEnd its end, whatever the time signature.
+using MeasurePos = int32_t;
+inline constexpr MeasurePos kMeasureEnd = 0x8000;
+
+// Score time: 43008 units per quarter note.
+using ScoreTime = int32_t;
+inline constexpr ScoreTime kQuarterTime = 43008;
+inline constexpr ScoreTime kWholeTime = 4 * kQuarterTime;  // 0x2a000
+
+// Pitch word: staff step in bits 0-15 (0x8000 = bottom line) plus placement
+// bits; a position word is a pitch word shifted left by 8 plus a fine offset.
+using PitchWord = uint32_t;
+inline constexpr uint32_t kBottomLineStep = 0x8000;
+inline constexpr uint32_t kOwnStaff = 0x80000;
+inline constexpr uint32_t kStaffAbove = 0x200000;
+inline constexpr uint32_t kStaffBelow = 0x10000;

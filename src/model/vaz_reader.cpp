@@ -1,0 +1,160 @@
+#include "model/vaz_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/vaz_writer.h"
+#include "platform/codepage.h"
+#include "platform/file_io.h"
+
+CVazReader::CVazReader(std::string path, CNotevander4Doc* document)
+    : m_path(std::move(path)), m_pDocument(document) {}
+
+CVazReader::CVazReader(const CVazWriter& writer, CNotevander4Doc* document)
+    : m_pDocument(document), m_magic(kMagicVaz), m_version(CVazWriter::kVersion) {
+  writer.CopyBufferTo(*this);
+}
+
+CVazReader::CVazReader(std::vector<uint8_t> bytes, CNotevander4Doc* document)
+    : m_buffer(std::move(bytes)),
+      m_pDocument(document),
+      m_magic(kMagicVaz),
+      m_version(CVazWriter::kVersion) {}
+
+bool CVazReader::LoadFile() {
+  std::vector<uint8_t> bytes;
+  if (!nv::ReadWholeFile(m_path, bytes)) return false;
+  m_buffer = std::move(bytes);
+  m_failed = false;
+  return true;
+}
+
+bool CVazReader::ReadHeader() {
+  if (Remaining() < 6) {
+    m_failed = true;
+    m_position = GetSize();
+    return false;
+  }
+  m_magic = ReadU32();
+  m_version = ReadU16();
+  return true;
+}
+
+bool CVazReader::Take(size_t n) {
+  if (n <= static_cast<size_t>(Remaining())) return true;
+  m_failed = true;
+  m_position = GetSize();
+  return false;
+}
+
+void CVazReader::ReadValue(void* destination, int n) {
+  auto* dest = static_cast<uint8_t*>(destination);
+  if (!Take(static_cast<size_t>(n))) {
+    std::memset(dest, 0, static_cast<size_t>(n));
+    return;
+  }
+  for (int i = 0; i < n; ++i) dest[i] = m_buffer[static_cast<size_t>(m_position + n - 1 - i)];
+  m_position += n;
+}
+
+uint8_t CVazReader::ReadU8() {
+  uint8_t v = 0;
+  ReadValue(&v, 1);
+  return v;
+}
+
+uint16_t CVazReader::ReadU16() {
+  if (!Take(2)) return 0;
+  const uint8_t* p = &m_buffer[static_cast<size_t>(m_position)];
+  m_position += 2;
+  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+uint32_t CVazReader::ReadU32() {
+  if (!Take(4)) return 0;
+  const uint8_t* p = &m_buffer[static_cast<size_t>(m_position)];
+  m_position += 4;
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+void CVazReader::ReadRaw(void* destination, size_t n) {
+  if (!Take(n)) {
+    std::memset(destination, 0, n);
+    return;
+  }
+  std::memcpy(destination, &m_buffer[static_cast<size_t>(m_position)], n);
+  m_position += static_cast<int32_t>(n);
+}
+
+void CVazReader::ReadStringN(char* destination, size_t capacity) {
+  const size_t n = ReadU16();
+  if (!Take(n)) return;
+  std::memcpy(destination, &m_buffer[static_cast<size_t>(m_position)], std::min(n, capacity));
+  m_position += static_cast<int32_t>(n);
+}
+
+std::string CVazReader::ReadStdString() {
+  const size_t n = ReadU16();
+  if (!Take(n)) return {};
+  const char* p = reinterpret_cast<const char*>(&m_buffer[static_cast<size_t>(m_position)]);
+  m_position += static_cast<int32_t>(n);
+  const std::string_view bytes(p, n);
+  return nv::Cp1252ToUtf8(bytes.substr(0, bytes.find('\0')));
+}
+
+void CVazReader::ReadByteVector(std::vector<uint8_t>& out) {
+  const size_t n = ReadU16();
+  out.clear();
+  if (!Take(n)) return;
+  const auto begin = m_buffer.begin() + m_position;
+  out.assign(begin, begin + static_cast<std::ptrdiff_t>(n));
+  m_position += static_cast<int32_t>(n);
+}
+
+void CVazReader::ReadIdList(std::vector<ObjectId>& out) {
+  const size_t n = ReadU16();
+  out.clear();
+  // The count is checked against what remains before anything is allocated.
+  if (!Take(n * 4)) return;
+  out.resize(n);
+  for (auto& id : out) id = ReadU32();
+}
+
+void CVazReader::Skip(size_t n) {
+  if (Take(n)) m_position += static_cast<int32_t>(n);
+}
+
+void CVazReader::SetPosition(int64_t position) {
+  m_position = static_cast<int32_t>(std::clamp<int64_t>(position, 0, GetSize()));
+}
+
+const char* DescribeFrameError(VazFrameError error) {
+  switch (error) {
+    case VazFrameError::kNone: return "no error";
+    case VazFrameError::kTruncatedHeader: return "truncated record header";
+    case VazFrameError::kLengthBelowHeader: return "record length below 10";
+    case VazFrameError::kPastEnd: return "record runs past the end of the file";
+  }
+  return "unknown error";
+}
+
+VazFrameError CVazReader::ReadRecordHeader(TVazRecordHeader& header) {
+  header.start = m_position;
+  if (Remaining() < TVazRecordHeader::kSize) {
+    m_failed = true;
+    m_position = GetSize();
+    return VazFrameError::kTruncatedHeader;
+  }
+  header.tag = ReadU32();
+  header.length = ReadU16();
+  header.id = ReadU32();
+  VazFrameError error = VazFrameError::kNone;
+  if (header.length < TVazRecordHeader::kSize) error = VazFrameError::kLengthBelowHeader;
+  else if (header.End() > GetSize()) error = VazFrameError::kPastEnd;
+  if (error != VazFrameError::kNone) {
+    m_failed = true;
+    m_position = GetSize();
+  }
+  return error;
+}

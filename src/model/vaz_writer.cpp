@@ -1,0 +1,92 @@
+#include "model/vaz_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/vaz_reader.h"
+#include "platform/codepage.h"
+#include "platform/file_io.h"
+
+CVazWriter::CVazWriter(std::string path) : m_path(std::move(path)) {
+  m_buffer.reserve(static_cast<size_t>(m_capacity));
+}
+
+void CVazWriter::Reserve(size_t n) {
+  // The buffer always keeps one spare byte: grow when the piece would reach
+  // the capacity, doubling until it fits.
+  if (m_buffer.size() + n < static_cast<size_t>(m_capacity)) return;
+  size_t capacity = static_cast<size_t>(m_capacity);
+  while (m_buffer.size() + n >= capacity) capacity *= 2;
+  m_capacity = static_cast<int32_t>(std::min<size_t>(capacity, 0x7FFFFFFF));
+  m_buffer.reserve(capacity);
+}
+
+void CVazWriter::Append(const void* data, size_t n) {
+  Reserve(n);
+  const auto* p = static_cast<const uint8_t*>(data);
+  m_buffer.insert(m_buffer.end(), p, p + n);
+}
+
+void CVazWriter::WriteValue(uint32_t value, int n) {
+  uint8_t bytes[4];
+  for (int i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * (n - 1 - i)));
+  Append(bytes, static_cast<size_t>(n));
+}
+
+void CVazWriter::WriteFileHeader() {
+  WriteU32(CVazReader::kMagicVaz);
+  WriteU16(kVersion);
+}
+
+void CVazWriter::BeginChunk(ChunkTag tag, ObjectId id) {
+  m_openRecord = GetLength();
+  WriteU32(tag);
+  WriteU16(0);
+  WriteU32(id);
+}
+
+void CVazWriter::EndChunk() {
+  if (m_openRecord < 0) return;
+  const size_t length = m_buffer.size() - static_cast<size_t>(m_openRecord);
+  if (length > 0xFFFF) m_overflow = true;
+  m_buffer[static_cast<size_t>(m_openRecord) + 4] = static_cast<uint8_t>(length >> 8);
+  m_buffer[static_cast<size_t>(m_openRecord) + 5] = static_cast<uint8_t>(length);
+  m_openRecord = -1;
+}
+
+void CVazWriter::WriteRaw(const void* data, size_t n) { Append(data, n); }
+
+void CVazWriter::WriteBytes(const void* data, size_t n) {
+  n = std::min(n, kMaxCounted);
+  WriteU16(static_cast<uint16_t>(n));
+  Append(data, n);
+}
+
+void CVazWriter::WriteBytesU16(const void* data, size_t n) {
+  n &= 0xFFFF;
+  WriteU16(static_cast<uint16_t>(n));
+  Append(data, n);
+}
+
+void CVazWriter::WriteStdString(std::string_view text) {
+  const std::string bytes = nv::Utf8ToCp1252(text);
+  WriteBytes(bytes.data(), bytes.size());
+}
+
+void CVazWriter::WriteIdList(const std::vector<ObjectId>& ids) {
+  const size_t n = std::min(ids.size(), kMaxCounted);
+  WriteU16(static_cast<uint16_t>(n));
+  for (size_t i = 0; i < n; ++i) WriteU32(ids[i]);
+}
+
+bool CVazWriter::SaveToFile() {
+  if (m_overflow || m_path.empty()) return false;
+  return nv::WriteFileAtomically(m_path, m_buffer.data(), m_buffer.size());
+}
+
+int32_t CVazWriter::CopyBufferTo(CVazReader& reader) const {
+  reader.m_buffer = m_buffer;
+  reader.m_position = 0;
+  reader.m_failed = false;
+  return GetLength();
+}

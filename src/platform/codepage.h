@@ -1,0 +1,19 @@
+#pragma once
+// Conversion between the Windows-1252 bytes stored in the program's files
+// (VAZ, legacy records, NIFF, libraries) and the UTF-8 strings used in memory.
+// Every file format converts at its stream boundary through these two calls.
+#include <string>
+#include <string_view>
+
+namespace nv {
+
+// Each byte becomes one character; the five bytes Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same
+// value so that a round trip keeps them.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// Characters without a Windows-1252 byte become '?'; malformed UTF-8
+// sequences become '?' one byte at a time.
+std::string Utf8ToCp1252(std::string_view text);
+
+}  // namespace nv

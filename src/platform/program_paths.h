@@ -1,0 +1,21 @@
+#pragma once
+// Where the program finds its shipped data and keeps the user's files.
+// Shipped data lives in resources/; user data in the XDG folders, never in the
+// program folder.
+#include <filesystem>
+
+namespace nv {
+
+// Folder of the running executable.
+std::filesystem::path ProgramFolder();
+// Shipped data: $NOTEVANDER_RESOURCES when set, else "resources" next to the
+// executable, else the source tree's resources folder.
+std::filesystem::path ResourceFolder();
+// $XDG_CONFIG_HOME/Notevander (default ~/.config/Notevander).
+std::filesystem::path UserConfigFolder();
+// $XDG_DATA_HOME/Notevander (default ~/.local/share/Notevander).
+std::filesystem::path UserDataFolder();
+// The temporary folder ($TMPDIR or /tmp).
+std::filesystem::path TempFolder();
+
+}  // namespace nv

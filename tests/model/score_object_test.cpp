@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "model/score_object.h"
+
+namespace {
+
+// Records every Link call it receives.
+class Recorder : public CScoreObject {
+ public:
+  using CScoreObject::CScoreObject;
+  void Link(CScoreObject* target) override { linked.push_back(target); }
+  std::vector<CScoreObject*> linked;
+};
+
+class MidiTwin : public CMidiSyncObject {};
+
+TEST(ScoreObject, LinkPassResolvesKnownIdsInGroupOrder) {
+  Recorder a(MakeTag("part"), 10), b(MakeTag("staf"), 20), c(MakeTag("syst"), 30);
+  Recorder empty(MakeTag("meas"), 40);
+  a.ReferenceGroups() = {{20, 99, 30}, {20}};  // 99 is unknown: no call
+  LinkObjects({&a, &b, &c, &empty});
+  EXPECT_EQ(a.linked, (std::vector<CScoreObject*>{&b, &c, &b}));  // same id twice: two calls
+  EXPECT_TRUE(empty.linked.empty());
+  EXPECT_TRUE(a.HasReference(0, 99));
+  EXPECT_FALSE(a.HasReference(1, 30));
+  EXPECT_FALSE(a.HasReference(5, 20));
+}
+
+TEST(ScoreObject, DuplicateIdsResolveToTheLaterObject) {
+  Recorder first(MakeTag("staf"), 7), second(MakeTag("staf"), 7), referrer(MakeTag("part"), 1);
+  referrer.ReferenceGroups() = {{7}};
+  TScoreObjectMap map;
+  BuildIdMap({&first, &second, &referrer}, map);
+  EXPECT_EQ(map.at(7), &second);
+  referrer.LinkReferences(map);
+  EXPECT_EQ(referrer.linked, (std::vector<CScoreObject*>{&second}));
+}
+
+TEST(ScoreObject, FreshIdsFollowTheCounterInListOrder) {
+  std::vector<std::unique_ptr<CScoreObject>> owned;
+  ScoreObjectList list;
+  for (int i = 0; i < 5; ++i) {
+    owned.push_back(std::make_unique<CScoreObject>(MakeTag("meas"), 1000 - i));
+    list.push_back(owned.back().get());
+  }
+  list.insert(list.begin() + 2, nullptr);  // removed entries are skipped
+  int32_t counter = 41;
+  CObjectIdAssigner(&counter).AssignFreshIds(list);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(owned[i]->GetId(), static_cast<ObjectId>(42 + i));
+  EXPECT_EQ(counter, 46);
+  int32_t zero = 0;
+  EXPECT_EQ(CObjectIdAssigner(&zero).NewId(), 1u);
+}
+
+TEST(ScoreObject, FlagsAndCopyMark) {
+  CScoreObject o(MakeTag("note"), 3);
+  EXPECT_FALSE(o.UpdateCopyMark());
+  o.Select();
+  EXPECT_TRUE(o.UpdateCopyMark());
+  EXPECT_TRUE(o.IsCopyMarked());
+  o.Deselect();
+  EXPECT_FALSE(o.UpdateCopyMark());
+  o.Mark();
+  EXPECT_TRUE(o.IsMarked());
+  o.Unmark();
+  EXPECT_FALSE(o.IsMarked());
+  ScoreObjectList list;
+  o.CollectObjects(list);
+  EXPECT_EQ(list, ScoreObjectList{&o});
+}
+
+TEST(SyncLink, PairsStayMutualThroughRelinkDetachAndDestruction) {
+  CScoreObject s1(MakeTag("meas"), 1), s2(MakeTag("meas"), 2);
+  MidiTwin m1, m2;
+  EXPECT_EQ(s1.Detach(), nullptr);  // unpaired: nothing changes
+
+  LinkSyncPartners(&s1, &m1);
+  EXPECT_EQ(s1.GetMidiPartner(), &m1);
+  EXPECT_EQ(m1.GetScorePartner(), &s1);
+
+  LinkSyncPartners(&s2, &m1);  // m1 moves to s2; s1 loses it
+  EXPECT_EQ(s1.GetMidiPartner(), nullptr);
+  EXPECT_EQ(s2.GetMidiPartner(), &m1);
+
+  LinkSyncPartners(&s2, &m2);  // s2's old twin is released
+  EXPECT_EQ(m1.GetScorePartner(), nullptr);
+  EXPECT_EQ(m2.GetScorePartner(), &s2);
+
+  EXPECT_EQ(m2.Detach(), &s2);
+  EXPECT_EQ(s2.GetMidiPartner(), nullptr);
+
+  auto temp = std::make_unique<MidiTwin>();
+  LinkSyncPartners(&s1, temp.get());
+  temp.reset();  // destroying one side clears the other's link
+  EXPECT_EQ(s1.GetMidiPartner(), nullptr);
+  {
+    CScoreObject scoped(MakeTag("note"), 9);
+    LinkSyncPartners(&scoped, &m1);
+  }
+  EXPECT_EQ(m1.GetScorePartner(), nullptr);
+}
+
+}  // namespace
