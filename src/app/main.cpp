@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include "app/main_frame.h"
+#include "app/ui/main_frame.h"
 
 namespace {
 

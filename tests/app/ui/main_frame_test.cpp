@@ -1,4 +1,4 @@
-#include "app/main_frame.h"
+#include "app/ui/main_frame.h"
 
 #include <gtest/gtest.h>
 

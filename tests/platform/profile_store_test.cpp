@@ -1,0 +1,50 @@
+#include "platform/profile_store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+namespace fs = std::filesystem;
+
+class ProfileStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(NV_TEST_BINARY_DIR) / "profile_store";
+    fs::remove_all(dir_);
+    file_ = dir_ / "cfg" / "Notevander.conf";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_, file_;
+};
+
+TEST_F(ProfileStoreTest, ValuesPersistAcrossStoresOnTheSameFile) {
+  {
+    nv::CProfileStore store(file_);
+    EXPECT_TRUE(store.WriteProfileInt("Settings", "20c", -7));
+    EXPECT_TRUE(store.WriteProfileString("Settings", "WindowRect", "1 2 3 4"));
+    EXPECT_TRUE(store.WriteProfileBinary("Settings", "3f0", {0, 1, 0xFF, '\n'}));
+  }
+  nv::CProfileStore again(file_);
+  EXPECT_EQ(again.GetProfileInt("Settings", "20c", 0), -7);
+  EXPECT_EQ(again.GetProfileString("Settings", "WindowRect", ""), "1 2 3 4");
+  EXPECT_EQ(again.GetProfileBinary("Settings", "3f0"), (std::vector<uint8_t>{0, 1, 0xFF, '\n'}));
+  EXPECT_TRUE(again.HasEntry("Settings", "20c"));
+  EXPECT_FALSE(again.HasEntry("Other", "20c"));
+}
+
+TEST_F(ProfileStoreTest, MissingOrMalformedValuesGiveTheDefault) {
+  fs::create_directories(file_.parent_path());
+  std::ofstream(file_) << "[Settings]\nbad=12abc\nhex=0x10\ntext=hello\n[broken\nnoequals\n";
+  nv::CProfileStore store(file_);
+  EXPECT_EQ(store.GetProfileInt("Settings", "bad", 5), 5);
+  EXPECT_EQ(store.GetProfileInt("Settings", "missing", 9), 9);
+  EXPECT_EQ(store.GetProfileInt("Settings", "hex", 0), 16);
+  EXPECT_EQ(store.GetProfileBinary("Settings", "text"), std::nullopt);
+  EXPECT_EQ(store.GetProfileString("Settings", "missing", "dflt"), "dflt");
+
+  nv::CProfileStore absent(dir_ / "nowhere" / "x.conf");
+  EXPECT_EQ(absent.GetProfileInt("Settings", "1", 3), 3);
+}
+
+}  // namespace
