@@ -1,0 +1,257 @@
+#include "history/property_item.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
+#include "platform/profile_store.h"
+
+namespace nv {
+
+std::string OptionProfileName(int32_t id) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%x", static_cast<unsigned>(id));
+  return name;
+}
+
+int32_t DoubleToHundredths(double value) {
+  const double hundredths = std::round(value * 100.0);
+  if (std::isnan(hundredths)) return 0;
+  if (hundredths >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  if (hundredths <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(hundredths);
+}
+
+double HundredthsToDouble(int32_t hundredths) {
+  return hundredths / 100.0;
+}
+
+}  // namespace nv
+
+// ---------------------------------------------------------------- base
+
+CPropertyItem::~CPropertyItem() = default;
+
+void CPropertyItem::ReadVaz(CVazReader&) {}
+void CPropertyItem::WriteVaz(CVazWriter&) const {}
+void CPropertyItem::LoadFromProfile(const nv::CProfileStore&) {}
+
+void CPropertyItem::WriteCode(CVazWriter& writer) const {
+  writer.WriteU8(static_cast<uint8_t>(m_code));
+}
+
+// ---------------------------------------------------------------- bool
+
+CPropertyItem_bool::CPropertyItem_bool(int32_t id, bool defaultValue)
+    : CPropertyItem(id, PropertyTypeCode::kBool), m_value(defaultValue), m_default(defaultValue) {}
+
+void CPropertyItem_bool::SaveToProfile(nv::CProfileStore& store) const {
+  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), m_value ? 1 : 0);
+}
+
+void CPropertyItem_bool::LoadFromProfile(const nv::CProfileStore& store) {
+  m_value = store.GetProfileInt(nv::kSettingsSection, ProfileName(), m_default ? 1 : 0) != 0;
+}
+
+void CPropertyItem_bool::Exchange(bool apply) {
+  if (apply)
+    m_value = m_edit != 0;
+  else
+    m_edit = m_value ? 1 : 0;
+}
+
+void CPropertyItem_bool::ReadVaz(CVazReader& reader) {
+  reader.ReadU8();  // type letter
+  m_value = reader.ReadU8() != 0;
+}
+
+void CPropertyItem_bool::WriteVaz(CVazWriter& writer) const {
+  WriteCode(writer);
+  writer.WriteU8(m_value ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- int, dword
+
+CPropertyItem_int::CPropertyItem_int(int32_t id, int32_t defaultValue, PropertyTypeCode code)
+    : CPropertyItem(id, code), m_value(defaultValue), m_default(defaultValue) {}
+
+void CPropertyItem_int::SaveToProfile(nv::CProfileStore& store) const {
+  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), m_value);
+}
+
+void CPropertyItem_int::LoadFromProfile(const nv::CProfileStore& store) {
+  m_value = store.GetProfileInt(nv::kSettingsSection, ProfileName(), m_default);
+}
+
+void CPropertyItem_int::Exchange(bool apply) {
+  if (apply)
+    m_value = m_edit;
+  else
+    m_edit = m_value;
+}
+
+void CPropertyItem_int::ReadVaz(CVazReader& reader) {
+  reader.ReadU8();
+  if (reader.GetVersion() < nv::kVazVersionFourByteValues)
+    m_value = reader.ReadU8();
+  else
+    m_value = reader.ReadI32();
+}
+
+void CPropertyItem_int::WriteVaz(CVazWriter& writer) const {
+  WriteCode(writer);
+  writer.WriteI32(m_value);
+}
+
+CPropertyItem_dword::CPropertyItem_dword(int32_t id, uint32_t defaultValue)
+    : CPropertyItem_int(id, static_cast<int32_t>(defaultValue), PropertyTypeCode::kDword) {}
+
+void CPropertyItem_dword::ReadVaz(CVazReader& reader) {
+  reader.ReadU8();
+  m_value = reader.ReadI32();
+}
+
+// ---------------------------------------------------------------- double
+
+CPropertyItem_double::CPropertyItem_double(int32_t id, double defaultValue)
+    : CPropertyItem(id, PropertyTypeCode::kDouble),
+      m_value(defaultValue),
+      m_default(defaultValue) {}
+
+void CPropertyItem_double::SaveToProfile(nv::CProfileStore& store) const {
+  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), nv::DoubleToHundredths(m_value));
+}
+
+void CPropertyItem_double::LoadFromProfile(const nv::CProfileStore& store) {
+  m_value = nv::HundredthsToDouble(
+      store.GetProfileInt(nv::kSettingsSection, ProfileName(), nv::DoubleToHundredths(m_default)));
+}
+
+void CPropertyItem_double::Exchange(bool apply) {
+  if (apply)
+    m_value = m_edit;
+  else
+    m_edit = m_value;
+}
+
+void CPropertyItem_double::ReadVaz(CVazReader& reader) {
+  reader.ReadU8();
+  if (reader.GetVersion() < nv::kVazVersionFourByteValues)
+    m_value = nv::HundredthsToDouble(reader.ReadU8());
+  else
+    m_value = nv::HundredthsToDouble(reader.ReadI32());
+}
+
+void CPropertyItem_double::WriteVaz(CVazWriter& writer) const {
+  WriteCode(writer);
+  writer.WriteI32(nv::DoubleToHundredths(m_value));
+}
+
+// ---------------------------------------------------------------- string
+
+CPropertyItem_string::CPropertyItem_string(int32_t id, std::string defaultValue)
+    : CPropertyItem(id, PropertyTypeCode::kString),
+      m_value(defaultValue),
+      m_default(std::move(defaultValue)) {}
+
+void CPropertyItem_string::SaveToProfile(nv::CProfileStore& store) const {
+  store.WriteProfileString(nv::kSettingsSection, ProfileName(), m_value);
+}
+
+void CPropertyItem_string::LoadFromProfile(const nv::CProfileStore& store) {
+  m_value = store.GetProfileString(nv::kSettingsSection, ProfileName(), m_default);
+}
+
+void CPropertyItem_string::Exchange(bool apply) {
+  if (apply)
+    m_value = m_edit;
+  else
+    m_edit = m_value;
+}
+
+void CPropertyItem_string::ReadVaz(CVazReader& reader) {
+  reader.ReadU8();
+  m_value = reader.ReadStdString();
+}
+
+void CPropertyItem_string::WriteVaz(CVazWriter& writer) const {
+  WriteCode(writer);
+  writer.WriteStdString(m_value);
+}
+
+// ---------------------------------------------------------------- font
+
+CPropertyItem_font::CPropertyItem_font(int32_t id, const LOGFONTA& defaultValue)
+    : CPropertyItem(id, PropertyTypeCode::kFont), m_value(defaultValue), m_default(defaultValue) {}
+
+void CPropertyItem_font::SaveToProfile(nv::CProfileStore& store) const {
+  const auto raw = m_value.ToRaw();
+  store.WriteProfileBinary(nv::kSettingsSection, ProfileName(),
+                           std::vector<uint8_t>(raw.begin(), raw.end()));
+}
+
+void CPropertyItem_font::LoadFromProfile(const nv::CProfileStore& store) {
+  const auto raw = store.GetProfileBinary(nv::kSettingsSection, ProfileName());
+  m_value = raw && raw->size() == LOGFONTA::kRawSize ? LOGFONTA::FromRaw(raw->data()) : m_default;
+}
+
+void CPropertyItem_font::Exchange(bool apply) {
+  if (apply)
+    m_value = m_edit;
+  else
+    m_edit = m_value;
+}
+
+void CPropertyItem_font::ReadVaz(CVazReader& reader) {
+  reader.ReadU8();
+  if (reader.GetVersion() < nv::kVazVersionNewFontForm) {
+    // The record as it lay in memory: little-endian fields, at most 60 bytes
+    // of it count; a shorter one changes only the bytes it holds.
+    std::vector<uint8_t> stored;
+    reader.ReadByteVector(stored);
+    auto raw = m_value.ToRaw();
+    if (!stored.empty()) std::memcpy(raw.data(), stored.data(), std::min(stored.size(), raw.size()));
+    m_value = LOGFONTA::FromRaw(raw.data());
+    return;
+  }
+  LOGFONTA f;
+  f.lfHeight = reader.ReadI32();
+  f.lfWidth = reader.ReadI32();
+  f.lfEscapement = reader.ReadI32();
+  f.lfOrientation = reader.ReadI32();
+  f.lfWeight = reader.ReadI32();
+  f.lfItalic = reader.ReadU8();
+  f.lfUnderline = reader.ReadU8();
+  f.lfStrikeOut = reader.ReadU8();
+  f.lfCharSet = reader.ReadU8();
+  f.lfOutPrecision = reader.ReadU8();
+  f.lfClipPrecision = reader.ReadU8();
+  f.lfQuality = reader.ReadU8();
+  f.lfPitchAndFamily = reader.ReadU8();
+  // Up to 32 bytes fill the face field; a longer name is cut, the stream
+  // moves past all of it.
+  reader.ReadStringN(f.lfFaceName, LOGFONTA::kFaceSize);
+  m_value = f;
+}
+
+void CPropertyItem_font::WriteVaz(CVazWriter& writer) const {
+  WriteCode(writer);
+  writer.WriteI32(m_value.lfHeight);
+  writer.WriteI32(m_value.lfWidth);
+  writer.WriteI32(m_value.lfEscapement);
+  writer.WriteI32(m_value.lfOrientation);
+  writer.WriteI32(m_value.lfWeight);
+  const uint8_t bytes[] = {m_value.lfItalic,  m_value.lfUnderline,     m_value.lfStrikeOut,
+                           m_value.lfCharSet, m_value.lfOutPrecision,  m_value.lfClipPrecision,
+                           m_value.lfQuality, m_value.lfPitchAndFamily};
+  writer.WriteRaw(bytes, sizeof bytes);
+  // The face field holds Windows-1252 bytes already: stored as they are.
+  const std::string face = m_value.FaceName();
+  writer.WriteBytes(face.data(), face.size());
+}

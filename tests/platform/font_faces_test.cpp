@@ -1,0 +1,20 @@
+#include "platform/font_faces.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+namespace {
+
+TEST(FontFaces, EmptyWithoutAGraphicalApplicationAndNamedWithOne) {
+  ASSERT_EQ(QCoreApplication::instance(), nullptr);
+  EXPECT_TRUE(nv::EnumerateFontFaces().empty());
+
+  int argc = 1;
+  char name[] = "font_faces_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  for (const std::string& face : nv::EnumerateFontFaces()) EXPECT_FALSE(face.empty());
+}
+
+}  // namespace
