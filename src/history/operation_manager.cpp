@@ -1,0 +1,51 @@
+#include "history/operation_manager.h"
+
+#include "app/notevander4_doc.h"
+#include "history/operation.h"
+#include "history/score_atom_operation.h"
+#include "history/undo_history.h"
+
+COperationManager::COperationManager(CNotevander4Doc* document, CUndoHistory* history,
+                                     uint32_t* counter)
+    : m_pDocument(document),
+      m_pHistory(history),
+      m_pOwnCounter(counter ? nullptr : std::make_unique<uint32_t>(0)),
+      m_pCounter(counter ? counter : m_pOwnCounter.get()) {}
+
+COperationManager::~COperationManager() = default;
+
+void COperationManager::Begin(int nameStringId) {
+  if (++m_depth == 1) m_pOpenStep = std::make_unique<CMultiOperation>(nameStringId);
+}
+
+bool COperationManager::Add(CAtomOperation* atom) {
+  std::unique_ptr<CAtomOperation> owned(atom);
+  if (!owned || !m_pOpenStep) return false;
+  owned->Bind(m_pDocument);
+  if (m_pScoreOverride) {
+    if (auto* scoreAtom = dynamic_cast<CScoreAtomOperation*>(owned.get()))
+      scoreAtom->SetScore(m_pScoreOverride);
+  }
+  if (!owned->Execute()) return false;
+  m_pOpenStep->Add(std::move(owned));
+  return true;
+}
+
+void COperationManager::End() {
+  if (m_depth == 0) return;
+  if (--m_depth != 0) return;
+  std::unique_ptr<CMultiOperation> step = std::move(m_pOpenStep);
+  if (step && step->GetCount() > 0 && m_pHistory) {
+    if (m_pDocument) m_pDocument->SetModifiedFlag(true);
+    m_pHistory->Push(std::move(step));
+  }
+  // Otherwise the step is freed here: an empty step leaves no trace, and
+  // without a history the edits stay done but cannot be undone.
+}
+
+void COperationManager::Cancel() {
+  if (!m_pOpenStep) return;
+  std::unique_ptr<CMultiOperation> step = std::move(m_pOpenStep);
+  if (std::unique_ptr<COperation> inverse = step->Invert()) inverse->Execute();
+  m_depth = 0;
+}

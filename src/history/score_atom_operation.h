@@ -1,0 +1,83 @@
+#pragma once
+// Atoms that change score objects. An atom addresses its target by a path of
+// object ids, one per level of the score's containers:
+//   [0] part, [1] bar (one bar across all staves), [2] staff,
+//   [3] measure (one staff's portion of one bar), [4] object in the measure,
+//   [5] object inside that one, [6] object inside that one;
+// 0 where a level is not used. Atoms captured from live objects start out
+// resolved and act on exactly those objects; otherwise Execute looks the path
+// up again (Resolve).
+#include <array>
+
+#include "history/operation.h"
+#include "model/score_types.h"
+
+class CScore;
+class CScoreObject;
+class CPart;
+
+class CScoreAtomOperation : public CAtomOperation {
+ public:
+  static constexpr int kPathLevels = 7;
+  using IdPath = std::array<ObjectId, kPathLevels>;
+  using TargetPath = std::array<CScoreObject*, kPathLevels>;
+
+  // Sets the score to the document's score (null without a document).
+  void Bind(CNotevander4Doc* document) override;
+  // Equal non-zero merge keys, a score atom on the other side, equal paths.
+  bool SameTarget(const COperation& other) const override;
+  void ReleaseTargets() override { m_resolved = false; }
+
+  CScore* GetScore() const { return m_pScore; }
+  // Lets an edit transaction point the atom at another score.
+  void SetScore(CScore* score) { m_pScore = score; }
+  const IdPath& GetTargetIds() const { return m_targetIds; }
+  bool IsResolved() const { return m_resolved; }
+  // How many levels below the measure the lookup descends (0 to 3).
+  int GetDepth() const { return m_depth; }
+
+  // Path setters. Each writes ids and pointers into the arrays the caller
+  // names (the atom's own or a second path); writing level 0 of the atom's own
+  // path marks the atom resolved.
+  // The object's id and pointer at `level` of the atom's own path; a null
+  // object clears the level.
+  void SetTargetLevel(int level, CScoreObject* object);
+  // Level 0.
+  void SetPathFromPart(CPart* part, IdPath& ids, TargetPath& targets);
+
+  // Looks the path up in `score`, filling `targets`; false when a level that
+  // the path uses cannot be found.
+  bool Resolve(CScore* score, const IdPath& ids, TargetPath& targets) const;
+
+ protected:
+  // The containers that the path lookup descends through.
+  enum class PathLink {
+    kStaffInPart,
+    kBarInPart,
+    kMeasureInBar,
+    kMeasureInStaff,
+    kChunkInMeasure,
+    kChildInChunk,
+  };
+
+  CScoreAtomOperation() = default;
+
+  void SetDepth(int depth) { m_depth = depth; }
+  // The start of every concrete Execute: resolves the own path when it is not
+  // resolved yet; false when that fails (and Execute must then fail).
+  bool EnsureResolved();
+
+  // The find-by-id services of the score's containers, one call per level.
+  virtual CPart* FindPart(CScore* score, ObjectId id) const;
+  virtual CScoreObject* FindInContainer(PathLink link, CScoreObject* container, ObjectId id) const;
+
+  IdPath m_targetIds{};
+  TargetPath m_targets{};
+
+ private:
+  bool IsOwnPath(const IdPath& ids) const { return &ids == &m_targetIds; }
+
+  bool m_resolved = false;
+  CScore* m_pScore = nullptr;
+  int m_depth = 0;
+};

@@ -1,0 +1,56 @@
+#include "history/undo_history.h"
+
+#include <algorithm>
+
+#include "app/notevander4_doc.h"
+#include "history/operation.h"
+#include "platform/string_table.h"
+
+CUndoHistory::CUndoHistory() = default;
+
+CUndoHistory::~CUndoHistory() = default;
+
+void CUndoHistory::CountStepForAutosave() {
+  if (m_pDocument && m_pDocument->GetScore()) m_pDocument->OnUndoStepCounted();
+}
+
+void CUndoHistory::Push(std::unique_ptr<COperation> step) {
+  if (!step) return;
+  CountStepForAutosave();
+  m_steps.resize(m_current);  // drops the redo tail
+  m_steps.push_back(std::move(step));
+  m_current = m_steps.size();
+}
+
+bool CUndoHistory::Undo() {
+  if (!CanUndo()) return false;
+  CountStepForAutosave();
+  std::unique_ptr<COperation> inverse = m_steps[m_current - 1]->Invert();
+  if (!inverse) return false;
+  inverse->Execute();
+  --m_current;
+  return true;
+}
+
+bool CUndoHistory::Redo() {
+  if (!CanRedo()) return false;
+  CountStepForAutosave();
+  ++m_current;
+  m_steps[m_current - 1]->Execute();
+  return true;
+}
+
+std::vector<std::string> CUndoHistory::GetNameList(int command) const {
+  std::vector<std::string> names;
+  auto add = [&names](const COperation& step) {
+    names.push_back(nv::LoadResString(static_cast<uint32_t>(step.GetNameStringId())));
+  };
+  if (command == nv::kUndoCommandId) {
+    const size_t n = std::min(m_current, static_cast<size_t>(nv::kMaxListedSteps));
+    for (size_t i = 0; i < n; ++i) add(*m_steps[m_current - 1 - i]);
+  } else if (command == nv::kRedoCommandId) {
+    const size_t n = std::min(m_steps.size() - m_current, static_cast<size_t>(nv::kMaxListedSteps));
+    for (size_t i = 0; i < n; ++i) add(*m_steps[m_current + i]);
+  }
+  return names;
+}
