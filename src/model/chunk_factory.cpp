@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "model/part.h"
 #include "model/vaz_reader.h"
 
 namespace {
@@ -38,6 +39,12 @@ constexpr std::array<TagOrdinal, ChunkTagRegistry::kTagCount> kOrdinals = {{
     {MakeTag("pchg"), 76},
 }};
 
+// Classes constructed from the record's id alone.
+template <typename T>
+CScoreObject* Create(ChunkTag /*tag*/, ObjectId id) {
+  return new T(id);
+}
+
 struct FactoryEntry {
   ChunkTag tag;
   ChunkCreator create;  // null while this build has no class for the tag
@@ -47,7 +54,7 @@ struct FactoryEntry {
 // itself and segment tags ("~") are never stored. Each entry gets its creator
 // when its class is built; until then the tag reads as unknown.
 constexpr std::array<FactoryEntry, 60> kFactory = {{
-    {MakeTag("part"), nullptr}, {MakeTag("staf"), nullptr}, {MakeTag("syst"), nullptr},
+    {MakeTag("part"), &Create<CPart>}, {MakeTag("staf"), nullptr}, {MakeTag("syst"), nullptr},
     {MakeTag("meas"), nullptr}, {MakeTag("brln"), nullptr}, {MakeTag("repe"), nullptr},
     {MakeTag("arpg"), nullptr}, {MakeTag("clef"), nullptr}, {MakeTag("kysg"), nullptr},
     {MakeTag("tmsg"), nullptr}, {MakeTag("temk"), nullptr}, {MakeTag("temp"), nullptr},

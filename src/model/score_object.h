@@ -92,15 +92,11 @@ void LinkObjects(const ScoreObjectList& objects);
 // counter at 0 is 1).
 class CObjectIdAssigner {
  public:
-  explicit CObjectIdAssigner(int32_t* counter) : m_pCounter(counter) {}
-  ObjectId NewId() {
-    // Unsigned arithmetic: the counter wraps instead of overflowing.
-    *m_pCounter = static_cast<int32_t>(static_cast<uint32_t>(*m_pCounter) + 1);
-    return static_cast<ObjectId>(*m_pCounter);
-  }
+  explicit CObjectIdAssigner(uint32_t* counter) : m_pCounter(counter) {}
+  ObjectId NewId() { return ++*m_pCounter; }
   // Gives every object of the list (null entries skipped) a fresh id, in order.
   void AssignFreshIds(const ScoreObjectList& objects);
 
  private:
-  int32_t* m_pCounter;
+  uint32_t* m_pCounter;
 };

@@ -65,14 +65,14 @@ uint8_t CVazReader::ReadU8() {
 
 uint16_t CVazReader::ReadU16() {
   if (!Take(2)) return 0;
-  const uint8_t* p = &m_buffer[static_cast<size_t>(m_position)];
+  const uint8_t* p = m_buffer.data() + m_position;
   m_position += 2;
   return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
 uint32_t CVazReader::ReadU32() {
   if (!Take(4)) return 0;
-  const uint8_t* p = &m_buffer[static_cast<size_t>(m_position)];
+  const uint8_t* p = m_buffer.data() + m_position;
   m_position += 4;
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
          (static_cast<uint32_t>(p[2]) << 8) | p[3];
@@ -80,24 +80,25 @@ uint32_t CVazReader::ReadU32() {
 
 void CVazReader::ReadRaw(void* destination, size_t n) {
   if (!Take(n)) {
-    std::memset(destination, 0, n);
+    if (n > 0) std::memset(destination, 0, n);
     return;
   }
-  std::memcpy(destination, &m_buffer[static_cast<size_t>(m_position)], n);
+  if (n > 0) std::memcpy(destination, m_buffer.data() + m_position, n);
   m_position += static_cast<int32_t>(n);
 }
 
 void CVazReader::ReadStringN(char* destination, size_t capacity) {
   const size_t n = ReadU16();
   if (!Take(n)) return;
-  std::memcpy(destination, &m_buffer[static_cast<size_t>(m_position)], std::min(n, capacity));
+  if (n > 0 && capacity > 0)
+    std::memcpy(destination, m_buffer.data() + m_position, std::min(n, capacity));
   m_position += static_cast<int32_t>(n);
 }
 
 std::string CVazReader::ReadStdString() {
   const size_t n = ReadU16();
   if (!Take(n)) return {};
-  const char* p = reinterpret_cast<const char*>(&m_buffer[static_cast<size_t>(m_position)]);
+  const char* p = reinterpret_cast<const char*>(m_buffer.data() + m_position);
   m_position += static_cast<int32_t>(n);
   const std::string_view bytes(p, n);
   return nv::Cp1252ToUtf8(bytes.substr(0, bytes.find('\0')));

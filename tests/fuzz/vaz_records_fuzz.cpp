@@ -1,10 +1,16 @@
-// Arbitrary bytes through the VAZ header, the primitives and the chunk factory.
+// Arbitrary bytes through the VAZ header, the primitives, the chunk factory
+// and the whole score load sequence.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "app/notevander4_doc.h"
+#include "app/progress_context.h"
 #include "model/chunk_factory.h"
+#include "model/score.h"
 #include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
@@ -14,6 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ScoreObjectList objects;
       CreateChunksFromStream(objects, reader);
       DeleteObjects(objects);
+    }
+  }
+  {
+    // The load proper, on this thread, as the progress worker would run it.
+    static CNotevander4Doc document;
+    CVazReader reader(bytes, &document);
+    if (reader.ReadHeader() && reader.HasValidMagic() &&
+        reader.GetVersion() <= CVazWriter::kVersion) {
+      auto score = std::make_unique<CScore>();
+      score->SetDocument(&document);
+      CProgressContext progress([](CProgressContext&, void*) { return 0; }, nullptr);
+      progress.SetReader(&reader);
+      if (score->Load(progress)) {
+        CVazWriter writer;
+        score->Write(writer);
+      }
     }
   }
   {

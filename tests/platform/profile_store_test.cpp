@@ -10,7 +10,10 @@ namespace fs = std::filesystem;
 class ProfileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(NV_TEST_BINARY_DIR) / "profile_store";
+    // One folder per test: ctest runs the tests as parallel processes.
+    dir_ = fs::path(NV_TEST_BINARY_DIR) /
+           ("profile_store_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     file_ = dir_ / "cfg" / "Notevander.conf";
   }

@@ -1,17 +1,48 @@
 // vazdump FILE: walks a VAZ file's header and records and prints one line per
 // record (offset, tag, id, length). Exits 0 when the frame is sound, and
 // non-zero with a message at the first fault.
+// vazdump --model FILE: loads the file through the program's own load
+// sequence and prints the model as a canonical tree.
+// vazdump --resave IN OUT: loads IN and saves it to OUT through the
+// program's own save.
 #include <cstdio>
+#include <iostream>
 #include <string>
 
+#include "app/notevander4_doc.h"
+#include "model_dump.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "platform/message_box.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: vazdump FILE\n");
+  std::fprintf(stderr, "usage: vazdump FILE | --model FILE | --resave IN OUT\n");
   return 2;
+}
+
+bool Open(CNotevander4Doc& document, const std::string& path) {
+  if (document.OnOpenDocument(path)) return true;
+  std::fprintf(stderr, "vazdump: %s: cannot be loaded\n", path.c_str());
+  return false;
+}
+
+int DumpModel(const std::string& path) {
+  CNotevander4Doc document;
+  if (!Open(document, path)) return 1;
+  DumpScoreModel(document, std::cout);
+  return 0;
+}
+
+int Resave(const std::string& in, const std::string& out) {
+  CNotevander4Doc document;
+  if (!Open(document, in)) return 1;
+  if (!document.OnSaveDocument(out)) {
+    std::fprintf(stderr, "vazdump: %s: cannot be saved\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 int WalkFrame(const std::string& path) {
@@ -63,6 +94,14 @@ int WalkFrame(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return Usage();
+  // Messages the load shows go to stderr, prefixed by the program name.
+  SetMessageBoxHandler([](const std::string& text, unsigned) {
+    std::fprintf(stderr, "vazdump: %s\n", text.c_str());
+    return IDOK;
+  });
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--model" && argc == 3) return DumpModel(argv[2]);
+  if (mode == "--resave" && argc == 4) return Resave(argv[2], argv[3]);
+  if (argc != 2 || mode.starts_with("--")) return Usage();
   return WalkFrame(argv[1]);
 }

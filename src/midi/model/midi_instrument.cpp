@@ -1,0 +1,35 @@
+#include "midi/model/midi_instrument.h"
+
+#include "app/notevander4_doc.h"
+#include "platform/string_table.h"
+
+namespace {
+constexpr unsigned IDS_PERCUSSION = 63037;
+}
+
+void CMidiInstrument::SetPan(int32_t value) {
+  m_pan = value;
+  m_panExplicit = 1;
+}
+
+void CMidiInstrument::SetVolume(int32_t value) {
+  m_volume = value;
+  m_volumeExplicit = 1;
+}
+
+CMidiInstrument* CMidiInstrumentList::CreateInstrument() {
+  const int32_t id = m_pDocument ? static_cast<int32_t>(++*m_pDocument->GetIdCounter()) : -1;
+  m_instruments.push_back(std::make_unique<CMidiInstrument>(id, this));
+  return m_instruments.back().get();
+}
+
+CMidiInstrument* CMidiInstrumentList::GetPercussionInstrument() {
+  if (!m_pPercussion) {
+    m_pPercussion = CreateInstrument();
+    m_pPercussion->SetName(nv::LoadResString(IDS_PERCUSSION));
+    m_pPercussion->SetDrum(true);
+    m_pPercussion->SetProgram(0);
+    m_pPercussion->SetOwnTransposition(0);
+  }
+  return m_pPercussion;
+}

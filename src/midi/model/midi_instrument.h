@@ -1,0 +1,71 @@
+#pragma once
+// The playing set-up of one score voice or one MIDI channel, and the
+// document's list of them. So far the list hands out instruments and the
+// percussion instrument; channel assignment, staff links and the port
+// manager come with the MIDI model.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/model/midi_object.h"
+
+class CMidiInstrumentList;
+class CNotevander4Doc;
+
+class CMidiInstrument : public CMidiObject {
+ public:
+  CMidiInstrument() = default;
+  CMidiInstrument(int32_t id, CMidiInstrumentList* list) : CMidiObject(id), m_pList(list) {}
+
+  const std::string& GetName() const { return m_name; }
+  void SetName(const std::string& name) { m_name = name; }
+  bool IsDrum() const { return m_drum != 0; }
+  void SetDrum(bool drum) { m_drum = drum ? 1 : 0; }
+  // Own program 0-127; 255 follows the staff's instrument.
+  uint8_t GetOwnProgram() const { return m_program; }
+  void SetProgram(uint8_t program) { m_program = program; }
+  // Halftones; 100 follows the staff's instrument.
+  int32_t GetOwnTransposition() const { return m_transposition; }
+  void SetOwnTransposition(int32_t halftones) { m_transposition = halftones; }
+
+  int32_t GetPan() const { return m_pan; }
+  int32_t GetVolume() const { return m_volume; }
+  // Store the controller value and mark it as set by the user.
+  void SetPan(int32_t value);
+  void SetVolume(int32_t value);
+  bool HasExplicitPan() const { return m_panExplicit != 0; }
+  bool HasExplicitVolume() const { return m_volumeExplicit != 0; }
+
+ private:
+  CMidiInstrumentList* m_pList = nullptr;
+  uint8_t m_program = 255;
+  uint8_t m_drum = 0;
+  int32_t m_transposition = 100;
+  int32_t m_pan = 64;
+  int32_t m_volume = 100;
+  uint8_t m_panExplicit = 0;
+  uint8_t m_volumeExplicit = 0;
+  std::string m_name;
+};
+
+class CMidiInstrumentList {
+ public:
+  explicit CMidiInstrumentList(CNotevander4Doc* document) : m_pDocument(document) {}
+
+  // A new instrument with the document's next object id, appended.
+  CMidiInstrument* CreateInstrument();
+  // The percussion instrument, created on first request ("Percussion", drum,
+  // program 0, transposition 0).
+  CMidiInstrument* GetPercussionInstrument();
+  CMidiInstrument* FindPercussionInstrument() const { return m_pPercussion; }
+
+  const std::vector<std::unique_ptr<CMidiInstrument>>& GetInstruments() const {
+    return m_instruments;
+  }
+
+ private:
+  CNotevander4Doc* m_pDocument;
+  std::vector<std::unique_ptr<CMidiInstrument>> m_instruments;
+  CMidiInstrument* m_pPercussion = nullptr;
+};

@@ -1,0 +1,142 @@
+#pragma once
+// The root of a score: its parts and score-wide settings (title, composer,
+// default tempo, instrument table, text styles, percussion map, automatic
+// drum-track plan, per-port MIDI volumes); the unit that is loaded from and
+// saved to a VAZ file.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs/instrument_templates.h"
+#include "dialogs/text_style_mgr.h"
+#include "midi/performance/auto_drum_track_list.h"
+#include "model/percussion_map.h"
+#include "model/score_object.h"
+#include "render/page_format.h"
+
+class CNotevander4Doc;
+class COperationManager;
+class CPart;
+class CProgressContext;
+class CVazReader;
+class CVazWriter;
+
+class CScore : public CScoreObject {
+ public:
+  static constexpr uint16_t kFirstChunkVersion = 512;
+  static constexpr int kPortCount = 32;
+  static constexpr int32_t kDefaultPortVolume = 0xCCCC;
+  enum ViewMode { kHorizontal = 0, kVertical = 1, kFacing = 2, kLongView = 3 };
+  struct TDefaultTempo {
+    int32_t noteValue = 4;  // quarter
+    int32_t dotted = 0;
+    int32_t perMinute = 120;
+    bool operator==(const TDefaultTempo&) const = default;
+  };
+
+  CScore();
+  ~CScore() override;
+
+  CNotevander4Doc* GetDocument() const { return m_pDocument; }
+  void SetDocument(CNotevander4Doc* document) { m_pDocument = document; }
+  // The document's object-id counter; null while the score has no document.
+  uint32_t* GetIdCounter() const;
+
+  // --- Files
+  // Attaches to the document and loads the VAZ image in the reader's buffer.
+  // False for a file that is not VAZ, too new, or damaged; the last two are
+  // reported to the user.
+  bool OpenFromBuffer(CNotevander4Doc* document, CVazReader& reader);
+  // The load sequence proper, run as the worker of a progress context that
+  // holds the reader. False when the file is damaged; the score is then left
+  // without parts.
+  bool Load(CProgressContext& progress);
+  // The whole file: header, score record, every part.
+  void Write(CVazWriter& writer) const;
+  // Fields after the part ids of the score record.
+  void WriteBody(CVazWriter& writer) const;
+  void ReadBody(CVazReader& reader);
+
+  // --- Parts
+  const std::vector<CPart*>& GetParts() const { return m_parts; }
+  int GetPartCount() const { return static_cast<int>(m_parts.size()); }
+  // Appends the part and takes ownership.
+  void AddPart(CPart* part);
+  // Removes and deletes the part at the index.
+  void RemovePartAt(int index);
+  CPart* FindPartById(ObjectId id) const;
+  int GetPartIndex(const CPart* part) const;
+  void RenumberParts();
+  int CountCopyMarkedParts();
+  CPart* GetFirstCopyMarkedPart() const;
+  CPart* GetDrumTrackPart() const { return m_pDrumTrackPart; }
+  void CollectObjects(ScoreObjectList& list) override;
+
+  // --- Settings
+  const std::string& GetTitle() const { return m_title; }
+  void SetTitle(const std::string& title) { m_title = title; }
+  const std::string& GetComposer() const { return m_composer; }
+  void SetComposer(const std::string& composer) { m_composer = composer; }
+  const TDefaultTempo& GetDefaultTempo() const { return m_defaultTempo; }
+  void SetDefaultTempo(int32_t noteValue, int32_t dotted, int32_t perMinute);
+  CInstrumentTemplates& GetInstrumentTable() { return m_instrumentTable; }
+  const CInstrumentTemplates& GetInstrumentTable() const { return m_instrumentTable; }
+  void CopyInstrumentTable(const CInstrumentTemplates& source) { m_instrumentTable = source; }
+  CETextStyleMgr& GetTextStyles() { return m_textStyles; }
+  const CETextStyleMgr& GetTextStyles() const { return m_textStyles; }
+  // The other score's instrument table and whole text-style table.
+  void CopySettingsFrom(const CScore& other);
+  TPercussionMap& GetPercussionMap() { return m_percussionMap; }
+  const TPercussionMap& GetPercussionMap() const { return m_percussionMap; }
+  const CAutoDrumTrackList& GetDrumTrackPlan() const { return m_drumTrackPlan; }
+  // Replaces the plan by a copy of the given one (or an empty plan) and sets
+  // the part that plays it.
+  void SetDrumTrackPlan(const CAutoDrumTrackList* plan, CPart* part);
+  int32_t GetPortVolumeLeft(int port) const;
+  int32_t GetPortVolumeRight(int port) const;
+  const TPageFormat& GetPageFormat() const { return m_pageFormat; }
+
+  // Score parameter 0 is the scan-layout flag; other indices read 0.
+  int GetParam(int index) const;
+  void SetParam(int index, int value);
+  void SetParamUndoable(COperationManager& manager, int index, int value);
+
+  // --- Layout bookkeeping
+  int GetViewMode() const { return m_viewMode; }
+  void SetViewMode(int mode);
+  int32_t GetChangeCounter() const { return m_changeCounter; }
+  // Advances the change counter, skipping 0.
+  void AdvanceChangeCounter();
+  // Re-lays-out the given part (or all) and advances the change counter.
+  void RelayoutParts(CPart* part);
+
+ private:
+  void DeleteParts();
+  // Pan and volume read with the score body go to the document's percussion
+  // instrument once the loaded objects have their ids.
+  void ApplyDrumTrackMix();
+  // Pan and volume to write: from the MIDI side's automatic drum track.
+  std::pair<uint32_t, uint32_t> CurrentDrumTrackMix() const;
+
+  CNotevander4Doc* m_pDocument = nullptr;
+  CInstrumentTemplates m_instrumentTable;
+  TPercussionMap m_percussionMap;
+  CETextStyleMgr m_textStyles;
+  std::array<int32_t, kPortCount> m_portVolumeLeft{};
+  std::array<int32_t, kPortCount> m_portVolumeRight{};
+  CAutoDrumTrackList m_drumTrackPlan;
+  CPart* m_pDrumTrackPart = nullptr;
+  ObjectId m_storedDrumTrackPartId = 0;
+  std::optional<std::pair<uint32_t, uint32_t>> m_loadedDrumTrackMix;
+  std::vector<CPart*> m_parts;
+  TPageFormat m_pageFormat;
+  int32_t m_changeCounter = 1;
+  int32_t m_viewMode = kVertical;
+  TDefaultTempo m_defaultTempo;
+  std::string m_title;
+  std::string m_composer;
+  bool m_scanLayout = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Base of the program's documents: the file path, the title shown in the
+// window captions and the modified flag. Views register as observers; the
+// document itself never touches a window.
+#include <string>
+
+class CDocument {
+ public:
+  CDocument() = default;
+  CDocument(const CDocument&) = delete;
+  CDocument& operator=(const CDocument&) = delete;
+  virtual ~CDocument() = default;
+
+  bool IsModified() const { return m_modified; }
+  void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+
+  const std::string& GetPathName() const { return m_pathName; }
+  // Sets the path; the title becomes the file name.
+  void SetPathName(const std::string& path);
+  const std::string& GetTitle() const { return m_title; }
+  void SetTitle(const std::string& title) { m_title = title; }
+
+ private:
+  std::string m_pathName;
+  std::string m_title;
+  bool m_modified = false;
+};

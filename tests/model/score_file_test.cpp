@@ -1,0 +1,414 @@
+// The VAZ file as a whole: writing, the load sequence, version gates, id
+// renumbering and the refusal of files that cannot be loaded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/notevander4_doc.h"
+#include "dialogs/instrument_templates.h"
+#include "history/operation_manager.h"
+#include "history/option_ids.h"
+#include "history/undo_history.h"
+#include "midi/model/midi_instrument.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
+#include "platform/file_io.h"
+#include "platform/message_box.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Collects the messages shown to the user while it lives.
+class MessageCapture {
+ public:
+  MessageCapture() {
+    m_previous = SetMessageBoxHandler([this](const std::string& text, unsigned type) {
+      messages.push_back(text);
+      types.push_back(type);
+      return IDOK;
+    });
+  }
+  ~MessageCapture() { SetMessageBoxHandler(m_previous); }
+  std::vector<std::string> messages;
+  std::vector<unsigned> types;
+
+ private:
+  MessageBoxHandler m_previous;
+};
+
+class ScoreFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(NV_TEST_BINARY_DIR) /
+           ("score_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string WriteBytes(const std::string& name, const Bytes& bytes) const {
+    const std::string path = PathOf(name);
+    EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
+    return path;
+  }
+
+  static Bytes ReadBytes(const std::string& path) {
+    Bytes bytes;
+    EXPECT_TRUE(nv::ReadWholeFile(path, bytes));
+    return bytes;
+  }
+
+  static Bytes ScoreBytes(const CNotevander4Doc& document) {
+    CVazWriter writer;
+    document.GetScore()->Write(writer);
+    return writer.Bytes();
+  }
+
+  fs::path dir_;
+};
+
+// A document whose score carries something in every setting the file keeps.
+std::unique_ptr<CNotevander4Doc> MakeRichDocument() {
+  auto document = std::make_unique<CNotevander4Doc>();
+  document->SetScore(std::make_unique<CScore>());
+  CScore& score = *document->GetScore();
+  score.SetTitle("Sonate f\xc3\xbcr Fl\xc3\xb6te");
+  score.SetComposer("A. Composer");
+  score.SetDefaultTempo(8, 1, 96);
+  score.SetParam(0, 1);
+  score.GetPercussionMap().keys[3] = 99;
+
+  tagETextStyle style;
+  style.SetName("Chorus \xe2\x80\x9clyrics\xe2\x80\x9d");
+  style.font.lfHeight = -14;
+  style.font.lfWeight = 700;
+  style.font.SetFaceName("Arial");
+  style.color = RGB(10, 20, 30);
+  score.GetTextStyles().Add(style);
+
+  CInstrumentTemplates& table = score.GetInstrumentTable();
+  TInstrumentTemplate& added = table.GetTemplate(table.AddDefault());
+  added.SetName("Oboe");
+  added.SetAbbreviation("Ob.");
+  added.program = 68;
+  added.transposition = -2;
+
+  document->SetPrefInt(nv::opt::kFirstMeasureNumber, 5);
+
+  uint32_t& counter = *document->GetIdCounter();
+  for (const char* name : {"Flute", "Drums"}) {
+    auto* part = new CPart(++counter);
+    part->SetName(name);
+    part->SetParam(0, 1);
+    part->SetParam(3, -40);
+    part->GetPageImages().push_back({"/scans/page1.tif", 2});
+    score.AddPart(part);
+  }
+  CAutoDrumTrackList plan;
+  plan.AddEntry("Rock 1", 0, 7);
+  plan.AddOpenEntry("Swing", 8);
+  score.SetDrumTrackPlan(&plan, score.GetParts()[1]);
+  return document;
+}
+
+TEST_F(ScoreFileTest, SavedScoreLoadsBackAndSavesIdentically) {
+  auto original = MakeRichDocument();
+  const std::string first = PathOf("first.vaz");
+  ASSERT_TRUE(original->OnSaveDocument(first));
+  EXPECT_FALSE(original->IsModified());
+
+  CNotevander4Doc loaded;
+  ASSERT_TRUE(loaded.OnOpenDocument(first));
+  const std::string second = PathOf("second.vaz");
+  ASSERT_TRUE(loaded.OnSaveDocument(second));
+  EXPECT_EQ(ReadBytes(first), ReadBytes(second));
+
+  const CScore& score = *loaded.GetScore();
+  EXPECT_EQ(score.GetTitle(), "Sonate f\xc3\xbcr Fl\xc3\xb6te");
+  EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{8, 1, 96}));
+  EXPECT_EQ(score.GetParam(0), 1);
+  EXPECT_EQ(score.GetPercussionMap().keys[3], 99);
+  ASSERT_EQ(score.GetTextStyles().GetSize(), 6);
+  EXPECT_EQ(score.GetTextStyles().GetAt(5).Name(), "Chorus \xe2\x80\x9clyrics\xe2\x80\x9d");
+  EXPECT_EQ(score.GetTextStyles().GetAt(5).font.FaceName(), "Arial");
+  EXPECT_EQ(score.GetInstrumentTable().GetTemplate(score.GetInstrumentTable().GetCount() - 1).Name(),
+            "Oboe");
+  EXPECT_EQ(loaded.GetPrefInt(nv::opt::kFirstMeasureNumber), 5);
+  ASSERT_EQ(score.GetPartCount(), 2);
+  EXPECT_EQ(score.GetParts()[1]->GetName(), "Drums");
+  EXPECT_EQ(score.GetParts()[1]->GetParam(3), -40);
+  EXPECT_EQ(score.GetParts()[1]->GetIndex(), 1);
+  EXPECT_EQ(score.GetDrumTrackPart(), score.GetParts()[1]);
+  EXPECT_EQ(score.GetDrumTrackPlan(), original->GetScore()->GetDrumTrackPlan());
+}
+
+// A score record of a given version, fields written only from the version
+// that introduced them; no parts. Each gated field is followed by a known
+// value so that a field read at the wrong version shows.
+Bytes ScoreFileOfVersion(uint16_t version, const char (&magic)[5] = "VAZ ") {
+  CVazWriter w;
+  w.WriteU32(MakeTag(magic));
+  w.WriteU16(version);
+  w.BeginChunk(MakeTag("scor"), 0);
+  w.WriteU16(0);  // no parts
+  w.WriteStdString("Title");
+  w.WriteStdString("Composer");
+  w.WriteU16(2);
+  w.WriteU8(0);
+  w.WriteU16(72);
+  CInstrumentTemplates::MakeEmpty().WriteVaz(w);
+  CETextStyleMgr().Write(w);
+  w.WriteI32(0);  // empty preference set
+  w.WriteI32(0);  // empty setting set
+  w.WriteU16(0);  // empty drum-track plan
+  if (version >= 513) w.WriteU32(0);
+  for (uint8_t key = 0; key < 25; ++key) w.WriteU8(static_cast<uint8_t>(30 + key));
+  if (version >= 528)
+    for (int port = 0; port < 32; ++port) w.WriteU16(0x1000), w.WriteU16(static_cast<uint16_t>(port));
+  if (version >= 525) w.WriteU32(20), w.WriteU32(90);
+  if (version >= 516) w.WriteU8(1);
+  w.EndChunk();
+  return w.Bytes();
+}
+
+TEST_F(ScoreFileTest, ScoreBodyFieldsFollowTheirVersionGates) {
+  struct Case {
+    uint16_t version;
+    const char* magic;
+    bool scanFlag, mix, portVolumes;
+  };
+  const Case cases[] = {
+      {512, "VAZ ", false, false, false}, {513, "VAZ ", false, false, false},
+      {516, "VAZ ", true, false, false},  {524, "VAZ ", true, false, false},
+      {525, "VAZ ", true, true, false},   {527, "VAZ ", true, true, false},
+      {528, "VAZ ", true, true, true},    {530, "VAZ ", true, true, true},
+      {530, "VAZN", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " " + c.magic);
+    const Bytes bytes =
+        c.magic[3] == 'N' ? ScoreFileOfVersion(c.version, "VAZN") : ScoreFileOfVersion(c.version);
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(WriteBytes("gate.vaz", bytes)));
+    const CScore& score = *document.GetScore();
+    EXPECT_EQ(score.GetTitle(), "Title");
+    EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{2, 0, 72}));
+    EXPECT_EQ(score.GetPercussionMap().keys[0], 30);
+    EXPECT_EQ(score.GetPercussionMap().keys[24], 54);
+    EXPECT_EQ(score.GetParam(0), c.scanFlag ? 1 : 0);
+    EXPECT_EQ(score.GetPortVolumeLeft(5), c.portVolumes ? 0x1000 : 0xCCCC);
+    EXPECT_EQ(score.GetPortVolumeRight(5), c.portVolumes ? 5 : 0xCCCC);
+    const CMidiInstrument* percussion = document.GetMidiInstrumentList()->FindPercussionInstrument();
+    ASSERT_EQ(percussion != nullptr, c.mix);
+    if (percussion) {
+      EXPECT_EQ(percussion->GetPan(), 20);
+      EXPECT_EQ(percussion->GetVolume(), 90);
+    }
+  }
+}
+
+// A file of parts with the given ids in record order, listed by the score
+// record in `listed` order.
+Bytes FileWithParts(const std::vector<std::pair<ObjectId, std::string>>& records,
+                    const std::vector<ObjectId>& listed, ObjectId drumPart) {
+  CNotevander4Doc document;
+  document.SetScore(std::make_unique<CScore>());
+  CScore& score = *document.GetScore();
+  CVazWriter body;
+  score.WriteBody(body);
+  CVazWriter w;
+  w.WriteFileHeader();
+  w.BeginChunk(MakeTag("scor"), 0);
+  w.WriteIdList(listed);
+  // The body with the drum-track part id put in place: it follows the
+  // option sets and the plan, 25 + 128 + 9 bytes before the end.
+  Bytes tail = body.Bytes();
+  const size_t at = tail.size() - (4 + 25 + 128 + 9);
+  for (int i = 0; i < 4; ++i) tail[at + i] = static_cast<uint8_t>(drumPart >> (24 - 8 * i));
+  w.WriteRaw(tail.data(), tail.size());
+  w.EndChunk();
+  for (const auto& [id, name] : records) {
+    CPart part(id);
+    part.SetName(name);
+    part.Write(w, false);
+  }
+  return w.Bytes();
+}
+
+TEST_F(ScoreFileTest, PartsTakeTheOrderOfTheScoreRecordAndFreshIds) {
+  struct Case {
+    const char* name;
+    std::vector<ObjectId> listed;
+    ObjectId drumPart;
+    std::vector<std::string> order;
+    std::string drum;
+  };
+  const Case cases[] = {
+      {"listed against record order", {7, 3}, 3, {"seven", "three"}, "three"},
+      {"unknown drum part", {7, 3}, 99, {"seven", "three"}, ""},
+      {"listed twice", {7, 7, 3}, 0, {"seven", "three"}, ""},
+      {"listed without a record", {5, 7}, 7, {"seven"}, "seven"},
+      {"record not listed", {3}, 0, {"three"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        WriteBytes("parts.vaz", FileWithParts({{3, "three"}, {7, "seven"}}, c.listed, c.drumPart));
+    CNotevander4Doc document;
+    *document.GetIdCounter() = 41;
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    const CScore& score = *document.GetScore();
+    std::vector<std::string> names;
+    for (const CPart* part : score.GetParts()) names.push_back(part->GetName());
+    EXPECT_EQ(names, c.order);
+    EXPECT_EQ(score.GetDrumTrackPart() ? score.GetDrumTrackPart()->GetName() : "", c.drum);
+    EXPECT_EQ(score.GetId(), 0u);
+    // Fresh ids in record order after the counter: "three" came first.
+    for (const CPart* part : score.GetParts())
+      EXPECT_EQ(part->GetId(), part->GetName() == "three" ? 42u : 43u);
+  }
+}
+
+TEST_F(ScoreFileTest, PercussionInstrumentTakesItsIdAfterTheLoadedObjects) {
+  auto original = MakeRichDocument();
+  const std::string path = PathOf("ids.vaz");
+  ASSERT_TRUE(original->OnSaveDocument(path));
+  CNotevander4Doc document;
+  *document.GetIdCounter() = 41;
+  ASSERT_TRUE(document.OnOpenDocument(path));
+  const auto& parts = document.GetScore()->GetParts();
+  EXPECT_EQ(parts[0]->GetId(), 42u);
+  EXPECT_EQ(parts[1]->GetId(), 43u);
+  const CMidiInstrument* percussion = document.GetMidiInstrumentList()->FindPercussionInstrument();
+  ASSERT_NE(percussion, nullptr);
+  EXPECT_EQ(percussion->GetId(), 44);
+  EXPECT_EQ(*document.GetIdCounter(), 44u);
+}
+
+TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {
+  const Bytes sound = ScoreBytes(*MakeRichDocument());
+  Bytes newer = sound;
+  newer[5] = 0x13;  // version 531
+  Bytes legacy = sound;
+  legacy[4] = 0x01, legacy[5] = 0xFF;  // version 511
+  Bytes magic = sound;
+  magic[0] = 'X';
+  Bytes shortRecord = sound;
+  shortRecord[10] = 0, shortRecord[11] = 4;  // the score record's length below 10
+  Bytes shortPart = sound;
+  const size_t partAt = 6 + ((sound[10] << 8) | sound[11]);
+  shortPart[partAt + 4] = 0, shortPart[partAt + 5] = 3;  // the first part record's
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // null: refused without a message
+  };
+  std::vector<Case> cases = {
+      {"version 531", newer, "Incorrect file version"},
+      {"version 511", legacy, "is damaged or incomplete"},
+      {"not a VAZ file", magic, nullptr},
+      {"empty file", {}, nullptr},
+      {"score record too short", shortRecord, "is damaged or incomplete"},
+      {"part record too short", shortPart, "is damaged or incomplete"},
+  };
+  // Every cut of the sound file after its header.
+  for (size_t size = 6; size < sound.size(); size += 7)
+    cases.push_back({"truncated", Bytes(sound.begin(), sound.begin() + size), "is damaged"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bytes.size()));
+    MessageCapture capture;
+    CNotevander4Doc document;
+    EXPECT_FALSE(document.OnOpenDocument(WriteBytes("bad.vaz", c.bytes)));
+    EXPECT_EQ(document.GetScore(), nullptr);
+    if (c.message) {
+      ASSERT_EQ(capture.messages.size(), 1u);
+      EXPECT_NE(capture.messages[0].find(c.message), std::string::npos) << capture.messages[0];
+      EXPECT_EQ(capture.types[0] & MB_ICONERROR, MB_ICONERROR);
+    } else {
+      EXPECT_TRUE(capture.messages.empty());
+    }
+  }
+  CNotevander4Doc missing;
+  EXPECT_FALSE(missing.OnOpenDocument(PathOf("missing.vaz")));
+}
+
+TEST_F(ScoreFileTest, UndoAndRedoOfAScoreParameterRestoreTheFileBytes) {
+  auto document = MakeRichDocument();
+  CScore& score = *document->GetScore();
+  score.SetParam(0, 0);
+  const Bytes before = ScoreBytes(*document);
+  COperationManager& manager = *document->GetOperationManager();
+  manager.Begin(0);
+  score.SetParamUndoable(manager, 0, 1);
+  manager.End();
+  EXPECT_TRUE(document->IsModified());
+  const Bytes after = ScoreBytes(*document);
+  EXPECT_NE(before, after);
+  ASSERT_TRUE(document->GetUndoHistory().Undo());
+  EXPECT_EQ(ScoreBytes(*document), before);
+  ASSERT_TRUE(document->GetUndoHistory().Redo());
+  EXPECT_EQ(ScoreBytes(*document), after);
+
+  // A manager without history changes the score directly.
+  COperationManager direct(document.get(), nullptr, document->GetIdCounter());
+  score.SetParamUndoable(direct, 0, 0);
+  EXPECT_EQ(score.GetParam(0), 0);
+  EXPECT_EQ(score.GetParam(1), 0);
+}
+
+TEST_F(ScoreFileTest, NewScoreWritesTheDefaultMixAndPortVolumes) {
+  CNotevander4Doc document;
+  document.SetScore(std::make_unique<CScore>());
+  const Bytes bytes = ScoreBytes(document);
+  // The record ends with 32 port volume pairs, pan, volume and the flag.
+  ASSERT_GT(bytes.size(), 137u);
+  const size_t ports = bytes.size() - 137;
+  for (size_t i = 0; i < 128; i += 2) {
+    EXPECT_EQ(bytes[ports + i], 0xCC);
+    EXPECT_EQ(bytes[ports + i + 1], 0xCC);
+  }
+  EXPECT_EQ(Bytes(bytes.end() - 9, bytes.end()), (Bytes{0, 0, 0, 64, 0, 0, 0, 100, 0}));
+}
+
+TEST(Score, RemovingTheDrumTrackPartClearsIt) {
+  CScore score;
+  auto* first = new CPart(1);
+  auto* second = new CPart(2);
+  score.AddPart(first);
+  score.AddPart(second);
+  score.SetDrumTrackPlan(nullptr, second);
+  score.RemovePartAt(1);
+  EXPECT_EQ(score.GetDrumTrackPart(), nullptr);
+  EXPECT_EQ(score.GetPartCount(), 1);
+  score.RemovePartAt(5);  // out of range: nothing
+  EXPECT_EQ(score.GetPartIndex(first), 0);
+}
+
+TEST(PercussionMap, KeysByPitchWord) {
+  TPercussionMap map;
+  const struct {
+    PitchWord pitch;
+    int key;
+  } cases[] = {{0x87FF7, 0}, {0x87FF8, 36}, {0x88000, 46}, {0x88010, 81}, {0x88011, 0}, {0x7FF8, 0}};
+  for (const auto& c : cases) EXPECT_EQ(map.GetKey(c.pitch), c.key) << std::hex << c.pitch;
+  map.keys.fill(1);
+  map.InitDefaults();
+  EXPECT_EQ(map.GetKey(0x87FF8), 36);
+}
+
+TEST(Score, ChangeCounterAdvancesAndSkipsZero) {
+  CScore score;
+  EXPECT_EQ(score.GetChangeCounter(), 1);
+  score.RelayoutParts(nullptr);
+  EXPECT_EQ(score.GetChangeCounter(), 2);
+  score.SetViewMode(CScore::kLongView);
+  EXPECT_EQ(score.GetViewMode(), CScore::kLongView);
+  EXPECT_EQ(score.GetChangeCounter(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "model_dump.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "app/notevander4_doc.h"
+#include "dialogs/instrument_templates.h"
+#include "dialogs/text_style_mgr.h"
+#include "history/property_item.h"
+#include "history/property_set.h"
+#include "midi/performance/auto_drum_track_list.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/vaz_writer.h"
+
+namespace {
+
+void DumpFont(const LOGFONTA& f, std::ostream& out) {
+  out << "height " << f.lfHeight << " width " << f.lfWidth << " escapement " << f.lfEscapement
+      << " orientation " << f.lfOrientation << " weight " << f.lfWeight << " italic "
+      << int(f.lfItalic) << " underline " << int(f.lfUnderline) << " strikeout "
+      << int(f.lfStrikeOut) << " charset " << int(f.lfCharSet) << " precision "
+      << int(f.lfOutPrecision) << '/' << int(f.lfClipPrecision) << " quality "
+      << int(f.lfQuality) << " pitch " << int(f.lfPitchAndFamily) << " face \"" << f.FaceName()
+      << '"';
+}
+
+void DumpSettings(const CScore& score, std::ostream& out) {
+  const auto& tempo = score.GetDefaultTempo();
+  out << "scor id " << score.GetId() << "\n"
+      << "  title \"" << score.GetTitle() << "\"\n"
+      << "  composer \"" << score.GetComposer() << "\"\n"
+      << "  tempo " << tempo.noteValue << ' ' << tempo.dotted << ' ' << tempo.perMinute << "\n"
+      << "  scan-layout " << score.GetParam(0) << "\n";
+
+  out << "  percussion-map";
+  for (uint8_t key : score.GetPercussionMap().keys) out << ' ' << int(key);
+  out << "\n  port-volumes";
+  for (int port = 0; port < CScore::kPortCount; ++port)
+    out << ' ' << score.GetPortVolumeLeft(port) << '/' << score.GetPortVolumeRight(port);
+  out << "\n";
+
+  const CETextStyleMgr& styles = score.GetTextStyles();
+  out << "  text-styles " << styles.GetSize() << "\n";
+  for (int i = 0; i < styles.GetSize(); ++i) {
+    const tagETextStyle& style = styles.GetAt(i);
+    out << "    style " << i << " \"" << style.Name() << "\" colour " << style.color << " extra "
+        << style.extra << ' ';
+    DumpFont(style.font, out);
+    out << "\n";
+  }
+
+  const CInstrumentTemplates& table = score.GetInstrumentTable();
+  out << "  instrument-table " << table.GetCount() << " schemes " << table.GetInstrumentScheme()
+      << '/' << table.GetDrumScheme() << "\n";
+  for (int i = 0; i < table.GetCount(); ++i) {
+    const TInstrumentTemplate& t = table.GetTemplate(i);
+    out << "    template " << t.index << " \"" << t.Name() << "\" \"" << t.Abbreviation()
+        << "\" program " << t.program << " transposition " << t.transposition << " colour "
+        << t.color << " drum " << int(t.drum) << "\n";
+  }
+
+  // Silent entries are not stored; the plan is dumped as the file keeps it.
+  const CAutoDrumTrackList& plan = score.GetDrumTrackPlan();
+  out << "  drum-plan " << plan.CountNamedEntries() << " part "
+      << (score.GetDrumTrackPart() ? static_cast<long>(score.GetDrumTrackPart()->GetId()) : -1)
+      << "\n";
+  for (const auto& entry : plan.GetEntries())
+    if (!entry.IsSilent())
+      out << "    entry \"" << entry.styleName << "\" " << entry.firstMeasure << ".."
+        << entry.lastMeasure << "\n";
+}
+
+void DumpPart(const CPart& part, std::ostream& out) {
+  out << "part id " << part.GetId() << " index " << part.GetIndex() << " name \""
+      << part.GetName() << "\" params " << part.GetParam(0) << ' ' << part.GetParam(1) << ' '
+      << part.GetParam(2) << ' ' << part.GetParam(3) << "\n";
+  for (const auto& image : part.GetPageImages())
+    out << "  page-image \"" << image.path << "\" " << image.page << "\n";
+}
+
+// Every document option with its stored form, in ascending id.
+void DumpOptions(const CNotevander4Doc& document, std::ostream& out) {
+  const TPropertySet* set = document.GetPrefSet();
+  if (!set) return;
+  out << "document-options " << set->GetItems().size() << "\n";
+  for (const auto& [id, item] : set->GetItems()) {
+    CVazWriter writer;
+    item->WriteVaz(writer);
+    out << "  option " << id;
+    for (uint8_t byte : writer.Bytes()) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02x", byte);
+      out << hex;
+    }
+    out << "\n";
+  }
+}
+
+}  // namespace
+
+void DumpScoreModel(const CNotevander4Doc& document, std::ostream& out) {
+  const CScore* score = document.GetScore();
+  if (!score) {
+    out << "no score\n";
+    return;
+  }
+  DumpSettings(*score, out);
+  DumpOptions(document, out);
+  for (const CPart* part : score->GetParts()) DumpPart(*part, out);
+}
