@@ -13,6 +13,7 @@ function(nv_add_gtest name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     NV_TEST_DATA_DIR="${NV_TEST_DATA_DIR}" NV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     NV_RESOURCE_DIR="${NV_RESOURCE_DIR}")

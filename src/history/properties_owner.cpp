@@ -41,6 +41,16 @@ constexpr auto kString = PropertyTypeCode::kString;
 constexpr auto kFont = PropertyTypeCode::kFont;
 using Kind = nv::PropertyControlKind;
 
+// A control of the kind at the rectangle, with its caption or choices; the
+// callers add what their kind needs besides.
+TPropertyControl MakeControl(Kind kind, const CRect& rect, std::vector<std::string> texts = {}) {
+  TPropertyControl c;
+  c.kind = kind;
+  c.texts = std::move(texts);
+  c.rect = rect;
+  return c;
+}
+
 }  // namespace
 
 IPropertiesOwner::IPropertiesOwner() {
@@ -130,59 +140,40 @@ void IPropertiesOwner::AddLabel(uint32_t textId, const CRect& rect, int32_t link
 
 void IPropertiesOwner::AddText(std::string text, const CRect& rect, int32_t linkMode,
                                int32_t fillFlag, COLORREF fillColour) {
-  TPropertyControl c;
-  c.kind = Kind::kStatic;
-  c.texts = {std::move(text)};
-  c.rect = rect;
+  TPropertyControl c = MakeControl(Kind::kStatic, rect, {std::move(text)});
   c.fillFlag = fillFlag;
   c.fillColour = fillColour;
   AddControl(std::move(c), linkMode);
 }
 
 void IPropertiesOwner::AddChangeButton(uint32_t captionId, const CRect& rect, int32_t linkMode) {
-  TPropertyControl c;
-  c.kind = Kind::kPushButton;
-  c.texts = {nv::LoadResString(captionId)};
-  c.rect = rect;
-  AddControl(std::move(c), linkMode);
+  AddControl(MakeControl(Kind::kPushButton, rect, {nv::LoadResString(captionId)}), linkMode);
 }
 
 void IPropertiesOwner::AddCheckBox(uint32_t captionId, const CRect& rect, int32_t linkMode) {
-  TPropertyControl c;
-  c.kind = Kind::kCheckBox;
-  c.texts = {nv::LoadResString(captionId)};
-  c.rect = rect;
-  AddControl(std::move(c), linkMode);
+  AddControl(MakeControl(Kind::kCheckBox, rect, {nv::LoadResString(captionId)}), linkMode);
 }
 
 void IPropertiesOwner::AddRadioButton(uint32_t captionId, const CRect& rect, int32_t linkMode,
                                       int32_t value) {
-  TPropertyControl c;
-  c.kind = Kind::kRadioButton;
-  c.texts = {nv::LoadResString(captionId)};
-  c.rect = rect;
+  TPropertyControl c = MakeControl(Kind::kRadioButton, rect, {nv::LoadResString(captionId)});
   c.radioValue = value;
   AddControl(std::move(c), linkMode);
 }
 
 void IPropertiesOwner::AddSpinEdit(const CRect& rect, int32_t linkMode, bool spin, int32_t minimum,
                                    int32_t maximum) {
-  TPropertyControl c;
-  c.kind = Kind::kNumericEdit;
+  TPropertyControl c = MakeControl(Kind::kNumericEdit, rect);
   c.flag = spin;
   c.minimum = minimum;
   c.maximum = maximum;
-  c.rect = rect;
   AddControl(std::move(c), linkMode);
 }
 
 void IPropertiesOwner::AddChoiceList(std::vector<std::string> texts, const CRect& rect,
                                      int32_t linkMode, bool sorted) {
-  TPropertyControl c;
-  c.kind = Kind::kChoiceList;
+  TPropertyControl c = MakeControl(Kind::kChoiceList, rect, std::move(texts));
   c.flag = sorted;
-  c.texts = std::move(texts);
-  c.rect = rect;
   AddControl(std::move(c), linkMode);
 }
 

@@ -49,64 +49,47 @@ void CPropertyItem::WriteCode(CVazWriter& writer) const {
 // ---------------------------------------------------------------- bool
 
 CPropertyItem_bool::CPropertyItem_bool(int32_t id, bool defaultValue)
-    : CPropertyItem(id, PropertyTypeCode::kBool), m_value(defaultValue), m_default(defaultValue) {}
+    : TPropertyValueItem(id, PropertyTypeCode::kBool, defaultValue) {}
 
 void CPropertyItem_bool::SaveToProfile(nv::CProfileStore& store) const {
-  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), m_value ? 1 : 0);
+  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), GetValue() ? 1 : 0);
 }
 
 void CPropertyItem_bool::LoadFromProfile(const nv::CProfileStore& store) {
-  m_value = store.GetProfileInt(nv::kSettingsSection, ProfileName(), m_default ? 1 : 0) != 0;
-}
-
-void CPropertyItem_bool::Exchange(bool apply) {
-  if (apply)
-    m_value = m_edit != 0;
-  else
-    m_edit = m_value ? 1 : 0;
+  SetValue(store.GetProfileInt(nv::kSettingsSection, ProfileName(), GetDefault() ? 1 : 0) != 0);
 }
 
 void CPropertyItem_bool::ReadVaz(CVazReader& reader) {
   reader.ReadU8();  // type letter
-  m_value = reader.ReadU8() != 0;
+  SetValue(reader.ReadU8() != 0);
 }
 
 void CPropertyItem_bool::WriteVaz(CVazWriter& writer) const {
   WriteCode(writer);
-  writer.WriteU8(m_value ? 1 : 0);
+  writer.WriteU8(GetValue() ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- int, dword
 
-CPropertyItem_int::CPropertyItem_int(int32_t id, int32_t defaultValue, PropertyTypeCode code)
-    : CPropertyItem(id, code), m_value(defaultValue), m_default(defaultValue) {}
-
 void CPropertyItem_int::SaveToProfile(nv::CProfileStore& store) const {
-  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), m_value);
+  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), GetValue());
 }
 
 void CPropertyItem_int::LoadFromProfile(const nv::CProfileStore& store) {
-  m_value = store.GetProfileInt(nv::kSettingsSection, ProfileName(), m_default);
-}
-
-void CPropertyItem_int::Exchange(bool apply) {
-  if (apply)
-    m_value = m_edit;
-  else
-    m_edit = m_value;
+  SetValue(store.GetProfileInt(nv::kSettingsSection, ProfileName(), GetDefault()));
 }
 
 void CPropertyItem_int::ReadVaz(CVazReader& reader) {
   reader.ReadU8();
   if (reader.GetVersion() < nv::kVazVersionFourByteValues)
-    m_value = reader.ReadU8();
+    SetValue(reader.ReadU8());
   else
-    m_value = reader.ReadI32();
+    SetValue(reader.ReadI32());
 }
 
 void CPropertyItem_int::WriteVaz(CVazWriter& writer) const {
   WriteCode(writer);
-  writer.WriteI32(m_value);
+  writer.WriteI32(GetValue());
 }
 
 CPropertyItem_dword::CPropertyItem_dword(int32_t id, uint32_t defaultValue)
@@ -114,98 +97,74 @@ CPropertyItem_dword::CPropertyItem_dword(int32_t id, uint32_t defaultValue)
 
 void CPropertyItem_dword::ReadVaz(CVazReader& reader) {
   reader.ReadU8();
-  m_value = reader.ReadI32();
+  SetValue(reader.ReadI32());
 }
 
 // ---------------------------------------------------------------- double
 
 CPropertyItem_double::CPropertyItem_double(int32_t id, double defaultValue)
-    : CPropertyItem(id, PropertyTypeCode::kDouble),
-      m_value(defaultValue),
-      m_default(defaultValue) {}
+    : TPropertyValueItem(id, PropertyTypeCode::kDouble, defaultValue) {}
 
 void CPropertyItem_double::SaveToProfile(nv::CProfileStore& store) const {
-  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), nv::DoubleToHundredths(m_value));
+  store.WriteProfileInt(nv::kSettingsSection, ProfileName(), nv::DoubleToHundredths(GetValue()));
 }
 
 void CPropertyItem_double::LoadFromProfile(const nv::CProfileStore& store) {
-  m_value = nv::HundredthsToDouble(
-      store.GetProfileInt(nv::kSettingsSection, ProfileName(), nv::DoubleToHundredths(m_default)));
-}
-
-void CPropertyItem_double::Exchange(bool apply) {
-  if (apply)
-    m_value = m_edit;
-  else
-    m_edit = m_value;
+  SetValue(nv::HundredthsToDouble(store.GetProfileInt(nv::kSettingsSection, ProfileName(),
+                                                      nv::DoubleToHundredths(GetDefault()))));
 }
 
 void CPropertyItem_double::ReadVaz(CVazReader& reader) {
   reader.ReadU8();
   if (reader.GetVersion() < nv::kVazVersionFourByteValues)
-    m_value = nv::HundredthsToDouble(reader.ReadU8());
+    SetValue(nv::HundredthsToDouble(reader.ReadU8()));
   else
-    m_value = nv::HundredthsToDouble(reader.ReadI32());
+    SetValue(nv::HundredthsToDouble(reader.ReadI32()));
 }
 
 void CPropertyItem_double::WriteVaz(CVazWriter& writer) const {
   WriteCode(writer);
-  writer.WriteI32(nv::DoubleToHundredths(m_value));
+  writer.WriteI32(nv::DoubleToHundredths(GetValue()));
 }
 
 // ---------------------------------------------------------------- string
 
 CPropertyItem_string::CPropertyItem_string(int32_t id, std::string defaultValue)
-    : CPropertyItem(id, PropertyTypeCode::kString),
-      m_value(defaultValue),
-      m_default(std::move(defaultValue)) {}
+    : TPropertyValueItem(id, PropertyTypeCode::kString, std::move(defaultValue)) {}
 
 void CPropertyItem_string::SaveToProfile(nv::CProfileStore& store) const {
-  store.WriteProfileString(nv::kSettingsSection, ProfileName(), m_value);
+  store.WriteProfileString(nv::kSettingsSection, ProfileName(), GetValue());
 }
 
 void CPropertyItem_string::LoadFromProfile(const nv::CProfileStore& store) {
-  m_value = store.GetProfileString(nv::kSettingsSection, ProfileName(), m_default);
-}
-
-void CPropertyItem_string::Exchange(bool apply) {
-  if (apply)
-    m_value = m_edit;
-  else
-    m_edit = m_value;
+  SetValue(store.GetProfileString(nv::kSettingsSection, ProfileName(), GetDefault()));
 }
 
 void CPropertyItem_string::ReadVaz(CVazReader& reader) {
   reader.ReadU8();
-  m_value = reader.ReadStdString();
+  SetValue(reader.ReadStdString());
 }
 
 void CPropertyItem_string::WriteVaz(CVazWriter& writer) const {
   WriteCode(writer);
-  writer.WriteStdString(m_value);
+  writer.WriteStdString(GetValue());
 }
 
 // ---------------------------------------------------------------- font
 
 CPropertyItem_font::CPropertyItem_font(int32_t id, const LOGFONTA& defaultValue)
-    : CPropertyItem(id, PropertyTypeCode::kFont), m_value(defaultValue), m_default(defaultValue) {}
+    : TPropertyValueItem(id, PropertyTypeCode::kFont, defaultValue) {}
 
 void CPropertyItem_font::SaveToProfile(nv::CProfileStore& store) const {
-  const auto raw = m_value.ToRaw();
+  const auto raw = GetValue().ToRaw();
   store.WriteProfileBinary(nv::kSettingsSection, ProfileName(),
                            std::vector<uint8_t>(raw.begin(), raw.end()));
 }
 
 void CPropertyItem_font::LoadFromProfile(const nv::CProfileStore& store) {
   const auto raw = store.GetProfileBinary(nv::kSettingsSection, ProfileName());
-  m_value = raw && raw->size() == LOGFONTA::kRawSize ? LOGFONTA::FromRaw(raw->data()) : m_default;
-}
-
-void CPropertyItem_font::Exchange(bool apply) {
-  if (apply)
-    m_value = m_edit;
-  else
-    m_edit = m_value;
+  SetValue(raw && raw->size() == LOGFONTA::kRawSize ? LOGFONTA::FromRaw(raw->data())
+                                                    : GetDefault());
 }
 
 void CPropertyItem_font::ReadVaz(CVazReader& reader) {
@@ -215,9 +174,10 @@ void CPropertyItem_font::ReadVaz(CVazReader& reader) {
     // of it count; a shorter one changes only the bytes it holds.
     std::vector<uint8_t> stored;
     reader.ReadByteVector(stored);
-    auto raw = m_value.ToRaw();
-    if (!stored.empty()) std::memcpy(raw.data(), stored.data(), std::min(stored.size(), raw.size()));
-    m_value = LOGFONTA::FromRaw(raw.data());
+    auto raw = GetValue().ToRaw();
+    if (!stored.empty())
+      std::memcpy(raw.data(), stored.data(), std::min(stored.size(), raw.size()));
+    SetValue(LOGFONTA::FromRaw(raw.data()));
     return;
   }
   LOGFONTA f;
@@ -237,21 +197,21 @@ void CPropertyItem_font::ReadVaz(CVazReader& reader) {
   // Up to 32 bytes fill the face field; a longer name is cut, the stream
   // moves past all of it.
   reader.ReadStringN(f.lfFaceName, LOGFONTA::kFaceSize);
-  m_value = f;
+  SetValue(f);
 }
 
 void CPropertyItem_font::WriteVaz(CVazWriter& writer) const {
+  const LOGFONTA& f = GetValue();
   WriteCode(writer);
-  writer.WriteI32(m_value.lfHeight);
-  writer.WriteI32(m_value.lfWidth);
-  writer.WriteI32(m_value.lfEscapement);
-  writer.WriteI32(m_value.lfOrientation);
-  writer.WriteI32(m_value.lfWeight);
-  const uint8_t bytes[] = {m_value.lfItalic,  m_value.lfUnderline,     m_value.lfStrikeOut,
-                           m_value.lfCharSet, m_value.lfOutPrecision,  m_value.lfClipPrecision,
-                           m_value.lfQuality, m_value.lfPitchAndFamily};
+  writer.WriteI32(f.lfHeight);
+  writer.WriteI32(f.lfWidth);
+  writer.WriteI32(f.lfEscapement);
+  writer.WriteI32(f.lfOrientation);
+  writer.WriteI32(f.lfWeight);
+  const uint8_t bytes[] = {f.lfItalic,       f.lfUnderline,     f.lfStrikeOut, f.lfCharSet,
+                           f.lfOutPrecision, f.lfClipPrecision, f.lfQuality,   f.lfPitchAndFamily};
   writer.WriteRaw(bytes, sizeof bytes);
   // The face field holds Windows-1252 bytes already: stored as they are.
-  const std::string face = m_value.FaceName();
+  const std::string face = f.FaceName();
   writer.WriteBytes(face.data(), face.size());
 }

@@ -4,6 +4,8 @@
 // and in a VAZ file in the stream form of an option set.
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "history/property_control.h"
@@ -88,55 +90,65 @@ class CPropertyItem {
   std::vector<TPropertyControl> m_controls;
 };
 
-class CPropertyItem_bool : public CPropertyItem {
+// What every item with a value shares: the value, the edit copy that the
+// options dialog changes, the default, and the exchange between value and
+// edit copy. Edit is the dialog's form of the value where it differs.
+template <class Value, class Edit = Value>
+class TPropertyValueItem : public CPropertyItem {
+  // Numbers are answered by value, strings and fonts by reference.
+  template <class T>
+  using Answer = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
+
+ public:
+  void Exchange(bool apply) override {
+    if (apply)
+      m_value = static_cast<Value>(m_edit);
+    else
+      m_edit = static_cast<Edit>(m_value);
+  }
+  void ResetEditToDefault() override { m_edit = static_cast<Edit>(m_default); }
+
+  Answer<Value> GetValue() const { return m_value; }
+  void SetValue(Value value) { m_value = std::move(value); }
+  Answer<Edit> GetEdit() const { return m_edit; }
+  void SetEdit(Edit edit) { m_edit = std::move(edit); }
+  Answer<Value> GetDefault() const { return m_default; }
+
+ protected:
+  TPropertyValueItem(int32_t id, PropertyTypeCode code, Value defaultValue)
+      : CPropertyItem(id, code), m_value(defaultValue), m_default(std::move(defaultValue)) {}
+
+ private:
+  Value m_value;
+  Edit m_edit{};
+  Value m_default;
+};
+
+// The edit copy is the dialog's check state or radio index.
+class CPropertyItem_bool : public TPropertyValueItem<bool, int32_t> {
  public:
   CPropertyItem_bool(int32_t id, bool defaultValue);
 
   void SaveToProfile(nv::CProfileStore& store) const override;
-  void Exchange(bool apply) override;
-  void ResetEditToDefault() override { m_edit = m_default; }
   void ReadVaz(CVazReader& reader) override;
   void WriteVaz(CVazWriter& writer) const override;
   void LoadFromProfile(const nv::CProfileStore& store) override;
-
-  bool GetValue() const { return m_value; }
-  void SetValue(bool value) { m_value = value; }
-  // The dialog's check state or radio index.
-  int32_t GetEdit() const { return m_edit; }
-  void SetEdit(int32_t edit) { m_edit = edit; }
-  bool GetDefault() const { return m_default; }
-
- private:
-  bool m_value;
-  bool m_default;
-  int32_t m_edit = 0;
 };
 
-class CPropertyItem_int : public CPropertyItem {
+class CPropertyItem_int : public TPropertyValueItem<int32_t> {
  public:
   CPropertyItem_int(int32_t id, int32_t defaultValue)
       : CPropertyItem_int(id, defaultValue, PropertyTypeCode::kInt) {}
 
   void SaveToProfile(nv::CProfileStore& store) const override;
-  void Exchange(bool apply) override;
-  void ResetEditToDefault() override { m_edit = m_default; }
   // Before version 528 the value is one unsigned byte.
   void ReadVaz(CVazReader& reader) override;
   void WriteVaz(CVazWriter& writer) const override;
   void LoadFromProfile(const nv::CProfileStore& store) override;
 
-  int32_t GetValue() const { return m_value; }
-  void SetValue(int32_t value) { m_value = value; }
-  int32_t GetEdit() const { return m_edit; }
-  void SetEdit(int32_t edit) { m_edit = edit; }
-  int32_t GetDefault() const { return m_default; }
-
  protected:
-  CPropertyItem_int(int32_t id, int32_t defaultValue, PropertyTypeCode code);
-
-  int32_t m_value;
-  int32_t m_edit = 0;
-  int32_t m_default;
+  CPropertyItem_int(int32_t id, int32_t defaultValue, PropertyTypeCode code)
+      : TPropertyValueItem(id, code, defaultValue) {}
 };
 
 // An unsigned 32-bit value (colours as COLORREF 0x00BBGGRR). It behaves as an
@@ -147,85 +159,46 @@ class CPropertyItem_dword : public CPropertyItem_int {
 
   void ReadVaz(CVazReader& reader) override;
 
-  uint32_t GetDword() const { return static_cast<uint32_t>(m_value); }
-  void SetDword(uint32_t value) { m_value = static_cast<int32_t>(value); }
-  uint32_t GetEditDword() const { return static_cast<uint32_t>(m_edit); }
-  void SetEditDword(uint32_t edit) { m_edit = static_cast<int32_t>(edit); }
-  uint32_t GetDefaultDword() const { return static_cast<uint32_t>(m_default); }
+  uint32_t GetDword() const { return static_cast<uint32_t>(GetValue()); }
+  void SetDword(uint32_t value) { SetValue(static_cast<int32_t>(value)); }
+  uint32_t GetEditDword() const { return static_cast<uint32_t>(GetEdit()); }
+  void SetEditDword(uint32_t edit) { SetEdit(static_cast<int32_t>(edit)); }
+  uint32_t GetDefaultDword() const { return static_cast<uint32_t>(GetDefault()); }
 };
 
-class CPropertyItem_double : public CPropertyItem {
+class CPropertyItem_double : public TPropertyValueItem<double> {
  public:
   CPropertyItem_double(int32_t id, double defaultValue);
 
   // Stored as hundredths.
   void SaveToProfile(nv::CProfileStore& store) const override;
-  void Exchange(bool apply) override;
-  void ResetEditToDefault() override { m_edit = m_default; }
   // Hundredths: one unsigned byte before version 528, four bytes after.
   void ReadVaz(CVazReader& reader) override;
   void WriteVaz(CVazWriter& writer) const override;
   void LoadFromProfile(const nv::CProfileStore& store) override;
-
-  double GetValue() const { return m_value; }
-  void SetValue(double value) { m_value = value; }
-  double GetEdit() const { return m_edit; }
-  void SetEdit(double edit) { m_edit = edit; }
-  double GetDefault() const { return m_default; }
-
- private:
-  double m_value;
-  double m_edit = 0.0;
-  double m_default;
 };
 
-class CPropertyItem_string : public CPropertyItem {
+class CPropertyItem_string : public TPropertyValueItem<std::string> {
  public:
   CPropertyItem_string(int32_t id, std::string defaultValue);
 
   void SaveToProfile(nv::CProfileStore& store) const override;
-  void Exchange(bool apply) override;
-  void ResetEditToDefault() override { m_edit = m_default; }
   void ReadVaz(CVazReader& reader) override;
   void WriteVaz(CVazWriter& writer) const override;
   void LoadFromProfile(const nv::CProfileStore& store) override;
-
-  const std::string& GetValue() const { return m_value; }
-  void SetValue(std::string value) { m_value = std::move(value); }
-  const std::string& GetEdit() const { return m_edit; }
-  void SetEdit(std::string edit) { m_edit = std::move(edit); }
-  const std::string& GetDefault() const { return m_default; }
-
- private:
-  std::string m_value;
-  std::string m_edit;
-  std::string m_default;
 };
 
-class CPropertyItem_font : public CPropertyItem {
+class CPropertyItem_font : public TPropertyValueItem<LOGFONTA> {
  public:
   CPropertyItem_font(int32_t id, const LOGFONTA& defaultValue);
 
   // The 60-byte raw form.
   void SaveToProfile(nv::CProfileStore& store) const override;
-  void Exchange(bool apply) override;
-  void ResetEditToDefault() override { m_edit = m_default; }
   // Field by field from version 526; before it a counted raw record.
   void ReadVaz(CVazReader& reader) override;
   void WriteVaz(CVazWriter& writer) const override;
   // Only a stored value of exactly 60 bytes is taken.
   void LoadFromProfile(const nv::CProfileStore& store) override;
-
-  const LOGFONTA& GetValue() const { return m_value; }
-  void SetValue(const LOGFONTA& value) { m_value = value; }
-  const LOGFONTA& GetEdit() const { return m_edit; }
-  void SetEdit(const LOGFONTA& edit) { m_edit = edit; }
-  const LOGFONTA& GetDefault() const { return m_default; }
-
- private:
-  LOGFONTA m_value;
-  LOGFONTA m_edit;
-  LOGFONTA m_default;
 };
 
 // A push button of the options dialog that sends a command; it has no value,

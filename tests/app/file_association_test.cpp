@@ -4,58 +4,22 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <thread>
 
-#include "platform/file_io.h"
+#include "support/test_support.h"
 
 namespace {
 namespace fs = std::filesystem;
+using nv::test::ReadFileText;
 
 // The document string of the score template.
 const std::string kVazDocString = "\nVAZ\nVAZ\nVAZ Files (*.vaz)\n.vaz\nvazfile\nVAZ Score Format";
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-std::string ReadText(const fs::path& file) {
-  std::vector<uint8_t> bytes;
-  if (!nv::ReadWholeFile(file, bytes)) return {};
-  return std::string(bytes.begin(), bytes.end());
-}
-
-class FileAssociationTest : public ::testing::Test {
+class FileAssociationTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(NV_TEST_BINARY_DIR) / "file_association" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
+  FileAssociationTest() : ScratchDirTest("file_association") {
     fs::create_directories(dir_ / "bin");
-    data_.emplace("XDG_DATA_HOME", (dir_ / "share").string());
-    // Only the tools a test puts into its own folder are found.
-    path_.emplace("PATH", (dir_ / "bin").string());
-  }
-  void TearDown() override {
-    path_.reset();
-    data_.reset();
-    fs::remove_all(dir_);
   }
   fs::path MimeFile() const {
     return dir_ / "share" / "mime" / "packages" / "notevander-vazfile.xml";
@@ -64,8 +28,9 @@ class FileAssociationTest : public ::testing::Test {
     return dir_ / "share" / "applications" / "notevander-vazfile.desktop";
   }
 
-  fs::path dir_;
-  std::optional<ScopedEnv> data_, path_;
+  nv::test::ScopedEnv data_{"XDG_DATA_HOME", (dir_ / "share").string()};
+  // Only the tools a test puts into its own folder are found.
+  nv::test::ScopedEnv path_{"PATH", (dir_ / "bin").string()};
 };
 
 TEST_F(FileAssociationTest, WritesTheMimeTypeAndTheDesktopEntry) {
@@ -73,7 +38,7 @@ TEST_F(FileAssociationTest, WritesTheMimeTypeAndTheDesktopEntry) {
   ASSERT_TRUE(nv::WriteShellAssociation(kVazDocString, "/opt/notevander/bin/notevander",
                                         "/opt/notevander/icons/1.png", &changed));
   EXPECT_TRUE(changed);
-  EXPECT_EQ(ReadText(MimeFile()),
+  EXPECT_EQ(ReadFileText(MimeFile()),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
             "  <mime-type type=\"application/x-notevander-vaz\">\n"
@@ -81,7 +46,7 @@ TEST_F(FileAssociationTest, WritesTheMimeTypeAndTheDesktopEntry) {
             "    <glob pattern=\"*.vaz\"/>\n"
             "  </mime-type>\n"
             "</mime-info>\n");
-  EXPECT_EQ(ReadText(DesktopFile()),
+  EXPECT_EQ(ReadFileText(DesktopFile()),
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Notevander\n"
@@ -101,7 +66,7 @@ TEST_F(FileAssociationTest, WritesTheMimeTypeAndTheDesktopEntry) {
 TEST_F(FileAssociationTest, ProgramPathIsQuotedForTheExecKey) {
   bool changed = false;
   ASSERT_TRUE(nv::WriteShellAssociation(kVazDocString, "/home/a b/\"x\"$`\\100%", "", &changed));
-  const std::string desktop = ReadText(DesktopFile());
+  const std::string desktop = ReadFileText(DesktopFile());
   EXPECT_NE(desktop.find("Exec=\"/home/a b/\\\\\"x\\\\\"\\\\$\\\\`\\\\\\\\100%%\" %f\n"),
             std::string::npos)
       << desktop;
@@ -120,7 +85,7 @@ TEST_F(FileAssociationTest, DocumentStringFieldsDecideWhatIsRegistered) {
 
   // No type name: the id names the type. No extension: no file pattern.
   ASSERT_TRUE(nv::WriteShellAssociation("\nVAZ\nVAZ\nF\n\nvazfile", "/p", "", &changed));
-  const std::string mime = ReadText(MimeFile());
+  const std::string mime = ReadFileText(MimeFile());
   EXPECT_NE(mime.find("<comment>vazfile</comment>"), std::string::npos) << mime;
   EXPECT_EQ(mime.find("<glob"), std::string::npos) << mime;
   EXPECT_TRUE(fs::exists(DesktopFile()));
@@ -142,7 +107,7 @@ TEST_F(FileAssociationTest, DesktopToolsFoundOnPathAreStarted) {
   std::string text;
   for (int i = 0; i < 500 && std::count(text.begin(), text.end(), '\n') < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    text = ReadText(log);
+    text = ReadFileText(log);
   }
   const std::string share = (dir_ / "share").string();
   EXPECT_NE(text.find("update-mime-database " + share + "/mime\n"), std::string::npos) << text;

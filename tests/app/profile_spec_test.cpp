@@ -4,27 +4,18 @@
 
 #include <array>
 
-namespace {
-namespace fs = std::filesystem;
+#include "support/test_support.h"
 
-class ProfileSpecTest : public ::testing::Test {
+namespace {
+
+class ProfileSpecTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    // One folder per test: CTest runs the tests of this binary in parallel.
-    dir_ = fs::path(NV_TEST_BINARY_DIR) / "profile_spec" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    store_ = std::make_unique<nv::CProfileStore>(dir_ / "Notevander.conf");
-  }
-  void TearDown() override {
-    store_.reset();
-    fs::remove_all(dir_);
-  }
+  ProfileSpecTest() : ScratchDirTest("profile_spec", nv::test::ScratchDir::kLeaveAbsent) {}
   // The same file opened again, as by the next run of the program.
   void Reopen() { store_ = std::make_unique<nv::CProfileStore>(dir_ / "Notevander.conf"); }
 
-  fs::path dir_;
-  std::unique_ptr<nv::CProfileStore> store_;
+  std::unique_ptr<nv::CProfileStore> store_ =
+      std::make_unique<nv::CProfileStore>(dir_ / "Notevander.conf");
 };
 
 constexpr uint32_t kMissingString = 4000000000u;

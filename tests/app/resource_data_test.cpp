@@ -3,28 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
+
+#include "support/test_support.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-class ResourceDataTest : public ::testing::Test {
+class ResourceDataTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(NV_TEST_BINARY_DIR) / "resource_data" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
+  ResourceDataTest() : ScratchDirTest("resource_data") {
     fs::create_directories(dir_ / "rcdata");
     std::ofstream(dir_ / "rcdata" / "900.bin", std::ios::binary)
         << std::string("\x01\x02\x00\x03", 4);
-    setenv("NOTEVANDER_RESOURCES", dir_.c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("NOTEVANDER_RESOURCES");
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  nv::test::ScopedEnv resources_{"NOTEVANDER_RESOURCES", dir_.string()};
 };
 
 TEST_F(ResourceDataTest, LoadsTheShippedFileOfTheId) {

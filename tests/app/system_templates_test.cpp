@@ -2,43 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
-#include "platform/file_io.h"
-#include "platform/message_box.h"
+#include "support/test_support.h"
 
 namespace {
 namespace fs = std::filesystem;
+using nv::test::MessageCapture;
+using nv::test::ReadFileBytes;
+using nv::test::ScopedEnv;
 
 const fs::path kFixture = fs::path(NV_TEST_DATA_DIR) / "app" / "SysTempl.dat";
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-std::string ReadBytes(const fs::path& file) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(nv::ReadWholeFile(file, bytes));
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // A file of `count` declared templates, each with `entries` staff entries.
 std::string MakeFile(int declared, int written, int entries) {
@@ -51,16 +26,9 @@ std::string MakeFile(int declared, int written, int entries) {
   return out.str();
 }
 
-class SystemTemplatesTest : public ::testing::Test {
+class SystemTemplatesTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(NV_TEST_BINARY_DIR) / "system_templates" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  SystemTemplatesTest() : ScratchDirTest("system_templates") {}
 };
 
 TEST(ParseHex16, TakesTheLastFourCharactersOfASixCharacterToken) {
@@ -95,7 +63,7 @@ TEST_F(SystemTemplatesTest, FixtureSavesBackIdentically) {
   ASSERT_EQ(templates.Load(kFixture), TSystemTemplates::LoadResult::kLoaded);
   const fs::path saved = dir_ / "out" / "SysTempl.dat";
   ASSERT_TRUE(templates.Save(saved));
-  EXPECT_EQ(ReadBytes(saved), ReadBytes(kFixture));
+  EXPECT_EQ(ReadFileBytes(saved), ReadFileBytes(kFixture));
 }
 
 TEST(SystemTemplates, AtMostTwentyTemplatesAreRead) {
@@ -172,14 +140,10 @@ TEST_F(SystemTemplatesTest, RefusedFileIsReportedToTheUser) {
   ScopedEnv data("XDG_DATA_HOME", (dir_ / "data").string());
   fs::create_directories(dir_ / "data" / "Notevander");
   std::ofstream(dir_ / "data" / "Notevander" / "SysTempl.dat") << MakeFile(1, 1, 40);
-  std::vector<std::string> shown;
-  const MessageBoxHandler old = SetMessageBoxHandler([&](const std::string& text, unsigned) {
-    shown.push_back(text);
-    return IDOK;
-  });
+  MessageCapture capture;
   const TSystemTemplates templates;
-  SetMessageBoxHandler(old);
   EXPECT_EQ(templates.GetCount(), 0);
+  const std::vector<std::string>& shown = capture.messages;
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("SysTempl.dat"), std::string::npos) << shown[0];
   EXPECT_NE(shown[0].find("template 1 has 40 staff entries"), std::string::npos) << shown[0];

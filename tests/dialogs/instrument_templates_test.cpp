@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using nv::test::ScopedEnv;
 using Bytes = std::vector<uint8_t>;
 
 TInstrumentTemplate MakeTemplate(uint16_t index, const char* name, const char* abbreviation,
@@ -222,22 +223,11 @@ TEST(InstrumentTemplatesTable, LookUpByProgramAndName) {
 
 // ---- the template files ----
 
-class InstrumentTemplateFiles : public ::testing::Test {
+class InstrumentTemplateFiles : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(NV_TEST_BINARY_DIR) / "instrument_templates" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    path_ = folder_ / "instemp.def";
-  }
+  InstrumentTemplateFiles() : ScratchDirTest("instrument_templates") {}
   void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
-  std::string Read() {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read() const { return nv::test::ReadFileText(path_); }
   static std::string Line(int i, const char* name, const char* abbreviation, int program,
                           int transposition, int color) {
     char line[256];
@@ -255,8 +245,7 @@ class InstrumentTemplateFiles : public ::testing::Test {
     return Line(i, Padded(name, 25).c_str(), Padded(name, 11).c_str(), program, 0, color);
   }
 
-  fs::path folder_;
-  fs::path path_;
+  const fs::path path_ = dir_ / "instemp.def";
 };
 
 TEST_F(InstrumentTemplateFiles, WritesTheFixedWidthTextForm) {
@@ -331,7 +320,7 @@ TEST_F(InstrumentTemplateFiles, BadFilesFailAndKeepWhatWasRead) {
     EXPECT_EQ(table.GetInstrumentScheme(), 4);
   }
   CInstrumentTemplates table = CInstrumentTemplates::MakeEmpty();
-  EXPECT_FALSE(table.ReadText(folder_ / "missing.def"));
+  EXPECT_FALSE(table.ReadText(dir_ / "missing.def"));
 }
 
 TEST_F(InstrumentTemplateFiles, AFileOf257TemplatesStopsAtTheLimit) {
@@ -365,14 +354,14 @@ TEST_F(InstrumentTemplateFiles, MalformedLinesNeverReadOutsideTheLine) {
 }
 
 TEST_F(InstrumentTemplateFiles, ConstructorPrefersTheUserFileOverTheShippedOne) {
-  const fs::path data = folder_ / "data";
-  const fs::path shipped = folder_ / "shipped";
+  const fs::path data = dir_ / "data";
+  const fs::path shipped = dir_ / "shipped";
   fs::create_directories(data / "Notevander");
   fs::create_directories(shipped);
   std::ofstream(data / "Notevander" / "instemp.def") << "1, 1, 8,\n" << Line(0, "User", 1, 0);
   std::ofstream(shipped / "instemp.dat") << "1, 2, 9,\n" << Line(0, "Factory", 2, 0);
-  setenv("XDG_DATA_HOME", data.c_str(), 1);
-  setenv("NOTEVANDER_RESOURCES", shipped.c_str(), 1);
+  const ScopedEnv dataHome("XDG_DATA_HOME", data.string());
+  const ScopedEnv resources("NOTEVANDER_RESOURCES", shipped.string());
   EXPECT_EQ(CInstrumentTemplates().GetTemplate(0).Name(), "User");
   fs::remove(data / "Notevander" / "instemp.def");
   const CInstrumentTemplates factory;
@@ -385,12 +374,10 @@ TEST_F(InstrumentTemplateFiles, ConstructorPrefersTheUserFileOverTheShippedOne) 
   EXPECT_EQ(none.GetDrumScheme(), 7);
 
   // The factory file shipped with the program reads.
-  setenv("NOTEVANDER_RESOURCES", NV_RESOURCE_DIR, 1);
+  const ScopedEnv programResources("NOTEVANDER_RESOURCES", NV_RESOURCE_DIR);
   const CInstrumentTemplates shippedTable;
   ASSERT_GE(shippedTable.GetCount(), 1);
   EXPECT_EQ(shippedTable.GetTemplate(0).Name(), "Piano");
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("NOTEVANDER_RESOURCES");
 }
 
 }  // namespace

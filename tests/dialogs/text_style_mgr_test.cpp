@@ -9,6 +9,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "platform/file_io.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -289,23 +290,13 @@ TEST(TextStyleRecognition, StylesPerSizeAndSlantComeAfterTheStandardOnes) {
 
 // ---- the library file ----
 
-class TextStyleLibrary : public ::testing::Test {
+class TextStyleLibrary : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(NV_TEST_BINARY_DIR) / "text_style_lib" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    path_ = folder_ / "Notevand.tsl";
-  }
+  TextStyleLibrary() : ScratchDirTest("text_style_lib") {}
   void WriteFile(const Bytes& bytes) {
     ASSERT_TRUE(nv::WriteFileAtomically(path_, bytes.data(), bytes.size()));
   }
-  Bytes ReadFile() {
-    Bytes bytes;
-    EXPECT_TRUE(nv::ReadWholeFile(path_, bytes));
-    return bytes;
-  }
+  Bytes ReadFile() const { return nv::test::ReadFileBytes(path_); }
 
   // SampleStyle as a library record, written out by hand.
   static Bytes SampleRecord() {
@@ -331,8 +322,7 @@ class TextStyleLibrary : public ::testing::Test {
     return file;
   }
 
-  fs::path folder_;
-  fs::path path_;
+  const fs::path path_ = dir_ / "Notevand.tsl";
 };
 
 TEST_F(TextStyleLibrary, RecordLayoutMatchesTheFile) {
@@ -401,7 +391,7 @@ TEST_F(TextStyleLibrary, AChangedLibraryIsSavedWhenItEnds) {
 }
 
 TEST_F(TextStyleLibrary, SaveCreatesTheFolderAndReportsFailure) {
-  const fs::path nested = folder_ / "a" / "b" / "Notevand.tsl";
+  const fs::path nested = dir_ / "a" / "b" / "Notevand.tsl";
   {
     CETextStyleLib lib(nested);
     lib.Add(SampleStyle());
@@ -411,8 +401,8 @@ TEST_F(TextStyleLibrary, SaveCreatesTheFolderAndReportsFailure) {
   ASSERT_TRUE(nv::ReadWholeFile(nested, bytes));
   EXPECT_EQ(bytes, LibraryFile(1));
 
-  std::ofstream(folder_ / "blocker") << "a file, not a folder";
-  CETextStyleLib lib(folder_ / "blocker" / "Notevand.tsl");
+  std::ofstream(dir_ / "blocker") << "a file, not a folder";
+  CETextStyleLib lib(dir_ / "blocker" / "Notevand.tsl");
   EXPECT_FALSE(lib.Save());
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <variant>
 
@@ -12,10 +11,10 @@
 #include "model/vaz_writer.h"
 #include "platform/profile_store.h"
 #include "platform/string_table.h"
+#include "support/test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Kind = nv::PropertyControlKind;
 using Type = PropertyTypeCode;
 
@@ -54,25 +53,16 @@ void StoreOther(nv::CProfileStore& store, const Row& r) {
     store.WriteProfileInt("Settings", name, 4321);
 }
 
-class OptionTableTest : public ::testing::Test {
+class OptionTableTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(NV_TEST_BINARY_DIR) / "option_tables" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    store_ = std::make_unique<nv::CProfileStore>(dir_ / "Notevander.conf");
-  }
-  void TearDown() override {
-    store_.reset();
-    fs::remove_all(dir_);
-  }
+  OptionTableTest() : ScratchDirTest("option_tables", nv::test::ScratchDir::kLeaveAbsent) {}
 
   // Registers the rows' tables twice: on the empty file every option has its
   // default; on a file holding other values the persistent ones take them.
   template <class Define>
   void CheckRows(const std::vector<Row>& rows, bool pref, Define define) {
     {
-      IPropertiesOwner owner(*store_);
+      IPropertiesOwner owner(store_);
       define(owner);
       const TPropertySet* set = pref ? owner.GetPrefSet() : owner.GetSettingSet();
       ASSERT_NE(set, nullptr);
@@ -84,8 +74,8 @@ class OptionTableTest : public ::testing::Test {
         EXPECT_EQ(ValueOf(owner, pref, r), r.value);
       }
     }
-    for (const Row& r : rows) StoreOther(*store_, r);
-    IPropertiesOwner owner(*store_);
+    for (const Row& r : rows) StoreOther(store_, r);
+    IPropertiesOwner owner(store_);
     define(owner);
     for (const Row& r : rows) {
       SCOPED_TRACE(r.id);
@@ -93,8 +83,7 @@ class OptionTableTest : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<nv::CProfileStore> store_;
-  fs::path dir_;
+  nv::CProfileStore store_{dir_ / "Notevander.conf"};
 };
 
 std::vector<std::string> PageNames(const TPropertySet& set) {
@@ -145,7 +134,7 @@ TEST_F(OptionTableTest, ProgramSettingsHaveTheirTypesDefaultsAndPersistence) {
 }
 
 TEST_F(OptionTableTest, ProgramSettingsCountAndTheKeyboardMapRun) {
-  IPropertiesOwner owner(*store_);
+  IPropertiesOwner owner(store_);
   RegisterProgramOptions(owner);
   const TPropertySet& set = *owner.GetSettingSet();
   EXPECT_EQ(set.GetItems().size(), 244u);
@@ -166,17 +155,17 @@ TEST_F(OptionTableTest, ProgramSettingsCountAndTheKeyboardMapRun) {
 
 TEST_F(OptionTableTest, SettingsAreStoredUnderTheirHexadecimalNames) {
   {
-    IPropertiesOwner owner(*store_);
+    IPropertiesOwner owner(store_);
     RegisterProgramOptions(owner);
     DefineProgramPreferencesTree(owner);
     owner.SetSettingInt(1537, 7);
     owner.SetPrefDword(1552, RGB(9, 9, 9));
     owner.SetPrefBool(8249, false);
   }
-  EXPECT_EQ(store_->GetProfileInt("Settings", "601", 0), 7);
-  EXPECT_EQ(store_->GetProfileInt("Settings", "610", 0), static_cast<int>(RGB(9, 9, 9)));
-  EXPECT_EQ(store_->GetProfileInt("Settings", "2039", 1), 0);
-  IPropertiesOwner again(*store_);
+  EXPECT_EQ(store_.GetProfileInt("Settings", "601", 0), 7);
+  EXPECT_EQ(store_.GetProfileInt("Settings", "610", 0), static_cast<int>(RGB(9, 9, 9)));
+  EXPECT_EQ(store_.GetProfileInt("Settings", "2039", 1), 0);
+  IPropertiesOwner again(store_);
   RegisterProgramOptions(again);
   DefineProgramPreferencesTree(again);
   EXPECT_EQ(again.GetSettingInt(1537), 7);
@@ -230,7 +219,7 @@ TEST_F(OptionTableTest, ProgramPreferencesHaveTheirTypesDefaultsAndPersistence) 
 }
 
 TEST_F(OptionTableTest, ProgramPreferenceTreeHasItsPagesAndGroupsInOrder) {
-  IPropertiesOwner owner(*store_);
+  IPropertiesOwner owner(store_);
   DefineProgramPreferencesTree(owner);
   const TPropertySet& set = *owner.GetPrefSet();
   EXPECT_EQ(set.GetTitle(), "Program Preferences");
@@ -257,7 +246,7 @@ TEST_F(OptionTableTest, ProgramPreferenceTreeHasItsPagesAndGroupsInOrder) {
 }
 
 TEST_F(OptionTableTest, ProgramPreferenceControlsAreBoundAsTheTableSays) {
-  IPropertiesOwner owner(*store_);
+  IPropertiesOwner owner(store_);
   DefineProgramPreferencesTree(owner);
   const TPropertySet& set = *owner.GetPrefSet();
 
@@ -377,7 +366,7 @@ TEST_F(OptionTableTest, DocumentPreferencesHaveTheirDefaultsAndNeverLoadFromTheS
 }
 
 TEST_F(OptionTableTest, DocumentPreferenceTreeHasItsPagesGroupsAndItems) {
-  IPropertiesOwner owner(*store_);
+  IPropertiesOwner owner(store_);
   DefineDocumentPreferencesTree(owner, {"Zeta Sans", "Alpha", "Alpha"});
   const TPropertySet& set = *owner.GetPrefSet();
   EXPECT_EQ(set.GetTitle(), "Document Preferences");
@@ -446,7 +435,7 @@ TEST_F(OptionTableTest, DocumentPreferenceTreeHasItsPagesGroupsAndItems) {
 // A document's options: its preference records, then an empty setting set.
 TEST_F(OptionTableTest, DocumentOptionsSurviveSaveAndReopenAndResetToDefaults) {
   auto makeDocument = [&](IPropertiesOwner& o) {
-    o.SetProfileStore(store_.get());
+    o.SetProfileStore(&store_);
     DefineDocumentPreferencesTree(o, {});
     o.BeginSettingSet();
   };

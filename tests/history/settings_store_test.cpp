@@ -4,35 +4,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "history/properties_owner.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "platform/profile_store.h"
+#include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// A settings file of its own per test.
-class SettingsFileTest : public ::testing::Test {
+// A settings file of its own per test, in a folder the store creates.
+class SettingsFileTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(NV_TEST_BINARY_DIR) / "settings_store" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    file_ = dir_ / "Notevander.conf";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string FileText() const {
-    std::ifstream in(file_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path dir_, file_;
+  SettingsFileTest() : ScratchDirTest("settings_store", nv::test::ScratchDir::kLeaveAbsent) {}
+  const fs::path file_ = dir_ / "Notevander.conf";
 };
 
 LOGFONTA ArialBold() {
@@ -410,9 +398,8 @@ TEST_F(SettingsFileTest, SettersSaveAtOnceAndOnlyForTheirOwnType) {
 // settings file starts with; the value names are the ids in lower-case hex.
 TEST_F(SettingsFileTest, PersistentItemsComeBackFromTheSettingsFile) {
   LOGFONTA font = ArialBold();
-  {
-    nv::CProfileStore store(file_);
-    IPropertiesOwner owner(store);
+  // Both owners register the same items.
+  const auto define = [](IPropertiesOwner& owner) {
     owner.BeginPrefSet();
     owner.AddBool(1061, true, true);
     owner.AddInt(8249, true, 5);
@@ -422,6 +409,11 @@ TEST_F(SettingsFileTest, PersistentItemsComeBackFromTheSettingsFile) {
     owner.BeginSettingSet();
     owner.AddString(265, true, "");
     owner.AddInt(1537, true, 0);
+  };
+  {
+    nv::CProfileStore store(file_);
+    IPropertiesOwner owner(store);
+    define(owner);
 
     owner.SetPrefBool(1061, false);
     owner.SetPrefInt(8249, 123);
@@ -437,7 +429,7 @@ TEST_F(SettingsFileTest, PersistentItemsComeBackFromTheSettingsFile) {
     face->Exchange(true);
     owner.GetPrefSet()->SaveAllToProfile();
   }
-  const std::string text = FileText();
+  const std::string text = nv::test::ReadFileText(file_);
   EXPECT_NE(text.find("[Settings]"), std::string::npos);
   for (const char* line : {"425=0", "2039=123", "610=197121", "31=115", "109=score.vaz", "601=12"})
     EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
@@ -445,15 +437,7 @@ TEST_F(SettingsFileTest, PersistentItemsComeBackFromTheSettingsFile) {
 
   nv::CProfileStore store(file_);
   IPropertiesOwner owner(store);
-  owner.BeginPrefSet();
-  owner.AddBool(1061, true, true);
-  owner.AddInt(8249, true, 5);
-  owner.AddDword(1552, true, 0);
-  owner.AddDouble(49, true, 4.3);
-  owner.AddFont(0xABC, true, LOGFONTA{});
-  owner.BeginSettingSet();
-  owner.AddString(265, true, "");
-  owner.AddInt(1537, true, 0);
+  define(owner);
   EXPECT_FALSE(owner.GetPrefBool(1061));
   EXPECT_EQ(owner.GetPrefInt(8249), 123);
   EXPECT_EQ(owner.GetPrefDword(1552), RGB(1, 2, 3));

@@ -2,8 +2,6 @@
 // renumbering and the refusal of files that cannot be loaded.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/notevander4_doc.h"
 #include "dialogs/instrument_templates.h"
 #include "history/operation_manager.h"
@@ -16,38 +14,16 @@
 #include "model/vaz_writer.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
+#include "support/test_support.h"
 
 namespace {
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using nv::test::MessageCapture;
+using nv::test::ReadFileBytes;
 
-// Collects the messages shown to the user while it lives.
-class MessageCapture {
- public:
-  MessageCapture() {
-    m_previous = SetMessageBoxHandler([this](const std::string& text, unsigned type) {
-      messages.push_back(text);
-      types.push_back(type);
-      return IDOK;
-    });
-  }
-  ~MessageCapture() { SetMessageBoxHandler(m_previous); }
-  std::vector<std::string> messages;
-  std::vector<unsigned> types;
-
- private:
-  MessageBoxHandler m_previous;
-};
-
-class ScoreFileTest : public ::testing::Test {
+class ScoreFileTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(NV_TEST_BINARY_DIR) /
-           ("score_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  ScoreFileTest() : ScratchDirTest("score_file") {}
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -57,19 +33,11 @@ class ScoreFileTest : public ::testing::Test {
     return path;
   }
 
-  static Bytes ReadBytes(const std::string& path) {
-    Bytes bytes;
-    EXPECT_TRUE(nv::ReadWholeFile(path, bytes));
-    return bytes;
-  }
-
   static Bytes ScoreBytes(const CNotevander4Doc& document) {
     CVazWriter writer;
     document.GetScore()->Write(writer);
     return writer.Bytes();
   }
-
-  fs::path dir_;
 };
 
 // A document whose score carries something in every setting the file keeps.
@@ -126,7 +94,7 @@ TEST_F(ScoreFileTest, SavedScoreLoadsBackAndSavesIdentically) {
   ASSERT_TRUE(loaded.OnOpenDocument(first));
   const std::string second = PathOf("second.vaz");
   ASSERT_TRUE(loaded.OnSaveDocument(second));
-  EXPECT_EQ(ReadBytes(first), ReadBytes(second));
+  EXPECT_EQ(ReadFileBytes(first), ReadFileBytes(second));
 
   const CScore& score = *loaded.GetScore();
   EXPECT_EQ(score.GetTitle(), "Sonate f\xc3\xbcr Fl\xc3\xb6te");

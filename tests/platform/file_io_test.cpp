@@ -5,19 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/test_support.h"
+
 namespace {
 namespace fs = std::filesystem;
 
-class FileIoTest : public ::testing::Test {
+class FileIoTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(NV_TEST_BINARY_DIR) /
-           ("file_io_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  FileIoTest() : ScratchDirTest("file_io") {}
 };
 
 TEST_F(FileIoTest, WritesReplacesAndReadsBack) {

@@ -4,21 +4,16 @@
 
 #include <fstream>
 
+#include "support/test_support.h"
+
 namespace {
 namespace fs = std::filesystem;
 
-class ProfileStoreTest : public ::testing::Test {
+// The store creates the folders of its file: none exists at the start.
+class ProfileStoreTest : public nv::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    // One folder per test: ctest runs the tests as parallel processes.
-    dir_ = fs::path(NV_TEST_BINARY_DIR) /
-           ("profile_store_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    file_ = dir_ / "cfg" / "Notevander.conf";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_, file_;
+  ProfileStoreTest() : ScratchDirTest("profile_store", nv::test::ScratchDir::kLeaveAbsent) {}
+  const fs::path file_ = dir_ / "cfg" / "Notevander.conf";
 };
 
 TEST_F(ProfileStoreTest, ValuesPersistAcrossStoresOnTheSameFile) {

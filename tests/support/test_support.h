@@ -1,0 +1,108 @@
+#pragma once
+// Helpers shared by the test binaries: a scratch folder per test, an
+// environment variable set for a scope, capture of the message boxes shown to
+// the user, and whole-file reads. Header-only: nothing in tests/support is
+// built on its own, each test binary compiles what it includes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/message_box.h"
+
+namespace nv::test {
+
+// Whether a scratch folder exists when the test starts.
+enum class ScratchDir { kCreate, kLeaveAbsent };
+
+// A fixture with a folder of its own per test, NV_TEST_BINARY_DIR / folder /
+// test name: CTest runs the tests of a binary as parallel processes. Whatever
+// an earlier run left there is removed first, and the folder goes when the
+// fixture ends (after the members of derived fixtures, so that stores and
+// environment variables pointing into it are gone by then).
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  explicit ScratchDirTest(const std::string& folder, ScratchDir start = ScratchDir::kCreate)
+      : dir_(std::filesystem::path(NV_TEST_BINARY_DIR) / folder /
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    std::filesystem::remove_all(dir_);
+    if (start == ScratchDir::kCreate) std::filesystem::create_directories(dir_);
+  }
+  ~ScratchDirTest() override {
+    // A destructor must not throw: a folder that cannot be removed is a
+    // failure of the test instead.
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
+    EXPECT_FALSE(error) << dir_ << ": " << error.message();
+  }
+
+  const std::filesystem::path dir_;
+};
+
+// Sets an environment variable for the life of the object, then puts back
+// the value it had (or removes it when it had none).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Collects the messages shown to the user while it lives, answering each
+// with IDOK, and puts the previous handler back when it ends.
+class MessageCapture {
+ public:
+  MessageCapture() {
+    previous_ = SetMessageBoxHandler([this](const std::string& text, unsigned type) {
+      messages.push_back(text);
+      types.push_back(type);
+      return IDOK;
+    });
+  }
+  ~MessageCapture() { SetMessageBoxHandler(previous_); }
+  // The handler refers to this object: it cannot move.
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+
+  std::vector<std::string> messages;
+  std::vector<unsigned> types;
+
+ private:
+  MessageBoxHandler previous_;
+};
+
+// The whole file as text; empty when it is missing or cannot be read, with
+// no failure (for files a test waits for, or judges by their content alone).
+inline std::string ReadFileText(const std::filesystem::path& file) {
+  std::vector<uint8_t> bytes;
+  if (!nv::ReadWholeFile(file, bytes)) return {};
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The whole file; a failure of the test when it cannot be read.
+inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(nv::ReadWholeFile(file, bytes)) << file;
+  return bytes;
+}
+
+}  // namespace nv::test
