@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "model/part.h"
 #include "model/vaz_reader.h"
@@ -91,9 +92,15 @@ int ChunkTagRegistry::GetOrdinal(ChunkTag tag) {
 }
 
 void SortObjectsByTag(ScoreObjectList& objects) {
-  std::stable_sort(objects.begin(), objects.end(), [](CScoreObject* a, CScoreObject* b) {
-    return ChunkTagRegistry::GetOrdinal(a->GetTag()) < ChunkTagRegistry::GetOrdinal(b->GetTag());
-  });
+  // Look each ordinal up once, not once per comparison: copies of large
+  // parts sort many thousands of objects.
+  std::vector<std::pair<int, CScoreObject*>> keyed;
+  keyed.reserve(objects.size());
+  for (CScoreObject* object : objects)
+    keyed.emplace_back(ChunkTagRegistry::GetOrdinal(object->GetTag()), object);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) objects[i] = keyed[i].second;
 }
 
 bool IsFactoryTag(ChunkTag tag) { return FindFactoryEntry(tag) != nullptr; }

@@ -155,10 +155,9 @@ bool CScore::Load(CProgressContext& progress) {
     if (reachable.count(object)) object->ReleaseReferences();
     else delete object;
   }
-  progress.Step(1);
-  progress.Step(1);
-  progress.Step(1);
-  progress.Step(1);
+  // The remaining steps (useless clefs of old files, staff relinking, bar
+  // timings) belong to the staves and bars, which parts do not hold yet.
+  progress.Step(4);
   progress.PopRange();
 
   RenumberParts();
