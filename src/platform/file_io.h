@@ -1,5 +1,8 @@
 #pragma once
 // Whole-file reads and safe whole-file writes, used by every file format.
+//
+// Each call answers false on failure and, when `error` is given, puts there a
+// sentence for the user naming the file and the reason.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,14 +11,34 @@
 
 namespace nv {
 
-// Reads the whole file. Fails when it cannot be opened or read, or when it is
-// larger than maxBytes (file sizes are kept in 32-bit fields).
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
-                   size_t maxBytes = 0x7FFFFFFF);
+// The default read limit: file sizes are kept in 32-bit fields.
+inline constexpr size_t kMaxWholeFileBytes = 0x7FFFFFFF;
 
-// Writes the bytes to a temporary file in the target folder and renames it
-// over the target, so that a failed save never destroys the previous file.
-// Answers false (leaving the old file untouched) on any failure.
-bool WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size);
+// Reads the whole of a regular file. Devices, pipes and folders are refused
+// without waiting on them, and so is a file larger than maxBytes before any
+// memory is taken for it.
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                   size_t maxBytes = kMaxWholeFileBytes, std::string* error = nullptr);
+
+// Reads at most the first n bytes of a regular file (fewer when it is
+// shorter), with the checks of ReadWholeFile, so that a reader can look at a
+// file's header before reading it whole. `fileSize`, when given, receives the
+// size of the whole file.
+bool ReadFilePrefix(const std::filesystem::path& path, size_t n, std::vector<uint8_t>& out,
+                    std::string* error = nullptr, uint64_t* fileSize = nullptr);
+
+// Replaces the file with the bytes, so that a failed save never destroys the
+// previous file: the bytes go to a temporary file in the same folder, which
+// is flushed to disk and renamed over the target.
+// - A symbolic link (or a chain of them) is followed: the file it finally
+//   names is replaced and the link stays; a dangling link creates that file.
+// - Anything but a regular file is refused, and so is a file whose permission
+//   bits do not let the effective user write it, even for the superuser.
+// - The file's permission bits are kept, and its owner and group where the
+//   process may set them; a new file gets 0666 less the umask.
+// - The file is a new inode afterwards: other hard links to it keep the old
+//   bytes, as with any save that cannot be seen half done.
+bool WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
+                         std::string* error = nullptr);
 
 }  // namespace nv
