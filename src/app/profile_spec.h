@@ -9,11 +9,8 @@
 
 #include "platform/geometry.h"
 #include "platform/profile_store.h"
+#include "platform/string_ids.h"
 
-// Resource strings of this kind used by the shell.
-inline constexpr uint32_t IDS_PROFILE_WINDOW_RECT = 63511;   // "Settings\nWindowRect\n0"
-inline constexpr uint32_t IDS_PROFILE_ZOOM_WND_FLAGS = 296;  // "Settings\nZoomWndFlags\n65796"
-inline constexpr uint32_t IDS_PROFILE_ZOOM_WND_RECT = 297;   // "Settings\nZoomWndRect\n0"
 
 // Splits the string: section before the first newline, key up to the second,
 // the rest the default; missing parts are empty. False when there is no such

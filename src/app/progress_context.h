@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-class CVazReader;
+#include "platform/progress.h"
 
-class CProgressContext {
+class CProgressContext : public IProgress {
  public:
   using WorkerFunction = std::function<int(CProgressContext& context, void* data)>;
   // Shows progress while the worker runs and returns once `done` is true;
@@ -20,7 +20,7 @@ class CProgressContext {
   using Waiter = std::function<void(CProgressContext& context)>;
 
   CProgressContext(WorkerFunction worker, void* data);
-  virtual ~CProgressContext() = default;
+  ~CProgressContext() override = default;
   CProgressContext(const CProgressContext&) = delete;
   CProgressContext& operator=(const CProgressContext&) = delete;
 
@@ -31,22 +31,18 @@ class CProgressContext {
 
   // Worker side.
   void Reset();
-  void PushRange(int steps);
-  void Step(int steps = 1);
-  void PopRange();
-  void SetStatusText(const std::string& text);
+  void PushRange(int steps) override;
+  void Step(int steps = 1) override;
+  void PopRange() override;
+  void SetStatusText(const std::string& text) override;
   void SetStatusTextId(unsigned stringId);
   std::string GetStatusText() const;
-  bool IsCancelled() const { return m_cancelled; }
+  bool IsCancelled() const override { return m_cancelled; }
   void Cancel() { m_cancelled = true; }
 
   // Read by the waiting side.
   double GetPosition() const { return m_position; }
   bool IsDone() const { return m_done; }
-
-  // A reader that a loading worker takes from its context.
-  CVazReader* GetReader() const { return m_pReader; }
-  void SetReader(CVazReader* reader) { m_pReader = reader; }
 
  private:
   struct SavedRange {
@@ -68,5 +64,4 @@ class CProgressContext {
   mutable std::mutex m_statusMutex;
   std::string m_status;
   int m_result = 0;
-  CVazReader* m_pReader = nullptr;
 };

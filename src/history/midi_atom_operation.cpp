@@ -1,8 +1,8 @@
 #include "history/midi_atom_operation.h"
 
-#include "app/notevander4_doc.h"
+#include "model/score_document.h"
 
-void CMidiAtomOperation::Bind(CNotevander4Doc* document) {
+void CMidiAtomOperation::Bind(IScoreDocument* document) {
   m_pMidi = document ? document->GetMidi() : nullptr;
 }
 

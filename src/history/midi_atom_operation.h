@@ -18,7 +18,7 @@ class CMidiAtomOperation : public CAtomOperation {
   using TargetPath = std::array<CMidiObject*, kPathLevels>;
 
   // Sets the MIDI model to the document's (null without a document).
-  void Bind(CNotevander4Doc* document) override;
+  void Bind(IScoreDocument* document) override;
   // Equal non-zero merge keys, a MIDI atom on the other side, equal paths.
   bool SameTarget(const COperation& other) const override;
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-class CNotevander4Doc;
+class IScoreDocument;
 
 namespace nv {
 // Merge keys: the kinds of continuously repeated change whose consecutive
@@ -78,7 +78,7 @@ class COperation {
 class CAtomOperation : public COperation {
  public:
   // Attaches the atom to the document whose model it changes (may be null).
-  virtual void Bind(CNotevander4Doc* document) = 0;
+  virtual void Bind(IScoreDocument* document) = 0;
   // The two atoms change the same thing: equal, non-zero merge keys (the
   // addressing flavours also compare their id paths).
   virtual bool SameTarget(const COperation& other) const;

@@ -1,16 +1,15 @@
 #include "history/operation_manager.h"
 
-#include "app/notevander4_doc.h"
+#include "model/score_document.h"
 #include "history/operation.h"
 #include "history/score_atom_operation.h"
 #include "history/undo_history.h"
 
-COperationManager::COperationManager(CNotevander4Doc* document, CUndoHistory* history,
-                                     uint32_t* counter)
+COperationManager::COperationManager(IScoreDocument* document, CUndoHistory* history,
+                                     TObjectIdCounter* counter)
     : m_pDocument(document),
       m_pHistory(history),
-      m_pOwnCounter(counter ? nullptr : std::make_unique<uint32_t>(0)),
-      m_pCounter(counter ? counter : m_pOwnCounter.get()) {}
+      m_pCounter(counter ? counter : &m_ownCounter) {}
 
 COperationManager::~COperationManager() = default;
 

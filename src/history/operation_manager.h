@@ -15,7 +15,7 @@
 
 class CAtomOperation;
 class CMultiOperation;
-class CNotevander4Doc;
+class IScoreDocument;
 class CScore;
 class CUndoHistory;
 
@@ -23,7 +23,7 @@ class COperationManager {
  public:
   // `history` may be null (finished steps are then discarded). With a null
   // `counter` the manager hands out ids from a private counter starting at 0.
-  COperationManager(CNotevander4Doc* document, CUndoHistory* history, uint32_t* counter);
+  COperationManager(IScoreDocument* document, CUndoHistory* history, TObjectIdCounter* counter);
   COperationManager(const COperationManager&) = delete;
   COperationManager& operator=(const COperationManager&) = delete;
   // A step still open is freed without being reverted or recorded.
@@ -46,9 +46,9 @@ class COperationManager {
   void Cancel();
 
   // The next id from the counter (pre-increment: a fresh counter gives 1).
-  ObjectId NewObjectId() { return ++*m_pCounter; }
+  ObjectId NewObjectId() { return m_pCounter->NewId(); }
 
-  CNotevander4Doc* GetDocument() const { return m_pDocument; }
+  IScoreDocument* GetDocument() const { return m_pDocument; }
   CUndoHistory* GetHistory() const { return m_pHistory; }
   // When set, every score atom added acts on this score instead of the
   // document's.
@@ -60,10 +60,10 @@ class COperationManager {
 
  private:
   int m_depth = 0;
-  CNotevander4Doc* m_pDocument;
+  IScoreDocument* m_pDocument;
   CScore* m_pScoreOverride = nullptr;
   std::unique_ptr<CMultiOperation> m_pOpenStep;
   CUndoHistory* m_pHistory;
-  std::unique_ptr<uint32_t> m_pOwnCounter;
-  uint32_t* m_pCounter;
+  TObjectIdCounter m_ownCounter;
+  TObjectIdCounter* m_pCounter;
 };

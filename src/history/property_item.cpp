@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "platform/profile_store.h"
 
@@ -81,7 +82,7 @@ void CPropertyItem_int::LoadFromProfile(const nv::CProfileStore& store) {
 
 void CPropertyItem_int::ReadVaz(CVazReader& reader) {
   reader.ReadU8();
-  if (reader.GetVersion() < nv::kVazVersionFourByteValues)
+  if (reader.GetVersion() < vaz::kOptionFourByteValues)
     SetValue(reader.ReadU8());
   else
     SetValue(reader.ReadI32());
@@ -116,7 +117,7 @@ void CPropertyItem_double::LoadFromProfile(const nv::CProfileStore& store) {
 
 void CPropertyItem_double::ReadVaz(CVazReader& reader) {
   reader.ReadU8();
-  if (reader.GetVersion() < nv::kVazVersionFourByteValues)
+  if (reader.GetVersion() < vaz::kOptionFourByteValues)
     SetValue(nv::HundredthsToDouble(reader.ReadU8()));
   else
     SetValue(nv::HundredthsToDouble(reader.ReadI32()));
@@ -169,7 +170,7 @@ void CPropertyItem_font::LoadFromProfile(const nv::CProfileStore& store) {
 
 void CPropertyItem_font::ReadVaz(CVazReader& reader) {
   reader.ReadU8();
-  if (reader.GetVersion() < nv::kVazVersionNewFontForm) {
+  if (reader.GetVersion() < vaz::kOptionFontFields) {
     // The record as it lay in memory: little-endian fields, at most 60 bytes
     // of it count; a shorter one changes only the bytes it holds.
     std::vector<uint8_t> stored;
@@ -180,38 +181,15 @@ void CPropertyItem_font::ReadVaz(CVazReader& reader) {
     SetValue(LOGFONTA::FromRaw(raw.data()));
     return;
   }
-  LOGFONTA f;
-  f.lfHeight = reader.ReadI32();
-  f.lfWidth = reader.ReadI32();
-  f.lfEscapement = reader.ReadI32();
-  f.lfOrientation = reader.ReadI32();
-  f.lfWeight = reader.ReadI32();
-  f.lfItalic = reader.ReadU8();
-  f.lfUnderline = reader.ReadU8();
-  f.lfStrikeOut = reader.ReadU8();
-  f.lfCharSet = reader.ReadU8();
-  f.lfOutPrecision = reader.ReadU8();
-  f.lfClipPrecision = reader.ReadU8();
-  f.lfQuality = reader.ReadU8();
-  f.lfPitchAndFamily = reader.ReadU8();
   // Up to 32 bytes fill the face field; a longer name is cut, the stream
   // moves past all of it.
-  reader.ReadStringN(f.lfFaceName, LOGFONTA::kFaceSize);
+  LOGFONTA f;
+  reader.ReadLogFont(f);
   SetValue(f);
 }
 
 void CPropertyItem_font::WriteVaz(CVazWriter& writer) const {
-  const LOGFONTA& f = GetValue();
   WriteCode(writer);
-  writer.WriteI32(f.lfHeight);
-  writer.WriteI32(f.lfWidth);
-  writer.WriteI32(f.lfEscapement);
-  writer.WriteI32(f.lfOrientation);
-  writer.WriteI32(f.lfWeight);
-  const uint8_t bytes[] = {f.lfItalic,       f.lfUnderline,     f.lfStrikeOut, f.lfCharSet,
-                           f.lfOutPrecision, f.lfClipPrecision, f.lfQuality,   f.lfPitchAndFamily};
-  writer.WriteRaw(bytes, sizeof bytes);
   // The face field holds Windows-1252 bytes already: stored as they are.
-  const std::string face = f.FaceName();
-  writer.WriteBytes(face.data(), face.size());
+  writer.WriteLogFont(GetValue());
 }

@@ -37,10 +37,6 @@ inline constexpr char kSettingsSection[] = "Settings";
 // The value name of an option: its id in lower-case hexadecimal ("%x").
 std::string OptionProfileName(int32_t id);
 
-// File versions that changed the stream form of a value.
-inline constexpr uint16_t kVazVersionNewFontForm = 526;     // fonts field by field
-inline constexpr uint16_t kVazVersionFourByteValues = 528;  // ints and doubles in 4 bytes
-
 // Doubles are stored as whole hundredths. Rounded to the nearest hundredth
 // (a plain truncation would turn 1.15 into 1.14) and clamped to 32 bits.
 int32_t DoubleToHundredths(double value);

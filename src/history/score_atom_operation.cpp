@@ -1,10 +1,10 @@
 #include "history/score_atom_operation.h"
 
-#include "app/notevander4_doc.h"
+#include "model/score_document.h"
 #include "model/part.h"
 #include "model/score.h"
 
-void CScoreAtomOperation::Bind(CNotevander4Doc* document) {
+void CScoreAtomOperation::Bind(IScoreDocument* document) {
   m_pScore = document ? document->GetScore() : nullptr;
 }
 

@@ -23,7 +23,7 @@ class CScoreAtomOperation : public CAtomOperation {
   using TargetPath = std::array<CScoreObject*, kPathLevels>;
 
   // Sets the score to the document's score (null without a document).
-  void Bind(CNotevander4Doc* document) override;
+  void Bind(IScoreDocument* document) override;
   // Equal non-zero merge keys, a score atom on the other side, equal paths.
   bool SameTarget(const COperation& other) const override;
   void ReleaseTargets() override { m_resolved = false; }

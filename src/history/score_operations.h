@@ -13,7 +13,7 @@ class COpScoreParam : public CScoreAtomOperation {
   COpScoreParam(CScore* score, int index, int value);
 
   // Keeps the score the atom was built for.
-  void Bind(CNotevander4Doc* document) override { (void)document; }
+  void Bind(IScoreDocument* document) override { (void)document; }
   bool Execute() override;
   // Sets the old value back, taking the score's current value as its old one.
   std::unique_ptr<COperation> Invert() override;

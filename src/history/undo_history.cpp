@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/notevander4_doc.h"
+#include "model/score_document.h"
 #include "history/operation.h"
 #include "platform/string_table.h"
 

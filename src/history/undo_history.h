@@ -7,7 +7,7 @@
 #include <vector>
 
 class COperation;
-class CNotevander4Doc;
+class IScoreDocument;
 
 namespace nv {
 // The Undo and Redo commands; their ids also choose the side of the step list.
@@ -27,8 +27,8 @@ class CUndoHistory {
   // Set by the owning document; null for a private history. Steps pushed,
   // undone and redone are counted for autosave only on a document that has a
   // score.
-  void SetDocument(CNotevander4Doc* document) { m_pDocument = document; }
-  CNotevander4Doc* GetDocument() const { return m_pDocument; }
+  void SetDocument(IScoreDocument* document) { m_pDocument = document; }
+  IScoreDocument* GetDocument() const { return m_pDocument; }
 
   // Appends a finished step as the current one, dropping the redoable steps.
   // Called by the edit transaction only.
@@ -57,5 +57,5 @@ class CUndoHistory {
   std::vector<std::unique_ptr<COperation>> m_steps;
   // Number of undoable steps; m_steps[m_current - 1] is the next to undo.
   size_t m_current = 0;
-  CNotevander4Doc* m_pDocument = nullptr;
+  IScoreDocument* m_pDocument = nullptr;
 };

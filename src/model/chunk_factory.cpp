@@ -110,18 +110,17 @@ CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
   return entry && entry->create ? entry->create(tag, id) : nullptr;
 }
 
-bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader) {
-  return CreateChunksFromStream(objects, reader, &CreateChunkForTag);
-}
-
-bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkCreator create) {
+bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkCreator create,
+                            std::vector<TVazRecordHeader>* skipped) {
   while (!reader.AtEnd()) {
     TVazRecordHeader header;
     if (reader.ReadRecordHeader(header) != VazFrameError::kNone) return false;
     if (CScoreObject* object = create(header.tag, header.id)) {
       objects.push_back(object);
-      object->Read(reader);
+      object->ReadBody(reader);
       if (reader.Failed()) return false;
+    } else if (skipped) {
+      skipped->push_back(header);
     }
     // The next record starts where the length says, whatever the body reader
     // consumed.

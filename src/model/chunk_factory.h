@@ -1,9 +1,12 @@
 #pragma once
 // The chunk-tag registry (a fixed ordinal per tag, which orders copied
 // objects) and the factory that turns a run of VAZ records into objects.
+#include <vector>
+
 #include "model/score_object.h"
 
 class CVazReader;
+struct TVazRecordHeader;
 
 class ChunkTagRegistry {
  public:
@@ -23,17 +26,17 @@ bool IsFactoryTag(ChunkTag tag);
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id);
 
 // Reads records from the reader's position to the end of its buffer and
-// appends one object per known record, in record order; unknown tags are
-// skipped by their length. Answers false when a record frame cannot be
-// followed (truncated header, a length below 10, a record running past the
-// end) or a body read passed the end of the buffer; the objects created so far
-// stay in the list, and the caller owns them in either case.
-bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader);
-
-// The same over another set of classes (a creator answering null skips the
-// record); used where a caller builds objects of its own from records.
+// appends one object per known record, in record order; records the creator
+// answers null for are skipped by their length and, when `skipped` is given,
+// listed there. Answers false when a record frame cannot be followed
+// (truncated header, a length below 10, a record running past the end) or a
+// body read passed the end of the buffer; the objects created so far stay in
+// the list, and the caller owns them in either case. The creator defaults to
+// the factory; callers that build objects of their own pass theirs.
 using ChunkCreator = CScoreObject* (*)(ChunkTag tag, ObjectId id);
-bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkCreator create);
+bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader,
+                            ChunkCreator create = &CreateChunkForTag,
+                            std::vector<TVazRecordHeader>* skipped = nullptr);
 
 // Deletes every object of the list and clears it.
 void DeleteObjects(ScoreObjectList& objects);

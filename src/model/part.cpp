@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 
 CPart::CPart(ObjectId id) : CScoreObject(tags::kPart, id) {}
@@ -32,12 +33,12 @@ void CPart::SetParam(int index, int32_t value) {
   }
 }
 
-void CPart::Read(CVazReader& reader) {
+void CPart::ReadBody(CVazReader& reader) {
   m_refGroups.resize(2);
   m_name = reader.ReadStdString();
   m_param0 = reader.ReadU8() != 0;
   m_param1 = reader.ReadU8() != 0;
-  if (reader.GetVersion() > 522) {
+  if (reader.GetVersion() >= vaz::kPartSignedParams) {
     m_param2 = reader.ReadI32();
     m_param3 = reader.ReadI32();
   }
@@ -48,10 +49,7 @@ void CPart::Read(CVazReader& reader) {
   m_pageImages.clear();
   // Each entry takes at least four bytes: a count larger than what remains
   // is corrupt and must not size the list.
-  if (count * 4 > reader.Remaining()) {
-    reader.SetFailed();
-    return;
-  }
+  if (!reader.CheckCount(count, 4)) return;
   for (uint16_t i = 0; i < count && !reader.Failed(); ++i) {
     TPageImage image;
     image.path = reader.ReadStdString();
@@ -60,8 +58,7 @@ void CPart::Read(CVazReader& reader) {
   }
 }
 
-void CPart::Write(CVazWriter& writer, bool /*selectionOnly*/) const {
-  writer.BeginChunk(GetTag(), GetId());
+void CPart::WriteBody(CVazWriter& writer) const {
   writer.WriteStdString(m_name);
   writer.WriteU8(m_param0 ? 1 : 0);
   writer.WriteU8(m_param1 ? 1 : 0);
@@ -77,5 +74,4 @@ void CPart::Write(CVazWriter& writer, bool /*selectionOnly*/) const {
     writer.WriteStdString(m_pageImages[i].path);
     writer.WriteU16(m_pageImages[i].page);
   }
-  writer.EndChunk();
 }

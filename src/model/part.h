@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/score_object.h"
-#include "render/page_format_list.h"
+#include "model/page_format_list.h"
 
 class CScore;
 class CVazWriter;
@@ -43,10 +43,10 @@ class CPart : public CScoreObject {
   std::vector<TPageImage>& GetPageImages() { return m_pageImages; }
   const std::vector<TPageImage>& GetPageImages() const { return m_pageImages; }
 
-  void Read(CVazReader& reader) override;
-  // The "part" record; with selectionOnly only copy-marked staves and bars
-  // are listed.
-  void Write(CVazWriter& writer, bool selectionOnly) const;
+  // The "part" record; a writer set to selection only lists only the
+  // copy-marked staves and bars.
+  void WriteBody(CVazWriter& writer) const override;
+  void ReadBody(CVazReader& reader) override;
 
  private:
   CScore* m_pScore = nullptr;

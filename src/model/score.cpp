@@ -1,47 +1,24 @@
 #include "model/score.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <unordered_set>
 
-#include "app/notevander4_doc.h"
-#include "app/progress_context.h"
 #include "history/operation_manager.h"
+#include "history/properties_owner.h"
 #include "history/score_operations.h"
-#include "midi/model/midi.h"
-#include "midi/model/midi_instrument.h"
 #include "model/chunk_factory.h"
+#include "model/midi_services.h"
 #include "model/part.h"
+#include "model/score_document.h"
 #include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
-#include "platform/message_box.h"
-#include "platform/string_table.h"
+#include "platform/progress.h"
 
 namespace {
 
-constexpr unsigned IDS_INCORRECT_FILE_VERSION = 35;
-constexpr unsigned IDS_LOADING_FILE = 262;
-constexpr unsigned IDS_DAMAGED_FILE = 61701;
-
-// First VAZ versions of the gated fields of the score record.
-constexpr uint16_t kDrumTrackPartVersion = 513;
-constexpr uint16_t kScanLayoutVersion = 516;
-constexpr uint16_t kDrumTrackMixVersion = 525;
-constexpr uint16_t kPortVolumeVersion = 528;
-
 constexpr uint32_t kDefaultDrumPan = 64;
 constexpr uint32_t kDefaultDrumVolume = 100;
-
-std::string FileNameOf(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
-
-// Fills the "%s" of a resource text.
-std::string WithFileName(const std::string& text, const std::string& name) {
-  std::string out = text;
-  if (auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, name);
-  return out;
-}
 
 }  // namespace
 
@@ -58,55 +35,46 @@ void CScore::DeleteParts() {
   m_pDrumTrackPart = nullptr;
 }
 
-uint32_t* CScore::GetIdCounter() const {
-  return m_pDocument ? m_pDocument->GetIdCounter() : nullptr;
+TObjectIdCounter* CScore::GetIdCounter() const {
+  return m_pDocument ? &m_pDocument->GetIdCounter() : nullptr;
 }
 
 // ---------------------------------------------------------------- files
 
-bool CScore::OpenFromBuffer(CNotevander4Doc* document, CVazReader& reader) {
+TVazLoadResult CScore::OpenFromBuffer(IScoreDocument* document, CVazReader& reader,
+                                      IProgress& progress) {
   m_pDocument = document;
-  if (!reader.ReadHeader() || !reader.HasValidMagic()) return false;
-  if (reader.GetVersion() > CVazWriter::kVersion) {
-    AfxMessageBox(IDS_INCORRECT_FILE_VERSION, MB_ICONERROR);
-    return false;
+  TVazLoadResult result;
+  if (!reader.ReadHeader() || !reader.HasValidMagic()) {
+    result.status = VazLoadStatus::kNotVaz;
+    return result;
   }
-  CProgressContext progress(
-      [this](CProgressContext& context, void*) { return Load(context) ? 1 : 0; }, nullptr);
-  progress.SetReader(&reader);
-  progress.SetStatusText(WithFileName(nv::LoadResString(IDS_LOADING_FILE), FileNameOf(reader.GetPath())));
-  // A damaged body after a sound header must not open as a partial score.
-  if (!progress.Run()) {
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_DAMAGED_FILE),
-                                        {FileNameOf(reader.GetPath())}),
-                  MB_ICONERROR);
-    return false;
-  }
-  RelayoutParts(nullptr);
-  RelayoutParts(nullptr);
-  return true;
+  result.version = reader.GetVersion();
+  if (result.version > CVazWriter::kVersion) result.status = VazLoadStatus::kTooNew;
+  // Files older than the chunk format need the legacy converter, which this
+  // build does not have.
+  else if (result.version < vaz::kFirstChunkFormat) result.status = VazLoadStatus::kLegacy;
+  else result.status = Load(reader, progress) ? VazLoadStatus::kLoaded : VazLoadStatus::kDamaged;
+  return result;
 }
 
-bool CScore::Load(CProgressContext& progress) {
-  CVazReader& reader = *progress.GetReader();
+bool CScore::Load(CVazReader& reader, IProgress& progress) {
   ScoreObjectList objects;
   std::vector<ObjectId> partIds;
+  m_unreadRecords.clear();
   progress.PushRange(8);
 
   bool ok = false;
-  if (reader.GetVersion() >= kFirstChunkVersion) {
-    TVazRecordHeader header;
-    if (reader.ReadRecordHeader(header) == VazFrameError::kNone) {
-      reader.ReadIdList(partIds);
-      ReadBody(reader);
-      // The parts' records start where the score record's length says,
-      // whatever the body reader consumed.
-      if (!reader.Failed()) reader.SetPosition(header.End());
-      ok = !reader.Failed() && CreateChunksFromStream(objects, reader);
-    }
+  TVazRecordHeader header;
+  if (reader.ReadRecordHeader(header) == VazFrameError::kNone) {
+    reader.ReadIdList(partIds);
+    ReadBody(reader);
+    // The parts' records start where the score record's length says,
+    // whatever the body reader consumed.
+    if (!reader.Failed()) reader.SetPosition(header.End());
+    ok = !reader.Failed() &&
+         CreateChunksFromStream(objects, reader, &CreateChunkForTag, &m_unreadRecords);
   }
-  // Files older than the chunk format need the legacy converter, which this
-  // build does not have: they are refused like a damaged file.
   progress.Step(1);
   if (!ok) {
     DeleteObjects(objects);
@@ -138,9 +106,9 @@ bool CScore::Load(CProgressContext& progress) {
   LinkObjects(objects);
   progress.Step(1);
 
-  uint32_t privateCounter = 0;
-  uint32_t* counter = GetIdCounter();
-  CObjectIdAssigner(counter ? counter : &privateCounter).AssignFreshIds(objects);
+  TObjectIdCounter privateCounter;
+  TObjectIdCounter* counter = GetIdCounter();
+  CObjectIdAssigner(counter ? *counter : privateCounter).AssignFreshIds(objects);
   for (CScoreObject* object : objects) object->AfterLoad();
   for (CScoreObject*& object : objects)
     if (object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
@@ -173,7 +141,7 @@ void CScore::Write(CVazWriter& writer) const {
   writer.WriteIdList(partIds);
   WriteBody(writer);
   writer.EndChunk();
-  for (const CPart* part : m_parts) part->Write(writer, false);
+  for (const CPart* part : m_parts) part->Write(writer);
 }
 
 void CScore::WriteBody(CVazWriter& writer) const {
@@ -184,7 +152,7 @@ void CScore::WriteBody(CVazWriter& writer) const {
   writer.WriteU16(static_cast<uint16_t>(m_defaultTempo.perMinute));
   m_instrumentTable.WriteVaz(writer);
   m_textStyles.Write(writer);
-  if (m_pDocument) m_pDocument->WriteVaz(writer);
+  if (m_pDocument) m_pDocument->GetOptions().WriteVaz(writer);
   m_drumTrackPlan.Write(writer);
   writer.WriteU32(m_pDrumTrackPart ? m_pDrumTrackPart->GetId() : 0);
   writer.WriteRaw(m_percussionMap.keys.data(), m_percussionMap.keys.size());
@@ -207,37 +175,36 @@ void CScore::ReadBody(CVazReader& reader) {
   m_defaultTempo.perMinute = reader.ReadU16();
   m_instrumentTable.ReadVaz(reader);
   m_textStyles.Read(reader);
-  if (m_pDocument) m_pDocument->ReadVaz(reader);
+  if (m_pDocument) m_pDocument->GetOptions().ReadVaz(reader);
   m_drumTrackPlan.Read(reader);
-  m_storedDrumTrackPartId = version >= kDrumTrackPartVersion ? reader.ReadU32() : 0;
+  m_storedDrumTrackPartId = version >= vaz::kDrumTrackPart ? reader.ReadU32() : 0;
   reader.ReadRaw(m_percussionMap.keys.data(), m_percussionMap.keys.size());
-  if (version >= kPortVolumeVersion) {
+  if (version >= vaz::kPortVolumes) {
     for (int port = 0; port < kPortCount; ++port) {
       m_portVolumeLeft[port] = reader.ReadU16();
       m_portVolumeRight[port] = reader.ReadU16();
     }
   }
-  if (version >= kDrumTrackMixVersion) {
+  if (version >= vaz::kDrumTrackMix) {
     const uint32_t pan = reader.ReadU32();
     const uint32_t volume = reader.ReadU32();
     m_loadedDrumTrackMix = std::make_pair(pan, volume);
   }
-  if (version >= kScanLayoutVersion) m_scanLayout = reader.ReadU8() != 0;
+  if (version >= vaz::kScanLayout) m_scanLayout = reader.ReadU8() != 0;
 }
 
 void CScore::ApplyDrumTrackMix() {
   if (!m_loadedDrumTrackMix || !m_pDocument) return;
-  CMidiInstrumentList* instruments = m_pDocument->GetMidiInstrumentList();
-  if (!instruments) return;
-  CMidiInstrument* percussion = instruments->GetPercussionInstrument();
-  percussion->SetPan(static_cast<int32_t>(m_loadedDrumTrackMix->first));
-  percussion->SetVolume(static_cast<int32_t>(m_loadedDrumTrackMix->second));
+  if (IMidiServices* midi = m_pDocument->GetMidiServices())
+    midi->SetDrumTrackMix(m_loadedDrumTrackMix->first, m_loadedDrumTrackMix->second);
 }
 
 std::pair<uint32_t, uint32_t> CScore::CurrentDrumTrackMix() const {
   // The automatic drum track of the MIDI model holds the live values; until
   // a MIDI model carries one, the values read from the file are kept so that
   // saving never loses them.
+  if (IMidiServices* midi = m_pDocument ? m_pDocument->GetMidiServices() : nullptr)
+    if (auto mix = midi->GetDrumTrackMix()) return *mix;
   if (m_loadedDrumTrackMix) return *m_loadedDrumTrackMix;
   return {kDefaultDrumPan, kDefaultDrumVolume};
 }
@@ -308,13 +275,15 @@ void CScore::SetDrumTrackPlan(const CAutoDrumTrackList* plan, CPart* part) {
 
 int32_t CScore::GetPortVolumeLeft(int port) const {
   if (port < 0 || port >= kPortCount) return 0;
-  if (auto* midi = dynamic_cast<const CMidi*>(GetMidiPartner())) return midi->GetPortVolumeLeft(port);
+  if (IMidiServices* midi = m_pDocument ? m_pDocument->GetMidiServices() : nullptr)
+    if (auto volumes = midi->GetPortVolumes(port)) return volumes->first;
   return m_portVolumeLeft[static_cast<size_t>(port)];
 }
 
 int32_t CScore::GetPortVolumeRight(int port) const {
   if (port < 0 || port >= kPortCount) return 0;
-  if (auto* midi = dynamic_cast<const CMidi*>(GetMidiPartner())) return midi->GetPortVolumeRight(port);
+  if (IMidiServices* midi = m_pDocument ? m_pDocument->GetMidiServices() : nullptr)
+    if (auto volumes = midi->GetPortVolumes(port)) return volumes->second;
   return m_portVolumeRight[static_cast<size_t>(port)];
 }
 

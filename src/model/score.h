@@ -10,23 +10,37 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/instrument_templates.h"
-#include "dialogs/text_style_mgr.h"
-#include "midi/performance/auto_drum_track_list.h"
+#include "model/instrument_templates.h"
+#include "model/text_style_mgr.h"
+#include "model/auto_drum_track_list.h"
 #include "model/percussion_map.h"
 #include "model/score_object.h"
-#include "render/page_format.h"
+#include "model/vaz_reader.h"
+#include "model/page_format.h"
 
-class CNotevander4Doc;
 class COperationManager;
 class CPart;
-class CProgressContext;
+class IProgress;
+class IScoreDocument;
 class CVazReader;
 class CVazWriter;
 
+// How opening a VAZ image ended.
+enum class VazLoadStatus {
+  kLoaded,
+  kNotVaz,     // no "VAZ " or "VAZN" header (or too short to hold one)
+  kTooNew,     // a version above the one this program writes
+  kLegacy,     // a version below 512: needs the legacy converter
+  kDamaged,    // a record frame or body could not be read
+};
+struct TVazLoadResult {
+  VazLoadStatus status = VazLoadStatus::kDamaged;
+  uint16_t version = 0;
+  bool Loaded() const { return status == VazLoadStatus::kLoaded; }
+};
+
 class CScore : public CScoreObject {
  public:
-  static constexpr uint16_t kFirstChunkVersion = 512;
   static constexpr int kPortCount = 32;
   static constexpr int32_t kDefaultPortVolume = 0xCCCC;
   enum ViewMode { kHorizontal = 0, kVertical = 1, kFacing = 2, kLongView = 3 };
@@ -40,20 +54,25 @@ class CScore : public CScoreObject {
   CScore();
   ~CScore() override;
 
-  CNotevander4Doc* GetDocument() const { return m_pDocument; }
-  void SetDocument(CNotevander4Doc* document) { m_pDocument = document; }
+  IScoreDocument* GetDocument() const { return m_pDocument; }
+  void SetDocument(IScoreDocument* document) { m_pDocument = document; }
   // The document's object-id counter; null while the score has no document.
-  uint32_t* GetIdCounter() const;
+  TObjectIdCounter* GetIdCounter() const;
 
   // --- Files
-  // Attaches to the document and loads the VAZ image in the reader's buffer.
-  // False for a file that is not VAZ, too new, or damaged; the last two are
-  // reported to the user.
-  bool OpenFromBuffer(CNotevander4Doc* document, CVazReader& reader);
-  // The load sequence proper, run as the worker of a progress context that
-  // holds the reader. False when the file is damaged; the score is then left
-  // without parts.
-  bool Load(CProgressContext& progress);
+  // Attaches to the document and loads the VAZ image in the reader's buffer:
+  // header checks, then Load. Runs on whatever thread the caller chose (the
+  // document runs it on a worker under its progress dialog) and shows
+  // nothing: the caller tells the user what the result means, and lays the
+  // score out afterwards on the main thread (RelayoutParts).
+  TVazLoadResult OpenFromBuffer(IScoreDocument* document, CVazReader& reader,
+                                IProgress& progress);
+  // The load sequence proper on a reader standing after the file header.
+  // False when the file is damaged; the score is then left without parts.
+  bool Load(CVazReader& reader, IProgress& progress);
+  // Records of the last load whose tag this build cannot read, in file
+  // order. Saving the score would lose them, so the document warns.
+  const std::vector<TVazRecordHeader>& GetUnreadRecords() const { return m_unreadRecords; }
   // The whole file: header, score record, every part.
   void Write(CVazWriter& writer) const;
   // Fields after the part ids of the score record.
@@ -121,7 +140,8 @@ class CScore : public CScoreObject {
   // Pan and volume to write: from the MIDI side's automatic drum track.
   std::pair<uint32_t, uint32_t> CurrentDrumTrackMix() const;
 
-  CNotevander4Doc* m_pDocument = nullptr;
+  IScoreDocument* m_pDocument = nullptr;
+  std::vector<TVazRecordHeader> m_unreadRecords;
   CInstrumentTemplates m_instrumentTable;
   TPercussionMap m_percussionMap;
   CETextStyleMgr m_textStyles;

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#include "model/vaz_writer.h"
+
+void CScoreObject::WriteRecord(CVazWriter& writer) const {
+  writer.BeginChunk(m_tag, m_id);
+  WriteBody(writer);
+  writer.EndChunk();
+}
+
 bool CScoreObject::HasReference(size_t group, ObjectId id) const {
   if (group >= m_refGroups.size()) return false;
   const auto& ids = m_refGroups[group];

@@ -6,10 +6,11 @@
 #include <map>
 #include <vector>
 
-#include "midi/performance/sync_objects.h"
+#include "model/sync_objects.h"
 #include "model/score_types.h"
 
 class CVazReader;
+class CVazWriter;
 class CScoreObject;
 
 // A flat list of objects (not owning).
@@ -42,8 +43,22 @@ class CScoreObject : public CScoreSyncObject {
     return m_copyMark != 0;
   }
 
-  // Reads the record body; the reader stands just after the record header.
-  virtual void Read(CVazReader& reader) { (void)reader; }
+  // --- The VAZ record. Every persistent class stores one record: the frame
+  // (tag, length, id), written and read here once, then its body. A class
+  // writes and reads its base class's body first, and its ReadBody reads
+  // exactly what its WriteBody writes, version gates aside (model/vaz_versions.h):
+  // files of older versions lack the later fields. Records never nest: a
+  // container writes its own record, then lets its children write theirs.
+
+  // The object's record, then (containers) its children's records.
+  virtual void Write(CVazWriter& writer) const { WriteRecord(writer); }
+  // The frame around WriteBody.
+  void WriteRecord(CVazWriter& writer) const;
+  virtual void WriteBody(CVazWriter& writer) const { (void)writer; }
+  // Reads the body; the reader stands just after the frame, and the next
+  // record is read from where the frame's length says, whatever the body
+  // reader consumed.
+  virtual void ReadBody(CVazReader& reader) { (void)reader; }
   // Called once for every referenced id that the id map resolves.
   virtual void Link(CScoreObject* target) { (void)target; }
   // A class that finds itself incomplete after a load unlinks itself from its
@@ -88,15 +103,14 @@ void BuildIdMap(const ScoreObjectList& objects, TScoreObjectMap& map);
 // Builds the id map over the list and links every object in list order.
 void LinkObjects(const ScoreObjectList& objects);
 
-// Hands out ids from a 32-bit counter by pre-increment (the first id of a
-// counter at 0 is 1).
+// Hands out ids from the document's counter.
 class CObjectIdAssigner {
  public:
-  explicit CObjectIdAssigner(uint32_t* counter) : m_pCounter(counter) {}
-  ObjectId NewId() { return ++*m_pCounter; }
+  explicit CObjectIdAssigner(TObjectIdCounter& counter) : m_counter(counter) {}
+  ObjectId NewId() { return m_counter.NewId(); }
   // Gives every object of the list (null entries skipped) a fresh id, in order.
   void AssignFreshIds(const ScoreObjectList& objects);
 
  private:
-  uint32_t* m_pCounter;
+  TObjectIdCounter& m_counter;
 };

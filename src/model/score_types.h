@@ -8,6 +8,23 @@
 // Persistent object id; unique within a document while it is open.
 using ObjectId = uint32_t;
 
+// The document's source of new object ids. Ids are handed out by
+// pre-increment, so the first id of a fresh counter is 1; a load gives every
+// object read the next id in record order.
+class TObjectIdCounter {
+ public:
+  TObjectIdCounter() = default;
+  explicit TObjectIdCounter(ObjectId last) : m_last(last) {}
+  ObjectId NewId() { return ++m_last; }
+  // The id handed out last (0 when none yet).
+  ObjectId Last() const { return m_last; }
+  // Starts over after the given id (a duplicated part restarts at 0).
+  void Reset(ObjectId last = 0) { m_last = last; }
+
+ private:
+  ObjectId m_last = 0;
+};
+
 // A chunk tag: four ASCII letters, the first in the most significant byte, so
 // that the value equals the tag's four bytes read big-endian from a file.
 using ChunkTag = uint32_t;

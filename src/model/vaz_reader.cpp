@@ -4,18 +4,20 @@
 #include <cstring>
 
 #include "model/vaz_writer.h"
+#include "platform/byte_order.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "platform/gdi_types.h"
 
-CVazReader::CVazReader(std::string path, CNotevander4Doc* document)
+CVazReader::CVazReader(std::string path, IScoreDocument* document)
     : m_path(std::move(path)), m_pDocument(document) {}
 
-CVazReader::CVazReader(const CVazWriter& writer, CNotevander4Doc* document)
+CVazReader::CVazReader(const CVazWriter& writer, IScoreDocument* document)
     : m_pDocument(document), m_magic(kMagicVaz), m_version(CVazWriter::kVersion) {
   writer.CopyBufferTo(*this);
 }
 
-CVazReader::CVazReader(std::vector<uint8_t> bytes, CNotevander4Doc* document)
+CVazReader::CVazReader(std::vector<uint8_t> bytes, IScoreDocument* document)
     : m_buffer(std::move(bytes)),
       m_pDocument(document),
       m_magic(kMagicVaz),
@@ -23,8 +25,13 @@ CVazReader::CVazReader(std::vector<uint8_t> bytes, CNotevander4Doc* document)
 
 bool CVazReader::LoadFile() {
   std::vector<uint8_t> bytes;
-  if (!nv::ReadWholeFile(m_path, bytes)) return false;
+  m_error.clear();
+  if (!nv::ReadFilePrefix(m_path, 6, bytes, &m_error)) return false;
+  const bool vaz = bytes.size() >= 4 && (nv::GetBe32(bytes.data()) == kMagicVaz ||
+                                         nv::GetBe32(bytes.data()) == kMagicVazN);
+  if (vaz && !nv::ReadWholeFile(m_path, bytes, kMaxFileBytes, &m_error)) return false;
   m_buffer = std::move(bytes);
+  m_position = 0;
   m_failed = false;
   return true;
 }
@@ -67,15 +74,14 @@ uint16_t CVazReader::ReadU16() {
   if (!Take(2)) return 0;
   const uint8_t* p = m_buffer.data() + m_position;
   m_position += 2;
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+  return nv::GetBe16(p);
 }
 
 uint32_t CVazReader::ReadU32() {
   if (!Take(4)) return 0;
   const uint8_t* p = m_buffer.data() + m_position;
   m_position += 4;
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  return nv::GetBe32(p);
 }
 
 void CVazReader::ReadRaw(void* destination, size_t n) {
@@ -117,9 +123,33 @@ void CVazReader::ReadIdList(std::vector<ObjectId>& out) {
   const size_t n = ReadU16();
   out.clear();
   // The count is checked against what remains before anything is allocated.
-  if (!Take(n * 4)) return;
+  if (!CheckCount(n, 4)) return;
   out.resize(n);
   for (auto& id : out) id = ReadU32();
+}
+
+std::string CVazReader::ReadFixedFieldText(size_t fieldSize) {
+  char field[64] = {};
+  fieldSize = std::min(fieldSize, sizeof field);
+  ReadStringN(field, fieldSize);
+  return nv::FixedFieldText(field, fieldSize);
+}
+
+void CVazReader::ReadLogFont(LOGFONTA& f) {
+  for (int32_t* v : {&f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation, &f.lfWeight})
+    *v = ReadI32();
+  for (uint8_t* v : {&f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision,
+                     &f.lfClipPrecision, &f.lfQuality, &f.lfPitchAndFamily})
+    *v = ReadU8();
+  std::memset(f.lfFaceName, 0, LOGFONTA::kFaceSize);
+  ReadStringN(f.lfFaceName, LOGFONTA::kFaceSize);
+}
+
+bool CVazReader::CheckCount(uint64_t count, size_t minBytesEach) {
+  if (minBytesEach == 0 || count <= static_cast<uint64_t>(Remaining()) / minBytesEach) return true;
+  m_failed = true;
+  m_position = GetSize();
+  return false;
 }
 
 void CVazReader::Skip(size_t n) {

@@ -10,8 +10,9 @@
 
 #include "model/score_types.h"
 
-class CNotevander4Doc;
+class IScoreDocument;
 class CVazWriter;
+struct LOGFONTA;
 
 // The 10-byte frame in front of every record.
 struct TVazRecordHeader {
@@ -21,6 +22,7 @@ struct TVazRecordHeader {
   uint16_t length = 0;  // of the whole record, header included
   ObjectId id = 0;
   int64_t End() const { return int64_t{start} + length; }
+  bool operator==(const TVazRecordHeader&) const = default;
 };
 
 // Why a record frame cannot be followed.
@@ -38,15 +40,23 @@ class CVazReader {
   static constexpr uint32_t kMagicVazN = MakeTag("VAZN");
 
   // A reader for a file; nothing is read until LoadFile.
-  CVazReader(std::string path, CNotevander4Doc* document);
+  CVazReader(std::string path, IScoreDocument* document);
   // A reader over a copy of a writer's bytes: magic "VAZ ", version 530, no
   // header to read.
-  CVazReader(const CVazWriter& writer, CNotevander4Doc* document);
+  CVazReader(const CVazWriter& writer, IScoreDocument* document);
   // A reader over given bytes (tests, tools, the clipboard), version 530.
-  CVazReader(std::vector<uint8_t> bytes, CNotevander4Doc* document);
+  CVazReader(std::vector<uint8_t> bytes, IScoreDocument* document);
 
-  // Reads the whole file into the buffer; false when it cannot be read.
+  // The largest VAZ file read; real scores stay far below it.
+  static constexpr size_t kMaxFileBytes = 64 * 1024 * 1024;
+
+  // Reads the file into the buffer. The header is looked at first: a file
+  // that does not start with a VAZ magic is not read further (only its first
+  // bytes are kept, and ReadHeader then tells what they are). False, with
+  // GetError telling why, when the file cannot be read, is not a regular
+  // file, or is larger than kMaxFileBytes.
   bool LoadFile();
+  const std::string& GetError() const { return m_error; }
   // Reads the frame of the record at the position. On a fault the position
   // moves to the end of the buffer and the reader is marked failed; the
   // header fields read so far are kept for the message.
@@ -76,6 +86,19 @@ class CVazReader {
   void ReadByteVector(std::vector<uint8_t>& out);
   // u16 count, then count x u32.
   void ReadIdList(std::vector<ObjectId>& out);
+  // A counted string read into a fixed field of `fieldSize` Windows-1252
+  // bytes (at most 64): the field's text up to its first NUL, as UTF-8.
+  std::string ReadFixedFieldText(size_t fieldSize);
+  // A font field by field: five i32 (height, width, escapement, orientation,
+  // weight), eight u8 (italic ... pitch and family) and the counted face
+  // name, of which the 32-byte face field keeps what fits.
+  void ReadLogFont(LOGFONTA& font);
+
+  // Guards a stored count before anything is allocated for it: true when
+  // what remains can hold `count` items of at least `minBytesEach` bytes;
+  // otherwise the reader is marked failed, moves to the end and answers
+  // false.
+  bool CheckCount(uint64_t count, size_t minBytesEach);
   // Moves on by n bytes (bounded like a read).
   void Skip(size_t n);
 
@@ -94,7 +117,7 @@ class CVazReader {
   uint16_t GetVersion() const { return m_version; }
   void SetVersion(uint16_t version) { m_version = version; }
   const std::string& GetPath() const { return m_path; }
-  CNotevander4Doc* GetDocument() const { return m_pDocument; }
+  IScoreDocument* GetDocument() const { return m_pDocument; }
 
  private:
   // Checks that n bytes remain; otherwise fails and moves to the end.
@@ -102,8 +125,9 @@ class CVazReader {
 
   std::vector<uint8_t> m_buffer;
   std::string m_path;
+  std::string m_error;
   int32_t m_position = 0;
-  CNotevander4Doc* m_pDocument = nullptr;
+  IScoreDocument* m_pDocument = nullptr;
   uint32_t m_magic = 0;
   uint16_t m_version = 0;
   bool m_failed = false;

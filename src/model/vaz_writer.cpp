@@ -5,6 +5,7 @@
 
 #include "model/vaz_reader.h"
 #include "platform/codepage.h"
+#include "platform/gdi_types.h"
 #include "platform/file_io.h"
 
 CVazWriter::CVazWriter(std::string path) : m_path(std::move(path)) {
@@ -79,9 +80,30 @@ void CVazWriter::WriteIdList(const std::vector<ObjectId>& ids) {
   for (size_t i = 0; i < n; ++i) WriteU32(ids[i]);
 }
 
-bool CVazWriter::SaveToFile() {
-  if (m_overflow || m_path.empty()) return false;
-  return nv::WriteFileAtomically(m_path, m_buffer.data(), m_buffer.size());
+void CVazWriter::WriteFixedField(std::string_view utf8, size_t fieldSize) {
+  std::string field = nv::Utf8ToCp1252(utf8);
+  field.resize(fieldSize, '\0');
+  WriteBytes(field.data(), fieldSize);
+}
+
+void CVazWriter::WriteLogFont(const LOGFONTA& f) {
+  for (int32_t v : {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight}) WriteI32(v);
+  for (uint8_t v : {f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision,
+                    f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily})
+    WriteU8(v);
+  WriteBytes(f.lfFaceName, strnlen(f.lfFaceName, LOGFONTA::kFaceSize));
+}
+
+bool CVazWriter::SaveToFile(std::string* error) {
+  if (m_overflow) {
+    if (error) *error = "a record of the score is too large for the VAZ format";
+    return false;
+  }
+  if (m_path.empty()) {
+    if (error) *error = "no file name";
+    return false;
+  }
+  return nv::WriteFileAtomically(m_path, m_buffer.data(), m_buffer.size(), error);
 }
 
 int32_t CVazWriter::CopyBufferTo(CVazReader& reader) const {

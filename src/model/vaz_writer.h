@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "model/score_types.h"
+#include "model/vaz_versions.h"
 
 class CVazReader;
+struct LOGFONTA;
 
 class CVazWriter {
  public:
-  static constexpr uint16_t kVersion = 530;
+  static constexpr uint16_t kVersion = vaz::kCurrent;
   static constexpr int32_t kInitialCapacity = 102400;
   static constexpr size_t kMaxCounted = 0xFFFF;
 
@@ -44,11 +46,23 @@ class CVazWriter {
   void WriteStdString(std::string_view text);
   // Id list: u16 n, n x u32.
   void WriteIdList(const std::vector<ObjectId>& ids);
+  // A fixed field: counted block of exactly `fieldSize` bytes holding the
+  // text in Windows-1252, cut or zero-padded to the field.
+  void WriteFixedField(std::string_view utf8, size_t fieldSize);
+  // A font field by field (see CVazReader::ReadLogFont); the face name is
+  // stored without its terminator.
+  void WriteLogFont(const LOGFONTA& font);
 
-  // Saves the whole image to the path, safely (temporary file, then rename).
-  // False when the file cannot be written or when a record was too long for
-  // its 16-bit length field (the image would not read back).
-  bool SaveToFile();
+  // Writing only the selected objects (the clipboard's copy): containers
+  // then list only their copy-marked children.
+  bool IsSelectionOnly() const { return m_selectionOnly; }
+  void SetSelectionOnly(bool value) { m_selectionOnly = value; }
+
+  // Saves the whole image to the path, safely (see nv::WriteFileAtomically).
+  // False, with the reason in `error`, when the file cannot be written or
+  // when a record was too long for its 16-bit length field (the image would
+  // not read back).
+  bool SaveToFile(std::string* error = nullptr);
 
   // Gives the reader a copy of the written bytes; answers the length.
   int32_t CopyBufferTo(CVazReader& reader) const;
@@ -69,4 +83,5 @@ class CVazWriter {
   int32_t m_openRecord = -1;
   std::string m_path;
   bool m_overflow = false;
+  bool m_selectionOnly = false;
 };

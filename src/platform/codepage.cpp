@@ -1,5 +1,8 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <array>
 #include <cstdint>
 
@@ -86,6 +89,15 @@ std::string Utf8ToCp1252(std::string_view text) {
     i += 1 + extra;
   }
   return out;
+}
+
+std::string FixedFieldText(const char* field, size_t size) {
+  return Cp1252ToUtf8(std::string_view(field, strnlen(field, size)));
+}
+
+std::string KeptInFixedField(std::string_view utf8, size_t size) {
+  const std::string bytes = Utf8ToCp1252(utf8);
+  return FixedFieldText(bytes.data(), std::min(bytes.size(), size));
 }
 
 }  // namespace nv

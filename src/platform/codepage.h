@@ -16,4 +16,10 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // sequences become '?' one byte at a time.
 std::string Utf8ToCp1252(std::string_view text);
 
+// The UTF-8 text of a fixed field of Windows-1252 bytes, up to its first NUL.
+std::string FixedFieldText(const char* field, size_t size);
+// What a fixed field of `size` Windows-1252 bytes keeps of a UTF-8 text, as
+// UTF-8: up to the first NUL, at most `size` characters.
+std::string KeptInFixedField(std::string_view utf8, size_t size);
+
 }  // namespace nv

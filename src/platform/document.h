@@ -12,7 +12,7 @@ class CDocument {
   virtual ~CDocument() = default;
 
   bool IsModified() const { return m_modified; }
-  void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+  virtual void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 
   const std::string& GetPathName() const { return m_pathName; }
   // Sets the path; the title becomes the file name.

@@ -11,17 +11,13 @@
 #include <random>
 #include <system_error>
 
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 namespace nv {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uint32_t IDS_NOT_REGULAR_FILE = 61702;
-constexpr uint32_t IDS_FILE_READ_ONLY = 61703;
-constexpr uint32_t IDS_FILE_SYSTEM_ERROR = 61704;
-constexpr uint32_t IDS_FILE_TOO_LARGE = 61705;
 
 // As many links as the kernel follows in one path before it gives up.
 constexpr int kMaxLinksFollowed = 40;

@@ -11,9 +11,11 @@ std::mutex gMutex;
 MessageBoxHandler gHandler;
 
 int DefaultAnswer(unsigned type) {
+  const bool second = (type & MB_DEFBUTTON2) != 0;
   switch (type & 0xF) {
     case MB_YESNO:
-    case MB_YESNOCANCEL: return IDYES;
+    case MB_YESNOCANCEL: return second ? IDNO : IDYES;
+    case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
     default: return IDOK;
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Message boxes (global names, as the code calling them expects). The lower layers report to the user through AfxMessageBox;
-// the UI installs a handler that shows a real dialog. Without one (tools,
-// tests, headless runs) the text goes to stderr and the default button is
-// answered.
+// Message boxes (global names, as the code calling them expects). The
+// application and UI layers report to the user through AfxMessageBox; the UI
+// installs a handler that shows a real dialog. Without one (tools, tests,
+// headless runs) the text goes to stderr and the default button is answered.
 #include <functional>
 #include <string>
 
@@ -17,6 +17,7 @@ enum : unsigned {
   MB_ICONQUESTION = 0x20,
   MB_ICONWARNING = 0x30,
   MB_ICONINFORMATION = 0x40,
+  MB_DEFBUTTON2 = 0x100,  // the second button is the default (No, Cancel)
 };
 // Answers.
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };

@@ -55,7 +55,18 @@ std::vector<StringTableEntry> ParseStringTable(std::string_view fileText,
       if (errors) errors->push_back("line " + std::to_string(lineNo) + ": expected <id><TAB><text>");
       continue;
     }
-    entries.push_back({id, Unescape(line.substr(tab + 1))});
+    std::string_view rest = line.substr(tab + 1);
+    // An optional symbolic name between id and text: the code refers to the
+    // string by it (generated "platform/string_ids.h").
+    std::string name;
+    if (rest.starts_with("IDS_")) {
+      const size_t nameEnd = rest.find('\t');
+      if (nameEnd != std::string_view::npos) {
+        name = std::string(rest.substr(0, nameEnd));
+        rest.remove_prefix(nameEnd + 1);
+      }
+    }
+    entries.push_back({id, std::move(name), Unescape(rest)});
   }
   return entries;
 }

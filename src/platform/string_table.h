@@ -1,6 +1,6 @@
 #pragma once
 // The program's string table: texts keyed by resource id, compiled in from
-// resources/strings.txt ("<id><TAB><text>", with \n, \t and \\ escapes).
+// resources/strings.txt (the line form is told at ParseStringTable).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,10 +16,13 @@ bool HasResString(uint32_t id);
 // nothing), as the message texts of the table expect.
 std::string FormatPercentArgs(std::string_view text, const std::vector<std::string>& args);
 
-// Parses a table in the file form; exposed for tests and tools.
+// Parses a table in the file form; exposed for tests and tools. A line is
+// "<id><TAB><text>" or "<id><TAB><IDS_NAME><TAB><text>"; the name is what the
+// code calls the string by (constants in the generated "platform/string_ids.h").
 // Malformed lines are reported in `errors` (line number and reason) and skipped.
 struct StringTableEntry {
   uint32_t id;
+  std::string name;
   std::string text;
 };
 std::vector<StringTableEntry> ParseStringTable(std::string_view fileText,

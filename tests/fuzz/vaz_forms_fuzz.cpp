@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/system_templates.h"
-#include "dialogs/instrument_templates.h"
-#include "dialogs/text_style_mgr.h"
-#include "midi/performance/auto_drum_track_list.h"
+#include "model/instrument_templates.h"
+#include "model/text_style_mgr.h"
+#include "model/auto_drum_track_list.h"
 #include "model/vaz_reader.h"
-#include "render/page_format_list.h"
+#include "model/page_format_list.h"
 
 namespace {
 

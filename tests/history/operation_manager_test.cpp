@@ -131,7 +131,7 @@ TEST_F(Transaction, AtomAddedOutsideTransactionIsNotExecutedAndFreed) {
 }
 
 TEST_F(Transaction, ModifiedFlagIsSetOnlyWhenAStepIsRecorded) {
-  COperationManager noHistory(&doc, nullptr, doc.GetIdCounter());
+  COperationManager noHistory(&doc, nullptr, &doc.GetIdCounter());
   noHistory.Begin(1);
   EXPECT_TRUE(noHistory.Add(new SetCell(store, store.cells[1].get(), 3)));
   noHistory.End();
@@ -192,16 +192,16 @@ TEST(OperationManager, ObjectIdsComeFromTheCounterByPreIncrement) {
   EXPECT_EQ(own.NewObjectId(), 1u);
   EXPECT_EQ(own.NewObjectId(), 2u);
 
-  CNotevander4Doc doc;
-  *doc.GetIdCounter() = 41;
+  nv::test::CTestDocument doc;
+  doc.GetIdCounter().Reset(41);
   EXPECT_EQ(doc.GetOperationManager()->NewObjectId(), 42u);
-  COperationManager shared(&doc, nullptr, doc.GetIdCounter());
+  COperationManager shared(&doc, nullptr, &doc.GetIdCounter());
   EXPECT_EQ(shared.NewObjectId(), 43u);
-  EXPECT_EQ(*doc.GetIdCounter(), 43u);
+  EXPECT_EQ(doc.GetIdCounter().Last(), 43u);
 }
 
 TEST(OperationManager, DocumentWiresItsManagerToItsHistory) {
-  CNotevander4Doc doc;
+  nv::test::CTestDocument doc;
   COperationManager* manager = doc.GetOperationManager();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetDocument(), &doc);

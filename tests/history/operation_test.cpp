@@ -388,7 +388,7 @@ TEST(MidiPath, NothingResolvesWithoutAMidiModel) {
   CMidiAtomOperation::TargetPath targets{};
   EXPECT_FALSE(atom.Resolve(nullptr, {}, targets));
   EXPECT_FALSE(atom.Resolve(nullptr, {1, 2, 3, 4, 5}, targets));
-  CNotevander4Doc doc;  // has no MIDI model yet
+  nv::test::CTestDocument doc;  // has no MIDI model yet
   atom.Bind(&doc);
   EXPECT_EQ(atom.GetMidi(), nullptr);
 }

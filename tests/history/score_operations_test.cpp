@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/notevander4_doc.h"
+#include "support/test_document.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
 #include "model/score.h"
@@ -16,7 +16,7 @@ class ScoreParam : public testing::Test {
   COperationManager& manager() { return *doc.GetOperationManager(); }
   CUndoHistory& history() { return doc.GetUndoHistory(); }
 
-  CNotevander4Doc doc;
+  nv::test::CTestDocument doc;
 };
 
 TEST_F(ScoreParam, UndoAndRedoRestoreTheValue) {

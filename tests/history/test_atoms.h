@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "app/notevander4_doc.h"
+#include "support/test_document.h"
 #include "history/score_atom_operation.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -144,10 +144,6 @@ inline std::unique_ptr<COperation> DeleteCell::Invert() {
 }
 
 // A document whose undo steps counted for autosave can be read back.
-class CountingDoc : public CNotevander4Doc {
- public:
-  void OnUndoStepCounted() override { ++counted; }
-  int counted = 0;
-};
+using CountingDoc = CTestDocument;
 
 }  // namespace nv::test

@@ -11,7 +11,7 @@ namespace {
 class U32Chunk : public CScoreObject {
  public:
   using CScoreObject::CScoreObject;
-  void Read(CVazReader& r) override { value = r.ReadU32(); }
+  void ReadBody(CVazReader& r) override { value = r.ReadU32(); }
   uint32_t value = 0;
 };
 
@@ -19,7 +19,7 @@ class U32Chunk : public CScoreObject {
 class GreedyChunk : public U32Chunk {
  public:
   using U32Chunk::U32Chunk;
-  void Read(CVazReader& r) override {
+  void ReadBody(CVazReader& r) override {
     value = r.ReadU32();
     r.ReadU32();
   }

@@ -46,12 +46,12 @@ TEST(ScoreObject, FreshIdsFollowTheCounterInListOrder) {
     list.push_back(owned.back().get());
   }
   list.insert(list.begin() + 2, nullptr);  // removed entries are skipped
-  uint32_t counter = 41;
-  CObjectIdAssigner(&counter).AssignFreshIds(list);
+  TObjectIdCounter counter(41);
+  CObjectIdAssigner(counter).AssignFreshIds(list);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(owned[i]->GetId(), static_cast<ObjectId>(42 + i));
-  EXPECT_EQ(counter, 46u);
-  uint32_t zero = 0;
-  EXPECT_EQ(CObjectIdAssigner(&zero).NewId(), 1u);
+  EXPECT_EQ(counter.Last(), 46u);
+  TObjectIdCounter zero;
+  EXPECT_EQ(CObjectIdAssigner(zero).NewId(), 1u);
 }
 
 TEST(ScoreObject, FlagsAndCopyMark) {

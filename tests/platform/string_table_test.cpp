@@ -23,12 +23,19 @@ TEST(StringTable, ParsesEscapesCommentsAndReportsBadLines) {
       "\n"
       "7\ta\\tb\\\\c\\q\n"
       "oops\tno id\n"
-      "12 missing tab\n",
+      "12 missing tab\n"
+      "35\tIDS_INCORRECT_FILE_VERSION\tIncorrect file version\n"
+      "36\tIDS_ALONE\n",
       &errors);
-  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].id, 262u);
   EXPECT_EQ(entries[0].text, "Loading file\n%s\nplease wait...");
   EXPECT_EQ(entries[1].text, "a\tb\\c\\q");
+  // A name is a field of its own only when a text follows it.
+  EXPECT_EQ(entries[2].name, "IDS_INCORRECT_FILE_VERSION");
+  EXPECT_EQ(entries[2].text, "Incorrect file version");
+  EXPECT_EQ(entries[3].name, "");
+  EXPECT_EQ(entries[3].text, "IDS_ALONE");
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("line 5"), std::string::npos);
 }
@@ -45,9 +52,15 @@ TEST(StringTable, ShippedTableIsWellFormed) {
   const auto entries = nv::ParseStringTable(text, &errors);
   EXPECT_TRUE(errors.empty()) << errors.front();
   std::vector<uint32_t> ids;
-  for (const auto& e : entries) ids.push_back(e.id);
+  std::vector<std::string> names;
+  for (const auto& e : entries) {
+    ids.push_back(e.id);
+    if (!e.name.empty()) names.push_back(e.name);
+  }
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "duplicate string id";
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "duplicate string name";
 }
 
 TEST(StringTable, FormatsPercentArguments) {

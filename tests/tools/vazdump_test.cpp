@@ -79,7 +79,7 @@ TEST(Vazdump, StopsAtTheFirstFaultWithAMessage) {
       {"overrun.vaz", overrun, "offset 18: record runs past the end"},
       {"badlength.vaz", badLength, "offset 6: record length below 10"},
       {"short.vaz", {'V', 'A', 'Z'}, "truncated file header"},
-      {"magic.vaz", {'R', 'I', 'F', 'F', 0, 0}, "not a VAZ file"},
+      {"magic.vaz", {'R', 'I', 'F', 'F', 0, 0}, "not a VAZ score file"},
       {"newer.vaz", {'V', 'A', 'Z', ' ', 2, 0x13}, "version 531 is newer"},
   };
   for (const auto& c : cases) {
@@ -110,7 +110,7 @@ TEST_F(VazdumpModel, DumpsTheLoadedModelAndResavesIdentically) {
   CScore& score = *original.GetScore();
   score.SetTitle("Nocturne");
   score.SetDefaultTempo(4, 1, 66);
-  auto* part = new CPart(++*original.GetIdCounter());
+  auto* part = new CPart(original.GetIdCounter().NewId());
   part->SetName("Piano");
   score.AddPart(part);
   const fs::path saved = fs::path(NV_TEST_BINARY_DIR) / "model.vaz";

@@ -4,11 +4,11 @@
 #include <ostream>
 
 #include "app/notevander4_doc.h"
-#include "dialogs/instrument_templates.h"
-#include "dialogs/text_style_mgr.h"
+#include "model/instrument_templates.h"
+#include "model/text_style_mgr.h"
 #include "history/property_item.h"
 #include "history/property_set.h"
-#include "midi/performance/auto_drum_track_list.h"
+#include "model/auto_drum_track_list.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/vaz_writer.h"
@@ -108,4 +108,8 @@ void DumpScoreModel(const CNotevander4Doc& document, std::ostream& out) {
   DumpSettings(*score, out);
   DumpOptions(document, out);
   for (const CPart* part : score->GetParts()) DumpPart(*part, out);
+  // What the load could not read, so that a dump never hides lost data.
+  for (const TVazRecordHeader& record : score->GetUnreadRecords())
+    out << "unread-record offset " << record.start << " tag \"" << TagToString(record.tag)
+        << "\" id " << record.id << " length " << record.length << "\n";
 }

@@ -1,11 +1,8 @@
 #include "midi/model/midi_instrument.h"
 
-#include "app/notevander4_doc.h"
+#include "model/score_document.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
-
-namespace {
-constexpr unsigned IDS_PERCUSSION = 63037;
-}
 
 void CMidiInstrument::SetPan(int32_t value) {
   m_pan = value;
@@ -18,7 +15,7 @@ void CMidiInstrument::SetVolume(int32_t value) {
 }
 
 CMidiInstrument* CMidiInstrumentList::CreateInstrument() {
-  const int32_t id = m_pDocument ? static_cast<int32_t>(++*m_pDocument->GetIdCounter()) : -1;
+  const int32_t id = m_pDocument ? static_cast<int32_t>(m_pDocument->GetIdCounter().NewId()) : -1;
   m_instruments.push_back(std::make_unique<CMidiInstrument>(id, this));
   return m_instruments.back().get();
 }

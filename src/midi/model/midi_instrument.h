@@ -11,7 +11,7 @@
 #include "midi/model/midi_object.h"
 
 class CMidiInstrumentList;
-class CNotevander4Doc;
+class IScoreDocument;
 
 class CMidiInstrument : public CMidiObject {
  public:
@@ -51,7 +51,7 @@ class CMidiInstrument : public CMidiObject {
 
 class CMidiInstrumentList {
  public:
-  explicit CMidiInstrumentList(CNotevander4Doc* document) : m_pDocument(document) {}
+  explicit CMidiInstrumentList(IScoreDocument* document) : m_pDocument(document) {}
 
   // A new instrument with the document's next object id, appended.
   CMidiInstrument* CreateInstrument();
@@ -65,7 +65,7 @@ class CMidiInstrumentList {
   }
 
  private:
-  CNotevander4Doc* m_pDocument;
+  IScoreDocument* m_pDocument;
   std::vector<std::unique_ptr<CMidiInstrument>> m_instruments;
   CMidiInstrument* m_pPercussion = nullptr;
 };

@@ -4,7 +4,7 @@
 // views.
 #include <cstdint>
 
-#include "midi/performance/sync_objects.h"
+#include "model/sync_objects.h"
 
 class CMidiObject : public CMidiSyncObject {
  public:

@@ -1,4 +1,4 @@
-#include "render/page_format.h"
+#include "model/page_format.h"
 
 #include <gtest/gtest.h>
 

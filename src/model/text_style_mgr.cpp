@@ -1,7 +1,6 @@
-#include "dialogs/text_style_mgr.h"
+#include "model/text_style_mgr.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -10,8 +9,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "platform/codepage.h"
-#include "platform/file_io.h"
-#include "platform/program_paths.h"
+#include "platform/byte_order.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -37,32 +35,18 @@ constexpr char kRecognitionName[] = "Recognition %i";
 
 // Smallest VAZ style: two empty strings (2 + 2), five u32, eight u8, two u32.
 constexpr int32_t kMinStoredStyle = 2 + 20 + 8 + 2 + 4 + 4;
-// A library far beyond any real one is not read into memory.
-constexpr size_t kMaxLibraryBytes = 16 * 1024 * 1024;
 
 constexpr size_t kFontOffset = tagETextStyle::kNameSize;
 constexpr size_t kColorOffset = kFontOffset + LOGFONTA::kRawSize;
 constexpr size_t kExtraOffset = kColorOffset + 4;
 static_assert(kExtraOffset + 4 == tagETextStyle::kRecordSize);
 
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int b = 0; b < 4; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
-}
-uint32_t GetLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
-// The text of a fixed field of Windows-1252 bytes, up to its first NUL.
-std::string FieldText(const char* field, size_t size) {
-  return nv::Cp1252ToUtf8(std::string_view(field, strnlen(field, size)));
-}
 
 }  // namespace
 
 void tagETextStyle::SetName(std::string_view utf8) {
-  std::string bytes = nv::Utf8ToCp1252(utf8);
-  m_name = FieldText(bytes.data(), std::min(bytes.size(), kNameSize));
+  m_name = nv::KeptInFixedField(utf8, kNameSize);
 }
 
 std::array<uint8_t, tagETextStyle::kRecordSize> tagETextStyle::ToRecord() const {
@@ -71,17 +55,17 @@ std::array<uint8_t, tagETextStyle::kRecordSize> tagETextStyle::ToRecord() const 
   std::memcpy(record.data(), bytes.data(), std::min(bytes.size(), kNameSize));
   const auto raw = font.ToRaw();
   std::memcpy(&record[kFontOffset], raw.data(), raw.size());
-  PutLe32(&record[kColorOffset], color);
-  PutLe32(&record[kExtraOffset], static_cast<uint32_t>(extra));
+  nv::PutLe32(&record[kColorOffset], color);
+  nv::PutLe32(&record[kExtraOffset], static_cast<uint32_t>(extra));
   return record;
 }
 
 tagETextStyle tagETextStyle::FromRecord(const uint8_t* record) {
   tagETextStyle style;
-  style.m_name = FieldText(reinterpret_cast<const char*>(record), kNameSize);
+  style.m_name = nv::FixedFieldText(reinterpret_cast<const char*>(record), kNameSize);
   style.font = LOGFONTA::FromRaw(record + kFontOffset);
-  style.color = GetLe32(record + kColorOffset);
-  style.extra = static_cast<int32_t>(GetLe32(record + kExtraOffset));
+  style.color = nv::GetLe32(record + kColorOffset);
+  style.extra = static_cast<int32_t>(nv::GetLe32(record + kExtraOffset));
   return style;
 }
 
@@ -198,85 +182,23 @@ void CETextStyleMgr::Read(CVazReader& reader) {
   const uint32_t count = reader.ReadU32();
   if (reader.Failed()) return;
   // Checked before the table grows: a crafted count must not allocate.
-  if (count > static_cast<uint32_t>(reader.Remaining() / kMinStoredStyle)) {
-    reader.SetFailed();
-    reader.SetPosition(reader.GetSize());
-    return;
-  }
+  if (!reader.CheckCount(count, kMinStoredStyle)) return;
   SetSize(static_cast<int>(count));
   for (int i = 0; i < GetSize(); ++i) ReadStyle(reader, i);
 }
 
 void CETextStyleMgr::WriteStyle(CVazWriter& writer, int index) const {
   const tagETextStyle& style = GetAt(index);
-  const LOGFONTA& f = style.font;
   writer.WriteStdString(style.Name());
-  for (int32_t v : {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight})
-    writer.WriteI32(v);
-  for (uint8_t v : {f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision,
-                    f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily})
-    writer.WriteU8(v);
-  writer.WriteBytes(f.lfFaceName, strnlen(f.lfFaceName, LOGFONTA::kFaceSize));
+  writer.WriteLogFont(style.font);
   writer.WriteU32(style.color);
   writer.WriteI32(style.extra);
 }
 
 void CETextStyleMgr::ReadStyle(CVazReader& reader, int index) {
   tagETextStyle& style = ElementAt(index);
-  LOGFONTA& f = style.font;
-  char name[tagETextStyle::kNameSize] = {};
-  reader.ReadStringN(name, sizeof name);
-  style.SetName(FieldText(name, sizeof name));
-  for (int32_t* v : {&f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation, &f.lfWeight})
-    *v = reader.ReadI32();
-  for (uint8_t* v : {&f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision,
-                     &f.lfClipPrecision, &f.lfQuality, &f.lfPitchAndFamily})
-    *v = reader.ReadU8();
-  std::memset(f.lfFaceName, 0, LOGFONTA::kFaceSize);
-  reader.ReadStringN(f.lfFaceName, LOGFONTA::kFaceSize);
+  style.SetName(reader.ReadFixedFieldText(tagETextStyle::kNameSize));
+  reader.ReadLogFont(style.font);
   style.color = reader.ReadU32();
   style.extra = reader.ReadI32();
-}
-
-// ---- CETextStyleLib ----
-
-CETextStyleLib::CETextStyleLib(std::filesystem::path path) : m_path(std::move(path)) {
-  RemoveAll();
-  Load();
-  m_loaded = m_styles;
-}
-
-CETextStyleLib::~CETextStyleLib() {
-  // Only a changed library is written back: an unreadable or foreign file is
-  // not replaced by an empty library just because the library was opened.
-  if (m_styles != m_loaded) Save();
-}
-
-std::filesystem::path CETextStyleLib::GetPath() {
-  return nv::UserDataFolder() / kFileName;
-}
-
-bool CETextStyleLib::Load() {
-  std::vector<uint8_t> bytes;
-  if (!nv::ReadWholeFile(m_path, bytes, kMaxLibraryBytes)) return false;
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
-      GetLe32(&bytes[4]) != kVersion)
-    return false;
-  size_t pos = 8;
-  for (; pos + tagETextStyle::kRecordSize <= bytes.size(); pos += tagETextStyle::kRecordSize)
-    Add(tagETextStyle::FromRecord(&bytes[pos]));
-  return pos == bytes.size();
-}
-
-bool CETextStyleLib::Save() const {
-  std::vector<uint8_t> bytes(8);
-  std::memcpy(bytes.data(), kMagic, 4);
-  PutLe32(&bytes[4], kVersion);
-  for (const tagETextStyle& style : m_styles) {
-    const auto record = style.ToRecord();
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(m_path.parent_path(), ec);
-  return nv::WriteFileAtomically(m_path, bytes.data(), bytes.size());
 }

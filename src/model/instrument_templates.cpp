@@ -1,4 +1,4 @@
-#include "dialogs/instrument_templates.h"
+#include "model/instrument_templates.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
@@ -19,7 +20,6 @@ constexpr uint32_t kDefaultNameId = 24737;  // "Piano"
 constexpr uint16_t kDrumBit = 0x8000;
 constexpr uint16_t kIndexMask = 0x7FFF;
 // Files older than this carry four more bytes after the program.
-constexpr uint16_t kVersionWithoutExtraBytes = 276;
 
 // The template files: the text kept from a name and an abbreviation, and the
 // characters between the quotes of their fields (text, "\0", dots).
@@ -29,29 +29,6 @@ constexpr size_t kFileNameField = kFileNameChars + 2;
 constexpr size_t kFileAbbreviationField = kFileAbbreviationChars + 2;
 // A template file is a few hundred short lines.
 constexpr size_t kMaxTextFileBytes = 1024 * 1024;
-
-// The text of a fixed field of Windows-1252 bytes, up to its first NUL.
-std::string FieldText(const char* field, size_t size) {
-  return nv::Cp1252ToUtf8(std::string_view(field, strnlen(field, size)));
-}
-
-std::string KeepField(std::string_view utf8, size_t size) {
-  const std::string bytes = nv::Utf8ToCp1252(utf8);
-  return FieldText(bytes.data(), std::min(bytes.size(), size));
-}
-
-// The stored field: the Windows-1252 text, zero-padded to the field width.
-void WriteField(CVazWriter& writer, const std::string& utf8, size_t size) {
-  std::string field = nv::Utf8ToCp1252(utf8);
-  field.resize(size, '\0');
-  writer.WriteBytes(field.data(), size);
-}
-
-std::string ReadField(CVazReader& reader, size_t size) {
-  char field[TInstrumentTemplate::kNameSize] = {};
-  reader.ReadStringN(field, size);
-  return FieldText(field, size);
-}
 
 // ---- the text form ----
 
@@ -129,11 +106,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 // ---- TInstrumentTemplate ----
 
 void TInstrumentTemplate::SetName(std::string_view utf8) {
-  m_name = KeepField(utf8, kNameSize);
+  m_name = nv::KeptInFixedField(utf8, kNameSize);
 }
 
 void TInstrumentTemplate::SetAbbreviation(std::string_view utf8) {
-  m_abbreviation = KeepField(utf8, kAbbreviationSize);
+  m_abbreviation = nv::KeptInFixedField(utf8, kAbbreviationSize);
 }
 
 bool TInstrumentTemplate::IsSameTemplate(const TInstrumentTemplate& other) const {
@@ -235,8 +212,8 @@ void CInstrumentTemplates::WriteVaz(CVazWriter& writer) const {
   writer.WriteI16(m_instrumentScheme);
   for (const TInstrumentTemplate& t : m_templates) {
     writer.WriteU16(static_cast<uint16_t>((t.index & kIndexMask) | (t.drum ? kDrumBit : 0)));
-    WriteField(writer, t.Name(), TInstrumentTemplate::kNameSize);
-    WriteField(writer, t.Abbreviation(), TInstrumentTemplate::kAbbreviationSize);
+    writer.WriteFixedField(t.Name(), TInstrumentTemplate::kNameSize);
+    writer.WriteFixedField(t.Abbreviation(), TInstrumentTemplate::kAbbreviationSize);
     writer.WriteI16(t.program);
     writer.WriteI16(t.transposition);
     writer.WriteU32(t.color);
@@ -252,14 +229,14 @@ void CInstrumentTemplates::ReadVaz(CVazReader& reader) {
     reader.SetPosition(reader.GetSize());
     return;
   }
-  const bool extraBytes = reader.GetVersion() < kVersionWithoutExtraBytes;
+  const bool extraBytes = reader.GetVersion() < vaz::kInstrumentTemplatesPacked;
   std::vector<TInstrumentTemplate> templates(count);
   for (TInstrumentTemplate& t : templates) {
     const uint16_t word = reader.ReadU16();
     t.index = word & kIndexMask;
     t.drum = (word & kDrumBit) ? 1 : 0;
-    t.SetName(ReadField(reader, TInstrumentTemplate::kNameSize));
-    t.SetAbbreviation(ReadField(reader, TInstrumentTemplate::kAbbreviationSize));
+    t.SetName(reader.ReadFixedFieldText(TInstrumentTemplate::kNameSize));
+    t.SetAbbreviation(reader.ReadFixedFieldText(TInstrumentTemplate::kAbbreviationSize));
     t.program = reader.ReadI16();
     if (extraBytes) reader.Skip(4);
     t.transposition = reader.ReadI16();

@@ -1,4 +1,4 @@
-#include "midi/performance/sync_objects.h"
+#include "model/sync_objects.h"
 
 CScoreSyncObject::~CScoreSyncObject() {
   if (m_pPartner && m_pPartner->m_pPartner == this) m_pPartner->m_pPartner = nullptr;

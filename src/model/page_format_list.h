@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/page_format.h"
+#include "model/page_format.h"
 
 class CVazReader;
 class CVazWriter;

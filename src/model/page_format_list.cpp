@@ -1,4 +1,4 @@
-#include "render/page_format_list.h"
+#include "model/page_format_list.h"
 
 #include <algorithm>
 
@@ -157,11 +157,7 @@ void TPageFormatList::Read(CVazReader& reader) {
   for (TPageFormat& format : m_positionFormats) format.Read(reader, true);
   const uint32_t count = reader.ReadU32();
   // A crafted count must not allocate more pages than the stream could hold.
-  if (reader.Failed() || count * kMinFormatBytes > reader.Remaining()) {
-    reader.SetFailed();
-    reader.SetPosition(reader.GetSize());
-    return;
-  }
+  if (reader.Failed() || !reader.CheckCount(count, kMinFormatBytes)) return;
   m_recognizedPages.resize(count);
   for (TPageFormat& format : m_recognizedPages) format.Read(reader, true);
 }

@@ -1,16 +1,15 @@
-#include "midi/performance/auto_drum_track_list.h"
+#include "model/auto_drum_track_list.h"
 
 #include <algorithm>
 
 #include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 
 namespace {
 
 // Files from this version on store a list of entries; from the single-style
 // version up to it one style name; older files no plan.
-constexpr uint16_t kVersionEntryList = 296;
-constexpr uint16_t kVersionSingleStyle = 292;
 // Smallest stored entry: two u32 and an empty counted string.
 constexpr int32_t kMinStoredEntry = 4 + 4 + 2;
 
@@ -122,12 +121,9 @@ void CAutoDrumTrackList::Write(CVazWriter& writer) const {
 void CAutoDrumTrackList::Read(CVazReader& reader) {
   m_entries.clear();
   const uint16_t version = reader.GetVersion();
-  if (version >= kVersionEntryList) {
+  if (version >= vaz::kDrumPlanEntryList) {
     const uint16_t count = reader.ReadU16();
-    if (count > reader.Remaining() / kMinStoredEntry) {
-      reader.SetFailed();
-      reader.SetPosition(reader.GetSize());
-    }
+    reader.CheckCount(count, kMinStoredEntry);
     for (int i = 0; i < count && !reader.Failed(); ++i) {
       Entry e;
       e.firstMeasure = reader.ReadI32();
@@ -139,7 +135,7 @@ void CAutoDrumTrackList::Read(CVazReader& reader) {
     if (reader.Failed()) m_entries.clear();
     SortByFirstMeasure(m_entries);
     Normalize(true);
-  } else if (version >= kVersionSingleStyle) {
+  } else if (version >= vaz::kDrumPlanSingleStyle) {
     const std::string style = reader.ReadStdString();
     Reset();
     if (!style.empty() && !reader.Failed()) AddOpenEntry(style, kSingleStyleFirstMeasure);

@@ -1,4 +1,4 @@
-#include "dialogs/instrument_templates.h"
+#include "model/instrument_templates.h"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,6 @@ struct TPageFormat {
   static constexpr int kPresetCount = 24;
   // The first VAZ version whose page formats carry 32-bit margins and the
   // extra top and bottom.
-  static constexpr uint16_t kFullFormVersion = 518;
 
   int32_t width = 77724;
   int32_t height = 100584;

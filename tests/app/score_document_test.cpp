@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/notevander4_doc.h"
-#include "dialogs/instrument_templates.h"
+#include "model/instrument_templates.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
@@ -68,9 +68,9 @@ std::unique_ptr<CNotevander4Doc> MakeRichDocument() {
 
   document->SetPrefInt(nv::opt::kFirstMeasureNumber, 5);
 
-  uint32_t& counter = *document->GetIdCounter();
+  TObjectIdCounter& counter = document->GetIdCounter();
   for (const char* name : {"Flute", "Drums"}) {
-    auto* part = new CPart(++counter);
+    auto* part = new CPart(counter.NewId());
     part->SetName(name);
     part->SetParam(0, 1);
     part->SetParam(3, -40);
@@ -203,7 +203,7 @@ Bytes FileWithParts(const std::vector<std::pair<ObjectId, std::string>>& records
   for (const auto& [id, name] : records) {
     CPart part(id);
     part.SetName(name);
-    part.Write(w, false);
+    part.Write(w);
   }
   return w.Bytes();
 }
@@ -228,7 +228,7 @@ TEST_F(ScoreFileTest, PartsTakeTheOrderOfTheScoreRecordAndFreshIds) {
     const std::string path =
         WriteBytes("parts.vaz", FileWithParts({{3, "three"}, {7, "seven"}}, c.listed, c.drumPart));
     CNotevander4Doc document;
-    *document.GetIdCounter() = 41;
+    document.GetIdCounter().Reset(41);
     ASSERT_TRUE(document.OnOpenDocument(path));
     const CScore& score = *document.GetScore();
     std::vector<std::string> names;
@@ -247,7 +247,7 @@ TEST_F(ScoreFileTest, PercussionInstrumentTakesItsIdAfterTheLoadedObjects) {
   const std::string path = PathOf("ids.vaz");
   ASSERT_TRUE(original->OnSaveDocument(path));
   CNotevander4Doc document;
-  *document.GetIdCounter() = 41;
+  document.GetIdCounter().Reset(41);
   ASSERT_TRUE(document.OnOpenDocument(path));
   const auto& parts = document.GetScore()->GetParts();
   EXPECT_EQ(parts[0]->GetId(), 42u);
@@ -255,7 +255,7 @@ TEST_F(ScoreFileTest, PercussionInstrumentTakesItsIdAfterTheLoadedObjects) {
   const CMidiInstrument* percussion = document.GetMidiInstrumentList()->FindPercussionInstrument();
   ASSERT_NE(percussion, nullptr);
   EXPECT_EQ(percussion->GetId(), 44);
-  EXPECT_EQ(*document.GetIdCounter(), 44u);
+  EXPECT_EQ(document.GetIdCounter().Last(), 44u);
 }
 
 TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {
@@ -278,9 +278,9 @@ TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {
   };
   std::vector<Case> cases = {
       {"version 531", newer, "Incorrect file version"},
-      {"version 511", legacy, "is damaged or incomplete"},
-      {"not a VAZ file", magic, nullptr},
-      {"empty file", {}, nullptr},
+      {"version 511", legacy, "version 511. Files older than version 512 need to be converted"},
+      {"not a VAZ file", magic, "is not a VAZ score file"},
+      {"empty file", {}, "is not a VAZ score file"},
       {"score record too short", shortRecord, "is damaged or incomplete"},
       {"part record too short", shortPart, "is damaged or incomplete"},
   };
@@ -301,8 +301,12 @@ TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {
       EXPECT_TRUE(capture.messages.empty());
     }
   }
+  MessageCapture capture;
   CNotevander4Doc missing;
   EXPECT_FALSE(missing.OnOpenDocument(PathOf("missing.vaz")));
+  ASSERT_EQ(capture.messages.size(), 1u);
+  EXPECT_NE(capture.messages[0].find("missing.vaz\": No such file"), std::string::npos)
+      << capture.messages[0];
 }
 
 TEST_F(ScoreFileTest, UndoAndRedoOfAScoreParameterRestoreTheFileBytes) {
@@ -323,7 +327,7 @@ TEST_F(ScoreFileTest, UndoAndRedoOfAScoreParameterRestoreTheFileBytes) {
   EXPECT_EQ(ScoreBytes(*document), after);
 
   // A manager without history changes the score directly.
-  COperationManager direct(document.get(), nullptr, document->GetIdCounter());
+  COperationManager direct(document.get(), nullptr, &document->GetIdCounter());
   score.SetParamUndoable(direct, 0, 0);
   EXPECT_EQ(score.GetParam(0), 0);
   EXPECT_EQ(score.GetParam(1), 0);

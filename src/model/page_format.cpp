@@ -1,10 +1,11 @@
-#include "render/page_format.h"
+#include "model/page_format.h"
 
 #include <array>
 #include <charconv>
 #include <mutex>
 
 #include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "platform/string_table.h"
 
@@ -188,7 +189,7 @@ void TPageFormat::Write(CVazWriter& writer) const {
 }
 
 void TPageFormat::Read(CVazReader& reader, bool versionCheck) {
-  const bool shortForm = versionCheck && reader.GetVersion() < kFullFormVersion;
+  const bool shortForm = versionCheck && reader.GetVersion() < vaz::kPageFormatFullForm;
   width = reader.ReadI32();
   height = reader.ReadI32();
   int32_t* margins[4] = {&topMargin, &bottomMargin, &leftMargin, &rightMargin};

@@ -1,4 +1,4 @@
-#include "render/page_format_list.h"
+#include "model/page_format_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "midi/performance/auto_drum_track_list.h"
+#include "model/auto_drum_track_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,33 @@
+#pragma once
+// The score document as the score model, its operations and the MIDI model
+// see it: the models it owns, the object-id counter every new object takes
+// its id from, and its options. The application's score document implements
+// it; the lower layers never reach the document class itself.
+#include "model/score_types.h"
+
+class CScore;
+class CMidi;
+class CMidiInstrumentList;
+class IMidiServices;
+class IPropertiesOwner;
+
+class IScoreDocument {
+ public:
+  virtual ~IScoreDocument() = default;
+
+  virtual CScore* GetScore() const = 0;
+  // The MIDI model derived from the score; null while there is none.
+  virtual CMidi* GetMidi() const = 0;
+  virtual CMidiInstrumentList* GetMidiInstrumentList() const = 0;
+  // What the score asks of the MIDI side (null for a document without one).
+  virtual IMidiServices* GetMidiServices() const = 0;
+  virtual TObjectIdCounter& GetIdCounter() = 0;
+  // The document options (ids 8192 and up).
+  virtual IPropertiesOwner& GetOptions() = 0;
+
+  // A finished edit marks the document modified.
+  virtual void SetModifiedFlag(bool modified = true) = 0;
+  // Every step pushed, undone or redone while the document has a score: the
+  // step count that drives autosave.
+  virtual void OnUndoStepCounted() {}
+};

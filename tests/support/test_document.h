@@ -1,0 +1,52 @@
+#pragma once
+// A score document for the tests of the layers below the application: it
+// owns a score, an undo history, the edit transaction and the id counter,
+// holds the document options, and counts the undo steps it is told of. It
+// has no MIDI model.
+#include <memory>
+
+#include "history/document_options.h"
+#include "history/operation_manager.h"
+#include "history/properties_owner.h"
+#include "history/undo_history.h"
+#include "model/score.h"
+#include "model/score_document.h"
+
+namespace nv::test {
+
+class CTestDocument : public IScoreDocument, public IPropertiesOwner {
+ public:
+  CTestDocument() {
+    m_history.SetDocument(this);
+    DefineDocumentPreferencesTree(*this);
+    BeginSettingSet();
+  }
+
+  CScore* GetScore() const override { return m_score.get(); }
+  CMidi* GetMidi() const override { return nullptr; }
+  CMidiInstrumentList* GetMidiInstrumentList() const override { return nullptr; }
+  IMidiServices* GetMidiServices() const override { return nullptr; }
+  TObjectIdCounter& GetIdCounter() override { return m_idCounter; }
+  IPropertiesOwner& GetOptions() override { return *this; }
+  void SetModifiedFlag(bool modified = true) override { m_modified = modified; }
+  void OnUndoStepCounted() override { ++counted; }
+
+  void SetScore(std::unique_ptr<CScore> score) {
+    m_score = std::move(score);
+    if (m_score) m_score->SetDocument(this);
+  }
+  bool IsModified() const { return m_modified; }
+  CUndoHistory& GetUndoHistory() { return m_history; }
+  COperationManager* GetOperationManager() { return &m_manager; }
+
+  int counted = 0;
+
+ private:
+  std::unique_ptr<CScore> m_score;
+  CUndoHistory m_history;
+  TObjectIdCounter m_idCounter;
+  COperationManager m_manager{this, &m_history, &m_idCounter};
+  bool m_modified = false;
+};
+
+}  // namespace nv::test
