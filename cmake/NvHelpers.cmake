@@ -6,22 +6,26 @@ set(NV_RESOURCE_DIR "${CMAKE_SOURCE_DIR}/resources")
 set(NV_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
 # nv_add_gtest(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>])
-# One GoogleTest binary, its tests registered with CTest under the label.
+# One GoogleTest binary, registered with CTest under the label as a few
+# shards (GoogleTest splits the cases between them): one process per shard
+# instead of one per test case keeps the start-up cost of sanitized,
+# Qt-linked binaries out of the run time, and shards still run in parallel.
+set(NV_TEST_SHARDS 2 CACHE STRING "CTest shards per test binary")
 find_package(GTest REQUIRED)
-include(GoogleTest)
+set(NV_TEST_SANDBOX_DIR "${CMAKE_BINARY_DIR}/test-home")
 function(nv_add_gtest name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     NV_TEST_DATA_DIR="${NV_TEST_DATA_DIR}" NV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
-    NV_RESOURCE_DIR="${NV_RESOURCE_DIR}")
-  # Tests never see the user's own settings or data: the XDG folders point
-  # into the build tree.
-  set(scratch "${CMAKE_BINARY_DIR}/test-home")
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${ARG_LABEL}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;HOME=${scratch}"
-    DISCOVERY_TIMEOUT 30)
+    NV_RESOURCE_DIR="${NV_RESOURCE_DIR}" NV_TEST_SANDBOX_DIR="${NV_TEST_SANDBOX_DIR}")
+  # The test main points the home and XDG folders into the build tree.
+  math(EXPR last "${NV_TEST_SHARDS} - 1")
+  foreach(shard RANGE 0 ${last})
+    add_test(NAME ${name}.${shard} COMMAND ${name})
+    set_tests_properties(${name}.${shard} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${NV_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()

@@ -7,6 +7,7 @@ NV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # Packages the build and the tests need on a clean Debian 12 machine.
 NV_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
+  clang lld libclang-rt-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

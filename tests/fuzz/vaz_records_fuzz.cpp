@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/notevander4_doc.h"
-#include "app/progress_context.h"
 #include "model/chunk_factory.h"
 #include "model/score.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "platform/progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
@@ -23,19 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   {
-    // The load proper, on this thread, as the progress worker would run it.
-    static CNotevander4Doc document;
+    // The load proper, on this thread, as the document's worker runs it. A
+    // fresh document for every input: nothing carries over between runs.
+    CNotevander4Doc document;
     CVazReader reader(bytes, &document);
-    if (reader.ReadHeader() && reader.HasValidMagic() &&
-        reader.GetVersion() <= CVazWriter::kVersion) {
-      auto score = std::make_unique<CScore>();
-      score->SetDocument(&document);
-      CProgressContext progress([](CProgressContext&, void*) { return 0; }, nullptr);
-      progress.SetReader(&reader);
-      if (score->Load(progress)) {
-        CVazWriter writer;
-        score->Write(writer);
-      }
+    auto score = std::make_unique<CScore>();
+    CNullProgress progress;
+    if (score->OpenFromBuffer(&document, reader, progress).Loaded()) {
+      CVazWriter writer;
+      score->Write(writer);
     }
   }
   {

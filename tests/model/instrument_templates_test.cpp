@@ -32,7 +32,7 @@ TInstrumentTemplate MakeTemplate(uint16_t index, const char* name, const char* a
 }
 
 // Piano, a drum template and a transposing one; instrument scheme 3.
-CInstrumentTemplates SampleTable() {
+CInstrumentTemplates SampleTemplates() {
   CInstrumentTemplates table = CInstrumentTemplates::MakeEmpty();
   table.SetInstrumentScheme(3);
   table.SetDrumScheme(9);
@@ -87,13 +87,13 @@ Bytes SampleVaz(bool old = false) {
 
 TEST(InstrumentTemplatesVaz, WritesFourPlusFiftyTwoBytesPerTemplate) {
   CVazWriter writer;
-  SampleTable().WriteVaz(writer);
+  SampleTemplates().WriteVaz(writer);
   EXPECT_EQ(writer.Bytes().size(), 4u + 52u * 3u);
   EXPECT_EQ(writer.Bytes(), SampleVaz());
 }
 
 TEST(InstrumentTemplatesVaz, ReadsCurrentAndOldFilesAlike) {
-  CInstrumentTemplates expected = SampleTable();
+  CInstrumentTemplates expected = SampleTemplates();
   expected.GetTemplate(2).SetName("Clarinet in B?");
   for (uint16_t version : {530, 276, 275, 260}) {
     SCOPED_TRACE(version);
@@ -111,7 +111,7 @@ TEST(InstrumentTemplatesVaz, ReadsCurrentAndOldFilesAlike) {
 }
 
 TEST(InstrumentTemplatesVaz, ReadReplacesALargerTableAndRoundTrips) {
-  CInstrumentTemplates table = SampleTable();
+  CInstrumentTemplates table = SampleTemplates();
   for (int i = 0; i < 5; ++i) table.AddDefault();
   CVazReader reader(SampleVaz(), nullptr);
   table.ReadVaz(reader);
@@ -148,7 +148,7 @@ TEST(InstrumentTemplatesVaz, TruncatedOrOversizedBlocksFailAndChangeNothing) {
   for (size_t n = 0; n < full.size(); ++n) {
     SCOPED_TRACE(n);
     CVazReader reader(Bytes(full.begin(), full.begin() + n), nullptr);
-    CInstrumentTemplates table = SampleTable();
+    CInstrumentTemplates table = SampleTemplates();
     table.SetInstrumentScheme(1);
     table.ReadVaz(reader);
     EXPECT_TRUE(reader.Failed());
@@ -177,7 +177,7 @@ TEST(InstrumentTemplatesTable, NewTemplatesAndTheLimitOf256) {
   EXPECT_EQ(table.AddDefault(), -1);
   EXPECT_THROW(table.GetTemplate(256), std::out_of_range);
 
-  const CInstrumentTemplates other = SampleTable();
+  const CInstrumentTemplates other = SampleTemplates();
   EXPECT_EQ(table.Add(other, 1), -1);
   EXPECT_EQ(table.Add(other, 0), -1);  // Piano with a colour is not the default Piano
   table.GetTemplate(7) = other.GetTemplate(0);
@@ -190,7 +190,7 @@ TEST(InstrumentTemplatesTable, NewTemplatesAndTheLimitOf256) {
 TEST(InstrumentTemplatesTable, FindIgnoresTheIndexAndAddAppendsAtItsPosition) {
   CInstrumentTemplates table = CInstrumentTemplates::MakeEmpty();
   table.AddDefault();
-  CInstrumentTemplates other = SampleTable();
+  CInstrumentTemplates other = SampleTemplates();
   other.GetTemplate(1).index = 40;
   EXPECT_EQ(table.Find(other, 1), -1);
   EXPECT_EQ(table.Add(other, 1), 1);
@@ -208,7 +208,7 @@ TEST(InstrumentTemplatesTable, FindIgnoresTheIndexAndAddAppendsAtItsPosition) {
 }
 
 TEST(InstrumentTemplatesTable, LookUpByProgramAndName) {
-  CInstrumentTemplates table = SampleTable();
+  CInstrumentTemplates table = SampleTemplates();
   table.AddDefault();  // a second program 0
   EXPECT_EQ(table.FindByProgram(71), 2);
   EXPECT_EQ(table.FindByProgram(0), 0);
@@ -249,7 +249,7 @@ class InstrumentTemplateFiles : public nv::test::ScratchDirTest {
 };
 
 TEST_F(InstrumentTemplateFiles, WritesTheFixedWidthTextForm) {
-  CInstrumentTemplates table = SampleTable();
+  CInstrumentTemplates table = SampleTemplates();
   table.GetTemplate(0).SetName("ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // 26: cut to 25
   table.GetTemplate(1).SetName("ABCDEFGHIJKLMNOPQRSTUVWXY");   // exactly 25: no dots
   ASSERT_TRUE(table.WriteText(path_));
@@ -260,7 +260,7 @@ TEST_F(InstrumentTemplateFiles, WritesTheFixedWidthTextForm) {
 }
 
 TEST_F(InstrumentTemplateFiles, TextRoundTripKeepsEverythingButDrumFlags) {
-  const CInstrumentTemplates written = SampleTable();
+  const CInstrumentTemplates written = SampleTemplates();
   ASSERT_TRUE(written.WriteText(path_));
   CInstrumentTemplates read = CInstrumentTemplates::MakeEmpty();
   ASSERT_TRUE(read.ReadText(path_));
@@ -275,7 +275,7 @@ TEST_F(InstrumentTemplateFiles, TextRoundTripKeepsEverythingButDrumFlags) {
     EXPECT_EQ(read.GetTemplate(i), expected);
   }
   // Templates that were there keep their index and drum flag.
-  CInstrumentTemplates existing = SampleTable();
+  CInstrumentTemplates existing = SampleTemplates();
   existing.GetTemplate(0).index = 17;
   ASSERT_TRUE(existing.ReadText(path_));
   EXPECT_EQ(existing.GetTemplate(0).index, 17);
@@ -286,7 +286,7 @@ TEST_F(InstrumentTemplateFiles, ReadsWindowsLineEndsAndLowersTheCount) {
   std::string line = Line(0, "Flute\\0....................", "Fl\\0.........", 73, 0, 12);
   line.insert(line.size() - 1, "\r");
   Write("1, 2, 8,\r\n" + line);
-  CInstrumentTemplates table = SampleTable();
+  CInstrumentTemplates table = SampleTemplates();
   ASSERT_TRUE(table.ReadText(path_));
   ASSERT_EQ(table.GetCount(), 1);
   EXPECT_EQ(table.GetTemplate(0).Name(), "Flute");

@@ -1,0 +1,82 @@
+// make_seeds CORPUS_DIR: writes the seed inputs of the fuzz targets with the
+// program's own writers, one folder per target. Run it again when a form
+// changes; the seeds are kept in the repository.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/notevander4_doc.h"
+#include "history/document_options.h"
+#include "history/properties_owner.h"
+#include "model/auto_drum_track_list.h"
+#include "model/instrument_templates.h"
+#include "model/page_format_list.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/text_style_mgr.h"
+#include "model/vaz_writer.h"
+#include "platform/file_io.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+bool Save(const fs::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(folder);
+  std::string error;
+  if (nv::WriteFileAtomically(folder / name, bytes.data(), bytes.size(), &error)) return true;
+  std::fprintf(stderr, "make_seeds: %s\n", error.c_str());
+  return false;
+}
+
+// The form targets read the bytes after a first byte that picks the version
+// (its index in the target's version table: 9 is the current one).
+std::vector<uint8_t> WithVersionByte(uint8_t selector, const CVazWriter& writer) {
+  std::vector<uint8_t> bytes{selector};
+  bytes.insert(bytes.end(), writer.Bytes().begin(), writer.Bytes().end());
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds CORPUS_DIR\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  bool ok = true;
+
+  CNotevander4Doc document;
+  document.SetScore(std::make_unique<CScore>());
+  CScore& score = *document.GetScore();
+  score.SetTitle("Seed");
+  auto* part = new CPart(document.GetIdCounter().NewId());
+  part->SetName("Piano");
+  part->GetPageImages().push_back({"page1.tif", 1});
+  score.AddPart(part);
+  CVazWriter file;
+  score.Write(file);
+  ok &= Save(root / "fuzz_vaz_records", "score_with_part.vaz", file.Bytes());
+
+  const auto form = [&](const char* name, auto write) {
+    CVazWriter w;
+    write(w);
+    ok &= Save(root / "fuzz_vaz_forms", name, WithVersionByte(9, w));
+  };
+  form("page_formats", [](CVazWriter& w) { TPageFormatList().Write(w); });
+  form("text_styles", [](CVazWriter& w) { CETextStyleMgr().Write(w); });
+  form("instrument_templates", [](CVazWriter& w) { CInstrumentTemplates().WriteVaz(w); });
+  form("drum_plan", [](CVazWriter& w) {
+    CAutoDrumTrackList plan;
+    plan.AddEntry("Rock", 1, 8);
+    plan.Write(w);
+  });
+
+  CVazWriter options;
+  document.WriteVaz(options);
+  std::vector<uint8_t> seed{2};  // the current option form
+  seed.insert(seed.end(), options.Bytes().begin(), options.Bytes().end());
+  ok &= Save(root / "fuzz_option_set", "document_options", seed);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+// The entry of every test binary. Tests never see the user's own settings or
+// data, however they are started (through CTest, directly, or under a
+// debugger): the home and XDG folders point into the build tree before any
+// test runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+int main(int argc, char** argv) {
+  const std::filesystem::path sandbox = NV_TEST_SANDBOX_DIR;
+  const std::pair<const char*, std::filesystem::path> folders[] = {
+      {"HOME", sandbox},
+      {"XDG_CONFIG_HOME", sandbox / "config"},
+      {"XDG_DATA_HOME", sandbox / "data"},
+      {"XDG_CACHE_HOME", sandbox / "cache"},
+      {"XDG_STATE_HOME", sandbox / "state"},
+  };
+  for (const auto& [name, folder] : folders) setenv(name, folder.c_str(), 1);
+  // Without a display the tests still run; a developer may ask for a real one.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
