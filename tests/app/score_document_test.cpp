@@ -15,6 +15,7 @@
 #include "platform/file_io.h"
 #include "platform/message_box.h"
 #include "support/test_support.h"
+#include "support/vaz_builder.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -181,31 +182,29 @@ TEST_F(ScoreFileTest, ScoreBodyFieldsFollowTheirVersionGates) {
 }
 
 // A file of parts with the given ids in record order, listed by the score
-// record in `listed` order.
+// record in `listed` order, naming `drumPart` as the drum-track part.
 Bytes FileWithParts(const std::vector<std::pair<ObjectId, std::string>>& records,
                     const std::vector<ObjectId>& listed, ObjectId drumPart) {
   CNotevander4Doc document;
   document.SetScore(std::make_unique<CScore>());
   CScore& score = *document.GetScore();
-  CVazWriter body;
-  score.WriteBody(body);
-  CVazWriter w;
-  w.WriteFileHeader();
-  w.BeginChunk(MakeTag("scor"), 0);
-  w.WriteIdList(listed);
-  // The body with the drum-track part id put in place: it follows the
-  // option sets and the plan, 25 + 128 + 9 bytes before the end.
-  Bytes tail = body.Bytes();
-  const size_t at = tail.size() - (4 + 25 + 128 + 9);
-  for (int i = 0; i < 4; ++i) tail[at + i] = static_cast<uint8_t>(drumPart >> (24 - 8 * i));
-  w.WriteRaw(tail.data(), tail.size());
-  w.EndChunk();
+  // The body names the drum part by its id; the part itself is not written.
+  auto* drum = new CPart(drumPart);
+  score.AddPart(drum);
+  score.SetDrumTrackPlan(nullptr, drum);
+  nv::test::VazBuilder file;
+  file.Record(MakeTag("scor"), 0, [&](CVazWriter& w) {
+    w.WriteIdList(listed);
+    score.WriteBody(w);
+  });
   for (const auto& [id, name] : records) {
-    CPart part(id);
-    part.SetName(name);
-    part.Write(w);
+    file.Record(MakeTag("part"), id, [&](CVazWriter& w) {
+      CPart part(id);
+      part.SetName(name);
+      part.WriteBody(w);
+    });
   }
-  return w.Bytes();
+  return file.Bytes();
 }
 
 TEST_F(ScoreFileTest, PartsTakeTheOrderOfTheScoreRecordAndFreshIds) {
@@ -381,6 +380,57 @@ TEST(Score, ChangeCounterAdvancesAndSkipsZero) {
   score.SetViewMode(CScore::kLongView);
   EXPECT_EQ(score.GetViewMode(), CScore::kLongView);
   EXPECT_EQ(score.GetChangeCounter(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+class UnreadRecordTest : public nv::test::ScratchDirTest {
+ protected:
+  UnreadRecordTest() : ScratchDirTest("unread_records") {}
+};
+
+// Records of a tag this build cannot read are kept in a list, named in a
+// warning when the file opens, and make every save ask first: the saved file
+// would not hold them.
+TEST_F(UnreadRecordTest, OpeningWarnsAndSavingAsksFirst) {
+  auto original = MakeRichDocument();
+  CVazWriter w;
+  original->GetScore()->Write(w);
+  for (const char* tag : {"futr", "futr", "xtra"}) {
+    w.BeginChunk(TagFromString(tag), 5);
+    w.WriteU16(1);
+    w.EndChunk();
+  }
+  const fs::path in = dir_ / "newer.vaz";
+  ASSERT_TRUE(nv::WriteFileAtomically(in, w.Bytes().data(), w.Bytes().size()));
+
+  nv::test::MessageCapture capture;
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(in.string()));
+  ASSERT_EQ(capture.messages.size(), 1u);
+  EXPECT_NE(capture.messages[0].find("\"futr\" (2), \"xtra\" (1)"), std::string::npos)
+      << capture.messages[0];
+  EXPECT_EQ(capture.types[0] & 0xF0, unsigned{MB_ICONWARNING});
+  ASSERT_EQ(document.GetScore()->GetUnreadRecords().size(), 3u);
+  EXPECT_EQ(document.GetScore()->GetParts().size(), 2u);
+
+  // Any answer but Yes leaves the file as it was.
+  const std::vector<uint8_t> before = nv::test::ReadFileBytes(in);
+  capture.messages.clear();
+  EXPECT_FALSE(document.OnSaveDocument(in.string()));
+  ASSERT_EQ(capture.messages.size(), 1u);
+  EXPECT_NE(capture.messages[0].find("Save anyway?"), std::string::npos);
+  EXPECT_EQ(nv::test::ReadFileBytes(in), before);
+
+  const auto previous = SetMessageBoxHandler([](const std::string&, unsigned) { return IDYES; });
+  const fs::path out = dir_ / "saved.vaz";
+  EXPECT_TRUE(document.OnSaveDocument(out.string()));
+  SetMessageBoxHandler(previous);
+  CNotevander4Doc reopened;
+  ASSERT_TRUE(reopened.OnOpenDocument(out.string()));
+  EXPECT_TRUE(reopened.GetScore()->GetUnreadRecords().empty());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Runs the real vazdump program on files written through CVazWriter.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include "model/vaz_writer.h"
 #include "model_dump.h"
 #include "platform/file_io.h"
+#include "support/vaz_builder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -25,7 +30,7 @@ struct Result {
 Result RunVazdump(const std::vector<std::string>& args) {
   std::string command = NV_VAZDUMP;
   for (const auto& arg : args) command += " '" + arg + "'";
-  command += " 2>&1";
+  command = "timeout 20 " + command + " 2>&1";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
@@ -44,17 +49,14 @@ fs::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   return path;
 }
 
-std::vector<uint8_t> SampleFile() {
-  CVazWriter w;
-  w.WriteFileHeader();
-  w.BeginChunk(MakeTag("scor"), 0);
-  w.WriteU16(0);
-  w.EndChunk();
-  w.BeginChunk(MakeTag("part"), 17);
-  w.WriteStdString("Piano");
-  w.EndChunk();
-  return w.Bytes();
+nv::test::VazBuilder SampleBuilder() {
+  nv::test::VazBuilder file;
+  file.Record(MakeTag("scor"), 0, [](CVazWriter& w) { w.WriteU16(0); });
+  file.Record(MakeTag("part"), 17, [](CVazWriter& w) { w.WriteStdString("Piano"); });
+  return file;
 }
+
+std::vector<uint8_t> SampleFile() { return SampleBuilder().Bytes(); }
 
 TEST(Vazdump, PrintsOneLinePerRecordOfASoundFile) {
   const Result r = RunVazdump({WriteFile("sound.vaz", SampleFile()).string()});
@@ -66,10 +68,9 @@ TEST(Vazdump, PrintsOneLinePerRecordOfASoundFile) {
 }
 
 TEST(Vazdump, StopsAtTheFirstFaultWithAMessage) {
-  auto overrun = SampleFile();
-  overrun.resize(overrun.size() - 2);
-  auto badLength = SampleFile();
-  badLength[11] = 4;  // the score record's length
+  const auto overrun = SampleBuilder().BytesCutBy(2);
+  const auto badLength =
+      nv::test::VazBuilder().RecordWithLength(MakeTag("scor"), 0, 4, {0, 0}).Bytes();
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -118,7 +119,10 @@ TEST_F(VazdumpModel, DumpsTheLoadedModelAndResavesIdentically) {
 
   const Result dump = RunVazdump({"--model", saved.string()});
   ASSERT_EQ(dump.exitCode, 0) << dump.output;
-  EXPECT_EQ(dump.output, Dump(original));
+  // The tool prints what the program's own load gives.
+  CNotevander4Doc loaded;
+  ASSERT_TRUE(loaded.OnOpenDocument(saved.string()));
+  EXPECT_EQ(dump.output, Dump(loaded));
   EXPECT_NE(dump.output.find("  title \"Nocturne\""), std::string::npos);
   EXPECT_NE(dump.output.find("part id 1 index 0 name \"Piano\""), std::string::npos);
   EXPECT_NE(dump.output.find("document-options"), std::string::npos);
@@ -138,6 +142,89 @@ TEST_F(VazdumpModel, DamagedFilesAreReported) {
   EXPECT_NE(r.output.find("damaged or incomplete"), std::string::npos) << r.output;
   EXPECT_NE(RunVazdump({"--resave", "/nonexistent/in.vaz", "/tmp/out.vaz"}).exitCode, 0);
   EXPECT_EQ(RunVazdump({"--bogus"}).exitCode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A sound file with one record whose tag this build does not know (as a
+// file from a newer version would hold).
+std::vector<uint8_t> FileWithUnknownRecord() {
+  CNotevander4Doc document;
+  document.SetScore(std::make_unique<CScore>());
+  auto* part = new CPart(document.GetIdCounter().NewId());
+  part->SetName("Piano");
+  document.GetScore()->AddPart(part);
+  CVazWriter w;
+  document.GetScore()->Write(w);
+  w.BeginChunk(MakeTag("futr"), 77);
+  w.WriteU32(0xDEADBEEF);
+  w.EndChunk();
+  return w.Bytes();
+}
+
+TEST(Vazdump, UnreadRecordsShowInTheDumpAndGuardTheResave) {
+  const std::vector<uint8_t> bytes = FileWithUnknownRecord();
+  const fs::path in = WriteFile("unknown-record.vaz", bytes);
+  const std::string offset = std::to_string(bytes.size() - 14);
+
+  const Result dump = RunVazdump({"--model", in.string()});
+  EXPECT_EQ(dump.exitCode, 0) << dump.output;
+  EXPECT_NE(dump.output.find("unread-record offset " + offset + " tag \"futr\" id 77 length 14"),
+            std::string::npos)
+      << dump.output;
+  EXPECT_NE(dump.output.find("could not be read by this version"), std::string::npos);
+
+  const fs::path out = fs::path(NV_TEST_BINARY_DIR) / "unknown-resaved.vaz";
+  fs::remove(out);
+  const Result refused = RunVazdump({"--resave", in.string(), out.string()});
+  EXPECT_EQ(refused.exitCode, 3) << refused.output;
+  EXPECT_NE(refused.output.find("\"futr\" (1)"), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists(out));
+
+  const Result forced = RunVazdump({"--resave", "--force", in.string(), out.string()});
+  EXPECT_EQ(forced.exitCode, 0) << forced.output;
+  EXPECT_NE(forced.output.find("Save anyway?"), std::string::npos) << forced.output;
+  const Result again = RunVazdump({"--model", out.string()});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.output.find("unread-record"), std::string::npos) << again.output;
+}
+
+TEST(Vazdump, PipesAndHugeFilesAreRefusedAtOnce) {
+  const fs::path dir = fs::path(NV_TEST_BINARY_DIR) / "vazdump-special";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "pipe.vaz";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Sparse files: their size costs no disk, but a reader that read them whole
+  // would take seconds and gigabytes.
+  const fs::path junk = dir / "junk.vaz";
+  const fs::path huge = dir / "huge.vaz";
+  std::ofstream(huge) << "VAZ " << '\x02' << '\x12';
+  std::ofstream(junk).close();
+  fs::resize_file(junk, 2'000'000'000);
+  fs::resize_file(huge, 2'000'000'000);
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{fifo.string()}, "is not a regular file"},
+      {{"--model", fifo.string()}, "is not a regular file"},
+      {{junk.string()}, "not a VAZ score file"},
+      {{"--model", junk.string()}, "is not a VAZ score file"},
+      {{"--model", huge.string()}, "larger than the 64 MB allowed"},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = RunVazdump(c.args);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(r.exitCode, 0) << c.args.back();
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_LT(seconds, 2.0) << r.output;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

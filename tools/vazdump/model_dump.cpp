@@ -9,6 +9,8 @@
 #include "history/property_item.h"
 #include "history/property_set.h"
 #include "model/auto_drum_track_list.h"
+#include "midi/model/midi_instrument.h"
+#include "model/page_format_list.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/vaz_writer.h"
@@ -71,10 +73,23 @@ void DumpSettings(const CScore& score, std::ostream& out) {
         << entry.lastMeasure << "\n";
 }
 
+void DumpPageFormat(const char* what, const TPageFormat& f, std::ostream& out) {
+  out << "    " << what << " \"" << f.name << "\" " << f.width << 'x' << f.height << " margins "
+      << f.topMargin << ' ' << f.bottomMargin << ' ' << f.leftMargin << ' ' << f.rightMargin
+      << " paper " << f.paper << " orientation " << f.orientation << " role " << f.role
+      << " extra " << f.extraTop << ' ' << f.extraBottom << "\n";
+}
+
 void DumpPart(const CPart& part, std::ostream& out) {
   out << "part id " << part.GetId() << " index " << part.GetIndex() << " name \""
       << part.GetName() << "\" params " << part.GetParam(0) << ' ' << part.GetParam(1) << ' '
       << part.GetParam(2) << ' ' << part.GetParam(3) << "\n";
+  const TPageFormatList& formats = part.GetPageFormats();
+  out << "  page-formats layout " << formats.GetLayoutKind() << " paper " << formats.GetPaper()
+      << " orientation " << formats.GetOrientation() << "\n";
+  for (int i = 0; i < TPageFormatList::kPositionCount; ++i)
+    DumpPageFormat("position", formats.GetPositionFormat(i), out);
+  for (const TPageFormat& page : formats.GetRecognizedPages()) DumpPageFormat("page", page, out);
   for (const auto& image : part.GetPageImages())
     out << "  page-image \"" << image.path << "\" " << image.page << "\n";
 }
@@ -106,6 +121,10 @@ void DumpScoreModel(const CNotevander4Doc& document, std::ostream& out) {
     return;
   }
   DumpSettings(*score, out);
+  if (const CMidiInstrumentList* instruments = document.GetMidiInstrumentList())
+    if (const CMidiInstrument* percussion = instruments->FindPercussionInstrument())
+      out << "percussion-instrument id " << percussion->GetId() << " pan " << percussion->GetPan()
+          << " volume " << percussion->GetVolume() << "\n";
   DumpOptions(document, out);
   for (const CPart* part : score->GetParts()) DumpPart(*part, out);
   // What the load could not read, so that a dump never hides lost data.
