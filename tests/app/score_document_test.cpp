@@ -197,10 +197,10 @@ Bytes FileWithParts(const std::vector<std::pair<ObjectId, std::string>>& records
     w.WriteIdList(listed);
     score.WriteBody(w);
   });
-  for (const auto& [id, name] : records) {
-    file.Record(MakeTag("part"), id, [&](CVazWriter& w) {
-      CPart part(id);
-      part.SetName(name);
+  for (const auto& record : records) {
+    file.Record(MakeTag("part"), record.first, [&](CVazWriter& w) {
+      CPart part(record.first);
+      part.SetName(record.second);
       part.WriteBody(w);
     });
   }
