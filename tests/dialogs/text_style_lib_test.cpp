@@ -6,30 +6,14 @@
 #include <fstream>
 
 #include "platform/file_io.h"
+#include "support/sample_text_style.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-// A style with every field set to a distinct value.
-tagETextStyle SampleStyle() {
-  tagETextStyle s;
-  s.SetName("Ab\xc3\xa9");  // "Abé": one byte per character on disk
-  s.font.lfHeight = -16;
-  s.font.lfWeight = 700;
-  s.font.lfItalic = 1;
-  s.font.lfCharSet = 1;
-  s.font.lfOutPrecision = 2;
-  s.font.lfClipPrecision = 3;
-  s.font.lfQuality = 4;
-  s.font.lfPitchAndFamily = 5;
-  s.font.SetFaceName("Arial");
-  s.color = 0x00FF0000;
-  s.extra = -2;
-  return s;
-}
+using nv::test::SampleTextStyle;
 
 // ---- the library file ----
 
@@ -69,9 +53,9 @@ class TextStyleLibrary : public nv::test::ScratchDirTest {
 };
 
 TEST_F(TextStyleLibrary, RecordLayoutMatchesTheFile) {
-  const auto record = SampleStyle().ToRecord();
+  const auto record = SampleTextStyle().ToRecord();
   EXPECT_EQ(Bytes(record.begin(), record.end()), SampleRecord());
-  EXPECT_EQ(tagETextStyle::FromRecord(SampleRecord().data()), SampleStyle());
+  EXPECT_EQ(tagETextStyle::FromRecord(SampleRecord().data()), SampleTextStyle());
 }
 
 TEST_F(TextStyleLibrary, LoadsWholeRecordsAndReportsATornTail) {
@@ -79,7 +63,7 @@ TEST_F(TextStyleLibrary, LoadsWholeRecordsAndReportsATornTail) {
   {
     CETextStyleLib lib(path_);
     ASSERT_EQ(lib.GetSize(), 2);  // no standard styles in a library
-    EXPECT_EQ(lib[1], SampleStyle());
+    EXPECT_EQ(lib[1], SampleTextStyle());
   }
   Bytes torn = LibraryFile(2);
   torn.insert(torn.end(), 20, 0x55);
@@ -123,7 +107,7 @@ TEST_F(TextStyleLibrary, AChangedLibraryIsSavedWhenItEnds) {
   WriteFile(LibraryFile(1));
   {
     CETextStyleLib lib(path_);
-    lib.Add(SampleStyle());
+    lib.Add(SampleTextStyle());
   }
   EXPECT_EQ(ReadFile(), LibraryFile(2));
   {
@@ -137,7 +121,7 @@ TEST_F(TextStyleLibrary, SaveCreatesTheFolderAndReportsFailure) {
   const fs::path nested = dir_ / "a" / "b" / "Notevand.tsl";
   {
     CETextStyleLib lib(nested);
-    lib.Add(SampleStyle());
+    lib.Add(SampleTextStyle());
     EXPECT_TRUE(lib.Save());
   }
   Bytes bytes;

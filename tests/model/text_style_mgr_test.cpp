@@ -9,30 +9,14 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "platform/file_io.h"
+#include "support/sample_text_style.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-// A style with every field set to a distinct value.
-tagETextStyle SampleStyle() {
-  tagETextStyle s;
-  s.SetName("Ab\xc3\xa9");  // "Abé": one byte per character on disk
-  s.font.lfHeight = -16;
-  s.font.lfWeight = 700;
-  s.font.lfItalic = 1;
-  s.font.lfCharSet = 1;
-  s.font.lfOutPrecision = 2;
-  s.font.lfClipPrecision = 3;
-  s.font.lfQuality = 4;
-  s.font.lfPitchAndFamily = 5;
-  s.font.SetFaceName("Arial");
-  s.color = 0x00FF0000;
-  s.extra = -2;
-  return s;
-}
+using nv::test::SampleTextStyle;
 
 // The VAZ form of a table holding only SampleStyle, written out by hand.
 // clang-format off
@@ -50,7 +34,7 @@ const Bytes kSampleVaz = {
 CETextStyleMgr SampleTable() {
   CETextStyleMgr table;
   table.SetSize(1);
-  table[0] = SampleStyle();
+  table[0] = SampleTextStyle();
   return table;
 }
 
@@ -84,7 +68,7 @@ TEST(TextStyleDefaults, NewTableHoldsTheFiveStandardStylesInOrder) {
 
 TEST(TextStyleDefaults, SetDefaultsWritesOnlyTheListedFields) {
   CETextStyleMgr table;
-  table.Add(SampleStyle());
+  table.Add(SampleTextStyle());
   table[0].font.lfWeight = 400;  // not set by the defaults of style 0
   table[0].color = 0x123456;
   table[2].font.lfUnderline = 1;
@@ -93,7 +77,7 @@ TEST(TextStyleDefaults, SetDefaultsWritesOnlyTheListedFields) {
   EXPECT_EQ(table[0].font.lfWeight, 400);
   EXPECT_EQ(table[0].color, 0x123456u);
   EXPECT_EQ(table[2].font.lfUnderline, 1);
-  EXPECT_EQ(table[5], SampleStyle());
+  EXPECT_EQ(table[5], SampleTextStyle());
 
   CETextStyleMgr small;
   small.SetSize(4);
@@ -110,9 +94,9 @@ TEST(TextStyleArray, ResizeKeepsRecordsAndAccessIsChecked) {
   EXPECT_THROW(table.GetAt(2), std::invalid_argument);
   EXPECT_THROW(table.GetAt(-1), std::invalid_argument);
   EXPECT_THROW(table.RemoveAt(5), std::invalid_argument);
-  table.SetAtGrow(4, SampleStyle());
+  table.SetAtGrow(4, SampleTextStyle());
   EXPECT_EQ(table.GetSize(), 5);
-  EXPECT_EQ(table[4], SampleStyle());
+  EXPECT_EQ(table[4], SampleTextStyle());
   table.RemoveAt(0);
   EXPECT_EQ(table[0].Name(), "Lyric");
 }
@@ -130,7 +114,7 @@ TEST(TextStyleVaz, ReadsTheHandMadeBytesIntoAFreshTable) {
   EXPECT_FALSE(reader.Failed());
   EXPECT_TRUE(reader.AtEnd());
   ASSERT_EQ(table.GetSize(), 1);
-  EXPECT_EQ(table[0], SampleStyle());
+  EXPECT_EQ(table[0], SampleTextStyle());
 }
 
 TEST(TextStyleVaz, DefaultTableRoundTripsByteExact) {
@@ -168,7 +152,7 @@ TEST(TextStyleVaz, FaceStoredWithItsTerminatorReadsTheSame) {
   CETextStyleMgr table;
   table.Read(reader);
   EXPECT_FALSE(reader.Failed());
-  EXPECT_EQ(table[0], SampleStyle());
+  EXPECT_EQ(table[0], SampleTextStyle());
 }
 
 TEST(TextStyleVaz, OverlongStoredStringsKeepWhatTheFieldsHold) {
@@ -237,11 +221,11 @@ TEST(TextStyleCompare, OnlyNameFaceColourExtraHeightWidthItalicAndUnderlineCount
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    tagETextStyle other = SampleStyle();
+    tagETextStyle other = SampleTextStyle();
     c.change(other);
-    EXPECT_EQ(IsSameStyle(SampleStyle(), other), c.same);
+    EXPECT_EQ(IsSameStyle(SampleTextStyle(), other), c.same);
     CETextStyleMgr table;
-    table.Add(SampleStyle());
+    table.Add(SampleTextStyle());
     EXPECT_EQ(table.FindEqual(other), c.same ? 5 : -1);
   }
 }
@@ -249,8 +233,8 @@ TEST(TextStyleCompare, OnlyNameFaceColourExtraHeightWidthItalicAndUnderlineCount
 TEST(TextStyleMerge, EqualStylesAreSharedAndNewOnesAppendedInSourceOrder) {
   CETextStyleMgr source;
   source.SetSize(0);
-  tagETextStyle x = SampleStyle();
-  tagETextStyle y = SampleStyle();
+  tagETextStyle x = SampleTextStyle();
+  tagETextStyle y = SampleTextStyle();
   y.SetName("Y");
   source.Add(CETextStyleMgr()[1]);
   source.Add(x);
