@@ -41,8 +41,7 @@ struct TVazLoadResult {
 
 class CScore : public CScoreObject {
  public:
-  static constexpr int kPortCount = 32;
-  static constexpr int32_t kDefaultPortVolume = 0xCCCC;
+  static constexpr int kPortCount = kMidiPortCount;
   enum ViewMode { kHorizontal = 0, kVertical = 1, kFacing = 2, kLongView = 3 };
   struct TDefaultTempo {
     int32_t noteValue = 4;  // quarter

@@ -52,6 +52,11 @@ inline constexpr ChunkTag kMeasure = MakeTag("meas");
 inline constexpr ChunkTag kBarline = MakeTag("brln");
 }  // namespace tags
 
+// MIDI output ports, each with a general volume per side; 0xCCCC is the
+// volume of a port nobody set.
+inline constexpr int kMidiPortCount = 32;
+inline constexpr int32_t kDefaultPortVolume = 0xCCCC;
+
 // Horizontal position inside a measure: 0 is the start of the bar's content
 // area and kMeasureEnd its end, whatever the time signature.
 using MeasurePos = int32_t;

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "midi/model/midi_object.h"
+#include "model/score_types.h"
 
 class CMidi : public CMidiObject {
  public:
-  static constexpr int kPortCount = 32;
-  static constexpr int32_t kDefaultPortVolume = 0xCCCC;
+  static constexpr int kPortCount = kMidiPortCount;
 
   CMidi() { m_portVolumeA.fill(kDefaultPortVolume), m_portVolumeB.fill(kDefaultPortVolume); }
 
