@@ -9,6 +9,7 @@ NV_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libtiff-dev libtiff-tools
 )
 
 nv_install_missing() {
