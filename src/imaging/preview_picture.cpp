@@ -51,7 +51,9 @@ int32_t FirstSteadyContent(int32_t count, RowIsContent isContent) {
 bool DetectionPass(const TImage* page, CRect& rect) {
   if (rect.right < rect.left || rect.bottom < rect.top || rect.IsRectNull()) return false;
   const int32_t rows = rect.bottom - rect.top + 1;
-  const int32_t groups = (rect.right - rect.left + 8) / 8;
+  // Groups of 8 columns start left of the right edge; the last may be
+  // narrower.
+  const int32_t groups = (rect.right - rect.left + 7) / 8;
   std::vector<int64_t> groupSet(static_cast<size_t>(groups), 0);
   std::vector<bool> rowContent(static_cast<size_t>(rows));
   const int32_t columns = rect.right - rect.left + 1;
@@ -60,13 +62,13 @@ bool DetectionPass(const TImage* page, CRect& rect) {
     rowContent[static_cast<size_t>(r)] = IsContent(static_cast<double>(CountSet(row, rect.left, rect.right)) / columns);
     for (int32_t g = 0; g < groups; ++g) {
       const int32_t x0 = rect.left + 8 * g;
-      groupSet[static_cast<size_t>(g)] += CountSet(row, x0, std::min(x0 + 7, rect.right));
+      groupSet[static_cast<size_t>(g)] += CountSet(row, x0, std::min(x0 + 7, rect.right - 1));
     }
   }
   int32_t firstGroup = -1, lastGroup = -1;
   for (int32_t g = 0; g < groups; ++g) {
     const int32_t x0 = rect.left + 8 * g;
-    const int32_t groupWidth = std::min(x0 + 7, rect.right) - x0 + 1;
+    const int32_t groupWidth = std::min(x0 + 7, rect.right - 1) - x0 + 1;
     if (IsContent(static_cast<double>(groupSet[static_cast<size_t>(g)]) / (int64_t{groupWidth} * rows))) {
       if (firstGroup < 0) firstGroup = g;
       lastGroup = g;
