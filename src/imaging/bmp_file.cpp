@@ -104,7 +104,7 @@ TShell* ReadBmpPages(const uint8_t* data, size_t size, bool bilevel, int* code) 
   }
   header.biHeight = height;
   std::vector<RGBQUAD> palette(static_cast<size_t>(paletteEntries));
-  std::memcpy(palette.data(), data + paletteAt, 4 * palette.size());
+  if (!palette.empty()) std::memcpy(palette.data(), data + paletteAt, 4 * palette.size());
   TImagePtr image(CreateImageFromDib(&header, palette.size() >= 2 ? palette.data() : nullptr, bits));
   if (!image) return nullptr;
   // Net effect with the inversion of CreateImageFromDib: an 8-bit page ends
