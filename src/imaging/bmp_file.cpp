@@ -111,18 +111,10 @@ TShell* ReadBmpPages(const uint8_t* data, size_t size, bool bilevel, int* code) 
   // as gray values with 0 black, whatever order its palette had.
   if (bitCount == 8) Invert(image.get());
   if (bilevel) {
-    const int type = GetImageType(image.get());
-    if (type == kImageGray) {
-      TImage converted;
-      if (ThresholdToBilevel(&converted, image.get(), ComputeAutoThreshold(image.get())) != 0) {
-        FreeImageDib(&converted);
-        return nullptr;
-      }
-      FreeImageDib(image.get());
-      *image = converted;
-    } else if (type != kImageBilevel) {
+    if (const int result = MakePageBilevel(image.get(), 0); result == kImageBadType)
       return Refuse(IDS_BMP_NOT_BILEVEL);
-    }
+    else if (result != 0)
+      return nullptr;
   }
   TShellPtr shell(CreateShell());
   if (!shell || PutInShell(shell.get(), image.get()) != 0) return nullptr;

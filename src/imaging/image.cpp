@@ -190,8 +190,7 @@ int CopyImage(TImage* destination, const TImage* source) {
   const BITMAPINFOHEADER* from = GetImageHeader(source);
   std::memcpy(destination->bits, source->bits,
               static_cast<size_t>(source->stride) * static_cast<size_t>(GetImageHeight(source)));
-  SetImageXDpi(destination, GetImageXDpi(source));
-  SetImageYDpi(destination, GetImageYDpi(source));
+  CopyWholeDpi(destination, source);
   if (from->biBitCount <= 8) {
     const int entries = std::min(GetImagePaletteSize(from), 1 << from->biBitCount);
     std::memcpy(GetImagePalette(destination), GetImagePalette(source), 4 * static_cast<size_t>(entries));
@@ -227,6 +226,10 @@ void SetImageXDpi(TImage* image, int32_t dpi) { GetImageHeader(image)->biXPelsPe
 void SetImageYDpi(TImage* image, int32_t dpi) { GetImageHeader(image)->biYPelsPerMeter = dpi * kDpiFactor; }
 void SetImageXResolution(TImage* image, int32_t ppm) { GetImageHeader(image)->biXPelsPerMeter = ppm; }
 void SetImageYResolution(TImage* image, int32_t ppm) { GetImageHeader(image)->biYPelsPerMeter = ppm; }
+void CopyWholeDpi(TImage* target, const TImage* source) {
+  SetImageXDpi(target, GetImageXDpi(source));
+  SetImageYDpi(target, GetImageYDpi(source));
+}
 
 int GetImagePaletteSize(const BITMAPINFOHEADER* header) {
   if (header->biClrUsed != 0) return static_cast<int>(std::min<uint32_t>(header->biClrUsed, 256));
@@ -340,8 +343,7 @@ int ExtractRect(TImage* destination, const TImage* source, int32_t left, int32_t
     CopyBilevelRect(destination, source, left, top);
   else
     CopyGrayRect(destination, source, left, top);
-  SetImageXDpi(destination, GetImageXDpi(source));
-  SetImageYDpi(destination, GetImageYDpi(source));
+  CopyWholeDpi(destination, source);
   UpdateImageTransform(source, destination, -left, -top, 0);
   return 0;
 }

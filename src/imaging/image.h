@@ -87,6 +87,8 @@ void SetImageXDpi(TImage* image, int32_t dpi);
 void SetImageYDpi(TImage* image, int32_t dpi);
 void SetImageXResolution(TImage* image, int32_t pixelsPerMetre);
 void SetImageYResolution(TImage* image, int32_t pixelsPerMetre);
+// The source's resolution rounded down to whole dpi.
+void CopyWholeDpi(TImage* target, const TImage* source);
 // The number of palette entries the header says (colours used, or all that
 // the bit count allows for up to 8 bits).
 int GetImagePaletteSize(const BITMAPINFOHEADER* header);

@@ -20,6 +20,9 @@ void ComputeGrayHistogram(double histogram[256], const TImage* gray);
 int ThresholdToBilevel(TImage* target, const TImage* source, int threshold);
 int ThresholdImage(TImage* image, int threshold);
 int ConvertRgbToGray(TImage* target, const TImage* source);
+// A loaded page made bilevel: a gray page by its automatic threshold (put to
+// the user first when `ask` is set); -4 for pages that are neither.
+int MakePageBilevel(TImage* page, int ask);
 // Replaces a 24-bit image (record included) by its gray form; null when the
 // image is not 24-bit or memory ran out (the image then stays).
 TImage* ConvertToGrayImage(TImage* image);

@@ -28,16 +28,11 @@ constexpr std::array<uint8_t, 256> kBitReversed = [] {
   return table;
 }();
 
-bool CanTurn(const TImage* source) {
+bool CanTurn(const TImage* source, bool grayToo = true) {
   const int type = GetImageType(source);
-  if (type == kImageBilevel || type == kImageGray) return true;
+  if (type == kImageBilevel || (grayToo && type == kImageGray)) return true;
   PrintMessage("Rotate", 1, "Image type not supported");
   return false;
-}
-
-void CopyWholeDpi(TImage* target, const TImage* source) {
-  SetImageXDpi(target, GetImageXDpi(source));
-  SetImageYDpi(target, GetImageYDpi(source));
 }
 
 // Calls set(i, j) for every set pixel of a bilevel image, whole zero bytes
@@ -147,10 +142,7 @@ int Rotate180(TImage* target, const TImage* source) {
 }
 
 int RotateBilevelAnyAngle(TImage* target, const TImage* source, double angle) {
-  if (GetImageType(source) != kImageBilevel) {
-    PrintMessage("Rotate", 1, "Image type not supported");
-    return kImageBadType;
-  }
+  if (!CanTurn(source, false)) return kImageBadType;
   const double a = angle * kRadiansPerDegree;
   const int32_t w = GetImageWidth(source);
   const int32_t h = GetImageHeight(source);
@@ -176,11 +168,8 @@ int RotateBilevelAnyAngle(TImage* target, const TImage* source, double angle) {
 }
 
 int RotateAnyAngle(int fill, TImage* target, const TImage* source, double angle) {
+  if (!CanTurn(source)) return kImageBadType;
   const int type = GetImageType(source);
-  if (type != kImageBilevel && type != kImageGray) {
-    PrintMessage("Rotate", 1, "Image type not supported");
-    return kImageBadType;
-  }
   const double a = angle * kRadiansPerDegree;
   const int32_t w = GetImageWidth(source);
   const int32_t h = GetImageHeight(source);

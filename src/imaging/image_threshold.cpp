@@ -17,11 +17,6 @@ constexpr int kMaxThreshold = 254;
 std::mutex gQuestionMutex;
 ThresholdQuestion gQuestion;
 
-void CopyWholeDpi(TImage* target, const TImage* source) {
-  SetImageXDpi(target, GetImageXDpi(source));
-  SetImageYDpi(target, GetImageYDpi(source));
-}
-
 }  // namespace
 
 void ComputeGrayHistogram(double histogram[256], const TImage* gray) {
@@ -104,6 +99,22 @@ int ThresholdImage(TImage* image, int threshold) {
   if (ThresholdToBilevel(&bilevel, image, threshold) != 0) return kImageNoMemory;
   FreeImageDib(image);
   *image = bilevel;
+  return 0;
+}
+
+int MakePageBilevel(TImage* page, int ask) {
+  const int type = GetImageType(page);
+  if (type == kImageBilevel) return 0;
+  if (type != kImageGray) return kImageBadType;
+  int threshold = ComputeAutoThreshold(page);
+  if (ask) threshold = AskThreshold(threshold);
+  TImage bilevel;
+  if (const int code = ThresholdToBilevel(&bilevel, page, threshold); code != 0) {
+    FreeImageDib(&bilevel);
+    return code;
+  }
+  FreeImageDib(page);
+  *page = bilevel;
   return 0;
 }
 

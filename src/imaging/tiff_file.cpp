@@ -199,28 +199,13 @@ int LoadTIFF(TIFF* tiff, TImage* image) {
   return 0;
 }
 
-// A gray page made bilevel by its automatic threshold (the user may correct
-// it when asked).
-int MakeBilevel(TImage* page, int ask) {
-  const int type = nv::GetImageType(page);
-  if (type == nv::kImageBilevel) return 0;
-  if (type != nv::kImageGray) return nv::kImageBadType;
-  int threshold = nv::ComputeAutoThreshold(page);
-  if (ask) threshold = nv::AskThreshold(threshold);
-  TImage bilevel;
-  if (const int code = nv::ThresholdToBilevel(&bilevel, page, threshold); code != 0) return code;
-  nv::FreeImageDib(page);
-  *page = bilevel;
-  return 0;
-}
-
 TShell* ReadAllDirectories(TIFF* tiff, bool bilevel, int ask) {
   nv::TShellPtr shell(nv::CreateShell());
   if (!shell) return nullptr;
   do {
     TImage page;
     int code = LoadTIFF(tiff, &page);
-    if (code == 0 && bilevel) code = MakeBilevel(&page, ask);
+    if (code == 0 && bilevel) code = nv::MakePageBilevel(&page, ask);
     if (code == 0) code = nv::PutInShell(shell.get(), &page);
     if (code != 0) {
       nv::FreeImageDib(&page);
