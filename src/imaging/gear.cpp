@@ -254,6 +254,8 @@ int CGear::Paint(IImagePainter& dc, int32_t zoom, bool clamp) {
     CopyFirstTwoColours(preview_, image_);
     const int32_t bitmapWidth = GetImageWidth(preview_);
     const int32_t bitmapHeight = GetImageHeight(preview_);
+    // Nothing is read outside the bitmap, whatever area the device asks for.
+    area.IntersectRect(area, CRect(0, 0, bitmapWidth, bitmapHeight));
     CPoint from(area.left, bitmapHeight - area.Height() - area.top);
     if (clamp) {
       from.x = std::max(0, std::min(from.x, bitmapWidth - area.Width()));
@@ -266,6 +268,7 @@ int CGear::Paint(IImagePainter& dc, int32_t zoom, bool clamp) {
       dc.FillBlack(CRect(to.x - kBandWidth, to.y - kBandWidth, to.x + area.Width(), to.y));
     }
   } else {
+    area.IntersectRect(area, CRect(0, 0, static_cast<int32_t>(width * fx), static_cast<int32_t>(height * fy)));
     const CRect from(static_cast<int32_t>(area.left / fx), static_cast<int32_t>(area.top / fy),
                      static_cast<int32_t>(area.right / fx), static_cast<int32_t>(area.bottom / fy));
     CRect to = area;

@@ -191,3 +191,57 @@ TEST(ImageHandle, GeneralRotationTurnsByWholeDegrees) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+// Records what a holder paints.
+class RecordingPainter : public IImagePainter {
+ public:
+  CRect clip{0, 0, 1000, 1000};
+  bool window = true;
+  CRect client{0, 0, 300, 300};
+  std::vector<std::string> calls;
+
+  CRect GetClipBox() const override { return clip; }
+  bool GetWindowClientRect(CRect* rect) const override {
+    *rect = client;
+    return window;
+  }
+  CPoint GetViewportOrigin() const override { return {}; }
+  void SetDIBitsToDevice(CPoint to, CSize size, CPoint from, const BITMAPINFO* dib, const uint8_t*) override {
+    calls.push_back("copy " + Text(CRect(to.x, to.y, to.x + size.cx, to.y + size.cy)) + " from " +
+                    std::to_string(from.x) + "," + std::to_string(from.y) + " of " +
+                    std::to_string(dib->bmiHeader.biWidth));
+  }
+  void StretchDIBits(const CRect& to, const CRect& from, const BITMAPINFO* dib, const uint8_t*, uint32_t) override {
+    calls.push_back("stretch " + Text(from) + " to " + Text(to) + " of " + std::to_string(dib->bmiHeader.biWidth));
+  }
+  void FillBlack(const CRect& area) override { calls.push_back("black " + Text(area)); }
+
+  static std::string Text(const CRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  }
+};
+
+TEST(Gear, PaintsThePreviewBelowFullSizeAndStretchesOtherwise) {
+  CGear gear;
+  TImagePtr page(CreateBilevelImage(400, 200));
+  TImage* raw = page.get();
+  ASSERT_EQ(gear.SetImage(&raw), 0);
+  gear.UpdateLayout();
+  ASSERT_EQ(gear.SetZoom(50), 0);  // display 100 x 200 at the window's corner
+  RecordingPainter dc;
+  ASSERT_EQ(gear.Paint(dc, -1, true), 0);
+  EXPECT_EQ(dc.calls, (std::vector<std::string>{"copy 0,0,100,200 from 0,0 of 100", "black -1000,-1000,0,200",
+                                                "black -1000,-1000,100,0"}));
+  dc.calls.clear();
+  ASSERT_EQ(gear.SetZoom(100), 0);
+  dc.window = false;  // printing: the source rectangle scaled
+  ASSERT_EQ(gear.Paint(dc, 200, false), 0);
+  EXPECT_EQ(dc.calls, std::vector<std::string>{"stretch 0,0,200,400 to 0,0,400,800 of 200"});
+}
+
+}  // namespace
+}  // namespace nv
