@@ -70,16 +70,6 @@ void WriteRawTiff(const fs::path& path, uint32_t width, uint32_t height, uint16_
   TIFFClose(tiff);
 }
 
-std::string RunCapture(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  pclose(pipe);
-  return output;
-}
-
 class ImageFileTest : public test::ScratchDirTest {
  protected:
   ImageFileTest() : ScratchDirTest("image_files") {}
@@ -145,7 +135,7 @@ TEST_F(ImageFileTest, TagsWrittenAreThoseOfTheFormat) {
   const fs::path path = dir_ / "tags.tif";
   TImagePtr page = Pattern(kImageBilevel, 70, 9, 0);
   ASSERT_EQ(SaveImageTiff(path, page.get(), kSaveTiffG4), 0);
-  const std::string dump = RunCapture("/usr/bin/tiffdump '" + path.string() + "'");
+  const std::string dump = test::RunCommand("/usr/bin/tiffdump '" + path.string() + "'").output;
   for (const char* tag :
        {"ImageWidth (256) SHORT (3) 1<70>", "ImageLength (257) SHORT (3) 1<9>", "Compression (259) SHORT (3) 1<4>",
         "PlanarConfig (284) SHORT (3) 1<1>", "SamplesPerPixel (277) SHORT (3) 1<1>",
@@ -157,7 +147,7 @@ TEST_F(ImageFileTest, TagsWrittenAreThoseOfTheFormat) {
 
   TShellPtr gray = ThreePages(kImageGray);
   ASSERT_EQ(SaveImagePages(path, gray.get(), kSaveTiffUncompressed), 0);
-  const std::string grayDump = RunCapture("/usr/bin/tiffdump '" + path.string() + "'");
+  const std::string grayDump = test::RunCommand("/usr/bin/tiffdump '" + path.string() + "'").output;
   EXPECT_NE(grayDump.find("Photometric (262) SHORT (3) 1<1>"), std::string::npos);
   EXPECT_NE(grayDump.find("BitsPerSample (258) SHORT (3) 1<8>"), std::string::npos);
   EXPECT_NE(grayDump.find("Directory 2:"), std::string::npos);

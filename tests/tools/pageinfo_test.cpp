@@ -1,8 +1,6 @@
 // Runs the real pageinfo program on page images written by the imaging layer.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -14,20 +12,11 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
+using Result = nv::test::CommandResult;
 
+// Output: stdout and stderr.
 Result RunPageinfo(const std::string& args) {
-  Result result;
-  FILE* pipe = popen((std::string(NV_PAGEINFO) + " " + args + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return nv::test::RunCommand(std::string(NV_PAGEINFO) + " " + args + " 2>&1");
 }
 
 class PageinfoTest : public nv::test::ScratchDirTest {

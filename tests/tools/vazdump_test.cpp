@@ -1,8 +1,6 @@
 // Runs the real vazdump program on files written through CVazWriter.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -13,27 +11,18 @@
 #include "model/vaz_writer.h"
 #include "model_dump.h"
 #include "platform/file_io.h"
+#include "support/test_support.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
+using Result = nv::test::CommandResult;
 
+// Output: stdout and stderr.
 Result RunVazdump(const std::vector<std::string>& args) {
   std::string command = NV_VAZDUMP;
   for (const auto& arg : args) command += " '" + arg + "'";
-  command += " 2>&1";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buf[512];
-  while (fgets(buf, sizeof buf, pipe)) result.output += buf;
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return nv::test::RunCommand(command + " 2>&1");
 }
 
 fs::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
