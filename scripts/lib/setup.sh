@@ -10,6 +10,7 @@ NV_PACKAGES=(
   clang lld libclang-rt-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libtiff-dev libtiff-tools
 )
 
 nv_install_missing() {

@@ -4,8 +4,10 @@
 // the user, and whole-file reads. Header-only: nothing in tests/support is
 // built on its own, each test binary compiles what it includes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -103,6 +105,23 @@ inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file) {
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(nv::ReadWholeFile(file, bytes)) << file;
   return bytes;
+}
+
+// Runs a shell command line: its exit status (-1 when it did not end
+// normally) and what it wrote to the standard output.
+struct CommandResult {
+  int exitCode = -1;
+  std::string output;
+};
+inline CommandResult RunCommand(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
 }
 
 }  // namespace nv::test

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -17,28 +16,20 @@
 #include "model/vaz_writer.h"
 #include "model_dump.h"
 #include "platform/file_io.h"
+#include "support/test_support.h"
 #include "support/vaz_builder.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
+using Result = nv::test::CommandResult;
 
+// Output: stdout and stderr.
 Result RunVazdump(const std::vector<std::string>& args) {
   std::string command = NV_VAZDUMP;
   for (const auto& arg : args) command += " '" + arg + "'";
-  command = "timeout 20 " + command + " 2>&1";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buf[512];
-  while (fgets(buf, sizeof buf, pipe)) result.output += buf;
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  // A reader that blocked (on a pipe, say) must fail the test, not hang it.
+  return nv::test::RunCommand("timeout 20 " + command + " 2>&1");
 }
 
 fs::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {

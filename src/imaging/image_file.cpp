@@ -1,0 +1,112 @@
+// The public entries of the image files: open by content (BMP, else TIFF),
+// count pages, save by save type.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imaging/image_file.h"
+#include "imaging/image_messages.h"
+#include "platform/file_io.h"
+
+namespace nv {
+namespace {
+
+
+bool ReadImageFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (ReadWholeFile(path, bytes, kMaxImageFileBytes, &error)) return true;
+  PrintMessage("OpenImageFile", 1, "%s", error.c_str());
+  return false;
+}
+
+bool IsBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
+
+TShell* OpenFile(const std::filesystem::path& path, bool bilevel, int ask, int* code) {
+  ClearImagingMessages();
+  if (code) *code = kLoadCodeBmp;
+  std::vector<uint8_t> bytes;
+  if (!ReadImageFile(path, bytes)) return nullptr;
+  return ReadImagePages(bytes.data(), bytes.size(), bilevel, ask, code);
+}
+
+TShell* OpenBmp(const std::filesystem::path& path, bool bilevel, int* code) {
+  ClearImagingMessages();
+  if (code) *code = kLoadCodeBmp;
+  std::vector<uint8_t> bytes;
+  if (!ReadImageFile(path, bytes)) return nullptr;
+  return ReadBmpPages(bytes.data(), bytes.size(), bilevel, code);
+}
+
+}  // namespace
+
+// A file that starts with "BM" is a BMP or nothing: no TIFF starts so.
+TShell* ReadImagePages(const uint8_t* data, size_t size, bool bilevel, int ask, int* code) {
+  if (code) *code = kLoadCodeBmp;
+  if (IsBmp(data, size)) return ReadBmpPages(data, size, bilevel, code);
+  return ReadTiffPages(data, size, bilevel, ask, code);
+}
+
+TShell* OpenImageFile(const std::filesystem::path& path, int* code) { return OpenFile(path, false, 0, code); }
+
+TShell* OpenImageFileBilevel(const std::filesystem::path& path, int ask, int* code) {
+  return OpenFile(path, true, ask, code);
+}
+
+TShell* OpenTiffBilevel(const std::filesystem::path& path, int ask) {
+  ClearImagingMessages();
+  std::vector<uint8_t> bytes;
+  if (!ReadImageFile(path, bytes)) return nullptr;
+  return ReadTiffPages(bytes.data(), bytes.size(), true, ask, nullptr);
+}
+
+int CountImageFilePages(const std::filesystem::path& path, int* count) {
+  int code = 0;
+  TShell* shell = OpenImageFileBilevel(path, 0, &code);
+  if (count) *count = GetShellCount(shell);
+  DeleteShell(shell);
+  if (code == kLoadCodeCompressedBmp) return kCountPagesCompressedBmp;
+  return shell ? 0 : kImageNoMemory;
+}
+
+void FreeImagePages(TShell* shell) { DeleteShell(shell); }
+
+int SaveImagePages(const std::filesystem::path& path, const TShell* shell, int saveType) {
+  ClearImagingMessages();
+  SetTiffSoftwareName(kTiffSoftwareName);
+  switch (saveType) {
+    case kSaveTiffUncompressed:
+    case kSaveTiffUncompressedAlt:
+      return SaveTiffPagesUncompressed(path, shell);
+    case kSaveTiffG4:
+    case kSaveTiffG4Alt:
+      return SaveTiffPagesG4(path, shell);
+    case kSaveTiffPackBits:
+    case kSaveTiffPackBitsAlt:
+      return SaveTiffPagesPackBits(path, shell);
+    case kSaveBmp:
+      return SaveBmp(path, shell);
+    default:
+      return kImageBadType;
+  }
+}
+
+int SaveImages(const std::filesystem::path& path, TImage* const* images, int count, int saveType) {
+  if (path.empty() || !images || count < 0) return kImageBadType;
+  TShellPtr shell(CreateShell());
+  if (!shell) return kImageNoMemory;
+  for (int i = 0; i < count; ++i) {
+    TImage copy;
+    int code = CopyImage(&copy, images[i]);
+    if (code == 0) code = PutInShell(shell.get(), &copy);
+    if (code != 0) {
+      FreeImageDib(&copy);
+      return code;
+    }
+  }
+  return SaveImagePages(path, shell.get(), saveType);
+}
+
+TShell* LoadBmp(const std::filesystem::path& path, int* code) { return OpenBmp(path, false, code); }
+TShell* LoadBmpBilevel(const std::filesystem::path& path, int* code) { return OpenBmp(path, true, code); }
+
+}  // namespace nv

@@ -1,0 +1,75 @@
+// Runs the real pageinfo program on page images written by the imaging layer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "imaging/image_file.h"
+#include "imaging/image_ops.h"
+#include "imaging/image_test_support.h"
+#include "support/test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+using Result = nv::test::CommandResult;
+
+// Output: stdout and stderr.
+Result RunPageinfo(const std::string& args) {
+  return nv::test::RunCommand(std::string(NV_PAGEINFO) + " " + args + " 2>&1");
+}
+
+class PageinfoTest : public nv::test::ScratchDirTest {
+ protected:
+  PageinfoTest() : ScratchDirTest("pageinfo") {}
+};
+
+TEST_F(PageinfoTest, PrintsThePageAndItsStaffMeasurement) {
+  // A 300-dpi A4 page of music turned by one degree, counter-clockwise, as
+  // the second page of a Group 4 file.
+  nv::TImagePtr level = nv::test::DrawMusicPage(23);
+  TImage turned;
+  ASSERT_EQ(nv::RotateAnyAngle(1, &turned, level.get(), -1.0), 0);
+  TImage* pages[2] = {level.get(), &turned};
+  const fs::path path = dir_ / "music.tif";
+  ASSERT_EQ(nv::SaveImages(path, pages, 2, nv::kSaveTiffG4), 0);
+  nv::FreeImageDib(&turned);
+
+  const Result r = RunPageinfo("'" + path.string() + "' --page 2");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* line : {"pages: 2\n", "page: 2\n", "width: 2541\n", "height: 3551\n",
+                           "resolution: 300 x 300 dpi\n", "type: 0 (bilevel)\n", "compression: 4 (CCITT Group 4)\n",
+                           "staff-line spacing: 23 px\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+  const size_t skew = r.output.find("skew: ");
+  ASSERT_NE(skew, std::string::npos) << r.output;
+  EXPECT_NEAR(std::stod(r.output.substr(skew + 6)), 1.0, 0.1) << r.output;
+  EXPECT_NE(r.output.find("ink: "), std::string::npos);
+}
+
+TEST_F(PageinfoTest, UnreadableFilesAndMissingPagesExitWithTwo) {
+  const fs::path text = dir_ / "notes.txt";
+  ASSERT_TRUE(nv::WriteFileAtomically(text, "hello", 5));
+  const fs::path bmp = fs::path(NV_TEST_DATA_DIR) / "imaging" / "bilevel_12x5.bmp";
+  struct Case {
+    std::string args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"'" + text.string() + "'", "neither a TIFF nor a BMP image"},
+      {"'" + (dir_ / "missing.tif").string() + "'", "cannot be read"},
+      {"'" + bmp.string() + "' --page 2", "has no page 2; it has 1"},
+      {"", "usage: pageinfo FILE"},
+      {"'" + bmp.string() + "' --page x", "usage: pageinfo FILE"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunPageinfo(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+  const Result bmpInfo = RunPageinfo("'" + bmp.string() + "'");
+  EXPECT_EQ(bmpInfo.exitCode, 0);
+  EXPECT_NE(bmpInfo.output.find("compression: 1024 (BMP)\n"), std::string::npos) << bmpInfo.output;
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// pageinfo FILE [--page N]: reads a TIFF or BMP page image and prints the
+// page count, then for page N (1 unless given) its size, resolution, image
+// type, compression, share of ink, and the staff-line spacing and skew the
+// scan advice measures. Exits 2 with a message when the file or the page
+// cannot be read or the arguments are wrong.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "imaging/image.h"
+#include "imaging/image_file.h"
+#include "imaging/image_handle.h"
+#include "imaging/image_messages.h"
+#include "imaging/image_ops.h"
+#include "imaging/staff_spacing.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+namespace {
+
+constexpr int kExitFailure = 2;
+
+int Usage() {
+  std::fprintf(stderr, "usage: pageinfo FILE [--page N]\n");
+  return kExitFailure;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "pageinfo: %s\n", message.c_str());
+  return kExitFailure;
+}
+
+const char* TypeName(int type) {
+  switch (type) {
+    case nv::kImageBilevel: return "bilevel";
+    case nv::kImageGray: return "gray";
+    case nv::kImageTrueColor: return "true colour";
+    case nv::kImagePalette8: return "8-bit palette";
+    case nv::kImageGray4: return "4-bit gray";
+    default: return "unknown";
+  }
+}
+
+std::string CompressionName(int code) {
+  switch (code) {
+    case 1: return "none";
+    case 4: return "CCITT Group 4";
+    case 32773: return "PackBits";
+    case nv::kLoadCodeBmp: return "BMP";
+    default: return "TIFF compression " + std::to_string(code);
+  }
+}
+
+// The page as a bilevel image with ink as set bits; null for pages that
+// cannot be made so.
+nv::TImagePtr BilevelOf(const TImage* page) {
+  nv::TImagePtr gray;
+  const TImage* source = page;
+  if (nv::GetImageType(page) == nv::kImageTrueColor) {
+    gray.reset(nv::AllocImage());
+    if (!gray || nv::ConvertRgbToGray(gray.get(), page) != 0) return nullptr;
+    source = gray.get();
+  }
+  nv::TImagePtr bilevel(nv::AllocImage());
+  if (!bilevel) return nullptr;
+  switch (nv::GetImageType(source)) {
+    case nv::kImageBilevel:
+      if (nv::CopyImage(bilevel.get(), source) != 0) return nullptr;
+      return bilevel;
+    case nv::kImageGray:
+    case nv::kImagePalette8:
+      if (nv::ThresholdToBilevel(bilevel.get(), source, nv::ComputeAutoThreshold(source)) != 0) return nullptr;
+      return bilevel;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path;
+  int pageNumber = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--page" && i + 1 < argc) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || value < 1 || value > 1000000) return Usage();
+      pageNumber = static_cast<int>(value);
+    } else if (path.empty() && !arg.starts_with("--")) {
+      path = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (path.empty()) return Usage();
+
+  int code = 0;
+  nv::TShellPtr pages(nv::OpenImageFile(path, &code));
+  if (!pages)
+    return Fail(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_READ_IMAGE), {path, nv::TakeImagingMessages()}));
+  const int32_t count = nv::GetShellCount(pages.get());
+  const TImage* page = nv::GetShellImage(pages.get(), pageNumber - 1);
+  if (!page)
+    return Fail(nv::FormatPercentArgs(nv::LoadResString(IDS_PAGE_NOT_IN_FILE),
+                                      {path, std::to_string(pageNumber), std::to_string(count)}));
+
+  const int type = nv::GetImageType(page);
+  std::printf("pages: %d\n", count);
+  std::printf("page: %d\n", pageNumber);
+  std::printf("width: %d\n", nv::GetImageWidth(page));
+  std::printf("height: %d\n", nv::GetImageHeight(page));
+  std::printf("resolution: %d x %d dpi\n", nv::GetImageXDpi(page), nv::GetImageYDpi(page));
+  std::printf("type: %d (%s)\n", type, TypeName(type));
+  std::printf("compression: %d (%s)\n", code, CompressionName(code).c_str());
+
+  nv::TImagePtr bilevel = BilevelOf(page);
+  if (!bilevel) {
+    std::printf("ink: not measured\n");
+    return 0;
+  }
+  std::printf("ink: %.2f %%\n", 100.0 * nv::ComputeBlackRatio(bilevel.get()));
+  // The measurement reads the page in the holder's polarity.
+  TImage* raw = bilevel.get();
+  nv::NormalizeBilevelPolarity(&raw, nullptr);
+  int32_t spacing = 0;
+  const double skew = nv::MeasureStaffLineSpacing(&raw, true, &spacing, nv::GetImageYDpi(page));
+  std::printf("staff-line spacing: %d px\n", spacing);
+  std::printf("skew: %.2f degrees\n", skew);
+  return 0;
+}
