@@ -9,6 +9,7 @@ NV_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  lilypond-fonts  # the music font (Emmentaler)
 )
 
 nv_install_missing() {

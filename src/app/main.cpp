@@ -3,10 +3,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QSocketNotifier>
+#include <QStringList>
+#include <string>
+#include <vector>
 
-#include "app/ui/main_frame.h"
+#include "app/notevander4_app.h"
+#include "app/ui/app_shell_ui.h"
+#include "app/ui/notevander_application.h"
+#include "app/ui/progress_dlg.h"
+#include "platform/ui/checked_message_box_dialog.h"
 
 namespace {
 
@@ -35,12 +41,27 @@ void QuitOnTerminationSignals(QApplication& app) {
   sigaction(SIGINT, &sa, nullptr);
 }
 
+// The command line's words after the program name, once Qt has taken its own.
+std::vector<std::string> Arguments(const QStringList& all) {
+  std::vector<std::string> words;
+  for (qsizetype i = 1; i < all.size(); ++i) words.push_back(all[i].toStdString());
+  return words;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QuitOnTerminationSignals(app);
-  CMainFrame frame;
-  frame.show();
-  return QApplication::exec();
+  CNotevanderApplication qtApp(argc, argv);
+  QuitOnTerminationSignals(qtApp);
+  InstallMessageBoxDialogs();
+  InstallProgressDialogs();
+  CAppShellUi shell;
+  CNotevander4App app(shell);
+  int exitCode = 0;
+  if (app.InitInstance(Arguments(QApplication::arguments())))
+    exitCode = QApplication::exec();
+  else if (!shell.HandedOver())
+    exitCode = 1;
+  const int shutDown = app.ExitInstance();
+  return exitCode != 0 ? exitCode : shutDown;
 }

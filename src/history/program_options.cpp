@@ -1,5 +1,6 @@
 #include "history/program_options.h"
 
+#include <atomic>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -437,3 +438,11 @@ void RegisterProgramOptions(IPropertiesOwner& owner) {
     owner.AddDword(opt::kKeyboardMapFirst + n, true, DefaultKeyOfNote(n));
   RegisterRows(owner, kSettingsTail);
 }
+
+namespace {
+std::atomic<IPropertiesOwner*> gProgramOptions{nullptr};
+}  // namespace
+
+IPropertiesOwner* GetProgramOptions() { return gProgramOptions; }
+
+void SetProgramOptions(IPropertiesOwner* owner) { gProgramOptions = owner; }

@@ -2,7 +2,24 @@
 // The program's main window.
 #include <QMainWindow>
 
+class QMenu;
+
 class CMainFrame : public QMainWindow {
  public:
   CMainFrame();
+
+  // Brings the window to the front, restored when it was minimised (a
+  // later start of the program asked for it).
+  void BringToFront();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildFileMenu();
+  void FillRecentFiles();
+
+  QMenu* m_fileMenu = nullptr;
+  QList<QAction*> m_recentActions;
 };

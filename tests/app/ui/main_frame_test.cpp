@@ -5,14 +5,12 @@
 #include <QApplication>
 
 #include "platform/string_table.h"
+#include "support/qt_app.h"
 
 namespace {
 
 TEST(MainFrame, ShowsWithTheTitleFromTheStringTable) {
-  int argc = 1;
-  char name[] = "app_tests";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  nv::test::QtApp<QApplication>();
   CMainFrame frame;
   frame.show();
   QApplication::processEvents();
