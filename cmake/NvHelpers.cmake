@@ -17,11 +17,12 @@ function(nv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     NV_TEST_DATA_DIR="${NV_TEST_DATA_DIR}" NV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     NV_RESOURCE_DIR="${NV_RESOURCE_DIR}")
-  # Tests never see the user's own settings or data: the XDG folders point
-  # into the build tree.
+  # Tests never see the user's own settings, data or running program: the
+  # XDG folders point into the build tree.
   set(scratch "${CMAKE_BINARY_DIR}/test-home")
+  file(MAKE_DIRECTORY "${scratch}/runtime")
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${ARG_LABEL}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;HOME=${scratch}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;XDG_RUNTIME_DIR=${scratch}/runtime;HOME=${scratch}"
     DISCOVERY_TIMEOUT 30)
 endfunction()

@@ -231,9 +231,12 @@ std::string CNotevander4App::CommandLineFile(const std::vector<std::string>& arg
       continue;
     }
     if (word.empty() || (options && word.size() > 1 && word.front() == '-')) continue;
+    // A path may come in quotes; a later start's path must not depend on
+    // the folder it was started in.
+    const std::string path = nv::StripCommandLineQuotes(word);
     std::error_code ec;
-    const fs::path absolute = fs::absolute(word, ec);
-    return ec ? word : absolute.lexically_normal().string();
+    const fs::path absolute = fs::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
   }
   return {};
 }

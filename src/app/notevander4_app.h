@@ -140,7 +140,8 @@ class CNotevander4App : public IPropertiesOwner {
   // The command line a later start handed over.
   void OnOpenFromOtherInstance(const std::string& commandLine);
   // The file a command line names: its first word that is not an option,
-  // made absolute against the current folder; empty when there is none.
+  // without enclosing quotes, made absolute against the current folder;
+  // empty when there is none.
   static std::string CommandLineFile(const std::vector<std::string>& arguments);
 
   // ---- message routing
