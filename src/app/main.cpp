@@ -17,6 +17,7 @@
 namespace {
 
 int gSignalFds[2] = {-1, -1};
+bool gQuitRequested = false;
 
 void OnTerminationSignal(int) {
   const char c = 1;
@@ -24,14 +25,16 @@ void OnTerminationSignal(int) {
 }
 
 // SIGTERM and SIGINT end the message loop, so the program shuts down the same
-// way as when its window is closed.
+// way as when its window is closed. During start-up they also end the loops
+// of boxes waiting for the user, and the main loop is not entered.
 void QuitOnTerminationSignals(QApplication& app) {
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFds) != 0) return;
   auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, &app);
   QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
     char c;
     [[maybe_unused]] ssize_t n = ::read(gSignalFds[1], &c, 1);
-    QApplication::quit();
+    gQuitRequested = true;
+    QCoreApplication::exit(0);
   });
   struct sigaction sa {};
   sa.sa_handler = OnTerminationSignal;
@@ -58,10 +61,11 @@ int main(int argc, char** argv) {
   CAppShellUi shell;
   CNotevander4App app(shell);
   int exitCode = 0;
-  if (app.InitInstance(Arguments(QApplication::arguments())))
-    exitCode = QApplication::exec();
-  else if (!shell.HandedOver())
+  if (app.InitInstance(Arguments(QApplication::arguments()))) {
+    if (!gQuitRequested) exitCode = QApplication::exec();
+  } else if (!shell.HandedOver()) {
     exitCode = 1;
+  }
   const int shutDown = app.ExitInstance();
   return exitCode != 0 ? exitCode : shutDown;
 }

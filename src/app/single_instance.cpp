@@ -60,7 +60,8 @@ struct CSingleInstance::TImpl {
         return;
       }
       if (static_cast<uint32_t>(buffer->size() - kHeaderBytes) < length) return;
-      const std::string commandLine(buffer->constData() + kHeaderBytes, length);
+      const std::string commandLine =
+          buffer->mid(kHeaderBytes, static_cast<qsizetype>(length)).toStdString();
       buffer->clear();
       socket->disconnectFromServer();
       if (receiver) receiver(commandLine);

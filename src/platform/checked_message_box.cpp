@@ -182,9 +182,29 @@ TCheckedBoxLayout LayoutCheckedMessageBox(const TCheckedMessageBoxRequest& reque
   if (lineBreaks > 0) buttonHeight += (buttonHeight * lineBreaks * 3 + 2) / 4;
   const int rowWidth = buttons * buttonWidth + (buttons - 1) * tm;
 
+  // Captions wider than their button widen it (caption plus button height).
+  std::array<int, 3> widths = {buttonWidth, buttonWidth, buttonWidth};
+  bool widened = false;
+  if (buttons > 1) {
+    for (int i = 0; i < buttons; ++i) {
+      const int needed = WidestLine(captions[i], m.textWidth) + buttonHeight;
+      if (widths[i] < needed) {
+        widths[i] = needed;
+        widened = true;
+      }
+    }
+  }
+  // A widened row is spread over the window with a sixth of the free width
+  // as gap; the third button's width counts in every set but Yes/No, shown
+  // or not.
+  const int spreadWidth = widths[0] + widths[1] + (set != MB_YESNO ? widths[2] : 0);
+
   const int contentWidth =
       std::max({rowWidth, checkWidth, messageWidth + 2 * tm + m.icon.cx});
-  const int width = contentWidth + 2 * tm + 2 * m.dialogFrame.cx;
+  int width = contentWidth + 2 * tm + 2 * m.dialogFrame.cx;
+  // Buttons widened beyond the window would stand partly outside it, out
+  // of reach: the window grows until every gap is at least tm.
+  if (widened) width = std::max(width, spreadWidth + 6 * tm);
   const int textBlock = std::max(m.icon.cy, messageHeight);
   const int height = m.captionHeight + textBlock + 2 * (m.dialogFrame.cy + 2 * tm) +
                      buttonHeight + checkHeight;
@@ -204,30 +224,15 @@ TCheckedBoxLayout LayoutCheckedMessageBox(const TCheckedMessageBoxRequest& reque
   // One row, tm above the bottom of the client area.
   const int clientHeight = height - m.captionHeight - 2 * m.dialogFrame.cy;
   const int buttonY = clientHeight - tm - buttonHeight;
-  std::array<int, 3> widths = {buttonWidth, buttonWidth, buttonWidth};
   std::array<int, 3> xs;
-  const int rowX = (width - rowWidth) / 2;
-  for (int i = 0; i < 3; ++i) xs[i] = rowX + i * (buttonWidth + tm);
-
-  // Captions wider than their button widen it; the row is then spread over
-  // the window again.
-  if (buttons > 1) {
-    bool widened = false;
-    for (int i = 0; i < buttons; ++i) {
-      const int needed = WidestLine(captions[i], m.textWidth) + buttonHeight;
-      if (widths[i] < needed) {
-        widths[i] = needed;
-        widened = true;
-      }
-    }
-    if (widened) {
-      // The third button's width counts in every set but Yes/No, shown or not.
-      const bool countThird = set != MB_YESNO;
-      const int gap = (width - widths[0] - widths[1] - (countThird ? widths[2] : 0)) / 6;
-      xs[0] = 2 * gap;
-      xs[1] = xs[0] + widths[0] + gap;
-      xs[2] = xs[1] + widths[1] + gap;
-    }
+  if (widened) {
+    const int gap = (width - spreadWidth) / 6;
+    xs[0] = 2 * gap;
+    xs[1] = xs[0] + widths[0] + gap;
+    xs[2] = xs[1] + widths[1] + gap;
+  } else {
+    const int rowX = (width - rowWidth) / 2;
+    for (int i = 0; i < 3; ++i) xs[i] = rowX + i * (buttonWidth + tm);
   }
   for (int i = 0; i < 3; ++i) {
     out.buttons[i] = {xs[i], buttonY, xs[i] + widths[i], buttonY + buttonHeight};

@@ -184,6 +184,21 @@ TEST(CheckedMessageBoxLayout, GeometryCases) {
     EXPECT_EQ(layout.buttons[0].left, 2 * gap);
   }
   {
+    // Buttons widened past the window would stand outside it: the window
+    // grows until every gap is tm.
+    TCheckedMessageBoxRequest r = Request(MB_YESNOCANCEL, "Short.");
+    r.customCaptions = true;
+    r.captions = {std::string(40, 'a'), std::string(30, 'b'), "Cancel"};
+    const auto layout = LayoutCheckedMessageBox(r, m);
+    EXPECT_EQ(layout.buttons[0].Width(), 220);
+    EXPECT_EQ(layout.buttons[1].Width(), 170);
+    EXPECT_EQ(layout.buttons[2].Width(), 60);
+    EXPECT_EQ(layout.window.cx, 220 + 170 + 60 + 6 * 10);
+    EXPECT_EQ(layout.buttons[0].left, 20);
+    EXPECT_EQ(layout.buttons[2].left, 20 + 220 + 10 + 170 + 10);
+    EXPECT_LE(layout.buttons[2].right, layout.window.cx - 20);
+  }
+  {
     // No check box: no height for it; a single button sits in the middle.
     TCheckedMessageBoxRequest r = Request(MB_OK, "x");
     r.withCheckBox = false;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QScreen>
 
 #include "app/notevander4_app.h"
 #include "app/single_instance.h"
@@ -32,6 +33,16 @@ std::string CaseBlindPattern(const std::string& pattern) {
     }
   }
   return out;
+}
+
+// The frame fills the desktop's work area but for a strip of 54 pixels on
+// the left.
+void PlaceOnWorkArea(QWidget& frame) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const int left = area.x() + 54;
+  frame.setGeometry(left, area.y(), area.x() + area.width() - left, area.height());
 }
 
 }  // namespace
@@ -67,11 +78,17 @@ bool CAppShellUi::CreateMainFrame(const std::string& commandLine) {
     return false;
   }
   m_frame = std::make_unique<CMainFrame>();
+  PlaceOnWorkArea(*m_frame);
   AfxSetMainWnd(m_frame.get());
   nv::CMainThreadRelay::SetTarget(m_frame.get());
-  m_instance->SetReceiver([this](const std::string& handedOver) {
-    m_frame->BringToFront();
-    if (CNotevander4App* app = CNotevander4App::Get()) app->OnOpenFromOtherInstance(handedOver);
+  CMainFrame* frame = m_frame.get();
+  QObject::connect(frame, &CMainFrame::openFromOtherInstance, frame, [frame](const QString& text) {
+    frame->BringToFront();
+    if (CNotevander4App* app = CNotevander4App::Get())
+      app->OnOpenFromOtherInstance(text.toStdString());
+  });
+  m_instance->SetReceiver([frame](const std::string& handedOver) {
+    emit frame->openFromOtherInstance(QString::fromStdString(handedOver));
   });
   return true;
 }

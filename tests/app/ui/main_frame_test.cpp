@@ -23,3 +23,23 @@ TEST(MainFrame, ShowsWithTheTitleFromTheStringTable) {
 }
 
 }  // namespace
+
+#include "app/ui/app_shell_ui.h"
+
+namespace {
+
+TEST(FileDialogFilters, PatternsFindFilesOfEitherCase) {
+  struct Case {
+    TFileDialogFilter filter;
+    const char* qt;
+  };
+  const Case cases[] = {
+      {{"Notevander Files", "*.vaz"}, "Notevander Files (*.[vV][aA][zZ])"},
+      {{"MIDI Files", "*.rmi;*.mid"}, "MIDI Files (*.[rR][mM][iI] *.[mM][iI][dD])"},
+      {{"All files (*.*)", "*.*"}, "All files (*.*) (*)"},
+      {{"Odd", ";*.a1;"}, "Odd (*.[aA]1)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QtNameFilter(c.filter), c.qt);
+}
+
+}  // namespace
