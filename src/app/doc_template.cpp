@@ -18,7 +18,8 @@ std::string PathExtension(const std::string& path) {
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -42,7 +43,7 @@ std::string CMultiExtDocTemplate::GetDocString(size_t field) const {
 }
 
 CMultiExtDocTemplate::Confidence CMultiExtDocTemplate::MatchDocType(const std::string& path,
-                                                                   CDocument*& match) const {
+                                                                    CDocument*& match) const {
   match = nullptr;
   for (const auto& document : m_documents) {
     if (nv::EqualsIgnoringCase(document->GetPathName(), path)) {

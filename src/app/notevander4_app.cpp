@@ -92,9 +92,13 @@ CNotevander4App::~CNotevander4App() {
   }
 }
 
-CNotevander4App* CNotevander4App::Get() { return gApp; }
+CNotevander4App* CNotevander4App::Get() {
+  return gApp;
+}
 
-const fs::path& CNotevander4App::GetProgramFolder() { return ProgramFolderString(); }
+const fs::path& CNotevander4App::GetProgramFolder() {
+  return ProgramFolderString();
+}
 
 bool CNotevander4App::InitInstance(const std::vector<std::string>& arguments) {
   m_startupTrace.clear();
@@ -197,8 +201,8 @@ void CNotevander4App::AddTemplates() {
   m_templates.push_back(
       std::make_unique<CMultiExtDocTemplate>(kKaraokeDocString, kKaraoke, scoreDocument));
   // The image document arrives with the page images.
-  m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(kImageDocString, kImageView,
-                                                              CMultiExtDocTemplate::DocumentFactory()));
+  m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
+      kImageDocString, kImageView, CMultiExtDocTemplate::DocumentFactory()));
 }
 
 void CNotevander4App::CountStart() {
@@ -208,8 +212,9 @@ void CNotevander4App::CountStart() {
   const int next = count + 1;
   SetSettingInt(nv::opt::kProgramStartCount, next);
   if (next % kCongratulateEvery == 0) {
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(kCongratulations), {std::to_string(next)}),
-                  MB_ICONINFORMATION);
+    AfxMessageBox(
+        nv::FormatPercentArgs(nv::LoadResString(kCongratulations), {std::to_string(next)}),
+        MB_ICONINFORMATION);
     m_shell.ShowAboutBoxTimed();
   } else if (firstStart) {
     m_shell.ShowAboutBoxTimed();
@@ -278,8 +283,7 @@ CDocument* CNotevander4App::OpenDocumentFile(const std::string& path) {
     CloseDocument(open);
   }
   if (!docTemplate->CanCreateDocuments()) {
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_DOCUMENT_KIND_NOT_AVAILABLE),
-                                        {path}),
+    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_DOCUMENT_KIND_NOT_AVAILABLE), {path}),
                   MB_ICONERROR);
     return nullptr;
   }
@@ -310,7 +314,8 @@ CMultiExtDocTemplate* CNotevander4App::GetTemplateByMask(uint32_t mask) const {
 int CNotevander4App::CountDocumentsByMask(uint32_t mask) const {
   int count = 0;
   for (const auto& docTemplate : m_templates)
-    if (docTemplate->GetKind() & mask) count += static_cast<int>(docTemplate->GetDocuments().size());
+    if (docTemplate->GetKind() & mask)
+      count += static_cast<int>(docTemplate->GetDocuments().size());
   return count;
 }
 
@@ -374,7 +379,9 @@ CDocument* CNotevander4App::NewDocument(uint32_t mask) {
   return document;
 }
 
-void CNotevander4App::OnFileNewVaz() { NewDocument(kScoreView); }
+void CNotevander4App::OnFileNewVaz() {
+  NewDocument(kScoreView);
+}
 
 void CNotevander4App::OnFileNewMidi() {
   SetFlags(NewMidiDocument);

@@ -57,7 +57,9 @@ CProgressContext::CProgressContext(WorkerFunction worker, void* data)
   Reset();
 }
 
-void CProgressContext::SetWaiter(Waiter waiter) { gContextWaiter.Set(std::move(waiter)); }
+void CProgressContext::SetWaiter(Waiter waiter) {
+  gContextWaiter.Set(std::move(waiter));
+}
 
 int CProgressContext::Run() {
   Waiter waiter = gContextWaiter.Get();
@@ -66,7 +68,9 @@ int CProgressContext::Run() {
   return m_result;
 }
 
-int64_t CProgressContext::GetElapsedMs() const { return NowMs() - m_startMs; }
+int64_t CProgressContext::GetElapsedMs() const {
+  return NowMs() - m_startMs;
+}
 
 void CProgressContext::Reset() {
   SetStatusText({});
@@ -132,10 +136,13 @@ void CProgressContext::Pump() {
 CMultithreadProgressJob::CMultithreadProgressJob(int rows, int totalUnits, WorkerFunction worker,
                                                  void* data)
     : m_totalUnits(totalUnits), m_worker(std::move(worker)), m_pData(data), m_startMs(NowMs()) {
-  for (int i = 0; i < rows; ++i) m_rows.push_back(std::make_unique<CProgressContext>(nullptr, nullptr));
+  for (int i = 0; i < rows; ++i)
+    m_rows.push_back(std::make_unique<CProgressContext>(nullptr, nullptr));
 }
 
-void CMultithreadProgressJob::SetWaiter(Waiter waiter) { gJobWaiter.Set(std::move(waiter)); }
+void CMultithreadProgressJob::SetWaiter(Waiter waiter) {
+  gJobWaiter.Set(std::move(waiter));
+}
 
 int CMultithreadProgressJob::Run() {
   Waiter waiter = gJobWaiter.Get();
@@ -170,7 +177,9 @@ void CMultithreadProgressJob::CancelAll() {
   m_cancelled = true;
 }
 
-int64_t CMultithreadProgressJob::GetElapsedMs() const { return NowMs() - m_startMs; }
+int64_t CMultithreadProgressJob::GetElapsedMs() const {
+  return NowMs() - m_startMs;
+}
 
 // ---- Times
 
@@ -189,7 +198,8 @@ void TProgressTimes::Update(int64_t elapsedMs, double fraction) {
   if (fraction > 0.01) {
     const unsigned totalSeconds = static_cast<unsigned>(elapsedSeconds / fraction);
     total = FormatProgressTime(totalSeconds);
-    remaining = FormatProgressTime(totalSeconds > elapsedSeconds ? totalSeconds - elapsedSeconds : 0);
+    remaining =
+        FormatProgressTime(totalSeconds > elapsedSeconds ? totalSeconds - elapsedSeconds : 0);
   }
 }
 

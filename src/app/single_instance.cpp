@@ -21,7 +21,8 @@ constexpr int kReceiveTimeoutMs = 5000;
 QByteArray Frame(const std::string& commandLine) {
   QByteArray bytes;
   const uint32_t length = static_cast<uint32_t>(commandLine.size());
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.append(static_cast<char>((length >> shift) & 0xFF));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.append(static_cast<char>((length >> shift) & 0xFF));
   bytes.append(commandLine.data(), static_cast<qsizetype>(commandLine.size()));
   return bytes;
 }

@@ -25,7 +25,9 @@ unsigned SetForCaptions(const std::string& second, const std::string& third) {
   return third.empty() ? MB_YESNO : MB_YESNOCANCEL;
 }
 
-std::string TextOrEmpty(uint32_t id) { return id ? nv::LoadResString(id) : std::string(); }
+std::string TextOrEmpty(uint32_t id) {
+  return id ? nv::LoadResString(id) : std::string();
+}
 
 TCheckedMessageBoxRequest MakeRequest(uint32_t titleId, uint32_t messageId, uint32_t checkTextId,
                                       const int* checkState) {
@@ -51,8 +53,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines(1);
   for (char c : text) {
     if (c == '\r') continue;
-    if (c == '\n') lines.emplace_back();
-    else lines.back() += c;
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
   }
   return lines;
 }
@@ -134,18 +138,24 @@ constexpr std::array<TButtonSet, 6> kButtonSets = {{
     {2, {IDRETRY, IDCANCEL, 0}, {24599, 24603, 0}},
 }};
 
-const TButtonSet& SetOf(unsigned set) { return kButtonSets[ButtonSetOf(set)]; }
+const TButtonSet& SetOf(unsigned set) {
+  return kButtonSets[ButtonSetOf(set)];
+}
 
 }  // namespace
 
-int CheckedBoxButtonsInSet(unsigned set) { return SetOf(set).count; }
+int CheckedBoxButtonsInSet(unsigned set) {
+  return SetOf(set).count;
+}
 
 int CheckedBoxButtonResult(unsigned set, int button) {
   if (button < 0 || button >= kCheckedBoxButtonCount) return 0;
   return SetOf(set).results[button];
 }
 
-std::array<uint32_t, 3> CheckedBoxStandardCaptions(unsigned set) { return SetOf(set).captions; }
+std::array<uint32_t, 3> CheckedBoxStandardCaptions(unsigned set) {
+  return SetOf(set).captions;
+}
 
 std::array<std::string, 3> CheckedBoxCaptions(const TCheckedMessageBoxRequest& request) {
   const TButtonSet& set = SetOf(request.style);
@@ -167,8 +177,7 @@ TCheckedBoxLayout LayoutCheckedMessageBox(const TCheckedMessageBoxRequest& reque
   const int messageHeight = tm * static_cast<int>(SplitLines(request.message).size());
 
   // The check box: its text beside the check mark, no height without it.
-  const int checkWidth =
-      m.textWidth(request.checkText) + 2 * m.menuCheck.cx + 2 * m.edge.cx + 2;
+  const int checkWidth = m.textWidth(request.checkText) + 2 * m.menuCheck.cx + 2 * m.edge.cx + 2;
   const int checkHeight =
       request.withCheckBox ? std::max(tm, 2 * (m.menuCheck.cy + m.edge.cy) + 2) : 0;
 
@@ -199,15 +208,14 @@ TCheckedBoxLayout LayoutCheckedMessageBox(const TCheckedMessageBoxRequest& reque
   // or not.
   const int spreadWidth = widths[0] + widths[1] + (set != MB_YESNO ? widths[2] : 0);
 
-  const int contentWidth =
-      std::max({rowWidth, checkWidth, messageWidth + 2 * tm + m.icon.cx});
+  const int contentWidth = std::max({rowWidth, checkWidth, messageWidth + 2 * tm + m.icon.cx});
   int width = contentWidth + 2 * tm + 2 * m.dialogFrame.cx;
   // Buttons widened beyond the window would stand partly outside it, out
   // of reach: the window grows until every gap is at least tm.
   if (widened) width = std::max(width, spreadWidth + 6 * tm);
   const int textBlock = std::max(m.icon.cy, messageHeight);
-  const int height = m.captionHeight + textBlock + 2 * (m.dialogFrame.cy + 2 * tm) +
-                     buttonHeight + checkHeight;
+  const int height =
+      m.captionHeight + textBlock + 2 * (m.dialogFrame.cy + 2 * tm) + buttonHeight + checkHeight;
   out.window = {width, height};
 
   const int iconX = (width - 2 * tm - m.icon.cx - messageWidth) / 2;

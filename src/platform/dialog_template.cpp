@@ -157,9 +157,9 @@ const TDialogTemplate* LoadDialogTemplate(uint32_t id, std::string* error) {
     return nullptr;
   }
   auto dialog = std::make_unique<TDialogTemplate>();
-  if (!ParseDialogTemplate(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                            bytes.size()),
-                           *dialog, &why)) {
+  if (!ParseDialogTemplate(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *dialog,
+          &why)) {
     if (error) *error = file.string() + ": " + why;
     return nullptr;
   }

@@ -97,7 +97,8 @@ void CMainThreadRelay::SetTarget(QObject* target) {
       state.targetGone = QObject::connect(target, &QObject::destroyed, [] { SetTarget(nullptr); });
       // Requests queued for a previous target go to the new one.
       if (!state.queue.empty())
-        QMetaObject::invokeMethod(target, [] { Drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [] { Drain(); }, Qt::QueuedConnection);
     }
   }
   AbandonQueued(abandoned);
@@ -122,7 +123,8 @@ int CMainThreadRelay::Call(std::function<int()> request, int fallback) {
     onTargetThread = state.target->thread() == QThread::currentThread();
     if (!onTargetThread) {
       state.queue.push_back(item);
-      QMetaObject::invokeMethod(state.target, [] { Drain(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          state.target, [] { Drain(); }, Qt::QueuedConnection);
     }
   }
   if (onTargetThread) return item->work();

@@ -7,7 +7,9 @@
 namespace nv {
 namespace {
 
-std::string EntryName(size_t index) { return "File" + std::to_string(index + 1); }
+std::string EntryName(size_t index) {
+  return "File" + std::to_string(index + 1);
+}
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 
 CThread::CThread() = default;
 
-CThread::~CThread() { Wait(); }
+CThread::~CThread() {
+  Wait();
+}
 
 bool CThread::Start(bool suspended, size_t stackSize) {
   if (m_thread) return false;
@@ -36,7 +38,9 @@ bool CThread::Wait(int timeoutMs) {
                        : m_thread->wait(QDeadlineTimer(static_cast<qint64>(timeoutMs)));
 }
 
-bool CThread::IsRunning() const { return m_thread && m_thread->isRunning(); }
+bool CThread::IsRunning() const {
+  return m_thread && m_thread->isRunning();
+}
 
 int CThread::ThreadProc(CThread* thread) {
   if (!thread) return 1;

@@ -12,10 +12,8 @@ Filters Parse(const std::string& bytes) {
 
 TEST(FileFilters, TheFileOpenListHoldsItsFiveFilters) {
   const Filters expected = {
-      {"Notevander Files", "*.vaz"},
-      {"MIDI Files", "*.rmi;*.mid"},
-      {"Image Files", "*.tif;*.pdf;*.bmp"},
-      {"NIFFs", "*.nif"},
+      {"Notevander Files", "*.vaz"},        {"MIDI Files", "*.rmi;*.mid"},
+      {"Image Files", "*.tif;*.pdf;*.bmp"}, {"NIFFs", "*.nif"},
       {"All files (*.*)", "*.*"},
   };
   EXPECT_EQ(LoadFileDialogFilters(64), expected);
@@ -31,8 +29,8 @@ TEST(FileFilters, StopsAtTheEmptyNameOrWhereTheDataEnds) {
   const Case cases[] = {
       {"A\0*.a\0\0B\0*.b\0"s, {{"A", "*.a"}}},
       {"A\0*.a\0B\0*.b\0"s, {{"A", "*.a"}, {"B", "*.b"}}},  // no closing empty string
-      {"A\0*.a\0B\0"s, {{"A", "*.a"}}},                      // a name without its pattern
-      {"A\0*.a\0B\0*.b"s, {{"A", "*.a"}}},                   // a string that runs off the end
+      {"A\0*.a\0B\0"s, {{"A", "*.a"}}},                     // a name without its pattern
+      {"A\0*.a\0B\0*.b"s, {{"A", "*.a"}}},                  // a string that runs off the end
       {""s, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.bytes), c.expected);

@@ -38,13 +38,16 @@ class FakeShell : public IAppShell {
   bool CreateMainFrame(const std::string& commandLine) override {
     // Options can be read from here on.
     const CNotevander4App* app = CNotevander4App::Get();
-    events_.push_back("frame " + commandLine +
-                      (app && app->GetPrefBool(nv::opt::kShowTaskWindowOnStart) ? "" : " (no options)"));
+    events_.push_back(
+        "frame " + commandLine +
+        (app && app->GetPrefBool(nv::opt::kShowTaskWindowOnStart) ? "" : " (no options)"));
     return createFrame;
   }
   void ShowMainWindow() override { events_.push_back("show"); }
   void ShowAboutBoxTimed() override { events_.push_back("about"); }
-  void PostCommand(uint32_t command) override { events_.push_back("command " + std::to_string(command)); }
+  void PostCommand(uint32_t command) override {
+    events_.push_back("command " + std::to_string(command));
+  }
   void OnDocumentOpened(CMultiExtDocTemplate& t, CDocument& d) override {
     events_.push_back("opened " + std::to_string(t.GetKind()) + " " + d.GetPathName());
   }
@@ -121,36 +124,37 @@ TEST_F(AppTest, StartsUpInItsFixedOrder) {
   const std::string score = WriteScore("start.vaz");
   ASSERT_TRUE(app_.InitInstance({score}));
   const std::vector<Step> expected = {
-      Step::kCommonControls,   // common controls
-      Step::kProgramFolder,    // the program folder is kept
-      Step::kSplash,           // the splash shows
-      Step::kRegistryKey,      // maker and title name the profile
-      Step::kMusicFont,        // the music font is checked
-      Step::kRecentFiles,      // four recent files are loaded
-      Step::kAppPointer,       // the process-wide application pointer
-      Step::kOptions,          // preference tree and options registered
-      Step::kLastGuitarChord,  // "undefined" chord
-      Step::kCursorLibrary,    // tool cursors
-      Step::kTemplates,        // six templates, then the file type
-      Step::kMainFrame,        // main frame (fails for a second instance)
-      Step::kPlaybackAndTimer, // playback window and timer library
-      Step::kInstrumentNames,  // custom instrument and drum names
-      Step::kMidiPortManager,  // MIDI port manager
-      Step::kMidiThru,         // MIDI thru when on
-      Step::kCommandLine,      // the command line's file
-      Step::kCloseSplash,      // the splash closes
-      Step::kShowMainWindow,   // main window shown, open to dropped files
-      Step::kStartCounter,     // start counter, about box
-      Step::kTwain,            // scanner support
-      Step::kCrashRecovery,    // autosaved jobs offered
-      Step::kTaskWindow,       // task window when its preference is on
+      Step::kCommonControls,    // common controls
+      Step::kProgramFolder,     // the program folder is kept
+      Step::kSplash,            // the splash shows
+      Step::kRegistryKey,       // maker and title name the profile
+      Step::kMusicFont,         // the music font is checked
+      Step::kRecentFiles,       // four recent files are loaded
+      Step::kAppPointer,        // the process-wide application pointer
+      Step::kOptions,           // preference tree and options registered
+      Step::kLastGuitarChord,   // "undefined" chord
+      Step::kCursorLibrary,     // tool cursors
+      Step::kTemplates,         // six templates, then the file type
+      Step::kMainFrame,         // main frame (fails for a second instance)
+      Step::kPlaybackAndTimer,  // playback window and timer library
+      Step::kInstrumentNames,   // custom instrument and drum names
+      Step::kMidiPortManager,   // MIDI port manager
+      Step::kMidiThru,          // MIDI thru when on
+      Step::kCommandLine,       // the command line's file
+      Step::kCloseSplash,       // the splash closes
+      Step::kShowMainWindow,    // main window shown, open to dropped files
+      Step::kStartCounter,      // start counter, about box
+      Step::kTwain,             // scanner support
+      Step::kCrashRecovery,     // autosaved jobs offered
+      Step::kTaskWindow,        // task window when its preference is on
       Step::kDone,
   };
   EXPECT_EQ(app_.GetStartupTrace(), expected);
   // What the user interface saw, in order: the first start shows the about
   // box; the task window preference is on by default.
-  const std::vector<std::string> seen = {"splash", "frame " + score, "opened 1 " + score,
-                                         "close splash", "show", "about", "command 32899"};
+  const std::vector<std::string> seen = {"splash",       "frame " + score, "opened 1 " + score,
+                                         "close splash", "show",           "about",
+                                         "command 32899"};
   EXPECT_EQ(events_, seen);
   EXPECT_EQ(CNotevander4App::Get(), &app_);
   EXPECT_EQ(GetProgramOptions(), &app_);
@@ -323,8 +327,10 @@ TEST_F(AppTest, FileOpenStartsWithTheFilterAndFolderOfTheActiveView) {
   for (const Case& c : cases) {
     shell_.activeKind = c.activeKind;
     app_.SetSettingInt(nv::opt::kOpenFilterIndex, c.stored);
-    if (c.storedFilter) app_.OnFileOpenWithFilter(c.stored);
-    else app_.OnFileOpen();
+    if (c.storedFilter)
+      app_.OnFileOpenWithFilter(c.stored);
+    else
+      app_.OnFileOpen();
     ASSERT_TRUE(shell_.dialog) << c.name;
     EXPECT_EQ(shell_.dialog->filterIndex, c.filter) << c.name;
     EXPECT_EQ(shell_.dialog->startFolder, c.folder) << c.name;
@@ -354,8 +360,8 @@ TEST_F(AppTest, FileOpenStartsWithTheFilterAndFolderOfTheActiveView) {
   app_.OnFileOpen();
   EXPECT_EQ(app_.GetSettingInt(nv::opt::kOpenFilterIndex), 5);
   EXPECT_EQ(events_, (std::vector<std::string>{"opened 1 " + shell_.chosenPaths[0],
-                                                "opened 1 " + shell_.chosenPaths[1],
-                                                "opened 1 " + shell_.chosenPaths[2]}));
+                                               "opened 1 " + shell_.chosenPaths[1],
+                                               "opened 1 " + shell_.chosenPaths[2]}));
   // The MIDI-to-score command also raises its flag.
   app_.OnFileOpenWithFilter(2, CNotevander4App::MidiToScore);
   EXPECT_TRUE(app_.HasFlag(CNotevander4App::MidiToScore));
@@ -387,7 +393,7 @@ TEST_F(AppTest, ImagesWaitForTheirDocumentAndNothingOpensFromNothing) {
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_NE(events_[0].find("cannot open documents of its kind yet"), std::string::npos);
   events_.clear();
-  app_.OnOpenRecentScore();  // no last score yet
+  app_.OnOpenRecentScore();          // no last score yet
   app_.OnOpenFromOtherInstance("");  // a later start without a file
   EXPECT_TRUE(events_.empty());
 }
@@ -429,22 +435,21 @@ TEST_F(AppTest, WorkersAskTheUserThroughTheMainWindow) {
   nv::test::QtApp();
   Start();
   // No main window: nothing is shown and 0 comes back at once.
-  EXPECT_EQ(std::async(std::launch::async, [] {
-              return CNotevander4App::MessageBoxOnMainThread("Go on?", "Recognition");
-            }).get(),
-            0);
+  EXPECT_EQ(
+      std::async(std::launch::async,
+                 [] { return CNotevander4App::MessageBoxOnMainThread("Go on?", "Recognition"); })
+          .get(),
+      0);
   EXPECT_TRUE(events_.empty());
 
   QObject mainWindow;
   nv::CMainThreadRelay::SetTarget(&mainWindow);
   answer_ = IDCANCEL;
   auto ask = [this](uint32_t text, uint32_t caption) {
-    auto answer = std::async(std::launch::async, [=, this] {
-      return app_.MessageBoxIdsOnMainThread(text, caption);
-    });
-    EXPECT_TRUE(nv::test::ProcessEventsUntil([&] {
-      return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }));
+    auto answer = std::async(std::launch::async,
+                             [=, this] { return app_.MessageBoxIdsOnMainThread(text, caption); });
+    EXPECT_TRUE(nv::test::ProcessEventsUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return answer.get();
   };
   EXPECT_EQ(ask(24621, 57344), IDCANCEL);

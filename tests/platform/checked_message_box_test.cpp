@@ -78,8 +78,8 @@ TEST(CheckedMessageBox, EntryPointsPassTheStateAndChooseTheSetFromTheCaptions) {
     const char* third;
     unsigned set;
   };
-  for (const SetCase& c : {SetCase{"B", "C", MB_YESNOCANCEL}, SetCase{"B", "", MB_YESNO},
-                           SetCase{"", "C", MB_OK}}) {
+  for (const SetCase& c :
+       {SetCase{"B", "C", MB_YESNOCANCEL}, SetCase{"B", "", MB_YESNO}, SetCase{"", "C", MB_OK}}) {
     BoxCapture capture(IDYES);
     int state = 0;
     CheckedMessageBoxButtons(57344, 26, 24621, "A", c.second, c.third, &state);

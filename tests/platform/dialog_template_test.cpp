@@ -9,15 +9,16 @@ using nv::DialogControlKind;
 TEST(DialogTemplate, ParsesTheHeaderFontAndControls) {
   nv::TDialogTemplate dialog;
   std::string error;
-  ASSERT_TRUE(nv::ParseDialogTemplate("# a comment\r\n"
-                                      "dialog\t7\t100\t50\t Title\\tTab\n"
-                                      "font\t9\tSome Face\n"
-                                      "\n"
-                                      "defbutton\t1\t5\t30\t40\t14\tOK\n"
-                                      "ltext\t65535\t5\t5\t90\t16\tTwo\\nlines\tmultiline\n"
-                                      "radio\t10\t5\t20\t30\t10\tA\tgroup,disabled,hidden\n"
-                                      "progress\t11\t0\t0\t10\t10\n",
-                                      dialog, &error))
+  ASSERT_TRUE(
+      nv::ParseDialogTemplate("# a comment\r\n"
+                              "dialog\t7\t100\t50\t Title\\tTab\n"
+                              "font\t9\tSome Face\n"
+                              "\n"
+                              "defbutton\t1\t5\t30\t40\t14\tOK\n"
+                              "ltext\t65535\t5\t5\t90\t16\tTwo\\nlines\tmultiline\n"
+                              "radio\t10\t5\t20\t30\t10\tA\tgroup,disabled,hidden\n"
+                              "progress\t11\t0\t0\t10\t10\n",
+                              dialog, &error))
       << error;
   EXPECT_EQ(dialog.id, 7u);
   EXPECT_EQ(dialog.caption, " Title\tTab");
@@ -29,7 +30,8 @@ TEST(DialogTemplate, ParsesTheHeaderFontAndControls) {
   EXPECT_EQ(dialog.controls[0].rect, CRect(5, 30, 45, 44));
   EXPECT_EQ(dialog.controls[1].text, "Two\nlines");
   EXPECT_EQ(dialog.controls[1].flags, nv::kControlMultiline);
-  EXPECT_EQ(dialog.controls[2].flags, nv::kControlGroup | nv::kControlDisabled | nv::kControlHidden);
+  EXPECT_EQ(dialog.controls[2].flags,
+            nv::kControlGroup | nv::kControlDisabled | nv::kControlHidden);
   EXPECT_EQ(dialog.controls[3].text, "");
   EXPECT_EQ(dialog.Find(10), &dialog.controls[2]);
   EXPECT_EQ(dialog.Find(99), nullptr);

@@ -25,11 +25,11 @@ TEST_F(RecentFileListTest, NewestFirstWithoutDuplicatesAndAtMostFour) {
   const Case cases[] = {
       {"into an empty list", {}, "/a.vaz", {"/a.vaz"}},
       {"goes first", {"/a.vaz", "/b.vaz"}, "/c.vaz", {"/c.vaz", "/a.vaz", "/b.vaz"}},
-      {"an entry moves up", {"/a.vaz", "/b.vaz", "/c.vaz"}, "/c.vaz", {"/c.vaz", "/a.vaz", "/b.vaz"}},
-      {"the oldest drops out",
-       {"/a", "/b", "/c", "/d"},
-       "/e",
-       {"/e", "/a", "/b", "/c"}},
+      {"an entry moves up",
+       {"/a.vaz", "/b.vaz", "/c.vaz"},
+       "/c.vaz",
+       {"/c.vaz", "/a.vaz", "/b.vaz"}},
+      {"the oldest drops out", {"/a", "/b", "/c", "/d"}, "/e", {"/e", "/a", "/b", "/c"}},
       // Paths are case-sensitive here.
       {"case counts", {"/A.vaz"}, "/a.vaz", {"/a.vaz", "/A.vaz"}},
       {"an empty path is ignored", {"/a"}, "", {"/a"}},

@@ -31,12 +31,32 @@ constexpr int kRowInset = 10;
 constexpr int kFirstRowBarTop = 40;
 constexpr int kRowBarHeight = 20;
 
-int BarValue(double fraction) { return static_cast<int>(fraction * kBarRange); }
+int BarValue(double fraction) {
+  return static_cast<int>(fraction * kBarRange);
+}
 
 void ShowTimes(CDialog& dialog, const nv::TProgressTimes& times) {
   dialog.SetDlgItemText(kElapsedId, times.elapsed);
   dialog.SetDlgItemText(kRemainingId, times.remaining);
   dialog.SetDlgItemText(kTotalId, times.total);
+}
+
+// What both dialogs show when they open: empty times (as their fields start),
+// the status line, and the bar's range.
+void InitProgressControls(CDialog& dialog, const nv::TProgressTimes& times,
+                          const std::string& status) {
+  ShowTimes(dialog, times);
+  dialog.SetDlgItemText(kStatusId, status);
+  if (auto* bar = dialog.GetDlgItemAs<QProgressBar>(kBarId)) bar->setRange(0, kBarRange);
+}
+
+// What both dialogs show at a tick: the bar, the times and the status line.
+void ShowProgress(CDialog& dialog, nv::TProgressTimes& times, double fraction, int64_t elapsedMs,
+                  const std::string& status) {
+  if (auto* bar = dialog.GetDlgItemAs<QProgressBar>(kBarId)) bar->setValue(BarValue(fraction));
+  times.Update(elapsedMs, fraction);
+  ShowTimes(dialog, times);
+  dialog.SetDlgItemText(kStatusId, status);
 }
 
 }  // namespace
@@ -49,18 +69,17 @@ CProgressDlg::CProgressDlg(CProgressContext& context, QWidget* parent)
 }
 
 bool CProgressDlg::OnInitDialog() {
-  // The strings start empty, as the dialog's fields do.
-  ShowTimes(*this, m_times);
-  SetDlgItemText(kStatusId, m_context.GetStatusText());
-  if (auto* bar = GetDlgItemAs<QProgressBar>(kBarId)) bar->setRange(0, kBarRange);
+  InitProgressControls(*this, m_times, m_context.GetStatusText());
   m_timer.start(kTickMs);
   return true;
 }
 
 int CProgressDlg::DoModal() {
   m_ended = false;
-  if (Create()) OnInitDialog();
-  else m_timer.start(kTickMs);  // no dialog to show, but still wait for the worker
+  if (Create())
+    OnInitDialog();
+  else
+    m_timer.start(kTickMs);  // no dialog to show, but still wait for the worker
   setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
   m_pLoop = &loop;
@@ -81,13 +100,12 @@ void CProgressDlg::EndDialog(int result) {
 }
 
 void CProgressDlg::OnTimer() {
-  const double fraction = m_context.GetFraction();
-  if (auto* bar = GetDlgItemAs<QProgressBar>(kBarId)) bar->setValue(BarValue(fraction));
-  m_times.Update(m_context.GetElapsedMs(), fraction);
-  ShowTimes(*this, m_times);
-  SetDlgItemText(kStatusId, m_context.GetStatusText());
-  if (m_context.IsDone()) EndDialog(0);
-  else if (GetDlgItem(kBarId)) show();
+  ShowProgress(*this, m_times, m_context.GetFraction(), m_context.GetElapsedMs(),
+               m_context.GetStatusText());
+  if (m_context.IsDone())
+    EndDialog(0);
+  else if (GetDlgItem(kBarId))
+    show();
 }
 
 void CProgressDlg::OnCancel() {
@@ -108,10 +126,8 @@ CMultithreadProgressDlg::CMultithreadProgressDlg(CMultithreadProgressJob& job, Q
 }
 
 bool CMultithreadProgressDlg::OnInitDialog() {
-  ShowTimes(*this, m_times);
-  SetDlgItemText(kStatusId, m_job.GetStatusText());
+  InitProgressControls(*this, m_times, m_job.GetStatusText());
   m_timer.start(kTickMs);
-  if (auto* bar = GetDlgItemAs<QProgressBar>(kBarId)) bar->setRange(0, kBarRange);
   QWidget* group = GetDlgItem(kGroupId);
   if (!group) return true;
   const QRect box = group->geometry();
@@ -150,11 +166,8 @@ void CMultithreadProgressDlg::OnTimer() {
     m_rowBars[i]->setValue(BarValue(row->GetPosition()));
     m_rowLabels[i]->setText(QString::fromStdString(row->GetStatusText()));
   }
-  const double overall = m_job.GetOverallFraction();
-  if (auto* bar = GetDlgItemAs<QProgressBar>(kBarId)) bar->setValue(BarValue(overall));
-  m_times.Update(m_job.GetElapsedMs(), overall);
-  ShowTimes(*this, m_times);
-  SetDlgItemText(kStatusId, m_job.GetStatusText());
+  ShowProgress(*this, m_times, m_job.GetOverallFraction(), m_job.GetElapsedMs(),
+               m_job.GetStatusText());
   if (m_job.IsDone()) EndDialog(0);
 }
 

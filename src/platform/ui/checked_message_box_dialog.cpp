@@ -22,7 +22,9 @@ constexpr int kCheckBoxId = 1040;
 constexpr uint32_t kTemplateId = 180;
 constexpr uint32_t kAppTitleId = 57344;
 
-QRect ToQt(const CRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+QRect ToQt(const CRect& rect) {
+  return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
 
 QStyle::StandardPixmap IconOf(unsigned style) {
   switch (style & MB_ICONMASK) {
@@ -156,7 +158,8 @@ std::vector<TBoxButton> ButtonsOf(unsigned type) {
   switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
-      return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+      return {{QMessageBox::Abort, IDABORT},
+              {QMessageBox::Retry, IDRETRY},
               {QMessageBox::Ignore, IDIGNORE}};
     case MB_YESNOCANCEL:
       return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
@@ -178,8 +181,8 @@ QMessageBox::Icon MessageIconOf(unsigned type) {
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) {
   QMessageBox box(AfxGetMainWnd());
-  box.setWindowTitle(QString::fromStdString(caption.empty() ? nv::LoadResString(kAppTitleId)
-                                                            : caption));
+  box.setWindowTitle(
+      QString::fromStdString(caption.empty() ? nv::LoadResString(kAppTitleId) : caption));
   box.setText(QString::fromStdString(text));
   box.setIcon(MessageIconOf(type));
   const std::vector<TBoxButton> buttons = ButtonsOf(type);

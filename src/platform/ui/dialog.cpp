@@ -28,7 +28,9 @@ int Scale(int value, int numerator, int denominator) {
                                        : (product - denominator / 2) / denominator);
 }
 
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+QString ToQt(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 QLabel* MakeLabel(const nv::TDialogControl& control, Qt::Alignment alignment, QWidget* parent) {
   auto* label = new QLabel(ToQt(control.text), parent);
@@ -93,7 +95,9 @@ void CDialog::AddControl(const nv::TDialogControl& control, QButtonGroup*& radio
       break;
     }
     case DialogControlKind::kLeftText: widget = MakeLabel(control, Qt::AlignLeft, this); break;
-    case DialogControlKind::kCentredText: widget = MakeLabel(control, Qt::AlignHCenter, this); break;
+    case DialogControlKind::kCentredText:
+      widget = MakeLabel(control, Qt::AlignHCenter, this);
+      break;
     case DialogControlKind::kRightText: widget = MakeLabel(control, Qt::AlignRight, this); break;
     case DialogControlKind::kIcon: widget = new QLabel(this); break;
     case DialogControlKind::kCheckBox: widget = new QCheckBox(ToQt(control.text), this); break;
@@ -114,8 +118,10 @@ void CDialog::AddControl(const nv::TDialogControl& control, QButtonGroup*& radio
       break;
     }
     case DialogControlKind::kEdit:
-      if (control.flags & nv::kControlMultiline) widget = new QPlainTextEdit(ToQt(control.text), this);
-      else widget = new QLineEdit(ToQt(control.text), this);
+      if (control.flags & nv::kControlMultiline)
+        widget = new QPlainTextEdit(ToQt(control.text), this);
+      else
+        widget = new QLineEdit(ToQt(control.text), this);
       break;
     case DialogControlKind::kListBox: widget = new QListWidget(this); break;
     case DialogControlKind::kComboBox: widget = new QComboBox(this); break;
@@ -133,15 +139,23 @@ int CDialog::DoModal() {
   return exec();
 }
 
-void CDialog::EndDialog(int result) { done(result); }
+void CDialog::EndDialog(int result) {
+  done(result);
+}
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnOK() {
+  EndDialog(IDOK);
+}
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+  EndDialog(IDCANCEL);
+}
 
 void CDialog::OnCommand(int id) {
-  if (id == IDOK) OnOK();
-  else if (id == IDCANCEL) OnCancel();
+  if (id == IDOK)
+    OnOK();
+  else if (id == IDCANCEL)
+    OnCancel();
 }
 
 void CDialog::RegisterControl(int id, QWidget* control) {
@@ -157,27 +171,41 @@ QWidget* CDialog::GetDlgItem(int id) const {
 void CDialog::SetDlgItemText(int id, const std::string& text) {
   QWidget* widget = GetDlgItem(id);
   const QString value = ToQt(text);
-  if (auto* label = dynamic_cast<QLabel*>(widget)) label->setText(value);
-  else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) button->setText(value);
-  else if (auto* line = dynamic_cast<QLineEdit*>(widget)) line->setText(value);
-  else if (auto* plain = dynamic_cast<QPlainTextEdit*>(widget)) plain->setPlainText(value);
-  else if (auto* group = dynamic_cast<QGroupBox*>(widget)) group->setTitle(value);
-  else if (auto* combo = dynamic_cast<QComboBox*>(widget)) combo->setCurrentText(value);
+  if (auto* label = dynamic_cast<QLabel*>(widget))
+    label->setText(value);
+  else if (auto* button = dynamic_cast<QAbstractButton*>(widget))
+    button->setText(value);
+  else if (auto* line = dynamic_cast<QLineEdit*>(widget))
+    line->setText(value);
+  else if (auto* plain = dynamic_cast<QPlainTextEdit*>(widget))
+    plain->setPlainText(value);
+  else if (auto* group = dynamic_cast<QGroupBox*>(widget))
+    group->setTitle(value);
+  else if (auto* combo = dynamic_cast<QComboBox*>(widget))
+    combo->setCurrentText(value);
 }
 
 std::string CDialog::GetDlgItemText(int id) const {
   QWidget* widget = GetDlgItem(id);
   QString value;
-  if (auto* label = dynamic_cast<QLabel*>(widget)) value = label->text();
-  else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) value = button->text();
-  else if (auto* line = dynamic_cast<QLineEdit*>(widget)) value = line->text();
-  else if (auto* plain = dynamic_cast<QPlainTextEdit*>(widget)) value = plain->toPlainText();
-  else if (auto* group = dynamic_cast<QGroupBox*>(widget)) value = group->title();
-  else if (auto* combo = dynamic_cast<QComboBox*>(widget)) value = combo->currentText();
+  if (auto* label = dynamic_cast<QLabel*>(widget))
+    value = label->text();
+  else if (auto* button = dynamic_cast<QAbstractButton*>(widget))
+    value = button->text();
+  else if (auto* line = dynamic_cast<QLineEdit*>(widget))
+    value = line->text();
+  else if (auto* plain = dynamic_cast<QPlainTextEdit*>(widget))
+    value = plain->toPlainText();
+  else if (auto* group = dynamic_cast<QGroupBox*>(widget))
+    value = group->title();
+  else if (auto* combo = dynamic_cast<QComboBox*>(widget))
+    value = combo->currentText();
   return value.toStdString();
 }
 
-void CDialog::SetDlgItemInt(int id, int value) { SetDlgItemText(id, std::to_string(value)); }
+void CDialog::SetDlgItemInt(int id, int value) {
+  SetDlgItemText(id, std::to_string(value));
+}
 
 int CDialog::GetDlgItemInt(int id, bool* translated) const {
   const std::string text = QString::fromStdString(GetDlgItemText(id)).trimmed().toStdString();
@@ -191,8 +219,9 @@ int CDialog::GetDlgItemInt(int id, bool* translated) const {
 void CDialog::CheckDlgButton(int id, int check) {
   if (auto* box = GetDlgItemAs<QCheckBox>(id)) {
     if (check == 2) box->setTristate(true);
-    box->setCheckState(check == 0 ? Qt::Unchecked
-                                  : check == 2 ? Qt::PartiallyChecked : Qt::Checked);
+    box->setCheckState(check == 0   ? Qt::Unchecked
+                       : check == 2 ? Qt::PartiallyChecked
+                                    : Qt::Checked);
   } else if (auto* button = GetDlgItemAs<QAbstractButton>(id)) {
     button->setChecked(check != 0);
   }

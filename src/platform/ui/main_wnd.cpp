@@ -12,6 +12,10 @@ QPointer<QWidget>& MainWindow() {
 
 }  // namespace
 
-QWidget* AfxGetMainWnd() { return MainWindow().data(); }
+QWidget* AfxGetMainWnd() {
+  return MainWindow().data();
+}
 
-void AfxSetMainWnd(QWidget* window) { MainWindow() = window; }
+void AfxSetMainWnd(QWidget* window) {
+  MainWindow() = window;
+}

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,8 +97,7 @@ TEST_F(ProgressDialogTest, EachTickShowsTheProgressAndCancelOnlyRaisesTheFlag) {
   EXPECT_EQ(dialog.GetDlgItemText(2049), "00:00:00");
   EXPECT_TRUE(dialog.isVisible());  // not done: the tick shows it
 
-  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QCoreApplication::sendEvent(&dialog, &escape);
+  nv::test::PressKey(&dialog, Qt::Key_Escape);
   EXPECT_TRUE(context.IsCancelled());
   EXPECT_FALSE(dialog.GetDlgItem(IDCANCEL)->isEnabled());
   EXPECT_TRUE(dialog.isVisible());  // the worker ends it, not Cancel
@@ -128,8 +126,8 @@ TEST_F(ProgressDialogTest, FourWorkerRowsGrowTheDialogBy200Pixels) {
   for (int row = 0; row < 4; ++row) {
     QWidget* bar = dialog.GetDlgItem(2043 + row);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->geometry(), QRect(group.x() + 10, group.y() + 40 + 50 * row,
-                                     group.width() - 20, 20));
+    EXPECT_EQ(bar->geometry(),
+              QRect(group.x() + 10, group.y() + 40 + 50 * row, group.width() - 20, 20));
   }
   // Rows show their workers' progress, the overall bar the whole.
   job.AddUnitsDone(2);
@@ -147,11 +145,14 @@ TEST_F(ProgressDialogTest, FourWorkerRowsGrowTheDialogBy200Pixels) {
 }
 
 TEST_F(ProgressDialogTest, AJobRunsUnderItsDialogUntilItsWorkerIsDone) {
-  CMultithreadProgressJob job(2, 2, [](CMultithreadProgressJob& j, void*) {
-    std::this_thread::sleep_for(100ms);
-    j.AddUnitsDone(2);
-    return 5;
-  }, nullptr);
+  CMultithreadProgressJob job(
+      2, 2,
+      [](CMultithreadProgressJob& j, void*) {
+        std::this_thread::sleep_for(100ms);
+        j.AddUnitsDone(2);
+        return 5;
+      },
+      nullptr);
   EXPECT_EQ(job.Run(), 5);
 }
 

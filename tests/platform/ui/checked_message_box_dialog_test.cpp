@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -17,11 +16,6 @@ class CheckedBoxTest : public ::testing::Test {
  protected:
   CheckedBoxTest() { nv::test::QtApp<QApplication>(); }
 };
-
-void Press(QWidget* target, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &press);
-}
 
 QPushButton* Button(CCheckedMessageBox& box, int index) {
   return box.GetDlgItemAs<QPushButton>(nv::kCheckedBoxButtonIds[index]);
@@ -80,7 +74,7 @@ TEST_F(CheckedBoxTest, EscapeDoesNothingInTheSingleButtonSet) {
   CCheckedMessageBox box;
   bool stillOpen = false;
   const int result = Show(box, Request(MB_OK), [&] {
-    Press(&box, Qt::Key_Escape);
+    nv::test::PressKey(&box, Qt::Key_Escape);
     box.close();  // the close box is Escape too
     stillOpen = box.isVisible();
     Button(box, 0)->click();
@@ -89,7 +83,8 @@ TEST_F(CheckedBoxTest, EscapeDoesNothingInTheSingleButtonSet) {
   EXPECT_EQ(result, IDOK);
   // In OK/Cancel, Escape is the second button.
   CCheckedMessageBox other;
-  EXPECT_EQ(Show(other, Request(MB_OKCANCEL), [&] { Press(&other, Qt::Key_Escape); }), IDCANCEL);
+  EXPECT_EQ(Show(other, Request(MB_OKCANCEL), [&] { nv::test::PressKey(&other, Qt::Key_Escape); }),
+            IDCANCEL);
 }
 
 TEST_F(CheckedBoxTest, EnterAnswersTheDefaultButton) {
@@ -106,7 +101,7 @@ TEST_F(CheckedBoxTest, EnterAnswersTheDefaultButton) {
                    [&] {
                      focused = QApplication::focusWidget() == nullptr ||
                                box.focusWidget() == Button(box, c.defaultButton == 2 ? 1 : 0);
-                     Press(&box, Qt::Key_Return);
+                     nv::test::PressKey(&box, Qt::Key_Return);
                    }),
               c.result)
         << "default " << c.defaultButton;
@@ -117,12 +112,13 @@ TEST_F(CheckedBoxTest, EnterAnswersTheDefaultButton) {
 TEST_F(CheckedBoxTest, TheCheckStateGoesInAndComesBack) {
   CCheckedMessageBox box;
   bool startedTicked = true;
-  EXPECT_EQ(Show(box, Request(MB_YESNO), [&] {
-              auto* check = box.GetDlgItemAs<QCheckBox>(1040);
-              startedTicked = check->isChecked();
-              check->setChecked(true);
-              Press(&box, Qt::Key_Escape);
-            }),
+  EXPECT_EQ(Show(box, Request(MB_YESNO),
+                 [&] {
+                   auto* check = box.GetDlgItemAs<QCheckBox>(1040);
+                   startedTicked = check->isChecked();
+                   check->setChecked(true);
+                   nv::test::PressKey(&box, Qt::Key_Escape);
+                 }),
             IDNO);
   EXPECT_FALSE(startedTicked);
   EXPECT_EQ(box.GetCheckState(), 1);
@@ -144,8 +140,8 @@ TEST_F(CheckedBoxTest, TheWidgetsFollowTheLayout) {
     Button(box, 0)->click();
   });
   const nv::TCheckedBoxLayout& layout = box.GetLayout();
-  EXPECT_EQ(first, QRect(layout.buttons[0].left, layout.buttons[0].top,
-                         layout.buttons[0].Width(), layout.buttons[0].Height()));
+  EXPECT_EQ(first, QRect(layout.buttons[0].left, layout.buttons[0].top, layout.buttons[0].Width(),
+                         layout.buttons[0].Height()));
   EXPECT_EQ(second.top(), first.top());
   EXPECT_GE(second.left(), first.right());
   EXPECT_EQ(box.size(), QSize(layout.window.cx, layout.window.cy));
@@ -166,8 +162,9 @@ TEST_F(CheckedBoxTest, TheEntryPointsShowTheRealBoxOnceInstalled) {
     box->GetDlgItemAs<QCheckBox>(1040)->setChecked(true);
     box->GetDlgItemAs<QPushButton>(2)->click();
   });
-  EXPECT_EQ(CheckedMessageBoxButtonIds(57344, 26, 24621, 24601, 24602, 0, MB_ICONQUESTION, &state, 1),
-            IDNO);
+  EXPECT_EQ(
+      CheckedMessageBoxButtonIds(57344, 26, 24621, 24601, 24602, 0, MB_ICONQUESTION, &state, 1),
+      IDNO);
   EXPECT_EQ(state, 1);
   // AskTwoButtons: Yes/No with the captions given and no check box.
   CCheckedMessageBox box;

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -18,11 +17,6 @@ class DialogTest : public ::testing::Test {
  protected:
   DialogTest() { nv::test::QtApp<QApplication>(); }
 };
-
-void Press(QWidget* target, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &press);
-}
 
 TEST_F(DialogTest, ControlsStandWhereTheirDialogUnitsSayWithTheirIds) {
   CDialog dialog(309);
@@ -77,8 +71,9 @@ TEST_F(DialogTest, ButtonsAndKeysEndTheDialogByTheirIds) {
     int result;
   };
   const Case cases[] = {
-      {"Escape", [](CDialog& d) { Press(&d, Qt::Key_Escape); }, IDCANCEL},
-      {"Cancel button", [](CDialog& d) { d.GetDlgItemAs<QPushButton>(IDCANCEL)->click(); }, IDCANCEL},
+      {"Escape", [](CDialog& d) { nv::test::PressKey(&d, Qt::Key_Escape); }, IDCANCEL},
+      {"Cancel button", [](CDialog& d) { d.GetDlgItemAs<QPushButton>(IDCANCEL)->click(); },
+       IDCANCEL},
       {"OK button", [](CDialog& d) { d.GetDlgItemAs<QPushButton>(IDOK)->click(); }, IDOK},
   };
   for (const Case& c : cases) {
