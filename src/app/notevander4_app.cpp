@@ -1,6 +1,7 @@
 #include "app/notevander4_app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -51,6 +52,12 @@ constexpr const char* kMusicFontStandIn = "emmentaler-20.otf";
 
 CNotevander4App* gApp = nullptr;
 
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 fs::path& ProgramFolderString() {
   static fs::path folder;
   return folder;
@@ -81,6 +88,7 @@ CNotevander4App::CNotevander4App(IAppShell& shell, IAppSubsystems* subsystems,
                                  nv::CProfileStore* store)
     : m_shell(shell),
       m_subsystems(subsystems ? *subsystems : NoSubsystems()),
+      m_startMs(NowMs()),
       m_recentFiles("Recent File List", kRecentFileCount) {
   if (store) SetProfileStore(store);
 }

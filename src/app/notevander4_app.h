@@ -93,6 +93,10 @@ class CNotevander4App : public IPropertiesOwner {
   // The folder of the program file, set by InitInstance.
   static const std::filesystem::path& GetProgramFolder();
 
+  // Milliseconds since the application object was made (the about box adds
+  // them to the stored running time).
+  int64_t GetMsSinceStart() const;
+
   uint32_t GetFlags() const { return m_flags; }
   bool HasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
   void SetFlags(uint32_t flags) { m_flags |= flags; }
@@ -184,6 +188,7 @@ class CNotevander4App : public IPropertiesOwner {
   IAppShell& m_shell;
   IAppSubsystems& m_subsystems;
   uint32_t m_flags = 0;
+  int64_t m_startMs;
   std::vector<std::unique_ptr<CMultiExtDocTemplate>> m_templates;
   nv::CRecentFileList m_recentFiles;
   std::string m_registryKey;
