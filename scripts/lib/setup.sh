@@ -11,6 +11,7 @@ NV_PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-dev libtiff-tools
+  lilypond-fonts  # the music font (Emmentaler)
 )
 
 nv_install_missing() {

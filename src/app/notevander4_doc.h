@@ -30,7 +30,7 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // the progress dialog. False when the file cannot be read or is not a
   // sound VAZ file: the user is told why and the document holds no score.
   // Records this build cannot read are named in a warning.
-  bool OnOpenDocument(const std::string& path);
+  bool OnOpenDocument(const std::string& path) override;
   // Writes the score as a VAZ file; only a written file clears the modified
   // flag and becomes the document's path. When the loaded file held records
   // this build could not read, the user is asked first, since the saved file

@@ -100,9 +100,9 @@ inline constexpr int32_t kPageSetupValue = 1536;
 inline constexpr int32_t kLastAutosaveNumber = 1537;
 inline constexpr int32_t kRecognitionRunCount = 264;
 inline constexpr int32_t kLastScoreFile = 265;
-inline constexpr int32_t kUnread266 = 266;
-inline constexpr int32_t kUnread267 = 267;
-inline constexpr int32_t kLastPageImagePath = 268;
+inline constexpr int32_t kOpenFolderScores = 266;  // start folder of File-Open
+inline constexpr int32_t kOpenFolderMidi = 267;    // start folder of File-Open
+inline constexpr int32_t kLastPageImagePath = 268;  // its folder: start of File-Open
 inline constexpr int32_t kLastRecognitionFolder = 269;
 inline constexpr int32_t kLastPdfPath = 1538;
 

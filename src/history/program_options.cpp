@@ -1,5 +1,6 @@
 #include "history/program_options.h"
 
+#include <atomic>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -85,7 +86,7 @@ constexpr SettingRow kSettingsTail[] = {
     {opt::kTransposeValue786, I, 2}, {opt::kTransposeValue787, I, 0},
     {opt::kTransposeValue788, I, 0}, {opt::kTransposeValue789, I, 0}, {opt::kPageSetupValue, I, 0},
     {opt::kLastAutosaveNumber, I, 0}, {opt::kRecognitionRunCount, I, 0},
-    {opt::kLastScoreFile, S, 0}, {opt::kUnread266, S, 0}, {opt::kUnread267, S, 0},
+    {opt::kLastScoreFile, S, 0}, {opt::kOpenFolderScores, S, 0}, {opt::kOpenFolderMidi, S, 0},
     {opt::kLastPageImagePath, S, 0}, {opt::kLastRecognitionFolder, S, 0}, {opt::kLastPdfPath, S, 0},
 };
 
@@ -466,3 +467,11 @@ void RegisterProgramOptions(IPropertiesOwner& owner) {
     owner.AddDword(opt::kKeyboardMapFirst + n, true, DefaultKeyOfNote(n));
   RegisterRows(owner, kSettingsTail);
 }
+
+namespace {
+std::atomic<IPropertiesOwner*> gProgramOptions{nullptr};
+}  // namespace
+
+IPropertiesOwner* GetProgramOptions() { return gProgramOptions; }
+
+void SetProgramOptions(IPropertiesOwner* owner) { gProgramOptions = owner; }

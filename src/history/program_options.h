@@ -8,3 +8,8 @@ class IPropertiesOwner;
 void DefineProgramPreferencesTree(IPropertiesOwner& owner);
 // Replaces the owner's setting set with the program settings.
 void RegisterProgramOptions(IPropertiesOwner& owner);
+
+// The owner of the program options (the application object), reachable
+// from every layer; null before start-up sets it and after it has gone.
+IPropertiesOwner* GetProgramOptions();
+void SetProgramOptions(IPropertiesOwner* owner);

@@ -6,3 +6,5 @@ void CDocument::SetPathName(const std::string& path) {
   m_pathName = path;
   m_title = std::filesystem::path(path).filename().string();
 }
+
+bool CDocument::OnOpenDocument(const std::string&) { return false; }

@@ -11,6 +11,12 @@ class CDocument {
   CDocument& operator=(const CDocument&) = delete;
   virtual ~CDocument() = default;
 
+  // Fills a new document; false when it cannot be made (the user was told).
+  virtual bool OnNewDocument() { return true; }
+  // Reads the file into the document; false when it cannot (the user was
+  // told why).
+  virtual bool OnOpenDocument(const std::string& path);
+
   bool IsModified() const { return m_modified; }
   virtual void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 

@@ -9,29 +9,35 @@ namespace {
 
 std::mutex gMutex;
 MessageBoxHandler gHandler;
-
-int DefaultAnswer(unsigned type) {
-  const bool second = (type & MB_DEFBUTTON2) != 0;
-  switch (type & 0xF) {
-    case MB_YESNO:
-    case MB_YESNOCANCEL: return second ? IDNO : IDYES;
-    case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
-    default: return IDOK;
-  }
-}
+MessageBoxDialog gDialog;
 
 }  // namespace
 
-int AfxMessageBox(const std::string& text, unsigned type) {
+int DefaultMessageBoxAnswer(unsigned type) {
+  const int button = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+  static constexpr int kAnswers[6][3] = {
+      {IDOK, IDOK, IDOK},           {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+      {IDYES, IDNO, IDCANCEL},      {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
+  };
+  const unsigned set = type & MB_TYPEMASK;
+  return set < 6 ? kAnswers[set][button] : IDOK;
+}
+
+int AfxMessageBox(const std::string& text, unsigned type, const std::string& caption) {
   MessageBoxHandler handler;
+  MessageBoxDialog dialog;
   {
     std::lock_guard lock(gMutex);
     handler = gHandler;
+    dialog = gDialog;
   }
   if (handler) return handler(text, type);
+  if (dialog) return dialog(text, caption, type);
   std::fprintf(stderr, "notevander: %s\n", text.c_str());
-  return DefaultAnswer(type);
+  return DefaultMessageBoxAnswer(type);
 }
+
+int AfxMessageBox(const std::string& text, unsigned type) { return AfxMessageBox(text, type, {}); }
 
 int AfxMessageBox(unsigned id, unsigned type) { return AfxMessageBox(nv::LoadResString(id), type); }
 
@@ -41,3 +47,8 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return handler;
 }
 
+MessageBoxDialog SetMessageBoxDialog(MessageBoxDialog dialog) {
+  std::lock_guard lock(gMutex);
+  std::swap(gDialog, dialog);
+  return dialog;
+}

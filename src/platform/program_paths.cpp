@@ -1,5 +1,8 @@
 #include "platform/program_paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -47,6 +50,19 @@ fs::path UserDataFolder() {
 fs::path TempFolder() {
   fs::path tmp = FromEnv("TMPDIR");
   return tmp.empty() ? fs::path("/tmp") : tmp;
+}
+
+fs::path RuntimeFolder() {
+  if (fs::path runtime = FromEnv("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime;
+  const fs::path own = TempFolder() / ("notevander-" + std::to_string(::getuid()));
+  ::mkdir(own.c_str(), 0700);
+  // Anyone may make folders in the temporary folder: use it only when it is
+  // a real folder of this user that no one else can write to.
+  struct stat info {};
+  if (::lstat(own.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0)
+    return {};
+  return own;
 }
 
 }  // namespace nv

@@ -17,5 +17,9 @@ std::filesystem::path UserConfigFolder();
 std::filesystem::path UserDataFolder();
 // The temporary folder ($TMPDIR or /tmp).
 std::filesystem::path TempFolder();
+// The user's folder for sockets and locks of this session: $XDG_RUNTIME_DIR,
+// else a folder of the user's own in the temporary folder (made with mode
+// 0700 when missing); empty when that folder is not safely the user's.
+std::filesystem::path RuntimeFolder();
 
 }  // namespace nv

@@ -8,7 +8,18 @@ extern const char kStringTableText[];
 namespace nv {
 namespace {
 
-std::string Unescape(std::string_view s) {
+const std::unordered_map<uint32_t, std::string>& Table() {
+  static const auto table = [] {
+    std::unordered_map<uint32_t, std::string> map;
+    for (auto& e : ParseStringTable(kStringTableText, nullptr)) map[e.id] = std::move(e.text);
+    return map;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::string UnescapeResourceText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -25,17 +36,6 @@ std::string Unescape(std::string_view s) {
   }
   return out;
 }
-
-const std::unordered_map<uint32_t, std::string>& Table() {
-  static const auto table = [] {
-    std::unordered_map<uint32_t, std::string> map;
-    for (auto& e : ParseStringTable(kStringTableText, nullptr)) map[e.id] = std::move(e.text);
-    return map;
-  }();
-  return table;
-}
-
-}  // namespace
 
 std::vector<StringTableEntry> ParseStringTable(std::string_view fileText,
                                                std::vector<std::string>* errors) {
@@ -66,7 +66,7 @@ std::vector<StringTableEntry> ParseStringTable(std::string_view fileText,
         rest.remove_prefix(nameEnd + 1);
       }
     }
-    entries.push_back({id, std::move(name), Unescape(rest)});
+    entries.push_back({id, std::move(name), UnescapeResourceText(rest)});
   }
   return entries;
 }

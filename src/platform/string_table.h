@@ -16,6 +16,10 @@ bool HasResString(uint32_t id);
 // nothing), as the message texts of the table expect.
 std::string FormatPercentArgs(std::string_view text, const std::vector<std::string>& args);
 
+// The resource files' escapes \n, \t and \\ turned into their characters; any
+// other backslash stays as it is.
+std::string UnescapeResourceText(std::string_view text);
+
 // Parses a table in the file form; exposed for tests and tools. A line is
 // "<id><TAB><text>" or "<id><TAB><IDS_NAME><TAB><text>"; the name is what the
 // code calls the string by (constants in the generated "platform/string_ids.h").

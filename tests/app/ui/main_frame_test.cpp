@@ -5,14 +5,12 @@
 #include <QApplication>
 
 #include "platform/string_table.h"
+#include "support/qt_app.h"
 
 namespace {
 
 TEST(MainFrame, ShowsWithTheTitleFromTheStringTable) {
-  int argc = 1;
-  char name[] = "app_tests";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  nv::test::QtApp<QApplication>();
   CMainFrame frame;
   frame.show();
   QApplication::processEvents();
@@ -22,6 +20,26 @@ TEST(MainFrame, ShowsWithTheTitleFromTheStringTable) {
   frame.close();
   QApplication::processEvents();
   EXPECT_FALSE(frame.isVisible());
+}
+
+}  // namespace
+
+#include "app/ui/app_shell_ui.h"
+
+namespace {
+
+TEST(FileDialogFilters, PatternsFindFilesOfEitherCase) {
+  struct Case {
+    TFileDialogFilter filter;
+    const char* qt;
+  };
+  const Case cases[] = {
+      {{"Notevander Files", "*.vaz"}, "Notevander Files (*.[vV][aA][zZ])"},
+      {{"MIDI Files", "*.rmi;*.mid"}, "MIDI Files (*.[rR][mM][iI] *.[mM][iI][dD])"},
+      {{"All files (*.*)", "*.*"}, "All files (*.*) (*)"},
+      {{"Odd", ";*.a1;"}, "Odd (*.[aA]1)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QtNameFilter(c.filter), c.qt);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// A kind of document window: the document class it makes, its document
+// string (resource text, "\n"-separated: 3 the filter name, 4 the file
+// extensions it takes, separated by ";"), its kind bit, and the documents
+// open through it, which it owns. Frames and views are the user interface's.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDocument;
+
+class CMultiExtDocTemplate {
+ public:
+  // How well a template takes a file.
+  enum Confidence : int {
+    kOtherFile = 3,
+    kExtensionMatches = 4,
+    kAlreadyOpen = 5,
+  };
+  // Makes an empty document; null when this kind cannot be made yet.
+  using DocumentFactory = std::function<std::unique_ptr<CDocument>()>;
+
+  CMultiExtDocTemplate(uint32_t resourceId, uint32_t kind, DocumentFactory factory);
+  virtual ~CMultiExtDocTemplate();
+  CMultiExtDocTemplate(const CMultiExtDocTemplate&) = delete;
+  CMultiExtDocTemplate& operator=(const CMultiExtDocTemplate&) = delete;
+
+  uint32_t GetResourceId() const { return m_resourceId; }
+  uint32_t GetKind() const { return m_kind; }
+  // A field of the document string; empty when it has none.
+  std::string GetDocString(size_t field) const;
+  bool CanCreateDocuments() const { return static_cast<bool>(m_factory); }
+
+  // kAlreadyOpen with that document when one of this template's documents
+  // has the path (case ignored); kExtensionMatches when the path's extension
+  // is one of the template's (case ignored); else kOtherFile.
+  Confidence MatchDocType(const std::string& path, CDocument*& match) const;
+
+  // A new document opened from the path, or filled as a new document when
+  // the path is empty; it joins the template's list. Null when no document
+  // can be made or it refused the file (it told the user why).
+  CDocument* OpenDocumentFile(const std::string& path);
+  // Removes and deletes one of the template's documents.
+  void CloseDocument(CDocument* document);
+
+  const std::vector<std::unique_ptr<CDocument>>& GetDocuments() const { return m_documents; }
+
+ private:
+  uint32_t m_resourceId;
+  uint32_t m_kind;
+  DocumentFactory m_factory;
+  std::vector<std::unique_ptr<CDocument>> m_documents;
+};
+
+// The score template: its own class, so that code can tell it from the
+// others.
+class CNotevanderMultiDocTemplate : public CMultiExtDocTemplate {
+ public:
+  using CMultiExtDocTemplate::CMultiExtDocTemplate;
+};
+
+namespace nv {
+// The extension of a path: from the last dot of its last component, dot
+// included; empty when there is none.
+std::string PathExtension(const std::string& path);
+bool EqualsIgnoringCase(const std::string& a, const std::string& b);
+}  // namespace nv

@@ -1,0 +1,495 @@
+#include "app/notevander4_app.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "app/app_shell.h"
+#include "app/app_subsystems.h"
+#include "app/doc_template.h"
+#include "app/file_association.h"
+#include "app/file_filters.h"
+#include "app/notevander4_doc.h"
+#include "app/single_instance.h"
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "platform/tick_count.h"
+#include "platform/main_thread_relay.h"
+#include "platform/message_box.h"
+#include "platform/profile_store.h"
+#include "platform/program_paths.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Resource ids used here.
+constexpr uint32_t kReloadQuestion = 26;
+constexpr uint32_t kMusicFontOutdated = 105;
+constexpr uint32_t kCursorLibraryMissing = 166;
+constexpr uint32_t kCriticalError = 1176;
+constexpr uint32_t kMakerName = 63510;
+constexpr uint32_t kAppTitle = 57344;
+constexpr uint32_t kCongratulations = 57349;
+constexpr uint32_t kFileOpenFilters = 64;
+constexpr uint32_t kScoreDocString = 129;
+constexpr uint32_t kMidiDocString = 20753;
+constexpr uint32_t kKaraokeDocString = 271;
+constexpr uint32_t kImageDocString = 130;
+constexpr uint32_t kTaskWindowCommand = 32899;
+constexpr int kVazIconIndex = 1;
+constexpr size_t kRecentFileCount = 4;
+constexpr int kCongratulateEvery = 1000;
+
+// The music font: faces "Tavrin11" down to "Tavrin01", newest first. The
+// newest is drawn with the Emmentaler font of Debian's lilypond-fonts.
+constexpr const char* kMusicFontFamily = "Tavrin";
+constexpr int kNewestMusicFont = 11;
+constexpr const char* kMusicFontStandIn = "emmentaler-20.otf";
+
+CNotevander4App* gApp = nullptr;
+
+fs::path& ProgramFolderString() {
+  static fs::path folder;
+  return folder;
+}
+
+IAppSubsystems& NoSubsystems() {
+  static IAppSubsystems none;
+  return none;
+}
+
+// The files that hold a music-font face.
+std::vector<std::string> MusicFontFiles(int number) {
+  char face[32];
+  std::snprintf(face, sizeof face, "%s%02d", kMusicFontFamily, number);
+  std::vector<std::string> files = {std::string(face) + ".ttf"};
+  if (number == kNewestMusicFont) files.emplace_back(kMusicFontStandIn);
+  return files;
+}
+
+bool FileExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+}  // namespace
+
+CNotevander4App::CNotevander4App(IAppShell& shell, IAppSubsystems* subsystems,
+                                 nv::CProfileStore* store)
+    : m_shell(shell),
+      m_subsystems(subsystems ? *subsystems : NoSubsystems()),
+      m_startMs(nv::TickCountMs()),
+      m_recentFiles("Recent File List", kRecentFileCount) {
+  if (store) SetProfileStore(store);
+}
+
+CNotevander4App::~CNotevander4App() {
+  if (gApp == this) {
+    gApp = nullptr;
+    SetProgramOptions(nullptr);
+  }
+}
+
+CNotevander4App* CNotevander4App::Get() {
+  return gApp;
+}
+
+const fs::path& CNotevander4App::GetProgramFolder() {
+  return ProgramFolderString();
+}
+
+bool CNotevander4App::InitInstance(const std::vector<std::string>& arguments) {
+  m_startupTrace.clear();
+  const bool started = RunStartup(arguments);
+  if (started) Record(StartupStep::kDone);
+  return started;
+}
+
+bool CNotevander4App::RunStartup(const std::vector<std::string>& arguments) {
+  // 1. Nothing to initialise for the widgets of this platform.
+  Record(StartupStep::kCommonControls);
+
+  Record(StartupStep::kProgramFolder);
+  ProgramFolderString() = nv::ProgramFolder();
+
+  Record(StartupStep::kSplash);
+  m_shell.ShowSplash();
+
+  // The profile lives in the user's settings file; the maker and title name
+  // the program there.
+  Record(StartupStep::kRegistryKey);
+  m_registryKey = nv::LoadResString(kMakerName) + "/" + nv::LoadResString(kAppTitle);
+
+  Record(StartupStep::kMusicFont);
+  CheckMusicFont(MusicFontFolders());
+
+  Record(StartupStep::kRecentFiles);
+  m_recentFiles.Load(GetProfileStore());
+
+  Record(StartupStep::kAppPointer);
+  gApp = this;
+  SetProgramOptions(this);
+
+  Record(StartupStep::kOptions);
+  DefineProgramPreferencesTree(*this);
+  RegisterProgramOptions(*this);
+
+  // The chord dialogs read "undefined" as: no chord chosen yet.
+  Record(StartupStep::kLastGuitarChord);
+  m_subsystems.SetLastGuitarChordName("undefined");
+
+  Record(StartupStep::kCursorLibrary);
+  if (!m_subsystems.LoadCursorLibrary()) AfxMessageBox(kCursorLibraryMissing, MB_ICONEXCLAMATION);
+
+  Record(StartupStep::kTemplates);
+  AddTemplates();
+
+  Record(StartupStep::kMainFrame);
+  if (!m_shell.CreateMainFrame(CommandLineFile(arguments))) return false;
+
+  Record(StartupStep::kPlaybackAndTimer);
+  m_subsystems.CreatePlaybackWindow();
+  m_subsystems.InitTimerLibrary();
+
+  Record(StartupStep::kInstrumentNames);
+  m_subsystems.LoadCustomInstrumentNames(GetSettingString(nv::opt::kLastInstrumentNamesFile));
+
+  Record(StartupStep::kMidiPortManager);
+  m_subsystems.CreateMidiPortManager();
+
+  Record(StartupStep::kMidiThru);
+  m_subsystems.StartEchoIfEnabled();
+
+  // An empty command line creates no document.
+  Record(StartupStep::kCommandLine);
+  if (!arguments.empty() && !ProcessShellCommand(arguments)) return false;
+
+  Record(StartupStep::kCloseSplash);
+  m_shell.CloseSplash();
+
+  Record(StartupStep::kShowMainWindow);
+  m_shell.ShowMainWindow();
+
+  Record(StartupStep::kStartCounter);
+  CountStart();
+
+  Record(StartupStep::kTwain);
+  if (m_subsystems.IsTwainInstalled()) SetFlags(TwainPresent);
+
+  Record(StartupStep::kCrashRecovery);
+  m_subsystems.RecoverAutosavedJobs();
+
+  Record(StartupStep::kTaskWindow);
+  if (GetPrefBool(nv::opt::kShowTaskWindowOnStart)) m_shell.PostCommand(kTaskWindowCommand);
+  return true;
+}
+
+void CNotevander4App::AddTemplates() {
+  auto scoreDocument = [] { return std::unique_ptr<CDocument>(new CNotevander4Doc()); };
+  m_templates.clear();
+  m_templates.push_back(
+      std::make_unique<CNotevanderMultiDocTemplate>(kScoreDocString, kScoreView, scoreDocument));
+  RegisterVazShellAssociation(kScoreDocString, kVazIconIndex);
+  m_templates.push_back(
+      std::make_unique<CMultiExtDocTemplate>(kMidiDocString, kMidiOverview, scoreDocument));
+  m_templates.push_back(
+      std::make_unique<CMultiExtDocTemplate>(kMidiDocString, kPianoRoll, scoreDocument));
+  m_templates.push_back(
+      std::make_unique<CMultiExtDocTemplate>(kMidiDocString, kEventList, scoreDocument));
+  m_templates.push_back(
+      std::make_unique<CMultiExtDocTemplate>(kKaraokeDocString, kKaraoke, scoreDocument));
+  // The image document arrives with the page images.
+  m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
+      kImageDocString, kImageView, CMultiExtDocTemplate::DocumentFactory()));
+}
+
+void CNotevander4App::CountStart() {
+  int count = GetSettingInt(nv::opt::kProgramStartCount);
+  if (count < 0) count = 0;
+  const bool firstStart = count == 0;
+  const int next = count + 1;
+  SetSettingInt(nv::opt::kProgramStartCount, next);
+  if (next % kCongratulateEvery == 0) {
+    AfxMessageBox(
+        nv::FormatPercentArgs(nv::LoadResString(kCongratulations), {std::to_string(next)}),
+        MB_ICONINFORMATION);
+    m_shell.ShowAboutBoxTimed();
+  } else if (firstStart) {
+    m_shell.ShowAboutBoxTimed();
+  }
+}
+
+int CNotevander4App::ExitInstance() {
+  m_subsystems.ShutDownMidi();
+  return 0;
+}
+
+// ---- command line
+
+std::string CNotevander4App::CommandLineFile(const std::vector<std::string>& arguments) {
+  bool options = true;
+  for (const std::string& word : arguments) {
+    if (options && word == "--") {
+      options = false;
+      continue;
+    }
+    if (word.empty() || (options && word.size() > 1 && word.front() == '-')) continue;
+    // A path may come in quotes; a later start's path must not depend on
+    // the folder it was started in.
+    const std::string path = nv::StripCommandLineQuotes(word);
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+  }
+  return {};
+}
+
+bool CNotevander4App::ProcessShellCommand(const std::vector<std::string>& arguments) {
+  const std::string file = CommandLineFile(arguments);
+  return file.empty() || OpenDocumentFile(file) != nullptr;
+}
+
+void CNotevander4App::OnOpenFromOtherInstance(const std::string& commandLine) {
+  const std::string path = nv::StripCommandLineQuotes(commandLine);
+  if (!path.empty()) OpenDocumentFile(path);
+}
+
+// ---- templates and documents
+
+CMultiExtDocTemplate* CNotevander4App::FindTemplateForPath(const std::string& path) const {
+  if (m_templates.empty()) return nullptr;
+  for (const auto& docTemplate : m_templates) {
+    CDocument* open = nullptr;
+    if (docTemplate->MatchDocType(path, open) > CMultiExtDocTemplate::kOtherFile)
+      return docTemplate.get();
+  }
+  return m_templates.front().get();
+}
+
+CDocument* CNotevander4App::OpenDocumentFile(const std::string& path) {
+  CMultiExtDocTemplate* docTemplate = FindTemplateForPath(path);
+  if (!docTemplate) return nullptr;
+  CDocument* open = nullptr;
+  if (docTemplate->MatchDocType(path, open) == CMultiExtDocTemplate::kAlreadyOpen &&
+      open->IsModified()) {
+    const std::string question =
+        nv::FormatPercentArgs(nv::LoadResString(kReloadQuestion), {open->GetPathName()});
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      m_shell.ActivateDocument(*open);
+      return open;
+    }
+    CloseDocument(open);
+  }
+  if (!docTemplate->CanCreateDocuments()) {
+    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_DOCUMENT_KIND_NOT_AVAILABLE), {path}),
+                  MB_ICONERROR);
+    return nullptr;
+  }
+  CDocument* document = docTemplate->OpenDocumentFile(path);
+  if (!document) return nullptr;
+  m_shell.OnDocumentOpened(*docTemplate, *document);
+  AddToRecentFileList(path);
+  return document;
+}
+
+void CNotevander4App::CloseDocument(CDocument* document) {
+  for (const auto& docTemplate : m_templates) {
+    for (const auto& owned : docTemplate->GetDocuments()) {
+      if (owned.get() != document) continue;
+      m_shell.OnDocumentClosing(*document);
+      docTemplate->CloseDocument(document);
+      return;
+    }
+  }
+}
+
+CMultiExtDocTemplate* CNotevander4App::GetTemplateByMask(uint32_t mask) const {
+  for (const auto& docTemplate : m_templates)
+    if (docTemplate->GetKind() & mask) return docTemplate.get();
+  return nullptr;
+}
+
+int CNotevander4App::CountDocumentsByMask(uint32_t mask) const {
+  int count = 0;
+  for (const auto& docTemplate : m_templates)
+    if (docTemplate->GetKind() & mask)
+      count += static_cast<int>(docTemplate->GetDocuments().size());
+  return count;
+}
+
+uint32_t CNotevander4App::ActiveViewKind(uint32_t mask) const {
+  return m_shell.GetActiveViewKind() & mask;
+}
+
+int CNotevander4App::UpdateAllDocuments(int hint, void* hintObject) {
+  for (const auto& docTemplate : m_templates)
+    for (const auto& document : docTemplate->GetDocuments())
+      m_shell.UpdateAllViews(*document, hint, hintObject);
+  return 0;
+}
+
+// ---- commands
+
+void CNotevander4App::OnFileOpen() {
+  TOpenFileDialogRequest request;
+  request.defaultExtension = "vaz";
+  request.filters = LoadFileDialogFilters(kFileOpenFilters);
+
+  const uint32_t activeKind = ActiveViewKind(kAnyView);
+  if (HasFlag(UseStoredOpenFilter)) {
+    ClearFlags(UseStoredOpenFilter);
+  } else if (activeKind) {
+    const int byKind = activeKind == kScoreView ? 1 : activeKind == kImageView ? 3 : 2;
+    SetSettingInt(nv::opt::kOpenFilterIndex, byKind);
+  }
+  request.filterIndex = std::max(1, GetSettingInt(nv::opt::kOpenFilterIndex));
+
+  if (m_shell.WantsFolderBrowser())
+    request.startFolder = m_shell.BrowseForFolder(nv::LoadResString(IDS_SELECT_FOLDER));
+  if (request.startFolder.empty() && activeKind) {
+    const int32_t folderSetting = activeKind == kImageView   ? nv::opt::kLastPageImagePath
+                                  : activeKind == kScoreView ? nv::opt::kOpenFolderScores
+                                                             : nv::opt::kOpenFolderMidi;
+    request.startFolder = GetSettingString(folderSetting);
+  }
+
+  if (!m_shell.ShowOpenFileDialog(request)) return;
+  SetSettingInt(nv::opt::kOpenFilterIndex, request.chosenFilterIndex);
+  for (const std::string& path : request.paths) OpenDocumentFile(path);
+}
+
+void CNotevander4App::OnFileOpenWithFilter(int filterIndex, uint32_t extraFlags) {
+  SetFlags(UseStoredOpenFilter | extraFlags);
+  SetSettingInt(nv::opt::kOpenFilterIndex, filterIndex);
+  OnFileOpen();
+}
+
+void CNotevander4App::OnOpenRecentScore() {
+  const std::string path = GetSettingString(nv::opt::kLastScoreFile);
+  if (!path.empty()) OpenDocumentFile(path);
+}
+
+CDocument* CNotevander4App::NewDocument(uint32_t mask) {
+  CMultiExtDocTemplate* docTemplate = GetTemplateByMask(mask);
+  if (!docTemplate) return nullptr;
+  CDocument* document = docTemplate->OpenDocumentFile({});
+  if (document) m_shell.OnDocumentOpened(*docTemplate, *document);
+  return document;
+}
+
+void CNotevander4App::OnFileNewVaz() {
+  NewDocument(kScoreView);
+}
+
+void CNotevander4App::OnFileNewMidi() {
+  SetFlags(NewMidiDocument);
+  NewDocument(kMidiOverview);
+}
+
+void CNotevander4App::OnMidiRecord() {
+  SetFlags(NewMidiDocument | MidiInputDocument);
+  NewDocument(kMidiOverview);
+}
+
+void CNotevander4App::OnRecognize() {
+  SetFlags(RecognizeOnNextNew);
+  NewDocument(kScoreView);
+}
+
+// ---- recent files
+
+void CNotevander4App::AddToRecentFileList(const std::string& path) {
+  m_recentFiles.Add(path);
+  m_recentFiles.Save(GetProfileStore());
+}
+
+CDocument* CNotevander4App::OpenRecentFile(size_t index) {
+  if (index >= m_recentFiles.GetEntries().size()) return nullptr;
+  const std::string path = m_recentFiles.GetEntries()[index];
+  CDocument* document = OpenDocumentFile(path);
+  if (!document) {
+    // The file is gone or no longer opens: its entry goes too.
+    const auto& entries = m_recentFiles.GetEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i] != path) continue;
+      m_recentFiles.Remove(i);
+      m_recentFiles.Save(GetProfileStore());
+      break;
+    }
+  }
+  return document;
+}
+
+// ---- message routing
+
+bool CNotevander4App::DispatchGuarded(const std::function<bool()>& dispatch) {
+  try {
+    return dispatch();
+  } catch (...) {
+    AfxMessageBox(kCriticalError, MB_ICONERROR);
+    return true;
+  }
+}
+
+bool CNotevander4App::RouteAppKey(int key, bool pressed, bool autoRepeat) {
+  return m_subsystems.RouteKey(key, pressed, autoRepeat);
+}
+
+// ---- worker relays
+
+int CNotevander4App::RunDialogOnMainThread(std::function<int()> showDialog) {
+  return nv::CMainThreadRelay::Call(std::move(showDialog));
+}
+
+int CNotevander4App::MessageBoxOnMainThread(const std::string& text, const std::string& caption) {
+  return nv::CMainThreadRelay::Call(
+      [text, caption] { return AfxMessageBox(text, MB_OKCANCEL, caption); });
+}
+
+int CNotevander4App::MessageBoxIdsOnMainThread(uint32_t textId, uint32_t captionId) {
+  // The texts are kept on the main thread only.
+  return nv::CMainThreadRelay::Call([this, textId, captionId] {
+    if (textId) m_relayText = nv::LoadResString(textId);
+    if (captionId) m_relayCaption = nv::LoadResString(captionId);
+    return AfxMessageBox(m_relayText, MB_OKCANCEL, m_relayCaption);
+  });
+}
+
+// ---- music font
+
+std::vector<fs::path> CNotevander4App::MusicFontFolders() {
+  std::vector<fs::path> candidates;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    candidates.push_back(fs::path(data) / "fonts");
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    candidates.push_back(fs::path(home) / ".local" / "share" / "fonts");
+  if (const char* home = std::getenv("HOME"); home && *home)
+    candidates.push_back(fs::path(home) / ".fonts");
+  candidates.push_back("/usr/local/share/fonts");
+  candidates.push_back("/usr/share/fonts");
+  // Where Debian's lilypond-fonts puts the stand-in, one folder per version.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/usr/share/lilypond", ec))
+    candidates.push_back(entry.path() / "fonts" / "otf");
+  std::vector<fs::path> folders;
+  for (const fs::path& folder : candidates)
+    if (fs::is_directory(folder, ec)) folders.push_back(folder);
+  return folders;
+}
+
+bool CNotevander4App::CheckMusicFont(const std::vector<fs::path>& fontFolders) {
+  if (fontFolders.empty()) return false;
+  int found = 0;
+  for (int number = kNewestMusicFont; number >= 1 && !found; --number)
+    for (const std::string& file : MusicFontFiles(number))
+      for (const fs::path& folder : fontFolders)
+        if (!found && FileExists(folder / file)) found = number;
+  if (found == kNewestMusicFont) return true;
+  AfxMessageBox(kMusicFontOutdated, MB_ICONWARNING);
+  return false;
+}

@@ -1,0 +1,135 @@
+#include "app/ui/app_shell_ui.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QScreen>
+
+#include "app/notevander4_app.h"
+#include "app/single_instance.h"
+#include "app/ui/main_frame.h"
+#include "platform/main_thread_relay.h"
+#include "platform/string_table.h"
+#include "platform/ui/main_wnd.h"
+
+namespace {
+
+// The main window class name: later starts meet the running program under it.
+constexpr uint32_t kWindowClassName = 24616;
+// At most this many characters of the name are used.
+constexpr size_t kMaxClassNameLength = 31;
+
+std::string CaseBlindPattern(const std::string& pattern) {
+  if (pattern == "*.*") return "*";
+  std::string out;
+  for (char c : pattern) {
+    const QChar ch = QLatin1Char(c);
+    if (ch.isLetter()) {
+      out += '[';
+      out += ch.toLower().toLatin1();
+      out += ch.toUpper().toLatin1();
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The frame fills the desktop's work area but for a strip of 54 pixels on
+// the left.
+void PlaceOnWorkArea(QWidget& frame) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const int left = area.x() + 54;
+  frame.setGeometry(left, area.y(), area.x() + area.width() - left, area.height());
+}
+
+}  // namespace
+
+std::string QtNameFilter(const TFileDialogFilter& filter) {
+  std::string patterns;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = filter.patterns.find(';', start);
+    const std::string pattern = filter.patterns.substr(start, end - start);
+    if (!pattern.empty()) {
+      if (!patterns.empty()) patterns += ' ';
+      patterns += CaseBlindPattern(pattern);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return filter.name + " (" + patterns + ")";
+}
+
+CAppShellUi::CAppShellUi() = default;
+
+CAppShellUi::~CAppShellUi() {
+  nv::CMainThreadRelay::SetTarget(nullptr);
+  AfxSetMainWnd(nullptr);
+}
+
+bool CAppShellUi::CreateMainFrame(const std::string& commandLine) {
+  const std::string name = nv::LoadResString(kWindowClassName).substr(0, kMaxClassNameLength);
+  m_instance = std::make_unique<nv::CSingleInstance>(name);
+  if (m_instance->Claim(commandLine) == nv::CSingleInstance::Role::kHandedOver) {
+    m_handedOver = true;
+    return false;
+  }
+  m_frame = std::make_unique<CMainFrame>();
+  PlaceOnWorkArea(*m_frame);
+  AfxSetMainWnd(m_frame.get());
+  nv::CMainThreadRelay::SetTarget(m_frame.get());
+  CMainFrame* frame = m_frame.get();
+  QObject::connect(frame, &CMainFrame::openFromOtherInstance, frame, [frame](const QString& text) {
+    frame->BringToFront();
+    if (CNotevander4App* app = CNotevander4App::Get())
+      app->OnOpenFromOtherInstance(text.toStdString());
+  });
+  m_instance->SetReceiver([frame](const std::string& handedOver) {
+    emit frame->openFromOtherInstance(QString::fromStdString(handedOver));
+  });
+  return true;
+}
+
+void CAppShellUi::ShowMainWindow() {
+  m_frame->show();
+  m_frame->activateWindow();
+  m_frame->setAcceptDrops(true);
+}
+
+bool CAppShellUi::WantsFolderBrowser() const {
+  const Qt::KeyboardModifiers held = QApplication::queryKeyboardModifiers();
+  if (!(held & Qt::ShiftModifier) || !(held & Qt::ControlModifier)) return false;
+  QApplication::beep();
+  return true;
+}
+
+std::string CAppShellUi::BrowseForFolder(const std::string& title) {
+  return QFileDialog::getExistingDirectory(AfxGetMainWnd(), QString::fromStdString(title))
+      .toStdString();
+}
+
+bool CAppShellUi::ShowOpenFileDialog(TOpenFileDialogRequest& request) {
+  QFileDialog dialog(AfxGetMainWnd());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+  QStringList filters;
+  for (const TFileDialogFilter& filter : request.filters)
+    filters.push_back(QString::fromStdString(QtNameFilter(filter)));
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.filterIndex - 1]);
+  if (!request.startFolder.empty())
+    dialog.setDirectory(QString::fromStdString(request.startFolder));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  request.paths.clear();
+  for (const QString& file : dialog.selectedFiles()) request.paths.push_back(file.toStdString());
+  request.chosenFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  if (request.chosenFilterIndex < 1) request.chosenFilterIndex = request.filterIndex;
+  return true;
+}

@@ -1,0 +1,94 @@
+// Two starts of the real program: the second hands its file to the first
+// and ends. Both run offscreen with their settings, data and session folders
+// in the test's own folder, so they never meet a program the user runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/notevander4_doc.h"
+#include "model/score.h"
+#include "platform/profile_store.h"
+#include "support/test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Short names: the session folder holds a socket, whose path must fit in
+// about a hundred bytes.
+class SecondStartTest : public nv::test::ScratchDirTest {
+ protected:
+  SecondStartTest() : ScratchDirTest("ss") {
+    fs::create_directories(dir_ / "d" / "fonts");
+    ::mkdir((dir_ / "r").c_str(), 0700);
+    // The music font, so that no warning waits for the user.
+    std::ofstream(dir_ / "d" / "fonts" / "emmentaler-20.otf") << "font";
+    env_.insert("HOME", QString::fromStdString(dir_.string()));
+    env_.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "c").string()));
+    env_.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "d").string()));
+    env_.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir_ / "r").string()));
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+  }
+
+  void Start(QProcess& process, const QStringList& arguments) {
+    process.setProcessEnvironment(env_);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(NV_PROGRAM, arguments);
+    ASSERT_TRUE(process.waitForStarted(10000));
+  }
+
+  // The recent-file list of the running program's settings.
+  std::string FirstRecentFile() const {
+    nv::CProfileStore store(dir_ / "c" / "Notevander" / "Notevander.conf");
+    return store.GetProfileString("Recent File List", "File1", "");
+  }
+
+  QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(SecondStartTest, HandsOver) {
+  const std::string score = (dir_ / "handed over.vaz").string();
+  {
+    CNotevander4Doc document;
+    document.SetScore(std::make_unique<CScore>());
+    ASSERT_TRUE(document.OnSaveDocument(score));
+  }
+  QProcess first;
+  Start(first, {});
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "r" / "NotevanderClass"); }));
+
+  // The path in quotes, as a launcher may give it.
+  QProcess second;
+  Start(second, {QString::fromStdString("\"" + score + "\"")});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(WaitFor([&] { return FirstRecentFile() == score; })) << FirstRecentFile();
+
+  // Without a file the running program only comes to the front.
+  QProcess third;
+  Start(third, {});
+  ASSERT_TRUE(third.waitForFinished(10000));
+  EXPECT_EQ(third.exitCode(), 0);
+
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(10000));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// One Qt application object per test binary, made on first use and kept for
+// the life of the process (Qt allows one at a time, and tests of a binary
+// may run in one process). Headless binaries use QCoreApplication, those of
+// the user interface QApplication.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace nv::test {
+
+template <class Application = QCoreApplication>
+Application& QtApp() {
+  static int argc = 1;
+  static char name[] = "notevander_tests";
+  static char* argv[] = {name, nullptr};
+  // Never deleted: it must outlive every other static of the binary.
+  static Application* app = new Application(argc, argv);
+  return *app;
+}
+
+// Runs the event loop until the condition holds or the time is up; answers
+// the condition.
+inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Sends a key press without modifiers straight to the object.
+inline void PressKey(QObject* target, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &press);
+}
+
+}  // namespace nv::test
