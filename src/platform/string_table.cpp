@@ -1,6 +1,8 @@
 #include "platform/string_table.h"
 
+#include <cstdarg>
 #include <charconv>
+#include <cstdio>
 #include <unordered_map>
 
 extern const char kStringTableText[];
@@ -79,6 +81,23 @@ const std::string& LoadResString(uint32_t id) {
 }
 
 bool HasResString(uint32_t id) { return Table().count(id) != 0; }
+
+std::string FormatPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out;
+  if (size > 0) {
+    out.resize(static_cast<size_t>(size) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.resize(static_cast<size_t>(size));
+  }
+  va_end(again);
+  return out;
+}
 
 std::string FormatPercentArgs(std::string_view text, const std::vector<std::string>& args) {
   std::string out;

@@ -16,6 +16,11 @@ bool HasResString(uint32_t id);
 // nothing), as the message texts of the table expect.
 std::string FormatPercentArgs(std::string_view text, const std::vector<std::string>& args);
 
+// Formats printf-style, for the texts of the table written with printf
+// placeholders ("%u: %s"). The caller passes arguments of the kinds the text
+// names.
+std::string FormatPrintf(const char* format, ...);
+
 // Parses a table in the file form; exposed for tests and tools. A line is
 // "<id><TAB><text>" or "<id><TAB><IDS_NAME><TAB><text>"; the name is what the
 // code calls the string by (constants in the generated "platform/string_ids.h").
