@@ -431,21 +431,26 @@ int32_t CMidiPart::BarBeatTickToTicks(int32_t bar, int32_t beat, int32_t tick) c
   };
   int32_t left = at->GetBarCount();
   for (;;) {
-    if (n <= 0) return answer(at);
-    if (left > 0) {
+    if (left == 0) {
+      if (!at->GetNextSystem()) break;
+      at = at->GetNextSystem();
+      left = at->GetBarCount();
+    }
+    // `at` holds the bar reached.
+    if (n > 0) {
       --n;
       --left;
       sum += at->GetBarLength();
-      // Beats past the end of the bar carry into the next one.
-      if (n == 0 && a >= at->GetNumerator()) {
-        n = 1;
-        a -= at->GetNumerator();
-      }
       continue;
     }
-    if (!at->GetNextSystem()) break;
-    at = at->GetNextSystem();
-    left = at->GetBarCount();
+    // Beats past the end of the bar carry into the next one, counted by the
+    // numerator of the bar they are in.
+    if (a >= at->GetNumerator()) {
+      n = 1;
+      a -= at->GetNumerator();
+      continue;
+    }
+    return answer(at);
   }
   // Past the last bar object, bars take its length.
   const int64_t numerator = std::max(at->GetNumerator(), 1);
