@@ -1,7 +1,7 @@
 #include "platform/string_table.h"
 
-#include <cstdarg>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <unordered_map>
 
@@ -22,7 +22,10 @@ std::string Unescape(std::string_view s) {
       case 'n': out += '\n'; break;
       case 't': out += '\t'; break;
       case '\\': out += '\\'; break;
-      default: out += '\\'; out += s[i]; break;
+      default:
+        out += '\\';
+        out += s[i];
+        break;
     }
   }
   return out;
@@ -52,9 +55,11 @@ std::vector<StringTableEntry> ParseStringTable(std::string_view fileText,
     if (line.empty() || line.front() == '#') continue;
     size_t tab = line.find('\t');
     uint32_t id = 0;
-    auto [end, ec] = std::from_chars(line.data(), line.data() + (tab == std::string_view::npos ? line.size() : tab), id);
+    auto [end, ec] = std::from_chars(
+        line.data(), line.data() + (tab == std::string_view::npos ? line.size() : tab), id);
     if (tab == std::string_view::npos || ec != std::errc() || end != line.data() + tab) {
-      if (errors) errors->push_back("line " + std::to_string(lineNo) + ": expected <id><TAB><text>");
+      if (errors)
+        errors->push_back("line " + std::to_string(lineNo) + ": expected <id><TAB><text>");
       continue;
     }
     std::string_view rest = line.substr(tab + 1);
@@ -80,7 +85,9 @@ const std::string& LoadResString(uint32_t id) {
   return it == table.end() ? empty : it->second;
 }
 
-bool HasResString(uint32_t id) { return Table().count(id) != 0; }
+bool HasResString(uint32_t id) {
+  return Table().count(id) != 0;
+}
 
 std::string FormatPrintf(const char* format, ...) {
   va_list args;

@@ -32,10 +32,14 @@ struct SnapGrid {
   int32_t denominator;
 };
 constexpr SnapGrid kSnapGrids[] = {
-    {snap::kWhole, 2, 1, 1},         {snap::kHalf, 3, 1, 1},
-    {snap::kEighth, 5, 1, 1},        {snap::kEighthTriplet, 5, 2, 3},
-    {snap::kQuarter, 4, 1, 1},       {snap::kSixteenth, 6, 1, 1},
-    {snap::kSixteenthTriplet, 6, 2, 3}, {snap::kThirtySecond, 7, 1, 1},
+    {snap::kWhole, 2, 1, 1},
+    {snap::kHalf, 3, 1, 1},
+    {snap::kEighth, 5, 1, 1},
+    {snap::kEighthTriplet, 5, 2, 3},
+    {snap::kQuarter, 4, 1, 1},
+    {snap::kSixteenth, 6, 1, 1},
+    {snap::kSixteenthTriplet, 6, 2, 3},
+    {snap::kThirtySecond, 7, 1, 1},
     {snap::kThirtySecondTriplet, 7, 2, 3},
 };
 constexpr SnapGrid kOtherSnapGrid = {0, 9, 1, 1};

@@ -62,8 +62,7 @@ CMidiObject* CMidiAtomOperation::FindInContainer(PathLink link, CMidiObject* con
   switch (link) {
     case PathLink::kTrackInPart: return static_cast<CMidiPart*>(container)->FindTrackById(key);
     case PathLink::kBarInPart: return static_cast<CMidiPart*>(container)->FindSystemById(key);
-    case PathLink::kMeasureInBar:
-      return static_cast<CMidiSystem*>(container)->FindMeasureById(key);
+    case PathLink::kMeasureInBar: return static_cast<CMidiSystem*>(container)->FindMeasureById(key);
     case PathLink::kMeasureInTrack:
       return static_cast<CMidiTrack*>(container)->FindMeasureById(key);
     case PathLink::kEventInMeasure:

@@ -31,7 +31,9 @@ class TLinkedItemList {
   T* GetFirst() const { return ToObject(m_pFirst); }
   T* GetLast() const { return ToObject(m_pLast); }
   int32_t GetCount() const { return m_count; }
-  static T* GetNext(const T* object) { return object ? ToObject(Link(object)->m_pNextLink) : nullptr; }
+  static T* GetNext(const T* object) {
+    return object ? ToObject(Link(object)->m_pNextLink) : nullptr;
+  }
   static T* GetPrevious(const T* object) {
     return object ? ToObject(Link(object)->m_pPrevLink) : nullptr;
   }

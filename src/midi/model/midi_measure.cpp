@@ -54,7 +54,8 @@ void MergeSort(std::vector<CMidiTrackEvent*>& items, Before before) {
       const size_t mid = std::min(lo + width, n);
       const size_t hi = std::min(lo + 2 * width, n);
       size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) buffer[k++] = before(*items[j], *items[i]) ? items[j++] : items[i++];
+      while (i < mid && j < hi)
+        buffer[k++] = before(*items[j], *items[i]) ? items[j++] : items[i++];
       while (i < mid) buffer[k++] = items[i++];
       while (j < hi) buffer[k++] = items[j++];
     }
@@ -166,8 +167,8 @@ void CMidiMeasure::UpdateKeyRange() {
 void CMidiMeasure::UpdateVoiceFlags() {
   std::fill(std::begin(m_voicesUsed), std::end(m_voicesUsed), 0);
   for (CMidiTrackEvent* event : m_events)
-    if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetVoice() >= 0 &&
-                                                      note->GetVoice() < 4)
+    if (auto* note = dynamic_cast<CMidiNote*>(event);
+        note && note->GetVoice() >= 0 && note->GetVoice() < 4)
       m_voicesUsed[note->GetVoice()] = 1;
 }
 
@@ -297,8 +298,7 @@ CMidiTrackEvent* CMidiMeasure::FindLastBefore(int32_t tick, uint32_t status,
   return found;
 }
 
-CMidiTrackEvent* CMidiMeasure::FindFirstFrom(int32_t tick, uint32_t status,
-                                             int32_t subType) const {
+CMidiTrackEvent* CMidiMeasure::FindFirstFrom(int32_t tick, uint32_t status, int32_t subType) const {
   for (CMidiTrackEvent* event : m_events)
     if (event->GetTime() >= tick && OfKind(*event, status, subType)) return event;
   return nullptr;

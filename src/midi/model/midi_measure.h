@@ -116,8 +116,7 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // channel events to the track of their instrument's channel, end of
   // track, tempo and time signature stay, the rest goes to the default
   // target; note-offs follow their notes.
-  void MoveEventsByChannel(const std::array<CMidiTrack*, 16>& byChannel,
-                           CMidiTrack* defaultTarget);
+  void MoveEventsByChannel(const std::array<CMidiTrack*, 16>& byChannel, CMidiTrack* defaultTarget);
   // Undoable: every own note that starts its chain (only marked ones with
   // the flag) moves by the halftones, limited to 0..127.
   void TransposeNotes(COperationManager& manager, int32_t halftones, bool markedOnly);

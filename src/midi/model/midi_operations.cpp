@@ -63,8 +63,7 @@ COpMidiSystemIns::COpMidiSystemIns(CMidiPart* part, int32_t id, int32_t index) :
   m_targetIds[1] = static_cast<ObjectId>(id);
 }
 
-COpMidiSystemIns::COpMidiSystemIns(CMidi* midi, const IdPath& ids, int32_t index)
-    : m_index(index) {
+COpMidiSystemIns::COpMidiSystemIns(CMidi* midi, const IdPath& ids, int32_t index) : m_index(index) {
   SetDepth(0);
   SetMidi(midi);
   m_targetIds = ids;
@@ -80,8 +79,7 @@ std::unique_ptr<COperation> COpMidiSystemIns::Invert() {
   return Make<COpMidiSystemDel>(GetMidi(), m_targetIds, m_index);
 }
 
-COpMidiSystemDel::COpMidiSystemDel(CMidi* midi, const IdPath& ids, int32_t index)
-    : m_index(index) {
+COpMidiSystemDel::COpMidiSystemDel(CMidi* midi, const IdPath& ids, int32_t index) : m_index(index) {
   SetDepth(1);
   SetMidi(midi);
   m_targetIds = ids;
@@ -216,8 +214,7 @@ std::unique_ptr<COperation> COpMidiMeasureDel::Invert() {
 COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numerator,
                                                  int32_t denominator, int32_t clocks,
                                                  int32_t thirtySeconds)
-    : m_old{bar->GetNumerator(), bar->GetDenominator(), bar->GetClocks(),
-            bar->GetThirtySeconds()},
+    : m_old{bar->GetNumerator(), bar->GetDenominator(), bar->GetClocks(), bar->GetThirtySeconds()},
       m_new{numerator, denominator, clocks, thirtySeconds} {
   SetDepth(1);
   SetPathFromBar(bar);
@@ -244,8 +241,8 @@ std::unique_ptr<COperation> COpMidiTimeSignatureChg::Invert() {
 // ---------------------------------------------------------------------------
 // Events
 
-COpMidiEventIns::COpMidiEventIns(CMidiMeasure* measure, int32_t id, int32_t time,
-                                 uint32_t status, int32_t subType)
+COpMidiEventIns::COpMidiEventIns(CMidiMeasure* measure, int32_t id, int32_t time, uint32_t status,
+                                 int32_t subType)
     : m_time(time), m_status(status), m_subType(subType) {
   SetDepth(3);
   SetPathFromMeasure(measure);
@@ -334,9 +331,9 @@ std::unique_ptr<COperation> COpMidiEventTimeChg::Invert() {
   IdPath there = m_targetIds;
   there[1] = m_barAfter;
   there[3] = m_measureAfter;
-  return std::unique_ptr<COperation>(new COpMidiEventTimeChg(
-      GetMidi(), there, m_new, m_old, m_atBarEnd, m_targetIds[3], m_targetIds[1],
-      m_replays.Swapped()));
+  return std::unique_ptr<COperation>(new COpMidiEventTimeChg(GetMidi(), there, m_new, m_old,
+                                                             m_atBarEnd, m_targetIds[3],
+                                                             m_targetIds[1], m_replays.Swapped()));
 }
 
 COpMidiEventDurationChg::COpMidiEventDurationChg(CMidiNote* note, int32_t duration)
@@ -396,8 +393,8 @@ bool COpMidiNoteChg::Execute() {
 }
 
 std::unique_ptr<COperation> COpMidiNoteChg::Invert() {
-  return std::unique_ptr<COperation>(new COpMidiNoteChg(GetMidi(), m_targetIds, m_newKey,
-                                                        m_oldKey, m_newVelocity, m_oldVelocity));
+  return std::unique_ptr<COperation>(
+      new COpMidiNoteChg(GetMidi(), m_targetIds, m_newKey, m_oldKey, m_newVelocity, m_oldVelocity));
 }
 
 COpMidiEventInstrChg::COpMidiEventInstrChg(CMidiEvent* event, CMidiInstrument* instrument)

@@ -32,8 +32,7 @@ class COpMidiDivisionChg : public CMidiAtomOperation {
   std::unique_ptr<COperation> Invert() override;
 
  private:
-  COpMidiDivisionChg(CMidi* midi, int32_t oldDivision, int32_t newDivision,
-                     TMidiIdReplays replays);
+  COpMidiDivisionChg(CMidi* midi, int32_t oldDivision, int32_t newDivision, TMidiIdReplays replays);
   int32_t m_old;
   int32_t m_new;
   TMidiIdReplays m_replays;
@@ -109,8 +108,8 @@ class COpMidiTimeSignatureChg : public CMidiAtomOperation {
   struct Values {
     int32_t numerator, denominator, clocks, thirtySeconds;
   };
-  COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numerator, int32_t denominator,
-                          int32_t clocks, int32_t thirtySeconds);
+  COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numerator, int32_t denominator, int32_t clocks,
+                          int32_t thirtySeconds);
   COpMidiTimeSignatureChg(CMidi* midi, const IdPath& ids, Values before, Values after);
   // Fails for a time signature no bar can hold.
   bool Execute() override;
@@ -178,8 +177,8 @@ class COpMidiEventDurationChg : public CMidiAtomOperation {
   std::unique_ptr<COperation> Invert() override;
 
  private:
-  COpMidiEventDurationChg(CMidi* midi, const IdPath& ids, int32_t oldDuration,
-                          int32_t newDuration, TMidiIdReplays replays);
+  COpMidiEventDurationChg(CMidi* midi, const IdPath& ids, int32_t oldDuration, int32_t newDuration,
+                          TMidiIdReplays replays);
   int32_t m_old;
   int32_t m_new;
   TMidiIdReplays m_replays;

@@ -69,11 +69,9 @@ std::string CMidiPart::GetDisplayName(bool shortForm) const {
   const std::string& name = GetName();
   if (shortForm) {
     if (name.empty()) return nv::FormatPrintf(nv::LoadResString(IDS_MIDI_NUMBER).c_str(), number);
-    return nv::FormatPrintf(nv::LoadResString(IDS_MIDI_NUMBER_NAME).c_str(), number,
-                            name.c_str());
+    return nv::FormatPrintf(nv::LoadResString(IDS_MIDI_NUMBER_NAME).c_str(), number, name.c_str());
   }
-  if (name.empty())
-    return nv::FormatPrintf(nv::LoadResString(IDS_MIDI_SCORE_PART).c_str(), number);
+  if (name.empty()) return nv::FormatPrintf(nv::LoadResString(IDS_MIDI_SCORE_PART).c_str(), number);
   return nv::FormatPrintf(nv::LoadResString(IDS_MIDI_SCORE_PART_NAME).c_str(), number,
                           name.c_str());
 }

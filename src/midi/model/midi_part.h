@@ -110,8 +110,7 @@ class CMidiPart : public CMidiRangeSelectionObject {
   std::string FormatBarBeatTick(int32_t bar, int32_t beat, int32_t tick) const;
   // -1 for a text that is no valid position.
   int32_t ParseTime(const std::string& text) const;
-  bool ParseBarBeatTick(const std::string& text, int32_t& bar, int32_t& beat,
-                        int32_t& tick) const;
+  bool ParseBarBeatTick(const std::string& text, int32_t& bar, int32_t& beat, int32_t& tick) const;
 
   bool HasMarks() const;
   void MarkRange(int32_t start, int32_t end, uint32_t channelMask) override;

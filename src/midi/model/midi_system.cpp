@@ -257,9 +257,9 @@ CMidiTimeSignature* CMidiSystem::GetTimeSignatureEvent() const {
                : nullptr;
 }
 
-CMidiTimeSignature* CMidiSystem::ChangeTimeSignature(COperationManager& manager,
-                                                     int32_t numerator, int32_t denominator,
-                                                     int32_t clocks, int32_t thirtySeconds) {
+CMidiTimeSignature* CMidiSystem::ChangeTimeSignature(COperationManager& manager, int32_t numerator,
+                                                     int32_t denominator, int32_t clocks,
+                                                     int32_t thirtySeconds) {
   if (HasTimeSignature(numerator, denominator, clocks, thirtySeconds) && GetTimeSignatureEvent())
     return GetTimeSignatureEvent();
   manager.Add(new COpMidiTimeSignatureChg(this, numerator, denominator, clocks, thirtySeconds));

@@ -220,8 +220,7 @@ CMidiTrackEvent* CMidiTrack::FindPreviousOfKind(const CMidiTrackEvent* before, u
                                                 int32_t subType) const {
   CMidiMeasure* measure = before ? before->GetMeasure() : GetLastMeasure();
   if (before && measure) {
-    if (CMidiTrackEvent* found = measure->FindPreviousOfKind(before, status, subType))
-      return found;
+    if (CMidiTrackEvent* found = measure->FindPreviousOfKind(before, status, subType)) return found;
     measure = measure->GetPreviousMeasure();
   }
   for (; measure; measure = measure->GetPreviousMeasure())
@@ -230,14 +229,13 @@ CMidiTrackEvent* CMidiTrack::FindPreviousOfKind(const CMidiTrackEvent* before, u
   return nullptr;
 }
 
-CMidiTrackEvent* CMidiTrack::FindLastBefore(int32_t tick, uint32_t status,
-                                            int32_t subType) const {
+CMidiTrackEvent* CMidiTrack::FindLastBefore(int32_t tick, uint32_t status, int32_t subType) const {
   CMidiMeasure* measure = FindMeasureAt(tick, false);
   if (!measure) measure = FindMeasureAt(tick, true);
   if (!measure) {
     // A bar without a measure of this track: the nearest earlier measure.
-    for (CMidiSystem* bar = m_pPart ? m_pPart->FindSystemAt(tick, false) : nullptr;
-         bar && !measure; bar = bar->GetPreviousSystem())
+    for (CMidiSystem* bar = m_pPart ? m_pPart->FindSystemAt(tick, false) : nullptr; bar && !measure;
+         bar = bar->GetPreviousSystem())
       measure = bar->GetMeasure(this);
   }
   if (!measure) return nullptr;
@@ -352,8 +350,8 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, CMidiIdRepla
   CMidiNote* current = note;
   int32_t room = measure->GetLength() - note->GetTime();
   while (room < duration) {
-    CMidiMeasure* nextMeasure = current->GetMeasure() ? current->GetMeasure()->GetNextMeasure()
-                                                      : nullptr;
+    CMidiMeasure* nextMeasure =
+        current->GetMeasure() ? current->GetMeasure()->GetNextMeasure() : nullptr;
     if (!nextMeasure) break;
     current->SetDurations(room, room);
     CMidiNote* next = current->GetTieNext();

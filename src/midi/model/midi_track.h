@@ -101,8 +101,7 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   bool MoveNote(CMidiNote* note, int32_t tick, int32_t duration, CMidiIdReplay* ids = nullptr);
   // Notes go to MoveNote; with `atBarEnd` the tick may equal the end of the
   // bar and still stay in it.
-  bool MoveEvent(CMidiTrackEvent* event, int32_t tick, bool atBarEnd,
-                 CMidiIdReplay* ids = nullptr);
+  bool MoveEvent(CMidiTrackEvent* event, int32_t tick, bool atBarEnd, CMidiIdReplay* ids = nullptr);
   // Gives the note's chain the duration, splitting it into tied pieces at
   // bar lines; the chain's note-off moves to its new last piece.
   bool SetNoteDuration(CMidiNote* note, int32_t duration, CMidiIdReplay* ids = nullptr);

@@ -249,8 +249,7 @@ void CMidiDurationEvent::DumpValues(std::ostream& out) const {
 // ---------------------------------------------------------------------------
 // CMidiDurationEndEvent
 
-CMidiDurationEndEvent::CMidiDurationEndEvent(int32_t id, CMidiDurationEvent* owner,
-                                             uint32_t status)
+CMidiDurationEndEvent::CMidiDurationEndEvent(int32_t id, CMidiDurationEvent* owner, uint32_t status)
     : CMidiTrackEvent(id, status), m_pOwner(owner) {}
 
 CMidiDurationEndEvent::~CMidiDurationEndEvent() {

@@ -75,21 +75,21 @@ TEST_P(BarBeatTickToTicks, CarriesBeatsIntoTheFollowingBars) {
   EXPECT_EQ(part->BarBeatTickToTicks(c.bar, c.beat, c.tick), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BarBeatTickToTicks,
-    testing::Values(ToTicksCase{"FifthBeatRunsIntoTheNextBar", 1, 5, 0, 1080},
-                    ToTicksCase{"BarZeroTakesTheBeatsAsTheyAre", 0, 5, 0, 600},
-                    ToTicksCase{"ThreeFourBar", 2, 2, 7, 1207},
-                    // Four beats into the 3/4 bar are its three and one of the next,
-                    // whatever the bar before holds.
-                    ToTicksCase{"BeatsOverflowTheThreeFourBar", 2, 4, 0, 1440},
-                    ToTicksCase{"BeatsOverflowIntoTheThreeFourBar", 1, 7, 30, 1350},
-                    ToTicksCase{"BeatsOverflowPastTheLastBar", 3, 9, 0, 2400},
-                    ToTicksCase{"BarsPastTheEnd", 6, 0, 0, 2760},
-                    ToTicksCase{"NegativeBar", -1, 0, 0, 0},
-                    ToTicksCase{"NegativeBeat", 1, -1, 0, 0},
-                    ToTicksCase{"NegativeTick", 1, 0, -1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BarBeatTickToTicks,
+                         testing::Values(ToTicksCase{"FifthBeatRunsIntoTheNextBar", 1, 5, 0, 1080},
+                                         ToTicksCase{"BarZeroTakesTheBeatsAsTheyAre", 0, 5, 0, 600},
+                                         ToTicksCase{"ThreeFourBar", 2, 2, 7, 1207},
+                                         // Four beats into the 3/4 bar are its three and one of the
+                                         // next, whatever the bar before holds.
+                                         ToTicksCase{"BeatsOverflowTheThreeFourBar", 2, 4, 0, 1440},
+                                         ToTicksCase{"BeatsOverflowIntoTheThreeFourBar", 1, 7, 30,
+                                                     1350},
+                                         ToTicksCase{"BeatsOverflowPastTheLastBar", 3, 9, 0, 2400},
+                                         ToTicksCase{"BarsPastTheEnd", 6, 0, 0, 2760},
+                                         ToTicksCase{"NegativeBar", -1, 0, 0, 0},
+                                         ToTicksCase{"NegativeBeat", 1, -1, 0, 0},
+                                         ToTicksCase{"NegativeTick", 1, 0, -1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BarBeatTick, APartWithoutBarsAnswersZero) {
   CMidiTestDocument doc;
@@ -136,15 +136,16 @@ TEST_P(ParseTime, InvalidTextGivesMinusOne) {
   EXPECT_EQ(part_->ParseTime(c.text), c.expected) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseTime,
-    testing::Values(ParseCase{"3:1:40", false, 1000}, ParseCase{"3:1", false, 960},
-                    ParseCase{"1:5:0", false, 480}, ParseCase{"0:1:0", false, -1},
-                    ParseCase{"1:0:0", false, -1}, ParseCase{"1:1:-5", false, -1},
-                    ParseCase{"3", false, -1}, ParseCase{"abc", false, -1},
-                    ParseCase{"abc", true, -1}, ParseCase{"0", true, 0},
-                    ParseCase{"1000", true, 1000}, ParseCase{"12x", true, 12},
-                    ParseCase{"0x", true, -1}));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseTime,
+                         testing::Values(ParseCase{"3:1:40", false, 1000},
+                                         ParseCase{"3:1", false, 960},
+                                         ParseCase{"1:5:0", false, 480},
+                                         ParseCase{"0:1:0", false, -1},
+                                         ParseCase{"1:0:0", false, -1},
+                                         ParseCase{"1:1:-5", false, -1}, ParseCase{"3", false, -1},
+                                         ParseCase{"abc", false, -1}, ParseCase{"abc", true, -1},
+                                         ParseCase{"0", true, 0}, ParseCase{"1000", true, 1000},
+                                         ParseCase{"12x", true, 12}, ParseCase{"0x", true, -1}));
 
 TEST_F(TimeTexts, FormatFollowsTheSetting) {
   EXPECT_EQ(part_->FormatTime(1000), "3:1:0040");

@@ -77,13 +77,14 @@ TEST_P(ScoreTime, ConvertsBothWays) {
   EXPECT_EQ(bar->TicksToScoreTime(c.ticks), c.scoreTime);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScoreTime,
-    testing::Values(ScoreTimeCase{4, 4, 120, 43008, 120}, ScoreTimeCase{4, 4, 120, 172032, 480},
-                    ScoreTimeCase{4, 4, 120, 0, 0}, ScoreTimeCase{6, 8, 96, 129024, 288},
-                    ScoreTimeCase{7, 4, 960, 301056, 6720},
-                    ScoreTimeCase{7, 4, 960, 286720, 6400},  // past 6241 ticks
-                    ScoreTimeCase{4, 4, 960, 172032, 3840}));
+INSTANTIATE_TEST_SUITE_P(Cases, ScoreTime,
+                         testing::Values(ScoreTimeCase{4, 4, 120, 43008, 120},
+                                         ScoreTimeCase{4, 4, 120, 172032, 480},
+                                         ScoreTimeCase{4, 4, 120, 0, 0},
+                                         ScoreTimeCase{6, 8, 96, 129024, 288},
+                                         ScoreTimeCase{7, 4, 960, 301056, 6720},
+                                         ScoreTimeCase{7, 4, 960, 286720, 6400},  // past 6241 ticks
+                                         ScoreTimeCase{4, 4, 960, 172032, 3840}));
 
 TEST(ScoreTime, TruncatesToWholeTicks) {
   CMidiTestDocument doc;

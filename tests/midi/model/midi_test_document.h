@@ -34,7 +34,8 @@ class CMidiTestDocument : public CTestDocument {
   CMidiInstrumentList* GetMidiInstrumentList() const override { return &m_instruments; }
   void NotifyMidiViews(int code, CHint* hint) override {
     Notice notice{code, nullptr, -1};
-    if (auto* h = dynamic_cast<CMidiPartRemoveHint*>(hint)) notice = {code, h->GetPart(), h->GetPartId()};
+    if (auto* h = dynamic_cast<CMidiPartRemoveHint*>(hint))
+      notice = {code, h->GetPart(), h->GetPartId()};
     if (auto* h = dynamic_cast<CMidiPartInsertHint*>(hint)) notice.object = h->GetPart();
     if (auto* h = dynamic_cast<CMidiTrackRemoveHint*>(hint))
       notice = {code, h->GetTrack(), h->GetTrackId()};
