@@ -351,7 +351,7 @@ bool CMidi::ChangeDivision(COperationManager& manager, int32_t division) {
   return manager.Add(new COpMidiDivisionChg(this, division));
 }
 
-bool CMidi::SetDivision(int32_t division, CMidiIdReplay* ids) {
+bool CMidi::SetDivision(int32_t division, const TMidiIdReplays* ids) {
   if (!IsValidDivision(division)) return false;
   const int32_t old = m_division;
   m_division = division;

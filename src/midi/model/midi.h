@@ -16,6 +16,7 @@
 
 class CHint;
 class CMidiIdReplay;
+struct TMidiIdReplays;
 class CMidiInstrument;
 class CMidiInstrumentList;
 class CMidiPart;
@@ -136,7 +137,7 @@ class CMidi : public CMidiRangeSelectionObject {
   bool ChangeDivision(COperationManager& manager, int32_t division);
   // Every part re-times its bars and tracks, each event keeping its
   // absolute tick. False (nothing changed) for a division no bar can hold.
-  bool SetDivision(int32_t division, CMidiIdReplay* ids = nullptr);
+  bool SetDivision(int32_t division, const TMidiIdReplays* ids = nullptr);
   // Only for file format 0: every part splits its first track by channel.
   void ConvertToFormat1(bool split);
 

@@ -1,5 +1,7 @@
 #include "midi/model/midi_id_replay.h"
 
+#include <algorithm>
+
 #include "midi/model/midi.h"
 
 int32_t CMidiIdReplay::Next(CMidi* midi) {
@@ -8,4 +10,8 @@ int32_t CMidiIdReplay::Next(CMidi* midi) {
   m_ids.push_back(id);
   ++m_next;
   return id;
+}
+
+void CMidiIdReplay::Offer(int32_t id) {
+  if (std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end()) m_ids.push_back(id);
 }

@@ -352,10 +352,17 @@ void CMidiMeasure::DeleteAllEvents(COperationManager& manager) {
                            [&](CMidiTrackEvent* event) { return !passedOver(event); });
     if (it == m_events.end()) break;
     CMidiTrackEvent* event = *it;
-    if (event->IsGenerated())
+    auto* note = dynamic_cast<CMidiNote*>(event);
+    if (event->IsGenerated()) {
       event->DetachFromMeasure(this, true);
-    else
+    } else if (note && note->GetTiePrev()) {
+      // A piece of a note tied from an earlier bar: the note now ends at
+      // this bar line (its pieces here and after go with the chain).
+      CMidiNote* head = note->GetTieHead();
+      head->ChangeDuration(manager, note->GetAbsoluteTime() - head->GetAbsoluteTime());
+    } else {
       event->Delete(manager);
+    }
     // An event that would not go (no open transaction) must not stall the
     // walk.
     if (Contains(event)) break;

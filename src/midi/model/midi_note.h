@@ -63,6 +63,9 @@ class CMidiNote : public CMidiDurationEvent {
   bool ChangePitch(COperationManager& manager, int32_t key) {
     return ChangeNote(manager, key, m_velocity);
   }
+  bool ChangeVelocity(COperationManager& manager, int32_t velocity) {
+    return ChangeNote(manager, m_key, velocity);
+  }
   // The chain's total duration; bars are added undoably when it reaches
   // past the last one.
   bool ChangeDuration(COperationManager& manager, int32_t duration);

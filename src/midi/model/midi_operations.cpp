@@ -21,10 +21,6 @@ std::unique_ptr<COperation> Make(Args&&... args) {
 
 }  // namespace
 
-TMidiIdReplays TMidiIdReplays::Make() {
-  return {std::make_shared<CMidiIdReplay>(), std::make_shared<CMidiIdReplay>()};
-}
-
 // ---------------------------------------------------------------------------
 // Division
 
@@ -46,7 +42,7 @@ COpMidiDivisionChg::COpMidiDivisionChg(CMidi* midi, int32_t oldDivision, int32_t
 bool COpMidiDivisionChg::Execute() {
   if (!GetMidi()) return false;
   m_replays.forward->Rewind();
-  return GetMidi()->SetDivision(m_new, m_replays.forward.get());
+  return GetMidi()->SetDivision(m_new, &m_replays);
 }
 
 std::unique_ptr<COperation> COpMidiDivisionChg::Invert() {
@@ -214,15 +210,14 @@ std::unique_ptr<COperation> COpMidiMeasureDel::Invert() {
 COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numerator,
                                                  int32_t denominator, int32_t clocks,
                                                  int32_t thirtySeconds)
-    : m_old{bar->GetNumerator(), bar->GetDenominator(), bar->GetClocks(), bar->GetThirtySeconds()},
-      m_new{numerator, denominator, clocks, thirtySeconds} {
+    : m_new{numerator, denominator, clocks, thirtySeconds}, m_state(std::make_shared<State>()) {
   SetDepth(1);
   SetPathFromBar(bar);
 }
 
-COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidi* midi, const IdPath& ids, Values before,
-                                                 Values after)
-    : m_old(before), m_new(after) {
+COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidi* midi, const IdPath& ids, Values values,
+                                                 std::shared_ptr<State> state, bool restore)
+    : m_new(values), m_state(std::move(state)), m_restore(restore) {
   SetDepth(1);
   SetMidi(midi);
   m_targetIds = ids;
@@ -230,12 +225,46 @@ COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidi* midi, const IdPath& ids,
 
 bool COpMidiTimeSignatureChg::Execute() {
   if (!ResolveOwnPath() || !TargetBar()) return false;
-  return TargetBar()->SetTimeSignature(m_new.numerator, m_new.denominator, m_new.clocks,
-                                       m_new.thirtySeconds);
+  return m_restore ? Restore() : Change();
+}
+
+bool COpMidiTimeSignatureChg::Change() {
+  CMidiSystem* bar = TargetBar();
+  State& state = *m_state;
+  state.before.clear();
+  for (CMidiSystem* at = TargetPart()->GetFirstSystem(); at; at = at->GetNextSystem())
+    state.before.push_back(
+        {PathId(at),
+         {at->GetNumerator(), at->GetDenominator(), at->GetClocks(), at->GetThirtySeconds()}});
+  const bool hadEvent = bar->GetTimeSignatureEvent() != nullptr;
+  state.eventIds->Rewind();
+  if (!bar->SetTimeSignature(m_new.numerator, m_new.denominator, m_new.clocks, m_new.thirtySeconds,
+                             state.eventIds.get()))
+    return false;
+  const CMidiTimeSignature* added = hadEvent ? nullptr : bar->GetTimeSignatureEvent();
+  state.addedEvent = PathId(added);
+  return true;
+}
+
+bool COpMidiTimeSignatureChg::Restore() {
+  CMidiPart* part = TargetPart();
+  for (const BarValues& row : m_state->before)
+    if (CMidiSystem* bar = part->FindSystemById(static_cast<int32_t>(row.bar)))
+      bar->AssignTimeSignature(row.values.numerator, row.values.denominator, row.values.clocks,
+                               row.values.thirtySeconds);
+  if (CMidiSystem* first = part->GetFirstSystem()) first->UpdateStartTimes();
+  CMidiMeasure* measure = TargetBar()->GetFirstMeasure();
+  if (CMidiTrackEvent* added =
+          measure && m_state->addedEvent
+              ? measure->FindEventById(static_cast<int32_t>(m_state->addedEvent))
+              : nullptr)
+    added->DetachFromMeasure(measure, true);
+  return true;
 }
 
 std::unique_ptr<COperation> COpMidiTimeSignatureChg::Invert() {
-  return Make<COpMidiTimeSignatureChg>(GetMidi(), m_targetIds, m_new, m_old);
+  return std::unique_ptr<COperation>(
+      new COpMidiTimeSignatureChg(GetMidi(), m_targetIds, m_new, m_state, !m_restore));
 }
 
 // ---------------------------------------------------------------------------
@@ -250,8 +279,8 @@ COpMidiEventIns::COpMidiEventIns(CMidiMeasure* measure, int32_t id, int32_t time
 }
 
 COpMidiEventIns::COpMidiEventIns(CMidi* midi, const IdPath& ids, int32_t time, uint32_t status,
-                                 int32_t subType)
-    : m_time(time), m_status(status), m_subType(subType) {
+                                 int32_t subType, std::shared_ptr<TMidiEventCopy> copy)
+    : m_time(time), m_status(status), m_subType(subType), m_copy(std::move(copy)) {
   SetDepth(3);
   SetMidi(midi);
   m_targetIds = ids;
@@ -259,27 +288,37 @@ COpMidiEventIns::COpMidiEventIns(CMidi* midi, const IdPath& ids, int32_t time, u
 
 bool COpMidiEventIns::Execute() {
   if (!ResolveOwnPath() || !TargetMeasure()) return false;
-  CMidiTrackEvent* event =
-      CreateMidiEvent(static_cast<int32_t>(m_targetIds[4]), m_status, m_subType);
+  const auto id = static_cast<int32_t>(m_targetIds[4]);
+  CMidiTrackEvent* event = nullptr;
+  if (m_copy && m_copy->event) {
+    event = m_copy->event->Clone();
+  } else {
+    event = CreateMidiEvent(id, m_status, m_subType);
+    if (event) event->SetTimes(m_time, m_time);
+  }
   if (!event) return false;
-  event->SetTimes(m_time, m_time);
   TargetMeasure()->AddEvent(event);
   return true;
 }
 
 std::unique_ptr<COperation> COpMidiEventIns::Invert() {
-  return Make<COpMidiEventDel>(GetMidi(), m_targetIds, m_time, m_status, m_subType);
+  return std::unique_ptr<COperation>(
+      new COpMidiEventDel(GetMidi(), m_targetIds, m_time, m_status, m_subType,
+                          m_copy ? m_copy : std::make_shared<TMidiEventCopy>()));
 }
 
 COpMidiEventDel::COpMidiEventDel(CMidiTrackEvent* event)
-    : m_time(event->GetTime()), m_status(event->GetStatus()), m_subType(event->GetSubType()) {
+    : m_time(event->GetTime()),
+      m_status(event->GetStatus()),
+      m_subType(event->GetSubType()),
+      m_copy(std::make_shared<TMidiEventCopy>()) {
   SetDepth(4);
   SetPathFromEvent(event);
 }
 
 COpMidiEventDel::COpMidiEventDel(CMidi* midi, const IdPath& ids, int32_t time, uint32_t status,
-                                 int32_t subType)
-    : m_time(time), m_status(status), m_subType(subType) {
+                                 int32_t subType, std::shared_ptr<TMidiEventCopy> copy)
+    : m_time(time), m_status(status), m_subType(subType), m_copy(std::move(copy)) {
   SetDepth(4);
   SetMidi(midi);
   m_targetIds = ids;
@@ -289,11 +328,15 @@ bool COpMidiEventDel::Execute() {
   if (!ResolveOwnPath() || !TargetEvent()) return false;
   CMidiTrackEvent* event = TargetEvent();
   m_time = event->GetTime();
+  m_copy->event.reset(event->Clone());
+  if (auto* channelEvent = dynamic_cast<CMidiEvent*>(m_copy->event.get()))
+    channelEvent->SetInstrument(nullptr);
   return event->DetachFromMeasure(event->GetMeasure(), true);
 }
 
 std::unique_ptr<COperation> COpMidiEventDel::Invert() {
-  return Make<COpMidiEventIns>(GetMidi(), m_targetIds, m_time, m_status, m_subType);
+  return std::unique_ptr<COperation>(
+      new COpMidiEventIns(GetMidi(), m_targetIds, m_time, m_status, m_subType, m_copy));
 }
 
 COpMidiEventTimeChg::COpMidiEventTimeChg(CMidiTrackEvent* event, int32_t tick, bool atBarEnd)
@@ -321,7 +364,19 @@ bool COpMidiEventTimeChg::Execute() {
   if (!ResolveOwnPath() || !TargetEvent() || !TargetTrack()) return false;
   CMidiTrackEvent* event = TargetEvent();
   m_replays.forward->Rewind();
-  if (!TargetTrack()->MoveEvent(event, m_new, m_atBarEnd, m_replays.forward.get())) return false;
+  // A tick on a bar line is the end of one bar and the start of the next;
+  // an event allowed at a bar's end goes back to the measure it was in.
+  CMidiMeasure* before = m_measureAfter
+                             ? TargetTrack()->FindMeasureById(static_cast<int32_t>(m_measureAfter))
+                             : nullptr;
+  if (m_atBarEnd && before && before != event->GetMeasure() &&
+      m_new == before->GetStart() + before->GetLength()) {
+    event->DetachFromMeasure(event->GetMeasure(), false);
+    event->SetTimes(before->GetLength(), before->GetLength());
+    before->AddEvent(event);
+  } else if (!TargetTrack()->MoveEvent(event, m_new, m_atBarEnd, &m_replays)) {
+    return false;
+  }
   m_measureAfter = PathId(event->GetMeasure());
   m_barAfter = PathId(event->GetMeasure() ? event->GetMeasure()->GetSystem() : nullptr);
   return true;
@@ -354,7 +409,7 @@ bool COpMidiEventDurationChg::Execute() {
   auto* note = dynamic_cast<CMidiNote*>(TargetEvent());
   if (!note) return false;
   m_replays.forward->Rewind();
-  return TargetTrack()->SetNoteDuration(note, m_new, m_replays.forward.get());
+  return TargetTrack()->SetNoteDuration(note, m_new, &m_replays);
 }
 
 std::unique_ptr<COperation> COpMidiEventDurationChg::Invert() {

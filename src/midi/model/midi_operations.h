@@ -7,23 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "midi/model/midi_atom_operation.h"
+#include "midi/model/midi_id_replay.h"
 
 class CMidiEvent;
-class CMidiIdReplay;
 class CMidiInstrument;
 class CMidiMetaKeySignature;
 class CMidiNote;
-
-// The ids of the objects a change creates, one record for each direction:
-// the inverse of an atom shares them with the directions swapped.
-struct TMidiIdReplays {
-  std::shared_ptr<CMidiIdReplay> forward;
-  std::shared_ptr<CMidiIdReplay> backward;
-  static TMidiIdReplays Make();
-  TMidiIdReplays Swapped() const { return {backward, forward}; }
-};
 
 class COpMidiDivisionChg : public CMidiAtomOperation {
  public:
@@ -103,6 +95,9 @@ class COpMidiMeasureDel : public CMidiAtomOperation {
   std::unique_ptr<COperation> Invert() override;
 };
 
+// The time signature of a bar and of the following bars up to the next one
+// with a time-signature event of its own. Its inverse puts back the values
+// every bar had and removes the event the change added.
 class COpMidiTimeSignatureChg : public CMidiAtomOperation {
  public:
   struct Values {
@@ -110,22 +105,46 @@ class COpMidiTimeSignatureChg : public CMidiAtomOperation {
   };
   COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numerator, int32_t denominator, int32_t clocks,
                           int32_t thirtySeconds);
-  COpMidiTimeSignatureChg(CMidi* midi, const IdPath& ids, Values before, Values after);
   // Fails for a time signature no bar can hold.
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
  private:
-  Values m_old;
+  struct BarValues {
+    ObjectId bar;
+    Values values;
+  };
+  // What the last change did, shared with its inverse.
+  struct State {
+    std::vector<BarValues> before;
+    ObjectId addedEvent = 0;
+    std::shared_ptr<CMidiIdReplay> eventIds = std::make_shared<CMidiIdReplay>();
+  };
+  COpMidiTimeSignatureChg(CMidi* midi, const IdPath& ids, Values values,
+                          std::shared_ptr<State> state, bool restore);
+  bool Change();
+  bool Restore();
+
   Values m_new;
+  std::shared_ptr<State> m_state;
+  bool m_restore = false;
+};
+
+// A deleted event as it was, so that undoing the deletion brings back all
+// its values (not only its kind and time); shared by a deletion and its
+// inverse.
+struct TMidiEventCopy {
+  std::unique_ptr<CMidiTrackEvent> event;
 };
 
 class COpMidiEventIns : public CMidiAtomOperation {
  public:
   COpMidiEventIns(CMidiMeasure* measure, int32_t id, int32_t time, uint32_t status,
                   int32_t subType);
-  COpMidiEventIns(CMidi* midi, const IdPath& ids, int32_t time, uint32_t status, int32_t subType);
-  // Fails for a status without event class.
+  COpMidiEventIns(CMidi* midi, const IdPath& ids, int32_t time, uint32_t status, int32_t subType,
+                  std::shared_ptr<TMidiEventCopy> copy = nullptr);
+  // A copy of the deleted event when there is one, else a new event of the
+  // class with its default values; fails for a status without event class.
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
@@ -133,12 +152,16 @@ class COpMidiEventIns : public CMidiAtomOperation {
   int32_t m_time;
   uint32_t m_status;
   int32_t m_subType;
+  std::shared_ptr<TMidiEventCopy> m_copy;
 };
 
 class COpMidiEventDel : public CMidiAtomOperation {
  public:
   explicit COpMidiEventDel(CMidiTrackEvent* event);
-  COpMidiEventDel(CMidi* midi, const IdPath& ids, int32_t time, uint32_t status, int32_t subType);
+  COpMidiEventDel(CMidi* midi, const IdPath& ids, int32_t time, uint32_t status, int32_t subType,
+                  std::shared_ptr<TMidiEventCopy> copy);
+  // Keeps a copy of the event (without its instrument, which comes back
+  // through its own atom) before it goes.
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
@@ -146,6 +169,7 @@ class COpMidiEventDel : public CMidiAtomOperation {
   int32_t m_time;
   uint32_t m_status;
   int32_t m_subType;
+  std::shared_ptr<TMidiEventCopy> m_copy;
 };
 
 // Moves an event (both times) to an absolute tick in its track, changing

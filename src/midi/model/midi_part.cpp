@@ -300,7 +300,8 @@ CMidiSystem* CMidiPart::GetSystemAt(COperationManager& manager, int32_t tick, bo
 // ---------------------------------------------------------------------------
 // Part-wide operations
 
-void CMidiPart::RescaleDivision(int32_t oldDivision, int32_t newDivision, CMidiIdReplay* ids) {
+void CMidiPart::RescaleDivision(int32_t oldDivision, int32_t newDivision,
+                                const TMidiIdReplays* ids) {
   if (CMidiSystem* first = GetFirstSystem()) first->UpdateStartTimes();
   const std::vector<CMidiTrack*> tracks = m_tracks;
   for (CMidiTrack* track : tracks) track->RescaleDivision(oldDivision, newDivision, ids);

@@ -15,6 +15,7 @@
 class CMidi;
 class CMidiEvent;
 class CMidiIdReplay;
+struct TMidiIdReplays;
 class CMidiInstrument;
 class CMidiTrack;
 class COperationManager;
@@ -85,7 +86,8 @@ class CMidiPart : public CMidiRangeSelectionObject {
   CMidiSystem* GetSystemAt(COperationManager& manager, int32_t tick, bool endInclusive);
 
   // --- Part-wide operations
-  void RescaleDivision(int32_t oldDivision, int32_t newDivision, CMidiIdReplay* ids = nullptr);
+  void RescaleDivision(int32_t oldDivision, int32_t newDivision,
+                       const TMidiIdReplays* ids = nullptr);
   void SortAllEvents(int32_t mode);
   // Appends the automatic drum track (not editable, one measure per bar)
   // unless the part has one.

@@ -4,6 +4,7 @@
 
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_id_replay.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_operations.h"
@@ -230,8 +231,13 @@ void CMidiSystem::SetValues(int32_t numerator, int32_t denominator, int32_t cloc
   m_thirtySeconds = thirtySeconds;
 }
 
+void CMidiSystem::AssignTimeSignature(int32_t numerator, int32_t denominator, int32_t clocks,
+                                      int32_t thirtySeconds) {
+  SetValues(numerator, denominator, clocks, thirtySeconds);
+}
+
 bool CMidiSystem::SetTimeSignature(int32_t numerator, int32_t denominator, int32_t clocks,
-                                   int32_t thirtySeconds) {
+                                   int32_t thirtySeconds, CMidiIdReplay* ids) {
   if (!IsValidTimeSignature(numerator, denominator, GetDivision())) return false;
   CMidiSystem* bar = this;
   do {
@@ -244,7 +250,8 @@ bool CMidiSystem::SetTimeSignature(int32_t numerator, int32_t denominator, int32
     const bool sameAsBefore = previous && previous->HasSameTimeSignature(*this);
     if (!sameAsBefore && !GetTimeSignatureEvent()) {
       CMidi* midi = m_pPart ? m_pPart->GetMidi() : nullptr;
-      first->AddEvent(new CMidiTimeSignature(midi ? midi->NextObjectId() : 0));
+      const int32_t id = ids ? ids->Next(midi) : (midi ? midi->NextObjectId() : 0);
+      first->AddEvent(new CMidiTimeSignature(id));
     }
   }
   return true;

@@ -10,6 +10,7 @@
 #include "midi/model/midi_linked_list.h"
 #include "midi/model/midi_object.h"
 
+class CMidiIdReplay;
 class CMidiMeasure;
 class CMidiMetaKeySignature;
 class CMidiPart;
@@ -91,8 +92,12 @@ class CMidiSystem : public CMidiObject, public ILinkedItem {
   // event of its own take the values; the bar gets an event unless the bar
   // before has the same values or it has one. False (nothing changed) for
   // a time signature no bar can hold.
+  // A new event takes its id from `ids` when given.
   bool SetTimeSignature(int32_t numerator, int32_t denominator, int32_t clocks,
-                        int32_t thirtySeconds);
+                        int32_t thirtySeconds, CMidiIdReplay* ids = nullptr);
+  // This bar alone takes the values (undo puts back what a change did).
+  void AssignTimeSignature(int32_t numerator, int32_t denominator, int32_t clocks,
+                           int32_t thirtySeconds);
   CMidiTimeSignature* GetTimeSignatureEvent() const;
   // Undoable; answers the first measure's time-signature event afterwards.
   CMidiTimeSignature* ChangeTimeSignature(COperationManager& manager, int32_t numerator,

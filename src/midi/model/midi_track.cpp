@@ -272,7 +272,8 @@ CMidiInstrument* CMidiTrack::FindProgramInstrument(int32_t tick, int32_t channel
   return program ? program->GetInstrument() : nullptr;
 }
 
-bool CMidiTrack::MoveNote(CMidiNote* note, int32_t tick, int32_t duration, CMidiIdReplay* ids) {
+bool CMidiTrack::MoveNote(CMidiNote* note, int32_t tick, int32_t duration,
+                          const TMidiIdReplays* ids) {
   if (!note || !m_pPart) return false;
   if (duration < 0) duration = note->GetTotalDuration();
   CMidiMeasure* measure = note->GetMeasure();
@@ -297,7 +298,7 @@ bool CMidiTrack::MoveNote(CMidiNote* note, int32_t tick, int32_t duration, CMidi
 }
 
 bool CMidiTrack::MoveEvent(CMidiTrackEvent* event, int32_t tick, bool atBarEnd,
-                           CMidiIdReplay* ids) {
+                           const TMidiIdReplays* ids) {
   if (!event || !m_pPart) return false;
   if (auto* note = dynamic_cast<CMidiNote*>(event)) return MoveNote(note, tick, -1, ids);
   CMidiMeasure* measure = event->GetMeasure();
@@ -324,12 +325,12 @@ bool CMidiTrack::MoveEvent(CMidiTrackEvent* event, int32_t tick, bool atBarEnd,
   return true;
 }
 
-bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, CMidiIdReplay* ids) {
+bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiIdReplays* ids) {
   CMidiMeasure* measure = note ? note->GetMeasure() : nullptr;
   if (!measure || !m_pPart) return false;
   CMidi* midi = GetMidi();
   auto newId = [&]() {
-    if (ids) return ids->Next(midi);
+    if (ids) return ids->forward->Next(midi);
     return midi ? midi->NextObjectId() : 0;
   };
 
@@ -378,6 +379,7 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, CMidiIdRepla
     current->SetTieNext(nullptr);
     while (rest) {
       CMidiNote* after = rest->GetTieNext();
+      if (ids) ids->backward->Offer(rest->GetId());
       if (CMidiMeasure* at = rest->GetMeasure())
         rest->DetachFromMeasure(at, true);
       else
@@ -542,8 +544,12 @@ void CMidiTrack::RemoveFollowProgramChange(CMidiInstrument* instrument) {
 bool CMidiTrack::Delete(COperationManager& manager) {
   if (!m_pPart) return false;
   manager.Begin(IDS_REMOVE_MIDI_TRACK);
-  // From the last measure back, so that the undo re-inserts them in chain
-  // order.
+  // The events first, from the first measure on, so that every tied note
+  // goes as a whole with its first piece.
+  for (CMidiMeasure* measure = GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
+    measure->DeleteAllEvents(manager);
+  // Then the measures from the last back, so that the undo re-inserts them
+  // in chain order.
   while (CMidiMeasure* last = GetLastMeasure()) {
     last->Delete(manager);
     if (GetLastMeasure() == last) break;
@@ -553,7 +559,8 @@ bool CMidiTrack::Delete(COperationManager& manager) {
   return removed;
 }
 
-void CMidiTrack::RescaleDivision(int32_t oldDivision, int32_t newDivision, CMidiIdReplay* ids) {
+void CMidiTrack::RescaleDivision(int32_t oldDivision, int32_t newDivision,
+                                 const TMidiIdReplays* ids) {
   (void)newDivision;
   if (!m_pPart) return;
   // The score regenerates the tracks it keeps in step.
@@ -569,7 +576,10 @@ void CMidiTrack::RescaleDivision(int32_t oldDivision, int32_t newDivision, CMidi
   for (CMidiSystem* bar = m_pPart->GetFirstSystem(); bar; bar = bar->GetNextSystem()) {
     if (CMidiMeasure* measure = bar->GetMeasure(this)) {
       for (CMidiTrackEvent* event : measure->GetEvents()) {
-        if (dynamic_cast<CMidiDurationEndEvent*>(event)) continue;
+        // Note-offs follow their notes, pieces their chains, and a time
+        // signature stays at the start of its bar.
+        if (dynamic_cast<CMidiDurationEndEvent*>(event) || dynamic_cast<CMidiTimeSignature*>(event))
+          continue;
         auto* note = dynamic_cast<CMidiNote*>(event);
         if (note && note->GetTiePrev()) continue;
         placed.push_back({event, static_cast<int32_t>(oldStart + event->GetTime()),
@@ -579,13 +589,25 @@ void CMidiTrack::RescaleDivision(int32_t oldDivision, int32_t newDivision, CMidi
     oldStart += bar->GetLengthAtDivision(oldDivision);
   }
   for (const Placed& item : placed) {
-    // One tick off, so that an event whose absolute tick did not change is
-    // re-placed too.
-    item.event->SetTime(item.event->GetTime() + 1);
-    if (auto* note = dynamic_cast<CMidiNote*>(item.event))
+    CMidiTrackEvent* event = item.event;
+    CMidiMeasure* measure = event->GetMeasure();
+    const bool atEnd = event == m_pEndOfTrack;
+    const int32_t time = measure ? item.tick - measure->GetStart() : -1;
+    const bool inPlace = measure && time == event->GetTime() && time >= 0 &&
+                         (time < measure->GetLength() || (atEnd && time == measure->GetLength()));
+    auto* note = dynamic_cast<CMidiNote*>(event);
+    if (inPlace) {
+      // Still at its tick in a bar that holds it: only a chain needs
+      // splitting at the new bar lines.
+      if (note) SetNoteDuration(note, item.duration, ids);
+    } else if (note) {
+      // One tick off first: a note whose absolute tick did not change would
+      // otherwise count as already in place.
+      note->SetTime(note->GetTime() + 1);
       MoveNote(note, item.tick, item.duration, ids);
-    else
-      MoveEvent(item.event, item.tick, item.event == m_pEndOfTrack, ids);
+    } else {
+      MoveEvent(event, item.tick, atEnd, ids);
+    }
   }
 }
 

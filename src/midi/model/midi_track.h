@@ -16,6 +16,8 @@
 class CMidi;
 class CMidiEvent;
 class CMidiIdReplay;
+struct TMidiIdReplays;
+struct TMidiIdReplays;
 class CMidiInstrument;
 class CMidiMetaEOT;
 class CMidiNote;
@@ -98,13 +100,15 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   // Moves the note to the tick and gives its chain the duration (-1 keeps
   // the chain's total); bars are created directly as needed. New tied pieces
   // take their ids from `ids` (replayed by undo atoms), else new ones.
-  bool MoveNote(CMidiNote* note, int32_t tick, int32_t duration, CMidiIdReplay* ids = nullptr);
+  bool MoveNote(CMidiNote* note, int32_t tick, int32_t duration,
+                const TMidiIdReplays* ids = nullptr);
   // Notes go to MoveNote; with `atBarEnd` the tick may equal the end of the
   // bar and still stay in it.
-  bool MoveEvent(CMidiTrackEvent* event, int32_t tick, bool atBarEnd, CMidiIdReplay* ids = nullptr);
+  bool MoveEvent(CMidiTrackEvent* event, int32_t tick, bool atBarEnd,
+                 const TMidiIdReplays* ids = nullptr);
   // Gives the note's chain the duration, splitting it into tied pieces at
   // bar lines; the chain's note-off moves to its new last piece.
-  bool SetNoteDuration(CMidiNote* note, int32_t duration, CMidiIdReplay* ids = nullptr);
+  bool SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiIdReplays* ids = nullptr);
   void TransposeNotes(COperationManager& manager, int32_t halftones, bool markedOnly);
 
   // --- End of track
@@ -140,7 +144,8 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   // track.
   bool Delete(COperationManager& manager);
   // After the model's division changed: every event keeps its absolute tick.
-  void RescaleDivision(int32_t oldDivision, int32_t newDivision, CMidiIdReplay* ids = nullptr);
+  void RescaleDivision(int32_t oldDivision, int32_t newDivision,
+                       const TMidiIdReplays* ids = nullptr);
 
   bool HasMarks() const;
   void MarkRange(int32_t start, int32_t end, uint32_t channelMask) override;
