@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
@@ -368,6 +369,44 @@ void CMidiPart::SplitByChannel(bool split) {
   for (CMidiMeasure* measure = master->GetFirstMeasure(); measure;
        measure = measure->GetNextMeasure())
     measure->MoveEventsByChannel(byChannel, defaultTarget);
+}
+
+void CMidiPart::ReassignInstruments(COperationManager& manager) {
+  manager.Begin(IDS_CHANGE_MIDI_CHANNEL);
+  // Every channel event of the part in time order; at equal times in track
+  // order.
+  struct Timed {
+    int32_t tick;
+    int32_t track;
+    CMidiEvent* event;
+  };
+  std::vector<Timed> events;
+  for (int32_t i = 0; i < GetTrackCount(); ++i)
+    for (CMidiTrackEvent* event = m_tracks[i]->GetNextEvent(nullptr); event;
+         event = m_tracks[i]->GetNextEvent(event))
+      if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event))
+        events.push_back({event->GetAbsoluteTime(), i, channelEvent});
+  std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
+  });
+  using Key = std::pair<int32_t, int32_t>;  // (port, channel)
+  std::map<Key, CMidiInstrument*> inPart;
+  std::map<std::pair<int32_t, Key>, CMidiInstrument*> inTrack;
+  for (const Timed& timed : events) {
+    CMidiInstrument* instrument = timed.event->GetInstrument();
+    if (!instrument) continue;
+    const Key key{instrument->GetPort(), instrument->GetChannel()};
+    if (dynamic_cast<CMidiProgramChange*>(timed.event)) {
+      inPart[key] = instrument;
+      inTrack[{timed.track, key}] = instrument;
+      continue;
+    }
+    auto own = inTrack.find({timed.track, key});
+    CMidiInstrument* governing = own != inTrack.end() ? own->second : nullptr;
+    if (!governing && inPart.count(key)) governing = inPart[key];
+    if (governing && governing != instrument) timed.event->ChangeInstrument(manager, governing);
+  }
+  manager.End();
 }
 
 CMidiInstrument* CMidiPart::FindProgramInstrument(const CMidiEvent* event, int32_t channel,

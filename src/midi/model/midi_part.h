@@ -96,6 +96,10 @@ class CMidiPart : public CMidiRangeSelectionObject {
   // channel in use, in channel order behind the master track; else one new
   // track for every channel.
   void SplitByChannel(bool split);
+  // Undoable "Change midi channel": every channel event of the part, in time
+  // order, takes the instrument of the program change in effect on its
+  // channel and port (in its own track, else in the part).
+  void ReassignInstruments(COperationManager& manager);
   // The instrument of the latest program change on the channel and port at
   // or before the event: in its own track first, then over all tracks.
   CMidiInstrument* FindProgramInstrument(const CMidiEvent* event, int32_t channel,

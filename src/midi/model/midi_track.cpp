@@ -404,6 +404,29 @@ void CMidiTrack::TransposeNotes(COperationManager& manager, int32_t halftones, b
     measure->TransposeNotes(manager, halftones, markedOnly);
 }
 
+void CMidiTrack::ReassignInstruments(COperationManager& manager) {
+  manager.Begin(IDS_CHANGE_MIDI_CHANNEL);
+  std::map<std::pair<int32_t, int32_t>, CMidiInstrument*> current;  // (port, channel)
+  std::vector<CMidiEvent*> events;
+  for (CMidiTrackEvent* event = GetNextEvent(nullptr); event; event = GetNextEvent(event))
+    if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event)) events.push_back(channelEvent);
+  for (CMidiEvent* event : events) {
+    CMidiInstrument* instrument = event->GetInstrument();
+    if (!instrument) continue;
+    const std::pair<int32_t, int32_t> key{instrument->GetPort(), instrument->GetChannel()};
+    if (dynamic_cast<CMidiProgramChange*>(event)) {
+      current[key] = instrument;
+      continue;
+    }
+    CMidiInstrument* governing = current.count(key) ? current[key] : nullptr;
+    if (!governing && m_pPart)
+      governing = m_pPart->FindProgramInstrument(event, key.second, key.first);
+    if (!governing) governing = GetInstrumentAt(event->GetAbsoluteTime());
+    if (governing && governing != instrument) event->ChangeInstrument(manager, governing);
+  }
+  manager.End();
+}
+
 // ---------------------------------------------------------------------------
 // End of track
 

@@ -110,6 +110,10 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   // bar lines; the chain's note-off moves to its new last piece.
   bool SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiIdReplays* ids = nullptr);
   void TransposeNotes(COperationManager& manager, int32_t halftones, bool markedOnly);
+  // Undoable "Change midi channel": every channel event takes the instrument
+  // of the program change in effect on its channel and port (in this track,
+  // else in the part, else the track's instrument at its time).
+  void ReassignInstruments(COperationManager& manager);
 
   // --- End of track
   CMidiMetaEOT* GetEndOfTrack() const { return m_pEndOfTrack; }

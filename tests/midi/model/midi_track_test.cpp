@@ -273,4 +273,45 @@ TEST(DisplayName, NamesPartAndTrackOnlyWithSeveralParts) {
   EXPECT_EQ(second->GetTrack(1)->GetDisplayName(false), "Part  2, Track  1");
 }
 
+TEST(ReassignInstruments, EventsTakeTheProgramChangeInEffect) {
+  CMidiTestDocument doc;
+  CMidiPart* part = doc.AddPart(2);
+  CMidiTrack* track = doc.AddTrack(part);
+  CMidiTrack* other = doc.AddTrack(part);
+  CMidiInstrument* strings = doc.Instrument(2);
+  CMidiInstrument* horn = doc.Instrument(2);
+  CMidiInstrument* harp = doc.Instrument(3);
+  CMidiInstrument* celesta = doc.Instrument(3);
+  auto program = [&](CMidiTrack* in, int32_t tick, CMidiInstrument* instrument) {
+    auto* event = new CMidiProgramChange(doc.midi().NextObjectId());
+    event->SetTimes(tick, tick);
+    in->FindMeasureAt(tick, false)->AddEvent(event);
+    event->SetInstrument(instrument);
+  };
+  program(track, 0, strings);
+  program(other, 50, celesta);
+  CMidiNote* tied = doc.AddNote(track, 300, 400, 60, horn);    // channel 2, two pieces
+  CMidiNote* plucked = doc.AddNote(track, 700, 10, 62, harp);  // channel 3
+  CMidiNote* before = doc.AddNote(other, 10, 10, 64, harp);    // before the program change
+
+  const std::string start = doc.Dump();
+  doc.manager().Begin(0);
+  track->ReassignInstruments(doc.manager());
+  doc.manager().End();
+  EXPECT_EQ(tied->GetInstrument(), strings);
+  EXPECT_EQ(tied->GetTieNext()->GetInstrument(), strings);
+  EXPECT_EQ(plucked->GetInstrument(), celesta);  // found in the part
+  EXPECT_EQ(before->GetInstrument(), harp);
+  EXPECT_EQ(track->GetUseCount(horn), 0);
+
+  doc.manager().Begin(0);
+  part->ReassignInstruments(doc.manager());
+  doc.manager().End();
+  EXPECT_EQ(before->GetInstrument(), harp);             // nothing governs it yet
+  EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), 1);  // nothing left to change
+
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(doc.Dump(), start);
+}
+
 }  // namespace
