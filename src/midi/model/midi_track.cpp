@@ -182,51 +182,54 @@ void CMidiTrack::RenderAutoDrums(CMidiSystem* bar) {
 // ---------------------------------------------------------------------------
 // Events across measures
 
-CMidiTrackEvent* CMidiTrack::GetNextEvent(const CMidiTrackEvent* event) const {
-  CMidiMeasure* measure = event ? event->GetMeasure() : GetFirstMeasure();
-  if (event && measure) {
-    if (CMidiTrackEvent* next = measure->GetNextEvent(event)) return next;
+template <class Find>
+CMidiTrackEvent* CMidiTrack::SearchForward(const CMidiTrackEvent* after, Find find) const {
+  CMidiMeasure* measure = after ? after->GetMeasure() : GetFirstMeasure();
+  if (after && measure) {
+    if (CMidiTrackEvent* found = find(*measure, after)) return found;
     measure = measure->GetNextMeasure();
   }
   for (; measure; measure = measure->GetNextMeasure())
-    if (CMidiTrackEvent* next = measure->GetNextEvent(nullptr)) return next;
+    if (CMidiTrackEvent* found = find(*measure, nullptr)) return found;
   return nullptr;
 }
 
-CMidiTrackEvent* CMidiTrack::GetPreviousEvent(const CMidiTrackEvent* event) const {
-  CMidiMeasure* measure = event ? event->GetMeasure() : GetLastMeasure();
-  if (event && measure) {
-    if (CMidiTrackEvent* previous = measure->GetPreviousEvent(event)) return previous;
+template <class Find>
+CMidiTrackEvent* CMidiTrack::SearchBackward(const CMidiTrackEvent* before, Find find) const {
+  CMidiMeasure* measure = before ? before->GetMeasure() : GetLastMeasure();
+  if (before && measure) {
+    if (CMidiTrackEvent* found = find(*measure, before)) return found;
     measure = measure->GetPreviousMeasure();
   }
   for (; measure; measure = measure->GetPreviousMeasure())
-    if (CMidiTrackEvent* previous = measure->GetPreviousEvent(nullptr)) return previous;
+    if (CMidiTrackEvent* found = find(*measure, nullptr)) return found;
   return nullptr;
+}
+
+CMidiTrackEvent* CMidiTrack::GetNextEvent(const CMidiTrackEvent* event) const {
+  return SearchForward(event, [](const CMidiMeasure& measure, const CMidiTrackEvent* from) {
+    return measure.GetNextEvent(from);
+  });
+}
+
+CMidiTrackEvent* CMidiTrack::GetPreviousEvent(const CMidiTrackEvent* event) const {
+  return SearchBackward(event, [](const CMidiMeasure& measure, const CMidiTrackEvent* from) {
+    return measure.GetPreviousEvent(from);
+  });
 }
 
 CMidiTrackEvent* CMidiTrack::FindNextOfKind(const CMidiTrackEvent* after, uint32_t status,
                                             int32_t subType) const {
-  CMidiMeasure* measure = after ? after->GetMeasure() : GetFirstMeasure();
-  if (after && measure) {
-    if (CMidiTrackEvent* found = measure->FindNextOfKind(after, status, subType)) return found;
-    measure = measure->GetNextMeasure();
-  }
-  for (; measure; measure = measure->GetNextMeasure())
-    if (CMidiTrackEvent* found = measure->FindNextOfKind(nullptr, status, subType)) return found;
-  return nullptr;
+  return SearchForward(after, [&](const CMidiMeasure& measure, const CMidiTrackEvent* from) {
+    return measure.FindNextOfKind(from, status, subType);
+  });
 }
 
 CMidiTrackEvent* CMidiTrack::FindPreviousOfKind(const CMidiTrackEvent* before, uint32_t status,
                                                 int32_t subType) const {
-  CMidiMeasure* measure = before ? before->GetMeasure() : GetLastMeasure();
-  if (before && measure) {
-    if (CMidiTrackEvent* found = measure->FindPreviousOfKind(before, status, subType)) return found;
-    measure = measure->GetPreviousMeasure();
-  }
-  for (; measure; measure = measure->GetPreviousMeasure())
-    if (CMidiTrackEvent* found = measure->FindPreviousOfKind(nullptr, status, subType))
-      return found;
-  return nullptr;
+  return SearchBackward(before, [&](const CMidiMeasure& measure, const CMidiTrackEvent* from) {
+    return measure.FindPreviousOfKind(from, status, subType);
+  });
 }
 
 CMidiTrackEvent* CMidiTrack::FindLastBefore(int32_t tick, uint32_t status, int32_t subType) const {

@@ -159,6 +159,12 @@ class CMidiTrack : public CMidiRangeSelectionObject {
 
  private:
   friend class CMidiPart;
+  // The first hit of `find` (measure, event to start after or before; null
+  // for the measure's end) from the event's measure on, in one direction.
+  template <class Find>
+  CMidiTrackEvent* SearchForward(const CMidiTrackEvent* after, Find find) const;
+  template <class Find>
+  CMidiTrackEvent* SearchBackward(const CMidiTrackEvent* before, Find find) const;
   bool KeepsFollowProgramChanges() const;
   CMidiProgramChange* FindFollowProgramChange(CMidiInstrument* instrument) const;
   // Places the measure in the bar's slot and in the chain before `before`.
