@@ -51,7 +51,7 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   void SetScore(std::unique_ptr<CScore> score);
 
   CUndoHistory& GetUndoHistory() { return *m_pUndoHistory; }
-  COperationManager* GetOperationManager() const { return m_pOperationManager.get(); }
+  COperationManager* GetOperationManager() const override { return m_pOperationManager.get(); }
 
   // A score exists and belongs to this document.
   bool OwnsScore() const;

@@ -5,6 +5,8 @@
 // it; the lower layers never reach the document class itself.
 #include "model/score_types.h"
 
+class CHint;
+class COperationManager;
 class CScore;
 class CMidi;
 class CMidiInstrumentList;
@@ -24,6 +26,17 @@ class IScoreDocument {
   virtual TObjectIdCounter& GetIdCounter() = 0;
   // The document options (ids 8192 and up).
   virtual IPropertiesOwner& GetOptions() = 0;
+  // The document's edit transaction; null for a document without one.
+  virtual COperationManager* GetOperationManager() const { return nullptr; }
+
+  // Passes an update code (and its hint object, or null) of the MIDI model
+  // to the document's MIDI views and the playback console.
+  virtual void NotifyMidiViews(int code, CHint* hint) {
+    (void)code;
+    (void)hint;
+  }
+  // Whether a MIDI track view is armed as the recording target.
+  virtual bool HasMidiRecordTarget() const { return false; }
 
   // A finished edit marks the document modified.
   virtual void SetModifiedFlag(bool modified = true) = 0;

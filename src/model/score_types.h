@@ -1,6 +1,7 @@
 #pragma once
 // Types shared by the whole score model: object ids, chunk tags, measure
 // positions, score time and position words.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,3 +75,9 @@ inline constexpr uint32_t kBottomLineStep = 0x8000;
 inline constexpr uint32_t kOwnStaff = 0x80000;
 inline constexpr uint32_t kStaffAbove = 0x200000;
 inline constexpr uint32_t kStaffBelow = 0x10000;
+
+// A 64-bit intermediate result (tick and time arithmetic) brought back to a
+// 32-bit field, saturating instead of wrapping.
+inline int32_t SaturateToInt32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}

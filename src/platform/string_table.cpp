@@ -1,6 +1,8 @@
 #include "platform/string_table.h"
 
 #include <charconv>
+#include <cstdarg>
+#include <cstdio>
 #include <unordered_map>
 
 extern const char kStringTableText[];
@@ -31,7 +33,10 @@ std::string UnescapeResourceText(std::string_view s) {
       case 'n': out += '\n'; break;
       case 't': out += '\t'; break;
       case '\\': out += '\\'; break;
-      default: out += '\\'; out += s[i]; break;
+      default:
+        out += '\\';
+        out += s[i];
+        break;
     }
   }
   return out;
@@ -50,9 +55,11 @@ std::vector<StringTableEntry> ParseStringTable(std::string_view fileText,
     if (line.empty() || line.front() == '#') continue;
     size_t tab = line.find('\t');
     uint32_t id = 0;
-    auto [end, ec] = std::from_chars(line.data(), line.data() + (tab == std::string_view::npos ? line.size() : tab), id);
+    auto [end, ec] = std::from_chars(
+        line.data(), line.data() + (tab == std::string_view::npos ? line.size() : tab), id);
     if (tab == std::string_view::npos || ec != std::errc() || end != line.data() + tab) {
-      if (errors) errors->push_back("line " + std::to_string(lineNo) + ": expected <id><TAB><text>");
+      if (errors)
+        errors->push_back("line " + std::to_string(lineNo) + ": expected <id><TAB><text>");
       continue;
     }
     std::string_view rest = line.substr(tab + 1);
@@ -78,7 +85,26 @@ const std::string& LoadResString(uint32_t id) {
   return it == table.end() ? empty : it->second;
 }
 
-bool HasResString(uint32_t id) { return Table().count(id) != 0; }
+bool HasResString(uint32_t id) {
+  return Table().count(id) != 0;
+}
+
+std::string FormatPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out;
+  if (size > 0) {
+    out.resize(static_cast<size_t>(size) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.resize(static_cast<size_t>(size));
+  }
+  va_end(again);
+  return out;
+}
 
 std::string FormatPercentArgs(std::string_view text, const std::vector<std::string>& args) {
   std::string out;

@@ -20,6 +20,11 @@ std::string FormatPercentArgs(std::string_view text, const std::vector<std::stri
 // other backslash stays as it is.
 std::string UnescapeResourceText(std::string_view text);
 
+// Formats printf-style, for the texts of the table written with printf
+// placeholders ("%u: %s"). The caller passes arguments of the kinds the text
+// names.
+std::string FormatPrintf(const char* format, ...);
+
 // Parses a table in the file form; exposed for tests and tools. A line is
 // "<id><TAB><text>" or "<id><TAB><IDS_NAME><TAB><text>"; the name is what the
 // code calls the string by (constants in the generated "platform/string_ids.h").

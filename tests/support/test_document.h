@@ -37,7 +37,7 @@ class CTestDocument : public IScoreDocument, public IPropertiesOwner {
   }
   bool IsModified() const { return m_modified; }
   CUndoHistory& GetUndoHistory() { return m_history; }
-  COperationManager* GetOperationManager() { return &m_manager; }
+  COperationManager* GetOperationManager() const override { return &m_manager; }
 
   int counted = 0;
 
@@ -45,7 +45,7 @@ class CTestDocument : public IScoreDocument, public IPropertiesOwner {
   std::unique_ptr<CScore> m_score;
   CUndoHistory m_history;
   TObjectIdCounter m_idCounter;
-  COperationManager m_manager{this, &m_history, &m_idCounter};
+  mutable COperationManager m_manager{this, &m_history, &m_idCounter};
   bool m_modified = false;
 };
 

@@ -1,18 +1,149 @@
 #pragma once
-// The root of the MIDI model of a document. Only the per-port general
-// volumes exist so far; parts, tracks and playback come with the MIDI model.
+// The root of the MIDI model of a document (or of a clipboard copy): the
+// parts, the time base, the file format the data came from, the default
+// tempo and the playback settings of the document (port volumes,
+// transposition, snap grid, play range, loop). It hands out object ids from
+// the document's counter, answers global time questions through its first
+// part, and offers the play, pause, stop and record entry points.
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "midi/model/midi_object.h"
+#include "midi/model/midi_range_selection.h"
 #include "model/score_types.h"
 
-class CMidi : public CMidiObject {
+class CHint;
+class CMidiIdReplay;
+struct TMidiIdReplays;
+class CMidiInstrument;
+class CMidiInstrumentList;
+class CMidiPart;
+class CMidiTempo;
+class CMidiTrack;
+class CMidiTrackEvent;
+class COperationManager;
+class CScore;
+class IMidiPlayer;
+class IPropertiesOwner;
+class IScoreDocument;
+
+// Snap commands of the MIDI views (no snap, then the grids).
+namespace nv::midi_snap {
+inline constexpr int32_t kNone = 22401;
+inline constexpr int32_t kWhole = 22402;
+inline constexpr int32_t kHalf = 22403;
+inline constexpr int32_t kEighth = 22404;
+inline constexpr int32_t kEighthTriplet = 22405;
+inline constexpr int32_t kQuarter = 22406;
+inline constexpr int32_t kSixteenth = 22407;
+inline constexpr int32_t kSixteenthTriplet = 22408;
+inline constexpr int32_t kThirtySecond = 22409;
+inline constexpr int32_t kThirtySecondTriplet = 22410;
+}  // namespace nv::midi_snap
+
+class CMidi : public CMidiRangeSelectionObject {
  public:
   static constexpr int kPortCount = kMidiPortCount;
+  static constexpr int32_t kDefaultDivision = 120;
+  static constexpr int32_t kMaxTransposition = 24;
 
-  CMidi() { m_portVolumeA.fill(kDefaultPortVolume), m_portVolumeB.fill(kDefaultPortVolume); }
+  CMidi();
+  // Deletes the parts (with everything in them) and the default tempo.
+  ~CMidi() override;
 
+  // --- Document, ids and instruments
+  IScoreDocument* GetDocument() const { return m_pDocument; }
+  // Stops playback unless recording, takes the document, deletes the parts
+  // (which creates the default tempo) and goes back to division 120.
+  void AttachDocument(IScoreDocument* document);
+  // The document's counter, increased; 0 without a document.
+  int32_t NextObjectId();
+  TObjectIdCounter* GetObjectIdCounter() const;
+  // The document's edit transaction; null without a document.
+  COperationManager* GetOperationRecorder() const;
+  // The document's list, else the one given to a model without document
+  // (not owned).
+  CMidiInstrumentList* GetInstrumentList() const;
+  void SetOwnInstrumentList(CMidiInstrumentList* list) { m_pOwnInstrumentList = list; }
+  // False without a list.
+  bool UpdateInstrumentList();
+  // A new instrument in the document's list; null without a document.
+  CMidiInstrument* NewInstrument();
+  // A new instrument for a channel on the first output port: program 0, no
+  // transposition, channel and port locked; channel 10 (index 9) plays
+  // drums.
+  CMidiInstrument* CreateChannelInstrument(int32_t channel);
+  // The score twin, null when none.
+  CScore* GetScore() const;
+  // Passes an update code to the document's MIDI views (nothing without a
+  // document).
+  void NotifyViews(int code, CHint* hint);
+  // The program settings the MIDI time format (ticks or bars:beats:ticks)
+  // is read from; bars:beats:ticks without them.
+  void SetProgramSettings(const IPropertiesOwner* settings) { m_pProgramSettings = settings; }
+  bool IsTimeInTicks() const;
+
+  // --- Parts
+  int32_t GetPartCount() const { return static_cast<int32_t>(m_parts.size()); }
+  // Null out of range.
+  CMidiPart* GetPart(int32_t index) const;
+  int32_t GetPartIndex(const CMidiPart* part) const;
+  CMidiPart* FindPartById(int32_t id) const;
+  CMidiPart* GetNextPart(const CMidiPart* part) const;
+  CMidiPart* GetPreviousPart(const CMidiPart* part) const;
+  CMidiTrack* GetNextTrack(const CMidiTrack* track) const;
+  CMidiTrack* GetPreviousTrack(const CMidiTrack* track) const;
+  bool InsertPart(int32_t index, CMidiPart* part);
+  // A new part with a fresh master track.
+  CMidiPart* CreatePart(int32_t index);
+  void RemovePart(CMidiPart* part, bool deleteIt);
+  void RemoveAllParts();
+  // The part (or none) plays the automatic drum track; other parts drop
+  // theirs.
+  void SetAutoDrumTrackPart(CMidiPart* part);
+  void SortAllEvents(int32_t mode);
+  // Every part from the index on takes its first global track index: the
+  // number of tracks of the parts before it.
+  void UpdateGlobalTrackIndexes(int32_t fromPart);
+
+  // --- Time, tempo and length
+  int32_t GetDivision() const { return m_division; }
+  int32_t GetFileFormat() const { return m_fileFormat; }
+  void SetFileFormat(int32_t format) { m_fileFormat = format; }
+  int32_t GetLength() const;
+  int32_t GetMeasureCount() const;
+  CMidiTrack* GetMasterTrack() const;
+  // The last tempo event of the master track before the tick.
+  CMidiTrackEvent* FindTempoEvent(int32_t tick) const;
+  CMidiTempo* GetDefaultTempo() const { return m_pDefaultTempo; }
+  // Code 2 a whole note, 3 a half, 4 a quarter ...; code 1 a breve.
+  int32_t TicksForDurationCode(int32_t code) const;
+  int32_t ScaledDurationTicks(int32_t code, int32_t dots) const;
+  int32_t TicksToMilliseconds(int32_t ticks) const;
+  void TicksToBarBeatTick(int32_t tick, int32_t& bar, int32_t& beat, int32_t& tickOut) const;
+  int32_t BarBeatTickToTicks(int32_t bar, int32_t beat, int32_t tick) const;
+  std::string FormatTime(int32_t tick) const;
+  int32_t ParseTime(const std::string& text) const;
+  void EnsureDefaultTempo();
+  void ClearDefaultTempo() { m_pDefaultTempo = nullptr; }
+  // A division every bar can hold (at least one tick long).
+  bool IsValidDivision(int32_t division) const;
+  // Undoable; a model without score keeps each part's length in ticks by
+  // adding bars. The caller opens and closes the transaction. False for a
+  // division no bar can hold.
+  bool ChangeDivision(COperationManager& manager, int32_t division);
+  // Every part re-times its bars and tracks, each event keeping its
+  // absolute tick. False (nothing changed) for a division no bar can hold.
+  bool SetDivision(int32_t division, const TMidiIdReplays* ids = nullptr);
+  // Only for file format 0: every part splits its first track by channel.
+  void ConvertToFormat1(bool split);
+
+  // --- Settings
+  int32_t GetTransposition() const { return m_transposition; }
+  // Limited to -24..24.
+  void SetTransposition(int32_t halftones);
   int32_t GetPortVolumeLeft(int port) const { return InRange(port) ? m_portVolumeA[port] : 0; }
   int32_t GetPortVolumeRight(int port) const { return InRange(port) ? m_portVolumeB[port] : 0; }
   void SetPortVolumeLeft(int32_t value, int port) {
@@ -21,9 +152,68 @@ class CMidi : public CMidiObject {
   void SetPortVolumeRight(int32_t value, int port) {
     if (InRange(port)) m_portVolumeB[port] = value;
   }
+  int32_t GetSnapTicks() const { return m_snapTicks; }
+  int32_t GetSnapCommand() const { return m_snapCommand; }
+  void SetSnap(int32_t command);
+  int32_t GetCurrentTime() const { return m_currentTime; }
+  void SetCurrentTime(int32_t tick) { m_currentTime = tick; }
+  int32_t GetPlayRangeFirstBar() const { return m_playFirstBar; }
+  int32_t GetPlayRangeLastBar() const { return m_playLastBar; }
+  bool IsWholePiece() const { return m_wholePiece != 0; }
+  bool IsLooping() const { return m_loop != 0; }
+  // Bars are 0-based and may come in either order.
+  void SetPlayRange(int32_t firstBar, int32_t lastBar, bool wholePiece, bool loop);
+  // Ticks of the play range; -1 where the range cannot be placed.
+  int32_t GetPlayRangeStart() const;
+  int32_t GetPlayRangeEnd() const;
+
+  // --- Playback and recording
+  // The player; null until the performance side provides one.
+  IMidiPlayer* GetPlayer(bool forRecording);
+  void ReleasePlayer();
+  void Play();
+  void PlayLinear();
+  void Record(int32_t type);
+  void Pause();
+  void Stop();
+  // Every structural change of the model calls this first.
+  void StopUnlessRecording();
+  bool IsPlaying() const;
+  bool IsRecording() const;
+  bool IsPaused() const;
+  bool IsPlayingLinear() const;
+  bool HasRecordTarget() const;
+
+  void MarkRange(int32_t start, int32_t end, uint32_t channelMask) override;
+
+ protected:
+  void ApplyToChildren(RangeOp op, uint8_t value, bool self) override;
 
  private:
   static bool InRange(int port) { return port >= 0 && port < kPortCount; }
+  void DeleteParts();
+  void RenumberParts(int32_t from);
+
+  IScoreDocument* m_pDocument = nullptr;
+  CMidiInstrumentList* m_pOwnInstrumentList = nullptr;
+  const IPropertiesOwner* m_pProgramSettings = nullptr;
+  int32_t m_division = kDefaultDivision;
+  int32_t m_fileFormat = 1;
+  std::vector<CMidiPart*> m_parts;
+  CMidiTempo* m_pDefaultTempo = nullptr;
+  std::unique_ptr<IMidiPlayer> m_pPlayer;
   std::array<int32_t, kPortCount> m_portVolumeA{};
   std::array<int32_t, kPortCount> m_portVolumeB{};
+  int32_t m_transposition = 0;
+  int32_t m_snapTicks = 1;
+  int32_t m_snapCommand = nv::midi_snap::kEighth;
+  int32_t m_currentTime = -1;
+  int32_t m_playFirstBar = 0;
+  int32_t m_playLastBar = 0;
+  uint8_t m_wholePiece = 1;
+  uint8_t m_loop = 0;
 };
+
+// ticks x microseconds per quarter / division / 1000, truncating at each
+// division, in 64-bit arithmetic.
+int32_t TicksToMilliseconds(int32_t division, int32_t ticks, int32_t microsecondsPerQuarter);

@@ -30,3 +30,9 @@ CMidiInstrument* CMidiInstrumentList::GetPercussionInstrument() {
   }
   return m_pPercussion;
 }
+
+CMidiInstrument* CMidiInstrumentList::FindById(int32_t id) const {
+  for (const auto& instrument : m_instruments)
+    if (instrument->GetId() == id) return instrument.get();
+  return nullptr;
+}

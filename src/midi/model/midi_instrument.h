@@ -25,6 +25,16 @@ class CMidiInstrument : public CMidiObject {
   // Own program 0-127; 255 follows the staff's instrument.
   uint8_t GetOwnProgram() const { return m_program; }
   void SetProgram(uint8_t program) { m_program = program; }
+  // The own program; 0 while it follows a staff that is not linked.
+  int32_t GetProgram() const { return m_program != 255 ? m_program : 0; }
+  // MIDI channel 0-15 and output port (0 = the MIDI mapper).
+  int32_t GetChannel() const { return m_channel; }
+  void SetChannel(int32_t channel) { m_channel = static_cast<uint8_t>(channel); }
+  int32_t GetPort() const { return m_port; }
+  void SetPort(int32_t port) { m_port = port; }
+  // Channel and port fixed by the user.
+  bool IsLocked() const { return m_lock != 0; }
+  void SetLocked(bool locked) { m_lock = locked ? 1 : 0; }
   // Halftones; 100 follows the staff's instrument.
   int32_t GetOwnTransposition() const { return m_transposition; }
   void SetOwnTransposition(int32_t halftones) { m_transposition = halftones; }
@@ -40,6 +50,9 @@ class CMidiInstrument : public CMidiObject {
  private:
   CMidiInstrumentList* m_pList = nullptr;
   uint8_t m_program = 255;
+  uint8_t m_channel = 0;
+  int32_t m_port = 0;
+  uint8_t m_lock = 0;
   uint8_t m_drum = 0;
   int32_t m_transposition = 100;
   int32_t m_pan = 64;
@@ -59,6 +72,8 @@ class CMidiInstrumentList {
   // program 0, transposition 0).
   CMidiInstrument* GetPercussionInstrument();
   CMidiInstrument* FindPercussionInstrument() const { return m_pPercussion; }
+  // Null when no instrument carries the id.
+  CMidiInstrument* FindById(int32_t id) const;
 
   const std::vector<std::unique_ptr<CMidiInstrument>>& GetInstruments() const {
     return m_instruments;

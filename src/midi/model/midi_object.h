@@ -13,6 +13,8 @@ class CMidiObject : public CMidiSyncObject {
 
   int32_t GetId() const { return m_id; }
   void SetId(int32_t id) { m_id = id; }
+  // Whether the object was generated from a score object and is linked to it.
+  bool HasScoreTwin() const { return GetScorePartner() != nullptr; }
 
   virtual bool IsSelected() const { return m_selected != 0; }
   virtual void Select() { m_selected = 1; }

@@ -4,12 +4,18 @@
 // a MIDI atom keeps no resolved state: it looks its targets up at the start
 // of every Execute, and uses them only within that Execute.
 #include <array>
+#include <cstdint>
 
 #include "history/operation.h"
 #include "model/score_types.h"
 
 class CMidi;
+class CMidiMeasure;
 class CMidiObject;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
 
 class CMidiAtomOperation : public CAtomOperation {
  public:
@@ -45,10 +51,26 @@ class CMidiAtomOperation : public CAtomOperation {
   CMidiAtomOperation() = default;
 
   void SetDepth(int depth) { m_depth = depth; }
+  // The model an atom built by Invert acts on.
+  void SetMidi(CMidi* midi) { m_pMidi = midi; }
+  // Path setters: the ids of the object's containers and of the object.
+  void SetPathFromPart(const CMidiPart* part);
+  void SetPathFromBar(const CMidiSystem* bar);
+  void SetPathFromTrack(const CMidiTrack* track);
+  void SetPathFromMeasure(const CMidiMeasure* measure);
+  void SetPathFromEvent(const CMidiTrackEvent* event);
+  // The start of every concrete Execute: the own path in the bound model.
+  bool ResolveOwnPath() { return Resolve(m_pMidi, m_targetIds, m_targets); }
 
   // The find-by-id services of the MIDI model, one call per level.
   virtual CMidiObject* FindPart(CMidi* midi, ObjectId id) const;
   virtual CMidiObject* FindInContainer(PathLink link, CMidiObject* container, ObjectId id) const;
+
+  CMidiPart* TargetPart() const;
+  CMidiSystem* TargetBar() const;
+  CMidiTrack* TargetTrack() const;
+  CMidiMeasure* TargetMeasure() const;
+  CMidiTrackEvent* TargetEvent() const;
 
   IdPath m_targetIds{};
   TargetPath m_targets{};
@@ -57,3 +79,6 @@ class CMidiAtomOperation : public CAtomOperation {
   CMidi* m_pMidi = nullptr;
   int m_depth = 4;
 };
+
+// The id of a MIDI object as a path entry (0 = level not used).
+ObjectId PathId(const CMidiObject* object);

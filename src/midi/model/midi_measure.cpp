@@ -1,0 +1,464 @@
+#include "midi/model/midi_measure.h"
+
+#include <algorithm>
+
+#include "history/operation_manager.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_channel_events.h"
+#include "midi/model/midi_event_factory.h"
+#include "midi/model/midi_instrument.h"
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_operations.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_system.h"
+#include "midi/model/midi_track.h"
+#include "platform/string_ids.h"
+
+namespace st = nv::midi_status;
+namespace mt = nv::meta_type;
+
+namespace {
+
+bool IsEndOfTrack(const CMidiTrackEvent& event) {
+  return event.GetStatus() == st::kMeta && event.GetSubType() == mt::kEndOfTrack;
+}
+
+int32_t ControllerValue(const CMidiTrackEvent& event) {
+  const auto* control = dynamic_cast<const CMidiControlEvent*>(&event);
+  return control ? control->GetValue() : 0;
+}
+
+// At equal times: everything before an end of track, a note-off before
+// everything but another note-off, a program change before what follows,
+// and (sounding order only) sustain-pedal changes by rising value.
+bool BeforeAtEqualTime(const CMidiTrackEvent& a, const CMidiTrackEvent& b, bool pedalRule) {
+  if (IsEndOfTrack(b)) return true;
+  if (a.GetStatus() == st::kNoteOff) return b.GetStatus() != st::kNoteOff;
+  if (a.GetStatus() == st::kProgramChange) return true;
+  if (pedalRule && a.GetStatus() == st::kControlChange && b.GetStatus() == st::kControlChange &&
+      a.GetSubType() == nv::controller::kSustainPedal)
+    return ControllerValue(a) < ControllerValue(b);
+  return false;
+}
+
+// A stable merge sort that takes an element of the right run only when it
+// comes before the left one, so that it stays well defined for the event
+// orders (which are not strict weak orders).
+template <class Before>
+void MergeSort(std::vector<CMidiTrackEvent*>& items, Before before) {
+  const size_t n = items.size();
+  std::vector<CMidiTrackEvent*> buffer(n);
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      const size_t mid = std::min(lo + width, n);
+      const size_t hi = std::min(lo + 2 * width, n);
+      size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi)
+        buffer[k++] = before(*items[j], *items[i]) ? items[j++] : items[i++];
+      while (i < mid) buffer[k++] = items[i++];
+      while (j < hi) buffer[k++] = items[j++];
+    }
+    items.swap(buffer);
+  }
+}
+
+bool OfKind(const CMidiTrackEvent& event, uint32_t status, int32_t subType) {
+  return event.GetStatus() == status && event.GetSubType() == subType;
+}
+
+}  // namespace
+
+bool SoundsBefore(const CMidiTrackEvent& a, const CMidiTrackEvent& b) {
+  if (a.GetTime() != b.GetTime()) return a.GetTime() < b.GetTime();
+  return BeforeAtEqualTime(a, b, true);
+}
+
+bool NotatedBefore(const CMidiTrackEvent& a, const CMidiTrackEvent& b) {
+  if (a.GetNotatedTime() != b.GetNotatedTime()) return a.GetNotatedTime() < b.GetNotatedTime();
+  return BeforeAtEqualTime(a, b, false);
+}
+
+CMidiMeasure::~CMidiMeasure() {
+  Clear(true);
+}
+
+CMidiPart* CMidiMeasure::GetPart() const {
+  return m_pTrack ? m_pTrack->GetPart() : nullptr;
+}
+
+CMidi* CMidiMeasure::GetMidi() const {
+  CMidiPart* part = GetPart();
+  return part ? part->GetMidi() : nullptr;
+}
+
+int32_t CMidiMeasure::GetStart() const {
+  return m_pSystem ? m_pSystem->GetStart() : 0;
+}
+
+int32_t CMidiMeasure::GetLength() const {
+  return m_pSystem ? m_pSystem->GetLength() : 0;
+}
+
+int32_t CMidiMeasure::GetBeatLength() const {
+  return m_pSystem ? m_pSystem->GetBeatLength() : 0;
+}
+
+int32_t CMidiMeasure::ScoreTimeToTicks(int64_t scoreTime) const {
+  return m_pSystem ? m_pSystem->ScoreTimeToTicks(scoreTime) : 0;
+}
+
+void CMidiMeasure::GetTimeSignature(int32_t& numerator, int32_t& denominator, int32_t& clocks,
+                                    int32_t& thirtySeconds) const {
+  numerator = m_pSystem ? m_pSystem->GetNumerator() : 4;
+  denominator = m_pSystem ? m_pSystem->GetDenominator() : 4;
+  clocks = m_pSystem ? m_pSystem->GetClocks() : 120;
+  thirtySeconds = m_pSystem ? m_pSystem->GetThirtySeconds() : 8;
+}
+
+// ---------------------------------------------------------------------------
+// Key signatures
+
+CMidiMetaKeySignature* CMidiMeasure::GetKeySignatureEvent(bool fallBack) const {
+  if (!m_pTrack || !m_pSystem) return nullptr;
+  CMidiMetaKeySignature* event = m_pSystem->GetKeySignatureEvent(m_pTrack->GetTrackIndex());
+  if (!event && fallBack) event = m_pSystem->GetKeySignatureEvent(0);
+  return event;
+}
+
+void CMidiMeasure::SetKeySignature(int32_t key, bool minor) {
+  if (m_pTrack && m_pSystem) m_pSystem->SetKeySignature(m_pTrack->GetTrackIndex(), key, minor);
+}
+
+void CMidiMeasure::RemoveKeySignature() {
+  if (m_pTrack && m_pSystem) m_pSystem->RemoveKeySignature(m_pTrack->GetTrackIndex());
+}
+
+CMidiMetaKeySignature* CMidiMeasure::ChangeKeySignature(COperationManager& manager, int32_t key,
+                                                        bool minor) {
+  const int32_t tonality = minor ? 1 : 0;
+  CMidiMetaKeySignature* event = GetKeySignatureEvent(false);
+  if (!event) return InsertMidiKeySignature(manager, this, 0, key, tonality);
+  if (event->GetSharpsFlats() != key || event->GetTonality() != tonality)
+    manager.Add(new COpMidiKeySignatureChg(event, key, tonality));
+  return event;
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+void CMidiMeasure::UpdateKeyRange() {
+  m_lowestKey = m_highestKey = -1;
+  bool first = true;
+  for (CMidiTrackEvent* event : m_events) {
+    auto* note = dynamic_cast<CMidiNote*>(event);
+    if (!note) continue;
+    if (first) {
+      m_lowestKey = m_highestKey = note->GetKey();
+      first = false;
+      continue;
+    }
+    if (note->GetDuration() <= 0) break;
+    m_lowestKey = std::min(m_lowestKey, note->GetKey());
+    m_highestKey = std::max(m_highestKey, note->GetKey());
+  }
+}
+
+void CMidiMeasure::UpdateVoiceFlags() {
+  std::fill(std::begin(m_voicesUsed), std::end(m_voicesUsed), 0);
+  for (CMidiTrackEvent* event : m_events)
+    if (auto* note = dynamic_cast<CMidiNote*>(event);
+        note && note->GetVoice() >= 0 && note->GetVoice() < 4)
+      m_voicesUsed[note->GetVoice()] = 1;
+}
+
+void CMidiMeasure::SumNoteKeys(int64_t& sum, int32_t& count) const {
+  for (CMidiTrackEvent* event : m_events)
+    if (auto* note = dynamic_cast<CMidiNote*>(event)) {
+      sum += note->GetKey();
+      ++count;
+    }
+}
+
+void CMidiMeasure::DetachAllEvents() {
+  for (CMidiTrackEvent* event : m_events) event->Detach();
+}
+
+// ---------------------------------------------------------------------------
+// The event list
+
+bool CMidiMeasure::Contains(const CMidiTrackEvent* event) const {
+  return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+}
+
+void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add) {
+  auto* channelEvent = dynamic_cast<CMidiEvent*>(event);
+  if (!m_pTrack || !channelEvent || !channelEvent->GetInstrument()) return;
+  CMidiInstrument* instrument = channelEvent->GetInstrument();
+  const bool note = event->GetStatus() == st::kNoteOn;
+  if (add)
+    note ? m_pTrack->AddNoteUse(instrument) : m_pTrack->AddUse(instrument);
+  else
+    note ? m_pTrack->RemoveNoteUse(instrument) : m_pTrack->RemoveUse(instrument);
+}
+
+bool CMidiMeasure::AddEvent(CMidiTrackEvent* event) {
+  if (!event) return false;
+  if (event->GetMeasure() != this && event->GetMeasure()) {
+    // An event stands in one list only.
+    event->DetachFromMeasure(event->GetMeasure(), false);
+  }
+  if (event->AttachToMeasure(this)) return true;
+  if (event->GetMeasure() != this || Contains(event)) return true;
+  m_events.push_back(event);
+  SortBySoundingTime();
+  CountInstrument(event, true);
+  return true;
+}
+
+bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool deleteIt) {
+  if (!event) return false;
+  if (event->DetachFromMeasure(this, deleteIt)) return true;
+  const auto newEnd = std::remove(m_events.begin(), m_events.end(), event);
+  const bool wasHere = newEnd != m_events.end();
+  m_events.erase(newEnd, m_events.end());
+  if (wasHere) CountInstrument(event, false);
+  if (deleteIt) delete event;
+  return true;
+}
+
+void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neighbour) {
+  m_events.erase(std::remove(m_events.begin(), m_events.end(), event), m_events.end());
+  auto from = m_events.begin();
+  if (neighbour) from = std::find(m_events.begin(), m_events.end(), neighbour);
+  if (m_events.empty() || from == m_events.end()) {
+    m_events.push_back(event);
+  } else {
+    if (neighbour) ++from;
+    while (from != m_events.end() && SoundsBefore(**from, *event)) ++from;
+    m_events.insert(from, event);
+  }
+  if (auto* owner = dynamic_cast<CMidiDurationEvent*>(event))
+    if (CMidiTrackEvent* end = owner->GetEndEvent(); end && end->GetMeasure() == this)
+      RepositionEvent(end, event);
+}
+
+void CMidiMeasure::Sort(bool notated) {
+  if (notated)
+    MergeSort(m_events, NotatedBefore);
+  else
+    MergeSort(m_events, SoundsBefore);
+}
+
+void CMidiMeasure::SortBySoundingTime() {
+  Sort(false);
+}
+
+void CMidiMeasure::SortByNotatedTime() {
+  Sort(true);
+}
+
+void CMidiMeasure::SortEvents(int32_t mode) {
+  Sort(mode == 1);
+}
+
+CMidiTrackEvent* CMidiMeasure::GetNextEvent(const CMidiTrackEvent* event) const {
+  if (!event) return m_events.empty() ? nullptr : m_events.front();
+  auto it = std::find(m_events.begin(), m_events.end(), event);
+  if (it == m_events.end() || ++it == m_events.end()) return nullptr;
+  return *it;
+}
+
+CMidiTrackEvent* CMidiMeasure::GetPreviousEvent(const CMidiTrackEvent* event) const {
+  if (!event) return m_events.empty() ? nullptr : m_events.back();
+  auto it = std::find(m_events.begin(), m_events.end(), event);
+  if (it == m_events.end() || it == m_events.begin()) return nullptr;
+  return *(it - 1);
+}
+
+CMidiTrackEvent* CMidiMeasure::FindNextOfKind(const CMidiTrackEvent* after, uint32_t status,
+                                              int32_t subType) const {
+  for (CMidiTrackEvent* event = GetNextEvent(after); event; event = GetNextEvent(event))
+    if (OfKind(*event, status, subType)) return event;
+  return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindPreviousOfKind(const CMidiTrackEvent* before, uint32_t status,
+                                                  int32_t subType) const {
+  for (CMidiTrackEvent* event = GetPreviousEvent(before); event; event = GetPreviousEvent(event))
+    if (OfKind(*event, status, subType)) return event;
+  return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastBefore(int32_t tick, uint32_t status,
+                                              int32_t subType) const {
+  CMidiTrackEvent* found = nullptr;
+  for (CMidiTrackEvent* event : m_events)
+    if (event->GetTime() < tick && OfKind(*event, status, subType)) found = event;
+  return found;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindFirstFrom(int32_t tick, uint32_t status, int32_t subType) const {
+  for (CMidiTrackEvent* event : m_events)
+    if (event->GetTime() >= tick && OfKind(*event, status, subType)) return event;
+  return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastBeforeTime(int32_t tick, bool notated) const {
+  CMidiTrackEvent* found = nullptr;
+  for (CMidiTrackEvent* event : m_events)
+    if (event->GetTimeInMode(notated ? 1 : 0) < tick) found = event;
+  return found;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindFirstAtTime(int32_t tick, bool notated) const {
+  for (CMidiTrackEvent* event : m_events)
+    if (event->GetTimeInMode(notated ? 1 : 0) >= tick) return event;
+  return nullptr;
+}
+
+CMidiNote* CMidiMeasure::FindNote(int32_t tick, int32_t key) const {
+  for (CMidiTrackEvent* event : m_events)
+    if (auto* note = dynamic_cast<CMidiNote*>(event);
+        note && note->GetTime() == tick && note->GetKey() == key)
+      return note;
+  return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindEventById(int32_t id) const {
+  for (CMidiTrackEvent* event : m_events)
+    if (event->GetId() == id) return event;
+  return nullptr;
+}
+
+void CMidiMeasure::Clear(bool deleteEvents) {
+  while (!m_events.empty()) {
+    CMidiTrackEvent* event = m_events.front();
+    if (!event->DetachFromMeasure(this, deleteEvents)) RemoveEvent(event, deleteEvents);
+  }
+}
+
+void CMidiMeasure::DeleteAllEvents(COperationManager& manager) {
+  const bool scoreTrack = m_pTrack && m_pTrack->HasScoreTwin();
+  auto passedOver = [&](CMidiTrackEvent* event) {
+    // A note-off goes with its note.
+    if (dynamic_cast<CMidiDurationEndEvent*>(event)) return true;
+    if (!scoreTrack) return false;
+    auto* program = dynamic_cast<CMidiProgramChange*>(event);
+    return (program && program->IsFollowingInstrument()) || IsEndOfTrack(*event);
+  };
+  for (;;) {
+    auto it = std::find_if(m_events.begin(), m_events.end(),
+                           [&](CMidiTrackEvent* event) { return !passedOver(event); });
+    if (it == m_events.end()) break;
+    CMidiTrackEvent* event = *it;
+    auto* note = dynamic_cast<CMidiNote*>(event);
+    if (event->IsGenerated()) {
+      event->DetachFromMeasure(this, true);
+    } else if (note && note->GetTiePrev()) {
+      // A piece of a note tied from an earlier bar: the note now ends at
+      // this bar line (its pieces here and after go with the chain).
+      CMidiNote* head = note->GetTieHead();
+      head->ChangeDuration(manager, note->GetAbsoluteTime() - head->GetAbsoluteTime());
+    } else {
+      event->Delete(manager);
+    }
+    // An event that would not go (no open transaction) must not stall the
+    // walk.
+    if (Contains(event)) break;
+  }
+}
+
+void CMidiMeasure::Delete(COperationManager& manager) {
+  CMidiTrack* track = m_pTrack;
+  manager.Begin(IDS_REMOVE_MIDI_MEASURE);
+  DeleteAllEvents(manager);
+  manager.Add(new COpMidiMeasureDel(this));
+  if (track) track->UpdateEndOfTrack(manager, false);
+  manager.End();
+}
+
+void CMidiMeasure::RegisterInstruments() {
+  for (CMidiTrackEvent* event : m_events) CountInstrument(event, true);
+}
+
+void CMidiMeasure::UnregisterInstruments() {
+  for (CMidiTrackEvent* event : m_events) CountInstrument(event, false);
+}
+
+void CMidiMeasure::MoveEventsByChannel(const std::array<CMidiTrack*, 16>& byChannel,
+                                       CMidiTrack* defaultTarget) {
+  if (!m_pSystem) return;
+  const std::vector<CMidiTrackEvent*> events = m_events;
+  for (CMidiTrackEvent* event : events) {
+    if (!Contains(event) || dynamic_cast<CMidiDurationEndEvent*>(event)) continue;
+    CMidiTrack* target = defaultTarget;
+    if (const auto* channelEvent = dynamic_cast<const CMidiEvent*>(event)) {
+      const CMidiInstrument* instrument = channelEvent->GetInstrument();
+      const int32_t channel = instrument ? instrument->GetChannel() : -1;
+      target = channel >= 0 && channel < 16 ? byChannel[channel] : nullptr;
+    } else if (event->GetStatus() == st::kMeta) {
+      const int32_t type = event->GetSubType();
+      if (type == mt::kEndOfTrack || type == mt::kTempo || type == mt::kTimeSignature)
+        target = nullptr;
+    }
+    CMidiMeasure* to = target && target != m_pTrack ? m_pSystem->GetMeasure(target) : nullptr;
+    if (!to) continue;
+    event->DetachFromMeasure(this, false);
+    to->AddEvent(event);
+  }
+}
+
+void CMidiMeasure::TransposeNotes(COperationManager& manager, int32_t halftones, bool markedOnly) {
+  std::vector<CMidiNote*> notes;
+  for (CMidiTrackEvent* event : m_events)
+    if (auto* note = dynamic_cast<CMidiNote*>(event);
+        note && !note->IsGenerated() && !note->GetTiePrev() && (!markedOnly || note->IsMarked()))
+      notes.push_back(note);
+  for (CMidiNote* note : notes) note->ChangePitch(manager, ClampTo7Bit(note->GetKey() + halftones));
+}
+
+// ---------------------------------------------------------------------------
+// Marks
+
+bool CMidiMeasure::HasMarks() const {
+  if (IsMarked()) return true;
+  return std::any_of(m_events.begin(), m_events.end(),
+                     [](const CMidiTrackEvent* event) { return event->IsMarked(); });
+}
+
+bool CMidiMeasure::HasSavedMarks() const {
+  return std::any_of(m_events.begin(), m_events.end(),
+                     [](const CMidiTrackEvent* event) { return event->IsMarkSaved(); });
+}
+
+void CMidiMeasure::MarkRange(int32_t start, int32_t end, uint32_t channelMask) {
+  SetRangeWithin(start, end, GetLength());
+  Mark();
+  const int32_t from = GetRangeStart();
+  const int32_t to = GetRangeEnd();
+  for (CMidiTrackEvent* event : m_events) {
+    if (from >= 0 && event->GetTime() < from) continue;
+    if (to >= 0 && event->GetTime() > to) break;
+    if (const auto* channelEvent = dynamic_cast<const CMidiEvent*>(event)) {
+      const int32_t bit = ((channelEvent->GetChannel() % 32) + 32) % 32;
+      if (!(channelMask & (uint32_t{1} << bit))) continue;
+    }
+    event->Mark();
+  }
+}
+
+void CMidiMeasure::ApplyToChildren(RangeOp op, uint8_t value, bool) {
+  for (CMidiTrackEvent* event : m_events) ApplyToObject(*event, op, value);
+}
+
+// ---------------------------------------------------------------------------
+
+CMidiMeasure* AddMidiMeasure(COperationManager& manager, CMidiTrack* track, CMidiSystem* bar) {
+  if (!track || !bar) return nullptr;
+  manager.Begin(IDS_ADD_MIDI_MEASURE);
+  manager.Add(new COpMidiMeasureIns(track, bar, static_cast<int32_t>(manager.NewObjectId())));
+  track->UpdateEndOfTrack(manager, false);
+  manager.End();
+  return bar->GetMeasure(track);
+}

@@ -1,0 +1,151 @@
+#pragma once
+// One bar of one track: the events of that track in that bar, kept in
+// sounding order, with their times relative to the start of the bar. A
+// measure sits in its bar's slot for its track and in its track's chain of
+// measures.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "midi/model/midi_linked_list.h"
+#include "midi/model/midi_range_selection.h"
+#include "model/score_types.h"
+
+class CMidi;
+class CMidiMetaKeySignature;
+class CMidiNote;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+class COperationManager;
+
+class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
+ public:
+  explicit CMidiMeasure(int32_t id) : CMidiRangeSelectionObject(id) {}
+  // Deletes its events.
+  ~CMidiMeasure() override;
+
+  CMidiTrack* GetTrack() const { return m_pTrack; }
+  CMidiSystem* GetSystem() const { return m_pSystem; }
+  CMidiPart* GetPart() const;
+  CMidi* GetMidi() const;
+  CMidiMeasure* GetNextMeasure() const { return TLinkedItemList<CMidiMeasure>::GetNext(this); }
+  CMidiMeasure* GetPreviousMeasure() const {
+    return TLinkedItemList<CMidiMeasure>::GetPrevious(this);
+  }
+
+  // Start tick of the bar (0 without bar), the bar's whole length (bar
+  // length x bar count) and its beat length.
+  int32_t GetStart() const;
+  int32_t GetLength() const;
+  int32_t GetBeatLength() const;
+  int32_t ScoreTimeToTicks(int64_t scoreTime) const;
+  void GetTimeSignature(int32_t& numerator, int32_t& denominator, int32_t& clocks,
+                        int32_t& thirtySeconds) const;
+
+  // The key signature in effect for this measure's track at the end of the
+  // bar; with `fallBack`, the master track's when the track has none.
+  CMidiMetaKeySignature* GetKeySignatureEvent(bool fallBack) const;
+  void SetKeySignature(int32_t key, bool minor);
+  void RemoveKeySignature();
+  // Undoable: the event in effect changes, or a new one is inserted at the
+  // start of this measure.
+  CMidiMetaKeySignature* ChangeKeySignature(COperationManager& manager, int32_t key, bool minor);
+
+  // Set through the score measure, which repeats the previous measure.
+  bool IsRepeatLast() const { return m_repeatLast != 0; }
+  void SetRepeatLastFlag(bool repeat) { m_repeatLast = repeat ? 1 : 0; }
+
+  int32_t GetLowestKey() const { return m_lowestKey; }
+  int32_t GetHighestKey() const { return m_highestKey; }
+  // The key range of the notes; the scan ends at the first later note that
+  // lasts nothing.
+  void UpdateKeyRange();
+  bool IsVoiceUsed(int voice) const { return voice >= 0 && voice < 4 && m_voicesUsed[voice]; }
+  void UpdateVoiceFlags();
+  void SumNoteKeys(int64_t& sum, int32_t& count) const;
+  // Every event drops its link to its score twin.
+  void DetachAllEvents();
+
+  // --- Events
+  const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
+  int32_t GetEventCount() const { return static_cast<int32_t>(m_events.size()); }
+  bool Contains(const CMidiTrackEvent* event) const;
+  // The event joins the list in sounding order and its instrument is counted
+  // in the track.
+  bool AddEvent(CMidiTrackEvent* event);
+  // The event leaves the list, its instrument is uncounted, and it is
+  // deleted when asked.
+  bool RemoveEvent(CMidiTrackEvent* event, bool deleteIt);
+  // Takes the event out and puts it back in sounding order, searching after
+  // `neighbour` (from the start for null) and going in front of events that
+  // compare equal; a partner follows its event.
+  void RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neighbour);
+  void SortBySoundingTime();
+  void SortByNotatedTime();
+  // 1 notated order, else sounding order.
+  void SortEvents(int32_t mode);
+
+  CMidiTrackEvent* GetNextEvent(const CMidiTrackEvent* event) const;
+  CMidiTrackEvent* GetPreviousEvent(const CMidiTrackEvent* event) const;
+  CMidiTrackEvent* FindNextOfKind(const CMidiTrackEvent* after, uint32_t status,
+                                  int32_t subType) const;
+  CMidiTrackEvent* FindPreviousOfKind(const CMidiTrackEvent* before, uint32_t status,
+                                      int32_t subType) const;
+  // The last event of the kind sounding before the tick (ticks from the bar
+  // start); callers pass tick + 1 to include an event at the tick.
+  CMidiTrackEvent* FindLastBefore(int32_t tick, uint32_t status, int32_t subType) const;
+  CMidiTrackEvent* FindFirstFrom(int32_t tick, uint32_t status, int32_t subType) const;
+  CMidiTrackEvent* FindLastBeforeTime(int32_t tick, bool notated) const;
+  CMidiTrackEvent* FindFirstAtTime(int32_t tick, bool notated) const;
+  CMidiNote* FindNote(int32_t tick, int32_t key) const;
+  CMidiTrackEvent* FindEventById(int32_t id) const;
+
+  // Detaches every event, deleting them when asked.
+  void Clear(bool deleteEvents);
+  // Undoable deletion of the events; program changes that follow their
+  // instrument and the end of track stay in a track linked to the score.
+  void DeleteAllEvents(COperationManager& manager);
+  // Undoable deletion of the events and the measure.
+  void Delete(COperationManager& manager);
+  // Counts (or uncounts) the instrument of every channel event in the track.
+  void RegisterInstruments();
+  void UnregisterInstruments();
+  // Hands the events over to the measures of the same bar in other tracks:
+  // channel events to the track of their instrument's channel, end of
+  // track, tempo and time signature stay, the rest goes to the default
+  // target; note-offs follow their notes.
+  void MoveEventsByChannel(const std::array<CMidiTrack*, 16>& byChannel, CMidiTrack* defaultTarget);
+  // Undoable: every own note that starts its chain (only marked ones with
+  // the flag) moves by the halftones, limited to 0..127.
+  void TransposeNotes(COperationManager& manager, int32_t halftones, bool markedOnly);
+
+  bool HasMarks() const;
+  bool HasSavedMarks() const;
+  void MarkRange(int32_t start, int32_t end, uint32_t channelMask) override;
+
+ protected:
+  void ApplyToChildren(RangeOp op, uint8_t value, bool self) override;
+
+ private:
+  friend class CMidiTrack;
+  friend class CMidiPart;
+  void CountInstrument(CMidiTrackEvent* event, bool add);
+  void Sort(bool notated);
+
+  CMidiTrack* m_pTrack = nullptr;
+  CMidiSystem* m_pSystem = nullptr;
+  std::vector<CMidiTrackEvent*> m_events;
+  int32_t m_lowestKey = -1;
+  int32_t m_highestKey = -1;
+  uint8_t m_repeatLast = 0;
+  int32_t m_voicesUsed[4] = {0, 0, 0, 0};
+};
+
+// Undoable creation of the track's measure in the bar; answers that measure.
+CMidiMeasure* AddMidiMeasure(COperationManager& manager, CMidiTrack* track, CMidiSystem* bar);
+
+// The two event orders: whether `a` comes before `b`.
+bool SoundsBefore(const CMidiTrackEvent& a, const CMidiTrackEvent& b);
+bool NotatedBefore(const CMidiTrackEvent& a, const CMidiTrackEvent& b);

@@ -1,0 +1,28 @@
+#pragma once
+// What the MIDI model asks of the player that plays it. The player and the
+// playback window belong to the performance side; until a player exists
+// the model's play, pause and stop entry points do nothing.
+#include <cstdint>
+
+class CMidiTrack;
+
+class IMidiPlayer {
+ public:
+  virtual ~IMidiPlayer() = default;
+
+  virtual bool IsPlaying() const = 0;
+  virtual bool IsRecording() const = 0;
+  // Whether the play position has left the start of the play range.
+  virtual bool HasLeftStart() const = 0;
+  virtual bool IsLinear() const = 0;
+  // Play in play order (or linearly), or record (0 real time, 1 virtual drum
+  // kit, 2 step time), becoming the playback window's current player.
+  virtual void Play(bool linear) = 0;
+  virtual void Record(int32_t type) = 0;
+  // Stops without moving the play position, when it is the current player.
+  virtual void Pause() = 0;
+  // Back to the start of the play range.
+  virtual void Reset() = 0;
+  virtual void OnTrackInserted(CMidiTrack* track) = 0;
+  virtual void OnTrackRemoved(CMidiTrack* track) = 0;
+};

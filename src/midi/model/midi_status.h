@@ -1,0 +1,29 @@
+#pragma once
+// Status bytes of the event kinds (without channel) and the meta types the
+// MIDI model switches on.
+#include <cstdint>
+
+namespace nv::midi_status {
+inline constexpr uint32_t kNoteOff = 0x80;
+inline constexpr uint32_t kNoteOn = 0x90;
+inline constexpr uint32_t kKeyPressure = 0xA0;
+inline constexpr uint32_t kControlChange = 0xB0;
+inline constexpr uint32_t kProgramChange = 0xC0;
+inline constexpr uint32_t kChannelPressure = 0xD0;
+inline constexpr uint32_t kPitchBend = 0xE0;
+inline constexpr uint32_t kSysEx = 0xF0;
+inline constexpr uint32_t kSysCommon = 0xF7;
+inline constexpr uint32_t kMeta = 0xFF;
+}  // namespace nv::midi_status
+
+namespace nv::meta_type {
+inline constexpr int32_t kTrackName = 0x03;
+inline constexpr int32_t kEndOfTrack = 0x2F;
+inline constexpr int32_t kTempo = 0x51;
+inline constexpr int32_t kTimeSignature = 0x58;
+inline constexpr int32_t kKeySignature = 0x59;
+}  // namespace nv::meta_type
+
+namespace nv::controller {
+inline constexpr int32_t kSustainPedal = 64;
+}  // namespace nv::controller

@@ -1,0 +1,266 @@
+#include "midi/model/midi_track_event.h"
+
+#include <ostream>
+
+#include "history/operation_manager.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_instrument.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_operations.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_system.h"
+#include "midi/model/midi_track.h"
+
+// ---------------------------------------------------------------------------
+// CMidiTrackEvent
+
+bool CMidiTrackEvent::SetTime(int32_t time) {
+  m_time = time;
+  return true;
+}
+
+bool CMidiTrackEvent::SetNotatedTime(int32_t time) {
+  m_notatedTime = time;
+  return true;
+}
+
+bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure) {
+  if (m_pMeasure == measure) return false;
+  m_pMeasure = measure;
+  if (measure) measure->AddEvent(this);
+  return true;
+}
+
+bool CMidiTrackEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
+  if (!measure || m_pMeasure != measure) return false;
+  m_pMeasure = nullptr;
+  measure->RemoveEvent(this, false);
+  if (deleteIt) delete this;
+  return true;
+}
+
+bool CMidiTrackEvent::ChangeTime(COperationManager& manager, int32_t tick) {
+  if (!m_pMeasure || tick == GetAbsoluteTime()) return false;
+  CMidiTrack* track = GetTrack();
+  manager.Add(new COpMidiEventTimeChg(this, tick, false));
+  if (track) track->UpdateEndOfTrack(manager, false);
+  return true;
+}
+
+bool CMidiTrackEvent::Delete(COperationManager& manager) {
+  CMidiTrack* track = GetTrack();
+  if (!m_pMeasure) return false;
+  manager.Add(new COpMidiEventDel(this));
+  if (track) track->UpdateEndOfTrack(manager, false);
+  return true;
+}
+
+void CMidiTrackEvent::DumpValues(std::ostream&) const {}
+
+CMidiTrack* CMidiTrackEvent::GetTrack() const {
+  return m_pMeasure ? m_pMeasure->GetTrack() : nullptr;
+}
+
+CMidi* CMidiTrackEvent::GetMidi() const {
+  CMidiTrack* track = GetTrack();
+  CMidiPart* part = track ? track->GetPart() : nullptr;
+  return part ? part->GetMidi() : nullptr;
+}
+
+int32_t CMidiTrackEvent::GetAbsoluteTime() const {
+  return m_pMeasure ? m_pMeasure->GetStart() + m_time : m_time;
+}
+
+int32_t CMidiTrackEvent::GetAbsoluteTick() const {
+  return m_pMeasure ? m_pMeasure->GetStart() + m_notatedTime : 0;
+}
+
+bool CMidiTrackEvent::SetTimes(int32_t sounding, int32_t notated) {
+  SetTime(sounding);
+  SetNotatedTime(notated);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// CMidiEvent
+
+void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
+  SetOwnInstrument(instrument, false);
+  if (CMidi* midi = GetMidi()) midi->UpdateInstrumentList();
+}
+
+void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote) {
+  if (instrument == m_pInstrument) return;
+  CMidiTrack* track = GetTrack();
+  if (m_pInstrument && track) {
+    if (countAsNote)
+      track->RemoveNoteUse(m_pInstrument);
+    else
+      track->RemoveUse(m_pInstrument);
+  }
+  m_pInstrument = instrument;
+  if (m_pInstrument && track) {
+    if (countAsNote)
+      track->AddNoteUse(m_pInstrument);
+    else
+      track->AddUse(m_pInstrument);
+  }
+}
+
+int32_t CMidiEvent::GetChannel() const {
+  return m_pInstrument ? m_pInstrument->GetChannel() : -1;
+}
+
+int32_t CMidiEvent::GetPort() const {
+  return m_pInstrument ? m_pInstrument->GetPort() : -1;
+}
+
+bool CMidiEvent::ChangeInstrument(COperationManager& manager, CMidiInstrument* instrument) {
+  if (instrument == m_pInstrument) return false;
+  if (!manager.GetHistory()) {
+    SetInstrument(instrument);
+    return true;
+  }
+  return manager.Add(new COpMidiEventInstrChg(this, instrument));
+}
+
+bool CMidiEvent::Delete(COperationManager& manager) {
+  ChangeInstrument(manager, nullptr);
+  return CMidiTrackEvent::Delete(manager);
+}
+
+void CMidiEvent::DumpValues(std::ostream& out) const {
+  out << " data1=" << m_data1 << " instrument=";
+  if (m_pInstrument)
+    out << '#' << m_pInstrument->GetId();
+  else
+    out << '-';
+}
+
+// ---------------------------------------------------------------------------
+// CMidiDurationEvent
+
+CMidiDurationEvent::~CMidiDurationEvent() {
+  if (m_pEndEvent && m_pEndEvent->GetOwner() == this) RemoveEndEvent();
+}
+
+bool CMidiDurationEvent::SetTime(int32_t time) {
+  if (time == GetTime()) return true;
+  StoreTime(time);
+  UpdateEndEvent();
+  MoveEndEvent();
+  return true;
+}
+
+bool CMidiDurationEvent::SetNotatedTime(int32_t time) {
+  if (time == GetNotatedTime()) return true;
+  StoreNotatedTime(time);
+  if (m_pEndEvent) m_pEndEvent->SetNotatedTime(time + m_notatedDuration);
+  return true;
+}
+
+bool CMidiDurationEvent::SetDuration(int32_t duration) {
+  if (duration == m_duration) return true;
+  m_duration = duration;
+  UpdateEndEvent();
+  MoveEndEvent();
+  return true;
+}
+
+bool CMidiDurationEvent::SetNotatedDuration(int32_t duration) {
+  if (duration == m_notatedDuration) return true;
+  m_notatedDuration = duration;
+  if (m_pEndEvent) m_pEndEvent->SetNotatedTime(GetNotatedTime() + duration);
+  return true;
+}
+
+bool CMidiDurationEvent::SetDurations(int32_t sounding, int32_t notated) {
+  SetDuration(sounding);
+  SetNotatedDuration(notated);
+  return true;
+}
+
+void CMidiDurationEvent::MoveEndEvent() {
+  if (!m_pEndEvent) return;
+  m_pEndEvent->SetTime(GetTime() + m_duration);
+  if (CMidiMeasure* measure = GetMeasure(); measure && m_pEndEvent->GetMeasure() == measure)
+    measure->RepositionEvent(m_pEndEvent, this);
+}
+
+bool CMidiDurationEvent::AttachToMeasure(CMidiMeasure* measure) {
+  if (!CMidiTrackEvent::AttachToMeasure(measure)) return false;
+  UpdateEndEvent();
+  return true;
+}
+
+bool CMidiDurationEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
+  if (!CMidiTrackEvent::DetachFromMeasure(measure, deleteIt)) return false;
+  if (!deleteIt) UpdateEndEvent();
+  return true;
+}
+
+void CMidiDurationEvent::UpdateEndEvent() {
+  if (!GetMeasure()) {
+    if (m_pEndEvent) RemoveEndEvent();
+    return;
+  }
+  if (m_duration >= 0 && !m_pEndEvent)
+    LinkEndEvent(CreateEndEvent());
+  else if (m_duration < 0 && m_pEndEvent)
+    RemoveEndEvent();
+}
+
+CMidiDurationEndEvent* CMidiDurationEvent::CreateEndEvent() {
+  CMidi* midi = GetMidi();
+  auto* end = new CMidiDurationEndEvent(midi ? midi->NextObjectId() : 0, this,
+                                        static_cast<uint32_t>(GetData1()));
+  end->SetTimes(GetTime() + m_duration, GetNotatedTime() + m_notatedDuration);
+  return end;
+}
+
+void CMidiDurationEvent::LinkEndEvent(CMidiDurationEndEvent* end) {
+  m_pEndEvent = end;
+  if (!end) return;
+  end->SetOwner(this);
+  end->SetTimes(GetTime() + m_duration, GetNotatedTime() + m_notatedDuration);
+  if (CMidiMeasure* measure = GetMeasure()) {
+    if (!end->GetMeasure()) measure->AddEvent(end);
+    if (end->GetMeasure() == measure) measure->RepositionEvent(end, this);
+  }
+}
+
+void CMidiDurationEvent::RemoveEndEvent() {
+  CMidiDurationEndEvent* end = m_pEndEvent;
+  m_pEndEvent = nullptr;
+  if (!end) return;
+  end->SetOwner(nullptr);
+  if (CMidiMeasure* measure = end->GetMeasure())
+    end->DetachFromMeasure(measure, true);
+  else
+    delete end;
+}
+
+void CMidiDurationEvent::DumpValues(std::ostream& out) const {
+  CMidiEvent::DumpValues(out);
+  out << " duration=" << m_duration << '/' << m_notatedDuration;
+}
+
+// ---------------------------------------------------------------------------
+// CMidiDurationEndEvent
+
+CMidiDurationEndEvent::CMidiDurationEndEvent(int32_t id, CMidiDurationEvent* owner, uint32_t status)
+    : CMidiTrackEvent(id, status), m_pOwner(owner) {}
+
+CMidiDurationEndEvent::~CMidiDurationEndEvent() {
+  if (m_pOwner && m_pOwner->m_pEndEvent == this) m_pOwner->m_pEndEvent = nullptr;
+}
+
+void CMidiDurationEndEvent::DumpValues(std::ostream& out) const {
+  out << " owner=";
+  if (m_pOwner)
+    out << '#' << m_pOwner->GetId();
+  else
+    out << '-';
+  if (m_pChainHead) out << " head=#" << m_pChainHead->GetId();
+}
