@@ -14,7 +14,10 @@
 
 class CScore;
 class CScoreObject;
+class CMeasure;
 class CPart;
+class CStaff;
+class CSystem;
 
 class CScoreAtomOperation : public CAtomOperation {
  public:
@@ -44,6 +47,13 @@ class CScoreAtomOperation : public CAtomOperation {
   void SetTargetLevel(int level, CScoreObject* object);
   // Level 0.
   void SetPathFromPart(CPart* part, IdPath& ids, TargetPath& targets);
+  // Level 2, and the staff's part at level 0.
+  void SetPathFromStaff(CStaff* staff, IdPath& ids, TargetPath& targets);
+  // Level 1, and with withPart the bar's part at level 0.
+  void SetPathFromBar(CSystem* bar, IdPath& ids, TargetPath& targets, bool withPart);
+  // Level 3, its staff at level 2, that staff's part at level 0 and the
+  // measure's bar at level 1.
+  void SetPathFromMeasure(CMeasure* measure, IdPath& ids, TargetPath& targets);
 
   // Looks the path up in `score`, filling `targets`; false when a level that
   // the path uses cannot be found.
@@ -63,6 +73,11 @@ class CScoreAtomOperation : public CAtomOperation {
   CScoreAtomOperation() = default;
 
   void SetDepth(int depth) { m_depth = depth; }
+  // The targets found at the levels of the own path (null until resolved).
+  CPart* TargetPart() const;
+  CSystem* TargetBar() const;
+  CStaff* TargetStaff() const;
+  CMeasure* TargetMeasure() const;
   // The start of every concrete Execute: resolves the own path when it is not
   // resolved yet; false when that fails (and Execute must then fail).
   bool EnsureResolved();

@@ -1,0 +1,82 @@
+#pragma once
+// Undoable changes of parts: inserting and deleting a part (as the skeleton
+// of one staff, one bar, its measure and its two barlines), and a part's
+// name, page formats and parameters.
+#include <array>
+#include <string>
+
+#include "history/value_atom.h"
+#include "model/page_format_list.h"
+
+class CPart;
+
+// The ids a part insertion or deletion records: the part's index in the
+// score, the part and its skeleton.
+struct TPartSkeleton {
+  int index = 0;
+  ObjectId part = 0;
+  ObjectId staff = 0;
+  ObjectId bar = 0;
+  ObjectId measure = 0;
+  ObjectId startBarline = 0;
+  ObjectId endBarline = 0;
+  bool operator==(const TPartSkeleton&) const = default;
+};
+
+// Inserts a part of one staff and one bar under the recorded ids at the
+// recorded index of the bound score; its inverse is COpPartDel.
+class COpPartIns : public CScoreAtomOperation {
+ public:
+  COpPartIns(CScore* score, const TPartSkeleton& skeleton);
+  // Keeps the score the atom was built for.
+  void Bind(IScoreDocument* document) override { (void)document; }
+  bool Execute() override;
+  std::unique_ptr<COperation> Invert() override;
+  const TPartSkeleton& GetSkeleton() const { return m_skeleton; }
+
+ private:
+  TPartSkeleton m_skeleton;
+};
+
+// Removes and deletes the part at the recorded index (reduced to its
+// skeleton by the edits recorded before); its inverse is COpPartIns.
+class COpPartDel : public CScoreAtomOperation {
+ public:
+  COpPartDel(CScore* score, const TPartSkeleton& skeleton);
+  void Bind(IScoreDocument* document) override { (void)document; }
+  bool Execute() override;
+  std::unique_ptr<COperation> Invert() override;
+  const TPartSkeleton& GetSkeleton() const { return m_skeleton; }
+
+ private:
+  TPartSkeleton m_skeleton;
+};
+
+class COpPartName : public TValueAtom<COpPartName, std::string> {
+ public:
+  COpPartName(CPart* part, std::string name);
+  COpPartName(const COpPartName& other, TSwapValues swap) : TValueAtom(other, swap) {}
+  bool Set(const std::string& name);
+};
+
+class COpPartPageTemplates : public TValueAtom<COpPartPageTemplates, TPageFormatList> {
+ public:
+  COpPartPageTemplates(CPart* part, const TPageFormatList& formats);
+  COpPartPageTemplates(const COpPartPageTemplates& other, TSwapValues swap)
+      : TValueAtom(other, swap) {}
+  bool Set(const TPageFormatList& formats);
+};
+
+// Part parameters 0 and 1 are flags, 2 and 3 integers; other indexes change
+// nothing.
+class COpPartParam : public TValueAtom<COpPartParam, int32_t> {
+ public:
+  COpPartParam(CPart* part, int index, int32_t value);
+  COpPartParam(const COpPartParam& other, TSwapValues swap)
+      : TValueAtom(other, swap), m_index(other.m_index) {}
+  bool Set(int32_t value);
+  int GetIndex() const { return m_index; }
+
+ private:
+  int m_index;
+};
