@@ -18,3 +18,22 @@ class COpBarlineParam : public TValueAtom<COpBarlineParam, int32_t> {
  private:
   int m_param;
 };
+
+// The endings that start at the barline (bit i: ending i + 1); the part's
+// bars are numbered again.
+class COpBarlineAltRepeatNum : public TValueAtom<COpBarlineAltRepeatNum, int32_t> {
+ public:
+  COpBarlineAltRepeatNum(CBarlineChunk* barline, int32_t mask);
+  COpBarlineAltRepeatNum(const COpBarlineAltRepeatNum& other, TSwapValues swap)
+      : TValueAtom(other, swap) {}
+  bool Set(int32_t mask);
+};
+
+// Whether an ending ends at the barline; the part's bars are numbered again.
+class COpBarlineAltRepeatEnd : public TValueAtom<COpBarlineAltRepeatEnd, bool> {
+ public:
+  COpBarlineAltRepeatEnd(CBarlineChunk* barline, bool value);
+  COpBarlineAltRepeatEnd(const COpBarlineAltRepeatEnd& other, TSwapValues swap)
+      : TValueAtom(other, swap) {}
+  bool Set(bool value);
+};

@@ -2,6 +2,8 @@
 
 #include "model/part.h"
 #include "model/score.h"
+#include "model/staff.h"
+#include "model/system_manager.h"
 
 COpPartIns::COpPartIns(CScore* score, const TPartSkeleton& skeleton) : m_skeleton(skeleton) {
   SetScore(score);
@@ -10,8 +12,10 @@ COpPartIns::COpPartIns(CScore* score, const TPartSkeleton& skeleton) : m_skeleto
 bool COpPartIns::Execute() {
   CScore* score = GetScore();
   if (!score) return false;
-  score->InsertPartAt(m_skeleton.index, m_skeleton.part, m_skeleton.staff, m_skeleton.bar,
-                      m_skeleton.measure, m_skeleton.startBarline, m_skeleton.endBarline);
+  CPart* part = score->InsertPartAt(m_skeleton.index, m_skeleton.part, m_skeleton.staff,
+                                    m_skeleton.bar, m_skeleton.measure, m_skeleton.startBarline,
+                                    m_skeleton.endBarline);
+  if (CStaff* staff = part->GetSystemManager()->GetStaff(0)) staff->SetKind(m_skeleton.staffKind);
   return true;
 }
 

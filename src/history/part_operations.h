@@ -10,8 +10,8 @@
 
 class CPart;
 
-// The ids a part insertion or deletion records: the part's index in the
-// score, the part and its skeleton.
+// What a part insertion or deletion records: the part's index in the score,
+// the ids of the part and of its skeleton, and the kind of its staff.
 struct TPartSkeleton {
   int index = 0;
   ObjectId part = 0;
@@ -20,6 +20,8 @@ struct TPartSkeleton {
   ObjectId measure = 0;
   ObjectId startBarline = 0;
   ObjectId endBarline = 0;
+  // The kind of the remaining staff (a re-created staff is normal).
+  int32_t staffKind = 0;
   bool operator==(const TPartSkeleton&) const = default;
 };
 

@@ -44,6 +44,11 @@ void CScoreAtomOperation::SetPathFromBar(CSystem* bar, IdPath& ids, TargetPath& 
   if (withPart) SetPathFromPart(bar ? bar->GetPart() : nullptr, ids, targets);
 }
 
+void CScoreAtomOperation::SetBarlinePath(CPart* part, ObjectId barlineId) {
+  SetPathFromPart(part, m_targetIds, m_targets);
+  m_targetIds[kBarlineLevel] = barlineId;
+}
+
 void CScoreAtomOperation::SetPathFromMeasure(CMeasure* measure, IdPath& ids,
                                              TargetPath& targets) {
   ids[3] = measure ? measure->GetId() : 0;

@@ -22,6 +22,9 @@ class CSystem;
 class CScoreAtomOperation : public CAtomOperation {
  public:
   static constexpr int kPathLevels = 7;
+  // A barline belongs to two bars: its atoms keep its part at level 0 and
+  // its id here, and look it up among the part's barlines at every run.
+  static constexpr int kBarlineLevel = 4;
   using IdPath = std::array<ObjectId, kPathLevels>;
   using TargetPath = std::array<CScoreObject*, kPathLevels>;
 
@@ -51,6 +54,8 @@ class CScoreAtomOperation : public CAtomOperation {
   void SetPathFromStaff(CStaff* staff, IdPath& ids, TargetPath& targets);
   // Level 1, and with withPart the bar's part at level 0.
   void SetPathFromBar(CSystem* bar, IdPath& ids, TargetPath& targets, bool withPart);
+  // Level 0 and the barline's id at kBarlineLevel of the own path.
+  void SetBarlinePath(CPart* part, ObjectId barlineId);
   // Level 3, its staff at level 2, that staff's part at level 0 and the
   // measure's bar at level 1.
   void SetPathFromMeasure(CMeasure* measure, IdPath& ids, TargetPath& targets);

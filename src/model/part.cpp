@@ -172,7 +172,10 @@ void CPart::Delete(COperationManager& manager) {
   TPartSkeleton skeleton;
   skeleton.index = index;
   skeleton.part = GetId();
-  if (const CStaff* staff = m_pManager->GetStaff(0)) skeleton.staff = staff->GetId();
+  if (const CStaff* staff = m_pManager->GetStaff(0)) {
+    skeleton.staff = staff->GetId();
+    skeleton.staffKind = staff->GetKind();
+  }
   if (const CSystem* bar = m_pManager->GetFirstSystem()) {
     skeleton.bar = bar->GetId();
     if (const CMeasure* measure = bar->GetMeasure(0)) skeleton.measure = measure->GetId();
@@ -195,11 +198,7 @@ void CPart::RecordSkeletonForUndo(COperationManager& manager) {
   if (!bar) return;
   for (int i = 0; i < CSystem::kParamCount; ++i) bar->SetParamUndoable(manager, i, bar->GetParam(i));
   manager.Add(new COpSystemSetMultiRest(bar, bar->GetMeasureCount()));
-  for (bool start : {true, false})
-    if (CBarlineChunk* barline = bar->GetBarline(start))
-      for (int param : {CBarlineChunk::kParamHidden, CBarlineChunk::kParamBreak,
-                        CBarlineChunk::kParamRepeatCount})
-        barline->SetParamWithUndo(manager, param, barline->GetParam(param));
+  // Its width and barlines were recorded as the part was cleared.
   for (int i = 0; i < bar->GetSlotCount(); ++i) {
     CMeasure* measure = bar->GetMeasure(i);
     if (!measure) continue;

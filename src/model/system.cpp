@@ -187,7 +187,7 @@ void CSystem::Delete(COperationManager& manager) {
 void CSystem::ClearForDelete(COperationManager& manager) {
   ResizeUndoable(manager, m_storedWidth);
   for (CBarlineChunk* barline : {m_pStartBarline, m_pEndBarline})
-    if (barline) barline->SetParamWithUndo(manager, CBarlineChunk::kParamKind, barline->GetKind());
+    if (barline) barline->RecordForUndo(manager);
   for (CMeasure* measure : m_measures)
     if (measure) measure->ClearContent(manager, false);
 }

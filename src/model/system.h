@@ -101,7 +101,7 @@ class CSystem : public CScoreObject {
   // Deletes the bar as an edit: its values are recorded first so that undo
   // brings it back as it was.
   void Delete(COperationManager& manager);
-  // Records, with undo, the width and the barline kinds, and deletes the
+  // Records, with undo, the width and the barlines' values, and deletes the
   // measures' content.
   void ClearForDelete(COperationManager& manager);
 

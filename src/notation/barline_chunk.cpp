@@ -66,6 +66,21 @@ void CBarlineChunk::SetParamWithUndo(COperationManager& manager, int param, int3
   manager.Apply(new COpBarlineParam(this, param, value));
 }
 
+void CBarlineChunk::SetEndingMaskWithUndo(COperationManager& manager, int32_t mask) {
+  manager.Apply(new COpBarlineAltRepeatNum(this, mask));
+}
+
+void CBarlineChunk::SetEndingEndWithUndo(COperationManager& manager, bool value) {
+  manager.Apply(new COpBarlineAltRepeatEnd(this, value));
+}
+
+void CBarlineChunk::RecordForUndo(COperationManager& manager) {
+  for (int param : {kParamKind, kParamHidden, kParamBreak, kParamRepeatCount})
+    SetParamWithUndo(manager, param, GetParam(param));
+  SetEndingMaskWithUndo(manager, m_endingMask);
+  SetEndingEndWithUndo(manager, EndsEnding());
+}
+
 void CBarlineChunk::MergeFrom(const CBarlineChunk& other) {
   m_endingMask |= other.m_endingMask;
   m_repeatCount = std::max(m_repeatCount, other.m_repeatCount);

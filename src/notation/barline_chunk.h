@@ -52,6 +52,11 @@ class CBarlineChunk : public CScoreObject {
   void SetParam(int param, int32_t value);
   // Adds the change to the open edit; the old value is kept for undo.
   void SetParamWithUndo(COperationManager& manager, int param, int32_t value);
+  void SetEndingMaskWithUndo(COperationManager& manager, int32_t mask);
+  void SetEndingEndWithUndo(COperationManager& manager, bool value);
+  // Sets every stored value to itself as an edit, so that undoing the
+  // deletion of the barline's bar gives a re-created barline these values.
+  void RecordForUndo(COperationManager& manager);
   bool IsHidden() const { return m_hidden != 0; }
   void SetHidden(bool hidden) { m_hidden = hidden ? 1 : 0; }
   int32_t GetEndingMask() const { return m_endingMask; }
