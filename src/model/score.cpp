@@ -228,8 +228,10 @@ bool CScore::InitNew(IScoreDocument* document, const TNewScoreSetup& setup) {
   if (!m_instrumentTable.LoadUser()) m_instrumentTable.LoadFactory();
   m_title = setup.title;
   m_composer = setup.composer;
-  // What the new score is built with cannot be undone.
+  // What the new score is built with cannot be undone. The edits act on
+  // this score, which need not be the document's yet.
   COperationManager manager(document, nullptr, GetIdCounter());
+  manager.SetScoreOverride(this);
   if (!fromTemplateFile) {
     manager.Begin(0);
     InsertPartFromInfoUndoable(manager, 0, setup.part);

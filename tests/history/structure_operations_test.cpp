@@ -358,3 +358,39 @@ TEST_F(StructureEdit, AtomsWhoseTargetsAreGoneFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paths through the real containers: a measure is found through its bar,
+// or through its staff when the path names no bar.
+TEST_F(StructureEdit, PathsResolveThroughPartsBarsStavesAndMeasures) {
+  struct Probe : CScoreAtomOperation {
+    bool Execute() override { return true; }
+    std::unique_ptr<COperation> Invert() override { return nullptr; }
+  } probe;
+  CMeasure* measure = A().GetSystem(1)->GetMeasure(3);
+  const ObjectId part = partA->GetId();
+  const ObjectId bar = A().GetSystem(1)->GetId();
+  const ObjectId staff = A().GetStaff(3)->GetId();
+  struct Case {
+    CScoreAtomOperation::IdPath ids;
+    bool resolves;
+  };
+  const Case cases[] = {
+      {{part, bar, staff, measure->GetId()}, true},
+      {{part, 0, staff, measure->GetId()}, true},
+      {{part, bar, 0, measure->GetId()}, true},
+      {{part, A().GetSystem(0)->GetId(), 0, measure->GetId()}, false},
+      {{part, 0, 0, measure->GetId()}, false},
+      {{partB->GetId(), bar}, false},
+  };
+  for (const Case& c : cases) {
+    CScoreAtomOperation::TargetPath targets{};
+    EXPECT_EQ(probe.Resolve(&score(), c.ids, targets), c.resolves);
+    if (c.resolves) {
+      EXPECT_EQ(targets[3], measure);
+    }
+  }
+}
+
+}  // namespace
