@@ -5,10 +5,6 @@
 #include "model/staff.h"
 #include "model/system_manager.h"
 
-COpPartIns::COpPartIns(CScore* score, const TPartSkeleton& skeleton) : m_skeleton(skeleton) {
-  SetScore(score);
-}
-
 bool COpPartIns::Execute() {
   CScore* score = GetScore();
   if (!score) return false;
@@ -21,10 +17,6 @@ bool COpPartIns::Execute() {
 
 std::unique_ptr<COperation> COpPartIns::Invert() {
   return std::make_unique<COpPartDel>(GetScore(), m_skeleton);
-}
-
-COpPartDel::COpPartDel(CScore* score, const TPartSkeleton& skeleton) : m_skeleton(skeleton) {
-  SetScore(score);
 }
 
 bool COpPartDel::Execute() {

@@ -25,33 +25,38 @@ struct TPartSkeleton {
   bool operator==(const TPartSkeleton&) const = default;
 };
 
-// Inserts a part of one staff and one bar under the recorded ids at the
-// recorded index of the bound score; its inverse is COpPartDel.
-class COpPartIns : public CScoreAtomOperation {
+// The common shape of part insertion and deletion: no path, the skeleton
+// recorded, acting on the score the atom was built for.
+class CPartSkeletonAtom : public CScoreAtomOperation {
  public:
-  COpPartIns(CScore* score, const TPartSkeleton& skeleton);
   // Keeps the score the atom was built for.
   void Bind(IScoreDocument* document) override { (void)document; }
-  bool Execute() override;
-  std::unique_ptr<COperation> Invert() override;
   const TPartSkeleton& GetSkeleton() const { return m_skeleton; }
 
- private:
+ protected:
+  CPartSkeletonAtom(CScore* score, const TPartSkeleton& skeleton) : m_skeleton(skeleton) {
+    SetScore(score);
+  }
+
   TPartSkeleton m_skeleton;
+};
+
+// Inserts a part of one staff and one bar under the recorded ids at the
+// recorded index; its inverse is COpPartDel.
+class COpPartIns : public CPartSkeletonAtom {
+ public:
+  COpPartIns(CScore* score, const TPartSkeleton& skeleton) : CPartSkeletonAtom(score, skeleton) {}
+  bool Execute() override;
+  std::unique_ptr<COperation> Invert() override;
 };
 
 // Removes and deletes the part at the recorded index (reduced to its
 // skeleton by the edits recorded before); its inverse is COpPartIns.
-class COpPartDel : public CScoreAtomOperation {
+class COpPartDel : public CPartSkeletonAtom {
  public:
-  COpPartDel(CScore* score, const TPartSkeleton& skeleton);
-  void Bind(IScoreDocument* document) override { (void)document; }
+  COpPartDel(CScore* score, const TPartSkeleton& skeleton) : CPartSkeletonAtom(score, skeleton) {}
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
-  const TPartSkeleton& GetSkeleton() const { return m_skeleton; }
-
- private:
-  TPartSkeleton m_skeleton;
 };
 
 class COpPartName : public TValueAtom<COpPartName, std::string> {

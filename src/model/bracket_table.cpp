@@ -39,54 +39,39 @@ void TBracketTable::SetFlags(int index, uint32_t flags) {
   if (index >= 0 && index < GetCount()) m_entries[static_cast<size_t>(index)].flags = flags;
 }
 
-void TBracketTable::JoinWithNext(int index, const TGroupBits& group) {
-  if (index < 0 || index >= GetCount()) return;
-  TEntry& entry = m_entries[static_cast<size_t>(index)];
-  uint32_t& n = entry.flags;
-  // No entry after it counts as one outside every group.
-  uint32_t none = 0;
-  uint32_t& f = index + 1 < GetCount() ? m_entries[static_cast<size_t>(index) + 1].flags : none;
-  if (!(f & group.member)) {
-    n &= ~(group.member | group.first | group.last);
-    return;
-  }
-  n &= ~(group.first | group.last);
-  const bool nextIsFirst = (f & group.first) != 0;
-  if (entry.staff && !entry.staff->IsNormal()) {
-    // An ossia staff above a group's first staff stays outside it; only a
-    // barline group gives it a group of its own.
-    if (!nextIsFirst) n |= group.member;
-    else if (group.member == kGroups[0].member) n |= group.member | group.first | group.last;
-    return;
-  }
-  n |= group.member;
-  if (nextIsFirst) {
-    f &= ~group.first;
-    n |= group.first;
-  }
-}
+void TBracketTable::JoinWithNext(int index, const TGroupBits& group) { Join(index, group, +1); }
 
 void TBracketTable::JoinWithPrevious(int index, const TGroupBits& group) {
+  Join(index, group, -1);
+}
+
+void TBracketTable::Join(int index, const TGroupBits& group, int step) {
   if (index < 0 || index >= GetCount()) return;
   TEntry& entry = m_entries[static_cast<size_t>(index)];
   uint32_t& n = entry.flags;
+  // No neighbour counts as one outside every group.
   uint32_t none = 0;
-  uint32_t& p = index > 0 ? m_entries[static_cast<size_t>(index) - 1].flags : none;
-  if (!(p & group.member)) {
+  const int at = index + step;
+  uint32_t& neighbour = at >= 0 && at < GetCount() ? m_entries[static_cast<size_t>(at)].flags : none;
+  // The bit by which the neighbour ends the group on the new entry's side.
+  const uint32_t end = step > 0 ? group.first : group.last;
+  if (!(neighbour & group.member)) {
     n &= ~(group.member | group.first | group.last);
     return;
   }
   n &= ~(group.first | group.last);
-  const bool previousIsLast = (p & group.last) != 0;
+  const bool neighbourEnds = (neighbour & end) != 0;
   if (entry.staff && !entry.staff->IsNormal()) {
-    if (!previousIsLast) n |= group.member;
+    // An ossia staff beyond a group's end stays outside it; only a barline
+    // group gives it a group of its own.
+    if (!neighbourEnds) n |= group.member;
     else if (group.member == kGroups[0].member) n |= group.member | group.first | group.last;
     return;
   }
   n |= group.member;
-  if (previousIsLast) {
-    p &= ~group.last;
-    n |= group.last;
+  if (neighbourEnds) {
+    neighbour &= ~end;
+    n |= end;
   }
 }
 

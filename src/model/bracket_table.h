@@ -57,5 +57,10 @@ class TBracketTable {
   void SetFlags(int index, uint32_t flags);
 
  private:
+  // The entry at the index joins the groups of its neighbour (the entry
+  // after it for step +1, before it for -1): the neighbour's opening (or
+  // closing) bit passes to the new entry.
+  void Join(int index, const TGroupBits& group, int step);
+
   std::vector<TEntry> m_entries;
 };

@@ -30,6 +30,18 @@ T* At(const std::vector<T*>& list, int index) {
   return list[static_cast<size_t>(index)];
 }
 
+// The item with that id and its index; null and the count when absent.
+template <typename T>
+T* FindById(const std::vector<T*>& list, ObjectId id, int* index) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->GetId() != id) continue;
+    if (index) *index = static_cast<int>(i);
+    return list[i];
+  }
+  if (index) *index = static_cast<int>(list.size());
+  return nullptr;
+}
+
 template <typename T>
 int IndexOf(const std::vector<T*>& list, const T* item) {
   auto it = std::find(list.begin(), list.end(), item);
@@ -470,25 +482,11 @@ CStaff* CSystemManager::GetNormalStaff(int n, int* index) const {
 }
 
 CSystem* CSystemManager::FindSystemById(ObjectId id, int* index) const {
-  for (int i = 0; i < GetSystemCount(); ++i) {
-    if (m_bars[static_cast<size_t>(i)]->GetId() == id) {
-      if (index) *index = i;
-      return m_bars[static_cast<size_t>(i)];
-    }
-  }
-  if (index) *index = GetSystemCount();
-  return nullptr;
+  return FindById(m_bars, id, index);
 }
 
 CStaff* CSystemManager::FindStaffById(ObjectId id, int* index) const {
-  for (int i = 0; i < GetStaffCount(); ++i) {
-    if (m_staves[static_cast<size_t>(i)]->GetId() == id) {
-      if (index) *index = i;
-      return m_staves[static_cast<size_t>(i)];
-    }
-  }
-  if (index) *index = GetStaffCount();
-  return nullptr;
+  return FindById(m_staves, id, index);
 }
 
 CMeasure* CSystemManager::FindMeasureById(ObjectId id) const {

@@ -23,10 +23,9 @@ using nv::test::Bytes;
 using nv::test::ExpectConsistent;
 using nv::test::SaveBytes;
 
-class StructureEdit : public testing::Test {
+class StructureEdit : public nv::test::ScoreTest {
  public:
   StructureEdit() {
-    doc.SetScore(std::make_unique<CScore>());
     // Part A: ossia, ossia, normal, ossia below, normal; three bars.
     partA = AddPart(score(), {1, 1, 0, 2, 0}, 3);
     partA->SetName("Strings");
@@ -61,7 +60,6 @@ class StructureEdit : public testing::Test {
     partB->SetName("Bass");
   }
 
-  CScore& score() { return *doc.GetScore(); }
   CSystemManager& A() { return *partA->GetSystemManager(); }
   COperationManager& manager() { return *doc.GetOperationManager(); }
   CUndoHistory& history() { return doc.GetUndoHistory(); }
@@ -89,7 +87,6 @@ class StructureEdit : public testing::Test {
     EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo again";
   }
 
-  nv::test::CTestDocument doc;
   CPart* partA = nullptr;
   CPart* partB = nullptr;
 };

@@ -8,13 +8,11 @@
 
 namespace {
 
-class BracketTableTest : public testing::Test {
+class BracketTableTest : public nv::test::ScoreTest {
  protected:
-  BracketTableTest() { doc.SetScore(std::make_unique<CScore>()); }
-
   // A part whose staves have the given kinds and words.
   CPart* MakePart(const std::vector<int32_t>& kinds, const std::vector<uint32_t>& words) {
-    CPart* part = nv::test::AddPart(*doc.GetScore(), kinds, 1);
+    CPart* part = nv::test::AddPart(score(), kinds, 1);
     for (size_t i = 0; i < words.size(); ++i)
       part->GetSystemManager()->GetStaff(static_cast<int>(i))->SetBracketing(words[i]);
     return part;
@@ -24,8 +22,6 @@ class BracketTableTest : public testing::Test {
     for (const auto& entry : table.GetEntries()) flags.push_back(entry.flags);
     return flags;
   }
-
-  nv::test::CTestDocument doc;
 };
 
 TEST_F(BracketTableTest, NewStavesJoinTheirReferencesGroups) {

@@ -18,11 +18,8 @@ using nv::test::ExpectConsistent;
 using nv::test::LoadBytes;
 using nv::test::SaveBytes;
 
-class PartTest : public testing::Test {
+class PartTest : public nv::test::ScoreTest {
  protected:
-  PartTest() { doc.SetScore(std::make_unique<CScore>()); }
-  CScore& score() { return *doc.GetScore(); }
-
   // A score of three parts with every stored field away from its default.
   void FillRichScore() {
     CPart* piano = AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal, CStaff::kNormal}, 3);
@@ -68,8 +65,6 @@ class PartTest : public testing::Test {
     AddPart(score(), 1, 1)->SetName("Bass");
     AddPart(score(), 2, 4)->SetName("Drums");
   }
-
-  nv::test::CTestDocument doc;
 };
 
 TEST_F(PartTest, AScoreOfSeveralPartsSavesLoadsAndSavesIdentically) {

@@ -13,18 +13,14 @@ using nv::test::BarlineIds;
 using nv::test::BarNumbers;
 using nv::test::ExpectConsistent;
 
-class SystemManagerTest : public testing::Test {
+class SystemManagerTest : public nv::test::ScoreTest {
  protected:
-  SystemManagerTest() { doc.SetScore(std::make_unique<CScore>()); }
-  CScore& score() { return *doc.GetScore(); }
   CSystemManager& Manager(CPart* part) { return *part->GetSystemManager(); }
   static std::vector<ObjectId> StaffIds(const CSystemManager& manager) {
     std::vector<ObjectId> ids;
     for (const CStaff* staff : manager.GetStaves()) ids.push_back(staff->GetId());
     return ids;
   }
-
-  nv::test::CTestDocument doc;
 };
 
 TEST_F(SystemManagerTest, StaffInsertionPlacesOrAppendsAndMovesTheMeasures) {

@@ -19,6 +19,7 @@
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "platform/progress.h"
+#include "support/test_document.h"
 
 namespace nv::test {
 
@@ -95,22 +96,24 @@ inline CPart* AddPart(CScore& score, int staves, int bars) {
   return AddPart(score, std::vector<int32_t>(static_cast<size_t>(staves), CStaff::kNormal), bars);
 }
 
-// The barline ids of a part from left to right.
-inline std::vector<ObjectId> BarlineIds(const CSystemManager& manager) {
-  std::vector<ObjectId> ids;
-  if (const CSystem* first = manager.GetFirstSystem())
-    ids.push_back(first->GetBarline(true) ? first->GetBarline(true)->GetId() : 0);
-  for (const CSystem* bar : manager.GetSystems())
-    ids.push_back(bar->GetBarline(false) ? bar->GetBarline(false)->GetId() : 0);
-  return ids;
+// Something of every barline of a part, from left to right.
+template <typename F>
+auto EachBarline(const CSystemManager& manager, F of) {
+  std::vector<decltype(of(*static_cast<const CBarlineChunk*>(nullptr)))> values;
+  std::vector<const CBarlineChunk*> barlines;
+  if (const CSystem* first = manager.GetFirstSystem()) barlines.push_back(first->GetBarline(true));
+  for (const CSystem* bar : manager.GetSystems()) barlines.push_back(bar->GetBarline(false));
+  for (const CBarlineChunk* barline : barlines) values.push_back(barline ? of(*barline) : 0);
+  return values;
 }
 
-// The bar numbers the barlines carry, from left to right.
+inline std::vector<ObjectId> BarlineIds(const CSystemManager& manager) {
+  return EachBarline(manager, [](const CBarlineChunk& b) { return b.GetId(); });
+}
+
+// The bar numbers the barlines carry.
 inline std::vector<int32_t> BarNumbers(const CSystemManager& manager) {
-  std::vector<int32_t> numbers;
-  if (const CSystem* first = manager.GetFirstSystem()) numbers.push_back(first->GetBarline(true)->GetNumber());
-  for (const CSystem* bar : manager.GetSystems()) numbers.push_back(bar->GetBarline(false)->GetNumber());
-  return numbers;
+  return EachBarline(manager, [](const CBarlineChunk& b) { return b.GetNumber(); });
 }
 
 // Every link between the part's staves, bars, measures and barlines agrees
@@ -154,5 +157,14 @@ inline void ExpectConsistent(const CSystemManager& manager) {
     EXPECT_EQ(end->GetPart(), manager.GetPart());
   }
 }
+
+// A test with a document holding an empty score.
+class ScoreTest : public ::testing::Test {
+ public:
+  ScoreTest() { doc.SetScore(std::make_unique<CScore>()); }
+  CScore& score() { return *doc.GetScore(); }
+
+  CTestDocument doc;
+};
 
 }  // namespace nv::test
