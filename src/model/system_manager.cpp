@@ -330,10 +330,8 @@ void CSystemManager::RemoveSystem(CSystem* bar, bool keepRightBarline,
   CSystem* neighbour = keepRightBarline ? prev : next;
   bar->SetBarline(true, nullptr);
   bar->SetBarline(false, nullptr);
-  if (leaving) {
-    if (neighbour) leaving->DetachSystem(neighbour, removed);
-    leaving->DetachSystem(bar, removed);
-  }
+  if (leaving && neighbour && leaving->DetachSystem(neighbour, removed)) leaving = nullptr;
+  if (leaving) leaving->DetachSystem(bar, removed);
   if (staying) {
     if (neighbour) staying->AttachSystem(neighbour, /*after=*/!keepRightBarline);
     staying->DetachSystem(bar, removed);

@@ -210,8 +210,14 @@ TEST_F(StructureEdit, UndoRestoresTheBytesAndRedoTheEdit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.setup) c.setup(*this);
+    const ObjectId a = partA->GetId();
+    const ObjectId b = partB->GetId();
     CheckUndoRedo([&] { c.edit(*this); });
     if (HasFatalFailure()) return;
+    // Undo re-creates a deleted part as a new object under its id.
+    partA = score().FindPartById(a);
+    partB = score().FindPartById(b);
+    ASSERT_TRUE(partA && partB);
   }
 }
 
