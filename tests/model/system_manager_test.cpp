@@ -161,6 +161,20 @@ TEST_F(SystemManagerTest, BarsOfAPartWithoutScoreCountFromZero) {
   CPart part(1);
   part.AttachWithOneStaffAndBar(nullptr);
   EXPECT_EQ(BarNumbers(*part.GetSystemManager()), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(part.GetSystemManager()->GetSystem(0)->GetStoredWidth(), CSystem::kDefaultWidth);
+}
+
+TEST_F(SystemManagerTest, ABarMadeAtTheFrontTakesThePartsOpeningBarline) {
+  CSystemManager& manager = Manager(AddPart(score(), 2, 2));
+  std::vector<ObjectId> barlines = BarlineIds(manager);
+  manager.GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  CSystem* bar = manager.InsertBar(0, 5000, CBarlineChunk::kDouble);
+  EXPECT_EQ(bar->GetStoredWidth(), 5000);
+  EXPECT_EQ(bar->GetBarline(true)->GetKind(), CBarlineChunk::kLeftRepeat);
+  EXPECT_EQ(bar->GetBarline(false)->GetKind(), CBarlineChunk::kDouble);
+  barlines.insert(barlines.begin() + 1, bar->GetBarline(false)->GetId());
+  EXPECT_EQ(BarlineIds(manager), barlines);
+  ExpectConsistent(manager);
 }
 
 TEST_F(SystemManagerTest, AppendingAPartPairsStavesByKind) {
