@@ -86,10 +86,10 @@ class CScore : public CScoreObject {
   // order. Saving the score would lose them, so the document warns.
   const std::vector<TVazRecordHeader>& GetUnreadRecords() const { return m_unreadRecords; }
   // The whole file: header, score record, every part.
-  void Write(CVazWriter& writer) const;
+  void Write(CVazWriter& writer) const override;
   // Fields after the part ids of the score record.
-  void WriteBody(CVazWriter& writer) const;
-  void ReadBody(CVazReader& reader);
+  void WriteBody(CVazWriter& writer) const override;
+  void ReadBody(CVazReader& reader) override;
 
   // --- Parts
   const std::vector<CPart*>& GetParts() const { return m_parts; }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/notevander4_doc.h"
-#include "app/progress_context.h"
+#include "platform/progress.h"
 #include "model/chunk_factory.h"
 #include "model/score.h"
 #include "model/vaz_reader.h"
@@ -30,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader.GetVersion() <= CVazWriter::kVersion) {
       auto score = std::make_unique<CScore>();
       score->SetDocument(&document);
-      CProgressContext progress([](CProgressContext&, void*) { return 0; }, nullptr);
-      progress.SetReader(&reader);
-      if (score->Load(progress)) {
+      CNullProgress progress;
+      if (score->Load(reader, progress)) {
         CVazWriter writer;
         score->Write(writer);
       }
