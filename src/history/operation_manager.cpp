@@ -17,17 +17,29 @@ void COperationManager::Begin(int nameStringId) {
   if (++m_depth == 1) m_pOpenStep = std::make_unique<CMultiOperation>(nameStringId);
 }
 
+void COperationManager::BindAtom(CAtomOperation& atom) const {
+  atom.Bind(m_pDocument);
+  if (m_pScoreOverride) {
+    if (auto* scoreAtom = dynamic_cast<CScoreAtomOperation*>(&atom))
+      scoreAtom->SetScore(m_pScoreOverride);
+  }
+}
+
 bool COperationManager::Add(CAtomOperation* atom) {
   std::unique_ptr<CAtomOperation> owned(atom);
   if (!owned || !m_pOpenStep) return false;
-  owned->Bind(m_pDocument);
-  if (m_pScoreOverride) {
-    if (auto* scoreAtom = dynamic_cast<CScoreAtomOperation*>(owned.get()))
-      scoreAtom->SetScore(m_pScoreOverride);
-  }
+  BindAtom(*owned);
   if (!owned->Execute()) return false;
   m_pOpenStep->Add(std::move(owned));
   return true;
+}
+
+bool COperationManager::Apply(CAtomOperation* atom) {
+  if (m_pHistory) return Add(atom);
+  std::unique_ptr<CAtomOperation> owned(atom);
+  if (!owned) return false;
+  BindAtom(*owned);
+  return owned->Execute();
 }
 
 void COperationManager::End() {

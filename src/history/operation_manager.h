@@ -37,6 +37,11 @@ class COperationManager {
   // is refused (no open transaction, or its Execute fails) is deleted, and
   // then false is answered.
   bool Add(CAtomOperation* atom);
+  // What the model's undoable setters call: with a history, Add; without
+  // one the atom is bound, executed at once and freed, so the change is made
+  // (whether or not a transaction is open) and recorded nowhere. Takes
+  // ownership; answers whether the change was made.
+  bool Apply(CAtomOperation* atom);
   // Closes one nesting level; the outermost End records a non-empty step in
   // the history and marks the document modified. Ignored when no level is
   // open (a nested Cancel has already closed them all).
@@ -59,6 +64,8 @@ class COperationManager {
   const CMultiOperation* GetOpenStep() const { return m_pOpenStep.get(); }
 
  private:
+  void BindAtom(CAtomOperation& atom) const;
+
   int m_depth = 0;
   IScoreDocument* m_pDocument;
   CScore* m_pScoreOverride = nullptr;

@@ -1,8 +1,12 @@
 #include "history/score_atom_operation.h"
 
-#include "model/score_document.h"
+#include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/score_document.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "model/system_manager.h"
 
 void CScoreAtomOperation::Bind(IScoreDocument* document) {
   m_pScore = document ? document->GetScore() : nullptr;
@@ -25,6 +29,39 @@ void CScoreAtomOperation::SetPathFromPart(CPart* part, IdPath& ids, TargetPath& 
   ids[0] = part ? part->GetId() : 0;
   targets[0] = part;
   if (IsOwnPath(ids)) m_resolved = true;
+}
+
+void CScoreAtomOperation::SetPathFromStaff(CStaff* staff, IdPath& ids, TargetPath& targets) {
+  ids[2] = staff ? staff->GetId() : 0;
+  targets[2] = staff;
+  SetPathFromPart(staff ? staff->GetPart() : nullptr, ids, targets);
+}
+
+void CScoreAtomOperation::SetPathFromBar(CSystem* bar, IdPath& ids, TargetPath& targets,
+                                         bool withPart) {
+  ids[1] = bar ? bar->GetId() : 0;
+  targets[1] = bar;
+  if (withPart) SetPathFromPart(bar ? bar->GetPart() : nullptr, ids, targets);
+}
+
+void CScoreAtomOperation::SetBarlinePath(CPart* part, ObjectId barlineId) {
+  SetPathFromPart(part, m_targetIds, m_targets);
+  m_targetIds[kBarlineLevel] = barlineId;
+}
+
+void CScoreAtomOperation::SetPathFromMeasure(CMeasure* measure, IdPath& ids,
+                                             TargetPath& targets) {
+  ids[3] = measure ? measure->GetId() : 0;
+  targets[3] = measure;
+  SetPathFromBar(measure ? measure->GetBar() : nullptr, ids, targets, false);
+  SetPathFromStaff(measure ? measure->GetStaff() : nullptr, ids, targets);
+}
+
+CPart* CScoreAtomOperation::TargetPart() const { return static_cast<CPart*>(m_targets[0]); }
+CSystem* CScoreAtomOperation::TargetBar() const { return static_cast<CSystem*>(m_targets[1]); }
+CStaff* CScoreAtomOperation::TargetStaff() const { return static_cast<CStaff*>(m_targets[2]); }
+CMeasure* CScoreAtomOperation::TargetMeasure() const {
+  return static_cast<CMeasure*>(m_targets[3]);
 }
 
 bool CScoreAtomOperation::Resolve(CScore* score, const IdPath& ids, TargetPath& targets) const {
@@ -71,20 +108,27 @@ CPart* CScoreAtomOperation::FindPart(CScore* score, ObjectId id) const {
   return score->FindPartById(id);
 }
 
-// The score containers below the part do not offer their find-by-id services
-// yet, so every lookup below the part answers "not found": an atom addressing
-// a staff, bar, measure or chunk fails to resolve rather than acting on the
-// wrong object. Each link is to call, on the container:
-//   kStaffInPart     CPart::FindStaff (id)
-//   kBarInPart       CPart::FindBar (id)
-//   kMeasureInBar    CSystem::FindMeasure (id)
-//   kMeasureInStaff  CStaff::FindMeasure (id)
-//   kChunkInMeasure  CMeasure::FindChunkById (id)
-//   kChildInChunk    CChunk::FindChildById (id)
+// One lookup per level. Chunks and what they contain join the path lookup
+// when measures hold notation objects; until then nothing is found there.
 CScoreObject* CScoreAtomOperation::FindInContainer(PathLink link, CScoreObject* container,
                                                    ObjectId id) const {
-  (void)link;
-  (void)container;
-  (void)id;
+  switch (link) {
+    case PathLink::kStaffInPart: {
+      const CSystemManager* manager = static_cast<CPart*>(container)->GetSystemManager();
+      return manager ? manager->FindStaffById(id) : nullptr;
+    }
+    case PathLink::kBarInPart: {
+      const CSystemManager* manager = static_cast<CPart*>(container)->GetSystemManager();
+      return manager ? manager->FindSystemById(id) : nullptr;
+    }
+    case PathLink::kMeasureInBar:
+      return static_cast<CSystem*>(container)->FindMeasureById(id);
+    case PathLink::kMeasureInStaff:
+      return static_cast<CStaff*>(container)->FindMeasureById(id);
+    case PathLink::kChunkInMeasure:
+      return static_cast<CMeasure*>(container)->FindChunkById(id);
+    case PathLink::kChildInChunk:
+      return nullptr;
+  }
   return nullptr;
 }

@@ -14,11 +14,17 @@
 
 class CScore;
 class CScoreObject;
+class CMeasure;
 class CPart;
+class CStaff;
+class CSystem;
 
 class CScoreAtomOperation : public CAtomOperation {
  public:
   static constexpr int kPathLevels = 7;
+  // A barline belongs to two bars: its atoms keep its part at level 0 and
+  // its id here, and look it up among the part's barlines at every run.
+  static constexpr int kBarlineLevel = 4;
   using IdPath = std::array<ObjectId, kPathLevels>;
   using TargetPath = std::array<CScoreObject*, kPathLevels>;
 
@@ -44,6 +50,15 @@ class CScoreAtomOperation : public CAtomOperation {
   void SetTargetLevel(int level, CScoreObject* object);
   // Level 0.
   void SetPathFromPart(CPart* part, IdPath& ids, TargetPath& targets);
+  // Level 2, and the staff's part at level 0.
+  void SetPathFromStaff(CStaff* staff, IdPath& ids, TargetPath& targets);
+  // Level 1, and with withPart the bar's part at level 0.
+  void SetPathFromBar(CSystem* bar, IdPath& ids, TargetPath& targets, bool withPart);
+  // Level 0 and the barline's id at kBarlineLevel of the own path.
+  void SetBarlinePath(CPart* part, ObjectId barlineId);
+  // Level 3, its staff at level 2, that staff's part at level 0 and the
+  // measure's bar at level 1.
+  void SetPathFromMeasure(CMeasure* measure, IdPath& ids, TargetPath& targets);
 
   // Looks the path up in `score`, filling `targets`; false when a level that
   // the path uses cannot be found.
@@ -63,6 +78,11 @@ class CScoreAtomOperation : public CAtomOperation {
   CScoreAtomOperation() = default;
 
   void SetDepth(int depth) { m_depth = depth; }
+  // The targets found at the levels of the own path (null until resolved).
+  CPart* TargetPart() const;
+  CSystem* TargetBar() const;
+  CStaff* TargetStaff() const;
+  CMeasure* TargetMeasure() const;
   // The start of every concrete Execute: resolves the own path when it is not
   // resolved yet; false when that fails (and Execute must then fail).
   bool EnsureResolved();

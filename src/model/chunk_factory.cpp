@@ -5,8 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "model/measure.h"
 #include "model/part.h"
+#include "model/staff.h"
+#include "model/system.h"
 #include "model/vaz_reader.h"
+#include "notation/barline_chunk.h"
 
 namespace {
 
@@ -55,8 +59,9 @@ struct FactoryEntry {
 // itself and segment tags ("~") are never stored. Each entry gets its creator
 // when its class is built; until then the tag reads as unknown.
 constexpr std::array<FactoryEntry, 60> kFactory = {{
-    {MakeTag("part"), &Create<CPart>}, {MakeTag("staf"), nullptr}, {MakeTag("syst"), nullptr},
-    {MakeTag("meas"), nullptr}, {MakeTag("brln"), nullptr}, {MakeTag("repe"), nullptr},
+    {MakeTag("part"), &Create<CPart>}, {MakeTag("staf"), &Create<CStaff>},
+    {MakeTag("syst"), &Create<CSystem>}, {MakeTag("meas"), &Create<CMeasure>},
+    {MakeTag("brln"), &Create<CBarlineChunk>}, {MakeTag("repe"), nullptr},
     {MakeTag("arpg"), nullptr}, {MakeTag("clef"), nullptr}, {MakeTag("kysg"), nullptr},
     {MakeTag("tmsg"), nullptr}, {MakeTag("temk"), nullptr}, {MakeTag("temp"), nullptr},
     {MakeTag("brth"), nullptr}, {MakeTag("dyns"), nullptr}, {MakeTag("expr"), nullptr},

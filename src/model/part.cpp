@@ -1,17 +1,95 @@
 #include "model/part.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "history/operation_manager.h"
+#include "history/part_operations.h"
+#include "history/staff_operations.h"
+#include "history/system_operations.h"
+#include "model/bracket_table.h"
+#include "model/chunk_factory.h"
+#include "model/load_ownership.h"
+#include "model/measure.h"
+#include "model/new_part_settings.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "model/system_manager.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/barline_chunk.h"
+#include "platform/progress.h"
+#include "platform/string_ids.h"
+
+namespace {
+// Reference groups of a loaded part.
+constexpr size_t kPartStaffGroup = 0;
+constexpr size_t kPartBarGroup = 1;
+
+// Values a new score gives its bars, in 1/360 mm.
+constexpr int32_t kFirstBarIndent = 6705;
+constexpr int32_t kNewScoreLineOffset = -3048;
+// From the new-document layout values to measure distances.
+constexpr double kLayoutUnitsPerValue = 12.700000000000001;
+}  // namespace
 
 CPart::CPart(ObjectId id) : CScoreObject(tags::kPart, id) {}
 
+CPart::~CPart() { delete m_pManager; }
+
+// ---------------------------------------------------------------- attachment
+
+void CPart::CreateSystemManager(TObjectIdCounter* counter) {
+  m_refGroups.resize(std::max<size_t>(m_refGroups.size(), 2));
+  m_pManager = new CSystemManager(counter);
+  m_pManager->Init(this, static_cast<int>(m_refGroups[kPartStaffGroup].size()),
+                   static_cast<int>(m_refGroups[kPartBarGroup].size()));
+}
+
 void CPart::AttachToScore(CScore* score) {
   m_pScore = score;
-  m_refGroups.resize(2);
+  if (!m_pManager) CreateSystemManager(score ? score->GetIdCounter() : nullptr);
 }
+
+void CPart::AttachForCopy(TObjectIdCounter* counter) {
+  if (!m_pManager) CreateSystemManager(counter);
+}
+
+void CPart::AttachEmpty(CScore* score) {
+  m_pScore = score;
+  if (m_pManager) return;
+  m_pManager = new CSystemManager(score ? score->GetIdCounter() : nullptr);
+  m_pManager->Init(this, 0, 0);
+}
+
+void CPart::AttachWithOneStaffAndBar(CScore* score) {
+  m_pScore = score;
+  if (m_pManager) return;
+  m_pManager = new CSystemManager(score ? score->GetIdCounter() : nullptr);
+  m_pManager->InitWithOneStaffAndBar(this);
+}
+
+void CPart::AttachWithIds(CScore* score, ObjectId staffId, ObjectId barId, ObjectId measureId,
+                          ObjectId startBarlineId, ObjectId endBarlineId) {
+  m_pScore = score;
+  if (m_pManager) return;
+  m_pManager = new CSystemManager(score ? score->GetIdCounter() : nullptr);
+  m_pManager->InitWithIds(this, staffId, barId, measureId, startBarlineId, endBarlineId);
+}
+
+void CPart::AddStaffId(ObjectId id) {
+  m_refGroups.resize(std::max<size_t>(m_refGroups.size(), 2));
+  m_refGroups[kPartStaffGroup].push_back(id);
+}
+
+void CPart::AddBarId(ObjectId id) {
+  m_refGroups.resize(std::max<size_t>(m_refGroups.size(), 2));
+  m_refGroups[kPartBarGroup].push_back(id);
+}
+
+// ---------------------------------------------------------------- values
 
 int32_t CPart::GetParam(int index) const {
   switch (index) {
@@ -33,8 +111,298 @@ void CPart::SetParam(int index, int32_t value) {
   }
 }
 
+void CPart::SetParamUndoable(COperationManager& manager, int index, int32_t value) {
+  manager.Apply(new COpPartParam(this, index, value));
+}
+
+void CPart::SetNameUndoable(COperationManager& manager, const std::string& name) {
+  manager.Apply(new COpPartName(this, name));
+}
+
+// ---------------------------------------------------------------- edits
+
+void CPart::ChangePageTemplates(COperationManager& manager, const TPageFormatList& formats,
+                                bool keepLayout, IProgress* progress) {
+  if (progress) progress->PushRange(3);
+  // With keepLayout the page layout remembers every line's and bar's width
+  // here and gives the bars their share of the new lines afterwards, once
+  // parts are laid out in pages.
+  (void)keepLayout;
+  manager.Apply(new COpPartPageTemplates(this, formats));
+  if (progress) {
+    progress->Step(1);
+    progress->Step(1);
+    progress->Step(1);
+    progress->PopRange();
+  }
+}
+
+CStaff* CPart::InsertStaffUndoable(COperationManager& manager, int index, int32_t kind,
+                                   const CStaff* sourceStaff) {
+  if (!m_pManager) return nullptr;
+  manager.Begin(IDS_CREATE_STAFF);
+  TBracketTable table;
+  table.BuildFromPart(*this);
+  const ObjectId id = manager.NewObjectId();
+  manager.Apply(new COpStaffIns(this, index, id, kind));
+  CStaff* staff = m_pManager->CreateMeasuresForStaff(manager, id, sourceStaff);
+  if (staff) {
+    // The callers show the measures they need.
+    for (int i = 0; i < staff->GetMeasureSlotCount(); ++i)
+      if (CMeasure* measure = staff->GetMeasure(i)) measure->ShowHide(manager, false);
+    table.InsertStaffEntry(staff->GetIndex(), staff, sourceStaff);
+    table.ApplyUndoable(manager);
+  }
+  manager.End();
+  return staff;
+}
+
+void CPart::Delete(COperationManager& manager) {
+  if (!m_pManager || !m_pScore) return;
+  const int index = m_pScore->GetPartIndex(this);
+  if (index < 0) return;
+  m_pManager->DeleteAll(manager);
+  if (manager.GetHistory()) {
+    manager.Add(new COpPartPageTemplates(this, m_pageFormats));
+    manager.Add(new COpPartName(this, std::string()));
+    // Parameters 2 and 3 are recorded too: a re-created part has them 0.
+    for (int param : {1, 0, 2, 3}) SetParamUndoable(manager, param, 0);
+    RecordSkeletonForUndo(manager);
+  }
+  TPartSkeleton skeleton;
+  skeleton.index = index;
+  skeleton.part = GetId();
+  if (const CStaff* staff = m_pManager->GetStaff(0)) {
+    skeleton.staff = staff->GetId();
+    skeleton.staffKind = staff->GetKind();
+  }
+  if (const CSystem* bar = m_pManager->GetFirstSystem()) {
+    skeleton.bar = bar->GetId();
+    if (const CMeasure* measure = bar->GetMeasure(0)) skeleton.measure = measure->GetId();
+    if (const CBarlineChunk* start = bar->GetBarline(true)) skeleton.startBarline = start->GetId();
+    if (const CBarlineChunk* end = bar->GetBarline(false)) skeleton.endBarline = end->GetId();
+  }
+  // Deletes this part.
+  manager.Apply(new COpPartDel(m_pScore, skeleton));
+}
+
+void CPart::RecordSkeletonForUndo(COperationManager& manager) {
+  // Each atom sets a value to itself: undoing the part deletion re-creates
+  // a plain skeleton, then these give it back what it had.
+  if (CStaff* staff = m_pManager->GetStaff(0)) {
+    manager.Add(new COpStaffBracketing(staff, staff->GetBracketing()));
+    manager.Add(new COpStaffNameAbbr(staff, staff->GetName(), staff->GetShortName()));
+    manager.Add(new COpStaffTemplate(staff, staff->GetTemplate()));
+  }
+  CSystem* bar = m_pManager->GetFirstSystem();
+  if (!bar) return;
+  for (int i = 0; i < CSystem::kParamCount; ++i) bar->SetParamUndoable(manager, i, bar->GetParam(i));
+  manager.Add(new COpSystemSetMultiRest(bar, bar->GetMeasureCount()));
+  // Its width and barlines were recorded as the part was cleared.
+  for (int i = 0; i < bar->GetSlotCount(); ++i) {
+    CMeasure* measure = bar->GetMeasure(i);
+    if (!measure) continue;
+    for (int param = 0; param < CMeasure::kParamCount; ++param)
+      measure->SetParamUndoable(manager, param, measure->GetParam(param));
+    measure->SetRecogRectUndoable(manager, measure->GetRecogRect());
+    measure->ShowHide(manager, measure->IsShown());
+  }
+}
+
+void CPart::SetUpFromNewScoreSettings(COperationManager& manager,
+                                      const TNewPartSettings& settings) {
+  if (!m_pManager) return;
+  SetParamUndoable(manager, 0, settings.param0);
+  SetParamUndoable(manager, 1, settings.param1);
+  SetNameUndoable(manager, settings.partName);
+
+  // Bars: the first is there; the others are inserted at index 1, so the
+  // first stays first.
+  const int barCount = std::max(1, settings.lineCount * settings.barsPerLine);
+  const int32_t systemSpacing = (settings.v - settings.w) * 127 / 2;
+  for (int i = 0; i < barCount; ++i) {
+    CSystem* bar = i == 0 ? m_pManager->GetFirstSystem()
+                          : m_pManager->InsertSystemUndoable(manager, 1, true);
+    if (!bar) continue;
+    bar->SetParamUndoable(manager, 1, i == 0 ? kFirstBarIndent : 0);
+    bar->SetParamUndoable(manager, 3, kNewScoreLineOffset);
+    bar->SetParamUndoable(manager, 0, systemSpacing);
+  }
+
+  const int staffCount =
+      std::clamp(settings.staffCount, 1, static_cast<int>(TNewPartSettings::kMaxStaves));
+  for (int i = 0; i < staffCount; ++i) {
+    CStaff* staff = i == 0 ? m_pManager->GetStaff(0)
+                           : m_pManager->InsertStaffUndoable(manager, CStaff::kNormal,
+                                                             m_pManager->GetStaffCount());
+    if (!staff) break;
+    m_pManager->CreateMissingMeasures(staff->GetIndex(), manager);
+    staff->ShowAllMeasures(manager);
+    staff->SetBracketingUndoable(manager, settings.bracketing[static_cast<size_t>(i)]);
+    staff->SetTemplateUndoable(manager, settings.templates[static_cast<size_t>(i)]);
+  }
+  // A 4/4 time signature goes into the first bar here once bars hold time
+  // signatures.
+  ApplyStaffClefsAndKeys(manager, settings);
+  manager.Apply(new COpPartPageTemplates(this, settings.pageFormats));
+  Relayout();
+  // The page layout then spreads the line widths over barsPerLine bars, and
+  // a piano score (two normal staves) pans its staves apart once measures
+  // hold controller events.
+}
+
+void CPart::ApplyStaffClefsAndKeys(COperationManager& manager, const TNewPartSettings& settings) {
+  if (!m_pManager) return;
+  const auto distance = static_cast<int32_t>(std::trunc(settings.w * 0.5 * kLayoutUnitsPerValue));
+  const auto lineDistance = static_cast<int32_t>(std::trunc(settings.h * kLayoutUnitsPerValue));
+  for (CStaff* staff : m_pManager->GetStaves()) {
+    for (int i = 0; i < staff->GetMeasureSlotCount(); ++i) {
+      CMeasure* measure = staff->GetMeasure(i);
+      if (!measure) continue;
+      measure->SetParamUndoable(manager, CMeasure::kParamTopDistance, distance);
+      measure->SetParamUndoable(manager, CMeasure::kParamBottomDistance, distance);
+      measure->SetParamUndoable(manager, CMeasure::kParamLineDistance, lineDistance);
+    }
+    // The staff's first clef and key signature come from the settings' clef
+    // and key tables once measures hold clefs and key signatures.
+  }
+}
+
+void CPart::NormalizeBracketing(COperationManager& manager) {
+  TBracketTable table;
+  table.BuildFromPart(*this);
+  table.RecomputeGroupEnds();
+  table.ApplyUndoable(manager);
+}
+
+// ---------------------------------------------------------------- layout
+
+void CPart::LayoutPages(bool longView) {
+  // The page layout fills the part's pages from its page formats here.
+  (void)longView;
+}
+
+void CPart::Relayout() {
+  if (m_pScore) m_pScore->RelayoutParts(this);
+}
+
+void CPart::BumpScoreChangeCounter() {
+  if (m_pScore) m_pScore->AdvanceChangeCounter();
+}
+
+// ---------------------------------------------------------------- finders
+
+CSystem* CPart::FindSystemById(ObjectId id) const {
+  return m_pManager ? m_pManager->FindSystemById(id) : nullptr;
+}
+
+CStaff* CPart::FindStaffById(ObjectId id) const {
+  return m_pManager ? m_pManager->FindStaffById(id) : nullptr;
+}
+
+CBarlineChunk* CPart::FindBarlineById(ObjectId id) const {
+  return m_pManager ? m_pManager->FindBarlineById(id) : nullptr;
+}
+
+int CPart::GetSystemCount() const { return m_pManager ? m_pManager->GetSystemCount() : 0; }
+
+void CPart::RenumberBars() {
+  if (m_pManager) m_pManager->RenumberBars();
+}
+
+// ---------------------------------------------------------------- copies
+
+CPart* CPart::Duplicate(CScore* target) const {
+  CVazWriter writer;
+  Write(writer);
+  CVazReader reader(writer, nullptr);
+  ScoreObjectList objects;
+  if (!CreateChunksFromStream(objects, reader)) {
+    DeleteObjects(objects);
+    return nullptr;
+  }
+  SortObjectsByTag(objects);
+
+  TObjectIdCounter privateCounter;
+  TObjectIdCounter* counter = target ? target->GetIdCounter() : nullptr;
+  if (!counter) counter = &privateCounter;
+  CPart* copy = nullptr;
+  for (CScoreObject* object : objects) {
+    if (object->GetTag() != tags::kPart) continue;
+    copy = static_cast<CPart*>(object);
+    copy->AttachForCopy(counter);
+  }
+  LinkObjects(objects);
+  SettleOwnership(objects, copy ? std::vector<CPart*>{copy} : std::vector<CPart*>{});
+  if (!copy) return nullptr;
+
+  copy->RenumberBars();
+  copy->SetScore(target);
+  for (CScoreObject* object : objects)
+    if (object) object->AfterLoad();
+  copy->SetScore(nullptr);
+
+  // The copy starts a new document: its ids run 1, 2, 3 ... in tag order.
+  counter->Reset(0);
+  CObjectIdAssigner(*counter).AssignFreshIds(objects);
+  for (CScoreObject* object : objects)
+    if (object) object->ReleaseReferences();
+  return copy;
+}
+
+void CPart::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
+                            ScoreObjectList& created) {
+  claimed.insert(this);
+  if (m_pManager) m_pManager->RepairAfterLink(claimed, created);
+}
+
+// ---------------------------------------------------------------- objects
+
+void CPart::SetCopyMark(bool value) {
+  CScoreObject::SetCopyMark(value);
+  if (m_pManager) m_pManager->SetCopyMark(value);
+}
+
+bool CPart::UpdateCopyMark() {
+  m_copyMark = m_pManager && m_pManager->UpdateCopyMark() ? 1 : 0;
+  return m_copyMark != 0;
+}
+
+void CPart::CollectObjects(ScoreObjectList& list) {
+  if (m_pManager) m_pManager->CollectObjects(list);
+  list.push_back(this);
+}
+
+void CPart::Write(CVazWriter& writer) const {
+  WriteRecord(writer);
+  if (!m_pManager) return;
+  m_pManager->WriteStaves(writer);
+  m_pManager->WriteSystems(writer);
+}
+
+void CPart::WriteBody(CVazWriter& writer) const {
+  writer.WriteStdString(m_name);
+  writer.WriteU8(m_param0 ? 1 : 0);
+  writer.WriteU8(m_param1 ? 1 : 0);
+  writer.WriteI32(m_param2);
+  writer.WriteI32(m_param3);
+  m_pageFormats.Write(writer);
+  if (m_pManager) {
+    m_pManager->WriteStaffIds(writer);
+    m_pManager->WriteSystemIds(writer);
+  } else {
+    writer.WriteIdList({});
+    writer.WriteIdList({});
+  }
+  writer.WriteU16(static_cast<uint16_t>(std::min<size_t>(m_pageImages.size(), 0xFFFF)));
+  for (size_t i = 0; i < m_pageImages.size() && i < 0xFFFF; ++i) {
+    writer.WriteStdString(m_pageImages[i].path);
+    writer.WriteU16(m_pageImages[i].page);
+  }
+}
+
 void CPart::ReadBody(CVazReader& reader) {
-  m_refGroups.resize(2);
+  m_refGroups.assign(2, {});
   m_name = reader.ReadStdString();
   m_param0 = reader.ReadU8() != 0;
   m_param1 = reader.ReadU8() != 0;
@@ -43,8 +411,8 @@ void CPart::ReadBody(CVazReader& reader) {
     m_param3 = reader.ReadI32();
   }
   m_pageFormats.Read(reader);
-  reader.ReadIdList(m_refGroups[0]);
-  reader.ReadIdList(m_refGroups[1]);
+  reader.ReadIdList(m_refGroups[kPartStaffGroup]);
+  reader.ReadIdList(m_refGroups[kPartBarGroup]);
   const uint16_t count = reader.ReadU16();
   m_pageImages.clear();
   // Each entry takes at least four bytes: a count larger than what remains
@@ -58,20 +426,25 @@ void CPart::ReadBody(CVazReader& reader) {
   }
 }
 
-void CPart::WriteBody(CVazWriter& writer) const {
-  writer.WriteStdString(m_name);
-  writer.WriteU8(m_param0 ? 1 : 0);
-  writer.WriteU8(m_param1 ? 1 : 0);
-  writer.WriteI32(m_param2);
-  writer.WriteI32(m_param3);
-  m_pageFormats.Write(writer);
-  // Staves and bars join the part with the system manager; until then the
-  // part lists none.
-  writer.WriteIdList({});
-  writer.WriteIdList({});
-  writer.WriteU16(static_cast<uint16_t>(std::min<size_t>(m_pageImages.size(), 0xFFFF)));
-  for (size_t i = 0; i < m_pageImages.size() && i < 0xFFFF; ++i) {
-    writer.WriteStdString(m_pageImages[i].path);
-    writer.WriteU16(m_pageImages[i].page);
-  }
+void CPart::Link(CScoreObject* target) {
+  if (!m_pManager || m_refGroups.size() <= kPartBarGroup) return;
+  const ChunkTag tag = target->GetTag();
+  const size_t group = tag == tags::kStaff ? kPartStaffGroup : tag == tags::kSystem ? kPartBarGroup : 2;
+  if (group > kPartBarGroup) return;
+  const auto& ids = m_refGroups[group];
+  auto it = std::find(ids.begin(), ids.end(), target->GetId());
+  if (it == ids.end()) return;
+  const int index = static_cast<int>(it - ids.begin());
+  if (group == kPartStaffGroup) m_pManager->SetStaffAt(index, static_cast<CStaff*>(target));
+  else m_pManager->SetSystemAt(index, static_cast<CSystem*>(target));
+}
+
+void CPart::AfterLoad() {
+  // Bars without a time signature take the one before them here once bars
+  // hold time signatures.
+  RenumberBars();
+}
+
+void CPart::ForgetLinks() {
+  if (m_pManager) m_pManager->ForgetContent();
 }

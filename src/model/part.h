@@ -1,18 +1,25 @@
 #pragma once
-// A part of the score: its staves and bars under one system manager, its
-// page set-up and the page images it was recognised from. So far the part
-// keeps its own record (name, parameters, page formats, page images) and the
-// ids of its staves and bars; the system manager comes with the staves and
-// bars.
+// A part of the score: one system manager with the part's staves and bars,
+// its name and parameters, its page set-up and the page images it was
+// recognised from. The unit below the score in a VAZ file, the unit that is
+// duplicated into a new document, and the entry point of part-wide edits.
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "model/score_object.h"
 #include "model/page_format_list.h"
+#include "model/score_object.h"
 
+class CBarlineChunk;
+class COperationManager;
 class CScore;
+class CStaff;
+class CSystem;
+class CSystemManager;
 class CVazWriter;
+class IProgress;
+struct TNewPartSettings;
 
 class CPart : public CScoreObject {
  public:
@@ -24,32 +31,113 @@ class CPart : public CScoreObject {
   };
 
   explicit CPart(ObjectId id);
+  ~CPart() override;
 
   CScore* GetScore() const { return m_pScore; }
   void SetScore(CScore* score) { m_pScore = score; }
-  // Attaches the part to its score after a load.
-  void AttachToScore(CScore* score);
+  // Null until the part is attached.
+  CSystemManager* GetSystemManager() const { return m_pManager; }
   int GetIndex() const { return m_index; }
   void SetIndex(int index) { m_index = index; }
 
+  // --- Attachment: each creates the system manager on the score's id
+  // counter (none is created a second time).
+  // A part read from a file: slots for the staves and bars it lists.
+  void AttachToScore(CScore* score);
+  // The same without a score, on the given counter (a part being copied).
+  void AttachForCopy(TObjectIdCounter* counter);
+  // No staves and no bars.
+  void AttachEmpty(CScore* score);
+  // One normal staff and one bar.
+  void AttachWithOneStaffAndBar(CScore* score);
+  // One staff and one bar with its measure and barlines, under given ids.
+  void AttachWithIds(CScore* score, ObjectId staffId, ObjectId barId, ObjectId measureId,
+                     ObjectId startBarlineId, ObjectId endBarlineId);
+  // The ids the part lists (the converter of old files fills them).
+  void AddStaffId(ObjectId id);
+  void AddBarId(ObjectId id);
+
+  // --- Name and parameters (0 and 1 flags, 2 and 3 signed values)
   const std::string& GetName() const { return m_name; }
   void SetName(const std::string& name) { m_name = name; }
-  // Parameters 0 and 1 are flags, 2 and 3 signed values.
   int32_t GetParam(int index) const;
   void SetParam(int index, int32_t value);
+  void SetParamUndoable(COperationManager& manager, int index, int32_t value);
+  void SetNameUndoable(COperationManager& manager, const std::string& name);
 
   TPageFormatList& GetPageFormats() { return m_pageFormats; }
   const TPageFormatList& GetPageFormats() const { return m_pageFormats; }
   std::vector<TPageImage>& GetPageImages() { return m_pageImages; }
   const std::vector<TPageImage>& GetPageImages() const { return m_pageImages; }
 
-  // The "part" record; a writer set to selection only lists only the
-  // copy-marked staves and bars.
+  // --- Part-level edits
+  // New page formats as an edit; with keepLayout the bars keep their share
+  // of their lines.
+  void ChangePageTemplates(COperationManager& manager, const TPageFormatList& formats,
+                           bool keepLayout, IProgress* progress);
+  // Step "Create staff": a staff of the kind at the index with a measure in
+  // every bar, all hidden; with a source staff the measures take its
+  // measures' layout and the staff joins its bracket groups.
+  CStaff* InsertStaffUndoable(COperationManager& manager, int index, int32_t kind,
+                              const CStaff* sourceStaff);
+  // Deletes the part as an edit: it is reduced to one staff and one empty
+  // bar, and that skeleton goes with COpPartDel. The caller opens the step.
+  void Delete(COperationManager& manager);
+  // Sets a new part (one staff, one bar) up from the new-document settings.
+  void SetUpFromNewScoreSettings(COperationManager& manager, const TNewPartSettings& settings);
+  // The measures' distances from the settings (and, once measures hold
+  // them, clefs and keys).
+  void ApplyStaffClefsAndKeys(COperationManager& manager, const TNewPartSettings& settings);
+  // First and last bits of the bracket groups as the member bits imply,
+  // as step "Change bracketing".
+  void NormalizeBracketing(COperationManager& manager);
+
+  // --- Layout
+  // The page layout lays the part out into pages once it exists; until then
+  // the part has no laid-out pages.
+  void LayoutPages(bool longView);
+  // Asks the score to lay this part out again.
+  void Relayout();
+  void BumpScoreChangeCounter();
+
+  // --- Finders and numbering
+  CSystem* FindSystemById(ObjectId id) const;
+  CStaff* FindStaffById(ObjectId id) const;
+  CBarlineChunk* FindBarlineById(ObjectId id) const;
+  int GetSystemCount() const;
+  void RenumberBars();
+
+  // --- Copies and objects
+  // A deep copy for the score of a new document, its objects numbered 1, 2,
+  // 3 ... in tag order (the target document's counter restarts at 0). The
+  // caller adds the copy to the target score.
+  CPart* Duplicate(CScore* target) const;
+  // After a link pass: see CSystemManager::RepairAfterLink.
+  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed, ScoreObjectList& created);
+
+  void SetCopyMark(bool value) override;
+  bool UpdateCopyMark() override;
+  // The system manager's objects, then the part.
+  void CollectObjects(ScoreObjectList& list) override;
+  // The "part" record, then the staves and the bars.
+  void Write(CVazWriter& writer) const override;
+  // A writer set to selection only lists only the copy-marked staves and
+  // bars.
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
+  void Link(CScoreObject* target) override;
+  // Numbers the bars.
+  void AfterLoad() override;
+  void ForgetLinks() override;
 
  private:
+  void CreateSystemManager(TObjectIdCounter* counter);
+  // Records, with undo, what the skeleton of a deleted part had of its own,
+  // so that undoing the deletion brings it back.
+  void RecordSkeletonForUndo(COperationManager& manager);
+
   CScore* m_pScore = nullptr;
+  CSystemManager* m_pManager = nullptr;
   int m_index = -1;
   std::string m_name;
   bool m_param0 = false;

@@ -1,19 +1,24 @@
 #include "model/score.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "history/operation_manager.h"
+#include "history/option_ids.h"
+#include "history/part_operations.h"
 #include "history/properties_owner.h"
 #include "history/score_operations.h"
 #include "model/chunk_factory.h"
+#include "model/load_ownership.h"
 #include "model/midi_services.h"
+#include "model/new_part_settings.h"
 #include "model/part.h"
+#include "model/system_manager.h"
 #include "model/score_document.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "platform/progress.h"
+#include "platform/string_ids.h"
 
 namespace {
 
@@ -106,25 +111,26 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   LinkObjects(objects);
   progress.Step(1);
 
+  // Every record read takes the next id, in record order.
   TObjectIdCounter privateCounter;
   TObjectIdCounter* counter = GetIdCounter();
-  CObjectIdAssigner(counter ? *counter : privateCounter).AssignFreshIds(objects);
-  for (CScoreObject* object : objects) object->AfterLoad();
+  CObjectIdAssigner assigner(counter ? *counter : privateCounter);
+  assigner.AssignFreshIds(objects);
+  // Every object gets exactly one owner; what no kept part holds is freed,
+  // and what stands in for missing objects takes ids after the others.
+  const size_t readCount = objects.size();
+  SettleOwnership(objects, m_parts);
+  assigner.AssignFreshIds(ScoreObjectList(objects.begin() + static_cast<std::ptrdiff_t>(readCount),
+                                          objects.end()));
+  for (CScoreObject* object : objects)
+    if (object) object->AfterLoad();
   for (CScoreObject*& object : objects)
-    if (object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
+    if (object && object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
+  for (CScoreObject* object : objects)
+    if (object) object->ReleaseReferences();
   progress.Step(1);
-
-  // Objects that no container took over would otherwise never be freed.
-  ScoreObjectList owned;
-  CollectObjects(owned);
-  const std::unordered_set<CScoreObject*> reachable(owned.begin(), owned.end());
-  for (CScoreObject* object : objects) {
-    if (!object) continue;
-    if (reachable.count(object)) object->ReleaseReferences();
-    else delete object;
-  }
   // The remaining steps (useless clefs of old files, staff relinking, bar
-  // timings) belong to the staves and bars, which parts do not hold yet.
+  // timings) belong to the notation objects that measures will hold.
   progress.Step(4);
   progress.PopRange();
 
@@ -209,12 +215,76 @@ std::pair<uint32_t, uint32_t> CScore::CurrentDrumTrackMix() const {
   return {kDefaultDrumPan, kDefaultDrumVolume};
 }
 
+// ---------------------------------------------------------------- new scores
+
+bool CScore::InitNew(IScoreDocument* document, const TNewScoreSetup& setup) {
+  m_pDocument = document;
+  const bool fromTemplateFile = !setup.templateFile.empty();
+  if (fromTemplateFile) {
+    CVazReader reader(setup.templateFile, document);
+    CNullProgress progress;
+    if (!reader.LoadFile() || !OpenFromBuffer(document, reader, progress).Loaded()) return false;
+  }
+  if (!m_instrumentTable.LoadUser()) m_instrumentTable.LoadFactory();
+  m_title = setup.title;
+  m_composer = setup.composer;
+  // What the new score is built with cannot be undone. The edits act on
+  // this score, which need not be the document's yet.
+  COperationManager manager(document, nullptr, GetIdCounter());
+  manager.SetScoreOverride(this);
+  if (!fromTemplateFile) {
+    manager.Begin(0);
+    InsertPartFromInfoUndoable(manager, 0, setup.part);
+    manager.End();
+  }
+  SetDefaultTempo(setup.tempoNoteValue, setup.tempoDotted, setup.tempoPerMinute);
+  RenumberParts();
+  RelayoutParts(nullptr);
+  if (fromTemplateFile) {
+    ApplyPageTemplates(manager, setup.pageFormats, setup.keepLayout, nullptr);
+    RelayoutParts(nullptr);
+  }
+  return true;
+}
+
+std::unique_ptr<CScore> CScore::Duplicate(IScoreDocument* document, const CPart& part) const {
+  auto copy = std::make_unique<CScore>();
+  copy->SetDocument(document);
+  CPart* partCopy = part.Duplicate(copy.get());
+  if (!partCopy) return nullptr;
+  copy->AddPart(partCopy);
+  copy->m_textStyles = m_textStyles;
+  copy->m_instrumentTable = m_instrumentTable;
+  copy->m_percussionMap = m_percussionMap;
+  copy->SetDrumTrackPlan(&m_drumTrackPlan, &part == m_pDrumTrackPart ? partCopy : nullptr);
+  copy->m_defaultTempo = m_defaultTempo;
+  copy->m_title = m_title;
+  copy->m_composer = m_composer;
+  copy->m_scanLayout = m_scanLayout;
+  copy->RelayoutParts(nullptr);
+  return copy;
+}
+
 // ---------------------------------------------------------------- parts
 
 void CScore::AddPart(CPart* part) {
   m_parts.push_back(part);
   part->SetScore(this);
   RenumberParts();
+  // The part's MIDI twin joins the MIDI model here once it models parts.
+}
+
+CPart* CScore::InsertPartAt(int index, ObjectId partId, ObjectId staffId, ObjectId barId,
+                            ObjectId measureId, ObjectId startBarlineId,
+                            ObjectId endBarlineId) {
+  auto* part = new CPart(partId);
+  part->AttachWithIds(this, staffId, barId, measureId, startBarlineId, endBarlineId);
+  const int at = std::clamp(index, 0, GetPartCount());
+  m_parts.insert(m_parts.begin() + at, part);
+  RenumberParts();
+  RelayoutParts(nullptr);
+  // The part's MIDI twin is built here once the MIDI model has parts.
+  return part;
 }
 
 void CScore::RemovePartAt(int index) {
@@ -222,8 +292,63 @@ void CScore::RemovePartAt(int index) {
   CPart* part = m_parts[static_cast<size_t>(index)];
   m_parts.erase(m_parts.begin() + index);
   if (part == m_pDrumTrackPart) m_pDrumTrackPart = nullptr;
+  // The part's MIDI twin leaves the MIDI model here once it has parts.
   delete part;
   RenumberParts();
+}
+
+CPart* CScore::InsertPartUndoable(COperationManager& manager, int index) {
+  manager.Begin(IDS_INSERT_PART);
+  TPartSkeleton skeleton;
+  skeleton.index = index;
+  skeleton.part = manager.NewObjectId();
+  skeleton.staff = manager.NewObjectId();
+  skeleton.bar = manager.NewObjectId();
+  skeleton.measure = manager.NewObjectId();
+  skeleton.startBarline = manager.NewObjectId();
+  skeleton.endBarline = manager.NewObjectId();
+  manager.Apply(new COpPartIns(this, skeleton));
+  manager.End();
+  return FindPartById(skeleton.part);
+}
+
+CPart* CScore::InsertPartFromInfoUndoable(COperationManager& manager, int index,
+                                          const TNewPartSettings& settings) {
+  manager.Begin(IDS_INSERT_PART);
+  CPart* part = InsertPartUndoable(manager, index);
+  if (part) part->SetUpFromNewScoreSettings(manager, settings);
+  manager.End();
+  RelayoutParts(nullptr);
+  return part;
+}
+
+void CScore::DeletePartUndoable(CPart* part, COperationManager& manager) {
+  if (!part || GetPartIndex(part) < 0) return;
+  manager.Begin(IDS_DELETE_PART);
+  part->Delete(manager);
+  manager.End();
+  RenumberParts();
+  RelayoutParts(nullptr);
+}
+
+void CScore::ApplyPageTemplates(COperationManager& manager, const TPageFormatList& formats,
+                                bool keepLayout, IProgress* progress) {
+  if (progress) progress->PushRange(GetPartCount());
+  for (CPart* part : std::vector<CPart*>(m_parts)) {
+    TPageFormatList own = part->GetPageFormats();
+    own.SetLayoutKind(formats.GetLayoutKind());
+    own.SetPaper(formats.GetPaper());
+    own.SetOrientation(formats.GetOrientation());
+    for (int i = 0; i < TPageFormatList::kPositionCount; ++i)
+      own.SetPositionFormat(i, formats.GetPositionFormat(i));
+    part->ChangePageTemplates(manager, own, keepLayout, progress);
+    if (progress) progress->Step(1);
+  }
+  if (progress) progress->PopRange();
+}
+
+void CScore::RenumberAllBars() {
+  for (CPart* part : m_parts) part->RenumberBars();
 }
 
 CPart* CScore::FindPartById(ObjectId id) const {
@@ -263,9 +388,35 @@ void CScore::SetDefaultTempo(int32_t noteValue, int32_t dotted, int32_t perMinut
   m_defaultTempo = {noteValue, dotted, perMinute};
 }
 
+void CScore::SetDefaultTempoUndoable(COperationManager& manager, int32_t noteValue,
+                                     int32_t dotted, int32_t perMinute) {
+  manager.Begin(IDS_SET_DEFAULT_TEMPO);
+  manager.Apply(new COpScoreDefaultTempo(this, {noteValue, dotted, perMinute}));
+  manager.End();
+}
+
 void CScore::CopySettingsFrom(const CScore& other) {
   m_instrumentTable = other.m_instrumentTable;
   m_textStyles = other.m_textStyles;
+}
+
+void CScore::ChangeTextStylesUndoable(COperationManager& manager, const CETextStyleMgr& styles,
+                                      const std::vector<int>& deletedStyles) {
+  // Texts using a deleted style are given the default style here, with
+  // undo, once measures hold texts.
+  (void)deletedStyles;
+  manager.Apply(new COpScoreTextStylesChange(this, styles));
+}
+
+void CScore::MergeVoicesTable(COperationManager& manager, const CInstrumentTemplates& templates) {
+  CInstrumentTemplates merged = m_instrumentTable;
+  std::vector<int> map;
+  merged.Merge(templates, map);
+  manager.Apply(new COpScoreVoicesChange(this, merged));
+}
+
+int32_t CScore::GetFirstBarNumber() const {
+  return m_pDocument ? m_pDocument->GetOptions().GetPrefInt(nv::opt::kFirstMeasureNumber) : 1;
 }
 
 void CScore::SetDrumTrackPlan(const CAutoDrumTrackList* plan, CPart* part) {
@@ -294,9 +445,7 @@ void CScore::SetParam(int index, int value) {
 }
 
 void CScore::SetParamUndoable(COperationManager& manager, int index, int value) {
-  // Without a history the change is made directly and recorded nowhere.
-  if (!manager.GetHistory()) SetParam(index, value);
-  else manager.Add(new COpScoreParam(this, index, value));
+  manager.Apply(new COpScoreParam(this, index, value));
 }
 
 // ---------------------------------------------------------------- layout
@@ -312,8 +461,11 @@ void CScore::AdvanceChangeCounter() {
   if (m_changeCounter == 0) m_changeCounter = 1;
 }
 
-void CScore::RelayoutParts(CPart* /*part*/) {
-  // Parts are laid out in pages once the layout exists; the counter tells
-  // views that what they drew is out of date.
+void CScore::RelayoutParts(CPart* part) {
+  const bool longView = m_viewMode == kLongView;
+  if (part) part->LayoutPages(longView);
+  else
+    for (CPart* each : m_parts) each->LayoutPages(longView);
+  // The counter tells views that what they drew is out of date.
   AdvanceChangeCounter();
 }

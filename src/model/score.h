@@ -24,6 +24,9 @@ class IProgress;
 class IScoreDocument;
 class CVazReader;
 class CVazWriter;
+class TPageFormatList;
+struct TNewPartSettings;
+struct TNewScoreSetup;
 
 // How opening a VAZ image ended.
 enum class VazLoadStatus {
@@ -59,6 +62,15 @@ class CScore : public CScoreObject {
   TObjectIdCounter* GetIdCounter() const;
 
   // --- Files
+  // Builds a new score for the document: from the setup's template file
+  // (false when it cannot be read), or with one part set up from the
+  // setup's part settings; the instrument table is read again from the
+  // user's or the factory template file. None of it can be undone.
+  bool InitNew(IScoreDocument* document, const TNewScoreSetup& setup);
+  // A new score for another document holding a copy of one part of this
+  // score, with this score's settings; null when the part cannot be copied.
+  std::unique_ptr<CScore> Duplicate(IScoreDocument* document, const CPart& part) const;
+
   // Attaches to the document and loads the VAZ image in the reader's buffer:
   // header checks, then Load. Runs on whatever thread the caller chose (the
   // document runs it on a worker under its progress dialog) and shows
@@ -83,8 +95,25 @@ class CScore : public CScoreObject {
   int GetPartCount() const { return static_cast<int>(m_parts.size()); }
   // Appends the part and takes ownership.
   void AddPart(CPart* part);
+  // A part of one staff and one bar (its measure and two barlines) under the
+  // given ids, inserted at the index (appended past the end).
+  CPart* InsertPartAt(int index, ObjectId partId, ObjectId staffId, ObjectId barId,
+                      ObjectId measureId, ObjectId startBarlineId, ObjectId endBarlineId);
   // Removes and deletes the part at the index.
   void RemovePartAt(int index);
+  // Step "Insert part": a part of one staff and one bar; null when it cannot
+  // be found afterwards.
+  CPart* InsertPartUndoable(COperationManager& manager, int index);
+  // The same step, with the part set up from the new-document settings.
+  CPart* InsertPartFromInfoUndoable(COperationManager& manager, int index,
+                                    const TNewPartSettings& settings);
+  // Step "Delete part".
+  void DeletePartUndoable(CPart* part, COperationManager& manager);
+  // Every part's page formats take the list's layout kind, paper,
+  // orientation and position formats (each keeps its recognised pages).
+  void ApplyPageTemplates(COperationManager& manager, const TPageFormatList& formats,
+                          bool keepLayout, IProgress* progress);
+  void RenumberAllBars();
   CPart* FindPartById(ObjectId id) const;
   int GetPartIndex(const CPart* part) const;
   void RenumberParts();
@@ -100,6 +129,9 @@ class CScore : public CScoreObject {
   void SetComposer(const std::string& composer) { m_composer = composer; }
   const TDefaultTempo& GetDefaultTempo() const { return m_defaultTempo; }
   void SetDefaultTempo(int32_t noteValue, int32_t dotted, int32_t perMinute);
+  // Step "Set default tempo".
+  void SetDefaultTempoUndoable(COperationManager& manager, int32_t noteValue, int32_t dotted,
+                               int32_t perMinute);
   CInstrumentTemplates& GetInstrumentTable() { return m_instrumentTable; }
   const CInstrumentTemplates& GetInstrumentTable() const { return m_instrumentTable; }
   void CopyInstrumentTable(const CInstrumentTemplates& source) { m_instrumentTable = source; }
@@ -107,6 +139,17 @@ class CScore : public CScoreObject {
   const CETextStyleMgr& GetTextStyles() const { return m_textStyles; }
   // The other score's instrument table and whole text-style table.
   void CopySettingsFrom(const CScore& other);
+  // The given table becomes the score's text styles, as an edit. Texts that
+  // use one of the deleted styles (indexes in the old table) fall back to the
+  // default style once measures hold texts.
+  void ChangeTextStylesUndoable(COperationManager& manager, const CETextStyleMgr& styles,
+                                const std::vector<int>& deletedStyles);
+  // The score's instrument table with the given templates merged in, as an
+  // edit (no step of its own).
+  void MergeVoicesTable(COperationManager& manager, const CInstrumentTemplates& templates);
+  // The number of the first bar of every part (document option "Starting
+  // number"; 1 without a document).
+  int32_t GetFirstBarNumber() const;
   TPercussionMap& GetPercussionMap() { return m_percussionMap; }
   const TPercussionMap& GetPercussionMap() const { return m_percussionMap; }
   const CAutoDrumTrackList& GetDrumTrackPlan() const { return m_drumTrackPlan; }

@@ -68,6 +68,10 @@ class CScoreObject : public CScoreSyncObject {
     return false;
   }
   virtual void AfterLoad() {}
+  // A container that a load leaves without an owner lets go of the objects
+  // it linked, without deleting them, so that the load frees every object
+  // exactly once.
+  virtual void ForgetLinks() {}
   // Appends this object; containers first let each owned child collect itself.
   virtual void CollectObjects(ScoreObjectList& list) { list.push_back(this); }
 

@@ -14,11 +14,16 @@ inline constexpr uint16_t kFirstChunkFormat = 512;           // older files use 
 inline constexpr uint16_t kDrumTrackPart = 513;              // score: id of the drum-track part
 inline constexpr uint16_t kScanLayout = 516;                 // score: scan-layout flag
 inline constexpr uint16_t kPageFormatFullForm = 518;         // page format: full record
+inline constexpr uint16_t kMeasurePositionWord = 518;        // measure: parameter 3
+inline constexpr uint16_t kBarlineRepeatCount = 518;         // barline: repeat count
+inline constexpr uint16_t kStaffVoiceRecords = 521;          // staff: four voice records
 inline constexpr uint16_t kPartSignedParams = 523;           // part: parameters 2 and 3
 inline constexpr uint16_t kDrumTrackMix = 525;               // score: drum-track pan and volume
 inline constexpr uint16_t kOptionFontFields = 526;           // options: fonts field by field
+inline constexpr uint16_t kStaffVoiceMix = 527;              // staff voice: volume, pan, mute, solo
 inline constexpr uint16_t kPortVolumes = 528;                // score: volumes of 32 ports
 inline constexpr uint16_t kOptionFourByteValues = 528;       // options: ints and doubles in 4 bytes
+inline constexpr uint16_t kStaffVoiceMixFlags = 530;         // staff voice: volume/pan presence flags
 inline constexpr uint16_t kCurrent = 530;                    // what this program writes
 
 }  // namespace vaz

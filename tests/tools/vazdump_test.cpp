@@ -12,6 +12,10 @@
 
 #include "app/notevander4_doc.h"
 #include "model/part.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/barline_chunk.h"
 #include "model/score.h"
 #include "model/vaz_writer.h"
 #include "model_dump.h"
@@ -103,19 +107,34 @@ TEST_F(VazdumpModel, DumpsTheLoadedModelAndResavesIdentically) {
   score.SetTitle("Nocturne");
   score.SetDefaultTempo(4, 1, 66);
   auto* part = new CPart(original.GetIdCounter().NewId());
+  part->AttachWithOneStaffAndBar(&score);
   part->SetName("Piano");
   score.AddPart(part);
+  CSystemManager& manager = *part->GetSystemManager();
+  manager.InsertStaff(0, CStaff::kOssiaBelow, 1)->CreateMeasuresForAllBars();
+  manager.GetStaff(0)->SetName("Right hand");
+  manager.InsertBar(1, 9000, CBarlineChunk::kFinal)->SetMeasureCount(3);
+  // A load numbers the objects in file order: once through a load, the file
+  // holds the ids every later load gives.
+  const fs::path first = fs::path(NV_TEST_BINARY_DIR) / "model-first.vaz";
+  ASSERT_TRUE(original.OnSaveDocument(first.string()));
+  CNotevander4Doc loaded;
+  ASSERT_TRUE(loaded.OnOpenDocument(first.string()));
   const fs::path saved = fs::path(NV_TEST_BINARY_DIR) / "model.vaz";
-  ASSERT_TRUE(original.OnSaveDocument(saved.string()));
+  ASSERT_TRUE(loaded.OnSaveDocument(saved.string()));
 
   const Result dump = RunVazdump({"--model", saved.string()});
   ASSERT_EQ(dump.exitCode, 0) << dump.output;
   // The tool prints what the program's own load gives.
-  CNotevander4Doc loaded;
-  ASSERT_TRUE(loaded.OnOpenDocument(saved.string()));
-  EXPECT_EQ(dump.output, Dump(loaded));
+  CNotevander4Doc reloaded;
+  ASSERT_TRUE(reloaded.OnOpenDocument(saved.string()));
+  EXPECT_EQ(dump.output, Dump(reloaded));
   EXPECT_NE(dump.output.find("  title \"Nocturne\""), std::string::npos);
   EXPECT_NE(dump.output.find("part id 1 index 0 name \"Piano\""), std::string::npos);
+  EXPECT_NE(dump.output.find("  system-manager staves 2 bars 2"), std::string::npos);
+  EXPECT_NE(dump.output.find("name \"Right hand\""), std::string::npos);
+  EXPECT_NE(dump.output.find("width 9000 multi-rest 3"), std::string::npos) << dump.output;
+  EXPECT_NE(dump.output.find("number 5 kind 3"), std::string::npos) << dump.output;
   EXPECT_NE(dump.output.find("document-options"), std::string::npos);
 
   const fs::path resaved = fs::path(NV_TEST_BINARY_DIR) / "model-resaved.vaz";

@@ -10,10 +10,15 @@
 #include "history/property_set.h"
 #include "model/auto_drum_track_list.h"
 #include "midi/model/midi_instrument.h"
+#include "model/measure.h"
 #include "model/page_format_list.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "model/system_manager.h"
 #include "model/vaz_writer.h"
+#include "notation/barline_chunk.h"
 
 namespace {
 
@@ -80,6 +85,58 @@ void DumpPageFormat(const char* what, const TPageFormat& f, std::ostream& out) {
       << " extra " << f.extraTop << ' ' << f.extraBottom << "\n";
 }
 
+void DumpStaff(const CStaff& staff, std::ostream& out) {
+  char word[16];
+  std::snprintf(word, sizeof word, "0x%x", staff.GetBracketing());
+  out << "  staff id " << staff.GetId() << " index " << staff.GetIndex() << " kind "
+      << staff.GetKind() << " template " << staff.GetTemplate() << " bracketing " << word
+      << " name \"" << staff.GetName() << "\" short \"" << staff.GetShortName() << "\"\n";
+  for (int v = 0; v < CStaff::kVoiceCount; ++v) {
+    const TStaffVoiceRecord& voice = staff.GetVoiceRecord(v);
+    out << "    voice " << v << " port " << voice.port << " channel " << int(voice.channel)
+        << " locked " << int(voice.locked) << " transposition " << voice.transposition
+        << " program " << int(voice.program) << " mix " << int(voice.mixFlags) << " volume "
+        << int(voice.volume) << " pan " << int(voice.pan) << " mute " << int(voice.mute)
+        << " solo " << int(voice.solo) << "\n";
+  }
+}
+
+void DumpBarline(const CBarlineChunk* barline, std::ostream& out) {
+  if (!barline) {
+    out << "  barline none\n";
+    return;
+  }
+  out << "  barline id " << barline->GetId() << " number " << barline->GetNumber() << " kind "
+      << barline->GetKind() << " hidden " << barline->GetParam(CBarlineChunk::kParamHidden)
+      << " break " << barline->GetParam(CBarlineChunk::kParamBreak) << " repeats "
+      << barline->GetParam(CBarlineChunk::kParamRepeatCount) << " endings "
+      << barline->GetEndingMask() << " ending-end " << barline->EndsEnding() << "\n";
+}
+
+void DumpBar(const CSystem& bar, std::ostream& out) {
+  out << "  bar id " << bar.GetId() << " index " << bar.GetIndex() << " width "
+      << bar.GetStoredWidth() << " multi-rest " << bar.GetMeasureCount() << " params";
+  for (int i = 0; i < CSystem::kParamCount; ++i) out << ' ' << bar.GetParam(i);
+  out << "\n";
+  for (int i = 0; i < bar.GetSlotCount(); ++i) {
+    const CMeasure* measure = bar.GetMeasure(i);
+    if (!measure) {
+      out << "    measure none\n";
+      continue;
+    }
+    const CRecogRect& rect = measure->GetRecogRect();
+    out << "    measure id " << measure->GetId() << " staff "
+        << (measure->GetStaff() ? static_cast<long>(measure->GetStaff()->GetId()) : -1)
+        << " params";
+    for (int p = 0; p < CMeasure::kParamCount; ++p) out << ' ' << measure->GetParam(p);
+    out << " shown " << measure->IsShown() << " repeat-last " << measure->IsRepeatLast()
+        << " rect " << rect.page;
+    if (rect.HasPage())
+      out << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
+    out << "\n";
+  }
+}
+
 void DumpPart(const CPart& part, std::ostream& out) {
   out << "part id " << part.GetId() << " index " << part.GetIndex() << " name \""
       << part.GetName() << "\" params " << part.GetParam(0) << ' ' << part.GetParam(1) << ' '
@@ -92,6 +149,17 @@ void DumpPart(const CPart& part, std::ostream& out) {
   for (const TPageFormat& page : formats.GetRecognizedPages()) DumpPageFormat("page", page, out);
   for (const auto& image : part.GetPageImages())
     out << "  page-image \"" << image.path << "\" " << image.page << "\n";
+  const CSystemManager* manager = part.GetSystemManager();
+  if (!manager) return;
+  out << "  system-manager staves " << manager->GetStaffCount() << " bars "
+      << manager->GetSystemCount() << "\n";
+  for (const CStaff* staff : manager->GetStaves()) DumpStaff(*staff, out);
+  // The barlines stand between the bars, in file order.
+  if (const CSystem* first = manager->GetFirstSystem()) DumpBarline(first->GetBarline(true), out);
+  for (const CSystem* bar : manager->GetSystems()) {
+    DumpBar(*bar, out);
+    DumpBarline(bar->GetBarline(false), out);
+  }
 }
 
 // Every document option with its stored form, in ascending id.

@@ -1,0 +1,17 @@
+#pragma once
+// Who owns what after the link pass of a load or a copy. The records name
+// their containers and children by id, and a damaged or crafted file may name
+// an object in two places or leave gaps; before anything else runs, every
+// object must have exactly one owner and every container a consistent
+// content.
+#include <vector>
+
+#include "model/score_object.h"
+
+class CPart;
+
+// The owners (the parts the score keeps, in order) take what they linked
+// as one consistent whole (CPart::RepairAfterLink); objects made to fill gaps
+// are appended to the list. Every object that no owner holds then lets go of
+// its links and is deleted, and its list entry is cleared.
+void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners);
