@@ -10,6 +10,7 @@ NV_PACKAGES=(
   clang lld libclang-rt-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libasound2-dev sox
 )
 
 nv_install_missing() {
