@@ -3,7 +3,6 @@
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
 #include "midi/performance/timer_words.h"
-#include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -57,15 +56,15 @@ struct TUnloadAtExit {
 
 void SetTimerLibraryLoader(TimerLibraryLoader loader) { g_loader = std::move(loader); }
 
-void InitTimerLibrary(ITimerMessageSink* playbackWindow) { LoadTimerLibrary(playbackWindow); }
-
-bool LoadTimerLibrary(ITimerMessageSink* window) {
+bool LoadTimerLibrary(ITimerMessageSink* window, std::string* failure) {
   FreeTimerLibrary();
   auto module = LoadModule(kTimerLibraryName);
   if (!module) {
-    std::string text = nv::LoadResString(IDS_TIMER_LIBRARY_LOAD_FAILED);
-    if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, kTimerLibraryName);
-    AfxMessageBox(text, MB_OK);
+    if (failure) {
+      *failure = nv::LoadResString(IDS_TIMER_LIBRARY_LOAD_FAILED);
+      if (auto at = failure->find("%s"); at != std::string::npos)
+        failure->replace(at, 2, kTimerLibraryName);
+    }
     return false;
   }
   g_module = std::move(module);

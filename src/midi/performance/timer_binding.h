@@ -33,11 +33,11 @@ class ITimerLibraryModule {
 using TimerLibraryLoader = std::function<std::unique_ptr<ITimerLibraryModule>(const std::string&)>;
 void SetTimerLibraryLoader(TimerLibraryLoader loader);  // empty = the default
 
-// Start-up: loads and binds the library for the playback window (null when
-// there is none). A library that cannot be loaded is reported to the user
-// (message 44178); one that refuses to start is dropped silently.
-void InitTimerLibrary(ITimerMessageSink* playbackWindow);
-bool LoadTimerLibrary(ITimerMessageSink* window);
+// Loads and binds the library for the playback window (null when there is
+// none). When the file cannot be loaded, `failure` gets the text the user
+// must see (message 44178); a library that refuses to start is dropped
+// silently, without a text. The application shows the text (InitTimerLibrary).
+bool LoadTimerLibrary(ITimerMessageSink* window, std::string* failure = nullptr);
 // Looks every entry up by name; true only when InitializeDll exists and
 // accepts the window by answering exactly 1.
 bool BindTimerLibrary(const ITimerLibraryModule& module, ITimerMessageSink* window);

@@ -163,27 +163,25 @@ TEST_F(TimerBindingTest, BuiltInLibraryLoadsAndPlays) {
 
 TEST_F(TimerBindingTest, MissingLibraryIsReportedOnceAndEveryWrapperAnswersNeutrally) {
   SetTimerLibraryLoader([](const std::string&) { return nullptr; });
-  MessageCapture capture;
-  EXPECT_FALSE(LoadTimerLibrary(nullptr));
+  std::string failure;
+  EXPECT_FALSE(LoadTimerLibrary(nullptr, &failure));
   EXPECT_FALSE(IsTimerLibraryLoaded());
-  ASSERT_EQ(capture.messages.size(), 1u);
-  EXPECT_EQ(capture.messages[0],
+  EXPECT_EQ(failure,
             "Failed to load midi library (ra5Reved.dll). Playback and recording will not be "
             "possible.");
   EXPECT_EQ(Answers(), NeutralAnswers());
   CallTheVoidOnes();
   TmrSetOption(1, 3);
   TmrSetEchoTarget(0, 9);
-  EXPECT_EQ(capture.messages.size(), 1u);
 }
 
 TEST_F(TimerBindingTest, LibraryRefusingToStartIsDroppedSilently) {
   for (int answer : {0, 2, -1}) {
     UseModule({}, answer);
-    MessageCapture capture;
-    EXPECT_FALSE(LoadTimerLibrary(nullptr)) << answer;
+    std::string failure;
+    EXPECT_FALSE(LoadTimerLibrary(nullptr, &failure)) << answer;
     EXPECT_FALSE(IsTimerLibraryLoaded());
-    EXPECT_TRUE(capture.messages.empty());
+    EXPECT_TRUE(failure.empty());
     EXPECT_EQ(loadedName, kTimerLibraryName);
     EXPECT_EQ(Answers(), NeutralAnswers()) << answer;
   }
