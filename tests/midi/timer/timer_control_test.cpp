@@ -109,7 +109,7 @@ std::vector<std::tuple<int64_t, int, int>> Clicks(const std::vector<TCapturedMes
 
 class MetronomeTest : public TimerEngineTest {
  protected:
-  void Setup(uint32_t leadIn) {
+  void SetUpMetronome(uint32_t leadIn) {
     engine.MidiMessage(Value16(timer_code::kMetronomePort, 0), 0);
     engine.MidiMessage(Value16(timer_code::kMetronomeChannel, 9), 0);
     engine.MidiMessage(Value16(timer_code::kPrimaryClickPitch, 76), 0);
@@ -133,7 +133,7 @@ class MetronomeTest : public TimerEngineTest {
 };
 
 TEST_F(MetronomeTest, LeadInClicksEvenWithTheMetronomeOff) {
-  Setup(1);
+  SetUpMetronome(1);
   Record(0);
   clock.AdvanceTo(3 * 120 * kTickUs + 2 * 120 * kTickUs);
   EXPECT_EQ(Clicks(Port(0), kTickUs), (std::vector<std::tuple<int64_t, int, int>>{
@@ -152,7 +152,7 @@ TEST_F(MetronomeTest, FlagsChooseTheBeatsAfterTheLeadIn) {
   };
   for (const TCase& c : cases) {
     devices->ClearCaptured();
-    Setup(1);
+    SetUpMetronome(1);
     Record(c.flags);
     clock.AdvanceBy(500 * kTickUs);
     engine.StopRecord();
@@ -166,7 +166,7 @@ TEST_F(MetronomeTest, FlagsChooseTheBeatsAfterTheLeadIn) {
 }
 
 TEST_F(MetronomeTest, TimeSignatureRecordRestartsTheBar) {
-  Setup(0);
+  SetUpMetronome(0);
   engine.EnableSound(1);
   Put(60, Control(timer_code::kTimeSignature, 2 << 16 | 3 << 8));  // 2/8 from tick 60
   Put(10'000, Word(kOn, 60, 1));
