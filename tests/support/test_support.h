@@ -4,6 +4,9 @@
 // the user, and whole-file reads. Header-only: nothing in tests/support is
 // built on its own, each test binary compiles what it includes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <cstdlib>
@@ -103,6 +106,25 @@ inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file) {
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(nv::ReadWholeFile(file, bytes)) << file;
   return bytes;
+}
+
+// Runs a shell command with a time limit: its exit code (-1 when it did not
+// end normally) and what it wrote to stdout and stderr together.
+struct CommandResult {
+  int exitCode = -1;
+  std::string output;
+};
+inline CommandResult RunCommand(const std::string& command, int timeoutSeconds = 60) {
+  CommandResult result;
+  const std::string limited =
+      "timeout " + std::to_string(timeoutSeconds) + " " + command + " 2>&1";
+  FILE* pipe = popen(limited.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
 }
 
 }  // namespace nv::test

@@ -3,8 +3,6 @@
 // with sound in it (measured with sox).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,25 +11,13 @@
 
 #include "midi/timer/fluid_synth_output.h"
 #include "sequence_source.h"
+#include "support/test_support.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct TRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
-
-TRun RunCommand(const std::string& command) {
-  TRun run;
-  FILE* pipe = popen(("timeout 60 " + command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using TRun = nv::test::CommandResult;
+using nv::test::RunCommand;
 
 TRun Midiplay(const std::string& arguments) { return RunCommand(std::string(NV_MIDIPLAY) + " " + arguments); }
 

@@ -17,28 +17,18 @@
 #include "model/vaz_writer.h"
 #include "model_dump.h"
 #include "platform/file_io.h"
+#include "support/test_support.h"
 #include "support/vaz_builder.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
+using Result = nv::test::CommandResult;
 
 Result RunVazdump(const std::vector<std::string>& args) {
   std::string command = NV_VAZDUMP;
   for (const auto& arg : args) command += " '" + arg + "'";
-  command = "timeout 20 " + command + " 2>&1";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buf[512];
-  while (fgets(buf, sizeof buf, pipe)) result.output += buf;
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return nv::test::RunCommand(command, 20);
 }
 
 fs::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {

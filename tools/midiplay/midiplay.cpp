@@ -33,20 +33,11 @@ class CRenderDevices : public IMidiDeviceSystem {
   std::vector<std::string> OutputDeviceNames() override { return {}; }
   std::vector<std::string> InputDeviceNames() override { return {}; }
   std::unique_ptr<IMidiOutputPort> OpenOutput(int portIndex) override {
-    return portIndex == 0 ? std::make_unique<CPort>(m_synth) : nullptr;
+    return portIndex == 0 ? MakeSharedSynthPort(m_synth) : nullptr;
   }
   std::unique_ptr<IMidiInputPort> OpenInput(int, MidiInputCallback) override { return nullptr; }
 
  private:
-  class CPort : public IMidiOutputPort {
-   public:
-    explicit CPort(std::shared_ptr<CFluidSynthOutput> synth) : m_synth(std::move(synth)) {}
-    void Send(const uint8_t* bytes, size_t size) override { m_synth->Send(bytes, size); }
-    void SetLevel(int left, int right) override { m_synth->SetLevel(left, right); }
-
-   private:
-    std::shared_ptr<CFluidSynthOutput> m_synth;
-  };
   std::shared_ptr<CFluidSynthOutput> m_synth;
 };
 

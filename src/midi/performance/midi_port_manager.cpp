@@ -184,34 +184,27 @@ TMidiChannelSlot* CMidiPortManager::Slot(int port, int channel) {
 
 // ------------------------------------------------------------ queries
 
-bool CMidiPortManager::FindFreeChannel(bool drum, int& port, int& channel) const {
+bool CMidiPortManager::FindFirstChannel(bool drum, bool freeOnly, int& port, int& channel) const {
   port = channel = 0;
   for (int p = 0; p < static_cast<int>(m_outPorts.size()); ++p) {
     if (!IsUsable(p)) continue;
     for (int c = 0; c < kChannels; ++c) {
-      if (m_outPorts[p].IsDrumChannel(c) == drum && m_outPorts[p].slots[c].program == 255) {
-        port = p;
-        channel = c;
-        return true;
-      }
+      if (m_outPorts[p].IsDrumChannel(c) != drum) continue;
+      if (freeOnly && m_outPorts[p].slots[c].program != 255) continue;
+      port = p;
+      channel = c;
+      return true;
     }
   }
   return false;
 }
 
+bool CMidiPortManager::FindFreeChannel(bool drum, int& port, int& channel) const {
+  return FindFirstChannel(drum, true, port, channel);
+}
+
 bool CMidiPortManager::FindChannel(bool drum, int& port, int& channel) const {
-  port = channel = 0;
-  for (int p = 0; p < static_cast<int>(m_outPorts.size()); ++p) {
-    if (!IsUsable(p)) continue;
-    for (int c = 0; c < kChannels; ++c) {
-      if (m_outPorts[p].IsDrumChannel(c) == drum) {
-        port = p;
-        channel = c;
-        return true;
-      }
-    }
-  }
-  return false;
+  return FindFirstChannel(drum, false, port, channel);
 }
 
 bool CMidiPortManager::FindNextChannel(int port, int channel, bool drum, int& nextPort,

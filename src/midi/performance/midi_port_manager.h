@@ -135,6 +135,7 @@ class CMidiPortManager {
 
  private:
   TMidiChannelSlot* Slot(int port, int channel);
+  bool FindFirstChannel(bool drum, bool freeOnly, int& port, int& channel) const;
   bool IsUsable(int port) const;
   void ChannelChanged(CMidiInstrument& instrument, int code);
 

@@ -150,3 +150,19 @@ bool CFluidSynthOutput::RenderBlock() {
   std::lock_guard lock(m_fluid->mutex);
   return m_fluid->renderer && fluid_file_renderer_process_block(m_fluid->renderer) == FLUID_OK;
 }
+
+namespace {
+class CSharedSynthPort : public IMidiOutputPort {
+ public:
+  explicit CSharedSynthPort(std::shared_ptr<CFluidSynthOutput> synth) : m_synth(std::move(synth)) {}
+  void Send(const uint8_t* bytes, size_t size) override { m_synth->Send(bytes, size); }
+  void SetLevel(int left, int right) override { m_synth->SetLevel(left, right); }
+
+ private:
+  std::shared_ptr<CFluidSynthOutput> m_synth;
+};
+}  // namespace
+
+std::unique_ptr<IMidiOutputPort> MakeSharedSynthPort(std::shared_ptr<CFluidSynthOutput> synth) {
+  return synth ? std::make_unique<CSharedSynthPort>(std::move(synth)) : nullptr;
+}

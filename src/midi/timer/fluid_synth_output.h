@@ -43,3 +43,6 @@ class CFluidSynthOutput : public IMidiOutputPort {
   int m_blockFrames = 64;
   int m_sampleRate = 44100;
 };
+
+// An output port that plays on a synthesizer shared with other ports.
+std::unique_ptr<IMidiOutputPort> MakeSharedSynthPort(std::shared_ptr<CFluidSynthOutput> synth);

@@ -93,17 +93,6 @@ class CSequencerInput : public IMidiInputPort {
   MidiInputCallback m_callback;
 };
 
-// Port 0 is one synthesizer shared by every opening of it.
-class CSharedSynthPort : public IMidiOutputPort {
- public:
-  explicit CSharedSynthPort(std::shared_ptr<CFluidSynthOutput> synth) : m_synth(std::move(synth)) {}
-  void Send(const uint8_t* bytes, size_t size) override { m_synth->Send(bytes, size); }
-  void SetLevel(int left, int right) override { m_synth->SetLevel(left, right); }
-
- private:
-  std::shared_ptr<CFluidSynthOutput> m_synth;
-};
-
 class CSystemMidiDevices : public IMidiDeviceSystem {
  public:
   std::vector<std::string> OutputDeviceNames() override {
@@ -129,8 +118,9 @@ class CSystemMidiDevices : public IMidiDeviceSystem {
   std::unique_ptr<IMidiOutputPort> OpenOutput(int portIndex) override {
     std::lock_guard lock(m_mutex);
     if (portIndex == 0) {
+      // Port 0 is one synthesizer shared by every opening of it.
       if (!m_synth) m_synth = CFluidSynthOutput::Create({});
-      return m_synth ? std::make_unique<CSharedSynthPort>(m_synth) : nullptr;
+      return MakeSharedSynthPort(m_synth);
     }
     if (portIndex < 0 || !Sequencer()) return nullptr;
     try {
