@@ -10,11 +10,19 @@ namespace {
 
 using Kind = CTimerCircularBuffer::Kind;
 
-TimerBackendFactory g_factory;
-// The engine's clock outlives the engine (the engine detaches from it when
-// it ends).
-std::shared_ptr<ITimerClock> g_clock;
-std::unique_ptr<CTimerEngine> g_engine;
+// The library's state lives until the process ends: the program may tell
+// the library to end (BeforeFreeDll) from its own clean-up at exit, after
+// ordinary globals are gone. The clock outlives the engine, which detaches
+// from it when it ends.
+struct TLibraryState {
+  TimerBackendFactory factory;
+  std::shared_ptr<ITimerClock> clock;
+  std::unique_ptr<CTimerEngine> engine;
+};
+TLibraryState& State() {
+  static TLibraryState* state = new TLibraryState;
+  return *state;
+}
 
 TTimerStart MakeStart(int32_t mode, int32_t barMs, int32_t beatMs, int32_t startTime,
                       timerlib::TWindow window, TTimerBuffer output, uint32_t optionFlags,
@@ -36,67 +44,67 @@ TTimerStart MakeStart(int32_t mode, int32_t barMs, int32_t beatMs, int32_t start
 namespace timerlib {
 
 int InitializeDll(TWindow window) {
-  g_engine.reset();
-  g_clock.reset();
+  State().engine.reset();
+  State().clock.reset();
   TTimerBackend backend;
-  if (g_factory) {
-    backend = g_factory();
+  if (State().factory) {
+    backend = State().factory();
   } else {
     backend.clock = std::make_shared<CRealTimeClock>();
     backend.devices = GetMidiDeviceSystem();
   }
   if (!backend.clock) return 0;
-  g_clock = backend.clock;
-  g_engine = std::make_unique<CTimerEngine>(*g_clock, backend.devices);
-  g_engine->SetSink(window);
+  State().clock = backend.clock;
+  State().engine = std::make_unique<CTimerEngine>(*State().clock, backend.devices);
+  State().engine->SetSink(window);
   return 1;
 }
 
 void BeforeFreeDll() {
-  g_engine.reset();
-  g_clock.reset();
+  State().engine.reset();
+  State().clock.reset();
 }
 
 int SetTimerData(int32_t mode, int32_t barMs, int32_t beatMs, int32_t, int32_t startTime,
                  TWindow window, TTimerBuffer output, uint32_t optionFlags, uint32_t outputMask) {
-  return g_engine ? g_engine->SetTimerData(MakeStart(mode, barMs, beatMs, startTime, window,
+  return State().engine ? State().engine->SetTimerData(MakeStart(mode, barMs, beatMs, startTime, window,
                                                      output, optionFlags, outputMask))
                   : 0;
 }
 
 int StartTimer(int32_t mode, int32_t barMs, int32_t beatMs, int32_t, int32_t startTime,
                TWindow window, TTimerBuffer output, uint32_t optionFlags, uint32_t outputMask) {
-  return g_engine ? g_engine->StartTimer(MakeStart(mode, barMs, beatMs, startTime, window,
+  return State().engine ? State().engine->StartTimer(MakeStart(mode, barMs, beatMs, startTime, window,
                                                    output, optionFlags, outputMask))
                   : 0;
 }
 
 void StopTimer() {
-  if (g_engine) g_engine->StopTimer();
+  if (State().engine) State().engine->StopTimer();
 }
-int EnableSound(uint32_t outputMask) { return g_engine ? g_engine->EnableSound(outputMask) : 0; }
+int EnableSound(uint32_t outputMask) { return State().engine ? State().engine->EnableSound(outputMask) : 0; }
 void DisableSound() {
-  if (g_engine) g_engine->DisableSound();
+  if (State().engine) State().engine->DisableSound();
 }
 int StartNote(uint32_t word, uint32_t portMask) {
-  return g_engine ? g_engine->StartNote(word, portMask) : 0;
+  return State().engine ? State().engine->StartNote(word, portMask) : 0;
 }
 int StopNote(uint32_t word, uint32_t portMask) {
-  return g_engine ? g_engine->StopNote(word, portMask) : 0;
+  return State().engine ? State().engine->StopNote(word, portMask) : 0;
 }
 int MidiMessage(uint32_t word, int32_t argument) {
-  return g_engine ? g_engine->MidiMessage(word, argument) : 0;
+  return State().engine ? State().engine->MidiMessage(word, argument) : 0;
 }
 int GoToTime(int32_t time, TWindow window, TTimerBuffer output, int32_t) {
-  return g_engine ? g_engine->GoToTime(time, window, output) : 0;
+  return State().engine ? State().engine->GoToTime(time, window, output) : 0;
 }
 void StopRecord() {
-  if (g_engine) g_engine->StopRecord();
+  if (State().engine) State().engine->StopRecord();
 }
 
 int StartRecord(int32_t mode, TWindow window, TTimerBuffer output, TTimerBuffer input,
                 int32_t startTime, int32_t endTime, int32_t synchro, uint32_t inputMask) {
-  if (!g_engine) return 0;
+  if (!State().engine) return 0;
   TRecordStart start;
   start.mode = mode;
   start.sink = window;
@@ -106,59 +114,59 @@ int StartRecord(int32_t mode, TWindow window, TTimerBuffer output, TTimerBuffer 
   start.endTime = endTime;
   start.synchro = synchro != 0;
   start.inputMask = inputMask;
-  return g_engine->StartRecord(start);
+  return State().engine->StartRecord(start);
 }
 
 int StartEcho(uint32_t inputMask, uint32_t outputMask) {
-  return g_engine ? g_engine->StartEcho(inputMask, outputMask) : 0;
+  return State().engine ? State().engine->StartEcho(inputMask, outputMask) : 0;
 }
-int StopEcho() { return g_engine ? g_engine->StopEcho() : 0; }
+int StopEcho() { return State().engine ? State().engine->StopEcho() : 0; }
 TTimerBuffer AllocCircularBuffer(int32_t records) {
-  return g_engine ? g_engine->AllocBuffer(records) : 0;
+  return State().engine ? State().engine->AllocBuffer(records) : 0;
 }
 void ClearCircularBuffer(TTimerBuffer buffer) {
-  if (g_engine) g_engine->ClearBuffer(buffer);
+  if (State().engine) State().engine->ClearBuffer(buffer);
 }
 void FreeCircularBuffer(TTimerBuffer buffer) {
-  if (g_engine) g_engine->FreeBuffer(buffer);
+  if (State().engine) State().engine->FreeBuffer(buffer);
 }
-int IsBufFull(TTimerBuffer buffer) { return g_engine ? g_engine->IsBufFull(buffer) : 1; }
-int IsBufEmpty(TTimerBuffer buffer) { return g_engine ? g_engine->IsBufEmpty(buffer) : 1; }
+int IsBufFull(TTimerBuffer buffer) { return State().engine ? State().engine->IsBufFull(buffer) : 1; }
+int IsBufEmpty(TTimerBuffer buffer) { return State().engine ? State().engine->IsBufEmpty(buffer) : 1; }
 void PutEvent(TTimerBuffer buffer, const TTimerEvent* record) {
-  if (g_engine && record) g_engine->PutEvent(buffer, *record);
+  if (State().engine && record) State().engine->PutEvent(buffer, *record);
 }
 int GetEvent(TTimerBuffer buffer, TTimerEvent* record) {
-  return g_engine && record ? g_engine->GetEvent(buffer, *record) : 0;
+  return State().engine && record ? State().engine->GetEvent(buffer, *record) : 0;
 }
-int32_t GetNextTime(TTimerBuffer buffer) { return g_engine ? g_engine->GetNextTime(buffer) : -1; }
+int32_t GetNextTime(TTimerBuffer buffer) { return State().engine ? State().engine->GetNextTime(buffer) : -1; }
 int32_t GetLastPutTime(TTimerBuffer buffer) {
-  return g_engine ? g_engine->GetLastPutTime(buffer) : 0;
+  return State().engine ? State().engine->GetLastPutTime(buffer) : 0;
 }
 int GetLastPutEvent(TTimerBuffer buffer, TTimerEvent* record) {
-  return g_engine && record ? g_engine->GetLastPutEvent(buffer, *record) : 0;
+  return State().engine && record ? State().engine->GetLastPutEvent(buffer, *record) : 0;
 }
-int ChangeDir(TTimerBuffer buffer) { return g_engine ? g_engine->ChangeDir(buffer) : 0; }
-int CBufGetDir(TTimerBuffer buffer) { return g_engine ? g_engine->GetDir(buffer) : 0; }
+int ChangeDir(TTimerBuffer buffer) { return State().engine ? State().engine->ChangeDir(buffer) : 0; }
+int CBufGetDir(TTimerBuffer buffer) { return State().engine ? State().engine->GetDir(buffer) : 0; }
 int CBufSetDir(TTimerBuffer buffer, int32_t direction) {
-  return g_engine ? g_engine->SetDir(buffer, direction) : 0;
+  return State().engine ? State().engine->SetDir(buffer, direction) : 0;
 }
 int IsPending_WM_PERIOD(TTimerBuffer buffer) {
-  return g_engine ? g_engine->IsPending(buffer, Kind::kPeriod) : 0;
+  return State().engine ? State().engine->IsPending(buffer, Kind::kPeriod) : 0;
 }
 int IsPending_WM_TAKENEVENT(TTimerBuffer buffer) {
-  return g_engine ? g_engine->IsPending(buffer, Kind::kTaken) : 0;
+  return State().engine ? State().engine->IsPending(buffer, Kind::kTaken) : 0;
 }
 int IsPending_WM_INPUTEVENT(TTimerBuffer buffer) {
-  return g_engine ? g_engine->IsPending(buffer, Kind::kInput) : 0;
+  return State().engine ? State().engine->IsPending(buffer, Kind::kInput) : 0;
 }
 int SetPending_WM_PERIOD(TTimerBuffer buffer, int32_t pending) {
-  return g_engine ? g_engine->SetPending(buffer, Kind::kPeriod, pending) : 0;
+  return State().engine ? State().engine->SetPending(buffer, Kind::kPeriod, pending) : 0;
 }
 int SetPending_WM_TAKENEVENT(TTimerBuffer buffer, int32_t pending) {
-  return g_engine ? g_engine->SetPending(buffer, Kind::kTaken, pending) : 0;
+  return State().engine ? State().engine->SetPending(buffer, Kind::kTaken, pending) : 0;
 }
 int SetPending_WM_INPUTEVENT(TTimerBuffer buffer, int32_t pending) {
-  return g_engine ? g_engine->SetPending(buffer, Kind::kInput, pending) : 0;
+  return State().engine ? State().engine->SetPending(buffer, Kind::kInput, pending) : 0;
 }
 
 }  // namespace timerlib
@@ -225,6 +233,6 @@ TTimerProc TimerLibraryFindEntry(const char* name) {
 
 int TimerLibraryEntryCount() { return static_cast<int>(std::size(kExports)); }
 
-void SetTimerBackendFactory(TimerBackendFactory factory) { g_factory = std::move(factory); }
+void SetTimerBackendFactory(TimerBackendFactory factory) { State().factory = std::move(factory); }
 
-CTimerEngine* GetTimerEngine() { return g_engine.get(); }
+CTimerEngine* GetTimerEngine() { return State().engine.get(); }
