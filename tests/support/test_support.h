@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -107,15 +109,17 @@ inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file) {
   return bytes;
 }
 
-// Runs a shell command line: its exit status (-1 when it did not end
-// normally) and what it wrote to the standard output.
+// Runs a shell command with a time limit: its exit code (-1 when it did not
+// end normally) and what it wrote to stdout and stderr together.
 struct CommandResult {
   int exitCode = -1;
   std::string output;
 };
-inline CommandResult RunCommand(const std::string& command) {
+inline CommandResult RunCommand(const std::string& command, int timeoutSeconds = 60) {
   CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
+  const std::string limited =
+      "timeout " + std::to_string(timeoutSeconds) + " " + command + " 2>&1";
+  FILE* pipe = popen(limited.c_str(), "r");
   if (!pipe) return result;
   char buffer[512];
   while (fgets(buffer, sizeof buffer, pipe)) result.output += buffer;

@@ -33,7 +33,7 @@ Result RunVazdump(const std::vector<std::string>& args) {
   std::string command = NV_VAZDUMP;
   for (const auto& arg : args) command += " '" + arg + "'";
   // A reader that blocked (on a pipe, say) must fail the test, not hang it.
-  return nv::test::RunCommand("timeout 20 " + command + " 2>&1");
+  return nv::test::RunCommand(command, 20);
 }
 
 fs::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -14,6 +14,14 @@ void CMidiInstrument::SetVolume(int32_t value) {
   m_volumeExplicit = 1;
 }
 
+void CMidiInstrument::ReadFromChannelSlot(uint8_t program, int32_t pan, int32_t volume,
+                                          int32_t transposition) {
+  m_currentProgram = program;
+  m_pan = pan;
+  m_volume = volume;
+  m_transposition = transposition == 0 ? 100 : transposition;
+}
+
 CMidiInstrument* CMidiInstrumentList::CreateInstrument() {
   const int32_t id = m_pDocument ? static_cast<int32_t>(m_pDocument->GetIdCounter().NewId()) : -1;
   m_instruments.push_back(std::make_unique<CMidiInstrument>(id, this));

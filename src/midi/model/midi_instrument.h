@@ -27,12 +27,13 @@ class CMidiInstrument : public CMidiObject {
   void SetProgram(uint8_t program) { m_program = program; }
   // The own program; 0 while it follows a staff that is not linked.
   int32_t GetProgram() const { return m_program != 255 ? m_program : 0; }
-  // MIDI channel 0-15 and output port (0 = the MIDI mapper).
+  // MIDI channel 0-15 and output port (0 = the MIDI mapper, n+1 output
+  // device n).
   int32_t GetChannel() const { return m_channel; }
   void SetChannel(int32_t channel) { m_channel = static_cast<uint8_t>(channel); }
   int32_t GetPort() const { return m_port; }
   void SetPort(int32_t port) { m_port = port; }
-  // Channel and port fixed by the user.
+  // Channel and port fixed by the user, kept by the automatic assignment.
   bool IsLocked() const { return m_lock != 0; }
   void SetLocked(bool locked) { m_lock = locked ? 1 : 0; }
   // Halftones; 100 follows the staff's instrument.
@@ -47,6 +48,27 @@ class CMidiInstrument : public CMidiObject {
   bool HasExplicitPan() const { return m_panExplicit != 0; }
   bool HasExplicitVolume() const { return m_volumeExplicit != 0; }
 
+  // ---- What the port manager reads and assigns
+  // Channel events and notes of the model that use the instrument.
+  int32_t GetUseCount() const { return m_useCount; }
+  void SetUseCount(int32_t count) { m_useCount = count; }
+  int32_t GetNoteCount() const { return m_noteCount; }
+  void SetNoteCount(int32_t count) { m_noteCount = count; }
+  bool IsMuteSet() const { return m_mute != 0; }
+  void SetMuteFlag(bool mute) { m_mute = mute ? 1 : 0; }
+  bool HasProgram() const { return m_program != 255; }
+  bool HasOwnTransposition() const { return m_transposition != 100; }
+  // Resolved transposition of an instrument without a staff: its own or 0.
+  int32_t GetTransposition() const { return HasOwnTransposition() ? m_transposition : 0; }
+  // The program in effect at the play position, else the resolved program.
+  uint8_t GetCurrentProgram() const {
+    return m_currentProgram != 255 ? m_currentProgram : static_cast<uint8_t>(GetProgram());
+  }
+  // Takes the state of its channel slot (program, pan, volume,
+  // transposition); a transposition equal to the followed one is stored as
+  // "follow" (100).
+  void ReadFromChannelSlot(uint8_t program, int32_t pan, int32_t volume, int32_t transposition);
+
  private:
   CMidiInstrumentList* m_pList = nullptr;
   uint8_t m_program = 255;
@@ -60,6 +82,10 @@ class CMidiInstrument : public CMidiObject {
   uint8_t m_panExplicit = 0;
   uint8_t m_volumeExplicit = 0;
   std::string m_name;
+  int32_t m_useCount = 0;
+  int32_t m_noteCount = 0;
+  uint8_t m_mute = 0;
+  uint8_t m_currentProgram = 255;
 };
 
 class CMidiInstrumentList {

@@ -1,0 +1,158 @@
+#pragma once
+// The application-wide table of MIDI output ports and input devices, the
+// selection of those in use, the state of each port's 16 channels, and the
+// allocation of channels to the instruments of a MIDI document.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "midi/timer/midi_device_system.h"
+
+class CMidiInstrument;
+class CMidiInstrumentList;
+class IPropertiesOwner;
+namespace nv {
+class CProfileStore;
+}
+
+// What the port manager needs of a MIDI document.
+class IMidiPortDocument {
+ public:
+  virtual ~IMidiPortDocument() = default;
+  virtual CMidiInstrumentList* GetPortInstrumentList() = 0;
+  // Brings the list's use counters up to date; its answer is passed on.
+  virtual bool UpdateInstrumentList() = 0;
+  virtual bool HasScore() const = 0;
+  // The normal-staff index of the staff the instrument plays, -1 for none.
+  virtual int GetNormalStaffIndex(const CMidiInstrument& instrument) const = 0;
+};
+
+struct TMidiChannelConfig {
+  uint32_t valueA = 0;
+  uint32_t valueB = 6;
+  uint16_t drumMask = 0x200;  // only channel index 9 plays drums
+};
+
+struct TMidiChannelSlot {
+  uint16_t config = 0;   // index into the port's configurations
+  uint8_t program = 255; // 255: no instrument on the channel
+  int32_t volume = 100;
+  int32_t pan = 64;
+  int8_t transposition = 0;
+};
+
+struct TMidiOutPort {
+  TMidiOutPort() : configs(1) {}  // every port: one configuration, drums on channel 9
+
+  int32_t number = -1;  // -1 the MIDI mapper, else the output device id
+  TMidiOutCaps caps;
+  int32_t volumeLeft = 0xCCCC;
+  int32_t volumeRight = 0xCCCC;
+  std::vector<TMidiChannelConfig> configs;
+  TMidiChannelSlot slots[16];
+
+  int GetPortIndex() const { return number + 1; }
+  uint32_t GetMaskBit() const;
+  bool IsInMask(uint32_t mask) const { return (mask & GetMaskBit()) != 0; }
+  bool IsDrumChannel(int channel) const;
+  // Words 131 and 132 (left and right volume), then 133 with the louder
+  // side in percent, each at once with mask 0.
+  void SendVolume() const;
+};
+
+struct TMidiInPort {
+  int32_t number = 0;
+  TMidiInCaps caps;
+};
+
+// The record of the mapper, which has no capabilities of its own.
+TMidiOutCaps MakeMidiMapperCaps();
+// Output ports: the mapper, then every output device; input devices.
+std::vector<TMidiOutPort> EnumerateMidiOutPorts();
+std::vector<TMidiInPort> EnumerateMidiInPorts();
+
+class CMidiPortManager {
+ public:
+  // The device selection is read from the store (the program's own when
+  // null); channel colours come from the application's preferences (0
+  // without). Becomes the global instance while it lives.
+  explicit CMidiPortManager(nv::CProfileStore* store = nullptr,
+                            const IPropertiesOwner* appOptions = nullptr);
+  ~CMidiPortManager();
+  CMidiPortManager(const CMidiPortManager&) = delete;
+  CMidiPortManager& operator=(const CMidiPortManager&) = delete;
+  static CMidiPortManager* GetInstance();
+
+  const std::vector<TMidiOutPort>& GetOutPorts() const { return m_outPorts; }
+  const std::vector<TMidiInPort>& GetInPorts() const { return m_inPorts; }
+  uint32_t GetOutputMask() const { return m_outputMask; }
+  uint32_t GetInputMask() const { return m_inputMask; }
+  // The masks chosen in the device dialog (an empty output mask means the mapper).
+  void SetDeviceMasks(uint32_t outputMask, uint32_t inputMask);
+  int GetFirstOutputIndex() const;
+  uint32_t GetMidiChannelColor(int channel) const;
+
+  void SendPortVolumes() const;
+
+  // Channel queries over the selected ports in table order; (port index,
+  // channel). False with both outputs 0 when nothing is found.
+  bool FindFreeChannel(bool drum, int& port, int& channel) const;
+  bool FindChannel(bool drum, int& port, int& channel) const;
+  bool FindDrumChannel(int& port, int& channel) const { return FindChannel(true, port, channel); }
+  bool FindNextChannel(int port, int channel, bool drum, int& nextPort, int& nextChannel) const;
+  void CountChannels(int& melodic, int& drum) const;
+
+  // Registration around playback and previews.
+  void AssignSlot(int port, int channel, CMidiInstrument* instrument);
+  bool RegisterMidi(IMidiPortDocument& midi);
+  void RegisterInstrument(CMidiInstrument& instrument);
+  void UnregisterInstrument(CMidiInstrument& instrument);
+  void UnregisterMidi(IMidiPortDocument& midi);
+  bool IsRegistered(const CMidiInstrument& instrument) const;
+  // Whether any instrument of the list is registered (playback holds it).
+  bool HoldsAnyOf(const CMidiInstrumentList& list) const;
+
+  // Channel state of registered instruments; the console hears codes 15 to 18.
+  void SetChannelVolume(int value, CMidiInstrument& instrument);
+  void SetChannelPan(int value, CMidiInstrument& instrument);
+  void SetChannelTransposition(int value, CMidiInstrument& instrument);
+  void ApplyProgramChange(int program, CMidiInstrument& instrument,
+                          IMidiPortDocument* midi = nullptr);
+  bool MoveInstrument(CMidiInstrument* instrument, int port, int channel);
+
+  bool AllocateChannels(IMidiPortDocument& midi);
+
+  // The instrument settings dialog works on a copy of the ports; on OK the
+  // channel slots of every port come back.
+  void ApplyChannelSettings(const std::vector<TMidiOutPort>& ports);
+
+  // Where the console is told of channel changes (code, instrument).
+  void SetConsoleNotifier(std::function<void(int code, CMidiInstrument*)> notifier) {
+    m_notifyConsole = std::move(notifier);
+  }
+
+ private:
+  TMidiChannelSlot* Slot(int port, int channel);
+  bool FindFirstChannel(bool drum, bool freeOnly, int& port, int& channel) const;
+  bool IsUsable(int port) const;
+  void ChannelChanged(CMidiInstrument& instrument, int code);
+
+  std::vector<TMidiOutPort> m_outPorts;
+  uint32_t m_outputMask = 1;
+  std::vector<TMidiInPort> m_inPorts;
+  uint32_t m_inputMask = 0;
+  std::map<CMidiInstrument*, int> m_useCounts;
+  std::multimap<std::pair<int, int>, CMidiInstrument*> m_channelUsers;
+  const IPropertiesOwner* m_pAppOptions;
+  std::function<void(int, CMidiInstrument*)> m_notifyConsole;
+};
+
+uint32_t GetMidiChannelColor(int channel);
+
+// The stored device choice ("Midi Devs", "InpDevNames" / "OutDevNames"): the
+// mask of the devices whose names are stored; when none matches, the first
+// device (outputs: the mapper), or 0 without devices.
+uint32_t LoadMidiInputDeviceSelection(nv::CProfileStore& store);
+uint32_t LoadMidiOutputDeviceSelection(nv::CProfileStore& store);

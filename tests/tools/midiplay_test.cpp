@@ -1,0 +1,73 @@
+// Runs the real midiplay program: rendering the built-in sequence through
+// the built-in synthesizer gives a WAV file as long as the tempo map says,
+// with sound in it (measured with sox).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "midi/timer/fluid_synth_output.h"
+#include "sequence_source.h"
+#include "support/test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+using TRun = nv::test::CommandResult;
+using nv::test::RunCommand;
+
+TRun Midiplay(const std::string& arguments) { return RunCommand(std::string(NV_MIDIPLAY) + " " + arguments); }
+
+// The number after `label` in sox's report, NaN when missing.
+double SoxValue(const std::string& report, const std::string& label) {
+  const size_t at = report.find(label);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(report.c_str() + at + label.size(), nullptr);
+}
+
+TEST(Midiplay, RendersAWavAsLongAsTheTempoMapAndNotSilent) {
+  if (FindGeneralMidiSoundFont().empty())
+    GTEST_SKIP() << "no General MIDI sound font installed (Debian package fluid-soundfont-gm)";
+  if (std::system("command -v sox >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sox is not installed (Debian package sox)";
+  const fs::path wav = fs::path(NV_TEST_BINARY_DIR) / "midiplay-built-in.wav";
+  fs::remove(wav);
+  const TRun run = Midiplay("--wav '" + wav.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+
+  const TRun info = RunCommand("sox --i -D '" + wav.string() + "'");
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  // Two bars, the second twice as fast (2 s + 1 s), and half a second of
+  // ringing out; the renderer stops on a whole block of 64 samples.
+  const double expected = static_cast<double>(SequenceLengthUs(BuiltInSequence())) / 1e6 + 0.5;
+  EXPECT_DOUBLE_EQ(expected, 3.5);
+  EXPECT_NEAR(std::strtod(info.output.c_str(), nullptr), expected, 64.0 / 44100.0);
+
+  const TRun stat = RunCommand("sox '" + wav.string() + "' -n stat");
+  ASSERT_EQ(stat.exitCode, 0) << stat.output;
+  EXPECT_GT(SoxValue(stat.output, "RMS     amplitude:"), 0.002) << stat.output;
+  EXPECT_GT(SoxValue(stat.output, "Maximum amplitude:"), 0.02) << stat.output;
+  fs::remove(wav);
+}
+
+TEST(Midiplay, SaysThatItCannotReadAFileYet) {
+  const fs::path wav = fs::path(NV_TEST_BINARY_DIR) / "midiplay-file.wav";
+  const TRun run = Midiplay("song.mid --wav '" + wav.string() + "'");
+  EXPECT_NE(run.output.find("playing the built-in sequence instead of song.mid"),
+            std::string::npos)
+      << run.output;
+  fs::remove(wav);
+}
+
+TEST(Midiplay, RefusesWrongArguments) {
+  for (const char* arguments : {"--port 40", "--port x", "--port 2 --wav out.wav", "--bogus",
+                                "a.mid b.mid"}) {
+    const TRun run = Midiplay(arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments << "\n" << run.output;
+  }
+}
+
+}  // namespace

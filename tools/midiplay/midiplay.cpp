@@ -1,0 +1,152 @@
+// midiplay FILE.mid [--port N] [--wav OUT.wav]
+// Plays a MIDI sequence through the timer library on output port N (0, the
+// default, is the built-in synthesizer), or renders it through the built-in
+// synthesizer into a WAV file, without an audio device, on the library's
+// virtual clock.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "midi/performance/timer_binding.h"
+#include "midi/performance/timer_words.h"
+#include "midi/timer/fluid_synth_output.h"
+#include "midi/timer/midi_device_system.h"
+#include "midi/timer/timer_clock.h"
+#include "sequence_source.h"
+
+namespace {
+
+// After the last record, notes still ring out for this long.
+constexpr int64_t kTailUs = 500'000;
+
+void Usage() {
+  std::fprintf(stderr, "usage: midiplay [FILE.mid] [--port N] [--wav OUT.wav]\n");
+}
+
+// The synthesizer that renders into the file, as the only port.
+class CRenderDevices : public IMidiDeviceSystem {
+ public:
+  explicit CRenderDevices(std::shared_ptr<CFluidSynthOutput> synth) : m_synth(std::move(synth)) {}
+  std::vector<std::string> OutputDeviceNames() override { return {}; }
+  std::vector<std::string> InputDeviceNames() override { return {}; }
+  std::unique_ptr<IMidiOutputPort> OpenOutput(int portIndex) override {
+    return portIndex == 0 ? MakeSharedSynthPort(m_synth) : nullptr;
+  }
+  std::unique_ptr<IMidiInputPort> OpenInput(int, MidiInputCallback) override { return nullptr; }
+
+ private:
+  std::shared_ptr<CFluidSynthOutput> m_synth;
+};
+
+// Puts the sequence into a library buffer and starts the clock at 0.
+bool Start(const TPlaySequence& sequence, int port) {
+  const uint32_t mask = PortMaskBit(port - 1);
+  const TTimerBuffer buffer = TmrAllocCircularBuffer(4096);
+  if (!buffer) return false;
+  TmrMidiMessage(PackDivision(static_cast<uint32_t>(sequence.division)), static_cast<int32_t>(mask));
+  TmrMidiMessage(PackCode24(timer_code::kTempo, static_cast<uint32_t>(sequence.tempo)), -1);
+  for (const TPlayRecord& record : sequence.records) {
+    TTimerEvent event;
+    event.time = record.time;
+    event.word = record.word >> 24 >= kFirstControlCode
+                     ? record.word
+                     : (record.word & 0xFFFFFF) | static_cast<uint32_t>(port) << 24;
+    TmrPutEvent(buffer, event);
+  }
+  TmrEnableSound(mask);
+  return TmrStartTimer(1, 2000, 500, -1, 0, nullptr, buffer, 0, mask) != 0;
+}
+
+int Play(const TPlaySequence& sequence, int port) {
+  if (!LoadTimerLibrary(nullptr)) return 1;
+  if (!Start(sequence, port)) {
+    std::fprintf(stderr, "midiplay: the timer library did not start\n");
+    return 1;
+  }
+  const int64_t lengthUs = SequenceLengthUs(sequence) + kTailUs;
+  std::printf("Playing %zu records on port %d (%.1f s)\n", sequence.records.size(), port,
+              static_cast<double>(lengthUs) / 1e6);
+  std::this_thread::sleep_for(std::chrono::microseconds(lengthUs));
+  TmrStopTimer();
+  TmrDisableSound();
+  FreeTimerLibrary();
+  return 0;
+}
+
+int Render(const TPlaySequence& sequence, const std::string& wavFile) {
+  CFluidSynthOutput::TOptions options;
+  options.wavFile = wavFile;
+  std::shared_ptr<CFluidSynthOutput> synth = CFluidSynthOutput::Create(options);
+  if (!synth) {
+    std::fprintf(stderr, "midiplay: the synthesizer could not be made for %s\n", wavFile.c_str());
+    return 1;
+  }
+  auto clock = std::make_shared<CVirtualClock>();
+  SetTimerBackendFactory(
+      [&] { return TTimerBackend{clock, std::make_shared<CRenderDevices>(synth)}; });
+  if (!LoadTimerLibrary(nullptr) || !Start(sequence, 0)) {
+    std::fprintf(stderr, "midiplay: the timer library did not start\n");
+    return 1;
+  }
+  // The clock moves one block of samples at a time, then the block is
+  // rendered with what the library sent during it.
+  const int64_t lengthUs = SequenceLengthUs(sequence) + kTailUs;
+  const int64_t rate = synth->SampleRate();
+  const int64_t totalFrames = lengthUs * rate / 1'000'000;
+  int64_t frames = 0;
+  while (frames < totalFrames) {
+    frames += synth->BlockFrames();
+    clock->AdvanceTo(frames * 1'000'000 / rate);
+    if (!synth->RenderBlock()) {
+      std::fprintf(stderr, "midiplay: writing %s failed\n", wavFile.c_str());
+      return 1;
+    }
+  }
+  TmrStopTimer();
+  FreeTimerLibrary();
+  SetTimerBackendFactory({});
+  std::printf("Rendered %zu records into %s (%.2f s)\n", sequence.records.size(), wavFile.c_str(),
+              static_cast<double>(frames) / static_cast<double>(rate));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file;
+  std::string wavFile;
+  int port = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--port" && i + 1 < argc) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || value < 0 || value > 31) {
+        std::fprintf(stderr, "midiplay: --port takes a port index from 0 to 31\n");
+        return 1;
+      }
+      port = static_cast<int>(value);
+    } else if (arg == "--wav" && i + 1 < argc) {
+      wavFile = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      Usage();
+      return 0;
+    } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
+      file = arg;
+    } else {
+      Usage();
+      return 1;
+    }
+  }
+  if (!wavFile.empty() && port != 0) {
+    std::fprintf(stderr, "midiplay: --wav renders through the built-in synthesizer (port 0)\n");
+    return 1;
+  }
+  std::string note;
+  const TPlaySequence sequence = LoadPlaySequence(file, &note);
+  if (!note.empty()) std::printf("%s\n", note.c_str());
+  return wavFile.empty() ? Play(sequence, port) : Render(sequence, wavFile);
+}
