@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,7 +22,7 @@ class ShowCounter : public QObject {
  public:
   ShowCounter() { qApp->installEventFilter(this); }
   ~ShowCounter() override { qApp->removeEventFilter(this); }
-  int shown = 0;
+  std::atomic<int> shown = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -64,11 +66,15 @@ TEST_F(ProgressDialogTest, AWorkerDoneWithin500MsNeverShowsTheDialog) {
 
 TEST_F(ProgressDialogTest, ALongerWorkerShowsTheDialogFromTheFirstTick) {
   ShowCounter counter;
+  // The worker outlasts the first tick; it waits for the dialog (at most a
+  // few seconds, so a loaded machine only slows the test down).
   CProgressContext context(
-      [](CProgressContext& c, void*) {
+      [&counter](CProgressContext& c, void*) {
         c.PushRange(2);
         c.Step();
-        std::this_thread::sleep_for(700ms);
+        const auto start = std::chrono::steady_clock::now();
+        while (counter.shown == 0 && std::chrono::steady_clock::now() - start < 5s)
+          std::this_thread::sleep_for(10ms);
         return 3;
       },
       nullptr);
