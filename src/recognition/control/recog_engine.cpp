@@ -36,6 +36,7 @@ void CRecogEngine::SetPageGeometry(const BITMAPINFOHEADER& header) {
   // The page driver's conversion of pixels per metre, truncated.
   int dpi = static_cast<int>(header.biXPelsPerMeter * 0.0254023);
   if (dpi == 0) dpi = kDefaultDpi;
+  m_headerDpi = dpi;
   m_resolution = static_cast<int16_t>(std::clamp(dpi, -kMaxDpi - 1, kMaxDpi + 1));
   m_unit = static_cast<int16_t>((m_resolution & ~63) <= 64 ? 1 : m_resolution >> 6);
   m_sixth = static_cast<int16_t>(m_resolution / 6);
@@ -80,10 +81,10 @@ void CRecogEngine::FreePageBuffers() {
 }
 
 bool CRecogEngine::PreparePage(const uint8_t* bits) {
-  if (m_resolution < 1 || m_resolution > kMaxDpi) {
+  if (m_headerDpi < 1 || m_headerDpi > kMaxDpi) {
     Report(IDS_RECOGNITION_BAD_RESOLUTION, IDS_CAPTION_MESSAGE, MB_ICONERROR,
            nv::FormatPercentArgs(nv::LoadResString(IDS_RECOGNITION_BAD_RESOLUTION),
-                                 {std::to_string(m_resolution), std::to_string(kMaxDpi)}));
+                                 {std::to_string(m_headerDpi), std::to_string(kMaxDpi)}));
     return false;
   }
   if (m_page.width > kMaxPageSide || m_page.height > kMaxPageSide) {

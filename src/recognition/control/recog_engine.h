@@ -123,6 +123,7 @@ class CRecogEngine {
 
   CRecogThread* m_owner;
   CLocPageLocalizer m_localizer;
+  int m_headerDpi = 0;  // the resolution the header gives, before any limit
   int16_t m_resolution = 0;
   int16_t m_unit = 0;
   int16_t m_sixth = 0;
