@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,39 @@ TEST(PagePreparation, PagesBeyondSixteenBitCoordinatesOrUsableResolutionsAreRefu
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, c.message);
     EXPECT_EQ(messages[0].captionId, 24648u);
+  }
+}
+
+TEST(PagePreparation, PagesOfAnyShapeAndResolutionArePreparedSafely) {
+  // Lines, strokes, blocks, staves of any spacing and noise, on pages from
+  // one pixel up, at resolutions from 1 dpi up: preparation ends, with or
+  // without staves, and every stave found lies on the page (a left end at a
+  // stroke lies a unit left of the stroke).
+  std::mt19937 random(11);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int n = 0; n < 80; ++n) {
+    const int width = 1 + below(500), height = 1 + below(500);
+    TImagePtr page = test::BlankPage(width, height);
+    for (int shapes = below(40); shapes > 0; --shapes) {
+      const int x = below(width), y = below(height);
+      switch (below(4)) {
+        case 0: FillImageRect(page.get(), x, y, below(width), 1 + below(4), 1); break;
+        case 1: FillImageRect(page.get(), x, y, 1 + below(5), below(height), 1); break;
+        case 2: FillImageRect(page.get(), x, y, below(200), below(200), 1); break;
+        default: test::DrawStaff(page.get(), x, y, x + below(width), 3 + below(30), 1 + below(4)); break;
+      }
+    }
+    if (below(4) == 0)
+      for (int k = 0; k < 2000; ++k) FillImageRect(page.get(), below(width), below(height), 1, 1, 1);
+    CRecogEngine engine;
+    test::PreparePage(engine, page.get(), 1 + below(1200));
+    if (const TStaveTable* table = engine.StaveTable()) {
+      ASSERT_LE(table->count, 36);
+      for (int s = 0; s < table->count; ++s) {
+        EXPECT_GE(table->records[s].left, -1 - engine.Unit()) << n;
+        EXPECT_LE(table->records[s].right, width) << n;
+      }
+    }
   }
 }
 
