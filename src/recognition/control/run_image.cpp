@@ -263,30 +263,30 @@ TRunLine CRunImage::GetColumnRecord(int x) const {
   return line;
 }
 
+namespace {
+
+// The run at a position of a line: empty at 0 off the page or before it,
+// empty at the limit at or beyond it.
+bool RunAt(TRunLine line, int* position, int* end, int limit) {
+  if (!line || *position < 0) {
+    *position = *end = 0;
+    return true;
+  }
+  if (*position >= limit) {
+    *position = *end = limit;
+    return true;
+  }
+  return FindRunInLine(position, end, line, limit);
+}
+
+}  // namespace
+
 bool CRunImage::GetRowRunAt(int* x, int* end, int y) const {
-  const TRunLine line = GetRowRecord(y);
-  if (!line || *x < 0) {
-    *x = *end = 0;
-    return true;
-  }
-  if (*x >= m_page->width) {
-    *x = *end = m_page->width;
-    return true;
-  }
-  return FindRunInLine(x, end, line, m_page->width);
+  return RunAt(GetRowRecord(y), x, end, m_page->width);
 }
 
 bool CRunImage::GetColumnRunAt(int x, int* y, int* end) const {
-  const TRunLine line = GetColumnRecord(x);
-  if (!line || *y < 0) {
-    *y = *end = 0;
-    return true;
-  }
-  if (*y >= m_page->height) {
-    *y = *end = m_page->height;
-    return true;
-  }
-  return FindRunInLine(y, end, line, m_page->height);
+  return RunAt(GetColumnRecord(x), y, end, m_page->height);
 }
 
 namespace {
@@ -330,18 +330,19 @@ int CRunImage::GetColumnProfile(const TShortRect& rect, int* min, int* max, int*
   return Profile(GetColumnRecord(rect.left), rect.left, rect.right, rect.top, rect.bottom, min, max, mean, buffer);
 }
 
-TRunProfile RowProfileOf(const CRunImage& image, const TShortRect& rect) {
+namespace {
+
+TRunProfile ProfileOf(const CRunImage& image, const TShortRect& rect, bool rows) {
   TRunProfile profile;
   profile.rect = rect;
-  profile.values.assign(static_cast<size_t>(std::max(0, rect.Height())), 0);
-  image.GetRowProfile(rect, &profile.min, &profile.max, &profile.mean, profile.values.data());
+  profile.values.assign(static_cast<size_t>(std::max(0, rows ? rect.Height() : rect.Width())), 0);
+  (image.*(rows ? &CRunImage::GetRowProfile : &CRunImage::GetColumnProfile))(rect, &profile.min, &profile.max,
+                                                                            &profile.mean, profile.values.data());
   return profile;
 }
 
-TRunProfile ColumnProfileOf(const CRunImage& image, const TShortRect& rect) {
-  TRunProfile profile;
-  profile.rect = rect;
-  profile.values.assign(static_cast<size_t>(std::max(0, rect.Width())), 0);
-  image.GetColumnProfile(rect, &profile.min, &profile.max, &profile.mean, profile.values.data());
-  return profile;
-}
+}  // namespace
+
+TRunProfile RowProfileOf(const CRunImage& image, const TShortRect& rect) { return ProfileOf(image, rect, true); }
+
+TRunProfile ColumnProfileOf(const CRunImage& image, const TShortRect& rect) { return ProfileOf(image, rect, false); }

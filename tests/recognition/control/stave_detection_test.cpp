@@ -65,12 +65,36 @@ TImagePtr BracketPage(const std::vector<int>& tops) {
   return page;
 }
 
+// Systems of staves with one gap and both ends, each system the tops of
+// its staves.
+std::vector<TStave> SystemsOf(const std::vector<std::vector<int>>& systems, int gap, int left, int right) {
+  std::vector<TStave> staves;
+  for (size_t s = 0; s < systems.size(); ++s)
+    for (int top : systems[s]) staves.push_back({static_cast<int>(s) + 1, top, gap, left, right});
+  return staves;
+}
+
 // The music page of the imaging tests: twelve staves of gap 23 with a
 // barline at each end, notes and text.
 std::vector<TStave> MusicPageStaves() {
-  std::vector<TStave> staves;
-  for (int s = 0; s < 12; ++s) staves.push_back({s + 1, 293 + 253 * s, 23, 153, 2325});
-  return staves;
+  std::vector<std::vector<int>> systems;
+  for (int s = 0; s < 12; ++s) systems.push_back({293 + 253 * s});
+  return SystemsOf(systems, 23, 153, 2325);
+}
+
+// A trace of five lines in slots 4 to 8, line k through the points at xs
+// at row top + 20 k (+ k / 2 with `uneven`), its clusters at both ends.
+TStaveTrace FiveLineTrace(const std::vector<int16_t>& xs, int top, bool uneven, int left, int right) {
+  TStaveTrace trace{};
+  for (int k = 0; k < kStaffLines; ++k) {
+    TTraceLine& line = trace.Line(4 + k);
+    line.first = kMadeLineFirstPoint;
+    line.end = static_cast<int16_t>(kMadeLineFirstPoint + xs.size());
+    const auto y = static_cast<int16_t>(top + 20 * k + (uneven ? k / 2 : 0));
+    for (size_t p = 0; p < xs.size(); ++p) line.points[kMadeLineFirstPoint + p] = {xs[p], y};
+  }
+  trace.header = {4, 9, 20, 0, {static_cast<int16_t>(left), 5, 4, 0}, {}, {static_cast<int16_t>(right), 5, 4, 0}, {}, {}};
+  return trace;
 }
 
 TEST(StaveDetection, StavesSystemsSpacingAndEndsOfDrawnPages) {
@@ -94,20 +118,10 @@ TEST(StaveDetection, StavesSystemsSpacingAndEndsOfDrawnPages) {
       {"a page of music", [] { return test::DrawMusicPage(23); }, MusicPageStaves()},
       {"grand staves with braces",
        [] { return GrandStaffPage({300, 1000, 1700}); },
-       {{1, 301, 20, 198, 2300},
-        {1, 501, 20, 198, 2300},
-        {2, 1001, 20, 198, 2300},
-        {2, 1201, 20, 198, 2300},
-        {3, 1701, 20, 198, 2300},
-        {3, 1901, 20, 198, 2300}}},
+       SystemsOf({{301, 501}, {1001, 1201}, {1701, 1901}}, 20, 198, 2300)},
       {"bracketed groups of three",
        [] { return BracketPage({300, 1500}); },
-       {{1, 301, 22, 248, 2300},
-        {1, 551, 22, 248, 2300},
-        {1, 801, 22, 248, 2300},
-        {2, 1501, 22, 248, 2300},
-        {2, 1751, 22, 248, 2300},
-        {2, 2001, 22, 248, 2300}}},
+       SystemsOf({{301, 551, 801}, {1501, 1751, 2001}}, 22, 248, 2300)},
       {"a thick black border",
        [] {
          TImagePtr page = test::DrawMusicPage(23);
@@ -196,16 +210,7 @@ TEST(StaveDetection, ShortStavesAndBlackBlocksAreRefused) {
       test::DrawStaff(drawn.get(), 340, 1009, 2140, 20);
     CRecogEngine stores;
     test::PreparePage(stores, drawn.get());
-    TStaveTrace trace{};
-    for (int k = 0; k < kStaffLines; ++k) {
-      TTraceLine& line = trace.Line(4 + k);
-      line.first = kMadeLineFirstPoint;
-      line.end = kMadeLineFirstPoint + 4;
-      const auto y = static_cast<int16_t>(1010 + 20 * k);
-      const int16_t xs[] = {340, 900, 1500, 2140};
-      for (int p = 0; p < 4; ++p) line.points[kMadeLineFirstPoint + p] = {xs[p], y};
-    }
-    trace.header = {4, 9, 20, 0, {340, 5, 4, 0}, {}, {2140, 5, 4, 0}, {}, {}};
+    const TStaveTrace trace = FiveLineTrace({340, 900, 1500, 2140}, 1010, false, 340, 2140);
     TStaveTable table{};
     EXPECT_EQ(stores.StoreStave(table, trace), !block) << block;
   }
@@ -215,14 +220,8 @@ TEST(StaveDetection, TracesWithShortPointListsGiveThreeSamples) {
   TImagePtr page = test::BlankPage();
   CRecogEngine engine;
   test::PreparePage(engine, page.get());
-  TStaveTrace trace{};
-  for (int k = 0; k < kStaffLines; ++k) {
-    TTraceLine& line = trace.Line(4 + k);
-    line.first = kMadeLineFirstPoint;
-    line.end = kMadeLineFirstPoint + 1;  // a single point: two words
-    line.points[kMadeLineFirstPoint] = {100, static_cast<int16_t>(400 + 20 * k + k / 2)};
-  }
-  trace.header = {4, 9, 20, 0, {100, 5, 4, 0}, {}, {2100, 5, 4, 0}, {}, {}};
+  // A single point a line: two words.
+  const TStaveTrace trace = FiveLineTrace({100}, 400, true, 100, 2100);
   TStaveTable table{};
   ASSERT_TRUE(engine.StoreStave(table, trace));
   const TStaveRecord& stave = table.records[0];

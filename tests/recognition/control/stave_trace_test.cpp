@@ -41,6 +41,12 @@ void SetLevelLine(TStaveTrace& trace, int slot, int left, int right, int row) {
   SetLine(trace, slot, {{static_cast<int16_t>(left), y}, {1140, y}, {1340, y}, {static_cast<int16_t>(right), y}});
 }
 
+void SetSlots(TStaveTrace& trace, int first, int end, int gap) {
+  trace.header.first = static_cast<int16_t>(first);
+  trace.header.end = static_cast<int16_t>(end);
+  trace.header.gap = static_cast<int16_t>(gap);
+}
+
 class StaveTraceTest : public ::testing::Test {
  protected:
   // A blank A4 page at 300 dpi (q = 50, unit = 4) with its run tables.
@@ -103,9 +109,7 @@ TEST_F(StaveTraceTest, TrimmingKeepsTheLongestLinesAndPaddingAddsLinesWhereThere
   TStaveTrace trace{};
   const int extents[] = {100, 200, 200, 200, 200, 200, 150};
   for (int k = 0; k < 7; ++k) SetLevelLine(trace, 3 + k, 1000, 1000 + extents[k], 400 + 23 * k);
-  trace.header.first = 3;
-  trace.header.end = 10;
-  trace.header.gap = 23;
+  SetSlots(trace, 3, 10, 23);
   EXPECT_EQ(engine_.TrimTrace(trace, 0), 5);
   EXPECT_EQ(trace.header.first, 4);
   EXPECT_EQ(trace.header.end, 9);
@@ -131,9 +135,7 @@ TEST_F(StaveTraceTest, TrimmingKeepsTheLongestLinesAndPaddingAddsLinesWhereThere
   cropped.SetPageGeometry(header);
   TStaveTrace tight{};
   for (int k = 0; k < 5; ++k) SetLevelLine(tight, 4 + k, 100, 2300, 25 + 23 * k);
-  tight.header.first = 4;
-  tight.header.end = 9;
-  tight.header.gap = 23;
+  SetSlots(tight, 4, 9, 23);
   EXPECT_EQ(cropped.TrimTrace(tight, 1), 5);
   EXPECT_EQ(tight.header.first, 4);
   EXPECT_EQ(tight.header.end, 9);
@@ -145,9 +147,7 @@ TEST_F(StaveTraceTest, EndClusters) {
   const int lefts[] = {100, 100, 150, 150, 150};
   const int rights[] = {900, 900, 900, 1000, 1000};
   for (int k = 0; k < 5; ++k) SetLevelLine(trace, 4 + k, lefts[k], rights[k], 400 + 23 * k);
-  trace.header.first = 4;
-  trace.header.end = 9;
-  trace.header.gap = 23;
+  SetSlots(trace, 4, 9, 23);
   engine_.FindTraceEndClusters(trace, 0);
   engine_.FindTraceEndClusters(trace, 1);
   auto cluster = [](const TTraceCluster& c) { return std::vector<int>{c.x, c.count, c.line}; };

@@ -144,12 +144,18 @@ TImagePtr StavesWithAGap(int staves) {
   return page;
 }
 
+// Prepares that page and checks that it ends with 36 staves.
+const TStaveTable& PrepareStavesWithAGap(CRecogEngine& engine, int staves) {
+  TImagePtr page = StavesWithAGap(staves);
+  EXPECT_TRUE(test::PreparePage(engine, page.get()));
+  const TStaveTable& table = *engine.StaveTable();
+  EXPECT_EQ(table.count, 36) << test::DescribeStaves(table);
+  return table;
+}
+
 TEST(SplitSystems, ASystemInterruptedByAWhiteGapBecomesTwo) {
   CRecogEngine engine;
-  TImagePtr page = StavesWithAGap(35);
-  ASSERT_TRUE(test::PreparePage(engine, page.get()));
-  const TStaveTable& table = *engine.StaveTable();
-  ASSERT_EQ(table.count, 36) << test::DescribeStaves(table);
+  const TStaveTable& table = PrepareStavesWithAGap(engine, 35);
   // The left part stays in place, the right part follows it.
   const TStaveRecord& left = table.records[4];
   const TStaveRecord& right = table.records[5];
@@ -166,10 +172,7 @@ TEST(SplitSystems, ASystemInterruptedByAWhiteGapBecomesTwo) {
 
 TEST(SplitSystems, ASplitThatWouldOverfillTheTableIsLeftOut) {
   CRecogEngine engine;
-  TImagePtr page = StavesWithAGap(36);
-  ASSERT_TRUE(test::PreparePage(engine, page.get()));
-  const TStaveTable& table = *engine.StaveTable();
-  ASSERT_EQ(table.count, 36) << test::DescribeStaves(table);
+  const TStaveTable& table = PrepareStavesWithAGap(engine, 36);
   for (int s = 0; s < 36; ++s) EXPECT_EQ(table.records[s].splitFlags, 0) << s;
   EXPECT_EQ(table.records[4].right, 2300);
   EXPECT_EQ(table.records[35].First().y[0], table.records[34].First().y[0] + 120);
