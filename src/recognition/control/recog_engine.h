@@ -118,6 +118,8 @@ class CRecogEngine {
 
  private:
   void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});
+  // The passes of GetSystems over the stave table.
+  void FindSystems();
   // A rectangle with every coordinate clipped to the page (possibly empty).
   TShortRect Clipped(int left, int top, int right, int bottom) const;
 

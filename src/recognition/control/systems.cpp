@@ -24,16 +24,22 @@ bool JoinsNext(const TStaveRecord& stave) { return (stave.systemFlags & kJoinedT
 }  // namespace
 
 bool CRecogEngine::GetSystems() {
-  TStaveTable& table = *m_staveTable;
-  const int unit = m_unit, width = Width(), q = m_sixth;
-  const int n = table.count;
-  // One count per column: the memory of the passes below.
+  // The passes take their column profiles as they go; without memory for
+  // them the staves stay as they are and no system is found.
   try {
-    std::vector<int16_t> probe(static_cast<size_t>(width) + 1);
+    FindSystems();
   } catch (const std::bad_alloc&) {
     Report(IDS_GET_SYSTEMS_NO_MEMORY, IDS_CAPTION_ERROR, MB_ICONERROR);
     return false;
   }
+  if (m_staveTable->count % 2 == 0) CompleteStavePairs();
+  return true;
+}
+
+void CRecogEngine::FindSystems() {
+  TStaveTable& table = *m_staveTable;
+  const int unit = m_unit, width = Width();
+  const int n = table.count;
 
   // Pass 1: a stroke at the left end of each stave.
   for (int s = 0; s < n; ++s) {
@@ -221,9 +227,6 @@ bool CRecogEngine::GetSystems() {
       for (int k = s; k <= e; ++k) table.records[k].connectionFlags |= kConnectedThroughSystem;
     s = e + 1;
   }
-  if (n % 2 == 0) CompleteStavePairs();
-  (void)q;
-  return true;
 }
 
 void CRecogEngine::CompleteStavePairs() {
