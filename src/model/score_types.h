@@ -2,6 +2,7 @@
 // Types shared by the whole score model: object ids, chunk tags, measure
 // positions, score time and position words.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,19 +12,21 @@ using ObjectId = uint32_t;
 
 // The document's source of new object ids. Ids are handed out by
 // pre-increment, so the first id of a fresh counter is 1; a load gives every
-// object read the next id in record order.
+// object read the next id in record order. Recognition workers building page
+// scores at the same time draw from one document counter, so handing out an
+// id is atomic: no two callers get the same id.
 class TObjectIdCounter {
  public:
   TObjectIdCounter() = default;
   explicit TObjectIdCounter(ObjectId last) : m_last(last) {}
-  ObjectId NewId() { return ++m_last; }
+  ObjectId NewId() { return m_last.fetch_add(1, std::memory_order_relaxed) + 1; }
   // The id handed out last (0 when none yet).
-  ObjectId Last() const { return m_last; }
+  ObjectId Last() const { return m_last.load(std::memory_order_relaxed); }
   // Starts over after the given id (a duplicated part restarts at 0).
-  void Reset(ObjectId last = 0) { m_last = last; }
+  void Reset(ObjectId last = 0) { m_last.store(last, std::memory_order_relaxed); }
 
  private:
-  ObjectId m_last = 0;
+  std::atomic<ObjectId> m_last{0};
 };
 
 // A chunk tag: four ASCII letters, the first in the most significant byte, so

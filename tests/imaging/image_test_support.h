@@ -1,15 +1,15 @@
 #pragma once
 // Images for the imaging tests: bilevel images from rows of '#' (ink) and
-// '.', gray images from values, comparisons, and a page of printed music
-// drawn with a known staff-line spacing.
+// '.', gray images from values and comparisons; pages of printed music come
+// from support/staff_page.h.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "imaging/image.h"
+#include "support/staff_page.h"
 
 namespace nv::test {
 
@@ -70,40 +70,6 @@ inline bool SamePixels(const TImage* a, const TImage* b) {
         return false;
     }
   return true;
-}
-
-inline void FillEllipse(TImage* image, int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
-  for (int32_t dy = -ry; dy <= ry; ++dy)
-    for (int32_t dx = -rx; dx <= rx; ++dx)
-      if (dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry) FillImageRect(image, cx + dx, cy + dy, 1, 1, 1);
-}
-
-// A page of printed music at 300 dpi, ink as set bits: staves of five
-// 3-pixel lines `spacing` rows apart across the page, noteheads with stems on
-// lines and spaces, and lines of text between the staves.
-inline TImagePtr DrawMusicPage(int32_t spacing, int32_t width = 2480, int32_t height = 3508) {
-  TImagePtr page(CreateBilevelImage(height, width));
-  SetImageXDpi(page.get(), 300);
-  SetImageYDpi(page.get(), 300);
-  std::mt19937 random(12345);
-  const int32_t left = width / 16, right = width - width / 16;
-  const int32_t staffPitch = 11 * spacing;
-  for (int32_t top = height / 12; top + 5 * spacing < height - height / 12; top += staffPitch) {
-    for (int line = 0; line < 5; ++line) FillImageRect(page.get(), left, top + line * spacing, right - left, 3, 1);
-    FillImageRect(page.get(), left, top, 3, 4 * spacing + 3, 1);  // barlines
-    FillImageRect(page.get(), right - 3, top, 3, 4 * spacing + 3, 1);
-    for (int32_t x = left + 4 * spacing; x < right - 2 * spacing; x += 3 * spacing + static_cast<int32_t>(random() % spacing)) {
-      const int32_t step = static_cast<int32_t>(random() % 9);  // line or space, top to bottom
-      const int32_t y = top + 1 + step * spacing / 2;
-      FillEllipse(page.get(), x, y, spacing * 2 / 3, spacing / 2);
-      FillImageRect(page.get(), x + spacing * 2 / 3 - 2, y - 7 * spacing / 2, 3, 7 * spacing / 2, 1);
-    }
-    // A line of text below the staff.
-    const int32_t textTop = top + 4 * spacing + 3 * spacing;
-    for (int32_t x = left; x < right - 40; x += 30 + static_cast<int32_t>(random() % 20))
-      FillImageRect(page.get(), x, textTop, 18 + static_cast<int32_t>(random() % 8), 24, 1);
-  }
-  return page;
 }
 
 }  // namespace nv::test

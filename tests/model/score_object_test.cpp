@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "model/score_object.h"
 
@@ -52,6 +55,25 @@ TEST(ScoreObject, FreshIdsFollowTheCounterInListOrder) {
   EXPECT_EQ(counter.Last(), 46u);
   TObjectIdCounter zero;
   EXPECT_EQ(CObjectIdAssigner(zero).NewId(), 1u);
+}
+
+TEST(ScoreObject, IdCounterGivesDistinctIdsToConcurrentCallers) {
+  // Recognition workers build their page scores at the same time from the
+  // document's one counter.
+  TObjectIdCounter counter;
+  constexpr int kEach = 20000;
+  std::vector<ObjectId> taken[2];
+  std::thread workers[2];
+  for (int w = 0; w < 2; ++w)
+    workers[w] = std::thread([&, w] {
+      for (int i = 0; i < kEach; ++i) taken[w].push_back(counter.NewId());
+    });
+  for (auto& worker : workers) worker.join();
+  std::vector<ObjectId> all = taken[0];
+  all.insert(all.end(), taken[1].begin(), taken[1].end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_EQ(counter.Last(), static_cast<ObjectId>(2 * kEach));
 }
 
 TEST(ScoreObject, FlagsAndCopyMark) {

@@ -47,6 +47,31 @@ TEST_F(PageinfoTest, PrintsThePageAndItsStaffMeasurement) {
   EXPECT_NE(r.output.find("ink: "), std::string::npos);
 }
 
+TEST_F(PageinfoTest, PrintsTheStavesOfThePage) {
+  // An A4 page at 300 dpi: a grand staff joined by its barline and brace,
+  // then a single staff.
+  nv::TImagePtr page(nv::CreateBilevelImage(3508, 2480));
+  nv::SetImageXDpi(page.get(), 300);
+  nv::SetImageYDpi(page.get(), 300);
+  const int32_t bottom = nv::test::StaffBottom(700, 20);
+  nv::test::DrawStaff(page.get(), 200, 500, 2300, 20);
+  nv::test::DrawStaff(page.get(), 200, 700, 2300, 20);
+  nv::test::DrawBarline(page.get(), 200, 500, bottom);
+  nv::test::DrawBrace(page.get(), 190, 500, bottom);
+  nv::test::DrawStaff(page.get(), 300, 1400, 2200, 24);
+  TImage* pages[1] = {page.get()};
+  const fs::path path = dir_ / "staves.tif";
+  ASSERT_EQ(nv::SaveImages(path, pages, 1, nv::kSaveTiffG4), 0);
+
+  const Result r = RunPageinfo("'" + path.string() + "' --staves");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* line : {"staves: 3\n", "systems: 2\n", "stave skew: 0\n",
+                           "stave 1: system 1, top 501, spacing 20, left 198, right 2300\n",
+                           "stave 2: system 1, top 701, spacing 20, left 198, right 2300\n",
+                           "stave 3: system 2, top 1401, spacing 24, left 299, right 2200\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+}
+
 TEST_F(PageinfoTest, UnreadableFilesAndMissingPagesExitWithTwo) {
   const fs::path text = dir_ / "notes.txt";
   ASSERT_TRUE(nv::WriteFileAtomically(text, "hello", 5));

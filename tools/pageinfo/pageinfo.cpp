@@ -1,8 +1,12 @@
-// pageinfo FILE [--page N]: reads a TIFF or BMP page image and prints the
-// page count, then for page N (1 unless given) its size, resolution, image
-// type, compression, share of ink, and the staff-line spacing and skew the
-// scan advice measures. Exits 2 with a message when the file or the page
-// cannot be read or the arguments are wrong.
+// pageinfo FILE [--page N] [--staves]: reads a TIFF or BMP page image and
+// prints the page count, then for page N (1 unless given) its size,
+// resolution, image type, compression, share of ink, and the staff-line
+// spacing and skew the scan advice measures. With --staves it also prepares
+// the page for recognition and prints the staves found: their number, the
+// number of systems, the stave skew, and one line per stave with its system,
+// the top line's y at the left end, the line spacing and both ends. Exits 2
+// with a message when the file or the page cannot be read or the arguments
+// are wrong.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,13 +19,14 @@
 #include "imaging/staff_spacing.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "recognition/control/recog_engine.h"
 
 namespace {
 
 constexpr int kExitFailure = 2;
 
 int Usage() {
-  std::fprintf(stderr, "usage: pageinfo FILE [--page N]\n");
+  std::fprintf(stderr, "usage: pageinfo FILE [--page N] [--staves]\n");
   return kExitFailure;
 }
 
@@ -76,11 +81,42 @@ nv::TImagePtr BilevelOf(const TImage* page) {
   }
 }
 
+// Prepares the page (ink as clear bits) as recognition does and prints its
+// staves.
+void PrintStaves(TImage* page) {
+  CRecogEngine engine;
+  engine.SetPageGeometry(*nv::GetImageHeader(page));
+  const bool prepared = engine.PreparePage(nv::GetImageBits(page));
+  for (const TRecogMessage& message : engine.TakeMessages()) {
+    const std::string& caption = nv::LoadResString(message.captionId);
+    std::printf("message: %s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", message.text.c_str());
+  }
+  const TStaveTable* table = engine.StaveTable();
+  if (!prepared || !table) {
+    std::printf("staves: none (the page has no long horizontal lines)\n");
+    return;
+  }
+  int systems = 0;
+  for (int s = 0; s < table->count; ++s)
+    if (!(table->records[s].systemFlags & nv::recognition::kJoinedToPrevious)) ++systems;
+  std::printf("recognition resolution: %d dpi\n", engine.Resolution());
+  std::printf("staves: %d\n", table->count);
+  std::printf("systems: %d\n", systems);
+  std::printf("stave skew: %d\n", table->skew);
+  for (int s = 0, system = 0; s < table->count; ++s) {
+    const TStaveRecord& stave = table->records[s];
+    if (!(stave.systemFlags & nv::recognition::kJoinedToPrevious)) ++system;
+    std::printf("stave %d: system %d, top %d, spacing %d, left %d, right %d\n", s + 1, system, stave.First().y[0],
+                stave.lineGap, stave.left, stave.right);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string path;
   int pageNumber = 1;
+  bool staves = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--page" && i + 1 < argc) {
@@ -88,6 +124,8 @@ int main(int argc, char** argv) {
       const long value = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || value < 1 || value > 1000000) return Usage();
       pageNumber = static_cast<int>(value);
+    } else if (arg == "--staves") {
+      staves = true;
     } else if (path.empty() && !arg.starts_with("--")) {
       path = arg;
     } else {
@@ -128,5 +166,6 @@ int main(int argc, char** argv) {
   const double skew = nv::MeasureStaffLineSpacing(&raw, true, &spacing, nv::GetImageYDpi(page));
   std::printf("staff-line spacing: %d px\n", spacing);
   std::printf("skew: %.2f degrees\n", skew);
+  if (staves) PrintStaves(raw);
   return 0;
 }

@@ -1,0 +1,140 @@
+#pragma once
+// The recognition engine of one worker thread. It owns every buffer the
+// analysis of one page needs, so that two workers never share page data, and
+// it carries the page geometry (dpi, unit = dpi / 64 but 1 below 128 dpi,
+// sixth = dpi / 6) that scales every threshold of page analysis. Its
+// operations are the recognition stages; this header holds page preparation
+// and stave finding: long horizontal runs, stave traces, stave ends, stave
+// detection, systems and skew.
+//
+// Page buffers exist only between page preparation and FreePageBuffers; the
+// engine is never shared between threads. What the user must be told (a
+// failure, the stave limit) is kept in its messages for the caller to show.
+#include <cstdint>
+#include <memory>
+
+#include "platform/dib.h"
+#include "recognition/control/recog_message.h"
+#include "recognition/control/run_image.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/page_localizer.h"
+
+class CRecogThread;
+struct TLongRunList;
+struct TLongRunEntry;
+struct TStaveTrace;
+struct TStaveTraceTable;
+struct TTraceSegment;
+
+class CRecogEngine {
+ public:
+  explicit CRecogEngine(CRecogThread* owner = nullptr);
+  ~CRecogEngine();
+  CRecogEngine(const CRecogEngine&) = delete;
+  CRecogEngine& operator=(const CRecogEngine&) = delete;
+
+  CRecogThread* Owner() const { return m_owner; }
+  CLocPageLocalizer& PageLocalizer() { return m_localizer; }
+
+  // Page geometry from the page's DIB header: the horizontal resolution
+  // (0 pixels per metre counts as 300 dpi), unit and sixth, and the page
+  // bitmap record (black is zero).
+  void SetPageGeometry(const BITMAPINFOHEADER& header);
+  int Resolution() const { return m_resolution; }
+  int Unit() const { return m_unit; }
+  int Sixth() const { return m_sixth; }
+  const TPageBitmapInfo& PageBitmap() const { return m_page; }
+  const TPageBitmapInfo* PageBitmapLink() const { return m_pageLink; }
+  int Width() const { return m_page.width; }
+  int Height() const { return m_page.height; }
+
+  CRunImage& RunImage() { return m_runImage; }
+  const CRunImage& RunImage() const { return m_runImage; }
+  // The page's stave table; null between pages.
+  TStaveTable* StaveTable() const { return m_staveTable.get(); }
+  TStaveTableRef& StaveTableRef() { return m_staveTableRef; }
+
+  // Page preparation: both run tables, the stave table, and stave finding.
+  // False after a reported failure (or a page without long runs).
+  bool PreparePage(const uint8_t* bits);
+  bool FindStaves();
+  // Releases every page buffer; the engine is idle again.
+  void FreePageBuffers();
+
+  // The messages kept since the last call.
+  TRecogMessages TakeMessages();
+
+  // Rectangles against the page.
+  bool ClipToPage(TShortRect* out, const TShortRect& in) const;
+  bool InflateWithinPage(TShortRect* rect, int dx, int dy) const;
+
+  // Long horizontal runs.
+  int CollectLongRuns(TLongRunList& list);
+  int CollectLongRunGroup(int start, TRunLine row, TLongRunList& list, int c, int b);
+  int BridgedRunLength(TRunLine row, int x, int* end) const;
+  int RunLengthAt(TRunLine row, int x, int* end) const;
+  bool ExtendLongRunEnd(TLongRunEntry& entry, int side);
+  bool ExtendLongRuns(TLongRunList& list, int which);
+  static void DropShortLongRuns(TLongRunList& list, int threshold);
+  int EstimateLineDistance(const TLongRunList& list) const;
+  int MergeCloseLongRuns(TLongRunList& list);
+  int EstimateLineGap(TLongRunList& list);
+
+  // Stave traces.
+  int BuildStaveTrace(int mode, int entry, TStaveTrace& trace, TLongRunList& list);
+  int SearchLongRunNear(int startRow, int rows, int c, int b, TLongRunList& scratch);
+  void MakeTraceLine(TStaveTrace& trace, int slot, const TLongRunEntry& entry, int extension) const;
+  int TrimTrace(TStaveTrace& trace, int mode) const;
+  void FindTraceEndClusters(TStaveTrace& trace, int side) const;
+  void ExtendTraceLines(TStaveTrace& trace, int type, int side);
+  bool FollowLineEnd(TTraceSegment& segment, int side, int type) const;
+  static int TraceLineYAt(const TStaveTrace& trace, int x, int slot);
+
+  // Stave ends.
+  int ReachStaveEnds(TStaveTrace& trace, int mode, int side);
+  int ImproveEnds(TStaveTrace& trace, int* endX, TShortRect* window, int side);
+  static int FindLineBand(int* row, int* peak, int gap, int profileMax, int threshold, const int16_t* profile,
+                          int rows, int unit);
+  int FindEmptyColumns(int* position, int* count, int side, const TShortRect& window, const int16_t* profile) const;
+  void CheckStaveEnds(TStaveTable& table);
+  void RelocateStaffLines(const TShortRect& rect, int profileMax, int gap, TStaveSample& sample,
+                          const int16_t* profile) const;
+  void FindStaveStart(const TShortRect& rect, int profileMax, TStaveRecord& stave, const int16_t* profile) const;
+  void FindStaveEnd(const TShortRect& rect, int profileMax, TStaveRecord& stave, const int16_t* profile) const;
+  int CheckRightEndBlock(TStaveRecord& stave, int extension);
+
+  // Stave detection.
+  int DetectStaves(TLongRunList& list);
+  bool StoreStave(TStaveTable& table, const TStaveTrace& trace);
+
+  // Systems and skew.
+  bool GetSystems();
+  void CompleteStavePairs();
+  void RemoveBackwardSamples();
+  int MeasureSkew();
+  bool SplitSystemAtGap();
+  // Whether a stroke in the box joins like a barline: 1, else 0 or negative.
+  int TestConnectingStroke(const TStaveRecord& stave, const TShortRect& box, int tolerance) const;
+
+ private:
+  void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});
+  // The passes of GetSystems over the stave table.
+  void FindSystems();
+  // A rectangle with every coordinate clipped to the page (possibly empty).
+  TShortRect Clipped(int left, int top, int right, int bottom) const;
+
+  CRecogThread* m_owner;
+  CLocPageLocalizer m_localizer;
+  int m_headerDpi = 0;  // the resolution the header gives, before any limit
+  int16_t m_resolution = 0;
+  int16_t m_unit = 0;
+  int16_t m_sixth = 0;
+  TPageBitmapInfo m_page;
+  const TPageBitmapInfo* m_pageLink;
+  std::unique_ptr<TStaveTable> m_staveTable;
+  std::unique_ptr<TStaveTraceTable> m_traceTable;
+  CRunImage m_runImage;
+  TStaveTableRef m_staveTableRef;
+  TStaveTable* m_staveTableAddress = nullptr;  // what the reference reads
+  TRecogMessages m_messages;
+};

@@ -1,0 +1,69 @@
+// Two workers recognising two pages at the same time, each on its own
+// engine, find what one worker finds page after page.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "imaging/image_ops.h"
+#include "recognition/control/recognition_test_support.h"
+
+namespace nv {
+namespace {
+
+struct TResult {
+  bool prepared = false;
+  TStaveTable table;
+  std::vector<std::string> messages;
+};
+
+TResult Recognize(CRecogEngine& engine, const TImage* page) {
+  TResult result;
+  result.prepared = test::PreparePage(engine, page);
+  if (engine.StaveTable()) result.table = *engine.StaveTable();
+  for (const TRecogMessage& message : engine.TakeMessages()) result.messages.push_back(message.text);
+  engine.FreePageBuffers();
+  return result;
+}
+
+TEST(RecognitionThreads, TwoPagesAtOnceGiveTheStaveTablesOfOneThread) {
+  TImagePtr pages[2];
+  pages[0] = test::DrawMusicPage(23);
+  // A grand-staff page, turned slightly, and past the stave limit.
+  pages[1] = test::BlankPage(2480, 4700);
+  for (int s = 0; s < 37; ++s) test::DrawStaff(pages[1].get(), 200, 100 + 120 * s, 2300, 16);
+  TImage turned;
+  ASSERT_EQ(RotateAnyAngle(1, &turned, pages[1].get(), 0.8), 0);
+  TImagePtr turnedPage(AllocImage());
+  ASSERT_EQ(CopyImage(turnedPage.get(), &turned), 0);
+  FreeImageDib(&turned);
+  pages[1] = std::move(turnedPage);
+
+  TResult alone[2];
+  {
+    CRecogEngine engine;
+    for (int p = 0; p < 2; ++p) alone[p] = Recognize(engine, pages[p].get());
+  }
+  ASSERT_GT(alone[0].table.count, 0);
+  ASSERT_NE(alone[1].table.skew, 0);
+
+  for (int round = 0; round < 2; ++round) {
+    TResult together[2];
+    std::thread workers[2];
+    for (int p = 0; p < 2; ++p)
+      workers[p] = std::thread([&, p] {
+        CRecogEngine engine;
+        together[p] = Recognize(engine, pages[p].get());
+      });
+    for (auto& worker : workers) worker.join();
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(together[p].prepared, alone[p].prepared) << p;
+      EXPECT_EQ(std::memcmp(&together[p].table, &alone[p].table, sizeof(TStaveTable)), 0) << p;
+      EXPECT_EQ(together[p].messages, alone[p].messages) << p;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nv
