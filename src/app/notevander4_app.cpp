@@ -58,6 +58,13 @@ fs::path& ProgramFolderString() {
   return folder;
 }
 
+// The user interface when no application runs: shows nothing, makes no
+// window.
+class CNoAppShell : public IAppShell {
+ public:
+  bool CreateMainFrame(const std::string&) override { return false; }
+};
+
 IAppSubsystems& NoSubsystems() {
   static IAppSubsystems none;
   return none;
@@ -97,6 +104,11 @@ CNotevander4App::~CNotevander4App() {
 
 CNotevander4App* CNotevander4App::Get() {
   return gApp;
+}
+
+IAppShell& CNotevander4App::CurrentShell() {
+  static CNoAppShell none;
+  return gApp ? gApp->m_shell : none;
 }
 
 const fs::path& CNotevander4App::GetProgramFolder() {
@@ -293,7 +305,8 @@ CDocument* CNotevander4App::OpenDocumentFile(const std::string& path) {
   CDocument* document = docTemplate->OpenDocumentFile(path);
   if (!document) return nullptr;
   m_shell.OnDocumentOpened(*docTemplate, *document);
-  AddToRecentFileList(path);
+  // A recovery file is deleted once it is open: it has no place in the list.
+  if (!HasFlag(OpenRecoveredFile)) AddToRecentFileList(path);
   return document;
 }
 
@@ -306,6 +319,14 @@ void CNotevander4App::CloseDocument(CDocument* document) {
       return;
     }
   }
+}
+
+bool CNotevander4App::SaveAllModified() {
+  for (const auto& docTemplate : m_templates)
+    for (const auto& document : docTemplate->GetDocuments())
+      if (auto* score = dynamic_cast<CNotevander4Doc*>(document.get()); score && !score->SaveModified())
+        return false;
+  return true;
 }
 
 CMultiExtDocTemplate* CNotevander4App::GetTemplateByMask(uint32_t mask) const {
@@ -399,6 +420,16 @@ void CNotevander4App::OnMidiRecord() {
 void CNotevander4App::OnRecognize() {
   SetFlags(RecognizeOnNextNew);
   NewDocument(kScoreView);
+}
+
+void CNotevander4App::OnFileSave() {
+  if (auto* document = dynamic_cast<CNotevander4Doc*>(m_shell.GetActiveDocument()))
+    document->OnFileSave();
+}
+
+void CNotevander4App::OnFileSaveAs() {
+  if (auto* document = dynamic_cast<CNotevander4Doc*>(m_shell.GetActiveDocument()))
+    document->OnFileSaveAs();
 }
 
 // ---- recent files
