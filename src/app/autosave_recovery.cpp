@@ -40,9 +40,8 @@ TRecoveryRequest& RecoveryRequest() {
 
 void RecoverAutosavedJobs(CNotevander4App& app) {
   const fs::path folder = GetAutosaveFolder();
-  const std::string question =
-      nv::FormatPrintf(nv::LoadResString(IDS_ASK_RECOVER_JOB).c_str(),
-                       nv::LoadResString(kProductNameId).c_str());
+  const std::string question = nv::FormatPrintf(nv::LoadResString(IDS_ASK_RECOVER_JOB).c_str(),
+                                                nv::LoadResString(kProductNameId).c_str());
   for (const fs::path& file : FindRecoveryFiles(folder)) {
     TRecoveryRequest& request = RecoveryRequest();
     request = {file.string(), nullptr};

@@ -31,8 +31,12 @@ TFormatRegistry& Registry() {
   return registry;
 }
 
-size_t IndexOf(SaveType type) { return static_cast<size_t>(type); }
-size_t IndexOf(ImportKind kind) { return static_cast<size_t>(kind); }
+size_t IndexOf(SaveType type) {
+  return static_cast<size_t>(type);
+}
+size_t IndexOf(ImportKind kind) {
+  return static_cast<size_t>(kind);
+}
 
 }  // namespace
 
@@ -69,7 +73,8 @@ const char* SaveTypeFormatName(SaveType type) {
 int SaveTypeOfFilter(bool ownsScore, int filterIndex) {
   if (filterIndex < 1) return -1;
   const size_t at = static_cast<size_t>(filterIndex - 1);
-  if (ownsScore) return at < kScoreFilterTypes.size() ? static_cast<int>(kScoreFilterTypes[at]) : -1;
+  if (ownsScore)
+    return at < kScoreFilterTypes.size() ? static_cast<int>(kScoreFilterTypes[at]) : -1;
   return at < kMidiFilterTypes.size() ? static_cast<int>(kMidiFilterTypes[at]) : -1;
 }
 

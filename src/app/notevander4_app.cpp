@@ -15,13 +15,13 @@
 #include "app/single_instance.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
-#include "platform/tick_count.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "platform/program_paths.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/tick_count.h"
 
 namespace fs = std::filesystem;
 
@@ -324,7 +324,8 @@ void CNotevander4App::CloseDocument(CDocument* document) {
 bool CNotevander4App::SaveAllModified() {
   for (const auto& docTemplate : m_templates)
     for (const auto& document : docTemplate->GetDocuments())
-      if (auto* score = dynamic_cast<CNotevander4Doc*>(document.get()); score && !score->SaveModified())
+      if (auto* score = dynamic_cast<CNotevander4Doc*>(document.get());
+          score && !score->SaveModified())
         return false;
   return true;
 }

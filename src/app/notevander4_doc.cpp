@@ -34,22 +34,6 @@ namespace {
 // Request bits of the application's flag word that only the document reads.
 constexpr uint32_t kConvertMidiOnNextNew = 0x2;
 constexpr uint32_t kStructureOnNextNew = 0x2000;
-// Document preference 8224: rehearsal marks shown as letters when 1.
-constexpr int32_t kRehearsalMarkStyle = 8224;
-
-// Clears the document's idle flag while it is filled or saved, and puts the
-// value back on every way out.
-class CDocBusyScope {
- public:
-  explicit CDocBusyScope(bool& idle) : m_idle(idle), m_saved(idle) { m_idle = false; }
-  ~CDocBusyScope() { m_idle = m_saved; }
-  CDocBusyScope(const CDocBusyScope&) = delete;
-  CDocBusyScope& operator=(const CDocBusyScope&) = delete;
-
- private:
-  bool& m_idle;
-  bool m_saved;
-};
 
 std::string DocFileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
@@ -152,9 +136,13 @@ void CNotevander4Doc::SetScore(std::unique_ptr<CScore> score) {
   if (m_pScore) m_pScore->SetDocument(this);
 }
 
-bool CNotevander4Doc::OwnsScore() const { return m_pScore && m_pScore->GetDocument() == this; }
+bool CNotevander4Doc::OwnsScore() const {
+  return m_pScore && m_pScore->GetDocument() == this;
+}
 
-bool CNotevander4Doc::OwnsMidi() const { return m_pMidi && m_pMidi->GetDocument() == this; }
+bool CNotevander4Doc::OwnsMidi() const {
+  return m_pMidi && m_pMidi->GetDocument() == this;
+}
 
 bool CNotevander4Doc::IsBusy() const {
   const CNotevander4App* app = CNotevander4App::Get();
@@ -192,7 +180,7 @@ void CNotevander4Doc::ClearRecordingArm() {
 // A new document
 
 bool CNotevander4Doc::OnNewDocument() {
-  CDocBusyScope busy(m_idle);
+  CNotIdleScope busy(m_idle);
   if (!CDocument::OnNewDocument()) return false;
   MakeInstrumentList();
   IAppShell& shell = CNotevander4App::CurrentShell();
@@ -261,8 +249,7 @@ bool CNotevander4Doc::NewScoreFromMidi() {
 bool CNotevander4Doc::OpenRecoveryFile() {
   CNotevander4App* app = CNotevander4App::Get();
   TRecoveryRequest& request = RecoveryRequest();
-  CDocument* opened =
-      app && !request.path.empty() ? app->OpenDocumentFile(request.path) : nullptr;
+  CDocument* opened = app && !request.path.empty() ? app->OpenDocumentFile(request.path) : nullptr;
   if (opened) {
     // Untitled but keeping the title its opening gave it, so that the first
     // Save asks for a name; modified, so that closing asks to save.
@@ -314,7 +301,7 @@ bool CNotevander4Doc::NewScoreFromWizard(const TNewScoreSetup& setup) {
 }
 
 bool CNotevander4Doc::InitAsCopy(const CNotevander4Doc& source, const CPart& part) {
-  CDocBusyScope busy(m_idle);
+  CNotIdleScope busy(m_idle);
   MakeInstrumentList();
   std::unique_ptr<CScore> copy =
       source.GetScore() ? source.GetScore()->Duplicate(this, part) : nullptr;
@@ -333,7 +320,7 @@ bool CNotevander4Doc::InitAsCopy(const CNotevander4Doc& source, const CPart& par
 // Opening a file
 
 bool CNotevander4Doc::OnOpenDocument(const std::string& path) {
-  CDocBusyScope busy(m_idle);
+  CNotIdleScope busy(m_idle);
   // The file must be there and readable, whatever its kind.
   std::vector<uint8_t> probe;
   std::string error;
@@ -348,9 +335,12 @@ bool CNotevander4Doc::OnOpenDocument(const std::string& path) {
 
   const std::string extension = OpeningExtension(path);
   bool opened = false;
-  if (extension == "vaz") opened = OpenVazFile(path);
-  else if (extension == "nif") opened = OpenNiffFile(path);
-  else if (extension == "mid" || extension == "midi" || extension == "rmi") opened = OpenMidiFile(path);
+  if (extension == "vaz")
+    opened = OpenVazFile(path);
+  else if (extension == "nif")
+    opened = OpenNiffFile(path);
+  else if (extension == "mid" || extension == "midi" || extension == "rmi")
+    opened = OpenMidiFile(path);
   if (!opened) return false;
 
   ClearRecordingArm();
@@ -366,9 +356,9 @@ bool CNotevander4Doc::OpenVazFile(const std::string& path) {
   SetScore(std::make_unique<CScore>());
   CVazReader reader(path, this);
   if (!reader.LoadFile()) {
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_OPEN_SCORE),
-                                        {reader.GetError()}),
-                  MB_ICONERROR);
+    AfxMessageBox(
+        nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_OPEN_SCORE), {reader.GetError()}),
+        MB_ICONERROR);
     m_pScore.reset();
     return false;
   }
@@ -392,9 +382,9 @@ bool CNotevander4Doc::OpenVazFile(const std::string& path) {
   m_pScore->RelayoutParts(nullptr);
   m_pScore->RelayoutParts(nullptr);
   if (!m_pScore->GetUnreadRecords().empty())
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_UNREAD_RECORDS),
-                                        {DocFileNameOf(path),
-                                         DescribeUnreadRecords(m_pScore->GetUnreadRecords())}),
+    AfxMessageBox(nv::FormatPercentArgs(
+                      nv::LoadResString(IDS_UNREAD_RECORDS),
+                      {DocFileNameOf(path), DescribeUnreadRecords(m_pScore->GetUnreadRecords())}),
                   MB_ICONWARNING);
   if (CNotevander4App* app = CNotevander4App::Get())
     app->SetSettingString(nv::opt::kLastScoreFile, path);
@@ -438,7 +428,8 @@ bool CNotevander4Doc::OpenMidiFile(const std::string& path) {
   job.document = this;
   job.midi = m_pMidi.get();
   if (!reader->Read(job)) {
-    std::string text = job.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR) : job.errorText;
+    std::string text =
+        job.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR) : job.errorText;
     text += nv::FormatPrintf(nv::LoadResString(IDS_MIDI_ERROR_POSITION).c_str(),
                              static_cast<unsigned>(job.position));
     AfxMessageBox(text, MB_ICONERROR, nv::LoadResString(IDS_MIDI_FILE_CAPTION));
@@ -474,7 +465,8 @@ void CNotevander4Doc::OnViewTimer(int timerId) {
 }
 
 void CNotevander4Doc::ApplyRehearsalMarkStyle() {
-  CNotevander4App::CurrentShell().SetRehearsalMarkLetters(GetPrefInt(kRehearsalMarkStyle) == 1);
+  CNotevander4App::CurrentShell().SetRehearsalMarkLetters(GetPrefInt(nv::opt::kRehearsalMarkType) ==
+                                                          1);
 }
 
 std::string DescribeUnreadRecords(const std::vector<TVazRecordHeader>& records) {
@@ -482,8 +474,10 @@ std::string DescribeUnreadRecords(const std::vector<TVazRecordHeader>& records) 
   for (const TVazRecordHeader& record : records) {
     auto it = std::find_if(counts.begin(), counts.end(),
                            [&](const auto& entry) { return entry.first == record.tag; });
-    if (it == counts.end()) counts.emplace_back(record.tag, 1);
-    else ++it->second;
+    if (it == counts.end())
+      counts.emplace_back(record.tag, 1);
+    else
+      ++it->second;
   }
   std::string text;
   for (const auto& [tag, count] : counts) {

@@ -159,6 +159,20 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   CUndoHistory& GetUndoHistory() { return *m_pUndoHistory; }
 
  private:
+  // Clears the idle flag while the document is filled or saved, and puts
+  // the value back on every way out.
+  class CNotIdleScope {
+   public:
+    explicit CNotIdleScope(bool& idle) : m_idle(idle), m_saved(idle) { m_idle = false; }
+    ~CNotIdleScope() { m_idle = m_saved; }
+    CNotIdleScope(const CNotIdleScope&) = delete;
+    CNotIdleScope& operator=(const CNotIdleScope&) = delete;
+
+   private:
+    bool& m_idle;
+    bool m_saved;
+  };
+
   // The ways of filling a new document.
   bool RunRecognition();
   bool NewScoreFromStructure();
@@ -188,8 +202,7 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // The name Save As proposes, without its extension.
   std::string ProposedSaveName() const;
   // Asks for a name and a type among the choices; false when cancelled.
-  bool AskForSaveName(const std::vector<TSaveAsChoice>& choices, std::string& path,
-                      SaveType& type);
+  bool AskForSaveName(const std::vector<TSaveAsChoice>& choices, std::string& path, SaveType& type);
 
   bool m_busy = false;
   bool m_madeByRecognition = false;

@@ -26,19 +26,6 @@ std::string SaveFileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-// Saving and exports mark the document busy like filling does.
-class CDocSaveScope {
- public:
-  explicit CDocSaveScope(bool& idle) : m_idle(idle), m_saved(idle) { m_idle = false; }
-  ~CDocSaveScope() { m_idle = m_saved; }
-  CDocSaveScope(const CDocSaveScope&) = delete;
-  CDocSaveScope& operator=(const CDocSaveScope&) = delete;
-
- private:
-  bool& m_idle;
-  bool m_saved;
-};
-
 void ReportWriteNotAvailable(SaveType type, const std::string& path) {
   AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_FORMAT_WRITE_NOT_AVAILABLE),
                                       {SaveTypeFormatName(type), SaveFileNameOf(path)}),
@@ -46,15 +33,14 @@ void ReportWriteNotAvailable(SaveType type, const std::string& path) {
 }
 
 void ReportExportFailure(const std::string& path, const std::string& error) {
-  AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_EXPORT_FAILED),
-                                      {SaveFileNameOf(path), error}),
-                MB_ICONERROR);
+  AfxMessageBox(
+      nv::FormatPercentArgs(nv::LoadResString(IDS_EXPORT_FAILED), {SaveFileNameOf(path), error}),
+      MB_ICONERROR);
 }
 
 // Each part of a score goes to a file of its own: the user is told how many.
 void TellPartsGoToSeparateFiles(uint32_t textId, int parts) {
-  if (parts > 1)
-    AfxMessageBox(nv::FormatPrintf(nv::LoadResString(textId).c_str(), parts), MB_OK);
+  if (parts > 1) AfxMessageBox(nv::FormatPrintf(nv::LoadResString(textId).c_str(), parts), MB_OK);
 }
 
 void AddToRecentFiles(const std::string& path) {
@@ -77,8 +63,10 @@ void CNotevander4Doc::OnFileSave() {
     OnFileSaveAs();
     return;
   }
-  if (OwnsScore()) SaveAsType(path, SaveType::kVaz, false);
-  else if (OwnsMidi()) SaveAsType(path, OwnMidiSaveType(), false);
+  if (OwnsScore())
+    SaveAsType(path, SaveType::kVaz, false);
+  else if (OwnsMidi())
+    SaveAsType(path, OwnMidiSaveType(), false);
 }
 
 void CNotevander4Doc::OnFileSaveAs() {
@@ -125,7 +113,7 @@ bool CNotevander4Doc::AskForSaveName(const std::vector<TSaveAsChoice>& choices, 
 // Writing
 
 bool CNotevander4Doc::SaveAsType(const std::string& path, SaveType type, bool silent) {
-  CDocSaveScope busy(m_idle);
+  CNotIdleScope busy(m_idle);
   switch (type) {
     case SaveType::kVaz:
       if (!WriteVazFile(path)) return false;
@@ -173,8 +161,7 @@ bool CNotevander4Doc::WriteVazFile(const std::string& path) {
 }
 
 SaveType CNotevander4Doc::OwnMidiSaveType() const {
-  return m_pMidi && m_pMidi->GetFileFormat() == 1 ? SaveType::kMidiFormat1
-                                                  : SaveType::kMidiFormat0;
+  return m_pMidi && m_pMidi->GetFileFormat() == 1 ? SaveType::kMidiFormat1 : SaveType::kMidiFormat0;
 }
 
 bool CNotevander4Doc::WriteMidiFile(const std::string& path, SaveType type, bool silent) {
@@ -274,8 +261,8 @@ bool CNotevander4Doc::WriteRecoveryFile(const std::string& path) {
 // Saving before closing
 
 bool CNotevander4Doc::SaveInOwnFormat(const std::string& path, SaveType type) {
-  CDocSaveScope busy(m_idle);
-  const bool written = m_pScore ? WriteVazFile(path)
+  CNotIdleScope busy(m_idle);
+  const bool written = m_pScore     ? WriteVazFile(path)
                        : OwnsMidi() ? WriteMidiFile(path, type, false)
                                     : false;
   if (!written) return false;
@@ -292,9 +279,9 @@ bool CNotevander4Doc::OnSaveDocument(const std::string& path) {
 bool CNotevander4Doc::SaveModified() {
   if (!IsModified()) return true;
   const std::string name = GetTitle().empty() ? nv::LoadResString(kUntitledId) : GetTitle();
-  const int answer = AfxMessageBox(
-      nv::FormatPercentArgs(nv::LoadResString(IDS_ASK_TO_SAVE), {name}),
-      MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  const int answer =
+      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_ASK_TO_SAVE), {name}),
+                    MB_YESNOCANCEL | MB_ICONEXCLAMATION);
   if (answer == IDCANCEL) return false;
   if (answer != IDYES) return true;
 

@@ -22,7 +22,9 @@ namespace {
 // documents of one process still write different files.
 std::atomic<int32_t> gLastProcessNumber{0};
 
-fs::path AutosaveFolderPath() { return nv::UserCacheFolder() / "Autosave"; }
+fs::path AutosaveFolderPath() {
+  return nv::UserCacheFolder() / "Autosave";
+}
 
 int32_t DrawRecoveryNumber() {
   IPropertiesOwner* options = GetProgramOptions();
@@ -67,6 +69,7 @@ AutosaveCounter::AutosaveCounter()
     : m_recoveryNumber(DrawRecoveryNumber()), m_fileName(RecoveryFileName(m_recoveryNumber)) {}
 
 AutosaveCounter::~AutosaveCounter() {
+  if (!m_wroteFile) return;
   std::error_code ec;
   fs::remove(AutosaveFolderPath() / m_fileName, ec);
 }
@@ -78,7 +81,9 @@ void AutosaveCounter::OnOperation() {
   if (mode == kBySteps || mode == kFirstOfBoth) Save();
 }
 
-void AutosaveCounter::OnMinuteTick() { OnMinuteTickAt(nv::TickCountMs()); }
+void AutosaveCounter::OnMinuteTick() {
+  OnMinuteTickAt(nv::TickCountMs());
+}
 
 void AutosaveCounter::OnMinuteTickAt(int64_t nowMs) {
   if (m_nextMinuteDueMs != 0) {
@@ -97,10 +102,12 @@ void AutosaveCounter::OnMinuteTickAt(int64_t nowMs) {
 }
 
 void AutosaveCounter::Save() {
-  if (m_pDocument) m_pDocument->WriteRecoveryFile(GetRecoveryPath().string());
+  if (m_pDocument && m_pDocument->WriteRecoveryFile(GetRecoveryPath().string())) m_wroteFile = true;
 }
 
-fs::path AutosaveCounter::GetRecoveryPath() const { return GetAutosaveFolder() / m_fileName; }
+fs::path AutosaveCounter::GetRecoveryPath() const {
+  return GetAutosaveFolder() / m_fileName;
+}
 
 fs::path GetAutosaveFolder() {
   const fs::path folder = AutosaveFolderPath();

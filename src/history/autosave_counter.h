@@ -26,7 +26,10 @@ class AutosaveCounter {
   // Draws the next recovery number (program setting 1537 + 1, modulo 10000,
   // stored back at once; without program options a number of this process).
   AutosaveCounter();
-  // Deletes this document's recovery file; a missing file is no error.
+  // Deletes this document's recovery file; a missing file is no error. A
+  // file of that name that this counter never wrote is another run's (left
+  // by a crash, or the same number drawn by a tool without the program's
+  // settings) and stays.
   ~AutosaveCounter();
   AutosaveCounter(const AutosaveCounter&) = delete;
   AutosaveCounter& operator=(const AutosaveCounter&) = delete;
@@ -57,6 +60,7 @@ class AutosaveCounter {
   int32_t m_recoveryNumber = 0;
   std::string m_fileName;
   int64_t m_nextMinuteDueMs = 0;  // 0 before the first tick
+  bool m_wroteFile = false;
 };
 
 // The folder of the recovery files, $XDG_CACHE_HOME/Notevander/Autosave;

@@ -18,7 +18,8 @@ class AutosaveRecoveryTest : public nv::test::DocumentAppTest {
     // A job left by a crash, one that was cut short, and what is not ours.
     fs::copy_file(WriteScore("job.vaz", 3), folder_ / "recover0007.vaz");
     const std::string damaged = "VAZ \x02\x12 cut short";
-    EXPECT_TRUE(nv::WriteFileAtomically(folder_ / "recover0042.vaz", damaged.data(), damaged.size()));
+    EXPECT_TRUE(
+        nv::WriteFileAtomically(folder_ / "recover0042.vaz", damaged.data(), damaged.size()));
     EXPECT_TRUE(nv::WriteFileAtomically(folder_ / "notes.txt", "mine", 4));
     EXPECT_TRUE(nv::WriteFileAtomically(folder_ / "recover12.vaz", "mine", 4));
     fs::create_directories(folder_ / "recover0099.vaz");
@@ -64,7 +65,8 @@ TEST_F(AutosaveRecoveryTest, AnAcceptedJobOpensUntitledAndModified) {
   // where.
   EXPECT_FALSE(fs::exists(folder_ / "recover0007.vaz"));
   EXPECT_TRUE(fs::exists(folder_ / "recover0042.vaz"));
-  EXPECT_TRUE(AnyMessageHas(messages_, "The recovered job \"recover0042.vaz\" could not be opened"));
+  EXPECT_TRUE(
+      AnyMessageHas(messages_, "The recovered job \"recover0042.vaz\" could not be opened"));
   ExpectForeignFilesKept();
 }
 

@@ -49,8 +49,9 @@ TEST_F(DocumentFillingTest, TheFirstRequestBitSetChoosesTheWayOfFilling) {
   };
   const Case cases[] = {
       {"recognition first", kAll, kAll & ~kRecognize, false, "Recognition is not available"},
-      {"then the score structure", kAll & ~kRecognize, kConvert | kRecovered | kNewMidi | kMidiInput,
-       false, "from a score structure is not available"},
+      {"then the score structure", kAll & ~kRecognize,
+       kConvert | kRecovered | kNewMidi | kMidiInput, false,
+       "from a score structure is not available"},
       {"then the MIDI conversion", kConvert | kRecovered | kNewMidi, kRecovered | kNewMidi, false,
        "Converting MIDI into a score is not available"},
       {"then the recovery file", kRecovered | kNewMidi | kMidiInput, kNewMidi | kMidiInput, false,
@@ -67,8 +68,10 @@ TEST_F(DocumentFillingTest, TheFirstRequestBitSetChoosesTheWayOfFilling) {
     EXPECT_EQ(document.OnNewDocument(), c.filled);
     EXPECT_EQ(app_.GetFlags(), c.flagsAfter);
     EXPECT_TRUE(document.IsIdle());
-    if (c.message) EXPECT_TRUE(AnyMessageHas(messages_, c.message)) << messages_.size();
-    else EXPECT_TRUE(messages_.empty()) << messages_.front();
+    if (c.message)
+      EXPECT_TRUE(AnyMessageHas(messages_, c.message)) << messages_.size();
+    else
+      EXPECT_TRUE(messages_.empty()) << messages_.front();
   }
 }
 
@@ -114,8 +117,8 @@ TEST_F(DocumentFillingTest, ANewScoreFromTheDialogStartsWithDefaultsAndItsEditMo
   const std::vector<std::pair<uint32_t, uint32_t>> modes = {
       {kModeMask | kAutoBeaming | kAutoSpacing, kAutoBeaming | kAutoSpacing}};
   EXPECT_EQ(shell_.modeCalls, modes);
-  EXPECT_EQ(shell_.events, (std::vector<std::string>{"new document dialog", "reset tools",
-                                                      "palette layout"}));
+  EXPECT_EQ(shell_.events,
+            (std::vector<std::string>{"new document dialog", "reset tools", "palette layout"}));
   EXPECT_TRUE(document.GetPathName().empty());
   EXPECT_FALSE(document.IsModified());
 }
@@ -159,8 +162,10 @@ TEST_F(DocumentFillingTest, FilesOpenByTheTextAfterTheLastDot) {
       EXPECT_EQ(document.GetScore() != nullptr, !c.readByMidi);
       EXPECT_NE(document.GetMidi(), nullptr);
     }
-    if (c.message) EXPECT_TRUE(AnyMessageHas(messages_, c.message));
-    else EXPECT_TRUE(messages_.empty()) << messages_.front();
+    if (c.message)
+      EXPECT_TRUE(AnyMessageHas(messages_, c.message));
+    else
+      EXPECT_TRUE(messages_.empty()) << messages_.front();
   }
 }
 

@@ -42,9 +42,8 @@ TEST(SaveAsFilters, EachFilterPositionPicksItsSaveType) {
     int type;
   };
   const Case cases[] = {
-      {true, 1, 0},  {true, 2, 1},  {true, 3, 2},   {true, 4, 3},  {true, 5, 4},
-      {true, 6, 5},  {true, 7, -1}, {true, 0, -1},  {false, 1, 1}, {false, 2, 2},
-      {false, 3, -1},
+      {true, 1, 0},  {true, 2, 1},  {true, 3, 2},  {true, 4, 3},  {true, 5, 4},   {true, 6, 5},
+      {true, 7, -1}, {true, 0, -1}, {false, 1, 1}, {false, 2, 2}, {false, 3, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SaveTypeOfFilter(c.ownsScore, c.filter), c.type) << c.ownsScore << " " << c.filter;
@@ -80,8 +79,8 @@ TEST_F(DocumentSavingTest, OnlyAWrittenVazFileMakesTheDocumentSaved) {
   struct Case {
     SaveType type;
     const char* target;
-    bool saved;       // path and modified flag follow the file
-    bool recent;      // the file joins the recent-file list
+    bool saved;   // path and modified flag follow the file
+    bool recent;  // the file joins the recent-file list
   };
   const Case cases[] = {
       {SaveType::kVaz, "other.vaz", true, true},
@@ -203,8 +202,8 @@ TEST_F(DocumentSavingTest, ExportResultsAreReportedAndLeaveTheDocumentModified) 
     messages_.clear();
     auto document = OpenEdited("score.vaz");
     EXPECT_FALSE(document->SaveAsType(PathOf("out.x"), type, true));
-    EXPECT_EQ(messages_, std::vector<std::string>{
-                             "The file \"out.x\" was not written: the disk is on fire"});
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{"The file \"out.x\" was not written: the disk is on fire"});
     EXPECT_TRUE(document->IsModified());
   }
 }
@@ -261,10 +260,10 @@ TEST_F(DocumentSavingTest, TheArticulationQuestionFollowsItsPreferences) {
   auto writer = formats.Export({SaveType::kMidiFormat0});
   struct Case {
     const char* name;
-    bool ask;          // preference 1443
-    int32_t mode;      // preference 1442
+    bool ask;      // preference 1443
+    int32_t mode;  // preference 1442
     bool silent;
-    int answer;        // IDYES: the first button, remove articulations
+    int answer;  // IDYES: the first button, remove articulations
     bool tick;
     bool asked;
     int defaultButton;

@@ -124,11 +124,8 @@ TEST_F(AutosaveCounterTest, NumbersComeFromTheStoredSettingAndWrapAfter9999) {
     const char* file;
   };
   const Case cases[] = {
-      {0, 1, "recover0001.vaz"},
-      {41, 42, "recover0042.vaz"},
-      {9998, 9999, "recover9999.vaz"},
-      {9999, 0, "recover0000.vaz"},
-      {-7, 1, "recover0001.vaz"},
+      {0, 1, "recover0001.vaz"},    {41, 42, "recover0042.vaz"}, {9998, 9999, "recover9999.vaz"},
+      {9999, 0, "recover0000.vaz"}, {-7, 1, "recover0001.vaz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -161,6 +158,20 @@ TEST_F(AutosaveCounterTest, EachDocumentWritesAndDeletesOnlyItsOwnFile) {
   EXPECT_TRUE(fs::exists(second.GetRecoveryPath()));
 }
 
+// A file of the counter's name that it never wrote belongs to another run
+// (a crash's job waiting to be offered, or a tool that drew the same number
+// without the program's settings): it stays.
+TEST_F(AutosaveCounterTest, AFileTheCounterNeverWroteStays) {
+  options_.SetSettingInt(nv::opt::kLastAutosaveNumber, 6);
+  const fs::path crashed = GetAutosaveFolder() / "recover0007.vaz";
+  ASSERT_TRUE(nv::WriteFileAtomically(crashed, "job", 3));
+  {
+    AutosaveCounter counter;
+    ASSERT_EQ(counter.GetRecoveryPath(), crashed);
+  }
+  EXPECT_TRUE(fs::exists(crashed));
+}
+
 TEST_F(AutosaveCounterTest, WithoutProgramOptionsTheDocumentsOfAProcessStillDiffer) {
   SetProgramOptions(nullptr);
   AutosaveCounter first, second;
@@ -178,9 +189,9 @@ TEST(RecoveryFileNames, OnlyTheProgramsOwnNamesAreRecoveryFiles) {
     bool recovery;
   };
   const Case cases[] = {
-      {"recover0001.vaz", true},  {"recover9999.vaz", true}, {"recover12.vaz", false},
-      {"recover00001.vaz", false}, {"recover000a.vaz", false}, {"Recover0001.vaz", false},
-      {"recover0001.VAZ", false}, {"recover0001.vaz~", false}, {"notes.txt", false},
+      {"recover0001.vaz", true},   {"recover9999.vaz", true},   {"recover12.vaz", false},
+      {"recover00001.vaz", false}, {"recover000a.vaz", false},  {"Recover0001.vaz", false},
+      {"recover0001.VAZ", false},  {"recover0001.vaz~", false}, {"notes.txt", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsRecoveryFileName(c.name), c.recovery) << c.name;
   EXPECT_EQ(RecoveryFileName(7), "recover0007.vaz");

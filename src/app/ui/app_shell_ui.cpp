@@ -162,9 +162,11 @@ bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
                               : 0;
   if (!filters.isEmpty()) dialog.selectNameFilter(filters[first]);
   dialog.setDefaultSuffix(suffixOf(first));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filters.indexOf(filter))); });
-  if (!request.proposedName.empty()) dialog.selectFile(QString::fromStdString(request.proposedName));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    dialog.setDefaultSuffix(suffixOf(filters.indexOf(filter)));
+  });
+  if (!request.proposedName.empty())
+    dialog.selectFile(QString::fromStdString(request.proposedName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   request.path = dialog.selectedFiles().first().toStdString();
   request.chosenFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
@@ -176,7 +178,9 @@ void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
   m_pActiveDocument = &document;
 }
 
-void CAppShellUi::ActivateDocument(CDocument& document) { m_pActiveDocument = &document; }
+void CAppShellUi::ActivateDocument(CDocument& document) {
+  m_pActiveDocument = &document;
+}
 
 void CAppShellUi::OnDocumentClosing(CDocument& document) {
   if (m_pActiveDocument == &document) m_pActiveDocument = nullptr;
