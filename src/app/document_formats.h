@@ -42,7 +42,9 @@ struct TExportJob {
 class IDocumentExport {
  public:
   virtual ~IDocumentExport() = default;
-  // False when the file was not written, with a sentence for the user.
+  // False when the file was not written, with a sentence for the user. A
+  // writer replaces a file as a whole (nv::WriteFileAtomically), so that a
+  // failed write never destroys the previous file.
   virtual bool Write(const TExportJob& job, std::string* error) = 0;
 };
 

@@ -3,10 +3,7 @@
 // the previous file and the modified flag alone, the question about
 // articulations in MIDI files, exports, and the save before closing.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "history/option_ids.h"
@@ -109,13 +106,19 @@ TEST_F(DocumentSavingTest, OnlyAWrittenVazFileMakesTheDocumentSaved) {
 }
 
 TEST_F(DocumentSavingTest, SaveWritesTheSameFileAgainAndKeepsTheTitle) {
-  auto document = OpenEdited("score.vaz");
+  auto document = OpenEdited("score.vaz", 2);
   document->OnFileSave();
   EXPECT_FALSE(document->IsModified());
   EXPECT_EQ(document->GetTitle(), "score.vaz");
   EXPECT_TRUE(shell_.saveDialogs.empty());
+  // Loaded and saved again unchanged: the same bytes.
+  const std::vector<uint8_t> saved = ReadFileBytes(PathOf("score.vaz"));
   CNotevander4Doc reopened;
-  EXPECT_TRUE(reopened.OnOpenDocument(PathOf("score.vaz")));
+  ASSERT_TRUE(reopened.OnOpenDocument(PathOf("score.vaz")));
+  reopened.SetModifiedFlag(true);
+  reopened.OnFileSave();
+  EXPECT_FALSE(reopened.IsModified());
+  EXPECT_EQ(ReadFileBytes(PathOf("score.vaz")), saved);
 }
 
 // A save that fails part way: the previous file stays as it was, the user
@@ -124,28 +127,14 @@ TEST_F(DocumentSavingTest, SaveWritesTheSameFileAgainAndKeepsTheTitle) {
 class FailingSaveTest : public DocumentSavingTest {
  protected:
   std::string SaveInChild(CNotevander4Doc& document, const std::function<void()>& prepare) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(fds[0]);
+    return nv::test::RunInChildProcess([&] {
       prepare();
       document.OnFileSave();
       std::string report = document.IsModified() ? "modified" : "saved";
       report += " " + document.GetPathName();
       for (const std::string& message : messages_) report += "\n" + message;
-      (void)!::write(fds[1], report.data(), report.size());
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return report;
+      return report;
+    });
   }
 };
 
@@ -160,11 +149,7 @@ TEST_F(FailingSaveTest, AFullDiskKeepsThePreviousFile) {
   // More to write than the disk takes.
   COperationManager& manager = *document->GetOperationManager();
   for (int i = 0; i < 8; ++i) document->GetScore()->InsertPartUndoable(manager, 0);
-  const std::string report = SaveInChild(*document, [] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{512, 512};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  });
+  const std::string report = SaveInChild(*document, [] { nv::test::LimitFileSize(512); });
   EXPECT_EQ(report.substr(0, report.find('\n')), "modified " + path);
   EXPECT_NE(report.find("The score cannot be saved"), std::string::npos) << report;
   EXPECT_EQ(ReadFileBytes(path), previous);

@@ -4,11 +4,9 @@
 // through the program's test switches.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <QProcess>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "app/notevander4_doc.h"
@@ -18,27 +16,16 @@
 #include "model/vaz_reader.h"
 #include "platform/profile_store.h"
 #include "platform/progress.h"
+#include "support/program_process.h"
 #include "support/test_support.h"
 
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Short names: the session folder holds a socket, whose path must fit in
-// about a hundred bytes.
 class CrashRecoveryTest : public nv::test::ScratchDirTest {
  protected:
   CrashRecoveryTest() : ScratchDirTest("cr") {
-    fs::create_directories(dir_ / "d" / "fonts");
-    fs::create_directories(dir_ / "c" / "Notevander");
-    ::mkdir((dir_ / "r").c_str(), 0700);
-    std::ofstream(dir_ / "d" / "fonts" / "emmentaler-20.otf") << "font";
-    env_.insert("HOME", QString::fromStdString(dir_.string()));
-    env_.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "c").string()));
-    env_.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "d").string()));
-    env_.insert("XDG_CACHE_HOME", QString::fromStdString((dir_ / "k").string()));
-    env_.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir_ / "r").string()));
-    env_.insert("QT_QPA_PLATFORM", "offscreen");
     // Autosave every third step, never by minutes.
     nv::CProfileStore settings(dir_ / "c" / "Notevander" / "Notevander.conf");
     settings.WriteProfileInt("Settings", "70", 1);  // 112: by steps
@@ -91,7 +78,7 @@ class CrashRecoveryTest : public nv::test::ScratchDirTest {
     return score.OpenFromBuffer(&document, reader, progress).Loaded() ? score.GetPartCount() : -1;
   }
 
-  QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env_ = nv::test::ScratchProgramEnvironment(dir_);
 };
 
 TEST_F(CrashRecoveryTest, AKilledProgramOffersItsLastAutosaveAtTheNextStart) {
