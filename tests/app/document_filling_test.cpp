@@ -5,10 +5,12 @@
 
 #include "app/edit_mode_bits.h"
 #include "history/option_ids.h"
+#include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
 #include "model/part.h"
+#include "platform/string_ids.h"
 #include "support/document_app.h"
 
 namespace {
@@ -266,6 +268,26 @@ TEST_F(DocumentFillingTest, MidiUpdatesReachEveryOtherMidiViewThenTheConsole) {
   static_cast<IScoreDocument&>(document).NotifyMidiViews(nv::midi_update::kTempo, nullptr);
   EXPECT_EQ(first.updates.size(), 1u);
   EXPECT_EQ(second.updates.size(), 2u);
+}
+
+// Steps pushed, undone and redone count for autosave; the score views'
+// minute timers count once a minute however many views run one.
+TEST_F(DocumentFillingTest, EditsAndViewTimersDriveTheDocumentsAutosave) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(WriteScore("edited.vaz")));
+  COperationManager& manager = *document.GetOperationManager();
+  manager.Begin(IDS_INSERT_PART);
+  document.GetScore()->InsertPartUndoable(manager, 1);
+  manager.End();
+  document.GetUndoHistory().Undo();
+  document.GetUndoHistory().Redo();
+  EXPECT_EQ(document.GetAutosaveCounter().GetStepCount(), 3);
+  EXPECT_TRUE(document.IsModified());
+
+  document.OnViewTimer(CNotevander4Doc::kAutosaveTimerId);
+  document.OnViewTimer(CNotevander4Doc::kAutosaveTimerId);  // a second view's
+  document.OnViewTimer(2);
+  EXPECT_EQ(document.GetAutosaveCounter().GetMinuteCount(), 1);
 }
 
 TEST_F(DocumentFillingTest, ClosingResetsThePlayCursor) {
