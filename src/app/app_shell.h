@@ -11,7 +11,12 @@
 #include "app/file_filters.h"
 
 class CDocument;
+class CHint;
+class CMidiPart;
+class CMidiTrack;
 class CMultiExtDocTemplate;
+class IDocumentView;
+struct TNewScoreSetup;
 
 // The File-Open dialog: what it starts with, and what the user chose.
 struct TOpenFileDialogRequest {
@@ -22,6 +27,19 @@ struct TOpenFileDialogRequest {
   bool multipleSelection = true;
   // Set by the dialog when the user confirms.
   std::vector<std::string> paths;
+  int chosenFilterIndex = 1;
+};
+
+// The Save As dialog: what it starts with, and what the user chose. The
+// dialog asks before it replaces a file.
+struct TSaveFileDialogRequest {
+  std::string defaultExtension;
+  // The name proposed, a path or a file name, without its extension.
+  std::string proposedName;
+  std::vector<TFileDialogFilter> filters;
+  int filterIndex = 1;  // 1-based
+  // Set by the dialog when the user confirms.
+  std::string path;
   int chosenFilterIndex = 1;
 };
 
@@ -60,4 +78,33 @@ class IAppShell {
   virtual std::string BrowseForFolder(const std::string& /*title*/) { return {}; }
   // False when cancelled.
   virtual bool ShowOpenFileDialog(TOpenFileDialogRequest& /*request*/) { return false; }
+  virtual bool ShowSaveFileDialog(TSaveFileDialogRequest& /*request*/) { return false; }
+
+  // ---- what score documents ask of the windows
+  // The document of the active window; null without one.
+  virtual CDocument* GetActiveDocument() const { return nullptr; }
+  // The New document dialog; false when it was not confirmed.
+  virtual bool RunNewDocumentDialog(TNewScoreSetup& /*setup*/) { return false; }
+  // The palette set's edit-mode word becomes (word & ~mask) | bits.
+  virtual void SetEditModeFlags(uint32_t /*mask*/, uint32_t /*bits*/) {}
+  // The palettes go where their saved layout puts them.
+  virtual void ApplyPaletteLayout() {}
+  // The main frame's "Reset Tools and Palettes" (command 32928).
+  virtual void ResetToolsAndPalettes() {}
+  // Rehearsal marks are shown as letters, or as numbers.
+  virtual void SetRehearsalMarkLetters(bool /*letters*/) {}
+  // The palettes and bars of a document kind (a template kind bit).
+  virtual void ShowPalettesForDocumentKind(uint32_t /*kind*/) {}
+  // The playback console shows the document's MIDI model.
+  virtual void ShowPlaybackConsole(CDocument& /*document*/) {}
+  // An update of the document's MIDI model, for the playback console when
+  // it shows that document, and for the main frame's mini console.
+  virtual void NotifyMidiConsole(CDocument& /*document*/, int /*code*/, CHint* /*hint*/) {}
+  virtual void NotifyMiniConsole(CDocument& /*document*/, int /*code*/) {}
+  // A MIDI view of the kind (0 piano roll) on a part and track; null when
+  // none can be opened.
+  virtual IDocumentView* OpenMidiView(CDocument& /*document*/, int /*kind*/, CMidiPart* /*part*/,
+                                      CMidiTrack* /*track*/) {
+    return nullptr;
+  }
 };

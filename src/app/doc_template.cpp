@@ -77,5 +77,7 @@ CDocument* CMultiExtDocTemplate::OpenDocumentFile(const std::string& path) {
 }
 
 void CMultiExtDocTemplate::CloseDocument(CDocument* document) {
+  for (const auto& owned : m_documents)
+    if (owned.get() == document) document->OnCloseDocument();
   std::erase_if(m_documents, [&](const auto& owned) { return owned.get() == document; });
 }

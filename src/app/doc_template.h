@@ -42,7 +42,8 @@ class CMultiExtDocTemplate {
   // the path is empty; it joins the template's list. Null when no document
   // can be made or it refused the file (it told the user why).
   CDocument* OpenDocumentFile(const std::string& path);
-  // Removes and deletes one of the template's documents.
+  // Closes (OnCloseDocument), removes and deletes one of the template's
+  // documents.
   void CloseDocument(CDocument* document);
 
   const std::vector<std::unique_ptr<CDocument>>& GetDocuments() const { return m_documents; }

@@ -15,13 +15,13 @@
 #include "app/single_instance.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
-#include "platform/tick_count.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "platform/program_paths.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/tick_count.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +57,13 @@ fs::path& ProgramFolderString() {
   static fs::path folder;
   return folder;
 }
+
+// The user interface when no application runs: shows nothing, makes no
+// window.
+class CNoAppShell : public IAppShell {
+ public:
+  bool CreateMainFrame(const std::string&) override { return false; }
+};
 
 IAppSubsystems& NoSubsystems() {
   static IAppSubsystems none;
@@ -97,6 +104,11 @@ CNotevander4App::~CNotevander4App() {
 
 CNotevander4App* CNotevander4App::Get() {
   return gApp;
+}
+
+IAppShell& CNotevander4App::CurrentShell() {
+  static CNoAppShell none;
+  return gApp ? gApp->m_shell : none;
 }
 
 const fs::path& CNotevander4App::GetProgramFolder() {
@@ -293,7 +305,8 @@ CDocument* CNotevander4App::OpenDocumentFile(const std::string& path) {
   CDocument* document = docTemplate->OpenDocumentFile(path);
   if (!document) return nullptr;
   m_shell.OnDocumentOpened(*docTemplate, *document);
-  AddToRecentFileList(path);
+  // A recovery file is deleted once it is open: it has no place in the list.
+  if (!HasFlag(OpenRecoveredFile)) AddToRecentFileList(path);
   return document;
 }
 
@@ -306,6 +319,15 @@ void CNotevander4App::CloseDocument(CDocument* document) {
       return;
     }
   }
+}
+
+bool CNotevander4App::SaveAllModified() {
+  for (const auto& docTemplate : m_templates)
+    for (const auto& document : docTemplate->GetDocuments())
+      if (auto* score = dynamic_cast<CNotevander4Doc*>(document.get());
+          score && !score->SaveModified())
+        return false;
+  return true;
 }
 
 CMultiExtDocTemplate* CNotevander4App::GetTemplateByMask(uint32_t mask) const {
@@ -399,6 +421,16 @@ void CNotevander4App::OnMidiRecord() {
 void CNotevander4App::OnRecognize() {
   SetFlags(RecognizeOnNextNew);
   NewDocument(kScoreView);
+}
+
+void CNotevander4App::OnFileSave() {
+  if (auto* document = dynamic_cast<CNotevander4Doc*>(m_shell.GetActiveDocument()))
+    document->OnFileSave();
+}
+
+void CNotevander4App::OnFileSaveAs() {
+  if (auto* document = dynamic_cast<CNotevander4Doc*>(m_shell.GetActiveDocument()))
+    document->OnFileSaveAs();
 }
 
 // ---- recent files

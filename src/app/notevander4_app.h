@@ -93,6 +93,11 @@ class CNotevander4App : public IPropertiesOwner {
   // The folder of the program file, set by InitInstance.
   static const std::filesystem::path& GetProgramFolder();
 
+  // The user interface of the running application, or one that shows
+  // nothing when there is none (tools, tests of documents).
+  static IAppShell& CurrentShell();
+  IAppShell& GetShell() const { return m_shell; }
+
   // Milliseconds since the application object was made (the about box adds
   // them to the stored running time).
   int64_t GetMsSinceStart() const;
@@ -121,6 +126,9 @@ class CNotevander4App : public IPropertiesOwner {
   int UpdateAllDocuments(int hint, void* hintObject);
   // Closes a document without asking to save.
   void CloseDocument(CDocument* document);
+  // Asks for every modified document whether to save it; false when the
+  // user cancelled (or a wanted save did not happen): nothing may close.
+  bool SaveAllModified();
 
   // ---- commands
   void OnFileOpen();
@@ -133,6 +141,9 @@ class CNotevander4App : public IPropertiesOwner {
   void OnFileNewMidi();
   void OnMidiRecord();
   void OnRecognize();
+  // Save and Save As of the active window's document.
+  void OnFileSave();
+  void OnFileSaveAs();
 
   // ---- recent files
   void AddToRecentFileList(const std::string& path);

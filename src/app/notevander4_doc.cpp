@@ -1,24 +1,41 @@
 #include "app/notevander4_doc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
+#include "app/app_shell.h"
+#include "app/autosave_recovery.h"
+#include "app/edit_mode_bits.h"
+#include "app/notevander4_app.h"
 #include "app/progress_context.h"
 #include "history/document_options.h"
 #include "history/operation_manager.h"
+#include "history/option_ids.h"
 #include "history/undo_history.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_track.h"
 #include "midi/performance/score_midi_services.h"
+#include "model/new_part_settings.h"
+#include "model/part.h"
 #include "model/score.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "platform/file_io.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 namespace {
 
-std::string FileNameOf(const std::string& path) {
+// Request bits of the application's flag word that only the document reads.
+constexpr uint32_t kConvertMidiOnNextNew = 0x2;
+constexpr uint32_t kStructureOnNextNew = 0x2000;
+
+std::string DocFileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
@@ -29,9 +46,21 @@ std::string WithFileName(const std::string& text, const std::string& name) {
   return out;
 }
 
+// The text after the last dot of the file name, lower-cased; empty when the
+// name has no dot.
+std::string OpeningExtension(const std::string& path) {
+  const std::string name = DocFileNameOf(path);
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return {};
+  std::string extension = name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
 // Tells the user why a file did not open.
 void ReportLoadFailure(const TVazLoadResult& result, const std::string& path) {
-  const std::string name = FileNameOf(path);
+  const std::string name = DocFileNameOf(path);
   switch (result.status) {
     case VazLoadStatus::kLoaded: return;
     case VazLoadStatus::kNotVaz:
@@ -51,14 +80,41 @@ void ReportLoadFailure(const TVazLoadResult& result, const std::string& path) {
   }
 }
 
+void ReportWayNotAvailable(uint32_t wayNameId) {
+  AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NEW_SCORE_WAY_NOT_AVAILABLE),
+                                      {nv::LoadResString(wayNameId)}),
+                MB_ICONINFORMATION);
+}
+
+void ReportReadNotAvailable(const char* format, const std::string& path) {
+  AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_FORMAT_READ_NOT_AVAILABLE),
+                                      {format, DocFileNameOf(path)}),
+                MB_ICONERROR);
+}
+
+void CountInSetting(int32_t id) {
+  if (CNotevander4App* app = CNotevander4App::Get())
+    app->SetSettingInt(id, std::max(0, app->GetSettingInt(id)) + 1);
+}
+
+uint32_t AppFlags() {
+  const CNotevander4App* app = CNotevander4App::Get();
+  return app ? app->GetFlags() : 0;
+}
+
+void ClearAppFlags(uint32_t flags) {
+  if (CNotevander4App* app = CNotevander4App::Get()) app->ClearFlags(flags);
+}
+
 }  // namespace
 
 CNotevander4Doc::CNotevander4Doc()
     : m_pUndoHistory(std::make_unique<CUndoHistory>()),
       m_pOperationManager(
           std::make_unique<COperationManager>(this, m_pUndoHistory.get(), &m_idCounter)) {
-  m_pUndoHistory->SetDocument(this);
   DefinePreferencesTree();
+  m_pUndoHistory->SetDocument(this);
+  m_autosave.SetDocument(this);
 }
 
 void CNotevander4Doc::DefinePreferencesTree() {
@@ -66,22 +122,243 @@ void CNotevander4Doc::DefinePreferencesTree() {
   BeginSettingSet();
 }
 
-CNotevander4Doc::~CNotevander4Doc() = default;
+CNotevander4Doc::~CNotevander4Doc() {
+  // The models go before the history whose operations refer to them.
+  m_pScore.reset();
+  m_pMidi.reset();
+  m_pOperationManager.reset();
+  m_pMidiServices.reset();
+  m_pInstrumentList.reset();
+}
 
 void CNotevander4Doc::SetScore(std::unique_ptr<CScore> score) {
   m_pScore = std::move(score);
   if (m_pScore) m_pScore->SetDocument(this);
 }
 
-bool CNotevander4Doc::OnOpenDocument(const std::string& path) {
+bool CNotevander4Doc::OwnsScore() const {
+  return m_pScore && m_pScore->GetDocument() == this;
+}
+
+bool CNotevander4Doc::OwnsMidi() const {
+  return m_pMidi && m_pMidi->GetDocument() == this;
+}
+
+bool CNotevander4Doc::IsBusy() const {
+  const CNotevander4App* app = CNotevander4App::Get();
+  return m_busy || (app && app->m_structureBusy != 0);
+}
+
+void CNotevander4Doc::MakeInstrumentList() {
   m_pInstrumentList = std::make_unique<CMidiInstrumentList>(this);
-  m_pMidiServices = std::make_unique<CScoreMidiServices>(m_pMidi, m_pInstrumentList.get());
+  m_pMidiServices = std::make_unique<CScoreMidiServices>(m_pMidi.get(), m_pInstrumentList.get());
+}
+
+void CNotevander4Doc::AttachMidiToScore() {
+  m_pMidi = std::make_unique<CMidi>();
+  m_pMidi->AttachDocument(this);
+  // The MIDI model holds the live port volumes from now on; it starts with
+  // the score's, read while the score still answers them itself.
+  for (int port = 0; port < CMidi::kPortCount; ++port) {
+    m_pMidi->SetPortVolumeLeft(m_pScore->GetPortVolumeLeft(port), port);
+    m_pMidi->SetPortVolumeRight(m_pScore->GetPortVolumeRight(port), port);
+  }
+  LinkSyncPartners(m_pScore.get(), m_pMidi.get());
+  m_pMidiServices = std::make_unique<CScoreMidiServices>(m_pMidi.get(), m_pInstrumentList.get());
+}
+
+void CNotevander4Doc::ClearRecordingArm() {
+  m_pArmedView = nullptr;
+  m_pSecondArmedView = nullptr;
+  m_splitKey = 0;
+  m_drumKitArmed = false;
+  m_stepTimeArmed = false;
+  m_newTrackArmed = false;
+}
+
+// ---------------------------------------------------------------------------
+// A new document
+
+bool CNotevander4Doc::OnNewDocument() {
+  CNotIdleScope busy(m_idle);
+  if (!CDocument::OnNewDocument()) return false;
+  MakeInstrumentList();
+  IAppShell& shell = CNotevander4App::CurrentShell();
+
+  const uint32_t flags = AppFlags();
+  bool filled = false;
+  if (flags & CNotevander4App::RecognizeOnNextNew) {
+    ClearAppFlags(CNotevander4App::RecognizeOnNextNew);
+    filled = RunRecognition();
+    if (filled) {
+      m_madeByRecognition = true;
+      shell.SetEditModeFlags(nv::edit_mode::kAutoBeaming | nv::edit_mode::kAutoSpacing, 0);
+      shell.ResetToolsAndPalettes();
+      CountInSetting(nv::opt::kRecognizedDocumentCount);
+    }
+  } else if (flags & kStructureOnNextNew) {
+    filled = NewScoreFromStructure();
+  } else if (flags & kConvertMidiOnNextNew) {
+    filled = NewScoreFromMidi();
+    if (filled) CountInSetting(nv::opt::kMidiToScoreCount);
+  } else if (flags & CNotevander4App::OpenRecoveredFile) {
+    return OpenRecoveryFile();
+  } else if (flags & CNotevander4App::NewMidiDocument) {
+    filled = CreateEmptyMidi((flags & CNotevander4App::MidiInputDocument) != 0);
+  } else {
+    TNewScoreSetup setup;
+    if (!shell.RunNewDocumentDialog(setup)) return false;
+    filled = NewScoreFromWizard(setup);
+    if (filled) {
+      ResetToDefaults();
+      m_pScore->GetTextStyles().SetDefaults();
+      using namespace nv::edit_mode;
+      shell.SetEditModeFlags(kModeMask | kAutoBeaming | kAutoSpacing, kAutoBeaming | kAutoSpacing);
+      shell.ResetToolsAndPalettes();
+    }
+  }
+  if (!filled) return false;
+
+  if (m_pScore && !m_pMidi) {
+    AttachMidiToScore();
+    ClearRecordingArm();
+  }
+  shell.ApplyPaletteLayout();
+  return true;
+}
+
+// The ways below arrive with their subsystems: each tells the user that it
+// is not there yet and builds nothing.
+bool CNotevander4Doc::RunRecognition() {
+  ReportWayNotAvailable(IDS_WAY_RECOGNITION);
+  return false;
+}
+
+bool CNotevander4Doc::NewScoreFromStructure() {
+  ReportWayNotAvailable(IDS_WAY_SCORE_STRUCTURE);
+  ClearAppFlags(kStructureOnNextNew);
+  return false;
+}
+
+bool CNotevander4Doc::NewScoreFromMidi() {
+  ReportWayNotAvailable(IDS_WAY_MIDI_CONVERSION);
+  ClearAppFlags(kConvertMidiOnNextNew);
+  return false;
+}
+
+bool CNotevander4Doc::OpenRecoveryFile() {
+  CNotevander4App* app = CNotevander4App::Get();
+  TRecoveryRequest& request = RecoveryRequest();
+  CDocument* opened = app && !request.path.empty() ? app->OpenDocumentFile(request.path) : nullptr;
+  if (opened) {
+    // Untitled but keeping the title its opening gave it, so that the first
+    // Save asks for a name; modified, so that closing asks to save.
+    const std::string title = opened->GetTitle();
+    opened->SetPathName({});
+    opened->SetTitle(title);
+    opened->SetModifiedFlag(true);
+    request.opened = opened;
+  }
+  ClearAppFlags(CNotevander4App::OpenRecoveredFile);
+  // The document File-New was making is dropped.
+  return false;
+}
+
+bool CNotevander4Doc::CreateEmptyMidi(bool arm) {
+  if (!m_pMidi) {
+    m_pMidi = std::make_unique<CMidi>();
+    m_pMidi->AttachDocument(this);
+    m_pMidiServices = std::make_unique<CScoreMidiServices>(m_pMidi.get(), m_pInstrumentList.get());
+    CMidiPart* part = m_pMidi->CreatePart(0);
+    CMidiTrack* track = nullptr;
+    if (part) {
+      track = new CMidiTrack(m_pMidi->NextObjectId(), part, false);
+      // After the master track.
+      if (!part->InsertTrack(1, track)) {
+        delete track;
+        track = nullptr;
+      }
+      part->AppendSystem(true);
+    }
+    IAppShell& shell = CNotevander4App::CurrentShell();
+    if (arm && part && track) {
+      m_pArmedView = shell.OpenMidiView(*this, 0, part, track);
+      m_pSecondArmedView = nullptr;
+      m_drumKitArmed = false;
+    }
+    shell.NotifyMiniConsole(*this, nv::midi_update::kPlayState);
+    shell.NotifyMidiConsole(*this, nv::midi_update::kPlayState, nullptr);
+  }
+  ClearAppFlags(CNotevander4App::NewMidiDocument | CNotevander4App::MidiInputDocument);
+  return true;
+}
+
+bool CNotevander4Doc::NewScoreFromWizard(const TNewScoreSetup& setup) {
+  auto score = std::make_unique<CScore>();
+  if (!score->InitNew(this, setup)) return false;
+  SetScore(std::move(score));
+  return true;
+}
+
+bool CNotevander4Doc::InitAsCopy(const CNotevander4Doc& source, const CPart& part) {
+  CNotIdleScope busy(m_idle);
+  MakeInstrumentList();
+  std::unique_ptr<CScore> copy =
+      source.GetScore() ? source.GetScore()->Duplicate(this, part) : nullptr;
+  if (!copy) return false;
+  SetScore(std::move(copy));
+  CVazWriter options;
+  source.WriteVaz(options);
+  CVazReader reader(options, this);
+  ReadVaz(reader);
+  AttachMidiToScore();
+  CNotevander4App::CurrentShell().ApplyPaletteLayout();
+  return CDocument::OnNewDocument();
+}
+
+// ---------------------------------------------------------------------------
+// Opening a file
+
+bool CNotevander4Doc::OnOpenDocument(const std::string& path) {
+  CNotIdleScope busy(m_idle);
+  // The file must be there and readable, whatever its kind.
+  std::vector<uint8_t> probe;
+  std::string error;
+  if (!nv::ReadFilePrefix(path, 0, probe, &error)) {
+    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_OPEN_FILE), {error}),
+                  MB_ICONERROR);
+    return false;
+  }
+  MakeInstrumentList();
+  const uint32_t flags = AppFlags();
+  if (flags & CNotevander4App::OpenRecoveredFile) m_fromRecoveryFile = true;
+
+  const std::string extension = OpeningExtension(path);
+  bool opened = false;
+  if (extension == "vaz")
+    opened = OpenVazFile(path);
+  else if (extension == "nif")
+    opened = OpenNiffFile(path);
+  else if (extension == "mid" || extension == "midi" || extension == "rmi")
+    opened = OpenMidiFile(path);
+  if (!opened) return false;
+
+  ClearRecordingArm();
+  IAppShell& shell = CNotevander4App::CurrentShell();
+  shell.ApplyPaletteLayout();
+  if (!(flags & CNotevander4App::NoAssociationWarning)) shell.ResetToolsAndPalettes();
+  SetPathName(path);
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CNotevander4Doc::OpenVazFile(const std::string& path) {
   SetScore(std::make_unique<CScore>());
   CVazReader reader(path, this);
   if (!reader.LoadFile()) {
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_OPEN_SCORE),
-                                        {reader.GetError()}),
-                  MB_ICONERROR);
+    AfxMessageBox(
+        nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_OPEN_SCORE), {reader.GetError()}),
+        MB_ICONERROR);
     m_pScore.reset();
     return false;
   }
@@ -95,7 +372,7 @@ bool CNotevander4Doc::OnOpenDocument(const std::string& path) {
         return result.Loaded() ? 1 : 0;
       },
       nullptr);
-  progress.SetStatusText(WithFileName(nv::LoadResString(IDS_LOADING_FILE), FileNameOf(path)));
+  progress.SetStatusText(WithFileName(nv::LoadResString(IDS_LOADING_FILE), DocFileNameOf(path)));
   progress.Run();
   if (!result.Loaded()) {
     ReportLoadFailure(result, path);
@@ -105,38 +382,91 @@ bool CNotevander4Doc::OnOpenDocument(const std::string& path) {
   m_pScore->RelayoutParts(nullptr);
   m_pScore->RelayoutParts(nullptr);
   if (!m_pScore->GetUnreadRecords().empty())
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_UNREAD_RECORDS),
-                                        {FileNameOf(path),
-                                         DescribeUnreadRecords(m_pScore->GetUnreadRecords())}),
+    AfxMessageBox(nv::FormatPercentArgs(
+                      nv::LoadResString(IDS_UNREAD_RECORDS),
+                      {DocFileNameOf(path), DescribeUnreadRecords(m_pScore->GetUnreadRecords())}),
                   MB_ICONWARNING);
-  SetPathName(path);
-  SetModifiedFlag(false);
+  if (CNotevander4App* app = CNotevander4App::Get())
+    app->SetSettingString(nv::opt::kLastScoreFile, path);
+  AttachMidiToScore();
+  CNotevander4App::CurrentShell().ShowPalettesForDocumentKind(CNotevander4App::kScoreView);
   return true;
 }
 
-bool CNotevander4Doc::OnSaveDocument(const std::string& path) {
-  if (!m_pScore) return false;
-  if (!m_pScore->GetUnreadRecords().empty()) {
-    const std::string question = nv::FormatPercentArgs(
-        nv::LoadResString(IDS_SAVE_LOSES_RECORDS),
-        {FileNameOf(path), DescribeUnreadRecords(m_pScore->GetUnreadRecords())});
-    if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;
-  }
-  CVazWriter writer(path);
-  m_pScore->Write(writer);
-  std::string error;
-  if (!writer.SaveToFile(&error)) {
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_SAVE_SCORE), {error}),
-                  MB_ICONERROR);
+bool CNotevander4Doc::OpenNiffFile(const std::string& path) {
+  IDocumentImport* reader = FindImport(ImportKind::kNiff);
+  if (!reader) {
+    ReportReadNotAvailable("NIFF", path);
     return false;
   }
-  SetPathName(path);
-  SetModifiedFlag(false);
+  SetScore(std::make_unique<CScore>());
+  TImportJob job;
+  job.path = path;
+  job.document = this;
+  job.score = m_pScore.get();
+  // The import shows its own messages.
+  if (!reader->Read(job)) {
+    m_pScore.reset();
+    return false;
+  }
+  AttachMidiToScore();
+  CNotevander4App::CurrentShell().ShowPalettesForDocumentKind(CNotevander4App::kScoreView);
   return true;
 }
 
-bool CNotevander4Doc::OwnsScore() const {
-  return m_pScore && m_pScore->GetDocument() == this;
+bool CNotevander4Doc::OpenMidiFile(const std::string& path) {
+  IDocumentImport* reader = FindImport(ImportKind::kMidi);
+  if (!reader) {
+    ReportReadNotAvailable("MIDI", path);
+    return false;
+  }
+  m_pMidi = std::make_unique<CMidi>();
+  m_pMidi->AttachDocument(this);
+  m_pMidiServices = std::make_unique<CScoreMidiServices>(m_pMidi.get(), m_pInstrumentList.get());
+  TImportJob job;
+  job.path = path;
+  job.document = this;
+  job.midi = m_pMidi.get();
+  if (!reader->Read(job)) {
+    std::string text =
+        job.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR) : job.errorText;
+    text += nv::FormatPrintf(nv::LoadResString(IDS_MIDI_ERROR_POSITION).c_str(),
+                             static_cast<unsigned>(job.position));
+    AfxMessageBox(text, MB_ICONERROR, nv::LoadResString(IDS_MIDI_FILE_CAPTION));
+    return false;
+  }
+  CNotevander4App::CurrentShell().ShowPlaybackConsole(*this);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Closing, views and small services
+
+void CNotevander4Doc::OnCloseDocument() {
+  if (m_pMidi) {
+    m_pMidi->Stop();
+    m_pMidi->SetCurrentTime(-1);
+    NotifyMidiViews(nullptr, nv::midi_update::kPlayCursor, nullptr);
+  }
+  CDocument::OnCloseDocument();
+}
+
+void CNotevander4Doc::NotifyMidiViews(IDocumentView* sender, int code, CHint* hint) {
+  const std::vector<IDocumentView*> views = GetViews();
+  for (IDocumentView* view : views)
+    if (view != sender)
+      if (auto* midiView = dynamic_cast<IMidiDocumentView*>(view))
+        midiView->OnMidiUpdate(sender, code, hint);
+  CNotevander4App::CurrentShell().NotifyMidiConsole(*this, code, hint);
+}
+
+void CNotevander4Doc::OnViewTimer(int timerId) {
+  if (timerId == kAutosaveTimerId) m_autosave.OnMinuteTick();
+}
+
+void CNotevander4Doc::ApplyRehearsalMarkStyle() {
+  CNotevander4App::CurrentShell().SetRehearsalMarkLetters(GetPrefInt(nv::opt::kRehearsalMarkType) ==
+                                                          1);
 }
 
 std::string DescribeUnreadRecords(const std::vector<TVazRecordHeader>& records) {
@@ -144,8 +474,10 @@ std::string DescribeUnreadRecords(const std::vector<TVazRecordHeader>& records) 
   for (const TVazRecordHeader& record : records) {
     auto it = std::find_if(counts.begin(), counts.end(),
                            [&](const auto& entry) { return entry.first == record.tag; });
-    if (it == counts.end()) counts.emplace_back(record.tag, 1);
-    else ++it->second;
+    if (it == counts.end())
+      counts.emplace_back(record.tag, 1);
+    else
+      ++it->second;
   }
   std::string text;
   for (const auto& [tag, count] : counts) {

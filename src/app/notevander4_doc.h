@@ -1,24 +1,57 @@
 #pragma once
-// The score document: owns the score, the MIDI model derived from it, the
-// MIDI instrument list, the undo history, the edit transaction and the
-// object-id counter from which every new score and MIDI object takes its id.
+// The score document behind every score window and every MIDI window. It
+// owns the score, the MIDI model (derived from the score, or read from a
+// MIDI file without a score), the MIDI instrument list, the undo history,
+// the edit transaction, the object-id counter from which every new score
+// and MIDI object takes its id, its option sets and its autosave counter.
 // The score model and the MIDI model see it through IScoreDocument.
+//
+// A document is made empty and filled once: as a new document (by one of
+// the ways the application's one-shot request bits choose), from a file, or
+// as a copy of another document's score. It saves as VAZ when it owns a
+// score and as MIDI when it owns only a MIDI model; only a written VAZ file
+// makes it "saved" (path, title, modified flag).
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/document_formats.h"
+#include "history/autosave_counter.h"
 #include "history/properties_owner.h"
 #include "model/score_document.h"
 #include "platform/document.h"
 
+class CPart;
 class CUndoHistory;
 class COperationManager;
-class IMidiServices;
+struct TNewScoreSetup;
 struct TVazRecordHeader;
+
+// A MIDI view of a document (the MIDI editor's views): told of the updates
+// of the document's MIDI model.
+class IMidiDocumentView : public IDocumentView {
+ public:
+  virtual void OnMidiUpdate(IDocumentView* sender, int code, CHint* hint) = 0;
+};
 
 class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScoreDocument {
  public:
+  // Filled by a successful recognition run.
+  struct TRecogStatistics {
+    int32_t total1 = 0;
+    int32_t total2 = 0;
+    int32_t maximum = 0;
+    int32_t maximumCompanion1 = 0;
+    int32_t maximumCompanion2 = 0;
+    int32_t minimum = INT32_MAX;
+    int32_t minimumCompanion1 = 0;
+    int32_t minimumCompanion2 = 0;
+  };
+  // The score views' timer that drives autosave by minutes (60 s).
+  static constexpr int kAutosaveTimerId = 1;
+
   CNotevander4Doc();
   ~CNotevander4Doc() override;
 
@@ -26,44 +59,172 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // setting set.
   void DefinePreferencesTree();
 
-  // Opens a VAZ score file into this document, loading it on a worker under
-  // the progress dialog. False when the file cannot be read or is not a
-  // sound VAZ file: the user is told why and the document holds no score.
-  // Records this build cannot read are named in a warning.
+  // ---- filling
+  // Fills a new document in the way the application's request bits choose,
+  // the first set bit winning: recognition, the score-structure editor, the
+  // conversion of another document's MIDI model, the recovery file, an empty
+  // MIDI document; with none, the New document dialog. False leaves a
+  // document that the template drops.
+  bool OnNewDocument() override;
+  // Opens a file by its extension (the text after the last dot, case
+  // ignored): "vaz" a score, "mid", "midi" and "rmi" a MIDI file, "nif" a
+  // NIFF file. Any other extension, or none, opens nothing and says
+  // nothing. A VAZ file loads on a worker under the progress dialog; a file
+  // that cannot be read, or is not a sound file of its kind, is reported.
   bool OnOpenDocument(const std::string& path) override;
-  // Writes the score as a VAZ file; only a written file clears the modified
-  // flag and becomes the document's path. When the loaded file held records
-  // this build could not read, the user is asked first, since the saved file
-  // will not hold them.
-  bool OnSaveDocument(const std::string& path);
+  // A copy of one part of the source document's score with the source's
+  // options, as an unsaved new document; false when it cannot be copied.
+  bool InitAsCopy(const CNotevander4Doc& source, const CPart& part);
+
+  // ---- saving (Save, Save As, exports)
+  // Saves under the document's path in its own format; a document without
+  // a path, or one made by recognition, asks for a name first.
+  void OnFileSave();
+  // Asks for a name and a format (only those that can be written are
+  // offered) and saves.
+  void OnFileSaveAs();
+  // Writes the document in the save type; true when the file was written.
+  // VAZ makes the document saved; the other types are exports that leave
+  // its path and modified flag alone. A failure is reported. `silent`
+  // suppresses the question about articulations in MIDI files.
+  bool SaveAsType(const std::string& path, SaveType type, bool silent);
+  // MIDI format 1 with articulations and no question (the CD writer).
+  bool SaveMidiForCd(const std::string& path);
+  // One MusicXML file per score part; nothing without a score. True when
+  // every file was written.
+  bool ExportMusicXml(const std::string& path);
+  // NIFF (kNiff, one file per part) or FFIN (kFfin, one file); nothing
+  // without a score. True when written.
+  bool ExportNiff(const std::string& path, SaveType type);
+  // The hook of the save before closing: a score is written as VAZ, a MIDI
+  // model without a score as MIDI in its file format. Only a written file
+  // becomes the path and clears the modified flag; false otherwise.
+  bool OnSaveDocument(const std::string& path) override;
+  // Before the document closes: a modified document asks whether to save.
+  // False when the user cancelled, or wanted to save and it was not saved.
+  bool SaveModified();
+  // The autosave writer: the score as VAZ, without touching the path, title
+  // or modified flag.
+  bool WriteRecoveryFile(const std::string& path) override;
+
+  // ---- closing and views
+  // Stops playback and recording and resets the play position.
+  void OnCloseDocument() override;
+  // Passes an update to every MIDI view of the document but the sender, in
+  // view order, then to the playback console.
+  void NotifyMidiViews(IDocumentView* sender, int code, CHint* hint);
+  // A score view's timer; the one-minute timer counts for autosave.
+  void OnViewTimer(int timerId);
+  // The palette set shows rehearsal marks as document preference 8224 says.
+  void ApplyRehearsalMarkStyle();
+
+  // ---- state
+  // A score exists and belongs to this document.
+  bool OwnsScore() const;
+  bool OwnsMidi() const;
+  // An editing command runs under a progress dialog, or a new score
+  // structure is being applied.
+  bool IsBusy() const;
+  void SetBusy(bool busy) { m_busy = busy; }
+  // False while the document is being filled or saved.
+  bool IsIdle() const { return m_idle; }
+  // Built by recognition and not yet saved under a name of the user's
+  // choice: Save asks for a name.
+  bool IsMadeByRecognition() const { return m_madeByRecognition; }
+  void SetMadeByRecognition(bool value) { m_madeByRecognition = value; }
+  bool IsRecognitionFollowUpDone() const { return m_recognitionFollowUpDone; }
+  void SetRecognitionFollowUpDone(bool done) { m_recognitionFollowUpDone = done; }
+  bool IsFromRecoveryFile() const { return m_fromRecoveryFile; }
+  void SetFromRecoveryFile(bool value) { m_fromRecoveryFile = value; }
+  const TRecogStatistics& GetRecognitionStatistics() const { return m_recognitionStatistics; }
+  // The view whose track takes the next recording; null when none is armed.
+  IDocumentView* GetArmedRecordingView() const { return m_pArmedView; }
+  AutosaveCounter& GetAutosaveCounter() { return m_autosave; }
 
   // --- IScoreDocument
   CScore* GetScore() const override { return m_pScore.get(); }
-  CMidi* GetMidi() const override { return m_pMidi; }
+  CMidi* GetMidi() const override { return m_pMidi.get(); }
   CMidiInstrumentList* GetMidiInstrumentList() const override { return m_pInstrumentList.get(); }
   IMidiServices* GetMidiServices() const override { return m_pMidiServices.get(); }
   TObjectIdCounter& GetIdCounter() override { return m_idCounter; }
   IPropertiesOwner& GetOptions() override { return *this; }
+  COperationManager* GetOperationManager() const override { return m_pOperationManager.get(); }
   void SetModifiedFlag(bool modified = true) override { CDocument::SetModifiedFlag(modified); }
-  void OnUndoStepCounted() override {}
+  void OnUndoStepCounted() override { m_autosave.OnOperation(); }
+  void NotifyMidiViews(int code, CHint* hint) override { NotifyMidiViews(nullptr, code, hint); }
+  bool HasMidiRecordTarget() const override { return m_pArmedView != nullptr; }
 
   // Takes ownership; the previous score is deleted.
   void SetScore(std::unique_ptr<CScore> score);
-
   CUndoHistory& GetUndoHistory() { return *m_pUndoHistory; }
-  COperationManager* GetOperationManager() const override { return m_pOperationManager.get(); }
-
-  // A score exists and belongs to this document.
-  bool OwnsScore() const;
 
  private:
+  // Clears the idle flag while the document is filled or saved, and puts
+  // the value back on every way out.
+  class CNotIdleScope {
+   public:
+    explicit CNotIdleScope(bool& idle) : m_idle(idle), m_saved(idle) { m_idle = false; }
+    ~CNotIdleScope() { m_idle = m_saved; }
+    CNotIdleScope(const CNotIdleScope&) = delete;
+    CNotIdleScope& operator=(const CNotIdleScope&) = delete;
+
+   private:
+    bool& m_idle;
+    bool m_saved;
+  };
+
+  // The ways of filling a new document.
+  bool RunRecognition();
+  bool NewScoreFromStructure();
+  bool NewScoreFromMidi();
+  bool OpenRecoveryFile();
+  bool CreateEmptyMidi(bool arm);
+  bool NewScoreFromWizard(const TNewScoreSetup& setup);
+
+  bool OpenVazFile(const std::string& path);
+  bool OpenNiffFile(const std::string& path);
+  bool OpenMidiFile(const std::string& path);
+  // A MIDI model for the score, linked to it.
+  void AttachMidiToScore();
+  void MakeInstrumentList();
+  void ClearRecordingArm();
+
+  // Writes the score as VAZ; the user is asked first when the score was
+  // loaded with records this build could not read. A failure is reported.
+  bool WriteVazFile(const std::string& path);
+  bool WriteMidiFile(const std::string& path, SaveType type, bool silent);
+  // The save type a document without a score saves in: its model's format.
+  SaveType OwnMidiSaveType() const;
+  // Writes the document in its own format (VAZ with a score, else MIDI in
+  // the type given); a written file becomes the path and clears the
+  // modified flag.
+  bool SaveInOwnFormat(const std::string& path, SaveType type);
+  // The name Save As proposes, without its extension.
+  std::string ProposedSaveName() const;
+  // Asks for a name and a type among the choices; false when cancelled.
+  bool AskForSaveName(const std::vector<TSaveAsChoice>& choices, std::string& path, SaveType& type);
+
+  bool m_busy = false;
+  bool m_madeByRecognition = false;
+  bool m_recognitionFollowUpDone = false;
+  bool m_fromRecoveryFile = false;
+  bool m_idle = true;
+  TRecogStatistics m_recognitionStatistics;
   std::unique_ptr<CScore> m_pScore;
-  CMidi* m_pMidi = nullptr;
+  std::unique_ptr<CMidi> m_pMidi;
   std::unique_ptr<CMidiInstrumentList> m_pInstrumentList;
   std::unique_ptr<IMidiServices> m_pMidiServices;
   std::unique_ptr<CUndoHistory> m_pUndoHistory;
   TObjectIdCounter m_idCounter;
   std::unique_ptr<COperationManager> m_pOperationManager;
+  IDocumentView* m_pArmedView = nullptr;
+  IDocumentView* m_pSecondArmedView = nullptr;
+  int32_t m_splitKey = 0;
+  bool m_drumKitArmed = false;
+  bool m_stepTimeArmed = false;
+  bool m_newTrackArmed = false;
+  // Destroyed first: it deletes the recovery file.
+  AutosaveCounter m_autosave;
 };
 
 // The unread records of a load for a message: each tag with its count, in

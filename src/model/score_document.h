@@ -3,6 +3,8 @@
 // see it: the models it owns, the object-id counter every new object takes
 // its id from, and its options. The application's score document implements
 // it; the lower layers never reach the document class itself.
+#include <string>
+
 #include "model/score_types.h"
 
 class CHint;
@@ -43,4 +45,11 @@ class IScoreDocument {
   // Every step pushed, undone or redone while the document has a score: the
   // step count that drives autosave.
   virtual void OnUndoStepCounted() {}
+  // Writes the score as a VAZ file to the path without touching the
+  // document's path, title or modified flag (the autosave copy); false when
+  // there is no score or the file was not written.
+  virtual bool WriteRecoveryFile(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };

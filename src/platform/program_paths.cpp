@@ -47,6 +47,12 @@ fs::path UserDataFolder() {
   return base / "Notevander";
 }
 
+fs::path UserCacheFolder() {
+  fs::path base = FromEnv("XDG_CACHE_HOME");
+  if (base.empty()) base = HomeFolder() / ".cache";
+  return base / "Notevander";
+}
+
 fs::path TempFolder() {
   fs::path tmp = FromEnv("TMPDIR");
   return tmp.empty() ? fs::path("/tmp") : tmp;

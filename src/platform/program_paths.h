@@ -15,6 +15,9 @@ std::filesystem::path ResourceFolder();
 std::filesystem::path UserConfigFolder();
 // $XDG_DATA_HOME/Notevander (default ~/.local/share/Notevander).
 std::filesystem::path UserDataFolder();
+// $XDG_CACHE_HOME/Notevander (default ~/.cache/Notevander): files the
+// program may lose without harm to the user's own, such as autosave copies.
+std::filesystem::path UserCacheFolder();
 // The temporary folder ($TMPDIR or /tmp).
 std::filesystem::path TempFolder();
 // The user's folder for sockets and locks of this session: $XDG_RUNTIME_DIR,

@@ -254,7 +254,8 @@ TEST_F(ScoreFileTest, PercussionInstrumentTakesItsIdAfterTheLoadedObjects) {
   const CMidiInstrument* percussion = document.GetMidiInstrumentList()->FindPercussionInstrument();
   ASSERT_NE(percussion, nullptr);
   EXPECT_EQ(percussion->GetId(), 44);
-  EXPECT_EQ(document.GetIdCounter().Last(), 44u);
+  // Then the MIDI model derived from the score takes its default tempo's.
+  EXPECT_EQ(document.GetIdCounter().Last(), 45u);
 }
 
 TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {

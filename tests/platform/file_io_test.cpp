@@ -311,30 +311,13 @@ TEST_F(FileIoTest, SaveBreaksHardLinks) {
 TEST_F(FileIoTest, FullDiskIsReportedAndKeepsTheOldFile) {
   const fs::path file = dir_ / "score.vaz";
   WriteText(file, "old");
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    const rlimit limit{4096, 4096};
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string report = nv::test::RunInChildProcess([&] {
+    nv::test::LimitFileSize(4096);
     const std::vector<uint8_t> bytes(64 * 1024, 'x');
     std::string error;
     const bool saved = nv::WriteFileAtomically(file, bytes.data(), bytes.size(), &error);
-    const std::string report = (saved ? "saved" : "failed:") + error;
-    (void)!::write(pipeFds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return (saved ? "saved" : "failed:") + error;
+  });
   EXPECT_EQ(report, "failed:\"" + file.string() + "\": " + std::strerror(EFBIG));
   EXPECT_EQ(nv::test::ReadFileText(file), "old");
   EXPECT_EQ(Snapshot(dir_).size(), 1u);

@@ -4,14 +4,16 @@
 // the user, and whole-file reads. Header-only: nothing in tests/support is
 // built on its own, each test binary compiles what it includes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
-
-#include <cstdio>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -109,6 +111,42 @@ inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file) {
   return bytes;
 }
 
+// Runs `work` in a forked child process and answers the text it returned,
+// for what must not happen to the test process itself (a file size limit,
+// giving up the superuser's rights). The child ends with _exit, so nothing of
+// the test process is torn down twice.
+inline std::string RunInChildProcess(const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const std::string report = work();
+    (void)!::write(fds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return report;
+}
+
+// A full disk for the calling (child) process: writes beyond `bytes` fail
+// with EFBIG, SIGXFSZ ignored.
+inline void LimitFileSize(rlim_t bytes) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 // Runs a shell command with a time limit: its exit code (-1 when it did not
 // end normally) and what it wrote to stdout and stderr together.
 struct CommandResult {
@@ -117,8 +155,7 @@ struct CommandResult {
 };
 inline CommandResult RunCommand(const std::string& command, int timeoutSeconds = 60) {
   CommandResult result;
-  const std::string limited =
-      "timeout " + std::to_string(timeoutSeconds) + " " + command + " 2>&1";
+  const std::string limited = "timeout " + std::to_string(timeoutSeconds) + " " + command + " 2>&1";
   FILE* pipe = popen(limited.c_str(), "r");
   if (!pipe) return result;
   char buffer[512];

@@ -63,6 +63,12 @@ std::string QtNameFilter(const TFileDialogFilter& filter) {
   return filter.name + " (" + patterns + ")";
 }
 
+std::string FilterExtension(const TFileDialogFilter& filter) {
+  const std::string first = filter.patterns.substr(0, filter.patterns.find(';'));
+  if (first.size() < 3 || first.compare(0, 2, "*.") != 0 || first == "*.*") return {};
+  return first.substr(2);
+}
+
 CAppShellUi::CAppShellUi() = default;
 
 CAppShellUi::~CAppShellUi() {
@@ -132,4 +138,50 @@ bool CAppShellUi::ShowOpenFileDialog(TOpenFileDialogRequest& request) {
   request.chosenFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   if (request.chosenFilterIndex < 1) request.chosenFilterIndex = request.filterIndex;
   return true;
+}
+
+bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
+  QFileDialog dialog(AfxGetMainWnd());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  QStringList filters;
+  for (const TFileDialogFilter& filter : request.filters)
+    filters.push_back(QString::fromStdString(QtNameFilter(filter)));
+  dialog.setNameFilters(filters);
+  // A name typed without an extension takes the chosen filter's.
+  auto suffixOf = [&](qsizetype index) {
+    const std::string extension =
+        index >= 0 && index < static_cast<qsizetype>(request.filters.size())
+            ? FilterExtension(request.filters[index])
+            : std::string();
+    return QString::fromStdString(extension.empty() ? request.defaultExtension : extension);
+  };
+  const qsizetype first = request.filterIndex >= 1 && request.filterIndex <= filters.size()
+                              ? request.filterIndex - 1
+                              : 0;
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters[first]);
+  dialog.setDefaultSuffix(suffixOf(first));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    dialog.setDefaultSuffix(suffixOf(filters.indexOf(filter)));
+  });
+  if (!request.proposedName.empty())
+    dialog.selectFile(QString::fromStdString(request.proposedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  request.path = dialog.selectedFiles().first().toStdString();
+  request.chosenFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  if (request.chosenFilterIndex < 1) request.chosenFilterIndex = request.filterIndex;
+  return true;
+}
+
+void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
+  m_pActiveDocument = &document;
+}
+
+void CAppShellUi::ActivateDocument(CDocument& document) {
+  m_pActiveDocument = &document;
+}
+
+void CAppShellUi::OnDocumentClosing(CDocument& document) {
+  if (m_pActiveDocument == &document) m_pActiveDocument = nullptr;
 }

@@ -5,13 +5,21 @@
 
 #include <QSocketNotifier>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/notevander4_app.h"
+#include "app/notevander4_doc.h"
+#include "app/notevander_subsystems.h"
 #include "app/ui/app_shell_ui.h"
 #include "app/ui/notevander_application.h"
 #include "app/ui/progress_dlg.h"
+#include "history/operation_manager.h"
+#include "model/score.h"
+#include "platform/message_box.h"
+#include "platform/string_ids.h"
 #include "platform/ui/checked_message_box_dialog.h"
 
 namespace {
@@ -51,6 +59,45 @@ std::vector<std::string> Arguments(const QStringList& all) {
   return words;
 }
 
+// ---- Hooks for the tests that run the real program; nothing else uses them.
+// --test-answer=yes|no: every message box prints its text on stdout and is
+//   answered Yes (No) where it offers that, else with its default button.
+// --test-edits=N: after start-up, N undoable steps (each inserts a part) are
+//   made on the active document's score.
+constexpr const char* kTestAnswerSwitch = "--test-answer=";
+constexpr const char* kTestEditsSwitch = "--test-edits=";
+
+std::string SwitchValue(const std::vector<std::string>& words, const std::string& name) {
+  for (const std::string& word : words)
+    if (word.rfind(name, 0) == 0) return word.substr(name.size());
+  return {};
+}
+
+void InstallTestAnswer(const std::string& answer) {
+  if (answer != "yes" && answer != "no") return;
+  const bool yes = answer == "yes";
+  SetMessageBoxHandler([yes](const std::string& text, unsigned type) -> int {
+    std::printf("message: %s\n", text.c_str());
+    std::fflush(stdout);
+    const unsigned buttons = type & MB_TYPEMASK;
+    if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) return yes ? IDYES : IDNO;
+    return DefaultMessageBoxAnswer(type);
+  });
+}
+
+void MakeTestEdits(const CAppShellUi& shell, const std::string& count) {
+  auto* document = dynamic_cast<CNotevander4Doc*>(shell.GetActiveDocument());
+  const int edits = count.empty() ? 0 : std::atoi(count.c_str());
+  if (!document || !document->GetScore()) return;
+  COperationManager& manager = *document->GetOperationManager();
+  CScore& score = *document->GetScore();
+  for (int i = 0; i < edits; ++i) {
+    manager.Begin(IDS_INSERT_PART);
+    score.InsertPartUndoable(manager, score.GetPartCount());
+    manager.End();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,10 +105,14 @@ int main(int argc, char** argv) {
   QuitOnTerminationSignals(qtApp);
   InstallMessageBoxDialogs();
   InstallProgressDialogs();
+  const std::vector<std::string> arguments = Arguments(QApplication::arguments());
+  InstallTestAnswer(SwitchValue(arguments, kTestAnswerSwitch));
   CAppShellUi shell;
-  CNotevander4App app(shell);
+  CNotevanderSubsystems subsystems;
+  CNotevander4App app(shell, &subsystems);
   int exitCode = 0;
-  if (app.InitInstance(Arguments(QApplication::arguments()))) {
+  if (app.InitInstance(arguments)) {
+    MakeTestEdits(shell, SwitchValue(arguments, kTestEditsSwitch));
     if (!gQuitRequested) exitCode = QApplication::exec();
   } else if (!shell.HandedOver()) {
     exitCode = 1;

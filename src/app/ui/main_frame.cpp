@@ -1,5 +1,6 @@
 #include "app/ui/main_frame.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -40,6 +41,16 @@ void CMainFrame::BuildFileMenu() {
   connect(open, &QAction::triggered, this, [] {
     if (CNotevander4App* app = CNotevander4App::Get()) app->OnFileOpen();
   });
+  // Save and Save As act on the active document.
+  QAction* save = m_fileMenu->addAction(Text(IDS_MENU_FILE_SAVE));
+  save->setShortcut(QKeySequence::Save);
+  connect(save, &QAction::triggered, this, [] {
+    if (CNotevander4App* app = CNotevander4App::Get()) app->OnFileSave();
+  });
+  QAction* saveAs = m_fileMenu->addAction(Text(IDS_MENU_FILE_SAVE_AS));
+  connect(saveAs, &QAction::triggered, this, [] {
+    if (CNotevander4App* app = CNotevander4App::Get()) app->OnFileSaveAs();
+  });
   m_fileMenu->addSeparator();
   QAction* exit = m_fileMenu->addAction(Text(IDS_MENU_FILE_EXIT));
   exit->setShortcut(QKeySequence::Quit);
@@ -76,6 +87,15 @@ void CMainFrame::BringToFront() {
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  CNotevander4App* app = CNotevander4App::Get();
+  if (app && !app->SaveAllModified()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

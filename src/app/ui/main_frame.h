@@ -19,6 +19,9 @@ class CMainFrame : public QMainWindow {
   void openFromOtherInstance(const QString& commandLine);
 
  protected:
+  // Every modified document is offered for saving first; Cancel keeps the
+  // program running.
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 

@@ -1,20 +1,36 @@
 #pragma once
-// Update codes and hint objects with which the MIDI model tells the views of
-// its document about structural changes. The document passes them on to its
-// MIDI views and the playback console (IScoreDocument::NotifyMidiViews).
+// Update codes and hint objects with which the document, the MIDI model and
+// the players tell the views of a document about changes. The document
+// passes them on to its MIDI views and the playback console
+// (IScoreDocument::NotifyMidiViews); every view shares the vocabulary.
 #include <cstdint>
 
+class CMidiMeasure;
 class CMidiPart;
 class CMidiTrack;
 
 namespace nv::midi_update {
+inline constexpr int kRefreshAll = 0;
+inline constexpr int kPlayHighlight = 1;  // a played note starts or ends
+inline constexpr int kPlayTime = 2;       // the play position moved
+inline constexpr int kScoreRepaint = 3;   // the page-image association changed
 inline constexpr int kTrackRemoving = 4;
 inline constexpr int kTrackRemoved = 5;
 inline constexpr int kTrackInserted = 6;
 inline constexpr int kPartRemoving = 7;
 inline constexpr int kPartRemoved = 8;
 inline constexpr int kPartInserted = 9;
+inline constexpr int kSelectionChanged = 10;
+inline constexpr int kSynchronize = 11;  // bring the views to one bar of a part
+inline constexpr int kPlayCursor = 12;   // the play cursor was set or reset
+inline constexpr int kPlayState = 13;    // the play or recording state changed
+inline constexpr int kTempo = 14;
+inline constexpr int kChannelPan = 15;
+inline constexpr int kChannelVolume = 16;
+inline constexpr int kChannelFlag = 17;
+inline constexpr int kInstrumentSettings = 18;
 inline constexpr int kInstrumentInUse = 19;
+inline constexpr int kLastCode = kInstrumentInUse;
 }  // namespace nv::midi_update
 
 class CHint {
@@ -69,4 +85,17 @@ class CMidiPartInsertHint : public CHint {
 
  private:
   CMidiPart* m_pPart;
+};
+
+// Brings the other views of a document to the same bar of a part.
+class CSynchronizeHint : public CHint {
+ public:
+  CSynchronizeHint(int32_t partIndex, CMidiMeasure* measure)
+      : CHint(nv::midi_update::kSynchronize), m_pMeasure(measure), m_partIndex(partIndex) {}
+  CMidiMeasure* GetMeasure() const { return m_pMeasure; }
+  int32_t GetPartIndex() const { return m_partIndex; }
+
+ private:
+  CMidiMeasure* m_pMeasure;  // not owned
+  int32_t m_partIndex;
 };

@@ -2,16 +2,15 @@
 // and ends. Both run offscreen with their settings, data and session folders
 // in the test's own folder, so they never meet a program the user runs.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QProcess>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "app/notevander4_doc.h"
 #include "model/score.h"
 #include "platform/profile_store.h"
+#include "support/program_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,21 +26,9 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
   return true;
 }
 
-// Short names: the session folder holds a socket, whose path must fit in
-// about a hundred bytes.
 class SecondStartTest : public nv::test::ScratchDirTest {
  protected:
-  SecondStartTest() : ScratchDirTest("ss") {
-    fs::create_directories(dir_ / "d" / "fonts");
-    ::mkdir((dir_ / "r").c_str(), 0700);
-    // The music font, so that no warning waits for the user.
-    std::ofstream(dir_ / "d" / "fonts" / "emmentaler-20.otf") << "font";
-    env_.insert("HOME", QString::fromStdString(dir_.string()));
-    env_.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "c").string()));
-    env_.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "d").string()));
-    env_.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir_ / "r").string()));
-    env_.insert("QT_QPA_PLATFORM", "offscreen");
-  }
+  SecondStartTest() : ScratchDirTest("ss") {}
 
   void Start(QProcess& process, const QStringList& arguments) {
     process.setProcessEnvironment(env_);
@@ -56,7 +43,7 @@ class SecondStartTest : public nv::test::ScratchDirTest {
     return store.GetProfileString("Recent File List", "File1", "");
   }
 
-  QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env_ = nv::test::ScratchProgramEnvironment(dir_);
 };
 
 TEST_F(SecondStartTest, HandsOver) {

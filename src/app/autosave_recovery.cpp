@@ -1,0 +1,65 @@
+#include "app/autosave_recovery.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/notevander4_app.h"
+#include "history/autosave_counter.h"
+#include "platform/message_box.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kProductNameId = 57344;
+
+// The recovery files of the folder, in name order; anything else (folders,
+// files of other names) is not the program's to offer or delete.
+std::vector<fs::path> FindRecoveryFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kindError;
+    if (it->is_regular_file(kindError) && IsRecoveryFileName(it->path().filename().string()))
+      files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+TRecoveryRequest& RecoveryRequest() {
+  static TRecoveryRequest request;
+  return request;
+}
+
+void RecoverAutosavedJobs(CNotevander4App& app) {
+  const fs::path folder = GetAutosaveFolder();
+  const std::string question = nv::FormatPrintf(nv::LoadResString(IDS_ASK_RECOVER_JOB).c_str(),
+                                                nv::LoadResString(kProductNameId).c_str());
+  for (const fs::path& file : FindRecoveryFiles(folder)) {
+    TRecoveryRequest& request = RecoveryRequest();
+    request = {file.string(), nullptr};
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+      app.SetFlags(CNotevander4App::OpenRecoveredFile);
+      app.OnFileNewVaz();
+      app.ClearFlags(CNotevander4App::OpenRecoveredFile);
+      if (!request.opened) {
+        // The user wanted this job back: a file that did not open stays for
+        // another try (or for the user to rescue by hand).
+        AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_RECOVERY_KEPT),
+                                            {file.filename().string(), folder.string()}),
+                      MB_ICONWARNING);
+        continue;
+      }
+    }
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
+  RecoveryRequest() = {};
+}

@@ -1,0 +1,132 @@
+#include "history/autosave_counter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
+#include "model/score_document.h"
+#include "platform/program_paths.h"
+#include "platform/tick_count.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The numbers handed out when there are no program options (tools, tests):
+// documents of one process still write different files.
+std::atomic<int32_t> gLastProcessNumber{0};
+
+fs::path AutosaveFolderPath() {
+  return nv::UserCacheFolder() / "Autosave";
+}
+
+int32_t DrawRecoveryNumber() {
+  IPropertiesOwner* options = GetProgramOptions();
+  if (!options) {
+    int32_t last = gLastProcessNumber.load();
+    int32_t next;
+    do {
+      next = (last + 1) % AutosaveCounter::kNumberCount;
+    } while (!gLastProcessNumber.compare_exchange_weak(last, next));
+    return next;
+  }
+  // A stored value out of range (edited by hand) still gives a number of
+  // four digits.
+  int32_t last = options->GetSettingInt(nv::opt::kLastAutosaveNumber);
+  if (last < 0) last = 0;
+  const int32_t next = (last + 1) % AutosaveCounter::kNumberCount;
+  options->SetSettingInt(nv::opt::kLastAutosaveNumber, next);
+  return next;
+}
+
+int32_t AutosavePreference(int32_t id) {
+  const IPropertiesOwner* options = GetProgramOptions();
+  return options ? options->GetPrefInt(id) : -1;
+}
+
+// The preferences' defaults stand in when there are no program options.
+int32_t AutosaveMode() {
+  return GetProgramOptions() ? AutosavePreference(nv::opt::kAutosaveRule)
+                             : AutosaveCounter::kFirstOfBoth;
+}
+
+// A threshold of 0 or less (a settings file edited by hand) would divide by
+// zero; one above the dialog's range would postpone saving for hours.
+int32_t AutosaveThreshold(int32_t id, int32_t fallback) {
+  const int32_t value = GetProgramOptions() ? AutosavePreference(id) : fallback;
+  return std::clamp(value, AutosaveCounter::kMinThreshold, AutosaveCounter::kMaxThreshold);
+}
+
+}  // namespace
+
+AutosaveCounter::AutosaveCounter()
+    : m_recoveryNumber(DrawRecoveryNumber()), m_fileName(RecoveryFileName(m_recoveryNumber)) {}
+
+AutosaveCounter::~AutosaveCounter() {
+  if (!m_wroteFile) return;
+  std::error_code ec;
+  fs::remove(AutosaveFolderPath() / m_fileName, ec);
+}
+
+void AutosaveCounter::OnOperation() {
+  m_stepCount = (m_stepCount + 1) % AutosaveThreshold(nv::opt::kAutosaveSteps, 30);
+  if (m_stepCount != 0) return;
+  const int32_t mode = AutosaveMode();
+  if (mode == kBySteps || mode == kFirstOfBoth) Save();
+}
+
+void AutosaveCounter::OnMinuteTick() {
+  OnMinuteTickAt(nv::TickCountMs());
+}
+
+void AutosaveCounter::OnMinuteTickAt(int64_t nowMs) {
+  if (m_nextMinuteDueMs != 0) {
+    if (nowMs < m_nextMinuteDueMs - kTickSlackMs) return;
+    // A late tick keeps the cadence; after a long pause (no view open) the
+    // next minute counts from now.
+    m_nextMinuteDueMs =
+        nowMs - m_nextMinuteDueMs < kMinuteMs ? m_nextMinuteDueMs + kMinuteMs : nowMs + kMinuteMs;
+  } else {
+    m_nextMinuteDueMs = nowMs + kMinuteMs;
+  }
+  m_minuteCount = (m_minuteCount + 1) % AutosaveThreshold(nv::opt::kAutosaveMinutes, 10);
+  if (m_minuteCount != 0) return;
+  const int32_t mode = AutosaveMode();
+  if (mode == kByMinutes || mode == kFirstOfBoth) Save();
+}
+
+void AutosaveCounter::Save() {
+  if (m_pDocument && m_pDocument->WriteRecoveryFile(GetRecoveryPath().string())) m_wroteFile = true;
+}
+
+fs::path AutosaveCounter::GetRecoveryPath() const {
+  return GetAutosaveFolder() / m_fileName;
+}
+
+fs::path GetAutosaveFolder() {
+  const fs::path folder = AutosaveFolderPath();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return folder;
+}
+
+std::string RecoveryFileName(int32_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "recover%04d.vaz", static_cast<int>(number));
+  return name;
+}
+
+bool IsRecoveryFileName(const std::string& name) {
+  constexpr std::string_view kPrefix = "recover", kSuffix = ".vaz";
+  if (name.size() != kPrefix.size() + 4 + kSuffix.size()) return false;
+  if (name.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  if (name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) return false;
+  return std::all_of(name.begin() + kPrefix.size(), name.end() - kSuffix.size(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}

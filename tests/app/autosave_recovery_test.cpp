@@ -1,0 +1,89 @@
+// Crash recovery at start-up, on a fixture of the autosave folder: which
+// files are offered, what an accepted file becomes, and what is deleted.
+#include "app/autosave_recovery.h"
+
+#include <gtest/gtest.h>
+
+#include "history/autosave_counter.h"
+#include "support/document_app.h"
+
+namespace {
+namespace fs = std::filesystem;
+using nv::test::AnyMessageHas;
+
+class AutosaveRecoveryTest : public nv::test::DocumentAppTest {
+ protected:
+  AutosaveRecoveryTest() : DocumentAppTest("autosave_recovery") {
+    folder_ = GetAutosaveFolder();
+    // A job left by a crash, one that was cut short, and what is not ours.
+    fs::copy_file(WriteScore("job.vaz", 3), folder_ / "recover0007.vaz");
+    const std::string damaged = "VAZ \x02\x12 cut short";
+    EXPECT_TRUE(
+        nv::WriteFileAtomically(folder_ / "recover0042.vaz", damaged.data(), damaged.size()));
+    EXPECT_TRUE(nv::WriteFileAtomically(folder_ / "notes.txt", "mine", 4));
+    EXPECT_TRUE(nv::WriteFileAtomically(folder_ / "recover12.vaz", "mine", 4));
+    fs::create_directories(folder_ / "recover0099.vaz");
+  }
+
+  int Questions() const {
+    return static_cast<int>(std::count_if(messages_.begin(), messages_.end(), [](const auto& m) {
+      return m == "Notevander ended abnormally.\nWould you like to retrieve your latest job?";
+    }));
+  }
+
+  void ExpectForeignFilesKept() const {
+    EXPECT_TRUE(fs::exists(folder_ / "notes.txt"));
+    EXPECT_TRUE(fs::exists(folder_ / "recover12.vaz"));
+    EXPECT_TRUE(fs::is_directory(folder_ / "recover0099.vaz"));
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(AutosaveRecoveryTest, AnAcceptedJobOpensUntitledAndModified) {
+  answer_ = IDYES;
+  RecoverAutosavedJobs(app_);
+  EXPECT_EQ(Questions(), 2);
+
+  // Exactly one document: the one opened from the recovery file; the one
+  // File-New was making is gone.
+  const auto& documents = ScoreTemplate().GetDocuments();
+  ASSERT_EQ(documents.size(), 1u);
+  const auto& recovered = static_cast<const CNotevander4Doc&>(*documents.front());
+  EXPECT_TRUE(recovered.GetPathName().empty());
+  EXPECT_EQ(recovered.GetTitle(), "recover0007.vaz");
+  EXPECT_TRUE(recovered.IsModified());
+  EXPECT_TRUE(recovered.IsFromRecoveryFile());
+  ASSERT_NE(recovered.GetScore(), nullptr);
+  EXPECT_EQ(recovered.GetScore()->GetPartCount(), 3);
+  EXPECT_FALSE(app_.HasFlag(CNotevander4App::OpenRecoveredFile));
+  // A file that is deleted now has no place among the recent files.
+  for (const std::string& recent : app_.GetRecentFiles())
+    EXPECT_FALSE(IsRecoveryFileName(fs::path(recent).filename().string())) << recent;
+
+  // The opened job's file goes; the damaged one stays and the user is told
+  // where.
+  EXPECT_FALSE(fs::exists(folder_ / "recover0007.vaz"));
+  EXPECT_TRUE(fs::exists(folder_ / "recover0042.vaz"));
+  EXPECT_TRUE(
+      AnyMessageHas(messages_, "The recovered job \"recover0042.vaz\" could not be opened"));
+  ExpectForeignFilesKept();
+}
+
+TEST_F(AutosaveRecoveryTest, DeclinedJobsAreDeleted) {
+  answer_ = IDNO;
+  RecoverAutosavedJobs(app_);
+  EXPECT_EQ(Questions(), 2);
+  EXPECT_TRUE(ScoreTemplate().GetDocuments().empty());
+  EXPECT_FALSE(fs::exists(folder_ / "recover0007.vaz"));
+  EXPECT_FALSE(fs::exists(folder_ / "recover0042.vaz"));
+  ExpectForeignFilesKept();
+}
+
+TEST_F(AutosaveRecoveryTest, AnEmptyOrMissingFolderAsksNothing) {
+  fs::remove_all(folder_);
+  RecoverAutosavedJobs(app_);
+  EXPECT_TRUE(messages_.empty());
+}
+
+}  // namespace
