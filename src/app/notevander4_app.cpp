@@ -330,6 +330,17 @@ bool CNotevander4App::SaveAllModified() {
   return true;
 }
 
+int CNotevander4App::KeepModifiedForRecovery() {
+  int failed = 0;
+  for (const auto& docTemplate : m_templates)
+    for (const auto& document : docTemplate->GetDocuments())
+      if (auto* score = dynamic_cast<CNotevander4Doc*>(document.get());
+          score && score->IsModified() && score->GetScore() &&
+          !score->GetAutosaveCounter().SaveAndKeep())
+        ++failed;
+  return failed;
+}
+
 CMultiExtDocTemplate* CNotevander4App::GetTemplateByMask(uint32_t mask) const {
   for (const auto& docTemplate : m_templates)
     if (docTemplate->GetKind() & mask) return docTemplate.get();

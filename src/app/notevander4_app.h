@@ -129,6 +129,10 @@ class CNotevander4App : public IPropertiesOwner {
   // Asks for every modified document whether to save it; false when the
   // user cancelled (or a wanted save did not happen): nothing may close.
   bool SaveAllModified();
+  // The program is being ended without a chance to ask (a termination
+  // signal): every modified score document is kept as a recovery file that
+  // the next start offers back. Answers how many could not be written.
+  int KeepModifiedForRecovery();
 
   // ---- commands
   void OnFileOpen();

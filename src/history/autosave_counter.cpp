@@ -105,6 +105,13 @@ void AutosaveCounter::Save() {
   if (m_pDocument && m_pDocument->WriteRecoveryFile(GetRecoveryPath().string())) m_wroteFile = true;
 }
 
+bool AutosaveCounter::SaveAndKeep() {
+  if (!m_pDocument || !m_pDocument->WriteRecoveryFile(GetRecoveryPath().string())) return false;
+  // Not marked as written: the destructor deletes only files it must not keep.
+  m_wroteFile = false;
+  return true;
+}
+
 fs::path AutosaveCounter::GetRecoveryPath() const {
   return GetAutosaveFolder() / m_fileName;
 }

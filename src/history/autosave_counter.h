@@ -45,6 +45,10 @@ class AutosaveCounter {
   void OnMinuteTickAt(int64_t nowMs);
   // Writes the recovery file now; a failure waits for the next threshold.
   void Save();
+  // Saves now and keeps the file when the counter ends, so the next start
+  // offers it back (the program ends without asking, e.g. at logout).
+  // False when the file could not be written.
+  bool SaveAndKeep();
 
   int32_t GetStepCount() const { return m_stepCount; }
   int32_t GetMinuteCount() const { return m_minuteCount; }

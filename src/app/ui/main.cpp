@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
   } else if (!shell.HandedOver()) {
     exitCode = 1;
   }
+  // Ended by a signal (logout, kill): nobody can be asked to save, so the
+  // unsaved work is kept for the next start to offer back.
+  if (gQuitRequested) app.KeepModifiedForRecovery();
   const int shutDown = app.ExitInstance();
   return exitCode != 0 ? exitCode : shutDown;
 }

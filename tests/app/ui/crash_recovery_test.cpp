@@ -117,4 +117,36 @@ TEST_F(CrashRecoveryTest, AKilledProgramOffersItsLastAutosaveAtTheNextStart) {
   EXPECT_EQ(PartsIn(score), 1);
 }
 
+// A program ended by a signal (logout, kill -TERM) cannot ask to save: it
+// keeps the unsaved work, including the edits after the last autosave, for
+// the next start.
+TEST_F(CrashRecoveryTest, AProgramEndedBySignalKeepsItsUnsavedWork) {
+  const std::string score = (dir_ / "song.vaz").string();
+  {
+    CNotevander4Doc document;
+    document.SetScore(std::make_unique<CScore>());
+    COperationManager manager(&document, nullptr, &document.GetIdCounter());
+    document.GetScore()->InsertPartUndoable(manager, 0);
+    ASSERT_TRUE(document.OnSaveDocument(score));
+  }
+
+  // Four edits made before the message loop runs; the third is autosaved.
+  QProcess first;
+  Start(first, {"--test-answer=yes", "--test-edits=4", QString::fromStdString(score)});
+  fs::path autosaved;
+  ASSERT_TRUE(WaitForRecoveryWithParts(4, &autosaved)) << first.readAll().toStdString();
+  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  ASSERT_TRUE(first.waitForFinished(20000));
+  EXPECT_EQ(first.exitCode(), 0);
+  fs::path kept;
+  ASSERT_TRUE(WaitForRecoveryWithParts(5, &kept)) << "every edit is kept";
+
+  QProcess second;
+  Start(second, {"--test-answer=yes", "--test-edits=3"});
+  fs::path again;
+  EXPECT_TRUE(WaitForRecoveryWithParts(8, &again));
+  Kill(second);
+  EXPECT_EQ(PartsIn(score), 1) << "the score file itself is not written unasked";
+}
+
 }  // namespace
