@@ -221,20 +221,26 @@ TEST(PartBodies, MeasurePositionWordAndBarlineRepeatCountCameWithVersion518) {
   }
 }
 
+// Parameter 0 is stored in 16 bits: a value beyond them is kept at the
+// nearest one they hold as soon as it is set, so that what the bar shows is
+// what a save and load gives back.
 TEST(PartBodies, BarLayoutParameterZeroIsStoredInSixteenBits) {
   struct Case {
-    int32_t written;
-    int32_t read;
+    int32_t set;
+    int32_t kept;
   };
-  for (const Case& c : {Case{-5, -5}, Case{32767, 32767}, Case{40000, 40000 - 65536}}) {
+  for (const Case& c : {Case{-5, -5}, Case{32767, 32767}, Case{-32768, -32768},
+                        Case{40000, 32767}, Case{-40000, -32768}}) {
+    SCOPED_TRACE(c.set);
     CSystem bar(1);
-    bar.SetParam(0, c.written);
+    bar.SetParam(0, c.set);
+    EXPECT_EQ(bar.GetParam(0), c.kept);
     CVazWriter writer;
     bar.WriteBody(writer);
     CVazReader reader(writer, nullptr);
     CSystem back(2);
     back.ReadBody(reader);
-    EXPECT_EQ(back.GetParam(0), c.read);
+    EXPECT_EQ(back.GetParam(0), c.kept);
   }
 }
 
