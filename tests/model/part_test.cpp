@@ -356,9 +356,10 @@ class DamagedFile : public PartTest {
     }});
   }
   void Bar(ObjectId id, ObjectId part, ObjectId start, ObjectId end,
-           std::vector<ObjectId> measures) {
+           std::vector<ObjectId> measures, ObjectId timeSignature = 0) {
     records.push_back({tags::kSystem, id, [=](CVazWriter& w) {
-      w.WriteU32(part), w.WriteU32(start), w.WriteU32(end), w.WriteU32(0), w.WriteI32(0);
+      w.WriteU32(part), w.WriteU32(start), w.WriteU32(end), w.WriteU32(timeSignature);
+      w.WriteI32(0);
       w.WriteIdList(measures);
       w.WriteI32(CSystem::kDefaultWidth);
       w.WriteI16(0);
@@ -372,6 +373,11 @@ class DamagedFile : public PartTest {
       w.WriteI32(2286), w.WriteI32(2286), w.WriteU16(609), w.WriteU32(0x87ff900);
       w.WriteI16(-1), w.WriteU8(1), w.WriteU8(0);
       w.WriteIdList({});
+    }});
+  }
+  void TimeSignature(ObjectId id) {
+    records.push_back({tags::kTimeSignature, id, [](CVazWriter& w) {
+      w.WriteI32(3), w.WriteI32(4), w.WriteU8(1), w.WriteU8(0);
     }});
   }
   void Barline(ObjectId id, ObjectId before, ObjectId after, ObjectId part) {
@@ -460,6 +466,41 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
        {1}, {{1, 2}}},
       {"listed objects without records", [&](DamagedFile& f) { f.Part(1, {10, 11}, {20}); },
        {1}, {{0, 0}}},
+      {"two parts name one time signature",
+       [&](DamagedFile& f) {
+         f.Part(1, {10}, {20});
+         f.Staff(10, 1, {30});
+         f.Barline(40, 0, 20, 1);
+         f.Bar(20, 1, 40, 41, {30}, 60);
+         f.Measure(30, 20, 10);
+         f.TimeSignature(60);
+         f.Barline(41, 20, 0, 1);
+         f.Part(2, {11}, {21});
+         f.Staff(11, 2, {31});
+         f.Barline(42, 0, 21, 2);
+         f.Bar(21, 2, 42, 43, {31}, 60);
+         f.Measure(31, 21, 11);
+         f.Barline(43, 21, 0, 2);
+       },
+       {1, 2}, {{1, 1}, {1, 1}}},
+      {"a dropped part's bar names the kept part's time signature",
+       [&](DamagedFile& f) {
+         f.Part(2, {11}, {22});
+         f.Bar(22, 2, 0, 0, {}, 60);
+         f.Part(1, {10}, {20, 21});
+         content(f);
+         f.Bar(20, 1, 40, 41, {30}, 60);
+         f.TimeSignature(60);
+       },
+       {1}, {{1, 2}}},
+      {"time signatures that no bar names, or that are not time signatures",
+       [&](DamagedFile& f) {
+         f.Part(1, {10}, {20, 21});
+         content(f);
+         f.TimeSignature(60);
+         f.Bar(20, 1, 40, 41, {30}, 10);
+       },
+       {1}, {{1, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
