@@ -40,7 +40,8 @@ CSystem::CSystem(ObjectId id, int staffCount, CSystemManager* manager, int index
       m_measures(static_cast<size_t>(std::max(staffCount, 0)), nullptr) {}
 
 CSystem::~CSystem() {
-  if (CTimeSignatureChunk* signature = m_pTimeSignature) signature->DetachSystem(this, true);
+  if (CTimeSignatureChunk* signature = std::exchange(m_pTimeSignature, nullptr))
+    signature->ForgetDestroyedBar(this);
   if (CBarlineChunk* start = m_pStartBarline) start->DetachSystem(this, nullptr);
   if (CBarlineChunk* end = m_pEndBarline) end->DetachSystem(this, nullptr);
   for (CMeasure* measure : m_measures) delete measure;

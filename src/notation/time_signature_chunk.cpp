@@ -39,6 +39,11 @@ bool CTimeSignatureChunk::DetachSystem(CSystem* bar, bool deleteWhenUnused) {
   return true;
 }
 
+void CTimeSignatureChunk::ForgetDestroyedBar(CSystem* bar) {
+  m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), bar), m_bars.end());
+  if (m_bars.empty()) delete this;
+}
+
 void CTimeSignatureChunk::SortBars() {
   std::stable_sort(m_bars.begin(), m_bars.end(),
                    [](const CSystem* a, const CSystem* b) { return a->GetIndex() < b->GetIndex(); });

@@ -34,6 +34,9 @@ class CTimeSignatureChunk : public CScoreObject {
   // The bar loses the signature; with deleteWhenUnused a signature left
   // without bars deletes itself. Answers whether it did.
   bool DetachSystem(CSystem* bar, bool deleteWhenUnused);
+  // A bar being destroyed leaves the list; a signature left without bars
+  // deletes itself. Nobody else is told: the document may be going too.
+  void ForgetDestroyedBar(CSystem* bar);
   void SortBars();
 
   // --- Values. A stored denominator 0 is the symbol form: common time with
