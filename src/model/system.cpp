@@ -7,9 +7,11 @@
 #include "history/operation_manager.h"
 #include "history/staff_operations.h"
 #include "history/system_operations.h"
+#include "history/time_signature_operations.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/part.h"
+#include "model/paste_options.h"
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system_manager.h"
@@ -541,6 +543,91 @@ void SwapOssiaMeasures(COperationManager& manager, CStaff* staffA, CSystem* barA
     CStaff* b = staffB->GetOrCreateOssiaBelow(manager, i, staffA->GetOssiaBelow(i));
     if (a && b) manager.Apply(new COpSwapMeasures(a, barA, b, barB));
   }
+}
+
+// ---------------------------------------------------------------- paste
+
+CSystem* CSystem::PasteTo(CSystemManager& target, int& index, COperationManager& manager,
+                          CPasteAssociationsMap* associations, TPasteOptions* options) const {
+  CSystem* bar = options && options->newBars ? nullptr : target.GetSystem(index);
+  if (!bar) {
+    const int at = options && options->newBars ? index : target.GetSystemCount();
+    bar = target.InsertSystemUndoable(manager, at, options && options->insertBars);
+    if (!bar) return nullptr;
+    bar->ResizeUndoable(manager, m_storedWidth);
+  }
+  ++index;
+  const bool pasteAll = !options || options->pasteAll;
+
+  if (options) options->useCounts.fill(0);
+  for (const CMeasure* measure : m_measures) {
+    if (!measure || (!pasteAll && !options->allStaves && !measure->IsShown())) continue;
+    const CStaff* staff = measure->GetStaff();
+    CMeasure* into = options && staff ? bar->FindOrCreatePasteMeasure(*staff, manager, *options)
+                                      : bar->GetMeasure(FindMeasure(measure));
+    if (!into) continue;
+    // The copied content goes into `into` (emptied first with clearTarget)
+    // here once measures hold notation objects.
+  }
+
+  if (pasteAll || (options->newBars && options->withSignatures)) {
+    if (OwnsTimeSignature()) {
+      m_pTimeSignature->PasteInto(*bar, manager, associations);
+    } else if (!bar->GetTimeSignature()) {
+      // No signature before the target: the first one after it moves there.
+      for (const CSystem* later = bar->GetNextSystem(); later; later = later->GetNextSystem()) {
+        CTimeSignatureChunk* moved = later->GetTimeSignature();
+        if (!moved) continue;
+        moved->PasteInto(*bar, manager, associations);
+        manager.Apply(new COpTimeSignatureDel(moved));
+        break;
+      }
+    }
+    bar->SetParamUndoable(manager, kParamSystemSpacing, GetParam(kParamSystemSpacing));
+    bar->SetParamUndoable(manager, kParamVerticalOffset, GetParam(kParamVerticalOffset));
+    // The line's indents: the copied bar's, or those of the bar's new
+    // neighbours when only part of a line comes.
+    const CSystem* model = pasteAll ? this : bar->GetNextSystem();
+    if (!model) model = bar->GetPrevSystem();
+    if (model) {
+      bar->SetParamUndoable(manager, kParamLeftIndent, model->GetParam(kParamLeftIndent));
+      bar->SetParamUndoable(manager, kParamSecondOffset, model->GetParam(kParamSecondOffset));
+    }
+  }
+
+  if (!pasteAll) {
+    const bool start = options->insertBars;
+    const CBarlineChunk* from = GetBarline(start);
+    CBarlineChunk* to = bar->GetBarline(start);
+    if (from && to) from->CopyPropertiesTo(*to, manager);
+  }
+  bar->InsertMultiRest(manager, m_multiRestCount);
+  return bar;
+}
+
+CMeasure* CSystem::FindOrCreatePasteMeasure(const CStaff& source, COperationManager& manager,
+                                            TPasteOptions& options) {
+  const int32_t copied = source.GetTemplate();
+  if (copied < 0 || copied >= TPasteOptions::kTemplateCount) return nullptr;
+  const int32_t templateIndex = options.templateMap[static_cast<size_t>(copied)];
+  if (templateIndex < 0 || templateIndex >= TPasteOptions::kTemplateCount) return nullptr;
+  int32_t& used = options.useCounts[static_cast<size_t>(templateIndex)];
+  int32_t skip = used;
+  for (CMeasure* measure : m_measures) {
+    const CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!staff || staff->GetTemplate() != templateIndex || skip-- > 0) continue;
+    ++used;
+    return measure;
+  }
+  if (!m_pManager || !m_pManager->CanAddStaff()) return nullptr;
+  CStaff* staff =
+      m_pManager->InsertStaffUndoable(manager, CStaff::kNormal, m_pManager->GetStaffCount());
+  if (!staff) return nullptr;
+  staff->SetTemplateUndoable(manager, templateIndex);
+  staff->SetNamesUndoable(manager, source.GetDisplayName(), source.GetDisplayShortName());
+  staff->SetBracketingUndoable(manager, source.GetBracketing());
+  ++used;
+  return GetMeasure(staff->GetIndex());
 }
 
 // ---------------------------------------------------------------- walkers

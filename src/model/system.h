@@ -14,10 +14,12 @@ class CBarlineChunk;
 class CMeasure;
 class COperationManager;
 class CPart;
+class CPasteAssociationsMap;
 class CScore;
 class CStaff;
 class CSystemManager;
 class CTimeSignatureChunk;
+struct TPasteOptions;
 
 class CSystem : public CScoreObject {
  public:
@@ -220,6 +222,18 @@ class CSystem : public CScoreObject {
   // permutation of as many places as there are such measures. With
   // kRearrangeWithNext the next bar follows.
   void RearrangeStaves(const std::vector<int>& order, COperationManager& manager, int mode);
+
+  // --- Paste (the clipboard's bars into a part)
+  // Pastes this bar into the part at index (the bar there, a new one
+  // inserted with newBars, or one appended past the end) and moves index on;
+  // options may be null. Answers the target bar.
+  CSystem* PasteTo(CSystemManager& target, int& index, COperationManager& manager,
+                   CPasteAssociationsMap* associations, TPasteOptions* options) const;
+  // The measure of this (target) bar that takes a copied staff's measure:
+  // the next unused one whose staff has the mapped template, else one of a
+  // staff appended for it (as an edit) in the source staff's likeness.
+  CMeasure* FindOrCreatePasteMeasure(const CStaff& source, COperationManager& manager,
+                                     TPasteOptions& options);
 
   // --- Walkers over the measures
   void DeselectMeasures();

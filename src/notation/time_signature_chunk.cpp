@@ -5,6 +5,7 @@
 #include "history/operation_manager.h"
 #include "history/time_signature_operations.h"
 #include "model/midi_services.h"
+#include "model/paste_options.h"
 #include "model/score.h"
 #include "model/system.h"
 #include "model/vaz_reader.h"
@@ -98,6 +99,17 @@ bool CTimeSignatureChunk::DeleteWithUndo(COperationManager& manager) {
   const bool deleted = manager.Apply(new COpTimeSignatureDel(this));
   manager.End();
   return deleted;
+}
+
+CTimeSignatureChunk* CTimeSignatureChunk::PasteInto(CSystem& bar, COperationManager& manager,
+                                                    CPasteAssociationsMap* associations) const {
+  CTimeSignatureChunk* target = bar.OwnsTimeSignature()
+                                    ? bar.GetTimeSignature()
+                                    : InsertTimeSignatureWithUndo(manager, &bar, manager.NewObjectId());
+  if (!target) return nullptr;
+  if (associations) associations->Associate(GetId(), target);
+  target->SetWithUndo(manager, m_numerator, m_denominator, IsCourtesy());
+  return target;
 }
 
 void CTimeSignatureChunk::WriteBody(CVazWriter& writer) const {

@@ -12,6 +12,7 @@
 #include "model/score_object.h"
 
 class COperationManager;
+class CPasteAssociationsMap;
 class CSystem;
 
 class CTimeSignatureChunk : public CScoreObject {
@@ -59,6 +60,10 @@ class CTimeSignatureChunk : public CScoreObject {
   // Step "Change time signature": the bars it governs fall back to the
   // signature before it. Answers whether the deletion was made.
   bool DeleteWithUndo(COperationManager& manager);
+  // Pasting: the target bar gets a signature of its own (unless it writes
+  // one already) with this one's values; answers it.
+  CTimeSignatureChunk* PasteInto(CSystem& bar, COperationManager& manager,
+                                 CPasteAssociationsMap* associations) const;
 
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;

@@ -9,6 +9,7 @@
 #include "history/staff_operations.h"
 #include "history/system_operations.h"
 #include "history/time_signature_operations.h"
+#include "model/paste_options.h"
 #include "notation/time_signature_chunk.h"
 #include "structure_edit_fixture.h"
 
@@ -110,6 +111,20 @@ TEST_F(StaffBarEdit, UndoRestoresTheBytesAndRedoTheEdit) {
        [](StaffBarEdit& t) { t.Staff(2)->ClearContentWithOssias(t.manager()); }},
       {"a staff with voice setups of its own deleted",
        [](StaffBarEdit& t) { t.Staff(4)->Delete(t.manager()); }},
+      {"a bar pasted with everything over another",
+       [](StaffBarEdit& t) {
+         int index = 0;
+         t.Bar(1)->PasteTo(*t.partB->GetSystemManager(), index, t.manager(), nullptr, nullptr);
+       }},
+      {"bars pasted as new bars before, staves made for their templates",
+       [](StaffBarEdit& t) {
+         TPasteOptions options;
+         options.newBars = options.insertBars = options.withSignatures = true;
+         options.templateMap[5] = 9;
+         int index = 1;
+         for (int i = 1; i < 3; ++i)
+           t.Bar(i)->PasteTo(*t.partB->GetSystemManager(), index, t.manager(), nullptr, &options);
+       }},
       {"a new staff's measures made like a source's",
        [](StaffBarEdit& t) {
          const ObjectId id = t.manager().NewObjectId();
@@ -250,6 +265,52 @@ TEST_F(StaffBarEdit, JoinedBarsPutTheShownMeasuresIntoSpareStaves) {
   EXPECT_EQ(b.GetStaffCount(), 5);
   EXPECT_EQ(b.GetStaff(4)->GetBracketing(), 0x11u);
   EXPECT_TRUE(b.GetSystem(0)->GetMeasure(4)->IsShown());
+  ExpectConsistent(b);
+}
+
+TEST_F(StaffBarEdit, APastedBarTakesTheFirstLaterSignatureWhenNoneComesBefore) {
+  CSystemManager& b = *partB->GetSystemManager();
+  for (int i = 2; i < 4; ++i) b.InsertBar(i, 9000, CBarlineChunk::kSingle);
+  const CTimeSignatureChunk* later = Signature(b.GetSystem(2), 3, 4);
+  const ObjectId laterId = later->GetId();
+  TPasteOptions options;
+  options.pasteAll = true;
+  int index = 0;
+  manager().Begin(1);
+  // Bar 1 of part A writes no signature of its own.
+  EXPECT_EQ(Bar(1)->PasteTo(b, index, manager(), nullptr, &options), b.GetSystem(0));
+  manager().End();
+  EXPECT_EQ(index, 1);
+  const CTimeSignatureChunk* moved = b.GetSystem(0)->GetTimeSignature();
+  ASSERT_NE(moved, nullptr);
+  EXPECT_NE(moved->GetId(), laterId);
+  EXPECT_EQ(moved->GetFraction(), (std::pair<int32_t, int32_t>{3, 4}));
+  EXPECT_EQ(BarsOf(moved), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(b.GetSystem(0)->GetParam(0), Bar(1)->GetParam(0));
+}
+
+TEST_F(StaffBarEdit, PastedMeasuresGoToStavesOfTheMappedTemplate) {
+  CSystemManager& b = *partB->GetSystemManager();
+  TPasteOptions options;
+  options.allStaves = true;
+  options.templateMap[5] = 3;
+  int index = 0;
+  manager().Begin(1);
+  Bar(1)->PasteTo(b, index, manager(), nullptr, &options);
+  manager().End();
+  // Four staves of template 0 in part A: part B had one, three are made;
+  // the violin's template 5 becomes 3, on a staff of its own.
+  ASSERT_EQ(b.GetStaffCount(), 5);
+  int made = 0;
+  for (const CStaff* staff : b.GetStaves()) {
+    if (staff->GetTemplate() != 3) continue;
+    ++made;
+    EXPECT_EQ(staff->GetName(), "Violin");
+    EXPECT_EQ(staff->GetBracketing(), 0x307u);
+  }
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(options.useCounts[0], 4);
+  EXPECT_EQ(options.useCounts[3], 1);
   ExpectConsistent(b);
 }
 
