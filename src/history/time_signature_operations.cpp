@@ -7,24 +7,24 @@ namespace {
 // The signature's own id stands here; it is not looked up.
 constexpr int kTimeSignatureLevel = 4;
 
-TTimeSignatureValues ValuesOf(const CTimeSignatureChunk* signature) {
+TTimeSignatureValues TimeSignatureValuesOf(const CTimeSignatureChunk* signature) {
   if (!signature) return {};
   return {signature->GetNumerator(), signature->GetStoredDenominator(), signature->IsCourtesy()};
 }
 
-CTimeSignatureChunk* SignatureAt(const CSystem* bar) {
+CTimeSignatureChunk* TimeSignatureAtBar(const CSystem* bar) {
   return bar ? bar->GetTimeSignature() : nullptr;
 }
 }  // namespace
 
 COpTimeSignatureChg::COpTimeSignatureChg(CTimeSignatureChunk* signature, int32_t numerator,
                                          int32_t denominator, bool courtesy)
-    : TValueAtom(ValuesOf(signature), {numerator, denominator, courtesy}) {
+    : TValueAtom(TimeSignatureValuesOf(signature), {numerator, denominator, courtesy}) {
   SetPathFromBar(signature ? signature->GetFirstHolder() : nullptr, m_targetIds, m_targets, true);
 }
 
 bool COpTimeSignatureChg::Set(const TTimeSignatureValues& values) {
-  CTimeSignatureChunk* signature = SignatureAt(TargetBar());
+  CTimeSignatureChunk* signature = TimeSignatureAtBar(TargetBar());
   if (!signature) return false;
   signature->Set(values.numerator, values.denominator, values.courtesy);
   return true;
@@ -36,7 +36,7 @@ COpHideTimeSignature::COpHideTimeSignature(CTimeSignatureChunk* signature, bool 
 }
 
 bool COpHideTimeSignature::Set(bool hidden) {
-  CTimeSignatureChunk* signature = SignatureAt(TargetBar());
+  CTimeSignatureChunk* signature = TimeSignatureAtBar(TargetBar());
   if (!signature) return false;
   signature->SetHidden(hidden);
   return true;

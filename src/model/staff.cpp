@@ -110,23 +110,22 @@ void CStaff::SetBracketingUndoable(COperationManager& manager, uint32_t word) {
 
 // ---------------------------------------------------------------- ossia staves
 
-int CStaff::GetOssiaAboveCount() const {
-  if (!IsNormal()) return -1;
+namespace {
+// Consecutive staves of the ossia kind next to a normal staff, upward for
+// kind 1 and downward for kind 2; -1 for an ossia staff.
+int CountOssiaRun(const CStaff& staff, int32_t kind) {
+  if (!staff.IsNormal()) return -1;
+  const bool above = kind == CStaff::kOssiaAbove;
   int count = 0;
-  for (const CStaff* staff = GetPrevStaff(); staff && staff->GetKind() == kOssiaAbove;
-       staff = staff->GetPrevStaff())
+  for (const CStaff* next = above ? staff.GetPrevStaff() : staff.GetNextStaff();
+       next && next->GetKind() == kind; next = above ? next->GetPrevStaff() : next->GetNextStaff())
     ++count;
   return count;
 }
+}  // namespace
 
-int CStaff::GetOssiaBelowCount() const {
-  if (!IsNormal()) return -1;
-  int count = 0;
-  for (const CStaff* staff = GetNextStaff(); staff && staff->GetKind() == kOssiaBelow;
-       staff = staff->GetNextStaff())
-    ++count;
-  return count;
-}
+int CStaff::GetOssiaAboveCount() const { return CountOssiaRun(*this, kOssiaAbove); }
+int CStaff::GetOssiaBelowCount() const { return CountOssiaRun(*this, kOssiaBelow); }
 
 CStaff* CStaff::GetOssiaAbove(int n) const {
   const int count = GetOssiaAboveCount();
