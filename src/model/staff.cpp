@@ -23,6 +23,7 @@ namespace {
 constexpr size_t kStaffPartGroup = 0;
 constexpr size_t kStaffMeasureGroup = 1;
 constexpr size_t kSpannerGroup = 2;
+constexpr size_t kStaffGroupCount = 3;
 
 // Record n of the score's instrument table; null when there is none.
 const TInstrumentTemplate* InstrumentRecord(const CScore* score, int32_t n) {
@@ -483,14 +484,39 @@ void CStaff::DetachAll(ScoreObjectList& list) {
   }
   m_spanners.clear();
   list.push_back(this);
-  if (m_pManager) m_pManager->RemoveStaff(this);
-  else delete this;
+  if (m_pManager && m_pManager->GetStaffIndex(this) != CSystemManager::kNotFound)
+    m_pManager->RemoveStaff(this);
+  else
+    delete this;
 }
 
 bool CStaff::DetachIfAllEmpty(ScoreObjectList& list) {
   if (!AreAllMeasuresEmpty()) return false;
   DetachAll(list);
   return true;
+}
+
+// ---------------------------------------------------------------- legacy
+
+void CStaff::EnsureLegacyGroups() {
+  if (m_refGroups.size() < kStaffGroupCount) m_refGroups.resize(kStaffGroupCount);
+  m_refGroups[kStaffPartGroup].resize(1, 0);
+}
+
+void CStaff::SetLegacyPartId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kStaffPartGroup][0] = id;
+}
+
+void CStaff::AppendLegacyMeasureId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kStaffMeasureGroup].push_back(id);
+  m_measures.push_back(nullptr);
+}
+
+void CStaff::AppendLegacySpannerId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kSpannerGroup].push_back(id);
 }
 
 // ---------------------------------------------------------------- objects
@@ -561,7 +587,7 @@ void CStaff::WriteBody(CVazWriter& writer) const {
 
 void CStaff::ReadBody(CVazReader& reader) {
   const uint16_t version = reader.GetVersion();
-  m_refGroups.assign(3, {});
+  m_refGroups.assign(kStaffGroupCount, {});
   m_refGroups[kStaffPartGroup] = {reader.ReadU32()};
   m_index = static_cast<int>(reader.ReadU32());
   m_name = reader.ReadStdString();

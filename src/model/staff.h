@@ -212,6 +212,11 @@ class CStaff : public CScoreObject {
   // The same, only when every measure is empty; answers whether it did.
   bool DetachIfAllEmpty(ScoreObjectList& list);
 
+  // --- The converter of old files builds staves from their ids
+  void SetLegacyPartId(ObjectId id);
+  void AppendLegacyMeasureId(ObjectId id);
+  void AppendLegacySpannerId(ObjectId id);
+
   void SetCopyMark(bool value) override;
   bool UpdateCopyMark() override;
   // The spanners, then the staff (the bars collect the measures).
@@ -228,6 +233,8 @@ class CStaff : public CScoreObject {
 
  private:
   void SetMeasureParam(int param, int32_t value);
+  // Makes sure a staff built by the converter has its reference groups.
+  void EnsureLegacyGroups();
   // The spanners a writer of the selection lists.
   std::vector<const CLongChunkData*> SpannersToWrite(const CVazWriter& writer) const;
 

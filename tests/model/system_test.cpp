@@ -193,4 +193,33 @@ TEST_F(SystemTest, SignaturesAreWrittenByTheirFirstBarAndNamedByEvery) {
   EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(once), once), "");
 }
 
+TEST_F(SystemTest, TheConverterBuildsBarsAndStavesFromIds) {
+  CSystem bar(5);
+  bar.AppendLegacyMeasureId(30);
+  bar.SetLegacyBarlineId(false, 41);
+  bar.AppendLegacyMeasureId(31);
+  bar.SetLegacyTimeSignatureId(60);
+  const auto& groups = bar.ReferenceGroups();
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0], (std::vector<ObjectId>{30, 31}));
+  EXPECT_EQ(groups[1], std::vector<ObjectId>{0});
+  EXPECT_EQ(groups[2], (std::vector<ObjectId>{0, 41}));
+  EXPECT_EQ(groups[3], std::vector<ObjectId>{60});
+  EXPECT_EQ(bar.GetSlotCount(), 2);
+  CMeasure measure(31);
+  bar.Link(&measure);
+  EXPECT_EQ(bar.GetMeasure(1), &measure);
+  bar.TakeMeasure(1);
+
+  CStaff staff(6);
+  staff.AppendLegacySpannerId(70);
+  staff.SetLegacyPartId(1);
+  staff.AppendLegacyMeasureId(31);
+  ASSERT_EQ(staff.ReferenceGroups().size(), 3u);
+  EXPECT_EQ(staff.ReferenceGroups()[0], std::vector<ObjectId>{1});
+  EXPECT_EQ(staff.ReferenceGroups()[2], std::vector<ObjectId>{70});
+  staff.Link(&measure);
+  EXPECT_EQ(staff.GetMeasure(0), &measure);
+}
+
 }  // namespace
