@@ -146,10 +146,9 @@ CStaff* InsertOssiaStaff(COperationManager& manager, CSystemManager& systems, in
                          int32_t kind, const CStaff* source) {
   const ObjectId id = manager.NewObjectId();
   manager.Apply(new COpStaffIns(systems.GetPart(), index, id, kind));
-  int at = 0;
-  CStaff* staff = systems.FindStaffById(id, &at);
+  CStaff* staff = systems.FindStaffById(id);
   if (!staff) return nullptr;
-  systems.CreateMissingMeasures(at, manager);
+  staff->CreateMissingMeasures(manager);
   const CMeasure* model = source ? source->GetMeasure(0) : nullptr;
   if (model)
     staff->SetAllMeasureParams(manager, model->GetParam(0), model->GetParam(1), model->GetParam(2));
@@ -293,6 +292,10 @@ void CStaff::CreateMeasuresForAllBars() {
     if (m_measures[static_cast<size_t>(i)]) continue;
     (new CMeasure(m_pManager->NewId()))->Attach(m_pManager->GetSystem(i), this);
   }
+}
+
+void CStaff::CreateMissingMeasures(COperationManager& manager) {
+  if (m_pManager) m_pManager->CreateMissingMeasures(m_index, manager);
 }
 
 void CStaff::CreateMeasuresLike(COperationManager& manager, const CStaff* source) {

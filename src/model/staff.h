@@ -149,8 +149,9 @@ class CStaff : public CScoreObject {
   bool HasMeasureInLayout() const;
   // A new measure (fresh id) in every empty slot, one slot per bar; no undo.
   void CreateMeasuresForAllBars();
-  // As an edit: a measure in every bar that has none for this staff, each
-  // with the layout of the source staff's measure of its bar.
+  // As an edit: a measure in every bar that has none for this staff.
+  void CreateMissingMeasures(COperationManager& manager);
+  // The same, each with the layout of the source staff's measure of its bar.
   void CreateMeasuresLike(COperationManager& manager, const CStaff* source);
   // Takes the other staff's measures after its own, and its spanners
   // (parts being joined).
