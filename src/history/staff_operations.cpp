@@ -92,3 +92,29 @@ bool COpStaffTemplate::Set(int32_t index) {
   staff->SetTemplate(index);
   return true;
 }
+
+COpStaffVoiceInstr::COpStaffVoiceInstr(CStaff* staff, int voice, int32_t program)
+    : TValueAtom(staff ? staff->GetVoiceRecord(voice).program : TStaffVoiceRecord::kNoProgram,
+                 program),
+      m_voice(voice) {
+  SetPathFromStaff(staff, m_targetIds, m_targets);
+}
+
+bool COpStaffVoiceInstr::Set(int32_t program) {
+  CStaff* staff = TargetStaff();
+  if (!staff || m_voice < 0 || m_voice >= CStaff::kVoiceCount) return false;
+  staff->SetVoiceProgram(m_voice, program);
+  return true;
+}
+
+COpStaffVoiceSetups::COpStaffVoiceSetups(CStaff* staff, const CStaff::VoiceRecords& setups)
+    : TValueAtom(staff ? staff->GetVoiceRecords() : CStaff::VoiceRecords{}, setups) {
+  SetPathFromStaff(staff, m_targetIds, m_targets);
+}
+
+bool COpStaffVoiceSetups::Set(const CStaff::VoiceRecords& setups) {
+  CStaff* staff = TargetStaff();
+  if (!staff) return false;
+  staff->SetVoiceRecords(setups);
+  return true;
+}

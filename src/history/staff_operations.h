@@ -1,10 +1,11 @@
 #pragma once
 // Undoable changes of staves: inserting and deleting a staff, and its
-// bracketing word, names and instrument template.
+// bracketing word, names, instrument template and voice setups.
 #include <string>
 #include <utility>
 
 #include "history/value_atom.h"
+#include "model/staff.h"
 
 class CPart;
 class CStaff;
@@ -62,4 +63,28 @@ class COpStaffTemplate : public TValueAtom<COpStaffTemplate, int32_t> {
   COpStaffTemplate(CStaff* staff, int32_t index);
   COpStaffTemplate(const COpStaffTemplate& other, TSwapValues swap) : TValueAtom(other, swap) {}
   bool Set(int32_t index);
+};
+
+// The program of one voice (255: follows the instrument record). The old
+// value is the voice's stored program byte.
+class COpStaffVoiceInstr : public TValueAtom<COpStaffVoiceInstr, int32_t> {
+ public:
+  COpStaffVoiceInstr(CStaff* staff, int voice, int32_t program);
+  COpStaffVoiceInstr(const COpStaffVoiceInstr& other, TSwapValues swap)
+      : TValueAtom(other, swap), m_voice(other.m_voice) {}
+  bool Set(int32_t program);
+  int GetVoice() const { return m_voice; }
+
+ private:
+  int m_voice;
+};
+
+// The four voice setups whole. A deleted staff comes back from undo as a
+// plain staff; this brings back its setups.
+class COpStaffVoiceSetups : public TValueAtom<COpStaffVoiceSetups, CStaff::VoiceRecords> {
+ public:
+  COpStaffVoiceSetups(CStaff* staff, const CStaff::VoiceRecords& setups);
+  COpStaffVoiceSetups(const COpStaffVoiceSetups& other, TSwapValues swap)
+      : TValueAtom(other, swap) {}
+  bool Set(const CStaff::VoiceRecords& setups);
 };

@@ -20,6 +20,7 @@
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/time_signature_chunk.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
 
@@ -241,8 +242,11 @@ void CPart::SetUpFromNewScoreSettings(COperationManager& manager,
     staff->SetBracketingUndoable(manager, settings.bracketing[static_cast<size_t>(i)]);
     staff->SetTemplateUndoable(manager, settings.templates[static_cast<size_t>(i)]);
   }
-  // A 4/4 time signature goes into the first bar here once bars hold time
-  // signatures.
+  // A 4/4 bar in common-time form.
+  if (CSystem* first = m_pManager->GetFirstSystem())
+    if (CTimeSignatureChunk* signature =
+            InsertTimeSignatureWithUndo(manager, first, manager.NewObjectId()))
+      signature->SetWithUndo(manager, CTimeSignatureChunk::kDefaultNumerator, 0, true);
   ApplyStaffClefsAndKeys(manager, settings);
   manager.Apply(new COpPartPageTemplates(this, settings.pageFormats));
   Relayout();
@@ -440,9 +444,10 @@ void CPart::Link(CScoreObject* target) {
 }
 
 void CPart::AfterLoad() {
-  // Bars without a time signature take the one before them here once bars
-  // hold time signatures.
   RenumberBars();
+  // A file writes a signature's id in every bar it governs, but a bar
+  // without one still follows the signature before it.
+  if (m_pManager) m_pManager->PropagateTimeSignatures();
 }
 
 void CPart::ForgetLinks() {

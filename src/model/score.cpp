@@ -419,6 +419,14 @@ int32_t CScore::GetFirstBarNumber() const {
   return m_pDocument ? m_pDocument->GetOptions().GetPrefInt(nv::opt::kFirstMeasureNumber) : 1;
 }
 
+bool CScore::IsPlayedAsWritten() const {
+  return m_pDocument && m_pDocument->GetOptions().GetPrefInt(nv::opt::kLockToTimeSignature) == 1;
+}
+
+IMidiServices* CScore::GetMidiServices() const {
+  return m_pDocument ? m_pDocument->GetMidiServices() : nullptr;
+}
+
 void CScore::SetDrumTrackPlan(const CAutoDrumTrackList* plan, CPart* part) {
   m_drumTrackPlan = plan ? *plan : CAutoDrumTrackList();
   m_pDrumTrackPart = part;

@@ -21,6 +21,7 @@
 class COperationManager;
 class CPart;
 class IProgress;
+class IMidiServices;
 class IScoreDocument;
 class CVazReader;
 class CVazWriter;
@@ -60,6 +61,8 @@ class CScore : public CScoreObject {
   void SetDocument(IScoreDocument* document) { m_pDocument = document; }
   // The document's object-id counter; null while the score has no document.
   TObjectIdCounter* GetIdCounter() const;
+  // What the score asks of the document's MIDI side; null without one.
+  IMidiServices* GetMidiServices() const;
 
   // --- Files
   // Builds a new score for the document: from the setup's template file
@@ -150,6 +153,9 @@ class CScore : public CScoreObject {
   // The number of the first bar of every part (document option "Starting
   // number"; 1 without a document).
   int32_t GetFirstBarNumber() const;
+  // Document option "Play as written": bars play as long as their content,
+  // never as their time signature says (false without a document).
+  bool IsPlayedAsWritten() const;
   TPercussionMap& GetPercussionMap() { return m_percussionMap; }
   const TPercussionMap& GetPercussionMap() const { return m_percussionMap; }
   const CAutoDrumTrackList& GetDrumTrackPlan() const { return m_drumTrackPlan; }

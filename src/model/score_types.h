@@ -54,6 +54,7 @@ inline constexpr ChunkTag kStaff = MakeTag("staf");
 inline constexpr ChunkTag kSystem = MakeTag("syst");
 inline constexpr ChunkTag kMeasure = MakeTag("meas");
 inline constexpr ChunkTag kBarline = MakeTag("brln");
+inline constexpr ChunkTag kTimeSignature = MakeTag("tmsg");
 }  // namespace tags
 
 // MIDI output ports, each with a general volume per side; 0xCCCC is the

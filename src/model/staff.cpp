@@ -6,6 +6,7 @@
 #include "history/staff_operations.h"
 #include "model/instrument_templates.h"
 #include "model/measure.h"
+#include "model/midi_services.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system.h"
@@ -13,6 +14,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/long_chunk_data.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -21,21 +23,34 @@ namespace {
 constexpr size_t kStaffPartGroup = 0;
 constexpr size_t kStaffMeasureGroup = 1;
 constexpr size_t kSpannerGroup = 2;
+constexpr size_t kStaffGroupCount = 3;
 
-// Name or abbreviation of record n of the score's instrument table; empty
-// when there is no such record.
-std::string InstrumentRecordText(const CScore* score, int32_t n, bool shortName) {
-  if (!score) return {};
+// Record n of the score's instrument table; null when there is none.
+const TInstrumentTemplate* InstrumentRecord(const CScore* score, int32_t n) {
+  if (!score) return nullptr;
   const CInstrumentTemplates& table = score->GetInstrumentTable();
-  if (n < 0 || n >= table.GetCount()) return {};
-  const TInstrumentTemplate& record = table.GetTemplate(n);
-  return shortName ? record.Abbreviation() : record.Name();
+  if (n < 0 || n >= table.GetCount()) return nullptr;
+  return &table.GetTemplate(n);
 }
+
+// Name or abbreviation of record n; empty when there is no such record.
+std::string InstrumentRecordText(const CScore* score, int32_t n, bool shortName) {
+  const TInstrumentTemplate* record = InstrumentRecord(score, n);
+  if (!record) return {};
+  return shortName ? record->Abbreviation() : record->Name();
+}
+
+size_t VoiceSlot(int voice) {
+  return static_cast<size_t>(std::clamp(voice, 0, CStaff::kVoiceCount - 1));
+}
+
+bool IsVoice(int voice) { return voice >= 0 && voice < CStaff::kVoiceCount; }
 }  // namespace
 
 CStaff::CStaff(ObjectId id) : CScoreObject(tags::kStaff, id) {}
 
 CStaff::~CStaff() {
+  for (CLongChunkData* spanner : m_spanners) delete spanner;
   // The measures belong to the bars; they only forget this staff.
   for (CMeasure* measure : m_measures)
     if (measure && measure->GetStaff() == this) measure->SetStaff(nullptr);
@@ -53,6 +68,16 @@ CPart* CStaff::GetPart() const { return m_pManager ? m_pManager->GetPart() : nul
 CScore* CStaff::GetScore() const {
   CPart* part = GetPart();
   return part ? part->GetScore() : nullptr;
+}
+
+TObjectIdCounter* CStaff::GetIdCounter() const {
+  const CScore* score = GetScore();
+  return score ? score->GetIdCounter() : nullptr;
+}
+
+const CInstrumentTemplates* CStaff::GetOwnerPartData() const {
+  const CScore* score = GetScore();
+  return score ? &score->GetInstrumentTable() : nullptr;
 }
 
 int CStaff::GetNormalStaffIndex() const {
@@ -84,6 +109,70 @@ void CStaff::SetBracketingUndoable(COperationManager& manager, uint32_t word) {
   manager.Apply(new COpStaffBracketing(this, word));
 }
 
+// ---------------------------------------------------------------- ossia staves
+
+namespace {
+// Consecutive staves of the ossia kind next to a normal staff, upward for
+// kind 1 and downward for kind 2; -1 for an ossia staff.
+int CountOssiaRun(const CStaff& staff, int32_t kind) {
+  if (!staff.IsNormal()) return -1;
+  const bool above = kind == CStaff::kOssiaAbove;
+  int count = 0;
+  for (const CStaff* next = above ? staff.GetPrevStaff() : staff.GetNextStaff();
+       next && next->GetKind() == kind; next = above ? next->GetPrevStaff() : next->GetNextStaff())
+    ++count;
+  return count;
+}
+}  // namespace
+
+int CStaff::GetOssiaAboveCount() const { return CountOssiaRun(*this, kOssiaAbove); }
+int CStaff::GetOssiaBelowCount() const { return CountOssiaRun(*this, kOssiaBelow); }
+
+CStaff* CStaff::GetOssiaAbove(int n) const {
+  const int count = GetOssiaAboveCount();
+  if (n < 0 || n >= count || !m_pManager) return nullptr;
+  return m_pManager->GetStaff(m_index - count + n);
+}
+
+CStaff* CStaff::GetOssiaBelow(int n) const {
+  if (n < 0 || n >= GetOssiaBelowCount() || !m_pManager) return nullptr;
+  return m_pManager->GetStaff(m_index + n + 1);
+}
+
+namespace {
+// A new ossia staff of the kind at the index, its measures made and given
+// the source's first-measure parameters.
+CStaff* InsertOssiaStaff(COperationManager& manager, CSystemManager& systems, int index,
+                         int32_t kind, const CStaff* source) {
+  const ObjectId id = manager.NewObjectId();
+  manager.Apply(new COpStaffIns(systems.GetPart(), index, id, kind));
+  CStaff* staff = systems.FindStaffById(id);
+  if (!staff) return nullptr;
+  staff->CreateMissingMeasures(manager);
+  const CMeasure* model = source ? source->GetMeasure(0) : nullptr;
+  if (model)
+    staff->SetAllMeasureParams(manager, model->GetParam(0), model->GetParam(1), model->GetParam(2));
+  return staff;
+}
+}  // namespace
+
+CStaff* CStaff::GetOrCreateOssiaAbove(COperationManager& manager, int n, const CStaff* source) {
+  const int count = GetOssiaAboveCount();
+  if (count < 0 || n < 0 || n > count || !m_pManager) return nullptr;
+  if (n < count) return GetOssiaAbove(n);
+  // The new staff takes this staff's place; this one moves down.
+  return InsertOssiaStaff(manager, *m_pManager, m_index, kOssiaAbove, source);
+}
+
+CStaff* CStaff::GetOrCreateOssiaBelow(COperationManager& manager, int n, const CStaff* source) {
+  const int count = GetOssiaBelowCount();
+  if (count < 0 || n < 0 || n > count || !m_pManager) return nullptr;
+  if (n < count) return GetOssiaBelow(n);
+  return InsertOssiaStaff(manager, *m_pManager, m_index + count + 1, kOssiaBelow, source);
+}
+
+// ---------------------------------------------------------------- names
+
 std::string CStaff::GetDisplayName() const {
   if (m_kind == kOssiaAbove) return nv::LoadResString(IDS_OSSIA_TOP);
   if (m_kind == kOssiaBelow) return nv::LoadResString(IDS_OSSIA_BOTTOM);
@@ -105,12 +194,39 @@ void CStaff::SetNamesUndoable(COperationManager& manager, const std::string& nam
                                      followsShort ? std::string() : shortName));
 }
 
-const TStaffVoiceRecord& CStaff::GetVoiceRecord(int voice) const {
-  return m_voices[static_cast<size_t>(std::clamp(voice, 0, kVoiceCount - 1))];
-}
+// ---------------------------------------------------------------- voices
+
+const TStaffVoiceRecord& CStaff::GetVoiceRecord(int voice) const { return m_voices[VoiceSlot(voice)]; }
 
 void CStaff::SetVoiceRecord(int voice, const TStaffVoiceRecord& record) {
-  if (voice >= 0 && voice < kVoiceCount) m_voices[static_cast<size_t>(voice)] = record;
+  if (IsVoice(voice)) m_voices[static_cast<size_t>(voice)] = record;
+}
+
+int32_t CStaff::GetVoiceProgram(int voice) const {
+  const uint8_t own = GetVoiceRecord(voice).program;
+  if (own != TStaffVoiceRecord::kNoProgram) return own;
+  const TInstrumentTemplate* record = InstrumentRecord(GetScore(), m_instrument);
+  return record ? record->program : 0;
+}
+
+bool CStaff::IsVoiceProgramInherited(int voice) const {
+  return GetVoiceRecord(voice).program == TStaffVoiceRecord::kNoProgram;
+}
+
+void CStaff::SetVoiceProgram(int voice, int32_t program) {
+  if (IsVoice(voice)) m_voices[static_cast<size_t>(voice)].program = static_cast<uint8_t>(program);
+}
+
+void CStaff::SetVoiceInstrumentUndoable(COperationManager& manager, int voice, int32_t program) {
+  if (!IsVoice(voice)) return;
+  const TInstrumentTemplate* record = InstrumentRecord(GetScore(), m_instrument);
+  if (record && program == record->program) program |= TStaffVoiceRecord::kNoProgram;
+  manager.Apply(new COpStaffVoiceInstr(this, voice, program));
+}
+
+void CStaff::RegisterVoiceSetups() {
+  if (const CScore* score = GetScore())
+    if (IMidiServices* midi = score->GetMidiServices()) midi->RegisterStaffVoices(*this);
 }
 
 // ---------------------------------------------------------------- measures
@@ -153,6 +269,21 @@ CMeasure* CStaff::FindMeasureById(ObjectId id) const {
   return nullptr;
 }
 
+bool CStaff::AreAllMeasuresEmpty() const {
+  return std::all_of(m_measures.begin(), m_measures.end(),
+                     [](const CMeasure* m) { return !m || m->IsEmpty(); });
+}
+
+bool CStaff::HasHiddenMeasure() const {
+  return std::any_of(m_measures.begin(), m_measures.end(),
+                     [](const CMeasure* m) { return m && !m->IsShown(); });
+}
+
+bool CStaff::HasMeasureInLayout() const {
+  return std::any_of(m_measures.begin(), m_measures.end(),
+                     [](const CMeasure* m) { return m && m->IsInLayout(); });
+}
+
 void CStaff::CreateMeasuresForAllBars() {
   if (!m_pManager) return;
   const int barCount = m_pManager->GetSystemCount();
@@ -163,12 +294,29 @@ void CStaff::CreateMeasuresForAllBars() {
   }
 }
 
+void CStaff::CreateMissingMeasures(COperationManager& manager) {
+  if (m_pManager) m_pManager->CreateMissingMeasures(m_index, manager);
+}
+
+void CStaff::CreateMeasuresLike(COperationManager& manager, const CStaff* source) {
+  if (m_pManager) m_pManager->CreateMeasuresForStaff(manager, GetId(), source);
+}
+
 void CStaff::AppendMeasuresFrom(CStaff& other) {
   for (CMeasure*& measure : other.m_measures) {
     m_measures.push_back(measure);
     if (measure) measure->SetStaff(this);
     measure = nullptr;
   }
+  for (CLongChunkData* spanner : other.m_spanners) AddSpanner(spanner);
+  other.m_spanners.clear();
+}
+
+void CStaff::MoveContentTo(CStaff& other) {
+  for (CLongChunkData* spanner : m_spanners) other.AddSpanner(spanner);
+  m_spanners.clear();
+  // Measure i then hands its chunks to the other staff's measure i once
+  // measures hold notation objects.
 }
 
 void CStaff::ShowAllMeasures(COperationManager& manager) {
@@ -176,10 +324,131 @@ void CStaff::ShowAllMeasures(COperationManager& manager) {
     if (measure) measure->ShowHide(manager, true);
 }
 
+void CStaff::HideAllMeasures(COperationManager& manager) {
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->ShowHide(manager, false);
+}
+
+void CStaff::ShowHiddenMeasures(COperationManager& manager, int from, int to) {
+  // Whole rests for the measures shown come with the rests.
+  for (int i = std::max(from, 0); i <= to && i < GetMeasureSlotCount(); ++i)
+    if (CMeasure* measure = GetMeasure(i); measure && !measure->IsShown())
+      measure->ShowHide(manager, true);
+}
+
+void CStaff::SetMeasureParamRange(COperationManager& manager, int32_t value, int from, int to) {
+  for (int i = std::max(from, 0); i <= to && i < GetMeasureSlotCount(); ++i)
+    if (CMeasure* measure = GetMeasure(i))
+      measure->SetParamUndoable(manager, CMeasure::kParamLineDistance, value);
+}
+
+void CStaff::SetAllMeasureParams(COperationManager& manager, int32_t p0, int32_t p1,
+                                 int32_t p2) {
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    measure->SetParamUndoable(manager, CMeasure::kParamTopDistance, p0);
+    measure->SetParamUndoable(manager, CMeasure::kParamBottomDistance, p1);
+    measure->SetParamUndoable(manager, CMeasure::kParamLineDistance, p2);
+  }
+}
+
+void CStaff::SetMeasureParam(int param, int32_t value) {
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->SetParam(param, value);
+}
+
+void CStaff::CopyParamsToLeadingHiddenMeasures(COperationManager& manager) {
+  auto shown = std::find_if(m_measures.begin(), m_measures.end(),
+                            [](const CMeasure* m) { return m && m->IsShown(); });
+  if (shown == m_measures.end()) return;
+  const CMeasure& model = **shown;
+  if (model.GetParam(CMeasure::kParamLineDistance) == -1) return;
+  for (auto it = m_measures.begin(); it != shown; ++it) {
+    if (!*it) continue;
+    for (int param : {CMeasure::kParamTopDistance, CMeasure::kParamBottomDistance,
+                      CMeasure::kParamLineDistance})
+      (*it)->SetParamUndoable(manager, param, model.GetParam(param));
+  }
+}
+
 void CStaff::DeleteAllMeasures(COperationManager& manager) {
   for (int i = GetMeasureSlotCount() - 1; i >= 0; --i)
     if (CMeasure* measure = GetMeasure(i)) measure->Delete(manager);
 }
+
+void CStaff::ClearContentWithOssias(COperationManager& manager) {
+  if (IsNormal()) {
+    for (CStaff* above = GetPrevStaff(); above && above->GetKind() == kOssiaAbove;
+         above = above->GetPrevStaff())
+      above->ClearContentWithOssias(manager);
+    for (CStaff* below = GetNextStaff(); below && below->GetKind() == kOssiaBelow;
+         below = below->GetNextStaff())
+      below->ClearContentWithOssias(manager);
+  }
+  DeleteAllSpanners(manager);
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->ClearContent(manager, false);
+}
+
+// ---------------------------------------------------------------- spanners
+
+void CStaff::AddSpanner(CLongChunkData* spanner) {
+  if (!spanner) return;
+  if (std::find(m_spanners.begin(), m_spanners.end(), spanner) == m_spanners.end())
+    m_spanners.push_back(spanner);
+  spanner->SetStaff(this);
+}
+
+bool CStaff::RemoveSpanner(CLongChunkData* spanner) {
+  auto it = std::find(m_spanners.begin(), m_spanners.end(), spanner);
+  if (it == m_spanners.end()) return false;
+  m_spanners.erase(it);
+  return true;
+}
+
+CLongChunkData* CStaff::FindLongChunkData(ObjectId id) const {
+  for (CLongChunkData* spanner : m_spanners)
+    if (spanner->GetId() == id) return spanner;
+  return nullptr;
+}
+
+void CStaff::LayoutSpanners() {
+  for (CLongChunkData* spanner : m_spanners) spanner->LayoutSegments();
+}
+
+void CStaff::RecalcSpanners() {
+  for (CLongChunkData* spanner : m_spanners) spanner->RebuildSegments();
+  // The MIDI track then flushes its pending changes, once tracks follow
+  // their staves.
+}
+
+void CStaff::RecalcSpannersAndPrune(COperationManager& manager) {
+  for (CLongChunkData* spanner : std::vector<CLongChunkData*>(m_spanners)) {
+    spanner->RebuildSegments();
+    if (!spanner->IsComplete()) spanner->DeleteWithUndo(manager);
+  }
+}
+
+void CStaff::RehomeSpanners(COperationManager& manager) {
+  for (CLongChunkData* spanner : std::vector<CLongChunkData*>(m_spanners))
+    spanner->RehomeWithUndo(manager);
+}
+
+void CStaff::SyncSpannerMidi() {
+  for (CLongChunkData* spanner : m_spanners) spanner->SyncMidiGroup();
+}
+
+void CStaff::DeleteAllSpanners(COperationManager& manager) {
+  while (!m_spanners.empty()) {
+    CLongChunkData* front = m_spanners.front();
+    front->DeleteWithUndo(manager);
+    // A spanner that did not leave the list would be met again for ever.
+    if (!m_spanners.empty() && m_spanners.front() == front) RemoveSpanner(front);
+  }
+  if (CPart* part = GetPart()) part->Relayout();
+}
+
+// ---------------------------------------------------------------- edits
 
 void CStaff::Delete(COperationManager& manager, bool withOssias) {
   manager.Begin(IDS_DELETE_STAFF);
@@ -194,8 +463,7 @@ void CStaff::Delete(COperationManager& manager, bool withOssias) {
       below->Delete(manager);
     }
   }
-  // Spanner data joins the staff with the notation objects; then its
-  // deletion comes first here.
+  DeleteAllSpanners(manager);
   DeleteAllMeasures(manager);
   // Undo re-creates a plain staff of this kind; these bring back what it
   // had of its own.
@@ -203,11 +471,55 @@ void CStaff::Delete(COperationManager& manager, bool withOssias) {
   if (manager.GetHistory()) {
     manager.Add(new COpStaffNameAbbr(this, m_name, m_shortName));
     manager.Add(new COpStaffTemplate(this, m_instrument));
+    manager.Add(new COpStaffVoiceSetups(this, m_voices));
   }
   CPart* part = GetPart();
   manager.Apply(new COpStaffDel(this));
   if (part) part->NormalizeBracketing(manager);
   manager.End();
+}
+
+void CStaff::DetachAll(ScoreObjectList& list) {
+  // The measures' chunks go to the list first once measures hold them.
+  for (CLongChunkData* spanner : m_spanners) {
+    list.push_back(spanner);
+    delete spanner;
+  }
+  m_spanners.clear();
+  list.push_back(this);
+  if (m_pManager && m_pManager->GetStaffIndex(this) != CSystemManager::kNotFound)
+    m_pManager->RemoveStaff(this);
+  else
+    delete this;
+}
+
+bool CStaff::DetachIfAllEmpty(ScoreObjectList& list) {
+  if (!AreAllMeasuresEmpty()) return false;
+  DetachAll(list);
+  return true;
+}
+
+// ---------------------------------------------------------------- legacy
+
+void CStaff::EnsureLegacyGroups() {
+  if (m_refGroups.size() < kStaffGroupCount) m_refGroups.resize(kStaffGroupCount);
+  m_refGroups[kStaffPartGroup].resize(1, 0);
+}
+
+void CStaff::SetLegacyPartId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kStaffPartGroup][0] = id;
+}
+
+void CStaff::AppendLegacyMeasureId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kStaffMeasureGroup].push_back(id);
+  m_measures.push_back(nullptr);
+}
+
+void CStaff::AppendLegacySpannerId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kSpannerGroup].push_back(id);
 }
 
 // ---------------------------------------------------------------- objects
@@ -216,13 +528,33 @@ void CStaff::SetCopyMark(bool value) {
   CScoreObject::SetCopyMark(value);
   for (CMeasure* measure : m_measures)
     if (measure) measure->SetCopyMark(value);
+  for (CLongChunkData* spanner : m_spanners) spanner->SetCopyMark(value);
 }
 
 bool CStaff::UpdateCopyMark() {
   m_copyMark = 0;
   for (const CMeasure* measure : m_measures)
     if (measure && measure->IsCopyMarked()) m_copyMark = 1;
+  for (CLongChunkData* spanner : m_spanners)
+    if (spanner->UpdateCopyMark()) m_copyMark = 1;
   return m_copyMark != 0;
+}
+
+void CStaff::CollectObjects(ScoreObjectList& list) {
+  for (CLongChunkData* spanner : m_spanners) spanner->CollectObjects(list);
+  list.push_back(this);
+}
+
+std::vector<const CLongChunkData*> CStaff::SpannersToWrite(const CVazWriter& writer) const {
+  std::vector<const CLongChunkData*> spanners;
+  for (const CLongChunkData* spanner : m_spanners)
+    if (!writer.IsSelectionOnly() || spanner->IsCopyMarked()) spanners.push_back(spanner);
+  return spanners;
+}
+
+void CStaff::Write(CVazWriter& writer) const {
+  WriteRecord(writer);
+  for (const CLongChunkData* spanner : SpannersToWrite(writer)) spanner->Write(writer);
 }
 
 void CStaff::WriteBody(CVazWriter& writer) const {
@@ -250,13 +582,15 @@ void CStaff::WriteBody(CVazWriter& writer) const {
   std::vector<ObjectId> measureIds;
   for (const CMeasure* measure : m_measures) measureIds.push_back(measure ? measure->GetId() : 0);
   writer.WriteIdList(measureIds);
-  // Spanner data joins the staff with the notation objects.
-  writer.WriteIdList({});
+  std::vector<ObjectId> spannerIds;
+  for (const CLongChunkData* spanner : SpannersToWrite(writer))
+    spannerIds.push_back(spanner->GetId());
+  writer.WriteIdList(spannerIds);
 }
 
 void CStaff::ReadBody(CVazReader& reader) {
   const uint16_t version = reader.GetVersion();
-  m_refGroups.assign(3, {});
+  m_refGroups.assign(kStaffGroupCount, {});
   m_refGroups[kStaffPartGroup] = {reader.ReadU32()};
   m_index = static_cast<int>(reader.ReadU32());
   m_name = reader.ReadStdString();
@@ -290,16 +624,29 @@ void CStaff::ReadBody(CVazReader& reader) {
 
 void CStaff::Link(CScoreObject* target) {
   const ObjectId id = target->GetId();
-  if (target->GetTag() == tags::kPart && HasReference(kStaffPartGroup, id)) {
+  const ChunkTag tag = target->GetTag();
+  if (tag == tags::kPart && HasReference(kStaffPartGroup, id)) {
     m_pManager = static_cast<CPart*>(target)->GetSystemManager();
-  } else if (target->GetTag() == tags::kMeasure && m_refGroups.size() > kStaffMeasureGroup) {
+  } else if (tag == tags::kMeasure && m_refGroups.size() > kStaffMeasureGroup) {
     const auto& ids = m_refGroups[kStaffMeasureGroup];
     auto it = std::find(ids.begin(), ids.end(), id);
     if (it != ids.end()) SetMeasureAt(static_cast<int>(it - ids.begin()), static_cast<CMeasure*>(target));
+  } else if (CLongChunkData::IsDataTag(tag) && HasReference(kSpannerGroup, id)) {
+    AddSpanner(static_cast<CLongChunkData*>(target));
   }
+}
+
+void CStaff::AfterLoad() {
+  RecalcSpanners();
+  LayoutSpanners();
+  RegisterVoiceSetups();
+  // Key-signature and clef links are rebuilt, and the track-name event
+  // brought in step with the name, once measures hold signatures, clefs and
+  // MIDI event chunks.
 }
 
 void CStaff::ForgetLinks() {
   m_measures.clear();
+  m_spanners.clear();
   m_pManager = nullptr;
 }

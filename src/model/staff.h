@@ -1,9 +1,11 @@
 #pragma once
 // One staff of a part, running through all bars: the staff's measures (one
-// per bar, owned by the bars), its kind, names, instrument template,
-// bracketing word and the stored playing setups of its four voices. Spanner
-// data, the voice setups as MIDI instruments, signatures and the staff-wide
-// edits of notation join it with the notation objects and the MIDI model.
+// per bar, owned by the bars), the spanner data objects it owns, its kind,
+// names, instrument template, bracketing word and the playing setups of its
+// four voices. Ossia staves are staves of kind 1 (above) or 2 (below)
+// standing directly above or below the normal staff they belong to.
+// Clefs, key signatures and the staff-wide edits of notation join it with
+// the notation objects.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,13 +13,15 @@
 
 #include "model/score_object.h"
 
+class CInstrumentTemplates;
+class CLongChunkData;
 class CMeasure;
 class COperationManager;
 class CPart;
 class CScore;
 class CSystemManager;
 
-// The stored playing setup of one voice of a staff.
+// The playing setup of one voice of a staff as the file stores it.
 struct TStaffVoiceRecord {
   static constexpr int32_t kNoTransposition = 100;  // follows the setup's default
   static constexpr uint8_t kNoProgram = 255;         // follows the staff's instrument
@@ -41,19 +45,27 @@ class CStaff : public CScoreObject {
  public:
   enum Kind { kNormal = 0, kOssiaAbove = 1, kOssiaBelow = 2 };
   static constexpr int kVoiceCount = 4;
+  using VoiceRecords = std::array<TStaffVoiceRecord, kVoiceCount>;
   // A one-staff barline group.
   static constexpr uint32_t kDefaultBracketing = 7;
 
   explicit CStaff(ObjectId id);
+  // Deletes its spanner data objects; the measures (the bars' own) forget it.
   ~CStaff() override;
 
-  // Placement by the system manager: owner, index and one empty measure
-  // slot per bar.
+  // Placement by the system manager: owner, index, one empty measure slot
+  // per bar and four default voice setups.
   void Init(CSystemManager* manager, int index, int barCount);
   CSystemManager* GetSystemManager() const { return m_pManager; }
   void SetSystemManager(CSystemManager* manager) { m_pManager = manager; }
   CPart* GetPart() const;
   CScore* GetScore() const;
+  // The document's id counter; null without one.
+  TObjectIdCounter* GetIdCounter() const;
+  // The score's instrument table; null without a score.
+  const CInstrumentTemplates* GetOwnerPartData() const;
+  // The staff's MIDI track; null when there is none.
+  CMidiSyncObject* GetMidiTrack() const { return GetMidiPartner(); }
   int GetIndex() const { return m_index; }
   void SetIndex(int index) { m_index = index; }
   // Index among the normal staves; -1 for an ossia staff.
@@ -71,7 +83,21 @@ class CStaff : public CScoreObject {
   void SetBracketing(uint32_t word) { m_bracketing = word; }
   void SetBracketingUndoable(COperationManager& manager, uint32_t word);
 
-  // Own names; empty follows the instrument record.
+  // --- Ossia staves. Counts are -1 for an ossia staff.
+  // Consecutive kind-1 staves directly above, resp. kind-2 staves below.
+  int GetOssiaAboveCount() const;
+  int GetOssiaBelowCount() const;
+  // The n-th ossia staff above counted from the topmost, resp. the n-th
+  // below counted from the nearest; null when there is none.
+  CStaff* GetOssiaAbove(int n) const;
+  CStaff* GetOssiaBelow(int n) const;
+  // The n-th ossia staff above (below); one more than there are is made as
+  // an edit, its measures taking parameters 0 to 2 of the source staff's
+  // first measure. Null for an ossia staff or past that.
+  CStaff* GetOrCreateOssiaAbove(COperationManager& manager, int n, const CStaff* source);
+  CStaff* GetOrCreateOssiaBelow(COperationManager& manager, int n, const CStaff* source);
+
+  // --- Names: own names, empty to follow the instrument record
   const std::string& GetName() const { return m_name; }
   void SetName(const std::string& name) { m_name = name; }
   const std::string& GetShortName() const { return m_shortName; }
@@ -86,8 +112,22 @@ class CStaff : public CScoreObject {
   void SetNamesUndoable(COperationManager& manager, const std::string& name,
                         const std::string& shortName);
 
+  // --- Voice setups
+  // The stored setup of a voice.
   const TStaffVoiceRecord& GetVoiceRecord(int voice) const;
   void SetVoiceRecord(int voice, const TStaffVoiceRecord& record);
+  const VoiceRecords& GetVoiceRecords() const { return m_voices; }
+  void SetVoiceRecords(const VoiceRecords& records) { m_voices = records; }
+  // The voice's own program, else its instrument record's, else 0.
+  int32_t GetVoiceProgram(int voice) const;
+  bool IsVoiceProgramInherited(int voice) const;
+  // The low byte; 255 follows the instrument record.
+  void SetVoiceProgram(int voice, int32_t program);
+  // The program as an edit; the instrument record's own program is stored
+  // as "follow the record".
+  void SetVoiceInstrumentUndoable(COperationManager& manager, int voice, int32_t program);
+  // After a load: the setups join the document's instruments.
+  void RegisterVoiceSetups();
 
   // --- Measures, by bar index (owned by the bars)
   int GetMeasureSlotCount() const { return static_cast<int>(m_measures.size()); }
@@ -100,34 +140,114 @@ class CStaff : public CScoreObject {
   void InsertMeasureAt(int barIndex, CMeasure* measure);
   // Takes the measure out; its slot stays, empty, with keepSlot, else goes.
   CMeasure* RemoveMeasureAt(int barIndex, bool keepSlot);
+  // Forgets every measure (their bars have deleted them).
+  void ClearMeasureSlots() { m_measures.clear(); }
   int FindMeasureIndex(const CMeasure* measure) const;
   CMeasure* FindMeasureById(ObjectId id) const;
+  bool AreAllMeasuresEmpty() const;
+  bool HasHiddenMeasure() const;
+  bool HasMeasureInLayout() const;
   // A new measure (fresh id) in every empty slot, one slot per bar; no undo.
   void CreateMeasuresForAllBars();
-  // Takes the other staff's measures after its own (parts being joined).
+  // As an edit: a measure in every bar that has none for this staff.
+  void CreateMissingMeasures(COperationManager& manager);
+  // The same, each with the layout of the source staff's measure of its bar.
+  void CreateMeasuresLike(COperationManager& manager, const CStaff* source);
+  // Takes the other staff's measures after its own, and its spanners
+  // (parts being joined).
   void AppendMeasuresFrom(CStaff& other);
+  // The spanners go to the other staff (two neighbouring ossia staves
+  // becoming one).
+  void MoveContentTo(CStaff& other);
   void ShowAllMeasures(COperationManager& manager);
+  void HideAllMeasures(COperationManager& manager);
+  // Shows the hidden measures of bars from..to.
+  void ShowHiddenMeasures(COperationManager& manager, int from, int to);
+  // Measure parameter 2 of bars from..to, as an edit.
+  void SetMeasureParamRange(COperationManager& manager, int32_t value, int from, int to);
+  // Measure parameters 0, 1 and 2 of every measure, as an edit.
+  void SetAllMeasureParams(COperationManager& manager, int32_t p0, int32_t p1, int32_t p2);
+  // One parameter of every measure, directly.
+  void SetMeasureParam0(int32_t value) { SetMeasureParam(0, value); }
+  void SetMeasureParam1(int32_t value) { SetMeasureParam(1, value); }
+  void SetMeasureParam2(int32_t value) { SetMeasureParam(2, value); }
+  // The hidden measures before the first shown one take its parameters 0
+  // to 2 (unless its parameter 2 is -1).
+  void CopyParamsToLeadingHiddenMeasures(COperationManager& manager);
   // Every measure's deletion as an edit, last bar first.
   void DeleteAllMeasures(COperationManager& manager);
-  // Deletes the staff as an edit (step "Delete staff"); a normal staff takes
-  // its ossia staves with it unless told otherwise.
+  // Empties the staff, and first its ossia staves, as an edit; the staves
+  // stay.
+  void ClearContentWithOssias(COperationManager& manager);
+
+  // --- Spanners, in insertion order
+  const std::vector<CLongChunkData*>& GetSpanners() const { return m_spanners; }
+  // Appends a spanner (unless listed) and makes this staff its staff.
+  void AddSpanner(CLongChunkData* spanner);
+  // Takes the spanner out of the list; answers whether it was there.
+  bool RemoveSpanner(CLongChunkData* spanner);
+  CLongChunkData* FindLongChunkData(ObjectId id) const;
+  void LayoutSpanners();
+  void RecalcSpanners();
+  // Rebuilds every spanner and deletes, as an edit, those not complete.
+  void RecalcSpannersAndPrune(COperationManager& manager);
+  void RehomeSpanners(COperationManager& manager);
+  void SyncSpannerMidi();
+  // Deletes every spanner as an edit, from the front.
+  void DeleteAllSpanners(COperationManager& manager);
+
+  // --- Clef links: while on, the measures' clefs in effect are linked from
+  // measure to measure; relinking joins the staff with the clefs.
+  bool AreClefLinksEnabled() const { return m_clefLinks; }
+  void EnableClefLinks() { m_clefLinks = true; }
+  void DisableClefLinks() { m_clefLinks = false; }
+
+  // --- Edits of the staff itself
+  // Deletes the staff as an edit (step "Delete staff"): its spanners and
+  // measures first, a normal staff also its ossia staves unless told
+  // otherwise; the part's bracketing is normalised after.
   void Delete(COperationManager& manager, bool withOssias = true);
+  // Cut of a whole staff: the spanners are appended to the list and deleted,
+  // the staff is appended and removed from its part (and deleted).
+  void DetachAll(ScoreObjectList& list);
+  // The same, only when every measure is empty; answers whether it did.
+  bool DetachIfAllEmpty(ScoreObjectList& list);
+
+  // --- The converter of old files builds staves from their ids
+  void SetLegacyPartId(ObjectId id);
+  void AppendLegacyMeasureId(ObjectId id);
+  void AppendLegacySpannerId(ObjectId id);
 
   void SetCopyMark(bool value) override;
   bool UpdateCopyMark() override;
+  // The spanners, then the staff (the bars collect the measures).
+  void CollectObjects(ScoreObjectList& list) override;
+  // The record, then the spanners' records (with a selection: the
+  // copy-marked ones).
+  void Write(CVazWriter& writer) const override;
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
   void Link(CScoreObject* target) override;
+  // Lays the spanners out and hands the voice setups to the MIDI side.
+  void AfterLoad() override;
   void ForgetLinks() override;
 
  private:
+  void SetMeasureParam(int param, int32_t value);
+  // Makes sure a staff built by the converter has its reference groups.
+  void EnsureLegacyGroups();
+  // The spanners a writer of the selection lists.
+  std::vector<const CLongChunkData*> SpannersToWrite(const CVazWriter& writer) const;
+
+  bool m_clefLinks = true;
   CSystemManager* m_pManager = nullptr;
   int m_index = 0;
   std::vector<CMeasure*> m_measures;
+  std::vector<CLongChunkData*> m_spanners;
   int32_t m_kind = kNormal;
   int32_t m_instrument = 0;
   std::string m_name;
   std::string m_shortName;
   uint32_t m_bracketing = kDefaultBracketing;
-  std::array<TStaffVoiceRecord, kVoiceCount> m_voices{};
+  VoiceRecords m_voices{};
 };

@@ -1,17 +1,25 @@
 #include "model/system.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "history/operation_manager.h"
+#include "history/staff_operations.h"
 #include "history/system_operations.h"
+#include "history/time_signature_operations.h"
 #include "model/measure.h"
+#include "model/midi_services.h"
 #include "model/part.h"
+#include "model/paste_options.h"
+#include "model/score.h"
 #include "model/staff.h"
 #include "model/system_manager.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/time_signature_chunk.h"
+#include "platform/string_ids.h"
 
 namespace {
 // Reference groups of a loaded bar.
@@ -19,6 +27,12 @@ constexpr size_t kSystemMeasureGroup = 0;
 constexpr size_t kSystemPartGroup = 1;
 constexpr size_t kBarlineGroup = 2;  // start, end
 constexpr size_t kTimeSignatureGroup = 3;
+constexpr size_t kSystemGroupCount = 4;
+
+IMidiServices* BarMidiServices(const CSystem& bar) {
+  const CScore* score = bar.GetScore();
+  return score ? score->GetMidiServices() : nullptr;
+}
 }  // namespace
 
 CSystem::CSystem(ObjectId id, int staffCount, CSystemManager* manager, int index)
@@ -28,8 +42,8 @@ CSystem::CSystem(ObjectId id, int staffCount, CSystemManager* manager, int index
       m_measures(static_cast<size_t>(std::max(staffCount, 0)), nullptr) {}
 
 CSystem::~CSystem() {
-  // Time signatures join the bar with the notation objects; a bar then
-  // leaves its signature first.
+  if (CTimeSignatureChunk* signature = std::exchange(m_pTimeSignature, nullptr))
+    signature->ForgetDestroyedBar(this);
   if (CBarlineChunk* start = m_pStartBarline) start->DetachSystem(this, nullptr);
   if (CBarlineChunk* end = m_pEndBarline) end->DetachSystem(this, nullptr);
   for (CMeasure* measure : m_measures) delete measure;
@@ -42,6 +56,8 @@ CScore* CSystem::GetScore() const {
   return part ? part->GetScore() : nullptr;
 }
 
+bool CSystem::IsFirstSystem() const { return m_pManager && m_pManager->GetFirstSystem() == this; }
+
 CSystem* CSystem::GetNextSystem() const {
   if (m_pEndBarline) return m_pEndBarline->GetBarAfter();
   return m_pManager ? m_pManager->GetSystem(m_index + 1) : nullptr;
@@ -50,6 +66,14 @@ CSystem* CSystem::GetNextSystem() const {
 CSystem* CSystem::GetPrevSystem() const {
   if (m_pStartBarline) return m_pStartBarline->GetBarBefore();
   return m_pManager ? m_pManager->GetSystem(m_index - 1) : nullptr;
+}
+
+bool CSystem::StartsWithPageBreak() const {
+  return m_pStartBarline && m_pStartBarline->GetParam(CBarlineChunk::kParamBreak) == kBreakPage;
+}
+
+bool CSystem::StartsJoined() const {
+  return m_pStartBarline && m_pStartBarline->GetParam(CBarlineChunk::kParamBreak) == kBreakNever;
 }
 
 // ---------------------------------------------------------------- measures
@@ -89,6 +113,73 @@ CMeasure* CSystem::FindMeasureById(ObjectId id, int* index) const {
   return nullptr;
 }
 
+CMeasure* CSystem::GetMeasureBelowOf(const CMeasure* measure, bool shownOnly) const {
+  const int slot = FindMeasure(measure);
+  if (slot < 0) return nullptr;
+  for (int i = slot + 1; i < GetSlotCount(); ++i)
+    if (CMeasure* below = GetMeasure(i); below && (!shownOnly || below->IsShown())) return below;
+  return nullptr;
+}
+
+CMeasure* CSystem::GetMeasureAboveOf(const CMeasure* measure, bool shownOnly) const {
+  for (int i = FindMeasure(measure) - 1; i >= 0; --i)
+    if (CMeasure* above = GetMeasure(i); above && (!shownOnly || above->IsShown())) return above;
+  return nullptr;
+}
+
+CMeasure* CSystem::GetNormalMeasure(int n, int* slot) const {
+  for (int i = 0; i < GetSlotCount(); ++i) {
+    CMeasure* measure = GetMeasure(i);
+    if (!measure || measure->IsOnOssiaStaff() || n-- != 0) continue;
+    if (slot) *slot = i;
+    return measure;
+  }
+  if (slot) *slot = GetSlotCount();
+  return nullptr;
+}
+
+CStaff* CSystem::GetMeasureStaff(int staffIndex) const {
+  const CMeasure* measure = GetMeasure(staffIndex);
+  return measure ? measure->GetStaff() : nullptr;
+}
+
+int CSystem::CountShownNormalMeasures() const {
+  return static_cast<int>(std::count_if(m_measures.begin(), m_measures.end(), [](const CMeasure* m) {
+    return m && m->IsShown() && !m->IsOnOssiaStaff();
+  }));
+}
+
+bool CSystem::HasShownMeasureFrom(int staffIndex) const {
+  for (int i = std::max(staffIndex, 0); i < GetSlotCount(); ++i)
+    if (const CMeasure* measure = GetMeasure(i); measure && measure->IsShown()) return true;
+  return false;
+}
+
+bool CSystem::IsAllHidden() const { return !HasShownMeasureFrom(0); }
+
+CMeasure* CSystem::FindFirstShownMeasure() const {
+  for (CMeasure* measure : m_measures)
+    if (measure && measure->IsShown()) return measure;
+  return nullptr;
+}
+
+CMeasure* CSystem::FindLastShownMeasure() const {
+  for (auto it = m_measures.rbegin(); it != m_measures.rend(); ++it)
+    if (*it && (*it)->IsShown()) return *it;
+  return nullptr;
+}
+
+bool CSystem::IsAnyMeasureWholeSelected() const {
+  return std::any_of(m_measures.begin(), m_measures.end(),
+                     [](const CMeasure* m) { return m && m->IsWholeSelected(); });
+}
+
+void CSystem::CollectStaffMeasures(std::vector<CMeasure*>& list, int staffIndex) const {
+  for (int i = 0; i < GetSlotCount(); ++i)
+    if (CMeasure* measure = GetMeasure(i); measure && (staffIndex == -1 || staffIndex == i))
+      list.push_back(measure);
+}
+
 void CSystem::ReorderMeasures(const std::vector<CStaff*>& staves) {
   std::vector<CMeasure*> reordered(staves.size(), nullptr);
   for (CMeasure* measure : m_measures) {
@@ -126,13 +217,63 @@ void CSystem::InitSingleStaff(CSystemManager* manager, CStaff* staff, ObjectId m
   staff->InsertMeasureAt(0, measure);
 }
 
-// ---------------------------------------------------------------- values
+bool CSystem::IsEmpty() const {
+  if (OwnsTimeSignature()) return false;
+  return std::all_of(m_measures.begin(), m_measures.end(),
+                     [](const CMeasure* m) { return !m || m->IsEmpty(); });
+}
+
+bool CSystem::IsEmptyToEnd() const {
+  for (const CSystem* bar = this; bar; bar = bar->GetNextSystem())
+    if (!bar->IsEmpty()) return false;
+  return true;
+}
+
+bool CSystem::IsEmptyToStart() const {
+  for (const CSystem* bar = this; bar; bar = bar->GetPrevSystem())
+    if (!bar->IsEmpty()) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- width
 
 void CSystem::SetWidth(int32_t width) { m_storedWidth = m_currentWidth = std::max(width, 1); }
+
+void CSystem::ScaleWidth(double factor) {
+  double width = m_storedWidth * factor;
+  if (!(width == width)) width = 0;  // not a number
+  width = std::clamp(width, double{INT32_MIN}, double{INT32_MAX});
+  m_currentWidth = static_cast<int32_t>(width);
+}
 
 void CSystem::ResizeUndoable(COperationManager& manager, int32_t width) {
   manager.Apply(new COpSystemResize(this, width));
 }
+
+int64_t CSystem::GetTotalWidth() const {
+  int64_t total = 0;
+  // A chain of bars that may not end a line counts as one; a chain running
+  // round in a damaged part stops where it started.
+  for (const CSystem* bar = this; bar;) {
+    total += bar->m_storedWidth;
+    const CBarlineChunk* end = bar->m_pEndBarline;
+    if (!end || end->GetParam(CBarlineChunk::kParamBreak) != kBreakNever) break;
+    bar = end->GetBarAfter();
+    if (bar == this) break;
+  }
+  return total;
+}
+
+int32_t CSystem::GetTimeSignatureSpace(int32_t unit) const {
+  return OwnsTimeSignature() ? 2 * unit : 0;
+}
+
+void CSystem::ShowNormalMeasures(COperationManager& manager) {
+  for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
+    if (measure && !measure->IsOnOssiaStaff()) measure->ShowHide(manager, true);
+}
+
+// ---------------------------------------------------------------- values
 
 int32_t CSystem::GetParam(int index) const {
   if (index == kParamNominalLength) return m_nominalLength;
@@ -141,21 +282,106 @@ int32_t CSystem::GetParam(int index) const {
 }
 
 void CSystem::SetParam(int index, int32_t value) {
-  // The MIDI twin takes the nominal length over once bars have MIDI twins.
-  if (index == kParamNominalLength) m_nominalLength = value != 0 ? 1 : 0;
-  else if (index >= 0 && index < kParamNominalLength) m_params[static_cast<size_t>(index)] = value;
+  if (index == kParamNominalLength) {
+    m_nominalLength = value != 0 ? 1 : 0;
+    UpdateMidiNominalLength();
+  } else if (index == kParamSystemSpacing) {
+    // Stored in 16 bits: a value beyond them would come back as another
+    // one after saving.
+    m_params[0] = std::clamp(value, kMinSystemSpacing, kMaxSystemSpacing);
+  } else if (index > 0 && index < kParamNominalLength) {
+    m_params[static_cast<size_t>(index)] = value;
+  }
 }
 
 void CSystem::SetParamUndoable(COperationManager& manager, int index, int32_t value) {
   manager.Apply(new COpSystemFavSysParam(this, index, value));
 }
 
+bool CSystem::GetUseNominalLength() const {
+  const CScore* score = GetScore();
+  if (score && score->IsPlayedAsWritten()) return false;
+  return m_nominalLength != 0;
+}
+
+void CSystem::UpdateMidiNominalLength() {
+  if (!GetMidiSystem()) return;
+  if (IMidiServices* midi = BarMidiServices(*this))
+    midi->SetMidiBarNominalLength(*this, GetUseNominalLength());
+}
+
 void CSystem::SetMeasureCount(int32_t count) {
   m_multiRestCount = count;
   if (m_pManager) m_pManager->RenumberBars();
+  if (!GetMidiSystem()) return;
+  if (IMidiServices* midi = BarMidiServices(*this)) midi->SetMidiBarCount(*this, count);
 }
 
-// ---------------------------------------------------------------- removal
+// ---------------------------------------------------------------- time signature
+
+void CSystem::SetTimeSignature(CTimeSignatureChunk* signature) {
+  if (m_pTimeSignature && signature && m_pTimeSignature != signature) {
+    CTimeSignatureChunk* old = std::exchange(m_pTimeSignature, nullptr);
+    old->DetachSystem(this, true);
+  }
+  m_pTimeSignature = signature;
+}
+
+bool CSystem::OwnsTimeSignature() const {
+  return m_pTimeSignature && m_pTimeSignature->IsFirstHolder(this);
+}
+
+CTimeSignatureChunk* CSystem::ChangeTimeSignature(COperationManager& manager, int32_t numerator,
+                                                  int32_t denominator) {
+  if (m_pTimeSignature && m_pTimeSignature->GetNumerator() == numerator &&
+      m_pTimeSignature->GetStoredDenominator() == denominator)
+    return m_pTimeSignature;
+  if (!OwnsTimeSignature()) InsertTimeSignatureWithUndo(manager, this, manager.NewObjectId());
+  if (m_pTimeSignature) m_pTimeSignature->SetWithUndo(manager, numerator, denominator, true);
+  return m_pTimeSignature;
+}
+
+void CSystem::ReapplyTimeSignature(COperationManager& manager) {
+  if (!OwnsTimeSignature()) return;
+  CTimeSignatureChunk& signature = *m_pTimeSignature;
+  signature.SetWithUndo(manager, signature.GetNumerator(), signature.GetStoredDenominator(),
+                        signature.IsCourtesy());
+}
+
+// ---------------------------------------------------------------- edits
+
+void CSystem::InsertMultiRest(COperationManager& manager, int32_t count) {
+  manager.Begin(IDS_INSERT_MULTI_REST);
+  // A bar standing for several bars holds no events of its own; the
+  // measures' events are deleted here once measures hold them.
+  manager.Apply(new COpSystemSetMultiRest(this, count));
+  manager.End();
+}
+
+void CSystem::CopyParamsTo(CSystem& target, COperationManager& manager, bool keepTopOffset) {
+  const int slots = std::min(GetSlotCount(), target.GetSlotCount());
+  for (int i = 0; i < slots; ++i) {
+    const CMeasure* measure = GetMeasure(i);
+    CMeasure* targetMeasure = target.GetMeasure(i);
+    if (measure && targetMeasure) measure->CopyLayoutTo(*targetMeasure, manager, keepTopOffset);
+  }
+  for (int index = kParamSystemSpacing; index <= kParamVerticalOffset; ++index)
+    target.SetParamUndoable(manager, index, GetParam(index));
+  if (!keepTopOffset) target.SetParamUndoable(manager, kParamTopOffset, GetParam(kParamTopOffset));
+}
+
+CSystem* CSystem::SplitAt(int32_t x, COperationManager& manager) {
+  if (!m_pManager) return nullptr;
+  const int32_t width = m_currentWidth;
+  CSystem* next = m_pManager->InsertSystemUndoable(manager, m_index + 1, /*before=*/true);
+  if (!next) return nullptr;
+  // The measures' content from x on moves into the new bar's measures here
+  // once measures hold notation objects.
+  ResizeUndoable(manager, x);
+  next->ResizeUndoable(manager, width - x);
+  CopyParamsTo(*next, manager, /*keepTopOffset=*/true);
+  return next;
+}
 
 void CSystem::Remove(bool keepRightBarline, ScoreObjectList* collector) {
   if (m_pManager) m_pManager->RemoveSystem(this, keepRightBarline, collector);
@@ -163,13 +389,22 @@ void CSystem::Remove(bool keepRightBarline, ScoreObjectList* collector) {
     collector->push_back(this);
     for (CMeasure* measure : m_measures)
       if (measure) collector->push_back(measure);
+    // A signature that governs this bar alone goes with it.
+    if (m_pTimeSignature && m_pTimeSignature->GetBars().size() == 1)
+      collector->push_back(m_pTimeSignature);
   }
   delete this;
 }
 
+bool CSystem::RemoveIfEmpty(ScoreObjectList* collector, bool checkNeighbours) {
+  if (!IsEmpty()) return false;
+  if (checkNeighbours && !IsEmptyToEnd() && !IsEmptyToStart()) return false;
+  Remove(/*keepRightBarline=*/false, collector);
+  return true;
+}
+
 void CSystem::Delete(COperationManager& manager) {
-  // With time signatures, key signatures and clefs, whatever this bar holds
-  // first moves on to the next bar.
+  if (CSystem* next = GetNextSystem()) CarryOverTo(manager, *next);
   const bool withHistory = manager.GetHistory() != nullptr;
   if (withHistory) {
     // Each set to what a re-created bar has, so that undo restores them.
@@ -184,12 +419,277 @@ void CSystem::Delete(COperationManager& manager) {
   else Remove(/*keepRightBarline=*/true, nullptr);
 }
 
+void CSystem::CarryOverTo(COperationManager& manager, CSystem& next) {
+  if (OwnsTimeSignature() && !next.OwnsTimeSignature()) {
+    const CTimeSignatureChunk& signature = *m_pTimeSignature;
+    const int32_t numerator = signature.GetNumerator();
+    const int32_t denominator = signature.GetStoredDenominator();
+    const bool courtesy = signature.IsCourtesy();
+    m_pTimeSignature->DeleteWithUndo(manager);
+    if (CTimeSignatureChunk* moved =
+            InsertTimeSignatureWithUndo(manager, &next, manager.NewObjectId()))
+      moved->SetWithUndo(manager, numerator, denominator, courtesy);
+  }
+  // Each measure's key signature and clef go to the next bar's measure here
+  // once measures hold them.
+}
+
 void CSystem::ClearForDelete(COperationManager& manager) {
   ResizeUndoable(manager, m_storedWidth);
   for (CBarlineChunk* barline : {m_pStartBarline, m_pEndBarline})
     if (barline) barline->RecordForUndo(manager);
+  if (OwnsTimeSignature()) m_pTimeSignature->DeleteWithUndo(manager);
   for (CMeasure* measure : m_measures)
     if (measure) measure->ClearContent(manager, false);
+}
+
+CStaff* CSystem::GetOrCreateSpareStaff(COperationManager& manager, int after, bool& created) {
+  created = false;
+  int first = GetSlotCount();
+  while (first > after + 1) {
+    const CMeasure* measure = GetMeasure(first - 1);
+    if (measure && measure->IsShown()) break;
+    --first;
+  }
+  if (first < GetSlotCount()) return GetMeasureStaff(first);
+  if (!m_pManager || !m_pManager->CanAddStaff()) return nullptr;
+  const ObjectId id = manager.NewObjectId();
+  manager.Apply(new COpStaffIns(GetPart(), m_pManager->GetStaffCount(), id, CStaff::kNormal));
+  created = true;
+  return m_pManager->CreateMeasuresForStaff(manager, id, nullptr);
+}
+
+bool CSystem::MoveShownMeasuresTo(CSystem& target, COperationManager& manager) {
+  if (!m_pManager || &target == this || target.m_pManager != m_pManager) return false;
+  int lastSpare = -1;
+  for (int i = 0; HasShownMeasureFrom(i); ++i) {
+    bool created = false;
+    CStaff* spare = target.GetOrCreateSpareStaff(manager, lastSpare, created);
+    CStaff* source = GetMeasureStaff(i);
+    if (!spare) return false;
+    lastSpare = spare->GetIndex();
+    if (!source) continue;
+    manager.Apply(new COpSwapMeasures(spare, &target, source, this));
+    if (created) {
+      spare->SetBracketingUndoable(manager, source->GetBracketing());
+      spare->SetTemplateUndoable(manager, source->GetTemplate());
+    }
+  }
+  if (IMidiServices* midi = BarMidiServices(*this)) midi->MergeMidiBars(*this, target);
+  Delete(manager);
+  return true;
+}
+
+bool CSystem::TakeShownMeasuresFrom(CSystem& source, COperationManager& manager) {
+  return source.MoveShownMeasuresTo(*this, manager);
+}
+
+void CSystem::SwapPlaces(COperationManager& manager, CStaff* a, CStaff* b) {
+  if (!a || !b || a == b) return;
+  manager.Apply(new COpSwapMeasures(a, this, b, this));
+  SwapOssiaMeasures(manager, a, this, b, this);
+}
+
+void CSystem::RearrangeStaves(const std::vector<int>& order, COperationManager& manager,
+                              int mode) {
+  const int count = static_cast<int>(order.size());
+  if (count != CountShownNormalMeasures()) return;
+  std::vector<bool> seen(order.size(), false);
+  for (int place : order) {
+    if (place < 0 || place >= count || seen[static_cast<size_t>(place)]) return;
+    seen[static_cast<size_t>(place)] = true;
+  }
+  // The staves holding the places, and the moves still to make: place p
+  // holds (at first) the measure that must go to moves[p].
+  std::vector<CStaff*> placeStaves;
+  for (CMeasure* measure : m_measures)
+    if (measure && measure->IsShown() && !measure->IsOnOssiaStaff())
+      placeStaves.push_back(measure->GetStaff());
+  std::map<int, int> moves;
+  for (int i = 0; i < count; ++i)
+    if (order[static_cast<size_t>(i)] != i) moves[i] = order[static_cast<size_t>(i)];
+  // Each swap brings one measure straight to its final place: the measure
+  // at place p goes to its target t, and the one that was at t, now at p,
+  // is handled next from p.
+  while (!moves.empty()) {
+    auto it = moves.begin();
+    const int from = it->first;
+    const int to = it->second;
+    SwapPlaces(manager, placeStaves[static_cast<size_t>(from)],
+               placeStaves[static_cast<size_t>(to)]);
+    moves.erase(it);
+    auto next = moves.find(to);
+    if (next == moves.end()) continue;
+    const int onward = next->second;
+    moves.erase(next);
+    if (onward != from) moves[from] = onward;
+  }
+  if (mode == kRearrangeWithNext)
+    if (CSystem* next = GetNextSystem()) next->RearrangeStaves(order, manager, 0);
+}
+
+void SwapOssiaMeasures(COperationManager& manager, CStaff* staffA, CSystem* barA,
+                       CStaff* staffB, CSystem* barB) {
+  if (!staffA || !staffB || !barA || !barB) return;
+  const int above = std::max(staffA->GetOssiaAboveCount(), staffB->GetOssiaAboveCount());
+  for (int i = 0; i < above; ++i) {
+    CStaff* a = staffA->GetOrCreateOssiaAbove(manager, i, staffB->GetOssiaAbove(i));
+    CStaff* b = staffB->GetOrCreateOssiaAbove(manager, i, staffA->GetOssiaAbove(i));
+    if (a && b) manager.Apply(new COpSwapMeasures(a, barA, b, barB));
+  }
+  const int below = std::max(staffA->GetOssiaBelowCount(), staffB->GetOssiaBelowCount());
+  for (int i = 0; i < below; ++i) {
+    CStaff* a = staffA->GetOrCreateOssiaBelow(manager, i, staffB->GetOssiaBelow(i));
+    CStaff* b = staffB->GetOrCreateOssiaBelow(manager, i, staffA->GetOssiaBelow(i));
+    if (a && b) manager.Apply(new COpSwapMeasures(a, barA, b, barB));
+  }
+}
+
+// ---------------------------------------------------------------- paste
+
+CSystem* CSystem::PasteTo(CSystemManager& target, int& index, COperationManager& manager,
+                          CPasteAssociationsMap* associations, TPasteOptions* options) const {
+  CSystem* bar = options && options->newBars ? nullptr : target.GetSystem(index);
+  if (!bar) {
+    const int at = options && options->newBars ? index : target.GetSystemCount();
+    bar = target.InsertSystemUndoable(manager, at, options && options->insertBars);
+    if (!bar) return nullptr;
+    bar->ResizeUndoable(manager, m_storedWidth);
+  }
+  ++index;
+  const bool pasteAll = !options || options->pasteAll;
+
+  if (options) options->useCounts.fill(0);
+  for (const CMeasure* measure : m_measures) {
+    if (!measure || (!pasteAll && !options->allStaves && !measure->IsShown())) continue;
+    const CStaff* staff = measure->GetStaff();
+    CMeasure* into = options && staff ? bar->FindOrCreatePasteMeasure(*staff, manager, *options)
+                                      : bar->GetMeasure(FindMeasure(measure));
+    if (!into) continue;
+    // The copied content goes into `into` (emptied first with clearTarget)
+    // here once measures hold notation objects.
+  }
+
+  if (pasteAll || (options->newBars && options->withSignatures)) {
+    if (OwnsTimeSignature()) {
+      m_pTimeSignature->PasteInto(*bar, manager, associations);
+    } else if (!bar->GetTimeSignature()) {
+      // No signature before the target: the first one after it moves there.
+      for (const CSystem* later = bar->GetNextSystem(); later; later = later->GetNextSystem()) {
+        CTimeSignatureChunk* moved = later->GetTimeSignature();
+        if (!moved) continue;
+        moved->PasteInto(*bar, manager, associations);
+        manager.Apply(new COpTimeSignatureDel(moved));
+        break;
+      }
+    }
+    bar->SetParamUndoable(manager, kParamSystemSpacing, GetParam(kParamSystemSpacing));
+    bar->SetParamUndoable(manager, kParamVerticalOffset, GetParam(kParamVerticalOffset));
+    // The line's indents: the copied bar's, or those of the bar's new
+    // neighbours when only part of a line comes.
+    const CSystem* model = pasteAll ? this : bar->GetNextSystem();
+    if (!model) model = bar->GetPrevSystem();
+    if (model) {
+      bar->SetParamUndoable(manager, kParamLeftIndent, model->GetParam(kParamLeftIndent));
+      bar->SetParamUndoable(manager, kParamSecondOffset, model->GetParam(kParamSecondOffset));
+    }
+  }
+
+  if (!pasteAll) {
+    const bool start = options->insertBars;
+    const CBarlineChunk* from = GetBarline(start);
+    CBarlineChunk* to = bar->GetBarline(start);
+    if (from && to) from->CopyPropertiesTo(*to, manager);
+  }
+  bar->InsertMultiRest(manager, m_multiRestCount);
+  return bar;
+}
+
+CMeasure* CSystem::FindOrCreatePasteMeasure(const CStaff& source, COperationManager& manager,
+                                            TPasteOptions& options) {
+  const int32_t copied = source.GetTemplate();
+  if (copied < 0 || copied >= TPasteOptions::kTemplateCount) return nullptr;
+  const int32_t templateIndex = options.templateMap[static_cast<size_t>(copied)];
+  if (templateIndex < 0 || templateIndex >= TPasteOptions::kTemplateCount) return nullptr;
+  int32_t& used = options.useCounts[static_cast<size_t>(templateIndex)];
+  int32_t skip = used;
+  for (CMeasure* measure : m_measures) {
+    const CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!staff || staff->GetTemplate() != templateIndex || skip-- > 0) continue;
+    ++used;
+    return measure;
+  }
+  if (!m_pManager || !m_pManager->CanAddStaff()) return nullptr;
+  CStaff* staff =
+      m_pManager->InsertStaffUndoable(manager, CStaff::kNormal, m_pManager->GetStaffCount());
+  if (!staff) return nullptr;
+  staff->SetTemplateUndoable(manager, templateIndex);
+  staff->SetNamesUndoable(manager, source.GetDisplayName(), source.GetDisplayShortName());
+  staff->SetBracketingUndoable(manager, source.GetBracketing());
+  ++used;
+  return GetMeasure(staff->GetIndex());
+}
+
+// ---------------------------------------------------------------- walkers
+
+void CSystem::DeselectMeasures() {
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->DeselectWhole();
+}
+
+void CSystem::AddShownStaves(std::vector<bool>& bits) const {
+  if (bits.size() < m_measures.size()) bits.resize(m_measures.size(), false);
+  for (size_t i = 0; i < m_measures.size(); ++i)
+    if (m_measures[i] && m_measures[i]->IsShown()) bits[i] = true;
+}
+
+void CSystem::ShiftRecogPages(int32_t delta) {
+  for (CMeasure* measure : m_measures) {
+    if (!measure || !measure->GetRecogRect().HasPage()) continue;
+    CRecogRect rect = measure->GetRecogRect();
+    rect.page += delta;
+    measure->SetRecogRect(rect);
+  }
+}
+
+void CSystem::UnmarkAll() {
+  Unmark();
+  // The measures' chunks are unmarked with them once measures hold chunks.
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->Unmark();
+  if (IsFirstSystem() && m_pStartBarline) m_pStartBarline->Unmark();
+  if (m_pEndBarline) m_pEndBarline->Unmark();
+  if (m_pTimeSignature) m_pTimeSignature->Unmark();
+}
+
+// ---------------------------------------------------------------- legacy
+
+void CSystem::EnsureLegacyGroups() {
+  if (m_refGroups.size() < kSystemGroupCount) m_refGroups.resize(kSystemGroupCount);
+  m_refGroups[kSystemPartGroup].resize(1, 0);
+  m_refGroups[kBarlineGroup].resize(2, 0);
+  m_refGroups[kTimeSignatureGroup].resize(1, 0);
+}
+
+void CSystem::SetLegacyPartId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kSystemPartGroup][0] = id;
+}
+
+void CSystem::AppendLegacyMeasureId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kSystemMeasureGroup].push_back(id);
+  m_measures.push_back(nullptr);
+}
+
+void CSystem::SetLegacyBarlineId(bool start, ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kBarlineGroup][start ? 0 : 1] = id;
+}
+
+void CSystem::SetLegacyTimeSignatureId(ObjectId id) {
+  EnsureLegacyGroups();
+  m_refGroups[kTimeSignatureGroup][0] = id;
 }
 
 // ---------------------------------------------------------------- objects
@@ -198,18 +698,21 @@ void CSystem::SetCopyMark(bool value) {
   CScoreObject::SetCopyMark(value);
   for (CMeasure* measure : m_measures)
     if (measure) measure->SetCopyMark(value);
+  if (m_pTimeSignature) m_pTimeSignature->SetCopyMark(value);
 }
 
 bool CSystem::UpdateCopyMark() {
   m_copyMark = 0;
   for (CMeasure* measure : m_measures)
     if (measure && measure->UpdateCopyMark()) m_copyMark = 1;
+  if (m_pTimeSignature && m_pTimeSignature->UpdateCopyMark()) m_copyMark = 1;
   return m_copyMark != 0;
 }
 
 void CSystem::CollectObjects(ScoreObjectList& list) {
   for (CMeasure* measure : m_measures)
     if (measure) measure->CollectObjects(list);
+  if (OwnsTimeSignature()) m_pTimeSignature->CollectObjects(list);
   list.push_back(this);
 }
 
@@ -217,6 +720,8 @@ void CSystem::Write(CVazWriter& writer) const {
   WriteRecord(writer);
   for (const CMeasure* measure : m_measures)
     if (measure) measure->Write(writer);
+  if (OwnsTimeSignature() && (!writer.IsSelectionOnly() || m_pTimeSignature->IsCopyMarked()))
+    m_pTimeSignature->Write(writer);
 }
 
 void CSystem::WriteBody(CVazWriter& writer) const {
@@ -224,8 +729,7 @@ void CSystem::WriteBody(CVazWriter& writer) const {
   writer.WriteU32(part ? part->GetId() : 0);
   writer.WriteU32(m_pStartBarline ? m_pStartBarline->GetId() : 0);
   writer.WriteU32(m_pEndBarline ? m_pEndBarline->GetId() : 0);
-  // Time signatures join the bar with the notation objects.
-  writer.WriteU32(0);
+  writer.WriteU32(m_pTimeSignature ? m_pTimeSignature->GetId() : 0);
   writer.WriteI32(m_multiRestCount);
   std::vector<ObjectId> measureIds;
   for (const CMeasure* measure : m_measures) measureIds.push_back(measure ? measure->GetId() : 0);
@@ -237,7 +741,7 @@ void CSystem::WriteBody(CVazWriter& writer) const {
 }
 
 void CSystem::ReadBody(CVazReader& reader) {
-  m_refGroups.assign(4, {});
+  m_refGroups.assign(kSystemGroupCount, {});
   m_refGroups[kSystemPartGroup] = {reader.ReadU32()};
   const ObjectId start = reader.ReadU32();
   m_refGroups[kBarlineGroup] = {start, reader.ReadU32()};
@@ -265,6 +769,8 @@ void CSystem::Link(CScoreObject* target) {
     if (it != ids.end()) SetMeasure(static_cast<int>(it - ids.begin()), static_cast<CMeasure*>(target));
   } else if (tag == tags::kPart && HasReference(kSystemPartGroup, id)) {
     m_pManager = static_cast<CPart*>(target)->GetSystemManager();
+  } else if (tag == tags::kTimeSignature && HasReference(kTimeSignatureGroup, id)) {
+    static_cast<CTimeSignatureChunk*>(target)->AttachSystem(this, false);
   }
 }
 
@@ -272,5 +778,6 @@ void CSystem::ForgetLinks() {
   m_measures.clear();
   m_pStartBarline = nullptr;
   m_pEndBarline = nullptr;
+  m_pTimeSignature = nullptr;
   m_pManager = nullptr;
 }

@@ -13,7 +13,10 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/vaz_writer.h"
+#include "model/midi_services.h"
 #include "notation/barline_chunk.h"
+#include "notation/long_chunk_data.h"
+#include "notation/time_signature_chunk.h"
 
 namespace {
 
@@ -59,6 +62,11 @@ CSystemManager::~CSystemManager() {
 }
 
 CScore* CSystemManager::GetScore() const { return m_pPart ? m_pPart->GetScore() : nullptr; }
+
+IMidiServices* CSystemManager::GetMidiServices() const {
+  const CScore* score = GetScore();
+  return score ? score->GetMidiServices() : nullptr;
+}
 
 CBarlineChunk* CSystemManager::NewBarline(ObjectId id, int32_t kind) {
   return new CBarlineChunk(id, m_pPart, kind);
@@ -123,7 +131,10 @@ void CSystemManager::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
   std::vector<CBarlineChunk*> ends;
   for (CSystem* bar : m_bars) ends.push_back(bar->GetBarline(false));
 
-  // The bars own the measures: their slots decide, one per staff.
+  // The bars own the measures: their slots decide, one per staff. A time
+  // signature governs the bars of the first part that names it; its list is
+  // built anew from those bars.
+  std::vector<CTimeSignatureChunk*> signatures;
   for (size_t i = 0; i < m_bars.size(); ++i) {
     CSystem* bar = m_bars[i];
     bar->SetSystemManager(this);
@@ -133,17 +144,28 @@ void CSystemManager::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
       CMeasure* measure = bar->GetMeasure(static_cast<int>(j));
       if (claim(measure, tags::kMeasure)) slots[j] = measure;
     }
+    CTimeSignatureChunk* signature = bar->GetTimeSignature();
+    if (signature && claim(signature, tags::kTimeSignature)) signature->ForgetLinks();
+    else if (signature && std::find(signatures.begin(), signatures.end(), signature) == signatures.end())
+      signature = nullptr;
+    signatures.push_back(signature);
     // What the bar held beyond that belongs to no one now; the load frees it.
     bar->ForgetLinks();
     bar->SetSystemManager(this);
     for (size_t j = 0; j < slots.size(); ++j) bar->SetMeasure(static_cast<int>(j), slots[j]);
   }
+  for (size_t i = 0; i < m_bars.size(); ++i)
+    if (signatures[i]) signatures[i]->AttachSystem(m_bars[i], false);
   for (size_t j = 0; j < m_staves.size(); ++j) {
     CStaff* staff = m_staves[j];
+    std::vector<CLongChunkData*> spanners;
+    for (CLongChunkData* spanner : staff->GetSpanners())
+      if (claimed.insert(spanner).second) spanners.push_back(spanner);
     staff->ForgetLinks();
     staff->SetSystemManager(this);
     for (size_t i = 0; i < m_bars.size(); ++i)
       staff->SetMeasureAt(static_cast<int>(i), m_bars[i]->GetMeasure(static_cast<int>(j)));
+    for (CLongChunkData* spanner : spanners) staff->AddSpanner(spanner);
   }
 
   // The barlines in part order: the first bar's start barline, then every
@@ -181,16 +203,18 @@ CStaff* CSystemManager::InsertStaff(ObjectId id, int32_t kind, int index) {
   staff->SetKind(kind);
   RenumberStaves();
   ReorderAllMeasures();
-  // A normal staff gets its MIDI track here once parts have MIDI twins.
+  if (kind == CStaff::kNormal)
+    if (IMidiServices* midi = GetMidiServices()) midi->OnStaffInserted(*staff);
   return staff;
 }
 
 void CSystemManager::RemoveStaff(CStaff* staff) {
   const int index = GetStaffIndex(staff);
   if (index == kNotFound) return;
+  if (IMidiServices* midi = GetMidiServices()) midi->OnStaffRemoved(*staff);
   // The bars own the staff's measures; a staff that leaves takes them along.
   for (CSystem* bar : m_bars) delete bar->TakeMeasure(index);
-  staff->ForgetLinks();
+  staff->ClearMeasureSlots();
   m_staves.erase(m_staves.begin() + index);
   delete staff;
   RenumberStaves();
@@ -255,8 +279,8 @@ CSystem* CSystemManager::InsertSystem(ObjectId barId, ObjectId barlineId, int in
     barline->AttachSystem(prev, false);
   }
   RenumberBars();
-  // The bar joins the time signature in effect before it, and gets its MIDI
-  // twin, once those exist.
+  JoinPreviousTimeSignature(*bar);
+  if (IMidiServices* midi = GetMidiServices()) midi->OnBarInserted(*bar);
   return bar;
 }
 
@@ -276,6 +300,8 @@ CSystem* CSystemManager::InsertBar(int index, int32_t width, int32_t barlineKind
   end->AttachSystem(bar, false);
   if (next) end->AttachSystem(next, true);
   RenumberBars();
+  JoinPreviousTimeSignature(*bar);
+  if (IMidiServices* midi = GetMidiServices()) midi->OnBarInserted(*bar);
   return bar;
 }
 
@@ -289,6 +315,7 @@ CSystem* CSystemManager::AppendSingleStaffBar(ObjectId barId, ObjectId measureId
   NewBarline(startBarlineId, CBarlineChunk::kSingle)->AttachSystem(bar, true);
   NewBarline(endBarlineId, CBarlineChunk::kSingle)->AttachSystem(bar, false);
   RenumberBars();
+  if (IMidiServices* midi = GetMidiServices()) midi->OnBarInserted(*bar);
   return bar;
 }
 
@@ -299,9 +326,10 @@ CSystem* CSystemManager::InsertSystemUndoable(COperationManager& manager, int in
   manager.Apply(new COpSystemIns(m_pPart, barId, barlineId, index, before));
   CSystem* bar = FindSystemById(barId);
   if (!bar) return nullptr;
-  for (CStaff* staff : std::vector<CStaff*>(m_staves))
+  for (CStaff* staff : std::vector<CStaff*>(m_staves)) {
     manager.Apply(new COpMeasureCreate(staff, bar, manager.NewObjectId()));
-  // Spanners are laid out again here once staves hold them.
+    staff->LayoutSpanners();
+  }
   return bar;
 }
 
@@ -320,6 +348,7 @@ void CSystemManager::RemoveSystem(CSystem* bar, bool keepRightBarline,
                                   ScoreObjectList* removed) {
   const int index = GetSystemIndex(bar);
   if (index == kNotFound) return;
+  if (IMidiServices* midi = GetMidiServices()) midi->OnBarRemoved(*bar);
   CSystem* prev = GetSystem(index - 1);
   CSystem* next = GetSystem(index + 1);
   CBarlineChunk* start = bar->GetBarline(true);
@@ -340,7 +369,6 @@ void CSystemManager::RemoveSystem(CSystem* bar, bool keepRightBarline,
   for (CStaff* staff : m_staves) staff->RemoveMeasureAt(index, /*keepSlot=*/false);
   m_bars.erase(m_bars.begin() + index);
   RenumberBars();
-  // The bar's MIDI twin leaves the MIDI part here once bars have twins.
 }
 
 void CSystemManager::SwapMeasures(CStaff* staffA, int barA, CStaff* staffB, int barB) {
@@ -542,6 +570,20 @@ void CSystemManager::RenumberBars() {
   }
 }
 
+void CSystemManager::JoinPreviousTimeSignature(CSystem& bar) {
+  const CSystem* prev = GetSystem(bar.GetIndex() - 1);
+  if (CTimeSignatureChunk* signature = prev ? prev->GetTimeSignature() : nullptr)
+    signature->AttachSystem(&bar, true);
+}
+
+void CSystemManager::PropagateTimeSignatures() {
+  CTimeSignatureChunk* inEffect = nullptr;
+  for (CSystem* bar : m_bars) {
+    if (bar->GetTimeSignature()) inEffect = bar->GetTimeSignature();
+    else if (inEffect) inEffect->AttachSystem(bar, true);
+  }
+}
+
 // ---------------------------------------------------------------- edits
 
 void CSystemManager::CreateMissingMeasures(int staffIndex, COperationManager& manager) {
@@ -572,7 +614,7 @@ CStaff* CSystemManager::CreateMeasuresForStaff(COperationManager& manager, Objec
 }
 
 void CSystemManager::DeleteAll(COperationManager& manager) {
-  // Spanners are deleted first here once staves hold them.
+  for (CStaff* staff : std::vector<CStaff*>(m_staves)) staff->DeleteAllSpanners(manager);
   for (CSystem* bar : std::vector<CSystem*>(m_bars)) bar->ClearForDelete(manager);
   // Staff by staff from the last; an ossia staff above the first staff must
   // not take the remaining staff with it, so none takes its ossia staves.

@@ -22,6 +22,7 @@ class CPart;
 class CScore;
 class CStaff;
 class CSystem;
+class IMidiServices;
 
 class CSystemManager {
  public:
@@ -37,6 +38,8 @@ class CSystemManager {
 
   CPart* GetPart() const { return m_pPart; }
   CScore* GetScore() const;
+  // The document's MIDI side; null without one.
+  IMidiServices* GetMidiServices() const;
   TObjectIdCounter& GetIdCounter() { return *m_pCounter; }
   ObjectId NewId() { return m_pCounter->NewId(); }
 
@@ -151,6 +154,10 @@ class CSystemManager {
   // --- Numbering: every barline carries the number of the bar that begins
   // at it, counting from the document's first bar number.
   void RenumberBars();
+  // A bar without a time signature after one that has one is governed by
+  // that one, so that every bar after the first signature has one (after a
+  // load).
+  void PropagateTimeSignatures();
 
   // --- Edits
   // A measure (as an edit) for every bar that has none at the staff index,
@@ -178,6 +185,8 @@ class CSystemManager {
  private:
   void RenumberStaves();
   void ReorderAllMeasures();
+  // A new bar joins the time signature in effect at the bar before it.
+  void JoinPreviousTimeSignature(CSystem& bar);
   // A new barline of this part.
   CBarlineChunk* NewBarline(ObjectId id, int32_t kind);
 

@@ -81,6 +81,12 @@ void CBarlineChunk::RecordForUndo(COperationManager& manager) {
   SetEndingEndWithUndo(manager, EndsEnding());
 }
 
+void CBarlineChunk::CopyPropertiesTo(CBarlineChunk& target, COperationManager& manager) const {
+  target.SetParamWithUndo(manager, kParamKind, m_kind);
+  target.SetEndingEndWithUndo(manager, EndsEnding());
+  target.SetEndingMaskWithUndo(manager, m_endingMask);
+}
+
 void CBarlineChunk::MergeFrom(const CBarlineChunk& other) {
   m_endingMask |= other.m_endingMask;
   m_repeatCount = std::max(m_repeatCount, other.m_repeatCount);

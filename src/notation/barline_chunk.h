@@ -66,6 +66,9 @@ class CBarlineChunk : public CScoreObject {
 
   // When two barlines become one: ending marks and repeat counts combined.
   void MergeFrom(const CBarlineChunk& other);
+  // Pasting bars: the target takes, as edits, this barline's kind and
+  // ending marks (and, once barlines hold them, copies of its jumps).
+  void CopyPropertiesTo(CBarlineChunk& target, COperationManager& manager) const;
 
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;

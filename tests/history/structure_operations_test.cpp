@@ -13,6 +13,7 @@
 #include "history/staff_operations.h"
 #include "history/system_operations.h"
 #include "model/new_part_settings.h"
+#include "structure_edit_fixture.h"
 #include "support/score_fixture.h"
 #include "support/test_document.h"
 
@@ -22,74 +23,7 @@ using nv::test::AddPart;
 using nv::test::Bytes;
 using nv::test::ExpectConsistent;
 using nv::test::SaveBytes;
-
-class StructureEdit : public nv::test::ScoreTest {
- public:
-  StructureEdit() {
-    // Part A: ossia, ossia, normal, ossia below, normal; three bars.
-    partA = AddPart(score(), {1, 1, 0, 2, 0}, 3);
-    partA->SetName("Strings");
-    partA->SetParam(2, 44);
-    CSystemManager& m = A();
-    m.GetStaff(2)->SetName("Violin");
-    m.GetStaff(2)->SetShortName("Vl.");
-    m.GetStaff(2)->SetTemplate(5);
-    m.GetStaff(2)->SetBracketing(0x307);
-    m.GetStaff(4)->SetBracketing(0x507);
-    m.GetStaff(0)->SetName("Cue");
-    m.GetStaff(0)->SetBracketing(0x011);
-    m.GetSystem(0)->SetParam(1, 6705);
-    m.GetSystem(1)->SetWidth(8000);
-    m.GetSystem(1)->SetParam(0, -20);
-    m.GetSystem(1)->SetParam(5, 0);
-    m.GetSystem(1)->SetMeasureCount(2);
-    m.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDouble);
-    m.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamBreak, 1);
-    m.GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
-    m.GetSystem(0)->GetBarline(true)->SetHidden(true);
-    CMeasure* measure = m.GetSystem(1)->GetMeasure(2);
-    measure->SetParam(CMeasure::kParamTopDistance, 3000);
-    measure->SetRepeatLast(true);
-    CRecogRect rect;
-    rect.Assign(1, 5, 6, 7, 8);
-    measure->SetRecogRect(rect);
-    m.GetSystem(0)->GetMeasure(0)->SetShown(false);
-    m.GetSystem(0)->GetMeasure(0)->SetParam(CMeasure::kParamLineDistance, 450);
-    // Part B: one staff, two bars.
-    partB = AddPart(score(), 1, 2);
-    partB->SetName("Bass");
-  }
-
-  CSystemManager& A() { return *partA->GetSystemManager(); }
-  COperationManager& manager() { return *doc.GetOperationManager(); }
-  CUndoHistory& history() { return doc.GetUndoHistory(); }
-
-  void ExpectAllConsistent() {
-    for (const CPart* part : score().GetParts()) ExpectConsistent(*part->GetSystemManager());
-  }
-
-  // Runs the edit as one step, then undoes, redoes and undoes it again.
-  void CheckUndoRedo(const std::function<void()>& edit) {
-    const Bytes before = SaveBytes(score());
-    manager().Begin(1);
-    edit();
-    manager().End();
-    ExpectAllConsistent();
-    const Bytes edited = SaveBytes(score());
-    EXPECT_NE(edited, before);
-    ASSERT_TRUE(history().Undo());
-    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
-    ExpectAllConsistent();
-    ASSERT_TRUE(history().Redo());
-    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), edited), "") << "redo";
-    ExpectAllConsistent();
-    ASSERT_TRUE(history().Undo());
-    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo again";
-  }
-
-  CPart* partA = nullptr;
-  CPart* partB = nullptr;
-};
+using nv::test::StructureEdit;
 
 TEST_F(StructureEdit, UndoRestoresTheBytesAndRedoTheEdit) {
   struct Case {

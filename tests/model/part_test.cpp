@@ -221,20 +221,26 @@ TEST(PartBodies, MeasurePositionWordAndBarlineRepeatCountCameWithVersion518) {
   }
 }
 
+// Parameter 0 is stored in 16 bits: a value beyond them is kept at the
+// nearest one they hold as soon as it is set, so that what the bar shows is
+// what a save and load gives back.
 TEST(PartBodies, BarLayoutParameterZeroIsStoredInSixteenBits) {
   struct Case {
-    int32_t written;
-    int32_t read;
+    int32_t set;
+    int32_t kept;
   };
-  for (const Case& c : {Case{-5, -5}, Case{32767, 32767}, Case{40000, 40000 - 65536}}) {
+  for (const Case& c : {Case{-5, -5}, Case{32767, 32767}, Case{-32768, -32768},
+                        Case{40000, 32767}, Case{-40000, -32768}}) {
+    SCOPED_TRACE(c.set);
     CSystem bar(1);
-    bar.SetParam(0, c.written);
+    bar.SetParam(0, c.set);
+    EXPECT_EQ(bar.GetParam(0), c.kept);
     CVazWriter writer;
     bar.WriteBody(writer);
     CVazReader reader(writer, nullptr);
     CSystem back(2);
     back.ReadBody(reader);
-    EXPECT_EQ(back.GetParam(0), c.read);
+    EXPECT_EQ(back.GetParam(0), c.kept);
   }
 }
 
@@ -350,9 +356,10 @@ class DamagedFile : public PartTest {
     }});
   }
   void Bar(ObjectId id, ObjectId part, ObjectId start, ObjectId end,
-           std::vector<ObjectId> measures) {
+           std::vector<ObjectId> measures, ObjectId timeSignature = 0) {
     records.push_back({tags::kSystem, id, [=](CVazWriter& w) {
-      w.WriteU32(part), w.WriteU32(start), w.WriteU32(end), w.WriteU32(0), w.WriteI32(0);
+      w.WriteU32(part), w.WriteU32(start), w.WriteU32(end), w.WriteU32(timeSignature);
+      w.WriteI32(0);
       w.WriteIdList(measures);
       w.WriteI32(CSystem::kDefaultWidth);
       w.WriteI16(0);
@@ -366,6 +373,11 @@ class DamagedFile : public PartTest {
       w.WriteI32(2286), w.WriteI32(2286), w.WriteU16(609), w.WriteU32(0x87ff900);
       w.WriteI16(-1), w.WriteU8(1), w.WriteU8(0);
       w.WriteIdList({});
+    }});
+  }
+  void TimeSignature(ObjectId id) {
+    records.push_back({tags::kTimeSignature, id, [](CVazWriter& w) {
+      w.WriteI32(3), w.WriteI32(4), w.WriteU8(1), w.WriteU8(0);
     }});
   }
   void Barline(ObjectId id, ObjectId before, ObjectId after, ObjectId part) {
@@ -454,6 +466,41 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
        {1}, {{1, 2}}},
       {"listed objects without records", [&](DamagedFile& f) { f.Part(1, {10, 11}, {20}); },
        {1}, {{0, 0}}},
+      {"two parts name one time signature",
+       [&](DamagedFile& f) {
+         f.Part(1, {10}, {20});
+         f.Staff(10, 1, {30});
+         f.Barline(40, 0, 20, 1);
+         f.Bar(20, 1, 40, 41, {30}, 60);
+         f.Measure(30, 20, 10);
+         f.TimeSignature(60);
+         f.Barline(41, 20, 0, 1);
+         f.Part(2, {11}, {21});
+         f.Staff(11, 2, {31});
+         f.Barline(42, 0, 21, 2);
+         f.Bar(21, 2, 42, 43, {31}, 60);
+         f.Measure(31, 21, 11);
+         f.Barline(43, 21, 0, 2);
+       },
+       {1, 2}, {{1, 1}, {1, 1}}},
+      {"a dropped part's bar names the kept part's time signature",
+       [&](DamagedFile& f) {
+         f.Part(2, {11}, {22});
+         f.Bar(22, 2, 0, 0, {}, 60);
+         f.Part(1, {10}, {20, 21});
+         content(f);
+         f.Bar(20, 1, 40, 41, {30}, 60);
+         f.TimeSignature(60);
+       },
+       {1}, {{1, 2}}},
+      {"time signatures that no bar names, or that are not time signatures",
+       [&](DamagedFile& f) {
+         f.Part(1, {10}, {20, 21});
+         content(f);
+         f.TimeSignature(60);
+         f.Bar(20, 1, 40, 41, {30}, 10);
+       },
+       {1}, {{1, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

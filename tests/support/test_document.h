@@ -2,7 +2,8 @@
 // A score document for the tests of the layers below the application: it
 // owns a score, an undo history, the edit transaction and the id counter,
 // holds the document options, and counts the undo steps it is told of. It
-// has no MIDI model.
+// has no MIDI model; a test may give it a MIDI side to watch what the score
+// asks of it.
 #include <memory>
 
 #include "history/document_options.h"
@@ -25,7 +26,7 @@ class CTestDocument : public IScoreDocument, public IPropertiesOwner {
   CScore* GetScore() const override { return m_score.get(); }
   CMidi* GetMidi() const override { return nullptr; }
   CMidiInstrumentList* GetMidiInstrumentList() const override { return nullptr; }
-  IMidiServices* GetMidiServices() const override { return nullptr; }
+  IMidiServices* GetMidiServices() const override { return m_pMidiServices; }
   TObjectIdCounter& GetIdCounter() override { return m_idCounter; }
   IPropertiesOwner& GetOptions() override { return *this; }
   void SetModifiedFlag(bool modified = true) override { m_modified = modified; }
@@ -36,6 +37,8 @@ class CTestDocument : public IScoreDocument, public IPropertiesOwner {
     if (m_score) m_score->SetDocument(this);
   }
   bool IsModified() const { return m_modified; }
+  // A MIDI side for the score to talk to (not owned); none by default.
+  void SetMidiServices(IMidiServices* services) { m_pMidiServices = services; }
   CUndoHistory& GetUndoHistory() { return m_history; }
   COperationManager* GetOperationManager() const override { return &m_manager; }
 
@@ -47,6 +50,7 @@ class CTestDocument : public IScoreDocument, public IPropertiesOwner {
   TObjectIdCounter m_idCounter;
   mutable COperationManager m_manager{this, &m_history, &m_idCounter};
   bool m_modified = false;
+  IMidiServices* m_pMidiServices = nullptr;
 };
 
 }  // namespace nv::test

@@ -1,9 +1,13 @@
 // The golden VAZ files, one per version that changed the score or part
-// records: each loads to its expected model dump, and saving is stable.
+// records and one per version that changed the staff and bar records: each
+// loads to its expected model dump, and saving is stable.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/notevander4_doc.h"
 #include "model_dump.h"
@@ -14,9 +18,31 @@ namespace fs = std::filesystem;
 
 const fs::path kGoldenDir = fs::path(NV_TEST_DATA_DIR) / "vaz";
 constexpr int kVersions[] = {512, 513, 516, 518, 523, 525, 528, 530};
+constexpr int kStaffVersions[] = {518, 521, 527, 530};
 
-fs::path Golden(int version, const char* extension) {
-  return kGoldenDir / ("golden-" + std::to_string(version) + extension);
+fs::path Golden(int version, const char* extension, const char* kind = "golden-") {
+  return kGoldenDir / (kind + std::to_string(version) + extension);
+}
+
+// Every golden file: the kind ("golden-" or "golden-staves-") and version.
+std::vector<std::pair<const char*, int>> AllGolden() {
+  std::vector<std::pair<const char*, int>> files;
+  for (int version : kVersions) files.emplace_back("golden-", version);
+  for (int version : kStaffVersions) files.emplace_back("golden-staves-", version);
+  return files;
+}
+
+// The records of a file after its header, each as its bytes.
+std::vector<std::vector<uint8_t>> RecordsOf(const std::vector<uint8_t>& file) {
+  std::vector<std::vector<uint8_t>> records;
+  for (size_t at = 6; at + 10 <= file.size();) {
+    const size_t length = (size_t{file[at + 4]} << 8) | file[at + 5];
+    if (length < 10 || at + length > file.size()) break;
+    records.emplace_back(file.begin() + static_cast<long>(at),
+                         file.begin() + static_cast<long>(at + length));
+    at += length;
+  }
+  return records;
 }
 
 std::string DumpOf(const fs::path& file) {
@@ -40,10 +66,26 @@ class GoldenVaz : public nv::test::ScratchDirTest {
 };
 
 TEST_F(GoldenVaz, EachVersionLoadsToItsExpectedDump) {
-  for (int version : kVersions) {
-    SCOPED_TRACE(version);
-    EXPECT_EQ(DumpOf(Golden(version, ".vaz")), nv::test::ReadFileText(Golden(version, ".dump")))
+  for (const auto& [kind, version] : AllGolden()) {
+    SCOPED_TRACE(std::string(kind) + std::to_string(version));
+    EXPECT_EQ(DumpOf(Golden(version, ".vaz", kind)),
+              nv::test::ReadFileText(Golden(version, ".dump", kind)))
         << "regenerate with tests/data/vaz/regenerate.sh only where the model grew";
+  }
+}
+
+// Staves, bars, measures, barlines and time signatures of a current file are
+// saved back byte for byte, voice setups that follow their defaults
+// included. The score record differs: a save writes every document option.
+TEST_F(GoldenVaz, StaffAndBarRecordsOfACurrentFileComeBackByteForByte) {
+  const fs::path current = Golden(530, ".vaz", "golden-staves-");
+  const auto in = RecordsOf(nv::test::ReadFileBytes(current));
+  const auto out = RecordsOf(nv::test::ReadFileBytes(Resave(current, "staves-530.vaz")));
+  ASSERT_EQ(in.size(), out.size());
+  ASSERT_GT(in.size(), 30u);
+  for (size_t i = 1; i < in.size(); ++i) {
+    SCOPED_TRACE(std::string(in[i].begin(), in[i].begin() + 4) + " record " + std::to_string(i));
+    EXPECT_EQ(out[i], in[i]);
   }
 }
 
@@ -54,10 +96,10 @@ TEST_F(GoldenVaz, SavingIsStable) {
   // Any file reaches a form that saving keeps after two saves: the first
   // writes the parts in score order, the second gives them their ids in that
   // order (a load numbers objects in record order).
-  for (int version : kVersions) {
-    SCOPED_TRACE(version);
-    const std::string name = std::to_string(version);
-    const fs::path once = Resave(Golden(version, ".vaz"), name + "-1.vaz");
+  for (const auto& [kind, version] : AllGolden()) {
+    const std::string name = kind + std::to_string(version);
+    SCOPED_TRACE(name);
+    const fs::path once = Resave(Golden(version, ".vaz", kind), name + "-1.vaz");
     const fs::path twice = Resave(once, name + "-2.vaz");
     const fs::path thrice = Resave(twice, name + "-3.vaz");
     EXPECT_EQ(nv::test::ReadFileBytes(twice), nv::test::ReadFileBytes(thrice));

@@ -19,6 +19,8 @@
 #include "model/system_manager.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/long_chunk_data.h"
+#include "notation/time_signature_chunk.h"
 
 namespace {
 
@@ -99,6 +101,10 @@ void DumpStaff(const CStaff& staff, std::ostream& out) {
         << int(voice.volume) << " pan " << int(voice.pan) << " mute " << int(voice.mute)
         << " solo " << int(voice.solo) << "\n";
   }
+  out << "    spanners";
+  for (const CLongChunkData* spanner : staff.GetSpanners())
+    out << ' ' << TagToString(spanner->GetTag()) << ' ' << spanner->GetId();
+  out << "\n";
 }
 
 void DumpBarline(const CBarlineChunk* barline, std::ostream& out) {
@@ -118,6 +124,14 @@ void DumpBar(const CSystem& bar, std::ostream& out) {
       << bar.GetStoredWidth() << " multi-rest " << bar.GetMeasureCount() << " params";
   for (int i = 0; i < CSystem::kParamCount; ++i) out << ' ' << bar.GetParam(i);
   out << "\n";
+  if (const CTimeSignatureChunk* signature = bar.GetTimeSignature()) {
+    out << "    time-signature id " << signature->GetId() << ' ' << signature->GetNumerator() << '/'
+        << signature->GetStoredDenominator() << " courtesy " << signature->IsCourtesy()
+        << " hidden " << signature->IsHidden() << (bar.OwnsTimeSignature() ? " written here" : "")
+        << "\n";
+  } else {
+    out << "    time-signature none\n";
+  }
   for (int i = 0; i < bar.GetSlotCount(); ++i) {
     const CMeasure* measure = bar.GetMeasure(i);
     if (!measure) {

@@ -2,6 +2,12 @@
 
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
+#include "midi/model/midi_system.h"
+#include "model/system.h"
+
+namespace {
+CMidiSystem* MidiTwinOf(CSystem& bar) { return dynamic_cast<CMidiSystem*>(bar.GetMidiPartner()); }
+}  // namespace
 
 std::optional<std::pair<int32_t, int32_t>> CScoreMidiServices::GetPortVolumes(int port) const {
   if (!m_pMidi) return {};
@@ -13,4 +19,12 @@ void CScoreMidiServices::SetDrumTrackMix(uint32_t pan, uint32_t volume) {
   CMidiInstrument* percussion = m_pInstruments->GetPercussionInstrument();
   percussion->SetPan(static_cast<int32_t>(pan));
   percussion->SetVolume(static_cast<int32_t>(volume));
+}
+
+void CScoreMidiServices::SetMidiBarCount(CSystem& bar, int32_t count) {
+  if (CMidiSystem* twin = MidiTwinOf(bar)) twin->SetBarCount(count);
+}
+
+void CScoreMidiServices::SetMidiBarNominalLength(CSystem& bar, bool nominal) {
+  if (CMidiSystem* twin = MidiTwinOf(bar)) twin->SetNominalLength(nominal);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The MIDI side of a score document as the score model sees it: the port
-// volumes of the MIDI model and the mix of the percussion instrument that
-// plays the automatic drum track.
+// volumes of the MIDI model, the mix of the percussion instrument that
+// plays the automatic drum track, and the MIDI twins of staves and bars.
 #include "model/midi_services.h"
 
 class CMidi;
@@ -20,6 +20,22 @@ class CScoreMidiServices : public IMidiServices {
   std::optional<std::pair<uint32_t, uint32_t>> GetDrumTrackMix() const override { return {}; }
   // Sets pan and volume of the percussion instrument (created on demand).
   void SetDrumTrackMix(uint32_t pan, uint32_t volume) override;
+
+  // The twins are made by the generation of the MIDI model from the score;
+  // until it runs on edits, staves and bars come and go without twins, and
+  // the score objects' sync links clear themselves when either side goes.
+  void OnStaffInserted(CStaff& /*staff*/) override {}
+  void OnStaffRemoved(CStaff& /*staff*/) override {}
+  void OnBarInserted(CSystem& /*bar*/) override {}
+  void OnBarRemoved(CSystem& /*bar*/) override {}
+  void MergeMidiBars(CSystem& /*from*/, CSystem& /*into*/) override {}
+  void OnBarTimeSignatureChanged(CSystem& /*bar*/) override {}
+  // A bar that has a MIDI twin passes these on to it.
+  void SetMidiBarCount(CSystem& bar, int32_t count) override;
+  void SetMidiBarNominalLength(CSystem& bar, bool nominal) override;
+  // Voice setups join the instrument list with the staff links of the MIDI
+  // model; until then the staves' stored records are the setups.
+  void RegisterStaffVoices(CStaff& /*staff*/) override {}
 
  private:
   const CMidi* m_pMidi;

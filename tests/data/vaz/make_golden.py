@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the golden VAZ files of the version gates, byte by byte from the
 file layout (independently of the program's own writer): one small score per
-version that changed the score or part records, 512 to 528. The 530 file is
-the program's own save of the 528 one (see regenerate.sh).
+version that changed the score or part records, 512 to 528, and one score of
+staves and bars per version that changed their records, 518 to 530. The 530
+file of the first kind is the program's own save of the 528 one (see
+regenerate.sh).
 
 These inputs were generated once and are kept as they are: a change of the
 program must never make them read differently. Only their expected dumps
@@ -97,8 +99,177 @@ def golden(version):
                                         [('/scans/page1.tif', 1), ('/scans/page2.tif', 2)]))
     return out
 
+# --- Staves and bars across their version gates: voice records from 521,
+# their volume, pan, mute and solo from 527 and the flags that say whether
+# volume and pan are stored from 530; barline repeat counts and measure
+# position words from 518. Ids run 1, 2, 3 ... in record order, so that the
+# 530 file comes back from a load and a save record for record (the score
+# record aside: the program writes every document option).
+
+UNSET = dict(port=0, channel=0, lock=0, transposition=100, program=255, flags=0, mute=0, solo=0)
+
+def voice_record(version, v):
+    out = u32(v['port']) + u8(v['channel']) + u8(v['lock']) + i32(v['transposition'])
+    out += u8(v['program'])
+    if version < 527:
+        return out
+    if version >= 530:
+        out += u8(v['flags'])
+        if v['flags'] & 1:
+            out += u8(v['volume'])
+        if v['flags'] & 2:
+            out += u8(v['pan'])
+    else:  # both values always stored
+        out += u8(v.get('volume', 0)) + u8(v.get('pan', 0))
+    return out + u8(v['mute']) + u8(v['solo'])
+
+def staff_body(version, part, index, name, short, bracketing, template, kind, voices, measures):
+    out = u32(part) + u32(index) + text(name) + text(short) + u32(bracketing) + u32(template)
+    out += u8(kind)
+    if version >= 521:
+        for v in voices:
+            out += voice_record(version, v)
+    return out + u16(len(measures)) + b''.join(u32(m) for m in measures) + u16(0)
+
+def barline_body(version, kind, before, after, part, mask=0, ending_end=0, repeats=2, brk=0,
+                 hidden=0):
+    out = i32(kind) + u32(before) + u32(after) + u32(part) + u16(0) + i32(mask) + u8(ending_end)
+    if version >= 518:
+        out += u8(repeats)
+    return out + u8(brk) + u8(hidden)
+
+def bar_body(part, start, end, signature, multi, measures, width, params, nominal):
+    out = u32(part) + u32(start) + u32(end) + u32(signature) + u32(multi)
+    out += u16(len(measures)) + b''.join(u32(m) for m in measures) + u32(width)
+    out += u16(params[0]) + b''.join(i32(p) for p in params[1:]) + u8(nominal)
+    return out
+
+def measure_body(version, bar, staff, top, bottom, line, word, rect, shown, repeat_last):
+    out = u32(bar) + u32(staff) + u32(0) + i32(top) + i32(bottom) + u16(line)
+    if version >= 518:
+        out += u32(word)
+    if rect is None:
+        out += u16(0xFFFF)
+    else:
+        page, left, right, top_edge, bottom_edge = rect
+        out += u16(page) + i32(left) + i32(right) + i32(top_edge) + i32(bottom_edge)
+    return out + u8(shown) + u8(repeat_last) + u16(0)
+
+def part_body_with(version, name, params, staves, bars):
+    out = text(name) + u8(params[0]) + u8(params[1])
+    if version >= 523:
+        out += i32(params[2]) + i32(params[3])
+    out += page_formats(version)
+    out += u16(len(staves)) + b''.join(u32(i) for i in staves)
+    out += u16(len(bars)) + b''.join(u32(i) for i in bars)
+    return out + u16(0)  # no page images
+
+def golden_staves(version):
+    canonical = version >= 530
+    ids = iter(range(1, 1000))
+    # Part 1: four staves (ossia above, normal, ossia below, normal), four bars.
+    p1 = next(ids)
+    staves = [next(ids) for _ in range(4)]
+    bars = []  # (start barline, bar, measures, signature or None, end barline)
+    first_start = next(ids)
+    for b in range(4):
+        bar = next(ids)
+        measures = [next(ids) for _ in range(4)]
+        signature = next(ids) if b in (0, 2) else None
+        bars.append((bar, measures, signature, next(ids)))
+    p2 = next(ids)
+    p2_staff, p2_start, p2_bar, p2_measure, p2_end = (next(ids) for _ in range(5))
+
+    violin = [
+        dict(port=2, channel=5, lock=1, transposition=-12, program=40, flags=3, volume=90, pan=30,
+             mute=0, solo=1),
+        dict(port=0, channel=1, lock=0, transposition=100, program=255, flags=1, volume=100,
+             mute=1, solo=0),
+        dict(port=1, channel=2, lock=0, transposition=3, program=255, flags=2, pan=64, mute=0,
+             solo=0),
+        UNSET,
+    ]
+    below = [dict(UNSET, port=3, channel=15)] + [UNSET] * 3
+    drums = [dict(UNSET, transposition=0, program=0)] + [UNSET] * 3
+    staff_rows = [  # name, short, bracketing, template, kind, voices
+        ('', '', 0x11, 0, 1, [UNSET] * 4),
+        ('Violine', 'Vl.', 0x307, 0, 0, violin),
+        ('', '', 0x100, 0, 2, below),
+        ('', '', 0x507, 1, 0, drums),
+    ]
+    bar_rows = [  # width, multi-rest, parameters 0-4, nominal
+        (21336, 0, (-300, 6705, 0, -3048, 100), 1),
+        (15000, 4, (32767, 0, 25, -3048, 0), 0),
+        (1, 1, (-32768, 0, 0, 0, -1), 1),
+        (21336, 0, (0, 0, 0, 0, 0), 1),
+    ]
+    barline_rows = [  # kind, mask, ending end, repeats, break, hidden
+        (4, 0, 0, 3, 0, 0),
+        (2, 1, 0, 2, 0, 0),
+        (1, 0, 0, 2, 2, 0),
+        (5, 2, 1, 2, 0, 0),
+        (3, 0, 0, 2, 0, 1),
+    ]
+    signatures = {0: (3, 4, 1, 0), 2: (4, 0, 0, 1)}
+
+    out = b'VAZ ' + u16(version)
+    out += record('scor', 0, score_body(version, [p1, p2]))
+    out += record('part', p1, part_body_with(version, 'Streicher', (0, 1, 3, -2), staves,
+                                              [b[0] for b in bars]))
+    for index, (name, short, bracketing, template, kind, voices) in enumerate(staff_rows):
+        measures = [b[1][index] for b in bars]
+        out += record('staf', staves[index], staff_body(version, p1, index, name, short,
+                                                        bracketing, template, kind, voices,
+                                                        measures))
+    barline_ids = [first_start] + [b[3] for b in bars]
+    bar_ids = [b[0] for b in bars]
+    def barline(i):
+        kind, mask, ending_end, repeats, brk, hidden = barline_rows[i]
+        before = bar_ids[i - 1] if i > 0 else 0
+        after = bar_ids[i] if i < len(bar_ids) else 0
+        return record('brln', barline_ids[i], barline_body(version, kind, before, after, p1, mask,
+                                                           ending_end, repeats, brk, hidden))
+    out += barline(0)
+    in_effect = None
+    for b, (bar, measures, signature, end) in enumerate(bars):
+        if signature:
+            in_effect = signature
+        # Older files leave the second bar without its signature's id: it
+        # follows the one before it after a load.
+        named = in_effect if canonical or b != 1 else 0
+        width, multi, params, nominal = bar_rows[b]
+        out += record('syst', bar, bar_body(p1, barline_ids[b], end, named, multi, measures,
+                                            width, params, nominal))
+        for s, measure in enumerate(measures):
+            shown = 0 if (s == 0 or s == 2) and b != 2 else 1
+            rect = (b, 100 * s, 100 * s + 90, 40, 400) if b == 0 and s == 1 else None
+            out += record('meas', measure, measure_body(version, bar, staves[s], 2286 - s, 2286 + b,
+                                                        609 + 10 * s, 0x87ff900 + b, rect, shown,
+                                                        1 if (b, s) == (3, 3) else 0))
+        if signature:
+            numerator, denominator, courtesy, hidden = signatures[b]
+            out += record('tmsg', signature, i32(numerator) + i32(denominator) + u8(courtesy)
+                          + u8(hidden))
+        out += barline(b + 1)
+
+    # Part 2: one staff and one bar, everything as a new part has it.
+    out += record('part', p2, part_body_with(version, 'Schlagzeug', (1, 0, 0, 0), [p2_staff],
+                                              [p2_bar]))
+    out += record('staf', p2_staff, staff_body(version, p2, 0, '', '', 7, 1, 0, [UNSET] * 4,
+                                               [p2_measure]))
+    out += record('brln', p2_start, barline_body(version, 1, 0, p2_bar, p2))
+    out += record('syst', p2_bar, bar_body(p2, p2_start, p2_end, 0, 0, [p2_measure], 21336,
+                                           (0, 0, 0, 0, 0), 1))
+    out += record('meas', p2_measure, measure_body(version, p2_bar, p2_staff, 2286, 2286, 609,
+                                                   0x87ff900, None, 1, 0))
+    out += record('brln', p2_end, barline_body(version, 1, p2_bar, 0, p2))
+    return out
+
 if __name__ == '__main__':
     folder = sys.argv[1] if len(sys.argv) > 1 else '.'
     for version in (512, 513, 516, 518, 523, 525, 528):
         with open('%s/golden-%d.vaz' % (folder, version), 'wb') as f:
             f.write(golden(version))
+    for version in (518, 521, 527, 530):
+        with open('%s/golden-staves-%d.vaz' % (folder, version), 'wb') as f:
+            f.write(golden_staves(version))

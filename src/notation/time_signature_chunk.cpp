@@ -1,0 +1,134 @@
+#include "notation/time_signature_chunk.h"
+
+#include <algorithm>
+
+#include "history/operation_manager.h"
+#include "history/time_signature_operations.h"
+#include "model/midi_services.h"
+#include "model/paste_options.h"
+#include "model/score.h"
+#include "model/system.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
+#include "platform/string_ids.h"
+
+CTimeSignatureChunk::CTimeSignatureChunk(ObjectId id) : CScoreObject(tags::kTimeSignature, id) {}
+
+CTimeSignatureChunk::~CTimeSignatureChunk() {
+  for (CSystem* bar : m_bars)
+    if (bar->GetTimeSignature() == this) bar->SetTimeSignature(nullptr);
+}
+
+void CTimeSignatureChunk::AttachSystem(CSystem* bar, bool sort) {
+  if (!bar) return;
+  bar->SetTimeSignature(this);
+  if (std::find(m_bars.begin(), m_bars.end(), bar) == m_bars.end()) m_bars.push_back(bar);
+  if (sort) SortBars();
+  if (const CScore* score = bar->GetScore())
+    if (IMidiServices* midi = score->GetMidiServices()) midi->OnBarTimeSignatureChanged(*bar);
+}
+
+bool CTimeSignatureChunk::DetachSystem(CSystem* bar, bool deleteWhenUnused) {
+  if (!bar) return false;
+  if (bar->GetTimeSignature() == this) bar->SetTimeSignature(nullptr);
+  m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), bar), m_bars.end());
+  // Without a signature the MIDI bar falls back to 4/4.
+  if (const CScore* score = bar->GetScore())
+    if (IMidiServices* midi = score->GetMidiServices()) midi->OnBarTimeSignatureChanged(*bar);
+  if (!deleteWhenUnused || !m_bars.empty()) return false;
+  delete this;
+  return true;
+}
+
+void CTimeSignatureChunk::ForgetDestroyedBar(CSystem* bar) {
+  m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), bar), m_bars.end());
+  if (m_bars.empty()) delete this;
+}
+
+void CTimeSignatureChunk::SortBars() {
+  std::stable_sort(m_bars.begin(), m_bars.end(),
+                   [](const CSystem* a, const CSystem* b) { return a->GetIndex() < b->GetIndex(); });
+}
+
+std::pair<int32_t, int32_t> CTimeSignatureChunk::GetFraction() const {
+  return {m_numerator, m_denominator != 0 ? m_denominator : m_numerator};
+}
+
+ScoreTime CTimeSignatureChunk::GetBarLength() const {
+  if (m_denominator == 0) return kWholeTime;
+  return SaturateToInt32(int64_t{m_numerator} * kWholeTime / m_denominator);
+}
+
+ScoreTime CTimeSignatureChunk::GetBeatLength() const {
+  const int32_t divisor = m_denominator != 0 ? m_denominator : m_numerator;
+  return divisor != 0 ? SaturateToInt32(int64_t{kWholeTime} / divisor) : kWholeTime;
+}
+
+void CTimeSignatureChunk::Set(int32_t numerator, int32_t denominator, bool courtesy) {
+  m_numerator = numerator;
+  m_denominator = denominator;
+  m_courtesy = courtesy ? 1 : 0;
+  UpdateMidiBars();
+}
+
+void CTimeSignatureChunk::UpdateMidiBars() const {
+  for (CSystem* bar : m_bars) {
+    if (!bar->GetMidiSystem()) continue;
+    if (const CScore* score = bar->GetScore())
+      if (IMidiServices* midi = score->GetMidiServices()) midi->OnBarTimeSignatureChanged(*bar);
+  }
+}
+
+void CTimeSignatureChunk::SetWithUndo(COperationManager& manager, int32_t numerator,
+                                      int32_t denominator, bool courtesy) {
+  manager.Apply(new COpTimeSignatureChg(this, numerator, denominator, courtesy));
+}
+
+void CTimeSignatureChunk::HideWithUndo(COperationManager& manager, bool hidden) {
+  manager.Begin(IDS_CHANGE_CHUNK_VISIBILITY);
+  manager.Apply(new COpHideTimeSignature(this, hidden));
+  manager.End();
+}
+
+bool CTimeSignatureChunk::DeleteWithUndo(COperationManager& manager) {
+  manager.Begin(IDS_CHANGE_TIME_SIGNATURE);
+  // A re-created signature is 4 over 0 and shown: these bring its values
+  // back on undo.
+  SetWithUndo(manager, m_numerator, m_denominator, IsCourtesy());
+  HideWithUndo(manager, false);
+  const bool deleted = manager.Apply(new COpTimeSignatureDel(this));
+  manager.End();
+  return deleted;
+}
+
+CTimeSignatureChunk* CTimeSignatureChunk::PasteInto(CSystem& bar, COperationManager& manager,
+                                                    CPasteAssociationsMap* associations) const {
+  CTimeSignatureChunk* target = bar.OwnsTimeSignature()
+                                    ? bar.GetTimeSignature()
+                                    : InsertTimeSignatureWithUndo(manager, &bar, manager.NewObjectId());
+  if (!target) return nullptr;
+  if (associations) associations->Associate(GetId(), target);
+  target->SetWithUndo(manager, m_numerator, m_denominator, IsCourtesy());
+  return target;
+}
+
+void CTimeSignatureChunk::WriteBody(CVazWriter& writer) const {
+  writer.WriteI32(m_numerator);
+  writer.WriteI32(m_denominator);
+  writer.WriteU8(m_courtesy);
+  writer.WriteU8(m_hidden);
+}
+
+void CTimeSignatureChunk::ReadBody(CVazReader& reader) {
+  m_numerator = reader.ReadI32();
+  m_denominator = reader.ReadI32();
+  m_courtesy = reader.ReadU8() != 0 ? 1 : 0;
+  m_hidden = reader.ReadU8() != 0 ? 1 : 0;
+}
+
+CTimeSignatureChunk* InsertTimeSignatureWithUndo(COperationManager& manager, CSystem* bar,
+                                                 ObjectId id) {
+  if (!bar) return nullptr;
+  manager.Apply(new COpTimeSignatureIns(bar, id));
+  return bar->GetTimeSignature();
+}

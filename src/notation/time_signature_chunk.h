@@ -1,0 +1,88 @@
+#pragma once
+// A time signature: written by the first bar it governs and governing that
+// bar and the following bars up to the next time signature; it gives every
+// bar it governs its length. The bars keep a pointer to the signature in
+// effect; the signature keeps the list of the bars it governs, in bar order,
+// the first being the one that owns and writes it. Drawing, tools, paste
+// and the chunk base join it with the notation objects.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "model/score_object.h"
+
+class COperationManager;
+class CPasteAssociationsMap;
+class CSystem;
+
+class CTimeSignatureChunk : public CScoreObject {
+ public:
+  static constexpr int32_t kDefaultNumerator = 4;
+
+  // Common time (4 over 0), shown also at the end of the line before.
+  explicit CTimeSignatureChunk(ObjectId id);
+  // The bars it still governs forget it.
+  ~CTimeSignatureChunk() override;
+
+  // --- The bars it governs
+  const std::vector<CSystem*>& GetBars() const { return m_bars; }
+  // Whether the bar is the first one governed: the one that writes it.
+  bool IsFirstHolder(const CSystem* bar) const { return !m_bars.empty() && m_bars.front() == bar; }
+  CSystem* GetFirstHolder() const { return m_bars.empty() ? nullptr : m_bars.front(); }
+  // Becomes the bar's time signature (the bar leaves the one it had) and
+  // lists the bar; with sort the list is put in bar order.
+  void AttachSystem(CSystem* bar, bool sort);
+  // The bar loses the signature; with deleteWhenUnused a signature left
+  // without bars deletes itself. Answers whether it did.
+  bool DetachSystem(CSystem* bar, bool deleteWhenUnused);
+  // A bar being destroyed leaves the list; a signature left without bars
+  // deletes itself. Nobody else is told: the document may be going too.
+  void ForgetDestroyedBar(CSystem* bar);
+  void SortBars();
+
+  // --- Values. A stored denominator 0 is the symbol form: common time with
+  // numerator 4, cut time with numerator 2.
+  int32_t GetNumerator() const { return m_numerator; }
+  int32_t GetStoredDenominator() const { return m_denominator; }
+  bool IsCourtesy() const { return m_courtesy != 0; }
+  // Numerator and denominator, a denominator 0 read as the numerator.
+  std::pair<int32_t, int32_t> GetFraction() const;
+  // Score time of one bar, and of one beat.
+  ScoreTime GetBarLength() const;
+  ScoreTime GetBeatLength() const;
+  void Set(int32_t numerator, int32_t denominator, bool courtesy);
+  void SetWithUndo(COperationManager& manager, int32_t numerator, int32_t denominator,
+                   bool courtesy);
+  bool IsHidden() const { return m_hidden != 0; }
+  void SetHidden(bool hidden) { m_hidden = hidden ? 1 : 0; }
+  // Its own step "Change chunk visibility".
+  void HideWithUndo(COperationManager& manager, bool hidden);
+  // Step "Change time signature": the bars it governs fall back to the
+  // signature before it. Answers whether the deletion was made.
+  bool DeleteWithUndo(COperationManager& manager);
+  // Pasting: the target bar gets a signature of its own (unless it writes
+  // one already) with this one's values; answers it.
+  CTimeSignatureChunk* PasteInto(CSystem& bar, COperationManager& manager,
+                                 CPasteAssociationsMap* associations) const;
+
+  void WriteBody(CVazWriter& writer) const override;
+  void ReadBody(CVazReader& reader) override;
+  // The bars link it; after a load they stand in bar order.
+  void AfterLoad() override { SortBars(); }
+  void ForgetLinks() override { m_bars.clear(); }
+
+ private:
+  // Tells the MIDI bars of the governed bars the new values.
+  void UpdateMidiBars() const;
+
+  std::vector<CSystem*> m_bars;
+  uint8_t m_courtesy = 1;
+  int32_t m_numerator = kDefaultNumerator;
+  int32_t m_denominator = 0;
+  uint8_t m_hidden = 0;
+};
+
+// Adds the insertion of a time signature with the id at the bar and answers
+// the bar's time signature in effect afterwards.
+CTimeSignatureChunk* InsertTimeSignatureWithUndo(COperationManager& manager, CSystem* bar,
+                                                 ObjectId id);
