@@ -124,6 +124,11 @@ bool CMidi::IsTimeInTicks() const {
   return m_pProgramSettings && m_pProgramSettings->GetSettingInt(nv::opt::kMidiTimeDisplay) == 1;
 }
 
+bool CMidi::IsVelocityInPercent() const {
+  return m_pProgramSettings &&
+         m_pProgramSettings->GetSettingInt(nv::opt::kMidiVelocityDisplay) == 0;
+}
+
 // ---------------------------------------------------------------------------
 // Parts
 

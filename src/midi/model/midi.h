@@ -83,7 +83,11 @@ class CMidi : public CMidiRangeSelectionObject {
   // The program settings the MIDI time format (ticks or bars:beats:ticks)
   // is read from; bars:beats:ticks without them.
   void SetProgramSettings(const IPropertiesOwner* settings) { m_pProgramSettings = settings; }
+  const IPropertiesOwner* GetProgramSettings() const { return m_pProgramSettings; }
   bool IsTimeInTicks() const;
+  // Whether the views show velocities in percent (plain values without the
+  // program settings).
+  bool IsVelocityInPercent() const;
 
   // --- Parts
   int32_t GetPartCount() const { return static_cast<int32_t>(m_parts.size()); }

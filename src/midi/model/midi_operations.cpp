@@ -215,6 +215,14 @@ COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numer
   SetPathFromBar(bar);
 }
 
+COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidiTimeSignature* event, int32_t numerator,
+                                                 int32_t denominator, int32_t clocks,
+                                                 int32_t thirtySeconds)
+    : m_new{numerator, denominator, clocks, thirtySeconds}, m_state(std::make_shared<State>()) {
+  SetDepth(1);
+  SetPathFromEvent(event);
+}
+
 COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidi* midi, const IdPath& ids, Values values,
                                                  std::shared_ptr<State> state, bool restore)
     : m_new(values), m_state(std::move(state)), m_restore(restore) {

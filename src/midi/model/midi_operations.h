@@ -16,6 +16,7 @@ class CMidiEvent;
 class CMidiInstrument;
 class CMidiMetaKeySignature;
 class CMidiNote;
+class CMidiTimeSignature;
 
 class COpMidiDivisionChg : public CMidiAtomOperation {
  public:
@@ -105,6 +106,9 @@ class COpMidiTimeSignatureChg : public CMidiAtomOperation {
   };
   COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numerator, int32_t denominator, int32_t clocks,
                           int32_t thirtySeconds);
+  // The bar of a time-signature event, addressed by the event's path.
+  COpMidiTimeSignatureChg(CMidiTimeSignature* event, int32_t numerator, int32_t denominator,
+                          int32_t clocks, int32_t thirtySeconds);
   // Fails for a time signature no bar can hold.
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
