@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "midi/model/midi.h"
+#include "midi/model/midi_byte_stream.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
@@ -94,6 +95,13 @@ class CMidiTestDocument : public CTestDocument {
   mutable CMidiInstrumentList m_instruments{this};
   mutable CMidi m_midi;
 };
+
+// The bytes an event writes to a file.
+inline std::vector<uint8_t> WrittenBytes(const CMidiTrackEvent& event, bool forNotation = false) {
+  CMidiByteWriter out;
+  event.Write(out, forNotation);
+  return out.GetBytes();
+}
 
 // The pieces of a note's tie chain from its head: (bar index, time, duration).
 struct Piece {
