@@ -262,8 +262,11 @@ int32_t CMidiNote::GetTotalDuration(bool notated) const {
 void CMidiNote::GetWriteFlags(bool& ownsEnd, bool& needsEnd) const {
   ownsEnd = m_pTieNext == nullptr;
   needsEnd = true;
-  // A score note whose chain lasts nothing sounds nothing and needs no end.
-  if (!GetMeasure() || (HasScoreTwin() && GetTotalDuration() <= 0)) ownsEnd = needsEnd = false;
+  // A score note whose chain lasts nothing sounds nothing and needs no end;
+  // nor does a chain of negative length, whose note-off would come before
+  // its note-on and leave the note sounding.
+  const int32_t total = GetTotalDuration();
+  if (!GetMeasure() || total < 0 || (HasScoreTwin() && total <= 0)) ownsEnd = needsEnd = false;
 }
 
 void CMidiNote::UpdateEndEvent() {
