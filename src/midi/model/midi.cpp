@@ -90,9 +90,8 @@ CMidiInstrumentList* CMidi::GetInstrumentList() const {
 }
 
 bool CMidi::UpdateInstrumentList() {
-  // The channel assignment of the port manager follows the list once the
-  // port manager exists.
-  return GetInstrumentList() != nullptr;
+  CMidiInstrumentList* list = GetInstrumentList();
+  return list && list->Resync();
 }
 
 CMidiInstrument* CMidi::NewInstrument() {
