@@ -155,7 +155,8 @@ int32_t CMidiProgramChange::GetProgram() const {
 
 void CMidiProgramChange::SetProgram(int32_t program) {
   SetData1((GetData1() & ~0xFF) | (program & 0xFF));
-  if (IsFollowingInstrument() && GetInstrument())
+  // An instrument that already plays the program keeps following its staff.
+  if (IsFollowingInstrument() && GetInstrument() && GetInstrument()->GetProgram() != program)
     GetInstrument()->SetProgram(static_cast<uint8_t>(program));
 }
 

@@ -81,6 +81,10 @@ bool LinkInstrumentNameEvent(CMidiInstrumentNameText* event, CMidiInstrument* in
 CMidiTrackEvent* InsertMidiEventInMeasure(COperationManager& manager, CMidiMeasure* measure,
                                           int32_t tick, uint32_t status, int32_t subType) {
   if (!measure) return nullptr;
+  // Tempo and time signature live in the first measure of their bar; the
+  // atom addresses them there.
+  if (status == st::kMeta && (subType == mt::kTempo || subType == mt::kTimeSignature))
+    measure = FirstMeasureOfBar(measure);
   const auto id = static_cast<int32_t>(manager.NewObjectId());
   if (manager.GetHistory())
     manager.Add(new COpMidiEventIns(measure, id, tick, status, subType));
