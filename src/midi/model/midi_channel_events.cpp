@@ -12,7 +12,9 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
+#include "midi/model/midi_system.h"
 #include "model/instrument_names.h"
+#include "notation/control_change.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -76,10 +78,49 @@ int32_t CMidiControlEvent::GetMsb() const {
   return Is14Bit() ? (m_value >> 7) & 0x7F : m_value & 0x7F;
 }
 
+CMidiControlEvent::~CMidiControlEvent() {
+  SetControlChangeSource(nullptr, -1);
+}
+
+void CMidiControlEvent::SetControlChangeSource(IControlChange* source, int32_t index) {
+  if (source == m_pSource) {
+    m_sourceIndex = source ? index : -1;
+    return;
+  }
+  // The link is cleared before the former source hears of it and set before
+  // the new one does, so that their calls back find it settled.
+  IControlChange* former = m_pSource;
+  m_pSource = nullptr;
+  m_sourceIndex = -1;
+  if (former) former->RemoveMidiEvent(this);
+  m_pSource = source;
+  m_sourceIndex = source ? index : -1;
+  if (source) source->AddMidiEvent(this, index);
+}
+
+int32_t CMidiControlEvent::GetChannel() const {
+  if (m_pSource) return m_pSource->GetEventVoice(m_sourceIndex);
+  return CMidiEvent::GetChannel();
+}
+
 bool CMidiControlEvent::ChangeValue(COperationManager& manager, int32_t controller,
                                     int32_t value) {
   if (controller == GetController() && value == m_value) return false;
+  if (m_pSource) {
+    m_pSource->SetValueWithUndo(manager, m_sourceIndex, value);
+    return true;
+  }
   return manager.Add(new COpMidiControlChg(this, controller, value));
+}
+
+bool CMidiControlEvent::ChangeTime(COperationManager& manager, int32_t tick) {
+  if (!m_pSource || !GetMeasure()) return CMidiEvent::ChangeTime(manager, tick);
+  if (tick == GetAbsoluteTime()) return false;
+  CMidiPart* part = GetTrack() ? GetTrack()->GetPart() : nullptr;
+  CMidiSystem* bar = part ? part->FindSystemAt(tick, false) : nullptr;
+  if (!bar) return false;
+  m_pSource->ApplyMidiTime(manager, bar, m_sourceIndex, bar->TicksToScoreTime(tick - bar->GetStart()));
+  return true;
 }
 
 CMidiTrackEvent* CMidiControlEvent::Clone() const {

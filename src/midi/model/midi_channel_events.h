@@ -9,9 +9,16 @@
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_track_event.h"
 
+class IControlChange;
+
+// A control event may mirror one of the controller events of a score chunk
+// (its source): then its voice, value and time are the chunk's, and edits go
+// through the chunk.
 class CMidiControlEvent : public CMidiEvent {
  public:
   explicit CMidiControlEvent(int32_t id) : CMidiEvent(id, nv::midi_status::kControlChange, -1) {}
+  // Detaches from its source.
+  ~CMidiControlEvent() override;
 
   int32_t GetController() const { return GetData1(); }
   int32_t GetSubType() const override { return GetData1(); }
@@ -31,8 +38,18 @@ class CMidiControlEvent : public CMidiEvent {
   // The whole value beyond controller 63; the high 7 bits of a 14-bit one;
   // the low 7 bits for controllers 32 to 63.
   int32_t GetMsb() const;
-  // Undoable: controller and value (nothing when both are the event's).
+  // Undoable: controller and value (nothing when both are the event's);
+  // through the source when there is one.
   bool ChangeValue(COperationManager& manager, int32_t controller, int32_t value);
+  IControlChange* GetControlChangeSource() const { return m_pSource; }
+  int32_t GetSourceIndex() const { return m_sourceIndex; }
+  // Links both sides: a former source forgets the event, a new one takes it.
+  void SetControlChangeSource(IControlChange* source, int32_t index);
+  // The source's voice for the event; else the instrument's channel.
+  int32_t GetChannel() const override;
+  // A linked event is moved through its source, in the part's bar of the
+  // tick.
+  bool ChangeTime(COperationManager& manager, int32_t tick) override;
 
   CMidiTrackEvent* Clone() const override;
   // One message: controller and MSB (7-bit value); selector 2 and more of a
@@ -49,6 +66,8 @@ class CMidiControlEvent : public CMidiEvent {
 
  private:
   int32_t m_value = 0;
+  IControlChange* m_pSource = nullptr;
+  int32_t m_sourceIndex = -1;
 };
 
 class CMidiProgramChange : public CMidiEvent {

@@ -2,6 +2,7 @@
 // and reads back, and its names and columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi_test_document.h"
+#include "notation/control_change.h"
 
 using nv::test::CMidiTestDocument;
 using nv::test::WrittenBytes;
@@ -188,6 +190,72 @@ TEST(ProgramChange, FollowingAnInstrument) {
   // Reading needs its one byte.
   CMidiByteReader empty(nullptr, 0);
   EXPECT_FALSE(change.ReadData(empty));
+}
+
+// A score chunk that produces three controller events, one per voice.
+class CFakeControlSource : public IControlChange {
+ public:
+  int32_t GetEventCount() const override { return 3; }
+  int32_t GetEventVoice(int32_t index) const override { return index; }
+  int32_t GetController(int32_t) const override { return 7; }
+  int32_t GetValue(int32_t) const override { return 0; }
+  void SetValueWithUndo(COperationManager&, int32_t index, int32_t value) override {
+    values.push_back({index, value});
+  }
+  void ApplyMidiTime(COperationManager&, CMidiSystem* bar, int32_t index,
+                     int64_t scoreTime) override {
+    moves.push_back({bar, index, scoreTime});
+  }
+  void AddMidiEvent(CMidiControlEvent* event, int32_t index) override {
+    if (std::find(events.begin(), events.end(), event) == events.end()) events.push_back(event);
+    event->SetControlChangeSource(this, index);
+  }
+  void RemoveMidiEvent(CMidiControlEvent* event) override {
+    events.erase(std::remove(events.begin(), events.end(), event), events.end());
+    event->SetControlChangeSource(nullptr, -1);
+  }
+
+  struct Move {
+    CMidiSystem* bar;
+    int32_t index;
+    int64_t scoreTime;
+  };
+  std::vector<CMidiControlEvent*> events;
+  std::vector<std::pair<int32_t, int32_t>> values;
+  std::vector<Move> moves;
+};
+
+TEST(ControlChange, ALinkedEventGoesThroughItsSource) {
+  CMidiTestDocument doc;
+  CMidiPart* part = doc.AddPart(3);
+  CMidiTrack* track = doc.AddTrack(part);
+  CFakeControlSource dynamics;
+  CFakeControlSource pedal;
+  auto* event = new CMidiControlEvent(doc.midi().NextObjectId());
+  event->SetData1(7);
+  track->GetMeasure(0)->AddEvent(event);
+  event->SetInstrument(doc.Instrument(9));
+
+  event->SetControlChangeSource(&dynamics, 2);
+  EXPECT_EQ(dynamics.events, std::vector<CMidiControlEvent*>{event});
+  EXPECT_EQ(event->GetSourceIndex(), 2);
+  EXPECT_EQ(event->GetChannel(), 2) << "the source's voice, not the channel";
+
+  doc.manager().Begin(0);
+  EXPECT_TRUE(event->ChangeValue(doc.manager(), 7, 90 << 7));
+  EXPECT_TRUE(event->ChangeTime(doc.manager(), 480 + 120));
+  EXPECT_EQ(doc.manager().GetOpenStep()->GetCount(), 0) << "no atom of the event's own";
+  doc.manager().End();
+  EXPECT_EQ(dynamics.values, (std::vector<std::pair<int32_t, int32_t>>{{2, 90 << 7}}));
+  ASSERT_EQ(dynamics.moves.size(), 1u);
+  EXPECT_EQ(dynamics.moves[0].bar, part->GetSystem(1));
+  EXPECT_EQ(dynamics.moves[0].scoreTime, 43008) << "a quarter into the bar";
+
+  event->SetControlChangeSource(&pedal, 0);
+  EXPECT_TRUE(dynamics.events.empty());
+  EXPECT_EQ(pedal.events, std::vector<CMidiControlEvent*>{event});
+  event->DetachFromMeasure(event->GetMeasure(), true);
+  EXPECT_TRUE(pedal.events.empty()) << "a deleted event leaves its source";
 }
 
 }  // namespace
