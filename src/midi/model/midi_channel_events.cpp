@@ -212,6 +212,11 @@ bool CMidiProgramChange::ChangeProgram(COperationManager& manager, int32_t progr
   return manager.Add(new COpMidiPChChg(this, program, false));
 }
 
+int32_t CMidiProgramChange::GetChannel() const {
+  const CMidiInstrument* instrument = GetInstrument();
+  return instrument ? instrument->GetChannelOrVoice() : -1;
+}
+
 CMidiTrackEvent* CMidiProgramChange::Clone() const {
   auto* copy = new CMidiProgramChange(GetId());
   copy->SetTimes(GetTime(), GetNotatedTime());

@@ -84,6 +84,9 @@ class CMidiProgramChange : public CMidiEvent {
   // own program.
   bool ChangeProgram(COperationManager& manager, int32_t program);
 
+  // -1 without instrument; the voice of an instrument linked to a staff,
+  // else its channel.
+  int32_t GetChannel() const override;
   CMidiTrackEvent* Clone() const override;
   // The program byte whole in data 1.
   uint32_t GetMessage(int32_t selector) const override;

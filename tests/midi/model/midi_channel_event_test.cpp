@@ -175,8 +175,10 @@ TEST(ProgramChange, FollowingAnInstrument) {
   EXPECT_EQ(change.GetColumnText(5, false), "");
   CMidiInstrument* organ = doc.Instrument(2);
   organ->SetProgram(19);
+  EXPECT_EQ(change.GetChannel(), -1);
   change.SetInstrument(organ);
   EXPECT_EQ(change.GetProgram(), 19);
+  EXPECT_EQ(change.GetChannel(), 2);
   change.SetProgram(21);
   EXPECT_EQ(organ->GetProgram(), 21) << "setting it sets the instrument's";
   EXPECT_EQ(change.GetText(), " - 22 - ") << "named by the list's scheme";

@@ -88,6 +88,14 @@ TEST(SysExEvents, TheSameDataRecordsNothing) {
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy->GetId(), event->GetId());
   EXPECT_EQ(copy->GetBytes(), event->GetBytes());
+
+  // New data of an escape event leaves its type alone.
+  CMidiSysCommon* common =
+      InsertSysCommon(manager, 0xF3, part->GetFirstTrack()->GetMeasure(0), 20, {0x01});
+  ASSERT_NE(common, nullptr);
+  EXPECT_TRUE(common->ChangeData(manager, {0x11, 0x22}));
+  EXPECT_EQ(common->GetType(), 0xF3);
+  EXPECT_EQ(common->GetBytes(), (std::vector<uint8_t>{0x11, 0x22}));
   manager.End();
 }
 
