@@ -74,31 +74,14 @@ uint32_t CMidiByteReader::ReadVarLen() {
   return 0;
 }
 
-uint32_t CMidiByteReader::ReadBE16() {
-  if (GetRemaining() < 2) {
+uint32_t CMidiByteReader::ReadBigEndian(size_t count) {
+  if (count > GetRemaining()) {
     Fail();
     return 0;
   }
-  const uint32_t high = ReadByte();
-  return high << 8 | ReadByte();
-}
-
-uint32_t CMidiByteReader::ReadBE24() {
-  if (GetRemaining() < 3) {
-    Fail();
-    return 0;
-  }
-  const uint32_t high = ReadBE16();
-  return high << 8 | ReadByte();
-}
-
-uint32_t CMidiByteReader::ReadBE32() {
-  if (GetRemaining() < 4) {
-    Fail();
-    return 0;
-  }
-  const uint32_t high = ReadBE16();
-  return high << 16 | ReadBE16();
+  uint32_t value = 0;
+  for (size_t i = 0; i < count; ++i) value = value << 8 | m_pData[m_position++];
+  return value;
 }
 
 void CMidiByteReader::Skip(size_t count) {

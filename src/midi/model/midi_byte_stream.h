@@ -51,9 +51,9 @@ class CMidiByteReader {
   // A variable-length quantity of at most four bytes; a longer one reads as
   // 0 and fails the reader.
   uint32_t ReadVarLen();
-  uint32_t ReadBE16();
-  uint32_t ReadBE24();
-  uint32_t ReadBE32();
+  uint32_t ReadBE16() { return ReadBigEndian(2); }
+  uint32_t ReadBE24() { return ReadBigEndian(3); }
+  uint32_t ReadBE32() { return ReadBigEndian(4); }
   // Moves on, failing when fewer bytes remain.
   void Skip(size_t count);
 
@@ -65,6 +65,8 @@ class CMidiByteReader {
  private:
   // Marks the reader failed and moves to the end.
   void Fail();
+  // `count` bytes, most significant first; 0 and failed when fewer remain.
+  uint32_t ReadBigEndian(size_t count);
 
   const uint8_t* m_pData;
   size_t m_size;

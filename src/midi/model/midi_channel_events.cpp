@@ -55,6 +55,17 @@ Event* InsertChannelEvent(COperationManager& manager, CMidiMeasure* measure,
   });
 }
 
+// The title and the text of the columns of an event whose one value stands
+// in column 5.
+std::string OneValueColumnTitle(const CMidiEvent& event, int column, uint32_t title) {
+  return column == col::kFirstValue ? nv::LoadResString(title)
+                                    : event.CMidiEvent::GetColumnTitle(column);
+}
+std::string OneValueColumnText(const CMidiEvent& event, int column, bool notated, int32_t value) {
+  return column == col::kFirstValue ? std::to_string(value)
+                                    : event.CMidiEvent::GetColumnText(column, notated);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -310,13 +321,11 @@ uint32_t CMidiPitchBend::GetMessage(int32_t selector) const {
 }
 
 std::string CMidiPitchBend::GetColumnTitle(int column) const {
-  if (column == col::kFirstValue) return nv::LoadResString(title::kPitchBend);
-  return CMidiEvent::GetColumnTitle(column);
+  return OneValueColumnTitle(*this, column, title::kPitchBend);
 }
 
 std::string CMidiPitchBend::GetColumnText(int column, bool notated) const {
-  if (column == col::kFirstValue) return std::to_string(GetBend());
-  return CMidiEvent::GetColumnText(column, notated);
+  return OneValueColumnText(*this, column, notated, GetBend());
 }
 
 bool CMidiPitchBend::ReadData(CMidiByteReader& in) {
@@ -365,13 +374,11 @@ void CMidiChannelPressure::Write(CMidiByteWriter& out, bool) const {
 }
 
 std::string CMidiChannelPressure::GetColumnTitle(int column) const {
-  if (column == col::kFirstValue) return nv::LoadResString(title::kPressure);
-  return CMidiEvent::GetColumnTitle(column);
+  return OneValueColumnTitle(*this, column, title::kPressure);
 }
 
 std::string CMidiChannelPressure::GetColumnText(int column, bool notated) const {
-  if (column == col::kFirstValue) return std::to_string(GetPressure());
-  return CMidiEvent::GetColumnText(column, notated);
+  return OneValueColumnText(*this, column, notated, GetPressure());
 }
 
 bool CMidiChannelPressure::ReadData(CMidiByteReader& in) {

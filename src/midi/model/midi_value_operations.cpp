@@ -182,44 +182,33 @@ std::unique_ptr<COperation> COpMidiEventChanChg::Invert() {
 
 COpMidiEventTimeDurationChg::COpMidiEventTimeDurationChg(CMidiNote* note, int32_t tick,
                                                          int32_t duration)
-    : m_oldTick(note->GetAbsoluteTime()),
+    : CMidiEventMoveAtom(note),
+      m_oldTick(note->GetAbsoluteTime()),
       m_newTick(tick),
       m_oldDuration(note->GetTotalDuration()),
-      m_newDuration(duration),
-      m_replays(TMidiIdReplays::Make()) {
-  SetPathFromEvent(note);
-}
+      m_newDuration(duration) {}
 
 COpMidiEventTimeDurationChg::COpMidiEventTimeDurationChg(
     CMidi* midi, const IdPath& ids, int32_t oldTick, int32_t newTick, int32_t oldDuration,
     int32_t newDuration, ObjectId measureAfter, ObjectId barAfter, TMidiIdReplays replays)
-    : m_oldTick(oldTick),
+    : CMidiEventMoveAtom(midi, ids, measureAfter, barAfter, std::move(replays)),
+      m_oldTick(oldTick),
       m_newTick(newTick),
       m_oldDuration(oldDuration),
-      m_newDuration(newDuration),
-      m_measureAfter(measureAfter),
-      m_barAfter(barAfter),
-      m_replays(std::move(replays)) {
-  SetMidi(midi);
-  m_targetIds = ids;
-}
+      m_newDuration(newDuration) {}
 
 bool COpMidiEventTimeDurationChg::Execute() {
   if (!ResolveOwnPath() || !TargetTrack()) return false;
   auto* note = dynamic_cast<CMidiNote*>(TargetEvent());
   if (!note) return false;
-  m_replays.forward->Rewind();
-  if (!TargetTrack()->MoveNote(note, m_newTick, m_newDuration, &m_replays)) return false;
-  m_measureAfter = PathId(note->GetMeasure());
-  m_barAfter = PathId(note->GetMeasure() ? note->GetMeasure()->GetSystem() : nullptr);
+  GetReplays().forward->Rewind();
+  if (!TargetTrack()->MoveNote(note, m_newTick, m_newDuration, &GetReplays())) return false;
+  RecordLocation(note);
   return true;
 }
 
 std::unique_ptr<COperation> COpMidiEventTimeDurationChg::Invert() {
-  IdPath there = m_targetIds;
-  there[1] = m_barAfter;
-  there[3] = m_measureAfter;
   return std::unique_ptr<COperation>(new COpMidiEventTimeDurationChg(
-      GetMidi(), there, m_newTick, m_oldTick, m_newDuration, m_oldDuration, m_targetIds[3],
-      m_targetIds[1], m_replays.Swapped()));
+      GetMidi(), GetPathAfter(), m_newTick, m_oldTick, m_newDuration, m_oldDuration,
+      m_targetIds[3], m_targetIds[1], GetReplays().Swapped()));
 }

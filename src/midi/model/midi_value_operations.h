@@ -10,6 +10,7 @@
 
 #include "midi/model/midi_atom_operation.h"
 #include "midi/model/midi_id_replay.h"
+#include "midi/model/midi_operations.h"
 
 class CMidiChannelPressure;
 class CMidiControlEvent;
@@ -196,10 +197,8 @@ class COpMidiEventChanChg : public CMidiAtomOperation {
   bool m_restore = false;
 };
 
-// Moves a note to an absolute tick and gives its chain a duration; like the
-// plain move it records where the note is afterwards, so that its inverse
-// finds it there.
-class COpMidiEventTimeDurationChg : public CMidiAtomOperation {
+// Moves a note to an absolute tick and gives its chain a duration.
+class COpMidiEventTimeDurationChg : public CMidiEventMoveAtom {
  public:
   COpMidiEventTimeDurationChg(CMidiNote* note, int32_t tick, int32_t duration);
   bool Execute() override;
@@ -213,7 +212,4 @@ class COpMidiEventTimeDurationChg : public CMidiAtomOperation {
   int32_t m_newTick;
   int32_t m_oldDuration;
   int32_t m_newDuration;
-  ObjectId m_measureAfter = 0;
-  ObjectId m_barAfter = 0;
-  TMidiIdReplays m_replays;
 };
