@@ -22,9 +22,9 @@ CMidiTrackEvent* CreateMetaEvent(int32_t id, int32_t type) {
     case mt::kChannelPrefix:
     case mt::kPortPrefix: return new CMidiMetaNumber(id, -1, type);
     case mt::kText:
-    case 0x06:
-    case 0x07:
-    case 0x08:
+    case mt::kMarker:
+    case mt::kCuePoint:
+    case mt::kProgramName:
     case mt::kDeviceName: return new CMidiMetaText(id, type);
     case mt::kCopyright: return new CMidiCopyrightText(id);
     case mt::kTrackName: return new CMidiTrackNameText(id);

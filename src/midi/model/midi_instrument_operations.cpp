@@ -80,7 +80,8 @@ COpMidiInstrumentDel::COpMidiInstrumentDel(CMidi* midi, ObjectId id,
     : COpMidiInstrumentBase(midi, id), m_settings(std::move(settings)) {}
 
 bool COpMidiInstrumentDel::Execute() {
-  if (!Resolve() || !GetInstrument()) return false;
+  // Events point to the instruments they play on: one in use stays.
+  if (!Resolve() || !GetInstrument() || GetInstrument()->GetUseCount() > 0) return false;
   m_settings = TMidiInstrumentSettings::Of(*GetInstrument());
   GetList()->RemoveInstrument(GetInstrument());
   return true;

@@ -69,7 +69,8 @@ class COpMidiInstrumentDel : public COpMidiInstrumentBase {
  public:
   explicit COpMidiInstrumentDel(CMidiInstrument* instrument);
   COpMidiInstrumentDel(CMidi* midi, ObjectId id, TMidiInstrumentSettings settings);
-  // Keeps the instrument's settings for the inverse, then deletes it.
+  // Keeps the instrument's settings for the inverse, then deletes it; an
+  // instrument that events still play on is refused.
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 

@@ -183,6 +183,8 @@ TEST(InstrumentList, DeletingUnusedInstrumentsCanBeUndone) {
 
   doc.instruments().DeleteUnused(doc.manager());
   EXPECT_EQ(doc.instruments().GetInstruments().size(), 2u) << "used and percussion stay";
+  EXPECT_FALSE(used->Delete(doc.manager())) << "events still play on it";
+  EXPECT_EQ(doc.instruments().FindById(used->GetId()), used);
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(doc.Dump(), before) << "the deleted instrument comes back with all it had";
   ASSERT_TRUE(doc.GetUndoHistory().Redo());
