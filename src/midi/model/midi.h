@@ -71,9 +71,9 @@ class CMidi : public CMidiRangeSelectionObject {
   bool UpdateInstrumentList();
   // A new instrument in the document's list; null without a document.
   CMidiInstrument* NewInstrument();
-  // A new instrument for a channel on the first output port: program 0, no
-  // transposition, channel and port locked; channel 10 (index 9) plays
-  // drums.
+  // A new instrument for a channel on the port manager's first output port:
+  // program 0, no transposition, channel and port locked, drums where that
+  // port plays drums on the channel.
   CMidiInstrument* CreateChannelInstrument(int32_t channel);
   // The score twin, null when none.
   CScore* GetScore() const;
