@@ -13,6 +13,7 @@
 #include "midi/model/midi_player.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/midi_port_manager.h"
 #include "model/score.h"
 #include "model/score_document.h"
 
@@ -90,9 +91,8 @@ CMidiInstrumentList* CMidi::GetInstrumentList() const {
 }
 
 bool CMidi::UpdateInstrumentList() {
-  // The channel assignment of the port manager follows the list once the
-  // port manager exists.
-  return GetInstrumentList() != nullptr;
+  CMidiInstrumentList* list = GetInstrumentList();
+  return list && list->Resync();
 }
 
 CMidiInstrument* CMidi::NewInstrument() {
@@ -103,11 +103,18 @@ CMidiInstrument* CMidi::NewInstrument() {
 CMidiInstrument* CMidi::CreateChannelInstrument(int32_t channel) {
   CMidiInstrument* instrument = NewInstrument();
   if (!instrument) return nullptr;
+  // The first output port in use, and whether it plays drums on the channel
+  // (channel 10, index 9, without a port manager).
+  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  const int port = ports ? std::max(ports->GetFirstOutputIndex(), 0) : 0;
+  const bool drum = ports && port < static_cast<int>(ports->GetOutPorts().size())
+                        ? ports->GetOutPorts()[port].IsDrumChannel(channel)
+                        : channel == 9;
   instrument->SetProgram(0);
   instrument->SetOwnTransposition(0);
-  instrument->SetPort(0);
+  instrument->SetPort(port);
   instrument->SetChannel(channel);
-  instrument->SetDrum(channel == 9);
+  instrument->SetDrum(drum);
   instrument->SetLocked(true);
   return instrument;
 }
@@ -122,6 +129,11 @@ void CMidi::NotifyViews(int code, CHint* hint) {
 
 bool CMidi::IsTimeInTicks() const {
   return m_pProgramSettings && m_pProgramSettings->GetSettingInt(nv::opt::kMidiTimeDisplay) == 1;
+}
+
+bool CMidi::IsVelocityInPercent() const {
+  return m_pProgramSettings &&
+         m_pProgramSettings->GetSettingInt(nv::opt::kMidiVelocityDisplay) == 0;
 }
 
 // ---------------------------------------------------------------------------

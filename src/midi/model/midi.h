@@ -71,9 +71,9 @@ class CMidi : public CMidiRangeSelectionObject {
   bool UpdateInstrumentList();
   // A new instrument in the document's list; null without a document.
   CMidiInstrument* NewInstrument();
-  // A new instrument for a channel on the first output port: program 0, no
-  // transposition, channel and port locked; channel 10 (index 9) plays
-  // drums.
+  // A new instrument for a channel on the port manager's first output port:
+  // program 0, no transposition, channel and port locked, drums where that
+  // port plays drums on the channel.
   CMidiInstrument* CreateChannelInstrument(int32_t channel);
   // The score twin, null when none.
   CScore* GetScore() const;
@@ -83,7 +83,11 @@ class CMidi : public CMidiRangeSelectionObject {
   // The program settings the MIDI time format (ticks or bars:beats:ticks)
   // is read from; bars:beats:ticks without them.
   void SetProgramSettings(const IPropertiesOwner* settings) { m_pProgramSettings = settings; }
+  const IPropertiesOwner* GetProgramSettings() const { return m_pProgramSettings; }
   bool IsTimeInTicks() const;
+  // Whether the views show velocities in percent (plain values without the
+  // program settings).
+  bool IsVelocityInPercent() const;
 
   // --- Parts
   int32_t GetPartCount() const { return static_cast<int32_t>(m_parts.size()); }

@@ -1,17 +1,219 @@
 #include "midi/model/midi_meta_events.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "history/operation_manager.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_event_factory.h"
+#include "midi/model/midi_event_names.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "midi/model/midi_value_operations.h"
+#include "midi/timer/timer_types.h"
+#include "midi/performance/timer_words.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+namespace st = nv::midi_status;
+namespace mt = nv::meta_type;
+namespace col = nv::midi_column;
+namespace title = nv::midi_title;
+
+namespace {
+
+// The byte counts of the number meta types.
+int32_t NumberByteCount(int32_t type) {
+  switch (type) {
+    case mt::kSequenceNumber: return 2;
+    case mt::kChannelPrefix:
+    case mt::kPortPrefix: return 1;
+    default: return 4;
+  }
+}
+
+// The "Insert midi event" step of a meta event.
+template <class Event, class SetValues>
+Event* InsertMetaEventStep(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
+                           int32_t type, SetValues setValues) {
+  return InsertMidiEventStep<Event>(manager, measure, tick, st::kMeta, type, setValues);
+}
+
+// The word a tempo or time signature played backwards sends: that of the
+// last one of its kind before it in its track, else nothing.
+uint32_t PreviousMetaWord(const CMidiTrackEvent& event, int32_t type) {
+  const CMidiTrack* track = event.GetTrack();
+  const CMidiTrackEvent* before = track ? track->FindPreviousOfKind(&event, st::kMeta, type) : nullptr;
+  return before ? before->GetMessage(1) : 0;
+}
+
+}  // namespace
 
 CMidiMeasure* FirstMeasureOfBar(CMidiMeasure* measure) {
   CMidiSystem* bar = measure ? measure->GetSystem() : nullptr;
   CMidiMeasure* first = bar ? bar->GetFirstMeasure() : nullptr;
   return first ? first : measure;
+}
+
+int32_t DenominatorPower(int32_t denominator) {
+  int32_t power = 0;
+  while (denominator > 1) {
+    denominator /= 2;
+    ++power;
+  }
+  return power;
+}
+
+// ---------------------------------------------------------------------------
+// Body events
+
+std::vector<uint8_t> CMidiBodyEvent::GetData() const {
+  CMidiByteWriter written;
+  Write(written, false);
+  CMidiByteReader in(written.GetBytes());
+  in.Skip(2);
+  const uint32_t length = in.ReadVarLen();
+  if (in.Failed()) return {};
+  return in.ReadBytes(std::min<size_t>(length, in.GetRemaining()));
+}
+
+void CMidiBodyEvent::SetData(const std::vector<uint8_t>& bytes) {
+  CMidiByteReader in(bytes);
+  ReadData(static_cast<int32_t>(bytes.size()), in);
+}
+
+// ---------------------------------------------------------------------------
+// Meta events
+
+uint32_t CMidiMetaEvent::GetStatusWord(int32_t) const {
+  return st::kMeta;
+}
+
+std::string CMidiMetaEvent::GetColumnTitle(int column) const {
+  if (column >= col::kFirstValue) return nv::LoadResString(title::kMetaValue);
+  return CMidiBodyEvent::GetColumnTitle(column);
+}
+
+std::string CMidiMetaEvent::GetColumnText(int column, bool notated) const {
+  if (column == col::kStatus) return GetMetaTypeName(GetMetaType());
+  return CMidiBodyEvent::GetColumnText(column, notated);
+}
+
+bool CMidiMetaEvent::Delete(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_MIDI_EVENT);
+  const bool deleted = CMidiBodyEvent::Delete(manager);
+  manager.End();
+  return deleted;
+}
+
+void CMidiMetaEvent::WriteHeader(CMidiByteWriter& out, uint32_t length) const {
+  out.WriteByte(static_cast<uint8_t>(st::kMeta));
+  out.WriteByte(static_cast<uint8_t>(GetMetaType()));
+  out.WriteVarLen(length);
+}
+
+// ---------------------------------------------------------------------------
+// Free data
+
+bool CMidiMetaData::ChangeData(COperationManager& manager, const std::vector<uint8_t>& bytes) {
+  if (bytes == m_data) return false;
+  return manager.Add(new COpMidiMetaDataChg(this, bytes));
+}
+
+CMidiTrackEvent* CMidiMetaData::Clone() const {
+  auto* copy = new CMidiMetaData(GetId(), GetMetaType());
+  copy->SetTimes(GetTime(), GetNotatedTime());
+  copy->m_data = m_data;
+  return copy;
+}
+
+void CMidiMetaData::Write(CMidiByteWriter& out, bool) const {
+  WriteHeader(out, static_cast<uint32_t>(m_data.size()));
+  out.WriteBytes(m_data);
+}
+
+bool CMidiMetaData::ReadData(int32_t length, CMidiByteReader& in) {
+  if (length < 0) return false;
+  if (static_cast<size_t>(length) > in.GetRemaining()) return false;
+  m_data = in.ReadBytes(static_cast<size_t>(length));
+  return true;
+}
+
+std::string CMidiMetaData::GetColumnText(int column, bool notated) const {
+  if (column == col::kFirstValue) return FormatHexBytes(m_data);
+  return CMidiMetaEvent::GetColumnText(column, notated);
+}
+
+CMidiTrackEvent* CMidiMetaData::CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                              int32_t tick) const {
+  return InsertMidiMetaData(manager, GetMetaType(), measure, tick, m_data);
+}
+
+void CMidiMetaData::DumpValues(std::ostream& out) const {
+  out << " data=" << FormatHexBytes(m_data);
+}
+
+CMidiMetaData* InsertMidiMetaData(COperationManager& manager, int32_t type, CMidiMeasure* measure,
+                                  int32_t tick, const std::vector<uint8_t>& bytes) {
+  return InsertMetaEventStep<CMidiMetaData>(
+      manager, measure, tick, type,
+      [&](CMidiMetaData& event) { event.ChangeData(manager, bytes); });
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+CMidiMetaNumber::CMidiMetaNumber(int32_t id, int32_t byteCount, int32_t type)
+    : CMidiMetaEvent(id, type), m_byteCount(byteCount > 0 ? byteCount : NumberByteCount(type)) {}
+
+bool CMidiMetaNumber::ChangeValue(COperationManager& manager, uint32_t value) {
+  if (value == m_value) return false;
+  return manager.Add(new COpMidiMetaNumberChg(this, value));
+}
+
+CMidiTrackEvent* CMidiMetaNumber::Clone() const {
+  auto* copy = new CMidiMetaNumber(GetId(), m_byteCount, GetMetaType());
+  copy->SetTimes(GetTime(), GetNotatedTime());
+  copy->m_value = m_value;
+  return copy;
+}
+
+void CMidiMetaNumber::Write(CMidiByteWriter& out, bool) const {
+  WriteHeader(out, static_cast<uint32_t>(m_byteCount));
+  for (int32_t i = m_byteCount - 1; i >= 0; --i)
+    out.WriteByte(i < 4 ? static_cast<uint8_t>(m_value >> (8 * i)) : 0);
+}
+
+bool CMidiMetaNumber::ReadData(int32_t length, CMidiByteReader& in) {
+  if (length < m_byteCount || in.GetRemaining() < static_cast<size_t>(m_byteCount)) return false;
+  uint32_t value = 0;
+  for (int32_t i = 0; i < m_byteCount; ++i) value = value << 8 | in.ReadByte();
+  m_value = value;
+  return true;
+}
+
+std::string CMidiMetaNumber::GetColumnText(int column, bool notated) const {
+  if (column == col::kFirstValue) return std::to_string(static_cast<int32_t>(m_value));
+  return CMidiMetaEvent::GetColumnText(column, notated);
+}
+
+CMidiTrackEvent* CMidiMetaNumber::CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                                int32_t tick) const {
+  return InsertMidiMetaNumber(manager, GetMetaType(), measure, tick, m_value);
+}
+
+void CMidiMetaNumber::DumpValues(std::ostream& out) const {
+  out << " bytes=" << m_byteCount << " value=" << m_value;
+}
+
+CMidiMetaNumber* InsertMidiMetaNumber(COperationManager& manager, int32_t type,
+                                      CMidiMeasure* measure, int32_t tick, uint32_t value) {
+  return InsertMetaEventStep<CMidiMetaNumber>(
+      manager, measure, tick, type,
+      [&](CMidiMetaNumber& event) { event.ChangeValue(manager, value); });
 }
 
 // ---------------------------------------------------------------------------
@@ -49,8 +251,32 @@ bool CMidiMetaEOT::Delete(COperationManager& manager) {
   return manager.Add(new COpMidiEventDel(this));
 }
 
+void CMidiMetaEOT::Write(CMidiByteWriter& out, bool) const {
+  WriteHeader(out, 0);
+}
+
+bool CMidiMetaEOT::ReadData(int32_t, CMidiByteReader&) {
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Key signature
+
+bool CMidiMetaKeySignature::ChangeSharpsFlats(COperationManager& manager, int32_t sharpsFlats) {
+  if (sharpsFlats == m_sharpsFlats || !GetMeasure()) return false;
+  return manager.Add(new COpMidiKeySignatureChg(this, sharpsFlats, m_tonality));
+}
+
+bool CMidiMetaKeySignature::ChangeTonality(COperationManager& manager, int32_t tonality) {
+  if (tonality == m_tonality || !GetMeasure()) return false;
+  return manager.Add(new COpMidiKeySignatureChg(this, m_sharpsFlats, tonality));
+}
+
+bool CMidiMetaKeySignature::ChangeKeySignature(COperationManager& manager, int32_t sharpsFlats,
+                                               int32_t tonality) {
+  if ((sharpsFlats == m_sharpsFlats && tonality == m_tonality) || !GetMeasure()) return false;
+  return manager.Add(new COpMidiKeySignatureChg(this, sharpsFlats, tonality));
+}
 
 CMidiTrackEvent* CMidiMetaKeySignature::Clone() const {
   auto* copy = new CMidiMetaKeySignature(GetId());
@@ -60,12 +286,71 @@ CMidiTrackEvent* CMidiMetaKeySignature::Clone() const {
   return copy;
 }
 
+void CMidiMetaKeySignature::Write(CMidiByteWriter& out, bool) const {
+  WriteHeader(out, 2);
+  out.WriteByte(static_cast<uint8_t>(static_cast<int8_t>(m_sharpsFlats)));
+  out.WriteByte(static_cast<uint8_t>(m_tonality));
+}
+
+bool CMidiMetaKeySignature::ReadData(int32_t length, CMidiByteReader& in) {
+  if (length < 2 || in.GetRemaining() < 2) return false;
+  SetSharpsFlats(static_cast<int8_t>(in.ReadByte()));
+  SetTonality(in.ReadByte());
+  return true;
+}
+
+std::string CMidiMetaKeySignature::GetColumnTitle(int column) const {
+  if (column == col::kFirstValue) return nv::LoadResString(title::kKey);
+  if (column == col::kFirstValue + 1) return nv::LoadResString(title::kTonality);
+  return CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiMetaKeySignature::GetColumnText(int column, bool notated) const {
+  if (column == col::kFirstValue) return FormatKeySignature(m_sharpsFlats);
+  if (column == col::kFirstValue + 1) return FormatTonality(m_tonality);
+  return CMidiMetaEvent::GetColumnText(column, notated);
+}
+
+CMidiTrackEvent* CMidiMetaKeySignature::CopyToMeasure(COperationManager& manager,
+                                                      CMidiMeasure* measure, int32_t tick) const {
+  return InsertMidiKeySignature(manager, measure, tick, m_sharpsFlats, m_tonality);
+}
+
 void CMidiMetaKeySignature::DumpValues(std::ostream& out) const {
   out << " key=" << m_sharpsFlats << " minor=" << m_tonality;
 }
 
+CMidiMetaEOT* InsertEndOfTrack(COperationManager& manager, CMidiMeasure* measure, int32_t tick) {
+  return InsertMetaEventStep<CMidiMetaEOT>(manager, measure, tick, mt::kEndOfTrack,
+                                           [](CMidiMetaEOT&) {});
+}
+
+CMidiMetaKeySignature* InsertMidiKeySignature(COperationManager& manager, CMidiMeasure* measure,
+                                              int32_t tick, int32_t key, int32_t tonality) {
+  return InsertMetaEventStep<CMidiMetaKeySignature>(
+      manager, measure, tick, mt::kKeySignature,
+      [&](CMidiMetaKeySignature& event) { event.ChangeKeySignature(manager, key, tonality); });
+}
+
 // ---------------------------------------------------------------------------
 // Tempo
+
+bool CMidiTempo::SetMicroseconds(int32_t value) {
+  if (value <= 0) return false;
+  m_microseconds = std::min(value, kMaxMicroseconds);
+  return true;
+}
+
+bool CMidiTempo::SetBpm(int32_t bpm) {
+  return bpm > 0 && SetMicroseconds(ConvertTempoBpm(bpm));
+}
+
+bool CMidiTempo::ChangeTempo(COperationManager& manager, int32_t microseconds) {
+  if (microseconds <= 0) return false;
+  microseconds = std::min(microseconds, kMaxMicroseconds);
+  if (microseconds == m_microseconds) return false;
+  return manager.Add(new COpMidiTempoChg(this, microseconds));
+}
 
 CMidiTrackEvent* CMidiTempo::Clone() const {
   auto* copy = new CMidiTempo(GetId());
@@ -78,8 +363,61 @@ bool CMidiTempo::AttachToMeasure(CMidiMeasure* measure) {
   return CMidiMetaEvent::AttachToMeasure(FirstMeasureOfBar(measure));
 }
 
+bool CMidiTempo::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
+  if (deleteIt && measure && GetMeasure() == measure)
+    if (CMidi* midi = GetMidi(); midi && midi->GetDefaultTempo() == this) midi->ClearDefaultTempo();
+  return CMidiMetaEvent::DetachFromMeasure(measure, deleteIt);
+}
+
+uint32_t CMidiTempo::GetMessage(int32_t selector) const {
+  if (selector < 0) return PreviousMetaWord(*this, mt::kTempo);
+  return PackCode24(timer_code::kTempo, static_cast<uint32_t>(m_microseconds));
+}
+
+void CMidiTempo::Write(CMidiByteWriter& out, bool) const {
+  WriteHeader(out, 3);
+  out.WriteBE24(static_cast<uint32_t>(m_microseconds));
+}
+
+bool CMidiTempo::ReadData(int32_t length, CMidiByteReader& in) {
+  if (length < 3 || in.GetRemaining() < 3) return false;
+  // A stored 0 would stop playback: it is read and ignored.
+  SetMicroseconds(static_cast<int32_t>(in.ReadBE24()));
+  return true;
+}
+
+std::string CMidiTempo::GetColumnTitle(int column) const {
+  if (column == col::kFirstValue) return nv::LoadResString(title::kTempo);
+  return CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiTempo::GetColumnText(int column, bool notated) const {
+  if (column == col::kFirstValue) return std::to_string(GetBpm());
+  return CMidiMetaEvent::GetColumnText(column, notated);
+}
+
+CMidiTrackEvent* CMidiTempo::CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                           int32_t tick) const {
+  return InsertTempo(manager, measure, tick, m_microseconds);
+}
+
+bool CMidiTempo::Delete(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_MIDI_EVENT);
+  manager.Add(new COpMidiTempoChg(this, m_microseconds));
+  const bool deleted = CMidiMetaEvent::Delete(manager);
+  manager.End();
+  return deleted;
+}
+
 void CMidiTempo::DumpValues(std::ostream& out) const {
   out << " microseconds=" << m_microseconds;
+}
+
+CMidiTempo* InsertTempo(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
+                        int32_t microseconds) {
+  return InsertMetaEventStep<CMidiTempo>(
+      manager, measure, tick, mt::kTempo,
+      [&](CMidiTempo& event) { event.ChangeTempo(manager, microseconds); });
 }
 
 // ---------------------------------------------------------------------------
@@ -100,6 +438,15 @@ void CMidiTimeSignature::GetValues(int32_t& numerator, int32_t& denominator, int
   thirtySeconds = bar->GetThirtySeconds();
 }
 
+bool CMidiTimeSignature::ChangeValues(COperationManager& manager, int32_t numerator,
+                                      int32_t denominator, int32_t clocks,
+                                      int32_t thirtySeconds) {
+  CMidiSystem* bar = GetMeasure() ? GetMeasure()->GetSystem() : nullptr;
+  if (!bar || bar->HasTimeSignature(numerator, denominator, clocks, thirtySeconds)) return false;
+  return manager.Add(
+      new COpMidiTimeSignatureChg(this, numerator, denominator, clocks, thirtySeconds));
+}
+
 CMidiTrackEvent* CMidiTimeSignature::Clone() const {
   return new CMidiTimeSignature(GetId());
 }
@@ -116,8 +463,139 @@ bool CMidiTimeSignature::AttachToMeasure(CMidiMeasure* measure) {
   return CMidiMetaEvent::AttachToMeasure(FirstMeasureOfBar(measure));
 }
 
+uint32_t CMidiTimeSignature::GetMessage(int32_t selector) const {
+  if (selector < 0) return PreviousMetaWord(*this, mt::kTimeSignature);
+  int32_t numerator = 0, denominator = 0, clocks = 0, thirtySeconds = 0;
+  GetValues(numerator, denominator, clocks, thirtySeconds);
+  return PackCode24(timer_code::kTimeSignature,
+                    static_cast<uint32_t>(numerator) << 16 |
+                        static_cast<uint32_t>(DenominatorPower(denominator)) << 8);
+}
+
+void CMidiTimeSignature::Write(CMidiByteWriter& out, bool) const {
+  int32_t numerator = 0, denominator = 0, clocks = 0, thirtySeconds = 0;
+  GetValues(numerator, denominator, clocks, thirtySeconds);
+  WriteHeader(out, 4);
+  out.WriteByte(static_cast<uint8_t>(numerator));
+  out.WriteByte(static_cast<uint8_t>(DenominatorPower(denominator)));
+  out.WriteByte(static_cast<uint8_t>(clocks));
+  out.WriteByte(static_cast<uint8_t>(thirtySeconds));
+}
+
+bool CMidiTimeSignature::ReadData(int32_t length, CMidiByteReader& in) {
+  if (length < 4 || in.GetRemaining() < 4) return false;
+  const int32_t numerator = in.ReadByte();
+  const int32_t power = in.ReadByte();
+  const int32_t clocks = in.ReadByte();
+  const int32_t thirtySeconds = in.ReadByte();
+  // 2 to the power, kept to 8 bits as the file's byte holds it.
+  const int32_t denominator = power < 8 ? (1 << power) & 0xFF : 0;
+  if (CMidiSystem* bar = GetMeasure() ? GetMeasure()->GetSystem() : nullptr)
+    bar->SetTimeSignature(numerator, denominator, clocks, thirtySeconds);
+  return true;
+}
+
+std::string CMidiTimeSignature::GetColumnTitle(int column) const {
+  if (column >= col::kFirstValue && column < col::kFirstValue + 4)
+    return nv::LoadResString(title::kNumerator + static_cast<uint32_t>(column - col::kFirstValue));
+  return CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiTimeSignature::GetColumnText(int column, bool notated) const {
+  int32_t values[4] = {0, 0, 0, 0};
+  GetValues(values[0], values[1], values[2], values[3]);
+  if (column >= col::kFirstValue && column < col::kFirstValue + 4)
+    return std::to_string(values[column - col::kFirstValue]);
+  return CMidiMetaEvent::GetColumnText(column, notated);
+}
+
+CMidiTrackEvent* CMidiTimeSignature::CopyToMeasure(COperationManager& manager,
+                                                   CMidiMeasure* measure, int32_t tick) const {
+  int32_t numerator = 0, denominator = 0, clocks = 0, thirtySeconds = 0;
+  GetValues(numerator, denominator, clocks, thirtySeconds);
+  return InsertTimeSignature(manager, measure, tick, numerator, denominator, clocks,
+                             thirtySeconds);
+}
+
 void CMidiTimeSignature::DumpValues(std::ostream& out) const {
   int32_t n = 0, d = 0, c = 0, t = 0;
   GetValues(n, d, c, t);
   out << " values=" << n << '/' << d << '/' << c << '/' << t;
+}
+
+CMidiTimeSignature* InsertTimeSignature(COperationManager& manager, CMidiMeasure* measure,
+                                        int32_t tick, int32_t numerator, int32_t denominator,
+                                        int32_t clocks, int32_t thirtySeconds) {
+  return InsertMetaEventStep<CMidiTimeSignature>(
+      manager, measure, tick, mt::kTimeSignature, [&](CMidiTimeSignature& event) {
+        event.ChangeValues(manager, numerator, denominator, clocks, thirtySeconds);
+      });
+}
+
+// ---------------------------------------------------------------------------
+// SMPTE offset
+
+uint32_t CMidiMetaSMPTE::GetTimeWord() const {
+  return uint32_t{m_bytes[0]} | uint32_t{m_bytes[1]} << 8 | uint32_t{m_bytes[2]} << 16 |
+         uint32_t{m_bytes[3]} << 24;
+}
+
+void CMidiMetaSMPTE::SetOffset(uint32_t timeWord, uint8_t fraction) {
+  for (int i = 0; i < 4; ++i) m_bytes[i] = static_cast<uint8_t>(timeWord >> (8 * i));
+  m_bytes[4] = fraction;
+}
+
+bool CMidiMetaSMPTE::ChangeOffset(COperationManager& manager,
+                                  const uint8_t (&bytes)[kByteCount]) {
+  if (std::equal(bytes, bytes + kByteCount, m_bytes)) return false;
+  const uint32_t word = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+                        uint32_t{bytes[3]} << 24;
+  return manager.Add(new COpMidiSMPTEChg(this, word, bytes[4]));
+}
+
+CMidiTrackEvent* CMidiMetaSMPTE::Clone() const {
+  auto* copy = new CMidiMetaSMPTE(GetId());
+  copy->SetTimes(GetTime(), GetNotatedTime());
+  std::copy(m_bytes, m_bytes + kByteCount, copy->m_bytes);
+  return copy;
+}
+
+void CMidiMetaSMPTE::Write(CMidiByteWriter& out, bool) const {
+  WriteHeader(out, kByteCount);
+  out.WriteBytes(m_bytes, kByteCount);
+}
+
+bool CMidiMetaSMPTE::ReadData(int32_t length, CMidiByteReader& in) {
+  if (length < kByteCount || in.GetRemaining() < static_cast<size_t>(kByteCount)) return false;
+  for (uint8_t& byte : m_bytes) byte = in.ReadByte();
+  return true;
+}
+
+std::string CMidiMetaSMPTE::GetColumnTitle(int column) const {
+  if (column >= col::kFirstValue && column < col::kFirstValue + kByteCount)
+    return nv::LoadResString(title::kHours + static_cast<uint32_t>(column - col::kFirstValue));
+  return CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiMetaSMPTE::GetColumnText(int column, bool notated) const {
+  if (column >= col::kFirstValue && column < col::kFirstValue + kByteCount)
+    return std::to_string(m_bytes[column - col::kFirstValue]);
+  return CMidiMetaEvent::GetColumnText(column, notated);
+}
+
+CMidiTrackEvent* CMidiMetaSMPTE::CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                               int32_t tick) const {
+  return InsertSMPTEOffset(manager, measure, tick, m_bytes);
+}
+
+void CMidiMetaSMPTE::DumpValues(std::ostream& out) const {
+  out << " smpte=" << int{m_bytes[0]} << ':' << int{m_bytes[1]} << ':' << int{m_bytes[2]} << ':'
+      << int{m_bytes[3]} << '.' << int{m_bytes[4]};
+}
+
+CMidiMetaSMPTE* InsertSMPTEOffset(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
+                                  const uint8_t (&bytes)[CMidiMetaSMPTE::kByteCount]) {
+  return InsertMetaEventStep<CMidiMetaSMPTE>(
+      manager, measure, tick, mt::kSmpteOffset,
+      [&](CMidiMetaSMPTE& event) { event.ChangeOffset(manager, bytes); });
 }

@@ -102,6 +102,26 @@ void DumpPart(const CMidiPart& part, std::ostream& out) {
   for (int32_t i = 0; i < part.GetTrackCount(); ++i) DumpTrack(*part.GetTrack(i), out);
 }
 
+// The instruments in id order (the list's own order follows the channel
+// assignment).
+void DumpInstruments(const CMidiInstrumentList& list, std::ostream& out) {
+  std::vector<const CMidiInstrument*> instruments;
+  for (const auto& instrument : list.GetInstruments()) instruments.push_back(instrument.get());
+  std::sort(instruments.begin(), instruments.end(),
+            [](const auto* a, const auto* b) { return a->GetId() < b->GetId(); });
+  for (const CMidiInstrument* i : instruments) {
+    out << "instrument " << Id{i} << " channel=" << i->GetChannel() << " port=" << i->GetPort()
+        << " program=" << int{i->GetOwnProgram()} << " transposition=" << i->GetOwnTransposition()
+        << " drum=" << (i->IsOwnDrum() ? 1 : 0) << " lock=" << (i->IsLocked() ? 1 : 0)
+        << " pan=" << i->GetPan() << (i->HasExplicitPan() ? "!" : "")
+        << " volume=" << i->GetVolume() << (i->HasExplicitVolume() ? "!" : "")
+        << " mute=" << (i->IsMuteSet() ? 1 : 0) << " uses=" << i->GetUseCount() << '/'
+        << i->GetNoteCount() << " name=\"" << i->GetOwnName() << '"';
+    if (i == list.GetSolo()) out << " solo";
+    out << '\n';
+  }
+}
+
 }  // namespace
 
 void DumpMidiModel(const CMidi& midi, std::ostream& out) {
@@ -120,5 +140,6 @@ void DumpMidiModel(const CMidi& midi, std::ostream& out) {
         midi.GetPortVolumeRight(port) != kDefaultPortVolume)
       out << "port " << port << " volume=" << midi.GetPortVolumeLeft(port) << '/'
           << midi.GetPortVolumeRight(port) << '\n';
+  if (const CMidiInstrumentList* list = midi.GetInstrumentList()) DumpInstruments(*list, out);
   for (int32_t i = 0; i < midi.GetPartCount(); ++i) DumpPart(*midi.GetPart(i), out);
 }

@@ -1,19 +1,29 @@
 #include "midi/model/midi_note.h"
 
+#include <cmath>
 #include <ostream>
 
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_event_factory.h"
+#include "midi/model/midi_event_names.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_operations.h"
-#include "midi/model/midi_status.h"
+#include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "midi/model/midi_value_operations.h"
 #include "platform/string_ids.h"
 
 using nv::midi_status::kNoteOff;
 using nv::midi_status::kNoteOn;
 
-CMidiNote::CMidiNote(int32_t id) : CMidiDurationEvent(id, kNoteOn, kNoteOff) {}
+namespace {
+// A note-on read with velocity 0 is a note-off with this velocity.
+constexpr int32_t kNoteOffVelocity = 64;
+}  // namespace
+
+CMidiNote::CMidiNote(int32_t id, uint32_t status) : CMidiDurationEvent(id, status, kNoteOff) {}
 
 CMidiNote::CMidiNote(int32_t id, int32_t key, int32_t velocity, int32_t time, int32_t duration)
     : CMidiDurationEvent(id, kNoteOn, kNoteOff),
@@ -43,53 +53,189 @@ CMidiNote::CMidiNote(int32_t id, const CMidiNote& other)
 CMidiNote::~CMidiNote() {
   if (m_pTiePrev) m_pTiePrev->m_pTieNext = nullptr;
   if (m_pTieNext) m_pTieNext->m_pTiePrev = nullptr;
+  if (m_pSource) m_pSource->m_pGenerated = nullptr;
+  if (m_pGenerated) m_pGenerated->m_pSource = nullptr;
 }
 
 void CMidiNote::SetPitch(int32_t key) {
   m_key = ClampTo7Bit(key);
 }
 
-void CMidiNote::SetVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain) {
-  auto apply = [&](CMidiNote* note) {
-    note->m_velocity = ClampTo7Bit(velocity);
-    note->m_notatedVelocity = ClampTo7Bit(notatedVelocity);
-  };
-  apply(this);
+template <class Set>
+void CMidiNote::ForChain(bool wholeChain, Set set) {
+  set(*this);
   if (!wholeChain) return;
-  for (CMidiNote* note = m_pTiePrev; note; note = note->m_pTiePrev) apply(note);
-  for (CMidiNote* note = m_pTieNext; note; note = note->m_pTieNext) apply(note);
+  for (CMidiNote* note = m_pTiePrev; note; note = note->m_pTiePrev) set(*note);
+  for (CMidiNote* note = m_pTieNext; note; note = note->m_pTieNext) set(*note);
+}
+
+void CMidiNote::SetVelocity(int32_t velocity, bool wholeChain) {
+  ForChain(wholeChain, [&](CMidiNote& note) { note.m_velocity = ClampTo7Bit(velocity); });
+}
+
+void CMidiNote::SetNotatedVelocity(int32_t velocity, bool wholeChain) {
+  ForChain(wholeChain, [&](CMidiNote& note) { note.m_notatedVelocity = ClampTo7Bit(velocity); });
+}
+
+void CMidiNote::SetVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain) {
+  SetVelocity(velocity, wholeChain);
+  SetNotatedVelocity(notatedVelocity, wholeChain);
+}
+
+void CMidiNote::SetReleaseVelocity(int32_t velocity, bool wholeChain) {
+  ForChain(wholeChain, [&](CMidiNote& note) { note.m_releaseVelocity = ClampTo7Bit(velocity); });
+}
+
+void CMidiNote::SetNotatedReleaseVelocity(int32_t velocity, bool wholeChain) {
+  ForChain(wholeChain,
+           [&](CMidiNote& note) { note.m_notatedReleaseVelocity = ClampTo7Bit(velocity); });
+}
+
+void CMidiNote::SetReleaseVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain) {
+  SetReleaseVelocity(velocity, wholeChain);
+  SetNotatedReleaseVelocity(notatedVelocity, wholeChain);
+}
+
+void CMidiNote::CopyFrom(const CMidiNote& other) {
+  m_key = other.m_key;
+  m_velocity = ClampTo7Bit(other.m_velocity);
+  m_notatedVelocity = ClampTo7Bit(other.m_notatedVelocity);
+  m_releaseVelocity = ClampTo7Bit(other.m_releaseVelocity);
+  m_notatedReleaseVelocity = ClampTo7Bit(other.m_notatedReleaseVelocity);
+  StoreTime(other.GetTime());
+  StoreNotatedTime(other.GetNotatedTime());
+  StoreDurations(other.GetDuration(), GetNotatedDuration());
+  m_voice = other.m_voice;
+  SetSourceNote(nullptr);
+  SetGeneratedNote(nullptr);
+  SetOneInstrument(other.GetInstrument());
 }
 
 bool CMidiNote::IsSelected() const {
-  for (const CMidiNote* note = this; note; note = note->m_pTiePrev)
+  for (const CMidiNote* note = this; note; note = note->FamilyBefore())
     if (note->CMidiObject::IsSelected()) return true;
-  for (const CMidiNote* note = m_pTieNext; note; note = note->m_pTieNext)
+  for (const CMidiNote* note = FamilyAfter(); note; note = note->FamilyAfter())
     if (note->CMidiObject::IsSelected()) return true;
   return false;
 }
 
 bool CMidiNote::IsMarked() const {
-  for (const CMidiNote* note = this; note; note = note->m_pTiePrev)
+  for (const CMidiNote* note = this; note; note = note->FamilyBefore())
     if (note->CMidiObject::IsMarked()) return true;
-  for (const CMidiNote* note = m_pTieNext; note; note = note->m_pTieNext)
+  for (const CMidiNote* note = FamilyAfter(); note; note = note->FamilyAfter())
     if (note->CMidiObject::IsMarked()) return true;
   return false;
 }
 
 CMidiTrackEvent* CMidiNote::Clone() const {
-  auto* copy = new CMidiNote(GetId(), *this);
+  auto* copy = new CMidiNote(GetId());
+  copy->CopyFrom(*this);
   copy->SetNotatedDuration(GetNotatedDuration());
-  copy->SetOneInstrument(GetInstrument());
   return copy;
+}
+
+CMidiTrackEvent* CMidiNote::GetOriginalEvent() {
+  if (!IsGenerated()) return this;
+  CMidiNote* note = this;
+  while (CMidiNote* before = note->FamilyBefore()) note = before;
+  return note;
 }
 
 void CMidiNote::SetInstrument(CMidiInstrument* instrument) {
   SetOneInstrument(instrument);
-  for (CMidiNote* note = m_pTiePrev; note; note = note->m_pTiePrev)
+  for (CMidiNote* note = FamilyBefore(); note; note = note->FamilyBefore())
     note->SetOneInstrument(instrument);
-  for (CMidiNote* note = m_pTieNext; note; note = note->m_pTieNext)
+  for (CMidiNote* note = FamilyAfter(); note; note = note->FamilyAfter())
     note->SetOneInstrument(instrument);
   if (CMidi* midi = GetMidi()) midi->UpdateInstrumentList();
+}
+
+void CMidiNote::SetSourceNote(CMidiNote* note) {
+  if (note == m_pSource || note == this) return;
+  if (m_pSource) m_pSource->m_pGenerated = nullptr;
+  if (note && note->m_pGenerated) note->m_pGenerated->m_pSource = nullptr;
+  m_pSource = note;
+  if (note) note->m_pGenerated = this;
+}
+
+void CMidiNote::SetGeneratedNote(CMidiNote* note) {
+  if (note == m_pGenerated || note == this) return;
+  if (note) {
+    note->SetSourceNote(this);
+    return;
+  }
+  m_pGenerated->m_pSource = nullptr;
+  m_pGenerated = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Messages and file bytes
+
+uint32_t CMidiNote::GetStatusWord(int32_t selector) const {
+  const uint32_t word = CMidiDurationEvent::GetStatusWord(selector);
+  return selector > 0 ? word : (word & ~uint32_t{0x10}) | kNoteOff;
+}
+
+uint32_t CMidiNote::GetMessage(int32_t selector) const {
+  return PackMessage(selector, m_key, selector < 0 ? m_releaseVelocity : m_velocity);
+}
+
+std::string CMidiNote::GetText() const {
+  return FormatPitchName(m_key);
+}
+
+void CMidiNote::Write(CMidiByteWriter& out, bool forNotation) const {
+  out.WriteByte(static_cast<uint8_t>(GetStatusWord(1)));
+  out.WriteByte(static_cast<uint8_t>(TransposedKey(m_key)));
+  out.WriteByte(static_cast<uint8_t>(forNotation ? m_notatedVelocity : m_velocity));
+}
+
+void CMidiNote::WriteEnd(CMidiByteWriter& out, bool forNotation) const {
+  out.WriteByte(static_cast<uint8_t>(GetStatusWord(-1)));
+  out.WriteByte(static_cast<uint8_t>(TransposedKey(m_key)));
+  out.WriteByte(
+      static_cast<uint8_t>(forNotation ? m_notatedReleaseVelocity : m_releaseVelocity));
+}
+
+bool CMidiNote::ShouldWrite(bool forNotation) const {
+  if (forNotation && IsGenerated()) return false;
+  const CMidiMeasure* measure = GetMeasure();
+  return GetDuration() != 0 || !measure || GetTime() != measure->GetLength();
+}
+
+bool CMidiNote::ReadData(CMidiByteReader& in) {
+  const int32_t key = in.ReadByte();
+  const int32_t velocity = in.ReadByte();
+  if (in.Failed()) return false;
+  m_key = std::min(key, 127);
+  if (velocity == 0) {
+    SetStatus(kNoteOff);
+    m_velocity = m_notatedVelocity = kNoteOffVelocity;
+  } else {
+    m_velocity = m_notatedVelocity = std::min(velocity, 127);
+  }
+  return true;
+}
+
+std::string CMidiNote::GetColumnText(int column, bool notated) const {
+  switch (column) {
+    case nv::midi_column::kDuration: {
+      const CMidiMeasure* measure = GetMeasure();
+      const CMidiSystem* bar = measure ? measure->GetSystem() : nullptr;
+      const CMidi* midi = GetMidi();
+      return bar && midi ? FormatDurationText(*midi, *bar, GetTotalDuration(notated))
+                         : std::string();
+    }
+    case nv::midi_column::kPitch:
+      return FormatPitchName(m_key);
+    case nv::midi_column::kFirstValue: {
+      const int32_t velocity = notated ? m_notatedVelocity : m_velocity;
+      const CMidi* midi = GetMidi();
+      return FormatNumericValue(velocity, 0, 127, midi && midi->IsVelocityInPercent());
+    }
+    default:
+      return CMidiDurationEvent::GetColumnText(column, notated);
+  }
 }
 
 CMidiNote* CMidiNote::GetTieHead() {
@@ -116,8 +262,11 @@ int32_t CMidiNote::GetTotalDuration(bool notated) const {
 void CMidiNote::GetWriteFlags(bool& ownsEnd, bool& needsEnd) const {
   ownsEnd = m_pTieNext == nullptr;
   needsEnd = true;
-  // A score note whose chain lasts nothing sounds nothing and needs no end.
-  if (!GetMeasure() || (HasScoreTwin() && GetTotalDuration() <= 0)) ownsEnd = needsEnd = false;
+  // A score note whose chain lasts nothing sounds nothing and needs no end;
+  // nor does a chain of negative length, whose note-off would come before
+  // its note-on and leave the note sounding.
+  const int32_t total = GetTotalDuration();
+  if (!GetMeasure() || total < 0 || (HasScoreTwin() && total <= 0)) ownsEnd = needsEnd = false;
 }
 
 void CMidiNote::UpdateEndEvent() {
@@ -170,6 +319,43 @@ void CMidiNote::SetTiePrev(CMidiNote* note) {
   UpdateEndEvent();
 }
 
+CMidiNote* InsertMidiNote(COperationManager& manager, CMidiMeasure* measure,
+                          CMidiInstrument* instrument, int32_t tick, int32_t duration, int32_t key,
+                          int32_t velocity) {
+  manager.Begin(IDS_INSERT_MIDI_EVENT);
+  auto* note = dynamic_cast<CMidiNote*>(
+      InsertMidiEventInMeasure(manager, measure, tick, kNoteOn, 0));
+  if (note) {
+    note->ChangeInstrument(manager, instrument);
+    note->ChangeDuration(manager, duration);
+    note->ChangeNote(manager, key, velocity);
+  }
+  manager.End();
+  return note;
+}
+
+CMidiNote* CMidiNote::InsertLike(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
+                                 int32_t duration) const {
+  CMidiNote* note =
+      InsertMidiNote(manager, measure, GetInstrument(), tick, duration, m_key, m_velocity);
+  if (note) note->SetVoice(m_voice);
+  return note;
+}
+
+CMidiTrackEvent* CMidiNote::CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                          int32_t tick) const {
+  return InsertLike(manager, measure, tick, GetDuration());
+}
+
+bool CMidiNote::ChangeTimeAndDuration(COperationManager& manager, int32_t tick,
+                                      int32_t duration) {
+  if (tick == GetAbsoluteTime() && duration == GetTotalDuration()) return false;
+  CMidiTrack* track = GetTrack();
+  if (!track) return false;
+  track->GetMeasureAt(manager, tick + duration, true);
+  return manager.Add(new COpMidiEventTimeDurationChg(this, tick, duration));
+}
+
 bool CMidiNote::ChangeNote(COperationManager& manager, int32_t key, int32_t velocity) {
   if (key == m_key && velocity == m_velocity) return false;
   return manager.Add(new COpMidiNoteChg(this, key, velocity));
@@ -203,4 +389,5 @@ void CMidiNote::DumpValues(std::ostream& out) const {
   if (m_voice >= 0) out << " voice=" << m_voice;
   if (m_pTiePrev) out << " tie-prev=#" << m_pTiePrev->GetId();
   if (m_pTieNext) out << " tie-next=#" << m_pTieNext->GetId();
+  if (m_pSource) out << " source=#" << m_pSource->GetId();
 }

@@ -1,20 +1,24 @@
 #pragma once
 // The note event of the MIDI model: a key, sounding and notated velocities
-// and durations, and its note-off partner. A note that crosses a bar line is
-// a chain of tied pieces, one per measure; only the last piece of a chain
-// carries the note-off.
+// and release velocities, sounding and notated durations, and its note-off
+// partner. A note that crosses a bar line is a chain of tied pieces, one per
+// measure; only the last piece of a chain carries the note-off. A note that
+// a note group generated keeps a link to the note it came from.
 #include <cstdint>
+#include <string>
 
+#include "midi/model/midi_status.h"
 #include "midi/model/midi_track_event.h"
 
 class CMidiNote : public CMidiDurationEvent {
  public:
-  explicit CMidiNote(int32_t id);
+  explicit CMidiNote(int32_t id, uint32_t status = nv::midi_status::kNoteOn);
   CMidiNote(int32_t id, int32_t key, int32_t velocity, int32_t time, int32_t duration);
   // A piece like `other`: status, key, velocities, times, sounding duration
   // and voice; no links; the notated duration stays 0.
   CMidiNote(int32_t id, const CMidiNote& other);
-  // Leaves its tie chain, so that no neighbour keeps a link to it.
+  // Leaves its tie chain and its source link, so that no neighbour keeps a
+  // link to it.
   ~CMidiNote() override;
 
   int32_t GetKey() const { return m_key; }
@@ -22,32 +26,70 @@ class CMidiNote : public CMidiDurationEvent {
   int32_t GetNotatedVelocity() const { return m_notatedVelocity; }
   int32_t GetReleaseVelocity() const { return m_releaseVelocity; }
   int32_t GetNotatedReleaseVelocity() const { return m_notatedReleaseVelocity; }
+  // The notated velocity in value mode 1, else the sounding one.
+  int32_t GetVelocityInMode(int32_t mode) const {
+    return mode == 1 ? m_notatedVelocity : m_velocity;
+  }
   int32_t GetVoice() const { return m_voice; }
   void SetVoice(int32_t voice) { m_voice = voice; }
 
   // Values are limited to 0..127; with `wholeChain` every tied piece takes
-  // the velocities too.
+  // them too.
   void SetPitch(int32_t key);
+  void SetVelocity(int32_t velocity, bool wholeChain);
+  void SetNotatedVelocity(int32_t velocity, bool wholeChain);
   void SetVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain);
+  void SetReleaseVelocity(int32_t velocity, bool wholeChain);
+  void SetNotatedReleaseVelocity(int32_t velocity, bool wholeChain);
+  void SetReleaseVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain);
+  // Key, the four velocities, both times, the sounding duration, voice and
+  // instrument of the other note; the own source and generated links go.
+  void CopyFrom(const CMidiNote& other);
 
-  // A piece counts as selected or marked when any piece of its chain is.
+  // A piece counts as selected or marked when any note of its family is.
   bool IsSelected() const override;
   bool IsMarked() const override;
   CMidiTrackEvent* Clone() const override;
-  // Every piece of the chain plays on the instrument.
+  // A generated note stands for the note it was generated from.
+  CMidiTrackEvent* GetOriginalEvent() override;
+  // Every note of the family plays on the instrument.
   void SetInstrument(CMidiInstrument* instrument) override;
   // The partner of a chain belongs to its last piece.
   void UpdateEndEvent() override;
   // Releases key, velocity and duration first, so that the undo gives them
   // back.
   bool Delete(COperationManager& manager) override;
+  CMidiTrackEvent* CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                 int32_t tick) const override;
   void DumpValues(std::ostream& out) const override;
 
+  // Note-on for selectors above 0; note-off on the same channel and port
+  // with the release velocity for the others.
+  uint32_t GetStatusWord(int32_t selector) const override;
+  uint32_t GetMessage(int32_t selector) const override;
+  std::string GetText() const override;
+  // Status, the key the instrument's transposition gives (live messages
+  // carry the stored key), the velocity (notated for notation).
+  void Write(CMidiByteWriter& out, bool forNotation) const override;
+  void WriteEnd(CMidiByteWriter& out, bool forNotation) const override;
+  // A piece that lasts nothing at the very end of its bar is not written.
+  bool ShouldWrite(bool forNotation) const override;
+  // Key and velocity; a velocity of 0 makes the event a note-off with
+  // velocities 64.
+  bool ReadData(CMidiByteReader& in) override;
+  std::string GetColumnText(int column, bool notated) const override;
+
+  // --- Tie chain and generated notes
   CMidiNote* GetTiePrev() const { return m_pTiePrev; }
   CMidiNote* GetTieNext() const { return m_pTieNext; }
   // Set one tie link keeping both sides reciprocal.
   void SetTieNext(CMidiNote* note);
   void SetTiePrev(CMidiNote* note);
+  CMidiNote* GetSourceNote() const { return m_pSource; }
+  CMidiNote* GetGeneratedNote() const { return m_pGenerated; }
+  // The source / generated pair, kept reciprocal the same way.
+  void SetSourceNote(CMidiNote* note);
+  void SetGeneratedNote(CMidiNote* note);
   CMidiNote* GetTieHead();
   CMidiNote* GetTieTail();
   CMidiDurationEndEvent* GetChainEndEvent() { return GetTieTail()->GetEndEvent(); }
@@ -57,8 +99,9 @@ class CMidiNote : public CMidiDurationEvent {
   // one at all.
   void GetWriteFlags(bool& ownsEnd, bool& needsEnd) const;
 
-  // Undoable changes through the track. The key goes to every piece of a
-  // chain without score twin, the velocity always to the whole chain.
+  // --- Undoable changes
+  // The key goes to every piece of a chain without score twin, the velocity
+  // always to the whole chain.
   bool ChangeNote(COperationManager& manager, int32_t key, int32_t velocity);
   bool ChangePitch(COperationManager& manager, int32_t key) {
     return ChangeNote(manager, key, m_velocity);
@@ -69,9 +112,22 @@ class CMidiNote : public CMidiDurationEvent {
   // The chain's total duration; bars are added undoably when it reaches
   // past the last one.
   bool ChangeDuration(COperationManager& manager, int32_t duration);
+  // Moves the note to an absolute tick and gives its chain the duration.
+  bool ChangeTimeAndDuration(COperationManager& manager, int32_t tick, int32_t duration);
+  // A new note like this one (instrument, key, velocity, voice) at a tick
+  // of the measure.
+  CMidiNote* InsertLike(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
+                        int32_t duration) const;
 
  private:
   void SetOneInstrument(CMidiInstrument* instrument) { SetOwnInstrument(instrument, true); }
+  // One step through the family: the previous tied note, else the source;
+  // the next tied note, else the generated one.
+  CMidiNote* FamilyBefore() const { return m_pTiePrev ? m_pTiePrev : m_pSource; }
+  CMidiNote* FamilyAfter() const { return m_pTieNext ? m_pTieNext : m_pGenerated; }
+  // Applies `set` to this piece and, with `wholeChain`, to every tied one.
+  template <class Set>
+  void ForChain(bool wholeChain, Set set);
 
   int32_t m_key = 0;
   int32_t m_velocity = 0;
@@ -80,10 +136,13 @@ class CMidiNote : public CMidiDurationEvent {
   int32_t m_notatedReleaseVelocity = 0;
   CMidiNote* m_pTiePrev = nullptr;
   CMidiNote* m_pTieNext = nullptr;
+  CMidiNote* m_pSource = nullptr;
+  CMidiNote* m_pGenerated = nullptr;
   int32_t m_voice = -1;
 };
 
-// The value limited to a data byte, 0..127.
-inline int32_t ClampTo7Bit(int32_t value) {
-  return value < 0 ? 0 : (value > 127 ? 127 : value);
-}
+// Undoable "Insert midi event": a note of the instrument with the duration,
+// key and velocity at a tick of the measure; null when none could be made.
+CMidiNote* InsertMidiNote(COperationManager& manager, CMidiMeasure* measure,
+                          CMidiInstrument* instrument, int32_t tick, int32_t duration, int32_t key,
+                          int32_t velocity);

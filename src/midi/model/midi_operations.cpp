@@ -215,6 +215,14 @@ COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numer
   SetPathFromBar(bar);
 }
 
+COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidiTimeSignature* event, int32_t numerator,
+                                                 int32_t denominator, int32_t clocks,
+                                                 int32_t thirtySeconds)
+    : m_new{numerator, denominator, clocks, thirtySeconds}, m_state(std::make_shared<State>()) {
+  SetDepth(1);
+  SetPathFromEvent(event);
+}
+
 COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidi* midi, const IdPath& ids, Values values,
                                                  std::shared_ptr<State> state, bool restore)
     : m_new(values), m_state(std::move(state)), m_restore(restore) {
@@ -339,56 +347,66 @@ std::unique_ptr<COperation> COpMidiEventDel::Invert() {
       new COpMidiEventIns(GetMidi(), m_targetIds, m_time, m_status, m_subType, m_copy));
 }
 
-COpMidiEventTimeChg::COpMidiEventTimeChg(CMidiTrackEvent* event, int32_t tick, bool atBarEnd)
-    : m_old(event->GetAbsoluteTime()),
-      m_new(tick),
-      m_atBarEnd(atBarEnd),
-      m_replays(TMidiIdReplays::Make()) {
+CMidiEventMoveAtom::CMidiEventMoveAtom(const CMidiTrackEvent* event)
+    : m_replays(TMidiIdReplays::Make()) {
   SetPathFromEvent(event);
 }
 
-COpMidiEventTimeChg::COpMidiEventTimeChg(CMidi* midi, const IdPath& ids, int32_t oldTick,
-                                         int32_t newTick, bool atBarEnd, ObjectId measureAfter,
-                                         ObjectId barAfter, TMidiIdReplays replays)
-    : m_old(oldTick),
-      m_new(newTick),
-      m_atBarEnd(atBarEnd),
-      m_measureAfter(measureAfter),
-      m_barAfter(barAfter),
-      m_replays(std::move(replays)) {
+CMidiEventMoveAtom::CMidiEventMoveAtom(CMidi* midi, const IdPath& ids, ObjectId measureAfter,
+                                       ObjectId barAfter, TMidiIdReplays replays)
+    : m_measureAfter(measureAfter), m_barAfter(barAfter), m_replays(std::move(replays)) {
   SetMidi(midi);
   m_targetIds = ids;
 }
 
+void CMidiEventMoveAtom::RecordLocation(const CMidiTrackEvent* event) {
+  m_measureAfter = PathId(event->GetMeasure());
+  m_barAfter = PathId(event->GetMeasure() ? event->GetMeasure()->GetSystem() : nullptr);
+}
+
+CMidiAtomOperation::IdPath CMidiEventMoveAtom::GetPathAfter() const {
+  IdPath there = m_targetIds;
+  there[1] = m_barAfter;
+  there[3] = m_measureAfter;
+  return there;
+}
+
+COpMidiEventTimeChg::COpMidiEventTimeChg(CMidiTrackEvent* event, int32_t tick, bool atBarEnd)
+    : CMidiEventMoveAtom(event), m_old(event->GetAbsoluteTime()), m_new(tick), m_atBarEnd(atBarEnd) {}
+
+COpMidiEventTimeChg::COpMidiEventTimeChg(CMidi* midi, const IdPath& ids, int32_t oldTick,
+                                         int32_t newTick, bool atBarEnd, ObjectId measureAfter,
+                                         ObjectId barAfter, TMidiIdReplays replays)
+    : CMidiEventMoveAtom(midi, ids, measureAfter, barAfter, std::move(replays)),
+      m_old(oldTick),
+      m_new(newTick),
+      m_atBarEnd(atBarEnd) {}
+
 bool COpMidiEventTimeChg::Execute() {
   if (!ResolveOwnPath() || !TargetEvent() || !TargetTrack()) return false;
   CMidiTrackEvent* event = TargetEvent();
-  m_replays.forward->Rewind();
+  GetReplays().forward->Rewind();
   // A tick on a bar line is the end of one bar and the start of the next;
   // an event allowed at a bar's end goes back to the measure it was in.
-  CMidiMeasure* before = m_measureAfter
-                             ? TargetTrack()->FindMeasureById(static_cast<int32_t>(m_measureAfter))
-                             : nullptr;
+  CMidiMeasure* before =
+      GetMeasureAfter() ? TargetTrack()->FindMeasureById(static_cast<int32_t>(GetMeasureAfter()))
+                        : nullptr;
   if (m_atBarEnd && before && before != event->GetMeasure() &&
       m_new == before->GetStart() + before->GetLength()) {
     event->DetachFromMeasure(event->GetMeasure(), false);
     event->SetTimes(before->GetLength(), before->GetLength());
     before->AddEvent(event);
-  } else if (!TargetTrack()->MoveEvent(event, m_new, m_atBarEnd, &m_replays)) {
+  } else if (!TargetTrack()->MoveEvent(event, m_new, m_atBarEnd, &GetReplays())) {
     return false;
   }
-  m_measureAfter = PathId(event->GetMeasure());
-  m_barAfter = PathId(event->GetMeasure() ? event->GetMeasure()->GetSystem() : nullptr);
+  RecordLocation(event);
   return true;
 }
 
 std::unique_ptr<COperation> COpMidiEventTimeChg::Invert() {
-  IdPath there = m_targetIds;
-  there[1] = m_barAfter;
-  there[3] = m_measureAfter;
-  return std::unique_ptr<COperation>(new COpMidiEventTimeChg(GetMidi(), there, m_new, m_old,
-                                                             m_atBarEnd, m_targetIds[3],
-                                                             m_targetIds[1], m_replays.Swapped()));
+  return std::unique_ptr<COperation>(
+      new COpMidiEventTimeChg(GetMidi(), GetPathAfter(), m_new, m_old, m_atBarEnd, m_targetIds[3],
+                              m_targetIds[1], GetReplays().Swapped()));
 }
 
 COpMidiEventDurationChg::COpMidiEventDurationChg(CMidiNote* note, int32_t duration)

@@ -16,6 +16,7 @@ class CMidiEvent;
 class CMidiInstrument;
 class CMidiMetaKeySignature;
 class CMidiNote;
+class CMidiTimeSignature;
 
 class COpMidiDivisionChg : public CMidiAtomOperation {
  public:
@@ -105,6 +106,9 @@ class COpMidiTimeSignatureChg : public CMidiAtomOperation {
   };
   COpMidiTimeSignatureChg(CMidiSystem* bar, int32_t numerator, int32_t denominator, int32_t clocks,
                           int32_t thirtySeconds);
+  // The bar of a time-signature event, addressed by the event's path.
+  COpMidiTimeSignatureChg(CMidiTimeSignature* event, int32_t numerator, int32_t denominator,
+                          int32_t clocks, int32_t thirtySeconds);
   // Fails for a time signature no bar can hold.
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
@@ -172,10 +176,33 @@ class COpMidiEventDel : public CMidiAtomOperation {
   std::shared_ptr<TMidiEventCopy> m_copy;
 };
 
+// An atom that may move an event into another measure. After each run it
+// records the ids of the measure and the bar that hold the event, so that
+// its inverse addresses the event there (and the inverse's own "after" ids
+// are where the event was before); tied pieces the move creates come back
+// under the ids of the first run.
+class CMidiEventMoveAtom : public CMidiAtomOperation {
+ protected:
+  explicit CMidiEventMoveAtom(const CMidiTrackEvent* event);
+  CMidiEventMoveAtom(CMidi* midi, const IdPath& ids, ObjectId measureAfter, ObjectId barAfter,
+                     TMidiIdReplays replays);
+
+  // Notes where the event stands after a run.
+  void RecordLocation(const CMidiTrackEvent* event);
+  // The path to the event where the last run left it.
+  IdPath GetPathAfter() const;
+  ObjectId GetMeasureAfter() const { return m_measureAfter; }
+  TMidiIdReplays& GetReplays() { return m_replays; }
+
+ private:
+  ObjectId m_measureAfter = 0;
+  ObjectId m_barAfter = 0;
+  TMidiIdReplays m_replays;
+};
+
 // Moves an event (both times) to an absolute tick in its track, changing
-// measure when needed; afterwards it records where the event is, so that
-// its inverse finds it there.
-class COpMidiEventTimeChg : public CMidiAtomOperation {
+// measure when needed.
+class COpMidiEventTimeChg : public CMidiEventMoveAtom {
  public:
   COpMidiEventTimeChg(CMidiTrackEvent* event, int32_t tick, bool atBarEnd);
   bool Execute() override;
@@ -188,9 +215,6 @@ class COpMidiEventTimeChg : public CMidiAtomOperation {
   int32_t m_old;
   int32_t m_new;
   bool m_atBarEnd;
-  ObjectId m_measureAfter = 0;
-  ObjectId m_barAfter = 0;
-  TMidiIdReplays m_replays;
 };
 
 // The total duration of a note's tie chain, split at bar lines.

@@ -24,6 +24,30 @@ inline constexpr int32_t kTimeSignature = 0x58;
 inline constexpr int32_t kKeySignature = 0x59;
 }  // namespace nv::meta_type
 
+namespace nv::meta_type {
+inline constexpr int32_t kSequenceNumber = 0x00;
+inline constexpr int32_t kText = 0x01;
+inline constexpr int32_t kCopyright = 0x02;
+inline constexpr int32_t kInstrumentName = 0x04;
+inline constexpr int32_t kLyric = 0x05;
+inline constexpr int32_t kMarker = 0x06;
+inline constexpr int32_t kCuePoint = 0x07;
+inline constexpr int32_t kProgramName = 0x08;
+inline constexpr int32_t kDeviceName = 0x09;
+inline constexpr int32_t kChannelPrefix = 0x20;
+inline constexpr int32_t kPortPrefix = 0x21;
+inline constexpr int32_t kSmpteOffset = 0x54;
+inline constexpr int32_t kSequencerSpecific = 0x7F;
+}  // namespace nv::meta_type
+
 namespace nv::controller {
+inline constexpr int32_t kVolume = 7;
+inline constexpr int32_t kPan = 10;
 inline constexpr int32_t kSustainPedal = 64;
+inline constexpr int32_t kAllNotesOff = 123;
 }  // namespace nv::controller
+
+// The value limited to a data byte, 0..127.
+inline int32_t ClampTo7Bit(int32_t value) {
+  return value < 0 ? 0 : (value > 127 ? 127 : value);
+}

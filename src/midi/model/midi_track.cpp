@@ -15,6 +15,8 @@
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
+#include "midi/model/midi_text_events.h"
+#include "model/staff.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -497,6 +499,21 @@ int32_t CMidiTrack::GetUseCount(CMidiInstrument* instrument) const {
 int32_t CMidiTrack::GetNoteUseCount(CMidiInstrument* instrument) const {
   auto it = m_noteUses.find(instrument);
   return it == m_noteUses.end() ? 0 : it->second;
+}
+
+CStaff* CMidiTrack::GetStaff() const {
+  return dynamic_cast<CStaff*>(GetScorePartner());
+}
+
+void CMidiTrack::TakeName(const std::string& name) {
+  m_name = name;
+  if (CStaff* staff = GetStaff(); staff && staff->GetDisplayName() != name) staff->SetName(name);
+}
+
+void CMidiTrack::UpdateNameFromEvents() {
+  const auto* first = dynamic_cast<const CMidiMetaText*>(
+      FindNextOfKind(nullptr, st::kMeta, nv::meta_type::kTrackName));
+  TakeName(first ? first->GetOwnText() : std::string());
 }
 
 void CMidiTrack::AddUse(CMidiInstrument* instrument) {

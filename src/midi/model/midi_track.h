@@ -26,6 +26,7 @@ class CMidiProgramChange;
 class CMidiSystem;
 class CMidiTrackEvent;
 class COperationManager;
+class CStaff;
 
 class CMidiTrack : public CMidiRangeSelectionObject {
  public:
@@ -47,6 +48,13 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   bool IsAutoDrumTrack() const;
   const std::string& GetName() const { return m_name; }
   void SetName(const std::string& name) { m_name = name; }
+  // The score twin's staff; null for a track without one.
+  CStaff* GetStaff() const;
+  // The name, and a linked staff's name when it differs.
+  void TakeName(const std::string& name);
+  // The text of the first track-name event becomes the name (empty when
+  // there is none).
+  void UpdateNameFromEvents();
   // "n: name" or "n" in the short form or with fewer than two parts, else
   // "Part p, Track n: name" or "Part p, Track n".
   std::string GetDisplayName(bool shortForm) const;

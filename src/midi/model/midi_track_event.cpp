@@ -4,7 +4,10 @@
 
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_event_names.h"
 #include "midi/model/midi_instrument.h"
+#include "midi/model/midi_value_operations.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_operations.h"
@@ -56,6 +59,43 @@ bool CMidiTrackEvent::Delete(COperationManager& manager) {
   return true;
 }
 
+CMidiTrackEvent* CMidiTrackEvent::CopyToMeasure(COperationManager&, CMidiMeasure*, int32_t) const {
+  return nullptr;
+}
+
+uint32_t CMidiTrackEvent::GetStatusWord(int32_t) const {
+  return m_status;
+}
+
+uint32_t CMidiTrackEvent::GetMessage(int32_t) const {
+  return 0;
+}
+
+void CMidiTrackEvent::Write(CMidiByteWriter&, bool) const {}
+
+bool CMidiTrackEvent::ShouldWrite(bool forNotation) const {
+  return !(forNotation && IsGenerated());
+}
+
+bool CMidiTrackEvent::IsInScoreLinkedMeasure() const {
+  return m_pMeasure && m_pMeasure->HasScoreTwin();
+}
+
+std::string CMidiTrackEvent::GetColumnTitle(int column) const {
+  return GetBaseColumnTitle(column, IsInScoreLinkedMeasure());
+}
+
+std::string CMidiTrackEvent::FormatTimeColumn(bool notated) const {
+  const CMidi* midi = GetMidi();
+  return midi ? midi->FormatTime(notated ? GetAbsoluteTick() : GetAbsoluteTime()) : std::string();
+}
+
+std::string CMidiTrackEvent::GetColumnText(int column, bool notated) const {
+  if (column == nv::midi_column::kStatus) return GetStatusName(m_status);
+  if (column == nv::midi_column::kTime) return FormatTimeColumn(notated);
+  return {};
+}
+
 void CMidiTrackEvent::DumpValues(std::ostream&) const {}
 
 CMidiTrack* CMidiTrackEvent::GetTrack() const {
@@ -85,6 +125,10 @@ bool CMidiTrackEvent::SetTimes(int32_t sounding, int32_t notated) {
 // ---------------------------------------------------------------------------
 // CMidiEvent
 
+CMidiEvent::~CMidiEvent() {
+  if (m_pInstrument) m_pInstrument->ReleaseUse(m_countedAsNote);
+}
+
 void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
   SetOwnInstrument(instrument, false);
   if (CMidi* midi = GetMidi()) midi->UpdateInstrumentList();
@@ -93,18 +137,25 @@ void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
 void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote) {
   if (instrument == m_pInstrument) return;
   CMidiTrack* track = GetTrack();
-  if (m_pInstrument && track) {
-    if (countAsNote)
-      track->RemoveNoteUse(m_pInstrument);
-    else
-      track->RemoveUse(m_pInstrument);
+  if (m_pInstrument) {
+    m_pInstrument->ReleaseUse(m_countedAsNote);
+    if (track) {
+      if (countAsNote)
+        track->RemoveNoteUse(m_pInstrument);
+      else
+        track->RemoveUse(m_pInstrument);
+    }
   }
   m_pInstrument = instrument;
-  if (m_pInstrument && track) {
-    if (countAsNote)
-      track->AddNoteUse(m_pInstrument);
-    else
-      track->AddUse(m_pInstrument);
+  m_countedAsNote = countAsNote;
+  if (m_pInstrument) {
+    m_pInstrument->AddUse(countAsNote);
+    if (track) {
+      if (countAsNote)
+        track->AddNoteUse(m_pInstrument);
+      else
+        track->AddUse(m_pInstrument);
+    }
   }
 }
 
@@ -123,6 +174,54 @@ bool CMidiEvent::ChangeInstrument(COperationManager& manager, CMidiInstrument* i
     return true;
   }
   return manager.Add(new COpMidiEventInstrChg(this, instrument));
+}
+
+bool CMidiEvent::ChangeChannel(COperationManager& manager, int32_t channel) {
+  if (!GetMeasure()) return false;
+  return manager.Add(new COpMidiEventChanChg(this, channel));
+}
+
+uint32_t CMidiEvent::GetStatusWord(int32_t) const {
+  if (!m_pInstrument) return GetStatus();
+  return GetStatus() | (static_cast<uint32_t>(m_pInstrument->GetChannel()) & 0x0F) |
+         (static_cast<uint32_t>(m_pInstrument->GetPort()) & 0xFF) << 24;
+}
+
+uint32_t CMidiEvent::PackMessage(int32_t selector, int32_t data1, int32_t data2) const {
+  return GetStatusWord(selector) | (static_cast<uint32_t>(data1) & 0x7F) << 8 |
+         (static_cast<uint32_t>(data2) & 0x7F) << 16;
+}
+
+int32_t CMidiEvent::TransposedKey(int32_t key) const {
+  const int32_t transposition = m_pInstrument ? m_pInstrument->GetTransposition() : 0;
+  return ClampTo7Bit(key + transposition);
+}
+
+void CMidiEvent::Write(CMidiByteWriter& out, bool) const {
+  for (int32_t selector = 1; selector <= GetMessageCount(); ++selector) {
+    const uint32_t word = GetMessage(selector);
+    out.WriteByte(static_cast<uint8_t>(word));
+    out.WriteByte(static_cast<uint8_t>(word >> 8));
+    out.WriteByte(static_cast<uint8_t>(word >> 16));
+  }
+}
+
+bool CMidiEvent::ReadData(CMidiByteReader&) {
+  return false;
+}
+
+std::string CMidiEvent::GetColumnText(int column, bool notated) const {
+  if (column == nv::midi_column::kChannel) return std::to_string(GetChannel() + 1);
+  return CMidiTrackEvent::GetColumnText(column, notated);
+}
+
+void CMidiEvent::OnUnlinkedEdit(COperationManager& manager) {
+  CMidiTrack* track = GetTrack();
+  CMidiPart* part = track ? track->GetPart() : nullptr;
+  if (!part || !m_pInstrument) return;
+  CMidiInstrument* governing =
+      part->FindProgramInstrument(this, m_pInstrument->GetChannel(), m_pInstrument->GetPort());
+  if (governing && governing != m_pInstrument) ChangeInstrument(manager, governing);
 }
 
 bool CMidiEvent::Delete(COperationManager& manager) {
@@ -180,6 +279,16 @@ bool CMidiDurationEvent::SetDurations(int32_t sounding, int32_t notated) {
   SetNotatedDuration(notated);
   return true;
 }
+
+bool CMidiDurationEvent::SetTimeAndDuration(int32_t time, int32_t duration) {
+  StoreTime(time);
+  m_duration = duration;
+  UpdateEndEvent();
+  MoveEndEvent();
+  return true;
+}
+
+void CMidiDurationEvent::WriteEnd(CMidiByteWriter&, bool) const {}
 
 void CMidiDurationEvent::MoveEndEvent() {
   if (!m_pEndEvent) return;
@@ -254,6 +363,33 @@ CMidiDurationEndEvent::CMidiDurationEndEvent(int32_t id, CMidiDurationEvent* own
 
 CMidiDurationEndEvent::~CMidiDurationEndEvent() {
   if (m_pOwner && m_pOwner->m_pEndEvent == this) m_pOwner->m_pEndEvent = nullptr;
+}
+
+int32_t CMidiDurationEndEvent::GetMessageCount() const {
+  return m_pOwner ? m_pOwner->GetMessageCount() : 0;
+}
+
+uint32_t CMidiDurationEndEvent::GetStatusWord(int32_t selector) const {
+  return m_pOwner ? m_pOwner->GetStatusWord(-selector) : GetStatus();
+}
+
+uint32_t CMidiDurationEndEvent::GetMessage(int32_t selector) const {
+  return m_pOwner ? m_pOwner->GetMessage(-selector) : 0;
+}
+
+bool CMidiDurationEndEvent::ShouldWrite(bool forNotation) const {
+  if (!m_pOwner) return false;
+  return m_pChainHead || m_pOwner->ShouldWrite(forNotation);
+}
+
+void CMidiDurationEndEvent::Write(CMidiByteWriter& out, bool forNotation) const {
+  if (!m_pOwner) return;
+  // A chain whose note-off moved to a later piece writes the head's note-off
+  // when the owning piece itself is not written.
+  if (m_pChainHead && !m_pOwner->ShouldWrite(forNotation))
+    m_pChainHead->WriteEnd(out, forNotation);
+  else
+    m_pOwner->WriteEnd(out, forNotation);
 }
 
 void CMidiDurationEndEvent::DumpValues(std::ostream& out) const {

@@ -9,10 +9,13 @@
 // at its place.
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "midi/model/midi_object.h"
 
 class CMidi;
+class CMidiByteReader;
+class CMidiByteWriter;
 class CMidiDurationEndEvent;
 class CMidiInstrument;
 class CMidiMeasure;
@@ -39,6 +42,36 @@ class CMidiTrackEvent : public CMidiObject {
   // Controller number of a control change, meta type of a meta event, else 0.
   virtual int32_t GetSubType() const { return 0; }
   virtual bool HasDuration() const { return false; }
+  // The event a generated one stands for; the event itself otherwise.
+  virtual CMidiTrackEvent* GetOriginalEvent() { return this; }
+
+  // --- Playback: short-message words (bits 0-7 status and channel, 8-15
+  // data 1, 16-23 data 2, 24-31 output port). Selectors 1..count give the
+  // messages at the event's time, -1..-count those that end a duration
+  // event.
+  virtual int32_t GetMessageCount() const { return 1; }
+  // The status field (selector ignored).
+  virtual uint32_t GetStatusWord(int32_t selector) const;
+  // 0 for a kind that sends nothing.
+  virtual uint32_t GetMessage(int32_t selector) const;
+  // What the views show as the event's text; empty for most kinds.
+  virtual std::string GetText() const { return {}; }
+
+  // --- Standard MIDI files: the event's bytes without delta time; for
+  // notation the notated values are written. Whether the event goes into
+  // a file at all: for notation not when a note group generated it.
+  virtual void Write(CMidiByteWriter& out, bool forNotation) const;
+  virtual bool ShouldWrite(bool forNotation) const;
+
+  // --- Event-list columns (0 status, 1 channel, 2 time, 3 duration,
+  // 4 pitch, 5.. the values of the kind)
+  virtual int GetColumnCount() const { return 6; }
+  virtual std::string GetColumnTitle(int column) const;
+  // `notated` shows notated times, durations and velocities.
+  virtual std::string GetColumnText(int column, bool notated) const;
+
+  // Hook after an edit of an event that has no score twin.
+  virtual void OnUnlinkedEdit(COperationManager& manager) { (void)manager; }
   virtual bool SetTime(int32_t time);
   virtual bool SetNotatedTime(int32_t time);
   // False when the event already is in that measure; else it joins the
@@ -51,6 +84,10 @@ class CMidiTrackEvent : public CMidiObject {
   // then let the track bring its end of track up to date.
   virtual bool ChangeTime(COperationManager& manager, int32_t tick);
   virtual bool Delete(COperationManager& manager);
+  // Undoable insertion of a copy at a tick of the measure; answers the new
+  // event (null for a kind that is not copied this way).
+  virtual CMidiTrackEvent* CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                         int32_t tick) const;
   // The values of the class after the fields every event shares, for the
   // model dump.
   virtual void DumpValues(std::ostream& out) const;
@@ -64,6 +101,11 @@ class CMidiTrackEvent : public CMidiObject {
   // The notated time for mode 1, else the sounding time.
   int32_t GetTimeInMode(int32_t mode) const { return mode == 1 ? m_notatedTime : m_time; }
   bool SetTimes(int32_t sounding, int32_t notated);
+  // Whether the measure holding the event is the twin of a score measure.
+  bool IsInScoreLinkedMeasure() const;
+  // The time column's text: the absolute time (notated tick with the flag)
+  // as the model formats times; empty outside a model.
+  std::string FormatTimeColumn(bool notated) const;
 
  protected:
   void SetStatus(uint32_t status) { m_status = status; }
@@ -84,6 +126,8 @@ class CMidiEvent : public CMidiTrackEvent {
  public:
   CMidiEvent(int32_t id, uint32_t status, int32_t data1 = 0)
       : CMidiTrackEvent(id, status), m_data1(data1) {}
+  // Releases the instrument's use.
+  ~CMidiEvent() override;
 
   CMidiInstrument* GetInstrument() const { return m_pInstrument; }
   int32_t GetData1() const { return m_data1; }
@@ -97,16 +141,36 @@ class CMidiEvent : public CMidiTrackEvent {
   int32_t GetPort() const;
   // Undoable instrument change: at once when the manager keeps no history.
   bool ChangeInstrument(COperationManager& manager, CMidiInstrument* instrument);
+  // Undoable: the event plays on the instrument of that channel in the
+  // model's list (created when none has it).
+  bool ChangeChannel(COperationManager& manager, int32_t channel);
   // Releases the instrument first, so that the undo gives it back.
   bool Delete(COperationManager& manager) override;
   void DumpValues(std::ostream& out) const override;
 
+  // Status with the instrument's channel, and its port in the top byte.
+  uint32_t GetStatusWord(int32_t selector) const override;
+  // One three-byte message per selector 1..count: status, data 1, data 2.
+  void Write(CMidiByteWriter& out, bool forNotation) const override;
+  std::string GetColumnText(int column, bool notated) const override;
+  // Takes the instrument of the program change in effect at its time on the
+  // same channel and port, when that is another one.
+  void OnUnlinkedEdit(COperationManager& manager) override;
+  // Reads the kind's data bytes that follow the status byte in a file;
+  // false when they are not all there.
+  virtual bool ReadData(CMidiByteReader& in);
+
  protected:
   // The instrument of this one event; notes count a note use as well.
   void SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote);
+  // Status word with the two data bytes, each masked to 7 bits.
+  uint32_t PackMessage(int32_t selector, int32_t data1, int32_t data2) const;
+  // The key an instrument's transposition gives, limited to 0..127.
+  int32_t TransposedKey(int32_t key) const;
 
  private:
   CMidiInstrument* m_pInstrument = nullptr;
+  bool m_countedAsNote = false;
   int32_t m_data1;
 };
 
@@ -134,6 +198,8 @@ class CMidiDurationEvent : public CMidiEvent {
   virtual void UpdateEndEvent();
   virtual bool SetDuration(int32_t duration);
   virtual bool SetNotatedDuration(int32_t duration);
+  // The bytes of the note-off that ends the event in a file.
+  virtual void WriteEnd(CMidiByteWriter& out, bool forNotation) const;
 
   // A new unattached partner with the model's next id at the event's end.
   CMidiDurationEndEvent* CreateEndEvent();
@@ -142,6 +208,8 @@ class CMidiDurationEvent : public CMidiEvent {
   // Detaches the partner with deletion.
   void RemoveEndEvent();
   bool SetDurations(int32_t sounding, int32_t notated);
+  // Both sounding values at once, then the partner follows.
+  bool SetTimeAndDuration(int32_t time, int32_t duration);
   // Forgets the partner without touching it (the caller takes it over).
   void ForgetEndEvent() { m_pEndEvent = nullptr; }
 
@@ -174,6 +242,15 @@ class CMidiDurationEndEvent : public CMidiTrackEvent {
   CMidiNote* GetChainHead() const { return m_pChainHead; }
   void SetChainHead(CMidiNote* head) { m_pChainHead = head; }
   void DumpValues(std::ostream& out) const override;
+
+  // Sending the partner sends its owner's note-off: the owner's messages
+  // under the negated selector.
+  int32_t GetMessageCount() const override;
+  uint32_t GetStatusWord(int32_t selector) const override;
+  uint32_t GetMessage(int32_t selector) const override;
+  // The owner's (or a moved chain's head's) note-off bytes.
+  void Write(CMidiByteWriter& out, bool forNotation) const override;
+  bool ShouldWrite(bool forNotation) const override;
 
  private:
   CMidiDurationEvent* m_pOwner;

@@ -42,7 +42,7 @@ void SendInstrumentMuteState(const CMidiInstrument& instrument) {
   int flags = 0;
   if (instrument.HasExplicitPan()) flags |= 4;
   if (instrument.HasExplicitVolume()) flags |= 2;
-  if (instrument.IsMuteSet()) flags |= 0x80;
+  if (instrument.IsMuted()) flags |= 0x80;  // a solo elsewhere mutes it too
   TmrMidiMessage(PackPortChannelValue(timer_code::kMuteFlags, instrument.GetPort(),
                                       instrument.GetChannel(), flags),
                  0);

@@ -21,6 +21,8 @@ TEST(MidiModelDump, ListsEveryContainerAndEvent) {
             "midi division=120 format=1 transposition=-3 snap=22404/1 current=-1 "
             "play-range=0..0 whole=1 loop=0 tempo=500000\n"
             "port 2 volume=100/52428\n"
+            "instrument #12 channel=1 port=0 program=255 transposition=100 drum=0 lock=0 pan=64 "
+            "volume=100 mute=0 uses=2/2 name=\"\"\n"
             "part #2 index=0 first-global=0 name=\"\" drum-track=-\n"
             "  bar #4 index=0 start=0 time=3/4/24/8 count=1 nominal=1 slots=#5,#10\n"
             "  bar #6 index=1 start=360 time=3/4/24/8 count=1 nominal=1 slots=#7,#11\n"

@@ -2,11 +2,15 @@
 // A score document with a MIDI model and an instrument list, for the tests
 // of the MIDI model: it records the update codes its MIDI views are sent and
 // builds small models (parts of bars, notes with instruments) to work on.
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "midi/model/midi.h"
+#include "midi/model/midi_byte_stream.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
@@ -94,6 +98,33 @@ class CMidiTestDocument : public CTestDocument {
   mutable CMidiInstrumentList m_instruments{this};
   mutable CMidi m_midi;
 };
+
+// Makes the edit one undo step, then undoes and redoes it twice: after each
+// undo the model dump is the one from before the edit, after each redo the
+// one from after it.
+inline void ExpectUndoRedoRestores(CMidiTestDocument& doc, const std::function<void()>& edit) {
+  CUndoHistory& history = doc.GetUndoHistory();
+  const std::string before = doc.Dump();
+  doc.manager().Begin(0);
+  edit();
+  doc.manager().End();
+  const std::string after = doc.Dump();
+  ASSERT_NE(after, before) << "the edit changed nothing";
+  ASSERT_TRUE(history.CanUndo());
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(doc.Dump(), before) << "undo, round " << round;
+    ASSERT_TRUE(history.Redo());
+    EXPECT_EQ(doc.Dump(), after) << "redo, round " << round;
+  }
+}
+
+// The bytes an event writes to a file.
+inline std::vector<uint8_t> WrittenBytes(const CMidiTrackEvent& event, bool forNotation = false) {
+  CMidiByteWriter out;
+  event.Write(out, forNotation);
+  return out.GetBytes();
+}
 
 // The pieces of a note's tie chain from its head: (bar index, time, duration).
 struct Piece {

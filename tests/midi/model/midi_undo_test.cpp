@@ -62,20 +62,7 @@ class UndoableEdit : public testing::TestWithParam<EditCase> {};
 
 TEST_P(UndoableEdit, UndoAndRedoRestoreTheModel) {
   Model m;
-  CUndoHistory& history = m.doc.GetUndoHistory();
-  const std::string before = m.doc.Dump();
-  m.manager().Begin(0);
-  GetParam().edit(m);
-  m.manager().End();
-  const std::string after = m.doc.Dump();
-  ASSERT_NE(after, before) << "the edit changed nothing";
-  ASSERT_TRUE(history.CanUndo());
-  for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(history.Undo());
-    EXPECT_EQ(m.doc.Dump(), before) << "undo, round " << round;
-    ASSERT_TRUE(history.Redo());
-    EXPECT_EQ(m.doc.Dump(), after) << "redo, round " << round;
-  }
+  nv::test::ExpectUndoRedoRestores(m.doc, [&] { GetParam().edit(m); });
 }
 
 INSTANTIATE_TEST_SUITE_P(

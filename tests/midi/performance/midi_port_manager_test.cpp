@@ -12,6 +12,7 @@
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/timer_clock.h"
 #include "platform/profile_store.h"
+#include "support/test_document.h"
 #include "support/test_support.h"
 
 namespace nv::test {
@@ -401,6 +402,35 @@ TEST_F(PortManagerTest, ChannelColoursComeFromThePreferences) {
   EXPECT_EQ(ports.GetMidiChannelColor(18), RGB(0, 255, 0));  // channel mod 16
   CMidiPortManager bare(&store);
   EXPECT_EQ(bare.GetMidiChannelColor(1), 0u);
+}
+
+// The list of a document asks the port manager for channels when an
+// instrument came into or fell out of use, but not while playback holds any
+// of its instruments.
+TEST_F(PortManagerTest, TheInstrumentListResyncsOnlyWhenNothingPlays) {
+  CMidiPortManager ports(&store);
+  CTestDocument score;
+  CMidiInstrumentList list(&score);
+  CMidiInstrument* late = list.CreateInstrument();
+  late->SetChannel(7);
+  late->SetPort(1);
+  late->SetLocked(true);
+  CMidiInstrument* early = list.CreateInstrument();
+  early->SetChannel(2);
+  early->AddUse(true);
+  ASSERT_TRUE(early->IsChanged());
+
+  ports.RegisterInstrument(*late);
+  EXPECT_FALSE(list.Resync());
+  EXPECT_TRUE(early->IsChanged()) << "nothing changes while playing";
+  EXPECT_EQ(list.GetInstruments().front().get(), late);
+
+  ports.UnregisterInstrument(*late);
+  EXPECT_TRUE(list.Resync());
+  EXPECT_FALSE(early->IsChanged());
+  // Sorted by port and channel, and the used one got the first channel.
+  EXPECT_EQ(list.GetInstruments().front().get(), early);
+  EXPECT_EQ(std::pair(early->GetPort(), early->GetChannel()), std::pair(0, 0));
 }
 
 }  // namespace

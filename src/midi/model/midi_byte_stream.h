@@ -1,0 +1,75 @@
+#pragma once
+// The byte form of MIDI events as standard MIDI files hold them: a writer
+// that appends bytes, big-endian numbers and variable-length quantities, and
+// a bounds-checked reader over bytes held in memory. A read past the end
+// reads zeros, leaves the position at the end and marks the reader failed
+// for good, so that a truncated or crafted event body stops its read instead
+// of reading outside the buffer. Every event writes and reads its own bytes
+// through these two; the file reader and writer only frame them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CMidiByteWriter {
+ public:
+  void WriteByte(uint8_t value) { m_bytes.push_back(value); }
+  void WriteBytes(const std::vector<uint8_t>& bytes);
+  void WriteBytes(const uint8_t* data, size_t count);
+  // Groups of 7 bits, most significant first, 0x80 on every byte but the
+  // last: 0..127 is one byte, a 32-bit value takes up to five.
+  void WriteVarLen(uint32_t value);
+  void WriteBE16(uint16_t value);
+  // The low 24 bits, high byte first.
+  void WriteBE24(uint32_t value);
+  void WriteBE32(uint32_t value);
+  // The bytes of the text as they are, without length.
+  void WriteString(const std::string& text);
+
+  const std::vector<uint8_t>& GetBytes() const { return m_bytes; }
+  size_t GetSize() const { return m_bytes.size(); }
+  void Clear() { m_bytes.clear(); }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+};
+
+class CMidiByteReader {
+ public:
+  // The longest variable-length quantity a standard MIDI file holds.
+  static constexpr int kMaxVarLenBytes = 4;
+
+  // Reads the bytes in place: they must outlive the reader.
+  CMidiByteReader(const uint8_t* data, size_t size) : m_pData(data), m_size(size) {}
+  explicit CMidiByteReader(const std::vector<uint8_t>& bytes)
+      : m_pData(bytes.data()), m_size(bytes.size()) {}
+
+  uint8_t ReadByte();
+  // Appends nothing and fails when fewer than `count` bytes remain (the
+  // position then moves to the end); else the next `count` bytes.
+  std::vector<uint8_t> ReadBytes(size_t count);
+  // A variable-length quantity of at most four bytes; a longer one reads as
+  // 0 and fails the reader.
+  uint32_t ReadVarLen();
+  uint32_t ReadBE16() { return ReadBigEndian(2); }
+  uint32_t ReadBE24() { return ReadBigEndian(3); }
+  uint32_t ReadBE32() { return ReadBigEndian(4); }
+  // Moves on, failing when fewer bytes remain.
+  void Skip(size_t count);
+
+  size_t GetPosition() const { return m_position; }
+  size_t GetSize() const { return m_size; }
+  size_t GetRemaining() const { return m_size - m_position; }
+  bool Failed() const { return m_failed; }
+
+ private:
+  // Marks the reader failed and moves to the end.
+  void Fail();
+  // `count` bytes, most significant first; 0 and failed when fewer remain.
+  uint32_t ReadBigEndian(size_t count);
+
+  const uint8_t* m_pData;
+  size_t m_size;
+  size_t m_position = 0;
+  bool m_failed = false;
+};

@@ -1,0 +1,180 @@
+// Notes: their words and file bytes, and the life of their note-off partner
+// through durations, detaching and tie chains.
+#include <gtest/gtest.h>
+
+#include "midi/model/midi_note.h"
+#include "midi_test_document.h"
+
+using nv::test::CMidiTestDocument;
+using nv::test::WrittenBytes;
+
+namespace {
+
+TEST(NoteBytes, WordsAndFileBytesOfBothEnds) {
+  CMidiTestDocument doc;
+  CMidiInstrument* horn = doc.Instrument(3, 2);
+  CMidiNote note(1, 60, 100, 0, 120);
+  note.SetInstrument(horn);
+  note.SetReleaseVelocities(30, 31, false);
+  note.SetNotatedVelocity(90, false);
+
+  const uint32_t port = uint32_t{2} << 24;
+  EXPECT_EQ(note.GetStatusWord(1), 0x93u | port);
+  EXPECT_EQ(note.GetStatusWord(0), 0x83u | port);
+  EXPECT_EQ(note.GetMessage(1), 0x93u | 60 << 8 | 100 << 16 | port);
+  EXPECT_EQ(note.GetMessage(-1), 0x83u | 60 << 8 | 30 << 16 | port);
+  EXPECT_EQ(WrittenBytes(note), (std::vector<uint8_t>{0x93, 60, 100}));
+  EXPECT_EQ(WrittenBytes(note, true), (std::vector<uint8_t>{0x93, 60, 90}));
+  CMidiByteWriter end;
+  note.WriteEnd(end, false);
+  note.WriteEnd(end, true);
+  EXPECT_EQ(end.GetBytes(), (std::vector<uint8_t>{0x83, 60, 30, 0x83, 60, 31}));
+  EXPECT_EQ(note.GetText(), "C-5");
+  EXPECT_EQ(note.GetColumnText(4, false), "C-5");
+  EXPECT_EQ(note.GetColumnText(5, true), "90");
+
+  // The file gets the transposed key, limited to 127; live words keep the
+  // stored key (the port transposes them).
+  horn->SetOwnTransposition(12);
+  note.SetPitch(120);
+  EXPECT_EQ(WrittenBytes(note)[1], 127);
+  EXPECT_EQ((note.GetMessage(1) >> 8) & 0x7F, 120u);
+}
+
+TEST(NoteBytes, ReadingKeyAndVelocity) {
+  struct Case {
+    std::vector<uint8_t> body;
+    bool ok;
+    uint32_t status;
+    int32_t key, velocity;
+  };
+  const Case cases[] = {
+      {{60, 100}, true, 0x90, 60, 100},
+      {{60, 0}, true, 0x80, 60, 64},  // a note-on with velocity 0 is a note-off
+      {{200, 255}, true, 0x90, 127, 127},
+      {{60}, false, 0x90, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CMidiNote note(1);
+    CMidiByteReader in(c.body);
+    EXPECT_EQ(note.ReadData(in), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(note.GetStatus(), c.status);
+    EXPECT_EQ(note.GetKey(), c.key);
+    EXPECT_EQ(note.GetVelocity(), c.velocity);
+    EXPECT_EQ(note.GetNotatedVelocity(), c.velocity);
+  }
+}
+
+class NotePartner : public testing::Test {
+ protected:
+  NotePartner() {
+    part = doc.AddPart(4);
+    track = doc.AddTrack(part);
+  }
+  // The events of a bar's measure as (time, status) pairs in list order.
+  std::vector<std::pair<int32_t, uint32_t>> Events(int bar) {
+    std::vector<std::pair<int32_t, uint32_t>> events;
+    for (const CMidiTrackEvent* event : track->GetMeasure(bar)->GetEvents())
+      events.push_back({event->GetTime(), event->GetStatus()});
+    return events;
+  }
+  CMidiTestDocument doc;
+  CMidiPart* part;
+  CMidiTrack* track;
+};
+
+TEST_F(NotePartner, FollowsTheDurationAndTheMeasure) {
+  CMidiMeasure* measure = track->GetMeasure(0);
+  auto* note = new CMidiNote(doc.midi().NextObjectId(), 60, 80, 100, 0);
+  measure->AddEvent(note);
+  // A duration of 0 puts the partner at the note's own time, after it.
+  ASSERT_NE(note->GetEndEvent(), nullptr);
+  EXPECT_EQ(Events(0), (std::vector<std::pair<int32_t, uint32_t>>{{100, 0x90}, {100, 0x80}}));
+  EXPECT_EQ(note->GetEndEvent()->GetMessage(1), note->GetMessage(-1));
+
+  EXPECT_TRUE(note->SetDuration(50));
+  EXPECT_EQ(Events(0), (std::vector<std::pair<int32_t, uint32_t>>{{100, 0x90}, {150, 0x80}}));
+  EXPECT_TRUE(note->SetDuration(50)) << "the same value again";
+
+  EXPECT_TRUE(note->SetDuration(-1));
+  EXPECT_EQ(note->GetEndEvent(), nullptr);
+  EXPECT_EQ(measure->GetEventCount(), 1);
+  EXPECT_TRUE(note->SetDuration(0));
+  EXPECT_EQ(measure->GetEventCount(), 2);
+
+  ASSERT_TRUE(note->DetachFromMeasure(measure, false));
+  EXPECT_EQ(note->GetEndEvent(), nullptr);
+  EXPECT_EQ(measure->GetEventCount(), 0);
+  delete note;
+}
+
+TEST_F(NotePartner, ATieChainHasOneNoteOffAtItsTail) {
+  CMidiNote* head = doc.AddNote(track, 400, 1000);  // bars of 480: pieces in bars 0, 1, 2
+  CMidiNote* middle = head->GetTieNext();
+  ASSERT_NE(middle, nullptr);
+  CMidiNote* tail = middle->GetTieNext();
+  ASSERT_NE(tail, nullptr);
+  EXPECT_EQ(head->GetEndEvent(), nullptr);
+  EXPECT_EQ(middle->GetEndEvent(), nullptr);
+  ASSERT_NE(tail->GetEndEvent(), nullptr);
+  EXPECT_EQ(tail->GetEndEvent()->GetMeasure(), track->GetMeasure(2));
+  EXPECT_EQ(head->GetTotalDuration(), 1000);
+
+  // Cut after the middle piece: it gets a note-off of its own, the tail
+  // keeps its own.
+  middle->SetTieNext(nullptr);
+  ASSERT_NE(middle->GetEndEvent(), nullptr);
+  EXPECT_EQ(middle->GetEndEvent()->GetMeasure(), track->GetMeasure(1));
+  EXPECT_NE(tail->GetEndEvent(), nullptr);
+  EXPECT_EQ(head->GetChainEndEvent(), middle->GetEndEvent());
+}
+
+TEST_F(NotePartner, APieceThatLastsNothingAtTheBarEndIsNotWritten) {
+  CMidiMeasure* measure = track->GetMeasure(0);
+  auto* atEnd = new CMidiNote(doc.midi().NextObjectId(), 60, 80, measure->GetLength(), 0);
+  measure->AddEvent(atEnd);
+  EXPECT_FALSE(atEnd->ShouldWrite(false));
+  atEnd->SetDuration(10);
+  EXPECT_TRUE(atEnd->ShouldWrite(false));
+  auto* inside = new CMidiNote(doc.midi().NextObjectId(), 60, 80, 0, 0);
+  measure->AddEvent(inside);
+  EXPECT_TRUE(inside->ShouldWrite(true));
+}
+
+TEST(NoteLinks, GeneratedNotesBelongToTheirSourcesFamily) {
+  CMidiNote source(1, 60, 80, 0, 10);
+  CMidiNote generated(2, 62, 80, 10, 10);
+  generated.SetSourceNote(&source);
+  EXPECT_EQ(source.GetGeneratedNote(), &generated);
+  generated.Select();
+  EXPECT_TRUE(source.IsSelected()) << "the family reports selected";
+  CMidiNote other(3, 64, 80, 0, 10);
+  other.SetGeneratedNote(&generated);
+  EXPECT_EQ(generated.GetSourceNote(), &other);
+  EXPECT_EQ(source.GetGeneratedNote(), nullptr) << "the links stay reciprocal";
+  EXPECT_FALSE(source.IsSelected());
+}
+
+TEST(NoteCopy, TakesValuesWithinTheirRanges) {
+  CMidiTestDocument doc;
+  CMidiInstrument* piano = doc.Instrument(0);
+  CMidiNote from(1, 64, 70, 30, 40);
+  from.SetInstrument(piano);
+  from.SetReleaseVelocities(20, 21, false);
+  from.SetVoice(2);
+  CMidiNote to(2);
+  to.CopyFrom(from);
+  EXPECT_EQ(to.GetKey(), 64);
+  EXPECT_EQ(to.GetReleaseVelocity(), 20);
+  EXPECT_EQ(to.GetNotatedReleaseVelocity(), 21);
+  EXPECT_EQ(to.GetTime(), 30);
+  EXPECT_EQ(to.GetDuration(), 40);
+  EXPECT_EQ(to.GetNotatedDuration(), 0) << "the notated duration is not copied";
+  EXPECT_EQ(to.GetVoice(), 2);
+  EXPECT_EQ(to.GetInstrument(), piano);
+  EXPECT_EQ(piano->GetUseCount(), 2);
+  EXPECT_EQ(piano->GetNoteCount(), 2);
+}
+
+}  // namespace
