@@ -14,6 +14,8 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -640,9 +642,56 @@ void CStaff::AfterLoad() {
   RecalcSpanners();
   LayoutSpanners();
   RegisterVoiceSetups();
-  // Key-signature and clef links are rebuilt, and the track-name event
-  // brought in step with the name, once measures hold signatures, clefs and
-  // MIDI event chunks.
+  RelinkKeySignatures();
+  RebuildClefLinks();
+  // The track-name event is brought in step with the name here once
+  // measures hold MIDI event chunks.
+}
+
+void CStaff::EnableClefLinks() {
+  m_clefLinks = true;
+  ClearClefLinks();
+  RelinkClefs();
+}
+
+void CStaff::ClearClefLinks() {
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    measure->SetStartClef(nullptr);
+    measure->SetEndClef(nullptr);
+  }
+}
+
+CClefChunk* CStaff::RelinkClefs() {
+  if (!m_clefLinks) return nullptr;
+  CClefChunk* clef = nullptr;
+  for (CMeasure* measure : m_measures)
+    if (measure) clef = measure->RelinkClefs(clef);
+  return clef;
+}
+
+void CStaff::RebuildClefLinks() {
+  if (!m_clefLinks) return;
+  ClearClefLinks();
+  RelinkClefs();
+}
+
+void CStaff::RelinkKeySignatures() {
+  CKeySignatureChunk* written = nullptr;
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    CKeySignatureChunk* signature = measure->GetKeySignature();
+    if (signature && signature->IsFirstHolder(measure)) {
+      if (written) written->SetNext(signature);
+      signature->SetPrevious(written);
+      written = signature;
+    } else if (written && written != signature) {
+      written->AttachMeasure(measure);
+    }
+  }
+  if (written) written->SetNext(nullptr);
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->UpdatePitches();
 }
 
 void CStaff::ForgetLinks() {

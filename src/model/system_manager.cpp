@@ -142,7 +142,9 @@ void CSystemManager::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
     std::vector<CMeasure*> slots(m_staves.size(), nullptr);
     for (size_t j = 0; j < slots.size(); ++j) {
       CMeasure* measure = bar->GetMeasure(static_cast<int>(j));
-      if (claim(measure, tags::kMeasure)) slots[j] = measure;
+      if (!claim(measure, tags::kMeasure)) continue;
+      measure->RepairAfterLink(claimed);
+      slots[j] = measure;
     }
     CTimeSignatureChunk* signature = bar->GetTimeSignature();
     if (signature && claim(signature, tags::kTimeSignature)) signature->ForgetLinks();
