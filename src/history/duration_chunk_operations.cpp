@@ -92,15 +92,22 @@ bool COpDurationChunkChangeVe::Execute() {
   CDurationChunk* chunk = TargetDurationChunk(TargetChunk(kDurationChunkLevel));
   auto* target = dynamic_cast<CVerticalEventChunk*>(
       static_cast<CChunk*>(m_event[kDurationEventLevel]));
-  if (!chunk || !target) return false;
+  CVerticalEventChunk* source = chunk ? chunk->GetVe() : nullptr;
+  if (!source || !target) return false;
+  const int32_t oldVoice = chunk->GetVoice();
   chunk->DetachFromVe(false);
   chunk->SetVoice(m_newVoice);
-  const bool attached = chunk->AttachToVe(target);
+  if (!chunk->AttachToVe(target)) {
+    // A refused move changes nothing: the chunk goes back to its slot.
+    chunk->SetVoice(oldVoice);
+    chunk->AttachToVe(source);
+    return false;
+  }
   // The chunk's path now runs through its new event; its voice there is
   // what undo moves it back from.
-  if (attached) m_newVoice = chunk->GetVoice();
+  m_newVoice = chunk->GetVoice();
   ReleaseTargets();
-  return attached;
+  return true;
 }
 
 std::unique_ptr<COperation> COpDurationChunkChangeVe::Invert() {
