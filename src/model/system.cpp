@@ -430,8 +430,12 @@ void CSystem::CarryOverTo(COperationManager& manager, CSystem& next) {
             InsertTimeSignatureWithUndo(manager, &next, manager.NewObjectId()))
       moved->SetWithUndo(manager, numerator, denominator, courtesy);
   }
-  // Each measure's key signature and clef go to the next bar's measure here
-  // once measures hold them.
+  const int staves = std::min(GetSlotCount(), next.GetSlotCount());
+  for (int i = 0; i < staves; ++i) {
+    CMeasure* measure = GetMeasure(i);
+    CMeasure* following = next.GetMeasure(i);
+    if (measure && following) measure->CarryOverTo(manager, *following);
+  }
 }
 
 void CSystem::ClearForDelete(COperationManager& manager) {
