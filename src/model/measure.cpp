@@ -712,6 +712,8 @@ void CMeasure::ReadBody(CVazReader& reader) {
   m_shown = reader.ReadU8() != 0 ? 1 : 0;
   m_repeatLast = reader.ReadU8() != 0 ? 1 : 0;
   reader.ReadIdList(m_refGroups[kChunkGroup]);
+  m_unlinkedChunkIds.clear();
+  m_unlinkedChunkIds.insert(m_refGroups[kChunkGroup].begin(), m_refGroups[kChunkGroup].end());
 }
 
 void CMeasure::Link(CScoreObject* target) {
@@ -725,12 +727,8 @@ void CMeasure::Link(CScoreObject* target) {
     if (m_pKeySignature) return;
     m_pKeySignature = static_cast<CKeySignatureChunk*>(target);
     m_pKeySignature->AppendLoadedMeasure(this);
-  } else if (IsMeasureChunkTag(tag) && HasReference(kChunkGroup, id)) {
-    auto* chunk = dynamic_cast<CMeasureChunk*>(target);
-    if (!chunk) return;
-    for (const CMeasureChunk* listed : m_chunks)
-      if (listed->GetId() == id) return;
-    m_chunks.push_back(chunk);
+  } else if (IsMeasureChunkTag(tag) && m_unlinkedChunkIds.erase(id) != 0) {
+    if (auto* chunk = dynamic_cast<CMeasureChunk*>(target)) m_chunks.push_back(chunk);
   }
 }
 
@@ -741,6 +739,7 @@ void CMeasure::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
     if (chunk->GetMeasure() == this && claimed.insert(chunk).second) chunks.push_back(chunk);
   m_chunks = std::move(chunks);
   SortChunks();
+  std::unordered_set<ObjectId>().swap(m_unlinkedChunkIds);
   // The key signature starts over with its owner; the measures it governs
   // beyond that are linked by the staff after the load.
   if (CKeySignatureChunk* signature = m_pKeySignature) {
@@ -763,6 +762,7 @@ void CMeasure::ForgetLinks() {
   m_pStaff = nullptr;
   m_pKeySignature = nullptr;
   m_chunks.clear();
+  std::unordered_set<ObjectId>().swap(m_unlinkedChunkIds);
 }
 
 void CMeasure::CollectObjects(ScoreObjectList& list) {

@@ -272,6 +272,9 @@ class CMeasure : public CScoreObject {
   uint8_t m_wholeSelected = 0;
   uint8_t m_flagged = 0;
   std::vector<CMeasureChunk*> m_chunks;
+  // During a load: the chunk ids of the record not linked yet (each links
+  // once, found in constant time however long a damaged list is).
+  std::unordered_set<ObjectId> m_unlinkedChunkIds;
   int32_t m_x = 0;
   uint32_t m_duration = 0;
   uint8_t m_timingError = 0;

@@ -280,11 +280,16 @@ TEST_F(MeasureTest, CarryingOverHandsTheOwnKeyAndClefToTheNextMeasure) {
 TEST_F(MeasureTest, LinkTakesEachChunkOnceAndIgnoresWhatItDoesNotExpect) {
   CMeasure measure(1);
   CVazWriter writer;
-  CMeasure source(1);
-  source.WriteBody(writer);
+  for (uint32_t value : {0u, 0u, 0u, 2286u, 2286u}) writer.WriteU32(value);
+  writer.WriteU16(609);
+  writer.WriteU32(CMeasure::kDefaultPositionWord);
+  writer.WriteI16(-1);  // no recognition rectangle
+  writer.WriteU8(1);
+  writer.WriteU8(0);
+  writer.WriteIdList({7, 7, 8});
   CVazReader reader(writer, nullptr);
   measure.ReadBody(reader);
-  measure.ReferenceGroups()[2] = {7, 7, 8};
+  ASSERT_FALSE(reader.Failed());
   CTestMeasureChunk chunk(7, tags::kClef);
   CTestMeasureChunk stranger(8, MakeTag("tst1"));
   measure.Link(&chunk);

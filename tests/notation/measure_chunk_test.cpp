@@ -42,6 +42,12 @@ class MeasureChunkTest : public nv::test::ScoreTest {
     chunk->AttachToMeasure(&measure);
     return chunk;
   }
+  // The pools outlive the chunks that hold records in them, as the score's
+  // own do.
+  ~MeasureChunkTest() override { doc.SetScore(nullptr); }
+  TDisplayItemPool items;
+  THandlePool handles;
+
   CVerticalEventChunk* Event(CMeasure& measure, MeasurePos position, ScoreTime time) {
     auto* ve = Place<CVerticalEventChunk>(measure, position);
     ve->SetTime(time);
@@ -185,7 +191,6 @@ TEST_F(MeasureChunkTest, AHorizontalHandleKeepsTheChunkInItsMeasure) {
       {kContentOffset + 0x2345, 0, 0x2345},
       {kContentOffset + 0x100, 0x1000, 0x1000},    // refused: the alternative
   };
-  THandlePool handles;
   for (const Case& c : cases) {
     auto* chunk = Place<CTestMeasureChunk>(M(0), 0x4000);
     chunk->refuseBelow = c.refuseBelow;
@@ -203,6 +208,7 @@ TEST_F(MeasureChunkTest, AHorizontalHandleKeepsTheChunkInItsMeasure) {
   handles.Get(index)->staffLine = &line;
   chunk->ApplyHandleDrag(*handles.Get(index), 0, 0x8801234, direct);
   EXPECT_EQ(M(1).GetParam(CMeasure::kParamPositionWord), 0x8801234);
+  handles.Get(index)->Release();  // before its staff line goes
 }
 
 TEST_F(MeasureChunkTest, AFreeSymbolDraggedPastItsMeasureWrapsIntoTheNeighbour) {
@@ -223,14 +229,12 @@ TEST_F(MeasureChunkTest, AFreeSymbolDraggedPastItsMeasureWrapsIntoTheNeighbour) 
       {"left of the staff's first measure", 0, -0x100, false, false, 0, 0},
       {"right of the staff's last measure", 2, 0x9000, false, false, 2, 0x8000},
   };
-  THandlePool handles;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* chunk = Place<CTestSimplePosChunk>(M(c.bar), 0x4000);
     CTestStaffLine line;
     line.first = c.lineStartsHere ? &M(c.bar) : nullptr;
     line.last = c.lineEndsHere ? &M(c.bar) : nullptr;
-    TDisplayItemPool items;
     const int32_t item = items.Acquire();
     items.Get(item)->Set(chunk, 0, 0, 10, 10, 321);
     std::vector<int32_t> list;

@@ -90,14 +90,16 @@ class ClefLayoutTest : public nv::test::ScoreTest {
     bar->SetWidth(1000 + 0x8000);
     bar->SetContentOffset(1000);
   }
+  // The pools outlive the clefs that hold records in them.
+  ~ClefLayoutTest() override { doc.SetScore(nullptr); }
   CMeasure* measure = nullptr;
+  TDisplayItemPool items;
+  THandlePool handles;
 };
 
 TEST_F(ClefLayoutTest, RectanglesHandlesAndDrawing) {
   CClefChunk* start = nv::test::AddClef(*measure, 0, CClefChunk::kBass);
   CClefChunk* inside = nv::test::AddClef(*measure, 0x2000, CClefChunk::kAlto);
-  TDisplayItemPool items;
-  THandlePool handles;
   std::vector<int32_t> list;
   start->CreateDisplayItems(items, 50, 40, list, TDisplayListItem::kAtLineStart);
   // The line's start clef shows a clef at position 0.
