@@ -435,6 +435,13 @@ void CMeasure::DeleteAllChunks() {
   }
 }
 
+void CMeasure::DeleteVerticalEvents(COperationManager& manager) {
+  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks))
+    if (chunk->GetTag() == tags::kVerticalEvent &&
+        std::find(m_chunks.begin(), m_chunks.end(), chunk) != m_chunks.end())
+      chunk->DeleteWithUndo(manager);
+}
+
 void CMeasure::ForgetChunk(const CMeasureChunk* chunk) {
   auto it = std::find(m_chunks.begin(), m_chunks.end(), chunk);
   if (it != m_chunks.end()) m_chunks.erase(it);

@@ -182,6 +182,8 @@ class CMeasure : public CScoreObject {
   void MoveAllChunksTo(CMeasure& target);
   // Deletes every chunk (no undo).
   void DeleteAllChunks();
+  // Deletes every vertical event as an edit.
+  void DeleteVerticalEvents(COperationManager& manager);
   // A chunk being destroyed while listed.
   void ForgetChunk(const CMeasureChunk* chunk);
   void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;

@@ -317,8 +317,12 @@ void CStaff::AppendMeasuresFrom(CStaff& other) {
 void CStaff::MoveContentTo(CStaff& other) {
   for (CLongChunkData* spanner : m_spanners) other.AddSpanner(spanner);
   m_spanners.clear();
-  // Measure i then hands its chunks to the other staff's measure i once
-  // measures hold notation objects.
+  const int count = std::min(GetMeasureSlotCount(), other.GetMeasureSlotCount());
+  for (int i = 0; i < count; ++i) {
+    CMeasure* from = GetMeasure(i);
+    CMeasure* to = other.GetMeasure(i);
+    if (from && to) from->MoveAllChunksTo(*to);
+  }
 }
 
 void CStaff::ShowAllMeasures(COperationManager& manager) {
@@ -482,7 +486,13 @@ void CStaff::Delete(COperationManager& manager, bool withOssias) {
 }
 
 void CStaff::DetachAll(ScoreObjectList& list) {
-  // The measures' chunks go to the list first once measures hold them.
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    while (!measure->GetChunks().empty()) {
+      CMeasureChunk* chunk = measure->GetChunks().front();
+      measure->RemoveChunk(chunk, /*deleteIt=*/true, &list);
+    }
+  }
   for (CLongChunkData* spanner : m_spanners) {
     list.push_back(spanner);
     delete spanner;

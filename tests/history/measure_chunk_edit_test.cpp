@@ -129,6 +129,28 @@ TEST_F(SignsEdit, BarsAndStavesWithSignsAreDeletedAndBroughtBack) {
   EXPECT_EQ(M(0, 2).GetClefAtStart()->GetKind(), CClefChunk::kBass);
 }
 
+TEST_F(SignsEdit, AMultiRestClearsTheEventsOfItsBar) {
+  Check("insert a multi-measure rest", [&] { A().GetSystem(1)->InsertMultiRest(manager(), 4); });
+  manager().Begin(1);
+  A().GetSystem(1)->InsertMultiRest(manager(), 4);
+  manager().End();
+  EXPECT_FALSE(M(1, 4).HasChunkWithTag(tags::kVerticalEvent));
+  // The treble clef inside the bar stays.
+  EXPECT_TRUE(M(1, 2).HasChunkWithTag(tags::kClef));
+}
+
+TEST_F(SignsEdit, AStaffMadeLikeAnotherStartsWithItsClef) {
+  Check("a staff like another",
+        [&] { partA->InsertStaffUndoable(manager(), 5, CStaff::kNormal, A().GetStaff(2)); });
+  manager().Begin(1);
+  CStaff* copy = partA->InsertStaffUndoable(manager(), 5, CStaff::kNormal, A().GetStaff(2));
+  manager().End();
+  ASSERT_NE(copy, nullptr);
+  const CClefChunk* clef = copy->GetMeasure(0)->GetClefAtStart();
+  ASSERT_NE(clef, nullptr);
+  EXPECT_EQ(clef->GetKind(), CClefChunk::kBass);
+}
+
 TEST_F(SignsEdit, TheSignsSurviveASaveAndALoad) {
   const auto bytes = nv::test::SaveBytes(score());
   nv::test::CTestDocument other;
