@@ -14,8 +14,7 @@ CClefChunk* TargetClef(CChunk* chunk) {
 }
 }  // namespace
 
-COpClefIns::COpClefIns(CMeasure* measure, MeasurePos position, ObjectId id)
-    : m_position(position) {
+COpClefIns::COpClefIns(CMeasure* measure, MeasurePos position, ObjectId id) : m_position(position) {
   SetPathFromMeasure(measure, m_targetIds, m_targets);
   m_targetIds[kClefLevel] = id;
 }

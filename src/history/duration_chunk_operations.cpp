@@ -42,8 +42,7 @@ bool COpStemParamChg::Set(int32_t value) {
   return true;
 }
 
-COpDurationChunkPermanentVoice::COpDurationChunkPermanentVoice(CDurationChunk* chunk,
-                                                               int32_t voice)
+COpDurationChunkPermanentVoice::COpDurationChunkPermanentVoice(CDurationChunk* chunk, int32_t voice)
     : TValueAtom(chunk ? chunk->GetPermanentVoice() : -1, voice) {
   SetPathFromDurationChunk(chunk, m_targetIds, m_targets);
   SetDepth(kDurationChunkDepth);
@@ -90,8 +89,8 @@ bool COpDurationChunkChangeVe::Execute() {
   // The target event is looked up one level below its measure.
   if (!Resolve(GetScore(), m_eventIds, m_event, 1)) return false;
   CDurationChunk* chunk = TargetDurationChunk(TargetChunk(kDurationChunkLevel));
-  auto* target = dynamic_cast<CVerticalEventChunk*>(
-      static_cast<CChunk*>(m_event[kDurationEventLevel]));
+  auto* target =
+      dynamic_cast<CVerticalEventChunk*>(static_cast<CChunk*>(m_event[kDurationEventLevel]));
   CVerticalEventChunk* source = chunk ? chunk->GetVe() : nullptr;
   if (!source || !target) return false;
   const int32_t oldVoice = chunk->GetVoice();

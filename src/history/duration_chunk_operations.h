@@ -56,8 +56,8 @@ class COpDurationChunkVoice : public TValueAtom<COpDurationChunkVoice, int32_t> 
 class COpDurationChunkChangeVe : public CScoreAtomOperation {
  public:
   COpDurationChunkChangeVe(CDurationChunk* chunk, CVerticalEventChunk* target, int32_t voice);
-  COpDurationChunkChangeVe(CScore* score, const IdPath& ids, const IdPath& target,
-                           int32_t newVoice, int32_t oldVoice);
+  COpDurationChunkChangeVe(CScore* score, const IdPath& ids, const IdPath& target, int32_t newVoice,
+                           int32_t oldVoice);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 

@@ -36,8 +36,8 @@ void RelinkStaffKeys(CMeasure* measure) {
 }
 }  // namespace
 
-COpKeySignatureChg::COpKeySignatureChg(CKeySignatureChunk* signature, int32_t count,
-                                       uint8_t kind, bool courtesy)
+COpKeySignatureChg::COpKeySignatureChg(CKeySignatureChunk* signature, int32_t count, uint8_t kind,
+                                       bool courtesy)
     : TValueAtom(KeyValuesOf(signature), {count, kind, courtesy}) {
   SetKeySignaturePath(*this, signature, m_targetIds, m_targets);
   SetDepth(kKeySignatureDepth);

@@ -18,8 +18,7 @@ struct TKeySignatureValues {
 class COpKeySignatureChg : public TValueAtom<COpKeySignatureChg, TKeySignatureValues> {
  public:
   COpKeySignatureChg(CKeySignatureChunk* signature, int32_t count, uint8_t kind, bool courtesy);
-  COpKeySignatureChg(const COpKeySignatureChg& other, TSwapValues swap)
-      : TValueAtom(other, swap) {}
+  COpKeySignatureChg(const COpKeySignatureChg& other, TSwapValues swap) : TValueAtom(other, swap) {}
   bool Set(const TKeySignatureValues& values);
 };
 

@@ -46,8 +46,7 @@ class COpMeasureChunkSetUncommonName
 
 // The position word of a chunk with a free vertical position; successive
 // changes of one chunk merge.
-class COpMeasureChunkSimplePosPitch
-    : public TValueAtom<COpMeasureChunkSimplePosPitch, uint32_t> {
+class COpMeasureChunkSimplePosPitch : public TValueAtom<COpMeasureChunkSimplePosPitch, uint32_t> {
  public:
   COpMeasureChunkSimplePosPitch(CMeasureChunk* chunk, uint32_t positionWord);
   COpMeasureChunkSimplePosPitch(const COpMeasureChunkSimplePosPitch& other, TSwapValues swap)

@@ -77,7 +77,9 @@ CMeasure::~CMeasure() {
 
 // ---------------------------------------------------------------- navigation
 
-int CMeasure::GetBarIndex() const { return m_pStaff ? m_pStaff->FindMeasureIndex(this) : -1; }
+int CMeasure::GetBarIndex() const {
+  return m_pStaff ? m_pStaff->FindMeasureIndex(this) : -1;
+}
 
 CScore* CMeasure::GetScore() const {
   if (m_pBar) return m_pBar->GetScore();
@@ -99,9 +101,15 @@ IMidiServices* CMeasure::GetMidiServices() const {
   return score ? score->GetMidiServices() : nullptr;
 }
 
-int32_t CMeasure::GetBarWidth() const { return m_pBar ? m_pBar->GetCurrentWidth() : 0; }
-int32_t CMeasure::GetBarStoredWidth() const { return m_pBar ? m_pBar->GetStoredWidth() : 0; }
-int32_t CMeasure::GetContentOffset() const { return m_pBar ? m_pBar->GetContentOffset() : 0; }
+int32_t CMeasure::GetBarWidth() const {
+  return m_pBar ? m_pBar->GetCurrentWidth() : 0;
+}
+int32_t CMeasure::GetBarStoredWidth() const {
+  return m_pBar ? m_pBar->GetStoredWidth() : 0;
+}
+int32_t CMeasure::GetContentOffset() const {
+  return m_pBar ? m_pBar->GetContentOffset() : 0;
+}
 
 int32_t CMeasure::GetContentWidth() const {
   if (!m_pBar) return 0;
@@ -138,9 +146,15 @@ CMeasure* CMeasure::GetMeasureAbove(bool inLayoutOnly) const {
   return m_pBar ? m_pBar->GetMeasureAboveOf(this, inLayoutOnly) : nullptr;
 }
 
-bool CMeasure::IsOnOssiaStaff() const { return m_pStaff && !m_pStaff->IsNormal(); }
-int CMeasure::GetOssiaAboveCount() const { return m_pStaff ? m_pStaff->GetOssiaAboveCount() : 0; }
-int CMeasure::GetOssiaBelowCount() const { return m_pStaff ? m_pStaff->GetOssiaBelowCount() : 0; }
+bool CMeasure::IsOnOssiaStaff() const {
+  return m_pStaff && !m_pStaff->IsNormal();
+}
+int CMeasure::GetOssiaAboveCount() const {
+  return m_pStaff ? m_pStaff->GetOssiaAboveCount() : 0;
+}
+int CMeasure::GetOssiaBelowCount() const {
+  return m_pStaff ? m_pStaff->GetOssiaBelowCount() : 0;
+}
 
 // ---------------------------------------------------------------- life
 
@@ -153,8 +167,7 @@ bool CMeasure::Attach(CSystem* bar, CStaff* staff) {
   m_shown = 0;
   // The key and the clef in effect at the end of the previous measure go on.
   if (const CMeasure* previous = GetPrevMeasure()) {
-    if (CKeySignatureChunk* signature = previous->GetKeySignature())
-      signature->AttachMeasure(this);
+    if (CKeySignatureChunk* signature = previous->GetKeySignature()) signature->AttachMeasure(this);
     if (CClefChunk* clef = previous->GetEndClef()) {
       SetStartClef(clef);
       SetEndClef(clef);
@@ -303,8 +316,12 @@ void CMeasure::SetRecogRectUndoable(COperationManager& manager, const CRecogRect
 
 // ---------------------------------------------------------------- chunk list
 
-CMeasureChunk* CMeasure::GetFirstChunk(ChunkTag tag) const { return GetNextChunk(nullptr, tag); }
-CMeasureChunk* CMeasure::GetLastChunk(ChunkTag tag) const { return GetPrevChunk(nullptr, tag); }
+CMeasureChunk* CMeasure::GetFirstChunk(ChunkTag tag) const {
+  return GetNextChunk(nullptr, tag);
+}
+CMeasureChunk* CMeasure::GetLastChunk(ChunkTag tag) const {
+  return GetPrevChunk(nullptr, tag);
+}
 
 CMeasureChunk* CMeasure::GetFirstSelectedChunk(ChunkTag tag) const {
   for (CMeasureChunk* chunk : m_chunks)
@@ -367,7 +384,9 @@ CChunk* CMeasure::FindChunkById(ObjectId id) const {
   return nullptr;
 }
 
-bool CMeasure::HasChunkWithTag(ChunkTag tag) const { return GetFirstChunk(tag) != nullptr; }
+bool CMeasure::HasChunkWithTag(ChunkTag tag) const {
+  return GetFirstChunk(tag) != nullptr;
+}
 
 bool CMeasure::IsEmpty() const {
   return std::all_of(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* chunk) {
@@ -574,7 +593,7 @@ void CMeasure::UpdatePitches() {
       running = clef;
     } else if (chunk->GetTag() == tags::kVerticalEvent) {
       static_cast<CVerticalEventChunk*>(chunk)->SetClef(running == m_pStartClef ? nullptr
-                                                                                 : running);
+                                                                                : running);
     }
   }
   // The running accidentals start from the key signature's table
@@ -586,8 +605,7 @@ void CMeasure::UpdatePitches() {
 
 CKeySignatureChunk* CMeasure::ChangeKeySignature(COperationManager& manager, int32_t count,
                                                  uint8_t kind, bool keepFollowing) {
-  if (m_pKeySignature && m_pKeySignature->GetCount() == count &&
-      m_pKeySignature->GetKind() == kind)
+  if (m_pKeySignature && m_pKeySignature->GetCount() == count && m_pKeySignature->GetKind() == kind)
     return m_pKeySignature;
   CMeasure* next = GetNextMeasure();
   const CKeySignatureChunk* following = keepFollowing && next ? next->GetKeySignature() : nullptr;
@@ -659,8 +677,10 @@ bool CMeasure::UpdateCopyMark() {
       m_copyMark = 1;
   }
   if (m_pKeySignature) {
-    if (m_wholeSelected) m_pKeySignature->SetCopyMark(true);
-    else if (m_pKeySignature->UpdateCopyMark()) m_copyMark = 1;
+    if (m_wholeSelected)
+      m_pKeySignature->SetCopyMark(true);
+    else if (m_pKeySignature->UpdateCopyMark())
+      m_copyMark = 1;
   }
   return IsCopyMarked();
 }

@@ -30,8 +30,12 @@ class IPropertiesOwner;
 class CMeasure : public CScoreObject {
  public:
   // Parameters of GetParam / SetParam.
-  enum Param { kParamTopDistance = 0, kParamBottomDistance = 1, kParamLineDistance = 2,
-               kParamPositionWord = 3 };
+  enum Param {
+    kParamTopDistance = 0,
+    kParamBottomDistance = 1,
+    kParamLineDistance = 2,
+    kParamPositionWord = 3
+  };
   static constexpr int kParamCount = 4;
   static constexpr int32_t kDefaultTopDistance = 0x8ee;
   static constexpr int32_t kDefaultBottomDistance = 0x8ee;

@@ -151,9 +151,13 @@ void CChunk::Write(CVazWriter& writer) const {
   WriteDependants(writer);
 }
 
-void CChunk::WriteDependants(CVazWriter& writer) const { (void)writer; }
+void CChunk::WriteDependants(CVazWriter& writer) const {
+  (void)writer;
+}
 
-void CChunk::InitReferenceIds() { m_refGroups.assign(kReferenceGroupCount, {}); }
+void CChunk::InitReferenceIds() {
+  m_refGroups.assign(kReferenceGroupCount, {});
+}
 
 void CChunk::ReadBody(CVazReader& reader) {
   (void)reader;

@@ -52,7 +52,6 @@ constexpr int32_t kClefBottom = 0x87fff00;
 constexpr int32_t kClefHandleY = 0x800400;
 constexpr int32_t kSidewaysDirection = 2;
 
-
 }  // namespace
 
 CClefChunk::~CClefChunk() {
@@ -65,9 +64,15 @@ void CClefChunk::SetKindWithUndo(COperationManager& manager, int32_t kind) {
   manager.Apply(new COpClefChg(this, kind));
 }
 
-int32_t CClefChunk::GetGlyph() const { return ClefKindRow(m_kind).glyph; }
-uint32_t CClefChunk::GetAnchorStep() const { return ClefKindRow(m_kind).anchorStep; }
-uint32_t CClefChunk::GetMiddleCStep() const { return ClefKindRow(m_kind).middleCStep; }
+int32_t CClefChunk::GetGlyph() const {
+  return ClefKindRow(m_kind).glyph;
+}
+uint32_t CClefChunk::GetAnchorStep() const {
+  return ClefKindRow(m_kind).anchorStep;
+}
+uint32_t CClefChunk::GetMiddleCStep() const {
+  return ClefKindRow(m_kind).middleCStep;
+}
 
 int32_t CClefChunk::StepToDiatonic(uint32_t step) const {
   return static_cast<int32_t>(step) - static_cast<int32_t>(GetMiddleCStep()) + kMiddleCDiatonic;
@@ -142,7 +147,9 @@ bool CClefChunk::UpdateCopyMark() {
   return IsSelected();
 }
 
-int32_t CClefChunk::GetToolId() const { return ClefKindRow(m_kind).toolId; }
+int32_t CClefChunk::GetToolId() const {
+  return ClefKindRow(m_kind).toolId;
+}
 
 bool CClefChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return chunk_tools::AcceptsSignTool(

@@ -14,8 +14,16 @@ class CVerticalEventChunk;
 class CClefChunk : public CMeasureChunk {
  public:
   enum Kind : int32_t {
-    kTreble = 1, kBass = 2, kMezzoSoprano = 3, kAlto = 4, kTenor = 5, kTrebleOctaveUp = 6,
-    kTrebleOctaveDown = 7, kBassOctaveUp = 8, kBassOctaveDown = 9, kPercussion = 10,
+    kTreble = 1,
+    kBass = 2,
+    kMezzoSoprano = 3,
+    kAlto = 4,
+    kTenor = 5,
+    kTrebleOctaveUp = 6,
+    kTrebleOctaveDown = 7,
+    kBassOctaveUp = 8,
+    kBassOctaveDown = 9,
+    kPercussion = 10,
   };
   // Which list of measures: those starting with the clef, those ending with it.
   enum Holder : int { kStartHolder = 0, kEndHolder = 1 };

@@ -82,11 +82,17 @@ void CDurationChunk::DetachFromVe(bool deleteIt) {
   if (deleteIt) delete this;
 }
 
-CMeasure* CDurationChunk::GetMeasure() const { return m_pVe ? m_pVe->GetMeasure() : nullptr; }
+CMeasure* CDurationChunk::GetMeasure() const {
+  return m_pVe ? m_pVe->GetMeasure() : nullptr;
+}
 
-MeasurePos CDurationChunk::GetPosition() const { return m_pVe ? m_pVe->GetPosition() : 0; }
+MeasurePos CDurationChunk::GetPosition() const {
+  return m_pVe ? m_pVe->GetPosition() : 0;
+}
 
-ScoreTime CDurationChunk::GetVeTime() const { return m_pVe ? m_pVe->GetTime() : 0; }
+ScoreTime CDurationChunk::GetVeTime() const {
+  return m_pVe ? m_pVe->GetTime() : 0;
+}
 
 ScoreTime CDurationChunk::GetNominalVeTime() const {
   return m_pVe ? m_pVe->GetTime() - m_pVe->GetGraceTime() : 0;
@@ -260,8 +266,7 @@ void CDurationChunk::SetMidiFermata(CMidiSyncObject* partner) {
 
 // ---------------------------------------------------------------- edits
 
-void CDurationChunk::SetPropertyWithUndo(COperationManager& manager, int32_t index,
-                                         int32_t value) {
+void CDurationChunk::SetPropertyWithUndo(COperationManager& manager, int32_t index, int32_t value) {
   manager.Apply(new COpStemParamChg(this, index, value));
 }
 

@@ -26,8 +26,13 @@ class CDurationChunk : public CChunk {
   static constexpr int32_t kMaxCode = 9;
   static constexpr int32_t kMaxDots = 6;
   // Properties of GetProperty / SetProperty (stems add 5..8).
-  enum Property { kPropDots = 0, kPropColumn = 1, kPropCode = 2, kPropFermata = 3,
-                  kPropFermataTempo = 4 };
+  enum Property {
+    kPropDots = 0,
+    kPropColumn = 1,
+    kPropCode = 2,
+    kPropFermata = 3,
+    kPropFermataTempo = 4
+  };
   // Fermata values.
   static constexpr int8_t kFermataAbove = -1;
   static constexpr int8_t kFermataBelow = 1;

@@ -41,8 +41,8 @@ void TDisplayListItem::Release() {
 
 void TDisplayListItem::Draw(ISymbolPainter& painter, uint32_t flags, const CRect* clip) const {
   if (!chunk) return;
-  if (clip && (right < clip->left || left > clip->right || bottom < clip->top ||
-               top > clip->bottom))
+  if (clip &&
+      (right < clip->left || left > clip->right || bottom < clip->top || top > clip->bottom))
     return;
   if (chunk->IsSelected()) flags |= ISymbolPainter::kSelected;
   if (chunk->IsMarked()) flags |= ISymbolPainter::kMarked;

@@ -68,7 +68,6 @@ IMidiServices* KeySignatureMidi(const CMeasure* measure) {
   return measure ? measure->GetMidiServices() : nullptr;
 }
 
-
 }  // namespace
 
 CKeySignatureChunk::~CKeySignatureChunk() {
@@ -196,8 +195,8 @@ bool CKeySignatureChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_
       [](int32_t tool) { return tool >= kNoAccidentalsTool && tool <= kLastKeyTool; }, true);
 }
 
-void CKeySignatureChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item,
-                              uint32_t flags, const CRect* clip) const {
+void CKeySignatureChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
+                              const CRect* clip) const {
   (void)clip;
   if (IsHidden()) flags |= ISymbolPainter::kHidden;
   painter.PushDrawState(flags, -1, 0);

@@ -6,8 +6,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 
-CVerticalEventChunk::CVerticalEventChunk(ObjectId id)
-    : CMeasureChunk(tags::kVerticalEvent, id) {}
+CVerticalEventChunk::CVerticalEventChunk(ObjectId id) : CMeasureChunk(tags::kVerticalEvent, id) {}
 
 CVerticalEventChunk::~CVerticalEventChunk() {
   SetClef(nullptr);
@@ -120,8 +119,7 @@ void CVerticalEventChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& 
   (void)painter, (void)item, (void)flags, (void)clip;
 }
 
-void CVerticalEventChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset,
-                                             int32_t unit, std::vector<int32_t>& list,
-                                             uint32_t layoutFlags) {
+void CVerticalEventChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,
+                                             std::vector<int32_t>& list, uint32_t layoutFlags) {
   (void)pool, (void)xOffset, (void)unit, (void)list, (void)layoutFlags;
 }

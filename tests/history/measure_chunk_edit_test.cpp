@@ -6,8 +6,8 @@
 
 #include "history/measure_chunk_operations.h"
 #include "notation/vertical_event_chunk.h"
-#include "support/test_chunks.h"
 #include "structure_edit_fixture.h"
+#include "support/test_chunks.h"
 
 namespace {
 
@@ -75,23 +75,30 @@ TEST_F(SignsEdit, KeySignatureEditsAreUndone) {
   Check("hide a key signature", [&] { first->HideWithUndo(op, true); });
   Check("delete the first key signature", [&] { first->DeleteWithUndo(op); });
   Check("delete a later key signature", [&] { M(2, 2).GetKeySignature()->DeleteWithUndo(op); });
-  Check("change the key of one measure only", [&] { M(1, 2).ChangeKeySignature(op, 4, CKeySignatureChunk::kSharps, true); });
-  Check("change the key from a measure on", [&] { M(1, 4).ChangeKeySignature(op, 6, CKeySignatureChunk::kFlats, false); });
-  Check("insert a key signature", [&] { InsertKeySignatureWithUndo(op, op.NewObjectId(), &M(2, 4)); });
+  Check("change the key of one measure only",
+        [&] { M(1, 2).ChangeKeySignature(op, 4, CKeySignatureChunk::kSharps, true); });
+  Check("change the key from a measure on",
+        [&] { M(1, 4).ChangeKeySignature(op, 6, CKeySignatureChunk::kFlats, false); });
+  Check("insert a key signature",
+        [&] { InsertKeySignatureWithUndo(op, op.NewObjectId(), &M(2, 4)); });
 }
 
 TEST_F(SignsEdit, MeasureEditsAreUndone) {
   COperationManager& op = manager();
   CRecogRect rect;
   rect.Assign(2, 1, 2, 3, 4);
-  Check("change the position word", [&] { M(1, 2).SetParamUndoable(op, CMeasure::kParamPositionWord, 0x8801000); });
-  Check("change the staff distances", [&] { M(1, 2).SetStaffDistancesUndoable(op, 100, 200, 300); });
+  Check("change the position word",
+        [&] { M(1, 2).SetParamUndoable(op, CMeasure::kParamPositionWord, 0x8801000); });
+  Check("change the staff distances",
+        [&] { M(1, 2).SetStaffDistancesUndoable(op, 100, 200, 300); });
   Check("hide a measure", [&] { M(1, 2).ShowHide(op, false); });
   Check("repeat the last measure", [&] { M(0, 4).SetRepeatLastUndoable(op, true); });
   Check("change the recognition rectangle", [&] { M(0, 4).SetRecogRectUndoable(op, rect); });
   Check("copy the layout", [&] { M(1, 2).CopyLayoutTo(M(1, 3), op, true); });
-  Check("give a measure its own start clef", [&] { M(1, 2).SetStartClefKindUndoable(op, CClefChunk::kTenor); });
-  Check("change the kind of a measure's own start clef", [&] { M(0, 2).SetStartClefKindUndoable(op, CClefChunk::kTenor); });
+  Check("give a measure its own start clef",
+        [&] { M(1, 2).SetStartClefKindUndoable(op, CClefChunk::kTenor); });
+  Check("change the kind of a measure's own start clef",
+        [&] { M(0, 2).SetStartClefKindUndoable(op, CClefChunk::kTenor); });
   Check("carry the signs over", [&] { M(0, 2).CarryOverTo(op, M(1, 2)); });
   AddClef(M(2, 4), 0, CClefChunk::kAlto);
   Check("remove redundant clefs", [&] { M(2, 4).RemoveRedundantClefs(op); });

@@ -56,8 +56,8 @@ TEST_F(MeasureTest, TheLineDistanceStaysWithinWhatTheFileKeeps) {
     int32_t set;
     int32_t kept;
   };
-  const Case cases[] = {{700, 700}, {65535, 65535}, {65536, 65535}, {200000, 65535}, {-1, 0},
-                        {0, 0}};
+  const Case cases[] = {{700, 700},      {65535, 65535}, {65536, 65535},
+                        {200000, 65535}, {-1, 0},        {0, 0}};
   for (const Case& c : cases) {
     M(m, 0).SetParam(CMeasure::kParamLineDistance, c.set);
     EXPECT_EQ(M(m, 0).GetParam(CMeasure::kParamLineDistance), c.kept) << c.set;
@@ -140,8 +140,7 @@ TEST_F(MeasureTest, ClefsInEffect) {
   EXPECT_EQ(M(m, 0).GetClefAtStart(), treble);
   EXPECT_EQ(M(m, 1).GetClefAtStart(), nullptr);
   EXPECT_EQ(bass->GetHolders(CClefChunk::kStartHolder), std::vector<CMeasure*>{&M(m, 1)});
-  EXPECT_EQ(bass->GetHolders(CClefChunk::kEndHolder),
-            (std::vector<CMeasure*>{&M(m, 0), &M(m, 1)}));
+  EXPECT_EQ(bass->GetHolders(CClefChunk::kEndHolder), (std::vector<CMeasure*>{&M(m, 0), &M(m, 1)}));
 
   // A clef that goes leaves no measure pointing to it.
   M(m, 0).RemoveChunk(bass, true, nullptr);
@@ -219,7 +218,8 @@ TEST_F(MeasureTest, CopyingTheLayoutToAnOssiaStaffScalesTheDistances) {
 TEST_F(MeasureTest, AKeyChangeThatKeepsTheFollowingMeasures) {
   CSystemManager& m = Part(1, 3);
   M(m, 0).ChangeKeySignature(direct, 1, CKeySignatureChunk::kSharps, false);
-  CKeySignatureChunk* changed = M(m, 1).ChangeKeySignature(direct, 4, CKeySignatureChunk::kFlats, true);
+  CKeySignatureChunk* changed =
+      M(m, 1).ChangeKeySignature(direct, 4, CKeySignatureChunk::kFlats, true);
   ASSERT_NE(changed, nullptr);
   EXPECT_TRUE(M(m, 1).OwnsKeySignature());
   // The next measure inherited the key: it now writes the old one.

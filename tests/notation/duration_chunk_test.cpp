@@ -24,13 +24,21 @@ TEST(DurationLength, CodesAndDots) {
     ScoreTime length;
   };
   const Case cases[] = {
-      {1, 0, 344064}, {2, 0, 172032}, {3, 0, 86016}, {4, 0, 43008}, {5, 0, 21504},
-      {6, 0, 10752},  {7, 0, 5376},   {8, 0, 2688},  {9, 0, 1344},
-      {4, 1, 43008 + 21504},            // dotted quarter
-      {4, 2, 43008 + 21504 + 10752},    // double-dotted quarter
+      {1, 0, 344064},
+      {2, 0, 172032},
+      {3, 0, 86016},
+      {4, 0, 43008},
+      {5, 0, 21504},
+      {6, 0, 10752},
+      {7, 0, 5376},
+      {8, 0, 2688},
+      {9, 0, 1344},
+      {4, 1, 43008 + 21504},          // dotted quarter
+      {4, 2, 43008 + 21504 + 10752},  // double-dotted quarter
       {2, 3, 172032 + 86016 + 43008 + 21504},
       {9, 1, 1344 + 672},
-      {0, 0, 0}, {10, 0, 0},            // no such code
+      {0, 0, 0},
+      {10, 0, 0},  // no such code
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CDurationChunk::GetDottedLength(c.code, c.dots), c.length)
@@ -94,9 +102,13 @@ TEST(DurationLength, GridCountsAndQuarterValues) {
     int64_t scaledQuarter;  // 960 per quarter
   };
   const Case cases[] = {
-      {2, 0, false, 1, 3840}, {4, 0, false, 1, 960}, {5, 0, false, 2, 480},
-      {6, 1, false, 8, 240 + 120}, {4, 2, false, 4, 960 + 480 + 240},
-      {5, 0, true, 6, 320}, {9, 0, false, 32, 30},
+      {2, 0, false, 1, 3840},
+      {4, 0, false, 1, 960},
+      {5, 0, false, 2, 480},
+      {6, 1, false, 8, 240 + 120},
+      {4, 2, false, 4, 960 + 480 + 240},
+      {5, 0, true, 6, 320},
+      {9, 0, false, 32, 30},
   };
   CTestTuplet triplet(10, 3, 2);
   for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 // The pools of display items and drag handles, and how chunks hold their
 // records in them.
+#include "notation/item_pools.h"
+
 #include <gtest/gtest.h>
 
-#include "notation/item_pools.h"
 #include "support/test_chunks.h"
 
 namespace {

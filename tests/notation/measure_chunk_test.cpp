@@ -63,12 +63,11 @@ TEST(PositionWord, AWordWithoutPlacementIsPlacedOnTheOwnStaff) {
     uint32_t kept;
   };
   const Case cases[] = {
-      {0x00801000, 0x08801000},  // no placement bits
-      {0x20801000, 0x20801000},  // the staff above
-      {0x01801000, 0x01801000},  // the staff below
-      {0x08801000, 0x08801000},  // own staff
-      {0x00000000, 0x08000000},
-      {0x40801000, 0x48801000},  // a bit outside the placement mask
+      {0x00801000, 0x08801000},                            // no placement bits
+      {0x20801000, 0x20801000},                            // the staff above
+      {0x01801000, 0x01801000},                            // the staff below
+      {0x08801000, 0x08801000},                            // own staff
+      {0x00000000, 0x08000000}, {0x40801000, 0x48801000},  // a bit outside the placement mask
   };
   for (const Case& c : cases) EXPECT_EQ(RepairPositionWord(c.read), c.kept) << std::hex << c.read;
 }
@@ -90,7 +89,8 @@ TEST(HandleDrag, WrappingIntoTheNeighbouringMeasure) {
     MeasurePos wrapped;
   };
   const Case before[] = {{-1, 0x7fff}, {-0x8000, 0}, {-0x8001, 0x7fff}, {-0x10000, 0}};
-  for (const Case& c : before) EXPECT_EQ(WrapIntoPreviousMeasure(c.position), c.wrapped) << c.position;
+  for (const Case& c : before)
+    EXPECT_EQ(WrapIntoPreviousMeasure(c.position), c.wrapped) << c.position;
   const Case after[] = {{0x8001, 1}, {0x10000, 0x8000}, {0x10001, 1}, {0x18000, 0x8000}};
   for (const Case& c : after) EXPECT_EQ(WrapIntoNextMeasure(c.position), c.wrapped) << c.position;
 }
@@ -107,9 +107,9 @@ TEST_F(MeasureChunkTest, TimeInBarIsInterpolatedBetweenVerticalEvents) {
   Event(M(1), 0x2000, kQuarterTime);
   Event(M(1), 0x6000, 3 * kQuarterTime);
   const Case cases[] = {
-      {0x1000, kQuarterTime / 2},     // from the bar start to the first event
-      {0x4000, 2 * kQuarterTime},     // between the two events
-      {0x7000, 0x24c00},              // from the last event to the bar end (4/4)
+      {0x1000, kQuarterTime / 2},  // from the bar start to the first event
+      {0x4000, 2 * kQuarterTime},  // between the two events
+      {0x7000, 0x24c00},           // from the last event to the bar end (4/4)
   };
   for (const Case& c : cases)
     EXPECT_EQ(Place<CTestMeasureChunk>(M(1), c.position)->GetTimeInBar(), c.time) << c.position;
@@ -125,7 +125,6 @@ TEST_F(MeasureChunkTest, TimeInBarIsInterpolatedBetweenVerticalEvents) {
   // The bar's time signature gives the length of the bar.
   M(0).GetBar()->ChangeTimeSignature(direct, 3, 4);
   EXPECT_EQ(chunk->GetTimeInBar(), 0x6200LL * 3 * kQuarterTime / 0x8000);
-
 }
 
 TEST_F(MeasureChunkTest, ChunksStandInPositionOrderAndAttachOnce) {
@@ -186,10 +185,10 @@ TEST_F(MeasureChunkTest, AHorizontalHandleKeepsTheChunkInItsMeasure) {
     MeasurePos position;
   };
   const Case cases[] = {
-      {kContentOffset - 500, 0, 0},                // left of the content area
-      {kContentOffset + 0x9000, 0, 0x8000},        // right of it
+      {kContentOffset - 500, 0, 0},          // left of the content area
+      {kContentOffset + 0x9000, 0, 0x8000},  // right of it
       {kContentOffset + 0x2345, 0, 0x2345},
-      {kContentOffset + 0x100, 0x1000, 0x1000},    // refused: the alternative
+      {kContentOffset + 0x100, 0x1000, 0x1000},  // refused: the alternative
   };
   for (const Case& c : cases) {
     auto* chunk = Place<CTestMeasureChunk>(M(0), 0x4000);
@@ -265,7 +264,8 @@ TEST_F(MeasureChunkTest, SuccessiveMovesOfOneChunkMergeIntoOneAtom) {
   auto* chunk = Place<CTestMeasureChunk>(M(0), 0x1000);
   auto* other = Place<CTestMeasureChunk>(M(0), 0x3000);
   manager().Begin(1);
-  for (MeasurePos position : {0x2000, 0x5000, 0x4000}) chunk->SetPositionWithUndo(manager(), position);
+  for (MeasurePos position : {0x2000, 0x5000, 0x4000})
+    chunk->SetPositionWithUndo(manager(), position);
   EXPECT_EQ(M(0).GetChunks(), (std::vector<CMeasureChunk*>{other, chunk}));
   manager().End();
   ASSERT_TRUE(doc.GetUndoHistory().Undo());

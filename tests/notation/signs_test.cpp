@@ -22,9 +22,9 @@ TEST(Clef, KindsGiveTheirToolGlyphAndSteps) {
     uint32_t middleC;
   };
   const Case cases[] = {
-      {1, 16447, 1, 0x8002, 0x7ffe}, {2, 16448, 2, 0x8006, 0x800a}, {3, 16449, 4, 0x8002, 0x8002},
-      {4, 16450, 4, 0x8004, 0x8004}, {5, 16451, 4, 0x8006, 0x8006}, {6, 16452, 6, 0x8002, 0x7ff7},
-      {7, 16453, 7, 0x8002, 0x8005}, {8, 16454, 8, 0x8006, 0x8003}, {9, 16455, 9, 0x8006, 0x8011},
+      {1, 16447, 1, 0x8002, 0x7ffe}, {2, 16448, 2, 0x8006, 0x800a},  {3, 16449, 4, 0x8002, 0x8002},
+      {4, 16450, 4, 0x8004, 0x8004}, {5, 16451, 4, 0x8006, 0x8006},  {6, 16452, 6, 0x8002, 0x7ff7},
+      {7, 16453, 7, 0x8002, 0x8005}, {8, 16454, 8, 0x8006, 0x8003},  {9, 16455, 9, 0x8006, 0x8011},
       {10, 16553, 10, 0x8004, 0},    {11, 16447, 1, 0x8002, 0x7ffe}, {0, 16447, 1, 0x8002, 0x7ffe},
   };
   for (const Case& c : cases) {
@@ -62,22 +62,24 @@ TEST(Clef, SignsAcceptTheirOwnTools) {
     bool key;
   };
   const Case cases[] = {
-      {0, 0, 1, true, true},                // a secondary hit
-      {0x10, 16448, 0, true, false},        // insert with a clef tool
-      {0x10, 16485, 0, false, true},        // insert with a key tool
-      {0x10, 16553, 0, false, false},       // the percussion clef tool is not among them
-      {0x40, 0, 0, true, true},             // delete by group without a tool
-      {0x40, 16400, 0, false, false},       // delete by group with another tool
-      {0x100, 16400, 0, true, true},        // select
-      {0x100000, 0, 0, false, true},        // properties
-      {0x10010, 0, 0, true, true},          // insert with no active tool
+      {0, 0, 1, true, true},           // a secondary hit
+      {0x10, 16448, 0, true, false},   // insert with a clef tool
+      {0x10, 16485, 0, false, true},   // insert with a key tool
+      {0x10, 16553, 0, false, false},  // the percussion clef tool is not among them
+      {0x40, 0, 0, true, true},        // delete by group without a tool
+      {0x40, 16400, 0, false, false},  // delete by group with another tool
+      {0x100, 16400, 0, true, true},   // select
+      {0x100000, 0, 0, false, true},   // properties
+      {0x10010, 0, 0, true, true},     // insert with no active tool
       {0x10, 0, 0, false, false},
   };
   CClefChunk clef(1);
   CKeySignatureChunk key(2);
   for (const Case& c : cases) {
-    EXPECT_EQ(clef.AcceptsTool(c.mode, c.tool, c.extra), c.clef) << std::hex << c.mode << " " << std::dec << c.tool;
-    EXPECT_EQ(key.AcceptsTool(c.mode, c.tool, c.extra), c.key) << std::hex << c.mode << " " << std::dec << c.tool;
+    EXPECT_EQ(clef.AcceptsTool(c.mode, c.tool, c.extra), c.clef)
+        << std::hex << c.mode << " " << std::dec << c.tool;
+    EXPECT_EQ(key.AcceptsTool(c.mode, c.tool, c.extra), c.key)
+        << std::hex << c.mode << " " << std::dec << c.tool;
   }
 }
 
@@ -127,11 +129,10 @@ TEST_F(ClefLayoutTest, RectanglesHandlesAndDrawing) {
   CRecordingPainter painter;
   atStart.Draw(painter, 0, nullptr);
   within.Draw(painter, 8, nullptr);
-  EXPECT_EQ(painter.calls, (Calls{"push 0 -1 0", "clef 2 50 " + std::to_string(0x8006) + " full",
-                                  "pop 1", "push 8 -1 0",
-                                  "clef 4 " + std::to_string(x) + " " + std::to_string(0x8004) +
-                                      " small",
-                                  "pop 1"}));
+  EXPECT_EQ(
+      painter.calls,
+      (Calls{"push 0 -1 0", "clef 2 50 " + std::to_string(0x8006) + " full", "pop 1", "push 8 -1 0",
+             "clef 4 " + std::to_string(x) + " " + std::to_string(0x8004) + " small", "pop 1"}));
 }
 
 TEST_F(ClefLayoutTest, AClefAwayFromTheStartIsNeverMovedToIt) {
@@ -166,8 +167,8 @@ TEST(KeySignature, WidthsAndCancels) {
     uint8_t kind;
     int32_t count;
     int32_t cancels;
-    int32_t width;       // with cancels, unit 10
-    int32_t lineStart;   // without
+    int32_t width;      // with cancels, unit 10
+    int32_t lineStart;  // without
   };
   const Case cases[] = {
       {0x80, 4, 0x80, 2, 2, 10 * 4 + 5, 10 * 2 + 5},  // two naturals before two sharps
@@ -247,8 +248,8 @@ TEST(TimeSignature, FractionsLengthsAndTools) {
     int32_t tool;
   };
   const Case cases[] = {
-      {4, 0, 4, 4, 0x2a000, 0xa800, 16474},  {2, 0, 2, 2, 0x2a000, 0x15000, 16475},
-      {2, 2, 2, 2, 0x2a000, 0x15000, 16476}, {3, 4, 3, 4, 0x1f800, 0xa800, 16478},
+      {4, 0, 4, 4, 0x2a000, 0xa800, 16474},         {2, 0, 2, 2, 0x2a000, 0x15000, 16475},
+      {2, 2, 2, 2, 0x2a000, 0x15000, 16476},        {3, 4, 3, 4, 0x1f800, 0xa800, 16478},
       {6, 8, 6, 8, 6 * 0x2a000 / 8, 0x5400, 16481}, {5, 4, 5, 4, 5 * 0xa800, 0xa800, 16497},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // A whole score skeleton (parts, staves, bars, measures and the signs they
 // hold) saved, loaded and saved again: the real vazdump shows the same
 // tree for both files, and the second save comes back byte for byte.
+#include "support/score_skeleton.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 #include "app/notevander4_doc.h"
 #include "history/operation_manager.h"
-#include "support/score_skeleton.h"
 #include "support/test_support.h"
 
 namespace {
