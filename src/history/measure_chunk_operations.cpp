@@ -176,14 +176,14 @@ std::unique_ptr<COperation> COpMeasureChunkChangeMeasure::Invert() {
 
 COpMeasureChunkIns::COpMeasureChunkIns(CMeasure* measure, ChunkTag tag, MeasurePos position,
                                        ObjectId id, int32_t subtype)
-    : m_tag(tag), m_position(position), m_subtype(subtype) {
+    : m_recipe{tag, position, subtype} {
   SetPathFromMeasure(measure, m_targetIds, m_targets);
   m_targetIds[kChunkOpChunkLevel] = id;
 }
 
-COpMeasureChunkIns::COpMeasureChunkIns(CScore* score, const IdPath& ids, ChunkTag tag,
-                                       MeasurePos position, int32_t subtype)
-    : m_tag(tag), m_position(position), m_subtype(subtype) {
+COpMeasureChunkIns::COpMeasureChunkIns(CScore* score, const IdPath& ids,
+                                       const TMeasureChunkRecipe& recipe)
+    : m_recipe(recipe) {
   SetScore(score);
   m_targetIds = ids;
 }
@@ -192,26 +192,23 @@ bool COpMeasureChunkIns::Execute() {
   if (!EnsureResolved() || !TargetMeasure()) return false;
   // An object of that id in the measure already is never doubled.
   if (TargetMeasure()->FindChunkById(m_targetIds[kChunkOpChunkLevel])) return false;
-  return CreateMeasureChunk(m_tag, m_targetIds[kChunkOpChunkLevel], TargetMeasure(), m_position,
-                            m_subtype);
+  return CreateMeasureChunk(m_recipe.tag, m_targetIds[kChunkOpChunkLevel], TargetMeasure(),
+                            m_recipe.position, m_recipe.subtype);
 }
 
 std::unique_ptr<COperation> COpMeasureChunkIns::Invert() {
-  return std::make_unique<COpMeasureChunkDel>(GetScore(), m_targetIds, m_tag, m_position,
-                                              m_subtype);
+  return std::make_unique<COpMeasureChunkDel>(GetScore(), m_targetIds, m_recipe);
 }
 
-COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* chunk)
-    : m_tag(chunk ? chunk->GetTag() : 0),
-      m_position(chunk ? chunk->GetPosition() : 0),
-      m_subtype(chunk ? chunk->GetSubtype() : 0) {
+COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* chunk) {
+  if (chunk) m_recipe = {chunk->GetTag(), chunk->GetPosition(), chunk->GetSubtype()};
   SetPathFromMeasureChunk(chunk, m_targetIds, m_targets);
   SetDepth(kChunkOpDepth);
 }
 
-COpMeasureChunkDel::COpMeasureChunkDel(CScore* score, const IdPath& ids, ChunkTag tag,
-                                       MeasurePos position, int32_t subtype)
-    : m_tag(tag), m_position(position), m_subtype(subtype) {
+COpMeasureChunkDel::COpMeasureChunkDel(CScore* score, const IdPath& ids,
+                                       const TMeasureChunkRecipe& recipe)
+    : m_recipe(recipe) {
   SetScore(score);
   m_targetIds = ids;
   SetDepth(kChunkOpDepth);
@@ -226,6 +223,5 @@ bool COpMeasureChunkDel::Execute() {
 }
 
 std::unique_ptr<COperation> COpMeasureChunkDel::Invert() {
-  return std::make_unique<COpMeasureChunkIns>(GetScore(), m_targetIds, m_tag, m_position,
-                                              m_subtype);
+  return std::make_unique<COpMeasureChunkIns>(GetScore(), m_targetIds, m_recipe);
 }

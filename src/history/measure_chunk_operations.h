@@ -69,35 +69,36 @@ class COpMeasureChunkChangeMeasure : public CScoreAtomOperation {
   TargetPath m_destination{};
 };
 
+// What a plain re-creation of a measure chunk needs besides its id.
+struct TMeasureChunkRecipe {
+  ChunkTag tag = 0;
+  MeasurePos position = 0;
+  int32_t subtype = 0;
+};
+
 // A new chunk of the tag under the id at level 4; its inverse is
 // COpMeasureChunkDel.
 class COpMeasureChunkIns : public CScoreAtomOperation {
  public:
   COpMeasureChunkIns(CMeasure* measure, ChunkTag tag, MeasurePos position, ObjectId id,
                      int32_t subtype);
-  COpMeasureChunkIns(CScore* score, const IdPath& ids, ChunkTag tag, MeasurePos position,
-                     int32_t subtype);
+  COpMeasureChunkIns(CScore* score, const IdPath& ids, const TMeasureChunkRecipe& recipe);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
  private:
-  ChunkTag m_tag;
-  MeasurePos m_position;
-  int32_t m_subtype;
+  TMeasureChunkRecipe m_recipe;
 };
 
 // Removes and deletes the chunk; keeps what a plain re-creation under the
-// same id needs (tag, position, subtype).
+// same id needs.
 class COpMeasureChunkDel : public CScoreAtomOperation {
  public:
   explicit COpMeasureChunkDel(CMeasureChunk* chunk);
-  COpMeasureChunkDel(CScore* score, const IdPath& ids, ChunkTag tag, MeasurePos position,
-                     int32_t subtype);
+  COpMeasureChunkDel(CScore* score, const IdPath& ids, const TMeasureChunkRecipe& recipe);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
  private:
-  ChunkTag m_tag;
-  MeasurePos m_position;
-  int32_t m_subtype;
+  TMeasureChunkRecipe m_recipe;
 };

@@ -335,28 +335,29 @@ CMeasureChunk* CMeasure::GetFirstNonClefChunk(ChunkTag tag) const {
   return nullptr;
 }
 
-CMeasureChunk* CMeasure::GetNextChunk(const CMeasureChunk* chunk, ChunkTag tag) const {
-  auto it = m_chunks.begin();
+namespace {
+// The first chunk of the tag after the given one (from the start without
+// one), walking the range in its own direction.
+template <typename Iterator>
+CMeasureChunk* NextOfTagInRange(Iterator begin, Iterator end, const CMeasureChunk* chunk,
+                                ChunkTag tag) {
   if (chunk) {
-    it = std::find(m_chunks.begin(), m_chunks.end(), chunk);
-    if (it == m_chunks.end()) return nullptr;
-    ++it;
+    begin = std::find(begin, end, chunk);
+    if (begin == end) return nullptr;
+    ++begin;
   }
-  for (; it != m_chunks.end(); ++it)
-    if (TagMatches(*it, tag)) return *it;
+  for (; begin != end; ++begin)
+    if (TagMatches(*begin, tag)) return *begin;
   return nullptr;
+}
+}  // namespace
+
+CMeasureChunk* CMeasure::GetNextChunk(const CMeasureChunk* chunk, ChunkTag tag) const {
+  return NextOfTagInRange(m_chunks.begin(), m_chunks.end(), chunk, tag);
 }
 
 CMeasureChunk* CMeasure::GetPrevChunk(const CMeasureChunk* chunk, ChunkTag tag) const {
-  auto it = m_chunks.rbegin();
-  if (chunk) {
-    it = std::find(m_chunks.rbegin(), m_chunks.rend(), chunk);
-    if (it == m_chunks.rend()) return nullptr;
-    ++it;
-  }
-  for (; it != m_chunks.rend(); ++it)
-    if (TagMatches(*it, tag)) return *it;
-  return nullptr;
+  return NextOfTagInRange(m_chunks.rbegin(), m_chunks.rend(), chunk, tag);
 }
 
 CVerticalEventChunk* CMeasure::GetNextVerticalEvent(const CVerticalEventChunk* ve) const {

@@ -12,6 +12,7 @@
 
 #include "app/notevander4_doc.h"
 #include "model_dump.h"
+#include "support/document_resave.h"
 #include "support/test_support.h"
 
 namespace {
@@ -60,10 +61,8 @@ class GoldenVaz : public nv::test::ScratchDirTest {
  protected:
   GoldenVaz() : ScratchDirTest("golden_vaz") {}
   fs::path Resave(const fs::path& in, const std::string& name) {
-    CNotevander4Doc document;
-    EXPECT_TRUE(document.OnOpenDocument(in.string())) << in;
     const fs::path out = dir_ / name;
-    EXPECT_TRUE(document.OnSaveDocument(out.string())) << out;
+    nv::test::ResaveDocument(in, out);
     return out;
   }
 };

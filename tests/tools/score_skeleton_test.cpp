@@ -11,6 +11,7 @@
 
 #include "app/notevander4_doc.h"
 #include "history/operation_manager.h"
+#include "support/document_resave.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,10 +29,8 @@ class ScoreSkeletonFile : public nv::test::ScratchDirTest {
   }
 
   fs::path Resave(const fs::path& in, const std::string& name) {
-    CNotevander4Doc document;
-    EXPECT_TRUE(document.OnOpenDocument(in.string())) << in;
     const fs::path out = dir_ / name;
-    EXPECT_TRUE(document.OnSaveDocument(out.string())) << out;
+    nv::test::ResaveDocument(in, out);
     return out;
   }
 };
