@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "notation/duration_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/measure_chunk.h"
 #include "notation/symbol_painter.h"
+#include "notation/text_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 
 namespace nv::test {
@@ -137,8 +139,39 @@ struct CRecordingPainter : ISymbolPainter {
                     std::to_string(denominator));
   }
 
+  void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t word,
+                         const std::string& text) override {
+    calls.push_back("symbol " + std::string(reinterpret_cast<const char*>(&tag), 4) + " " +
+                    std::to_string(kind) + " " + std::to_string(x) + " " + std::to_string(word) +
+                    " '" + text + "'");
+  }
+  void DrawMetronomeMark(int32_t x, uint32_t word, int32_t noteValue, int32_t dots,
+                         int32_t bpm) override {
+    calls.push_back("metronome " + std::to_string(x) + " " + std::to_string(word) + " " +
+                    std::to_string(noteValue) + "." + std::to_string(dots) + "=" +
+                    std::to_string(bpm));
+  }
+  void DrawTextBlock(int32_t x, uint32_t word, const TTextBlock& block) override;
+  void DrawChordSymbol(int32_t x, uint32_t word, int32_t scale, const CGuitarChordChunkDrawer& drawer,
+                       uint32_t flags, int32_t mode) override;
+
   IStaffLine* current = nullptr;
   std::vector<std::string> calls;
 };
+
+inline void CRecordingPainter::DrawTextBlock(int32_t x, uint32_t word, const TTextBlock& block) {
+  std::string line = "text " + std::to_string(x) + " " + std::to_string(word) + " style " +
+                     std::to_string(block.style);
+  for (const std::string& text : block.lines) line += " '" + text + "'";
+  calls.push_back(line);
+}
+
+inline void CRecordingPainter::DrawChordSymbol(int32_t x, uint32_t word, int32_t scale,
+                                               const CGuitarChordChunkDrawer& drawer,
+                                               uint32_t flags, int32_t mode) {
+  calls.push_back("chord " + std::to_string(x) + " " + std::to_string(word) + " " +
+                  std::to_string(scale) + "% " + drawer.GetName() + " flags " +
+                  std::to_string(flags) + " mode " + std::to_string(mode));
+}
 
 }  // namespace nv::test
