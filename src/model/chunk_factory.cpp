@@ -18,7 +18,11 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
+#include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
+#include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 namespace {
 
@@ -64,6 +68,16 @@ CScoreObject* CreateWithKind(ChunkTag /*tag*/, ObjectId id) {
   return new T(id, 0);
 }
 
+// Duration chunks and note heads get their values from the body.
+template <typename T>
+CScoreObject* CreateDuration(ChunkTag /*tag*/, ObjectId id) {
+  return new T(id, 4);
+}
+
+CScoreObject* CreateNote(ChunkTag /*tag*/, ObjectId id) {
+  return new CNoteChunk(id, 0);
+}
+
 struct FactoryEntry {
   ChunkTag tag;
   ChunkCreator create;  // null while this build has no class for the tag
@@ -80,8 +94,8 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("tmsg"), &Create<CTimeSignatureChunk>}, {MakeTag("temk"), &Create<CTempoMarkChunk>}, {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>},
     {MakeTag("brth"), &Create<CBreathChunk>}, {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>}, {MakeTag("expr"), &Create<CExpressionChunk>},
     {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>}, {MakeTag("pedl"), &CreateWithKind<CPedalChunk>}, {MakeTag("text"), &Create<CTextChunk>},
-    {MakeTag("vert"), nullptr}, {MakeTag("stem"), nullptr}, {MakeTag("note"), nullptr},
-    {MakeTag("rest"), nullptr}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
+    {MakeTag("vert"), &Create<CVerticalEventChunk>}, {MakeTag("stem"), &CreateDuration<CStemChunk>}, {MakeTag("note"), &CreateNote},
+    {MakeTag("rest"), &CreateDuration<CRestChunk>}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
     {MakeTag("dyn-"), nullptr}, {MakeTag("slu-"), nullptr}, {MakeTag("tie-"), nullptr},
     {MakeTag("al8-"), nullptr}, {MakeTag("bea-"), nullptr}, {MakeTag("gli-"), nullptr},
     {MakeTag("tri-"), nullptr}, {MakeTag("tup-"), nullptr}, {MakeTag("ped-"), nullptr},
