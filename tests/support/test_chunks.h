@@ -142,7 +142,8 @@ struct CRecordingPainter : ISymbolPainter {
 
   void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t word,
                          const std::string& text) override {
-    calls.push_back("symbol " + std::string(reinterpret_cast<const char*>(&tag), 4) + " " +
+    const std::string name{char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+    calls.push_back("symbol " + name + " " +
                     std::to_string(kind) + " " + std::to_string(x) + " " + std::to_string(word) +
                     " '" + text + "'");
   }
