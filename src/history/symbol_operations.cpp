@@ -2,6 +2,7 @@
 
 #include "model/measure.h"
 #include "notation/simple_measure_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 namespace {
 
@@ -172,4 +173,19 @@ bool COpGuitarChordChunkDel::Execute() {
 std::unique_ptr<COperation> COpGuitarChordChunkDel::Invert() {
   IdPath ids = m_targetIds;
   return std::make_unique<COpGuitarChordChunkIns>(GetScore(), ids, m_position);
+}
+
+// ---------------------------------------------------------------- lyrics
+
+COpVeLyric::COpVeLyric(CVerticalEventChunk* event, int32_t verse, const TLyric& lyric)
+    : TValueAtom(event ? event->GetLyric(verse) : TLyric{}, lyric), m_verse(verse) {
+  SetPathFromMeasureChunk(event, m_targetIds, m_targets);
+  SetDepth(kSymbolDepth);
+}
+
+bool COpVeLyric::Set(const TLyric& lyric) {
+  auto* event = TargetAs<CVerticalEventChunk>(TargetChunk(kSymbolLevel));
+  if (!event) return false;
+  event->SetLyric(lyric, m_verse);
+  return true;
 }

@@ -10,10 +10,12 @@
 #include "notation/midi_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
+#include "notation/lyric.h"
 
 class CDynaSymbolChunk;
 class CSimpleMeasureChunk;
 class CTempoSymbolChunk;
+class CVerticalEventChunk;
 
 // A new simple symbol of the tag and kind under the id at level 4; false
 // for a tag that is not a simple symbol.
@@ -109,4 +111,16 @@ class COpGuitarChordChunkDel : public CScoreAtomOperation {
 
  private:
   MeasurePos m_position = 0;
+};
+
+// One verse's syllable record of a vertical event.
+class COpVeLyric : public TValueAtom<COpVeLyric, TLyric> {
+ public:
+  COpVeLyric(CVerticalEventChunk* event, int32_t verse, const TLyric& lyric);
+  COpVeLyric(const COpVeLyric& other, TSwapValues swap)
+      : TValueAtom(other, swap), m_verse(other.m_verse) {}
+  bool Set(const TLyric& lyric);
+
+ private:
+  int32_t m_verse;
 };

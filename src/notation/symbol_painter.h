@@ -9,6 +9,7 @@
 class IStaffLine;
 class CGuitarChordChunkDrawer;
 struct TTextBlock;
+struct TLyric;
 struct TStemArticulations;
 
 class ISymbolPainter {
@@ -87,4 +88,11 @@ class ISymbolPainter {
                                  const TStemArticulations* articulations, int8_t fermata) = 0;
   // A rest glyph of the duration code with its left edge at x.
   virtual void DrawRest(int32_t x, int32_t code, uint32_t basePitch) = 0;
+
+  // --- Lyrics, on the line of the verse under the current staff line
+  // A syllable centred at x.
+  virtual void DrawLyric(int32_t x, int32_t verse, const TLyric& lyric) = 0;
+  // "_" as a line from x1 to x2, or " - " centred between them.
+  virtual void DrawLyricLine(int32_t x1, int32_t x2, int32_t verse, const std::string& text,
+                             bool centred) = 0;
 };

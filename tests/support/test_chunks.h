@@ -9,6 +9,7 @@
 #include "notation/duration_chunk.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/item_pools.h"
+#include "notation/lyric.h"
 #include "notation/measure_chunk.h"
 #include "notation/symbol_painter.h"
 #include "notation/text_chunk.h"
@@ -154,6 +155,15 @@ struct CRecordingPainter : ISymbolPainter {
                     std::to_string(bpm));
   }
   void DrawTextBlock(int32_t x, uint32_t word, const TTextBlock& block) override;
+  void DrawLyric(int32_t x, int32_t verse, const TLyric& lyric) override {
+    calls.push_back("lyric " + std::to_string(x) + " v" + std::to_string(verse) + " '" +
+                    lyric.text + "'");
+  }
+  void DrawLyricLine(int32_t x1, int32_t x2, int32_t verse, const std::string& text,
+                     bool centred) override {
+    calls.push_back("line " + std::to_string(x1) + " " + std::to_string(x2) + " v" +
+                    std::to_string(verse) + " '" + text + "'" + (centred ? " centred" : ""));
+  }
   void DrawChordSymbol(int32_t x, uint32_t word, int32_t scale, const CGuitarChordChunkDrawer& drawer,
                        uint32_t flags, int32_t mode) override;
   void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch,
