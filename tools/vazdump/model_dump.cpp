@@ -216,8 +216,11 @@ void DumpPart(const CPart& part, std::ostream& out) {
   for (int i = 0; i < TPageFormatList::kPositionCount; ++i)
     DumpPageFormat("position", formats.GetPositionFormat(i), out);
   for (const TPageFormat& page : formats.GetRecognizedPages()) DumpPageFormat("page", page, out);
-  for (const auto& image : part.GetPageImages())
-    out << "  page-image \"" << image.path << "\" " << image.page << "\n";
+  for (size_t i = 0; i < part.GetPageImages().GetSlotCount(); ++i) {
+    const CPartPageImage* image = part.GetPageImages().Get(i);
+    out << "  page-image \"" << (image ? image->GetFileName() : std::string()) << "\" "
+        << (image ? image->GetPageIndex() : 0) << "\n";
+  }
   const CSystemManager* manager = part.GetSystemManager();
   if (!manager) return;
   out << "  system-manager staves " << manager->GetStaffCount() << " bars "
