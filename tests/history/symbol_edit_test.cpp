@@ -7,38 +7,34 @@
 #include "history/symbol_operations.h"
 #include "notation/simple_measure_chunk.h"
 #include "structure_edit_fixture.h"
+#include "support/test_chunks.h"
 
 namespace {
 
-template <typename T>
-T* Place(CMeasure& measure, T* chunk, MeasurePos position) {
-  chunk->SetPosition(position);
-  chunk->AttachToMeasure(&measure);
-  return chunk;
-}
+using nv::test::PlaceChunk;
 
 class SymbolEdit : public nv::test::StructureEdit {
  public:
   SymbolEdit() {
     CMeasure& m = M(1);
-    dynamic = Place(m, new CDynaSymbolChunk(NewId(), 7), 0x1000);
+    dynamic = PlaceChunk(m, new CDynaSymbolChunk(NewId(), 7), 0x1000);
     dynamic->SetUncommonName("mf espr.");
     dynamic->SetHidden(true);
-    word = Place(m, new CTempoSymbolChunk(NewId(), 4), 0x2000);
+    word = PlaceChunk(m, new CTempoSymbolChunk(NewId(), 4), 0x2000);
     word->SetUncommonName("Andante con moto");
-    expression = Place(m, new CExpressionChunk(NewId()), 0x2800);
+    expression = PlaceChunk(m, new CExpressionChunk(NewId()), 0x2800);
     expression->SetUncommonName("cresc.");
     expression->SetPositionWord(0x8801200);
-    pedal = Place(m, new CPedalChunk(NewId(), CPedalChunk::kDown), 0x3000);
-    mark = Place(m, new CTempoMarkChunk(NewId()), 0x4000);
+    pedal = PlaceChunk(m, new CPedalChunk(NewId(), CPedalChunk::kDown), 0x3000);
+    mark = PlaceChunk(m, new CTempoMarkChunk(NewId()), 0x4000);
     mark->SetTempo({3, 1, 50}, true);
-    text = Place(m, new CTextChunk(NewId()), 0x5000);
+    text = PlaceChunk(m, new CTextChunk(NewId()), 0x5000);
     text->SetTextBlock({{"Allegro", "ma non troppo"}, 1});
-    controller = Place(m, new CControlEvChunk(NewId()), 0x6000);
+    controller = PlaceChunk(m, new CControlEvChunk(NewId()), 0x6000);
     controller->SetEventData({tags::kControlEvent, 100, 2, 0, 10, 40, {}});
-    meta = Place(m, new CMetaEvChunk(NewId(), 1), 0x6800);
+    meta = PlaceChunk(m, new CMetaEvChunk(NewId(), 1), 0x6800);
     meta->SetText("cue");
-    chord = Place(m, new CGuitarChordChunk(NewId()), 0x7000);
+    chord = PlaceChunk(m, new CGuitarChordChunk(NewId()), 0x7000);
     chord->SetLabel(0x45, 0, "m", "7", nullptr);
     chord->SetStringMark(1, 2, 0x10);
   }

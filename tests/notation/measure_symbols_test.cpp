@@ -19,12 +19,7 @@ namespace {
 
 using nv::test::Bytes;
 
-template <typename T>
-T* Place(CMeasure& measure, T* chunk, MeasurePos position) {
-  chunk->SetPosition(position);
-  chunk->AttachToMeasure(&measure);
-  return chunk;
-}
+using nv::test::PlaceChunk;
 
 // A score of one staff and two bars to hold the symbols.
 class SymbolTest : public nv::test::ScoreTest {
@@ -36,32 +31,32 @@ class SymbolTest : public nv::test::ScoreTest {
   ObjectId NewId() { return doc.GetIdCounter().NewId(); }
   // Every kind of free symbol with values away from its defaults.
   void FillMeasure(CMeasure& m) {
-    auto* dynamic = Place(m, new CDynaSymbolChunk(NewId(), 7), 0x1000);
+    auto* dynamic = PlaceChunk(m, new CDynaSymbolChunk(NewId(), 7), 0x1000);
     dynamic->SetVolume(99);
     dynamic->SetUncommonName("poco f");
-    auto* word = Place(m, new CTempoSymbolChunk(NewId(), 3), 0x1100);
+    auto* word = PlaceChunk(m, new CTempoSymbolChunk(NewId(), 3), 0x1100);
     word->SetTempo(77);
     word->SetUncommonName("Adagio assai");
-    auto* expression = Place(m, new CExpressionChunk(NewId()), 0x1200);
+    auto* expression = PlaceChunk(m, new CExpressionChunk(NewId()), 0x1200);
     expression->SetUncommonName("dolce");
-    Place(m, new CBreathChunk(NewId()), 0x1300);
-    Place(m, new CPedalChunk(NewId(), CPedalChunk::kDown), 0x1400);
-    Place(m, new CRehearsalChunk(NewId(), 4), 0x1500);
-    auto* mark = Place(m, new CTempoMarkChunk(NewId()), 0x1600);
+    PlaceChunk(m, new CBreathChunk(NewId()), 0x1300);
+    PlaceChunk(m, new CPedalChunk(NewId(), CPedalChunk::kDown), 0x1400);
+    PlaceChunk(m, new CRehearsalChunk(NewId(), 4), 0x1500);
+    auto* mark = PlaceChunk(m, new CTempoMarkChunk(NewId()), 0x1600);
     mark->SetTempo({5, 1, 88}, false);
-    auto* text = Place(m, new CTextChunk(NewId()), 0x1700);
+    auto* text = PlaceChunk(m, new CTextChunk(NewId()), 0x1700);
     text->SetTextBlock({{"first", "", "third é"}, 2});
-    auto* controller = Place(m, new CControlEvChunk(NewId()), 0x1800);
+    auto* controller = PlaceChunk(m, new CControlEvChunk(NewId()), 0x1800);
     controller->SetEventData({tags::kControlEvent, 500, 3, 0, 10, 64, {}});
-    auto* meta = Place(m, new CMetaEvChunk(NewId(), 1), 0x1900);
+    auto* meta = PlaceChunk(m, new CMetaEvChunk(NewId(), 1), 0x1900);
     meta->SetEventData({tags::kMetaEvent, 600, -1, 1, 0, 0, {'h', 'i'}});
-    auto* program = Place(m, new CProgramChangeChunk(NewId()), 0x1a00);
+    auto* program = PlaceChunk(m, new CProgramChangeChunk(NewId()), 0x1a00);
     program->SetEventData({tags::kProgramChange, 0, 2, 0, 0xF0, 0, {}});
-    auto* key = Place(m, new CKeyPressureChunk(NewId()), 0x1b00);
+    auto* key = PlaceChunk(m, new CKeyPressureChunk(NewId()), 0x1b00);
     key->SetEventData({tags::kKeyPressure, 10, 1, 0, 60, 100, {}});
-    Place(m, new CPitchBendChunk(NewId()), 0x1c00)->SetEventData({tags::kPitchBend, 0, 0, 0, 0x2000, 0, {}});
-    Place(m, new CSysExEvChunk(NewId(), 0xF0), 0x1d00)->SetEventData({tags::kSysExEvent, 0, -1, 0xF0, 0, 0, {1, 2, 3}});
-    auto* chord = Place(m, new CGuitarChordChunk(NewId()), 0x1e00);
+    PlaceChunk(m, new CPitchBendChunk(NewId()), 0x1c00)->SetEventData({tags::kPitchBend, 0, 0, 0, 0x2000, 0, {}});
+    PlaceChunk(m, new CSysExEvChunk(NewId(), 0xF0), 0x1d00)->SetEventData({tags::kSysExEvent, 0, -1, 0xF0, 0, 0, {1, 2, 3}});
+    auto* chord = PlaceChunk(m, new CGuitarChordChunk(NewId()), 0x1e00);
     chord->SetLabel(0x41, 0x85, "ma", "7", nullptr);
     chord->ResetDiagram();
     chord->SetStringMark(2, 3, 0x10);
@@ -355,7 +350,7 @@ TEST(Tempo, DurationLengthsFractionsAndConversions) {
 
 TEST_F(SymbolTest, ATempoWordWithoutTempoPlaysTheDefaultTempo) {
   score().SetDefaultTempo(3, 0, 50);  // half notes at 50
-  auto* word = Place(M(0), new CTempoSymbolChunk(NewId(), 9), 0);
+  auto* word = PlaceChunk(M(0), new CTempoSymbolChunk(NewId(), 9), 0);
   EXPECT_EQ(word->GetMidiTempo(), 100);
   word->SetTempo(72);
   EXPECT_EQ(word->GetMidiTempo(), 72);
@@ -363,8 +358,8 @@ TEST_F(SymbolTest, ATempoWordWithoutTempoPlaysTheDefaultTempo) {
 
 TEST_F(SymbolTest, RectanglesAndDrawing) {
   std::vector<int32_t> items;
-  auto* rehearsal = Place(M(0), new CRehearsalChunk(NewId(), 2), 0);
-  auto* mark = Place(M(0), new CTempoMarkChunk(NewId()), 0);
+  auto* rehearsal = PlaceChunk(M(0), new CRehearsalChunk(NewId(), 2), 0);
+  auto* mark = PlaceChunk(M(0), new CTempoMarkChunk(NewId()), 0);
   rehearsal->CreateDisplayItems(pool, 100, 40, items, 0);
   mark->CreateDisplayItems(pool, 100, 40, items, 0);
   mark->SetTempo({4, 0, 120}, false);
@@ -376,7 +371,7 @@ TEST_F(SymbolTest, RectanglesAndDrawing) {
 
   nv::test::CRecordingPainter painter;
   pool.Get(items[0])->Draw(painter, 0, nullptr);
-  auto* dynamic = Place(M(0), new CDynaSymbolChunk(NewId(), 6), 0);
+  auto* dynamic = PlaceChunk(M(0), new CDynaSymbolChunk(NewId(), 6), 0);
   TDisplayListItem item;
   item.value = 7;
   dynamic->Draw(painter, item, 0, nullptr);

@@ -17,6 +17,14 @@
 
 namespace nv::test {
 
+// Attaches a new chunk at the position of the measure, directly (no undo).
+template <typename T>
+T* PlaceChunk(CMeasure& measure, T* chunk, MeasurePos position) {
+  chunk->SetPosition(position);
+  chunk->AttachToMeasure(&measure);
+  return chunk;
+}
+
 // Draws itself as a note of its tag and the flags it was given.
 class CTestMeasureChunk : public CMeasureChunk {
  public:
