@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "model/score_document.h"
@@ -23,7 +24,11 @@ constexpr int32_t kPlaceholderMargin = 2;
 constexpr int32_t kMaxBitmapSide = 60000;
 constexpr int64_t kMaxBitmapBytes = int64_t{512} << 20;
 
+// Only regular files: a path read from a file never opens a device or a
+// pipe, which could block the load.
 bool CanOpenForReading(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream probe(path, std::ios::binary);
   return probe.is_open();
 }
@@ -100,8 +105,8 @@ TPageBitmap CPartPageImage::MakeScaledBitmap(int32_t zoom, int32_t paperWidth,
                                              int32_t paperHeight) const {
   TPageBitmap scaled;
   if (!m_loaded) {
-    if (!scaled.Allocate(Truncate(zoom * double{paperWidth} * 0.01),
-                         Truncate(double{paperHeight} * zoom * 0.01)))
+    if (!scaled.Allocate(Truncate(zoom * static_cast<double>(paperWidth) * 0.01),
+                         Truncate(static_cast<double>(paperHeight) * zoom * 0.01)))
       return scaled;
     for (int32_t c = 0; c < scaled.width; ++c) {
       scaled.SetPixel(0, c);

@@ -97,6 +97,11 @@ TEST_F(PartPageImages, MissingFilesAndPagesLeaveTheEntryUnloadedWithAPlaceholder
   ASSERT_TRUE(nv::WriteFileAtomically(notAnImage, text, sizeof text, nullptr));
   CPartPageImage garbage(notAnImage.string(), 0);
   EXPECT_FALSE(garbage.Open("", &loader()));
+  // A path that names no regular file is never opened (a device or a pipe
+  // could block the load).
+  CPartPageImage device("/dev/zero", 0);
+  EXPECT_FALSE(device.Open("", &loader()));
+  EXPECT_EQ(device.GetPageCount(), -1);
 
   // 1/360 mm at a zoom of 1 percent: a framed page with the message inside
   // a two-pixel margin.
