@@ -1,0 +1,146 @@
+// Undoable edits of vertical events, stems, note heads and rests: each one,
+// undone, gives the saved bytes from before; redone, the edited ones.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "history/note_head_operations.h"
+#include "history/operation_manager.h"
+#include "history/stem_operations.h"
+#include "history/undo_history.h"
+#include "support/note_builder.h"
+#include "support/score_fixture.h"
+
+namespace {
+
+using nv::test::AddChord;
+using nv::test::AddRest;
+using nv::test::Own;
+
+class NoteEdit : public nv::test::ScoreTest {
+ public:
+  NoteEdit() {
+    CPart* part = nv::test::AddPart(score(), 1, 2);
+    measure = part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    chord = AddChord(direct, *measure, 0x1000, 0, 4, {{0, accidentals::kSharp}, {2}, {4}});
+    other = AddChord(direct, *measure, 0x1000, 1, 5, {{-2}});
+    rest = AddRest(direct, *measure, 0x4000, 0, 3);
+    ve = chord->GetVe();
+  }
+  COperationManager& manager() { return *doc.GetOperationManager(); }
+
+  void Check(const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    const auto before = nv::test::SaveBytes(score());
+    manager().Begin(1);
+    edit();
+    manager().End();
+    const auto edited = nv::test::SaveBytes(score());
+    EXPECT_NE(edited, before);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "") << "undo";
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), edited), "") << "redo";
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  }
+
+  CMeasure* measure = nullptr;
+  CStemChunk* chord = nullptr;
+  CStemChunk* other = nullptr;
+  CRestChunk* rest = nullptr;
+  CVerticalEventChunk* ve = nullptr;
+};
+
+TEST_F(NoteEdit, EveryEditOfAStemIsUndone) {
+  Check("height", [&] { chord->SetStemHeightWithUndo(manager(), -1500); });
+  Check("flip", [&] { chord->FlipWithUndo(manager(), false); });
+  Check("half beam", [&] { chord->ToggleHalfBeamWithUndo(manager()); });
+  Check("staccato length",
+        [&] { chord->SetPropertyWithUndo(manager(), CStemChunk::kPropStaccatoLength, 70); });
+  Check("accent above", [&] { chord->SetArticulationWithUndo(manager(), 3, true); });
+  Check("mordent below", [&] { chord->SetArticulationWithUndo(manager(), 14, false); });
+  Check("shift", [&] { chord->ShiftPitchWithUndo(manager(), 3); });
+  Check("new stem", [&] { InsertStemWithUndo(manager(), ve, 3, 6); });
+  Check("new stem over a rest", [&] { InsertStemWithUndo(manager(), rest->GetVe(), 0, 4); });
+  // A stem whose values a plain re-creation lacks comes back with them.
+  TStemArticulations marks = chord->GetArticulations();
+  marks[TStemArticulations::kTenuto] = 1;
+  marks[TStemArticulations::kOrnamentBelow] = 2;
+  chord->SetArticulations(marks);
+  chord->SetStemHeight(-900);
+  chord->SetDots(2);
+  chord->SetProperty(CStemChunk::kPropHalfBeam, 0);
+  chord->SetFermata(CDurationChunk::kFermataBelow);
+  chord->SetPermanentVoice(0);
+  chord->SetHidden(true);
+  chord->GetNotes()[1]->SetVelocity(20);
+  chord->GetNotes()[2]->SetHeadStyle(CNoteChunk::kStyleFullDiamond);
+  Check("delete", [&] { chord->DeleteWithUndo(manager()); });
+}
+
+TEST_F(NoteEdit, EveryEditOfANoteHeadIsUndone) {
+  CNoteChunk* head = chord->GetNotes()[1];
+  Check("accidental", [&] { head->SetAccidentalWithUndo(manager(), accidentals::kFlat); });
+  Check("pitch", [&] { head->SetPitchWithUndo(manager(), Own(9)); });
+  Check("velocity", [&] { head->SetVelocityWithUndo(manager(), 30); });
+  Check("style", [&] { head->SetHeadStyleWithUndo(manager(), CNoteChunk::kStyleEmptyTriangle); });
+  Check("insert", [&] { InsertNoteHeadWithUndo(manager(), chord, Own(1)); });
+  Check("delete", [&] { chord->GetNotes()[0]->DeleteWithUndo(manager()); });
+  Check("to another stem", [&] { manager().Apply(new COpNoteHeadChgStem(head, other)); });
+}
+
+TEST_F(NoteEdit, EveryEditOfARestAndAnEventIsUndone) {
+  Check("base pitch", [&] { rest->SetBasePitchWithUndo(manager(), Own(2)); });
+  Check("shift", [&] { rest->ShiftPitchWithUndo(manager(), -2); });
+  Check("new rest", [&] { InsertRestWithUndo(manager(), ve, 2, 7); });
+  rest->SetDots(1);
+  rest->SetFermata(CDurationChunk::kFermataAbove);
+  rest->SetBasePitch(Own(7));
+  rest->SetHidden(true);
+  Check("delete rest", [&] { rest->DeleteWithUndo(manager()); });
+  Check("grace", [&] { ve->SetGraceWithUndo(manager(), true); });
+  Check("new event", [&] { InsertVeWithUndo(manager(), measure, 0x6000); });
+  Check("delete event", [&] { ve->DeleteWithUndo(manager()); });
+  Check("reorder", [&] {
+    manager().Apply(new COpVeReorderVoices(ve, {1, 2, 3, 0}));
+  });
+}
+
+TEST_F(NoteEdit, ReorderingInvertsItsPermutationAndMovedChunksTakeTheirSlots) {
+  COpVeReorderVoices op(ve, {1, 2, 3, 0});
+  const auto inverse = op.Invert();
+  EXPECT_EQ(static_cast<COpVeReorderVoices&>(*inverse).GetPermutation(),
+            (COpVeReorderVoices::Permutation{3, 0, 1, 2}));
+  ASSERT_TRUE(ve->ReorderVoices({1, 2, 3, 0}));
+  EXPECT_EQ(ve->GetVoiceChunk(0), other);
+  EXPECT_EQ(ve->GetVoiceChunk(3), chord);
+  EXPECT_EQ(chord->GetVoice(), 3);
+  EXPECT_FALSE(ve->ReorderVoices({0, 0, 1, 2}));
+  EXPECT_EQ(ve->GetVoiceChunk(3), chord);
+}
+
+TEST_F(NoteEdit, RepeatedChangesOfOneValueMergeIntoOneAtom) {
+  manager().Begin(1);
+  chord->SetStemHeightWithUndo(manager(), 100);
+  chord->SetStemHeightWithUndo(manager(), 200);
+  chord->GetNotes()[0]->SetVelocityWithUndo(manager(), 10);
+  chord->GetNotes()[0]->SetVelocityWithUndo(manager(), 11);
+  // Another parameter of the same head is an atom of its own.
+  chord->GetNotes()[0]->SetHeadStyleWithUndo(manager(), 2);
+  EXPECT_EQ(manager().GetOpenStep()->GetCount(), 3);
+  manager().End();
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(chord->GetStoredHeight(), CStemChunk::kDefaultHeight);
+  EXPECT_EQ(chord->GetNotes()[0]->GetVelocity(), CNoteChunk::kDefaultVelocity);
+}
+
+TEST_F(NoteEdit, InsertingAStemWhereOneStandsRecordsNothing) {
+  manager().Begin(1);
+  EXPECT_EQ(InsertStemWithUndo(manager(), ve, 0, 7), chord);
+  manager().End();
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+  EXPECT_EQ(chord->GetDurationCode(), 4);
+}
+
+}  // namespace
