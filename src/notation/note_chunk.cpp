@@ -281,8 +281,8 @@ int32_t CNoteChunk::GetToolId() const {
   return 16409;  // "Cluster"
 }
 
-void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t stemX, int32_t unit,
-                                    std::vector<int32_t>& list) {
+void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t eventX, int32_t stemX,
+                                    int32_t unit, std::vector<int32_t>& list) {
   const bool grace = m_pStem && m_pStem->IsGrace();
   const int32_t w = grace ? unit * 9 / 16 : unit * 9 / 8;
   const int32_t y = static_cast<int32_t>(m_pitch) * 256;
@@ -295,8 +295,6 @@ void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t stemX, int32
   item->extra = unit;
   list.push_back(index);
   if (m_accidental == 0) return;
-  const CVerticalEventChunk* ve = GetVe();
-  const int32_t eventX = ve ? ve->GetX() : stemX;
   const int32_t x = eventX + w * m_accidentalOffset / 4;
   index = pool.Acquire();
   item = pool.Get(index);

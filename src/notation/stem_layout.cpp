@@ -195,7 +195,7 @@ void CStemChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t x, int32_t u
   // The staff space goes with the item: the drawing derives its offsets.
   item->extra = unit;
   list.push_back(index);
-  for (CNoteChunk* note : m_notes) note->CreateDisplayItems(pool, stemX, unit, list);
+  for (CNoteChunk* note : m_notes) note->CreateDisplayItems(pool, x, stemX, unit, list);
   const bool fermataAbove = GetFermata() < 0;
   const bool fermataBelow = GetFermata() > 0;
   if (m_articulations.AnyAbove() || fermataAbove) {

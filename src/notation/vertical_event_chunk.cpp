@@ -328,6 +328,12 @@ void CVerticalEventChunk::UnmarkAll() {
     if (voice) voice->UnmarkAll();
 }
 
+bool CVerticalEventChunk::AttachToMeasure(CMeasure* measure) {
+  if (!CMeasureChunk::AttachToMeasure(measure)) return false;
+  measure->UpdatePitches();
+  return true;
+}
+
 void CVerticalEventChunk::SetPosition(MeasurePos position) {
   CMeasureChunk::SetPosition(position);
   for (CDurationChunk* voice : m_voices)
@@ -467,8 +473,9 @@ void CVerticalEventChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOf
     if (!voice) continue;
     const size_t first = list.size();
     voice->CreateDisplayItems(pool, x, unit, list, layoutFlags);
-    for (size_t i = first; i < list.size(); ++i) {
-      const TDisplayListItem* own = pool.Get(list[i]);
+    // The voice's own rectangle (the first it made) widens the event's.
+    if (list.size() > first) {
+      const TDisplayListItem* own = pool.Get(list[first]);
       left = std::min(left, own->left);
       right = std::max(right, own->right);
     }

@@ -107,6 +107,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   bool IsSelectedForEdit() const override;
   bool IsPartSelected(ChunkTag tag) const override;
   void UnmarkAll() override;
+  // The base attach, then the measure's pitches are brought up to date.
+  bool AttachToMeasure(CMeasure* measure) override;
   // Stores the position, then every voice lays itself out again.
   void SetPosition(MeasurePos position) override;
   void RefreshParts() override;
