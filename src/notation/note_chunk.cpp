@@ -186,7 +186,7 @@ void CNoteChunk::UpdateStep() {
 void CNoteChunk::UpdateAlteration() {
   const CVerticalEventChunk* ve = GetVe();
   if (!ve) return;
-  m_alteration = ve->GetAccidentalTableFor(GetPlacement())[accidentals::CellOf(m_diatonicStep)];
+  m_alteration = ve->GetAlterationFor(GetPlacement(), m_diatonicStep);
 }
 
 int32_t CNoteChunk::GetSoundingKey(uint32_t pitch, uint8_t code) const {
@@ -206,7 +206,7 @@ int32_t CNoteChunk::GetSoundingKey(uint32_t pitch, uint8_t code) const {
   int32_t alteration = 0;
   // A cautionary accidental in parentheses sounds like the plain one.
   if (code == 0) {
-    alteration = ve ? ve->GetAccidentalTableFor(placement)[accidentals::CellOf(step)] : 0;
+    alteration = ve ? ve->GetAlterationFor(placement, step) : 0;
   } else if (!accidentals::AlterationOfCode(code, alteration)) {
     alteration = 0;
   }
