@@ -182,6 +182,10 @@ class CDurationChunk : public CChunk {
  protected:
   // For stems and rests: the tag, id, duration code and dots.
   CDurationChunk(ChunkTag tag, ObjectId id, int32_t code, int32_t dots);
+  // Before a deletion with an undo history: dots, column, fermata, fermata
+  // tempo, permanent voice and visibility go to what a plain re-creation
+  // has, as edits, so that undo brings them back.
+  void RecordPlainValuesWithUndo(COperationManager& manager);
 
  private:
   friend class CVerticalEventChunk;

@@ -308,8 +308,7 @@ void CNoteChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   (void)clip;
   // The accidental's rectangle is a hit area: the head's item draws both.
   if (GetFirstDisplayItem() != &item) return;
-  if (IsSelected()) flags |= ISymbolPainter::kSelected;
-  if (IsHidden()) flags |= ISymbolPainter::kHidden;
+  flags = WithOwnDrawFlags(flags);
   painter.PushDrawState(flags, GetVoice(), 0);
   const bool grace = m_pStem && m_pStem->IsGrace();
   const int32_t stemX = item.value;

@@ -61,12 +61,7 @@ bool CRestChunk::DeleteWithUndo(COperationManager& manager) {
   manager.Begin(IDS_DELETE_REST);
   if (manager.GetHistory()) {
     // Undo re-creates a plain rest: what it lacks is recorded first.
-    SetPropertyWithUndo(manager, kPropDots, 0);
-    SetPropertyWithUndo(manager, kPropColumn, 0);
-    SetPropertyWithUndo(manager, kPropFermata, 0);
-    SetPropertyWithUndo(manager, kPropFermataTempo, kDefaultFermataTempo);
-    ClearPermanentVoiceWithUndo(manager);
-    if (IsHidden()) HideWithUndo(manager, false);
+    RecordPlainValuesWithUndo(manager);
     SetBasePitchWithUndo(manager, kDefaultBasePitch);
   }
   manager.Apply(new COpStemDel(this));
@@ -115,8 +110,7 @@ void CRestChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
                       const CRect* clip) const {
   (void)clip;
   if (GetFirstDisplayItem() != &item) return;
-  if (IsSelected()) flags |= ISymbolPainter::kSelected;
-  if (IsHidden()) flags |= ISymbolPainter::kHidden;
+  flags = WithOwnDrawFlags(flags);
   painter.PushDrawState(flags, GetVoice(), 0);
   const int32_t code = GetDurationCode();
   const int32_t s = item.extra;

@@ -348,12 +348,7 @@ bool CStemChunk::DeleteWithUndo(COperationManager& manager) {
     SetArticulationsWithUndo(manager, plain);
     SetStemHeightWithUndo(manager, m_height);
     if (m_halfBeam != 1) SetPropertyWithUndo(manager, kPropHalfBeam, 1);
-    SetPropertyWithUndo(manager, kPropDots, 0);
-    SetPropertyWithUndo(manager, kPropColumn, 0);
-    SetPropertyWithUndo(manager, kPropFermata, 0);
-    SetPropertyWithUndo(manager, kPropFermataTempo, kDefaultFermataTempo);
-    ClearPermanentVoiceWithUndo(manager);
-    if (IsHidden()) HideWithUndo(manager, false);
+    RecordPlainValuesWithUndo(manager);
   }
   while (!m_notes.empty()) {
     CNoteChunk* last = m_notes.back();

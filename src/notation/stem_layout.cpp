@@ -226,8 +226,7 @@ void CStemChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   // Only the stem's own item draws; the articulation rectangles are hit
   // areas.
   if (item.value == kStemAboveItem || item.value == kStemBelowItem) return;
-  if (IsSelected()) flags |= ISymbolPainter::kSelected;
-  if (IsHidden()) flags |= ISymbolPainter::kHidden;
+  flags = WithOwnDrawFlags(flags);
   painter.PushDrawState(flags, GetVoice(), 0);
   const int32_t stemX = item.value;
   const int32_t unit = item.extra;

@@ -30,21 +30,6 @@ class NoteEdit : public nv::test::ScoreTest {
   }
   COperationManager& manager() { return *doc.GetOperationManager(); }
 
-  void Check(const char* name, const std::function<void()>& edit) {
-    SCOPED_TRACE(name);
-    const auto before = nv::test::SaveBytes(score());
-    manager().Begin(1);
-    edit();
-    manager().End();
-    const auto edited = nv::test::SaveBytes(score());
-    EXPECT_NE(edited, before);
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "") << "undo";
-    ASSERT_TRUE(doc.GetUndoHistory().Redo());
-    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), edited), "") << "redo";
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-  }
-
   CMeasure* measure = nullptr;
   CStemChunk* chord = nullptr;
   CStemChunk* other = nullptr;
@@ -53,16 +38,16 @@ class NoteEdit : public nv::test::ScoreTest {
 };
 
 TEST_F(NoteEdit, EveryEditOfAStemIsUndone) {
-  Check("height", [&] { chord->SetStemHeightWithUndo(manager(), -1500); });
-  Check("flip", [&] { chord->FlipWithUndo(manager(), false); });
-  Check("half beam", [&] { chord->ToggleHalfBeamWithUndo(manager()); });
-  Check("staccato length",
+  CheckUndoRedo("height", [&] { chord->SetStemHeightWithUndo(manager(), -1500); });
+  CheckUndoRedo("flip", [&] { chord->FlipWithUndo(manager(), false); });
+  CheckUndoRedo("half beam", [&] { chord->ToggleHalfBeamWithUndo(manager()); });
+  CheckUndoRedo("staccato length",
         [&] { chord->SetPropertyWithUndo(manager(), CStemChunk::kPropStaccatoLength, 70); });
-  Check("accent above", [&] { chord->SetArticulationWithUndo(manager(), 3, true); });
-  Check("mordent below", [&] { chord->SetArticulationWithUndo(manager(), 14, false); });
-  Check("shift", [&] { chord->ShiftPitchWithUndo(manager(), 3); });
-  Check("new stem", [&] { InsertStemWithUndo(manager(), ve, 3, 6); });
-  Check("new stem over a rest", [&] { InsertStemWithUndo(manager(), rest->GetVe(), 0, 4); });
+  CheckUndoRedo("accent above", [&] { chord->SetArticulationWithUndo(manager(), 3, true); });
+  CheckUndoRedo("mordent below", [&] { chord->SetArticulationWithUndo(manager(), 14, false); });
+  CheckUndoRedo("shift", [&] { chord->ShiftPitchWithUndo(manager(), 3); });
+  CheckUndoRedo("new stem", [&] { InsertStemWithUndo(manager(), ve, 3, 6); });
+  CheckUndoRedo("new stem over a rest", [&] { InsertStemWithUndo(manager(), rest->GetVe(), 0, 4); });
   // A stem whose values a plain re-creation lacks comes back with them.
   TStemArticulations marks = chord->GetArticulations();
   marks[TStemArticulations::kTenuto] = 1;
@@ -76,33 +61,33 @@ TEST_F(NoteEdit, EveryEditOfAStemIsUndone) {
   chord->SetHidden(true);
   chord->GetNotes()[1]->SetVelocity(20);
   chord->GetNotes()[2]->SetHeadStyle(CNoteChunk::kStyleFullDiamond);
-  Check("delete", [&] { chord->DeleteWithUndo(manager()); });
+  CheckUndoRedo("delete", [&] { chord->DeleteWithUndo(manager()); });
 }
 
 TEST_F(NoteEdit, EveryEditOfANoteHeadIsUndone) {
   CNoteChunk* head = chord->GetNotes()[1];
-  Check("accidental", [&] { head->SetAccidentalWithUndo(manager(), accidentals::kFlat); });
-  Check("pitch", [&] { head->SetPitchWithUndo(manager(), Own(9)); });
-  Check("velocity", [&] { head->SetVelocityWithUndo(manager(), 30); });
-  Check("style", [&] { head->SetHeadStyleWithUndo(manager(), CNoteChunk::kStyleEmptyTriangle); });
-  Check("insert", [&] { InsertNoteHeadWithUndo(manager(), chord, Own(1)); });
-  Check("delete", [&] { chord->GetNotes()[0]->DeleteWithUndo(manager()); });
-  Check("to another stem", [&] { manager().Apply(new COpNoteHeadChgStem(head, other)); });
+  CheckUndoRedo("accidental", [&] { head->SetAccidentalWithUndo(manager(), accidentals::kFlat); });
+  CheckUndoRedo("pitch", [&] { head->SetPitchWithUndo(manager(), Own(9)); });
+  CheckUndoRedo("velocity", [&] { head->SetVelocityWithUndo(manager(), 30); });
+  CheckUndoRedo("style", [&] { head->SetHeadStyleWithUndo(manager(), CNoteChunk::kStyleEmptyTriangle); });
+  CheckUndoRedo("insert", [&] { InsertNoteHeadWithUndo(manager(), chord, Own(1)); });
+  CheckUndoRedo("delete", [&] { chord->GetNotes()[0]->DeleteWithUndo(manager()); });
+  CheckUndoRedo("to another stem", [&] { manager().Apply(new COpNoteHeadChgStem(head, other)); });
 }
 
 TEST_F(NoteEdit, EveryEditOfARestAndAnEventIsUndone) {
-  Check("base pitch", [&] { rest->SetBasePitchWithUndo(manager(), Own(2)); });
-  Check("shift", [&] { rest->ShiftPitchWithUndo(manager(), -2); });
-  Check("new rest", [&] { InsertRestWithUndo(manager(), ve, 2, 7); });
+  CheckUndoRedo("base pitch", [&] { rest->SetBasePitchWithUndo(manager(), Own(2)); });
+  CheckUndoRedo("shift", [&] { rest->ShiftPitchWithUndo(manager(), -2); });
+  CheckUndoRedo("new rest", [&] { InsertRestWithUndo(manager(), ve, 2, 7); });
   rest->SetDots(1);
   rest->SetFermata(CDurationChunk::kFermataAbove);
   rest->SetBasePitch(Own(7));
   rest->SetHidden(true);
-  Check("delete rest", [&] { rest->DeleteWithUndo(manager()); });
-  Check("grace", [&] { ve->SetGraceWithUndo(manager(), true); });
-  Check("new event", [&] { InsertVeWithUndo(manager(), measure, 0x6000); });
-  Check("delete event", [&] { ve->DeleteWithUndo(manager()); });
-  Check("reorder", [&] {
+  CheckUndoRedo("delete rest", [&] { rest->DeleteWithUndo(manager()); });
+  CheckUndoRedo("grace", [&] { ve->SetGraceWithUndo(manager(), true); });
+  CheckUndoRedo("new event", [&] { InsertVeWithUndo(manager(), measure, 0x6000); });
+  CheckUndoRedo("delete event", [&] { ve->DeleteWithUndo(manager()); });
+  CheckUndoRedo("reorder", [&] {
     manager().Apply(new COpVeReorderVoices(ve, {1, 2, 3, 0}));
   });
 }
