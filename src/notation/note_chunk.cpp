@@ -327,6 +327,21 @@ void CNoteChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   painter.PopDrawState(1);
 }
 
+void CNoteChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                               const TDisplayListItem& item) {
+  if (&item != GetFirstDisplayItem()) return;
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Bind((item.left + item.right) / 2, static_cast<int32_t>(m_pitch) * 256, 1, this,
+                        kPitchHandle);
+  list.push_back(index);
+}
+
+void CNoteChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                                 COperationManager& manager) {
+  (void)x;
+  if (handle.kind == kPitchHandle) SetPitchWithUndo(manager, static_cast<uint32_t>(value) >> 8);
+}
+
 // ---------------------------------------------------------------- VAZ
 
 void CNoteChunk::WriteBody(CVazWriter& writer) const {

@@ -132,6 +132,13 @@ class CNoteChunk : public CChunk {
                           std::vector<int32_t>& list);
   void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
             const CRect* clip) const override;
+  // One vertical handle at the middle of the head; dragged, it sets the
+  // pitch word.
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
+  void ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                       COperationManager& manager) override;
+  static constexpr int32_t kPitchHandle = 6;
   // Stem id, pitch, accidental, step, alteration, four link ids, velocity,
   // head style, recognition rectangle.
   void WriteBody(CVazWriter& writer) const override;

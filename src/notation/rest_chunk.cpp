@@ -130,6 +130,21 @@ void CRestChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   painter.PopDrawState(1);
 }
 
+void CRestChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                               const TDisplayListItem& item) {
+  if (&item != GetFirstDisplayItem()) return;
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Bind((item.left + item.right) / 2, static_cast<int32_t>(m_basePitch) * kRestStep,
+                        1, this, kPitchHandle);
+  list.push_back(index);
+}
+
+void CRestChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                                 COperationManager& manager) {
+  (void)x;
+  if (handle.kind == kPitchHandle) SetBasePitchWithUndo(manager, static_cast<uint32_t>(value) >> 8);
+}
+
 int32_t CRestChunk::GetToolId() const {
   const int32_t code = GetDurationCode();
   // "Rest 2/1" .. "Rest 1/128".

@@ -44,6 +44,13 @@ class CRestChunk : public CDurationChunk {
 
   void CreateDisplayItems(TDisplayItemPool& pool, int32_t x, int32_t unit,
                           std::vector<int32_t>& list, uint32_t layoutFlags) override;
+  // One vertical handle at the middle of the rest and its pitch; dragged, it
+  // sets the base pitch.
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
+  void ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                       COperationManager& manager) override;
+  static constexpr int32_t kPitchHandle = 6;
   void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
             const CRect* clip) const override;
   int32_t GetToolId() const override;

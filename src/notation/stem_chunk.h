@@ -176,6 +176,13 @@ class CStemChunk : public CDurationChunk {
             const CRect* clip) const override;
   void DrawLedgerLines(ISymbolPainter& painter) const override;
   void DrawLedgerLines(ISymbolPainter& painter, int32_t staffPart) const;
+  // One vertical handle at the stem's end (none when beamed or for whole
+  // notes); dragged beyond the chord it sets the stem's height.
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
+  void ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                       COperationManager& manager) override;
+  static constexpr int32_t kStemEndHandle = 5;
   // The dot steps of the chord, upward, each once.
   std::vector<uint32_t> GetDotSteps() const;
   int32_t GetToolId() const override;

@@ -26,6 +26,8 @@ size_t ColumnIndex(int part, bool right, bool lowest) {
   return static_cast<size_t>(part * 4 + (right ? 2 : 0) + (lowest ? 1 : 0));
 }
 
+// Handles that move only up and down.
+constexpr int32_t kVerticalDirection = 1;
 // Articulation rectangles above and below a chord or rest.
 constexpr int32_t kStemAboveItem = 512;
 constexpr int32_t kStemBelowItem = 1024;
@@ -271,4 +273,27 @@ void CStemChunk::DrawLedgerLines(ISymbolPainter& painter, int32_t staffPart) con
     painter.DrawLedgerLines(right ? item->value : item->value - w, w, staffPart,
                             static_cast<uint32_t>(lowest), static_cast<uint32_t>(highest), kind);
   }
+}
+
+// ---------------------------------------------------------------- handle
+
+void CStemChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                               const TDisplayListItem& item) {
+  if (IsBeamed() || GetDurationCode() < 3 || &item != GetFirstDisplayItem()) return;
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Bind(item.value, GetStemEnd(), kVerticalDirection, this, kStemEndHandle);
+  list.push_back(index);
+}
+
+void CStemChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                                 COperationManager& manager) {
+  (void)x;
+  if (handle.kind != kStemEndHandle) return;
+  const int32_t bottom = static_cast<int32_t>(m_bottomPitch) * kLayoutStep;
+  const int32_t top = static_cast<int32_t>(m_topPitch) * kLayoutStep;
+  // A drop inside the chord's range changes nothing.
+  if (value < bottom)
+    SetStemHeightWithUndo(manager, value - bottom);
+  else if (value > top)
+    SetStemHeightWithUndo(manager, value - top);
 }

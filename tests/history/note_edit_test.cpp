@@ -8,6 +8,7 @@
 #include "history/operation_manager.h"
 #include "history/stem_operations.h"
 #include "history/undo_history.h"
+#include "notation/item_pools.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 
@@ -118,6 +119,42 @@ TEST_F(NoteEdit, RepeatedChangesOfOneValueMergeIntoOneAtom) {
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(chord->GetStoredHeight(), CStemChunk::kDefaultHeight);
   EXPECT_EQ(chord->GetNotes()[0]->GetVelocity(), CNoteChunk::kDefaultVelocity);
+}
+
+// The handles of stems, rests and heads: a stem's end dragged beyond its
+// chord sets its height, dropped inside the chord changes nothing; a rest's
+// and a head's set their pitch.
+TEST_F(NoteEdit, HandlesSetHeightsAndPitches) {
+  TDisplayItemPool items;
+  THandlePool handles;
+  std::vector<int32_t> list;
+  for (CVerticalEventChunk* event : {ve, rest->GetVe()}) event->CreateDisplayItems(items, 0, 100, list, 0);
+  std::vector<int32_t> made;
+  for (CChunk* chunk : {static_cast<CChunk*>(chord), static_cast<CChunk*>(rest),
+                        static_cast<CChunk*>(chord->GetNotes()[1]), static_cast<CChunk*>(other)})
+    chunk->CreateHandles(handles, made, *chunk->GetFirstDisplayItem());
+  // Two stems, a rest and a head: four handles.
+  ASSERT_EQ(made.size(), 4u);
+  const TDragHandle& end = *handles.Get(made[0]);
+  EXPECT_EQ(end.y, static_cast<int32_t>(Own(4)) * 256 + CStemChunk::kDefaultHeight);
+
+  const int32_t bottom = static_cast<int32_t>(Own(0)) * 256;
+  manager().Begin(1);
+  chord->ApplyHandleDrag(end, 0, bottom + 512, manager());
+  manager().End();
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+  EXPECT_EQ(chord->GetStoredHeight(), CStemChunk::kDefaultHeight);
+  CheckUndoRedo("stem end below the chord",
+                [&] { chord->ApplyHandleDrag(end, 0, bottom - 1000, manager()); });
+  CheckUndoRedo("rest", [&] {
+    rest->ApplyHandleDrag(*handles.Get(made[1]), 0, static_cast<int32_t>(Own(8)) * 256,
+                          manager());
+  });
+  CheckUndoRedo("head", [&] {
+    CNoteChunk* head = chord->GetNotes()[1];
+    head->ApplyHandleDrag(*handles.Get(made[2]), 0, static_cast<int32_t>(Own(6)) * 256,
+                          manager());
+  });
 }
 
 TEST_F(NoteEdit, InsertingAStemWhereOneStandsRecordsNothing) {
