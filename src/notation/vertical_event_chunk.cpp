@@ -242,12 +242,12 @@ void CVerticalEventChunk::ApplyAccidentals(TAccidentalTable& running) {
 }
 
 void CVerticalEventChunk::UpdateNoteSteps() {
-  std::vector<CNoteChunk*> heads;
-  CollectNoteHeads(heads);
-  for (CNoteChunk* head : heads) {
-    head->UpdateStep();
-    head->UpdateAlteration();
-  }
+  for (CDurationChunk* voice : m_voices)
+    if (const CStemChunk* stem = AsStem(voice))
+      for (CNoteChunk* head : stem->GetNotes()) {
+        head->UpdateStep();
+        head->UpdateAlteration();
+      }
 }
 
 // ---------------------------------------------------------------- edits

@@ -87,10 +87,9 @@ TEST_F(NoteEdit, EveryEditOfARestAndAnEventIsUndone) {
   CheckUndoRedo("delete rest", [&] { rest->DeleteWithUndo(manager()); });
   CheckUndoRedo("grace", [&] { ve->SetGraceWithUndo(manager(), true); });
   CheckUndoRedo("new event", [&] { InsertVeWithUndo(manager(), measure, 0x6000); });
+  CheckUndoRedo("reorder", [&] { manager().Apply(new COpVeReorderVoices(ve, {1, 2, 3, 0})); });
+  // Last: undone, the deletion brings back another object under the id.
   CheckUndoRedo("delete event", [&] { ve->DeleteWithUndo(manager()); });
-  CheckUndoRedo("reorder", [&] {
-    manager().Apply(new COpVeReorderVoices(ve, {1, 2, 3, 0}));
-  });
 }
 
 TEST_F(NoteEdit, ReorderingInvertsItsPermutationAndMovedChunksTakeTheirSlots) {
@@ -155,6 +154,8 @@ TEST_F(NoteEdit, HandlesSetHeightsAndPitches) {
     head->ApplyHandleDrag(*handles.Get(made[2]), 0, static_cast<int32_t>(Own(6)) * 256,
                           manager());
   });
+  // The chunks go before the pools that hold their items and handles.
+  doc.SetScore(nullptr);
 }
 
 TEST_F(NoteEdit, InsertingAStemWhereOneStandsRecordsNothing) {

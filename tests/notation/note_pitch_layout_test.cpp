@@ -224,6 +224,8 @@ TEST(StemLayout, ExtentFlagsAndDots) {
 // The painter is asked for the stem, the articulations, the heads with
 // their accidentals, then the dots; ledger lines per column.
 TEST(StemLayout, DrawsThroughThePainter) {
+  // The pool outlives the chunks that hold its items.
+  TDisplayItemPool pool;
   CVerticalEventChunk ve(1);
   auto* stem = new CStemChunk(2, 5, 1);
   ASSERT_TRUE(stem->AttachToVe(&ve));
@@ -232,7 +234,6 @@ TEST(StemLayout, DrawsThroughThePainter) {
   TStemArticulations marks = stem->GetArticulations();
   marks[TStemArticulations::kStaccato] = 1;
   stem->SetArticulations(marks);
-  TDisplayItemPool pool;
   std::vector<int32_t> items;
   ve.CreateDisplayItems(pool, 1000, 100, items, 0);
   // Event, stem, two heads, one accidental, articulations below.
