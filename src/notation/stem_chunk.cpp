@@ -6,6 +6,7 @@
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
+#include "history/note_head_operations.h"
 #include "history/stem_operations.h"
 #include "model/measure.h"
 #include "model/vaz_reader.h"
@@ -140,7 +141,12 @@ void CStemChunk::AddNote(CNoteChunk* note) {
   note->SetStemLink(this);
   InsertSorted(note);
   LayoutNoteHeads();
-  if (GetVe()) {
+  // A head with an accidental changes what is in effect after it; any
+  // other head just reads it.
+  CMeasure* measure = GetMeasure();
+  if (measure && note->GetAccidental() != 0) {
+    measure->UpdatePitches();
+  } else if (GetVe()) {
     note->UpdateStep();
     note->UpdateAlteration();
   }
@@ -336,6 +342,44 @@ void CStemChunk::ShiftPitchWithUndo(COperationManager& manager, int32_t steps) {
     if (previous && previous->GetStem() && previous->GetStem()->IsSelected()) continue;
     const uint32_t step = (note->GetPitch() & 0xffff) + static_cast<uint32_t>(steps);
     note->SetPitchWithUndo(manager, note->GetPlacement() | (step & 0xffff));
+  }
+}
+
+bool CStemChunk::SplitChordWithUndo(COperationManager& manager) {
+  CVerticalEventChunk* ve = GetVe();
+  const int count = GetNoteCount();
+  if (!ve || count == 0 || count % 2 != 0 || ve->GetFreeSlot() < 0) return false;
+  if (IsStemDown(*this)) FlipWithUndo(manager, false);
+  const ObjectId id = manager.NewObjectId();
+  if (!manager.Apply(new COpStemIns(ve, -1, TDurationKind::kStem, GetDurationCode(), id)))
+    return false;
+  auto* lower = dynamic_cast<CStemChunk*>(ve->FindChildById(id));
+  if (!lower) return false;
+  if (GetDots() != 0) lower->SetPropertyWithUndo(manager, kPropDots, GetDots());
+  if (!IsStemDown(*lower)) lower->FlipWithUndo(manager, false);
+  for (int i = 0; i < count / 2 && !m_notes.empty(); ++i)
+    manager.Apply(new COpNoteHeadChgStem(m_notes.front(), lower));
+  return true;
+}
+
+void CStemChunk::GetBeamCounts(int32_t& left, int32_t& right, bool noPartial) const {
+  left = right = 0;
+  if (!m_pBeam) return;
+  const auto& stems = m_pBeam->GetStems();
+  const auto at = std::find(stems.begin(), stems.end(), this);
+  if (at == stems.end()) return;
+  const auto beams = [](const CStemChunk* stem) {
+    return stem ? std::max(0, stem->GetDurationCode() - 4) : 0;
+  };
+  const int32_t b = beams(this);
+  const int32_t c = at == stems.begin() ? 0 : beams(*(at - 1));
+  const int32_t d = at + 1 == stems.end() ? 0 : beams(*(at + 1));
+  if (b > c && b > d) {
+    left = m_halfBeam == 1 || noPartial ? c : b;
+    right = m_halfBeam == 1 && !noPartial ? b : d;
+  } else {
+    left = std::min(b, c);
+    right = std::min(b, d);
   }
 }
 

@@ -163,7 +163,16 @@ class CStemChunk : public CDurationChunk {
   int32_t GetProperty(int32_t index) const override;
   void SetProperty(int32_t index, int32_t value) override;
 
+  // The beams this stem draws toward its left and right neighbour under
+  // its beam (0 without one); partial beams point by the half-beam
+  // direction unless noPartial.
+  void GetBeamCounts(int32_t& left, int32_t& right, bool noPartial) const;
+
   // --- Edits
+  // A chord of an even number of heads in an event with a free slot: it
+  // points up, and a new stem pointing down in the first free slot takes
+  // the lower half of its heads. False when it cannot be split.
+  bool SplitChordWithUndo(COperationManager& manager);
   void ShiftPitchWithUndo(COperationManager& manager, int32_t steps) override;
   // Step "Delete note": the values a re-created stem lacks first, then the
   // heads, then the stem.

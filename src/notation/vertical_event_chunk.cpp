@@ -289,6 +289,107 @@ bool CVerticalEventChunk::DeleteWithUndo(COperationManager& manager) {
   return true;
 }
 
+// ---------------------------------------------------------------- position and voice order
+
+int32_t CVerticalEventChunk::HeadWidthInPositions() const {
+  const CMeasure* measure = GetMeasure();
+  if (!measure || measure->GetContentWidth() <= 0) return 0;
+  const int32_t space = measure->GetEffectiveLineDistance() > 0
+                            ? measure->GetEffectiveLineDistance()
+                            : measure->GetParam(CMeasure::kParamLineDistance);
+  return SaturateToInt32(int64_t{space} * 9 / 8 * kMeasureEnd / measure->GetContentWidth());
+}
+
+bool CVerticalEventChunk::ValidatePosition(MeasurePos position, MeasurePos& alternative) const {
+  alternative = position;
+  const CMeasure* measure = GetMeasure();
+  if (!measure) return true;
+  const int32_t w = HeadWidthInPositions();
+  const int32_t distance = w + w / 4;
+  if (position > GetPosition()) {
+    const auto* next =
+        static_cast<const CVerticalEventChunk*>(measure->GetNextChunk(this, tags::kVerticalEvent));
+    if (next && next->GetPosition() - position < distance) {
+      alternative = next->GetPosition() - distance;
+      return false;
+    }
+  } else if (position < GetPosition()) {
+    const auto* previous =
+        static_cast<const CVerticalEventChunk*>(measure->GetPrevChunk(this, tags::kVerticalEvent));
+    if (previous && position - previous->GetPosition() < distance) {
+      alternative = previous->GetPosition() + distance;
+      return false;
+    }
+  }
+  return true;
+}
+
+void CVerticalEventChunk::AssignRecognitionColumns() {
+  std::vector<int> slots;
+  for (int slot = 0; slot < kVoiceCount; ++slot)
+    if (m_voices[static_cast<size_t>(slot)]) slots.push_back(slot);
+  std::stable_sort(slots.begin(), slots.end(), [this](int a, int b) {
+    return m_voices[static_cast<size_t>(a)]->GetRecogLeft() <
+           m_voices[static_cast<size_t>(b)]->GetRecogLeft();
+  });
+  constexpr int32_t kFirstRecognitionColumn = 10;
+  for (size_t i = 0; i < slots.size(); ++i)
+    m_voices[static_cast<size_t>(slots[i])]->SetProperty(
+        CDurationChunk::kPropColumn, kFirstRecognitionColumn + static_cast<int32_t>(i));
+}
+
+void CVerticalEventChunk::SwapStemsWithUndo(COperationManager& manager) {
+  std::vector<CDurationChunk*> selected;
+  for (CDurationChunk* voice : m_voices)
+    if (voice && voice->IsSelected()) selected.push_back(voice);
+  if (selected.size() < 2) return;
+  CDurationChunk* a = selected[0];
+  CDurationChunk* b = selected[1];
+  const int32_t columnA = a->GetColumn();
+  const int32_t columnB = b->GetColumn();
+  if (columnA != columnB) {
+    a->SetColumnWithUndo(manager, columnB);
+    b->SetColumnWithUndo(manager, columnA);
+  } else {
+    CDurationChunk* moved = a->GetHorizontalOffset() <= b->GetHorizontalOffset() ? a : b;
+    moved->SetColumnWithUndo(manager, columnA + 4);
+  }
+  Relayout();
+}
+
+bool CVerticalEventChunk::CanMergeWith(const CVerticalEventChunk& other) const {
+  if (CountVoices() + other.CountVoices() > kVoiceCount) return false;
+  for (const CDurationChunk* mine : m_voices)
+    for (const CDurationChunk* theirs : other.m_voices)
+      if (mine && theirs && mine->GetBeam() && mine->GetBeam() == theirs->GetBeam()) return false;
+  return true;
+}
+
+void CVerticalEventChunk::MergeVoicesInto(COperationManager& manager, CVerticalEventChunk& target,
+                                          bool selectedOnly) {
+  for (CDurationChunk* voice : std::array<CDurationChunk*, kVoiceCount>(m_voices)) {
+    if (target.CountVoices() >= kVoiceCount) return;
+    if (!voice || (selectedOnly && !voice->IsSelected())) continue;
+    voice->SetColumnWithUndo(manager, voice->GetColumn() + 4);
+    const bool beamShared =
+        voice->GetBeam() &&
+        std::any_of(target.m_voices.begin(), target.m_voices.end(),
+                    [voice](const CDurationChunk* t) { return t && t->GetBeam() == voice->GetBeam(); });
+    if (beamShared) continue;
+    if (selectedOnly) voice->Deselect();
+    voice->ChangeVeWithUndo(manager, &target);
+  }
+}
+
+void CVerticalEventChunk::MergeInto(COperationManager& manager, CVerticalEventChunk& target) {
+  MergeVoicesInto(manager, target, false);
+}
+
+void CVerticalEventChunk::MergeSelectedInto(COperationManager& manager,
+                                            CVerticalEventChunk& target) {
+  MergeVoicesInto(manager, target, true);
+}
+
 // ---------------------------------------------------------------- selection
 
 void CVerticalEventChunk::Deselect() {

@@ -167,3 +167,89 @@ TEST_F(NoteEdit, InsertingAStemWhereOneStandsRecordsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NoteEdit, ChordsSplitIntoTwoStemsOnlyWithAnEvenNumberOfHeads) {
+  // Three heads are not split.
+  EXPECT_FALSE(chord->SplitChordWithUndo(manager()));
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  InsertNoteHeadWithUndo(direct, chord, Own(7));
+  chord->SetStemHeight(-1792);
+  chord->SetDots(1);
+  CheckUndoRedo("split", [&] { EXPECT_TRUE(chord->SplitChordWithUndo(manager())); });
+  manager().Begin(1);
+  ASSERT_TRUE(chord->SplitChordWithUndo(manager()));
+  manager().End();
+  // The chord keeps its two upper heads and points up; the new stem in the
+  // first free slot takes the lower two, the dots, and points down.
+  ASSERT_EQ(chord->GetNoteCount(), 2);
+  EXPECT_EQ(chord->GetBottomPitch(), Own(4));
+  EXPECT_FALSE(IsStemDown(*chord));
+  const auto* lower = dynamic_cast<const CStemChunk*>(ve->GetVoiceChunk(2));
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(lower->GetTopPitch(), Own(2));
+  EXPECT_EQ(lower->GetNoteCount(), 2);
+  EXPECT_EQ(lower->GetDots(), 1);
+  EXPECT_TRUE(IsStemDown(*lower));
+}
+
+TEST_F(NoteEdit, VoicesSwapTheirColumnsAndMergeIntoAnotherEvent) {
+  chord->Select();
+  other->Select();
+  CheckUndoRedo("swap", [&] { ve->SwapStemsWithUndo(manager()); });
+  // Equal columns: the one not further right moves after the other.
+  chord->SetProperty(CDurationChunk::kPropColumn, 2);
+  other->SetHorizontalOffset(3);
+  manager().Begin(1);
+  ve->SwapStemsWithUndo(manager());
+  manager().End();
+  EXPECT_EQ(chord->GetColumn(), 6);
+  EXPECT_EQ(other->GetColumn(), 2);
+
+  CVerticalEventChunk& target = *rest->GetVe();
+  EXPECT_TRUE(ve->CanMergeWith(target));
+  CheckUndoRedo("merge", [&] { ve->MergeInto(manager(), target); });
+  manager().Begin(1);
+  ve->MergeInto(manager(), target);
+  manager().End();
+  EXPECT_EQ(target.CountVoices(), 3);
+  EXPECT_EQ(chord->GetVe(), &target);
+  EXPECT_EQ(chord->GetColumn(), 10);
+}
+
+// An event dragged onto its neighbour stops one and a quarter note-head
+// widths before it.
+TEST_F(NoteEdit, EventsKeepTheirDistance) {
+  CVerticalEventChunk& next = *rest->GetVe();
+  const int64_t head = int64_t{measure->GetParam(CMeasure::kParamLineDistance)} * 9 / 8 *
+                       kMeasureEnd / measure->GetContentWidth();
+  const MeasurePos distance = static_cast<MeasurePos>(head + head / 4);
+  MeasurePos alternative = 0;
+  EXPECT_FALSE(ve->ValidatePosition(next.GetPosition() - 1, alternative));
+  EXPECT_EQ(alternative, next.GetPosition() - distance);
+  EXPECT_TRUE(ve->ValidatePosition(alternative, alternative));
+  EXPECT_FALSE(next.ValidatePosition(ve->GetPosition() + 10, alternative));
+  EXPECT_EQ(alternative, ve->GetPosition() + distance);
+  // Moving away is always allowed.
+  EXPECT_TRUE(next.ValidatePosition(0x7000, alternative));
+}
+
+TEST(RecognitionColumns, FollowTheRecognisedLeftEdges) {
+  CVerticalEventChunk ve(1);
+  const int32_t lefts[] = {300, 100, 300, 200};
+  for (int slot = 0; slot < 4; ++slot) {
+    auto* rest = new CRestChunk(10 + static_cast<ObjectId>(slot), 4);
+    rest->SetVoice(slot);
+    CRecogRect rect;
+    rect.Assign(1, lefts[slot], 0, lefts[slot] + 50, 50);
+    rest->SetRecogRect(rect);
+    ASSERT_TRUE(rest->AttachToVe(&ve));
+  }
+  ve.AssignRecognitionColumns();
+  const int columns[] = {12, 10, 13, 11};
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(ve.GetVoiceChunk(slot)->GetColumn(), columns[slot]);
+  EXPECT_EQ(ve.GetOrderedVoices(), (std::vector<int>{1, 3, 0, 2}));
+}
+
+}  // namespace
