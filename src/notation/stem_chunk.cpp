@@ -432,6 +432,12 @@ void CStemChunk::SetCopyMark(bool value) {
   for (CNoteChunk* note : m_notes) note->SetCopyMark(value);
 }
 
+bool CStemChunk::UpdateCopyMark() {
+  const bool marked = CDurationChunk::UpdateCopyMark();
+  for (CNoteChunk* note : m_notes) note->SetCopyMark(marked);
+  return marked;
+}
+
 void CStemChunk::UnmarkAll() {
   Unmark();
   for (CNoteChunk* note : m_notes) note->Unmark();

@@ -200,6 +200,8 @@ class CStemChunk : public CDurationChunk {
   void Select() override;
   void Deselect() override;
   void SetCopyMark(bool value) override;
+  // Marked when selected; the heads take the stem's mark.
+  bool UpdateCopyMark() override;
   void UnmarkAll() override;
 
   // The heads, then the stem.

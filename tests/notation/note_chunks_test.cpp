@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history/stem_operations.h"
+#include "model/chunk_factory.h"
 #include "model/vaz_versions.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -238,6 +239,33 @@ TEST_F(NoteChunks, ADurationChunkRefusedByItsSlotIsNotLeftBehind) {
   voice = -1;
   ASSERT_TRUE(CreateDurationChunk(ve, voice, TDurationKind::kStem, 4, 903));
   EXPECT_EQ(voice, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A selection lists only the copy-marked voices of an event (0 for the
+// others) and writes only their records.
+TEST_F(NoteChunks, ASelectionWritesOnlyItsVoices) {
+  CStemChunk* kept = AddChord(manager(), *measure, 0x1000, 0, 4, {{0}, {2}});
+  CStemChunk* left = AddChord(manager(), *measure, 0x1000, 1, 4, {{5}});
+  CVerticalEventChunk& ve = *kept->GetVe();
+  kept->Select();
+  ASSERT_TRUE(ve.UpdateCopyMark());
+  EXPECT_TRUE(kept->GetNotes()[0]->IsCopyMarked());
+  EXPECT_FALSE(left->IsCopyMarked());
+  CVazWriter writer;
+  writer.SetSelectionOnly(true);
+  ve.Write(writer);
+  CVazReader reader(writer, nullptr);
+  ScoreObjectList objects;
+  ASSERT_TRUE(CreateChunksFromStream(objects, reader));
+  // The event, the stem and its two heads.
+  ASSERT_EQ(objects.size(), 4u);
+  const auto& ids = objects[0]->ReferenceGroups()[CVerticalEventChunk::kContentGroup];
+  EXPECT_EQ(ids, (std::vector<ObjectId>{kept->GetId(), 0, 0, 0, 0}));
+  DeleteObjects(objects);
 }
 
 }  // namespace
