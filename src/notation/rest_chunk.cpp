@@ -151,6 +151,31 @@ int32_t CRestChunk::GetToolId() const {
   return code >= kMinCode && code <= kMaxCode ? 16422 + code - 1 : 16403;
 }
 
+int32_t CRestChunk::GetExtraToolId1(uint32_t filter) const {
+  (void)filter;
+  return GetDotsToolId();
+}
+
+bool CRestChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  using namespace chunk_tools;
+  const bool restTool = toolId >= 16422 && toolId <= 16430;
+  const bool dotTool = toolId == kDotTool || toolId == kDoubleDotTool;
+  if (extra & kSecondaryHit) return true;
+  if (modeFlags & kInsertMode) {
+    if (restTool) return toolId - 16422 + 1 != GetDurationCode();
+    if (dotTool) return GetDots() < kMaxDots;
+    if (toolId == kFermataTool || (toolId >= 16498 && toolId <= 16503) || toolId == 16561)
+      return true;
+    return (modeFlags & kNoActiveTool) && toolId == 0;
+  }
+  if (modeFlags & kDeleteByGroupMode) {
+    if (restTool || toolId == 0) return true;
+    if (dotTool) return GetDots() > 0;
+    return toolId == kFermataTool && GetFermata() != 0;
+  }
+  return (modeFlags & (kSelectMode | 0x400 | kPropertiesMode)) != 0;
+}
+
 // ---------------------------------------------------------------- VAZ
 
 void CRestChunk::WriteBody(CVazWriter& writer) const {

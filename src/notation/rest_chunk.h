@@ -54,6 +54,9 @@ class CRestChunk : public CDurationChunk {
   void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
             const CRect* clip) const override;
   int32_t GetToolId() const override;
+  // The dots tool.
+  int32_t GetExtraToolId1(uint32_t filter) const override;
+  bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
 
   // The duration chunk's body, then the base pitch word.
   void WriteBody(CVazWriter& writer) const override;

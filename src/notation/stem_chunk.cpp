@@ -545,3 +545,74 @@ int32_t CStemChunk::GetToolId() const {
   // "Note 2/1" .. "Note 1/128"; a quarter for anything else.
   return code >= kMinCode && code <= kMaxCode ? 16400 + code - 1 : 16403;
 }
+
+// ---------------------------------------------------------------- tools
+
+namespace {
+constexpr uint32_t kArticulationAbove = 0x200;
+constexpr uint32_t kArticulationBelow = 0x400;
+bool InRange(int32_t tool, int32_t first, int32_t last) {
+  return tool >= first && tool <= last;
+}
+}  // namespace
+
+int32_t CStemChunk::GetExtraToolId1(uint32_t filter) const {
+  if ((filter & kArticulationAbove) || !m_pBeam) return 0;
+  const auto& stems = m_pBeam->GetStems();
+  if (!stems.empty() && stems.front() == this) return 16410;  // "Right Beam"
+  if (!stems.empty() && stems.back() == this) return 16412;   // "Left Beam"
+  return 16411;                                               // "Middle Beam"
+}
+
+int32_t CStemChunk::GetExtraToolId2(uint32_t filter) const {
+  return !(filter & kArticulationAbove) && IsGrace() ? 16413 : 0;  // "Grace Note"
+}
+
+int32_t CStemChunk::GetExtraToolId3(uint32_t filter) const {
+  return filter & kArticulationAbove ? 0 : GetDotsToolId();
+}
+
+bool CStemChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  using namespace chunk_tools;
+  using A = TStemArticulations;
+  const bool insert = (modeFlags & kInsertMode) != 0;
+  if ((extra & kSecondaryHit) || (insert && (modeFlags & kNoActiveTool) && toolId == 0))
+    return true;
+  const bool anyTiedOut = std::any_of(m_notes.begin(), m_notes.end(),
+                                      [](const CNoteChunk* n) { return n->GetTieOut(); });
+  if (insert) {
+    if (InRange(toolId, 16400, 16409) || InRange(toolId, 16434, 16446) ||
+        InRange(toolId, 16498, 16507) || toolId == 16516 || toolId == 16517 ||
+        InRange(toolId, 16546, 16550) || toolId == 16561)
+      return true;
+    // "Multiple Tie" is offered once heads find the notes they can be tied
+    // to along the staff.
+    if (toolId == 16415) return false;
+    if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() < kMaxDots;
+    if (InRange(toolId, 16564, 16567)) return m_pTremolo != nullptr;
+    return false;
+  }
+  if (modeFlags & kDeleteByGroupMode) {
+    if (toolId == 0 || InRange(toolId, 16400, 16408)) return true;
+    if (toolId == 16415) return anyTiedOut;
+    if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() > 0;
+    if (toolId == kFermataTool) return GetFermata() != 0;
+    if (InRange(toolId, 16564, 16567)) return m_pTremolo != nullptr;
+    if (InRange(toolId, 16443, 16446)) return m_articulations[A::kTremolo] != 0;
+    if (toolId == 16549 || toolId == 16550) return m_articulations[A::kBowing] != 0;
+    // Each articulation tool while that articulation is set.
+    struct TToolByte {
+      int32_t tool;
+      size_t byte;
+    };
+    static constexpr TToolByte kMarks[] = {
+        {16434, A::kStaccato}, {16435, A::kTenuto}, {16437, A::kAccent},
+        {16438, A::kSoftAccent}, {16441, A::kMordent}, {16442, A::kInvertedMordent},
+        {16548, A::kTurn}, {16516, A::kSforzato}, {16517, A::kSforzato},
+    };
+    for (const TToolByte& mark : kMarks)
+      if (mark.tool == toolId) return m_articulations[mark.byte] != 0;
+    return false;
+  }
+  return (modeFlags & kSelectMode) || (modeFlags & kArticulationBelow);
+}

@@ -195,6 +195,12 @@ class CStemChunk : public CDurationChunk {
   // The dot steps of the chord, upward, each once.
   std::vector<uint32_t> GetDotSteps() const;
   int32_t GetToolId() const override;
+  // Beam position, grace note and dots tools (none in the articulation-
+  // above mode).
+  int32_t GetExtraToolId1(uint32_t filter) const override;
+  int32_t GetExtraToolId2(uint32_t filter) const override;
+  int32_t GetExtraToolId3(uint32_t filter) const override;
+  bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
 
   // --- Selection and marks: the heads follow
   void Select() override;

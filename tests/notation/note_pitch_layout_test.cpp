@@ -286,3 +286,45 @@ TEST_F(NotePitch, TieChainsThatCloseACircleEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NoteTools, StemsAndRestsAcceptTheirTools) {
+  using namespace chunk_tools;
+  CVerticalEventChunk ve(1);
+  auto* stem = new CStemChunk(2, 4, 6);
+  ASSERT_TRUE(stem->AttachToVe(&ve));
+  auto* rest = new CRestChunk(3, 3);
+  ASSERT_TRUE(rest->AttachToVe(&ve));
+  struct Case {
+    const CDurationChunk* chunk;
+    uint32_t mode;
+    int32_t tool;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {stem, kInsertMode, 16403, true},            // a note tool
+      {stem, kInsertMode, CDurationChunk::kDotTool, false},  // six dots already
+      {stem, kDeleteByGroupMode, CDurationChunk::kDotTool, true},
+      {stem, kDeleteByGroupMode, 16434, false},    // no staccato to erase
+      {stem, kDeleteByGroupMode, CDurationChunk::kFermataTool, false},
+      {stem, kSelectMode, 12345, true},
+      {rest, kInsertMode, 16424, false},           // the rest's own duration
+      {rest, kInsertMode, 16425, true},
+      {rest, kInsertMode, CDurationChunk::kDotTool, true},
+      {rest, kDeleteByGroupMode, CDurationChunk::kDotTool, false},  // no dots to erase
+      {rest, kDeleteByGroupMode, 0, true},
+      {rest, 0, 16425, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.chunk->AcceptsTool(c.mode, c.tool, 0), c.accepted)
+        << TagToString(c.chunk->GetTag()) << " mode " << c.mode << " tool " << c.tool;
+  EXPECT_TRUE(rest->AcceptsTool(0, 0, kSecondaryHit));
+  EXPECT_EQ(stem->GetToolId(), 16403);
+  EXPECT_EQ(rest->GetToolId(), 16424);
+  EXPECT_EQ(stem->GetExtraToolId3(0), CDurationChunk::kDotTool);
+  rest->SetDots(2);
+  EXPECT_EQ(rest->GetExtraToolId1(0), CDurationChunk::kDoubleDotTool);
+}
+
+}  // namespace
