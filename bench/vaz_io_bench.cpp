@@ -45,7 +45,8 @@ void FillBar(COperationManager& manager, CSystem& bar, int index) {
       AddChord(manager, voices, at, 0, 4, {{beat}});
       AddChord(manager, voices, at, 1, 4, {{beat - 4}})->SetStemHeight(-1792);
     }
-    AddChord(manager, bass, at, 0, 4, {{-beat, beat == 3 ? accidentals::kNatural : accidentals::kNone}});
+    AddChord(manager, bass, at, 0, 4,
+             {{-beat, beat == 3 ? accidentals::kNatural : accidentals::kNone}});
   }
 }
 

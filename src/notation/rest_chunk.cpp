@@ -21,9 +21,15 @@ CRestChunk::CRestChunk(ObjectId id, int32_t code, int32_t dots)
 
 int32_t CRestChunk::GetRestWidth(int32_t code) {
   switch (code) {
-    case 2: case 3: return 8;
-    case 4: case 5: case 6: return 4;
-    case 1: case 7: case 8: case 9: return 6;
+    case 2:
+    case 3: return 8;
+    case 4:
+    case 5:
+    case 6: return 4;
+    case 1:
+    case 7:
+    case 8:
+    case 9: return 6;
     default: return 2;
   }
 }
@@ -46,9 +52,12 @@ int32_t CRestChunk::GetTopPosition() const {
 int32_t CRestChunk::GetBottomPosition() const {
   const int32_t code = GetDurationCode();
   int32_t steps = 2;
-  if (code == 2 || code == 3) steps = 0;
-  else if (code >= 6 && code <= 8) steps = 3;
-  else if (code == 9) steps = 5;
+  if (code == 2 || code == 3)
+    steps = 0;
+  else if (code >= 6 && code <= 8)
+    steps = 3;
+  else if (code == 9)
+    steps = 5;
   return (static_cast<int32_t>(m_basePitch) - steps) * kRestStep;
 }
 
@@ -117,10 +126,14 @@ void CRestChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   painter.DrawRest(item.left, code, m_basePitch);
   if (GetDots() > 0) {
     int32_t d = s;
-    if (code >= 1 && code <= 3) d = s * 3 / 4;
-    else if (code >= 4 && code <= 6) d = s / 2;
-    else if (code == 7) d = 0;
-    else if (code == 8 || code == 9) d = s / 4;
+    if (code >= 1 && code <= 3)
+      d = s * 3 / 4;
+    else if (code >= 4 && code <= 6)
+      d = s / 2;
+    else if (code == 7)
+      d = 0;
+    else if (code == 8 || code == 9)
+      d = s / 4;
     const uint32_t step = (m_basePitch & 0xffff) + (code <= 6 ? 1 : 3);
     painter.DrawDots(item.right + d, GetDots(), &step, 1);
   }

@@ -19,7 +19,9 @@ class CRestChunk : public CDurationChunk {
   static int32_t GetRestWidth(int32_t code);
 
   int32_t GetAccidentalWidth() const override { return 0; }
-  int32_t GetExtraWidth() const override { return GetRestWidth(GetDurationCode()) + GetHorizontalOffset(); }
+  int32_t GetExtraWidth() const override {
+    return GetRestWidth(GetDurationCode()) + GetHorizontalOffset();
+  }
   bool IsBeamed() const override { return false; }
   void SetBeam(CBeamChunkData* beam) override { (void)beam; }
   CBeamChunkData* GetBeam() const override { return nullptr; }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "history/note_head_operations.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
-#include "history/note_head_operations.h"
 #include "history/stem_operations.h"
 #include "model/measure.h"
 #include "model/vaz_reader.h"
@@ -229,12 +229,17 @@ void CStemChunk::SetArticulationWithUndo(COperationManager& manager, int32_t typ
     case 2: record[A::kTenuto] = v; break;
     case 3: record[A::kAccent] = v; break;
     case 4: record[A::kSoftAccent] = v; break;
-    case 5: case 6: case 7: case 8: record[A::kTremolo] = static_cast<int8_t>(type - 4); break;
+    case 5:
+    case 6:
+    case 7:
+    case 8: record[A::kTremolo] = static_cast<int8_t>(type - 4); break;
     case 9: record[A::kBowing] = -1; break;
     case 10: record[A::kBowing] = -2; break;
     case 11: record[A::kSforzato] = 2; break;
     case 12: record[A::kSforzato] = 1; break;
-    case 13: case 14: case 15: {
+    case 13:
+    case 14:
+    case 15: {
       // One ornament at a time, without the accidentals of another.
       record[A::kTurn] = record[A::kMordent] = record[A::kInvertedMordent] = 0;
       record[A::kOrnamentAbove] = record[A::kOrnamentBelow] = 0;
@@ -483,8 +488,10 @@ void CStemChunk::ReadBody(CVazReader& reader) {
   using A = TStemArticulations;
   CDurationChunk::ReadBody(reader);
   const uint16_t version = reader.GetVersion();
-  for (size_t i = 0; i <= A::kBowing; ++i) m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
-  if (version >= vaz::kStemSforzato) m_articulations[A::kSforzato] = static_cast<int8_t>(reader.ReadU8());
+  for (size_t i = 0; i <= A::kBowing; ++i)
+    m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
+  if (version >= vaz::kStemSforzato)
+    m_articulations[A::kSforzato] = static_cast<int8_t>(reader.ReadU8());
   for (size_t i : {A::kAccentStrength, A::kStaccatoLength, A::kTenutoLength})
     m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
   if (version >= vaz::kStemOrnamentAccidentals)
@@ -606,9 +613,9 @@ bool CStemChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra)
       size_t byte;
     };
     static constexpr TToolByte kMarks[] = {
-        {16434, A::kStaccato}, {16435, A::kTenuto}, {16437, A::kAccent},
-        {16438, A::kSoftAccent}, {16441, A::kMordent}, {16442, A::kInvertedMordent},
-        {16548, A::kTurn}, {16516, A::kSforzato}, {16517, A::kSforzato},
+        {16434, A::kStaccato},   {16435, A::kTenuto},   {16437, A::kAccent},
+        {16438, A::kSoftAccent}, {16441, A::kMordent},  {16442, A::kInvertedMordent},
+        {16548, A::kTurn},       {16516, A::kSforzato}, {16517, A::kSforzato},
     };
     for (const TToolByte& mark : kMarks)
       if (mark.tool == toolId) return m_articulations[mark.byte] != 0;

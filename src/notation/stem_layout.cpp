@@ -95,8 +95,7 @@ int32_t CStemChunk::HeadWidth(int32_t unit) const {
 }
 
 int32_t CStemChunk::StemXAt(int32_t eventX, int32_t headWidth) const {
-  return eventX + (HasHeadsLeftOfStem() ? headWidth : 0) +
-         headWidth * GetHorizontalOffset() / 4;
+  return eventX + (HasHeadsLeftOfStem() ? headWidth : 0) + headWidth * GetHorizontalOffset() / 4;
 }
 
 int32_t CStemChunk::GetStemX(int32_t headWidth) const {

@@ -4,8 +4,8 @@
 // after its own accidentals (7 diatonic steps x 11 octaves of alterations,
 // -2 double flat .. 2 double sharp; middle C is diatonic step 35).
 #include <array>
-#include <tuple>
 #include <cstdint>
+#include <tuple>
 
 #include "notation/measure_chunk.h"
 

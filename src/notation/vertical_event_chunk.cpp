@@ -7,9 +7,9 @@
 #include "history/operation_manager.h"
 #include "history/stem_operations.h"
 #include "model/measure.h"
-#include "model/voice_assignment.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "model/voice_assignment.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
@@ -372,9 +372,10 @@ void CVerticalEventChunk::MergeVoicesInto(COperationManager& manager, CVerticalE
     if (!voice || (selectedOnly && !voice->IsSelected())) continue;
     voice->SetColumnWithUndo(manager, voice->GetColumn() + 4);
     const bool beamShared =
-        voice->GetBeam() &&
-        std::any_of(target.m_voices.begin(), target.m_voices.end(),
-                    [voice](const CDurationChunk* t) { return t && t->GetBeam() == voice->GetBeam(); });
+        voice->GetBeam() && std::any_of(target.m_voices.begin(), target.m_voices.end(),
+                                        [voice](const CDurationChunk* t) {
+                                          return t && t->GetBeam() == voice->GetBeam();
+                                        });
     if (beamShared) continue;
     if (selectedOnly) voice->Deselect();
     voice->ChangeVeWithUndo(manager, &target);
@@ -491,8 +492,8 @@ void CVerticalEventChunk::ReadBody(CVazReader& reader) {
 }
 
 void CVerticalEventChunk::Link(CScoreObject* target) {
-  const auto& ids = m_refGroups.size() > kContentGroup ? m_refGroups[kContentGroup]
-                                                       : std::vector<ObjectId>();
+  const auto& ids =
+      m_refGroups.size() > kContentGroup ? m_refGroups[kContentGroup] : std::vector<ObjectId>();
   if (IsDurationTag(target->GetTag())) {
     for (size_t slot = 0; slot < m_voices.size() && slot < ids.size(); ++slot) {
       if (ids[slot] != target->GetId() || m_voices[slot]) continue;

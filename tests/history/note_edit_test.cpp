@@ -42,13 +42,15 @@ TEST_F(NoteEdit, EveryEditOfAStemIsUndone) {
   CheckUndoRedo("height", [&] { chord->SetStemHeightWithUndo(manager(), -1500); });
   CheckUndoRedo("flip", [&] { chord->FlipWithUndo(manager(), false); });
   CheckUndoRedo("half beam", [&] { chord->ToggleHalfBeamWithUndo(manager()); });
-  CheckUndoRedo("staccato length",
-        [&] { chord->SetPropertyWithUndo(manager(), CStemChunk::kPropStaccatoLength, 70); });
+  CheckUndoRedo("staccato length", [&] {
+    chord->SetPropertyWithUndo(manager(), CStemChunk::kPropStaccatoLength, 70);
+  });
   CheckUndoRedo("accent above", [&] { chord->SetArticulationWithUndo(manager(), 3, true); });
   CheckUndoRedo("mordent below", [&] { chord->SetArticulationWithUndo(manager(), 14, false); });
   CheckUndoRedo("shift", [&] { chord->ShiftPitchWithUndo(manager(), 3); });
   CheckUndoRedo("new stem", [&] { InsertStemWithUndo(manager(), ve, 3, 6); });
-  CheckUndoRedo("new stem over a rest", [&] { InsertStemWithUndo(manager(), rest->GetVe(), 0, 4); });
+  CheckUndoRedo("new stem over a rest",
+                [&] { InsertStemWithUndo(manager(), rest->GetVe(), 0, 4); });
   // A stem whose values a plain re-creation lacks comes back with them.
   TStemArticulations marks = chord->GetArticulations();
   marks[TStemArticulations::kTenuto] = 1;
@@ -70,7 +72,8 @@ TEST_F(NoteEdit, EveryEditOfANoteHeadIsUndone) {
   CheckUndoRedo("accidental", [&] { head->SetAccidentalWithUndo(manager(), accidentals::kFlat); });
   CheckUndoRedo("pitch", [&] { head->SetPitchWithUndo(manager(), Own(9)); });
   CheckUndoRedo("velocity", [&] { head->SetVelocityWithUndo(manager(), 30); });
-  CheckUndoRedo("style", [&] { head->SetHeadStyleWithUndo(manager(), CNoteChunk::kStyleEmptyTriangle); });
+  CheckUndoRedo("style",
+                [&] { head->SetHeadStyleWithUndo(manager(), CNoteChunk::kStyleEmptyTriangle); });
   CheckUndoRedo("insert", [&] { InsertNoteHeadWithUndo(manager(), chord, Own(1)); });
   CheckUndoRedo("delete", [&] { chord->GetNotes()[0]->DeleteWithUndo(manager()); });
   CheckUndoRedo("to another stem", [&] { manager().Apply(new COpNoteHeadChgStem(head, other)); });
@@ -127,7 +130,8 @@ TEST_F(NoteEdit, HandlesSetHeightsAndPitches) {
   TDisplayItemPool items;
   THandlePool handles;
   std::vector<int32_t> list;
-  for (CVerticalEventChunk* event : {ve, rest->GetVe()}) event->CreateDisplayItems(items, 0, 100, list, 0);
+  for (CVerticalEventChunk* event : {ve, rest->GetVe()})
+    event->CreateDisplayItems(items, 0, 100, list, 0);
   std::vector<int32_t> made;
   for (CChunk* chunk : {static_cast<CChunk*>(chord), static_cast<CChunk*>(rest),
                         static_cast<CChunk*>(chord->GetNotes()[1]), static_cast<CChunk*>(other)})
@@ -146,13 +150,11 @@ TEST_F(NoteEdit, HandlesSetHeightsAndPitches) {
   CheckUndoRedo("stem end below the chord",
                 [&] { chord->ApplyHandleDrag(end, 0, bottom - 1000, manager()); });
   CheckUndoRedo("rest", [&] {
-    rest->ApplyHandleDrag(*handles.Get(made[1]), 0, static_cast<int32_t>(Own(8)) * 256,
-                          manager());
+    rest->ApplyHandleDrag(*handles.Get(made[1]), 0, static_cast<int32_t>(Own(8)) * 256, manager());
   });
   CheckUndoRedo("head", [&] {
     CNoteChunk* head = chord->GetNotes()[1];
-    head->ApplyHandleDrag(*handles.Get(made[2]), 0, static_cast<int32_t>(Own(6)) * 256,
-                          manager());
+    head->ApplyHandleDrag(*handles.Get(made[2]), 0, static_cast<int32_t>(Own(6)) * 256, manager());
   });
   // The chunks go before the pools that hold their items and handles.
   doc.SetScore(nullptr);
@@ -248,7 +250,8 @@ TEST(RecognitionColumns, FollowTheRecognisedLeftEdges) {
   }
   ve.AssignRecognitionColumns();
   const int columns[] = {12, 10, 13, 11};
-  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(ve.GetVoiceChunk(slot)->GetColumn(), columns[slot]);
+  for (int slot = 0; slot < 4; ++slot)
+    EXPECT_EQ(ve.GetVoiceChunk(slot)->GetColumn(), columns[slot]);
   EXPECT_EQ(ve.GetOrderedVoices(), (std::vector<int>{1, 3, 0, 2}));
 }
 

@@ -1,11 +1,12 @@
 // The voice order of vertical events: the default order of a first event,
 // continuing the voices of the previous event (or the next one for grace
 // notes), and what beams and permanent voices forbid.
+#include "model/voice_assignment.h"
+
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
-#include "model/voice_assignment.h"
 #include "notation/beam_chunk_data.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -62,7 +63,8 @@ TEST_F(Voices, AFirstEventTakesTheDefaultOrder) {
     SCOPED_TRACE(c.what);
     CVerticalEventChunk* ve = InsertVeWithUndo(direct, measure, 0x1000);
     for (const auto& [slot, steps, height] : c.voices) Note(0x1000, slot, steps, height);
-    if (c.permanentSlot >= 0) ve->GetVoiceChunk(c.permanentSlot)->SetPermanentVoice(c.permanentSlot);
+    if (c.permanentSlot >= 0)
+      ve->GetVoiceChunk(c.permanentSlot)->SetPermanentVoice(c.permanentSlot);
     EXPECT_EQ(Compute(*ve), c.expected);
     ve->DetachFromMeasure(measure, true, nullptr);
   }

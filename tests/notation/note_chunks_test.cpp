@@ -35,8 +35,9 @@ class NoteChunks : public nv::test::ScoreTest {
 
 // Fills the first bars with a bit of everything the records hold.
 void BuildMusic(COperationManager& m, CMeasure& first, CMeasure& second, CMeasure& below) {
-  CStemChunk* chord = AddChord(m, first, 0x1000, 0, 4,
-                               {{0, accidentals::kSharp}, {2}, {4, accidentals::kFlat | accidentals::kParentheses}});
+  CStemChunk* chord = AddChord(
+      m, first, 0x1000, 0, 4,
+      {{0, accidentals::kSharp}, {2}, {4, accidentals::kFlat | accidentals::kParentheses}});
   chord->SetDotsWithUndo(m, 1, false);
   chord->SetStemHeight(-2048);
   TStemArticulations marks = chord->GetArticulations();
@@ -63,7 +64,8 @@ void BuildMusic(COperationManager& m, CMeasure& first, CMeasure& second, CMeasur
   grace->SetLyrics({TLyric("la", '-', 0), TLyric(), TLyric("lo", '_', 1)});
   CStemChunk* graceStem = InsertStemWithUndo(m, grace, 0, 6);
   InsertNoteHeadWithUndo(m, graceStem, Own(7));
-  AddChord(m, second, 0x4000, 3, 2, {{1, accidentals::kDoubleSharp}, {2, accidentals::kDoubleFlat}});
+  AddChord(m, second, 0x4000, 3, 2,
+           {{1, accidentals::kDoubleSharp}, {2, accidentals::kDoubleFlat}});
   AddRest(m, below, 0, 0, 2);
 }
 
@@ -138,8 +140,8 @@ TEST(StemBody, VersionGates) {
     proto.CDurationChunk::WriteBody(w);
     for (int i = 0; i < 9; ++i) w.WriteU8(static_cast<uint8_t>(i == 0 ? 0xFF : i == 8 ? 0xFE : 0));
     if (c.sforzato) w.WriteU8(1);
-    w.WriteU8(20);  // accent strength
-    w.WriteU8(60);  // staccato length
+    w.WriteU8(20);    // accent strength
+    w.WriteU8(60);    // staccato length
     w.WriteU8(0x85);  // tenuto length, "Don't use"
     if (c.ornaments) {
       w.WriteU8(2);

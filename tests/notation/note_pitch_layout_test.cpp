@@ -53,9 +53,9 @@ class NotePitch : public nv::test::ScoreTest {
 TEST_F(NotePitch, SoundingKeys) {
   struct Case {
     const char* what;
-    int32_t clef;     // 0: none in the measure
-    int32_t sharps;   // key signature
-    int32_t steps;    // above the bottom line
+    int32_t clef;    // 0: none in the measure
+    int32_t sharps;  // key signature
+    int32_t steps;   // above the bottom line
     uint8_t accidental;
     int32_t ottavaKind;  // 0 none
     int32_t key;
@@ -69,8 +69,8 @@ TEST_F(NotePitch, SoundingKeys) {
       {"C sharp", CClefChunk::kTreble, 0, -2, acc::kSharp, 0, 61},
       {"C double flat", CClefChunk::kTreble, 0, -2, acc::kDoubleFlat, 0, 58},
       {"C double sharp", CClefChunk::kTreble, 0, -2, acc::kDoubleSharp, 0, 62},
-      {"flat in parentheses still flat", CClefChunk::kTreble, 0, -2,
-       acc::kFlat | acc::kParentheses, 0, 59},
+      {"flat in parentheses still flat", CClefChunk::kTreble, 0, -2, acc::kFlat | acc::kParentheses,
+       0, 59},
       {"key of D: C is sharp", CClefChunk::kTreble, 2, -2, 0, 0, 61},
       {"key of D: natural C", CClefChunk::kTreble, 2, -2, acc::kNatural, 0, 60},
       {"key of D: D stays", CClefChunk::kTreble, 2, -1, 0, 0, 62},
@@ -248,8 +248,8 @@ TEST(StemLayout, DrawsThroughThePainter) {
   EXPECT_EQ(painter.calls,
             (Calls{"push 0 0 0", "stem 1112 flag 5 0x87ffe..0x87fff height 1792 tremolo 0",
                    "articulations 1056 0x88009 0x87ffb record fermata 0", "push 0 0 0",
-                   "head 1112 code 5 0x87ffe left style 0", "accidental 1000 0x87ffe 0x80",
-                   "pop 1", "push 0 0 0", "head 1112 code 5 0x87fff right style 0", "pop 1",
+                   "head 1112 code 5 0x87ffe left style 0", "accidental 1000 0x87ffe 0x80", "pop 1",
+                   "push 0 0 0", "head 1112 code 5 0x87fff right style 0", "pop 1",
                    "dots 1287 x1 at 0x7fff", "pop 1"}));
   painter.calls.clear();
   ve.DrawLedgerLines(painter, 0);
@@ -303,13 +303,13 @@ TEST(NoteTools, StemsAndRestsAcceptTheirTools) {
     bool accepted;
   };
   const Case cases[] = {
-      {stem, kInsertMode, 16403, true},            // a note tool
+      {stem, kInsertMode, 16403, true},                      // a note tool
       {stem, kInsertMode, CDurationChunk::kDotTool, false},  // six dots already
       {stem, kDeleteByGroupMode, CDurationChunk::kDotTool, true},
-      {stem, kDeleteByGroupMode, 16434, false},    // no staccato to erase
+      {stem, kDeleteByGroupMode, 16434, false},  // no staccato to erase
       {stem, kDeleteByGroupMode, CDurationChunk::kFermataTool, false},
       {stem, kSelectMode, 12345, true},
-      {rest, kInsertMode, 16424, false},           // the rest's own duration
+      {rest, kInsertMode, 16424, false},  // the rest's own duration
       {rest, kInsertMode, 16425, true},
       {rest, kInsertMode, CDurationChunk::kDotTool, true},
       {rest, kDeleteByGroupMode, CDurationChunk::kDotTool, false},  // no dots to erase

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "history/operation_manager.h"
+#include "history/undo_history.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/score_document.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "history/operation_manager.h"
-#include "history/undo_history.h"
 #include "model/system_manager.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
