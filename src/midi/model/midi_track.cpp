@@ -341,7 +341,7 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiI
 
   // The bars reach the note's end (a note ending on a bar line needs none
   // after it).
-  m_pPart->GetSystemAtDirect(note->GetAbsoluteTime() + duration, true);
+  m_pPart->GetSystemAtDirect(note->GetAbsoluteTime() + duration, true, measure->GetSystem());
 
   // The chain's note-off is kept aside and given to the new last piece.
   CMidiNote* tail = note->GetTieTail();
