@@ -43,6 +43,8 @@ constexpr uint32_t kTrackId = ChunkId("MTrk");
 constexpr uint32_t kHeaderLength = 6;
 // Shorter files hold no chunk header at all.
 constexpr size_t kMinFileBytes = 8;
+// A track's channel before a channel prefix or a channel event gave one.
+constexpr uint8_t kNoChannel = 0xFF;
 
 // A chunk id other programs might use: four printable ASCII letters.
 bool IsPrintableId(uint32_t id) {
@@ -71,8 +73,9 @@ struct TSmfCursor {
   CMidiTrack* track = nullptr;
   CMidiSystem* cachedBar = nullptr;
   uint8_t runningStatus = 0;
-  // The last channel prefix, or the channel of the last channel event.
-  uint8_t channel = 0;
+  // The last channel prefix, or the channel of the last channel event; none
+  // (kNoChannel) until the track gives one.
+  uint8_t channel = kNoChannel;
   size_t position = 0;
   size_t end = 0;
   bool ended = false;
@@ -116,6 +119,9 @@ class CSmfParser {
   }
 
   bool UnwrapRiff(CMidiByteReader& in);
+  // Whether a RIFF chunk header (a printable id and a size that fits the
+  // file) starts there.
+  bool IsChunkHeaderAt(size_t position) const;
   bool ReadHeader(CMidiByteReader& in);
   bool ScanTracks(CMidiByteReader& in, int32_t count);
   bool CreateTracks(int32_t format);
@@ -126,6 +132,7 @@ class CSmfParser {
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t position);
+  void LinkInstrumentName(CMidiInstrumentNameText& name, const TSmfCursor& cursor);
   // The body length of a meta or system-exclusive event and a reader over
   // the body alone; false (with the text set) when it passes the data.
   bool OpenBody(CMidiByteReader& in, CMidiByteReader& body);
@@ -164,31 +171,33 @@ bool CSmfParser::UnwrapRiff(CMidiByteReader& in) {
   if (in.ReadBE32() != kRmidId) return FailWithoutText(in.GetPosition());
   // Chunk sizes are little-endian; a chunk of odd size is followed by a pad
   // byte, which files of some programs leave out: the pad is skipped unless
-  // the byte after the body itself starts a chunk id and the one after the
-  // pad does not.
+  // only the byte right after the body starts a sound chunk header.
   uint32_t id = 0;
   uint32_t size = 0;
   size_t bodyStart = in.GetPosition();
-  while (id != kDataId && in.GetRemaining() >= 8) {
-    size_t next = bodyStart + size;
-    if (size % 2 == 1 && next + 4 <= in.GetSize()) {
-      CMidiByteReader peek(m_bytes);
-      peek.Seek(next);
-      const bool idWithoutPad = IsPrintableId(peek.ReadBE32());
-      peek.Seek(next + 1);
-      const bool idAfterPad = next + 5 <= in.GetSize() && IsPrintableId(peek.ReadBE32());
-      if (idAfterPad || !idWithoutPad) ++next;
-    }
-    if (next > in.GetSize() || in.GetSize() - next < 8) break;
+  size_t next = bodyStart;
+  while (id != kDataId && next <= in.GetSize() && in.GetSize() - next >= 8) {
     in.Seek(next);
     id = in.ReadBE32();
     size = in.ReadLE32();
     bodyStart = in.GetPosition();
+    next = bodyStart + size;
+    if (size % 2 == 1 && !IsChunkHeaderAt(next + 1) && IsChunkHeaderAt(next)) continue;
+    if (size % 2 == 1) ++next;
   }
-  if (id != kDataId) return FailWithoutText(in.GetPosition());
+  if (id != kDataId) return FailWithoutText(std::min(next, in.GetSize()));
+  in.Seek(bodyStart);
   // The standard MIDI data starts here; the data chunk's size does not
   // bound it.
   return true;
+}
+
+bool CSmfParser::IsChunkHeaderAt(size_t position) const {
+  if (position > m_bytes.size() || m_bytes.size() - position < 8) return false;
+  CMidiByteReader in(m_bytes);
+  in.Seek(position);
+  const uint32_t id = in.ReadBE32();
+  return IsPrintableId(id) && in.ReadLE32() <= in.GetRemaining();
 }
 
 bool CSmfParser::ReadHeader(CMidiByteReader& in) {
@@ -340,7 +349,7 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
                                   CMidiByteReader& in) {
   const uint32_t kind = status & 0xF0;
   const int channel = status & 0x0F;
-  const size_t start = in.GetPosition();
+  const size_t start = cursor.position;
   // A note-on of velocity 0 is a note-off; it closes a note and stays no
   // event of its own.
   if (kind == st::kNoteOff || (kind == st::kNoteOn && in.GetRemaining() >= 2 && in.PeekByte(1) == 0))
@@ -392,9 +401,10 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   return true;
 }
 
-bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor&, CMidiByteReader& in) {
+bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
+                             CMidiByteReader& in) {
   const int channel = status & 0x0F;
-  const size_t start = in.GetPosition();
+  const size_t start = cursor.position;
   GetChannelInstrument(channel);
   // Read as a note reads itself (a velocity of 0 gives the release velocity
   // 64), without a note of its own.
@@ -420,7 +430,7 @@ bool CSmfParser::OpenBody(CMidiByteReader& in, CMidiByteReader& body) {
 
 bool CSmfParser::ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor,
                            CMidiByteReader& in) {
-  const size_t start = in.GetPosition();
+  const size_t start = cursor.position;
   CMidiByteReader body(nullptr, 0);
   if (!OpenBody(in, body)) return false;
   auto* event = static_cast<CMidiBodyEvent*>(CreateMidiEvent(m_midi.NextObjectId(), status, 0));
@@ -436,7 +446,7 @@ bool CSmfParser::ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor,
 }
 
 bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in) {
-  const size_t start = in.GetPosition() - 1;
+  const size_t start = cursor.position;
   const int32_t type = in.ReadByte();
   CMidiByteReader body(nullptr, 0);
   if (in.Failed()) return FailOnReader(in);
@@ -449,12 +459,11 @@ bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader
     delete event;
     return false;
   }
-  if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(event); name && cursor.channel < 16)
-    name->SetInstrument(GetChannelInstrument(cursor.channel));
   if (!event->ReadData(static_cast<int32_t>(body.GetRemaining()), body)) {
     event->DetachFromMeasure(event->GetMeasure(), true);
     return FailWithoutText(start);
   }
+  if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(event)) LinkInstrumentName(*name, cursor);
   if (type == mt::kChannelPrefix)
     cursor.channel = static_cast<uint8_t>(static_cast<CMidiMetaNumber*>(event)->GetValue());
   return true;
@@ -483,6 +492,19 @@ bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t positio
   return true;
 }
 
+void CSmfParser::LinkInstrumentName(CMidiInstrumentNameText& name, const TSmfCursor& cursor) {
+  // The name names the instrument of the track's channel, once the track
+  // has given one, and unless that instrument already carries another name
+  // (which this text would overwrite for every event that shows it).
+  if (cursor.channel >= 16) return;
+  CMidiInstrument* instrument = GetChannelInstrument(cursor.channel);
+  const std::string text = name.GetOwnText();
+  if (!instrument || (!instrument->GetOwnName().empty() && instrument->GetOwnName() != text))
+    return;
+  name.SetInstrument(instrument);
+  name.SetString(text);
+}
+
 CMidiInstrument* CSmfParser::GetChannelInstrument(int channel) {
   if (channel < 0 || channel > 15) return nullptr;
   CMidiInstrument*& instrument = m_channels[channel].instrument;
@@ -495,9 +517,14 @@ CMidiSystem* CSmfParser::FindBar(int64_t time, CMidiPart* part, CMidiSystem* fro
   if (time > INT32_MAX) time = INT32_MAX;
   CMidiSystem* bar = part->FindSystemFrom(from, static_cast<int32_t>(time), false);
   while (!bar || (!bar->GetNextSystem() && time >= int64_t{bar->GetStart()} + bar->GetLength())) {
-    const int32_t bars = part->GetSystemCount();
-    if (bars >= CMidiFileReader::kMaxBars ||
-        int64_t{bars + 1} * part->GetTrackCount() > CMidiFileReader::kMaxMeasures ||
+    // The bars the time needs, counted before any is made, so that a song
+    // too long is refused at once.
+    int64_t needed = 1;
+    if (bar && bar->GetLength() > 0)
+      needed = (time - (int64_t{bar->GetStart()} + bar->GetLength())) / bar->GetLength() + 1;
+    const int64_t bars = int64_t{part->GetSystemCount()} + needed;
+    if (bars > CMidiFileReader::kMaxBars ||
+        bars * part->GetTrackCount() > CMidiFileReader::kMaxMeasures ||
         (bar && int64_t{bar->GetStart()} + bar->GetLength() >= INT32_MAX)) {
       m_result.errorText = nv::FormatPercentArgs(
           nv::LoadResString(IDS_MIDI_TOO_LONG), {std::to_string(CMidiFileReader::kMaxBars),
