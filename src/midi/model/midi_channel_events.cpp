@@ -147,16 +147,6 @@ uint32_t CMidiControlEvent::GetMessage(int32_t selector) const {
   return PackMessage(selector, controller, Is14Bit() ? m_value >> 7 : m_value);
 }
 
-void CMidiControlEvent::Write(CMidiByteWriter& out, bool forNotation) const {
-  CMidiEvent::Write(out, forNotation);
-  if (!Is14Bit() || (m_value & 0x7F) == 0) return;
-  const uint32_t word = GetMessage(2);
-  out.WriteByte(0);
-  out.WriteByte(static_cast<uint8_t>(word));
-  out.WriteByte(static_cast<uint8_t>(word >> 8));
-  out.WriteByte(static_cast<uint8_t>(word >> 16));
-}
-
 std::string CMidiControlEvent::GetColumnTitle(int column) const {
   if (column == col::kFirstValue)
     return nv::LoadResString(Is14Bit() ? title::kMsb : title::kControllerValue);

@@ -55,10 +55,6 @@ class CMidiControlEvent : public CMidiEvent {
   // One message: controller and MSB (7-bit value); selector 2 and more of a
   // 14-bit controller: the LSB message. Nothing for a negative selector.
   uint32_t GetMessage(int32_t selector) const override;
-  // The MSB message; a 14-bit value with a nonzero LSB adds the LSB message
-  // at the same time (a delta time of 0), so that a file read back gives
-  // the same value.
-  void Write(CMidiByteWriter& out, bool forNotation) const override;
   int GetColumnCount() const override { return Is14Bit() ? 7 : 6; }
   std::string GetColumnTitle(int column) const override;
   std::string GetColumnText(int column, bool notated) const override;

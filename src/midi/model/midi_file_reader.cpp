@@ -43,7 +43,7 @@ constexpr uint32_t kTrackId = ChunkId("MTrk");
 constexpr uint32_t kHeaderLength = 6;
 // Shorter files hold no chunk header at all.
 constexpr size_t kMinFileBytes = 8;
-// A track's channel before a channel prefix or a channel event gave one.
+// No channel prefix in effect.
 constexpr uint8_t kNoChannel = 0xFF;
 
 // A chunk id other programs might use: four printable ASCII letters.
@@ -73,8 +73,8 @@ struct TSmfCursor {
   CMidiTrack* track = nullptr;
   CMidiSystem* cachedBar = nullptr;
   uint8_t runningStatus = 0;
-  // The last channel prefix, or the channel of the last channel event; none
-  // (kNoChannel) until the track gives one.
+  // The channel of a channel prefix in effect: from the prefix to the next
+  // channel event; kNoChannel otherwise.
   uint8_t channel = kNoChannel;
   size_t position = 0;
   size_t end = 0;
@@ -328,7 +328,8 @@ bool CSmfParser::ReadEvent(TSmfCursor& cursor) {
   bool read = false;
   if (status < 0xF0) {
     read = ReadChannelEvent(time, status, cursor, in);
-    cursor.channel = status & 0x0F;
+    // A channel event ends the channel prefix's effect.
+    cursor.channel = kNoChannel;
   } else if (status == st::kSysEx || status == st::kSysCommon) {
     read = ReadSysEx(time, status, cursor, in);
   } else if (status == st::kMeta) {
@@ -493,9 +494,10 @@ bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t positio
 }
 
 void CSmfParser::LinkInstrumentName(CMidiInstrumentNameText& name, const TSmfCursor& cursor) {
-  // The name names the instrument of the track's channel, once the track
-  // has given one, and unless that instrument already carries another name
-  // (which this text would overwrite for every event that shows it).
+  // Under a channel prefix the name names the instrument of that channel,
+  // unless the instrument already carries another name (which this text
+  // would overwrite for every event that shows it). Without one it keeps its
+  // own text.
   if (cursor.channel >= 16) return;
   CMidiInstrument* instrument = GetChannelInstrument(cursor.channel);
   const std::string text = name.GetOwnText();

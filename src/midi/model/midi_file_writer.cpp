@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "midi/model/midi.h"
+#include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
@@ -112,10 +113,13 @@ void CMidiFileWriter::BeginChunk() {
   m_out.WriteBE32(0);
 }
 
-void CMidiFileWriter::EndChunk(std::vector<TPending*> pendingLists) {
-  // The notes still sounding end with the track, and the end of track comes
-  // last, once: at its own time, or later when events follow it.
-  const int32_t end = std::max(m_chunk.lastTime, m_chunk.endTime);
+void CMidiFileWriter::EndChunk(std::vector<TPending*> pendingLists, int32_t rangeEnd) {
+  // The end of track comes last, once: at its own time, or later when
+  // events follow it. Notes still sounding (a range that ends inside a tie)
+  // end with the range, before it.
+  int32_t end = std::max(m_chunk.lastTime, m_chunk.endTime);
+  for (const TPending* pending : pendingLists)
+    if (!pending->empty()) end = std::max(end, rangeEnd);
   for (TPending* pending : pendingLists) EndPendingNotes(*pending, end);
   const CMidiMetaEOT endOfTrack(0);
   m_out.WriteVarLen(static_cast<uint32_t>(end - m_chunk.lastTime));
@@ -129,11 +133,12 @@ void CMidiFileWriter::EndChunk(std::vector<TPending*> pendingLists) {
 void CMidiFileWriter::WriteTrack(CMidiTrack* track) {
   BeginChunk();
   TPending pending;
-  const std::unique_ptr<TPlayOrder> order = track->GetPart()->BuildPlayOrder();
+  CMidiPart* part = track->GetPart();
+  const std::unique_ptr<TPlayOrder> order = part->BuildPlayOrder();
   CMidiTrackIterator it(true, track, order.get(), false);
   it.SeekTo(m_timeKind, -1);
   while (it.Step()) WriteStep(it.GetPosition(), it.GetTime(m_timeKind), it.GetBarBefore(), pending);
-  EndChunk({&pending});
+  EndChunk({&pending}, order ? order->TotalPlayLength() : part->GetEndTime());
 }
 
 void CMidiFileWriter::WriteFormat0(const std::vector<CMidiTrack*>& tracks) {
@@ -149,7 +154,12 @@ void CMidiFileWriter::WriteFormat0(const std::vector<CMidiTrack*>& tracks) {
   }
   std::vector<TPending*> lists;
   for (TPending& list : pending) lists.push_back(&list);
-  EndChunk(lists);
+  int32_t rangeEnd = 0;
+  for (int32_t p = 0; p < m_midi.GetPartCount(); ++p) {
+    const TPlayOrder* order = it.GetPlayOrder(p);
+    rangeEnd = std::max(rangeEnd, order ? order->TotalPlayLength() : m_midi.GetPart(p)->GetEndTime());
+  }
+  EndChunk(lists, rangeEnd);
 }
 
 void CMidiFileWriter::WriteStep(const TPlayEventRef& position, int32_t time,
@@ -200,17 +210,25 @@ void CMidiFileWriter::WriteEvent(const CMidiTrackEvent& event, int32_t time) {
   const auto* name = dynamic_cast<const CMidiInstrumentNameText*>(&event);
   const CMidiInstrument* instrument = name ? name->GetInstrument() : nullptr;
   if (instrument && instrument->GetChannel() == m_chunk.channel) {
-    // The channel a reader takes here is the instrument's already: the name
-    // needs no channel prefix of its own.
+    // A channel prefix of the instrument's channel is in effect already: the
+    // name needs none of its own.
     name->CMidiMetaText::Write(m_out, m_forNotation);
   } else {
     event.Write(m_out, m_forNotation);
     if (instrument) m_chunk.channel = instrument->GetChannel();
   }
+  // A 14-bit controller sends its MSB only; its LSB follows at the same
+  // time, so that a reader joins the two into the value the model holds.
+  if (const auto* control = dynamic_cast<const CMidiControlEvent*>(&event);
+      control && control->Is14Bit() && (control->GetValue() & 0x7F) != 0) {
+    const uint32_t lsb = control->GetMessage(2);
+    m_out.WriteVarLen(0);
+    for (int shift = 0; shift < 24; shift += 8) m_out.WriteByte(static_cast<uint8_t>(lsb >> shift));
+  }
   const std::vector<uint8_t>& bytes = m_out.GetBytes();
   if (start < bytes.size()) {
     const uint8_t status = bytes[start];
-    if (status >= 0x80 && status < 0xF0) m_chunk.channel = status & 0x0F;
+    if (status >= 0x80 && status < 0xF0) m_chunk.channel = -1;
     if (const auto* number = dynamic_cast<const CMidiMetaNumber*>(&event);
         number && number->GetMetaType() == mt::kChannelPrefix)
       m_chunk.channel = static_cast<int32_t>(number->GetValue());

@@ -49,8 +49,8 @@ class CMidiFileWriter {
   struct TChunk {
     size_t offset = 0;
     int32_t lastTime = 0;
-    // The channel a reader takes for an instrument name here: that of the
-    // last channel prefix or channel event (-1: none yet).
+    // The channel of the channel prefix in effect (up to the next channel
+    // event), -1 when none: an instrument name here names that channel.
     int32_t channel = -1;
     // The time of the end of track met last, -1 when none.
     int32_t endTime = -1;
@@ -59,7 +59,9 @@ class CMidiFileWriter {
   using TPending = std::vector<CMidiNote*>;
 
   void BeginChunk();
-  void EndChunk(std::vector<TPending*> pendingLists);
+  // Notes still pending sound on to the end of the written range, then the
+  // end of track closes the chunk.
+  void EndChunk(std::vector<TPending*> pendingLists, int32_t rangeEnd);
   void WriteTrack(CMidiTrack* track);
   void WriteFormat0(const std::vector<CMidiTrack*>& tracks);
   // One step of an iterator: an event at its play time, or a bar marker

@@ -258,7 +258,7 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neig
     m_events.push_back(event);
   } else {
     if (neighbour) ++from;
-    while (from != m_events.end() && SoundsBefore(**from, *event)) ++from;
+    while (from != m_events.end() && !SoundsBefore(*event, **from)) ++from;
     m_events.insert(from, event);
   }
   if (auto* owner = dynamic_cast<CMidiDurationEvent*>(event))

@@ -394,20 +394,20 @@ TEST_F(MidiFileReaderTest, EventsAtOneTickAreReadTrackByTrack) {
   EXPECT_EQ(order, "abced");
 }
 
-TEST_F(MidiFileReaderTest, InstrumentNamesNameTheirChannelsInstrumentWithoutOverwritingOthers) {
+TEST_F(MidiFileReaderTest, InstrumentNamesNameAChannelsInstrumentOnlyUnderAPrefixAndOnlyOnce) {
   ASSERT_TRUE(Read(nv::test::Smf(
       1, 96,
-      {SmfTrack().Text(0, 4, "Piano").NoteOn(0, 0, 60, 90).NoteOff(10, 0, 60),
-       SmfTrack().Text(0, 4, "Strings").Program(0, 2, 48).Text(0, 4, "Violins"),
+      {SmfTrack().Text(0, 4, "Piano").NoteOn(0, 0, 60, 90).Text(0, 4, "Organ").NoteOff(10, 0, 60),
+       SmfTrack().Program(0, 2, 48).Meta(0, 0x20, {2}).Text(0, 4, "Violins"),
        SmfTrack().Meta(0, 0x20, {2}).Text(0, 4, "Cellos")})));
   std::vector<std::string> texts;
   for (int32_t t = 0; t < 3; ++t)
     for (CMidiTrackEvent* e : OtherEvents(Track(0, t)))
       if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(e))
         texts.push_back(name->GetString() + (name->GetInstrument() ? "@" : ""));
-  // Names before any channel of their track keep their own text; the first
-  // name of a channel names its instrument, a second one does not take it.
-  EXPECT_EQ(texts, (std::vector<std::string>{"Piano", "Strings", "Violins@", "Cellos"}));
+  // Without a prefix a name keeps its own text; the first name under a
+  // prefix names the channel's instrument, a second one does not take it.
+  EXPECT_EQ(texts, (std::vector<std::string>{"Piano", "Organ", "Violins@", "Cellos"}));
 }
 
 TEST_F(MidiFileReaderTest, CutAndFlippedFilesAreRefusedOrReadButNeverCrash) {
