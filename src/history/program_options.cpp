@@ -69,7 +69,7 @@ constexpr int32_t kTempoWordRunLength = 8;
 constexpr SettingRow kSettingsAfterTempoWords[] = {
     {opt::kLastTempoWordKind, I, 0}, {opt::kArpeggioPlayStyle, I, 32},
     {opt::kStemArticulation1, I, 50}, {opt::kStemArticulation2, I, 30},
-    {opt::kStemArticulation3, I, 25}, {opt::kDurationProperty4, I, 50},
+    {opt::kStemArticulation3, I, 25}, {opt::kDefaultFermataTempo, I, 50},
     {opt::kConsoleLevel1280, I, 100}, {opt::kConsoleLevel1281, I, 100},
     {opt::kMidiTimeDisplay, I, 0}, {opt::kMidiVelocityDisplay, I, 1},
 };

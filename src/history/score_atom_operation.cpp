@@ -7,6 +7,9 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/duration_chunk.h"
+#include "notation/measure_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 void CScoreAtomOperation::Bind(IScoreDocument* document) {
   m_pScore = document ? document->GetScore() : nullptr;
@@ -57,14 +60,32 @@ void CScoreAtomOperation::SetPathFromMeasure(CMeasure* measure, IdPath& ids,
   SetPathFromStaff(measure ? measure->GetStaff() : nullptr, ids, targets);
 }
 
+void CScoreAtomOperation::SetPathFromMeasureChunk(CMeasureChunk* chunk, IdPath& ids,
+                                                  TargetPath& targets) {
+  SetPathFromMeasure(chunk ? chunk->GetMeasure() : nullptr, ids, targets);
+  ids[4] = chunk ? chunk->GetId() : 0;
+  targets[4] = chunk;
+}
+
+void CScoreAtomOperation::SetPathFromDurationChunk(CDurationChunk* chunk, IdPath& ids,
+                                                   TargetPath& targets) {
+  SetPathFromMeasureChunk(chunk ? chunk->GetVe() : nullptr, ids, targets);
+  ids[5] = chunk ? chunk->GetId() : 0;
+  targets[5] = chunk;
+}
+
 CPart* CScoreAtomOperation::TargetPart() const { return static_cast<CPart*>(m_targets[0]); }
 CSystem* CScoreAtomOperation::TargetBar() const { return static_cast<CSystem*>(m_targets[1]); }
 CStaff* CScoreAtomOperation::TargetStaff() const { return static_cast<CStaff*>(m_targets[2]); }
 CMeasure* CScoreAtomOperation::TargetMeasure() const {
   return static_cast<CMeasure*>(m_targets[3]);
 }
+CChunk* CScoreAtomOperation::TargetChunk(int level) const {
+  return level >= 4 && level < kPathLevels ? static_cast<CChunk*>(m_targets[level]) : nullptr;
+}
 
-bool CScoreAtomOperation::Resolve(CScore* score, const IdPath& ids, TargetPath& targets) const {
+bool CScoreAtomOperation::Resolve(CScore* score, const IdPath& ids, TargetPath& targets,
+                                  int depth) const {
   // Pointers left from an earlier lookup must never survive a failed one.
   targets.fill(nullptr);
   if (!score) return false;
@@ -86,12 +107,12 @@ bool CScoreAtomOperation::Resolve(CScore* score, const IdPath& ids, TargetPath& 
     targets[3] = FindInContainer(PathLink::kMeasureInStaff, targets[2], ids[3]);
   if (!targets[3]) return false;
 
-  if (ids[4] == 0 || m_depth == 0) return true;
+  if (ids[4] == 0 || depth == 0) return true;
   targets[4] = FindInContainer(PathLink::kChunkInMeasure, targets[3], ids[4]);
   if (!targets[4]) return false;
 
   // Levels 5 and 6 are looked up only as deep as the atom's depth reaches.
-  for (int level = 5; level < kPathLevels && m_depth >= level - 3; ++level) {
+  for (int level = 5; level < kPathLevels && depth >= level - 3; ++level) {
     if (ids[level] == 0) return true;
     targets[level] = FindInContainer(PathLink::kChildInChunk, targets[level - 1], ids[level]);
     if (!targets[level]) return false;
@@ -108,8 +129,7 @@ CPart* CScoreAtomOperation::FindPart(CScore* score, ObjectId id) const {
   return score->FindPartById(id);
 }
 
-// One lookup per level. Chunks and what they contain join the path lookup
-// when measures hold notation objects; until then nothing is found there.
+// One lookup per level.
 CScoreObject* CScoreAtomOperation::FindInContainer(PathLink link, CScoreObject* container,
                                                    ObjectId id) const {
   switch (link) {
@@ -128,7 +148,7 @@ CScoreObject* CScoreAtomOperation::FindInContainer(PathLink link, CScoreObject* 
     case PathLink::kChunkInMeasure:
       return static_cast<CMeasure*>(container)->FindChunkById(id);
     case PathLink::kChildInChunk:
-      return nullptr;
+      return static_cast<CChunk*>(container)->FindChildById(id);
   }
   return nullptr;
 }

@@ -12,9 +12,12 @@
 #include "history/operation.h"
 #include "model/score_types.h"
 
+class CChunk;
+class CDurationChunk;
 class CScore;
 class CScoreObject;
 class CMeasure;
+class CMeasureChunk;
 class CPart;
 class CStaff;
 class CSystem;
@@ -59,10 +62,19 @@ class CScoreAtomOperation : public CAtomOperation {
   // Level 3, its staff at level 2, that staff's part at level 0 and the
   // measure's bar at level 1.
   void SetPathFromMeasure(CMeasure* measure, IdPath& ids, TargetPath& targets);
+  // Level 4 and its measure's path (levels 0 to 3).
+  void SetPathFromMeasureChunk(CMeasureChunk* chunk, IdPath& ids, TargetPath& targets);
+  // Level 5, its vertical event at level 4 and the event's measure's path.
+  void SetPathFromDurationChunk(CDurationChunk* chunk, IdPath& ids, TargetPath& targets);
 
   // Looks the path up in `score`, filling `targets`; false when a level that
   // the path uses cannot be found.
-  bool Resolve(CScore* score, const IdPath& ids, TargetPath& targets) const;
+  bool Resolve(CScore* score, const IdPath& ids, TargetPath& targets) const {
+    return Resolve(score, ids, targets, m_depth);
+  }
+  // The same, descending as deep below the measure as the given depth (a
+  // second path may reach less deep than the atom's own).
+  bool Resolve(CScore* score, const IdPath& ids, TargetPath& targets, int depth) const;
 
  protected:
   // The containers that the path lookup descends through.
@@ -83,6 +95,8 @@ class CScoreAtomOperation : public CAtomOperation {
   CSystem* TargetBar() const;
   CStaff* TargetStaff() const;
   CMeasure* TargetMeasure() const;
+  // The chunk found at a level below the measure (4 to 6).
+  CChunk* TargetChunk(int level) const;
   // The start of every concrete Execute: resolves the own path when it is not
   // resolved yet; false when that fails (and Execute must then fail).
   bool EnsureResolved();

@@ -1,29 +1,55 @@
 #pragma once
-// One staff's portion of one bar. The measure knows its bar and its staff
+// One staff's portion of one bar. The measure owns the notation objects
+// placed there (its chunk list, kept in ascending measure position), knows
+// its bar and its staff, points to the clefs and the key signature in effect,
 // and carries the staff's layout distances there, its display flags and the
-// page region recognition took it from. Its chunk list, clefs and key
-// signature join it with the notation objects.
+// page region recognition took it from.
 #include <cstdint>
+#include <map>
+#include <unordered_set>
+#include <vector>
 
 #include "model/score_object.h"
 #include "notation/recog_rect.h"
 
+class CBarlineChunk;
+class CChunk;
+class CClefChunk;
+class CKeySignatureChunk;
+class CMeasureChunk;
 class COperationManager;
+class CScore;
 class CStaff;
 class CSystem;
+class CSystemManager;
+class CTimeSignatureChunk;
+class CVerticalEventChunk;
+class IMidiServices;
+class IPropertiesOwner;
 
 class CMeasure : public CScoreObject {
  public:
   // Parameters of GetParam / SetParam.
-  enum Param { kParamTopDistance = 0, kParamBottomDistance = 1, kParamLineDistance = 2,
-               kParamPositionWord = 3 };
+  enum Param {
+    kParamTopDistance = 0,
+    kParamBottomDistance = 1,
+    kParamLineDistance = 2,
+    kParamPositionWord = 3
+  };
   static constexpr int kParamCount = 4;
   static constexpr int32_t kDefaultTopDistance = 0x8ee;
   static constexpr int32_t kDefaultBottomDistance = 0x8ee;
   static constexpr int32_t kDefaultLineDistance = 0x261;
   static constexpr uint32_t kDefaultPositionWord = 0x87ff900;
+  // The line distance is stored in 16 bits, read back without sign.
+  static constexpr int32_t kMaxLineDistance = 0xFFFF;
 
   explicit CMeasure(ObjectId id);
+  // Bar order of two measures, for the lists the signs keep.
+  static bool IsInEarlierBar(const CMeasure* a, const CMeasure* b);
+  // Deletes the chunks; the clefs and the key signature in effect forget the
+  // measure (a key signature left without measures deletes itself).
+  ~CMeasure() override;
 
   CSystem* GetBar() const { return m_pBar; }
   CStaff* GetStaff() const { return m_pStaff; }
@@ -35,14 +61,48 @@ class CMeasure : public CScoreObject {
   void SetStaff(CStaff* staff) { m_pStaff = staff; }
   // Index of the measure along its staff; -1 without a staff.
   int GetBarIndex() const;
+  CScore* GetScore() const;
+  CSystemManager* GetSystemManager() const;
+  // The options of the score's document; null without one.
+  IPropertiesOwner* GetPropertyOwner() const;
+  // The MIDI side of the score's document; null without one.
+  IMidiServices* GetMidiServices() const;
+  // The MIDI twin; null when there is none.
+  CMidiSyncObject* GetMidiMeasure() const { return GetMidiPartner(); }
+
+  // --- The bar's geometry (0 without a bar)
+  int32_t GetBarWidth() const;
+  int32_t GetBarStoredWidth() const;
+  int32_t GetContentOffset() const;
+  // The span of measure positions 0..0x8000: current width minus content
+  // offset minus right margin.
+  int32_t GetContentWidth() const;
+  CBarlineChunk* GetBarline(bool start) const;
+  CTimeSignatureChunk* GetTimeSignature() const;
+  // Set by the layout each time it lays the measure out.
+  int32_t GetX() const { return m_x; }
+  void SetX(int32_t x) { m_x = x; }
+  int32_t GetEffectiveLineDistance() const { return m_effectiveLineDistance; }
+  void SetEffectiveLineDistance(int32_t distance) { m_effectiveLineDistance = distance; }
+
+  // --- Navigation along the staff and across the bar
+  CMeasure* GetNextMeasure() const;
+  CMeasure* GetPrevMeasure() const;
+  CMeasure* GetMeasureBelow(bool inLayoutOnly) const;
+  CMeasure* GetMeasureAbove(bool inLayoutOnly) const;
+  bool IsOnOssiaStaff() const;
+  int GetOssiaAboveCount() const;
+  int GetOssiaBelowCount() const;
 
   // Hangs a new measure into a bar and a staff at the bar's index and the
-  // staff's index; the measure starts hidden.
+  // staff's index; the measure starts hidden and takes the key signature
+  // and the clef in effect at the end of the previous measure.
   bool Attach(CSystem* bar, CStaff* staff);
   // Takes the measure out of its bar and its staff (their slots stay, empty),
   // appends it to the collector when given, and deletes it.
   void Remove(ScoreObjectList* collector);
-  // Deletes the measure as an edit: with an undo history its values are
+  // Deletes the measure as an edit: what it governs in the measures after
+  // it goes to the next measure; with an undo history its values are
   // recorded first so that undo brings it back as it was; without one it
   // goes at once.
   void Delete(COperationManager& manager);
@@ -56,8 +116,12 @@ class CMeasure : public CScoreObject {
   void CopyLayoutTo(CMeasure& target, COperationManager& manager, bool withState) const;
 
   int32_t GetParam(int param) const;
+  // The line distance is kept within what the file stores (0..65535).
   void SetParam(int param, int32_t value);
   void SetParamUndoable(COperationManager& manager, int param, int32_t value);
+  // Parameters 0, 1 and 2 in that order.
+  void SetStaffDistancesUndoable(COperationManager& manager, int32_t top, int32_t bottom,
+                                 int32_t line);
 
   bool IsShown() const { return m_shown != 0; }
   void SetShown(bool shown) { m_shown = shown ? 1 : 0; }
@@ -66,48 +130,159 @@ class CMeasure : public CScoreObject {
   bool IsInLayout() const { return m_inLayout != 0; }
   void SetInLayout(bool value) { m_inLayout = value ? 1 : 0; }
   bool IsRepeatLast() const { return m_repeatLast != 0; }
-  void SetRepeatLast(bool on) { m_repeatLast = on ? 1 : 0; }
+  // Also the MIDI twin's repeat flag.
+  void SetRepeatLast(bool on);
   void SetRepeatLastUndoable(COperationManager& manager, bool on);
   bool IsWholeSelected() const { return m_wholeSelected != 0; }
   void SelectWhole() { m_wholeSelected = 1; }
   void DeselectWhole() { m_wholeSelected = 0; }
+  bool IsFlagged() const { return m_flagged != 0; }
+  void SetFlag() { m_flagged = 1; }
+  void ClearFlag() { m_flagged = 0; }
+  int32_t GetVerseCount() const { return m_verseCount; }
+  void SetVerseCount(int32_t count) { m_verseCount = count; }
+  uint32_t GetDuration() const { return m_duration; }
+  void SetDuration(uint32_t duration) { m_duration = duration; }
+  bool HasTimingError() const { return m_timingError != 0; }
+  void SetTimingError(bool error) { m_timingError = error ? 1 : 0; }
 
   const CRecogRect& GetRecogRect() const { return m_recogRect; }
   void SetRecogRect(const CRecogRect& rect) { m_recogRect = rect; }
   void SetRecogRectUndoable(COperationManager& manager, const CRecogRect& rect);
 
-  // No notation objects are held yet: every measure is empty.
-  bool IsEmpty() const { return true; }
-  bool IsOnOssiaStaff() const;
-  // The chunk with that id; none while measures hold no chunks.
-  CScoreObject* FindChunkById(ObjectId id) const {
-    (void)id;
-    return nullptr;
-  }
+  // --- The chunk list. A tag of 0 stands for any tag.
+  const std::vector<CMeasureChunk*>& GetChunks() const { return m_chunks; }
+  CMeasureChunk* GetFirstChunk(ChunkTag tag) const;
+  CMeasureChunk* GetLastChunk(ChunkTag tag) const;
+  CMeasureChunk* GetFirstSelectedChunk(ChunkTag tag) const;
+  CMeasureChunk* GetFirstNonClefChunk(ChunkTag tag) const;
+  // The neighbour with the tag after (before) the chunk; with no chunk the
+  // first (last) with the tag; null when the chunk is not in the list.
+  CMeasureChunk* GetNextChunk(const CMeasureChunk* chunk, ChunkTag tag) const;
+  CMeasureChunk* GetPrevChunk(const CMeasureChunk* chunk, ChunkTag tag) const;
+  // The next (previous) vertical event that is not a grace event; the first
+  // (last) when none is given.
+  CVerticalEventChunk* GetNextVerticalEvent(const CVerticalEventChunk* ve) const;
+  CVerticalEventChunk* GetPrevVerticalEvent(const CVerticalEventChunk* ve) const;
+  // The key signature in effect when it has the id, else the first chunk
+  // with the id; null when none.
+  CChunk* FindChunkById(ObjectId id) const;
+  bool HasChunkWithTag(ChunkTag tag) const;
+  // Nothing but clefs, "meta" chunks and spanner markers and segments.
+  bool IsEmpty() const;
+  // Some chunk of the tag is selected, or a part of a vertical event, or
+  // the key signature in effect.
+  bool HasSelection(ChunkTag tag) const;
+  // Lets the chunk attach itself here; a chunk that belongs here already is
+  // listed. Always true.
+  bool AddChunk(CMeasureChunk* chunk);
+  // Lets the chunk detach itself; when it does not take over, unlists it
+  // (relinking the staff's clefs for a clef), appends it to the collector
+  // when given and deletes it when asked. Always true.
+  bool RemoveChunk(CMeasureChunk* chunk, bool deleteIt, ScoreObjectList* collector);
+  // Stable sort by position.
+  void SortChunks();
+  // Every chunk attaches itself to the target (no undo); the list empties.
+  void MoveAllChunksTo(CMeasure& target);
+  // Deletes every chunk (no undo).
+  void DeleteAllChunks();
+  // Deletes every vertical event as an edit.
+  void DeleteVerticalEvents(COperationManager& manager);
+  // A chunk being destroyed while listed.
+  void ForgetChunk(const CMeasureChunk* chunk);
+  void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;
+  // Counts the chunks by tag (and "kysg" when the measure owns its key).
+  void CountChunkTags(std::map<ChunkTag, int>& counter) const;
+  void DeselectAll();
+  void UnmarkAll();
 
-  // The copy mark follows the whole selection (and, with chunks, theirs).
-  bool UpdateCopyMark() override {
-    m_copyMark = m_wholeSelected;
-    return m_copyMark != 0;
-  }
+  // --- Clefs and key
+  CClefChunk* GetStartClef() const { return m_pStartClef; }
+  CClefChunk* GetEndClef() const { return m_pEndClef; }
+  // Replace the pointer, the measure leaving the old clef's holders and
+  // joining the new one's.
+  void SetStartClef(CClefChunk* clef);
+  void SetEndClef(CClefChunk* clef);
+  // A clef being destroyed.
+  void ForgetClef(const CClefChunk* clef);
+  // The incoming clef (the previous measure's end clef) starts the measure
+  // unless a clef at position 0 does; the last clef of the list ends it.
+  // The pitches follow; answers the end clef.
+  CClefChunk* RelinkClefs(CClefChunk* incoming);
+  // The clef in effect at the position.
+  CClefChunk* GetClefAt(MeasurePos position) const;
+  // The first clef of the list at position 0; null when none.
+  CClefChunk* GetClefAtStart() const;
+  // Deletes, as edits, clefs that repeat the clef in effect at position 0.
+  void RemoveRedundantClefs(COperationManager& manager);
+  CKeySignatureChunk* GetKeySignature() const { return m_pKeySignature; }
+  // Another signature set before is left (not deleted); null clears.
+  void SetKeySignature(CKeySignatureChunk* signature);
+  // A signature being destroyed or letting go of the measure.
+  void ForgetKeySignature(const CKeySignatureChunk* signature);
+  bool OwnsKeySignature() const;
+  int32_t GetKeySignatureSpace(int32_t unit, bool inEffect) const;
+  // Applies the clef in effect to every vertical event, runs the key's
+  // accidental state through them and marks the MIDI twin changed.
+  void UpdatePitches();
+  // As an edit: the measure gets a key signature of its own with the key;
+  // with keepFollowing the next measure keeps its old key. Answers the key
+  // signature in effect.
+  CKeySignatureChunk* ChangeKeySignature(COperationManager& manager, int32_t count, uint8_t kind,
+                                         bool keepFollowing);
+  // As an edit: the clef at the start of the measure gets the kind (a clef
+  // of its own is inserted when the start clef is inherited). Answers it.
+  CClefChunk* SetStartClefKindUndoable(COperationManager& manager, int32_t kind);
+  // Before the bar is deleted: an own key signature and an own start clef
+  // go to the next measure, as edits.
+  void CarryOverTo(COperationManager& manager, CMeasure& next);
+
+  // The copy mark follows the whole selection and the chunks'.
+  void SetCopyMark(bool value) override;
+  bool UpdateCopyMark() override;
+  // The record, the chunks' records, then the owned key signature's.
+  void Write(CVazWriter& writer) const override;
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
   void Link(CScoreObject* target) override;
+  void AfterLoad() override;
   void ForgetLinks() override;
-  // The chunks the measure owns (none yet); the measure itself is not
-  // appended: whoever needs the measures walks the bars.
-  void CollectObjects(ScoreObjectList& list) override { (void)list; }
+  // After the link pass of a load: keeps the chunks that name this measure
+  // and are not claimed elsewhere, and the key signature it owns unless
+  // another measure claimed it.
+  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed);
+  // The chunks' and the owned key signature's collect; the measure itself
+  // is not appended: whoever needs the measures walks the bars.
+  void CollectObjects(ScoreObjectList& list) override;
 
  private:
+  // The chunks a writer lists, in order.
+  std::vector<const CMeasureChunk*> ChunksToWrite(const CVazWriter& writer) const;
+  // Whether a clef of this measure stands at the start.
+  bool OwnsStartClef() const;
+
   CSystem* m_pBar = nullptr;
   CStaff* m_pStaff = nullptr;
+  CClefChunk* m_pStartClef = nullptr;
+  CClefChunk* m_pEndClef = nullptr;
+  CKeySignatureChunk* m_pKeySignature = nullptr;
   int32_t m_topDistance = kDefaultTopDistance;
   int32_t m_bottomDistance = kDefaultBottomDistance;
   int32_t m_lineDistance = kDefaultLineDistance;
+  int32_t m_effectiveLineDistance = 0;
   uint32_t m_positionWord = kDefaultPositionWord;
+  int32_t m_verseCount = 0;
   uint8_t m_shown = 1;
   uint8_t m_inLayout = 1;
   uint8_t m_repeatLast = 0;
   uint8_t m_wholeSelected = 0;
+  uint8_t m_flagged = 0;
+  std::vector<CMeasureChunk*> m_chunks;
+  // During a load: the chunk ids of the record not linked yet (each links
+  // once, found in constant time however long a damaged list is).
+  std::unordered_set<ObjectId> m_unlinkedChunkIds;
+  int32_t m_x = 0;
+  uint32_t m_duration = 0;
+  uint8_t m_timingError = 0;
   CRecogRect m_recogRect;
 };

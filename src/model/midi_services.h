@@ -6,6 +6,10 @@
 #include <optional>
 #include <utility>
 
+class CDurationChunk;
+class CMeasure;
+class CMeasureChunk;
+class CMidiSyncObject;
 class CStaff;
 class CSystem;
 
@@ -38,6 +42,32 @@ class IMidiServices {
   virtual void SetMidiBarNominalLength(CSystem& bar, bool nominal) = 0;
   // The time signature in effect at the bar changed (or the bar lost it).
   virtual void OnBarTimeSignatureChanged(CSystem& bar) = 0;
+
+  // --- Twins of measures, and the MIDI partners of what they hold.
+  // A measure joined a bar and a normal staff whose bar has a MIDI bar and
+  // whose staff has a track: the MIDI side makes and links its MIDI measure.
+  virtual void OnMeasureAttached(CMeasure& measure) = 0;
+  // Called before a measure with a MIDI twin is deleted.
+  virtual void OnMeasureRemoved(CMeasure& measure) = 0;
+  virtual void SetMeasureRepeatLast(CMeasure& measure, bool on) = 0;
+  // The measure's content changed: its MIDI measure is queued for rebuilding.
+  virtual void MarkMeasureChanged(CMeasure& measure) = 0;
+  // The queue of the measure's MIDI part is rebuilt now.
+  virtual void FlushMeasureChanges(CMeasure& measure) = 0;
+  // The key in effect at the measure changed (or the measure lost it).
+  virtual void OnMeasureKeyChanged(CMeasure& measure) = 0;
+  // A chunk joined a measure with a MIDI twin: a partner event moves into
+  // the twin, a chunk without one gets its MIDI events made.
+  virtual void OnChunkAttached(CMeasureChunk& chunk, CMeasure& measure) = 0;
+  // A chunk leaves a measure with a MIDI twin: a partner event leaves the
+  // twin (deleted with deleteIt), controller events the chunk made go.
+  virtual void OnChunkDetached(CMeasureChunk& chunk, CMeasure& measure, bool deleteIt) = 0;
+  // The fermata of a duration chunk in a measure with a MIDI twin changed:
+  // the MIDI side makes, refreshes or drops its fermata partner
+  // (CDurationChunk::SetMidiFermata) by the chunk's fermata byte and tempo.
+  virtual void UpdateFermata(CDurationChunk& chunk) = 0;
+  // The chunk lets go of its fermata partner (cleared or going away).
+  virtual void DropFermata(CDurationChunk& chunk, CMidiSyncObject* partner) = 0;
 
   // --- Playing setups of the staves' voices. The staff keeps them as the
   // file stores them; the MIDI side plays them, and writes back into the

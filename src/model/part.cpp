@@ -20,6 +20,8 @@
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
@@ -267,8 +269,22 @@ void CPart::ApplyStaffClefsAndKeys(COperationManager& manager, const TNewPartSet
       measure->SetParamUndoable(manager, CMeasure::kParamBottomDistance, distance);
       measure->SetParamUndoable(manager, CMeasure::kParamLineDistance, lineDistance);
     }
-    // The staff's first clef and key signature come from the settings' clef
-    // and key tables once measures hold clefs and key signatures.
+    const auto index = static_cast<size_t>(staff->GetIndex());
+    CMeasure* first = staff->GetMeasure(0);
+    const bool fromTemplate = settings.scoreKind == TNewPartSettings::kFromSystemTemplateKind;
+    if (settings.clefsAndKeys && first && index < settings.clefs.size()) {
+      if (CClefChunk* clef = InsertClefWithUndo(manager, first, 0, manager.NewObjectId()))
+        clef->SetKindWithUndo(manager, settings.clefs[fromTemplate ? 1 : index]);
+    }
+    if (!fromTemplate && first && index < settings.keys.size()) {
+      const int32_t key = settings.keys[index];
+      if (CKeySignatureChunk* signature =
+              InsertKeySignatureWithUndo(manager, manager.NewObjectId(), first))
+        signature->SetKeyWithUndo(manager, std::abs(key),
+                                  key > 0 ? CKeySignatureChunk::kSharps : CKeySignatureChunk::kFlats,
+                                  true);
+    }
+    staff->AfterLoad();
   }
 }
 

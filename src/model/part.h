@@ -85,8 +85,8 @@ class CPart : public CScoreObject {
   void Delete(COperationManager& manager);
   // Sets a new part (one staff, one bar) up from the new-document settings.
   void SetUpFromNewScoreSettings(COperationManager& manager, const TNewPartSettings& settings);
-  // The measures' distances from the settings (and, once measures hold
-  // them, clefs and keys).
+  // The measures' distances, and the staves' first clefs and key
+  // signatures, from the settings.
   void ApplyStaffClefsAndKeys(COperationManager& manager, const TNewPartSettings& settings);
   // First and last bits of the bracket groups as the member bits imply,
   // as step "Change bracketing".

@@ -55,6 +55,9 @@ inline constexpr ChunkTag kSystem = MakeTag("syst");
 inline constexpr ChunkTag kMeasure = MakeTag("meas");
 inline constexpr ChunkTag kBarline = MakeTag("brln");
 inline constexpr ChunkTag kTimeSignature = MakeTag("tmsg");
+inline constexpr ChunkTag kKeySignature = MakeTag("kysg");
+inline constexpr ChunkTag kClef = MakeTag("clef");
+inline constexpr ChunkTag kVerticalEvent = MakeTag("vert");
 }  // namespace tags
 
 // MIDI output ports, each with a general volume per side; 0xCCCC is the

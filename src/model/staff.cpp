@@ -14,6 +14,8 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -315,8 +317,12 @@ void CStaff::AppendMeasuresFrom(CStaff& other) {
 void CStaff::MoveContentTo(CStaff& other) {
   for (CLongChunkData* spanner : m_spanners) other.AddSpanner(spanner);
   m_spanners.clear();
-  // Measure i then hands its chunks to the other staff's measure i once
-  // measures hold notation objects.
+  const int count = std::min(GetMeasureSlotCount(), other.GetMeasureSlotCount());
+  for (int i = 0; i < count; ++i) {
+    CMeasure* from = GetMeasure(i);
+    CMeasure* to = other.GetMeasure(i);
+    if (from && to) from->MoveAllChunksTo(*to);
+  }
 }
 
 void CStaff::ShowAllMeasures(COperationManager& manager) {
@@ -480,7 +486,13 @@ void CStaff::Delete(COperationManager& manager, bool withOssias) {
 }
 
 void CStaff::DetachAll(ScoreObjectList& list) {
-  // The measures' chunks go to the list first once measures hold them.
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    while (!measure->GetChunks().empty()) {
+      CMeasureChunk* chunk = measure->GetChunks().front();
+      measure->RemoveChunk(chunk, /*deleteIt=*/true, &list);
+    }
+  }
   for (CLongChunkData* spanner : m_spanners) {
     list.push_back(spanner);
     delete spanner;
@@ -640,9 +652,56 @@ void CStaff::AfterLoad() {
   RecalcSpanners();
   LayoutSpanners();
   RegisterVoiceSetups();
-  // Key-signature and clef links are rebuilt, and the track-name event
-  // brought in step with the name, once measures hold signatures, clefs and
-  // MIDI event chunks.
+  RelinkKeySignatures();
+  RebuildClefLinks();
+  // The track-name event is brought in step with the name here once
+  // measures hold MIDI event chunks.
+}
+
+void CStaff::EnableClefLinks() {
+  m_clefLinks = true;
+  ClearClefLinks();
+  RelinkClefs();
+}
+
+void CStaff::ClearClefLinks() {
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    measure->SetStartClef(nullptr);
+    measure->SetEndClef(nullptr);
+  }
+}
+
+CClefChunk* CStaff::RelinkClefs() {
+  if (!m_clefLinks) return nullptr;
+  CClefChunk* clef = nullptr;
+  for (CMeasure* measure : m_measures)
+    if (measure) clef = measure->RelinkClefs(clef);
+  return clef;
+}
+
+void CStaff::RebuildClefLinks() {
+  if (!m_clefLinks) return;
+  ClearClefLinks();
+  RelinkClefs();
+}
+
+void CStaff::RelinkKeySignatures() {
+  CKeySignatureChunk* written = nullptr;
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    CKeySignatureChunk* signature = measure->GetKeySignature();
+    if (signature && signature->IsFirstHolder(measure)) {
+      if (written) written->SetNext(signature);
+      signature->SetPrevious(written);
+      written = signature;
+    } else if (written && written != signature) {
+      written->AttachMeasure(measure);
+    }
+  }
+  if (written) written->SetNext(nullptr);
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->UpdatePitches();
 }
 
 void CStaff::ForgetLinks() {

@@ -13,6 +13,7 @@
 
 #include "model/score_object.h"
 
+class CClefChunk;
 class CInstrumentTemplates;
 class CLongChunkData;
 class CMeasure;
@@ -196,11 +197,22 @@ class CStaff : public CScoreObject {
   // Deletes every spanner as an edit, from the front.
   void DeleteAllSpanners(COperationManager& manager);
 
-  // --- Clef links: while on, the measures' clefs in effect are linked from
-  // measure to measure; relinking joins the staff with the clefs.
+  // --- Clef and key links: while on, the measures' clefs in effect are
+  // linked from measure to measure.
   bool AreClefLinksEnabled() const { return m_clefLinks; }
-  void EnableClefLinks() { m_clefLinks = true; }
+  // Sets the flag, then clears and relinks.
+  void EnableClefLinks();
   void DisableClefLinks() { m_clefLinks = false; }
+  // Every measure's start and end clef cleared.
+  void ClearClefLinks();
+  // With the flag on, hands each measure in bar order the clef in effect at
+  // the end of the previous one; answers the last end clef.
+  CClefChunk* RelinkClefs();
+  // With the flag on, ClearClefLinks then RelinkClefs.
+  void RebuildClefLinks();
+  // Every measure that writes no key signature takes the one written last
+  // before it; the signatures are chained as neighbours; the pitches follow.
+  void RelinkKeySignatures();
 
   // --- Edits of the staff itself
   // Deletes the staff as an edit (step "Delete staff"): its spanners and
@@ -228,7 +240,8 @@ class CStaff : public CScoreObject {
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
   void Link(CScoreObject* target) override;
-  // Lays the spanners out and hands the voice setups to the MIDI side.
+  // Lays the spanners out, hands the voice setups to the MIDI side and links
+  // the key signatures and clefs of its measures.
   void AfterLoad() override;
   void ForgetLinks() override;
 

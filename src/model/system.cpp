@@ -352,8 +352,10 @@ void CSystem::ReapplyTimeSignature(COperationManager& manager) {
 
 void CSystem::InsertMultiRest(COperationManager& manager, int32_t count) {
   manager.Begin(IDS_INSERT_MULTI_REST);
-  // A bar standing for several bars holds no events of its own; the
-  // measures' events are deleted here once measures hold them.
+  // A bar standing for several bars holds no events of its own.
+  if (count != 0)
+    for (CMeasure* measure : m_measures)
+      if (measure) measure->DeleteVerticalEvents(manager);
   manager.Apply(new COpSystemSetMultiRest(this, count));
   manager.End();
 }
@@ -430,8 +432,12 @@ void CSystem::CarryOverTo(COperationManager& manager, CSystem& next) {
             InsertTimeSignatureWithUndo(manager, &next, manager.NewObjectId()))
       moved->SetWithUndo(manager, numerator, denominator, courtesy);
   }
-  // Each measure's key signature and clef go to the next bar's measure here
-  // once measures hold them.
+  const int staves = std::min(GetSlotCount(), next.GetSlotCount());
+  for (int i = 0; i < staves; ++i) {
+    CMeasure* measure = GetMeasure(i);
+    CMeasure* following = next.GetMeasure(i);
+    if (measure && following) measure->CarryOverTo(manager, *following);
+  }
 }
 
 void CSystem::ClearForDelete(COperationManager& manager) {
@@ -654,9 +660,11 @@ void CSystem::ShiftRecogPages(int32_t delta) {
 
 void CSystem::UnmarkAll() {
   Unmark();
-  // The measures' chunks are unmarked with them once measures hold chunks.
-  for (CMeasure* measure : m_measures)
-    if (measure) measure->Unmark();
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    measure->Unmark();
+    measure->UnmarkAll();
+  }
   if (IsFirstSystem() && m_pStartBarline) m_pStartBarline->Unmark();
   if (m_pEndBarline) m_pEndBarline->Unmark();
   if (m_pTimeSignature) m_pTimeSignature->Unmark();

@@ -15,6 +15,7 @@
 #include "model/vaz_writer.h"
 #include "model/midi_services.h"
 #include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 
@@ -142,7 +143,9 @@ void CSystemManager::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
     std::vector<CMeasure*> slots(m_staves.size(), nullptr);
     for (size_t j = 0; j < slots.size(); ++j) {
       CMeasure* measure = bar->GetMeasure(static_cast<int>(j));
-      if (claim(measure, tags::kMeasure)) slots[j] = measure;
+      if (!claim(measure, tags::kMeasure)) continue;
+      measure->RepairAfterLink(claimed);
+      slots[j] = measure;
     }
     CTimeSignatureChunk* signature = bar->GetTimeSignature();
     if (signature && claim(signature, tags::kTimeSignature)) signature->ForgetLinks();
@@ -608,8 +611,11 @@ CStaff* CSystemManager::CreateMeasuresForStaff(COperationManager& manager, Objec
     const CMeasure* model = templateStaff ? templateStaff->GetMeasure(i) : nullptr;
     if (measure && model) model->CopyLayoutTo(*measure, manager, /*withState=*/true);
   }
-  // The template's starting clef is copied into the first measure once
-  // measures hold clefs.
+  // The first measure starts with a clef of the template's starting kind.
+  const CMeasure* model = templateStaff ? templateStaff->GetMeasure(0) : nullptr;
+  CMeasure* first = staff->GetMeasure(0);
+  if (model && model->GetStartClef() && first)
+    first->SetStartClefKindUndoable(manager, model->GetStartClef()->GetKind());
   return staff;
 }
 

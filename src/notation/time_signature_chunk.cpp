@@ -10,9 +10,35 @@
 #include "model/system.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "notation/item_pools.h"
+#include "notation/symbol_painter.h"
 #include "platform/string_ids.h"
 
-CTimeSignatureChunk::CTimeSignatureChunk(ObjectId id) : CScoreObject(tags::kTimeSignature, id) {}
+namespace {
+
+struct TTimeSignatureTool {
+  int32_t numerator;
+  int32_t denominator;
+  int32_t toolId;
+};
+
+// Every other signature is a custom one.
+constexpr TTimeSignatureTool kTimeSignatureTools[] = {
+    {4, 0, 16474}, {2, 0, 16475}, {2, 2, 16476}, {2, 4, 16477},
+    {3, 4, 16478}, {4, 4, 16479}, {3, 8, 16480}, {6, 8, 16481},
+};
+constexpr int32_t kCustomTimeSignatureTool = 16497;
+
+bool IsTimeSignatureTool(int32_t tool) {
+  if (tool == kCustomTimeSignatureTool) return true;
+  for (const auto& row : kTimeSignatureTools)
+    if (row.toolId == tool) return true;
+  return false;
+}
+
+}  // namespace
+
+CTimeSignatureChunk::CTimeSignatureChunk(ObjectId id) : CChunk(tags::kTimeSignature, id) {}
 
 CTimeSignatureChunk::~CTimeSignatureChunk() {
   for (CSystem* bar : m_bars)
@@ -112,18 +138,40 @@ CTimeSignatureChunk* CTimeSignatureChunk::PasteInto(CSystem& bar, COperationMana
   return target;
 }
 
+int32_t CTimeSignatureChunk::GetToolId() const {
+  for (const auto& row : kTimeSignatureTools)
+    if (row.numerator == m_numerator && row.denominator == m_denominator) return row.toolId;
+  return kCustomTimeSignatureTool;
+}
+
+bool CTimeSignatureChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  return chunk_tools::AcceptsSignTool(modeFlags, toolId, extra, IsTimeSignatureTool, true);
+}
+
+void CTimeSignatureChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item,
+                               uint32_t flags, const CRect* clip) const {
+  (void)clip;
+  if (IsSelected()) flags |= ISymbolPainter::kSelected;
+  if (IsHidden()) flags |= ISymbolPainter::kHidden;
+  painter.PushDrawState(flags, -1, 0);
+  painter.DrawTimeSignature((item.left + item.right) / 2, m_numerator, m_denominator);
+  painter.PopDrawState(1);
+}
+
 void CTimeSignatureChunk::WriteBody(CVazWriter& writer) const {
+  CChunk::WriteBody(writer);
   writer.WriteI32(m_numerator);
   writer.WriteI32(m_denominator);
   writer.WriteU8(m_courtesy);
-  writer.WriteU8(m_hidden);
+  writer.WriteU8(HiddenByte());
 }
 
 void CTimeSignatureChunk::ReadBody(CVazReader& reader) {
+  CChunk::ReadBody(reader);
   m_numerator = reader.ReadI32();
   m_denominator = reader.ReadI32();
   m_courtesy = reader.ReadU8() != 0 ? 1 : 0;
-  m_hidden = reader.ReadU8() != 0 ? 1 : 0;
+  SetHidden(reader.ReadU8() != 0);
 }
 
 CTimeSignatureChunk* InsertTimeSignatureWithUndo(COperationManager& manager, CSystem* bar,

@@ -3,19 +3,18 @@
 // bar and the following bars up to the next time signature; it gives every
 // bar it governs its length. The bars keep a pointer to the signature in
 // effect; the signature keeps the list of the bars it governs, in bar order,
-// the first being the one that owns and writes it. Drawing, tools, paste
-// and the chunk base join it with the notation objects.
+// the first being the one that owns and writes it.
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "model/score_object.h"
+#include "notation/chunk.h"
 
 class COperationManager;
 class CPasteAssociationsMap;
 class CSystem;
 
-class CTimeSignatureChunk : public CScoreObject {
+class CTimeSignatureChunk : public CChunk {
  public:
   static constexpr int32_t kDefaultNumerator = 4;
 
@@ -53,17 +52,21 @@ class CTimeSignatureChunk : public CScoreObject {
   void Set(int32_t numerator, int32_t denominator, bool courtesy);
   void SetWithUndo(COperationManager& manager, int32_t numerator, int32_t denominator,
                    bool courtesy);
-  bool IsHidden() const { return m_hidden != 0; }
-  void SetHidden(bool hidden) { m_hidden = hidden ? 1 : 0; }
   // Its own step "Change chunk visibility".
   void HideWithUndo(COperationManager& manager, bool hidden);
   // Step "Change time signature": the bars it governs fall back to the
   // signature before it. Answers whether the deletion was made.
-  bool DeleteWithUndo(COperationManager& manager);
+  bool DeleteWithUndo(COperationManager& manager) override;
   // Pasting: the target bar gets a signature of its own (unless it writes
   // one already) with this one's values; answers it.
   CTimeSignatureChunk* PasteInto(CSystem& bar, COperationManager& manager,
                                  CPasteAssociationsMap* associations) const;
+
+  int32_t GetToolId() const override;
+  bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
+  // The two numbers (or the symbol) centred in the item's rectangle.
+  void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
+            const CRect* clip) const override;
 
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
@@ -79,7 +82,6 @@ class CTimeSignatureChunk : public CScoreObject {
   uint8_t m_courtesy = 1;
   int32_t m_numerator = kDefaultNumerator;
   int32_t m_denominator = 0;
-  uint8_t m_hidden = 0;
 };
 
 // Adds the insertion of a time signature with the id at the bar and answers

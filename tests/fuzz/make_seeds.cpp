@@ -17,6 +17,7 @@
 #include "model/text_style_mgr.h"
 #include "model/vaz_writer.h"
 #include "platform/file_io.h"
+#include "support/score_skeleton.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -58,6 +59,17 @@ int main(int argc, char** argv) {
   CVazWriter file;
   score.Write(file);
   ok &= Save(root / "fuzz_vaz_records", "score_with_part.vaz", file.Bytes());
+
+  // Measures holding clefs, with key and time signatures.
+  {
+    CNotevander4Doc skeleton;
+    skeleton.SetScore(std::make_unique<CScore>());
+    COperationManager direct(&skeleton, nullptr, &skeleton.GetIdCounter());
+    nv::test::BuildScoreSkeleton(*skeleton.GetScore(), direct);
+    CVazWriter bytes;
+    skeleton.GetScore()->Write(bytes);
+    ok &= Save(root / "fuzz_vaz_records", "measures_clefs_keys.vaz", bytes.Bytes());
+  }
 
   const auto form = [&](const char* name, auto write) {
     CVazWriter w;

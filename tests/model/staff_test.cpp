@@ -9,6 +9,7 @@
 #include "history/staff_operations.h"
 #include "model/midi_services.h"
 #include "notation/long_chunk_data.h"
+#include "support/quiet_midi_services.h"
 #include "support/score_fixture.h"
 
 namespace {
@@ -256,10 +257,7 @@ TEST_F(StaffTest, IncompleteSpannersArePrunedAndAllCanBeDeleted) {
 }
 
 // What the score tells the MIDI side about staves and bars.
-struct StaffTestMidiSide : IMidiServices {
-  std::optional<std::pair<int32_t, int32_t>> GetPortVolumes(int) const override { return {}; }
-  std::optional<std::pair<uint32_t, uint32_t>> GetDrumTrackMix() const override { return {}; }
-  void SetDrumTrackMix(uint32_t, uint32_t) override {}
+struct StaffTestMidiSide : nv::test::CQuietMidiServices {
   void OnStaffInserted(CStaff& staff) override { calls.push_back("staff+ " + Id(staff)); }
   void OnStaffRemoved(CStaff& staff) override { calls.push_back("staff- " + Id(staff)); }
   void OnBarInserted(CSystem& bar) override { calls.push_back("bar+ " + Id(bar)); }
@@ -273,7 +271,6 @@ struct StaffTestMidiSide : IMidiServices {
   void SetMidiBarNominalLength(CSystem& bar, bool nominal) override {
     calls.push_back("nominal " + Id(bar) + " " + std::to_string(nominal));
   }
-  void OnBarTimeSignatureChanged(CSystem&) override {}
   void RegisterStaffVoices(CStaff& staff) override { calls.push_back("voices " + Id(staff)); }
   static std::string Id(const CScoreObject& object) { return std::to_string(object.GetId()); }
 

@@ -19,6 +19,7 @@
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "platform/progress.h"
+#include "support/score_skeleton.h"
 #include "support/test_document.h"
 
 namespace nv::test {
@@ -75,25 +76,6 @@ Bytes Resave(const Bytes& bytes) {
   auto score = LoadBytes(document, bytes);
   EXPECT_TRUE(score);
   return score ? SaveBytes(*score) : Bytes();
-}
-
-// Appends a part of the given staves (kinds) and bars to the score, built
-// directly (no undo), its ids from the score's document.
-inline CPart* AddPart(CScore& score, const std::vector<int32_t>& staffKinds, int bars) {
-  auto* part = new CPart(score.GetIdCounter()->NewId());
-  part->AttachWithOneStaffAndBar(&score);
-  score.AddPart(part);
-  CSystemManager& manager = *part->GetSystemManager();
-  if (!staffKinds.empty()) manager.GetStaff(0)->SetKind(staffKinds[0]);
-  for (size_t i = 1; i < staffKinds.size(); ++i)
-    manager.InsertStaff(0, staffKinds[i], manager.GetStaffCount())->CreateMeasuresForAllBars();
-  for (int i = 1; i < bars; ++i)
-    manager.InsertBar(manager.GetSystemCount(), CSystem::kDefaultWidth, CBarlineChunk::kSingle);
-  return part;
-}
-
-inline CPart* AddPart(CScore& score, int staves, int bars) {
-  return AddPart(score, std::vector<int32_t>(static_cast<size_t>(staves), CStaff::kNormal), bars);
 }
 
 // Something of every barline of a part, from left to right.

@@ -1,5 +1,6 @@
 // The golden VAZ files, one per version that changed the score or part
-// records and one per version that changed the staff and bar records: each
+// records, one per version that changed the staff and bar records and one
+// per version that changed the measure record: each
 // loads to its expected model dump, and saving is stable.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "app/notevander4_doc.h"
 #include "model_dump.h"
+#include "support/document_resave.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 const fs::path kGoldenDir = fs::path(NV_TEST_DATA_DIR) / "vaz";
 constexpr int kVersions[] = {512, 513, 516, 518, 523, 525, 528, 530};
 constexpr int kStaffVersions[] = {518, 521, 527, 530};
+constexpr int kMeasureVersions[] = {517, 518, 530};
 
 fs::path Golden(int version, const char* extension, const char* kind = "golden-") {
   return kGoldenDir / (kind + std::to_string(version) + extension);
@@ -29,6 +32,7 @@ std::vector<std::pair<const char*, int>> AllGolden() {
   std::vector<std::pair<const char*, int>> files;
   for (int version : kVersions) files.emplace_back("golden-", version);
   for (int version : kStaffVersions) files.emplace_back("golden-staves-", version);
+  for (int version : kMeasureVersions) files.emplace_back("golden-measures-", version);
   return files;
 }
 
@@ -57,10 +61,8 @@ class GoldenVaz : public nv::test::ScratchDirTest {
  protected:
   GoldenVaz() : ScratchDirTest("golden_vaz") {}
   fs::path Resave(const fs::path& in, const std::string& name) {
-    CNotevander4Doc document;
-    EXPECT_TRUE(document.OnOpenDocument(in.string())) << in;
     const fs::path out = dir_ / name;
-    EXPECT_TRUE(document.OnSaveDocument(out.string())) << out;
+    nv::test::ResaveDocument(in, out);
     return out;
   }
 };
@@ -74,18 +76,22 @@ TEST_F(GoldenVaz, EachVersionLoadsToItsExpectedDump) {
   }
 }
 
-// Staves, bars, measures, barlines and time signatures of a current file are
-// saved back byte for byte, voice setups that follow their defaults
-// included. The score record differs: a save writes every document option.
+// Staves, bars, measures, barlines, clefs, key and time signatures of a
+// current file are saved back byte for byte, voice setups that follow their
+// defaults included. The score record differs: a save writes every document option.
 TEST_F(GoldenVaz, StaffAndBarRecordsOfACurrentFileComeBackByteForByte) {
-  const fs::path current = Golden(530, ".vaz", "golden-staves-");
-  const auto in = RecordsOf(nv::test::ReadFileBytes(current));
-  const auto out = RecordsOf(nv::test::ReadFileBytes(Resave(current, "staves-530.vaz")));
-  ASSERT_EQ(in.size(), out.size());
-  ASSERT_GT(in.size(), 30u);
-  for (size_t i = 1; i < in.size(); ++i) {
-    SCOPED_TRACE(std::string(in[i].begin(), in[i].begin() + 4) + " record " + std::to_string(i));
-    EXPECT_EQ(out[i], in[i]);
+  for (const char* kind : {"golden-staves-", "golden-measures-"}) {
+    SCOPED_TRACE(kind);
+    const fs::path current = Golden(530, ".vaz", kind);
+    const auto in = RecordsOf(nv::test::ReadFileBytes(current));
+    const auto out =
+        RecordsOf(nv::test::ReadFileBytes(Resave(current, std::string(kind) + "530.vaz")));
+    ASSERT_EQ(in.size(), out.size());
+    ASSERT_GT(in.size(), 20u);
+    for (size_t i = 1; i < in.size(); ++i) {
+      SCOPED_TRACE(std::string(in[i].begin(), in[i].begin() + 4) + " record " + std::to_string(i));
+      EXPECT_EQ(out[i], in[i]);
+    }
   }
 }
 

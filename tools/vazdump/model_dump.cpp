@@ -19,8 +19,12 @@
 #include "model/system_manager.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
+#include "notation/duration_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 namespace {
 
@@ -119,6 +123,66 @@ void DumpBarline(const CBarlineChunk* barline, std::ostream& out) {
       << barline->GetEndingMask() << " ending-end " << barline->EndsEnding() << "\n";
 }
 
+void DumpRecogRect(const CRecogRect& rect, std::ostream& out) {
+  out << " rect " << rect.page;
+  if (rect.HasPage())
+    out << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
+}
+
+long IdOrNone(const CScoreObject* object) {
+  return object ? static_cast<long>(object->GetId()) : -1;
+}
+
+void DumpDurationChunk(const CDurationChunk& chunk, std::ostream& out) {
+  out << "        duration " << TagToString(chunk.GetTag()) << " id " << chunk.GetId()
+      << " voice " << chunk.GetVoice() << " permanent " << chunk.GetPermanentVoice() << " code "
+      << chunk.GetDurationCode() << " dots " << chunk.GetDots() << " column "
+      << int(chunk.GetColumn()) << " fermata " << int(chunk.GetFermata()) << " tempo "
+      << int(chunk.GetFermataTempo()) << " hidden " << chunk.IsHidden();
+  DumpRecogRect(chunk.GetRecogRect(), out);
+  out << "\n";
+}
+
+// A chunk of a measure: what every chunk has, then what its kind adds.
+void DumpMeasureChunk(const CMeasureChunk& chunk, std::ostream& out) {
+  out << "      chunk " << TagToString(chunk.GetTag()) << " id " << chunk.GetId() << " position "
+      << chunk.GetPosition() << " hidden " << chunk.IsHidden();
+  if (const auto* clef = dynamic_cast<const CClefChunk*>(&chunk)) out << " kind " << clef->GetKind();
+  if (const auto* simple = dynamic_cast<const CMeasureSimplePosChunk*>(&chunk)) {
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%x", simple->GetPositionWord());
+    out << " word " << word;
+  }
+  const auto* ve = dynamic_cast<const CVerticalEventChunk*>(&chunk);
+  if (ve) {
+    out << " grace " << ve->IsGrace() << " voices";
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+      out << ' ' << IdOrNone(ve->GetVoiceChunk(slot));
+  }
+  out << "\n";
+  if (!ve) return;
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+    if (const CDurationChunk* voice = ve->GetVoiceChunk(slot)) DumpDurationChunk(*voice, out);
+}
+
+void DumpMeasure(const CMeasure& measure, std::ostream& out) {
+  out << "    measure id " << measure.GetId() << " staff "
+      << (measure.GetStaff() ? static_cast<long>(measure.GetStaff()->GetId()) : -1) << " params";
+  for (int p = 0; p < CMeasure::kParamCount; ++p) out << ' ' << measure.GetParam(p);
+  out << " shown " << measure.IsShown() << " repeat-last " << measure.IsRepeatLast();
+  DumpRecogRect(measure.GetRecogRect(), out);
+  out << "\n";
+  out << "      clefs start " << IdOrNone(measure.GetStartClef()) << " end "
+      << IdOrNone(measure.GetEndClef()) << "\n";
+  if (const CKeySignatureChunk* key = measure.GetKeySignature()) {
+    out << "      key-signature id " << key->GetId() << " kind " << int(key->GetKind()) << " count "
+        << key->GetCount() << " courtesy " << key->IsCourtesy() << " hidden " << key->IsHidden()
+        << " previous " << IdOrNone(key->GetPrevious()) << " next " << IdOrNone(key->GetNext())
+        << (measure.OwnsKeySignature() ? " written here" : "") << "\n";
+  }
+  for (const CMeasureChunk* chunk : measure.GetChunks()) DumpMeasureChunk(*chunk, out);
+}
+
 void DumpBar(const CSystem& bar, std::ostream& out) {
   out << "  bar id " << bar.GetId() << " index " << bar.GetIndex() << " width "
       << bar.GetStoredWidth() << " multi-rest " << bar.GetMeasureCount() << " params";
@@ -138,16 +202,7 @@ void DumpBar(const CSystem& bar, std::ostream& out) {
       out << "    measure none\n";
       continue;
     }
-    const CRecogRect& rect = measure->GetRecogRect();
-    out << "    measure id " << measure->GetId() << " staff "
-        << (measure->GetStaff() ? static_cast<long>(measure->GetStaff()->GetId()) : -1)
-        << " params";
-    for (int p = 0; p < CMeasure::kParamCount; ++p) out << ' ' << measure->GetParam(p);
-    out << " shown " << measure->IsShown() << " repeat-last " << measure->IsRepeatLast()
-        << " rect " << rect.page;
-    if (rect.HasPage())
-      out << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
-    out << "\n";
+    DumpMeasure(*measure, out);
   }
 }
 

@@ -33,6 +33,20 @@ class CScoreMidiServices : public IMidiServices {
   // A bar that has a MIDI twin passes these on to it.
   void SetMidiBarCount(CSystem& bar, int32_t count) override;
   void SetMidiBarNominalLength(CSystem& bar, bool nominal) override;
+  // Measure twins come and go with the generation of the MIDI model too;
+  // until then chunks and fermatas have no partners to move or make.
+  void OnMeasureAttached(CMeasure& /*measure*/) override {}
+  void OnMeasureRemoved(CMeasure& /*measure*/) override {}
+  void MarkMeasureChanged(CMeasure& /*measure*/) override {}
+  void FlushMeasureChanges(CMeasure& /*measure*/) override {}
+  void OnMeasureKeyChanged(CMeasure& /*measure*/) override {}
+  void UpdateFermata(CDurationChunk& /*chunk*/) override {}
+  void DropFermata(CDurationChunk& /*chunk*/, CMidiSyncObject* /*partner*/) override {}
+  // A measure with a MIDI twin passes the repeat sign on to it.
+  void SetMeasureRepeatLast(CMeasure& measure, bool on) override;
+  // A chunk's partner event follows the chunk between MIDI measures.
+  void OnChunkAttached(CMeasureChunk& chunk, CMeasure& measure) override;
+  void OnChunkDetached(CMeasureChunk& chunk, CMeasure& measure, bool deleteIt) override;
   // Voice setups join the instrument list with the staff links of the MIDI
   // model; until then the staves' stored records are the setups.
   void RegisterStaffVoices(CStaff& /*staff*/) override {}

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the golden VAZ files of the version gates, byte by byte from the
 file layout (independently of the program's own writer): one small score per
-version that changed the score or part records, 512 to 528, and one score of
-staves and bars per version that changed their records, 518 to 530. The 530
+version that changed the score or part records, 512 to 528, one score of
+staves and bars per version that changed their records, 518 to 530, and one
+score of measures holding clefs and key signatures around the measure's
+position word (517, 518, 530). The 530
 file of the first kind is the program's own save of the 528 one (see
 regenerate.sh).
 
@@ -48,7 +50,7 @@ def text_style(name, height, weight, italic, face, colour):
     out += text(face) + u32(colour) + i32(0)
     return out
 
-def score_body(version, part_ids):
+def score_body(version, part_ids, drum_part=None):
     out = u16(len(part_ids)) + b''.join(u32(i) for i in part_ids)
     out += text('Golden %d' % version) + text('Compos\u00e9r')
     out += u16(4) + u8(1) + u16(96)  # dotted quarter = 96
@@ -69,7 +71,7 @@ def score_body(version, part_ids):
     # Drum-track plan: one entry.
     out += u16(1) + i32(1) + i32(16) + text('Rock')
     if version >= 513:
-        out += u32(part_ids[1])  # the drum-track part
+        out += u32(part_ids[1] if drum_part is None else drum_part)  # the drum-track part
     out += bytes(range(35, 60))  # percussion map
     if version >= 528:
         for port in range(32):
@@ -265,6 +267,84 @@ def golden_staves(version):
     out += record('brln', p2_end, barline_body(version, 1, p2_bar, 0, p2))
     return out
 
+# --- Measures with their chunks: clefs in the measures' chunk lists, key
+# signatures written after the measures that own them (the measures after
+# them inherit the key), across the measure's position word from 518. Ids
+# run in record order, so that the 530 file saves back record for record.
+
+def measure_body_with(version, bar, staff, key, word, chunks, shown=1):
+    out = u32(bar) + u32(staff) + u32(key) + i32(2286) + i32(2286) + u16(609)
+    if version >= 518:
+        out += u32(word)
+    out += u16(0xFFFF)  # no recognition rectangle
+    out += u8(shown) + u8(0)
+    return out + u16(len(chunks)) + b''.join(u32(c) for c in chunks)
+
+def clef_body(measure, position, kind, hidden):
+    return u32(measure) + i32(position) + u8(kind) + u8(hidden)
+
+def key_body(kind, count, courtesy, hidden):
+    return u8(kind) + u8(count) + u8(courtesy) + u8(hidden)
+
+def golden_measures(version):
+    ids = iter(range(1, 1000))
+    part = next(ids)
+    staves = [next(ids) for _ in range(2)]
+    first_start = next(ids)
+    # Per bar and staff: the clefs (position, kind, hidden) and the key
+    # signature written there (kind, count, courtesy, hidden) or None.
+    content = [
+        [([(0, 1, 0), (0x4000, 2, 0)], (0x80, 2, 0, 0)), ([(0, 2, 0)], (0x80, 2, 0, 0))],
+        [([(0x6000, 2, 1)], None), ([], None)],
+        [([(0, 4, 0)], (0x20, 3, 1, 1)), ([], None)],
+    ]
+    records = []
+    bar_ids = []
+    measure_ids = [[], []]
+    end_barlines = []
+    signature = None
+    for b, row in enumerate(content):
+        bar = next(ids)
+        bar_ids.append(bar)
+        measures = []
+        for s, (clefs, key) in enumerate(row):
+            measure = next(ids)
+            measure_ids[s].append(measure)
+            clef_ids = [next(ids) for _ in clefs]
+            key_id = next(ids) if key else 0
+            measures.append((measure, staves[s], clefs, clef_ids, key, key_id))
+        if b == 0:
+            signature = next(ids)
+        end_barlines.append(next(ids))
+        records.append((bar, measures, signature if b == 0 else None))
+
+    out = b'VAZ ' + u16(version)
+    out += record('scor', 0, score_body(version, [part], drum_part=part))
+    out += record('part', part, part_body_with(version, 'Klavier', (0, 1, 0, 0), staves, bar_ids))
+    for s, staff in enumerate(staves):
+        out += record('staf', staff, staff_body(version, part, s, '', '', 7, 0, 0, [UNSET] * 4,
+                                                measure_ids[s]))
+    barline_ids = [first_start] + end_barlines
+    def barline(i):
+        before = bar_ids[i - 1] if i > 0 else 0
+        after = bar_ids[i] if i < len(bar_ids) else 0
+        return record('brln', barline_ids[i], barline_body(version, 1, before, after, part))
+    out += barline(0)
+    for b, (bar, measures, own_signature) in enumerate(records):
+        out += record('syst', bar, bar_body(part, barline_ids[b], barline_ids[b + 1], signature, 0,
+                                            [m[0] for m in measures], 21336, (0, 0, 0, 0, 0), 1))
+        for measure, staff, clefs, clef_ids, key, key_id in measures:
+            out += record('meas', measure, measure_body_with(version, bar, staff, key_id,
+                                                             0x87ff900 + b, clef_ids))
+            for clef_id, (position, kind, hidden) in zip(clef_ids, clefs):
+                out += record('clef', clef_id, clef_body(measure, position, kind, hidden))
+            if key:
+                out += record('kysg', key_id, key_body(*key))
+        if own_signature:
+            out += record('tmsg', own_signature, i32(4) + i32(4) + u8(1) + u8(0))
+        out += barline(b + 1)
+    return out
+
 if __name__ == '__main__':
     folder = sys.argv[1] if len(sys.argv) > 1 else '.'
     for version in (512, 513, 516, 518, 523, 525, 528):
@@ -273,3 +353,6 @@ if __name__ == '__main__':
     for version in (518, 521, 527, 530):
         with open('%s/golden-staves-%d.vaz' % (folder, version), 'wb') as f:
             f.write(golden_staves(version))
+    for version in (517, 518, 530):
+        with open('%s/golden-measures-%d.vaz' % (folder, version), 'wb') as f:
+            f.write(golden_measures(version))

@@ -1,0 +1,227 @@
+#include "history/measure_chunk_operations.h"
+
+#include <array>
+
+#include "model/measure.h"
+#include "model/staff.h"
+#include "notation/measure_chunk.h"
+#include "notation/vertical_event_chunk.h"
+
+namespace {
+
+constexpr int kChunkOpMeasureLevel = 3;
+constexpr int kChunkOpChunkLevel = 4;
+// The chunk is looked up one level below the measure.
+constexpr int kChunkOpDepth = 1;
+
+using MeasureChunkCreator = CMeasureChunk* (*)(ObjectId id, int32_t subtype);
+
+template <typename T>
+CMeasureChunk* NewMeasureChunk(ObjectId id, int32_t /*subtype*/) {
+  return new T(id);
+}
+
+struct TMeasureChunkKind {
+  ChunkTag tag;
+  MeasureChunkCreator create;  // null while this build has no class for the tag
+};
+
+// The kinds that undo can re-create; each gets its creator when its class
+// is built.
+constexpr std::array<TMeasureChunkKind, 11> kMeasureChunkKinds = {{
+    {MakeTag("bend"), nullptr},
+    {MakeTag("chpr"), nullptr},
+    {MakeTag("ctrl"), nullptr},
+    {MakeTag("kepr"), nullptr},
+    {MakeTag("meta"), nullptr},
+    {MakeTag("pchg"), nullptr},
+    {MakeTag("ped^"), nullptr},
+    {MakeTag("sysx"), nullptr},
+    {MakeTag("temk"), nullptr},
+    {MakeTag("text"), nullptr},
+    {MakeTag("vert"), &NewMeasureChunk<CVerticalEventChunk>},
+}};
+
+CMeasureChunk* AsMeasureChunk(CChunk* chunk) {
+  return chunk && chunk->IsMeasureChunk() ? static_cast<CMeasureChunk*>(chunk) : nullptr;
+}
+
+}  // namespace
+
+bool CreateMeasureChunk(ChunkTag tag, ObjectId id, CMeasure* measure, MeasurePos position,
+                        int32_t subtype) {
+  if (!measure) return false;
+  for (const TMeasureChunkKind& kind : kMeasureChunkKinds) {
+    if (kind.tag != tag || !kind.create) continue;
+    CMeasureChunk* chunk = kind.create(id, subtype);
+    chunk->SetPosition(position);
+    chunk->AttachToMeasure(measure);
+    return true;
+  }
+  return false;
+}
+
+bool DeleteMeasureChunk(CMeasureChunk* chunk) {
+  if (!chunk || !chunk->GetMeasure()) return false;
+  return chunk->DetachFromMeasure(chunk->GetMeasure(), true, nullptr);
+}
+
+// ---------------------------------------------------------------- values
+
+COpHideChunk::COpHideChunk(CMeasureChunk* chunk, bool hidden)
+    : TValueAtom(chunk && chunk->IsHidden(), hidden) {
+  SetPathFromMeasureChunk(chunk, m_targetIds, m_targets);
+  SetDepth(kChunkOpDepth);
+}
+
+bool COpHideChunk::Set(bool hidden) {
+  CChunk* chunk = TargetChunk(kChunkOpChunkLevel);
+  if (!chunk) return false;
+  chunk->SetHidden(hidden);
+  return true;
+}
+
+COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* chunk, MeasurePos position)
+    : TValueAtom(chunk ? chunk->GetPosition() : 0, position) {
+  SetPathFromMeasureChunk(chunk, m_targetIds, m_targets);
+  SetDepth(kChunkOpDepth);
+  SetMergeKey(nv::kMergeMeasureChunkMove);
+}
+
+bool COpMeasureChunkMove::Set(MeasurePos position) {
+  CMeasureChunk* chunk = AsMeasureChunk(TargetChunk(kChunkOpChunkLevel));
+  CMeasure* measure = chunk ? chunk->GetMeasure() : nullptr;
+  if (!measure) return false;
+  chunk->SetPosition(position);
+  measure->SortChunks();
+  // A clef that moves changes the clef in effect around it.
+  if (chunk->GetTag() == tags::kClef && measure->GetStaff())
+    measure->GetStaff()->RelinkClefs();
+  else
+    measure->UpdatePitches();
+  return true;
+}
+
+COpMeasureChunkSetUncommonName::COpMeasureChunkSetUncommonName(CMeasureChunk* chunk,
+                                                               const std::string& text)
+    : TValueAtom(chunk ? chunk->GetUncommonName() : std::string(), text) {
+  SetPathFromMeasureChunk(chunk, m_targetIds, m_targets);
+  SetDepth(kChunkOpDepth);
+}
+
+bool COpMeasureChunkSetUncommonName::Set(const std::string& text) {
+  CMeasureChunk* chunk = AsMeasureChunk(TargetChunk(kChunkOpChunkLevel));
+  if (!chunk) return false;
+  chunk->SetUncommonName(text);
+  return true;
+}
+
+COpMeasureChunkSimplePosPitch::COpMeasureChunkSimplePosPitch(CMeasureChunk* chunk,
+                                                             uint32_t positionWord)
+    : TValueAtom(0, positionWord) {
+  if (const auto* simple = dynamic_cast<const CMeasureSimplePosChunk*>(chunk))
+    m_oldValue = simple->GetPositionWord();
+  SetPathFromMeasureChunk(chunk, m_targetIds, m_targets);
+  SetDepth(kChunkOpDepth);
+  SetMergeKey(nv::kMergeBasePitch);
+}
+
+bool COpMeasureChunkSimplePosPitch::Set(uint32_t positionWord) {
+  auto* chunk = dynamic_cast<CMeasureSimplePosChunk*>(TargetChunk(kChunkOpChunkLevel));
+  if (!chunk) return false;
+  chunk->SetPositionWord(positionWord);
+  return true;
+}
+
+// ---------------------------------------------------------------- change of measure
+
+COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* chunk,
+                                                           CMeasure* destination) {
+  SetPathFromMeasureChunk(chunk, m_targetIds, m_targets);
+  SetPathFromMeasure(destination, m_destinationIds, m_destination);
+  SetDepth(kChunkOpDepth);
+}
+
+COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CScore* score, const IdPath& ids,
+                                                           const IdPath& destination)
+    : m_destinationIds(destination) {
+  SetScore(score);
+  m_targetIds = ids;
+  SetDepth(kChunkOpDepth);
+}
+
+bool COpMeasureChunkChangeMeasure::Execute() {
+  if (!EnsureResolved()) return false;
+  if (!Resolve(GetScore(), m_destinationIds, m_destination)) return false;
+  CMeasureChunk* chunk = AsMeasureChunk(TargetChunk(kChunkOpChunkLevel));
+  auto* destination = static_cast<CMeasure*>(m_destination[kChunkOpMeasureLevel]);
+  CMeasure* source = chunk ? chunk->GetMeasure() : nullptr;
+  if (!source || !destination || destination == source) return false;
+  chunk->DetachFromMeasure(source, false, nullptr);
+  chunk->AttachToMeasure(destination);
+  // The chunk's path now runs through its new measure.
+  ReleaseTargets();
+  return true;
+}
+
+std::unique_ptr<COperation> COpMeasureChunkChangeMeasure::Invert() {
+  IdPath moved = m_destinationIds;
+  moved[kChunkOpChunkLevel] = m_targetIds[kChunkOpChunkLevel];
+  IdPath back = m_targetIds;
+  back[kChunkOpChunkLevel] = 0;
+  return std::make_unique<COpMeasureChunkChangeMeasure>(GetScore(), moved, back);
+}
+
+// ---------------------------------------------------------------- insert and delete
+
+COpMeasureChunkIns::COpMeasureChunkIns(CMeasure* measure, ChunkTag tag, MeasurePos position,
+                                       ObjectId id, int32_t subtype)
+    : m_recipe{tag, position, subtype} {
+  SetPathFromMeasure(measure, m_targetIds, m_targets);
+  m_targetIds[kChunkOpChunkLevel] = id;
+}
+
+COpMeasureChunkIns::COpMeasureChunkIns(CScore* score, const IdPath& ids,
+                                       const TMeasureChunkRecipe& recipe)
+    : m_recipe(recipe) {
+  SetScore(score);
+  m_targetIds = ids;
+}
+
+bool COpMeasureChunkIns::Execute() {
+  if (!EnsureResolved() || !TargetMeasure()) return false;
+  // An object of that id in the measure already is never doubled.
+  if (TargetMeasure()->FindChunkById(m_targetIds[kChunkOpChunkLevel])) return false;
+  return CreateMeasureChunk(m_recipe.tag, m_targetIds[kChunkOpChunkLevel], TargetMeasure(),
+                            m_recipe.position, m_recipe.subtype);
+}
+
+std::unique_ptr<COperation> COpMeasureChunkIns::Invert() {
+  return std::make_unique<COpMeasureChunkDel>(GetScore(), m_targetIds, m_recipe);
+}
+
+COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* chunk) {
+  if (chunk) m_recipe = {chunk->GetTag(), chunk->GetPosition(), chunk->GetSubtype()};
+  SetPathFromMeasureChunk(chunk, m_targetIds, m_targets);
+  SetDepth(kChunkOpDepth);
+}
+
+COpMeasureChunkDel::COpMeasureChunkDel(CScore* score, const IdPath& ids,
+                                       const TMeasureChunkRecipe& recipe)
+    : m_recipe(recipe) {
+  SetScore(score);
+  m_targetIds = ids;
+  SetDepth(kChunkOpDepth);
+}
+
+bool COpMeasureChunkDel::Execute() {
+  if (!EnsureResolved()) return false;
+  CMeasureChunk* chunk = AsMeasureChunk(TargetChunk(kChunkOpChunkLevel));
+  if (!DeleteMeasureChunk(chunk)) return false;
+  ReleaseTargets();
+  return true;
+}
+
+std::unique_ptr<COperation> COpMeasureChunkDel::Invert() {
+  return std::make_unique<COpMeasureChunkIns>(GetScore(), m_targetIds, m_recipe);
+}

@@ -1,0 +1,209 @@
+#include "notation/clef_chunk.h"
+
+#include <algorithm>
+#include <array>
+
+#include "history/clef_operations.h"
+#include "history/operation_manager.h"
+#include "model/measure.h"
+#include "model/system.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
+#include "notation/item_pools.h"
+#include "notation/symbol_painter.h"
+#include "notation/vertical_event_chunk.h"
+#include "platform/string_ids.h"
+
+namespace {
+
+struct TClefKindRow {
+  int32_t kind;
+  int32_t toolId;
+  int32_t glyph;
+  uint32_t anchorStep;
+  uint32_t middleCStep;
+};
+
+// Kinds 1 to 10; any other kind is drawn and reported like the first.
+constexpr std::array<TClefKindRow, 10> kClefKinds = {{
+    {CClefChunk::kTreble, 16447, 1, 0x8002, 0x7ffe},
+    {CClefChunk::kBass, 16448, 2, 0x8006, 0x800a},
+    {CClefChunk::kMezzoSoprano, 16449, 4, 0x8002, 0x8002},
+    {CClefChunk::kAlto, 16450, 4, 0x8004, 0x8004},
+    {CClefChunk::kTenor, 16451, 4, 0x8006, 0x8006},
+    {CClefChunk::kTrebleOctaveUp, 16452, 6, 0x8002, 0x7ff7},
+    {CClefChunk::kTrebleOctaveDown, 16453, 7, 0x8002, 0x8005},
+    {CClefChunk::kBassOctaveUp, 16454, 8, 0x8006, 0x8003},
+    {CClefChunk::kBassOctaveDown, 16455, 9, 0x8006, 0x8011},
+    {CClefChunk::kPercussion, 16553, 10, 0x8004, 0},
+}};
+
+const TClefKindRow& ClefKindRow(int32_t kind) {
+  for (const TClefKindRow& row : kClefKinds)
+    if (row.kind == kind) return row;
+  return kClefKinds.front();
+}
+
+// The clef's rectangle: half a space below the bottom line to half a space
+// above the top line of the own staff.
+constexpr int32_t kClefTop = 0x8800900;
+constexpr int32_t kClefBottom = 0x87fff00;
+// The handle sits on the middle line; it moves the clef sideways.
+constexpr int32_t kClefHandleY = 0x800400;
+constexpr int32_t kSidewaysDirection = 2;
+
+}  // namespace
+
+CClefChunk::~CClefChunk() {
+  for (CMeasure* measure : m_startHolders) measure->ForgetClef(this);
+  for (CMeasure* measure : m_endHolders) measure->ForgetClef(this);
+  for (CVerticalEventChunk* ve : m_users) ve->ForgetClef(this);
+}
+
+void CClefChunk::SetKindWithUndo(COperationManager& manager, int32_t kind) {
+  manager.Apply(new COpClefChg(this, kind));
+}
+
+int32_t CClefChunk::GetGlyph() const {
+  return ClefKindRow(m_kind).glyph;
+}
+uint32_t CClefChunk::GetAnchorStep() const {
+  return ClefKindRow(m_kind).anchorStep;
+}
+uint32_t CClefChunk::GetMiddleCStep() const {
+  return ClefKindRow(m_kind).middleCStep;
+}
+
+int32_t CClefChunk::StepToDiatonic(uint32_t step) const {
+  return static_cast<int32_t>(step) - static_cast<int32_t>(GetMiddleCStep()) + kMiddleCDiatonic;
+}
+
+uint32_t CClefChunk::DiatonicToStep(int32_t index, int32_t octave) const {
+  return static_cast<uint32_t>(static_cast<int32_t>(GetMiddleCStep()) + (octave - 5) * 7 +
+                               index % 7);
+}
+
+void CClefChunk::AddMeasure(CMeasure* measure, int which) {
+  if (!measure) return;
+  (which == kStartHolder ? m_startHolders : m_endHolders).push_back(measure);
+  SortHolders();
+}
+
+void CClefChunk::RemoveMeasure(CMeasure* measure, int which) {
+  auto& list = which == kStartHolder ? m_startHolders : m_endHolders;
+  auto it = std::find(list.begin(), list.end(), measure);
+  if (it != list.end()) list.erase(it);
+  SortHolders();
+}
+
+void CClefChunk::SortHolders() {
+  std::stable_sort(m_startHolders.begin(), m_startHolders.end(), CMeasure::IsInEarlierBar);
+  std::stable_sort(m_endHolders.begin(), m_endHolders.end(), CMeasure::IsInEarlierBar);
+}
+
+void CClefChunk::AddUser(CVerticalEventChunk* ve) {
+  if (ve && std::find(m_users.begin(), m_users.end(), ve) == m_users.end()) m_users.push_back(ve);
+}
+
+void CClefChunk::RemoveUser(CVerticalEventChunk* ve) {
+  m_users.erase(std::remove(m_users.begin(), m_users.end(), ve), m_users.end());
+}
+
+void CClefChunk::ForgetLinks() {
+  CMeasureChunk::ForgetLinks();
+  m_startHolders.clear();
+  m_endHolders.clear();
+  m_users.clear();
+}
+
+bool CClefChunk::AttachToMeasure(CMeasure* measure) {
+  if (!measure || measure == GetMeasure()) return false;
+  // The measures and events of the old place let go of the clef; the staff
+  // links it anew where it now stands.
+  for (CMeasure* holder : std::vector<CMeasure*>(m_startHolders)) holder->SetStartClef(nullptr);
+  for (CMeasure* holder : std::vector<CMeasure*>(m_endHolders)) holder->SetEndClef(nullptr);
+  for (CVerticalEventChunk* ve : std::vector<CVerticalEventChunk*>(m_users)) ve->SetClef(nullptr);
+  return CMeasureChunk::AttachToMeasure(measure);
+}
+
+void CClefChunk::SetPositionWithUndo(COperationManager& manager, MeasurePos position) {
+  if (GetPosition() != 0 && position <= 0) position = 1;
+  CMeasureChunk::SetPositionWithUndo(manager, position);
+}
+
+bool CClefChunk::DeleteWithUndo(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_CLEF);
+  if (manager.GetHistory()) {
+    SetKindWithUndo(manager, kTreble);
+    HideWithUndo(manager, false);
+  }
+  const bool deleted = manager.Apply(new COpClefDel(this));
+  manager.End();
+  return deleted;
+}
+
+bool CClefChunk::UpdateCopyMark() {
+  m_copyMark = 1;
+  return IsSelected();
+}
+
+int32_t CClefChunk::GetToolId() const {
+  return ClefKindRow(m_kind).toolId;
+}
+
+bool CClefChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  return chunk_tools::AcceptsSignTool(
+      modeFlags, toolId, extra,
+      [](int32_t tool) { return tool >= kFirstToolId && tool <= kLastToolId; }, false);
+}
+
+void CClefChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,
+                                    std::vector<int32_t>& list, uint32_t layoutFlags) {
+  const bool atLineStart = (layoutFlags & TDisplayListItem::kAtLineStart) != 0;
+  if (!atLineStart && (layoutFlags & TDisplayListItem::kSkipAtPositionZero) && GetPosition() == 0)
+    return;
+  const int32_t x = atLineStart ? xOffset : GetX() + xOffset;
+  const int32_t width = GetWidth(unit, !atLineStart);
+  const int32_t index = pool.Acquire();
+  TDisplayListItem* item = pool.Get(index);
+  item->Set(this, x, kClefTop, x + width, kClefBottom, x);
+  item->layoutFlags = layoutFlags;
+  list.push_back(index);
+}
+
+void CClefChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                               const TDisplayListItem& item) {
+  if (item.layoutFlags & TDisplayListItem::kAtLineStart) return;
+  const int32_t x = item.value;
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Bind(x, kClefHandleY, kSidewaysDirection, this, kHorizontalHandle);
+  list.push_back(index);
+}
+
+void CClefChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
+                      const CRect* clip) const {
+  (void)clip;
+  painter.PushDrawState(flags, -1, 0);
+  painter.DrawClef(GetGlyph(), item.left, GetAnchorStep(),
+                   (item.layoutFlags & TDisplayListItem::kAtLineStart) != 0);
+  painter.PopDrawState(1);
+}
+
+void CClefChunk::WriteBody(CVazWriter& writer) const {
+  CMeasureChunk::WriteBody(writer);
+  writer.WriteU8(static_cast<uint8_t>(m_kind));
+  writer.WriteU8(HiddenByte());
+}
+
+void CClefChunk::ReadBody(CVazReader& reader) {
+  CMeasureChunk::ReadBody(reader);
+  m_kind = reader.ReadU8();
+  SetHidden(reader.ReadU8() != 0);
+}
+
+CClefChunk* InsertClefWithUndo(COperationManager& manager, CMeasure* measure, MeasurePos position,
+                               ObjectId id) {
+  if (!measure) return nullptr;
+  manager.Apply(new COpClefIns(measure, position, id));
+  return dynamic_cast<CClefChunk*>(measure->FindChunkById(id));
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Concrete chunks of each base class for the tests of the bases (measure
+// chunks with and without a position word, duration chunks, a tuplet), a
+// laid-out staff line and a painter that records what it is asked to draw.
+#include <string>
+#include <vector>
+
+#include "notation/duration_chunk.h"
+#include "notation/item_pools.h"
+#include "notation/measure_chunk.h"
+#include "notation/symbol_painter.h"
+#include "notation/tuplet_chunk_data.h"
+
+namespace nv::test {
+
+// Draws itself as a note of its tag and the flags it was given.
+class CTestMeasureChunk : public CMeasureChunk {
+ public:
+  explicit CTestMeasureChunk(ObjectId id, ChunkTag tag = MakeTag("tst1"))
+      : CMeasureChunk(tag, id) {}
+  void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
+            const CRect*) const override {
+    painter.PushDrawState(flags, GetVoice(), item.value);
+    painter.PopDrawState(1);
+  }
+  int32_t GetToolId() const override { return 1; }
+  void CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t,
+                          std::vector<int32_t>& list, uint32_t) override {
+    const int32_t index = pool.Acquire();
+    const int32_t x = GetX() + xOffset;
+    pool.Get(index)->Set(this, x, 0x8800000, x + 100, 0x8800800, x);
+    list.push_back(index);
+  }
+  bool ValidatePosition(MeasurePos position, MeasurePos& alternative) const override {
+    alternative = position < refuseBelow ? refuseBelow : position;
+    return position >= refuseBelow;
+  }
+  // Positions below this one are refused with it as the alternative.
+  MeasurePos refuseBelow = 0;
+};
+
+class CTestSimplePosChunk : public CMeasureSimplePosChunk {
+ public:
+  explicit CTestSimplePosChunk(ObjectId id, uint32_t word = 0x8801000)
+      : CMeasureSimplePosChunk(MakeTag("tst2"), id, word) {}
+  void Draw(ISymbolPainter&, const TDisplayListItem&, uint32_t, const CRect*) const override {}
+  int32_t GetToolId() const override { return 2; }
+  void CreateDisplayItems(TDisplayItemPool&, int32_t, int32_t, std::vector<int32_t>&,
+                          uint32_t) override {}
+};
+
+// A duration chunk as a stem or rest would be, with the answers the base
+// asks of them settable.
+class CTestDurationChunk : public CDurationChunk {
+ public:
+  CTestDurationChunk(ObjectId id, int32_t code, int32_t dots = 0)
+      : CDurationChunk(MakeTag("stem"), id, code, dots) {}
+  void Draw(ISymbolPainter&, const TDisplayListItem&, uint32_t, const CRect*) const override {}
+  int32_t GetToolId() const override { return 3; }
+  int32_t GetAccidentalWidth() const override { return 0; }
+  int32_t GetExtraWidth() const override { return 0; }
+  void CreateDisplayItems(TDisplayItemPool&, int32_t, int32_t, std::vector<int32_t>&,
+                          uint32_t) override {}
+  bool IsBeamed() const override { return false; }
+  void SetBeam(CBeamChunkData*) override {}
+  CBeamChunkData* GetBeam() const override { return nullptr; }
+  bool IsFirstInBeam() const override { return false; }
+  CLongTremoloChunkData* GetLongTremolo() const override { return nullptr; }
+  bool IsLongTremoloStart() const override { return false; }
+  CDurationChunk* GetTiedStem(int32_t direction) const override {
+    return direction == 0 ? tiedFrom : tiedTo;
+  }
+  int32_t GetTopPosition() const override { return 0; }
+  int32_t GetBottomPosition() const override { return 0; }
+  uint32_t GetTopPitch() const override { return 0; }
+  uint32_t GetBottomPitch() const override { return 0; }
+  void ShiftPitchWithUndo(COperationManager&, int32_t) override {}
+  bool IsInStaffAbove() const override { return false; }
+  bool IsInStaffBelow() const override { return false; }
+  bool IsWithinOwnStaff() const override { return true; }
+  bool IsGrace() const override { return grace; }
+  bool HasLongTremolo() const override { return tremoloPartner != nullptr; }
+  CDurationChunk* GetLongTremoloPartner() const override { return tremoloPartner; }
+
+  bool grace = false;
+  CDurationChunk* tiedFrom = nullptr;
+  CDurationChunk* tiedTo = nullptr;
+  CDurationChunk* tremoloPartner = nullptr;
+};
+
+class CTestTuplet : public CTupletChunkData {
+ public:
+  CTestTuplet(ObjectId id, int32_t count, int32_t inTheTimeOf) : CTupletChunkData(id) {
+    SetRatio(count, inTheTimeOf);
+  }
+  bool DeleteWithUndo(COperationManager&) override { return false; }
+};
+
+// A staff line of a laid-out line of music: its first and last measure, and
+// the items and handles that leave it.
+struct CTestStaffLine : IStaffLine {
+  void RemoveDisplayItem(int32_t index, uint8_t) override { removedItems.push_back(index); }
+  void RemoveHandle(int32_t index) override { removedHandles.push_back(index); }
+  CMeasure* GetFirstMeasure() const override { return first; }
+  CMeasure* GetLastMeasure() const override { return last; }
+
+  CMeasure* first = nullptr;
+  CMeasure* last = nullptr;
+  std::vector<int32_t> removedItems;
+  std::vector<int32_t> removedHandles;
+};
+
+// Records every call as one line of text.
+struct CRecordingPainter : ISymbolPainter {
+  IStaffLine* GetCurrentStaff() const override { return current; }
+  void SetCurrentStaff(IStaffLine* staffLine) override { current = staffLine; }
+  bool UseCurrentStaffRow() override { return current != nullptr; }
+  void PushDrawState(uint32_t flags, int32_t voice, int32_t extra) override {
+    calls.push_back("push " + std::to_string(flags) + " " + std::to_string(voice) + " " +
+                    std::to_string(extra));
+  }
+  void PopDrawState(int32_t count) override { calls.push_back("pop " + std::to_string(count)); }
+  void DrawClef(int32_t glyph, int32_t x, uint32_t anchorStep, bool fullSize) override {
+    calls.push_back("clef " + std::to_string(glyph) + " " + std::to_string(x) + " " +
+                    std::to_string(anchorStep) + (fullSize ? " full" : " small"));
+  }
+  void DrawKeySignature(int32_t x, uint8_t kind, const uint32_t* cancels, int32_t cancelCount,
+                        const uint32_t* steps, int32_t count) override {
+    std::string line = "key " + std::to_string(x) + " " + std::to_string(kind) + " cancels";
+    for (int32_t i = 0; i < cancelCount; ++i) line += " " + std::to_string(cancels[i]);
+    line += " steps";
+    for (int32_t i = 0; i < count; ++i) line += " " + std::to_string(steps[i]);
+    calls.push_back(line);
+  }
+  void DrawTimeSignature(int32_t centreX, int32_t numerator, int32_t denominator) override {
+    calls.push_back("time " + std::to_string(centreX) + " " + std::to_string(numerator) + "/" +
+                    std::to_string(denominator));
+  }
+
+  IStaffLine* current = nullptr;
+  std::vector<std::string> calls;
+};
+
+}  // namespace nv::test
