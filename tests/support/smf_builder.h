@@ -28,7 +28,9 @@ inline void AppendLE32(Bytes& out, uint32_t value) {
 
 inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
-inline void AppendId(Bytes& out, const char* id) { out.insert(out.end(), id, id + 4); }
+inline void AppendId(Bytes& out, const char* id) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(id[i]));
+}
 
 // A chunk: id, big-endian length, body.
 inline Bytes Chunk(const char* id, const Bytes& body) {

@@ -132,6 +132,8 @@ class CSmfParser {
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t position);
+  // Whether a time signature's body gives bars of no length.
+  bool GivesEmptyBars(const CMidiByteReader& body) const;
   void LinkInstrumentName(CMidiInstrumentNameText& name, const TSmfCursor& cursor);
   // The body length of a meta or system-exclusive event and a reader over
   // the body alone; false (with the text set) when it passes the data.
@@ -453,6 +455,7 @@ bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader
   if (in.Failed()) return FailOnReader(in);
   if (!OpenBody(in, body)) return false;
   if (type == mt::kEndOfTrack) return ReadEndOfTrack(time, cursor, start);
+  if (type == mt::kTimeSignature && GivesEmptyBars(body)) return Fail(IDS_MIDI_EMPTY_BAR, start);
 
   CMidiTrackEvent* created = CreateMidiEvent(m_midi.NextObjectId(), st::kMeta, type);
   auto* event = static_cast<CMidiBodyEvent*>(created);
@@ -468,6 +471,16 @@ bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader
   if (type == mt::kChannelPrefix)
     cursor.channel = static_cast<uint8_t>(static_cast<CMidiMetaNumber*>(event)->GetValue());
   return true;
+}
+
+bool CSmfParser::GivesEmptyBars(const CMidiByteReader& body) const {
+  // Bars of no length would leave later events no bar to stand in. Other
+  // signatures the model cannot take (a denominator beyond 64) are passed
+  // over by the bar and harm nothing.
+  if (body.GetRemaining() < 2) return false;
+  const int32_t numerator = body.PeekByte(0);
+  const int32_t power = body.PeekByte(1);
+  return numerator == 0 || power >= 8 || BarTicks(m_midi.GetDivision(), numerator, 1 << power) < 1;
 }
 
 bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t position) {

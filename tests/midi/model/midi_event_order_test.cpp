@@ -68,11 +68,15 @@ TEST_F(EventOrderTest, EqualTimesHaveOneRankPerEventAndSortStably) {
       for (CMidiTrackEvent* b : all) {
         EXPECT_FALSE(less(*a, *b) && less(*b, *a)) << names_[a] << " / " << names_[b];
         for (CMidiTrackEvent* c : all) {
-          if (less(*a, *b) && less(*b, *c)) EXPECT_TRUE(less(*a, *c));
+          if (less(*a, *b) && less(*b, *c)) {
+            EXPECT_TRUE(less(*a, *c));
+          }
           // Events neither before the other rank alike, and so on.
           const bool ab = !less(*a, *b) && !less(*b, *a);
           const bool bc = !less(*b, *c) && !less(*c, *b);
-          if (ab && bc) EXPECT_TRUE(!less(*a, *c) && !less(*c, *a));
+          if (ab && bc) {
+            EXPECT_TRUE(!less(*a, *c) && !less(*c, *a));
+          }
         }
       }
     }

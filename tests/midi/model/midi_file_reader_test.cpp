@@ -156,6 +156,16 @@ TEST_F(MidiFileReaderTest, EveryDamageIsRefusedWithItsTextAndPosition) {
       {"SMPTE division", nv::test::Smf(0, 0xE728, {note}),
        "The MIDI file counts time in SMPTE frames; only files that count ticks per quarter note "
        "can be read. at position C"},
+      {"time signature of no beats",
+       nv::test::Smf(0, 96, {SmfTrack().NoteOn(0, 0, 60, 90).TimeSignature(0, 0, 2).EndOfTrack(9)}),
+       "The MIDI file holds a time signature whose bars have no length, so its events have no "
+       "place in time. at position 1B"},
+      {"time signature of 2^8 a beat", nv::test::Smf(0, 96, {SmfTrack().TimeSignature(0, 4, 8)}),
+       "The MIDI file holds a time signature whose bars have no length, so its events have no "
+       "place in time. at position 17"},
+      {"1/64 at 1 tick a quarter", nv::test::Smf(0, 1, {SmfTrack().TimeSignature(0, 1, 6)}),
+       "The MIDI file holds a time signature whose bars have no length, so its events have no "
+       "place in time. at position 17"},
       {"delta of years", nv::test::Smf(0, 1, {SmfTrack().NoteOn(0x0FFFFFFF, 0, 60, 90)}),
        "The MIDI file is too long: its events reach beyond 100000 bars (or 2000000 measures over "
        "all tracks), the most a song can have. at position 1A"},
