@@ -590,6 +590,14 @@ bool CSmfParser::CloseNote(CMidiNote* note, int64_t time, size_t position) {
   CMidiMeasure* measure = note->GetMeasure();
   if (!track || !measure) return true;
   const int64_t duration = std::max<int64_t>(time - note->GetAbsoluteTime(), 0);
+  // Most notes end in the bar they start in: their note-off only moves to
+  // its time, which costs far less than the bar splitting that the track
+  // does for the others.
+  if (!note->GetTieNext() && note->GetEndEvent() &&
+      note->GetTime() + duration <= measure->GetLength()) {
+    note->SetDurations(static_cast<int32_t>(duration), static_cast<int32_t>(duration));
+    return true;
+  }
   // The bars reach the note's end first, within the song's limits.
   if (!FindBar(int64_t{note->GetAbsoluteTime()} + duration, track->GetPart(), measure->GetSystem(),
                position))

@@ -38,7 +38,7 @@ int32_t ControllerValue(const CMidiTrackEvent& event) {
 enum EqualTimeRank { kRankNoteOff, kRankProgram, kRankPedal, kRankOther, kRankEndOfTrack };
 
 bool IsZeroLengthEnd(const CMidiTrackEvent& event, bool sounding) {
-  const auto* end = dynamic_cast<const CMidiDurationEndEvent*>(&event);
+  const CMidiDurationEndEvent* end = event.AsDurationEnd();
   const CMidiDurationEvent* owner = end ? end->GetOwner() : nullptr;
   if (!owner || owner->GetMeasure() != end->GetMeasure()) return false;
   return sounding ? owner->GetTime() == end->GetTime()
@@ -212,7 +212,7 @@ bool CMidiMeasure::Contains(const CMidiTrackEvent* event) const {
 }
 
 void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add) {
-  auto* channelEvent = dynamic_cast<CMidiEvent*>(event);
+  CMidiEvent* channelEvent = event->AsChannelEvent();
   if (!m_pTrack || !channelEvent || !channelEvent->GetInstrument()) return;
   CMidiInstrument* instrument = channelEvent->GetInstrument();
   const bool note = event->GetStatus() == st::kNoteOn;
@@ -261,9 +261,10 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neig
     while (from != m_events.end() && !SoundsBefore(*event, **from)) ++from;
     m_events.insert(from, event);
   }
-  if (auto* owner = dynamic_cast<CMidiDurationEvent*>(event))
-    if (CMidiTrackEvent* end = owner->GetEndEvent(); end && end->GetMeasure() == this)
-      RepositionEvent(end, event);
+  if (!event->HasDuration()) return;
+  if (CMidiTrackEvent* end = static_cast<CMidiDurationEvent*>(event)->GetEndEvent();
+      end && end->GetMeasure() == this)
+    RepositionEvent(end, event);
 }
 
 void CMidiMeasure::Sort(bool notated) {
