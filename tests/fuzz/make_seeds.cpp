@@ -42,51 +42,6 @@ std::vector<uint8_t> WithVersionByte(uint8_t selector, const CVazWriter& writer)
   return bytes;
 }
 
-// A format-1 file with a bit of every kind of event, running status (which
-// the program's writer never writes) and a channel prefix.
-std::vector<uint8_t> RichMidiFile(int format) {
-  using nv::test::SmfTrack;
-  SmfTrack conductor;
-  conductor.Text(0, 3, "Seed")
-      .Tempo(0, 500000)
-      .TimeSignature(0, 4, 2)
-      .Meta(0, 0x59, {0xFE, 0})
-      .Meta(0, 0x54, {1, 2, 3, 4, 5})
-      .Text(0, 6, "Verse")
-      .TimeSignature(1920, 3, 2)
-      .Tempo(0, 400000)
-      .EndOfTrack(1440);
-  SmfTrack keys;
-  keys.Program(0, 0, 1)
-      .Meta(0, 0x20, {0})
-      .Text(0, 4, "Grand")
-      .Control(0, 0, 7, 100)
-      .Control(0, 0, 39, 5)
-      .NoteOn(0, 0, 60, 90)
-      .Raw({0x00, 64, 91, 0x00, 67, 92})
-      .Event(240, {0xE0, 0x00, 0x60})
-      .Event(0, {0xA0, 64, 30})
-      .Text(0, 5, "la")
-      .NoteOff(240, 0, 64, 20)
-      .NoteOn(0, 0, 67, 0)
-      .Event(0, {0xD0, 40})
-      .NoteOn(1200, 0, 72, 100)
-      .NoteOff(0, 0, 60, 10)
-      .NoteOff(1000, 0, 72, 50)
-      .EndOfTrack();
-  SmfTrack drums;
-  drums.Event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})
-      .Event(0, {0xF7, 0x02, 0xF3, 0x01})
-      .NoteOn(0, 9, 36, 110)
-      .NoteOn(120, 9, 36, 0)
-      .Program(0, 9, 25)
-      .NoteOn(0, 9, 42, 80)
-      .NoteOff(60, 9, 42, 0)
-      .Meta(0, 0x7F, {0x41, 0x10})
-      .EndOfTrack(30);
-  return nv::test::Smf(format, 120, {conductor, keys, drums});
-}
-
 // The file read and written again by the program's own writer.
 std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& file, int format, bool riff) {
   CStandaloneMidiDocument document;
@@ -151,9 +106,16 @@ int main(int argc, char** argv) {
   ok &= Save(root / "fuzz_option_set", "document_options", seed);
 
   const fs::path midiSeeds = root / "fuzz_smf_reader";
-  ok &= Save(midiSeeds, "format1_running_status.mid", RichMidiFile(1));
-  ok &= Save(midiSeeds, "format2.mid", RichMidiFile(2));
-  ok &= Save(midiSeeds, "written_format1.mid", Rewritten(RichMidiFile(1), 1, false));
-  ok &= Save(midiSeeds, "written_format0.rmi", Rewritten(RichMidiFile(1), 0, true));
+  ok &= Save(midiSeeds, "format1.mid", nv::test::RichSmf(1));
+  ok &= Save(midiSeeds, "format0.mid", nv::test::RichSmf(0));
+  ok &= Save(midiSeeds, "written_format1.mid", Rewritten(nv::test::RichSmf(1), 1, false));
+  ok &= Save(midiSeeds, "written_format0.rmi", Rewritten(nv::test::RichSmf(1), 0, true));
+  // Running status, which the program's writer never writes, across a meta.
+  ok &= Save(midiSeeds, "running_status.mid",
+             nv::test::Smf(0, 96, {nv::test::SmfTrack()
+                                       .NoteOn(0, 2, 60, 90)
+                                       .Text(0, 1, "between")
+                                       .Raw({0x10, 0x40, 0x50, 0x20, 0x3C, 0x00, 0x20, 0x40, 0x00})
+                                       .EndOfTrack()}));
   return ok ? 0 : 1;
 }

@@ -139,4 +139,72 @@ inline Bytes Riff(const char* form, std::initializer_list<Bytes> chunks) {
   return out;
 }
 
+// A file with a bit of everything a file can hold: format 1 as three
+// tracks, any other format as the same kinds of events merged into one.
+inline Bytes RichSmf(int format) {
+  SmfTrack conductor;
+  conductor.Text(0, 3, "Song")
+      .Tempo(0, 500000)
+      .TimeSignature(0, 4, 2)
+      .Meta(0, 0x59, {0xFE, 0})
+      .Meta(0, 0x54, {1, 2, 3, 4, 5})
+      .Text(0, 2, "(c) us")
+      .Text(960, 6, "Verse")
+      .Tempo(0, 400000)
+      .TimeSignature(960, 3, 2)
+      .EndOfTrack(720);
+  SmfTrack piano;
+  piano.Text(0, 4, "Keys")  // before any channel: its own text
+      .Program(0, 0, 1)
+      .Meta(0, 0x20, {0})
+      .Text(0, 4, "Grand")  // after a channel prefix: names the instrument
+      .Control(0, 0, 7, 100)
+      .Control(0, 0, 39, 5)
+      .Control(0, 0, 64, 127)
+      .NoteOn(0, 0, 60, 90)
+      .NoteOn(0, 0, 64, 91)
+      .NoteOn(0, 0, 67, 92)
+      .Event(240, {0xE0, 0x00, 0x60})
+      .Event(0, {0xA0, 64, 30})
+      .NoteOff(240, 0, 64, 20)
+      .NoteOff(0, 0, 67, 0)
+      .Event(0, {0xD0, 40})
+      .Text(0, 5, "la")
+      .NoteOn(1200, 0, 72, 100)  // held over bar lines
+      .NoteOff(0, 0, 60, 10)
+      .Control(0, 0, 64, 0)
+      .NoteOff(1000, 0, 72, 50)
+      .EndOfTrack();
+  SmfTrack drums;
+  drums.Event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})
+      .Event(0, {0xF7, 0x02, 0xF3, 0x01})
+      .NoteOn(0, 9, 36, 110)
+      .NoteOn(120, 9, 36, 0)
+      .NoteOn(0, 9, 38, 100)
+      .NoteOff(120, 9, 38, 0)
+      .Program(0, 9, 25)
+      .NoteOn(0, 9, 42, 80)
+      .NoteOff(60, 9, 42, 0)
+      .Meta(0, 0x7F, {0x41, 0x10})
+      .EndOfTrack(30);
+  if (format == 1) return nv::test::Smf(1, 120, {conductor, piano, drums});
+  // Format 0: the same events merged, in time order.
+  return nv::test::Smf(0, 120,
+                       {SmfTrack()
+                            .Tempo(0, 500000)
+                            .TimeSignature(0, 4, 2)
+                            .Program(0, 0, 1)
+                            .Meta(0, 0x20, {0})
+                            .Text(0, 4, "Grand")
+                            .NoteOn(0, 0, 60, 90)
+                            .Event(0, {0xF0, 0x03, 0x01, 0x02, 0xF7})
+                            .NoteOn(0, 9, 36, 110)
+                            .NoteOn(120, 9, 36, 0)
+                            .Control(0, 0, 1, 64)
+                            .Control(0, 0, 33, 3)
+                            .Text(0, 5, "lo")
+                            .NoteOff(1500, 0, 60, 33)
+                            .EndOfTrack(10)});
+}
+
 }  // namespace nv::test

@@ -96,8 +96,9 @@ struct TSmfCursorLater {
 // The walk through one file's bytes into one model.
 class CSmfParser {
  public:
-  CSmfParser(CMidiFileReader::TResult& result, CMidi& midi, const std::vector<uint8_t>& bytes)
-      : m_result(result), m_midi(midi), m_bytes(bytes) {}
+  CSmfParser(CMidiFileReader::TResult& result, const CMidiFileReader::TSongLimits& limits,
+             CMidi& midi, const std::vector<uint8_t>& bytes)
+      : m_result(result), m_limits(limits), m_midi(midi), m_bytes(bytes) {}
 
   bool Parse();
 
@@ -131,6 +132,10 @@ class CSmfParser {
   bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
+  // Places a meta or system-exclusive event, which then reads its body;
+  // false, the event gone, when either fails.
+  bool PlaceBodyEvent(int64_t time, TSmfCursor& cursor, CMidiBodyEvent* event,
+                      CMidiByteReader& body, size_t position);
   bool ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t position);
   // Whether a time signature's body gives bars of no length.
   bool GivesEmptyBars(const CMidiByteReader& body) const;
@@ -148,11 +153,14 @@ class CSmfParser {
   bool CloseNote(CMidiNote* note, int64_t time, size_t position);
 
   CMidiFileReader::TResult& m_result;
+  const CMidiFileReader::TSongLimits& m_limits;
   CMidi& m_midi;
   const std::vector<uint8_t>& m_bytes;
   std::array<TSmfChannel, 16> m_channels;
   // One per MTrk chunk, in file order; the chunk's track once created.
   std::vector<TSmfCursor> m_cursors;
+  // The measures of all parts so far.
+  int64_t m_measureCount = 0;
 };
 
 bool CSmfParser::Parse() {
@@ -437,13 +445,18 @@ bool CSmfParser::ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor,
   CMidiByteReader body(nullptr, 0);
   if (!OpenBody(in, body)) return false;
   auto* event = static_cast<CMidiBodyEvent*>(CreateMidiEvent(m_midi.NextObjectId(), status, 0));
-  if (!PlaceEvent(time, cursor, event, start)) {
+  return PlaceBodyEvent(time, cursor, event, body, start);
+}
+
+bool CSmfParser::PlaceBodyEvent(int64_t time, TSmfCursor& cursor, CMidiBodyEvent* event,
+                                CMidiByteReader& body, size_t position) {
+  if (!PlaceEvent(time, cursor, event, position)) {
     delete event;
     return false;
   }
   if (!event->ReadData(static_cast<int32_t>(body.GetRemaining()), body)) {
     event->DetachFromMeasure(event->GetMeasure(), true);
-    return FailWithoutText(start);
+    return FailWithoutText(position);
   }
   return true;
 }
@@ -459,14 +472,7 @@ bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader
 
   CMidiTrackEvent* created = CreateMidiEvent(m_midi.NextObjectId(), st::kMeta, type);
   auto* event = static_cast<CMidiBodyEvent*>(created);
-  if (!PlaceEvent(time, cursor, event, start)) {
-    delete event;
-    return false;
-  }
-  if (!event->ReadData(static_cast<int32_t>(body.GetRemaining()), body)) {
-    event->DetachFromMeasure(event->GetMeasure(), true);
-    return FailWithoutText(start);
-  }
+  if (!PlaceBodyEvent(time, cursor, event, body, start)) return false;
   if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(event)) LinkInstrumentName(*name, cursor);
   if (type == mt::kChannelPrefix)
     cursor.channel = static_cast<uint8_t>(static_cast<CMidiMetaNumber*>(event)->GetValue());
@@ -537,18 +543,18 @@ CMidiSystem* CSmfParser::FindBar(int64_t time, CMidiPart* part, CMidiSystem* fro
     int64_t needed = 1;
     if (bar && bar->GetLength() > 0)
       needed = (time - (int64_t{bar->GetStart()} + bar->GetLength())) / bar->GetLength() + 1;
-    const int64_t bars = int64_t{part->GetSystemCount()} + needed;
-    if (bars > CMidiFileReader::kMaxBars ||
-        bars * part->GetTrackCount() > CMidiFileReader::kMaxMeasures ||
+    if (int64_t{part->GetSystemCount()} + needed > m_limits.bars ||
+        m_measureCount + needed * part->GetTrackCount() > m_limits.measures ||
         (bar && int64_t{bar->GetStart()} + bar->GetLength() >= INT32_MAX)) {
-      m_result.errorText = nv::FormatPercentArgs(
-          nv::LoadResString(IDS_MIDI_TOO_LONG), {std::to_string(CMidiFileReader::kMaxBars),
-                                                 std::to_string(CMidiFileReader::kMaxMeasures)});
+      m_result.errorText =
+          nv::FormatPercentArgs(nv::LoadResString(IDS_MIDI_TOO_LONG),
+                                {std::to_string(m_limits.bars), std::to_string(m_limits.measures)});
       m_result.position = position;
       return nullptr;
     }
     CMidiSystem* last = part->GetLastSystem();
     CMidiSystem* added = part->AppendSystem(true);
+    m_measureCount += part->GetTrackCount();
     // New bars go on in the time signature of the last one.
     if (last)
       added->SetTimeSignature(last->GetNumerator(), last->GetDenominator(), last->GetClocks(),
@@ -643,7 +649,7 @@ bool CMidiFileReader::Read(CMidi& midi) {
 
 bool CMidiFileReader::ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes) {
   m_result = TResult();
-  CSmfParser parser(m_result, midi, bytes);
+  CSmfParser parser(m_result, m_limits, midi, bytes);
   return parser.Parse();
 }
 

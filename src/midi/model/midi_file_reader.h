@@ -17,11 +17,16 @@ class CMidiFileReader {
  public:
   // Files above this size are refused before they are read.
   static constexpr uint64_t kMaxFileBytes = uint64_t{256} << 20;
-  // The longest song a file may make: bars of a part, and measures of a part
-  // over all its tracks. Beyond them the read fails, so that a few bytes of
-  // huge delta times cannot make millions of bars.
+  // The longest song a file may make: bars of a part, and measures over all
+  // tracks of all parts. Beyond them the read fails, so that a few bytes of
+  // huge delta times (or of many short format-2 chunks) cannot make
+  // millions of bars.
   static constexpr int32_t kMaxBars = 100'000;
   static constexpr int64_t kMaxMeasures = 2'000'000;
+  struct TSongLimits {
+    int32_t bars = kMaxBars;
+    int64_t measures = kMaxMeasures;
+  };
 
   // What the read found out, on success or failure.
   struct TResult {
@@ -48,6 +53,9 @@ class CMidiFileReader {
   bool ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes);
 
   const std::string& GetPath() const { return m_path; }
+  // Other limits than the song's usual ones (tests reach them cheaply).
+  void SetSongLimits(const TSongLimits& limits) { m_limits = limits; }
+
   const TResult& GetResult() const { return m_result; }
   const std::string& GetErrorText() const { return m_result.errorText; }
   size_t GetPosition() const { return m_result.position; }
@@ -61,5 +69,6 @@ class CMidiFileReader {
 
  private:
   std::string m_path;
+  TSongLimits m_limits;
   TResult m_result;
 };

@@ -206,6 +206,23 @@ TEST_F(MidiFileReaderTest, ATrackWhoseTimeRunsPastTheLongestSongIsCutAndTheReadS
   EXPECT_EQ(Track(0, 1)->GetEndOfTrack(), nullptr);
 }
 
+TEST_F(MidiFileReaderTest, TheLongestSongCountsTheMeasuresOfAllParts) {
+  // Format 2: three parts of one track, each reaching its sixth bar (4/4 at
+  // one tick a quarter: bars of 4 ticks). No part passes 10 bars, but the
+  // third passes 12 measures in all.
+  const SmfTrack pattern = SmfTrack().NoteOn(20, 0, 60, 90).NoteOff(1, 0, 60);
+  const Bytes file = nv::test::Smf(2, 1, {pattern, pattern, pattern});
+  reader_.SetSongLimits({10, 18});
+  EXPECT_TRUE(Read(file)) << reader_.DescribeError();
+  reader_.SetSongLimits({10, 12});
+  EXPECT_FALSE(Read(file));
+  EXPECT_EQ(reader_.GetErrorText(),
+            "The MIDI file is too long: its events reach beyond 10 bars (or 12 measures over all "
+            "tracks), the most a song can have.");
+  reader_.SetSongLimits({5, 100});
+  EXPECT_FALSE(Read(file));
+}
+
 TEST_F(MidiFileReaderTest, FilesOtherProgramsWriteAreRead) {
   const Bytes smf = SoundFile();
   const std::vector<Note> expected = [&] {
