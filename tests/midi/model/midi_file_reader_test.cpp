@@ -327,6 +327,27 @@ TEST_F(MidiFileReaderTest, AnEndOfTrackClosesOnlyItsOwnTracksNotesWithTheirOwnVe
   EXPECT_EQ(Track(0, 1)->GetEndOfTrack(), nullptr);
 }
 
+TEST_F(MidiFileReaderTest, ANoteHeldOverThousandsOfBarsBecomesOneChainWithItsNoteOffAtTheEnd) {
+  // Linking each piece once walked the whole chain: a 20-byte file took
+  // minutes. 4/4 at one tick a quarter: bars of 4 ticks.
+  constexpr int32_t kBars = 10'000;
+  ASSERT_TRUE(Read(nv::test::Smf(0, 1, {SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(4 * kBars, 0, 60)})));
+  EXPECT_EQ(NotesOf(doc_.midi()), (std::vector<Note>{{0, 0, 60, 0, 4 * kBars, 90, 64}}));
+  const CMidiTrack* track = Track(0, 0);
+  int32_t pieces = 0;
+  const CMidiNote* last = nullptr;
+  for (auto* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
+    for (CMidiTrackEvent* e : m->GetEvents())
+      if (auto* n = dynamic_cast<CMidiNote*>(e)) {
+        ++pieces;
+        last = n;
+      }
+  EXPECT_EQ(pieces, kBars);
+  ASSERT_NE(last, nullptr);
+  ASSERT_NE(last->GetEndEvent(), nullptr);
+  EXPECT_EQ(last->GetEndEvent()->GetAbsoluteTime(), 4 * kBars);
+}
+
 TEST_F(MidiFileReaderTest, RunningStatusGoesOnAcrossMetaEvents) {
   ASSERT_TRUE(Read(nv::test::Smf(0, 96,
                                  {SmfTrack()
