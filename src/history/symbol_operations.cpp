@@ -11,7 +11,7 @@ constexpr int kSymbolLevel = 4;
 constexpr int kSymbolDepth = 1;
 
 template <typename T>
-T* TargetAs(CChunk* chunk) {
+T* SymbolTargetAs(CChunk* chunk) {
   return dynamic_cast<T*>(chunk);
 }
 
@@ -37,7 +37,7 @@ COpChangeTempo::COpChangeTempo(CTempoSymbolChunk* chunk, int32_t tempo)
 }
 
 bool COpChangeTempo::Set(int32_t tempo) {
-  auto* chunk = TargetAs<CTempoSymbolChunk>(TargetChunk(kSymbolLevel));
+  auto* chunk = SymbolTargetAs<CTempoSymbolChunk>(TargetChunk(kSymbolLevel));
   if (!chunk) return false;
   chunk->SetTempo(tempo);
   return true;
@@ -50,7 +50,7 @@ COpDynamicsSymbolVolume::COpDynamicsSymbolVolume(CDynaSymbolChunk* chunk, int32_
 }
 
 bool COpDynamicsSymbolVolume::Set(int32_t volume) {
-  auto* chunk = TargetAs<CDynaSymbolChunk>(TargetChunk(kSymbolLevel));
+  auto* chunk = SymbolTargetAs<CDynaSymbolChunk>(TargetChunk(kSymbolLevel));
   if (!chunk) return false;
   chunk->SetVolume(volume);
   return true;
@@ -65,7 +65,7 @@ COpTempoMarkData::COpTempoMarkData(CTempoMarkChunk* chunk, const CTempoMarkChunk
 }
 
 bool COpTempoMarkData::Set(const TTempoMarkValues& values) {
-  auto* chunk = TargetAs<CTempoMarkChunk>(TargetChunk(kSymbolLevel));
+  auto* chunk = SymbolTargetAs<CTempoMarkChunk>(TargetChunk(kSymbolLevel));
   if (!chunk) return false;
   chunk->SetTempo(values.tempo, values.shown);
   return true;
@@ -80,7 +80,7 @@ COpTextChangeData::COpTextChangeData(CTextChunk* chunk, const TTextBlock& block)
 }
 
 bool COpTextChangeData::Set(const TTextBlock& block) {
-  auto* chunk = TargetAs<CTextChunk>(TargetChunk(kSymbolLevel));
+  auto* chunk = SymbolTargetAs<CTextChunk>(TargetChunk(kSymbolLevel));
   if (!chunk) return false;
   chunk->SetTextBlock(block);
   return true;
@@ -93,7 +93,7 @@ COpMidiChunkChg::COpMidiChunkChg(CMidiChunk* chunk, const TMidiChunkData& data)
 }
 
 bool COpMidiChunkChg::Set(const TMidiChunkData& data) {
-  auto* chunk = TargetAs<CMidiChunk>(TargetChunk(kSymbolLevel));
+  auto* chunk = SymbolTargetAs<CMidiChunk>(TargetChunk(kSymbolLevel));
   if (!chunk) return false;
   chunk->SetEventData(data);
   return true;
@@ -113,7 +113,7 @@ COpGuitarChordChunkChange::COpGuitarChordChunkChange(CGuitarChordChunk* chunk,
 }
 
 bool COpGuitarChordChunkChange::Set(const TGuitarChordValues& values) {
-  auto* chunk = TargetAs<CGuitarChordChunk>(TargetChunk(kSymbolLevel));
+  auto* chunk = SymbolTargetAs<CGuitarChordChunk>(TargetChunk(kSymbolLevel));
   if (!chunk) return false;
   chunk->SetChord(values.chord);
   chunk->SetDisplayMode(values.displayMode);
@@ -164,7 +164,7 @@ COpGuitarChordChunkDel::COpGuitarChordChunkDel(CScore* score, const IdPath& ids,
 
 bool COpGuitarChordChunkDel::Execute() {
   if (!EnsureResolved()) return false;
-  auto* chord = TargetAs<CGuitarChordChunk>(TargetChunk(kSymbolLevel));
+  auto* chord = SymbolTargetAs<CGuitarChordChunk>(TargetChunk(kSymbolLevel));
   if (!DeleteMeasureChunk(chord)) return false;
   ReleaseTargets();
   return true;
@@ -184,7 +184,7 @@ COpVeLyric::COpVeLyric(CVerticalEventChunk* event, int32_t verse, const TLyric& 
 }
 
 bool COpVeLyric::Set(const TLyric& lyric) {
-  auto* event = TargetAs<CVerticalEventChunk>(TargetChunk(kSymbolLevel));
+  auto* event = SymbolTargetAs<CVerticalEventChunk>(TargetChunk(kSymbolLevel));
   if (!event) return false;
   event->SetLyric(lyric, m_verse);
   return true;

@@ -12,12 +12,12 @@
 
 namespace {
 
-const CMeasure* MeasureOf(const CVerticalEventChunk* event) {
+const CMeasure* MeasureOfEvent(const CVerticalEventChunk* event) {
   return event ? event->GetMeasure() : nullptr;
 }
 
 int32_t BarIndexOf(const CVerticalEventChunk* event) {
-  const CMeasure* measure = MeasureOf(event);
+  const CMeasure* measure = MeasureOfEvent(event);
   const CSystem* bar = measure ? measure->GetBar() : nullptr;
   return bar ? bar->GetIndex() : 0;
 }
@@ -55,7 +55,7 @@ size_t CTaggedChunkListManager::Collect(const std::vector<CChunk*>& selection) {
 size_t CTaggedChunkListManager::KeepStaff(const CStaff* staff) {
   std::vector<CChunk*> kept;
   for (CChunk* chunk : m_list) {
-    const CMeasure* measure = MeasureOf(EventOf(chunk));
+    const CMeasure* measure = MeasureOfEvent(EventOf(chunk));
     if (measure && measure->GetStaff() == staff) kept.push_back(chunk);
   }
   m_list.swap(kept);

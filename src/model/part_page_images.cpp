@@ -35,7 +35,7 @@ bool CanOpenForReading(const std::string& path) {
 
 size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
-int32_t Truncate(double value) {
+int32_t TruncateToPixels(double value) {
   return value >= INT32_MAX ? INT32_MAX : value <= 0 ? 0 : static_cast<int32_t>(value);
 }
 
@@ -105,8 +105,8 @@ TPageBitmap CPartPageImage::MakeScaledBitmap(int32_t zoom, int32_t paperWidth,
                                              int32_t paperHeight) const {
   TPageBitmap scaled;
   if (!m_loaded) {
-    if (!scaled.Allocate(Truncate(zoom * static_cast<double>(paperWidth) * 0.01),
-                         Truncate(static_cast<double>(paperHeight) * zoom * 0.01)))
+    if (!scaled.Allocate(TruncateToPixels(zoom * static_cast<double>(paperWidth) * 0.01),
+                         TruncateToPixels(static_cast<double>(paperHeight) * zoom * 0.01)))
       return scaled;
     for (int32_t c = 0; c < scaled.width; ++c) {
       scaled.SetPixel(0, c);
@@ -129,8 +129,8 @@ TPageBitmap CPartPageImage::MakeScaledBitmap(int32_t zoom, int32_t paperWidth,
     const double widthRatio = paperWidth * kInchesPerLayoutUnit / (m_bitmap.width / m_resolution);
     factor *= heightRatio <= widthRatio ? heightRatio : widthRatio;
   }
-  const int32_t width = Truncate(factor * m_bitmap.width * zoom * 0.01);
-  const int32_t height = Truncate(factor * m_bitmap.height * zoom * 0.01);
+  const int32_t width = TruncateToPixels(factor * m_bitmap.width * zoom * 0.01);
+  const int32_t height = TruncateToPixels(factor * m_bitmap.height * zoom * 0.01);
   if (!scaled.Allocate(width, height)) return scaled;
   // Each target pixel takes the source pixel under its top-left corner.
   for (int32_t r = 0; r < height; ++r) {

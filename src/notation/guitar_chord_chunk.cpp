@@ -41,7 +41,7 @@ void AppendNote(std::string& name, uint8_t note) {
   if (note & CGuitarChunkData::kFlat) name += 'b';
 }
 
-std::string FieldText(const char* field, size_t size) {
+std::string ChordFieldText(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
@@ -83,9 +83,9 @@ size_t CGuitarChordChunk::GetChordName(std::string& name) const {
   AppendNote(name, m_chord.root);
   const IPropertiesOwner* options = GetOptionOwner();
   const bool longForm = options ? options->GetPrefBool(nv::opt::kChordLongTonalityNames) : true;
-  name += NormalizeChordQuality(FieldText(m_chord.quality, sizeof m_chord.quality), longForm);
-  name += FieldText(m_chord.suffix1, sizeof m_chord.suffix1);
-  name += FieldText(m_chord.suffix2, sizeof m_chord.suffix2);
+  name += NormalizeChordQuality(ChordFieldText(m_chord.quality, sizeof m_chord.quality), longForm);
+  name += ChordFieldText(m_chord.suffix1, sizeof m_chord.suffix1);
+  name += ChordFieldText(m_chord.suffix2, sizeof m_chord.suffix2);
   if (m_chord.bass != 0) {
     name += '/';
     AppendNote(name, m_chord.bass);

@@ -18,7 +18,9 @@ struct TLyric {
 
   TLyric() = default;
   TLyric(std::string syllable, char separatorAfter, int32_t styleIndex)
-      : text(std::move(syllable)), separator(separatorAfter), style(styleIndex),
+      : text(std::move(syllable)),
+        separator(separatorAfter),
+        style(styleIndex),
         empty(text.empty()) {}
   void Clear() { *this = TLyric(); }
   // Joins the other syllable to this one: both empty, false; the other

@@ -27,7 +27,7 @@ T* InsertMidiChunk(COperationManager& manager, CMeasure* measure, ObjectId id, C
   return chunk;
 }
 
-TMidiChunkData EventAt(ScoreTime time, int32_t channel, int32_t value1 = 0, int32_t value2 = 0) {
+TMidiChunkData MidiEventAt(ScoreTime time, int32_t channel, int32_t value1 = 0, int32_t value2 = 0) {
   TMidiChunkData data;
   data.time = time;
   data.channel = channel;
@@ -294,48 +294,48 @@ CChanPressureChunk* InsertChanPressureWithUndo(COperationManager& manager, CMeas
                                                ObjectId id, ScoreTime time, int32_t channel,
                                                int32_t pressure) {
   return InsertMidiChunk<CChanPressureChunk>(manager, measure, id, tags::kChannelPressure, 0,
-                                             EventAt(time, channel, 0, pressure));
+                                             MidiEventAt(time, channel, 0, pressure));
 }
 
 CKeyPressureChunk* InsertKeyPressureWithUndo(COperationManager& manager, CMeasure* measure,
                                              ObjectId id, ScoreTime time, int32_t channel,
                                              int32_t pressure, int32_t key) {
   return InsertMidiChunk<CKeyPressureChunk>(manager, measure, id, tags::kKeyPressure, 0,
-                                            EventAt(time, channel, key, pressure));
+                                            MidiEventAt(time, channel, key, pressure));
 }
 
 CControlEvChunk* InsertControlEventWithUndo(COperationManager& manager, CMeasure* measure,
                                             ObjectId id, ScoreTime time, int32_t channel,
                                             int32_t controller, int32_t value) {
   return InsertMidiChunk<CControlEvChunk>(manager, measure, id, tags::kControlEvent, 0,
-                                          EventAt(time, channel, controller, value));
+                                          MidiEventAt(time, channel, controller, value));
 }
 
 CPitchBendChunk* InsertPitchBendWithUndo(COperationManager& manager, CMeasure* measure,
                                          ObjectId id, ScoreTime time, int32_t channel,
                                          int32_t bend) {
   return InsertMidiChunk<CPitchBendChunk>(manager, measure, id, tags::kPitchBend, 0,
-                                          EventAt(time, channel, bend));
+                                          MidiEventAt(time, channel, bend));
 }
 
 CProgramChangeChunk* InsertProgramChangeWithUndo(COperationManager& manager, CMeasure* measure,
                                                  ObjectId id, ScoreTime time, int32_t channel,
                                                  int32_t program) {
   return InsertMidiChunk<CProgramChangeChunk>(manager, measure, id, tags::kProgramChange, 0,
-                                              EventAt(time, channel, program));
+                                              MidiEventAt(time, channel, program));
 }
 
 CMetaEvChunk* InsertMetaEventWithUndo(COperationManager& manager, CMeasure* measure, ObjectId id,
                                       int32_t metaType, ScoreTime time,
                                       const std::vector<uint8_t>& data) {
-  TMidiChunkData record = EventAt(time, -1);
+  TMidiChunkData record = MidiEventAt(time, -1);
   record.data = data;
   return InsertMidiChunk<CMetaEvChunk>(manager, measure, id, tags::kMetaEvent, metaType, record);
 }
 
 CSysExEvChunk* InsertSysExWithUndo(COperationManager& manager, CMeasure* measure, ObjectId id,
                                    int32_t type, ScoreTime time, const std::vector<uint8_t>& data) {
-  TMidiChunkData record = EventAt(time, -1);
+  TMidiChunkData record = MidiEventAt(time, -1);
   record.data = data;
   return InsertMidiChunk<CSysExEvChunk>(manager, measure, id, tags::kSysExEvent, type, record);
 }

@@ -92,11 +92,11 @@ int32_t ProgramInt(int32_t id, int32_t fallback) {
   return options ? options->GetSettingInt(id) : fallback;
 }
 
-int32_t TextWidth(const std::string& text) {
+int32_t CharacterWidth(const std::string& text) {
   return static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
 }
 
-bool InRange(int32_t tool, int32_t first, int32_t last) { return tool >= first && tool <= last; }
+bool IsToolBetween(int32_t tool, int32_t first, int32_t last) { return tool >= first && tool <= last; }
 
 // Select mode, and properties mode when asked.
 bool AcceptsSelection(uint32_t modeFlags, bool withProperties) {
@@ -253,7 +253,7 @@ std::string CTempoSymbolChunk::GetDrawnText() const {
 
 void CTempoSymbolChunk::UpdateTextWidth() {
   if (HasCustomText())
-    SetWidth(TextWidth(m_customText));
+    SetWidth(CharacterWidth(m_customText));
   else if (const TTempoWordKind* row = TempoWordRow(GetKind()))
     SetWidth(row->width);
 }
@@ -264,7 +264,7 @@ int32_t CTempoSymbolChunk::GetToolId() const {
 }
 
 bool CTempoSymbolChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
-  const bool own = InRange(toolId, 16518, 16525) || toolId == 16562;
+  const bool own = IsToolBetween(toolId, 16518, 16525) || toolId == 16562;
   return AcceptsCommonTool(modeFlags, toolId, extra) || DeletesByGroup(modeFlags, toolId, own) ||
          AcceptsSelection(modeFlags, true);
 }
@@ -346,7 +346,7 @@ std::string CDynaSymbolChunk::GetDrawnText() const {
 void CDynaSymbolChunk::UpdateTextWidth() {
   const TDynamicKind* row = DynamicRow(GetKind());
   if (!m_customText.empty())
-    SetWidth(TextWidth(m_customText));
+    SetWidth(CharacterWidth(m_customText));
   else if (row && row->width != kSymbolWidthUnchanged)
     SetWidth(row->width);
 }
@@ -357,7 +357,7 @@ int32_t CDynaSymbolChunk::GetToolId() const {
 }
 
 bool CDynaSymbolChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
-  const bool own = toolId == 0 || InRange(toolId, 16508, 16515) || toolId == 16554 ||
+  const bool own = toolId == 0 || IsToolBetween(toolId, 16508, 16515) || toolId == 16554 ||
                    toolId == 16555 || toolId == 16558;
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
          ((modeFlags & (kDeleteByGroupMode | kInsertMode)) && own) ||
@@ -400,7 +400,7 @@ void CExpressionChunk::SetUncommonName(const std::string& text) {
   UpdateTextWidth();
 }
 
-void CExpressionChunk::UpdateTextWidth() { SetWidth(TextWidth(m_text)); }
+void CExpressionChunk::UpdateTextWidth() { SetWidth(CharacterWidth(m_text)); }
 
 bool CExpressionChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
@@ -448,7 +448,7 @@ bool CPedalChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra
 
 bool CRehearsalChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
-         DeletesByGroup(modeFlags, toolId, InRange(toolId, kFirstToolId, kLastToolId)) ||
+         DeletesByGroup(modeFlags, toolId, IsToolBetween(toolId, kFirstToolId, kLastToolId)) ||
          AcceptsSelection(modeFlags, false);
 }
 
