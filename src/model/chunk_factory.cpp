@@ -12,7 +12,10 @@
 #include "model/vaz_reader.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/hairpin_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
+#include "notation/slur_chunk.h"
 #include "notation/time_signature_chunk.h"
 
 namespace {
@@ -53,6 +56,14 @@ CScoreObject* Create(ChunkTag /*tag*/, ObjectId id) {
   return new T(id);
 }
 
+// A hairpin's kind comes with its body.
+CScoreObject* CreateHairpin(ChunkTag /*tag*/, ObjectId id) {
+  return new CHairpinChunkData(id, CDynamicsChunkData::kCrescendo);
+}
+
+// Spanner end markers keep their tag.
+CScoreObject* CreateMarker(ChunkTag tag, ObjectId id) { return new CLongChunkEnd(id, tag); }
+
 struct FactoryEntry {
   ChunkTag tag;
   ChunkCreator create;  // null while this build has no class for the tag
@@ -71,13 +82,13 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("fing"), nullptr}, {MakeTag("pedl"), nullptr}, {MakeTag("text"), nullptr},
     {MakeTag("vert"), nullptr}, {MakeTag("stem"), nullptr}, {MakeTag("note"), nullptr},
     {MakeTag("rest"), nullptr}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
-    {MakeTag("dyn-"), nullptr}, {MakeTag("slu-"), nullptr}, {MakeTag("tie-"), nullptr},
+    {MakeTag("dyn-"), &CreateHairpin}, {MakeTag("slu-"), &Create<CSlurChunkData>}, {MakeTag("tie-"), nullptr},
     {MakeTag("al8-"), nullptr}, {MakeTag("bea-"), nullptr}, {MakeTag("gli-"), nullptr},
     {MakeTag("tri-"), nullptr}, {MakeTag("tup-"), nullptr}, {MakeTag("ped-"), nullptr},
     {MakeTag("ped^"), nullptr}, {MakeTag("oss-"), nullptr}, {MakeTag("tre-"), nullptr},
     {MakeTag("acc["), nullptr}, {MakeTag("acc]"), nullptr}, {MakeTag("cre["), nullptr},
-    {MakeTag("cre]"), nullptr}, {MakeTag("dyn["), nullptr}, {MakeTag("dyn]"), nullptr},
-    {MakeTag("slu["), nullptr}, {MakeTag("slu]"), nullptr}, {MakeTag("al8["), nullptr},
+    {MakeTag("cre]"), nullptr}, {MakeTag("dyn["), &CreateMarker}, {MakeTag("dyn]"), &CreateMarker},
+    {MakeTag("slu["), &CreateMarker}, {MakeTag("slu]"), &CreateMarker}, {MakeTag("al8["), nullptr},
     {MakeTag("al8]"), nullptr}, {MakeTag("oss["), nullptr}, {MakeTag("oss]"), nullptr},
     {MakeTag("tri["), nullptr}, {MakeTag("tri]"), nullptr}, {MakeTag("tup["), nullptr},
     {MakeTag("tup]"), nullptr}, {MakeTag("guch"), nullptr}, {MakeTag("ctrl"), nullptr},

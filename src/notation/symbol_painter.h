@@ -7,6 +7,28 @@
 
 class IStaffLine;
 
+// A hairpin wedge: the whole wedge runs from fullLeft to fullRight, of
+// which visibleLeft..visibleRight is drawn; the open end reaches from the
+// low to the high position word.
+struct THairpinShape {
+  int32_t fullLeft = 0;
+  int32_t fullRight = 0;
+  int32_t visibleLeft = 0;
+  int32_t visibleRight = 0;
+  bool opensAtEnd = true;
+  int32_t low = 0;
+  int32_t high = 0;
+};
+
+// A cubic curve through four points (x in layout units of the staff line,
+// y position words), drawn between the item's left and right x.
+struct TCurveShape {
+  int32_t x[4] = {};
+  int32_t y[4] = {};
+  int32_t left = 0;
+  int32_t right = 0;
+};
+
 class ISymbolPainter {
  public:
   // Draw flags given to the chunks' Draw.
@@ -38,4 +60,8 @@ class ISymbolPainter {
   // A time signature centred at x: two numbers, or for denominator 0 the cut
   // time symbol (numerator 2) or common time.
   virtual void DrawTimeSignature(int32_t centreX, int32_t numerator, int32_t denominator) = 0;
+
+  // --- Spanners
+  virtual void DrawHairpin(const THairpinShape& shape) = 0;
+  virtual void DrawCurve(const TCurveShape& shape) = 0;
 };
