@@ -64,11 +64,11 @@ CLongChunkData* FindSpannerInPart(CPart* part, CStaff* staff, ObjectId id) {
 
 }  // namespace
 
-bool CreateLongChunkData(CStaff* staff, ChunkTag tag, ObjectId id, int32_t kind) {
+bool CreateLongChunkData(CStaff* staff, ChunkTag tag, ObjectId id, int32_t kind, int index) {
   if (!staff) return false;
   for (const TSpannerKind& entry : kSpannerKinds) {
     if (entry.tag != tag || !entry.create) continue;
-    entry.create(id, kind)->SetStaff(staff);
+    staff->InsertSpannerAt(index, entry.create(id, kind));
     return true;
   }
   return false;
@@ -203,8 +203,8 @@ COpLongChunkChangeStaff::COpLongChunkChangeStaff(CLongChunkData* spanner, CStaff
 }
 
 COpLongChunkChangeStaff::COpLongChunkChangeStaff(CScore* score, const IdPath& ids,
-                                                 const IdPath& destination)
-    : m_destinationIds(destination) {
+                                                 const IdPath& destination, int destinationIndex)
+    : m_destinationIds(destination), m_destinationIndex(destinationIndex) {
   SetScore(score);
   m_targetIds = ids;
 }
@@ -216,8 +216,9 @@ bool COpLongChunkChangeStaff::Execute() {
   auto* destination = static_cast<CStaff*>(m_destination[2]);
   CLongChunkData* spanner = source ? source->FindLongChunkData(m_targetIds[kSpannerLevel]) : nullptr;
   if (!spanner || !destination || destination == source) return false;
+  m_sourceIndex = source->FindSpannerIndex(spanner);
   source->RemoveSpanner(spanner);
-  spanner->SetStaff(destination);
+  destination->InsertSpannerAt(m_destinationIndex, spanner);
   return true;
 }
 
@@ -226,7 +227,7 @@ std::unique_ptr<COperation> COpLongChunkChangeStaff::Invert() {
   moved[kSpannerLevel] = m_targetIds[kSpannerLevel];
   IdPath back = m_targetIds;
   back[kSpannerLevel] = 0;
-  return std::make_unique<COpLongChunkChangeStaff>(GetScore(), moved, back);
+  return std::make_unique<COpLongChunkChangeStaff>(GetScore(), moved, back, m_sourceIndex);
 }
 
 // ---------------------------------------------------------------- create and delete
@@ -249,7 +250,7 @@ bool COpLongChunkCreate::Execute() {
   // An object of that id is never doubled.
   if (TargetStaff()->FindLongChunkData(m_targetIds[kSpannerLevel])) return false;
   return CreateLongChunkData(TargetStaff(), m_recipe.tag, m_targetIds[kSpannerLevel],
-                             m_recipe.kind);
+                             m_recipe.kind, m_recipe.index);
 }
 
 std::unique_ptr<COperation> COpLongChunkCreate::Invert() {
@@ -257,7 +258,9 @@ std::unique_ptr<COperation> COpLongChunkCreate::Invert() {
 }
 
 COpLongChunkDel::COpLongChunkDel(CLongChunkData* spanner)
-    : m_recipe{spanner ? spanner->GetTag() : 0, spanner ? spanner->GetKind() : 0} {
+    : m_recipe{spanner ? spanner->GetTag() : 0, spanner ? spanner->GetKind() : 0,
+               spanner && spanner->GetStaff() ? spanner->GetStaff()->FindSpannerIndex(spanner)
+                                              : -1} {
   SetPathFromStaff(spanner ? spanner->GetStaff() : nullptr, m_targetIds, m_targets);
   m_targetIds[kSpannerLevel] = spanner ? spanner->GetId() : 0;
 }

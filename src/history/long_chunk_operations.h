@@ -19,8 +19,10 @@ class CStaff;
 
 // Creates the data object of the tag under the id in the staff (kinds
 // that take one get the kind); false, with nothing made, for a tag that
-// names no spanner this build has.
-bool CreateLongChunkData(CStaff* staff, ChunkTag tag, ObjectId id, int32_t kind);
+// names no spanner this build has. The object is listed at the index of
+// the staff's list (-1 appends).
+bool CreateLongChunkData(CStaff* staff, ChunkTag tag, ObjectId id, int32_t kind,
+                         int index = -1);
 // Out of its staff's list and deleted; true.
 bool DeleteLongChunkData(CLongChunkData* spanner);
 // Joins the object (a note head for ties) to the spanner, resp. takes it
@@ -121,19 +123,26 @@ class COpDynamicsBeginEndVelocity
 class COpLongChunkChangeStaff : public CScoreAtomOperation {
  public:
   COpLongChunkChangeStaff(CLongChunkData* spanner, CStaff* destination);
-  COpLongChunkChangeStaff(CScore* score, const IdPath& ids, const IdPath& destination);
+  // The spanner is listed at the index of the destination (-1 appends).
+  COpLongChunkChangeStaff(CScore* score, const IdPath& ids, const IdPath& destination,
+                          int destinationIndex);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
  private:
   IdPath m_destinationIds{};
   TargetPath m_destination{};
+  int m_destinationIndex = -1;
+  // Where the last run took it from, so that the inverse puts it back there.
+  int m_sourceIndex = -1;
 };
 
 // What a plain re-creation of a spanner needs besides its id.
 struct TSpannerRecipe {
   ChunkTag tag = 0;
   int32_t kind = 0;
+  // Where it stood in its staff's list; -1 appends.
+  int index = -1;
 };
 
 // A new data object of the tag and kind under the id in the staff, without
