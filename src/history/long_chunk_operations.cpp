@@ -8,10 +8,16 @@
 #include "notation/dynamics_chunk_data.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
 #include "notation/slur_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
 
 namespace {
 
+constexpr ChunkTag kTieTag = MakeTag("tie-");
+constexpr ChunkTag kNoteTag = MakeTag("note");
 constexpr int kSpannerLevel = 4;
 constexpr int kMarkerLevel = 4;
 constexpr int kMarkerSpannerLevel = 5;
@@ -45,7 +51,7 @@ constexpr TSpannerKind kSpannerKinds[] = {
     {MakeTag("oss-"), nullptr},
     {MakeTag("ped-"), nullptr},
     {MakeTag("slu-"), &NewSpanner<CSlurChunkData>},
-    {MakeTag("tie-"), nullptr},
+    {MakeTag("tie-"), &NewSpanner<CTieChunkData>},
     {MakeTag("tre-"), nullptr},
     {MakeTag("tri-"), nullptr},
     {MakeTag("tup-"), nullptr},
@@ -80,12 +86,22 @@ bool DeleteLongChunkData(CLongChunkData* spanner) {
 }
 
 bool AttachToLongChunk(CLongChunkData* spanner, CScoreObject* object) {
-  (void)spanner, (void)object;
+  if (!spanner || !object) return false;
+  if (spanner->GetTag() == kTieTag && object->GetTag() == kNoteTag) {
+    static_cast<CTieChunkData*>(spanner)->AttachNote(static_cast<CNoteChunk*>(object));
+    spanner->RebuildSegments();
+    return true;
+  }
   return false;
 }
 
 bool DetachFromLongChunk(CLongChunkData* spanner, CScoreObject* object) {
-  (void)spanner, (void)object;
+  if (!spanner || !object) return false;
+  if (spanner->GetTag() == kTieTag && object->GetTag() == kNoteTag) {
+    static_cast<CTieChunkData*>(spanner)->DetachNote(static_cast<CNoteChunk*>(object));
+    spanner->RebuildSegments();
+    return true;
+  }
   return false;
 }
 
@@ -354,4 +370,68 @@ bool COpLongChunkEndDel::Execute() {
 std::unique_ptr<COperation> COpLongChunkEndDel::Invert() {
   IdPath ids = m_targetIds;
   return std::make_unique<COpLongChunkEndCreate>(GetScore(), ids, m_recipe);
+}
+
+// ---------------------------------------------------------------- attached objects
+
+COpLongChunkAssociate::COpLongChunkAssociate(CLongChunkData* spanner, CScoreObject* object)
+    : m_spannerId(spanner ? spanner->GetId() : 0) {
+  int depth = 0;
+  if (object && object->GetTag() == kNoteTag) {
+    SetTargetLevel(6, object);
+    depth = 3;
+    object = static_cast<CNoteChunk*>(object)->GetStem();
+  }
+  if (auto* stem = dynamic_cast<CStemChunk*>(object)) {
+    SetTargetLevel(5, stem);
+    if (depth == 0) depth = 2;
+    object = stem->GetVe();
+  }
+  if (auto* chunk = dynamic_cast<CMeasureChunk*>(object)) {
+    // A vertical event or a pedal step: the measure's chunk.
+    if (depth == 0) depth = 1;
+    SetPathFromMeasureChunk(chunk, m_targetIds, m_targets);
+  }
+  SetDepth(depth);
+}
+
+COpLongChunkAssociate::COpLongChunkAssociate(CScore* score, const IdPath& ids,
+                                             ObjectId spannerId)
+    : m_spannerId(spannerId) {
+  SetScore(score);
+  m_targetIds = ids;
+  SetDepth(ids[6] ? 3 : ids[5] ? 2 : 1);
+}
+
+bool COpLongChunkAssociate::Find(CLongChunkData*& spanner, CScoreObject*& object) {
+  if (!EnsureResolved() || !TargetStaff()) return false;
+  spanner = TargetStaff()->FindLongChunkData(m_spannerId);
+  if (!spanner) return false;
+  const ChunkTag tag = spanner->GetTag();
+  const int level = tag == MakeTag("bea-") || tag == MakeTag("tre-")   ? 5
+                    : tag == MakeTag("gli-") || tag == kTieTag         ? 6
+                    : tag == MakeTag("ped-")                            ? 4
+                                                                        : -1;
+  object = level < 0 ? nullptr : TargetChunk(level);
+  return object != nullptr;
+}
+
+bool COpLongChunkAssociate::Execute() {
+  CLongChunkData* spanner = nullptr;
+  CScoreObject* object = nullptr;
+  return Find(spanner, object) && AttachToLongChunk(spanner, object);
+}
+
+std::unique_ptr<COperation> COpLongChunkAssociate::Invert() {
+  return std::make_unique<COpLongChunkDeassociate>(GetScore(), m_targetIds, m_spannerId);
+}
+
+bool COpLongChunkDeassociate::Execute() {
+  CLongChunkData* spanner = nullptr;
+  CScoreObject* object = nullptr;
+  return Find(spanner, object) && DetachFromLongChunk(spanner, object);
+}
+
+std::unique_ptr<COperation> COpLongChunkDeassociate::Invert() {
+  return std::make_unique<COpLongChunkAssociate>(GetScore(), m_targetIds, m_spannerId);
 }

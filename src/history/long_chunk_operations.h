@@ -16,6 +16,7 @@ class CLongChunkEnd;
 class CMeasure;
 class CSlurChunkData;
 class CStaff;
+class CScore;
 
 // Creates the data object of the tag under the id in the staff (kinds
 // that take one get the kind); false, with nothing made, for a tag that
@@ -204,4 +205,30 @@ class COpLongChunkEndDel : public CScoreAtomOperation {
 
  private:
   TMarkerRecipe m_recipe;
+};
+
+// Joins an object to a spanner (a note head to a tie): the object by its
+// path from its measure (a note head at level 6, depth 3; a stem at level 5;
+// an event or pedal step at level 4), the spanner's id kept apart and looked
+// up in the staff of the object's measure. The inverse is
+// COpLongChunkDeassociate over the same data.
+class COpLongChunkAssociate : public CScoreAtomOperation {
+ public:
+  COpLongChunkAssociate(CLongChunkData* spanner, CScoreObject* object);
+  COpLongChunkAssociate(CScore* score, const IdPath& ids, ObjectId spannerId);
+  bool Execute() override;
+  std::unique_ptr<COperation> Invert() override;
+
+ protected:
+  // The spanner and the object its kind takes; false when either is missing.
+  bool Find(CLongChunkData*& spanner, CScoreObject*& object);
+
+  ObjectId m_spannerId = 0;
+};
+
+class COpLongChunkDeassociate : public COpLongChunkAssociate {
+ public:
+  using COpLongChunkAssociate::COpLongChunkAssociate;
+  bool Execute() override;
+  std::unique_ptr<COperation> Invert() override;
 };

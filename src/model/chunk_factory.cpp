@@ -19,6 +19,7 @@
 #include "notation/rest_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -96,7 +97,7 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("fing"), nullptr}, {MakeTag("pedl"), nullptr}, {MakeTag("text"), nullptr},
     {MakeTag("vert"), &Create<CVerticalEventChunk>}, {MakeTag("stem"), &CreateDuration<CStemChunk>}, {MakeTag("note"), &CreateNote},
     {MakeTag("rest"), &CreateDuration<CRestChunk>}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
-    {MakeTag("dyn-"), &CreateHairpin}, {MakeTag("slu-"), &Create<CSlurChunkData>}, {MakeTag("tie-"), nullptr},
+    {MakeTag("dyn-"), &CreateHairpin}, {MakeTag("slu-"), &Create<CSlurChunkData>}, {MakeTag("tie-"), &Create<CTieChunkData>},
     {MakeTag("al8-"), nullptr}, {MakeTag("bea-"), nullptr}, {MakeTag("gli-"), nullptr},
     {MakeTag("tri-"), nullptr}, {MakeTag("tup-"), nullptr}, {MakeTag("ped-"), nullptr},
     {MakeTag("ped^"), nullptr}, {MakeTag("oss-"), nullptr}, {MakeTag("tre-"), nullptr},
