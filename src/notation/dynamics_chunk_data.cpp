@@ -36,13 +36,22 @@ CDynamicsChunkData::CDynamicsChunkData(ChunkTag tag, ObjectId id, int32_t kind)
   }
 }
 
+CDynamicsChunkData::~CDynamicsChunkData() { m_covered.Release(*this); }
+
+void CDynamicsChunkData::CollectCovered() {
+  m_covered.Collect(*this, false);
+  SyncMidiGroup();
+}
+
 void CDynamicsChunkData::SetBeginVelocity(int32_t velocity) {
   m_beginVelocity = velocity;
+  SyncMidiGroup();
   FlushMidiTrack();
 }
 
 void CDynamicsChunkData::SetEndVelocity(int32_t velocity) {
   m_endVelocity = velocity;
+  SyncMidiGroup();
   FlushMidiTrack();
 }
 
@@ -64,9 +73,7 @@ void CDynamicsChunkData::WriteBody(CVazWriter& writer) const {
 
 void CDynamicsChunkData::ReadBody(CVazReader& reader) {
   CLongChunkData::ReadBody(reader);
-  m_voice = reader.GetVersion() >= vaz::kDynamicsSpanVoice
-                ? static_cast<int8_t>(reader.ReadU8())
-                : -1;
+  m_voice = reader.GetVersion() >= vaz::kDynamicsSpanVoice ? VoiceFromByte(reader.ReadU8()) : -1;
   m_kind = static_cast<int32_t>(reader.ReadU32());
   m_basePosition = reader.ReadU32();
   m_beginVelocity = reader.ReadU8();

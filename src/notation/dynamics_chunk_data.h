@@ -4,7 +4,10 @@
 // In playback the notes it covers run from the begin to the end velocity.
 #include <cstdint>
 
+#include "notation/covered_stems.h"
 #include "notation/long_chunk_data.h"
+
+class CVerticalEventChunk;
 
 class CDynamicsChunkData : public CLongChunkData {
  public:
@@ -15,6 +18,19 @@ class CDynamicsChunkData : public CLongChunkData {
 
   int32_t GetBeginVelocity() const { return m_beginVelocity; }
   int32_t GetEndVelocity() const { return m_endVelocity; }
+  // The stems between the markers in the span's voice; a span without its
+  // end covers nothing.
+  const std::vector<CStemChunk*>& GetCoveredStems() const { return m_covered.Get(); }
+  bool IsFirstCoveredEvent(const CVerticalEventChunk* event) const {
+    return event && m_covered.GetFirstEvent() == event;
+  }
+  bool IsLastCoveredEvent(const CVerticalEventChunk* event) const {
+    return event && m_covered.GetLastEvent() == event;
+  }
+  void CollectCovered() override;
+  void SyncMidiGroup() override { SyncMidiGroupWith(m_covered.GetNotes()); }
+  void MarkCovered(bool mark) override { m_covered.Mark(mark); }
+  void RemoveCoveredStem(CStemChunk* stem) override { m_covered.Remove(stem); }
   // Each setter lets playback follow at once.
   void SetBeginVelocity(int32_t velocity);
   void SetEndVelocity(int32_t velocity);
@@ -38,10 +54,13 @@ class CDynamicsChunkData : public CLongChunkData {
   // Velocities of the kind from the program's options; a kind other than
   // crescendo or diminuendo becomes a crescendo from 50 to 105.
   CDynamicsChunkData(ChunkTag tag, ObjectId id, int32_t kind);
+  // Releases the covered stems.
+  ~CDynamicsChunkData() override;
 
   int32_t m_kind;
   int32_t m_beginVelocity = 50;
   int32_t m_endVelocity = 105;
   int32_t m_voice = -1;
   uint32_t m_basePosition = kDefaultBasePosition;
+  CCoveredStems m_covered;
 };

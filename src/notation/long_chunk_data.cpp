@@ -271,6 +271,17 @@ void CLongChunkData::FlushMidiTrack() const {
   if (IMidiServices* midi = measure->GetMidiServices()) midi->FlushMeasureChanges(*measure);
 }
 
+IMidiServices* CLongChunkData::GetMidiServices() const {
+  const CMeasure* measure = m_pStart && m_pStart->GetMeasure() ? m_pStart->GetMeasure()
+                            : m_pStaff                         ? m_pStaff->GetMeasure(0)
+                                                               : nullptr;
+  return measure ? measure->GetMidiServices() : nullptr;
+}
+
+void CLongChunkData::SyncMidiGroupWith(const std::vector<CNoteChunk*>& notes) {
+  if (IMidiServices* midi = GetMidiServices()) midi->SyncSpannerGroup(*this, notes);
+}
+
 void CLongChunkData::SetCopyMark(bool value) {
   CScoreObject::SetCopyMark(value);
   if (m_pStart) m_pStart->SetCopyMark(value);

@@ -14,9 +14,12 @@
 class CLongChunk;
 class CLongChunkEnd;
 class CMeasure;
+class CNoteChunk;
+class IMidiServices;
 class COperationManager;
 class CPasteAssociationsMap;
 class CStaff;
+class CStemChunk;
 struct TPasteFilter;
 
 class CLongChunkData : public CScoreObject {
@@ -142,8 +145,12 @@ class CLongChunkData : public CScoreObject {
   virtual void CollectCovered() {}
   virtual void SyncMidiGroup() {}
   virtual void MarkCovered(bool mark) { (void)mark; }
+  // A covered stem going away.
+  virtual void RemoveCoveredStem(CStemChunk* stem) { (void)stem; }
   // Lets the owner staff's MIDI track rebuild what changed.
   void FlushMidiTrack() const;
+  // Hands the notes to the MIDI side as the spanner's partner group.
+  void SyncMidiGroupWith(const std::vector<CNoteChunk*>& notes);
 
   // --- Copying: the markers follow the object's mark.
   void SetCopyMark(bool value) override;
@@ -183,6 +190,8 @@ class CLongChunkData : public CScoreObject {
   // The x where the first segment starts and the last one ends.
   virtual int32_t GetStartX() const;
   virtual int32_t GetEndX() const;
+  // The MIDI side of the document; null without one.
+  IMidiServices* GetMidiServices() const;
   // The groups sized as InitReferenceIds does, for the converter's setters.
   void EnsureGroups();
   // Where a paste puts the two markers: the measures made from theirs,
@@ -219,6 +228,9 @@ class CLongChunkData : public CScoreObject {
   uint8_t m_hidden = 0;
   std::vector<CLongChunk*> m_segments;
 };
+
+// A voice byte of a spanner body: 0..3, anything else (0xFF) every voice.
+inline int32_t VoiceFromByte(uint8_t byte) { return byte <= 3 ? byte : -1; }
 
 // Creates a new spanner with undo: the data object in the start measure's
 // staff, then its two markers; answers the new object (null when it could

@@ -13,11 +13,16 @@
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 
 namespace {
 constexpr ChunkTag kSlurSegmentTag = MakeTag("slu~");
 constexpr int32_t kFallbackExtension = 25;
+// Two steps between a flipped slur's ends and its notes.
+constexpr int32_t kFlipClearance = 512;
 // An inner control point keeps at least one step from its end's height.
 constexpr int32_t kMinInnerHeight = 256;
 
@@ -32,11 +37,6 @@ int32_t AwayFromEnd(int64_t height) {
   return height <= 0 ? -kMinInnerHeight : kMinInnerHeight;
 }
 
-// A voice byte outside 0..3 covers every voice.
-int32_t VoiceFromByte(uint8_t byte) {
-  const int32_t voice = static_cast<int8_t>(byte);
-  return voice >= 0 && voice <= 3 ? voice : -1;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- data
@@ -49,10 +49,33 @@ CSlurChunkData::CSlurChunkData(ObjectId id)
   m_points[2] = kDefaultInnerPoint;
 }
 
+CSlurChunkData::~CSlurChunkData() { m_covered.Release(*this); }
+
+void CSlurChunkData::CollectCovered() {
+  m_covered.Collect(*this, true);
+  SyncMidiGroup();
+}
+
+bool CSlurChunkData::FlipWithUndo(COperationManager& manager, bool below) {
+  if (CStaff* staff = GetStaff()) staff->RecalcSpanners();
+  const CVerticalEventChunk* first = m_covered.GetFirstEvent();
+  const CVerticalEventChunk* last = m_covered.GetLastEvent();
+  if (!first || !last) return false;
+  SetCurvatureSignWithUndo(manager, !below);
+  const int32_t clearance = below ? -kFlipClearance : kFlipClearance;
+  auto height = [below, clearance](const CVerticalEventChunk* event) {
+    return (below ? event->GetMinBottomPosition() : event->GetMaxTopPosition()) + clearance;
+  };
+  SetEndHeightWithUndo(manager, true, height(first));
+  SetEndHeightWithUndo(manager, false, height(last));
+  return ReshapeWithUndo(manager);
+}
+
 CLongChunk* CSlurChunkData::CreateSegment(ObjectId id) { return new CSlurChunk(id, this); }
 
 void CSlurChunkData::SetPlaybackExtension(int32_t percentage, bool on) {
   m_extension = on ? percentage : percentage | kExtensionOff;
+  SyncMidiGroup();
   FlushMidiTrack();
 }
 
@@ -108,6 +131,20 @@ void CSlurChunkData::PasteInto(CStaff& target, COperationManager& manager,
   CreatePastedMarkers(manager, *copy, targets);
   copy->CopyPropertiesFromWithUndo(manager, *this);
   copy->CollectCovered();
+  // A slur pasted a third higher keeps its shape a third higher.
+  const CNoteChunk* mine = FirstCoveredHead();
+  const CNoteChunk* theirs = static_cast<CSlurChunkData*>(copy)->FirstCoveredHead();
+  if (!mine || !theirs) return;
+  const int64_t shift = (int64_t{theirs->GetPitch() & CNoteChunk::kStepMask} -
+                         int64_t{mine->GetPitch() & CNoteChunk::kStepMask}) * 256;
+  auto* pasted = static_cast<CSlurChunkData*>(copy);
+  pasted->SetEndHeightWithUndo(manager, true, SaturateToInt32(GetEndHeight(true) + shift));
+  pasted->SetEndHeightWithUndo(manager, false, SaturateToInt32(GetEndHeight(false) + shift));
+}
+
+const CNoteChunk* CSlurChunkData::FirstCoveredHead() const {
+  const CStemChunk* stem = m_covered.IsEmpty() ? nullptr : m_covered.Get().front();
+  return stem && !stem->GetNotes().empty() ? stem->GetNotes().front() : nullptr;
 }
 
 void CSlurChunkData::WriteBody(CVazWriter& writer) const {

@@ -3,7 +3,11 @@
 // cubic curve across their per-measure segments ("slu~"). In playback a
 // slur lengthens the notes it covers by its extension percentage.
 #include "notation/arc_chunk.h"
+#include "notation/covered_stems.h"
 #include "notation/symbol_painter.h"
+
+class CNoteChunk;
+class CVerticalEventChunk;
 
 class CSlurChunkData : public CArcChunkData {
  public:
@@ -14,6 +18,30 @@ class CSlurChunkData : public CArcChunkData {
   static constexpr int32_t kExtensionOff = 0x80;
 
   explicit CSlurChunkData(ObjectId id);
+  // Releases the covered stems.
+  ~CSlurChunkData() override;
+
+  // --- Covered stems: those between the markers in the slur's voice; a
+  // slur without its end covers to the end of the staff.
+  const std::vector<CStemChunk*>& GetCoveredStems() const { return m_covered.Get(); }
+  CStemChunk* GetLastCoveredStem() const {
+    return m_covered.IsEmpty() ? nullptr : m_covered.Get().back();
+  }
+  bool IsFirstCoveredEvent(const CVerticalEventChunk* event) const {
+    return event && m_covered.GetFirstEvent() == event;
+  }
+  bool IsLastCoveredEvent(const CVerticalEventChunk* event) const {
+    return event && m_covered.GetLastEvent() == event;
+  }
+  int CountCoveredEvents() const { return m_covered.CountEvents(); }
+  void CollectCovered() override;
+  void SyncMidiGroup() override { SyncMidiGroupWith(m_covered.GetNotes()); }
+  void MarkCovered(bool mark) override { m_covered.Mark(mark); }
+  void RemoveCoveredStem(CStemChunk* stem) override { m_covered.Remove(stem); }
+  // Places the slur two steps below the lowest (above the highest) point of
+  // its first and last covered events, curved that way and reshaped; false,
+  // with nothing changed, when it covers no stem.
+  bool FlipWithUndo(COperationManager& manager, bool below);
 
   int32_t GetExtension() const { return m_extension; }
   int32_t GetExtensionPercent() const { return m_extension & ~kExtensionOff; }
@@ -52,9 +80,13 @@ class CSlurChunkData : public CArcChunkData {
   CLongChunk* CreateSegment(ObjectId id) override;
 
  private:
+  // The first head of the first covered stem; null without one.
+  const CNoteChunk* FirstCoveredHead() const;
+
   int32_t m_voice = -1;
   int32_t m_extension = 0;
   uint8_t m_extraFlag = 0;
+  CCoveredStems m_covered;
 };
 
 class CSlurChunk : public CArcChunk {
