@@ -52,6 +52,8 @@ void CTieChunkData::AttachNote(CNoteChunk* note) { SetNote(m_pFirst ? 1 : 0, not
 void CTieChunkData::SetNote(int index, CNoteChunk* note) {
   if (index != 0 && index != 1) return;
   CNoteChunk*& end = index == 0 ? m_pFirst : m_pSecond;
+  // A head replaced at this end no longer points here.
+  if (end && end != note) DetachNote(end);
   end = note;
   if (note) note->SetTieLink(this, index == 1);
 }
