@@ -22,7 +22,13 @@
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/hairpin_chunk.h"
+#include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
+#include "notation/slur_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -91,6 +97,37 @@ void DumpPageFormat(const char* what, const TPageFormat& f, std::ostream& out) {
       << " extra " << f.extraTop << ' ' << f.extraBottom << "\n";
 }
 
+long IdOrNone(const CScoreObject* object) {
+  return object ? static_cast<long>(object->GetId()) : -1;
+}
+
+// A spanner data object: what every spanner has, then what its kind adds.
+void DumpSpanner(const CLongChunkData& spanner, std::ostream& out) {
+  char word[16];
+  std::snprintf(word, sizeof word, "0x%x", spanner.GetBasePitch());
+  out << "    spanner " << TagToString(spanner.GetTag()) << " id " << spanner.GetId() << " kind "
+      << spanner.GetKind() << " start " << IdOrNone(spanner.GetStartMarker()) << " end "
+      << IdOrNone(spanner.GetEndMarker()) << " hidden " << spanner.IsHidden() << " voice "
+      << spanner.GetVoice() << " base " << word << " segments " << spanner.GetSegments().size();
+  if (const auto* dynamics = dynamic_cast<const CDynamicsChunkData*>(&spanner))
+    out << " velocities " << dynamics->GetBeginVelocity() << ' ' << dynamics->GetEndVelocity()
+        << " covered " << dynamics->GetCoveredStems().size();
+  if (const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(&spanner))
+    out << " opening " << hairpin->GetExtraValue() << " width " << hairpin->GetTotalWidth();
+  if (const auto* arc = dynamic_cast<const CArcChunkData*>(&spanner)) {
+    out << " points";
+    for (int i = 0; i < CArcChunkData::kPointCount; ++i)
+      out << ' ' << arc->GetPoint(i).first << ',' << arc->GetPoint(i).second;
+  }
+  if (const auto* slur = dynamic_cast<const CSlurChunkData*>(&spanner))
+    out << " extension " << slur->GetExtension() << " flag " << int(slur->GetExtraFlag())
+        << " covered " << slur->GetCoveredStems().size();
+  if (const auto* tie = dynamic_cast<const CTieChunkData*>(&spanner))
+    out << " notes " << IdOrNone(tie->GetFirstNote()) << ' ' << IdOrNone(tie->GetSecondNote())
+        << " below " << tie->IsBelow();
+  out << "\n";
+}
+
 void DumpStaff(const CStaff& staff, std::ostream& out) {
   char word[16];
   std::snprintf(word, sizeof word, "0x%x", staff.GetBracketing());
@@ -109,6 +146,7 @@ void DumpStaff(const CStaff& staff, std::ostream& out) {
   for (const CLongChunkData* spanner : staff.GetSpanners())
     out << ' ' << TagToString(spanner->GetTag()) << ' ' << spanner->GetId();
   out << "\n";
+  for (const CLongChunkData* spanner : staff.GetSpanners()) DumpSpanner(*spanner, out);
 }
 
 void DumpBarline(const CBarlineChunk* barline, std::ostream& out) {
@@ -129,9 +167,6 @@ void DumpRecogRect(const CRecogRect& rect, std::ostream& out) {
     out << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
 }
 
-long IdOrNone(const CScoreObject* object) {
-  return object ? static_cast<long>(object->GetId()) : -1;
-}
 
 void DumpDurationChunk(const CDurationChunk& chunk, std::ostream& out) {
   out << "        duration " << TagToString(chunk.GetTag()) << " id " << chunk.GetId()
@@ -153,6 +188,12 @@ void DumpMeasureChunk(const CMeasureChunk& chunk, std::ostream& out) {
     std::snprintf(word, sizeof word, "0x%x", simple->GetPositionWord());
     out << " word " << word;
   }
+  if (const auto* marker = dynamic_cast<const CLongChunkEnd*>(&chunk))
+    out << " data " << IdOrNone(marker->GetData());
+  if (const auto* segment = dynamic_cast<const CLongChunk*>(&chunk))
+    out << " of " << IdOrNone(segment->GetData()) << " x " << segment->GetStartX() << ".."
+        << segment->GetEndX() << " before " << segment->GetBeforeWidth() << " after "
+        << segment->GetAfterWidth();
   const auto* ve = dynamic_cast<const CVerticalEventChunk*>(&chunk);
   if (ve) {
     out << " grace " << ve->IsGrace() << " voices";
