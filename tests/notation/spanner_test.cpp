@@ -387,3 +387,158 @@ TEST_F(SpannerTest, CopyMarksFollowTheSpannerAndItsMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Display items, drawing and handles of segments laid out at x0 = 0 with a
+// size unit of 600.
+class SpannerShapeTest : public SpannerTest {
+ public:
+  static constexpr int32_t kUnit = 600;
+  // The first display item of each segment.
+  std::vector<const TDisplayListItem*> Lay(CLongChunkData& spanner) {
+    std::vector<const TDisplayListItem*> items;
+    for (CLongChunk* segment : spanner.GetSegments()) {
+      std::vector<int32_t> list;
+      segment->CreateDisplayItems(pool, 0, kUnit, list, 0);
+      items.push_back(pool.Get(list.front()));
+    }
+    return items;
+  }
+  std::vector<TDragHandle*> Handles(CLongChunk& segment, const TDisplayListItem& item) {
+    std::vector<int32_t> list;
+    segment.CreateHandles(handles, list, item);
+    std::vector<TDragHandle*> out;
+    for (int32_t index : list) out.push_back(handles.Get(index));
+    return out;
+  }
+
+  TDisplayItemPool pool;
+  THandlePool handles;
+  nv::test::CRecordingPainter painter;
+};
+
+TEST_F(SpannerShapeTest, ANewSlurCurvesFromJustRightOfItsStartMarker) {
+  CSlurChunkData* slur = Slur(M(1), 0x1000, M(1), 0x6000);
+  const auto items = Lay(*slur);
+  ASSERT_EQ(items.size(), 1u);
+  const int32_t startX = slur->GetStartMarker()->GetX();
+  const int32_t endX = slur->GetEndMarker()->GetX();
+  EXPECT_EQ(items[0]->left, startX + (9 * kUnit) / 16);
+  EXPECT_EQ(items[0]->right, endX + (9 * kUnit) / 32);
+  auto* segment = static_cast<CSlurChunk*>(slur->GetFirstSegment());
+  const TCurveShape curve = segment->ComputeCurve(*items[0], kUnit, false);
+  const int32_t x0 = startX + 337;
+  const int32_t x3 = endX + 168;
+  EXPECT_EQ(std::vector<int32_t>(curve.x, curve.x + 4),
+            (std::vector<int32_t>{x0, x0 + 600, x3 - 600, x3}));
+  EXPECT_EQ(std::vector<int32_t>(curve.y, curve.y + 4),
+            (std::vector<int32_t>{0x8800a00, 0x8800a00 + 375, 0x8800a00 + 375, 0x8800a00}));
+
+  // Inner points never reach past each other nor cross an end.
+  slur->SetPoint(1, 5000, 375);
+  const TCurveShape crossed = segment->ComputeCurve(*items[0], kUnit, true);
+  EXPECT_EQ(crossed.x[1], crossed.x[2]);
+  EXPECT_LE(crossed.x[1], crossed.x[3]);
+
+  // The four handles: points 0 and 1 linked, 2 and 3 linked.
+  const auto made = Handles(*segment, *items[0]);
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_EQ(made[0]->kind, 0);
+  EXPECT_EQ(made[0]->partner, made[1]->index);
+  EXPECT_EQ(made[3]->kind, 3);
+  EXPECT_EQ(made[3]->x, x3);
+
+  // Dragging an inner point: no negative distance, a step from its end.
+  slur->SetPoint(1, 600, 375);
+  manager().Begin(1);
+  segment->ApplyHandleDrag(*made[1], made[1]->x - 1000, 0x8800a00 + 100, manager());
+  manager().End();
+  EXPECT_EQ(slur->GetPoint(1), (CArcChunkData::Point{0, 256}));
+  manager().Begin(1);
+  segment->ApplyHandleDrag(*made[2], made[2]->x, 0x8800a00 - 20, manager());
+  manager().End();
+  EXPECT_EQ(slur->GetPoint(2).second, -256);
+}
+
+TEST_F(SpannerShapeTest, ACrescendoAcrossALineBreakDrawsPiecesOfOneWedge) {
+  CHairpinChunkData* hairpin = Hairpin(M(1), 0x4000, M(2), 0x4000);
+  const auto items = Lay(*hairpin);
+  ASSERT_EQ(items.size(), 2u);
+  const int32_t tail = (9 * kUnit) / 8;
+  const int32_t base = static_cast<int32_t>(CHairpinChunkData::kDefaultBasePosition);
+  items[0]->Draw(painter, 0, nullptr);
+  items[1]->Draw(painter, 0, nullptr);
+  const CLongChunk* first = hairpin->GetFirstSegment();
+  const CLongChunk* last = hairpin->GetLastSegment();
+  // Both pieces name the same whole wedge, measured from their own left.
+  const std::string whole =
+      std::to_string(items[0]->left) + ".." +
+      std::to_string(items[0]->right + first->GetAfterWidth() + tail) + " shown " +
+      std::to_string(items[0]->left) + ".." + std::to_string(items[0]->right);
+  ASSERT_EQ(painter.calls.size(), 6u);
+  EXPECT_EQ(painter.calls[1], "hairpin " + whole + " opens at end " +
+                                  std::to_string(base - 0x200) + ".." +
+                                  std::to_string(base + 0x200));
+  EXPECT_EQ(items[1]->right, last->GetEndX() + tail);
+  EXPECT_EQ(items[1]->right - tail + last->GetBeforeWidth() - items[1]->left,
+            hairpin->GetTotalWidth());
+
+  // Crescendo handles: the point on the first piece, the lips on the last.
+  auto starts = Handles(*hairpin->GetFirstSegment(), *items[0]);
+  auto ends = Handles(*hairpin->GetLastSegment(), *items[1]);
+  ASSERT_EQ(starts.size(), 1u);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(starts[0]->kind, 5);
+  EXPECT_EQ(ends[0]->kind, 26);
+  EXPECT_EQ(ends[1]->kind, 42);
+  EXPECT_EQ(ends[1]->y, base - 0x200);
+  EXPECT_EQ(ends[1]->chunkData1, tail);
+  // The lower lip dragged onto the base leaves the smallest opening.
+  manager().Begin(1);
+  hairpin->GetLastSegment()->ApplyHandleDrag(*ends[1], ends[1]->x, base, manager());
+  manager().End();
+  EXPECT_EQ(hairpin->GetExtraValue(), CHairpinChunkData::kMinOpening);
+  EXPECT_EQ(hairpin->GetEndMarker()->GetMeasure(), M(2));
+}
+
+TEST_F(SpannerShapeTest, ReshapingBalancesTheInnerPointsAgainstTheSlope) {
+  struct Case {
+    const char* name;
+    int32_t y0, y3, dy1, dy2;
+    int32_t point1, point2;
+  };
+  const Case cases[] = {
+      {"falling, arched up", 0x8800a00, 0x8800000, 375, 375, 375, 1920},
+      {"falling, arched down", 0x8800a00, 0x8800000, -375, -375, -1920, -375},
+      {"rising, arched up", 0x8800000, 0x8800a00, 375, 375, 1920, 375},
+      {"rising, arched down", 0x8800000, 0x8800a00, -375, -375, -375, -1920},
+      {"nearly flat", 0x8800000 + 767, 0x8800000, -1, 5, -768, 768},
+      {"flat curve stays", 0x8800a00, 0x8800000, 0, 9, 0, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSlurChunkData& slur = *Slur(M(0), 0, M(1), 0);
+    slur.SetPoint(0, 0, c.y0);
+    slur.SetPoint(3, 0, c.y3);
+    slur.SetPoint(1, 600, c.dy1);
+    slur.SetPoint(2, 700, c.dy2);
+    EXPECT_TRUE(slur.ReshapeWithUndo(direct()));
+    EXPECT_EQ(slur.GetPoint(1), (CArcChunkData::Point{600, c.point1}));
+    EXPECT_EQ(slur.GetPoint(2), (CArcChunkData::Point{700, c.point2}));
+  }
+}
+
+TEST_F(SpannerShapeTest, TheSlurExtensionKeepsItsOffBitBesideThePercentage) {
+  CSlurChunkData* slur = Slur(M(0), 0, M(0), 0x8000);
+  slur->SetPlaybackExtension(30, false);
+  EXPECT_EQ(slur->GetExtension(), 158);
+  EXPECT_EQ(slur->GetExtensionPercent(), 30);
+  EXPECT_TRUE(slur->IsExtensionOff());
+  CSlurChunkData* other = Slur(M(1), 0, M(1), 0x8000);
+  other->SetPlaybackExtension(20, true);
+  slur->CopyPropertiesFromWithUndo(direct(), *other);
+  EXPECT_EQ(slur->GetExtension(), 20);
+}
+
+}  // namespace
