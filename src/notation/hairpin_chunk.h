@@ -53,9 +53,6 @@ class CHarpinChunk : public CLongChunk {
   CHarpinChunk(ObjectId id, CHairpinChunkData* data);
   CHairpinChunkData* GetHairpin() const { return static_cast<CHairpinChunkData*>(GetData()); }
 
-  bool IsSelected() const override { return GetData()->IsSelected(); }
-  void Select() override { GetData()->Select(); }
-  void Deselect() override { GetData()->Deselect(); }
   uint32_t GetHandlePitch() const override { return GetData()->GetBasePitch(); }
   int32_t GetToolId() const override;
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;

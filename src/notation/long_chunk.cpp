@@ -45,6 +45,16 @@ void CLongChunk::SetHidden(bool hidden) {
   if (m_pData) m_pData->SetHidden(hidden);
 }
 
+bool CLongChunk::IsSelected() const { return m_pData && m_pData->IsSelected(); }
+
+void CLongChunk::Select() {
+  if (m_pData) m_pData->Select();
+}
+
+void CLongChunk::Deselect() {
+  if (m_pData) m_pData->Deselect();
+}
+
 ObjectId CLongChunk::GetPersistentId() const { return m_pData ? m_pData->GetId() : GetId(); }
 
 bool CLongChunk::DeleteWithUndo(COperationManager& manager) {

@@ -49,6 +49,10 @@ class CLongChunk : public CMeasureChunk {
 
   bool IsHidden() const override;
   void SetHidden(bool hidden) override;
+  // Selecting a segment selects its spanner.
+  bool IsSelected() const override;
+  void Select() override;
+  void Deselect() override;
   ObjectId GetPersistentId() const override;
   bool DeleteWithUndo(COperationManager& manager) override;
   void SetVoiceWithUndo(COperationManager& manager, int32_t voice) override;

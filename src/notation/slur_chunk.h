@@ -96,9 +96,6 @@ class CSlurChunk : public CArcChunk {
   CSlurChunk(ObjectId id, CSlurChunkData* data);
   CSlurChunkData* GetSlur() const { return static_cast<CSlurChunkData*>(GetData()); }
 
-  bool IsSelected() const override { return GetData()->IsSelected(); }
-  void Select() override { GetData()->Select(); }
-  void Deselect() override { GetData()->Deselect(); }
   int32_t GetVoice() const override { return GetData()->GetVoice(); }
   int32_t GetToolId() const override { return kLegatoTool; }
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;

@@ -107,6 +107,8 @@ class CTieChunk : public CArcChunk {
 
   // Ties keep their own selection; they are reached through their heads.
   bool IsSelected() const override { return m_selected != 0; }
+  void Select() override { m_selected = 1; }
+  void Deselect() override { m_selected = 0; }
   int32_t GetVoice() const override { return GetData()->GetVoice(); }
   int32_t GetToolId() const override { return 0; }
   bool AcceptsTool(uint32_t, int32_t, uint32_t) const override { return false; }

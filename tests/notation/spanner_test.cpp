@@ -395,6 +395,11 @@ namespace {
 class SpannerShapeTest : public SpannerTest {
  public:
   static constexpr int32_t kUnit = 600;
+  // The segments give their items and handles back while the pools live.
+  ~SpannerShapeTest() override {
+    for (int i = 0; i < Manager().GetStaffCount(); ++i)
+      Manager().GetStaff(i)->DeleteAllSpanners(direct());
+  }
   // The first display item of each segment.
   std::vector<const TDisplayListItem*> Lay(CLongChunkData& spanner) {
     std::vector<const TDisplayListItem*> items;
