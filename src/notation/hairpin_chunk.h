@@ -45,6 +45,15 @@ class CHairpinChunkData : public CDynamicsChunkData {
   int32_t m_opening = kDefaultOpening;
 };
 
+// A new hairpin of the kind with its markers, as edits; null when it could
+// not be made.
+inline CHairpinChunkData* CreateHairpinWithUndo(COperationManager& manager, CMeasure* startMeasure,
+                                                MeasurePos startPosition, CMeasure* endMeasure,
+                                                MeasurePos endPosition, int32_t kind) {
+  return static_cast<CHairpinChunkData*>(CreateSpannerWithUndo(
+      manager, MakeTag("dyn-"), kind, startMeasure, startPosition, endMeasure, endPosition));
+}
+
 class CHarpinChunk : public CLongChunk {
  public:
   static constexpr int32_t kCrescendoTool = 16504;

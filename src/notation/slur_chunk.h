@@ -89,6 +89,14 @@ class CSlurChunkData : public CArcChunkData {
   CCoveredStems m_covered;
 };
 
+// A new slur with its markers, as edits; null when it could not be made.
+inline CSlurChunkData* CreateSlurWithUndo(COperationManager& manager, CMeasure* startMeasure,
+                                          MeasurePos startPosition, CMeasure* endMeasure,
+                                          MeasurePos endPosition) {
+  return static_cast<CSlurChunkData*>(CreateSpannerWithUndo(
+      manager, MakeTag("slu-"), 0, startMeasure, startPosition, endMeasure, endPosition));
+}
+
 class CSlurChunk : public CArcChunk {
  public:
   static constexpr int32_t kLegatoTool = 16436;

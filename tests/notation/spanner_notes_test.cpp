@@ -48,8 +48,7 @@ class NoteSpannerTest : public nv::test::ScoreTest {
   CMeasure* M(int bar, int staff = 0) { return Manager().GetSystem(bar)->GetMeasure(staff); }
   COperationManager& manager() { return *doc.GetOperationManager(); }
   CSlurChunkData* Slur(CMeasure* from, MeasurePos start, CMeasure* to, MeasurePos end) {
-    return static_cast<CSlurChunkData*>(
-        CreateSpannerWithUndo(direct, MakeTag("slu-"), 0, from, start, to, end));
+    return CreateSlurWithUndo(direct, from, start, to, end);
   }
   // A tie made as the editor makes it: the data object, then its heads.
   CTieChunkData* Tie(COperationManager& op, CNoteChunk* first, CNoteChunk* second) {
