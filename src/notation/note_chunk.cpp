@@ -367,6 +367,13 @@ void CNoteChunk::ReadBody(CVazReader& reader) {
   m_recogRect.Read(reader);
 }
 
+void CNoteChunk::AfterLoad() {
+  // A damaged file may name a tie that names other heads; the link would
+  // outlive that tie when the load drops it.
+  if (m_pTieIn && m_pTieIn->GetSecondNote() != this) m_pTieIn = nullptr;
+  if (m_pTieOut && m_pTieOut->GetFirstNote() != this) m_pTieOut = nullptr;
+}
+
 void CNoteChunk::Link(CScoreObject* target) {
   const ObjectId id = target->GetId();
   if (target->GetTag() == tags::kStem) {

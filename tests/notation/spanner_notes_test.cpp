@@ -213,12 +213,25 @@ TEST_F(NoteSpannerTest, TiesRoundTripAndATieMissingAHeadIsDroppedAtLoad) {
   tie->SetParam(1, 0);
   CTieChunkData* loose = Tie(direct, a0->GetNotes().front(), a0->GetNotes().back());
   loose->DetachNote(a0->GetNotes().back());
+  // As a damaged file has it: a head names a tie that does not name it.
+  CTieChunkData* stray = Tie(direct, a1->GetNotes().front(), c1->GetNotes().front());
+  stray->SetFirstNote(nullptr);
   const Bytes saved = nv::test::SaveBytes(score());
+  stray->SetFirstNote(a1->GetNotes().front());
   nv::test::CTestDocument other;
   auto loaded = nv::test::LoadBytes(other, saved);
   ASSERT_TRUE(loaded);
   CStaff* staff = loaded->GetParts().at(0)->GetSystemManager()->GetStaff(0);
   ASSERT_EQ(staff->GetSpanners().size(), 1u);
+  for (const CMeasureChunk* chunk : staff->GetMeasure(0)->GetChunks())
+    if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+          for (const CNoteChunk* note : stem->GetNotes()) {
+            if (note->GetTieOut()) {
+              EXPECT_EQ(note->GetTieOut(), staff->GetSpanners()[0]);
+            }
+          }
   auto* back = dynamic_cast<CTieChunkData*>(staff->GetSpanners()[0]);
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(back->IsBelow());
@@ -289,6 +302,43 @@ TEST_F(NoteSpannerTest, ATieWhoseHeadsLieInTwoStavesIsDeletedWhenRehomed) {
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   ASSERT_EQ(Manager().GetStaff(0)->GetSpanners().size(), 1u);
   EXPECT_EQ(b0->GetNotes().front()->GetTieOut(), Manager().GetStaff(0)->GetSpanners()[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NoteSpannerTest, BothPiecesOfATieOnOneLineDrawOneCurve) {
+  CTieChunkData* tie = Tie(direct, b0->GetNotes().front(), d0->GetNotes().front());
+  ASSERT_EQ(tie->GetSegments().size(), 2u);
+  nv::test::CTestStaffLine line;
+  TDisplayItemPool pool;
+  std::vector<TDisplayListItem*> items;
+  int32_t x0 = 0;
+  for (CLongChunk* segment : tie->GetSegments()) {
+    std::vector<int32_t> list;
+    segment->CreateDisplayItems(pool, x0, 600, list, 0);
+    items.push_back(pool.Get(list.front()));
+    items.back()->staffLine = &line;
+    x0 += segment->GetMeasure()->GetBarWidth();
+  }
+  const auto* first = static_cast<const CTieChunk*>(tie->GetSegments()[0]);
+  const auto* second = static_cast<const CTieChunk*>(tie->GetSegments()[1]);
+  const TCurveShape a = first->ComputeCurve(*items[0], 600);
+  const TCurveShape b = second->ComputeCurve(*items[1], 600);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(a.x[i], b.x[i]) << i;
+    EXPECT_EQ(a.y[i], b.y[i]) << i;
+  }
+  // Inset from the heads by their side of the stem, the height by length.
+  const int32_t length = items[1]->right - items[0]->left;
+  EXPECT_EQ(a.x[0], items[0]->left + static_cast<int32_t>(600 * tie->GetStartFactor()));
+  EXPECT_EQ(a.x[3], items[1]->right - static_cast<int32_t>(600 * tie->GetEndFactor()));
+  EXPECT_EQ(a.y[1] - a.y[0], CTieChunkData::TieHeight(600, length, true));
+  EXPECT_EQ(first->GetAfterOnLine(), items[1]->right - items[1]->left);
+  EXPECT_EQ(second->GetBeforeOnLine(), items[0]->right - items[0]->left);
+  // The tie gives its items back before the pool goes.
+  tie->DeleteWithUndo(direct);
 }
 
 }  // namespace
