@@ -383,8 +383,9 @@ void CNoteChunk::Link(CScoreObject* target) {
   const auto& links = m_refGroups[kLinkGroup];
   for (size_t slot = 0; slot < links.size() && slot < kLinkCount; ++slot) {
     if (links[slot] == 0 || links[slot] != id) continue;
+    // The tie takes the head too, so that both sides agree.
     if (auto* tie = dynamic_cast<CTieChunkData*>(target); tie && slot < 2)
-      SetTieLink(tie, slot == 0);
+      tie->SetNote(slot == 0 ? 1 : 0, this);
     else if (auto* gliss = dynamic_cast<CGlissChunkData*>(target); gliss && slot >= 2)
       SetGlissLink(gliss, slot == 2);
   }
@@ -392,6 +393,9 @@ void CNoteChunk::Link(CScoreObject* target) {
 
 void CNoteChunk::ForgetLinks() {
   m_pStem = nullptr;
+  // A tie that is kept must not keep a head the load frees.
+  if (m_pTieIn) m_pTieIn->DetachNote(this);
+  if (m_pTieOut) m_pTieOut->DetachNote(this);
   m_pTieIn = m_pTieOut = nullptr;
   m_pGlissIn = m_pGlissOut = nullptr;
 }

@@ -52,8 +52,13 @@ void CTieChunkData::AttachNote(CNoteChunk* note) { SetNote(m_pFirst ? 1 : 0, not
 void CTieChunkData::SetNote(int index, CNoteChunk* note) {
   if (index != 0 && index != 1) return;
   CNoteChunk*& end = index == 0 ? m_pFirst : m_pSecond;
-  // A head replaced at this end no longer points here.
+  // Both sides always point at each other: a head replaced at this end no
+  // longer points here, and a tie the new head had on that side lets go.
   if (end && end != note) DetachNote(end);
+  if (note) {
+    CTieChunkData* previous = index == 0 ? note->GetTieOut() : note->GetTieIn();
+    if (previous && previous != this) previous->DetachNote(note);
+  }
   end = note;
   if (note) note->SetTieLink(this, index == 1);
 }
@@ -64,9 +69,14 @@ void CTieChunkData::DetachNote(CNoteChunk* note) {
     m_pFirst = nullptr;
     if (note->GetTieOut() == this) note->SetTieLink(nullptr, false);
   } else if (note == m_pSecond) {
-    m_pSecond = nullptr;
-    if (note->GetTieIn() == this) note->SetTieLink(nullptr, true);
+    DetachSecond();
   }
+}
+
+void CTieChunkData::DetachSecond() {
+  CNoteChunk* note = m_pSecond;
+  m_pSecond = nullptr;
+  if (note && note->GetTieIn() == this) note->SetTieLink(nullptr, true);
 }
 
 bool CTieChunkData::IsInTieChain(const CNoteChunk* note, int direction) const {
@@ -280,7 +290,7 @@ void CTieChunkData::AfterLoad() {
   // The head's own record may name another tie: then it is not this one's.
   if (m_pFirst && m_pFirst->GetTieOut() != this) m_pFirst = nullptr;
   if (m_pSecond && m_pSecond->GetTieIn() != this) m_pSecond = nullptr;
-  if (m_pFirst && m_pFirst == m_pSecond) m_pSecond = nullptr;
+  if (m_pFirst && m_pFirst == m_pSecond) DetachSecond();
 }
 
 void CTieChunkData::ForgetLinks() {

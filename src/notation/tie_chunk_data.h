@@ -93,6 +93,8 @@ class CTieChunkData : public CArcChunkData {
   int32_t GetEndX() const override;
 
  private:
+  void DetachSecond();
+
   CNoteChunk* m_pFirst = nullptr;
   CNoteChunk* m_pSecond = nullptr;
   uint8_t m_below = 1;

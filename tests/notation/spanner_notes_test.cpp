@@ -213,7 +213,8 @@ TEST_F(NoteSpannerTest, TiesRoundTripAndATieMissingAHeadIsDroppedAtLoad) {
   tie->SetParam(1, 0);
   CTieChunkData* loose = Tie(direct, a0->GetNotes().front(), a0->GetNotes().back());
   loose->DetachNote(a0->GetNotes().back());
-  // As a damaged file has it: a head names a tie that does not name it.
+  // As a damaged file may have it: a head names a tie that does not name it;
+  // the tie takes the head back.
   CTieChunkData* stray = Tie(direct, a1->GetNotes().front(), c1->GetNotes().front());
   stray->SetFirstNote(nullptr);
   const Bytes saved = nv::test::SaveBytes(score());
@@ -222,14 +223,15 @@ TEST_F(NoteSpannerTest, TiesRoundTripAndATieMissingAHeadIsDroppedAtLoad) {
   auto loaded = nv::test::LoadBytes(other, saved);
   ASSERT_TRUE(loaded);
   CStaff* staff = loaded->GetParts().at(0)->GetSystemManager()->GetStaff(0);
-  ASSERT_EQ(staff->GetSpanners().size(), 1u);
+  ASSERT_EQ(staff->GetSpanners().size(), 2u);
+  // Heads and ties point at each other both ways.
   for (const CMeasureChunk* chunk : staff->GetMeasure(0)->GetChunks())
     if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
       for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
         if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
           for (const CNoteChunk* note : stem->GetNotes()) {
             if (note->GetTieOut()) {
-              EXPECT_EQ(note->GetTieOut(), staff->GetSpanners()[0]);
+              EXPECT_EQ(note->GetTieOut()->GetFirstNote(), note);
             }
           }
   auto* back = dynamic_cast<CTieChunkData*>(staff->GetSpanners()[0]);
