@@ -547,3 +547,41 @@ TEST_F(SpannerShapeTest, TheSlurExtensionKeepsItsOffBitBesideThePercentage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A marker record whose data id names an object that is not a spanner (a
+// damaged file) does not take that object as its data.
+TEST(SpannerLinks, AMarkerTakesOnlyASpannerOfItsFamilyAsItsData) {
+  CVazWriter writer;
+  writer.WriteU32(40), writer.WriteI32(0x1000), writer.WriteU32(7);
+  auto read = [&](CLongChunkEnd& marker) {
+    CVazReader reader(writer, nullptr);
+    marker.ReadBody(reader);
+    EXPECT_FALSE(reader.Failed());
+  };
+  CLongChunkEnd marker(1, MakeTag("slu]"));
+  read(marker);
+  CMeasure measure(7);
+  marker.Link(&measure);
+  EXPECT_EQ(marker.GetData(), nullptr);
+  CHairpinChunkData hairpin(7, 1);
+  marker.Link(&hairpin);  // a spanner of another family
+  EXPECT_EQ(marker.GetData(), nullptr);
+  CSlurChunkData slur(7);
+  marker.Link(&slur);
+  EXPECT_EQ(marker.GetData(), &slur);
+  EXPECT_EQ(slur.GetEndMarker(), &marker);
+  EXPECT_TRUE(marker.IsEndMarker());
+  // Either side going away leaves the other without a dangling pointer.
+  {
+    CLongChunkEnd start(2, MakeTag("slu["));
+    slur.AttachEnd(&start);
+    EXPECT_EQ(slur.GetStartMarker(), &start);
+  }
+  EXPECT_EQ(slur.GetStartMarker(), nullptr);
+  marker.ForgetLinks();
+  EXPECT_EQ(slur.GetEndMarker(), nullptr);
+}
+
+}  // namespace
