@@ -12,6 +12,7 @@
 #include "model/vaz_reader.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/time_signature_chunk.h"
 
@@ -64,7 +65,7 @@ struct FactoryEntry {
 constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("part"), &Create<CPart>}, {MakeTag("staf"), &Create<CStaff>},
     {MakeTag("syst"), &Create<CSystem>}, {MakeTag("meas"), &Create<CMeasure>},
-    {MakeTag("brln"), &Create<CBarlineChunk>}, {MakeTag("repe"), nullptr},
+    {MakeTag("brln"), &Create<CBarlineChunk>}, {MakeTag("repe"), &Create<CJumpChunk>},
     {MakeTag("arpg"), nullptr}, {MakeTag("clef"), &Create<CClefChunk>}, {MakeTag("kysg"), &Create<CKeySignatureChunk>},
     {MakeTag("tmsg"), &Create<CTimeSignatureChunk>}, {MakeTag("temk"), nullptr}, {MakeTag("temp"), nullptr},
     {MakeTag("brth"), nullptr}, {MakeTag("dyns"), nullptr}, {MakeTag("expr"), nullptr},

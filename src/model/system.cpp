@@ -444,6 +444,9 @@ void CSystem::ClearForDelete(COperationManager& manager) {
   ResizeUndoable(manager, m_storedWidth);
   for (CBarlineChunk* barline : {m_pStartBarline, m_pEndBarline})
     if (barline) barline->RecordForUndo(manager);
+  // The start barline leaves with the bar; its jumps go as edits so that
+  // undo brings them back with it.
+  if (m_pStartBarline) m_pStartBarline->DeleteJumpsWithUndo(manager);
   if (OwnsTimeSignature()) m_pTimeSignature->DeleteWithUndo(manager);
   for (CMeasure* measure : m_measures)
     if (measure) measure->ClearContent(manager, false);

@@ -38,4 +38,8 @@ class ISymbolPainter {
   // A time signature centred at x: two numbers, or for denominator 0 the cut
   // time symbol (numerator 2) or common time.
   virtual void DrawTimeSignature(int32_t centreX, int32_t numerator, int32_t denominator) = 0;
+
+  // --- Barline attachments
+  // The symbol of a jump kind (segno, coda, D.C. ...) at x and the position word.
+  virtual void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) = 0;
 };

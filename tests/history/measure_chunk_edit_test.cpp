@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "history/measure_chunk_operations.h"
+#include "model/paste_options.h"
 #include "notation/vertical_event_chunk.h"
 #include "structure_edit_fixture.h"
 #include "support/test_chunks.h"
@@ -144,6 +145,58 @@ TEST_F(SignsEdit, AMultiRestClearsTheEventsOfItsBar) {
   EXPECT_FALSE(M(1, 4).HasChunkWithTag(tags::kVerticalEvent));
   // The treble clef inside the bar stays.
   EXPECT_TRUE(M(1, 2).HasChunkWithTag(tags::kClef));
+}
+
+TEST_F(SignsEdit, PastedSignsAreUndone) {
+  COperationManager& op = manager();
+  const TPasteFilter withSigns{true, true, false};
+  Check("paste a clef", [&] { treble->PasteInto(M(0, 4), op, nullptr, &withSigns, 0x100); });
+  Check("paste a key signature", [&] { M(2, 2).GetKeySignature()->PasteInto(M(1, 4), op, nullptr); });
+  Check("paste onto an own key signature",
+        [&] { M(2, 2).GetKeySignature()->PasteInto(M(0, 4), op, nullptr); });
+}
+
+TEST_F(SignsEdit, APastedClefRunsOnIntoTheNextMeasures) {
+  struct Case {
+    MeasurePos own;
+    MeasurePos offset;
+    int bar;  // where the copy lands, -1 nowhere
+    MeasurePos position;
+  };
+  const Case cases[] = {
+      {0x6000, 0x3000, 2, 0x1000},   // past the end of bar 1 into bar 2
+      {0x2000, 0x100, 1, 0x2100},    // within the target
+      {0x6000, 0xb000, -1, 0},       // past the last bar: nowhere
+      {0x4000, 0x4000, 1, 0x8000},   // the end itself stays in the target
+  };
+  CPasteAssociationsMap associations;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.own << " + " << c.offset);
+    nv::test::CTestDocument other;
+    other.SetScore(std::make_unique<CScore>());
+    nv::test::AddPart(*other.GetScore(), 1, 3);
+    COperationManager direct(&other, nullptr, &other.GetIdCounter());
+    CMeasure& target = *other.GetScore()->GetParts()[0]->GetSystemManager()->GetSystem(1)->GetMeasure(0);
+    CClefChunk source(999);
+    source.SetKind(CClefChunk::kTenor);
+    source.SetPosition(c.own);
+    source.PasteInto(target, direct, &associations, nullptr, c.offset);
+    const auto* pasted = static_cast<const CClefChunk*>(associations.Find(999));
+    if (c.bar < 0) {
+      EXPECT_EQ(pasted, nullptr);
+      continue;
+    }
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetMeasure()->GetBar()->GetIndex(), c.bar);
+    EXPECT_EQ(pasted->GetPosition(), c.position);
+    EXPECT_EQ(pasted->GetKind(), CClefChunk::kTenor);
+    associations = CPasteAssociationsMap();
+  }
+  // A filter without the signs pastes no clef.
+  const TPasteFilter without{};
+  const size_t before = M(0, 4).GetChunks().size();
+  treble->PasteInto(M(0, 4), manager(), nullptr, &without, 0);
+  EXPECT_EQ(M(0, 4).GetChunks().size(), before);
 }
 
 TEST_F(SignsEdit, AStaffMadeLikeAnotherStartsWithItsClef) {

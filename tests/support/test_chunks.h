@@ -136,6 +136,10 @@ struct CRecordingPainter : ISymbolPainter {
     calls.push_back("time " + std::to_string(centreX) + " " + std::to_string(numerator) + "/" +
                     std::to_string(denominator));
   }
+  void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) override {
+    calls.push_back("jump " + std::to_string(x) + " " + std::to_string(positionWord) + " " +
+                    std::to_string(kind));
+  }
 
   IStaffLine* current = nullptr;
   std::vector<std::string> calls;

@@ -1,0 +1,118 @@
+// Barlines with their ending marks and jump symbols: the kind that follows
+// the ending marks, every barline and jump edit undone and redone through
+// the saved bytes, and jumps surviving a save and a load.
+#include <gtest/gtest.h>
+
+#include "history/barline_operations.h"
+#include "notation/jump_chunk.h"
+#include "structure_edit_fixture.h"
+
+namespace {
+
+class BarlineEdit : public nv::test::StructureEdit {
+ public:
+  BarlineEdit() {
+    // Bar 1 starts with a segno and ends with a D.S. al Fine.
+    middle = A().GetSystem(1)->GetBarline(true);
+    segno = AddJump(*middle, CJumpChunk::kSegno);
+    segno->SetPlacement(0x8801200, 40);
+    AddJump(*A().GetSystem(1)->GetBarline(false), CJumpChunk::kDalSegnoAlFine);
+  }
+  CJumpChunk* AddJump(CBarlineChunk& barline, int32_t kind) {
+    auto* jump = new CJumpChunk(doc.GetIdCounter().NewId(), kind);
+    jump->AttachToBarline(&barline);
+    return jump;
+  }
+  void Check(const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    CheckUndoRedo(edit);
+  }
+
+  CBarlineChunk* middle = nullptr;
+  CJumpChunk* segno = nullptr;
+};
+
+TEST_F(BarlineEdit, TheKindFollowsTheEndingMarks) {
+  struct Case {
+    int32_t kind;
+    int32_t mask;
+    bool endsEnding;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {CBarlineChunk::kSingle, 0x01, false, CBarlineChunk::kSingle},
+      {CBarlineChunk::kDouble, 0x01, false, CBarlineChunk::kSingle},
+      {CBarlineChunk::kDouble, 0, true, CBarlineChunk::kFinal},
+      {CBarlineChunk::kSingle, 0, true, CBarlineChunk::kFinal},
+      {CBarlineChunk::kLeftRepeat, 0, true, CBarlineChunk::kLeftRepeat},
+      {CBarlineChunk::kSingle, 0x02, true, CBarlineChunk::kRightRepeat},
+      {CBarlineChunk::kDoubleRepeat, 0, false, CBarlineChunk::kDoubleRepeat},
+  };
+  CBarlineChunk* barline = A().GetSystem(2)->GetBarline(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " mask " << c.mask << " end "
+                                    << c.endsEnding);
+    barline->SetParam(CBarlineChunk::kParamKind, c.kind);
+    barline->SetEndingMask(0);
+    barline->SetEndsEnding(false);
+    manager().Begin(1);
+    barline->SetEndingMaskWithUndo(manager(), c.mask);
+    barline->SetEndingEndWithUndo(manager(), c.endsEnding);
+    manager().End();
+    EXPECT_EQ(barline->GetKind(), c.expected);
+    ASSERT_TRUE(history().Undo());
+    EXPECT_EQ(barline->GetKind(), c.kind);
+  }
+}
+
+TEST_F(BarlineEdit, BarlineAndJumpEditsAreUndone) {
+  COperationManager& op = manager();
+  CBarlineChunk* end = A().GetSystem(2)->GetBarline(false);
+  Check("start an ending", [&] { middle->SetEndingMaskWithUndo(op, 0x03); });
+  Check("end an ending", [&] { end->SetEndingEndWithUndo(op, true); });
+  Check("repeat count", [&] { middle->SetParamWithUndo(op, CBarlineChunk::kParamRepeatCount, 5); });
+  Check("insert a jump", [&] { segno->CopyToWithUndo(*end, op); });
+  Check("delete a jump", [&] { segno->DeleteWithUndo(op); });
+  Check("hide a jump", [&] { segno->HideWithUndo(op, true); });
+  Check("move a jump", [&] { segno->SetPositionWithUndo(op, 0x8800400, -30); });
+  Check("delete every jump", [&] { A().GetSystem(1)->GetBarline(false)->DeleteJumpsWithUndo(op); });
+  Check("copy a barline", [&] { middle->CopyPropertiesTo(*end, op); });
+}
+
+TEST_F(BarlineEdit, DragsOfAJumpFoldIntoOneMove) {
+  manager().Begin(1);
+  for (int32_t x : {10, 20, 30}) segno->SetPositionWithUndo(manager(), 0x8800000 + x, x);
+  manager().End();
+  EXPECT_EQ(segno->GetXOffset(), 30);
+  ASSERT_TRUE(history().Undo());
+  EXPECT_EQ(segno->GetPositionWord(), 0x8801200u);
+  EXPECT_EQ(segno->GetXOffset(), 40);
+}
+
+TEST_F(BarlineEdit, JumpsSurviveASaveAndALoad) {
+  const auto bytes = nv::test::SaveBytes(score());
+  nv::test::CTestDocument other;
+  auto loaded = nv::test::LoadBytes(other, bytes);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->GetUnreadRecords().empty());
+  const CSystemManager& m = *loaded->GetParts()[0]->GetSystemManager();
+  const CBarlineChunk* barline = m.GetSystem(1)->GetBarline(true);
+  ASSERT_EQ(barline->GetJumps().size(), 1u);
+  const CJumpChunk* jump = barline->GetJump(0);
+  EXPECT_EQ(jump->GetBarline(), barline);
+  EXPECT_EQ(jump->GetKind(), CJumpChunk::kSegno);
+  EXPECT_EQ(jump->GetPositionWord(), 0x8801200u);
+  EXPECT_EQ(jump->GetXOffset(), 40);
+  EXPECT_TRUE(m.GetSystem(1)->GetBarline(false)->HasJump(CJumpChunk::kDalSegnoAlFine));
+  // A load numbers the objects anew; from then on the bytes stay.
+  const auto resaved = nv::test::SaveBytes(*loaded);
+  EXPECT_EQ(nv::test::Resave<nv::test::CTestDocument>(resaved), resaved);
+}
+
+TEST_F(BarlineEdit, ABarlineGoingTakesItsJumpsAlong) {
+  // Bar 1 goes with its start barline and the segno there; undo brings
+  // both back.
+  CheckUndoRedo([&] { A().GetSystem(1)->Delete(manager()); });
+}
+
+}  // namespace
