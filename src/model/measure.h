@@ -15,6 +15,7 @@
 class CBarlineChunk;
 class CChunk;
 class CClefChunk;
+class CDurationChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
 class COperationManager;
@@ -195,6 +196,57 @@ class CMeasure : public CScoreObject {
   void CountChunkTags(std::map<ChunkTag, int>& counter) const;
   void DeselectAll();
   void UnmarkAll();
+
+  // --- Time in the bar (score time: 43008 per quarter; positions 0..0x8000)
+  // The time signature's bar length; a whole note without one.
+  ScoreTime GetBarLength() const;
+  MeasurePos TimeToPosition(ScoreTime time) const;
+  ScoreTime PositionToTime(MeasurePos position) const;
+  // The position of a time, interpolated between the events around it (the
+  // bar's ends without them); 0 for a negative result.
+  MeasurePos PositionForTime(ScoreTime time) const;
+  // The same for re-timing from MIDI: events at the time itself count on
+  // both sides.
+  MeasurePos PositionForTimeBetween(ScoreTime time) const;
+  CVerticalEventChunk* FindVerticalEventAtTime(ScoreTime time, bool fromEnd) const;
+  // The time is the bar length x fraction, rounded up.
+  CVerticalEventChunk* FindVerticalEventAtFraction(double fraction, bool fromEnd) const;
+  // The event nearest to the position; side < 0 only those at or before it,
+  // side > 0 only those at or after it.
+  CVerticalEventChunk* FindNearestVerticalEvent(MeasurePos position, int side) const;
+  // The rest of a measure holding one event with one voice, a whole rest;
+  // null otherwise.
+  CDurationChunk* GetWholeRest() const;
+  // Gives every event its time in the bar and the measure its duration,
+  // places the grace events unless skipGrace, and answers CheckTiming.
+  bool ComputeTiming(bool skipGrace);
+  // Grace events before the beat (shortening the notes before them) or on
+  // the beat (delaying the notes after them), as the document's grace-note
+  // option says.
+  void PlaceGraceEvents();
+  // Whether the voices disagree with each other or with the bar's length;
+  // sets the timing-error flag.
+  bool CheckTiming();
+
+  // --- Edits of the content as a whole
+  // Moves the content from x (layout units from the bar's left edge) on into
+  // the target, both parts spread over their whole measure. False, changing
+  // nothing, when x is not strictly inside the content area.
+  bool SplitInto(int32_t x, CMeasure& target, COperationManager& manager);
+  // Squeezes the content into from..to.
+  void RescalePositions(MeasurePos from, MeasurePos to, COperationManager& manager);
+  // The next bar's measure's content joins this one's; unless keepPositions
+  // both share the bar in the ratio of the bars' widths.
+  void MergeFrom(CMeasure& next, COperationManager& manager, bool keepPositions);
+  void MoveTextAndTempoTo(COperationManager& manager, CMeasure& target);
+  // Deletes the chunks of the tag (any for 0) in from..to (only at 0 with
+  // atStartOnly); without all, spanner end markers and segments stay.
+  void DeleteRange(COperationManager& manager, ChunkTag tag, MeasurePos from, MeasurePos to,
+                   bool all, bool atStartOnly);
+  void DeleteAllOfTag(COperationManager& manager, ChunkTag tag, bool all);
+  void DeleteExceptTags(COperationManager& manager, const std::vector<ChunkTag>& keep);
+  // The voice's chunks go, and events left without voices.
+  void DeleteVoice(COperationManager& manager, int voice);
 
   // --- Clefs and key
   CClefChunk* GetStartClef() const { return m_pStartClef; }

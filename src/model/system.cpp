@@ -377,12 +377,42 @@ CSystem* CSystem::SplitAt(int32_t x, COperationManager& manager) {
   const int32_t width = m_currentWidth;
   CSystem* next = m_pManager->InsertSystemUndoable(manager, m_index + 1, /*before=*/true);
   if (!next) return nullptr;
-  // The measures' content from x on moves into the new bar's measures here
-  // once measures hold notation objects.
+  for (int i = 0; i < std::min(GetSlotCount(), next->GetSlotCount()); ++i)
+    if (CMeasure* measure = GetMeasure(i); measure && next->GetMeasure(i))
+      measure->SplitInto(x, *next->GetMeasure(i), manager);
   ResizeUndoable(manager, x);
   next->ResizeUndoable(manager, width - x);
   CopyParamsTo(*next, manager, /*keepTopOffset=*/true);
   return next;
+}
+
+void CSystem::MergeMeasuresFrom(CSystem& next, COperationManager& manager, bool keepPositions) {
+  for (int i = 0; i < std::min(GetSlotCount(), next.GetSlotCount()); ++i)
+    if (CMeasure* measure = GetMeasure(i); measure && next.GetMeasure(i))
+      measure->MergeFrom(*next.GetMeasure(i), manager, keepPositions);
+}
+
+void CSystem::RecomputeTiming() {
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->ComputeTiming(false);
+}
+
+void CSystem::UpdateDuration() {
+  uint32_t duration = 0;
+  for (const CMeasure* measure : m_measures)
+    if (measure) duration = std::max(duration, measure->GetDuration());
+  m_duration = duration;
+}
+
+bool CSystem::HasTimingErrorBefore(int count) const {
+  for (int i = 0; i < std::min(count, GetSlotCount()); ++i)
+    if (const CMeasure* measure = GetMeasure(i); measure && measure->HasTimingError()) return true;
+  return false;
+}
+
+void CSystem::MarkAllTimingErrors() {
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->SetTimingError(true);
 }
 
 void CSystem::Remove(bool keepRightBarline, ScoreObjectList* collector) {

@@ -50,7 +50,7 @@ bool IsJumpTool(int32_t tool) {
          tool == 16560;
 }
 
-constexpr size_t kBarlineGroup = 0;
+constexpr size_t kJumpBarlineGroup = 0;
 // The rectangle reaches four steps above the position word and one below.
 constexpr int32_t kStepsAbove = 4 * 256;
 constexpr int32_t kStepsBelow = 256;
@@ -78,7 +78,7 @@ void CJumpChunk::Detach(bool deleteIt) {
 
 void CJumpChunk::SetBarlineId(ObjectId id) {
   InitReferenceIds();
-  m_refGroups[kBarlineGroup] = {id};
+  m_refGroups[kJumpBarlineGroup] = {id};
 }
 
 void CJumpChunk::SetPositionWithUndo(COperationManager& manager, uint32_t positionWord,
@@ -174,13 +174,13 @@ void CJumpChunk::WriteBody(CVazWriter& writer) const {
 void CJumpChunk::ReadBody(CVazReader& reader) {
   CChunk::ReadBody(reader);
   m_kind = reader.ReadU8();
-  m_refGroups[kBarlineGroup] = {reader.ReadU32()};
+  m_refGroups[kJumpBarlineGroup] = {reader.ReadU32()};
   m_xOffset = reader.ReadI32();
   m_positionWord = reader.ReadU32();
   SetHidden(reader.ReadU8() != 0);
 }
 
 void CJumpChunk::Link(CScoreObject* target) {
-  if (target->GetTag() == tags::kBarline && HasReference(kBarlineGroup, target->GetId()))
+  if (target->GetTag() == tags::kBarline && HasReference(kJumpBarlineGroup, target->GetId()))
     m_pBarline = static_cast<CBarlineChunk*>(target);
 }

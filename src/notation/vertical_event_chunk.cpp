@@ -207,6 +207,12 @@ int32_t CVerticalEventChunk::GetAverageVelocity() const {
   return static_cast<int32_t>(sum / static_cast<int64_t>(heads.size()));
 }
 
+void CVerticalEventChunk::ClearGraceTimes() {
+  m_graceTime = 0;
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->SetGraceShortening(0);
+}
+
 CVerticalEventChunk* CVerticalEventChunk::GetPrevVe() const {
   for (const CMeasure* measure = GetMeasure(); measure; measure = measure->GetPrevMeasure()) {
     CVerticalEventChunk* previous =

@@ -86,6 +86,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void SetGraceTime(ScoreTime time) { m_graceTime = time; }
   bool IsGrace() const { return m_grace; }
   void SetGrace(bool grace) { m_grace = grace; }
+  // Before the timing pass: no grace time, no voice shortened by grace notes.
+  void ClearGraceTimes();
 
   // --- Lyrics (one record per verse)
   const std::vector<TLyric>& GetLyrics() const { return m_lyrics; }
