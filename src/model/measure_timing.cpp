@@ -252,9 +252,10 @@ void CMeasure::PlaceGraceEvents() {
       next->SetGraceTime(next->GetGraceTime() + length);
     }
   };
-  const IPropertiesOwner* options = GetScore() ? GetPropertyOwner() : nullptr;
-  const bool beforeFirst =
-      !GetScore() || !options || options->GetSettingInt(nv::opt::kGraceNotePlayback) == 1;
+  // The option defaults to 1 (also where the document does not define it).
+  const IPropertiesOwner* options = GetPropertyOwner();
+  const int32_t placement = options ? options->GetPrefInt(nv::opt::kGraceNotePlayback) : -1;
+  const bool beforeFirst = placement == 1 || placement == -1;
   if (beforeFirst) {
     beforeTheBeat();
     onTheBeat();
@@ -280,6 +281,9 @@ bool CMeasure::CheckTiming() {
     }
     expected = m_pBar->GetDuration();
   }
+  // A long rest lasts a bar at most, as in the timing pass: a whole-bar rest
+  // in a 3/4 bar fills the bar, not a whole note.
+  const int64_t barLength = signature ? signature->GetBarLength() : INT64_MAX;
   std::array<int64_t, kVoices> end;
   end.fill(-1);
   bool sawWholeRest = false;
@@ -290,7 +294,8 @@ bool CMeasure::CheckTiming() {
     for (int i = 0; i < kVoices; ++i) {
       const CDurationChunk* chunk = ve->GetVoiceChunk(i);
       if (!chunk) continue;
-      const int64_t length = SlotLength(*ve, i);
+      const int64_t length =
+          IsLongRest(chunk) ? std::min<int64_t>(SlotLength(*ve, i), barLength) : SlotLength(*ve, i);
       if (end[i] == -1 && IsRest(chunk) && chunk->GetDurationCode() == kWholeCode) {
         end[i] = length;
         sawWholeRest = true;

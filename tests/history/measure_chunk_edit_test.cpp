@@ -199,6 +199,41 @@ TEST_F(SignsEdit, APastedClefRunsOnIntoTheNextMeasures) {
   EXPECT_EQ(M(0, 4).GetChunks().size(), before);
 }
 
+TEST_F(SignsEdit, ContentEditsAreUndone) {
+  COperationManager& op = manager();
+  Check("split a bar", [&] { A().GetSystem(1)->SplitAt(3000, op); });
+  Check("merge two bars' measures", [&] { A().GetSystem(1)->MergeMeasuresFrom(*A().GetSystem(2), op, false); });
+  Check("squeeze a measure", [&] { M(1, 2).RescalePositions(0x1000, 0x3000, op); });
+  Check("delete a range", [&] { M(1, 4).DeleteRange(op, 0, 0x1000, 0x3000, false, false); });
+  Check("delete the clefs", [&] { M(1, 2).DeleteAllOfTag(op, tags::kClef, true); });
+  Check("delete a voice", [&] { M(1, 4).DeleteVoice(op, 0); });
+}
+
+TEST_F(SignsEdit, ASplitMovesTheContentFromThePointOn) {
+  // Bar 1 is 8000 wide: x 2000 is a quarter of its content.
+  CMeasure& left = M(1, 2);
+  CMeasure& right = M(2, 2);
+  const auto before = nv::test::SaveBytes(score());
+  // A split point at or beyond an edge of the content is refused.
+  for (int32_t x : {-100, 0, 8000, 9000}) {
+    manager().Begin(1);
+    EXPECT_FALSE(left.SplitInto(x, right, manager())) << x;
+    manager().End();
+  }
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+  auto* early = new nv::test::CTestMeasureChunk(doc.GetIdCounter().NewId());
+  early->SetPosition(0x1000);
+  early->AttachToMeasure(&left);
+  manager().Begin(1);
+  EXPECT_TRUE(left.SplitInto(2000, right, manager()));
+  manager().End();
+  // The treble clef at 0x4000 goes to the right part, stretched from 0x2000..0x8000.
+  EXPECT_EQ(treble->GetMeasure(), &right);
+  EXPECT_EQ(treble->GetPosition(), (0x4000 - 0x2000) * 0x8000 / 0x6000);
+  EXPECT_EQ(early->GetMeasure(), &left);
+  EXPECT_EQ(early->GetPosition(), 0x4000);
+}
+
 TEST_F(SignsEdit, AStaffMadeLikeAnotherStartsWithItsClef) {
   Check("a staff like another",
         [&] { partA->InsertStaffUndoable(manager(), 5, CStaff::kNormal, A().GetStaff(2)); });
