@@ -330,6 +330,11 @@ void CPart::RenumberBars() {
   if (m_pManager) m_pManager->RenumberBars();
 }
 
+void CPart::SpaceAllBars(COperationManager& manager) {
+  if (!m_pManager) return;
+  for (CSystem* bar : m_pManager->GetSystems()) bar->UpdateSpacing(manager);
+}
+
 // ---------------------------------------------------------------- copies
 
 CPart* CPart::Duplicate(CScore* target) const {

@@ -8,6 +8,7 @@
 #include "history/staff_operations.h"
 #include "history/system_operations.h"
 #include "history/time_signature_operations.h"
+#include "model/bar_spacing.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/part.h"
@@ -395,6 +396,11 @@ void CSystem::MergeMeasuresFrom(CSystem& next, COperationManager& manager, bool 
 void CSystem::RecomputeTiming() {
   for (CMeasure* measure : m_measures)
     if (measure) measure->ComputeTiming(false);
+}
+
+void CSystem::UpdateSpacing(COperationManager& manager) {
+  RecomputeTiming();
+  TBarSpacing(*this, manager).Run();
 }
 
 void CSystem::UpdateDuration() {

@@ -166,6 +166,9 @@ class CSystem : public CScoreObject {
   void SetDuration(uint32_t duration) { m_duration = duration; }
   // Every measure's timing pass.
   void RecomputeTiming();
+  // The timing, then the horizontal spacing of the events and the chunks
+  // around them, as edits.
+  void UpdateSpacing(COperationManager& manager);
   // The duration becomes the longest of the measures' (0 without measures).
   void UpdateDuration();
   // Whether one of the first count measures has its timing-error flag.
