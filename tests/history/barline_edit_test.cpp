@@ -3,8 +3,14 @@
 // the saved bytes, and jumps surviving a save and a load.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "history/barline_operations.h"
+#include "notation/clef_chunk.h"
 #include "notation/jump_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/time_signature_chunk.h"
 #include "structure_edit_fixture.h"
 
 namespace {
@@ -113,6 +119,66 @@ TEST_F(BarlineEdit, ABarlineGoingTakesItsJumpsAlong) {
   // Bar 1 goes with its start barline and the segno there; undo brings
   // both back.
   CheckUndoRedo([&] { A().GetSystem(1)->Delete(manager()); });
+}
+
+// The records of each tag in a saved file.
+std::map<std::string, int> CountRecords(const nv::test::Bytes& bytes) {
+  std::map<std::string, int> counts;
+  for (size_t record = 6; record + 10 <= bytes.size();) {
+    const size_t length = (size_t{bytes[record + 4]} << 8) | bytes[record + 5];
+    if (length < 10) break;
+    ++counts[std::string(bytes.begin() + static_cast<long>(record),
+                         bytes.begin() + static_cast<long>(record) + 4)];
+    record += length;
+  }
+  return counts;
+}
+
+TEST_F(BarlineEdit, SignChangesAndRepeatsRoundTrip) {
+  // Staff 2 of part A: bass clef, a treble clef inside bar 1, keys in bars
+  // 0 and 2; time signatures in bars 0 and 2; a repeat with two endings.
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  auto M = [&](int bar, int staff) -> CMeasure& { return *A().GetSystem(bar)->GetMeasure(staff); };
+  nv::test::AddClef(M(0, 2), 0, CClefChunk::kBass);
+  nv::test::AddClef(M(1, 2), 0x4000, CClefChunk::kTreble);
+  M(0, 2).ChangeKeySignature(direct, 2, CKeySignatureChunk::kSharps, false);
+  M(2, 2).ChangeKeySignature(direct, 3, CKeySignatureChunk::kFlats, false);
+  A().GetSystem(0)->ChangeTimeSignature(direct, 3, 4);
+  A().GetSystem(2)->ChangeTimeSignature(direct, 6, 8);
+  A().GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  middle->SetEndingMask(0x01);
+  middle->SetParam(CBarlineChunk::kParamRepeatCount, 3);
+  CBarlineChunk* second = A().GetSystem(2)->GetBarline(true);
+  second->SetEndingMask(0x02);
+  second->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kRightRepeat);
+  A().GetSystem(2)->GetBarline(false)->SetEndsEnding(true);
+
+  const auto saved = nv::test::SaveBytes(score());
+  // Each signature is written once, by the measure or bar it starts in.
+  const auto counts = CountRecords(saved);
+  EXPECT_EQ(counts.at("kysg"), 2);
+  EXPECT_EQ(counts.at("tmsg"), 2);
+  EXPECT_EQ(counts.at("repe"), 2);
+  nv::test::CTestDocument other;
+  auto loaded = nv::test::LoadBytes(other, saved);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->GetUnreadRecords().empty());
+  const CSystemManager& m = *loaded->GetParts()[0]->GetSystemManager();
+  // The signatures govern the measures and bars after them.
+  const CKeySignatureChunk* key = m.GetSystem(0)->GetMeasure(2)->GetKeySignature();
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->GetMeasures().size(), 2u);
+  EXPECT_EQ(m.GetSystem(1)->GetMeasure(2)->GetKeySignature(), key);
+  EXPECT_EQ(m.GetSystem(2)->GetMeasure(2)->GetKeySignature()->GetCount(), 3);
+  EXPECT_EQ(m.GetSystem(1)->GetTimeSignature(), m.GetSystem(0)->GetTimeSignature());
+  EXPECT_EQ(m.GetSystem(1)->GetTimeSignature()->GetBars().size(), 2u);
+  EXPECT_EQ(m.GetSystem(2)->GetTimeSignature()->GetBarLength(), 6 * kWholeTime / 8);
+  EXPECT_EQ(m.GetSystem(1)->GetBarline(true)->GetParam(CBarlineChunk::kParamRepeatCount), 3);
+  EXPECT_EQ(m.GetSystem(2)->GetBarline(true)->FindEndingEnd(), m.GetSystem(2)->GetBarline(false));
+  // A load numbers the objects anew; from then on the bytes stay the same.
+  const auto resaved = nv::test::SaveBytes(*loaded);
+  EXPECT_EQ(CountRecords(resaved), counts);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(resaved), resaved), "");
 }
 
 }  // namespace
