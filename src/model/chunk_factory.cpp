@@ -10,6 +10,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/vaz_reader.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/jump_chunk.h"
@@ -80,7 +81,7 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("part"), &Create<CPart>}, {MakeTag("staf"), &Create<CStaff>},
     {MakeTag("syst"), &Create<CSystem>}, {MakeTag("meas"), &Create<CMeasure>},
     {MakeTag("brln"), &Create<CBarlineChunk>}, {MakeTag("repe"), &Create<CJumpChunk>},
-    {MakeTag("arpg"), nullptr}, {MakeTag("clef"), &Create<CClefChunk>}, {MakeTag("kysg"), &Create<CKeySignatureChunk>},
+    {MakeTag("arpg"), &Create<CArpeggioChunk>}, {MakeTag("clef"), &Create<CClefChunk>}, {MakeTag("kysg"), &Create<CKeySignatureChunk>},
     {MakeTag("tmsg"), &Create<CTimeSignatureChunk>}, {MakeTag("temk"), nullptr}, {MakeTag("temp"), nullptr},
     {MakeTag("brth"), nullptr}, {MakeTag("dyns"), nullptr}, {MakeTag("expr"), nullptr},
     {MakeTag("fing"), nullptr}, {MakeTag("pedl"), nullptr}, {MakeTag("text"), nullptr},

@@ -137,6 +137,11 @@ struct CRecordingPainter : ISymbolPainter {
     calls.push_back("time " + std::to_string(centreX) + " " + std::to_string(numerator) + "/" +
                     std::to_string(denominator));
   }
+  void DrawArpeggio(int32_t x, IStaffLine*, int32_t top, IStaffLine*, int32_t bottom,
+                    bool arrow) override {
+    calls.push_back("arpeggio " + std::to_string(x) + " " + std::to_string(top) + " " +
+                    std::to_string(bottom) + (arrow ? " arrow" : ""));
+  }
   void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) override {
     calls.push_back("jump " + std::to_string(x) + " " + std::to_string(positionWord) + " " +
                     std::to_string(kind));
