@@ -228,7 +228,34 @@ class CMeasure : public CScoreObject {
   // sets the timing-error flag.
   bool CheckTiming();
 
+  // The greatest common divisor of the voices' grid counts (1 at least).
+  int64_t GetTimeGrid() const;
+  // Flag i set when some event uses voice slot i.
+  void GetUsedVoices(bool (&used)[4]) const;
+  int CountVoices() const;
+  bool HasVoice(int voice) const;
+  // The model's step after a change in the measure: the events order their
+  // voices (grace events last, from the end), the measures after it follow
+  // (and the one before for its grace notes) unless noNeighbours, and the
+  // bar is timed anew.
+  void Invalidate(COperationManager& manager, bool graceOnly, bool noNeighbours);
+  // From MIDI: a rest of the length (bits 10..2 of 1/512 whole notes: the
+  // highest gives the value, the set bits right below it the dots) in the
+  // voice at the fraction of the bar, in the event there or a new one.
+  // Null when the voice is taken there.
+  CDurationChunk* InsertRestAtTime(COperationManager& manager, double fraction,
+                                   uint32_t durationBits, int voice);
+  // A whole rest in the middle of the bar.
+  CDurationChunk* AddWholeRest(COperationManager& manager);
+  // Every event moves to where the source measure has its time.
+  void ApplyTimesFrom(COperationManager& manager, const CMeasure& source);
+
   // --- Edits of the content as a whole
+  // Step "Insert 'Repeat last measure' symbol": the content goes, the
+  // measure is shown with the sign.
+  void MakeRepeatLast(COperationManager& manager);
+  // The bar stops standing for several bars.
+  void ClearMultiRest(COperationManager& manager);
   // Moves the content from x (layout units from the bar's left edge) on into
   // the target, both parts spread over their whole measure. False, changing
   // nothing, when x is not strictly inside the content area.

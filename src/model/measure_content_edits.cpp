@@ -12,6 +12,7 @@
 #include "notation/duration_chunk.h"
 #include "notation/measure_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "platform/string_ids.h"
 
 namespace {
 
@@ -143,4 +144,16 @@ void CMeasure::DeleteVoice(COperationManager& manager, int voice) {
     if (CDurationChunk* chunk = ve->GetVoiceChunk(voice)) chunk->DeleteWithUndo(manager);
     if (IsListed(*this, ve) && !ve->HasVoices()) ve->DeleteWithUndo(manager);
   }
+}
+
+void CMeasure::MakeRepeatLast(COperationManager& manager) {
+  manager.Begin(IDS_INSERT_REPEAT_LAST_MEASURE);
+  ClearContent(manager, false);
+  ShowHide(manager, true);
+  SetRepeatLastUndoable(manager, true);
+  manager.End();
+}
+
+void CMeasure::ClearMultiRest(COperationManager& manager) {
+  if (m_pBar && m_pBar->GetMeasureCount() != 0) m_pBar->InsertMultiRest(manager, 0);
 }

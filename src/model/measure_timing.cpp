@@ -13,6 +13,7 @@
 #include "model/midi_services.h"
 #include "model/system.h"
 #include "notation/duration_chunk.h"
+#include "notation/rest_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -135,6 +136,26 @@ CVerticalEventChunk* CMeasure::FindNearestVerticalEvent(MeasurePos position, int
     }
   }
   return nearest;
+}
+
+void CMeasure::GetUsedVoices(bool (&used)[4]) const {
+  std::fill(std::begin(used), std::end(used), false);
+  for (const CVerticalEventChunk* ve : EventsOf(*this))
+    for (int slot = 0; slot < kVoices; ++slot)
+      if (ve->GetVoiceChunk(slot)) used[slot] = true;
+}
+
+int CMeasure::CountVoices() const {
+  bool used[4];
+  GetUsedVoices(used);
+  return static_cast<int>(std::count(std::begin(used), std::end(used), true));
+}
+
+bool CMeasure::HasVoice(int voice) const {
+  if (voice < 0 || voice >= kVoices) return false;
+  bool used[4];
+  GetUsedVoices(used);
+  return used[voice];
 }
 
 CDurationChunk* CMeasure::GetWholeRest() const {
@@ -322,4 +343,63 @@ bool CMeasure::CheckTiming() {
     m_pBar->MarkAllTimingErrors();
   }
   return false;
+}
+
+void CMeasure::Invalidate(COperationManager& manager, bool graceOnly, bool noNeighbours) {
+  const std::vector<CVerticalEventChunk*> events = EventsOf(*this);
+  if (!graceOnly)
+    for (CVerticalEventChunk* ve : events)
+      if (!ve->IsGrace()) ve->ReorderVoicesWithUndo(manager);
+  for (auto it = events.rbegin(); it != events.rend(); ++it)
+    if ((*it)->IsGrace()) (*it)->ReorderVoicesWithUndo(manager);
+  if (!graceOnly && !noNeighbours) {
+    if (CMeasure* next = GetNextMeasure()) next->Invalidate(manager, false, false);
+    if (CMeasure* previous = GetPrevMeasure()) previous->Invalidate(manager, true, false);
+  }
+  if (m_pBar) m_pBar->RecomputeTiming();
+  if (GetMidiMeasure())
+    if (IMidiServices* midi = GetMidiServices()) midi->FlushMeasureChanges(*this);
+}
+
+CDurationChunk* CMeasure::InsertRestAtTime(COperationManager& manager, double fraction,
+                                           uint32_t durationBits, int voice) {
+  if (voice < 0 || voice >= kVoices) return nullptr;
+  // The highest of bits 10..2 gives the value (bit 10 a double whole), the
+  // set bits right below it the dots.
+  int32_t code = 4;
+  int32_t dots = 0;
+  for (int bit = 10; bit >= 2; --bit) {
+    if (!(durationBits & (1u << bit))) continue;
+    code = 11 - bit;
+    for (int below = bit - 1; below >= 0 && (durationBits & (1u << below)); --below) ++dots;
+    break;
+  }
+  const auto time =
+      static_cast<ScoreTime>(std::ceil(static_cast<double>(GetBarLength()) * fraction));
+  CVerticalEventChunk* ve = FindVerticalEventAtTime(time, /*fromEnd=*/false);
+  if (!ve) {
+    ve = InsertVeWithUndo(manager, this,
+                          static_cast<MeasurePos>(fraction * static_cast<double>(kMeasureEnd)));
+    if (!ve) return nullptr;
+    ve->SetTime(time);
+  }
+  if (ve->GetVoiceChunk(voice)) return nullptr;
+  CDurationChunk* rest = InsertRestWithUndo(manager, ve, voice, code);
+  if (rest && dots > 0) rest->SetDotsWithUndo(manager, dots, false);
+  return rest;
+}
+
+CDurationChunk* CMeasure::AddWholeRest(COperationManager& manager) {
+  // 512 is a whole note in 1/512 whole notes.
+  return InsertRestAtTime(manager, 0.5, 512, 0);
+}
+
+void CMeasure::ApplyTimesFrom(COperationManager& manager, const CMeasure& source) {
+  const std::vector<CVerticalEventChunk*> events = EventsOf(*this);
+  std::vector<MeasurePos> positions;
+  for (const CVerticalEventChunk* ve : events)
+    positions.push_back(source.PositionForTimeBetween(ve->GetTime()));
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i]->GetPosition() != positions[i])
+      events[i]->SetPositionWithUndo(manager, positions[i]);
 }

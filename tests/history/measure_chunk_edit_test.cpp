@@ -209,6 +209,45 @@ TEST_F(SignsEdit, ContentEditsAreUndone) {
   Check("delete a voice", [&] { M(1, 4).DeleteVoice(op, 0); });
 }
 
+TEST_F(SignsEdit, RestsInsertedAtATime) {
+  COperationManager& op = manager();
+  Check("a whole rest", [&] { M(0, 2).AddWholeRest(op); });
+  Check("repeat the last measure", [&] { M(0, 2).MakeRepeatLast(op); });
+  struct Case {
+    double fraction;
+    uint32_t bits;
+    int voice;
+    MeasurePos position;  // of a new event
+    int32_t code;
+    int32_t dots;
+  };
+  const Case cases[] = {
+      {0.5, 512, 0, 0x4000, 2, 0},       // a whole rest in the middle
+      {0.5, 0x100 | 0x80, 1, 0x4000, 3, 1},  // a dotted half joins that event
+      {0.25, 0x40 | 0x20 | 0x10, 0, 0x2000, 5, 2},
+      {0.75, 0x2, 0, 0x6000, 4, 0},      // no value bit: a quarter
+  };
+  CMeasure& measure = M(0, 4);
+  manager().Begin(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fraction);
+    CDurationChunk* rest = measure.InsertRestAtTime(op, c.fraction, c.bits, c.voice);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->GetTag(), tags::kRest);
+    EXPECT_EQ(rest->GetVoice(), c.voice);
+    EXPECT_EQ(rest->GetVe()->GetPosition(), c.position);
+    EXPECT_EQ(rest->GetDurationCode(), c.code);
+    EXPECT_EQ(rest->GetDots(), c.dots);
+  }
+  // The voice is taken there.
+  EXPECT_EQ(measure.InsertRestAtTime(op, 0.5, 512, 0), nullptr);
+  manager().End();
+  EXPECT_EQ(measure.CountVoices(), 2);
+  EXPECT_TRUE(measure.HasVoice(1));
+  EXPECT_FALSE(measure.HasVoice(2));
+  EXPECT_FALSE(measure.HasVoice(7));
+}
+
 TEST_F(SignsEdit, ASplitMovesTheContentFromThePointOn) {
   // Bar 1 is 8000 wide: x 2000 is a quarter of its content.
   CMeasure& left = M(1, 2);
