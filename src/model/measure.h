@@ -309,6 +309,13 @@ class CMeasure : public CScoreObject {
   // signature in effect.
   CKeySignatureChunk* ChangeKeySignature(COperationManager& manager, int32_t count, uint8_t kind,
                                          bool keepFollowing);
+  // As edits: the clefs from..to (-1: the start, resp. the end) make way
+  // for one clef of the kind at from (none when that clef is in effect
+  // already); the clef in effect at to before stays in effect there, a
+  // clef being inserted there (at the next measure's start for the end)
+  // when needed. Answers the clef inserted at from.
+  CClefChunk* SetClefRange(COperationManager& manager, int32_t kind, MeasurePos from,
+                           MeasurePos to);
   // As an edit: the clef at the start of the measure gets the kind (a clef
   // of its own is inserted when the start clef is inherited). Answers it.
   CClefChunk* SetStartClefKindUndoable(COperationManager& manager, int32_t kind);

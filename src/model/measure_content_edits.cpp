@@ -9,6 +9,7 @@
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/system.h"
+#include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/measure_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -156,4 +157,35 @@ void CMeasure::MakeRepeatLast(COperationManager& manager) {
 
 void CMeasure::ClearMultiRest(COperationManager& manager) {
   if (m_pBar && m_pBar->GetMeasureCount() != 0) m_pBar->InsertMultiRest(manager, 0);
+}
+
+CClefChunk* CMeasure::SetClefRange(COperationManager& manager, int32_t kind, MeasurePos from,
+                                   MeasurePos to) {
+  if (from == -1) from = 0;
+  const bool toEnd = to == -1 || to == kMeasureEnd;
+  if (toEnd) to = kMeasureEnd;
+  CMeasure* next = GetNextMeasure();
+  auto kindAtTo = [&]() -> int32_t {
+    const CClefChunk* clef = toEnd && next && next->GetClefAtStart() ? next->GetClefAtStart()
+                                                                      : GetClefAt(to);
+    return clef ? clef->GetKind() : CClefChunk::kTreble;
+  };
+  const int32_t kept = kindAtTo();
+  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks))
+    if (IsListed(*this, chunk) && chunk->GetTag() == tags::kClef &&
+        chunk->GetPosition() >= from && chunk->GetPosition() < to)
+      chunk->DeleteWithUndo(manager);
+  CClefChunk* inserted = nullptr;
+  if (const CClefChunk* current = GetClefAt(from); !current || current->GetKind() != kind) {
+    inserted = InsertClefWithUndo(manager, this, from, manager.NewObjectId());
+    if (inserted) inserted->SetKindWithUndo(manager, kind);
+  }
+  if (kept != kindAtTo()) {
+    CMeasure* target = toEnd ? next : this;
+    if (CClefChunk* clef =
+            target ? InsertClefWithUndo(manager, target, toEnd ? 0 : to, manager.NewObjectId())
+                   : nullptr)
+      clef->SetKindWithUndo(manager, kept);
+  }
+  return inserted;
 }

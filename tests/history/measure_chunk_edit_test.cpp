@@ -209,6 +209,35 @@ TEST_F(SignsEdit, ContentEditsAreUndone) {
   Check("delete a voice", [&] { M(1, 4).DeleteVoice(op, 0); });
 }
 
+TEST_F(SignsEdit, AClefRangeKeepsTheClefAfterIt) {
+  COperationManager& op = manager();
+  Check("a clef for a stretch", [&] { M(1, 2).SetClefRange(op, CClefChunk::kAlto, 0x1000, 0x2000); });
+  Check("a clef to the end", [&] { M(1, 2).SetClefRange(op, CClefChunk::kTenor, 0x3000, -1); });
+  auto kinds = [&](CMeasure& measure) {
+    std::vector<std::pair<MeasurePos, int32_t>> clefs;
+    for (const CMeasureChunk* chunk : measure.GetChunks())
+      if (chunk->GetTag() == tags::kClef)
+        clefs.emplace_back(chunk->GetPosition(), static_cast<const CClefChunk*>(chunk)->GetKind());
+    return clefs;
+  };
+  using Clefs = std::vector<std::pair<MeasurePos, int32_t>>;
+  manager().Begin(1);
+  // The bass clef the measure starts with comes back after the alto stretch.
+  EXPECT_NE(M(1, 2).SetClefRange(op, CClefChunk::kAlto, 0x1000, 0x2000), nullptr);
+  EXPECT_EQ(kinds(M(1, 2)), (Clefs{{0x1000, CClefChunk::kAlto},
+                                   {0x2000, CClefChunk::kBass},
+                                   {0x4000, CClefChunk::kTreble}}));
+  // To the end: the treble clef inside goes, the next measure takes it up.
+  M(1, 2).SetClefRange(op, CClefChunk::kTenor, 0x3000, -1);
+  EXPECT_EQ(kinds(M(1, 2)), (Clefs{{0x1000, CClefChunk::kAlto},
+                                   {0x2000, CClefChunk::kBass},
+                                   {0x3000, CClefChunk::kTenor}}));
+  EXPECT_EQ(kinds(M(2, 2)), (Clefs{{0, CClefChunk::kTreble}}));
+  // The clef in effect already: nothing inserted.
+  EXPECT_EQ(M(1, 2).SetClefRange(op, CClefChunk::kTenor, 0x3100, 0x5000), nullptr);
+  manager().End();
+}
+
 TEST_F(SignsEdit, RestsInsertedAtATime) {
   COperationManager& op = manager();
   Check("a whole rest", [&] { M(0, 2).AddWholeRest(op); });
