@@ -70,9 +70,9 @@ std::unique_ptr<COperation> COpArpeggioDel::Invert() {
 
 COpArpeggioChangePitches::COpArpeggioChangePitches(CArpeggioChunk* arpeggio, int32_t highest,
                                                    int32_t lowest)
-    : TValueAtom(arpeggio ? std::pair(arpeggio->GetHighest(), arpeggio->GetLowest())
-                          : std::pair(0, 0),
-                 std::pair(highest, lowest)) {
+    : TValueAtom(
+          arpeggio ? std::pair(arpeggio->GetHighest(), arpeggio->GetLowest()) : std::pair(0, 0),
+          std::pair(highest, lowest)) {
   SetPathFromEventChild(arpeggio ? arpeggio->GetVe() : nullptr, arpeggio, m_targetIds, m_targets);
   SetDepth(kArpeggioDepth);
 }

@@ -13,7 +13,8 @@ CPart* PartOf(const CBarlineChunk* barline);
 // The barline the atom names, found again among its part's barlines.
 CBarlineChunk* FindBarline(const CScoreAtomOperation& atom, CPart* part) {
   const CSystemManager* manager = part ? part->GetSystemManager() : nullptr;
-  return manager ? manager->FindBarlineById(atom.GetTargetIds()[CScoreAtomOperation::kBarlineLevel]) : nullptr;
+  return manager ? manager->FindBarlineById(atom.GetTargetIds()[CScoreAtomOperation::kBarlineLevel])
+                 : nullptr;
 }
 
 CPart* PartOf(const CBarlineChunk* barline) {
@@ -76,8 +77,7 @@ COpJumpSymbolIns::COpJumpSymbolIns(CBarlineChunk* barline, ObjectId id, int32_t 
   m_targetIds[kJumpLevel] = id;
 }
 
-COpJumpSymbolIns::COpJumpSymbolIns(CScore* score, const IdPath& ids, int32_t kind)
-    : m_kind(kind) {
+COpJumpSymbolIns::COpJumpSymbolIns(CScore* score, const IdPath& ids, int32_t kind) : m_kind(kind) {
   SetScore(score);
   m_targetIds = ids;
 }
@@ -101,8 +101,7 @@ COpJumpSymbolDel::COpJumpSymbolDel(CJumpChunk* jump) : m_kind(jump ? jump->GetKi
   m_targetIds[kJumpLevel] = jump ? jump->GetId() : 0;
 }
 
-COpJumpSymbolDel::COpJumpSymbolDel(CScore* score, const IdPath& ids, int32_t kind)
-    : m_kind(kind) {
+COpJumpSymbolDel::COpJumpSymbolDel(CScore* score, const IdPath& ids, int32_t kind) : m_kind(kind) {
   SetScore(score);
   m_targetIds = ids;
 }

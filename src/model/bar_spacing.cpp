@@ -62,10 +62,10 @@ void TBarSpacing::Collect() {
     // Nine eighths of the staff size, from layout units into positions.
     const int32_t width = measure.GetContentWidth();
     const int32_t unit =
-        width > 0 ? static_cast<int32_t>(static_cast<double>(measure.GetEffectiveLineDistance() *
-                                                             9 / 8) /
-                                         width * kMeasureEnd)
-                  : 0;
+        width > 0
+            ? static_cast<int32_t>(static_cast<double>(measure.GetEffectiveLineDistance() * 9 / 8) /
+                                   width * kMeasureEnd)
+            : 0;
     const std::vector<CMeasureChunk*> chunks = measure.GetChunks();
     for (const CMeasureChunk* chunk : chunks) {
       const CVerticalEventChunk* ve = AsMainEvent(chunk);
@@ -100,8 +100,8 @@ void TBarSpacing::AddEntry(int32_t key, int32_t left, int32_t right, int staff,
   entry.key = key;
   entry.left = left;
   entry.right = right;
-  entry.oldPositions.assign(
-      std::max(static_cast<size_t>(m_bar.GetSlotCount()), at + 1), TSpacingEntry::kNoPosition);
+  entry.oldPositions.assign(std::max(static_cast<size_t>(m_bar.GetSlotCount()), at + 1),
+                            TSpacingEntry::kNoPosition);
   entry.oldPositions[at] = position;
   m_entries.push_back(std::move(entry));
   std::stable_sort(m_entries.begin(), m_entries.end(),
@@ -187,7 +187,7 @@ MeasurePos TBarSpacing::MapPosition(int staff, MeasurePos p) const {
   // A chunk at the old place of the first event (d = b = p) would divide
   // 0 by 0: it goes where that event goes.
   if (d == b) return static_cast<MeasurePos>(e);
-  return static_cast<MeasurePos>(std::trunc(static_cast<double>(p - b) / static_cast<double>(d - b) *
-                                                static_cast<double>(e - c) +
-                                            static_cast<double>(c)));
+  return static_cast<MeasurePos>(std::trunc(
+      static_cast<double>(p - b) / static_cast<double>(d - b) * static_cast<double>(e - c) +
+      static_cast<double>(c)));
 }

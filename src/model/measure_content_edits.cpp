@@ -44,8 +44,7 @@ bool CMeasure::SplitInto(int32_t x, CMeasure& target, COperationManager& manager
   if (c < 1 || c > kMeasureEnd - 1) return false;
   const std::vector<CMeasureChunk*> chunks = m_chunks;
   for (CMeasureChunk* chunk : chunks)
-    if (chunk->GetPosition() >= c)
-      manager.Apply(new COpMeasureChunkChangeMeasure(chunk, &target));
+    if (chunk->GetPosition() >= c) manager.Apply(new COpMeasureChunkChangeMeasure(chunk, &target));
   for (CMeasureChunk* chunk : chunks) {
     if (!MovesWithContent(*chunk, /*withPedalSteps=*/true)) continue;
     const int64_t position = chunk->GetPosition();
@@ -54,8 +53,8 @@ bool CMeasure::SplitInto(int32_t x, CMeasure& target, COperationManager& manager
                            : (position - c) * kMeasureEnd / (kMeasureEnd - c));
   }
   if (m_recogRect.HasPage() && GetBarStoredWidth() > 0) {
-    const int64_t m = m_recogRect.left + int64_t{m_recogRect.right - m_recogRect.left} * x /
-                                             GetBarStoredWidth();
+    const int64_t m =
+        m_recogRect.left + int64_t{m_recogRect.right - m_recogRect.left} * x / GetBarStoredWidth();
     CRecogRect left = m_recogRect;
     CRecogRect right = m_recogRect;
     left.right = static_cast<int32_t>(m);
@@ -70,9 +69,9 @@ void CMeasure::RescalePositions(MeasurePos from, MeasurePos to, COperationManage
   const std::vector<CMeasureChunk*> chunks = m_chunks;
   for (CMeasureChunk* chunk : chunks) {
     if (!MovesWithContent(*chunk, /*withPedalSteps=*/false)) continue;
-    MoveChunk(manager, chunk,
-              std::llround(from + static_cast<double>(chunk->GetPosition()) * (to - from) /
-                                      kMeasureEnd));
+    MoveChunk(
+        manager, chunk,
+        std::llround(from + static_cast<double>(chunk->GetPosition()) * (to - from) / kMeasureEnd));
   }
 }
 
@@ -109,8 +108,8 @@ void CMeasure::MoveTextAndTempoTo(COperationManager& manager, CMeasure& target) 
   }
 }
 
-void CMeasure::DeleteRange(COperationManager& manager, ChunkTag tag, MeasurePos from,
-                           MeasurePos to, bool all, bool atStartOnly) {
+void CMeasure::DeleteRange(COperationManager& manager, ChunkTag tag, MeasurePos from, MeasurePos to,
+                           bool all, bool atStartOnly) {
   from = std::max(from, 0);
   to = std::min(to, kMeasureEnd);
   for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks)) {
@@ -166,14 +165,14 @@ CClefChunk* CMeasure::SetClefRange(COperationManager& manager, int32_t kind, Mea
   if (toEnd) to = kMeasureEnd;
   CMeasure* next = GetNextMeasure();
   auto kindAtTo = [&]() -> int32_t {
-    const CClefChunk* clef = toEnd && next && next->GetClefAtStart() ? next->GetClefAtStart()
-                                                                      : GetClefAt(to);
+    const CClefChunk* clef =
+        toEnd && next && next->GetClefAtStart() ? next->GetClefAtStart() : GetClefAt(to);
     return clef ? clef->GetKind() : CClefChunk::kTreble;
   };
   const int32_t kept = kindAtTo();
   for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks))
-    if (IsListed(*this, chunk) && chunk->GetTag() == tags::kClef &&
-        chunk->GetPosition() >= from && chunk->GetPosition() < to)
+    if (IsListed(*this, chunk) && chunk->GetTag() == tags::kClef && chunk->GetPosition() >= from &&
+        chunk->GetPosition() < to)
       chunk->DeleteWithUndo(manager);
   CClefChunk* inserted = nullptr;
   if (const CClefChunk* current = GetClefAt(from); !current || current->GetKind() != kind) {

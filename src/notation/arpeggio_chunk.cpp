@@ -173,8 +173,7 @@ void CArpeggioChunk::CreateDisplayItems(TDisplayItemPool& pool, const TDisplayLi
   const int32_t before = head * quarters / 4;
   const int32_t right = eventItem.left - before;
   const int32_t index = pool.Acquire();
-  pool.Get(index)->Set(this, right - head, (m_highest + 1) << 8, right, (m_lowest - 1) << 8,
-                       right);
+  pool.Get(index)->Set(this, right - head, (m_highest + 1) << 8, right, (m_lowest - 1) << 8, right);
   list.push_back(index);
 }
 

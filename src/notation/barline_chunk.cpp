@@ -19,7 +19,7 @@ constexpr size_t kBarsGroup = 0;  // bar before, bar after
 constexpr size_t kPartGroup = 1;
 constexpr size_t kJumpGroup = 2;
 
-constexpr int32_t kFirstBarlineTool = 16456;  // "Barline"; the kinds follow
+constexpr int32_t kFirstBarlineTool = 16456;     // "Barline"; the kinds follow
 constexpr int32_t kLastBarlineLineTool = 16472;  // every barline and jump tool up to "To Coda"
 constexpr int32_t kLastBarlineTool = 16461;
 constexpr int32_t kEndingStartTool = 16468;

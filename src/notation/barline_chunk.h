@@ -93,7 +93,9 @@ class CBarlineChunk : public CChunk {
   // --- Jumps, in attach order
   const std::vector<CJumpChunk*>& GetJumps() const { return m_jumps; }
   CJumpChunk* FindJump(ObjectId id) const;
-  CJumpChunk* GetJump(size_t index) const { return index < m_jumps.size() ? m_jumps[index] : nullptr; }
+  CJumpChunk* GetJump(size_t index) const {
+    return index < m_jumps.size() ? m_jumps[index] : nullptr;
+  }
   bool HasJump(int32_t kind) const { return FindJumpOfKind(kind) != nullptr; }
   CJumpChunk* FindJumpOfKind(int32_t kind) const;
   // Sets the flag of every attached kind (kinds outside the array skipped).

@@ -112,11 +112,10 @@ bool CJumpChunk::DeleteWithUndo(COperationManager& manager) {
 }
 
 void CJumpChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t barlineX, int32_t unit,
-                                    std::vector<int32_t>& list, bool atLineStart,
-                                    bool atLineEnd) {
+                                    std::vector<int32_t>& list, bool atLineStart, bool atLineEnd) {
   const bool isSign = m_kind == kSegno || m_kind == kCoda;
-  const bool isText = m_kind >= kDaCapoAlCoda && m_kind <= kDalSegno && !isSign &&
-                      m_kind != kRepeatLastMeasure;
+  const bool isText =
+      m_kind >= kDaCapoAlCoda && m_kind <= kDalSegno && !isSign && m_kind != kRepeatLastMeasure;
   if ((atLineStart && isText) || (atLineEnd && isSign)) return;
   const TJumpKindRow& row = JumpKindRow(m_kind);
   const int32_t x = barlineX + m_xOffset;

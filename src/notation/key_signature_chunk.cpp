@@ -187,10 +187,10 @@ std::vector<uint32_t> CKeySignatureChunk::GetAccidentalSteps(uint8_t kind, int32
 
 CKeySignatureChunk* CKeySignatureChunk::PasteInto(CMeasure& measure, COperationManager& manager,
                                                   CPasteAssociationsMap* associations) const {
-  CKeySignatureChunk* target = measure.OwnsKeySignature()
-                                   ? measure.GetKeySignature()
-                                   : InsertKeySignatureWithUndo(manager, manager.NewObjectId(),
-                                                                &measure);
+  CKeySignatureChunk* target =
+      measure.OwnsKeySignature()
+          ? measure.GetKeySignature()
+          : InsertKeySignatureWithUndo(manager, manager.NewObjectId(), &measure);
   if (!target) return nullptr;
   if (associations) associations->Associate(GetId(), target);
   target->SetKeyWithUndo(manager, m_count, m_kind, IsCourtesy());

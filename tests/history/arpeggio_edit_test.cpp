@@ -24,7 +24,6 @@ class ArpeggioEdit : public nv::test::StructureEdit {
     upper->SetPitchRange(0x8806, 0x8802);
     upper->ConnectTo(lower, true);
   }
-  CMeasure& M(int bar, int staff) { return *A().GetSystem(bar)->GetMeasure(staff); }
   CVerticalEventChunk* AddEvent(CMeasure& measure) {
     auto* ve = new CVerticalEventChunk(doc.GetIdCounter().NewId());
     ve->SetPosition(0x2000);
@@ -38,10 +37,6 @@ class ArpeggioEdit : public nv::test::StructureEdit {
     auto* arpeggio = new CArpeggioChunk(doc.GetIdCounter().NewId(), arrow);
     arpeggio->AttachToVe(ve);
     return arpeggio;
-  }
-  void Check(const char* name, const std::function<void()>& edit) {
-    SCOPED_TRACE(name);
-    CheckUndoRedo(edit);
   }
 
   CVerticalEventChunk* upperEvent = nullptr;
@@ -104,7 +99,8 @@ TEST_F(ArpeggioEdit, TheChainSurvivesASaveAndALoad) {
   EXPECT_EQ(top->GetLowest(), 0x8802);
   EXPECT_EQ(bottom->GetHighest(), CArpeggioChunk::kDefaultHighest);
   const auto resaved = nv::test::SaveBytes(*loaded);
-  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(resaved), resaved), "");
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(resaved), resaved),
+            "");
 }
 
 TEST_F(ArpeggioEdit, TheBottomOfTheChainDrawsTheLine) {
@@ -125,10 +121,10 @@ TEST_F(ArpeggioEdit, TheBottomOfTheChainDrawsTheLine) {
   top.Draw(painter, 0, nullptr);
   pool.Get(list[1])->Draw(painter, 0, nullptr);
   // Drawn twice through the bottom one, from the top of the chain, no arrow.
-  const std::string line = "arpeggio 955 " + std::to_string((0x8806 + 1) << 8) + " " +
-                           std::to_string(-256);
-  EXPECT_EQ(painter.calls, (std::vector<std::string>{"push 8 -1 0", line, "pop 1", "push 8 -1 0",
-                                                     line, "pop 1"}));
+  const std::string line =
+      "arpeggio 955 " + std::to_string((0x8806 + 1) << 8) + " " + std::to_string(-256);
+  EXPECT_EQ(painter.calls,
+            (std::vector<std::string>{"push 8 -1 0", line, "pop 1", "push 8 -1 0", line, "pop 1"}));
   for (int32_t index : list) pool.Get(index)->Release();
 }
 

@@ -2,11 +2,12 @@
 // room of each event, the chunks between events following them, a bar
 // whose fixed room is too large or whose length is 0 left alone, a
 // whole-bar rest in the middle, and the whole pass undone as one step.
+#include "model/bar_spacing.h"
+
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
-#include "model/bar_spacing.h"
 #include "notation/rest_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/score_fixture.h"

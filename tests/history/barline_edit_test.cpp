@@ -29,10 +29,6 @@ class BarlineEdit : public nv::test::StructureEdit {
     jump->AttachToBarline(&barline);
     return jump;
   }
-  void Check(const char* name, const std::function<void()>& edit) {
-    SCOPED_TRACE(name);
-    CheckUndoRedo(edit);
-  }
 
   CBarlineChunk* middle = nullptr;
   CJumpChunk* segno = nullptr;
@@ -56,8 +52,8 @@ TEST_F(BarlineEdit, TheKindFollowsTheEndingMarks) {
   };
   CBarlineChunk* barline = A().GetSystem(2)->GetBarline(true);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " mask " << c.mask << " end "
-                                    << c.endsEnding);
+    SCOPED_TRACE(testing::Message()
+                 << "kind " << c.kind << " mask " << c.mask << " end " << c.endsEnding);
     barline->SetParam(CBarlineChunk::kParamKind, c.kind);
     barline->SetEndingMask(0);
     barline->SetEndsEnding(false);
@@ -138,14 +134,14 @@ TEST_F(BarlineEdit, SignChangesAndRepeatsRoundTrip) {
   // Staff 2 of part A: bass clef, a treble clef inside bar 1, keys in bars
   // 0 and 2; time signatures in bars 0 and 2; a repeat with two endings.
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
-  auto M = [&](int bar, int staff) -> CMeasure& { return *A().GetSystem(bar)->GetMeasure(staff); };
   nv::test::AddClef(M(0, 2), 0, CClefChunk::kBass);
   nv::test::AddClef(M(1, 2), 0x4000, CClefChunk::kTreble);
   M(0, 2).ChangeKeySignature(direct, 2, CKeySignatureChunk::kSharps, false);
   M(2, 2).ChangeKeySignature(direct, 3, CKeySignatureChunk::kFlats, false);
   A().GetSystem(0)->ChangeTimeSignature(direct, 3, 4);
   A().GetSystem(2)->ChangeTimeSignature(direct, 6, 8);
-  A().GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  A().GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind,
+                                               CBarlineChunk::kLeftRepeat);
   middle->SetEndingMask(0x01);
   middle->SetParam(CBarlineChunk::kParamRepeatCount, 3);
   CBarlineChunk* second = A().GetSystem(2)->GetBarline(true);
@@ -178,7 +174,8 @@ TEST_F(BarlineEdit, SignChangesAndRepeatsRoundTrip) {
   // A load numbers the objects anew; from then on the bytes stay the same.
   const auto resaved = nv::test::SaveBytes(*loaded);
   EXPECT_EQ(CountRecords(resaved), counts);
-  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(resaved), resaved), "");
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(resaved), resaved),
+            "");
 }
 
 }  // namespace

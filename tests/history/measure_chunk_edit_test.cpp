@@ -35,11 +35,6 @@ class SignsEdit : public nv::test::StructureEdit {
     free->SetPosition(0x3000);
     free->AttachToMeasure(&M(2, 4));
   }
-  CMeasure& M(int bar, int staff) { return *A().GetSystem(bar)->GetMeasure(staff); }
-  void Check(const char* name, const std::function<void()>& edit) {
-    SCOPED_TRACE(name);
-    CheckUndoRedo(edit);
-  }
 
   CClefChunk* bass = nullptr;
   CClefChunk* treble = nullptr;
@@ -151,7 +146,8 @@ TEST_F(SignsEdit, PastedSignsAreUndone) {
   COperationManager& op = manager();
   const TPasteFilter withSigns{true, true, false};
   Check("paste a clef", [&] { treble->PasteInto(M(0, 4), op, nullptr, &withSigns, 0x100); });
-  Check("paste a key signature", [&] { M(2, 2).GetKeySignature()->PasteInto(M(1, 4), op, nullptr); });
+  Check("paste a key signature",
+        [&] { M(2, 2).GetKeySignature()->PasteInto(M(1, 4), op, nullptr); });
   Check("paste onto an own key signature",
         [&] { M(2, 2).GetKeySignature()->PasteInto(M(0, 4), op, nullptr); });
 }
@@ -164,10 +160,10 @@ TEST_F(SignsEdit, APastedClefRunsOnIntoTheNextMeasures) {
     MeasurePos position;
   };
   const Case cases[] = {
-      {0x6000, 0x3000, 2, 0x1000},   // past the end of bar 1 into bar 2
-      {0x2000, 0x100, 1, 0x2100},    // within the target
-      {0x6000, 0xb000, -1, 0},       // past the last bar: nowhere
-      {0x4000, 0x4000, 1, 0x8000},   // the end itself stays in the target
+      {0x6000, 0x3000, 2, 0x1000},  // past the end of bar 1 into bar 2
+      {0x2000, 0x100, 1, 0x2100},   // within the target
+      {0x6000, 0xb000, -1, 0},      // past the last bar: nowhere
+      {0x4000, 0x4000, 1, 0x8000},  // the end itself stays in the target
   };
   CPasteAssociationsMap associations;
   for (const Case& c : cases) {
@@ -176,7 +172,8 @@ TEST_F(SignsEdit, APastedClefRunsOnIntoTheNextMeasures) {
     other.SetScore(std::make_unique<CScore>());
     nv::test::AddPart(*other.GetScore(), 1, 3);
     COperationManager direct(&other, nullptr, &other.GetIdCounter());
-    CMeasure& target = *other.GetScore()->GetParts()[0]->GetSystemManager()->GetSystem(1)->GetMeasure(0);
+    CMeasure& target =
+        *other.GetScore()->GetParts()[0]->GetSystemManager()->GetSystem(1)->GetMeasure(0);
     CClefChunk source(999);
     source.SetKind(CClefChunk::kTenor);
     source.SetPosition(c.own);
@@ -202,7 +199,8 @@ TEST_F(SignsEdit, APastedClefRunsOnIntoTheNextMeasures) {
 TEST_F(SignsEdit, ContentEditsAreUndone) {
   COperationManager& op = manager();
   Check("split a bar", [&] { A().GetSystem(1)->SplitAt(3000, op); });
-  Check("merge two bars' measures", [&] { A().GetSystem(1)->MergeMeasuresFrom(*A().GetSystem(2), op, false); });
+  Check("merge two bars' measures",
+        [&] { A().GetSystem(1)->MergeMeasuresFrom(*A().GetSystem(2), op, false); });
   Check("squeeze a measure", [&] { M(1, 2).RescalePositions(0x1000, 0x3000, op); });
   Check("delete a range", [&] { M(1, 4).DeleteRange(op, 0, 0x1000, 0x3000, false, false); });
   Check("delete the clefs", [&] { M(1, 2).DeleteAllOfTag(op, tags::kClef, true); });
@@ -211,7 +209,8 @@ TEST_F(SignsEdit, ContentEditsAreUndone) {
 
 TEST_F(SignsEdit, AClefRangeKeepsTheClefAfterIt) {
   COperationManager& op = manager();
-  Check("a clef for a stretch", [&] { M(1, 2).SetClefRange(op, CClefChunk::kAlto, 0x1000, 0x2000); });
+  Check("a clef for a stretch",
+        [&] { M(1, 2).SetClefRange(op, CClefChunk::kAlto, 0x1000, 0x2000); });
   Check("a clef to the end", [&] { M(1, 2).SetClefRange(op, CClefChunk::kTenor, 0x3000, -1); });
   auto kinds = [&](CMeasure& measure) {
     std::vector<std::pair<MeasurePos, int32_t>> clefs;
@@ -251,10 +250,10 @@ TEST_F(SignsEdit, RestsInsertedAtATime) {
     int32_t dots;
   };
   const Case cases[] = {
-      {0.5, 512, 0, 0x4000, 2, 0},       // a whole rest in the middle
+      {0.5, 512, 0, 0x4000, 2, 0},           // a whole rest in the middle
       {0.5, 0x100 | 0x80, 1, 0x4000, 3, 1},  // a dotted half joins that event
       {0.25, 0x40 | 0x20 | 0x10, 0, 0x2000, 5, 2},
-      {0.75, 0x2, 0, 0x6000, 4, 0},      // no value bit: a quarter
+      {0.75, 0x2, 0, 0x6000, 4, 0},  // no value bit: a quarter
   };
   CMeasure& measure = M(0, 4);
   manager().Begin(1);

@@ -25,9 +25,7 @@ struct Voice {
 
 class MeasureTiming : public nv::test::ScoreTest {
  public:
-  MeasureTiming() {
-    part = nv::test::AddPart(score(), 2, 2);
-  }
+  MeasureTiming() { part = nv::test::AddPart(score(), 2, 2); }
   CSystem& Bar(int i) { return *part->GetSystemManager()->GetSystem(i); }
   CMeasure& M(int bar, int staff) { return *Bar(bar).GetMeasure(staff); }
   void SetTime(int numerator, int denominator) {
@@ -67,12 +65,27 @@ TEST_F(MeasureTiming, BarsAgainstTheirLength) {
       {"4/4 half rest, nominal", 4, 4, true, {{0, true, 3}}, 2 * kQuarter, true},
       {"4/4 half rest, as written", 4, 4, false, {{0, true, 3}}, 2 * kQuarter, false},
       {"3/4 whole rest", 3, 4, true, {{0, true, 2}}, 3 * kQuarter, false},
-      {"3/4 three quarters", 3, 4, true, {{0, false, 4}, {0, false, 4}, {0, false, 4}},
-       3 * kQuarter, false},
-      {"3/4 four quarters", 3, 4, true,
-       {{0, false, 4}, {0, false, 4}, {0, false, 4}, {0, false, 4}}, 4 * kQuarter, true},
-      {"4/4 half and two quarters", 4, 4, true, {{0, false, 3}, {0, false, 4}, {0, true, 4}},
-       4 * kQuarter, false},
+      {"3/4 three quarters",
+       3,
+       4,
+       true,
+       {{0, false, 4}, {0, false, 4}, {0, false, 4}},
+       3 * kQuarter,
+       false},
+      {"3/4 four quarters",
+       3,
+       4,
+       true,
+       {{0, false, 4}, {0, false, 4}, {0, false, 4}, {0, false, 4}},
+       4 * kQuarter,
+       true},
+      {"4/4 half and two quarters",
+       4,
+       4,
+       true,
+       {{0, false, 3}, {0, false, 4}, {0, true, 4}},
+       4 * kQuarter,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

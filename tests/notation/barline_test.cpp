@@ -29,10 +29,9 @@ TEST(Barline, JumpKindsGiveTheirToolsAndRectangles) {
     int32_t right;
   };
   const Case cases[] = {
-      {1, 16462, 9, 1},  {2, 16464, 9, 1},  {3, 16463, 9, 1},  {4, 16465, 9, 1},
-      {5, 16466, 2, 2},  {6, 16467, 1, 1},  {7, 16470, 9, 1},  {8, 16471, 1, 1},
-      {9, 16472, 7, 3},  {10, 16473, 1, 1}, {11, 16559, 2, 2}, {12, 16560, 2, 2},
-      {13, 16467, 1, 1},
+      {1, 16462, 9, 1},  {2, 16464, 9, 1},  {3, 16463, 9, 1},  {4, 16465, 9, 1}, {5, 16466, 2, 2},
+      {6, 16467, 1, 1},  {7, 16470, 9, 1},  {8, 16471, 1, 1},  {9, 16472, 7, 3}, {10, 16473, 1, 1},
+      {11, 16559, 2, 2}, {12, 16560, 2, 2}, {13, 16467, 1, 1},
   };
   TDisplayItemPool pool;
   for (const Case& c : cases) {
@@ -77,8 +76,12 @@ TEST(Barline, TextJumpsShowAtTheLineEndAndSignsAtTheLineStart) {
 class BarlineInPart : public nv::test::ScoreTest {
  public:
   BarlineInPart() { part = nv::test::AddPart(score(), 1, 4); }
-  CBarlineChunk* Start(int bar) { return part->GetSystemManager()->GetSystem(bar)->GetBarline(true); }
-  CBarlineChunk* End(int bar) { return part->GetSystemManager()->GetSystem(bar)->GetBarline(false); }
+  CBarlineChunk* Start(int bar) {
+    return part->GetSystemManager()->GetSystem(bar)->GetBarline(true);
+  }
+  CBarlineChunk* End(int bar) {
+    return part->GetSystemManager()->GetSystem(bar)->GetBarline(false);
+  }
   CPart* part = nullptr;
 };
 
