@@ -35,7 +35,7 @@ CArpeggioChunk::CArpeggioChunk(ObjectId id, int32_t arrow)
     : CChunk(tags::kArpeggio, id), m_arrow(arrow), m_playStyle(NewPlayStyle()) {}
 
 CArpeggioChunk::~CArpeggioChunk() {
-  ForgetLinks();
+  UnlinkNeighbours();
   if (m_pVe && m_pVe->GetArpeggio() == this) m_pVe->SetArpeggio(nullptr);
 }
 
@@ -255,11 +255,18 @@ void CArpeggioChunk::RepairAfterLink() {
   if (m_pBelow && m_pBelow->m_pAbove != this) m_pBelow = nullptr;
 }
 
-void CArpeggioChunk::ForgetLinks() {
+void CArpeggioChunk::UnlinkNeighbours() {
   if (m_pAbove && m_pAbove->m_pBelow == this) m_pAbove->m_pBelow = nullptr;
   if (m_pBelow && m_pBelow->m_pAbove == this) m_pBelow->m_pAbove = nullptr;
   m_pAbove = nullptr;
   m_pBelow = nullptr;
+}
+
+void CArpeggioChunk::ForgetLinks() {
+  UnlinkNeighbours();
+  // The event may be gone before this arpeggio (objects nobody owns after
+  // a load).
+  m_pVe = nullptr;
 }
 
 CArpeggioChunk* InsertArpeggioWithUndo(COperationManager& manager, CVerticalEventChunk* ve,

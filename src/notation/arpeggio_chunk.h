@@ -87,6 +87,8 @@ class CArpeggioChunk : public CChunk {
   void ForgetLinks() override;
 
  private:
+  // Both neighbours; those that link back forget this one.
+  void UnlinkNeighbours();
   // The widest accidentals of the event, in quarter note-head widths.
   int32_t GetAccidentalQuarters() const;
 
