@@ -1,6 +1,8 @@
 #include "notation/arpeggio_chunk.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "history/arpeggio_operations.h"
 #include "history/operation_manager.h"
@@ -22,6 +24,13 @@ constexpr size_t kNeighbourGroup = 1;  // above, below
 constexpr int32_t kVerticalDirection = 1;
 constexpr int32_t kHighestHandle = 0;
 constexpr int32_t kLowestHandle = 1;
+
+// A pitch word one step beyond the pitch, as a position (x 256); the
+// default range reaches beyond what a position holds and is kept to it.
+int32_t PitchEdge(int32_t pitch, int32_t step) {
+  const int64_t edge = (int64_t{pitch} + step) * 256;
+  return static_cast<int32_t>(std::clamp<int64_t>(edge, INT32_MIN, INT32_MAX));
+}
 
 uint8_t NewPlayStyle() {
   const IPropertiesOwner* options = GetProgramOptions();
@@ -173,7 +182,8 @@ void CArpeggioChunk::CreateDisplayItems(TDisplayItemPool& pool, const TDisplayLi
   const int32_t before = head * quarters / 4;
   const int32_t right = eventItem.left - before;
   const int32_t index = pool.Acquire();
-  pool.Get(index)->Set(this, right - head, (m_highest + 1) << 8, right, (m_lowest - 1) << 8, right);
+  pool.Get(index)->Set(this, right - head, PitchEdge(m_highest, 1), right, PitchEdge(m_lowest, -1),
+                       right);
   list.push_back(index);
 }
 
@@ -182,7 +192,7 @@ void CArpeggioChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list
   const int32_t x = (item.left + item.right) / 2;
   auto add = [&](int32_t pitch, int32_t kind) {
     const int32_t index = pool.Acquire();
-    pool.Get(index)->Bind(x, pitch << 8, kVerticalDirection, this, kind);
+    pool.Get(index)->Bind(x, PitchEdge(pitch, 0), kVerticalDirection, this, kind);
     list.push_back(index);
   };
   if (!m_pAbove) add(m_highest, kHighestHandle);

@@ -53,6 +53,11 @@ TEST_F(ArpeggioEdit, EditsAreUndone) {
   Check("change the play style", [&] { lower->SetPlayStyleWithUndo(op, 12); });
   Check("disconnect", [&] { lower->DisconnectWithUndo(op, upper); });
   Check("delete the chain", [&] { upper->DeleteWithUndo(op); });
+  // Undo made the arpeggios anew.
+  upper = upperEvent->GetArpeggio();
+  lower = lowerEvent->GetArpeggio();
+  ASSERT_NE(upper, nullptr);
+  ASSERT_EQ(upper->GetBelow(), lower);
   upper->ConnectTo(nullptr, true);
   Check("connect", [&] { upper->ConnectWithUndo(op, lower); });
 }

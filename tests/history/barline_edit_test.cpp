@@ -74,9 +74,10 @@ TEST_F(BarlineEdit, BarlineAndJumpEditsAreUndone) {
   Check("end an ending", [&] { end->SetEndingEndWithUndo(op, true); });
   Check("repeat count", [&] { middle->SetParamWithUndo(op, CBarlineChunk::kParamRepeatCount, 5); });
   Check("insert a jump", [&] { segno->CopyToWithUndo(*end, op); });
-  Check("delete a jump", [&] { segno->DeleteWithUndo(op); });
   Check("hide a jump", [&] { segno->HideWithUndo(op, true); });
   Check("move a jump", [&] { segno->SetPositionWithUndo(op, 0x8800400, -30); });
+  // Undo makes the jump anew: the old pointer is not used after this.
+  Check("delete a jump", [&] { segno->DeleteWithUndo(op); });
   Check("delete every jump", [&] { A().GetSystem(1)->GetBarline(false)->DeleteJumpsWithUndo(op); });
   Check("copy a barline", [&] { middle->CopyPropertiesTo(*end, op); });
 }
