@@ -128,6 +128,20 @@ void CBarlineChunk::MergeFrom(CBarlineChunk& other) {
   for (CJumpChunk* jump : jumps) jump->AttachToBarline(this);
 }
 
+bool CBarlineChunk::MergeBarsWithUndo(COperationManager& manager, bool keepPositions) {
+  CSystem* before = m_pBarBefore;
+  CSystem* after = m_pBarAfter;
+  if (!before || !after) return false;
+  DeleteJumpsWithUndo(manager);
+  SetEndingEndWithUndo(manager, false);
+  SetEndingMaskWithUndo(manager, 0);
+  SetParamWithUndo(manager, kParamRepeatCount, kDefaultRepeatCount);
+  before->MergeMeasuresFrom(*after, manager, keepPositions);
+  before->ResizeUndoable(manager, before->GetStoredWidth() + after->GetStoredWidth());
+  after->Delete(manager);
+  return true;
+}
+
 int32_t CBarlineChunk::FindEndingStart(CBarlineChunk** start) const {
   if (start) *start = nullptr;
   if (!EndsEnding()) return 0;

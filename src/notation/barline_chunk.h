@@ -83,6 +83,11 @@ class CBarlineChunk : public CChunk {
   // Pasting bars: the target takes, as edits, this barline's kind, ending
   // marks and copies of its jumps.
   void CopyPropertiesTo(CBarlineChunk& target, COperationManager& manager) const;
+  // Removes the barline between its two bars as an edit: its marks and
+  // jumps go, the bar after is merged into the bar before (keepPositions:
+  // the content keeps its measure positions), which takes both widths.
+  // False without both bars.
+  bool MergeBarsWithUndo(COperationManager& manager, bool keepPositions);
   // The ending that this barline ends starts at the barline answered (and
   // its mask); walking back stops with 0 at a barline that ends another.
   int32_t FindEndingStart(CBarlineChunk** start) const;

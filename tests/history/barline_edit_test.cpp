@@ -82,6 +82,20 @@ TEST_F(BarlineEdit, BarlineAndJumpEditsAreUndone) {
   Check("copy a barline", [&] { middle->CopyPropertiesTo(*end, op); });
 }
 
+TEST_F(BarlineEdit, RemovingABarlineMergesItsBars) {
+  EXPECT_FALSE(A().GetSystem(0)->GetBarline(true)->MergeBarsWithUndo(manager(), false));
+  middle->SetEndingMask(1);
+  const int32_t width = A().GetSystem(0)->GetStoredWidth() + A().GetSystem(1)->GetStoredWidth();
+  CheckUndoRedo([&] { EXPECT_TRUE(middle->MergeBarsWithUndo(manager(), false)); });
+  manager().Begin(1);
+  ASSERT_TRUE(middle->MergeBarsWithUndo(manager(), false));
+  manager().End();
+  EXPECT_EQ(A().GetSystemCount(), 2);
+  EXPECT_EQ(A().GetSystem(0)->GetStoredWidth(), width);
+  // The bar after's end barline with its jump now ends the merged bar.
+  EXPECT_TRUE(A().GetSystem(0)->GetBarline(false)->HasJump(CJumpChunk::kDalSegnoAlFine));
+}
+
 TEST_F(BarlineEdit, DragsOfAJumpFoldIntoOneMove) {
   manager().Begin(1);
   for (int32_t x : {10, 20, 30}) segno->SetPositionWithUndo(manager(), 0x8800000 + x, x);
