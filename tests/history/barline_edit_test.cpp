@@ -87,6 +87,8 @@ TEST_F(BarlineEdit, RemovingABarlineMergesItsBars) {
   middle->SetEndingMask(1);
   const int32_t width = A().GetSystem(0)->GetStoredWidth() + A().GetSystem(1)->GetStoredWidth();
   CheckUndoRedo([&] { EXPECT_TRUE(middle->MergeBarsWithUndo(manager(), false)); });
+  // Undo made the barline anew.
+  middle = A().GetSystem(1)->GetBarline(true);
   manager().Begin(1);
   ASSERT_TRUE(middle->MergeBarsWithUndo(manager(), false));
   manager().End();
