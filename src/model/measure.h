@@ -192,6 +192,11 @@ class CMeasure : public CScoreObject {
   // A chunk being destroyed while listed.
   void ForgetChunk(const CMeasureChunk* chunk);
   void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;
+  // Score time in the bar <-> measure position, interpolated linearly
+  // between the timed vertical events around it (the bar's start and end
+  // bound the first and last span).
+  ScoreTime TimeAtPosition(MeasurePos position) const;
+  MeasurePos PositionForTime(ScoreTime time) const;
   // Counts the chunks by tag (and "kysg" when the measure owns its key).
   void CountChunkTags(std::map<ChunkTag, int>& counter) const;
   void DeselectAll();
@@ -202,11 +207,8 @@ class CMeasure : public CScoreObject {
   ScoreTime GetBarLength() const;
   MeasurePos TimeToPosition(ScoreTime time) const;
   ScoreTime PositionToTime(MeasurePos position) const;
-  // The position of a time, interpolated between the events around it (the
-  // bar's ends without them); 0 for a negative result.
-  MeasurePos PositionForTime(ScoreTime time) const;
-  // The same for re-timing from MIDI: events at the time itself count on
-  // both sides.
+  // The position of a time for re-timing from MIDI, interpolated between
+  // the events at or before it and at or after it.
   MeasurePos PositionForTimeBetween(ScoreTime time) const;
   CVerticalEventChunk* FindVerticalEventAtTime(ScoreTime time, bool fromEnd) const;
   // The time is the bar length x fraction, rounded up.

@@ -65,24 +65,6 @@ ScoreTime CMeasure::PositionToTime(MeasurePos position) const {
   return static_cast<ScoreTime>(int64_t{position} * GetBarLength() / kMeasureEnd);
 }
 
-MeasurePos CMeasure::PositionForTime(ScoreTime time) const {
-  int64_t t0 = 0, p0 = 0;
-  int64_t t1 = GetBarLength(), p1 = kMeasureEnd;
-  for (const CVerticalEventChunk* ve : EventsOf(*this)) {
-    if (ve->GetTime() >= time) {
-      t1 = ve->GetTime();
-      p1 = ve->GetPosition();
-      break;
-    }
-    t0 = ve->GetTime();
-    p0 = ve->GetPosition();
-  }
-  if (t0 == t1) return 0;
-  // The product leaves 32 bits in ordinary bars.
-  const int64_t result = p0 + (p1 - p0) * (int64_t{time} - t0) / (t1 - t0);
-  return result < 0 ? 0 : static_cast<MeasurePos>(result);
-}
-
 MeasurePos CMeasure::PositionForTimeBetween(ScoreTime time) const {
   const std::vector<CVerticalEventChunk*> events = EventsOf(*this);
   int64_t d = 0, c = 0;

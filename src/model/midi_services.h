@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class CDurationChunk;
+class CLongChunkData;
+class CNoteChunk;
 class CMeasure;
 class CMeasureChunk;
 class CMidiSyncObject;
+class CMidiSystem;
 class CStaff;
 class CSystem;
 
@@ -62,12 +66,25 @@ class IMidiServices {
   // A chunk leaves a measure with a MIDI twin: a partner event leaves the
   // twin (deleted with deleteIt), controller events the chunk made go.
   virtual void OnChunkDetached(CMeasureChunk& chunk, CMeasure& measure, bool deleteIt) = 0;
+  // The chunk's values changed (a tempo, a volume, a controller's data):
+  // its partner event and its control events take them over.
+  virtual void RefreshMidiEventFromScore(CMeasureChunk& chunk) = 0;
+  // The score bar whose MIDI twin the MIDI bar is; null when none.
+  virtual CSystem* FindScoreBar(const CMidiSystem& bar) const = 0;
   // The fermata of a duration chunk in a measure with a MIDI twin changed:
   // the MIDI side makes, refreshes or drops its fermata partner
   // (CDurationChunk::SetMidiFermata) by the chunk's fermata byte and tempo.
   virtual void UpdateFermata(CDurationChunk& chunk) = 0;
   // The chunk lets go of its fermata partner (cleared or going away).
   virtual void DropFermata(CDurationChunk& chunk, CMidiSyncObject* partner) = 0;
+
+  // --- Partner groups of spanners. The notes a slur or a dynamics span
+  // covers changed (or its playback values did): the MIDI side refills the
+  // spanner's group with the MIDI notes of these heads and rebuilds the
+  // measures it touches. Nothing here while the MIDI side keeps no groups.
+  virtual void SyncSpannerGroup(CLongChunkData& spanner, const std::vector<CNoteChunk*>& notes) {
+    (void)spanner, (void)notes;
+  }
 
   // --- Playing setups of the staves' voices. The staff keeps them as the
   // file stores them; the MIDI side plays them, and writes back into the

@@ -21,12 +21,15 @@ inline constexpr uint16_t kBarlineRepeatCount = 518;         // barline: repeat 
 inline constexpr uint16_t kStemHalfBeam = 519;               // stem: half-beam direction
 inline constexpr uint16_t kStaffVoiceRecords = 521;          // staff: four voice records
 inline constexpr uint16_t kPartSignedParams = 523;           // part: parameters 2 and 3
+inline constexpr uint16_t kDynamicsSpanVoice = 524;          // crescendo and hairpin: voice byte
 inline constexpr uint16_t kDrumTrackMix = 525;               // score: drum-track pan and volume
 inline constexpr uint16_t kOptionFontFields = 526;           // options: fonts field by field
 inline constexpr uint16_t kStaffVoiceMix = 527;              // staff voice: volume, pan, mute, solo
 inline constexpr uint16_t kPortVolumes = 528;                // score: volumes of 32 ports
 inline constexpr uint16_t kOptionFourByteValues = 528;       // options: ints and doubles in 4 bytes
 inline constexpr uint16_t kStaffVoiceMixFlags = 530;         // staff voice: volume/pan presence flags
+inline constexpr uint16_t kTempoMarkShown = 522;             // metronome mark: shown flag
+inline constexpr uint16_t kGuitarChordDisplayMode = 515;     // guitar chord: display mode
 inline constexpr uint16_t kCurrent = 530;                    // what this program writes
 
 }  // namespace vaz

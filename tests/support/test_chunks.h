@@ -7,12 +7,23 @@
 #include <vector>
 
 #include "notation/duration_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/item_pools.h"
+#include "notation/lyric.h"
 #include "notation/measure_chunk.h"
 #include "notation/symbol_painter.h"
+#include "notation/text_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 
 namespace nv::test {
+
+// Attaches a new chunk at the position of the measure, directly (no undo).
+template <typename T>
+T* PlaceChunk(CMeasure& measure, T* chunk, MeasurePos position) {
+  chunk->SetPosition(position);
+  chunk->AttachToMeasure(&measure);
+  return chunk;
+}
 
 // Draws itself as a note of its tag and the flags it was given.
 class CTestMeasureChunk : public CMeasureChunk {
@@ -137,16 +148,46 @@ struct CRecordingPainter : ISymbolPainter {
     calls.push_back("time " + std::to_string(centreX) + " " + std::to_string(numerator) + "/" +
                     std::to_string(denominator));
   }
-  void DrawArpeggio(int32_t x, IStaffLine*, int32_t top, IStaffLine*, int32_t bottom,
-                    bool arrow) override {
-    calls.push_back("arpeggio " + std::to_string(x) + " " + std::to_string(top) + " " +
-                    std::to_string(bottom) + (arrow ? " arrow" : ""));
+  void DrawHairpin(const THairpinShape& shape) override {
+    calls.push_back("hairpin " + std::to_string(shape.fullLeft) + ".." +
+                    std::to_string(shape.fullRight) + " shown " + std::to_string(shape.visibleLeft) +
+                    ".." + std::to_string(shape.visibleRight) +
+                    (shape.opensAtEnd ? " opens at end " : " opens at start ") +
+                    std::to_string(shape.low) + ".." + std::to_string(shape.high));
   }
-  void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) override {
-    calls.push_back("jump " + std::to_string(x) + " " + std::to_string(positionWord) + " " +
-                    std::to_string(kind));
+  void DrawCurve(const TCurveShape& shape) override {
+    std::string line = "curve";
+    for (int i = 0; i < 4; ++i)
+      line += " (" + std::to_string(shape.x[i]) + "," + std::to_string(shape.y[i]) + ")";
+    calls.push_back(line + " in " + std::to_string(shape.left) + ".." +
+                    std::to_string(shape.right));
   }
 
+  void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t word,
+                         const std::string& text) override {
+    const std::string name{char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+    calls.push_back("symbol " + name + " " +
+                    std::to_string(kind) + " " + std::to_string(x) + " " + std::to_string(word) +
+                    " '" + text + "'");
+  }
+  void DrawMetronomeMark(int32_t x, uint32_t word, int32_t noteValue, int32_t dots,
+                         int32_t bpm) override {
+    calls.push_back("metronome " + std::to_string(x) + " " + std::to_string(word) + " " +
+                    std::to_string(noteValue) + "." + std::to_string(dots) + "=" +
+                    std::to_string(bpm));
+  }
+  void DrawTextBlock(int32_t x, uint32_t word, const TTextBlock& block) override;
+  void DrawLyric(int32_t x, int32_t verse, const TLyric& lyric) override {
+    calls.push_back("lyric " + std::to_string(x) + " v" + std::to_string(verse) + " '" +
+                    lyric.text + "'");
+  }
+  void DrawLyricLine(int32_t x1, int32_t x2, int32_t verse, const std::string& text,
+                     bool centred) override {
+    calls.push_back("line " + std::to_string(x1) + " " + std::to_string(x2) + " v" +
+                    std::to_string(verse) + " '" + text + "'" + (centred ? " centred" : ""));
+  }
+  void DrawChordSymbol(int32_t x, uint32_t word, int32_t scale, const CGuitarChordChunkDrawer& drawer,
+                       uint32_t flags, int32_t mode) override;
   void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch,
                 int32_t height, bool grace, int32_t tremoloStrokes) override {
     calls.push_back("stem " + std::to_string(x) + " flag " + std::to_string(flagCode) + " " +
@@ -191,6 +232,15 @@ struct CRecordingPainter : ISymbolPainter {
     calls.push_back("rest " + std::to_string(x) + " code " + std::to_string(code) + " " +
                     Hex(basePitch));
   }
+  void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) override {
+    calls.push_back("jump " + std::to_string(x) + " " + std::to_string(positionWord) + " " +
+                    std::to_string(kind));
+  }
+  void DrawArpeggio(int32_t x, IStaffLine*, int32_t top, IStaffLine*, int32_t bottom,
+                    bool arrow) override {
+    calls.push_back("arpeggio " + std::to_string(x) + " " + std::to_string(top) + " " +
+                    std::to_string(bottom) + (arrow ? " arrow" : ""));
+  }
   static std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", value);
@@ -200,5 +250,20 @@ struct CRecordingPainter : ISymbolPainter {
   IStaffLine* current = nullptr;
   std::vector<std::string> calls;
 };
+
+inline void CRecordingPainter::DrawTextBlock(int32_t x, uint32_t word, const TTextBlock& block) {
+  std::string line = "text " + std::to_string(x) + " " + std::to_string(word) + " style " +
+                     std::to_string(block.style);
+  for (const std::string& text : block.lines) line += " '" + text + "'";
+  calls.push_back(line);
+}
+
+inline void CRecordingPainter::DrawChordSymbol(int32_t x, uint32_t word, int32_t scale,
+                                               const CGuitarChordChunkDrawer& drawer,
+                                               uint32_t flags, int32_t mode) {
+  calls.push_back("chord " + std::to_string(x) + " " + std::to_string(word) + " " +
+                  std::to_string(scale) + "% " + drawer.GetName() + " flags " +
+                  std::to_string(flags) + " mode " + std::to_string(mode));
+}
 
 }  // namespace nv::test

@@ -4,12 +4,11 @@
 #include <ostream>
 
 #include "app/notevander4_doc.h"
-#include "model/instrument_templates.h"
-#include "model/text_style_mgr.h"
 #include "history/property_item.h"
 #include "history/property_set.h"
-#include "model/auto_drum_track_list.h"
 #include "midi/model/midi_instrument.h"
+#include "model/auto_drum_track_list.h"
+#include "model/instrument_templates.h"
 #include "model/measure.h"
 #include "model/page_format_list.h"
 #include "model/part.h"
@@ -17,19 +16,29 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "model/text_style_mgr.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/jump_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
-#include "notation/key_signature_chunk.h"
-#include "notation/beam_chunk_data.h"
 #include "notation/gliss_chunk_data.h"
+#include "notation/guitar_chord_chunk.h"
+#include "notation/hairpin_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/long_chunk_end.h"
 #include "notation/long_tremolo_chunk_data.h"
+#include "notation/midi_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -41,9 +50,8 @@ void DumpFont(const LOGFONTA& f, std::ostream& out) {
       << " orientation " << f.lfOrientation << " weight " << f.lfWeight << " italic "
       << int(f.lfItalic) << " underline " << int(f.lfUnderline) << " strikeout "
       << int(f.lfStrikeOut) << " charset " << int(f.lfCharSet) << " precision "
-      << int(f.lfOutPrecision) << '/' << int(f.lfClipPrecision) << " quality "
-      << int(f.lfQuality) << " pitch " << int(f.lfPitchAndFamily) << " face \"" << f.FaceName()
-      << '"';
+      << int(f.lfOutPrecision) << '/' << int(f.lfClipPrecision) << " quality " << int(f.lfQuality)
+      << " pitch " << int(f.lfPitchAndFamily) << " face \"" << f.FaceName() << '"';
 }
 
 void DumpSettings(const CScore& score, std::ostream& out) {
@@ -89,14 +97,45 @@ void DumpSettings(const CScore& score, std::ostream& out) {
   for (const auto& entry : plan.GetEntries())
     if (!entry.IsSilent())
       out << "    entry \"" << entry.styleName << "\" " << entry.firstMeasure << ".."
-        << entry.lastMeasure << "\n";
+          << entry.lastMeasure << "\n";
 }
 
 void DumpPageFormat(const char* what, const TPageFormat& f, std::ostream& out) {
   out << "    " << what << " \"" << f.name << "\" " << f.width << 'x' << f.height << " margins "
       << f.topMargin << ' ' << f.bottomMargin << ' ' << f.leftMargin << ' ' << f.rightMargin
-      << " paper " << f.paper << " orientation " << f.orientation << " role " << f.role
-      << " extra " << f.extraTop << ' ' << f.extraBottom << "\n";
+      << " paper " << f.paper << " orientation " << f.orientation << " role " << f.role << " extra "
+      << f.extraTop << ' ' << f.extraBottom << "\n";
+}
+
+long IdOrNone(const CScoreObject* object) {
+  return object ? static_cast<long>(object->GetId()) : -1;
+}
+
+// A spanner data object: what every spanner has, then what its kind adds.
+void DumpSpanner(const CLongChunkData& spanner, std::ostream& out) {
+  char word[16];
+  std::snprintf(word, sizeof word, "0x%x", spanner.GetBasePitch());
+  out << "    spanner " << TagToString(spanner.GetTag()) << " id " << spanner.GetId() << " kind "
+      << spanner.GetKind() << " start " << IdOrNone(spanner.GetStartMarker()) << " end "
+      << IdOrNone(spanner.GetEndMarker()) << " hidden " << spanner.IsHidden() << " voice "
+      << spanner.GetVoice() << " base " << word << " segments " << spanner.GetSegments().size();
+  if (const auto* dynamics = dynamic_cast<const CDynamicsChunkData*>(&spanner))
+    out << " velocities " << dynamics->GetBeginVelocity() << ' ' << dynamics->GetEndVelocity()
+        << " covered " << dynamics->GetCoveredStems().size();
+  if (const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(&spanner))
+    out << " opening " << hairpin->GetExtraValue() << " width " << hairpin->GetTotalWidth();
+  if (const auto* arc = dynamic_cast<const CArcChunkData*>(&spanner)) {
+    out << " points";
+    for (int i = 0; i < CArcChunkData::kPointCount; ++i)
+      out << ' ' << arc->GetPoint(i).first << ',' << arc->GetPoint(i).second;
+  }
+  if (const auto* slur = dynamic_cast<const CSlurChunkData*>(&spanner))
+    out << " extension " << slur->GetExtension() << " flag " << int(slur->GetExtraFlag())
+        << " covered " << slur->GetCoveredStems().size();
+  if (const auto* tie = dynamic_cast<const CTieChunkData*>(&spanner))
+    out << " notes " << IdOrNone(tie->GetFirstNote()) << ' ' << IdOrNone(tie->GetSecondNote())
+        << " below " << tie->IsBelow();
+  out << "\n";
 }
 
 void DumpStaff(const CStaff& staff, std::ostream& out) {
@@ -110,13 +149,14 @@ void DumpStaff(const CStaff& staff, std::ostream& out) {
     out << "    voice " << v << " port " << voice.port << " channel " << int(voice.channel)
         << " locked " << int(voice.locked) << " transposition " << voice.transposition
         << " program " << int(voice.program) << " mix " << int(voice.mixFlags) << " volume "
-        << int(voice.volume) << " pan " << int(voice.pan) << " mute " << int(voice.mute)
-        << " solo " << int(voice.solo) << "\n";
+        << int(voice.volume) << " pan " << int(voice.pan) << " mute " << int(voice.mute) << " solo "
+        << int(voice.solo) << "\n";
   }
   out << "    spanners";
   for (const CLongChunkData* spanner : staff.GetSpanners())
     out << ' ' << TagToString(spanner->GetTag()) << ' ' << spanner->GetId();
   out << "\n";
+  for (const CLongChunkData* spanner : staff.GetSpanners()) DumpSpanner(*spanner, out);
 }
 
 void DumpBarline(const CBarlineChunk* barline, std::ostream& out) {
@@ -141,13 +181,9 @@ void DumpRecogRect(const CRecogRect& rect, std::ostream& out) {
     out << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
 }
 
-long IdOrNone(const CScoreObject* object) {
-  return object ? static_cast<long>(object->GetId()) : -1;
-}
-
 void DumpDurationChunk(const CDurationChunk& chunk, std::ostream& out) {
-  out << "        duration " << TagToString(chunk.GetTag()) << " id " << chunk.GetId()
-      << " voice " << chunk.GetVoice() << " permanent " << chunk.GetPermanentVoice() << " code "
+  out << "        duration " << TagToString(chunk.GetTag()) << " id " << chunk.GetId() << " voice "
+      << chunk.GetVoice() << " permanent " << chunk.GetPermanentVoice() << " code "
       << chunk.GetDurationCode() << " dots " << chunk.GetDots() << " column "
       << int(chunk.GetColumn()) << " fermata " << int(chunk.GetFermata()) << " tempo "
       << int(chunk.GetFermataTempo()) << " hidden " << chunk.IsHidden();
@@ -181,16 +217,60 @@ void DumpDurationChunk(const CDurationChunk& chunk, std::ostream& out) {
   }
 }
 
+// The fields of the free symbols of measures.
+void DumpSymbolFields(const CMeasureChunk& chunk, std::ostream& out) {
+  if (const auto* simple = dynamic_cast<const CSimpleMeasureChunk*>(&chunk)) {
+    out << " kind " << simple->GetKind() << " width " << simple->GetWidth();
+    if (const auto* word = dynamic_cast<const CTempoSymbolChunk*>(&chunk))
+      out << " tempo " << word->GetTempo();
+    if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(&chunk))
+      out << " volume " << dynamic->GetVolume();
+    if (!simple->GetUncommonName().empty()) out << " text \"" << simple->GetUncommonName() << '"';
+  }
+  if (const auto* mark = dynamic_cast<const CTempoMarkChunk*>(&chunk)) {
+    const CTempoMarkChunk::TTempo tempo = mark->GetTempo();
+    out << " beat " << tempo.noteValue << '.' << tempo.dots << " bpm " << tempo.beatsPerMinute
+        << " shown " << mark->IsShown();
+  }
+  if (const auto* text = dynamic_cast<const CTextChunk*>(&chunk)) {
+    out << " style " << text->GetTextBlock().style << " lines";
+    for (const std::string& line : text->GetTextBlock().lines) out << " \"" << line << '"';
+  }
+  if (const auto* midi = dynamic_cast<const CMidiChunk*>(&chunk)) {
+    const TMidiChunkData& data = midi->GetEventData();
+    out << " subtype " << data.subtype << " time " << data.time << " channel " << data.channel
+        << " values " << data.value1 << ' ' << data.value2 << " data";
+    for (uint8_t byte : data.data) out << ' ' << int(byte);
+  }
+  if (const auto* chord = dynamic_cast<const CGuitarChordChunk*>(&chunk)) {
+    std::string name;
+    chord->GetChordName(name);
+    const CGuitarChunkData& data = chord->GetChord();
+    out << " name \"" << name << "\" diagram " << int(data.stringsAndFrets) << " base "
+        << int(data.baseFret) << " strings";
+    for (int i = 0; i < data.GetStringCount(); ++i) out << ' ' << data.strings[i];
+    out << " mode " << chord->GetDisplayMode();
+  }
+}
+
 // A chunk of a measure: what every chunk has, then what its kind adds.
 void DumpMeasureChunk(const CMeasureChunk& chunk, std::ostream& out) {
   out << "      chunk " << TagToString(chunk.GetTag()) << " id " << chunk.GetId() << " position "
       << chunk.GetPosition() << " hidden " << chunk.IsHidden();
-  if (const auto* clef = dynamic_cast<const CClefChunk*>(&chunk)) out << " kind " << clef->GetKind();
+  if (const auto* clef = dynamic_cast<const CClefChunk*>(&chunk))
+    out << " kind " << clef->GetKind();
   if (const auto* simple = dynamic_cast<const CMeasureSimplePosChunk*>(&chunk)) {
     char word[16];
     std::snprintf(word, sizeof word, "0x%x", simple->GetPositionWord());
     out << " word " << word;
   }
+  DumpSymbolFields(chunk, out);
+  if (const auto* marker = dynamic_cast<const CLongChunkEnd*>(&chunk))
+    out << " data " << IdOrNone(marker->GetData());
+  if (const auto* segment = dynamic_cast<const CLongChunk*>(&chunk))
+    out << " of " << IdOrNone(segment->GetData()) << " x " << segment->GetStartX() << ".."
+        << segment->GetEndX() << " before " << segment->GetBeforeWidth() << " after "
+        << segment->GetAfterWidth();
   const auto* ve = dynamic_cast<const CVerticalEventChunk*>(&chunk);
   if (ve) {
     out << " grace " << ve->IsGrace() << " voices";
@@ -254,17 +334,20 @@ void DumpBar(const CSystem& bar, std::ostream& out) {
 }
 
 void DumpPart(const CPart& part, std::ostream& out) {
-  out << "part id " << part.GetId() << " index " << part.GetIndex() << " name \""
-      << part.GetName() << "\" params " << part.GetParam(0) << ' ' << part.GetParam(1) << ' '
-      << part.GetParam(2) << ' ' << part.GetParam(3) << "\n";
+  out << "part id " << part.GetId() << " index " << part.GetIndex() << " name \"" << part.GetName()
+      << "\" params " << part.GetParam(0) << ' ' << part.GetParam(1) << ' ' << part.GetParam(2)
+      << ' ' << part.GetParam(3) << "\n";
   const TPageFormatList& formats = part.GetPageFormats();
   out << "  page-formats layout " << formats.GetLayoutKind() << " paper " << formats.GetPaper()
       << " orientation " << formats.GetOrientation() << "\n";
   for (int i = 0; i < TPageFormatList::kPositionCount; ++i)
     DumpPageFormat("position", formats.GetPositionFormat(i), out);
   for (const TPageFormat& page : formats.GetRecognizedPages()) DumpPageFormat("page", page, out);
-  for (const auto& image : part.GetPageImages())
-    out << "  page-image \"" << image.path << "\" " << image.page << "\n";
+  for (size_t i = 0; i < part.GetPageImages().GetSlotCount(); ++i) {
+    const CPartPageImage* image = part.GetPageImages().Get(i);
+    out << "  page-image \"" << (image ? image->GetFileName() : std::string()) << "\" "
+        << (image ? image->GetPageIndex() : 0) << "\n";
+  }
   const CSystemManager* manager = part.GetSystemManager();
   if (!manager) return;
   out << "  system-manager staves " << manager->GetStaffCount() << " bars "
