@@ -346,6 +346,11 @@ bool CPart::GetPageImageInfo(size_t n, std::string& name, int32_t& pageIndex) co
   return true;
 }
 
+void CPart::SpaceAllBars(COperationManager& manager) {
+  if (!m_pManager) return;
+  for (CSystem* bar : m_pManager->GetSystems()) bar->UpdateSpacing(manager);
+}
+
 // ---------------------------------------------------------------- copies
 
 CPart* CPart::Duplicate(CScore* target) const {

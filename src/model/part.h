@@ -111,6 +111,8 @@ class CPart : public CScoreObject {
   CBarlineChunk* FindBarlineById(ObjectId id) const;
   int GetSystemCount() const;
   void RenumberBars();
+  // Every bar's timing and spacing, as edits.
+  void SpaceAllBars(COperationManager& manager);
 
   // --- Copies and objects
   // A deep copy for the score of a new document, its objects numbered 1, 2,
