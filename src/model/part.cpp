@@ -40,7 +40,10 @@ constexpr double kLayoutUnitsPerValue = 12.700000000000001;
 
 CPart::CPart(ObjectId id) : CScoreObject(tags::kPart, id) {}
 
-CPart::~CPart() { delete m_pManager; }
+CPart::~CPart() {
+  m_pages.reset();
+  delete m_pManager;
+}
 
 // ---------------------------------------------------------------- attachment
 
@@ -298,8 +301,7 @@ void CPart::NormalizeBracketing(COperationManager& manager) {
 // ---------------------------------------------------------------- layout
 
 void CPart::LayoutPages(bool longView) {
-  // The page layout fills the part's pages from its page formats here.
-  (void)longView;
+  if (IPartLayouter* layouter = nv::GetPartLayouter()) layouter->LayoutPart(*this, longView);
 }
 
 void CPart::Relayout() {
