@@ -137,4 +137,10 @@ void InstallPageLayout() {
   static CPageLayouter layouter;
   nv::SetPartLayouter(&layouter);
 }
+
+void ArrangeScore(const CScore& score, ILayoutPainter& painter) {
+  for (const CPart* part : score.GetParts())
+    if (CPartPages* pages = GetPartPages(*part))
+      for (const auto& page : pages->GetPages()) page->Arrange(painter);
+}
 }  // namespace layout

@@ -8,7 +8,9 @@
 #include "model/part_pages.h"
 
 class CPart;
+class CScore;
 class CScorePageLayout;
+class ILayoutPainter;
 class CSystemManager;
 class TPageFormatList;
 struct TLayoutPools;
@@ -45,4 +47,7 @@ namespace layout {
 // Makes every part's relayout run the pass (the program does it once at
 // start-up).
 void InstallPageLayout();
+// Every page of every part registers with the painter, part by part, after
+// a relayout and before the views draw.
+void ArrangeScore(const CScore& score, ILayoutPainter& painter);
 }  // namespace layout
