@@ -13,7 +13,11 @@
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
+#include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 namespace {
 
@@ -53,6 +57,16 @@ CScoreObject* Create(ChunkTag /*tag*/, ObjectId id) {
   return new T(id);
 }
 
+// Duration chunks and note heads get their values from the body.
+template <typename T>
+CScoreObject* CreateDuration(ChunkTag /*tag*/, ObjectId id) {
+  return new T(id, 4);
+}
+
+CScoreObject* CreateNote(ChunkTag /*tag*/, ObjectId id) {
+  return new CNoteChunk(id, 0);
+}
+
 struct FactoryEntry {
   ChunkTag tag;
   ChunkCreator create;  // null while this build has no class for the tag
@@ -69,8 +83,8 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("tmsg"), &Create<CTimeSignatureChunk>}, {MakeTag("temk"), nullptr}, {MakeTag("temp"), nullptr},
     {MakeTag("brth"), nullptr}, {MakeTag("dyns"), nullptr}, {MakeTag("expr"), nullptr},
     {MakeTag("fing"), nullptr}, {MakeTag("pedl"), nullptr}, {MakeTag("text"), nullptr},
-    {MakeTag("vert"), nullptr}, {MakeTag("stem"), nullptr}, {MakeTag("note"), nullptr},
-    {MakeTag("rest"), nullptr}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
+    {MakeTag("vert"), &Create<CVerticalEventChunk>}, {MakeTag("stem"), &CreateDuration<CStemChunk>}, {MakeTag("note"), &CreateNote},
+    {MakeTag("rest"), &CreateDuration<CRestChunk>}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
     {MakeTag("dyn-"), nullptr}, {MakeTag("slu-"), nullptr}, {MakeTag("tie-"), nullptr},
     {MakeTag("al8-"), nullptr}, {MakeTag("bea-"), nullptr}, {MakeTag("gli-"), nullptr},
     {MakeTag("tri-"), nullptr}, {MakeTag("tup-"), nullptr}, {MakeTag("ped-"), nullptr},

@@ -597,9 +597,13 @@ void CMeasure::UpdatePitches() {
                                                                                 : running);
     }
   }
-  // The running accidentals start from the key signature's table
-  // (CKeySignatureChunk::FillAccidentalTable) and pass through the events in
-  // list order, once events keep their accidental state.
+  // The running accidentals start from the key signature's table and pass
+  // through the events in list order.
+  TAccidentalTable accidentals{};
+  if (m_pKeySignature) m_pKeySignature->FillAccidentalTable(accidentals);
+  for (CMeasureChunk* chunk : m_chunks)
+    if (chunk->GetTag() == tags::kVerticalEvent)
+      static_cast<CVerticalEventChunk*>(chunk)->UpdateAccidentalState(accidentals);
   if (GetMidiMeasure())
     if (IMidiServices* midi = GetMidiServices()) midi->MarkMeasureChanged(*this);
 }
@@ -768,6 +772,10 @@ void CMeasure::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
   m_chunks = std::move(chunks);
   SortChunks();
   std::unordered_set<ObjectId>().swap(m_unlinkedChunkIds);
+  // Events settle their voices, stems their note heads, the same way.
+  for (CMeasureChunk* chunk : m_chunks)
+    if (chunk->GetTag() == tags::kVerticalEvent)
+      static_cast<CVerticalEventChunk*>(chunk)->RepairAfterLink(claimed);
   // The key signature starts over with its owner; the measures it governs
   // beyond that are linked by the staff after the load.
   if (CKeySignatureChunk* signature = m_pKeySignature) {

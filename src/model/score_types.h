@@ -58,6 +58,9 @@ inline constexpr ChunkTag kTimeSignature = MakeTag("tmsg");
 inline constexpr ChunkTag kKeySignature = MakeTag("kysg");
 inline constexpr ChunkTag kClef = MakeTag("clef");
 inline constexpr ChunkTag kVerticalEvent = MakeTag("vert");
+inline constexpr ChunkTag kStem = MakeTag("stem");
+inline constexpr ChunkTag kRest = MakeTag("rest");
+inline constexpr ChunkTag kNote = MakeTag("note");
 }  // namespace tags
 
 // MIDI output ports, each with a general volume per side; 0xCCCC is the

@@ -11,7 +11,7 @@
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"
-#include "notation/vertical_event_chunk.h"
+#include "notation/ve_base_chunk.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -57,7 +57,7 @@ constexpr int32_t kSidewaysDirection = 2;
 CClefChunk::~CClefChunk() {
   for (CMeasure* measure : m_startHolders) measure->ForgetClef(this);
   for (CMeasure* measure : m_endHolders) measure->ForgetClef(this);
-  for (CVerticalEventChunk* ve : m_users) ve->ForgetClef(this);
+  for (CVeBaseChunk* ve : m_users) ve->ForgetClef(this);
 }
 
 void CClefChunk::SetKindWithUndo(COperationManager& manager, int32_t kind) {
@@ -101,11 +101,11 @@ void CClefChunk::SortHolders() {
   std::stable_sort(m_endHolders.begin(), m_endHolders.end(), CMeasure::IsInEarlierBar);
 }
 
-void CClefChunk::AddUser(CVerticalEventChunk* ve) {
+void CClefChunk::AddUser(CVeBaseChunk* ve) {
   if (ve && std::find(m_users.begin(), m_users.end(), ve) == m_users.end()) m_users.push_back(ve);
 }
 
-void CClefChunk::RemoveUser(CVerticalEventChunk* ve) {
+void CClefChunk::RemoveUser(CVeBaseChunk* ve) {
   m_users.erase(std::remove(m_users.begin(), m_users.end(), ve), m_users.end());
 }
 
@@ -122,7 +122,7 @@ bool CClefChunk::AttachToMeasure(CMeasure* measure) {
   // links it anew where it now stands.
   for (CMeasure* holder : std::vector<CMeasure*>(m_startHolders)) holder->SetStartClef(nullptr);
   for (CMeasure* holder : std::vector<CMeasure*>(m_endHolders)) holder->SetEndClef(nullptr);
-  for (CVerticalEventChunk* ve : std::vector<CVerticalEventChunk*>(m_users)) ve->SetClef(nullptr);
+  for (CVeBaseChunk* ve : std::vector<CVeBaseChunk*>(m_users)) ve->SetClef(nullptr);
   return CMeasureChunk::AttachToMeasure(measure);
 }
 

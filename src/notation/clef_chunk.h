@@ -9,7 +9,7 @@
 
 #include "notation/measure_chunk.h"
 
-class CVerticalEventChunk;
+class CVeBaseChunk;
 
 class CClefChunk : public CMeasureChunk {
  public:
@@ -58,9 +58,9 @@ class CClefChunk : public CMeasureChunk {
   // Lists the measure and sorts both lists into bar order.
   void AddMeasure(CMeasure* measure, int which);
   void RemoveMeasure(CMeasure* measure, int which);
-  const std::vector<CVerticalEventChunk*>& GetUsers() const { return m_users; }
-  void AddUser(CVerticalEventChunk* ve);
-  void RemoveUser(CVerticalEventChunk* ve);
+  const std::vector<CVeBaseChunk*>& GetUsers() const { return m_users; }
+  void AddUser(CVeBaseChunk* ve);
+  void RemoveUser(CVeBaseChunk* ve);
 
   // The clef's lists start over in its new measure.
   bool AttachToMeasure(CMeasure* measure) override;
@@ -95,7 +95,7 @@ class CClefChunk : public CMeasureChunk {
 
   std::vector<CMeasure*> m_startHolders;
   std::vector<CMeasure*> m_endHolders;
-  std::vector<CVerticalEventChunk*> m_users;
+  std::vector<CVeBaseChunk*> m_users;
   int32_t m_kind = kTreble;
 };
 

@@ -187,6 +187,8 @@ class CDurationChunk : public CChunk {
   friend class CVerticalEventChunk;
   // The event's side of taking and releasing a slot.
   void SetVeLink(CVerticalEventChunk* ve) { m_pVe = ve; }
+  // The slot a loaded chunk was linked into, without touching the column.
+  void SetVoiceSlot(int32_t voice) { m_voice = voice; }
   // The MIDI side makes, refreshes or drops the fermata's partner.
   void UpdateMidiFermata(bool flushMeasure);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class IStaffLine;
+struct TStemArticulations;
 
 class ISymbolPainter {
  public:
@@ -38,4 +39,32 @@ class ISymbolPainter {
   // A time signature centred at x: two numbers, or for denominator 0 the cut
   // time symbol (numerator 2) or common time.
   virtual void DrawTimeSignature(int32_t centreX, int32_t numerator, int32_t denominator) = 0;
+
+  // --- Notes and rests. Pitches are pitch words (staff step and placement);
+  // anchors and heights are positions (a step is 256).
+  // The stem line at x from the chord's bottom to its top pitch, extended by
+  // the signed height (up when positive), with the flag of the duration code
+  // (4: none) and the tremolo strokes through it.
+  virtual void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch,
+                        int32_t height, bool grace, int32_t tremoloStrokes) = 0;
+  // A note head of the duration code and head style, left or right of the
+  // stem line at x; grace heads are small.
+  virtual void DrawHead(int32_t x, int32_t code, uint32_t pitch, bool leftOfStem,
+                        int32_t style) = 0;
+  virtual void DrawGraceHead(int32_t x, uint32_t pitch, bool leftOfStem) = 0;
+  // An accidental (code as the note head keeps it) ending at x.
+  virtual void DrawAccidental(int32_t x, uint32_t pitch, uint8_t code) = 0;
+  virtual void DrawGraceAccidental(int32_t x, uint32_t pitch, uint8_t code) = 0;
+  // Ledger lines from x over the width for the heads from the lowest to the
+  // highest step of one staff part (kind 0 normal, 1 grace, 2 whole notes).
+  virtual void DrawLedgerLines(int32_t x, int32_t width, int32_t staffPart, uint32_t lowest,
+                               uint32_t highest, int32_t kind) = 0;
+  // Dots at x, one column at each of the staff steps given.
+  virtual void DrawDots(int32_t x, int32_t count, const uint32_t* steps, int32_t stepCount) = 0;
+  // Articulations (none without a record) and the fermata byte of a chord
+  // or rest at x, above the upper and below the lower anchor (staff steps).
+  virtual void DrawArticulations(int32_t x, int32_t upperAnchor, int32_t lowerAnchor,
+                                 const TStemArticulations* articulations, int8_t fermata) = 0;
+  // A rest glyph of the duration code with its left edge at x.
+  virtual void DrawRest(int32_t x, int32_t code, uint32_t basePitch) = 0;
 };

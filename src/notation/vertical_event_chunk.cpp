@@ -1,15 +1,43 @@
 #include "notation/vertical_event_chunk.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "history/measure_chunk_operations.h"
+#include "history/operation_manager.h"
+#include "history/stem_operations.h"
+#include "model/measure.h"
+#include "model/voice_assignment.h"
+#include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
+#include "notation/item_pools.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "platform/string_ids.h"
 
-CVerticalEventChunk::CVerticalEventChunk(ObjectId id) : CMeasureChunk(tags::kVerticalEvent, id) {}
+namespace {
+// Reference slot of the arpeggio after the four voices.
+constexpr size_t kArpeggioSlot = 4;
+constexpr size_t kContentIds = 5;
+// The event's item spans the whole staff height.
+constexpr int32_t kStaffTop = 0x20ffff00;
+constexpr int32_t kStaffBottom = 0x1000000;
+
+bool IsDurationTag(ChunkTag tag) {
+  return tag == tags::kStem || tag == tags::kRest;
+}
+
+CStemChunk* AsStem(CDurationChunk* chunk) {
+  return chunk && chunk->GetTag() == tags::kStem ? static_cast<CStemChunk*>(chunk) : nullptr;
+}
+}  // namespace
+
+CVerticalEventChunk::CVerticalEventChunk(ObjectId id) : CVeBaseChunk(tags::kVerticalEvent, id) {}
 
 CVerticalEventChunk::~CVerticalEventChunk() {
-  SetClef(nullptr);
   for (CDurationChunk*& voice : m_voices) {
     CDurationChunk* chunk = voice;
     voice = nullptr;
@@ -19,6 +47,8 @@ CVerticalEventChunk::~CVerticalEventChunk() {
     }
   }
 }
+
+// ---------------------------------------------------------------- voices
 
 CDurationChunk* CVerticalEventChunk::GetVoiceChunk(int slot) const {
   return slot >= 0 && slot < kVoiceCount ? m_voices[static_cast<size_t>(slot)] : nullptr;
@@ -30,9 +60,23 @@ int CVerticalEventChunk::GetFreeSlot() const {
   return -1;
 }
 
-int CVerticalEventChunk::CountVoices() const {
-  return static_cast<int>(std::count_if(m_voices.begin(), m_voices.end(),
-                                        [](const CDurationChunk* c) { return c != nullptr; }));
+int CVerticalEventChunk::CountVoices(bool stemsOnly) const {
+  return static_cast<int>(
+      std::count_if(m_voices.begin(), m_voices.end(), [stemsOnly](const CDurationChunk* c) {
+        return c != nullptr && (!stemsOnly || c->GetTag() == tags::kStem);
+      }));
+}
+
+CDurationChunk* CVerticalEventChunk::GetNextDurationChunk(const CDurationChunk* after) const {
+  size_t slot = 0;
+  if (after) {
+    auto it = std::find(m_voices.begin(), m_voices.end(), after);
+    if (it == m_voices.end()) return nullptr;
+    slot = static_cast<size_t>(it - m_voices.begin()) + 1;
+  }
+  for (; slot < m_voices.size(); ++slot)
+    if (m_voices[slot]) return m_voices[slot];
+  return nullptr;
 }
 
 bool CVerticalEventChunk::AcceptDurationChunk(CDurationChunk* chunk, int slot) {
@@ -68,6 +112,21 @@ bool CVerticalEventChunk::MoveToVoiceSlot(CDurationChunk* chunk, int slot) {
   return true;
 }
 
+bool CVerticalEventChunk::ReorderVoices(const Permutation& p) {
+  std::array<bool, kVoiceCount> seen{};
+  for (int source : p) {
+    if (source < 0 || source >= kVoiceCount || seen[static_cast<size_t>(source)]) return false;
+    seen[static_cast<size_t>(source)] = true;
+  }
+  const auto old = m_voices;
+  for (size_t i = 0; i < m_voices.size(); ++i) {
+    m_voices[i] = old[static_cast<size_t>(p[i])];
+    if (m_voices[i]) m_voices[i]->SetVoice(static_cast<int32_t>(i));
+  }
+  Relayout();
+  return true;
+}
+
 void CVerticalEventChunk::FixPermanentVoices(COperationManager& manager, int voice) {
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     CDurationChunk* chunk = m_voices[static_cast<size_t>(slot)];
@@ -79,12 +138,208 @@ void CVerticalEventChunk::FixPermanentVoices(COperationManager& manager, int voi
   }
 }
 
-void CVerticalEventChunk::SetClef(CClefChunk* clef) {
-  if (clef == m_pClef) return;
-  if (m_pClef) m_pClef->RemoveUser(this);
-  m_pClef = clef;
-  if (clef) clef->AddUser(this);
+std::vector<int> CVerticalEventChunk::GetOrderedVoices() const {
+  std::vector<int> order;
+  for (int slot = 0; slot < kVoiceCount; ++slot)
+    if (m_voices[static_cast<size_t>(slot)]) order.push_back(slot);
+  // Exchange sort: a later voice comes first only when its column is
+  // strictly smaller, so equal columns keep slot order.
+  for (size_t p = 0; p < order.size(); ++p)
+    for (size_t q = p + 1; q < order.size(); ++q)
+      if (m_voices[static_cast<size_t>(order[q])]->GetColumn() <
+          m_voices[static_cast<size_t>(order[p])]->GetColumn())
+        std::swap(order[p], order[q]);
+  return order;
 }
+
+// ---------------------------------------------------------------- totals
+
+ScoreTime CVerticalEventChunk::GetMaxLength(bool nominal) const {
+  ScoreTime longest = 0;
+  for (const CDurationChunk* voice : m_voices)
+    if (voice) longest = std::max(longest, voice->GetLength(nominal));
+  return longest;
+}
+
+ScoreTime CVerticalEventChunk::GetMinLength(bool nominal) const {
+  ScoreTime shortest = 0;
+  for (const CDurationChunk* voice : m_voices) {
+    if (!voice) continue;
+    const ScoreTime length = voice->GetLength(nominal);
+    if (length != 0 && (shortest == 0 || length < shortest)) shortest = length;
+  }
+  return shortest;
+}
+
+int32_t CVerticalEventChunk::GetMaxTopPosition() const {
+  int32_t top = 0;
+  for (const CDurationChunk* voice : m_voices)
+    if (voice) top = std::max(top, voice->GetTopPosition());
+  return top;
+}
+
+int32_t CVerticalEventChunk::GetMinBottomPosition() const {
+  int32_t bottom = INT_MAX;
+  for (const CDurationChunk* voice : m_voices)
+    if (voice) bottom = std::min(bottom, voice->GetBottomPosition());
+  return bottom;
+}
+
+void CVerticalEventChunk::CollectNoteHeads(std::vector<CNoteChunk*>& heads) const {
+  for (CDurationChunk* voice : m_voices)
+    if (const CStemChunk* stem = AsStem(voice))
+      heads.insert(heads.end(), stem->GetNotes().begin(), stem->GetNotes().end());
+}
+
+int CVerticalEventChunk::CountNoteHeads() const {
+  int count = 0;
+  for (CDurationChunk* voice : m_voices)
+    if (const CStemChunk* stem = AsStem(voice)) count += stem->GetNoteCount();
+  return count;
+}
+
+int32_t CVerticalEventChunk::GetAverageVelocity() const {
+  std::vector<CNoteChunk*> heads;
+  CollectNoteHeads(heads);
+  if (heads.empty()) return 0;
+  int64_t sum = 0;
+  for (const CNoteChunk* head : heads) sum += head->GetVelocity();
+  return static_cast<int32_t>(sum / static_cast<int64_t>(heads.size()));
+}
+
+CVerticalEventChunk* CVerticalEventChunk::GetPrevVe() const {
+  for (const CMeasure* measure = GetMeasure(); measure; measure = measure->GetPrevMeasure()) {
+    CVerticalEventChunk* previous =
+        measure->GetPrevVerticalEvent(measure == GetMeasure() ? this : nullptr);
+    if (previous) return previous;
+  }
+  return nullptr;
+}
+
+CVerticalEventChunk* CVerticalEventChunk::GetNextVe() const {
+  for (const CMeasure* measure = GetMeasure(); measure; measure = measure->GetNextMeasure()) {
+    CVerticalEventChunk* next =
+        measure->GetNextVerticalEvent(measure == GetMeasure() ? this : nullptr);
+    if (next) return next;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- accidentals
+
+void CVerticalEventChunk::ApplyAccidentals(TAccidentalTable& running) {
+  const CClefChunk& clef = GetClef();
+  for (CDurationChunk* voice : m_voices) {
+    const CStemChunk* stem = AsStem(voice);
+    if (!stem) continue;
+    for (const CNoteChunk* head : stem->GetNotes()) {
+      if (head->GetPlacement() != kOwnStaff) continue;
+      int32_t alteration = 0;
+      if (!accidentals::AlterationOfCode(head->GetAccidental(), alteration)) continue;
+      running[accidentals::CellOf(clef.StepToDiatonic(head->GetStep() & 0xffff))] = alteration;
+    }
+  }
+}
+
+void CVerticalEventChunk::UpdateNoteSteps() {
+  std::vector<CNoteChunk*> heads;
+  CollectNoteHeads(heads);
+  for (CNoteChunk* head : heads) {
+    head->UpdateStep();
+    head->UpdateAlteration();
+  }
+}
+
+// ---------------------------------------------------------------- edits
+
+CVerticalEventChunk* InsertVeWithUndo(COperationManager& manager, CMeasure* measure,
+                                      MeasurePos position) {
+  if (!measure) return nullptr;
+  const ObjectId id = manager.NewObjectId();
+  if (!manager.Apply(new COpMeasureChunkIns(measure, tags::kVerticalEvent, position, id, 0)))
+    return nullptr;
+  return dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
+}
+
+void CVerticalEventChunk::SetGraceWithUndo(COperationManager& manager, bool grace) {
+  if (grace != m_grace) manager.Apply(new COpVeGrace(this, grace));
+}
+
+void CVerticalEventChunk::ReorderVoicesWithUndo(COperationManager& manager) {
+  Permutation order{};
+  TVoiceAssignment().Compute(*this, order);
+  if (order != Permutation{0, 1, 2, 3}) manager.Apply(new COpVeReorderVoices(this, order));
+  // A beamed stem outside its beam's voice moves its beam's stems along.
+  for (CDurationChunk* voice : m_voices) {
+    CStemChunk* stem = AsStem(voice);
+    if (!stem || !stem->GetBeam() || stem->GetBeam()->GetVoice() == stem->GetVoice()) continue;
+    for (CStemChunk* member : stem->GetBeam()->GetStems())
+      if (member->GetVe() && member->GetVoice() != stem->GetVoice())
+        member->SetVoiceWithUndo(manager, stem->GetVoice());
+  }
+}
+
+bool CVerticalEventChunk::DeleteWithUndo(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_VERTICAL_EVENT);
+  for (CDurationChunk* voice : std::array<CDurationChunk*, kVoiceCount>(m_voices))
+    if (voice) voice->DeleteWithUndo(manager);
+  if (manager.GetHistory() && m_grace) SetGraceWithUndo(manager, false);
+  CMeasureChunk::DeleteWithUndo(manager);
+  manager.End();
+  return true;
+}
+
+// ---------------------------------------------------------------- selection
+
+void CVerticalEventChunk::Deselect() {
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->Deselect();
+  CMeasureChunk::Deselect();
+}
+
+void CVerticalEventChunk::SetCopyMark(bool value) {
+  CMeasureChunk::SetCopyMark(value);
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->SetCopyMark(value);
+}
+
+bool CVerticalEventChunk::UpdateCopyMark() {
+  bool any = false;
+  for (CDurationChunk* voice : m_voices)
+    if (voice && voice->UpdateCopyMark()) any = true;
+  m_copyMark = any ? 1 : 0;
+  return any;
+}
+
+bool CVerticalEventChunk::IsSelectedForEdit() const {
+  return std::any_of(m_voices.begin(), m_voices.end(),
+                     [](const CDurationChunk* voice) { return voice && voice->IsSelected(); });
+}
+
+bool CVerticalEventChunk::IsPartSelected(ChunkTag tag) const {
+  return std::any_of(m_voices.begin(), m_voices.end(), [tag](const CDurationChunk* voice) {
+    return voice && voice->IsSelected() && (tag == 0 || voice->GetTag() == tag);
+  });
+}
+
+void CVerticalEventChunk::UnmarkAll() {
+  Unmark();
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->UnmarkAll();
+}
+
+void CVerticalEventChunk::SetPosition(MeasurePos position) {
+  CMeasureChunk::SetPosition(position);
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->Relayout();
+}
+
+void CVerticalEventChunk::RefreshParts() {
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->SortNoteHeads();
+}
+
+// ---------------------------------------------------------------- VAZ
 
 void CVerticalEventChunk::CollectObjects(ScoreObjectList& list) {
   for (CDurationChunk* voice : m_voices)
@@ -106,7 +361,73 @@ void CVerticalEventChunk::WriteBody(CVazWriter& writer) const {
     writer.WriteU32(listed ? voice->GetId() : 0);
   }
   writer.WriteU32(0);  // arpeggio
-  writer.WriteU8(0);   // verse count
+  // The count is a byte: at most 255 verses are kept.
+  const size_t verses = std::min<size_t>(m_lyrics.size(), 255);
+  writer.WriteU8(static_cast<uint8_t>(verses));
+  for (size_t i = 0; i < verses; ++i) m_lyrics[i].Write(writer);
+}
+
+void CVerticalEventChunk::InitReferenceIds() {
+  CMeasureChunk::InitReferenceIds();
+  m_refGroups[kContentGroup].assign(kContentIds, 0);
+}
+
+void CVerticalEventChunk::ReadBody(CVazReader& reader) {
+  CMeasureChunk::ReadBody(reader);
+  m_grace = reader.ReadU8() != 0;
+  for (size_t i = 0; i < kContentIds; ++i) m_refGroups[kContentGroup][i] = reader.ReadU32();
+  const size_t verses = reader.ReadU8();
+  // Each record takes one byte at least.
+  if (!reader.CheckCount(verses, 1)) return;
+  m_lyrics.assign(verses, TLyric());
+  for (TLyric& lyric : m_lyrics) lyric.Read(reader);
+}
+
+void CVerticalEventChunk::Link(CScoreObject* target) {
+  const auto& ids = m_refGroups.size() > kContentGroup ? m_refGroups[kContentGroup]
+                                                       : std::vector<ObjectId>();
+  if (IsDurationTag(target->GetTag())) {
+    for (size_t slot = 0; slot < m_voices.size() && slot < ids.size(); ++slot) {
+      if (ids[slot] != target->GetId() || m_voices[slot]) continue;
+      auto* chunk = static_cast<CDurationChunk*>(target);
+      // One chunk named in two slots stays in the first.
+      if (std::find(m_voices.begin(), m_voices.end(), chunk) != m_voices.end()) return;
+      m_voices[slot] = chunk;
+      return;
+    }
+    return;
+  }
+  (void)kArpeggioSlot;  // the arpeggio links here once arpeggios exist
+  CMeasureChunk::Link(target);
+}
+
+void CVerticalEventChunk::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
+  for (size_t slot = 0; slot < m_voices.size(); ++slot) {
+    CDurationChunk* voice = m_voices[slot];
+    if (!voice) continue;
+    if (voice->GetVe() != this || !claimed.insert(voice).second) {
+      m_voices[slot] = nullptr;
+      continue;
+    }
+    // The slot is the voice, whatever the chunk's body said.
+    voice->SetVoiceSlot(static_cast<int32_t>(slot));
+    if (CStemChunk* stem = AsStem(voice)) stem->RepairAfterLink(claimed);
+  }
+}
+
+void CVerticalEventChunk::ForgetLinks() {
+  m_voices.fill(nullptr);
+  CMeasureChunk::ForgetLinks();
+}
+
+bool CVerticalEventChunk::IsObsoleteAfterLoad(ScoreObjectList* removed) {
+  if (HasVoices()) return false;
+  if (removed) removed->push_back(this);
+  if (CMeasure* measure = GetMeasure())
+    DetachFromMeasure(measure, true, nullptr);
+  else
+    delete this;
+  return true;
 }
 
 void CVerticalEventChunk::WriteDependants(CVazWriter& writer) const {
@@ -114,12 +435,48 @@ void CVerticalEventChunk::WriteDependants(CVazWriter& writer) const {
     if (voice && (!writer.IsSelectionOnly() || voice->IsCopyMarked())) voice->Write(writer);
 }
 
+// ---------------------------------------------------------------- drawing
+
 void CVerticalEventChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item,
                                uint32_t flags, const CRect* clip) const {
-  (void)painter, (void)item, (void)flags, (void)clip;
+  (void)item;
+  const uint32_t voiceFlags = (flags & ISymbolPainter::kMarked) ? flags | 4 : flags;
+  for (int slot : GetOrderedVoices()) {
+    const CDurationChunk* voice = m_voices[static_cast<size_t>(slot)];
+    if (const TDisplayListItem* own = voice->GetFirstDisplayItem())
+      voice->Draw(painter, *own, voiceFlags, clip);
+  }
+}
+
+void CVerticalEventChunk::DrawLedgerLines(ISymbolPainter& painter, int32_t staffPart) const {
+  for (const CDurationChunk* voice : m_voices)
+    if (const auto* stem = dynamic_cast<const CStemChunk*>(voice))
+      stem->DrawLedgerLines(painter, staffPart);
 }
 
 void CVerticalEventChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,
                                              std::vector<int32_t>& list, uint32_t layoutFlags) {
-  (void)pool, (void)xOffset, (void)unit, (void)list, (void)layoutFlags;
+  const int32_t x = GetX() + xOffset;
+  const int32_t index = pool.Acquire();
+  TDisplayListItem* item = pool.Get(index);
+  item->Set(this, x, kStaffTop, x, kStaffBottom, x);
+  list.push_back(index);
+  int32_t left = x;
+  int32_t right = x;
+  for (CDurationChunk* voice : m_voices) {
+    if (!voice) continue;
+    const size_t first = list.size();
+    voice->CreateDisplayItems(pool, x, unit, list, layoutFlags);
+    for (size_t i = first; i < list.size(); ++i) {
+      const TDisplayListItem* own = pool.Get(list[i]);
+      left = std::min(left, own->left);
+      right = std::max(right, own->right);
+    }
+  }
+  // At least one note head wide (9/8 of a staff space, half for graces).
+  const int32_t head = m_grace ? unit * 9 / 16 : unit * 9 / 8;
+  right = std::max(right, left + head);
+  item = pool.Get(index);
+  item->left = left - 1;
+  item->right = right + 1;
 }

@@ -2,22 +2,28 @@
 // A vertical event: one time position inside one measure of one staff,
 // holding the notes and rests of up to four voices that start there (one
 // duration chunk per voice slot; the slot number is the voice), its time in
-// the bar and the grace-note flag. Lyrics, the arpeggio, visiting events in
-// neighbouring staves, the accidental state, layout and drawing come with
-// the rest of the vertical-event family; so does reading its record.
+// the bar, the grace-note flag, the lyric syllables of every verse and the
+// running accidental state (CVeBaseChunk). The voices are drawn left to
+// right by their column byte.
 #include <array>
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
-#include "notation/measure_chunk.h"
+#include "notation/lyric.h"
+#include "notation/ve_base_chunk.h"
 
-class CClefChunk;
 class CDurationChunk;
+class CNoteChunk;
 
-class CVerticalEventChunk : public CMeasureChunk {
+class CVerticalEventChunk : public CVeBaseChunk {
  public:
   static constexpr int kVoiceCount = 4;
   // Time of an event before the timing pass has reached it.
   static constexpr ScoreTime kNoTime = -1;
+  // Reference group 2 holds the four voice ids and the arpeggio id.
+  static constexpr size_t kContentGroup = 2;
+  using Permutation = std::array<int, kVoiceCount>;
 
   explicit CVerticalEventChunk(ObjectId id);
   // Deletes its voices.
@@ -28,7 +34,9 @@ class CVerticalEventChunk : public CMeasureChunk {
   // The first empty slot; -1 when all four are taken.
   int GetFreeSlot() const;
   bool HasVoices() const { return CountVoices() > 0; }
-  int CountVoices() const;
+  int CountVoices(bool stemsOnly = false) const;
+  // The next occupied slot's chunk after the given one (the first for null).
+  CDurationChunk* GetNextDurationChunk(const CDurationChunk* after) const;
   // Takes the chunk into the slot (-1: the first free one, written back into
   // the chunk's voice); false when the slot is taken or out of range. A
   // chunk not yet owned by this event attaches itself first.
@@ -38,10 +46,33 @@ class CVerticalEventChunk : public CMeasureChunk {
   // Moves the chunk to the slot; a chunk already there goes to the slot the
   // moved one left. Each moved chunk takes its new slot as its voice.
   bool MoveToVoiceSlot(CDurationChunk* chunk, int slot);
+  // Slot i receives the chunk that was in slot p[i]; each takes the voice of
+  // its new slot. False, changing nothing, for anything but a permutation.
+  bool ReorderVoices(const Permutation& p);
   // The chunk in the slot of the new voice gets that permanent voice, every
   // other voice with a permanent voice that differs from its slot none; as
   // edits.
   void FixPermanentVoices(COperationManager& manager, int voice);
+  // The occupied slots in drawing order: by column, equal columns in slot
+  // order.
+  std::vector<int> GetOrderedVoices() const;
+
+  // --- What the voices add up to
+  ScoreTime GetMaxLength(bool nominal) const;
+  // The smallest nonzero length; 0 when none.
+  ScoreTime GetMinLength(bool nominal) const;
+  int32_t GetMaxTopPosition() const;
+  int32_t GetMinBottomPosition() const;
+  int CountNoteHeads() const;
+  // Integer mean over all note heads; 0 when none.
+  int32_t GetAverageVelocity() const;
+  // Every note head of the stems, in slot and head order.
+  void CollectNoteHeads(std::vector<CNoteChunk*>& heads) const;
+
+  // The neighbouring event that is not a grace event, along the staff
+  // through the measures before (after); null when none.
+  CVerticalEventChunk* GetPrevVe() const;
+  CVerticalEventChunk* GetNextVe() const;
 
   // Lays the event out again after a change of its voices (the measure
   // spacing pass, once measures are laid out).
@@ -56,37 +87,74 @@ class CVerticalEventChunk : public CMeasureChunk {
   bool IsGrace() const { return m_grace; }
   void SetGrace(bool grace) { m_grace = grace; }
 
-  // The clef that governs the event when one inside the measure precedes it
-  // (null: the measure's start clef).
-  CClefChunk* GetClefLink() const { return m_pClef; }
-  void SetClef(CClefChunk* clef);
-  // A clef being destroyed.
-  void ForgetClef(const CClefChunk* clef) {
-    if (m_pClef == clef) m_pClef = nullptr;
-  }
+  // --- Lyrics (one record per verse)
+  const std::vector<TLyric>& GetLyrics() const { return m_lyrics; }
+  // Verse records as read or set; trailing empty records are kept as given.
+  void SetLyrics(std::vector<TLyric> lyrics) { m_lyrics = std::move(lyrics); }
+
+  // --- Edits
+  void SetGraceWithUndo(COperationManager& manager, bool grace);
+  // The voice assignment's order, applied as an edit when it differs from
+  // the present one; beamed stems then take their beam's slot as voice.
+  void ReorderVoicesWithUndo(COperationManager& manager);
+  // Step "Delete vertical event": the voices, then the event.
+  bool DeleteWithUndo(COperationManager& manager) override;
+
+  // --- Selection and marks
+  void Deselect() override;
+  void SetCopyMark(bool value) override;
+  bool UpdateCopyMark() override;
+  bool IsSelectedForEdit() const override;
+  bool IsPartSelected(ChunkTag tag) const override;
+  void UnmarkAll() override;
+  // Stores the position, then every voice lays itself out again.
+  void SetPosition(MeasurePos position) override;
+  void RefreshParts() override;
 
   // The voices, then the event.
   void CollectObjects(ScoreObjectList& list) override;
   CChunk* FindChildById(ObjectId id) const override;
   // Grace flag, the four voice ids (0 for an empty slot, and with a
-  // selection for a voice that is not copy-marked), arpeggio id (none yet)
-  // and the lyric records (none yet).
+  // selection for a voice that is not copy-marked), arpeggio id and the
+  // lyric records.
   void WriteBody(CVazWriter& writer) const override;
+  void ReadBody(CVazReader& reader) override;
+  void InitReferenceIds() override;
+  // A loaded stem or rest named in slot i becomes voice i.
+  void Link(CScoreObject* target) override;
+  // After the link pass of a load: keeps the voices that name this event
+  // and are not claimed elsewhere, each in the slot it was linked to.
+  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed);
+  void ForgetLinks() override;
+  // An event left without voices leaves its measure and goes.
+  bool IsObsoleteAfterLoad(ScoreObjectList* removed) override;
   // The voices' records.
   void WriteDependants(CVazWriter& writer) const override;
 
-  // The event's own rectangle, its drawing and its tools come with its
-  // layout; the voices draw themselves.
+  // Draws the voices (the event itself has no glyph).
   void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
             const CRect* clip) const override;
+  void DrawLedgerLines(ISymbolPainter& painter, int32_t staffPart) const override;
   int32_t GetToolId() const override { return 0; }
+  // One item over the staff height at the event's x, then the voices'
+  // items; the event's item is widened to hold them and at least one note
+  // head.
   void CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,
                           std::vector<int32_t>& list, uint32_t layoutFlags) override;
+
+ protected:
+  void ApplyAccidentals(TAccidentalTable& running) override;
+  void UpdateNoteSteps() override;
 
  private:
   std::array<CDurationChunk*, kVoiceCount> m_voices{};
   ScoreTime m_time = kNoTime;
   ScoreTime m_graceTime = 0;
   bool m_grace = false;
-  CClefChunk* m_pClef = nullptr;
+  std::vector<TLyric> m_lyrics;
 };
+
+// Adds the insertion of a new vertical event at the position of the
+// measure; answers it (null when it was not made).
+CVerticalEventChunk* InsertVeWithUndo(COperationManager& manager, CMeasure* measure,
+                                      MeasurePos position);

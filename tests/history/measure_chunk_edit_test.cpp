@@ -171,9 +171,9 @@ TEST_F(SignsEdit, TheSignsSurviveASaveAndALoad) {
   ASSERT_NE(inherited.GetEndClef(), nullptr);
   EXPECT_EQ(inherited.GetEndClef()->GetKind(), CClefChunk::kTreble);
   EXPECT_EQ(inherited.GetStartClef()->GetKind(), CClefChunk::kBass);
-  // The vertical event and the test symbol are kinds this build does not
-  // read yet.
-  EXPECT_EQ(loaded->GetUnreadRecords().size(), 2u);
+  // The test symbol is a kind no build reads; the vertical event is read
+  // and, holding no voices, dropped.
+  EXPECT_EQ(loaded->GetUnreadRecords().size(), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Concrete chunks of each base class for the tests of the bases (measure
 // chunks with and without a position word, duration chunks, a tuplet), a
 // laid-out staff line and a painter that records what it is asked to draw.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,56 @@ struct CRecordingPainter : ISymbolPainter {
   void DrawTimeSignature(int32_t centreX, int32_t numerator, int32_t denominator) override {
     calls.push_back("time " + std::to_string(centreX) + " " + std::to_string(numerator) + "/" +
                     std::to_string(denominator));
+  }
+
+  void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch,
+                int32_t height, bool grace, int32_t tremoloStrokes) override {
+    calls.push_back("stem " + std::to_string(x) + " flag " + std::to_string(flagCode) + " " +
+                    Hex(bottomPitch) + ".." + Hex(topPitch) + " height " +
+                    std::to_string(height) + (grace ? " grace" : "") + " tremolo " +
+                    std::to_string(tremoloStrokes));
+  }
+  void DrawHead(int32_t x, int32_t code, uint32_t pitch, bool leftOfStem,
+                int32_t style) override {
+    calls.push_back("head " + std::to_string(x) + " code " + std::to_string(code) + " " +
+                    Hex(pitch) + (leftOfStem ? " left" : " right") + " style " +
+                    std::to_string(style));
+  }
+  void DrawGraceHead(int32_t x, uint32_t pitch, bool leftOfStem) override {
+    calls.push_back("grace-head " + std::to_string(x) + " " + Hex(pitch) +
+                    (leftOfStem ? " left" : " right"));
+  }
+  void DrawAccidental(int32_t x, uint32_t pitch, uint8_t code) override {
+    calls.push_back("accidental " + std::to_string(x) + " " + Hex(pitch) + " " + Hex(code));
+  }
+  void DrawGraceAccidental(int32_t x, uint32_t pitch, uint8_t code) override {
+    calls.push_back("grace-accidental " + std::to_string(x) + " " + Hex(pitch) + " " + Hex(code));
+  }
+  void DrawLedgerLines(int32_t x, int32_t width, int32_t staffPart, uint32_t lowest,
+                       uint32_t highest, int32_t kind) override {
+    calls.push_back("ledger " + std::to_string(x) + " " + std::to_string(width) + " part " +
+                    std::to_string(staffPart) + " " + Hex(lowest) + ".." + Hex(highest) +
+                    " kind " + std::to_string(kind));
+  }
+  void DrawDots(int32_t x, int32_t count, const uint32_t* steps, int32_t stepCount) override {
+    std::string line = "dots " + std::to_string(x) + " x" + std::to_string(count) + " at";
+    for (int32_t i = 0; i < stepCount; ++i) line += " " + Hex(steps[i]);
+    calls.push_back(line);
+  }
+  void DrawArticulations(int32_t x, int32_t upperAnchor, int32_t lowerAnchor,
+                         const TStemArticulations* articulations, int8_t fermata) override {
+    calls.push_back("articulations " + std::to_string(x) + " " + Hex(upperAnchor) + " " +
+                    Hex(lowerAnchor) + (articulations ? " record" : " none") + " fermata " +
+                    std::to_string(fermata));
+  }
+  void DrawRest(int32_t x, int32_t code, uint32_t basePitch) override {
+    calls.push_back("rest " + std::to_string(x) + " code " + std::to_string(code) + " " +
+                    Hex(basePitch));
+  }
+  static std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
   }
 
   IStaffLine* current = nullptr;

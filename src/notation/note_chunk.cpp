@@ -1,0 +1,390 @@
+#include "notation/note_chunk.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "history/note_head_operations.h"
+#include "history/operation_manager.h"
+#include "model/measure.h"
+#include "model/percussion_map.h"
+#include "model/score.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
+#include "notation/clef_chunk.h"
+#include "notation/gliss_chunk_data.h"
+#include "notation/item_pools.h"
+#include "notation/stem_chunk.h"
+#include "notation/symbol_painter.h"
+#include "notation/tie_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
+#include "platform/string_ids.h"
+
+namespace {
+
+struct TExtentRow {
+  uint8_t code;
+  TAccidentalExtent extent;
+};
+
+constexpr std::array<TExtentRow, 10> kAccidentalExtents = {{
+    {0x08, {3, 3, 3}},
+    {0x0C, {3, 3, 6}},
+    {0x84, {3, 3, 6}},
+    {0x20, {4, 2, 3}},
+    {0x24, {4, 3, 6}},
+    {0x30, {4, 2, 6}},
+    {0x34, {4, 3, 8}},
+    {0x80, {3, 3, 4}},
+    {0xC0, {1, 1, 4}},
+    {0xC4, {1, 1, 6}},
+}};
+
+// Semitones of the diatonic steps above C.
+constexpr std::array<int32_t, 7> kSemitones = {0, 2, 4, 5, 7, 9, 11};
+
+int32_t FloorDiv7(int32_t value) {
+  return value >= 0 ? value / 7 : -((-value + 6) / 7);
+}
+
+}  // namespace
+
+TAccidentalExtent GetAccidentalExtent(uint8_t code) {
+  for (const TExtentRow& row : kAccidentalExtents)
+    if (row.code == code) return row.extent;
+  return {};
+}
+
+CNoteChunk::CNoteChunk(ObjectId id, uint32_t pitch, uint8_t accidental)
+    : CChunk(tags::kNote, id), m_pitch(pitch), m_accidental(accidental) {}
+
+CNoteChunk::~CNoteChunk() {
+  if (m_pStem) m_pStem->RemoveNote(this);
+  if (m_pTieIn && m_pTieIn->GetSecondNote() == this) m_pTieIn->SetSecondNote(nullptr);
+  if (m_pTieOut && m_pTieOut->GetFirstNote() == this) m_pTieOut->SetFirstNote(nullptr);
+  if (m_pGlissIn && m_pGlissIn->GetSecondNote() == this) m_pGlissIn->SetSecondNote(nullptr);
+  if (m_pGlissOut && m_pGlissOut->GetFirstNote() == this) m_pGlissOut->SetFirstNote(nullptr);
+}
+
+CVerticalEventChunk* CNoteChunk::GetVe() const {
+  return m_pStem ? m_pStem->GetVe() : nullptr;
+}
+
+bool CNoteChunk::AttachToStem(CStemChunk* stem) {
+  if (!stem || stem == m_pStem) return false;
+  if (m_pStem) m_pStem->RemoveNote(this);
+  stem->AddNote(this);
+  return true;
+}
+
+void CNoteChunk::DetachFromStem() {
+  if (m_pStem) m_pStem->RemoveNote(this);
+  m_pStem = nullptr;
+}
+
+// ---------------------------------------------------------------- setters
+
+void CNoteChunk::StorePitch(uint32_t pitch) {
+  if (pitch == m_pitch) return;
+  m_pitch = pitch;
+  if (m_pStem) m_pStem->SortNotesAndRelayout();
+}
+
+void CNoteChunk::SetPitch(uint32_t pitch) {
+  // Tied heads keep one pitch: the whole chain takes the word.
+  std::vector<CMeasure*> measures;
+  for (CNoteChunk* note : GetTieChain()) {
+    note->StorePitch(pitch);
+    CMeasure* measure = note->m_pStem ? note->m_pStem->GetMeasure() : nullptr;
+    if (measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
+      measures.push_back(measure);
+  }
+  // The step under the clef and the accidentals in effect follow.
+  for (CMeasure* measure : measures) measure->UpdatePitches();
+  if (measures.empty()) UpdateStep();
+}
+
+void CNoteChunk::SetAccidental(uint8_t code) {
+  m_accidental = code;
+  if (m_pStem) m_pStem->SortNotesAndRelayout();
+  // Later heads of the measure read the accidental in effect anew.
+  if (CMeasure* measure = m_pStem ? m_pStem->GetMeasure() : nullptr) measure->UpdatePitches();
+}
+
+void CNoteChunk::SetVelocity(int32_t velocity) {
+  m_velocity = velocity;
+}
+
+int32_t CNoteChunk::GetParam(int32_t index) const {
+  switch (index) {
+    case kParamAccidental: return m_accidental;
+    case kParamPitch: return static_cast<int32_t>(m_pitch);
+    case kParamVelocity: return m_velocity;
+    case kParamHeadStyle: return m_headStyle;
+    default: return 0;
+  }
+}
+
+void CNoteChunk::SetParam(int32_t index, int32_t value) {
+  switch (index) {
+    case kParamAccidental: SetAccidental(static_cast<uint8_t>(value)); break;
+    case kParamPitch: SetPitch(static_cast<uint32_t>(value)); break;
+    case kParamVelocity: SetVelocity(value); break;
+    case kParamHeadStyle: SetHeadStyle(value); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- edits
+
+void CNoteChunk::SetAccidentalWithUndo(COperationManager& manager, uint8_t code) {
+  manager.Begin(IDS_INSERT_ACCIDENTAL);
+  manager.Apply(new COpNoteHeadParam(this, kParamAccidental, code));
+  manager.End();
+}
+
+void CNoteChunk::SetPitchWithUndo(COperationManager& manager, uint32_t pitch) {
+  manager.Apply(new COpNoteHeadParam(this, kParamPitch, static_cast<int32_t>(pitch)));
+}
+
+void CNoteChunk::SetVelocityWithUndo(COperationManager& manager, int32_t velocity) {
+  manager.Apply(new COpNoteHeadParam(this, kParamVelocity, velocity));
+}
+
+void CNoteChunk::SetHeadStyleWithUndo(COperationManager& manager, int32_t style) {
+  manager.Apply(new COpNoteHeadParam(this, kParamHeadStyle, style));
+}
+
+bool CNoteChunk::DeleteWithUndo(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_NOTEHEAD);
+  if (manager.GetHistory()) {
+    // Undo re-creates a plain head: what it lacks is recorded first.
+    if (m_accidental != 0) manager.Apply(new COpNoteHeadParam(this, kParamAccidental, 0));
+    if (m_velocity != kDefaultVelocity) SetVelocityWithUndo(manager, kDefaultVelocity);
+    if (m_headStyle != kStyleDefault) SetHeadStyleWithUndo(manager, kStyleDefault);
+  }
+  manager.Apply(new COpNoteHeadDel(this));
+  manager.End();
+  return true;
+}
+
+CNoteChunk* InsertNoteHeadWithUndo(COperationManager& manager, CStemChunk* stem, uint32_t pitch) {
+  if (!stem) return nullptr;
+  const ObjectId id = manager.NewObjectId();
+  if (!manager.Apply(new COpNoteHeadIns(stem, pitch, id))) return nullptr;
+  return dynamic_cast<CNoteChunk*>(stem->FindChildById(id));
+}
+
+// ---------------------------------------------------------------- pitch
+
+void CNoteChunk::UpdateStep() {
+  const CVerticalEventChunk* ve = GetVe();
+  if (!ve) return;
+  m_diatonicStep = ve->GetClefFor(GetPlacement()).StepToDiatonic(m_pitch & 0xffff);
+}
+
+void CNoteChunk::UpdateAlteration() {
+  const CVerticalEventChunk* ve = GetVe();
+  if (!ve) return;
+  m_alteration = ve->GetAccidentalTableFor(GetPlacement())[accidentals::CellOf(m_diatonicStep)];
+}
+
+int32_t CNoteChunk::GetSoundingKey(uint32_t pitch, uint8_t code) const {
+  const CVerticalEventChunk* ve = GetVe();
+  const uint32_t placement = pitch & kPlacementMask;
+  const CClefChunk* clef = ve ? &ve->GetClefFor(placement) : nullptr;
+  if (clef && clef->GetKind() == CClefChunk::kPercussion) {
+    const CMeasure* measure = ve->GetMeasure();
+    const CScore* score = measure ? measure->GetScore() : nullptr;
+    const TPercussionMap map = score ? score->GetPercussionMap() : TPercussionMap();
+    if (pitch < TPercussionMap::kFirstPitch || pitch > TPercussionMap::kLastPitch) return 0;
+    return map.keys[pitch - TPercussionMap::kFirstPitch];
+  }
+  const int32_t step =
+      clef ? clef->StepToDiatonic(pitch & 0xffff)
+           : static_cast<int32_t>(pitch & 0xffff) - 0x7ffe + CClefChunk::kMiddleCDiatonic;
+  int32_t alteration = 0;
+  // A cautionary accidental in parentheses sounds like the plain one.
+  if (code == 0) {
+    alteration = ve ? ve->GetAccidentalTableFor(placement)[accidentals::CellOf(step)] : 0;
+  } else if (!accidentals::AlterationOfCode(code, alteration)) {
+    alteration = 0;
+  }
+  const int32_t octaveShift = m_pStem ? m_pStem->GetOctaveShift() : 0;
+  const int32_t octave = FloorDiv7(step);
+  return alteration + kSemitones[static_cast<size_t>(step - octave * 7)] +
+         (octave + octaveShift) * 12;
+}
+
+int32_t CNoteChunk::GetChainSoundingKey(bool ownOnly) const {
+  if (ownOnly) return GetSoundingKey();
+  return GetTieChain().front()->GetSoundingKey();
+}
+
+// ---------------------------------------------------------------- ties
+
+void CNoteChunk::SetTieLink(CTieChunkData* tie, bool incoming) {
+  (incoming ? m_pTieIn : m_pTieOut) = tie;
+}
+
+void CNoteChunk::SetGlissLink(CGlissChunkData* gliss, bool incoming) {
+  (incoming ? m_pGlissIn : m_pGlissOut) = gliss;
+}
+
+CNoteChunk* CNoteChunk::GetPrevTiedNote() const {
+  return m_pTieIn ? m_pTieIn->GetFirstNote() : nullptr;
+}
+
+CNoteChunk* CNoteChunk::GetNextTiedNote() const {
+  return m_pTieOut ? m_pTieOut->GetSecondNote() : nullptr;
+}
+
+std::vector<CNoteChunk*> CNoteChunk::GetTieChain() const {
+  // Walked with a visited set: ties of a damaged file may close a circle.
+  auto* self = const_cast<CNoteChunk*>(this);
+  std::unordered_set<const CNoteChunk*> seen{self};
+  CNoteChunk* first = self;
+  for (CNoteChunk* previous = first->GetPrevTiedNote(); previous && seen.insert(previous).second;
+       previous = previous->GetPrevTiedNote())
+    first = previous;
+  std::vector<CNoteChunk*> chain{first};
+  seen = {first};
+  for (CNoteChunk* next = first->GetNextTiedNote(); next && seen.insert(next).second;
+       next = next->GetNextTiedNote())
+    chain.push_back(next);
+  // A head that the forward walk missed (a chain forked by damage) stays in.
+  if (std::find(chain.begin(), chain.end(), self) == chain.end()) chain.push_back(self);
+  return chain;
+}
+
+bool CNoteChunk::IsInTieChain(const CNoteChunk* other) const {
+  if (!other) return false;
+  const std::vector<CNoteChunk*> chain = GetTieChain();
+  return std::find(chain.begin(), chain.end(), other) != chain.end();
+}
+
+// ---------------------------------------------------------------- chunk
+
+bool CNoteChunk::IsHidden() const {
+  return m_pStem ? m_pStem->IsHidden() : CChunk::IsHidden();
+}
+
+bool CNoteChunk::IsMarked() const {
+  return m_pStem ? m_pStem->IsMarked() : CChunk::IsMarked();
+}
+
+int32_t CNoteChunk::GetVoice() const {
+  return m_pStem ? m_pStem->GetVoice() : -1;
+}
+
+int32_t CNoteChunk::GetToolId() const {
+  return 16409;  // "Cluster"
+}
+
+void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t stemX, int32_t unit,
+                                    std::vector<int32_t>& list) {
+  const bool grace = m_pStem && m_pStem->IsGrace();
+  const int32_t w = grace ? unit * 9 / 16 : unit * 9 / 8;
+  const int32_t y = static_cast<int32_t>(m_pitch) * 256;
+  int32_t index = pool.Acquire();
+  TDisplayListItem* item = pool.Get(index);
+  if (IsLeftOfStem())
+    item->Set(this, stemX - w, y - 256, stemX, y + 256, stemX);
+  else
+    item->Set(this, stemX, y - 256, stemX + w, y + 256, stemX);
+  item->extra = unit;
+  list.push_back(index);
+  if (m_accidental == 0) return;
+  const CVerticalEventChunk* ve = GetVe();
+  const int32_t eventX = ve ? ve->GetX() : stemX;
+  const int32_t x = eventX + w * m_accidentalOffset / 4;
+  index = pool.Acquire();
+  item = pool.Get(index);
+  item->Set(this, x - w, y - 768, x, y + 768, 256);
+  item->extra = x;
+  list.push_back(index);
+}
+
+void CNoteChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
+                      const CRect* clip) const {
+  (void)clip;
+  // The accidental's rectangle is a hit area: the head's item draws both.
+  if (GetFirstDisplayItem() != &item) return;
+  if (IsSelected()) flags |= ISymbolPainter::kSelected;
+  if (IsHidden()) flags |= ISymbolPainter::kHidden;
+  painter.PushDrawState(flags, GetVoice(), 0);
+  const bool grace = m_pStem && m_pStem->IsGrace();
+  const int32_t stemX = item.value;
+  const std::vector<int32_t>& items = GetDisplayItems();
+  const TDisplayListItem* accidental =
+      items.size() > 1 ? GetDisplayItemPool()->Get(items[1]) : nullptr;
+  const int32_t accidentalX = accidental ? accidental->extra : stemX;
+  if (grace) {
+    painter.DrawGraceHead(stemX, m_pitch, IsLeftOfStem());
+    if (m_accidental != 0) painter.DrawGraceAccidental(accidentalX, m_pitch, m_accidental);
+  } else {
+    painter.DrawHead(stemX, m_pStem ? m_pStem->GetDurationCode() : 4, m_pitch, IsLeftOfStem(),
+                     m_headStyle);
+    if (m_accidental != 0) painter.DrawAccidental(accidentalX, m_pitch, m_accidental);
+  }
+  painter.PopDrawState(1);
+}
+
+// ---------------------------------------------------------------- VAZ
+
+void CNoteChunk::WriteBody(CVazWriter& writer) const {
+  CChunk::WriteBody(writer);
+  writer.WriteU32(m_pStem ? m_pStem->GetId() : 0);
+  writer.WriteU32(m_pitch);
+  writer.WriteU8(m_accidental);
+  writer.WriteU8(static_cast<uint8_t>(m_diatonicStep));
+  writer.WriteU8(static_cast<uint8_t>(m_alteration));
+  const std::vector<ObjectId> links = {
+      m_pTieIn ? m_pTieIn->GetId() : 0, m_pTieOut ? m_pTieOut->GetId() : 0,
+      m_pGlissIn ? m_pGlissIn->GetId() : 0, m_pGlissOut ? m_pGlissOut->GetId() : 0};
+  writer.WriteIdList(links);
+  writer.WriteU8(static_cast<uint8_t>(m_velocity));
+  writer.WriteU8(static_cast<uint8_t>(m_headStyle));
+  m_recogRect.Write(writer);
+}
+
+void CNoteChunk::InitReferenceIds() {
+  CChunk::InitReferenceIds();
+  m_refGroups[kStemGroup].assign(1, 0);
+  m_refGroups[kLinkGroup].assign(kLinkCount, 0);
+}
+
+void CNoteChunk::ReadBody(CVazReader& reader) {
+  CChunk::ReadBody(reader);
+  m_refGroups[kStemGroup][0] = reader.ReadU32();
+  m_pitch = reader.ReadU32();
+  m_accidental = reader.ReadU8();
+  m_diatonicStep = reader.ReadU8();
+  m_alteration = static_cast<int8_t>(reader.ReadU8());
+  reader.ReadIdList(m_refGroups[kLinkGroup]);
+  m_velocity = reader.ReadU8();
+  m_headStyle = reader.ReadU8();
+  m_recogRect.Read(reader);
+}
+
+void CNoteChunk::Link(CScoreObject* target) {
+  const ObjectId id = target->GetId();
+  if (target->GetTag() == tags::kStem) {
+    if (HasReference(kStemGroup, id)) m_pStem = static_cast<CStemChunk*>(target);
+    return;
+  }
+  const auto& links = m_refGroups[kLinkGroup];
+  for (size_t slot = 0; slot < links.size() && slot < kLinkCount; ++slot) {
+    if (links[slot] == 0 || links[slot] != id) continue;
+    if (auto* tie = dynamic_cast<CTieChunkData*>(target); tie && slot < 2)
+      SetTieLink(tie, slot == 0);
+    else if (auto* gliss = dynamic_cast<CGlissChunkData*>(target); gliss && slot >= 2)
+      SetGlissLink(gliss, slot == 2);
+  }
+}
+
+void CNoteChunk::ForgetLinks() {
+  m_pStem = nullptr;
+  m_pTieIn = m_pTieOut = nullptr;
+  m_pGlissIn = m_pGlissOut = nullptr;
+}

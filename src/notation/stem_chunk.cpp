@@ -1,0 +1,502 @@
+#include "notation/stem_chunk.h"
+
+#include <algorithm>
+
+#include "history/operation_manager.h"
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
+#include "history/stem_operations.h"
+#include "model/measure.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
+#include "model/vaz_writer.h"
+#include "notation/all8_chunk_data.h"
+#include "notation/beam_chunk_data.h"
+#include "notation/long_tremolo_chunk_data.h"
+#include "notation/note_chunk.h"
+#include "notation/tie_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
+#include "platform/string_ids.h"
+
+namespace {
+
+// The program's default of a percentage byte; the built-in value without
+// options.
+int8_t OptionPercent(int32_t option, int8_t fallback) {
+  const IPropertiesOwner* options = GetProgramOptions();
+  const int32_t value = options ? options->GetSettingInt(option) : -1;
+  return static_cast<int8_t>(value >= 0 ? value : fallback);
+}
+
+constexpr size_t kMarkBytes = 7;  // staccato .. inverted mordent
+
+}  // namespace
+
+// ---------------------------------------------------------------- articulations
+
+void TStemArticulations::Reset() {
+  bytes.fill(0);
+  bytes[kStaccatoLength] = OptionPercent(nv::opt::kStemArticulation1, 50);
+  bytes[kTenutoLength] = OptionPercent(nv::opt::kStemArticulation2, 30);
+  bytes[kAccentStrength] = OptionPercent(nv::opt::kStemArticulation3, 25);
+}
+
+bool TStemArticulations::AnyAbove() const {
+  for (size_t i = 0; i < kMarkBytes; ++i)
+    if (bytes[i] < 0) return true;
+  return bytes[kBowing] < 0 || bytes[kSforzato] != 0;
+}
+
+bool TStemArticulations::AnyBelow() const {
+  for (size_t i = 0; i < kMarkBytes; ++i)
+    if (bytes[i] > 0) return true;
+  return false;
+}
+
+void TStemArticulations::ClearAbove() {
+  for (size_t i = 0; i < kMarkBytes; ++i)
+    if (bytes[i] < 0) bytes[i] = 0;
+  bytes[kBowing] = 0;
+  bytes[kSforzato] = 0;
+}
+
+void TStemArticulations::ClearBelow() {
+  for (size_t i = 0; i < kMarkBytes; ++i)
+    if (bytes[i] > 0) bytes[i] = 0;
+}
+
+bool TStemArticulations::SameValues(const TStemArticulations& other) const {
+  return std::equal(bytes.begin(), bytes.begin() + kLayoutFlag, other.bytes.begin());
+}
+
+// ---------------------------------------------------------------- life
+
+CStemChunk::CStemChunk(ObjectId id, int32_t code, int32_t dots)
+    : CDurationChunk(tags::kStem, id, code, dots), m_height(code >= 3 ? kDefaultHeight : 0) {
+  m_articulations.Reset();
+  ClearColumns();
+}
+
+CStemChunk::~CStemChunk() {
+  if (m_pBeam) m_pBeam->RemoveStem(this);
+  std::vector<CNoteChunk*> notes;
+  notes.swap(m_notes);
+  for (CNoteChunk* note : notes) {
+    note->SetStemLink(nullptr);
+    delete note;
+  }
+}
+
+bool IsStemDown(const CStemChunk& stem) {
+  return stem.GetStemHeight() < 1;
+}
+
+// ---------------------------------------------------------------- note heads
+
+CNoteChunk* CStemChunk::GetNoteAt(int index) const {
+  return index >= 0 && index < GetNoteCount() ? m_notes[static_cast<size_t>(index)] : nullptr;
+}
+
+int CStemChunk::GetNoteIndex(const CNoteChunk* note) const {
+  auto it = std::find(m_notes.begin(), m_notes.end(), note);
+  return it == m_notes.end() ? -1 : static_cast<int>(it - m_notes.begin());
+}
+
+CNoteChunk* CStemChunk::GetNextNote(const CNoteChunk* note) const {
+  if (!note) return m_notes.empty() ? nullptr : m_notes.front();
+  const int index = GetNoteIndex(note);
+  return index < 0 ? nullptr : GetNoteAt(index + 1);
+}
+
+CNoteChunk* CStemChunk::FindNoteByPitch(uint32_t pitch) const {
+  for (CNoteChunk* note : m_notes)
+    if (note->GetPitch() == pitch) return note;
+  return nullptr;
+}
+
+CNoteChunk* CStemChunk::FindNoteBySoundingKey(int32_t key) const {
+  for (CNoteChunk* note : m_notes)
+    if (note->GetChainSoundingKey(false) == key) return note;
+  return nullptr;
+}
+
+CNoteChunk* CStemChunk::AddNoteHead(ObjectId id, uint32_t pitch) {
+  auto* note = new CNoteChunk(id, pitch);
+  note->AttachToStem(this);
+  return note;
+}
+
+void CStemChunk::InsertSorted(CNoteChunk* note) {
+  auto at = std::upper_bound(
+      m_notes.begin(), m_notes.end(), note->GetPitch(),
+      [](uint32_t pitch, const CNoteChunk* other) { return pitch < other->GetPitch(); });
+  m_notes.insert(at, note);
+  RefreshOuterPitches();
+}
+
+void CStemChunk::AddNote(CNoteChunk* note) {
+  if (!note || GetNoteIndex(note) >= 0) return;
+  note->SetStemLink(this);
+  InsertSorted(note);
+  LayoutNoteHeads();
+  if (GetVe()) {
+    note->UpdateStep();
+    note->UpdateAlteration();
+  }
+}
+
+void CStemChunk::RemoveNote(CNoteChunk* note) {
+  auto it = std::find(m_notes.begin(), m_notes.end(), note);
+  if (it == m_notes.end()) return;
+  m_notes.erase(it);
+  note->SetStemLink(nullptr);
+  RefreshOuterPitches();
+  LayoutNoteHeads();
+  // An accidental that goes changes the accidentals in effect after it.
+  if (note->GetAccidental() != 0)
+    if (CMeasure* measure = GetMeasure()) measure->UpdatePitches();
+}
+
+void CStemChunk::SortNotesAndRelayout() {
+  std::stable_sort(m_notes.begin(), m_notes.end(), [](const CNoteChunk* a, const CNoteChunk* b) {
+    return a->GetPitch() < b->GetPitch();
+  });
+  RefreshOuterPitches();
+  LayoutNoteHeads();
+  Relayout();
+}
+
+void CStemChunk::RefreshOuterPitches() {
+  m_bottomPitch = m_notes.empty() ? 0 : m_notes.front()->GetPitch();
+  m_topPitch = m_notes.empty() ? 0 : m_notes.back()->GetPitch();
+}
+
+// ---------------------------------------------------------------- heights
+
+int32_t CStemChunk::GetStemHeight() const {
+  if (GetDurationCode() < 3) return 0;
+  if (m_pBeam && m_beamHeight != kNoBeamHeight) return m_beamHeight;
+  return m_height;
+}
+
+void CStemChunk::SetStemHeight(int32_t height) {
+  m_height = height;
+  LayoutNoteHeads();
+}
+
+void CStemChunk::SetStemHeightWithUndo(COperationManager& manager, int32_t height) {
+  manager.Apply(new COpStemHeight(this, height));
+}
+
+void CStemChunk::FlipWithUndo(COperationManager& manager, bool force) {
+  // The beam's own flip turns its stems once beams are edited.
+  if (force || !m_pBeam) SetStemHeightWithUndo(manager, -m_height);
+}
+
+void CStemChunk::ToggleHalfBeamWithUndo(COperationManager& manager) {
+  SetPropertyWithUndo(manager, kPropHalfBeam, m_halfBeam ? 0 : 1);
+}
+
+// ---------------------------------------------------------------- articulations
+
+void CStemChunk::SetArticulations(const TStemArticulations& record) {
+  const int8_t layout = m_articulations[TStemArticulations::kLayoutFlag];
+  m_articulations = record;
+  m_articulations[TStemArticulations::kLayoutFlag] = layout;
+  // The MIDI groups that play the articulations follow once the MIDI side
+  // makes them; until then the measure is rebuilt from the record.
+  if (CMeasure* measure = GetMeasure()) measure->UpdatePitches();
+}
+
+void CStemChunk::SetArticulationsWithUndo(COperationManager& manager,
+                                          const TStemArticulations& record) {
+  manager.Apply(new COpStemArticulationChg(this, record));
+}
+
+void CStemChunk::SetArticulationWithUndo(COperationManager& manager, int32_t type, bool above) {
+  using A = TStemArticulations;
+  TStemArticulations record = m_articulations;
+  const int8_t v = above ? -1 : 1;
+  switch (type) {
+    case 1: record[A::kStaccato] = v; break;
+    case 2: record[A::kTenuto] = v; break;
+    case 3: record[A::kAccent] = v; break;
+    case 4: record[A::kSoftAccent] = v; break;
+    case 5: case 6: case 7: case 8: record[A::kTremolo] = static_cast<int8_t>(type - 4); break;
+    case 9: record[A::kBowing] = -1; break;
+    case 10: record[A::kBowing] = -2; break;
+    case 11: record[A::kSforzato] = 2; break;
+    case 12: record[A::kSforzato] = 1; break;
+    case 13: case 14: case 15: {
+      // One ornament at a time, without the accidentals of another.
+      record[A::kTurn] = record[A::kMordent] = record[A::kInvertedMordent] = 0;
+      record[A::kOrnamentAbove] = record[A::kOrnamentBelow] = 0;
+      const size_t which = type == 13 ? A::kTurn : type == 14 ? A::kMordent : A::kInvertedMordent;
+      record[which] = v;
+      break;
+    }
+    default: return;
+  }
+  manager.Begin(IDS_CHANGE_ARTICULATION);
+  SetArticulationsWithUndo(manager, record);
+  manager.End();
+}
+
+// ---------------------------------------------------------------- spanners
+
+void CStemChunk::SetBeam(CBeamChunkData* beam) {
+  if (beam == m_pBeam) return;
+  if (m_pBeam) m_pBeam->RemoveStem(this);
+  m_pBeam = beam;
+  if (beam) beam->AddStem(this);
+  LayoutNoteHeads();
+}
+
+bool CStemChunk::IsFirstInBeam() const {
+  return m_pBeam && m_pBeam->GetFirstStem() == this;
+}
+
+bool CStemChunk::IsLongTremoloStart() const {
+  return m_pTremolo && m_pTremolo->GetFirstStem() == this;
+}
+
+CDurationChunk* CStemChunk::GetLongTremoloPartner() const {
+  if (!m_pTremolo) return nullptr;
+  return m_pTremolo->GetFirstStem() == this ? m_pTremolo->GetSecondStem()
+                                            : m_pTremolo->GetFirstStem();
+}
+
+void CStemChunk::AttachOttava(CAll8ChunkData* ottava) {
+  if (ottava && std::find(m_ottavas.begin(), m_ottavas.end(), ottava) == m_ottavas.end())
+    m_ottavas.push_back(ottava);
+}
+
+void CStemChunk::DetachOttava(CAll8ChunkData* ottava) {
+  m_ottavas.erase(std::remove(m_ottavas.begin(), m_ottavas.end(), ottava), m_ottavas.end());
+}
+
+int32_t CStemChunk::GetOctaveShift() const {
+  int32_t shift = 0;
+  for (const CAll8ChunkData* ottava : m_ottavas) shift += ottava->GetOctaveShift();
+  return shift;
+}
+
+CDurationChunk* CStemChunk::GetTiedStem(int32_t direction) const {
+  CStemChunk* found = nullptr;
+  for (const CNoteChunk* note : m_notes) {
+    const CTieChunkData* tie = direction == 0 ? note->GetTieIn() : note->GetTieOut();
+    if (!tie) continue;
+    const CNoteChunk* other = direction == 0 ? tie->GetFirstNote() : tie->GetSecondNote();
+    CStemChunk* stem = other ? other->GetStem() : nullptr;
+    if (!stem || (found && found != stem)) return nullptr;
+    found = stem;
+  }
+  return found;
+}
+
+bool CStemChunk::IsGrace() const {
+  return GetVe() && GetVe()->IsGrace();
+}
+
+// ---------------------------------------------------------------- properties
+
+int32_t CStemChunk::GetProperty(int32_t index) const {
+  switch (index) {
+    case kPropHalfBeam: return m_halfBeam;
+    case kPropStaccatoLength: return m_articulations[TStemArticulations::kStaccatoLength];
+    case kPropTenutoLength: return m_articulations[TStemArticulations::kTenutoLength];
+    case kPropAccentStrength: return m_articulations[TStemArticulations::kAccentStrength];
+    default: return CDurationChunk::GetProperty(index);
+  }
+}
+
+void CStemChunk::SetProperty(int32_t index, int32_t value) {
+  switch (index) {
+    case kPropHalfBeam: m_halfBeam = value; break;
+    case kPropStaccatoLength:
+      m_articulations[TStemArticulations::kStaccatoLength] = static_cast<int8_t>(value);
+      break;
+    case kPropTenutoLength:
+      m_articulations[TStemArticulations::kTenutoLength] = static_cast<int8_t>(value);
+      break;
+    case kPropAccentStrength:
+      m_articulations[TStemArticulations::kAccentStrength] = static_cast<int8_t>(value);
+      break;
+    default: CDurationChunk::SetProperty(index, value); break;
+  }
+}
+
+// ---------------------------------------------------------------- edits
+
+void CStemChunk::ShiftPitchWithUndo(COperationManager& manager, int32_t steps) {
+  for (CNoteChunk* note : std::vector<CNoteChunk*>(m_notes)) {
+    // A head tied from an earlier selected head follows that one.
+    const CNoteChunk* previous = note->GetPrevTiedNote();
+    if (previous && previous->GetStem() && previous->GetStem()->IsSelected()) continue;
+    const uint32_t step = (note->GetPitch() & 0xffff) + static_cast<uint32_t>(steps);
+    note->SetPitchWithUndo(manager, note->GetPlacement() | (step & 0xffff));
+  }
+}
+
+bool CStemChunk::DeleteWithUndo(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_NOTE);
+  if (manager.GetHistory()) {
+    // Undo re-creates a plain stem: what it lacks is recorded first.
+    TStemArticulations plain;
+    plain.Reset();
+    SetArticulationsWithUndo(manager, plain);
+    SetStemHeightWithUndo(manager, m_height);
+    if (m_halfBeam != 1) SetPropertyWithUndo(manager, kPropHalfBeam, 1);
+    SetPropertyWithUndo(manager, kPropDots, 0);
+    SetPropertyWithUndo(manager, kPropColumn, 0);
+    SetPropertyWithUndo(manager, kPropFermata, 0);
+    SetPropertyWithUndo(manager, kPropFermataTempo, kDefaultFermataTempo);
+    ClearPermanentVoiceWithUndo(manager);
+    if (IsHidden()) HideWithUndo(manager, false);
+  }
+  while (!m_notes.empty()) {
+    CNoteChunk* last = m_notes.back();
+    last->DeleteWithUndo(manager);
+    if (!m_notes.empty() && m_notes.back() == last) break;  // it could not be deleted
+  }
+  manager.Apply(new COpStemDel(this));
+  manager.End();
+  return true;
+}
+
+CStemChunk* InsertStemWithUndo(COperationManager& manager, CVerticalEventChunk* ve, int slot,
+                               int32_t code) {
+  if (!ve) return nullptr;
+  CDurationChunk* present = ve->GetVoiceChunk(slot);
+  if (present && present->GetTag() == tags::kStem) return static_cast<CStemChunk*>(present);
+  if (present) present->DeleteWithUndo(manager);
+  const ObjectId id = manager.NewObjectId();
+  if (!manager.Apply(new COpStemIns(ve, slot, TDurationKind::kStem, code, id))) return nullptr;
+  return dynamic_cast<CStemChunk*>(ve->FindChildById(id));
+}
+
+// ---------------------------------------------------------------- selection
+
+void CStemChunk::Select() {
+  CDurationChunk::Select();
+  for (CNoteChunk* note : m_notes) note->Select();
+}
+
+void CStemChunk::Deselect() {
+  CDurationChunk::Deselect();
+  for (CNoteChunk* note : m_notes) note->Deselect();
+}
+
+void CStemChunk::SetCopyMark(bool value) {
+  CDurationChunk::SetCopyMark(value);
+  for (CNoteChunk* note : m_notes) note->SetCopyMark(value);
+}
+
+void CStemChunk::UnmarkAll() {
+  Unmark();
+  for (CNoteChunk* note : m_notes) note->Unmark();
+}
+
+// ---------------------------------------------------------------- VAZ
+
+void CStemChunk::CollectObjects(ScoreObjectList& list) {
+  for (CNoteChunk* note : m_notes) note->CollectObjects(list);
+  list.push_back(this);
+}
+
+CChunk* CStemChunk::FindChildById(ObjectId id) const {
+  for (CNoteChunk* note : m_notes)
+    if (note->GetId() == id) return note;
+  return nullptr;
+}
+
+void CStemChunk::WriteBody(CVazWriter& writer) const {
+  using A = TStemArticulations;
+  CDurationChunk::WriteBody(writer);
+  for (size_t i = 0; i <= A::kBowing; ++i) writer.WriteU8(static_cast<uint8_t>(m_articulations[i]));
+  for (size_t i : {A::kSforzato, A::kAccentStrength, A::kStaccatoLength, A::kTenutoLength,
+                   A::kOrnamentAbove, A::kOrnamentBelow})
+    writer.WriteU8(static_cast<uint8_t>(m_articulations[i]));
+  writer.WriteI32(m_height);
+  writer.WriteU8(static_cast<uint8_t>(m_halfBeam));
+  std::vector<ObjectId> ids;
+  ids.reserve(m_notes.size());
+  for (const CNoteChunk* note : m_notes) ids.push_back(note->GetId());
+  writer.WriteIdList(ids);
+  ids.clear();
+  if (m_pBeam) ids.push_back(m_pBeam->GetId());
+  if (m_pTremolo) ids.push_back(m_pTremolo->GetId());
+  writer.WriteIdList(ids);
+}
+
+void CStemChunk::InitReferenceIds() {
+  CDurationChunk::InitReferenceIds();
+}
+
+void CStemChunk::ReadBody(CVazReader& reader) {
+  using A = TStemArticulations;
+  CDurationChunk::ReadBody(reader);
+  const uint16_t version = reader.GetVersion();
+  for (size_t i = 0; i <= A::kBowing; ++i) m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
+  if (version >= vaz::kStemSforzato) m_articulations[A::kSforzato] = static_cast<int8_t>(reader.ReadU8());
+  for (size_t i : {A::kAccentStrength, A::kStaccatoLength, A::kTenutoLength})
+    m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
+  if (version >= vaz::kStemOrnamentAccidentals)
+    for (size_t i : {A::kOrnamentAbove, A::kOrnamentBelow})
+      m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
+  m_height = reader.ReadI32();
+  if (version >= vaz::kStemHalfBeam) m_halfBeam = reader.ReadU8();
+  reader.ReadIdList(m_refGroups[kNoteGroup]);
+  reader.ReadIdList(m_refGroups[kLinkGroup]);
+}
+
+void CStemChunk::Link(CScoreObject* target) {
+  const ChunkTag tag = target->GetTag();
+  if (tag == tags::kNote) {
+    // The head's own record names its owner; the repair after the link
+    // pass keeps the heads that agree.
+    auto* note = static_cast<CNoteChunk*>(target);
+    if (HasReference(kNoteGroup, target->GetId()) && GetNoteIndex(note) < 0) InsertSorted(note);
+    return;
+  }
+  if (HasReference(kLinkGroup, target->GetId())) {
+    if (auto* beam = dynamic_cast<CBeamChunkData*>(target)) {
+      m_pBeam = beam;
+      return;
+    }
+    if (auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(target)) {
+      m_pTremolo = tremolo;
+      return;
+    }
+  }
+  CDurationChunk::Link(target);
+}
+
+void CStemChunk::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
+  std::vector<CNoteChunk*> kept;
+  for (CNoteChunk* note : m_notes)
+    if (note->GetStem() == this && claimed.insert(note).second) kept.push_back(note);
+  m_notes = std::move(kept);
+  RefreshOuterPitches();
+  LayoutNoteHeads();
+  if (m_pBeam) m_pBeam->AddStem(this);
+}
+
+void CStemChunk::ForgetLinks() {
+  m_notes.clear();
+  m_pBeam = nullptr;
+  m_pTremolo = nullptr;
+  m_ottavas.clear();
+  CDurationChunk::ForgetLinks();
+}
+
+void CStemChunk::WriteDependants(CVazWriter& writer) const {
+  for (const CNoteChunk* note : m_notes) note->Write(writer);
+}
+
+int32_t CStemChunk::GetToolId() const {
+  const int32_t code = GetDurationCode();
+  // "Note 2/1" .. "Note 1/128"; a quarter for anything else.
+  return code >= kMinCode && code <= kMaxCode ? 16400 + code - 1 : 16403;
+}
