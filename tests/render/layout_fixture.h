@@ -81,6 +81,15 @@ class CRecordingSymbols : public ISymbolPainter {
   void DrawKeySignature(int32_t, uint8_t, const uint32_t*, int32_t, const uint32_t*,
                         int32_t) override {}
   void DrawTimeSignature(int32_t, int32_t, int32_t) override {}
+  void DrawStem(int32_t, int32_t, uint32_t, uint32_t, int32_t, bool, int32_t) override {}
+  void DrawHead(int32_t, int32_t, uint32_t, bool, int32_t) override {}
+  void DrawGraceHead(int32_t, uint32_t, bool) override {}
+  void DrawAccidental(int32_t, uint32_t, uint8_t) override {}
+  void DrawGraceAccidental(int32_t, uint32_t, uint8_t) override {}
+  void DrawLedgerLines(int32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t) override {}
+  void DrawDots(int32_t, int32_t, const uint32_t*, int32_t) override {}
+  void DrawArticulations(int32_t, int32_t, int32_t, const TStemArticulations*, int8_t) override {}
+  void DrawRest(int32_t, int32_t, uint32_t) override {}
 
   IStaffLine* current = nullptr;
   int depth = 0;
