@@ -14,6 +14,7 @@
 #include "notation/measure_chunk.h"
 #include "notation/symbol_painter.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 #include "render/display_list.h"
 #include "render/layout_edit_context.h"
@@ -140,6 +141,29 @@ bool CStaffLineLayout::OffsetInMeasure(const CMeasure* measure, int32_t x,
 
 int32_t CStaffLineLayout::GetLyricPosition() const {
   return m_measures.empty() ? 0 : m_measures.front()->GetParam(kParamLyricLine);
+}
+
+CVerticalEventChunk* CStaffLineLayout::FirstVerticalEvent() const {
+  return static_cast<CVerticalEventChunk*>(NextChunk(nullptr, tags::kVerticalEvent));
+}
+
+CMeasureChunk* CStaffLineLayout::NextChunk(const CMeasureChunk* after, ChunkTag tag) const {
+  auto from = m_measures.begin();
+  if (after) {
+    from = std::find(m_measures.begin(), m_measures.end(), after->GetMeasure());
+    if (from == m_measures.end()) return nullptr;
+    if (CMeasureChunk* next = (*from)->GetNextChunk(after, tag)) return next;
+    ++from;
+  }
+  for (; from != m_measures.end(); ++from)
+    if (CMeasureChunk* first = (*from)->GetNextChunk(nullptr, tag)) return first;
+  return nullptr;
+}
+
+int32_t CStaffLineLayout::IndexOfVerticalEventItem(const CVerticalEventChunk* ve) const {
+  for (int32_t index : m_chunkItems)
+    if (m_pools.items.Get(index)->chunk == ve) return index;
+  return -1;
 }
 
 // ---------------------------------------------------------------- geometry

@@ -10,9 +10,11 @@
 #include "notation/item_pools.h"
 
 class CMeasure;
+class CMeasureChunk;
 class COperationManager;
 class CStaff;
 class CSystemLineLayout;
+class CVerticalEventChunk;
 class ILayoutEditContext;
 class ILayoutPainter;
 struct TBarEntry;
@@ -68,6 +70,14 @@ class CStaffLineLayout : public IStaffLine {
   }
   int32_t GetStaffHeight() const { return (kStaffLineCount - 1) * m_staffSpace; }
   int32_t GetLyricPosition() const;
+
+  // --- Chunks of the line's measures
+  CVerticalEventChunk* FirstVerticalEvent() const;
+  // The next chunk with the tag (0: any) after the given one (none: from
+  // the start), on into the following measures of the line.
+  CMeasureChunk* NextChunk(const CMeasureChunk* after, ChunkTag tag) const;
+  // The chunk item that shows the vertical event; -1 when none.
+  int32_t IndexOfVerticalEventItem(const CVerticalEventChunk* ve) const;
 
   // --- Extent as last drawn or arranged
   int32_t GetLeft() const { return m_left; }

@@ -594,6 +594,87 @@ void CSystemLineLayout::SetStaffSpacing(COperationManager& manager, int staffLin
     measure->SetStaffDistancesUndoable(manager, spaceAbove, spaceBelow, staffSpace);
 }
 
+void CSystemLineLayout::SplitAtBarline(COperationManager& manager, const CBarlineChunk* barline,
+                                       int32_t x) {
+  CSystem* first = GetFirstBar();
+  CSystem* before = barline ? barline->GetBarBefore() : nullptr;
+  CSystem* after = barline ? barline->GetBarAfter() : nullptr;
+  if (!first || !before || !after) return;
+  const int32_t spaceAbove = m_spaceAbove - GetHeight();
+  after->SetParamUndoable(manager, CSystem::kParamLeftIndent,
+                          first->GetParam(CSystem::kParamLeftIndent) + x + kSplitGap);
+  first->SetParamUndoable(manager, CSystem::kParamSecondOffset,
+                          first->GetParam(CSystem::kParamSecondOffset) + m_contentWidth - x + kSplitGap);
+  before->ResizeUndoable(manager, before->GetStoredWidth() - kSplitGap);
+  after->ResizeUndoable(manager, after->GetStoredWidth() - kSplitGap);
+  after->SetParamUndoable(manager, CSystem::kParamTopOffset, spaceAbove);
+  for (int i = 0; i < after->GetSlotCount(); ++i) {
+    CMeasure* measure = after->GetMeasure(i);
+    const CMeasure* source = first->GetMeasure(i);
+    if (!measure || !source) continue;
+    for (int param = 0; param < CMeasure::kParamCount; ++param)
+      measure->SetParamUndoable(manager, param, source->GetParam(param));
+  }
+}
+
+CStaff* CSystemLineLayout::InsertStaff(COperationManager& manager,
+                                       const CStaffLineLayout& staffLine, bool below,
+                                       int32_t kind, int32_t x) {
+  CStaff* given = staffLine.GetStaff();
+  CSystemManager* staves = given ? given->GetSystemManager() : nullptr;
+  CPart* part = staves ? staves->GetPart() : nullptr;
+  if (!part) return nullptr;
+  const int c = given->GetIndex();
+  const int count = staves->GetStaffCount();
+  CStaff* reuse = nullptr;
+  int at = -1;
+  auto hiddenHere = [&](const CStaff* staff) { return FindStaffLine(staff) == nullptr; };
+  if (kind == CStaff::kNormal) {
+    int remembered = -1;
+    int i = below ? c + 1 : c - 1;
+    // Ossia staves belong to their normal staff: the new one goes beyond
+    // those of the neighbour.
+    for (; i >= 0 && i < count; i += below ? 1 : -1) {
+      const CStaff* staff = staves->GetStaff(i);
+      if (staff->IsNormal()) break;
+      if (!below && staff->GetKind() == CStaff::kOssiaBelow) remembered = i + 1;
+      if (below && staff->GetKind() == CStaff::kOssiaAbove) remembered = i;
+    }
+    if (i < 0) {
+      at = 0;
+    } else if (i < count) {
+      CStaff* neighbour = staves->GetStaff(i);
+      if (hiddenHere(neighbour))
+        reuse = neighbour;
+      else
+        at = remembered >= 0 ? remembered : (below ? i : i + 1);
+    }
+  } else {
+    const bool above = kind == CStaff::kOssiaAbove;
+    const int next = above ? c - 1 : c + 1;
+    CStaff* neighbour = staves->GetStaff(next);
+    if (!neighbour) {
+      at = above ? 0 : count;
+    } else if (neighbour->GetKind() == kind) {
+      const CStaffLineLayout* shown = FindStaffLine(neighbour);
+      if (shown && shown->FindOssiaAt(x) != 0)
+        at = above ? c : c + 1;
+      else
+        reuse = neighbour;
+    } else {
+      at = above ? c : c + 1;
+    }
+  }
+  if (!reuse && at < 0) at = below ? count : 0;
+  CStaff* staff = reuse ? reuse : part->InsertStaffUndoable(manager, at, kind, nullptr);
+  if (!staff) return nullptr;
+  if (kind == CStaff::kNormal)
+    for (const TBarEntry& entry : m_bars)
+      if (CMeasure* measure = staff->GetMeasure(entry.bar->GetIndex())) measure->ShowHide(manager, true);
+  staff->CopyParamsToLeadingHiddenMeasures(manager);
+  return staff;
+}
+
 uint32_t CSystemLineLayout::CheckMergeWith(const CSystemLineLayout* neighbour) const {
   if (!neighbour || neighbour->GetBarCount() != GetBarCount() || GetBarCount() == 0)
     return IDS_MERGE_BARLINES_UNEQUAL;

@@ -12,6 +12,7 @@
 
 #include "platform/geometry.h"
 
+class CBarlineChunk;
 class CMeasure;
 class COperationManager;
 class CScorePageLayout;
@@ -135,6 +136,15 @@ class CSystemLineLayout {
   void ClearStaffWithOssia(COperationManager& manager, int staffIndex, bool toEnd);
   void SetStaffSpacing(COperationManager& manager, int staffLineIndex, int32_t spaceAbove,
                        int32_t spaceBelow, int32_t staffSpace, bool toEnd);
+  // Splits the line at the barline, x from the line's content start: the
+  // bars after it start a line of their own that begins at x.
+  void SplitAtBarline(COperationManager& manager, const CBarlineChunk* barline, int32_t x);
+  // A staff (kind 0 normal, 1 ossia above, 2 ossia below) above or below
+  // the staff line's staff, made as step "Create staff" unless a staff
+  // hidden in this line can be shown instead; x tells whether an ossia
+  // staff there already has a segment. Answers the staff.
+  CStaff* InsertStaff(COperationManager& manager, const CStaffLineLayout& staffLine, bool below,
+                      int32_t kind, int32_t x);
   // The bars the merge of two lines needs: as many on the neighbour as here.
   // Else the message the user is shown, as a resource string id; 0 when the
   // merge can go on.

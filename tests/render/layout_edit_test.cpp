@@ -195,3 +195,97 @@ TEST_F(LayoutTest, TheScoreLaysOutPartsItInsertsAndCountsTheirPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, StavesInsertedThroughALineGoBesideTheirNeighboursOssiaStaves) {
+  struct Case {
+    const char* name;
+    int from;  // staff of the staff line
+    bool below;
+    int32_t kind;
+    bool neighbourHidden;  // the normal staff 3 is hidden in the line
+    int index;             // of the staff answered
+    int staffCount;        // afterwards
+  };
+  // Staves: 0 normal, 1 its ossia below, 2 the ossia above of 3, 3 normal.
+  const Case cases[] = {
+      {"normal above, past the ossia staves between", 3, false, CStaff::kNormal, false, 2, 5},
+      {"normal above the first staff", 0, false, CStaff::kNormal, false, 0, 5},
+      {"normal below, before the next staff's ossia", 0, true, CStaff::kNormal, false, 2, 5},
+      {"normal below, the hidden next staff shown", 0, true, CStaff::kNormal, true, 3, 4},
+      {"ossia above, the existing one reused", 3, false, CStaff::kOssiaAbove, false, 2, 4},
+      {"ossia below, the existing one reused", 0, true, CStaff::kOssiaBelow, false, 1, 4},
+      {"ossia above the first staff", 0, false, CStaff::kOssiaAbove, false, 0, 5},
+      {"ossia below the last staff", 3, true, CStaff::kOssiaBelow, false, 4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPart* part = nv::test::AddPart(
+        score(), {CStaff::kNormal, CStaff::kOssiaBelow, CStaff::kOssiaAbove, CStaff::kNormal}, 2);
+    for (int bar = 0; bar < 2; ++bar)
+      for (int staff = 0; staff < 4; ++staff)
+        part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff)->SetShown(
+            !(staff == 3 && c.neighbourHidden));
+    auto line = MakeLine(*part, 0, 1);
+    const CStaffLineLayout* from = line->FindStaffLine(part->GetSystemManager()->GetStaff(c.from));
+    ASSERT_NE(from, nullptr);
+    const Bytes before = SaveBytes(score());
+    manager().Begin(1);
+    CStaff* staff = line->InsertStaff(manager(), *from, c.below, c.kind, 500);
+    manager().End();
+    ASSERT_NE(staff, nullptr);
+    EXPECT_EQ(staff->GetIndex(), c.index);
+    EXPECT_EQ(staff->GetKind(), c.kind);
+    EXPECT_EQ(part->GetSystemManager()->GetStaffCount(), c.staffCount);
+    if (c.kind == CStaff::kNormal)
+      for (int bar = 0; bar < 2; ++bar) EXPECT_TRUE(staff->GetMeasure(bar)->IsShown());
+    // Reusing a shown ossia staff changes nothing to undo.
+    if (SaveBytes(score()) == before) continue;
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "");
+  }
+}
+
+TEST_F(LayoutTest, SplittingALineAtABarlineIndentsTheBarsAfterIt) {
+  CPart* part = MakePart(2, {20000, 20000, 20000});
+  CSystemManager& m = *part->GetSystemManager();
+  m.GetSystem(0)->SetParam(CSystem::kParamLeftIndent, 500);
+  m.GetSystem(0)->SetParam(CSystem::kParamTopOffset, 300);
+  m.GetSystem(0)->GetMeasure(1)->SetParam(CMeasure::kParamTopDistance, 1234);
+  score().RelayoutParts(part);
+  CSystemLineLayout& line = *Pages(*part)[0]->GetLines()[0];
+  ASSERT_EQ(line.GetBarCount(), 3);
+  const int32_t content = line.GetContentWidth();
+  const int32_t height = line.GetHeight();
+  const Bytes before = SaveBytes(score());
+  manager().Begin(1);
+  line.SplitAtBarline(manager(), m.GetSystem(1)->GetBarline(false), 40000);
+  manager().End();
+  EXPECT_EQ(m.GetSystem(2)->GetParam(CSystem::kParamLeftIndent), 500 + 40000 + 1800);
+  EXPECT_EQ(m.GetSystem(0)->GetParam(CSystem::kParamSecondOffset), content - 40000 + 1800);
+  EXPECT_EQ(m.GetSystem(1)->GetStoredWidth(), 20000 - 1800);
+  EXPECT_EQ(m.GetSystem(2)->GetStoredWidth(), 20000 - 1800);
+  EXPECT_EQ(m.GetSystem(0)->GetStoredWidth(), 20000);
+  EXPECT_EQ(m.GetSystem(2)->GetParam(CSystem::kParamTopOffset), 300 - height);
+  EXPECT_EQ(m.GetSystem(2)->GetMeasure(1)->GetParam(CMeasure::kParamTopDistance), 1234);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "");
+}
+
+TEST_F(LayoutTest, StaffLinesWalkTheChunksOfTheirMeasures) {
+  CPart* part = MakePart(1, {10000, 10000, 10000});
+  CSystemManager& m = *part->GetSystemManager();
+  CClefChunk* a = nv::test::AddClef(*m.GetSystem(0)->GetMeasure(0), 0x1000, CClefChunk::kBass);
+  CClefChunk* b = nv::test::AddClef(*m.GetSystem(2)->GetMeasure(0), 0x2000, CClefChunk::kAlto);
+  nv::test::CBoxChunk* box = nv::test::AddBox(*m.GetSystem(1)->GetMeasure(0), {0, 0, 10, 10});
+  auto line = MakeLine(*part, 0, 2);
+  const CStaffLineLayout& staffLine = *line->GetStaffLines()[0];
+  EXPECT_EQ(staffLine.NextChunk(nullptr, tags::kClef), a);
+  EXPECT_EQ(staffLine.NextChunk(a, tags::kClef), b);
+  EXPECT_EQ(staffLine.NextChunk(a, 0), box);
+  EXPECT_EQ(staffLine.NextChunk(b, 0), nullptr);
+  EXPECT_EQ(staffLine.FirstVerticalEvent(), nullptr);
+}
+
+}  // namespace
