@@ -36,7 +36,12 @@ class CPart : public CScoreObject {
   ~CPart() override;
 
   CScore* GetScore() const { return m_pScore; }
-  void SetScore(CScore* score) { m_pScore = score; }
+  // Laid-out pages hold records of their score's pools: a part that changes
+  // score lets them go first.
+  void SetScore(CScore* score) {
+    if (score != m_pScore) m_pages.reset();
+    m_pScore = score;
+  }
   // Null until the part is attached.
   CSystemManager* GetSystemManager() const { return m_pManager; }
   int GetIndex() const { return m_index; }

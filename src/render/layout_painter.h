@@ -11,6 +11,7 @@
 
 class IStaffLine;
 class ISymbolPainter;
+struct TDragHandle;
 
 // One page as the painter lays the pages out.
 struct TPageSheet {
@@ -82,4 +83,10 @@ class ILayoutPainter {
                               bool firstLineOfPart) = 0;
   // The staff's lines from x over the width.
   virtual void DrawStaffLines(const IStaffLine* staffLine, int32_t x, int32_t width) = 0;
+
+  // --- Handles of the staff line being nudged; the painter keeps their
+  // device positions.
+  virtual void DrawHandle(TDragHandle& handle) = 0;
+  // The dotted link between two partner handles.
+  virtual void DrawHandleLink(const TDragHandle& first, const TDragHandle& second) = 0;
 };

@@ -215,3 +215,50 @@ void CScorePageLayout::UpdateStaffLineGeometry(const ILayoutPainter& painter) {
   for (const auto& line : m_lines)
     for (const auto& staffLine : line->GetStaffLines()) staffLine->UpdateGeometry(painter);
 }
+
+void CScorePageLayout::NormalizeBarParams(COperationManager& manager) {
+  for (const auto& line : m_lines) line->NormalizeBarParams(manager);
+}
+
+void CScorePageLayout::DeleteStaffFromBar(COperationManager& manager, const CStaff* staff,
+                                          int barIndex) {
+  for (const auto& line : m_lines) {
+    const CSystem* first = line->GetFirstBar();
+    if (!first || first->GetIndex() < barIndex) continue;
+    if (CStaffLineLayout* staffLine = line->FindStaffLine(staff)) staffLine->DeleteStaffInLine(manager);
+  }
+}
+
+namespace {
+// How far the point lies from the staff line's extent; 0 inside.
+int64_t DistanceTo(const CStaffLineLayout& staffLine, CPoint point) {
+  const int64_t dx = point.x < staffLine.GetLeft()    ? staffLine.GetLeft() - point.x
+                     : point.x > staffLine.GetRight() ? point.x - staffLine.GetRight()
+                                                      : 0;
+  const int64_t dy = point.y < staffLine.GetTop()      ? staffLine.GetTop() - point.y
+                     : point.y > staffLine.GetBottom() ? point.y - staffLine.GetBottom()
+                                                       : 0;
+  return dx * dx + dy * dy;
+}
+}  // namespace
+
+CStaffLineLayout* CScorePageLayout::FindStaffLineAt(CPoint point) const {
+  for (const auto& line : m_lines)
+    for (const auto& staffLine : line->GetStaffLines())
+      if (DistanceTo(*staffLine, point) == 0) return staffLine.get();
+  return nullptr;
+}
+
+CStaffLineLayout* CScorePageLayout::FindNearestStaffLine(CPoint point) const {
+  CStaffLineLayout* nearest = nullptr;
+  int64_t best = 0;
+  for (const auto& line : m_lines)
+    for (const auto& staffLine : line->GetStaffLines()) {
+      const int64_t distance = DistanceTo(*staffLine, point);
+      if (!nearest || distance < best) {
+        nearest = staffLine.get();
+        best = distance;
+      }
+    }
+  return nearest;
+}

@@ -10,7 +10,10 @@
 #include "platform/geometry.h"
 #include "render/layout_painter.h"
 
+class COperationManager;
 class CPart;
+class CStaff;
+class CStaffLineLayout;
 class CSystem;
 class CSystemLineLayout;
 class ILayoutEditContext;
@@ -88,6 +91,15 @@ class CScorePageLayout : public TPageFormat {
   // --- Every line of the page
   void LayoutSystemLines();
   void UpdateStaffLineGeometry(const ILayoutPainter& painter);
+  void NormalizeBarParams(COperationManager& manager);
+  // The staff deleted in every line that starts at the bar or later.
+  void DeleteStaffFromBar(COperationManager& manager, const CStaff* staff, int barIndex);
+  // The first staff line whose extent (as last drawn) holds the point;
+  // null when none.
+  CStaffLineLayout* FindStaffLineAt(CPoint point) const;
+  // The staff line nearest to the point by its extent; null only on a page
+  // without staff lines.
+  CStaffLineLayout* FindNearestStaffLine(CPoint point) const;
 
  private:
   std::vector<std::unique_ptr<CSystemLineLayout>> m_lines;

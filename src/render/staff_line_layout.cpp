@@ -36,6 +36,8 @@ constexpr uint32_t kNudgeExtents = 0x1000;
 constexpr uint32_t kTextExtents = 0x2000;
 // Lyrics shown and printed (document option 8247).
 constexpr int32_t kLyricsShown = 0;
+// One verse line of lyrics, as position words (two staff steps).
+constexpr int32_t kLyricLineWord = 0x400;
 // Sorting by area counts every side as at most this long.
 constexpr int64_t kLongestSide = 65535;
 // What moves to another staff when a staff is deleted in a line.
@@ -270,6 +272,30 @@ void CStaffLineLayout::CreateLineStartItems(CMeasure& measure, const TBarEntry& 
   }
 }
 
+void CStaffLineLayout::CreateLyricItems(CMeasure& measure, int32_t x) {
+  const int32_t baseline = GetLyricPosition();
+  for (CMeasureChunk* chunk : measure.GetChunks()) {
+    if (chunk->GetTag() != tags::kVerticalEvent) continue;
+    const auto* ve = static_cast<const CVerticalEventChunk*>(chunk);
+    int32_t verses = 0;
+    int32_t width = 2 * m_staffSpace;
+    for (const TLyric& lyric : ve->GetLyrics()) {
+      ++verses;
+      width = std::max(width, lyric.width);
+    }
+    if (std::all_of(ve->GetLyrics().begin(), ve->GetLyrics().end(),
+                    [](const TLyric& lyric) { return lyric.empty; }))
+      continue;
+    // One item per event across all its verses, one line of steps each.
+    const int32_t left = chunk->GetX() + x;
+    const int32_t index = m_pools.items.Acquire();
+    TDisplayListItem* item = m_pools.items.Get(index);
+    item->Set(chunk, left, baseline, left + width, baseline - verses * kLyricLineWord, left);
+    item->kindFlags = TDisplayListItem::kLyricItem;
+    m_lyricItems.push_back(index);
+  }
+}
+
 void CStaffLineLayout::CreateBarEndItems(CMeasure& measure, const TBarEntry& entry,
                                          int32_t barEnd) {
   if (entry.courtesyEnd <= 0) return;
@@ -319,6 +345,7 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
       for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure.GetChunks()))
         if (!chunk->IsHidden()) chunk->CreateDisplayItems(pool, x, m_staffSpace, m_chunkItems, flags);
     }
+    CreateLyricItems(measure, x);
     x += measure.GetBarWidth();
     if (!lyricsOnly && i + 1 == m_measures.size()) CreateBarEndItems(measure, entry, x);
   }
@@ -455,8 +482,16 @@ void CStaffLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* c
   if (!m_itemsBuilt) BuildDisplayList(m_pLine->GetBarEntries(), false);
   UpdateGeometry(painter);
   if (context && (context->GetModeWord() & ILayoutEditContext::kNudgeMode) &&
-      context->GetCurrentStaffLine() == this && !m_handlesBuilt)
-    BuildHandles();
+      context->GetCurrentStaffLine() == this) {
+    if (!m_handlesBuilt) BuildHandles();
+    for (int32_t index : m_handles) {
+      const TDragHandle& handle = *m_pools.handles.Get(index);
+      // Each linked pair once.
+      if (handle.partner > index)
+        if (const TDragHandle* partner = m_pools.handles.Get(handle.partner))
+          painter.DrawHandleLink(handle, *partner);
+    }
+  }
   int32_t x = origin;
   for (const CMeasure* measure : m_measures) {
     painter.DrawStaffLines(this, x, measure->GetBarWidth());
@@ -464,6 +499,11 @@ void CStaffLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* c
   }
   m_right = x;
   painter.SetOriginX(origin);
+}
+
+void CStaffLineLayout::DrawHandles(ILayoutPainter& painter) {
+  if (!m_handlesBuilt) BuildHandles();
+  for (int32_t index : m_handles) painter.DrawHandle(*m_pools.handles.Get(index));
 }
 
 void CStaffLineLayout::DrawChunkItems(ILayoutPainter& painter, uint32_t flags,

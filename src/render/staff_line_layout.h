@@ -134,6 +134,8 @@ class CStaffLineLayout : public IStaffLine {
   // The flags the measures and chunk items are drawn with.
   uint32_t GetDrawFlags(const ILayoutEditContext* context) const;
   void DrawChunkItems(ILayoutPainter& painter, uint32_t flags, const CRect* clip) const;
+  // Every handle, built first when needed.
+  void DrawHandles(ILayoutPainter& painter);
 
   // --- Staff edits, each adding to the caller's open edit
   void SetSpaceAboveAll(COperationManager& manager, int32_t value);
@@ -153,6 +155,9 @@ class CStaffLineLayout : public IStaffLine {
   // courtesy signs at the line's end.
   void CreateLineStartItems(CMeasure& measure, const TBarEntry& entry);
   void CreateBarEndItems(CMeasure& measure, const TBarEntry& entry, int32_t barEnd);
+  // One lyric item for every vertical event with syllables, on the lyric
+  // line.
+  void CreateLyricItems(CMeasure& measure, int32_t x);
   void FilterToOssiaRanges();
   void SortChunkItemsByArea();
   void ReleaseList(std::vector<int32_t>& list, TDisplayItemPool& pool);

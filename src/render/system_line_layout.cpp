@@ -406,6 +406,12 @@ void CSystemLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* 
   for (const auto& staffLine : m_staffLines)
     staffLine->DrawChunkItems(painter, staffLine->GetDrawFlags(context), clip);
   if (context && context->GetCurrentLine() == this &&
+      (context->GetModeWord() & ILayoutEditContext::kNudgeMode)) {
+    const CStaffLineLayout* current = context->GetCurrentStaffLine();
+    for (const auto& staffLine : m_staffLines)
+      if (staffLine.get() == current) staffLine->DrawHandles(painter);
+  }
+  if (context && context->GetCurrentLine() == this &&
       (context->GetModeWord() & ILayoutEditContext::kPropertiesMode)) {
     for (int32_t index : m_staffMap) {
       TStaffPlacement* record = m_pools.placements.Get(index);

@@ -17,6 +17,7 @@
 #include "notation/layout_pools.h"
 #include "notation/measure_chunk.h"
 #include "notation/symbol_painter.h"
+#include "render/layout_edit_context.h"
 #include "render/layout_painter.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"
@@ -144,6 +145,12 @@ class CRecordingPainter : public ILayoutPainter {
     calls.push_back("label " + text);
   }
   void DrawStaffLines(const IStaffLine*, int32_t, int32_t) override {}
+  void DrawHandle(TDragHandle& handle) override {
+    calls.push_back("handle " + std::to_string(handle.index));
+  }
+  void DrawHandleLink(const TDragHandle& first, const TDragHandle& second) override {
+    calls.push_back("link " + std::to_string(first.index) + "-" + std::to_string(second.index));
+  }
 
   // Staff lines are named by their staff's index.
   static std::string Name(const IStaffLine* staffLine) {
@@ -163,6 +170,31 @@ class CRecordingPainter : public ILayoutPainter {
   std::vector<std::string> calls;
   int32_t y = 0;
   int32_t originX = 0;
+};
+
+// An editor's context with the answers the test sets.
+class CTestEditContext : public ILayoutEditContext {
+ public:
+  const CScorePageLayout* GetCurrentPage() const override { return page; }
+  const CSystemLineLayout* GetCurrentLine() const override { return line; }
+  const CStaffLineLayout* GetCurrentStaffLine() const override { return staffLine; }
+  uint32_t GetModeWord() const override { return mode; }
+  bool HasLineMark(int mark) const override { return marks[mark]; }
+  bool IsRenderingPicture() const override { return picture; }
+  bool IsFullPagePreview() const override { return preview; }
+  bool IsActiveStaffLine(const CStaffLineLayout* s) const override { return s == staffLine; }
+  bool ShowsMargins() const override { return margins; }
+  bool ShowsVelocityLane() const override { return false; }
+  bool ShowsTempoLane() const override { return false; }
+
+  const CScorePageLayout* page = nullptr;
+  const CSystemLineLayout* line = nullptr;
+  const CStaffLineLayout* staffLine = nullptr;
+  uint32_t mode = 0;
+  bool marks[2] = {false, false};
+  bool picture = false;
+  bool preview = false;
+  bool margins = false;
 };
 
 // A score with the page layout installed.

@@ -197,3 +197,67 @@ TEST_F(LayoutTest, PagesDrawTheirNumberTitleAndComposer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, TheEditorsContextDecidesTheSheetMarginsAndLineMarks) {
+  CPart* part = MakePart(1, {10000, 60000});
+  score().RelayoutParts(part);
+  CScorePageLayout& page = *Pages(*part)[0];
+  struct Case {
+    const char* name;
+    bool margins, preview, picture, centred;
+    bool frame;
+  };
+  const Case cases[] = {
+      {"margins shown", true, false, false, false, true},
+      {"margins hidden", false, false, false, false, false},
+      {"rendering a picture", true, false, true, false, false},
+      {"full-page preview of loose leaves", true, true, false, false, false},
+      {"full-page preview centred on the page", false, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    part->GetPageFormats().SetLayoutKind(c.centred ? TPageFormatList::kCenterOnPage
+                                                   : TPageFormatList::kLooseLeaf);
+    nv::test::CTestEditContext context;
+    context.margins = c.margins;
+    context.preview = c.preview;
+    context.picture = c.picture;
+    nv::test::CRecordingPainter painter;
+    page.Draw(painter, &context, nullptr);
+    EXPECT_EQ(painter.Calls("sheet").size(), 1u);
+    EXPECT_EQ(painter.Calls("margins").size(), c.frame ? 1u : 0u);
+  }
+  // Without a context (printing) neither sheet nor frame is drawn; the
+  // current line carries the marks the context asks for.
+  nv::test::CRecordingPainter printed;
+  page.Draw(printed, nullptr, nullptr);
+  EXPECT_TRUE(printed.Calls("sheet").empty());
+  nv::test::CTestEditContext context;
+  context.page = &page;
+  context.line = page.GetLines()[1].get();
+  context.marks[1] = true;
+  nv::test::CRecordingPainter marked;
+  page.Draw(marked, &context, nullptr);
+  EXPECT_EQ(marked.Calls("mark"), std::vector<std::string>{"mark 1"});
+}
+
+TEST_F(LayoutTest, PagesFindTheStaffLineAtOrNearestToAPoint) {
+  CPart* part = MakePart(2, {60000, 60000});
+  score().RelayoutParts(part);
+  CScorePageLayout& page = *Pages(*part)[0];
+  nv::test::CRecordingPainter painter;
+  page.Arrange(painter);
+  page.UpdateStaffLineGeometry(painter);
+  const CStaffLineLayout& lower = *page.GetLines()[0]->GetStaffLines()[1];
+  const CStaffLineLayout& second = *page.GetLines()[1]->GetStaffLines()[0];
+  // The painter's rows put the staves below each other; x is the origin.
+  EXPECT_EQ(page.FindStaffLineAt({0, lower.GetTop() + 10}), &lower);
+  EXPECT_EQ(page.FindStaffLineAt({0, lower.GetBottom() + 10}), nullptr);
+  EXPECT_EQ(page.FindNearestStaffLine({0, lower.GetBottom() + 10}), &lower);
+  EXPECT_EQ(page.FindNearestStaffLine({0, second.GetTop() - 10}), &second);
+  EXPECT_EQ(page.FindNearestStaffLine({0, 1000000}), page.GetLines()[1]->GetStaffLines()[1].get());
+}
+
+}  // namespace

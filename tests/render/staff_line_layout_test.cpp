@@ -5,7 +5,10 @@
 
 #include "history/operation_manager.h"
 #include "layout_fixture.h"
+#include "history/option_ids.h"
 #include "notation/clef_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "support/note_builder.h"
 #include "render/display_list.h"
 
 namespace {
@@ -217,6 +220,66 @@ TEST_F(StaffLine, DeletingAStaffInALineMovesItsTextsAndEmptiesItsMeasures) {
   }
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StaffLine, LyricItemsStandOnTheLyricLineAndFollowTheLyricsOption) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CStemChunk* stem = nv::test::AddChord(direct, Measure(1), 0x4000, 0, 4, {{2}});
+  ASSERT_NE(stem, nullptr);
+  auto* ve = static_cast<CVerticalEventChunk*>(Measure(1).GetFirstChunk(tags::kVerticalEvent));
+  ve->SetLyrics({TLyric("la", '-', 0), TLyric("lu", ' ', 0)});
+  nv::test::AddChord(direct, Measure(2), 0, 0, 4, {{3}});  // no syllables
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  ASSERT_EQ(Staff(0).GetLyricItems().size(), 1u);
+  const TDisplayListItem& item = *Staff(0).GetItem(Staff(0).GetLyricItems()[0]);
+  EXPECT_EQ(item.kindFlags, TDisplayListItem::kLyricItem);
+  EXPECT_EQ(item.chunk, ve);
+  EXPECT_EQ(item.staffLine, &Staff(0));
+  EXPECT_EQ(item.left, 1000 + ve->GetX());
+  EXPECT_EQ(item.top, static_cast<int32_t>(CMeasure::kDefaultPositionWord) - 2 * 0x400);
+  EXPECT_EQ(item.bottom, static_cast<int32_t>(CMeasure::kDefaultPositionWord));
+  const size_t chunkItems = Staff(0).GetChunkItems().size();
+  // Rebuilding the lyrics alone keeps the chunk items; with lyrics neither
+  // shown nor printed it makes none.
+  doc.SetPrefInt(nv::opt::kLyricAppearance, 1);
+  Staff(0).BuildDisplayList(line->GetBarEntries(), true);
+  EXPECT_TRUE(Staff(0).GetLyricItems().empty());
+  EXPECT_EQ(Staff(0).GetChunkItems().size(), chunkItems);
+  doc.SetPrefInt(nv::opt::kLyricAppearance, 0);
+  Staff(0).BuildDisplayList(line->GetBarEntries(), true);
+  EXPECT_EQ(Staff(0).GetLyricItems().size(), 1u);
+  // The event's own item comes with its chunk items, not with the lyrics.
+  EXPECT_GE(Staff(0).IndexOfVerticalEventItem(ve), 0);
+  EXPECT_EQ(Staff(0).FirstVerticalEvent(), ve);
+}
+
+TEST_F(StaffLine, InNudgeModeTheCurrentStaffLineShowsItsHandlesAndTheirLinks) {
+  CBoxChunk* a = AddBox(Measure(0), {0, 0, 10, 10});
+  CBoxChunk* b = AddBox(Measure(1), {0, 0, 10, 10});
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  Staff(0).BuildHandles();
+  TDragHandle& first = *Staff(0).GetHandle(a->GetHandles()[0]);
+  first.Link(b->GetHandles()[0]);
+  nv::test::CTestEditContext context;
+  context.line = line.get();
+  context.staffLine = &Staff(0);
+  context.mode = ILayoutEditContext::kNudgeMode;
+  nv::test::CRecordingPainter painter;
+  line->Draw(painter, &context, nullptr);
+  EXPECT_EQ(painter.Calls("link").size(), 1u);
+  EXPECT_EQ(painter.Calls("handle").size(), 2u);
+  EXPECT_EQ(Staff(0).GetDrawFlags(&context), 0x8u | 0x1000u);
+  EXPECT_EQ(Staff(1).GetDrawFlags(&context), 0x1000u);
+  EXPECT_EQ(Staff(1).GetDrawFlags(nullptr), 0x80u);
+  // Elsewhere no handle is drawn.
+  context.mode = 0;
+  nv::test::CRecordingPainter plain;
+  line->Draw(plain, &context, nullptr);
+  EXPECT_TRUE(plain.Calls("handle").empty());
 }
 
 }  // namespace
