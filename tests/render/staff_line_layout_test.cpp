@@ -189,6 +189,9 @@ TEST_F(StaffLine, MeasurePositionsRunFromTheContentStartToTheEndReserve) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(layout::XToMeasurePos(Measure(2), c.x), c.position);
   }
+  // A bar whose signs and end reserve leave no content has one position.
+  bar.SetContentOffset(2600);
+  EXPECT_EQ(layout::XToMeasurePos(Measure(2), 2700), 0);
   TScaledPoint point;
   point.Set({1001, -333}, 150);
   EXPECT_EQ(point.scaled, CPoint(1501, -499));

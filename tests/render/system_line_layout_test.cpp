@@ -58,6 +58,13 @@ TEST_F(SystemLine, HeightAddsTheStavesTheirSpacesAndTheLineMarginsAndCompressesB
   line->Compress(spaces / 2);
   EXPECT_EQ(line->GetStaffLines()[0]->GetSpaceAbove(), kAround / 2);
   EXPECT_EQ(line->GetHeight(), 2 * kStaffHeight + spaces / 2 + 400);
+  // Staves without spaces around them have nothing to give (and no share
+  // to divide by).
+  line->Compress(spaces / 2);
+  EXPECT_EQ(line->GetHeight(), 2 * kStaffHeight + 400);
+  line->Compress(0);
+  EXPECT_EQ(line->GetStaffLines()[0]->GetSpaceAbove(), 0);
+  EXPECT_EQ(line->GetHeight(), 2 * kStaffHeight + 400);
 }
 
 TEST_F(SystemLine, ALineWithoutShownStavesShowsThePartsFirstNormalStaff) {
