@@ -162,6 +162,13 @@ CMeasureChunk* CStaffLineLayout::NextChunk(const CMeasureChunk* after, ChunkTag 
   return nullptr;
 }
 
+bool CStaffLineLayout::HasVoice(int voice) const {
+  for (const CMeasureChunk* chunk = NextChunk(nullptr, tags::kVerticalEvent); chunk;
+       chunk = NextChunk(chunk, tags::kVerticalEvent))
+    if (static_cast<const CVerticalEventChunk*>(chunk)->GetVoiceChunk(voice)) return true;
+  return false;
+}
+
 int32_t CStaffLineLayout::IndexOfVerticalEventItem(const CVerticalEventChunk* ve) const {
   for (int32_t index : m_chunkItems)
     if (m_pools.items.Get(index)->chunk == ve) return index;

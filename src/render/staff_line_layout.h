@@ -76,6 +76,8 @@ class CStaffLineLayout : public IStaffLine {
   // The next chunk with the tag (0: any) after the given one (none: from
   // the start), on into the following measures of the line.
   CMeasureChunk* NextChunk(const CMeasureChunk* after, ChunkTag tag) const;
+  // Some vertical event of the line's measures holds the voice (0-3).
+  bool HasVoice(int voice) const;
   // The chunk item that shows the vertical event; -1 when none.
   int32_t IndexOfVerticalEventItem(const CVerticalEventChunk* ve) const;
 

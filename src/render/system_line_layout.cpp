@@ -681,6 +681,16 @@ CStaff* CSystemLineLayout::InsertStaff(COperationManager& manager,
   return staff;
 }
 
+void CSystemLineLayout::GetVoiceUsage(VoiceUsage& usage) const {
+  usage.fill(false);
+  for (const auto& staffLine : m_staffLines) {
+    const int index = staffLine->GetStaff() ? staffLine->GetStaff()->GetIndex() : -1;
+    if (index < 0 || index >= kVoiceUsageStaves) continue;
+    for (int voice = 0; voice < 4; ++voice)
+      usage[static_cast<size_t>(index * 4 + voice)] = staffLine->HasVoice(voice);
+  }
+}
+
 uint32_t CSystemLineLayout::CheckMergeWith(const CSystemLineLayout* neighbour) const {
   if (!neighbour || neighbour->GetBarCount() != GetBarCount() || GetBarCount() == 0)
     return IDS_MERGE_BARLINES_UNEQUAL;

@@ -5,6 +5,7 @@
 // of each bar and the room for courtesy signatures at its end, builds one
 // staff line per shown staff, and knows its height, its group marks and
 // where every staff of the part stands.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -145,6 +146,11 @@ class CSystemLineLayout {
   // staff there already has a segment. Answers the staff.
   CStaff* InsertStaff(COperationManager& manager, const CStaffLineLayout& staffLine, bool below,
                       int32_t kind, int32_t x);
+  // Which voices the staves of the line use: entry staff index x 4 + voice,
+  // for staves below the part's staff limit. The table is cleared first.
+  static constexpr int kVoiceUsageStaves = 100;
+  using VoiceUsage = std::array<bool, kVoiceUsageStaves * 4>;
+  void GetVoiceUsage(VoiceUsage& usage) const;
   // The bars the merge of two lines needs: as many on the neighbour as here.
   // Else the message the user is shown, as a resource string id; 0 when the
   // merge can go on.

@@ -258,6 +258,14 @@ TEST_F(StaffLine, LyricItemsStandOnTheLyricLineAndFollowTheLyricsOption) {
   // The event's own item comes with its chunk items, not with the lyrics.
   EXPECT_GE(Staff(0).IndexOfVerticalEventItem(ve), 0);
   EXPECT_EQ(Staff(0).FirstVerticalEvent(), ve);
+  // The voices the staves use, staff by staff.
+  nv::test::AddChord(direct, Measure(2, 1), 0, 2, 4, {{1}});
+  CSystemLineLayout::VoiceUsage usage;
+  usage.fill(true);
+  line->GetVoiceUsage(usage);
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), true), 2);
+  EXPECT_TRUE(usage[0 * 4 + 0]);
+  EXPECT_TRUE(usage[1 * 4 + 2]);
 }
 
 TEST_F(StaffLine, InNudgeModeTheCurrentStaffLineShowsItsHandlesAndTheirLinks) {
