@@ -6,6 +6,8 @@
 // the layout painter hands out. Layout lengths are in 1/360 mm.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/geometry.h"
 
@@ -83,6 +85,14 @@ class ILayoutPainter {
                               bool firstLineOfPart) = 0;
   // The staff's lines from x over the width.
   virtual void DrawStaffLines(const IStaffLine* staffLine, int32_t x, int32_t width) = 0;
+
+  // --- Ossia staves show only what lies under their segments: the painter
+  // learns the ranges (x from the staff line's left edge) and clips to
+  // their columns until the clip is restored.
+  virtual void SetOssiaRanges(const IStaffLine* staffLine,
+                              const std::vector<std::pair<int32_t, int32_t>>& ranges) = 0;
+  virtual void ClipToOssiaRanges(const IStaffLine* staffLine) = 0;
+  virtual void RestoreClip() = 0;
 
   // --- Handles of the staff line being nudged; the painter keeps their
   // device positions.

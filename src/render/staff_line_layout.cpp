@@ -486,8 +486,14 @@ uint32_t CStaffLineLayout::GetDrawFlags(const ILayoutEditContext* context) const
 void CStaffLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* context,
                             const CRect*) {
   const int32_t origin = painter.GetOriginX();
-  if (!m_itemsBuilt) BuildDisplayList(m_pLine->GetBarEntries(), false);
+  if (!m_itemsBuilt) {
+    BuildDisplayList(m_pLine->GetBarEntries(), false);
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    for (const TOssiaRange& range : m_ossiaRanges) ranges.emplace_back(range.left, range.right);
+    painter.SetOssiaRanges(this, ranges);
+  }
   UpdateGeometry(painter);
+  if (IsOssia()) painter.ClipToOssiaRanges(this);
   if (context && (context->GetModeWord() & ILayoutEditContext::kNudgeMode) &&
       context->GetCurrentStaffLine() == this) {
     if (!m_handlesBuilt) BuildHandles();
@@ -506,6 +512,7 @@ void CStaffLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* c
   }
   m_right = x;
   painter.SetOriginX(origin);
+  if (IsOssia()) painter.RestoreClip();
 }
 
 void CStaffLineLayout::DrawHandles(ILayoutPainter& painter) {

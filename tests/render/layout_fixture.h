@@ -145,6 +145,17 @@ class CRecordingPainter : public ILayoutPainter {
     calls.push_back("label " + text);
   }
   void DrawStaffLines(const IStaffLine*, int32_t, int32_t) override {}
+  void SetOssiaRanges(const IStaffLine* staffLine,
+                      const std::vector<std::pair<int32_t, int32_t>>& ranges) override {
+    std::string text = "ossia " + Name(staffLine);
+    for (const auto& [left, right] : ranges)
+      text += " " + std::to_string(left) + "-" + std::to_string(right);
+    calls.push_back(text);
+  }
+  void ClipToOssiaRanges(const IStaffLine* staffLine) override {
+    calls.push_back("clip " + Name(staffLine));
+  }
+  void RestoreClip() override { calls.push_back("unclip"); }
   void DrawHandle(TDragHandle& handle) override {
     calls.push_back("handle " + std::to_string(handle.index));
   }

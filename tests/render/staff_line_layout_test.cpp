@@ -109,6 +109,14 @@ TEST_F(StaffLine, AnOssiaStaffShowsOnlyWhatLiesUnderItsSegments) {
   EXPECT_TRUE(outside->GetDisplayItems().empty());
   EXPECT_EQ(staffLine.FindOssiaAt(2000), 7);
   EXPECT_EQ(staffLine.FindOssiaAt(3500), 0);
+  // Drawn, the staff line's items are built afresh and the painter clips
+  // to the segment's columns for it alone.
+  staffLine.ReleaseItems(false);
+  nv::test::CRecordingPainter painter;
+  ossiaLine->Draw(painter, nullptr, nullptr);
+  EXPECT_EQ(painter.Calls("ossia"), std::vector<std::string>{"ossia 0 1000-3000"});
+  EXPECT_EQ(painter.Calls("clip"), std::vector<std::string>{"clip 0"});
+  EXPECT_EQ(painter.Calls("unclip").size(), 1u);
 }
 
 TEST_F(StaffLine, HitTestsFindItemsMeasuresAndHandles) {
