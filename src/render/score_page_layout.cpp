@@ -207,6 +207,13 @@ CScorePageLayout* CScorePageLayout::GetNextPage() const {
   return nullptr;
 }
 
+const CPart::TPageImage* CScorePageLayout::GetPageImage() const {
+  if (!m_pPart || m_pageIndex < 0) return nullptr;
+  const auto& images = m_pPart->GetPageImages();
+  return static_cast<size_t>(m_pageIndex) < images.size() ? &images[static_cast<size_t>(m_pageIndex)]
+                                                          : nullptr;
+}
+
 void CScorePageLayout::LayoutSystemLines() {
   for (const auto& line : m_lines) line->LayoutStaffLines(false);
 }

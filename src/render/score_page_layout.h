@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "model/page_format.h"
+#include "model/part.h"
 #include "platform/geometry.h"
 #include "render/layout_painter.h"
 
 class COperationManager;
-class CPart;
 class CStaff;
 class CStaffLineLayout;
 class CSystem;
@@ -87,6 +87,10 @@ class CScorePageLayout : public TPageFormat {
   CScorePageLayout* GetPreviousPage() const;
   CScorePageLayout* GetNextPage() const;
   int32_t GetPrintableWidth() const { return width - leftMargin - rightMargin; }
+  CSize GetPaperSize() const { return {width, height}; }
+  // The page image the part was recognised from for this page; null when
+  // it has none.
+  const CPart::TPageImage* GetPageImage() const;
 
   // --- Every line of the page
   void LayoutSystemLines();

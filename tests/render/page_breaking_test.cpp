@@ -131,6 +131,11 @@ TEST_F(LayoutTest, PagesAndLinesFindTheirNeighboursAndBars) {
   EXPECT_EQ(first.FindLineOfBar(part->GetSystemManager()->GetSystem(12)), last);
   EXPECT_EQ(first.GetPageIndex(), 0);
   EXPECT_EQ(second.GetPageIndex(), 1);
+  EXPECT_EQ(first.GetPaperSize(), CSize(77724, 100584));
+  part->GetPageImages().push_back({"scan1.tif", 0});
+  ASSERT_NE(first.GetPageImage(), nullptr);
+  EXPECT_EQ(first.GetPageImage()->path, "scan1.tif");
+  EXPECT_EQ(second.GetPageImage(), nullptr);
   // The score numbers the pages of all its parts in part order.
   CPart* other = MakePart(1, {1000});
   score().RelayoutParts(nullptr);
