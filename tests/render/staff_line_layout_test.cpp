@@ -302,3 +302,27 @@ TEST_F(StaffLine, InNudgeModeTheCurrentStaffLineShowsItsHandlesAndTheirLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StaffLine, ADraggedClefMovesWithinItsOwnMeasureAsAnEdit) {
+  CSystem& bar = *part->GetSystemManager()->GetSystem(1);
+  bar.SetContentOffset(0);
+  bar.SetRightMargin(0);
+  CClefChunk* clef = nv::test::AddClef(Measure(1), 0x4000, CClefChunk::kBass);
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  Staff(0).BuildHandles();
+  ASSERT_EQ(clef->GetHandles().size(), 1u);
+  TDragHandle& handle = *Staff(0).GetHandle(clef->GetHandles()[0]);
+  EXPECT_EQ(handle.x, 1000 + 1000);  // the middle of the 2000 wide bar 1
+  const nv::test::Bytes before = nv::test::SaveBytes(score());
+  manager().Begin(1);
+  layout::Drag(handle, 1000 + 1500, handle.y, manager());
+  manager().End();
+  EXPECT_EQ(clef->GetPosition(), 0x6000);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(clef->GetPosition(), 0x4000);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+}
+
+}  // namespace
