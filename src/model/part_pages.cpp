@@ -5,6 +5,10 @@ IPartLayouter* g_layouter = nullptr;
 }  // namespace
 
 namespace nv {
-void SetPartLayouter(IPartLayouter* layouter) { g_layouter = layouter; }
-IPartLayouter* GetPartLayouter() { return g_layouter; }
+void SetPartLayouter(IPartLayouter* layouter) {
+  g_layouter = layouter;
+}
+IPartLayouter* GetPartLayouter() {
+  return g_layouter;
+}
 }  // namespace nv

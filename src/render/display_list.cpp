@@ -23,8 +23,7 @@ CStaffLineLayout* StaffLineOf(const TDragHandle& handle) {
 int32_t XToMeasurePos(const CMeasure& measure, int32_t x) {
   const int32_t width = measure.GetContentWidth();
   if (width == 0) return 0;
-  const double position =
-      static_cast<double>(x - measure.GetContentOffset()) / width * 32768.0;
+  const double position = static_cast<double>(x - measure.GetContentOffset()) / width * 32768.0;
   return static_cast<int32_t>(std::trunc(position));
 }
 
@@ -39,10 +38,14 @@ bool IsAboveMiddle(const TDisplayListItem& item, int32_t y) {
 
 bool Intersects(const TDisplayListItem& item, const CRect& rect) {
   // By centres and half sizes, in doubled units to stay exact.
-  const int64_t dx = std::llabs((int64_t{item.left} + item.right) - (int64_t{rect.left} + rect.right));
-  const int64_t dy = std::llabs((int64_t{item.top} + item.bottom) - (int64_t{rect.top} + rect.bottom));
-  const int64_t width = std::llabs(int64_t{item.right} - item.left) + std::llabs(int64_t{rect.right} - rect.left);
-  const int64_t height = std::llabs(int64_t{item.bottom} - item.top) + std::llabs(int64_t{rect.bottom} - rect.top);
+  const int64_t dx =
+      std::llabs((int64_t{item.left} + item.right) - (int64_t{rect.left} + rect.right));
+  const int64_t dy =
+      std::llabs((int64_t{item.top} + item.bottom) - (int64_t{rect.top} + rect.bottom));
+  const int64_t width =
+      std::llabs(int64_t{item.right} - item.left) + std::llabs(int64_t{rect.right} - rect.left);
+  const int64_t height =
+      std::llabs(int64_t{item.bottom} - item.top) + std::llabs(int64_t{rect.bottom} - rect.top);
   return dx <= width && dy <= height;
 }
 

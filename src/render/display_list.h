@@ -20,8 +20,7 @@ namespace layout {
 int32_t XToMeasurePos(const CMeasure& measure, int32_t x);
 
 // The item's chunk reacts to the tool in the edit mode; false without one.
-bool IsSelectable(const TDisplayListItem& item, uint32_t modeFlags, int32_t toolId,
-                  uint32_t flags);
+bool IsSelectable(const TDisplayListItem& item, uint32_t modeFlags, int32_t toolId, uint32_t flags);
 // The middle of the item lies below y.
 bool IsAboveMiddle(const TDisplayListItem& item, int32_t y);
 // The rectangles overlap (edges touching count).

@@ -73,8 +73,7 @@ class ILayoutPainter {
                               int32_t right, int32_t y) = 0;
   // Centred on the page, resp. right-aligned at x, in the score's text style.
   virtual void DrawTitle(const std::string& text, int styleIndex, int32_t y) = 0;
-  virtual void DrawComposer(const std::string& text, int styleIndex, int32_t rightX,
-                            int32_t y) = 0;
+  virtual void DrawComposer(const std::string& text, int styleIndex, int32_t rightX, int32_t y) = 0;
   // Mark 0 or 1 of the editor's current line.
   virtual void DrawLineMark(int mark, int32_t top, int32_t bottom) = 0;
 

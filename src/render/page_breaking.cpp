@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "model/page_format_list.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "model/page_format_list.h"
 #include "render/score_page_layout.h"
 #include "render/system_line_layout.h"
 
@@ -43,7 +43,8 @@ void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& form
   formats.ResetPageCounter();
   TPageFormat format = formats.NextPageFormat();
   if (singleLine)
-    format.width = ClampToLength(int64_t{format.leftMargin} + format.rightMargin + manager.GetTotalWidth());
+    format.width =
+        ClampToLength(int64_t{format.leftMargin} + format.rightMargin + manager.GetTotalWidth());
   int64_t available = AvailableWidth(format);
   auto addPage = [&](const TPageFormat& pageFormat) {
     pages.push_back(std::make_unique<CScorePageLayout>(
@@ -52,15 +53,18 @@ void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& form
   };
   CScorePageLayout* page = addPage(format);
   if (part)
-    page->SetBands(part->GetParam(CScorePageLayout::kPartShowTitle) ? CScorePageLayout::kTitleHeight : 0,
-                   part->GetParam(CScorePageLayout::kPartShowComposer) ? CScorePageLayout::kComposerHeight : 0);
+    page->SetBands(
+        part->GetParam(CScorePageLayout::kPartShowTitle) ? CScorePageLayout::kTitleHeight : 0,
+        part->GetParam(CScorePageLayout::kPartShowComposer) ? CScorePageLayout::kComposerHeight
+                                                            : 0);
 
   std::vector<CSystemLineLayout*> newLines;
   std::unique_ptr<CSystemLineLayout> open;
   for (size_t i = 0; i < bars.size(); ++i) {
     if (!open) open = std::make_unique<CSystemLineLayout>(pools);
     open->AddBar(bars[i]);
-    const int64_t used = int64_t{open->GetLeftIndent()} + open->GetRightIndent() + open->GetBarsWidth();
+    const int64_t used =
+        int64_t{open->GetLeftIndent()} + open->GetRightIndent() + open->GetBarsWidth();
     const CSystem* next = i + 1 < bars.size() ? bars[i + 1] : nullptr;
     auto lineEnds = [&] {
       if (!next) return true;
@@ -129,7 +133,8 @@ void CPageLayouter::LayoutPart(CPart& part, bool longView) {
     pages = made.get();
     part.SetLayoutPages(std::move(made));
   }
-  LayoutPages(*manager, pages->GetPages(), part.GetPageFormats(), score->GetLayoutPools(), longView);
+  LayoutPages(*manager, pages->GetPages(), part.GetPageFormats(), score->GetLayoutPools(),
+              longView);
 }
 
 namespace layout {

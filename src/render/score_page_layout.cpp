@@ -4,11 +4,11 @@
 #include <string>
 
 #include "history/option_ids.h"
+#include "model/page_format_list.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "model/page_format_list.h"
 #include "render/layout_edit_context.h"
 #include "render/layout_options.h"
 #include "render/staff_line_layout.h"
@@ -64,7 +64,8 @@ bool CScorePageLayout::AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line)
 
 void CScorePageLayout::FitHeightToLine() {
   if (m_lines.empty()) return;
-  height = m_titleHeight + m_composerHeight + bottomMargin + topMargin + m_lines.front()->GetHeight();
+  height =
+      m_titleHeight + m_composerHeight + bottomMargin + topMargin + m_lines.front()->GetHeight();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -92,10 +93,11 @@ void CScorePageLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* c
     painter.DrawPageSheet();
     const bool picture = context->IsRenderingPicture();
     const bool preview = context->IsFullPagePreview();
-    const bool centred = m_pPart &&
-                         m_pPart->GetPageFormats().GetLayoutKind() == TPageFormatList::kCenterOnPage;
+    const bool centred =
+        m_pPart && m_pPart->GetPageFormats().GetLayoutKind() == TPageFormatList::kCenterOnPage;
     if (!picture && (preview ? centred : context->ShowsMargins()))
-      painter.DrawMarginFrame(CRect(leftMargin, topMargin, width - rightMargin, height - bottomMargin));
+      painter.DrawMarginFrame(
+          CRect(leftMargin, topMargin, width - rightMargin, height - bottomMargin));
   }
   const TPageNumberPlacement number = GetPageNumberPlacement(
       layout::GetDocumentOption(score, nv::opt::kPageNumberShow, kNoPages),
@@ -106,14 +108,15 @@ void CScorePageLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* c
                            width - rightMargin, number.atTop ? topMargin : height - bottomMargin);
   if (m_titleHeight != 0 && score) {
     std::string title = score->GetTitle();
-    if (score->GetPartCount() > 1 && !m_pPart->GetName().empty()) title += " - " + m_pPart->GetName();
+    if (score->GetPartCount() > 1 && !m_pPart->GetName().empty())
+      title += " - " + m_pPart->GetName();
     painter.DrawTitle(title, kTitleStyle,
                       topMargin + m_pPart->GetParam(kPartTitleOffset) + m_titleHeight);
   }
   if (m_composerHeight != 0 && score)
-    painter.DrawComposer(score->GetComposer(), kComposerStyle, width - rightMargin,
-                         topMargin + m_pPart->GetParam(kPartComposerOffset) + m_titleHeight +
-                             m_composerHeight);
+    painter.DrawComposer(
+        score->GetComposer(), kComposerStyle, width - rightMargin,
+        topMargin + m_pPart->GetParam(kPartComposerOffset) + m_titleHeight + m_composerHeight);
   painter.SetOriginX(leftMargin);
   if (context && context->GetCurrentPage() == this) {
     const CSystemLineLayout* current = context->GetCurrentLine();
@@ -150,7 +153,8 @@ CSystemLineLayout* CScorePageLayout::GetPreviousLine(const CSystemLineLayout* li
   const int at = IndexOfLine(line);
   if (at > 0) return m_lines[static_cast<size_t>(at) - 1].get();
   if (at == 0 && acrossPages)
-    if (const CScorePageLayout* previous = GetPreviousPage()) return previous->GetPreviousLine(nullptr, false);
+    if (const CScorePageLayout* previous = GetPreviousPage())
+      return previous->GetPreviousLine(nullptr, false);
   return nullptr;
 }
 
@@ -158,7 +162,8 @@ CSystemLineLayout* CScorePageLayout::GetNextLine(const CSystemLineLayout* line,
                                                  bool acrossPages) const {
   if (!line) return m_lines.empty() ? nullptr : m_lines.front().get();
   const int at = IndexOfLine(line);
-  if (at >= 0 && at + 1 < static_cast<int>(m_lines.size())) return m_lines[static_cast<size_t>(at) + 1].get();
+  if (at >= 0 && at + 1 < static_cast<int>(m_lines.size()))
+    return m_lines[static_cast<size_t>(at) + 1].get();
   if (at >= 0 && acrossPages)
     if (const CScorePageLayout* next = GetNextPage()) return next->GetNextLine(nullptr, false);
   return nullptr;
@@ -210,8 +215,9 @@ CScorePageLayout* CScorePageLayout::GetNextPage() const {
 const CPart::TPageImage* CScorePageLayout::GetPageImage() const {
   if (!m_pPart || m_pageIndex < 0) return nullptr;
   const auto& images = m_pPart->GetPageImages();
-  return static_cast<size_t>(m_pageIndex) < images.size() ? &images[static_cast<size_t>(m_pageIndex)]
-                                                          : nullptr;
+  return static_cast<size_t>(m_pageIndex) < images.size()
+             ? &images[static_cast<size_t>(m_pageIndex)]
+             : nullptr;
 }
 
 void CScorePageLayout::LayoutSystemLines() {
@@ -232,7 +238,8 @@ void CScorePageLayout::DeleteStaffFromBar(COperationManager& manager, const CSta
   for (const auto& line : m_lines) {
     const CSystem* first = line->GetFirstBar();
     if (!first || first->GetIndex() < barIndex) continue;
-    if (CStaffLineLayout* staffLine = line->FindStaffLine(staff)) staffLine->DeleteStaffInLine(manager);
+    if (CStaffLineLayout* staffLine = line->FindStaffLine(staff))
+      staffLine->DeleteStaffInLine(manager);
   }
 }
 

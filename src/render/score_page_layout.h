@@ -41,8 +41,7 @@ class CScorePageLayout : public TPageFormat {
 
   // The list is the part's page list the page belongs to (for its
   // neighbours); it may be null for a page on its own.
-  CScorePageLayout(const TPageFormat& format, int32_t pageIndex, CPart* part,
-                   const PageList* list);
+  CScorePageLayout(const TPageFormat& format, int32_t pageIndex, CPart* part, const PageList* list);
   ~CScorePageLayout();
   CScorePageLayout(const CScorePageLayout&) = delete;
   CScorePageLayout& operator=(const CScorePageLayout&) = delete;

@@ -69,8 +69,8 @@ int32_t ClefKindOf(const CMeasure& measure) {
 
 CStaffLineLayout::CStaffLineLayout(CStaff* staff, CSystemLineLayout* line, TLayoutPools& pools)
     : m_pools(pools), m_pStaff(staff), m_pLine(line) {
-  m_groupFlags = static_cast<int32_t>(staff ? staff->GetBracketing() : 0) |
-                 CSystemLineLayout::kBarlineGroup;
+  m_groupFlags =
+      static_cast<int32_t>(staff ? staff->GetBracketing() : 0) | CSystemLineLayout::kBarlineGroup;
 }
 
 CStaffLineLayout::~CStaffLineLayout() {
@@ -80,7 +80,9 @@ CStaffLineLayout::~CStaffLineLayout() {
   ReleaseTempoItems();
 }
 
-bool CStaffLineLayout::IsOssia() const { return m_pStaff && !m_pStaff->IsNormal(); }
+bool CStaffLineLayout::IsOssia() const {
+  return m_pStaff && !m_pStaff->IsNormal();
+}
 
 // ---------------------------------------------------------------- measures
 
@@ -128,8 +130,7 @@ CMeasure* CStaffLineLayout::FindMeasureAtX(int32_t x, int32_t& offset, bool clam
   return FindMeasureAtOffset(x - m_left, offset, clamp);
 }
 
-bool CStaffLineLayout::OffsetInMeasure(const CMeasure* measure, int32_t x,
-                                       int32_t& offset) const {
+bool CStaffLineLayout::OffsetInMeasure(const CMeasure* measure, int32_t x, int32_t& offset) const {
   int32_t sum = 0;
   for (const CMeasure* each : m_measures) {
     if (each == measure) {
@@ -183,7 +184,8 @@ void CStaffLineLayout::UpdateGeometry(const ILayoutPainter& painter) {
   if (painter.GetStaffRow(this, y, space)) {
     const int32_t zoom = std::max(1, painter.GetZoomPercent());
     m_top = static_cast<int32_t>(int64_t{y} * 100 / zoom);
-    m_bottom = static_cast<int32_t>((int64_t{y} + int64_t{kStaffLineCount - 1} * space) * 100 / zoom);
+    m_bottom =
+        static_cast<int32_t>((int64_t{y} + int64_t{kStaffLineCount - 1} * space) * 100 / zoom);
   }
   m_left = m_right = painter.GetOriginX();
 }
@@ -192,8 +194,8 @@ void CStaffLineLayout::Arrange(ILayoutPainter& painter, const std::vector<TBarEn
   TStaffRow row;
   row.staffLine = this;
   row.ossia = IsOssia();
-  row.innerOfBarlineGroup = (m_groupFlags & (CSystemLineLayout::kGroupFirst |
-                                             CSystemLineLayout::kGroupLast)) == 0;
+  row.innerOfBarlineGroup =
+      (m_groupFlags & (CSystemLineLayout::kGroupFirst | CSystemLineLayout::kGroupLast)) == 0;
   row.lineStaffCount = static_cast<int32_t>(m_pLine->GetStaffLines().size());
   row.staffLineCount = kStaffLineCount;
   row.staffIndex = m_pStaff ? m_pStaff->GetIndex() : 0;
@@ -274,8 +276,8 @@ void CStaffLineLayout::CreateLineStartItems(CMeasure& measure, const TBarEntry& 
                              TDisplayListItem::kAtLineStart);
   if (CKeySignatureChunk* key = measure.GetKeySignature(); key && !key->IsHidden()) {
     if (const int32_t width = key->GetWidth(m_staffSpace, false); width > 0)
-      AddSignItem(pool, m_chunkItems, key, x + entry.clefEnd, width,
-                  TDisplayListItem::kAtLineStart, ClefKindOf(measure));
+      AddSignItem(pool, m_chunkItems, key, x + entry.clefEnd, width, TDisplayListItem::kAtLineStart,
+                  ClefKindOf(measure));
   }
 }
 
@@ -350,7 +352,8 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
       }
       const uint32_t flags = i == 0 ? TDisplayListItem::kSkipAtPositionZero : 0;
       for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure.GetChunks()))
-        if (!chunk->IsHidden()) chunk->CreateDisplayItems(pool, x, m_staffSpace, m_chunkItems, flags);
+        if (!chunk->IsHidden())
+          chunk->CreateDisplayItems(pool, x, m_staffSpace, m_chunkItems, flags);
     }
     CreateLyricItems(measure, x);
     x += measure.GetBarWidth();
@@ -561,10 +564,12 @@ void CStaffLineLayout::DeleteStaffInLine(COperationManager& manager) {
   const int count = static_cast<int>(staffLines.size());
   CStaffLineLayout* target = nullptr;
   for (int i = at + 1; i < count && !target; ++i)
-    if (!staffLines[static_cast<size_t>(i)]->IsOssia()) target = staffLines[static_cast<size_t>(i)].get();
+    if (!staffLines[static_cast<size_t>(i)]->IsOssia())
+      target = staffLines[static_cast<size_t>(i)].get();
   if (at == count - 1)
     for (int i = at - 1; i >= 0 && !target; --i)
-      if (!staffLines[static_cast<size_t>(i)]->IsOssia()) target = staffLines[static_cast<size_t>(i)].get();
+      if (!staffLines[static_cast<size_t>(i)]->IsOssia())
+        target = staffLines[static_cast<size_t>(i)].get();
   if (target) MoveTextsTo(manager, *target);
   auto clearAll = [&](CStaffLineLayout& staffLine) {
     for (CMeasure* measure : staffLine.m_measures) measure->ClearContent(manager, true);

@@ -31,7 +31,9 @@ constexpr int32_t kRepeatKinds[] = {4, 6, 7, 8};
 // Document option "Show part names:".
 enum PartNames { kNamesAndShort = 0, kNamesOnly = 1, kPartNumbers = 2, kNoNames = 3 };
 
-CSystemManager* ManagerOf(const CSystem* bar) { return bar ? bar->GetSystemManager() : nullptr; }
+CSystemManager* ManagerOf(const CSystem* bar) {
+  return bar ? bar->GetSystemManager() : nullptr;
+}
 
 }  // namespace
 
@@ -94,7 +96,8 @@ void CSystemLineLayout::BuildStaffLines() {
     }
   }
   for (int i = 0; i < manager->GetStaffCount(); ++i) {
-    const bool shown = i < static_cast<int>(m_shownStaves.size()) && m_shownStaves[static_cast<size_t>(i)];
+    const bool shown =
+        i < static_cast<int>(m_shownStaves.size()) && m_shownStaves[static_cast<size_t>(i)];
     if (!shown) {
       for (const TBarEntry& entry : m_bars)
         if (CMeasure* measure = entry.bar->GetMeasure(i)) measure->SetInLayout(false);
@@ -148,7 +151,8 @@ int32_t CSystemLineLayout::GetHeight() {
   if (m_height == 0) {
     int32_t height = 2 * m_lineMargin + m_spaceAbove;
     for (const auto& staffLine : m_staffLines)
-      height += staffLine->GetSpaceAbove() + staffLine->GetStaffHeight() + staffLine->GetSpaceBelow();
+      height +=
+          staffLine->GetSpaceAbove() + staffLine->GetStaffHeight() + staffLine->GetSpaceBelow();
     m_height = height;
   }
   return m_height;
@@ -183,7 +187,8 @@ void CSystemLineLayout::ComputeBarColumns() {
       entry.clefEnd = entry.edgeGap;
       for (const auto& staffLine : m_staffLines) {
         const CMeasure* measure = staffLine->GetFirstMeasure();
-        const int32_t clef = measure && measure->GetStartClef() ? staffLine->GetStaffSpace() * 7 / 2 : 0;
+        const int32_t clef =
+            measure && measure->GetStartClef() ? staffLine->GetStaffSpace() * 7 / 2 : 0;
         entry.clefEnd = std::max(entry.clefEnd, entry.edgeGap + clef);
       }
     } else {
@@ -225,8 +230,9 @@ void CSystemLineLayout::ComputeEndColumns() {
       const CKeySignatureChunk* key = following ? following->GetKeySignature() : nullptr;
       if (key && key != measure->GetKeySignature() && following->OwnsKeySignature() &&
           key->IsCourtesy())
-        entry.courtesyKeyEnd = std::max(
-            entry.courtesyKeyEnd, entry.courtesyTimeEnd + key->GetWidth(staffLine->GetStaffSpace(), true));
+        entry.courtesyKeyEnd =
+            std::max(entry.courtesyKeyEnd,
+                     entry.courtesyTimeEnd + key->GetWidth(staffLine->GetStaffSpace(), true));
     }
     entry.courtesyEnd = entry.courtesyKeyEnd != entry.courtesyTimeEnd
                             ? entry.courtesyKeyEnd + space / 2
@@ -416,8 +422,8 @@ void CSystemLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* 
     for (int32_t index : m_staffMap) {
       TStaffPlacement* record = m_pools.placements.Get(index);
       if (const auto* staffLine = static_cast<const CStaffLineLayout*>(record->staffLine))
-        record->deviceRect = CRect(staffLine->GetLeft(), staffLine->GetTop(),
-                                   staffLine->GetRight(), staffLine->GetBottom());
+        record->deviceRect = CRect(staffLine->GetLeft(), staffLine->GetTop(), staffLine->GetRight(),
+                                   staffLine->GetBottom());
     }
   }
   painter.SetOriginX(origin);
@@ -473,7 +479,9 @@ bool CSystemLineLayout::IsFirstLineOfPart() const {
   return m_pPage && m_pPage->IsFirstPage() && m_pPage->IsFirstLine(this);
 }
 
-bool CSystemLineLayout::IsLastOnPage() const { return m_pPage && m_pPage->IsLastLine(this); }
+bool CSystemLineLayout::IsLastOnPage() const {
+  return m_pPage && m_pPage->IsLastLine(this);
+}
 
 CSystemLineLayout* CSystemLineLayout::GetPreviousLine(bool acrossPages) const {
   return m_pPage ? m_pPage->GetPreviousLine(this, acrossPages) : nullptr;
@@ -483,7 +491,9 @@ CSystemLineLayout* CSystemLineLayout::GetNextLine(bool acrossPages) const {
   return m_pPage ? m_pPage->GetNextLine(this, acrossPages) : nullptr;
 }
 
-int32_t CSystemLineLayout::GetLineTop() const { return m_pPage ? m_pPage->GetLineTop(this) : 0; }
+int32_t CSystemLineLayout::GetLineTop() const {
+  return m_pPage ? m_pPage->GetLineTop(this) : 0;
+}
 
 int32_t CSystemLineLayout::GetStaffLineTop(const CStaffLineLayout* staffLine) const {
   int32_t top = GetLineTop() + m_spaceAbove + m_lineMargin;
@@ -526,7 +536,8 @@ void CSystemLineLayout::SetLineMargin(COperationManager& manager, int32_t value,
 }
 
 void CSystemLineLayout::SetSpaceAboveFirstBar(COperationManager& manager, int32_t value) {
-  if (CSystem* first = GetFirstBar()) first->SetParamUndoable(manager, CSystem::kParamTopOffset, value);
+  if (CSystem* first = GetFirstBar())
+    first->SetParamUndoable(manager, CSystem::kParamTopOffset, value);
 }
 
 void CSystemLineLayout::SetSpaceAbove(COperationManager& manager, int32_t value) {
@@ -539,7 +550,8 @@ void CSystemLineLayout::SetLabelX(COperationManager& manager, int32_t value) {
 
 void CSystemLineLayout::SetLeftIndent(COperationManager& manager, int32_t value) {
   NormalizeBarParams(manager);
-  if (CSystem* first = GetFirstBar()) first->SetParamUndoable(manager, CSystem::kParamLeftIndent, value);
+  if (CSystem* first = GetFirstBar())
+    first->SetParamUndoable(manager, CSystem::kParamLeftIndent, value);
 }
 
 void CSystemLineLayout::SetRightIndent(COperationManager& manager, int32_t value) {
@@ -560,7 +572,8 @@ void CSystemLineLayout::NormalizeBarParams(COperationManager& manager) {
 }
 
 void CSystemLineLayout::FixBarWidths(COperationManager& manager) {
-  for (const TBarEntry& entry : m_bars) entry.bar->ResizeUndoable(manager, entry.bar->GetCurrentWidth());
+  for (const TBarEntry& entry : m_bars)
+    entry.bar->ResizeUndoable(manager, entry.bar->GetCurrentWidth());
 }
 
 void CSystemLineLayout::ScaleBarWidths(COperationManager& manager, int32_t delta) {
@@ -592,8 +605,8 @@ void CSystemLineLayout::ClearStaffWithOssia(COperationManager& manager, int staf
 }
 
 void CSystemLineLayout::SetStaffSpacing(COperationManager& manager, int staffLineIndex,
-                                        int32_t spaceAbove, int32_t spaceBelow,
-                                        int32_t staffSpace, bool toEnd) {
+                                        int32_t spaceAbove, int32_t spaceBelow, int32_t staffSpace,
+                                        bool toEnd) {
   if (staffLineIndex < 0 || staffLineIndex >= static_cast<int>(m_staffLines.size())) return;
   const CStaff* staff = m_staffLines[static_cast<size_t>(staffLineIndex)]->GetStaff();
   for (CMeasure* measure : MeasuresOf(staff->GetIndex(), toEnd))
@@ -609,8 +622,9 @@ void CSystemLineLayout::SplitAtBarline(COperationManager& manager, const CBarlin
   const int32_t spaceAbove = m_spaceAbove - GetHeight();
   after->SetParamUndoable(manager, CSystem::kParamLeftIndent,
                           first->GetParam(CSystem::kParamLeftIndent) + x + kSplitGap);
-  first->SetParamUndoable(manager, CSystem::kParamSecondOffset,
-                          first->GetParam(CSystem::kParamSecondOffset) + m_contentWidth - x + kSplitGap);
+  first->SetParamUndoable(
+      manager, CSystem::kParamSecondOffset,
+      first->GetParam(CSystem::kParamSecondOffset) + m_contentWidth - x + kSplitGap);
   before->ResizeUndoable(manager, before->GetStoredWidth() - kSplitGap);
   after->ResizeUndoable(manager, after->GetStoredWidth() - kSplitGap);
   after->SetParamUndoable(manager, CSystem::kParamTopOffset, spaceAbove);
@@ -624,8 +638,8 @@ void CSystemLineLayout::SplitAtBarline(COperationManager& manager, const CBarlin
 }
 
 CStaff* CSystemLineLayout::InsertStaff(COperationManager& manager,
-                                       const CStaffLineLayout& staffLine, bool below,
-                                       int32_t kind, int32_t x) {
+                                       const CStaffLineLayout& staffLine, bool below, int32_t kind,
+                                       int32_t x) {
   CStaff* given = staffLine.GetStaff();
   CSystemManager* staves = given ? given->GetSystemManager() : nullptr;
   CPart* part = staves ? staves->GetPart() : nullptr;
@@ -676,7 +690,8 @@ CStaff* CSystemLineLayout::InsertStaff(COperationManager& manager,
   if (!staff) return nullptr;
   if (kind == CStaff::kNormal)
     for (const TBarEntry& entry : m_bars)
-      if (CMeasure* measure = staff->GetMeasure(entry.bar->GetIndex())) measure->ShowHide(manager, true);
+      if (CMeasure* measure = staff->GetMeasure(entry.bar->GetIndex()))
+        measure->ShowHide(manager, true);
   staff->CopyParamsToLeadingHiddenMeasures(manager);
   return staff;
 }
@@ -701,4 +716,6 @@ uint32_t CSystemLineLayout::CheckMergeWithPrevious() const {
   return CheckMergeWith(GetPreviousLine(true));
 }
 
-uint32_t CSystemLineLayout::CheckMergeWithNext() const { return CheckMergeWith(GetNextLine(true)); }
+uint32_t CSystemLineLayout::CheckMergeWithNext() const {
+  return CheckMergeWith(GetNextLine(true));
+}

@@ -19,7 +19,7 @@ constexpr int32_t kBar = 21336;  // three fit on a line, four do not
 
 void SetBreak(CPart& part, int bar, int32_t mode) {
   part.GetSystemManager()->GetSystem(bar)->GetBarline(true)->SetParam(CBarlineChunk::kParamBreak,
-                                                                     mode);
+                                                                      mode);
 }
 
 TEST_F(LayoutTest, BreaksLinesAndPagesWhereTheBarsAndMarksSay) {
@@ -36,25 +36,48 @@ TEST_F(LayoutTest, BreaksLinesAndPagesWhereTheBarsAndMarksSay) {
   const Case cases[] = {
       {"all bars on one line", {10000, 10000, 10000}, nullptr, false, {{0}}},
       {"a bar wider than the page is a line of its own",
-       {10000, 80000, 10000}, nullptr, false, {{0, 1, 2}}},
+       {10000, 80000, 10000},
+       nullptr,
+       false,
+       {{0, 1, 2}}},
       {"a line breaks before the bar that overflows it", five, nullptr, false, {{0, 3}}},
       {"bars of 50000 and 30000 need two lines", wide, nullptr, false, {{0, 1}}},
-      {"a barline that never breaks keeps the overflowing bar on the line", wide,
-       [](CPart& p) { SetBreak(p, 1, CSystem::kBreakNever); }, false, {{0, 2}}},
-      {"a bar that cannot end a line is measured with the next", five,
-       [](CPart& p) { SetBreak(p, 3, CSystem::kBreakNever); }, false, {{0, 2}}},
-      {"a chain of such barlines makes a line wider than the page", five,
+      {"a barline that never breaks keeps the overflowing bar on the line",
+       wide,
+       [](CPart& p) { SetBreak(p, 1, CSystem::kBreakNever); },
+       false,
+       {{0, 2}}},
+      {"a bar that cannot end a line is measured with the next",
+       five,
+       [](CPart& p) { SetBreak(p, 3, CSystem::kBreakNever); },
+       false,
+       {{0, 2}}},
+      {"a chain of such barlines makes a line wider than the page",
+       five,
        [](CPart& p) {
          for (int bar = 1; bar < 5; ++bar) SetBreak(p, bar, CSystem::kBreakNever);
        },
-       false, {{0}}},
-      {"a page break ends the line and starts the next page", eight,
-       [](CPart& p) { SetBreak(p, 4, CSystem::kBreakPage); }, false, {{0}, {4}}},
-      {"a page break on the first line of a page opens no new page", eight,
-       [](CPart& p) { SetBreak(p, 0, CSystem::kBreakPage); }, false, {{0}}},
-      {"one line in single-line mode, page breaks ignored", eight,
-       [](CPart& p) { SetBreak(p, 4, CSystem::kBreakPage); }, true, {{0}}},
-      {"a full page passes its lines on", std::vector<int32_t>(14, 60000), nullptr, false,
+       false,
+       {{0}}},
+      {"a page break ends the line and starts the next page",
+       eight,
+       [](CPart& p) { SetBreak(p, 4, CSystem::kBreakPage); },
+       false,
+       {{0}, {4}}},
+      {"a page break on the first line of a page opens no new page",
+       eight,
+       [](CPart& p) { SetBreak(p, 0, CSystem::kBreakPage); },
+       false,
+       {{0}}},
+      {"one line in single-line mode, page breaks ignored",
+       eight,
+       [](CPart& p) { SetBreak(p, 4, CSystem::kBreakPage); },
+       true,
+       {{0}}},
+      {"a full page passes its lines on",
+       std::vector<int32_t>(14, 60000),
+       nullptr,
+       false,
        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {13}}},
   };
   for (const Case& c : cases) {
@@ -85,8 +108,8 @@ TEST_F(LayoutTest, OnlyTheFirstPageCarriesTheTitleAndComposerBands) {
   part->SetParam(CScorePageLayout::kPartShowComposer, 1);
   score().RelayoutParts(part);
   // The bands take 7620 of the first page: eleven lines fit there.
-  ASSERT_EQ(LineStarts(*part), (std::vector<std::vector<int>>{
-                                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13}}));
+  ASSERT_EQ(LineStarts(*part),
+            (std::vector<std::vector<int>>{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13}}));
   const CScorePageLayout& first = *Pages(*part)[0];
   const CScorePageLayout& second = *Pages(*part)[1];
   EXPECT_EQ(first.GetTitleHeight(), 4572);
@@ -167,8 +190,8 @@ TEST(PageNumber, IsPlacedByTheOptionsAndThePageRole) {
       {0, 4, 1, 2, TPageFormat::kRoleHeader, true, TTextAlign::kRight, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.show << " " << c.horizontal << " " << c.page << " "
-                                    << c.role);
+    SCOPED_TRACE(testing::Message()
+                 << c.show << " " << c.horizontal << " " << c.page << " " << c.role);
     const TPageNumberPlacement placement =
         GetPageNumberPlacement(c.show, c.horizontal, c.vertical, c.page, c.role);
     EXPECT_EQ(placement.shown, c.shown);

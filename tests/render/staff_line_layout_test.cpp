@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
-#include "layout_fixture.h"
 #include "history/option_ids.h"
+#include "layout_fixture.h"
 #include "notation/clef_chunk.h"
 #include "notation/vertical_event_chunk.h"
-#include "support/note_builder.h"
 #include "render/display_list.h"
+#include "support/note_builder.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ class StaffLine : public LayoutTest {
   }
   std::vector<const CChunk*> ItemChunks(const CStaffLineLayout& staffLine) {
     std::vector<const CChunk*> chunks;
-    for (int32_t index : staffLine.GetChunkItems()) chunks.push_back(staffLine.GetItem(index)->chunk);
+    for (int32_t index : staffLine.GetChunkItems())
+      chunks.push_back(staffLine.GetItem(index)->chunk);
     return chunks;
   }
 
@@ -46,10 +47,9 @@ TEST_F(StaffLine, FindsTheMeasureAtAnOffsetAndClampsOnlyWhenAsked) {
     int32_t offset;
   };
   const Case cases[] = {
-      {0, false, 0, 0},        {999, false, 0, 999},    {1000, false, 1, 0},
-      {2999, false, 1, 1999},  {3000, false, 2, 0},     {5999, false, 2, 2999},
-      {6000, false, -1, 0},    {-1, false, -1, 0},      {6000, true, 2, 3000},
-      {7500, true, 2, 4500},   {-250, true, 0, -250},   {2500, true, 1, 1500},
+      {0, false, 0, 0},      {999, false, 0, 999},   {1000, false, 1, 0},   {2999, false, 1, 1999},
+      {3000, false, 2, 0},   {5999, false, 2, 2999}, {6000, false, -1, 0},  {-1, false, -1, 0},
+      {6000, true, 2, 3000}, {7500, true, 2, 4500},  {-250, true, 0, -250}, {2500, true, 1, 1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << (c.clamp ? " clamped" : ""));
@@ -207,8 +207,8 @@ TEST_F(StaffLine, MeasurePositionsRunFromTheContentStartToTheEndReserve) {
 }
 
 TEST_F(StaffLine, DeletingAStaffInALineMovesItsTextsAndEmptiesItsMeasures) {
-  CPart* organ = nv::test::AddPart(
-      score(), {CStaff::kNormal, CStaff::kOssiaAbove, CStaff::kNormal}, 2);
+  CPart* organ =
+      nv::test::AddPart(score(), {CStaff::kNormal, CStaff::kOssiaAbove, CStaff::kNormal}, 2);
   auto organLine = MakeLine(*organ, 0, 1);
   CSystemManager& m = *organ->GetSystemManager();
   CBoxChunk* text = AddBox(*m.GetSystem(1)->GetMeasure(2), {0, 0, 10, 10}, MakeTag("text"));

@@ -68,7 +68,8 @@ TEST_F(SystemLine, HeightAddsTheStavesTheirSpacesAndTheLineMarginsAndCompressesB
 }
 
 TEST_F(SystemLine, ALineWithoutShownStavesShowsThePartsFirstNormalStaff) {
-  CPart* part = nv::test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal, CStaff::kNormal}, 2);
+  CPart* part =
+      nv::test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal, CStaff::kNormal}, 2);
   for (int bar = 0; bar < 2; ++bar)
     for (int staff = 0; staff < 3; ++staff)
       part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff)->SetShown(false);
@@ -120,8 +121,8 @@ TEST_F(SystemLine, BarColumnsMakeRoomForClefKeyTimeAndRepeatDots) {
 TEST_F(SystemLine, ReservesRoomForCourtesySignaturesAtTheLineEndOnly) {
   CPart* part = MakePart(1, {10000, 10000, 10000});
   CSystemManager& m = *part->GetSystemManager();
-  CKeySignatureChunk* key =
-      m.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(direct, 3, CKeySignatureChunk::kFlats, false);
+  CKeySignatureChunk* key = m.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(
+      direct, 3, CKeySignatureChunk::kFlats, false);
   m.GetSystem(2)->ChangeTimeSignature(direct, 6, 8);
   const int32_t keyWidth = key->GetWidth(kSpace, true);
   struct Case {
@@ -150,7 +151,8 @@ TEST_F(SystemLine, ReservesRoomForCourtesySignaturesAtTheLineEndOnly) {
     line->LayoutStaffLines(false);
     std::vector<const CChunk*> shown;
     const CStaffLineLayout& staffLine = *line->GetStaffLines()[0];
-    for (int32_t index : staffLine.GetChunkItems()) shown.push_back(staffLine.GetItem(index)->chunk);
+    for (int32_t index : staffLine.GetChunkItems())
+      shown.push_back(staffLine.GetItem(index)->chunk);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), key), c.keyCourtesy ? 1 : 0);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), m.GetSystem(2)->GetTimeSignature()),
               c.timeCourtesy ? 1 : 0);
