@@ -11,6 +11,9 @@ class IAppSubsystems {
  public:
   virtual ~IAppSubsystems() = default;
 
+  // The readers and writers of the file formats besides VAZ, with the
+  // document templates.
+  virtual void RegisterDocumentFormats() {}
   // Tool cursors; false shows that they are missing (start-up goes on).
   virtual bool LoadCursorLibrary() { return true; }
   // Names the last-used guitar chord, as no chord chosen yet.

@@ -60,6 +60,9 @@ struct TImportJob {
   // bytes of the file it had read.
   std::string errorText;
   uint64_t position = 0;
+  // Set on success when the reader left something out: what the user is
+  // told.
+  std::string warningText;
 };
 
 class IDocumentImport {

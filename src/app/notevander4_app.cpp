@@ -163,6 +163,7 @@ bool CNotevander4App::RunStartup(const std::vector<std::string>& arguments) {
 
   Record(StartupStep::kTemplates);
   AddTemplates();
+  m_subsystems.RegisterDocumentFormats();
 
   Record(StartupStep::kMainFrame);
   if (!m_shell.CreateMainFrame(CommandLineFile(arguments))) return false;

@@ -435,6 +435,8 @@ bool CNotevander4Doc::OpenMidiFile(const std::string& path) {
     AfxMessageBox(text, MB_ICONERROR, nv::LoadResString(IDS_MIDI_FILE_CAPTION));
     return false;
   }
+  if (!job.warningText.empty())
+    AfxMessageBox(job.warningText, MB_ICONWARNING, nv::LoadResString(IDS_MIDI_FILE_CAPTION));
   CNotevander4App::CurrentShell().ShowPlaybackConsole(*this);
   return true;
 }

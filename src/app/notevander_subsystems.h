@@ -6,5 +6,6 @@
 
 class CNotevanderSubsystems : public IAppSubsystems {
  public:
+  void RegisterDocumentFormats() override;
   void RecoverAutosavedJobs() override;
 };

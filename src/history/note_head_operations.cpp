@@ -10,8 +10,8 @@ constexpr int kNoteLevel = 6;
 constexpr int kStemDepth = 2;
 constexpr int kNoteDepth = 3;
 
-void SetPathFromNote(CScoreAtomOperation& atom, CNoteChunk* note,
-                     CScoreAtomOperation::IdPath& ids, CScoreAtomOperation::TargetPath& targets) {
+void SetPathFromNote(CScoreAtomOperation& atom, CNoteChunk* note, CScoreAtomOperation::IdPath& ids,
+                     CScoreAtomOperation::TargetPath& targets) {
   atom.SetPathFromDurationChunk(note ? note->GetStem() : nullptr, ids, targets);
   ids[kNoteLevel] = note ? note->GetId() : 0;
   targets[kNoteLevel] = note;

@@ -18,8 +18,8 @@ TDurationKind KindOf(const CDurationChunk* chunk) {
 
 }  // namespace
 
-bool CreateDurationChunk(CVerticalEventChunk* ve, int32_t& voice, TDurationKind kind,
-                         int32_t code, ObjectId id) {
+bool CreateDurationChunk(CVerticalEventChunk* ve, int32_t& voice, TDurationKind kind, int32_t code,
+                         ObjectId id) {
   if (!ve) return false;
   std::unique_ptr<CDurationChunk> chunk;
   if (kind == TDurationKind::kStem)

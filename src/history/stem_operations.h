@@ -20,15 +20,14 @@ enum class TDurationKind : int32_t { kStem = 0, kRest = 1 };
 // (-1: the first free one); the voice becomes the slot it took. False for
 // an unknown kind, and when the slot is taken: the new chunk is then freed
 // at once, so that nothing is left hanging.
-bool CreateDurationChunk(CVerticalEventChunk* ve, int32_t& voice, TDurationKind kind,
-                         int32_t code, ObjectId id);
+bool CreateDurationChunk(CVerticalEventChunk* ve, int32_t& voice, TDurationKind kind, int32_t code,
+                         ObjectId id);
 // Takes the chunk out of its event and deletes it.
 bool DeleteDurationChunk(CDurationChunk* chunk);
 
 class COpStemIns : public CScoreAtomOperation {
  public:
-  COpStemIns(CVerticalEventChunk* ve, int32_t voice, TDurationKind kind, int32_t code,
-             ObjectId id);
+  COpStemIns(CVerticalEventChunk* ve, int32_t voice, TDurationKind kind, int32_t code, ObjectId id);
   COpStemIns(CScore* score, const IdPath& ids, int32_t voice, TDurationKind kind, int32_t code);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;

@@ -12,6 +12,7 @@ void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners
       object->ForgetLinks();
 
   std::unordered_set<CScoreObject*> owned;
+  owned.reserve(objects.size());
   ScoreObjectList created;
   for (CPart* part : owners) part->RepairAfterLink(owned, created);
   objects.insert(objects.end(), created.begin(), created.end());

@@ -27,6 +27,7 @@ void CScoreObject::LinkReferences(const TScoreObjectMap& map) {
 
 void BuildIdMap(const ScoreObjectList& objects, TScoreObjectMap& map) {
   map.clear();
+  map.reserve(objects.size());
   for (CScoreObject* object : objects)
     if (object) map[object->GetId()] = object;
 }

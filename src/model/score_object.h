@@ -3,7 +3,7 @@
 // copy flags, the MIDI partner link, and the groups of referenced ids that a
 // load fills and the link pass resolves.
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "model/sync_objects.h"
@@ -78,7 +78,7 @@ class CScoreObject : public CScoreSyncObject {
   // Whether the id occurs in the given reference group.
   bool HasReference(size_t group, ObjectId id) const;
   // Calls Link for every id of every group that the map resolves, in order.
-  void LinkReferences(const std::map<ObjectId, CScoreObject*>& map);
+  void LinkReferences(const std::unordered_map<ObjectId, CScoreObject*>& map);
 
   // Reference groups, filled by Read; meaningful only during the load.
   std::vector<std::vector<ObjectId>>& ReferenceGroups() { return m_refGroups; }
@@ -98,7 +98,8 @@ class CScoreObject : public CScoreSyncObject {
 };
 
 // Object id to object, for the link pass.
-using TScoreObjectMap = std::map<ObjectId, CScoreObject*>;
+// Hashed: a load links every reference of every object through it.
+using TScoreObjectMap = std::unordered_map<ObjectId, CScoreObject*>;
 
 // Clears the map and enters every object of the list; a later object with the
 // same id wins.

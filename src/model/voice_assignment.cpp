@@ -35,8 +35,8 @@ bool FitsSlot(const CDurationChunk& chunk, int slot) {
   if (const CLongTremoloChunkData* tremolo = chunk.GetLongTremolo();
       tremolo && !chunk.IsLongTremoloStart() && tremolo->GetVoice() != slot)
     return false;
-  if (const CDurationChunk* tied = chunk.GetTiedStem(0); tied && tied->GetTiedStem(1) &&
-                                                          tied->GetVoice() != slot)
+  if (const CDurationChunk* tied = chunk.GetTiedStem(0);
+      tied && tied->GetTiedStem(1) && tied->GetVoice() != slot)
     return false;
   return true;
 }
@@ -45,8 +45,7 @@ bool FitsSlot(const CDurationChunk& chunk, int slot) {
 
 // ---------------------------------------------------------------- structures
 
-void CVoicesStruct::SetEntry(int slot, const CDurationChunk& chunk,
-                             const CVerticalEventChunk& ve) {
+void CVoicesStruct::SetEntry(int slot, const CDurationChunk& chunk, const CVerticalEventChunk& ve) {
   auto entry = std::make_unique<TVoiceEntry>();
   entry->top = static_cast<int32_t>(chunk.GetTopPitch());
   entry->bottom = static_cast<int32_t>(chunk.GetBottomPitch());
@@ -113,7 +112,8 @@ void TVoiceAssignment::DefaultOrder(const CVerticalEventChunk& ve, TVoicePermuta
       const auto b = static_cast<size_t>(free[l - 1]);
       const TVoiceEntry* A = entries[a];
       const TVoiceEntry* B = entries[b];
-      if (A && (!B || A->top > B->top || (A->top == B->top && A->direction == 1 && B->direction != 1))) {
+      if (A &&
+          (!B || A->top > B->top || (A->top == B->top && A->direction == 1 && B->direction != 1))) {
         std::swap(entries[a], entries[b]);
         std::swap(out[a], out[b]);
       }
@@ -189,16 +189,19 @@ int32_t TVoiceAssignment::Cost(const CVoicesStruct& reference, const CVoicesStru
     const TVoiceEntry* c = candidate.GetEntry(i);
     if (r && c) {
       int64_t gap = 0;
-      if (r->top < c->bottom) gap = int64_t{r->top - c->bottom} * (r->top - c->bottom);
-      else if (r->bottom > c->top) gap = int64_t{r->bottom - c->top} * (r->bottom - c->top);
+      if (r->top < c->bottom)
+        gap = int64_t{r->top - c->bottom} * (r->top - c->bottom);
+      else if (r->bottom > c->top)
+        gap = int64_t{r->bottom - c->top} * (r->bottom - c->top);
       gap = std::min<int64_t>(gap, kMaxGap);
       cost += ((std::abs(r->direction - c->direction) + 10 * r->rank) * 1000 +
-               static_cast<int32_t>(gap)) * 10;
+               static_cast<int32_t>(gap)) *
+              10;
     } else {
       cost += kEmptySlotCost;
     }
-    if (c && candidate.GetPermutation()[static_cast<size_t>(i)] !=
-                 defaultOrder[static_cast<size_t>(i)])
+    if (c &&
+        candidate.GetPermutation()[static_cast<size_t>(i)] != defaultOrder[static_cast<size_t>(i)])
       cost += 1;
   }
   return cost;

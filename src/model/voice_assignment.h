@@ -14,11 +14,11 @@ class CVerticalEventChunk;
 
 // What the assignment compares of one voice.
 struct TVoiceEntry {
-  int32_t top = 0;     // highest pitch word (a rest: its base pitch)
-  int32_t bottom = 0;  // lowest pitch word
-  int32_t start = 0;   // the event's time in the bar
-  int32_t end = 0;     // start + played length
-  int32_t rank = -1;   // -1 until ranked
+  int32_t top = 0;        // highest pitch word (a rest: its base pitch)
+  int32_t bottom = 0;     // lowest pitch word
+  int32_t start = 0;      // the event's time in the bar
+  int32_t end = 0;        // start + played length
+  int32_t rank = -1;      // -1 until ranked
   int32_t direction = 0;  // stem up +1, down -1, else 0
   CDurationChunk* chunk = nullptr;
 };

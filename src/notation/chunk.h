@@ -114,6 +114,10 @@ class CChunk : public CScoreObject {
  protected:
   // The hidden flag as most bodies end.
   uint8_t HiddenByte() const { return m_hidden; }
+  // The draw flags with the chunk's own selection and hidden flags added.
+  uint32_t WithOwnDrawFlags(uint32_t flags) const {
+    return flags | (IsSelected() ? 1u : 0u) | (IsHidden() ? 0x10u : 0u);
+  }
 
  private:
   std::vector<int32_t> m_displayItems;

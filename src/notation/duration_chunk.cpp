@@ -301,6 +301,15 @@ void CDurationChunk::HideWithUndo(COperationManager& manager, bool hidden) {
   manager.End();
 }
 
+void CDurationChunk::RecordPlainValuesWithUndo(COperationManager& manager) {
+  SetPropertyWithUndo(manager, kPropDots, 0);
+  SetPropertyWithUndo(manager, kPropColumn, 0);
+  SetPropertyWithUndo(manager, kPropFermata, 0);
+  SetPropertyWithUndo(manager, kPropFermataTempo, kDefaultFermataTempo);
+  ClearPermanentVoiceWithUndo(manager);
+  if (IsHidden()) HideWithUndo(manager, false);
+}
+
 void CDurationChunk::PasteInto(CVerticalEventChunk& ve, COperationManager& manager,
                                CPasteAssociationsMap* associations) const {
   (void)ve, (void)manager, (void)associations;

@@ -167,6 +167,14 @@ class CDurationChunk : public CChunk {
   virtual void SortNoteHeads() {}
   virtual bool HasLongTremolo() const { return false; }
   virtual CDurationChunk* GetLongTremoloPartner() const { return nullptr; }
+  // Palette tools shared by stems and rests.
+  static constexpr int32_t kDotTool = 16432;
+  static constexpr int32_t kDoubleDotTool = 16433;
+  static constexpr int32_t kFermataTool = 16439;
+  // The dots tool of the chunk's dots (0 without dots).
+  int32_t GetDotsToolId() const {
+    return m_dots == 0 ? 0 : m_dots == 2 ? kDoubleDotTool : kDotTool;
+  }
   // Clears the second display flag (stems also of their note heads).
   virtual void UnmarkAll() { Unmark(); }
 
@@ -182,6 +190,10 @@ class CDurationChunk : public CChunk {
  protected:
   // For stems and rests: the tag, id, duration code and dots.
   CDurationChunk(ChunkTag tag, ObjectId id, int32_t code, int32_t dots);
+  // Before a deletion with an undo history: dots, column, fermata, fermata
+  // tempo, permanent voice and visibility go to what a plain re-creation
+  // has, as edits, so that undo brings them back.
+  void RecordPlainValuesWithUndo(COperationManager& manager);
 
  private:
   friend class CVerticalEventChunk;

@@ -7,6 +7,9 @@ class CNoteChunk;
 
 class CGlissChunkData : public CLongChunkData {
  public:
+  // The heads forget the link.
+  ~CGlissChunkData() override;
+
   CNoteChunk* GetFirstNote() const { return m_pFirst; }
   CNoteChunk* GetSecondNote() const { return m_pSecond; }
   void SetFirstNote(CNoteChunk* note) { m_pFirst = note; }

@@ -18,7 +18,9 @@ struct TLyric {
 
   TLyric() = default;
   TLyric(std::string syllable, char separatorAfter, int32_t styleIndex)
-      : text(std::move(syllable)), separator(separatorAfter), style(styleIndex),
+      : text(std::move(syllable)),
+        separator(separatorAfter),
+        style(styleIndex),
         empty(text.empty()) {}
   void Clear() { *this = TLyric(); }
   bool operator==(const TLyric&) const = default;

@@ -186,7 +186,7 @@ void CNoteChunk::UpdateStep() {
 void CNoteChunk::UpdateAlteration() {
   const CVerticalEventChunk* ve = GetVe();
   if (!ve) return;
-  m_alteration = ve->GetAccidentalTableFor(GetPlacement())[accidentals::CellOf(m_diatonicStep)];
+  m_alteration = ve->GetAlterationFor(GetPlacement(), m_diatonicStep);
 }
 
 int32_t CNoteChunk::GetSoundingKey(uint32_t pitch, uint8_t code) const {
@@ -206,7 +206,7 @@ int32_t CNoteChunk::GetSoundingKey(uint32_t pitch, uint8_t code) const {
   int32_t alteration = 0;
   // A cautionary accidental in parentheses sounds like the plain one.
   if (code == 0) {
-    alteration = ve ? ve->GetAccidentalTableFor(placement)[accidentals::CellOf(step)] : 0;
+    alteration = ve ? ve->GetAlterationFor(placement, step) : 0;
   } else if (!accidentals::AlterationOfCode(code, alteration)) {
     alteration = 0;
   }
@@ -281,8 +281,8 @@ int32_t CNoteChunk::GetToolId() const {
   return 16409;  // "Cluster"
 }
 
-void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t stemX, int32_t unit,
-                                    std::vector<int32_t>& list) {
+void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t eventX, int32_t stemX,
+                                    int32_t unit, std::vector<int32_t>& list) {
   const bool grace = m_pStem && m_pStem->IsGrace();
   const int32_t w = grace ? unit * 9 / 16 : unit * 9 / 8;
   const int32_t y = static_cast<int32_t>(m_pitch) * 256;
@@ -295,8 +295,6 @@ void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t stemX, int32
   item->extra = unit;
   list.push_back(index);
   if (m_accidental == 0) return;
-  const CVerticalEventChunk* ve = GetVe();
-  const int32_t eventX = ve ? ve->GetX() : stemX;
   const int32_t x = eventX + w * m_accidentalOffset / 4;
   index = pool.Acquire();
   item = pool.Get(index);
@@ -310,8 +308,7 @@ void CNoteChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   (void)clip;
   // The accidental's rectangle is a hit area: the head's item draws both.
   if (GetFirstDisplayItem() != &item) return;
-  if (IsSelected()) flags |= ISymbolPainter::kSelected;
-  if (IsHidden()) flags |= ISymbolPainter::kHidden;
+  flags = WithOwnDrawFlags(flags);
   painter.PushDrawState(flags, GetVoice(), 0);
   const bool grace = m_pStem && m_pStem->IsGrace();
   const int32_t stemX = item.value;
@@ -328,6 +325,21 @@ void CNoteChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
     if (m_accidental != 0) painter.DrawAccidental(accidentalX, m_pitch, m_accidental);
   }
   painter.PopDrawState(1);
+}
+
+void CNoteChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                               const TDisplayListItem& item) {
+  if (&item != GetFirstDisplayItem()) return;
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Bind((item.left + item.right) / 2, static_cast<int32_t>(m_pitch) * 256, 1, this,
+                        kPitchHandle);
+  list.push_back(index);
+}
+
+void CNoteChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                                 COperationManager& manager) {
+  (void)x;
+  if (handle.kind == kPitchHandle) SetPitchWithUndo(manager, static_cast<uint32_t>(value) >> 8);
 }
 
 // ---------------------------------------------------------------- VAZ

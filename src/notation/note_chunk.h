@@ -126,11 +126,19 @@ class CNoteChunk : public CChunk {
   int32_t GetVoice() const override;
   bool IsSelectedForEdit() const override { return false; }
   int32_t GetToolId() const override;
-  // The head's rectangle (and its accidental's) beside the stem line at x.
-  void CreateDisplayItems(TDisplayItemPool& pool, int32_t stemX, int32_t unit,
+  // The head's rectangle beside the stem line, and its accidental's left
+  // of the event's x.
+  void CreateDisplayItems(TDisplayItemPool& pool, int32_t eventX, int32_t stemX, int32_t unit,
                           std::vector<int32_t>& list);
   void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
             const CRect* clip) const override;
+  // One vertical handle at the middle of the head; dragged, it sets the
+  // pitch word.
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
+  void ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                       COperationManager& manager) override;
+  static constexpr int32_t kPitchHandle = 6;
   // Stem id, pitch, accidental, step, alteration, four link ids, velocity,
   // head style, recognition rectangle.
   void WriteBody(CVazWriter& writer) const override;

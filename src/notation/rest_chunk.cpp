@@ -21,9 +21,15 @@ CRestChunk::CRestChunk(ObjectId id, int32_t code, int32_t dots)
 
 int32_t CRestChunk::GetRestWidth(int32_t code) {
   switch (code) {
-    case 2: case 3: return 8;
-    case 4: case 5: case 6: return 4;
-    case 1: case 7: case 8: case 9: return 6;
+    case 2:
+    case 3: return 8;
+    case 4:
+    case 5:
+    case 6: return 4;
+    case 1:
+    case 7:
+    case 8:
+    case 9: return 6;
     default: return 2;
   }
 }
@@ -46,9 +52,12 @@ int32_t CRestChunk::GetTopPosition() const {
 int32_t CRestChunk::GetBottomPosition() const {
   const int32_t code = GetDurationCode();
   int32_t steps = 2;
-  if (code == 2 || code == 3) steps = 0;
-  else if (code >= 6 && code <= 8) steps = 3;
-  else if (code == 9) steps = 5;
+  if (code == 2 || code == 3)
+    steps = 0;
+  else if (code >= 6 && code <= 8)
+    steps = 3;
+  else if (code == 9)
+    steps = 5;
   return (static_cast<int32_t>(m_basePitch) - steps) * kRestStep;
 }
 
@@ -61,12 +70,7 @@ bool CRestChunk::DeleteWithUndo(COperationManager& manager) {
   manager.Begin(IDS_DELETE_REST);
   if (manager.GetHistory()) {
     // Undo re-creates a plain rest: what it lacks is recorded first.
-    SetPropertyWithUndo(manager, kPropDots, 0);
-    SetPropertyWithUndo(manager, kPropColumn, 0);
-    SetPropertyWithUndo(manager, kPropFermata, 0);
-    SetPropertyWithUndo(manager, kPropFermataTempo, kDefaultFermataTempo);
-    ClearPermanentVoiceWithUndo(manager);
-    if (IsHidden()) HideWithUndo(manager, false);
+    RecordPlainValuesWithUndo(manager);
     SetBasePitchWithUndo(manager, kDefaultBasePitch);
   }
   manager.Apply(new COpStemDel(this));
@@ -115,18 +119,21 @@ void CRestChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
                       const CRect* clip) const {
   (void)clip;
   if (GetFirstDisplayItem() != &item) return;
-  if (IsSelected()) flags |= ISymbolPainter::kSelected;
-  if (IsHidden()) flags |= ISymbolPainter::kHidden;
+  flags = WithOwnDrawFlags(flags);
   painter.PushDrawState(flags, GetVoice(), 0);
   const int32_t code = GetDurationCode();
   const int32_t s = item.extra;
   painter.DrawRest(item.left, code, m_basePitch);
   if (GetDots() > 0) {
     int32_t d = s;
-    if (code >= 1 && code <= 3) d = s * 3 / 4;
-    else if (code >= 4 && code <= 6) d = s / 2;
-    else if (code == 7) d = 0;
-    else if (code == 8 || code == 9) d = s / 4;
+    if (code >= 1 && code <= 3)
+      d = s * 3 / 4;
+    else if (code >= 4 && code <= 6)
+      d = s / 2;
+    else if (code == 7)
+      d = 0;
+    else if (code == 8 || code == 9)
+      d = s / 4;
     const uint32_t step = (m_basePitch & 0xffff) + (code <= 6 ? 1 : 3);
     painter.DrawDots(item.right + d, GetDots(), &step, 1);
   }
@@ -136,10 +143,50 @@ void CRestChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   painter.PopDrawState(1);
 }
 
+void CRestChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                               const TDisplayListItem& item) {
+  if (&item != GetFirstDisplayItem()) return;
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Bind((item.left + item.right) / 2, static_cast<int32_t>(m_basePitch) * kRestStep,
+                        1, this, kPitchHandle);
+  list.push_back(index);
+}
+
+void CRestChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                                 COperationManager& manager) {
+  (void)x;
+  if (handle.kind == kPitchHandle) SetBasePitchWithUndo(manager, static_cast<uint32_t>(value) >> 8);
+}
+
 int32_t CRestChunk::GetToolId() const {
   const int32_t code = GetDurationCode();
   // "Rest 2/1" .. "Rest 1/128".
   return code >= kMinCode && code <= kMaxCode ? 16422 + code - 1 : 16403;
+}
+
+int32_t CRestChunk::GetExtraToolId1(uint32_t filter) const {
+  (void)filter;
+  return GetDotsToolId();
+}
+
+bool CRestChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  using namespace chunk_tools;
+  const bool restTool = toolId >= 16422 && toolId <= 16430;
+  const bool dotTool = toolId == kDotTool || toolId == kDoubleDotTool;
+  if (extra & kSecondaryHit) return true;
+  if (modeFlags & kInsertMode) {
+    if (restTool) return toolId - 16422 + 1 != GetDurationCode();
+    if (dotTool) return GetDots() < kMaxDots;
+    if (toolId == kFermataTool || (toolId >= 16498 && toolId <= 16503) || toolId == 16561)
+      return true;
+    return (modeFlags & kNoActiveTool) && toolId == 0;
+  }
+  if (modeFlags & kDeleteByGroupMode) {
+    if (restTool || toolId == 0) return true;
+    if (dotTool) return GetDots() > 0;
+    return toolId == kFermataTool && GetFermata() != 0;
+  }
+  return (modeFlags & (kSelectMode | 0x400 | kPropertiesMode)) != 0;
 }
 
 // ---------------------------------------------------------------- VAZ

@@ -19,7 +19,9 @@ class CRestChunk : public CDurationChunk {
   static int32_t GetRestWidth(int32_t code);
 
   int32_t GetAccidentalWidth() const override { return 0; }
-  int32_t GetExtraWidth() const override { return GetRestWidth(GetDurationCode()) + GetHorizontalOffset(); }
+  int32_t GetExtraWidth() const override {
+    return GetRestWidth(GetDurationCode()) + GetHorizontalOffset();
+  }
   bool IsBeamed() const override { return false; }
   void SetBeam(CBeamChunkData* beam) override { (void)beam; }
   CBeamChunkData* GetBeam() const override { return nullptr; }
@@ -44,9 +46,19 @@ class CRestChunk : public CDurationChunk {
 
   void CreateDisplayItems(TDisplayItemPool& pool, int32_t x, int32_t unit,
                           std::vector<int32_t>& list, uint32_t layoutFlags) override;
+  // One vertical handle at the middle of the rest and its pitch; dragged, it
+  // sets the base pitch.
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
+  void ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                       COperationManager& manager) override;
+  static constexpr int32_t kPitchHandle = 6;
   void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
             const CRect* clip) const override;
   int32_t GetToolId() const override;
+  // The dots tool.
+  int32_t GetExtraToolId1(uint32_t filter) const override;
+  bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
 
   // The duration chunk's body, then the base pitch word.
   void WriteBody(CVazWriter& writer) const override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "history/note_head_operations.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
@@ -140,7 +141,12 @@ void CStemChunk::AddNote(CNoteChunk* note) {
   note->SetStemLink(this);
   InsertSorted(note);
   LayoutNoteHeads();
-  if (GetVe()) {
+  // A head with an accidental changes what is in effect after it; any
+  // other head just reads it.
+  CMeasure* measure = GetMeasure();
+  if (measure && note->GetAccidental() != 0) {
+    measure->UpdatePitches();
+  } else if (GetVe()) {
     note->UpdateStep();
     note->UpdateAlteration();
   }
@@ -223,12 +229,17 @@ void CStemChunk::SetArticulationWithUndo(COperationManager& manager, int32_t typ
     case 2: record[A::kTenuto] = v; break;
     case 3: record[A::kAccent] = v; break;
     case 4: record[A::kSoftAccent] = v; break;
-    case 5: case 6: case 7: case 8: record[A::kTremolo] = static_cast<int8_t>(type - 4); break;
+    case 5:
+    case 6:
+    case 7:
+    case 8: record[A::kTremolo] = static_cast<int8_t>(type - 4); break;
     case 9: record[A::kBowing] = -1; break;
     case 10: record[A::kBowing] = -2; break;
     case 11: record[A::kSforzato] = 2; break;
     case 12: record[A::kSforzato] = 1; break;
-    case 13: case 14: case 15: {
+    case 13:
+    case 14:
+    case 15: {
       // One ornament at a time, without the accidentals of another.
       record[A::kTurn] = record[A::kMordent] = record[A::kInvertedMordent] = 0;
       record[A::kOrnamentAbove] = record[A::kOrnamentBelow] = 0;
@@ -339,6 +350,44 @@ void CStemChunk::ShiftPitchWithUndo(COperationManager& manager, int32_t steps) {
   }
 }
 
+bool CStemChunk::SplitChordWithUndo(COperationManager& manager) {
+  CVerticalEventChunk* ve = GetVe();
+  const int count = GetNoteCount();
+  if (!ve || count == 0 || count % 2 != 0 || ve->GetFreeSlot() < 0) return false;
+  if (IsStemDown(*this)) FlipWithUndo(manager, false);
+  const ObjectId id = manager.NewObjectId();
+  if (!manager.Apply(new COpStemIns(ve, -1, TDurationKind::kStem, GetDurationCode(), id)))
+    return false;
+  auto* lower = dynamic_cast<CStemChunk*>(ve->FindChildById(id));
+  if (!lower) return false;
+  if (GetDots() != 0) lower->SetPropertyWithUndo(manager, kPropDots, GetDots());
+  if (!IsStemDown(*lower)) lower->FlipWithUndo(manager, false);
+  for (int i = 0; i < count / 2 && !m_notes.empty(); ++i)
+    manager.Apply(new COpNoteHeadChgStem(m_notes.front(), lower));
+  return true;
+}
+
+void CStemChunk::GetBeamCounts(int32_t& left, int32_t& right, bool noPartial) const {
+  left = right = 0;
+  if (!m_pBeam) return;
+  const auto& stems = m_pBeam->GetStems();
+  const auto at = std::find(stems.begin(), stems.end(), this);
+  if (at == stems.end()) return;
+  const auto beams = [](const CStemChunk* stem) {
+    return stem ? std::max(0, stem->GetDurationCode() - 4) : 0;
+  };
+  const int32_t b = beams(this);
+  const int32_t c = at == stems.begin() ? 0 : beams(*(at - 1));
+  const int32_t d = at + 1 == stems.end() ? 0 : beams(*(at + 1));
+  if (b > c && b > d) {
+    left = m_halfBeam == 1 || noPartial ? c : b;
+    right = m_halfBeam == 1 && !noPartial ? b : d;
+  } else {
+    left = std::min(b, c);
+    right = std::min(b, d);
+  }
+}
+
 bool CStemChunk::DeleteWithUndo(COperationManager& manager) {
   manager.Begin(IDS_DELETE_NOTE);
   if (manager.GetHistory()) {
@@ -348,12 +397,7 @@ bool CStemChunk::DeleteWithUndo(COperationManager& manager) {
     SetArticulationsWithUndo(manager, plain);
     SetStemHeightWithUndo(manager, m_height);
     if (m_halfBeam != 1) SetPropertyWithUndo(manager, kPropHalfBeam, 1);
-    SetPropertyWithUndo(manager, kPropDots, 0);
-    SetPropertyWithUndo(manager, kPropColumn, 0);
-    SetPropertyWithUndo(manager, kPropFermata, 0);
-    SetPropertyWithUndo(manager, kPropFermataTempo, kDefaultFermataTempo);
-    ClearPermanentVoiceWithUndo(manager);
-    if (IsHidden()) HideWithUndo(manager, false);
+    RecordPlainValuesWithUndo(manager);
   }
   while (!m_notes.empty()) {
     CNoteChunk* last = m_notes.back();
@@ -391,6 +435,12 @@ void CStemChunk::Deselect() {
 void CStemChunk::SetCopyMark(bool value) {
   CDurationChunk::SetCopyMark(value);
   for (CNoteChunk* note : m_notes) note->SetCopyMark(value);
+}
+
+bool CStemChunk::UpdateCopyMark() {
+  const bool marked = CDurationChunk::UpdateCopyMark();
+  for (CNoteChunk* note : m_notes) note->SetCopyMark(marked);
+  return marked;
 }
 
 void CStemChunk::UnmarkAll() {
@@ -438,8 +488,10 @@ void CStemChunk::ReadBody(CVazReader& reader) {
   using A = TStemArticulations;
   CDurationChunk::ReadBody(reader);
   const uint16_t version = reader.GetVersion();
-  for (size_t i = 0; i <= A::kBowing; ++i) m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
-  if (version >= vaz::kStemSforzato) m_articulations[A::kSforzato] = static_cast<int8_t>(reader.ReadU8());
+  for (size_t i = 0; i <= A::kBowing; ++i)
+    m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
+  if (version >= vaz::kStemSforzato)
+    m_articulations[A::kSforzato] = static_cast<int8_t>(reader.ReadU8());
   for (size_t i : {A::kAccentStrength, A::kStaccatoLength, A::kTenutoLength})
     m_articulations[i] = static_cast<int8_t>(reader.ReadU8());
   if (version >= vaz::kStemOrnamentAccidentals)
@@ -499,4 +551,75 @@ int32_t CStemChunk::GetToolId() const {
   const int32_t code = GetDurationCode();
   // "Note 2/1" .. "Note 1/128"; a quarter for anything else.
   return code >= kMinCode && code <= kMaxCode ? 16400 + code - 1 : 16403;
+}
+
+// ---------------------------------------------------------------- tools
+
+namespace {
+constexpr uint32_t kArticulationAbove = 0x200;
+constexpr uint32_t kArticulationBelow = 0x400;
+bool InRange(int32_t tool, int32_t first, int32_t last) {
+  return tool >= first && tool <= last;
+}
+}  // namespace
+
+int32_t CStemChunk::GetExtraToolId1(uint32_t filter) const {
+  if ((filter & kArticulationAbove) || !m_pBeam) return 0;
+  const auto& stems = m_pBeam->GetStems();
+  if (!stems.empty() && stems.front() == this) return 16410;  // "Right Beam"
+  if (!stems.empty() && stems.back() == this) return 16412;   // "Left Beam"
+  return 16411;                                               // "Middle Beam"
+}
+
+int32_t CStemChunk::GetExtraToolId2(uint32_t filter) const {
+  return !(filter & kArticulationAbove) && IsGrace() ? 16413 : 0;  // "Grace Note"
+}
+
+int32_t CStemChunk::GetExtraToolId3(uint32_t filter) const {
+  return filter & kArticulationAbove ? 0 : GetDotsToolId();
+}
+
+bool CStemChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  using namespace chunk_tools;
+  using A = TStemArticulations;
+  const bool insert = (modeFlags & kInsertMode) != 0;
+  if ((extra & kSecondaryHit) || (insert && (modeFlags & kNoActiveTool) && toolId == 0))
+    return true;
+  const bool anyTiedOut = std::any_of(m_notes.begin(), m_notes.end(),
+                                      [](const CNoteChunk* n) { return n->GetTieOut(); });
+  if (insert) {
+    if (InRange(toolId, 16400, 16409) || InRange(toolId, 16434, 16446) ||
+        InRange(toolId, 16498, 16507) || toolId == 16516 || toolId == 16517 ||
+        InRange(toolId, 16546, 16550) || toolId == 16561)
+      return true;
+    // "Multiple Tie" is offered once heads find the notes they can be tied
+    // to along the staff.
+    if (toolId == 16415) return false;
+    if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() < kMaxDots;
+    if (InRange(toolId, 16564, 16567)) return m_pTremolo != nullptr;
+    return false;
+  }
+  if (modeFlags & kDeleteByGroupMode) {
+    if (toolId == 0 || InRange(toolId, 16400, 16408)) return true;
+    if (toolId == 16415) return anyTiedOut;
+    if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() > 0;
+    if (toolId == kFermataTool) return GetFermata() != 0;
+    if (InRange(toolId, 16564, 16567)) return m_pTremolo != nullptr;
+    if (InRange(toolId, 16443, 16446)) return m_articulations[A::kTremolo] != 0;
+    if (toolId == 16549 || toolId == 16550) return m_articulations[A::kBowing] != 0;
+    // Each articulation tool while that articulation is set.
+    struct TToolByte {
+      int32_t tool;
+      size_t byte;
+    };
+    static constexpr TToolByte kMarks[] = {
+        {16434, A::kStaccato},   {16435, A::kTenuto},   {16437, A::kAccent},
+        {16438, A::kSoftAccent}, {16441, A::kMordent},  {16442, A::kInvertedMordent},
+        {16548, A::kTurn},       {16516, A::kSforzato}, {16517, A::kSforzato},
+    };
+    for (const TToolByte& mark : kMarks)
+      if (mark.tool == toolId) return m_articulations[mark.byte] != 0;
+    return false;
+  }
+  return (modeFlags & kSelectMode) || (modeFlags & kArticulationBelow);
 }

@@ -163,7 +163,16 @@ class CStemChunk : public CDurationChunk {
   int32_t GetProperty(int32_t index) const override;
   void SetProperty(int32_t index, int32_t value) override;
 
+  // The beams this stem draws toward its left and right neighbour under
+  // its beam (0 without one); partial beams point by the half-beam
+  // direction unless noPartial.
+  void GetBeamCounts(int32_t& left, int32_t& right, bool noPartial) const;
+
   // --- Edits
+  // A chord of an even number of heads in an event with a free slot: it
+  // points up, and a new stem pointing down in the first free slot takes
+  // the lower half of its heads. False when it cannot be split.
+  bool SplitChordWithUndo(COperationManager& manager);
   void ShiftPitchWithUndo(COperationManager& manager, int32_t steps) override;
   // Step "Delete note": the values a re-created stem lacks first, then the
   // heads, then the stem.
@@ -176,14 +185,29 @@ class CStemChunk : public CDurationChunk {
             const CRect* clip) const override;
   void DrawLedgerLines(ISymbolPainter& painter) const override;
   void DrawLedgerLines(ISymbolPainter& painter, int32_t staffPart) const;
+  // One vertical handle at the stem's end (none when beamed or for whole
+  // notes); dragged beyond the chord it sets the stem's height.
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
+  void ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                       COperationManager& manager) override;
+  static constexpr int32_t kStemEndHandle = 5;
   // The dot steps of the chord, upward, each once.
   std::vector<uint32_t> GetDotSteps() const;
   int32_t GetToolId() const override;
+  // Beam position, grace note and dots tools (none in the articulation-
+  // above mode).
+  int32_t GetExtraToolId1(uint32_t filter) const override;
+  int32_t GetExtraToolId2(uint32_t filter) const override;
+  int32_t GetExtraToolId3(uint32_t filter) const override;
+  bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
 
   // --- Selection and marks: the heads follow
   void Select() override;
   void Deselect() override;
   void SetCopyMark(bool value) override;
+  // Marked when selected; the heads take the stem's mark.
+  bool UpdateCopyMark() override;
   void UnmarkAll() override;
 
   // The heads, then the stem.

@@ -26,6 +26,8 @@ size_t ColumnIndex(int part, bool right, bool lowest) {
   return static_cast<size_t>(part * 4 + (right ? 2 : 0) + (lowest ? 1 : 0));
 }
 
+// Handles that move only up and down.
+constexpr int32_t kVerticalDirection = 1;
 // Articulation rectangles above and below a chord or rest.
 constexpr int32_t kStemAboveItem = 512;
 constexpr int32_t kStemBelowItem = 1024;
@@ -93,8 +95,7 @@ int32_t CStemChunk::HeadWidth(int32_t unit) const {
 }
 
 int32_t CStemChunk::StemXAt(int32_t eventX, int32_t headWidth) const {
-  return eventX + (HasHeadsLeftOfStem() ? headWidth : 0) +
-         headWidth * GetHorizontalOffset() / 4;
+  return eventX + (HasHeadsLeftOfStem() ? headWidth : 0) + headWidth * GetHorizontalOffset() / 4;
 }
 
 int32_t CStemChunk::GetStemX(int32_t headWidth) const {
@@ -195,7 +196,7 @@ void CStemChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t x, int32_t u
   // The staff space goes with the item: the drawing derives its offsets.
   item->extra = unit;
   list.push_back(index);
-  for (CNoteChunk* note : m_notes) note->CreateDisplayItems(pool, stemX, unit, list);
+  for (CNoteChunk* note : m_notes) note->CreateDisplayItems(pool, x, stemX, unit, list);
   const bool fermataAbove = GetFermata() < 0;
   const bool fermataBelow = GetFermata() > 0;
   if (m_articulations.AnyAbove() || fermataAbove) {
@@ -226,8 +227,7 @@ void CStemChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   // Only the stem's own item draws; the articulation rectangles are hit
   // areas.
   if (item.value == kStemAboveItem || item.value == kStemBelowItem) return;
-  if (IsSelected()) flags |= ISymbolPainter::kSelected;
-  if (IsHidden()) flags |= ISymbolPainter::kHidden;
+  flags = WithOwnDrawFlags(flags);
   painter.PushDrawState(flags, GetVoice(), 0);
   const int32_t stemX = item.value;
   const int32_t unit = item.extra;
@@ -272,4 +272,27 @@ void CStemChunk::DrawLedgerLines(ISymbolPainter& painter, int32_t staffPart) con
     painter.DrawLedgerLines(right ? item->value : item->value - w, w, staffPart,
                             static_cast<uint32_t>(lowest), static_cast<uint32_t>(highest), kind);
   }
+}
+
+// ---------------------------------------------------------------- handle
+
+void CStemChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                               const TDisplayListItem& item) {
+  if (IsBeamed() || GetDurationCode() < 3 || &item != GetFirstDisplayItem()) return;
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Bind(item.value, GetStemEnd(), kVerticalDirection, this, kStemEndHandle);
+  list.push_back(index);
+}
+
+void CStemChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                                 COperationManager& manager) {
+  (void)x;
+  if (handle.kind != kStemEndHandle) return;
+  const int32_t bottom = static_cast<int32_t>(m_bottomPitch) * kLayoutStep;
+  const int32_t top = static_cast<int32_t>(m_topPitch) * kLayoutStep;
+  // A drop inside the chord's range changes nothing.
+  if (value < bottom)
+    SetStemHeightWithUndo(manager, value - bottom);
+  else if (value > top)
+    SetStemHeightWithUndo(manager, value - top);
 }

@@ -9,6 +9,9 @@ class CNoteChunk;
 
 class CTieChunkData : public CLongChunkData {
  public:
+  // The heads forget the link.
+  ~CTieChunkData() override;
+
   CNoteChunk* GetFirstNote() const { return m_pFirst; }
   CNoteChunk* GetSecondNote() const { return m_pSecond; }
   // No back links: the heads keep theirs (CNoteChunk::SetTieLink).

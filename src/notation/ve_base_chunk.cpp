@@ -63,9 +63,14 @@ const CClefChunk& CVeBaseChunk::GetClefFor(uint32_t placement) const {
   return GetClef();
 }
 
-const TAccidentalTable& CVeBaseChunk::GetAccidentalTableFor(uint32_t placement) const {
+int32_t CVeBaseChunk::GetAlterationFor(uint32_t placement, int32_t diatonicStep) const {
+  // The staves above and below keep their own tables in their own events.
   (void)placement;
-  return m_after;
+  return GetAlterationAfter(diatonicStep);
+}
+
+void CVeBaseChunk::Store(const TAccidentalTable& from, TCompactTable& to) {
+  for (size_t i = 0; i < from.size(); ++i) to[i] = static_cast<int8_t>(from[i]);
 }
 
 int32_t CVeBaseChunk::GetAlterationAfter(int32_t diatonicStep) const {
@@ -77,8 +82,8 @@ int32_t CVeBaseChunk::GetAlterationBefore(int32_t diatonicStep) const {
 }
 
 void CVeBaseChunk::UpdateAccidentalState(TAccidentalTable& running) {
-  m_before = running;
+  Store(running, m_before);
   if (GetClef().GetKind() != CClefChunk::kPercussion) ApplyAccidentals(running);
-  m_after = running;
+  Store(running, m_after);
   UpdateNoteSteps();
 }

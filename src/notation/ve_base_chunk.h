@@ -5,6 +5,7 @@
 // -2 double flat .. 2 double sharp; middle C is diatonic step 35).
 #include <array>
 #include <cstdint>
+#include <tuple>
 
 #include "notation/measure_chunk.h"
 
@@ -49,10 +50,9 @@ class CVeBaseChunk : public CMeasureChunk {
   // below, that staff's clef at the event's position.
   const CClefChunk& GetClefFor(uint32_t placement) const;
 
-  const TAccidentalTable& GetAccidentalsBefore() const { return m_before; }
-  const TAccidentalTable& GetAccidentalsAfter() const { return m_after; }
-  // The "after" table of the staff part the placement names.
-  const TAccidentalTable& GetAccidentalTableFor(uint32_t placement) const;
+  // The alteration in effect at the diatonic step after the event's
+  // accidentals, in the staff part the placement names.
+  int32_t GetAlterationFor(uint32_t placement, int32_t diatonicStep) const;
   // The alteration in effect at the diatonic step after (before) the event.
   int32_t GetAlterationAfter(int32_t diatonicStep) const;
   int32_t GetAlterationBefore(int32_t diatonicStep) const;
@@ -77,7 +77,12 @@ class CVeBaseChunk : public CMeasureChunk {
   virtual void UpdateNoteSteps() {}
 
  private:
+  // The event's copies of the running table, kept small (a score holds
+  // many events): alterations fit in a byte.
+  using TCompactTable = std::array<int8_t, std::tuple_size_v<TAccidentalTable>>;
+  static void Store(const TAccidentalTable& from, TCompactTable& to);
+
   CClefChunk* m_pClef = nullptr;
-  TAccidentalTable m_after{};
-  TAccidentalTable m_before{};
+  TCompactTable m_after{};
+  TCompactTable m_before{};
 };

@@ -7,9 +7,9 @@
 #include "history/operation_manager.h"
 #include "history/stem_operations.h"
 #include "model/measure.h"
-#include "model/voice_assignment.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "model/voice_assignment.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
@@ -242,12 +242,12 @@ void CVerticalEventChunk::ApplyAccidentals(TAccidentalTable& running) {
 }
 
 void CVerticalEventChunk::UpdateNoteSteps() {
-  std::vector<CNoteChunk*> heads;
-  CollectNoteHeads(heads);
-  for (CNoteChunk* head : heads) {
-    head->UpdateStep();
-    head->UpdateAlteration();
-  }
+  for (CDurationChunk* voice : m_voices)
+    if (const CStemChunk* stem = AsStem(voice))
+      for (CNoteChunk* head : stem->GetNotes()) {
+        head->UpdateStep();
+        head->UpdateAlteration();
+      }
 }
 
 // ---------------------------------------------------------------- edits
@@ -289,6 +289,108 @@ bool CVerticalEventChunk::DeleteWithUndo(COperationManager& manager) {
   return true;
 }
 
+// ---------------------------------------------------------------- position and voice order
+
+int32_t CVerticalEventChunk::HeadWidthInPositions() const {
+  const CMeasure* measure = GetMeasure();
+  if (!measure || measure->GetContentWidth() <= 0) return 0;
+  const int32_t space = measure->GetEffectiveLineDistance() > 0
+                            ? measure->GetEffectiveLineDistance()
+                            : measure->GetParam(CMeasure::kParamLineDistance);
+  return SaturateToInt32(int64_t{space} * 9 / 8 * kMeasureEnd / measure->GetContentWidth());
+}
+
+bool CVerticalEventChunk::ValidatePosition(MeasurePos position, MeasurePos& alternative) const {
+  alternative = position;
+  const CMeasure* measure = GetMeasure();
+  if (!measure) return true;
+  const int32_t w = HeadWidthInPositions();
+  const int32_t distance = w + w / 4;
+  if (position > GetPosition()) {
+    const auto* next =
+        static_cast<const CVerticalEventChunk*>(measure->GetNextChunk(this, tags::kVerticalEvent));
+    if (next && next->GetPosition() - position < distance) {
+      alternative = next->GetPosition() - distance;
+      return false;
+    }
+  } else if (position < GetPosition()) {
+    const auto* previous =
+        static_cast<const CVerticalEventChunk*>(measure->GetPrevChunk(this, tags::kVerticalEvent));
+    if (previous && position - previous->GetPosition() < distance) {
+      alternative = previous->GetPosition() + distance;
+      return false;
+    }
+  }
+  return true;
+}
+
+void CVerticalEventChunk::AssignRecognitionColumns() {
+  std::vector<int> slots;
+  for (int slot = 0; slot < kVoiceCount; ++slot)
+    if (m_voices[static_cast<size_t>(slot)]) slots.push_back(slot);
+  std::stable_sort(slots.begin(), slots.end(), [this](int a, int b) {
+    return m_voices[static_cast<size_t>(a)]->GetRecogLeft() <
+           m_voices[static_cast<size_t>(b)]->GetRecogLeft();
+  });
+  constexpr int32_t kFirstRecognitionColumn = 10;
+  for (size_t i = 0; i < slots.size(); ++i)
+    m_voices[static_cast<size_t>(slots[i])]->SetProperty(
+        CDurationChunk::kPropColumn, kFirstRecognitionColumn + static_cast<int32_t>(i));
+}
+
+void CVerticalEventChunk::SwapStemsWithUndo(COperationManager& manager) {
+  std::vector<CDurationChunk*> selected;
+  for (CDurationChunk* voice : m_voices)
+    if (voice && voice->IsSelected()) selected.push_back(voice);
+  if (selected.size() < 2) return;
+  CDurationChunk* a = selected[0];
+  CDurationChunk* b = selected[1];
+  const int32_t columnA = a->GetColumn();
+  const int32_t columnB = b->GetColumn();
+  if (columnA != columnB) {
+    a->SetColumnWithUndo(manager, columnB);
+    b->SetColumnWithUndo(manager, columnA);
+  } else {
+    CDurationChunk* moved = a->GetHorizontalOffset() <= b->GetHorizontalOffset() ? a : b;
+    moved->SetColumnWithUndo(manager, columnA + 4);
+  }
+  Relayout();
+}
+
+bool CVerticalEventChunk::CanMergeWith(const CVerticalEventChunk& other) const {
+  if (CountVoices() + other.CountVoices() > kVoiceCount) return false;
+  for (const CDurationChunk* mine : m_voices)
+    for (const CDurationChunk* theirs : other.m_voices)
+      if (mine && theirs && mine->GetBeam() && mine->GetBeam() == theirs->GetBeam()) return false;
+  return true;
+}
+
+void CVerticalEventChunk::MergeVoicesInto(COperationManager& manager, CVerticalEventChunk& target,
+                                          bool selectedOnly) {
+  for (CDurationChunk* voice : std::array<CDurationChunk*, kVoiceCount>(m_voices)) {
+    if (target.CountVoices() >= kVoiceCount) return;
+    if (!voice || (selectedOnly && !voice->IsSelected())) continue;
+    voice->SetColumnWithUndo(manager, voice->GetColumn() + 4);
+    const bool beamShared =
+        voice->GetBeam() && std::any_of(target.m_voices.begin(), target.m_voices.end(),
+                                        [voice](const CDurationChunk* t) {
+                                          return t && t->GetBeam() == voice->GetBeam();
+                                        });
+    if (beamShared) continue;
+    if (selectedOnly) voice->Deselect();
+    voice->ChangeVeWithUndo(manager, &target);
+  }
+}
+
+void CVerticalEventChunk::MergeInto(COperationManager& manager, CVerticalEventChunk& target) {
+  MergeVoicesInto(manager, target, false);
+}
+
+void CVerticalEventChunk::MergeSelectedInto(COperationManager& manager,
+                                            CVerticalEventChunk& target) {
+  MergeVoicesInto(manager, target, true);
+}
+
 // ---------------------------------------------------------------- selection
 
 void CVerticalEventChunk::Deselect() {
@@ -326,6 +428,12 @@ void CVerticalEventChunk::UnmarkAll() {
   Unmark();
   for (CDurationChunk* voice : m_voices)
     if (voice) voice->UnmarkAll();
+}
+
+bool CVerticalEventChunk::AttachToMeasure(CMeasure* measure) {
+  if (!CMeasureChunk::AttachToMeasure(measure)) return false;
+  measure->UpdatePitches();
+  return true;
 }
 
 void CVerticalEventChunk::SetPosition(MeasurePos position) {
@@ -384,8 +492,8 @@ void CVerticalEventChunk::ReadBody(CVazReader& reader) {
 }
 
 void CVerticalEventChunk::Link(CScoreObject* target) {
-  const auto& ids = m_refGroups.size() > kContentGroup ? m_refGroups[kContentGroup]
-                                                       : std::vector<ObjectId>();
+  const auto& ids =
+      m_refGroups.size() > kContentGroup ? m_refGroups[kContentGroup] : std::vector<ObjectId>();
   if (IsDurationTag(target->GetTag())) {
     for (size_t slot = 0; slot < m_voices.size() && slot < ids.size(); ++slot) {
       if (ids[slot] != target->GetId() || m_voices[slot]) continue;
@@ -467,8 +575,9 @@ void CVerticalEventChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOf
     if (!voice) continue;
     const size_t first = list.size();
     voice->CreateDisplayItems(pool, x, unit, list, layoutFlags);
-    for (size_t i = first; i < list.size(); ++i) {
-      const TDisplayListItem* own = pool.Get(list[i]);
+    // The voice's own rectangle (the first it made) widens the event's.
+    if (list.size() > first) {
+      const TDisplayListItem* own = pool.Get(list[first]);
       left = std::min(left, own->left);
       right = std::max(right, own->right);
     }

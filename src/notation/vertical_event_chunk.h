@@ -92,6 +92,25 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // Verse records as read or set; trailing empty records are kept as given.
   void SetLyrics(std::vector<TLyric> lyrics) { m_lyrics = std::move(lyrics); }
 
+  // --- Position and voice order edits
+  // Refuses a position closer than one and a quarter note-head widths to
+  // the next event (moving right) or the previous one (moving left); the
+  // alternative is the nearest position allowed.
+  bool ValidatePosition(MeasurePos position, MeasurePos& alternative) const override;
+  // After recognition: the occupied voices take columns 10, 11, ... from
+  // left to right by their recognition rectangles (ties: lower slot first).
+  void AssignRecognitionColumns();
+  // The first two selected voices exchange their columns; with equal
+  // columns the one not further right moves after the other.
+  void SwapStemsWithUndo(COperationManager& manager);
+  // Whether the two events hold at most four voices together and share no
+  // beam.
+  bool CanMergeWith(const CVerticalEventChunk& other) const;
+  // Every voice (each selected one) moves to a free slot of the target, its
+  // column raised by 4, unless the target holds a voice under its beam.
+  void MergeInto(COperationManager& manager, CVerticalEventChunk& target);
+  void MergeSelectedInto(COperationManager& manager, CVerticalEventChunk& target);
+
   // --- Edits
   void SetGraceWithUndo(COperationManager& manager, bool grace);
   // The voice assignment's order, applied as an edit when it differs from
@@ -107,6 +126,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   bool IsSelectedForEdit() const override;
   bool IsPartSelected(ChunkTag tag) const override;
   void UnmarkAll() override;
+  // The base attach, then the measure's pitches are brought up to date.
+  bool AttachToMeasure(CMeasure* measure) override;
   // Stores the position, then every voice lays itself out again.
   void SetPosition(MeasurePos position) override;
   void RefreshParts() override;
@@ -147,6 +168,10 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void UpdateNoteSteps() override;
 
  private:
+  void MergeVoicesInto(COperationManager& manager, CVerticalEventChunk& target, bool selectedOnly);
+  // One note-head width in measure positions.
+  int32_t HeadWidthInPositions() const;
+
   std::array<CDurationChunk*, kVoiceCount> m_voices{};
   ScoreTime m_time = kNoTime;
   ScoreTime m_graceTime = 0;

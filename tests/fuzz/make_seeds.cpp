@@ -9,6 +9,9 @@
 #include "app/notevander4_doc.h"
 #include "history/document_options.h"
 #include "history/properties_owner.h"
+#include "midi/model/midi_file_reader.h"
+#include "midi/model/midi_file_writer.h"
+#include "midi/model/standalone_midi_document.h"
 #include "model/auto_drum_track_list.h"
 #include "model/instrument_templates.h"
 #include "model/page_format_list.h"
@@ -18,6 +21,7 @@
 #include "model/vaz_writer.h"
 #include "platform/file_io.h"
 #include "support/score_skeleton.h"
+#include "support/smf_builder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -36,6 +40,16 @@ std::vector<uint8_t> WithVersionByte(uint8_t selector, const CVazWriter& writer)
   std::vector<uint8_t> bytes{selector};
   bytes.insert(bytes.end(), writer.Bytes().begin(), writer.Bytes().end());
   return bytes;
+}
+
+// The file read and written again by the program's own writer.
+std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& file, int format, bool riff) {
+  CStandaloneMidiDocument document;
+  CMidiFileReader reader("seed.mid");
+  if (!reader.ReadBytes(document.Midi(), file)) return {};
+  document.Midi().SetFileFormat(format);
+  CMidiFileWriter writer(document.Midi());
+  return writer.Build(false, riff) ? writer.GetBytes() : std::vector<uint8_t>{};
 }
 
 }  // namespace
@@ -90,5 +104,18 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> seed{2};  // the current option form
   seed.insert(seed.end(), options.Bytes().begin(), options.Bytes().end());
   ok &= Save(root / "fuzz_option_set", "document_options", seed);
+
+  const fs::path midiSeeds = root / "fuzz_smf_reader";
+  ok &= Save(midiSeeds, "format1.mid", nv::test::RichSmf(1));
+  ok &= Save(midiSeeds, "format0.mid", nv::test::RichSmf(0));
+  ok &= Save(midiSeeds, "written_format1.mid", Rewritten(nv::test::RichSmf(1), 1, false));
+  ok &= Save(midiSeeds, "written_format0.rmi", Rewritten(nv::test::RichSmf(1), 0, true));
+  // Running status, which the program's writer never writes, across a meta.
+  ok &= Save(midiSeeds, "running_status.mid",
+             nv::test::Smf(0, 96, {nv::test::SmfTrack()
+                                       .NoteOn(0, 2, 60, 90)
+                                       .Text(0, 1, "between")
+                                       .Raw({0x10, 0x40, 0x50, 0x20, 0x3C, 0x00, 0x20, 0x40, 0x00})
+                                       .EndOfTrack()}));
   return ok ? 0 : 1;
 }

@@ -258,21 +258,6 @@ class DurationChunkEdit : public nv::test::ScoreTest {
   }
   COperationManager& manager() { return *doc.GetOperationManager(); }
 
-  void CheckUndoRedo(const char* name, const std::function<void()>& edit) {
-    SCOPED_TRACE(name);
-    const auto before = nv::test::SaveBytes(score());
-    manager().Begin(1);
-    edit();
-    manager().End();
-    const auto edited = nv::test::SaveBytes(score());
-    EXPECT_NE(edited, before);
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "") << "undo";
-    ASSERT_TRUE(doc.GetUndoHistory().Redo());
-    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), edited), "") << "redo";
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-  }
-
   std::vector<CVerticalEventChunk*> events;
   std::vector<CTestDurationChunk*> chunks;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history/stem_operations.h"
+#include "model/chunk_factory.h"
 #include "model/vaz_versions.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -34,8 +35,9 @@ class NoteChunks : public nv::test::ScoreTest {
 
 // Fills the first bars with a bit of everything the records hold.
 void BuildMusic(COperationManager& m, CMeasure& first, CMeasure& second, CMeasure& below) {
-  CStemChunk* chord = AddChord(m, first, 0x1000, 0, 4,
-                               {{0, accidentals::kSharp}, {2}, {4, accidentals::kFlat | accidentals::kParentheses}});
+  CStemChunk* chord = AddChord(
+      m, first, 0x1000, 0, 4,
+      {{0, accidentals::kSharp}, {2}, {4, accidentals::kFlat | accidentals::kParentheses}});
   chord->SetDotsWithUndo(m, 1, false);
   chord->SetStemHeight(-2048);
   TStemArticulations marks = chord->GetArticulations();
@@ -62,7 +64,8 @@ void BuildMusic(COperationManager& m, CMeasure& first, CMeasure& second, CMeasur
   grace->SetLyrics({TLyric("la", '-', 0), TLyric(), TLyric("lo", '_', 1)});
   CStemChunk* graceStem = InsertStemWithUndo(m, grace, 0, 6);
   InsertNoteHeadWithUndo(m, graceStem, Own(7));
-  AddChord(m, second, 0x4000, 3, 2, {{1, accidentals::kDoubleSharp}, {2, accidentals::kDoubleFlat}});
+  AddChord(m, second, 0x4000, 3, 2,
+           {{1, accidentals::kDoubleSharp}, {2, accidentals::kDoubleFlat}});
   AddRest(m, below, 0, 0, 2);
 }
 
@@ -137,8 +140,8 @@ TEST(StemBody, VersionGates) {
     proto.CDurationChunk::WriteBody(w);
     for (int i = 0; i < 9; ++i) w.WriteU8(static_cast<uint8_t>(i == 0 ? 0xFF : i == 8 ? 0xFE : 0));
     if (c.sforzato) w.WriteU8(1);
-    w.WriteU8(20);  // accent strength
-    w.WriteU8(60);  // staccato length
+    w.WriteU8(20);    // accent strength
+    w.WriteU8(60);    // staccato length
     w.WriteU8(0x85);  // tenuto length, "Don't use"
     if (c.ornaments) {
       w.WriteU8(2);
@@ -238,6 +241,33 @@ TEST_F(NoteChunks, ADurationChunkRefusedByItsSlotIsNotLeftBehind) {
   voice = -1;
   ASSERT_TRUE(CreateDurationChunk(ve, voice, TDurationKind::kStem, 4, 903));
   EXPECT_EQ(voice, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A selection lists only the copy-marked voices of an event (0 for the
+// others) and writes only their records.
+TEST_F(NoteChunks, ASelectionWritesOnlyItsVoices) {
+  CStemChunk* kept = AddChord(manager(), *measure, 0x1000, 0, 4, {{0}, {2}});
+  CStemChunk* left = AddChord(manager(), *measure, 0x1000, 1, 4, {{5}});
+  CVerticalEventChunk& ve = *kept->GetVe();
+  kept->Select();
+  ASSERT_TRUE(ve.UpdateCopyMark());
+  EXPECT_TRUE(kept->GetNotes()[0]->IsCopyMarked());
+  EXPECT_FALSE(left->IsCopyMarked());
+  CVazWriter writer;
+  writer.SetSelectionOnly(true);
+  ve.Write(writer);
+  CVazReader reader(writer, nullptr);
+  ScoreObjectList objects;
+  ASSERT_TRUE(CreateChunksFromStream(objects, reader));
+  // The event, the stem and its two heads.
+  ASSERT_EQ(objects.size(), 4u);
+  const auto& ids = objects[0]->ReferenceGroups()[CVerticalEventChunk::kContentGroup];
+  EXPECT_EQ(ids, (std::vector<ObjectId>{kept->GetId(), 0, 0, 0, 0}));
+  DeleteObjects(objects);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "history/operation_manager.h"
+#include "history/undo_history.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -145,6 +148,23 @@ class ScoreTest : public ::testing::Test {
  public:
   ScoreTest() { doc.SetScore(std::make_unique<CScore>()); }
   CScore& score() { return *doc.GetScore(); }
+
+  // Runs the edit as one step: it changes the saved bytes, undone it gives
+  // the bytes from before, redone the edited ones; it is undone at the end.
+  void CheckUndoRedo(const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    const Bytes before = SaveBytes(score());
+    doc.GetOperationManager()->Begin(1);
+    edit();
+    doc.GetOperationManager()->End();
+    const Bytes edited = SaveBytes(score());
+    EXPECT_NE(edited, before);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(FirstDifference(SaveBytes(score()), before), "") << "undo";
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(FirstDifference(SaveBytes(score()), edited), "") << "redo";
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  }
 
   CTestDocument doc;
 };

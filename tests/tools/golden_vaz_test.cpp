@@ -1,6 +1,7 @@
 // The golden VAZ files, one per version that changed the score or part
 // records, one per version that changed the staff and bar records and one
-// per version that changed the measure record: each
+// per version that changed the measure record, one per version that
+// changed the stem record: each
 // loads to its expected model dump, and saving is stable.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ const fs::path kGoldenDir = fs::path(NV_TEST_DATA_DIR) / "vaz";
 constexpr int kVersions[] = {512, 513, 516, 518, 523, 525, 528, 530};
 constexpr int kStaffVersions[] = {518, 521, 527, 530};
 constexpr int kMeasureVersions[] = {517, 518, 530};
+constexpr int kNoteVersions[] = {512, 513, 517, 530};
 
 fs::path Golden(int version, const char* extension, const char* kind = "golden-") {
   return kGoldenDir / (kind + std::to_string(version) + extension);
@@ -33,6 +35,7 @@ std::vector<std::pair<const char*, int>> AllGolden() {
   for (int version : kVersions) files.emplace_back("golden-", version);
   for (int version : kStaffVersions) files.emplace_back("golden-staves-", version);
   for (int version : kMeasureVersions) files.emplace_back("golden-measures-", version);
+  for (int version : kNoteVersions) files.emplace_back("golden-notes-", version);
   return files;
 }
 
@@ -76,18 +79,18 @@ TEST_F(GoldenVaz, EachVersionLoadsToItsExpectedDump) {
   }
 }
 
-// Staves, bars, measures, barlines, clefs, key and time signatures of a
-// current file are saved back byte for byte, voice setups that follow their
+// Staves, bars, measures, barlines, clefs, key and time signatures, vertical
+// events, stems, note heads and rests of a current file are saved back byte for byte, voice setups that follow their
 // defaults included. The score record differs: a save writes every document option.
 TEST_F(GoldenVaz, StaffAndBarRecordsOfACurrentFileComeBackByteForByte) {
-  for (const char* kind : {"golden-staves-", "golden-measures-"}) {
+  for (const char* kind : {"golden-staves-", "golden-measures-", "golden-notes-"}) {
     SCOPED_TRACE(kind);
     const fs::path current = Golden(530, ".vaz", kind);
     const auto in = RecordsOf(nv::test::ReadFileBytes(current));
     const auto out =
         RecordsOf(nv::test::ReadFileBytes(Resave(current, std::string(kind) + "530.vaz")));
     ASSERT_EQ(in.size(), out.size());
-    ASSERT_GT(in.size(), 20u);
+    ASSERT_GT(in.size(), 15u);
     for (size_t i = 1; i < in.size(); ++i) {
       SCOPED_TRACE(std::string(in[i].begin(), in[i].begin() + 4) + " record " + std::to_string(i));
       EXPECT_EQ(out[i], in[i]);

@@ -1,6 +1,7 @@
 // Runs the real midiplay program: rendering the built-in sequence through
 // the built-in synthesizer gives a WAV file as long as the tempo map says,
-// with sound in it (measured with sox).
+// with sound in it (measured with sox); a MIDI file is read into timed
+// words, a damaged one refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "midi/timer/fluid_synth_output.h"
 #include "sequence_source.h"
+#include "support/smf_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -53,13 +55,43 @@ TEST(Midiplay, RendersAWavAsLongAsTheTempoMapAndNotSilent) {
   fs::remove(wav);
 }
 
-TEST(Midiplay, SaysThatItCannotReadAFileYet) {
-  const fs::path wav = fs::path(NV_TEST_BINARY_DIR) / "midiplay-file.wav";
-  const TRun run = Midiplay("song.mid --wav '" + wav.string() + "'");
-  EXPECT_NE(run.output.find("playing the built-in sequence instead of song.mid"),
-            std::string::npos)
+fs::path WriteMidiFile(const std::string& name, const nv::test::Bytes& bytes) {
+  const fs::path path = fs::path(NV_TEST_BINARY_DIR) / name;
+  EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
+  return path;
+}
+
+TEST(Midiplay, AFileBecomesTimedWordsWithTiedNotesStruckOnce) {
+  using nv::test::SmfTrack;
+  // 4/4 at 96 a quarter: the note at 300 crosses the bar line at 384.
+  const fs::path path = WriteMidiFile(
+      "midiplay-song.mid",
+      nv::test::Smf(1, 96,
+                    {SmfTrack().Tempo(0, 400000).EndOfTrack(),
+                     SmfTrack().Program(0, 2, 5).NoteOn(300, 2, 60, 90).NoteOff(200, 2, 60, 30)}));
+  TPlaySequence sequence;
+  std::string message;
+  ASSERT_TRUE(LoadPlaySequence(path.string(), sequence, &message)) << message;
+  EXPECT_EQ(sequence.division, 96);
+  std::vector<std::pair<int32_t, uint32_t>> records;
+  for (const TPlayRecord& r : sequence.records) records.emplace_back(r.time, r.word);
+  EXPECT_EQ(records, (std::vector<std::pair<int32_t, uint32_t>>{
+                         {0, uint32_t{137} << 24 | 400000},
+                         {0, 0xC2 | 5 << 8},
+                         {300, 0x92 | 60 << 8 | 90 << 16},
+                         {500, 0x82 | 60 << 8 | 30 << 16}}));
+  fs::remove(path);
+}
+
+TEST(Midiplay, ADamagedFileIsRefusedWithTheReadersText) {
+  nv::test::Bytes cut = nv::test::Smf(0, 96, {nv::test::SmfTrack().NoteOn(0, 0, 60, 90)});
+  cut.pop_back();
+  const fs::path path = WriteMidiFile("midiplay-cut.mid", cut);
+  const TRun run = Midiplay("'" + path.string() + "'");
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("Unexpected end of MIDI file at position 19"), std::string::npos)
       << run.output;
-  fs::remove(wav);
+  fs::remove(path);
 }
 
 TEST(Midiplay, RefusesWrongArguments) {

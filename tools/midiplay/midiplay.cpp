@@ -1,8 +1,9 @@
-// midiplay FILE.mid [--port N] [--wav OUT.wav]
-// Plays a MIDI sequence through the timer library on output port N (0, the
-// default, is the built-in synthesizer), or renders it through the built-in
-// synthesizer into a WAV file, without an audio device, on the library's
-// virtual clock.
+// midiplay [FILE.mid] [--port N] [--wav OUT.wav]
+// Plays a standard MIDI file (without one, a built-in sequence) through the
+// timer library on output port N (0, the default, is the built-in
+// synthesizer), or renders it through the built-in synthesizer into a WAV
+// file, without an audio device, on the library's virtual clock. A file
+// that cannot be read: exit status 2 and the reader's error on stderr.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -145,8 +146,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "midiplay: --wav renders through the built-in synthesizer (port 0)\n");
     return 1;
   }
-  std::string note;
-  const TPlaySequence sequence = LoadPlaySequence(file, &note);
-  if (!note.empty()) std::printf("%s\n", note.c_str());
+  std::string message;
+  TPlaySequence sequence;
+  if (!LoadPlaySequence(file, sequence, &message)) {
+    std::fprintf(stderr, "midiplay: %s\n", message.c_str());
+    return 2;
+  }
+  if (!message.empty()) std::fprintf(stderr, "midiplay: %s\n", message.c_str());
   return wavFile.empty() ? Play(sequence, port) : Render(sequence, wavFile);
 }

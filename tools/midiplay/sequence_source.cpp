@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "midi/model/midi_file_reader.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/standalone_midi_document.h"
+#include "midi/performance/midi_iterators.h"
+
 namespace {
 
 constexpr uint32_t kTempoCode = 137;
@@ -12,11 +17,33 @@ uint32_t Note(uint8_t status, uint8_t key, uint8_t velocity) {
 
 }  // namespace
 
-TPlaySequence LoadPlaySequence(const std::string& path, std::string* note) {
-  if (!path.empty() && note)
-    *note = "Reading MIDI files comes later: playing the built-in sequence instead of " + path +
-            ".";
-  return BuiltInSequence();
+bool LoadPlaySequence(const std::string& path, TPlaySequence& sequence, std::string* message) {
+  if (path.empty()) {
+    sequence = BuiltInSequence();
+    return true;
+  }
+  CStandaloneMidiDocument document;
+  CMidiFileReader reader(path);
+  if (!reader.Read(document.Midi())) {
+    if (message) *message = path + ": " + reader.DescribeError();
+    return false;
+  }
+  if (message) *message = reader.DescribeWarning();
+  sequence = TPlaySequence();
+  sequence.division = document.Midi().GetDivision();
+  CMidiFlatIterator it(true, document.Midi(), true);
+  it.SeekTo(0, -1);
+  while (it.Step()) {
+    const CMidiTrackEvent* event = it.GetPosition().event;
+    if (!event) continue;
+    // A tied piece sounds on from the piece before it.
+    if (const auto* note = dynamic_cast<const CMidiNote*>(event); note && note->GetTiePrev())
+      continue;
+    for (int32_t selector = 1; selector <= event->GetMessageCount(); ++selector)
+      if (const uint32_t word = event->GetMessage(selector))
+        sequence.records.push_back({it.GetCurrentTime(), word});
+  }
+  return true;
 }
 
 TPlaySequence BuiltInSequence() {

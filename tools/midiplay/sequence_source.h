@@ -16,9 +16,12 @@ struct TPlaySequence {
   std::vector<TPlayRecord> records;  // in time order
 };
 
-// The sequence of a MIDI file. Until the program reads standard MIDI files
-// this gives the built-in sequence and says so in `note` for a file.
-TPlaySequence LoadPlaySequence(const std::string& path, std::string* note);
+// The sequence of a standard MIDI file read through the program's own
+// reader (the built-in sequence for an empty path): every event's messages
+// in time order, the pieces of a tied note as one note. False with the
+// reader's error in `message` when the file cannot be read; a warning of the
+// reader goes there too.
+bool LoadPlaySequence(const std::string& path, TPlaySequence& sequence, std::string* message);
 
 // The built-in sequence: a few bars of piano and drums with a tempo change.
 TPlaySequence BuiltInSequence();

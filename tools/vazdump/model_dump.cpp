@@ -22,7 +22,14 @@
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/beam_chunk_data.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/long_chunk_data.h"
+#include "notation/long_tremolo_chunk_data.h"
+#include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -141,6 +148,32 @@ void DumpDurationChunk(const CDurationChunk& chunk, std::ostream& out) {
       << int(chunk.GetFermataTempo()) << " hidden " << chunk.IsHidden();
   DumpRecogRect(chunk.GetRecogRect(), out);
   out << "\n";
+  if (const auto* rest = dynamic_cast<const CRestChunk*>(&chunk)) {
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%x", rest->GetBasePitch());
+    out << "          rest base " << word << "\n";
+  }
+  const auto* stem = dynamic_cast<const CStemChunk*>(&chunk);
+  if (!stem) return;
+  out << "          stem height " << stem->GetStoredHeight() << " half-beam "
+      << stem->GetHalfBeamDirection() << " articulations";
+  // Bytes 0..14: the layout flag is not stored.
+  for (size_t i = 0; i < TStemArticulations::kLayoutFlag; ++i)
+    out << ' ' << int(stem->GetArticulations()[i]);
+  out << " beam " << IdOrNone(stem->GetBeam()) << " tremolo " << IdOrNone(stem->GetLongTremolo())
+      << "\n";
+  for (const CNoteChunk* note : stem->GetNotes()) {
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%x", note->GetPitch());
+    out << "          note id " << note->GetId() << " pitch " << word << " accidental "
+        << int(note->GetAccidental()) << " step " << note->GetDiatonicStep() << " alteration "
+        << note->GetAlteration() << " velocity " << note->GetVelocity() << " style "
+        << note->GetHeadStyle() << " ties " << IdOrNone(note->GetTieIn()) << ' '
+        << IdOrNone(note->GetTieOut()) << " glissandi " << IdOrNone(note->GetGlissIn()) << ' '
+        << IdOrNone(note->GetGlissOut());
+    DumpRecogRect(note->GetRecogRect(), out);
+    out << "\n";
+  }
 }
 
 // A chunk of a measure: what every chunk has, then what its kind adds.
@@ -161,6 +194,15 @@ void DumpMeasureChunk(const CMeasureChunk& chunk, std::ostream& out) {
   }
   out << "\n";
   if (!ve) return;
+  for (const TLyric& lyric : ve->GetLyrics()) {
+    out << "        lyric";
+    if (lyric.empty)
+      out << " empty";
+    else
+      out << " \"" << lyric.text << "\" separator '" << lyric.separator << "' style "
+          << lyric.style;
+    out << "\n";
+  }
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
     if (const CDurationChunk* voice = ve->GetVoiceChunk(slot)) DumpDurationChunk(*voice, out);
 }

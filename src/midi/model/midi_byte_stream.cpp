@@ -1,5 +1,7 @@
 #include "midi/model/midi_byte_stream.h"
 
+#include <algorithm>
+
 void CMidiByteWriter::WriteBytes(const std::vector<uint8_t>& bytes) {
   m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
 }
@@ -33,6 +35,32 @@ void CMidiByteWriter::WriteBE24(uint32_t value) {
 void CMidiByteWriter::WriteBE32(uint32_t value) {
   WriteBE16(static_cast<uint16_t>(value >> 16));
   WriteBE16(static_cast<uint16_t>(value));
+}
+
+void CMidiByteWriter::WriteLE32(uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) WriteByte(static_cast<uint8_t>(value >> shift));
+}
+
+void CMidiByteWriter::PatchBytes(size_t offset, const uint8_t* data, size_t count) {
+  if (!data || offset > m_bytes.size() || m_bytes.size() - offset < count) return;
+  std::copy(data, data + count, m_bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void CMidiByteWriter::PatchBE16(size_t offset, uint16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  PatchBytes(offset, bytes, 2);
+}
+
+void CMidiByteWriter::PatchBE32(size_t offset, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  PatchBytes(offset, bytes, 4);
+}
+
+void CMidiByteWriter::PatchLE32(size_t offset, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  PatchBytes(offset, bytes, 4);
 }
 
 void CMidiByteWriter::WriteString(const std::string& text) {
@@ -70,8 +98,26 @@ uint32_t CMidiByteReader::ReadVarLen() {
     value = value << 7 | (byte & 0x7F);
     if ((byte & 0x80) == 0) return value;
   }
+  m_overlongNumber = true;
   Fail();
   return 0;
+}
+
+uint32_t CMidiByteReader::ReadLE32() {
+  if (GetRemaining() < 4) {
+    Fail();
+    return 0;
+  }
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= uint32_t{m_pData[m_position++]} << (8 * i);
+  return value;
+}
+
+void CMidiByteReader::Seek(size_t position) {
+  if (position > m_size)
+    Fail();
+  else
+    m_position = position;
 }
 
 uint32_t CMidiByteReader::ReadBigEndian(size_t count) {

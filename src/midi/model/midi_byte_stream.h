@@ -23,6 +23,13 @@ class CMidiByteWriter {
   // The low 24 bits, high byte first.
   void WriteBE24(uint32_t value);
   void WriteBE32(uint32_t value);
+  void WriteLE32(uint32_t value);
+  // Overwrites four bytes written before (a chunk length known only once
+  // its body is written); nothing when they lie past the end.
+  void PatchBE16(size_t offset, uint16_t value);
+  void PatchBE32(size_t offset, uint32_t value);
+  void PatchLE32(size_t offset, uint32_t value);
+  void PatchBytes(size_t offset, const uint8_t* data, size_t count);
   // The bytes of the text as they are, without length.
   void WriteString(const std::string& text);
 
@@ -54,13 +61,27 @@ class CMidiByteReader {
   uint32_t ReadBE16() { return ReadBigEndian(2); }
   uint32_t ReadBE24() { return ReadBigEndian(3); }
   uint32_t ReadBE32() { return ReadBigEndian(4); }
+  // Four bytes, least significant first; 0 and failed when fewer remain.
+  uint32_t ReadLE32();
   // Moves on, failing when fewer bytes remain.
   void Skip(size_t count);
+  // Moves to an offset from the start (the end included); an offset beyond
+  // the end fails the reader.
+  void Seek(size_t position);
+  // The byte `ahead` places after the position, without moving; 0 past the
+  // end (the reader does not fail).
+  uint8_t PeekByte(size_t ahead = 0) const {
+    return ahead < GetRemaining() ? m_pData[m_position + ahead] : 0;
+  }
+  bool AtEnd() const { return m_position >= m_size; }
 
   size_t GetPosition() const { return m_position; }
   size_t GetSize() const { return m_size; }
   size_t GetRemaining() const { return m_size - m_position; }
   bool Failed() const { return m_failed; }
+  // Whether the failure was a variable-length quantity of more than four
+  // bytes (rather than bytes running out).
+  bool FailedOnOverlongNumber() const { return m_overlongNumber; }
 
  private:
   // Marks the reader failed and moves to the end.
@@ -72,4 +93,5 @@ class CMidiByteReader {
   size_t m_size;
   size_t m_position = 0;
   bool m_failed = false;
+  bool m_overlongNumber = false;
 };

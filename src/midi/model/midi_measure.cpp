@@ -29,22 +29,42 @@ int32_t ControllerValue(const CMidiTrackEvent& event) {
   return control ? control->GetValue() : 0;
 }
 
-// At equal times: everything before an end of track, a note-off before
-// everything but another note-off, a program change before what follows,
-// and (sounding order only) sustain-pedal changes by rising value.
-bool BeforeAtEqualTime(const CMidiTrackEvent& a, const CMidiTrackEvent& b, bool pedalRule) {
-  if (IsEndOfTrack(b)) return true;
-  if (a.GetStatus() == st::kNoteOff) return b.GetStatus() != st::kNoteOff;
-  if (a.GetStatus() == st::kProgramChange) return true;
-  if (pedalRule && a.GetStatus() == st::kControlChange && b.GetStatus() == st::kControlChange &&
-      a.GetSubType() == nv::controller::kSustainPedal)
-    return ControllerValue(a) < ControllerValue(b);
-  return false;
+// The place of an event among the events of its time, as one rank per
+// event so that the two orders are strict weak orders (a sort may rely on
+// that): note-offs, program changes, sustain-pedal changes (sounding order
+// only; among themselves by rising value), everything else, the end of
+// track. The note-off of a note that lasts nothing ranks with everything
+// else, so that it stays behind its own note-on.
+enum EqualTimeRank { kRankNoteOff, kRankProgram, kRankPedal, kRankOther, kRankEndOfTrack };
+
+bool IsZeroLengthEnd(const CMidiTrackEvent& event, bool sounding) {
+  const CMidiDurationEndEvent* end = event.AsDurationEnd();
+  const CMidiDurationEvent* owner = end ? end->GetOwner() : nullptr;
+  if (!owner || owner->GetMeasure() != end->GetMeasure()) return false;
+  return sounding ? owner->GetTime() == end->GetTime()
+                  : owner->GetNotatedTime() == end->GetNotatedTime();
 }
 
-// A stable merge sort that takes an element of the right run only when it
-// comes before the left one, so that it stays well defined for the event
-// orders (which are not strict weak orders).
+EqualTimeRank RankAtEqualTime(const CMidiTrackEvent& event, bool sounding) {
+  if (IsEndOfTrack(event)) return kRankEndOfTrack;
+  if (event.GetStatus() == st::kNoteOff)
+    return IsZeroLengthEnd(event, sounding) ? kRankOther : kRankNoteOff;
+  if (event.GetStatus() == st::kProgramChange) return kRankProgram;
+  if (sounding && event.GetStatus() == st::kControlChange &&
+      event.GetSubType() == nv::controller::kSustainPedal)
+    return kRankPedal;
+  return kRankOther;
+}
+
+bool BeforeAtEqualTime(const CMidiTrackEvent& a, const CMidiTrackEvent& b, bool sounding) {
+  const EqualTimeRank rankA = RankAtEqualTime(a, sounding);
+  const EqualTimeRank rankB = RankAtEqualTime(b, sounding);
+  if (rankA != rankB) return rankA < rankB;
+  return rankA == kRankPedal && ControllerValue(a) < ControllerValue(b);
+}
+
+// A stable merge sort: an element of the right run goes first only when it
+// comes before the left one.
 template <class Before>
 void MergeSort(std::vector<CMidiTrackEvent*>& items, Before before) {
   const size_t n = items.size();
@@ -192,7 +212,7 @@ bool CMidiMeasure::Contains(const CMidiTrackEvent* event) const {
 }
 
 void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add) {
-  auto* channelEvent = dynamic_cast<CMidiEvent*>(event);
+  CMidiEvent* channelEvent = event->AsChannelEvent();
   if (!m_pTrack || !channelEvent || !channelEvent->GetInstrument()) return;
   CMidiInstrument* instrument = channelEvent->GetInstrument();
   const bool note = event->GetStatus() == st::kNoteOn;
@@ -210,8 +230,11 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event) {
   }
   if (event->AttachToMeasure(this)) return true;
   if (event->GetMeasure() != this || Contains(event)) return true;
+  // Events mostly arrive in time order (a file being read): one that
+  // belongs at the end goes there without sorting the whole list again.
+  const bool last = m_events.empty() || !SoundsBefore(*event, *m_events.back());
   m_events.push_back(event);
-  SortBySoundingTime();
+  if (!last) SortBySoundingTime();
   CountInstrument(event, true);
   return true;
 }
@@ -235,12 +258,13 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neig
     m_events.push_back(event);
   } else {
     if (neighbour) ++from;
-    while (from != m_events.end() && SoundsBefore(**from, *event)) ++from;
+    while (from != m_events.end() && !SoundsBefore(*event, **from)) ++from;
     m_events.insert(from, event);
   }
-  if (auto* owner = dynamic_cast<CMidiDurationEvent*>(event))
-    if (CMidiTrackEvent* end = owner->GetEndEvent(); end && end->GetMeasure() == this)
-      RepositionEvent(end, event);
+  if (!event->HasDuration()) return;
+  if (CMidiTrackEvent* end = static_cast<CMidiDurationEvent*>(event)->GetEndEvent();
+      end && end->GetMeasure() == this)
+    RepositionEvent(end, event);
 }
 
 void CMidiMeasure::Sort(bool notated) {

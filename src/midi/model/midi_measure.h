@@ -79,8 +79,10 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // deleted when asked.
   bool RemoveEvent(CMidiTrackEvent* event, bool deleteIt);
   // Takes the event out and puts it back in sounding order, searching after
-  // `neighbour` (from the start for null) and going in front of events that
-  // compare equal; a partner follows its event.
+  // `neighbour` (from the start for null) and going behind events that
+  // compare equal, so that events placed one after another at one time keep
+  // that order (a file read back gives its events in the order written); a
+  // partner follows its event.
   void RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neighbour);
   void SortBySoundingTime();
   void SortByNotatedTime();

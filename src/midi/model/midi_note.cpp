@@ -274,6 +274,7 @@ void CMidiNote::UpdateEndEvent() {
     if (GetEndEvent()) RemoveEndEvent();
     return;
   }
+  if (const CMidiTrack* track = GetTrack(); track && track->IsBuildingTieChain()) return;
   CMidiNote* tail = GetTieTail();
   bool ownsEnd = false;
   bool needsEnd = false;

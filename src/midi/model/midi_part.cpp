@@ -17,7 +17,9 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/play_order.h"
 #include "model/part.h"
+#include "model/system.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -238,18 +240,22 @@ CMidiSystem* CMidiPart::FindSystemFrom(CMidiSystem* start, int32_t tick, bool en
 }
 
 void CMidiPart::RenumberBars(int32_t from) {
-  int32_t index = std::max(from, 0);
-  for (CMidiSystem* bar = GetSystem(index); bar; bar = bar->GetNextSystem())
-    bar->m_barIndex = index++;
+  const int32_t index = std::max(from, 0);
+  RenumberBarsFrom(GetSystem(index), index);
+}
+
+void CMidiPart::RenumberBarsFrom(CMidiSystem* bar, int32_t index) {
+  for (; bar; bar = bar->GetNextSystem()) bar->m_barIndex = index++;
 }
 
 CMidiSystem* CMidiPart::InsertSystem(int32_t id, int32_t index, bool allTracks) {
   if (m_pMidi) m_pMidi->StopUnlessRecording();
   auto* bar = new CMidiSystem(id, this);
-  bar->m_barIndex = index;
-  m_systems.InsertAt(index, bar);
-  const int32_t position = m_systems.IndexOf(bar);
-  RenumberBars(position);
+  // An index out of range appends (found without walking the chain).
+  const int32_t count = GetSystemCount();
+  const int32_t position = index >= 0 && index < count ? index : count;
+  m_systems.InsertAt(position, bar);
+  RenumberBarsFrom(bar, position);
   bar->UpdateStartTimes();
   for (CMidiTrack* track : m_tracks) {
     // Without the flag the measures come from the score or from the caller.
@@ -278,9 +284,10 @@ void CMidiPart::RemoveSystem(CMidiSystem* bar, bool removeAllMeasures) {
       measure->GetTrack()->RemoveMeasure(measure, false, true);
 }
 
-CMidiSystem* CMidiPart::GetSystemAtDirect(int32_t tick, bool endInclusive) {
+CMidiSystem* CMidiPart::GetSystemAtDirect(int32_t tick, bool endInclusive, CMidiSystem* from) {
   const int64_t shift = endInclusive ? 1 : 0;
-  CMidiSystem* bar = FindSystemAt(tick, endInclusive);
+  CMidiSystem* bar = FindSystemFrom(from && from->GetPart() == this ? from : nullptr, tick,
+                                    endInclusive);
   while (!bar || tick >= bar->GetEndTick() + shift) {
     bar = InsertSystem(NextId(m_pMidi), GetSystemCount(), true);
     if (bar->GetLength() <= 0) return nullptr;
@@ -300,6 +307,21 @@ CMidiSystem* CMidiPart::GetSystemAt(COperationManager& manager, int32_t tick, bo
 
 // ---------------------------------------------------------------------------
 // Part-wide operations
+
+std::unique_ptr<TPlayOrder> CMidiPart::BuildPlayOrder() const {
+  if (!GetScorePart()) return nullptr;
+  auto order = std::make_unique<TPlayOrder>();
+  int32_t index = 0;
+  for (CMidiSystem* bar = GetFirstSystem(); bar; bar = bar->GetNextSystem(), ++index) {
+    const auto* twin = dynamic_cast<const CSystem*>(bar->GetScorePartner());
+    if (twin && twin->IsAnyMeasureWholeSelected())
+      order->entries.push_back({index, bar, 0});
+    else if (!order->IsEmpty())
+      break;
+  }
+  if (order->IsEmpty()) CPlayOrder(CMidiPartBars(*this)).Build(*order);
+  return order;
+}
 
 void CMidiPart::RescaleDivision(int32_t oldDivision, int32_t newDivision,
                                 const TMidiIdReplays* ids) {

@@ -5,6 +5,7 @@
 // slot per track, and keeps both consistent when either is inserted or
 // removed. It converts between absolute ticks and bar:beat:tick.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CMidiInstrument;
 class CMidiTrack;
 class COperationManager;
 class CPart;
+class TPlayOrder;
 
 class CMidiPart : public CMidiRangeSelectionObject {
  public:
@@ -80,10 +82,17 @@ class CMidiPart : public CMidiRangeSelectionObject {
   CMidiSystem* AppendSystem(bool allTracks);
   // Unlinks the bar (not deleted); with the flag its measures are deleted.
   void RemoveSystem(CMidiSystem* bar, bool removeAllMeasures);
-  // The bar holding the tick, appending bars directly (not undoable).
-  CMidiSystem* GetSystemAtDirect(int32_t tick, bool endInclusive);
+  // The bar holding the tick, appending bars directly (not undoable); the
+  // search starts at `from` when given (a bar near the tick).
+  CMidiSystem* GetSystemAtDirect(int32_t tick, bool endInclusive, CMidiSystem* from = nullptr);
   // The same, adding the bars undoably.
   CMidiSystem* GetSystemAt(COperationManager& manager, int32_t tick, bool endInclusive);
+
+  // The bars as they are played: null for a part without score twin, whose
+  // bars play in stored order. When bars of the score are selected as a
+  // whole, only the first run of them, once each; otherwise every bar with
+  // repeats, endings and jumps unfolded.
+  std::unique_ptr<TPlayOrder> BuildPlayOrder() const;
 
   // --- Part-wide operations
   void RescaleDivision(int32_t oldDivision, int32_t newDivision,
@@ -128,6 +137,7 @@ class CMidiPart : public CMidiRangeSelectionObject {
   friend class CMidi;
   void RenumberTracks(int32_t from);
   void RenumberBars(int32_t from);
+  void RenumberBarsFrom(CMidiSystem* bar, int32_t index);
   void UpdateGlobalTrackIndexes();
   bool TimeInTicks() const;
   CMidiTrack* NewTrackWithMeasures(int32_t index, int32_t endTick);

@@ -10,7 +10,10 @@
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/play_order.h"
 #include "model/score_types.h"
+#include "model/system.h"
+#include "notation/barline_chunk.h"
 
 namespace st = nv::midi_status;
 namespace mt = nv::meta_type;
@@ -251,6 +254,20 @@ bool CMidiSystem::SetTimeSignature(int32_t numerator, int32_t denominator, int32
     }
   }
   return true;
+}
+
+TPlayBarline CMidiSystem::GetPlayBarline(bool start) const {
+  TPlayBarline answer;
+  const auto* twin = dynamic_cast<const CSystem*>(GetScorePartner());
+  const CBarlineChunk* barline = twin ? twin->GetBarline(start) : nullptr;
+  if (!barline) return answer;
+  answer.kind = barline->GetKind();
+  answer.endingMask = static_cast<uint32_t>(barline->GetEndingMask());
+  answer.repeatCount = barline->GetParam(CBarlineChunk::kParamRepeatCount);
+  answer.endsEnding = barline->EndsEnding();
+  // Jump symbols join the barlines with the notation objects; until then a
+  // barline carries none.
+  return answer;
 }
 
 CMidiTimeSignature* CMidiSystem::GetTimeSignatureEvent() const {

@@ -17,6 +17,7 @@ class CMidiPart;
 class CMidiTimeSignature;
 class CMidiTrack;
 class COperationManager;
+struct TPlayBarline;
 
 class CMidiSystem : public CMidiObject, public ILinkedItem {
  public:
@@ -113,6 +114,11 @@ class CMidiSystem : public CMidiObject, public ILinkedItem {
   void SetKeySignature(int32_t trackIndex, int32_t key, bool minor);
   void RemoveKeySignature(int32_t trackIndex);
   void ChangeKeySignatureAll(COperationManager& manager, int32_t key, bool minor);
+
+  // What the play order reads of the barline at the bar's start (start) or
+  // end: the score twin's barline; a plain barline for a bar without twin,
+  // so that such bars play in stored order.
+  TPlayBarline GetPlayBarline(bool start) const;
 
   // Whether a measure has saved marks; first and last (when asked for) are
   // the lowest and highest track index from 1 on whose measure has them.

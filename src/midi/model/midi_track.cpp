@@ -341,7 +341,7 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiI
 
   // The bars reach the note's end (a note ending on a bar line needs none
   // after it).
-  m_pPart->GetSystemAtDirect(note->GetAbsoluteTime() + duration, true);
+  m_pPart->GetSystemAtDirect(note->GetAbsoluteTime() + duration, true, measure->GetSystem());
 
   // The chain's note-off is kept aside and given to the new last piece.
   CMidiNote* tail = note->GetTieTail();
@@ -353,6 +353,7 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiI
     if (CMidiMeasure* at = partner->GetMeasure()) partner->DetachFromMeasure(at, false);
   }
 
+  m_buildingTieChain = true;
   CMidiNote* current = note;
   int32_t room = measure->GetLength() - note->GetTime();
   while (room < duration) {
@@ -363,10 +364,14 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiI
     CMidiNote* next = current->GetTieNext();
     if (!next) {
       next = new CMidiNote(newId(), *current);
+      // The instrument before the link: a linked piece would pass it to the
+      // whole chain, again for every piece.
+      next->SetInstrument(current->GetInstrument());
       current->SetTieNext(next);
+    } else if (next->GetInstrument() != current->GetInstrument()) {
+      next->SetInstrument(current->GetInstrument());
     }
     next->SetTimes(0, 0);
-    next->SetInstrument(current->GetInstrument());
     if (next->GetMeasure() == nextMeasure) {
       nextMeasure->RepositionEvent(next, nullptr);
     } else {
@@ -393,6 +398,8 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiI
     }
   }
 
+  m_buildingTieChain = false;
+  if (!partner) current->UpdateEndEvent();
   if (partner) {
     if (current->GetEndEvent()) current->RemoveEndEvent();
     current->LinkEndEvent(partner);

@@ -117,6 +117,10 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   // Gives the note's chain the duration, splitting it into tied pieces at
   // bar lines; the chain's note-off moves to its new last piece.
   bool SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiIdReplays* ids = nullptr);
+  // While SetNoteDuration links the pieces of a chain, the pieces leave
+  // their note-off alone: it is placed once the chain stands (placing it at
+  // every link walked the whole chain each time, quadratic in its length).
+  bool IsBuildingTieChain() const { return m_buildingTieChain; }
   void TransposeNotes(COperationManager& manager, int32_t halftones, bool markedOnly);
   // Undoable "Change midi channel": every channel event takes the instrument
   // of the program change in effect on its channel and port (in this track,
@@ -190,6 +194,7 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   uint8_t m_master;
   uint8_t m_editable = 1;
   int32_t m_trackIndex = -1;
+  bool m_buildingTieChain = false;
 };
 
 // Undoable "Add midi track" at the track index, with one measure per bar;

@@ -17,6 +17,7 @@ class CMidi;
 class CMidiByteReader;
 class CMidiByteWriter;
 class CMidiDurationEndEvent;
+class CMidiEvent;
 class CMidiInstrument;
 class CMidiMeasure;
 class CMidiNoteGroup;
@@ -42,6 +43,10 @@ class CMidiTrackEvent : public CMidiObject {
   // Controller number of a control change, meta type of a meta event, else 0.
   virtual int32_t GetSubType() const { return 0; }
   virtual bool HasDuration() const { return false; }
+  // Checked down-casts for the paths every event of a file passes (a
+  // dynamic_cast there cost a third of a read): null for other classes.
+  virtual CMidiEvent* AsChannelEvent() { return nullptr; }
+  virtual const CMidiDurationEndEvent* AsDurationEnd() const { return nullptr; }
   // The event a generated one stands for; the event itself otherwise.
   virtual CMidiTrackEvent* GetOriginalEvent() { return this; }
 
@@ -130,6 +135,7 @@ class CMidiEvent : public CMidiTrackEvent {
   ~CMidiEvent() override;
 
   CMidiInstrument* GetInstrument() const { return m_pInstrument; }
+  CMidiEvent* AsChannelEvent() override { return this; }
   int32_t GetData1() const { return m_data1; }
   void SetData1(int32_t value) { m_data1 = value; }
 
@@ -237,6 +243,7 @@ class CMidiDurationEndEvent : public CMidiTrackEvent {
   ~CMidiDurationEndEvent() override;
 
   CMidiDurationEvent* GetOwner() const { return m_pOwner; }
+  const CMidiDurationEndEvent* AsDurationEnd() const override { return this; }
   void SetOwner(CMidiDurationEvent* owner) { m_pOwner = owner; }
   // The first note of a tie chain whose note-off moved to a later piece.
   CMidiNote* GetChainHead() const { return m_pChainHead; }

@@ -4,7 +4,8 @@ file layout (independently of the program's own writer): one small score per
 version that changed the score or part records, 512 to 528, one score of
 staves and bars per version that changed their records, 518 to 530, and one
 score of measures holding clefs and key signatures around the measure's
-position word (517, 518, 530). The 530
+position word (517, 518, 530), and one score of notes, chords and rests
+per version that changed the stem record (512, 513, 517, 530). The 530
 file of the first kind is the program's own save of the 528 one (see
 regenerate.sh).
 
@@ -345,6 +346,79 @@ def golden_measures(version):
         out += barline(b + 1)
     return out
 
+# --- Notes, chords and rests in vertical events across the stem's version
+# gates: articulation byte 9 from 513, the ornament accidentals from 517, the
+# half-beam direction from 519. One staff, one bar: a treble clef, a key of
+# two sharps, an event with a chord and a rest, and a grace event with
+# lyrics. Ids run in record order, so that the 530 file saves back record
+# for record.
+
+def duration_body(ve, voice, permanent, code, dots, column, fermata, tempo, hidden):
+    return (u32(ve) + u8(voice) + u8(permanent) + u16(code) + u8(dots) + u8(column) +
+            u8(fermata) + u8(tempo) + u8(hidden) + u16(0xFFFF))
+
+def stem_body(version, duration, marks, height, half_beam, notes):
+    out = duration + b''.join(u8(m) for m in marks[0:9])
+    if version >= 513:
+        out += u8(marks[9])
+    out += u8(marks[12]) + u8(marks[10]) + u8(marks[11])
+    if version >= 517:
+        out += u8(marks[13]) + u8(marks[14])
+    out += i32(height)
+    if version >= 519:
+        out += u8(half_beam)
+    return out + u16(len(notes)) + b''.join(u32(n) for n in notes) + u16(0)
+
+def note_body(stem, pitch, accidental, step, alteration, velocity, style):
+    return (u32(stem) + u32(pitch) + u8(accidental) + u8(step) + u8(alteration) + u16(4) +
+            u32(0) * 4 + u8(velocity) + u8(style) + u16(0xFFFF))
+
+def lyric(text_, separator, style):
+    if not text_:
+        return u8(1)
+    return u8(0) + u8(style) + u8(ord(separator)) + text(text_)
+
+def vert_body(measure, position, grace, voices, lyrics):
+    out = u32(measure) + i32(position) + u8(grace)
+    out += b''.join(u32(v) for v in voices) + u32(0)
+    return out + u8(len(lyrics)) + b''.join(lyric(*l) for l in lyrics)
+
+def golden_notes(version):
+    part, staff, start, bar, measure, clef = 1, 2, 3, 4, 5, 6
+    ve1, stem1, note1, note2, rest1 = 7, 8, 9, 10, 11
+    ve2, stem2, note3 = 12, 13, 14
+    key, signature, end = 15, 16, 17
+    marks1 = [0xFF, 1, 0, 0, 0xFF, 0, 0, 2, 0xFE, 2, 60, 0x85, 20, 3, 1, 0]
+    marks2 = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 30, 25, 0, 0, 0]
+    out = b'VAZ ' + u16(version)
+    out += record('scor', 0, score_body(version, [part], drum_part=part))
+    out += record('part', part, part_body_with(version, 'Stimme', (0, 1, 0, 0), [staff], [bar]))
+    out += record('staf', staff, staff_body(version, part, 0, '', '', 7, 0, 0, [UNSET] * 4,
+                                            [measure]))
+    out += record('brln', start, barline_body(version, 1, 0, bar, part))
+    out += record('syst', bar, bar_body(part, start, end, signature, 0, [measure], 21336,
+                                        (0, 0, 0, 0, 0), 1))
+    out += record('meas', measure, measure_body_with(version, bar, staff, key, 0x87ff900,
+                                                     [clef, ve1, ve2]))
+    out += record('clef', clef, clef_body(measure, 0, 1, 0))
+    out += record('vert', ve1, vert_body(measure, 0x1000, 0, [stem1, rest1, 0, 0], []))
+    # E4 and F4 sharp, stem down, dotted, a fermata below.
+    out += record('stem', stem1, stem_body(version, duration_body(ve1, 0, 0xFF, 4, 1, 1, 1, 50, 0),
+                                           marks1, -1792, 0, [note1, note2]))
+    out += record('note', note1, note_body(stem1, 0x88000, 0, 37, 0, 85, 0))
+    out += record('note', note2, note_body(stem1, 0x88001, 0x80, 38, 1, 100, 5))
+    out += record('rest', rest1, duration_body(ve1, 1, 1, 3, 0, 2, 0xFF, 0x90, 1) + u32(0x88006))
+    out += record('vert', ve2, vert_body(measure, 0x5000, 1, [stem2, 0, 0, 0],
+                                         [('la', '-', 0), ('', ' ', 0), ('lo', '_', 1)]))
+    # A grace C5, sharp by the key.
+    out += record('stem', stem2, stem_body(version, duration_body(ve2, 0, 0xFF, 5, 0, 1, 0, 50, 0),
+                                           marks2, 1792, 1, [note3]))
+    out += record('note', note3, note_body(stem2, 0x88005, 0, 42, 1, 85, 0))
+    out += record('kysg', key, key_body(0x80, 2, 0, 0))
+    out += record('tmsg', signature, i32(4) + i32(4) + u8(1) + u8(0))
+    out += record('brln', end, barline_body(version, 1, bar, 0, part))
+    return out
+
 if __name__ == '__main__':
     folder = sys.argv[1] if len(sys.argv) > 1 else '.'
     for version in (512, 513, 516, 518, 523, 525, 528):
@@ -356,3 +430,6 @@ if __name__ == '__main__':
     for version in (517, 518, 530):
         with open('%s/golden-measures-%d.vaz' % (folder, version), 'wb') as f:
             f.write(golden_measures(version))
+    for version in (512, 513, 517, 530):
+        with open('%s/golden-notes-%d.vaz' % (folder, version), 'wb') as f:
+            f.write(golden_notes(version))

@@ -58,6 +58,7 @@ TEST(MidiByteStream, ReadsPastTheEndFailForGood) {
     CMidiByteReader in(endless);
     EXPECT_EQ(in.ReadVarLen(), 0u);
     EXPECT_TRUE(in.Failed());
+    EXPECT_TRUE(in.FailedOnOverlongNumber());
   }
   {
     CMidiByteReader in(bytes);
@@ -70,6 +71,19 @@ TEST(MidiByteStream, ReadsPastTheEndFailForGood) {
     CMidiByteReader in(bytes.data(), 2);  // a quantity cut short
     EXPECT_EQ(in.ReadVarLen(), 0u);
     EXPECT_TRUE(in.Failed());
+    EXPECT_FALSE(in.FailedOnOverlongNumber());
+  }
+  {
+    CMidiByteReader in(bytes);
+    EXPECT_EQ(in.ReadLE32(), 0u);
+    EXPECT_TRUE(in.Failed());
+  }
+  {
+    CMidiByteReader in(bytes);
+    in.Seek(3);
+    EXPECT_FALSE(in.Failed()) << "the end itself is a place";
+    in.Seek(4);
+    EXPECT_TRUE(in.Failed());
   }
   {
     CMidiByteReader in(bytes);
@@ -78,6 +92,22 @@ TEST(MidiByteStream, ReadsPastTheEndFailForGood) {
     EXPECT_TRUE(in.Failed());
     EXPECT_EQ(in.ReadByte(), 0) << "the failure sticks";
   }
+}
+
+TEST(MidiByteStream, LittleEndianNumbersAndLaterPatches) {
+  CMidiByteWriter out;
+  out.WriteLE32(0x11223344);
+  out.WriteBE32(0);
+  out.PatchBE32(4, 0xA1B2C3D4);
+  out.PatchBE16(0, 0xBEEF);
+  out.PatchLE32(6, 0x01020304);  // would pass the end: nothing changes
+  EXPECT_EQ(out.GetBytes(), (std::vector<uint8_t>{0xBE, 0xEF, 0x22, 0x11, 0xA1, 0xB2, 0xC3, 0xD4}));
+  CMidiByteReader in(out.GetBytes());
+  in.Seek(2);
+  EXPECT_EQ(in.PeekByte(1), 0x11);
+  EXPECT_EQ(in.ReadLE32(), 0xB2A11122u);
+  EXPECT_EQ(in.PeekByte(5), 0) << "past the end, without failing";
+  EXPECT_FALSE(in.Failed());
 }
 
 }  // namespace

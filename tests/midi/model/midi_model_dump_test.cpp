@@ -35,11 +35,11 @@ TEST(MidiModelDump, ListsEveryContainerAndEvent) {
             "    note uses #12=2\n"
             "    measure #10 bar=#4 start=0 marked\n"
             "      event #13 status=0x90 time=300/300 data1=128 instrument=#12 duration=60/60 "
-            "key=67 velocity=64/64 release=64/64 tie-next=#16\n"
+            "key=67 velocity=64/64 release=64/64 tie-next=#15\n"
             "    measure #11 bar=#6 start=360\n"
-            "      event #16 status=0x90 time=0/0 data1=128 instrument=#12 duration=140/140 "
+            "      event #15 status=0x90 time=0/0 data1=128 instrument=#12 duration=140/140 "
             "key=67 velocity=64/64 release=64/64 tie-prev=#13\n"
-            "      end status=0x80 time=140/0 owner=#16 head=#13\n");
+            "      end status=0x80 time=140/0 owner=#15 head=#13\n");
 }
 
 }  // namespace

@@ -1,0 +1,668 @@
+#include "midi/model/midi_file_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <filesystem>
+#include <queue>
+#include <system_error>
+
+#include "midi/model/midi.h"
+#include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_channel_events.h"
+#include "midi/model/midi_event_factory.h"
+#include "midi/model/midi_instrument.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_sysex_events.h"
+#include "midi/model/midi_system.h"
+#include "midi/model/midi_text_events.h"
+#include "midi/model/midi_track.h"
+#include "platform/file_io.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+namespace st = nv::midi_status;
+namespace mt = nv::meta_type;
+
+namespace {
+
+constexpr uint32_t ChunkId(const char (&id)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(id[3]));
+}
+constexpr uint32_t kRiffId = ChunkId("RIFF");
+constexpr uint32_t kRmidId = ChunkId("RMID");
+constexpr uint32_t kDataId = ChunkId("data");
+constexpr uint32_t kHeaderId = ChunkId("MThd");
+constexpr uint32_t kTrackId = ChunkId("MTrk");
+constexpr uint32_t kHeaderLength = 6;
+// Shorter files hold no chunk header at all.
+constexpr size_t kMinFileBytes = 8;
+// No channel prefix in effect.
+constexpr uint8_t kNoChannel = 0xFF;
+
+// A chunk id other programs might use: four printable ASCII letters.
+bool IsPrintableId(uint32_t id) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = (id >> shift) & 0xFF;
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// What the reader keeps per file channel. The open-note and pending-MSB
+// tables are shared by all tracks of the file.
+struct TSmfChannel {
+  CMidiInstrument* instrument = nullptr;
+  // Per key, the notes in the order they were opened: a note-off closes the
+  // last one.
+  std::array<std::vector<CMidiNote*>, 128> openNotes;
+  // The last controller 0-31 event read, and its absolute time: an LSB
+  // controller at the same time joins it.
+  std::array<CMidiControlEvent*, 32> pendingMsb{};
+  std::array<int64_t, 32> pendingMsbTime{};
+};
+
+// One MTrk chunk being read.
+struct TSmfCursor {
+  CMidiTrack* track = nullptr;
+  CMidiSystem* cachedBar = nullptr;
+  uint8_t runningStatus = 0;
+  // The channel of a channel prefix in effect: from the prefix to the next
+  // channel event; kNoChannel otherwise.
+  uint8_t channel = kNoChannel;
+  size_t position = 0;
+  size_t end = 0;
+  bool ended = false;
+  // Absolute ticks of the next event; beyond INT32_MAX it can no longer be
+  // placed.
+  int64_t nextTime = 0;
+  // Among cursors at the same time the smaller goes first.
+  int64_t order = 0;
+};
+
+struct TSmfCursorLater {
+  bool operator()(const TSmfCursor* a, const TSmfCursor* b) const {
+    if (a->nextTime != b->nextTime) return a->nextTime > b->nextTime;
+    return a->order > b->order;
+  }
+};
+
+// The walk through one file's bytes into one model.
+class CSmfParser {
+ public:
+  CSmfParser(CMidiFileReader::TResult& result, const CMidiFileReader::TSongLimits& limits,
+             CMidi& midi, const std::vector<uint8_t>& bytes)
+      : m_result(result), m_limits(limits), m_midi(midi), m_bytes(bytes) {}
+
+  bool Parse();
+
+ private:
+  bool Fail(uint32_t textId, size_t position) {
+    m_result.errorText = nv::LoadResString(textId);
+    m_result.position = position;
+    return false;
+  }
+  // A read that ran out of bytes, or met a number longer than four bytes.
+  bool FailOnReader(const CMidiByteReader& in) {
+    return Fail(in.FailedOnOverlongNumber() ? IDS_MIDI_BAD_NUMBER : IDS_MIDI_UNEXPECTED_END,
+                in.GetPosition());
+  }
+  // A failure that keeps the text it has (an event that refused its data).
+  bool FailWithoutText(size_t position) {
+    m_result.position = position;
+    return false;
+  }
+
+  bool UnwrapRiff(CMidiByteReader& in);
+  // Whether a RIFF chunk header (a printable id and a size that fits the
+  // file) starts there.
+  bool IsChunkHeaderAt(size_t position) const;
+  bool ReadHeader(CMidiByteReader& in);
+  bool ScanTracks(CMidiByteReader& in, int32_t count);
+  bool CreateTracks(int32_t format);
+  bool ReadTracks();
+  bool ReadEvent(TSmfCursor& cursor);
+  bool ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
+  bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
+  bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
+  bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
+  // Places a meta or system-exclusive event, which then reads its body;
+  // false, the event gone, when either fails.
+  bool PlaceBodyEvent(int64_t time, TSmfCursor& cursor, CMidiBodyEvent* event,
+                      CMidiByteReader& body, size_t position);
+  bool ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t position);
+  // Whether a time signature's body gives bars of no length.
+  bool GivesEmptyBars(const CMidiByteReader& body) const;
+  void LinkInstrumentName(CMidiInstrumentNameText& name, const TSmfCursor& cursor);
+  // The body length of a meta or system-exclusive event and a reader over
+  // the body alone; false (with the text set) when it passes the data.
+  bool OpenBody(CMidiByteReader& in, CMidiByteReader& body);
+  CMidiInstrument* GetChannelInstrument(int channel);
+  // The bar of the part that holds the time, found from `from` (else the
+  // first bar) and appended as needed; null, with the text set, when the
+  // song would grow too long.
+  CMidiSystem* FindBar(int64_t time, CMidiPart* part, CMidiSystem* from, size_t position);
+  CMidiMeasure* FindMeasure(int64_t time, TSmfCursor& cursor, size_t position);
+  bool PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event, size_t position);
+  bool CloseNote(CMidiNote* note, int64_t time, size_t position);
+
+  CMidiFileReader::TResult& m_result;
+  const CMidiFileReader::TSongLimits& m_limits;
+  CMidi& m_midi;
+  const std::vector<uint8_t>& m_bytes;
+  std::array<TSmfChannel, 16> m_channels;
+  // One per MTrk chunk, in file order; the chunk's track once created.
+  std::vector<TSmfCursor> m_cursors;
+  // The measures of all parts so far.
+  int64_t m_measureCount = 0;
+};
+
+bool CSmfParser::Parse() {
+  CMidiByteReader in(m_bytes);
+  if (in.GetSize() < kMinFileBytes) return Fail(IDS_MIDI_FILE_MISSING, 0);
+  if (in.ReadBE32() == kRiffId) {
+    if (!UnwrapRiff(in)) return false;
+  } else {
+    in.Seek(0);
+  }
+  if (ReadHeader(in)) return true;
+  m_midi.RemoveAllParts();
+  return false;
+}
+
+bool CSmfParser::UnwrapRiff(CMidiByteReader& in) {
+  in.ReadLE32();
+  if (in.ReadBE32() != kRmidId) return FailWithoutText(in.GetPosition());
+  // Chunk sizes are little-endian; a chunk of odd size is followed by a pad
+  // byte, which files of some programs leave out: the pad is skipped unless
+  // only the byte right after the body starts a sound chunk header.
+  uint32_t id = 0;
+  uint32_t size = 0;
+  size_t bodyStart = in.GetPosition();
+  size_t next = bodyStart;
+  while (id != kDataId && next <= in.GetSize() && in.GetSize() - next >= 8) {
+    in.Seek(next);
+    id = in.ReadBE32();
+    size = in.ReadLE32();
+    bodyStart = in.GetPosition();
+    next = bodyStart + size;
+    if (size % 2 == 1 && !IsChunkHeaderAt(next + 1) && IsChunkHeaderAt(next)) continue;
+    if (size % 2 == 1) ++next;
+  }
+  if (id != kDataId) return FailWithoutText(std::min(next, in.GetSize()));
+  in.Seek(bodyStart);
+  // The standard MIDI data starts here; the data chunk's size does not
+  // bound it.
+  return true;
+}
+
+bool CSmfParser::IsChunkHeaderAt(size_t position) const {
+  if (position > m_bytes.size() || m_bytes.size() - position < 8) return false;
+  CMidiByteReader in(m_bytes);
+  in.Seek(position);
+  const uint32_t id = in.ReadBE32();
+  return IsPrintableId(id) && in.ReadLE32() <= in.GetRemaining();
+}
+
+bool CSmfParser::ReadHeader(CMidiByteReader& in) {
+  m_midi.RemoveAllParts();
+  const size_t headerStart = in.GetPosition();
+  if (in.GetRemaining() < 8 || in.ReadBE32() != kHeaderId)
+    return Fail(IDS_MIDI_NOT_MIDI, headerStart);
+  const uint32_t length = in.ReadBE32();
+  if (length < kHeaderLength) return Fail(IDS_MIDI_NOT_MIDI, headerStart);
+  const int32_t format = static_cast<int32_t>(in.ReadBE16());
+  const int32_t count = static_cast<int32_t>(in.ReadBE16());
+  const uint32_t division = in.ReadBE16();
+  if (in.Failed()) return FailOnReader(in);
+  m_result.format = format;
+  m_result.trackCount = count;
+  m_result.division = static_cast<int32_t>(division);
+  // A negative division counts SMPTE frames, not ticks per quarter.
+  if (division & 0x8000) return Fail(IDS_MIDI_SMPTE_DIVISION, in.GetPosition() - 2);
+  if (division == 0) return Fail(IDS_MIDI_ZERO_DIVISION, in.GetPosition() - 2);
+  m_midi.SetDivision(static_cast<int32_t>(division));
+  if (count < 1) return true;
+  // Longer headers are skipped.
+  const uint64_t tracksStart = uint64_t{headerStart} + 8 + length;
+  if (tracksStart > in.GetSize()) return Fail(IDS_MIDI_WRONG_TRACK_HEADER, in.GetSize());
+  in.Seek(static_cast<size_t>(tracksStart));
+  // The chunks are found before the tracks are made, so that a header that
+  // promises more tracks than the file holds costs nothing.
+  if (!ScanTracks(in, count)) return false;
+  if (!CreateTracks(format)) return false;
+  return ReadTracks();
+}
+
+bool CSmfParser::ScanTracks(CMidiByteReader& in, int32_t count) {
+  m_cursors.reserve(static_cast<size_t>(count));
+  while (static_cast<int32_t>(m_cursors.size()) < count) {
+    const size_t chunkStart = in.GetPosition();
+    if (in.GetRemaining() < 8) return Fail(IDS_MIDI_WRONG_TRACK_HEADER, chunkStart);
+    const uint32_t id = in.ReadBE32();
+    const uint32_t length = in.ReadBE32();
+    if (id != kTrackId && !IsPrintableId(id)) return Fail(IDS_MIDI_WRONG_TRACK_HEADER, chunkStart);
+    if (length > in.GetRemaining()) return Fail(IDS_MIDI_UNEXPECTED_END, in.GetSize());
+    const size_t dataStart = in.GetPosition();
+    in.Seek(dataStart + length);
+    // A chunk of another kind between the tracks is passed over.
+    if (id != kTrackId) continue;
+    TSmfCursor cursor;
+    cursor.position = dataStart;
+    cursor.end = dataStart + length;
+    cursor.order = static_cast<int64_t>(m_cursors.size());
+    m_cursors.push_back(cursor);
+  }
+  return true;
+}
+
+bool CSmfParser::CreateTracks(int32_t format) {
+  CMidiPart* part = m_midi.CreatePart(0);
+  if (!part) return false;
+  m_cursors[0].track = part->GetFirstTrack();
+  for (size_t i = 1; i < m_cursors.size(); ++i) {
+    if (format < 2) {
+      auto* track = new CMidiTrack(m_midi.NextObjectId(), part, false);
+      if (!part->AppendTrack(track)) {
+        delete track;
+        return false;
+      }
+      m_cursors[i].track = track;
+    } else {
+      CMidiPart* next = m_midi.CreatePart(m_midi.GetPartCount());
+      if (!next) return false;
+      m_cursors[i].track = next->GetFirstTrack();
+    }
+  }
+  if (format == 0) m_midi.SetFileFormat(0);
+  return true;
+}
+
+bool CSmfParser::ReadTracks() {
+  std::priority_queue<TSmfCursor*, std::vector<TSmfCursor*>, TSmfCursorLater> queue;
+  for (TSmfCursor& cursor : m_cursors) {
+    if (cursor.position >= cursor.end) continue;
+    CMidiByteReader in(m_bytes.data(), cursor.end);
+    in.Seek(cursor.position);
+    cursor.nextTime = in.ReadVarLen();
+    if (in.Failed()) return FailOnReader(in);
+    cursor.position = in.GetPosition();
+    if (cursor.position < cursor.end) queue.push(&cursor);
+  }
+  // A cursor that read an event goes before the others of its time, so that
+  // a track's events at one tick are read together.
+  int64_t nextOrder = -1;
+  while (!queue.empty()) {
+    TSmfCursor& cursor = *queue.top();
+    queue.pop();
+    const int64_t time = cursor.nextTime;
+    bool again = true;
+    while (again) {
+      if (cursor.nextTime > INT32_MAX) {
+        // The rest of this track lies beyond the longest time a song can
+        // have: it is left out and the others are read on.
+        m_result.errorText = nv::LoadResString(IDS_MIDI_DELTA_TOO_BIG);
+        ++m_result.cutTracks;
+        break;
+      }
+      if (!ReadEvent(cursor)) return false;
+      if (cursor.ended || cursor.position >= cursor.end) break;
+      again = cursor.nextTime == time;
+    }
+    if (!again) {
+      cursor.order = nextOrder--;
+      queue.push(&cursor);
+    }
+  }
+  return true;
+}
+
+bool CSmfParser::ReadEvent(TSmfCursor& cursor) {
+  CMidiByteReader in(m_bytes.data(), cursor.end);
+  in.Seek(cursor.position);
+  const int64_t time = cursor.nextTime;
+  uint8_t status = in.ReadByte();
+  if (status & 0x80) {
+    if (status < 0xF0) cursor.runningStatus = status;
+  } else {
+    if (cursor.runningStatus == 0) return Fail(IDS_MIDI_WRONG_STATUS, cursor.position);
+    status = cursor.runningStatus;
+    in.Seek(cursor.position);
+  }
+  bool read = false;
+  if (status < 0xF0) {
+    read = ReadChannelEvent(time, status, cursor, in);
+    // A channel event ends the channel prefix's effect.
+    cursor.channel = kNoChannel;
+  } else if (status == st::kSysEx || status == st::kSysCommon) {
+    read = ReadSysEx(time, status, cursor, in);
+  } else if (status == st::kMeta) {
+    read = ReadMetaEvent(time, cursor, in);
+  } else {
+    return Fail(IDS_MIDI_WRONG_STATUS, cursor.position);
+  }
+  if (!read) return false;
+  if (!cursor.ended && !in.AtEnd()) {
+    cursor.nextTime += in.ReadVarLen();
+    if (in.Failed()) return FailOnReader(in);
+  }
+  cursor.position = in.GetPosition();
+  return true;
+}
+
+bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor,
+                                  CMidiByteReader& in) {
+  const uint32_t kind = status & 0xF0;
+  const int channel = status & 0x0F;
+  const size_t start = cursor.position;
+  // A note-on of velocity 0 is a note-off; it closes a note and stays no
+  // event of its own.
+  if (kind == st::kNoteOff || (kind == st::kNoteOn && in.GetRemaining() >= 2 && in.PeekByte(1) == 0))
+    return ReadNoteOff(time, status, cursor, in);
+
+  CMidiInstrument* instrument = GetChannelInstrument(channel);
+  auto* event = static_cast<CMidiEvent*>(CreateMidiEvent(m_midi.NextObjectId(), kind, 0));
+  event->SetInstrument(instrument);
+  if (!event->ReadData(in)) {
+    delete event;
+    return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
+  }
+
+  if (kind == st::kProgramChange) {
+    // Every change of program starts a new instrument of the channel; the
+    // events before it keep the old one.
+    auto* change = static_cast<CMidiProgramChange*>(event);
+    const int32_t program = change->GetProgram();
+    if (instrument && instrument->GetProgram() != program) {
+      m_channels[channel].instrument = nullptr;
+      instrument = GetChannelInstrument(channel);
+      change->SetInstrument(instrument);
+    }
+    if (instrument) instrument->SetProgram(static_cast<uint8_t>(program));
+    change->SetFollowInstrument(true);
+  } else if (kind == st::kControlChange) {
+    auto* control = static_cast<CMidiControlEvent*>(event);
+    const int32_t controller = control->GetController();
+    if (control->Is14Bit()) {
+      m_channels[channel].pendingMsb[controller] = control;
+      m_channels[channel].pendingMsbTime[controller] = time;
+    } else if (control->IsPairedController()) {
+      CMidiControlEvent*& msb = m_channels[channel].pendingMsb[controller - 32];
+      if (msb && m_channels[channel].pendingMsbTime[controller - 32] == time) {
+        msb->SetLsb(control->GetValue());
+        msb = nullptr;
+        delete control;
+        return true;
+      }
+    }
+  }
+  if (!PlaceEvent(time, cursor, event, start)) {
+    delete event;
+    return false;
+  }
+  if (kind == st::kNoteOn)
+    m_channels[channel].openNotes[static_cast<CMidiNote*>(event)->GetKey()].push_back(
+        static_cast<CMidiNote*>(event));
+  return true;
+}
+
+bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
+                             CMidiByteReader& in) {
+  const int channel = status & 0x0F;
+  const size_t start = cursor.position;
+  GetChannelInstrument(channel);
+  // Read as a note reads itself (a velocity of 0 gives the release velocity
+  // 64), without a note of its own.
+  CMidiNote off(0, status & 0xF0);
+  if (!off.ReadData(in)) return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
+  std::vector<CMidiNote*>& open = m_channels[channel].openNotes[off.GetKey()];
+  if (open.empty()) return true;
+  CMidiNote* note = open.back();
+  open.pop_back();
+  note->SetReleaseVelocity(off.GetVelocity(), false);
+  return CloseNote(note, time, start);
+}
+
+bool CSmfParser::OpenBody(CMidiByteReader& in, CMidiByteReader& body) {
+  const uint32_t length = in.ReadVarLen();
+  if (in.Failed()) return FailOnReader(in);
+  if (length > in.GetRemaining()) return Fail(IDS_MIDI_UNEXPECTED_END, in.GetSize());
+  body = CMidiByteReader(m_bytes.data(), in.GetPosition() + length);
+  body.Seek(in.GetPosition());
+  in.Skip(length);
+  return true;
+}
+
+bool CSmfParser::ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor,
+                           CMidiByteReader& in) {
+  const size_t start = cursor.position;
+  CMidiByteReader body(nullptr, 0);
+  if (!OpenBody(in, body)) return false;
+  auto* event = static_cast<CMidiBodyEvent*>(CreateMidiEvent(m_midi.NextObjectId(), status, 0));
+  return PlaceBodyEvent(time, cursor, event, body, start);
+}
+
+bool CSmfParser::PlaceBodyEvent(int64_t time, TSmfCursor& cursor, CMidiBodyEvent* event,
+                                CMidiByteReader& body, size_t position) {
+  if (!PlaceEvent(time, cursor, event, position)) {
+    delete event;
+    return false;
+  }
+  if (!event->ReadData(static_cast<int32_t>(body.GetRemaining()), body)) {
+    event->DetachFromMeasure(event->GetMeasure(), true);
+    return FailWithoutText(position);
+  }
+  return true;
+}
+
+bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in) {
+  const size_t start = cursor.position;
+  const int32_t type = in.ReadByte();
+  CMidiByteReader body(nullptr, 0);
+  if (in.Failed()) return FailOnReader(in);
+  if (!OpenBody(in, body)) return false;
+  if (type == mt::kEndOfTrack) return ReadEndOfTrack(time, cursor, start);
+  if (type == mt::kTimeSignature && GivesEmptyBars(body)) return Fail(IDS_MIDI_EMPTY_BAR, start);
+
+  CMidiTrackEvent* created = CreateMidiEvent(m_midi.NextObjectId(), st::kMeta, type);
+  auto* event = static_cast<CMidiBodyEvent*>(created);
+  if (!PlaceBodyEvent(time, cursor, event, body, start)) return false;
+  if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(event)) LinkInstrumentName(*name, cursor);
+  if (type == mt::kChannelPrefix)
+    cursor.channel = static_cast<uint8_t>(static_cast<CMidiMetaNumber*>(event)->GetValue());
+  return true;
+}
+
+bool CSmfParser::GivesEmptyBars(const CMidiByteReader& body) const {
+  // Bars of no length would leave later events no bar to stand in. Other
+  // signatures the model cannot take (a denominator beyond 64) are passed
+  // over by the bar and harm nothing.
+  if (body.GetRemaining() < 2) return false;
+  const int32_t numerator = body.PeekByte(0);
+  const int32_t power = body.PeekByte(1);
+  return numerator == 0 || power >= 8 || BarTicks(m_midi.GetDivision(), numerator, 1 << power) < 1;
+}
+
+bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t position) {
+  // The notes this track left open end here, with their own velocity as
+  // release velocity; notes of other tracks stay open.
+  for (TSmfChannel& channel : m_channels) {
+    for (std::vector<CMidiNote*>& open : channel.openNotes) {
+      for (size_t i = 0; i < open.size();) {
+        CMidiNote* note = open[i];
+        if (note->GetTrack() != cursor.track) {
+          ++i;
+          continue;
+        }
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+        note->SetReleaseVelocity(note->GetVelocity(), false);
+        if (!CloseNote(note, time, position)) return false;
+      }
+    }
+  }
+  if (!FindMeasure(time, cursor, position)) return false;
+  cursor.track->SetEndOfTrack(static_cast<int32_t>(time));
+  cursor.ended = true;
+  return true;
+}
+
+void CSmfParser::LinkInstrumentName(CMidiInstrumentNameText& name, const TSmfCursor& cursor) {
+  // Under a channel prefix the name names the instrument of that channel,
+  // unless the instrument already carries another name (which this text
+  // would overwrite for every event that shows it). Without one it keeps its
+  // own text.
+  if (cursor.channel >= 16) return;
+  CMidiInstrument* instrument = GetChannelInstrument(cursor.channel);
+  const std::string text = name.GetOwnText();
+  if (!instrument || (!instrument->GetOwnName().empty() && instrument->GetOwnName() != text))
+    return;
+  name.SetInstrument(instrument);
+  name.SetString(text);
+}
+
+CMidiInstrument* CSmfParser::GetChannelInstrument(int channel) {
+  if (channel < 0 || channel > 15) return nullptr;
+  CMidiInstrument*& instrument = m_channels[channel].instrument;
+  if (!instrument) instrument = m_midi.CreateChannelInstrument(channel);
+  return instrument;
+}
+
+CMidiSystem* CSmfParser::FindBar(int64_t time, CMidiPart* part, CMidiSystem* from,
+                                 size_t position) {
+  if (time > INT32_MAX) time = INT32_MAX;
+  CMidiSystem* bar = part->FindSystemFrom(from, static_cast<int32_t>(time), false);
+  while (!bar || (!bar->GetNextSystem() && time >= int64_t{bar->GetStart()} + bar->GetLength())) {
+    // The bars the time needs, counted before any is made, so that a song
+    // too long is refused at once.
+    int64_t needed = 1;
+    if (bar && bar->GetLength() > 0)
+      needed = (time - (int64_t{bar->GetStart()} + bar->GetLength())) / bar->GetLength() + 1;
+    if (int64_t{part->GetSystemCount()} + needed > m_limits.bars ||
+        m_measureCount + needed * part->GetTrackCount() > m_limits.measures ||
+        (bar && int64_t{bar->GetStart()} + bar->GetLength() >= INT32_MAX)) {
+      m_result.errorText =
+          nv::FormatPercentArgs(nv::LoadResString(IDS_MIDI_TOO_LONG),
+                                {std::to_string(m_limits.bars), std::to_string(m_limits.measures)});
+      m_result.position = position;
+      return nullptr;
+    }
+    CMidiSystem* last = part->GetLastSystem();
+    CMidiSystem* added = part->AppendSystem(true);
+    m_measureCount += part->GetTrackCount();
+    // New bars go on in the time signature of the last one.
+    if (last)
+      added->SetTimeSignature(last->GetNumerator(), last->GetDenominator(), last->GetClocks(),
+                              last->GetThirtySeconds());
+    if (added->GetLength() <= 0) return nullptr;
+    bar = added;
+  }
+  return bar;
+}
+
+CMidiMeasure* CSmfParser::FindMeasure(int64_t time, TSmfCursor& cursor, size_t position) {
+  CMidiPart* part = cursor.track->GetPart();
+  CMidiSystem* bar = FindBar(time, part, cursor.cachedBar, position);
+  if (!bar) return nullptr;
+  cursor.cachedBar = bar;
+  return bar->GetMeasure(cursor.track);
+}
+
+bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event,
+                            size_t position) {
+  CMidiMeasure* measure = FindMeasure(time, cursor, position);
+  if (!measure) return false;
+  int64_t offset = time - measure->GetStart();
+  // A time signature stands at the start of its bar: past the middle of a
+  // bar it starts the next one.
+  if (event->GetStatus() == st::kMeta && event->GetSubType() == mt::kTimeSignature &&
+      offset > measure->GetLength() / 2) {
+    measure = FindMeasure(int64_t{measure->GetStart()} + measure->GetLength(), cursor, position);
+    if (!measure) return false;
+    offset = 0;
+  }
+  event->SetTimes(static_cast<int32_t>(offset), static_cast<int32_t>(offset));
+  measure->AddEvent(event);
+  return true;
+}
+
+bool CSmfParser::CloseNote(CMidiNote* note, int64_t time, size_t position) {
+  CMidiTrack* track = note->GetTrack();
+  CMidiMeasure* measure = note->GetMeasure();
+  if (!track || !measure) return true;
+  const int64_t duration = std::max<int64_t>(time - note->GetAbsoluteTime(), 0);
+  // Most notes end in the bar they start in: their note-off only moves to
+  // its time, which costs far less than the bar splitting that the track
+  // does for the others.
+  if (!note->GetTieNext() && note->GetEndEvent() &&
+      note->GetTime() + duration <= measure->GetLength()) {
+    note->SetDurations(static_cast<int32_t>(duration), static_cast<int32_t>(duration));
+    return true;
+  }
+  // The bars reach the note's end first, within the song's limits.
+  if (!FindBar(int64_t{note->GetAbsoluteTime()} + duration, track->GetPart(), measure->GetSystem(),
+               position))
+    return false;
+  track->SetNoteDuration(note, static_cast<int32_t>(duration));
+  return true;
+}
+
+}  // namespace
+
+bool CMidiFileReader::Read(CMidi& midi) {
+  m_result = TResult();
+  std::vector<uint8_t> prefix;
+  std::string error;
+  uint64_t size = 0;
+  std::error_code missing;
+  if (!std::filesystem::exists(m_path, missing)) {
+    m_result.errorText = nv::LoadResString(IDS_MIDI_FILE_MISSING);
+    return false;
+  }
+  if (!nv::ReadFilePrefix(m_path, kMinFileBytes, prefix, &error, &size)) {
+    m_result.errorText = error;
+    return false;
+  }
+  if (size < kMinFileBytes) {
+    m_result.errorText = nv::LoadResString(IDS_MIDI_FILE_MISSING);
+    return false;
+  }
+  // Only a standard MIDI file or a RIFF file is read whole.
+  const uint32_t magic = CMidiByteReader(prefix).ReadBE32();
+  if (magic != kHeaderId && magic != kRiffId) {
+    midi.RemoveAllParts();
+    m_result.errorText = nv::LoadResString(IDS_MIDI_NOT_MIDI);
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!nv::ReadWholeFile(m_path, bytes, kMaxFileBytes, &error)) {
+    m_result.errorText = error;
+    return false;
+  }
+  return ReadBytes(midi, bytes);
+}
+
+bool CMidiFileReader::ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes) {
+  m_result = TResult();
+  CSmfParser parser(m_result, m_limits, midi, bytes);
+  return parser.Parse();
+}
+
+std::string CMidiFileReader::DescribeError() const {
+  std::string text = m_result.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR)
+                                                : m_result.errorText;
+  return text + nv::FormatPrintf(nv::LoadResString(IDS_MIDI_ERROR_POSITION).c_str(),
+                                 static_cast<unsigned>(m_result.position));
+}
+
+std::string CMidiFileReader::DescribeWarning() const {
+  if (m_result.cutTracks == 0) return {};
+  return nv::FormatPercentArgs(nv::LoadResString(IDS_MIDI_TRACKS_CUT),
+                               {std::filesystem::path(m_path).filename().string(),
+                                std::to_string(m_result.cutTracks)});
+}

@@ -1,0 +1,180 @@
+// The golden MIDI files: each reads to its expected model dump and note list
+// (with its warning, if any), or is refused with its expected text and
+// position; written again in format 1 and in format 0 it keeps every note.
+// The real mididump shows the same on a few of them (its exit status and
+// which text goes to which stream).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "midi/model/midi_file_reader.h"
+#include "midi/model/midi_file_writer.h"
+#include "midi/model/midi_model_dump.h"
+#include "midi/model/standalone_midi_document.h"
+#include "note_list.h"
+#include "support/test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const fs::path kMidiGoldenDir = fs::path(NV_TEST_DATA_DIR) / "midi";
+
+std::string TextOf(const fs::path& path) {
+  const std::vector<uint8_t> bytes = nv::test::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+fs::path Expected(const fs::path& input, const char* extension) {
+  fs::path expected = input;
+  return expected.replace_extension(extension);
+}
+
+std::vector<fs::path> GoldenInputs() {
+  std::vector<fs::path> inputs;
+  for (const auto& entry : fs::directory_iterator(kMidiGoldenDir)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".mid" || extension == ".rmi") inputs.push_back(entry.path());
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+// The note list as mididump --notes prints it.
+std::string NotesText(const CMidi& midi, const CMidiFileReader::TResult& header) {
+  std::ostringstream out;
+  out << "# format " << header.format << " tracks " << header.trackCount << " division "
+      << header.division << '\n';
+  PrintNotes(CollectNotes(midi), out);
+  return out.str();
+}
+
+TEST(GoldenMidi, EachFileReadsToItsDumpAndNotesOrIsRefusedWithItsText) {
+  const std::vector<fs::path> inputs = GoldenInputs();
+  ASSERT_GE(inputs.size(), 28u);
+  for (const fs::path& input : inputs) {
+    SCOPED_TRACE(input.filename().string());
+    CStandaloneMidiDocument document;
+    CMidiFileReader reader(input.string());
+    const bool read = reader.Read(document.Midi());
+    if (fs::exists(Expected(input, ".err"))) {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(reader.DescribeError() + "\n", TextOf(Expected(input, ".err")));
+      continue;
+    }
+    ASSERT_TRUE(read) << reader.DescribeError();
+    std::ostringstream dump;
+    DumpMidiModel(document.Midi(), dump);
+    EXPECT_EQ(dump.str(), TextOf(Expected(input, ".dump")))
+        << "regenerate with tests/data/midi/regenerate.sh only where the reader or the dump "
+           "changed on purpose";
+    EXPECT_EQ(NotesText(document.Midi(), reader.GetResult()), TextOf(Expected(input, ".notes")));
+    const std::string warning = reader.DescribeWarning();
+    const fs::path expectedWarning = Expected(input, ".warn");
+    EXPECT_EQ(warning.empty() ? "" : warning + "\n",
+              fs::exists(expectedWarning) ? TextOf(expectedWarning) : "");
+  }
+}
+
+// The notes of a file's bytes; where the tracks were merged into one,
+// without their track.
+std::vector<TNoteLine> NotesOfBytes(const std::vector<uint8_t>& bytes, bool withTrack) {
+  CStandaloneMidiDocument document;
+  CMidiFileReader reader("written.mid");
+  EXPECT_TRUE(reader.ReadBytes(document.Midi(), bytes)) << reader.DescribeError();
+  std::vector<TNoteLine> notes = CollectNotes(document.Midi());
+  if (!withTrack) {
+    for (TNoteLine& note : notes) note.track = 0;
+    std::sort(notes.begin(), notes.end());
+  }
+  return notes;
+}
+
+TEST(GoldenMidi, WritingInEitherFormatKeepsEveryNote) {
+  for (const fs::path& input : GoldenInputs()) {
+    if (fs::exists(Expected(input, ".err"))) continue;
+    const std::vector<uint8_t> original = nv::test::ReadFileBytes(input);
+    for (int format : {0, 1}) {
+      SCOPED_TRACE(input.filename().string() + " as format " + std::to_string(format));
+      CStandaloneMidiDocument document;
+      CMidiFileReader reader(input.string());
+      ASSERT_TRUE(reader.Read(document.Midi()));
+      document.Midi().SetFileFormat(format);
+      CMidiFileWriter writer(document.Midi());
+      std::string error;
+      ASSERT_TRUE(writer.Build(false, false, &error)) << error;
+      EXPECT_EQ(NotesOfBytes(writer.GetBytes(), format == 1), NotesOfBytes(original, format == 1));
+    }
+  }
+}
+
+class Mididump : public nv::test::ScratchDirTest {
+ protected:
+  Mididump() : ScratchDirTest("mididump") {}
+
+  struct TRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+  };
+  // The program with the arguments; standard output and error apart.
+  TRun Run(const std::vector<std::string>& args) {
+    const fs::path errFile = dir_ / "stderr.txt";
+    std::string command = "timeout 20 " + std::string(NV_MIDIDUMP);
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " 2>'" + errFile.string() + "'";
+    TRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = TextOf(errFile);
+    return run;
+  }
+};
+
+TEST_F(Mididump, PrintsTheModelTheNotesOrTheRefusalOnTheirStreams) {
+  const fs::path sound = kMidiGoldenDir / "sound.mid";
+  const TRun dump = Run({sound.string()});
+  EXPECT_EQ(dump.exitCode, 0);
+  EXPECT_EQ(dump.out, TextOf(Expected(sound, ".dump")));
+  EXPECT_EQ(dump.err, "");
+  const TRun notes = Run({"--notes", sound.string()});
+  EXPECT_EQ(notes.exitCode, 0);
+  EXPECT_EQ(notes.out, TextOf(Expected(sound, ".notes")));
+
+  const fs::path cut = kMidiGoldenDir / "cut_track.mid";
+  const TRun warned = Run({cut.string()});
+  EXPECT_EQ(warned.exitCode, 0);
+  EXPECT_EQ(warned.err, "mididump: " + TextOf(Expected(cut, ".warn")));
+
+  const fs::path broken = kMidiGoldenDir / "track_missing.mid";
+  const TRun refused = Run({"--notes", broken.string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "mididump: " + broken.string() + ": " + TextOf(Expected(broken, ".err")));
+}
+
+TEST_F(Mididump, ResavesThroughTheProgramsOwnWriterAsRiffWhenAsked) {
+  const fs::path sound = kMidiGoldenDir / "sound.mid";
+  const fs::path out = dir_ / "sound.rmi";
+  const TRun resave = Run({"--resave", sound.string(), out.string(), "--format", "0"});
+  ASSERT_EQ(resave.exitCode, 0) << resave.err;
+  const std::vector<uint8_t> bytes = nv::test::ReadFileBytes(out);
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "RMID");
+  const TRun notes = Run({"--notes", out.string()});
+  EXPECT_EQ(notes.exitCode, 0) << notes.err;
+  EXPECT_TRUE(notes.out.starts_with("# format 0 tracks 1 division 96\n")) << notes.out;
+  EXPECT_EQ(Run({"--resave", sound.string()}).exitCode, 1);
+  EXPECT_EQ(Run({"--resave", sound.string(), out.string(), "--format", "2"}).exitCode, 1);
+}
+
+}  // namespace
