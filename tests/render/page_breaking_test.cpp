@@ -100,6 +100,25 @@ TEST_F(LayoutTest, SingleLineModeFitsThePageToTheBarsAndItsLine) {
   EXPECT_EQ(page.height, 4572 + 4572 + 7008);
   // The bars keep their natural widths on the line.
   EXPECT_EQ(part->GetSystemManager()->GetSystem(2)->GetCurrentWidth(), 30000);
+  // Bars wider together than a page width can say make the widest page
+  // there is (not one of a negative width), and break where it ends.
+  CPart* huge = MakePart(1, {2000000000, 2000000000});
+  score().RelayoutParts(huge);
+  EXPECT_EQ(Pages(*huge).front()->width, INT32_MAX);
+  EXPECT_EQ(LineStarts(*huge), (std::vector<std::vector<int>>{{0, 1}}));
+}
+
+TEST_F(LayoutTest, APartThatChangesScoreLetsItsPagesGo) {
+  CPart* part = MakePart(1, {10000});
+  score().RelayoutParts(part);
+  ASSERT_NE(part->GetLayoutPages(), nullptr);
+  const int32_t free = pools().items.GetFreeCount();
+  // Its pages hold records of this score's pools: they go back there.
+  CScore other;
+  part->SetScore(&other);
+  EXPECT_EQ(part->GetLayoutPages(), nullptr);
+  EXPECT_GE(pools().items.GetFreeCount(), free);
+  part->SetScore(&score());
 }
 
 TEST_F(LayoutTest, OnlyTheFirstPageCarriesTheTitleAndComposerBands) {
