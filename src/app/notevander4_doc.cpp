@@ -13,6 +13,7 @@
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
+#include "imaging/page_image_loader.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
@@ -488,3 +489,5 @@ std::string DescribeUnreadRecords(const std::vector<TVazRecordHeader>& records) 
   }
   return text;
 }
+
+IPageImageLoader* CNotevander4Doc::GetPageImageLoader() const { return &CImagingPageLoader::Instance(); }

@@ -149,6 +149,8 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   TObjectIdCounter& GetIdCounter() override { return m_idCounter; }
   IPropertiesOwner& GetOptions() override { return *this; }
   COperationManager* GetOperationManager() const override { return m_pOperationManager.get(); }
+  // The imaging layer reads the parts' page images.
+  IPageImageLoader* GetPageImageLoader() const override;
   void SetModifiedFlag(bool modified = true) override { CDocument::SetModifiedFlag(modified); }
   void OnUndoStepCounted() override { m_autosave.OnOperation(); }
   void NotifyMidiViews(int code, CHint* hint) override { NotifyMidiViews(nullptr, code, hint); }

@@ -5,6 +5,10 @@
 #include "model/measure.h"
 #include "model/staff.h"
 #include "notation/measure_chunk.h"
+#include "notation/midi_chunk.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
@@ -21,6 +25,11 @@ CMeasureChunk* NewMeasureChunk(ObjectId id, int32_t /*subtype*/) {
   return new T(id);
 }
 
+template <typename T>
+CMeasureChunk* NewMeasureChunkOfType(ObjectId id, int32_t subtype) {
+  return new T(id, subtype);
+}
+
 struct TMeasureChunkKind {
   ChunkTag tag;
   MeasureChunkCreator create;  // null while this build has no class for the tag
@@ -29,16 +38,16 @@ struct TMeasureChunkKind {
 // The kinds that undo can re-create; each gets its creator when its class
 // is built.
 constexpr std::array<TMeasureChunkKind, 11> kMeasureChunkKinds = {{
-    {MakeTag("bend"), nullptr},
-    {MakeTag("chpr"), nullptr},
-    {MakeTag("ctrl"), nullptr},
-    {MakeTag("kepr"), nullptr},
-    {MakeTag("meta"), nullptr},
-    {MakeTag("pchg"), nullptr},
+    {MakeTag("bend"), &NewMeasureChunk<CPitchBendChunk>},
+    {MakeTag("chpr"), &NewMeasureChunk<CChanPressureChunk>},
+    {MakeTag("ctrl"), &NewMeasureChunk<CControlEvChunk>},
+    {MakeTag("kepr"), &NewMeasureChunk<CKeyPressureChunk>},
+    {MakeTag("meta"), &NewMeasureChunkOfType<CMetaEvChunk>},
+    {MakeTag("pchg"), &NewMeasureChunk<CProgramChangeChunk>},
     {MakeTag("ped^"), nullptr},
-    {MakeTag("sysx"), nullptr},
-    {MakeTag("temk"), nullptr},
-    {MakeTag("text"), nullptr},
+    {MakeTag("sysx"), &NewMeasureChunkOfType<CSysExEvChunk>},
+    {MakeTag("temk"), &NewMeasureChunk<CTempoMarkChunk>},
+    {MakeTag("text"), &NewMeasureChunk<CTextChunk>},
     {MakeTag("vert"), &NewMeasureChunk<CVerticalEventChunk>},
 }};
 
@@ -192,6 +201,14 @@ bool COpMeasureChunkIns::Execute() {
   if (!EnsureResolved() || !TargetMeasure()) return false;
   // An object of that id in the measure already is never doubled.
   if (TargetMeasure()->FindChunkById(m_targetIds[kChunkOpChunkLevel])) return false;
+  if (m_recipe.simple) {
+    CSimpleMeasureChunk* chunk = CreateSimpleMeasureChunk(
+        m_recipe.tag, m_targetIds[kChunkOpChunkLevel], m_recipe.subtype);
+    if (!chunk) return false;
+    chunk->SetPosition(m_recipe.position);
+    chunk->AttachToMeasure(TargetMeasure());
+    return true;
+  }
   return CreateMeasureChunk(m_recipe.tag, m_targetIds[kChunkOpChunkLevel], TargetMeasure(),
                             m_recipe.position, m_recipe.subtype);
 }

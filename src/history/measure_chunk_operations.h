@@ -74,6 +74,9 @@ struct TMeasureChunkRecipe {
   ChunkTag tag = 0;
   MeasurePos position = 0;
   int32_t subtype = 0;
+  // Made by CreateSimpleMeasureChunk (the subtype is the kind) rather than
+  // CreateMeasureChunk.
+  bool simple = false;
 };
 
 // A new chunk of the tag under the id at level 4; its inverse is
@@ -86,7 +89,7 @@ class COpMeasureChunkIns : public CScoreAtomOperation {
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
- private:
+ protected:
   TMeasureChunkRecipe m_recipe;
 };
 
@@ -99,6 +102,6 @@ class COpMeasureChunkDel : public CScoreAtomOperation {
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
- private:
+ protected:
   TMeasureChunkRecipe m_recipe;
 };

@@ -12,7 +12,12 @@
 #include "model/vaz_reader.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/midi_chunk.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
@@ -57,6 +62,12 @@ CScoreObject* Create(ChunkTag /*tag*/, ObjectId id) {
   return new T(id);
 }
 
+// Classes whose constructor also takes a kind or type; the body sets it.
+template <typename T>
+CScoreObject* CreateWithKind(ChunkTag /*tag*/, ObjectId id) {
+  return new T(id, 0);
+}
+
 // Duration chunks and note heads get their values from the body.
 template <typename T>
 CScoreObject* CreateDuration(ChunkTag /*tag*/, ObjectId id) {
@@ -80,9 +91,9 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("syst"), &Create<CSystem>}, {MakeTag("meas"), &Create<CMeasure>},
     {MakeTag("brln"), &Create<CBarlineChunk>}, {MakeTag("repe"), nullptr},
     {MakeTag("arpg"), nullptr}, {MakeTag("clef"), &Create<CClefChunk>}, {MakeTag("kysg"), &Create<CKeySignatureChunk>},
-    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>}, {MakeTag("temk"), nullptr}, {MakeTag("temp"), nullptr},
-    {MakeTag("brth"), nullptr}, {MakeTag("dyns"), nullptr}, {MakeTag("expr"), nullptr},
-    {MakeTag("fing"), nullptr}, {MakeTag("pedl"), nullptr}, {MakeTag("text"), nullptr},
+    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>}, {MakeTag("temk"), &Create<CTempoMarkChunk>}, {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>},
+    {MakeTag("brth"), &Create<CBreathChunk>}, {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>}, {MakeTag("expr"), &Create<CExpressionChunk>},
+    {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>}, {MakeTag("pedl"), &CreateWithKind<CPedalChunk>}, {MakeTag("text"), &Create<CTextChunk>},
     {MakeTag("vert"), &Create<CVerticalEventChunk>}, {MakeTag("stem"), &CreateDuration<CStemChunk>}, {MakeTag("note"), &CreateNote},
     {MakeTag("rest"), &CreateDuration<CRestChunk>}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
     {MakeTag("dyn-"), nullptr}, {MakeTag("slu-"), nullptr}, {MakeTag("tie-"), nullptr},
@@ -94,9 +105,9 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("slu["), nullptr}, {MakeTag("slu]"), nullptr}, {MakeTag("al8["), nullptr},
     {MakeTag("al8]"), nullptr}, {MakeTag("oss["), nullptr}, {MakeTag("oss]"), nullptr},
     {MakeTag("tri["), nullptr}, {MakeTag("tri]"), nullptr}, {MakeTag("tup["), nullptr},
-    {MakeTag("tup]"), nullptr}, {MakeTag("guch"), nullptr}, {MakeTag("ctrl"), nullptr},
-    {MakeTag("bend"), nullptr}, {MakeTag("chpr"), nullptr}, {MakeTag("kepr"), nullptr},
-    {MakeTag("meta"), nullptr}, {MakeTag("sysx"), nullptr}, {MakeTag("pchg"), nullptr},
+    {MakeTag("tup]"), nullptr}, {MakeTag("guch"), &Create<CGuitarChordChunk>}, {MakeTag("ctrl"), &Create<CControlEvChunk>},
+    {MakeTag("bend"), &Create<CPitchBendChunk>}, {MakeTag("chpr"), &Create<CChanPressureChunk>}, {MakeTag("kepr"), &Create<CKeyPressureChunk>},
+    {MakeTag("meta"), &CreateWithKind<CMetaEvChunk>}, {MakeTag("sysx"), &CreateWithKind<CSysExEvChunk>}, {MakeTag("pchg"), &Create<CProgramChangeChunk>},
 }};
 
 const FactoryEntry* FindFactoryEntry(ChunkTag tag) {

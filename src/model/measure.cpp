@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "history/measure_operations.h"
 #include "history/operation_manager.h"
@@ -16,6 +18,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/measure_chunk.h"
+#include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 
@@ -804,4 +807,46 @@ void CMeasure::ForgetLinks() {
 void CMeasure::CollectObjects(ScoreObjectList& list) {
   for (CMeasureChunk* chunk : m_chunks) chunk->CollectObjects(list);
   if (OwnsKeySignature()) m_pKeySignature->CollectObjects(list);
+}
+
+namespace {
+
+// The (position, time) points of the bar: its start, every timed vertical
+// event in list order, its end.
+std::vector<std::pair<int64_t, int64_t>> TimingPoints(const CMeasure& measure) {
+  std::vector<std::pair<int64_t, int64_t>> points{{0, 0}};
+  for (const CMeasureChunk* chunk : measure.GetChunks()) {
+    if (chunk->GetTag() != tags::kVerticalEvent) continue;
+    const auto* event = static_cast<const CVerticalEventChunk*>(chunk);
+    if (event->GetTime() == CVerticalEventChunk::kNoTime || event->IsGrace()) continue;
+    points.emplace_back(event->GetPosition(), event->GetTime());
+  }
+  const CTimeSignatureChunk* signature = measure.GetTimeSignature();
+  points.emplace_back(kMeasureEnd, signature ? signature->GetBarLength() : kWholeTime);
+  return points;
+}
+
+// Interpolates `from` (first of each point when byPosition, else second)
+// into the other coordinate over the span that holds it.
+int32_t Interpolate(const std::vector<std::pair<int64_t, int64_t>>& points, int64_t from,
+                    bool byPosition) {
+  auto key = [&](const std::pair<int64_t, int64_t>& p) { return byPosition ? p.first : p.second; };
+  auto other = [&](const std::pair<int64_t, int64_t>& p) { return byPosition ? p.second : p.first; };
+  size_t i = 1;
+  while (i + 1 < points.size() && key(points[i]) <= from) ++i;
+  const auto& a = points[i - 1];
+  const auto& d = points[i];
+  const int64_t span = key(d) - key(a);
+  if (span <= 0) return SaturateToInt32(other(a));
+  return SaturateToInt32(other(a) + (from - key(a)) * (other(d) - other(a)) / span);
+}
+
+}  // namespace
+
+ScoreTime CMeasure::TimeAtPosition(MeasurePos position) const {
+  return Interpolate(TimingPoints(*this), position, true);
+}
+
+MeasurePos CMeasure::PositionForTime(ScoreTime time) const {
+  return Interpolate(TimingPoints(*this), time, false);
 }

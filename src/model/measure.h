@@ -191,6 +191,11 @@ class CMeasure : public CScoreObject {
   // A chunk being destroyed while listed.
   void ForgetChunk(const CMeasureChunk* chunk);
   void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;
+  // Score time in the bar <-> measure position, interpolated linearly
+  // between the timed vertical events around it (the bar's start and end
+  // bound the first and last span).
+  ScoreTime TimeAtPosition(MeasurePos position) const;
+  MeasurePos PositionForTime(ScoreTime time) const;
   // Counts the chunks by tag (and "kysg" when the measure owns its key).
   void CountChunkTags(std::map<ChunkTag, int>& counter) const;
   void DeselectAll();

@@ -10,6 +10,7 @@ class CDurationChunk;
 class CMeasure;
 class CMeasureChunk;
 class CMidiSyncObject;
+class CMidiSystem;
 class CStaff;
 class CSystem;
 
@@ -62,6 +63,11 @@ class IMidiServices {
   // A chunk leaves a measure with a MIDI twin: a partner event leaves the
   // twin (deleted with deleteIt), controller events the chunk made go.
   virtual void OnChunkDetached(CMeasureChunk& chunk, CMeasure& measure, bool deleteIt) = 0;
+  // The chunk's values changed (a tempo, a volume, a controller's data):
+  // its partner event and its control events take them over.
+  virtual void RefreshMidiEventFromScore(CMeasureChunk& chunk) = 0;
+  // The score bar whose MIDI twin the MIDI bar is; null when none.
+  virtual CSystem* FindScoreBar(const CMidiSystem& bar) const = 0;
   // The fermata of a duration chunk in a measure with a MIDI twin changed:
   // the MIDI side makes, refreshes or drops its fermata partner
   // (CDurationChunk::SetMidiFermata) by the chunk's fermata byte and tempo.

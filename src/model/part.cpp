@@ -13,6 +13,7 @@
 #include "model/measure.h"
 #include "model/new_part_settings.h"
 #include "model/score.h"
+#include "model/score_document.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
@@ -353,6 +354,21 @@ void CPart::RenumberBars() {
   if (m_pManager) m_pManager->RenumberBars();
 }
 
+bool CPart::SetPageImage(size_t n, const std::string& file, int32_t pageNumber,
+                         const std::string& folder) {
+  IScoreDocument* document = m_pScore ? m_pScore->GetDocument() : nullptr;
+  return m_pageImages.Set(n, file, pageNumber - 1, folder,
+                          document ? document->GetPageImageLoader() : nullptr);
+}
+
+bool CPart::GetPageImageInfo(size_t n, std::string& name, int32_t& pageIndex) const {
+  const CPartPageImage* entry = m_pageImages.Get(n);
+  if (!entry) return false;
+  name = entry->GetFileName();
+  pageIndex = entry->GetPageIndex();
+  return true;
+}
+
 // ---------------------------------------------------------------- copies
 
 CPart* CPart::Duplicate(CScore* target) const {
@@ -437,11 +453,7 @@ void CPart::WriteBody(CVazWriter& writer) const {
     writer.WriteIdList({});
     writer.WriteIdList({});
   }
-  writer.WriteU16(static_cast<uint16_t>(std::min<size_t>(m_pageImages.size(), 0xFFFF)));
-  for (size_t i = 0; i < m_pageImages.size() && i < 0xFFFF; ++i) {
-    writer.WriteStdString(m_pageImages[i].path);
-    writer.WriteU16(m_pageImages[i].page);
-  }
+  m_pageImages.Write(writer);
 }
 
 void CPart::ReadBody(CVazReader& reader) {
@@ -456,17 +468,7 @@ void CPart::ReadBody(CVazReader& reader) {
   m_pageFormats.Read(reader);
   reader.ReadIdList(m_refGroups[kPartStaffGroup]);
   reader.ReadIdList(m_refGroups[kPartBarGroup]);
-  const uint16_t count = reader.ReadU16();
-  m_pageImages.clear();
-  // Each entry takes at least four bytes: a count larger than what remains
-  // is corrupt and must not size the list.
-  if (!reader.CheckCount(count, 4)) return;
-  for (uint16_t i = 0; i < count && !reader.Failed(); ++i) {
-    TPageImage image;
-    image.path = reader.ReadStdString();
-    image.page = reader.ReadU16();
-    m_pageImages.push_back(std::move(image));
-  }
+  m_pageImages.Read(reader);
 }
 
 void CPart::Link(CScoreObject* target) {

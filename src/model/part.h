@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/page_format_list.h"
+#include "model/part_page_images.h"
 #include "model/part_pages.h"
 #include "model/score_object.h"
 
@@ -25,13 +26,6 @@ struct TNewPartSettings;
 
 class CPart : public CScoreObject {
  public:
-  // One page image the part was recognised from.
-  struct TPageImage {
-    std::string path;
-    uint16_t page = 0;
-    bool operator==(const TPageImage&) const = default;
-  };
-
   explicit CPart(ObjectId id);
   ~CPart() override;
 
@@ -74,8 +68,19 @@ class CPart : public CScoreObject {
 
   TPageFormatList& GetPageFormats() { return m_pageFormats; }
   const TPageFormatList& GetPageFormats() const { return m_pageFormats; }
-  std::vector<TPageImage>& GetPageImages() { return m_pageImages; }
-  const std::vector<TPageImage>& GetPageImages() const { return m_pageImages; }
+  CPartPageImageList& GetPageImages() { return m_pageImages; }
+  const CPartPageImageList& GetPageImages() const { return m_pageImages; }
+  // Page n's image: page pageNumber (from 1) of the file, looked for in the
+  // folder when it is not at its path; the result of opening it.
+  bool SetPageImage(size_t n, const std::string& file, int32_t pageNumber,
+                    const std::string& folder);
+  // False when n is out of range or its slot empty; else the file name and
+  // the page index.
+  bool GetPageImageInfo(size_t n, std::string& name, int32_t& pageIndex) const;
+  // This part's entries go to the target's list.
+  void TakePageImages(CPart& target) { m_pageImages.MoveTo(target.m_pageImages); }
+  bool AreAllPageImagesLoaded() const { return m_pageImages.AreAllLoaded(); }
+  bool HasPageImages() const { return m_pageImages.GetSlotCount() > 0; }
 
   // --- Part-level edits
   // New page formats as an edit; with keepLayout the bars keep their share
@@ -155,7 +160,7 @@ class CPart : public CScoreObject {
   int32_t m_param2 = 0;
   int32_t m_param3 = 0;
   TPageFormatList m_pageFormats;
-  std::vector<TPageImage> m_pageImages;
+  CPartPageImageList m_pageImages;
   // Laid-out pages refer to the staves and measures: they go first.
   std::unique_ptr<IPartPages> m_pages;
 };

@@ -13,6 +13,7 @@ class CScore;
 class CMidi;
 class CMidiInstrumentList;
 class IMidiServices;
+class IPageImageLoader;
 class IPropertiesOwner;
 
 class IScoreDocument {
@@ -28,6 +29,9 @@ class IScoreDocument {
   virtual TObjectIdCounter& GetIdCounter() = 0;
   // The document options (ids 8192 and up).
   virtual IPropertiesOwner& GetOptions() = 0;
+  // How the page images of the parts are read (the imaging layer); null
+  // where images are not read (the pages then show placeholders).
+  virtual IPageImageLoader* GetPageImageLoader() const { return nullptr; }
   // The document's edit transaction; null for a document without one.
   virtual COperationManager* GetOperationManager() const { return nullptr; }
 

@@ -186,6 +186,13 @@ VazFrameError CVazReader::ReadRecordHeader(TVazRecordHeader& header) {
   if (error != VazFrameError::kNone) {
     m_failed = true;
     m_position = GetSize();
+  } else {
+    m_recordEnd = header.End();
   }
   return error;
+}
+
+bool CVazReader::RecordHasRoom(size_t n) const {
+  const int64_t end = m_recordEnd >= 0 ? m_recordEnd : GetSize();
+  return !m_failed && end - m_position >= static_cast<int64_t>(n);
 }

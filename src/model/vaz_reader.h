@@ -99,6 +99,10 @@ class CVazReader {
   // otherwise the reader is marked failed, moves to the end and answers
   // false.
   bool CheckCount(uint64_t count, size_t minBytesEach);
+  // Whether the record read last (the whole buffer when none was) holds n
+  // more bytes from the position: fields that later versions appended to a
+  // record are read only when they are there.
+  bool RecordHasRoom(size_t n) const;
   // Moves on by n bytes (bounded like a read).
   void Skip(size_t n);
 
@@ -127,6 +131,7 @@ class CVazReader {
   std::string m_path;
   std::string m_error;
   int32_t m_position = 0;
+  int64_t m_recordEnd = -1;  // end of the record read last; -1 before any
   IScoreDocument* m_pDocument = nullptr;
   uint32_t m_magic = 0;
   uint16_t m_version = 0;

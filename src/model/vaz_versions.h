@@ -27,6 +27,8 @@ inline constexpr uint16_t kStaffVoiceMix = 527;              // staff voice: vol
 inline constexpr uint16_t kPortVolumes = 528;                // score: volumes of 32 ports
 inline constexpr uint16_t kOptionFourByteValues = 528;       // options: ints and doubles in 4 bytes
 inline constexpr uint16_t kStaffVoiceMixFlags = 530;         // staff voice: volume/pan presence flags
+inline constexpr uint16_t kTempoMarkShown = 522;             // metronome mark: shown flag
+inline constexpr uint16_t kGuitarChordDisplayMode = 515;     // guitar chord: display mode
 inline constexpr uint16_t kCurrent = 530;                    // what this program writes
 
 }  // namespace vaz

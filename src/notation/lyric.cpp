@@ -19,3 +19,15 @@ void TLyric::Read(CVazReader& reader) {
   separator = static_cast<char>(reader.ReadU8());
   text = reader.ReadStdString();
 }
+
+bool TLyric::Append(const TLyric& other) {
+  if (empty && other.empty) return false;
+  if (other.empty) return true;
+  if (empty) {
+    *this = other;
+    return true;
+  }
+  text += other.text;
+  separator = other.separator;
+  return true;
+}

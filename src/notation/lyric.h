@@ -23,6 +23,13 @@ struct TLyric {
         style(styleIndex),
         empty(text.empty()) {}
   void Clear() { *this = TLyric(); }
+  // Joins the other syllable to this one: both empty, false; the other
+  // empty, true and nothing changes; this empty, a copy of the other;
+  // otherwise the texts run together and the other's separator is taken.
+  bool Append(const TLyric& other);
+  // "_" alone: an extender only; "-" alone: a hyphen only.
+  bool IsExtenderOnly() const { return text == "_"; }
+  bool IsHyphenOnly() const { return text == "-"; }
   bool operator==(const TLyric&) const = default;
 
   // Empty u8 (1: nothing follows), then style u8, separator u8 and the

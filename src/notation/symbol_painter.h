@@ -4,8 +4,12 @@
 // coordinates and draws the music-font glyphs. Every chunk's Draw pushes a
 // draw state made of its draw flags and voice first and pops it at the end.
 #include <cstdint>
+#include <string>
 
 class IStaffLine;
+class CGuitarChordChunkDrawer;
+struct TTextBlock;
+struct TLyric;
 struct TStemArticulations;
 
 class ISymbolPainter {
@@ -40,6 +44,23 @@ class ISymbolPainter {
   // time symbol (numerator 2) or common time.
   virtual void DrawTimeSignature(int32_t centreX, int32_t numerator, int32_t denominator) = 0;
 
+  // --- Free symbols
+  // A measure symbol of the tag and kind at x on the position word: breath,
+  // pedal and rehearsal marks as glyphs of their kind, tempo words,
+  // dynamics and expressions as the text given.
+  virtual void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t positionWord,
+                                 const std::string& text) = 0;
+  // A metronome mark: the beat unit (duration code and dots) = beats.
+  virtual void DrawMetronomeMark(int32_t x, uint32_t positionWord, int32_t noteValue,
+                                 int32_t dots, int32_t beatsPerMinute) = 0;
+  // The lines of a text block in the font of its style, the first line's
+  // top at the position word.
+  virtual void DrawTextBlock(int32_t x, uint32_t positionWord, const TTextBlock& block) = 0;
+  // A chord name and/or diagram at x on the position word, scaled in
+  // percent; the mode says which (0 both, 1 diagram, 2 name).
+  virtual void DrawChordSymbol(int32_t x, uint32_t positionWord, int32_t scalePercent,
+                               const CGuitarChordChunkDrawer& drawer, uint32_t flags,
+                               int32_t mode) = 0;
   // --- Notes and rests. Pitches are pitch words (staff step and placement);
   // anchors and heights are positions (a step is 256).
   // The stem line at x from the chord's bottom to its top pitch, extended by
@@ -67,4 +88,11 @@ class ISymbolPainter {
                                  const TStemArticulations* articulations, int8_t fermata) = 0;
   // A rest glyph of the duration code with its left edge at x.
   virtual void DrawRest(int32_t x, int32_t code, uint32_t basePitch) = 0;
+
+  // --- Lyrics, on the line of the verse under the current staff line
+  // A syllable centred at x.
+  virtual void DrawLyric(int32_t x, int32_t verse, const TLyric& lyric) = 0;
+  // "_" as a line from x1 to x2, or " - " centred between them.
+  virtual void DrawLyricLine(int32_t x1, int32_t x2, int32_t verse, const std::string& text,
+                             bool centred) = 0;
 };

@@ -7,6 +7,8 @@
 // right by their column byte.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -91,6 +93,30 @@ class CVerticalEventChunk : public CVeBaseChunk {
   const std::vector<TLyric>& GetLyrics() const { return m_lyrics; }
   // Verse records as read or set; trailing empty records are kept as given.
   void SetLyrics(std::vector<TLyric> lyrics) { m_lyrics = std::move(lyrics); }
+  // A copy of the verse's record; a cleared one past the end.
+  TLyric GetLyric(int32_t verse) const;
+  // Stores the record (an empty one past the end changes nothing) and cuts
+  // trailing empty verses; verse 0 also goes to the MIDI model as lyric text.
+  void SetLyric(const TLyric& lyric, int32_t verse);
+  // Step "Set lyric".
+  void SetLyricWithUndo(COperationManager& manager, int32_t verse, const TLyric& lyric);
+  // A record of the text and separator in the verse's own text style.
+  void SetLyricTextWithUndo(COperationManager& manager, int32_t verse, const std::string& text,
+                            char separator);
+  // Cuts the vector after its last non-empty record.
+  void TrimLyrics();
+  int32_t CountLyrics() const;
+  // The measured width; 0 past the end.
+  int32_t GetLyricWidth(int32_t verse) const;
+  // Every record's width as the measure gives it ("_" and "-" measure 0).
+  void UpdateLyricWidths(const std::function<int32_t(const TLyric&)>& measure);
+  // The syllables of every verse but the edited one (-1: none), joined by
+  // hyphens and extender lines to the neighbouring events' syllables. The
+  // items are this, the previous and the next event on the line (null at
+  // the line's ends); the line ends at lineEnd.
+  void DrawLyrics(ISymbolPainter& painter, const TDisplayListItem& item,
+                  const TDisplayListItem* previous, const TDisplayListItem* next, int32_t lineEnd,
+                  int32_t editedVerse) const;
 
   // --- Position and voice order edits
   // Refuses a position closer than one and a quarter note-head widths to

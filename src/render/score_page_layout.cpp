@@ -212,12 +212,9 @@ CScorePageLayout* CScorePageLayout::GetNextPage() const {
   return nullptr;
 }
 
-const CPart::TPageImage* CScorePageLayout::GetPageImage() const {
-  if (!m_pPart || m_pageIndex < 0) return nullptr;
-  const auto& images = m_pPart->GetPageImages();
-  return static_cast<size_t>(m_pageIndex) < images.size()
-             ? &images[static_cast<size_t>(m_pageIndex)]
-             : nullptr;
+bool CScorePageLayout::GetPageImage(std::string& fileName, int32_t& pageIndex) const {
+  return m_pPart && m_pageIndex >= 0 &&
+         m_pPart->GetPageImageInfo(static_cast<size_t>(m_pageIndex), fileName, pageIndex);
 }
 
 void CScorePageLayout::LayoutSystemLines() {

@@ -4,14 +4,15 @@
 // and composer bands (first page only) and its page number.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/page_format.h"
-#include "model/part.h"
 #include "platform/geometry.h"
 #include "render/layout_painter.h"
 
 class COperationManager;
+class CPart;
 class CStaff;
 class CStaffLineLayout;
 class CSystem;
@@ -87,9 +88,9 @@ class CScorePageLayout : public TPageFormat {
   CScorePageLayout* GetNextPage() const;
   int32_t GetPrintableWidth() const { return width - leftMargin - rightMargin; }
   CSize GetPaperSize() const { return {width, height}; }
-  // The page image the part was recognised from for this page; null when
-  // it has none.
-  const CPart::TPageImage* GetPageImage() const;
+  // The file name and page of the image the part was recognised from for
+  // this page; false when it has none.
+  bool GetPageImage(std::string& fileName, int32_t& pageIndex) const;
 
   // --- Every line of the page
   void LayoutSystemLines();

@@ -75,7 +75,7 @@ std::unique_ptr<CNotevander4Doc> MakeRichDocument() {
     part->SetName(name);
     part->SetParam(0, 1);
     part->SetParam(3, -40);
-    part->GetPageImages().push_back({"/scans/page1.tif", 2});
+    part->GetPageImages().Set(0, "/scans/page1.tif", 2, "", nullptr);
     score.AddPart(part);
   }
   CAutoDrumTrackList plan;

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   score.SetTitle("Seed");
   auto* part = new CPart(document.GetIdCounter().NewId());
   part->SetName("Piano");
-  part->GetPageImages().push_back({"page1.tif", 1});
+  part->GetPageImages().Set(0, "page1.tif", 1, "", nullptr);
   score.AddPart(part);
   CVazWriter file;
   score.Write(file);

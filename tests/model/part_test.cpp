@@ -26,7 +26,7 @@ class PartTest : public nv::test::ScoreTest {
     piano->SetName("Piano");
     piano->SetParam(0, 1);
     piano->SetParam(3, -1200);
-    piano->GetPageImages().push_back({"page1.tif", 0});
+    piano->GetPageImages().Set(0, "page1.tif", 0, "", nullptr);
     CSystemManager& m = *piano->GetSystemManager();
     CStaff* staff = m.GetStaff(1);
     staff->SetName("Right hand");

@@ -327,7 +327,7 @@ TEST_F(MeasureChunkTest, AKindThatCannotBeRecreatedIsDeletedButNotBroughtBack) {
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_TRUE(M(0).GetChunks().empty());
   EXPECT_FALSE(CreateMeasureChunk(MakeTag("tst1"), 77, &M(0), 0, 0));
-  EXPECT_FALSE(CreateMeasureChunk(MakeTag("text"), 77, &M(0), 0, 0));
+  EXPECT_FALSE(CreateMeasureChunk(MakeTag("dyns"), 77, &M(0), 0, 0));
   EXPECT_TRUE(CreateMeasureChunk(MakeTag("vert"), 77, &M(0), 0x200, 0));
   EXPECT_EQ(M(0).FindChunkById(77)->GetId(), 77u);
 }

@@ -190,7 +190,7 @@ TEST_F(LayoutTest, TheScoreLaysOutPartsItInsertsAndCountsTheirPages) {
   // The inserted part comes first: the other part's pages follow its page.
   EXPECT_EQ(Pages(*first)[0]->GetScorePageIndex(), 1);
   EXPECT_EQ(Pages(*first)[3]->GetScorePageIndex(), 4);
-  nv::test::CRecordingPainter painter;
+  nv::test::CRecordingLayoutPainter painter;
   layout::ArrangeScore(score(), painter);
   EXPECT_FALSE(painter.rows.empty());
 }

@@ -24,6 +24,7 @@
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
 #include "support/score_fixture.h"
+#include "support/test_chunks.h"
 
 namespace nv::test {
 
@@ -71,33 +72,9 @@ inline CBoxChunk* AddBox(CMeasure& measure, CRect box, ChunkTag tag = MakeTag("b
   return chunk;
 }
 
-class CRecordingSymbols : public ISymbolPainter {
- public:
-  IStaffLine* GetCurrentStaff() const override { return current; }
-  void SetCurrentStaff(IStaffLine* staffLine) override { current = staffLine; }
-  bool UseCurrentStaffRow() override { return current != nullptr; }
-  void PushDrawState(uint32_t, int32_t, int32_t) override { ++depth; }
-  void PopDrawState(int32_t count) override { depth -= count; }
-  void DrawClef(int32_t, int32_t, uint32_t, bool) override {}
-  void DrawKeySignature(int32_t, uint8_t, const uint32_t*, int32_t, const uint32_t*,
-                        int32_t) override {}
-  void DrawTimeSignature(int32_t, int32_t, int32_t) override {}
-  void DrawStem(int32_t, int32_t, uint32_t, uint32_t, int32_t, bool, int32_t) override {}
-  void DrawHead(int32_t, int32_t, uint32_t, bool, int32_t) override {}
-  void DrawGraceHead(int32_t, uint32_t, bool) override {}
-  void DrawAccidental(int32_t, uint32_t, uint8_t) override {}
-  void DrawGraceAccidental(int32_t, uint32_t, uint8_t) override {}
-  void DrawLedgerLines(int32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t) override {}
-  void DrawDots(int32_t, int32_t, const uint32_t*, int32_t) override {}
-  void DrawArticulations(int32_t, int32_t, int32_t, const TStemArticulations*, int8_t) override {}
-  void DrawRest(int32_t, int32_t, uint32_t) override {}
-
-  IStaffLine* current = nullptr;
-  int depth = 0;
-};
-
-// Records the furniture calls as text, one entry per call.
-class CRecordingPainter : public ILayoutPainter {
+// Records the furniture calls as text, one entry per call; the chunks draw
+// through the shared recording symbol painter.
+class CRecordingLayoutPainter : public ILayoutPainter {
  public:
   ISymbolPainter& Symbols() override { return symbols; }
   void RegisterPage(const TPageSheet&) override { y = 0; }
@@ -176,7 +153,7 @@ class CRecordingPainter : public ILayoutPainter {
     return found;
   }
 
-  CRecordingSymbols symbols;
+  CRecordingPainter symbols;
   std::map<const IStaffLine*, std::pair<int32_t, int32_t>> rows;
   std::vector<std::string> calls;
   int32_t y = 0;

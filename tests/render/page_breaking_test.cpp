@@ -174,10 +174,13 @@ TEST_F(LayoutTest, PagesAndLinesFindTheirNeighboursAndBars) {
   EXPECT_EQ(first.GetPageIndex(), 0);
   EXPECT_EQ(second.GetPageIndex(), 1);
   EXPECT_EQ(first.GetPaperSize(), CSize(77724, 100584));
-  part->GetPageImages().push_back({"scan1.tif", 0});
-  ASSERT_NE(first.GetPageImage(), nullptr);
-  EXPECT_EQ(first.GetPageImage()->path, "scan1.tif");
-  EXPECT_EQ(second.GetPageImage(), nullptr);
+  part->SetPageImage(0, "scan1.tif", 3, "");
+  std::string name;
+  int32_t page = -1;
+  ASSERT_TRUE(first.GetPageImage(name, page));
+  EXPECT_EQ(name, "scan1.tif");
+  EXPECT_EQ(page, 2);  // page numbers count from 1
+  EXPECT_FALSE(second.GetPageImage(name, page));
   // The score numbers the pages of all its parts in part order.
   CPart* other = MakePart(1, {1000});
   score().RelayoutParts(nullptr);
@@ -231,12 +234,12 @@ TEST_F(LayoutTest, PagesDrawTheirNumberTitleAndComposer) {
   MakePart(1, {1000});
   doc.SetPrefInt(nv::opt::kPageNumberShow, CScorePageLayout::kWithoutFirstPage);
   score().RelayoutParts(nullptr);
-  nv::test::CRecordingPainter first;
+  nv::test::CRecordingLayoutPainter first;
   Pages(*part)[0]->Draw(first, nullptr, nullptr);
   EXPECT_EQ(first.Calls("number"), std::vector<std::string>{});
   EXPECT_EQ(first.Calls("title"), std::vector<std::string>{"title Sonata - Flute 2 9244"});
   EXPECT_EQ(first.Calls("composer"), std::vector<std::string>{"composer Anon 3 12192"});
-  nv::test::CRecordingPainter second;
+  nv::test::CRecordingLayoutPainter second;
   Pages(*part)[1]->Draw(second, nullptr, nullptr);
   EXPECT_EQ(second.Calls("number"), std::vector<std::string>{"number 2 centre 96012"});
   EXPECT_EQ(second.Calls("title"), std::vector<std::string>{});
@@ -271,21 +274,21 @@ TEST_F(LayoutTest, TheEditorsContextDecidesTheSheetMarginsAndLineMarks) {
     context.margins = c.margins;
     context.preview = c.preview;
     context.picture = c.picture;
-    nv::test::CRecordingPainter painter;
+    nv::test::CRecordingLayoutPainter painter;
     page.Draw(painter, &context, nullptr);
     EXPECT_EQ(painter.Calls("sheet").size(), 1u);
     EXPECT_EQ(painter.Calls("margins").size(), c.frame ? 1u : 0u);
   }
   // Without a context (printing) neither sheet nor frame is drawn; the
   // current line carries the marks the context asks for.
-  nv::test::CRecordingPainter printed;
+  nv::test::CRecordingLayoutPainter printed;
   page.Draw(printed, nullptr, nullptr);
   EXPECT_TRUE(printed.Calls("sheet").empty());
   nv::test::CTestEditContext context;
   context.page = &page;
   context.line = page.GetLines()[1].get();
   context.marks[1] = true;
-  nv::test::CRecordingPainter marked;
+  nv::test::CRecordingLayoutPainter marked;
   page.Draw(marked, &context, nullptr);
   EXPECT_EQ(marked.Calls("mark"), std::vector<std::string>{"mark 1"});
 }
@@ -294,7 +297,7 @@ TEST_F(LayoutTest, PagesFindTheStaffLineAtOrNearestToAPoint) {
   CPart* part = MakePart(2, {60000, 60000});
   score().RelayoutParts(part);
   CScorePageLayout& page = *Pages(*part)[0];
-  nv::test::CRecordingPainter painter;
+  nv::test::CRecordingLayoutPainter painter;
   page.Arrange(painter);
   page.UpdateStaffLineGeometry(painter);
   const CStaffLineLayout& lower = *page.GetLines()[0]->GetStaffLines()[1];

@@ -112,7 +112,7 @@ TEST_F(StaffLine, AnOssiaStaffShowsOnlyWhatLiesUnderItsSegments) {
   // Drawn, the staff line's items are built afresh and the painter clips
   // to the segment's columns for it alone.
   staffLine.ReleaseItems(false);
-  nv::test::CRecordingPainter painter;
+  nv::test::CRecordingLayoutPainter painter;
   ossiaLine->Draw(painter, nullptr, nullptr);
   EXPECT_EQ(painter.Calls("ossia"), std::vector<std::string>{"ossia 0 1000-3000"});
   EXPECT_EQ(painter.Calls("clip"), std::vector<std::string>{"clip 0"});
@@ -287,7 +287,7 @@ TEST_F(StaffLine, InNudgeModeTheCurrentStaffLineShowsItsHandlesAndTheirLinks) {
   context.line = line.get();
   context.staffLine = &Staff(0);
   context.mode = ILayoutEditContext::kNudgeMode;
-  nv::test::CRecordingPainter painter;
+  nv::test::CRecordingLayoutPainter painter;
   line->Draw(painter, &context, nullptr);
   EXPECT_EQ(painter.Calls("link").size(), 1u);
   EXPECT_EQ(painter.Calls("handle").size(), 2u);
@@ -296,7 +296,7 @@ TEST_F(StaffLine, InNudgeModeTheCurrentStaffLineShowsItsHandlesAndTheirLinks) {
   EXPECT_EQ(Staff(1).GetDrawFlags(nullptr), 0x80u);
   // Elsewhere no handle is drawn.
   context.mode = 0;
-  nv::test::CRecordingPainter plain;
+  nv::test::CRecordingLayoutPainter plain;
   line->Draw(plain, &context, nullptr);
   EXPECT_TRUE(plain.Calls("handle").empty());
 }

@@ -176,11 +176,15 @@ TEST_F(SystemLine, GroupsOpenAndCloseOnTheirShownStaves) {
   auto line = MakeLine(*part, 0, 0);
   ASSERT_EQ(line->GetStaffLines().size(), 3u);
   EXPECT_TRUE(line->GetStaffLines()[0]->GetGroupFlags() & 0x200);
-  nv::test::CRecordingPainter painter;
+  nv::test::CRecordingLayoutPainter painter;
   line->Draw(painter, nullptr, nullptr);
   EXPECT_EQ(painter.Calls("brace"), std::vector<std::string>{"brace 1-2"});
   EXPECT_EQ(painter.Calls("bracket"), std::vector<std::string>{"bracket 3-3"});
-  EXPECT_EQ(painter.symbols.depth, 0);
+  // The line pushes one draw state and pops it.
+  const auto& states = painter.symbols.calls;
+  EXPECT_EQ(std::count_if(states.begin(), states.end(),
+                          [](const std::string& c) { return c.rfind("push", 0) == 0; }),
+            std::count(states.begin(), states.end(), "pop 1"));
 }
 
 TEST_F(SystemLine, LabelsFollowThePartNamesOption) {
@@ -205,7 +209,7 @@ TEST_F(SystemLine, LabelsFollowThePartNamesOption) {
     score().RelayoutParts(part);
     const auto& lines = Pages(*part)[0]->GetLines();
     ASSERT_EQ(lines.size(), 2u);
-    nv::test::CRecordingPainter first, other;
+    nv::test::CRecordingLayoutPainter first, other;
     lines[0]->Draw(first, nullptr, nullptr);
     lines[1]->Draw(other, nullptr, nullptr);
     EXPECT_EQ(first.Calls("label"), c.first);
@@ -217,7 +221,7 @@ TEST_F(SystemLine, TheStaffMapPlacesHiddenStavesBetweenTheirShownNeighbours) {
   CPart* part = nv::test::AddPart(
       score(), {CStaff::kNormal, CStaff::kNormal, CStaff::kOssiaBelow, CStaff::kNormal}, 1);
   const int32_t row = kStaffHeight + 2 * kAround;
-  nv::test::CRecordingPainter painter;
+  nv::test::CRecordingLayoutPainter painter;
   struct Case {
     int hidden;
     std::vector<int32_t> ys;  // of the normal staves

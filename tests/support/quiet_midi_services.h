@@ -25,6 +25,8 @@ struct CQuietMidiServices : IMidiServices {
   void OnMeasureKeyChanged(CMeasure&) override {}
   void OnChunkAttached(CMeasureChunk&, CMeasure&) override {}
   void OnChunkDetached(CMeasureChunk&, CMeasure&, bool) override {}
+  void RefreshMidiEventFromScore(CMeasureChunk&) override {}
+  CSystem* FindScoreBar(const CMidiSystem&) const override { return nullptr; }
   void UpdateFermata(CDurationChunk&) override {}
   void DropFermata(CDurationChunk&, CMidiSyncObject*) override {}
   void RegisterStaffVoices(CStaff&) override {}

@@ -7,12 +7,23 @@
 #include <vector>
 
 #include "notation/duration_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/item_pools.h"
+#include "notation/lyric.h"
 #include "notation/measure_chunk.h"
 #include "notation/symbol_painter.h"
+#include "notation/text_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 
 namespace nv::test {
+
+// Attaches a new chunk at the position of the measure, directly (no undo).
+template <typename T>
+T* PlaceChunk(CMeasure& measure, T* chunk, MeasurePos position) {
+  chunk->SetPosition(position);
+  chunk->AttachToMeasure(&measure);
+  return chunk;
+}
 
 // Draws itself as a note of its tag and the flags it was given.
 class CTestMeasureChunk : public CMeasureChunk {
@@ -138,6 +149,31 @@ struct CRecordingPainter : ISymbolPainter {
                     std::to_string(denominator));
   }
 
+  void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t word,
+                         const std::string& text) override {
+    const std::string name{char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+    calls.push_back("symbol " + name + " " +
+                    std::to_string(kind) + " " + std::to_string(x) + " " + std::to_string(word) +
+                    " '" + text + "'");
+  }
+  void DrawMetronomeMark(int32_t x, uint32_t word, int32_t noteValue, int32_t dots,
+                         int32_t bpm) override {
+    calls.push_back("metronome " + std::to_string(x) + " " + std::to_string(word) + " " +
+                    std::to_string(noteValue) + "." + std::to_string(dots) + "=" +
+                    std::to_string(bpm));
+  }
+  void DrawTextBlock(int32_t x, uint32_t word, const TTextBlock& block) override;
+  void DrawLyric(int32_t x, int32_t verse, const TLyric& lyric) override {
+    calls.push_back("lyric " + std::to_string(x) + " v" + std::to_string(verse) + " '" +
+                    lyric.text + "'");
+  }
+  void DrawLyricLine(int32_t x1, int32_t x2, int32_t verse, const std::string& text,
+                     bool centred) override {
+    calls.push_back("line " + std::to_string(x1) + " " + std::to_string(x2) + " v" +
+                    std::to_string(verse) + " '" + text + "'" + (centred ? " centred" : ""));
+  }
+  void DrawChordSymbol(int32_t x, uint32_t word, int32_t scale, const CGuitarChordChunkDrawer& drawer,
+                       uint32_t flags, int32_t mode) override;
   void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch,
                 int32_t height, bool grace, int32_t tremoloStrokes) override {
     calls.push_back("stem " + std::to_string(x) + " flag " + std::to_string(flagCode) + " " +
@@ -191,5 +227,20 @@ struct CRecordingPainter : ISymbolPainter {
   IStaffLine* current = nullptr;
   std::vector<std::string> calls;
 };
+
+inline void CRecordingPainter::DrawTextBlock(int32_t x, uint32_t word, const TTextBlock& block) {
+  std::string line = "text " + std::to_string(x) + " " + std::to_string(word) + " style " +
+                     std::to_string(block.style);
+  for (const std::string& text : block.lines) line += " '" + text + "'";
+  calls.push_back(line);
+}
+
+inline void CRecordingPainter::DrawChordSymbol(int32_t x, uint32_t word, int32_t scale,
+                                               const CGuitarChordChunkDrawer& drawer,
+                                               uint32_t flags, int32_t mode) {
+  calls.push_back("chord " + std::to_string(x) + " " + std::to_string(word) + " " +
+                  std::to_string(scale) + "% " + drawer.GetName() + " flags " +
+                  std::to_string(flags) + " mode " + std::to_string(mode));
+}
 
 }  // namespace nv::test

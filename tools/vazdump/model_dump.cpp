@@ -19,16 +19,21 @@
 #include "model/system_manager.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
-#include "notation/key_signature_chunk.h"
-#include "notation/beam_chunk_data.h"
 #include "notation/gliss_chunk_data.h"
+#include "notation/guitar_chord_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_tremolo_chunk_data.h"
+#include "notation/midi_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
+#include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -176,6 +181,42 @@ void DumpDurationChunk(const CDurationChunk& chunk, std::ostream& out) {
   }
 }
 
+// The fields of the free symbols of measures.
+void DumpSymbolFields(const CMeasureChunk& chunk, std::ostream& out) {
+  if (const auto* simple = dynamic_cast<const CSimpleMeasureChunk*>(&chunk)) {
+    out << " kind " << simple->GetKind() << " width " << simple->GetWidth();
+    if (const auto* word = dynamic_cast<const CTempoSymbolChunk*>(&chunk))
+      out << " tempo " << word->GetTempo();
+    if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(&chunk))
+      out << " volume " << dynamic->GetVolume();
+    if (!simple->GetUncommonName().empty()) out << " text \"" << simple->GetUncommonName() << '"';
+  }
+  if (const auto* mark = dynamic_cast<const CTempoMarkChunk*>(&chunk)) {
+    const CTempoMarkChunk::TTempo tempo = mark->GetTempo();
+    out << " beat " << tempo.noteValue << '.' << tempo.dots << " bpm " << tempo.beatsPerMinute
+        << " shown " << mark->IsShown();
+  }
+  if (const auto* text = dynamic_cast<const CTextChunk*>(&chunk)) {
+    out << " style " << text->GetTextBlock().style << " lines";
+    for (const std::string& line : text->GetTextBlock().lines) out << " \"" << line << '"';
+  }
+  if (const auto* midi = dynamic_cast<const CMidiChunk*>(&chunk)) {
+    const TMidiChunkData& data = midi->GetEventData();
+    out << " subtype " << data.subtype << " time " << data.time << " channel " << data.channel
+        << " values " << data.value1 << ' ' << data.value2 << " data";
+    for (uint8_t byte : data.data) out << ' ' << int(byte);
+  }
+  if (const auto* chord = dynamic_cast<const CGuitarChordChunk*>(&chunk)) {
+    std::string name;
+    chord->GetChordName(name);
+    const CGuitarChunkData& data = chord->GetChord();
+    out << " name \"" << name << "\" diagram " << int(data.stringsAndFrets) << " base "
+        << int(data.baseFret) << " strings";
+    for (int i = 0; i < data.GetStringCount(); ++i) out << ' ' << data.strings[i];
+    out << " mode " << chord->GetDisplayMode();
+  }
+}
+
 // A chunk of a measure: what every chunk has, then what its kind adds.
 void DumpMeasureChunk(const CMeasureChunk& chunk, std::ostream& out) {
   out << "      chunk " << TagToString(chunk.GetTag()) << " id " << chunk.GetId() << " position "
@@ -186,6 +227,7 @@ void DumpMeasureChunk(const CMeasureChunk& chunk, std::ostream& out) {
     std::snprintf(word, sizeof word, "0x%x", simple->GetPositionWord());
     out << " word " << word;
   }
+  DumpSymbolFields(chunk, out);
   const auto* ve = dynamic_cast<const CVerticalEventChunk*>(&chunk);
   if (ve) {
     out << " grace " << ve->IsGrace() << " voices";
@@ -258,8 +300,11 @@ void DumpPart(const CPart& part, std::ostream& out) {
   for (int i = 0; i < TPageFormatList::kPositionCount; ++i)
     DumpPageFormat("position", formats.GetPositionFormat(i), out);
   for (const TPageFormat& page : formats.GetRecognizedPages()) DumpPageFormat("page", page, out);
-  for (const auto& image : part.GetPageImages())
-    out << "  page-image \"" << image.path << "\" " << image.page << "\n";
+  for (size_t i = 0; i < part.GetPageImages().GetSlotCount(); ++i) {
+    const CPartPageImage* image = part.GetPageImages().Get(i);
+    out << "  page-image \"" << (image ? image->GetFileName() : std::string()) << "\" "
+        << (image ? image->GetPageIndex() : 0) << "\n";
+  }
   const CSystemManager* manager = part.GetSystemManager();
   if (!manager) return;
   out << "  system-manager staves " << manager->GetStaffCount() << " bars "

@@ -109,6 +109,10 @@ void CMidiControlEvent::SetControlChangeSource(IControlChange* source, int32_t i
   if (source) source->AddMidiEvent(this, index);
 }
 
+void CMidiControlEvent::RefreshFromSource() {
+  if (m_pSource) SetValue(m_pSource->GetValue(m_sourceIndex));
+}
+
 int32_t CMidiControlEvent::GetChannel() const {
   if (m_pSource) return m_pSource->GetEventVoice(m_sourceIndex);
   return CMidiEvent::GetChannel();

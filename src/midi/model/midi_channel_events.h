@@ -8,13 +8,12 @@
 
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_track_event.h"
-
-class IControlChange;
+#include "notation/control_change.h"
 
 // A control event may mirror one of the controller events of a score chunk
 // (its source): then its voice, value and time are the chunk's, and edits go
 // through the chunk.
-class CMidiControlEvent : public CMidiEvent {
+class CMidiControlEvent : public CMidiEvent, public IControlChangeEvent {
  public:
   explicit CMidiControlEvent(int32_t id) : CMidiEvent(id, nv::midi_status::kControlChange, -1) {}
   // Detaches from its source.
@@ -44,7 +43,8 @@ class CMidiControlEvent : public CMidiEvent {
   IControlChange* GetControlChangeSource() const { return m_pSource; }
   int32_t GetSourceIndex() const { return m_sourceIndex; }
   // Links both sides: a former source forgets the event, a new one takes it.
-  void SetControlChangeSource(IControlChange* source, int32_t index);
+  void SetControlChangeSource(IControlChange* source, int32_t index) override;
+  void RefreshFromSource() override;
   // The source's voice for the event; else the instrument's channel.
   int32_t GetChannel() const override;
   // A linked event is moved through its source, in the part's bar of the

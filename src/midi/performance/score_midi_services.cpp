@@ -3,10 +3,12 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
 #include "model/measure.h"
 #include "notation/measure_chunk.h"
+#include "notation/tempo_change.h"
 #include "model/system.h"
 
 namespace {
@@ -59,4 +61,14 @@ void CScoreMidiServices::OnChunkDetached(CMeasureChunk& chunk, CMeasure& measure
   CMidiMeasure* twin = MidiTwinOf(measure);
   if (CMidiTrackEvent* event = PartnerEventOf(chunk); event && twin)
     event->DetachFromMeasure(twin, deleteIt);
+}
+
+void CScoreMidiServices::RefreshMidiEventFromScore(CMeasureChunk& chunk) {
+  auto* tempo = dynamic_cast<CMidiTempo*>(chunk.GetMidiPartner());
+  if (const auto* source = dynamic_cast<const ITempoChange*>(&chunk); tempo && source)
+    tempo->SetBpm(source->GetMidiTempo());
+}
+
+CSystem* CScoreMidiServices::FindScoreBar(const CMidiSystem& bar) const {
+  return dynamic_cast<CSystem*>(bar.GetScorePartner());
 }

@@ -47,6 +47,11 @@ class CScoreMidiServices : public IMidiServices {
   // A chunk's partner event follows the chunk between MIDI measures.
   void OnChunkAttached(CMeasureChunk& chunk, CMeasure& measure) override;
   void OnChunkDetached(CMeasureChunk& chunk, CMeasure& measure, bool deleteIt) override;
+  // A tempo partner takes the chunk's quarter tempo, linked control events
+  // the chunk's values; the events of other chunks are rebuilt by the
+  // generation of the MIDI model.
+  void RefreshMidiEventFromScore(CMeasureChunk& chunk) override;
+  CSystem* FindScoreBar(const CMidiSystem& bar) const override;
   // Voice setups join the instrument list with the staff links of the MIDI
   // model; until then the staves' stored records are the setups.
   void RegisterStaffVoices(CStaff& /*staff*/) override {}

@@ -208,11 +208,14 @@ class CFakeControlSource : public IControlChange {
                      int64_t scoreTime) override {
     moves.push_back({bar, index, scoreTime});
   }
-  void AddMidiEvent(CMidiControlEvent* event, int32_t index) override {
+  ScoreTime GetTime(int32_t) const override { return 0; }
+  void AddMidiEvent(IControlChangeEvent* link, int32_t index) override {
+    auto* event = static_cast<CMidiControlEvent*>(link);
     if (std::find(events.begin(), events.end(), event) == events.end()) events.push_back(event);
     event->SetControlChangeSource(this, index);
   }
-  void RemoveMidiEvent(CMidiControlEvent* event) override {
+  void RemoveMidiEvent(IControlChangeEvent* link) override {
+    auto* event = static_cast<CMidiControlEvent*>(link);
     events.erase(std::remove(events.begin(), events.end(), event), events.end());
     event->SetControlChangeSource(nullptr, -1);
   }

@@ -1,0 +1,154 @@
+#pragma once
+// A guitar chord symbol: a chord name (root, quality, two suffixes and an
+// optional bass note) and/or a fretboard diagram, kept in the 56-byte chord
+// record that the chord library files and the chord dialogs share.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "notation/measure_chunk.h"
+#include "platform/gdi_types.h"
+
+class IPropertiesOwner;
+
+namespace tags {
+inline constexpr ChunkTag kGuitarChord = MakeTag("guch");
+}  // namespace tags
+
+// The chord record, in memory as in files.
+struct CGuitarChunkData {
+  static constexpr int kMaxStrings = 16;
+  // Root and bass: bits 0..5 index " CDEFGAB", 0x40 sharp, 0x80 flat.
+  static constexpr uint8_t kLetterMask = 0x3f;
+  static constexpr uint8_t kSharp = 0x40;
+  static constexpr uint8_t kFlat = 0x80;
+  static constexpr uint8_t kDefaultStringsAndFrets = 0x65;  // six strings, five frets
+
+  uint8_t root = 0;
+  uint8_t bass = 0;
+  char quality[4] = {};
+  char suffix1[6] = {};
+  char suffix2[10] = {};
+  uint8_t stringsAndFrets = 0;  // high nibble strings, low nibble fret rows
+  uint8_t baseFret = 0;         // low nibble the top row's fret; high bits library flags
+  uint16_t strings[kMaxStrings] = {};
+
+  // 56 zero bytes.
+  void Clear() { *this = CGuitarChunkData(); }
+  int32_t GetStringCount() const { return stringsAndFrets >> 4; }
+  int32_t GetFretCount() const { return stringsAndFrets & 0x0f; }
+  bool operator==(const CGuitarChunkData&) const = default;
+};
+static_assert(sizeof(CGuitarChunkData) == 56);
+
+// "maj", "ma", "M" -> "maj" (long) or "M"; "min", "mi", "m" -> "min" or "m";
+// anything else as it is.
+std::string NormalizeChordQuality(const std::string& quality, bool longForm);
+
+// What the painter needs to draw a chord symbol.
+class CGuitarChordChunkDrawer {
+ public:
+  CGuitarChordChunkDrawer(const CGuitarChunkData& chord, std::string name, const LOGFONTA& font,
+                          COLORREF colour)
+      : m_chord(chord), m_name(std::move(name)), m_font(font), m_colour(colour) {}
+  const CGuitarChunkData& GetChord() const { return m_chord; }
+  const std::string& GetName() const { return m_name; }
+  const LOGFONTA& GetFont() const { return m_font; }
+  COLORREF GetColour() const { return m_colour; }
+
+ private:
+  CGuitarChunkData m_chord;
+  std::string m_name;
+  LOGFONTA m_font;
+  COLORREF m_colour;
+};
+
+class CGuitarChordChunk : public CMeasureSimplePosChunk {
+ public:
+  static constexpr int32_t kToolId = 16531;
+  static constexpr uint32_t kDefaultPositionWord = 0x8800c00;
+  // Display modes: 0 follows the document option.
+  enum DisplayMode : int32_t { kByOption = 0, kNameAndDiagram = 1, kDiagramOnly = 2, kNameOnly = 3 };
+
+  explicit CGuitarChordChunk(ObjectId id);
+  // A chord outside any score (the chord dialogs): no id, no option owner.
+  static CGuitarChordChunk* CreateStandalone() { return new CGuitarChordChunk(0); }
+
+  const CGuitarChunkData& GetChord() const { return m_chord; }
+  // No undo.
+  void SetChord(const CGuitarChunkData& chord) { m_chord = chord; }
+  int32_t GetDisplayMode() const { return m_displayMode; }
+  void SetDisplayMode(int32_t mode) { m_displayMode = mode; }
+  // The options of the score when in one, else the owner the dialogs set.
+  IPropertiesOwner* GetOptionOwner() const;
+  void SetOptionOwner(IPropertiesOwner* owner) { m_pOptionOwner = owner; }
+  int32_t GetDialogFlags() const { return m_dialogFlags; }
+  void UpdateFlags(int32_t mask, int32_t bits) { m_dialogFlags = bits | (m_dialogFlags & ~mask); }
+  int16_t GetSize() const { return m_size; }
+  // Keeps the size to 1..100; answers the scale percent.
+  int32_t SetSize(int32_t size);
+  // 110 - 5 x the scale option.
+  int32_t GetScalePercent() const;
+  // The drawing mode: 0 name and diagram, 1 diagram, 2 name.
+  int32_t GetDrawingMode() const;
+
+  // --- Name
+  // Root, quality (normalised by the long-names option), suffixes and
+  // "/bass"; answers the length.
+  size_t GetChordName(std::string& name) const;
+  // Stores what differs; null texts are skipped, the quality goes in its
+  // long form, each text cut to its field. Answers whether anything changed.
+  bool SetLabel(uint8_t root, uint8_t bass, const char* quality, const char* suffix1,
+                const char* suffix2);
+  // Copies at most width - 1 characters into the field when they differ; a
+  // null text clears a non-empty field.
+  static bool SetText(char* field, const char* text, size_t width);
+  bool ResetRoot();
+
+  // --- Diagram. Edits of a diagram with too few strings or no frets are
+  // refused (false): there is no valid index to keep them to.
+  void ClearDiagram();
+  void ResetDiagram();
+  bool ClearString(int32_t string);
+  bool SetStringMark(int32_t string, int32_t fret, int32_t mark);
+  bool SetFret(int32_t string, int32_t fret);
+  bool SetBarre(int32_t string, int32_t endString);
+  void ClearOpenBarres();
+  // Whether the other diagram shows the same fingering, shifted no lower.
+  bool DiagramsMatch(const CGuitarChunkData& other) const;
+
+  // --- Chunk
+  int32_t GetToolId() const override { return kToolId; }
+  bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
+  void CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,
+                          std::vector<int32_t>& list, uint32_t layoutFlags) override;
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
+  void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
+            const CRect* clip) const override;
+  // Step "Delete guitar chord": the record, the position word, the chord.
+  bool DeleteWithUndo(COperationManager& manager) override;
+  void PasteInto(CMeasure& measure, COperationManager& manager,
+                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                 MeasurePos offset) const override;
+
+  // The record part of the body (also the legacy records').
+  void WriteChord(CVazWriter& writer) const;
+  void ReadChord(CVazReader& reader);
+  // Simple-position body, the record and the display mode (from version
+  // 515).
+  void WriteBody(CVazWriter& writer) const override;
+  void ReadBody(CVazReader& reader) override;
+
+ private:
+  // The string index kept below the count minus the given margin; -1 when
+  // the diagram has no such string or no fret row.
+  int32_t KeepString(int32_t string, int32_t margin) const;
+  int32_t KeepFret(int32_t fret) const;
+
+  int32_t m_displayMode = kByOption;
+  CGuitarChunkData m_chord;
+  IPropertiesOwner* m_pOptionOwner = nullptr;
+  int32_t m_dialogFlags = 0;
+  int16_t m_size = 100;
+};
