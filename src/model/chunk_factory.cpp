@@ -13,14 +13,18 @@
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/hairpin_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/midi_chunk.h"
-#include "notation/simple_measure_chunk.h"
-#include "notation/tempo_mark_chunk.h"
-#include "notation/text_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -68,6 +72,16 @@ CScoreObject* CreateWithKind(ChunkTag /*tag*/, ObjectId id) {
   return new T(id, 0);
 }
 
+// A hairpin's kind comes with its body.
+CScoreObject* CreateHairpin(ChunkTag /*tag*/, ObjectId id) {
+  return new CHairpinChunkData(id, CDynamicsChunkData::kCrescendo);
+}
+
+// Spanner end markers keep their tag.
+CScoreObject* CreateMarker(ChunkTag tag, ObjectId id) {
+  return new CLongChunkEnd(id, tag);
+}
+
 // Duration chunks and note heads get their values from the body.
 template <typename T>
 CScoreObject* CreateDuration(ChunkTag /*tag*/, ObjectId id) {
@@ -87,27 +101,66 @@ struct FactoryEntry {
 // itself and segment tags ("~") are never stored. Each entry gets its creator
 // when its class is built; until then the tag reads as unknown.
 constexpr std::array<FactoryEntry, 60> kFactory = {{
-    {MakeTag("part"), &Create<CPart>}, {MakeTag("staf"), &Create<CStaff>},
-    {MakeTag("syst"), &Create<CSystem>}, {MakeTag("meas"), &Create<CMeasure>},
-    {MakeTag("brln"), &Create<CBarlineChunk>}, {MakeTag("repe"), nullptr},
-    {MakeTag("arpg"), nullptr}, {MakeTag("clef"), &Create<CClefChunk>}, {MakeTag("kysg"), &Create<CKeySignatureChunk>},
-    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>}, {MakeTag("temk"), &Create<CTempoMarkChunk>}, {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>},
-    {MakeTag("brth"), &Create<CBreathChunk>}, {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>}, {MakeTag("expr"), &Create<CExpressionChunk>},
-    {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>}, {MakeTag("pedl"), &CreateWithKind<CPedalChunk>}, {MakeTag("text"), &Create<CTextChunk>},
-    {MakeTag("vert"), &Create<CVerticalEventChunk>}, {MakeTag("stem"), &CreateDuration<CStemChunk>}, {MakeTag("note"), &CreateNote},
-    {MakeTag("rest"), &CreateDuration<CRestChunk>}, {MakeTag("acc-"), nullptr}, {MakeTag("cre-"), nullptr},
-    {MakeTag("dyn-"), nullptr}, {MakeTag("slu-"), nullptr}, {MakeTag("tie-"), nullptr},
-    {MakeTag("al8-"), nullptr}, {MakeTag("bea-"), nullptr}, {MakeTag("gli-"), nullptr},
-    {MakeTag("tri-"), nullptr}, {MakeTag("tup-"), nullptr}, {MakeTag("ped-"), nullptr},
-    {MakeTag("ped^"), nullptr}, {MakeTag("oss-"), nullptr}, {MakeTag("tre-"), nullptr},
-    {MakeTag("acc["), nullptr}, {MakeTag("acc]"), nullptr}, {MakeTag("cre["), nullptr},
-    {MakeTag("cre]"), nullptr}, {MakeTag("dyn["), nullptr}, {MakeTag("dyn]"), nullptr},
-    {MakeTag("slu["), nullptr}, {MakeTag("slu]"), nullptr}, {MakeTag("al8["), nullptr},
-    {MakeTag("al8]"), nullptr}, {MakeTag("oss["), nullptr}, {MakeTag("oss]"), nullptr},
-    {MakeTag("tri["), nullptr}, {MakeTag("tri]"), nullptr}, {MakeTag("tup["), nullptr},
-    {MakeTag("tup]"), nullptr}, {MakeTag("guch"), &Create<CGuitarChordChunk>}, {MakeTag("ctrl"), &Create<CControlEvChunk>},
-    {MakeTag("bend"), &Create<CPitchBendChunk>}, {MakeTag("chpr"), &Create<CChanPressureChunk>}, {MakeTag("kepr"), &Create<CKeyPressureChunk>},
-    {MakeTag("meta"), &CreateWithKind<CMetaEvChunk>}, {MakeTag("sysx"), &CreateWithKind<CSysExEvChunk>}, {MakeTag("pchg"), &Create<CProgramChangeChunk>},
+    {MakeTag("part"), &Create<CPart>},
+    {MakeTag("staf"), &Create<CStaff>},
+    {MakeTag("syst"), &Create<CSystem>},
+    {MakeTag("meas"), &Create<CMeasure>},
+    {MakeTag("brln"), &Create<CBarlineChunk>},
+    {MakeTag("repe"), nullptr},
+    {MakeTag("arpg"), nullptr},
+    {MakeTag("clef"), &Create<CClefChunk>},
+    {MakeTag("kysg"), &Create<CKeySignatureChunk>},
+    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>},
+    {MakeTag("temk"), &Create<CTempoMarkChunk>},
+    {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>},
+    {MakeTag("brth"), &Create<CBreathChunk>},
+    {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>},
+    {MakeTag("expr"), &Create<CExpressionChunk>},
+    {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>},
+    {MakeTag("pedl"), &CreateWithKind<CPedalChunk>},
+    {MakeTag("text"), &Create<CTextChunk>},
+    {MakeTag("vert"), &Create<CVerticalEventChunk>},
+    {MakeTag("stem"), &CreateDuration<CStemChunk>},
+    {MakeTag("note"), &CreateNote},
+    {MakeTag("rest"), &CreateDuration<CRestChunk>},
+    {MakeTag("acc-"), nullptr},
+    {MakeTag("cre-"), nullptr},
+    {MakeTag("dyn-"), &CreateHairpin},
+    {MakeTag("slu-"), &Create<CSlurChunkData>},
+    {MakeTag("tie-"), &Create<CTieChunkData>},
+    {MakeTag("al8-"), nullptr},
+    {MakeTag("bea-"), nullptr},
+    {MakeTag("gli-"), nullptr},
+    {MakeTag("tri-"), nullptr},
+    {MakeTag("tup-"), nullptr},
+    {MakeTag("ped-"), nullptr},
+    {MakeTag("ped^"), nullptr},
+    {MakeTag("oss-"), nullptr},
+    {MakeTag("tre-"), nullptr},
+    {MakeTag("acc["), nullptr},
+    {MakeTag("acc]"), nullptr},
+    {MakeTag("cre["), nullptr},
+    {MakeTag("cre]"), nullptr},
+    {MakeTag("dyn["), &CreateMarker},
+    {MakeTag("dyn]"), &CreateMarker},
+    {MakeTag("slu["), &CreateMarker},
+    {MakeTag("slu]"), &CreateMarker},
+    {MakeTag("al8["), nullptr},
+    {MakeTag("al8]"), nullptr},
+    {MakeTag("oss["), nullptr},
+    {MakeTag("oss]"), nullptr},
+    {MakeTag("tri["), nullptr},
+    {MakeTag("tri]"), nullptr},
+    {MakeTag("tup["), nullptr},
+    {MakeTag("tup]"), nullptr},
+    {MakeTag("guch"), &Create<CGuitarChordChunk>},
+    {MakeTag("ctrl"), &Create<CControlEvChunk>},
+    {MakeTag("bend"), &Create<CPitchBendChunk>},
+    {MakeTag("chpr"), &Create<CChanPressureChunk>},
+    {MakeTag("kepr"), &Create<CKeyPressureChunk>},
+    {MakeTag("meta"), &CreateWithKind<CMetaEvChunk>},
+    {MakeTag("sysx"), &CreateWithKind<CSysExEvChunk>},
+    {MakeTag("pchg"), &Create<CProgramChangeChunk>},
 }};
 
 const FactoryEntry* FindFactoryEntry(ChunkTag tag) {
@@ -136,7 +189,9 @@ void SortObjectsByTag(ScoreObjectList& objects) {
   for (size_t i = 0; i < keyed.size(); ++i) objects[i] = keyed[i].second;
 }
 
-bool IsFactoryTag(ChunkTag tag) { return FindFactoryEntry(tag) != nullptr; }
+bool IsFactoryTag(ChunkTag tag) {
+  return FindFactoryEntry(tag) != nullptr;
+}
 
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
   const FactoryEntry* entry = FindFactoryEntry(tag);

@@ -698,7 +698,8 @@ bool CMeasure::UpdateCopyMark() {
 std::vector<const CMeasureChunk*> CMeasure::ChunksToWrite(const CVazWriter& writer) const {
   std::vector<const CMeasureChunk*> chunks;
   if (!writer.IsSelectionOnly()) {
-    chunks.assign(m_chunks.begin(), m_chunks.end());
+    for (const CMeasureChunk* chunk : m_chunks)
+      if (chunk->IsStored()) chunks.push_back(chunk);
     return chunks;
   }
   // A selection keeps the clef it starts with, marked or not.
@@ -706,7 +707,8 @@ std::vector<const CMeasureChunk*> CMeasure::ChunksToWrite(const CVazWriter& writ
       m_pStartClef && m_pStartClef->GetMeasure() == this ? m_pStartClef : nullptr;
   if (startClef) chunks.push_back(startClef);
   for (const CMeasureChunk* chunk : m_chunks)
-    if (chunk->IsCopyMarked() && chunk != startClef && chunk->GetTag() != kMetaTag)
+    if (chunk->IsCopyMarked() && chunk != startClef && chunk->GetTag() != kMetaTag &&
+        chunk->IsStored())
       chunks.push_back(chunk);
   return chunks;
 }

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class CDurationChunk;
+class CLongChunkData;
+class CNoteChunk;
 class CMeasure;
 class CMeasureChunk;
 class CMidiSyncObject;
@@ -74,6 +77,14 @@ class IMidiServices {
   virtual void UpdateFermata(CDurationChunk& chunk) = 0;
   // The chunk lets go of its fermata partner (cleared or going away).
   virtual void DropFermata(CDurationChunk& chunk, CMidiSyncObject* partner) = 0;
+
+  // --- Partner groups of spanners. The notes a slur or a dynamics span
+  // covers changed (or its playback values did): the MIDI side refills the
+  // spanner's group with the MIDI notes of these heads and rebuilds the
+  // measures it touches. Nothing here while the MIDI side keeps no groups.
+  virtual void SyncSpannerGroup(CLongChunkData& spanner, const std::vector<CNoteChunk*>& notes) {
+    (void)spanner, (void)notes;
+  }
 
   // --- Playing setups of the staves' voices. The staff keeps them as the
   // file stores them; the MIDI side plays them, and writes back into the

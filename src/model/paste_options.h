@@ -5,10 +5,13 @@
 // fills it; the bars and measures read it.
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <unordered_map>
 
 #include "model/score_types.h"
 
+class CMeasure;
 class CScoreObject;
 
 struct TPasteOptions {
@@ -40,7 +43,22 @@ class CPasteAssociationsMap {
     auto it = m_objects.find(copied);
     return it == m_objects.end() ? nullptr : it->second;
   }
+  // The target measure that receives the copied measure's content from the
+  // position on (a copied measure may be spread over target measures).
+  void AssociateMeasure(ObjectId copiedMeasure, MeasurePos from, CMeasure* target) {
+    m_measures[copiedMeasure][from] = target;
+  }
+  // The target measure recorded for the copied measure at the position: the
+  // entry starting last at or before it (the first entry for a position
+  // before every entry); null when the measure was not pasted.
+  CMeasure* FindMeasureAt(ObjectId copiedMeasure, MeasurePos position) const {
+    auto it = m_measures.find(copiedMeasure);
+    if (it == m_measures.end() || it->second.empty()) return nullptr;
+    auto at = it->second.upper_bound(position);
+    return at == it->second.begin() ? at->second : std::prev(at)->second;
+  }
 
  private:
   std::unordered_map<ObjectId, CScoreObject*> m_objects;
+  std::unordered_map<ObjectId, std::map<MeasurePos, CMeasure*>> m_measures;
 };

@@ -412,6 +412,20 @@ bool CStaff::RemoveSpanner(CLongChunkData* spanner) {
   return true;
 }
 
+int CStaff::FindSpannerIndex(const CLongChunkData* spanner) const {
+  auto it = std::find(m_spanners.begin(), m_spanners.end(), spanner);
+  return it == m_spanners.end() ? -1 : static_cast<int>(it - m_spanners.begin());
+}
+
+void CStaff::InsertSpannerAt(int index, CLongChunkData* spanner) {
+  if (!spanner) return;
+  RemoveSpanner(spanner);
+  const size_t at = index < 0 ? m_spanners.size()
+                              : std::min(static_cast<size_t>(index), m_spanners.size());
+  m_spanners.insert(m_spanners.begin() + static_cast<std::ptrdiff_t>(at), spanner);
+  spanner->SetStaff(this);
+}
+
 CLongChunkData* CStaff::FindLongChunkData(ObjectId id) const {
   for (CLongChunkData* spanner : m_spanners)
     if (spanner->GetId() == id) return spanner;

@@ -187,6 +187,12 @@ class CStaff : public CScoreObject {
   void AddSpanner(CLongChunkData* spanner);
   // Takes the spanner out of the list; answers whether it was there.
   bool RemoveSpanner(CLongChunkData* spanner);
+  // Index of the spanner in the list; -1 when not listed.
+  int FindSpannerIndex(const CLongChunkData* spanner) const;
+  // Lists the spanner at the index (at the end past it, or for -1), taking
+  // it out of its old place first; undo puts spanners back where they
+  // were, so that the staff writes them in the same order.
+  void InsertSpannerAt(int index, CLongChunkData* spanner);
   CLongChunkData* FindLongChunkData(ObjectId id) const;
   void LayoutSpanners();
   void RecalcSpanners();

@@ -21,6 +21,7 @@ inline constexpr uint16_t kBarlineRepeatCount = 518;         // barline: repeat 
 inline constexpr uint16_t kStemHalfBeam = 519;               // stem: half-beam direction
 inline constexpr uint16_t kStaffVoiceRecords = 521;          // staff: four voice records
 inline constexpr uint16_t kPartSignedParams = 523;           // part: parameters 2 and 3
+inline constexpr uint16_t kDynamicsSpanVoice = 524;          // crescendo and hairpin: voice byte
 inline constexpr uint16_t kDrumTrackMix = 525;               // score: drum-track pan and volume
 inline constexpr uint16_t kOptionFontFields = 526;           // options: fonts field by field
 inline constexpr uint16_t kStaffVoiceMix = 527;              // staff voice: volume, pan, mute, solo

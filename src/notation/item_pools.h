@@ -28,6 +28,8 @@ class IStaffLine {
   // The first and last measure of the staff on the line; null when none.
   virtual CMeasure* GetFirstMeasure() const = 0;
   virtual CMeasure* GetLastMeasure() const = 0;
+  // The line's width from its x origin to its right end; 0 when unknown.
+  virtual int32_t GetWidth() const { return 0; }
 };
 
 // One display-list rectangle of a laid-out line. x is in layout units from

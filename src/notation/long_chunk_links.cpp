@@ -1,13 +1,8 @@
-// The spanners that join two note heads let go of them when they go away,
-// so that no head keeps a link to a tie or glissando that no longer exists.
+// The glissandi that join two note heads let go of them when they go away,
+// so that no head keeps a link to a glissando that no longer exists (ties
+// do the same in their own file).
 #include "notation/gliss_chunk_data.h"
 #include "notation/note_chunk.h"
-#include "notation/tie_chunk_data.h"
-
-CTieChunkData::~CTieChunkData() {
-  if (m_pFirst && m_pFirst->GetTieOut() == this) m_pFirst->SetTieLink(nullptr, false);
-  if (m_pSecond && m_pSecond->GetTieIn() == this) m_pSecond->SetTieLink(nullptr, true);
-}
 
 CGlissChunkData::~CGlissChunkData() {
   if (m_pFirst && m_pFirst->GetGlissOut() == this) m_pFirst->SetGlissLink(nullptr, false);

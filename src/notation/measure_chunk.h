@@ -27,6 +27,9 @@ class CMeasureChunk : public CChunk {
   MeasurePos GetPosition() const { return m_position; }
 
   virtual bool IsLongChunk() const { return false; }
+  // Whether the measure writes the chunk with its own record (a spanner's
+  // segments never are).
+  virtual bool IsStored() const { return true; }
   // A spanner's on-screen segment ("slu~", ...): range deletes skip these.
   virtual bool IsSpanSegment() const;
   // Clears the second display flag.

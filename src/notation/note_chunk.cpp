@@ -379,6 +379,13 @@ void CNoteChunk::ReadBody(CVazReader& reader) {
   m_recogRect.Read(reader);
 }
 
+void CNoteChunk::AfterLoad() {
+  // A damaged file may name a tie that names other heads; the link would
+  // outlive that tie when the load drops it.
+  if (m_pTieIn && m_pTieIn->GetSecondNote() != this) m_pTieIn = nullptr;
+  if (m_pTieOut && m_pTieOut->GetFirstNote() != this) m_pTieOut = nullptr;
+}
+
 void CNoteChunk::Link(CScoreObject* target) {
   const ObjectId id = target->GetId();
   if (target->GetTag() == tags::kStem) {
@@ -388,8 +395,9 @@ void CNoteChunk::Link(CScoreObject* target) {
   const auto& links = m_refGroups[kLinkGroup];
   for (size_t slot = 0; slot < links.size() && slot < kLinkCount; ++slot) {
     if (links[slot] == 0 || links[slot] != id) continue;
+    // The tie takes the head too, so that both sides agree.
     if (auto* tie = dynamic_cast<CTieChunkData*>(target); tie && slot < 2)
-      SetTieLink(tie, slot == 0);
+      tie->SetNote(slot == 0 ? 1 : 0, this);
     else if (auto* gliss = dynamic_cast<CGlissChunkData*>(target); gliss && slot >= 2)
       SetGlissLink(gliss, slot == 2);
   }
@@ -397,6 +405,9 @@ void CNoteChunk::Link(CScoreObject* target) {
 
 void CNoteChunk::ForgetLinks() {
   m_pStem = nullptr;
+  // A tie that is kept must not keep a head the load frees.
+  if (m_pTieIn) m_pTieIn->DetachNote(this);
+  if (m_pTieOut) m_pTieOut->DetachNote(this);
   m_pTieIn = m_pTieOut = nullptr;
   m_pGlissIn = m_pGlissOut = nullptr;
 }

@@ -145,6 +145,8 @@ class CNoteChunk : public CChunk {
   void ReadBody(CVazReader& reader) override;
   void InitReferenceIds() override;
   void Link(CScoreObject* target) override;
+  // A tie that does not hold this head at the matching end is not its tie.
+  void AfterLoad() override;
   void ForgetLinks() override;
 
  private:

@@ -16,6 +16,7 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/note_chunk.h"
+#include "notation/long_chunk_data.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
@@ -81,6 +82,8 @@ CStemChunk::CStemChunk(ObjectId id, int32_t code, int32_t dots)
 
 CStemChunk::~CStemChunk() {
   if (m_pBeam) m_pBeam->RemoveStem(this);
+  for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
+    span->RemoveCoveredStem(this);
   std::vector<CNoteChunk*> notes;
   notes.swap(m_notes);
   for (CNoteChunk* note : notes) {
@@ -276,6 +279,17 @@ CDurationChunk* CStemChunk::GetLongTremoloPartner() const {
   if (!m_pTremolo) return nullptr;
   return m_pTremolo->GetFirstStem() == this ? m_pTremolo->GetSecondStem()
                                             : m_pTremolo->GetFirstStem();
+}
+
+void CStemChunk::AttachCoveringSpan(CLongChunkData* span) {
+  if (span && std::find(m_coveringSpans.begin(), m_coveringSpans.end(), span) ==
+                  m_coveringSpans.end())
+    m_coveringSpans.push_back(span);
+}
+
+void CStemChunk::DetachCoveringSpan(CLongChunkData* span) {
+  m_coveringSpans.erase(std::remove(m_coveringSpans.begin(), m_coveringSpans.end(), span),
+                        m_coveringSpans.end());
 }
 
 void CStemChunk::AttachOttava(CAll8ChunkData* ottava) {
@@ -540,6 +554,7 @@ void CStemChunk::ForgetLinks() {
   m_pBeam = nullptr;
   m_pTremolo = nullptr;
   m_ottavas.clear();
+  m_coveringSpans.clear();
   CDurationChunk::ForgetLinks();
 }
 

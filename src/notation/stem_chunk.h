@@ -13,6 +13,7 @@
 #include "notation/duration_chunk.h"
 
 class CAll8ChunkData;
+class CLongChunkData;
 class CNoteChunk;
 
 // The articulation record of a stem, 16 bytes (see the byte names).
@@ -132,6 +133,11 @@ class CStemChunk : public CDurationChunk {
   // +1 per ottava sounding an octave up, -1 per other ottava.
   int32_t GetOctaveShift() const;
   CDurationChunk* GetTiedStem(int32_t direction) const override;
+  // Slurs and dynamics spans whose span covers the stem; each keeps the
+  // stem in its own list, and a stem going away leaves theirs.
+  const std::vector<CLongChunkData*>& GetCoveringSpans() const { return m_coveringSpans; }
+  void AttachCoveringSpan(CLongChunkData* span);
+  void DetachCoveringSpan(CLongChunkData* span);
 
   // --- Layout (heads left and right of the stem line)
   void LayoutNoteHeads();
@@ -245,6 +251,7 @@ class CStemChunk : public CDurationChunk {
   CBeamChunkData* m_pBeam = nullptr;
   CLongTremoloChunkData* m_pTremolo = nullptr;
   std::vector<CAll8ChunkData*> m_ottavas;
+  std::vector<CLongChunkData*> m_coveringSpans;
 };
 
 // Adds the insertion of a stem of the code into the event's slot; a stem

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "notation/beam_chunk_data.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"

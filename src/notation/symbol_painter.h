@@ -12,6 +12,28 @@ struct TTextBlock;
 struct TLyric;
 struct TStemArticulations;
 
+// A hairpin wedge: the whole wedge runs from fullLeft to fullRight, of
+// which visibleLeft..visibleRight is drawn; the open end reaches from the
+// low to the high position word.
+struct THairpinShape {
+  int32_t fullLeft = 0;
+  int32_t fullRight = 0;
+  int32_t visibleLeft = 0;
+  int32_t visibleRight = 0;
+  bool opensAtEnd = true;
+  int32_t low = 0;
+  int32_t high = 0;
+};
+
+// A cubic curve through four points (x in layout units of the staff line,
+// y position words), drawn between the item's left and right x.
+struct TCurveShape {
+  int32_t x[4] = {};
+  int32_t y[4] = {};
+  int32_t left = 0;
+  int32_t right = 0;
+};
+
 class ISymbolPainter {
  public:
   // Draw flags given to the chunks' Draw.
@@ -51,8 +73,8 @@ class ISymbolPainter {
   virtual void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t positionWord,
                                  const std::string& text) = 0;
   // A metronome mark: the beat unit (duration code and dots) = beats.
-  virtual void DrawMetronomeMark(int32_t x, uint32_t positionWord, int32_t noteValue,
-                                 int32_t dots, int32_t beatsPerMinute) = 0;
+  virtual void DrawMetronomeMark(int32_t x, uint32_t positionWord, int32_t noteValue, int32_t dots,
+                                 int32_t beatsPerMinute) = 0;
   // The lines of a text block in the font of its style, the first line's
   // top at the position word.
   virtual void DrawTextBlock(int32_t x, uint32_t positionWord, const TTextBlock& block) = 0;
@@ -61,6 +83,10 @@ class ISymbolPainter {
   virtual void DrawChordSymbol(int32_t x, uint32_t positionWord, int32_t scalePercent,
                                const CGuitarChordChunkDrawer& drawer, uint32_t flags,
                                int32_t mode) = 0;
+  // --- Spanners
+  virtual void DrawHairpin(const THairpinShape& shape) = 0;
+  virtual void DrawCurve(const TCurveShape& shape) = 0;
+
   // --- Notes and rests. Pitches are pitch words (staff step and placement);
   // anchors and heights are positions (a step is 256).
   // The stem line at x from the chord's bottom to its top pitch, extended by

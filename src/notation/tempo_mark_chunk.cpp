@@ -13,6 +13,7 @@
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
+#include "notation/simple_measure_chunk.h"
 #include "notation/symbol_painter.h"
 #include "platform/string_ids.h"
 

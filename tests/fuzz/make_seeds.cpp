@@ -20,6 +20,9 @@
 #include "model/text_style_mgr.h"
 #include "model/vaz_writer.h"
 #include "platform/file_io.h"
+#include "history/long_chunk_operations.h"
+#include "notation/tie_chunk_data.h"
+#include "support/note_builder.h"
 #include "support/score_skeleton.h"
 #include "support/smf_builder.h"
 
@@ -83,6 +86,29 @@ int main(int argc, char** argv) {
     CVazWriter bytes;
     skeleton.GetScore()->Write(bytes);
     ok &= Save(root / "fuzz_vaz_records", "measures_clefs_keys.vaz", bytes.Bytes());
+  }
+
+  // Spanners: a hairpin, a slur over notes and a tie between two heads.
+  {
+    CNotevander4Doc doc;
+    doc.SetScore(std::make_unique<CScore>());
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    CPart* spanned = nv::test::AddPart(*doc.GetScore(), 1, 2);
+    CStaff* staff = spanned->GetSystemManager()->GetStaff(0);
+    CMeasure* first = staff->GetMeasure(0);
+    CMeasure* second = staff->GetMeasure(1);
+    CStemChunk* from = nv::test::AddChord(direct, *first, 0x2000, 0, 4, {{4}});
+    CStemChunk* to = nv::test::AddChord(direct, *second, 0x1000, 0, 4, {{4}});
+    CreateSpannerWithUndo(direct, MakeTag("dyn-"), 1, first, 0x1000, second, 0x6000);
+    CreateSpannerWithUndo(direct, MakeTag("slu-"), 0, first, 0x1800, second, 0x2000);
+    const ObjectId tieId = direct.NewObjectId();
+    direct.Apply(new COpLongChunkCreate(staff, MakeTag("tie-"), tieId, 0));
+    auto* tie = static_cast<CTieChunkData*>(staff->FindLongChunkData(tieId));
+    tie->SetNote(0, from->GetNotes().front());
+    tie->SetNote(1, to->GetNotes().front());
+    CVazWriter bytes;
+    doc.GetScore()->Write(bytes);
+    ok &= Save(root / "fuzz_vaz_records", "spanners.vaz", bytes.Bytes());
   }
 
   const auto form = [&](const char* name, auto write) {

@@ -148,6 +148,20 @@ struct CRecordingPainter : ISymbolPainter {
     calls.push_back("time " + std::to_string(centreX) + " " + std::to_string(numerator) + "/" +
                     std::to_string(denominator));
   }
+  void DrawHairpin(const THairpinShape& shape) override {
+    calls.push_back("hairpin " + std::to_string(shape.fullLeft) + ".." +
+                    std::to_string(shape.fullRight) + " shown " + std::to_string(shape.visibleLeft) +
+                    ".." + std::to_string(shape.visibleRight) +
+                    (shape.opensAtEnd ? " opens at end " : " opens at start ") +
+                    std::to_string(shape.low) + ".." + std::to_string(shape.high));
+  }
+  void DrawCurve(const TCurveShape& shape) override {
+    std::string line = "curve";
+    for (int i = 0; i < 4; ++i)
+      line += " (" + std::to_string(shape.x[i]) + "," + std::to_string(shape.y[i]) + ")";
+    calls.push_back(line + " in " + std::to_string(shape.left) + ".." +
+                    std::to_string(shape.right));
+  }
 
   void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t word,
                          const std::string& text) override {

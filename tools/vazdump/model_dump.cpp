@@ -4,12 +4,11 @@
 #include <ostream>
 
 #include "app/notevander4_doc.h"
-#include "model/instrument_templates.h"
-#include "model/text_style_mgr.h"
 #include "history/property_item.h"
 #include "history/property_set.h"
-#include "model/auto_drum_track_list.h"
 #include "midi/model/midi_instrument.h"
+#include "model/auto_drum_track_list.h"
+#include "model/instrument_templates.h"
 #include "model/measure.h"
 #include "model/page_format_list.h"
 #include "model/part.h"
@@ -17,6 +16,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "model/text_style_mgr.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
@@ -24,13 +24,17 @@
 #include "notation/duration_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/hairpin_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/long_chunk_end.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/midi_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
@@ -45,9 +49,8 @@ void DumpFont(const LOGFONTA& f, std::ostream& out) {
       << " orientation " << f.lfOrientation << " weight " << f.lfWeight << " italic "
       << int(f.lfItalic) << " underline " << int(f.lfUnderline) << " strikeout "
       << int(f.lfStrikeOut) << " charset " << int(f.lfCharSet) << " precision "
-      << int(f.lfOutPrecision) << '/' << int(f.lfClipPrecision) << " quality "
-      << int(f.lfQuality) << " pitch " << int(f.lfPitchAndFamily) << " face \"" << f.FaceName()
-      << '"';
+      << int(f.lfOutPrecision) << '/' << int(f.lfClipPrecision) << " quality " << int(f.lfQuality)
+      << " pitch " << int(f.lfPitchAndFamily) << " face \"" << f.FaceName() << '"';
 }
 
 void DumpSettings(const CScore& score, std::ostream& out) {
@@ -93,14 +96,45 @@ void DumpSettings(const CScore& score, std::ostream& out) {
   for (const auto& entry : plan.GetEntries())
     if (!entry.IsSilent())
       out << "    entry \"" << entry.styleName << "\" " << entry.firstMeasure << ".."
-        << entry.lastMeasure << "\n";
+          << entry.lastMeasure << "\n";
 }
 
 void DumpPageFormat(const char* what, const TPageFormat& f, std::ostream& out) {
   out << "    " << what << " \"" << f.name << "\" " << f.width << 'x' << f.height << " margins "
       << f.topMargin << ' ' << f.bottomMargin << ' ' << f.leftMargin << ' ' << f.rightMargin
-      << " paper " << f.paper << " orientation " << f.orientation << " role " << f.role
-      << " extra " << f.extraTop << ' ' << f.extraBottom << "\n";
+      << " paper " << f.paper << " orientation " << f.orientation << " role " << f.role << " extra "
+      << f.extraTop << ' ' << f.extraBottom << "\n";
+}
+
+long IdOrNone(const CScoreObject* object) {
+  return object ? static_cast<long>(object->GetId()) : -1;
+}
+
+// A spanner data object: what every spanner has, then what its kind adds.
+void DumpSpanner(const CLongChunkData& spanner, std::ostream& out) {
+  char word[16];
+  std::snprintf(word, sizeof word, "0x%x", spanner.GetBasePitch());
+  out << "    spanner " << TagToString(spanner.GetTag()) << " id " << spanner.GetId() << " kind "
+      << spanner.GetKind() << " start " << IdOrNone(spanner.GetStartMarker()) << " end "
+      << IdOrNone(spanner.GetEndMarker()) << " hidden " << spanner.IsHidden() << " voice "
+      << spanner.GetVoice() << " base " << word << " segments " << spanner.GetSegments().size();
+  if (const auto* dynamics = dynamic_cast<const CDynamicsChunkData*>(&spanner))
+    out << " velocities " << dynamics->GetBeginVelocity() << ' ' << dynamics->GetEndVelocity()
+        << " covered " << dynamics->GetCoveredStems().size();
+  if (const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(&spanner))
+    out << " opening " << hairpin->GetExtraValue() << " width " << hairpin->GetTotalWidth();
+  if (const auto* arc = dynamic_cast<const CArcChunkData*>(&spanner)) {
+    out << " points";
+    for (int i = 0; i < CArcChunkData::kPointCount; ++i)
+      out << ' ' << arc->GetPoint(i).first << ',' << arc->GetPoint(i).second;
+  }
+  if (const auto* slur = dynamic_cast<const CSlurChunkData*>(&spanner))
+    out << " extension " << slur->GetExtension() << " flag " << int(slur->GetExtraFlag())
+        << " covered " << slur->GetCoveredStems().size();
+  if (const auto* tie = dynamic_cast<const CTieChunkData*>(&spanner))
+    out << " notes " << IdOrNone(tie->GetFirstNote()) << ' ' << IdOrNone(tie->GetSecondNote())
+        << " below " << tie->IsBelow();
+  out << "\n";
 }
 
 void DumpStaff(const CStaff& staff, std::ostream& out) {
@@ -114,13 +148,14 @@ void DumpStaff(const CStaff& staff, std::ostream& out) {
     out << "    voice " << v << " port " << voice.port << " channel " << int(voice.channel)
         << " locked " << int(voice.locked) << " transposition " << voice.transposition
         << " program " << int(voice.program) << " mix " << int(voice.mixFlags) << " volume "
-        << int(voice.volume) << " pan " << int(voice.pan) << " mute " << int(voice.mute)
-        << " solo " << int(voice.solo) << "\n";
+        << int(voice.volume) << " pan " << int(voice.pan) << " mute " << int(voice.mute) << " solo "
+        << int(voice.solo) << "\n";
   }
   out << "    spanners";
   for (const CLongChunkData* spanner : staff.GetSpanners())
     out << ' ' << TagToString(spanner->GetTag()) << ' ' << spanner->GetId();
   out << "\n";
+  for (const CLongChunkData* spanner : staff.GetSpanners()) DumpSpanner(*spanner, out);
 }
 
 void DumpBarline(const CBarlineChunk* barline, std::ostream& out) {
@@ -141,13 +176,9 @@ void DumpRecogRect(const CRecogRect& rect, std::ostream& out) {
     out << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
 }
 
-long IdOrNone(const CScoreObject* object) {
-  return object ? static_cast<long>(object->GetId()) : -1;
-}
-
 void DumpDurationChunk(const CDurationChunk& chunk, std::ostream& out) {
-  out << "        duration " << TagToString(chunk.GetTag()) << " id " << chunk.GetId()
-      << " voice " << chunk.GetVoice() << " permanent " << chunk.GetPermanentVoice() << " code "
+  out << "        duration " << TagToString(chunk.GetTag()) << " id " << chunk.GetId() << " voice "
+      << chunk.GetVoice() << " permanent " << chunk.GetPermanentVoice() << " code "
       << chunk.GetDurationCode() << " dots " << chunk.GetDots() << " column "
       << int(chunk.GetColumn()) << " fermata " << int(chunk.GetFermata()) << " tempo "
       << int(chunk.GetFermataTempo()) << " hidden " << chunk.IsHidden();
@@ -221,13 +252,20 @@ void DumpSymbolFields(const CMeasureChunk& chunk, std::ostream& out) {
 void DumpMeasureChunk(const CMeasureChunk& chunk, std::ostream& out) {
   out << "      chunk " << TagToString(chunk.GetTag()) << " id " << chunk.GetId() << " position "
       << chunk.GetPosition() << " hidden " << chunk.IsHidden();
-  if (const auto* clef = dynamic_cast<const CClefChunk*>(&chunk)) out << " kind " << clef->GetKind();
+  if (const auto* clef = dynamic_cast<const CClefChunk*>(&chunk))
+    out << " kind " << clef->GetKind();
   if (const auto* simple = dynamic_cast<const CMeasureSimplePosChunk*>(&chunk)) {
     char word[16];
     std::snprintf(word, sizeof word, "0x%x", simple->GetPositionWord());
     out << " word " << word;
   }
   DumpSymbolFields(chunk, out);
+  if (const auto* marker = dynamic_cast<const CLongChunkEnd*>(&chunk))
+    out << " data " << IdOrNone(marker->GetData());
+  if (const auto* segment = dynamic_cast<const CLongChunk*>(&chunk))
+    out << " of " << IdOrNone(segment->GetData()) << " x " << segment->GetStartX() << ".."
+        << segment->GetEndX() << " before " << segment->GetBeforeWidth() << " after "
+        << segment->GetAfterWidth();
   const auto* ve = dynamic_cast<const CVerticalEventChunk*>(&chunk);
   if (ve) {
     out << " grace " << ve->IsGrace() << " voices";
@@ -291,9 +329,9 @@ void DumpBar(const CSystem& bar, std::ostream& out) {
 }
 
 void DumpPart(const CPart& part, std::ostream& out) {
-  out << "part id " << part.GetId() << " index " << part.GetIndex() << " name \""
-      << part.GetName() << "\" params " << part.GetParam(0) << ' ' << part.GetParam(1) << ' '
-      << part.GetParam(2) << ' ' << part.GetParam(3) << "\n";
+  out << "part id " << part.GetId() << " index " << part.GetIndex() << " name \"" << part.GetName()
+      << "\" params " << part.GetParam(0) << ' ' << part.GetParam(1) << ' ' << part.GetParam(2)
+      << ' ' << part.GetParam(3) << "\n";
   const TPageFormatList& formats = part.GetPageFormats();
   out << "  page-formats layout " << formats.GetLayoutKind() << " paper " << formats.GetPaper()
       << " orientation " << formats.GetOrientation() << "\n";
