@@ -17,6 +17,7 @@
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/symbol_painter.h"
 #include "platform/string_ids.h"
 
 namespace {
