@@ -5,6 +5,10 @@
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "model/vaz_reader.h"
+#include "notation/covered_stems.h"
+#include "notation/duration_chunk.h"
+#include "notation/long_chunk_end.h"
+#include "notation/vertical_event_chunk.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "platform/string_ids.h"
@@ -51,6 +55,33 @@ int32_t TupletToolId(int32_t count, int32_t inTheTimeOf) {
 }
 
 CTupletChunkData::CTupletChunkData(ObjectId id) : CLongChunkData(MakeTag("tup-"), id) {}
+
+CTupletChunkData::~CTupletChunkData() { DetachAllCovered(); }
+
+void CTupletChunkData::DetachAllCovered() {
+  const std::vector<CDurationChunk*> covered = m_covered;
+  for (CDurationChunk* chunk : covered) chunk->DetachTuplet(this);
+  m_covered.clear();
+}
+
+void CTupletChunkData::CollectCovered() {
+  DetachAllCovered();
+  const CLongChunkEnd* start = GetStartMarker();
+  const CLongChunkEnd* end = GetEndMarker();
+  if (!start) return;
+  for (CMeasureChunk* chunk = NextAlongStaff(start); chunk && chunk != end;
+       chunk = NextAlongStaff(chunk)) {
+    if (chunk->GetTag() != tags::kVerticalEvent) continue;
+    const auto* event = static_cast<const CVerticalEventChunk*>(chunk);
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+      if (m_voice == -1 || slot == m_voice)
+        if (CDurationChunk* held = event->GetVoiceChunk(slot)) held->AttachTuplet(this);
+  }
+}
+
+bool CTupletChunkData::IsFirstCoveredInEvent(const CVerticalEventChunk* event) const {
+  return event && !m_covered.empty() && m_covered.front()->GetVe() == event;
+}
 
 void CTupletChunkData::SetRatio(int32_t count, int32_t inTheTimeOf, const std::string& label) {
   m_count = count;

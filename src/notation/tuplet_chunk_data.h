@@ -11,6 +11,7 @@
 #include "notation/long_chunk_data.h"
 
 class CDurationChunk;
+class CVerticalEventChunk;
 
 // The usual label of a ratio: "3" for 3:2 and the like, else "count:time".
 std::string FormatTupletLabel(int32_t count, int32_t inTheTimeOf);
@@ -24,6 +25,8 @@ class CTupletChunkData : public CLongChunkData {
   static constexpr uint32_t kDefaultHeight = 0x8801000;
 
   explicit CTupletChunkData(ObjectId id);
+  // Releases every covered chunk.
+  ~CTupletChunkData() override;
 
   int32_t GetCount() const { return m_count; }
   int32_t GetInTheTimeOf() const { return m_inTheTimeOf; }
@@ -43,12 +46,21 @@ class CTupletChunkData : public CLongChunkData {
   int32_t GetVoice() const override { return m_voice; }
   void SetVoice(int32_t voice) override { m_voice = voice; }
 
+  // The stems and rests of the tuplet's voice (every voice for -1) in the
+  // vertical events from the start marker up to the end marker, related
+  // both ways; nothing without a start marker.
+  void CollectCovered() override;
+  void DetachAllCovered();
+  // Whether the first covered chunk belongs to the event.
+  bool IsFirstCoveredInEvent(const CVerticalEventChunk* event) const;
+
   const std::vector<CDurationChunk*>& GetCovered() const { return m_covered; }
   void AddCovered(CDurationChunk* chunk) {
     if (std::find(m_covered.begin(), m_covered.end(), chunk) == m_covered.end())
       m_covered.push_back(chunk);
   }
-  // A covered chunk that goes away.
+  // A covered chunk that goes away; only the chunk's own unlinking calls
+  // these two.
   void RemoveCovered(CDurationChunk* chunk) {
     m_covered.erase(std::remove(m_covered.begin(), m_covered.end(), chunk), m_covered.end());
   }

@@ -9,6 +9,7 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/beam_levels.h"
 #include "notation/long_chunk_end.h"
+#include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
@@ -246,6 +247,41 @@ TEST_F(BeamTupletTest, BodiesRoundTripByteExactly) {
   ASSERT_NE(t->GetStartMarker(), nullptr);
   ASSERT_NE(t->GetEndMarker(), nullptr);
   EXPECT_EQ(t->GetEndMarker()->GetPosition(), 0x3000);
+}
+
+TEST_F(BeamTupletTest, ATupletCoversNotesAndRestsOfItsVoiceBetweenItsMarkers) {
+  CStemChunk* before = Eighth(0, 0x0800, 1);
+  CStemChunk* low = nv::test::AddChord(direct, M(0), 0x1000, 2, 5, {{0}});
+  CStemChunk* high = Eighth(0, 0x1000, 8);
+  CRestChunk* rest = nv::test::AddRest(direct, M(0), 0x2000, 2, 5);
+  CStemChunk* next = nv::test::AddChord(direct, M(1), 0x1000, 2, 5, {{2}});
+  CStemChunk* after = nv::test::AddChord(direct, M(1), 0x3000, 2, 5, {{2}});
+  auto* tuplet = static_cast<CTupletChunkData*>(
+      CreateSpannerWithUndo(direct, MakeTag("tup-"), 0, &M(0), 0x0c00, &M(1), 0x2800));
+  ASSERT_NE(tuplet, nullptr);
+  // Every voice: the two chords of one event, the rest and the next bar's
+  // eighth; not what stands before the start or at the end marker.
+  EXPECT_EQ(tuplet->GetCovered(),
+            (std::vector<CDurationChunk*>{high, low, rest, next}));
+  EXPECT_EQ(before->GetTuplets().size(), 0u);
+  EXPECT_EQ(after->GetTuplets().size(), 0u);
+  EXPECT_EQ(rest->GetLength(true), 14336);
+  EXPECT_TRUE(tuplet->IsFirstCoveredInEvent(high->GetVe()));
+  EXPECT_FALSE(tuplet->IsFirstCoveredInEvent(rest->GetVe()));
+
+  tuplet->SetVoice(2);
+  tuplet->CollectCovered();
+  EXPECT_EQ(tuplet->GetCovered(), (std::vector<CDurationChunk*>{low, rest, next}));
+  EXPECT_EQ(high->GetTuplets().size(), 0u);
+  EXPECT_EQ(high->GetLength(true), 21504);
+
+  // A covered chunk going away leaves the tuplet; a tuplet going away
+  // leaves its chunks at their own length.
+  next->DetachTuplet(tuplet);
+  EXPECT_EQ(tuplet->GetCovered(), (std::vector<CDurationChunk*>{low, rest}));
+  tuplet->DeleteWithUndo(direct);
+  EXPECT_EQ(low->GetTuplets().size(), 0u);
+  EXPECT_EQ(low->GetLength(true), 21504);
 }
 
 }  // namespace
