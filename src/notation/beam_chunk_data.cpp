@@ -116,6 +116,61 @@ bool CBeamChunkData::DeleteWithUndo(COperationManager& manager) {
   return DeleteLongChunkData(this);
 }
 
+void CBeamChunkData::MirrorPitchesWithUndo(COperationManager& manager) {
+  const CStemChunk* first = GetFirstStem();
+  const CStemChunk* last = GetLastStem();
+  if (!first) return;
+  const auto mirrored = [](const CStemChunk* stem, uint32_t height) {
+    return (stem->GetTopPitch() + stem->GetBottomPitch()) * 256 - height;
+  };
+  const uint32_t start = mirrored(first, m_startHeight);
+  const uint32_t end = mirrored(last, m_endHeight);
+  SetStartPitchWithUndo(manager, start);
+  SetEndPitchWithUndo(manager, end);
+}
+
+namespace {
+
+// Moves the beam's stems one at a time, from its end (or front) until the
+// given stem stands there, to a new beam of the stem's staff.
+void SplitBeamAt(COperationManager& manager, CBeamChunkData& beam, CStemChunk* stem,
+                 bool fromEnd) {
+  const auto& stems = beam.GetStems();
+  if (!stem || std::find(stems.begin(), stems.end(), stem) == stems.end()) return;
+  if ((fromEnd ? stems.back() : stems.front()) == stem) return;
+  const CMeasure* measure = stem->GetVe() ? stem->GetVe()->GetMeasure() : nullptr;
+  CBeamChunkData* split = CreateBeamWithUndo(manager, measure ? measure->GetStaff() : nullptr);
+  if (!split) return;
+  while (!stems.empty() && (fromEnd ? stems.back() : stems.front()) != stem) {
+    CStemChunk* moving = fromEnd ? stems.back() : stems.front();
+    manager.Apply(new COpLongChunkDeassociate(&beam, moving));
+    manager.Apply(new COpLongChunkAssociate(split, moving));
+    // A stem the atoms could not move would be met again.
+    if ((fromEnd ? stems.back() : stems.front()) == moving) return;
+  }
+}
+
+}  // namespace
+
+void CBeamChunkData::SplitAfterWithUndo(COperationManager& manager, CStemChunk* stem) {
+  SplitBeamAt(manager, *this, stem, true);
+}
+
+void CBeamChunkData::SplitBeforeWithUndo(COperationManager& manager, CStemChunk* stem) {
+  SplitBeamAt(manager, *this, stem, false);
+}
+
+void CBeamChunkData::MergeFromWithUndo(COperationManager& manager, CBeamChunkData* other) {
+  if (!other || other == this) return;
+  while (CStemChunk* moving = other->GetFirstStem()) {
+    manager.Apply(new COpLongChunkDeassociate(other, moving));
+    manager.Apply(new COpLongChunkAssociate(this, moving));
+    // A stem the atoms could not move would be met again.
+    if (other->GetFirstStem() == moving) return;
+  }
+  other->DeleteWithUndo(manager);
+}
+
 void CBeamChunkData::WriteBody(CVazWriter& writer) const {
   CLongChunkData::WriteBody(writer);
   std::vector<ObjectId> ids;

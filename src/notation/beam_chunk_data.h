@@ -48,6 +48,18 @@ class CBeamChunkData : public CLongChunkData {
   bool IsGrace() const;
   bool IsComplete() const override { return !m_stems.empty(); }
 
+  // --- Edits (the caller opens and closes the step)
+  // Both heights mirrored around the middle of the first and last stem's
+  // heads, for a beam whose stems were flipped.
+  void MirrorPitchesWithUndo(COperationManager& manager);
+  // The stems after (before) the given one move to a new beam of the
+  // stem's staff; nothing when no stem lies on that side.
+  void SplitAfterWithUndo(COperationManager& manager, CStemChunk* stem);
+  void SplitBeforeWithUndo(COperationManager& manager, CStemChunk* stem);
+  // Takes every stem of the other beam, which is then deleted; nothing for
+  // this beam itself.
+  void MergeFromWithUndo(COperationManager& manager, CBeamChunkData* other);
+
   // Records the heights, lets go of every stem, then deletes the beam.
   bool DeleteWithUndo(COperationManager& manager) override;
 

@@ -86,6 +86,42 @@ TEST_F(BeamTupletEdit, BeamsAndTupletsAreInsertedChangedAndDeletedWithUndo) {
   Check("delete a tuplet", [&] { Tuplet()->DeleteWithUndo(op); });
 }
 
+TEST_F(BeamTupletEdit, BeamsAreSplitMergedAndMirroredWithUndo) {
+  COperationManager& op = manager();
+  beamId();
+  Check("split after the first stem", [&] { Beam()->SplitAfterWithUndo(op, stems[0]); });
+  Check("split before the last stem", [&] { Beam()->SplitBeforeWithUndo(op, stems[2]); });
+  Check("mirror the heights", [&] { Beam()->MirrorPitchesWithUndo(op); });
+  Check("merge another beam in", [&] {
+    CBeamChunkData* other = CreateBeamWithUndo(op, &S(4));
+    ASSERT_NE(other, nullptr);
+    op.Add(new COpLongChunkAssociate(other, loose));
+    Beam()->MergeFromWithUndo(op, other);
+    EXPECT_EQ(Beam()->GetStems().size(), 4u);
+    EXPECT_EQ(loose->GetBeam(), Beam());
+  });
+
+  // Splitting at an end and merging a beam into itself change nothing.
+  const nv::test::Bytes before = nv::test::SaveBytes(score());
+  op.Begin(1);
+  beam->SplitAfterWithUndo(op, stems[2]);
+  beam->SplitBeforeWithUndo(op, stems[0]);
+  beam->SplitAfterWithUndo(op, loose);
+  beam->MergeFromWithUndo(op, beam);
+  EXPECT_EQ(op.GetOpenStep()->GetCount(), 0);
+  op.End();
+  EXPECT_EQ(nv::test::SaveBytes(score()), before);
+
+  manager().Begin(1);
+  beam->SplitAfterWithUndo(op, stems[0]);
+  manager().End();
+  EXPECT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{stems[0]}));
+  CBeamChunkData* split = stems[1]->GetBeam();
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->GetStems(), (std::vector<CStemChunk*>{stems[1], stems[2]}));
+  EXPECT_EQ(split->GetStaff(), &S(4));
+}
+
 TEST_F(BeamTupletEdit, UndoingDeletionsBringsBackStemsHeightsAndRatio) {
   const ObjectId beamId = beam->GetId();
   const ObjectId tupletId = tuplet->GetId();
