@@ -269,6 +269,17 @@ TEST_F(BeamTupletTest, ATupletCoversNotesAndRestsOfItsVoiceBetweenItsMarkers) {
   EXPECT_TRUE(tuplet->IsFirstCoveredInEvent(high->GetVe()));
   EXPECT_FALSE(tuplet->IsFirstCoveredInEvent(rest->GetVe()));
 
+  {
+    // A loaded tuplet covers the same chunks again.
+    nv::test::CTestDocument other;
+    auto loaded = nv::test::LoadBytes(other, nv::test::SaveBytes(score()));
+    ASSERT_TRUE(loaded);
+    auto* t = dynamic_cast<CTupletChunkData*>(
+        loaded->GetParts().at(0)->GetSystemManager()->GetStaff(0)->GetSpanners().at(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetCovered().size(), 4u);
+  }
+
   tuplet->SetVoice(2);
   tuplet->CollectCovered();
   EXPECT_EQ(tuplet->GetCovered(), (std::vector<CDurationChunk*>{low, rest, next}));
