@@ -5,6 +5,7 @@
 #include "model/staff.h"
 #include "model/system_manager.h"
 #include "notation/arc_chunk.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/dynamics_chunk_data.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
@@ -12,11 +13,13 @@
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
 
 constexpr ChunkTag kTieTag = MakeTag("tie-");
+constexpr ChunkTag kBeamTag = MakeTag("bea-");
 constexpr int kSpannerLevel = 4;
 constexpr int kMarkerLevel = 4;
 constexpr int kMarkerSpannerLevel = 5;
@@ -43,7 +46,7 @@ CLongChunkData* NewSpannerOfKind(ObjectId id, int32_t kind) {
 constexpr TSpannerKind kSpannerKinds[] = {
     {MakeTag("acc-"), nullptr},
     {MakeTag("al8-"), nullptr},
-    {MakeTag("bea-"), nullptr},
+    {MakeTag("bea-"), &NewSpanner<CBeamChunkData>},
     {MakeTag("cre-"), nullptr},
     {MakeTag("dyn-"), &NewSpannerOfKind<CHairpinChunkData>},
     {MakeTag("gli-"), nullptr},
@@ -53,7 +56,7 @@ constexpr TSpannerKind kSpannerKinds[] = {
     {MakeTag("tie-"), &NewSpanner<CTieChunkData>},
     {MakeTag("tre-"), nullptr},
     {MakeTag("tri-"), nullptr},
-    {MakeTag("tup-"), nullptr},
+    {MakeTag("tup-"), &NewSpanner<CTupletChunkData>},
 };
 
 // A spanner of the part: the staff's own first, then every staff's.
@@ -86,6 +89,10 @@ bool DeleteLongChunkData(CLongChunkData* spanner) {
 
 bool AttachToLongChunk(CLongChunkData* spanner, CScoreObject* object) {
   if (!spanner || !object) return false;
+  if (spanner->GetTag() == kBeamTag && object->GetTag() == tags::kStem) {
+    static_cast<CBeamChunkData*>(spanner)->AddStem(static_cast<CStemChunk*>(object));
+    return true;
+  }
   if (spanner->GetTag() == kTieTag && object->GetTag() == tags::kNote) {
     static_cast<CTieChunkData*>(spanner)->AttachNote(static_cast<CNoteChunk*>(object));
     spanner->RebuildSegments();
@@ -96,6 +103,10 @@ bool AttachToLongChunk(CLongChunkData* spanner, CScoreObject* object) {
 
 bool DetachFromLongChunk(CLongChunkData* spanner, CScoreObject* object) {
   if (!spanner || !object) return false;
+  if (spanner->GetTag() == kBeamTag && object->GetTag() == tags::kStem) {
+    static_cast<CBeamChunkData*>(spanner)->RemoveStem(static_cast<CStemChunk*>(object));
+    return true;
+  }
   if (spanner->GetTag() == kTieTag && object->GetTag() == tags::kNote) {
     static_cast<CTieChunkData*>(spanner)->DetachNote(static_cast<CNoteChunk*>(object));
     spanner->RebuildSegments();
@@ -140,6 +151,47 @@ bool COpLongChunkBasePitchEx::Set(uint32_t word) {
   CLongChunkData* spanner = Spanner();
   if (!spanner) return false;
   spanner->SetBasePitch(word);
+  return true;
+}
+
+COpBeamPitchEx::COpBeamPitchEx(CBeamChunkData* beam, bool start, uint32_t word)
+    : TSpannerValueAtom(beam, !beam ? 0 : start ? beam->GetStartPitch() : beam->GetEndPitch(),
+                        word),
+      m_start(start) {
+  SetMergeKey(nv::kMergePointPosition);
+}
+
+bool COpBeamPitchEx::Set(uint32_t word) {
+  auto* beam = dynamic_cast<CBeamChunkData*>(Spanner());
+  if (!beam) return false;
+  if (m_start) beam->SetStartPitch(word);
+  else beam->SetEndPitch(word);
+  return true;
+}
+
+COpTupletParam::COpTupletParam(CTupletChunkData* tuplet, int index, uint32_t word)
+    : TSpannerValueAtom(tuplet, tuplet ? tuplet->GetBracketPitch(index) : 0, word),
+      m_index(index) {}
+
+bool COpTupletParam::Set(uint32_t word) {
+  auto* tuplet = dynamic_cast<CTupletChunkData*>(Spanner());
+  if (!tuplet) return false;
+  tuplet->SetBracketPitch(m_index, word);
+  return true;
+}
+
+COpTupletSetData::COpTupletSetData(CTupletChunkData* tuplet, int32_t count, int32_t inTheTimeOf,
+                                   const std::string& label)
+    : TSpannerValueAtom(tuplet,
+                        tuplet ? TTupletRatioValue{tuplet->GetCount(), tuplet->GetInTheTimeOf(),
+                                                   tuplet->GetLabel()}
+                               : TTupletRatioValue{},
+                        TTupletRatioValue{count, inTheTimeOf, label}) {}
+
+bool COpTupletSetData::Set(const TTupletRatioValue& value) {
+  auto* tuplet = dynamic_cast<CTupletChunkData*>(Spanner());
+  if (!tuplet) return false;
+  tuplet->SetRatio(value.count, value.inTheTimeOf, value.label);
   return true;
 }
 

@@ -5,17 +5,20 @@
 // extension, dynamics velocities). A spanner is addressed through its owner
 // staff (levels 0 and 2) with its own id at level 4, and looked up among the
 // staff's spanners; a marker through its measure.
+#include <string>
 #include <utility>
 
 #include "history/value_atom.h"
 
 class CArcChunkData;
+class CBeamChunkData;
 class CDynamicsChunkData;
 class CLongChunkData;
 class CLongChunkEnd;
 class CMeasure;
 class CSlurChunkData;
 class CStaff;
+class CTupletChunkData;
 class CScore;
 
 // Creates the data object of the tag under the id in the staff (kinds
@@ -116,6 +119,50 @@ class COpDynamicsBeginEndVelocity
   COpDynamicsBeginEndVelocity(const COpDynamicsBeginEndVelocity& other, TSwapValues swap)
       : TSpannerValueAtom(other, swap) {}
   bool Set(const std::pair<int32_t, int32_t>& velocities);
+};
+
+// One height of a beam (the start or the end); the other end takes its
+// placement bits. Successive changes of one end fold.
+class COpBeamPitchEx : public TSpannerValueAtom<COpBeamPitchEx, uint32_t> {
+ public:
+  COpBeamPitchEx(CBeamChunkData* beam, bool start, uint32_t word);
+  COpBeamPitchEx(const COpBeamPitchEx& other, TSwapValues swap)
+      : TSpannerValueAtom(other, swap), m_start(other.m_start) {}
+  bool Set(uint32_t word);
+  bool SameSelector(const COpBeamPitchEx& other) const { return other.m_start == m_start; }
+
+ private:
+  bool m_start;
+};
+
+// One bracket height of a tuplet by index (0 start, 1 end).
+class COpTupletParam : public TSpannerValueAtom<COpTupletParam, uint32_t> {
+ public:
+  COpTupletParam(CTupletChunkData* tuplet, int index, uint32_t word);
+  COpTupletParam(const COpTupletParam& other, TSwapValues swap)
+      : TSpannerValueAtom(other, swap), m_index(other.m_index) {}
+  bool Set(uint32_t word);
+
+ private:
+  int m_index;
+};
+
+// What a tuplet's ratio change sets: the three belong together.
+struct TTupletRatioValue {
+  int32_t count = 0;
+  int32_t inTheTimeOf = 0;
+  std::string label;
+  bool operator==(const TTupletRatioValue&) const = default;
+};
+
+// A tuplet's count, in-the-time-of value and label at once.
+class COpTupletSetData : public TSpannerValueAtom<COpTupletSetData, TTupletRatioValue> {
+ public:
+  COpTupletSetData(CTupletChunkData* tuplet, int32_t count, int32_t inTheTimeOf,
+                   const std::string& label);
+  COpTupletSetData(const COpTupletSetData& other, TSwapValues swap)
+      : TSpannerValueAtom(other, swap) {}
+  bool Set(const TTupletRatioValue& value);
 };
 
 // Moves the spanner from its owner staff's list to another staff's. The

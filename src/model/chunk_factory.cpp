@@ -12,6 +12,7 @@
 #include "model/vaz_reader.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
@@ -27,6 +28,7 @@
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -131,10 +133,10 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("slu-"), &Create<CSlurChunkData>},
     {MakeTag("tie-"), &Create<CTieChunkData>},
     {MakeTag("al8-"), nullptr},
-    {MakeTag("bea-"), nullptr},
+    {MakeTag("bea-"), &Create<CBeamChunkData>},
     {MakeTag("gli-"), nullptr},
     {MakeTag("tri-"), nullptr},
-    {MakeTag("tup-"), nullptr},
+    {MakeTag("tup-"), &Create<CTupletChunkData>},
     {MakeTag("ped-"), nullptr},
     {MakeTag("ped^"), nullptr},
     {MakeTag("oss-"), nullptr},
@@ -153,8 +155,8 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("oss]"), nullptr},
     {MakeTag("tri["), nullptr},
     {MakeTag("tri]"), nullptr},
-    {MakeTag("tup["), nullptr},
-    {MakeTag("tup]"), nullptr},
+    {MakeTag("tup["), &CreateMarker},
+    {MakeTag("tup]"), &CreateMarker},
     {MakeTag("guch"), &Create<CGuitarChordChunk>},
     {MakeTag("ctrl"), &Create<CControlEvChunk>},
     {MakeTag("bend"), &Create<CPitchBendChunk>},

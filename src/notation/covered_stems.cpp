@@ -10,9 +10,8 @@
 
 namespace {
 constexpr ChunkTag kStemTag = MakeTag("stem");
+}  // namespace
 
-// The chunk after this one along the staff: the next of its measure, else
-// the first of the following measures.
 CMeasureChunk* NextAlongStaff(const CMeasureChunk* chunk) {
   const CMeasure* measure = chunk->GetMeasure();
   if (!measure) return nullptr;
@@ -21,7 +20,6 @@ CMeasureChunk* NextAlongStaff(const CMeasureChunk* chunk) {
     if (!measure->GetChunks().empty()) return measure->GetChunks().front();
   return nullptr;
 }
-}  // namespace
 
 void CCoveredStems::Collect(CLongChunkData& span, bool toStaffEnd) {
   Release(span);

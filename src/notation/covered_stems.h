@@ -6,9 +6,14 @@
 #include <vector>
 
 class CLongChunkData;
+class CMeasureChunk;
 class CNoteChunk;
 class CStemChunk;
 class CVerticalEventChunk;
+
+// The chunk after this one along the staff: the next of its measure, else
+// the first of the following measures; null at the staff's end.
+CMeasureChunk* NextAlongStaff(const CMeasureChunk* chunk);
 
 class CCoveredStems {
  public:

@@ -127,12 +127,16 @@ CTupletChunkData* CDurationChunk::GetTuplet(size_t i) const {
 }
 
 void CDurationChunk::AttachTuplet(CTupletChunkData* tuplet) {
-  if (tuplet && std::find(m_tuplets.begin(), m_tuplets.end(), tuplet) == m_tuplets.end())
-    m_tuplets.push_back(tuplet);
+  if (!tuplet || std::find(m_tuplets.begin(), m_tuplets.end(), tuplet) != m_tuplets.end()) return;
+  m_tuplets.push_back(tuplet);
+  tuplet->AddCovered(this);
 }
 
 void CDurationChunk::DetachTuplet(CTupletChunkData* tuplet) {
-  m_tuplets.erase(std::remove(m_tuplets.begin(), m_tuplets.end(), tuplet), m_tuplets.end());
+  const auto at = std::find(m_tuplets.begin(), m_tuplets.end(), tuplet);
+  if (at == m_tuplets.end()) return;
+  m_tuplets.erase(at);
+  tuplet->RemoveCovered(this);
 }
 
 int64_t CDurationChunk::GetGridCount() const {

@@ -109,7 +109,7 @@ TEST_F(Voices, ABeamKeepsItsMiddleStemsInItsVoice) {
   CStemChunk* high = Note(0x2000, 1, 9);
   CStemChunk* before = Note(0x1800, 1, 3);
   TestBeam beam(500);
-  beam.SetVoice(0);
+  before->SetVoice(0);  // a beam is in its first stem's voice
   before->SetBeam(&beam);
   beamed->SetBeam(&beam);
   // The continuation would move the low note to slot 1; its beam keeps it.
@@ -118,7 +118,7 @@ TEST_F(Voices, ABeamKeepsItsMiddleStemsInItsVoice) {
   // default order (highest first) stands.
   CStemChunk* otherBefore = Note(0x1800, 2, 10);
   TestBeam other(501);
-  other.SetVoice(0);
+  otherBefore->SetVoice(0);
   otherBefore->SetBeam(&other);
   high->SetBeam(&other);
   EXPECT_EQ(Compute(*beamed->GetVe()), (Order{1, 0, 2, 3}));

@@ -103,7 +103,7 @@ class CTestDurationChunk : public CDurationChunk {
 class CTestTuplet : public CTupletChunkData {
  public:
   CTestTuplet(ObjectId id, int32_t count, int32_t inTheTimeOf) : CTupletChunkData(id) {
-    SetRatio(count, inTheTimeOf);
+    SetRatio(count, inTheTimeOf, FormatTupletLabel(count, inTheTimeOf));
   }
   bool DeleteWithUndo(COperationManager&) override { return false; }
 };

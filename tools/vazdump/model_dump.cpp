@@ -41,6 +41,7 @@
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
@@ -135,6 +136,22 @@ void DumpSpanner(const CLongChunkData& spanner, std::ostream& out) {
   if (const auto* tie = dynamic_cast<const CTieChunkData*>(&spanner))
     out << " notes " << IdOrNone(tie->GetFirstNote()) << ' ' << IdOrNone(tie->GetSecondNote())
         << " below " << tie->IsBelow();
+  if (const auto* beam = dynamic_cast<const CBeamChunkData*>(&spanner)) {
+    std::snprintf(word, sizeof word, "0x%x", beam->GetStartPitch());
+    out << " heights " << word;
+    std::snprintf(word, sizeof word, "0x%x", beam->GetEndPitch());
+    out << ' ' << word << " stems";
+    for (const CStemChunk* stem : beam->GetStems()) out << ' ' << stem->GetId();
+  }
+  if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(&spanner)) {
+    out << " ratio " << tuplet->GetCount() << ':' << tuplet->GetInTheTimeOf() << " label \""
+        << tuplet->GetLabel() << "\" heights";
+    for (int i = 0; i < 2; ++i) {
+      std::snprintf(word, sizeof word, "0x%x", tuplet->GetBracketPitch(i));
+      out << ' ' << word;
+    }
+    out << " covered " << tuplet->GetCovered().size();
+  }
   out << "\n";
 }
 

@@ -1,0 +1,147 @@
+#include "notation/tuplet_chunk_data.h"
+
+#include <cstdio>
+
+#include "history/long_chunk_operations.h"
+#include "history/operation_manager.h"
+#include "model/vaz_reader.h"
+#include "notation/covered_stems.h"
+#include "notation/duration_chunk.h"
+#include "notation/long_chunk_end.h"
+#include "notation/vertical_event_chunk.h"
+#include "model/vaz_versions.h"
+#include "model/vaz_writer.h"
+#include "platform/string_ids.h"
+
+namespace {
+
+struct TTupletRatio {
+  int32_t count;
+  int32_t inTheTimeOf;
+  const char* label;
+  int32_t toolId;
+};
+
+// The ratios with a name of their own: their usual label and palette tool.
+constexpr TTupletRatio kNamedRatios[] = {
+    {2, 3, "2", 16498},  // duplet
+    {3, 2, "3", 16499},  // triplet
+    {4, 3, "4", 16500},  // quadruplet
+    {5, 4, "5", 16501},  // quintuplet
+    {6, 4, "6", 16502},  // sextuplet
+    {7, 2, "7", 16561},  // septuplet
+};
+constexpr int32_t kCustomTupletTool = 16503;
+
+const TTupletRatio* FindNamedRatio(int32_t count, int32_t inTheTimeOf) {
+  for (const TTupletRatio& ratio : kNamedRatios)
+    if (ratio.count == count && ratio.inTheTimeOf == inTheTimeOf) return &ratio;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string FormatTupletLabel(int32_t count, int32_t inTheTimeOf) {
+  if (const TTupletRatio* ratio = FindNamedRatio(count, inTheTimeOf)) return ratio->label;
+  char text[32];
+  std::snprintf(text, sizeof text, "%i:%i", static_cast<int>(count),
+                static_cast<int>(inTheTimeOf));
+  return text;
+}
+
+int32_t TupletToolId(int32_t count, int32_t inTheTimeOf) {
+  const TTupletRatio* ratio = FindNamedRatio(count, inTheTimeOf);
+  return ratio ? ratio->toolId : kCustomTupletTool;
+}
+
+CTupletChunkData::CTupletChunkData(ObjectId id) : CLongChunkData(MakeTag("tup-"), id) {}
+
+CTupletChunkData::~CTupletChunkData() { DetachAllCovered(); }
+
+void CTupletChunkData::DetachAllCovered() {
+  const std::vector<CDurationChunk*> covered = m_covered;
+  for (CDurationChunk* chunk : covered) chunk->DetachTuplet(this);
+  m_covered.clear();
+}
+
+void CTupletChunkData::CollectCovered() {
+  DetachAllCovered();
+  const CLongChunkEnd* start = GetStartMarker();
+  const CLongChunkEnd* end = GetEndMarker();
+  if (!start) return;
+  for (CMeasureChunk* chunk = NextAlongStaff(start); chunk && chunk != end;
+       chunk = NextAlongStaff(chunk)) {
+    if (chunk->GetTag() != tags::kVerticalEvent) continue;
+    const auto* event = static_cast<const CVerticalEventChunk*>(chunk);
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+      if (m_voice == -1 || slot == m_voice)
+        if (CDurationChunk* held = event->GetVoiceChunk(slot)) held->AttachTuplet(this);
+  }
+}
+
+bool CTupletChunkData::IsFirstCoveredInEvent(const CVerticalEventChunk* event) const {
+  return event && !m_covered.empty() && m_covered.front()->GetVe() == event;
+}
+
+void CTupletChunkData::SetRatio(int32_t count, int32_t inTheTimeOf, const std::string& label) {
+  m_count = count;
+  m_inTheTimeOf = inTheTimeOf;
+  m_label = label;
+}
+
+void CTupletChunkData::SetRatioWithUndo(COperationManager& manager, int32_t count,
+                                        int32_t inTheTimeOf, const std::string& label) {
+  manager.Apply(new COpTupletSetData(this, count, inTheTimeOf, label));
+}
+
+uint32_t CTupletChunkData::GetBracketPitch(int index) const {
+  return index == 0 ? m_startHeight : index == 1 ? m_endHeight : 0;
+}
+
+void CTupletChunkData::SetBracketPitch(int index, uint32_t word) {
+  if (index == 0) m_startHeight = word;
+  else if (index == 1) m_endHeight = word;
+}
+
+void CTupletChunkData::SetBracketPitchWithUndo(COperationManager& manager, int index,
+                                               uint32_t word) {
+  manager.Apply(new COpTupletParam(this, index, word));
+}
+
+bool CTupletChunkData::DeleteWithUndo(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_TUPLET);
+  // Undone last, on the re-created tuplet: what a plain re-creation loses.
+  if (manager.GetHistory()) {
+    SetVoiceWithUndo(manager, -1);
+    SetRatioWithUndo(manager, m_count, m_inTheTimeOf, m_label);
+    SetBracketPitchWithUndo(manager, 0, m_startHeight);
+    SetBracketPitchWithUndo(manager, 1, m_endHeight);
+    HideWithUndo(manager, false);
+  }
+  const bool result = DeleteMarkersAndSelf(manager);
+  manager.End();
+  return result;
+}
+
+void CTupletChunkData::WriteBody(CVazWriter& writer) const {
+  CLongChunkData::WriteBody(writer);
+  writer.WriteU8(static_cast<uint8_t>(static_cast<int8_t>(m_voice)));
+  writer.WriteU16(static_cast<uint16_t>(m_inTheTimeOf));
+  writer.WriteU16(static_cast<uint16_t>(m_count));
+  writer.WriteStdString(m_label);
+  writer.WriteU32(m_startHeight);
+  writer.WriteU32(m_endHeight);
+}
+
+void CTupletChunkData::ReadBody(CVazReader& reader) {
+  CLongChunkData::ReadBody(reader);
+  const uint16_t version = reader.GetVersion();
+  if (version >= vaz::kTupletVoice) m_voice = VoiceFromByte(reader.ReadU8());
+  m_inTheTimeOf = reader.ReadU16();
+  m_count = reader.ReadU16();
+  m_label = reader.ReadStdString();
+  if (version >= vaz::kTupletBracketHeights) {
+    m_startHeight = reader.ReadU32();
+    m_endHeight = reader.ReadU32();
+  }
+}

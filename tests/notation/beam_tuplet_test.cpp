@@ -1,0 +1,298 @@
+// Beams and tuplets: bar levels and hooks, the beam's two heights, tuplet
+// labels, tools and played lengths, and both bodies through a save and a
+// load, including tuplet bodies of older files.
+#include <gtest/gtest.h>
+
+#include "history/long_chunk_operations.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
+#include "notation/beam_chunk_data.h"
+#include "notation/beam_levels.h"
+#include "notation/long_chunk_end.h"
+#include "notation/rest_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/tuplet_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
+#include "support/note_builder.h"
+#include "support/score_fixture.h"
+#include "support/test_chunks.h"
+
+namespace {
+
+using nv::test::Bytes;
+using nv::test::CTestDurationChunk;
+using nv::test::CTestTuplet;
+
+// Left and right bar counts of the stems (continuation entries left out).
+std::vector<std::pair<int32_t, int32_t>> Sides(const std::vector<TBeamStemLevels>& levels) {
+  std::vector<std::pair<int32_t, int32_t>> sides;
+  for (size_t i = 1; i + 1 < levels.size(); ++i) sides.emplace_back(levels[i].left, levels[i].right);
+  return sides;
+}
+
+TEST(BeamLevels, HooksGoWhereAStemHasMoreBarsThanItsNeighbours) {
+  struct Case {
+    const char* name;
+    std::vector<TBeamStemInput> stems;
+    int32_t previous, next;
+    std::vector<std::pair<int32_t, int32_t>> sides;
+  };
+  const Case cases[] = {
+      {"two eighths", {{100, 5}, {400, 5}}, 0, 0, {{0, 1}, {1, 0}}},
+      {"eighth then sixteenth: hook left of the last stem",
+       {{100, 5}, {400, 6}}, 0, 0, {{0, 1}, {2, 0}}},
+      {"sixteenth then eighths: hook right of the first stem",
+       {{100, 6}, {300, 5}, {500, 5}}, 0, 0, {{0, 2}, {1, 1}, {1, 0}}},
+      {"middle sixteenth hooks right by default",
+       {{100, 5}, {300, 6}, {500, 5}}, 0, 0, {{0, 1}, {1, 2}, {1, 0}}},
+      {"middle sixteenth asked to hook left",
+       {{100, 5}, {300, 6, true}, {500, 5}}, 0, 0, {{0, 1}, {2, 1}, {1, 0}}},
+      {"last stem continued in the next measure hooks by its property",
+       {{100, 5}, {400, 6}}, 0, 1, {{0, 1}, {1, 2}}},
+      {"first stem continued from the previous measure",
+       {{100, 6}, {400, 5}}, 1, 0, {{1, 2}, {1, 0}}},
+      {"continuations of two bars join fully", {{100, 6}}, 2, 2, {{2, 2}}},
+      {"a quarter draws no bars; the eighth after it a hook",
+       {{100, 4}, {400, 5}}, 0, 0, {{0, 0}, {1, 0}}},
+      {"a measure between beamed measures", {}, 1, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto levels = ComputeBeamLevels(c.stems, c.previous, c.next, 900);
+    ASSERT_EQ(levels.size(), c.stems.size() + 2);
+    EXPECT_EQ(Sides(levels), c.sides);
+    EXPECT_EQ(levels.front(), (TBeamStemLevels{0, 0, c.previous, c.previous, 0}));
+    EXPECT_EQ(levels.back(), (TBeamStemLevels{900, c.next, 0, c.next, 0}));
+    for (size_t i = 0; i < c.stems.size(); ++i)
+      EXPECT_EQ(levels[i + 1].own, c.stems[i].durationCode - 4);
+  }
+}
+
+TEST(BeamHeights, BothEndsKeepOnePlacement) {
+  CBeamChunkData beam(1);
+  EXPECT_EQ(beam.GetStartPitch(), 0x8801000u);
+  EXPECT_EQ(beam.GetEndPitch(), 0x8801000u);
+  // Into the staff below: the end follows, keeping its step.
+  beam.SetStartPitch(0x20800400);
+  EXPECT_EQ(beam.GetEndPitch(), 0x20801000u);
+  beam.SetEndPitch(0x8800c00);
+  EXPECT_EQ(beam.GetStartPitch(), 0x8800400u);
+  EXPECT_EQ(beam.GetEndPitch(), 0x8800c00u);
+  // Without stems a beam is hidden and in no voice.
+  EXPECT_TRUE(beam.IsHidden());
+  EXPECT_EQ(beam.GetVoice(), -1);
+  EXPECT_FALSE(beam.IsGrace());
+}
+
+TEST(TupletRatio, LabelsAndToolsFollowTheRatio) {
+  struct Case {
+    int32_t count, inTheTimeOf;
+    const char* label;
+    int32_t tool;
+  };
+  const Case cases[] = {
+      {2, 3, "2", 16498}, {3, 2, "3", 16499},   {4, 3, "4", 16500},   {5, 4, "5", 16501},
+      {6, 4, "6", 16502}, {7, 2, "7", 16561},   {7, 4, "7:4", 16503}, {3, 4, "3:4", 16503},
+      {0, 0, "0:0", 16503}, {-1, 2, "-1:2", 16503},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FormatTupletLabel(c.count, c.inTheTimeOf), c.label);
+    EXPECT_EQ(TupletToolId(c.count, c.inTheTimeOf), c.tool);
+  }
+  // A new ratio keeps whatever label it is given.
+  CTupletChunkData tuplet(1);
+  EXPECT_EQ(tuplet.GetLabel(), "3");
+  tuplet.SetRatio(5, 4, "3");
+  EXPECT_EQ(tuplet.GetLabel(), "3");
+  EXPECT_EQ(TupletToolId(tuplet.GetCount(), tuplet.GetInTheTimeOf()), 16501);
+}
+
+TEST(TupletRatio, PlayedLengthsScaleByEveryRatio) {
+  struct Case {
+    int32_t code, dots, count, inTheTimeOf;
+    bool grace;
+    ScoreTime length;
+  };
+  const Case cases[] = {
+      {4, 0, 3, 2, false, 28672},                // triplet quarter
+      {5, 0, 3, 2, false, 14336},                // triplet eighth
+      {4, 1, 3, 2, false, 43008},                // dotted quarter in a triplet
+      {5, 0, 2, 3, false, 32256},                // duplet eighth
+      {6, 0, 5, 4, false, 8601},                 // quintuplet sixteenth, truncated
+      {6, 0, 6, 4, false, 7168},                 // sextuplet sixteenth
+      {5, 0, 7, 2, false, 6144},                 // septuplet eighth
+      {4, 0, 0, 2, false, 43008},                // a count of 0 scales nothing
+      {4, 0, 3, 2, true, 9557},                  // grace: a third of the scaled length
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << "/" << c.dots << " in " << c.count << ":"
+                                    << c.inTheTimeOf << (c.grace ? " grace" : ""));
+    CTestTuplet tuplet(10, c.count, c.inTheTimeOf);
+    CTestDurationChunk chunk(1, c.code, c.dots);
+    chunk.grace = c.grace;
+    chunk.AttachTuplet(&tuplet);
+    EXPECT_EQ(chunk.GetLength(true), c.length);
+  }
+}
+
+TEST(TupletBody, OlderFilesKeepTheDefaultsOfFieldsTheyLack) {
+  struct Case {
+    uint16_t version;
+    bool hasVoice, hasHeights;
+  };
+  const Case cases[] = {{513, false, false}, {514, false, true}, {523, false, true},
+                        {524, true, true},   {530, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    CVazWriter writer;
+    for (uint32_t id : {7u, 8u, 9u}) writer.WriteU32(id);
+    writer.WriteU8(1);
+    if (c.hasVoice) writer.WriteU8(2);
+    writer.WriteU16(4), writer.WriteU16(5);
+    writer.WriteStdString("5!");
+    if (c.hasHeights) writer.WriteU32(0x8800a00), writer.WriteU32(0x8800c00);
+    CVazReader reader(writer, nullptr);
+    reader.SetVersion(c.version);
+    CTupletChunkData tuplet(1);
+    tuplet.ReadBody(reader);
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_TRUE(tuplet.IsHidden());
+    EXPECT_EQ(tuplet.GetVoice(), c.hasVoice ? 2 : -1);
+    EXPECT_EQ(tuplet.GetInTheTimeOf(), 4);
+    EXPECT_EQ(tuplet.GetCount(), 5);
+    EXPECT_EQ(tuplet.GetLabel(), "5!");
+    EXPECT_EQ(tuplet.GetBracketPitch(0), c.hasHeights ? 0x8800a00u : 0x8801000u);
+    EXPECT_EQ(tuplet.GetBracketPitch(1), c.hasHeights ? 0x8800c00u : 0x8801000u);
+    EXPECT_EQ(tuplet.GetBracketPitch(2), 0u);
+  }
+}
+
+// One staff of three bars.
+class BeamTupletTest : public nv::test::ScoreTest {
+ public:
+  BeamTupletTest() { part = nv::test::AddPart(score(), 1, 3); }
+  CMeasure& M(int bar) { return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(0); }
+  CStaff& S() { return *part->GetSystemManager()->GetStaff(0); }
+  CStemChunk* Eighth(int bar, MeasurePos position, int32_t steps) {
+    return nv::test::AddChord(direct, M(bar), position, 0, 5, {{steps}});
+  }
+
+  COperationManager direct{&doc, nullptr, &doc.GetIdCounter()};
+  CPart* part = nullptr;
+};
+
+TEST_F(BeamTupletTest, StemsJoinABeamOnceInTimeOrderAndLeaveItBothWays) {
+  CBeamChunkData* beam = CreateBeamWithUndo(direct, &S());
+  ASSERT_NE(beam, nullptr);
+  CStemChunk* second = Eighth(1, 0x1000, 3);
+  CStemChunk* first = Eighth(0, 0x7000, 5);
+  CStemChunk* third = Eighth(1, 0x2000, 4);
+  for (CStemChunk* stem : {second, first, third, first}) beam->AddStem(stem);
+  EXPECT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{first, second, third}));
+  EXPECT_EQ(second->GetBeam(), beam);
+  EXPECT_EQ(beam->GetNextStem(first), second);
+  EXPECT_EQ(beam->GetPrevStem(first), nullptr);
+  EXPECT_EQ(beam->GetNextStem(third), nullptr);
+  EXPECT_EQ(beam->GetVoice(), first->GetVoice());
+  EXPECT_FALSE(beam->IsHidden());
+  beam->RemoveStem(second);
+  EXPECT_EQ(second->GetBeam(), nullptr);
+  third->SetBeam(nullptr);
+  EXPECT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{first}));
+}
+
+TEST_F(BeamTupletTest, BodiesRoundTripByteExactly) {
+  CBeamChunkData* beam = CreateBeamWithUndo(direct, &S());
+  for (CStemChunk* stem : {Eighth(0, 0x6000, 2), Eighth(0, 0x7000, 4), Eighth(1, 0, 6)})
+    beam->AddStem(stem);
+  beam->SetStartPitch(0x8800900);
+  beam->SetEndPitch(0x8800d00);
+  auto* tuplet = static_cast<CTupletChunkData*>(
+      CreateSpannerWithUndo(direct, MakeTag("tup-"), 0, &M(1), 0x1000, &M(2), 0x3000));
+  ASSERT_NE(tuplet, nullptr);
+  tuplet->SetRatio(6, 4, "six");
+  tuplet->SetVoice(1);
+  tuplet->SetBracketPitch(0, 0x8800300);
+  tuplet->SetBracketPitch(1, 0x8800500);
+  tuplet->SetHidden(true);
+  const Bytes saved = nv::test::SaveBytes(score());
+  const Bytes once = nv::test::Resave<nv::test::CTestDocument>(saved);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(once), once), "");
+  EXPECT_EQ(once.size(), saved.size());
+
+  nv::test::CTestDocument other;
+  auto loaded = nv::test::LoadBytes(other, saved);
+  ASSERT_TRUE(loaded);
+  CSystemManager& m = *loaded->GetParts().at(0)->GetSystemManager();
+  const auto& spanners = m.GetStaff(0)->GetSpanners();
+  ASSERT_EQ(spanners.size(), 2u);
+  auto* b = dynamic_cast<CBeamChunkData*>(spanners[0]);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->GetStems().size(), 3u);
+  EXPECT_EQ(b->GetStems()[0]->GetVe()->GetPosition(), 0x6000);
+  EXPECT_EQ(b->GetStems()[2]->GetVe()->GetMeasure(), m.GetSystem(1)->GetMeasure(0));
+  for (CStemChunk* stem : b->GetStems()) EXPECT_EQ(stem->GetBeam(), b);
+  EXPECT_EQ(b->GetStartPitch(), 0x8800900u);
+  EXPECT_EQ(b->GetEndPitch(), 0x8800d00u);
+  auto* t = dynamic_cast<CTupletChunkData*>(spanners[1]);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetCount(), 6);
+  EXPECT_EQ(t->GetInTheTimeOf(), 4);
+  EXPECT_EQ(t->GetLabel(), "six");
+  EXPECT_EQ(t->GetVoice(), 1);
+  EXPECT_EQ(t->GetBracketPitch(0), 0x8800300u);
+  EXPECT_EQ(t->GetBracketPitch(1), 0x8800500u);
+  EXPECT_TRUE(t->IsHidden());
+  ASSERT_NE(t->GetStartMarker(), nullptr);
+  ASSERT_NE(t->GetEndMarker(), nullptr);
+  EXPECT_EQ(t->GetEndMarker()->GetPosition(), 0x3000);
+}
+
+TEST_F(BeamTupletTest, ATupletCoversNotesAndRestsOfItsVoiceBetweenItsMarkers) {
+  CStemChunk* before = Eighth(0, 0x0800, 1);
+  CStemChunk* low = nv::test::AddChord(direct, M(0), 0x1000, 2, 5, {{0}});
+  CStemChunk* high = Eighth(0, 0x1000, 8);
+  CRestChunk* rest = nv::test::AddRest(direct, M(0), 0x2000, 2, 5);
+  CStemChunk* next = nv::test::AddChord(direct, M(1), 0x1000, 2, 5, {{2}});
+  CStemChunk* after = nv::test::AddChord(direct, M(1), 0x3000, 2, 5, {{2}});
+  auto* tuplet = static_cast<CTupletChunkData*>(
+      CreateSpannerWithUndo(direct, MakeTag("tup-"), 0, &M(0), 0x0c00, &M(1), 0x2800));
+  ASSERT_NE(tuplet, nullptr);
+  // Every voice: the two chords of one event, the rest and the next bar's
+  // eighth; not what stands before the start or at the end marker.
+  EXPECT_EQ(tuplet->GetCovered(),
+            (std::vector<CDurationChunk*>{high, low, rest, next}));
+  EXPECT_EQ(before->GetTuplets().size(), 0u);
+  EXPECT_EQ(after->GetTuplets().size(), 0u);
+  EXPECT_EQ(rest->GetLength(true), 14336);
+  EXPECT_TRUE(tuplet->IsFirstCoveredInEvent(high->GetVe()));
+  EXPECT_FALSE(tuplet->IsFirstCoveredInEvent(rest->GetVe()));
+
+  {
+    // A loaded tuplet covers the same chunks again.
+    nv::test::CTestDocument other;
+    auto loaded = nv::test::LoadBytes(other, nv::test::SaveBytes(score()));
+    ASSERT_TRUE(loaded);
+    auto* t = dynamic_cast<CTupletChunkData*>(
+        loaded->GetParts().at(0)->GetSystemManager()->GetStaff(0)->GetSpanners().at(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetCovered().size(), 4u);
+  }
+
+  tuplet->SetVoice(2);
+  tuplet->CollectCovered();
+  EXPECT_EQ(tuplet->GetCovered(), (std::vector<CDurationChunk*>{low, rest, next}));
+  EXPECT_EQ(high->GetTuplets().size(), 0u);
+  EXPECT_EQ(high->GetLength(true), 21504);
+
+  // A covered chunk going away leaves the tuplet; a tuplet going away
+  // leaves its chunks at their own length.
+  next->DetachTuplet(tuplet);
+  EXPECT_EQ(tuplet->GetCovered(), (std::vector<CDurationChunk*>{low, rest}));
+  tuplet->DeleteWithUndo(direct);
+  EXPECT_EQ(low->GetTuplets().size(), 0u);
+  EXPECT_EQ(low->GetLength(true), 21504);
+}
+
+}  // namespace
