@@ -11,12 +11,14 @@
 #include "notation/note_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
 
 constexpr ChunkTag kTieTag = MakeTag("tie-");
+constexpr ChunkTag kGlissTag = MakeTag("gli-");
 constexpr int kSpannerLevel = 4;
 constexpr int kMarkerLevel = 4;
 constexpr int kMarkerSpannerLevel = 5;
@@ -46,7 +48,7 @@ constexpr TSpannerKind kSpannerKinds[] = {
     {MakeTag("bea-"), nullptr},
     {MakeTag("cre-"), nullptr},
     {MakeTag("dyn-"), &NewSpannerOfKind<CHairpinChunkData>},
-    {MakeTag("gli-"), nullptr},
+    {MakeTag("gli-"), &NewSpanner<CGlissChunkData>},
     {MakeTag("oss-"), nullptr},
     {MakeTag("ped-"), nullptr},
     {MakeTag("slu-"), &NewSpanner<CSlurChunkData>},
@@ -91,6 +93,12 @@ bool AttachToLongChunk(CLongChunkData* spanner, CScoreObject* object) {
     spanner->RebuildSegments();
     return true;
   }
+  if (spanner->GetTag() == kGlissTag && object->GetTag() == tags::kNote) {
+    static_cast<CGlissChunkData*>(spanner)->AddNote(static_cast<CNoteChunk*>(object));
+    spanner->RebuildSegments();
+    spanner->SyncMidiGroup();
+    return true;
+  }
   return false;
 }
 
@@ -99,6 +107,12 @@ bool DetachFromLongChunk(CLongChunkData* spanner, CScoreObject* object) {
   if (spanner->GetTag() == kTieTag && object->GetTag() == tags::kNote) {
     static_cast<CTieChunkData*>(spanner)->DetachNote(static_cast<CNoteChunk*>(object));
     spanner->RebuildSegments();
+    return true;
+  }
+  if (spanner->GetTag() == kGlissTag && object->GetTag() == tags::kNote) {
+    static_cast<CGlissChunkData*>(spanner)->RemoveNote(static_cast<CNoteChunk*>(object));
+    spanner->RebuildSegments();
+    spanner->SyncMidiGroup();
     return true;
   }
   return false;

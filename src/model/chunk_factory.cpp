@@ -12,6 +12,7 @@
 #include "model/vaz_reader.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/key_signature_chunk.h"
@@ -130,7 +131,7 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("tie-"), &Create<CTieChunkData>},
     {MakeTag("al8-"), nullptr},
     {MakeTag("bea-"), nullptr},
-    {MakeTag("gli-"), nullptr},
+    {MakeTag("gli-"), &Create<CGlissChunkData>},
     {MakeTag("tri-"), nullptr},
     {MakeTag("tup-"), nullptr},
     {MakeTag("ped-"), nullptr},

@@ -384,6 +384,8 @@ void CNoteChunk::AfterLoad() {
   // outlive that tie when the load drops it.
   if (m_pTieIn && m_pTieIn->GetSecondNote() != this) m_pTieIn = nullptr;
   if (m_pTieOut && m_pTieOut->GetFirstNote() != this) m_pTieOut = nullptr;
+  if (m_pGlissIn && m_pGlissIn->GetSecondNote() != this) m_pGlissIn = nullptr;
+  if (m_pGlissOut && m_pGlissOut->GetFirstNote() != this) m_pGlissOut = nullptr;
 }
 
 void CNoteChunk::Link(CScoreObject* target) {
@@ -399,7 +401,7 @@ void CNoteChunk::Link(CScoreObject* target) {
     if (auto* tie = dynamic_cast<CTieChunkData*>(target); tie && slot < 2)
       tie->SetNote(slot == 0 ? 1 : 0, this);
     else if (auto* gliss = dynamic_cast<CGlissChunkData*>(target); gliss && slot >= 2)
-      SetGlissLink(gliss, slot == 2);
+      gliss->SetNote(slot == 2 ? 1 : 0, this);
   }
 }
 
@@ -409,5 +411,7 @@ void CNoteChunk::ForgetLinks() {
   if (m_pTieIn) m_pTieIn->DetachNote(this);
   if (m_pTieOut) m_pTieOut->DetachNote(this);
   m_pTieIn = m_pTieOut = nullptr;
+  if (m_pGlissIn) m_pGlissIn->RemoveNote(this);
+  if (m_pGlissOut) m_pGlissOut->RemoveNote(this);
   m_pGlissIn = m_pGlissOut = nullptr;
 }

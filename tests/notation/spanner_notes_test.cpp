@@ -5,6 +5,7 @@
 
 #include "history/long_chunk_operations.h"
 #include "model/paste_options.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/slur_chunk.h"
@@ -341,6 +342,133 @@ TEST_F(NoteSpannerTest, BothPiecesOfATieOnOneLineDrawOneCurve) {
   EXPECT_EQ(second->GetBeforeOnLine(), items[0]->right - items[0]->left);
   // The tie gives its items back before the pool goes.
   tie->DeleteWithUndo(direct);
+}
+
+
+// A glissando made as the editor makes it: the data object, then its heads.
+CGlissChunkData* Gliss(COperationManager& op, CNoteChunk* first, CNoteChunk* second) {
+  CStaff* staff = first->GetStem()->GetMeasure()->GetStaff();
+  const ObjectId id = op.NewObjectId();
+  op.Apply(new COpLongChunkCreate(staff, MakeTag("gli-"), id, 0));
+  auto* gliss = static_cast<CGlissChunkData*>(staff->FindLongChunkData(id));
+  op.Apply(new COpLongChunkAssociate(gliss, first));
+  op.Apply(new COpLongChunkAssociate(gliss, second));
+  return gliss;
+}
+
+TEST_F(NoteSpannerTest, AGlissandoAcrossABarDrawsOneStraightLineInsetFromTheStems) {
+  CNoteChunk* b = b0->GetNotes().front();
+  CNoteChunk* d = d0->GetNotes().front();
+  CGlissChunkData* gliss = Gliss(direct, b, d);
+  EXPECT_EQ(b->GetGlissOut(), gliss);
+  EXPECT_EQ(d->GetGlissIn(), gliss);
+  EXPECT_TRUE(gliss->IsComplete());
+  ASSERT_EQ(gliss->GetSegments().size(), 2u);
+  EXPECT_EQ(gliss->GetSegments()[0]->GetStartX(), b0->GetStemX(-1));
+  EXPECT_EQ(gliss->GetSegments()[1]->GetEndX(), d0->GetStemX(-1));
+  EXPECT_EQ(gliss->GetTotalWidth(), 1200 - b0->GetStemX(-1) + d0->GetStemX(-1));
+  // Each head's side of its stem sets the inset at that end.
+  EXPECT_EQ(gliss->GetStartFactor(), b->IsLeftOfStem() ? 0.3 : 1.3);
+  EXPECT_EQ(gliss->GetEndFactor(), d->IsLeftOfStem() ? 1.3 : 0.3);
+
+  nv::test::CRecordingPainter painter;
+  TDisplayItemPool pool;
+  int32_t x0 = 0;
+  std::vector<TDisplayListItem*> items;
+  for (CLongChunk* segment : gliss->GetSegments()) {
+    std::vector<int32_t> list;
+    segment->CreateDisplayItems(pool, x0, 600, list, 0);
+    items.push_back(pool.Get(list.front()));
+    segment->Draw(painter, *items.back(), 0, nullptr);
+    x0 += segment->GetMeasure()->GetBarWidth();
+  }
+  // Both pieces draw the same line, each clipped to its own item.
+  const int32_t x1 = items[0]->left + static_cast<int32_t>(600 * gliss->GetStartFactor());
+  const int32_t x2 = items[1]->right - static_cast<int32_t>(600 * gliss->GetEndFactor());
+  const std::string line = "gliss (" + std::to_string(x1) + "," +
+                           std::to_string(static_cast<int32_t>(b->GetPitch() << 8) - 256) +
+                           ")-(" + std::to_string(x2) + "," +
+                           std::to_string(static_cast<int32_t>(d->GetPitch() << 8) - 256) + ")";
+  ASSERT_EQ(painter.calls.size(), 2u);
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(painter.calls[i], line + " in " + std::to_string(items[i]->left) + ".." +
+                                    std::to_string(items[i]->right));
+  gliss->DeleteWithUndo(direct);
+  EXPECT_EQ(b->GetGlissOut(), nullptr);
+  EXPECT_EQ(d->GetGlissIn(), nullptr);
+}
+
+TEST_F(NoteSpannerTest, GlissandiRoundTripAndHeadsAndGlissandiAgreeAfterADamagedLoad) {
+  CNoteChunk* b = b0->GetNotes().front();
+  CNoteChunk* d = d0->GetNotes().front();
+  Gliss(direct, b, d);
+  // As a damaged file may have it: a glissando names a head that names
+  // another glissando.
+  CGlissChunkData* stray = Gliss(direct, a1->GetNotes().front(), c1->GetNotes().front());
+  CGlissChunkData* other = Gliss(direct, a0->GetNotes().front(), a0->GetNotes().back());
+  stray->SetSecondNote(a0->GetNotes().back());
+  const Bytes saved = nv::test::SaveBytes(score());
+  stray->SetSecondNote(c1->GetNotes().front());
+  (void)other;
+  nv::test::CTestDocument loadedDoc;
+  auto loaded = nv::test::LoadBytes(loadedDoc, saved);
+  ASSERT_TRUE(loaded);
+  CStaff* staff = loaded->GetParts().at(0)->GetSystemManager()->GetStaff(0);
+  ASSERT_EQ(staff->GetSpanners().size(), 3u);
+  for (CLongChunkData* spanner : staff->GetSpanners()) {
+    auto* gliss = dynamic_cast<CGlissChunkData*>(spanner);
+    ASSERT_NE(gliss, nullptr);
+    if (gliss->GetFirstNote()) EXPECT_EQ(gliss->GetFirstNote()->GetGlissOut(), gliss);
+    if (gliss->GetSecondNote()) EXPECT_EQ(gliss->GetSecondNote()->GetGlissIn(), gliss);
+  }
+  auto* back = static_cast<CGlissChunkData*>(staff->GetSpanners()[0]);
+  ASSERT_TRUE(back->IsComplete());
+  EXPECT_EQ(back->GetSegments().size(), 2u);
+  // Written as read, byte for byte.
+  const Bytes once = nv::test::SaveBytes(*loaded);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(once), once), "");
+}
+
+TEST_F(NoteSpannerTest, GlissandoEditsAreUndoneByteForByte) {
+  CNoteChunk* b = b0->GetNotes().front();
+  CNoteChunk* d = d0->GetNotes().front();
+  auto check = [&](const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    const Bytes before = nv::test::SaveBytes(score());
+    manager().Begin(1);
+    edit();
+    manager().End();
+    const Bytes edited = nv::test::SaveBytes(score());
+    EXPECT_NE(edited, before);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), edited), "");
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  };
+  check("insert a glissando", [&] { Gliss(manager(), b, d); });
+  const ObjectId id = Gliss(direct, b, d)->GetId();
+  CStaff* staff = Manager().GetStaff(0);
+  check("delete a glissando", [&] {
+    static_cast<CGlissChunkData*>(staff->FindLongChunkData(id))->DeleteWithUndo(manager());
+  });
+  // Only a selected first head copies the glissando.
+  auto* gliss = static_cast<CGlissChunkData*>(staff->FindLongChunkData(id));
+  d->Select();
+  EXPECT_FALSE(gliss->UpdateCopyMark());
+  d->Deselect();
+  b->Select();
+  EXPECT_TRUE(gliss->UpdateCopyMark());
+  // Heads in two staves: re-homing deletes it, undo brings it back.
+  CNoteChunk* below = AddChord(direct, *M(1, 1), 0x2000, 0, 4, {{6}})->GetNotes().front();
+  gliss->SetNote(1, below);
+  manager().Begin(1);
+  staff->RehomeSpanners(manager());
+  manager().End();
+  EXPECT_TRUE(staff->GetSpanners().empty());
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  ASSERT_EQ(staff->GetSpanners().size(), 1u);
+  EXPECT_EQ(b->GetGlissOut(), staff->GetSpanners()[0]);
 }
 
 }  // namespace
