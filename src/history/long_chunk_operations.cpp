@@ -13,6 +13,7 @@
 #include "notation/stem_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
@@ -54,7 +55,7 @@ constexpr TSpannerKind kSpannerKinds[] = {
     {MakeTag("slu-"), &NewSpanner<CSlurChunkData>},
     {MakeTag("tie-"), &NewSpanner<CTieChunkData>},
     {MakeTag("tre-"), nullptr},
-    {MakeTag("tri-"), nullptr},
+    {MakeTag("tri-"), &NewSpanner<CTrillChunkData>},
     {MakeTag("tup-"), nullptr},
 };
 
@@ -220,6 +221,26 @@ bool COpDynamicsBeginEndVelocity::Set(const std::pair<int32_t, int32_t>& velocit
   if (!spanner) return false;
   spanner->SetBeginVelocity(velocities.first);
   spanner->SetEndVelocity(velocities.second);
+  return true;
+}
+
+COpTrillChangeValue::COpTrillChangeValue(CTrillChunkData* trill, int32_t value)
+    : TSpannerValueAtom(trill, trill ? trill->GetStoredValue() : 0, value) {}
+
+bool COpTrillChangeValue::Set(int32_t value) {
+  auto* trill = dynamic_cast<CTrillChunkData*>(Spanner());
+  if (!trill) return false;
+  trill->SetValue(value);
+  return true;
+}
+
+COpTrillChangeAccdt::COpTrillChangeAccdt(CTrillChunkData* trill, uint8_t accidental)
+    : TSpannerValueAtom(trill, trill ? trill->GetAccidental() : uint8_t{0}, accidental) {}
+
+bool COpTrillChangeAccdt::Set(uint8_t accidental) {
+  auto* trill = dynamic_cast<CTrillChunkData*>(Spanner());
+  if (!trill) return false;
+  trill->SetAccidental(accidental);
   return true;
 }
 

@@ -15,6 +15,7 @@ class CLongChunkData;
 class CLongChunkEnd;
 class CMeasure;
 class CSlurChunkData;
+class CTrillChunkData;
 class CStaff;
 class CScore;
 
@@ -116,6 +117,24 @@ class COpDynamicsBeginEndVelocity
   COpDynamicsBeginEndVelocity(const COpDynamicsBeginEndVelocity& other, TSwapValues swap)
       : TSpannerValueAtom(other, swap) {}
   bool Set(const std::pair<int32_t, int32_t>& velocities);
+};
+
+// The trill's value (the whole stored value, not only its low bits).
+class COpTrillChangeValue : public TSpannerValueAtom<COpTrillChangeValue, int32_t> {
+ public:
+  COpTrillChangeValue(CTrillChunkData* trill, int32_t value);
+  COpTrillChangeValue(const COpTrillChangeValue& other, TSwapValues swap)
+      : TSpannerValueAtom(other, swap) {}
+  bool Set(int32_t value);
+};
+
+// The accidental byte drawn with the trill sign.
+class COpTrillChangeAccdt : public TSpannerValueAtom<COpTrillChangeAccdt, uint8_t> {
+ public:
+  COpTrillChangeAccdt(CTrillChunkData* trill, uint8_t accidental);
+  COpTrillChangeAccdt(const COpTrillChangeAccdt& other, TSwapValues swap)
+      : TSpannerValueAtom(other, swap) {}
+  bool Set(uint8_t accidental);
 };
 
 // Moves the spanner from its owner staff's list to another staff's. The

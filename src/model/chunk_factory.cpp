@@ -26,6 +26,7 @@
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -132,7 +133,7 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("al8-"), nullptr},
     {MakeTag("bea-"), nullptr},
     {MakeTag("gli-"), &Create<CGlissChunkData>},
-    {MakeTag("tri-"), nullptr},
+    {MakeTag("tri-"), &Create<CTrillChunkData>},
     {MakeTag("tup-"), nullptr},
     {MakeTag("ped-"), nullptr},
     {MakeTag("ped^"), nullptr},
@@ -150,8 +151,8 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("al8]"), nullptr},
     {MakeTag("oss["), nullptr},
     {MakeTag("oss]"), nullptr},
-    {MakeTag("tri["), nullptr},
-    {MakeTag("tri]"), nullptr},
+    {MakeTag("tri["), &CreateMarker},
+    {MakeTag("tri]"), &CreateMarker},
     {MakeTag("tup["), nullptr},
     {MakeTag("tup]"), nullptr},
     {MakeTag("guch"), &Create<CGuitarChordChunk>},

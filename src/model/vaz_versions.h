@@ -30,6 +30,8 @@ inline constexpr uint16_t kOptionFourByteValues = 528;       // options: ints an
 inline constexpr uint16_t kStaffVoiceMixFlags = 530;         // staff voice: volume/pan presence flags
 inline constexpr uint16_t kTempoMarkShown = 522;             // metronome mark: shown flag
 inline constexpr uint16_t kGuitarChordDisplayMode = 515;     // guitar chord: display mode
+inline constexpr uint16_t kTrillAccidental = 520;          // trill: accidental byte
+inline constexpr uint16_t kTrillVoiceHeight = 529;          // trill: voice and base height
 inline constexpr uint16_t kCurrent = 530;                    // what this program writes
 
 }  // namespace vaz

@@ -10,6 +10,10 @@
 #include "notation/long_chunk_end.h"
 #include "notation/slur_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
+#include "history/undo_history.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "support/note_builder.h"
 #include "support/quiet_midi_services.h"
 #include "support/score_fixture.h"
@@ -418,8 +422,12 @@ TEST_F(NoteSpannerTest, GlissandiRoundTripAndHeadsAndGlissandiAgreeAfterADamaged
   for (CLongChunkData* spanner : staff->GetSpanners()) {
     auto* gliss = dynamic_cast<CGlissChunkData*>(spanner);
     ASSERT_NE(gliss, nullptr);
-    if (gliss->GetFirstNote()) EXPECT_EQ(gliss->GetFirstNote()->GetGlissOut(), gliss);
-    if (gliss->GetSecondNote()) EXPECT_EQ(gliss->GetSecondNote()->GetGlissIn(), gliss);
+    if (gliss->GetFirstNote()) {
+      EXPECT_EQ(gliss->GetFirstNote()->GetGlissOut(), gliss);
+    }
+    if (gliss->GetSecondNote()) {
+      EXPECT_EQ(gliss->GetSecondNote()->GetGlissIn(), gliss);
+    }
   }
   auto* back = static_cast<CGlissChunkData*>(staff->GetSpanners()[0]);
   ASSERT_TRUE(back->IsComplete());
@@ -469,6 +477,136 @@ TEST_F(NoteSpannerTest, GlissandoEditsAreUndoneByteForByte) {
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   ASSERT_EQ(staff->GetSpanners().size(), 1u);
   EXPECT_EQ(b->GetGlissOut(), staff->GetSpanners()[0]);
+}
+
+
+TEST_F(NoteSpannerTest, ATrillCoversTheStemsOfItsVoiceAndDrawsItsSignOnTheFirstSegment) {
+  GroupWatcher midi;
+  doc.SetMidiServices(&midi);
+  CTrillChunkData* trill = CreateTrillWithUndo(direct, M(0), 0, M(1), 0x3000);
+  ASSERT_NE(trill, nullptr);
+  using Stems = std::vector<CStemChunk*>;
+  EXPECT_EQ(trill->GetVoice(), -1);
+  EXPECT_EQ(trill->GetValue(), 5);
+  EXPECT_EQ(trill->GetBasePitch(), 0x8801000u);
+  EXPECT_EQ(trill->GetCoveredStems(), (Stems{a0, a1, b0, c1, d0}));
+  EXPECT_EQ(midi.groups[trill].size(), 6u);
+  manager().Begin(1);
+  trill->SetVoiceWithUndo(manager(), 1);
+  manager().End();
+  EXPECT_EQ(trill->GetCoveredStems(), (Stems{a1, c1}));
+  EXPECT_EQ(midi.groups[trill].size(), 2u);
+  // Only the low six bits of the value count.
+  trill->SetValue(0x45);
+  EXPECT_EQ(trill->GetValue(), 5);
+
+  ASSERT_EQ(trill->GetSegments().size(), 2u);
+  trill->SetAccidental(CTrillChunkData::kFlat);
+  nv::test::CRecordingPainter painter;
+  TDisplayItemPool pool;
+  int32_t x0 = 0;
+  for (CLongChunk* segment : trill->GetSegments()) {
+    std::vector<int32_t> list;
+    segment->CreateDisplayItems(pool, x0, 600, list, 0);
+    segment->Draw(painter, *pool.Get(list.front()), 0, nullptr);
+    x0 += segment->GetMeasure()->GetBarWidth();
+  }
+  std::vector<std::string> lines;
+  for (const std::string& call : painter.calls)
+    if (call.rfind("trill", 0) == 0) lines.push_back(call);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("trill sign ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].find("sign"), std::string::npos) << lines[1];
+  for (const std::string& call : lines)
+    EXPECT_NE(call.find("at 142610432 accidental 32"), std::string::npos) << call;
+
+  // The accidental tools set theirs; other tools clear it.
+  const std::pair<int32_t, uint8_t> tools[] = {
+      {CTrillChunk::kSharpTool, 0x80}, {CTrillChunk::kFlatTool, 0x20},
+      {CTrillChunk::kNaturalTool, 0x08}, {CTrillChunk::kTrillTool, 0}};
+  for (const auto& [tool, accidental] : tools)
+    EXPECT_EQ(CTrillChunk::AccidentalOfTool(tool), accidental) << tool;
+  const auto* segment = static_cast<const CTrillChunk*>(trill->GetFirstSegment());
+  EXPECT_TRUE(segment->AcceptsTool(chunk_tools::kInsertMode, CTrillChunk::kFlatTool, 0));
+  EXPECT_FALSE(segment->AcceptsTool(chunk_tools::kInsertMode, CTrillChunk::kTrillTool, 0));
+  EXPECT_TRUE(segment->AcceptsTool(chunk_tools::kDeleteByGroupMode, CTrillChunk::kTrillTool, 0));
+  trill->DeleteWithUndo(direct);
+  EXPECT_TRUE(a1->GetCoveringSpans().empty());
+  doc.SetMidiServices(nullptr);
+}
+
+TEST(TrillBody, OlderFilesKeepTheDefaultsOfTheFieldsTheyLack) {
+  struct Case {
+    uint16_t version;
+    bool hasAccidental;
+    bool hasVoiceAndHeight;
+  };
+  const Case cases[] = {{519, false, false}, {520, true, false}, {528, true, false},
+                        {529, true, true}, {vaz::kCurrent, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    CVazWriter writer;
+    for (int i = 0; i < 13; ++i) writer.WriteU8(0);  // spanner body: no staff, markers
+    if (c.hasVoiceAndHeight) writer.WriteU8(2);
+    writer.WriteU16(0x47);
+    if (c.hasAccidental) writer.WriteU8(CTrillChunkData::kSharp);
+    if (c.hasVoiceAndHeight) writer.WriteU32(0x8801300);
+    CVazReader reader(std::vector<uint8_t>(writer.Bytes()), nullptr);
+    reader.SetVersion(c.version);
+    CTrillChunkData trill(1);
+    trill.InitReferenceIds();
+    trill.ReadBody(reader);
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(trill.GetValue(), 7);
+    EXPECT_EQ(trill.GetAccidental(), c.hasAccidental ? CTrillChunkData::kSharp : 0);
+    EXPECT_EQ(trill.GetVoice(), c.hasVoiceAndHeight ? 2 : -1);
+    EXPECT_EQ(trill.GetBasePitch(), c.hasVoiceAndHeight ? 0x8801300u : 0x8801000u);
+    // Every field is written, and read back the same.
+    if (c.version == vaz::kCurrent) {
+      CVazWriter again;
+      trill.WriteBody(again);
+      EXPECT_EQ(again.Bytes(), writer.Bytes());
+    }
+  }
+}
+
+TEST_F(NoteSpannerTest, TrillEditsAreUndoneByteForByte) {
+  auto check = [&](const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    const Bytes before = nv::test::SaveBytes(score());
+    edit();
+    const Bytes edited = nv::test::SaveBytes(score());
+    EXPECT_NE(edited, before);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), edited), "");
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  };
+  check("insert a trill", [&] {
+    manager().Begin(1);
+    CreateTrillWithUndo(manager(), M(0), 0x1000, M(1), 0x2000);
+    manager().End();
+  });
+  const ObjectId id = CreateTrillWithUndo(direct, M(0), 0x1000, M(1), 0x2000)->GetId();
+  CStaff* staff = Manager().GetStaff(0);
+  auto trill = [&] { return static_cast<CTrillChunkData*>(staff->FindLongChunkData(id)); };
+  check("change the value", [&] { trill()->SetValueWithUndo(manager(), 9); });
+  check("set a flat", [&] {
+    auto* segment = static_cast<CTrillChunk*>(trill()->GetFirstSegment());
+    segment->SetAccidentalWithUndo(manager(), CTrillChunk::AccidentalOfTool(CTrillChunk::kFlatTool));
+  });
+  const auto redo = doc.GetUndoHistory().GetNameList(nv::kRedoCommandId);
+  ASSERT_FALSE(redo.empty());
+  EXPECT_EQ(redo.front(), "Change trill accidental");
+  // A deletion brings back every setting on undo.
+  trill()->SetValue(0x47);
+  trill()->SetAccidental(CTrillChunkData::kNatural);
+  trill()->SetVoice(1);
+  trill()->SetBasePitch(0x8801400);
+  trill()->SetHidden(true);
+  check("delete a trill", [&] { trill()->DeleteWithUndo(manager()); });
 }
 
 }  // namespace
