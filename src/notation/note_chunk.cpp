@@ -4,11 +4,13 @@
 #include <array>
 #include <unordered_set>
 
+#include "history/long_chunk_operations.h"
 #include "history/note_head_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/percussion_map.h"
 #include "model/score.h"
+#include "model/staff.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/clef_chunk.h"
@@ -229,6 +231,46 @@ void CNoteChunk::SetTieLink(CTieChunkData* tie, bool incoming) {
 
 void CNoteChunk::SetGlissLink(CGlissChunkData* gliss, bool incoming) {
   (incoming ? m_pGlissIn : m_pGlissOut) = gliss;
+}
+
+CNoteChunk* CNoteChunk::FindGlissTarget() const {
+  const CVerticalEventChunk* event = GetVe();
+  CMeasure* measure = event ? event->GetMeasure() : nullptr;
+  if (!measure) return nullptr;
+  const auto& notes = m_pStem->GetNotes();
+  const size_t index = static_cast<size_t>(std::find(notes.begin(), notes.end(), this) - notes.begin());
+  const int32_t voice = m_pStem->GetVoice();
+  bool past = false;
+  for (CMeasure* m = measure; m; m = m->GetNextMeasure()) {
+    for (const CMeasureChunk* chunk : m->GetChunks()) {
+      if (!past) {
+        past = chunk == event;
+        continue;
+      }
+      const auto* next = dynamic_cast<const CVerticalEventChunk*>(chunk);
+      CDurationChunk* held = next ? next->GetVoiceChunk(voice) : nullptr;
+      if (!held) continue;
+      const auto* stem = dynamic_cast<const CStemChunk*>(held);
+      return stem && index < stem->GetNotes().size() ? stem->GetNotes()[index] : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+CGlissChunkData* CNoteChunk::CreateGlissWithUndo(COperationManager& manager) {
+  CNoteChunk* target = FindGlissTarget();
+  CStaff* staff = GetVe() && GetVe()->GetMeasure() ? GetVe()->GetMeasure()->GetStaff() : nullptr;
+  if (!target || !staff) return nullptr;
+  manager.Begin(IDS_INSERT_GLISSANDO);
+  const ObjectId id = manager.NewObjectId();
+  manager.Apply(new COpLongChunkCreate(staff, MakeTag("gli-"), id, 0));
+  auto* gliss = dynamic_cast<CGlissChunkData*>(staff->FindLongChunkData(id));
+  if (gliss) {
+    manager.Apply(new COpLongChunkAssociate(gliss, this));
+    manager.Apply(new COpLongChunkAssociate(gliss, target));
+  }
+  manager.End();
+  return gliss;
 }
 
 CNoteChunk* CNoteChunk::GetPrevTiedNote() const {

@@ -455,6 +455,16 @@ TEST_F(NoteSpannerTest, GlissandoEditsAreUndoneByteForByte) {
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   };
   check("insert a glissando", [&] { Gliss(manager(), b, d); });
+  // The editor's glissando goes to the head of the same index in the next
+  // stem of the voice, across the bar; none follows a voice's last stem.
+  EXPECT_EQ(b->FindGlissTarget(), d);
+  EXPECT_EQ(a0->GetNotes().back()->FindGlissTarget(), nullptr);  // b0 has one head
+  EXPECT_EQ(c1->GetNotes().front()->FindGlissTarget(), nullptr);
+  check("insert a glissando to the next stem", [&] {
+    CGlissChunkData* made = b->CreateGlissWithUndo(manager());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetSecondNote(), d);
+  });
   const ObjectId id = Gliss(direct, b, d)->GetId();
   CStaff* staff = Manager().GetStaff(0);
   check("delete a glissando", [&] {
