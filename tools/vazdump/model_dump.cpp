@@ -39,6 +39,7 @@
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -134,6 +135,12 @@ void DumpSpanner(const CLongChunkData& spanner, std::ostream& out) {
   if (const auto* tie = dynamic_cast<const CTieChunkData*>(&spanner))
     out << " notes " << IdOrNone(tie->GetFirstNote()) << ' ' << IdOrNone(tie->GetSecondNote())
         << " below " << tie->IsBelow();
+  if (const auto* gliss = dynamic_cast<const CGlissChunkData*>(&spanner))
+    out << " notes " << IdOrNone(gliss->GetFirstNote()) << ' ' << IdOrNone(gliss->GetSecondNote());
+  if (const auto* trill = dynamic_cast<const CTrillChunkData*>(&spanner))
+    out << " value " << trill->GetStoredValue() << " accidental "
+        << static_cast<int>(trill->GetAccidental()) << " covered "
+        << trill->GetCoveredStems().size();
   out << "\n";
 }
 
