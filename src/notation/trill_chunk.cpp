@@ -1,19 +1,51 @@
 #include "notation/trill_chunk.h"
 
+#include <cstdlib>
+
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
+#include "model/measure.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/long_chunk_end.h"
 #include "notation/symbol_painter.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 
 namespace {
 constexpr ChunkTag kTrillSegmentTag = MakeTag("tri~");
 constexpr int32_t kFallbackValue = 5;
+
+// The vertical event of the measure nearest to the position on either side
+// (the first of equal distances); the chunks are in position order, so the
+// walk ends once the distance grows again.
+const CVerticalEventChunk* NearestEvent(const CMeasure& measure, MeasurePos position,
+                                        int64_t& distance) {
+  const CVerticalEventChunk* best = nullptr;
+  for (const CMeasureChunk* chunk : measure.GetChunks()) {
+    const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+    if (!event) continue;
+    const int64_t d = std::llabs(int64_t{event->GetPosition()} - position);
+    if (best && d > distance) break;
+    if (!best || d < distance) {
+      best = event;
+      distance = d;
+    }
+  }
+  return best;
+}
+
+// Nine eighths of the staff space as a measure position.
+int64_t SnapRange(const CMeasure& measure) {
+  const int64_t width = measure.GetBarWidth();
+  if (width <= 0) return 0;
+  const int64_t space = int64_t{measure.GetParam(CMeasure::kParamLineDistance)} * 9 / 8;
+  return space * 0x8000 / width;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- data
@@ -49,6 +81,19 @@ void CTrillChunkData::SetAccidentalWithUndo(COperationManager& manager, uint8_t 
   manager.Begin(IDS_CHANGE_TRILL_ACCIDENTAL);
   manager.Apply(new COpTrillChangeAccdt(this, accidental));
   manager.End();
+}
+
+void CTrillChunkData::SnapToNearestEvent() {
+  CLongChunkEnd* start = GetStartMarker();
+  CMeasure* measure = start ? start->GetMeasure() : nullptr;
+  if (!measure) return;
+  int64_t distance = 0;
+  const CVerticalEventChunk* event = NearestEvent(*measure, start->GetPosition(), distance);
+  if (!event || distance > SnapRange(*measure)) return;
+  start->SetPosition(event->GetPosition() - 1);
+  if (CLongChunkEnd* end = GetEndMarker(); end && end->GetMeasure() == measure)
+    end->SetPosition(event->GetPosition() + 1);
+  measure->SortChunks();
 }
 
 bool CTrillChunkData::DeleteWithUndo(COperationManager& manager) {

@@ -51,6 +51,12 @@ class CTrillChunkData : public CLongChunkData {
   // Nine eighths of the size unit past the end marker.
   int32_t GetEndHandleOffset(int32_t unit) const override { return (9 * unit) / 8; }
 
+  // Moves the start marker just before the vertical event nearest to it
+  // (and an end marker in the same measure just after it), without undo;
+  // nothing when the nearest event is farther than nine eighths of a staff
+  // space.
+  void SnapToNearestEvent();
+
   // Step "Delete trill"; undo brings back its settings.
   bool DeleteWithUndo(COperationManager& manager) override;
   void PasteInto(CStaff& target, COperationManager& manager,

@@ -542,6 +542,29 @@ TEST_F(NoteSpannerTest, ATrillCoversTheStemsOfItsVoiceAndDrawsItsSignOnTheFirstS
   EXPECT_TRUE(segment->AcceptsTool(chunk_tools::kDeleteByGroupMode, CTrillChunk::kTrillTool, 0));
   trill->DeleteWithUndo(direct);
   EXPECT_TRUE(a1->GetCoveringSpans().empty());
+
+  // Markers snap around the nearest event only when it lies within nine
+  // eighths of a staff space.
+  AddChord(direct, *M(2), 0x1000, 0, 4, {{0}});
+  const int64_t range = int64_t{M(2)->GetParam(CMeasure::kParamLineDistance)} * 9 / 8 * 0x8000 /
+                        M(2)->GetBarWidth();
+  ASSERT_GT(range, 1);
+  ASSERT_LT(range, 0x6000);
+  const auto far = static_cast<MeasurePos>(0x1000 + range + 1);
+  struct Case {
+    MeasurePos start;
+    MeasurePos snappedStart;
+    MeasurePos snappedEnd;
+  };
+  const Case cases[] = {{static_cast<MeasurePos>(0x1000 + range), 0x0fff, 0x1001},
+                        {far, far, 0x7800}};
+  for (const Case& c : cases) {
+    CTrillChunkData* near = CreateTrillWithUndo(direct, M(2), c.start, M(2), 0x7800);
+    near->SnapToNearestEvent();
+    EXPECT_EQ(near->GetStartMarker()->GetPosition(), c.snappedStart) << c.start;
+    EXPECT_EQ(near->GetEndMarker()->GetPosition(), c.snappedEnd) << c.start;
+    near->DeleteWithUndo(direct);
+  }
   doc.SetMidiServices(nullptr);
 }
 
