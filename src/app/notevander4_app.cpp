@@ -22,6 +22,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_count.h"
+#include "render/page_breaking.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +118,8 @@ const fs::path& CNotevander4App::GetProgramFolder() {
 
 bool CNotevander4App::InitInstance(const std::vector<std::string>& arguments) {
   m_startupTrace.clear();
+  // Every relayout of a part from here on breaks it into lines and pages.
+  layout::InstallPageLayout();
   const bool started = RunStartup(arguments);
   if (started) Record(StartupStep::kDone);
   return started;

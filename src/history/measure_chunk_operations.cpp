@@ -108,6 +108,7 @@ bool COpMeasureChunkMove::Set(MeasurePos position) {
     measure->GetStaff()->RelinkClefs();
   else
     measure->UpdatePitches();
+  measure->ComputeTiming(false);
   return true;
 }
 

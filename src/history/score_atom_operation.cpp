@@ -74,6 +74,13 @@ void CScoreAtomOperation::SetPathFromDurationChunk(CDurationChunk* chunk, IdPath
   targets[5] = chunk;
 }
 
+void CScoreAtomOperation::SetPathFromEventChild(CMeasureChunk* event, CScoreObject* child,
+                                                IdPath& ids, TargetPath& targets) {
+  SetPathFromMeasureChunk(event, ids, targets);
+  ids[5] = child ? child->GetId() : 0;
+  targets[5] = child;
+}
+
 CPart* CScoreAtomOperation::TargetPart() const { return static_cast<CPart*>(m_targets[0]); }
 CSystem* CScoreAtomOperation::TargetBar() const { return static_cast<CSystem*>(m_targets[1]); }
 CStaff* CScoreAtomOperation::TargetStaff() const { return static_cast<CStaff*>(m_targets[2]); }

@@ -66,6 +66,10 @@ class CScoreAtomOperation : public CAtomOperation {
   void SetPathFromMeasureChunk(CMeasureChunk* chunk, IdPath& ids, TargetPath& targets);
   // Level 5, its vertical event at level 4 and the event's measure's path.
   void SetPathFromDurationChunk(CDurationChunk* chunk, IdPath& ids, TargetPath& targets);
+  // The same for another object the event holds (its arpeggio), by its
+  // event and id.
+  void SetPathFromEventChild(CMeasureChunk* event, CScoreObject* child, IdPath& ids,
+                             TargetPath& targets);
 
   // Looks the path up in `score`, filling `targets`; false when a level that
   // the path uses cannot be found.

@@ -10,11 +10,13 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/vaz_reader.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/midi_chunk.h"
@@ -108,8 +110,8 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("syst"), &Create<CSystem>},
     {MakeTag("meas"), &Create<CMeasure>},
     {MakeTag("brln"), &Create<CBarlineChunk>},
-    {MakeTag("repe"), nullptr},
-    {MakeTag("arpg"), nullptr},
+    {MakeTag("repe"), &Create<CJumpChunk>},
+    {MakeTag("arpg"), &Create<CArpeggioChunk>},
     {MakeTag("clef"), &Create<CClefChunk>},
     {MakeTag("kysg"), &Create<CKeySignatureChunk>},
     {MakeTag("tmsg"), &Create<CTimeSignatureChunk>},

@@ -15,6 +15,7 @@
 class CBarlineChunk;
 class CChunk;
 class CClefChunk;
+class CDurationChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
 class COperationManager;
@@ -201,6 +202,81 @@ class CMeasure : public CScoreObject {
   void DeselectAll();
   void UnmarkAll();
 
+  // --- Time in the bar (score time: 43008 per quarter; positions 0..0x8000)
+  // The time signature's bar length; a whole note without one.
+  ScoreTime GetBarLength() const;
+  MeasurePos TimeToPosition(ScoreTime time) const;
+  ScoreTime PositionToTime(MeasurePos position) const;
+  // The position of a time for re-timing from MIDI, interpolated between
+  // the events at or before it and at or after it.
+  MeasurePos PositionForTimeBetween(ScoreTime time) const;
+  CVerticalEventChunk* FindVerticalEventAtTime(ScoreTime time, bool fromEnd) const;
+  // The time is the bar length x fraction, rounded up.
+  CVerticalEventChunk* FindVerticalEventAtFraction(double fraction, bool fromEnd) const;
+  // The event nearest to the position; side < 0 only those at or before it,
+  // side > 0 only those at or after it.
+  CVerticalEventChunk* FindNearestVerticalEvent(MeasurePos position, int side) const;
+  // The rest of a measure holding one event with one voice, a whole rest;
+  // null otherwise.
+  CDurationChunk* GetWholeRest() const;
+  // Gives every event its time in the bar and the measure its duration,
+  // places the grace events unless skipGrace, and answers CheckTiming.
+  bool ComputeTiming(bool skipGrace);
+  // Grace events before the beat (shortening the notes before them) or on
+  // the beat (delaying the notes after them), as the document's grace-note
+  // option says.
+  void PlaceGraceEvents();
+  // Whether the voices disagree with each other or with the bar's length;
+  // sets the timing-error flag.
+  bool CheckTiming();
+
+  // The greatest common divisor of the voices' grid counts (1 at least).
+  int64_t GetTimeGrid() const;
+  // Flag i set when some event uses voice slot i.
+  void GetUsedVoices(bool (&used)[4]) const;
+  int CountVoices() const;
+  bool HasVoice(int voice) const;
+  // The model's step after a change in the measure: the events order their
+  // voices (grace events last, from the end), the measures after it follow
+  // (and the one before for its grace notes) unless noNeighbours, and the
+  // bar is timed anew.
+  void Invalidate(COperationManager& manager, bool graceOnly, bool noNeighbours);
+  // From MIDI: a rest of the length (bits 10..2 of 1/512 whole notes: the
+  // highest gives the value, the set bits right below it the dots) in the
+  // voice at the fraction of the bar, in the event there or a new one.
+  // Null when the voice is taken there.
+  CDurationChunk* InsertRestAtTime(COperationManager& manager, double fraction,
+                                   uint32_t durationBits, int voice);
+  // A whole rest in the middle of the bar.
+  CDurationChunk* AddWholeRest(COperationManager& manager);
+  // Every event moves to where the source measure has its time.
+  void ApplyTimesFrom(COperationManager& manager, const CMeasure& source);
+
+  // --- Edits of the content as a whole
+  // Step "Insert 'Repeat last measure' symbol": the content goes, the
+  // measure is shown with the sign.
+  void MakeRepeatLast(COperationManager& manager);
+  // The bar stops standing for several bars.
+  void ClearMultiRest(COperationManager& manager);
+  // Moves the content from x (layout units from the bar's left edge) on into
+  // the target, both parts spread over their whole measure. False, changing
+  // nothing, when x is not strictly inside the content area.
+  bool SplitInto(int32_t x, CMeasure& target, COperationManager& manager);
+  // Squeezes the content into from..to.
+  void RescalePositions(MeasurePos from, MeasurePos to, COperationManager& manager);
+  // The next bar's measure's content joins this one's; unless keepPositions
+  // both share the bar in the ratio of the bars' widths.
+  void MergeFrom(CMeasure& next, COperationManager& manager, bool keepPositions);
+  void MoveTextAndTempoTo(COperationManager& manager, CMeasure& target);
+  // Deletes the chunks of the tag (any for 0) in from..to (only at 0 with
+  // atStartOnly); without all, spanner end markers and segments stay.
+  void DeleteRange(COperationManager& manager, ChunkTag tag, MeasurePos from, MeasurePos to,
+                   bool all, bool atStartOnly);
+  void DeleteAllOfTag(COperationManager& manager, ChunkTag tag, bool all);
+  void DeleteExceptTags(COperationManager& manager, const std::vector<ChunkTag>& keep);
+  // The voice's chunks go, and events left without voices.
+  void DeleteVoice(COperationManager& manager, int voice);
+
   // --- Clefs and key
   CClefChunk* GetStartClef() const { return m_pStartClef; }
   CClefChunk* GetEndClef() const { return m_pEndClef; }
@@ -235,6 +311,13 @@ class CMeasure : public CScoreObject {
   // signature in effect.
   CKeySignatureChunk* ChangeKeySignature(COperationManager& manager, int32_t count, uint8_t kind,
                                          bool keepFollowing);
+  // As edits: the clefs from..to (-1: the start, resp. the end) make way
+  // for one clef of the kind at from (none when that clef is in effect
+  // already); the clef in effect at to before stays in effect there, a
+  // clef being inserted there (at the next measure's start for the end)
+  // when needed. Answers the clef inserted at from.
+  CClefChunk* SetClefRange(COperationManager& manager, int32_t kind, MeasurePos from,
+                           MeasurePos to);
   // As an edit: the clef at the start of the measure gets the kind (a clef
   // of its own is inserted when the start clef is inherited). Answers it.
   CClefChunk* SetStartClefKindUndoable(COperationManager& manager, int32_t kind);

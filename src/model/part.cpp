@@ -41,7 +41,10 @@ constexpr double kLayoutUnitsPerValue = 12.700000000000001;
 
 CPart::CPart(ObjectId id) : CScoreObject(tags::kPart, id) {}
 
-CPart::~CPart() { delete m_pManager; }
+CPart::~CPart() {
+  m_pages.reset();
+  delete m_pManager;
+}
 
 // ---------------------------------------------------------------- attachment
 
@@ -128,14 +131,35 @@ void CPart::SetNameUndoable(COperationManager& manager, const std::string& name)
 void CPart::ChangePageTemplates(COperationManager& manager, const TPageFormatList& formats,
                                 bool keepLayout, IProgress* progress) {
   if (progress) progress->PushRange(3);
-  // With keepLayout the page layout remembers every line's and bar's width
-  // here and gives the bars their share of the new lines afterwards, once
-  // parts are laid out in pages.
-  (void)keepLayout;
+  // With keepLayout every line's width and its bars' laid-out widths are
+  // remembered, so that after the relayout each bar gets its share of its
+  // line's new width.
+  struct TRememberedLine {
+    int32_t width = 0;
+    std::vector<std::pair<CSystem*, int32_t>> bars;
+  };
+  std::vector<TRememberedLine> remembered;
+  if (keepLayout && m_pages) {
+    for (const std::vector<CSystem*>& bars : m_pages->GetLineBars()) {
+      TRememberedLine& line = remembered.emplace_back();
+      line.width = bars.empty() ? 0 : m_pages->GetContentWidthOfBar(bars.front());
+      for (CSystem* bar : bars) line.bars.emplace_back(bar, bar->GetCurrentWidth());
+    }
+  }
+  if (progress) progress->Step(1);
   manager.Apply(new COpPartPageTemplates(this, formats));
+  if (progress) progress->Step(1);
+  if (!remembered.empty()) {
+    Relayout();
+    for (const TRememberedLine& line : remembered) {
+      if (line.width <= 0 || line.bars.empty()) continue;
+      const int32_t width = m_pages ? m_pages->GetContentWidthOfBar(line.bars.front().first) : 0;
+      if (width <= 0) continue;
+      for (const auto& [bar, barWidth] : line.bars)
+        bar->ResizeUndoable(manager, static_cast<int32_t>(int64_t{barWidth} * width / line.width));
+    }
+  }
   if (progress) {
-    progress->Step(1);
-    progress->Step(1);
     progress->Step(1);
     progress->PopRange();
   }
@@ -299,8 +323,7 @@ void CPart::NormalizeBracketing(COperationManager& manager) {
 // ---------------------------------------------------------------- layout
 
 void CPart::LayoutPages(bool longView) {
-  // The page layout fills the part's pages from its page formats here.
-  (void)longView;
+  if (IPartLayouter* layouter = nv::GetPartLayouter()) layouter->LayoutPart(*this, longView);
 }
 
 void CPart::Relayout() {
@@ -344,6 +367,11 @@ bool CPart::GetPageImageInfo(size_t n, std::string& name, int32_t& pageIndex) co
   name = entry->GetFileName();
   pageIndex = entry->GetPageIndex();
   return true;
+}
+
+void CPart::SpaceAllBars(COperationManager& manager) {
+  if (!m_pManager) return;
+  for (CSystem* bar : m_pManager->GetSystems()) bar->UpdateSpacing(manager);
 }
 
 // ---------------------------------------------------------------- copies

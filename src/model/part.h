@@ -4,12 +4,14 @@
 // recognised from. The unit below the score in a VAZ file, the unit that is
 // duplicated into a new document, and the entry point of part-wide edits.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "model/page_format_list.h"
 #include "model/part_page_images.h"
+#include "model/part_pages.h"
 #include "model/score_object.h"
 
 class CBarlineChunk;
@@ -28,7 +30,12 @@ class CPart : public CScoreObject {
   ~CPart() override;
 
   CScore* GetScore() const { return m_pScore; }
-  void SetScore(CScore* score) { m_pScore = score; }
+  // Laid-out pages hold records of their score's pools: a part that changes
+  // score lets them go first.
+  void SetScore(CScore* score) {
+    if (score != m_pScore) m_pages.reset();
+    m_pScore = score;
+  }
   // Null until the part is attached.
   CSystemManager* GetSystemManager() const { return m_pManager; }
   int GetIndex() const { return m_index; }
@@ -98,9 +105,12 @@ class CPart : public CScoreObject {
   void NormalizeBracketing(COperationManager& manager);
 
   // --- Layout
-  // The page layout lays the part out into pages once it exists; until then
-  // the part has no laid-out pages.
+  // The installed layout pass lays the part out into pages; without one the
+  // part has no laid-out pages.
   void LayoutPages(bool longView);
+  // Null until the part was laid out.
+  IPartPages* GetLayoutPages() const { return m_pages.get(); }
+  void SetLayoutPages(std::unique_ptr<IPartPages> pages) { m_pages = std::move(pages); }
   // Asks the score to lay this part out again.
   void Relayout();
   void BumpScoreChangeCounter();
@@ -111,6 +121,8 @@ class CPart : public CScoreObject {
   CBarlineChunk* FindBarlineById(ObjectId id) const;
   int GetSystemCount() const;
   void RenumberBars();
+  // Every bar's timing and spacing, as edits.
+  void SpaceAllBars(COperationManager& manager);
 
   // --- Copies and objects
   // A deep copy for the score of a new document, its objects numbered 1, 2,
@@ -151,4 +163,6 @@ class CPart : public CScoreObject {
   int32_t m_param3 = 0;
   TPageFormatList m_pageFormats;
   CPartPageImageList m_pageImages;
+  // Laid-out pages refer to the staves and measures: they go first.
+  std::unique_ptr<IPartPages> m_pages;
 };

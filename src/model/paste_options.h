@@ -33,6 +33,20 @@ struct TPasteOptions {
   std::array<int32_t, kTemplateCount> useCounts{};
 };
 
+// What a chunk's paste is told of the options: clefs, like a measure's
+// own signs, come along only when everything is pasted or new bars take the
+// copied signatures (and always when no filter is given).
+struct TPasteFilter {
+  bool newBars = false;
+  bool withSignatures = false;
+  bool pasteAll = false;
+
+  static TPasteFilter From(const TPasteOptions& options) {
+    return {options.newBars, options.withSignatures, options.pasteAll};
+  }
+  bool AllowsSigns() const { return pasteAll || (newBars && withSignatures); }
+};
+
 // The objects one paste made, by the id of the copied object they were made
 // from (measures are not recorded here).
 class CPasteAssociationsMap {

@@ -17,6 +17,7 @@
 #include "model/score_object.h"
 #include "model/vaz_reader.h"
 #include "model/page_format.h"
+#include "notation/layout_pools.h"
 
 class COperationManager;
 class CPart;
@@ -179,6 +180,9 @@ class CScore : public CScoreObject {
   void AdvanceChangeCounter();
   // Re-lays-out the given part (or all) and advances the change counter.
   void RelayoutParts(CPart* part);
+  // The records laid-out lines take and give back; they live as long as the
+  // score.
+  TLayoutPools& GetLayoutPools() { return m_layoutPools; }
 
  private:
   void DeleteParts();
@@ -189,6 +193,9 @@ class CScore : public CScoreObject {
   std::pair<uint32_t, uint32_t> CurrentDrumTrackMix() const;
 
   IScoreDocument* m_pDocument = nullptr;
+  // Declared before the parts: laid-out pages give their records back when
+  // the parts go.
+  TLayoutPools m_layoutPools;
   std::vector<TVazRecordHeader> m_unreadRecords;
   CInstrumentTemplates m_instrumentTable;
   TPercussionMap m_percussionMap;

@@ -61,6 +61,8 @@ inline constexpr ChunkTag kVerticalEvent = MakeTag("vert");
 inline constexpr ChunkTag kStem = MakeTag("stem");
 inline constexpr ChunkTag kRest = MakeTag("rest");
 inline constexpr ChunkTag kNote = MakeTag("note");
+inline constexpr ChunkTag kJump = MakeTag("repe");
+inline constexpr ChunkTag kArpeggio = MakeTag("arpg");
 }  // namespace tags
 
 // MIDI output ports, each with a general volume per side; 0xCCCC is the

@@ -8,6 +8,7 @@
 #include "history/staff_operations.h"
 #include "history/system_operations.h"
 #include "history/time_signature_operations.h"
+#include "model/bar_spacing.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/part.h"
@@ -377,12 +378,47 @@ CSystem* CSystem::SplitAt(int32_t x, COperationManager& manager) {
   const int32_t width = m_currentWidth;
   CSystem* next = m_pManager->InsertSystemUndoable(manager, m_index + 1, /*before=*/true);
   if (!next) return nullptr;
-  // The measures' content from x on moves into the new bar's measures here
-  // once measures hold notation objects.
+  for (int i = 0; i < std::min(GetSlotCount(), next->GetSlotCount()); ++i)
+    if (CMeasure* measure = GetMeasure(i); measure && next->GetMeasure(i))
+      measure->SplitInto(x, *next->GetMeasure(i), manager);
   ResizeUndoable(manager, x);
   next->ResizeUndoable(manager, width - x);
   CopyParamsTo(*next, manager, /*keepTopOffset=*/true);
   return next;
+}
+
+void CSystem::MergeMeasuresFrom(CSystem& next, COperationManager& manager, bool keepPositions) {
+  for (int i = 0; i < std::min(GetSlotCount(), next.GetSlotCount()); ++i)
+    if (CMeasure* measure = GetMeasure(i); measure && next.GetMeasure(i))
+      measure->MergeFrom(*next.GetMeasure(i), manager, keepPositions);
+}
+
+void CSystem::RecomputeTiming() {
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->ComputeTiming(false);
+}
+
+void CSystem::UpdateSpacing(COperationManager& manager) {
+  RecomputeTiming();
+  TBarSpacing(*this, manager).Run();
+}
+
+void CSystem::UpdateDuration() {
+  uint32_t duration = 0;
+  for (const CMeasure* measure : m_measures)
+    if (measure) duration = std::max(duration, measure->GetDuration());
+  m_duration = duration;
+}
+
+bool CSystem::HasTimingErrorBefore(int count) const {
+  for (int i = 0; i < std::min(count, GetSlotCount()); ++i)
+    if (const CMeasure* measure = GetMeasure(i); measure && measure->HasTimingError()) return true;
+  return false;
+}
+
+void CSystem::MarkAllTimingErrors() {
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->SetTimingError(true);
 }
 
 void CSystem::Remove(bool keepRightBarline, ScoreObjectList* collector) {
@@ -444,6 +480,9 @@ void CSystem::ClearForDelete(COperationManager& manager) {
   ResizeUndoable(manager, m_storedWidth);
   for (CBarlineChunk* barline : {m_pStartBarline, m_pEndBarline})
     if (barline) barline->RecordForUndo(manager);
+  // The start barline leaves with the bar; its jumps go as edits so that
+  // undo brings them back with it.
+  if (m_pStartBarline) m_pStartBarline->DeleteJumpsWithUndo(manager);
   if (OwnsTimeSignature()) m_pTimeSignature->DeleteWithUndo(manager);
   for (CMeasure* measure : m_measures)
     if (measure) measure->ClearContent(manager, false);

@@ -164,6 +164,16 @@ class CSystem : public CScoreObject {
   // Score time the bar lasts: the longest of its measures.
   uint32_t GetDuration() const { return m_duration; }
   void SetDuration(uint32_t duration) { m_duration = duration; }
+  // Every measure's timing pass.
+  void RecomputeTiming();
+  // The timing, then the horizontal spacing of the events and the chunks
+  // around them, as edits.
+  void UpdateSpacing(COperationManager& manager);
+  // The duration becomes the longest of the measures' (0 without measures).
+  void UpdateDuration();
+  // Whether one of the first count measures has its timing-error flag.
+  bool HasTimingErrorBefore(int count) const;
+  void MarkAllTimingErrors();
 
   // --- Time signature
   // The signature in effect; null when none.
@@ -190,12 +200,16 @@ class CSystem : public CScoreObject {
   // 4 too unless keepTopOffset.
   void CopyParamsTo(CSystem& target, COperationManager& manager, bool keepTopOffset);
   // Splits the bar at x (layout units from its left edge) into this bar and
-  // a new one after it; answers the new bar (null when it cannot be made).
+  // a new one after it, which takes every measure's content from x on;
+  // answers the new bar (null when it cannot be made).
   CSystem* SplitAt(int32_t x, COperationManager& manager);
   // Takes the bar out of its part (keepRightBarline: its start barline goes
   // with it, else its end barline), appends it with its measures and what
   // goes with it to the collector when given, and deletes it.
   void Remove(bool keepRightBarline, ScoreObjectList* collector);
+  // Two bars becoming one: for every staff where both have a measure, the
+  // next bar's measure's content joins this bar's.
+  void MergeMeasuresFrom(CSystem& next, COperationManager& manager, bool keepPositions);
   // Removes the bar (its end barline leaving with it) when it is empty and,
   // with checkNeighbours, every bar after it or every bar before it is empty
   // too. Answers whether it did.

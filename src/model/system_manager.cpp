@@ -186,7 +186,7 @@ void CSystemManager::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
   take(firstStart);
   for (CBarlineChunk* end : ends) take(end);
   for (CBarlineChunk* barline : barlines) {
-    barline->ForgetLinks();
+    barline->RepairAfterLink(claimed);
     barline->SetPart(m_pPart);
   }
   for (size_t i = 0; i < m_bars.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "history/clef_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
+#include "model/paste_options.h"
 #include "model/system.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
@@ -44,10 +45,6 @@ const TClefKindRow& ClefKindRow(int32_t kind) {
   return kClefKinds.front();
 }
 
-// The clef's rectangle: half a space below the bottom line to half a space
-// above the top line of the own staff.
-constexpr int32_t kClefTop = 0x8800900;
-constexpr int32_t kClefBottom = 0x87fff00;
 // The handle sits on the middle line; it moves the clef sideways.
 constexpr int32_t kClefHandleY = 0x800400;
 constexpr int32_t kSidewaysDirection = 2;
@@ -142,6 +139,24 @@ bool CClefChunk::DeleteWithUndo(COperationManager& manager) {
   return deleted;
 }
 
+void CClefChunk::PasteInto(CMeasure& measure, COperationManager& manager,
+                           CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                           MeasurePos offset) const {
+  if (filter && !filter->AllowsSigns()) return;
+  const ObjectId id = manager.NewObjectId();
+  int64_t position = int64_t{offset} + GetPosition();
+  CMeasure* target = &measure;
+  while (target && position > kMeasureEnd) {
+    target = target->GetNextMeasure();
+    position -= kMeasureEnd;
+  }
+  if (!target) return;
+  CClefChunk* clef = InsertClefWithUndo(manager, target, static_cast<MeasurePos>(position), id);
+  if (!clef) return;
+  if (associations) associations->Associate(GetId(), clef);
+  clef->SetKindWithUndo(manager, m_kind);
+}
+
 bool CClefChunk::UpdateCopyMark() {
   m_copyMark = 1;
   return IsSelected();
@@ -164,11 +179,7 @@ void CClefChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int
     return;
   const int32_t x = atLineStart ? xOffset : GetX() + xOffset;
   const int32_t width = GetWidth(unit, !atLineStart);
-  const int32_t index = pool.Acquire();
-  TDisplayListItem* item = pool.Get(index);
-  item->Set(this, x, kClefTop, x + width, kClefBottom, x);
-  item->layoutFlags = layoutFlags;
-  list.push_back(index);
+  AddStaffSpanItem(pool, this, x, width, layoutFlags, list);
 }
 
 void CClefChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,

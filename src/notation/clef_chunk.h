@@ -69,6 +69,12 @@ class CClefChunk : public CMeasureChunk {
   // Step "Delete clef": the kind and visibility a re-created clef lacks are
   // recorded first.
   bool DeleteWithUndo(COperationManager& manager) override;
+  // A copy at the offset from this clef's position, carried into the
+  // following measures of the staff for every 0x8000 beyond the end
+  // (nothing past the last measure), with this clef's kind.
+  void PasteInto(CMeasure& measure, COperationManager& manager,
+                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                 MeasurePos offset) const override;
   // The copy mark is always set; answers the selection.
   bool UpdateCopyMark() override;
   void ForgetLinks() override;

@@ -6,6 +6,7 @@
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
+#include "model/paste_options.h"
 #include "model/system.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
@@ -182,6 +183,27 @@ std::vector<uint32_t> CKeySignatureChunk::GetAccidentalSteps(uint8_t kind, int32
   for (int32_t i = std::max(from, 0); i < std::min(count, kMaxCount); ++i)
     out.push_back(steps[static_cast<size_t>(i)]);
   return out;
+}
+
+CKeySignatureChunk* CKeySignatureChunk::PasteInto(CMeasure& measure, COperationManager& manager,
+                                                  CPasteAssociationsMap* associations) const {
+  CKeySignatureChunk* target =
+      measure.OwnsKeySignature()
+          ? measure.GetKeySignature()
+          : InsertKeySignatureWithUndo(manager, manager.NewObjectId(), &measure);
+  if (!target) return nullptr;
+  if (associations) associations->Associate(GetId(), target);
+  target->SetKeyWithUndo(manager, m_count, m_kind, IsCourtesy());
+  return target;
+}
+
+void CKeySignatureChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t x, int32_t unit,
+                                            std::vector<int32_t>& list, uint32_t layoutFlags,
+                                            int32_t clefKind) {
+  const bool atLineStart = (layoutFlags & TDisplayListItem::kAtLineStart) != 0;
+  const int32_t width = GetWidth(unit, !atLineStart);
+  if (width == 0) return;
+  AddStaffSpanItem(pool, this, x, width, layoutFlags, list)->extra = clefKind;
 }
 
 int32_t CKeySignatureChunk::GetToolId() const {

@@ -12,6 +12,8 @@
 #include "notation/chunk.h"
 
 class CMeasure;
+class CPasteAssociationsMap;
+class TDisplayItemPool;
 
 class CKeySignatureChunk : public CChunk {
  public:
@@ -79,6 +81,22 @@ class CKeySignatureChunk : public CChunk {
   // The staff steps of the accidentals of a kind and count under a clef.
   static std::vector<uint32_t> GetAccidentalSteps(uint8_t kind, int32_t count, int32_t clefKind,
                                                   int32_t from = 0);
+
+  // The target measure's own signature (one is inserted when its key comes
+  // from an earlier measure) takes this one's values, as edits; answers it.
+  CKeySignatureChunk* PasteInto(CMeasure& measure, COperationManager& manager,
+                                CPasteAssociationsMap* associations) const;
+  // A key signature is selected as a whole.
+  bool IsPartSelected(ChunkTag tag) const {
+    (void)tag;
+    return IsSelected();
+  }
+
+  // The rectangle at x, as wide as the signature is drawn there (cancels
+  // only away from the start of a line); none when nothing is drawn. The
+  // item keeps the clef kind in effect for the drawing.
+  void CreateDisplayItems(TDisplayItemPool& pool, int32_t x, int32_t unit,
+                          std::vector<int32_t>& list, uint32_t layoutFlags, int32_t clefKind);
 
   int32_t GetToolId() const override;
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;

@@ -130,4 +130,12 @@ class ISymbolPainter {
   // "_" as a line from x1 to x2, or " - " centred between them.
   virtual void DrawLyricLine(int32_t x1, int32_t x2, int32_t verse, const std::string& text,
                              bool centred) = 0;
+
+  // --- Barline attachments
+  // The symbol of a jump kind (segno, coda, D.C. ...) at x and the position word.
+  virtual void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) = 0;
+  // An arpeggio's wavy line at x from the top position word on one staff
+  // line down to the bottom one on another, with an arrowhead at its end.
+  virtual void DrawArpeggio(int32_t x, IStaffLine* topLine, int32_t top, IStaffLine* bottomLine,
+                            int32_t bottom, bool arrow) = 0;
 };

@@ -138,6 +138,11 @@ CTimeSignatureChunk* CTimeSignatureChunk::PasteInto(CSystem& bar, COperationMana
   return target;
 }
 
+void CTimeSignatureChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t x, int32_t unit,
+                                             std::vector<int32_t>& list, uint32_t layoutFlags) {
+  AddStaffSpanItem(pool, this, x, 2 * unit, layoutFlags, list);
+}
+
 int32_t CTimeSignatureChunk::GetToolId() const {
   for (const auto& row : kTimeSignatureTools)
     if (row.numerator == m_numerator && row.denominator == m_denominator) return row.toolId;

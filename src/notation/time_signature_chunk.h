@@ -13,6 +13,7 @@
 class COperationManager;
 class CPasteAssociationsMap;
 class CSystem;
+class TDisplayItemPool;
 
 class CTimeSignatureChunk : public CChunk {
  public:
@@ -61,6 +62,10 @@ class CTimeSignatureChunk : public CChunk {
   // one already) with this one's values; answers it.
   CTimeSignatureChunk* PasteInto(CSystem& bar, COperationManager& manager,
                                  CPasteAssociationsMap* associations) const;
+
+  // The rectangle at x, two units wide.
+  void CreateDisplayItems(TDisplayItemPool& pool, int32_t x, int32_t unit,
+                          std::vector<int32_t>& list, uint32_t layoutFlags);
 
   int32_t GetToolId() const override;
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;

@@ -10,12 +10,14 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "model/voice_assignment.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/symbol_painter.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -38,6 +40,7 @@ CStemChunk* AsStem(CDurationChunk* chunk) {
 CVerticalEventChunk::CVerticalEventChunk(ObjectId id) : CVeBaseChunk(tags::kVerticalEvent, id) {}
 
 CVerticalEventChunk::~CVerticalEventChunk() {
+  if (CArpeggioChunk* arpeggio = m_pArpeggio) arpeggio->DetachFromVe(true);
   for (CDurationChunk*& voice : m_voices) {
     CDurationChunk* chunk = voice;
     voice = nullptr;
@@ -205,6 +208,12 @@ int32_t CVerticalEventChunk::GetAverageVelocity() const {
   int64_t sum = 0;
   for (const CNoteChunk* head : heads) sum += head->GetVelocity();
   return static_cast<int32_t>(sum / static_cast<int64_t>(heads.size()));
+}
+
+void CVerticalEventChunk::ClearGraceTimes() {
+  m_graceTime = 0;
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->SetGraceShortening(0);
 }
 
 CVerticalEventChunk* CVerticalEventChunk::GetPrevVe() const {
@@ -452,12 +461,14 @@ void CVerticalEventChunk::RefreshParts() {
 void CVerticalEventChunk::CollectObjects(ScoreObjectList& list) {
   for (CDurationChunk* voice : m_voices)
     if (voice) voice->CollectObjects(list);
+  if (m_pArpeggio) m_pArpeggio->CollectObjects(list);
   list.push_back(this);
 }
 
 CChunk* CVerticalEventChunk::FindChildById(ObjectId id) const {
   for (CDurationChunk* voice : m_voices)
     if (voice && voice->GetId() == id) return voice;
+  if (m_pArpeggio && m_pArpeggio->GetId() == id) return m_pArpeggio;
   return nullptr;
 }
 
@@ -468,7 +479,9 @@ void CVerticalEventChunk::WriteBody(CVazWriter& writer) const {
     const bool listed = voice && (!writer.IsSelectionOnly() || voice->IsCopyMarked());
     writer.WriteU32(listed ? voice->GetId() : 0);
   }
-  writer.WriteU32(0);  // arpeggio
+  const bool arpeggioListed =
+      m_pArpeggio && (!writer.IsSelectionOnly() || m_pArpeggio->IsCopyMarked());
+  writer.WriteU32(arpeggioListed ? m_pArpeggio->GetId() : 0);
   // The count is a byte: at most 255 verses are kept.
   const size_t verses = std::min<size_t>(m_lyrics.size(), 255);
   writer.WriteU8(static_cast<uint8_t>(verses));
@@ -505,7 +518,11 @@ void CVerticalEventChunk::Link(CScoreObject* target) {
     }
     return;
   }
-  (void)kArpeggioSlot;  // the arpeggio links here once arpeggios exist
+  if (target->GetTag() == tags::kArpeggio) {
+    if (!m_pArpeggio && kArpeggioSlot < ids.size() && ids[kArpeggioSlot] == target->GetId())
+      m_pArpeggio = static_cast<CArpeggioChunk*>(target);
+    return;
+  }
   CMeasureChunk::Link(target);
 }
 
@@ -521,10 +538,17 @@ void CVerticalEventChunk::RepairAfterLink(std::unordered_set<CScoreObject*>& cla
     voice->SetVoiceSlot(static_cast<int32_t>(slot));
     if (CStemChunk* stem = AsStem(voice)) stem->RepairAfterLink(claimed);
   }
+  if (m_pArpeggio) {
+    if (m_pArpeggio->GetVe() == this && claimed.insert(m_pArpeggio).second)
+      m_pArpeggio->RepairAfterLink();
+    else
+      m_pArpeggio = nullptr;
+  }
 }
 
 void CVerticalEventChunk::ForgetLinks() {
   m_voices.fill(nullptr);
+  m_pArpeggio = nullptr;
   CMeasureChunk::ForgetLinks();
 }
 
@@ -541,6 +565,8 @@ bool CVerticalEventChunk::IsObsoleteAfterLoad(ScoreObjectList* removed) {
 void CVerticalEventChunk::WriteDependants(CVazWriter& writer) const {
   for (const CDurationChunk* voice : m_voices)
     if (voice && (!writer.IsSelectionOnly() || voice->IsCopyMarked())) voice->Write(writer);
+  if (m_pArpeggio && (!writer.IsSelectionOnly() || m_pArpeggio->IsCopyMarked()))
+    m_pArpeggio->Write(writer);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -581,6 +607,12 @@ void CVerticalEventChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOf
       left = std::min(left, own->left);
       right = std::max(right, own->right);
     }
+  }
+  // The arpeggio stands left of the voices.
+  if (m_pArpeggio) {
+    TDisplayListItem voices = *pool.Get(index);
+    voices.left = left;
+    m_pArpeggio->CreateDisplayItems(pool, voices, unit, list);
   }
   // At least one note head wide (9/8 of a staff space, half for graces).
   const int32_t head = m_grace ? unit * 9 / 16 : unit * 9 / 8;

@@ -15,6 +15,7 @@
 #include "notation/lyric.h"
 #include "notation/ve_base_chunk.h"
 
+class CArpeggioChunk;
 class CDurationChunk;
 class CNoteChunk;
 
@@ -88,6 +89,13 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void SetGraceTime(ScoreTime time) { m_graceTime = time; }
   bool IsGrace() const { return m_grace; }
   void SetGrace(bool grace) { m_grace = grace; }
+  // Before the timing pass: no grace time, no voice shortened by grace notes.
+  void ClearGraceTimes();
+
+  // --- The arpeggio (owned; null when none)
+  CArpeggioChunk* GetArpeggio() const { return m_pArpeggio; }
+  // Called by the arpeggio's attach and detach.
+  void SetArpeggio(CArpeggioChunk* arpeggio) { m_pArpeggio = arpeggio; }
 
   // --- Lyrics (one record per verse)
   const std::vector<TLyric>& GetLyrics() const { return m_lyrics; }
@@ -202,6 +210,7 @@ class CVerticalEventChunk : public CVeBaseChunk {
   ScoreTime m_time = kNoTime;
   ScoreTime m_graceTime = 0;
   bool m_grace = false;
+  CArpeggioChunk* m_pArpeggio = nullptr;
   std::vector<TLyric> m_lyrics;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "history/measure_chunk_operations.h"
+#include "model/paste_options.h"
 #include "notation/vertical_event_chunk.h"
 #include "structure_edit_fixture.h"
 #include "support/test_chunks.h"
@@ -33,11 +34,6 @@ class SignsEdit : public nv::test::StructureEdit {
     free = new nv::test::CTestSimplePosChunk(doc.GetIdCounter().NewId());
     free->SetPosition(0x3000);
     free->AttachToMeasure(&M(2, 4));
-  }
-  CMeasure& M(int bar, int staff) { return *A().GetSystem(bar)->GetMeasure(staff); }
-  void Check(const char* name, const std::function<void()>& edit) {
-    SCOPED_TRACE(name);
-    CheckUndoRedo(edit);
   }
 
   CClefChunk* bass = nullptr;
@@ -144,6 +140,165 @@ TEST_F(SignsEdit, AMultiRestClearsTheEventsOfItsBar) {
   EXPECT_FALSE(M(1, 4).HasChunkWithTag(tags::kVerticalEvent));
   // The treble clef inside the bar stays.
   EXPECT_TRUE(M(1, 2).HasChunkWithTag(tags::kClef));
+}
+
+TEST_F(SignsEdit, PastedSignsAreUndone) {
+  COperationManager& op = manager();
+  const TPasteFilter withSigns{true, true, false};
+  Check("paste a clef", [&] { treble->PasteInto(M(0, 4), op, nullptr, &withSigns, 0x100); });
+  Check("paste a key signature",
+        [&] { M(2, 2).GetKeySignature()->PasteInto(M(1, 4), op, nullptr); });
+  Check("paste onto an own key signature",
+        [&] { M(2, 2).GetKeySignature()->PasteInto(M(0, 4), op, nullptr); });
+}
+
+TEST_F(SignsEdit, APastedClefRunsOnIntoTheNextMeasures) {
+  struct Case {
+    MeasurePos own;
+    MeasurePos offset;
+    int bar;  // where the copy lands, -1 nowhere
+    MeasurePos position;
+  };
+  const Case cases[] = {
+      {0x6000, 0x3000, 2, 0x1000},  // past the end of bar 1 into bar 2
+      {0x2000, 0x100, 1, 0x2100},   // within the target
+      {0x6000, 0xb000, -1, 0},      // past the last bar: nowhere
+      {0x4000, 0x4000, 1, 0x8000},  // the end itself stays in the target
+  };
+  CPasteAssociationsMap associations;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.own << " + " << c.offset);
+    nv::test::CTestDocument other;
+    other.SetScore(std::make_unique<CScore>());
+    nv::test::AddPart(*other.GetScore(), 1, 3);
+    COperationManager direct(&other, nullptr, &other.GetIdCounter());
+    CMeasure& target =
+        *other.GetScore()->GetParts()[0]->GetSystemManager()->GetSystem(1)->GetMeasure(0);
+    CClefChunk source(999);
+    source.SetKind(CClefChunk::kTenor);
+    source.SetPosition(c.own);
+    source.PasteInto(target, direct, &associations, nullptr, c.offset);
+    const auto* pasted = static_cast<const CClefChunk*>(associations.Find(999));
+    if (c.bar < 0) {
+      EXPECT_EQ(pasted, nullptr);
+      continue;
+    }
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetMeasure()->GetBar()->GetIndex(), c.bar);
+    EXPECT_EQ(pasted->GetPosition(), c.position);
+    EXPECT_EQ(pasted->GetKind(), CClefChunk::kTenor);
+    associations = CPasteAssociationsMap();
+  }
+  // A filter without the signs pastes no clef.
+  const TPasteFilter without{};
+  const size_t before = M(0, 4).GetChunks().size();
+  treble->PasteInto(M(0, 4), manager(), nullptr, &without, 0);
+  EXPECT_EQ(M(0, 4).GetChunks().size(), before);
+}
+
+TEST_F(SignsEdit, ContentEditsAreUndone) {
+  COperationManager& op = manager();
+  Check("split a bar", [&] { A().GetSystem(1)->SplitAt(3000, op); });
+  Check("merge two bars' measures",
+        [&] { A().GetSystem(1)->MergeMeasuresFrom(*A().GetSystem(2), op, false); });
+  Check("squeeze a measure", [&] { M(1, 2).RescalePositions(0x1000, 0x3000, op); });
+  Check("delete a range", [&] { M(1, 4).DeleteRange(op, 0, 0x1000, 0x3000, false, false); });
+  Check("delete the clefs", [&] { M(1, 2).DeleteAllOfTag(op, tags::kClef, true); });
+  Check("delete a voice", [&] { M(1, 4).DeleteVoice(op, 0); });
+}
+
+TEST_F(SignsEdit, AClefRangeKeepsTheClefAfterIt) {
+  COperationManager& op = manager();
+  Check("a clef for a stretch",
+        [&] { M(1, 2).SetClefRange(op, CClefChunk::kAlto, 0x1000, 0x2000); });
+  Check("a clef to the end", [&] { M(1, 2).SetClefRange(op, CClefChunk::kTenor, 0x3000, -1); });
+  auto kinds = [&](CMeasure& measure) {
+    std::vector<std::pair<MeasurePos, int32_t>> clefs;
+    for (const CMeasureChunk* chunk : measure.GetChunks())
+      if (chunk->GetTag() == tags::kClef)
+        clefs.emplace_back(chunk->GetPosition(), static_cast<const CClefChunk*>(chunk)->GetKind());
+    return clefs;
+  };
+  using Clefs = std::vector<std::pair<MeasurePos, int32_t>>;
+  manager().Begin(1);
+  // The bass clef the measure starts with comes back after the alto stretch.
+  EXPECT_NE(M(1, 2).SetClefRange(op, CClefChunk::kAlto, 0x1000, 0x2000), nullptr);
+  EXPECT_EQ(kinds(M(1, 2)), (Clefs{{0x1000, CClefChunk::kAlto},
+                                   {0x2000, CClefChunk::kBass},
+                                   {0x4000, CClefChunk::kTreble}}));
+  // To the end: the treble clef inside goes, the next measure takes it up.
+  M(1, 2).SetClefRange(op, CClefChunk::kTenor, 0x3000, -1);
+  EXPECT_EQ(kinds(M(1, 2)), (Clefs{{0x1000, CClefChunk::kAlto},
+                                   {0x2000, CClefChunk::kBass},
+                                   {0x3000, CClefChunk::kTenor}}));
+  EXPECT_EQ(kinds(M(2, 2)), (Clefs{{0, CClefChunk::kTreble}}));
+  // The clef in effect already: nothing inserted.
+  EXPECT_EQ(M(1, 2).SetClefRange(op, CClefChunk::kTenor, 0x3100, 0x5000), nullptr);
+  manager().End();
+}
+
+TEST_F(SignsEdit, RestsInsertedAtATime) {
+  COperationManager& op = manager();
+  Check("a whole rest", [&] { M(0, 2).AddWholeRest(op); });
+  Check("repeat the last measure", [&] { M(0, 2).MakeRepeatLast(op); });
+  struct Case {
+    double fraction;
+    uint32_t bits;
+    int voice;
+    MeasurePos position;  // of a new event
+    int32_t code;
+    int32_t dots;
+  };
+  const Case cases[] = {
+      {0.5, 512, 0, 0x4000, 2, 0},           // a whole rest in the middle
+      {0.5, 0x100 | 0x80, 1, 0x4000, 3, 1},  // a dotted half joins that event
+      {0.25, 0x40 | 0x20 | 0x10, 0, 0x2000, 5, 2},
+      {0.75, 0x2, 0, 0x6000, 4, 0},  // no value bit: a quarter
+  };
+  CMeasure& measure = M(0, 4);
+  manager().Begin(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fraction);
+    CDurationChunk* rest = measure.InsertRestAtTime(op, c.fraction, c.bits, c.voice);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->GetTag(), tags::kRest);
+    EXPECT_EQ(rest->GetVoice(), c.voice);
+    EXPECT_EQ(rest->GetVe()->GetPosition(), c.position);
+    EXPECT_EQ(rest->GetDurationCode(), c.code);
+    EXPECT_EQ(rest->GetDots(), c.dots);
+  }
+  // The voice is taken there.
+  EXPECT_EQ(measure.InsertRestAtTime(op, 0.5, 512, 0), nullptr);
+  manager().End();
+  EXPECT_EQ(measure.CountVoices(), 2);
+  EXPECT_TRUE(measure.HasVoice(1));
+  EXPECT_FALSE(measure.HasVoice(2));
+  EXPECT_FALSE(measure.HasVoice(7));
+}
+
+TEST_F(SignsEdit, ASplitMovesTheContentFromThePointOn) {
+  // Bar 1 is 8000 wide: x 2000 is a quarter of its content.
+  CMeasure& left = M(1, 2);
+  CMeasure& right = M(2, 2);
+  const auto before = nv::test::SaveBytes(score());
+  // A split point at or beyond an edge of the content is refused.
+  for (int32_t x : {-100, 0, 8000, 9000}) {
+    manager().Begin(1);
+    EXPECT_FALSE(left.SplitInto(x, right, manager())) << x;
+    manager().End();
+  }
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+  auto* early = new nv::test::CTestMeasureChunk(doc.GetIdCounter().NewId());
+  early->SetPosition(0x1000);
+  early->AttachToMeasure(&left);
+  manager().Begin(1);
+  EXPECT_TRUE(left.SplitInto(2000, right, manager()));
+  manager().End();
+  // The treble clef at 0x4000 goes to the right part, stretched from 0x2000..0x8000.
+  EXPECT_EQ(treble->GetMeasure(), &right);
+  EXPECT_EQ(treble->GetPosition(), (0x4000 - 0x2000) * 0x8000 / 0x6000);
+  EXPECT_EQ(early->GetMeasure(), &left);
+  EXPECT_EQ(early->GetPosition(), 0x4000);
 }
 
 TEST_F(SignsEdit, AStaffMadeLikeAnotherStartsWithItsClef) {

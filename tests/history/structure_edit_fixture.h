@@ -52,6 +52,8 @@ class StructureEdit : public ScoreTest {
   }
 
   CSystemManager& A() { return *partA->GetSystemManager(); }
+  // Part A's measure of the bar and staff.
+  CMeasure& M(int bar, int staff) { return *A().GetSystem(bar)->GetMeasure(staff); }
   COperationManager& manager() { return *doc.GetOperationManager(); }
   CUndoHistory& history() { return doc.GetUndoHistory(); }
 
@@ -76,6 +78,11 @@ class StructureEdit : public ScoreTest {
     ExpectAllConsistent();
     ASSERT_TRUE(history().Undo());
     EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo again";
+  }
+  // The same, the failures named.
+  void Check(const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    CheckUndoRedo(edit);
   }
 
   CPart* partA = nullptr;

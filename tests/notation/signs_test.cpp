@@ -145,6 +145,29 @@ TEST_F(ClefLayoutTest, AClefAwayFromTheStartIsNeverMovedToIt) {
   EXPECT_EQ(start->GetPosition(), 0);
 }
 
+TEST_F(ClefLayoutTest, KeyAndTimeSignatureRectangles) {
+  CKeySignatureChunk previous(1);
+  previous.SetKey(2, CKeySignatureChunk::kSharps, false);
+  CKeySignatureChunk key(2);
+  key.SetKey(2, CKeySignatureChunk::kSharps, false);
+  key.SetPrevious(&previous);
+  std::vector<int32_t> list;
+  // The same key as before draws nothing within a line, all of it at the start.
+  key.CreateDisplayItems(items, 300, 40, list, 0, CClefChunk::kBass);
+  EXPECT_TRUE(list.empty());
+  key.CreateDisplayItems(items, 300, 40, list, TDisplayListItem::kAtLineStart, CClefChunk::kBass);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(items.Get(list[0])->GetRect(), CRect(300, 0x87fff00, 300 + 2 * 40 + 20, 0x8800900));
+  EXPECT_EQ(items.Get(list[0])->extra, CClefChunk::kBass);
+  CTimeSignatureChunk time(3);
+  time.CreateDisplayItems(items, 500, 40, list, 0);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(items.Get(list[1])->GetRect(), CRect(500, 0x87fff00, 580, 0x8800900));
+  EXPECT_EQ(items.Get(list[1])->value, 500);
+  key.SetPrevious(nullptr);
+  for (int32_t index : list) items.Get(index)->Release();
+}
+
 TEST(KeySignature, ToolsFollowCountAndKind) {
   struct Case {
     uint8_t kind;

@@ -245,6 +245,15 @@ struct CRecordingPainter : ISymbolPainter {
     calls.push_back("rest " + std::to_string(x) + " code " + std::to_string(code) + " " +
                     Hex(basePitch));
   }
+  void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) override {
+    calls.push_back("jump " + std::to_string(x) + " " + std::to_string(positionWord) + " " +
+                    std::to_string(kind));
+  }
+  void DrawArpeggio(int32_t x, IStaffLine*, int32_t top, IStaffLine*, int32_t bottom,
+                    bool arrow) override {
+    calls.push_back("arpeggio " + std::to_string(x) + " " + std::to_string(top) + " " +
+                    std::to_string(bottom) + (arrow ? " arrow" : ""));
+  }
   static std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", value);

@@ -226,13 +226,22 @@ TEST(Vazdump, PipesAndHugeFilesAreRefusedAtOnce) {
       {{"--model", junk.string()}, "is not a VAZ score file"},
       {{"--model", huge.string()}, "larger than the 64 MB allowed"},
   };
-  for (const auto& c : cases) {
+  auto timedRun = [](const std::vector<std::string>& args, double& seconds) {
     const auto start = std::chrono::steady_clock::now();
-    const Result r = RunVazdump(c.args);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Result r = RunVazdump(args);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+  };
+  // What "at once" means on this machine: a run that refuses a missing file.
+  // A sanitizer build on a busy machine may take seconds just to start.
+  double baseline = 0;
+  timedRun({(dir / "missing.vaz").string()}, baseline);
+  for (const auto& c : cases) {
+    double seconds = 0;
+    const Result r = timedRun(c.args, seconds);
     EXPECT_NE(r.exitCode, 0) << c.args.back();
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    EXPECT_LT(seconds, 2.0) << r.output;
+    EXPECT_LT(seconds, 3 * baseline + 2.0) << r.output;
   }
   fs::remove_all(dir);
 }

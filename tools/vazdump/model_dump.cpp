@@ -20,6 +20,7 @@
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/jump_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/gliss_chunk_data.h"
@@ -175,6 +176,10 @@ void DumpBarline(const CBarlineChunk* barline, std::ostream& out) {
       << " break " << barline->GetParam(CBarlineChunk::kParamBreak) << " repeats "
       << barline->GetParam(CBarlineChunk::kParamRepeatCount) << " endings "
       << barline->GetEndingMask() << " ending-end " << barline->EndsEnding() << "\n";
+  for (const CJumpChunk* jump : barline->GetJumps())
+    out << "    jump id " << jump->GetId() << " kind " << jump->GetKind() << " position "
+        << jump->GetPositionWord() << " offset " << jump->GetXOffset() << " hidden "
+        << jump->IsHidden() << "\n";
 }
 
 void DumpRecogRect(const CRecogRect& rect, std::ostream& out) {

@@ -1,6 +1,7 @@
 #include "midi/model/midi_system.h"
 
 #include <algorithm>
+#include <array>
 
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
@@ -265,8 +266,10 @@ TPlayBarline CMidiSystem::GetPlayBarline(bool start) const {
   answer.endingMask = static_cast<uint32_t>(barline->GetEndingMask());
   answer.repeatCount = barline->GetParam(CBarlineChunk::kParamRepeatCount);
   answer.endsEnding = barline->EndsEnding();
-  // Jump symbols join the barlines with the notation objects; until then a
-  // barline carries none.
+  std::array<uint8_t, 32> kinds{};
+  barline->MarkJumpKinds(kinds.data(), kinds.size());
+  for (size_t kind = 1; kind < kinds.size(); ++kind)
+    if (kinds[kind]) answer.jumps |= 1u << kind;
   return answer;
 }
 

@@ -6,7 +6,10 @@
 
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
+#include "midi/performance/play_order.h"
 #include "midi_test_document.h"
+#include "notation/jump_chunk.h"
+#include "support/score_fixture.h"
 
 using nv::test::CMidiTestDocument;
 
@@ -347,6 +350,36 @@ TEST(SavedMarks, TellTheTrackRangeBeyondTheMaster) {
   EXPECT_TRUE(bar->HasSavedMarkRange(&first, &last));
   EXPECT_EQ(first, 1);
   EXPECT_EQ(last, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The play order reads a bar's barlines through the bar's MIDI twin: kind,
+// endings, repeat count and the kinds of the attached jumps.
+TEST(PlayBarline, CarriesTheScoreBarlinesMarksAndJumps) {
+  nv::test::CTestDocument doc;
+  doc.SetScore(std::make_unique<CScore>());
+  CPart* part = nv::test::AddPart(*doc.GetScore(), 1, 2);
+  CSystem* bar = part->GetSystemManager()->GetSystem(1);
+  CBarlineChunk* start = bar->GetBarline(true);
+  start->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  start->SetParam(CBarlineChunk::kParamRepeatCount, 3);
+  start->SetEndingMask(0x02);
+  (new CJumpChunk(900, CJumpChunk::kSegno))->AttachToBarline(start);
+  (new CJumpChunk(901, CJumpChunk::kToCoda))->AttachToBarline(start);
+  CMidiSystem midiBar(1, nullptr);
+  LinkSyncPartners(bar, &midiBar);
+  const TPlayBarline line = midiBar.GetPlayBarline(true);
+  EXPECT_EQ(line.kind, CBarlineChunk::kLeftRepeat);
+  EXPECT_EQ(line.repeatCount, 3);
+  EXPECT_EQ(line.endingMask, 0x02u);
+  EXPECT_TRUE(line.HasJump(nv::jump_kind::kSegno));
+  EXPECT_TRUE(line.HasJump(nv::jump_kind::kToCoda));
+  EXPECT_FALSE(line.HasJump(nv::jump_kind::kCoda));
+  EXPECT_EQ(midiBar.GetPlayBarline(false).jumps, 0u);
+  LinkSyncPartners(bar, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+// Edits of a measure's content as a whole, with undo: splitting it at a
+// point into the measure of a new bar, squeezing it into a stretch of the
+// bar, merging the next bar's measure into it, and deleting by tag, range
+// or voice.
+#include <algorithm>
+#include <cmath>
+
+#include "history/measure_chunk_operations.h"
+#include "history/operation_manager.h"
+#include "model/measure.h"
+#include "model/system.h"
+#include "notation/clef_chunk.h"
+#include "notation/duration_chunk.h"
+#include "notation/measure_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "platform/string_ids.h"
+
+namespace {
+
+// The end markers of spanners keep their place when the content moves,
+// except the steps of a pedal line.
+bool MovesWithContent(const CMeasureChunk& chunk, bool withPedalSteps) {
+  if (!chunk.IsLongChunkEnd()) return true;
+  return withPedalSteps && chunk.GetTag() == MakeTag("ped^");
+}
+
+void MoveChunk(COperationManager& manager, CMeasureChunk* chunk, int64_t position) {
+  const auto target = static_cast<MeasurePos>(position);
+  if (target != chunk->GetPosition()) manager.Apply(new COpMeasureChunkMove(chunk, target));
+}
+
+bool IsListed(const CMeasure& measure, const CMeasureChunk* chunk) {
+  const auto& chunks = measure.GetChunks();
+  return std::find(chunks.begin(), chunks.end(), chunk) != chunks.end();
+}
+
+}  // namespace
+
+bool CMeasure::SplitInto(int32_t x, CMeasure& target, COperationManager& manager) {
+  const int64_t width = GetContentWidth();
+  if (width <= 0 || &target == this) return false;
+  const int64_t c = (int64_t{x} - GetContentOffset()) * kMeasureEnd / width;
+  // Both halves must keep some width: a split at an edge would divide by 0.
+  if (c < 1 || c > kMeasureEnd - 1) return false;
+  const std::vector<CMeasureChunk*> chunks = m_chunks;
+  for (CMeasureChunk* chunk : chunks)
+    if (chunk->GetPosition() >= c) manager.Apply(new COpMeasureChunkChangeMeasure(chunk, &target));
+  for (CMeasureChunk* chunk : chunks) {
+    if (!MovesWithContent(*chunk, /*withPedalSteps=*/true)) continue;
+    const int64_t position = chunk->GetPosition();
+    MoveChunk(manager, chunk,
+              position < c ? position * kMeasureEnd / c
+                           : (position - c) * kMeasureEnd / (kMeasureEnd - c));
+  }
+  if (m_recogRect.HasPage() && GetBarStoredWidth() > 0) {
+    const int64_t m =
+        m_recogRect.left + int64_t{m_recogRect.right - m_recogRect.left} * x / GetBarStoredWidth();
+    CRecogRect left = m_recogRect;
+    CRecogRect right = m_recogRect;
+    left.right = static_cast<int32_t>(m);
+    right.left = static_cast<int32_t>(m);
+    SetRecogRectUndoable(manager, left);
+    target.SetRecogRectUndoable(manager, right);
+  }
+  return true;
+}
+
+void CMeasure::RescalePositions(MeasurePos from, MeasurePos to, COperationManager& manager) {
+  const std::vector<CMeasureChunk*> chunks = m_chunks;
+  for (CMeasureChunk* chunk : chunks) {
+    if (!MovesWithContent(*chunk, /*withPedalSteps=*/false)) continue;
+    MoveChunk(
+        manager, chunk,
+        std::llround(from + static_cast<double>(chunk->GetPosition()) * (to - from) / kMeasureEnd));
+  }
+}
+
+void CMeasure::MergeFrom(CMeasure& next, COperationManager& manager, bool keepPositions) {
+  if (&next == this) return;
+  if (!keepPositions) {
+    const int64_t w1 = GetBarStoredWidth();
+    const int64_t w2 = next.GetBarStoredWidth();
+    const auto a = static_cast<MeasurePos>(w1 + w2 > 0 ? w1 * kMeasureEnd / (w1 + w2) : 0);
+    RescalePositions(0, a, manager);
+    next.RescalePositions(a, kMeasureEnd, manager);
+  }
+  const bool repeatLast = IsRepeatLast() && next.IsRepeatLast();
+  if (repeatLast != IsRepeatLast()) SetRepeatLastUndoable(manager, repeatLast);
+  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(next.m_chunks))
+    manager.Apply(new COpMeasureChunkChangeMeasure(chunk, this));
+  const CRecogRect& other = next.GetRecogRect();
+  if (m_recogRect.HasPage() && other.page == m_recogRect.page) {
+    CRecogRect merged = m_recogRect;
+    merged.left = std::min(merged.left, other.left);
+    merged.top = std::min(merged.top, other.top);
+    merged.right = std::max(merged.right, other.right);
+    merged.bottom = std::max(merged.bottom, other.bottom);
+    SetRecogRectUndoable(manager, merged);
+  }
+}
+
+void CMeasure::MoveTextAndTempoTo(COperationManager& manager, CMeasure& target) {
+  if (&target == this) return;
+  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks)) {
+    const ChunkTag tag = chunk->GetTag();
+    if (tag == MakeTag("temk") || tag == MakeTag("temp") || tag == MakeTag("text"))
+      manager.Apply(new COpMeasureChunkChangeMeasure(chunk, &target));
+  }
+}
+
+void CMeasure::DeleteRange(COperationManager& manager, ChunkTag tag, MeasurePos from, MeasurePos to,
+                           bool all, bool atStartOnly) {
+  from = std::max(from, 0);
+  to = std::min(to, kMeasureEnd);
+  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks)) {
+    // A deletion may take other chunks with it.
+    if (!IsListed(*this, chunk)) continue;
+    if (tag != 0 && chunk->GetTag() != tag) continue;
+    const MeasurePos position = chunk->GetPosition();
+    if (position < from || position > to || (atStartOnly && position != 0)) continue;
+    if (!all && (chunk->IsLongChunkEnd() || chunk->IsSpanSegment())) continue;
+    chunk->DeleteWithUndo(manager);
+  }
+}
+
+void CMeasure::DeleteAllOfTag(COperationManager& manager, ChunkTag tag, bool all) {
+  DeleteRange(manager, tag, 0, kMeasureEnd, all, false);
+}
+
+void CMeasure::DeleteExceptTags(COperationManager& manager, const std::vector<ChunkTag>& keep) {
+  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks))
+    if (IsListed(*this, chunk) &&
+        std::find(keep.begin(), keep.end(), chunk->GetTag()) == keep.end())
+      chunk->DeleteWithUndo(manager);
+  if (IsRepeatLast()) SetRepeatLastUndoable(manager, false);
+}
+
+void CMeasure::DeleteVoice(COperationManager& manager, int voice) {
+  if (voice < 0 || voice >= CVerticalEventChunk::kVoiceCount) return;
+  std::vector<CVerticalEventChunk*> events;
+  CollectVerticalEvents(events);
+  for (CVerticalEventChunk* ve : events) {
+    if (!IsListed(*this, ve)) continue;
+    if (CDurationChunk* chunk = ve->GetVoiceChunk(voice)) chunk->DeleteWithUndo(manager);
+    if (IsListed(*this, ve) && !ve->HasVoices()) ve->DeleteWithUndo(manager);
+  }
+}
+
+void CMeasure::MakeRepeatLast(COperationManager& manager) {
+  manager.Begin(IDS_INSERT_REPEAT_LAST_MEASURE);
+  ClearContent(manager, false);
+  ShowHide(manager, true);
+  SetRepeatLastUndoable(manager, true);
+  manager.End();
+}
+
+void CMeasure::ClearMultiRest(COperationManager& manager) {
+  if (m_pBar && m_pBar->GetMeasureCount() != 0) m_pBar->InsertMultiRest(manager, 0);
+}
+
+CClefChunk* CMeasure::SetClefRange(COperationManager& manager, int32_t kind, MeasurePos from,
+                                   MeasurePos to) {
+  if (from == -1) from = 0;
+  const bool toEnd = to == -1 || to == kMeasureEnd;
+  if (toEnd) to = kMeasureEnd;
+  CMeasure* next = GetNextMeasure();
+  auto kindAtTo = [&]() -> int32_t {
+    const CClefChunk* clef =
+        toEnd && next && next->GetClefAtStart() ? next->GetClefAtStart() : GetClefAt(to);
+    return clef ? clef->GetKind() : CClefChunk::kTreble;
+  };
+  const int32_t kept = kindAtTo();
+  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks))
+    if (IsListed(*this, chunk) && chunk->GetTag() == tags::kClef && chunk->GetPosition() >= from &&
+        chunk->GetPosition() < to)
+      chunk->DeleteWithUndo(manager);
+  CClefChunk* inserted = nullptr;
+  if (const CClefChunk* current = GetClefAt(from); !current || current->GetKind() != kind) {
+    inserted = InsertClefWithUndo(manager, this, from, manager.NewObjectId());
+    if (inserted) inserted->SetKindWithUndo(manager, kind);
+  }
+  if (kept != kindAtTo()) {
+    CMeasure* target = toEnd ? next : this;
+    if (CClefChunk* clef =
+            target ? InsertClefWithUndo(manager, target, toEnd ? 0 : to, manager.NewObjectId())
+                   : nullptr)
+      clef->SetKindWithUndo(manager, kept);
+  }
+  return inserted;
+}

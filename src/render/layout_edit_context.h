@@ -1,0 +1,31 @@
+#pragma once
+// What the laid-out pages ask of the editor that shows them: where its
+// current page, line and staff line are, its mode word and what it wants
+// drawn. The score view's edit context implements it.
+#include <cstdint>
+
+class CScorePageLayout;
+class CStaffLineLayout;
+class CSystemLineLayout;
+
+class ILayoutEditContext {
+ public:
+  // Bits of the mode word.
+  static constexpr uint32_t kNudgeMode = 0x8000;
+  static constexpr uint32_t kTextExtentsMode = 0x10000;
+  static constexpr uint32_t kPropertiesMode = 0x100000;
+
+  virtual ~ILayoutEditContext() = default;
+  virtual const CScorePageLayout* GetCurrentPage() const = 0;
+  virtual const CSystemLineLayout* GetCurrentLine() const = 0;
+  virtual const CStaffLineLayout* GetCurrentStaffLine() const = 0;
+  virtual uint32_t GetModeWord() const = 0;
+  virtual bool HasLineMark(int mark) const = 0;
+  virtual bool IsRenderingPicture() const = 0;
+  virtual bool IsFullPagePreview() const = 0;
+  virtual bool IsActiveStaffLine(const CStaffLineLayout* staffLine) const = 0;
+  // Program option "Show margins".
+  virtual bool ShowsMargins() const = 0;
+  virtual bool ShowsVelocityLane() const = 0;
+  virtual bool ShowsTempoLane() const = 0;
+};

@@ -1,0 +1,133 @@
+// The spacing of a bar: one position per event time over all staves, the
+// room of each event, the chunks between events following them, a bar
+// whose fixed room is too large or whose length is 0 left alone, a
+// whole-bar rest in the middle, and the whole pass undone as one step.
+#include "model/bar_spacing.h"
+
+#include <gtest/gtest.h>
+
+#include "history/operation_manager.h"
+#include "history/undo_history.h"
+#include "notation/rest_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "support/score_fixture.h"
+#include "support/test_chunks.h"
+
+namespace {
+
+constexpr ScoreTime kQuarter = kQuarterTime;
+
+class BarSpacing : public nv::test::ScoreTest {
+ public:
+  BarSpacing() {
+    part = nv::test::AddPart(score(), 2, 1);
+    // Content 0x8000 wide: a layout unit is a position; with a line
+    // distance of 256 the spacing unit u is 288.
+    Bar().SetWidth(kMeasureEnd);
+    for (int staff = 0; staff < 2; ++staff) M(staff).SetEffectiveLineDistance(256);
+  }
+  CSystem& Bar() { return *part->GetSystemManager()->GetSystem(0); }
+  CMeasure& M(int staff) { return *Bar().GetMeasure(staff); }
+  COperationManager& manager() { return *doc.GetOperationManager(); }
+  void SetTime(int numerator, int denominator) {
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    Bar().ChangeTimeSignature(direct, numerator, denominator);
+  }
+  // An event holding one rest of the code in voice 0.
+  CVerticalEventChunk* AddRest(CMeasure& measure, MeasurePos position, int32_t code) {
+    auto* ve = new CVerticalEventChunk(doc.GetIdCounter().NewId());
+    ve->SetPosition(position);
+    ve->AttachToMeasure(&measure);
+    auto* rest = new CRestChunk(doc.GetIdCounter().NewId(), code);
+    rest->SetVoice(0);
+    ve->AcceptDurationChunk(rest, 0);
+    return ve;
+  }
+  nv::test::CTestMeasureChunk* AddChunk(CMeasure& measure, MeasurePos position) {
+    auto* chunk = new nv::test::CTestMeasureChunk(doc.GetIdCounter().NewId());
+    chunk->SetPosition(position);
+    chunk->AttachToMeasure(&measure);
+    return chunk;
+  }
+  bool Space() {
+    manager().Begin(1);
+    Bar().RecomputeTiming();
+    const bool spaced = TBarSpacing(Bar(), manager()).Run();
+    manager().End();
+    return spaced;
+  }
+  CPart* part = nullptr;
+};
+
+TEST_F(BarSpacing, EventTimesShareOnePositionAcrossTheStaves) {
+  SetTime(4, 4);
+  std::vector<CVerticalEventChunk*> upper;
+  for (MeasurePos position : {0x1000, 0x3000, 0x5000, 0x7000})
+    upper.push_back(AddRest(M(0), position, 4));
+  CVerticalEventChunk* lowerFirst = AddRest(M(1), 0, 3);
+  CVerticalEventChunk* lowerSecond = AddRest(M(1), 0x5000, 3);
+  auto* before = AddChunk(M(0), 0);
+  auto* between = AddChunk(M(0), 0x2000);
+  auto* atEnd = AddChunk(M(0), kMeasureEnd);
+  // At the old place of the lower staff's first event.
+  auto* onFirst = AddChunk(M(1), 0);
+  ASSERT_TRUE(Space());
+  // Rooms (u = 288): time 0: 2u before (the start), 2u after (a half rest);
+  // a quarter: u after; a half: 2u, and u more as the last chunk of the
+  // lower staff; three quarters: u (the chunk at the end comes after it).
+  // Fixed 9u, leaving 7544 positions a quarter.
+  EXPECT_EQ(upper[0]->GetPosition(), 576);
+  EXPECT_EQ(upper[1]->GetPosition(), 576 + 576 + 7544);
+  EXPECT_EQ(upper[2]->GetPosition(), 8696 + 288 + 7544);
+  EXPECT_EQ(upper[3]->GetPosition(), 16528 + 864 + 7544);
+  EXPECT_EQ(lowerFirst->GetPosition(), 576);
+  EXPECT_EQ(lowerSecond->GetPosition(), 16528);
+  EXPECT_EQ(before->GetPosition(), 0);
+  EXPECT_EQ(between->GetPosition(), 576 + (8696 - 576) / 2);
+  EXPECT_EQ(atEnd->GetPosition(), kMeasureEnd);
+  EXPECT_EQ(onFirst->GetPosition(), 576);
+}
+
+TEST_F(BarSpacing, ABarThatCannotBeSpacedIsLeftAlone) {
+  // No time signature and no events: no length.
+  auto* chunk = AddChunk(M(0), 0x3000);
+  EXPECT_FALSE(Space());
+  EXPECT_EQ(chunk->GetPosition(), 0x3000);
+  // Fixed room of a whole bar: 4 events with u = 0x2000 x 9 / 8.
+  SetTime(4, 4);
+  M(0).SetEffectiveLineDistance(0x2000);
+  std::vector<CVerticalEventChunk*> events;
+  for (MeasurePos position : {0x1000, 0x3000, 0x5000, 0x7000})
+    events.push_back(AddRest(M(0), position, 4));
+  EXPECT_FALSE(Space());
+  EXPECT_EQ(events[1]->GetPosition(), 0x3000);
+  EXPECT_EQ(chunk->GetPosition(), 0x3000);
+}
+
+TEST_F(BarSpacing, AWholeBarRestStandsInTheMiddle) {
+  SetTime(3, 4);
+  CVerticalEventChunk* rest = AddRest(M(0), 0x1000, 2);
+  AddRest(M(1), 0x1000, 4);
+  ASSERT_TRUE(Space());
+  EXPECT_EQ(rest->GetPosition(), 0x4000);
+  EXPECT_EQ(M(1).GetChunks().front()->GetPosition(), 576);
+}
+
+TEST_F(BarSpacing, TheSpacingIsUndoneAsOneStep) {
+  SetTime(4, 4);
+  AddRest(M(0), 0x1000, 4);
+  AddRest(M(0), 0x2000, 3);
+  AddRest(M(1), 0x6000, 2);
+  const auto before = nv::test::SaveBytes(score());
+  manager().Begin(1);
+  Bar().UpdateSpacing(manager());
+  manager().End();
+  const auto spaced = nv::test::SaveBytes(score());
+  EXPECT_NE(spaced, before);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+  ASSERT_TRUE(doc.GetUndoHistory().Redo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), spaced), "");
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// System lines: justification, height and compression, the columns at the
+// start of bars and the courtesy room at the end of a line, group marks,
+// labels, the staff map and the merge check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "history/option_ids.h"
+#include "layout_fixture.h"
+#include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/time_signature_chunk.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+namespace {
+
+using nv::test::LayoutTest;
+
+constexpr int32_t kSpace = CMeasure::kDefaultLineDistance;  // 609
+constexpr int32_t kStaffHeight = 4 * kSpace;
+constexpr int32_t kAround = CMeasure::kDefaultTopDistance;  // above and below
+
+class SystemLine : public LayoutTest {
+ public:
+  // Changes made at once, recorded nowhere.
+  COperationManager direct{&doc, nullptr, &doc.GetIdCounter()};
+};
+
+TEST_F(SystemLine, JustifiesBarsInProportionToTheirNaturalWidths) {
+  struct Case {
+    int32_t leftIndent, rightIndent, available;
+  };
+  for (const Case& c : {Case{0, 0, 6000}, Case{1000, 500, 7500}}) {
+    CPart* part = MakePart(1, {1000, 3000});
+    part->GetSystemManager()->GetSystem(0)->SetParam(CSystem::kParamLeftIndent, c.leftIndent);
+    part->GetSystemManager()->GetSystem(0)->SetParam(CSystem::kParamSecondOffset, c.rightIndent);
+    auto line = MakeLine(*part, 0, 1);
+    line->SetLineWidth(c.available);
+    EXPECT_EQ(line->GetContentWidth(), 6000);
+    EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetCurrentWidth(), 1500);
+    EXPECT_EQ(part->GetSystemManager()->GetSystem(1)->GetCurrentWidth(), 4500);
+    EXPECT_EQ(part->GetSystemManager()->GetSystem(1)->GetStoredWidth(), 3000);
+  }
+}
+
+TEST_F(SystemLine, HeightAddsTheStavesTheirSpacesAndTheLineMarginsAndCompressesBySpaces) {
+  CPart* part = MakePart(2, {1000});
+  part->GetSystemManager()->GetSystem(0)->SetParam(CSystem::kParamSystemSpacing, 100);
+  part->GetSystemManager()->GetSystem(0)->SetParam(CSystem::kParamTopOffset, 200);
+  auto line = MakeLine(*part, 0, 0);
+  const int32_t spaces = 4 * kAround;
+  EXPECT_EQ(line->GetHeight(), 2 * kStaffHeight + spaces + 2 * 100 + 200);
+  // More than the spaces hold: nothing changes, the line stays too tall.
+  line->Compress(spaces + 1);
+  EXPECT_EQ(line->GetHeight(), 2 * kStaffHeight + spaces + 400);
+  line->Compress(spaces / 2);
+  EXPECT_EQ(line->GetStaffLines()[0]->GetSpaceAbove(), kAround / 2);
+  EXPECT_EQ(line->GetHeight(), 2 * kStaffHeight + spaces / 2 + 400);
+  // Staves without spaces around them have nothing to give (and no share
+  // to divide by).
+  line->Compress(spaces / 2);
+  EXPECT_EQ(line->GetHeight(), 2 * kStaffHeight + 400);
+  line->Compress(0);
+  EXPECT_EQ(line->GetStaffLines()[0]->GetSpaceAbove(), 0);
+  EXPECT_EQ(line->GetHeight(), 2 * kStaffHeight + 400);
+}
+
+TEST_F(SystemLine, ALineWithoutShownStavesShowsThePartsFirstNormalStaff) {
+  CPart* part =
+      nv::test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal, CStaff::kNormal}, 2);
+  for (int bar = 0; bar < 2; ++bar)
+    for (int staff = 0; staff < 3; ++staff)
+      part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff)->SetShown(false);
+  auto line = MakeLine(*part, 0, 1);
+  ASSERT_EQ(line->GetStaffLines().size(), 1u);
+  EXPECT_EQ(line->GetStaffLines()[0]->GetStaff()->GetIndex(), 1);
+  EXPECT_EQ(line->GetStaffLines()[0]->GetMeasures().size(), 2u);
+  EXPECT_FALSE(part->GetSystemManager()->GetSystem(0)->GetMeasure(0)->IsInLayout());
+  EXPECT_TRUE(part->GetSystemManager()->GetSystem(1)->GetMeasure(1)->IsInLayout());
+}
+
+TEST_F(SystemLine, BarColumnsMakeRoomForClefKeyTimeAndRepeatDots) {
+  CPart* part = MakePart(1, {10000, 10000, 10000});
+  CSystemManager& m = *part->GetSystemManager();
+  nv::test::AddClef(*m.GetSystem(0)->GetMeasure(0), 0, CClefChunk::kTreble);
+  m.GetSystem(0)->GetMeasure(0)->ChangeKeySignature(direct, 2, CKeySignatureChunk::kSharps, false);
+  m.GetSystem(0)->ChangeTimeSignature(direct, 3, 4);
+  m.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(direct, 3, CKeySignatureChunk::kFlats, false);
+  m.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  const int32_t key0 = m.GetSystem(0)->GetMeasure(0)->GetKeySignature()->GetWidth(kSpace, false);
+  const int32_t key2 = m.GetSystem(2)->GetMeasure(0)->GetKeySignature()->GetWidth(kSpace, true);
+  ASSERT_GT(key0, 0);
+  ASSERT_GT(key2, 0);
+  auto line = MakeLine(*part, 0, 2);
+  line->ComputeBarColumns();
+  const int32_t gap = kSpace / 2;
+  const TBarEntry& first = *line->GetBarEntry(0);
+  EXPECT_EQ(first.edgeGap, gap);
+  EXPECT_EQ(first.clefEnd, gap + kSpace * 7 / 2);
+  EXPECT_EQ(first.keyEnd, first.clefEnd + key0);
+  EXPECT_EQ(first.timeEnd, first.keyEnd + 2 * kSpace);
+  EXPECT_EQ(first.contentStart, first.timeEnd);
+  EXPECT_EQ(m.GetSystem(0)->GetContentOffset(), first.contentStart);
+  const TBarEntry& repeat = *line->GetBarEntry(1);
+  EXPECT_EQ(repeat.clefEnd, gap + gap + kSpace);
+  EXPECT_EQ(repeat.contentStart, repeat.clefEnd);
+  const TBarEntry& newKey = *line->GetBarEntry(2);
+  EXPECT_EQ(newKey.keyEnd, gap + key2);
+  EXPECT_EQ(line->GetBarEntry(3), nullptr);
+
+  // A start repeat in the first bar: the notes start two spaces after the
+  // grown time column.
+  m.GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  line->ComputeBarColumns();
+  EXPECT_EQ(line->GetBarEntry(0)->timeEnd, first.keyEnd + 2 * kSpace + kSpace);
+  EXPECT_EQ(line->GetBarEntry(0)->contentStart, line->GetBarEntry(0)->timeEnd + 2 * kSpace);
+}
+
+TEST_F(SystemLine, ReservesRoomForCourtesySignaturesAtTheLineEndOnly) {
+  CPart* part = MakePart(1, {10000, 10000, 10000});
+  CSystemManager& m = *part->GetSystemManager();
+  CKeySignatureChunk* key = m.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(
+      direct, 3, CKeySignatureChunk::kFlats, false);
+  m.GetSystem(2)->ChangeTimeSignature(direct, 6, 8);
+  const int32_t keyWidth = key->GetWidth(kSpace, true);
+  struct Case {
+    const char* name;
+    bool keyCourtesy, timeCourtesy;
+    int32_t reserve;
+  };
+  const Case cases[] = {
+      {"new key and time", true, true, 2 * kSpace + keyWidth + kSpace / 2},
+      {"new time only shown", false, true, 2 * kSpace},
+      {"new key only shown", true, false, keyWidth + kSpace / 2},
+      {"neither shown", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    key->SetKey(3, CKeySignatureChunk::kFlats, c.keyCourtesy);
+    m.GetSystem(2)->GetTimeSignature()->Set(6, 8, c.timeCourtesy);
+    auto line = MakeLine(*part, 0, 1);
+    line->ComputeBarColumns();
+    line->ComputeEndColumns();
+    EXPECT_EQ(line->GetBarEntry(1)->endReserve, c.reserve);
+    EXPECT_EQ(line->GetBarEntry(0)->endReserve, 0);
+    EXPECT_EQ(m.GetSystem(1)->GetRightMargin(), c.reserve);
+    EXPECT_EQ(m.GetSystem(0)->GetRightMargin(), 0);
+    // The courtesy signs stand in that room on the staff line.
+    line->LayoutStaffLines(false);
+    std::vector<const CChunk*> shown;
+    const CStaffLineLayout& staffLine = *line->GetStaffLines()[0];
+    for (int32_t index : staffLine.GetChunkItems())
+      shown.push_back(staffLine.GetItem(index)->chunk);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), key), c.keyCourtesy ? 1 : 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), m.GetSystem(2)->GetTimeSignature()),
+              c.timeCourtesy ? 1 : 0);
+  }
+  // The line that ends the part keeps nothing at its end.
+  auto last = MakeLine(*part, 2, 2);
+  last->ComputeBarColumns();
+  last->ComputeEndColumns();
+  EXPECT_EQ(last->GetBarEntry(0)->endReserve, 0);
+}
+
+TEST_F(SystemLine, GroupsOpenAndCloseOnTheirShownStaves) {
+  CPart* part = MakePart(4, {10000});
+  CSystemManager& m = *part->GetSystemManager();
+  // A brace over staves 0-2 whose first staff is hidden, a bracket over 3.
+  m.GetStaff(0)->SetBracketing(0x307);
+  m.GetStaff(1)->SetBracketing(0x107);
+  m.GetStaff(2)->SetBracketing(0x507);
+  m.GetStaff(3)->SetBracketing(0x077);
+  m.GetSystem(0)->GetMeasure(0)->SetShown(false);
+  auto line = MakeLine(*part, 0, 0);
+  ASSERT_EQ(line->GetStaffLines().size(), 3u);
+  EXPECT_TRUE(line->GetStaffLines()[0]->GetGroupFlags() & 0x200);
+  nv::test::CRecordingLayoutPainter painter;
+  line->Draw(painter, nullptr, nullptr);
+  EXPECT_EQ(painter.Calls("brace"), std::vector<std::string>{"brace 1-2"});
+  EXPECT_EQ(painter.Calls("bracket"), std::vector<std::string>{"bracket 3-3"});
+  // The line pushes one draw state and pops it.
+  const auto& states = painter.symbols.calls;
+  EXPECT_EQ(std::count_if(states.begin(), states.end(),
+                          [](const std::string& c) { return c.rfind("push", 0) == 0; }),
+            std::count(states.begin(), states.end(), "pop 1"));
+}
+
+TEST_F(SystemLine, LabelsFollowThePartNamesOption) {
+  CPart* part = MakePart(2, std::vector<int32_t>(4, 30000));
+  part->GetSystemManager()->GetStaff(0)->SetName("Violin");
+  part->GetSystemManager()->GetStaff(0)->SetShortName("Vl.");
+  part->GetSystemManager()->GetStaff(1)->SetName("Cello");
+  part->GetSystemManager()->GetStaff(1)->SetShortName("Vc.");
+  struct Case {
+    int32_t option;
+    std::vector<std::string> first, other;
+  };
+  const Case cases[] = {
+      {0, {"label Violin", "label Cello"}, {"label Vl.", "label Vc."}},
+      {1, {"label Violin", "label Cello"}, {}},
+      {2, {"label Violin", "label Cello"}, {"label 1.", "label 2."}},
+      {3, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    doc.SetPrefInt(nv::opt::kPartNames, c.option);
+    score().RelayoutParts(part);
+    const auto& lines = Pages(*part)[0]->GetLines();
+    ASSERT_EQ(lines.size(), 2u);
+    nv::test::CRecordingLayoutPainter first, other;
+    lines[0]->Draw(first, nullptr, nullptr);
+    lines[1]->Draw(other, nullptr, nullptr);
+    EXPECT_EQ(first.Calls("label"), c.first);
+    EXPECT_EQ(other.Calls("label"), c.other);
+  }
+}
+
+TEST_F(SystemLine, TheStaffMapPlacesHiddenStavesBetweenTheirShownNeighbours) {
+  CPart* part = nv::test::AddPart(
+      score(), {CStaff::kNormal, CStaff::kNormal, CStaff::kOssiaBelow, CStaff::kNormal}, 1);
+  const int32_t row = kStaffHeight + 2 * kAround;
+  nv::test::CRecordingLayoutPainter painter;
+  struct Case {
+    int hidden;
+    std::vector<int32_t> ys;  // of the normal staves
+  };
+  // The ossia staff (shown, between staves 1 and 3) counts for the places
+  // but has no entry of its own.
+  const Case cases[] = {
+      {-1, {0, row, 3 * row}},
+      {1, {0, row / 2 * 1, 2 * row}},
+      {0, {-kAround - kStaffHeight / 2 + (0 + kAround + kStaffHeight / 2) / 2, 0, 2 * row}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hidden);
+    for (int s = 0; s < 4; ++s)
+      part->GetSystemManager()->GetSystem(0)->GetMeasure(s)->SetShown(s != c.hidden);
+    auto line = MakeLine(*part, 0, 0);
+    line->Arrange(painter);
+    std::vector<int32_t> ys;
+    for (const auto& [staff, y] : line->GetStaffMap()) ys.push_back(y);
+    EXPECT_EQ(ys, c.ys);
+  }
+}
+
+TEST_F(SystemLine, MergingNeedsAsManyBarsOnTheNeighbouringLine) {
+  CPart* part = MakePart(1, {30000, 30000, 30000, 30000, 20000, 10000, 60000});
+  score().RelayoutParts(part);
+  const auto& lines = Pages(*part)[0]->GetLines();
+  ASSERT_EQ(lines.size(), 4u);  // 2, 2, 2 and 1 bars
+  EXPECT_EQ(lines[0]->CheckMergeWithPrevious(), IDS_MERGE_BARLINES_UNEQUAL);
+  EXPECT_EQ(lines[0]->CheckMergeWithNext(), 0u);
+  EXPECT_EQ(lines[2]->CheckMergeWithPrevious(), 0u);
+  EXPECT_EQ(lines[2]->CheckMergeWithNext(), IDS_MERGE_BARLINES_UNEQUAL);
+  EXPECT_EQ(lines[3]->CheckMergeWithNext(), IDS_MERGE_BARLINES_UNEQUAL);
+  EXPECT_EQ(nv::LoadResString(IDS_MERGE_BARLINES_UNEQUAL),
+            "Numbers of barlines in systems aren't equal or there are no barlines. \n"
+            "Please check barlines before merging.");
+}
+
+}  // namespace
