@@ -7,12 +7,14 @@
 #include "notation/arc_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/dynamics_chunk_data.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 constexpr ChunkTag kTieTag = MakeTag("tie-");
 constexpr ChunkTag kBeamTag = MakeTag("bea-");
+constexpr ChunkTag kGlissTag = MakeTag("gli-");
 constexpr int kSpannerLevel = 4;
 constexpr int kMarkerLevel = 4;
 constexpr int kMarkerSpannerLevel = 5;
@@ -49,13 +52,13 @@ constexpr TSpannerKind kSpannerKinds[] = {
     {MakeTag("bea-"), &NewSpanner<CBeamChunkData>},
     {MakeTag("cre-"), nullptr},
     {MakeTag("dyn-"), &NewSpannerOfKind<CHairpinChunkData>},
-    {MakeTag("gli-"), nullptr},
+    {MakeTag("gli-"), &NewSpanner<CGlissChunkData>},
     {MakeTag("oss-"), nullptr},
     {MakeTag("ped-"), nullptr},
     {MakeTag("slu-"), &NewSpanner<CSlurChunkData>},
     {MakeTag("tie-"), &NewSpanner<CTieChunkData>},
     {MakeTag("tre-"), nullptr},
-    {MakeTag("tri-"), nullptr},
+    {MakeTag("tri-"), &NewSpanner<CTrillChunkData>},
     {MakeTag("tup-"), &NewSpanner<CTupletChunkData>},
 };
 
@@ -98,6 +101,12 @@ bool AttachToLongChunk(CLongChunkData* spanner, CScoreObject* object) {
     spanner->RebuildSegments();
     return true;
   }
+  if (spanner->GetTag() == kGlissTag && object->GetTag() == tags::kNote) {
+    static_cast<CGlissChunkData*>(spanner)->AddNote(static_cast<CNoteChunk*>(object));
+    spanner->RebuildSegments();
+    spanner->SyncMidiGroup();
+    return true;
+  }
   return false;
 }
 
@@ -110,6 +119,12 @@ bool DetachFromLongChunk(CLongChunkData* spanner, CScoreObject* object) {
   if (spanner->GetTag() == kTieTag && object->GetTag() == tags::kNote) {
     static_cast<CTieChunkData*>(spanner)->DetachNote(static_cast<CNoteChunk*>(object));
     spanner->RebuildSegments();
+    return true;
+  }
+  if (spanner->GetTag() == kGlissTag && object->GetTag() == tags::kNote) {
+    static_cast<CGlissChunkData*>(spanner)->RemoveNote(static_cast<CNoteChunk*>(object));
+    spanner->RebuildSegments();
+    spanner->SyncMidiGroup();
     return true;
   }
   return false;
@@ -155,7 +170,10 @@ bool COpLongChunkBasePitchEx::Set(uint32_t word) {
 }
 
 COpBeamPitchEx::COpBeamPitchEx(CBeamChunkData* beam, bool start, uint32_t word)
-    : TSpannerValueAtom(beam, !beam ? 0 : start ? beam->GetStartPitch() : beam->GetEndPitch(),
+    : TSpannerValueAtom(beam,
+                        !beam   ? 0
+                        : start ? beam->GetStartPitch()
+                                : beam->GetEndPitch(),
                         word),
       m_start(start) {
   SetMergeKey(nv::kMergePointPosition);
@@ -164,8 +182,10 @@ COpBeamPitchEx::COpBeamPitchEx(CBeamChunkData* beam, bool start, uint32_t word)
 bool COpBeamPitchEx::Set(uint32_t word) {
   auto* beam = dynamic_cast<CBeamChunkData*>(Spanner());
   if (!beam) return false;
-  if (m_start) beam->SetStartPitch(word);
-  else beam->SetEndPitch(word);
+  if (m_start)
+    beam->SetStartPitch(word);
+  else
+    beam->SetEndPitch(word);
   return true;
 }
 
@@ -219,8 +239,7 @@ bool COpLongChunkVoice::Set(int32_t voice) {
 }
 
 COpArcChangePoint::COpArcChangePoint(CArcChunkData* arc, int index, int32_t x, int32_t y)
-    : TSpannerValueAtom(arc, arc ? arc->GetPoint(index) : std::pair<int32_t, int32_t>{},
-                        {x, y}),
+    : TSpannerValueAtom(arc, arc ? arc->GetPoint(index) : std::pair<int32_t, int32_t>{}, {x, y}),
       m_index(index) {
   SetMergeKey(nv::kMergePointPosition);
 }
@@ -246,8 +265,8 @@ bool COpSlurExtendDurationValue::Set(const std::pair<int32_t, bool>& value) {
   return true;
 }
 
-COpDynamicsBeginEndVelocity::COpDynamicsBeginEndVelocity(CDynamicsChunkData* spanner,
-                                                         int32_t begin, int32_t end)
+COpDynamicsBeginEndVelocity::COpDynamicsBeginEndVelocity(CDynamicsChunkData* spanner, int32_t begin,
+                                                         int32_t end)
     : TSpannerValueAtom(spanner,
                         spanner ? std::pair{spanner->GetBeginVelocity(), spanner->GetEndVelocity()}
                                 : std::pair<int32_t, int32_t>{},
@@ -258,6 +277,26 @@ bool COpDynamicsBeginEndVelocity::Set(const std::pair<int32_t, int32_t>& velocit
   if (!spanner) return false;
   spanner->SetBeginVelocity(velocities.first);
   spanner->SetEndVelocity(velocities.second);
+  return true;
+}
+
+COpTrillChangeValue::COpTrillChangeValue(CTrillChunkData* trill, int32_t value)
+    : TSpannerValueAtom(trill, trill ? trill->GetStoredValue() : 0, value) {}
+
+bool COpTrillChangeValue::Set(int32_t value) {
+  auto* trill = dynamic_cast<CTrillChunkData*>(Spanner());
+  if (!trill) return false;
+  trill->SetValue(value);
+  return true;
+}
+
+COpTrillChangeAccdt::COpTrillChangeAccdt(CTrillChunkData* trill, uint8_t accidental)
+    : TSpannerValueAtom(trill, trill ? trill->GetAccidental() : uint8_t{0}, accidental) {}
+
+bool COpTrillChangeAccdt::Set(uint8_t accidental) {
+  auto* trill = dynamic_cast<CTrillChunkData*>(Spanner());
+  if (!trill) return false;
+  trill->SetAccidental(accidental);
   return true;
 }
 
@@ -281,7 +320,8 @@ bool COpLongChunkChangeStaff::Execute() {
   if (!Resolve(GetScore(), m_destinationIds, m_destination, 0)) return false;
   CStaff* source = TargetStaff();
   auto* destination = static_cast<CStaff*>(m_destination[2]);
-  CLongChunkData* spanner = source ? source->FindLongChunkData(m_targetIds[kSpannerLevel]) : nullptr;
+  CLongChunkData* spanner =
+      source ? source->FindLongChunkData(m_targetIds[kSpannerLevel]) : nullptr;
   if (!spanner || !destination || destination == source) return false;
   m_sourceIndex = source->FindSpannerIndex(spanner);
   source->RemoveSpanner(spanner);
@@ -316,8 +356,8 @@ bool COpLongChunkCreate::Execute() {
   if (!EnsureResolved() || !TargetStaff()) return false;
   // An object of that id is never doubled.
   if (TargetStaff()->FindLongChunkData(m_targetIds[kSpannerLevel])) return false;
-  return CreateLongChunkData(TargetStaff(), m_recipe.tag, m_targetIds[kSpannerLevel],
-                             m_recipe.kind, m_recipe.index);
+  return CreateLongChunkData(TargetStaff(), m_recipe.tag, m_targetIds[kSpannerLevel], m_recipe.kind,
+                             m_recipe.index);
 }
 
 std::unique_ptr<COperation> COpLongChunkCreate::Invert() {
@@ -325,9 +365,9 @@ std::unique_ptr<COperation> COpLongChunkCreate::Invert() {
 }
 
 COpLongChunkDel::COpLongChunkDel(CLongChunkData* spanner)
-    : m_recipe{spanner ? spanner->GetTag() : 0, spanner ? spanner->GetKind() : 0,
-               spanner && spanner->GetStaff() ? spanner->GetStaff()->FindSpannerIndex(spanner)
-                                              : -1} {
+    : m_recipe{
+          spanner ? spanner->GetTag() : 0, spanner ? spanner->GetKind() : 0,
+          spanner && spanner->GetStaff() ? spanner->GetStaff()->FindSpannerIndex(spanner) : -1} {
   SetPathFromStaff(spanner ? spanner->GetStaff() : nullptr, m_targetIds, m_targets);
   m_targetIds[kSpannerLevel] = spanner ? spanner->GetId() : 0;
 }
@@ -446,8 +486,7 @@ COpLongChunkAssociate::COpLongChunkAssociate(CLongChunkData* spanner, CScoreObje
   SetDepth(depth);
 }
 
-COpLongChunkAssociate::COpLongChunkAssociate(CScore* score, const IdPath& ids,
-                                             ObjectId spannerId)
+COpLongChunkAssociate::COpLongChunkAssociate(CScore* score, const IdPath& ids, ObjectId spannerId)
     : m_spannerId(spannerId) {
   SetScore(score);
   m_targetIds = ids;
@@ -459,10 +498,10 @@ bool COpLongChunkAssociate::Find(CLongChunkData*& spanner, CScoreObject*& object
   spanner = TargetStaff()->FindLongChunkData(m_spannerId);
   if (!spanner) return false;
   const ChunkTag tag = spanner->GetTag();
-  const int level = tag == MakeTag("bea-") || tag == MakeTag("tre-")   ? 5
-                    : tag == MakeTag("gli-") || tag == kTieTag         ? 6
-                    : tag == MakeTag("ped-")                            ? 4
-                                                                        : -1;
+  const int level = tag == MakeTag("bea-") || tag == MakeTag("tre-") ? 5
+                    : tag == MakeTag("gli-") || tag == kTieTag       ? 6
+                    : tag == MakeTag("ped-")                         ? 4
+                                                                     : -1;
   object = level < 0 ? nullptr : TargetChunk(level);
   return object != nullptr;
 }

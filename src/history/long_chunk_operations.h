@@ -17,6 +17,7 @@ class CLongChunkData;
 class CLongChunkEnd;
 class CMeasure;
 class CSlurChunkData;
+class CTrillChunkData;
 class CStaff;
 class CTupletChunkData;
 class CScore;
@@ -25,8 +26,7 @@ class CScore;
 // that take one get the kind); false, with nothing made, for a tag that
 // names no spanner this build has. The object is listed at the index of
 // the staff's list (-1 appends).
-bool CreateLongChunkData(CStaff* staff, ChunkTag tag, ObjectId id, int32_t kind,
-                         int index = -1);
+bool CreateLongChunkData(CStaff* staff, ChunkTag tag, ObjectId id, int32_t kind, int index = -1);
 // Out of its staff's list and deleted; true.
 bool DeleteLongChunkData(CLongChunkData* spanner);
 // Joins the object (a note head for ties) to the spanner, resp. takes it
@@ -88,8 +88,7 @@ class COpLongChunkVoice : public TSpannerValueAtom<COpLongChunkVoice, int32_t> {
 
 // One control point (two words) of a slur or tie; successive changes of one
 // point fold. Nothing else is refreshed.
-class COpArcChangePoint
-    : public TSpannerValueAtom<COpArcChangePoint, std::pair<int32_t, int32_t>> {
+class COpArcChangePoint : public TSpannerValueAtom<COpArcChangePoint, std::pair<int32_t, int32_t>> {
  public:
   COpArcChangePoint(CArcChunkData* arc, int index, int32_t x, int32_t y);
   COpArcChangePoint(const COpArcChangePoint& other, TSwapValues swap)
@@ -163,6 +162,24 @@ class COpTupletSetData : public TSpannerValueAtom<COpTupletSetData, TTupletRatio
   COpTupletSetData(const COpTupletSetData& other, TSwapValues swap)
       : TSpannerValueAtom(other, swap) {}
   bool Set(const TTupletRatioValue& value);
+};
+
+// The trill's value (the whole stored value, not only its low bits).
+class COpTrillChangeValue : public TSpannerValueAtom<COpTrillChangeValue, int32_t> {
+ public:
+  COpTrillChangeValue(CTrillChunkData* trill, int32_t value);
+  COpTrillChangeValue(const COpTrillChangeValue& other, TSwapValues swap)
+      : TSpannerValueAtom(other, swap) {}
+  bool Set(int32_t value);
+};
+
+// The accidental byte drawn with the trill sign.
+class COpTrillChangeAccdt : public TSpannerValueAtom<COpTrillChangeAccdt, uint8_t> {
+ public:
+  COpTrillChangeAccdt(CTrillChunkData* trill, uint8_t accidental);
+  COpTrillChangeAccdt(const COpTrillChangeAccdt& other, TSwapValues swap)
+      : TSpannerValueAtom(other, swap) {}
+  bool Set(uint8_t accidental);
 };
 
 // Moves the spanner from its owner staff's list to another staff's. The

@@ -14,6 +14,7 @@
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/jump_chunk.h"
@@ -28,8 +29,9 @@
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
-#include "notation/tuplet_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/trill_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
@@ -134,8 +136,8 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("tie-"), &Create<CTieChunkData>},
     {MakeTag("al8-"), nullptr},
     {MakeTag("bea-"), &Create<CBeamChunkData>},
-    {MakeTag("gli-"), nullptr},
-    {MakeTag("tri-"), nullptr},
+    {MakeTag("gli-"), &Create<CGlissChunkData>},
+    {MakeTag("tri-"), &Create<CTrillChunkData>},
     {MakeTag("tup-"), &Create<CTupletChunkData>},
     {MakeTag("ped-"), nullptr},
     {MakeTag("ped^"), nullptr},
@@ -153,8 +155,8 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("al8]"), nullptr},
     {MakeTag("oss["), nullptr},
     {MakeTag("oss]"), nullptr},
-    {MakeTag("tri["), nullptr},
-    {MakeTag("tri]"), nullptr},
+    {MakeTag("tri["), &CreateMarker},
+    {MakeTag("tri]"), &CreateMarker},
     {MakeTag("tup["), &CreateMarker},
     {MakeTag("tup]"), &CreateMarker},
     {MakeTag("guch"), &Create<CGuitarChordChunk>},

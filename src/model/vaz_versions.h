@@ -32,6 +32,8 @@ inline constexpr uint16_t kTempoMarkShown = 522;             // metronome mark: 
 inline constexpr uint16_t kGuitarChordDisplayMode = 515;     // guitar chord: display mode
 inline constexpr uint16_t kTupletBracketHeights = 514;      // tuplet: start and end height
 inline constexpr uint16_t kTupletVoice = 524;                // tuplet: voice byte
+inline constexpr uint16_t kTrillAccidental = 520;          // trill: accidental byte
+inline constexpr uint16_t kTrillVoiceHeight = 529;          // trill: voice and base height
 inline constexpr uint16_t kCurrent = 530;                    // what this program writes
 
 }  // namespace vaz

@@ -4,11 +4,13 @@
 #include <array>
 #include <unordered_set>
 
+#include "history/long_chunk_operations.h"
 #include "history/note_head_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/percussion_map.h"
 #include "model/score.h"
+#include "model/staff.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/clef_chunk.h"
@@ -231,6 +233,46 @@ void CNoteChunk::SetGlissLink(CGlissChunkData* gliss, bool incoming) {
   (incoming ? m_pGlissIn : m_pGlissOut) = gliss;
 }
 
+CNoteChunk* CNoteChunk::FindGlissTarget() const {
+  const CVerticalEventChunk* event = GetVe();
+  CMeasure* measure = event ? event->GetMeasure() : nullptr;
+  if (!measure) return nullptr;
+  const auto& notes = m_pStem->GetNotes();
+  const size_t index = static_cast<size_t>(std::find(notes.begin(), notes.end(), this) - notes.begin());
+  const int32_t voice = m_pStem->GetVoice();
+  bool past = false;
+  for (CMeasure* m = measure; m; m = m->GetNextMeasure()) {
+    for (const CMeasureChunk* chunk : m->GetChunks()) {
+      if (!past) {
+        past = chunk == event;
+        continue;
+      }
+      const auto* next = dynamic_cast<const CVerticalEventChunk*>(chunk);
+      CDurationChunk* held = next ? next->GetVoiceChunk(voice) : nullptr;
+      if (!held) continue;
+      const auto* stem = dynamic_cast<const CStemChunk*>(held);
+      return stem && index < stem->GetNotes().size() ? stem->GetNotes()[index] : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+CGlissChunkData* CNoteChunk::CreateGlissWithUndo(COperationManager& manager) {
+  CNoteChunk* target = FindGlissTarget();
+  CStaff* staff = GetVe() && GetVe()->GetMeasure() ? GetVe()->GetMeasure()->GetStaff() : nullptr;
+  if (!target || !staff) return nullptr;
+  manager.Begin(IDS_INSERT_GLISSANDO);
+  const ObjectId id = manager.NewObjectId();
+  manager.Apply(new COpLongChunkCreate(staff, MakeTag("gli-"), id, 0));
+  auto* gliss = dynamic_cast<CGlissChunkData*>(staff->FindLongChunkData(id));
+  if (gliss) {
+    manager.Apply(new COpLongChunkAssociate(gliss, this));
+    manager.Apply(new COpLongChunkAssociate(gliss, target));
+  }
+  manager.End();
+  return gliss;
+}
+
 CNoteChunk* CNoteChunk::GetPrevTiedNote() const {
   return m_pTieIn ? m_pTieIn->GetFirstNote() : nullptr;
 }
@@ -384,6 +426,8 @@ void CNoteChunk::AfterLoad() {
   // outlive that tie when the load drops it.
   if (m_pTieIn && m_pTieIn->GetSecondNote() != this) m_pTieIn = nullptr;
   if (m_pTieOut && m_pTieOut->GetFirstNote() != this) m_pTieOut = nullptr;
+  if (m_pGlissIn && m_pGlissIn->GetSecondNote() != this) m_pGlissIn = nullptr;
+  if (m_pGlissOut && m_pGlissOut->GetFirstNote() != this) m_pGlissOut = nullptr;
 }
 
 void CNoteChunk::Link(CScoreObject* target) {
@@ -399,7 +443,7 @@ void CNoteChunk::Link(CScoreObject* target) {
     if (auto* tie = dynamic_cast<CTieChunkData*>(target); tie && slot < 2)
       tie->SetNote(slot == 0 ? 1 : 0, this);
     else if (auto* gliss = dynamic_cast<CGlissChunkData*>(target); gliss && slot >= 2)
-      SetGlissLink(gliss, slot == 2);
+      gliss->SetNote(slot == 2 ? 1 : 0, this);
   }
 }
 
@@ -409,5 +453,7 @@ void CNoteChunk::ForgetLinks() {
   if (m_pTieIn) m_pTieIn->DetachNote(this);
   if (m_pTieOut) m_pTieOut->DetachNote(this);
   m_pTieIn = m_pTieOut = nullptr;
+  if (m_pGlissIn) m_pGlissIn->RemoveNote(this);
+  if (m_pGlissOut) m_pGlissOut->RemoveNote(this);
   m_pGlissIn = m_pGlissOut = nullptr;
 }

@@ -112,6 +112,14 @@ class CNoteChunk : public CChunk {
   // Incoming: the head is the second note; otherwise the first.
   void SetTieLink(CTieChunkData* tie, bool incoming);
   void SetGlissLink(CGlissChunkData* gliss, bool incoming);
+  // The head a glissando from this one goes to: the one with this head's
+  // index in the next stem of its voice along the staff; null when the next
+  // chunk of the voice is a rest or lacks that many heads.
+  CNoteChunk* FindGlissTarget() const;
+  bool CanGliss() const { return !m_pGlissOut && FindGlissTarget(); }
+  // Step "Insert glissando" to the target; the new glissando, null when
+  // there is no target.
+  CGlissChunkData* CreateGlissWithUndo(COperationManager& manager);
   CNoteChunk* GetPrevTiedNote() const;
   CNoteChunk* GetNextTiedNote() const;
   // The heads tied to this one in either direction, this one included, each

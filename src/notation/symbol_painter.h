@@ -86,6 +86,15 @@ class ISymbolPainter {
   // --- Spanners
   virtual void DrawHairpin(const THairpinShape& shape) = 0;
   virtual void DrawCurve(const TCurveShape& shape) = 0;
+  // A straight line from (x1, y1) to (x2, y2) in the text colour, clipped
+  // to left..right.
+  virtual void DrawGlissando(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left,
+                             int32_t right) = 0;
+  // A trill line: on the first segment the "tr" sign with the accidental
+  // (note accidental code, 0 none) at x0, then the wavy line to x1 at the
+  // height, clipped to left..right.
+  virtual void DrawTrill(bool first, int32_t x0, int32_t left, int32_t right, int32_t x1,
+                         uint32_t height, uint8_t accidental) = 0;
 
   // --- Notes and rests. Pitches are pitch words (staff step and placement);
   // anchors and heights are positions (a step is 256).

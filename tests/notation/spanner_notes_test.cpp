@@ -5,10 +5,15 @@
 
 #include "history/long_chunk_operations.h"
 #include "model/paste_options.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/slur_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
+#include "history/undo_history.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "support/note_builder.h"
 #include "support/quiet_midi_services.h"
 #include "support/score_fixture.h"
@@ -341,6 +346,300 @@ TEST_F(NoteSpannerTest, BothPiecesOfATieOnOneLineDrawOneCurve) {
   EXPECT_EQ(second->GetBeforeOnLine(), items[0]->right - items[0]->left);
   // The tie gives its items back before the pool goes.
   tie->DeleteWithUndo(direct);
+}
+
+
+// A glissando made as the editor makes it: the data object, then its heads.
+CGlissChunkData* Gliss(COperationManager& op, CNoteChunk* first, CNoteChunk* second) {
+  CStaff* staff = first->GetStem()->GetMeasure()->GetStaff();
+  const ObjectId id = op.NewObjectId();
+  op.Apply(new COpLongChunkCreate(staff, MakeTag("gli-"), id, 0));
+  auto* gliss = static_cast<CGlissChunkData*>(staff->FindLongChunkData(id));
+  op.Apply(new COpLongChunkAssociate(gliss, first));
+  op.Apply(new COpLongChunkAssociate(gliss, second));
+  return gliss;
+}
+
+TEST_F(NoteSpannerTest, AGlissandoAcrossABarDrawsOneStraightLineInsetFromTheStems) {
+  CNoteChunk* b = b0->GetNotes().front();
+  CNoteChunk* d = d0->GetNotes().front();
+  CGlissChunkData* gliss = Gliss(direct, b, d);
+  EXPECT_EQ(b->GetGlissOut(), gliss);
+  EXPECT_EQ(d->GetGlissIn(), gliss);
+  EXPECT_TRUE(gliss->IsComplete());
+  ASSERT_EQ(gliss->GetSegments().size(), 2u);
+  EXPECT_EQ(gliss->GetSegments()[0]->GetStartX(), b0->GetStemX(-1));
+  EXPECT_EQ(gliss->GetSegments()[1]->GetEndX(), d0->GetStemX(-1));
+  EXPECT_EQ(gliss->GetTotalWidth(), 1200 - b0->GetStemX(-1) + d0->GetStemX(-1));
+  // Each head's side of its stem sets the inset at that end.
+  EXPECT_EQ(gliss->GetStartFactor(), b->IsLeftOfStem() ? 0.3 : 1.3);
+  EXPECT_EQ(gliss->GetEndFactor(), d->IsLeftOfStem() ? 1.3 : 0.3);
+
+  nv::test::CRecordingPainter painter;
+  TDisplayItemPool pool;
+  int32_t x0 = 0;
+  std::vector<TDisplayListItem*> items;
+  for (CLongChunk* segment : gliss->GetSegments()) {
+    std::vector<int32_t> list;
+    segment->CreateDisplayItems(pool, x0, 600, list, 0);
+    items.push_back(pool.Get(list.front()));
+    segment->Draw(painter, *items.back(), 0, nullptr);
+    x0 += segment->GetMeasure()->GetBarWidth();
+  }
+  // Both pieces draw the same line, each clipped to its own item.
+  const int32_t x1 = items[0]->left + static_cast<int32_t>(600 * gliss->GetStartFactor());
+  const int32_t x2 = items[1]->right - static_cast<int32_t>(600 * gliss->GetEndFactor());
+  const std::string line = "gliss (" + std::to_string(x1) + "," +
+                           std::to_string(static_cast<int32_t>(b->GetPitch() << 8) - 256) +
+                           ")-(" + std::to_string(x2) + "," +
+                           std::to_string(static_cast<int32_t>(d->GetPitch() << 8) - 256) + ")";
+  ASSERT_EQ(painter.calls.size(), 2u);
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(painter.calls[i], line + " in " + std::to_string(items[i]->left) + ".." +
+                                    std::to_string(items[i]->right));
+  gliss->DeleteWithUndo(direct);
+  EXPECT_EQ(b->GetGlissOut(), nullptr);
+  EXPECT_EQ(d->GetGlissIn(), nullptr);
+}
+
+TEST_F(NoteSpannerTest, GlissandiRoundTripAndHeadsAndGlissandiAgreeAfterADamagedLoad) {
+  CNoteChunk* b = b0->GetNotes().front();
+  CNoteChunk* d = d0->GetNotes().front();
+  Gliss(direct, b, d);
+  // As a damaged file may have it: a glissando names a head that names
+  // another glissando.
+  CGlissChunkData* stray = Gliss(direct, a1->GetNotes().front(), c1->GetNotes().front());
+  CGlissChunkData* other = Gliss(direct, a0->GetNotes().front(), a0->GetNotes().back());
+  stray->SetSecondNote(a0->GetNotes().back());
+  const Bytes saved = nv::test::SaveBytes(score());
+  stray->SetSecondNote(c1->GetNotes().front());
+  (void)other;
+  nv::test::CTestDocument loadedDoc;
+  auto loaded = nv::test::LoadBytes(loadedDoc, saved);
+  ASSERT_TRUE(loaded);
+  CStaff* staff = loaded->GetParts().at(0)->GetSystemManager()->GetStaff(0);
+  ASSERT_EQ(staff->GetSpanners().size(), 3u);
+  for (CLongChunkData* spanner : staff->GetSpanners()) {
+    auto* gliss = dynamic_cast<CGlissChunkData*>(spanner);
+    ASSERT_NE(gliss, nullptr);
+    if (gliss->GetFirstNote()) {
+      EXPECT_EQ(gliss->GetFirstNote()->GetGlissOut(), gliss);
+    }
+    if (gliss->GetSecondNote()) {
+      EXPECT_EQ(gliss->GetSecondNote()->GetGlissIn(), gliss);
+    }
+  }
+  auto* back = static_cast<CGlissChunkData*>(staff->GetSpanners()[0]);
+  ASSERT_TRUE(back->IsComplete());
+  EXPECT_EQ(back->GetSegments().size(), 2u);
+  // Written as read, byte for byte.
+  const Bytes once = nv::test::SaveBytes(*loaded);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(once), once), "");
+}
+
+TEST_F(NoteSpannerTest, GlissandoEditsAreUndoneByteForByte) {
+  CNoteChunk* b = b0->GetNotes().front();
+  CNoteChunk* d = d0->GetNotes().front();
+  auto check = [&](const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    const Bytes before = nv::test::SaveBytes(score());
+    manager().Begin(1);
+    edit();
+    manager().End();
+    const Bytes edited = nv::test::SaveBytes(score());
+    EXPECT_NE(edited, before);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), edited), "");
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  };
+  check("insert a glissando", [&] { Gliss(manager(), b, d); });
+  // The editor's glissando goes to the head of the same index in the next
+  // stem of the voice, across the bar; none follows a voice's last stem.
+  EXPECT_EQ(b->FindGlissTarget(), d);
+  EXPECT_EQ(a0->GetNotes().back()->FindGlissTarget(), nullptr);  // b0 has one head
+  EXPECT_EQ(c1->GetNotes().front()->FindGlissTarget(), nullptr);
+  check("insert a glissando to the next stem", [&] {
+    CGlissChunkData* made = b->CreateGlissWithUndo(manager());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetSecondNote(), d);
+  });
+  const ObjectId id = Gliss(direct, b, d)->GetId();
+  CStaff* staff = Manager().GetStaff(0);
+  check("delete a glissando", [&] {
+    static_cast<CGlissChunkData*>(staff->FindLongChunkData(id))->DeleteWithUndo(manager());
+  });
+  // Only a selected first head copies the glissando.
+  auto* gliss = static_cast<CGlissChunkData*>(staff->FindLongChunkData(id));
+  d->Select();
+  EXPECT_FALSE(gliss->UpdateCopyMark());
+  d->Deselect();
+  b->Select();
+  EXPECT_TRUE(gliss->UpdateCopyMark());
+  // Heads in two staves: re-homing deletes it, undo brings it back.
+  CNoteChunk* below = AddChord(direct, *M(1, 1), 0x2000, 0, 4, {{6}})->GetNotes().front();
+  gliss->SetNote(1, below);
+  manager().Begin(1);
+  staff->RehomeSpanners(manager());
+  manager().End();
+  EXPECT_TRUE(staff->GetSpanners().empty());
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  ASSERT_EQ(staff->GetSpanners().size(), 1u);
+  EXPECT_EQ(b->GetGlissOut(), staff->GetSpanners()[0]);
+}
+
+
+TEST_F(NoteSpannerTest, ATrillCoversTheStemsOfItsVoiceAndDrawsItsSignOnTheFirstSegment) {
+  GroupWatcher midi;
+  doc.SetMidiServices(&midi);
+  CTrillChunkData* trill = CreateTrillWithUndo(direct, M(0), 0, M(1), 0x3000);
+  ASSERT_NE(trill, nullptr);
+  using Stems = std::vector<CStemChunk*>;
+  EXPECT_EQ(trill->GetVoice(), -1);
+  EXPECT_EQ(trill->GetValue(), 5);
+  EXPECT_EQ(trill->GetBasePitch(), 0x8801000u);
+  EXPECT_EQ(trill->GetCoveredStems(), (Stems{a0, a1, b0, c1, d0}));
+  EXPECT_EQ(midi.groups[trill].size(), 6u);
+  manager().Begin(1);
+  trill->SetVoiceWithUndo(manager(), 1);
+  manager().End();
+  EXPECT_EQ(trill->GetCoveredStems(), (Stems{a1, c1}));
+  EXPECT_EQ(midi.groups[trill].size(), 2u);
+  // Only the low six bits of the value count.
+  trill->SetValue(0x45);
+  EXPECT_EQ(trill->GetValue(), 5);
+
+  ASSERT_EQ(trill->GetSegments().size(), 2u);
+  trill->SetAccidental(CTrillChunkData::kFlat);
+  nv::test::CRecordingPainter painter;
+  TDisplayItemPool pool;
+  int32_t x0 = 0;
+  for (CLongChunk* segment : trill->GetSegments()) {
+    std::vector<int32_t> list;
+    segment->CreateDisplayItems(pool, x0, 600, list, 0);
+    segment->Draw(painter, *pool.Get(list.front()), 0, nullptr);
+    x0 += segment->GetMeasure()->GetBarWidth();
+  }
+  std::vector<std::string> lines;
+  for (const std::string& call : painter.calls)
+    if (call.rfind("trill", 0) == 0) lines.push_back(call);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("trill sign ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].find("sign"), std::string::npos) << lines[1];
+  for (const std::string& call : lines)
+    EXPECT_NE(call.find("at 142610432 accidental 32"), std::string::npos) << call;
+
+  // The accidental tools set theirs; other tools clear it.
+  const std::pair<int32_t, uint8_t> tools[] = {
+      {CTrillChunk::kSharpTool, 0x80}, {CTrillChunk::kFlatTool, 0x20},
+      {CTrillChunk::kNaturalTool, 0x08}, {CTrillChunk::kTrillTool, 0}};
+  for (const auto& [tool, accidental] : tools)
+    EXPECT_EQ(CTrillChunk::AccidentalOfTool(tool), accidental) << tool;
+  const auto* segment = static_cast<const CTrillChunk*>(trill->GetFirstSegment());
+  EXPECT_TRUE(segment->AcceptsTool(chunk_tools::kInsertMode, CTrillChunk::kFlatTool, 0));
+  EXPECT_FALSE(segment->AcceptsTool(chunk_tools::kInsertMode, CTrillChunk::kTrillTool, 0));
+  EXPECT_TRUE(segment->AcceptsTool(chunk_tools::kDeleteByGroupMode, CTrillChunk::kTrillTool, 0));
+  trill->DeleteWithUndo(direct);
+  EXPECT_TRUE(a1->GetCoveringSpans().empty());
+
+  // Markers snap around the nearest event only when it lies within nine
+  // eighths of a staff space.
+  AddChord(direct, *M(2), 0x1000, 0, 4, {{0}});
+  const int64_t range = int64_t{M(2)->GetParam(CMeasure::kParamLineDistance)} * 9 / 8 * 0x8000 /
+                        M(2)->GetBarWidth();
+  ASSERT_GT(range, 1);
+  ASSERT_LT(range, 0x6000);
+  const auto far = static_cast<MeasurePos>(0x1000 + range + 1);
+  struct Case {
+    MeasurePos start;
+    MeasurePos snappedStart;
+    MeasurePos snappedEnd;
+  };
+  const Case cases[] = {{static_cast<MeasurePos>(0x1000 + range), 0x0fff, 0x1001},
+                        {far, far, 0x7800}};
+  for (const Case& c : cases) {
+    CTrillChunkData* near = CreateTrillWithUndo(direct, M(2), c.start, M(2), 0x7800);
+    near->SnapToNearestEvent();
+    EXPECT_EQ(near->GetStartMarker()->GetPosition(), c.snappedStart) << c.start;
+    EXPECT_EQ(near->GetEndMarker()->GetPosition(), c.snappedEnd) << c.start;
+    near->DeleteWithUndo(direct);
+  }
+  doc.SetMidiServices(nullptr);
+}
+
+TEST(TrillBody, OlderFilesKeepTheDefaultsOfTheFieldsTheyLack) {
+  struct Case {
+    uint16_t version;
+    bool hasAccidental;
+    bool hasVoiceAndHeight;
+  };
+  const Case cases[] = {{519, false, false}, {520, true, false}, {528, true, false},
+                        {529, true, true}, {vaz::kCurrent, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    CVazWriter writer;
+    for (int i = 0; i < 13; ++i) writer.WriteU8(0);  // spanner body: no staff, markers
+    if (c.hasVoiceAndHeight) writer.WriteU8(2);
+    writer.WriteU16(0x47);
+    if (c.hasAccidental) writer.WriteU8(CTrillChunkData::kSharp);
+    if (c.hasVoiceAndHeight) writer.WriteU32(0x8801300);
+    CVazReader reader(std::vector<uint8_t>(writer.Bytes()), nullptr);
+    reader.SetVersion(c.version);
+    CTrillChunkData trill(1);
+    trill.InitReferenceIds();
+    trill.ReadBody(reader);
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(trill.GetValue(), 7);
+    EXPECT_EQ(trill.GetAccidental(), c.hasAccidental ? CTrillChunkData::kSharp : 0);
+    EXPECT_EQ(trill.GetVoice(), c.hasVoiceAndHeight ? 2 : -1);
+    EXPECT_EQ(trill.GetBasePitch(), c.hasVoiceAndHeight ? 0x8801300u : 0x8801000u);
+    // Every field is written, and read back the same.
+    if (c.version == vaz::kCurrent) {
+      CVazWriter again;
+      trill.WriteBody(again);
+      EXPECT_EQ(again.Bytes(), writer.Bytes());
+    }
+  }
+}
+
+TEST_F(NoteSpannerTest, TrillEditsAreUndoneByteForByte) {
+  auto check = [&](const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    const Bytes before = nv::test::SaveBytes(score());
+    edit();
+    const Bytes edited = nv::test::SaveBytes(score());
+    EXPECT_NE(edited, before);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), edited), "");
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  };
+  check("insert a trill", [&] {
+    manager().Begin(1);
+    CreateTrillWithUndo(manager(), M(0), 0x1000, M(1), 0x2000);
+    manager().End();
+  });
+  const ObjectId id = CreateTrillWithUndo(direct, M(0), 0x1000, M(1), 0x2000)->GetId();
+  CStaff* staff = Manager().GetStaff(0);
+  auto trill = [&] { return static_cast<CTrillChunkData*>(staff->FindLongChunkData(id)); };
+  check("change the value", [&] { trill()->SetValueWithUndo(manager(), 9); });
+  check("set a flat", [&] {
+    auto* segment = static_cast<CTrillChunk*>(trill()->GetFirstSegment());
+    segment->SetAccidentalWithUndo(manager(), CTrillChunk::AccidentalOfTool(CTrillChunk::kFlatTool));
+  });
+  const auto redo = doc.GetUndoHistory().GetNameList(nv::kRedoCommandId);
+  ASSERT_FALSE(redo.empty());
+  EXPECT_EQ(redo.front(), "Change trill accidental");
+  // A deletion brings back every setting on undo.
+  trill()->SetValue(0x47);
+  trill()->SetAccidental(CTrillChunkData::kNatural);
+  trill()->SetVoice(1);
+  trill()->SetBasePitch(0x8801400);
+  trill()->SetHidden(true);
+  check("delete a trill", [&] { trill()->DeleteWithUndo(manager()); });
 }
 
 }  // namespace

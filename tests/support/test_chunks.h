@@ -155,6 +155,19 @@ struct CRecordingPainter : ISymbolPainter {
                     (shape.opensAtEnd ? " opens at end " : " opens at start ") +
                     std::to_string(shape.low) + ".." + std::to_string(shape.high));
   }
+  void DrawGlissando(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left,
+                     int32_t right) override {
+    calls.push_back("gliss (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" +
+                    std::to_string(x2) + "," + std::to_string(y2) + ") in " +
+                    std::to_string(left) + ".." + std::to_string(right));
+  }
+  void DrawTrill(bool first, int32_t x0, int32_t left, int32_t right, int32_t x1,
+                 uint32_t height, uint8_t accidental) override {
+    calls.push_back(std::string(first ? "trill sign " : "trill ") + std::to_string(x0) + ".." +
+                    std::to_string(x1) + " in " + std::to_string(left) + ".." +
+                    std::to_string(right) + " at " + std::to_string(height) + " accidental " +
+                    std::to_string(accidental));
+  }
   void DrawCurve(const TCurveShape& shape) override {
     std::string line = "curve";
     for (int i = 0; i < 4; ++i)

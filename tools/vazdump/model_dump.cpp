@@ -20,12 +20,12 @@
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
-#include "notation/jump_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
@@ -41,6 +41,7 @@
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -152,6 +153,12 @@ void DumpSpanner(const CLongChunkData& spanner, std::ostream& out) {
     }
     out << " covered " << tuplet->GetCovered().size();
   }
+  if (const auto* gliss = dynamic_cast<const CGlissChunkData*>(&spanner))
+    out << " notes " << IdOrNone(gliss->GetFirstNote()) << ' ' << IdOrNone(gliss->GetSecondNote());
+  if (const auto* trill = dynamic_cast<const CTrillChunkData*>(&spanner))
+    out << " value " << trill->GetStoredValue() << " accidental "
+        << static_cast<int>(trill->GetAccidental()) << " covered "
+        << trill->GetCoveredStems().size();
   out << "\n";
 }
 

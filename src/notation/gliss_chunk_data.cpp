@@ -1,0 +1,237 @@
+#include "notation/gliss_chunk_data.h"
+
+#include <algorithm>
+
+#include "history/long_chunk_operations.h"
+#include "history/operation_manager.h"
+#include "model/measure.h"
+#include "model/paste_options.h"
+#include "model/staff.h"
+#include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
+#include "notation/item_pools.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/symbol_painter.h"
+#include "notation/vertical_event_chunk.h"
+#include "platform/string_ids.h"
+
+namespace {
+constexpr ChunkTag kGlissSegmentTag = MakeTag("gli~");
+// Size-unit insets from the stem line: small on the head's side of the
+// stem, a head's width more on the other.
+constexpr double kNearInset = 0.3;
+constexpr double kFarInset = 1.3;
+// The display item's fixed height band.
+constexpr int32_t kItemTop = 0x801000;
+constexpr int32_t kItemBottom = 0x801100;
+
+CMeasure* MeasureOf(const CNoteChunk* note) {
+  const CVerticalEventChunk* event = note ? note->GetVe() : nullptr;
+  return event ? event->GetMeasure() : nullptr;
+}
+
+int32_t StemXOf(const CNoteChunk* note) {
+  const CStemChunk* stem = note ? note->GetStem() : nullptr;
+  return stem ? stem->GetStemX(-1) : 0;
+}
+
+// One step below the head's position.
+int32_t LineHeightOf(const CNoteChunk* note) {
+  return note ? static_cast<int32_t>(note->GetPitch() << 8) - 256 : 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- data
+
+CGlissChunkData::CGlissChunkData(ObjectId id) : CLongChunkData(MakeTag("gli-"), id) {}
+
+CGlissChunkData::~CGlissChunkData() {
+  if (m_pSecond && m_pSecond->GetGlissIn() == this) m_pSecond->SetGlissLink(nullptr, true);
+  if (m_pFirst && m_pFirst->GetGlissOut() == this) m_pFirst->SetGlissLink(nullptr, false);
+}
+
+CLongChunk* CGlissChunkData::CreateSegment(ObjectId id) { return new CGlissChunk(id, this); }
+
+void CGlissChunkData::AddNote(CNoteChunk* note) { SetNote(m_pFirst ? 1 : 0, note); }
+
+void CGlissChunkData::SetNote(int index, CNoteChunk* note) {
+  if (index != 0 && index != 1) return;
+  CNoteChunk*& end = index == 0 ? m_pFirst : m_pSecond;
+  if (end && end != note) RemoveNote(end);
+  if (note) {
+    CGlissChunkData* previous = index == 0 ? note->GetGlissOut() : note->GetGlissIn();
+    if (previous && previous != this) previous->RemoveNote(note);
+  }
+  end = note;
+  if (note) note->SetGlissLink(this, index == 1);
+}
+
+void CGlissChunkData::RemoveNote(CNoteChunk* note) {
+  if (!note) return;
+  if (note == m_pFirst) {
+    m_pFirst = nullptr;
+    if (note->GetGlissOut() == this) note->SetGlissLink(nullptr, false);
+  } else if (note == m_pSecond) {
+    m_pSecond = nullptr;
+    if (note->GetGlissIn() == this) note->SetGlissLink(nullptr, true);
+  }
+}
+
+int32_t CGlissChunkData::GetVoice() const { return m_pFirst ? m_pFirst->GetVoice() : -1; }
+
+bool CGlissChunkData::IsCopyMarked() const {
+  return m_pFirst && m_pSecond && m_pFirst->IsCopyMarked() && m_pSecond->IsCopyMarked();
+}
+
+bool CGlissChunkData::UpdateCopyMark() {
+  m_copyMark = 0;
+  // The second head follows a selected first one; a selected second head
+  // alone copies nothing.
+  if (m_pFirst && m_pFirst->IsSelected()) {
+    m_pFirst->SetCopyMark(true);
+    m_copyMark = 1;
+    if (m_pSecond) m_pSecond->SetCopyMark(true);
+  }
+  return IsCopyMarked();
+}
+
+CMeasure* CGlissChunkData::GetFirstSpannedMeasure() const {
+  return m_pFirst && m_pSecond ? MeasureOf(m_pFirst) : nullptr;
+}
+
+CMeasure* CGlissChunkData::GetLastSpannedMeasure() const {
+  return m_pFirst && m_pSecond ? MeasureOf(m_pSecond) : nullptr;
+}
+
+int32_t CGlissChunkData::GetStartX() const { return StemXOf(m_pFirst); }
+int32_t CGlissChunkData::GetEndX() const { return StemXOf(m_pSecond); }
+
+void CGlissChunkData::LayoutSegments() {
+  if (GetSegments().empty()) return;
+  CLongChunkData::LayoutSegments();
+  if (!m_pFirst || !m_pSecond) return;
+  m_startFactor = m_pFirst->IsLeftOfStem() ? kNearInset : kFarInset;
+  m_endFactor = m_pSecond->IsLeftOfStem() ? kFarInset : kNearInset;
+}
+
+void CGlissChunkData::SyncMidiGroup() {
+  std::vector<CNoteChunk*> notes;
+  for (CNoteChunk* note : {m_pFirst, m_pSecond})
+    if (note) notes.push_back(note);
+  SyncMidiGroupWith(notes);
+}
+
+bool CGlissChunkData::DeleteWithUndo(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_GLISSANDO);
+  for (CNoteChunk* note : {m_pSecond, m_pFirst})
+    if (note) manager.Apply(new COpLongChunkDeassociate(this, note));
+  bool result = true;
+  if (manager.GetHistory()) result = manager.Add(new COpLongChunkDel(this));
+  else DeleteLongChunkData(this);
+  manager.End();
+  return result;
+}
+
+void CGlissChunkData::RehomeWithUndo(COperationManager& manager) {
+  const CMeasure* first = MeasureOf(m_pFirst);
+  const CMeasure* last = MeasureOf(m_pSecond);
+  if (!m_pFirst || !m_pSecond || !first || !last) return;
+  if (first->GetStaff() == last->GetStaff()) {
+    CStaff* staff = first->GetStaff();
+    if (staff && staff != GetStaff()) manager.Apply(new COpLongChunkChangeStaff(this, staff));
+    return;
+  }
+  DeleteWithUndo(manager);
+}
+
+void CGlissChunkData::PasteInto(CStaff& target, COperationManager& manager,
+                                const CPasteAssociationsMap* associations,
+                                const TPasteFilter* filter, MeasurePos offset) const {
+  (void)filter, (void)offset;
+  const ObjectId id = manager.NewObjectId();
+  manager.Apply(new COpLongChunkCreate(&target, GetTag(), id, 0));
+  CLongChunkData* copy = target.FindLongChunkData(id);
+  if (!copy || !associations) return;
+  for (const CNoteChunk* note : {m_pFirst, m_pSecond}) {
+    if (!note) continue;
+    auto* pasted = dynamic_cast<CNoteChunk*>(associations->Find(note->GetId()));
+    if (pasted) manager.Apply(new COpLongChunkAssociate(copy, pasted));
+  }
+}
+
+void CGlissChunkData::InitReferenceIds() {
+  CLongChunkData::InitReferenceIds();
+  m_refGroups[kExtraGroup].assign(2, 0);
+}
+
+void CGlissChunkData::WriteBody(CVazWriter& writer) const {
+  CLongChunkData::WriteBody(writer);
+  writer.WriteU32(m_pFirst ? m_pFirst->GetId() : 0);
+  writer.WriteU32(m_pSecond ? m_pSecond->GetId() : 0);
+}
+
+void CGlissChunkData::ReadBody(CVazReader& reader) {
+  CLongChunkData::ReadBody(reader);
+  m_refGroups[kExtraGroup][0] = reader.ReadU32();
+  m_refGroups[kExtraGroup][1] = reader.ReadU32();
+}
+
+void CGlissChunkData::Link(CScoreObject* target) {
+  if (m_refGroups.size() == kGroupCount && target->GetTag() == tags::kNote) {
+    const auto& notes = m_refGroups[kExtraGroup];
+    auto* note = static_cast<CNoteChunk*>(target);
+    if (notes.size() > 0 && notes[0] == target->GetId()) SetNote(0, note);
+    else if (notes.size() > 1 && notes[1] == target->GetId()) SetNote(1, note);
+    return;
+  }
+  CLongChunkData::Link(target);
+}
+
+void CGlissChunkData::AfterLoad() {
+  // The head's own record may name another glissando: then it is not this
+  // one's.
+  if (m_pFirst && m_pFirst->GetGlissOut() != this) m_pFirst = nullptr;
+  if (m_pSecond && m_pSecond->GetGlissIn() != this) m_pSecond = nullptr;
+  if (m_pFirst && m_pFirst == m_pSecond) {
+    CNoteChunk* note = m_pSecond;
+    m_pSecond = nullptr;
+    if (note->GetGlissIn() == this) note->SetGlissLink(nullptr, true);
+  }
+}
+
+void CGlissChunkData::ForgetLinks() {
+  RemoveNote(m_pSecond);
+  RemoveNote(m_pFirst);
+  CLongChunkData::ForgetLinks();
+}
+
+// ---------------------------------------------------------------- segment
+
+CGlissChunk::CGlissChunk(ObjectId id, CGlissChunkData* data)
+    : CLongChunk(id, kGlissSegmentTag, data) {}
+
+void CGlissChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,
+                                     std::vector<int32_t>& list, uint32_t layoutFlags) {
+  (void)layoutFlags;
+  RememberUnit(unit);
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Set(this, xOffset + GetStartX(), kItemTop, xOffset + GetEndX(), kItemBottom,
+                       xOffset + GetStartX());
+  list.push_back(index);
+}
+
+void CGlissChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
+                       const CRect* clip) const {
+  (void)flags, (void)clip;
+  const CGlissChunkData* gliss = GetGliss();
+  if (!gliss->GetFirstNote() || !gliss->GetSecondNote()) return;
+  const int32_t unit = GetUnit();
+  const int64_t x1 = int64_t{item.left} - GetBeforeWidth() +
+                     static_cast<int64_t>(unit * gliss->GetStartFactor());
+  const int64_t x2 = int64_t{item.right} + GetAfterWidth() -
+                     static_cast<int64_t>(unit * gliss->GetEndFactor());
+  painter.DrawGlissando(SaturateToInt32(x1), LineHeightOf(gliss->GetFirstNote()),
+                        SaturateToInt32(x2), LineHeightOf(gliss->GetSecondNote()), item.left,
+                        item.right);
+}
