@@ -11,6 +11,7 @@
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
+#include "notation/note_pair_spanner.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter.h"
 #include "notation/vertical_event_chunk.h"
@@ -25,16 +26,6 @@ constexpr double kFarInset = 1.3;
 // The display item's fixed height band.
 constexpr int32_t kItemTop = 0x801000;
 constexpr int32_t kItemBottom = 0x801100;
-
-CMeasure* MeasureOf(const CNoteChunk* note) {
-  const CVerticalEventChunk* event = note ? note->GetVe() : nullptr;
-  return event ? event->GetMeasure() : nullptr;
-}
-
-int32_t StemXOf(const CNoteChunk* note) {
-  const CStemChunk* stem = note ? note->GetStem() : nullptr;
-  return stem ? stem->GetStemX(-1) : 0;
-}
 
 // One step below the head's position.
 int32_t LineHeightOf(const CNoteChunk* note) {
@@ -51,9 +42,13 @@ CGlissChunkData::~CGlissChunkData() {
   if (m_pFirst && m_pFirst->GetGlissOut() == this) m_pFirst->SetGlissLink(nullptr, false);
 }
 
-CLongChunk* CGlissChunkData::CreateSegment(ObjectId id) { return new CGlissChunk(id, this); }
+CLongChunk* CGlissChunkData::CreateSegment(ObjectId id) {
+  return new CGlissChunk(id, this);
+}
 
-void CGlissChunkData::AddNote(CNoteChunk* note) { SetNote(m_pFirst ? 1 : 0, note); }
+void CGlissChunkData::AddNote(CNoteChunk* note) {
+  SetNote(m_pFirst ? 1 : 0, note);
+}
 
 void CGlissChunkData::SetNote(int index, CNoteChunk* note) {
   if (index != 0 && index != 1) return;
@@ -78,7 +73,9 @@ void CGlissChunkData::RemoveNote(CNoteChunk* note) {
   }
 }
 
-int32_t CGlissChunkData::GetVoice() const { return m_pFirst ? m_pFirst->GetVoice() : -1; }
+int32_t CGlissChunkData::GetVoice() const {
+  return m_pFirst ? m_pFirst->GetVoice() : -1;
+}
 
 bool CGlissChunkData::IsCopyMarked() const {
   return m_pFirst && m_pSecond && m_pFirst->IsCopyMarked() && m_pSecond->IsCopyMarked();
@@ -97,15 +94,19 @@ bool CGlissChunkData::UpdateCopyMark() {
 }
 
 CMeasure* CGlissChunkData::GetFirstSpannedMeasure() const {
-  return m_pFirst && m_pSecond ? MeasureOf(m_pFirst) : nullptr;
+  return m_pFirst && m_pSecond ? MeasureOfNote(m_pFirst) : nullptr;
 }
 
 CMeasure* CGlissChunkData::GetLastSpannedMeasure() const {
-  return m_pFirst && m_pSecond ? MeasureOf(m_pSecond) : nullptr;
+  return m_pFirst && m_pSecond ? MeasureOfNote(m_pSecond) : nullptr;
 }
 
-int32_t CGlissChunkData::GetStartX() const { return StemXOf(m_pFirst); }
-int32_t CGlissChunkData::GetEndX() const { return StemXOf(m_pSecond); }
+int32_t CGlissChunkData::GetStartX() const {
+  return StemXOfNote(m_pFirst);
+}
+int32_t CGlissChunkData::GetEndX() const {
+  return StemXOfNote(m_pSecond);
+}
 
 void CGlissChunkData::LayoutSegments() {
   if (GetSegments().empty()) return;
@@ -127,37 +128,23 @@ bool CGlissChunkData::DeleteWithUndo(COperationManager& manager) {
   for (CNoteChunk* note : {m_pSecond, m_pFirst})
     if (note) manager.Apply(new COpLongChunkDeassociate(this, note));
   bool result = true;
-  if (manager.GetHistory()) result = manager.Add(new COpLongChunkDel(this));
-  else DeleteLongChunkData(this);
+  if (manager.GetHistory())
+    result = manager.Add(new COpLongChunkDel(this));
+  else
+    DeleteLongChunkData(this);
   manager.End();
   return result;
 }
 
 void CGlissChunkData::RehomeWithUndo(COperationManager& manager) {
-  const CMeasure* first = MeasureOf(m_pFirst);
-  const CMeasure* last = MeasureOf(m_pSecond);
-  if (!m_pFirst || !m_pSecond || !first || !last) return;
-  if (first->GetStaff() == last->GetStaff()) {
-    CStaff* staff = first->GetStaff();
-    if (staff && staff != GetStaff()) manager.Apply(new COpLongChunkChangeStaff(this, staff));
-    return;
-  }
-  DeleteWithUndo(manager);
+  RehomeNotePairWithUndo(*this, m_pFirst, m_pSecond, manager);
 }
 
 void CGlissChunkData::PasteInto(CStaff& target, COperationManager& manager,
                                 const CPasteAssociationsMap* associations,
                                 const TPasteFilter* filter, MeasurePos offset) const {
   (void)filter, (void)offset;
-  const ObjectId id = manager.NewObjectId();
-  manager.Apply(new COpLongChunkCreate(&target, GetTag(), id, 0));
-  CLongChunkData* copy = target.FindLongChunkData(id);
-  if (!copy || !associations) return;
-  for (const CNoteChunk* note : {m_pFirst, m_pSecond}) {
-    if (!note) continue;
-    auto* pasted = dynamic_cast<CNoteChunk*>(associations->Find(note->GetId()));
-    if (pasted) manager.Apply(new COpLongChunkAssociate(copy, pasted));
-  }
+  PasteNotePair(*this, m_pFirst, m_pSecond, target, manager, associations);
 }
 
 void CGlissChunkData::InitReferenceIds() {
@@ -181,8 +168,10 @@ void CGlissChunkData::Link(CScoreObject* target) {
   if (m_refGroups.size() == kGroupCount && target->GetTag() == tags::kNote) {
     const auto& notes = m_refGroups[kExtraGroup];
     auto* note = static_cast<CNoteChunk*>(target);
-    if (notes.size() > 0 && notes[0] == target->GetId()) SetNote(0, note);
-    else if (notes.size() > 1 && notes[1] == target->GetId()) SetNote(1, note);
+    if (notes.size() > 0 && notes[0] == target->GetId())
+      SetNote(0, note);
+    else if (notes.size() > 1 && notes[1] == target->GetId())
+      SetNote(1, note);
     return;
   }
   CLongChunkData::Link(target);
@@ -227,10 +216,10 @@ void CGlissChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, ui
   const CGlissChunkData* gliss = GetGliss();
   if (!gliss->GetFirstNote() || !gliss->GetSecondNote()) return;
   const int32_t unit = GetUnit();
-  const int64_t x1 = int64_t{item.left} - GetBeforeWidth() +
-                     static_cast<int64_t>(unit * gliss->GetStartFactor());
-  const int64_t x2 = int64_t{item.right} + GetAfterWidth() -
-                     static_cast<int64_t>(unit * gliss->GetEndFactor());
+  const int64_t x1 =
+      int64_t{item.left} - GetBeforeWidth() + static_cast<int64_t>(unit * gliss->GetStartFactor());
+  const int64_t x2 =
+      int64_t{item.right} + GetAfterWidth() - static_cast<int64_t>(unit * gliss->GetEndFactor());
   painter.DrawGlissando(SaturateToInt32(x1), LineHeightOf(gliss->GetFirstNote()),
                         SaturateToInt32(x2), LineHeightOf(gliss->GetSecondNote()), item.left,
                         item.right);

@@ -12,6 +12,7 @@
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
+#include "notation/note_pair_spanner.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
@@ -24,15 +25,6 @@ constexpr int32_t kEndClearance = 288;
 constexpr double kNearInset = 0.2;
 constexpr double kFarInset = 1.2;
 
-CMeasure* MeasureOf(const CNoteChunk* note) {
-  const CVerticalEventChunk* event = note ? note->GetVe() : nullptr;
-  return event ? event->GetMeasure() : nullptr;
-}
-
-int32_t StemXOf(const CNoteChunk* note) {
-  const CStemChunk* stem = note ? note->GetStem() : nullptr;
-  return stem ? stem->GetStemX(-1) : 0;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- data
@@ -44,9 +36,13 @@ CTieChunkData::~CTieChunkData() {
   if (m_pFirst && m_pFirst->GetTieOut() == this) m_pFirst->SetTieLink(nullptr, false);
 }
 
-CLongChunk* CTieChunkData::CreateSegment(ObjectId id) { return new CTieChunk(id, this); }
+CLongChunk* CTieChunkData::CreateSegment(ObjectId id) {
+  return new CTieChunk(id, this);
+}
 
-void CTieChunkData::AttachNote(CNoteChunk* note) { SetNote(m_pFirst ? 1 : 0, note); }
+void CTieChunkData::AttachNote(CNoteChunk* note) {
+  SetNote(m_pFirst ? 1 : 0, note);
+}
 
 void CTieChunkData::SetNote(int index, CNoteChunk* note) {
   if (index != 0 && index != 1) return;
@@ -106,10 +102,14 @@ void CTieChunkData::SetNoteId(bool start, ObjectId id) {
 
 int32_t CTieChunkData::TieHeight(int64_t d, int64_t length, bool below) {
   int32_t height = 768;
-  if (length < d) height = 48;
-  else if (length < 4 * d) height = 128;
-  else if (length <= 8 * d) height = 256;
-  else if (length <= 16 * d) height = 512;
+  if (length < d)
+    height = 48;
+  else if (length < 4 * d)
+    height = 128;
+  else if (length <= 8 * d)
+    height = 256;
+  else if (length <= 16 * d)
+    height = 512;
   return below ? -height : height;
 }
 
@@ -117,8 +117,8 @@ void CTieChunkData::ComputeShape() {
   if (!m_pFirst || !m_pSecond) return;
   m_startFactor = m_pFirst->IsLeftOfStem() ? kNearInset : kFarInset;
   m_endFactor = m_pSecond->IsLeftOfStem() ? kFarInset : kNearInset;
-  const CMeasure* first = MeasureOf(m_pFirst);
-  const CMeasure* last = MeasureOf(m_pSecond);
+  const CMeasure* first = MeasureOfNote(m_pFirst);
+  const CMeasure* last = MeasureOfNote(m_pSecond);
   const int64_t d = (int64_t{first ? first->GetParam(CMeasure::kParamLineDistance) : 0} +
                      (last ? last->GetParam(CMeasure::kParamLineDistance) : 0)) /
                     2;
@@ -188,22 +188,30 @@ int32_t CTieChunkData::GetParam(int index) const {
 }
 
 void CTieChunkData::SetParam(int index, int32_t value) {
-  if (index == 1) m_below = value != 0 ? 1 : 0;
-  else CArcChunkData::SetParam(index, value);
+  if (index == 1)
+    m_below = value != 0 ? 1 : 0;
+  else
+    CArcChunkData::SetParam(index, value);
 }
 
-int32_t CTieChunkData::GetVoice() const { return m_pFirst ? m_pFirst->GetVoice() : -1; }
+int32_t CTieChunkData::GetVoice() const {
+  return m_pFirst ? m_pFirst->GetVoice() : -1;
+}
 
 CMeasure* CTieChunkData::GetFirstSpannedMeasure() const {
-  return m_pFirst && m_pSecond ? MeasureOf(m_pFirst) : nullptr;
+  return m_pFirst && m_pSecond ? MeasureOfNote(m_pFirst) : nullptr;
 }
 
 CMeasure* CTieChunkData::GetLastSpannedMeasure() const {
-  return m_pFirst && m_pSecond ? MeasureOf(m_pSecond) : nullptr;
+  return m_pFirst && m_pSecond ? MeasureOfNote(m_pSecond) : nullptr;
 }
 
-int32_t CTieChunkData::GetStartX() const { return StemXOf(m_pFirst); }
-int32_t CTieChunkData::GetEndX() const { return StemXOf(m_pSecond); }
+int32_t CTieChunkData::GetStartX() const {
+  return StemXOfNote(m_pFirst);
+}
+int32_t CTieChunkData::GetEndX() const {
+  return StemXOfNote(m_pSecond);
+}
 
 void CTieChunkData::LayoutSegments() {
   if (GetSegments().empty()) return;
@@ -222,37 +230,23 @@ bool CTieChunkData::DeleteWithUndo(COperationManager& manager) {
   for (CNoteChunk* note : {m_pSecond, m_pFirst})
     if (note) manager.Apply(new COpLongChunkDeassociate(this, note));
   bool result = true;
-  if (history) result = manager.Add(new COpLongChunkDel(this));
-  else DeleteLongChunkData(this);
+  if (history)
+    result = manager.Add(new COpLongChunkDel(this));
+  else
+    DeleteLongChunkData(this);
   manager.End();
   return result;
 }
 
 void CTieChunkData::RehomeWithUndo(COperationManager& manager) {
-  const CMeasure* first = MeasureOf(m_pFirst);
-  const CMeasure* last = MeasureOf(m_pSecond);
-  if (!m_pFirst || !m_pSecond || !first || !last) return;
-  if (first->GetStaff() == last->GetStaff()) {
-    CStaff* staff = first->GetStaff();
-    if (staff && staff != GetStaff()) manager.Apply(new COpLongChunkChangeStaff(this, staff));
-    return;
-  }
-  DeleteWithUndo(manager);
+  RehomeNotePairWithUndo(*this, m_pFirst, m_pSecond, manager);
 }
 
 void CTieChunkData::PasteInto(CStaff& target, COperationManager& manager,
-                              const CPasteAssociationsMap* associations,
-                              const TPasteFilter* filter, MeasurePos offset) const {
+                              const CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                              MeasurePos offset) const {
   (void)filter, (void)offset;
-  const ObjectId id = manager.NewObjectId();
-  manager.Apply(new COpLongChunkCreate(&target, GetTag(), id, 0));
-  CLongChunkData* copy = target.FindLongChunkData(id);
-  if (!copy || !associations) return;
-  for (const CNoteChunk* note : {m_pFirst, m_pSecond}) {
-    if (!note) continue;
-    auto* pasted = dynamic_cast<CNoteChunk*>(associations->Find(note->GetId()));
-    if (pasted) manager.Apply(new COpLongChunkAssociate(copy, pasted));
-  }
+  PasteNotePair(*this, m_pFirst, m_pSecond, target, manager, associations);
 }
 
 void CTieChunkData::InitReferenceIds() {
@@ -278,8 +272,10 @@ void CTieChunkData::Link(CScoreObject* target) {
   if (m_refGroups.size() == kGroupCount && target->GetTag() == tags::kNote) {
     const auto& notes = m_refGroups[kExtraGroup];
     auto* note = static_cast<CNoteChunk*>(target);
-    if (notes.size() > 0 && notes[0] == target->GetId()) SetNote(0, note);
-    else if (notes.size() > 1 && notes[1] == target->GetId()) SetNote(1, note);
+    if (notes.size() > 0 && notes[0] == target->GetId())
+      SetNote(0, note);
+    else if (notes.size() > 1 && notes[1] == target->GetId())
+      SetNote(1, note);
     return;
   }
   CArcChunkData::Link(target);
@@ -312,8 +308,8 @@ void CTieChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int3
   const int32_t y1 = y0 + tie->GetPoint(1).second;
   const int32_t y2 = y3 + tie->GetPoint(2).second;
   const int32_t index = pool.Acquire();
-  pool.Get(index)->Set(this, xOffset + GetStartX(), std::min({y0, y1, y2, y3}),
-                       xOffset + GetEndX(), std::max({y0, y1, y2, y3}), xOffset + GetStartX());
+  pool.Get(index)->Set(this, xOffset + GetStartX(), std::min({y0, y1, y2, y3}), xOffset + GetEndX(),
+                       std::max({y0, y1, y2, y3}), xOffset + GetStartX());
   list.push_back(index);
   m_beforeOnLine = m_afterOnLine = -1;
 }
@@ -326,8 +322,7 @@ TCurveShape CTieChunk::ComputeCurve(const TDisplayListItem& item, int32_t unit) 
   const int64_t c = std::max(m_afterOnLine, 0);
   const CMeasure* measure = GetMeasure();
   const bool enters = b == 0 && item.left == 0;
-  if (enters && measure)
-    b = measure->GetEffectiveLineDistance() / 2 - measure->GetContentOffset();
+  if (enters && measure) b = measure->GetEffectiveLineDistance() / 2 - measure->GetContentOffset();
   const int32_t lineWidth = item.staffLine ? item.staffLine->GetWidth() : 0;
   const bool leaves = c == 0 && lineWidth > 0 && item.right == lineWidth;
   const int64_t w = int64_t{item.right} - item.left + b + c;
@@ -335,10 +330,10 @@ TCurveShape CTieChunk::ComputeCurve(const TDisplayListItem& item, int32_t unit) 
   const int32_t h = CTieChunkData::TieHeight(unit, w, tie->IsBelow());
   TCurveShape curve;
   curve.x[0] = SaturateToInt32(
-      enters ? item.left - b
-             : item.left + static_cast<int64_t>(unit * tie->GetStartFactor()) - b);
+      enters ? item.left - b : item.left + static_cast<int64_t>(unit * tie->GetStartFactor()) - b);
   curve.y[0] = tie->GetEndHeight(true);
-  const int64_t x3 = leaves ? item.right : item.right - static_cast<int64_t>(unit * tie->GetEndFactor());
+  const int64_t x3 =
+      leaves ? item.right : item.right - static_cast<int64_t>(unit * tie->GetEndFactor());
   curve.x[3] = SaturateToInt32(x3 + c);
   curve.y[3] = tie->GetEndHeight(false);
   curve.x[1] = SaturateToInt32(curve.x[0] + dx);
