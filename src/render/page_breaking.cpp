@@ -103,6 +103,8 @@ void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& form
   }
 }
 
+CPartPages::~CPartPages() = default;
+
 int32_t CPartPages::GetContentWidthOfBar(const CSystem* bar) const {
   for (const auto& page : m_pages)
     if (const CSystemLineLayout* line = page->FindLineOfBar(bar)) return line->GetContentWidth();

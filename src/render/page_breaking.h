@@ -25,6 +25,8 @@ void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& form
 
 class CPartPages : public IPartPages {
  public:
+  // Out of line: the pages are only declared here.
+  ~CPartPages() override;
   PageList& GetPages() { return m_pages; }
   const PageList& GetPages() const { return m_pages; }
   int GetPageCount() const override { return static_cast<int>(m_pages.size()); }
