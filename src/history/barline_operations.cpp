@@ -110,7 +110,7 @@ bool COpJumpSymbolDel::Execute() {
   if (!EnsureResolved()) return false;
   CJumpChunk* jump = FindJump(*this, TargetPart());
   if (!jump) return false;
-  jump->Detach(true);
+  jump->DetachFromBarline(true);
   return true;
 }
 

@@ -34,7 +34,7 @@ CBarlineChunk::CBarlineChunk(ObjectId id, CPart* part, int32_t kind)
     : CChunk(tags::kBarline, id), m_pPart(part), m_kind(kind) {}
 
 CBarlineChunk::~CBarlineChunk() {
-  while (!m_jumps.empty()) m_jumps.back()->Detach(true);
+  while (!m_jumps.empty()) m_jumps.back()->DetachFromBarline(true);
 }
 
 void CBarlineChunk::AttachSystem(CSystem* bar, bool after) {

@@ -70,7 +70,7 @@ void CJumpChunk::AttachToBarline(CBarlineChunk* barline) {
   if (barline) barline->AddJump(this);
 }
 
-void CJumpChunk::Detach(bool deleteIt) {
+void CJumpChunk::DetachFromBarline(bool deleteIt) {
   if (m_pBarline) m_pBarline->ForgetJump(this);
   m_pBarline = nullptr;
   if (deleteIt) delete this;

@@ -41,7 +41,7 @@ class CJumpChunk : public CChunk {
   // Sets the barline and joins its list (leaving another barline first).
   void AttachToBarline(CBarlineChunk* barline);
   // Leaves the barline's list and forgets it; deleted when asked.
-  void Detach(bool deleteIt);
+  void DetachFromBarline(bool deleteIt);
   // The barline id before the link pass (the legacy converter).
   void SetBarlineId(ObjectId id);
 

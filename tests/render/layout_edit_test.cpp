@@ -239,8 +239,9 @@ TEST_F(LayoutTest, StavesInsertedThroughALineGoBesideTheirNeighboursOssiaStaves)
     EXPECT_EQ(staff->GetIndex(), c.index);
     EXPECT_EQ(staff->GetKind(), c.kind);
     EXPECT_EQ(part->GetSystemManager()->GetStaffCount(), c.staffCount);
-    if (c.kind == CStaff::kNormal)
+    if (c.kind == CStaff::kNormal) {
       for (int bar = 0; bar < 2; ++bar) EXPECT_TRUE(staff->GetMeasure(bar)->IsShown());
+    }
     // Reusing a shown ossia staff changes nothing to undo.
     if (SaveBytes(score()) == before) continue;
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
