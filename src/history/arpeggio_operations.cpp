@@ -26,9 +26,7 @@ COpArpeggioIns::COpArpeggioIns(CVerticalEventChunk* ve, ObjectId id, int32_t arr
 }
 
 COpArpeggioIns::COpArpeggioIns(CScore* score, const IdPath& ids, int32_t arrow) : m_arrow(arrow) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kEventDepth);
+  SetTargetPath(score, ids, kEventDepth);
 }
 
 bool COpArpeggioIns::Execute() {
@@ -50,9 +48,7 @@ COpArpeggioDel::COpArpeggioDel(CArpeggioChunk* arpeggio)
 }
 
 COpArpeggioDel::COpArpeggioDel(CScore* score, const IdPath& ids, int32_t arrow) : m_arrow(arrow) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kArpeggioDepth);
+  SetTargetPath(score, ids, kArpeggioDepth);
 }
 
 bool COpArpeggioDel::Execute() {

@@ -47,9 +47,7 @@ COpClefDel::COpClefDel(CClefChunk* clef) : m_position(clef ? clef->GetPosition()
 
 COpClefDel::COpClefDel(CScore* score, const IdPath& ids, MeasurePos position)
     : m_position(position) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kClefDepth);
+  SetTargetPath(score, ids, kClefDepth);
 }
 
 bool COpClefDel::Execute() {

@@ -79,9 +79,7 @@ COpDurationChunkChangeVe::COpDurationChunkChangeVe(CScore* score, const IdPath& 
                                                    const IdPath& target, int32_t newVoice,
                                                    int32_t oldVoice)
     : m_eventIds(target), m_newVoice(newVoice), m_oldVoice(oldVoice) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kDurationChunkDepth);
+  SetTargetPath(score, ids, kDurationChunkDepth);
 }
 
 bool COpDurationChunkChangeVe::Execute() {

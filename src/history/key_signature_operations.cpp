@@ -100,9 +100,7 @@ COpKeySignatureDel::COpKeySignatureDel(CKeySignatureChunk* signature) {
 }
 
 COpKeySignatureDel::COpKeySignatureDel(CScore* score, const IdPath& ids) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kKeySignatureDepth);
+  SetTargetPath(score, ids, kKeySignatureDepth);
 }
 
 bool COpKeySignatureDel::Execute() {

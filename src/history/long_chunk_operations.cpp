@@ -440,9 +440,7 @@ COpLongChunkEndDel::COpLongChunkEndDel(CLongChunkEnd* marker)
 COpLongChunkEndDel::COpLongChunkEndDel(CScore* score, const IdPath& ids,
                                        const TMarkerRecipe& recipe)
     : m_recipe(recipe) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kMarkerDepth);
+  SetTargetPath(score, ids, kMarkerDepth);
 }
 
 bool COpLongChunkEndDel::Execute() {
@@ -488,9 +486,7 @@ COpLongChunkAssociate::COpLongChunkAssociate(CLongChunkData* spanner, CScoreObje
 
 COpLongChunkAssociate::COpLongChunkAssociate(CScore* score, const IdPath& ids, ObjectId spannerId)
     : m_spannerId(spannerId) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(ids[6] ? 3 : ids[5] ? 2 : 1);
+  SetTargetPath(score, ids, ids[6] ? 3 : ids[5] ? 2 : 1);
 }
 
 bool COpLongChunkAssociate::Find(CLongChunkData*& spanner, CScoreObject*& object) {

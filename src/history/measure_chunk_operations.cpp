@@ -155,9 +155,7 @@ COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* chunk,
 COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CScore* score, const IdPath& ids,
                                                            const IdPath& destination)
     : m_destinationIds(destination) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kChunkOpDepth);
+  SetTargetPath(score, ids, kChunkOpDepth);
 }
 
 bool COpMeasureChunkChangeMeasure::Execute() {
@@ -227,9 +225,7 @@ COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* chunk) {
 COpMeasureChunkDel::COpMeasureChunkDel(CScore* score, const IdPath& ids,
                                        const TMeasureChunkRecipe& recipe)
     : m_recipe(recipe) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kChunkOpDepth);
+  SetTargetPath(score, ids, kChunkOpDepth);
 }
 
 bool COpMeasureChunkDel::Execute() {

@@ -33,9 +33,7 @@ COpNoteHeadIns::COpNoteHeadIns(CStemChunk* stem, uint32_t pitch, ObjectId id) : 
 }
 
 COpNoteHeadIns::COpNoteHeadIns(CScore* score, const IdPath& ids, uint32_t pitch) : m_pitch(pitch) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kStemDepth);
+  SetTargetPath(score, ids, kStemDepth);
 }
 
 bool COpNoteHeadIns::Execute() {
@@ -54,9 +52,7 @@ COpNoteHeadDel::COpNoteHeadDel(CNoteChunk* note) : m_pitch(note ? note->GetPitch
 }
 
 COpNoteHeadDel::COpNoteHeadDel(CScore* score, const IdPath& ids, uint32_t pitch) : m_pitch(pitch) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kNoteDepth);
+  SetTargetPath(score, ids, kNoteDepth);
 }
 
 bool COpNoteHeadDel::Execute() {
@@ -92,9 +88,7 @@ COpNoteHeadChgStem::COpNoteHeadChgStem(CNoteChunk* note, CStemChunk* target) {
 
 COpNoteHeadChgStem::COpNoteHeadChgStem(CScore* score, const IdPath& ids, const IdPath& target)
     : m_stemIds(target) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kNoteDepth);
+  SetTargetPath(score, ids, kNoteDepth);
 }
 
 bool COpNoteHeadChgStem::Execute() {

@@ -94,6 +94,13 @@ class CScoreAtomOperation : public CAtomOperation {
   CScoreAtomOperation() = default;
 
   void SetDepth(int depth) { m_depth = depth; }
+  // The score, id path and depth of an atom rebuilt from another's path
+  // (the inverse of an insert or delete).
+  void SetTargetPath(CScore* score, const IdPath& ids, int depth) {
+    m_pScore = score;
+    m_targetIds = ids;
+    m_depth = depth;
+  }
   // The targets found at the levels of the own path (null until resolved).
   CPart* TargetPart() const;
   CSystem* TargetBar() const;

@@ -54,9 +54,7 @@ COpStemIns::COpStemIns(CVerticalEventChunk* ve, int32_t voice, TDurationKind kin
 COpStemIns::COpStemIns(CScore* score, const IdPath& ids, int32_t voice, TDurationKind kind,
                        int32_t code)
     : m_voice(voice), m_kind(kind), m_code(code) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kEventDepth);
+  SetTargetPath(score, ids, kEventDepth);
 }
 
 bool COpStemIns::Execute() {
@@ -81,9 +79,7 @@ COpStemDel::COpStemDel(CDurationChunk* chunk)
 COpStemDel::COpStemDel(CScore* score, const IdPath& ids, int32_t voice, TDurationKind kind,
                        int32_t code)
     : m_voice(voice), m_kind(kind), m_code(code) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kDurationDepth);
+  SetTargetPath(score, ids, kDurationDepth);
 }
 
 bool COpStemDel::Execute() {
@@ -164,9 +160,7 @@ COpVeReorderVoices::COpVeReorderVoices(CVerticalEventChunk* ve, const Permutatio
 
 COpVeReorderVoices::COpVeReorderVoices(CScore* score, const IdPath& ids, const Permutation& p)
     : m_permutation(p) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kEventDepth);
+  SetTargetPath(score, ids, kEventDepth);
 }
 
 bool COpVeReorderVoices::Execute() {

@@ -157,9 +157,7 @@ COpGuitarChordChunkDel::COpGuitarChordChunkDel(CGuitarChordChunk* chunk) {
 COpGuitarChordChunkDel::COpGuitarChordChunkDel(CScore* score, const IdPath& ids,
                                                MeasurePos position)
     : m_position(position) {
-  SetScore(score);
-  m_targetIds = ids;
-  SetDepth(kSymbolDepth);
+  SetTargetPath(score, ids, kSymbolDepth);
 }
 
 bool COpGuitarChordChunkDel::Execute() {
