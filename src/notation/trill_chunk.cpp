@@ -20,25 +20,6 @@ namespace {
 constexpr ChunkTag kTrillSegmentTag = MakeTag("tri~");
 constexpr int32_t kFallbackValue = 5;
 
-// The vertical event of the measure nearest to the position on either side
-// (the first of equal distances); the chunks are in position order, so the
-// walk ends once the distance grows again.
-const CVerticalEventChunk* NearestEvent(const CMeasure& measure, MeasurePos position,
-                                        int64_t& distance) {
-  const CVerticalEventChunk* best = nullptr;
-  for (const CMeasureChunk* chunk : measure.GetChunks()) {
-    const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
-    if (!event) continue;
-    const int64_t d = std::llabs(int64_t{event->GetPosition()} - position);
-    if (best && d > distance) break;
-    if (!best || d < distance) {
-      best = event;
-      distance = d;
-    }
-  }
-  return best;
-}
-
 // Nine eighths of the staff space as a measure position.
 int64_t SnapRange(const CMeasure& measure) {
   const int64_t width = measure.GetBarWidth();
@@ -56,9 +37,13 @@ CTrillChunkData::CTrillChunkData(ObjectId id) : CLongChunkData(MakeTag("tri-"), 
   m_value = value >= 0 ? value : kFallbackValue;
 }
 
-CTrillChunkData::~CTrillChunkData() { m_covered.Release(*this); }
+CTrillChunkData::~CTrillChunkData() {
+  m_covered.Release(*this);
+}
 
-CLongChunk* CTrillChunkData::CreateSegment(ObjectId id) { return new CTrillChunk(id, this); }
+CLongChunk* CTrillChunkData::CreateSegment(ObjectId id) {
+  return new CTrillChunk(id, this);
+}
 
 void CTrillChunkData::CollectCovered() {
   m_covered.Collect(*this, false);
@@ -87,9 +72,10 @@ void CTrillChunkData::SnapToNearestEvent() {
   CLongChunkEnd* start = GetStartMarker();
   CMeasure* measure = start ? start->GetMeasure() : nullptr;
   if (!measure) return;
-  int64_t distance = 0;
-  const CVerticalEventChunk* event = NearestEvent(*measure, start->GetPosition(), distance);
-  if (!event || distance > SnapRange(*measure)) return;
+  const CVerticalEventChunk* event = measure->FindNearestVerticalEvent(start->GetPosition(), 0);
+  if (!event ||
+      std::llabs(int64_t{event->GetPosition()} - start->GetPosition()) > SnapRange(*measure))
+    return;
   start->SetPosition(event->GetPosition() - 1);
   if (CLongChunkEnd* end = GetEndMarker(); end && end->GetMeasure() == measure)
     end->SetPosition(event->GetPosition() + 1);
