@@ -93,6 +93,12 @@ class ILayoutPainter {
   virtual void ClipToOssiaRanges(const IStaffLine* staffLine) = 0;
   virtual void RestoreClip() = 0;
 
+  // --- Controller lanes over a staff line (x from the staff line's left
+  // edge, y lane words: a staff step 256, the bottom line 0x800000)
+  virtual void DrawVelocityMark(const IStaffLine* staffLine, int32_t x, int32_t laneY) = 0;
+  // The tempo as a line through the points.
+  virtual void DrawTempoLine(const IStaffLine* staffLine, const std::vector<CPoint>& points) = 0;
+
   // --- Handles of the staff line being nudged; the painter keeps their
   // device positions.
   virtual void DrawHandle(TDragHandle& handle) = 0;

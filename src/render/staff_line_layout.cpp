@@ -257,9 +257,11 @@ void CStaffLineLayout::ReleaseTempoItems() {
 }
 
 void CStaffLineLayout::RemoveDisplayItem(int32_t index, uint8_t kindFlags) {
-  std::vector<int32_t>& list = (kindFlags & TDisplayListItem::kLyricItem)     ? m_lyricItems
+  std::vector<int32_t>& list = (kindFlags & TDisplayListItem::kVelocityItem) ? m_velocityItems
+                               : (kindFlags & TDisplayListItem::kTempoItem)  ? m_tempoItems
+                               : (kindFlags & TDisplayListItem::kLyricItem)  ? m_lyricItems
                                : (kindFlags & TDisplayListItem::kBarlineItem) ? m_barlineItems
-                                                                              : m_chunkItems;
+                                                                               : m_chunkItems;
   if (auto at = std::find(list.begin(), list.end(), index); at != list.end()) list.erase(at);
 }
 

@@ -133,6 +133,16 @@ class CRecordingLayoutPainter : public ILayoutPainter {
     calls.push_back("clip " + Name(staffLine));
   }
   void RestoreClip() override { calls.push_back("unclip"); }
+  void DrawVelocityMark(const IStaffLine* staffLine, int32_t x, int32_t laneY) override {
+    calls.push_back("velocity " + Name(staffLine) + " " + std::to_string(x) + " " +
+                    std::to_string(laneY));
+  }
+  void DrawTempoLine(const IStaffLine* staffLine, const std::vector<CPoint>& points) override {
+    std::string text = "tempo " + Name(staffLine);
+    for (const CPoint& point : points)
+      text += " " + std::to_string(point.x) + "," + std::to_string(point.y);
+    calls.push_back(text);
+  }
   void DrawHandle(TDragHandle& handle) override {
     calls.push_back("handle " + std::to_string(handle.index));
   }
@@ -172,8 +182,8 @@ class CTestEditContext : public ILayoutEditContext {
   bool IsFullPagePreview() const override { return preview; }
   bool IsActiveStaffLine(const CStaffLineLayout* s) const override { return s == staffLine; }
   bool ShowsMargins() const override { return margins; }
-  bool ShowsVelocityLane() const override { return false; }
-  bool ShowsTempoLane() const override { return false; }
+  bool ShowsVelocityLane() const override { return velocityLane; }
+  bool ShowsTempoLane() const override { return tempoLane; }
 
   const CScorePageLayout* page = nullptr;
   const CSystemLineLayout* line = nullptr;
@@ -183,6 +193,8 @@ class CTestEditContext : public ILayoutEditContext {
   bool picture = false;
   bool preview = false;
   bool margins = false;
+  bool velocityLane = false;
+  bool tempoLane = false;
 };
 
 // A score with the page layout installed.
