@@ -33,6 +33,8 @@ struct TStaffRow {
   const IStaffLine* staffLine = nullptr;
   bool ossia = false;
   bool innerOfBarlineGroup = false;  // neither first nor last of its group
+  bool notFirstOfBarlineGroup = false;  // a barline joins it to the staff above
+  bool notLastOfBarlineGroup = false;   // a barline joins it to the staff below
   int32_t lineStaffCount = 0;        // staff lines of the system line
   int32_t staffLineCount = 5;        // lines of the staff
   int32_t staffIndex = 0;

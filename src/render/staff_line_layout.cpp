@@ -196,6 +196,8 @@ void CStaffLineLayout::Arrange(ILayoutPainter& painter, const std::vector<TBarEn
   row.ossia = IsOssia();
   row.innerOfBarlineGroup =
       (m_groupFlags & (CSystemLineLayout::kGroupFirst | CSystemLineLayout::kGroupLast)) == 0;
+  row.notFirstOfBarlineGroup = (m_groupFlags & CSystemLineLayout::kGroupFirst) == 0;
+  row.notLastOfBarlineGroup = (m_groupFlags & CSystemLineLayout::kGroupLast) == 0;
   row.lineStaffCount = static_cast<int32_t>(m_pLine->GetStaffLines().size());
   row.staffLineCount = kStaffLineCount;
   row.staffIndex = m_pStaff ? m_pStaff->GetIndex() : 0;
