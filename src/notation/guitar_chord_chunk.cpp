@@ -17,6 +17,7 @@
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"
+#include "platform/dc.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -375,14 +376,20 @@ constexpr uint16_t kKindBits = 0x3;
 constexpr uint16_t kFingerOrOpen = 1;
 constexpr uint16_t kMuted = 2;
 
-TChordShape Bar(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t thickness) {
-  // A bar too thin for a rectangle is drawn as a line.
+// A bar of the grid; one too thin for a rectangle becomes a line along its
+// length (across for a fret, down for a string).
+TChordShape Bar(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t thickness,
+                bool across) {
   TChordShape shape;
   shape.kind = std::abs(thickness) < 2 ? TChordShape::kLine : TChordShape::kBar;
   shape.x[0] = x0;
   shape.y[0] = y0;
   shape.x[1] = x1;
   shape.y[1] = y1;
+  if (shape.kind == TChordShape::kLine) {
+    if (across) shape.y[1] = y0;
+    else shape.x[1] = x0;
+  }
   shape.width = 1;
   return shape;
 }
@@ -421,18 +428,18 @@ std::vector<TChordShape> CGuitarChordChunkDrawer::Plan(int32_t x, int32_t y, int
   std::vector<TChordShape> shapes;
 
   if (appearance == kNameAndDiagram || appearance == kDiagramOnly) {
-    shapes.push_back(Bar(left, top, gridRight, top - nut, nut));
+    shapes.push_back(Bar(left, top, gridRight, top - nut, nut, true));
     if (fretYs) fretYs->assign(1, top);
     int32_t lastFret = top;
     for (int32_t i = 1; i < frets; ++i) {
       lastFret = top + i * fretStep;
-      shapes.push_back(Bar(left, lastFret, gridRight, lastFret - line, line));
+      shapes.push_back(Bar(left, lastFret, gridRight, lastFret - line, line, true));
       if (fretYs) fretYs->push_back(lastFret);
     }
     if (stringXs) stringXs->clear();
     for (int32_t i = 0; i < strings; ++i) {
       const int32_t sx = left + i * hs;
-      shapes.push_back(Bar(sx, top, sx + line, lastFret, line));
+      shapes.push_back(Bar(sx, top, sx + line, lastFret, line, false));
       if (stringXs) stringXs->push_back(sx);
     }
 
@@ -521,4 +528,144 @@ std::vector<TChordShape> CGuitarChordChunkDrawer::Plan(int32_t x, int32_t y, int
     shapes.push_back(name);
   }
   return shapes;
+}
+
+namespace {
+
+// The font of the chord symbols at a height in device units (negative: the
+// character height).
+LOGFONTA ChordFont(const LOGFONTA& font, int32_t height) {
+  LOGFONTA sized = font;
+  if (sized.FaceName().empty()) sized.SetFaceName("Arial");
+  sized.lfHeight = -std::abs(height);
+  sized.lfWidth = 0;
+  return sized;
+}
+
+// One text in a font made for the call; the context's font, colour, mode
+// and alignment come back afterwards.
+void DrawChordText(CDC& dc, const LOGFONTA& logFont, COLORREF colour, uint32_t align, int32_t x,
+                   int32_t y, const std::string& text, bool centreOnY) {
+  CFont font;
+  if (!font.CreateFontIndirect(&logFont)) return;
+  CFont* previous = dc.SelectObject(&font);
+  const COLORREF oldColour = dc.SetTextColor(colour);
+  const int oldMode = dc.SetBkMode(TRANSPARENT);
+  const uint32_t oldAlign = dc.SetTextAlign(align);
+  if (centreOnY && !text.empty()) {
+    GLYPHMETRICS metrics;
+    if (dc.GetGlyphMetrics(static_cast<uint8_t>(text[0]), &metrics))
+      y += metrics.gmptGlyphOrigin.y / 2;
+  }
+  dc.TextOut(x, y, text);
+  dc.SetTextAlign(oldAlign);
+  dc.SetBkMode(oldMode);
+  dc.SetTextColor(oldColour);
+  dc.SelectObject(previous);
+}
+
+}  // namespace
+
+void CGuitarChordChunkDrawer::Draw(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+                                   std::vector<int32_t>* stringXs, std::vector<int32_t>* fretYs,
+                                   COLORREF textColour, COLORREF lineColour, uint32_t drawFlags,
+                                   int32_t appearance) const {
+  const std::vector<TChordShape> shapes =
+      Plan(x, y, size, scale, appearance, stringXs, fretYs);
+  if (!dc) return;
+  const COLORREF wordColour = drawFlags == 4 ? m_colour : textColour;
+  CPen gridPen(PS_SOLID, 1, textColour);
+  CBrush gridBrush(textColour);
+  CBrush markBrush(lineColour);
+  CBrush white(RGB(255, 255, 255));
+  CPen* oldPen = dc->SelectObject(&gridPen);
+  CBrush* oldBrush = dc->SelectObject(&gridBrush);
+  for (const TChordShape& shape : shapes) {
+    switch (shape.kind) {
+      case TChordShape::kBar:
+        dc->SelectObject(&gridPen);
+        dc->SelectObject(&gridBrush);
+        dc->Rectangle(std::min(shape.x[0], shape.x[1]), std::min(shape.y[0], shape.y[1]),
+                      std::max(shape.x[0], shape.x[1]), std::max(shape.y[0], shape.y[1]));
+        break;
+      case TChordShape::kLine:
+        dc->SelectObject(&gridPen);
+        dc->MoveTo(shape.x[0], shape.y[0]);
+        dc->LineTo(shape.x[1], shape.y[1]);
+        break;
+      case TChordShape::kDot: {
+        CPen pen(PS_SOLID, 1, lineColour);
+        dc->SelectObject(&pen);
+        dc->SelectObject(&markBrush);
+        dc->Ellipse(shape.x[0] - shape.width, shape.y[0] - shape.width, shape.x[0] + shape.width,
+                    shape.y[0] + shape.width);
+        dc->SelectObject(&gridPen);
+        break;
+      }
+      case TChordShape::kOpenCircle: {
+        CPen pen(PS_SOLID, shape.x[1], lineColour);
+        dc->SelectObject(&pen);
+        dc->SelectObject(&white);
+        dc->Ellipse(shape.x[0] - shape.width, shape.y[0] - shape.width, shape.x[0] + shape.width,
+                    shape.y[0] + shape.width);
+        dc->SelectObject(&gridPen);
+        break;
+      }
+      case TChordShape::kCross: {
+        CPen pen(PS_SOLID, shape.width, lineColour);
+        dc->SelectObject(&pen);
+        dc->MoveTo(shape.x[0], shape.y[0]);
+        dc->LineTo(shape.x[1], shape.y[1]);
+        dc->MoveTo(shape.x[2], shape.y[2]);
+        dc->LineTo(shape.x[3], shape.y[3]);
+        dc->SelectObject(&gridPen);
+        break;
+      }
+      case TChordShape::kCurve: {
+        CPen pen(PS_SOLID, 1, lineColour);
+        dc->SelectObject(&pen);
+        const CPoint points[4] = {{shape.x[0], shape.y[0]},
+                                  {shape.x[1], shape.y[1]},
+                                  {shape.x[2], shape.y[2]},
+                                  {shape.x[3], shape.y[3]}};
+        dc->PolyBezier(points, 4);
+        dc->SelectObject(&gridPen);
+        break;
+      }
+      case TChordShape::kBaseFretLabel:
+        DrawChordText(*dc, ChordFont(m_font, shape.fontHeight), wordColour, TA_BASELINE | TA_LEFT,
+                      shape.x[0], shape.y[0], shape.text, true);
+        break;
+      case TChordShape::kName:
+        DrawChordText(*dc, ChordFont(m_font, shape.fontHeight), wordColour,
+                      TA_BASELINE | TA_CENTER, shape.x[0], shape.y[0], shape.text, false);
+        break;
+    }
+  }
+  dc->SelectObject(oldBrush);
+  dc->SelectObject(oldPen);
+}
+
+void CGuitarChordChunkDrawer::DrawCentred(CDC* dc, int32_t x, int32_t y, int32_t size,
+                                          double scale, COLORREF textColour,
+                                          COLORREF lineColour) const {
+  // Plan once without a context to learn the grid's height, then draw with
+  // its middle on y.
+  std::vector<int32_t> frets;
+  Plan(x, y, size, scale, kDiagramOnly, nullptr, &frets);
+  const int32_t half = frets.empty() ? 0 : (frets.back() - frets.front()) / 2;
+  Draw(dc, x, y + half, size, scale, nullptr, nullptr, textColour, lineColour, 0,
+       kNameAndDiagram);
+}
+
+void CGuitarChordChunkDrawer::DrawFromLeft(CDC* dc, int32_t x, int32_t y, int32_t size,
+                                           double scale, COLORREF textColour,
+                                           COLORREF lineColour) const {
+  std::vector<int32_t> strings;
+  std::vector<int32_t> frets;
+  Plan(x, y, size, scale, kDiagramOnly, &strings, &frets);
+  const int32_t shift = strings.empty() ? 0 : x - strings.front();
+  const int32_t half = frets.empty() ? 0 : (frets.back() - frets.front()) / 2;
+  Draw(dc, x + shift, y + half, size, scale, nullptr, nullptr, textColour, lineColour, 0,
+       kNameAndDiagram);
 }

@@ -10,6 +10,7 @@
 #include "notation/measure_chunk.h"
 #include "platform/gdi_types.h"
 
+class CDC;
 class IPropertiesOwner;
 
 namespace tags {
@@ -97,6 +98,18 @@ class CGuitarChordChunkDrawer {
   std::vector<TChordShape> Plan(int32_t x, int32_t y, int32_t size, double scale,
                                 int32_t appearance, std::vector<int32_t>* stringXs = nullptr,
                                 std::vector<int32_t>* fretYs = nullptr) const;
+  // Draws the plan: the grid in the text colour, the marks in the line
+  // colour, the texts in the chord's own colour when the draw flags are 4
+  // (highlighted event), else in the text colour. Nothing without a context.
+  void Draw(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+            std::vector<int32_t>* stringXs, std::vector<int32_t>* fretYs, COLORREF textColour,
+            COLORREF lineColour, uint32_t drawFlags, int32_t appearance) const;
+  // The grid's vertical middle at y, centred on x or with its first string
+  // at x (the chord dialogs' previews); name and diagram.
+  void DrawCentred(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+                   COLORREF textColour, COLORREF lineColour) const;
+  void DrawFromLeft(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+                    COLORREF textColour, COLORREF lineColour) const;
 
  private:
   CGuitarChunkData m_own;

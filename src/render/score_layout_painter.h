@@ -1,58 +1,47 @@
 #pragma once
-// The layout painter of the views, pictures and printing: it arranges the
-// registered pages on the drawing surface, keeps the staff rows the
-// position words are turned into y with, and draws the page and system
-// furniture. The chunks draw through the symbol painter it hands out.
-// Lengths are layout units (1/360 mm); the device units of a drawing pass
-// are layout units times the scale.
+// The layout painter of the views, pictures and printing. It hands the
+// pages and staff rows the layout registers to the symbol painter (which
+// arranges the pages on the drawing surface and turns position words into
+// y) and draws the page and system furniture through it: page sheets and
+// their shadows, margins, page numbers, title and composer, staff lines and
+// barlines, brackets, braces, staff labels, the marks of the current line,
+// the lanes and the drag handles. x values the layout gives are relative to
+// the page of the pass (SelectPage); lengths are layout units (1/360 mm).
 #include <cstdint>
-#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/gdi_types.h"
 #include "render/layout_painter.h"
-#include "render/page_arrangement.h"
 
-class QPainter;
-
-// A registered staff row.
-struct TStaffRowEntry {
-  TStaffRow row;
-  int pageRow = 0;
-  int32_t top = 0;  // y of the top staff line on the surface
-  std::vector<std::pair<int32_t, int32_t>> ossiaRanges;
-};
+class CETextStyleMgr;
+class CSymbolPainter;
+struct tagETextStyle;
 
 class CScoreLayoutPainter : public ILayoutPainter {
  public:
-  explicit CScoreLayoutPainter(ISymbolPainter& symbols);
+  // The text styles (title, composer, part names) may be null and must
+  // outlive the painter, as must the symbol painter.
+  CScoreLayoutPainter(CSymbolPainter& symbols, const CETextStyleMgr* textStyles);
 
-  // --- Passes
-  // Forgets every page and row; pages are then placed by the arrangement.
+  // Forgets every page and row (the symbol painter's Reset).
   void Reset(int32_t arrangement);
-  // View scale in percent: device = layout x scale / 100.
-  void SetScale(double percent) { m_scale = percent; }
-  double GetScale() const { return m_scale; }
-  void BeginDraw(QPainter* painter);
-  void EndDraw();
-  // The page the following furniture belongs to (a row of the arrangement).
+  // The registered page the following drawing belongs to.
   void SelectPage(int row);
   int GetSelectedPage() const { return m_page; }
-  const CPageArrangement& GetArrangement() const { return m_arrangement; }
-  // Null when the staff line has no row.
-  const TStaffRowEntry* FindStaffRow(const IStaffLine* staffLine) const;
+  CSymbolPainter& GetSymbolPainter() { return m_symbols; }
 
   // --- ILayoutPainter
-  ISymbolPainter& Symbols() override { return m_symbols; }
+  ISymbolPainter& Symbols() override;
   void RegisterPage(const TPageSheet& sheet) override;
-  int32_t GetY() const override { return m_y; }
-  void AdvanceY(int32_t dy) override { m_y += dy; }
+  int32_t GetY() const override;
+  void AdvanceY(int32_t dy) override;
   void RegisterStaffRow(const TStaffRow& row) override;
   bool GetStaffRow(const IStaffLine* staffLine, int32_t& y, int32_t& staffSpace) const override;
-  int32_t GetZoomPercent() const override { return static_cast<int32_t>(m_scale); }
-  int32_t GetOriginX() const override { return m_originX; }
-  void SetOriginX(int32_t x) override { m_originX = x; }
+  double GetZoomPercent() const override;
+  int32_t GetOriginX() const override;
+  void SetOriginX(int32_t x) override;
   void DrawPageSheet() override;
   void DrawMarginFrame(const CRect& printedArea) override;
   void DrawPageNumber(const std::string& text, TTextAlign align, int32_t left, int32_t right,
@@ -64,7 +53,8 @@ class CScoreLayoutPainter : public ILayoutPainter {
   void DrawBrace(const IStaffLine* first, const IStaffLine* last, bool withBracket) override;
   void DrawStaffLabel(const IStaffLine* staffLine, const std::string& text, int32_t x,
                       bool firstLineOfPart) override;
-  void DrawStaffLines(const IStaffLine* staffLine, int32_t x, int32_t width) override;
+  void DrawStaffLines(const IStaffLine* staffLine, const CMeasure* measure, int32_t x,
+                      int32_t width, uint32_t flags, bool firstOfLine, bool lastOfLine) override;
   void SetOssiaRanges(const IStaffLine* staffLine,
                       const std::vector<std::pair<int32_t, int32_t>>& ranges) override;
   void ClipToOssiaRanges(const IStaffLine* staffLine) override;
@@ -74,17 +64,30 @@ class CScoreLayoutPainter : public ILayoutPainter {
   void DrawHandle(TDragHandle& handle) override;
   void DrawHandleLink(const TDragHandle& first, const TDragHandle& second) override;
 
- private:
-  // Layout units to device units.
-  int32_t Scaled(int64_t length) const;
-  const TPageRow* SelectedRow() const;
+  // --- The furniture in device units (the entries above compute these)
+  // A brace whose black box runs from top to bottom, its right edge at x.
+  void DrawBrace(int32_t x, int32_t top, int32_t bottom);
+  // A bracket's bar left of x from top to bottom with its two ends.
+  void DrawBracket(int32_t x, int32_t top, int32_t bottom);
+  // The width of a bracket's bar at the view scale.
+  int32_t GetBracketUnit() const;
+  // The page shadow's width at the view scale.
+  int32_t GetShadowWidth() const;
 
-  ISymbolPainter& m_symbols;
-  CPageArrangement m_arrangement;
-  std::map<const IStaffLine*, TStaffRowEntry> m_staffRows;
-  QPainter* m_pPainter = nullptr;
-  double m_scale = 100.0;
+ private:
+  int32_t PageLeft() const;
+  int32_t PageTop() const;
+  int32_t Scaled(int64_t length) const;
+  // Selects the staff line's row and answers its top and bottom line
+  // (device units); false when it has none.
+  bool StaffExtent(const IStaffLine* staffLine, int32_t& top, int32_t& bottom);
+  // One line of text in a style's font and colour at the scale (times
+  // factor), placed by the alignment; with middle, y is the text's middle.
+  void DrawStyledText(const std::string& text, int styleIndex, double factor, uint32_t align,
+                      int32_t x, int32_t y, bool middle);
+  const tagETextStyle* Style(int index) const;
+
+  CSymbolPainter& m_symbols;
+  const CETextStyleMgr* m_pTextStyles;
   int m_page = 0;
-  int32_t m_y = 0;
-  int32_t m_originX = 0;
 };

@@ -92,7 +92,7 @@ class CRecordingLayoutPainter : public ILayoutPainter {
     space = found->second.second;
     return true;
   }
-  int32_t GetZoomPercent() const override { return 100; }
+  double GetZoomPercent() const override { return 100.0; }
   int32_t GetOriginX() const override { return originX; }
   void SetOriginX(int32_t x) override { originX = x; }
   void DrawPageSheet() override { calls.push_back("sheet"); }
@@ -121,7 +121,8 @@ class CRecordingLayoutPainter : public ILayoutPainter {
   void DrawStaffLabel(const IStaffLine*, const std::string& text, int32_t, bool) override {
     calls.push_back("label " + text);
   }
-  void DrawStaffLines(const IStaffLine*, int32_t, int32_t) override {}
+  void DrawStaffLines(const IStaffLine*, const CMeasure*, int32_t, int32_t, uint32_t, bool,
+                      bool) override {}
   void SetOssiaRanges(const IStaffLine* staffLine,
                       const std::vector<std::pair<int32_t, int32_t>>& ranges) override {
     std::string text = "ossia " + Name(staffLine);
