@@ -8,7 +8,7 @@ namespace drawing {
 
 namespace {
 
-constexpr uint32_t kStepMask = 0xFFFF;
+constexpr uint32_t kRuleStepMask = 0xFFFF;
 // First ledger-line steps below and above a five-line staff.
 constexpr uint32_t kFirstLedgerBelow = 0x7FFE;
 constexpr uint32_t kFirstLedgerAbove = 0x800A;
@@ -31,17 +31,17 @@ uint8_t OrnamentAccidental(int8_t value) {
 
 // Moves the step of a pitch word and keeps its placement bits.
 uint32_t AtLeast(uint32_t word, uint32_t step) {
-  return (word & ~kStepMask) | std::max(word & kStepMask, step);
+  return (word & ~kRuleStepMask) | std::max(word & kRuleStepMask, step);
 }
 uint32_t AtMost(uint32_t word, uint32_t step) {
-  return (word & ~kStepMask) | std::min(word & kStepMask, step);
+  return (word & ~kRuleStepMask) | std::min(word & kRuleStepMask, step);
 }
 
 }  // namespace
 
 std::vector<TLedgerLine> LedgerLines(int32_t s, uint32_t lowLeft, uint32_t highLeft,
                                      uint32_t lowRight, uint32_t highRight, int32_t kind) {
-  lowLeft &= kStepMask, highLeft &= kStepMask, lowRight &= kStepMask, highRight &= kStepMask;
+  lowLeft &= kRuleStepMask, highLeft &= kRuleStepMask, lowRight &= kRuleStepMask, highRight &= kRuleStepMask;
   const int32_t headReach = kind == 1 ? s * 3 / 4 : kind == 2 ? s * 7 / 4 : s * 6 / 4;
   std::vector<TLedgerLine> lines;
   const uint32_t lowest = std::min(lowLeft, lowRight);
