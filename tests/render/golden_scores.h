@@ -24,6 +24,7 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "render/score_page_layout.h"
 #include "render/system_line_layout.h"
 #include "support/note_builder.h"
 #include "support/score_skeleton.h"
@@ -69,6 +70,8 @@ inline void BuildGrandStaffScore(CScore& score, COperationManager& op) {
   score.SetComposer("N. N.");
   CPart* part = AddPart(score, 2, 4);
   part->SetName("Piano");
+  part->SetParam(CScorePageLayout::kPartShowTitle, 1);
+  part->SetParam(CScorePageLayout::kPartShowComposer, 1);
   CSystemManager& m = *part->GetSystemManager();
   CStaff& upper = *m.GetStaff(0);
   CStaff& lower = *m.GetStaff(1);
@@ -78,8 +81,12 @@ inline void BuildGrandStaffScore(CScore& score, COperationManager& op) {
   auto measure = [&](int bar, int staff) -> CMeasure& {
     return *m.GetSystem(bar)->GetMeasure(staff);
   };
-  for (int bar = 0; bar < 4; ++bar)
+  for (int bar = 0; bar < 4; ++bar) {
+    // Narrow bars: all four on one line, room for the part name before it.
+    m.GetSystem(bar)->SetWidth(12000);
     for (int staff = 0; staff < 2; ++staff) measure(bar, staff).SetShown(true);
+  }
+  m.GetSystem(0)->SetParam(CSystem::kParamLeftIndent, 8000);
   AddClef(measure(0, 0), 0, CClefChunk::kTreble);
   AddClef(measure(0, 1), 0, CClefChunk::kBass);
   measure(0, 0).ChangeKeySignature(op, 1, CKeySignatureChunk::kSharps, false);
@@ -152,7 +159,9 @@ inline void BuildSignaturesScore(CScore& score, COperationManager& op) {
   constexpr int kTimeCount = static_cast<int>(std::size(kTimes));
   const int bars = 1 + kKeys + kTimeCount;
   CPart* part = AddPart(score, 1, bars);
+  part->SetParam(CScorePageLayout::kPartShowTitle, 1);
   CSystemManager& m = *part->GetSystemManager();
+  m.GetSystem(0)->SetParam(CSystem::kParamLeftIndent, 6000);
   auto measure = [&](int bar) -> CMeasure& { return *m.GetSystem(bar)->GetMeasure(0); };
   for (int bar = 0; bar < bars; ++bar) measure(bar).SetShown(true);
   // Every clef in the first bar, one after the other.
