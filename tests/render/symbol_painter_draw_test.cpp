@@ -234,3 +234,21 @@ TEST_F(SymbolPainterDrawTest, NoteHeadAndAccidentalSitOnTheirStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolPainterDrawTest, LaterTremoloStrokesAreThinnerAndShorter) {
+  Begin();
+  painter.DrawTremoloBeams(2, 5000, 0, 5000, 5000, 10000, 0x8800000, false);
+  End();
+  // The first stroke hangs from the bottom line (y 80 to 84) over the whole
+  // clip; the second, a beam distance lower (y 88 to 90), stops half a
+  // space short of each end.
+  EXPECT_EQ(CountBlack(image, CRect(52, 81, 53, 84)), 3);
+  EXPECT_EQ(CountBlack(image, CRect(50, 86, 55, 92)), 0);
+  EXPECT_EQ(CountBlack(image, CRect(96, 86, 100, 92)), 0);
+  EXPECT_GT(CountBlack(image, CRect(60, 88, 61, 90)), 0);
+  EXPECT_EQ(CountBlack(image, CRect(60, 91, 61, 200)), 0);
+}
+
+}  // namespace
