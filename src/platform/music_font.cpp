@@ -243,7 +243,7 @@ struct TCodeShape {
 
 const std::vector<std::string> kDrawnShapes = {
     "tremolo1", "tremolo2",  "tremolo3",      "tremolo4",      "multirest",      "measurerepeat",
-    "arpeggio", "rehearsal", "stemmedhalf",   "stemmedquarter"};
+    "arpeggio", "rehearsal", "stemmedhalf",   "stemmedquarter", "space"};
 
 struct TMusicFont {
   bool present = false;
@@ -308,6 +308,8 @@ TCodeShape DrawnShape(const std::string& name, uint8_t code, const TMusicFont& f
     shape.path = MultiRestShape();
   } else if (name == "measurerepeat") {
     shape.path = MeasureRepeatShape();
+  } else if (name == "space") {
+    shape.advance = 1.0;
   } else if (name == "arpeggio") {
     shape.path = ArpeggioShape();
   } else if (name == "stemmedhalf" || name == "stemmedquarter") {
@@ -381,7 +383,7 @@ void PlaceShape(const TMusicFontEntry& entry, TCodeShape& shape) {
     else if (entry.anchor == 't') dy -= box.top();
     else if (entry.anchor == 'c') dy -= box.center().y();
   } else if (!entry.drawn.empty()) {
-    shape.advance = box.right();
+    shape.advance = std::max(shape.advance, box.right());
   }
   shape.path.translate(dx, dy);
 }
@@ -497,7 +499,7 @@ const std::vector<std::string>& MusicFontDrawnShapes() { return kDrawnShapes; }
 bool AddMusicGlyph(uint8_t code, double staffSpace, double x, double y, QPainterPath& path,
                    double* advance) {
   const std::optional<TCodeShape>& shape = Font().codes[code];
-  if (!shape || shape->path.isEmpty()) return false;
+  if (!shape) return false;
   QTransform place;
   place.translate(x, y);
   place.scale(staffSpace, staffSpace);
