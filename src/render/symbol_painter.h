@@ -343,6 +343,8 @@ class CSymbolPainter : public ISymbolPainter {
   // beyond the row's first or last.
   const TPainterStaff* PlacedEntry(uint32_t placement, int32_t& correction) const;
   void PrepareFont(int32_t size);
+  void DrawLedgerLinesAt(int32_t stemX, uint32_t lowLeft, uint32_t highLeft, uint32_t lowRight,
+                         uint32_t highRight, int32_t kind, uint32_t placement);
   // One stroke of a barline on every staff of the line, from the current one.
   void DrawBarlineStroke(int32_t x0, int32_t width, bool connectAll);
   // The word of a hairpin or tempo change and its dashed extent.

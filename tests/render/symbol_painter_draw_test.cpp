@@ -252,3 +252,21 @@ TEST_F(SymbolPainterDrawTest, LaterTremoloStrokesAreThinnerAndShorter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolPainterDrawTest, HeadColumnLedgerLinesAreCentredOnTheColumn) {
+  Begin();
+  // A column from x 90 to 100: the line reaches half a space beyond it.
+  painter.DrawLedgerLines(9000, 1000, 0, 0x7FFD, 0x7FFD, 0);
+  // Heads of the part on the staff below get their lines there (y 160).
+  painter.DrawLedgerLines(9000, 1000, 1, 0x7FFE, 0x7FFE, 0);
+  End();
+  EXPECT_EQ(CountBlack(image, CRect(0, 90, 200, 91)), 20);
+  EXPECT_EQ(Pixel(85, 90), kBlack);
+  EXPECT_EQ(Pixel(104, 90), kBlack);
+  EXPECT_EQ(CountBlack(image, CRect(0, 160, 200, 161)), 20);
+  EXPECT_EQ(CountBlack(image, CRect(0, 91, 200, 160)), 0);
+}
+
+}  // namespace
