@@ -265,6 +265,10 @@ class CSymbolPainter : public ISymbolPainter {
   void DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right, int32_t end,
                                    uint32_t base, uint32_t top, const int32_t* changeOffsets,
                                    int32_t changeCount) override;
+  void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX, int32_t x1,
+                    int32_t x2, int32_t startHeight, bool below, bool grace) override;
+  void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1,
+                      int32_t endHeight, const std::string& label, int32_t style) override;
 
   // ---- entries of the bars and barlines (the staff-line drawing calls them
   // with the origin x on the barline or the bar's left edge)
@@ -351,10 +355,8 @@ class CSymbolPainter : public ISymbolPainter {
   void DrawSpanWord(int32_t x, uint32_t positionWord, uint32_t drawFlags, bool showExtent,
                     int32_t wordX, int32_t left, int32_t right, int32_t extentEnd,
                     int32_t gapSpaces, const std::function<void(int32_t, int32_t)>& word);
-  // Clips to the x interval widened by one and the y of both positions
-  // widened by one; answers the y of base and top.
-  std::pair<int32_t, int32_t> ClipPedalBracket(int32_t left, int32_t right, uint32_t base,
-                                               uint32_t top);
+  template <class Draw>
+  void WithCurves(Draw&& draw);
   void DrawRepeatDots(int32_t x);
   void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
   void ApplyPen();

@@ -1,125 +1,107 @@
-// The spanners the chunks draw as lines and curves: slurs and ties,
-// hairpins and glissandi, on the current staff and clipped to the segment
-// on its system line.
+// The spanners the chunks draw as lines and curves (slurs and ties,
+// hairpins, glissandi, beams, tuplet marks, pedal brackets) through the
+// curve routines, and the words of gradual changes with their extents.
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/dc.h"
+#include "render/curves.h"
 #include "render/music_font_painter.h"
 #include "render/symbol_painter.h"
 
 namespace {
 
-// Slurs and ties keep this much room above and below their control points.
-constexpr int32_t kCurveClipMargin = 5;
-constexpr int32_t kGlissandoClipMargin = 10;
+// The current staff of the painter as the curve routines see it.
+class CPainterCurveStaff : public ICurveStaff {
+ public:
+  explicit CPainterCurveStaff(const CSymbolPainter& painter) : m_painter(painter) {}
+  int32_t ToDeviceX(int32_t x) const override { return m_painter.ToDeviceX(x); }
+  int32_t PositionWordToY(uint32_t word) const override { return m_painter.PositionWordToY(word); }
+  int32_t PitchWordToY(uint32_t word) const override { return m_painter.PitchWordToY(word); }
+  int32_t GetStaffSize() const override { return m_painter.GetStaffSize(); }
+  double GetScale() const override { return m_painter.GetScale(); }
+  int32_t GetThickness() const override { return m_painter.GetThickness(); }
+
+ private:
+  const CSymbolPainter& m_painter;
+};
 
 }  // namespace
 
-void CSymbolPainter::DrawCurve(const TCurveShape& shape) {
+// Runs one curve routine on the current staff with the pass's context.
+template <class Draw>
+void CSymbolPainter::WithCurves(Draw&& draw) {
   if (!m_pDC) return;
-  CPoint points[4];
-  int32_t top = INT32_MAX, bottom = INT32_MIN;
-  for (int i = 0; i < 4; ++i) {
-    points[i] = {ToDeviceX(shape.x[i]), PositionWordToY(static_cast<uint32_t>(shape.y[i]))};
-    top = std::min(top, points[i].y);
-    bottom = std::max(bottom, points[i].y);
-  }
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(shape.left), top - kCurveClipMargin,
-                                 ToDeviceX(shape.right), bottom + kCurveClipMargin));
-  m_pDC->PolyBezier(points, 4);
-  m_pDC->RestoreDC(-1);
+  m_pFont->PrepareDC(m_pDC, GetStaffSize());
+  const CPainterCurveStaff staff(*this);
+  CCurvePainter curves(*m_pFont, staff);
+  draw(curves);
+}
+
+void CSymbolPainter::DrawCurve(const TCurveShape& shape) {
+  uint32_t positions[4];
+  for (int i = 0; i < 4; ++i) positions[i] = static_cast<uint32_t>(shape.y[i]);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawSlur(shape.x, positions, shape.left, shape.right);
+  });
 }
 
 void CSymbolPainter::DrawHairpin(const THairpinShape& shape) {
-  if (!m_pDC) return;
-  const int32_t y1 = PositionWordToY(static_cast<uint32_t>(shape.low));
-  const int32_t y2 = PositionWordToY(static_cast<uint32_t>(shape.high));
-  const int32_t m = (y1 + y2) / 2;
-  const int32_t lw = std::max(1, static_cast<int32_t>(m_scale * 0.91));
-  const int32_t xs = ToDeviceX(shape.fullLeft);
-  const int32_t xe = ToDeviceX(shape.fullRight);
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(shape.visibleLeft), std::min(y1, y2) - lw - 1,
-                                 ToDeviceX(shape.visibleRight), std::max(y1, y2) + lw + 1));
-  PushPen(m_pen.colour, lw, m_pen.style);
-  // The open end lies at the right for a crescendo, at the left otherwise.
-  const int32_t open = shape.opensAtEnd ? xe : xs;
-  const int32_t closed = shape.opensAtEnd ? xs : xe;
-  m_pDC->MoveTo(open, 2 * m - y1);
-  m_pDC->LineTo(closed, m);
-  m_pDC->LineTo(open, y1);
-  PopPens(1);
-  m_pDC->RestoreDC(-1);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawHairpin(shape.fullLeft, shape.visibleLeft, shape.visibleRight, shape.fullRight,
+                       shape.opensAtEnd, static_cast<uint32_t>(shape.low),
+                       static_cast<uint32_t>(shape.high));
+  });
 }
 
 void CSymbolPainter::DrawGlissando(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left,
                                    int32_t right) {
-  if (!m_pDC) return;
-  const int32_t yd1 = PositionWordToY(static_cast<uint32_t>(y1));
-  const int32_t yd2 = PositionWordToY(static_cast<uint32_t>(y2));
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(left), std::min(yd1, yd2) - kGlissandoClipMargin,
-                                 ToDeviceX(right), std::max(yd1, yd2) + kGlissandoClipMargin));
-  PushPen(m_text, static_cast<int32_t>(m_scale * 0.02), 0);
-  m_pDC->MoveTo(ToDeviceX(x1), yd1);
-  m_pDC->LineTo(ToDeviceX(x2), yd2);
-  PopPens(1);
-  m_pDC->RestoreDC(-1);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawGlissando(x1, static_cast<uint32_t>(y1), x2, static_cast<uint32_t>(y2), left, right);
+  });
 }
 
-// ---------------------------------------------------------------- beams
-
-namespace {
-
-constexpr int32_t kBeamThickness = 187;
-constexpr int32_t kGraceBeamThickness = 93;
-constexpr int32_t kBeamDistance = 375;
-constexpr int32_t kGraceBeamDistance = 187;
-
-}  // namespace
+// ---------------------------------------------------------------- beams and tuplets
 
 void CSymbolPainter::DrawBeam(int32_t length, int32_t rise, int32_t x, int32_t clipLeft,
                               int32_t clipRight, uint32_t positionWord, bool grace,
                               bool secondary) {
-  if (!m_pDC || clipLeft >= clipRight || length <= 0) return;
-  const int32_t x1 = ToDeviceX(x);
-  const int32_t x2 = ToDeviceX(x + length);
-  int32_t k = grace ? kGraceBeamThickness : kBeamThickness;
-  if (secondary) k /= 2;
-  const auto y = [this](int64_t word) { return PositionWordToY(static_cast<uint32_t>(word)); };
-  const int64_t p = positionWord;
-  const int32_t yA = y(p), yB = y(p + rise), yC = y(p + rise - k), yD = y(p - k);
-  const int32_t inset = secondary ? GetStaffSize() / 2 : 0;
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(clipLeft) + inset, std::min({yA, yB, yC, yD}) - 1,
-                                 ToDeviceX(clipRight) - inset, std::max({yA, yB, yC, yD}) + 1));
-  // Even out the rounding of the two ends to within one pixel.
-  const int32_t e1 = yA - yD < yB - yC ? 1 : 0;
-  const int32_t e2 = yB - yC < yA - yD ? 1 : 0;
-  const CPoint corners[4] = {{x1, yA}, {x2, yB}, {x2, yC + e1}, {x1, yD + e2}};
-  m_pDC->Polygon(corners, 4);
-  m_pDC->RestoreDC(-1);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawBeam(length, rise, x, clipLeft, clipRight, positionWord, grace, secondary);
+  });
 }
 
 void CSymbolPainter::DrawBeams(int32_t count, int32_t length, int32_t rise, int32_t x,
                                int32_t clipLeft, int32_t clipRight, uint32_t positionWord,
                                bool upward, bool grace) {
-  const int32_t distance = grace ? kGraceBeamDistance : kBeamDistance;
-  int64_t p = static_cast<int64_t>(positionWord) + (upward ? distance / 2 : 0);
-  for (int32_t i = 0; i < count; ++i, p += upward ? distance : -distance)
-    DrawBeam(length, rise, x, clipLeft, clipRight, static_cast<uint32_t>(p), grace, false);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawBeams(count, length, rise, x, clipLeft, clipRight, positionWord, upward, grace);
+  });
+}
+
+void CSymbolPainter::DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise,
+                                  int32_t originX, int32_t x1, int32_t x2, int32_t startHeight,
+                                  bool below, bool grace) {
+  // A beam below its notes stacks its bars upward.
+  DrawBeams(count, totalWidth, rise, originX, x1, x2, static_cast<uint32_t>(startHeight), below,
+            grace);
 }
 
 void CSymbolPainter::DrawTremoloBeams(int32_t count, int32_t length, int32_t rise, int32_t x,
                                       int32_t left, int32_t right, uint32_t positionWord,
                                       bool upward) {
-  for (int32_t i = 0; i < count; ++i) {
-    const int64_t p = upward ? int64_t{positionWord} + i * kBeamDistance + kBeamThickness
-                             : int64_t{positionWord} - i * kBeamDistance;
-    DrawBeam(length, rise, x, left, right, static_cast<uint32_t>(p), false, i > 0);
-  }
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawTremoloBeams(count, length, rise, x, left, right, positionWord, upward);
+  });
+}
+
+void CSymbolPainter::DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right,
+                                    int32_t x1, int32_t endHeight, const std::string& label,
+                                    int32_t style) {
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawTuplet(x0, static_cast<uint32_t>(startHeight), left, right, x1,
+                      static_cast<uint32_t>(endHeight), label, style);
+  });
 }
 
 // ---------------------------------------------------------------- span words and pedal lines
@@ -159,44 +141,20 @@ void CSymbolPainter::DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32
                });
 }
 
-std::pair<int32_t, int32_t> CSymbolPainter::ClipPedalBracket(int32_t left, int32_t right,
-                                                             uint32_t base, uint32_t top) {
-  const int32_t yBase = PositionWordToY(base);
-  const int32_t yTop = PositionWordToY(top);
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(left) - 1, std::min(yBase, yTop) - 1,
-                                 ToDeviceX(right) + 1, std::max(yBase, yTop) + 1));
-  return {yBase, yTop};
-}
-
 void CSymbolPainter::DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
                                       uint32_t base, uint32_t top) {
-  if (!m_pDC) return;
-  const auto [yBase, yTop] = ClipPedalBracket(left, right, base, top);
-  m_pDC->MoveTo(ToDeviceX(start), yTop);
-  m_pDC->LineTo(ToDeviceX(start), yBase);
-  m_pDC->LineTo(ToDeviceX(end), yBase);
-  m_pDC->LineTo(ToDeviceX(end), yTop);
-  m_pDC->RestoreDC(-1);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawPedalBracket(start, left, right, end, base, top);
+  });
 }
 
 void CSymbolPainter::DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right,
                                                  int32_t end, uint32_t base, uint32_t top,
                                                  const int32_t* changeOffsets,
                                                  int32_t changeCount) {
-  if (!m_pDC) return;
-  const int32_t s = GetStaffSize();
-  const auto [yBase, yTop] = ClipPedalBracket(left, right, base, top);
-  m_pDC->MoveTo(ToDeviceX(start), yTop);
-  m_pDC->LineTo(ToDeviceX(start), yBase);
-  // Each change lifts the line to a notch half way up and back.
-  for (int32_t i = 0; changeOffsets && i < changeCount; ++i) {
-    const int32_t xc = ToDeviceX(left + changeOffsets[i]);
-    m_pDC->LineTo(xc - s, yBase);
-    m_pDC->LineTo(xc, (yBase + yTop) / 2);
-    m_pDC->LineTo(xc + s, yBase);
-  }
-  m_pDC->LineTo(ToDeviceX(end), yBase);
-  m_pDC->LineTo(ToDeviceX(end), yTop);
-  m_pDC->RestoreDC(-1);
+  std::vector<int32_t> changes;
+  if (changeOffsets && changeCount > 0) changes.assign(changeOffsets, changeOffsets + changeCount);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawPedalBracketWithChanges(start, left, right, end, base, top, changes);
+  });
 }
