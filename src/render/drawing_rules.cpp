@@ -39,10 +39,14 @@ uint32_t AtMost(uint32_t word, uint32_t step) {
 
 }  // namespace
 
+int32_t LedgerHeadReach(int32_t s, int32_t kind) {
+  return kind == 1 ? s * 3 / 4 : kind == 2 ? s * 7 / 4 : s * 6 / 4;
+}
+
 std::vector<TLedgerLine> LedgerLines(int32_t s, uint32_t lowLeft, uint32_t highLeft,
                                      uint32_t lowRight, uint32_t highRight, int32_t kind) {
   lowLeft &= kRuleStepMask, highLeft &= kRuleStepMask, lowRight &= kRuleStepMask, highRight &= kRuleStepMask;
-  const int32_t headReach = kind == 1 ? s * 3 / 4 : kind == 2 ? s * 7 / 4 : s * 6 / 4;
+  const int32_t headReach = LedgerHeadReach(s, kind);
   std::vector<TLedgerLine> lines;
   const uint32_t lowest = std::min(lowLeft, lowRight);
   for (uint32_t step = kFirstLedgerBelow; step >= lowest && step > 0; step -= 2)

@@ -20,6 +20,10 @@ struct TLedgerLine {
   bool operator==(const TLedgerLine&) const = default;
 };
 
+// How far a ledger line reaches from the stem line over the heads of the
+// kind (0 normal, 1 grace, 2 breve or whole) below the staff.
+int32_t LedgerHeadReach(int32_t s, int32_t kind);
+
 // The ledger lines of the head columns left and right of a stem (steps in
 // the low 16 bits; 0x8000 and 0x8008 for a column with no heads outside the
 // staff) for staff spacing s; head kind 0 normal, 1 grace, 2 breve or whole.

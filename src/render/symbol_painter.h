@@ -6,6 +6,7 @@
 // and writes the music-font glyphs of every chunk. Layout lengths are in
 // 1/360 mm; device = layout x scale x 0.01.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -249,6 +250,25 @@ class CSymbolPainter : public ISymbolPainter {
   void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) override;
   void DrawArpeggio(int32_t x, IStaffLine* topLine, int32_t top, IStaffLine* bottomLine,
                     int32_t bottom, bool arrow) override;
+  void DrawOttava(bool drawWord, int32_t x, int32_t clipLeft, int32_t clipRight, int32_t lineEndX,
+                  bool above, uint32_t positionWord) override;
+  void DrawCrescendoWord(int32_t x, uint32_t positionWord, bool crescendo, uint32_t drawFlags,
+                         bool showExtent, int32_t wordX, int32_t left, int32_t right,
+                         int32_t extentEnd) override;
+  void DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32_t kind, uint32_t drawFlags,
+                           bool showExtent, int32_t wordX, int32_t left, int32_t right,
+                           int32_t extentEnd) override;
+  void DrawTremoloBeams(int32_t count, int32_t length, int32_t rise, int32_t x, int32_t left,
+                        int32_t right, uint32_t positionWord, bool upward) override;
+  void DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
+                        uint32_t top) override;
+  void DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right, int32_t end,
+                                   uint32_t base, uint32_t top, const int32_t* changeOffsets,
+                                   int32_t changeCount) override;
+  void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX, int32_t x1,
+                    int32_t x2, int32_t startHeight, bool below, bool grace) override;
+  void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1,
+                      int32_t endHeight, const std::string& label, int32_t style) override;
 
   // ---- entries of the bars and barlines (the staff-line drawing calls them
   // with the origin x on the barline or the bar's left edge)
@@ -265,8 +285,16 @@ class CSymbolPainter : public ISymbolPainter {
   // staff (ottavas and text spans).
   void DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight, int32_t endX,
                       uint32_t position, uint32_t hookPosition, int32_t gap);
-  void DrawOttava(bool drawWord, int32_t x, int32_t clipLeft, int32_t clipRight, int32_t lineEndX,
-                  bool above, uint32_t positionWord);
+
+  // ---- beams: one segment of the length and rise (position units) from x
+  // with its top edge at the position word; a secondary stroke (later
+  // tremolo strokes) is half as thick and half a space shorter each end.
+  void DrawBeam(int32_t length, int32_t rise, int32_t x, int32_t clipLeft, int32_t clipRight,
+                uint32_t positionWord, bool grace, bool secondary);
+  // count segments a beam distance apart, upward from half a distance
+  // above the position or downward from it.
+  void DrawBeams(int32_t count, int32_t length, int32_t rise, int32_t x, int32_t clipLeft,
+                 int32_t clipRight, uint32_t positionWord, bool upward, bool grace);
 
   // ---- entries by the names of the drawing rules (ISymbolPainter's entries
   // call them)
@@ -319,8 +347,16 @@ class CSymbolPainter : public ISymbolPainter {
   // beyond the row's first or last.
   const TPainterStaff* PlacedEntry(uint32_t placement, int32_t& correction) const;
   void PrepareFont(int32_t size);
+  void DrawLedgerLinesAt(int32_t stemX, uint32_t lowLeft, uint32_t highLeft, uint32_t lowRight,
+                         uint32_t highRight, int32_t kind, uint32_t placement);
   // One stroke of a barline on every staff of the line, from the current one.
   void DrawBarlineStroke(int32_t x0, int32_t width, bool connectAll);
+  // The word of a hairpin or tempo change and its dashed extent.
+  void DrawSpanWord(int32_t x, uint32_t positionWord, uint32_t drawFlags, bool showExtent,
+                    int32_t wordX, int32_t left, int32_t right, int32_t extentEnd,
+                    int32_t gapSpaces, const std::function<void(int32_t, int32_t)>& word);
+  template <class Draw>
+  void WithCurves(Draw&& draw);
   void DrawRepeatDots(int32_t x);
   void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
   void ApplyPen();

@@ -1,69 +1,160 @@
-// The spanners the chunks draw as lines and curves: slurs and ties,
-// hairpins and glissandi, on the current staff and clipped to the segment
-// on its system line.
+// The spanners the chunks draw as lines and curves (slurs and ties,
+// hairpins, glissandi, beams, tuplet marks, pedal brackets) through the
+// curve routines, and the words of gradual changes with their extents.
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/dc.h"
+#include "render/curves.h"
+#include "render/music_font_painter.h"
 #include "render/symbol_painter.h"
 
 namespace {
 
-// Slurs and ties keep this much room above and below their control points.
-constexpr int32_t kCurveClipMargin = 5;
-constexpr int32_t kGlissandoClipMargin = 10;
+// The current staff of the painter as the curve routines see it.
+class CPainterCurveStaff : public ICurveStaff {
+ public:
+  explicit CPainterCurveStaff(const CSymbolPainter& painter) : m_painter(painter) {}
+  int32_t ToDeviceX(int32_t x) const override { return m_painter.ToDeviceX(x); }
+  int32_t PositionWordToY(uint32_t word) const override { return m_painter.PositionWordToY(word); }
+  int32_t PitchWordToY(uint32_t word) const override { return m_painter.PitchWordToY(word); }
+  int32_t GetStaffSize() const override { return m_painter.GetStaffSize(); }
+  double GetScale() const override { return m_painter.GetScale(); }
+  int32_t GetThickness() const override { return m_painter.GetThickness(); }
+
+ private:
+  const CSymbolPainter& m_painter;
+};
 
 }  // namespace
 
-void CSymbolPainter::DrawCurve(const TCurveShape& shape) {
+// Runs one curve routine on the current staff with the pass's context.
+template <class Draw>
+void CSymbolPainter::WithCurves(Draw&& draw) {
   if (!m_pDC) return;
-  CPoint points[4];
-  int32_t top = INT32_MAX, bottom = INT32_MIN;
-  for (int i = 0; i < 4; ++i) {
-    points[i] = {ToDeviceX(shape.x[i]), PositionWordToY(static_cast<uint32_t>(shape.y[i]))};
-    top = std::min(top, points[i].y);
-    bottom = std::max(bottom, points[i].y);
-  }
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(shape.left), top - kCurveClipMargin,
-                                 ToDeviceX(shape.right), bottom + kCurveClipMargin));
-  m_pDC->PolyBezier(points, 4);
-  m_pDC->RestoreDC(-1);
+  m_pFont->PrepareDC(m_pDC, GetStaffSize());
+  const CPainterCurveStaff staff(*this);
+  CCurvePainter curves(*m_pFont, staff);
+  draw(curves);
+}
+
+void CSymbolPainter::DrawCurve(const TCurveShape& shape) {
+  uint32_t positions[4];
+  for (int i = 0; i < 4; ++i) positions[i] = static_cast<uint32_t>(shape.y[i]);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawSlur(shape.x, positions, shape.left, shape.right);
+  });
 }
 
 void CSymbolPainter::DrawHairpin(const THairpinShape& shape) {
-  if (!m_pDC) return;
-  const int32_t y1 = PositionWordToY(static_cast<uint32_t>(shape.low));
-  const int32_t y2 = PositionWordToY(static_cast<uint32_t>(shape.high));
-  const int32_t m = (y1 + y2) / 2;
-  const int32_t lw = std::max(1, static_cast<int32_t>(m_scale * 0.91));
-  const int32_t xs = ToDeviceX(shape.fullLeft);
-  const int32_t xe = ToDeviceX(shape.fullRight);
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(shape.visibleLeft), std::min(y1, y2) - lw - 1,
-                                 ToDeviceX(shape.visibleRight), std::max(y1, y2) + lw + 1));
-  PushPen(m_pen.colour, lw, m_pen.style);
-  // The open end lies at the right for a crescendo, at the left otherwise.
-  const int32_t open = shape.opensAtEnd ? xe : xs;
-  const int32_t closed = shape.opensAtEnd ? xs : xe;
-  m_pDC->MoveTo(open, 2 * m - y1);
-  m_pDC->LineTo(closed, m);
-  m_pDC->LineTo(open, y1);
-  PopPens(1);
-  m_pDC->RestoreDC(-1);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawHairpin(shape.fullLeft, shape.visibleLeft, shape.visibleRight, shape.fullRight,
+                       shape.opensAtEnd, static_cast<uint32_t>(shape.low),
+                       static_cast<uint32_t>(shape.high));
+  });
 }
 
 void CSymbolPainter::DrawGlissando(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left,
                                    int32_t right) {
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawGlissando(x1, static_cast<uint32_t>(y1), x2, static_cast<uint32_t>(y2), left, right);
+  });
+}
+
+// ---------------------------------------------------------------- beams and tuplets
+
+void CSymbolPainter::DrawBeam(int32_t length, int32_t rise, int32_t x, int32_t clipLeft,
+                              int32_t clipRight, uint32_t positionWord, bool grace,
+                              bool secondary) {
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawBeam(length, rise, x, clipLeft, clipRight, positionWord, grace, secondary);
+  });
+}
+
+void CSymbolPainter::DrawBeams(int32_t count, int32_t length, int32_t rise, int32_t x,
+                               int32_t clipLeft, int32_t clipRight, uint32_t positionWord,
+                               bool upward, bool grace) {
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawBeams(count, length, rise, x, clipLeft, clipRight, positionWord, upward, grace);
+  });
+}
+
+void CSymbolPainter::DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise,
+                                  int32_t originX, int32_t x1, int32_t x2, int32_t startHeight,
+                                  bool below, bool grace) {
+  // A beam below its notes stacks its bars upward.
+  DrawBeams(count, totalWidth, rise, originX, x1, x2, static_cast<uint32_t>(startHeight), below,
+            grace);
+}
+
+void CSymbolPainter::DrawTremoloBeams(int32_t count, int32_t length, int32_t rise, int32_t x,
+                                      int32_t left, int32_t right, uint32_t positionWord,
+                                      bool upward) {
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawTremoloBeams(count, length, rise, x, left, right, positionWord, upward);
+  });
+}
+
+void CSymbolPainter::DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right,
+                                    int32_t x1, int32_t endHeight, const std::string& label,
+                                    int32_t style) {
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawTuplet(x0, static_cast<uint32_t>(startHeight), left, right, x1,
+                      static_cast<uint32_t>(endHeight), label, style);
+  });
+}
+
+// ---------------------------------------------------------------- span words and pedal lines
+
+void CSymbolPainter::DrawSpanWord(int32_t x, uint32_t positionWord, uint32_t drawFlags,
+                                  bool showExtent, int32_t wordX, int32_t left, int32_t right,
+                                  int32_t extentEnd, int32_t gapSpaces,
+                                  const std::function<void(int32_t, int32_t)>& word) {
   if (!m_pDC) return;
-  const int32_t yd1 = PositionWordToY(static_cast<uint32_t>(y1));
-  const int32_t yd2 = PositionWordToY(static_cast<uint32_t>(y2));
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(left), std::min(yd1, yd2) - kGlissandoClipMargin,
-                                 ToDeviceX(right), std::max(yd1, yd2) + kGlissandoClipMargin));
-  PushPen(m_text, static_cast<int32_t>(m_scale * 0.02), 0);
-  m_pDC->MoveTo(ToDeviceX(x1), yd1);
-  m_pDC->LineTo(ToDeviceX(x2), yd2);
-  PopPens(1);
-  m_pDC->RestoreDC(-1);
+  const int32_t s = GetStaffSize();
+  m_pFont->PrepareDC(m_pDC, s);
+  if (showExtent) {
+    // The extent is an editing aid, drawn in the hidden colour.
+    PushColor(ComputeColor(-1, drawFlags | kHidden, 0));
+    const uint32_t hook = positionWord > 0x8800400 ? positionWord - 256 : positionWord + 256;
+    DrawOttavaLine(wordX, left, right, extentEnd, positionWord, hook, gapSpaces * s);
+    PopDrawState(1);
+  }
+  if (x == left) word(ToDeviceX(wordX), PositionWordToY(positionWord));
+}
+
+void CSymbolPainter::DrawCrescendoWord(int32_t x, uint32_t positionWord, bool crescendo,
+                                       uint32_t drawFlags, bool showExtent, int32_t wordX,
+                                       int32_t left, int32_t right, int32_t extentEnd) {
+  DrawSpanWord(x, positionWord, drawFlags, showExtent, wordX, left, right, extentEnd, 10,
+               [&](int32_t xd, int32_t y) {
+                 m_pFont->DrawHairpinWord(xd, y, crescendo);
+               });
+}
+
+void CSymbolPainter::DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32_t kind,
+                                         uint32_t drawFlags, bool showExtent, int32_t wordX,
+                                         int32_t left, int32_t right, int32_t extentEnd) {
+  DrawSpanWord(x, positionWord, drawFlags, showExtent, wordX, left, right, extentEnd, 5,
+               [&](int32_t xd, int32_t y) {
+                 m_pFont->DrawTempoChangeWord(xd, y, kind);
+               });
+}
+
+void CSymbolPainter::DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
+                                      uint32_t base, uint32_t top) {
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawPedalBracket(start, left, right, end, base, top);
+  });
+}
+
+void CSymbolPainter::DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right,
+                                                 int32_t end, uint32_t base, uint32_t top,
+                                                 const int32_t* changeOffsets,
+                                                 int32_t changeCount) {
+  std::vector<int32_t> changes;
+  if (changeOffsets && changeCount > 0) changes.assign(changeOffsets, changeOffsets + changeCount);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawPedalBracketWithChanges(start, left, right, end, base, top, changes);
+  });
 }

@@ -291,18 +291,22 @@ void CSymbolPainter::DrawDots(int32_t x, int32_t count, const uint32_t* steps,
   }
 }
 
+void CSymbolPainter::DrawLedgerLinesAt(int32_t stemX, uint32_t lowLeft, uint32_t highLeft,
+                                       uint32_t lowRight, uint32_t highRight, int32_t kind,
+                                       uint32_t placement) {
+  const int32_t t = LineWidth(m_scale);
+  for (const drawing::TLedgerLine& line :
+       drawing::LedgerLines(GetStaffSize(), lowLeft, highLeft, lowRight, highRight, kind)) {
+    const int32_t y = PitchWordToY(line.step | placement);
+    FillRect(stemX - line.leftReach, y - t / 2, stemX + line.rightReach, y - t / 2 + t);
+  }
+}
+
 void CSymbolPainter::DrawLedgerLineColumns(int32_t x, uint32_t lowLeft, uint32_t highLeft,
                                            uint32_t lowRight, uint32_t highRight, int32_t kind,
                                            uint32_t placement) {
   if (!m_pDC) return;
-  const int32_t s = GetStaffSize();
-  const int32_t t = LineWidth(m_scale);
-  const int32_t xd = ToDeviceX(x);
-  for (const drawing::TLedgerLine& line :
-       drawing::LedgerLines(s, lowLeft, highLeft, lowRight, highRight, kind)) {
-    const int32_t y = PitchWordToY(line.step | placement);
-    FillRect(xd - line.leftReach, y - t / 2, xd + line.rightReach, y - t / 2 + t);
-  }
+  DrawLedgerLinesAt(ToDeviceX(x), lowLeft, highLeft, lowRight, highRight, kind, placement);
 }
 
 // The chunks ask for one head column at a time (its left edge and width).
@@ -312,17 +316,11 @@ void CSymbolPainter::DrawLedgerLines(int32_t x, int32_t width, int32_t staffPart
                                      uint32_t highest, int32_t kind) {
   if (!m_pDC) return;
   const int32_t s = GetStaffSize();
-  const int32_t headReach = kind == 1 ? s * 3 / 4 : kind == 2 ? s * 7 / 4 : s * 6 / 4;
   const int32_t centre = ToDeviceX(x) + Scaled(width) / 2;
-  const int32_t stem = centre - (headReach - s / 2) / 2;
+  const int32_t stem = centre - (drawing::LedgerHeadReach(s, kind) - s / 2) / 2;
   const uint32_t placement = staffPart < 0 ? kStaffAbove : staffPart > 0 ? kStaffBelow : 0;
-  // Draw relative to a stem line in device units: undo the origin.
-  const int32_t t = LineWidth(m_scale);
-  for (const drawing::TLedgerLine& line :
-       drawing::LedgerLines(s, 0x8000, 0x8008, lowest, highest, kind)) {
-    const int32_t y = PitchWordToY(line.step | placement);
-    FillRect(stem - line.leftReach, y - t / 2, stem + line.rightReach, y - t / 2 + t);
-  }
+  // As a column right of the stem, with no heads left of it.
+  DrawLedgerLinesAt(stem, 0x8000, 0x8008, lowest, highest, kind, placement);
 }
 
 void CSymbolPainter::DrawRest(int32_t x, int32_t code, uint32_t basePitch) {

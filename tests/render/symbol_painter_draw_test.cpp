@@ -234,3 +234,39 @@ TEST_F(SymbolPainterDrawTest, NoteHeadAndAccidentalSitOnTheirStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolPainterDrawTest, LaterTremoloStrokesAreThinnerAndShorter) {
+  Begin();
+  painter.DrawTremoloBeams(2, 5000, 0, 5000, 5000, 10000, 0x8800000, false);
+  End();
+  // The first stroke hangs from the bottom line (y 80 to 84) over the whole
+  // clip; the second, a beam distance lower (y 88 to 90), stops half a
+  // space short of each end.
+  EXPECT_EQ(CountBlack(image, CRect(52, 81, 53, 84)), 3);
+  EXPECT_EQ(CountBlack(image, CRect(50, 86, 55, 92)), 0);
+  EXPECT_EQ(CountBlack(image, CRect(96, 86, 100, 92)), 0);
+  EXPECT_GT(CountBlack(image, CRect(60, 88, 61, 90)), 0);
+  EXPECT_EQ(CountBlack(image, CRect(60, 91, 61, 200)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymbolPainterDrawTest, HeadColumnLedgerLinesAreCentredOnTheColumn) {
+  Begin();
+  // A column from x 90 to 100: the line reaches half a space beyond it.
+  painter.DrawLedgerLines(9000, 1000, 0, 0x7FFD, 0x7FFD, 0);
+  // Heads of the part on the staff below get their lines there (y 160).
+  painter.DrawLedgerLines(9000, 1000, 1, 0x7FFE, 0x7FFE, 0);
+  End();
+  EXPECT_EQ(CountBlack(image, CRect(0, 90, 200, 91)), 20);
+  EXPECT_EQ(Pixel(85, 90), kBlack);
+  EXPECT_EQ(Pixel(104, 90), kBlack);
+  EXPECT_EQ(CountBlack(image, CRect(0, 160, 200, 161)), 20);
+  EXPECT_EQ(CountBlack(image, CRect(0, 91, 200, 160)), 0);
+}
+
+}  // namespace
