@@ -82,6 +82,7 @@ CStemChunk::CStemChunk(ObjectId id, int32_t code, int32_t dots)
 
 CStemChunk::~CStemChunk() {
   if (m_pBeam) m_pBeam->RemoveStem(this);
+  if (m_pTremolo) m_pTremolo->RemoveStem(this);
   for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
     span->RemoveCoveredStem(this);
   std::vector<CNoteChunk*> notes;
