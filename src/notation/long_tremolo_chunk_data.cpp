@@ -49,6 +49,11 @@ void CLongTremoloChunkData::RemoveStem(CStemChunk* stem) {
   SyncMidiGroup();
 }
 
+void CLongTremoloChunkData::ForgetStem(const CStemChunk* stem) {
+  if (stem && stem == m_pFirst) m_pFirst = nullptr;
+  if (stem && stem == m_pSecond) m_pSecond = nullptr;
+}
+
 void CLongTremoloChunkData::AssociateStemWithUndo(COperationManager& manager, CStemChunk* stem) {
   if (stem) manager.Apply(new COpLongChunkAssociate(this, stem));
 }

@@ -32,6 +32,9 @@ class CLongTremoloChunkData : public CLongChunkData {
   void AddStem(CStemChunk* stem);
   // Clears whichever slot holds the stem and its back link.
   void RemoveStem(CStemChunk* stem);
+  // A stem going away: only the slot is cleared (its measure may be going
+  // too, so playback is not refreshed).
+  void ForgetStem(const CStemChunk* stem);
   // With undo when the manager keeps a history, else at once.
   void AssociateStemWithUndo(COperationManager& manager, CStemChunk* stem);
 

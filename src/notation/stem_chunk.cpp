@@ -81,8 +81,9 @@ CStemChunk::CStemChunk(ObjectId id, int32_t code, int32_t dots)
 }
 
 CStemChunk::~CStemChunk() {
-  if (m_pBeam) m_pBeam->RemoveStem(this);
-  if (m_pTremolo) m_pTremolo->RemoveStem(this);
+  // The measure may be going too: the beam is not rebuilt here.
+  if (m_pBeam) m_pBeam->ForgetStem(this);
+  if (m_pTremolo) m_pTremolo->ForgetStem(this);
   for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
     span->RemoveCoveredStem(this);
   std::vector<CNoteChunk*> notes;
