@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "history/long_chunk_operations.h"
 #include "history/note_head_operations.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -9,6 +10,7 @@
 #include "history/properties_owner.h"
 #include "history/stem_operations.h"
 #include "model/measure.h"
+#include "model/staff.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
@@ -418,6 +420,13 @@ bool CStemChunk::DeleteWithUndo(COperationManager& manager) {
     CNoteChunk* last = m_notes.back();
     last->DeleteWithUndo(manager);
     if (!m_notes.empty() && m_notes.back() == last) break;  // it could not be deleted
+  }
+  if (CBeamChunkData* beam = m_pBeam) {
+    // Undo brings the stem back into its beam; a beam left empty goes.
+    manager.Apply(new COpLongChunkDeassociate(beam, this));
+    const CMeasure* measure = GetVe() ? GetVe()->GetMeasure() : nullptr;
+    if (CStaff* staff = measure ? measure->GetStaff() : nullptr)
+      staff->RecalcSpannersAndPrune(manager);
   }
   manager.Apply(new COpStemDel(this));
   manager.End();
