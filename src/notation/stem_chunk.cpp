@@ -202,8 +202,17 @@ void CStemChunk::SetStemHeightWithUndo(COperationManager& manager, int32_t heigh
 }
 
 void CStemChunk::FlipWithUndo(COperationManager& manager, bool force) {
-  // The beam's own flip turns its stems once beams are edited.
-  if (force || !m_pBeam) SetStemHeightWithUndo(manager, -m_height);
+  if (force || !m_pBeam) {
+    SetStemHeightWithUndo(manager, -m_height);
+    return;
+  }
+  // The first stem of a beam turns the whole beam over; the others stay.
+  CBeamChunkData* beam = m_pBeam;
+  if (beam->GetFirstStem() != this) return;
+  for (CStemChunk* stem : std::vector<CStemChunk*>(beam->GetStems()))
+    stem->FlipWithUndo(manager, true);
+  beam->MirrorPitchesWithUndo(manager);
+  beam->LayoutSegments();
 }
 
 void CStemChunk::ToggleHalfBeamWithUndo(COperationManager& manager) {

@@ -212,6 +212,16 @@ TEST_F(BeamTupletEdit, AlignsDragsVoicesAndCopiedPropertiesUndoToTheSameBytes) {
     stems[0]->SetVoiceWithUndo(op, 1);
     for (CStemChunk* stem : stems) EXPECT_EQ(stem->GetVoice(), 1);
   });
+  Check("flip a beam by its first stem", [&] {
+    const uint32_t start = Beam()->GetStartPitch();
+    const int32_t height = stems[1]->GetStoredHeight();
+    stems[0]->FlipWithUndo(op, false);
+    EXPECT_EQ(stems[1]->GetStoredHeight(), -height);
+    EXPECT_EQ(Beam()->GetStartPitch(),
+              (stems[0]->GetTopPitch() + stems[0]->GetBottomPitch()) * 256 - start);
+    EXPECT_TRUE(Beam()->IsBelow());
+  });
+  EXPECT_EQ(CountAtoms([&] { stems[1]->FlipWithUndo(manager(), false); }), 0);
   Check("delete a beamed stem", [&] {
     stems[2]->DeleteWithUndo(op);
     EXPECT_EQ(Beam()->GetStems().size(), 2u);
