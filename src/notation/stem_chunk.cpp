@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "history/long_chunk_operations.h"
 #include "history/note_head_operations.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -9,6 +10,7 @@
 #include "history/properties_owner.h"
 #include "history/stem_operations.h"
 #include "model/measure.h"
+#include "model/staff.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
@@ -201,8 +203,17 @@ void CStemChunk::SetStemHeightWithUndo(COperationManager& manager, int32_t heigh
 }
 
 void CStemChunk::FlipWithUndo(COperationManager& manager, bool force) {
-  // The beam's own flip turns its stems once beams are edited.
-  if (force || !m_pBeam) SetStemHeightWithUndo(manager, -m_height);
+  if (force || !m_pBeam) {
+    SetStemHeightWithUndo(manager, -m_height);
+    return;
+  }
+  // The first stem of a beam turns the whole beam over; the others stay.
+  CBeamChunkData* beam = m_pBeam;
+  if (beam->GetFirstStem() != this) return;
+  for (CStemChunk* stem : std::vector<CStemChunk*>(beam->GetStems()))
+    stem->FlipWithUndo(manager, true);
+  beam->MirrorPitchesWithUndo(manager);
+  beam->LayoutSegments();
 }
 
 void CStemChunk::ToggleHalfBeamWithUndo(COperationManager& manager) {
@@ -419,6 +430,13 @@ bool CStemChunk::DeleteWithUndo(COperationManager& manager) {
     CNoteChunk* last = m_notes.back();
     last->DeleteWithUndo(manager);
     if (!m_notes.empty() && m_notes.back() == last) break;  // it could not be deleted
+  }
+  if (CBeamChunkData* beam = m_pBeam) {
+    // Undo brings the stem back into its beam; a beam left empty goes.
+    manager.Apply(new COpLongChunkDeassociate(beam, this));
+    const CMeasure* measure = GetVe() ? GetVe()->GetMeasure() : nullptr;
+    if (CStaff* staff = measure ? measure->GetStaff() : nullptr)
+      staff->RecalcSpannersAndPrune(manager);
   }
   manager.Apply(new COpStemDel(this));
   manager.End();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history/long_chunk_operations.h"
+#include "model/paste_options.h"
 #include "notation/beam_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/item_pools.h"
@@ -211,6 +212,28 @@ TEST_F(BeamTupletEdit, AlignsDragsVoicesAndCopiedPropertiesUndoToTheSameBytes) {
     stems[0]->SetVoiceWithUndo(op, 1);
     for (CStemChunk* stem : stems) EXPECT_EQ(stem->GetVoice(), 1);
   });
+  Check("flip a beam by its first stem", [&] {
+    const uint32_t start = Beam()->GetStartPitch();
+    const int32_t height = stems[1]->GetStoredHeight();
+    stems[0]->FlipWithUndo(op, false);
+    EXPECT_EQ(stems[1]->GetStoredHeight(), -height);
+    EXPECT_EQ(Beam()->GetStartPitch(),
+              (stems[0]->GetTopPitch() + stems[0]->GetBottomPitch()) * 256 - start);
+    EXPECT_TRUE(Beam()->IsBelow());
+  });
+  EXPECT_EQ(CountAtoms([&] { stems[1]->FlipWithUndo(manager(), false); }), 0);
+  Check("delete a beamed stem", [&] {
+    stems[2]->DeleteWithUndo(op);
+    EXPECT_EQ(Beam()->GetStems().size(), 2u);
+    // The beam now ends in bar 1.
+    EXPECT_EQ(Beam()->GetSegments().size(), 1u);
+  });
+  Check("delete both stems of a beam: the beam goes too", [&] {
+    CBeamChunkData* other = CreateBeamWithUndo(op, &S(4));
+    other->AssociateStemWithUndo(op, loose);
+    loose->DeleteWithUndo(op);
+    EXPECT_EQ(S(4).GetSpanners().size(), 1u);
+  });
   Check("copy a tuplet's properties", [&] {
     CTupletChunkData* other = CreateTupletWithUndo(op, &M(2, 2), 0x100, &M(2, 2), 0x2000);
     ASSERT_NE(other, nullptr);
@@ -218,6 +241,49 @@ TEST_F(BeamTupletEdit, AlignsDragsVoicesAndCopiedPropertiesUndoToTheSameBytes) {
     EXPECT_EQ(other->GetCount(), 5);
     EXPECT_EQ(other->GetVoice(), 2);
   });
+}
+
+TEST_F(BeamTupletEdit, BeamsMoveToTheirStemsStaffAndPasteWithTheirStems) {
+  COperationManager& op = manager();
+  beamId();
+  // Two eighths in staff 2, two steps above the beam's first head, as a
+  // paste would have made them from the beam's first two stems.
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CStemChunk* pastedA = nv::test::AddChord(direct, M(1, 2), 0x1000, 0, 5, {{5}});
+  CStemChunk* pastedB = nv::test::AddChord(direct, M(1, 2), 0x2000, 0, 5, {{5}});
+  CPasteAssociationsMap map;
+  map.Associate(stems[0]->GetId(), pastedA);
+  map.Associate(stems[1]->GetId(), pastedB);
+  Check("paste a beam", [&] {
+    Beam()->PasteInto(S(2), op, &map, nullptr, 0);
+    CBeamChunkData* pasted = pastedA->GetBeam();
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetStaff(), &S(2));
+    EXPECT_EQ(pasted->GetStems(), (std::vector<CStemChunk*>{pastedA, pastedB}));
+    EXPECT_EQ(pasted->GetStartPitch(), 0x8800b00u + 2 * 256);
+    EXPECT_EQ(pasted->GetEndPitch(), 0x8800e00u + 2 * 256);
+  });
+
+  // A beam owned by staff 2 whose stems stand in staff 4 moves there; one
+  // with stems in both staves is deleted.
+  CBeamChunkData* stray = CreateBeamWithUndo(direct, &S(2));
+  stray->AddStem(loose);
+  const ObjectId strayId = stray->GetId();
+  Check("re-home a beam", [&] {
+    auto* beam = dynamic_cast<CBeamChunkData*>(S(2).FindLongChunkData(strayId));
+    ASSERT_NE(beam, nullptr);
+    beam->RehomeWithUndo(op);
+    EXPECT_EQ(S(2).FindLongChunkData(strayId), nullptr);
+    EXPECT_NE(S(4).FindLongChunkData(strayId), nullptr);
+  });
+  // Atoms find a beam through its stems' staff, so this one is deleted
+  // without a history.
+  stray->AddStem(pastedA);
+  stray->RehomeWithUndo(direct);
+  EXPECT_EQ(S(2).FindLongChunkData(strayId), nullptr);
+  EXPECT_EQ(S(4).FindLongChunkData(strayId), nullptr);
+  EXPECT_EQ(loose->GetBeam(), nullptr);
+  EXPECT_EQ(pastedA->GetBeam(), nullptr);
 }
 
 }  // namespace
