@@ -1,0 +1,50 @@
+#pragma once
+// Small helpers the shell's windows and dialogs share: pieces of paths,
+// length units and paper sizes, the program-wide custom colours, and the
+// text of the system report after a recognition.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace nv {
+
+// The part of a path before its last backslash, with the backslash when
+// asked; empty for a bare name.
+std::string ExtractFolder(const std::string& path, bool withSeparator);
+// The part after the last separator: the slash when it comes after the last
+// backslash, else the backslash; the whole path without either.
+std::string ExtractFileName(const std::string& path);
+
+// Length units: 0 pixels, 1 inches, 2 metres.
+enum LengthUnit : int { kUnitPixels = 0, kUnitInches = 1, kUnitMetres = 2 };
+// 0 for a pair of units it does not convert.
+double ConvertLength(double value, int from, int to, double resolution);
+// Paper by code (0 letter, 1 A4, 2 legal, 3 letter), in inches; codes
+// outside 0-3 answer the letter size.
+double GetPaperWidthInches(int code);
+double GetPaperHeightInches(int code);
+
+// The sixteen custom colours of the colour dialogs (0x00BBGGRR), shared by
+// every dialog while the program runs.
+inline constexpr uint32_t kNoCustomColor = 0xFFFFFFFF;
+using TCustomColors = std::array<uint32_t, 16>;
+TCustomColors& CustomColors();
+TCustomColors DefaultCustomColors();
+// A colour already there is not added again; else it takes the first empty
+// entry, or entry 0 when none is empty.
+void AddCustomColor(TCustomColors& colors, uint32_t color);
+
+// The recognition figures the system report shows.
+struct TSystemReport {
+  int32_t systemsFound = 0;
+  int32_t pages = 0;
+  int32_t largestPartCount = 0;
+  int32_t systemsWithLargest = 0;
+  int32_t pageOfLargest = 0;
+  int32_t smallestPartCount = INT32_MAX;
+  int32_t systemsWithSmallest = 0;
+  int32_t pageOfSmallest = 0;
+};
+std::string BuildSystemReportText(const TSystemReport& report);
+
+}  // namespace nv
