@@ -115,8 +115,8 @@ TEST_F(ScoreWindowTest, ADamagedFileIsReportedAndTheProgramGoesOn) {
   Start(program, {QString::fromStdString(damaged.string()),
                   QString("--test-file-open=%1").arg(QString::fromStdString(kWindowFixture.string())),
                   QString("--test-grab=%1").arg(QString::fromStdString((dir_ / "v.png").string()))});
-  const QString line = WaitForLine(program, "message:");
-  EXPECT_TRUE(line.contains("damaged.vaz")) << line.toStdString();
+  const QString line = WaitForLine(program, "damaged.vaz");
+  EXPECT_TRUE(line.startsWith("message:")) << line.toStdString();
   EXPECT_TRUE(line.contains("is damaged or incomplete")) << line.toStdString();
   EXPECT_FALSE(WaitForLine(program, "grab: part").isEmpty());
   Terminate(program);
