@@ -127,6 +127,23 @@ class ISymbolPainter {
   virtual void DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right, int32_t end,
                                            uint32_t base, uint32_t top,
                                            const int32_t* changeOffsets, int32_t changeCount) = 0;
+  // Beam bars: count parallel bars from x1 to x2 on the line through
+  // (originX, startHeight) that rises by rise over totalWidth, each a
+  // filled parallelogram (187 position units thick, 93 for grace beams),
+  // 375 apart (187 for grace), stacked towards the note heads: upward from
+  // half a spacing inside the line when the beam lies below its notes,
+  // downward from the line otherwise; clipped to x1..x2.
+  virtual void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX,
+                            int32_t x1, int32_t x2, int32_t startHeight, bool below,
+                            bool grace) = 0;
+  // A tuplet mark along the line from (x0, startHeight) to (x1, endHeight),
+  // clipped to left..right: style 0 and 1 a bracket with end hooks towards
+  // the notes, 2 a curve, 3 no line; the label centred on the middle of the
+  // whole line, below it when the start height is below the middle staff
+  // line, else above.
+  virtual void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right,
+                              int32_t x1, int32_t endHeight, const std::string& label,
+                              int32_t style) = 0;
 
   // --- Notes and rests. Pitches are pitch words (staff step and placement);
   // anchors and heights are positions (a step is 256).

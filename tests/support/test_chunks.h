@@ -215,6 +215,21 @@ struct CRecordingPainter : ISymbolPainter {
     for (int32_t i = 0; i < changeCount; ++i) line += " " + std::to_string(changes[i]);
     calls.push_back(line);
   }
+  void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX, int32_t x1,
+                    int32_t x2, int32_t startHeight, bool below, bool grace) override {
+    calls.push_back("beam x" + std::to_string(count) + " " + std::to_string(x1) + ".." +
+                    std::to_string(x2) + " line " + std::to_string(originX) + "," +
+                    Hex(startHeight) + " rise " + std::to_string(rise) + "/" +
+                    std::to_string(totalWidth) + (below ? " below" : " above") +
+                    (grace ? " grace" : ""));
+  }
+  void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1,
+                      int32_t endHeight, const std::string& label, int32_t style) override {
+    calls.push_back("tuplet (" + std::to_string(x0) + "," + Hex(startHeight) + ")-(" +
+                    std::to_string(x1) + "," + Hex(endHeight) + ") in " +
+                    std::to_string(left) + ".." + std::to_string(right) + " '" + label +
+                    "' style " + std::to_string(style));
+  }
   void DrawCurve(const TCurveShape& shape) override {
     std::string line = "curve";
     for (int i = 0; i < 4; ++i)
