@@ -3,27 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/part.h"
 #include "model/score.h"
-#include "render/page_breaking.h"
-#include "render/score_page_layout.h"
+#include "render/layout_painter.h"
+#include "render/page_renderer.h"
+#include "render/symbol_painter.h"
 
 namespace nv {
 
 void CScorePageArrangement::Arrange(const std::vector<std::vector<CSize>>& pageSizes) {
   m_pages.clear();
-  int32_t y = kPageGap;
-  int32_t widest = 0;
+  CSymbolPainter column;
+  column.Reset(CSymbolPainter::kColumn);
   for (size_t part = 0; part < pageSizes.size(); ++part) {
     for (size_t page = 0; page < pageSizes[part].size(); ++page) {
-      const CSize size = pageSizes[part][page];
-      m_pages.push_back({static_cast<int>(part), static_cast<int>(page),
-                         CRect(kPageGap, y, kPageGap + size.cx, y + size.cy)});
-      y += size.cy + kPageGap;
-      widest = std::max(widest, size.cx);
+      TPageSheet sheet;
+      sheet.width = pageSizes[part][page].cx;
+      sheet.height = pageSizes[part][page].cy;
+      const int32_t row = column.AddPageRow(sheet, true);
+      m_pages.push_back({static_cast<int>(part), static_cast<int>(page), column.GetRowRect(row)});
     }
   }
-  m_total = m_pages.empty() ? CSize() : CSize(widest + 2 * kPageGap, y);
+  // The same margin after the last page as before the first.
+  m_total = m_pages.empty() ? CSize()
+                            : CSize(column.GetExtentX() + CSymbolPainter::kFirstPageOffset,
+                                    column.GetExtentY() + CSymbolPainter::kFirstPageOffset);
 }
 
 int CScorePageArrangement::PageIndexAt(int32_t y) const {
@@ -44,16 +47,10 @@ int CScorePageArrangement::PageCountOfPart(int part) const {
 }
 
 std::vector<std::vector<CSize>> CollectPageSizes(CScore& score) {
-  std::vector<std::vector<CSize>> sizes;
-  for (int i = 0; i < score.GetPartCount(); ++i) {
-    CPart* part = score.GetParts()[static_cast<size_t>(i)];
-    std::vector<CSize>& pages = sizes.emplace_back();
-    if (!part) continue;
-    if (!GetPartPages(*part)) part->LayoutPages(false);
-    const CPartPages* laidOut = GetPartPages(*part);
-    if (!laidOut) continue;
-    for (const auto& page : laidOut->GetPages()) pages.emplace_back(page->width, page->height);
-  }
+  std::vector<std::vector<CSize>> sizes(static_cast<size_t>(score.GetPartCount()));
+  for (int part = 0; part < score.GetPartCount(); ++part)
+    for (int page = 0; page < render::CountPages(score, part); ++page)
+      sizes[static_cast<size_t>(part)].push_back(render::GetPageSize(score, part, page));
   return sizes;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Where the score view shows the pages of every part: one below another,
-// the parts in score order, with a margin of grey around and between them.
-// Positions are document units (1/9144 inch); the view scales them by its
-// zoom.
+// Where the score view shows the pages of every part: one below another
+// (the painters' column arrangement), the parts in score order, with grey
+// around and between them. Positions are document units (1/9144 inch); the
+// view scales them by its zoom.
 #include <cstdint>
 #include <vector>
 
@@ -20,9 +20,6 @@ struct TArrangedPage {
 
 class CScorePageArrangement {
  public:
-  // The space around and between the pages: a quarter of an inch.
-  static constexpr int32_t kPageGap = 2286;
-
   // Lays the pages out; sizes per part, page by page.
   void Arrange(const std::vector<std::vector<CSize>>& pageSizes);
   const std::vector<TArrangedPage>& GetPages() const { return m_pages; }
@@ -41,7 +38,7 @@ class CScorePageArrangement {
 };
 
 // The page sizes of the score's parts as laid out; a part not laid out yet
-// is laid out first (when a layout pass is installed).
+// is laid out first.
 std::vector<std::vector<CSize>> CollectPageSizes(CScore& score);
 
 // A document rectangle scaled to device pixels at a zoom (pixels = units ×

@@ -1,40 +1,33 @@
 #include "app/ui/score_page_images.h"
 
-#include <QPainter>
-#include <cmath>
-
-#include "model/part.h"
-#include "model/score.h"
-#include "render/page_breaking.h"
-#include "render/score_page_layout.h"
+#include "render/page_renderer.h"
 
 namespace {
 
-// Paper without music: what the view shows until a renderer is installed.
-class CBlankPageRenderer : public IScorePageRenderer {
+// The painters' page renderer. The view's zoom gives zoom / 100 pixels per
+// layout unit; the renderer's scale is a percentage of the real size on a
+// 96 dpi screen.
+class CLayoutPageRenderer : public IScorePageRenderer {
  public:
   QImage RenderPage(const CScore& score, int part, int page, double zoom) override {
-    if (part < 0 || part >= score.GetPartCount()) return {};
-    const CPartPages* pages = GetPartPages(*score.GetParts()[static_cast<size_t>(part)]);
-    if (!pages || page < 0 || page >= pages->GetPageCount()) return {};
-    const CScorePageLayout& layout = *pages->GetPages()[static_cast<size_t>(page)];
-    const int width = static_cast<int>(std::floor(layout.width * zoom * 0.01));
-    const int height = static_cast<int>(std::floor(layout.height * zoom * 0.01));
-    if (width <= 0 || height <= 0) return {};
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    render::TPageRenderRequest request;
+    request.part = part;
+    request.page = page;
+    request.scalePercent = zoom * render::kLayoutUnitsPerInch / render::kScreenDotsPerInch;
+    QImage image;
+    // The renderer lays out a part that never was; the score is not
+    // otherwise changed.
+    if (!render::RenderPage(const_cast<CScore&>(score), request, image)) return {};
     return image;
   }
 };
 
-CBlankPageRenderer gBlankRenderer;
-IScorePageRenderer* gRenderer = nullptr;
+CLayoutPageRenderer gLayoutRenderer;
 
 }  // namespace
 
 namespace nv {
 
-IScorePageRenderer& GetScorePageRenderer() { return gRenderer ? *gRenderer : gBlankRenderer; }
-void SetScorePageRenderer(IScorePageRenderer* renderer) { gRenderer = renderer; }
+IScorePageRenderer& GetScorePageRenderer() { return gLayoutRenderer; }
 
 }  // namespace nv

@@ -1,7 +1,8 @@
 #pragma once
 // What the score view asks of the page painters: one page of a part drawn
 // into an image at a zoom (device pixels = document units × zoom / 100).
-// The program installs its renderer once; the view only asks.
+// The editor's drawing (with its edit context) will stand behind the same
+// question.
 #include <QImage>
 
 class CScore;
@@ -15,8 +16,6 @@ class IScorePageRenderer {
 };
 
 namespace nv {
-// The renderer the score views use (never null: a blank-page renderer
-// stands in until one is installed). Not owned; null puts the stand-in back.
+// The renderer the score views use: the painters' page renderer.
 IScorePageRenderer& GetScorePageRenderer();
-void SetScorePageRenderer(IScorePageRenderer* renderer);
 }  // namespace nv

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -85,7 +86,8 @@ TEST_F(ScoreWindowTest, FileOpenShowsTheLastPageAsTheRendererDrawsIt) {
   EXPECT_NEAR(zoom, 2 * 100 / (4.3 * 20.952), 1e-9);
   Terminate(program);
 
-  nv::test::QtApp<QCoreApplication>();
+  // Texts need the GUI application's fonts, as in the program.
+  nv::test::QtApp<QApplication>();
   CNotevander4Doc document;
   layout::InstallPageLayout();
   ASSERT_TRUE(document.OnOpenDocument(kWindowFixture.string()));
