@@ -1,10 +1,7 @@
 #include "app/shell_helpers.h"
 
 #include <algorithm>
-#include <climits>
 
-#include "platform/string_ids.h"
-#include "platform/string_table.h"
 
 namespace nv {
 
@@ -58,24 +55,6 @@ void AddCustomColor(TCustomColors& colors, uint32_t color) {
   if (std::find(colors.begin(), colors.end(), color) != colors.end()) return;
   auto empty = std::find(colors.begin(), colors.end(), kNoCustomColor);
   *(empty != colors.end() ? empty : colors.begin()) = color;
-}
-
-std::string BuildSystemReportText(const TSystemReport& r) {
-  std::string text = FormatPrintf(LoadResString(IDS_REPORT_SYSTEMS_FOUND).c_str(),
-                                  r.systemsFound, r.pages);
-  if (r.systemsWithLargest == 1)
-    text += FormatPrintf(LoadResString(IDS_REPORT_LARGEST_ONE).c_str(), r.largestPartCount,
-                         r.pageOfLargest);
-  else
-    text += FormatPrintf(LoadResString(IDS_REPORT_LARGEST_MANY).c_str(), r.largestPartCount,
-                         r.systemsWithLargest);
-  if (r.systemsWithSmallest == 1)
-    text += FormatPrintf(LoadResString(IDS_REPORT_SMALLEST_ONE).c_str(), r.smallestPartCount,
-                         r.pageOfSmallest);
-  else
-    text += FormatPrintf(LoadResString(IDS_REPORT_SMALLEST_MANY).c_str(), r.smallestPartCount,
-                         r.systemsWithSmallest);
-  return text;
 }
 
 }  // namespace nv

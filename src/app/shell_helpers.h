@@ -1,7 +1,6 @@
 #pragma once
 // Small helpers the shell's windows and dialogs share: pieces of paths,
-// length units and paper sizes, the program-wide custom colours, and the
-// text of the system report after a recognition.
+// length units and paper sizes, and the program-wide custom colours.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,18 +32,5 @@ TCustomColors DefaultCustomColors();
 // A colour already there is not added again; else it takes the first empty
 // entry, or entry 0 when none is empty.
 void AddCustomColor(TCustomColors& colors, uint32_t color);
-
-// The recognition figures the system report shows.
-struct TSystemReport {
-  int32_t systemsFound = 0;
-  int32_t pages = 0;
-  int32_t largestPartCount = 0;
-  int32_t systemsWithLargest = 0;
-  int32_t pageOfLargest = 0;
-  int32_t smallestPartCount = INT32_MAX;
-  int32_t systemsWithSmallest = 0;
-  int32_t pageOfSmallest = 0;
-};
-std::string BuildSystemReportText(const TSystemReport& report);
 
 }  // namespace nv

@@ -107,24 +107,6 @@ TEST(CustomColors, SeventeenthColourOverwritesTheFirst) {
   EXPECT_EQ(colors[1], 0xFFF0F0u);
 }
 
-TEST(SystemReport, LineByTheNumberOfSystems) {
-  nv::TSystemReport report;
-  report.systemsFound = 5;
-  report.pages = 2;
-  report.largestPartCount = 4;
-  report.systemsWithLargest = 1;
-  report.pageOfLargest = 3;
-  report.smallestPartCount = 2;
-  report.systemsWithSmallest = 3;
-  EXPECT_EQ(nv::BuildSystemReportText(report),
-            "Number of Systems Found = 5  system(s) found on 2 pages\r\n"
-            "Largest System Found = 4 part(s) found in 1 system on Page 3\r\n"
-            "Smallest System Found = 2 part(s) found in 3 systems\r\n");
-  report.systemsWithLargest = 2;
-  EXPECT_NE(nv::BuildSystemReportText(report).find("Largest System Found = 4 part(s) found in 2 systems\r\n"),
-            std::string::npos);
-}
-
 TEST(StatusPanes, PositionTextByPageUnits) {
   const struct {
     int32_t dx, dy;

@@ -87,7 +87,7 @@ bool CAppShellUi::CreateMainFrame(const std::string& commandLine) {
     return false;
   }
   m_frame = std::make_unique<CMainFrame>();
-  PlaceOnWorkArea(*m_frame);
+  if (!m_frame->RestoreFrameRect()) PlaceOnWorkArea(*m_frame);
   AfxSetMainWnd(m_frame.get());
   nv::CMainThreadRelay::SetTarget(m_frame.get());
   CMainFrame* frame = m_frame.get();

@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
@@ -15,6 +17,7 @@
 
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
+#include "app/profile_spec.h"
 #include "app/resource_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/score_view.h"
@@ -441,6 +444,17 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
 
 // ---- the window
 
+bool CMainFrame::RestoreFrameRect() {
+  CRect stored;
+  if (!GetProfileRectByString(IDS_PROFILE_WINDOW_RECT, stored)) return false;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QRect rect(QPoint(stored.left, stored.top), QPoint(stored.right - 1, stored.bottom - 1));
+  if (screen) rect = rect.intersected(screen->availableGeometry());
+  if (rect.isEmpty()) return false;
+  setGeometry(rect);
+  return true;
+}
+
 void CMainFrame::BringToFront() {
   if (isMinimized()) showNormal();
   raise();
@@ -454,6 +468,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   m_layouts.SaveLayout();
+  if (!isMaximized() && !isMinimized()) {
+    const QRect g = geometry();
+    WriteProfileRectByString(IDS_PROFILE_WINDOW_RECT,
+                             CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1));
+  }
   QMainWindow::closeEvent(event);
 }
 

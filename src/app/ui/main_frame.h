@@ -35,6 +35,9 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // The program's main frame; null when there is none.
   static CMainFrame* Get();
 
+  // Takes the place stored when the window last closed, clipped to the
+  // work area; false when none was stored.
+  bool RestoreFrameRect();
   // Brings the window to the front, restored when it was minimised (a
   // later start of the program asked for it).
   void BringToFront();

@@ -3,15 +3,21 @@
 // on how many pages, and the largest and smallest systems. It ends with 1
 // (open the score), 3 (open the image editor) or 4 (open the super system);
 // Escape answers 2.
-#include "app/shell_helpers.h"
+#include <string>
+
+#include "app/notevander4_doc.h"
 #include "platform/ui/dialog.h"
+
+// The report's text: systems found on how many pages, then the largest and
+// the smallest system, each line ended by "\r\n".
+std::string BuildSystemReportText(const CNotevander4Doc::TRecogStatistics& report);
 
 class CSummaryAfterRecogDlg : public CDialog {
  public:
   static constexpr uint32_t kTemplateId = 281;
   enum Result : int { kOpenScore = 1, kOpenImageEditor = 3, kOpenSuperSystem = 4 };
 
-  explicit CSummaryAfterRecogDlg(const nv::TSystemReport& report, QWidget* parent = nullptr);
+  explicit CSummaryAfterRecogDlg(const CNotevander4Doc::TRecogStatistics& report, QWidget* parent = nullptr);
 
   // The "Do not show System Reports anymore" box, as the dialog ended.
   bool IsDoNotShowAgainChecked() const { return m_doNotShowAgain; }
@@ -22,6 +28,6 @@ class CSummaryAfterRecogDlg : public CDialog {
   void EndDialog(int result) override;
 
  private:
-  nv::TSystemReport m_report;
+  CNotevander4Doc::TRecogStatistics m_report;
   bool m_doNotShowAgain = false;
 };

@@ -10,6 +10,7 @@
 #include "app/notevander4_doc.h"
 #include "app/status_panes.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/scan_view_window.h"
 #include "app/ui/score_page_images.h"
 #include "app/ui/status_bar.h"
 #include "history/option_ids.h"
@@ -35,13 +36,22 @@ CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   m_document.AddView(this);
+  // One scan view window serves every score view; it starts hidden.
+  CZoomWnd::Get();
 }
 
-CNotevander4View::~CNotevander4View() { m_document.RemoveView(this); }
+CNotevander4View::~CNotevander4View() {
+  m_document.RemoveView(this);
+  if (CZoomWnd* scanView = CZoomWnd::Find();
+      scanView && scanView->GetState().RemoveClient(this) == 0)
+    scanView->SetImage({}, -1);
+}
 
 CScore* CNotevander4View::GetScore() const { return m_document.GetScore(); }
 
 void CNotevander4View::OnInitialUpdate(double zoom) {
+  CZoomWnd::Get().GetState().AddClient(this);
+  m_minuteTimer.start(kMinuteMs, this);
   if (zoom > 0) {
     SetZoom(zoom);
     Refresh();
@@ -181,6 +191,10 @@ void CNotevander4View::paintEvent(QPaintEvent*) {
 }
 
 void CNotevander4View::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_minuteTimer.timerId()) {
+    m_document.OnViewTimer(CNotevander4Doc::kAutosaveTimerId);
+    return;
+  }
   if (event->timerId() != m_busyTimer.timerId()) {
     CScrollZoomView::timerEvent(event);
     return;

@@ -35,6 +35,7 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   static constexpr int kRulerStrip = 20;
   // Paint timer while the document is busy.
   static constexpr int kBusyRepaintMs = 500;
+  static constexpr int kMinuteMs = 60000;
 
   explicit CNotevander4View(CNotevander4Doc& document, QWidget* parent = nullptr);
   ~CNotevander4View() override;
@@ -94,6 +95,8 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   nv::CScorePageArrangement m_arrangement;
   CPlayHighlights m_highlights;
   QBasicTimer m_busyTimer;
+  // Counts the document's minutes for autosave.
+  QBasicTimer m_minuteTimer;
   int m_paneRow = 0;
   int m_paneRowCount = 0;
   // Rendered pages at the current zoom, by (part, page).

@@ -12,16 +12,25 @@
 
 namespace {
 
-nv::TSystemReport SampleReport() {
-  nv::TSystemReport report;
-  report.systemsFound = 6;
-  report.pages = 2;
-  report.largestPartCount = 4;
-  report.systemsWithLargest = 1;
-  report.pageOfLargest = 3;
-  report.smallestPartCount = 1;
-  report.systemsWithSmallest = 2;
-  return report;
+// 6 systems on 2 pages; the largest, 4 parts, once on page 3; the
+// smallest, 1 part, in 2 systems.
+CNotevander4Doc::TRecogStatistics SampleReport() {
+  return {6, 2, 4, 1, 3, 1, 2, 0};
+}
+
+TEST(SystemReport, LineByTheNumberOfSystems) {
+  CNotevander4Doc::TRecogStatistics report = SampleReport();
+  EXPECT_EQ(BuildSystemReportText(report),
+            "Number of Systems Found = 6  system(s) found on 2 pages\r\n"
+            "Largest System Found = 4 part(s) found in 1 system on Page 3\r\n"
+            "Smallest System Found = 1 part(s) found in 2 systems\r\n");
+  report.maximumCompanion1 = 2;
+  report.minimumCompanion1 = 1;
+  report.minimumCompanion2 = 5;
+  EXPECT_EQ(BuildSystemReportText(report),
+            "Number of Systems Found = 6  system(s) found on 2 pages\r\n"
+            "Largest System Found = 4 part(s) found in 2 systems\r\n"
+            "Smallest System Found = 1 part(s) found in 1 system on Page 5\r\n");
 }
 
 // Each button ends the dialog with its own id; the box's state is kept.

@@ -11,6 +11,7 @@
 #include "app/scroll_zoom.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -176,6 +177,36 @@ TEST_F(ScoreViewTest, MainFrameNumbersWindowsAndSwitchesBars) {
   EXPECT_FALSE(frame->GetBar(nv::kBarTextAndControllers)->isVisible());
   EXPECT_TRUE(frame->GetBar(nv::kBarVaz)->isVisible());
   AfxSetMainWnd(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every score view registers with the one scan view window, most recent
+// first, and leaves it when it goes; the last one leaving clears the image.
+TEST_F(ScoreViewTest, ViewsRegisterWithTheScanViewWindow) {
+  // Views of earlier tests may still wait for their deferred deletion.
+  const int before = CZoomWnd::Get().GetState().CountClients();
+  auto first = std::make_unique<CNotevander4View>(document);
+  first->OnInitialUpdate();
+  CZoomWnd* scanView = CZoomWnd::Find();
+  ASSERT_NE(scanView, nullptr);
+  EXPECT_FALSE(scanView->isVisible());
+  EXPECT_EQ(scanView->windowTitle(), "Scan View window");
+  {
+    CNotevander4View second(document);
+    second.OnInitialUpdate();
+    EXPECT_EQ(scanView->GetState().GetClient(0), &second);
+    EXPECT_EQ(scanView->GetState().GetClient(1), first.get());
+  }
+  EXPECT_EQ(scanView->GetState().GetClient(0), first.get());
+  EXPECT_FALSE(scanView->SetImage((std::filesystem::temp_directory_path() / "no-such.tif").string(), 0));
+  first.reset();
+  EXPECT_EQ(scanView->GetState().CountClients(), before);
+  if (before == 0) {
+    EXPECT_FALSE(scanView->HasImage());
+  }
 }
 
 }  // namespace
