@@ -332,6 +332,67 @@ void CCurvePainter::DrawPedalBracketWithChanges(int32_t xStart, int32_t clipLeft
   Unclip();
 }
 
+void CCurvePainter::DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight,
+                                   int32_t endX, uint32_t p, uint32_t q, int32_t gap) {
+  if (!m_dc) return;
+  const int32_t y = m_staff.PositionWordToY(p);
+  const int32_t yq = m_staff.PositionWordToY(q);
+  const int32_t r = std::abs(yq - y) + 1;
+  Clip(m_staff.ToDeviceX(clipLeft), m_staff.ToDeviceX(clipRight) + 1, y - r, yq + r);
+  const CPen& current = m_dc->CurrentPen();
+  CPen dashed(PS_DASH, current.Width(), current.Color());
+  CPen* previous = m_dc->SelectObject(&dashed);
+  const int32_t start = m_staff.ToDeviceX(xWord) + gap;
+  const int32_t end = m_staff.ToDeviceX(endX);
+  if (start < end) {
+    m_dc->MoveTo(start, y);
+    m_dc->LineTo(end, y);
+    m_dc->LineTo(end, yq);
+  }
+  m_dc->SelectObject(previous);
+  Unclip();
+}
+
+void CCurvePainter::DrawWordExtent(uint32_t position, uint32_t drawFlags, int32_t xWord,
+                                   int32_t clipLeft, int32_t clipRight, int32_t extentEnd,
+                                   int gapSpacings) {
+  // The extent shows in the colour of hidden symbols; the hook points
+  // toward the staff.
+  const COLORREF colour = m_staff.ComputeColor(-1, drawFlags | 0x10, 0);
+  const int saved = m_dc->SaveDC();
+  CPen pen(PS_SOLID, 0, colour);
+  CBrush brush(colour);
+  m_dc->SelectObject(&pen);
+  m_dc->SelectObject(&brush);
+  m_dc->SetTextColor(colour);
+  const uint32_t hook = position > kMiddlePosition ? position - 256 : position + 256;
+  DrawOttavaLine(xWord, clipLeft, clipRight, extentEnd, position, hook,
+                 gapSpacings * m_staff.GetStaffSize());
+  m_dc->RestoreDC(saved);
+}
+
+void CCurvePainter::DrawCrescendoWord(int32_t x, uint32_t position, bool crescendo,
+                                      uint32_t drawFlags, bool showExtent, int32_t xWord,
+                                      int32_t clipLeft, int32_t clipRight, int32_t extentEnd) {
+  if (!m_dc) return;
+  if (showExtent) DrawWordExtent(position, drawFlags, xWord, clipLeft, clipRight, extentEnd, 10);
+  if (x == clipLeft) {
+    m_fonts.PrepareDC(m_dc, m_staff.GetStaffSize());
+    m_fonts.DrawHairpinWord(m_staff.ToDeviceX(x), m_staff.PositionWordToY(position), crescendo);
+  }
+}
+
+void CCurvePainter::DrawAccelerandoWord(int32_t x, uint32_t position, int kind,
+                                        uint32_t drawFlags, bool showExtent, int32_t xWord,
+                                        int32_t clipLeft, int32_t clipRight, int32_t extentEnd) {
+  if (!m_dc) return;
+  if (showExtent) DrawWordExtent(position, drawFlags, xWord, clipLeft, clipRight, extentEnd, 5);
+  if (x == clipLeft) {
+    m_fonts.PrepareDC(m_dc, m_staff.GetStaffSize());
+    m_fonts.DrawTempoChangeWord(m_staff.ToDeviceX(x), m_staff.PositionWordToY(position), kind);
+  }
+}
+
 void CCurvePainter::DrawVoiceLine(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2,
                                   bool dashed, COLORREF colour) {
   if (!m_dc) return;

@@ -28,6 +28,8 @@ class ICurveStaff {
   virtual double GetScale() const = 0;
   // The line unit in device units.
   virtual int32_t GetThickness() const = 0;
+  // The colour of a voice (-1: none) under the draw flags.
+  virtual COLORREF ComputeColor(int32_t voice, uint32_t drawFlags, COLORREF given) const = 0;
 };
 
 // The steps of a thick curve of the thickness: 20 per unit, at least 100.
@@ -92,6 +94,21 @@ class CCurvePainter {
   void DrawPedalBracketWithChanges(int32_t xStart, int32_t clipLeft, int32_t clipRight,
                                    int32_t xEnd, uint32_t position1, uint32_t position2,
                                    const std::vector<int32_t>& changes);
+  // The dashed extent of a word (ottava, crescendo, accelerando): from gap
+  // device units after the word's x along position p to the end x, then a
+  // hook to position q.
+  void DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight, int32_t endX,
+                      uint32_t p, uint32_t q, int32_t gap);
+  // "crescendo"/"decrescendo" where the segment starts on this line (x at
+  // the clip's left), and with showExtent its dashed extent in the faint
+  // hidden colour, ten spacings after the word.
+  void DrawCrescendoWord(int32_t x, uint32_t position, bool crescendo, uint32_t drawFlags,
+                         bool showExtent, int32_t xWord, int32_t clipLeft, int32_t clipRight,
+                         int32_t extentEnd);
+  // The same for a tempo-change word of the kind, five spacings after it.
+  void DrawAccelerandoWord(int32_t x, uint32_t position, int kind, uint32_t drawFlags,
+                           bool showExtent, int32_t xWord, int32_t clipLeft, int32_t clipRight,
+                           int32_t extentEnd);
   // The line joining a note to its voice's neighbour on another staff, in
   // the colour given, one line unit wide.
   void DrawVoiceLine(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2, bool dashed,
@@ -101,6 +118,8 @@ class CCurvePainter {
   // Saves the context and clips to the device x range and the y range.
   void Clip(int32_t left, int32_t right, int32_t top, int32_t bottom);
   void Unclip();
+  void DrawWordExtent(uint32_t position, uint32_t drawFlags, int32_t xWord, int32_t clipLeft,
+                      int32_t clipRight, int32_t extentEnd, int gapSpacings);
 
   CMusicFontPainter& m_fonts;
   const ICurveStaff& m_staff;

@@ -259,9 +259,24 @@ void CScoreLayoutPainter::DrawBrace(int32_t x, int32_t top, int32_t bottom) {
   CFont* previousFont = dc->SelectObject(&font);
   const int previousMode = dc->SetBkMode(TRANSPARENT);
   const uint32_t previousAlign = dc->SetTextAlign(TA_BASELINE | TA_RIGHT);
-  // The glyph's black box starts at the top line.
   GLYPHMETRICS metrics;
-  const int32_t rise = dc->GetGlyphMetrics('{', &metrics) ? metrics.gmptGlyphOrigin.y : 0;
+  bool measured = dc->GetGlyphMetrics('{', &metrics);
+  // The height of 10/9 of the span suits a brace whose black box is nine
+  // tenths of the character height; a face whose brace is shorter or longer
+  // is sized so that its brace still spans the staves.
+  CFont fitted;
+  if (measured && metrics.gmBlackBoxY > 0 &&
+      metrics.gmBlackBoxY != static_cast<uint32_t>(bottom - top)) {
+    LOGFONTA resized = logFont;
+    resized.lfHeight = -static_cast<int32_t>(std::lround(
+        static_cast<double>(-logFont.lfHeight) * (bottom - top) / metrics.gmBlackBoxY));
+    if (fitted.CreateFontIndirect(&resized)) {
+      dc->SelectObject(&fitted);
+      measured = dc->GetGlyphMetrics('{', &metrics);
+    }
+  }
+  // The glyph's black box starts at the top line.
+  const int32_t rise = measured ? metrics.gmptGlyphOrigin.y : 0;
   dc->TextOut(x, top + rise, "{");
   dc->SetTextAlign(previousAlign);
   dc->SetBkMode(previousMode);

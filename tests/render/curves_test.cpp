@@ -27,6 +27,9 @@ class CFlatStaff : public ICurveStaff {
   int32_t GetStaffSize() const override { return m_spacing; }
   double GetScale() const override { return 4.0; }
   int32_t GetThickness() const override { return 1; }
+  COLORREF ComputeColor(int32_t, uint32_t flags, COLORREF) const override {
+    return flags & 0x10 ? RGB(0, 0, 255) : RGB(0, 0, 0);
+  }
 
  private:
   int m_spacing;
@@ -266,6 +269,8 @@ TEST(Curves, DashedLinesAlternateDashAndGapAlongTheirMainAxis) {
   EXPECT_EQ(ink, 16);
 }
 
+bool Blue(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 255); }
+
 class CurvesWithText : public ::testing::Test {
  protected:
   void SetUp() override { nv::test::QtApp<QGuiApplication>(); }
@@ -308,6 +313,36 @@ TEST_F(CurvesWithText, TupletNumbersSitBelowOrAboveTheBracketByKind) {
     p.DrawTuplet(40, Steps(8), 0, 200, 160, Steps(8), "", 2);
   });
   EXPECT_TRUE(ColumnRuns(round, 100).front().first < yHigh - s / 2);
+}
+
+TEST_F(CurvesWithText, ACrescendoWordShowsOnlyWhereItsSegmentStartsAndItsExtentOnRequest) {
+  const int s = 8;
+  const uint32_t below = Steps(-10);  // y 140; the hook goes up one step
+  const auto draw = [&](int32_t x, bool extent) {
+    return Curves(s, [=](CCurvePainter& c, CDC&) {
+      c.DrawCrescendoWord(x, below, true, 0, extent, 10, 10, 190, 180);
+    });
+  };
+  const QImage starting = draw(10, false);
+  EXPECT_GT(InkCount(starting), 20);
+  int blue = 0;
+  for (int x = 0; x < 200; ++x) blue += Blue(starting, x, 140);
+  EXPECT_EQ(blue, 0);
+  // A later line's segment: only the dashed extent, in the hidden colour,
+  // from ten spacings after the word to the end and up to the hook.
+  const QImage later = draw(5, true);
+  EXPECT_FALSE(Blue(later, 10 + 10 * s - 1, 140));
+  EXPECT_TRUE(Blue(later, 10 + 10 * s, 140));
+  EXPECT_TRUE(Blue(later, 180, 137));
+  int ink = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) ink += Ink(later, x, y) && !Blue(later, x, y);
+  EXPECT_EQ(ink, 0);
+  // The accelerando's gap is five spacings.
+  const QImage accel = Curves(s, [=](CCurvePainter& c, CDC&) {
+    c.DrawAccelerandoWord(5, below, 3, 0, true, 10, 10, 190, 180);
+  });
+  EXPECT_TRUE(Blue(accel, 10 + 5 * s, 140));
 }
 
 }  // namespace

@@ -270,3 +270,22 @@ TEST_F(SymbolPainterDrawTest, HeadColumnLedgerLinesAreCentredOnTheColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolPainterDrawTest, DownStemFlagHangsAtTheFarEndUnlessBeamed) {
+  if (!nv::IsMusicFontPresent()) GTEST_SKIP() << "music font not installed";
+  Begin();
+  // Stems down from the middle line (y 60) to y 95: an eighth at x 100, a
+  // beamed eighth (drawn as a quarter) at x 150.
+  painter.DrawStem(10000, 5, 0x88004, 0x88004, -7 * 256, false, 0);
+  painter.DrawStem(15000, 4, 0x88004, 0x88004, -7 * 256, false, 0);
+  End();
+  EXPECT_EQ(Pixel(100, 94), kBlack);
+  EXPECT_EQ(Pixel(150, 94), kBlack);
+  EXPECT_GT(CountBlack(image, CRect(101, 62, 112, 100)), 10);
+  EXPECT_EQ(CountBlack(image, CRect(101, 0, 112, 62)), 0);
+  EXPECT_EQ(CountBlack(image, CRect(151, 0, 162, 200)), 0);
+}
+
+}  // namespace
