@@ -33,6 +33,20 @@ void TTextBlock::DeleteChar(size_t position, size_t line) {
   text.erase(position, end - position);
 }
 
+void TTextBlock::SplitLine(size_t position, size_t line) {
+  if (line >= lines.size()) return;
+  const size_t cut = std::min(position, lines[line].size());
+  std::string right = lines[line].substr(cut);
+  lines[line].resize(cut);
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line) + 1, std::move(right));
+}
+
+void TTextBlock::JoinLines(size_t line) {
+  if (line + 1 >= lines.size()) return;
+  lines[line] += lines[line + 1];
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line) + 1);
+}
+
 void TTextBlock::Write(CVazWriter& writer) const {
   writer.WriteU16(static_cast<uint16_t>(style));
   const size_t count = std::min<size_t>(lines.size(), 0xFFFF);

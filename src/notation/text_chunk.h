@@ -24,6 +24,13 @@ struct TTextBlock {
   // Deletes one character (a whole UTF-8 sequence) of a line; nothing
   // outside the text.
   void DeleteChar(size_t position, size_t line);
+  // Cuts the line at the byte position: the right part becomes a new line
+  // after it. Nothing for a line outside the block; a position past the end
+  // splits off an empty line.
+  void SplitLine(size_t position, size_t line);
+  // Appends the next line to the line; nothing for the last line or one
+  // outside the block.
+  void JoinLines(size_t line);
   // Style u16, line count u16, each line as a counted string.
   void Write(CVazWriter& writer) const;
   void Read(CVazReader& reader);

@@ -376,10 +376,9 @@ void CCurvePainter::DrawCrescendoWord(int32_t x, uint32_t position, bool crescen
                                       int32_t clipLeft, int32_t clipRight, int32_t extentEnd) {
   if (!m_dc) return;
   if (showExtent) DrawWordExtent(position, drawFlags, xWord, clipLeft, clipRight, extentEnd, 10);
-  if (x == clipLeft) {
-    m_fonts.PrepareDC(m_dc, m_staff.GetStaffSize());
-    m_fonts.DrawHairpinWord(m_staff.ToDeviceX(x), m_staff.PositionWordToY(position), crescendo);
-  }
+  if (x != clipLeft) return;  // the word only where the segment starts
+  PrepareWord();
+  m_fonts.DrawHairpinWord(m_staff.ToDeviceX(x), m_staff.PositionWordToY(position), crescendo);
 }
 
 void CCurvePainter::DrawAccelerandoWord(int32_t x, uint32_t position, int kind,
@@ -387,11 +386,12 @@ void CCurvePainter::DrawAccelerandoWord(int32_t x, uint32_t position, int kind,
                                         int32_t clipLeft, int32_t clipRight, int32_t extentEnd) {
   if (!m_dc) return;
   if (showExtent) DrawWordExtent(position, drawFlags, xWord, clipLeft, clipRight, extentEnd, 5);
-  if (x == clipLeft) {
-    m_fonts.PrepareDC(m_dc, m_staff.GetStaffSize());
-    m_fonts.DrawTempoChangeWord(m_staff.ToDeviceX(x), m_staff.PositionWordToY(position), kind);
-  }
+  if (x != clipLeft) return;
+  PrepareWord();
+  m_fonts.DrawTempoChangeWord(m_staff.ToDeviceX(x), m_staff.PositionWordToY(position), kind);
 }
+
+void CCurvePainter::PrepareWord() { m_fonts.PrepareDC(m_dc, m_staff.GetStaffSize()); }
 
 void CCurvePainter::DrawVoiceLine(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2,
                                   bool dashed, COLORREF colour) {

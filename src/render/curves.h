@@ -118,6 +118,8 @@ class CCurvePainter {
   // Saves the context and clips to the device x range and the y range.
   void Clip(int32_t left, int32_t right, int32_t top, int32_t bottom);
   void Unclip();
+  // Fonts for a word at the staff's size.
+  void PrepareWord();
   void DrawWordExtent(uint32_t position, uint32_t drawFlags, int32_t xWord, int32_t clipLeft,
                       int32_t clipRight, int32_t extentEnd, int gapSpacings);
 

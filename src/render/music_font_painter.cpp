@@ -503,33 +503,27 @@ void CMusicFontPainter::DrawExpressionText(int x, int y, const std::string& text
   WriteText(kExpressionSlot, x, y, text);
 }
 
-void CMusicFontPainter::DrawTextCentred(int x, int y, int slot, const std::string& text) {
+void CMusicFontPainter::WriteAligned(int slot, uint32_t align, int x, int y,
+                                     const std::string& text) {
   if (!m_dc) return;
   SelectFont(slot);
-  m_dc->SetTextAlign(TA_BASELINE | TA_CENTER);
+  m_dc->SetTextAlign(align);
   m_dc->TextOut(x, y, text);
+}
+
+void CMusicFontPainter::DrawTextCentred(int x, int y, int slot, const std::string& text) {
+  WriteAligned(slot, TA_BASELINE | TA_CENTER, x, y, text);
 }
 
 void CMusicFontPainter::DrawTextLeft(int x, int y, int slot, const std::string& text) {
-  if (!m_dc) return;
-  SelectFont(slot);
-  m_dc->SetTextAlign(TA_BASELINE | TA_LEFT);
-  m_dc->TextOut(x, y, text);
+  WriteAligned(slot, TA_BASELINE | TA_LEFT, x, y, text);
 }
 
 void CMusicFontPainter::DrawTextRight(int x, int y, int slot, const std::string& text) {
-  if (!m_dc) return;
-  SelectFont(slot);
-  m_dc->SetTextAlign(TA_BASELINE | TA_RIGHT);
-  m_dc->TextOut(x, y, text);
+  WriteAligned(slot, TA_BASELINE | TA_RIGHT, x, y, text);
 }
 
 void CMusicFontPainter::DrawToCoda(int x, int y) {
-  if (!m_dc) return;
-  SelectFont(kCodaSlot);
-  m_dc->SetTextAlign(TA_BASELINE | TA_RIGHT);
-  m_dc->TextOut(x, y, "To Coda");
-  SelectFont(kMusicSlot);
-  m_dc->SetTextAlign(TA_BASELINE);
-  m_dc->TextOut(x, y, " " + Code(kCoda));
+  WriteAligned(kCodaSlot, TA_BASELINE | TA_RIGHT, x, y, "To Coda");
+  WriteAligned(kMusicSlot, TA_BASELINE, x, y, " " + Code(kCoda));
 }

@@ -122,6 +122,7 @@ class CMusicFontPainter {
  private:
   void WriteCode(int x, int y, uint8_t code);
   void WriteText(int slot, int x, int y, const std::string& text);
+  void WriteAligned(int slot, uint32_t align, int x, int y, const std::string& text);
 
   std::array<CFont, kFontSlotCount> m_fonts;
   std::array<bool, kFontSlotCount> m_created{};

@@ -6,7 +6,6 @@
 // and writes the music-font glyphs of every chunk. Layout lengths are in
 // 1/360 mm; device = layout x scale x 0.01.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -351,10 +350,6 @@ class CSymbolPainter : public ISymbolPainter {
                          uint32_t highRight, int32_t kind, uint32_t placement);
   // One stroke of a barline on every staff of the line, from the current one.
   void DrawBarlineStroke(int32_t x0, int32_t width, bool connectAll);
-  // The word of a hairpin or tempo change and its dashed extent.
-  void DrawSpanWord(int32_t x, uint32_t positionWord, uint32_t drawFlags, bool showExtent,
-                    int32_t wordX, int32_t left, int32_t right, int32_t extentEnd,
-                    int32_t gapSpaces, const std::function<void(int32_t, int32_t)>& word);
   template <class Draw>
   void WithCurves(Draw&& draw);
   void DrawRepeatDots(int32_t x);

@@ -640,28 +640,6 @@ void CSymbolPainter::DrawArpeggio(int32_t x, IStaffLine* topLine, int32_t top,
 
 // ---------------------------------------------------------------- ottavas and trills
 
-void CSymbolPainter::DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight,
-                                    int32_t endX, uint32_t position, uint32_t hookPosition,
-                                    int32_t gap) {
-  if (!m_pDC) return;
-  const int32_t y = PositionWordToY(position);
-  const int32_t yq = PositionWordToY(hookPosition);
-  const int32_t r = std::abs(yq - y) + 1;
-  m_pDC->SaveDC();
-  m_pDC->IntersectClipRect(CRect(ToDeviceX(clipLeft), std::min(y, yq) - r, ToDeviceX(clipRight) + 1,
-                                 std::max(y, yq) + r));
-  PushPen(m_pen.colour, m_pen.width, 1);
-  const int32_t start = ToDeviceX(xWord) + gap;
-  const int32_t end = ToDeviceX(endX);
-  if (start < end) {
-    m_pDC->MoveTo(start, y);
-    m_pDC->LineTo(end, y);
-    m_pDC->LineTo(end, yq);
-  }
-  PopPens(1);
-  m_pDC->RestoreDC(-1);
-}
-
 void CSymbolPainter::DrawOttava(bool drawWord, int32_t x, int32_t clipLeft, int32_t clipRight,
                                 int32_t lineEndX, bool above, uint32_t positionWord) {
   if (!m_pDC) return;

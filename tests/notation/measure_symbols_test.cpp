@@ -397,6 +397,20 @@ TEST(TextBlock, EmptinessAndCharacterDeletion) {
   EXPECT_EQ(block.lines, (std::vector<std::string>{"", "a b"}));
 }
 
+TEST(TextBlock, SplittingAndJoiningLinesKeepTheOrderAndTheStyle) {
+  TTextBlock block{{"first line", "last"}, 3};
+  block.SplitLine(5, 0);
+  EXPECT_EQ(block.lines, (std::vector<std::string>{"first", " line", "last"}));
+  block.SplitLine(99, 2);  // past the end: an empty line after it
+  block.SplitLine(0, 7);   // no such line
+  EXPECT_EQ(block.lines, (std::vector<std::string>{"first", " line", "last", ""}));
+  block.JoinLines(0);
+  block.JoinLines(2);  // the last line has nothing to join
+  block.JoinLines(1);
+  EXPECT_EQ(block.lines, (std::vector<std::string>{"first line", "last"}));
+  EXPECT_EQ(block.style, 3);
+}
+
 TEST(GuitarChord, NamesFromRootQualitySuffixesAndBass) {
   CGuitarChordChunk chord(1);
   chord.SetLabel(0x41, 0x85, "ma", "7", "");
