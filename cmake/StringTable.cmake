@@ -4,8 +4,9 @@
 # ("<id><TAB>IDS_NAME<TAB><text>") in a header, so that the code and the
 # table never disagree on an id.
 file(READ "${IN}" hex HEX)
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+# Character literals, so that bytes above 0x7f (UTF-8 texts) fit a char.
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+string(REGEX REPLACE "('[^']+','[^']+','[^']+','[^']+','[^']+','[^']+','[^']+','[^']+',)" "\\1\n" bytes "${bytes}")
 file(WRITE "${OUT_CPP}.tmp" "// Generated from ${IN}; do not edit.\nextern const char kStringTableText[];\nconst char kStringTableText[] = {\n${bytes}0x00};\n")
 file(COPY_FILE "${OUT_CPP}.tmp" "${OUT_CPP}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT_CPP}.tmp")

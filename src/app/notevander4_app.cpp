@@ -185,9 +185,11 @@ bool CNotevander4App::RunStartup(const std::vector<std::string>& arguments) {
   Record(StartupStep::kMidiThru);
   m_subsystems.StartEchoIfEnabled();
 
-  // An empty command line creates no document.
+  // An empty command line creates no document. A file that does not open
+  // was reported to the user; the program goes on without it rather than
+  // vanishing after the message.
   Record(StartupStep::kCommandLine);
-  if (!arguments.empty() && !ProcessShellCommand(arguments)) return false;
+  if (!arguments.empty()) ProcessShellCommand(arguments);
 
   Record(StartupStep::kCloseSplash);
   m_shell.CloseSplash();

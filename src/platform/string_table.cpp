@@ -32,6 +32,7 @@ std::string UnescapeResourceText(std::string_view s) {
     switch (s[++i]) {
       case 'n': out += '\n'; break;
       case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
       case '\\': out += '\\'; break;
       default:
         out += '\\';

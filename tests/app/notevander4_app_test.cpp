@@ -165,7 +165,7 @@ TEST_F(AppTest, StartsUpInItsFixedOrder) {
   EXPECT_EQ(app_.ExitInstance(), 0);
 }
 
-TEST_F(AppTest, StartUpEndsWhenTheFrameOrTheCommandLineFails) {
+TEST_F(AppTest, StartUpEndsWhenTheFrameFailsButGoesOnWithoutAFileThatDoesNotOpen) {
   shell_.createFrame = false;
   EXPECT_FALSE(app_.InitInstance({}));
   EXPECT_EQ(app_.GetStartupTrace().back(), Step::kMainFrame);
@@ -173,9 +173,10 @@ TEST_F(AppTest, StartUpEndsWhenTheFrameOrTheCommandLineFails) {
 
   shell_.createFrame = true;
   events_.clear();
-  EXPECT_FALSE(app_.InitInstance({(dir_ / "missing.vaz").string()}));
-  EXPECT_EQ(app_.GetStartupTrace().back(), Step::kCommandLine);
-  EXPECT_EQ(std::count(events_.begin(), events_.end(), "show"), 0);
+  EXPECT_TRUE(app_.InitInstance({(dir_ / "missing.vaz").string()}));
+  EXPECT_NE(app_.GetStartupTrace().back(), Step::kCommandLine);
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "show"), 1);
+  EXPECT_EQ(app_.CountDocumentsByMask(CNotevander4App::kAnyView), 0);
 
   // An empty command line opens nothing.
   events_.clear();

@@ -6,6 +6,9 @@
 
 #include "app/notevander4_app.h"
 #include "app/single_instance.h"
+#include "app/doc_template.h"
+#include "app/notevander4_doc.h"
+#include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "platform/main_thread_relay.h"
 #include "platform/string_table.h"
@@ -84,7 +87,7 @@ bool CAppShellUi::CreateMainFrame(const std::string& commandLine) {
     return false;
   }
   m_frame = std::make_unique<CMainFrame>();
-  PlaceOnWorkArea(*m_frame);
+  if (!m_frame->RestoreFrameRect()) PlaceOnWorkArea(*m_frame);
   AfxSetMainWnd(m_frame.get());
   nv::CMainThreadRelay::SetTarget(m_frame.get());
   CMainFrame* frame = m_frame.get();
@@ -118,6 +121,11 @@ std::string CAppShellUi::BrowseForFolder(const std::string& title) {
 }
 
 bool CAppShellUi::ShowOpenFileDialog(TOpenFileDialogRequest& request) {
+  if (!m_testOpenAnswer.empty()) {
+    request.paths = {m_testOpenAnswer};
+    request.chosenFilterIndex = request.filterIndex;
+    return true;
+  }
   QFileDialog dialog(AfxGetMainWnd());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles
@@ -176,12 +184,41 @@ bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
 
 void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
   m_pActiveDocument = &document;
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (m_frame && score && score->GetScore()) m_frame->OpenScoreWindow(*score);
 }
 
 void CAppShellUi::ActivateDocument(CDocument& document) {
   m_pActiveDocument = &document;
+  if (m_frame) m_frame->ActivateWindowOf(document);
 }
 
 void CAppShellUi::OnDocumentClosing(CDocument& document) {
   if (m_pActiveDocument == &document) m_pActiveDocument = nullptr;
+  if (m_frame) m_frame->CloseWindowsOf(document);
+}
+
+CDocument* CAppShellUi::GetActiveDocument() const {
+  if (m_frame)
+    if (CChildFrame* frame = m_frame->GetActiveFrame()) return &frame->GetDocument();
+  return m_pActiveDocument;
+}
+
+uint32_t CAppShellUi::GetActiveViewKind() const {
+  return m_frame ? m_frame->GetActiveViewKind() : 0;
+}
+
+void CAppShellUi::UpdateAllViews(CDocument& document, int hint, void* hintObject) {
+  document.UpdateAllViews(nullptr, hint, hintObject);
+}
+
+void CAppShellUi::ShowPalettesForDocumentKind(uint32_t kind) {
+  if (m_frame) m_frame->ShowPalettesForKind(kind);
+}
+
+void CAppShellUi::DestroyDocumentWindows() {
+  CNotevander4App* app = CNotevander4App::Get();
+  if (!m_frame || !app) return;
+  for (const auto& docTemplate : app->GetTemplates())
+    for (const auto& document : docTemplate->GetDocuments()) m_frame->CloseWindowsOf(*document);
 }

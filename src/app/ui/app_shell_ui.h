@@ -1,10 +1,10 @@
 #pragma once
 // The user interface of the application object: the main window (found by
 // later starts of the program, which hand their command line over), the
-// File-Open and Save As dialogs and the folder browser. Frames and views of
-// documents, the splash, the about box and the task window are still to
-// come; until documents have windows, the document opened last is the
-// active one.
+// File-Open and Save As dialogs and the folder browser, and the windows of
+// score documents. The splash, the about box, the task window and the
+// windows of MIDI and image documents are still to come; a document without
+// a window of its own is active while it is the one opened last.
 #include <memory>
 #include <string>
 
@@ -29,8 +29,15 @@ class CAppShellUi : public IAppShell {
   void OnDocumentOpened(CMultiExtDocTemplate& docTemplate, CDocument& document) override;
   void ActivateDocument(CDocument& document) override;
   void OnDocumentClosing(CDocument& document) override;
-  CDocument* GetActiveDocument() const override { return m_pActiveDocument; }
+  CDocument* GetActiveDocument() const override;
+  uint32_t GetActiveViewKind() const override;
+  void UpdateAllViews(CDocument& document, int hint, void* hintObject) override;
+  void ShowPalettesForDocumentKind(uint32_t kind) override;
+  // The windows of every document go (before the documents do).
+  void DestroyDocumentWindows();
 
+  // Tests: the File-Open dialog is not shown and answers this path.
+  void SetTestOpenDialogAnswer(const std::string& path) { m_testOpenAnswer = path; }
   // Start-up ended because another running program took the command line.
   bool HandedOver() const { return m_handedOver; }
   CMainFrame* GetMainFrame() const { return m_frame.get(); }
@@ -39,6 +46,7 @@ class CAppShellUi : public IAppShell {
   std::unique_ptr<nv::CSingleInstance> m_instance;
   std::unique_ptr<CMainFrame> m_frame;
   bool m_handedOver = false;
+  std::string m_testOpenAnswer;
   CDocument* m_pActiveDocument = nullptr;
 };
 

@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include "app/notevander4_doc.h"
 #include "app/notevander_subsystems.h"
 #include "app/ui/app_shell_ui.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/score_view.h"
 #include "app/ui/notevander_application.h"
 #include "app/ui/progress_dlg.h"
 #include "history/operation_manager.h"
@@ -25,6 +29,7 @@
 namespace {
 
 int gSignalFds[2] = {-1, -1};
+constexpr uint32_t kFileOpenCommand = 57601;
 bool gQuitRequested = false;
 
 void OnTerminationSignal(int) {
@@ -64,8 +69,16 @@ std::vector<std::string> Arguments(const QStringList& all) {
 //   answered Yes (No) where it offers that, else with its default button.
 // --test-edits=N: after start-up, N undoable steps (each inserts a part) are
 //   made on the active document's score.
+// --test-file-open=PATH: after start-up, File > Open runs and its dialog
+//   answers PATH.
+// --test-grab=PATH (with --test-zoom-in=N): the active score view zooms in
+//   N steps, scrolls to its last page and saves what it shows as PNG; it
+//   prints "grab: part P page Q at X,Y zoom Z", where the page stands.
 constexpr const char* kTestAnswerSwitch = "--test-answer=";
 constexpr const char* kTestEditsSwitch = "--test-edits=";
+constexpr const char* kTestFileOpenSwitch = "--test-file-open=";
+constexpr const char* kTestGrabSwitch = "--test-grab=";
+constexpr const char* kTestZoomInSwitch = "--test-zoom-in=";
 
 std::string SwitchValue(const std::vector<std::string>& words, const std::string& name) {
   for (const std::string& word : words)
@@ -98,6 +111,29 @@ void MakeTestEdits(const CAppShellUi& shell, const std::string& count) {
   }
 }
 
+void RunTestFileOpen(CAppShellUi& shell, const std::string& path) {
+  if (path.empty() || !shell.GetMainFrame()) return;
+  shell.SetTestOpenDialogAnswer(path);
+  shell.GetMainFrame()->OnCommand(kFileOpenCommand);
+}
+
+void RunTestGrab(const CAppShellUi& shell, const std::string& path, const std::string& steps) {
+  CNotevander4View* view = shell.GetMainFrame() ? shell.GetMainFrame()->GetActiveScoreView() : nullptr;
+  if (path.empty() || !view) return;
+  QApplication::processEvents();
+  for (int i = steps.empty() ? 0 : std::atoi(steps.c_str()); i > 0; --i) view->ZoomIn();
+  const int last = static_cast<int>(view->GetArrangement().GetPages().size()) - 1;
+  view->ScrollToPage(last);
+  QApplication::processEvents();
+  view->viewport()->grab().toImage().save(QString::fromStdString(path), "PNG");
+  if (last < 0) return;
+  const nv::TArrangedPage& page = view->GetArrangement().GetPages()[static_cast<size_t>(last)];
+  const QRect rect = view->PageRectInViewport(last);
+  std::printf("grab: part %d page %d at %d,%d zoom %.17g\n", page.part, page.page, rect.x(),
+              rect.y(), view->GetZoom());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +149,9 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   if (app.InitInstance(arguments)) {
     MakeTestEdits(shell, SwitchValue(arguments, kTestEditsSwitch));
+    RunTestFileOpen(shell, SwitchValue(arguments, kTestFileOpenSwitch));
+    RunTestGrab(shell, SwitchValue(arguments, kTestGrabSwitch),
+                SwitchValue(arguments, kTestZoomInSwitch));
     if (!gQuitRequested) exitCode = QApplication::exec();
   } else if (!shell.HandedOver()) {
     exitCode = 1;
@@ -120,6 +159,8 @@ int main(int argc, char** argv) {
   // Ended by a signal (logout, kill): nobody can be asked to save, so the
   // unsaved work is kept for the next start to offer back.
   if (gQuitRequested) app.KeepModifiedForRecovery();
+  // The views go before the documents they show.
+  shell.DestroyDocumentWindows();
   const int shutDown = app.ExitInstance();
   return exitCode != 0 ? exitCode : shutDown;
 }

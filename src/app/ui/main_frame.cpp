@@ -3,15 +3,29 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 
 #include "app/notevander4_app.h"
+#include "app/notevander4_doc.h"
+#include "app/profile_spec.h"
 #include "app/resource_ids.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/score_view.h"
+#include "app/ui/status_bar.h"
+#include "platform/command_resources.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/ui/main_wnd.h"
 
 namespace {
 
@@ -26,61 +40,419 @@ QStringList LocalFiles(const QMimeData* data) {
   return files;
 }
 
-}  // namespace
+// Commands the frame itself handles.
+constexpr uint32_t kFileOpen = 57601;
+constexpr uint32_t kFileSave = 57603;
+constexpr uint32_t kFileSaveAs = 57604;
+constexpr uint32_t kAppExit = 57665;
+constexpr uint32_t kWindowCascade = 57650;
+constexpr uint32_t kWindowTile = 57651;
+constexpr uint32_t kResetPalettes = 32877;
+constexpr uint32_t kResetToolsAndPalettes = 32928;
+constexpr uint32_t kToggleStatusBar = 59393;
 
-CMainFrame::CMainFrame() {
-  setWindowTitle(QString::fromStdString(nv::LoadResString(IDR_MAINFRAME)));
-  resize(1024, 768);
-  BuildFileMenu();
+// The bars: their resource (tool bar template) or title, and the command
+// that toggles them.
+struct TBarInfo {
+  nv::MainBar bar;
+  uint32_t barId;
+  uint32_t title;
+  uint32_t toggle;
+};
+constexpr TBarInfo kBarInfo[] = {
+    {nv::kBarNavigator, 505, 64, 32912},
+    {nv::kBarMain, 500, 65, 59392},
+    {nv::kBarMiniConsole, 501, 110, 32935},
+    {nv::kBarVaz, 502, 66, 32838},
+    {nv::kBarTextAndControllers, 506, 95, 32930},
+    {nv::kBarImage, 504, 67, 32799},
+    {nv::kBarMidi, 503, 113, 32929},
+    {nv::kBarPrintPreview, 507, 367, 0},
+};
+
+// A command's button text and tool tip: the string of the command id holds
+// "tip\nshort name".
+void LabelCommand(QAction& action, uint32_t command) {
+  const std::string text = nv::LoadResString(command);
+  const size_t newline = text.find('\n');
+  if (text.empty()) {
+    action.setText(QString::number(command));
+    return;
+  }
+  action.setText(QString::fromStdString(newline == std::string::npos ? text : text.substr(newline + 1)));
+  action.setToolTip(QString::fromStdString(text.substr(0, newline)));
 }
 
-void CMainFrame::BuildFileMenu() {
-  m_fileMenu = menuBar()->addMenu(Text(IDS_MENU_FILE));
-  QAction* open = m_fileMenu->addAction(Text(IDS_MENU_FILE_OPEN));
-  open->setShortcut(QKeySequence::Open);
-  connect(open, &QAction::triggered, this, [] {
-    if (CNotevander4App* app = CNotevander4App::Get()) app->OnFileOpen();
+}  // namespace
+
+CMainFrame::CMainFrame() : m_layouts(*this) {
+  setWindowTitle(Text(IDR_MAINFRAME));
+  setObjectName("MainFrame");
+  resize(1024, 768);
+  m_mdiArea = new QMdiArea(this);
+  m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+  m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(m_mdiArea);
+  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+  m_statusBar = new CNVStatusBar([this](uint32_t command) {
+    QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
   });
-  // Save and Save As act on the active document.
-  QAction* save = m_fileMenu->addAction(Text(IDS_MENU_FILE_SAVE));
-  save->setShortcut(QKeySequence::Save);
-  connect(save, &QAction::triggered, this, [] {
-    if (CNotevander4App* app = CNotevander4App::Get()) app->OnFileSave();
+  setStatusBar(m_statusBar);
+  BuildMenus();
+  BuildBars();
+  BuildAccelerators();
+  m_defaultState = saveState();
+  m_layouts.Initialise();
+  ShowPalettesForKind(0);
+  ResetToolsAndPalettes();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+CMainFrame* CMainFrame::Get() { return qobject_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+// ---- menus, bars and keys
+
+void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup) {
+  for (const nv::TMenuItem& item : popup.items) {
+    switch (item.kind) {
+      case nv::TMenuItem::kSeparator: menu.addSeparator(); break;
+      case nv::TMenuItem::kPopup: FillMenu(*menu.addMenu(QString::fromStdString(item.text)), item); break;
+      case nv::TMenuItem::kCommand: {
+        const QString text = QString::fromStdString(item.text);
+        QAction* action = menu.addAction(text.section('\t', 0, 0));
+        if (text.contains('\t')) action->setShortcut(QKeySequence(text.section('\t', 1)));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        const uint32_t command = item.command;
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        m_actions.emplace(command, action);
+        break;
+      }
+    }
+  }
+  connect(&menu, &QMenu::aboutToShow, this, [this, &menu] {
+    for (QAction* action : menu.actions())
+      if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
   });
-  QAction* saveAs = m_fileMenu->addAction(Text(IDS_MENU_FILE_SAVE_AS));
-  connect(saveAs, &QAction::triggered, this, [] {
-    if (CNotevander4App* app = CNotevander4App::Get()) app->OnFileSaveAs();
-  });
-  m_fileMenu->addSeparator();
-  QAction* exit = m_fileMenu->addAction(Text(IDS_MENU_FILE_EXIT));
-  exit->setShortcut(QKeySequence::Quit);
-  connect(exit, &QAction::triggered, this, &QWidget::close);
+}
+
+void CMainFrame::BuildMenus() {
+  const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(IDR_MAINFRAME);
+  if (!menu) return;
+  for (const nv::TMenuItem& popup : menu->root.items) {
+    if (popup.kind != nv::TMenuItem::kPopup) continue;
+    QMenu* sub = menuBar()->addMenu(QString::fromStdString(popup.text));
+    FillMenu(*sub, popup);
+    if (popup.FindCommand(kFileOpen)) m_fileMenu = sub;
+  }
+  if (!m_fileMenu) return;
+  m_exitAction = FindAction(kAppExit);
   connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(); });
   FillRecentFiles();
+}
+
+void CMainFrame::BuildBars() {
+  for (const TBarInfo& info : kBarInfo) {
+    auto* bar = new QToolBar(Text(info.title), this);
+    bar->setObjectName(QString("Bar%1").arg(info.barId));
+    if (const nv::TToolBarTemplate* buttons = nv::LoadToolBarTemplate(info.barId)) {
+      for (const nv::TToolBarButton& button : buttons->buttons) {
+        if (button.command == 0) {
+          bar->addSeparator();
+          continue;
+        }
+        QAction* action = bar->addAction(QString());
+        LabelCommand(*action, button.command);
+        const uint32_t command = button.command;
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        m_actions.emplace(command, action);
+      }
+    }
+    addToolBar(info.bar == nv::kBarNavigator ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
+    m_bars[info.bar] = bar;
+  }
+  for (QAction* action : findChildren<QAction*>())
+    if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
+}
+
+void CMainFrame::BuildAccelerators() {
+  const nv::TAcceleratorTable* table = nv::LoadAcceleratorTable(IDR_MAINFRAME);
+  if (!table) return;
+  for (const nv::TAccelerator& key : table->keys) {
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(key.keys)), this);
+    const uint32_t command = key.command;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
+  }
 }
 
 // The recent files as "&1 path" .. "&4 path" above Exit.
 void CMainFrame::FillRecentFiles() {
   qDeleteAll(m_recentActions);
   m_recentActions.clear();
+  if (!m_fileMenu || !m_exitAction) return;
   CNotevander4App* app = CNotevander4App::Get();
   const std::vector<std::string> files = app ? app->GetRecentFiles() : std::vector<std::string>();
-  QAction* before = m_fileMenu->actions().last();
   for (size_t i = 0; i < files.size(); ++i) {
     const QString label = QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(files[i]));
     auto* action = new QAction(label, m_fileMenu);
     connect(action, &QAction::triggered, this, [i] {
       if (CNotevander4App* current = CNotevander4App::Get()) current->OpenRecentFile(i);
     });
-    m_fileMenu->insertAction(before, action);
+    m_fileMenu->insertAction(m_exitAction, action);
     m_recentActions.push_back(action);
   }
   if (!m_recentActions.isEmpty()) {
     auto* separator = new QAction(m_fileMenu);
     separator->setSeparator(true);
-    m_fileMenu->insertAction(before, separator);
+    m_fileMenu->insertAction(m_exitAction, separator);
     m_recentActions.push_back(separator);
   }
+}
+
+QAction* CMainFrame::FindAction(uint32_t command) const {
+  auto it = m_actions.find(command);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+QToolBar* CMainFrame::GetBar(nv::MainBar bar) const {
+  return bar >= 0 && bar < nv::kMainBarCount ? m_bars[bar] : nullptr;
+}
+
+// ---- commands
+
+bool CMainFrame::OnCommand(uint32_t command) {
+  if (CNotevander4View* view = GetActiveScoreView(); view && view->OnCommand(command)) return true;
+  return OnFrameCommand(command);
+}
+
+bool CMainFrame::OnFrameCommand(uint32_t command) {
+  for (const TBarInfo& info : kBarInfo) {
+    if (info.toggle == command) {
+      ToggleBar(info.bar);
+      return true;
+    }
+  }
+  CNotevander4App* app = CNotevander4App::Get();
+  switch (command) {
+    case kToggleStatusBar: m_statusBar->setVisible(!m_statusBar->isVisible()); return true;
+    case kResetToolsAndPalettes: ResetToolsAndPalettes(); return true;
+    case kResetPalettes: return true;
+    case kWindowCascade: m_mdiArea->cascadeSubWindows(); return true;
+    case kWindowTile: m_mdiArea->tileSubWindows(); return true;
+    case kAppExit: close(); return true;
+    case kFileOpen:
+      if (app) app->OnFileOpen();
+      return true;
+    case kFileSave:
+      if (app) app->OnFileSave();
+      return true;
+    case kFileSaveAs:
+      if (app) app->OnFileSaveAs();
+      return true;
+    default: return false;
+  }
+}
+
+void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
+  for (const TBarInfo& info : kBarInfo) {
+    if (info.toggle == command) {
+      action.setCheckable(true);
+      action.setChecked(m_bars[info.bar] && m_bars[info.bar]->isVisible());
+      action.setEnabled(true);
+      return;
+    }
+  }
+  if (command >= nv::kZoomCommandFirst && command <= nv::kZoomCommandLast) {
+    CNotevander4View* view = GetActiveScoreView();
+    if (view)
+      view->UpdateZoomAction(action, command);
+    else
+      action.setEnabled(false);
+    return;
+  }
+  switch (command) {
+    case kToggleStatusBar:
+      action.setCheckable(true);
+      action.setChecked(m_statusBar->isVisible());
+      return;
+    case kFileSave:
+    case kFileSaveAs: action.setEnabled(GetActiveFrame() != nullptr); return;
+    case kWindowCascade:
+    case kWindowTile: action.setEnabled(!m_mdiArea->subWindowList().isEmpty()); return;
+    case kResetToolsAndPalettes:
+    case kResetPalettes:
+    case kAppExit:
+    case kFileOpen: action.setEnabled(true); return;
+    default:
+      // Commands of windows and tools still to come.
+      action.setEnabled(false);
+      return;
+  }
+}
+
+void CMainFrame::ToggleBar(nv::MainBar bar) {
+  if (QToolBar* toolBar = GetBar(bar)) toolBar->setVisible(!toolBar->isVisible());
+}
+
+// ---- bar arrangements
+
+std::string CMainFrame::SaveBarState() {
+  const QByteArray state = saveState();
+  return std::string(state.constData(), static_cast<size_t>(state.size()));
+}
+
+void CMainFrame::ApplyBarState(const std::string& state) {
+  restoreState(QByteArray(state.data(), static_cast<qsizetype>(state.size())));
+}
+
+void CMainFrame::BuildDefaultArrangement(int kind) {
+  for (int bar = 0; bar < nv::kMainBarCount; ++bar) {
+    const bool shown = nv::IsBarShownByDefault(static_cast<nv::MainBar>(bar), kind);
+    if (bar == nv::kBarStatus)
+      m_statusBar->setVisible(shown);
+    else if (m_bars[static_cast<size_t>(bar)])
+      m_bars[static_cast<size_t>(bar)]->setVisible(shown);
+  }
+  // The mini console's controls work for scores and MIDI only.
+  if (m_bars[nv::kBarMiniConsole])
+    m_bars[nv::kBarMiniConsole]->setEnabled(kind == nv::kLayoutScore || kind == nv::kLayoutMidi);
+}
+
+void CMainFrame::ShowPalettesForKind(uint32_t documentKind) {
+  const int kind = nv::LayoutKindOfDocumentKind(documentKind);
+  if (kind >= 0) m_layouts.SwitchLayout(kind, false);
+  if (m_bars[nv::kBarMiniConsole])
+    m_bars[nv::kBarMiniConsole]->setEnabled(documentKind == 1 || documentKind == 0x1E);
+}
+
+void CMainFrame::ResetToolsAndPalettes() {
+  restoreState(m_defaultState);
+  m_layouts.ResetAll();
+}
+
+void CMainFrame::OnNoDocumentLeft() {
+  if (!m_mdiArea->subWindowList().isEmpty()) return;
+  m_layouts.OnNoDocumentLeft();
+  m_statusBar->EnablePanesForKind(0);
+  m_statusBar->SetIconsEnabled({false, false, false, false, false});
+}
+
+// ---- document windows
+
+CEMFFrame* CMainFrame::OpenScoreWindow(CNotevander4Doc& document) {
+  const bool maximise = m_mdiArea->activeSubWindow() == nullptr;
+  auto* frame = new CEMFFrame(document);
+  m_mdiArea->addSubWindow(frame);
+  connect(frame, &QObject::destroyed, this, [this] {
+    QTimer::singleShot(0, this, [this] { OnNoDocumentLeft(); });
+  });
+  NumberWindowsOf(document);
+  if (maximise)
+    frame->showMaximized();
+  else
+    frame->show();
+  if (CNotevander4View* view = frame->GetScoreView()) {
+    view->OnInitialUpdate();
+    view->setFocus();
+  }
+  m_mdiArea->setActiveSubWindow(frame);
+  OnSubWindowActivated(frame);
+  return frame;
+}
+
+QList<CChildFrame*> CMainFrame::FramesOf(const CDocument& document) const {
+  QList<CChildFrame*> frames;
+  for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+    if (auto* frame = qobject_cast<CChildFrame*>(window); frame && &frame->GetDocument() == &document)
+      frames.push_back(frame);
+  return frames;
+}
+
+// One window of a document has no number; several are numbered from 1.
+void CMainFrame::NumberWindowsOf(CDocument& document) {
+  const QList<CChildFrame*> frames = FramesOf(document);
+  for (qsizetype i = 0; i < frames.size(); ++i) {
+    frames[i]->SetWindowNumber(frames.size() > 1 ? static_cast<int>(i) + 1 : 0);
+    frames[i]->OnUpdateFrameTitle();
+  }
+}
+
+void CMainFrame::CloseWindowsOf(CDocument& document) {
+  for (CChildFrame* frame : FramesOf(document)) {
+    m_mdiArea->removeSubWindow(frame);
+    delete frame;
+  }
+  OnNoDocumentLeft();
+}
+
+void CMainFrame::ActivateWindowOf(CDocument& document) {
+  const QList<CChildFrame*> frames = FramesOf(document);
+  if (!frames.isEmpty()) m_mdiArea->setActiveSubWindow(frames.front());
+}
+
+bool CMainFrame::CanCloseFrame(CChildFrame& frame) {
+  CDocument& document = frame.GetDocument();
+  const QList<CChildFrame*> frames = FramesOf(document);
+  if (frames.size() > 1) {
+    QTimer::singleShot(0, this, [this, &document] { NumberWindowsOf(document); });
+    return true;
+  }
+  // The last window of the document: the document goes with it, after the
+  // user had the chance to save it.
+  if (auto* score = dynamic_cast<CNotevander4Doc*>(&document); score && !score->SaveModified())
+    return false;
+  QTimer::singleShot(0, this, [&document] {
+    if (CNotevander4App* app = CNotevander4App::Get()) app->CloseDocument(&document);
+  });
+  return false;
+}
+
+CChildFrame* CMainFrame::GetActiveFrame() const {
+  QMdiSubWindow* window = m_mdiArea->activeSubWindow();
+  if (!window && !m_mdiArea->subWindowList().isEmpty())
+    window = m_mdiArea->currentSubWindow();
+  return qobject_cast<CChildFrame*>(window);
+}
+
+CNotevander4View* CMainFrame::GetActiveScoreView() const {
+  auto* frame = qobject_cast<CEMFFrame*>(GetActiveFrame());
+  return frame ? frame->GetScoreView() : nullptr;
+}
+
+uint32_t CMainFrame::GetActiveViewKind() const {
+  return qobject_cast<CEMFFrame*>(GetActiveFrame()) ? uint32_t{CNotevander4App::kScoreView} : 0u;
+}
+
+void CMainFrame::UpdateAllViews(CDocument& document, int hint, void* hintObject) {
+  document.UpdateAllViews(nullptr, hint, hintObject);
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
+  const uint32_t kind = GetActiveViewKind();
+  if (!window) return;
+  ShowPalettesForKind(kind);
+  m_statusBar->EnablePanesForKind(kind);
+  const bool score = kind == CNotevander4App::kScoreView;
+  m_statusBar->SetIconsEnabled({score, score, score, score, score});
+  for (QAction* action : findChildren<QAction*>())
+    if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
+  if (CNotevander4View* view = GetActiveScoreView()) view->WriteStatusPanes();
+}
+
+// ---- the window
+
+bool CMainFrame::RestoreFrameRect() {
+  CRect stored;
+  if (!GetProfileRectByString(IDS_PROFILE_WINDOW_RECT, stored)) return false;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QRect rect(QPoint(stored.left, stored.top), QPoint(stored.right - 1, stored.bottom - 1));
+  if (screen) rect = rect.intersected(screen->availableGeometry());
+  if (rect.isEmpty()) return false;
+  setGeometry(rect);
+  return true;
 }
 
 void CMainFrame::BringToFront() {
@@ -94,6 +466,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   if (app && !app->SaveAllModified()) {
     event->ignore();
     return;
+  }
+  m_layouts.SaveLayout();
+  if (!isMaximized() && !isMinimized()) {
+    const QRect g = geometry();
+    WriteProfileRectByString(IDS_PROFILE_WINDOW_RECT,
+                             CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1));
   }
   QMainWindow::closeEvent(event);
 }

@@ -1,18 +1,81 @@
 #pragma once
-// The program's main window.
+// The program's main window: the menus, tool bars and keys (resource data),
+// the status bar, and the document windows in an MDI area. Each kind of
+// active document window has its own arrangement of the bars, kept while
+// the program runs.
 #include <QMainWindow>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
 
+#include "app/bar_layouts.h"
+
+class CChildFrame;
+class CDocument;
+class CEMFFrame;
+class CNotevander4Doc;
+class CNotevander4View;
+class CNVStatusBar;
+class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
+class QToolBar;
+namespace nv {
+struct TMenuItem;
+}
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, private nv::IBarArranger {
   Q_OBJECT
 
  public:
   CMainFrame();
+  ~CMainFrame() override;
 
+  // The program's main frame; null when there is none.
+  static CMainFrame* Get();
+
+  // Takes the place stored when the window last closed, clipped to the
+  // work area; false when none was stored.
+  bool RestoreFrameRect();
   // Brings the window to the front, restored when it was minimised (a
   // later start of the program asked for it).
   void BringToFront();
+
+  // ---- commands
+  // Runs a command of the menus, bars, keys or status bar: the active view
+  // first, then the frame, then the application. False when nobody took it.
+  bool OnCommand(uint32_t command);
+  // Enables and checks a command's action as its handler says.
+  void UpdateCommandUI(QAction& action, uint32_t command);
+  // Fills a menu with the items of a menu resource's popup.
+  void FillMenu(QMenu& menu, const nv::TMenuItem& popup);
+  QAction* FindAction(uint32_t command) const;
+
+  // ---- bars
+  QToolBar* GetBar(nv::MainBar bar) const;
+  CNVStatusBar* GetStatusBar() const { return m_statusBar; }
+  // A document kind mask (1 score, 0x1E MIDI, 0x20 image) became active.
+  void ShowPalettesForKind(uint32_t documentKind);
+  void SwitchLayout(int kind, bool force) { m_layouts.SwitchLayout(kind, force); }
+  const nv::CBarLayouts& GetLayouts() const { return m_layouts; }
+  // Command 32928: every remembered arrangement is dropped.
+  void ResetToolsAndPalettes();
+
+  // ---- document windows
+  // A score window for the document: the first one opens maximised.
+  CEMFFrame* OpenScoreWindow(CNotevander4Doc& document);
+  // The document goes: its windows are closed without asking.
+  void CloseWindowsOf(CDocument& document);
+  void ActivateWindowOf(CDocument& document);
+  CChildFrame* GetActiveFrame() const;
+  // The score pane of the active window; null when it is no score window.
+  CNotevander4View* GetActiveScoreView() const;
+  uint32_t GetActiveViewKind() const;
+  void UpdateAllViews(CDocument& document, int hint, void* hintObject);
+  QMdiArea* GetMdiArea() const { return m_mdiArea; }
+  // The user closes a frame: false keeps it (the user kept the document).
+  bool CanCloseFrame(CChildFrame& frame);
 
  signals:
   // A later start of the program handed over its command line (maybe empty).
@@ -26,9 +89,30 @@ class CMainFrame : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void BuildFileMenu();
-  void FillRecentFiles();
+  // IBarArranger
+  std::string SaveBarState() override;
+  void ApplyBarState(const std::string& state) override;
+  void BuildDefaultArrangement(int layoutKind) override;
 
+  void BuildMenus();
+  void BuildBars();
+  void BuildAccelerators();
+  void FillRecentFiles();
+  void ToggleBar(nv::MainBar bar);
+  void OnSubWindowActivated(QMdiSubWindow* window);
+  void OnNoDocumentLeft();
+  void NumberWindowsOf(CDocument& document);
+  QList<CChildFrame*> FramesOf(const CDocument& document) const;
+  bool OnFrameCommand(uint32_t command);
+
+  QMdiArea* m_mdiArea = nullptr;
+  CNVStatusBar* m_statusBar = nullptr;
+  std::array<QToolBar*, nv::kMainBarCount> m_bars{};
+  std::multimap<uint32_t, QAction*> m_actions;
   QMenu* m_fileMenu = nullptr;
+  QAction* m_exitAction = nullptr;
   QList<QAction*> m_recentActions;
+  nv::CBarLayouts m_layouts;
+  // The arrangement built at creation, which Reset restores.
+  QByteArray m_defaultState;
 };

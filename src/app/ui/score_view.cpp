@@ -1,0 +1,250 @@
+#include "app/ui/score_view.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <cmath>
+
+#include "app/notevander4_app.h"
+#include "app/notevander4_doc.h"
+#include "app/status_panes.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/scan_view_window.h"
+#include "app/ui/score_page_images.h"
+#include "app/ui/status_bar.h"
+#include "history/option_ids.h"
+#include "model/score.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+namespace {
+
+// The grey around the pages.
+const QColor kBackground(204, 204, 204);
+
+CNVStatusBar* StatusBar() {
+  CMainFrame* frame = CMainFrame::Get();
+  return frame ? frame->GetStatusBar() : nullptr;
+}
+
+}  // namespace
+
+CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
+    : CScrollZoomView(parent), m_document(document) {
+  SetStrips(kRulerStrip, kRulerStrip);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  m_document.AddView(this);
+  // One scan view window serves every score view; it starts hidden.
+  CZoomWnd::Get();
+}
+
+CNotevander4View::~CNotevander4View() {
+  m_document.RemoveView(this);
+  if (CZoomWnd* scanView = CZoomWnd::Find();
+      scanView && scanView->GetState().RemoveClient(this) == 0)
+    scanView->SetImage({}, -1);
+}
+
+CScore* CNotevander4View::GetScore() const { return m_document.GetScore(); }
+
+void CNotevander4View::OnInitialUpdate(double zoom) {
+  CZoomWnd::Get().GetState().AddClient(this);
+  m_minuteTimer.start(kMinuteMs, this);
+  if (zoom > 0) {
+    SetZoom(zoom);
+    Refresh();
+  } else {
+    // The first arrangement, so that the 100 % command has pages to centre.
+    Refresh();
+    OnZoom(nv::kZoomCommandFirst + 9);
+    // Page units without a percentage (neither inches nor centimetres)
+    // have no 100 %: the view starts at zoom 1.
+    if (m_zoom <= 0) {
+      SetZoom(1.0);
+      Refresh();
+    }
+  }
+}
+
+void CNotevander4View::OnUpdate(IDocumentView*, int hint, void* hintObject) {
+  if (!GetScore()) return;
+  switch (hint) {
+    case kHintRefresh: Refresh(); break;
+    case kHintPlayHighlight:
+      if (IsImagePane() || !hintObject) break;
+      m_highlights.Apply(*static_cast<const CPlayHighlight*>(hintObject));
+      viewport()->update();
+      break;
+    case kHintPageImagesChanged:
+      m_pageImages.clear();
+      viewport()->update();
+      break;
+    default: break;
+  }
+}
+
+// The pages are arranged again and rendered afresh; the scroll area is the
+// arrangement plus a quarter of the window each way.
+void CNotevander4View::Refresh() {
+  CScore* score = GetScore();
+  if (!score) return;
+  m_arrangement.Arrange(nv::CollectPageSizes(*score));
+  m_pageImages.clear();
+  const double zoom = m_zoom > 0 ? m_zoom : 1.0;
+  const CSize total = m_arrangement.GetTotalSize();
+  const QSize client = VisibleSize();
+  const auto w = static_cast<int32_t>(std::floor(total.cx * zoom * 0.01));
+  const auto h = static_cast<int32_t>(std::floor(total.cy * zoom * 0.01));
+  const auto line = static_cast<int32_t>(std::max(1.0, zoom * 36));
+  SetScrollSizes(w + client.width() / 4, h + client.height() / 4, line, line);
+  WriteStatusPanes();
+  viewport()->update();
+}
+
+void CNotevander4View::OnZoomChanged() { Refresh(); }
+
+void CNotevander4View::OnScrolled() {
+  viewport()->update();
+  WriteStatusPanes();
+}
+
+int CNotevander4View::GetCurrentPageIndex() const {
+  if (m_zoom <= 0) return m_arrangement.GetPages().empty() ? -1 : 0;
+  return m_arrangement.PageIndexAt(VisibleCentre().y);
+}
+
+CPoint CNotevander4View::GetPageOrigin() const {
+  const int index = GetCurrentPageIndex();
+  if (index < 0) return {};
+  const CRect& rect = m_arrangement.GetPages()[static_cast<size_t>(index)].rect;
+  return {rect.left, rect.top};
+}
+
+void CNotevander4View::ScrollToPage(int index) {
+  if (index < 0 || index >= static_cast<int>(m_arrangement.GetPages().size())) return;
+  const CRect device =
+      nv::ScaleToDevice(m_arrangement.GetPages()[static_cast<size_t>(index)].rect, m_zoom);
+  ScrollToPoint(device.left, device.top, 2);
+}
+
+QRect CNotevander4View::PageRectInViewport(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_arrangement.GetPages().size())) return {};
+  const CRect device =
+      nv::ScaleToDevice(m_arrangement.GetPages()[static_cast<size_t>(index)].rect, m_zoom);
+  const CPoint scroll = GetScrollPosition();
+  return QRect(device.left - scroll.x, device.top - scroll.y, device.right - device.left,
+               device.bottom - device.top);
+}
+
+bool CNotevander4View::IsDocumentBusy() const { return m_document.IsBusy(); }
+
+const QImage& CNotevander4View::PageImage(const nv::TArrangedPage& page) {
+  if (m_imagesZoom != m_zoom) {
+    m_pageImages.clear();
+    m_imagesZoom = m_zoom;
+  }
+  auto key = std::make_pair(page.part, page.page);
+  auto it = m_pageImages.find(key);
+  if (it == m_pageImages.end())
+    it = m_pageImages
+             .emplace(key, nv::GetScorePageRenderer().RenderPage(*GetScore(), page.part,
+                                                                 page.page, m_zoom))
+             .first;
+  return it->second;
+}
+
+// The visible area is drawn into one back buffer and copied at once.
+void CNotevander4View::paintEvent(QPaintEvent*) {
+  QPainter window(viewport());
+  if (!GetScore()) {
+    window.fillRect(viewport()->rect(), kBackground);
+    return;
+  }
+  QImage buffer(viewport()->size(), QImage::Format_RGB32);
+  buffer.fill(kBackground);
+  {
+    QPainter painter(&buffer);
+    if (IsDocumentBusy()) {
+      // Drawn at the top left whatever the scroll position; the timer looks
+      // again until the document is free.
+      painter.setPen(Qt::black);
+      painter.drawText(QRect(QPoint(0, 0), buffer.size()), Qt::AlignLeft | Qt::AlignTop,
+                       QString::fromStdString(nv::LoadResString(IDS_PLEASE_WAIT)));
+      if (!m_busyTimer.isActive()) m_busyTimer.start(kBusyRepaintMs, this);
+    } else {
+      const QRect visible(QPoint(0, 0), buffer.size());
+      const auto& pages = m_arrangement.GetPages();
+      for (size_t i = 0; i < pages.size(); ++i) {
+        const QRect rect = PageRectInViewport(static_cast<int>(i));
+        if (!rect.intersects(visible)) continue;
+        const QImage& image = PageImage(pages[i]);
+        if (image.isNull())
+          painter.fillRect(rect, Qt::white);
+        else
+          painter.drawImage(rect.topLeft(), image);
+      }
+    }
+  }
+  window.drawImage(0, 0, buffer);
+}
+
+void CNotevander4View::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_minuteTimer.timerId()) {
+    m_document.OnViewTimer(CNotevander4Doc::kAutosaveTimerId);
+    return;
+  }
+  if (event->timerId() != m_busyTimer.timerId()) {
+    CScrollZoomView::timerEvent(event);
+    return;
+  }
+  if (IsDocumentBusy()) return;
+  m_busyTimer.stop();
+  viewport()->update();
+}
+
+std::string CNotevander4View::PositionStatusText(QPoint logical) const {
+  const int index = GetCurrentPageIndex();
+  if (index < 0 || m_zoom <= 0) return {};
+  const CRect& page = m_arrangement.GetPages()[static_cast<size_t>(index)].rect;
+  const auto x = static_cast<int32_t>(std::trunc(logical.x() * 100.0 / m_zoom)) - page.left;
+  const auto y = static_cast<int32_t>(std::trunc(logical.y() * 100.0 / m_zoom)) - page.top;
+  const CNotevander4App* app = CNotevander4App::Get();
+  return nv::FormatPositionStatus(x, y, app ? app->GetPrefInt(nv::opt::kPageUnits) : 0);
+}
+
+void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
+  CScrollZoomView::mouseMoveEvent(event);
+  if (IsImagePane()) return;
+  const CPoint scroll = GetScrollPosition();
+  const QPoint logical = event->position().toPoint() + QPoint(scroll.x, scroll.y);
+  if (CNVStatusBar* bar = StatusBar())
+    bar->SetPaneText(CNVStatusBar::kPanePosition, PositionStatusText(logical));
+}
+
+void CNotevander4View::focusInEvent(QFocusEvent* event) {
+  CScrollZoomView::focusInEvent(event);
+  WriteStatusPanes();
+}
+
+// Part and page of the page in the middle of the window, and the zoom.
+void CNotevander4View::WriteStatusPanes() {
+  CMainFrame* frame = CMainFrame::Get();
+  CNVStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+  if (!bar || IsImagePane() || frame->GetActiveScoreView() != this) return;
+  const int index = GetCurrentPageIndex();
+  const CScore* score = GetScore();
+  if (index >= 0 && score) {
+    const nv::TArrangedPage& page = m_arrangement.GetPages()[static_cast<size_t>(index)];
+    bar->SetPaneText(CNVStatusBar::kPanePart,
+                     nv::FormatPrintf(nv::LoadResString(IDS_STATUS_PART).c_str(), page.part + 1,
+                                      score->GetPartCount()));
+    bar->SetPaneText(CNVStatusBar::kPanePage,
+                     nv::FormatPrintf(nv::LoadResString(IDS_STATUS_PAGE).c_str(), page.page + 1,
+                                      m_arrangement.PageCountOfPart(page.part)));
+  }
+  bar->SetPaneText(CNVStatusBar::kPaneZoom, nv::FormatZoomStatus(GetZoomPercent()));
+}
+
+bool CNotevander4View::OnCommand(uint32_t command) { return OnZoom(command); }

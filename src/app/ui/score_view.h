@@ -1,0 +1,105 @@
+#pragma once
+// The window that shows a score document: the pages of every part, one
+// below another, drawn by the page renderer at the view's zoom. While the
+// document is busy it shows "Please Wait..." and looks again every 500 ms.
+// It writes the status bar's part, page, position and zoom panes, and keeps
+// the notes that playback highlights (whole tie chains).
+//
+// Editing (the score edit context with its modes, mouse and keys) plugs in
+// later: the view already routes the hints and keeps the pane rows.
+#include <QBasicTimer>
+#include <QImage>
+#include <map>
+#include <tuple>
+
+#include "app/play_highlight.h"
+#include "app/score_page_arrangement.h"
+#include "app/ui/scroll_views.h"
+#include "platform/document.h"
+
+class CNotevander4Doc;
+class CScore;
+
+// Update hint codes the score view acts on.
+enum ViewUpdateHint : int {
+  kHintRefresh = 0,
+  kHintPlayHighlight = 1,
+  kHintPageImagesChanged = 3,
+};
+
+class CNotevander4View : public CScrollZoomView, public IDocumentView {
+  Q_OBJECT
+
+ public:
+  // The fixed strips of the rulers.
+  static constexpr int kRulerStrip = 20;
+  // Paint timer while the document is busy.
+  static constexpr int kBusyRepaintMs = 500;
+  static constexpr int kMinuteMs = 60000;
+
+  explicit CNotevander4View(CNotevander4Doc& document, QWidget* parent = nullptr);
+  ~CNotevander4View() override;
+
+  CNotevander4Doc& GetDocument() const { return m_document; }
+  CScore* GetScore() const;
+
+  // First update: the 100 % zoom, or the given zoom (the twin's) when above 0.
+  void OnInitialUpdate(double zoom = 0.0);
+  void OnUpdate(IDocumentView* sender, int hint, void* hintObject) override;
+
+  // The splitter sets these: the row of this pane and the number of rows.
+  void SetPaneRow(int row, int rowCount) {
+    m_paneRow = row;
+    m_paneRowCount = rowCount;
+  }
+  int GetPaneRow() const { return m_paneRow; }
+  int GetPaneRowCount() const { return m_paneRowCount; }
+  bool IsImagePane() const { return m_paneRowCount == 2 && m_paneRow == 0; }
+
+  // The whole arrangement of pages (document units).
+  CSize GetDocSize() const override { return m_arrangement.GetTotalSize(); }
+  CPoint GetPageOrigin() const override;
+  const nv::CScorePageArrangement& GetArrangement() const { return m_arrangement; }
+  // Scrolls so that the arranged page's top left is at the window's top left.
+  void ScrollToPage(int index);
+  // The arranged page in the middle of the window; -1 without pages.
+  int GetCurrentPageIndex() const;
+  // Where an arranged page stands in the viewport, in device pixels.
+  QRect PageRectInViewport(int index) const;
+
+  // The status pane text of the position of a logical point (device pixels
+  // of the scrolled area) relative to the current page.
+  std::string PositionStatusText(QPoint logical) const;
+  const CPlayHighlights& GetHighlights() const { return m_highlights; }
+
+  // Part, page and zoom panes of the status bar, when this is the active
+  // score pane.
+  void WriteStatusPanes();
+  // Handles a command of the menus and bars; false when it is not the view's.
+  bool OnCommand(uint32_t command);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void OnZoomChanged() override;
+  void OnScrolled() override;
+
+ private:
+  void Refresh();
+  bool IsDocumentBusy() const;
+  const QImage& PageImage(const nv::TArrangedPage& page);
+
+  CNotevander4Doc& m_document;
+  nv::CScorePageArrangement m_arrangement;
+  CPlayHighlights m_highlights;
+  QBasicTimer m_busyTimer;
+  // Counts the document's minutes for autosave.
+  QBasicTimer m_minuteTimer;
+  int m_paneRow = 0;
+  int m_paneRowCount = 0;
+  // Rendered pages at the current zoom, by (part, page).
+  std::map<std::pair<int, int>, QImage> m_pageImages;
+  double m_imagesZoom = 0.0;
+};

@@ -1,0 +1,212 @@
+#include "app/ui/score_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QToolBar>
+#include <cmath>
+
+#include "app/notevander4_doc.h"
+#include "app/scroll_zoom.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/scan_view_window.h"
+#include "app/ui/status_bar.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "platform/ui/main_wnd.h"
+#include "render/page_breaking.h"
+#include "support/qt_app.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const fs::path kViewFixture = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-staves-530.vaz";
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+class ScoreViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nv::test::QtApp<QApplication>();
+    layout::InstallPageLayout();
+    ASSERT_TRUE(document.OnOpenDocument(kViewFixture.string()));
+    document.SetTitle("Song");
+  }
+
+  CNotevander4Doc document;
+};
+
+TEST_F(ScoreViewTest, OpensAtHundredPercentAndFourStepsDoubleTheZoom) {
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.show();
+  view.OnInitialUpdate();
+  const double factor = CScrollZoomView::ZoomPercentFactor();
+  EXPECT_NEAR(view.GetZoomPercent(), 100.0, 1e-9);
+  ASSERT_FALSE(view.GetArrangement().GetPages().empty());
+  const CPoint centre = nv::VisibleCentre(view.GetScrollPosition().x, view.GetScrollPosition().y,
+                                          view.VisibleSize().width(), view.VisibleSize().height(),
+                                          view.GetZoom());
+  for (int i = 0; i < 4; ++i) view.ZoomIn();
+  EXPECT_NEAR(view.GetZoom(), 2 * 100 / factor, 1e-12);
+  // The middle of the window stays on the same place of the document,
+  // within the rounding to whole pixels of each step.
+  const CPoint after = nv::VisibleCentre(view.GetScrollPosition().x, view.GetScrollPosition().y,
+                                         view.VisibleSize().width(), view.VisibleSize().height(),
+                                         view.GetZoom());
+  const double pixel = 100 * nv::kZoomInStep / view.GetZoom() * 4;
+  if (view.GetScrollPosition().y > 0 && view.GetScrollPosition().y < view.GetScrollLimit(1)) {
+    EXPECT_NEAR(after.y, centre.y, 2 * pixel);
+  }
+  // Zoom limits hold for the commands too.
+  for (int i = 0; i < 40; ++i) view.ZoomIn();
+  EXPECT_EQ(view.GetZoom(), nv::kMaxZoom);
+  EXPECT_TRUE(view.OnCommand(40279));
+  EXPECT_NEAR(view.GetZoomPercent(), 100.0, 1e-9);
+  EXPECT_FALSE(view.OnCommand(32928));
+}
+
+TEST_F(ScoreViewTest, BusyDocumentShowsPleaseWaitAndRepaintsWhenFree) {
+  CNotevander4View view(document);
+  view.resize(400, 300);
+  view.show();
+  view.OnInitialUpdate();
+  document.SetBusy(true);
+  const QImage busy = view.viewport()->grab().toImage();
+  // Grey everywhere but the text at the top left.
+  const QRgb grey = qRgb(204, 204, 204);
+  int dark = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 100; ++x) dark += qGray(busy.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 10);
+  EXPECT_EQ(busy.pixel(busy.width() - 1, busy.height() - 1), grey);
+  EXPECT_EQ(busy.pixel(busy.width() / 2, busy.height() / 2), grey);
+
+  PaintCounter counter;
+  view.viewport()->installEventFilter(&counter);
+  document.SetBusy(false);
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(nv::test::ProcessEventsUntil([&] { return counter.paints > 0; }, 2000));
+  EXPECT_LT(clock.elapsed(), 700);
+  const QImage free = view.viewport()->grab().toImage();
+  EXPECT_NE(free, busy);
+}
+
+TEST_F(ScoreViewTest, PositionPaneTextByPageUnits) {
+  CNotevander4View view(document);
+  view.resize(400, 300);
+  view.OnInitialUpdate();
+  // A pixel is 25 document units: well below the 1/200 inch shown.
+  view.SetZoom(4.0);
+  view.OnUpdate(nullptr, kHintRefresh, nullptr);
+  view.ScrollTo(0, 0);
+  const CRect page = view.GetArrangement().GetPages().front().rect;
+  // One inch right of and two below the page's top left, in pixels.
+  const QPoint logical(static_cast<int>(std::lround((page.left + 9144) * 0.04)),
+                       static_cast<int>(std::lround((page.top + 2 * 9144) * 0.04)));
+  ASSERT_EQ(view.GetCurrentPageIndex(), 0);
+  EXPECT_EQ(view.PositionStatusText(logical), " 1.00,2.00 inches");
+}
+
+TEST_F(ScoreViewTest, SplitPutsTheNewViewOnTopAndRemovingItLeavesOnePane) {
+  CEMFFrame frame(document);
+  frame.resize(600, 500);
+  frame.show();
+  CNotevander4View* first = frame.GetPane(0);
+  first->OnInitialUpdate();
+  EXPECT_EQ(first->GetPaneRowCount(), 1);
+  EXPECT_FALSE(first->IsImagePane());
+  ASSERT_TRUE(frame.SplitRow(200));
+  EXPECT_FALSE(frame.SplitRow(100));
+  ASSERT_EQ(frame.GetRowCount(), 2);
+  CNotevander4View* top = frame.GetPane(0);
+  EXPECT_NE(top, first);
+  EXPECT_EQ(frame.GetPane(1), first);
+  EXPECT_TRUE(top->IsImagePane());
+  EXPECT_EQ(first->GetPaneRow(), 1);
+  EXPECT_EQ(frame.GetScoreView(), first);
+  EXPECT_EQ(top->GetZoom(), first->GetZoom());
+  frame.DeleteRow(0);
+  ASSERT_EQ(frame.GetRowCount(), 1);
+  EXPECT_EQ(frame.GetPane(0), first);
+  EXPECT_EQ(first->GetPaneRow(), 0);
+  EXPECT_EQ(first->GetPaneRowCount(), 1);
+}
+
+// The main frame's windows and bars follow the documents.
+TEST_F(ScoreViewTest, MainFrameNumbersWindowsAndSwitchesBars) {
+  auto frame = std::make_unique<CMainFrame>();
+  AfxSetMainWnd(frame.get());
+  frame->show();
+  EXPECT_EQ(frame->GetLayouts().GetCurrentKind(), nv::kLayoutNoDocument);
+  EXPECT_FALSE(frame->GetBar(nv::kBarTextAndControllers)->isVisible());
+  CEMFFrame* one = frame->OpenScoreWindow(document);
+  EXPECT_TRUE(one->isMaximized());
+  EXPECT_EQ(one->windowTitle(), "Song");
+  EXPECT_EQ(frame->GetLayouts().GetCurrentKind(), nv::kLayoutScore);
+  EXPECT_TRUE(frame->GetBar(nv::kBarTextAndControllers)->isVisible());
+  EXPECT_TRUE(frame->GetStatusBar()->IsPaneEnabled(CNVStatusBar::kPanePage));
+  EXPECT_TRUE(frame->GetStatusBar()->GetPaneText(CNVStatusBar::kPaneZoom).contains("100%"));
+  CEMFFrame* two = frame->OpenScoreWindow(document);
+  EXPECT_EQ(one->windowTitle(), "Song:1");
+  EXPECT_EQ(two->windowTitle(), "Song:2");
+  EXPECT_EQ(frame->GetActiveScoreView(), two->GetScoreView());
+  // Zoom commands reach the active view.
+  EXPECT_TRUE(frame->OnCommand(40280));
+  EXPECT_NEAR(two->GetScoreView()->GetZoomPercent(), 200.0, 1e-9);
+  // The user hides a bar; Reset brings the default arrangement back.
+  EXPECT_TRUE(frame->OnCommand(32930));
+  EXPECT_FALSE(frame->GetBar(nv::kBarTextAndControllers)->isVisible());
+  EXPECT_TRUE(frame->OnCommand(32928));
+  EXPECT_TRUE(frame->GetBar(nv::kBarTextAndControllers)->isVisible());
+  frame->CloseWindowsOf(document);
+  EXPECT_EQ(frame->GetLayouts().GetCurrentKind(), nv::kLayoutNoDocument);
+  EXPECT_FALSE(frame->GetBar(nv::kBarTextAndControllers)->isVisible());
+  EXPECT_TRUE(frame->GetBar(nv::kBarVaz)->isVisible());
+  AfxSetMainWnd(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every score view registers with the one scan view window, most recent
+// first, and leaves it when it goes; the last one leaving clears the image.
+TEST_F(ScoreViewTest, ViewsRegisterWithTheScanViewWindow) {
+  // Views of earlier tests may still wait for their deferred deletion.
+  const int before = CZoomWnd::Get().GetState().CountClients();
+  auto first = std::make_unique<CNotevander4View>(document);
+  first->OnInitialUpdate();
+  CZoomWnd* scanView = CZoomWnd::Find();
+  ASSERT_NE(scanView, nullptr);
+  EXPECT_FALSE(scanView->isVisible());
+  EXPECT_EQ(scanView->windowTitle(), "Scan View window");
+  {
+    CNotevander4View second(document);
+    second.OnInitialUpdate();
+    EXPECT_EQ(scanView->GetState().GetClient(0), &second);
+    EXPECT_EQ(scanView->GetState().GetClient(1), first.get());
+  }
+  EXPECT_EQ(scanView->GetState().GetClient(0), first.get());
+  EXPECT_FALSE(scanView->SetImage((std::filesystem::temp_directory_path() / "no-such.tif").string(), 0));
+  first.reset();
+  EXPECT_EQ(scanView->GetState().CountClients(), before);
+  if (before == 0) {
+    EXPECT_FALSE(scanView->HasImage());
+  }
+}
+
+}  // namespace
