@@ -21,6 +21,9 @@ class CPainterCurveStaff : public ICurveStaff {
   int32_t GetStaffSize() const override { return m_painter.GetStaffSize(); }
   double GetScale() const override { return m_painter.GetScale(); }
   int32_t GetThickness() const override { return m_painter.GetThickness(); }
+  COLORREF ComputeColor(int32_t voice, uint32_t drawFlags, COLORREF given) const override {
+    return m_painter.ComputeColor(voice, drawFlags, given);
+  }
 
  private:
   const CSymbolPainter& m_painter;
