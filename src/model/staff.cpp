@@ -468,6 +468,36 @@ void CStaff::DeleteAllSpanners(COperationManager& manager) {
   if (CPart* part = GetPart()) part->Relayout();
 }
 
+bool CStaff::UpdateOssiaMeasures(COperationManager& manager) {
+  if (m_kind == kNormal) return true;
+  constexpr ChunkTag kOssiaSegmentTag = MakeTag("oss~");
+  bool anySegment = false;
+  for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
+    if (!measure) continue;
+    if (measure->HasChunkWithTag(kOssiaSegmentTag)) {
+      anySegment = true;
+      if (!measure->IsShown()) measure->ShowHide(manager, true);
+      continue;
+    }
+    if (!measure->IsShown()) continue;
+    // Deleting one chunk may take others with it: the first that is not a
+    // clef goes each time, until none is left or one cannot go.
+    for (;;) {
+      const auto& chunks = measure->GetChunks();
+      auto doomed = std::find_if(chunks.begin(), chunks.end(), [](const CMeasureChunk* chunk) {
+        return chunk->GetTag() != tags::kClef;
+      });
+      if (doomed == chunks.end()) break;
+      CMeasureChunk* chunk = *doomed;
+      chunk->DeleteWithUndo(manager);
+      const auto& after = measure->GetChunks();
+      if (std::find(after.begin(), after.end(), chunk) != after.end()) break;
+    }
+    measure->ShowHide(manager, false);
+  }
+  return anySegment;
+}
+
 // ---------------------------------------------------------------- edits
 
 void CStaff::Delete(COperationManager& manager, bool withOssias) {

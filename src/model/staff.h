@@ -202,6 +202,11 @@ class CStaff : public CScoreObject {
   void SyncSpannerMidi();
   // Deletes every spanner as an edit, from the front.
   void DeleteAllSpanners(COperationManager& manager);
+  // The visibility pass of an ossia staff, as edits: a measure holding an
+  // ossia segment is shown; any other shown measure loses every chunk but
+  // its clefs and is hidden. Answers whether some measure holds a segment
+  // (always true for a normal staff).
+  bool UpdateOssiaMeasures(COperationManager& manager);
 
   // --- Clef and key links: while on, the measures' clefs in effect are
   // linked from measure to measure.

@@ -159,6 +159,10 @@ void CLongChunkData::LayoutSegments() {
   CLongChunk* last = m_segments.back();
   first->SetExtent(GetStartX(), first->GetEndX());
   last->SetExtent(last->GetStartX(), GetEndX());
+  StoreTotalWidth(SaturateToInt32(std::max<int64_t>(SetWidthsAroundSegments(), 1)));
+}
+
+int64_t CLongChunkData::SetWidthsAroundSegments() {
   int64_t total = 0;
   for (CLongChunk* segment : m_segments)
     total += int64_t{segment->GetEndX()} - segment->GetStartX();
@@ -168,7 +172,7 @@ void CLongChunkData::LayoutSegments() {
     segment->SetWidthsAround(SaturateToInt32(before), SaturateToInt32(total - before - width));
     before += width;
   }
-  StoreTotalWidth(SaturateToInt32(std::max<int64_t>(total, 1)));
+  return total;
 }
 
 void CLongChunkData::ForgetSegment(const CLongChunk* segment) {

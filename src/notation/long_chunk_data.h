@@ -181,6 +181,9 @@ class CLongChunkData : public CScoreObject {
     (void)id;
     return nullptr;
   }
+  // Each segment learns the widths of the segments before and after it;
+  // answers the sum of all widths.
+  int64_t SetWidthsAroundSegments();
   // The sum of the segment widths (at least 1), for kinds whose shape
   // scales with it; nothing here.
   virtual void StoreTotalWidth(int32_t width) { (void)width; }

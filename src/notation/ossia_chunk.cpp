@@ -29,15 +29,7 @@ void COssiaChunkData::LayoutSegments() {
     segments.front()->SetExtent(start->GetX(), segments.front()->GetEndX());
   if (const CLongChunkEnd* end = GetEndMarker(); end && end->GetPosition() != kLastPosition)
     segments.back()->SetExtent(segments.back()->GetStartX(), end->GetX());
-  int64_t total = 0;
-  for (const CLongChunk* segment : segments)
-    total += int64_t{segment->GetEndX()} - segment->GetStartX();
-  int64_t before = 0;
-  for (CLongChunk* segment : segments) {
-    const int64_t width = int64_t{segment->GetEndX()} - segment->GetStartX();
-    segment->SetWidthsAround(SaturateToInt32(before), SaturateToInt32(total - before - width));
-    before += width;
-  }
+  SetWidthsAroundSegments();
 }
 
 void COssiaChunkData::NormalizeEndsWithUndo(COperationManager& manager) {

@@ -13,6 +13,7 @@
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
+#include "notation/clef_chunk.h"
 #include "notation/crescendo_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
@@ -23,6 +24,7 @@
 #include "platform/profile_store.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
+#include "support/score_skeleton.h"
 #include "support/test_chunks.h"
 #include "support/test_support.h"
 
@@ -308,6 +310,29 @@ TEST_F(SpanFamilies, OssiaEndsSnapToTheBarEdgesAndKeepTheirOrder) {
   EXPECT_TRUE(ossia->GetFirstSegment()->AcceptsTool(chunk_tools::kSelectMode, 0, 0));
   EXPECT_FALSE(ossia->GetFirstSegment()->AcceptsTool(chunk_tools::kSelectMode, 0, 1));
   EXPECT_FALSE(ossia->GetFirstSegment()->AcceptsTool(chunk_tools::kDeleteByGroupMode, 0, 0));
+}
+
+TEST_F(SpanFamilies, AnOssiaStaffShowsTheMeasuresItsSpansReach) {
+  CPart* withOssia = AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal}, 3);
+  CSystemManager& m = *withOssia->GetSystemManager();
+  CStaff& ossiaStaff = *m.GetStaff(0);
+  auto measure = [&](int bar) { return m.GetSystem(bar)->GetMeasure(0); };
+  nv::test::AddClef(*measure(0), 0, CClefChunk::kBass);
+  AddChord(direct, *measure(0), 0x2000, 0, 4, {{2}});
+  measure(2)->SetShown(false);
+  COssiaChunkData* span = CreateOssiaWithUndo(direct, measure(2), 0, measure(2), 0x7fff);
+  ASSERT_NE(span, nullptr);
+  EXPECT_TRUE(ossiaStaff.UpdateOssiaMeasures(direct));
+  EXPECT_FALSE(measure(0)->IsShown());
+  EXPECT_FALSE(measure(1)->IsShown());
+  EXPECT_TRUE(measure(2)->IsShown());
+  // Only the clef stays in a measure the ossia no longer shows.
+  ASSERT_EQ(measure(0)->GetChunks().size(), 1u);
+  EXPECT_EQ(measure(0)->GetChunks().front()->GetTag(), tags::kClef);
+  span->DeleteWithUndo(direct);
+  EXPECT_FALSE(ossiaStaff.UpdateOssiaMeasures(direct));
+  EXPECT_FALSE(measure(2)->IsShown());
+  EXPECT_TRUE(m.GetStaff(1)->UpdateOssiaMeasures(direct));
 }
 
 TEST_F(SpanFamilies, TremoloBarsHangFromTheStemEndsAndHalveTheStems) {

@@ -7,6 +7,8 @@
 #include "history/option_ids.h"
 #include "layout_fixture.h"
 #include "notation/clef_chunk.h"
+#include "notation/long_chunk_end.h"
+#include "notation/ossia_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/display_list.h"
 #include "support/note_builder.h"
@@ -117,6 +119,26 @@ TEST_F(StaffLine, AnOssiaStaffShowsOnlyWhatLiesUnderItsSegments) {
   EXPECT_EQ(painter.Calls("ossia"), std::vector<std::string>{"ossia 0 1000-3000"});
   EXPECT_EQ(painter.Calls("clip"), std::vector<std::string>{"clip 0"});
   EXPECT_EQ(painter.Calls("unclip").size(), 1u);
+}
+
+TEST_F(StaffLine, AnOssiaSpanShowsItsStretchOfTheOssiaStaff) {
+  CPart* ossia = nv::test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal}, 1);
+  ossia->GetSystemManager()->GetSystem(0)->SetWidth(5000);
+  CMeasure& measure = *ossia->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  COssiaChunkData* span = CreateOssiaWithUndo(direct, &measure, 0x2000, &measure, 0x5000);
+  ASSERT_NE(span, nullptr);
+  CBoxChunk* under = AddBox(measure, {2500, 0, 2600, 10});
+  CBoxChunk* outside = AddBox(measure, {4500, 0, 4600, 10});
+  auto ossiaLine = MakeLine(*ossia, 0, 0);
+  CStaffLineLayout& staffLine = *ossiaLine->GetStaffLines()[0];
+  staffLine.BuildDisplayList(ossiaLine->GetBarEntries(), false);
+  const std::vector<const CChunk*> shown = ItemChunks(staffLine);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), under), 1);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), outside), 0);
+  ASSERT_EQ(staffLine.GetOssiaRanges().size(), 1u);
+  EXPECT_EQ(staffLine.GetOssiaRanges()[0].left, span->GetStartMarker()->GetX());
+  EXPECT_EQ(staffLine.GetOssiaRanges()[0].right, span->GetEndMarker()->GetX());
 }
 
 TEST_F(StaffLine, HitTestsFindItemsMeasuresAndHandles) {
