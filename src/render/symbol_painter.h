@@ -327,6 +327,19 @@ class CSymbolPainter : public ISymbolPainter {
   void DrawLaneLevel(int32_t x1, int32_t x2, uint32_t positionWord);
   void DrawLaneStep(int32_t x, uint32_t positionWord1, uint32_t positionWord2);
 
+  // ---- the editor's note preview: a head and its ledger lines at a marker
+  // (y in device units, x in layout units) drawn by exclusive or, so
+  // drawing it twice erases it. A marker with skips left only counts one
+  // down; so does a marker more than eleven steps beyond the staff.
+  struct TNotePreview {
+    int32_t y = 0;
+    int32_t x = 0;
+    int32_t skip = 0;
+  };
+  void DrawNotePreview(TNotePreview& marker, int32_t xShift, IStaffLine* staffLine);
+  void PushRop2(int rop);
+  void PopRop2(int32_t n);
+
   // The position word the lyrics of the current staff hang from.
   static constexpr uint32_t kLyricPositionWord = 0x7FF800;
 
@@ -373,6 +386,7 @@ class CSymbolPainter : public ISymbolPainter {
   std::vector<TSavedPen> m_penStack;
   std::vector<COLORREF> m_brushStack;
   std::vector<COLORREF> m_textStack;
+  std::vector<int> m_ropStack;
   TSavedPen m_pen{0, 0, 0};
   COLORREF m_brush = 0;
   COLORREF m_text = 0;

@@ -15,6 +15,7 @@
 #include "render/music_font_painter.h"
 #include "render/staff_line_layout.h"
 #include "render/symbol_painter.h"
+#include "render/text_style_font.h"
 
 namespace {
 
@@ -36,39 +37,6 @@ constexpr int32_t kLanePenWidth = 3;
 constexpr uint32_t kLaneBaseWord = 0x7FF900;
 
 int32_t LineWidth(double scale) { return std::max(1, static_cast<int32_t>(scale * 0.91)); }
-
-// Lines of text in the font of one of the score's text styles, its height
-// scaled to the view; y is the top of the first line and lines run down.
-class CStyledText {
- public:
-  CStyledText(CDC& dc, const tagETextStyle& style, double scale) : m_dc(dc) {
-    LOGFONTA font = style.font;
-    font.lfHeight = static_cast<int32_t>(font.lfHeight * 127 * scale * 0.0075);
-    m_lineHeight = std::abs(font.lfHeight);
-    m_font.CreateFontIndirect(&font);
-    m_previous = m_dc.SelectObject(&m_font);
-  }
-  ~CStyledText() { m_dc.SelectObject(m_previous); }
-  CStyledText(const CStyledText&) = delete;
-  CStyledText& operator=(const CStyledText&) = delete;
-
-  int32_t LineHeight() const { return m_lineHeight; }
-  int32_t Width(const std::string& text) const { return m_dc.GetTextExtent(text).cx; }
-  void Draw(int32_t x, int32_t y, const std::vector<std::string>& lines, bool centred) {
-    const uint32_t align = m_dc.SetTextAlign(TA_BOTTOM | (centred ? TA_CENTER : TA_LEFT));
-    const int mode = m_dc.SetBkMode(TRANSPARENT);
-    for (size_t i = 0; i < lines.size(); ++i)
-      m_dc.TextOut(x, y + m_lineHeight * static_cast<int32_t>(i + 1), lines[i]);
-    m_dc.SetBkMode(mode);
-    m_dc.SetTextAlign(align);
-  }
-
- private:
-  CDC& m_dc;
-  CFont m_font;
-  CFont* m_previous = nullptr;
-  int32_t m_lineHeight = 0;
-};
 
 }  // namespace
 
@@ -597,8 +565,8 @@ void CSymbolPainter::DrawMetronomeMark(int32_t x, uint32_t positionWord, int32_t
 void CSymbolPainter::DrawTextBlock(int32_t x, uint32_t positionWord, const TTextBlock& block) {
   if (!m_pDC || !m_pTextStyles) return;
   if (block.style < 0 || block.style >= m_pTextStyles->GetSize()) return;
-  CStyledText(*m_pDC, m_pTextStyles->GetAt(block.style), m_scale)
-      .Draw(ToDeviceX(x), PositionWordToY(positionWord), block.lines, false);
+  CTextStyleFont(m_pDC, block, *m_pTextStyles, m_scale, false)
+      .Draw(ToDeviceX(x), PositionWordToY(positionWord));
 }
 
 void CSymbolPainter::DrawJump(int32_t x, uint32_t positionWord, int32_t kind) {
@@ -673,8 +641,10 @@ void CSymbolPainter::DrawTrill(bool first, int32_t x0, int32_t left, int32_t rig
 int32_t CSymbolPainter::GetLyricLineY(uint32_t positionWord, int32_t verseLine,
                                       int32_t offsetEighths) {
   int32_t h = 0;
-  if (m_pDC && m_pTextStyles && m_pTextStyles->GetSize() > kLyricStyle)
-    h = CStyledText(*m_pDC, m_pTextStyles->GetAt(kLyricStyle), m_scale).LineHeight();
+  if (m_pDC && m_pTextStyles && m_pTextStyles->GetSize() > kLyricStyle) {
+    const TTextBlock line{{std::string()}, kLyricStyle};
+    h = CTextStyleFont(m_pDC, line, *m_pTextStyles, m_scale, false).GetBlockHeight();
+  }
   return static_cast<int32_t>(PositionWordToYExact(positionWord) - offsetEighths * h / 8.0 +
                               verseLine * h);
 }
@@ -683,9 +653,9 @@ void CSymbolPainter::DrawLyricSyllable(int32_t x, uint32_t positionWord, int32_t
                                        int32_t offset, const std::string& text) {
   if (!m_pDC || !m_pTextStyles || m_pTextStyles->GetSize() <= kLyricStyle) return;
   const int32_t y = GetLyricLineY(positionWord, verseLine, offset);
-  const tagETextStyle& style = m_pTextStyles->GetAt(kLyricStyle);
-  PushTextColor(m_printing ? 0 : style.color);
-  CStyledText(*m_pDC, style, m_scale).Draw(ToDeviceX(x), y, {text}, true);
+  const TTextBlock block{{text}, kLyricStyle};
+  PushTextColor(m_printing ? 0 : m_pTextStyles->GetAt(kLyricStyle).color);
+  CTextStyleFont(m_pDC, block, *m_pTextStyles, m_scale, true).Draw(ToDeviceX(x), y);
   PopTextColors(1);
 }
 
@@ -695,9 +665,8 @@ void CSymbolPainter::DrawLyricFiller(int32_t x1, int32_t x2, uint32_t positionWo
   if (!m_pDC || !m_pTextStyles || m_pTextStyles->GetSize() <= kLyricStyle || filler.empty())
     return;
   const int32_t y = GetLyricLineY(positionWord, verseLine, offset);
-  const tagETextStyle& style = m_pTextStyles->GetAt(kLyricStyle);
-  CStyledText font(*m_pDC, style, m_scale);
-  const int32_t t = font.Width(filler);
+  const TTextBlock one{{filler}, kLyricStyle};
+  const int32_t t = CTextStyleFont(m_pDC, one, *m_pTextStyles, m_scale, false).GetLineWidth(0);
   if (t <= 0) return;
   int32_t x = ToDeviceX(x1);
   int32_t e = ToDeviceX(x2);
@@ -709,8 +678,9 @@ void CSymbolPainter::DrawLyricFiller(int32_t x1, int32_t x2, uint32_t positionWo
   if (n < 0) return;
   std::string text;
   for (int32_t i = 0; i <= n; ++i) text += filler;
-  PushTextColor(m_printing ? 0 : style.color);
-  font.Draw(x, y, {text}, false);
+  const TTextBlock block{{text}, kLyricStyle};
+  PushTextColor(m_printing ? 0 : m_pTextStyles->GetAt(kLyricStyle).color);
+  CTextStyleFont(m_pDC, block, *m_pTextStyles, m_scale, false).Draw(x, y);
   PopTextColors(1);
 }
 
@@ -765,4 +735,49 @@ void CSymbolPainter::DrawLaneStep(int32_t x, uint32_t positionWord1, uint32_t po
   m_pDC->MoveTo(xd, PositionWordToY(positionWord1));
   m_pDC->LineTo(xd, PositionWordToY(positionWord2));
   PopPens(1);
+}
+
+// ---------------------------------------------------------------- note preview
+
+void CSymbolPainter::PushRop2(int rop) {
+  if (!m_pDC) return;
+  m_ropStack.push_back(m_pDC->SetROP2(rop));
+}
+
+void CSymbolPainter::PopRop2(int32_t n) {
+  if (!m_pDC) return;
+  for (; n > 0 && !m_ropStack.empty(); --n) {
+    m_pDC->SetROP2(m_ropStack.back());
+    m_ropStack.pop_back();
+  }
+}
+
+void CSymbolPainter::DrawNotePreview(TNotePreview& marker, int32_t xShift,
+                                     IStaffLine* staffLine) {
+  if (!m_pDC) return;
+  SetCurrentStaff(staffLine);
+  if (!GetCurrentStaffRow()) return;
+  const uint32_t p = YToPitchWord(marker.y, false, kOnStaff);
+  // Eleven steps beyond either outer line at the most.
+  constexpr uint32_t kLowest = 0x87FF5, kHighest = 0x88013;
+  if (marker.skip > 0 || p < kLowest || p > kHighest) {
+    marker.skip = std::max(0, marker.skip - 1);
+    return;
+  }
+  constexpr COLORREF kGrey = 0x808080;
+  PushRop2(R2_XORPEN);
+  PushBrush(kGrey);
+  PushPen(kGrey, 0, PS_SOLID);
+  DrawLedgerLineColumns(marker.x - xShift, p, p, 0x8000, 0x8000, 0);
+  PushPen(0, 0, PS_SOLID);
+  const int32_t s = GetStaffSize();
+  const int32_t above = PitchWordToY(p + 1);
+  const int32_t below = PitchWordToY(p - 1);
+  const int32_t d = static_cast<int32_t>((below - above) * 0.8);
+  const int32_t cx = Scaled(marker.x) - s / 2;
+  const int32_t cy = (above + below) / 2;
+  m_pDC->Ellipse(cx - d / 2, cy - d / 2, cx - d / 2 + d, cy - d / 2 + d);
+  PopPens(2);
+  PopBrushes(1);
+  PopRop2(1);
 }

@@ -289,3 +289,26 @@ TEST_F(SymbolPainterDrawTest, DownStemFlagHangsAtTheFarEndUnlessBeamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolPainterDrawTest, NotePreviewDrawnTwiceLeavesNothing) {
+  painter.BeginDraw(&dc, false);
+  // A marker two spaces below the upper staff (y 100): ledger lines and a
+  // head, drawn by exclusive or.
+  CSymbolPainter::TNotePreview marker{100, 10000, 0};
+  painter.DrawNotePreview(marker, 0, &upper);
+  const int drawn = CountBlack(image, CRect(0, 0, 200, 200));
+  EXPECT_GT(drawn, 30);
+  EXPECT_GT(CountBlack(image, CRect(80, 89, 120, 92)), 10);  // the ledger line at y 90
+  painter.DrawNotePreview(marker, 0, &upper);
+  EXPECT_EQ(CountBlack(image, CRect(0, 0, 200, 200)), 0);
+  // Far below the staff the marker only counts down its skips.
+  CSymbolPainter::TNotePreview far{190, 10000, 2};
+  painter.DrawNotePreview(far, 0, &upper);
+  EXPECT_EQ(far.skip, 1);
+  EXPECT_EQ(CountBlack(image, CRect(0, 0, 200, 200)), 0);
+  painter.EndDraw();
+}
+
+}  // namespace
