@@ -51,9 +51,14 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
   return parts;
 }
 
-// "name[@percent][^raise]"
+// "name[@percent][^raise][>shift]"
 bool ParsePart(const std::string& spec, TMusicGlyphPart& part) {
   std::string rest = spec;
+  const size_t angle = rest.find('>');
+  if (angle != std::string::npos) {
+    if (!ParseNumber(rest.substr(angle + 1), part.shift)) return false;
+    rest.resize(angle);
+  }
   const size_t caret = rest.find('^');
   if (caret != std::string::npos) {
     if (!ParseNumber(rest.substr(caret + 1), part.raise)) return false;
@@ -363,10 +368,12 @@ TCodeShape GlyphShape(const TMusicFontEntry& entry, const TMusicFont& font, bool
       x = found->second.advance * part.scale;
       continue;
     }
-    // Parts after the first follow the ink of the one before.
+    // Parts after the first follow the ink of the one before, unless
+    // shifted back over it.
     const QRectF box = path.boundingRect();
-    shape.path.addPath(path.translated(x - box.left(), 0));
-    x += box.width() + (&part == &entry.glyphs.back() ? 0.0 : 0.08);
+    const double left = x + part.shift;
+    shape.path.addPath(path.translated(left - box.left(), 0));
+    x = std::max(x, left + box.width()) + (&part == &entry.glyphs.back() ? 0.0 : 0.08);
   }
   shape.advance = x;
   return shape;

@@ -23,6 +23,7 @@ struct TMusicGlyphPart {
   std::string name;
   double scale = 1.0;  // of the normal size (small accidentals, grace notes)
   double raise = 0.0;  // staff spaces upward
+  double shift = 0.0;  // staff spaces along, from where the part would follow
 };
 
 // One row of the font map.
@@ -43,7 +44,7 @@ struct TMusicFontEntry {
 };
 
 // Reads a font map ("code glyphs anchor dx dy" rows separated by tabs, '#'
-// comments); false with a message naming the line on a malformed row.
+// comments; glyphs "name[@percent][^raise][>shift]" joined by '+'); false with a message naming the line on a malformed row.
 bool ParseMusicFontMap(const std::string& text, std::vector<TMusicFontEntry>& out,
                        std::string* error);
 

@@ -69,6 +69,7 @@ TEST(MusicFont, MalformedMapRowsAreRefusedWithTheirLine) {
       {"4D\tdrawn:teapot\tc\t0\t0\n", "line 1: unknown drawn shape"},
       {"4D\tnoteheads.s2@0\tc\t0\t0\n", "line 1: bad glyph \"noteheads.s2@0\""},
       {"4D\tnoteheads.s2\tx\t0\t0\n", "line 1: anchor must be o, b, c or t"},
+      {"4D\tnoteheads.s2>left\tc\t0\t0\n", "line 1: bad glyph \"noteheads.s2>left\""},
       {"4D\tnoteheads.s2\tc\t0\tup\n", "line 1: bad offset"},
   };
   for (const auto& c : kCases) {
@@ -79,12 +80,13 @@ TEST(MusicFont, MalformedMapRowsAreRefusedWithTheirLine) {
     EXPECT_TRUE(entries.empty());
   }
   std::vector<nv::TMusicFontEntry> entries;
-  ASSERT_TRUE(nv::ParseMusicFontMap("9C\tscripts.trill+accidentals.sharp@60^1.2\tb\t0.5\t-1\r\n",
+  ASSERT_TRUE(nv::ParseMusicFontMap("9C\tscripts.trill+accidentals.sharp@60^1.2>-0.5\tb\t0.5\t-1\r\n",
                                     entries, nullptr));
   ASSERT_EQ(entries.size(), 1u);
   ASSERT_EQ(entries[0].glyphs.size(), 2u);
   EXPECT_DOUBLE_EQ(entries[0].glyphs[1].scale, 0.6);
   EXPECT_DOUBLE_EQ(entries[0].glyphs[1].raise, 1.2);
+  EXPECT_DOUBLE_EQ(entries[0].glyphs[1].shift, -0.5);
   EXPECT_EQ(entries[0].anchor, 'b');
   EXPECT_DOUBLE_EQ(entries[0].dy, -1);
 }
