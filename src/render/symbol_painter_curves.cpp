@@ -21,8 +21,8 @@ class CPainterCurveStaff : public ICurveStaff {
   int32_t GetStaffSize() const override { return m_painter.GetStaffSize(); }
   double GetScale() const override { return m_painter.GetScale(); }
   int32_t GetThickness() const override { return m_painter.GetThickness(); }
-  COLORREF ComputeColor(int32_t voice, uint32_t drawFlags, COLORREF given) const override {
-    return m_painter.ComputeColor(voice, drawFlags, given);
+  COLORREF ComputeColor(int32_t voice, uint32_t flags, COLORREF given) const override {
+    return m_painter.ComputeColor(voice, flags, given);
   }
 
  private:
@@ -109,39 +109,30 @@ void CSymbolPainter::DrawTupletMark(int32_t x0, int32_t startHeight, int32_t lef
 
 // ---------------------------------------------------------------- span words and pedal lines
 
-void CSymbolPainter::DrawSpanWord(int32_t x, uint32_t positionWord, uint32_t drawFlags,
-                                  bool showExtent, int32_t wordX, int32_t left, int32_t right,
-                                  int32_t extentEnd, int32_t gapSpaces,
-                                  const std::function<void(int32_t, int32_t)>& word) {
-  if (!m_pDC) return;
-  const int32_t s = GetStaffSize();
-  m_pFont->PrepareDC(m_pDC, s);
-  if (showExtent) {
-    // The extent is an editing aid, drawn in the hidden colour.
-    PushColor(ComputeColor(-1, drawFlags | kHidden, 0));
-    const uint32_t hook = positionWord > 0x8800400 ? positionWord - 256 : positionWord + 256;
-    DrawOttavaLine(wordX, left, right, extentEnd, positionWord, hook, gapSpaces * s);
-    PopDrawState(1);
-  }
-  if (x == left) word(ToDeviceX(wordX), PositionWordToY(positionWord));
+void CSymbolPainter::DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight,
+                                    int32_t endX, uint32_t position, uint32_t hookPosition,
+                                    int32_t gap) {
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawOttavaLine(xWord, clipLeft, clipRight, endX, position, hookPosition, gap);
+  });
 }
 
 void CSymbolPainter::DrawCrescendoWord(int32_t x, uint32_t positionWord, bool crescendo,
                                        uint32_t drawFlags, bool showExtent, int32_t wordX,
                                        int32_t left, int32_t right, int32_t extentEnd) {
-  DrawSpanWord(x, positionWord, drawFlags, showExtent, wordX, left, right, extentEnd, 10,
-               [&](int32_t xd, int32_t y) {
-                 m_pFont->DrawHairpinWord(xd, y, crescendo);
-               });
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawCrescendoWord(x, positionWord, crescendo, drawFlags, showExtent, wordX, left, right,
+                             extentEnd);
+  });
 }
 
 void CSymbolPainter::DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32_t kind,
                                          uint32_t drawFlags, bool showExtent, int32_t wordX,
                                          int32_t left, int32_t right, int32_t extentEnd) {
-  DrawSpanWord(x, positionWord, drawFlags, showExtent, wordX, left, right, extentEnd, 5,
-               [&](int32_t xd, int32_t y) {
-                 m_pFont->DrawTempoChangeWord(xd, y, kind);
-               });
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawAccelerandoWord(x, positionWord, kind, drawFlags, showExtent, wordX, left, right,
+                               extentEnd);
+  });
 }
 
 void CSymbolPainter::DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
