@@ -646,25 +646,15 @@ void CGuitarChordChunkDrawer::Draw(CDC* dc, int32_t x, int32_t y, int32_t size, 
   dc->SelectObject(oldPen);
 }
 
-void CGuitarChordChunkDrawer::DrawCentred(CDC* dc, int32_t x, int32_t y, int32_t size,
-                                          double scale, COLORREF textColour,
-                                          COLORREF lineColour) const {
-  // Plan once without a context to learn the grid's height, then draw with
-  // its middle on y.
-  std::vector<int32_t> frets;
-  Plan(x, y, size, scale, kDiagramOnly, nullptr, &frets);
-  const int32_t half = frets.empty() ? 0 : (frets.back() - frets.front()) / 2;
-  Draw(dc, x, y + half, size, scale, nullptr, nullptr, textColour, lineColour, 0,
-       kNameAndDiagram);
-}
-
-void CGuitarChordChunkDrawer::DrawFromLeft(CDC* dc, int32_t x, int32_t y, int32_t size,
-                                           double scale, COLORREF textColour,
-                                           COLORREF lineColour) const {
+void CGuitarChordChunkDrawer::DrawPreview(CDC* dc, int32_t x, int32_t y, int32_t size,
+                                          double scale, COLORREF textColour, COLORREF lineColour,
+                                          bool fromLeft) const {
+  // Plan once without a context to learn where the grid lies, then draw it
+  // with its middle on y (and its first string on x).
   std::vector<int32_t> strings;
   std::vector<int32_t> frets;
   Plan(x, y, size, scale, kDiagramOnly, &strings, &frets);
-  const int32_t shift = strings.empty() ? 0 : x - strings.front();
+  const int32_t shift = fromLeft && !strings.empty() ? x - strings.front() : 0;
   const int32_t half = frets.empty() ? 0 : (frets.back() - frets.front()) / 2;
   Draw(dc, x + shift, y + half, size, scale, nullptr, nullptr, textColour, lineColour, 0,
        kNameAndDiagram);

@@ -107,11 +107,18 @@ class CGuitarChordChunkDrawer {
   // The grid's vertical middle at y, centred on x or with its first string
   // at x (the chord dialogs' previews); name and diagram.
   void DrawCentred(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
-                   COLORREF textColour, COLORREF lineColour) const;
+                   COLORREF textColour, COLORREF lineColour) const {
+    DrawPreview(dc, x, y, size, scale, textColour, lineColour, false);
+  }
   void DrawFromLeft(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
-                    COLORREF textColour, COLORREF lineColour) const;
+                    COLORREF textColour, COLORREF lineColour) const {
+    DrawPreview(dc, x, y, size, scale, textColour, lineColour, true);
+  }
 
  private:
+  void DrawPreview(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+                   COLORREF textColour, COLORREF lineColour, bool fromLeft) const;
+
   CGuitarChunkData m_own;
   CGuitarChunkData* m_pChord;
   std::string m_name;

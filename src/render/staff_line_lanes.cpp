@@ -1,6 +1,7 @@
 // The velocity and tempo lanes of a staff line.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "model/measure.h"
 #include "model/system.h"
@@ -11,6 +12,7 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tempo_change.h"
+#include "notation/tempo_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "history/operation_manager.h"
 #include "render/controller_lanes.h"
@@ -154,6 +156,37 @@ void CStaffLineLayout::BuildTempoItems() {
                            [&](const TPoint& p) { return p.x >= point.x; });
     points.insert(at, point);
   };
+  // Gradual tempo changes first: eleven points from their start to their
+  // end tempo after the tempo before them, then back to that tempo.
+  std::set<const CAccelerandoChunkData*> laidOut;
+  for (const auto& staffLine : m_pLine->GetStaffLines())
+    for (const CMeasure* measure : staffLine->GetMeasures())
+      for (CMeasureChunk* chunk : measure->GetChunks()) {
+        const auto* segment = dynamic_cast<const CAccelerandoChunk*>(chunk);
+        const CAccelerandoChunkData* span = segment ? segment->GetTempoChange() : nullptr;
+        const CVerticalEventChunk* first = span ? span->GetFirstCoveredEvent() : nullptr;
+        const CVerticalEventChunk* last = span ? span->GetLastCoveredEvent() : nullptr;
+        if (!first || !last || !first->GetMeasure() || !last->GetMeasure()) continue;
+        // Every segment of a span names the whole span: it is laid out
+        // once, also when all its events stand in one bar.
+        if (!laidOut.insert(span).second) continue;
+        m_accelerandoBars[0] = first->GetMeasure()->GetBar()->GetIndex();
+        m_accelerandoBars[1] = last->GetMeasure()->GetBar()->GetIndex();
+        const int32_t x1 = first->GetMeasure()->GetX() + first->GetX();
+        const int32_t x2 = last->GetMeasure()->GetX() + last->GetX();
+        const auto at = std::find_if(points.begin(), points.end(),
+                                     [&](const TPoint& p) { return p.x >= x1; });
+        const int32_t base = at == points.begin() ? lanes::kDefaultTempo : lanes::YToTempo((at - 1)->y);
+        int32_t endWidth = 0;
+        if (const TDisplayListItem* item = last->FindDisplayItemOnStaff(nullptr))
+          endWidth = item->right - item->left;
+        std::vector<TPoint> inserted;
+        for (const lanes::TTempoPoint& point :
+             lanes::GradualTempoPoints(x1, x2, span->GetBeginTempo(), span->GetEndTempo(), base,
+                                       endWidth))
+          inserted.push_back({point.x, point.y, chunk});
+        points.insert(at, inserted.begin(), inserted.end());
+      }
   for (const auto& staffLine : m_pLine->GetStaffLines())
     for (const CMeasure* measure : staffLine->GetMeasures())
       for (CMeasureChunk* chunk : measure->GetChunks()) {

@@ -6,6 +6,7 @@
 #include "layout_fixture.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/tempo_chunk_data.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/controller_lanes.h"
@@ -163,6 +164,39 @@ TEST_F(Lanes, HairpinShapesOnlyTheEventsAtTheDefaultVelocity) {
             (std::vector<std::string>{Mark(EventLeft(0) - 2, 85), Mark(EventLeft(1) - 2, 85),
                                       Mark(EventLeft(2) - 2, 85), Mark(EventLeft(3) - 2, 40),
                                       Mark(EventLeft(5) - 2, 60), Mark(EventLeft(4) - 2, 70)}));
+}
+
+TEST_F(Lanes, AnAccelerandoRisesInTenStepsAndReturnsAfterItsEndEvent) {
+  CVerticalEventChunk* end = nv::test::AddChord(direct, Measure(1), 0x4000, 0, 4, {{3}})->GetVe();
+  CTempoMarkChunk* mark = InsertTempoMarkWithUndo(direct, &Measure(0), 0x1000, doc.GetIdCounter().NewId());
+  ASSERT_NE(mark, nullptr);
+  mark->SetTempo({4, 0, 120}, true);
+  CAccelerandoChunkData* accelerando = CreateAccelerandoWithUndo(
+      direct, &Measure(0), 0x6000, &Measure(1), 0x6000, CAccelerandoChunkData::kAccelerando);
+  ASSERT_NE(accelerando, nullptr);
+  accelerando->SetBeginTempo(100);
+  accelerando->SetEndTempo(150);
+  accelerando->CollectCovered();
+  ASSERT_EQ(accelerando->GetFirstCoveredEvent(), events[2]);
+  ASSERT_EQ(accelerando->GetLastCoveredEvent(), end);
+  Staff().BuildDisplayList(line->GetBarEntries(), false);
+  Staff().BuildTempoItems();
+
+  const auto& items = Staff().GetTempoItems();
+  ASSERT_EQ(items.size(), 13u);  // the mark, eleven points, the return
+  auto item = [&](size_t i) { return *score().GetLayoutPools().tempoItems.Get(items[i]); };
+  EXPECT_EQ(item(0).chunk, mark);
+  const int32_t x1 = 1000 + events[2]->GetX();
+  const int32_t x2 = 1000 + end->GetX();
+  for (int k = 0; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(lanes::YToTempo(item(static_cast<size_t>(1 + k)).top), 120 + 6 * k);
+    EXPECT_EQ(item(static_cast<size_t>(1 + k)).left, x1 + static_cast<int32_t>(k * (x2 - x1) * 0.1));
+  }
+  const TDisplayListItem* endItem = end->FindDisplayItemOnStaff(&Staff());
+  ASSERT_NE(endItem, nullptr);
+  EXPECT_EQ(item(12).left, x2 + endItem->right - endItem->left);
+  EXPECT_EQ(lanes::YToTempo(item(12).top), 120);
 }
 
 }  // namespace
