@@ -12,6 +12,7 @@ NV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-dev libtiff-tools
   lilypond-fonts  # the music font (Emmentaler)
+  libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libasound2-dev sox
 )
 

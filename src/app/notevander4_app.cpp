@@ -17,6 +17,7 @@
 #include "history/program_options.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
+#include "platform/music_font.h"
 #include "platform/profile_store.h"
 #include "platform/program_paths.h"
 #include "platform/string_ids.h"
@@ -141,7 +142,10 @@ bool CNotevander4App::RunStartup(const std::vector<std::string>& arguments) {
   m_registryKey = nv::LoadResString(kMakerName) + "/" + nv::LoadResString(kAppTitle);
 
   Record(StartupStep::kMusicFont);
-  CheckMusicFont(MusicFontFolders());
+  // A font file alone is not enough: the symbols are drawn only when the
+  // font and its glyph map load, so that failure warns as well.
+  if (CheckMusicFont(MusicFontFolders()) && !nv::IsMusicFontPresent())
+    AfxMessageBox(kMusicFontOutdated, MB_ICONWARNING);
 
   Record(StartupStep::kRecentFiles);
   m_recentFiles.Load(GetProfileStore());

@@ -5,9 +5,12 @@
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
+#include "model/paste_options.h"
 #include "model/staff.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "notation/beam_chunk.h"
+#include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -31,8 +34,13 @@ uint32_t WithBeamPlacementOf(uint32_t word, uint32_t placementSource) {
 CBeamChunkData::CBeamChunkData(ObjectId id) : CLongChunkData(MakeTag("bea-"), id) {}
 
 CBeamChunkData::~CBeamChunkData() {
+  // Released without rebuilding: the base deletes the segments.
   const std::vector<CStemChunk*> stems = m_stems;
-  for (CStemChunk* stem : stems) RemoveStem(stem);
+  m_stems.clear();
+  for (CStemChunk* stem : stems) {
+    if (CBeamChunk* segment = stem->GetBeamSegment()) segment->RemoveStem(stem);
+    if (stem->GetBeam() == this) stem->SetBeam(nullptr);
+  }
 }
 
 CStemChunk* CBeamChunkData::GetNextStem(const CStemChunk* stem) const {
@@ -52,8 +60,9 @@ void CBeamChunkData::AddStem(CStemChunk* stem) {
     stem->SetBeam(this);
     return;
   }
-  if (std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end()) m_stems.push_back(stem);
-  SortStems();
+  if (std::find(m_stems.begin(), m_stems.end(), stem) != m_stems.end()) return;
+  m_stems.push_back(stem);
+  RebuildSegments();
 }
 
 void CBeamChunkData::RemoveStem(CStemChunk* stem) {
@@ -62,6 +71,16 @@ void CBeamChunkData::RemoveStem(CStemChunk* stem) {
   m_stems.erase(at);
   // Unlisted first, so that the stem's own unlinking ends here.
   if (stem->GetBeam() == this) stem->SetBeam(nullptr);
+  RebuildSegments();
+}
+
+void CBeamChunkData::ForgetStem(CStemChunk* stem) {
+  m_stems.erase(std::remove(m_stems.begin(), m_stems.end(), stem), m_stems.end());
+  if (CBeamChunk* segment = stem ? stem->GetBeamSegment() : nullptr) segment->RemoveStem(stem);
+}
+
+void CBeamChunkData::AssociateStemWithUndo(COperationManager& manager, CStemChunk* stem) {
+  if (stem) manager.Apply(new COpLongChunkAssociate(this, stem));
 }
 
 void CBeamChunkData::SortStems() {
@@ -148,6 +167,8 @@ void SplitBeamAt(COperationManager& manager, CBeamChunkData& beam, CStemChunk* s
     // A stem the atoms could not move would be met again.
     if ((fromEnd ? stems.back() : stems.front()) == moving) return;
   }
+  split->AlignStems(manager);
+  beam.AlignStems(manager);
 }
 
 }  // namespace
@@ -204,6 +225,193 @@ void CBeamChunkData::Link(CScoreObject* target) {
 void CBeamChunkData::ForgetLinks() {
   m_stems.clear();
   CLongChunkData::ForgetLinks();
+}
+
+bool CBeamChunkData::IsBelow() const {
+  const CStemChunk* first = GetFirstStem();
+  return first && first->GetStemHeight() <= 0;
+}
+
+bool CBeamChunkData::IsCopyMarked() const {
+  return std::count_if(m_stems.begin(), m_stems.end(),
+                       [](const CStemChunk* stem) { return stem->IsCopyMarked(); }) >= 2;
+}
+
+// ---------------------------------------------------------------- layout
+
+CLongChunk* CBeamChunkData::CreateSegment(ObjectId id) { return new CBeamChunk(id, this); }
+
+namespace {
+
+CMeasure* MeasureOfStem(const CStemChunk* stem) {
+  const CVerticalEventChunk* event = stem ? stem->GetVe() : nullptr;
+  return event ? event->GetMeasure() : nullptr;
+}
+
+}  // namespace
+
+CMeasure* CBeamChunkData::GetFirstSpannedMeasure() const { return MeasureOfStem(GetFirstStem()); }
+CMeasure* CBeamChunkData::GetLastSpannedMeasure() const { return MeasureOfStem(GetLastStem()); }
+
+int32_t CBeamChunkData::GetStartX() const {
+  return GetFirstStem() ? GetFirstStem()->GetStemX(-1) : 0;
+}
+
+int32_t CBeamChunkData::GetEndX() const {
+  return GetLastStem() ? GetLastStem()->GetStemX(-1) : 0;
+}
+
+void CBeamChunkData::RebuildSegments() {
+  SortStems();
+  CLongChunkData::RebuildSegments();
+}
+
+void CBeamChunkData::DistributeStems() {
+  std::vector<CBeamChunk*> segments;
+  for (CLongChunk* segment : GetSegments()) {
+    segments.push_back(static_cast<CBeamChunk*>(segment));
+    segments.back()->ClearStems();
+  }
+  auto stem = m_stems.begin();
+  for (auto segment = segments.begin(); segment != segments.end() && stem != m_stems.end();) {
+    if (MeasureOfStem(*stem) == (*segment)->GetMeasure()) {
+      (*segment)->AddStem(*stem);
+      ++stem;
+    } else {
+      ++segment;
+    }
+  }
+}
+
+void CBeamChunkData::LayoutSegments() {
+  if (GetSegments().empty()) return;
+  CLongChunkData::LayoutSegments();
+  const CStemChunk* first = GetFirstStem();
+  const CStemChunk* last = GetLastStem();
+  if (first && last) {
+    m_firstEnd = first->GetStemEnd();
+    m_endDifference = last->GetStemEnd() - m_firstEnd;
+  }
+  for (CLongChunk* segment : GetSegments()) static_cast<CBeamChunk*>(segment)->SetStemEnds();
+  UpdateSegmentLevels();
+}
+
+void CBeamChunkData::UpdateSegmentLevels() {
+  const auto& segments = GetSegments();
+  const auto stemsOf = [&](size_t i) -> const std::vector<CStemChunk*>& {
+    return static_cast<const CBeamChunk*>(segments[i])->GetStems();
+  };
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const CStemChunk* previous = nullptr;
+    for (size_t j = i; j-- > 0 && !previous;)
+      if (!stemsOf(j).empty()) previous = stemsOf(j).back();
+    const CStemChunk* next = nullptr;
+    for (size_t j = i + 1; j < segments.size() && !next; ++j)
+      if (!stemsOf(j).empty()) next = stemsOf(j).front();
+    static_cast<CBeamChunk*>(segments[i])->ComputeLevels(previous, next);
+  }
+}
+
+// ---------------------------------------------------------------- edits
+
+namespace {
+
+// A stem points down when it has a stem line and its stored height is
+// negative.
+bool PointsDown(const CStemChunk& stem) {
+  return stem.GetDurationCode() > 2 && stem.GetStoredHeight() < 0;
+}
+
+int32_t DirectionOf(const CStemChunk& stem) {
+  if (stem.GetDurationCode() <= 2) return 0;
+  return (stem.GetStoredHeight() > 0) - (stem.GetStoredHeight() < 0);
+}
+
+int32_t OuterEnd(const CStemChunk& stem) {
+  return PointsDown(stem) ? stem.GetBottomPosition() : stem.GetTopPosition();
+}
+
+}  // namespace
+
+void CBeamChunkData::AlignStems(COperationManager& manager) {
+  CStemChunk* first = GetFirstStem();
+  CStemChunk* last = GetLastStem();
+  if (!first || !last) return;
+  int32_t a = OuterEnd(*first);
+  if (DirectionOf(*first) != DirectionOf(*last)) last->FlipWithUndo(manager, true);
+  int32_t c = OuterEnd(*last);
+  const bool down = first->GetStoredHeight() <= 0;
+  for (const CStemChunk* stem : m_stems) {
+    if (down) {
+      const int32_t e = (static_cast<int32_t>(stem->GetBottomPitch()) - 3) * 256;
+      a = std::min(a, e);
+      c = std::min(c, e);
+    } else {
+      const int32_t e = (static_cast<int32_t>(stem->GetTopPitch()) + 3) * 256;
+      a = std::max(a, e);
+      c = std::max(c, e);
+    }
+  }
+  SetStartPitchWithUndo(manager, static_cast<uint32_t>(a));
+  SetEndPitchWithUndo(manager, static_cast<uint32_t>(c));
+  LayoutSegments();
+}
+
+void CBeamChunkData::SetStemsVoiceWithUndo(COperationManager& manager, int32_t voice) {
+  if (m_changingVoice) return;
+  m_changingVoice = true;
+  for (CStemChunk* stem : std::vector<CStemChunk*>(m_stems)) stem->SetVoiceWithUndo(manager, voice);
+  m_changingVoice = false;
+}
+
+void CBeamChunkData::SetStemsPermanentVoiceWithUndo(COperationManager& manager, int32_t voice) {
+  if (m_changingVoice) return;
+  m_changingVoice = true;
+  for (CStemChunk* stem : std::vector<CStemChunk*>(m_stems))
+    stem->SetPermanentVoiceWithUndo(manager, voice);
+  m_changingVoice = false;
+}
+
+void CBeamChunkData::RehomeWithUndo(COperationManager& manager) {
+  if (m_stems.empty()) return;
+  CStaff* staff = nullptr;
+  for (const CStemChunk* stem : m_stems) {
+    const CMeasure* measure = MeasureOfStem(stem);
+    CStaff* own = measure ? measure->GetStaff() : nullptr;
+    if (staff && own != staff) {
+      DeleteWithUndo(manager);
+      return;
+    }
+    staff = own;
+  }
+  if (staff && staff != GetStaff()) manager.Apply(new COpLongChunkChangeStaff(this, staff));
+}
+
+void CBeamChunkData::PasteInto(CStaff& target, COperationManager& manager,
+                               const CPasteAssociationsMap* associations,
+                               const TPasteFilter* filter, MeasurePos offset) const {
+  (void)filter, (void)offset;
+  const ObjectId id = manager.NewObjectId();
+  manager.Apply(new COpLongChunkCreate(&target, GetTag(), id, 0));
+  auto* copy = dynamic_cast<CBeamChunkData*>(target.FindLongChunkData(id));
+  if (!copy) return;
+  for (const CStemChunk* stem : m_stems) {
+    CScoreObject* pasted = associations ? associations->Find(stem->GetId()) : nullptr;
+    if (pasted && pasted->GetTag() == tags::kStem)
+      copy->AssociateStemWithUndo(manager, static_cast<CStemChunk*>(pasted));
+  }
+  const CStemChunk* from = GetFirstStem();
+  const CStemChunk* to = copy->GetFirstStem();
+  const CNoteChunk* fromHead = from ? from->GetNoteAt(0) : nullptr;
+  const CNoteChunk* toHead = to ? to->GetNoteAt(0) : nullptr;
+  if (!fromHead || !toHead) return;
+  // The placement bits stay those of the copied heights.
+  constexpr uint32_t kPitchPlacement = 0x2f0000;
+  const int32_t shift = (static_cast<int32_t>(toHead->GetPitch() & ~kPitchPlacement) -
+                         static_cast<int32_t>(fromHead->GetPitch() & ~kPitchPlacement)) *
+                        256;
+  copy->SetStartPitchWithUndo(manager, m_startHeight + static_cast<uint32_t>(shift));
+  copy->SetEndPitchWithUndo(manager, m_endHeight + static_cast<uint32_t>(shift));
 }
 
 CBeamChunkData* CreateBeamWithUndo(COperationManager& manager, CStaff* staff) {

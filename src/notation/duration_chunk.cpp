@@ -11,6 +11,7 @@
 #include "model/midi_services.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
@@ -172,7 +173,7 @@ void CDurationChunk::SetVoice(int32_t voice) {
 void CDurationChunk::SetPermanentVoiceWithUndo(COperationManager& manager, int32_t voice) {
   if (voice == m_permanentVoice) return;
   manager.Apply(new COpDurationChunkPermanentVoice(this, voice));
-  // A beamed chunk's beam takes the permanent voice too once beams exist.
+  if (CBeamChunkData* beam = GetBeam()) beam->SetStemsPermanentVoiceWithUndo(manager, voice);
 }
 
 int32_t CDurationChunk::ClearPermanentVoiceWithUndo(COperationManager& manager) {
@@ -185,8 +186,10 @@ void CDurationChunk::SetVoiceWithUndo(COperationManager& manager, int32_t voice)
   if (voice == m_voice && voice == m_permanentVoice) return;
   manager.Apply(new COpDurationChunkVoice(this, voice));
   if (m_pVe) m_pVe->FixPermanentVoices(manager, voice);
-  // Beams and the tuplets that start at this chunk take the voice too once
-  // the spanners exist.
+  if (CBeamChunkData* beam = GetBeam()) beam->SetStemsVoiceWithUndo(manager, voice);
+  for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(GetTuplets()))
+    if (tuplet->IsFirstCoveredInEvent(m_pVe) && tuplet->GetVoice() != voice)
+      tuplet->SetVoiceWithUndo(manager, voice);
   for (int32_t direction : {0, 1})
     if (CDurationChunk* tied = GetTiedStem(direction)) tied->SetVoiceWithUndo(manager, voice);
 }

@@ -13,6 +13,7 @@
 #include "notation/duration_chunk.h"
 
 class CAll8ChunkData;
+class CBeamChunk;
 class CLongChunkData;
 class CNoteChunk;
 
@@ -121,6 +122,9 @@ class CStemChunk : public CDurationChunk {
   // --- Spanners that hold the stem
   void SetBeam(CBeamChunkData* beam) override;
   CBeamChunkData* GetBeam() const override { return m_pBeam; }
+  // The beam's segment that holds the stem; the segment keeps it.
+  CBeamChunk* GetBeamSegment() const { return m_pBeamSegment; }
+  void SetBeamSegment(CBeamChunk* segment) { m_pBeamSegment = segment; }
   bool IsBeamed() const override { return m_pBeam != nullptr; }
   bool IsFirstInBeam() const override;
   CLongTremoloChunkData* GetLongTremolo() const override { return m_pTremolo; }
@@ -148,7 +152,8 @@ class CStemChunk : public CDurationChunk {
   int32_t GetColumnTop(int part, bool right) const;
   int32_t GetColumnBottom(int part, bool right) const;
   // The stem line's x: the event's x, one head width further when heads
-  // stand left of it, plus the horizontal offset.
+  // stand left of it, plus the horizontal offset. A negative head width
+  // stands for the one of the measure's own staff space.
   int32_t GetStemX(int32_t headWidth) const;
   int32_t GetStemEnd() const;
   int32_t GetFlagTop() const;
@@ -249,6 +254,7 @@ class CStemChunk : public CDurationChunk {
   int32_t m_height;
   int32_t m_beamHeight = kNoBeamHeight;
   CBeamChunkData* m_pBeam = nullptr;
+  CBeamChunk* m_pBeamSegment = nullptr;
   CLongTremoloChunkData* m_pTremolo = nullptr;
   std::vector<CAll8ChunkData*> m_ottavas;
   std::vector<CLongChunkData*> m_coveringSpans;

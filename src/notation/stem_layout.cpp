@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "model/measure.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
@@ -100,6 +101,13 @@ int32_t CStemChunk::StemXAt(int32_t eventX, int32_t headWidth) const {
 }
 
 int32_t CStemChunk::GetStemX(int32_t headWidth) const {
+  if (headWidth < 0) {
+    const CMeasure* measure = GetVe() ? GetVe()->GetMeasure() : nullptr;
+    const int32_t space = !measure                                   ? 0
+                          : measure->GetEffectiveLineDistance() > 0 ? measure->GetEffectiveLineDistance()
+                                                                    : measure->GetParam(CMeasure::kParamLineDistance);
+    headWidth = HeadWidth(space);
+  }
   return StemXAt(GetVe() ? GetVe()->GetX() : 0, headWidth);
 }
 

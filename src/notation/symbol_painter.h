@@ -95,6 +95,55 @@ class ISymbolPainter {
   // height, clipped to left..right.
   virtual void DrawTrill(bool first, int32_t x0, int32_t left, int32_t right, int32_t x1,
                          uint32_t height, uint8_t accidental) = 0;
+  // An ottava: with drawWord the "8va" (above) or "8vb" word at x, then the
+  // dashed line from after the word to lineEnd with a hook one step toward
+  // the staff, clipped to left..right.
+  virtual void DrawOttava(bool drawWord, int32_t x, int32_t left, int32_t right, int32_t lineEnd,
+                          bool above, uint32_t positionWord) = 0;
+  // A "cresc."/"decresc." word at wordX (written only where its segment
+  // starts on this line) and, with showExtent, its dashed extent to
+  // extentEnd; x is the segment's left, drawn within left..right.
+  virtual void DrawCrescendoWord(int32_t x, uint32_t positionWord, bool crescendo,
+                                 uint32_t drawFlags, bool showExtent, int32_t wordX, int32_t left,
+                                 int32_t right, int32_t extentEnd) = 0;
+  // The same for a gradual tempo change of the kind (3 accelerando,
+  // 4 deceleration, 9 ritenuto).
+  virtual void DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32_t kind,
+                                   uint32_t drawFlags, bool showExtent, int32_t wordX, int32_t left,
+                                   int32_t right, int32_t extentEnd) = 0;
+  // Two-note tremolo strokes: count strokes along the line of the length
+  // and rise (position units) from x at the position word, stroke i at
+  // position + i * 375 + 187 when upward, else position - i * 375;
+  // clipped to left..right.
+  virtual void DrawTremoloBeams(int32_t count, int32_t length, int32_t rise, int32_t x,
+                                int32_t left, int32_t right, uint32_t positionWord,
+                                bool upward) = 0;
+  // A pedal line from start to end between the base and top position
+  // words: down at start, along the base, up at end; clipped to left..right.
+  virtual void DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
+                                uint32_t base, uint32_t top) = 0;
+  // The same with a release-and-press notch at each change offset (layout
+  // units from left).
+  virtual void DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right, int32_t end,
+                                           uint32_t base, uint32_t top,
+                                           const int32_t* changeOffsets, int32_t changeCount) = 0;
+  // Beam bars: count parallel bars from x1 to x2 on the line through
+  // (originX, startHeight) that rises by rise over totalWidth, each a
+  // filled parallelogram (187 position units thick, 93 for grace beams),
+  // 375 apart (187 for grace), stacked towards the note heads: upward from
+  // half a spacing inside the line when the beam lies below its notes,
+  // downward from the line otherwise; clipped to x1..x2.
+  virtual void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX,
+                            int32_t x1, int32_t x2, int32_t startHeight, bool below,
+                            bool grace) = 0;
+  // A tuplet mark along the line from (x0, startHeight) to (x1, endHeight),
+  // clipped to left..right: style 0 and 1 a bracket with end hooks towards
+  // the notes, 2 a curve, 3 no line; the label centred on the middle of the
+  // whole line, below it when the start height is below the middle staff
+  // line, else above.
+  virtual void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right,
+                              int32_t x1, int32_t endHeight, const std::string& label,
+                              int32_t style) = 0;
 
   // --- Notes and rests. Pitches are pitch words (staff step and placement);
   // anchors and heights are positions (a step is 256).

@@ -11,6 +11,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 #include "notation/symbol_painter.h"
 #include "notation/vertical_event_chunk.h"

@@ -4,10 +4,16 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
+#include "history/option_ids.h"
+#include "history/properties_owner.h"
+#include "model/score.h"
+#include "model/score_document.h"
+#include "model/staff.h"
 #include "model/vaz_reader.h"
 #include "notation/covered_stems.h"
 #include "notation/duration_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/tuplet_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
@@ -52,6 +58,13 @@ std::string FormatTupletLabel(int32_t count, int32_t inTheTimeOf) {
 int32_t TupletToolId(int32_t count, int32_t inTheTimeOf) {
   const TTupletRatio* ratio = FindNamedRatio(count, inTheTimeOf);
   return ratio ? ratio->toolId : kCustomTupletTool;
+}
+
+bool IsTupletTool(int32_t toolId) {
+  if (toolId == kCustomTupletTool) return true;
+  for (const TTupletRatio& ratio : kNamedRatios)
+    if (ratio.toolId == toolId) return true;
+  return false;
 }
 
 CTupletChunkData::CTupletChunkData(ObjectId id) : CLongChunkData(MakeTag("tup-"), id) {}
@@ -106,6 +119,51 @@ void CTupletChunkData::SetBracketPitch(int index, uint32_t word) {
 void CTupletChunkData::SetBracketPitchWithUndo(COperationManager& manager, int index,
                                                uint32_t word) {
   manager.Apply(new COpTupletParam(this, index, word));
+}
+
+int32_t CTupletChunkData::GetBracketStyle() const {
+  const CScore* score = GetStaff() ? GetStaff()->GetScore() : nullptr;
+  IScoreDocument* document = score ? score->GetDocument() : nullptr;
+  const int32_t style = document ? document->GetOptions().GetPrefInt(nv::opt::kTripletAngle) : 0;
+  return style >= kFlat && style <= kLabelOnly ? style : kFlat;
+}
+
+bool CTupletChunkData::DrawsBothEndsAtStartHeight() const {
+  const int32_t style = GetBracketStyle();
+  return style == kFlat || style == kLabelOnly;
+}
+
+uint32_t CTupletChunkData::GetDrawnPitch(int index) const {
+  return index == 1 && !DrawsBothEndsAtStartHeight() ? m_endHeight : m_startHeight;
+}
+
+void CTupletChunkData::UpdateVoiceFromBracket() {
+  if (m_covered.empty()) return;
+  const bool below = (int64_t{m_startHeight} + m_endHeight) / 2 < kMiddleLine;
+  const CDurationChunk* chosen = m_covered.front();
+  for (const CDurationChunk* chunk : m_covered) {
+    if (below ? chunk->GetBottomPosition() < chosen->GetBottomPosition()
+              : chunk->GetTopPosition() > chosen->GetTopPosition())
+      chosen = chunk;
+  }
+  m_voice = chosen->GetVoice();
+}
+
+CLongChunk* CTupletChunkData::CreateSegment(ObjectId id) { return new CTupletChunk(id, this); }
+
+void CTupletChunkData::PasteInto(CStaff& target, COperationManager& manager,
+                                 const CPasteAssociationsMap* associations,
+                                 const TPasteFilter* filter, MeasurePos offset) const {
+  (void)filter;
+  PasteCommon(target, manager, associations, offset);
+}
+
+void CTupletChunkData::CopyPropertiesFromWithUndo(COperationManager& manager,
+                                                  const CLongChunkData& other) {
+  const auto* tuplet = dynamic_cast<const CTupletChunkData*>(&other);
+  if (!tuplet) return;
+  SetRatioWithUndo(manager, tuplet->m_count, tuplet->m_inTheTimeOf, tuplet->m_label);
+  SetVoiceWithUndo(manager, tuplet->m_voice);
 }
 
 bool CTupletChunkData::DeleteWithUndo(COperationManager& manager) {

@@ -168,6 +168,68 @@ struct CRecordingPainter : ISymbolPainter {
                     std::to_string(right) + " at " + std::to_string(height) + " accidental " +
                     std::to_string(accidental));
   }
+  void DrawOttava(bool drawWord, int32_t x, int32_t left, int32_t right, int32_t lineEnd,
+                  bool above, uint32_t word) override {
+    calls.push_back(std::string(drawWord ? "ottava word " : "ottava ") + std::to_string(x) +
+                    ".." + std::to_string(lineEnd) + " in " + std::to_string(left) + ".." +
+                    std::to_string(right) + (above ? " above " : " below ") +
+                    std::to_string(word));
+  }
+  void DrawCrescendoWord(int32_t x, uint32_t word, bool crescendo, uint32_t flags,
+                         bool showExtent, int32_t wordX, int32_t left, int32_t right,
+                         int32_t extentEnd) override {
+    calls.push_back(std::string(crescendo ? "cresc " : "decresc ") + std::to_string(x) + " at " +
+                    std::to_string(word) + " flags " + std::to_string(flags) +
+                    (showExtent ? " extent " : " ") + std::to_string(wordX) + ".." +
+                    std::to_string(extentEnd) + " in " + std::to_string(left) + ".." +
+                    std::to_string(right));
+  }
+  void DrawAccelerandoWord(int32_t x, uint32_t word, int32_t kind, uint32_t flags,
+                           bool showExtent, int32_t wordX, int32_t left, int32_t right,
+                           int32_t extentEnd) override {
+    calls.push_back("tempo change " + std::to_string(kind) + " " + std::to_string(x) + " at " +
+                    std::to_string(word) + " flags " + std::to_string(flags) +
+                    (showExtent ? " extent " : " ") + std::to_string(wordX) + ".." +
+                    std::to_string(extentEnd) + " in " + std::to_string(left) + ".." +
+                    std::to_string(right));
+  }
+  void DrawTremoloBeams(int32_t count, int32_t length, int32_t rise, int32_t x, int32_t left,
+                        int32_t right, uint32_t word, bool upward) override {
+    calls.push_back("tremolo " + std::to_string(count) + " length " + std::to_string(length) +
+                    " rise " + std::to_string(rise) + " from " + std::to_string(x) + " in " +
+                    std::to_string(left) + ".." + std::to_string(right) + " at " +
+                    std::to_string(word) + (upward ? " upward" : " downward"));
+  }
+  void DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
+                        uint32_t top) override {
+    calls.push_back("pedal " + std::to_string(start) + ".." + std::to_string(end) + " in " +
+                    std::to_string(left) + ".." + std::to_string(right) + " " +
+                    std::to_string(base) + ".." + std::to_string(top));
+  }
+  void DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right, int32_t end,
+                                   uint32_t base, uint32_t top, const int32_t* changes,
+                                   int32_t changeCount) override {
+    std::string line = "pedal " + std::to_string(start) + ".." + std::to_string(end) + " in " +
+                       std::to_string(left) + ".." + std::to_string(right) + " " +
+                       std::to_string(base) + ".." + std::to_string(top) + " changes";
+    for (int32_t i = 0; i < changeCount; ++i) line += " " + std::to_string(changes[i]);
+    calls.push_back(line);
+  }
+  void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX, int32_t x1,
+                    int32_t x2, int32_t startHeight, bool below, bool grace) override {
+    calls.push_back("beam x" + std::to_string(count) + " " + std::to_string(x1) + ".." +
+                    std::to_string(x2) + " line " + std::to_string(originX) + "," +
+                    Hex(startHeight) + " rise " + std::to_string(rise) + "/" +
+                    std::to_string(totalWidth) + (below ? " below" : " above") +
+                    (grace ? " grace" : ""));
+  }
+  void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1,
+                      int32_t endHeight, const std::string& label, int32_t style) override {
+    calls.push_back("tuplet (" + std::to_string(x0) + "," + Hex(startHeight) + ")-(" +
+                    std::to_string(x1) + "," + Hex(endHeight) + ") in " +
+                    std::to_string(left) + ".." + std::to_string(right) + " '" + label +
+                    "' style " + std::to_string(style));
+  }
   void DrawCurve(const TCurveShape& shape) override {
     std::string line = "curve";
     for (int i = 0; i < 4; ++i)

@@ -1,0 +1,222 @@
+#include "platform/dc.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+QImage WhiteImage(int w = 40, int h = 40) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+COLORREF At(const QImage& image, int x, int y) {
+  const QRgb c = image.pixel(x, y);
+  return RGB(static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
+             static_cast<uint8_t>(qBlue(c)));
+}
+
+// Counts the pixels of the colour in the rectangle.
+int Count(const QImage& image, COLORREF colour, const CRect& r = CRect(0, 0, 1000, 1000)) {
+  int n = 0;
+  for (int y = std::max(0, r.top); y < std::min(image.height(), r.bottom); ++y)
+    for (int x = std::max(0, r.left); x < std::min(image.width(), r.right); ++x)
+      n += At(image, x, y) == colour;
+  return n;
+}
+
+TEST(DeviceContext, RectangleOutlinesWithThePenAndFillsWithTheBrushExcludingRightAndBottom) {
+  QImage image = WhiteImage();
+  {
+    CDC dc(&image);
+    CPen pen(PS_SOLID, 1, kBlack);
+    CBrush brush(kRed);
+    dc.SelectObject(&pen);
+    dc.SelectObject(&brush);
+    ASSERT_TRUE(dc.Rectangle(5, 5, 15, 12));
+  }
+  EXPECT_EQ(At(image, 5, 5), kBlack);
+  EXPECT_EQ(At(image, 14, 11), kBlack);
+  EXPECT_EQ(At(image, 10, 8), kRed);
+  EXPECT_EQ(At(image, 15, 8), kWhite);
+  EXPECT_EQ(At(image, 10, 12), kWhite);
+  EXPECT_EQ(Count(image, kBlack) + Count(image, kRed), 10 * 7);
+}
+
+TEST(DeviceContext, LinesOfOnePixelLeaveOutTheirEndPointAndWidePensAreThick) {
+  QImage image = WhiteImage();
+  {
+    CDC dc(&image);
+    dc.MoveTo(2, 5);
+    dc.LineTo(8, 5);
+    EXPECT_EQ(dc.GetCurrentPosition(), CPoint(8, 5));
+    CPen wide(PS_SOLID, 5, kBlue);
+    dc.SelectObject(&wide);
+    dc.MoveTo(10, 20);
+    dc.LineTo(30, 20);
+  }
+  EXPECT_EQ(Count(image, kBlack, CRect(0, 5, 40, 6)), 6);
+  EXPECT_EQ(At(image, 8, 5), kWhite);
+  for (int y = 18; y <= 22; ++y) EXPECT_EQ(At(image, 20, y), kBlue) << y;
+  EXPECT_EQ(At(image, 20, 16), kWhite);
+  EXPECT_EQ(At(image, 20, 24), kWhite);
+}
+
+TEST(DeviceContext, SelectionAnswersThePreviousObjectStartingWithTheStockOnes) {
+  QImage image = WhiteImage();
+  CDC dc(&image);
+  CPen a(PS_DOT, 1, kRed), b(PS_SOLID, 2, kBlue);
+  EXPECT_EQ(dc.SelectObject(&a), dc.StockPen());
+  EXPECT_EQ(dc.SelectObject(&b), &a);
+  EXPECT_EQ(dc.CurrentPen().Width(), 2);
+  CBrush brush;
+  brush.CreateNullBrush();
+  EXPECT_EQ(dc.SelectObject(&brush), dc.StockBrush());
+  CFont font;
+  LOGFONTA lf;
+  lf.lfHeight = 20;
+  lf.SetFaceName("Arial");
+  font.CreateFontIndirect(&lf);
+  EXPECT_EQ(dc.SelectObject(&font), dc.StockFont());
+  EXPECT_EQ(dc.CurrentLogFont().lfHeight, 20);
+  EXPECT_EQ(dc.SetTextAlign(TA_BASELINE | TA_CENTER), TA_LEFT | TA_TOP);
+  EXPECT_EQ(dc.SetBkMode(TRANSPARENT), OPAQUE);
+}
+
+TEST(DeviceContext, PolygonsFillWithTheBrushOrOnlyOutlineWithANullBrush) {
+  QImage image = WhiteImage();
+  const CPoint square[] = {{2, 2}, {12, 2}, {12, 12}, {2, 12}};
+  const CPoint other[] = {{20, 2}, {30, 2}, {30, 12}, {20, 12}};
+  {
+    CDC dc(&image);
+    CBrush red(kRed), none;
+    none.CreateNullBrush();
+    CPen noPen(PS_NULL, 1, 0);
+    dc.SelectObject(&red);
+    dc.SelectObject(&noPen);
+    dc.Polygon(square, 4);
+    CPen black(PS_SOLID, 1, kBlack);
+    dc.SelectObject(&black);
+    dc.SelectObject(&none);
+    dc.Polygon(other, 4);
+  }
+  EXPECT_EQ(At(image, 7, 7), kRed);
+  EXPECT_EQ(At(image, 25, 7), kWhite);
+  EXPECT_EQ(At(image, 20, 7), kBlack);
+  EXPECT_EQ(At(image, 30, 7), kBlack);
+}
+
+TEST(DeviceContext, ClipsIntersectAndSaveRestoreBringsBackClipPenAndAlignment) {
+  QImage image = WhiteImage();
+  {
+    CDC dc(&image);
+    const int level = dc.SaveDC();
+    EXPECT_EQ(level, 1);
+    dc.IntersectClipRect(5, 5, 30, 30);
+    dc.IntersectClipRect(10, 0, 40, 20);
+    EXPECT_EQ(dc.GetClipBox(), CRect(10, 5, 30, 20));
+    CPen red(PS_SOLID, 1, kRed);
+    dc.SelectObject(&red);
+    dc.SetTextAlign(TA_RIGHT);
+    dc.SaveDC();
+    dc.IntersectClipRect(0, 0, 12, 12);
+    EXPECT_TRUE(dc.RestoreDC(-1));
+    dc.FillSolidRect(CRect(0, 0, 40, 40), kBlue);
+    EXPECT_TRUE(dc.RestoreDC(level));
+    EXPECT_EQ(dc.CurrentPen().Color(), kBlack);
+    EXPECT_EQ(dc.GetTextAlign(), TA_LEFT | TA_TOP);
+    EXPECT_EQ(dc.GetClipBox(), CRect(0, 0, 40, 40));
+    EXPECT_FALSE(dc.RestoreDC(-1));
+    dc.FillSolidRect(CRect(0, 35, 40, 40), kRed);
+  }
+  EXPECT_EQ(Count(image, kBlue), 20 * 15);
+  EXPECT_EQ(At(image, 10, 5), kBlue);
+  EXPECT_EQ(At(image, 9, 5), kWhite);
+  EXPECT_EQ(Count(image, kRed), 40 * 5);
+}
+
+TEST(DeviceContext, TheViewportOriginShiftsDrawingAndClipsStayOnTheDevice) {
+  QImage image = WhiteImage();
+  {
+    CDC dc(&image);
+    dc.IntersectClipRect(0, 0, 20, 40);
+    dc.SetViewportOrg(10, 0);
+    EXPECT_EQ(dc.GetClipBox(), CRect(-10, 0, 10, 40));
+    dc.FillSolidRect(CRect(0, 0, 20, 10), kRed);
+    dc.SetPixel(-10, 20, kBlue);
+    EXPECT_EQ(dc.GetPixel(-10, 20), kBlue);
+  }
+  EXPECT_EQ(Count(image, kRed), 10 * 10);
+  EXPECT_EQ(At(image, 10, 0), kRed);
+  EXPECT_EQ(At(image, 20, 0), kWhite);
+  EXPECT_EQ(At(image, 0, 20), kBlue);
+}
+
+TEST(DeviceContext, XorDrawingTwiceRestoresThePicture) {
+  QImage image = WhiteImage();
+  {
+    CDC dc(&image);
+    dc.FillSolidRect(CRect(0, 0, 20, 40), kRed);
+    const QImage before = image.copy();
+    CPen pen(PS_SOLID, 1, RGB(128, 128, 128));
+    dc.SelectObject(&pen);
+    EXPECT_EQ(dc.SetROP2(R2_XORPEN), R2_COPYPEN);
+    for (int pass = 0; pass < 2; ++pass) {
+      dc.MoveTo(5, 10);
+      dc.LineTo(35, 10);
+      if (pass == 0) {
+        EXPECT_NE(image, before);
+      }
+    }
+    EXPECT_EQ(image, before);
+  }
+}
+
+TEST(DeviceContext, BezierAndEllipseDrawInsideTheirPointsAndAContextWithoutImageOnlyAnswers) {
+  QImage image = WhiteImage();
+  {
+    CDC dc(&image);
+    const CPoint curve[] = {{2, 30}, {10, 5}, {25, 5}, {35, 30}};
+    EXPECT_TRUE(dc.PolyBezier(curve, 4));
+    EXPECT_FALSE(dc.PolyBezier(curve, 3));
+    CBrush red(kRed);
+    dc.SelectObject(&red);
+    dc.Ellipse(14, 20, 24, 30);
+  }
+  EXPECT_GT(Count(image, kBlack, CRect(0, 0, 40, 18)), 20);
+  EXPECT_EQ(At(image, 19, 25), kRed);
+  EXPECT_EQ(At(image, 24, 25), kWhite);
+
+  CDC measuring(static_cast<QImage*>(nullptr));
+  EXPECT_FALSE(measuring.IsDrawing());
+  EXPECT_FALSE(measuring.LineTo(3, 3));
+  EXPECT_FALSE(measuring.Rectangle(0, 0, 3, 3));
+}
+
+TEST(DeviceContext, AContextOverACallersPainterLeavesThePainterAsItFoundIt) {
+  QImage image = WhiteImage();
+  QPainter painter(&image);
+  painter.translate(5, 5);
+  const QTransform before = painter.transform();
+  {
+    CDC dc(&painter);
+    dc.SetViewportOrg(10, 10);
+    dc.IntersectClipRect(0, 0, 3, 3);
+    dc.FillSolidRect(CRect(0, 0, 10, 10), kRed);
+  }
+  EXPECT_EQ(painter.transform(), before);
+  EXPECT_FALSE(painter.hasClipping());
+  painter.end();
+  EXPECT_EQ(Count(image, kRed), 9);
+  EXPECT_EQ(At(image, 15, 15), kRed);
+}
+
+}  // namespace
