@@ -9,6 +9,7 @@
 // the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@
 #include "history/time_signature_operations.h"
 #include "history/undo_history.h"
 #include "notation/arpeggio_chunk.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/jump_chunk.h"
@@ -48,6 +50,7 @@
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/trill_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "support/note_builder.h"
 #include "support/sample_text_style.h"
 #include "support/score_fixture.h"
@@ -125,6 +128,13 @@ struct Piece {
     hairpin->SetBeginVelocity(40);
     trill = CreateTrillWithUndo(direct, &M(1, 2), 0x1800, &M(2, 2), 0x3000);
     tie = Tie(direct, chord->GetNotes()[2], next->GetNotes()[0]);
+    beam = CreateBeamWithUndo(direct, Staff(2));
+    for (MeasurePos position : {0x1000, 0x2000})
+      beam->AddStem(nv::test::AddChord(direct, M(3, 2), position, 0, 5, {{3}}));
+    beam->SetStartPitch(0x8800b00);
+    tuplet = static_cast<CTupletChunkData*>(
+        CreateSpannerWithUndo(direct, MakeTag("tup-"), 0, &M(0, 2), 0x800, &M(1, 2), 0x2200));
+    tuplet->SetRatio(5, 4, "5");
   }
 
   CMeasure& M(int bar, int staff) const { return *m->GetSystem(bar)->GetMeasure(staff); }
@@ -167,6 +177,8 @@ struct Piece {
   CHairpinChunkData* hairpin = nullptr;
   CTrillChunkData* trill = nullptr;
   CTieChunkData* tie = nullptr;
+  CBeamChunkData* beam = nullptr;
+  CTupletChunkData* tuplet = nullptr;
 };
 
 // Every score atom class, and whether it deletes an object.
@@ -211,7 +223,8 @@ const std::vector<TAtomClass>& AtomClasses() {
       NV_ATOM(COpLongChunkEndCreate), NV_DELETE_ATOM(COpLongChunkEndDel),
       NV_ATOM(COpLongChunkProperty), NV_ATOM(COpLongChunkVoice),
       NV_ATOM(COpSlurExtendDurationValue), NV_ATOM(COpTrillChangeAccdt),
-      NV_ATOM(COpTrillChangeValue),
+      NV_ATOM(COpTrillChangeValue), NV_ATOM(COpBeamPitchEx), NV_ATOM(COpTupletParam),
+      NV_ATOM(COpTupletSetData),
       // Symbols, signatures, clefs, arpeggios.
       NV_ATOM(COpMidiChunkChg), NV_ATOM(COpChangeTempo), NV_ATOM(COpDynamicsSymbolVolume),
       NV_DELETE_ATOM(COpSimpleMeasureChunkDel), NV_ATOM(COpSimpleMeasureChunkIns),
@@ -243,6 +256,8 @@ struct TAtomRow {
   // The atom classes the edit's step must hold.
   std::vector<std::type_index> atoms;
   std::function<void(Piece&, COperationManager&)> edit;
+  // Repeated changes of one value: each class named is one atom in the step.
+  bool folds = false;
 };
 #define NV_ATOMS(...) \
   std::vector<std::type_index> { __VA_ARGS__ }
@@ -260,8 +275,12 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) { p.chord->SetVoiceWithUndo(op, 1); }},
       {"hide a rest", NV_ATOMS(typeid(COpHideDurationChunk)),
        [](P& p, Op& op) { p.rest->HideWithUndo(op, true); }},
-      {"move a rest up", NV_ATOMS(typeid(COpRestBasePitch)),
-       [](P& p, Op& op) { p.rest->SetBasePitchWithUndo(op, Own(2)); }},
+      {"drag a rest twice", NV_ATOMS(typeid(COpRestBasePitch)),
+       [](P& p, Op& op) {
+         p.rest->SetBasePitchWithUndo(op, Own(4));
+         p.rest->SetBasePitchWithUndo(op, Own(2));
+       },
+       true},
       {"accent a stem", NV_ATOMS(typeid(COpStemArticulationChg)),
        [](P& p, Op& op) { p.chord->SetArticulationWithUndo(op, 3, true); }},
       {"delete a chord", NV_ATOMS(typeid(COpStemDel), typeid(COpNoteHeadDel)),
@@ -274,7 +293,8 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) {
          p.chord->SetStemHeightWithUndo(op, -1200);
          p.chord->SetStemHeightWithUndo(op, -1500);
-       }},
+       },
+       true},
       {"change a staccato length", NV_ATOMS(typeid(COpStemParamChg)),
        [](P& p, Op& op) { p.chord->SetPropertyWithUndo(op, CStemChunk::kPropStaccatoLength, 70); }},
       {"move a head to another stem", NV_ATOMS(typeid(COpNoteHeadChgStem)),
@@ -283,6 +303,12 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) { p.chord->GetNotes()[1]->DeleteWithUndo(op); }},
       {"insert a head", NV_ATOMS(typeid(COpNoteHeadIns)),
        [](P& p, Op& op) { InsertNoteHeadWithUndo(op, p.chord, Own(1)); }},
+      {"change a head's velocity twice", NV_ATOMS(typeid(COpNoteHeadParam)),
+       [](P& p, Op& op) {
+         p.chord->GetNotes()[0]->SetVelocityWithUndo(op, 40);
+         p.chord->GetNotes()[0]->SetVelocityWithUndo(op, 30);
+       },
+       true},
       {"change a head's velocity and style", NV_ATOMS(typeid(COpNoteHeadParam)),
        [](P& p, Op& op) {
          p.chord->GetNotes()[0]->SetVelocityWithUndo(op, 30);
@@ -338,7 +364,8 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) {
          p.Bar(1)->ResizeUndoable(op, 7000);
          p.Bar(1)->ResizeUndoable(op, 8000);
-       }},
+       },
+       true},
       {"make a bar a multi-measure rest", NV_ATOMS(typeid(COpSystemSetMultiRest)),
        [](P& p, Op& op) { op.Apply(new COpSystemSetMultiRest(p.Bar(2), 3)); }},
       // ------------------------------------------------ barlines and jumps
@@ -360,7 +387,8 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) {
          p.segno->SetPositionWithUndo(op, 0x8800800, 0);
          p.segno->SetPositionWithUndo(op, 0x8800400, -30);
-       }},
+       },
+       true},
       // ------------------------------------------------ measure chunks
       {"hide a dynamic", NV_ATOMS(typeid(COpHideChunk)),
        [](P& p, Op& op) { p.dynamic->HideWithUndo(op, true); }},
@@ -381,11 +409,16 @@ const std::vector<TAtomRow>& AtomRows() {
          p.word->SetPositionWithUndo(op, 0x5800);
          p.word->SetPositionWithUndo(op, 0x6000);
          p.word->SetPositionWithUndo(op, 0x6800);
-       }},
+       },
+       true},
       {"give a tempo word a text", NV_ATOMS(typeid(COpMeasureChunkSetUncommonName)),
        [](P& p, Op& op) { p.word->SetUncommonNameWithUndo(op, "Largo"); }},
-      {"raise an expression", NV_ATOMS(typeid(COpMeasureChunkSimplePosPitch)),
-       [](P& p, Op& op) { p.expression->SetPitchWithUndo(op, 0x20801000); }},
+      {"raise an expression twice", NV_ATOMS(typeid(COpMeasureChunkSimplePosPitch)),
+       [](P& p, Op& op) {
+         p.expression->SetPitchWithUndo(op, 0x8801800);
+         p.expression->SetPitchWithUndo(op, 0x20801000);
+       },
+       true},
       {"change a metronome mark", NV_ATOMS(typeid(COpTempoMarkData)),
        [](P& p, Op& op) { p.mark->SetTempoWithUndo(op, {4, 0, 132}); }},
       {"change a text", NV_ATOMS(typeid(COpTextChangeData)),
@@ -395,7 +428,8 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) {
          op.Apply(new COpArcChangePoint(p.slur, 1, 510, 400));
          op.Apply(new COpArcChangePoint(p.slur, 1, 520, 420));
-       }},
+       },
+       true},
       {"change a hairpin's velocities", NV_ATOMS(typeid(COpDynamicsBeginEndVelocity)),
        [](P& p, Op& op) { p.hairpin->SetVelocitiesWithUndo(op, 99, 11); }},
       {"hide a slur", NV_ATOMS(typeid(COpHideLongChunk)),
@@ -404,8 +438,12 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) { p.Tie(op, p.other->GetNotes()[0], p.last->GetNotes()[0]); }},
       {"untie a head", NV_ATOMS(typeid(COpLongChunkDeassociate)),
        [](P& p, Op& op) { op.Apply(new COpLongChunkDeassociate(p.tie, p.next->GetNotes()[0])); }},
-      {"move a hairpin up", NV_ATOMS(typeid(COpLongChunkBasePitchEx)),
-       [](P& p, Op& op) { p.hairpin->SetBasePitchWithUndo(op, 0x8801500); }},
+      {"move a hairpin up twice", NV_ATOMS(typeid(COpLongChunkBasePitchEx)),
+       [](P& p, Op& op) {
+         p.hairpin->SetBasePitchWithUndo(op, 0x8801300);
+         p.hairpin->SetBasePitchWithUndo(op, 0x8801500);
+       },
+       true},
       {"move a slur to another staff", NV_ATOMS(typeid(COpLongChunkChangeStaff)),
        [](P& p, Op& op) { op.Apply(new COpLongChunkChangeStaff(p.slur, p.Staff(2))); }},
       {"insert a slur", NV_ATOMS(typeid(COpLongChunkCreate), typeid(COpLongChunkEndCreate)),
@@ -424,7 +462,8 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) {
          p.hairpin->SetExtraValueWithUndo(op, 0x200);
          p.hairpin->SetExtraValueWithUndo(op, 0x300);
-       }},
+       },
+       true},
       {"change a slur's voice", NV_ATOMS(typeid(COpLongChunkVoice)),
        [](P& p, Op& op) { p.slur->SetVoiceWithUndo(op, 2); }},
       {"change a slur's extension", NV_ATOMS(typeid(COpSlurExtendDurationValue)),
@@ -433,6 +472,20 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) { p.trill->SetAccidentalWithUndo(op, CTrillChunkData::kSharp); }},
       {"change a trill's value", NV_ATOMS(typeid(COpTrillChangeValue)),
        [](P& p, Op& op) { p.trill->SetValueWithUndo(op, 9); }},
+      {"drag a beam's start twice", NV_ATOMS(typeid(COpBeamPitchEx)),
+       [](P& p, Op& op) {
+         p.beam->SetStartPitchWithUndo(op, 0x8800a00);
+         p.beam->SetStartPitchWithUndo(op, 0x8800800);
+       },
+       true},
+      {"move a tuplet bracket's end", NV_ATOMS(typeid(COpTupletParam)),
+       [](P& p, Op& op) { p.tuplet->SetBracketPitchWithUndo(op, 1, 0x8800700); }},
+      {"change a tuplet's ratio", NV_ATOMS(typeid(COpTupletSetData)),
+       [](P& p, Op& op) { p.tuplet->SetRatioWithUndo(op, 3, 2, "3"); }},
+      {"delete a beam", NV_ATOMS(typeid(COpLongChunkDel), typeid(COpLongChunkDeassociate)),
+       [](P& p, Op& op) { p.beam->DeleteWithUndo(op); }},
+      {"delete a tuplet", NV_ATOMS(typeid(COpLongChunkDel), typeid(COpLongChunkEndDel)),
+       [](P& p, Op& op) { p.tuplet->DeleteWithUndo(op); }},
       // ------------------------------------------------ symbols
       {"change a controller value", NV_ATOMS(typeid(COpMidiChunkChg)),
        [](P& p, Op& op) { p.controller->SetValueWithUndo(op, 0, 90); }},
@@ -567,15 +620,20 @@ TEST_P(AtomCatalogue, DoUndoRedoDirectAndRecreation) {
   row.edit(piece, op);
   ASSERT_NE(op.GetOpenStep(), nullptr);
   std::vector<COperation*> atoms;
-  std::set<std::type_index> kinds;
   for (const auto& atom : op.GetOpenStep()->GetAtoms()) {
     atoms.push_back(atom.get());
-    kinds.insert(typeid(*atom));
     EXPECT_NE(FindClass(*atom), nullptr) << "an atom outside the catalogue: " << typeid(*atom).name();
   }
   op.End();
-  for (std::type_index expected : row.atoms)
-    EXPECT_TRUE(kinds.count(expected)) << "the step lacks " << ClassName(expected);
+  for (std::type_index expected : row.atoms) {
+    const auto count = std::count_if(atoms.begin(), atoms.end(), [&](const COperation* atom) {
+      return std::type_index(typeid(*atom)) == expected;
+    });
+    EXPECT_GT(count, 0) << "the step lacks " << ClassName(expected);
+    if (row.folds) {
+      EXPECT_EQ(count, 1) << ClassName(expected) << " did not fold";
+    }
+  }
   const Bytes edited = SaveBytes(*piece.score);
   EXPECT_NE(edited, original);
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
