@@ -314,6 +314,10 @@ const std::vector<TAtomRow>& AtomRows() {
          p.chord->GetNotes()[0]->SetVelocityWithUndo(op, 30);
          p.chord->GetNotes()[0]->SetHeadStyleWithUndo(op, 2);
        }},
+      {"delete an event with a verse and an arpeggio",
+       NV_ATOMS(typeid(COpMeasureChunkDel), typeid(COpVeLyric), typeid(COpArpeggioDel),
+                typeid(COpArpeggioConnect), typeid(COpStemDel), typeid(COpLongChunkDel)),
+       [](P& p, Op& op) { p.ve->DeleteWithUndo(op); }},
       {"make an event grace", NV_ATOMS(typeid(COpVeGrace)),
        [](P& p, Op& op) { p.ve->SetGraceWithUndo(op, true); }},
       {"give an event a second verse", NV_ATOMS(typeid(COpVeLyric)),
