@@ -4,15 +4,21 @@
 #include "model/part.h"
 #include "model/staff.h"
 #include "model/system_manager.h"
+#include "notation/all8_chunk_data.h"
 #include "notation/arc_chunk.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/crescendo_chunk.h"
 #include "notation/dynamics_chunk_data.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/long_tremolo_chunk_data.h"
 #include "notation/note_chunk.h"
+#include "notation/ossia_chunk.h"
+#include "notation/pedal_chunk_data.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_chunk_data.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
@@ -23,6 +29,9 @@ namespace {
 constexpr ChunkTag kTieTag = MakeTag("tie-");
 constexpr ChunkTag kBeamTag = MakeTag("bea-");
 constexpr ChunkTag kGlissTag = MakeTag("gli-");
+constexpr ChunkTag kPedalTag = MakeTag("ped-");
+constexpr ChunkTag kTremoloTag = MakeTag("tre-");
+constexpr ChunkTag kPedalStepTag = MakeTag("ped^");
 constexpr int kSpannerLevel = 4;
 constexpr int kMarkerLevel = 4;
 constexpr int kMarkerSpannerLevel = 5;
@@ -47,17 +56,17 @@ CLongChunkData* NewSpannerOfKind(ObjectId id, int32_t kind) {
 
 // Every spanner tag; the five kinds with sub-kinds are made with theirs.
 constexpr TSpannerKind kSpannerKinds[] = {
-    {MakeTag("acc-"), nullptr},
-    {MakeTag("al8-"), nullptr},
+    {MakeTag("acc-"), &NewSpannerOfKind<CAccelerandoChunkData>},
+    {MakeTag("al8-"), &NewSpannerOfKind<CAll8ChunkData>},
     {MakeTag("bea-"), &NewSpanner<CBeamChunkData>},
-    {MakeTag("cre-"), nullptr},
+    {MakeTag("cre-"), &NewSpannerOfKind<CCrescendoChunkData>},
     {MakeTag("dyn-"), &NewSpannerOfKind<CHairpinChunkData>},
     {MakeTag("gli-"), &NewSpanner<CGlissChunkData>},
-    {MakeTag("oss-"), nullptr},
-    {MakeTag("ped-"), nullptr},
+    {MakeTag("oss-"), &NewSpanner<COssiaChunkData>},
+    {MakeTag("ped-"), &NewSpannerOfKind<CLongPedalChunkData>},
     {MakeTag("slu-"), &NewSpanner<CSlurChunkData>},
     {MakeTag("tie-"), &NewSpanner<CTieChunkData>},
-    {MakeTag("tre-"), nullptr},
+    {MakeTag("tre-"), &NewSpanner<CLongTremoloChunkData>},
     {MakeTag("tri-"), &NewSpanner<CTrillChunkData>},
     {MakeTag("tup-"), &NewSpanner<CTupletChunkData>},
 };
@@ -107,6 +116,16 @@ bool AttachToLongChunk(CLongChunkData* spanner, CScoreObject* object) {
     spanner->SyncMidiGroup();
     return true;
   }
+  if (spanner->GetTag() == kPedalTag && object->GetTag() == kPedalStepTag) {
+    static_cast<CLongPedalChunkData*>(spanner)->AddStep(static_cast<CLongPedalStepChunk*>(object));
+    spanner->RebuildSegments();
+    return true;
+  }
+  if (spanner->GetTag() == kTremoloTag && object->GetTag() == tags::kStem) {
+    static_cast<CLongTremoloChunkData*>(spanner)->AddStem(static_cast<CStemChunk*>(object));
+    spanner->RebuildSegments();
+    return true;
+  }
   return false;
 }
 
@@ -125,6 +144,16 @@ bool DetachFromLongChunk(CLongChunkData* spanner, CScoreObject* object) {
     static_cast<CGlissChunkData*>(spanner)->RemoveNote(static_cast<CNoteChunk*>(object));
     spanner->RebuildSegments();
     spanner->SyncMidiGroup();
+    return true;
+  }
+  if (spanner->GetTag() == kPedalTag && object->GetTag() == kPedalStepTag) {
+    static_cast<CLongPedalChunkData*>(spanner)->RemoveStep(static_cast<CLongPedalStepChunk*>(object));
+    spanner->RebuildSegments();
+    return true;
+  }
+  if (spanner->GetTag() == kTremoloTag && object->GetTag() == tags::kStem) {
+    static_cast<CLongTremoloChunkData*>(spanner)->RemoveStem(static_cast<CStemChunk*>(object));
+    spanner->RebuildSegments();
     return true;
   }
   return false;
@@ -277,6 +306,21 @@ bool COpDynamicsBeginEndVelocity::Set(const std::pair<int32_t, int32_t>& velocit
   if (!spanner) return false;
   spanner->SetBeginVelocity(velocities.first);
   spanner->SetEndVelocity(velocities.second);
+  return true;
+}
+
+COpAccelBeginEndValues::COpAccelBeginEndValues(CTempoChunkData* spanner, int32_t begin,
+                                               int32_t end)
+    : TSpannerValueAtom(spanner,
+                        spanner ? std::pair{spanner->GetBeginTempo(), spanner->GetEndTempo()}
+                                : std::pair<int32_t, int32_t>{},
+                        {begin, end}) {}
+
+bool COpAccelBeginEndValues::Set(const std::pair<int32_t, int32_t>& tempi) {
+  auto* spanner = dynamic_cast<CTempoChunkData*>(Spanner());
+  if (!spanner) return false;
+  spanner->SetBeginTempo(tempi.first);
+  spanner->SetEndTempo(tempi.second);
   return true;
 }
 

@@ -17,6 +17,7 @@ class CLongChunkData;
 class CLongChunkEnd;
 class CMeasure;
 class CSlurChunkData;
+class CTempoChunkData;
 class CTrillChunkData;
 class CStaff;
 class CTupletChunkData;
@@ -118,6 +119,16 @@ class COpDynamicsBeginEndVelocity
   COpDynamicsBeginEndVelocity(const COpDynamicsBeginEndVelocity& other, TSwapValues swap)
       : TSpannerValueAtom(other, swap) {}
   bool Set(const std::pair<int32_t, int32_t>& velocities);
+};
+
+// The begin and end tempo of a gradual tempo change.
+class COpAccelBeginEndValues
+    : public TSpannerValueAtom<COpAccelBeginEndValues, std::pair<int32_t, int32_t>> {
+ public:
+  COpAccelBeginEndValues(CTempoChunkData* spanner, int32_t begin, int32_t end);
+  COpAccelBeginEndValues(const COpAccelBeginEndValues& other, TSwapValues swap)
+      : TSpannerValueAtom(other, swap) {}
+  bool Set(const std::pair<int32_t, int32_t>& tempi);
 };
 
 // One height of a beam (the start or the end); the other end takes its

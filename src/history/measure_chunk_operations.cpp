@@ -7,6 +7,7 @@
 #include "model/staff.h"
 #include "notation/measure_chunk.h"
 #include "notation/midi_chunk.h"
+#include "notation/pedal_chunk_data.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
@@ -45,7 +46,7 @@ constexpr std::array<TMeasureChunkKind, 11> kMeasureChunkKinds = {{
     {MakeTag("kepr"), &NewMeasureChunk<CKeyPressureChunk>},
     {MakeTag("meta"), &NewMeasureChunkOfType<CMetaEvChunk>},
     {MakeTag("pchg"), &NewMeasureChunk<CProgramChangeChunk>},
-    {MakeTag("ped^"), nullptr},
+    {MakeTag("ped^"), &NewMeasureChunk<CLongPedalStepChunk>},
     {MakeTag("sysx"), &NewMeasureChunkOfType<CSysExEvChunk>},
     {MakeTag("temk"), &NewMeasureChunk<CTempoMarkChunk>},
     {MakeTag("text"), &NewMeasureChunk<CTextChunk>},

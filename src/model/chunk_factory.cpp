@@ -10,22 +10,28 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/vaz_reader.h"
+#include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
+#include "notation/crescendo_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/long_tremolo_chunk_data.h"
 #include "notation/midi_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/ossia_chunk.h"
+#include "notation/pedal_chunk_data.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_chunk_data.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
@@ -129,32 +135,32 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("stem"), &CreateDuration<CStemChunk>},
     {MakeTag("note"), &CreateNote},
     {MakeTag("rest"), &CreateDuration<CRestChunk>},
-    {MakeTag("acc-"), nullptr},
-    {MakeTag("cre-"), nullptr},
+    {MakeTag("acc-"), &CreateWithKind<CAccelerandoChunkData>},
+    {MakeTag("cre-"), &CreateWithKind<CCrescendoChunkData>},
     {MakeTag("dyn-"), &CreateHairpin},
     {MakeTag("slu-"), &Create<CSlurChunkData>},
     {MakeTag("tie-"), &Create<CTieChunkData>},
-    {MakeTag("al8-"), nullptr},
+    {MakeTag("al8-"), &CreateWithKind<CAll8ChunkData>},
     {MakeTag("bea-"), &Create<CBeamChunkData>},
     {MakeTag("gli-"), &Create<CGlissChunkData>},
     {MakeTag("tri-"), &Create<CTrillChunkData>},
     {MakeTag("tup-"), &Create<CTupletChunkData>},
-    {MakeTag("ped-"), nullptr},
-    {MakeTag("ped^"), nullptr},
-    {MakeTag("oss-"), nullptr},
-    {MakeTag("tre-"), nullptr},
-    {MakeTag("acc["), nullptr},
-    {MakeTag("acc]"), nullptr},
-    {MakeTag("cre["), nullptr},
-    {MakeTag("cre]"), nullptr},
+    {MakeTag("ped-"), &CreateWithKind<CLongPedalChunkData>},
+    {MakeTag("ped^"), &Create<CLongPedalStepChunk>},
+    {MakeTag("oss-"), &Create<COssiaChunkData>},
+    {MakeTag("tre-"), &Create<CLongTremoloChunkData>},
+    {MakeTag("acc["), &CreateMarker},
+    {MakeTag("acc]"), &CreateMarker},
+    {MakeTag("cre["), &CreateMarker},
+    {MakeTag("cre]"), &CreateMarker},
     {MakeTag("dyn["), &CreateMarker},
     {MakeTag("dyn]"), &CreateMarker},
     {MakeTag("slu["), &CreateMarker},
     {MakeTag("slu]"), &CreateMarker},
-    {MakeTag("al8["), nullptr},
-    {MakeTag("al8]"), nullptr},
-    {MakeTag("oss["), nullptr},
-    {MakeTag("oss]"), nullptr},
+    {MakeTag("al8["), &CreateMarker},
+    {MakeTag("al8]"), &CreateMarker},
+    {MakeTag("oss["), &CreateMarker},
+    {MakeTag("oss]"), &CreateMarker},
     {MakeTag("tri["), &CreateMarker},
     {MakeTag("tri]"), &CreateMarker},
     {MakeTag("tup["), &CreateMarker},

@@ -112,3 +112,7 @@ inline constexpr int32_t kLower = 32;
 // Direction code of every spanner handle.
 inline constexpr int32_t kDirection = 3;
 }  // namespace spanner_handles
+
+// Draw flags the staff line adds in its editing modes: spanner words then
+// show their dashed extents.
+inline constexpr uint32_t kShowSpanExtentFlags = 0x1000 | 0x2000;

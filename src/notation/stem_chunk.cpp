@@ -83,6 +83,7 @@ CStemChunk::CStemChunk(ObjectId id, int32_t code, int32_t dots)
 CStemChunk::~CStemChunk() {
   // The measure may be going too: the beam is not rebuilt here.
   if (m_pBeam) m_pBeam->ForgetStem(this);
+  if (m_pTremolo) m_pTremolo->ForgetStem(this);
   for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
     span->RemoveCoveredStem(this);
   std::vector<CNoteChunk*> notes;

@@ -18,6 +18,7 @@
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter.h"
+#include "notation/tempo_chunk_data.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -40,6 +41,7 @@ CStemChunk* AsStem(CDurationChunk* chunk) {
 CVerticalEventChunk::CVerticalEventChunk(ObjectId id) : CVeBaseChunk(tags::kVerticalEvent, id) {}
 
 CVerticalEventChunk::~CVerticalEventChunk() {
+  for (CTempoChunkData* span : std::vector<CTempoChunkData*>(m_tempoSpans)) DetachTempoSpan(span);
   if (CArpeggioChunk* arpeggio = m_pArpeggio) arpeggio->DetachFromVe(true);
   for (CDurationChunk*& voice : m_voices) {
     CDurationChunk* chunk = voice;
@@ -553,8 +555,23 @@ void CVerticalEventChunk::RepairAfterLink(std::unordered_set<CScoreObject*>& cla
   }
 }
 
+void CVerticalEventChunk::AttachTempoSpan(CTempoChunkData* span) {
+  if (!span || std::find(m_tempoSpans.begin(), m_tempoSpans.end(), span) != m_tempoSpans.end())
+    return;
+  m_tempoSpans.push_back(span);
+  span->AddCoveredEvent(this);
+}
+
+void CVerticalEventChunk::DetachTempoSpan(CTempoChunkData* span) {
+  auto it = std::find(m_tempoSpans.begin(), m_tempoSpans.end(), span);
+  if (it == m_tempoSpans.end()) return;
+  m_tempoSpans.erase(it);
+  span->RemoveCoveredEvent(this);
+}
+
 void CVerticalEventChunk::ForgetLinks() {
   m_voices.fill(nullptr);
+  m_tempoSpans.clear();
   m_pArpeggio = nullptr;
   CMeasureChunk::ForgetLinks();
 }

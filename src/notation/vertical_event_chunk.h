@@ -18,6 +18,7 @@
 class CArpeggioChunk;
 class CDurationChunk;
 class CNoteChunk;
+class CTempoChunkData;
 
 class CVerticalEventChunk : public CVeBaseChunk {
  public:
@@ -98,6 +99,12 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void SetArpeggio(CArpeggioChunk* arpeggio) { m_pArpeggio = arpeggio; }
 
   // --- Lyrics (one record per verse)
+  // --- Gradual tempo changes over the event, related both ways: the span
+  // learns of each attach and detach, and the event's end detaches it.
+  const std::vector<CTempoChunkData*>& GetTempoSpans() const { return m_tempoSpans; }
+  void AttachTempoSpan(CTempoChunkData* span);
+  void DetachTempoSpan(CTempoChunkData* span);
+
   const std::vector<TLyric>& GetLyrics() const { return m_lyrics; }
   // Verse records as read or set; trailing empty records are kept as given.
   void SetLyrics(std::vector<TLyric> lyrics) { m_lyrics = std::move(lyrics); }
@@ -212,6 +219,7 @@ class CVerticalEventChunk : public CVeBaseChunk {
   bool m_grace = false;
   CArpeggioChunk* m_pArpeggio = nullptr;
   std::vector<TLyric> m_lyrics;
+  std::vector<CTempoChunkData*> m_tempoSpans;
 };
 
 // Adds the insertion of a new vertical event at the position of the

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "history/long_chunk_operations.h"
+#include "notation/beam_chunk.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/item_pools.h"
+#include "notation/tuplet_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "structure_edit_fixture.h"
@@ -179,6 +182,42 @@ TEST_F(BeamTupletEdit, DragsOfOneBeamEndFoldAndRatioChangesUndoWhole) {
   EXPECT_EQ(Tuplet()->GetCount(), 5);
   EXPECT_EQ(Tuplet()->GetInTheTimeOf(), 4);
   EXPECT_EQ(Tuplet()->GetLabel(), "5");
+}
+
+TEST_F(BeamTupletEdit, AlignsDragsVoicesAndCopiedPropertiesUndoToTheSameBytes) {
+  COperationManager& op = manager();
+  beamId(), tupletId();
+  // The last stem points the other way: aligning flips it.
+  stems[2]->SetStemHeight(-1792);
+  Check("align the beam's stems", [&] {
+    Beam()->AlignStems(op);
+    EXPECT_GT(stems[2]->GetStoredHeight(), 0);
+    // Above the heads, at least three steps beyond the highest.
+    EXPECT_GE(int32_t(Beam()->GetStartPitch()), int32_t(stems[2]->GetTopPitch() + 3) * 256);
+  });
+  const auto dragOf = [&](CLongChunk* segment, int32_t kind, int32_t value) {
+    TDragHandle handle;
+    handle.kind = kind;
+    segment->ApplyHandleDrag(handle, 0, value, op);
+  };
+  Check("drag the beam's end", [&] {
+    dragOf(Beam()->GetLastSegment(), CBeamChunk::kEndHeightHandle, 0x8801200);
+    EXPECT_EQ(Beam()->GetEndPitch(), 0x8801200u);
+  });
+  Check("drag a tuplet's start", [&] {
+    dragOf(Tuplet()->GetFirstSegment(), spanner_handles::kStart, 0x8800200);
+  });
+  Check("move a beamed stem to another voice", [&] {
+    stems[0]->SetVoiceWithUndo(op, 1);
+    for (CStemChunk* stem : stems) EXPECT_EQ(stem->GetVoice(), 1);
+  });
+  Check("copy a tuplet's properties", [&] {
+    CTupletChunkData* other = CreateTupletWithUndo(op, &M(2, 2), 0x100, &M(2, 2), 0x2000);
+    ASSERT_NE(other, nullptr);
+    other->CopyPropertiesFromWithUndo(op, *Tuplet());
+    EXPECT_EQ(other->GetCount(), 5);
+    EXPECT_EQ(other->GetVoice(), 2);
+  });
 }
 
 }  // namespace

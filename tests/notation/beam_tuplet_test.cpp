@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "history/long_chunk_operations.h"
+#include "history/option_ids.h"
+#include "model/measure.h"
+#include "notation/beam_chunk.h"
+#include "notation/item_pools.h"
+#include "notation/tuplet_chunk.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/beam_chunk_data.h"
@@ -293,6 +298,220 @@ TEST_F(BeamTupletTest, ATupletCoversNotesAndRestsOfItsVoiceBetweenItsMarkers) {
   tuplet->DeleteWithUndo(direct);
   EXPECT_EQ(low->GetTuplets().size(), 0u);
   EXPECT_EQ(low->GetLength(true), 21504);
+}
+
+// Draws the segment laid out at x 1000 with a staff space of 100 (head
+// width 112) and answers the painter's calls.
+std::vector<std::string> DrawSegment(CLongChunk& segment) {
+  TDisplayItemPool pool;
+  std::vector<int32_t> items;
+  segment.CreateDisplayItems(pool, 1000, 100, items, 0);
+  nv::test::CRecordingPainter painter;
+  if (items.size() == 1) segment.Draw(painter, *pool.Get(items[0]), 0, nullptr);
+  for (int32_t index : items) pool.Get(index)->Release();
+  return painter.calls;
+}
+
+TEST_F(BeamTupletTest, ABeamHasASegmentInEveryMeasureItSpansAndPutsItsStemsOnItsLine) {
+  CStemChunk* first = Eighth(0, 0x6000, 2);
+  CStemChunk* last = nv::test::AddChord(direct, M(2), 0x2000, 0, 6, {{4}});
+  CBeamChunkData* beam = CreateBeamWithUndo(direct, &S());
+  beam->AddStem(last);
+  beam->AddStem(first);
+  const auto& segments = beam->GetSegments();
+  ASSERT_EQ(segments.size(), 3u);
+  auto* middle = static_cast<CBeamChunk*>(segments[1]);
+  EXPECT_EQ(middle->GetMeasure(), &M(1));
+  EXPECT_TRUE(middle->GetStems().empty());
+  EXPECT_EQ(static_cast<CBeamChunk*>(segments[0])->GetStems(), std::vector<CStemChunk*>{first});
+  EXPECT_EQ(last->GetBeamSegment(), segments[2]);
+
+  // Extents: from the first stem, across the middle bar, to the last stem.
+  const int32_t firstX = first->GetStemX(-1);
+  const int32_t lastX = last->GetStemX(-1);
+  EXPECT_EQ(segments[0]->GetStartX(), firstX);
+  EXPECT_EQ(segments[1]->GetEndX(), M(1).GetBarWidth());
+  EXPECT_EQ(segments[2]->GetEndX(), lastX);
+  const int32_t total = M(0).GetBarWidth() - firstX + M(1).GetBarWidth() + lastX;
+  EXPECT_EQ(beam->GetTotalWidth(), std::max(total, 1));
+  EXPECT_EQ(segments[1]->GetBeforeWidth(), M(0).GetBarWidth() - firstX);
+  EXPECT_EQ(segments[1]->GetAfterWidth(), lastX);
+
+  // A level beam: every stem ends on it.
+  beam->SetStartPitch(0x8801400);
+  beam->SetEndPitch(0x8801400);
+  beam->LayoutSegments();
+  for (const CStemChunk* stem : {first, last}) EXPECT_EQ(stem->GetTopPosition(), 0x8801400);
+
+  // A sloped one: the last stem ends at the end height, the first at the
+  // start height.
+  beam->SetEndPitch(0x8801800);
+  beam->LayoutSegments();
+  EXPECT_EQ(first->GetTopPosition(), 0x8801400);
+  EXPECT_EQ(last->GetTopPosition(), 0x8801800);
+
+  // The middle bar draws the bar the eighth continues with, across it.
+  const std::string line = "line " + std::to_string(1000 - segments[1]->GetBeforeWidth()) +
+                           ",0x8801400 rise 1024/" + std::to_string(beam->GetTotalWidth()) +
+                           " above";
+  EXPECT_EQ(DrawSegment(*middle),
+            (std::vector<std::string>{
+                "push 0 0 0",
+                "beam x1 1000.." + std::to_string(1000 + M(1).GetBarWidth()) + " " + line,
+                "pop 1"}));
+
+  // Removing the last stem drops the segments after the first.
+  beam->RemoveStem(last);
+  EXPECT_EQ(beam->GetSegments().size(), 1u);
+  EXPECT_EQ(last->GetBeamSegment(), nullptr);
+}
+
+TEST_F(BeamTupletTest, ASecondBarBecomesAHookWhereOnlyOneStemCarriesIt) {
+  constexpr int kLeft = -1, kRight = -2;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> codes;
+    bool hookLeftOfMiddle;
+    // Bars between neighbours and hooks: count, from stem, to stem (or a
+    // hook of a head width left or right of the stem).
+    std::vector<std::tuple<int32_t, int, int>> bars;
+  };
+  const Case cases[] = {
+      {"eighth then sixteenth", {5, 6}, false, {{1, 0, 1}, {2, 1, kLeft}}},
+      {"sixteenth then eighth", {6, 5}, false, {{1, 0, 1}, {2, 0, kRight}}},
+      {"middle sixteenth hooks right", {5, 6, 5}, false, {{1, 0, 1}, {1, 1, 2}, {2, 1, kRight}}},
+      {"middle sixteenth hooks left", {5, 6, 5}, true, {{1, 0, 1}, {2, 1, kLeft}, {1, 1, 2}}},
+  };
+  int at = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case in a place of its own.
+    const int bar = at / 2;
+    const MeasurePos base = (at++ % 2) * 0x4000;
+    CBeamChunkData* beam = CreateBeamWithUndo(direct, &S());
+    std::vector<CStemChunk*> stems;
+    for (size_t i = 0; i < c.codes.size(); ++i) {
+      stems.push_back(nv::test::AddChord(direct, M(bar), base + MeasurePos(0x1000 * (i + 1)), 1,
+                                         c.codes[i], {{3}}));
+      beam->AddStem(stems.back());
+    }
+    if (c.hookLeftOfMiddle) stems[1]->SetProperty(CStemChunk::kPropHalfBeam, 0);
+    beam->SetStartPitch(0x8801000);
+    beam->SetEndPitch(0x8801000);
+    beam->LayoutSegments();
+    ASSERT_EQ(beam->GetSegments().size(), 1u);
+    auto* segment = static_cast<CBeamChunk*>(beam->GetSegments()[0]);
+    // The segment starts at its first stem; the bar's x is the origin.
+    const int32_t measureX = 1000;
+    std::vector<std::string> expected{"push 0 1 0"};
+    const std::string line = " line " + std::to_string(1000 + segment->GetStartX()) +
+                             ",0x8801000 rise 0/" + std::to_string(beam->GetTotalWidth()) +
+                             " above";
+    for (const auto& [n, from, to] : c.bars) {
+      const int32_t x = stems[from]->GetStemX(-1) + measureX;
+      const int32_t x1 = to == kLeft ? x - 112 : x;
+      const int32_t x2 = to == kLeft ? x : to == kRight ? x + 112 : stems[to]->GetStemX(-1) + measureX;
+      expected.push_back("beam x" + std::to_string(n) + " " + std::to_string(x1) + ".." +
+                         std::to_string(x2) + line);
+    }
+    expected.push_back("pop 1");
+    EXPECT_EQ(DrawSegment(*segment), expected);
+    beam->DeleteWithUndo(direct);
+  }
+}
+
+TEST_F(BeamTupletTest, ABeamIsCopiedOnlyWithTwoOfItsStems) {
+  CBeamChunkData* beam = CreateBeamWithUndo(direct, &S());
+  std::vector<CStemChunk*> stems{Eighth(0, 0x1000, 2), Eighth(0, 0x2000, 3), Eighth(0, 0x3000, 4)};
+  for (CStemChunk* stem : stems) beam->AddStem(stem);
+  EXPECT_FALSE(beam->IsCopyMarked());
+  stems[1]->SetCopyMark(true);
+  EXPECT_FALSE(beam->IsCopyMarked());
+  stems[2]->SetCopyMark(true);
+  EXPECT_TRUE(beam->IsCopyMarked());
+}
+
+TEST_F(BeamTupletTest, TheDocumentsTupletStyleDecidesHeightsDrawingAndDrags) {
+  struct Case {
+    int32_t style;
+    uint32_t drawnEnd;
+    uint32_t startAfterEndDrag;
+  };
+  // Stored heights: start 0x8801200, end 0x8801600; the end handle drops
+  // at 0x8801a00.
+  const Case cases[] = {{0, 0x8801200, 0x8801a00},
+                        {1, 0x8801600, 0x8801200},
+                        {2, 0x8801600, 0x8801200},
+                        {3, 0x8801200, 0x8801a00},
+                        {9, 0x8801200, 0x8801a00}};  // unknown: flat
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    doc.SetPrefInt(nv::opt::kTripletAngle, c.style);
+    CTupletChunkData* tuplet = CreateTupletWithUndo(direct, &M(0), 0x1000, &M(0), 0x5000);
+    ASSERT_NE(tuplet, nullptr);
+    tuplet->SetBracketPitch(0, 0x8801200);
+    tuplet->SetBracketPitch(1, 0x8801600);
+    ASSERT_EQ(tuplet->GetSegments().size(), 1u);
+    auto* segment = static_cast<CTupletChunk*>(tuplet->GetSegments()[0]);
+    EXPECT_EQ(segment->GetToolId(), 16499);
+    EXPECT_EQ(tuplet->GetDrawnPitch(1), c.drawnEnd);
+
+    TDisplayItemPool pool;
+    std::vector<int32_t> items;
+    segment->CreateDisplayItems(pool, 1000, 80, items, 0);
+    ASSERT_EQ(items.size(), 1u);
+    const TDisplayListItem& item = *pool.Get(items[0]);
+    // Past the end marker by a head width and a half: 90 + 45.
+    EXPECT_EQ(item.right - item.left, segment->GetEndX() - segment->GetStartX() + 135);
+    EXPECT_EQ(item.top, 0x8801000);
+    EXPECT_EQ(item.bottom, int32_t(c.drawnEnd) + 512);
+    nv::test::CRecordingPainter painter;
+    segment->Draw(painter, item, 0, nullptr);
+    const std::string left = std::to_string(item.left), right = std::to_string(item.right);
+    EXPECT_EQ(painter.calls, (std::vector<std::string>{
+                                 "push 0 -1 0",
+                                 "tuplet (" + left + ",0x8801200)-(" + right + "," +
+                                     nv::test::CRecordingPainter::Hex(c.drawnEnd) + ") in " +
+                                     left + ".." + right + " '3' style " +
+                                     std::to_string(c.style == 9 ? 0 : c.style),
+                                 "pop 1"}));
+
+    THandlePool handles;
+    std::vector<int32_t> handleList;
+    segment->CreateHandles(handles, handleList, item);
+    ASSERT_EQ(handleList.size(), 2u);
+    const TDragHandle& end = *handles.Get(handleList[1]);
+    EXPECT_EQ(end.kind, spanner_handles::kEnd);
+    EXPECT_EQ(end.y, int32_t(c.drawnEnd));
+    EXPECT_EQ(end.chunkData1, 135);
+    segment->ApplyHandleDrag(end, end.x, 0x8801a00, direct);
+    EXPECT_EQ(tuplet->GetBracketPitch(0), c.startAfterEndDrag);
+    EXPECT_EQ(tuplet->GetBracketPitch(1), 0x8801a00u);
+    for (int32_t index : handleList) handles.Get(index)->Release();
+    pool.Get(items[0])->Release();
+    tuplet->DeleteWithUndo(direct);
+  }
+}
+
+TEST_F(BeamTupletTest, ATupletTakesTheVoiceOfTheNoteNearestItsBracket) {
+  CStemChunk* low = nv::test::AddChord(direct, M(0), 0x1000, 2, 5, {{-2}});
+  CStemChunk* high = nv::test::AddChord(direct, M(0), 0x2000, 1, 5, {{9}});
+  CStemChunk* middle = nv::test::AddChord(direct, M(0), 0x3000, 3, 5, {{4}});
+  CTupletChunkData* tuplet = CreateTupletWithUndo(direct, &M(0), 0x800, &M(0), 0x4000);
+  ASSERT_EQ(tuplet->GetCovered().size(), 3u);
+  tuplet->SetBracketPitch(0, 0x87ffc00);
+  tuplet->SetBracketPitch(1, 0x87ffc00);
+  tuplet->UpdateVoiceFromBracket();
+  EXPECT_EQ(tuplet->GetVoice(), low->GetVoice());
+  tuplet->SetBracketPitch(0, 0x8801400);
+  tuplet->UpdateVoiceFromBracket();
+  EXPECT_EQ(tuplet->GetVoice(), high->GetVoice());
+  (void)middle;
+  // Nothing covered: the voice stays.
+  CTupletChunkData* empty = CreateTupletWithUndo(direct, &M(2), 0x100, &M(2), 0x200);
+  empty->SetVoice(3);
+  empty->UpdateVoiceFromBracket();
+  EXPECT_EQ(empty->GetVoice(), 3);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "model/system_manager.h"
 #include "model/text_style_mgr.h"
 #include "model/vaz_writer.h"
+#include "notation/all8_chunk_data.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
@@ -33,10 +34,12 @@
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/midi_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/pedal_chunk_data.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_chunk_data.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
@@ -159,6 +162,18 @@ void DumpSpanner(const CLongChunkData& spanner, std::ostream& out) {
     out << " value " << trill->GetStoredValue() << " accidental "
         << static_cast<int>(trill->GetAccidental()) << " covered "
         << trill->GetCoveredStems().size();
+  if (const auto* tempo = dynamic_cast<const CTempoChunkData*>(&spanner))
+    out << " tempi " << tempo->GetBeginTempo() << ' ' << tempo->GetEndTempo() << " events "
+        << tempo->GetCoveredEvents().size();
+  if (const auto* ottava = dynamic_cast<const CAll8ChunkData*>(&spanner))
+    out << " covered " << ottava->GetCoveredStems().size();
+  if (const auto* pedal = dynamic_cast<const CLongPedalChunkData*>(&spanner)) {
+    out << " extra " << pedal->GetExtraValue() << " steps";
+    for (const CLongPedalStepChunk* step : pedal->GetSteps()) out << ' ' << step->GetId();
+  }
+  if (const auto* tremolo = dynamic_cast<const CLongTremoloChunkData*>(&spanner))
+    out << " stems " << IdOrNone(tremolo->GetFirstStem()) << ' '
+        << IdOrNone(tremolo->GetSecondStem()) << " bars " << tremolo->GetBarCount();
   out << "\n";
 }
 
