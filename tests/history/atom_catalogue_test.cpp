@@ -47,6 +47,7 @@
 #include "notation/jump_chunk.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/midi_chunk.h"
+#include "notation/ossia_chunk.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
@@ -530,6 +531,12 @@ const std::vector<TAtomRow>& AtomRows() {
       {"insert an ottava", NV_ATOMS(typeid(COpLongChunkCreate), typeid(COpLongChunkEndCreate)),
        [](P& p, Op& op) {
          CreateOttavaWithUndo(op, &p.N(1), 0x1000, &p.N(1), 0x5000, CAll8ChunkData::kOctaveUp);
+       }},
+      {"insert an ossia", NV_ATOMS(typeid(COpLongChunkCreate), typeid(COpLongChunkEndCreate)),
+       [](P& p, Op& op) {
+         COssiaChunkData* ossia = CreateOssiaWithUndo(op, &p.M(2, 1), 0x100, &p.M(3, 1), 0x7000);
+         ASSERT_NE(ossia, nullptr);
+         ossia->NormalizeEndsWithUndo(op);
        }},
       {"delete a ritardando", NV_ATOMS(typeid(COpLongChunkDel)),
        [](P& p, Op& op) { p.ritardando->DeleteWithUndo(op); }},
