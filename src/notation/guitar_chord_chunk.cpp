@@ -1,6 +1,9 @@
 #include "notation/guitar_chord_chunk.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "history/operation_manager.h"
@@ -14,6 +17,7 @@
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"
+#include "platform/dc.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -291,7 +295,9 @@ void CGuitarChordChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& it
   }
   std::string name;
   GetChordName(name);
-  const CGuitarChordChunkDrawer drawer(m_chord, std::move(name), font, colour);
+  // Drawing gives a record without strings or frets its defaults for good.
+  CGuitarChordChunkDrawer drawer(&m_chord, std::move(name), font, colour);
+  drawer.SetUnitMode(CGuitarChordChunkDrawer::kScorePoints);
   painter.DrawChordSymbol(item.value, GetPositionWord(), GetScalePercent(), drawer, flags,
                           GetDrawingMode());
   painter.PopDrawState(1);
@@ -354,4 +360,312 @@ void CGuitarChordChunk::ReadBody(CVazReader& reader) {
   CMeasureSimplePosChunk::ReadBody(reader);
   ReadChord(reader);
   m_displayMode = reader.GetVersion() >= vaz::kGuitarChordDisplayMode ? reader.ReadU8() : 0;
+}
+
+// ---------------------------------------------------------------- diagram
+
+namespace {
+
+// Points of the score per centimetre: mode 1 sizes are given in points.
+constexpr double kScorePointsPerUnit = 28.346456692913385;
+constexpr int32_t kDefaultStrings = 6;
+constexpr int32_t kDefaultFrets = 5;
+constexpr uint16_t kFretBits = 0x0f;
+constexpr int kKindShift = 4;
+constexpr uint16_t kKindBits = 0x3;
+constexpr uint16_t kFingerOrOpen = 1;
+constexpr uint16_t kMuted = 2;
+
+// A bar of the grid; one too thin for a rectangle becomes a line along its
+// length (across for a fret, down for a string).
+TChordShape Bar(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t thickness,
+                bool across) {
+  TChordShape shape;
+  shape.kind = std::abs(thickness) < 2 ? TChordShape::kLine : TChordShape::kBar;
+  shape.x[0] = x0;
+  shape.y[0] = y0;
+  shape.x[1] = x1;
+  shape.y[1] = y1;
+  if (shape.kind == TChordShape::kLine) {
+    if (across) shape.y[1] = y0;
+    else shape.x[1] = x0;
+  }
+  shape.width = 1;
+  return shape;
+}
+
+}  // namespace
+
+std::vector<TChordShape> CGuitarChordChunkDrawer::Plan(int32_t x, int32_t y, int32_t size,
+                                                       double scale, int32_t appearance,
+                                                       std::vector<int32_t>* stringXs,
+                                                       std::vector<int32_t>* fretYs) const {
+  CGuitarChunkData& chord = *m_pChord;
+  if ((chord.stringsAndFrets & 0x0f) == 0)
+    chord.stringsAndFrets = static_cast<uint8_t>((chord.stringsAndFrets & 0xf0) | kDefaultFrets);
+  if ((chord.stringsAndFrets & 0xf0) == 0)
+    chord.stringsAndFrets =
+        static_cast<uint8_t>((chord.stringsAndFrets & 0x0f) | (kDefaultStrings << 4));
+  const int32_t strings = chord.GetStringCount();
+  const int32_t frets = chord.GetFretCount();
+
+  const double k = m_unitMode == kDeviceUnits   ? scale * 0.01
+                   : m_unitMode == kScorePoints ? scale * 0.01 * kScorePointsPerUnit
+                                                : 0.0;
+  const auto hs = static_cast<int32_t>(size * 0.18 * k);
+  const auto hf = static_cast<int32_t>(size * 0.2 * k);
+  const int32_t fretStep = std::abs(static_cast<int32_t>(size * -0.2 * k));
+  auto unit = [&](double v) { return static_cast<int32_t>(std::ceil(size * v * k)); };
+  const int32_t markRadius = unit(0.05);
+  const int32_t line = unit(0.005);
+  const int32_t markRise = unit(0.12);
+  const int32_t nut = unit(0.03);
+  const int32_t nudge = unit(0.01);
+
+  const int32_t left = x - static_cast<int32_t>((strings - 1) * 0.5 * hs);
+  const int32_t top = y - (frets - 1) * fretStep;
+  const int32_t gridRight = left + line + (strings - 1) * hs;
+  std::vector<TChordShape> shapes;
+
+  if (appearance == kNameAndDiagram || appearance == kDiagramOnly) {
+    shapes.push_back(Bar(left, top, gridRight, top - nut, nut, true));
+    if (fretYs) fretYs->assign(1, top);
+    int32_t lastFret = top;
+    for (int32_t i = 1; i < frets; ++i) {
+      lastFret = top + i * fretStep;
+      shapes.push_back(Bar(left, lastFret, gridRight, lastFret - line, line, true));
+      if (fretYs) fretYs->push_back(lastFret);
+    }
+    if (stringXs) stringXs->clear();
+    for (int32_t i = 0; i < strings; ++i) {
+      const int32_t sx = left + i * hs;
+      shapes.push_back(Bar(sx, top, sx + line, lastFret, line, false));
+      if (stringXs) stringXs->push_back(sx);
+    }
+
+    const int32_t pen = std::max(1, line);
+    for (int32_t i = 0; i < strings; ++i) {
+      const uint16_t value = chord.strings[i];
+      const int32_t fret = value & kFretBits;
+      const int32_t kind = (value >> kKindShift) & kKindBits;
+      const int32_t cx = left + line / 2 + i * hs;
+      if (kind != 0 && fret < frets) {
+        TChordShape mark;
+        mark.width = markRadius;
+        if (kind == kFingerOrOpen && fret > 0) {
+          mark.kind = TChordShape::kDot;
+          mark.x[0] = cx;
+          mark.y[0] = top + static_cast<int32_t>((fret - 0.5) * hf - line / 2.0) + nudge;
+        } else if (kind == kFingerOrOpen) {
+          mark.kind = TChordShape::kOpenCircle;
+          mark.x[0] = cx;
+          mark.y[0] = top - markRise + nudge;
+          mark.x[1] = pen;
+        } else if (kind == kMuted) {
+          const int32_t z = line <= 1 ? 1 : 0;
+          const int32_t my = top - markRise;
+          mark.kind = TChordShape::kCross;
+          mark.width = pen;
+          mark.x[0] = cx - markRadius;
+          mark.y[0] = my - markRadius;
+          mark.x[1] = cx + markRadius + z;
+          mark.y[1] = my + markRadius + z;
+          mark.x[2] = cx - markRadius;
+          mark.y[2] = my + markRadius;
+          mark.x[3] = cx + markRadius + z;
+          mark.y[3] = my - markRadius - z;
+        }
+        if (kind == kFingerOrOpen || kind == kMuted) shapes.push_back(mark);
+      }
+      const int32_t barreFret = (value >> 8) & 0x0f;
+      if ((value & kBarreStart) && barreFret < frets) {
+        const int32_t a = i;
+        const int32_t b = std::min<int32_t>(value >> 12, strings - 1);
+        if (a < b) {
+          int32_t m = hf / 2;
+          const int32_t base = top + barreFret * hf - m;
+          const int32_t v = hs * (b - a);
+          if (barreFret != 0 || v > 96) m = std::max(m, v / 4);
+          const int32_t count = m < 4 ? 3 : 5;
+          for (int32_t j = 0; j < count; ++j) {
+            TChordShape curve;
+            curve.kind = TChordShape::kCurve;
+            curve.width = 1;
+            curve.x[0] = left + a * hs;
+            curve.y[0] = base;
+            curve.x[1] = left + a * hs + v / 3 + j;
+            curve.y[1] = base - m - j;
+            curve.x[2] = left + b * hs - v / 3 - j;
+            curve.y[2] = base - m - j;
+            curve.x[3] = left + b * hs;
+            curve.y[3] = base;
+            shapes.push_back(curve);
+          }
+        }
+      }
+    }
+
+    const int32_t baseFret = chord.baseFret & 0x0f;
+    if (baseFret > 1) {
+      TChordShape label;
+      label.kind = TChordShape::kBaseFretLabel;
+      label.x[0] = left + static_cast<int32_t>((strings - 0.5) * hs);
+      label.y[0] = top;  // the drawing centres the text on the nut
+      label.fontHeight = static_cast<int32_t>(hs * 2.128);
+      char text[16];
+      std::snprintf(text, sizeof text, "%dfr.", baseFret);
+      label.text = text;
+      shapes.push_back(label);
+    }
+  }
+  if (appearance == kNameAndDiagram || appearance == kNameOnly) {
+    TChordShape name;
+    name.kind = TChordShape::kName;
+    name.x[0] = left + static_cast<int32_t>((strings * 0.5 - 0.5) * hs) + 1;
+    name.y[0] = appearance == kNameOnly ? top + 4 * hf : top - static_cast<int32_t>(1.5 * hf);
+    name.fontHeight = static_cast<int32_t>(std::abs(m_font.lfHeight) / 13.0 * hs * 2.66);
+    name.text = m_name;
+    shapes.push_back(name);
+  }
+  return shapes;
+}
+
+namespace {
+
+// The font of the chord symbols at a height in device units (negative: the
+// character height).
+LOGFONTA ChordFont(const LOGFONTA& font, int32_t height) {
+  LOGFONTA sized = font;
+  if (sized.FaceName().empty()) sized.SetFaceName("Arial");
+  sized.lfHeight = -std::abs(height);
+  sized.lfWidth = 0;
+  return sized;
+}
+
+// One text in a font made for the call; the context's font, colour, mode
+// and alignment come back afterwards.
+void DrawChordText(CDC& dc, const LOGFONTA& logFont, COLORREF colour, uint32_t align, int32_t x,
+                   int32_t y, const std::string& text, bool centreOnY) {
+  CFont font;
+  if (!font.CreateFontIndirect(&logFont)) return;
+  CFont* previous = dc.SelectObject(&font);
+  const COLORREF oldColour = dc.SetTextColor(colour);
+  const int oldMode = dc.SetBkMode(TRANSPARENT);
+  const uint32_t oldAlign = dc.SetTextAlign(align);
+  if (centreOnY && !text.empty()) {
+    GLYPHMETRICS metrics;
+    if (dc.GetGlyphMetrics(static_cast<uint8_t>(text[0]), &metrics))
+      y += metrics.gmptGlyphOrigin.y / 2;
+  }
+  dc.TextOut(x, y, text);
+  dc.SetTextAlign(oldAlign);
+  dc.SetBkMode(oldMode);
+  dc.SetTextColor(oldColour);
+  dc.SelectObject(previous);
+}
+
+}  // namespace
+
+void CGuitarChordChunkDrawer::Draw(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+                                   std::vector<int32_t>* stringXs, std::vector<int32_t>* fretYs,
+                                   COLORREF textColour, COLORREF lineColour, uint32_t drawFlags,
+                                   int32_t appearance) const {
+  const std::vector<TChordShape> shapes =
+      Plan(x, y, size, scale, appearance, stringXs, fretYs);
+  if (!dc) return;
+  const COLORREF wordColour = drawFlags == 4 ? m_colour : textColour;
+  CPen gridPen(PS_SOLID, 1, textColour);
+  CBrush gridBrush(textColour);
+  CBrush markBrush(lineColour);
+  CBrush white(RGB(255, 255, 255));
+  CPen* oldPen = dc->SelectObject(&gridPen);
+  CBrush* oldBrush = dc->SelectObject(&gridBrush);
+  for (const TChordShape& shape : shapes) {
+    switch (shape.kind) {
+      case TChordShape::kBar:
+        dc->SelectObject(&gridPen);
+        dc->SelectObject(&gridBrush);
+        dc->Rectangle(std::min(shape.x[0], shape.x[1]), std::min(shape.y[0], shape.y[1]),
+                      std::max(shape.x[0], shape.x[1]), std::max(shape.y[0], shape.y[1]));
+        break;
+      case TChordShape::kLine:
+        dc->SelectObject(&gridPen);
+        dc->MoveTo(shape.x[0], shape.y[0]);
+        dc->LineTo(shape.x[1], shape.y[1]);
+        break;
+      case TChordShape::kDot: {
+        CPen pen(PS_SOLID, 1, lineColour);
+        dc->SelectObject(&pen);
+        dc->SelectObject(&markBrush);
+        dc->Ellipse(shape.x[0] - shape.width, shape.y[0] - shape.width, shape.x[0] + shape.width,
+                    shape.y[0] + shape.width);
+        dc->SelectObject(&gridPen);
+        break;
+      }
+      case TChordShape::kOpenCircle: {
+        CPen pen(PS_SOLID, shape.x[1], lineColour);
+        dc->SelectObject(&pen);
+        dc->SelectObject(&white);
+        dc->Ellipse(shape.x[0] - shape.width, shape.y[0] - shape.width, shape.x[0] + shape.width,
+                    shape.y[0] + shape.width);
+        dc->SelectObject(&gridPen);
+        break;
+      }
+      case TChordShape::kCross: {
+        CPen pen(PS_SOLID, shape.width, lineColour);
+        dc->SelectObject(&pen);
+        dc->MoveTo(shape.x[0], shape.y[0]);
+        dc->LineTo(shape.x[1], shape.y[1]);
+        dc->MoveTo(shape.x[2], shape.y[2]);
+        dc->LineTo(shape.x[3], shape.y[3]);
+        dc->SelectObject(&gridPen);
+        break;
+      }
+      case TChordShape::kCurve: {
+        CPen pen(PS_SOLID, 1, lineColour);
+        dc->SelectObject(&pen);
+        const CPoint points[4] = {{shape.x[0], shape.y[0]},
+                                  {shape.x[1], shape.y[1]},
+                                  {shape.x[2], shape.y[2]},
+                                  {shape.x[3], shape.y[3]}};
+        dc->PolyBezier(points, 4);
+        dc->SelectObject(&gridPen);
+        break;
+      }
+      case TChordShape::kBaseFretLabel:
+        DrawChordText(*dc, ChordFont(m_font, shape.fontHeight), wordColour, TA_BASELINE | TA_LEFT,
+                      shape.x[0], shape.y[0], shape.text, true);
+        break;
+      case TChordShape::kName:
+        DrawChordText(*dc, ChordFont(m_font, shape.fontHeight), wordColour,
+                      TA_BASELINE | TA_CENTER, shape.x[0], shape.y[0], shape.text, false);
+        break;
+    }
+  }
+  dc->SelectObject(oldBrush);
+  dc->SelectObject(oldPen);
+}
+
+void CGuitarChordChunkDrawer::DrawCentred(CDC* dc, int32_t x, int32_t y, int32_t size,
+                                          double scale, COLORREF textColour,
+                                          COLORREF lineColour) const {
+  // Plan once without a context to learn the grid's height, then draw with
+  // its middle on y.
+  std::vector<int32_t> frets;
+  Plan(x, y, size, scale, kDiagramOnly, nullptr, &frets);
+  const int32_t half = frets.empty() ? 0 : (frets.back() - frets.front()) / 2;
+  Draw(dc, x, y + half, size, scale, nullptr, nullptr, textColour, lineColour, 0,
+       kNameAndDiagram);
+}
+
+void CGuitarChordChunkDrawer::DrawFromLeft(CDC* dc, int32_t x, int32_t y, int32_t size,
+                                           double scale, COLORREF textColour,
+                                           COLORREF lineColour) const {
+  std::vector<int32_t> strings;
+  std::vector<int32_t> frets;
+  Plan(x, y, size, scale, kDiagramOnly, &strings, &frets);
+  const int32_t shift = strings.empty() ? 0 : x - strings.front();
+  const int32_t half = frets.empty() ? 0 : (frets.back() - frets.front()) / 2;
+  Draw(dc, x + shift, y + half, size, scale, nullptr, nullptr, textColour, lineColour, 0,
+       kNameAndDiagram);
 }

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "notation/measure_chunk.h"
 #include "platform/gdi_types.h"
 
+class CDC;
 class IPropertiesOwner;
 
 namespace tags {
@@ -45,22 +47,77 @@ static_assert(sizeof(CGuitarChunkData) == 56);
 // anything else as it is.
 std::string NormalizeChordQuality(const std::string& quality, bool longForm);
 
-// What the painter needs to draw a chord symbol.
+// One drawn piece of a chord diagram, in device units: a filled bar or a
+// line, a circle (filled, or white inside an outline), two crossing
+// strokes, a curve through four points, or a text.
+struct TChordShape {
+  enum Kind { kBar, kLine, kDot, kOpenCircle, kCross, kCurve, kBaseFretLabel, kName };
+  Kind kind = kBar;
+  int32_t x[4] = {};
+  int32_t y[4] = {};
+  int32_t width = 0;  // pen width of lines, radius of circles
+  std::string text;
+  int32_t fontHeight = 0;
+  bool operator==(const TChordShape&) const = default;
+};
+
+// Draws a guitar chord: the fretboard grid with its nut, finger dots, open
+// and muted strings, barres, the base-fret label and the chord name.
 class CGuitarChordChunkDrawer {
  public:
+  // Sizes in device units (0) or in points of the score (1), both at the
+  // view scale; any other mode makes every size 0.
+  enum UnitMode : int32_t { kDeviceUnits = 0, kScorePoints = 1 };
+  // What is drawn: 0 name and diagram, 1 diagram, 2 name.
+  enum Appearance : int32_t { kNameAndDiagram = 0, kDiagramOnly = 1, kNameOnly = 2 };
+
+  // Draws the caller's record; the defaults a drawing fills in (six
+  // strings, five frets) are written back into it.
+  CGuitarChordChunkDrawer(CGuitarChunkData* chord, std::string name, const LOGFONTA& font,
+                          COLORREF colour)
+      : m_pChord(chord), m_name(std::move(name)), m_font(font), m_colour(colour) {}
+  // Draws a copy of the record.
   CGuitarChordChunkDrawer(const CGuitarChunkData& chord, std::string name, const LOGFONTA& font,
                           COLORREF colour)
-      : m_chord(chord), m_name(std::move(name)), m_font(font), m_colour(colour) {}
-  const CGuitarChunkData& GetChord() const { return m_chord; }
+      : m_own(chord), m_pChord(&m_own), m_name(std::move(name)), m_font(font), m_colour(colour) {}
+  CGuitarChordChunkDrawer(const CGuitarChordChunkDrawer&) = delete;
+  CGuitarChordChunkDrawer& operator=(const CGuitarChordChunkDrawer&) = delete;
+  virtual ~CGuitarChordChunkDrawer() = default;
+
+  const CGuitarChunkData& GetChord() const { return *m_pChord; }
   const std::string& GetName() const { return m_name; }
   const LOGFONTA& GetFont() const { return m_font; }
   COLORREF GetColour() const { return m_colour; }
+  int32_t GetUnitMode() const { return m_unitMode; }
+  void SetUnitMode(int32_t mode) { m_unitMode = mode; }
+
+  // The pieces of the chord with the grid centred on x and its last fret
+  // line at y, size in percent (100 normal), at the view scale (percent);
+  // a record without strings or frets gets six and five first. The string x
+  // and fret y lists (index 0 the nut) are filled when given.
+  std::vector<TChordShape> Plan(int32_t x, int32_t y, int32_t size, double scale,
+                                int32_t appearance, std::vector<int32_t>* stringXs = nullptr,
+                                std::vector<int32_t>* fretYs = nullptr) const;
+  // Draws the plan: the grid in the text colour, the marks in the line
+  // colour, the texts in the chord's own colour when the draw flags are 4
+  // (highlighted event), else in the text colour. Nothing without a context.
+  void Draw(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+            std::vector<int32_t>* stringXs, std::vector<int32_t>* fretYs, COLORREF textColour,
+            COLORREF lineColour, uint32_t drawFlags, int32_t appearance) const;
+  // The grid's vertical middle at y, centred on x or with its first string
+  // at x (the chord dialogs' previews); name and diagram.
+  void DrawCentred(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+                   COLORREF textColour, COLORREF lineColour) const;
+  void DrawFromLeft(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+                    COLORREF textColour, COLORREF lineColour) const;
 
  private:
-  CGuitarChunkData m_chord;
+  CGuitarChunkData m_own;
+  CGuitarChunkData* m_pChord;
   std::string m_name;
   LOGFONTA m_font;
   COLORREF m_colour;
+  int32_t m_unitMode = kDeviceUnits;
 };
 
 class CGuitarChordChunk : public CMeasureSimplePosChunk {
@@ -147,7 +204,8 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   int32_t KeepFret(int32_t fret) const;
 
   int32_t m_displayMode = kByOption;
-  CGuitarChunkData m_chord;
+  // Drawing writes the default string and fret counts back.
+  mutable CGuitarChunkData m_chord;
   IPropertiesOwner* m_pOptionOwner = nullptr;
   int32_t m_dialogFlags = 0;
   int16_t m_size = 100;

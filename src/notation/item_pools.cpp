@@ -30,7 +30,7 @@ void TDisplayListItem::Release() {
   if (!pool) return;
   // The chunk's detach unbinds the item (chunk becomes null) without
   // releasing it again.
-  if (chunk) chunk->DetachDisplayItem(index, false);
+  if (chunk && !(kindFlags & (kVelocityItem | kTempoItem))) chunk->DetachDisplayItem(index, false);
   if (staffLine) staffLine->RemoveDisplayItem(index, kindFlags);
   TDisplayItemPool* owner = pool;
   const int32_t at = index;

@@ -38,6 +38,10 @@ struct TDisplayListItem {
   // Kind flags: which list of the staff line holds the item.
   static constexpr uint8_t kLyricItem = 0x10;
   static constexpr uint8_t kBarlineItem = 0x20;
+  // Lane points: they live in pools of their own and are not attached to
+  // their chunk, whose item list refers to the display item pool.
+  static constexpr uint8_t kVelocityItem = 0x40;
+  static constexpr uint8_t kTempoItem = 0x80;
   // Layout flags handed to CMeasureChunk::CreateDisplayItems.
   static constexpr uint32_t kAtLineStart = 1;
   static constexpr uint32_t kSkipAtPositionZero = 2;

@@ -11,6 +11,7 @@
 
 #include "platform/geometry.h"
 
+class CMeasure;
 class IStaffLine;
 class ISymbolPainter;
 struct TDragHandle;
@@ -33,6 +34,8 @@ struct TStaffRow {
   const IStaffLine* staffLine = nullptr;
   bool ossia = false;
   bool innerOfBarlineGroup = false;  // neither first nor last of its group
+  bool notFirstOfBarlineGroup = false;  // a barline joins it to the staff above
+  bool notLastOfBarlineGroup = false;   // a barline joins it to the staff below
   int32_t lineStaffCount = 0;        // staff lines of the system line
   int32_t staffLineCount = 5;        // lines of the staff
   int32_t staffIndex = 0;
@@ -61,7 +64,8 @@ class ILayoutPainter {
   // The registered row of the staff line: its y and staff space; false when
   // the staff line has no row.
   virtual bool GetStaffRow(const IStaffLine* staffLine, int32_t& y, int32_t& staffSpace) const = 0;
-  virtual int32_t GetZoomPercent() const = 0;
+  // The view scale in percent: device units = layout units x scale / 100.
+  virtual double GetZoomPercent() const = 0;
   virtual int32_t GetOriginX() const = 0;
   virtual void SetOriginX(int32_t x) = 0;
 
@@ -82,8 +86,12 @@ class ILayoutPainter {
   virtual void DrawBrace(const IStaffLine* first, const IStaffLine* last, bool withBracket) = 0;
   virtual void DrawStaffLabel(const IStaffLine* staffLine, const std::string& text, int32_t x,
                               bool firstLineOfPart) = 0;
-  // The staff's lines from x over the width.
-  virtual void DrawStaffLines(const IStaffLine* staffLine, int32_t x, int32_t width) = 0;
+  // The measure's bar on the staff line from x over the width: its staff
+  // lines and the barline at its end (and at the line's start the one at
+  // its start), in the colour of the draw flags.
+  virtual void DrawStaffLines(const IStaffLine* staffLine, const CMeasure* measure, int32_t x,
+                              int32_t width, uint32_t flags, bool firstOfLine,
+                              bool lastOfLine) = 0;
 
   // --- Ossia staves show only what lies under their segments: the painter
   // learns the ranges (x from the staff line's left edge) and clips to
@@ -92,6 +100,12 @@ class ILayoutPainter {
                               const std::vector<std::pair<int32_t, int32_t>>& ranges) = 0;
   virtual void ClipToOssiaRanges(const IStaffLine* staffLine) = 0;
   virtual void RestoreClip() = 0;
+
+  // --- Controller lanes over a staff line (x from the staff line's left
+  // edge, y lane words: a staff step 256, the bottom line 0x800000)
+  virtual void DrawVelocityMark(const IStaffLine* staffLine, int32_t x, int32_t laneY) = 0;
+  // The tempo as a line through the points.
+  virtual void DrawTempoLine(const IStaffLine* staffLine, const std::vector<CPoint>& points) = 0;
 
   // --- Handles of the staff line being nudged; the painter keeps their
   // device positions.

@@ -182,10 +182,9 @@ void CStaffLineLayout::UpdateGeometry(const ILayoutPainter& painter) {
   int32_t y = 0;
   int32_t space = m_staffSpace;
   if (painter.GetStaffRow(this, y, space)) {
-    const int32_t zoom = std::max(1, painter.GetZoomPercent());
-    m_top = static_cast<int32_t>(int64_t{y} * 100 / zoom);
-    m_bottom =
-        static_cast<int32_t>((int64_t{y} + int64_t{kStaffLineCount - 1} * space) * 100 / zoom);
+    const double zoom = std::max(0.01, painter.GetZoomPercent());
+    m_top = static_cast<int32_t>(y * 100.0 / zoom);
+    m_bottom = static_cast<int32_t>((y + double{kStaffLineCount - 1} * space) * 100.0 / zoom);
   }
   m_left = m_right = painter.GetOriginX();
 }
@@ -196,6 +195,8 @@ void CStaffLineLayout::Arrange(ILayoutPainter& painter, const std::vector<TBarEn
   row.ossia = IsOssia();
   row.innerOfBarlineGroup =
       (m_groupFlags & (CSystemLineLayout::kGroupFirst | CSystemLineLayout::kGroupLast)) == 0;
+  row.notFirstOfBarlineGroup = (m_groupFlags & CSystemLineLayout::kGroupFirst) == 0;
+  row.notLastOfBarlineGroup = (m_groupFlags & CSystemLineLayout::kGroupLast) == 0;
   row.lineStaffCount = static_cast<int32_t>(m_pLine->GetStaffLines().size());
   row.staffLineCount = kStaffLineCount;
   row.staffIndex = m_pStaff ? m_pStaff->GetIndex() : 0;
@@ -257,9 +258,11 @@ void CStaffLineLayout::ReleaseTempoItems() {
 }
 
 void CStaffLineLayout::RemoveDisplayItem(int32_t index, uint8_t kindFlags) {
-  std::vector<int32_t>& list = (kindFlags & TDisplayListItem::kLyricItem)     ? m_lyricItems
+  std::vector<int32_t>& list = (kindFlags & TDisplayListItem::kVelocityItem) ? m_velocityItems
+                               : (kindFlags & TDisplayListItem::kTempoItem)  ? m_tempoItems
+                               : (kindFlags & TDisplayListItem::kLyricItem)  ? m_lyricItems
                                : (kindFlags & TDisplayListItem::kBarlineItem) ? m_barlineItems
-                                                                              : m_chunkItems;
+                                                                               : m_chunkItems;
   if (auto at = std::find(list.begin(), list.end(), index); at != list.end()) list.erase(at);
 }
 
@@ -509,8 +512,11 @@ void CStaffLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* c
     }
   }
   int32_t x = origin;
-  for (const CMeasure* measure : m_measures) {
-    painter.DrawStaffLines(this, x, measure->GetBarWidth());
+  const uint32_t flags = GetDrawFlags(context);
+  for (size_t i = 0; i < m_measures.size(); ++i) {
+    const CMeasure* measure = m_measures[i];
+    painter.DrawStaffLines(this, measure, x, measure->GetBarWidth(), flags, i == 0,
+                           i + 1 == m_measures.size());
     x += measure->GetBarWidth();
   }
   m_right = x;

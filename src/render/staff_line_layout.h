@@ -139,6 +139,26 @@ class CStaffLineLayout : public IStaffLine {
   // Every handle, built first when needed.
   void DrawHandles(ILayoutPainter& painter);
 
+  // --- Velocity and tempo lanes (x from the staff line's left edge, y lane
+  // words: a step 256, the bottom line 0x800000)
+  // One velocity item left of every vertical event with note heads.
+  void BuildVelocityItems();
+  // The tempo points of the system line's tempo marks, sorted by x.
+  void BuildTempoItems();
+  const std::vector<int32_t>& GetVelocityItems() const { return m_velocityItems; }
+  const std::vector<int32_t>& GetTempoItems() const { return m_tempoItems; }
+  // The events' velocities, those under a hairpin as it shapes them.
+  void DrawVelocityLane(ILayoutPainter& painter);
+  // The tempo as a step line from the line's start to its end.
+  void DrawTempoLane(ILayoutPainter& painter);
+  // The velocity pen: every event whose mark lies on the pen's span takes
+  // the velocity of the line there; true when any changed.
+  bool SetVelocitiesAlongLine(COperationManager& manager, int32_t x1, uint32_t y1, int32_t x2,
+                              uint32_t y2);
+  // Deletes the metronome marks of the line's measures strictly past x1 up
+  // to x2 (either order); true when any went.
+  bool RemoveTempoMarksInRange(COperationManager& manager, int32_t x1, int32_t x2);
+
   // --- Staff edits, each adding to the caller's open edit
   void SetSpaceAboveAll(COperationManager& manager, int32_t value);
   void SetSpaceBelowAll(COperationManager& manager, int32_t value);

@@ -411,6 +411,10 @@ void CSystemLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* 
   for (const auto& staffLine : m_staffLines) staffLine->Draw(painter, context, clip);
   for (const auto& staffLine : m_staffLines)
     staffLine->DrawChunkItems(painter, staffLine->GetDrawFlags(context), clip);
+  if (context && context->ShowsVelocityLane())
+    for (const auto& staffLine : m_staffLines) staffLine->DrawVelocityLane(painter);
+  if (context && context->ShowsTempoLane())
+    if (CStaffLineLayout* first = GetFirstNormalStaffLine()) first->DrawTempoLane(painter);
   if (context && context->GetCurrentLine() == this &&
       (context->GetModeWord() & ILayoutEditContext::kNudgeMode)) {
     const CStaffLineLayout* current = context->GetCurrentStaffLine();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+namespace dc_test {
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -220,3 +221,4 @@ TEST(DeviceContext, AContextOverACallersPainterLeavesThePainterAsItFoundIt) {
 }
 
 }  // namespace
+}  // namespace dc_test

@@ -8,6 +8,7 @@
 
 #include "platform/dc.h"
 
+namespace music_font_test {
 namespace {
 
 // Every byte code the painters write, by family.
@@ -144,3 +145,4 @@ TEST(MusicFont, GlyphsSitOnTheBaselineAsThePaintersPlaceThem) {
 }
 
 }  // namespace
+}  // namespace music_font_test

@@ -92,7 +92,7 @@ class CRecordingLayoutPainter : public ILayoutPainter {
     space = found->second.second;
     return true;
   }
-  int32_t GetZoomPercent() const override { return 100; }
+  double GetZoomPercent() const override { return 100.0; }
   int32_t GetOriginX() const override { return originX; }
   void SetOriginX(int32_t x) override { originX = x; }
   void DrawPageSheet() override { calls.push_back("sheet"); }
@@ -121,7 +121,8 @@ class CRecordingLayoutPainter : public ILayoutPainter {
   void DrawStaffLabel(const IStaffLine*, const std::string& text, int32_t, bool) override {
     calls.push_back("label " + text);
   }
-  void DrawStaffLines(const IStaffLine*, int32_t, int32_t) override {}
+  void DrawStaffLines(const IStaffLine*, const CMeasure*, int32_t, int32_t, uint32_t, bool,
+                      bool) override {}
   void SetOssiaRanges(const IStaffLine* staffLine,
                       const std::vector<std::pair<int32_t, int32_t>>& ranges) override {
     std::string text = "ossia " + Name(staffLine);
@@ -133,6 +134,16 @@ class CRecordingLayoutPainter : public ILayoutPainter {
     calls.push_back("clip " + Name(staffLine));
   }
   void RestoreClip() override { calls.push_back("unclip"); }
+  void DrawVelocityMark(const IStaffLine* staffLine, int32_t x, int32_t laneY) override {
+    calls.push_back("velocity " + Name(staffLine) + " " + std::to_string(x) + " " +
+                    std::to_string(laneY));
+  }
+  void DrawTempoLine(const IStaffLine* staffLine, const std::vector<CPoint>& points) override {
+    std::string text = "tempo " + Name(staffLine);
+    for (const CPoint& point : points)
+      text += " " + std::to_string(point.x) + "," + std::to_string(point.y);
+    calls.push_back(text);
+  }
   void DrawHandle(TDragHandle& handle) override {
     calls.push_back("handle " + std::to_string(handle.index));
   }
@@ -172,8 +183,8 @@ class CTestEditContext : public ILayoutEditContext {
   bool IsFullPagePreview() const override { return preview; }
   bool IsActiveStaffLine(const CStaffLineLayout* s) const override { return s == staffLine; }
   bool ShowsMargins() const override { return margins; }
-  bool ShowsVelocityLane() const override { return false; }
-  bool ShowsTempoLane() const override { return false; }
+  bool ShowsVelocityLane() const override { return velocityLane; }
+  bool ShowsTempoLane() const override { return tempoLane; }
 
   const CScorePageLayout* page = nullptr;
   const CSystemLineLayout* line = nullptr;
@@ -183,6 +194,8 @@ class CTestEditContext : public ILayoutEditContext {
   bool picture = false;
   bool preview = false;
   bool margins = false;
+  bool velocityLane = false;
+  bool tempoLane = false;
 };
 
 // A score with the page layout installed.

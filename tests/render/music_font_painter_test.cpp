@@ -10,6 +10,7 @@
 #include "support/qt_app.h"
 #include "support/test_document.h"
 
+namespace music_font_painter_test {
 namespace {
 
 constexpr int kSize = 10;  // staff space in device units
@@ -329,3 +330,4 @@ TEST_F(MusicFontPainterTest, ToCodaEndsTheWordsAtXAndStartsTheSignThere) {
 }
 
 }  // namespace
+}  // namespace music_font_painter_test
