@@ -35,11 +35,15 @@ COpStemParamChg::COpStemParamChg(CDurationChunk* chunk, int32_t index, int32_t v
   SetDepth(kDurationChunkDepth);
 }
 
-bool COpStemParamChg::Set(int32_t value) {
-  CDurationChunk* chunk = TargetDurationChunk(TargetChunk(kDurationChunkLevel));
+bool SetDurationPropertyDirect(CDurationChunk* chunk, int32_t index, int32_t value) {
   if (!chunk) return false;
-  chunk->SetProperty(m_index, value);
+  chunk->SetProperty(index, value);
   return true;
+}
+
+bool COpStemParamChg::Set(int32_t value) {
+  return SetDurationPropertyDirect(TargetDurationChunk(TargetChunk(kDurationChunkLevel)), m_index,
+                                   value);
 }
 
 COpDurationChunkPermanentVoice::COpDurationChunkPermanentVoice(CDurationChunk* chunk, int32_t voice)

@@ -8,6 +8,9 @@
 class CDurationChunk;
 class CVerticalEventChunk;
 
+// Without an undo history: one property of the stem or rest.
+bool SetDurationPropertyDirect(CDurationChunk* chunk, int32_t index, int32_t value);
+
 class COpHideDurationChunk : public TValueAtom<COpHideDurationChunk, bool> {
  public:
   COpHideDurationChunk(CDurationChunk* chunk, bool hidden);

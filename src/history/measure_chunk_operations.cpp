@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/staff.h"
 #include "notation/measure_chunk.h"
@@ -74,6 +75,13 @@ bool CreateMeasureChunk(ChunkTag tag, ObjectId id, CMeasure* measure, MeasurePos
 bool DeleteMeasureChunk(CMeasureChunk* chunk) {
   if (!chunk || !chunk->GetMeasure()) return false;
   return chunk->DetachFromMeasure(chunk->GetMeasure(), true, nullptr);
+}
+
+bool InsertMeasureChunkUndoable(COperationManager& manager, CMeasure* measure, ChunkTag tag,
+                                MeasurePos position, ObjectId id, int32_t subtype) {
+  if (manager.GetHistory())
+    return manager.Apply(new COpMeasureChunkIns(measure, tag, position, id, subtype));
+  return CreateMeasureChunk(tag, id, measure, position, subtype);
 }
 
 // ---------------------------------------------------------------- values

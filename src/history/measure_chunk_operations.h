@@ -9,6 +9,7 @@
 
 class CMeasure;
 class CMeasureChunk;
+class COperationManager;
 
 // Creates a measure chunk of the kind the tag names under the id at the
 // position of the measure (the subtype is the constructor's kind for the
@@ -17,6 +18,10 @@ bool CreateMeasureChunk(ChunkTag tag, ObjectId id, CMeasure* measure, MeasurePos
                         int32_t subtype);
 // Detaches the chunk from its measure and deletes it.
 bool DeleteMeasureChunk(CMeasureChunk* chunk);
+// What the undoable insertions call: with an undo history a
+// COpMeasureChunkIns, without one CreateMeasureChunk directly.
+bool InsertMeasureChunkUndoable(COperationManager& manager, CMeasure* measure, ChunkTag tag,
+                                MeasurePos position, ObjectId id, int32_t subtype);
 
 class COpHideChunk : public TValueAtom<COpHideChunk, bool> {
  public:

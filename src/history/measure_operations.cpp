@@ -37,6 +37,12 @@ std::unique_ptr<COperation> COpMeasureCreate::Invert() {
   return std::make_unique<COpMeasureDel>(GetScore(), ids);
 }
 
+bool DeleteMeasureDirect(CMeasure* measure) {
+  if (!measure) return false;
+  measure->Remove(nullptr);
+  return true;
+}
+
 COpMeasureDel::COpMeasureDel(CMeasure* measure) {
   SetPathFromMeasure(measure, m_targetIds, m_targets);
 }
@@ -47,10 +53,10 @@ COpMeasureDel::COpMeasureDel(CScore* score, const IdPath& ids) {
 }
 
 bool COpMeasureDel::Execute() {
-  if (!EnsureResolved() || !TargetMeasure()) return false;
-  TargetMeasure()->Remove(nullptr);
+  if (!EnsureResolved()) return false;
+  CMeasure* measure = TargetMeasure();
   ReleaseTargets();
-  return true;
+  return DeleteMeasureDirect(measure);
 }
 
 std::unique_ptr<COperation> COpMeasureDel::Invert() {

@@ -9,6 +9,10 @@ class CMeasure;
 class CStaff;
 class CSystem;
 
+// Without an undo history: the measure leaves its bar and staff, its MIDI
+// measure leaves the track, and it is deleted.
+bool DeleteMeasureDirect(CMeasure* measure);
+
 // A new measure under the recorded id, hung into the bar and the staff; its
 // inverse is COpMeasureDel.
 class COpMeasureCreate : public CScoreAtomOperation {

@@ -26,6 +26,16 @@ bool DeleteNoteHeadDirect(CNoteChunk* note) {
   return true;
 }
 
+bool InsertNoteHeadDirect(CStemChunk* stem, uint32_t pitch, ObjectId id) {
+  return stem && stem->AddNoteHead(id, pitch);
+}
+
+bool SetNoteHeadParamDirect(CNoteChunk* note, int32_t index, int32_t value) {
+  if (!note) return false;
+  note->SetParam(index, value);
+  return true;
+}
+
 COpNoteHeadIns::COpNoteHeadIns(CStemChunk* stem, uint32_t pitch, ObjectId id) : m_pitch(pitch) {
   SetPathFromDurationChunk(stem, m_targetIds, m_targets);
   m_targetIds[kNoteLevel] = id;
@@ -38,8 +48,8 @@ COpNoteHeadIns::COpNoteHeadIns(CScore* score, const IdPath& ids, uint32_t pitch)
 
 bool COpNoteHeadIns::Execute() {
   if (!EnsureResolved()) return false;
-  auto* stem = dynamic_cast<CStemChunk*>(TargetChunk(kStemLevel));
-  return stem && stem->AddNoteHead(m_targetIds[kNoteLevel], m_pitch);
+  return InsertNoteHeadDirect(dynamic_cast<CStemChunk*>(TargetChunk(kStemLevel)), m_pitch,
+                              m_targetIds[kNoteLevel]);
 }
 
 std::unique_ptr<COperation> COpNoteHeadIns::Invert() {
@@ -74,10 +84,7 @@ COpNoteHeadParam::COpNoteHeadParam(CNoteChunk* note, int32_t index, int32_t valu
 }
 
 bool COpNoteHeadParam::Set(int32_t value) {
-  auto* note = dynamic_cast<CNoteChunk*>(TargetChunk(kNoteLevel));
-  if (!note) return false;
-  note->SetParam(m_index, value);
-  return true;
+  return SetNoteHeadParamDirect(dynamic_cast<CNoteChunk*>(TargetChunk(kNoteLevel)), m_index, value);
 }
 
 COpNoteHeadChgStem::COpNoteHeadChgStem(CNoteChunk* note, CStemChunk* target) {

@@ -63,3 +63,9 @@ class COpNoteHeadChgStem : public CScoreAtomOperation {
 
 // Without an undo history: the head leaves its stem and is deleted.
 bool DeleteNoteHeadDirect(CNoteChunk* note);
+// Without an undo history: a new head with the id and pitch word in the
+// stem; false when the stem is missing or the head cannot be added.
+bool InsertNoteHeadDirect(CStemChunk* stem, uint32_t pitch, ObjectId id);
+// Without an undo history: one parameter (accidental, pitch word, velocity,
+// head style) of the head.
+bool SetNoteHeadParamDirect(CNoteChunk* note, int32_t index, int32_t value);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "history/operation_manager.h"
 #include "notation/rest_chunk.h"
 
 namespace {
@@ -103,11 +104,26 @@ COpStemHeight::COpStemHeight(CStemChunk* stem, int32_t height)
   SetMergeKey(nv::kMergeStemHeight);
 }
 
-bool COpStemHeight::Set(int32_t height) {
-  auto* stem = dynamic_cast<CStemChunk*>(TargetChunk(kDurationLevel));
+bool InsertDurationChunkUndoable(COperationManager& manager, CVerticalEventChunk* ve,
+                                 int32_t voice, TDurationKind kind, int32_t code, ObjectId id) {
+  if (manager.GetHistory()) return manager.Apply(new COpStemIns(ve, voice, kind, code, id));
+  return CreateDurationChunk(ve, voice, kind, code, id);
+}
+
+bool DeleteDurationChunkUndoable(COperationManager& manager, CDurationChunk* chunk) {
+  if (manager.GetHistory()) return manager.Apply(new COpStemDel(chunk));
+  return DeleteDurationChunk(chunk);
+}
+
+bool SetStemHeightDirect(CStemChunk* stem, int32_t height) {
   if (!stem) return false;
+  // Storing the height lays the heads out again.
   stem->SetStemHeight(height);
   return true;
+}
+
+bool COpStemHeight::Set(int32_t height) {
+  return SetStemHeightDirect(dynamic_cast<CStemChunk*>(TargetChunk(kDurationLevel)), height);
 }
 
 COpStemArticulationChg::COpStemArticulationChg(CStemChunk* stem, const TStemArticulations& record)

@@ -11,6 +11,7 @@
 #include "notation/vertical_event_chunk.h"
 
 class CDurationChunk;
+class COperationManager;
 class CRestChunk;
 
 // The kinds of duration chunk the insertion knows.
@@ -24,6 +25,13 @@ bool CreateDurationChunk(CVerticalEventChunk* ve, int32_t& voice, TDurationKind 
                          ObjectId id);
 // Takes the chunk out of its event and deletes it.
 bool DeleteDurationChunk(CDurationChunk* chunk);
+// What the undoable insertions and deletions of stems and rests call: with
+// an undo history they record an atom, without one they act directly.
+bool InsertDurationChunkUndoable(COperationManager& manager, CVerticalEventChunk* ve,
+                                 int32_t voice, TDurationKind kind, int32_t code, ObjectId id);
+bool DeleteDurationChunkUndoable(COperationManager& manager, CDurationChunk* chunk);
+// Without an undo history: the stem's height, its heads laid out again.
+bool SetStemHeightDirect(CStemChunk* stem, int32_t height);
 
 class COpStemIns : public CScoreAtomOperation {
  public:

@@ -52,11 +52,17 @@ COpSystemDel::COpSystemDel(CScore* score, ObjectId partId, ObjectId barId, Objec
   m_targetIds[1] = barId;
 }
 
-bool COpSystemDel::Execute() {
-  if (!EnsureResolved() || !TargetBar()) return false;
-  TargetBar()->Remove(m_startSide, nullptr);
-  ReleaseTargets();
+bool DeleteBarDirect(CSystem* bar, bool startSide) {
+  if (!bar) return false;
+  bar->Remove(startSide, nullptr);
   return true;
+}
+
+bool COpSystemDel::Execute() {
+  if (!EnsureResolved()) return false;
+  CSystem* bar = TargetBar();
+  ReleaseTargets();
+  return DeleteBarDirect(bar, m_startSide);
 }
 
 std::unique_ptr<COperation> COpSystemDel::Invert() {

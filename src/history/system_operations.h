@@ -8,6 +8,10 @@ class CPart;
 class CStaff;
 class CSystem;
 
+// Without an undo history: the bar leaves its part with the barline on the
+// given side (true: its start barline) and is deleted.
+bool DeleteBarDirect(CSystem* bar, bool startSide);
+
 // Inserts an empty bar under the recorded id at the recorded index; a new
 // barline with the recorded id stands on the side the before flag and the
 // index give (CSystemManager::InsertSystem). Its inverse is COpSystemDel

@@ -223,7 +223,7 @@ void CMeasure::Delete(COperationManager& manager) {
   if (withHistory) SetRecogRectUndoable(manager, m_recogRect);
   ClearContent(manager, true);
   if (!withHistory) {
-    Remove(nullptr);
+    DeleteMeasureDirect(this);
     return;
   }
   // Setting each parameter to its own value records it: undoing re-creates

@@ -454,7 +454,7 @@ void CSystem::Delete(COperationManager& manager) {
     if (measure) measure->Delete(manager);
   ClearForDelete(manager);
   if (withHistory) manager.Add(new COpSystemDel(this, /*startSide=*/true));
-  else Remove(/*keepRightBarline=*/true, nullptr);
+  else DeleteBarDirect(this, /*startSide=*/true);
 }
 
 void CSystem::CarryOverTo(COperationManager& manager, CSystem& next) {

@@ -16,6 +16,7 @@
 #include "model/midi_services.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 
@@ -628,7 +629,12 @@ void CSystemManager::DeleteAll(COperationManager& manager) {
   while (GetSystemCount() > 1) m_bars.back()->Delete(manager);
   if (CSystem* first = GetFirstSystem())
     for (int i = 0; i < first->GetSlotCount(); ++i)
-      if (CMeasure* measure = first->GetMeasure(i)) measure->DeselectWhole();
+      if (CMeasure* measure = first->GetMeasure(i)) {
+        // The measures that stay keep no key signature of their own either:
+        // a re-created skeleton has none, undo brings it back.
+        if (measure->OwnsKeySignature()) measure->GetKeySignature()->DeleteWithUndo(manager);
+        measure->DeselectWhole();
+      }
 }
 
 void CSystemManager::SetGrandStaffBracketing(COperationManager& manager) {

@@ -140,6 +140,15 @@ bool CArpeggioChunk::DeleteWithUndo(COperationManager& manager) {
   return true;
 }
 
+void CArpeggioChunk::DeleteAloneWithUndo(COperationManager& manager) {
+  if (manager.GetHistory()) {
+    SetPitchesWithUndo(manager, m_highest, m_lowest);
+    SetPlayStyleWithUndo(manager, kDefaultPlayStyle);
+  }
+  for (CArpeggioChunk* neighbour : {m_pAbove, m_pBelow}) DisconnectWithUndo(manager, neighbour);
+  manager.Apply(new COpArpeggioDel(this));
+}
+
 void CArpeggioChunk::Select() {
   CChunk::Select();
   for (CArpeggioChunk* neighbour : {m_pAbove, m_pBelow})

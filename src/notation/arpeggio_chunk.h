@@ -57,6 +57,9 @@ class CArpeggioChunk : public CChunk {
   void DisconnectWithUndo(COperationManager& manager, CArpeggioChunk* neighbour);
   // Step "Delete arpeggio": the range, the style and the neighbours go too.
   bool DeleteWithUndo(COperationManager& manager) override;
+  // This arpeggio alone, its neighbours disconnected and kept (its event
+  // goes); undo re-creates and reconnects it.
+  void DeleteAloneWithUndo(COperationManager& manager);
 
   // The whole chain is selected and deselected together.
   void Select() override;

@@ -274,6 +274,10 @@ void CDurationChunk::SetMidiFermata(CMidiSyncObject* partner) {
 // ---------------------------------------------------------------- edits
 
 void CDurationChunk::SetPropertyWithUndo(COperationManager& manager, int32_t index, int32_t value) {
+  if (!manager.GetHistory()) {
+    SetDurationPropertyDirect(this, index, value);
+    return;
+  }
   manager.Apply(new COpStemParamChg(this, index, value));
 }
 

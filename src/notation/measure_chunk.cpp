@@ -210,7 +210,7 @@ void CMeasureChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_
 
 bool CMeasureChunk::DeleteWithUndo(COperationManager& manager) {
   if (!manager.GetHistory()) {
-    if (m_pMeasure) DetachFromMeasure(m_pMeasure, true, nullptr);
+    DeleteMeasureChunk(this);
     return true;
   }
   HideWithUndo(manager, false);

@@ -1,5 +1,6 @@
 #include "notation/midi_chunk.h"
 
+#include "history/measure_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
 #include "model/measure.h"
@@ -18,7 +19,7 @@ template <typename T>
 T* InsertMidiChunk(COperationManager& manager, CMeasure* measure, ObjectId id, ChunkTag tag,
                    int32_t subtype, TMidiChunkData data) {
   if (!measure) return nullptr;
-  manager.Apply(new COpMeasureChunkIns(measure, tag, 0, id, subtype));
+  InsertMeasureChunkUndoable(manager, measure, tag, 0, id, subtype);
   auto* chunk = dynamic_cast<T*>(measure->FindChunkById(id));
   if (!chunk) return nullptr;
   data.kind = tag;

@@ -139,33 +139,48 @@ void CNoteChunk::SetParam(int32_t index, int32_t value) {
 
 // ---------------------------------------------------------------- edits
 
+void CNoteChunk::SetParamWithUndo(COperationManager& manager, int32_t index, int32_t value) {
+  if (!manager.GetHistory()) {
+    SetNoteHeadParamDirect(this, index, value);
+    return;
+  }
+  manager.Apply(new COpNoteHeadParam(this, index, value));
+}
+
 void CNoteChunk::SetAccidentalWithUndo(COperationManager& manager, uint8_t code) {
   manager.Begin(IDS_INSERT_ACCIDENTAL);
-  manager.Apply(new COpNoteHeadParam(this, kParamAccidental, code));
+  SetParamWithUndo(manager, kParamAccidental, code);
   manager.End();
 }
 
 void CNoteChunk::SetPitchWithUndo(COperationManager& manager, uint32_t pitch) {
-  manager.Apply(new COpNoteHeadParam(this, kParamPitch, static_cast<int32_t>(pitch)));
+  SetParamWithUndo(manager, kParamPitch, static_cast<int32_t>(pitch));
 }
 
 void CNoteChunk::SetVelocityWithUndo(COperationManager& manager, int32_t velocity) {
-  manager.Apply(new COpNoteHeadParam(this, kParamVelocity, velocity));
+  SetParamWithUndo(manager, kParamVelocity, velocity);
 }
 
 void CNoteChunk::SetHeadStyleWithUndo(COperationManager& manager, int32_t style) {
-  manager.Apply(new COpNoteHeadParam(this, kParamHeadStyle, style));
+  SetParamWithUndo(manager, kParamHeadStyle, style);
 }
 
 bool CNoteChunk::DeleteWithUndo(COperationManager& manager) {
   manager.Begin(IDS_DELETE_NOTEHEAD);
+  // A tie or glissandus lives only between its two heads: it goes first,
+  // with and without history alike, so that undo brings it back whole with
+  // the re-created head.
+  const std::array<CLongChunkData*, 4> spanners = {m_pTieIn, m_pTieOut, m_pGlissIn, m_pGlissOut};
+  for (CLongChunkData* spanner : spanners)
+    if (spanner) spanner->DeleteWithUndo(manager);
   if (manager.GetHistory()) {
     // Undo re-creates a plain head: what it lacks is recorded first.
     if (m_accidental != 0) manager.Apply(new COpNoteHeadParam(this, kParamAccidental, 0));
     if (m_velocity != kDefaultVelocity) SetVelocityWithUndo(manager, kDefaultVelocity);
     if (m_headStyle != kStyleDefault) SetHeadStyleWithUndo(manager, kStyleDefault);
   }
-  manager.Apply(new COpNoteHeadDel(this));
+  if (manager.GetHistory()) manager.Apply(new COpNoteHeadDel(this));
+  else DeleteNoteHeadDirect(this);
   manager.End();
   return true;
 }
@@ -173,7 +188,9 @@ bool CNoteChunk::DeleteWithUndo(COperationManager& manager) {
 CNoteChunk* InsertNoteHeadWithUndo(COperationManager& manager, CStemChunk* stem, uint32_t pitch) {
   if (!stem) return nullptr;
   const ObjectId id = manager.NewObjectId();
-  if (!manager.Apply(new COpNoteHeadIns(stem, pitch, id))) return nullptr;
+  const bool inserted = manager.GetHistory() ? manager.Apply(new COpNoteHeadIns(stem, pitch, id))
+                                             : InsertNoteHeadDirect(stem, pitch, id);
+  if (!inserted) return nullptr;
   return dynamic_cast<CNoteChunk*>(stem->FindChildById(id));
 }
 

@@ -82,6 +82,8 @@ class CNoteChunk : public CChunk {
   void SetParam(int32_t index, int32_t value);
 
   // --- Undoable edits
+  // One parameter (the indexes of GetParam).
+  void SetParamWithUndo(COperationManager& manager, int32_t index, int32_t value);
   // Step "Insert accidental".
   void SetAccidentalWithUndo(COperationManager& manager, uint8_t code);
   void SetPitchWithUndo(COperationManager& manager, uint32_t pitch);

@@ -73,7 +73,7 @@ bool CRestChunk::DeleteWithUndo(COperationManager& manager) {
     RecordPlainValuesWithUndo(manager);
     SetBasePitchWithUndo(manager, kDefaultBasePitch);
   }
-  manager.Apply(new COpStemDel(this));
+  DeleteDurationChunkUndoable(manager, this);
   manager.End();
   return true;
 }
@@ -82,7 +82,8 @@ CRestChunk* InsertRestWithUndo(COperationManager& manager, CVerticalEventChunk* 
                                int32_t code) {
   if (!ve) return nullptr;
   const ObjectId id = manager.NewObjectId();
-  if (!manager.Apply(new COpStemIns(ve, slot, TDurationKind::kRest, code, id))) return nullptr;
+  if (!InsertDurationChunkUndoable(manager, ve, slot, TDurationKind::kRest, code, id))
+    return nullptr;
   return dynamic_cast<CRestChunk*>(ve->FindChildById(id));
 }
 

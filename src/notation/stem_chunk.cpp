@@ -199,6 +199,10 @@ void CStemChunk::SetStemHeight(int32_t height) {
 }
 
 void CStemChunk::SetStemHeightWithUndo(COperationManager& manager, int32_t height) {
+  if (!manager.GetHistory()) {
+    SetStemHeightDirect(this, height);
+    return;
+  }
   manager.Apply(new COpStemHeight(this, height));
 }
 
@@ -383,7 +387,7 @@ bool CStemChunk::SplitChordWithUndo(COperationManager& manager) {
   if (!ve || count == 0 || count % 2 != 0 || ve->GetFreeSlot() < 0) return false;
   if (IsStemDown(*this)) FlipWithUndo(manager, false);
   const ObjectId id = manager.NewObjectId();
-  if (!manager.Apply(new COpStemIns(ve, -1, TDurationKind::kStem, GetDurationCode(), id)))
+  if (!InsertDurationChunkUndoable(manager, ve, -1, TDurationKind::kStem, GetDurationCode(), id))
     return false;
   auto* lower = dynamic_cast<CStemChunk*>(ve->FindChildById(id));
   if (!lower) return false;
@@ -438,7 +442,7 @@ bool CStemChunk::DeleteWithUndo(COperationManager& manager) {
     if (CStaff* staff = measure ? measure->GetStaff() : nullptr)
       staff->RecalcSpannersAndPrune(manager);
   }
-  manager.Apply(new COpStemDel(this));
+  DeleteDurationChunkUndoable(manager, this);
   manager.End();
   return true;
 }
@@ -450,7 +454,8 @@ CStemChunk* InsertStemWithUndo(COperationManager& manager, CVerticalEventChunk* 
   if (present && present->GetTag() == tags::kStem) return static_cast<CStemChunk*>(present);
   if (present) present->DeleteWithUndo(manager);
   const ObjectId id = manager.NewObjectId();
-  if (!manager.Apply(new COpStemIns(ve, slot, TDurationKind::kStem, code, id))) return nullptr;
+  if (!InsertDurationChunkUndoable(manager, ve, slot, TDurationKind::kStem, code, id))
+    return nullptr;
   return dynamic_cast<CStemChunk*>(ve->FindChildById(id));
 }
 

@@ -185,6 +185,6 @@ void CTempoMarkChunk::ReadBody(CVazReader& reader) {
 CTempoMarkChunk* InsertTempoMarkWithUndo(COperationManager& manager, CMeasure* measure,
                                          MeasurePos position, ObjectId id) {
   if (!measure) return nullptr;
-  manager.Apply(new COpMeasureChunkIns(measure, tags::kTempoMark, position, id, 0));
+  InsertMeasureChunkUndoable(manager, measure, tags::kTempoMark, position, id, 0);
   return dynamic_cast<CTempoMarkChunk*>(measure->FindChunkById(id));
 }

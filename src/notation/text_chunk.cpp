@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "history/measure_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
 #include "model/measure.h"
@@ -153,6 +154,6 @@ void CTextChunk::ReadBody(CVazReader& reader) {
 CTextChunk* InsertTextWithUndo(COperationManager& manager, CMeasure* measure, MeasurePos position) {
   if (!measure) return nullptr;
   const ObjectId id = manager.NewObjectId();
-  manager.Apply(new COpMeasureChunkIns(measure, tags::kText, position, id, 0));
+  InsertMeasureChunkUndoable(manager, measure, tags::kText, position, id, 0);
   return dynamic_cast<CTextChunk*>(measure->FindChunkById(id));
 }

@@ -267,7 +267,7 @@ CVerticalEventChunk* InsertVeWithUndo(COperationManager& manager, CMeasure* meas
                                       MeasurePos position) {
   if (!measure) return nullptr;
   const ObjectId id = manager.NewObjectId();
-  if (!manager.Apply(new COpMeasureChunkIns(measure, tags::kVerticalEvent, position, id, 0)))
+  if (!InsertMeasureChunkUndoable(manager, measure, tags::kVerticalEvent, position, id, 0))
     return nullptr;
   return dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
 }
@@ -292,9 +292,16 @@ void CVerticalEventChunk::ReorderVoicesWithUndo(COperationManager& manager) {
 
 bool CVerticalEventChunk::DeleteWithUndo(COperationManager& manager) {
   manager.Begin(IDS_DELETE_VERTICAL_EVENT);
+  // Its arpeggio goes first as an edit of its own, so that undo brings it
+  // back with its range, style and connections.
+  if (m_pArpeggio) m_pArpeggio->DeleteAloneWithUndo(manager);
   for (CDurationChunk* voice : std::array<CDurationChunk*, kVoiceCount>(m_voices))
     if (voice) voice->DeleteWithUndo(manager);
   if (manager.GetHistory() && m_grace) SetGraceWithUndo(manager, false);
+  // A re-created event has no verses: undo gives them back.
+  if (manager.GetHistory())
+    for (int32_t verse = static_cast<int32_t>(m_lyrics.size()) - 1; verse >= 0; --verse)
+      if (!m_lyrics[static_cast<size_t>(verse)].empty) SetLyricWithUndo(manager, verse, TLyric());
   CMeasureChunk::DeleteWithUndo(manager);
   manager.End();
   return true;
