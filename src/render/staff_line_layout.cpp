@@ -536,6 +536,23 @@ void CStaffLineLayout::DrawChunkItems(ILayoutPainter& painter, uint32_t flags,
   for (int32_t index : m_chunkItems) m_pools.items.Get(index)->Draw(symbols, flags, clip);
 }
 
+void CStaffLineLayout::DrawLyricItems(ILayoutPainter& painter) const {
+  ISymbolPainter& symbols = painter.Symbols();
+  symbols.SetCurrentStaff(const_cast<CStaffLineLayout*>(this));
+  const int32_t lineEnd = m_pLine ? m_pLine->GetBarsWidth() : m_right;
+  // In list order, each syllable knowing its neighbours for hyphens and
+  // extender lines.
+  for (size_t i = 0; i < m_lyricItems.size(); ++i) {
+    const TDisplayListItem* item = m_pools.items.Get(m_lyricItems[i]);
+    const auto* event = dynamic_cast<const CVerticalEventChunk*>(item->chunk);
+    if (!event) continue;
+    const TDisplayListItem* previous = i > 0 ? m_pools.items.Get(m_lyricItems[i - 1]) : nullptr;
+    const TDisplayListItem* next =
+        i + 1 < m_lyricItems.size() ? m_pools.items.Get(m_lyricItems[i + 1]) : nullptr;
+    event->DrawLyrics(symbols, *item, previous, next, lineEnd, -1);
+  }
+}
+
 // ---------------------------------------------------------------- edits
 
 void CStaffLineLayout::SetParamAll(COperationManager& manager, int param, int32_t value) {

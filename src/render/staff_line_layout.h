@@ -136,6 +136,8 @@ class CStaffLineLayout : public IStaffLine {
   // The flags the measures and chunk items are drawn with.
   uint32_t GetDrawFlags(const ILayoutEditContext* context) const;
   void DrawChunkItems(ILayoutPainter& painter, uint32_t flags, const CRect* clip) const;
+  // The syllables of the lyric items (built only while lyrics are shown).
+  void DrawLyricItems(ILayoutPainter& painter) const;
   // Every handle, built first when needed.
   void DrawHandles(ILayoutPainter& painter);
 

@@ -409,8 +409,11 @@ void CSystemLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* 
   const int32_t origin = painter.GetOriginX();
   painter.SetOriginX(origin + m_leftIndent);
   for (const auto& staffLine : m_staffLines) staffLine->Draw(painter, context, clip);
-  for (const auto& staffLine : m_staffLines)
+  // Each staff line's display items, then its lyrics.
+  for (const auto& staffLine : m_staffLines) {
     staffLine->DrawChunkItems(painter, staffLine->GetDrawFlags(context), clip);
+    staffLine->DrawLyricItems(painter);
+  }
   if (context && context->ShowsVelocityLane())
     for (const auto& staffLine : m_staffLines) staffLine->DrawVelocityLane(painter);
   if (context && context->ShowsTempoLane())

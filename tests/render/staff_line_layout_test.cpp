@@ -276,6 +276,19 @@ TEST_F(StaffLine, LyricItemsStandOnTheLyricLineAndFollowTheLyricsOption) {
   EXPECT_EQ(item.top, static_cast<int32_t>(CMeasure::kDefaultPositionWord) - 2 * 0x400);
   EXPECT_EQ(item.bottom, static_cast<int32_t>(CMeasure::kDefaultPositionWord));
   const size_t chunkItems = Staff(0).GetChunkItems().size();
+  // The line draws the syllables of its lyric items: the first verse's
+  // hyphen runs on to the line's end, as no later event has a syllable.
+  {
+    nv::test::CRecordingLayoutPainter painter;
+    line->Draw(painter, nullptr, nullptr);
+    const std::string x = std::to_string(item.value);
+    const auto& calls = painter.symbols.calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "lyric " + x + " v0 'la'"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "lyric " + x + " v1 'lu'"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "line " + x + " " + std::to_string(line->GetBarsWidth()) + " v0 '-' centred"),
+              calls.end());
+  }
   // Rebuilding the lyrics alone keeps the chunk items; with lyrics neither
   // shown nor printed it makes none.
   doc.SetPrefInt(nv::opt::kLyricAppearance, 1);
