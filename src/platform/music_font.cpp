@@ -52,8 +52,8 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
 }
 
 // "name[@percent][^raise][>shift]"
-bool ParsePart(const std::string& spec, TMusicGlyphPart& part) {
-  std::string rest = spec;
+bool ParsePart(const std::string& partText, TMusicGlyphPart& part) {
+  std::string rest = partText;
   const size_t angle = rest.find('>');
   if (angle != std::string::npos) {
     if (!ParseNumber(rest.substr(angle + 1), part.shift)) return false;
@@ -479,9 +479,9 @@ bool ParseMusicFontMap(const std::string& text, std::vector<TMusicFontEntry>& ou
       if (std::find(kDrawnShapes.begin(), kDrawnShapes.end(), entry.drawn) == kDrawnShapes.end())
         return fail("unknown drawn shape");
     } else {
-      for (const std::string& spec : SplitOn(cells[1], '+')) {
+      for (const std::string& partText : SplitOn(cells[1], '+')) {
         TMusicGlyphPart part;
-        if (!ParsePart(spec, part)) return fail("bad glyph \"" + spec + "\"");
+        if (!ParsePart(partText, part)) return fail("bad glyph \"" + partText + "\"");
         entry.glyphs.push_back(part);
       }
       if (entry.glyphs.empty()) return fail("no glyph");
