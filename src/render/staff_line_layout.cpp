@@ -8,6 +8,7 @@
 #include "model/measure.h"
 #include "model/staff.h"
 #include "model/system.h"
+#include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/layout_pools.h"
@@ -326,6 +327,16 @@ void CStaffLineLayout::CreateBarEndItems(CMeasure& measure, const TBarEntry& ent
     AddSignItem(pool, m_chunkItems, time, barEnd - entry.courtesyTimeEnd, 2 * m_staffSpace, 0, 0);
 }
 
+void CStaffLineLayout::CreateJumpItems(CBarlineChunk* barline, int32_t x, bool atLineStart,
+                                       bool atLineEnd) {
+  if (!barline) return;
+  const size_t first = m_barlineItems.size();
+  barline->CreateJumpDisplayItems(m_pools.items, x, m_staffSpace, m_barlineItems, atLineStart,
+                                  atLineEnd);
+  for (size_t i = first; i < m_barlineItems.size(); ++i)
+    m_pools.items.Get(m_barlineItems[i])->kindFlags |= TDisplayListItem::kBarlineItem;
+}
+
 void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool lyricsOnly) {
   ReleaseItems(lyricsOnly);
   const CScore* score = m_pStaff ? m_pStaff->GetScore() : nullptr;
@@ -335,6 +346,8 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
   TDisplayItemPool& pool = m_pools.items;
   int32_t x = 0;
   const TBarEntry none;
+  // Jump signs and words stand above the line's first normal staff.
+  const bool carriesJumps = m_pLine && m_pLine->GetFirstNormalStaffLine() == this;
   for (size_t i = 0; i < m_measures.size(); ++i) {
     CMeasure& measure = *m_measures[i];
     const TBarEntry& entry = i < bars.size() ? bars[i] : none;
@@ -361,6 +374,14 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
     CreateLyricItems(measure, x);
     x += measure.GetBarWidth();
     if (!lyricsOnly && i + 1 == m_measures.size()) CreateBarEndItems(measure, entry, x);
+    if (!lyricsOnly && carriesJumps) {
+      if (CSystem* bar = measure.GetBar()) {
+        // A barline is shared by the bars on both sides: the line's first
+        // start barline, then every bar's end barline.
+        if (i == 0) CreateJumpItems(bar->GetBarline(true), 0, true, false);
+        CreateJumpItems(bar->GetBarline(false), x, false, i + 1 == m_measures.size());
+      }
+    }
   }
   if (!lyricsOnly) {
     SortChunkItemsByArea();
@@ -534,6 +555,14 @@ void CStaffLineLayout::DrawChunkItems(ILayoutPainter& painter, uint32_t flags,
   ISymbolPainter& symbols = painter.Symbols();
   symbols.SetCurrentStaff(const_cast<CStaffLineLayout*>(this));
   for (int32_t index : m_chunkItems) m_pools.items.Get(index)->Draw(symbols, flags, clip);
+}
+
+void CStaffLineLayout::DrawBarlineItems(ILayoutPainter& painter, const CRect* clip) const {
+  ISymbolPainter& symbols = painter.Symbols();
+  symbols.SetCurrentStaff(const_cast<CStaffLineLayout*>(this));
+  // Marked for the screen when drawn into a clip, else for printing.
+  const uint32_t flags = clip ? kActiveStaffLine : kPlainBlack;
+  for (int32_t index : m_barlineItems) m_pools.items.Get(index)->Draw(symbols, flags, clip);
 }
 
 void CStaffLineLayout::DrawLyricItems(ILayoutPainter& painter) const {

@@ -9,6 +9,7 @@
 #include "model/score_types.h"
 #include "notation/item_pools.h"
 
+class CBarlineChunk;
 class CMeasure;
 class CMeasureChunk;
 class COperationManager;
@@ -136,6 +137,8 @@ class CStaffLineLayout : public IStaffLine {
   // The flags the measures and chunk items are drawn with.
   uint32_t GetDrawFlags(const ILayoutEditContext* context) const;
   void DrawChunkItems(ILayoutPainter& painter, uint32_t flags, const CRect* clip) const;
+  // The jump signs and words attached to the line's barlines.
+  void DrawBarlineItems(ILayoutPainter& painter, const CRect* clip) const;
   // The syllables of the lyric items (built only while lyrics are shown).
   void DrawLyricItems(ILayoutPainter& painter) const;
   // Every handle, built first when needed.
@@ -182,6 +185,9 @@ class CStaffLineLayout : public IStaffLine {
   // One lyric item for every vertical event with syllables, on the lyric
   // line.
   void CreateLyricItems(CMeasure& measure, int32_t x);
+  // Items of the jumps attached to the barline at x, kept with the barline
+  // items.
+  void CreateJumpItems(CBarlineChunk* barline, int32_t x, bool atLineStart, bool atLineEnd);
   void FilterToOssiaRanges();
   void SortChunkItemsByArea();
   void ReleaseList(std::vector<int32_t>& list, TDisplayItemPool& pool);

@@ -414,6 +414,7 @@ void CSystemLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* 
     staffLine->DrawChunkItems(painter, staffLine->GetDrawFlags(context), clip);
     staffLine->DrawLyricItems(painter);
   }
+  for (const auto& staffLine : m_staffLines) staffLine->DrawBarlineItems(painter, clip);
   if (context && context->ShowsVelocityLane())
     for (const auto& staffLine : m_staffLines) staffLine->DrawVelocityLane(painter);
   if (context && context->ShowsTempoLane())

@@ -6,7 +6,9 @@
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "layout_fixture.h"
+#include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/ossia_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -309,6 +311,34 @@ TEST_F(StaffLine, LyricItemsStandOnTheLyricLineAndFollowTheLyricsOption) {
   EXPECT_EQ(std::count(usage.begin(), usage.end(), true), 2);
   EXPECT_TRUE(usage[0 * 4 + 0]);
   EXPECT_TRUE(usage[1 * 4 + 2]);
+}
+
+TEST_F(StaffLine, JumpsOfTheLinesBarlinesStandAboveTheFirstStaffOnly) {
+  CSystemManager& m = *part->GetSystemManager();
+  ASSERT_NE(m.GetSystem(0)->GetBarline(false), nullptr);
+  ASSERT_NE(m.GetSystem(2)->GetBarline(false), nullptr);
+  (new CJumpChunk(901, CJumpChunk::kSegno))->AttachToBarline(m.GetSystem(0)->GetBarline(false));
+  // A sign at the line's end gets no item; a word does.
+  (new CJumpChunk(902, CJumpChunk::kSegno))->AttachToBarline(m.GetSystem(2)->GetBarline(false));
+  (new CJumpChunk(903, CJumpChunk::kFine))->AttachToBarline(m.GetSystem(2)->GetBarline(false));
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  Staff(1).BuildDisplayList(line->GetBarEntries(), false);
+  ASSERT_EQ(Staff(0).GetBarlineItems().size(), 2u);
+  EXPECT_TRUE(Staff(1).GetBarlineItems().empty());
+  const TDisplayListItem& segno = *Staff(0).GetItem(Staff(0).GetBarlineItems()[0]);
+  EXPECT_EQ(segno.value, 1000);
+  EXPECT_EQ(segno.kindFlags & TDisplayListItem::kBarlineItem, TDisplayListItem::kBarlineItem);
+  EXPECT_EQ(segno.staffLine, &Staff(0));
+
+  nv::test::CRecordingLayoutPainter painter;
+  line->Draw(painter, nullptr, nullptr);
+  std::vector<std::string> jumps;
+  for (const std::string& call : painter.symbols.calls)
+    if (call.rfind("jump ", 0) == 0) jumps.push_back(call.substr(0, call.find(' ', 5)));
+  EXPECT_EQ(jumps, (std::vector<std::string>{"jump 1000", "jump 6000"}));
+  // Released with the other items: rebuilding keeps the count.
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  EXPECT_EQ(Staff(0).GetBarlineItems().size(), 2u);
 }
 
 TEST_F(StaffLine, InNudgeModeTheCurrentStaffLineShowsItsHandlesAndTheirLinks) {
