@@ -43,10 +43,12 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/crescendo_chunk.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/midi_chunk.h"
+#include "notation/note_chunk.h"
 #include "notation/ossia_chunk.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/simple_measure_chunk.h"
@@ -154,6 +156,13 @@ struct Piece {
                                     nv::test::AddChord(direct, n0, 0x6000, 0, 4, {{4}}));
     for (MeasurePos position : {0x2800, 0x4800})
       loose.push_back(nv::test::AddChord(direct, n1, position, 0, 4, {{1}}));
+    ossia = CreateOssiaWithUndo(direct, &M(0, 1), 0x100, &M(1, 1), 0x7000);
+    if (ossia) ossia->NormalizeEndsWithUndo(direct);
+    // A glissando between two heads of their own.
+    CStemChunk* glissFrom = nv::test::AddChord(direct, n1, 0x5000, 0, 4, {{2}});
+    nv::test::AddChord(direct, n1, 0x7000, 0, 4, {{5}});
+    glissHead = glissFrom->GetNotes()[0];
+    gliss = glissHead->CreateGlissWithUndo(direct);
   }
 
   CMeasure& M(int bar, int staff) const { return *m->GetSystem(bar)->GetMeasure(staff); }
@@ -206,6 +215,9 @@ struct Piece {
   CAll8ChunkData* ottava = nullptr;
   CLongTremoloChunkData* tremolo = nullptr;
   std::vector<CStemChunk*> loose;
+  CNoteChunk* glissHead = nullptr;
+  CGlissChunkData* gliss = nullptr;
+  COssiaChunkData* ossia = nullptr;
 };
 
 // Every score atom class, and whether it deletes an object.
@@ -326,6 +338,12 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) { p.chord->SetPropertyWithUndo(op, CStemChunk::kPropStaccatoLength, 70); }},
       {"move a head to another stem", NV_ATOMS(typeid(COpNoteHeadChgStem)),
        [](P& p, Op& op) { op.Apply(new COpNoteHeadChgStem(p.chord->GetNotes()[1], p.other)); }},
+      {"delete a head that holds a glissando",
+       NV_ATOMS(typeid(COpNoteHeadDel), typeid(COpLongChunkDel)),
+       [](P& p, Op& op) {
+         ASSERT_NE(p.gliss, nullptr);
+         p.glissHead->DeleteWithUndo(op);
+       }},
       {"delete a head with a velocity of its own", NV_ATOMS(typeid(COpNoteHeadDel)),
        [](P& p, Op& op) { p.chord->GetNotes()[1]->DeleteWithUndo(op); }},
       {"insert a head", NV_ATOMS(typeid(COpNoteHeadIns)),
@@ -546,6 +564,15 @@ const std::vector<TAtomRow>& AtomRows() {
        [](P& p, Op& op) { p.pedal->DeleteWithUndo(op); }},
       {"delete an ottava", NV_ATOMS(typeid(COpLongChunkDel)),
        [](P& p, Op& op) { p.ottava->DeleteWithUndo(op); }},
+      {"attach one more stem to a beam", NV_ATOMS(typeid(COpLongChunkAssociate)),
+       [](P& p, Op& op) {
+         p.beam->AssociateStemWithUndo(op, nv::test::AddChord(op, p.M(3, 2), 0x3000, 0, 5, {{4}}));
+       }},
+      {"delete an ossia", NV_ATOMS(typeid(COpLongChunkDel)),
+       [](P& p, Op& op) {
+         ASSERT_NE(p.ossia, nullptr);
+         p.ossia->DeleteWithUndo(op);
+       }},
       {"delete a tremolo", NV_ATOMS(typeid(COpLongChunkDel), typeid(COpLongChunkDeassociate)),
        [](P& p, Op& op) { p.tremolo->DeleteWithUndo(op); }},
       // ------------------------------------------------ symbols
