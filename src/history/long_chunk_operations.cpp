@@ -31,7 +31,6 @@ constexpr ChunkTag kBeamTag = MakeTag("bea-");
 constexpr ChunkTag kGlissTag = MakeTag("gli-");
 constexpr ChunkTag kPedalTag = MakeTag("ped-");
 constexpr ChunkTag kTremoloTag = MakeTag("tre-");
-constexpr ChunkTag kPedalStepTag = MakeTag("ped^");
 constexpr int kSpannerLevel = 4;
 constexpr int kMarkerLevel = 4;
 constexpr int kMarkerSpannerLevel = 5;
@@ -116,7 +115,7 @@ bool AttachToLongChunk(CLongChunkData* spanner, CScoreObject* object) {
     spanner->SyncMidiGroup();
     return true;
   }
-  if (spanner->GetTag() == kPedalTag && object->GetTag() == kPedalStepTag) {
+  if (spanner->GetTag() == kPedalTag && object->GetTag() == tags::kPedalStep) {
     static_cast<CLongPedalChunkData*>(spanner)->AddStep(static_cast<CLongPedalStepChunk*>(object));
     spanner->RebuildSegments();
     return true;
@@ -146,7 +145,7 @@ bool DetachFromLongChunk(CLongChunkData* spanner, CScoreObject* object) {
     spanner->SyncMidiGroup();
     return true;
   }
-  if (spanner->GetTag() == kPedalTag && object->GetTag() == kPedalStepTag) {
+  if (spanner->GetTag() == kPedalTag && object->GetTag() == tags::kPedalStep) {
     static_cast<CLongPedalChunkData*>(spanner)->RemoveStep(static_cast<CLongPedalStepChunk*>(object));
     spanner->RebuildSegments();
     return true;

@@ -21,7 +21,7 @@ namespace {
 // except the steps of a pedal line.
 bool MovesWithContent(const CMeasureChunk& chunk, bool withPedalSteps) {
   if (!chunk.IsLongChunkEnd()) return true;
-  return withPedalSteps && chunk.GetTag() == MakeTag("ped^");
+  return withPedalSteps && chunk.GetTag() == tags::kPedalStep;
 }
 
 void MoveChunk(COperationManager& manager, CMeasureChunk* chunk, int64_t position) {

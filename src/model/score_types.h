@@ -63,6 +63,9 @@ inline constexpr ChunkTag kRest = MakeTag("rest");
 inline constexpr ChunkTag kNote = MakeTag("note");
 inline constexpr ChunkTag kJump = MakeTag("repe");
 inline constexpr ChunkTag kArpeggio = MakeTag("arpg");
+// Segments of an ossia span, which the ossia staves show; pedal steps.
+inline constexpr ChunkTag kOssiaSegment = MakeTag("oss~");
+inline constexpr ChunkTag kPedalStep = MakeTag("ped^");
 }  // namespace tags
 
 // MIDI output ports, each with a general volume per side; 0xCCCC is the

@@ -470,11 +470,10 @@ void CStaff::DeleteAllSpanners(COperationManager& manager) {
 
 bool CStaff::UpdateOssiaMeasures(COperationManager& manager) {
   if (m_kind == kNormal) return true;
-  constexpr ChunkTag kOssiaSegmentTag = MakeTag("oss~");
   bool anySegment = false;
   for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
     if (!measure) continue;
-    if (measure->HasChunkWithTag(kOssiaSegmentTag)) {
+    if (measure->HasChunkWithTag(tags::kOssiaSegment)) {
       anySegment = true;
       if (!measure->IsShown()) measure->ShowHide(manager, true);
       continue;

@@ -9,7 +9,6 @@
 #include "notation/vertical_event_chunk.h"
 
 namespace {
-constexpr ChunkTag kStemTag = MakeTag("stem");
 }  // namespace
 
 CMeasureChunk* NextAlongStaff(const CMeasureChunk* chunk) {
@@ -34,7 +33,7 @@ void CCoveredStems::Collect(CLongChunkData& span, bool toStaffEnd) {
     for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
       if (voice != -1 && slot != voice) continue;
       CDurationChunk* held = event->GetVoiceChunk(slot);
-      if (!held || held->GetTag() != kStemTag) continue;
+      if (!held || held->GetTag() != tags::kStem) continue;
       auto* stem = static_cast<CStemChunk*>(held);
       stem->AttachCoveringSpan(&span);
       m_stems.push_back(stem);

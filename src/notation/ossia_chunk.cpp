@@ -8,7 +8,6 @@
 #include "notation/long_chunk_end.h"
 
 namespace {
-constexpr ChunkTag kOssiaSegmentTag = MakeTag("oss~");
 }  // namespace
 
 // ---------------------------------------------------------------- data
@@ -69,7 +68,7 @@ void COssiaChunkData::PasteInto(CStaff& target, COperationManager& manager,
 // ---------------------------------------------------------------- segment
 
 COssiaChunk::COssiaChunk(ObjectId id, COssiaChunkData* data)
-    : CLongChunk(id, kOssiaSegmentTag, data) {}
+    : CLongChunk(id, tags::kOssiaSegment, data) {}
 
 bool COssiaChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   (void)toolId;

@@ -18,7 +18,6 @@
 
 namespace {
 constexpr ChunkTag kPedalSegmentTag = MakeTag("ped~");
-constexpr ChunkTag kPedalStepTag = MakeTag("ped^");
 constexpr int32_t kVoices = 4;
 
 // Handle kinds of a step, a bit set: 1 moves the step, 2 sets the base
@@ -88,7 +87,7 @@ void CLongPedalChunkData::DeassociateStepWithUndo(COperationManager& manager,
 }
 
 void CLongPedalChunkData::AttachEnd(CLongChunkEnd* marker) {
-  if (marker && marker->GetTag() == kPedalStepTag)
+  if (marker && marker->GetTag() == tags::kPedalStep)
     LinkLoadedStep(static_cast<CLongPedalStepChunk*>(marker));
 }
 
@@ -242,7 +241,7 @@ void CLongPedalChunkData::LinkLoadedStep(CLongPedalStepChunk* step) {
 }
 
 void CLongPedalChunkData::Link(CScoreObject* target) {
-  if (target->GetTag() == kPedalStepTag) {
+  if (target->GetTag() == tags::kPedalStep) {
     LinkLoadedStep(static_cast<CLongPedalStepChunk*>(target));
     return;
   }
@@ -272,9 +271,9 @@ CLongPedalStepChunk* CreatePedalStepWithUndo(COperationManager& manager, CMeasur
                                              MeasurePos position, CLongPedalChunkData* line) {
   if (!measure) return nullptr;
   const ObjectId id = manager.NewObjectId();
-  manager.Apply(new COpMeasureChunkIns(measure, kPedalStepTag, position, id, 0));
+  manager.Apply(new COpMeasureChunkIns(measure, tags::kPedalStep, position, id, 0));
   CChunk* found = measure->FindChunkById(id);
-  if (!found || found->GetTag() != kPedalStepTag) return nullptr;
+  if (!found || found->GetTag() != tags::kPedalStep) return nullptr;
   auto* step = static_cast<CLongPedalStepChunk*>(found);
   if (line) line->AssociateStepWithUndo(manager, step);
   return step;
@@ -342,7 +341,7 @@ void CLongPedalChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& lis
 
 // ---------------------------------------------------------------- step
 
-CLongPedalStepChunk::CLongPedalStepChunk(ObjectId id) : CLongChunkEnd(id, kPedalStepTag) {}
+CLongPedalStepChunk::CLongPedalStepChunk(ObjectId id) : CLongChunkEnd(id, tags::kPedalStep) {}
 
 CLongPedalStepChunk::~CLongPedalStepChunk() { m_events.DetachAll(); }
 

@@ -407,13 +407,13 @@ void CStaffLineLayout::FilterToOssiaRanges() {
   m_ossiaRanges.clear();
   for (int32_t index : m_chunkItems) {
     const TDisplayListItem& item = *m_pools.items.Get(index);
-    if (item.chunk && item.chunk->GetTag() == kOssiaSegmentTag)
+    if (item.chunk && item.chunk->GetTag() == tags::kOssiaSegment)
       m_ossiaRanges.push_back({item.left, item.right, item.extra});
   }
   // An ossia staff shows only what lies under its segments.
   for (int32_t index : std::vector<int32_t>(m_chunkItems)) {
     TDisplayListItem& item = *m_pools.items.Get(index);
-    if (item.chunk && item.chunk->GetTag() == kOssiaSegmentTag) continue;
+    if (item.chunk && item.chunk->GetTag() == tags::kOssiaSegment) continue;
     const bool meets = std::any_of(m_ossiaRanges.begin(), m_ossiaRanges.end(), [&](const auto& r) {
       return item.left <= r.right && item.right >= r.left;
     });

@@ -30,7 +30,6 @@ class CStaffLineLayout : public IStaffLine {
     int32_t value = 0;
   };
   static constexpr int32_t kStaffLineCount = 5;
-  static constexpr ChunkTag kOssiaSegmentTag = MakeTag("oss~");
 
   CStaffLineLayout(CStaff* staff, CSystemLineLayout* line, TLayoutPools& pools);
   // Gives every item, handle and lane point back to its pool.

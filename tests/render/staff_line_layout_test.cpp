@@ -99,7 +99,7 @@ TEST_F(StaffLine, AnOssiaStaffShowsOnlyWhatLiesUnderItsSegments) {
   CPart* ossia = nv::test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal}, 1);
   ossia->GetSystemManager()->GetSystem(0)->SetWidth(5000);
   CMeasure& measure = *ossia->GetSystemManager()->GetSystem(0)->GetMeasure(0);
-  CBoxChunk* segment = AddBox(measure, {1000, 0, 3000, 10}, CStaffLineLayout::kOssiaSegmentTag);
+  CBoxChunk* segment = AddBox(measure, {1000, 0, 3000, 10}, tags::kOssiaSegment);
   segment->ossiaValue = 7;
   CBoxChunk* outside = AddBox(measure, {3500, 0, 3600, 10});
   CBoxChunk* across = AddBox(measure, {2900, 0, 3100, 10});
