@@ -568,7 +568,8 @@ void CStaffLineLayout::DrawBarlineItems(ILayoutPainter& painter, const CRect* cl
 void CStaffLineLayout::DrawLyricItems(ILayoutPainter& painter) const {
   ISymbolPainter& symbols = painter.Symbols();
   symbols.SetCurrentStaff(const_cast<CStaffLineLayout*>(this));
-  const int32_t lineEnd = m_pLine ? m_pLine->GetBarsWidth() : m_right;
+  int32_t lineEnd = 0;  // where the last bar ends, in the items' x
+  for (const CMeasure* measure : m_measures) lineEnd += measure->GetBarWidth();
   // In list order, each syllable knowing its neighbours for hyphens and
   // extender lines.
   for (size_t i = 0; i < m_lyricItems.size(); ++i) {
