@@ -11,6 +11,7 @@
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
+#include "notation/note_pair_links.h"
 #include "notation/note_pair_spanner.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter.h"
@@ -38,8 +39,7 @@ int32_t LineHeightOf(const CNoteChunk* note) {
 CGlissChunkData::CGlissChunkData(ObjectId id) : CLongChunkData(MakeTag("gli-"), id) {}
 
 CGlissChunkData::~CGlissChunkData() {
-  if (m_pSecond && m_pSecond->GetGlissIn() == this) m_pSecond->SetGlissLink(nullptr, true);
-  if (m_pFirst && m_pFirst->GetGlissOut() == this) m_pFirst->SetGlissLink(nullptr, false);
+  ReleaseNoteLinks(*this, m_pFirst, m_pSecond);
 }
 
 CLongChunk* CGlissChunkData::CreateSegment(ObjectId id) {
@@ -52,14 +52,7 @@ void CGlissChunkData::AddNote(CNoteChunk* note) {
 
 void CGlissChunkData::SetNote(int index, CNoteChunk* note) {
   if (index != 0 && index != 1) return;
-  CNoteChunk*& end = index == 0 ? m_pFirst : m_pSecond;
-  if (end && end != note) RemoveNote(end);
-  if (note) {
-    CGlissChunkData* previous = index == 0 ? note->GetGlissOut() : note->GetGlissIn();
-    if (previous && previous != this) previous->RemoveNote(note);
-  }
-  end = note;
-  if (note) note->SetGlissLink(this, index == 1);
+  JoinNoteEnd(*this, index == 0 ? m_pFirst : m_pSecond, index, note, &CGlissChunkData::RemoveNote);
 }
 
 void CGlissChunkData::RemoveNote(CNoteChunk* note) {
@@ -166,22 +159,15 @@ void CGlissChunkData::ReadBody(CVazReader& reader) {
 
 void CGlissChunkData::Link(CScoreObject* target) {
   if (m_refGroups.size() == kGroupCount && target->GetTag() == tags::kNote) {
-    const auto& notes = m_refGroups[kExtraGroup];
-    auto* note = static_cast<CNoteChunk*>(target);
-    if (notes.size() > 0 && notes[0] == target->GetId())
-      SetNote(0, note);
-    else if (notes.size() > 1 && notes[1] == target->GetId())
-      SetNote(1, note);
+    if (const int index = StoredNoteIndex(m_refGroups[kExtraGroup], target->GetId()); index >= 0)
+      SetNote(index, static_cast<CNoteChunk*>(target));
     return;
   }
   CLongChunkData::Link(target);
 }
 
 void CGlissChunkData::AfterLoad() {
-  // The head's own record may name another glissando: then it is not this
-  // one's.
-  if (m_pFirst && m_pFirst->GetGlissOut() != this) m_pFirst = nullptr;
-  if (m_pSecond && m_pSecond->GetGlissIn() != this) m_pSecond = nullptr;
+  DropForeignNotes(*this, m_pFirst, m_pSecond);
   if (m_pFirst && m_pFirst == m_pSecond) {
     CNoteChunk* note = m_pSecond;
     m_pSecond = nullptr;

@@ -12,6 +12,7 @@
 #include "model/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
+#include "notation/note_pair_links.h"
 #include "notation/note_pair_spanner.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -32,8 +33,7 @@ constexpr double kFarInset = 1.2;
 CTieChunkData::CTieChunkData(ObjectId id) : CArcChunkData(MakeTag("tie-"), id) {}
 
 CTieChunkData::~CTieChunkData() {
-  if (m_pSecond && m_pSecond->GetTieIn() == this) m_pSecond->SetTieLink(nullptr, true);
-  if (m_pFirst && m_pFirst->GetTieOut() == this) m_pFirst->SetTieLink(nullptr, false);
+  ReleaseNoteLinks(*this, m_pFirst, m_pSecond);
 }
 
 CLongChunk* CTieChunkData::CreateSegment(ObjectId id) {
@@ -46,16 +46,7 @@ void CTieChunkData::AttachNote(CNoteChunk* note) {
 
 void CTieChunkData::SetNote(int index, CNoteChunk* note) {
   if (index != 0 && index != 1) return;
-  CNoteChunk*& end = index == 0 ? m_pFirst : m_pSecond;
-  // Both sides always point at each other: a head replaced at this end no
-  // longer points here, and a tie the new head had on that side lets go.
-  if (end && end != note) DetachNote(end);
-  if (note) {
-    CTieChunkData* previous = index == 0 ? note->GetTieOut() : note->GetTieIn();
-    if (previous && previous != this) previous->DetachNote(note);
-  }
-  end = note;
-  if (note) note->SetTieLink(this, index == 1);
+  JoinNoteEnd(*this, index == 0 ? m_pFirst : m_pSecond, index, note, &CTieChunkData::DetachNote);
 }
 
 void CTieChunkData::DetachNote(CNoteChunk* note) {
@@ -270,21 +261,15 @@ void CTieChunkData::ReadBody(CVazReader& reader) {
 
 void CTieChunkData::Link(CScoreObject* target) {
   if (m_refGroups.size() == kGroupCount && target->GetTag() == tags::kNote) {
-    const auto& notes = m_refGroups[kExtraGroup];
-    auto* note = static_cast<CNoteChunk*>(target);
-    if (notes.size() > 0 && notes[0] == target->GetId())
-      SetNote(0, note);
-    else if (notes.size() > 1 && notes[1] == target->GetId())
-      SetNote(1, note);
+    if (const int index = StoredNoteIndex(m_refGroups[kExtraGroup], target->GetId()); index >= 0)
+      SetNote(index, static_cast<CNoteChunk*>(target));
     return;
   }
   CArcChunkData::Link(target);
 }
 
 void CTieChunkData::AfterLoad() {
-  // The head's own record may name another tie: then it is not this one's.
-  if (m_pFirst && m_pFirst->GetTieOut() != this) m_pFirst = nullptr;
-  if (m_pSecond && m_pSecond->GetTieIn() != this) m_pSecond = nullptr;
+  DropForeignNotes(*this, m_pFirst, m_pSecond);
   if (m_pFirst && m_pFirst == m_pSecond) DetachSecond();
 }
 
