@@ -32,9 +32,9 @@ nv_install_missing() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# nv_jobs: parallel jobs, NV_JOBS when set (several builds sharing a machine), else every core.
 nv_jobs() { echo "${NV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
-# nv_jobs: parallel jobs, NV_JOBS when set (several builds sharing a machine), else every core.
 # nv_build <build dir> [cmake options...]
 nv_build() {
   local dir="$1"; shift
