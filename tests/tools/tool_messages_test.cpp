@@ -54,6 +54,10 @@ TEST_F(ToolMessagesTest, EachRefusalHasItsStatusAndItsReason) {
   const std::string vazdump = NV_VAZDUMP;
   const std::string vazrender = NV_VAZRENDER;
   const std::string pageinfo = NV_PAGEINFO;
+  // midiplay with files limited to 8 KB: a write beyond fails as on a full
+  // disk (the signal that would end the process is ignored).
+  const std::string midiplaySmallFiles =
+      "sh -c 'trap \"\" XFSZ; ulimit -f 8; exec \"$0\" \"$@\"' " + midiplay;
   struct Case {
     const std::string& tool;
     std::string args;
@@ -97,6 +101,8 @@ TEST_F(ToolMessagesTest, EachRefusalHasItsStatusAndItsReason) {
       {midiplay, "--wav " + Quoted("no-folder/out.wav"), 1,
        "midiplay: cannot write " + (dir_ / "no-folder/out.wav").string() +
            ": No such file or directory"},
+      {midiplaySmallFiles, "--wav " + Quoted("long.wav"), 1,
+       "midiplay: cannot write " + (dir_ / "long.wav").string() + ": File too large"},
       {vazrender, score + " -o " + Quoted("pipe.png"), 1,
        "vazrender: \"" + (dir_ / "pipe.png").string() + "\" is not a regular file."},
       {vazrender, Quoted("missing.vaz") + png, 1, "vazrender: The file cannot be opened"},
