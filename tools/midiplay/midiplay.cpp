@@ -7,7 +7,6 @@
 // device) is refused before the synthesizer starts.
 // Exit status: 0 done, 1 nothing played or written, 2 wrong arguments or a
 // file that cannot be read (the reader's error on stderr).
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
