@@ -1,25 +1,26 @@
 // The public entries of the image files: open by content (BMP, else TIFF),
 // count pages, save by save type.
+#include "imaging/image_file.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "imaging/image_file.h"
 #include "imaging/image_messages.h"
 #include "platform/file_io.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 
 namespace nv {
 namespace {
 
-
-bool ReadImageFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-  std::string error;
-  if (ReadWholeFile(path, bytes, kMaxImageFileBytes, &error)) return true;
-  PrintMessage("OpenImageFile", 1, "%s", error.c_str());
-  return false;
+bool IsBmp(const uint8_t* data, size_t size) {
+  return size >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
-bool IsBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
+bool ReadImageFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+  return ReadPageImageFile(path, bytes, "OpenImageFile");
+}
 
 TShell* OpenFile(const std::filesystem::path& path, bool bilevel, int ask, int* code) {
   ClearImagingMessages();
@@ -38,6 +39,24 @@ TShell* OpenBmp(const std::filesystem::path& path, bool bilevel, int* code) {
 }
 
 }  // namespace
+
+bool ReadPageImageFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes,
+                       const char* caller) {
+  bytes.clear();
+  std::vector<uint8_t> head;
+  std::string error;
+  if (!ReadFilePrefix(path, 4, head, &error)) {
+    PrintMessage(caller, 1, "%s", error.c_str());
+    return false;
+  }
+  if (!IsBmp(head.data(), head.size()) && !HasTiffMagic(head.data(), head.size())) {
+    PrintMessage(caller, 1, "%s", LoadResString(IDS_NOT_IMAGE_FILE).c_str());
+    return false;
+  }
+  if (ReadWholeFile(path, bytes, kMaxImageFileBytes, &error)) return true;
+  PrintMessage(caller, 1, "%s", error.c_str());
+  return false;
+}
 
 // A file that starts with "BM" is a BMP or nothing: no TIFF starts so.
 TShell* ReadImagePages(const uint8_t* data, size_t size, bool bilevel, int ask, int* code) {

@@ -35,8 +35,18 @@ inline constexpr int kSaveTiffPackBits = 32773;
 inline constexpr int kSaveTiffPackBitsAlt = 65576;
 inline constexpr int kSaveBmp = 1024;
 
-// Image files larger than this are refused before they are read.
-inline constexpr size_t kMaxImageFileBytes = size_t{1} << 30;
+// Image files larger than this are refused before they are read: a page
+// image, even a multi-page scan in colour at 600 dpi, stays well below it.
+inline constexpr size_t kMaxImageFileBytes = size_t{512} << 20;
+
+// Reads a page image file whole once its first bytes showed a BMP or TIFF
+// header: any other file is refused without reading the rest of it, and one
+// larger than kMaxImageFileBytes without reading it at all. False, with the
+// reason in the imaging message log under `caller`, when it is refused.
+bool ReadPageImageFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes,
+                       const char* caller);
+// Whether the bytes start with a TIFF (or BigTIFF) header.
+bool HasTiffMagic(const uint8_t* data, size_t size);
 
 // Public entries.
 TShell* OpenImageFile(const std::filesystem::path& path, int* code);

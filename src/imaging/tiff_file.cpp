@@ -121,13 +121,6 @@ TIFF* OpenStream(MemoryStream* stream, const char* mode) {
   return tiff;
 }
 
-bool HasTiffMagic(const uint8_t* data, size_t size) {
-  if (size < 4) return false;
-  const bool little = data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
-  const bool big = data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
-  return little || big;
-}
-
 char gSoftwareName[257] = "";
 std::mutex gSoftwareMutex;
 
@@ -230,6 +223,16 @@ struct TTiffFile {
 };
 
 namespace nv {
+
+bool HasTiffMagic(const uint8_t* data, size_t size) {
+  if (size < 4) return false;
+  const bool little =
+      data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
+  const bool big =
+      data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
+  return little || big;
+}
+
 namespace {
 
 // Tags and rows of one page. Only bilevel and gray-ramp pages are written;
@@ -335,11 +338,7 @@ TShell* ReadTiffPages(const uint8_t* data, size_t size, bool bilevel, int ask, i
 
 TTiffFile* OpenTiffRead(const std::filesystem::path& path) {
   auto file = std::make_unique<TTiffFile>();
-  std::string error;
-  if (!ReadWholeFile(path, file->bytes, kMaxImageFileBytes, &error)) {
-    PrintMessage("OpenTiffRead", 1, "%s", error.c_str());
-    return nullptr;
-  }
+  if (!ReadPageImageFile(path, file->bytes, "OpenTiffRead")) return nullptr;
   file->stream.data = file->bytes.data();
   file->stream.size = file->bytes.size();
   file->tiff = OpenStream(&file->stream, "r");

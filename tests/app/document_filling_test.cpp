@@ -183,8 +183,8 @@ TEST_F(DocumentFillingTest, AMidiFileThatFailsNamesThePositionInHexadecimal) {
     const char* message;
   };
   const Case cases[] = {
-      {"Unexpected end of track", "Unexpected end of track at position 1F4"},
-      {"", "Error while opening MIDI file at position 1F4"},
+      {"Unexpected end of track", "Unexpected end of track at position 0x1F4"},
+      {"", "Error while opening MIDI file at position 0x1F4"},
   };
   for (const Case& c : cases) {
     messages_.clear();

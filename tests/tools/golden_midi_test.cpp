@@ -63,7 +63,8 @@ TEST(GoldenMidi, EachFileReadsToItsDumpAndNotesOrIsRefusedWithItsText) {
     const bool read = reader.Read(document.Midi());
     if (fs::exists(Expected(input, ".err"))) {
       EXPECT_FALSE(read);
-      EXPECT_EQ(reader.DescribeError() + "\n", TextOf(Expected(input, ".err")));
+      EXPECT_EQ(reader.DescribeError() + "\n",
+                input.string() + ": " + TextOf(Expected(input, ".err")));
       continue;
     }
     ASSERT_TRUE(read) << reader.DescribeError();
@@ -173,8 +174,8 @@ TEST_F(Mididump, ResavesThroughTheProgramsOwnWriterAsRiffWhenAsked) {
   const TRun notes = Run({"--notes", out.string()});
   EXPECT_EQ(notes.exitCode, 0) << notes.err;
   EXPECT_TRUE(notes.out.starts_with("# format 0 tracks 1 division 96\n")) << notes.out;
-  EXPECT_EQ(Run({"--resave", sound.string()}).exitCode, 1);
-  EXPECT_EQ(Run({"--resave", sound.string(), out.string(), "--format", "2"}).exitCode, 1);
+  EXPECT_EQ(Run({"--resave", sound.string()}).exitCode, 2);
+  EXPECT_EQ(Run({"--resave", sound.string(), out.string(), "--format", "2"}).exitCode, 2);
 }
 
 }  // namespace

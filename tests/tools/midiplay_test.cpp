@@ -4,11 +4,13 @@
 // words, a damaged one refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "midi/timer/fluid_synth_output.h"
 #include "sequence_source.h"
@@ -55,6 +57,46 @@ TEST(Midiplay, RendersAWavAsLongAsTheTempoMapAndNotSilent) {
   fs::remove(wav);
 }
 
+TEST(Midiplay, ALoudNoteIsWellAudibleAndAFullChordDoesNotClip) {
+  if (FindGeneralMidiSoundFont().empty())
+    GTEST_SKIP() << "no General MIDI sound font installed (Debian package fluid-soundfont-gm)";
+  if (std::system("command -v sox >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sox is not installed (Debian package sox)";
+  using nv::test::SmfTrack;
+  // A quarter note at 96 ticks a quarter: half a second, and the tail.
+  const std::vector<int> chord = {36, 43, 48, 52, 55, 60, 64, 67, 72, 76};
+  SmfTrack note, full;
+  note.NoteOn(0, 0, 60, 127).NoteOff(96, 0, 60, 0);
+  for (int key : chord) full.NoteOn(0, 0, key, 127);
+  for (size_t i = 0; i < chord.size(); ++i) full.NoteOff(i == 0 ? 96 : 0, 0, chord[i], 0);
+  struct {
+    const char* name;
+    SmfTrack track;
+    double minDb, maxDb;
+  } const cases[] = {
+      {"note", note, -15.0, -6.0},
+      {"chord", full, -12.0, -0.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path song =
+        fs::path(NV_TEST_BINARY_DIR) / (std::string("midiplay-") + c.name + ".mid");
+    const fs::path wav = fs::path(song).replace_extension(".wav");
+    const nv::test::Bytes bytes = nv::test::Smf(0, 96, {c.track});
+    ASSERT_TRUE(nv::WriteFileAtomically(song, bytes.data(), bytes.size()));
+    const TRun run = Midiplay("'" + song.string() + "' --wav '" + wav.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const TRun stat = RunCommand("sox '" + wav.string() + "' -n stat");
+    const double peak = std::max(SoxValue(stat.output, "Maximum amplitude:"),
+                                 -SoxValue(stat.output, "Minimum amplitude:"));
+    const double db = 20 * std::log10(peak);
+    EXPECT_GE(db, c.minDb) << stat.output;
+    EXPECT_LE(db, c.maxDb) << stat.output;
+    fs::remove(song);
+    fs::remove(wav);
+  }
+}
+
 fs::path WriteMidiFile(const std::string& name, const nv::test::Bytes& bytes) {
   const fs::path path = fs::path(NV_TEST_BINARY_DIR) / name;
   EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
@@ -89,7 +131,7 @@ TEST(Midiplay, ADamagedFileIsRefusedWithTheReadersText) {
   const fs::path path = WriteMidiFile("midiplay-cut.mid", cut);
   const TRun run = Midiplay("'" + path.string() + "'");
   EXPECT_EQ(run.exitCode, 2) << run.output;
-  EXPECT_NE(run.output.find("Unexpected end of MIDI file at position 19"), std::string::npos)
+  EXPECT_NE(run.output.find("Unexpected end of MIDI file at position 0x19"), std::string::npos)
       << run.output;
   fs::remove(path);
 }
@@ -98,7 +140,7 @@ TEST(Midiplay, RefusesWrongArguments) {
   for (const char* arguments : {"--port 40", "--port x", "--port 2 --wav out.wav", "--bogus",
                                 "a.mid b.mid"}) {
     const TRun run = Midiplay(arguments);
-    EXPECT_EQ(run.exitCode, 1) << arguments << "\n" << run.output;
+    EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
   }
 }
 

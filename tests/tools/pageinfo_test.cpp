@@ -1,8 +1,10 @@
 // Runs the real pageinfo program on page images written by the imaging layer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "imaging/image_file.h"
 #include "imaging/image_ops.h"
@@ -95,6 +97,40 @@ TEST_F(PageinfoTest, UnreadableFilesAndMissingPagesExitWithTwo) {
   const Result bmpInfo = RunPageinfo("'" + bmp.string() + "'");
   EXPECT_EQ(bmpInfo.exitCode, 0);
   EXPECT_NE(bmpInfo.output.find("compression: 1024 (BMP)\n"), std::string::npos) << bmpInfo.output;
+}
+
+TEST_F(PageinfoTest, HugeFilesAreRefusedBeforeTheyAreRead) {
+  // Sparse files: their size costs no disk, but reading one whole would take
+  // seconds and a gigabyte of memory.
+  const fs::path junk = dir_ / "junk.tif";
+  const fs::path huge = dir_ / "huge.tif";
+  std::ofstream(junk).close();
+  std::ofstream(huge) << "II*" << '\0';
+  fs::resize_file(junk, 1'000'000'000);
+  fs::resize_file(huge, 1'000'000'000);
+  const auto timedRun = [](const fs::path& file, double& seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    Result r = RunPageinfo("'" + file.string() + "'");
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+  };
+  // What "at once" means on this machine: a run that refuses a missing file.
+  double baseline = 0;
+  timedRun(dir_ / "missing.tif", baseline);
+  struct {
+    fs::path file;
+    const char* message;
+  } const cases[] = {
+      {junk, "neither a TIFF nor a BMP image"},
+      {huge, "is larger than the 512 MB allowed"},
+  };
+  for (const auto& c : cases) {
+    double seconds = 0;
+    const Result r = timedRun(c.file, seconds);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_LT(seconds, 3 * baseline + 2.0) << r.output;
+  }
 }
 
 }  // namespace

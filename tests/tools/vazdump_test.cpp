@@ -195,7 +195,8 @@ TEST(Vazdump, UnreadRecordsShowInTheDumpAndGuardTheResave) {
 
   const Result forced = RunVazdump({"--resave", "--force", in.string(), out.string()});
   EXPECT_EQ(forced.exitCode, 0) << forced.output;
-  EXPECT_NE(forced.output.find("Save anyway?"), std::string::npos) << forced.output;
+  // --force is the answer: the save's question is not printed.
+  EXPECT_EQ(forced.output.find("Save anyway?"), std::string::npos) << forced.output;
   const Result again = RunVazdump({"--model", out.string()});
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_EQ(again.output.find("unread-record"), std::string::npos) << again.output;

@@ -9,7 +9,8 @@
 // in the file's format unless --format says otherwise.
 // A file that cannot be read: exit status 2, the reader's error text with
 // its position on stderr and nothing on stdout. A warning of the reader
-// goes to stderr.
+// goes to stderr. Wrong arguments: exit status 2 and the usage line; a file
+// that cannot be written: 3.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 1;
+constexpr int kExitUsage = 2;
 constexpr int kExitUnreadable = 2;
 constexpr int kExitNotWritten = 3;
 
@@ -36,8 +37,7 @@ int Usage() {
 
 bool ReadInto(CMidiFileReader& reader, CMidi& midi) {
   if (!reader.Read(midi)) {
-    std::fprintf(stderr, "mididump: %s: %s\n", reader.GetPath().c_str(),
-                 reader.DescribeError().c_str());
+    std::fprintf(stderr, "mididump: %s\n", reader.DescribeError().c_str());
     return false;
   }
   if (const std::string warning = reader.DescribeWarning(); !warning.empty())

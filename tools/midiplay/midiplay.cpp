@@ -2,11 +2,20 @@
 // Plays a standard MIDI file (without one, a built-in sequence) through the
 // timer library on output port N (0, the default, is the built-in
 // synthesizer), or renders it through the built-in synthesizer into a WAV
-// file, without an audio device, on the library's virtual clock. A file
-// that cannot be read: exit status 2 and the reader's error on stderr.
+// file, without an audio device, on the library's virtual clock. The WAV
+// file is a new file or replaces a regular one; anything else (a pipe, a
+// device) is refused before the synthesizer starts.
+// Exit status: 0 done, 1 nothing played or written, 2 wrong arguments or a
+// file that cannot be read (the reader's error on stderr).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,8 +32,36 @@ namespace {
 // After the last record, notes still ring out for this long.
 constexpr int64_t kTailUs = 500'000;
 
-void Usage() {
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitUnreadable = 2;
+
+int Usage(const char* reason = nullptr) {
+  if (reason) std::fprintf(stderr, "midiplay: %s\n", reason);
   std::fprintf(stderr, "usage: midiplay [FILE.mid] [--port N] [--wav OUT.wav]\n");
+  return kExitUsage;
+}
+
+int CannotWrite(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "midiplay: cannot write %s: %s\n", path.c_str(), reason.c_str());
+  return kExitFailure;
+}
+
+// Why the WAV file cannot be written, empty when it can: it must be a
+// regular file the user may write, or a new file in a folder they may write.
+// Nothing is opened, so a pipe never blocks.
+std::string WavTargetProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    return ::access(path.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
+  }
+  if (errno != ENOENT) return std::strerror(errno);
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
 }
 
 // The synthesizer that renders into the file, as the only port.
@@ -62,10 +99,10 @@ bool Start(const TPlaySequence& sequence, int port) {
 }
 
 int Play(const TPlaySequence& sequence, int port) {
-  if (!LoadTimerLibrary(nullptr)) return 1;
+  if (!LoadTimerLibrary(nullptr)) return kExitFailure;
   if (!Start(sequence, port)) {
     std::fprintf(stderr, "midiplay: the timer library did not start\n");
-    return 1;
+    return kExitFailure;
   }
   const int64_t lengthUs = SequenceLengthUs(sequence) + kTailUs;
   std::printf("Playing %zu records on port %d (%.1f s)\n", sequence.records.size(), port,
@@ -78,19 +115,25 @@ int Play(const TPlaySequence& sequence, int port) {
 }
 
 int Render(const TPlaySequence& sequence, const std::string& wavFile) {
+  if (const std::string problem = WavTargetProblem(wavFile); !problem.empty())
+    return CannotWrite(wavFile, problem);
   CFluidSynthOutput::TOptions options;
   options.wavFile = wavFile;
+  errno = 0;
   std::shared_ptr<CFluidSynthOutput> synth = CFluidSynthOutput::Create(options);
   if (!synth) {
-    std::fprintf(stderr, "midiplay: the synthesizer could not be made for %s\n", wavFile.c_str());
-    return 1;
+    // The file was found writable just before; what failed is most often
+    // still the file (its folder changed), else the synthesizer itself.
+    if (errno != 0) return CannotWrite(wavFile, std::strerror(errno));
+    std::fprintf(stderr, "midiplay: the synthesizer could not be made\n");
+    return kExitFailure;
   }
   auto clock = std::make_shared<CVirtualClock>();
   SetTimerBackendFactory(
       [&] { return TTimerBackend{clock, std::make_shared<CRenderDevices>(synth)}; });
   if (!LoadTimerLibrary(nullptr) || !Start(sequence, 0)) {
     std::fprintf(stderr, "midiplay: the timer library did not start\n");
-    return 1;
+    return kExitFailure;
   }
   // The clock moves one block of samples at a time, then the block is
   // rendered with what the library sent during it.
@@ -101,10 +144,9 @@ int Render(const TPlaySequence& sequence, const std::string& wavFile) {
   while (frames < totalFrames) {
     frames += synth->BlockFrames();
     clock->AdvanceTo(frames * 1'000'000 / rate);
-    if (!synth->RenderBlock()) {
-      std::fprintf(stderr, "midiplay: writing %s failed\n", wavFile.c_str());
-      return 1;
-    }
+    errno = 0;
+    if (!synth->RenderBlock())
+      return CannotWrite(wavFile, errno != 0 ? std::strerror(errno) : "the write failed");
   }
   TmrStopTimer();
   FreeTimerLibrary();
@@ -125,10 +167,8 @@ int main(int argc, char** argv) {
     if (arg == "--port" && i + 1 < argc) {
       char* end = nullptr;
       const long value = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || value < 0 || value > 31) {
-        std::fprintf(stderr, "midiplay: --port takes a port index from 0 to 31\n");
-        return 1;
-      }
+      if (*end != '\0' || value < 0 || value > 31)
+        return Usage("--port takes a port index from 0 to 31");
       port = static_cast<int>(value);
     } else if (arg == "--wav" && i + 1 < argc) {
       wavFile = argv[++i];
@@ -138,19 +178,16 @@ int main(int argc, char** argv) {
     } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
       file = arg;
     } else {
-      Usage();
-      return 1;
+      return Usage();
     }
   }
-  if (!wavFile.empty() && port != 0) {
-    std::fprintf(stderr, "midiplay: --wav renders through the built-in synthesizer (port 0)\n");
-    return 1;
-  }
+  if (!wavFile.empty() && port != 0)
+    return Usage("--wav renders through the built-in synthesizer (port 0)");
   std::string message;
   TPlaySequence sequence;
   if (!LoadPlaySequence(file, sequence, &message)) {
     std::fprintf(stderr, "midiplay: %s\n", message.c_str());
-    return 2;
+    return kExitUnreadable;
   }
   if (!message.empty()) std::fprintf(stderr, "midiplay: %s\n", message.c_str());
   return wavFile.empty() ? Play(sequence, port) : Render(sequence, wavFile);

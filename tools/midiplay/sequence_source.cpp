@@ -25,7 +25,7 @@ bool LoadPlaySequence(const std::string& path, TPlaySequence& sequence, std::str
   CStandaloneMidiDocument document;
   CMidiFileReader reader(path);
   if (!reader.Read(document.Midi())) {
-    if (message) *message = path + ": " + reader.DescribeError();
+    if (message) *message = reader.DescribeError();
     return false;
   }
   if (message) *message = reader.DescribeWarning();

@@ -7,38 +7,63 @@
 // vazdump --resave [--force] IN OUT: loads IN and saves it to OUT through
 // the program's own save. When IN holds records this build cannot read, the
 // save would lose them: it is refused with exit status 3 and nothing written,
-// unless --force is given (then it warns and saves).
+// unless --force is given (then it saves without asking).
+// Exit status: 0 done, 1 the file cannot be read or written, 2 wrong
+// arguments, 3 the resave would lose records, 4 the file is of a newer
+// version than this build reads, 5 it uses the legacy layout (below 512);
+// the walker and the loader give the same status for the same file.
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "app/notevander4_doc.h"
 #include "model/score.h"
-#include "model_dump.h"
 #include "model/vaz_reader.h"
+#include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "model_dump.h"
 #include "platform/message_box.h"
 
 namespace {
 
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 constexpr int kExitUnreadRecords = 3;
+constexpr int kExitTooNew = 4;
+constexpr int kExitLegacy = 5;
 
 int Usage() {
   std::fprintf(stderr, "usage: vazdump FILE | --model FILE | --resave [--force] IN OUT\n");
-  return 2;
+  return kExitUsage;
 }
 
-// The document tells why a file does not open (through the message handler).
+// The status for a file of this version, or 0 when it is one this build
+// reads.
+int VersionRefusal(uint16_t version) {
+  if (version > CVazWriter::kVersion) return kExitTooNew;
+  if (version < vaz::kFirstChunkFormat) return kExitLegacy;
+  return 0;
+}
+
+// Why the document did not open the file, as an exit status; the document
+// has told why in words (through the message handler).
+int OpenFailure(const std::string& path) {
+  CVazReader reader(path, nullptr);
+  if (reader.LoadFile() && reader.ReadHeader() && reader.HasValidMagic())
+    if (const int refusal = VersionRefusal(reader.GetVersion())) return refusal;
+  return kExitFailure;
+}
+
 int DumpModel(const std::string& path) {
   CNotevander4Doc document;
-  if (!document.OnOpenDocument(path)) return 1;
+  if (!document.OnOpenDocument(path)) return OpenFailure(path);
   DumpScoreModel(document, std::cout);
   return 0;
 }
 
 int Resave(const std::string& in, const std::string& out, bool force) {
   CNotevander4Doc document;
-  if (!document.OnOpenDocument(in)) return 1;
+  if (!document.OnOpenDocument(in)) return OpenFailure(in);
   const auto& unread = document.GetScore()->GetUnreadRecords();
   if (!unread.empty() && !force) {
     std::fprintf(stderr,
@@ -47,43 +72,46 @@ int Resave(const std::string& in, const std::string& out, bool force) {
                  out.c_str(), DescribeUnreadRecords(unread).c_str());
     return kExitUnreadRecords;
   }
-  // The save asks before it drops unread records; --force has answered yes.
-  const MessageBoxHandler previous = SetMessageBoxHandler([](const std::string& text, unsigned type) {
-    std::fprintf(stderr, "vazdump: %s\n", text.c_str());
-    return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
-  });
+  // The save asks before it drops unread records; --force has answered yes,
+  // so the question is not shown. Other messages still are.
+  const MessageBoxHandler previous =
+      SetMessageBoxHandler([](const std::string& text, unsigned type) {
+        if ((type & 0xF) == MB_YESNO) return IDYES;
+        std::fprintf(stderr, "vazdump: %s\n", text.c_str());
+        return IDOK;
+      });
   const bool saved = document.OnSaveDocument(out);
   SetMessageBoxHandler(previous);
-  return saved ? 0 : 1;
+  return saved ? 0 : kExitFailure;
 }
 
 int WalkFrame(const std::string& path) {
   CVazReader reader(path, nullptr);
   if (!reader.LoadFile()) {
     std::fprintf(stderr, "vazdump: %s\n", reader.GetError().c_str());
-    return 1;
+    return kExitFailure;
   }
   if (!reader.ReadHeader()) {
     std::fprintf(stderr, "vazdump: %s: truncated file header (%d bytes)\n", path.c_str(),
                  reader.GetSize());
-    return 1;
+    return kExitFailure;
   }
   if (!reader.HasValidMagic()) {
     std::fprintf(stderr, "vazdump: %s: not a VAZ score file (magic %s)\n", path.c_str(),
                  TagToString(reader.GetMagic()).c_str());
-    return 1;
+    return kExitFailure;
   }
   std::printf("header magic \"%s\" version %u\n", TagToString(reader.GetMagic()).c_str(),
               reader.GetVersion());
-  if (reader.GetVersion() > CVazWriter::kVersion) {
-    std::fprintf(stderr, "vazdump: %s: version %u is newer than %u\n", path.c_str(),
-                 reader.GetVersion(), CVazWriter::kVersion);
-    return 1;
-  }
-  if (reader.GetVersion() < 512) {
-    std::fprintf(stderr, "vazdump: %s: version %u uses the legacy layout, not walked\n",
-                 path.c_str(), reader.GetVersion());
-    return 3;
+  switch (VersionRefusal(reader.GetVersion())) {
+    case kExitTooNew:
+      std::fprintf(stderr, "vazdump: %s: version %u is newer than %u\n", path.c_str(),
+                   reader.GetVersion(), CVazWriter::kVersion);
+      return kExitTooNew;
+    case kExitLegacy:
+      std::fprintf(stderr, "vazdump: %s: version %u uses the legacy layout, not walked\n",
+                   path.c_str(), reader.GetVersion());
+      return kExitLegacy;
   }
   int records = 0;
   while (!reader.AtEnd()) {
@@ -92,7 +120,7 @@ int WalkFrame(const std::string& path) {
     if (error != VazFrameError::kNone) {
       std::fprintf(stderr, "vazdump: %s: offset %d: %s\n", path.c_str(), header.start,
                    DescribeFrameError(error));
-      return 1;
+      return kExitFailure;
     }
     std::printf("%8d %s %10u %5u\n", header.start, TagToString(header.tag).c_str(), header.id,
                 header.length);
@@ -114,7 +142,8 @@ int main(int argc, char** argv) {
   });
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--model" && argc == 3) return DumpModel(argv[2]);
-  if (mode == "--resave" && argc == 4) return Resave(argv[2], argv[3], false);
+  if (mode == "--resave" && argc == 4 && !std::string(argv[2]).starts_with("--"))
+    return Resave(argv[2], argv[3], false);
   if (mode == "--resave" && argc == 5 && std::string(argv[2]) == "--force")
     return Resave(argv[3], argv[4], true);
   if (argc != 2 || mode.starts_with("--")) return Usage();

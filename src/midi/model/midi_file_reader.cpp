@@ -165,7 +165,8 @@ class CSmfParser {
 
 bool CSmfParser::Parse() {
   CMidiByteReader in(m_bytes);
-  if (in.GetSize() < kMinFileBytes) return Fail(IDS_MIDI_FILE_MISSING, 0);
+  if (in.GetSize() < kMinFileBytes)
+    return Fail(in.GetSize() == 0 ? IDS_MIDI_FILE_EMPTY : IDS_MIDI_NOT_MIDI, 0);
   if (in.ReadBE32() == kRiffId) {
     if (!UnwrapRiff(in)) return false;
   } else {
@@ -616,6 +617,7 @@ bool CSmfParser::CloseNote(CMidiNote* note, int64_t time, size_t position) {
 
 bool CMidiFileReader::Read(CMidi& midi) {
   m_result = TResult();
+  m_errorNamesFile = false;
   std::vector<uint8_t> prefix;
   std::string error;
   uint64_t size = 0;
@@ -626,10 +628,11 @@ bool CMidiFileReader::Read(CMidi& midi) {
   }
   if (!nv::ReadFilePrefix(m_path, kMinFileBytes, prefix, &error, &size)) {
     m_result.errorText = error;
+    m_errorNamesFile = true;
     return false;
   }
   if (size < kMinFileBytes) {
-    m_result.errorText = nv::LoadResString(IDS_MIDI_FILE_MISSING);
+    m_result.errorText = nv::LoadResString(size == 0 ? IDS_MIDI_FILE_EMPTY : IDS_MIDI_NOT_MIDI);
     return false;
   }
   // Only a standard MIDI file or a RIFF file is read whole.
@@ -642,6 +645,7 @@ bool CMidiFileReader::Read(CMidi& midi) {
   std::vector<uint8_t> bytes;
   if (!nv::ReadWholeFile(m_path, bytes, kMaxFileBytes, &error)) {
     m_result.errorText = error;
+    m_errorNamesFile = true;
     return false;
   }
   return ReadBytes(midi, bytes);
@@ -649,15 +653,24 @@ bool CMidiFileReader::Read(CMidi& midi) {
 
 bool CMidiFileReader::ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes) {
   m_result = TResult();
+  m_errorNamesFile = false;
   CSmfParser parser(m_result, m_limits, midi, bytes);
   return parser.Parse();
 }
 
 std::string CMidiFileReader::DescribeError() const {
+  if (m_errorNamesFile) return m_result.errorText;
   std::string text = m_result.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR)
                                                 : m_result.errorText;
-  return text + nv::FormatPrintf(nv::LoadResString(IDS_MIDI_ERROR_POSITION).c_str(),
-                                 static_cast<unsigned>(m_result.position));
+  // Offset 0 is the file as a whole (empty, or not MIDI at all).
+  if (m_result.position > 0) {
+    const bool sentence = text.ends_with('.');
+    if (sentence) text.pop_back();
+    text += nv::FormatPrintf(nv::LoadResString(IDS_MIDI_ERROR_POSITION).c_str(),
+                             static_cast<unsigned>(m_result.position));
+    if (sentence) text += '.';
+  }
+  return m_path + ": " + text;
 }
 
 std::string CMidiFileReader::DescribeWarning() const {

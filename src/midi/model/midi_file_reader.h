@@ -59,9 +59,11 @@ class CMidiFileReader {
   const TResult& GetResult() const { return m_result; }
   const std::string& GetErrorText() const { return m_result.errorText; }
   size_t GetPosition() const { return m_result.position; }
-  // The failure as the user is told it: the error text ("Error while
-  // opening MIDI file" when there is none) and " at position" with the
-  // offset in hexadecimal.
+  // The failure as the user is told it, naming the file once: the path,
+  // the error text ("Error while opening MIDI file" when there is none) and,
+  // when reading stopped inside the file, " at position 0x..." with the
+  // offset. A file that could not be read at all gives the file system's
+  // sentence, which names the file itself.
   std::string DescribeError() const;
   // For a read that cut tracks, the warning that says so (naming the file);
   // empty otherwise.
@@ -71,4 +73,5 @@ class CMidiFileReader {
   std::string m_path;
   TSongLimits m_limits;
   TResult m_result;
+  bool m_errorNamesFile = false;
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "midi/timer/alsa_messages.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -22,8 +23,11 @@ void SilenceFluidLog() {
   });
 }
 
-// The output level of 100 percent: FluidSynth's own default gain.
-constexpr float kFullGain = 0.2f;
+// The output level of 100 percent. FluidSynth's own default (0.2) leaves a
+// loud note near -23 dBFS; at this gain a single note at velocity 127 peaks
+// near -12 dBFS and a ten-note fortissimo piano chord stays just below full
+// scale (the output is 16-bit, so anything above would clip).
+constexpr float kFullGain = 0.65f;
 
 }  // namespace
 
@@ -65,6 +69,7 @@ std::unique_ptr<CFluidSynthOutput> CFluidSynthOutput::Create(const TOptions& opt
   if (!fluid.settings) return nullptr;
   output->m_sampleRate = options.sampleRate;
   fluid_settings_setnum(fluid.settings, "synth.sample-rate", options.sampleRate);
+  fluid_settings_setnum(fluid.settings, "synth.gain", kFullGain);
   // Samples are read when a program first needs them: opening a large sound
   // font stays quick.
   fluid_settings_setint(fluid.settings, "synth.dynamic-sample-loading", 1);
@@ -90,6 +95,7 @@ std::unique_ptr<CFluidSynthOutput> CFluidSynthOutput::Create(const TOptions& opt
     return output;
   }
   // The desktop's sound server first, then the sound card itself.
+  SilenceAlsaMessages();
   for (const char* driver : {"pulseaudio", "pipewire", "alsa"}) {
     fluid_settings_setstr(fluid.settings, "audio.driver", driver);
     fluid.driver = new_fluid_audio_driver(fluid.settings, fluid.synth);

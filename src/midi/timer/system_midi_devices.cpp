@@ -1,11 +1,11 @@
 #include "midi/timer/system_midi_devices.h"
 
-#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <mutex>
 #include <regex>
 
+#include "midi/timer/alsa_messages.h"
 #include "midi/timer/fluid_synth_output.h"
 #include "midi/timer/midi_device_system.h"
 #include "platform/string_ids.h"
@@ -14,10 +14,6 @@
 namespace {
 
 constexpr const char* kClientName = "Notevander";
-
-// ALSA writes its own complaints (no sequencer device) to the error stream;
-// the library says it once in its own words instead.
-void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 template <typename Port>
 std::vector<std::string> PortNames(Port& port) {
@@ -161,7 +157,7 @@ class CSystemMidiDevices : public IMidiDeviceSystem {
   bool Sequencer() {
     if (m_outLister && m_inLister) return true;
     if (m_noSequencer) return false;
-    snd_lib_error_set_handler(QuietAlsaError);
+    SilenceAlsaMessages();
     try {
       m_outLister = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kClientName);
       m_inLister = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kClientName);

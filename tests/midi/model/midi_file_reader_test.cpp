@@ -128,47 +128,51 @@ TEST_F(MidiFileReaderTest, EveryDamageIsRefusedWithItsTextAndPosition) {
   cutChunk.resize(cutChunk.size() - 2);
 
   const ErrorCase cases[] = {
-      {"seven bytes", Bytes(7, 'M'), "MIDI File does not exist. at position 0"},
+      {"no bytes", Bytes(), "broken.mid: The MIDI file is empty."},
+      {"seven bytes", Bytes(7, 'M'), "broken.mid: This is not a MIDI file."},
       {"RIFF of another form",
        nv::test::Riff("WAVE", {nv::test::RiffChunk("data", nv::test::Smf(0, 96, {note}))}),
-       "Error while opening MIDI file at position C"},
+       "broken.mid: Error while opening MIDI file at position 0xC"},
       {"RMID without data chunk",
        nv::test::Riff("RMID", {nv::test::RiffChunk("LIST", Bytes(12, 'x'))}),
-       "Error while opening MIDI file at position 20"},
-      {"header of 5 bytes", shortHeader, "This is not MIDI file at position 0"},
-      {"no header", note.ChunkBytes(), "This is not MIDI file at position 0"},
-      {"a track missing", twoHeadersOneTrack, "Wrong MIDI track header at position 1E"},
-      {"chunk longer than the file", cutChunk, "Unexpected end of MIDI file at position 1C"},
+       "broken.mid: Error while opening MIDI file at position 0x20"},
+      {"header of 5 bytes", shortHeader, "broken.mid: This is not a MIDI file."},
+      {"no header", note.ChunkBytes(), "broken.mid: This is not a MIDI file."},
+      {"a track missing", twoHeadersOneTrack,
+       "broken.mid: Wrong MIDI track header at position 0x1E"},
+      {"chunk longer than the file", cutChunk,
+       "broken.mid: Unexpected end of MIDI file at position 0x1C"},
       {"data byte first", nv::test::Smf(0, 96, {SmfTrack().Raw({0x00, 0x3C, 0x40})}),
-       "Wrong MIDI status byte at position 17"},
+       "broken.mid: Wrong MIDI status byte at position 0x17"},
       {"system common status", nv::test::Smf(0, 96, {SmfTrack().Event(0, {0xF4, 0x01})}),
-       "Wrong MIDI status byte at position 17"},
-      {"meta body past the end", nv::test::Smf(0, 96, {SmfTrack().Raw({0x00, 0xFF, 0x01, 0x10, 'a'})}),
-       "Unexpected end of MIDI file at position 1B"},
+       "broken.mid: Wrong MIDI status byte at position 0x17"},
+      {"meta body past the end",
+       nv::test::Smf(0, 96, {SmfTrack().Raw({0x00, 0xFF, 0x01, 0x10, 'a'})}),
+       "broken.mid: Unexpected end of MIDI file at position 0x1B"},
       {"channel data cut", nv::test::Smf(0, 96, {SmfTrack().Raw({0x00, 0x90, 0x3C})}),
-       "Unexpected end of MIDI file at position 19"},
+       "broken.mid: Unexpected end of MIDI file at position 0x19"},
       {"delta of five bytes",
        nv::test::Smf(0, 96, {SmfTrack().Raw({0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40})}),
-       "Wrong variable-length number in MIDI file at position 1E"},
+       "broken.mid: Wrong variable-length number in MIDI file at position 0x1E"},
       {"division 0", nv::test::Smf(0, 0, {note}),
-       "The MIDI file counts 0 ticks per quarter note, so its events have no place in time. at "
-       "position C"},
+       "broken.mid: The MIDI file counts 0 ticks per quarter note, so its events have no place in "
+       "time at position 0xC."},
       {"SMPTE division", nv::test::Smf(0, 0xE728, {note}),
-       "The MIDI file counts time in SMPTE frames; only files that count ticks per quarter note "
-       "can be read. at position C"},
+       "broken.mid: The MIDI file counts time in SMPTE frames; only files that count ticks per "
+       "quarter note can be read at position 0xC."},
       {"time signature of no beats",
        nv::test::Smf(0, 96, {SmfTrack().NoteOn(0, 0, 60, 90).TimeSignature(0, 0, 2).EndOfTrack(9)}),
-       "The MIDI file holds a time signature whose bars have no length, so its events have no "
-       "place in time. at position 1B"},
+       "broken.mid: The MIDI file holds a time signature whose bars have no length, so its events "
+       "have no place in time at position 0x1B."},
       {"time signature of 2^8 a beat", nv::test::Smf(0, 96, {SmfTrack().TimeSignature(0, 4, 8)}),
-       "The MIDI file holds a time signature whose bars have no length, so its events have no "
-       "place in time. at position 17"},
+       "broken.mid: The MIDI file holds a time signature whose bars have no length, so its events "
+       "have no place in time at position 0x17."},
       {"1/64 at 1 tick a quarter", nv::test::Smf(0, 1, {SmfTrack().TimeSignature(0, 1, 6)}),
-       "The MIDI file holds a time signature whose bars have no length, so its events have no "
-       "place in time. at position 17"},
+       "broken.mid: The MIDI file holds a time signature whose bars have no length, so its events "
+       "have no place in time at position 0x17."},
       {"delta of years", nv::test::Smf(0, 1, {SmfTrack().NoteOn(0x0FFFFFFF, 0, 60, 90)}),
-       "The MIDI file is too long: its events reach beyond 100000 bars (or 2000000 measures over "
-       "all tracks), the most a song can have. at position 1A"},
+       "broken.mid: The MIDI file is too long: its events reach beyond 100000 bars (or 2000000 "
+       "measures over all tracks), the most a song can have at position 0x1A."},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,7 +509,12 @@ TEST_F(MidiFileOnDiskTest, FilesAreCheckedBeforeTheyAreReadWhole) {
   {
     CMidiFileReader reader(Write("text.mid", Bytes(100, 'x')));
     EXPECT_FALSE(reader.Read(doc.midi()));
-    EXPECT_EQ(reader.GetErrorText(), "This is not MIDI file");
+    EXPECT_EQ(reader.GetErrorText(), "This is not a MIDI file.");
+  }
+  {
+    CMidiFileReader reader(Write("empty.mid", Bytes()));
+    EXPECT_FALSE(reader.Read(doc.midi()));
+    EXPECT_EQ(reader.DescribeError(), (dir_ / "empty.mid").string() + ": The MIDI file is empty.");
   }
   {
     // A sparse file beyond the limit costs no disk space.
