@@ -107,8 +107,9 @@ TEST_F(CrashRecoveryTest, AKilledProgramOffersItsLastAutosaveAtTheNextStart) {
   EXPECT_TRUE(WaitForRecoveryWithParts(7, &again));
   Kill(second);
   const std::string output = second.readAll().toStdString();
+  // The question names the job by the file it was.
   EXPECT_NE(output.find("message: Notevander ended abnormally.\nWould you like to retrieve your "
-                        "latest job?"),
+                        "latest job, \"" + score + "\"?"),
             std::string::npos)
       << output;
   EXPECT_FALSE(fs::exists(saved)) << "the offered file is deleted once it is open";
