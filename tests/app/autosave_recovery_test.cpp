@@ -71,6 +71,12 @@ TEST_F(AutosaveRecoveryTest, AnAcceptedJobOpensUntitledAndModified) {
   EXPECT_TRUE(
       AnyMessageHas(messages_, "The recovered job \"recover0042.vaz\" could not be opened"));
   ExpectForeignFilesKept();
+
+  // Closing asks for the untitled job.
+  messages_.clear();
+  answer_ = IDNO;
+  EXPECT_TRUE(const_cast<CNotevander4Doc&>(recovered).SaveModified());
+  EXPECT_EQ(messages_, std::vector<std::string>{"Save changes to \"Untitled\"?"});
 }
 
 TEST_F(AutosaveRecoveryTest, DeclinedJobsAreDeleted) {
