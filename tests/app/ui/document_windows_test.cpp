@@ -272,11 +272,16 @@ TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAndSaysWhyAMidiFileDoesNo
   const std::string midi = (dir_ / "song.mid").string();
   const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
   ASSERT_TRUE(nv::WriteFileAtomically(midi, header, sizeof header));
+  const std::string chosen = (dir_ / "chosen.midi").string();
+  ASSERT_TRUE(nv::WriteFileAtomically(chosen, header, sizeof header));
   QProcess program;
   Start(program, {QString::fromStdString(a), QString::fromStdString(midi), QString::fromStdString(b),
+                  "--test-file-open=" + QString::fromStdString(chosen),
                   "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
   const std::string output = WaitForLine(program, "caption: child");
-  EXPECT_NE(output.find("message: The file \"" + midi + "\" cannot be opened"), std::string::npos);
+  // From the command line and from File > Open alike.
+  for (const std::string& file : {midi, chosen})
+    EXPECT_NE(output.find("message: The file \"" + file + "\" cannot be opened"), std::string::npos);
   EXPECT_NE(output.find("caption: child b.vaz"), std::string::npos);
   Terminate(program);
   EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, a}));
