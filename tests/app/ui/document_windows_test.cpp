@@ -49,6 +49,15 @@ class DocumentWindowsTest : public ::testing::Test {
   }
   void TearDown() override { AfxSetMainWnd(nullptr); }
 
+  // The program's main window of that size, shown.
+  static std::unique_ptr<CMainFrame> ShownMainFrame(int width, int height) {
+    auto frame = std::make_unique<CMainFrame>();
+    AfxSetMainWnd(frame.get());
+    frame->resize(width, height);
+    frame->show();
+    return frame;
+  }
+
   // The document point under a viewport point.
   static QPointF DocumentPointAt(const CNotevander4View& view, QPoint at) {
     const CPoint scroll = view.GetScrollPosition();
@@ -117,10 +126,7 @@ TEST_F(DocumentWindowsTest, CtrlEndGoesToTheEndAndCtrlHomeToTheStart) {
 // after Cascade, takes two thirds of the area, each one step below and
 // right of the one before; the window in front stays in front.
 TEST_F(DocumentWindowsTest, NewAndCascadedWindowsTakeTwoThirdsOfTheArea) {
-  auto frame = std::make_unique<CMainFrame>();
-  AfxSetMainWnd(frame.get());
-  frame->resize(1200, 900);
-  frame->show();
+  auto frame = ShownMainFrame(1200, 900);
   CEMFFrame* one = frame->OpenScoreWindow(first);
   EXPECT_TRUE(one->isMaximized());
   one->showNormal();
@@ -153,10 +159,7 @@ TEST_F(DocumentWindowsTest, NewAndCascadedWindowsTakeTwoThirdsOfTheArea) {
 // measured from that page's top; a switch to another window forgets the
 // position.
 TEST_F(DocumentWindowsTest, StatusPanesFollowThePageUnderThePointer) {
-  auto frame = std::make_unique<CMainFrame>();
-  AfxSetMainWnd(frame.get());
-  frame->resize(1000, 800);
-  frame->show();
+  auto frame = ShownMainFrame(1000, 800);
   CEMFFrame* window = frame->OpenScoreWindow(first);
   CNotevander4View* view = window->GetScoreView();
   view->SetZoom(4.0);
@@ -190,9 +193,7 @@ TEST_F(DocumentWindowsTest, StatusPanesFollowThePageUnderThePointer) {
 // until the view has its modes, the part and page panes until there is a
 // go-to command.
 TEST_F(DocumentWindowsTest, PanesWithoutARunnableCommandPostNothing) {
-  auto frame = std::make_unique<CMainFrame>();
-  AfxSetMainWnd(frame.get());
-  frame->show();
+  auto frame = ShownMainFrame(800, 600);
   frame->OpenScoreWindow(first);
   CNVStatusBar* bar = frame->GetStatusBar();
   for (int icon = 0; icon < nv::kIconPaneCount; ++icon)
