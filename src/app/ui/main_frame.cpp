@@ -349,6 +349,7 @@ void CMainFrame::OnNoDocumentLeft() {
   m_statusBar->EnablePanesForKind(0);
   m_statusBar->SetIconsEnabled({false, false, false, false, false});
   m_statusBar->ClearViewPanes();
+  m_statusBar->SetPaneText(CNVStatusBar::kPaneZoom, {});
 }
 
 // ---- document windows

@@ -187,6 +187,9 @@ TEST_F(DocumentWindowsTest, StatusPanesFollowThePageUnderThePointer) {
   EXPECT_EQ(bar->GetPaneText(CNVStatusBar::kPanePart), " Part 1 / 2");
   frame->CloseWindowsOf(second);
   frame->CloseWindowsOf(first);
+  // Without a document the panes say nothing.
+  for (int pane : {CNVStatusBar::kPanePart, CNVStatusBar::kPanePage, CNVStatusBar::kPaneZoom})
+    EXPECT_EQ(bar->GetPaneText(pane), "") << pane;
 }
 
 // A pane whose command nobody runs yet takes no click: the page view icons
