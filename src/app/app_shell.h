@@ -63,6 +63,11 @@ class IAppShell {
   // ---- documents
   // A template made or opened a document: its frame and view.
   virtual void OnDocumentOpened(CMultiExtDocTemplate& /*docTemplate*/, CDocument& /*document*/) {}
+  // Whether documents of a template kind bit get a window; the others are
+  // refused with a message before their file is read.
+  virtual bool CanShowDocumentKind(uint32_t /*kind*/) const { return true; }
+  // The document's path or title changed: its captions follow.
+  virtual void OnDocumentTitleChanged(CDocument& /*document*/) {}
   // Brings the frame of the document's first view to the front.
   virtual void ActivateDocument(CDocument& /*document*/) {}
   // The document is about to be closed: its frames go.

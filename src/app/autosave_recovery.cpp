@@ -31,6 +31,14 @@ std::vector<fs::path> FindRecoveryFiles(const fs::path& folder) {
   return files;
 }
 
+// With several jobs each question names its own: the file it was, or its
+// title; a file left by an older run has no name beside it.
+std::string RecoveryQuestion(const std::string& product, const std::string& jobName) {
+  if (jobName.empty())
+    return nv::FormatPrintf(nv::LoadResString(IDS_ASK_RECOVER_JOB).c_str(), product.c_str());
+  return nv::FormatPercentArgs(nv::LoadResString(IDS_ASK_RECOVER_NAMED_JOB), {product, jobName});
+}
+
 }  // namespace
 
 TRecoveryRequest& RecoveryRequest() {
@@ -40,12 +48,12 @@ TRecoveryRequest& RecoveryRequest() {
 
 void RecoverAutosavedJobs(CNotevander4App& app) {
   const fs::path folder = GetAutosaveFolder();
-  const std::string question = nv::FormatPrintf(nv::LoadResString(IDS_ASK_RECOVER_JOB).c_str(),
-                                                nv::LoadResString(kProductNameId).c_str());
+  const std::string product = nv::LoadResString(kProductNameId);
   for (const fs::path& file : FindRecoveryFiles(folder)) {
     TRecoveryRequest& request = RecoveryRequest();
     request = {file.string(), nullptr};
-    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (AfxMessageBox(RecoveryQuestion(product, ReadRecoveryJobName(file)),
+                      MB_YESNO | MB_ICONQUESTION) == IDYES) {
       app.SetFlags(CNotevander4App::OpenRecoveredFile);
       app.OnFileNewVaz();
       app.ClearFlags(CNotevander4App::OpenRecoveredFile);
@@ -60,6 +68,7 @@ void RecoverAutosavedJobs(CNotevander4App& app) {
     }
     std::error_code ec;
     fs::remove(file, ec);
+    fs::remove(RecoveryJobNamePath(file), ec);
   }
   RecoveryRequest() = {};
 }

@@ -25,4 +25,13 @@ int SplitterTopRowHeight(int clientHeight, int scrollBarHeight) {
   return std::max(half, 20);
 }
 
+CRect CascadedChildRect(int index, int areaWidth, int areaHeight, int step) {
+  const int width = std::max(areaWidth * 2 / 3, 0);
+  const int height = std::max(areaHeight * 2 / 3, 0);
+  step = std::max(step, 1);
+  const int places = std::min(areaWidth - width, areaHeight - height) / step + 1;
+  const int offset = std::max(index, 0) % std::max(places, 1) * step;
+  return {offset, offset, offset + width, offset + height};
+}
+
 }  // namespace nv

@@ -170,7 +170,7 @@ bool CNotevander4App::RunStartup(const std::vector<std::string>& arguments) {
   m_subsystems.RegisterDocumentFormats();
 
   Record(StartupStep::kMainFrame);
-  if (!m_shell.CreateMainFrame(CommandLineFile(arguments))) return false;
+  if (!m_shell.CreateMainFrame(JoinHandOver(CommandLineFiles(arguments)))) return false;
 
   Record(StartupStep::kPlaybackAndTimer);
   m_subsystems.CreatePlaybackWindow();
@@ -253,7 +253,9 @@ int CNotevander4App::ExitInstance() {
 
 // ---- command line
 
-std::string CNotevander4App::CommandLineFile(const std::vector<std::string>& arguments) {
+std::vector<std::string> CNotevander4App::CommandLineFiles(
+    const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
   bool options = true;
   for (const std::string& word : arguments) {
     if (options && word == "--") {
@@ -266,19 +268,48 @@ std::string CNotevander4App::CommandLineFile(const std::vector<std::string>& arg
     const std::string path = nv::StripCommandLineQuotes(word);
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
+    files.push_back(ec ? path : absolute.lexically_normal().string());
   }
-  return {};
+  return files;
+}
+
+std::string CNotevander4App::CommandLineFile(const std::vector<std::string>& arguments) {
+  const std::vector<std::string> files = CommandLineFiles(arguments);
+  return files.empty() ? std::string() : files.front();
+}
+
+// A file name holds no line break in practice; the running program reads
+// one path a line.
+std::string CNotevander4App::JoinHandOver(const std::vector<std::string>& files) {
+  std::string line;
+  for (const std::string& file : files) {
+    if (!line.empty()) line += '\n';
+    line += file;
+  }
+  return line;
+}
+
+std::vector<std::string> CNotevander4App::SplitHandOver(const std::string& commandLine) {
+  std::vector<std::string> files;
+  size_t start = 0;
+  while (start <= commandLine.size()) {
+    const size_t end = std::min(commandLine.find('\n', start), commandLine.size());
+    const std::string path = nv::StripCommandLineQuotes(commandLine.substr(start, end - start));
+    if (!path.empty()) files.push_back(path);
+    start = end + 1;
+  }
+  return files;
 }
 
 bool CNotevander4App::ProcessShellCommand(const std::vector<std::string>& arguments) {
-  const std::string file = CommandLineFile(arguments);
-  return file.empty() || OpenDocumentFile(file) != nullptr;
+  bool allOpened = true;
+  for (const std::string& file : CommandLineFiles(arguments))
+    allOpened = OpenDocumentFile(file) != nullptr && allOpened;
+  return allOpened;
 }
 
 void CNotevander4App::OnOpenFromOtherInstance(const std::string& commandLine) {
-  const std::string path = nv::StripCommandLineQuotes(commandLine);
-  if (!path.empty()) OpenDocumentFile(path);
+  for (const std::string& path : SplitHandOver(commandLine)) OpenDocumentFile(path);
 }
 
 // ---- templates and documents
@@ -307,7 +338,9 @@ CDocument* CNotevander4App::OpenDocumentFile(const std::string& path) {
     }
     CloseDocument(open);
   }
-  if (!docTemplate->CanCreateDocuments()) {
+  // A file whose document would get no window opens nothing: no document
+  // the user cannot see, no entry in the recent-file list.
+  if (!docTemplate->CanCreateDocuments() || !m_shell.CanShowDocumentKind(docTemplate->GetKind())) {
     AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_DOCUMENT_KIND_NOT_AVAILABLE), {path}),
                   MB_ICONERROR);
     return nullptr;

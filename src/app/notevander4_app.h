@@ -156,12 +156,16 @@ class CNotevander4App : public IPropertiesOwner {
   CDocument* OpenRecentFile(size_t index);
 
   // ---- later starts
-  // The command line a later start handed over.
+  // The command line a later start handed over: its files, one a line.
   void OnOpenFromOtherInstance(const std::string& commandLine);
-  // The file a command line names: its first word that is not an option,
-  // without enclosing quotes, made absolute against the current folder;
-  // empty when there is none.
+  // The files a command line names: its words that are not options,
+  // without enclosing quotes, made absolute against the current folder.
+  static std::vector<std::string> CommandLineFiles(const std::vector<std::string>& arguments);
+  // The first of them; empty when there is none.
   static std::string CommandLineFile(const std::vector<std::string>& arguments);
+  // The files as one command line handed to a running program, and back.
+  static std::string JoinHandOver(const std::vector<std::string>& files);
+  static std::vector<std::string> SplitHandOver(const std::string& commandLine);
 
   // ---- message routing
   // Runs one dispatch; anything it throws is reported with the critical

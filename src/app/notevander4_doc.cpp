@@ -15,6 +15,7 @@
 #include "history/undo_history.h"
 #include "imaging/page_image_loader.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_file_reader.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_part.h"
@@ -68,7 +69,12 @@ void ReportLoadFailure(const TVazLoadResult& result, const std::string& path) {
       AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NOT_VAZ_FILE), {name}),
                     MB_ICONERROR);
       return;
-    case VazLoadStatus::kTooNew: AfxMessageBox(IDS_INCORRECT_FILE_VERSION, MB_ICONERROR); return;
+    case VazLoadStatus::kTooNew:
+      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_VAZ_TOO_NEW),
+                                          {name, std::to_string(result.version),
+                                           std::to_string(CVazWriter::kVersion)}),
+                    MB_ICONERROR);
+      return;
     case VazLoadStatus::kLegacy:
       AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_LEGACY_VAZ_FILE),
                                           {name, std::to_string(result.version)}),
@@ -252,12 +258,14 @@ bool CNotevander4Doc::OpenRecoveryFile() {
   TRecoveryRequest& request = RecoveryRequest();
   CDocument* opened = app && !request.path.empty() ? app->OpenDocumentFile(request.path) : nullptr;
   if (opened) {
-    // Untitled but keeping the title its opening gave it, so that the first
-    // Save asks for a name; modified, so that closing asks to save.
-    const std::string title = opened->GetTitle();
-    opened->SetPathName({});
-    opened->SetTitle(title);
+    // Untitled, so that the first Save asks for a name; modified, so that
+    // closing asks to save. The recovery file's own name means nothing to
+    // the user and is deleted next.
     opened->SetModifiedFlag(true);
+    if (auto* recovered = dynamic_cast<CNotevander4Doc*>(opened))
+      recovered->TakePathName({});
+    else
+      opened->SetPathName({});
     request.opened = opened;
   }
   ClearAppFlags(CNotevander4App::OpenRecoveredFile);
@@ -431,8 +439,10 @@ bool CNotevander4Doc::OpenMidiFile(const std::string& path) {
   if (!reader->Read(job)) {
     std::string text =
         job.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR) : job.errorText;
-    text += nv::FormatPrintf(nv::LoadResString(IDS_MIDI_ERROR_POSITION).c_str(),
-                             static_cast<unsigned>(job.position));
+    // The box names the file, once: a reader's text may name it already.
+    const std::string name = DocFileNameOf(path);
+    if (text.find(name) == std::string::npos) text = "\"" + name + "\": " + text;
+    text = WithMidiErrorPosition(std::move(text), job.position);
     AfxMessageBox(text, MB_ICONERROR, nv::LoadResString(IDS_MIDI_FILE_CAPTION));
     return false;
   }

@@ -103,6 +103,8 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // Before the document closes: a modified document asks whether to save.
   // False when the user cancelled, or wanted to save and it was not saved.
   bool SaveModified();
+  // The document has a new path (or none): its title and captions follow.
+  void TakePathName(const std::string& path);
   // The autosave writer: the score as VAZ, without touching the path, title
   // or modified flag.
   bool WriteRecoveryFile(const std::string& path) override;
@@ -153,6 +155,9 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   IPageImageLoader* GetPageImageLoader() const override;
   void SetModifiedFlag(bool modified = true) override { CDocument::SetModifiedFlag(modified); }
   void OnUndoStepCounted() override { m_autosave.OnOperation(); }
+  bool HasUnsavedChanges() const override { return IsModified(); }
+  // The path, or the title of a document without one.
+  std::string GetRecoveryJobName() const override;
   void NotifyMidiViews(int code, CHint* hint) override { NotifyMidiViews(nullptr, code, hint); }
   bool HasMidiRecordTarget() const override { return m_pArmedView != nullptr; }
 

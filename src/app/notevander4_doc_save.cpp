@@ -118,7 +118,7 @@ bool CNotevander4Doc::SaveAsType(const std::string& path, SaveType type, bool si
     case SaveType::kVaz:
       if (!WriteVazFile(path)) return false;
       SetModifiedFlag(false);
-      SetPathName(path);
+      TakePathName(path);
       if (CNotevander4App* app = CNotevander4App::Get()) {
         app->SetSettingString(nv::opt::kLastScoreFile, path);
         app->AddToRecentFileList(path);
@@ -250,6 +250,17 @@ bool CNotevander4Doc::ExportNiff(const std::string& path, SaveType type) {
   return written;
 }
 
+void CNotevander4Doc::TakePathName(const std::string& path) {
+  SetPathName(path);
+  if (path.empty()) SetTitle(nv::LoadResString(kUntitledId));
+  CNotevander4App::CurrentShell().OnDocumentTitleChanged(*this);
+}
+
+std::string CNotevander4Doc::GetRecoveryJobName() const {
+  if (!GetPathName().empty()) return GetPathName();
+  return GetTitle().empty() ? nv::LoadResString(kUntitledId) : GetTitle();
+}
+
 bool CNotevander4Doc::WriteRecoveryFile(const std::string& path) {
   if (!m_pScore) return false;
   CVazWriter writer(path);
@@ -266,8 +277,8 @@ bool CNotevander4Doc::SaveInOwnFormat(const std::string& path, SaveType type) {
                        : OwnsMidi() ? WriteMidiFile(path, type, false)
                                     : false;
   if (!written) return false;
-  SetPathName(path);
   SetModifiedFlag(false);
+  TakePathName(path);
   AddToRecentFiles(path);
   return true;
 }

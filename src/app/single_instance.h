@@ -18,8 +18,9 @@ class CSingleInstance {
     kHandedOver,  // another process runs and took the command line
     kSeparate,    // another process is starting or cannot be reached: run on our own
   };
-  // Longest command line handed over, in bytes (a path of the system's maximum).
-  static constexpr size_t kMaxCommandLine = 4096;
+  // Longest command line handed over, in bytes (several paths of the
+  // system's maximum length).
+  static constexpr size_t kMaxCommandLine = 16 * 4096;
 
   // The socket lives in `folder` (the session's runtime folder when empty)
   // under `name`.

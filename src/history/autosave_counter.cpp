@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
 #include "model/score_document.h"
+#include "platform/file_io.h"
 #include "platform/program_paths.h"
 #include "platform/tick_count.h"
 
@@ -68,17 +70,28 @@ int32_t AutosaveThreshold(int32_t id, int32_t fallback) {
 AutosaveCounter::AutosaveCounter()
     : m_recoveryNumber(DrawRecoveryNumber()), m_fileName(RecoveryFileName(m_recoveryNumber)) {}
 
-AutosaveCounter::~AutosaveCounter() {
+AutosaveCounter::~AutosaveCounter() { RemoveWrittenFile(); }
+
+void AutosaveCounter::RemoveWrittenFile() {
   if (!m_wroteFile) return;
   std::error_code ec;
   fs::remove(AutosaveFolderPath() / m_fileName, ec);
+  fs::remove(RecoveryJobNamePath(AutosaveFolderPath() / m_fileName), ec);
+  m_wroteFile = false;
+}
+
+void AutosaveCounter::OnThreshold() {
+  if (m_pDocument && !m_pDocument->HasUnsavedChanges())
+    RemoveWrittenFile();
+  else
+    Save();
 }
 
 void AutosaveCounter::OnOperation() {
   m_stepCount = (m_stepCount + 1) % AutosaveThreshold(nv::opt::kAutosaveSteps, 30);
   if (m_stepCount != 0) return;
   const int32_t mode = AutosaveMode();
-  if (mode == kBySteps || mode == kFirstOfBoth) Save();
+  if (mode == kBySteps || mode == kFirstOfBoth) OnThreshold();
 }
 
 void AutosaveCounter::OnMinuteTick() {
@@ -98,15 +111,24 @@ void AutosaveCounter::OnMinuteTickAt(int64_t nowMs) {
   m_minuteCount = (m_minuteCount + 1) % AutosaveThreshold(nv::opt::kAutosaveMinutes, 10);
   if (m_minuteCount != 0) return;
   const int32_t mode = AutosaveMode();
-  if (mode == kByMinutes || mode == kFirstOfBoth) Save();
+  if (mode == kByMinutes || mode == kFirstOfBoth) OnThreshold();
+}
+
+// The name goes first: a recovery file is never there without it.
+bool AutosaveCounter::WriteFiles() {
+  if (!m_pDocument) return false;
+  const fs::path path = GetRecoveryPath();
+  const std::string name = m_pDocument->GetRecoveryJobName();
+  if (!nv::WriteFileAtomically(RecoveryJobNamePath(path), name.data(), name.size())) return false;
+  return m_pDocument->WriteRecoveryFile(path.string());
 }
 
 void AutosaveCounter::Save() {
-  if (m_pDocument && m_pDocument->WriteRecoveryFile(GetRecoveryPath().string())) m_wroteFile = true;
+  if (WriteFiles()) m_wroteFile = true;
 }
 
 bool AutosaveCounter::SaveAndKeep() {
-  if (!m_pDocument || !m_pDocument->WriteRecoveryFile(GetRecoveryPath().string())) return false;
+  if (!WriteFiles()) return false;
   // Not marked as written: the destructor deletes only files it must not keep.
   m_wroteFile = false;
   return true;
@@ -121,6 +143,24 @@ fs::path GetAutosaveFolder() {
   std::error_code ec;
   fs::create_directories(folder, ec);
   return folder;
+}
+
+fs::path RecoveryJobNamePath(const fs::path& recoveryFile) {
+  fs::path path = recoveryFile;
+  path.replace_extension(".name");
+  return path;
+}
+
+std::string ReadRecoveryJobName(const fs::path& recoveryFile) {
+  // A name is a path at most; anything longer is not ours.
+  constexpr size_t kMaxName = 4096;
+  std::vector<uint8_t> bytes;
+  if (!nv::ReadFilePrefix(RecoveryJobNamePath(recoveryFile), kMaxName + 1, bytes, nullptr) ||
+      bytes.size() > kMaxName)
+    return {};
+  std::string name(bytes.begin(), bytes.end());
+  name.erase(std::find(name.begin(), name.end(), '\n'), name.end());
+  return name;
 }
 
 std::string RecoveryFileName(int32_t number) {

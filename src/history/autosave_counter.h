@@ -43,7 +43,8 @@ class AutosaveCounter {
   // comes before the next minute is due was another view's.
   void OnMinuteTick();
   void OnMinuteTickAt(int64_t nowMs);
-  // Writes the recovery file now; a failure waits for the next threshold.
+  // Writes the recovery file now, with the job's name beside it; a failure
+  // waits for the next threshold.
   void Save();
   // Saves now and keeps the file when the counter ends, so the next start
   // offers it back (the program ends without asking, e.g. at logout).
@@ -58,6 +59,13 @@ class AutosaveCounter {
   std::filesystem::path GetRecoveryPath() const;
 
  private:
+  // A threshold was reached: a document with unsaved changes gets a fresh
+  // copy; a saved one needs none, and an older copy of it would offer
+  // outdated work back after a crash.
+  void OnThreshold();
+  bool WriteFiles();
+  void RemoveWrittenFile();
+
   IScoreDocument* m_pDocument = nullptr;
   int32_t m_stepCount = 0;
   int32_t m_minuteCount = 0;
@@ -70,6 +78,10 @@ class AutosaveCounter {
 // The folder of the recovery files, $XDG_CACHE_HOME/Notevander/Autosave;
 // made every time it is asked for (a failure to make it is ignored).
 std::filesystem::path GetAutosaveFolder();
+// The file beside a recovery file that names its job (UTF-8, one line).
+std::filesystem::path RecoveryJobNamePath(const std::filesystem::path& recoveryFile);
+// The job name kept beside a recovery file; empty when there is none.
+std::string ReadRecoveryJobName(const std::filesystem::path& recoveryFile);
 // "recover%04d.vaz" of a number.
 std::string RecoveryFileName(int32_t number);
 // Whether a file name is one a recovery file can have: "recover", four

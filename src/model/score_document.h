@@ -49,6 +49,12 @@ class IScoreDocument {
   // Every step pushed, undone or redone while the document has a score: the
   // step count that drives autosave.
   virtual void OnUndoStepCounted() {}
+  // Whether the document holds changes that no save has written; an
+  // autosave copy is kept only for those.
+  virtual bool HasUnsavedChanges() const { return true; }
+  // What the user knows the document by (its file, or its title when it
+  // has none): the recovery question names it.
+  virtual std::string GetRecoveryJobName() const { return {}; }
   // Writes the score as a VAZ file to the path without touching the
   // document's path, title or modified flag (the autosave copy); false when
   // there is no score or the file was not written.

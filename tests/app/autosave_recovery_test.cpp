@@ -50,8 +50,11 @@ TEST_F(AutosaveRecoveryTest, AnAcceptedJobOpensUntitledAndModified) {
   const auto& documents = ScoreTemplate().GetDocuments();
   ASSERT_EQ(documents.size(), 1u);
   const auto& recovered = static_cast<const CNotevander4Doc&>(*documents.front());
+  // Untitled: the recovery file's name means nothing to the user, and its
+  // windows are told.
   EXPECT_TRUE(recovered.GetPathName().empty());
-  EXPECT_EQ(recovered.GetTitle(), "recover0007.vaz");
+  EXPECT_EQ(recovered.GetTitle(), "Untitled");
+  EXPECT_TRUE(AnyMessageHas(shell_.events, "title Untitled"));
   EXPECT_TRUE(recovered.IsModified());
   EXPECT_TRUE(recovered.IsFromRecoveryFile());
   ASSERT_NE(recovered.GetScore(), nullptr);
@@ -68,6 +71,12 @@ TEST_F(AutosaveRecoveryTest, AnAcceptedJobOpensUntitledAndModified) {
   EXPECT_TRUE(
       AnyMessageHas(messages_, "The recovered job \"recover0042.vaz\" could not be opened"));
   ExpectForeignFilesKept();
+
+  // Closing asks for the untitled job.
+  messages_.clear();
+  answer_ = IDNO;
+  EXPECT_TRUE(const_cast<CNotevander4Doc&>(recovered).SaveModified());
+  EXPECT_EQ(messages_, std::vector<std::string>{"Save changes to \"Untitled\"?"});
 }
 
 TEST_F(AutosaveRecoveryTest, DeclinedJobsAreDeleted) {
@@ -77,6 +86,24 @@ TEST_F(AutosaveRecoveryTest, DeclinedJobsAreDeleted) {
   EXPECT_TRUE(ScoreTemplate().GetDocuments().empty());
   EXPECT_FALSE(fs::exists(folder_ / "recover0007.vaz"));
   EXPECT_FALSE(fs::exists(folder_ / "recover0042.vaz"));
+  ExpectForeignFilesKept();
+}
+
+// Each question names its job by the name kept beside its file; the name
+// goes with the file whatever the answer.
+TEST_F(AutosaveRecoveryTest, EachQuestionNamesItsJob) {
+  fs::copy_file(folder_ / "recover0007.vaz", folder_ / "recover0008.vaz");
+  const std::string song = "/home/me/Sänger.vaz";
+  ASSERT_TRUE(nv::WriteFileAtomically(folder_ / "recover0007.name", song.data(), song.size()));
+  ASSERT_TRUE(nv::WriteFileAtomically(folder_ / "recover0008.name", "Untitled", 8));
+  answer_ = IDNO;
+  RecoverAutosavedJobs(app_);
+  EXPECT_EQ(Questions(), 1) << "the damaged job has no name beside it";
+  const std::string ask = "Notevander ended abnormally.\nWould you like to retrieve your latest job, ";
+  EXPECT_TRUE(AnyMessageHas(messages_, ask + "\"/home/me/Sänger.vaz\"?"));
+  EXPECT_TRUE(AnyMessageHas(messages_, ask + "\"Untitled\"?"));
+  EXPECT_FALSE(fs::exists(folder_ / "recover0007.name"));
+  EXPECT_FALSE(fs::exists(folder_ / "recover0008.name"));
   ExpectForeignFilesKept();
 }
 

@@ -183,8 +183,9 @@ TEST_F(DocumentFillingTest, AMidiFileThatFailsNamesThePositionInHexadecimal) {
     const char* message;
   };
   const Case cases[] = {
-      {"Unexpected end of track", "Unexpected end of track at position 0x1F4"},
-      {"", "Error while opening MIDI file at position 0x1F4"},
+      {"Unexpected end of track", "\"broken.mid\": Unexpected end of track at position 0x1F4"},
+      {"", "\"broken.mid\": Error while opening MIDI file at position 0x1F4"},
+      {"broken.mid is cut short", "broken.mid is cut short at position 0x1F4"},
   };
   for (const Case& c : cases) {
     messages_.clear();
@@ -215,6 +216,7 @@ TEST_F(DocumentFillingTest, AMissingFileIsReportedWhateverItsName) {
 
 TEST_F(DocumentFillingTest, AnOpenedScoreIsRememberedAndShowsItsPalettes) {
   const std::string path = WriteScore("remembered.vaz", 2);
+  shell_.events.clear();  // the fixture's own save
   CNotevander4Doc document;
   ASSERT_TRUE(document.OnOpenDocument(path));
   EXPECT_EQ(app_.GetSettingString(nv::opt::kLastScoreFile), path);

@@ -42,6 +42,24 @@ TEST(SplitterRows, TopRowKeepsHalfTheHeight) {
     EXPECT_EQ(nv::SplitterTopRowHeight(c.height, c.scrollBar), c.top) << c.height;
 }
 
+// Windows cascade one step apart at two thirds of the area and start
+// again at the top left before one would reach past it.
+TEST(CascadedWindows, TwoThirdsOfTheAreaStepByStepInside) {
+  const struct {
+    int index, width, height, step;
+    CRect rect;
+  } cases[] = {
+      {0, 900, 600, 20, {0, 0, 600, 400}},
+      {3, 900, 600, 20, {60, 60, 660, 460}},
+      {10, 900, 600, 20, {200, 200, 800, 600}},  // the last that fits
+      {11, 900, 600, 20, {0, 0, 600, 400}},
+      {2, 30, 30, 20, {0, 0, 20, 20}},  // no room for a step
+      {5, 0, 0, 0, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(nv::CascadedChildRect(c.index, c.width, c.height, c.step), c.rect) << c.index;
+}
+
 TEST(ShellHelpers, ExtractFolderAndFileName) {
   const struct {
     const char* path;

@@ -64,7 +64,8 @@ TEST_F(MidiFileDocumentTest, ADamagedFileIsRefusedWithTheReadersTextAndPosition)
   cut.resize(cut.size() - 5);
   CNotevander4Doc document;
   EXPECT_FALSE(document.OnOpenDocument(Write("cut.mid", cut)));
-  EXPECT_EQ(messages_, std::vector<std::string>{"Unexpected end of MIDI file at position 0x42"});
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{"\"cut.mid\": Unexpected end of MIDI file at position 0x42"});
 }
 
 TEST_F(MidiFileDocumentTest, AFileWithTracksCutShortOpensWithAWarning) {

@@ -16,6 +16,7 @@
 #include "history/program_options.h"
 #include "history/property_item.h"
 #include "model/score.h"
+#include "platform/file_io.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
@@ -54,6 +55,7 @@ class FakeShell : public IAppShell {
   void ActivateDocument(CDocument& d) override { events_.push_back("activate " + d.GetPathName()); }
   void OnDocumentClosing(CDocument& d) override { events_.push_back("closing " + d.GetPathName()); }
   uint32_t GetActiveViewKind() const override { return activeKind; }
+  bool CanShowDocumentKind(uint32_t kind) const override { return (shownKinds & kind) != 0; }
   bool WantsFolderBrowser() const override { return wantsBrowser; }
   std::string BrowseForFolder(const std::string& title) override {
     events_.push_back("browse " + title);
@@ -69,6 +71,7 @@ class FakeShell : public IAppShell {
 
   bool createFrame = true;
   uint32_t activeKind = 0;
+  uint32_t shownKinds = ~0u;
   bool wantsBrowser = false;
   std::string browsed;
   bool confirm = false;
@@ -404,6 +407,68 @@ TEST_F(AppTest, ALaterStartsFileOpensWithoutItsQuotes) {
   const std::string path = WriteScore("handed over.vaz");
   app_.OnOpenFromOtherInstance("\"" + path + "\"");
   EXPECT_EQ(events_, std::vector<std::string>{"opened 1 " + path});
+}
+
+// A file whose kind of document gets no window opens nothing: no document
+// the user cannot see, no recent-file entry, a message that names it.
+TEST_F(AppTest, AFileWithoutAWindowForItsKindIsRefusedAndNotRemembered) {
+  Start();
+  shell_.shownKinds = CNotevander4App::kScoreView;
+  const std::string score = WriteScore("kept.vaz");
+  ASSERT_NE(app_.OpenDocumentFile(score), nullptr);
+  events_.clear();
+  for (const char* name : {"song.mid", "Lied ü.MIDI", "song.rmi"}) {
+    SCOPED_TRACE(name);
+    const std::string midi = (dir_ / name).string();
+    ASSERT_TRUE(nv::WriteFileAtomically(midi, "MThd", 4));
+    EXPECT_EQ(app_.OpenDocumentFile(midi), nullptr);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_NE(events_[0].find("\"" + midi + "\" cannot be opened"), std::string::npos)
+        << events_[0];
+    events_.clear();
+  }
+  EXPECT_EQ(app_.CountDocumentsByMask(CNotevander4App::kAnyMidiView), 0);
+  EXPECT_EQ(app_.GetRecentFiles(), std::vector<std::string>{score});
+}
+
+// Every file of the command line opens, and a later start hands them all
+// over.
+TEST_F(AppTest, EveryFileOfTheCommandLineOpens) {
+  const std::string a = WriteScore("a.vaz");
+  const std::string b = WriteScore("b ü.vaz");
+  ASSERT_TRUE(app_.InitInstance({a, "--flag", b}));
+  EXPECT_EQ(events_[1], "frame " + a + "\n" + b);
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "opened 1 " + a), events_.end());
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "opened 1 " + b), events_.end());
+  EXPECT_EQ(app_.GetRecentFiles(), (std::vector<std::string>{b, a}));
+
+  events_.clear();
+  const std::string c = WriteScore("c.vaz");
+  const std::string d = WriteScore("d.vaz");
+  app_.OnOpenFromOtherInstance(CNotevander4App::JoinHandOver({c, d}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"opened 1 " + c, "opened 1 " + d}));
+}
+
+TEST(AppCommandLine, EveryWordThatIsNoOptionIsAFileAndTheyTravelAsLines) {
+  const fs::path here = fs::current_path();
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"--verbose"}, {}},
+      {{"a.vaz", "-x", "/abs/b c.vaz"}, {(here / "a.vaz").string(), "/abs/b c.vaz"}},
+      {{"\"/abs/q.vaz\"", "--", "-dash.mid"}, {"/abs/q.vaz", (here / "-dash.mid").string()}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> files = CNotevander4App::CommandLineFiles(c.words);
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(CNotevander4App::SplitHandOver(CNotevander4App::JoinHandOver(files)), c.files);
+  }
+  // An older start's single path, in quotes, still arrives.
+  EXPECT_EQ(CNotevander4App::SplitHandOver("\"/abs/one.vaz\""),
+            std::vector<std::string>{"/abs/one.vaz"});
 }
 
 TEST(AppCommandLine, TheFileIsTheFirstWordThatIsNotAnOption) {

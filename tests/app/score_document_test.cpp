@@ -277,7 +277,7 @@ TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {
     const char* message;  // null: refused without a message
   };
   std::vector<Case> cases = {
-      {"version 531", newer, "Incorrect file version"},
+      {"version 531", newer, "\"bad.vaz\" was written by a newer version (531)"},
       {"version 511", legacy, "version 511. Files older than version 512 need to be converted"},
       {"not a VAZ file", magic, "is not a VAZ score file"},
       {"empty file", {}, "is not a VAZ score file"},

@@ -24,7 +24,11 @@ class RecoveryCountingDocument : public nv::test::CTestDocument {
     ++writes;
     return nv::WriteFileAtomically(path, "copy", 4);
   }
+  bool HasUnsavedChanges() const override { return unsaved; }
+  std::string GetRecoveryJobName() const override { return jobName; }
   int writes = 0;
+  bool unsaved = true;
+  std::string jobName = "/music/Étude.vaz";
 };
 
 class AutosaveCounterTest : public nv::test::ScratchDirTest {
@@ -181,6 +185,61 @@ TEST_F(AutosaveCounterTest, WithoutProgramOptionsTheDocumentsOfAProcessStillDiff
   first.SetDocument(&document);
   for (int i = 0; i < 30; ++i) first.OnOperation();
   EXPECT_EQ(document.writes, 1);
+}
+
+// Only unsaved work is worth a copy: a document that was never changed
+// writes none, and one saved since its last copy loses that copy, which
+// would offer outdated work back after a crash.
+TEST_F(AutosaveCounterTest, OnlyUnsavedChangesAreCopied) {
+  Prefer(AutosaveCounter::kFirstOfBoth, 1, 2);
+  RecoveryCountingDocument document;
+  document.unsaved = false;
+  AutosaveCounter counter;
+  counter.SetDocument(&document);
+  const fs::path file = counter.GetRecoveryPath();
+  const fs::path name = RecoveryJobNamePath(file);
+  EXPECT_EQ(name, Folder() / (file.stem().string() + ".name"));
+  for (int minute = 1; minute <= 3; ++minute) counter.OnMinuteTickAt(minute * kMinute);
+  counter.OnOperation();
+  counter.OnOperation();
+  EXPECT_EQ(document.writes, 0);
+  EXPECT_FALSE(fs::exists(file));
+
+  document.unsaved = true;
+  counter.OnMinuteTickAt(4 * kMinute);
+  EXPECT_EQ(document.writes, 1);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(ReadRecoveryJobName(file), "/music/Étude.vaz");
+
+  document.unsaved = false;
+  counter.OnMinuteTickAt(5 * kMinute);
+  EXPECT_EQ(document.writes, 1);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(name));
+  EXPECT_EQ(ReadRecoveryJobName(file), "");
+}
+
+TEST_F(AutosaveCounterTest, TheJobNameGoesWithItsFile) {
+  RecoveryCountingDocument document;
+  document.jobName = "Untitled";
+  fs::path file;
+  {
+    AutosaveCounter counter;
+    counter.SetDocument(&document);
+    counter.Save();
+    file = counter.GetRecoveryPath();
+    EXPECT_EQ(ReadRecoveryJobName(file), "Untitled");
+  }
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(RecoveryJobNamePath(file)));
+  // Kept for the next start when the program ends without asking.
+  {
+    AutosaveCounter counter;
+    counter.SetDocument(&document);
+    ASSERT_TRUE(counter.SaveAndKeep());
+    file = counter.GetRecoveryPath();
+  }
+  EXPECT_EQ(ReadRecoveryJobName(file), "Untitled");
 }
 
 TEST(RecoveryFileNames, OnlyTheProgramsOwnNamesAreRecoveryFiles) {

@@ -60,6 +60,9 @@ class CDocumentShellSpy : public IAppShell {
   void OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) override {
     events.push_back("opened " + document.GetPathName());
   }
+  void OnDocumentTitleChanged(CDocument& document) override {
+    events.push_back("title " + document.GetTitle());
+  }
 
   // The Save As dialog answers this path (cancelled when empty) with this
   // filter.

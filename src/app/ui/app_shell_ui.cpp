@@ -149,6 +149,11 @@ bool CAppShellUi::ShowOpenFileDialog(TOpenFileDialogRequest& request) {
 }
 
 bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
+  if (!m_testSaveAnswer.empty()) {
+    request.path = m_testSaveAnswer;
+    request.chosenFilterIndex = 1;
+    return true;
+  }
   QFileDialog dialog(AfxGetMainWnd());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -180,6 +185,14 @@ bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
   request.chosenFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   if (request.chosenFilterIndex < 1) request.chosenFilterIndex = request.filterIndex;
   return true;
+}
+
+bool CAppShellUi::CanShowDocumentKind(uint32_t kind) const {
+  return kind == CNotevander4App::kScoreView;
+}
+
+void CAppShellUi::OnDocumentTitleChanged(CDocument& document) {
+  if (m_frame) m_frame->UpdateCaptionsOf(document);
 }
 
 void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {

@@ -26,6 +26,9 @@ class CAppShellUi : public IAppShell {
   std::string BrowseForFolder(const std::string& title) override;
   bool ShowOpenFileDialog(TOpenFileDialogRequest& request) override;
   bool ShowSaveFileDialog(TSaveFileDialogRequest& request) override;
+  // Score documents have windows; MIDI and image documents not yet.
+  bool CanShowDocumentKind(uint32_t kind) const override;
+  void OnDocumentTitleChanged(CDocument& document) override;
   void OnDocumentOpened(CMultiExtDocTemplate& docTemplate, CDocument& document) override;
   void ActivateDocument(CDocument& document) override;
   void OnDocumentClosing(CDocument& document) override;
@@ -38,6 +41,9 @@ class CAppShellUi : public IAppShell {
 
   // Tests: the File-Open dialog is not shown and answers this path.
   void SetTestOpenDialogAnswer(const std::string& path) { m_testOpenAnswer = path; }
+  // Tests: the Save As dialog is not shown and answers this path with its
+  // first filter.
+  void SetTestSaveDialogAnswer(const std::string& path) { m_testSaveAnswer = path; }
   // Start-up ended because another running program took the command line.
   bool HandedOver() const { return m_handedOver; }
   CMainFrame* GetMainFrame() const { return m_frame.get(); }
@@ -47,6 +53,7 @@ class CAppShellUi : public IAppShell {
   std::unique_ptr<CMainFrame> m_frame;
   bool m_handedOver = false;
   std::string m_testOpenAnswer;
+  std::string m_testSaveAnswer;
   CDocument* m_pActiveDocument = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cstdio>
@@ -17,8 +18,9 @@
 #include "app/notevander_subsystems.h"
 #include "app/ui/app_shell_ui.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/score_view.h"
+#include "app/ui/child_frame.h"
 #include "app/ui/notevander_application.h"
+#include "app/ui/score_view.h"
 #include "app/ui/progress_dlg.h"
 #include "history/operation_manager.h"
 #include "model/score.h"
@@ -30,6 +32,7 @@ namespace {
 
 int gSignalFds[2] = {-1, -1};
 constexpr uint32_t kFileOpenCommand = 57601;
+constexpr uint32_t kFileSaveAsCommand = 57604;
 bool gQuitRequested = false;
 
 void OnTerminationSignal(int) {
@@ -71,6 +74,12 @@ std::vector<std::string> Arguments(const QStringList& all) {
 //   made on the active document's score.
 // --test-file-open=PATH: after start-up, File > Open runs and its dialog
 //   answers PATH.
+// --test-save-as=PATH: after that, File > Save As runs and its dialog
+//   answers PATH.
+// --test-command=N: after that, the main window runs command N (for
+//   instance 57650, Cascade).
+// --test-shot=PATH: last, the whole main window is saved as PNG, and the
+//   captions are printed: "caption: main TEXT" and "caption: child TEXT".
 // --test-grab=PATH (with --test-zoom-in=N): the active score view zooms in
 //   N steps, scrolls to its last page and saves what it shows as PNG; it
 //   prints "grab: part P page Q at X,Y zoom Z", where the page stands.
@@ -78,6 +87,9 @@ constexpr const char* kTestAnswerSwitch = "--test-answer=";
 constexpr const char* kTestEditsSwitch = "--test-edits=";
 constexpr const char* kTestFileOpenSwitch = "--test-file-open=";
 constexpr const char* kTestGrabSwitch = "--test-grab=";
+constexpr const char* kTestSaveAsSwitch = "--test-save-as=";
+constexpr const char* kTestShotSwitch = "--test-shot=";
+constexpr const char* kTestCommandSwitch = "--test-command=";
 constexpr const char* kTestZoomInSwitch = "--test-zoom-in=";
 
 std::string SwitchValue(const std::vector<std::string>& words, const std::string& name) {
@@ -117,6 +129,29 @@ void RunTestFileOpen(CAppShellUi& shell, const std::string& path) {
   shell.GetMainFrame()->OnCommand(kFileOpenCommand);
 }
 
+void RunTestSaveAs(CAppShellUi& shell, const std::string& path) {
+  if (path.empty() || !shell.GetMainFrame()) return;
+  shell.SetTestSaveDialogAnswer(path);
+  shell.GetMainFrame()->OnCommand(kFileSaveAsCommand);
+}
+
+void RunTestCommand(const CAppShellUi& shell, const std::string& command) {
+  if (command.empty() || !shell.GetMainFrame()) return;
+  QApplication::processEvents();
+  shell.GetMainFrame()->OnCommand(static_cast<uint32_t>(std::strtoul(command.c_str(), nullptr, 10)));
+}
+
+void RunTestShot(const CAppShellUi& shell, const std::string& path) {
+  CMainFrame* frame = shell.GetMainFrame();
+  if (path.empty() || !frame) return;
+  QApplication::processEvents();
+  frame->grab().toImage().save(QString::fromStdString(path), "PNG");
+  std::printf("caption: main %s\n", frame->windowTitle().toStdString().c_str());
+  if (const QMdiSubWindow* child = frame->GetActiveFrame())
+    std::printf("caption: child %s\n", child->windowTitle().toStdString().c_str());
+  std::fflush(stdout);
+}
+
 void RunTestGrab(const CAppShellUi& shell, const std::string& path, const std::string& steps) {
   CNotevander4View* view = shell.GetMainFrame() ? shell.GetMainFrame()->GetActiveScoreView() : nullptr;
   if (path.empty() || !view) return;
@@ -150,8 +185,11 @@ int main(int argc, char** argv) {
   if (app.InitInstance(arguments)) {
     MakeTestEdits(shell, SwitchValue(arguments, kTestEditsSwitch));
     RunTestFileOpen(shell, SwitchValue(arguments, kTestFileOpenSwitch));
+    RunTestSaveAs(shell, SwitchValue(arguments, kTestSaveAsSwitch));
+    RunTestCommand(shell, SwitchValue(arguments, kTestCommandSwitch));
     RunTestGrab(shell, SwitchValue(arguments, kTestGrabSwitch),
                 SwitchValue(arguments, kTestZoomInSwitch));
+    RunTestShot(shell, SwitchValue(arguments, kTestShotSwitch));
     if (!gQuitRequested) exitCode = QApplication::exec();
   } else if (!shell.HandedOver()) {
     exitCode = 1;

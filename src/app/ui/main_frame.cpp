@@ -11,10 +11,12 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
+#include "app/frame_layout.h"
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/profile_spec.h"
@@ -98,6 +100,8 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   m_statusBar = new CNVStatusBar([this](uint32_t command) {
     QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
   });
+  // A pane whose command nobody runs yet stays unpressable.
+  m_statusBar->SetCommandCheck([this](uint32_t command) { return IsCommandEnabled(command); });
   setStatusBar(m_statusBar);
   BuildMenus();
   BuildBars();
@@ -240,7 +244,7 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
     case kToggleStatusBar: m_statusBar->setVisible(!m_statusBar->isVisible()); return true;
     case kResetToolsAndPalettes: ResetToolsAndPalettes(); return true;
     case kResetPalettes: return true;
-    case kWindowCascade: m_mdiArea->cascadeSubWindows(); return true;
+    case kWindowCascade: CascadeWindows(); return true;
     case kWindowTile: m_mdiArea->tileSubWindows(); return true;
     case kAppExit: close(); return true;
     case kFileOpen:
@@ -293,6 +297,12 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
   }
 }
 
+bool CMainFrame::IsCommandEnabled(uint32_t command) {
+  QAction probe;
+  UpdateCommandUI(probe, command);
+  return probe.isEnabled();
+}
+
 void CMainFrame::ToggleBar(nv::MainBar bar) {
   if (QToolBar* toolBar = GetBar(bar)) toolBar->setVisible(!toolBar->isVisible());
 }
@@ -338,22 +348,30 @@ void CMainFrame::OnNoDocumentLeft() {
   m_layouts.OnNoDocumentLeft();
   m_statusBar->EnablePanesForKind(0);
   m_statusBar->SetIconsEnabled({false, false, false, false, false});
+  m_statusBar->ClearViewPanes();
+  m_statusBar->SetPaneText(CNVStatusBar::kPaneZoom, {});
 }
 
 // ---- document windows
 
 CEMFFrame* CMainFrame::OpenScoreWindow(CNotevander4Doc& document) {
-  const bool maximise = m_mdiArea->activeSubWindow() == nullptr;
+  QMdiSubWindow* previous = m_mdiArea->activeSubWindow();
+  // The first window opens maximised; the area shows its windows so from
+  // then on until the user restores them.
+  const bool maximise = previous == nullptr || previous->isMaximized();
   auto* frame = new CEMFFrame(document);
   m_mdiArea->addSubWindow(frame);
   connect(frame, &QObject::destroyed, this, [this] {
     QTimer::singleShot(0, this, [this] { OnNoDocumentLeft(); });
   });
   NumberWindowsOf(document);
-  if (maximise)
+  if (maximise) {
     frame->showMaximized();
-  else
+  } else {
+    const int others = static_cast<int>(m_mdiArea->subWindowList().size()) - 1;
+    frame->setGeometry(ChildRect(others));
     frame->show();
+  }
   if (CNotevander4View* view = frame->GetScoreView()) {
     view->OnInitialUpdate();
     view->setFocus();
@@ -361,6 +379,24 @@ CEMFFrame* CMainFrame::OpenScoreWindow(CNotevander4Doc& document) {
   m_mdiArea->setActiveSubWindow(frame);
   OnSubWindowActivated(frame);
   return frame;
+}
+
+QRect CMainFrame::ChildRect(int index) const {
+  const QSize area = m_mdiArea->viewport()->size();
+  const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  const CRect rect = nv::CascadedChildRect(index, area.width(), area.height(), step);
+  return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+// The windows keep their stacking order; the one in front stays in front.
+void CMainFrame::CascadeWindows() {
+  int index = 0;
+  for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    if (!window->isVisible() || window->isMinimized()) continue;
+    if (window->isMaximized()) window->showNormal();
+    window->setGeometry(ChildRect(index++));
+    window->raise();
+  }
 }
 
 QList<CChildFrame*> CMainFrame::FramesOf(const CDocument& document) const {
@@ -435,8 +471,12 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   if (!window) return;
   ShowPalettesForKind(kind);
   m_statusBar->EnablePanesForKind(kind);
-  const bool score = kind == CNotevander4App::kScoreView;
-  m_statusBar->SetIconsEnabled({score, score, score, score, score});
+  // What the panes said belongs to the window that was active before.
+  m_statusBar->ClearViewPanes();
+  std::array<bool, nv::kIconPaneCount> icons{};
+  for (size_t i = 0; i < icons.size(); ++i)
+    icons[i] = kind == CNotevander4App::kScoreView && IsCommandEnabled(nv::kIconPanes[i].command);
+  m_statusBar->SetIconsEnabled(icons);
   for (QAction* action : findChildren<QAction*>())
     if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
   if (CNotevander4View* view = GetActiveScoreView()) view->WriteStatusPanes();

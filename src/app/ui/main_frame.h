@@ -48,6 +48,8 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   bool OnCommand(uint32_t command);
   // Enables and checks a command's action as its handler says.
   void UpdateCommandUI(QAction& action, uint32_t command);
+  // Whether a command would run now (its handler enables it).
+  bool IsCommandEnabled(uint32_t command);
   // Fills a menu with the items of a menu resource's popup.
   void FillMenu(QMenu& menu, const nv::TMenuItem& popup);
   QAction* FindAction(uint32_t command) const;
@@ -63,11 +65,15 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void ResetToolsAndPalettes();
 
   // ---- document windows
-  // A score window for the document: the first one opens maximised.
+  // A score window for the document: the first one opens maximised, a
+  // later one as the others are (maximised, or cascaded over them at two
+  // thirds of the area).
   CEMFFrame* OpenScoreWindow(CNotevander4Doc& document);
   // The document goes: its windows are closed without asking.
   void CloseWindowsOf(CDocument& document);
   void ActivateWindowOf(CDocument& document);
+  // The captions of the document's windows follow its title and count.
+  void UpdateCaptionsOf(CDocument& document) { NumberWindowsOf(document); }
   CChildFrame* GetActiveFrame() const;
   // The score pane of the active window; null when it is no score window.
   CNotevander4View* GetActiveScoreView() const;
@@ -102,6 +108,10 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void OnSubWindowActivated(QMdiSubWindow* window);
   void OnNoDocumentLeft();
   void NumberWindowsOf(CDocument& document);
+  // The place of the index-th window that is not maximised (Cascade and new
+  // windows), in the MDI area.
+  QRect ChildRect(int index) const;
+  void CascadeWindows();
   QList<CChildFrame*> FramesOf(const CDocument& document) const;
   bool OnFrameCommand(uint32_t command);
 

@@ -23,11 +23,6 @@ namespace {
 // The grey around the pages.
 const QColor kBackground(204, 204, 204);
 
-CNVStatusBar* StatusBar() {
-  CMainFrame* frame = CMainFrame::Get();
-  return frame ? frame->GetStatusBar() : nullptr;
-}
-
 }  // namespace
 
 CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
@@ -204,8 +199,13 @@ void CNotevander4View::timerEvent(QTimerEvent* event) {
   viewport()->update();
 }
 
+int CNotevander4View::PageIndexAtLogical(QPoint logical) const {
+  if (m_zoom <= 0 || m_arrangement.GetPages().empty()) return GetCurrentPageIndex();
+  return m_arrangement.PageIndexAt(static_cast<int32_t>(std::trunc(logical.y() * 100.0 / m_zoom)));
+}
+
 std::string CNotevander4View::PositionStatusText(QPoint logical) const {
-  const int index = GetCurrentPageIndex();
+  const int index = PageIndexAtLogical(logical);
   if (index < 0 || m_zoom <= 0) return {};
   const CRect& page = m_arrangement.GetPages()[static_cast<size_t>(index)].rect;
   const auto x = static_cast<int32_t>(std::trunc(logical.x() * 100.0 / m_zoom)) - page.left;
@@ -214,13 +214,18 @@ std::string CNotevander4View::PositionStatusText(QPoint logical) const {
   return nv::FormatPositionStatus(x, y, app ? app->GetPrefInt(nv::opt::kPageUnits) : 0);
 }
 
+// The panes follow the page under the pointer: its part and page, and the
+// position on it.
 void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
   CScrollZoomView::mouseMoveEvent(event);
   if (IsImagePane()) return;
   const CPoint scroll = GetScrollPosition();
   const QPoint logical = event->position().toPoint() + QPoint(scroll.x, scroll.y);
-  if (CNVStatusBar* bar = StatusBar())
-    bar->SetPaneText(CNVStatusBar::kPanePosition, PositionStatusText(logical));
+  CMainFrame* frame = CMainFrame::Get();
+  CNVStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+  if (!bar || frame->GetActiveScoreView() != this) return;
+  WritePagePanes(*bar, PageIndexAtLogical(logical));
+  bar->SetPaneText(CNVStatusBar::kPanePosition, PositionStatusText(logical));
 }
 
 void CNotevander4View::focusInEvent(QFocusEvent* event) {
@@ -228,22 +233,24 @@ void CNotevander4View::focusInEvent(QFocusEvent* event) {
   WriteStatusPanes();
 }
 
+void CNotevander4View::WritePagePanes(CNVStatusBar& bar, int index) const {
+  const CScore* score = GetScore();
+  if (index < 0 || !score) return;
+  const nv::TArrangedPage& page = m_arrangement.GetPages()[static_cast<size_t>(index)];
+  bar.SetPaneText(CNVStatusBar::kPanePart,
+                  nv::FormatPrintf(nv::LoadResString(IDS_STATUS_PART).c_str(), page.part + 1,
+                                   score->GetPartCount()));
+  bar.SetPaneText(CNVStatusBar::kPanePage,
+                  nv::FormatPrintf(nv::LoadResString(IDS_STATUS_PAGE).c_str(), page.page + 1,
+                                   m_arrangement.PageCountOfPart(page.part)));
+}
+
 // Part and page of the page in the middle of the window, and the zoom.
 void CNotevander4View::WriteStatusPanes() {
   CMainFrame* frame = CMainFrame::Get();
   CNVStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
   if (!bar || IsImagePane() || frame->GetActiveScoreView() != this) return;
-  const int index = GetCurrentPageIndex();
-  const CScore* score = GetScore();
-  if (index >= 0 && score) {
-    const nv::TArrangedPage& page = m_arrangement.GetPages()[static_cast<size_t>(index)];
-    bar->SetPaneText(CNVStatusBar::kPanePart,
-                     nv::FormatPrintf(nv::LoadResString(IDS_STATUS_PART).c_str(), page.part + 1,
-                                      score->GetPartCount()));
-    bar->SetPaneText(CNVStatusBar::kPanePage,
-                     nv::FormatPrintf(nv::LoadResString(IDS_STATUS_PAGE).c_str(), page.page + 1,
-                                      m_arrangement.PageCountOfPart(page.part)));
-  }
+  WritePagePanes(*bar, GetCurrentPageIndex());
   bar->SetPaneText(CNVStatusBar::kPaneZoom, nv::FormatZoomStatus(GetZoomPercent()));
 }
 

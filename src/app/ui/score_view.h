@@ -18,6 +18,7 @@
 #include "platform/document.h"
 
 class CNotevander4Doc;
+class CNVStatusBar;
 class CScore;
 
 // Update hint codes the score view acts on.
@@ -67,8 +68,11 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // Where an arranged page stands in the viewport, in device pixels.
   QRect PageRectInViewport(int index) const;
 
-  // The status pane text of the position of a logical point (device pixels
-  // of the scrolled area) relative to the current page.
+  // The arranged page under a logical point (device pixels of the scrolled
+  // area); -1 without pages.
+  int PageIndexAtLogical(QPoint logical) const;
+  // The status pane text of the position of a logical point relative to
+  // the page under it.
   std::string PositionStatusText(QPoint logical) const;
   const CPlayHighlights& GetHighlights() const { return m_highlights; }
 
@@ -88,6 +92,7 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
 
  private:
   void Refresh();
+  void WritePagePanes(CNVStatusBar& bar, int index) const;
   bool IsDocumentBusy() const;
   const QImage& PageImage(const nv::TArrangedPage& page);
 

@@ -1,6 +1,7 @@
 #include "app/ui/scroll_views.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -87,14 +88,12 @@ void CScrView::resizeEvent(QResizeEvent* event) {
   SetScrollSizes(x.total, y.total, m_lineX, m_lineY);
 }
 
-// One line per notch whatever its size; with Control one zoom step.
+// One line per notch whatever its size; with Control one zoom step at the
+// pointer.
 void CScrView::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
   if (event->modifiers() & Qt::ControlModifier) {
-    if (delta > 0)
-      ZoomIn();
-    else
-      ZoomOut();
+    WheelZoom(delta > 0, event->position().toPoint());
   } else {
     Scroll(1, delta > 0 ? nv::kScrollLineUp : nv::kScrollLineDown, 0);
   }
@@ -103,6 +102,20 @@ void CScrView::wheelEvent(QWheelEvent* event) {
                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   mouseMoveEvent(&move);
   event->accept();
+}
+
+void CScrView::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) {
+    if (event->key() == Qt::Key_Home) {
+      ScrollTo(0, 0);
+      return;
+    }
+    if (event->key() == Qt::Key_End) {
+      Scroll(1, nv::kScrollBottom, 0);
+      return;
+    }
+  }
+  QAbstractScrollArea::keyPressEvent(event);
 }
 
 void CScrView::mouseMoveEvent(QMouseEvent* event) {
@@ -190,6 +203,25 @@ void CScrollZoomView::ZoomIn() {
 void CScrollZoomView::ZoomOut() {
   const CPoint centre = VisibleCentre();
   ZoomAt(m_zoom * nv::kZoomOutStep, centre.x, centre.y, 0);
+}
+
+void CScrollZoomView::ZoomKeepingPoint(double zoom, QPoint viewportPos) {
+  if (m_zoom <= 0) return;
+  const CPoint scroll = GetScrollPosition();
+  const double docX = (scroll.x + viewportPos.x()) * 100.0 / m_zoom;
+  const double docY = (scroll.y + viewportPos.y()) * 100.0 / m_zoom;
+  SetZoom(zoom);
+  OnZoomChanged();
+  const auto target = [&](double doc, int at, int bar) {
+    const double pixel = std::round(doc * m_zoom * 0.01) - at;
+    return static_cast<int32_t>(std::clamp(pixel, 0.0, static_cast<double>(GetScrollLimit(bar))));
+  };
+  ScrollHorz(nv::kScrollThumbTrack, target(docX, viewportPos.x(), 0));
+  ScrollVert(nv::kScrollThumbTrack, target(docY, viewportPos.y(), 1));
+}
+
+void CScrollZoomView::WheelZoom(bool in, QPoint viewportPos) {
+  ZoomKeepingPoint(m_zoom * (in ? nv::kZoomInStep : nv::kZoomOutStep), viewportPos);
 }
 
 bool CScrollZoomView::OnZoom(uint32_t command) {

@@ -32,6 +32,11 @@ class CScrView : public QAbstractScrollArea {
 
   virtual void ZoomIn() {}
   virtual void ZoomOut() {}
+  // Ctrl+wheel: one zoom step in or out at a point of the viewport.
+  virtual void WheelZoom(bool in, QPoint viewportPos) {
+    (void)viewportPos;
+    in ? ZoomIn() : ZoomOut();
+  }
 
  protected:
   // The strips; the view's rulers or headers live there.
@@ -39,6 +44,8 @@ class CScrView : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void wheelEvent(QWheelEvent* event) override;
+  // Ctrl+Home and Ctrl+End go to the start and the end of the document.
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   // Called after the scroll position changed.
   virtual void OnScrolled() { viewport()->update(); }
@@ -78,6 +85,10 @@ class CScrollZoomView : public CScrView {
   void ZoomAroundPoint(int x, int y, double factor);
   void ZoomIn() override;
   void ZoomOut() override;
+  // Zooms so that the document point under the viewport point stays there
+  // (as far as the scroll range allows).
+  void ZoomKeepingPoint(double zoom, QPoint viewportPos);
+  void WheelZoom(bool in, QPoint viewportPos) override;
 
   // The zoom menu (40270-40285): true when the command was one of them.
   bool OnZoom(uint32_t command);

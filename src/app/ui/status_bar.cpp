@@ -142,8 +142,8 @@ void CNVStatusBar::ClickPane(int pane, QPoint globalPos) {
   switch (pane) {
     case kPanePart:
     case kPanePage:
-    case kPanePosition: m_sink(kGoToCommand); return;
-    case kPaneRecognizedPage: m_sink(kModifyPageStructures); return;
+    case kPanePosition: Post(kGoToCommand); return;
+    case kPaneRecognizedPage: Post(kModifyPageStructures); return;
     case kPaneZoom: {
       const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(kZoomMenu);
       const nv::TMenuItem* popup = menu ? menu->root.FindPopupContaining(kFirstZoomCommand) : nullptr;
@@ -161,7 +161,15 @@ void CNVStatusBar::ClickPane(int pane, QPoint globalPos) {
     default: break;
   }
   const int icon = pane - nv::kFirstIconPane;
-  if (icon >= 0 && icon < nv::kIconPaneCount) m_sink(nv::kIconPanes[icon].command);
+  if (icon >= 0 && icon < nv::kIconPaneCount) Post(nv::kIconPanes[icon].command);
+}
+
+void CNVStatusBar::Post(uint32_t command) {
+  if (!m_check || m_check(command)) m_sink(command);
+}
+
+void CNVStatusBar::ClearViewPanes() {
+  for (int pane : {kPanePart, kPanePage, kPanePosition}) SetPaneText(pane, {});
 }
 
 void CNVStatusBar::mousePressEvent(QMouseEvent* event) {

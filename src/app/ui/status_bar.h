@@ -29,6 +29,9 @@ class CNVStatusBar : public QStatusBar {
   using CommandSink = std::function<void(uint32_t command)>;
 
   CNVStatusBar(CommandSink sink, QWidget* parent = nullptr);
+  // Whether a command would run now; a click on a pane whose command would
+  // not is ignored. Without a check every command is posted.
+  void SetCommandCheck(std::function<bool(uint32_t command)> check) { m_check = std::move(check); }
 
   void SetPaneText(int pane, const std::string& text);
   QString GetPaneText(int pane) const;
@@ -36,6 +39,8 @@ class CNVStatusBar : public QStatusBar {
   // of the active view (0 none).
   void EnablePanesForKind(uint32_t kindMask);
   bool IsPaneEnabled(int pane) const;
+  // Empties the part, page and position panes: a view writes them afresh.
+  void ClearViewPanes();
 
   // The icon panes.
   void SetIconsEnabled(const std::array<bool, nv::kIconPaneCount>& enabled);
@@ -51,8 +56,10 @@ class CNVStatusBar : public QStatusBar {
  private:
   void UpdateIcons();
   int PaneAt(QPoint barPos) const;
+  void Post(uint32_t command);
 
   CommandSink m_sink;
+  std::function<bool(uint32_t)> m_check;
   std::array<QLabel*, nv::kStatusPanes.size()> m_panes{};
   nv::CStatusIcons m_icons;
 };

@@ -662,15 +662,17 @@ std::string CMidiFileReader::DescribeError() const {
   if (m_errorNamesFile) return m_result.errorText;
   std::string text = m_result.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR)
                                                 : m_result.errorText;
-  // Offset 0 is the file as a whole (empty, or not MIDI at all).
-  if (m_result.position > 0) {
-    const bool sentence = text.ends_with('.');
-    if (sentence) text.pop_back();
-    text += nv::FormatPrintf(nv::LoadResString(IDS_MIDI_ERROR_POSITION).c_str(),
-                             static_cast<unsigned>(m_result.position));
-    if (sentence) text += '.';
-  }
-  return m_path + ": " + text;
+  return m_path + ": " + WithMidiErrorPosition(std::move(text), m_result.position);
+}
+
+std::string WithMidiErrorPosition(std::string text, size_t position) {
+  if (position == 0) return text;
+  const bool sentence = text.ends_with('.');
+  if (sentence) text.pop_back();
+  text += nv::FormatPrintf(nv::LoadResString(IDS_MIDI_ERROR_POSITION).c_str(),
+                           static_cast<unsigned>(position));
+  if (sentence) text += '.';
+  return text;
 }
 
 std::string CMidiFileReader::DescribeWarning() const {

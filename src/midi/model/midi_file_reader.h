@@ -75,3 +75,8 @@ class CMidiFileReader {
   TResult m_result;
   bool m_errorNamesFile = false;
 };
+
+// Appends " at position 0x..." to a read error when reading stopped inside
+// the file (offset 0 means the file as a whole); a sentence keeps its full
+// stop at the end.
+std::string WithMidiErrorPosition(std::string text, size_t position);

@@ -102,13 +102,21 @@ TEST_F(CrashRecoveryTest, AKilledProgramOffersItsLastAutosaveAtTheNextStart) {
   // The next start asks; the job it opens is saved again after three more
   // edits, so its file shows what the recovered document held.
   QProcess second;
-  Start(second, {"--test-answer=yes", "--test-edits=3"});
+  Start(second, {"--test-answer=yes", "--test-edits=3",
+                 QString::fromStdString("--test-shot=" + (dir_ / "recovered.png").string())});
   fs::path again;
   EXPECT_TRUE(WaitForRecoveryWithParts(7, &again));
+  std::string output;
+  for (const auto end = std::chrono::steady_clock::now() + 20s;
+       output.find("caption: child") == std::string::npos && std::chrono::steady_clock::now() < end;)
+    if (second.waitForReadyRead(100)) output += second.readAll().toStdString();
   Kill(second);
-  const std::string output = second.readAll().toStdString();
+  output += second.readAll().toStdString();
+  // Untitled, not named after the recovery file.
+  EXPECT_NE(output.find("caption: child Untitled\n"), std::string::npos) << output;
+  // The question names the job by the file it was.
   EXPECT_NE(output.find("message: Notevander ended abnormally.\nWould you like to retrieve your "
-                        "latest job?"),
+                        "latest job, \"" + score + "\"?"),
             std::string::npos)
       << output;
   EXPECT_FALSE(fs::exists(saved)) << "the offered file is deleted once it is open";

@@ -1,0 +1,329 @@
+// The document windows as a user meets them: where new and cascaded windows
+// go, Ctrl+wheel zooming about the pointer, Ctrl+Home and Ctrl+End, the
+// status panes under the pointer, and (in the real program) files of the
+// command line, MIDI files the window cannot show yet, and captions after
+// Save As.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QWheelEvent>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "app/notevander4_doc.h"
+#include "app/scroll_zoom.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/score_view.h"
+#include "app/ui/status_bar.h"
+#include "platform/file_io.h"
+#include "platform/profile_store.h"
+#include "platform/ui/main_wnd.h"
+#include "render/page_breaking.h"
+#include "support/program_process.h"
+#include "support/qt_app.h"
+#include "support/test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Two parts: strings and drums.
+const fs::path kTwoParts = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-staves-530.vaz";
+
+class DocumentWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nv::test::QtApp<QApplication>();
+    layout::InstallPageLayout();
+    ASSERT_TRUE(first.OnOpenDocument(kTwoParts.string()));
+    ASSERT_TRUE(second.OnOpenDocument(kTwoParts.string()));
+    first.SetTitle("First");
+    second.SetTitle("Second");
+  }
+  void TearDown() override { AfxSetMainWnd(nullptr); }
+
+  // The program's main window of that size, shown.
+  static std::unique_ptr<CMainFrame> ShownMainFrame(int width, int height) {
+    auto frame = std::make_unique<CMainFrame>();
+    AfxSetMainWnd(frame.get());
+    frame->resize(width, height);
+    frame->show();
+    return frame;
+  }
+
+  // The document point under a viewport point.
+  static QPointF DocumentPointAt(const CNotevander4View& view, QPoint at) {
+    const CPoint scroll = view.GetScrollPosition();
+    return {(scroll.x + at.x()) * 100.0 / view.GetZoom(), (scroll.y + at.y()) * 100.0 / view.GetZoom()};
+  }
+
+  CNotevander4Doc first;
+  CNotevander4Doc second;
+};
+
+TEST_F(DocumentWindowsTest, CtrlWheelKeepsThePointUnderThePointer) {
+  CNotevander4View view(first);
+  view.resize(600, 500);
+  view.show();
+  view.OnInitialUpdate();
+  ASSERT_TRUE(view.OnCommand(40280));  // 200 %
+  struct Case {
+    QPoint at;
+    bool in;
+  };
+  const Case cases[] = {
+      {{100, 80}, true}, {{450, 300}, true}, {{300, 240}, false}, {{20, 400}, false}, {{500, 60}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()) + (c.in ? " in" : " out"));
+    view.ScrollTo(view.GetScrollLimit(0) / 2, view.GetScrollLimit(1) / 2);
+    const QPointF before = DocumentPointAt(view, c.at);
+    const double zoom = view.GetZoom();
+    QWheelEvent wheel(QPointF(c.at), QPointF(view.viewport()->mapToGlobal(c.at)), QPoint(),
+                      QPoint(0, c.in ? 120 : -120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    EXPECT_NEAR(view.GetZoom(), zoom * (c.in ? nv::kZoomInStep : nv::kZoomOutStep), 1e-12);
+    // Within the scroll range the point stays within a pixel.
+    const CPoint scroll = view.GetScrollPosition();
+    ASSERT_GT(scroll.x, 0);
+    ASSERT_GT(scroll.y, 0);
+    ASSERT_LT(scroll.x, view.GetScrollLimit(0));
+    ASSERT_LT(scroll.y, view.GetScrollLimit(1));
+    const QPointF after = DocumentPointAt(view, c.at);
+    const double pixel = 100.0 / view.GetZoom();
+    EXPECT_NEAR(after.x(), before.x(), pixel);
+    EXPECT_NEAR(after.y(), before.y(), pixel);
+  }
+}
+
+TEST_F(DocumentWindowsTest, CtrlEndGoesToTheEndAndCtrlHomeToTheStart) {
+  CNotevander4View view(first);
+  view.resize(600, 500);
+  view.show();
+  view.OnInitialUpdate();
+  ASSERT_TRUE(view.OnCommand(40280));
+  view.ScrollTo(view.GetScrollLimit(0) / 2, 0);
+  ASSERT_GT(view.GetScrollLimit(1), 0);
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QApplication::sendEvent(&view, &end);
+  EXPECT_EQ(view.GetScrollPosition().y, view.GetScrollLimit(1));
+  const int last = static_cast<int>(view.GetArrangement().GetPages().size()) - 1;
+  EXPECT_EQ(view.GetCurrentPageIndex(), last);
+  QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+  QApplication::sendEvent(&view, &home);
+  EXPECT_EQ(view.GetScrollPosition(), CPoint(0, 0));
+}
+
+// A window opened while the others are not maximised, and every window
+// after Cascade, takes two thirds of the area, each one step below and
+// right of the one before; the window in front stays in front.
+TEST_F(DocumentWindowsTest, NewAndCascadedWindowsTakeTwoThirdsOfTheArea) {
+  auto frame = ShownMainFrame(1200, 900);
+  CEMFFrame* one = frame->OpenScoreWindow(first);
+  EXPECT_TRUE(one->isMaximized());
+  one->showNormal();
+  CEMFFrame* two = frame->OpenScoreWindow(second);
+  EXPECT_FALSE(two->isMaximized());
+  const QSize area = frame->GetMdiArea()->viewport()->size();
+  const QSize twoThirds(area.width() * 2 / 3, area.height() * 2 / 3);
+  EXPECT_EQ(two->size(), twoThirds);
+  EXPECT_GT(two->x(), 0);
+  EXPECT_EQ(two->x(), two->y());
+
+  one->resize(260, 200);
+  ASSERT_TRUE(frame->OnCommand(57650));
+  for (CEMFFrame* window : {one, two}) EXPECT_EQ(window->size(), twoThirds);
+  EXPECT_EQ(one->pos(), QPoint(0, 0));
+  EXPECT_EQ(two->x(), two->y());
+  EXPECT_GT(two->x(), 0);
+  EXPECT_EQ(frame->GetMdiArea()->activeSubWindow(), two);
+  EXPECT_EQ(frame->GetMdiArea()->subWindowList(QMdiArea::StackingOrder).back(), two);
+
+  // A third window joins maximised ones maximised.
+  two->showMaximized();
+  CNotevander4Doc third;
+  ASSERT_TRUE(third.OnOpenDocument(kTwoParts.string()));
+  EXPECT_TRUE(frame->OpenScoreWindow(third)->isMaximized());
+  for (CNotevander4Doc* document : {&first, &second, &third}) frame->CloseWindowsOf(*document);
+}
+
+// The part, page and position panes speak of the page under the pointer,
+// measured from that page's top; a switch to another window forgets the
+// position.
+TEST_F(DocumentWindowsTest, StatusPanesFollowThePageUnderThePointer) {
+  auto frame = ShownMainFrame(1000, 800);
+  CEMFFrame* window = frame->OpenScoreWindow(first);
+  CNotevander4View* view = window->GetScoreView();
+  view->SetZoom(4.0);
+  view->OnUpdate(nullptr, kHintRefresh, nullptr);
+  const int index = view->GetArrangement().FirstPageOfPart(1);
+  ASSERT_GT(index, 0);
+  // The second part's first page starts low in the window: the page in
+  // the middle is still the first part's.
+  const QRect page = view->PageRectInViewport(index);
+  const CPoint scroll = view->GetScrollPosition();
+  view->ScrollTo(scroll.x + page.x() - 10, scroll.y + page.y() - view->VisibleSize().height() * 3 / 4);
+  ASSERT_EQ(view->GetArrangement().GetPages()[static_cast<size_t>(view->GetCurrentPageIndex())].part, 0);
+  const QPoint at = view->PageRectInViewport(index).topLeft() + QPoint(30, 30);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
+  CNVStatusBar* bar = frame->GetStatusBar();
+  EXPECT_EQ(bar->GetPaneText(CNVStatusBar::kPanePart), " Part 2 / 2");
+  EXPECT_EQ(bar->GetPaneText(CNVStatusBar::kPanePage).left(8), " Page 1 ");
+  // 30 pixels of 25 units each: 0.08 inch from the page's corner.
+  EXPECT_EQ(bar->GetPaneText(CNVStatusBar::kPanePosition), " 0.08,0.08 inches");
+
+  frame->OpenScoreWindow(second);
+  EXPECT_EQ(bar->GetPaneText(CNVStatusBar::kPanePosition), "");
+  EXPECT_EQ(bar->GetPaneText(CNVStatusBar::kPanePart), " Part 1 / 2");
+  frame->CloseWindowsOf(second);
+  frame->CloseWindowsOf(first);
+  // Without a document the panes say nothing.
+  for (int pane : {CNVStatusBar::kPanePart, CNVStatusBar::kPanePage, CNVStatusBar::kPaneZoom})
+    EXPECT_EQ(bar->GetPaneText(pane), "") << pane;
+}
+
+// A pane whose command nobody runs yet takes no click: the page view icons
+// until the view has its modes, the part and page panes until there is a
+// go-to command.
+TEST_F(DocumentWindowsTest, PanesWithoutARunnableCommandPostNothing) {
+  auto frame = ShownMainFrame(800, 600);
+  frame->OpenScoreWindow(first);
+  CNVStatusBar* bar = frame->GetStatusBar();
+  for (int icon = 0; icon < nv::kIconPaneCount; ++icon)
+    EXPECT_FALSE(bar->IsPaneEnabled(nv::kFirstIconPane + icon)) << icon;
+  EXPECT_FALSE(frame->IsCommandEnabled(32876));
+
+  std::vector<uint32_t> posted;
+  CNVStatusBar own([&](uint32_t command) { posted.push_back(command); });
+  own.EnablePanesForKind(0x3F);
+  bool runnable = false;
+  own.SetCommandCheck([&](uint32_t) { return runnable; });
+  own.ClickPane(CNVStatusBar::kPanePart);
+  own.ClickPane(CNVStatusBar::kPanePage);
+  EXPECT_TRUE(posted.empty());
+  runnable = true;
+  own.ClickPane(CNVStatusBar::kPanePage);
+  EXPECT_EQ(posted, std::vector<uint32_t>{32876});
+  frame->CloseWindowsOf(first);
+}
+
+// ---- the real program
+
+class ProgramWindowsTest : public nv::test::ScratchDirTest {
+ protected:
+  ProgramWindowsTest() : ScratchDirTest("dw") {}
+
+  void Start(QProcess& process, const QStringList& arguments) {
+    process.setProcessEnvironment(env_);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(NV_PROGRAM, QStringList{"--test-answer=no"} + arguments);
+    ASSERT_TRUE(process.waitForStarted(10000));
+  }
+
+  // The program's output up to the line that holds the text.
+  std::string WaitForLine(QProcess& process, const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end && output_.find(text) == std::string::npos) {
+      process.waitForReadyRead(100);
+      output_ += process.readAll().toStdString();
+      if (process.state() == QProcess::NotRunning) break;
+    }
+    EXPECT_NE(output_.find(text), std::string::npos) << output_;
+    return output_;
+  }
+
+  static void Terminate(QProcess& process) {
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0);
+  }
+
+  std::vector<std::string> RecentFiles() const {
+    nv::CProfileStore store(dir_ / "c" / "Notevander" / "Notevander.conf");
+    std::vector<std::string> files;
+    for (int i = 1; i <= 4; ++i)
+      if (std::string f = store.GetProfileString("Recent File List", "File" + std::to_string(i), "");
+          !f.empty())
+        files.push_back(f);
+    return files;
+  }
+
+  std::string Copy(const fs::path& from, const std::string& name) const {
+    fs::copy_file(from, dir_ / name, fs::copy_options::overwrite_existing);
+    return (dir_ / name).string();
+  }
+
+  QProcessEnvironment env_ = nv::test::ScratchProgramEnvironment(dir_);
+  std::string output_;
+};
+
+// Every file of the command line opens; a MIDI file, which no window shows
+// yet, is named in a message and never joins the recent files.
+TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAndSaysWhyAMidiFileDoesNot) {
+  const std::string a = Copy(kTwoParts, "Zwei Stimmen.vaz");
+  const std::string b = Copy(kTwoParts, "b.vaz");
+  const std::string midi = (dir_ / "song.mid").string();
+  const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+  ASSERT_TRUE(nv::WriteFileAtomically(midi, header, sizeof header));
+  const std::string chosen = (dir_ / "chosen.midi").string();
+  ASSERT_TRUE(nv::WriteFileAtomically(chosen, header, sizeof header));
+  QProcess program;
+  Start(program, {QString::fromStdString(a), QString::fromStdString(midi), QString::fromStdString(b),
+                  "--test-file-open=" + QString::fromStdString(chosen),
+                  "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
+  const std::string output = WaitForLine(program, "caption: child");
+  // From the command line and from File > Open alike.
+  for (const std::string& file : {midi, chosen})
+    EXPECT_NE(output.find("message: The file \"" + file + "\" cannot be opened"), std::string::npos);
+  EXPECT_NE(output.find("caption: child b.vaz"), std::string::npos);
+  Terminate(program);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, a}));
+}
+
+// A later start hands every file over.
+TEST_F(ProgramWindowsTest, ALaterStartHandsEveryFileOver) {
+  const std::string a = Copy(kTwoParts, "a.vaz");
+  const std::string b = Copy(kTwoParts, "b ü.vaz");
+  QProcess first;
+  Start(first, {});
+  const auto ready = std::chrono::steady_clock::now() + 10s;
+  while (!fs::exists(dir_ / "r" / "NotevanderClass") && std::chrono::steady_clock::now() < ready)
+    std::this_thread::sleep_for(20ms);
+  QProcess second;
+  Start(second, {QString::fromStdString(a), QString::fromStdString(b)});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitCode(), 0);
+  const auto opened = std::chrono::steady_clock::now() + 10s;
+  while (RecentFiles().size() < 2 && std::chrono::steady_clock::now() < opened)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, a}));
+  Terminate(first);
+}
+
+// After Save As under a new name both captions name the new file.
+TEST_F(ProgramWindowsTest, SaveAsRetitlesTheCaptions) {
+  const std::string old = Copy(kTwoParts, "Zwei Stimmen.vaz");
+  const std::string renamed = (dir_ / "Größe – Stück ü.vaz").string();
+  QProcess program;
+  Start(program, {QString::fromStdString(old), "--test-save-as=" + QString::fromStdString(renamed),
+                  "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
+  const std::string output = WaitForLine(program, "caption: child");
+  EXPECT_NE(output.find("caption: main Notevander - [Größe – Stück ü.vaz]"), std::string::npos);
+  EXPECT_NE(output.find("caption: child Größe – Stück ü.vaz"), std::string::npos);
+  EXPECT_EQ(output.find("Zwei Stimmen"), std::string::npos);
+  Terminate(program);
+  EXPECT_TRUE(fs::exists(renamed));
+}
+
+}  // namespace
