@@ -62,7 +62,9 @@ inline std::string XPath(const std::filesystem::path& file, const std::string& e
                                            " xmllint --nonet --xpath " + Quoted(expression) +
                                            " " + Quoted(file.string()));
   (void)status;
-  return output;
+  std::string value = output;
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
 }
 
 }  // namespace nv::test
