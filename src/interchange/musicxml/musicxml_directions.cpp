@@ -22,17 +22,20 @@ constexpr uint32_t kLowestBelow = 0x8800600;
 constexpr int32_t kOctaveUp = 5;
 
 // Positive below, negative above.
-int PlacementOf(uint32_t positionWord) { return positionWord <= kLowestBelow ? 1 : -1; }
+int PlacementOf(uint32_t positionWord) {
+  return positionWord <= kLowestBelow ? 1 : -1;
+}
 
 const char* DynamicName(int32_t kind) {
-  static constexpr const char* kNames[] = {"ppp", "pp", "p",   "mp",  "mf",   "f",    "ff",
+  static constexpr const char* kNames[] = {"ppp", "pp", "p",   "mp",   "mf",   "f", "ff",
                                            "fff", "sf", "sfz", "pppp", "ffff", "fp"};
   return kind >= 3 && kind <= 15 ? kNames[kind - 3] : nullptr;
 }
 
 const char* TempoWord(int32_t kind) {
-  static constexpr const char* kWords[] = {"Lento",   "Largo",   "Adagio",      "Andante", "Allegro",
-                                           "Allegretto", "Presto", "Prestissimo", "a tempo"};
+  static constexpr const char* kWords[] = {"Lento",   "Largo",       "Adagio",
+                                           "Andante", "Allegro",     "Allegretto",
+                                           "Presto",  "Prestissimo", "a tempo"};
   return kind >= 1 && kind <= 9 ? kWords[kind - 1] : nullptr;
 }
 
@@ -42,16 +45,18 @@ struct TJumpText {
 };
 // In the order the directions are written before a right barline.
 constexpr TJumpText kJumpTexts[] = {
-    {1, "D.C. al Coda"}, {2, "D.S. al Coda"}, {3, "D.C. al Fine"}, {4, "D.C. al Segno"},
-    {5, "Fine"},         {7, "D.S. al Fine"}, {9, "To Coda"},      {11, "D.C."},
-    {12, "D.S."},
+    {1, "D.C. al Coda"},  {2, "D.S. al Coda"}, {3, "D.C. al Fine"},
+    {4, "D.C. al Segno"}, {5, "Fine"},         {7, "D.S. al Fine"},
+    {9, "To Coda"},       {11, "D.C."},        {12, "D.S."},
 };
 
 std::string FixedText(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-char Letter(uint8_t code) { return "CDEFGAB"[((code & CGuitarChunkData::kLetterMask) - 1) % 7]; }
+char Letter(uint8_t code) {
+  return "CDEFGAB"[((code & CGuitarChunkData::kLetterMask) - 1) % 7];
+}
 
 int Alter(uint8_t code) {
   const uint8_t bits = code & (CGuitarChunkData::kSharp | CGuitarChunkData::kFlat);
@@ -60,9 +65,12 @@ int Alter(uint8_t code) {
 
 const char* ChordKind(const std::string& quality, const std::string& extension) {
   enum { kMajor, kMinor, kDiminished, kAugmented } tonality = kMajor;
-  if (quality == "m" || quality == "min") tonality = kMinor;
-  else if (quality == "dim") tonality = kDiminished;
-  else if (quality == "aug") tonality = kAugmented;
+  if (quality == "m" || quality == "min")
+    tonality = kMinor;
+  else if (quality == "dim")
+    tonality = kDiminished;
+  else if (quality == "aug")
+    tonality = kAugmented;
   struct TRow {
     const char* extension;
     const char* kinds[4];
@@ -153,9 +161,8 @@ void CMusicXmlWriter::WriteWordsContent(const CMeasureChunk& chunk) {
     m_xml->EndElement();
   } else if (tag == tags::kPedal) {
     m_xml->StartElement("pedal", false, true);
-    m_xml->AddAttribute("type",
-                        static_cast<const CSimpleMeasureChunk&>(chunk).GetKind() != 0 ? "start"
-                                                                                      : "stop");
+    m_xml->AddAttribute(
+        "type", static_cast<const CSimpleMeasureChunk&>(chunk).GetKind() != 0 ? "start" : "stop");
     m_xml->CloseStartTag();
     m_xml->EndElement();
   } else if (tag == tags::kRehearsal) {

@@ -15,5 +15,5 @@ void PrepareMusicXmlExport(CScore& score);
 // "_partN" before its extension. False, with a sentence for the user in
 // *error, when nothing was written (the old file stays). The program's
 // options decide the layout elements.
-bool ExportMusicXmlPart(CScore& score, int partIndex, const std::string& path,
-                        std::string* error, IProgress* progress = nullptr);
+bool ExportMusicXmlPart(CScore& score, int partIndex, const std::string& path, std::string* error,
+                        IProgress* progress = nullptr);

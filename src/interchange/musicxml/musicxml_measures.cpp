@@ -123,8 +123,10 @@ void CMusicXmlWriter::WriteMeasure(const TMusicXmlPart& part, int barIndex) {
     m_xml->CloseStartTag();
     if (r == 0) {
       const auto line = m_lineOfBar.find(barIndex);
-      if (line != m_lineOfBar.end()) WritePrint(*line->second);
-      else WritePrintNoNewSystem();
+      if (line != m_lineOfBar.end())
+        WritePrint(*line->second);
+      else
+        WritePrintNoNewSystem();
       if (bar->IsFirstSystem()) WriteFirstAttributes(part, barIndex);
       WriteBarAttributes(part, barIndex);
       if (start) WriteBarline(*start, true);
@@ -203,12 +205,15 @@ void CMusicXmlWriter::WriteVerticalEvent(const CVerticalEventChunk& event, TStaf
     ++counted;
     const int64_t length = LengthInDivisions(*chunk);
     end = start + length;
-    if (counted == voices) time.position += length;
-    else WriteForwardBackup(-length);
+    if (counted == voices)
+      time.position += length;
+    else
+      WriteForwardBackup(-length);
   }
   int64_t earliest = time.position;
   for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j)
-    if (event.GetVoiceChunk(j)) earliest = std::min(earliest, time.voiceEnds[static_cast<size_t>(j)]);
+    if (event.GetVoiceChunk(j))
+      earliest = std::min(earliest, time.voiceEnds[static_cast<size_t>(j)]);
   if (earliest < time.position) {
     WriteForwardBackup(earliest - time.position);
     time.position = earliest;
@@ -417,9 +422,9 @@ void CMusicXmlWriter::WritePrint(const CSystemLineLayout& line) {
       const CSystemLineLayout* previous = line.GetPreviousLine(false);
       if (firstOnPage || !previous) {
         const int32_t bands = page ? page->GetTitleHeight() + page->GetComposerHeight() : 0;
-        m_xml->AddIntElement("top-system-distance",
-                             (bands + line.GetSpaceAbove() + line.GetLineMargin() + firstAbove) /
-                                 kUnitsPerTenth);
+        m_xml->AddIntElement(
+            "top-system-distance",
+            (bands + line.GetSpaceAbove() + line.GetLineMargin() + firstAbove) / kUnitsPerTenth);
       } else {
         const auto& before = previous->GetStaffLines();
         const int32_t lastBelow = before.empty() ? 0 : before.back()->GetSpaceBelow();
@@ -436,9 +441,9 @@ void CMusicXmlWriter::WritePrint(const CSystemLineLayout& line) {
       m_xml->StartElement("staff-layout", false, true);
       m_xml->AddIntAttribute("number", static_cast<int64_t>(i) + 1);
       m_xml->CloseStartTag();
-      m_xml->AddIntElement("staff-distance",
-                           (staffLines[i - 1]->GetSpaceBelow() + staffLines[i]->GetSpaceAbove()) /
-                               kUnitsPerTenth);
+      m_xml->AddIntElement(
+          "staff-distance",
+          (staffLines[i - 1]->GetSpaceBelow() + staffLines[i]->GetSpaceAbove()) / kUnitsPerTenth);
       m_xml->EndElement();
     }
   }
@@ -464,8 +469,10 @@ void CMusicXmlWriter::WriteBarline(const CBarlineChunk& barline, bool left) {
     write = leftRepeat || barline.GetEndingMask() != 0;
   } else {
     WriteBarlineJumps(barline);
-    if (kind == 2 || kind == 7) style = "light-light";
-    else if (kind == 3 || kind == 5 || kind == 6 || kind == 8) style = "light-heavy";
+    if (kind == 2 || kind == 7)
+      style = "light-light";
+    else if (kind == 3 || kind == 5 || kind == 6 || kind == 8)
+      style = "light-heavy";
     repeat = kind == 5 || kind == 6;
     write = style || barline.EndsEnding();
   }

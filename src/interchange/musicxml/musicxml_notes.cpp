@@ -22,8 +22,8 @@ constexpr uint8_t kParenthesesBit = 0x04;
 constexpr uint32_t kDrawnOnStaffBelow = 0x10000;
 
 const char* NoteTypeName(int32_t code) {
-  static constexpr const char* kNames[] = {"breve", "whole", "half",  "quarter", "eighth",
-                                           "16th",  "32nd",  "64th",  "128th"};
+  static constexpr const char* kNames[] = {"breve", "whole", "half", "quarter", "eighth",
+                                           "16th",  "32nd",  "64th", "128th"};
   return code >= 1 && code <= 9 ? kNames[code - 1] : nullptr;
 }
 
@@ -49,15 +49,20 @@ uint8_t OrnamentAccidental(int8_t value) {
   }
 }
 
-const char* PlacementByBit7(int8_t value) { return value < 0 ? "above" : "below"; }
-const char* PlacementByAllBits(int8_t value) { return value == -1 ? "above" : "below"; }
+const char* PlacementByBit7(int8_t value) {
+  return value < 0 ? "above" : "below";
+}
+const char* PlacementByAllBits(int8_t value) {
+  return value == -1 ? "above" : "below";
+}
 
 }  // namespace
 
 int64_t CMusicXmlWriter::LengthInDivisions(const CDurationChunk& chunk) const {
   const int32_t code = chunk.GetDurationCode();
   if (code < CDurationChunk::kMinCode || code > CDurationChunk::kMaxCode) return 0;
-  const int64_t base = code < 5 ? int64_t{m_divisions} << (4 - code) : int64_t{m_divisions} >> (code - 4);
+  const int64_t base =
+      code < 5 ? int64_t{m_divisions} << (4 - code) : int64_t{m_divisions} >> (code - 4);
   int64_t step = base;
   int64_t length = base;
   for (int32_t i = 0; i < chunk.GetDots(); ++i) {
@@ -85,15 +90,16 @@ void CMusicXmlWriter::WriteStemNotes(const CStemChunk& stem, int staffIndex, int
     m_xml->AddIntElement("octave", octave - 1 + stem.GetOctaveShift());
     m_xml->EndElement();
     int shift = 0;
-    if (staffIndex > 0 && head->GetPlacement() == kStaffAbove) shift = -1;
+    if (staffIndex > 0 && head->GetPlacement() == kStaffAbove)
+      shift = -1;
     else if (staffIndex >= 0 && staffIndex < staffCount - 1 &&
              head->GetPlacement() == kDrawnOnStaffBelow)
       shift = 1;
     WriteNoteBody(stem, head->GetTieIn() != nullptr, head->GetTieOut() != nullptr,
                   head->GetAccidental(), staffIndex + shift, grace);
-    m_xml->AddTextElement("stem", stem.GetDurationCode() < 3  ? "none"
+    m_xml->AddTextElement("stem", stem.GetDurationCode() < 3 ? "none"
                                   : stem.GetStemHeight() < 1 ? "down"
-                                                              : "up");
+                                                             : "up");
     if (staffIndex >= 0) m_xml->AddIntElement("staff", staffIndex + shift + 1);
     WriteBeams(stem);
     WriteNotations(stem, head);
@@ -160,7 +166,7 @@ void CMusicXmlWriter::WriteBeams(const CStemChunk& stem) {
   stem.GetBeamCounts(left0, right0, false);
   for (int i = 0; i < 6; ++i) {
     if (!(i < left1 || i < right1 || i < left0 || i < right0)) continue;
-    const char* text = i < left1   ? (i < right1 ? "continue" : "end")
+    const char* text = i < left1    ? (i < right1 ? "continue" : "end")
                        : i < right1 ? "begin"
                        : i < left0  ? "backward hook"
                                     : "forward hook";
@@ -190,15 +196,16 @@ void CMusicXmlWriter::WriteNotations(const CDurationChunk& chunk, const CNoteChu
   const A articulations = stem ? stem->GetArticulations() : A();
   const auto trills = stem ? m_trills.find(stem) : m_trills.end();
   const bool hasTrills = trills != m_trills.end() && !trills->second.empty();
-  const bool ornaments = hasTrills || articulations[A::kTurn] || articulations[A::kInvertedMordent] ||
-                         articulations[A::kMordent] || articulations[A::kTremolo];
+  const bool ornaments = hasTrills || articulations[A::kTurn] ||
+                         articulations[A::kInvertedMordent] || articulations[A::kMordent] ||
+                         articulations[A::kTremolo];
   const bool technical = articulations[A::kBowing] != 0;
   const bool marks = articulations[A::kAccent] || articulations[A::kSoftAccent] ||
                      articulations[A::kStaccato] || articulations[A::kTenuto];
   const CVerticalEventChunk* event = chunk.GetVe();
   const bool arpeggio = head && event && event->GetArpeggio();
-  const bool links = head && (head->GetTieIn() || head->GetTieOut() || head->GetGlissIn() ||
-                              head->GetGlissOut());
+  const bool links =
+      head && (head->GetTieIn() || head->GetTieOut() || head->GetGlissIn() || head->GetGlissOut());
   if (chunk.GetTuplets().empty() && slurs.empty() && !links && chunk.GetFermata() == 0 &&
       !arpeggio && !ornaments && !technical && !marks)
     return;
@@ -239,9 +246,9 @@ void CMusicXmlWriter::WriteNotations(const CDurationChunk& chunk, const CNoteChu
   if (ornaments) WriteOrnaments(*stem);
   if (technical) {
     m_xml->StartElement("technical");
-    m_xml->AddEmptyElement(static_cast<uint8_t>(articulations[A::kBowing]) == 254 ? "up-bow"
-                                                                                   : "down-bow",
-                           {{"placement", "above"}});
+    m_xml->AddEmptyElement(
+        static_cast<uint8_t>(articulations[A::kBowing]) == 254 ? "up-bow" : "down-bow",
+        {{"placement", "above"}});
     m_xml->EndElement();
   }
   if (marks) {
@@ -258,8 +265,10 @@ void CMusicXmlWriter::WriteNotations(const CDurationChunk& chunk, const CNoteChu
   if (chunk.GetFermata() != 0)
     m_xml->AddEmptyElement("fermata", {{"type", chunk.GetFermata() < 0 ? "upright" : "inverted"}});
   if (arpeggio) {
-    if (event->GetArpeggio()->GetArrow() == 1) m_xml->AddEmptyElement("arpeggiate", {{"direction", "down"}});
-    else m_xml->AddEmptyElement("arpeggiate", {});
+    if (event->GetArpeggio()->GetArrow() == 1)
+      m_xml->AddEmptyElement("arpeggiate", {{"direction", "down"}});
+    else
+      m_xml->AddEmptyElement("arpeggiate", {});
   }
   m_xml->EndElement();
 }
@@ -365,8 +374,8 @@ void CMusicXmlWriter::WriteLyrics(const CVerticalEventChunk& event) {
     const bool previous = found != m_lyricContinues.end() && found->second;
     const bool continues = lyric.separator != ' ';
     m_lyricContinues[verse] = continues;
-    m_xml->AddTextElement("syllabic", previous ? (continues ? "middle" : "end")
-                                               : (continues ? "begin" : "single"));
+    m_xml->AddTextElement(
+        "syllabic", previous ? (continues ? "middle" : "end") : (continues ? "begin" : "single"));
     m_xml->AddTextElement("text", lyric.text);
     m_xml->EndElement();
   }

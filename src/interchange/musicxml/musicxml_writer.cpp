@@ -179,8 +179,7 @@ bool CMusicXmlWriter::Write(IProgress* progress, int index, std::string* error) 
   m_xml = nullptr;
   m_document.assign(xml.GetText());
 
-  const std::string path =
-      parts.size() > 1 ? MakePartFileName(m_fileName, index) : m_fileName;
+  const std::string path = parts.size() > 1 ? MakePartFileName(m_fileName, index) : m_fileName;
   if (!xml.SaveToFile(path, error)) return false;
   report.Step(1);
   return true;
@@ -199,14 +198,13 @@ void CMusicXmlWriter::WriteIdentification() {
   m_xml->EndElement();
   m_xml->StartElement("encoding");
   m_xml->AddTextElement("software", std::string("Notevander ") + NV_PROGRAM_VERSION);
-  m_xml->AddTextElement("encoding-date",
-                        m_encodingDate.empty() ? TodayLocal() : m_encodingDate);
+  m_xml->AddTextElement("encoding-date", m_encodingDate.empty() ? TodayLocal() : m_encodingDate);
   m_xml->EndElement();
   m_xml->EndElement();
 }
 
-void CMusicXmlWriter::WritePageMargins(const char* type, int32_t left, int32_t right,
-                                       int32_t top, int32_t bottom) {
+void CMusicXmlWriter::WritePageMargins(const char* type, int32_t left, int32_t right, int32_t top,
+                                       int32_t bottom) {
   m_xml->StartElement("page-margins", false, true);
   if (type) m_xml->AddAttribute("type", type);
   m_xml->CloseStartTag();
@@ -231,9 +229,12 @@ void CMusicXmlWriter::WriteDefaults(const CPart& part) {
                        format.bottomMargin);
     };
     TPageFormat size;  // Letter, for layout kinds the export does not know
-    if (kind == 1 || kind == 2) size = formats.GetPositionFormat(0);
-    else if (kind == 3 || kind == 4) size = formats.GetPositionFormat(2);
-    else if (kind == 5) size = formats.GetPageFormat(0);
+    if (kind == 1 || kind == 2)
+      size = formats.GetPositionFormat(0);
+    else if (kind == 3 || kind == 4)
+      size = formats.GetPositionFormat(2);
+    else if (kind == 5)
+      size = formats.GetPageFormat(0);
     m_xml->StartElement("page-layout");
     m_xml->AddTextElement("page-height", Tenths(size.height));
     m_xml->AddTextElement("page-width", Tenths(size.width));
@@ -294,8 +295,8 @@ void PrepareMusicXmlExport(CScore& score) {
   score.RelayoutParts(nullptr);
 }
 
-bool ExportMusicXmlPart(CScore& score, int partIndex, const std::string& path,
-                        std::string* error, IProgress* progress) {
+bool ExportMusicXmlPart(CScore& score, int partIndex, const std::string& path, std::string* error,
+                        IProgress* progress) {
   CMusicXmlWriter writer(score, path);
   writer.SetOptions(TMusicXmlOptions::FromProgram());
   return writer.Write(progress, partIndex, error);

@@ -96,8 +96,7 @@ class CMusicXmlWriter {
   void WriteMovementTitle();
   void WriteIdentification();
   void WriteDefaults(const CPart& part);
-  void WritePageMargins(const char* type, int32_t left, int32_t right, int32_t top,
-                        int32_t bottom);
+  void WritePageMargins(const char* type, int32_t left, int32_t right, int32_t top, int32_t bottom);
   void WritePartList();
 
   // --- Measures and attributes

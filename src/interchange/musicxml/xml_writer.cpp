@@ -23,7 +23,9 @@ void CXmlWriter::AppendBytes(const char* bytes, int32_t n) {
   m_length += n;
 }
 
-void CXmlWriter::AppendChar(char c) { AppendBytes(&c, 1); }
+void CXmlWriter::AppendChar(char c) {
+  AppendBytes(&c, 1);
+}
 
 void CXmlWriter::NewLine() {
   AppendBytes("\r\n", 2);
@@ -107,7 +109,9 @@ void CXmlWriter::AddText(std::string_view text) {
   }
 }
 
-void CXmlWriter::AddIntText(int64_t value) { AddText(std::to_string(value)); }
+void CXmlWriter::AddIntText(int64_t value) {
+  AddText(std::to_string(value));
+}
 
 void CXmlWriter::AddTextElement(std::string_view name, std::string_view text) {
   StartElement(name);

@@ -56,8 +56,9 @@ class CXmlWriter {
   // Two decimals: 6 is written 6.00.
   void AddDoubleElement(std::string_view name, double value);
   // Convenience: an empty element with attributes, each a name and value.
-  void AddEmptyElement(std::string_view name,
-                       std::initializer_list<std::pair<std::string_view, std::string_view>> attributes);
+  void AddEmptyElement(
+      std::string_view name,
+      std::initializer_list<std::pair<std::string_view, std::string_view>> attributes);
 
   // --- Result
   std::string_view GetText() const { return {m_buffer.get(), static_cast<size_t>(m_length)}; }

@@ -40,10 +40,10 @@ inline std::pair<std::string, int> RunCommand(const std::string& command) {
 }
 
 // Skips the test, naming the folder, when the DTD is not there.
-#define NV_REQUIRE_MUSICXML_DTD()                                                        \
-  do {                                                                                   \
-    if (!std::filesystem::exists(::nv::test::MusicXmlDtdFolder() / "validate"))          \
-      GTEST_SKIP() << "no MusicXML 1.1 DTD in " << ::nv::test::MusicXmlDtdFolder()       \
+#define NV_REQUIRE_MUSICXML_DTD()                                                             \
+  do {                                                                                        \
+    if (!std::filesystem::exists(::nv::test::MusicXmlDtdFolder() / "validate"))               \
+      GTEST_SKIP() << "no MusicXML 1.1 DTD in " << ::nv::test::MusicXmlDtdFolder()            \
                    << " (set NV_MUSICXML_DTD_DIR to the folder holding its validate script)"; \
   } while (0)
 
@@ -58,9 +58,9 @@ inline std::string MusicXmlValidationErrors(const std::filesystem::path& file) {
 // (use string() or count() for a plain value).
 inline std::string XPath(const std::filesystem::path& file, const std::string& expression) {
   const std::string catalog = (MusicXmlDtdFolder() / "catalog.xml").string();
-  const auto [output, status] = RunCommand("XML_CATALOG_FILES=" + Quoted(catalog) +
-                                           " xmllint --nonet --xpath " + Quoted(expression) +
-                                           " " + Quoted(file.string()));
+  const auto [output, status] =
+      RunCommand("XML_CATALOG_FILES=" + Quoted(catalog) + " xmllint --nonet --xpath " +
+                 Quoted(expression) + " " + Quoted(file.string()));
   (void)status;
   std::string value = output;
   while (!value.empty() && value.back() == '\n') value.pop_back();

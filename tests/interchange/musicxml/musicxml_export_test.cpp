@@ -1,60 +1,18 @@
+#include "interchange/musicxml/musicxml_export.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "interchange/musicxml/musicxml_check.h"
-#include "interchange/musicxml/musicxml_export.h"
-#include "interchange/musicxml/musicxml_writer.h"
-#include "history/option_ids.h"
+#include "interchange/musicxml/musicxml_fixtures.h"
 #include "model/page_format_list.h"
-#include "notation/jump_chunk.h"
-#include "notation/tuplet_chunk_data.h"
-#include "platform/progress.h"
-#include "support/note_builder.h"
-#include "support/score_skeleton.h"
-#include "support/test_document.h"
 
 namespace nv::test {
 namespace {
 
-class MusicXmlExportTest : public ::testing::Test {
- protected:
-  MusicXmlExportTest() {
-    doc.SetScore(std::make_unique<CScore>());
-    folder = std::filesystem::path(::testing::TempDir()) /
-             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
-  CScore& score() { return *doc.GetScore(); }
-
-  // Writes part `index` (as "name.xml", numbered when the score has several
-  // parts), checks it against the DTD and answers the file written.
-  std::filesystem::path Export(int index, const TMusicXmlOptions& options = {},
-                               const std::string& name = "score.xml") {
-    CMusicXmlWriter writer(score(), (folder / name).string());
-    writer.SetOptions(options);
-    writer.SetEncodingDate("2026-01-02");
-    std::string error;
-    EXPECT_TRUE(writer.Write(nullptr, index, &error)) << error;
-    const std::filesystem::path path =
-        score().GetPartCount() > 1 ? std::filesystem::path(CMusicXmlWriter::MakePartFileName((folder / name).string(), index))
-                                   : folder / name;
-    EXPECT_EQ(MusicXmlValidationErrors(path), "") << path;
-    return path;
-  }
-
-  // The value of an XPath expression over the file (string() or count()).
-  std::string Q(const std::filesystem::path& file, const std::string& expression) {
-    return XPath(file, expression);
-  }
-
-  CTestDocument doc;
-  COperationManager direct{&doc, nullptr, &doc.GetIdCounter()};
-  std::filesystem::path folder;
-};
+using MusicXmlExportTest = MusicXmlFixture;
 
 TEST_F(MusicXmlExportTest, SkeletonPartsAreValid) {
   NV_REQUIRE_MUSICXML_DTD();
@@ -66,38 +24,10 @@ TEST_F(MusicXmlExportTest, SkeletonPartsAreValid) {
   EXPECT_FALSE(std::filesystem::exists(folder / "score.xml"));
 }
 
-// Clefs 1 to 10, key changes with cancels, common, cut and 6/8 time, a
-// rest standing for four bars numbered 9 to 12, barline kinds 1 to 8 and
-// endings "1, 3".
 TEST_F(MusicXmlExportTest, MeasuresCarryAttributesBarlinesAndNumbers) {
   NV_REQUIRE_MUSICXML_DTD();
-  doc.SetPrefInt(opt::kFirstMeasureNumber, 9);
-  CPart* part = AddPart(score(), 1, 10);
-  CSystemManager& m = *part->GetSystemManager();
-  auto measure = [&](int bar) { return m.GetSystem(bar)->GetMeasure(0); };
-  AddClef(*measure(0), 0, 1);
-  for (int kind = 2; kind <= 10; ++kind) AddClef(*measure(kind - 1), 0x4000, kind);
-  measure(0)->ChangeKeySignature(direct, 3, CKeySignatureChunk::kSharps, false);
-  measure(1)->ChangeKeySignature(direct, 1, CKeySignatureChunk::kFlats, false);
-  measure(2)->ChangeKeySignature(direct, 3, CKeySignatureChunk::kFlats, false);
-  measure(3)->ChangeKeySignature(direct, 1, CKeySignatureChunk::kFlats, false);
-  m.GetSystem(0)->ChangeTimeSignature(direct, 4, 0);
-  m.GetSystem(1)->ChangeTimeSignature(direct, 2, 0);
-  m.GetSystem(2)->ChangeTimeSignature(direct, 6, 8);
-  AddRest(direct, *measure(2), 0x4000, 0, 2);  // a whole rest alone writes no note
-  m.GetSystem(0)->SetMeasureCount(4);
-  for (int kind = 1; kind <= 8; ++kind)
-    m.GetSystem(kind)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, kind);
-  m.GetSystem(4)->GetBarline(true)->SetEndingMask(0x5);
-  m.GetSystem(5)->GetBarline(true)->SetEndsEnding(true);
-  (new CJumpChunk(doc.GetIdCounter().NewId(), CJumpChunk::kSegno))
-      ->AttachToBarline(m.GetSystem(6)->GetBarline(true));
-  (new CJumpChunk(doc.GetIdCounter().NewId(), CJumpChunk::kFine))
-      ->AttachToBarline(m.GetSystem(6)->GetBarline(true));
-  (new CJumpChunk(doc.GetIdCounter().NewId(), CJumpChunk::kDalSegnoAlCoda))
-      ->AttachToBarline(m.GetSystem(6)->GetBarline(true));
-
-  const auto file = Export(0);
+  BuildMeasures();
+  const auto file = Export();
   const std::string p = "/score-partwise/part/";
   struct {
     std::string query;
@@ -160,7 +90,8 @@ TEST_F(MusicXmlExportTest, MeasuresCarryAttributesBarlinesAndNumbers) {
       {"string(" + p + "measure[9]/direction[2]/direction-type/words)", "Fine"},
       {"count(" + p + "measure[9]/direction[2]/following-sibling::barline)", "1"},
   };
-  for (const auto& check : checks) EXPECT_EQ(Q(file, check.query), check.expected) << check.query;
+  for (const auto& check : checks)
+    EXPECT_EQ(XPath(file, check.query), check.expected) << check.query;
 }
 
 TEST(MusicXmlPartFileName, GoesBeforeTheExtensionOrAtTheEnd) {
@@ -247,9 +178,8 @@ TEST_F(MusicXmlExportTest, DivisionsFitEveryDurationOrTheExportFails) {
 // they are drawn on.
 TEST_F(MusicXmlExportTest, GrandStaffIsOnePartWithVoicesPerStaff) {
   NV_REQUIRE_MUSICXML_DTD();
-  CPart* part = AddPart(score(), {CStaff::kNormal, CStaff::kOssiaBelow, CStaff::kNormal,
-                                  CStaff::kNormal},
-                        1);
+  CPart* part =
+      AddPart(score(), {CStaff::kNormal, CStaff::kOssiaBelow, CStaff::kNormal, CStaff::kNormal}, 1);
   CSystemManager& m = *part->GetSystemManager();
   m.GetStaff(1)->SetBracketing(0x100);  // an ossia inside a grand staff is still left out
   m.GetStaff(2)->SetName("PianoR");
@@ -290,7 +220,8 @@ TEST_F(MusicXmlExportTest, GrandStaffIsOnePartWithVoicesPerStaff) {
       {"string(" + p2 + "note[4]/voice)", "3"},
       {"string(" + p2 + "note[4]/staff)", "1"},
   };
-  for (const auto& check : checks) EXPECT_EQ(XPath(file, check.query), check.expected) << check.query;
+  for (const auto& check : checks)
+    EXPECT_EQ(XPath(file, check.query), check.expected) << check.query;
 }
 
 TEST_F(MusicXmlExportTest, DefaultsFollowTheLayoutKind) {
@@ -302,8 +233,10 @@ TEST_F(MusicXmlExportTest, DefaultsFollowTheLayoutKind) {
   EXPECT_EQ(XPath(file, "string(/score-partwise/defaults/scaling/millimeters)"), "6.00");
   part->GetPageFormats().SetLayoutKind(TPageFormatList::kFacing);
   file = Export(0, {}, "facing.xml");
-  EXPECT_EQ(XPath(file, "string(/score-partwise/defaults/page-layout/page-margins[1]/@type)"), "odd");
-  EXPECT_EQ(XPath(file, "string(/score-partwise/defaults/page-layout/page-margins[2]/@type)"), "even");
+  EXPECT_EQ(XPath(file, "string(/score-partwise/defaults/page-layout/page-margins[1]/@type)"),
+            "odd");
+  EXPECT_EQ(XPath(file, "string(/score-partwise/defaults/page-layout/page-margins[2]/@type)"),
+            "even");
 }
 
 // The line and page breaks of the layout, each option on and off.
@@ -335,7 +268,8 @@ TEST_F(MusicXmlExportTest, PrintElementsFollowTheLayoutOptions) {
   EXPECT_EQ(XPath(file, "count(" + m + "[1]/print/staff-layout[@number=\"2\"]/staff-distance)"),
             "1");
   EXPECT_EQ(XPath(file, "count(" + m + "/print/system-layout/system-distance)"),
-            std::to_string(std::stoi(XPath(file, "count(" + m + "/print[@new-system=\"yes\"][not(@new-page)])"))));
+            std::to_string(std::stoi(
+                XPath(file, "count(" + m + "/print[@new-system=\"yes\"][not(@new-page)])"))));
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ TEST(XmlWriterTest, WritesElementsAsTheLayoutRulesSay) {
        },
        "\r\n<a>\r\n\t<b>\r\n\t\t<c></c>\r\n\t</b>\r\n</a>"},
       {"five entities in an attribute",
-       [](CXmlWriter& w) { w.AddEmptyElement("e", {{"v", "\"&'<>"}}); },
+       [](CXmlWriter& w) {
+         w.AddEmptyElement("e", {{"v", "\"&'<>"}});
+       },
        "\r\n<e v=\"&quot;&amp;&apos;&lt;&gt;\"/>"},
       {"forbidden control characters are left out, tab LF CR kept",
        [](CXmlWriter& w) { w.AddTextElement("t", std::string("a\x01\x1f\tb\nc\rd\x7f", 10)); },
@@ -102,8 +104,8 @@ TEST(XmlWriterTest, GrowsWhenTheBufferWouldBeFull) {
     int32_t reserve;
     int32_t capacity;
   } const cases[] = {
-      {10239, 0, 10240}, {10239, 1, 20480}, {10240 - 100, 100, 20480},
-      {10239, 20000, 30240}, {10240, 20000, 40480}, {0, 10239, 10240}, {0, 10240, 20480},
+      {10239, 0, 10240},     {10239, 1, 20480}, {10240 - 100, 100, 20480}, {10239, 20000, 30240},
+      {10240, 20000, 40480}, {0, 10239, 10240}, {0, 10240, 20480},
   };
   for (const auto& c : cases) {
     CXmlWriter writer;
@@ -167,8 +169,8 @@ TEST(XmlWriterTest, RandomTextReadsBackThroughQtParser) {
     writer.AddText(text);
     writer.EndElement();
 
-    QXmlStreamReader reader(QByteArray(writer.GetText().data(),
-                                       static_cast<qsizetype>(writer.GetText().size())));
+    QXmlStreamReader reader(
+        QByteArray(writer.GetText().data(), static_cast<qsizetype>(writer.GetText().size())));
     ASSERT_TRUE(reader.readNextStartElement()) << reader.errorString().toStdString();
     // Attribute values normalise white space; element text keeps it, with
     // CR LF and lone CR read as LF.
