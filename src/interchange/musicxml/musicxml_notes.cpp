@@ -38,17 +38,6 @@ const char* AccidentalName(uint8_t code) {
   }
 }
 
-// The ornament accidentals of a stem are numbered 1 sharp, 2 flat,
-// 3 natural; the marks are written from the note heads' codes.
-uint8_t OrnamentAccidental(int8_t value) {
-  switch (value) {
-    case 1: return 0x80;
-    case 2: return 0x20;
-    case 3: return 0x08;
-    default: return 0;
-  }
-}
-
 const char* PlacementByBit7(int8_t value) {
   return value < 0 ? "above" : "below";
 }
@@ -273,47 +262,39 @@ void CMusicXmlWriter::WriteNotations(const CDurationChunk& chunk, const CNoteChu
   m_xml->EndElement();
 }
 
-void CMusicXmlWriter::WriteSlur(const CSlurChunkData& slur, const CStemChunk& stem) {
-  const auto& covered = slur.GetCoveredStems();
-  if (!covered.empty() && covered.front() == &stem) {
-    const int number = m_slurNumbers.Acquire(slur.GetId());
-    if (number == 0) return;
-    m_xml->StartElement("slur", false, true);
-    m_xml->AddAttribute("type", "start");
-    m_xml->AddIntAttribute("number", number);
-    m_xml->CloseStartTag();
-    m_xml->EndElement();
-  }
-  if (slur.GetLastCoveredStem() == &stem) {
-    const int number = m_slurNumbers.Release(slur.GetId());
-    if (number == 0) return;
-    m_xml->StartElement("slur", false, true);
-    m_xml->AddAttribute("type", "stop");
-    m_xml->AddIntAttribute("number", number);
-    m_xml->CloseStartTag();
-    m_xml->EndElement();
-  }
-}
-
-void CMusicXmlWriter::WriteTuplet(const CTupletChunkData& tuplet, const CDurationChunk& chunk) {
-  const auto& covered = tuplet.GetCovered();
-  if (covered.empty()) return;
-  auto element = [&](const char* type, int number) {
-    m_xml->StartElement("tuplet", false, true);
+void CMusicXmlWriter::WriteNumberedSpan(const char* element, CXmlNumberPool& pool, uint32_t key,
+                                        bool first, bool last) {
+  auto write = [&](const char* type, int number) {
+    m_xml->StartElement(element, false, true);
     m_xml->AddAttribute("type", type);
     m_xml->AddIntAttribute("number", number);
     m_xml->CloseStartTag();
     m_xml->EndElement();
   };
-  if (covered.front() == &chunk) {
-    const int number = m_tupletNumbers.Acquire(tuplet.GetId());
+  if (first) {
+    const int number = pool.Acquire(key);
+    // A start the pool refuses is left out, and its stop with it.
     if (number == 0) return;
-    element("start", number);
+    write("start", number);
   }
-  if (covered.back() == &chunk) {
-    const int number = m_tupletNumbers.Release(tuplet.GetId());
-    if (number != 0) element("stop", number);
+  if (last) {
+    const int number = pool.Release(key);
+    if (number != 0) write("stop", number);
   }
+}
+
+void CMusicXmlWriter::WriteSlur(const CSlurChunkData& slur, const CStemChunk& stem) {
+  const auto& covered = slur.GetCoveredStems();
+  WriteNumberedSpan("slur", m_slurNumbers, slur.GetId(),
+                    !covered.empty() && covered.front() == &stem,
+                    slur.GetLastCoveredStem() == &stem);
+}
+
+void CMusicXmlWriter::WriteTuplet(const CTupletChunkData& tuplet, const CDurationChunk& chunk) {
+  const auto& covered = tuplet.GetCovered();
+  if (covered.empty()) return;
+  WriteNumberedSpan("tuplet", m_tupletNumbers, tuplet.GetId(), covered.front() == &chunk,
+                    covered.back() == &chunk);
 }
 
 void CMusicXmlWriter::WriteOrnaments(const CStemChunk& stem) {
@@ -322,8 +303,8 @@ void CMusicXmlWriter::WriteOrnaments(const CStemChunk& stem) {
   const auto trills = m_trills.find(&stem);
   if (trills != m_trills.end())
     for (const CTrillChunkData* trill : trills->second) WriteTrill(*trill, stem);
-  const uint8_t above = OrnamentAccidental(articulations[A::kOrnamentAbove]);
-  const uint8_t below = OrnamentAccidental(articulations[A::kOrnamentBelow]);
+  const uint8_t above = A::OrnamentAccidentalCode(articulations[A::kOrnamentAbove]);
+  const uint8_t below = A::OrnamentAccidentalCode(articulations[A::kOrnamentBelow]);
   if (int8_t turn = articulations[A::kTurn]) {
     m_xml->AddEmptyElement("turn", {{"placement", PlacementByBit7(turn)}});
     WriteAccidentalMark(above, kAbove);

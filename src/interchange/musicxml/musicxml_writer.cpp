@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <new>
 #include <numeric>
 
 #include "history/option_ids.h"
@@ -299,5 +300,14 @@ bool ExportMusicXmlPart(CScore& score, int partIndex, const std::string& path, s
                         IProgress* progress) {
   CMusicXmlWriter writer(score, path);
   writer.SetOptions(TMusicXmlOptions::FromProgram());
-  return writer.Write(progress, partIndex, error);
+  try {
+    return writer.Write(progress, partIndex, error);
+  } catch (const std::bad_alloc&) {
+    // The export runs on a worker: an exception would end the program, and
+    // the document must still tell the user that nothing was written.
+    if (error)
+      *error = nv::FormatPercentArgs(nv::LoadResString(IDS_MUSICXML_NO_MEMORY),
+                                     {std::to_string(partIndex + 1)});
+    return false;
+  }
 }

@@ -135,6 +135,10 @@ class CMusicXmlWriter {
   void WriteLyrics(const CVerticalEventChunk& event);
   void WriteTuplet(const CTupletChunkData& tuplet, const CDurationChunk& chunk);
   void WriteSlur(const CSlurChunkData& slur, const CStemChunk& stem);
+  // A start on the first covered object, a stop on the last, each a start
+  // tag followed by its end tag, numbered from the pool.
+  void WriteNumberedSpan(const char* element, CXmlNumberPool& pool, uint32_t key, bool first,
+                         bool last);
   void WriteOrnaments(const CStemChunk& stem);
   void WriteTrill(const CTrillChunkData& trill, const CStemChunk& stem);
   int64_t LengthInDivisions(const CDurationChunk& chunk) const;

@@ -29,10 +29,7 @@ TEST_F(MusicXmlExportTest, MeasuresCarryAttributesBarlinesAndNumbers) {
   BuildMeasures();
   const auto file = Export();
   const std::string p = "/score-partwise/part/";
-  struct {
-    std::string query;
-    std::string expected;
-  } const checks[] = {
+  Check(file, {
       {"count(" + p + "measure)", "13"},
       {"string(" + p + "measure[1]/@number)", "9"},
       {"string(" + p + "measure[4]/@number)", "12"},
@@ -89,9 +86,7 @@ TEST_F(MusicXmlExportTest, MeasuresCarryAttributesBarlinesAndNumbers) {
       {"string(" + p + "measure[9]/direction[1]/direction-type/words)", "D.S. al Coda"},
       {"string(" + p + "measure[9]/direction[2]/direction-type/words)", "Fine"},
       {"count(" + p + "measure[9]/direction[2]/following-sibling::barline)", "1"},
-  };
-  for (const auto& check : checks)
-    EXPECT_EQ(XPath(file, check.query), check.expected) << check.query;
+  });
 }
 
 TEST(MusicXmlPartFileName, GoesBeforeTheExtensionOrAtTheEnd) {
@@ -198,10 +193,7 @@ TEST_F(MusicXmlExportTest, GrandStaffIsOnePartWithVoicesPerStaff) {
 
   const auto file = Export(0);
   const std::string p2 = "/score-partwise/part[2]/measure/";
-  struct {
-    std::string query;
-    std::string expected;
-  } const checks[] = {
+  Check(file, {
       {"count(/score-partwise/part)", "2"},
       {"string(/score-partwise/part-list/score-part[2]/@id)", "P2"},
       {"string(/score-partwise/part-list/score-part[2]/part-name)", "Piano"},
@@ -219,9 +211,7 @@ TEST_F(MusicXmlExportTest, GrandStaffIsOnePartWithVoicesPerStaff) {
       {"string(" + p2 + "note[3]/staff)", "2"},
       {"string(" + p2 + "note[4]/voice)", "3"},
       {"string(" + p2 + "note[4]/staff)", "1"},
-  };
-  for (const auto& check : checks)
-    EXPECT_EQ(XPath(file, check.query), check.expected) << check.query;
+  });
 }
 
 TEST_F(MusicXmlExportTest, DefaultsFollowTheLayoutKind) {
