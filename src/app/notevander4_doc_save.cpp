@@ -8,6 +8,7 @@
 #include "app/notevander4_doc.h"
 #include "app/progress_context.h"
 #include "history/option_ids.h"
+#include "interchange/musicxml/musicxml_export.h"
 #include "midi/model/midi.h"
 #include "model/score.h"
 #include "model/vaz_writer.h"
@@ -207,6 +208,8 @@ bool CNotevander4Doc::ExportMusicXml(const std::string& path) {
   }
   const int parts = m_pScore->GetPartCount();
   TellPartsGoToSeparateFiles(IDS_MUSICXML_PARTS_SEPARATE, parts);
+  // The lines are laid out here, on the views' thread; the worker only reads.
+  PrepareMusicXmlExport(*m_pScore);
   std::string error;
   bool written = true;
   CProgressContext progress(

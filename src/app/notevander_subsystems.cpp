@@ -2,11 +2,13 @@
 
 #include "app/autosave_recovery.h"
 #include "app/midi_file_formats.h"
+#include "app/musicxml_file_format.h"
 #include "app/notevander4_app.h"
 #include "render/page_breaking.h"
 
 void CNotevanderSubsystems::RegisterDocumentFormats() {
   RegisterMidiFileFormats();
+  RegisterMusicXmlFileFormat();
   // Scores opened from now on are broken into lines and pages for the views.
   layout::InstallPageLayout();
 }

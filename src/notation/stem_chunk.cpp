@@ -46,6 +46,15 @@ void TStemArticulations::Reset() {
   bytes[kAccentStrength] = OptionPercent(nv::opt::kStemArticulation3, 25);
 }
 
+uint8_t TStemArticulations::OrnamentAccidentalCode(int8_t value) {
+  switch (value) {
+    case 1: return 0x80;
+    case 2: return 0x20;
+    case 3: return 0x08;
+    default: return 0;
+  }
+}
+
 bool TStemArticulations::AnyAbove() const {
   for (size_t i = 0; i < kMarkBytes; ++i)
     if (bytes[i] < 0) return true;

@@ -50,6 +50,9 @@ struct TStemArticulations {
   void ClearBelow();
   // Bytes 0..14 (the layout flag is not part of the record's value).
   bool SameValues(const TStemArticulations& other) const;
+  // The note-head accidental code of an ornament accidental byte (1 sharp,
+  // 2 flat, 3 natural); 0 for none.
+  static uint8_t OrnamentAccidentalCode(int8_t value);
 };
 
 class CStemChunk : public CDurationChunk {

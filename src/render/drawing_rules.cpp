@@ -18,17 +18,6 @@ constexpr uint32_t kOrnamentHighestBelow = 0x7FFD;
 
 int32_t Truncated(double value) { return static_cast<int32_t>(value); }
 
-// Accidental codes of the ornament accidental bytes (1 sharp, 2 flat, 3
-// natural).
-uint8_t OrnamentAccidental(int8_t value) {
-  switch (value) {
-    case 1: return 0x80;
-    case 2: return 0x20;
-    case 3: return 0x08;
-    default: return 0;
-  }
-}
-
 // Moves the step of a pitch word and keeps its placement bits.
 uint32_t AtLeast(uint32_t word, uint32_t step) {
   return (word & ~kRuleStepMask) | std::max(word & kRuleStepMask, step);
@@ -130,8 +119,8 @@ std::vector<TStackedSign> StackArticulations(uint32_t b, uint32_t c,
       if (r[byte] < 0) sign(kind, b, true), b += 2;
       if (r[byte] > 0) sign(kind, c - 1, false), c -= 3;
     }
-    const uint8_t upper = OrnamentAccidental(r[A::kOrnamentAbove]);
-    const uint8_t lower = OrnamentAccidental(r[A::kOrnamentBelow]);
+    const uint8_t upper = A::OrnamentAccidentalCode(r[A::kOrnamentAbove]);
+    const uint8_t lower = A::OrnamentAccidentalCode(r[A::kOrnamentBelow]);
     if (r[A::kMordent] < 0) {
       b = AtLeast(b, kOrnamentLowestAbove);
       sign(5, b, true);
