@@ -39,12 +39,13 @@ inline std::pair<std::string, int> RunCommand(const std::string& command) {
   return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-// Skips the test, naming the folder, when the DTD is not there.
+// Fails the test, naming the folder, when the DTD is not there: an export
+// that nobody validated must not pass as checked.
 #define NV_REQUIRE_MUSICXML_DTD()                                                             \
   do {                                                                                        \
     if (!std::filesystem::exists(::nv::test::MusicXmlDtdFolder() / "validate"))               \
-      GTEST_SKIP() << "no MusicXML 1.1 DTD in " << ::nv::test::MusicXmlDtdFolder()            \
-                   << " (set NV_MUSICXML_DTD_DIR to the folder holding its validate script)"; \
+      FAIL() << "no MusicXML 1.1 DTD in " << ::nv::test::MusicXmlDtdFolder()                 \
+             << " (set NV_MUSICXML_DTD_DIR to the folder holding its validate script)"; \
   } while (0)
 
 // Empty when the file is valid, else xmllint's complaint.
