@@ -12,10 +12,13 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
+#include "notation/duration_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/layout_pools.h"
 #include "notation/symbol_painter.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 #include "render/layout_edit_context.h"
 #include "render/layout_options.h"
@@ -24,6 +27,32 @@
 #include "render/staff_line_layout.h"
 
 namespace {
+
+// A clef that changes with a later bar is drawn small, with half a staff
+// space before the key signature.
+int32_t ClefColumnWidth(const CStaffLineLayout& staffLine) {
+  const int32_t unit = staffLine.GetStaffSpace();
+  return CClefChunk::GetWidth(unit, true) + unit / 2;
+}
+
+// Grace notes at a bar's first position hang their heads and accidentals
+// left of it: the bar's content starts that much after the signatures, with
+// half a space between.
+int32_t LeadingGraceRoom(const CMeasure& measure, int32_t space) {
+  int32_t room = 0;
+  for (const CMeasureChunk* chunk : measure.GetChunks()) {
+    if (chunk->GetPosition() != 0 || chunk->GetTag() != tags::kVerticalEvent) continue;
+    const auto* ve = static_cast<const CVerticalEventChunk*>(chunk);
+    if (!ve->IsGrace()) continue;
+    int32_t accidentals = 0;
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+      if (const CDurationChunk* voice = ve->GetVoiceChunk(slot))
+        accidentals = std::max(accidentals, voice->GetAccidentalWidth());
+    // Event offsets count in quarters of nine eighths of a staff space.
+    room = std::max(room, space / 2 + accidentals * (space * 9 / 8) / 4);
+  }
+  return room;
+}
 
 // Barline kinds with repeat dots: left, double and the two further repeat
 // forms.
@@ -193,6 +222,15 @@ void CSystemLineLayout::ComputeBarColumns() {
       }
     } else {
       entry.clefEnd = repeat ? entry.edgeGap + space / 2 + space : entry.edgeGap;
+      // A clef that changes with the bar stands in a column of its own
+      // before the key and time signatures, drawn small.
+      const int32_t clefStart = entry.clefEnd;
+      for (const auto& staffLine : m_staffLines) {
+        const auto& measures = staffLine->GetMeasures();
+        if (i >= measures.size()) continue;
+        if (const CClefChunk* clef = measures[i]->GetClefAtStart(); clef && !clef->IsHidden())
+          entry.clefEnd = std::max(entry.clefEnd, clefStart + ClefColumnWidth(*staffLine));
+      }
     }
     entry.keyEnd = entry.clefEnd;
     for (const auto& staffLine : m_staffLines) {
@@ -207,6 +245,12 @@ void CSystemLineLayout::ComputeBarColumns() {
       entry.timeEnd += space;
       entry.contentStart = entry.timeEnd + 2 * space;
     }
+    int32_t graceRoom = 0;
+    for (const auto& staffLine : m_staffLines) {
+      const auto& measures = staffLine->GetMeasures();
+      if (i < measures.size()) graceRoom = std::max(graceRoom, LeadingGraceRoom(*measures[i], space));
+    }
+    entry.contentStart += graceRoom;
     entry.bar->SetContentOffset(entry.contentStart);
   }
 }

@@ -109,4 +109,12 @@ TEST_F(GoldenRender, EveryClefKeyAndTimeSignature) {
   Check("signatures", nv::test::BuildSignaturesScore);
 }
 
+TEST_F(GoldenRender, SignsAndFirstNotesAtBarStartsEachKeepTheirRoom) {
+  Check("bar-starts", nv::test::BuildBarStartsScore);
+}
+
+TEST_F(GoldenRender, VoltaBracketsAndAMultiMeasureRest) {
+  Check("endings", nv::test::BuildEndingsScore);
+}
+
 }  // namespace
