@@ -13,7 +13,7 @@
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
-#include "notation/duration_chunk.h"
+#include "notation/note_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/layout_pools.h"
 #include "notation/symbol_painter.h"
@@ -35,21 +35,24 @@ int32_t ClefColumnWidth(const CStaffLineLayout& staffLine) {
   return CClefChunk::GetWidth(unit, true) + unit / 2;
 }
 
-// Grace notes at a bar's first position hang their heads and accidentals
-// left of it: the bar's content starts that much after the signatures, with
-// half a space between.
-int32_t LeadingGraceRoom(const CMeasure& measure, int32_t space) {
+// What the events at a bar's first position hang left of it: accidentals
+// (each as wide as a head, right-aligned at its column), and grace notes
+// with half a space before them. The bar's content starts that much after
+// the signatures, so neither meets the barline or a sign.
+int32_t LeadingRoom(const CMeasure& measure, int32_t unit) {
   int32_t room = 0;
+  std::vector<CNoteChunk*> heads;
   for (const CMeasureChunk* chunk : measure.GetChunks()) {
     if (chunk->GetPosition() != 0 || chunk->GetTag() != tags::kVerticalEvent) continue;
     const auto* ve = static_cast<const CVerticalEventChunk*>(chunk);
-    if (!ve->IsGrace()) continue;
-    int32_t accidentals = 0;
-    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-      if (const CDurationChunk* voice = ve->GetVoiceChunk(slot))
-        accidentals = std::max(accidentals, voice->GetAccidentalWidth());
-    // Event offsets count in quarters of nine eighths of a staff space.
-    room = std::max(room, space / 2 + accidentals * (space * 9 / 8) / 4);
+    const int32_t head = ve->IsGrace() ? unit * 9 / 16 : unit * 9 / 8;
+    int32_t hanging = 0;
+    heads.clear();
+    ve->CollectNoteHeads(heads);
+    for (const CNoteChunk* note : heads)
+      if (note->GetAccidental() != 0)
+        hanging = std::max(hanging, head - head * note->GetAccidentalOffset() / 4);
+    room = std::max(room, ve->IsGrace() ? unit / 2 + hanging : hanging);
   }
   return room;
 }
@@ -245,12 +248,13 @@ void CSystemLineLayout::ComputeBarColumns() {
       entry.timeEnd += space;
       entry.contentStart = entry.timeEnd + 2 * space;
     }
-    int32_t graceRoom = 0;
+    int32_t leading = 0;
     for (const auto& staffLine : m_staffLines) {
       const auto& measures = staffLine->GetMeasures();
-      if (i < measures.size()) graceRoom = std::max(graceRoom, LeadingGraceRoom(*measures[i], space));
+      if (i < measures.size())
+        leading = std::max(leading, LeadingRoom(*measures[i], staffLine->GetStaffSpace()));
     }
-    entry.contentStart += graceRoom;
+    entry.contentStart += leading;
     entry.bar->SetContentOffset(entry.contentStart);
   }
 }

@@ -117,7 +117,14 @@ TEST_F(GoldenRender, EveryClefKeyAndTimeSignature) {
 }
 
 TEST_F(GoldenRender, SignsAndFirstNotesAtBarStartsEachKeepTheirRoom) {
-  Check("bar-starts", nv::test::BuildBarStartsScore);
+  Check("bar-starts",
+        [](CScore& score, COperationManager& op) { nv::test::BuildBarStartsScore(score, op); });
+}
+
+TEST_F(GoldenRender, UnspacedBarStartsLeaveRoomForAccidentalsAndGraceNotes) {
+  Check("bar-starts-unspaced", [](CScore& score, COperationManager& op) {
+    nv::test::BuildBarStartsScore(score, op, false);
+  });
 }
 
 TEST_F(GoldenRender, VoltaBracketsAndAMultiMeasureRest) {
@@ -201,7 +208,15 @@ class BarStartCollisions : public LayoutTest {
 };
 
 TEST_F(BarStartCollisions, ClefKeyAndTimeChangesClefsOnNotesAndGraceNotes) {
-  Check(nv::test::BuildBarStartsScore);
+  Check([](CScore& score, COperationManager& op) { nv::test::BuildBarStartsScore(score, op); });
+}
+
+// The same bars with their first events at the bars' first position, as
+// a file of another program may have them.
+TEST_F(BarStartCollisions, UnspacedBarsLeaveTheirAccidentalsRoom) {
+  Check([](CScore& score, COperationManager& op) {
+    nv::test::BuildBarStartsScore(score, op, false);
+  });
 }
 
 TEST_F(BarStartCollisions, BarsUnderVoltaBrackets) { Check(nv::test::BuildEndingsScore); }

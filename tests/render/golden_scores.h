@@ -195,7 +195,9 @@ inline void SpaceBarsAsLaidOut(CPart& part, COperationManager& op) {
 // and time at once with a chord at its first position, a clef change on a
 // note inside a bar, chords with accidentals right after plain barlines and
 // after a new key, and a grace note in a bar that changes the time.
-inline void BuildBarStartsScore(CScore& score, COperationManager& op) {
+// Spaced as the editor leaves it, or as another program may write it, with
+// each bar's first events at its first position.
+inline void BuildBarStartsScore(CScore& score, COperationManager& op, bool spaced = true) {
   score.SetTitle("Golden bar starts");
   CPart* part = AddPart(score, 1, 4);
   CSystemManager& m = *part->GetSystemManager();
@@ -230,7 +232,7 @@ inline void BuildBarStartsScore(CScore& score, COperationManager& op) {
   AddChord(op, measure(3), 0x0800, 0, kQuarterCode, {{4, 0x20}});
   AddChord(op, measure(3), 0x4000, 0, kQuarterCode, {{2}});
   for (int bar = 0; bar < 4; ++bar) measure(bar).ComputeTiming(false);
-  SpaceBarsAsLaidOut(*part, op);
+  if (spaced) SpaceBarsAsLaidOut(*part, op);
 }
 
 // Volta brackets: the first ending closes at a repeat, the second stays
