@@ -335,7 +335,8 @@ void CScoreLayoutPainter::DrawStaffLines(const IStaffLine* staffLine, const CMea
       m_symbols.DrawEndings(true, false, start->GetEndingMask(), start->EndsEnding());
     }
   }
-  if (const CSystem* bar = measure ? measure->GetBar() : nullptr; bar && bar->GetMeasureCount() > 1) {
+  if (const CSystem* bar = measure ? measure->GetBar() : nullptr;
+      bar && bar->GetMeasureCount() > 1) {
     // The rest's sign and count in the middle of the bar's content.
     m_symbols.SetOriginX(PageLeft() + x);
     m_symbols.DrawMultiRest(bar->GetContentOffset() + measure->GetContentWidth() / 2,

@@ -290,7 +290,8 @@ void CStaffLineLayout::CreateClefChangeItem(CMeasure& measure, const TBarEntry& 
   if (!clef || clef->IsHidden()) return;
   // The column ends half a space before the key, and starts no earlier
   // than the edge gap.
-  const int32_t column = entry.clefEnd - m_staffSpace / 2 - CClefChunk::GetWidth(m_staffSpace, true);
+  const int32_t column =
+      entry.clefEnd - m_staffSpace / 2 - CClefChunk::GetWidth(m_staffSpace, true);
   const int32_t start = std::max(entry.edgeGap, column);
   // The clef places itself at its own x plus the offset given.
   clef->CreateDisplayItems(m_pools.items, measure.GetX() + start - clef->GetX(), m_staffSpace,
@@ -365,8 +366,11 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
     const TBarEntry& entry = i < bars.size() ? bars[i] : none;
     if (!lyricsOnly) {
       measure.SetX(x);
-      if (i == 0) CreateLineStartItems(measure, entry);
-      else CreateClefChangeItem(measure, entry);
+      if (i == 0) {
+        CreateLineStartItems(measure, entry);
+      } else {
+        CreateClefChangeItem(measure, entry);
+      }
       // Signs a later bar writes stand in its own columns.
       if (i > 0 && measure.OwnsKeySignature()) {
         CKeySignatureChunk* key = measure.GetKeySignature();

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "history/option_ids.h"
+#include "model/chunk_factory.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
-#include "model/chunk_factory.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/midi_chunk.h"
 #include "notation/simple_measure_chunk.h"
@@ -87,8 +87,8 @@ TEST_F(SymbolTest, EveryBodyRoundTripsAndHiddenSymbolsStayHidden) {
   ASSERT_EQ(hidden.GetChunks().size(), M(1).GetChunks().size());
   for (const CMeasureChunk* chunk : hidden.GetChunks()) {
     // A guitar chord's record has no hidden flag, nor has a MIDI event's.
-    const bool flagged = chunk->GetTag() != tags::kGuitarChord &&
-                         !dynamic_cast<const CMidiChunk*>(chunk);
+    const bool flagged =
+        chunk->GetTag() != tags::kGuitarChord && !dynamic_cast<const CMidiChunk*>(chunk);
     EXPECT_EQ(chunk->IsHidden(), flagged) << chunk->GetId();
   }
   for (const CMeasureChunk* chunk : shown.GetChunks()) EXPECT_FALSE(chunk->IsHidden());
@@ -163,10 +163,11 @@ TEST(SymbolRecords, MidiEventRecordsCarryNoHiddenFlag) {
       {[] { return new CProgramChangeChunk(1); }, {tags::kProgramChange, 5, 2, 0, 12, 0, {}}, 1},
       {[] { return new CMetaEvChunk(1, 1); }, {tags::kMetaEvent, 5, -1, 1, 0, 0, {'a', 'b'}}, 4},
       {[] { return new CSysExEvChunk(1, 0xF0); },
-       {tags::kSysExEvent, 5, -1, 0xF0, 0, 0, {1, 2, 3}}, 5},
+       {tags::kSysExEvent, 5, -1, 0xF0, 0, 0, {1, 2, 3}},
+       5},
   };
-  constexpr size_t kHeader = 10;   // tag, record length, id
-  constexpr size_t kCommon = 17;   // measure, position, subtype, time, channel
+  constexpr size_t kHeader = 10;  // tag, record length, id
+  constexpr size_t kCommon = 17;  // measure, position, subtype, time, channel
   for (const Case& c : cases) {
     std::unique_ptr<CMidiChunk> chunk(c.make());
     chunk->SetEventData(c.data);

@@ -150,8 +150,7 @@ class BarStartCollisions : public LayoutTest {
 
   static std::string Name(const TDisplayListItem& item) {
     std::ostringstream text;
-    text << TagToString(item.chunk->GetTag()) << " [" << item.left << ".."
-         << item.right << "]";
+    text << TagToString(item.chunk->GetTag()) << " [" << item.left << ".." << item.right << "]";
     return text.str();
   }
 
@@ -219,6 +218,8 @@ TEST_F(BarStartCollisions, UnspacedBarsLeaveTheirAccidentalsRoom) {
   });
 }
 
-TEST_F(BarStartCollisions, BarsUnderVoltaBrackets) { Check(nv::test::BuildEndingsScore); }
+TEST_F(BarStartCollisions, BarsUnderVoltaBrackets) {
+  Check(nv::test::BuildEndingsScore);
+}
 
 }  // namespace

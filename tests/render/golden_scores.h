@@ -8,10 +8,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "history/operation_manager.h"
 #include "history/long_chunk_operations.h"
+#include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/part.h"
+#include "model/part_pages.h"
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
@@ -25,7 +26,6 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/tie_chunk_data.h"
-#include "model/part_pages.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"
 #include "render/system_line_layout.h"
