@@ -20,6 +20,7 @@
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
+#include "render/drawing_rules.h"
 #include "render/layout_edit_context.h"
 #include "render/layout_options.h"
 #include "render/layout_painter.h"
@@ -55,6 +56,21 @@ int32_t LeadingRoom(const CMeasure& measure, int32_t unit) {
     room = std::max(room, ve->IsGrace() ? unit / 2 + hanging : hanging);
   }
   return room;
+}
+
+// How much further than a single barline's stroke the strokes of a double
+// or final barline reach right of the barline's x, in layout units: the
+// edge gap after the barline counts from where they end. The painter's
+// widths grow with its scale as layout units shrink, so at a scale of 100
+// they come out in layout units.
+int32_t BarlineReachBeyondSingle(int32_t kind) {
+  const auto rightEdge = [](int32_t type) {
+    int32_t right = 0;
+    for (const auto& [left, width] : drawing::BarlineShape(type, false, false, 0, 100.0).strokes)
+      right = std::max(right, left + width);
+    return right;
+  };
+  return std::max(0, rightEdge(kind) - rightEdge(CBarlineChunk::kSingle));
 }
 
 // Barline kinds with repeat dots: left, double and the two further repeat
@@ -224,7 +240,9 @@ void CSystemLineLayout::ComputeBarColumns() {
         entry.clefEnd = std::max(entry.clefEnd, entry.edgeGap + clef);
       }
     } else {
-      entry.clefEnd = repeat ? entry.edgeGap + space / 2 + space : entry.edgeGap;
+      entry.clefEnd = repeat  ? entry.edgeGap + space / 2 + space
+                      : start ? entry.edgeGap + BarlineReachBeyondSingle(start->GetKind())
+                              : entry.edgeGap;
       // A clef that changes with the bar stands in a column of its own
       // before the key and time signatures, drawn small.
       const int32_t clefStart = entry.clefEnd;

@@ -224,12 +224,15 @@ inline void BuildBarStartsScore(CScore& score, COperationManager& op, bool space
   // Bar 3: a chord with a sharp straight after a plain barline.
   AddChord(op, measure(2), 0, 0, kQuarterCode, {{3, 0x80}, {5}});
   AddChord(op, measure(2), 0x5555, 0, kHalfCode, {{2}});
-  // Bar 4: two sharps and 2/4 with a grace note before the first note.
+  // Bar 4: after a double barline, two sharps and 2/4 with a grace note
+  // before the first note.
+  m.GetSystem(3)->GetBarline(true)->SetParamWithUndo(op, CBarlineChunk::kParamKind,
+                                                     CBarlineChunk::kDouble);
   measure(3).ChangeKeySignature(op, 2, CKeySignatureChunk::kSharps, false);
   m.GetSystem(3)->ChangeTimeSignature(op, 2, 4);
   CStemChunk* grace = AddChord(op, measure(3), 0, 0, kEighthCode, {{6, 0x80}});
   if (grace) grace->GetVe()->SetGrace(true);
-  AddChord(op, measure(3), 0x0800, 0, kQuarterCode, {{4, 0x20}});
+  AddChord(op, measure(3), 0x1000, 0, kQuarterCode, {{4, 0x20}});
   AddChord(op, measure(3), 0x4000, 0, kQuarterCode, {{2}});
   for (int bar = 0; bar < 4; ++bar) measure(bar).ComputeTiming(false);
   if (spaced) SpaceBarsAsLaidOut(*part, op);

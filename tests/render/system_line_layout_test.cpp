@@ -120,6 +120,7 @@ TEST_F(SystemLine, BarColumnsMakeRoomForClefKeyTimeAndRepeatDots) {
 
 // A clef that changes with a later bar stands small in a column of its own
 // (after the repeat dots' room), before the key; a hidden one takes none.
+// After a double or final barline the signs start a little later.
 TEST_F(SystemLine, AClefChangingWithALaterBarGetsItsOwnColumn) {
   CPart* part = MakePart(1, {10000, 10000, 10000});
   CSystemManager& m = *part->GetSystemManager();
@@ -138,6 +139,15 @@ TEST_F(SystemLine, AClefChangingWithALaterBarGetsItsOwnColumn) {
   EXPECT_EQ(changed.keyEnd, changed.clefEnd + key1);
   EXPECT_EQ(changed.contentStart, changed.keyEnd);
   EXPECT_EQ(line->GetBarEntry(2)->clefEnd, gap);
+
+  // The strokes of a double or final barline reach further right than a
+  // single one's: the gap after it counts from there.
+  for (int32_t kind : {CBarlineChunk::kDouble, CBarlineChunk::kFinal}) {
+    m.GetSystem(2)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, kind);
+    line->ComputeBarColumns();
+    EXPECT_GT(line->GetBarEntry(2)->clefEnd, gap) << kind;
+    EXPECT_LT(line->GetBarEntry(2)->clefEnd, gap + kSpace / 2) << kind;
+  }
 }
 
 TEST_F(SystemLine, ReservesRoomForCourtesySignaturesAtTheLineEndOnly) {
