@@ -158,6 +158,9 @@ void TBarSpacing::Apply() {
     }
     for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure.GetChunks())) {
       if (AsMainEvent(chunk) || KeepsItsPlace(chunk->GetTag())) continue;
+      // A clef at the bar's start is the measure's start clef and stands in
+      // the clef column: moved with the first event it would stop being one.
+      if (chunk->GetTag() == tags::kClef && chunk->GetPosition() == 0) continue;
       const MeasurePos target = MapPosition(staff, chunk->GetPosition());
       if (target != chunk->GetPosition()) chunk->SetPositionWithUndo(m_ops, target);
     }

@@ -9,6 +9,7 @@
 #include "model/system.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "notation/clef_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -161,7 +162,20 @@ ScoreTime CMeasureChunk::GetTimeInBar() const {
 int32_t CMeasureChunk::GetX() const {
   if (!m_pMeasure) return 0;
   return SaturateToInt32(m_pMeasure->GetContentOffset() +
-                         int64_t{m_pMeasure->GetContentWidth()} * m_position / kMeasureEnd);
+                         int64_t{m_pMeasure->GetContentWidth()} * m_position / kMeasureEnd +
+                         ClefRoomBefore());
+}
+
+int32_t CMeasureChunk::ClefRoomBefore() const {
+  // A clef change inside the bar at an event's own position stands where
+  // the event would: the event steps right by the clef's width and half a
+  // space. A clef at the bar's start stands in the clef column instead.
+  if (GetTag() != tags::kVerticalEvent || m_position == 0) return 0;
+  const int32_t unit = m_pMeasure->GetEffectiveLineDistance();
+  for (const CMeasureChunk* chunk : m_pMeasure->GetChunks())
+    if (chunk->GetTag() == tags::kClef && chunk->GetPosition() == m_position && !chunk->IsHidden())
+      return CClefChunk::GetWidth(unit, true) + unit / 2;
+  return 0;
 }
 
 int64_t CMeasureChunk::GetOrderKey() const {

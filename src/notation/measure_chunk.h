@@ -74,7 +74,8 @@ class CMeasureChunk : public CChunk {
   // the vertical events around it.
   virtual ScoreTime GetTimeInBar() const;
 
-  // x of the position: content offset + content width x position / 0x8000.
+  // x of the position: content offset + content width x position / 0x8000,
+  // and for an event the room of a clef change at the same position.
   int32_t GetX() const;
   // The bar's index in its part above the position: orders chunks across bars.
   int64_t GetOrderKey() const;
@@ -115,6 +116,8 @@ class CMeasureChunk : public CChunk {
   MeasurePos PositionOfX(int32_t x) const;
 
  private:
+  // The width of a shown clef change at an event's position, else 0.
+  int32_t ClefRoomBefore() const;
   CMeasure* m_pMeasure = nullptr;
   MeasurePos m_position = 0;
 };

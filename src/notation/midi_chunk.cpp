@@ -114,7 +114,6 @@ void CMidiChunk::WriteBody(CVazWriter& writer) const {
   writer.WriteU32(static_cast<uint32_t>(m_data.time));
   writer.WriteU8(static_cast<uint8_t>(m_data.channel));
   WriteValues(writer);
-  writer.WriteU8(HiddenByte());
 }
 
 void CMidiChunk::ReadBody(CVazReader& reader) {
@@ -124,7 +123,9 @@ void CMidiChunk::ReadBody(CVazReader& reader) {
   m_data.time = reader.ReadI32();
   m_data.channel = static_cast<int8_t>(reader.ReadU8());
   ReadValues(reader);
-  SetHidden(reader.RecordHasRoom(1) && reader.ReadU8() != 0);
+  // Earlier saves appended a hidden flag; an event is never drawn, so the
+  // byte is read past and not kept.
+  if (reader.RecordHasRoom(1)) reader.ReadU8();
 }
 
 // ---------------------------------------------------------------- pressure

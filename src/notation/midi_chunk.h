@@ -64,7 +64,8 @@ class CMidiChunk : public CMeasureChunk {
                  MeasurePos offset) const override;
 
   // Measure chunk body, subtype u32, time u32, channel u8 (sign-extended
-  // back), the class's values and the hidden flag (which older files lack).
+  // back) and the class's values; no hidden flag, as the events are never
+  // drawn (a trailing flag of earlier saves is read past).
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
 

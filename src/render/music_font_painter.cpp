@@ -525,5 +525,9 @@ void CMusicFontPainter::DrawTextRight(int x, int y, int slot, const std::string&
 
 void CMusicFontPainter::DrawToCoda(int x, int y) {
   WriteAligned(kCodaSlot, TA_BASELINE | TA_RIGHT, x, y, "To Coda");
-  WriteAligned(kMusicSlot, TA_BASELINE, x, y, " " + Code(kCoda));
+  // Appended rather than "literal + temporary", which GCC 12 misreads as
+  // an overlapping copy (-Wrestrict).
+  std::string sign(1, ' ');
+  sign += Code(kCoda);
+  WriteAligned(kMusicSlot, TA_BASELINE, x, y, sign);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/measure.h"
+#include "model/system.h"
 #include "model/text_style_mgr.h"
 #include "notation/barline_chunk.h"
 #include "notation/item_pools.h"
@@ -324,6 +325,23 @@ void CScoreLayoutPainter::DrawStaffLines(const IStaffLine* staffLine, const CMea
   const CBarlineChunk* end = measure ? measure->GetBarline(false) : nullptr;
   m_symbols.SetOriginX(PageLeft() + x + width);
   m_symbols.DrawBarline(end ? end->GetKind() : CBarlineChunk::kSingle, false, lastOfLine);
+  // Volta brackets stand over the line's first staff, at the barlines
+  // where endings start or close.
+  if (entry->flags & TPainterStaff::kFirstOfLine) {
+    if (end) m_symbols.DrawEndings(false, lastOfLine, end->GetEndingMask(), end->EndsEnding());
+    if (const CBarlineChunk* start = measure ? measure->GetBarline(true) : nullptr;
+        start && firstOfLine) {
+      m_symbols.SetOriginX(PageLeft() + x);
+      m_symbols.DrawEndings(true, false, start->GetEndingMask(), start->EndsEnding());
+    }
+  }
+  if (const CSystem* bar = measure ? measure->GetBar() : nullptr;
+      bar && bar->GetMeasureCount() > 1) {
+    // The rest's sign and count in the middle of the bar's content.
+    m_symbols.SetOriginX(PageLeft() + x);
+    m_symbols.DrawMultiRest(bar->GetContentOffset() + measure->GetContentWidth() / 2,
+                            bar->GetMeasureCount());
+  }
   m_symbols.SetOriginX(origin);
   m_symbols.PopDrawState(1);
 }

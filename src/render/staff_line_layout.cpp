@@ -285,6 +285,19 @@ void CStaffLineLayout::CreateLineStartItems(CMeasure& measure, const TBarEntry& 
   }
 }
 
+void CStaffLineLayout::CreateClefChangeItem(CMeasure& measure, const TBarEntry& entry) {
+  CClefChunk* clef = measure.GetClefAtStart();
+  if (!clef || clef->IsHidden()) return;
+  // The column ends half a space before the key, and starts no earlier
+  // than the edge gap.
+  const int32_t column =
+      entry.clefEnd - m_staffSpace / 2 - CClefChunk::GetWidth(m_staffSpace, true);
+  const int32_t start = std::max(entry.edgeGap, column);
+  // The clef places itself at its own x plus the offset given.
+  clef->CreateDisplayItems(m_pools.items, measure.GetX() + start - clef->GetX(), m_staffSpace,
+                           m_chunkItems, 0);
+}
+
 void CStaffLineLayout::CreateLyricItems(CMeasure& measure, int32_t x) {
   const int32_t baseline = GetLyricPosition();
   for (CMeasureChunk* chunk : measure.GetChunks()) {
@@ -353,7 +366,11 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
     const TBarEntry& entry = i < bars.size() ? bars[i] : none;
     if (!lyricsOnly) {
       measure.SetX(x);
-      if (i == 0) CreateLineStartItems(measure, entry);
+      if (i == 0) {
+        CreateLineStartItems(measure, entry);
+      } else {
+        CreateClefChangeItem(measure, entry);
+      }
       // Signs a later bar writes stand in its own columns.
       if (i > 0 && measure.OwnsKeySignature()) {
         CKeySignatureChunk* key = measure.GetKeySignature();
@@ -366,7 +383,8 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
         if (!time->IsHidden())
           AddSignItem(pool, m_chunkItems, time, x + entry.keyEnd, 2 * m_staffSpace, 0, 0);
       }
-      const uint32_t flags = i == 0 ? TDisplayListItem::kSkipAtPositionZero : 0;
+      // A clef at the bar's start was placed in the clef column above.
+      const uint32_t flags = TDisplayListItem::kSkipAtPositionZero;
       for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure.GetChunks()))
         if (!chunk->IsHidden())
           chunk->CreateDisplayItems(pool, x, m_staffSpace, m_chunkItems, flags);

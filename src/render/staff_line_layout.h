@@ -180,6 +180,8 @@ class CStaffLineLayout : public IStaffLine {
   // The line-start signs of the first measure, each bar's chunks and the
   // courtesy signs at the line's end.
   void CreateLineStartItems(CMeasure& measure, const TBarEntry& entry);
+  // A clef at position 0 of a later bar, in that bar's clef column.
+  void CreateClefChangeItem(CMeasure& measure, const TBarEntry& entry);
   void CreateBarEndItems(CMeasure& measure, const TBarEntry& entry, int32_t barEnd);
   // One lyric item for every vertical event with syllables, on the lyric
   // line.

@@ -428,7 +428,13 @@ void CSymbolPainter::DrawEndings(bool atLineStart, bool atLineEnd, uint32_t mask
   if (mask != 0 && !atLineEnd) {
     std::string text;
     for (int bit = 0; bit < 32; ++bit)
-      if (mask & (1u << bit)) text += " " + std::to_string(bit + 1) + ".";
+      if (mask & (1u << bit)) {
+        // Appended piece by piece: "literal + temporary" makes GCC 12 warn
+        // of an overlapping copy (-Wrestrict).
+        text += ' ';
+        text += std::to_string(bit + 1);
+        text += '.';
+      }
     m_pFont->DrawTextLeft(x, (2 * top - s) / 2, kSlotEnding, text);
     FillRect(x, h, x + lw, low);
     FillRect(x, h, x + 2 * s, h + lw);

@@ -12,11 +12,15 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/layout_pools.h"
+#include "notation/note_chunk.h"
 #include "notation/symbol_painter.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
+#include "render/drawing_rules.h"
 #include "render/layout_edit_context.h"
 #include "render/layout_options.h"
 #include "render/layout_painter.h"
@@ -24,6 +28,50 @@
 #include "render/staff_line_layout.h"
 
 namespace {
+
+// A clef that changes with a later bar is drawn small, with half a staff
+// space before the key signature.
+int32_t ClefColumnWidth(const CStaffLineLayout& staffLine) {
+  const int32_t unit = staffLine.GetStaffSpace();
+  return CClefChunk::GetWidth(unit, true) + unit / 2;
+}
+
+// What the events at a bar's first position hang left of it: accidentals
+// (each as wide as a head, right-aligned at its column), and grace notes
+// with half a space before them. The bar's content starts that much after
+// the signatures, so neither meets the barline or a sign.
+int32_t LeadingRoom(const CMeasure& measure, int32_t unit) {
+  int32_t room = 0;
+  std::vector<CNoteChunk*> heads;
+  for (const CMeasureChunk* chunk : measure.GetChunks()) {
+    if (chunk->GetPosition() != 0 || chunk->GetTag() != tags::kVerticalEvent) continue;
+    const auto* ve = static_cast<const CVerticalEventChunk*>(chunk);
+    const int32_t head = ve->IsGrace() ? unit * 9 / 16 : unit * 9 / 8;
+    int32_t hanging = 0;
+    heads.clear();
+    ve->CollectNoteHeads(heads);
+    for (const CNoteChunk* note : heads)
+      if (note->GetAccidental() != 0)
+        hanging = std::max(hanging, head - head * note->GetAccidentalOffset() / 4);
+    room = std::max(room, ve->IsGrace() ? unit / 2 + hanging : hanging);
+  }
+  return room;
+}
+
+// How much further than a single barline's stroke the strokes of a double
+// or final barline reach right of the barline's x, in layout units: the
+// edge gap after the barline counts from where they end. The painter's
+// widths grow with its scale as layout units shrink, so at a scale of 100
+// they come out in layout units.
+int32_t BarlineReachBeyondSingle(int32_t kind) {
+  const auto rightEdge = [](int32_t type) {
+    int32_t right = 0;
+    for (const auto& [left, width] : drawing::BarlineShape(type, false, false, 0, 100.0).strokes)
+      right = std::max(right, left + width);
+    return right;
+  };
+  return std::max(0, rightEdge(kind) - rightEdge(CBarlineChunk::kSingle));
+}
 
 // Barline kinds with repeat dots: left, double and the two further repeat
 // forms.
@@ -192,7 +240,18 @@ void CSystemLineLayout::ComputeBarColumns() {
         entry.clefEnd = std::max(entry.clefEnd, entry.edgeGap + clef);
       }
     } else {
-      entry.clefEnd = repeat ? entry.edgeGap + space / 2 + space : entry.edgeGap;
+      entry.clefEnd = repeat  ? entry.edgeGap + space / 2 + space
+                      : start ? entry.edgeGap + BarlineReachBeyondSingle(start->GetKind())
+                              : entry.edgeGap;
+      // A clef that changes with the bar stands in a column of its own
+      // before the key and time signatures, drawn small.
+      const int32_t clefStart = entry.clefEnd;
+      for (const auto& staffLine : m_staffLines) {
+        const auto& measures = staffLine->GetMeasures();
+        if (i >= measures.size()) continue;
+        if (const CClefChunk* clef = measures[i]->GetClefAtStart(); clef && !clef->IsHidden())
+          entry.clefEnd = std::max(entry.clefEnd, clefStart + ClefColumnWidth(*staffLine));
+      }
     }
     entry.keyEnd = entry.clefEnd;
     for (const auto& staffLine : m_staffLines) {
@@ -207,6 +266,13 @@ void CSystemLineLayout::ComputeBarColumns() {
       entry.timeEnd += space;
       entry.contentStart = entry.timeEnd + 2 * space;
     }
+    int32_t leading = 0;
+    for (const auto& staffLine : m_staffLines) {
+      const auto& measures = staffLine->GetMeasures();
+      if (i < measures.size())
+        leading = std::max(leading, LeadingRoom(*measures[i], staffLine->GetStaffSpace()));
+    }
+    entry.contentStart += leading;
     entry.bar->SetContentOffset(entry.contentStart);
   }
 }

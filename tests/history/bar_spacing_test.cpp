@@ -1,16 +1,19 @@
 // The spacing of a bar: one position per event time over all staves, the
-// room of each event, the chunks between events following them, a bar
-// whose fixed room is too large or whose length is 0 left alone, a
-// whole-bar rest in the middle, and the whole pass undone as one step.
+// room of each event, the chunks between events following them (a start
+// clef staying at the bar's start), a bar whose fixed room is too large or
+// whose length is 0 left alone, a whole-bar rest in the middle, and the
+// whole pass undone as one step.
 #include "model/bar_spacing.h"
 
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "notation/clef_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/score_fixture.h"
+#include "support/score_skeleton.h"
 #include "support/test_chunks.h"
 
 namespace {
@@ -71,6 +74,10 @@ TEST_F(BarSpacing, EventTimesShareOnePositionAcrossTheStaves) {
   auto* atEnd = AddChunk(M(0), kMeasureEnd);
   // At the old place of the lower staff's first event.
   auto* onFirst = AddChunk(M(1), 0);
+  // The lower staff's start clef, and a clef change on the upper staff's
+  // second event.
+  CClefChunk* startClef = nv::test::AddClef(M(1), 0, CClefChunk::kBass);
+  CClefChunk* clefChange = nv::test::AddClef(M(0), 0x3000, CClefChunk::kTreble);
   ASSERT_TRUE(Space());
   // Rooms (u = 288): time 0: 2u before (the start), 2u after (a half rest);
   // a quarter: u after; a half: 2u, and u more as the last chunk of the
@@ -86,6 +93,9 @@ TEST_F(BarSpacing, EventTimesShareOnePositionAcrossTheStaves) {
   EXPECT_EQ(between->GetPosition(), 576 + (8696 - 576) / 2);
   EXPECT_EQ(atEnd->GetPosition(), kMeasureEnd);
   EXPECT_EQ(onFirst->GetPosition(), 576);
+  EXPECT_EQ(startClef->GetPosition(), 0);
+  EXPECT_EQ(M(1).GetClefAtStart(), startClef);
+  EXPECT_EQ(clefChange->GetPosition(), 8696);
 }
 
 TEST_F(BarSpacing, ABarThatCannotBeSpacedIsLeftAlone) {

@@ -3,10 +3,13 @@
 // chords; their bodies round-trip byte for byte and keep their hidden flag.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "history/option_ids.h"
+#include "model/chunk_factory.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
-#include "model/chunk_factory.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/midi_chunk.h"
 #include "notation/simple_measure_chunk.h"
@@ -83,8 +86,10 @@ TEST_F(SymbolTest, EveryBodyRoundTripsAndHiddenSymbolsStayHidden) {
   const CMeasure& hidden = *manager.GetSystem(1)->GetMeasure(0);
   ASSERT_EQ(hidden.GetChunks().size(), M(1).GetChunks().size());
   for (const CMeasureChunk* chunk : hidden.GetChunks()) {
-    // A guitar chord's record has no hidden flag.
-    EXPECT_EQ(chunk->IsHidden(), chunk->GetTag() != tags::kGuitarChord) << chunk->GetId();
+    // A guitar chord's record has no hidden flag, nor has a MIDI event's.
+    const bool flagged =
+        chunk->GetTag() != tags::kGuitarChord && !dynamic_cast<const CMidiChunk*>(chunk);
+    EXPECT_EQ(chunk->IsHidden(), flagged) << chunk->GetId();
   }
   for (const CMeasureChunk* chunk : shown.GetChunks()) EXPECT_FALSE(chunk->IsHidden());
 
@@ -127,18 +132,68 @@ TEST(SymbolRecords, OlderRecordsWithoutTheHiddenFlagReadBackShown) {
   dynamic.SetHidden(true);
   CTextChunk text(2);
   text.SetHidden(true);
-  CControlEvChunk controller(3);
-  controller.SetHidden(true);
   CExpressionChunk expression(4);
   expression.SetHidden(true);
   for (const CMeasureChunk* chunk :
-       std::initializer_list<const CMeasureChunk*>{&dynamic, &text, &controller, &expression}) {
+       std::initializer_list<const CMeasureChunk*>{&dynamic, &text, &expression}) {
     CVazReader reader(RecordWithoutHiddenFlag(*chunk), nullptr);
     ScoreObjectList objects;
     ASSERT_TRUE(CreateChunksFromStream(objects, reader));
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_FALSE(static_cast<CChunk*>(objects[0])->IsHidden());
     EXPECT_EQ(objects[1]->GetTag(), tags::kBreath);  // the next record is untouched
+    DeleteObjects(objects);
+  }
+}
+
+// MIDI event records are never drawn and carry no hidden flag: each writes
+// exactly its fields, and a record of an earlier save with a trailing flag
+// byte still reads (the next record untouched) and writes back without it.
+TEST(SymbolRecords, MidiEventRecordsCarryNoHiddenFlag) {
+  struct Case {
+    std::function<CMidiChunk*()> make;
+    TMidiChunkData data;
+    size_t valueBytes;  // after the subtype, time and channel
+  };
+  const Case cases[] = {
+      {[] { return new CChanPressureChunk(1); }, {tags::kChannelPressure, 5, 2, 0, 0, 90, {}}, 4},
+      {[] { return new CKeyPressureChunk(1); }, {tags::kKeyPressure, 5, 2, 0, 60, 90, {}}, 8},
+      {[] { return new CControlEvChunk(1); }, {tags::kControlEvent, 5, 2, 0, 7, 100, {}}, 8},
+      {[] { return new CPitchBendChunk(1); }, {tags::kPitchBend, 5, 2, 0, 0x2100, 0, {}}, 4},
+      {[] { return new CProgramChangeChunk(1); }, {tags::kProgramChange, 5, 2, 0, 12, 0, {}}, 1},
+      {[] { return new CMetaEvChunk(1, 1); }, {tags::kMetaEvent, 5, -1, 1, 0, 0, {'a', 'b'}}, 4},
+      {[] { return new CSysExEvChunk(1, 0xF0); },
+       {tags::kSysExEvent, 5, -1, 0xF0, 0, 0, {1, 2, 3}},
+       5},
+  };
+  constexpr size_t kHeader = 10;  // tag, record length, id
+  constexpr size_t kCommon = 17;  // measure, position, subtype, time, channel
+  for (const Case& c : cases) {
+    std::unique_ptr<CMidiChunk> chunk(c.make());
+    chunk->SetEventData(c.data);
+    chunk->SetHidden(true);
+    CVazWriter writer;
+    chunk->Write(writer);
+    const Bytes saved = writer.Bytes();
+    EXPECT_EQ(saved.size(), kHeader + kCommon + c.valueBytes) << chunk->GetTag();
+
+    Bytes flagged = saved;
+    flagged.push_back(1);
+    flagged[5] = static_cast<uint8_t>(flagged[5] + 1);  // the record length
+    CVazWriter next;
+    CBreathChunk(99).Write(next);
+    flagged.insert(flagged.end(), next.Bytes().begin(), next.Bytes().end());
+    CVazReader reader(flagged, nullptr);
+    ScoreObjectList objects;
+    ASSERT_TRUE(CreateChunksFromStream(objects, reader)) << chunk->GetTag();
+    ASSERT_EQ(objects.size(), 2u);
+    const auto* loaded = dynamic_cast<const CMidiChunk*>(objects[0]);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetEventData(), c.data);
+    EXPECT_EQ(objects[1]->GetTag(), tags::kBreath);
+    CVazWriter again;
+    loaded->Write(again);
+    EXPECT_EQ(nv::test::FirstDifference(again.Bytes(), saved), "") << chunk->GetTag();
     DeleteObjects(objects);
   }
 }
@@ -153,7 +208,7 @@ TEST(SymbolRecords, FieldsOfTheBodiesAsSpecified) {
   CVazWriter meta;
   CMetaEvChunk(2, 3).WriteBody(meta);
   EXPECT_EQ(Bytes(meta.Bytes().begin() + 8, meta.Bytes().end()),
-            (Bytes{0, 0, 0, 3, 0, 0, 0, 0, 0xFF, 0, 0, 0}));
+            (Bytes{0, 0, 0, 3, 0, 0, 0, 0, 0xFF, 0, 0}));
   // A metronome mark of a file before version 522 has no shown byte.
   Bytes old = {0, 0, 0, 0, 0, 0, 0, 0, 8, 0x80, 0x0c, 0, 3, 1, 0, 60, 1};
   CVazReader reader(old, nullptr);

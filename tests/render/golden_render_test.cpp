@@ -13,9 +13,16 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "golden_scores.h"
 #include "layout_fixture.h"
+#include "model/part_pages.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/time_signature_chunk.h"
 #include "platform/file_io.h"
 #include "render/page_renderer.h"
 #include "support/qt_app.h"
@@ -107,6 +114,112 @@ TEST_F(GoldenRender, GrandStaffWithChordsBeamsTiesSlursDynamicsAndAChordDiagram)
 
 TEST_F(GoldenRender, EveryClefKeyAndTimeSignature) {
   Check("signatures", nv::test::BuildSignaturesScore);
+}
+
+TEST_F(GoldenRender, SignsAndFirstNotesAtBarStartsEachKeepTheirRoom) {
+  Check("bar-starts",
+        [](CScore& score, COperationManager& op) { nv::test::BuildBarStartsScore(score, op); });
+}
+
+TEST_F(GoldenRender, UnspacedBarStartsLeaveRoomForAccidentalsAndGraceNotes) {
+  Check("bar-starts-unspaced", [](CScore& score, COperationManager& op) {
+    nv::test::BuildBarStartsScore(score, op, false);
+  });
+}
+
+TEST_F(GoldenRender, VoltaBracketsAndAMultiMeasureRest) {
+  Check("endings", nv::test::BuildEndingsScore);
+}
+
+// The first system of the scores above, laid out as drawn: in every bar no
+// clef, key or time signature rectangle meets another sign's or a note's
+// (heads, stems and accidentals, grace notes too), and nothing of a later
+// bar but its barline stands within the edge gap after that barline.
+class BarStartCollisions : public LayoutTest {
+ public:
+  BarStartCollisions() { nv::test::QtApp<QGuiApplication>(); }
+
+  struct TPlaced {
+    const TDisplayListItem* item;
+    bool sign;  // clef, key or time signature
+  };
+
+  static bool Overlap(const TDisplayListItem& a, const TDisplayListItem& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  }
+
+  static std::string Name(const TDisplayListItem& item) {
+    std::ostringstream text;
+    text << TagToString(item.chunk->GetTag()) << " [" << item.left << ".." << item.right << "]";
+    return text.str();
+  }
+
+  // The measure a chunk of the display list belongs to.
+  static const CMeasure* MeasureOf(const CChunk* chunk) {
+    if (const auto* note = dynamic_cast<const CNoteChunk*>(chunk))
+      chunk = note->GetStem() ? note->GetStem()->GetVe() : nullptr;
+    else if (const auto* voice = dynamic_cast<const CDurationChunk*>(chunk))
+      chunk = voice->GetVe();
+    const auto* measureChunk = dynamic_cast<const CMeasureChunk*>(chunk);
+    return measureChunk ? measureChunk->GetMeasure() : nullptr;
+  }
+
+  void Check(const std::function<void(CScore&, COperationManager&)>& build) {
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    build(score(), direct);
+    QImage image;
+    render::TPageRenderRequest request;
+    std::string error;
+    ASSERT_TRUE(render::RenderPage(score(), request, image, &error)) << error;
+    const CPartPages* pages = GetPartPages(*score().GetParts().front());
+    ASSERT_TRUE(pages && !pages->GetPages().empty());
+    const CSystemLineLayout& line = *pages->GetPages().front()->GetLines().front();
+    for (const auto& staffLine : line.GetStaffLines()) {
+      const int32_t gap = staffLine->GetStaffSpace() / 2;
+      for (const CMeasure* measure : staffLine->GetMeasures()) {
+        const int32_t left = measure->GetX();
+        const int32_t right = left + measure->GetBarWidth();
+        std::vector<TPlaced> placed;
+        for (int32_t index : staffLine->GetChunkItems()) {
+          const TDisplayListItem* item = staffLine->GetItem(index);
+          const CChunk* chunk = item->chunk;
+          const bool sign = dynamic_cast<const CClefChunk*>(chunk) ||
+                            dynamic_cast<const CKeySignatureChunk*>(chunk) ||
+                            dynamic_cast<const CTimeSignatureChunk*>(chunk);
+          // Signs by where they stand (courtesy signs stand in the bar
+          // before their own), notes by their measure.
+          if (sign ? item->left >= left && item->left < right : MeasureOf(chunk) == measure)
+            placed.push_back({item, sign});
+        }
+        for (size_t a = 0; a < placed.size(); ++a) {
+          if (measure != staffLine->GetMeasures().front())
+            EXPECT_GE(placed[a].item->left, left + gap)
+                << Name(*placed[a].item) << " against the barline at " << left;
+          for (size_t b = a + 1; b < placed.size(); ++b) {
+            if (!placed[a].sign && !placed[b].sign) continue;
+            EXPECT_FALSE(Overlap(*placed[a].item, *placed[b].item))
+                << Name(*placed[a].item) << " meets " << Name(*placed[b].item);
+          }
+        }
+      }
+    }
+  }
+};
+
+TEST_F(BarStartCollisions, ClefKeyAndTimeChangesClefsOnNotesAndGraceNotes) {
+  Check([](CScore& score, COperationManager& op) { nv::test::BuildBarStartsScore(score, op); });
+}
+
+// The same bars with their first events at the bars' first position, as
+// a file of another program may have them.
+TEST_F(BarStartCollisions, UnspacedBarsLeaveTheirAccidentalsRoom) {
+  Check([](CScore& score, COperationManager& op) {
+    nv::test::BuildBarStartsScore(score, op, false);
+  });
+}
+
+TEST_F(BarStartCollisions, BarsUnderVoltaBrackets) {
+  Check(nv::test::BuildEndingsScore);
 }
 
 }  // namespace

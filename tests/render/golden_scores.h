@@ -8,14 +8,16 @@
 #include <cstring>
 #include <iterator>
 
-#include "history/operation_manager.h"
 #include "history/long_chunk_operations.h"
+#include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/part.h"
+#include "model/part_pages.h"
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
@@ -24,6 +26,7 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "render/page_breaking.h"
 #include "render/score_page_layout.h"
 #include "render/system_line_layout.h"
 #include "support/note_builder.h"
@@ -177,6 +180,92 @@ inline void BuildSignaturesScore(CScore& score, COperationManager& op) {
   }
   for (int i = 0; i < kTimeCount; ++i)
     m.GetSystem(1 + kKeys + i)->ChangeTimeSignature(op, kTimes[i].numerator, kTimes[i].denominator);
+}
+
+// Spaces every bar of the part as the editor does after an edit: the bars
+// first learn their laid-out widths and staff sizes from a layout.
+inline void SpaceBarsAsLaidOut(CPart& part, COperationManager& op) {
+  if (!nv::GetPartLayouter()) layout::InstallPageLayout();
+  part.LayoutPages(false);
+  part.SpaceAllBars(op);
+  part.LayoutPages(false);
+}
+
+// Where signs meet the notes at a bar's start: a bar that changes clef, key
+// and time at once with a chord at its first position, a clef change on a
+// note inside a bar, chords with accidentals right after plain barlines and
+// after a new key, and a grace note in a bar that changes the time.
+// Spaced as the editor leaves it, or as another program may write it, with
+// each bar's first events at its first position.
+inline void BuildBarStartsScore(CScore& score, COperationManager& op, bool spaced = true) {
+  score.SetTitle("Golden bar starts");
+  CPart* part = AddPart(score, 1, 4);
+  CSystemManager& m = *part->GetSystemManager();
+  auto measure = [&](int bar) -> CMeasure& { return *m.GetSystem(bar)->GetMeasure(0); };
+  for (int bar = 0; bar < 4; ++bar) {
+    m.GetSystem(bar)->SetWidth(13000);
+    measure(bar).SetShown(true);
+  }
+  m.GetSystem(0)->SetParam(CSystem::kParamLeftIndent, 6000);
+  AddClef(measure(0), 0, CClefChunk::kTreble);
+  measure(0).ChangeKeySignature(op, 1, CKeySignatureChunk::kSharps, false);
+  m.GetSystem(0)->ChangeTimeSignature(op, 4, 4);
+  AddChord(op, measure(0), 0, 0, kQuarterCode, {{1, 0x20}, {3}});
+  AddChord(op, measure(0), 2 * kQuarter, 0, kHalfCode, {{4}});
+  // Bar 2: bass clef, three flats and 3/4 together, then back to the treble
+  // clef on the third beat's note.
+  AddClef(measure(1), 0, CClefChunk::kBass);
+  measure(1).ChangeKeySignature(op, 3, CKeySignatureChunk::kFlats, false);
+  m.GetSystem(1)->ChangeTimeSignature(op, 3, 4);
+  AddChord(op, measure(1), 0, 0, kQuarterCode, {{2, 0x08}, {4}});
+  AddChord(op, measure(1), 0x2aaa, 0, kQuarterCode, {{5}});
+  AddClef(measure(1), 0x5555, CClefChunk::kTreble);
+  AddChord(op, measure(1), 0x5555, 0, kQuarterCode, {{3}});
+  // Bar 3: a chord with a sharp straight after a plain barline.
+  AddChord(op, measure(2), 0, 0, kQuarterCode, {{3, 0x80}, {5}});
+  AddChord(op, measure(2), 0x5555, 0, kHalfCode, {{2}});
+  // Bar 4: after a double barline, two sharps and 2/4 with a grace note
+  // before the first note.
+  m.GetSystem(3)->GetBarline(true)->SetParamWithUndo(op, CBarlineChunk::kParamKind,
+                                                     CBarlineChunk::kDouble);
+  measure(3).ChangeKeySignature(op, 2, CKeySignatureChunk::kSharps, false);
+  m.GetSystem(3)->ChangeTimeSignature(op, 2, 4);
+  CStemChunk* grace = AddChord(op, measure(3), 0, 0, kEighthCode, {{6, 0x80}});
+  if (grace) grace->GetVe()->SetGrace(true);
+  AddChord(op, measure(3), 0x1000, 0, kQuarterCode, {{4, 0x20}});
+  AddChord(op, measure(3), 0x4000, 0, kQuarterCode, {{2}});
+  for (int bar = 0; bar < 4; ++bar) measure(bar).ComputeTiming(false);
+  if (spaced) SpaceBarsAsLaidOut(*part, op);
+}
+
+// Volta brackets: the first ending closes at a repeat, the second stays
+// open; then a bar that stands for eight bars of rest.
+inline void BuildEndingsScore(CScore& score, COperationManager& op) {
+  score.SetTitle("Golden endings");
+  CPart* part = AddPart(score, 1, 4);
+  CSystemManager& m = *part->GetSystemManager();
+  m.GetSystem(0)->SetParam(CSystem::kParamLeftIndent, 6000);
+  auto measure = [&](int bar) -> CMeasure& { return *m.GetSystem(bar)->GetMeasure(0); };
+  for (int bar = 0; bar < 4; ++bar) {
+    m.GetSystem(bar)->SetWidth(12000);
+    measure(bar).SetShown(true);
+  }
+  AddClef(measure(0), 0, CClefChunk::kTreble);
+  m.GetSystem(0)->ChangeTimeSignature(op, 4, 4);
+  AddChord(op, measure(0), 0, 0, kHalfCode, {{2}});
+  AddChord(op, measure(0), 0x4000, 0, kHalfCode, {{4}});
+  CBarlineChunk* first = m.GetSystem(1)->GetBarline(true);
+  first->SetEndingMaskWithUndo(op, 0x1);
+  CBarlineChunk* repeat = m.GetSystem(1)->GetBarline(false);
+  repeat->SetParamWithUndo(op, CBarlineChunk::kParamKind, CBarlineChunk::kRightRepeat);
+  repeat->SetEndingEndWithUndo(op, true);
+  repeat->SetEndingMaskWithUndo(op, 0x2);
+  AddChord(op, measure(1), 0, 0, kHalfCode, {{5}});
+  AddChord(op, measure(1), 0x4000, 0, kHalfCode, {{3}});
+  AddChord(op, measure(2), 0, 0, kHalfCode, {{1}});
+  AddChord(op, measure(2), 0x4000, 0, kHalfCode, {{0}});
+  m.GetSystem(3)->InsertMultiRest(op, 8);
+  SpaceBarsAsLaidOut(*part, op);
 }
 
 }  // namespace nv::test

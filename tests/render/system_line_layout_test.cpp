@@ -118,6 +118,38 @@ TEST_F(SystemLine, BarColumnsMakeRoomForClefKeyTimeAndRepeatDots) {
   EXPECT_EQ(line->GetBarEntry(0)->contentStart, line->GetBarEntry(0)->timeEnd + 2 * kSpace);
 }
 
+// A clef that changes with a later bar stands small in a column of its own
+// (after the repeat dots' room), before the key; a hidden one takes none.
+// After a double or final barline the signs start a little later.
+TEST_F(SystemLine, AClefChangingWithALaterBarGetsItsOwnColumn) {
+  CPart* part = MakePart(1, {10000, 10000, 10000});
+  CSystemManager& m = *part->GetSystemManager();
+  nv::test::AddClef(*m.GetSystem(0)->GetMeasure(0), 0, CClefChunk::kTreble);
+  nv::test::AddClef(*m.GetSystem(1)->GetMeasure(0), 0, CClefChunk::kBass);
+  m.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  m.GetSystem(1)->GetMeasure(0)->ChangeKeySignature(direct, 1, CKeySignatureChunk::kFlats, false);
+  nv::test::AddClef(*m.GetSystem(2)->GetMeasure(0), 0, CClefChunk::kTreble, true);
+  const int32_t key1 = m.GetSystem(1)->GetMeasure(0)->GetKeySignature()->GetWidth(kSpace, true);
+  auto line = MakeLine(*part, 0, 2);
+  line->ComputeBarColumns();
+  const int32_t gap = kSpace / 2;
+  const int32_t column = CClefChunk::GetWidth(kSpace, true) + kSpace / 2;
+  const TBarEntry& changed = *line->GetBarEntry(1);
+  EXPECT_EQ(changed.clefEnd, gap + gap + kSpace + column);
+  EXPECT_EQ(changed.keyEnd, changed.clefEnd + key1);
+  EXPECT_EQ(changed.contentStart, changed.keyEnd);
+  EXPECT_EQ(line->GetBarEntry(2)->clefEnd, gap);
+
+  // The strokes of a double or final barline reach further right than a
+  // single one's: the gap after it counts from there.
+  for (int32_t kind : {CBarlineChunk::kDouble, CBarlineChunk::kFinal}) {
+    m.GetSystem(2)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, kind);
+    line->ComputeBarColumns();
+    EXPECT_GT(line->GetBarEntry(2)->clefEnd, gap) << kind;
+    EXPECT_LT(line->GetBarEntry(2)->clefEnd, gap + kSpace / 2) << kind;
+  }
+}
+
 TEST_F(SystemLine, ReservesRoomForCourtesySignaturesAtTheLineEndOnly) {
   CPart* part = MakePart(1, {10000, 10000, 10000});
   CSystemManager& m = *part->GetSystemManager();
