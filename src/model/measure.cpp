@@ -114,6 +114,13 @@ int32_t CMeasure::GetContentOffset() const {
   return m_pBar ? m_pBar->GetContentOffset() : 0;
 }
 
+int32_t CMeasure::PositionFromX(int32_t offset) const {
+  const int64_t content = GetContentOffset();
+  const int64_t span = int64_t{GetBarStoredWidth()} - content;
+  if (span <= 0) return kMeasureEnd;
+  return static_cast<int32_t>((int64_t{offset} - content) * kMeasureEnd / span);
+}
+
 int32_t CMeasure::GetContentWidth() const {
   if (!m_pBar) return 0;
   return m_pBar->GetCurrentWidth() - m_pBar->GetContentOffset() - m_pBar->GetRightMargin();

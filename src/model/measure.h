@@ -79,6 +79,12 @@ class CMeasure : public CScoreObject {
   // offset minus right margin.
   int32_t GetContentWidth() const;
   CBarlineChunk* GetBarline(bool start) const;
+  // The measure position of a distance (1/360 mm) from the bar's left edge,
+  // scaled over the bar's stored width from the content offset on; not
+  // clamped, so an offset left of the content gives a negative position.
+  // When signs fill the whole bar there is no room to scale over: every
+  // offset is the measure's end.
+  int32_t PositionFromX(int32_t offset) const;
   CTimeSignatureChunk* GetTimeSignature() const;
   // Set by the layout each time it lays the measure out.
   int32_t GetX() const { return m_x; }

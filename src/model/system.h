@@ -140,6 +140,11 @@ class CSystem : public CScoreObject {
   void SetContentOffset(int32_t offset) { m_contentOffset = offset; }
   int32_t GetRightMargin() const { return m_rightMargin; }
   void SetRightMargin(int32_t margin) { m_rightMargin = margin; }
+  // How far (negative, 1/360 mm) the first staff of a recognised line
+  // reaches up into the line above it; 0 when the lines do not overlap.
+  // Not stored in files.
+  int32_t GetStaffOverlap() const { return m_staffOverlap; }
+  void SetStaffOverlap(int32_t overlap) { m_staffOverlap = overlap; }
   // Shows, as an edit, every measure on a normal staff.
   void ShowNormalMeasures(COperationManager& manager);
 
@@ -297,6 +302,7 @@ class CSystem : public CScoreObject {
   int32_t m_currentWidth = kDefaultWidth;
   int32_t m_contentOffset = 0;
   int32_t m_rightMargin = 0;
+  int32_t m_staffOverlap = 0;
   // Layout parameters 0 to 4.
   std::array<int32_t, kParamCount - 1> m_params{};
   uint8_t m_nominalLength = 1;
