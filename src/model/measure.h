@@ -18,6 +18,7 @@ class CClefChunk;
 class CDurationChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
+class CNoteChunk;
 class COperationManager;
 class CScore;
 class CStaff;
@@ -198,6 +199,14 @@ class CMeasure : public CScoreObject {
   // A chunk being destroyed while listed.
   void ForgetChunk(const CMeasureChunk* chunk);
   void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;
+  // The recognised note head nearest to a page point (page-image pixels of
+  // the measure's page). With noteLeftOfPoint only heads whose rectangle
+  // the point lies in or right of (within three head widths) count, else
+  // those it lies in or left of; vertically the point lies within a head's
+  // height of the rectangle. With withNeighbours the staff's previous and
+  // next measures are searched too. Null when none is near enough.
+  CNoteChunk* FindNearestNote(int32_t x, int32_t y, bool noteLeftOfPoint, bool withNeighbours,
+                              int64_t* distance = nullptr) const;
   // Score time in the bar <-> measure position, interpolated linearly
   // between the timed vertical events around it (the bar's start and end
   // bound the first and last span).

@@ -219,6 +219,14 @@ class CScoreBuilder {
   CSystem* LineFirstBar(int system) const;
   CSystem* NextLineFirstBar(int system) const;
   TPlace PlaceAt(int slot, int32_t pixelX) const;
+  // x in 1/360 mm from the page's left edge.
+  TPlace PlaceAtUnits(int slot, int32_t x) const;
+  // Clefs and signatures push where the measure's notes begin (the bar's
+  // content offset, so that every staff of the bar measures from there).
+  static void RaiseContentStart(CMeasure* measure, int32_t offset);
+  bool StartsLine(const CSystem* bar) const;
+  CMeasureChunk* AddSimpleSymbol(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind, int32_t y);
+  CLongChunkData* AddSpanner(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind);
   std::optional<int32_t> VerticalAt(int slot, int32_t y) const;
 
   CScore* m_pScore;
