@@ -283,6 +283,7 @@ class CMeasure : public CScoreObject {
   // both share the bar in the ratio of the bars' widths.
   void MergeFrom(CMeasure& next, COperationManager& manager, bool keepPositions);
   void MoveTextAndTempoTo(COperationManager& manager, CMeasure& target);
+  void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
   // Deletes the chunks of the tag (any for 0) in from..to (only at 0 with
   // atStartOnly); without all, spanner end markers and segments stay.
   void DeleteRange(COperationManager& manager, ChunkTag tag, MeasurePos from, MeasurePos to,

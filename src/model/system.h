@@ -5,6 +5,7 @@
 // count and place in the part. The measures' content, its timing and the
 // bar-wide edits of notation join it with the notation objects.
 #include <array>
+#include <map>
 #include <cstdint>
 #include <vector>
 
@@ -260,6 +261,7 @@ class CSystem : public CScoreObject {
   void AddShownStaves(std::vector<bool>& bits) const;
   // Recognition pages numbered from delta on (a part appended to another).
   void ShiftRecogPages(int32_t delta);
+  void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
   // The bar's own mark, its measures' marks, its end barline's (and for the
   // first bar its start barline's) and its time signature's.
   void UnmarkAll();
