@@ -221,3 +221,31 @@ TEST(ScoreBuilderCursors, SeeksAndSearchesByY) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+// The drawn page through page preparation and the builder: a grand staff
+// and two single staves become three lines, each split at its barline.
+TEST(ScoreBuilderDrawnPage, PreparedPageBecomesThreeLines) {
+  TImagePtr page = test::DrawBuilderPage();
+  CRecogEngine engine;
+  ASSERT_TRUE(test::PreparePage(engine, page.get()));
+  const TStaveTable& table = *engine.StaveTable();
+  ASSERT_EQ(table.count, 4) << test::DescribeStaves(table);
+  BuilderFixture f;
+  test::BuildDrawnPage(*f.builder, table);
+  const CSystemManager& manager = *f.Part().GetSystemManager();
+  EXPECT_EQ(manager.GetStaffCount(), 2);
+  ASSERT_EQ(f.builder->GetLineFirstBars().size(), 3u) << test::DescribeStaves(table);
+  EXPECT_EQ(manager.GetSystemCount(), 6);
+  EXPECT_EQ(f.builder->GetStatistics().largest, 2);
+  EXPECT_EQ(f.builder->GetStatistics().smallest, 1);
+  EXPECT_EQ(f.builder->GetStatistics().smallestCount, 2);
+  // The single staves show the top staff of the part (part linking 1).
+  EXPECT_TRUE(f.builder->GetLineFirstBars()[1]->GetMeasure(0)->IsShown());
+  EXPECT_FALSE(f.builder->GetLineFirstBars()[1]->GetMeasure(1)->IsShown());
+}
+
+}  // namespace
+}  // namespace nv
