@@ -237,6 +237,24 @@ TEST_F(ScoreBuilderCreators, SymbolsAndSpanners) {
   EXPECT_EQ(Measure(0).GetStaff()->GetSpanners().size(), 5u);
 }
 
+TEST_F(ScoreBuilderCreators, BarsAndBarlinesOfTheLine) {
+  // An ending from the first bar's end to the second bar's end.
+  EXPECT_TRUE(b().SetBarlineFlagsAt(0, {1200, 250, 2250, 280}, true, true));
+  EXPECT_EQ(Bar(0).GetBarline(false)->GetEndingMask(), 1);
+  EXPECT_FALSE(Bar(0).GetBarline(false)->EndsEnding());
+  EXPECT_TRUE(Bar(1).GetBarline(false)->EndsEnding());
+  EXPECT_TRUE(b().SetMultiMeasureRest(0, {1500, 300, 1700, 340}, 4));
+  EXPECT_EQ(Bar(1).GetMeasureCount(), 4);
+  EXPECT_EQ(Bar(0).GetMeasureCount(), 0);
+  EXPECT_TRUE(b().ContainsBar(&Measure(0)));
+  EXPECT_FALSE(b().ContainsBar(&Measure(1)));
+  b().AddChord(0, 500, 4, 0, false, nullptr);
+  b().AddChord(0, 1500, 4, 0, false, nullptr);
+  std::vector<CVerticalEventChunk*> events;
+  b().GetStaffVerticalEvents(events, 0);
+  EXPECT_EQ(events.size(), 2u);
+}
+
 // A stave without height has no vertical scale: whatever needs a height is
 // refused instead of dividing by zero.
 TEST(ScoreBuilderFlatStaff, CreatorsRefuse) {
