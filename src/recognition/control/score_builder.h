@@ -200,6 +200,10 @@ class CScoreBuilder {
   // *made. False when neither was made.
   bool AddArc(int slot, TPixelPoint start, TPixelPoint end, bool down, const TPixelBox& arcBox,
               const TPixelBox& curveBox, bool slurAllowed, int32_t* made);
+  // Every stave record the ossia search marked becomes an ossia staff above
+  // the staff below it, shown on that staff's line; the distances follow.
+  void AddOssias(const TStaveTable& table);
+  bool AddOssia(const TStaveRecord& record, int staveIndex, int slot);
 
  private:
   struct TCursor {

@@ -22,6 +22,7 @@
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/ossia_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
@@ -34,6 +35,7 @@
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/score_builder.h"
+#include "recognition/control/stave_table.h"
 
 namespace {
 
@@ -455,4 +457,64 @@ bool CScoreBuilder::AddArc(int slot, TPixelPoint start, TPixelPoint end, bool do
     return true;
   }
   return false;
+}
+
+// --- Ossias
+
+void CScoreBuilder::AddOssias(const TStaveTable& table) {
+  constexpr int kOssiaSlot = 3;
+  const int count = std::clamp(table.count, 0, nv::recognition::kMaxStaves);
+  for (int i = 0; i < count; ++i) {
+    const TStaveRecord& record = table.records[i];
+    if (!record.ossia || record.sampleCount < 1) continue;
+    // The ossia stands over the nearest ordinary staff below it.
+    const int32_t bottom = record.First().y[4];
+    int best = -1, index = 0;
+    int32_t bestGap = INT32_MAX;
+    for (int s = 0; s < GetSystemCount(); ++s)
+      for (const auto& staff : (*m_pSystems)[static_cast<size_t>(s)]->staves) {
+        if (!staff->ossia && staff->rect.top >= bottom && staff->rect.top - bottom < bestGap) {
+          bestGap = staff->rect.top - bottom;
+          best = index;
+        }
+        ++index;
+      }
+    if (best >= 0 && SeekStaffByIndex(kOssiaSlot, best)) AddOssia(record, i, kOssiaSlot);
+  }
+  LayoutStaffDistances();
+}
+
+bool CScoreBuilder::AddOssia(const TStaveRecord& record, int staveIndex, int slot) {
+  TBuilderSystem* system = GetCursorSystem(slot);
+  const TCursor saved = m_cursors[static_cast<size_t>(slot)];
+  if (!system || !m_pPart || record.sampleCount < 1) return false;
+  const TPlace start = PlaceAt(slot, record.First().x), end = PlaceAt(slot, record.Last().x);
+  if (!start.measure || !end.measure) return false;
+  CStaff* below = start.measure->GetStaff();
+
+  auto staff = std::make_unique<TBuilderStaff>();
+  staff->rect = {record.First().x, record.First().y[0], record.Last().x, record.First().y[4]};
+  staff->staveIndex = staveIndex;
+  staff->ossia = true;
+  staff->system = system;
+  system->staves.insert(system->staves.begin() + saved.staff, std::move(staff));
+
+  CSystemManager& manager = *m_pPart->GetSystemManager();
+  CStaff* ossia = manager.InsertStaff(0, CStaff::kOssiaAbove, below->GetIndex());
+  ossia->CreateMeasuresForAllBars();
+  const int32_t lineGap = ToUnits(record.First().y[4] - record.First().y[0]) / 4;
+  const CSystem* next = NextLineFirstBar(saved.system);
+  for (CSystem* bar = LineFirstBar(saved.system); bar && bar != next; bar = bar->GetNextSystem())
+    if (CMeasure* measure = ossia->GetMeasure(bar->GetIndex())) {
+      measure->SetShown(true);
+      measure->SetParam(CMeasure::kParamLineDistance, lineGap);
+    }
+  CMeasure* first = ossia->GetMeasure(start.measure->GetBar()->GetIndex());
+  CMeasure* last = ossia->GetMeasure(end.measure->GetBar()->GetIndex());
+  if (first && last)
+    CreateOssiaWithUndo(*m_pManager, first, Clamped(first->PositionFromX(start.offset)), last,
+                        std::min(Clamped(last->PositionFromX(end.offset)), kMeasureEnd));
+  // The cursor as the caller left it.
+  m_cursors[static_cast<size_t>(slot)] = saved;
+  return true;
 }

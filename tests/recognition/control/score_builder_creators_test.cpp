@@ -255,6 +255,45 @@ TEST_F(ScoreBuilderCreators, BarsAndBarlinesOfTheLine) {
   EXPECT_EQ(events.size(), 2u);
 }
 
+TEST(ScoreBuilderOssias, MarkedStaveBecomesAnOssiaOverTheStaffBelow) {
+  test::BuilderFixture f;
+  f.Build({test::Stave(600, 20, false), test::Stave(1200, 20, false)});
+  // The ossia search found a short stave above the first one.
+  TStaveRecord ossia = test::Stave(450, 12, false);
+  ossia.ossia = 1;
+  ossia.samples[0].x = 800;
+  ossia.samples[1].x = 1100;
+  ossia.samples[2].x = 1400;
+  f.table->records[2] = ossia;
+  f.table->count = 3;
+  CScoreBuilder& b = *f.builder;
+  b.AddOssias(*f.table);
+
+  const CSystemManager& manager = *f.Part().GetSystemManager();
+  ASSERT_EQ(manager.GetStaffCount(), 2);
+  const CStaff& staff = *manager.GetStaff(0);
+  EXPECT_EQ(staff.GetKind(), CStaff::kOssiaAbove);
+  ASSERT_EQ(staff.GetSpanners().size(), 1u);
+  EXPECT_EQ(staff.GetSpanners()[0]->GetTag(), MakeTag("oss-"));
+  // Shown on its own line only, with its own line gap.
+  const CMeasure& onLine = *staff.GetMeasure(0);
+  EXPECT_TRUE(onLine.IsShown());
+  EXPECT_EQ(onLine.GetParam(CMeasure::kParamLineDistance), b.ToUnits(48) / 4);
+  EXPECT_FALSE(staff.GetMeasure(1)->IsShown());
+  // The builder's first line has the ossia above its staff; its distances
+  // are laid out again.
+  ASSERT_EQ(b.GetTotalStaffCount(), 3);
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+  EXPECT_TRUE(b.GetCursorStaff(0)->ossia);
+  EXPECT_EQ(onLine.GetParam(CMeasure::kParamTopDistance), b.ToUnits(450));
+  EXPECT_EQ(manager.GetStaff(1)->GetMeasure(0)->GetParam(CMeasure::kParamTopDistance), b.ToUnits(600 - 498) / 2);
+  // Creators on the ordinary staff find it past the ossia.
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+  CStemChunk* stem = b.AddChord(0, 700, 4, 0, false, nullptr);
+  ASSERT_NE(stem, nullptr);
+  EXPECT_EQ(stem->GetVe()->GetMeasure()->GetStaff(), manager.GetStaff(1));
+}
+
 // A stave without height has no vertical scale: whatever needs a height is
 // refused instead of dividing by zero.
 TEST(ScoreBuilderFlatStaff, CreatorsRefuse) {
