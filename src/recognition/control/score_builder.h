@@ -21,6 +21,7 @@
 #include "model/page_format.h"
 #include "model/score_types.h"
 
+class CArpeggioChunk;
 class CBarlineChunk;
 class CBeamChunkData;
 class CClefChunk;
@@ -177,6 +178,10 @@ class CScoreBuilder {
   CRestChunk* AddRest(int slot, int32_t x, int32_t kind, int32_t value, const TPixelBox& box);
   CVerticalEventChunk* AddGraceNotes(int slot, const TPixelBox& box, int32_t positionCode);
   CBeamChunkData* AddBeam(int slot, int32_t startY, int32_t endY);
+  // An arpeggio at the chord over the segment's height; with the arpeggio
+  // of the staff above it continues that one.
+  CArpeggioChunk* AddArpeggio(int slot, CVerticalEventChunk* chord, const TPixelBox& segment,
+                              CArpeggioChunk* above);
   CClefChunk* AddClef(int slot, const TPixelBox& box, int32_t kind);
   CKeySignatureChunk* AddKeySignature(int slot, const TPixelBox& box, bool flats, int32_t count);
   CTimeSignatureChunk* AddTimeSignature(int slot, const TPixelBox& box, int32_t numerator,

@@ -14,6 +14,7 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "model/text_style_mgr.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
@@ -196,6 +197,17 @@ CBeamChunkData* CScoreBuilder::AddBeam(int slot, int32_t startY, int32_t endY) {
   beam->SetStartPitch(Absolute(*start));
   beam->SetEndPitch(Absolute(*end));
   return beam;
+}
+
+CArpeggioChunk* CScoreBuilder::AddArpeggio(int slot, CVerticalEventChunk* chord, const TPixelBox& segment,
+                                          CArpeggioChunk* above) {
+  const std::optional<int32_t> top = VerticalAt(slot, segment.top), bottom = VerticalAt(slot, segment.bottom);
+  if (!chord || !top || !bottom) return nullptr;
+  auto* arpeggio = new CArpeggioChunk(m_pManager->NewObjectId(), 0, CArpeggioChunk::kDefaultPlayStyle);
+  arpeggio->AttachToVe(chord);
+  arpeggio->SetPitchRange(static_cast<int32_t>(PositionWord(*top)), static_cast<int32_t>(PositionWord(*bottom)));
+  if (above) above->ConnectTo(arpeggio, true);
+  return arpeggio;
 }
 
 // --- Signs at the start of measures

@@ -9,6 +9,7 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "model/text_style_mgr.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/jump_chunk.h"
@@ -69,6 +70,21 @@ TEST_F(ScoreBuilderCreators, ChordsAndNotes) {
   // Beyond the system there is no measure.
   b().ResetStaffCursor(0);
   EXPECT_EQ(b().AddChord(0, 725, 4, 0, false, nullptr), nullptr);
+}
+
+TEST_F(ScoreBuilderCreators, ArpeggiosOverTheirSegments) {
+  CVerticalEventChunk* upper = b().AddChord(0, 512, 4, 0, false, nullptr)->GetVe();
+  CArpeggioChunk* first = b().AddArpeggio(0, upper, {480, 300, 490, 340}, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(upper->GetArpeggio(), first);
+  EXPECT_EQ(first->GetHighest(), 0x88007);  // the top line, 2040 / 256 steps up
+  EXPECT_EQ(first->GetLowest(), 0x88000);
+  CVerticalEventChunk* next = b().AddChord(0, 812, 4, 0, false, nullptr)->GetVe();
+  CArpeggioChunk* continued = b().AddArpeggio(0, next, {780, 320, 790, 340}, first);
+  ASSERT_NE(continued, nullptr);
+  EXPECT_EQ(continued->GetAbove(), first);
+  EXPECT_EQ(first->GetBelow(), continued);
+  EXPECT_EQ(b().AddArpeggio(0, nullptr, {780, 320, 790, 340}, nullptr), nullptr);
 }
 
 TEST_F(ScoreBuilderCreators, RestSteps) {
