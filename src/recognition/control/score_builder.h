@@ -69,6 +69,18 @@ struct TPixelPoint {
 };
 
 struct TBuilderSystem;
+struct CGuitarChunkData;
+class CGuitarChordChunk;
+
+// The chord library a recognised chord frame may be added to. The library
+// itself lives with the dialogs above this layer; the run gives each builder
+// one of its own.
+class IChordLibrary {
+ public:
+  virtual ~IChordLibrary() = default;
+  virtual bool Contains(const CGuitarChunkData& chord) const = 0;
+  virtual void Add(const CGuitarChunkData& chord) = 0;
+};
 
 // One stave of a system line of the current page.
 struct TBuilderStaff {
@@ -192,6 +204,11 @@ class CScoreBuilder {
   CTextChunk* AddText(int slot, const TPixelBox& box, const std::string& text, int32_t height,
                       bool italic);
   CJumpChunk* AddJump(int slot, const TPixelBox& box, int32_t kind);
+  // A chord symbol at the box's centre; with addToLibrary a chord the
+  // builder's library lacks joins it.
+  CGuitarChordChunk* AddGuitarChord(int slot, const TPixelBox& box, const CGuitarChunkData& chord,
+                                    bool addToLibrary, const TPixelBox& frame);
+  void SetChordLibrary(std::unique_ptr<IChordLibrary> library) { m_pChordLibrary = std::move(library); }
   CLongChunkData* AddHairpin(int slot, const TPixelBox& box, bool crescendo);
   CLongChunkData* AddCrescendo(int slot, const TPixelBox& box, int32_t kind);
   CLongChunkData* AddAccelerando(int slot, const TPixelBox& box, int32_t kind);
@@ -251,6 +268,7 @@ class CScoreBuilder {
   std::vector<CSystem*> m_lineFirstBars;
   std::unique_ptr<std::vector<std::unique_ptr<TBuilderSystem>>> m_pSystems;
   std::array<TCursor, kSlotCount> m_cursors;
+  std::unique_ptr<IChordLibrary> m_pChordLibrary;
   int m_state = kConstructed;
   bool m_newPart = true;
   TBuilderStatistics m_stats;

@@ -321,6 +321,22 @@ CJumpChunk* CScoreBuilder::AddJump(int slot, const TPixelBox& box, int32_t kind)
   return barline->FindJump(id);
 }
 
+CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box, const CGuitarChunkData& chord,
+                                                bool addToLibrary, const TPixelBox& frame) {
+  (void)frame;
+  const TPlace place = PlaceAt(slot, box.CentreX());
+  const std::optional<int32_t> vertical = VerticalAt(slot, box.bottom);
+  if (!place.measure || !vertical) return nullptr;
+  const ObjectId id = m_pManager->NewObjectId();
+  m_pManager->Apply(new COpGuitarChordChunkIns(place.measure, id, Clamped(place.measure->PositionFromX(place.offset))));
+  auto* chunk = dynamic_cast<CGuitarChordChunk*>(place.measure->FindChunkById(id));
+  if (!chunk) return nullptr;
+  chunk->SetChord(chord);
+  chunk->SetPositionWord(Absolute(*vertical));
+  if (addToLibrary && m_pChordLibrary && !m_pChordLibrary->Contains(chord)) m_pChordLibrary->Add(chord);
+  return chunk;
+}
+
 // --- Spanners
 
 CLongChunkData* CScoreBuilder::AddSpanner(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind) {

@@ -2,7 +2,10 @@
 // 40 pixels high, x 200 to 2300) split into two bars at page x 1250.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/measure.h"
 #include "model/staff.h"
@@ -12,6 +15,7 @@
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
@@ -85,6 +89,37 @@ TEST_F(ScoreBuilderCreators, ArpeggiosOverTheirSegments) {
   EXPECT_EQ(continued->GetAbove(), first);
   EXPECT_EQ(first->GetBelow(), continued);
   EXPECT_EQ(b().AddArpeggio(0, nullptr, {780, 320, 790, 340}, nullptr), nullptr);
+}
+
+// A library that remembers roots.
+class RootLibrary : public IChordLibrary {
+ public:
+  explicit RootLibrary(std::vector<uint8_t>* roots) : roots_(roots) {}
+  bool Contains(const CGuitarChunkData& chord) const override {
+    return std::find(roots_->begin(), roots_->end(), chord.root) != roots_->end();
+  }
+  void Add(const CGuitarChunkData& chord) override { roots_->push_back(chord.root); }
+
+ private:
+  std::vector<uint8_t>* roots_;
+};
+
+TEST_F(ScoreBuilderCreators, GuitarChordsAndTheirLibrary) {
+  std::vector<uint8_t> roots;
+  b().SetChordLibrary(std::make_unique<RootLibrary>(&roots));
+  CGuitarChunkData chord;
+  chord.root = 5;  // G
+  struct Case {
+    bool addToLibrary;
+    size_t entries;
+  } cases[] = {{false, 0}, {true, 1}, {true, 1}};
+  for (const Case& c : cases) {
+    CGuitarChordChunk* chunk = b().AddGuitarChord(0, {600, 230, 660, 290}, chord, c.addToLibrary, {});
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->GetChord().root, 5);
+    EXPECT_EQ(chunk->GetMeasure(), &Measure(0));
+    EXPECT_EQ(roots.size(), c.entries);
+  }
 }
 
 TEST_F(ScoreBuilderCreators, RestSteps) {
