@@ -14,6 +14,7 @@
 #include "model/text_style_mgr.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/jump_chunk.h"
@@ -120,6 +121,35 @@ TEST_F(ScoreBuilderCreators, GuitarChordsAndTheirLibrary) {
     EXPECT_EQ(chunk->GetMeasure(), &Measure(0));
     EXPECT_EQ(roots.size(), c.entries);
   }
+}
+
+TEST_F(ScoreBuilderCreators, StemsGraceNotesAndBeams) {
+  CStemChunk* stem = b().AddChord(0, 512, 5, 0, false, nullptr);
+  ASSERT_NE(stem, nullptr);
+  struct Case {
+    bool up;
+    int32_t height;
+  } cases[] = {{true, 51 * 60}, {false, -51 * 60}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(b().SetStemPosition(0, stem, c.up, {520, 280, 523, 340}));
+    EXPECT_EQ(stem->GetStoredHeight(), c.height);
+  }
+  CVerticalEventChunk* grace = b().AddGraceNotes(0, {470, 310, 485, 322}, 133);
+  ASSERT_NE(grace, nullptr);
+  EXPECT_TRUE(grace->IsGrace());
+  auto* graceStem = static_cast<CStemChunk*>(grace->GetVoiceChunk(0));
+  ASSERT_NE(graceStem, nullptr);
+  EXPECT_EQ(graceStem->GetDurationCode(), 5);
+  EXPECT_EQ(graceStem->GetStoredHeight(), CStemChunk::kDefaultHeight / 2);
+  ASSERT_EQ(graceStem->GetNoteCount(), 1);
+  EXPECT_EQ(graceStem->GetNotes()[0]->GetPitch(), 0x88005u);
+  CBeamChunkData* beam = b().AddBeam(0, 300, 340);
+  ASSERT_NE(beam, nullptr);
+  EXPECT_EQ(beam->GetStartPitch(), 0x8000000u | (0x800000 + 2040));
+  EXPECT_EQ(beam->GetEndPitch(), 0x8800000u);
+  CStemChunk* beamed = b().AddChord(0, 612, 5, 0, false, beam);
+  ASSERT_NE(beamed, nullptr);
+  EXPECT_EQ(beamed->GetBeam(), beam);
 }
 
 TEST_F(ScoreBuilderCreators, RestSteps) {
