@@ -16,6 +16,7 @@
 #include "model/system_manager.h"
 #include "model/text_style_mgr.h"
 #include "notation/barline_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/string_ids.h"
@@ -160,6 +161,21 @@ void CPart::AppendPart(CPart& other, bool fromEnd) {
   m_pManager->AppendPart(*other.m_pManager, fromEnd);
 }
 
+// --- The staff
+
+void CStaff::RemoveRedundantKeySignatures(COperationManager& manager) {
+  const CKeySignatureChunk* previous = nullptr;
+  for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
+    CKeySignatureChunk* key = measure ? measure->GetKeySignature() : nullptr;
+    if (!key || key == previous) continue;
+    if (previous && key->GetKind() == previous->GetKind() && key->GetCount() == previous->GetCount())
+      key->DeleteWithUndo(manager);
+    else
+      previous = key;
+  }
+  RelinkKeySignatures();
+}
+
 // --- The system manager
 
 void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
@@ -168,6 +184,7 @@ void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
   JoinCourtesyBars(manager);
   NumberEndings(manager);
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
+  for (CStaff* staff : m_staves) staff->RemoveRedundantKeySignatures(manager);
   PropagateTimeSignatures();
   for (CStaff* staff : m_staves) staff->RebuildClefLinks();
   for (CStaff* staff : m_staves) staff->RecalcSpanners();

@@ -211,3 +211,32 @@ TEST_F(RecognisedPagesTest, OssiaStavesWithoutSpansGo) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST_F(RecognisedPagesTest, RepeatedKeySignaturesGo) {
+  CSystemManager& manager = *AddPart(score(), 1, 5)->GetSystemManager();
+  COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+  // G, G, D, D, then G again.
+  const struct {
+    int32_t count;
+  } keys[] = {{1}, {1}, {2}, {2}, {1}};
+  for (int i = 0; i < 5; ++i) {
+    CKeySignatureChunk* key =
+        InsertKeySignatureWithUndo(ops, doc.GetIdCounter().NewId(), manager.GetSystem(i)->GetMeasure(0));
+    ASSERT_NE(key, nullptr);
+    key->SetKey(keys[i].count, CKeySignatureChunk::kSharps, false);
+  }
+  CStaff& staff = *manager.GetStaff(0);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(staff.GetMeasure(i)->OwnsKeySignature()) << i;
+  staff.RemoveRedundantKeySignatures(ops);
+  const bool owns[] = {true, false, true, false, true};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(staff.GetMeasure(i)->OwnsKeySignature(), owns[i]) << i;
+    EXPECT_EQ(staff.GetMeasure(i)->GetKeySignature()->GetCount(), keys[i].count) << i;
+  }
+}
+
+}  // namespace
+}  // namespace nv
