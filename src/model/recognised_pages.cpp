@@ -161,6 +161,14 @@ void CPart::AppendPart(CPart& other, bool fromEnd) {
   m_pManager->AppendPart(*other.m_pManager, fromEnd);
 }
 
+void CSystem::ReapplyKeySignatures(COperationManager& manager) {
+  for (CMeasure* measure : m_measures)
+    if (measure && measure->OwnsKeySignature()) {
+      CKeySignatureChunk& key = *measure->GetKeySignature();
+      key.SetKeyWithUndo(manager, key.GetCount(), key.GetKind(), true);
+    }
+}
+
 // --- The staff
 
 void CStaff::RemoveRedundantKeySignatures(COperationManager& manager) {
@@ -193,16 +201,34 @@ void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
 void CSystemManager::JoinCourtesyBars(COperationManager& manager) {
   for (int i = 0; i + 1 < GetSystemCount(); ++i) {
     CSystem* bar = GetSystem(i);
+    CSystem* next = GetSystem(i + 1);
     const std::map<ChunkTag, int> tags = RecognisedBarTags(*bar);
     const bool clefs = tags.count(MakeTag("clef")) != 0;
     const bool events = tags.count(MakeTag("vert")) != 0;
     CBarlineChunk* end = bar->GetBarline(false);
     CBarlineChunk* start = bar->GetBarline(true);
-    if (!clefs || events || !end || end->GetKind() != CBarlineChunk::kLeftRepeat) continue;
-    // The clefs stand before the repeat sign on the page: one bar that
-    // begins with the repeat.
-    if (!end->MergeBarsWithUndo(manager, false)) continue;
-    if (start) start->SetParamWithUndo(manager, CBarlineChunk::kParamKind, KindWithLeftRepeat(start->GetKind()));
+    if (!end || !start || events) continue;
+    if (clefs) {
+      // The clefs stand before the repeat sign on the page: one bar that
+      // begins with the repeat.
+      if (end->GetKind() != CBarlineChunk::kLeftRepeat || !end->MergeBarsWithUndo(manager, false)) continue;
+      start->SetParamWithUndo(manager, CBarlineChunk::kParamKind, KindWithLeftRepeat(start->GetKind()));
+      continue;
+    }
+    if (i == 0) continue;
+    const bool signatures = tags.count(MakeTag("kysg")) != 0 || bar->OwnsTimeSignature();
+    const bool keyFollows = RecognisedBarTags(*next).count(MakeTag("kysg")) != 0;
+    if (!signatures && !keyFollows) continue;
+    // Courtesy signatures at a line's end: the bar joins the one before it,
+    // the signatures stay in force where they were written.
+    next->ReapplyKeySignatures(manager);
+    bar->ReapplyKeySignatures(manager);
+    if (signatures) {
+      next->ReapplyTimeSignature(manager);
+      bar->ReapplyTimeSignature(manager);
+    }
+    end->SetParamWithUndo(manager, CBarlineChunk::kParamKind, start->GetKind());
+    if (start->MergeBarsWithUndo(manager, false)) --i;
   }
 }
 

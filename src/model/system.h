@@ -262,6 +262,9 @@ class CSystem : public CScoreObject {
   // Recognition pages numbered from delta on (a part appended to another).
   void ShiftRecogPages(int32_t delta);
   void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
+  // Every key signature a measure of the bar owns is set again to its own
+  // values (shown), as edits.
+  void ReapplyKeySignatures(COperationManager& manager);
   // The bar's own mark, its measures' marks, its end barline's (and for the
   // first bar its start barline's) and its time signature's.
   void UnmarkAll();

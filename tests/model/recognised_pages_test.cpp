@@ -240,3 +240,44 @@ TEST_F(RecognisedPagesTest, RepeatedKeySignaturesGo) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST_F(RecognisedPagesTest, CourtesyBarsJoinTheBarBefore) {
+  struct Case {
+    const char* name;
+    bool timeInBar, keyInBar, keyInNext;
+    int bars;
+  } cases[] = {
+      {"a courtesy time signature", true, false, false, 2},
+      {"a courtesy key signature", false, true, false, 2},
+      {"an empty bar before a key change", false, false, true, 2},
+      {"an empty bar", false, false, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 1, 3)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    test::AddChord(ops, *manager.GetSystem(0)->GetMeasure(0), 0, 0, 4, {{4}});
+    test::AddChord(ops, *manager.GetSystem(2)->GetMeasure(0), 0, 0, 4, {{4}});
+    if (c.timeInBar) manager.GetSystem(1)->ChangeTimeSignature(ops, 3, 4);
+    if (c.keyInBar) manager.GetSystem(1)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats, false);
+    if (c.keyInNext) manager.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats, false);
+    manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDouble);
+    manager.JoinCourtesyBars(ops);
+    ASSERT_EQ(manager.GetSystemCount(), c.bars);
+    test::ExpectConsistent(manager);
+    if (c.bars == 2) {
+      // The line's double barline now stands before the bar of notes.
+      EXPECT_EQ(manager.GetSystem(1)->GetBarline(true)->GetKind(), CBarlineChunk::kDouble);
+      EXPECT_TRUE(manager.GetSystem(1)->GetMeasure(0)->HasChunkWithTag(tags::kVerticalEvent));
+      if (c.timeInBar) EXPECT_EQ(manager.GetSystem(1)->GetTimeSignature()->GetNumerator(), 3);
+      if (c.keyInBar || c.keyInNext) EXPECT_EQ(manager.GetSystem(1)->GetMeasure(0)->GetKeySignature()->GetCount(), 2);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nv
