@@ -143,6 +143,7 @@ void CPart::ApplyDefaultStaffSetup() {
     staff->RelinkKeySignatures();
     staff->RebuildClefLinks();
   }
+  m_pManager->InvalidateFirstMeasures(manager);
   manager.End();
 }
 
@@ -195,7 +196,14 @@ void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
   for (CStaff* staff : m_staves) staff->RemoveRedundantKeySignatures(manager);
   PropagateTimeSignatures();
   for (CStaff* staff : m_staves) staff->RebuildClefLinks();
+  InvalidateFirstMeasures(manager);
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
+  InvalidateFirstMeasures(manager);
+}
+
+void CSystemManager::InvalidateFirstMeasures(COperationManager& manager) {
+  for (CMeasure* measure = GetFirstMeasure(true); measure; measure = measure->GetMeasureBelow(true))
+    measure->Invalidate(manager, false, false);
 }
 
 void CSystemManager::JoinCourtesyBars(COperationManager& manager) {

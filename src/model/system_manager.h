@@ -185,6 +185,9 @@ class CSystemManager {
   // The measures before each staff's first shown measure take its
   // distances, unless its line distance is -1.
   void CopyFirstShownMeasureParams(COperationManager& manager);
+  // The first measure in the layout and every laid-out measure below it
+  // are timed and ordered again (the bars after them follow).
+  void InvalidateFirstMeasures(COperationManager& manager);
   // Texts of a style that the map sends elsewhere take the mapped style.
   void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
 
