@@ -164,8 +164,8 @@ void CNotevander4Doc::AttachMidiToScore() {
     m_pMidi->SetPortVolumeLeft(m_pScore->GetPortVolumeLeft(port), port);
     m_pMidi->SetPortVolumeRight(m_pScore->GetPortVolumeRight(port), port);
   }
-  LinkSyncPartners(m_pScore.get(), m_pMidi.get());
   m_pMidiServices = std::make_unique<CScoreMidiServices>(m_pMidi.get(), m_pInstrumentList.get());
+  m_pMidi->SetScore(m_pScore.get());
 }
 
 void CNotevander4Doc::ClearRecordingArm() {

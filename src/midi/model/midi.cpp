@@ -14,6 +14,7 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_port_manager.h"
+#include "midi/performance/score_to_midi.h"
 #include "model/score.h"
 #include "model/score_document.h"
 
@@ -121,6 +122,16 @@ CMidiInstrument* CMidi::CreateChannelInstrument(int32_t channel) {
 
 CScore* CMidi::GetScore() const {
   return dynamic_cast<CScore*>(GetScorePartner());
+}
+
+void CMidi::SetScore(CScore* score) {
+  LinkSyncPartners(score, this);
+  EnableMidiGeneration();
+  if (score) BuildMidiFromScoreOrClear(*score, *this);
+}
+
+void CMidi::FlushAllChanges(bool reRender) {
+  for (CMidiPart* part : m_parts) part->FlushChangedMeasures(reRender);
 }
 
 void CMidi::NotifyViews(int code, CHint* hint) {

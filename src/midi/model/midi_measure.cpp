@@ -13,6 +13,8 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/score_to_midi.h"
+#include "model/measure.h"
 #include "platform/string_ids.h"
 
 namespace st = nv::midi_status;
@@ -100,7 +102,33 @@ bool NotatedBefore(const CMidiTrackEvent& a, const CMidiTrackEvent& b) {
 }
 
 CMidiMeasure::~CMidiMeasure() {
+  // A measure deleted with its track or part never passes RemoveMeasure.
+  if (CMidiPart* part = GetPart()) part->GetUpdateQueue().Remove(this);
   Clear(true);
+}
+
+CMeasure* CMidiMeasure::GetScoreMeasure() const {
+  return dynamic_cast<CMeasure*>(GetScorePartner());
+}
+
+void CMidiMeasure::MarkChanged(bool notify) {
+  CMidiPart* part = GetPart();
+  if (!part) return;
+  part->GetUpdateQueue().Add(this);
+  // Note groups spanning the measure hear of it here, once they exist.
+  (void)notify;
+}
+
+void CMidiMeasure::RefreshFromScore() {
+  // A copy: a refresh repositions its event in the list.
+  const std::vector<CMidiTrackEvent*> events = m_events;
+  for (CMidiTrackEvent* event : events)
+    if (!event->IsGenerated() && !event->AsDurationEnd()) RefreshMidiEventFromScore(*event);
+  SortBySoundingTime();
+}
+
+void CMidiMeasure::RenderNoteGroups() {
+  SortBySoundingTime();
 }
 
 CMidiPart* CMidiMeasure::GetPart() const {

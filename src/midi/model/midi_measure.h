@@ -17,6 +17,7 @@ class CMidiNote;
 class CMidiPart;
 class CMidiSystem;
 class CMidiTrack;
+class CMeasure;
 class CMidiTrackEvent;
 class COperationManager;
 
@@ -27,6 +28,8 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   ~CMidiMeasure() override;
 
   CMidiTrack* GetTrack() const { return m_pTrack; }
+  // The score twin; null when none.
+  CMeasure* GetScoreMeasure() const;
   CMidiSystem* GetSystem() const { return m_pSystem; }
   CMidiPart* GetPart() const;
   CMidi* GetMidi() const;
@@ -67,6 +70,16 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   void SumNoteKeys(int64_t& sum, int32_t& count) const;
   // Every event drops its link to its score twin.
   void DetachAllEvents();
+
+  // --- Changes: the measure joins its part's queue; with `notify` the note
+  // groups it holds hear of it (and may mark the other measures they span).
+  void MarkChanged(bool notify);
+  // Every event of its own (neither made by a note group nor a note-off) is
+  // made again from its score twin; then the events are sorted again.
+  void RefreshFromScore();
+  // The note groups apply their performance to the measure; then the events
+  // are sorted again.
+  void RenderNoteGroups();
 
   // --- Events
   const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }

@@ -13,6 +13,7 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
+#include "notation/note_chunk.h"
 #include "platform/string_ids.h"
 
 using nv::midi_status::kNoteOff;
@@ -391,4 +392,13 @@ void CMidiNote::DumpValues(std::ostream& out) const {
   if (m_pTiePrev) out << " tie-prev=#" << m_pTiePrev->GetId();
   if (m_pTieNext) out << " tie-next=#" << m_pTieNext->GetId();
   if (m_pSource) out << " source=#" << m_pSource->GetId();
+}
+
+CNoteChunk* CMidiNote::GetNoteChunk() const {
+  return dynamic_cast<CNoteChunk*>(GetScorePartner());
+}
+
+void CMidiNote::SetScoreTwin(CNoteChunk* head) {
+  LinkSyncPartners(head, this);
+  if (head) m_voice = head->GetVoice();
 }

@@ -10,6 +10,8 @@
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_track_event.h"
 
+class CNoteChunk;
+
 class CMidiNote : public CMidiDurationEvent {
  public:
   explicit CMidiNote(int32_t id, uint32_t status = nv::midi_status::kNoteOn);
@@ -31,6 +33,10 @@ class CMidiNote : public CMidiDurationEvent {
     return mode == 1 ? m_notatedVelocity : m_velocity;
   }
   int32_t GetVoice() const { return m_voice; }
+  // The score note head this note plays; null when none.
+  CNoteChunk* GetNoteChunk() const;
+  // Links the note head (null: unlinks) and takes the head's voice.
+  void SetScoreTwin(CNoteChunk* head);
   void SetVoice(int32_t voice) { m_voice = voice; }
 
   // Values are limited to 0..127; with `wholeChain` every tied piece takes

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "midi/model/midi_linked_list.h"
+#include "midi/model/midi_measure_update_queue.h"
 #include "midi/model/midi_range_selection.h"
 #include "midi/model/midi_system.h"
 
@@ -130,6 +131,10 @@ class CMidiPart : public CMidiRangeSelectionObject {
   bool HasMarks() const;
   void MarkRange(int32_t start, int32_t end, uint32_t channelMask) override;
 
+  // The measures of this part changed since the last flush.
+  CMidiMeasureUpdateQueue& GetUpdateQueue() { return m_updateQueue; }
+  void FlushChangedMeasures(bool reRender) { m_updateQueue.Flush(reRender); }
+
  protected:
   void ApplyToChildren(RangeOp op, uint8_t value, bool self) override;
 
@@ -149,6 +154,7 @@ class CMidiPart : public CMidiRangeSelectionObject {
   CMidiTrack* m_pDrumTrack = nullptr;
   int32_t m_partIndex = 0;
   int32_t m_firstGlobalTrackIndex = 0;
+  CMidiMeasureUpdateQueue m_updateQueue;
 };
 
 // Undoable addition of a bar at the index, copying the time signature of

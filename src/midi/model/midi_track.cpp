@@ -145,6 +145,7 @@ bool CMidiTrack::InsertMeasure(int32_t index, CMidiMeasure* measure, CMidiSystem
 bool CMidiTrack::RemoveMeasure(CMidiMeasure* measure, bool shift, bool deleteIt) {
   if (CMidi* midi = GetMidi()) midi->StopUnlessRecording();
   if (!measure || measure->m_pTrack != this) return false;
+  if (m_pPart) m_pPart->GetUpdateQueue().Remove(measure);
   if (m_pEndOfTrack && m_pEndOfTrack->GetMeasure() == measure)
     m_pEndOfTrack->DetachFromMeasure(measure, true);
   if (deleteIt)
@@ -173,6 +174,10 @@ bool CMidiTrack::RemoveMeasure(CMidiMeasure* measure, bool shift, bool deleteIt)
 void CMidiTrack::SortAllEvents(int32_t mode) {
   for (CMidiMeasure* measure = GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
     measure->SortEvents(mode);
+}
+
+void CMidiTrack::FlushChanges(bool reRender) {
+  if (m_pPart) m_pPart->FlushChangedMeasures(reRender);
 }
 
 void CMidiTrack::RenderAutoDrums(CMidiSystem* bar) {

@@ -87,6 +87,8 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   // With `shift` the measures of the following bars move one bar back.
   bool RemoveMeasure(CMidiMeasure* measure, bool shift, bool deleteIt);
   void SortAllEvents(int32_t mode);
+  // Flushes the part's changed-measure queue.
+  void FlushChanges(bool reRender);
   // Renders the automatic drum track from the bar on; the drum plan lives
   // in the score, so a model without score renders nothing.
   void RenderAutoDrums(CMidiSystem* bar);
