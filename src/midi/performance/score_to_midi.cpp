@@ -188,11 +188,14 @@ CMidiTrackEvent* SyncMidiChunkEvent(CMidiChunk& chunk, CMidiMeasure& measure,
   return event;
 }
 
-void CollectControlEvents(const IControlChange& source, std::vector<CMidiControlEvent*>& out) {
+// The source's control events in this model (or in none yet).
+void CollectControlEvents(const IControlChange& source, const CMidi* midi,
+                          std::vector<CMidiControlEvent*>& out) {
   const CControlEventList* list = source.GetControlEventList();
   if (!list) return;
   for (size_t i = 0; i < list->size(); ++i)
-    if (auto* event = dynamic_cast<CMidiControlEvent*>(list->Get(i))) out.push_back(event);
+    if (auto* event = dynamic_cast<CMidiControlEvent*>(list->Get(i)))
+      if (!event->GetMeasure() || event->GetMidi() == midi) out.push_back(event);
 }
 
 void SetControlValues(CMidiControlEvent& event, IControlChange& source, int32_t index,
@@ -217,6 +220,14 @@ void DropGeneratedTiedNotes(CMidiNote& note) {
       delete next;
     next = after;
   }
+}
+
+// The chunk's partner when it is an event of the measure's own model (or
+// of none yet): another model's event is never taken over.
+CMidiSyncObject* OwnPartnerIn(const CChunk& chunk, const CMidiMeasure& measure) {
+  auto* event = dynamic_cast<CMidiTrackEvent*>(chunk.GetMidiPartner());
+  if (!event || (event->GetMeasure() && event->GetMidi() != measure.GetMidi())) return nullptr;
+  return event;
 }
 
 CMidiNote* MidiNoteOf(const CNoteChunk* head) {
@@ -470,13 +481,13 @@ CMidiTrackEvent* CreateMidiEventForChunk(CChunk& chunk, CMidiMeasure& measure,
     case ChunkEvent::kTempo: {
       auto* source = dynamic_cast<ITempoChange*>(&chunk);
       if (!source) return nullptr;
-      auto* tempo = dynamic_cast<CMidiTempo*>(existing ? existing : chunk.GetMidiPartner());
+      auto* tempo = dynamic_cast<CMidiTempo*>(existing ? existing : OwnPartnerIn(chunk, measure));
       return SyncTempoEvent(*source, measure, tempo);
     }
     case ChunkEvent::kVerticalEvent:
       return SyncLyricEvent(static_cast<CVerticalEventChunk&>(chunk), 0, measure,
                             dynamic_cast<CMidiLyricText*>(existing ? existing
-                                                                   : chunk.GetMidiPartner()));
+                                                                   : OwnPartnerIn(chunk, measure)));
   }
   return nullptr;
 }
@@ -507,7 +518,7 @@ void SyncControlEvents(IControlChange& source, CMidiMeasure& measure, CMidiContr
   }
   const int32_t count = source.GetEventCount();
   std::vector<CMidiControlEvent*> events;
-  CollectControlEvents(source, events);
+  CollectControlEvents(source, measure.GetMidi(), events);
   // A source whose count grew gets its missing events too, so that no
   // pedal step or dynamic loses one.
   for (int32_t i = 0; i < count; ++i) {
@@ -530,8 +541,10 @@ void SyncControlEvents(IControlChange& source, CMidiMeasure& measure, CMidiContr
 }
 
 void RemoveControlEvents(IControlChange& source, bool deleteIt) {
+  const CControlEventList* list = source.GetControlEventList();
   std::vector<CMidiControlEvent*> events;
-  CollectControlEvents(source, events);
+  for (size_t i = 0; list && i < list->size(); ++i)
+    if (auto* event = dynamic_cast<CMidiControlEvent*>(list->Get(i))) events.push_back(event);
   for (CMidiControlEvent* event : events) {
     CMidiMeasure* at = event->GetMeasure();
     if (!at) continue;

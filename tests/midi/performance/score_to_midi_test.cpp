@@ -3,6 +3,7 @@
 // sources, and the changed-measure queue of each MIDI part.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "history/long_chunk_operations.h"
@@ -325,6 +326,131 @@ TEST_F(MeasureQueueTest, DestroyingEitherTwinLeavesTheOtherWithoutPartner) {
   // Deleting the MIDI side clears the score side's link.
   other->GetTrack()->RemoveMeasure(other, false, true);
   EXPECT_EQ(Manager().GetStaff(0)->GetMidiPartner(), nullptr);
+}
+
+}  // namespace
+
+// --- Edits of the score keep the MIDI model as a fresh generation makes it
+
+#include <regex>
+
+#include "midi/performance/score_midi_services.h"
+#include "notation/midi_chunk.h"
+
+namespace {
+
+// The model's dump without object ids, which a fresh generation hands out
+// anew.
+std::string DumpWithoutIds(const CMidi& midi) {
+  std::ostringstream out;
+  DumpMidiModel(midi, out);
+  return std::regex_replace(out.str(), std::regex("#[0-9]+"), "#");
+}
+
+// The first line where the texts differ, both versions; empty when equal.
+std::string FirstDifferentLine(const std::string& a, const std::string& b) {
+  std::istringstream left(a), right(b);
+  std::string l, r;
+  for (int line = 1;; ++line) {
+    const bool moreLeft = static_cast<bool>(std::getline(left, l));
+    const bool moreRight = static_cast<bool>(std::getline(right, r));
+    if (!moreLeft && !moreRight) return {};
+    if (!moreLeft || !moreRight || l != r)
+      return "line " + std::to_string(line) + ":\n  " + (moreLeft ? l : "(end)") + "\n  " +
+             (moreRight ? r : "(end)");
+  }
+}
+
+class IncrementalMidiTest : public ScoreToMidiTest {
+ public:
+  IncrementalMidiTest() {
+    doc.SetMidiServices(&services);
+    AddPart(score(), 2, 3);
+    a = AddChord(direct, *M(0), 0, 0, 3, {{2}, {4}});
+    b = AddChord(direct, *M(0), 0x4000, 0, 3, {{6}});
+    c = AddChord(direct, *M(1), 0, 0, 2, {{6}});
+    d = AddChord(direct, *M(0, 1), 0, 0, 2, {{-2}});
+    for (CSystem* bar : Manager().GetSystems()) bar->RecomputeTiming();
+    Tie(b->GetNoteAt(0), c->GetNoteAt(0));
+    b->GetVe()->SetLyric(TLyric("la", ' ', 0), 0);
+    midi.SetScore(&score());
+  }
+  ~IncrementalMidiTest() override { doc.SetMidiServices(nullptr); }
+
+  // Every event with a score twin is that twin's twin.
+  void ExpectReciprocalLinks() {
+    for (int p = 0; p < midi.GetPartCount(); ++p)
+      for (int t = 0; t < midi.GetPart(p)->GetTrackCount(); ++t)
+        for (CMidiMeasure* m = midi.GetPart(p)->GetTrack(t)->GetFirstMeasure(); m;
+             m = m->GetNextMeasure()) {
+          if (CScoreSyncObject* twin = m->GetScorePartner()) EXPECT_EQ(twin->GetMidiPartner(), m);
+          for (CMidiTrackEvent* event : m->GetEvents())
+            if (CScoreSyncObject* twin = event->GetScorePartner())
+              EXPECT_EQ(twin->GetMidiPartner(), event);
+        }
+  }
+  // The edited model equals one built afresh from the score, ids aside;
+  // then the edited model is built afresh itself, so that the links return
+  // to it.
+  void ExpectAsFresh(const char* when) {
+    SCOPED_TRACE(when);
+    ExpectReciprocalLinks();
+    const std::string incremental = DumpWithoutIds(midi);
+    {
+      CMidi fresh;
+      fresh.AttachDocument(&doc);
+      fresh.EnableMidiGeneration();
+      BuildMidiFromScore(score(), fresh);
+      EXPECT_EQ(FirstDifferentLine(incremental, DumpWithoutIds(fresh)), "");
+      fresh.RemoveAllParts();
+    }
+    midi.SetScore(&score());
+  }
+
+  CScoreMidiServices services{&midi, nullptr};
+  CStemChunk* a = nullptr;
+  CStemChunk* b = nullptr;
+  CStemChunk* c = nullptr;
+  CStemChunk* d = nullptr;
+};
+
+}  // namespace
+
+namespace {
+
+TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGeneration) {
+  COperationManager& manager = *doc.GetOperationManager();
+  struct Edit {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Edit edits[] = {
+      {"pitch of a tied head", [&] { b->GetNoteAt(0)->SetPitchWithUndo(manager, nv::test::Own(7)); }},
+      {"velocity", [&] { a->GetNoteAt(0)->SetVelocityWithUndo(manager, 40); }},
+      {"delete a head", [&] { a->GetNoteAt(1)->DeleteWithUndo(manager); }},
+      {"delete a chord", [&] { d->DeleteWithUndo(manager); }},
+      {"add a chord",
+       [&] {
+         AddChord(manager, *M(2), 0, 0, 4, {{3}});
+         M(2)->Invalidate(manager, false, false);
+       }},
+      {"lyric", [&] { c->GetVe()->SetLyricWithUndo(manager, 0, TLyric("lo", '-', 0)); }},
+      {"controller", [&] { InsertControlEventWithUndo(manager, M(1), manager.NewObjectId(), 0, 0, 64, 127); }},
+      {"insert a bar", [&] { Manager().InsertSystemUndoable(manager, 1, true); }},
+  };
+  ExpectAsFresh("before");
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    manager.Begin(1);
+    edit.apply();
+    manager.End();
+    ExpectAsFresh("done");
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    ExpectAsFresh("undone");
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    ExpectAsFresh("redone");
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  }
 }
 
 }  // namespace
