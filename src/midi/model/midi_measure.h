@@ -14,6 +14,7 @@
 class CMidi;
 class CMidiMetaKeySignature;
 class CMidiNote;
+class CMidiNoteGroup;
 class CMidiPart;
 class CMidiSystem;
 class CMidiTrack;
@@ -80,6 +81,17 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // The note groups apply their performance to the measure; then the events
   // are sorted again.
   void RenderNoteGroups();
+  // After rendering: notes of one key in one staff voice do not overlap,
+  // and of several tempo events at one time only the last made by a note
+  // group (or the one of its own) stays.
+  void ResolveOverlaps();
+  void SettleTempoEvents();
+
+  // The note groups registered with the measure, in note-group order after
+  // rendering. The group's registration keeps both sides in step.
+  const std::vector<CMidiNoteGroup*>& GetNoteGroups() const { return m_groups; }
+  void ListNoteGroup(CMidiNoteGroup* group);
+  void UnlistNoteGroup(CMidiNoteGroup* group);
 
   // --- Events
   const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
@@ -156,6 +168,7 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   int32_t m_highestKey = -1;
   uint8_t m_repeatLast = 0;
   int32_t m_voicesUsed[4] = {0, 0, 0, 0};
+  std::vector<CMidiNoteGroup*> m_groups;
 };
 
 // Undoable creation of the track's measure in the bar; answers that measure.
