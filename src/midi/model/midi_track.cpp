@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "history/operation_manager.h"
+#include "midi/model/auto_drum_rendering.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_event_factory.h"
@@ -181,9 +182,7 @@ void CMidiTrack::FlushChanges(bool reRender) {
 }
 
 void CMidiTrack::RenderAutoDrums(CMidiSystem* bar) {
-  (void)bar;
-  // The drum plan and its styles are the score's; rendering starts with the
-  // score link.
+  if (IsAutoDrumTrack()) RenderAutoDrumMeasures(*this, bar);
 }
 
 // ---------------------------------------------------------------------------

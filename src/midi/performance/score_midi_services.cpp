@@ -12,6 +12,7 @@
 #include "midi/performance/score_to_midi.h"
 #include "model/measure.h"
 #include "model/part.h"
+#include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
@@ -225,4 +226,10 @@ void CScoreMidiServices::RefreshMidiEventFromScore(CMeasureChunk& chunk) {
 
 CSystem* CScoreMidiServices::FindScoreBar(const CMidiSystem& bar) const {
   return dynamic_cast<CSystem*>(bar.GetScorePartner());
+}
+
+void CScoreMidiServices::OnDrumTrackPlanChanged(CPart* part) {
+  if (!m_pMidi || !m_pMidi->GetScore()) return;
+  const bool plays = part && m_pMidi->GetScore()->GetDrumTrackPlan().CountNamedEntries() > 0;
+  m_pMidi->SetAutoDrumTrackPart(plays ? MidiTwinOf(part) : nullptr);
 }

@@ -57,6 +57,8 @@ class CScoreMidiServices : public IMidiServices {
   // Voice setups join the instrument list with the staff links of the MIDI
   // model; until then the staves' stored records are the setups.
   void RegisterStaffVoices(CStaff& /*staff*/) override {}
+  // A plan with named styles plays in the part's MIDI twin.
+  void OnDrumTrackPlanChanged(CPart* part) override;
 
  private:
   CMidi* m_pMidi;

@@ -454,3 +454,70 @@ TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGenera
 }
 
 }  // namespace
+
+// --- The automatic drum track
+
+#include "model/drum_style_file.h"
+#include "support/test_support.h"
+
+namespace {
+
+class AutoDrumTrackTest : public nv::test::ScratchDirTest {
+ public:
+  AutoDrumTrackTest() : ScratchDirTest("auto_drums") {
+    doc.SetScore(std::make_unique<CScore>());
+    midi.AttachDocument(&doc);
+    // Two bars of kick on the first beat; the second bar also a snare on
+    // beat 3 and a half.
+    TAutoDrumTrackEntry style;
+    style.styleName = "Groove";
+    style.beats = 4;
+    style.bars = 2;
+    style.pattern = {{0, 0, 0, 36, 500, 100}, {1, 0, 0, 36, 500, 100}, {1, 3, 500, 38, 1000, 90}};
+    EXPECT_TRUE(SaveDrumStyle(style));
+  }
+  ~AutoDrumTrackTest() override { midi.RemoveAllParts(); }
+
+  // Key and start of every note in each bar of the drum track.
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> Drums() {
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> bars;
+    CMidiTrack* track = midi.GetPart(0)->GetAutoDrumTrack();
+    for (CMidiMeasure* m = track ? track->GetFirstMeasure() : nullptr; m; m = m->GetNextMeasure()) {
+      bars.emplace_back();
+      for (CMidiTrackEvent* event : m->GetEvents())
+        if (auto* note = dynamic_cast<CMidiNote*>(event))
+          bars.back().emplace_back(note->GetKey(), note->GetTime());
+    }
+    return bars;
+  }
+
+  nv::test::ScopedEnv data{"XDG_DATA_HOME", dir_.string()};
+  nv::test::CTestDocument doc;
+  CMidi midi;
+};
+
+TEST_F(AutoDrumTrackTest, AStyleFromAMeasureRepeatsItsBarsAndABadNamePlaysSilence) {
+  CPart* part = AddPart(*doc.GetScore(), 1, 8);
+  struct Case {
+    const char* style;
+    bool plays;
+  };
+  for (const Case& c : {Case{"Groove", true}, Case{"../Groove", false}, Case{"Missing", false}}) {
+    SCOPED_TRACE(c.style);
+    CAutoDrumTrackList plan;
+    plan.AddOpenEntry(c.style, 4);
+    doc.GetScore()->SetDrumTrackPlan(&plan, part);
+    midi.SetScore(doc.GetScore());
+    const std::vector<std::pair<int32_t, int32_t>> first = {{36, 0}};
+    const std::vector<std::pair<int32_t, int32_t>> second = {{36, 0}, {38, 1680 / 4}};
+    const std::vector<std::pair<int32_t, int32_t>> none;
+    // 4/4 bars of 480 ticks: beat 3 and a half is 420.
+    if (c.plays)
+      EXPECT_EQ(Drums(), (std::vector<std::vector<std::pair<int32_t, int32_t>>>{
+                             none, none, none, none, first, second, first, second}));
+    else
+      EXPECT_EQ(Drums(), (std::vector<std::vector<std::pair<int32_t, int32_t>>>(8, none)));
+  }
+}
+
+}  // namespace
