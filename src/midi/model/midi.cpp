@@ -130,6 +130,11 @@ void CMidi::SetScore(CScore* score) {
   if (score) BuildMidiFromScoreOrClear(*score, *this);
 }
 
+void CMidi::SetStyle(const std::shared_ptr<CMidiStyle>& style) {
+  m_style = style;
+  for (CMidiPart* part : m_parts) part->SetStyle(style);
+}
+
 void CMidi::FlushAllChanges(bool reRender) {
   for (CMidiPart* part : m_parts) part->FlushChangedMeasures(reRender);
 }

@@ -20,6 +20,7 @@ struct TMidiIdReplays;
 class CMidiInstrument;
 class CMidiInstrumentList;
 class CMidiPart;
+class CMidiStyle;
 class CMidiTempo;
 class CMidiTrack;
 class CMidiTrackEvent;
@@ -88,6 +89,9 @@ class CMidi : public CMidiRangeSelectionObject {
   void EnableMidiGeneration(bool on = true) { m_generationEnabled = on; }
   // Flushes the changed-measure queue of every part in part order.
   void FlushAllChanges(bool reRender);
+  // The performance style of every part (null: none), shared by all.
+  const std::shared_ptr<CMidiStyle>& GetStyle() const { return m_style; }
+  void SetStyle(const std::shared_ptr<CMidiStyle>& style);
   // Passes an update code to the document's MIDI views (nothing without a
   // document).
   void NotifyViews(int code, CHint* hint);
@@ -228,6 +232,7 @@ class CMidi : public CMidiRangeSelectionObject {
   uint8_t m_wholePiece = 1;
   uint8_t m_loop = 0;
   bool m_generationEnabled = false;
+  std::shared_ptr<CMidiStyle> m_style;
 };
 
 // ticks x microseconds per quarter / division / 1000, truncating at each

@@ -11,6 +11,7 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_note_group.h"
+#include "midi/model/midi_style.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
@@ -132,6 +133,7 @@ void CMidiMeasure::MarkChanged(bool notify) {
   if (!part) return;
   part->GetUpdateQueue().Add(this);
   if (!notify) return;
+  if (CMidiStyle* style = m_pTrack->GetStyle()) style->OnMeasureChanged(this);
   // Groups that span several measures mark the others too.
   const std::vector<CMidiNoteGroup*> groups = m_groups;
   for (CMidiNoteGroup* group : groups) group->OnMeasureChanged(this);
@@ -146,11 +148,14 @@ void CMidiMeasure::RefreshFromScore() {
 }
 
 void CMidiMeasure::RenderNoteGroups() {
+  CMidiStyle* style = m_pTrack ? m_pTrack->GetStyle() : nullptr;
+  if (style) style->ApplyToMeasure(*this);
   std::stable_sort(m_groups.begin(), m_groups.end(), NoteGroupLess);
   // A copy: a group may leave the measure while it renders.
   const std::vector<CMidiNoteGroup*> groups = m_groups;
   for (CMidiNoteGroup* group : groups)
     if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end()) group->Render(*this);
+  if (style) style->FinishMeasure(*this);
   if (!groups.empty()) {
     ResolveOverlaps();
     SettleTempoEvents();

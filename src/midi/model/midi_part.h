@@ -19,6 +19,7 @@ class CMidiEvent;
 class CMidiIdReplay;
 struct TMidiIdReplays;
 class CMidiInstrument;
+class CMidiStyle;
 class CMidiTrack;
 class COperationManager;
 class CPart;
@@ -95,6 +96,11 @@ class CMidiPart : public CMidiRangeSelectionObject {
   // repeats, endings and jumps unfolded.
   std::unique_ptr<TPlayOrder> BuildPlayOrder() const;
 
+  // --- The performance style of every track but the master track and the
+  // automatic drum track.
+  CMidiStyle* GetStyle() const { return m_style.get(); }
+  void SetStyle(const std::shared_ptr<CMidiStyle>& style);
+
   // --- Part-wide operations
   void RescaleDivision(int32_t oldDivision, int32_t newDivision,
                        const TMidiIdReplays* ids = nullptr);
@@ -155,6 +161,7 @@ class CMidiPart : public CMidiRangeSelectionObject {
   int32_t m_partIndex = 0;
   int32_t m_firstGlobalTrackIndex = 0;
   CMidiMeasureUpdateQueue m_updateQueue;
+  std::shared_ptr<CMidiStyle> m_style;
 };
 
 // Undoable addition of a bar at the index, copying the time signature of

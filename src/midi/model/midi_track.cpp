@@ -10,6 +10,7 @@
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_id_replay.h"
+#include "midi/model/midi_style.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
@@ -179,6 +180,14 @@ void CMidiTrack::SortAllEvents(int32_t mode) {
 
 void CMidiTrack::FlushChanges(bool reRender) {
   if (m_pPart) m_pPart->FlushChangedMeasures(reRender);
+}
+
+void CMidiTrack::SetStyle(const std::shared_ptr<CMidiStyle>& style) {
+  if (m_style == style) return;
+  m_style = style;
+  for (CMidiMeasure* measure = GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
+    measure->MarkChanged(false);
+  FlushChanges(true);
 }
 
 void CMidiTrack::RenderAutoDrums(CMidiSystem* bar) {

@@ -1,6 +1,7 @@
 #include "midi/performance/score_to_midi.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "midi/model/midi.h"
@@ -291,6 +292,8 @@ bool BuildMidiFromScore(CScore& score, CMidi& midi) {
     if (part == score.GetDrumTrackPart()) midi.SetAutoDrumTrackPart(midiPart);
   }
   midi.EnsureDefaultTempo();
+  // The model's style plays in the new parts too.
+  if (const std::shared_ptr<CMidiStyle> style = midi.GetStyle()) midi.SetStyle(style);
   return true;
 }
 

@@ -521,3 +521,71 @@ TEST_F(AutoDrumTrackTest, AStyleFromAMeasureRepeatsItsBarsAndABadNamePlaysSilenc
 }
 
 }  // namespace
+
+// --- Swing
+
+#include "midi/model/midi_style.h"
+#include "notation/beam_chunk_data.h"
+
+namespace {
+
+TEST_F(ScoreToMidiTest, SwingPlaysBeamedEighthPairsLongShortAcrossBarLinesToo) {
+  AddPart(score(), 1, 2);
+  auto eighth = [&](int bar, int slot8) {
+    return AddChord(direct, *M(bar), 0x0800 + slot8 * 0x0e00, 0, 5, {{slot8 % 4}});
+  };
+  CStemChunk* e1 = eighth(0, 0);
+  CStemChunk* e2 = eighth(0, 1);
+  AddChord(direct, *M(0), 0x0800 + 2 * 0x0e00, 0, 4, {{5}});
+  CStemChunk* u1 = eighth(0, 4);
+  CStemChunk* u2 = eighth(0, 5);
+  CStemChunk* t1 = eighth(0, 6);
+  CStemChunk* c1 = eighth(0, 7);
+  CStemChunk* d1 = eighth(1, 0);
+  CStemChunk* t2 = eighth(1, 1);
+  CStemChunk* t3 = eighth(1, 2);
+  AddChord(direct, *M(1), 0x0800 + 3 * 0x0e00, 0, 3, {{1}});
+  for (CSystem* bar : Manager().GetSystems()) bar->RecomputeTiming();
+  CStaff* staff = Manager().GetStaff(0);
+  auto beam = [&](std::initializer_list<CStemChunk*> stems) {
+    CBeamChunkData* data = CreateBeamWithUndo(direct, staff);
+    for (CStemChunk* stem : stems) data->AddStem(stem);
+  };
+  beam({e1, e2});
+  beam({c1, d1});
+  beam({t2, t3});
+  Tie(t2->GetNoteAt(0), t3->GetNoteAt(0));  // tied: stays straight
+  (void)t1;
+  midi.SetScore(&score());
+
+  auto sound = [](CStemChunk* stem) {
+    auto* note = dynamic_cast<CMidiNote*>(stem->GetNoteAt(0)->GetMidiPartner());
+    return std::make_pair(note->GetTime(), note->GetDuration());
+  };
+  using Sound = std::pair<int32_t, int32_t>;
+  struct Row {
+    CStemChunk* stem;
+    Sound straight, swung;
+  };
+  const Row rows[] = {
+      {e1, {0, 60}, {0, 80}},     {e2, {60, 60}, {80, 40}},   {u1, {240, 60}, {240, 60}},
+      {u2, {300, 60}, {300, 60}}, {c1, {420, 60}, {420, 60}}, {d1, {0, 60}, {20, 40}},
+      {t2, {60, 60}, {60, 60}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(sound(row.stem), row.straight);
+
+  midi.SetStyle(std::make_shared<CStyleSwing>());
+  for (const Row& row : rows) EXPECT_EQ(sound(row.stem), row.swung);
+  // The first eighth of the pair across the bar line goes on as a tie piece.
+  auto* last = dynamic_cast<CMidiNote*>(c1->GetNoteAt(0)->GetMidiPartner());
+  ASSERT_TRUE(last->GetTieNext());
+  EXPECT_TRUE(last->GetTieNext()->IsGenerated());
+  EXPECT_EQ(last->GetTieNext()->GetDuration(), 20);
+  EXPECT_EQ(midi.GetPart(0)->GetFirstTrack()->GetStyle(), nullptr) << "master track";
+
+  midi.SetStyle(nullptr);
+  for (const Row& row : rows) EXPECT_EQ(sound(row.stem), row.straight);
+  EXPECT_FALSE(last->GetTieNext());
+}
+
+}  // namespace
