@@ -98,6 +98,22 @@ TEST(DrumStyleFile, CategoriesAndPatternTimes) {
   EXPECT_EQ(DrumNoteLengthTicks(TDrumPatternNote{0, 0, 0, 38, 1, 90}, 1920, 4), 1) << "at least 1";
 }
 
+TEST(DrumStyleFile, TheProgramsOwnStylesReadWithTheirPatterns) {
+  int count = 0;
+  for (const auto& file : fs::directory_iterator(fs::path(NV_RESOURCE_DIR) / "Style")) {
+    if (file.path().extension() != ".nvd") continue;
+    SCOPED_TRACE(file.path().filename().string());
+    const std::vector<uint8_t> bytes = nv::test::ReadFileBytes(file.path());
+    TAutoDrumTrackEntry entry;
+    ASSERT_TRUE(DecodeDrumStyle(bytes, true, entry));
+    EXPECT_TRUE(entry.HasPattern());
+    EXPECT_NE(GetDrumStyleCategoryName(entry.category), std::string("Unknown"));
+    EXPECT_EQ(EncodeDrumStyle(entry), bytes);
+    ++count;
+  }
+  EXPECT_GE(count, 3);
+}
+
 class DrumStyleFolderTest : public nv::test::ScratchDirTest {
  public:
   DrumStyleFolderTest() : ScratchDirTest("drum_styles") {}
