@@ -41,14 +41,7 @@ struct TFixtureScore {
   CMeasure* M(int bar, int staff = 0, int part = 0) {
     return Score().GetParts()[part]->GetSystemManager()->GetSystem(bar)->GetMeasure(staff);
   }
-  void Tie(CNoteChunk* first, CNoteChunk* second) {
-    const ObjectId id = direct.NewObjectId();
-    CStaff* staff = first->GetStem()->GetMeasure()->GetStaff();
-    direct.Apply(new COpLongChunkCreate(staff, MakeTag("tie-"), id, 0));
-    auto* tie = static_cast<CTieChunkData*>(staff->FindLongChunkData(id));
-    direct.Apply(new COpLongChunkAssociate(tie, first));
-    direct.Apply(new COpLongChunkAssociate(tie, second));
-  }
+  void Tie(CNoteChunk* first, CNoteChunk* second) { nv::test::AddTie(direct, first, second); }
   void Time() {
     for (CPart* part : Score().GetParts())
       for (CSystem* bar : part->GetSystemManager()->GetSystems()) bar->RecomputeTiming();

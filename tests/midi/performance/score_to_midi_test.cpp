@@ -45,13 +45,7 @@ class ScoreToMidiTest : public nv::test::ScoreTest {
     return dynamic_cast<CMidiMeasure*>(measure->GetMidiPartner());
   }
   CTieChunkData* Tie(CNoteChunk* first, CNoteChunk* second) {
-    const ObjectId id = direct.NewObjectId();
-    CStaff* staff = first->GetStem()->GetMeasure()->GetStaff();
-    direct.Apply(new COpLongChunkCreate(staff, MakeTag("tie-"), id, 0));
-    auto* tie = static_cast<CTieChunkData*>(staff->FindLongChunkData(id));
-    direct.Apply(new COpLongChunkAssociate(tie, first));
-    direct.Apply(new COpLongChunkAssociate(tie, second));
-    return tie;
+    return nv::test::AddTie(direct, first, second);
   }
   std::string Dump() {
     std::ostringstream out;
