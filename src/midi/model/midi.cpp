@@ -8,6 +8,7 @@
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_note_group.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
@@ -59,6 +60,7 @@ CMidi::~CMidi() {
   // The default tempo may stand in a measure; it is the model's to delete.
   if (m_pDefaultTempo && m_pDefaultTempo->GetMeasure())
     m_pDefaultTempo->DetachFromMeasure(m_pDefaultTempo->GetMeasure(), false);
+  m_noteGroups.clear();
   DeleteParts();
   delete m_pDefaultTempo;
 }
@@ -128,6 +130,20 @@ void CMidi::SetScore(CScore* score) {
   LinkSyncPartners(score, this);
   EnableMidiGeneration();
   if (score) BuildMidiFromScoreOrClear(*score, *this);
+}
+
+CMidiNoteGroup* CMidi::AdoptNoteGroup(std::unique_ptr<CMidiNoteGroup> group) {
+  m_noteGroups.push_back(std::move(group));
+  return m_noteGroups.back().get();
+}
+
+bool CMidi::OwnsNoteGroup(const CMidiNoteGroup* group) const {
+  return std::any_of(m_noteGroups.begin(), m_noteGroups.end(),
+                     [&](const auto& owned) { return owned.get() == group; });
+}
+
+void CMidi::DropOrphanNoteGroups() {
+  std::erase_if(m_noteGroups, [](const auto& group) { return !group->HasScoreTwin(); });
 }
 
 void CMidi::SetStyle(const std::shared_ptr<CMidiStyle>& style) {
@@ -261,6 +277,8 @@ void CMidi::DeleteParts() {
 }
 
 void CMidi::RemoveAllParts() {
+  // Groups let go of their notes and measures while those still exist.
+  m_noteGroups.clear();
   while (!m_parts.empty()) RemovePart(m_parts.front(), true);
   EnsureDefaultTempo();
 }

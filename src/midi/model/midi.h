@@ -19,6 +19,7 @@ class CMidiIdReplay;
 struct TMidiIdReplays;
 class CMidiInstrument;
 class CMidiInstrumentList;
+class CMidiNoteGroup;
 class CMidiPart;
 class CMidiStyle;
 class CMidiTempo;
@@ -87,6 +88,11 @@ class CMidi : public CMidiRangeSelectionObject {
   // Each model keeps its own switch: scores are built on worker threads.
   bool IsGenerationEnabled() const { return m_generationEnabled; }
   void EnableMidiGeneration(bool on = true) { m_generationEnabled = on; }
+  // The note groups that play score symbols; the model owns them. A group
+  // whose symbol is gone is dropped by DropOrphanNoteGroups.
+  CMidiNoteGroup* AdoptNoteGroup(std::unique_ptr<CMidiNoteGroup> group);
+  bool OwnsNoteGroup(const CMidiNoteGroup* group) const;
+  void DropOrphanNoteGroups();
   // Flushes the changed-measure queue of every part in part order.
   void FlushAllChanges(bool reRender);
   // The performance style of every part (null: none), shared by all.
@@ -233,6 +239,7 @@ class CMidi : public CMidiRangeSelectionObject {
   uint8_t m_loop = 0;
   bool m_generationEnabled = false;
   std::shared_ptr<CMidiStyle> m_style;
+  std::vector<std::unique_ptr<CMidiNoteGroup>> m_noteGroups;
 };
 
 // ticks x microseconds per quarter / division / 1000, truncating at each

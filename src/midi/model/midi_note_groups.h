@@ -22,6 +22,10 @@ class CMidiCrescendo : public CMidiNoteGroup {
   CMidiCrescendo(int32_t id, int32_t beginVelocity, int32_t endVelocity)
       : CMidiNoteGroup(id, nv::note_group::kCrescendo), m_begin(beginVelocity), m_end(endVelocity) {}
   void Render(CMidiMeasure& measure) override;
+  void SetVelocities(int32_t begin, int32_t end) {
+    m_begin = begin;
+    m_end = end;
+  }
 
  private:
   int32_t m_begin;
@@ -63,6 +67,7 @@ class CMidiSlur : public CMidiNoteGroup {
       : CMidiNoteGroup(id, nv::note_group::kSlur), m_extensionByte(extensionByte) {}
   int32_t GetMembersEnd() const;
   void Render(CMidiMeasure& measure) override;
+  void SetExtension(int32_t extensionByte) { m_extensionByte = extensionByte; }
 
  private:
   int32_t m_extensionByte;

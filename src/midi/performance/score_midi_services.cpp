@@ -1,10 +1,14 @@
 #include "midi/performance/score_midi_services.h"
 
+#include <memory>
+
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_note_groups.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
@@ -17,6 +21,10 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/control_change.h"
+#include "notation/dynamics_chunk_data.h"
+#include "notation/long_chunk_data.h"
+#include "notation/note_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/measure_chunk.h"
 #include "notation/tempo_change.h"
 
@@ -232,4 +240,45 @@ void CScoreMidiServices::OnDrumTrackPlanChanged(CPart* part) {
   if (!m_pMidi || !m_pMidi->GetScore()) return;
   const bool plays = part && m_pMidi->GetScore()->GetDrumTrackPlan().CountNamedEntries() > 0;
   m_pMidi->SetAutoDrumTrackPart(plays ? MidiTwinOf(part) : nullptr);
+}
+
+namespace {
+// The group that plays a spanner of this tag, made anew; null for tags
+// without one.
+std::unique_ptr<CMidiNoteGroup> MakeSpannerGroup(ChunkTag tag) {
+  if (tag == MakeTag("slu-")) return std::make_unique<CMidiSlur>(-1, 0);
+  if (tag == MakeTag("cre-") || tag == MakeTag("dyn-")) return std::make_unique<CMidiCrescendo>(-1, 0, 0);
+  if (tag == MakeTag("gli-")) return std::make_unique<CMidiGlissando>(-1);
+  return nullptr;
+}
+
+// The spanner's playback values, read again at every sync.
+void TakeSpannerValues(CLongChunkData& spanner, CMidiNoteGroup& group) {
+  if (auto* slur = dynamic_cast<CSlurChunkData*>(&spanner))
+    if (auto* played = dynamic_cast<CMidiSlur*>(&group)) played->SetExtension(slur->GetExtension());
+  if (auto* dynamics = dynamic_cast<CDynamicsChunkData*>(&spanner))
+    if (auto* played = dynamic_cast<CMidiCrescendo*>(&group))
+      played->SetVelocities(dynamics->GetBeginVelocity(), dynamics->GetEndVelocity());
+}
+}  // namespace
+
+void CScoreMidiServices::SyncSpannerGroup(CLongChunkData& spanner,
+                                          const std::vector<CNoteChunk*>& notes) {
+  if (!m_pMidi || !m_pMidi->GetScore()) return;
+  m_pMidi->DropOrphanNoteGroups();
+  auto* group = dynamic_cast<CMidiNoteGroup*>(spanner.GetMidiPartner());
+  if (group && !m_pMidi->OwnsNoteGroup(group)) return;
+  if (!group) {
+    std::unique_ptr<CMidiNoteGroup> made = MakeSpannerGroup(spanner.GetTag());
+    if (!made) return;
+    group = m_pMidi->AdoptNoteGroup(std::move(made));
+    LinkSyncPartners(&spanner, group);
+  }
+  TakeSpannerValues(spanner, *group);
+  group->MarkMeasuresChanged();
+  group->RemoveAll();
+  for (CNoteChunk* head : notes)
+    if (auto* note = head ? dynamic_cast<CMidiNote*>(head->GetMidiPartner()) : nullptr)
+      group->AddEvent(note);
+  group->MarkMeasuresChanged();
 }

@@ -57,6 +57,10 @@ class CScoreMidiServices : public IMidiServices {
   // Voice setups join the instrument list with the staff links of the MIDI
   // model; until then the staves' stored records are the setups.
   void RegisterStaffVoices(CStaff& /*staff*/) override {}
+  // Slurs, crescendos and glissandi play through a note group of the MIDI
+  // model over the MIDI notes of the heads; the group's measures are marked
+  // changed (the caller flushes).
+  void SyncSpannerGroup(CLongChunkData& spanner, const std::vector<CNoteChunk*>& notes) override;
   // A plan with named styles plays in the part's MIDI twin.
   void OnDrumTrackPlanChanged(CPart* part) override;
 

@@ -24,6 +24,8 @@
 #include "model/system_manager.h"
 #include "notation/control_change.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk.h"
+#include "notation/long_chunk_data.h"
 #include "notation/midi_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/simple_measure_chunk.h"
@@ -399,6 +401,10 @@ bool FillMidiMeasureFromScore(CMeasure& measure, CMidiMeasure& midiMeasure) {
     }
     CreateMidiEventForChunk(*chunk, midiMeasure, nullptr);
   }
+  // Spanners over the measure gather their notes again.
+  for (CMeasureChunk* chunk : measure.GetChunks())
+    if (chunk->IsLongChunk())
+      if (CLongChunkData* data = static_cast<CLongChunk*>(chunk)->GetData()) data->SyncMidiGroup();
   if (CMidiPart* part = midiMeasure.GetPart()) part->FlushChangedMeasures(true);
   return true;
 }

@@ -583,3 +583,45 @@ TEST_F(ScoreToMidiTest, SwingPlaysBeamedEighthPairsLongShortAcrossBarLinesToo) {
 }
 
 }  // namespace
+
+// --- Spanners play through note groups
+
+#include "notation/hairpin_chunk.h"
+#include "notation/slur_chunk.h"
+
+namespace {
+
+TEST_F(IncrementalMidiTest, SlursAndHairpinsPlayThroughTheirGroupsAndFollowTheirValues) {
+  // Bar 3 (index 2): three quarters under a slur and a hairpin.
+  CStemChunk* p = AddChord(direct, *M(2), 0x1000, 0, 4, {{0}});
+  CStemChunk* q = AddChord(direct, *M(2), 0x3000, 0, 4, {{1}});
+  CStemChunk* r = AddChord(direct, *M(2), 0x5000, 0, 4, {{2}});
+  M(2)->Invalidate(direct, false, false);
+  CSlurChunkData* slur = CreateSlurWithUndo(direct, M(2), 0x0f00, M(2), 0x3100);
+  ASSERT_TRUE(slur);
+  slur->SetPlaybackExtension(10, true);
+  CHairpinChunkData* hairpin = CreateHairpinWithUndo(direct, M(2), 0x0f00, M(2), 0x5100, 0);
+  ASSERT_TRUE(hairpin);
+  hairpin->SetBeginVelocity(40);
+  hairpin->SetEndVelocity(100);
+  M(2)->Invalidate(direct, false, false);
+
+  auto note = [](CStemChunk* stem) {
+    return dynamic_cast<CMidiNote*>(stem->GetNoteAt(0)->GetMidiPartner());
+  };
+  ASSERT_TRUE(note(p) && note(q) && note(r));
+  EXPECT_EQ(note(p)->GetDuration(), 132);
+  EXPECT_EQ(note(q)->GetDuration(), 120) << "the last note of the slur is not lengthened";
+  EXPECT_EQ(note(p)->GetNotatedDuration(), 120);
+  std::vector<int32_t> velocities;
+  for (CStemChunk* stem : {p, q, r}) velocities.push_back(note(stem)->GetVelocity());
+  EXPECT_EQ(velocities, (std::vector<int32_t>{40, 70, 100}));
+  EXPECT_TRUE(dynamic_cast<CMidiSlur*>(slur->GetMidiPartner()));
+
+  // A changed value plays at once.
+  slur->SetPlaybackExtension(50, true);
+  M(2)->Invalidate(direct, false, false);
+  EXPECT_EQ(note(p)->GetDuration(), 180);
+}
+
+}  // namespace
