@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "history/long_chunk_operations.h"
+#include "notation/hairpin_chunk.h"
 #include "notation/midi_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "support/note_builder.h"
@@ -96,6 +98,22 @@ void BuildPartsOssiaPercussion(TFixtureScore& f) {
   f.Time();
 }
 
+// A slur with a playback extension over two notes and a hairpin from 40 to
+// 100 over four.
+void BuildSlurHairpin(TFixtureScore& f) {
+  AddPart(f.Score(), 1, 2);
+  nv::test::AddClef(*f.M(0), 0, CClefChunk::kTreble);
+  for (int beat = 0; beat < 4; ++beat) AddChord(f.direct, *f.M(0), 0x0800 + beat * 0x1c00, 0, 4, {{beat}});
+  AddChord(f.direct, *f.M(1), 0x0800, 0, 2, {{4}});
+  f.Time();
+  CSlurChunkData* slur = CreateSlurWithUndo(f.direct, f.M(0), 0x0700, f.M(0), 0x2500);
+  slur->SetPlaybackExtension(25, true);
+  CHairpinChunkData* hairpin = CreateHairpinWithUndo(f.direct, f.M(0), 0x0700, f.M(0), 0x6000, 0);
+  hairpin->SetBeginVelocity(40);
+  hairpin->SetEndVelocity(100);
+  f.Time();
+}
+
 struct TFixture {
   const char* name;
   void (*build)(TFixtureScore&);
@@ -103,6 +121,7 @@ struct TFixture {
 constexpr TFixture kFixtures[] = {
     {"ties_grace_lyrics", BuildTiesGraceLyrics},
     {"parts_ossia_percussion", BuildPartsOssiaPercussion},
+    {"slur_hairpin", BuildSlurHairpin},
 };
 
 // --- Running the tools
