@@ -15,6 +15,7 @@ NV_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libasound2-dev sox
   libxml2-utils  # xmllint: MusicXML exports are validated against their DTD
+  midicsv  # an independent MIDI file reader for the golden tests
 )
 
 nv_install_missing() {

@@ -24,6 +24,8 @@
 #include "model/new_part_settings.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "platform/file_io.h"
@@ -170,8 +172,13 @@ void CNotevander4Doc::AttachMidiToScore() {
     m_pMidi->SetPortVolumeLeft(m_pScore->GetPortVolumeLeft(port), port);
     m_pMidi->SetPortVolumeRight(m_pScore->GetPortVolumeRight(port), port);
   }
-  LinkSyncPartners(m_pScore.get(), m_pMidi.get());
   m_pMidiServices = std::make_unique<CScoreMidiServices>(m_pMidi.get(), m_pInstrumentList.get());
+  // Files do not store the events' times: the MIDI model is derived from
+  // times computed now.
+  for (CPart* part : m_pScore->GetParts())
+    if (CSystemManager* manager = part->GetSystemManager())
+      for (CSystem* bar : manager->GetSystems()) bar->RecomputeTiming();
+  m_pMidi->SetScore(m_pScore.get());
 }
 
 void CNotevander4Doc::ClearRecordingArm() {

@@ -106,6 +106,11 @@ IMidiServices* CMeasure::GetMidiServices() const {
   return score ? score->GetMidiServices() : nullptr;
 }
 
+void CMeasure::MarkMidiChanged() {
+  if (GetMidiMeasure())
+    if (IMidiServices* midi = GetMidiServices()) midi->MarkMeasureChanged(*this);
+}
+
 int32_t CMeasure::GetBarWidth() const {
   return m_pBar ? m_pBar->GetCurrentWidth() : 0;
 }

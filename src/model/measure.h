@@ -69,6 +69,8 @@ class CMeasure : public CScoreObject {
   IPropertiesOwner* GetPropertyOwner() const;
   // The MIDI side of the score's document; null without one.
   IMidiServices* GetMidiServices() const;
+  // The content changed: a MIDI twin is made again from it.
+  void MarkMidiChanged();
   // The MIDI twin; null when there is none.
   CMidiSyncObject* GetMidiMeasure() const { return GetMidiPartner(); }
 

@@ -10,6 +10,7 @@
 class CDurationChunk;
 class CLongChunkData;
 class CNoteChunk;
+class CPart;
 class CMeasure;
 class CMeasureChunk;
 class CMidiSyncObject;
@@ -91,4 +92,8 @@ class IMidiServices {
   // staff's records what its mixer changes (solo and mute included).
   // After a load: the staff's four setups join the document's instruments.
   virtual void RegisterStaffVoices(CStaff& staff) = 0;
+
+  // --- The automatic drum track. The score's drum plan or its part
+  // changed: the MIDI side plays it in that part (none: no drum track).
+  virtual void OnDrumTrackPlanChanged(CPart* part) { (void)part; }
 };

@@ -430,6 +430,7 @@ IMidiServices* CScore::GetMidiServices() const {
 void CScore::SetDrumTrackPlan(const CAutoDrumTrackList* plan, CPart* part) {
   m_drumTrackPlan = plan ? *plan : CAutoDrumTrackList();
   m_pDrumTrackPart = part;
+  if (IMidiServices* midi = GetMidiServices()) midi->OnDrumTrackPlanChanged(part);
 }
 
 int32_t CScore::GetPortVolumeLeft(int port) const {

@@ -25,9 +25,15 @@ class IControlChangeEvent {
   ~IControlChangeEvent() = default;
 };
 
+class CControlEventList;
+
 class IControlChange {
  public:
   virtual ~IControlChange() = default;
+
+  // The control events the chunk made, in the order they were added; null
+  // for a source that keeps none.
+  virtual const CControlEventList* GetControlEventList() const { return nullptr; }
 
   // How many controller events the chunk produces, and each one's voice
   // (0 to 3), controller number and value.

@@ -119,6 +119,7 @@ class CControlEvChunk : public CMidiChunk, public IControlChange {
 
   void SetEventData(const TMidiChunkData& data) override;
   IControlChangeEvent* GetFirstControlEvent() const { return m_events.Get(0); }
+  const CControlEventList* GetControlEventList() const override { return &m_events; }
 
   int32_t GetEventCount() const override { return 1; }
   int32_t GetEventVoice(int32_t) const override { return GetEventData().channel; }

@@ -115,6 +115,8 @@ void CNoteChunk::SetAccidental(uint8_t code) {
 
 void CNoteChunk::SetVelocity(int32_t velocity) {
   m_velocity = velocity;
+  // The head's MIDI note plays the new velocity.
+  if (CMeasure* measure = m_pStem ? m_pStem->GetMeasure() : nullptr) measure->MarkMidiChanged();
 }
 
 int32_t CNoteChunk::GetParam(int32_t index) const {

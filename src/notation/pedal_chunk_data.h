@@ -169,6 +169,7 @@ class CLongPedalStepChunk : public CLongChunkEnd, public IControlChange {
   void AddMidiEvent(IControlChangeEvent* event, int32_t index) override;
   void RemoveMidiEvent(IControlChangeEvent* event) override;
   const CControlEventList& GetControlEvents() const { return m_events; }
+  const CControlEventList* GetControlEventList() const override { return &m_events; }
 
  private:
   CControlEventList m_events;

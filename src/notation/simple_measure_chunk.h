@@ -93,6 +93,7 @@ class CControlSymbolChunk : public CSimpleMeasureChunk, public IControlChange {
   void AddMidiEvent(IControlChangeEvent* event, int32_t index) override;
   void RemoveMidiEvent(IControlChangeEvent* event) override;
   const CControlEventList& GetControlEvents() const { return m_events; }
+  const CControlEventList* GetControlEventList() const override { return &m_events; }
 
  protected:
   using CSimpleMeasureChunk::CSimpleMeasureChunk;

@@ -166,6 +166,7 @@ void CStemChunk::AddNote(CNoteChunk* note) {
     note->UpdateStep();
     note->UpdateAlteration();
   }
+  if (measure) measure->MarkMidiChanged();
 }
 
 void CStemChunk::RemoveNote(CNoteChunk* note) {
@@ -176,8 +177,9 @@ void CStemChunk::RemoveNote(CNoteChunk* note) {
   RefreshOuterPitches();
   LayoutNoteHeads();
   // An accidental that goes changes the accidentals in effect after it.
-  if (note->GetAccidental() != 0)
-    if (CMeasure* measure = GetMeasure()) measure->UpdatePitches();
+  CMeasure* measure = GetMeasure();
+  if (measure && note->GetAccidental() != 0) measure->UpdatePitches();
+  if (measure) measure->MarkMidiChanged();
 }
 
 void CStemChunk::SortNotesAndRelayout() {

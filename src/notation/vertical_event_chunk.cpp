@@ -94,6 +94,7 @@ bool CVerticalEventChunk::AcceptDurationChunk(CDurationChunk* chunk, int slot) {
   // The event is laid out and the bar re-timed here once measures are
   // spaced and timed.
   Relayout();
+  if (CMeasure* measure = GetMeasure()) measure->MarkMidiChanged();
   return true;
 }
 
@@ -101,6 +102,7 @@ void CVerticalEventChunk::RemoveDurationChunk(CDurationChunk* chunk) {
   for (CDurationChunk*& voice : m_voices)
     if (voice == chunk) voice = nullptr;
   Relayout();
+  if (CMeasure* measure = GetMeasure()) measure->MarkMidiChanged();
 }
 
 bool CVerticalEventChunk::MoveToVoiceSlot(CDurationChunk* chunk, int slot) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/notevander4_doc.h"
+#include "midi/model/midi_meta_events.h"
 #include "model/instrument_templates.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -254,8 +255,10 @@ TEST_F(ScoreFileTest, PercussionInstrumentTakesItsIdAfterTheLoadedObjects) {
   const CMidiInstrument* percussion = document.GetMidiInstrumentList()->FindPercussionInstrument();
   ASSERT_NE(percussion, nullptr);
   EXPECT_EQ(percussion->GetId(), 44);
-  // Then the MIDI model derived from the score takes its default tempo's.
-  EXPECT_EQ(document.GetIdCounter().Last(), 45u);
+  // Then the MIDI model derived from the score takes its ids: its default
+  // tempo's first.
+  EXPECT_GT(document.GetIdCounter().Last(), 45u);
+  EXPECT_EQ(document.GetMidi()->GetDefaultTempo()->GetId(), 45);
 }
 
 TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {

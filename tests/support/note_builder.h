@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
+#include "model/staff.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace nv::test {
@@ -47,6 +50,18 @@ inline CRestChunk* AddRest(COperationManager& manager, CMeasure& measure, Measur
                            int slot, int32_t code) {
   CVerticalEventChunk* ve = InsertVeWithUndo(manager, &measure, position);
   return InsertRestWithUndo(manager, ve, slot, code);
+}
+
+// A tie made as the editor makes it: the data object in the first head's
+// staff, then its two heads.
+inline CTieChunkData* AddTie(COperationManager& manager, CNoteChunk* first, CNoteChunk* second) {
+  const ObjectId id = manager.NewObjectId();
+  CStaff* staff = first->GetStem()->GetMeasure()->GetStaff();
+  manager.Apply(new COpLongChunkCreate(staff, MakeTag("tie-"), id, 0));
+  auto* tie = static_cast<CTieChunkData*>(staff->FindLongChunkData(id));
+  manager.Apply(new COpLongChunkAssociate(tie, first));
+  manager.Apply(new COpLongChunkAssociate(tie, second));
+  return tie;
 }
 
 }  // namespace nv::test

@@ -8,12 +8,14 @@
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_note_group.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_port_manager.h"
+#include "midi/performance/score_to_midi.h"
 #include "model/score.h"
 #include "model/score_document.h"
 
@@ -58,6 +60,7 @@ CMidi::~CMidi() {
   // The default tempo may stand in a measure; it is the model's to delete.
   if (m_pDefaultTempo && m_pDefaultTempo->GetMeasure())
     m_pDefaultTempo->DetachFromMeasure(m_pDefaultTempo->GetMeasure(), false);
+  m_noteGroups.clear();
   DeleteParts();
   delete m_pDefaultTempo;
 }
@@ -121,6 +124,35 @@ CMidiInstrument* CMidi::CreateChannelInstrument(int32_t channel) {
 
 CScore* CMidi::GetScore() const {
   return dynamic_cast<CScore*>(GetScorePartner());
+}
+
+void CMidi::SetScore(CScore* score) {
+  LinkSyncPartners(score, this);
+  EnableMidiGeneration();
+  if (score) BuildMidiFromScoreOrClear(*score, *this);
+}
+
+CMidiNoteGroup* CMidi::AdoptNoteGroup(std::unique_ptr<CMidiNoteGroup> group) {
+  m_noteGroups.push_back(std::move(group));
+  return m_noteGroups.back().get();
+}
+
+bool CMidi::OwnsNoteGroup(const CMidiNoteGroup* group) const {
+  return std::any_of(m_noteGroups.begin(), m_noteGroups.end(),
+                     [&](const auto& owned) { return owned.get() == group; });
+}
+
+void CMidi::DropOrphanNoteGroups() {
+  std::erase_if(m_noteGroups, [](const auto& group) { return !group->HasScoreTwin(); });
+}
+
+void CMidi::SetStyle(const std::shared_ptr<CMidiStyle>& style) {
+  m_style = style;
+  for (CMidiPart* part : m_parts) part->SetStyle(style);
+}
+
+void CMidi::FlushAllChanges(bool reRender) {
+  for (CMidiPart* part : m_parts) part->FlushChangedMeasures(reRender);
 }
 
 void CMidi::NotifyViews(int code, CHint* hint) {
@@ -245,6 +277,8 @@ void CMidi::DeleteParts() {
 }
 
 void CMidi::RemoveAllParts() {
+  // Groups let go of their notes and measures while those still exist.
+  m_noteGroups.clear();
   while (!m_parts.empty()) RemovePart(m_parts.front(), true);
   EnsureDefaultTempo();
 }

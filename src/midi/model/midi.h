@@ -19,7 +19,9 @@ class CMidiIdReplay;
 struct TMidiIdReplays;
 class CMidiInstrument;
 class CMidiInstrumentList;
+class CMidiNoteGroup;
 class CMidiPart;
+class CMidiStyle;
 class CMidiTempo;
 class CMidiTrack;
 class CMidiTrackEvent;
@@ -77,6 +79,25 @@ class CMidi : public CMidiRangeSelectionObject {
   CMidiInstrument* CreateChannelInstrument(int32_t channel);
   // The score twin, null when none.
   CScore* GetScore() const;
+  // Links the score and builds the whole model from it (no parts when that
+  // fails); generation is switched on first.
+  void SetScore(CScore* score);
+  // Whether score edits regenerate MIDI notes and refresh events at once.
+  // Off until a score is attached; off while edited MIDI measures are
+  // written back into the score, which regenerates them itself afterwards.
+  // Each model keeps its own switch: scores are built on worker threads.
+  bool IsGenerationEnabled() const { return m_generationEnabled; }
+  void EnableMidiGeneration(bool on = true) { m_generationEnabled = on; }
+  // The note groups that play score symbols; the model owns them. A group
+  // whose symbol is gone is dropped by DropOrphanNoteGroups.
+  CMidiNoteGroup* AdoptNoteGroup(std::unique_ptr<CMidiNoteGroup> group);
+  bool OwnsNoteGroup(const CMidiNoteGroup* group) const;
+  void DropOrphanNoteGroups();
+  // Flushes the changed-measure queue of every part in part order.
+  void FlushAllChanges(bool reRender);
+  // The performance style of every part (null: none), shared by all.
+  const std::shared_ptr<CMidiStyle>& GetStyle() const { return m_style; }
+  void SetStyle(const std::shared_ptr<CMidiStyle>& style);
   // Passes an update code to the document's MIDI views (nothing without a
   // document).
   void NotifyViews(int code, CHint* hint);
@@ -216,6 +237,9 @@ class CMidi : public CMidiRangeSelectionObject {
   int32_t m_playLastBar = 0;
   uint8_t m_wholePiece = 1;
   uint8_t m_loop = 0;
+  bool m_generationEnabled = false;
+  std::shared_ptr<CMidiStyle> m_style;
+  std::vector<std::unique_ptr<CMidiNoteGroup>> m_noteGroups;
 };
 
 // ticks x microseconds per quarter / division / 1000, truncating at each

@@ -261,10 +261,11 @@ class CMidiInstrumentList {
   // (clamped to 0-15), inserted undoably with transposition 0 when none.
   CMidiInstrument* GetTrackInstrument(COperationManager& manager, CMidiTrack* track,
                                       int32_t channelOrVoice, int32_t program, bool drum);
+  // The instrument linked to the staff voice, created and linked when none
+  // (null without a document).
+  CMidiInstrument* GetStaffVoiceInstrument(CStaff* staff, int32_t voice);
 
  private:
-  // The instrument linked to the staff voice, created and linked when none.
-  CMidiInstrument* GetStaffVoiceInstrument(CStaff* staff, int32_t voice);
   void SortInInstrumentOrder();
 
   IScoreDocument* m_pDocument;

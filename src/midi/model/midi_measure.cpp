@@ -1,6 +1,7 @@
 #include "midi/model/midi_measure.h"
 
 #include <algorithm>
+#include <array>
 
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
@@ -9,10 +10,14 @@
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
+#include "midi/model/midi_note_group.h"
+#include "midi/model/midi_style.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/score_to_midi.h"
+#include "model/measure.h"
 #include "platform/string_ids.h"
 
 namespace st = nv::midi_status;
@@ -100,7 +105,130 @@ bool NotatedBefore(const CMidiTrackEvent& a, const CMidiTrackEvent& b) {
 }
 
 CMidiMeasure::~CMidiMeasure() {
+  // A measure deleted with its track or part never passes RemoveMeasure.
+  if (CMidiPart* part = GetPart()) part->GetUpdateQueue().Remove(this);
+  while (!m_groups.empty()) {
+    CMidiNoteGroup* group = m_groups.back();
+    if (!group->UnregisterMeasure(this)) UnlistNoteGroup(group);
+  }
   Clear(true);
+}
+
+void CMidiMeasure::ListNoteGroup(CMidiNoteGroup* group) {
+  if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end()) return;
+  m_groups.push_back(group);
+  std::stable_sort(m_groups.begin(), m_groups.end(), NoteGroupLess);
+}
+
+void CMidiMeasure::UnlistNoteGroup(CMidiNoteGroup* group) {
+  std::erase(m_groups, group);
+}
+
+CMeasure* CMidiMeasure::GetScoreMeasure() const {
+  return dynamic_cast<CMeasure*>(GetScorePartner());
+}
+
+void CMidiMeasure::MarkChanged(bool notify) {
+  CMidiPart* part = GetPart();
+  if (!part) return;
+  part->GetUpdateQueue().Add(this);
+  if (!notify) return;
+  if (CMidiStyle* style = m_pTrack->GetStyle()) style->OnMeasureChanged(this);
+  // Groups that span several measures mark the others too.
+  const std::vector<CMidiNoteGroup*> groups = m_groups;
+  for (CMidiNoteGroup* group : groups) group->OnMeasureChanged(this);
+}
+
+void CMidiMeasure::RefreshFromScore() {
+  // A copy: a refresh repositions its event in the list.
+  const std::vector<CMidiTrackEvent*> events = m_events;
+  for (CMidiTrackEvent* event : events)
+    if (!event->IsGenerated() && !event->AsDurationEnd()) RefreshMidiEventFromScore(*event);
+  SortBySoundingTime();
+}
+
+void CMidiMeasure::RenderNoteGroups() {
+  CMidiStyle* style = m_pTrack ? m_pTrack->GetStyle() : nullptr;
+  if (style) style->ApplyToMeasure(*this);
+  std::stable_sort(m_groups.begin(), m_groups.end(), NoteGroupLess);
+  // A copy: a group may leave the measure while it renders.
+  const std::vector<CMidiNoteGroup*> groups = m_groups;
+  for (CMidiNoteGroup* group : groups)
+    if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end()) group->Render(*this);
+  if (style) style->FinishMeasure(*this);
+  if (!groups.empty()) {
+    ResolveOverlaps();
+    SettleTempoEvents();
+  }
+  SortBySoundingTime();
+}
+
+void CMidiMeasure::ResolveOverlaps() {
+  std::vector<CMidiNote*> notes;
+  for (CMidiTrackEvent* event : m_events)
+    if (auto* note = dynamic_cast<CMidiNote*>(event);
+        note && !(note->GetTiePrev() && note->GetTiePrev()->GetMeasure() == this))
+      notes.push_back(note);
+  // The last note seen of each key in each staff voice.
+  std::array<std::array<CMidiNote*, 128>, 4> last{};
+  for (CMidiNote* note : notes) {
+    int32_t voice = -1;
+    const CMidiInstrument* instrument = note->GetInstrument();
+    if (!instrument || !instrument->GetStaff(voice) || voice < 0 || voice > 3) continue;
+    CMidiNote*& slot = last[static_cast<size_t>(voice)][static_cast<size_t>(note->GetKey())];
+    CMidiNote* previous = slot;
+    slot = note;
+    if (!previous) continue;
+    const int32_t previousEnd = previous->GetTime() + previous->GetDuration();
+    const int32_t end = note->GetTime() + note->GetDuration();
+    if (previousEnd <= note->GetTime()) continue;
+    CMidiNote* target = nullptr;
+    int32_t length = 0;
+    if (note->IsGenerated()) {
+      target = note;
+      if (!note->GetTiePrev()) {
+        length = end - previousEnd;
+        note->SetTimeAndDuration(previousEnd, std::max(length, 0));
+      }
+    } else if (previous->IsGenerated()) {
+      target = previous;
+      length = previous->GetTieNext() ? 0 : note->GetTime() - previous->GetTime();
+    } else if (previous->HasGroups() && !previous->GetTieNext()) {
+      length = note->GetTime() - previous->GetTime();
+      if (length > 0) target = previous;
+    } else if (note->HasGroups() && !note->GetTiePrev()) {
+      length = end - previousEnd;
+      if (length > 0) {
+        note->SetTimeAndDuration(previousEnd, length);
+        target = note;
+      }
+    }
+    if (!target) continue;
+    if (length > 0) {
+      target->SetDuration(length);
+    } else if (target->IsGenerated()) {
+      if (CMidiNote* source = target->GetSourceNote())
+        if (CMidiNote* generated = target->GetGeneratedNote()) source->SetGeneratedNote(generated);
+      if (target == note) slot = nullptr;
+      target->DetachFromMeasure(this, true);
+    }
+  }
+}
+
+void CMidiMeasure::SettleTempoEvents() {
+  std::vector<CMidiTempo*> group;
+  auto settle = [&] {
+    for (size_t i = 0; i + 1 < group.size(); ++i)
+      if (group[i]->IsGenerated()) group[i]->DetachFromMeasure(this, true);
+    group.clear();
+  };
+  const std::vector<CMidiTrackEvent*> events = m_events;
+  for (CMidiTrackEvent* event : events) {
+    auto* tempo = dynamic_cast<CMidiTempo*>(event);
+    if (!tempo) continue;
+    if (!group.empty() && group.front()->GetTime() != tempo->GetTime()) settle();
+    group.push_back(tempo);
+  }
 }
 
 CMidiPart* CMidiMeasure::GetPart() const {

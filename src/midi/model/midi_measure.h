@@ -14,9 +14,11 @@
 class CMidi;
 class CMidiMetaKeySignature;
 class CMidiNote;
+class CMidiNoteGroup;
 class CMidiPart;
 class CMidiSystem;
 class CMidiTrack;
+class CMeasure;
 class CMidiTrackEvent;
 class COperationManager;
 
@@ -27,6 +29,8 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   ~CMidiMeasure() override;
 
   CMidiTrack* GetTrack() const { return m_pTrack; }
+  // The score twin; null when none.
+  CMeasure* GetScoreMeasure() const;
   CMidiSystem* GetSystem() const { return m_pSystem; }
   CMidiPart* GetPart() const;
   CMidi* GetMidi() const;
@@ -67,6 +71,27 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   void SumNoteKeys(int64_t& sum, int32_t& count) const;
   // Every event drops its link to its score twin.
   void DetachAllEvents();
+
+  // --- Changes: the measure joins its part's queue; with `notify` the note
+  // groups it holds hear of it (and may mark the other measures they span).
+  void MarkChanged(bool notify);
+  // Every event of its own (neither made by a note group nor a note-off) is
+  // made again from its score twin; then the events are sorted again.
+  void RefreshFromScore();
+  // The note groups apply their performance to the measure; then the events
+  // are sorted again.
+  void RenderNoteGroups();
+  // After rendering: notes of one key in one staff voice do not overlap,
+  // and of several tempo events at one time only the last made by a note
+  // group (or the one of its own) stays.
+  void ResolveOverlaps();
+  void SettleTempoEvents();
+
+  // The note groups registered with the measure, in note-group order after
+  // rendering. The group's registration keeps both sides in step.
+  const std::vector<CMidiNoteGroup*>& GetNoteGroups() const { return m_groups; }
+  void ListNoteGroup(CMidiNoteGroup* group);
+  void UnlistNoteGroup(CMidiNoteGroup* group);
 
   // --- Events
   const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
@@ -143,6 +168,7 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   int32_t m_highestKey = -1;
   uint8_t m_repeatLast = 0;
   int32_t m_voicesUsed[4] = {0, 0, 0, 0};
+  std::vector<CMidiNoteGroup*> m_groups;
 };
 
 // Undoable creation of the track's measure in the bar; answers that measure.

@@ -9,10 +9,12 @@
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_measure.h"
+#include "midi/model/midi_note_group.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
+#include "notation/note_chunk.h"
 #include "platform/string_ids.h"
 
 using nv::midi_status::kNoteOff;
@@ -51,6 +53,7 @@ CMidiNote::CMidiNote(int32_t id, const CMidiNote& other)
 }
 
 CMidiNote::~CMidiNote() {
+  while (!m_groups.empty()) LeaveGroup(m_groups.back());
   if (m_pTiePrev) m_pTiePrev->m_pTieNext = nullptr;
   if (m_pTieNext) m_pTieNext->m_pTiePrev = nullptr;
   if (m_pSource) m_pSource->m_pGenerated = nullptr;
@@ -391,4 +394,36 @@ void CMidiNote::DumpValues(std::ostream& out) const {
   if (m_pTiePrev) out << " tie-prev=#" << m_pTiePrev->GetId();
   if (m_pTieNext) out << " tie-next=#" << m_pTieNext->GetId();
   if (m_pSource) out << " source=#" << m_pSource->GetId();
+}
+
+CNoteChunk* CMidiNote::GetNoteChunk() const {
+  return dynamic_cast<CNoteChunk*>(GetScorePartner());
+}
+
+void CMidiNote::SetScoreTwin(CNoteChunk* head) {
+  LinkSyncPartners(head, this);
+  if (head) m_voice = head->GetVoice();
+}
+
+bool CMidiNote::HasGroup(const CMidiNoteGroup* group) const {
+  return std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end();
+}
+
+void CMidiNote::JoinGroup(CMidiNoteGroup* group) {
+  if (!group || HasGroup(group)) return;
+  m_groups.push_back(group);
+  group->AddEvent(this);
+}
+
+void CMidiNote::LeaveGroup(CMidiNoteGroup* group) {
+  if (!HasGroup(group)) return;
+  std::erase(m_groups, group);
+  group->RemoveNote(this);
+}
+
+bool CMidiNote::AttachToMeasure(CMidiMeasure* measure) {
+  if (!CMidiDurationEvent::AttachToMeasure(measure)) return false;
+  const std::vector<CMidiNoteGroup*> groups = m_groups;
+  for (CMidiNoteGroup* group : groups) group->RegisterWithMeasures();
+  return true;
 }

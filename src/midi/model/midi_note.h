@@ -6,9 +6,12 @@
 // a note group generated keeps a link to the note it came from.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_track_event.h"
+
+class CNoteChunk;
 
 class CMidiNote : public CMidiDurationEvent {
  public:
@@ -31,6 +34,20 @@ class CMidiNote : public CMidiDurationEvent {
     return mode == 1 ? m_notatedVelocity : m_velocity;
   }
   int32_t GetVoice() const { return m_voice; }
+  // The score note head this note plays; null when none.
+  CNoteChunk* GetNoteChunk() const;
+  // Links the note head (null: unlinks) and takes the head's voice.
+  void SetScoreTwin(CNoteChunk* head);
+
+  // --- The note groups that act on the note, in joining order. Joining
+  // and leaving keep the group's member list in step.
+  const std::vector<CMidiNoteGroup*>& GetGroups() const { return m_groups; }
+  bool HasGroups() const { return !m_groups.empty(); }
+  bool HasGroup(const CMidiNoteGroup* group) const;
+  void JoinGroup(CMidiNoteGroup* group);
+  void LeaveGroup(CMidiNoteGroup* group);
+  // A note that joins another measure has its groups register with it.
+  bool AttachToMeasure(CMidiMeasure* measure) override;
   void SetVoice(int32_t voice) { m_voice = voice; }
 
   // Values are limited to 0..127; with `wholeChain` every tied piece takes
@@ -139,6 +156,7 @@ class CMidiNote : public CMidiDurationEvent {
   CMidiNote* m_pSource = nullptr;
   CMidiNote* m_pGenerated = nullptr;
   int32_t m_voice = -1;
+  std::vector<CMidiNoteGroup*> m_groups;
 };
 
 // Undoable "Insert midi event": a note of the instrument with the duration,

@@ -604,3 +604,9 @@ CMidiSystem* AddMidiSystem(COperationManager& manager, CMidiPart* part, int32_t 
   manager.End();
   return bar;
 }
+
+void CMidiPart::SetStyle(const std::shared_ptr<CMidiStyle>& style) {
+  m_style = style;
+  for (CMidiTrack* track : m_tracks)
+    if (!track->IsMaster() && track != m_pDrumTrack) track->SetStyle(style);
+}

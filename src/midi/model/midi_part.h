@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "midi/model/midi_linked_list.h"
+#include "midi/model/midi_measure_update_queue.h"
 #include "midi/model/midi_range_selection.h"
 #include "midi/model/midi_system.h"
 
@@ -18,6 +19,7 @@ class CMidiEvent;
 class CMidiIdReplay;
 struct TMidiIdReplays;
 class CMidiInstrument;
+class CMidiStyle;
 class CMidiTrack;
 class COperationManager;
 class CPart;
@@ -94,6 +96,11 @@ class CMidiPart : public CMidiRangeSelectionObject {
   // repeats, endings and jumps unfolded.
   std::unique_ptr<TPlayOrder> BuildPlayOrder() const;
 
+  // --- The performance style of every track but the master track and the
+  // automatic drum track.
+  CMidiStyle* GetStyle() const { return m_style.get(); }
+  void SetStyle(const std::shared_ptr<CMidiStyle>& style);
+
   // --- Part-wide operations
   void RescaleDivision(int32_t oldDivision, int32_t newDivision,
                        const TMidiIdReplays* ids = nullptr);
@@ -130,6 +137,10 @@ class CMidiPart : public CMidiRangeSelectionObject {
   bool HasMarks() const;
   void MarkRange(int32_t start, int32_t end, uint32_t channelMask) override;
 
+  // The measures of this part changed since the last flush.
+  CMidiMeasureUpdateQueue& GetUpdateQueue() { return m_updateQueue; }
+  void FlushChangedMeasures(bool reRender) { m_updateQueue.Flush(reRender); }
+
  protected:
   void ApplyToChildren(RangeOp op, uint8_t value, bool self) override;
 
@@ -149,6 +160,8 @@ class CMidiPart : public CMidiRangeSelectionObject {
   CMidiTrack* m_pDrumTrack = nullptr;
   int32_t m_partIndex = 0;
   int32_t m_firstGlobalTrackIndex = 0;
+  CMidiMeasureUpdateQueue m_updateQueue;
+  std::shared_ptr<CMidiStyle> m_style;
 };
 
 // Undoable addition of a bar at the index, copying the time signature of

@@ -106,7 +106,21 @@ int32_t CMidiSystem::GetBeatLength() const {
   return m_denominator > 0 ? SaturateToInt32(int64_t{GetDivision()} * 4 / m_denominator) : 0;
 }
 
+CSystem* CMidiSystem::GetScoreBar() const {
+  return dynamic_cast<CSystem*>(GetScorePartner());
+}
+
+void CMidiSystem::MarkAllChanged() {
+  for (CMidiMeasure* measure : m_measures)
+    if (measure) measure->MarkChanged(true);
+  if (m_pPart) m_pPart->FlushChangedMeasures(true);
+}
+
 int32_t CMidiSystem::GetBarLength() const {
+  // A bar whose length follows its content lasts as long as its score twin.
+  if (!IsNominalLength())
+    if (const CSystem* bar = GetScoreBar(); bar && bar->GetDuration() > 0)
+      return ScoreTimeToTicks(bar->GetDuration());
   return GetNominalBarLength();
 }
 

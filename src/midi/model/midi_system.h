@@ -17,6 +17,7 @@ class CMidiPart;
 class CMidiTimeSignature;
 class CMidiTrack;
 class COperationManager;
+class CSystem;
 struct TPlayBarline;
 
 class CMidiSystem : public CMidiObject, public ILinkedItem {
@@ -28,6 +29,11 @@ class CMidiSystem : public CMidiObject, public ILinkedItem {
   CMidiSystem* GetNextSystem() const { return TLinkedItemList<CMidiSystem>::GetNext(this); }
   CMidiSystem* GetPreviousSystem() const { return TLinkedItemList<CMidiSystem>::GetPrevious(this); }
   int32_t GetBarIndex() const { return m_barIndex; }
+  // The score twin; null when none.
+  CSystem* GetScoreBar() const;
+  // Every measure of the bar is marked changed, then the part's queue is
+  // flushed with re-rendering.
+  void MarkAllChanged();
 
   // --- Measure slots, one per track in track order.
   int32_t GetSlotCount() const { return static_cast<int32_t>(m_measures.size()); }

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "history/operation_manager.h"
+#include "midi/model/auto_drum_rendering.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_id_replay.h"
+#include "midi/model/midi_style.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
@@ -145,6 +147,7 @@ bool CMidiTrack::InsertMeasure(int32_t index, CMidiMeasure* measure, CMidiSystem
 bool CMidiTrack::RemoveMeasure(CMidiMeasure* measure, bool shift, bool deleteIt) {
   if (CMidi* midi = GetMidi()) midi->StopUnlessRecording();
   if (!measure || measure->m_pTrack != this) return false;
+  if (m_pPart) m_pPart->GetUpdateQueue().Remove(measure);
   if (m_pEndOfTrack && m_pEndOfTrack->GetMeasure() == measure)
     m_pEndOfTrack->DetachFromMeasure(measure, true);
   if (deleteIt)
@@ -175,10 +178,20 @@ void CMidiTrack::SortAllEvents(int32_t mode) {
     measure->SortEvents(mode);
 }
 
+void CMidiTrack::FlushChanges(bool reRender) {
+  if (m_pPart) m_pPart->FlushChangedMeasures(reRender);
+}
+
+void CMidiTrack::SetStyle(const std::shared_ptr<CMidiStyle>& style) {
+  if (m_style == style) return;
+  m_style = style;
+  for (CMidiMeasure* measure = GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
+    measure->MarkChanged(false);
+  FlushChanges(true);
+}
+
 void CMidiTrack::RenderAutoDrums(CMidiSystem* bar) {
-  (void)bar;
-  // The drum plan and its styles are the score's; rendering starts with the
-  // score link.
+  if (IsAutoDrumTrack()) RenderAutoDrumMeasures(*this, bar);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // notes into tied pieces at bar lines.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "midi/model/midi_linked_list.h"
@@ -23,6 +24,7 @@ class CMidiMetaEOT;
 class CMidiNote;
 class CMidiPart;
 class CMidiProgramChange;
+class CMidiStyle;
 class CMidiSystem;
 class CMidiTrackEvent;
 class COperationManager;
@@ -87,6 +89,12 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   // With `shift` the measures of the following bars move one bar back.
   bool RemoveMeasure(CMidiMeasure* measure, bool shift, bool deleteIt);
   void SortAllEvents(int32_t mode);
+  // Flushes the part's changed-measure queue.
+  void FlushChanges(bool reRender);
+  // The performance style every measure plays with (null: none). Setting it
+  // renders all measures again at once.
+  CMidiStyle* GetStyle() const { return m_style.get(); }
+  void SetStyle(const std::shared_ptr<CMidiStyle>& style);
   // Renders the automatic drum track from the bar on; the drum plan lives
   // in the score, so a model without score renders nothing.
   void RenderAutoDrums(CMidiSystem* bar);
@@ -195,6 +203,7 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   uint8_t m_editable = 1;
   int32_t m_trackIndex = -1;
   bool m_buildingTieChain = false;
+  std::shared_ptr<CMidiStyle> m_style;
 };
 
 // Undoable "Add midi track" at the track index, with one measure per bar;

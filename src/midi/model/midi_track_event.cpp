@@ -9,6 +9,7 @@
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_value_operations.h"
 #include "midi/model/midi_measure.h"
+#include "midi/model/midi_note_group.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
@@ -33,6 +34,13 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure) {
   m_pMeasure = measure;
   if (measure) measure->AddEvent(this);
   return true;
+}
+
+CMidiTrackEvent::~CMidiTrackEvent() {
+  if (CMidiNoteGroup* group = m_pGroup) {
+    m_pGroup = nullptr;
+    group->ForgetEvent(this);
+  }
 }
 
 bool CMidiTrackEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {

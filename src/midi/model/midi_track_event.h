@@ -27,7 +27,8 @@ class COperationManager;
 class CMidiTrackEvent : public CMidiObject {
  public:
   CMidiTrackEvent(int32_t id, uint32_t status) : CMidiObject(id), m_status(status) {}
-  ~CMidiTrackEvent() override = default;
+  // A generated event tells its group that it goes.
+  ~CMidiTrackEvent() override;
 
   uint32_t GetStatus() const { return m_status; }
   int32_t GetTime() const { return m_time; }
@@ -36,6 +37,7 @@ class CMidiTrackEvent : public CMidiObject {
   // The note group that generated the event; null for an event of its own.
   CMidiNoteGroup* GetGeneratingGroup() const { return m_pGroup; }
   bool IsGenerated() const { return m_pGroup != nullptr; }
+  void SetGeneratingGroup(CMidiNoteGroup* group) { m_pGroup = group; }
 
   // An unattached copy with the same id, times and values; null for a class
   // that cannot be copied.

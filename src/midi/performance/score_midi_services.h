@@ -11,7 +11,7 @@ class CScoreMidiServices : public IMidiServices {
  public:
   // Either may be null: a document without a MIDI model yet, or without an
   // instrument list.
-  CScoreMidiServices(const CMidi* midi, CMidiInstrumentList* instruments)
+  CScoreMidiServices(CMidi* midi, CMidiInstrumentList* instruments)
       : m_pMidi(midi), m_pInstruments(instruments) {}
 
   std::optional<std::pair<int32_t, int32_t>> GetPortVolumes(int port) const override;
@@ -21,42 +21,50 @@ class CScoreMidiServices : public IMidiServices {
   // Sets pan and volume of the percussion instrument (created on demand).
   void SetDrumTrackMix(uint32_t pan, uint32_t volume) override;
 
-  // The twins are made by the generation of the MIDI model from the score;
-  // until it runs on edits, staves and bars come and go without twins, and
-  // the score objects' sync links clear themselves when either side goes.
-  void OnStaffInserted(CStaff& /*staff*/) override {}
-  void OnStaffRemoved(CStaff& /*staff*/) override {}
-  void OnBarInserted(CSystem& /*bar*/) override {}
-  void OnBarRemoved(CSystem& /*bar*/) override {}
+  // Staves and bars get and lose their twins as the score makes them; a
+  // score part without MIDI twin gets none.
+  void OnStaffInserted(CStaff& staff) override;
+  void OnStaffRemoved(CStaff& staff) override;
+  void OnBarInserted(CSystem& bar) override;
+  void OnBarRemoved(CSystem& bar) override;
   void MergeMidiBars(CSystem& /*from*/, CSystem& /*into*/) override {}
-  void OnBarTimeSignatureChanged(CSystem& /*bar*/) override {}
+  // The bar's MIDI twin takes the time signature; its measures are made
+  // again, since their times follow it.
+  void OnBarTimeSignatureChanged(CSystem& bar) override;
   // A bar that has a MIDI twin passes these on to it.
   void SetMidiBarCount(CSystem& bar, int32_t count) override;
   void SetMidiBarNominalLength(CSystem& bar, bool nominal) override;
-  // Measure twins come and go with the generation of the MIDI model too;
-  // until then chunks and fermatas have no partners to move or make.
-  void OnMeasureAttached(CMeasure& /*measure*/) override {}
-  void OnMeasureRemoved(CMeasure& /*measure*/) override {}
-  void MarkMeasureChanged(CMeasure& /*measure*/) override {}
-  void FlushMeasureChanges(CMeasure& /*measure*/) override {}
-  void OnMeasureKeyChanged(CMeasure& /*measure*/) override {}
+  void OnMeasureAttached(CMeasure& measure) override;
+  void OnMeasureRemoved(CMeasure& measure) override;
+  // The measure's MIDI twin is made again from it at once, so that the MIDI
+  // model never lags behind an edit, its undo or its redo.
+  void MarkMeasureChanged(CMeasure& measure) override;
+  void FlushMeasureChanges(CMeasure& measure) override;
+  void OnMeasureKeyChanged(CMeasure& measure) override;
+  // Fermatas play through note groups, which the MIDI model does not keep
+  // yet.
   void UpdateFermata(CDurationChunk& /*chunk*/) override {}
   void DropFermata(CDurationChunk& /*chunk*/, CMidiSyncObject* /*partner*/) override {}
   // A measure with a MIDI twin passes the repeat sign on to it.
   void SetMeasureRepeatLast(CMeasure& measure, bool on) override;
-  // A chunk's partner event follows the chunk between MIDI measures.
+  // A chunk's partner event follows the chunk between MIDI measures; a
+  // chunk without one gets its events made.
   void OnChunkAttached(CMeasureChunk& chunk, CMeasure& measure) override;
   void OnChunkDetached(CMeasureChunk& chunk, CMeasure& measure, bool deleteIt) override;
-  // A tempo partner takes the chunk's quarter tempo, linked control events
-  // the chunk's values; the events of other chunks are rebuilt by the
-  // generation of the MIDI model.
+  // The chunk's partner event, or its control events, take its values.
   void RefreshMidiEventFromScore(CMeasureChunk& chunk) override;
   CSystem* FindScoreBar(const CMidiSystem& bar) const override;
   // Voice setups join the instrument list with the staff links of the MIDI
   // model; until then the staves' stored records are the setups.
   void RegisterStaffVoices(CStaff& /*staff*/) override {}
+  // Slurs, crescendos and glissandi play through a note group of the MIDI
+  // model over the MIDI notes of the heads; the group's measures are marked
+  // changed (the caller flushes).
+  void SyncSpannerGroup(CLongChunkData& spanner, const std::vector<CNoteChunk*>& notes) override;
+  // A plan with named styles plays in the part's MIDI twin.
+  void OnDrumTrackPlanChanged(CPart* part) override;
 
  private:
-  const CMidi* m_pMidi;
+  CMidi* m_pMidi;
   CMidiInstrumentList* m_pInstruments;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
+#include "history/operation.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_sysex_events.h"
 #include "midi_test_document.h"

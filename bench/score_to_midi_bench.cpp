@@ -1,0 +1,107 @@
+// Deriving the MIDI model from a large score: 2,000 bars of 4 staves of
+// chords, eighths, two voices and a bass line (built through the model's own
+// insertion calls). Prints the best time of a full generation, and the mean
+// time of bringing the MIDI model up to date after one note edit, at the
+// score's length and at a tenth of it (the update should not grow with the
+// score). Run it on one core, e.g. taskset -c 0.
+//   score_to_midi_bench [bars] [runs]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "history/operation_manager.h"
+#include "midi/model/midi.h"
+#include "midi/performance/score_midi_services.h"
+#include "midi/performance/score_to_midi.h"
+#include "model/score.h"
+#include "notation/note_chunk.h"
+#include "support/note_builder.h"
+#include "support/score_skeleton.h"
+#include "support/test_document.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Staff 0 quarter chords, staff 1 eighths, staff 2 two voices of halves,
+// staff 3 a whole bass note.
+CNoteChunk* FillBar(COperationManager& manager, CSystem& bar, int index) {
+  const int32_t step = index % 7;
+  CNoteChunk* edited = nullptr;
+  for (int beat = 0; beat < 4; ++beat)
+    nv::test::AddChord(manager, *bar.GetMeasure(0), 0x1000 + beat * 0x1c00, 0, 4,
+                       {{step}, {step + 2}, {step + 4}});
+  for (int eighth = 0; eighth < 8; ++eighth) {
+    CStemChunk* stem = nv::test::AddChord(manager, *bar.GetMeasure(1), 0x1000 + eighth * 0xe00, 0,
+                                          5, {{step + eighth % 3}});
+    if (eighth == 3) edited = stem->GetNoteAt(0);
+  }
+  for (int half = 0; half < 2; ++half) {
+    nv::test::AddChord(manager, *bar.GetMeasure(2), 0x1000 + half * 0x3800, 0, 3, {{step + 1}});
+    nv::test::AddChord(manager, *bar.GetMeasure(2), 0x1000 + half * 0x3800, 1, 3, {{step - 3}});
+  }
+  nv::test::AddChord(manager, *bar.GetMeasure(3), 0x1000, 0, 2, {{-step}});
+  return edited;
+}
+
+struct TFigures {
+  double build = 0;
+  double update = 0;
+};
+
+TFigures Measure(int bars, int runs) {
+  nv::test::CTestDocument document;
+  document.SetScore(std::make_unique<CScore>());
+  CScore& score = *document.GetScore();
+  CPart* part = nv::test::AddPart(score, 4, bars);
+  COperationManager manager(&document, nullptr, &document.GetIdCounter());
+  CNoteChunk* middle = nullptr;
+  for (int i = 0; i < bars; ++i) {
+    CSystem& bar = *part->GetSystemManager()->GetSystem(i);
+    CNoteChunk* head = FillBar(manager, bar, i);
+    if (i == bars / 2) middle = head;
+    bar.RecomputeTiming();
+  }
+
+  TFigures figures;
+  figures.build = 1e30;
+  for (int run = 0; run < runs; ++run) {
+    CMidi midi;
+    midi.AttachDocument(&document);
+    midi.EnableMidiGeneration();
+    const auto start = Clock::now();
+    BuildMidiFromScore(score, midi);
+    figures.build = std::min(figures.build, Seconds(Clock::now() - start));
+    midi.RemoveAllParts();
+  }
+
+  CMidi midi;
+  midi.AttachDocument(&document);
+  CScoreMidiServices services(&midi, nullptr);
+  document.SetMidiServices(&services);
+  midi.SetScore(&score);
+  constexpr int kEdits = 200;
+  const auto start = Clock::now();
+  for (int edit = 0; edit < kEdits; ++edit) middle->SetVelocity(60 + edit % 40);
+  figures.update = Seconds(Clock::now() - start) / kEdits;
+  document.SetMidiServices(nullptr);
+  midi.RemoveAllParts();
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int bars = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  for (int count : {bars, bars / 10}) {
+    const TFigures figures = Measure(count, runs);
+    std::printf("%d bars x 4 staves: full generation %.1f ms, one note edit %.3f ms\n", count,
+                figures.build * 1e3, figures.update * 1e3);
+  }
+  return 0;
+}

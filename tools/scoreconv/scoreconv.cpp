@@ -1,0 +1,142 @@
+// scoreconv IN OUT [--notation] [--format 0|1]: opens IN the way the program
+// opens a file and writes OUT the way it saves one, each format chosen by
+// the file's extension.
+//   --notation   MIDI: for notation programs (no events of note groups,
+//                notated times and velocities)
+//   --format N   MIDI: file format 0 or 1 (default 1)
+// Exit status: 0 written; 2 usage error or IN unreadable (the reader's
+// message on stderr, nothing written); 3 OUT could not be written.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/document_formats.h"
+#include "app/notevander4_doc.h"
+#include "app/notevander_subsystems.h"
+#include "midi/model/midi.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitUnreadable = 2;
+constexpr int kExitNotWritten = 3;
+
+struct TOptions {
+  std::string in;
+  std::string out;
+  bool notation = false;
+  int midiFormat = 1;
+};
+
+// How each written format is reached from its extension.
+enum class OutputKind { kMidi };
+struct TOutputFormat {
+  const char* extension;
+  OutputKind kind;
+};
+constexpr TOutputFormat kOutputFormats[] = {
+    {"mid", OutputKind::kMidi},
+    {"midi", OutputKind::kMidi},
+    {"rmi", OutputKind::kMidi},
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: scoreconv IN OUT [--notation] [--format 0|1]\n");
+  return kExitUsage;
+}
+
+std::string ExtensionOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string extension = path.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+std::optional<OutputKind> FindOutput(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  for (const TOutputFormat& format : kOutputFormats)
+    if (extension == format.extension) return format.kind;
+  return std::nullopt;
+}
+
+std::optional<TOptions> ParseArguments(int argc, char** argv) {
+  TOptions options;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--notation") {
+      options.notation = true;
+    } else if (arg == "--format" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (value != "0" && value != "1") return std::nullopt;
+      options.midiFormat = value == "0" ? 0 : 1;
+    } else if (arg.starts_with("--")) {
+      return std::nullopt;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 2) return std::nullopt;
+  options.in = files[0];
+  options.out = files[1];
+  return options;
+}
+
+bool WriteMidi(CNotevander4Doc& document, const TOptions& options, std::string& error) {
+  CMidi* midi = document.GetMidi();
+  const SaveType type = options.midiFormat == 0 ? SaveType::kMidiFormat0 : SaveType::kMidiFormat1;
+  IDocumentExport* writer = FindExport(type);
+  if (!midi || !writer) {
+    error = "no MIDI model to write";
+    return false;
+  }
+  TExportJob job;
+  job.midi = midi;
+  job.score = document.GetScore();
+  job.path = options.out;
+  job.forNotation = options.notation;
+  const int32_t ownFormat = midi->GetFileFormat();
+  midi->SetFileFormat(options.midiFormat);
+  const bool written = writer->Write(job, &error);
+  midi->SetFileFormat(ownFormat);
+  return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<TOptions> options = ParseArguments(argc, argv);
+  if (!options) return Usage();
+  const std::optional<OutputKind> output = FindOutput(options->out);
+  if (!output) {
+    std::fprintf(stderr, "scoreconv: %s: no format is written for this extension\n",
+                 options->out.c_str());
+    return kExitUsage;
+  }
+  CNotevanderSubsystems().RegisterDocumentFormats();
+  // The document's messages (why a file does not open) go to stderr.
+  SetMessageBoxHandler([](const std::string& text, unsigned type) {
+    std::fprintf(stderr, "scoreconv: %s\n", text.c_str());
+    return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
+  });
+  CNotevander4Doc document;
+  if (!document.OnOpenDocument(options->in)) return kExitUnreadable;
+
+  std::string error;
+  bool written = false;
+  switch (*output) {
+    case OutputKind::kMidi: written = WriteMidi(document, *options, error); break;
+  }
+  if (!written) {
+    std::fprintf(stderr, "scoreconv: %s: %s\n", options->out.c_str(), error.c_str());
+    return kExitNotWritten;
+  }
+  return 0;
+}
