@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "history/long_chunk_operations.h"
+#include "interchange/musicxml/musicxml_check.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/midi_chunk.h"
 #include "notation/slur_chunk.h"
@@ -240,6 +241,7 @@ TEST(GoldenScoreconv, UnreadableInputOrUsageErrorsWriteNothing) {
       {Quote(sound), "usage: scoreconv"},
       {Quote(sound) + " " + Quote(out) + " --format 2", "usage: scoreconv"},
       {Quote(sound) + " " + Quote(out) + " --loud", "usage: scoreconv"},
+      {Quote(sound) + " " + Quote(out) + " --part 0", "usage: scoreconv"},
       {Quote(sound) + " " + Quote(fs::path(NV_TEST_BINARY_DIR) / "x.abc"), "no format"},
   };
   for (const Case& c : cases) {
@@ -248,6 +250,34 @@ TEST(GoldenScoreconv, UnreadableInputOrUsageErrorsWriteNothing) {
     const auto result = RunTool(std::string(NV_SCORECONV) + " " + c.arguments);
     EXPECT_EQ(result.exitCode, 2) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// MusicXML goes out as Save As writes it: a one-part score to OUT itself,
+// valid against the DTD, under either extension; a part the score lacks
+// or a folder that is not there fails with status 1 and writes nothing.
+TEST(GoldenScoreconv, MusicXmlIsWrittenAsSaveAsWritesIt) {
+  NV_REQUIRE_MUSICXML_DTD();
+  const fs::path score = kFixtureDir / "ties_grace_lyrics.vaz";
+  for (const char* name : {"scoreconv-out.xml", "scoreconv-out.musicxml"}) {
+    const fs::path out = fs::path(NV_TEST_BINARY_DIR) / name;
+    fs::remove(out);
+    const auto result = RunTool(std::string(NV_SCORECONV) + " " + Quote(score) + " " + Quote(out));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(nv::test::MusicXmlValidationErrors(out), "") << name;
+  }
+  const fs::path out = fs::path(NV_TEST_BINARY_DIR) / "scoreconv-refused.xml";
+  const std::string arguments[] = {
+      Quote(score) + " " + Quote(out) + " --part 2",
+      Quote(score) + " " + Quote(fs::path(NV_TEST_BINARY_DIR) / "no-such-folder" / "x.xml"),
+  };
+  for (const std::string& argument : arguments) {
+    SCOPED_TRACE(argument);
+    fs::remove(out);
+    const auto result = RunTool(std::string(NV_SCORECONV) + " " + argument);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("scoreconv: "), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(out));
   }
 }

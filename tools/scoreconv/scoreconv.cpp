@@ -1,11 +1,14 @@
-// scoreconv IN OUT [--notation] [--format 0|1]: opens IN the way the program
-// opens a file and writes OUT the way it saves one, each format chosen by
-// the file's extension.
+// scoreconv IN OUT [--notation] [--format 0|1] [--part N]: opens IN the way
+// the program opens a file and writes OUT the way it saves one, each format
+// chosen by the file's extension.
 //   --notation   MIDI: for notation programs (no events of note groups,
 //                notated times and velocities)
 //   --format N   MIDI: file format 0 or 1 (default 1)
+//   --part N     MusicXML (.xml, .musicxml): only score part N (from 1).
+//                Parts go to the files Save As gives them: OUT itself for a
+//                one-part score, else OUT with "_partN" before its extension
 // Exit status: 0 written; 2 usage error or IN unreadable (the reader's
-// message on stderr, nothing written); 3 OUT could not be written.
+// message on stderr, nothing written); 1 OUT could not be written.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,24 +19,27 @@
 #include "app/document_formats.h"
 #include "app/notevander4_doc.h"
 #include "app/notevander_subsystems.h"
+#include "interchange/musicxml/musicxml_export.h"
 #include "midi/model/midi.h"
+#include "model/score.h"
 #include "platform/message_box.h"
 
 namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitUnreadable = 2;
-constexpr int kExitNotWritten = 3;
+constexpr int kExitNotWritten = 1;
 
 struct TOptions {
   std::string in;
   std::string out;
   bool notation = false;
   int midiFormat = 1;
+  int part = 0;  // from 1; 0 for every part
 };
 
 // How each written format is reached from its extension.
-enum class OutputKind { kMidi };
+enum class OutputKind { kMidi, kMusicXml };
 struct TOutputFormat {
   const char* extension;
   OutputKind kind;
@@ -42,10 +48,12 @@ constexpr TOutputFormat kOutputFormats[] = {
     {"mid", OutputKind::kMidi},
     {"midi", OutputKind::kMidi},
     {"rmi", OutputKind::kMidi},
+    {"xml", OutputKind::kMusicXml},
+    {"musicxml", OutputKind::kMusicXml},
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: scoreconv IN OUT [--notation] [--format 0|1]\n");
+  std::fprintf(stderr, "usage: scoreconv IN OUT [--notation] [--format 0|1] [--part N]\n");
   return kExitUsage;
 }
 
@@ -77,6 +85,13 @@ std::optional<TOptions> ParseArguments(int argc, char** argv) {
       const std::string value = argv[++i];
       if (value != "0" && value != "1") return std::nullopt;
       options.midiFormat = value == "0" ? 0 : 1;
+    } else if (arg == "--part" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (value.empty() || value.size() > 4 ||
+          !std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+      options.part = std::stoi(value);
+      if (options.part < 1) return std::nullopt;
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
@@ -109,6 +124,27 @@ bool WriteMidi(CNotevander4Doc& document, const TOptions& options, std::string& 
   return written;
 }
 
+// Every part, or the one asked for, as Save As writes them.
+bool WriteMusicXml(CNotevander4Doc& document, const TOptions& options, std::string& error) {
+  CScore* score = document.GetScore();
+  if (!score) {
+    error = "no score to write";
+    return false;
+  }
+  const int parts = score->GetPartCount();
+  if (options.part > parts) {
+    error = "the score has " + std::to_string(parts) + " part(s), not " +
+            std::to_string(options.part);
+    return false;
+  }
+  PrepareMusicXmlExport(*score);
+  const int first = options.part > 0 ? options.part - 1 : 0;
+  const int last = options.part > 0 ? options.part - 1 : parts - 1;
+  for (int part = first; part <= last; ++part)
+    if (!ExportMusicXmlPart(*score, part, options.out, &error)) return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +169,7 @@ int main(int argc, char** argv) {
   bool written = false;
   switch (*output) {
     case OutputKind::kMidi: written = WriteMidi(document, *options, error); break;
+    case OutputKind::kMusicXml: written = WriteMusicXml(document, *options, error); break;
   }
   if (!written) {
     std::fprintf(stderr, "scoreconv: %s: %s\n", options->out.c_str(), error.c_str());
