@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 #include <filesystem>
 #include <queue>
 #include <system_error>
@@ -55,17 +56,24 @@ bool IsPrintableId(uint32_t id) {
   return true;
 }
 
-// What the reader keeps per file channel. The open-note and pending-MSB
-// tables are shared by all tracks of the file.
+// What the reader keeps per file channel: its instrument, shared by all
+// tracks of the file.
 struct TSmfChannel {
   CMidiInstrument* instrument = nullptr;
-  // Per key, the notes in the order they were opened: a note-off closes the
-  // last one.
-  std::array<std::vector<CMidiNote*>, 128> openNotes;
-  // The last controller 0-31 event read, and its absolute time: an LSB
-  // controller at the same time joins it.
-  std::array<CMidiControlEvent*, 32> pendingMsb{};
-  std::array<int64_t, 32> pendingMsbTime{};
+};
+
+// What one track has open while it is read. Each track has its own: a
+// note-off or LSB controller of another track on the same channel never
+// reaches this one's notes or MSB controllers (in format 2 each chunk is a
+// tune of its own from tick 0).
+struct TSmfTrackState {
+  // Per channel and key, the notes in the order they were opened: a
+  // note-off closes the last one.
+  std::array<std::array<std::vector<CMidiNote*>, 128>, 16> openNotes;
+  // Per channel, the last controller 0-31 event read, and its absolute
+  // time: an LSB controller at the same time joins it.
+  std::array<std::array<CMidiControlEvent*, 32>, 16> pendingMsb{};
+  std::array<std::array<int64_t, 32>, 16> pendingMsbTime{};
 };
 
 // One MTrk chunk being read.
@@ -84,6 +92,13 @@ struct TSmfCursor {
   int64_t nextTime = 0;
   // Among cursors at the same time the smaller goes first.
   int64_t order = 0;
+  // Made at the track's first note-on or controller: most tracks of a file
+  // with many tracks have few channels, and some none.
+  std::unique_ptr<TSmfTrackState> state;
+  TSmfTrackState& State() {
+    if (!state) state = std::make_unique<TSmfTrackState>();
+    return *state;
+  }
 };
 
 struct TSmfCursorLater {
@@ -257,7 +272,7 @@ bool CSmfParser::ScanTracks(CMidiByteReader& in, int32_t count) {
     cursor.position = dataStart;
     cursor.end = dataStart + length;
     cursor.order = static_cast<int64_t>(m_cursors.size());
-    m_cursors.push_back(cursor);
+    m_cursors.push_back(std::move(cursor));
   }
   return true;
 }
@@ -389,12 +404,13 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   } else if (kind == st::kControlChange) {
     auto* control = static_cast<CMidiControlEvent*>(event);
     const int32_t controller = control->GetController();
+    TSmfTrackState& state = cursor.State();
     if (control->Is14Bit()) {
-      m_channels[channel].pendingMsb[controller] = control;
-      m_channels[channel].pendingMsbTime[controller] = time;
+      state.pendingMsb[channel][controller] = control;
+      state.pendingMsbTime[channel][controller] = time;
     } else if (control->IsPairedController()) {
-      CMidiControlEvent*& msb = m_channels[channel].pendingMsb[controller - 32];
-      if (msb && m_channels[channel].pendingMsbTime[controller - 32] == time) {
+      CMidiControlEvent*& msb = state.pendingMsb[channel][controller - 32];
+      if (msb && state.pendingMsbTime[channel][controller - 32] == time) {
         msb->SetLsb(control->GetValue());
         msb = nullptr;
         delete control;
@@ -407,7 +423,7 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
     return false;
   }
   if (kind == st::kNoteOn)
-    m_channels[channel].openNotes[static_cast<CMidiNote*>(event)->GetKey()].push_back(
+    cursor.State().openNotes[channel][static_cast<CMidiNote*>(event)->GetKey()].push_back(
         static_cast<CMidiNote*>(event));
   return true;
 }
@@ -421,7 +437,8 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   // 64), without a note of its own.
   CMidiNote off(0, status & 0xF0);
   if (!off.ReadData(in)) return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
-  std::vector<CMidiNote*>& open = m_channels[channel].openNotes[off.GetKey()];
+  if (!cursor.state) return true;
+  std::vector<CMidiNote*>& open = cursor.state->openNotes[channel][off.GetKey()];
   if (open.empty()) return true;
   CMidiNote* note = open.back();
   open.pop_back();
@@ -492,17 +509,14 @@ bool CSmfParser::GivesEmptyBars(const CMidiByteReader& body) const {
 bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t position) {
   // The notes this track left open end here, with their own velocity as
   // release velocity; notes of other tracks stay open.
-  for (TSmfChannel& channel : m_channels) {
-    for (std::vector<CMidiNote*>& open : channel.openNotes) {
-      for (size_t i = 0; i < open.size();) {
-        CMidiNote* note = open[i];
-        if (note->GetTrack() != cursor.track) {
-          ++i;
-          continue;
+  if (cursor.state) {
+    for (auto& channel : cursor.state->openNotes) {
+      for (std::vector<CMidiNote*>& open : channel) {
+        for (CMidiNote* note : open) {
+          note->SetReleaseVelocity(note->GetVelocity(), false);
+          if (!CloseNote(note, time, position)) return false;
         }
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-        note->SetReleaseVelocity(note->GetVelocity(), false);
-        if (!CloseNote(note, time, position)) return false;
+        open.clear();
       }
     }
   }
