@@ -67,9 +67,15 @@ struct TSmfChannel {
 // reaches this one's notes or MSB controllers (in format 2 each chunk is a
 // tune of its own from tick 0).
 struct TSmfTrackState {
+  // A note placed without its note-off, and the id its note-off takes
+  // (the one right after the note's, as when both are made together).
+  struct TOpenNote {
+    CMidiNote* note;
+    int32_t endId;
+  };
   // Per channel and key, the notes in the order they were opened: a
   // note-off closes the last one.
-  std::array<std::array<std::vector<CMidiNote*>, 128>, 16> openNotes;
+  std::array<std::array<std::vector<TOpenNote>, 128>, 16> openNotes;
   // Per channel, the last controller 0-31 event read, and its absolute
   // time: an LSB controller at the same time joins it.
   std::array<std::array<CMidiControlEvent*, 32>, 16> pendingMsb{};
@@ -165,7 +171,9 @@ class CSmfParser {
   CMidiSystem* FindBar(int64_t time, CMidiPart* part, CMidiSystem* from, size_t position);
   CMidiMeasure* FindMeasure(int64_t time, TSmfCursor& cursor, size_t position);
   bool PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event, size_t position);
-  bool CloseNote(CMidiNote* note, int64_t time, size_t position);
+  bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, size_t position);
+  // Notes no note-off or end of track closed last nothing.
+  void CloseNotesLeftOpen();
 
   CMidiFileReader::TResult& m_result;
   const CMidiFileReader::TSongLimits& m_limits;
@@ -186,7 +194,9 @@ bool CSmfParser::Parse() {
   } else {
     in.Seek(0);
   }
-  if (ReadHeader(in)) return true;
+  const bool read = ReadHeader(in);
+  CloseNotesLeftOpen();
+  if (read) return true;
   m_midi.RemoveAllParts();
   return false;
 }
@@ -422,9 +432,10 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
     delete event;
     return false;
   }
-  if (kind == st::kNoteOn)
-    cursor.State().openNotes[channel][static_cast<CMidiNote*>(event)->GetKey()].push_back(
-        static_cast<CMidiNote*>(event));
+  if (kind == st::kNoteOn) {
+    auto* note = static_cast<CMidiNote*>(event);
+    cursor.State().openNotes[channel][note->GetKey()].push_back({note, m_midi.NextObjectId()});
+  }
   return true;
 }
 
@@ -438,12 +449,12 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   CMidiNote off(0, status & 0xF0);
   if (!off.ReadData(in)) return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
   if (!cursor.state) return true;
-  std::vector<CMidiNote*>& open = cursor.state->openNotes[channel][off.GetKey()];
+  std::vector<TSmfTrackState::TOpenNote>& open = cursor.state->openNotes[channel][off.GetKey()];
   if (open.empty()) return true;
-  CMidiNote* note = open.back();
+  const TSmfTrackState::TOpenNote last = open.back();
   open.pop_back();
-  note->SetReleaseVelocity(off.GetVelocity(), false);
-  return CloseNote(note, time, start);
+  last.note->SetReleaseVelocity(off.GetVelocity(), false);
+  return CloseNote(last, time, start);
 }
 
 bool CSmfParser::OpenBody(CMidiByteReader& in, CMidiByteReader& body) {
@@ -511,9 +522,9 @@ bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t positio
   // release velocity; notes of other tracks stay open.
   if (cursor.state) {
     for (auto& channel : cursor.state->openNotes) {
-      for (std::vector<CMidiNote*>& open : channel) {
-        for (CMidiNote* note : open) {
-          note->SetReleaseVelocity(note->GetVelocity(), false);
+      for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
+        for (const TSmfTrackState::TOpenNote& note : open) {
+          note.note->SetReleaseVelocity(note.note->GetVelocity(), false);
           if (!CloseNote(note, time, position)) return false;
         }
         open.clear();
@@ -583,8 +594,14 @@ CMidiMeasure* CSmfParser::FindMeasure(int64_t time, TSmfCursor& cursor, size_t p
   CMidiPart* part = cursor.track->GetPart();
   CMidiSystem* bar = FindBar(time, part, cursor.cachedBar, position);
   if (!bar) return nullptr;
+  CMidiMeasure* measure = bar->GetMeasure(cursor.track);
+  if (bar != cursor.cachedBar && measure && measure->GetEventCount() == 0) {
+    // A track's bars mostly hold about as many events as the one before.
+    const CMidiMeasure* previous = measure->GetPreviousMeasure();
+    if (previous) measure->ReserveEvents(static_cast<size_t>(previous->GetEventCount()) + 1);
+  }
   cursor.cachedBar = bar;
-  return bar->GetMeasure(cursor.track);
+  return measure;
 }
 
 bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event,
@@ -601,29 +618,45 @@ bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* e
     offset = 0;
   }
   event->SetTimes(static_cast<int32_t>(offset), static_cast<int32_t>(offset));
-  measure->AddEvent(event);
+  // A note gets its note-off once, when it closes.
+  if (event->GetStatus() == st::kNoteOn)
+    static_cast<CMidiNote*>(event)->AttachWithoutEndEvent(measure);
+  else
+    measure->AddEvent(event);
   return true;
 }
 
-bool CSmfParser::CloseNote(CMidiNote* note, int64_t time, size_t position) {
+bool CSmfParser::CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, size_t position) {
+  CMidiNote* note = open.note;
   CMidiTrack* track = note->GetTrack();
   CMidiMeasure* measure = note->GetMeasure();
   if (!track || !measure) return true;
   const int64_t duration = std::max<int64_t>(time - note->GetAbsoluteTime(), 0);
-  // Most notes end in the bar they start in: their note-off only moves to
-  // its time, which costs far less than the bar splitting that the track
+  // Most notes end in the bar they start in: their note-off goes to its
+  // place once, which costs far less than the bar splitting that the track
   // does for the others.
-  if (!note->GetTieNext() && note->GetEndEvent() &&
-      note->GetTime() + duration <= measure->GetLength()) {
-    note->SetDurations(static_cast<int32_t>(duration), static_cast<int32_t>(duration));
+  if (!note->GetTieNext() && note->GetTime() + duration <= measure->GetLength()) {
+    note->PlaceEndEvent(open.endId, static_cast<int32_t>(duration));
     return true;
   }
+  note->PlaceEndEvent(open.endId, 0);
   // The bars reach the note's end first, within the song's limits.
   if (!FindBar(int64_t{note->GetAbsoluteTime()} + duration, track->GetPart(), measure->GetSystem(),
                position))
     return false;
   track->SetNoteDuration(note, static_cast<int32_t>(duration));
   return true;
+}
+
+void CSmfParser::CloseNotesLeftOpen() {
+  for (TSmfCursor& cursor : m_cursors) {
+    if (!cursor.state) continue;
+    for (auto& channel : cursor.state->openNotes)
+      for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
+        for (const TSmfTrackState::TOpenNote& note : open) note.note->PlaceEndEvent(note.endId, 0);
+        open.clear();
+      }
+  }
 }
 
 }  // namespace
