@@ -1,10 +1,12 @@
 #include "platform/object_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <new>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -80,8 +82,8 @@ void CObjectPool::Free(void* object, size_t size) noexcept {
     ::operator delete(object);
     return;
   }
-  // An object another thread's pool made stays where it is: pushing it onto
-  // that pool's lists from here would race with its owner.
+  // An object of another pool stays where it is: it belongs on its owner's
+  // lists, not on these.
   if (OwnerOf(object) != this) return;
   if (--m_live == 0) {
     StartOver();
@@ -106,21 +108,55 @@ void PoolFree(void* object, size_t) noexcept {
 
 namespace {
 
-CObjectPool& ThreadPool() {
-  // Never destroyed: objects of a thread may outlive it in other threads'
-  // hands, and static objects may free events after the thread's end.
-  thread_local CObjectPool* pool = new CObjectPool();
+// One pool for the process: objects are made on one thread and freed on
+// another (a file loaded by a progress job's worker, closed on the main
+// thread). Taking the lock costs one atomic exchange when nobody holds it.
+class CSharedPool {
+ public:
+  void* Allocate(size_t size) {
+    Lock();
+    void* object = nullptr;
+    try {
+      object = m_pool.Allocate(size);
+    } catch (...) {
+      Unlock();
+      throw;
+    }
+    Unlock();
+    return object;
+  }
+  void Free(void* object, size_t size) noexcept {
+    Lock();
+    m_pool.Free(object, size);
+    Unlock();
+  }
+
+ private:
+  void Lock() noexcept {
+    while (m_busy.exchange(true, std::memory_order_acquire))
+      while (m_busy.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void Unlock() noexcept { m_busy.store(false, std::memory_order_release); }
+
+  std::atomic<bool> m_busy{false};
+  CObjectPool m_pool;
+};
+
+CSharedPool& SharedPool() {
+  // Never destroyed: static objects may free model objects after exit
+  // began.
+  static CSharedPool* pool = new CSharedPool();
   return *pool;
 }
 
 }  // namespace
 
 void* PoolAllocate(size_t size) {
-  return ThreadPool().Allocate(size);
+  return SharedPool().Allocate(size);
 }
 
 void PoolFree(void* object, size_t size) noexcept {
-  ThreadPool().Free(object, size);
+  SharedPool().Free(object, size);
 }
 
 #endif

@@ -44,11 +44,9 @@ class CObjectPool {
   size_t m_live = 0;
 };
 
-// The calling thread's pool, for class-level operator new and delete. An
-// object freed by another thread than the one that made it joins that
-// thread's free lists; blocks are kept for the life of the process. Under
-// AddressSanitizer every object comes from the heap, so that a use after
-// free stays caught.
+// The process's pool, for class-level operator new and delete; any thread
+// may make and free objects. Under AddressSanitizer every object comes from
+// the heap, so that a use after free stays caught.
 void* PoolAllocate(size_t size);
 void PoolFree(void* object, size_t size) noexcept;
 

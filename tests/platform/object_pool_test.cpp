@@ -60,7 +60,7 @@ TEST(ObjectPool, FreeingTheLastObjectStartsOverInTheFirstBlock) {
   for (size_t i = 0; i < 2 * nv::CObjectPool::kBlockBytes / 64; ++i)
     objects.push_back(pool.Allocate(64));
   ASSERT_GE(pool.GetBlockCount(), 2u);
-  // An object of another pool (another thread's) is left alone.
+  // An object of another pool is left alone.
   nv::CObjectPool other;
   void* foreign = other.Allocate(64);
   pool.Free(foreign, 64);
