@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The process's processor time, user and system (page faults included):
+// on a shared machine it leaves out the time spent waiting for a core.
+struct TCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<TCpuClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return time_point(duration(int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec));
+  }
+};
+using Clock = TCpuClock;
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,21 @@ namespace {
 
 using nv::test::AddChord;
 using nv::test::AddRest;
-using Clock = std::chrono::steady_clock;
+// The process's processor time, user and system (page faults included):
+// on a shared machine it leaves out the time spent waiting for a core.
+struct TCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<TCpuClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return time_point(duration(int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec));
+  }
+};
+using Clock = TCpuClock;
 
 // Four quarters a bar: a staff of chords, one of melody with accidentals,
 // one of rests and notes in two voices, one of bass notes.

@@ -1,10 +1,13 @@
 #include "platform/object_pool.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -36,13 +39,69 @@ size_t ClassOf(size_t size) {
 
 }  // namespace
 
+namespace {
+
+// Blocks of pools that are gone, kept for the next pools up to a limit: a
+// file opened after another one reuses memory already paged in, and what a
+// large file took beyond the limit goes back to the system.
+constexpr size_t kCachedBlocks = 64;
+std::mutex gBlockCacheLock;
+std::vector<void*>& BlockCache() {
+  static auto* cache = new std::vector<void*>();
+  return *cache;
+}
+
+void* MapBlock() {
+  {
+    const std::lock_guard<std::mutex> lock(gBlockCacheLock);
+    std::vector<void*>& cache = BlockCache();
+    if (!cache.empty()) {
+      void* block = cache.back();
+      cache.pop_back();
+      return block;
+    }
+  }
+  // Twice the size is mapped so that an aligned block lies inside; the rest
+  // goes back at once.
+  void* area = mmap(nullptr, 2 * CObjectPool::kBlockBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(area);
+  const uintptr_t aligned =
+      (start + CObjectPool::kBlockBytes - 1) & ~(CObjectPool::kBlockBytes - 1);
+  if (aligned > start) munmap(area, aligned - start);
+  const uintptr_t tail = aligned + CObjectPool::kBlockBytes;
+  if (tail < start + 2 * CObjectPool::kBlockBytes)
+    munmap(reinterpret_cast<void*>(tail), start + 2 * CObjectPool::kBlockBytes - tail);
+  auto* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_POPULATE_WRITE
+  // The block is filled soon: its pages are made in one call rather than
+  // at a fault each.
+  madvise(block, CObjectPool::kBlockBytes, MADV_POPULATE_WRITE);
+#endif
+  return block;
+}
+
+void UnmapBlock(void* block) {
+  {
+    const std::lock_guard<std::mutex> lock(gBlockCacheLock);
+    std::vector<void*>& cache = BlockCache();
+    if (cache.size() < kCachedBlocks) {
+      cache.push_back(block);
+      return;
+    }
+  }
+  munmap(block, CObjectPool::kBlockBytes);
+}
+
+}  // namespace
+
 CObjectPool::~CObjectPool() {
-  for (void* block : m_blocks) std::free(block);
+  for (void* block : m_blocks) UnmapBlock(block);
 }
 
 void CObjectPool::AddBlock() {
-  void* block = std::aligned_alloc(kBlockBytes, kBlockBytes);
-  if (!block) throw std::bad_alloc();
+  void* block = MapBlock();
   m_blocks.push_back(block);
   *static_cast<CObjectPool**>(block) = this;
   m_next = static_cast<char*>(block) + kBlockHeaderBytes;
@@ -50,7 +109,7 @@ void CObjectPool::AddBlock() {
 }
 
 void CObjectPool::StartOver() {
-  for (size_t i = 1; i < m_blocks.size(); ++i) std::free(m_blocks[i]);
+  for (size_t i = 1; i < m_blocks.size(); ++i) UnmapBlock(m_blocks[i]);
   m_blocks.resize(std::min<size_t>(m_blocks.size(), 1));
   std::fill(std::begin(m_free), std::end(m_free), nullptr);
   if (m_blocks.empty()) {
@@ -104,20 +163,22 @@ void PoolFree(void* object, size_t) noexcept {
   ::operator delete(object);
 }
 
+class CLockedPool {};
+
+CObjectPoolScope::CObjectPoolScope() = default;
+CObjectPoolScope::~CObjectPoolScope() = default;
+
 #else
 
-namespace {
-
-// One pool for the process: objects are made on one thread and freed on
-// another (a file loaded by a progress job's worker, closed on the main
-// thread). Taking the lock costs one atomic exchange when nobody holds it.
-class CSharedPool {
+// A pool with a lock: taking it costs one atomic exchange when nobody holds
+// it. A scope's pool deletes itself once it is released and empty.
+class CLockedPool : public CObjectPool {
  public:
-  void* Allocate(size_t size) {
+  void* LockedAllocate(size_t size) {
     Lock();
     void* object = nullptr;
     try {
-      object = m_pool.Allocate(size);
+      object = Allocate(size);
     } catch (...) {
       Unlock();
       throw;
@@ -125,10 +186,20 @@ class CSharedPool {
     Unlock();
     return object;
   }
-  void Free(void* object, size_t size) noexcept {
+  void LockedFree(void* object, size_t size) noexcept {
     Lock();
-    m_pool.Free(object, size);
+    Free(object, size);
+    const bool gone = m_released && GetLiveCount() == 0;
     Unlock();
+    if (gone) delete this;
+  }
+  // The scope ended: the pool goes with its last object.
+  void Release() noexcept {
+    Lock();
+    m_released = true;
+    const bool gone = GetLiveCount() == 0;
+    Unlock();
+    if (gone) delete this;
   }
 
  private:
@@ -139,24 +210,43 @@ class CSharedPool {
   void Unlock() noexcept { m_busy.store(false, std::memory_order_release); }
 
   std::atomic<bool> m_busy{false};
-  CObjectPool m_pool;
+  bool m_released = false;
 };
 
-CSharedPool& SharedPool() {
+namespace {
+
+CLockedPool& SharedPool() {
   // Never destroyed: static objects may free model objects after exit
   // began.
-  static CSharedPool* pool = new CSharedPool();
+  static CLockedPool* pool = new CLockedPool();
   return *pool;
 }
+
+thread_local CLockedPool* t_scopePool = nullptr;
 
 }  // namespace
 
 void* PoolAllocate(size_t size) {
-  return SharedPool().Allocate(size);
+  CLockedPool& pool = t_scopePool ? *t_scopePool : SharedPool();
+  return pool.LockedAllocate(size);
 }
 
 void PoolFree(void* object, size_t size) noexcept {
-  SharedPool().Free(object, size);
+  if (!object) return;
+  if (size > CObjectPool::kMaxPooledBytes) {
+    ::operator delete(object);
+    return;
+  }
+  static_cast<CLockedPool*>(OwnerOf(object))->LockedFree(object, size);
+}
+
+CObjectPoolScope::CObjectPoolScope() : m_pool(new CLockedPool()), m_previous(t_scopePool) {
+  t_scopePool = m_pool;
+}
+
+CObjectPoolScope::~CObjectPoolScope() {
+  t_scopePool = m_previous;
+  m_pool->Release();
 }
 
 #endif

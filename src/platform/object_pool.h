@@ -44,10 +44,31 @@ class CObjectPool {
   size_t m_live = 0;
 };
 
-// The process's pool, for class-level operator new and delete; any thread
-// may make and free objects. Under AddressSanitizer every object comes from
-// the heap, so that a use after free stays caught.
+// The pools behind class-level operator new and delete; any thread may make
+// and free objects. An object comes from the pool of the scope open on its
+// thread (CObjectPoolScope), else from the process's shared pool, and goes
+// back to the pool it came from. Under AddressSanitizer every object comes
+// from the heap, so that a use after free stays caught.
 void* PoolAllocate(size_t size);
 void PoolFree(void* object, size_t size) noexcept;
+
+class CLockedPool;
+
+// While it lives, what the calling thread makes comes from a pool of its
+// own (a file being loaded): the objects of one file lie together in the
+// order they are made, however scattered the freed memory of earlier
+// files is, and the pool's memory goes back to the system once the scope
+// has ended and the last of its objects is freed.
+class CObjectPoolScope {
+ public:
+  CObjectPoolScope();
+  ~CObjectPoolScope();
+  CObjectPoolScope(const CObjectPoolScope&) = delete;
+  CObjectPoolScope& operator=(const CObjectPoolScope&) = delete;
+
+ private:
+  [[maybe_unused]] CLockedPool* m_pool = nullptr;
+  [[maybe_unused]] CLockedPool* m_previous = nullptr;
+};
 
 }  // namespace nv

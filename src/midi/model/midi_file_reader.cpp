@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <queue>
 #include <system_error>
 
@@ -22,6 +22,7 @@
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "platform/file_io.h"
+#include "platform/object_pool.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -696,6 +697,8 @@ bool CMidiFileReader::Read(CMidi& midi) {
 
 bool CMidiFileReader::ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes) {
   m_result = TResult();
+  // The file's events lie together in memory, in the order they are read.
+  nv::CObjectPoolScope pool;
   CSmfParser parser(m_result, m_limits, midi, bytes);
   return parser.Parse();
 }
