@@ -9,19 +9,16 @@
 // and twice EVENTS note-ons and note-offs (chords of up to 128 keys on all
 // channels), and prints both times and their ratio: about 2 when a bar's
 // cost grows linearly with its events.
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_measures.h"
 #include "midi/model/midi_byte_stream.h"
 #include "midi/model/midi_file_reader.h"
 #include "midi/model/midi_measure.h"
@@ -32,31 +29,11 @@
 
 namespace {
 
-// The process's processor time, user and system (page faults included):
-// on a shared machine it leaves out the time spent waiting for a core.
-struct TCpuClock {
-  using duration = std::chrono::nanoseconds;
-  using rep = duration::rep;
-  using period = duration::period;
-  using time_point = std::chrono::time_point<TCpuClock>;
-  static constexpr bool is_steady = true;
-  static time_point now() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return time_point(duration(int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec));
-  }
-};
-using Clock = TCpuClock;
+using nv::bench::PeakResidentMegabytes;
+using nv::bench::Seconds;
+using Clock = nv::bench::TCpuClock;
 
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
 
-double PeakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
 
 // Every event the model holds, note-offs included.
 int64_t CountEvents(const CMidi& midi) {

@@ -6,18 +6,16 @@
 //   vaz_io_bench [bars] [runs]
 // Without arguments it measures 500, 2,000 and 8,000 bars, each in a
 // process of its own so that each has its own peak memory.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "bench_measures.h"
 #include "history/operation_manager.h"
 #include "model/score.h"
 #include "model/vaz_reader.h"
@@ -31,21 +29,9 @@ namespace {
 
 using nv::test::AddChord;
 using nv::test::AddRest;
-// The process's processor time, user and system (page faults included):
-// on a shared machine it leaves out the time spent waiting for a core.
-struct TCpuClock {
-  using duration = std::chrono::nanoseconds;
-  using rep = duration::rep;
-  using period = duration::period;
-  using time_point = std::chrono::time_point<TCpuClock>;
-  static constexpr bool is_steady = true;
-  static time_point now() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return time_point(duration(int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec));
-  }
-};
-using Clock = TCpuClock;
+using nv::bench::PeakResidentMegabytes;
+using nv::bench::Seconds;
+using Clock = nv::bench::TCpuClock;
 
 // Four quarters a bar: a staff of chords, one of melody with accidentals,
 // one of rests and notes in two voices, one of bass notes.
@@ -71,15 +57,7 @@ void FillBar(COperationManager& manager, CSystem& bar, int index) {
   }
 }
 
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
 
-double PeakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
 
 int Measure(int bars, int runs);
 
