@@ -1,16 +1,25 @@
 // smf_read_bench FILE [RUNS]: reads a standard MIDI file into the full model
-// (parts, bars, tracks, instruments, events) several times and prints the
-// best run's speed in MB/s and ns per event. The file is loaded once before;
-// only the read is timed, not the loading nor the freeing of the model.
+// (parts, bars, tracks, instruments, events). The first read of the process
+// is the cold one, which touches fresh memory as opening a file in the
+// program does; it is printed on its own, then the best of the other runs
+// (RUNS in all, 1 by default). Only the read is timed, not the loading of
+// the bytes; freeing the model is timed apart. The peak resident memory of
+// the process closes the line.
+// smf_read_bench --dense-bar EVENTS: reads files of one bar holding EVENTS
+// and twice EVENTS note-ons and note-offs (chords of up to 128 keys on all
+// channels), and prints both times and their ratio: about 2 when a bar's
+// cost grows linearly with its events.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_measures.h"
+#include "midi/model/midi_byte_stream.h"
 #include "midi/model/midi_file_reader.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_part.h"
@@ -19,6 +28,12 @@
 #include "platform/file_io.h"
 
 namespace {
+
+using nv::bench::PeakResidentMegabytes;
+using nv::bench::Seconds;
+using Clock = nv::bench::TCpuClock;
+
+
 
 // Every event the model holds, note-offs included.
 int64_t CountEvents(const CMidi& midi) {
@@ -32,38 +47,123 @@ int64_t CountEvents(const CMidi& midi) {
   return events;
 }
 
+struct TRun {
+  double readSeconds = 0;
+  double freeSeconds = 0;
+  int64_t events = 0;
+};
+
+bool ReadOnce(const char* path, const std::vector<uint8_t>& bytes, TRun& run) {
+  auto document = std::make_unique<CStandaloneMidiDocument>();
+  CMidiFileReader reader(path);
+  const auto start = Clock::now();
+  const bool read = reader.ReadBytes(document->Midi(), bytes);
+  run.readSeconds = Seconds(Clock::now() - start);
+  if (!read) {
+    std::fprintf(stderr, "smf_read_bench: %s\n", reader.DescribeError().c_str());
+    return false;
+  }
+  run.events = CountEvents(document->Midi());
+  const auto freeStart = Clock::now();
+  document.reset();
+  run.freeSeconds = Seconds(Clock::now() - freeStart);
+  return true;
+}
+
+// A format-0 file of one 4/4 bar at 480 a quarter: `notes` notes spread
+// over the bar's ticks, each a tick long, on all 16 channels and 128 keys.
+std::vector<uint8_t> DenseBarFile(int notes) {
+  constexpr int kBarTicks = 4 * 480;
+  struct TEvent {
+    int64_t tick;
+    int order;  // note-offs of a tick before its note-ons
+    uint8_t status, key, velocity;
+  };
+  std::vector<TEvent> events;
+  for (int i = 0; i < notes; ++i) {
+    const int64_t on = int64_t{i} * (kBarTicks - 2) / notes;
+    const auto channel = static_cast<uint8_t>(i % 16);
+    const auto key = static_cast<uint8_t>((i / 16) % 128);
+    events.push_back({on, 1, static_cast<uint8_t>(0x90 | channel), key, 90});
+    events.push_back({on + 1, 0, static_cast<uint8_t>(0x80 | channel), key, 64});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+  });
+  CMidiByteWriter track;
+  int64_t last = 0;
+  for (const TEvent& e : events) {
+    track.WriteVarLen(static_cast<uint32_t>(e.tick - last));
+    last = e.tick;
+    track.WriteByte(e.status);
+    track.WriteByte(e.key);
+    track.WriteByte(e.velocity);
+  }
+  for (uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) track.WriteByte(b);
+  CMidiByteWriter file;
+  file.WriteString("MThd");
+  file.WriteBE32(6);
+  file.WriteBE16(0);
+  file.WriteBE16(1);
+  file.WriteBE16(480);
+  file.WriteString("MTrk");
+  file.WriteBE32(static_cast<uint32_t>(track.GetSize()));
+  file.WriteBytes(track.GetBytes());
+  return file.GetBytes();
+}
+
+int DenseBar(int events) {
+  double seconds[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const int count = events << i;
+    const std::vector<uint8_t> bytes = DenseBarFile(count / 2);
+    // The best of three: a single bar is too short for one run to tell.
+    for (int run = 0; run < 3; ++run) {
+      TRun result;
+      if (!ReadOnce("dense.mid", bytes, result)) return 2;
+      if (run == 0 || result.readSeconds < seconds[i]) seconds[i] = result.readSeconds;
+    }
+    std::printf("one bar of %d events: %.4f s, %.1f ns/event\n", count, seconds[i],
+                seconds[i] * 1e9 / count);
+  }
+  std::printf("twice the events: %.2f times the time\n", seconds[1] / seconds[0]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--dense-bar") == 0)
+    return DenseBar(std::max(2, std::atoi(argv[2])));
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: smf_read_bench FILE [RUNS]\n");
+    std::fprintf(stderr, "usage: smf_read_bench FILE [RUNS] | --dense-bar EVENTS\n");
     return 1;
   }
-  const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 1;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!nv::ReadWholeFile(argv[1], bytes, CMidiFileReader::kMaxFileBytes, &error)) {
     std::fprintf(stderr, "smf_read_bench: %s\n", error.c_str());
     return 1;
   }
-  double best = 0;
-  int64_t events = 0;
-  for (int run = 0; run < runs; ++run) {
-    auto document = std::make_unique<CStandaloneMidiDocument>();
-    CMidiFileReader reader(argv[1]);
-    const auto start = std::chrono::steady_clock::now();
-    const bool read = reader.ReadBytes(document->Midi(), bytes);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!read) {
-      std::fprintf(stderr, "smf_read_bench: %s\n", reader.DescribeError().c_str());
-      return 2;
-    }
-    events = CountEvents(document->Midi());
-    if (run == 0 || seconds < best) best = seconds;
-  }
   const double megabytes = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
-  std::printf("%s: %.1f MB, %lld events, best of %d: %.3f s, %.1f MB/s, %.1f ns/event\n", argv[1],
-              megabytes, static_cast<long long>(events), runs, best, megabytes / best,
-              best * 1e9 / static_cast<double>(std::max<int64_t>(events, 1)));
+  TRun cold;
+  if (!ReadOnce(argv[1], bytes, cold)) return 2;
+  std::printf("%s: %.1f MB, %lld events\n", argv[1], megabytes,
+              static_cast<long long>(cold.events));
+  std::printf("cold read: %.3f s, %.1f MB/s, %.1f ns/event (freed in %.3f s)\n", cold.readSeconds,
+              megabytes / cold.readSeconds,
+              cold.readSeconds * 1e9 / static_cast<double>(std::max<int64_t>(cold.events, 1)),
+              cold.freeSeconds);
+  if (runs > 1) {
+    double best = 0;
+    for (int run = 1; run < runs; ++run) {
+      TRun warm;
+      if (!ReadOnce(argv[1], bytes, warm)) return 2;
+      if (run == 1 || warm.readSeconds < best) best = warm.readSeconds;
+    }
+    std::printf("warm read, best of %d: %.3f s, %.1f MB/s\n", runs - 1, best, megabytes / best);
+  }
+  std::printf("peak resident memory: %.1f MB\n", PeakResidentMegabytes());
   return 0;
 }

@@ -1,16 +1,21 @@
-// Saving and loading a large score: 2,000 bars of 4 staves filled with
-// chords, single notes with accidentals and rests, built through the
-// model's own insertion calls, written to a VAZ image and read back. Prints
-// the speed of each in MB/s (best of several runs; run it on one core, e.g.
-// taskset -c 0, for figures that compare).
+// Saving and loading a large score: bars of 4 staves filled with chords,
+// single notes with accidentals and rests, built through the model's own
+// insertion calls, written to a VAZ image and read back. Prints the speed
+// of each in MB/s (best of several runs) and the peak resident memory; run
+// it on one core, e.g. taskset -c 0, for figures that compare.
 //   vaz_io_bench [bars] [runs]
+// Without arguments it measures 500, 2,000 and 8,000 bars, each in a
+// process of its own so that each has its own peak memory.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench_measures.h"
 #include "history/operation_manager.h"
 #include "model/score.h"
 #include "model/vaz_reader.h"
@@ -24,7 +29,9 @@ namespace {
 
 using nv::test::AddChord;
 using nv::test::AddRest;
-using Clock = std::chrono::steady_clock;
+using nv::bench::PeakResidentMegabytes;
+using nv::bench::Seconds;
+using Clock = nv::bench::TCpuClock;
 
 // Four quarters a bar: a staff of chords, one of melody with accidentals,
 // one of rests and notes in two voices, one of bass notes.
@@ -50,16 +57,37 @@ void FillBar(COperationManager& manager, CSystem& bar, int index) {
   }
 }
 
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
+
+
+int Measure(int bars, int runs);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int bars = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  if (argc > 1) {
+    const int bars = std::max(1, std::atoi(argv[1]));
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    return Measure(bars, runs);
+  }
+  for (int bars : {500, 2000, 8000}) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return Measure(bars, 5);
+    if (child == 0) {
+      const int result = Measure(bars, 5);
+      std::fflush(stdout);
+      _exit(result);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  }
+  return 0;
+}
 
+namespace {
+
+int Measure(int bars, int runs) {
   nv::test::CTestDocument document;
   document.SetScore(std::make_unique<CScore>());
   CScore& score = *document.GetScore();
@@ -101,5 +129,8 @@ int main(int argc, char** argv) {
   std::printf("file: %.2f MB\n", megabytes);
   std::printf("save: %.1f MB/s (%.4f s)\n", megabytes / bestSave, bestSave);
   std::printf("load: %.1f MB/s (%.4f s)\n", megabytes / bestLoad, bestLoad);
+  std::printf("peak resident memory: %.1f MB\n", PeakResidentMegabytes());
   return 0;
 }
+
+}  // namespace

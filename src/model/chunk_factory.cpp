@@ -212,6 +212,8 @@ CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
 
 bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkCreator create,
                             std::vector<TVazRecordHeader>* skipped) {
+  // Records take about 40 bytes on average: room for the list at once.
+  objects.reserve(objects.size() + static_cast<size_t>(reader.Remaining()) / 32);
   while (!reader.AtEnd()) {
     TVazRecordHeader header;
     if (reader.ReadRecordHeader(header) != VazFrameError::kNone) return false;

@@ -447,10 +447,13 @@ bool CMeasure::RemoveChunk(CMeasureChunk* chunk, bool deleteIt, ScoreObjectList*
 }
 
 void CMeasure::SortChunks() {
-  std::stable_sort(m_chunks.begin(), m_chunks.end(),
-                   [](const CMeasureChunk* a, const CMeasureChunk* b) {
-                     return a->GetPosition() < b->GetPosition();
-                   });
+  const auto before = [](const CMeasureChunk* a, const CMeasureChunk* b) {
+    return a->GetPosition() < b->GetPosition();
+  };
+  // A loaded measure is mostly in order already; the stable sort would
+  // still take a buffer.
+  if (!std::is_sorted(m_chunks.begin(), m_chunks.end(), before))
+    std::stable_sort(m_chunks.begin(), m_chunks.end(), before);
 }
 
 void CMeasure::MoveAllChunksTo(CMeasure& target) {
@@ -821,11 +824,11 @@ void CMeasure::Link(CScoreObject* target) {
   }
 }
 
-void CMeasure::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
+void CMeasure::RepairAfterLink(CLoadClaims& claimed) {
   // A chunk belongs to the measure its own record names, once.
   std::vector<CMeasureChunk*> chunks;
   for (CMeasureChunk* chunk : m_chunks)
-    if (chunk->GetMeasure() == this && claimed.insert(chunk).second) chunks.push_back(chunk);
+    if (chunk->GetMeasure() == this && claimed.Claim(chunk)) chunks.push_back(chunk);
   m_chunks = std::move(chunks);
   SortChunks();
   std::unordered_set<ObjectId>().swap(m_unlinkedChunkIds);
@@ -836,7 +839,7 @@ void CMeasure::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
   // The key signature starts over with its owner; the measures it governs
   // beyond that are linked by the staff after the load.
   if (CKeySignatureChunk* signature = m_pKeySignature) {
-    if (claimed.insert(signature).second) {
+    if (claimed.Claim(signature)) {
       signature->ForgetLinks();
       signature->AppendLoadedMeasure(this);
     } else {

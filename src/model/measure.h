@@ -356,7 +356,7 @@ class CMeasure : public CScoreObject {
   // After the link pass of a load: keeps the chunks that name this measure
   // and are not claimed elsewhere, and the key signature it owns unless
   // another measure claimed it.
-  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed);
+  void RepairAfterLink(CLoadClaims& claimed);
   // The chunks' and the owned key signature's collect; the measure itself
   // is not appended: whoever needs the measures walks the bars.
   void CollectObjects(ScoreObjectList& list) override;

@@ -414,9 +414,8 @@ CPart* CPart::Duplicate(CScore* target) const {
   return copy;
 }
 
-void CPart::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
-                            ScoreObjectList& created) {
-  claimed.insert(this);
+void CPart::RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& created) {
+  claimed.Claim(this);
   if (m_pManager) m_pManager->RepairAfterLink(claimed, created);
 }
 

@@ -140,7 +140,7 @@ class CPart : public CScoreObject {
   // caller adds the copy to the target score.
   CPart* Duplicate(CScore* target) const;
   // After a link pass: see CSystemManager::RepairAfterLink.
-  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed, ScoreObjectList& created);
+  void RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& created);
 
   void SetCopyMark(bool value) override;
   bool UpdateCopyMark() override;

@@ -12,11 +12,12 @@
 #include "model/midi_services.h"
 #include "model/new_part_settings.h"
 #include "model/part.h"
-#include "model/system_manager.h"
 #include "model/score_document.h"
+#include "model/system_manager.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "platform/object_pool.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
 
@@ -64,6 +65,8 @@ TVazLoadResult CScore::OpenFromBuffer(IScoreDocument* document, CVazReader& read
 }
 
 bool CScore::Load(CVazReader& reader, IProgress& progress) {
+  // The file's objects lie together in memory, in record order.
+  nv::CObjectPoolScope pool;
   ScoreObjectList objects;
   std::vector<ObjectId> partIds;
   m_unreadRecords.clear();

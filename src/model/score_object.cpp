@@ -1,6 +1,8 @@
 #include "model/score_object.h"
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 
 #include "model/vaz_writer.h"
 
@@ -8,6 +10,15 @@ void CScoreObject::WriteRecord(CVazWriter& writer) const {
   writer.BeginChunk(m_tag, m_id);
   WriteBody(writer);
   writer.EndChunk();
+}
+
+CLoadClaims::CLoadClaims() {
+  // Stamp 0 is that of objects no claims took; a wrap after four billion
+  // loads would meet only objects of a load that long gone.
+  static std::atomic<uint32_t> last{0};
+  uint32_t stamp = ++last;
+  if (stamp == 0) stamp = ++last;
+  m_stamp = stamp;
 }
 
 bool CScoreObject::HasReference(size_t group, ObjectId id) const {
@@ -18,18 +29,53 @@ bool CScoreObject::HasReference(size_t group, ObjectId id) const {
 
 void CScoreObject::LinkReferences(const TScoreObjectMap& map) {
   for (const auto& group : m_refGroups) {
-    for (ObjectId id : group) {
-      auto it = map.find(id);
-      if (it != map.end() && it->second) Link(it->second);
-    }
+    for (ObjectId id : group)
+      if (CScoreObject* target = map.Find(id)) Link(target);
   }
 }
 
-void BuildIdMap(const ScoreObjectList& objects, TScoreObjectMap& map) {
-  map.clear();
-  map.reserve(objects.size());
+void TScoreObjectMap::Build(const ScoreObjectList& objects) {
+  m_byId.clear();
+  m_sorted.clear();
+  ObjectId highest = 0;
+  size_t count = 0;
+  for (const CScoreObject* object : objects)
+    if (object) {
+      highest = std::max(highest, object->GetId());
+      ++count;
+    }
+  // A table a few times the object count stays cheap; crafted or merged ids
+  // far beyond it are searched instead.
+  if (uint64_t{highest} <= 4 * uint64_t{count} + 1024) {
+    m_byId.assign(size_t{highest} + 1, nullptr);
+    for (CScoreObject* object : objects)
+      if (object) m_byId[object->GetId()] = object;
+    return;
+  }
+  m_sorted.reserve(count);
   for (CScoreObject* object : objects)
-    if (object) map[object->GetId()] = object;
+    if (object) m_sorted.emplace_back(object->GetId(), object);
+  // Stable: among equal ids the later object stays last, and Find takes it.
+  std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+CScoreObject* TScoreObjectMap::Find(ObjectId id) const {
+  if (!m_byId.empty() || m_sorted.empty()) return id < m_byId.size() ? m_byId[id] : nullptr;
+  auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), id,
+                             [](ObjectId value, const auto& entry) { return value < entry.first; });
+  if (it == m_sorted.begin() || (--it)->first != id) return nullptr;
+  return it->second;
+}
+
+CScoreObject* TScoreObjectMap::at(ObjectId id) const {
+  CScoreObject* object = Find(id);
+  if (!object) throw std::out_of_range("no object with that id");
+  return object;
+}
+
+void BuildIdMap(const ScoreObjectList& objects, TScoreObjectMap& map) {
+  map.Build(objects);
 }
 
 void LinkObjects(const ScoreObjectList& objects) {

@@ -3,15 +3,17 @@
 // copy flags, the MIDI partner link, and the groups of referenced ids that a
 // load fills and the link pass resolves.
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "model/sync_objects.h"
 #include "model/score_types.h"
+#include "model/sync_objects.h"
+#include "platform/object_pool.h"
 
 class CVazReader;
 class CVazWriter;
 class CScoreObject;
+class TScoreObjectMap;
 
 // A flat list of objects (not owning).
 using ScoreObjectList = std::vector<CScoreObject*>;
@@ -20,6 +22,11 @@ class CScoreObject : public CScoreSyncObject {
  public:
   CScoreObject(ChunkTag tag, ObjectId id) : m_tag(tag), m_id(id) {}
   ~CScoreObject() override = default;
+
+  // A load makes an object per record, by the hundred thousand: they come
+  // from the object pool.
+  static void* operator new(size_t size) { return nv::PoolAllocate(size); }
+  static void operator delete(void* object, size_t size) noexcept { nv::PoolFree(object, size); }
 
   ChunkTag GetTag() const { return m_tag; }
   ObjectId GetId() const { return m_id; }
@@ -78,7 +85,7 @@ class CScoreObject : public CScoreSyncObject {
   // Whether the id occurs in the given reference group.
   bool HasReference(size_t group, ObjectId id) const;
   // Calls Link for every id of every group that the map resolves, in order.
-  void LinkReferences(const std::unordered_map<ObjectId, CScoreObject*>& map);
+  void LinkReferences(const TScoreObjectMap& map);
 
   // Reference groups, filled by Read; meaningful only during the load.
   std::vector<std::vector<ObjectId>>& ReferenceGroups() { return m_refGroups; }
@@ -94,12 +101,55 @@ class CScoreObject : public CScoreSyncObject {
   uint8_t m_selected = 0;
   uint8_t m_marked = 0;
   uint8_t m_copyMark = 0;
+
+ private:
+  friend class CLoadClaims;
+  // The claims that took the object last (see CLoadClaims).
+  uint32_t m_claimStamp = 0;
+
+ protected:
   std::vector<std::vector<ObjectId>> m_refGroups;
 };
 
-// Object id to object, for the link pass.
-// Hashed: a load links every reference of every object through it.
-using TScoreObjectMap = std::unordered_map<ObjectId, CScoreObject*>;
+// The objects that owners have taken during one settling of a load or a
+// copy: each object carries the stamp of the claims that took it, so that
+// taking and asking cost no set over every object.
+class CLoadClaims {
+ public:
+  // A stamp no object carries yet.
+  CLoadClaims();
+  CLoadClaims(const CLoadClaims&) = delete;
+  CLoadClaims& operator=(const CLoadClaims&) = delete;
+
+  // True when the object was not taken before (it is now).
+  bool Claim(CScoreObject* object) {
+    if (object->m_claimStamp == m_stamp) return false;
+    object->m_claimStamp = m_stamp;
+    return true;
+  }
+  bool IsClaimed(const CScoreObject* object) const { return object->m_claimStamp == m_stamp; }
+
+ private:
+  uint32_t m_stamp;
+};
+
+// Object id to object, for the link pass, which looks up every reference
+// of every object. The ids of a file are mostly dense (1 up to about the
+// object count): then a table indexed by id; otherwise a list sorted by id.
+class TScoreObjectMap {
+ public:
+  // Clears the map and enters every object of the list (null entries
+  // skipped); a later object with the same id wins.
+  void Build(const ScoreObjectList& objects);
+  // Null for an id no object has.
+  CScoreObject* Find(ObjectId id) const;
+  // The object with the id; std::out_of_range when none has it.
+  CScoreObject* at(ObjectId id) const;
+
+ private:
+  std::vector<CScoreObject*> m_byId;
+  std::vector<std::pair<ObjectId, CScoreObject*>> m_sorted;
+};
 
 // Clears the map and enters every object of the list; a later object with the
 // same id wins.

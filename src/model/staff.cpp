@@ -695,8 +695,13 @@ void CStaff::AfterLoad() {
   RecalcSpanners();
   LayoutSpanners();
   RegisterVoiceSetups();
-  RelinkKeySignatures();
-  RebuildClefLinks();
+  // Relinking the clefs brings every measure's pitches up to date, so the
+  // key signatures' pass leaves that to it.
+  LinkKeySignatureChain();
+  if (m_clefLinks)
+    RebuildClefLinks();
+  else
+    UpdateAllPitches();
   // The track-name event is brought in step with the name here once
   // measures hold MIDI event chunks.
 }
@@ -730,6 +735,16 @@ void CStaff::RebuildClefLinks() {
 }
 
 void CStaff::RelinkKeySignatures() {
+  LinkKeySignatureChain();
+  UpdateAllPitches();
+}
+
+void CStaff::UpdateAllPitches() {
+  for (CMeasure* measure : m_measures)
+    if (measure) measure->UpdatePitches();
+}
+
+void CStaff::LinkKeySignatureChain() {
   CKeySignatureChunk* written = nullptr;
   for (CMeasure* measure : m_measures) {
     if (!measure) continue;
@@ -743,8 +758,6 @@ void CStaff::RelinkKeySignatures() {
     }
   }
   if (written) written->SetNext(nullptr);
-  for (CMeasure* measure : m_measures)
-    if (measure) measure->UpdatePitches();
 }
 
 void CStaff::ForgetLinks() {

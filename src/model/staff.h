@@ -260,6 +260,10 @@ class CStaff : public CScoreObject {
   void ForgetLinks() override;
 
  private:
+  // RelinkKeySignatures in two steps: the chain and the measures' links,
+  // then every measure's pitches.
+  void LinkKeySignatureChain();
+  void UpdateAllPitches();
   void SetMeasureParam(int param, int32_t value);
   // Makes sure a staff built by the converter has its reference groups.
   void EnsureLegacyGroups();

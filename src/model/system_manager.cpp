@@ -112,10 +112,9 @@ void CSystemManager::InitWithIds(CPart* part, ObjectId staffId, ObjectId barId,
   RenumberBars();
 }
 
-void CSystemManager::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
-                                     ScoreObjectList& created) {
+void CSystemManager::RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& created) {
   auto claim = [&claimed](CScoreObject* object, ChunkTag tag) {
-    return object && object->GetTag() == tag && claimed.insert(object).second;
+    return object && object->GetTag() == tag && claimed.Claim(object);
   };
 
   std::vector<CStaff*> staves;
@@ -164,7 +163,7 @@ void CSystemManager::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
     CStaff* staff = m_staves[j];
     std::vector<CLongChunkData*> spanners;
     for (CLongChunkData* spanner : staff->GetSpanners())
-      if (claimed.insert(spanner).second) spanners.push_back(spanner);
+      if (claimed.Claim(spanner)) spanners.push_back(spanner);
     staff->ForgetLinks();
     staff->SetSystemManager(this);
     for (size_t i = 0; i < m_bars.size(); ++i)
@@ -179,7 +178,7 @@ void CSystemManager::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed,
   auto take = [&](CBarlineChunk* barline) {
     if (!claim(barline, tags::kBarline)) {
       barline = NewBarline(0, CBarlineChunk::kSingle);
-      claimed.insert(barline);
+      claimed.Claim(barline);
       created.push_back(barline);
     }
     barlines.push_back(barline);

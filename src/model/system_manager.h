@@ -63,7 +63,7 @@ class CSystemManager {
   // from the bars; the barlines are shared as the invariants say, new ones
   // (id 0) standing in for missing ones. What this part keeps is added to
   // `claimed`, what it creates to `created`.
-  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed, ScoreObjectList& created);
+  void RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& created);
   // Empties both lists without deleting anything (a part that a load leaves
   // without an owner).
   void ForgetContent() {

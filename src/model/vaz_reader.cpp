@@ -47,11 +47,9 @@ bool CVazReader::ReadHeader() {
   return true;
 }
 
-bool CVazReader::Take(size_t n) {
-  if (n <= static_cast<size_t>(Remaining())) return true;
+void CVazReader::Fail() {
   m_failed = true;
   m_position = GetSize();
-  return false;
 }
 
 void CVazReader::ReadValue(void* destination, int n) {
@@ -62,26 +60,6 @@ void CVazReader::ReadValue(void* destination, int n) {
   }
   for (int i = 0; i < n; ++i) dest[i] = m_buffer[static_cast<size_t>(m_position + n - 1 - i)];
   m_position += n;
-}
-
-uint8_t CVazReader::ReadU8() {
-  uint8_t v = 0;
-  ReadValue(&v, 1);
-  return v;
-}
-
-uint16_t CVazReader::ReadU16() {
-  if (!Take(2)) return 0;
-  const uint8_t* p = m_buffer.data() + m_position;
-  m_position += 2;
-  return nv::GetBe16(p);
-}
-
-uint32_t CVazReader::ReadU32() {
-  if (!Take(4)) return 0;
-  const uint8_t* p = m_buffer.data() + m_position;
-  m_position += 4;
-  return nv::GetBe32(p);
 }
 
 void CVazReader::ReadRaw(void* destination, size_t n) {

@@ -69,9 +69,23 @@ class CVazReader {
   // Reads n bytes (1, 2 or 4) big-endian into the low n bytes of the
   // destination, leaving its higher bytes as they were.
   void ReadValue(void* destination, int n);
-  uint8_t ReadU8();
-  uint16_t ReadU16();
-  uint32_t ReadU32();
+  // The fixed-width reads are inline: a load makes millions of them.
+  uint8_t ReadU8() {
+    if (!Take(1)) return 0;
+    return m_buffer[static_cast<size_t>(m_position++)];
+  }
+  uint16_t ReadU16() {
+    if (!Take(2)) return 0;
+    const uint8_t* p = m_buffer.data() + m_position;
+    m_position += 2;
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+  }
+  uint32_t ReadU32() {
+    if (!Take(4)) return 0;
+    const uint8_t* p = m_buffer.data() + m_position;
+    m_position += 4;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  }
   int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
   int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
 
@@ -125,7 +139,12 @@ class CVazReader {
 
  private:
   // Checks that n bytes remain; otherwise fails and moves to the end.
-  bool Take(size_t n);
+  bool Take(size_t n) {
+    if (n <= static_cast<size_t>(Remaining())) return true;
+    Fail();
+    return false;
+  }
+  void Fail();
 
   std::vector<uint8_t> m_buffer;
   std::string m_path;

@@ -313,10 +313,10 @@ void CBarlineChunk::ForgetLinks() {
   m_jumps.clear();
 }
 
-void CBarlineChunk::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
+void CBarlineChunk::RepairAfterLink(CLoadClaims& claimed) {
   std::vector<CJumpChunk*> jumps;
   for (CJumpChunk* jump : m_jumps)
-    if (jump->GetBarline() == this && claimed.insert(jump).second) jumps.push_back(jump);
+    if (jump->GetBarline() == this && claimed.Claim(jump)) jumps.push_back(jump);
   ForgetLinks();
   m_jumps = std::move(jumps);
 }

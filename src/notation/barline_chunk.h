@@ -137,7 +137,7 @@ class CBarlineChunk : public CChunk {
   void ForgetLinks() override;
   // After the link pass of a load: keeps the jumps that name this barline
   // and are not claimed elsewhere; the bars and the part are linked anew.
-  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed);
+  void RepairAfterLink(CLoadClaims& claimed);
 
  private:
   CSystem* m_pBarBefore = nullptr;

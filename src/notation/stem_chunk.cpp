@@ -575,10 +575,10 @@ void CStemChunk::Link(CScoreObject* target) {
   CDurationChunk::Link(target);
 }
 
-void CStemChunk::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
+void CStemChunk::RepairAfterLink(CLoadClaims& claimed) {
   std::vector<CNoteChunk*> kept;
   for (CNoteChunk* note : m_notes)
-    if (note->GetStem() == this && claimed.insert(note).second) kept.push_back(note);
+    if (note->GetStem() == this && claimed.Claim(note)) kept.push_back(note);
   m_notes = std::move(kept);
   RefreshOuterPitches();
   LayoutNoteHeads();

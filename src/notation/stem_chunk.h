@@ -234,7 +234,7 @@ class CStemChunk : public CDurationChunk {
   void InitReferenceIds() override;
   void Link(CScoreObject* target) override;
   // After the link pass: keeps the heads that name this stem, once.
-  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed);
+  void RepairAfterLink(CLoadClaims& claimed);
   void ForgetLinks() override;
   // The heads' records.
   void WriteDependants(CVazWriter& writer) const override;

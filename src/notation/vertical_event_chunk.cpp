@@ -537,11 +537,11 @@ void CVerticalEventChunk::Link(CScoreObject* target) {
   CMeasureChunk::Link(target);
 }
 
-void CVerticalEventChunk::RepairAfterLink(std::unordered_set<CScoreObject*>& claimed) {
+void CVerticalEventChunk::RepairAfterLink(CLoadClaims& claimed) {
   for (size_t slot = 0; slot < m_voices.size(); ++slot) {
     CDurationChunk* voice = m_voices[slot];
     if (!voice) continue;
-    if (voice->GetVe() != this || !claimed.insert(voice).second) {
+    if (voice->GetVe() != this || !claimed.Claim(voice)) {
       m_voices[slot] = nullptr;
       continue;
     }
@@ -550,7 +550,7 @@ void CVerticalEventChunk::RepairAfterLink(std::unordered_set<CScoreObject*>& cla
     if (CStemChunk* stem = AsStem(voice)) stem->RepairAfterLink(claimed);
   }
   if (m_pArpeggio) {
-    if (m_pArpeggio->GetVe() == this && claimed.insert(m_pArpeggio).second)
+    if (m_pArpeggio->GetVe() == this && claimed.Claim(m_pArpeggio))
       m_pArpeggio->RepairAfterLink();
     else
       m_pArpeggio = nullptr;

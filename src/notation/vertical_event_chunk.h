@@ -186,7 +186,7 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void Link(CScoreObject* target) override;
   // After the link pass of a load: keeps the voices that name this event
   // and are not claimed elsewhere, each in the slot it was linked to.
-  void RepairAfterLink(std::unordered_set<CScoreObject*>& claimed);
+  void RepairAfterLink(CLoadClaims& claimed);
   void ForgetLinks() override;
   // An event left without voices leaves its measure and goes.
   bool IsObsoleteAfterLoad(ScoreObjectList* removed) override;

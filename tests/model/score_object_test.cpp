@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,24 @@ TEST(ScoreObject, DuplicateIdsResolveToTheLaterObject) {
   EXPECT_EQ(map.at(7), &second);
   referrer.LinkReferences(map);
   EXPECT_EQ(referrer.linked, (std::vector<CScoreObject*>{&second}));
+}
+
+// Ids far beyond the object count (a crafted or merged file) are looked up
+// another way than dense ones; both resolve the same.
+TEST(ScoreObject, SparseIdsResolveLikeDenseOnes) {
+  for (const ObjectId base : {ObjectId{3}, ObjectId{0xFFFFFF00}}) {
+    SCOPED_TRACE(base);
+    Recorder first(MakeTag("staf"), base + 7), second(MakeTag("staf"), base + 7);
+    Recorder other(MakeTag("syst"), base), referrer(MakeTag("part"), base + 1);
+    referrer.ReferenceGroups() = {{base + 7, base + 2, base}, {base + 0xFF}};
+    TScoreObjectMap map;
+    BuildIdMap({&first, &other, nullptr, &second, &referrer}, map);
+    EXPECT_EQ(map.at(base + 7), &second);
+    EXPECT_EQ(map.Find(base + 2), nullptr);
+    EXPECT_THROW(map.at(base + 0xFF), std::out_of_range);
+    referrer.LinkReferences(map);
+    EXPECT_EQ(referrer.linked, (std::vector<CScoreObject*>{&second, &other}));
+  }
 }
 
 TEST(ScoreObject, FreshIdsFollowTheCounterInListOrder) {

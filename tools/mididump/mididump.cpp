@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -54,14 +55,21 @@ int DumpModel(const std::string& path) {
 }
 
 int DumpNotes(const std::string& path) {
-  CStandaloneMidiDocument document;
+  // The model of a large file takes as long to free as to read: the
+  // process ends without freeing it.
+  auto* document = new CStandaloneMidiDocument();
   CMidiFileReader reader(path);
-  if (!ReadInto(reader, document.Midi())) return kExitUnreadable;
+  if (!ReadInto(reader, document->Midi())) {
+    delete document;
+    return kExitUnreadable;
+  }
   const CMidiFileReader::TResult& header = reader.GetResult();
   std::cout << "# format " << header.format << " tracks " << header.trackCount << " division "
             << header.division << '\n';
-  PrintNotes(CollectNotes(document.Midi()), std::cout);
-  return 0;
+  PrintNotes(CollectNotes(document->Midi()), std::cout);
+  std::cout.flush();
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 bool EndsWithRmi(std::string path) {

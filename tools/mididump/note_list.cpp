@@ -1,7 +1,9 @@
 #include "note_list.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ostream>
+#include <string>
 #include <tuple>
 
 #include "midi/model/midi.h"
@@ -11,7 +13,15 @@
 #include "midi/model/midi_track.h"
 
 std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
+  // About half the events of a file are note-ons.
+  size_t events = 0;
+  for (int32_t p = 0; p < midi.GetPartCount(); ++p)
+    for (int32_t t = 0; t < midi.GetPart(p)->GetTrackCount(); ++t)
+      for (const CMidiMeasure* measure = midi.GetPart(p)->GetTrack(t)->GetFirstMeasure(); measure;
+           measure = measure->GetNextMeasure())
+        events += measure->GetEvents().size();
   std::vector<TNoteLine> notes;
+  notes.reserve(events / 2 + 1);
   for (int32_t p = 0; p < midi.GetPartCount(); ++p) {
     const CMidiPart* part = midi.GetPart(p);
     for (int32_t t = 0; t < part->GetTrackCount(); ++t) {
@@ -19,10 +29,11 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
       for (const CMidiMeasure* measure = track->GetFirstMeasure(); measure;
            measure = measure->GetNextMeasure()) {
         for (CMidiTrackEvent* event : measure->GetEvents()) {
-          const auto* note = dynamic_cast<const CMidiNote*>(event);
-          if (!note || note->GetStatus() != nv::midi_status::kNoteOn || note->GetTiePrev() ||
-              note->IsGenerated())
-            continue;
+          // Only notes have the note-on status (their note-offs have their
+          // own): the status is read instead of a cast per event.
+          if (event->GetStatus() != nv::midi_status::kNoteOn) continue;
+          const auto* note = static_cast<const CMidiNote*>(event);
+          if (note->GetTiePrev() || note->IsGenerated()) continue;
           const int32_t on = note->GetAbsoluteTime();
           notes.push_back({track->GetGlobalIndex() + 1, note->GetChannel(), note->GetKey(), on,
                            on + note->GetTotalDuration(), note->GetVelocity()});
@@ -38,7 +49,26 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
 }
 
 void PrintNotes(const std::vector<TNoteLine>& notes, std::ostream& out) {
-  for (const TNoteLine& n : notes)
-    out << n.track << '\t' << n.channel << '\t' << n.key << '\t' << n.onTick << '\t' << n.offTick
-        << '\t' << n.velocity << '\n';
+  // Formatted into one buffer and written in pieces of about a megabyte.
+  constexpr size_t kFlushAt = size_t{1} << 20;
+  constexpr size_t kLineMax = 6 * 12;
+  std::string buffer(kFlushAt + kLineMax, '\0');
+  char* at = buffer.data();
+  const auto field = [&at](int32_t value, char after) {
+    at = std::to_chars(at, at + 12, value).ptr;
+    *at++ = after;
+  };
+  for (const TNoteLine& n : notes) {
+    field(n.track, '\t');
+    field(n.channel, '\t');
+    field(n.key, '\t');
+    field(n.onTick, '\t');
+    field(n.offTick, '\t');
+    field(n.velocity, '\n');
+    if (static_cast<size_t>(at - buffer.data()) >= kFlushAt) {
+      out.write(buffer.data(), at - buffer.data());
+      at = buffer.data();
+    }
+  }
+  out.write(buffer.data(), at - buffer.data());
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <filesystem>
+#include <memory>
 #include <queue>
 #include <system_error>
 
@@ -21,6 +22,7 @@
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "platform/file_io.h"
+#include "platform/object_pool.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -55,17 +57,30 @@ bool IsPrintableId(uint32_t id) {
   return true;
 }
 
-// What the reader keeps per file channel. The open-note and pending-MSB
-// tables are shared by all tracks of the file.
+// What the reader keeps per file channel: its instrument, shared by all
+// tracks of the file.
 struct TSmfChannel {
   CMidiInstrument* instrument = nullptr;
-  // Per key, the notes in the order they were opened: a note-off closes the
-  // last one.
-  std::array<std::vector<CMidiNote*>, 128> openNotes;
-  // The last controller 0-31 event read, and its absolute time: an LSB
-  // controller at the same time joins it.
-  std::array<CMidiControlEvent*, 32> pendingMsb{};
-  std::array<int64_t, 32> pendingMsbTime{};
+};
+
+// What one track has open while it is read. Each track has its own: a
+// note-off or LSB controller of another track on the same channel never
+// reaches this one's notes or MSB controllers (in format 2 each chunk is a
+// tune of its own from tick 0).
+struct TSmfTrackState {
+  // A note placed without its note-off, and the id its note-off takes
+  // (the one right after the note's, as when both are made together).
+  struct TOpenNote {
+    CMidiNote* note;
+    int32_t endId;
+  };
+  // Per channel and key, the notes in the order they were opened: a
+  // note-off closes the last one.
+  std::array<std::array<std::vector<TOpenNote>, 128>, 16> openNotes;
+  // Per channel, the last controller 0-31 event read, and its absolute
+  // time: an LSB controller at the same time joins it.
+  std::array<std::array<CMidiControlEvent*, 32>, 16> pendingMsb{};
+  std::array<std::array<int64_t, 32>, 16> pendingMsbTime{};
 };
 
 // One MTrk chunk being read.
@@ -84,6 +99,13 @@ struct TSmfCursor {
   int64_t nextTime = 0;
   // Among cursors at the same time the smaller goes first.
   int64_t order = 0;
+  // Made at the track's first note-on or controller: most tracks of a file
+  // with many tracks have few channels, and some none.
+  std::unique_ptr<TSmfTrackState> state;
+  TSmfTrackState& State() {
+    if (!state) state = std::make_unique<TSmfTrackState>();
+    return *state;
+  }
 };
 
 struct TSmfCursorLater {
@@ -150,7 +172,9 @@ class CSmfParser {
   CMidiSystem* FindBar(int64_t time, CMidiPart* part, CMidiSystem* from, size_t position);
   CMidiMeasure* FindMeasure(int64_t time, TSmfCursor& cursor, size_t position);
   bool PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event, size_t position);
-  bool CloseNote(CMidiNote* note, int64_t time, size_t position);
+  bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, size_t position);
+  // Notes no note-off or end of track closed last nothing.
+  void CloseNotesLeftOpen();
 
   CMidiFileReader::TResult& m_result;
   const CMidiFileReader::TSongLimits& m_limits;
@@ -172,7 +196,9 @@ bool CSmfParser::Parse() {
   } else {
     in.Seek(0);
   }
-  if (ReadHeader(in)) return true;
+  const bool read = ReadHeader(in);
+  CloseNotesLeftOpen();
+  if (read) return true;
   m_midi.RemoveAllParts();
   return false;
 }
@@ -258,7 +284,7 @@ bool CSmfParser::ScanTracks(CMidiByteReader& in, int32_t count) {
     cursor.position = dataStart;
     cursor.end = dataStart + length;
     cursor.order = static_cast<int64_t>(m_cursors.size());
-    m_cursors.push_back(cursor);
+    m_cursors.push_back(std::move(cursor));
   }
   return true;
 }
@@ -390,12 +416,13 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   } else if (kind == st::kControlChange) {
     auto* control = static_cast<CMidiControlEvent*>(event);
     const int32_t controller = control->GetController();
+    TSmfTrackState& state = cursor.State();
     if (control->Is14Bit()) {
-      m_channels[channel].pendingMsb[controller] = control;
-      m_channels[channel].pendingMsbTime[controller] = time;
+      state.pendingMsb[channel][controller] = control;
+      state.pendingMsbTime[channel][controller] = time;
     } else if (control->IsPairedController()) {
-      CMidiControlEvent*& msb = m_channels[channel].pendingMsb[controller - 32];
-      if (msb && m_channels[channel].pendingMsbTime[controller - 32] == time) {
+      CMidiControlEvent*& msb = state.pendingMsb[channel][controller - 32];
+      if (msb && state.pendingMsbTime[channel][controller - 32] == time) {
         msb->SetLsb(control->GetValue());
         msb = nullptr;
         delete control;
@@ -407,9 +434,10 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
     delete event;
     return false;
   }
-  if (kind == st::kNoteOn)
-    m_channels[channel].openNotes[static_cast<CMidiNote*>(event)->GetKey()].push_back(
-        static_cast<CMidiNote*>(event));
+  if (kind == st::kNoteOn) {
+    auto* note = static_cast<CMidiNote*>(event);
+    cursor.State().openNotes[channel][note->GetKey()].push_back({note, m_midi.NextObjectId()});
+  }
   return true;
 }
 
@@ -422,12 +450,13 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   // 64), without a note of its own.
   CMidiNote off(0, status & 0xF0);
   if (!off.ReadData(in)) return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
-  std::vector<CMidiNote*>& open = m_channels[channel].openNotes[off.GetKey()];
+  if (!cursor.state) return true;
+  std::vector<TSmfTrackState::TOpenNote>& open = cursor.state->openNotes[channel][off.GetKey()];
   if (open.empty()) return true;
-  CMidiNote* note = open.back();
+  const TSmfTrackState::TOpenNote last = open.back();
   open.pop_back();
-  note->SetReleaseVelocity(off.GetVelocity(), false);
-  return CloseNote(note, time, start);
+  last.note->SetReleaseVelocity(off.GetVelocity(), false);
+  return CloseNote(last, time, start);
 }
 
 bool CSmfParser::OpenBody(CMidiByteReader& in, CMidiByteReader& body) {
@@ -493,17 +522,14 @@ bool CSmfParser::GivesEmptyBars(const CMidiByteReader& body) const {
 bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t position) {
   // The notes this track left open end here, with their own velocity as
   // release velocity; notes of other tracks stay open.
-  for (TSmfChannel& channel : m_channels) {
-    for (std::vector<CMidiNote*>& open : channel.openNotes) {
-      for (size_t i = 0; i < open.size();) {
-        CMidiNote* note = open[i];
-        if (note->GetTrack() != cursor.track) {
-          ++i;
-          continue;
+  if (cursor.state) {
+    for (auto& channel : cursor.state->openNotes) {
+      for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
+        for (const TSmfTrackState::TOpenNote& note : open) {
+          note.note->SetReleaseVelocity(note.note->GetVelocity(), false);
+          if (!CloseNote(note, time, position)) return false;
         }
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-        note->SetReleaseVelocity(note->GetVelocity(), false);
-        if (!CloseNote(note, time, position)) return false;
+        open.clear();
       }
     }
   }
@@ -570,8 +596,14 @@ CMidiMeasure* CSmfParser::FindMeasure(int64_t time, TSmfCursor& cursor, size_t p
   CMidiPart* part = cursor.track->GetPart();
   CMidiSystem* bar = FindBar(time, part, cursor.cachedBar, position);
   if (!bar) return nullptr;
+  CMidiMeasure* measure = bar->GetMeasure(cursor.track);
+  if (bar != cursor.cachedBar && measure && measure->GetEventCount() == 0) {
+    // A track's bars mostly hold about as many events as the one before.
+    const CMidiMeasure* previous = measure->GetPreviousMeasure();
+    if (previous) measure->ReserveEvents(static_cast<size_t>(previous->GetEventCount()) + 1);
+  }
   cursor.cachedBar = bar;
-  return bar->GetMeasure(cursor.track);
+  return measure;
 }
 
 bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event,
@@ -588,29 +620,45 @@ bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* e
     offset = 0;
   }
   event->SetTimes(static_cast<int32_t>(offset), static_cast<int32_t>(offset));
-  measure->AddEvent(event);
+  // A note gets its note-off once, when it closes.
+  if (event->GetStatus() == st::kNoteOn)
+    static_cast<CMidiNote*>(event)->AttachWithoutEndEvent(measure);
+  else
+    measure->AddEvent(event);
   return true;
 }
 
-bool CSmfParser::CloseNote(CMidiNote* note, int64_t time, size_t position) {
+bool CSmfParser::CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, size_t position) {
+  CMidiNote* note = open.note;
   CMidiTrack* track = note->GetTrack();
   CMidiMeasure* measure = note->GetMeasure();
   if (!track || !measure) return true;
   const int64_t duration = std::max<int64_t>(time - note->GetAbsoluteTime(), 0);
-  // Most notes end in the bar they start in: their note-off only moves to
-  // its time, which costs far less than the bar splitting that the track
+  // Most notes end in the bar they start in: their note-off goes to its
+  // place once, which costs far less than the bar splitting that the track
   // does for the others.
-  if (!note->GetTieNext() && note->GetEndEvent() &&
-      note->GetTime() + duration <= measure->GetLength()) {
-    note->SetDurations(static_cast<int32_t>(duration), static_cast<int32_t>(duration));
+  if (!note->GetTieNext() && note->GetTime() + duration <= measure->GetLength()) {
+    note->PlaceEndEvent(open.endId, static_cast<int32_t>(duration));
     return true;
   }
+  note->PlaceEndEvent(open.endId, 0);
   // The bars reach the note's end first, within the song's limits.
   if (!FindBar(int64_t{note->GetAbsoluteTime()} + duration, track->GetPart(), measure->GetSystem(),
                position))
     return false;
   track->SetNoteDuration(note, static_cast<int32_t>(duration));
   return true;
+}
+
+void CSmfParser::CloseNotesLeftOpen() {
+  for (TSmfCursor& cursor : m_cursors) {
+    if (!cursor.state) continue;
+    for (auto& channel : cursor.state->openNotes)
+      for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
+        for (const TSmfTrackState::TOpenNote& note : open) note.note->PlaceEndEvent(note.endId, 0);
+        open.clear();
+      }
+  }
 }
 
 }  // namespace
@@ -654,6 +702,8 @@ bool CMidiFileReader::Read(CMidi& midi) {
 bool CMidiFileReader::ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes) {
   m_result = TResult();
   m_errorNamesFile = false;
+  // The file's events lie together in memory, in the order they are read.
+  nv::CObjectPoolScope pool;
   CSmfParser parser(m_result, m_limits, midi, bytes);
   return parser.Parse();
 }

@@ -336,7 +336,8 @@ void CMidiMeasure::DetachAllEvents() {
 // The event list
 
 bool CMidiMeasure::Contains(const CMidiTrackEvent* event) const {
-  return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+  // Only compares pointers: callers ask about events that may be gone.
+  return std::find(m_events.rbegin(), m_events.rend(), event) != m_events.rend();
 }
 
 void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add) {
@@ -357,11 +358,12 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event) {
     event->DetachFromMeasure(event->GetMeasure(), false);
   }
   if (event->AttachToMeasure(this)) return true;
-  if (event->GetMeasure() != this || Contains(event)) return true;
+  if (event->GetMeasure() != this || event->m_listed) return true;
   // Events mostly arrive in time order (a file being read): one that
   // belongs at the end goes there without sorting the whole list again.
   const bool last = m_events.empty() || !SoundsBefore(*event, *m_events.back());
   m_events.push_back(event);
+  event->m_listed = true;
   if (!last) SortBySoundingTime();
   CountInstrument(event, true);
   return true;
@@ -370,18 +372,29 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event) {
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool deleteIt) {
   if (!event) return false;
   if (event->DetachFromMeasure(this, deleteIt)) return true;
-  const auto newEnd = std::remove(m_events.begin(), m_events.end(), event);
-  const bool wasHere = newEnd != m_events.end();
-  m_events.erase(newEnd, m_events.end());
-  if (wasHere) CountInstrument(event, false);
+  // Events mostly leave from the back (a measure cleared, the last one
+  // undone).
+  const auto it =
+      event->m_listed ? std::find(m_events.rbegin(), m_events.rend(), event) : m_events.rend();
+  const bool wasHere = it != m_events.rend();
+  if (wasHere) {
+    m_events.erase(std::next(it).base());
+    event->m_listed = false;
+    CountInstrument(event, false);
+  }
   if (deleteIt) delete event;
   return true;
 }
 
 void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neighbour) {
-  m_events.erase(std::remove(m_events.begin(), m_events.end(), event), m_events.end());
+  if (const auto it = std::find(m_events.rbegin(), m_events.rend(), event); it != m_events.rend())
+    m_events.erase(std::next(it).base());
+  event->m_listed = true;
   auto from = m_events.begin();
-  if (neighbour) from = std::find(m_events.begin(), m_events.end(), neighbour);
+  if (neighbour) {
+    const auto it = std::find(m_events.rbegin(), m_events.rend(), neighbour);
+    from = it == m_events.rend() ? m_events.end() : std::next(it).base();
+  }
   if (m_events.empty() || from == m_events.end()) {
     m_events.push_back(event);
   } else {
@@ -393,6 +406,22 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neig
   if (CMidiTrackEvent* end = static_cast<CMidiDurationEvent*>(event)->GetEndEvent();
       end && end->GetMeasure() == this)
     RepositionEvent(end, event);
+}
+
+void CMidiMeasure::InsertEndEvent(CMidiDurationEndEvent* end) {
+  const CMidiDurationEvent* owner = end->GetOwner();
+  end->m_pMeasure = this;
+  end->m_listed = true;
+  auto at = m_events.end();
+  if (IsZeroLengthEnd(*end, true)) {
+    const auto it = std::find(m_events.rbegin(), m_events.rend(), owner);
+    at = it.base();
+  } else {
+    // The list is in sounding order: behind the last event the end does not
+    // sound before, never before its owner.
+    while (at != m_events.begin() && *(at - 1) != owner && SoundsBefore(*end, **(at - 1))) --at;
+  }
+  m_events.insert(at, end);
 }
 
 void CMidiMeasure::Sort(bool notated) {
@@ -484,8 +513,10 @@ CMidiTrackEvent* CMidiMeasure::FindEventById(int32_t id) const {
 }
 
 void CMidiMeasure::Clear(bool deleteEvents) {
+  // From the back, so that each event leaves the list without moving the
+  // others.
   while (!m_events.empty()) {
-    CMidiTrackEvent* event = m_events.front();
+    CMidiTrackEvent* event = m_events.back();
     if (!event->DetachFromMeasure(this, deleteEvents)) RemoveEvent(event, deleteEvents);
   }
 }

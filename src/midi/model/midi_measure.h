@@ -12,6 +12,7 @@
 #include "model/score_types.h"
 
 class CMidi;
+class CMidiDurationEndEvent;
 class CMidiMetaKeySignature;
 class CMidiNote;
 class CMidiNoteGroup;
@@ -97,6 +98,9 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
   int32_t GetEventCount() const { return static_cast<int32_t>(m_events.size()); }
   bool Contains(const CMidiTrackEvent* event) const;
+  // Room for that many events without growing the list (a reader that
+  // expects about as many as the last bar held).
+  void ReserveEvents(size_t count) { m_events.reserve(count); }
   // The event joins the list in sounding order and its instrument is counted
   // in the track.
   bool AddEvent(CMidiTrackEvent* event);
@@ -109,6 +113,10 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // that order (a file read back gives its events in the order written); a
   // partner follows its event.
   void RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neighbour);
+  // A new partner of an event of this measure joins the list where
+  // RepositionEvent would put it after its owner (right behind the owner
+  // when it lasts nothing), searching from the back.
+  void InsertEndEvent(CMidiDurationEndEvent* end);
   void SortBySoundingTime();
   void SortByNotatedTime();
   // 1 notated order, else sounding order.

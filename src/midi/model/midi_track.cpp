@@ -536,17 +536,39 @@ void CMidiTrack::UpdateNameFromEvents() {
   TakeName(first ? first->GetOwnText() : std::string());
 }
 
+int32_t& CMidiTrack::CountIn(UseTable& table, TUseCache& cache, CMidiInstrument* instrument) {
+  if (cache.instrument != instrument || !cache.count) {
+    cache.instrument = instrument;
+    cache.count = &table[instrument];
+  }
+  return *cache.count;
+}
+
+int32_t* CMidiTrack::FindCount(UseTable& table, TUseCache& cache, CMidiInstrument* instrument) {
+  if (cache.instrument == instrument && cache.count) return cache.count;
+  auto it = table.find(instrument);
+  if (it == table.end()) return nullptr;
+  cache.instrument = instrument;
+  cache.count = &it->second;
+  return cache.count;
+}
+
+void CMidiTrack::EraseCount(UseTable& table, TUseCache& cache, CMidiInstrument* instrument) {
+  if (cache.instrument == instrument) cache = TUseCache();
+  table.erase(instrument);
+}
+
 void CMidiTrack::AddUse(CMidiInstrument* instrument) {
   if (!instrument) return;
-  if (++m_uses[instrument] <= 1) EnsureFollowProgramChange(instrument);
+  if (++CountIn(m_uses, m_lastUse, instrument) <= 1) EnsureFollowProgramChange(instrument);
 }
 
 void CMidiTrack::RemoveUse(CMidiInstrument* instrument) {
-  auto it = m_uses.find(instrument);
-  if (it == m_uses.end()) return;
-  if (it->second > 0) --it->second;
-  const int32_t count = it->second;
-  if (count <= 0) m_uses.erase(it);
+  int32_t* uses = FindCount(m_uses, m_lastUse, instrument);
+  if (!uses) return;
+  if (*uses > 0) --*uses;
+  const int32_t count = *uses;
+  if (count <= 0) EraseCount(m_uses, m_lastUse, instrument);
   // The follow program change is a use of its own: it goes when nothing
   // else plays the instrument.
   if (count < 2) RemoveFollowProgramChange(instrument);
@@ -555,17 +577,17 @@ void CMidiTrack::RemoveUse(CMidiInstrument* instrument) {
 void CMidiTrack::AddNoteUse(CMidiInstrument* instrument) {
   if (!instrument) return;
   AddUse(instrument);
-  if (++m_noteUses[instrument] <= 1) {
+  if (++CountIn(m_noteUses, m_lastNoteUse, instrument) <= 1) {
     if (CMidi* midi = GetMidi()) midi->NotifyViews(nv::midi_update::kInstrumentInUse, nullptr);
   }
 }
 
 void CMidiTrack::RemoveNoteUse(CMidiInstrument* instrument) {
   RemoveUse(instrument);
-  auto it = m_noteUses.find(instrument);
-  if (it == m_noteUses.end()) return;
-  if (--it->second <= 0) {
-    m_noteUses.erase(it);
+  int32_t* uses = FindCount(m_noteUses, m_lastNoteUse, instrument);
+  if (!uses) return;
+  if (--*uses <= 0) {
+    EraseCount(m_noteUses, m_lastNoteUse, instrument);
     if (CMidi* midi = GetMidi()) midi->NotifyViews(nv::midi_update::kInstrumentInUse, nullptr);
   }
 }

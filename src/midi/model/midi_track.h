@@ -196,6 +196,17 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   CMidiMetaEOT* m_pEndOfTrack = nullptr;
   UseTable m_uses;
   UseTable m_noteUses;
+  // The count of the instrument counted last in each table: the events of
+  // a track mostly play on one instrument, so most counts skip the lookup.
+  struct TUseCache {
+    CMidiInstrument* instrument = nullptr;
+    int32_t* count = nullptr;
+  };
+  static int32_t& CountIn(UseTable& table, TUseCache& cache, CMidiInstrument* instrument);
+  static int32_t* FindCount(UseTable& table, TUseCache& cache, CMidiInstrument* instrument);
+  static void EraseCount(UseTable& table, TUseCache& cache, CMidiInstrument* instrument);
+  TUseCache m_lastUse;
+  TUseCache m_lastNoteUse;
   std::string m_name;
   int32_t m_lowestKey = -1;
   int32_t m_highestKey = -1;

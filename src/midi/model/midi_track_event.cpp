@@ -347,6 +347,20 @@ void CMidiDurationEvent::LinkEndEvent(CMidiDurationEndEvent* end) {
   }
 }
 
+void CMidiDurationEvent::AttachWithoutEndEvent(CMidiMeasure* measure) {
+  CMidiTrackEvent::AttachToMeasure(measure);
+}
+
+void CMidiDurationEvent::PlaceEndEvent(int32_t endId, int32_t duration) {
+  CMidiMeasure* measure = GetMeasure();
+  if (!measure || m_pEndEvent) return;
+  StoreDurations(duration, duration);
+  auto* end = new CMidiDurationEndEvent(endId, this, static_cast<uint32_t>(GetData1()));
+  end->SetTimes(GetTime() + duration, GetNotatedTime() + duration);
+  m_pEndEvent = end;
+  measure->InsertEndEvent(end);
+}
+
 void CMidiDurationEvent::RemoveEndEvent() {
   CMidiDurationEndEvent* end = m_pEndEvent;
   m_pEndEvent = nullptr;

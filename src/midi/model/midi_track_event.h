@@ -12,6 +12,7 @@
 #include <string>
 
 #include "midi/model/midi_object.h"
+#include "platform/object_pool.h"
 
 class CMidi;
 class CMidiByteReader;
@@ -29,6 +30,10 @@ class CMidiTrackEvent : public CMidiObject {
   CMidiTrackEvent(int32_t id, uint32_t status) : CMidiObject(id), m_status(status) {}
   // A generated event tells its group that it goes.
   ~CMidiTrackEvent() override;
+
+  // A file read makes millions of events: they come from the object pool.
+  static void* operator new(size_t size) { return nv::PoolAllocate(size); }
+  static void operator delete(void* event, size_t size) noexcept { nv::PoolFree(event, size); }
 
   uint32_t GetStatus() const { return m_status; }
   int32_t GetTime() const { return m_time; }
@@ -124,6 +129,9 @@ class CMidiTrackEvent : public CMidiObject {
   uint32_t m_status;
   int32_t m_time = 0;
   int32_t m_notatedTime = 0;
+  // Whether the event stands in its measure's list: adding it again costs
+  // no search.
+  bool m_listed = false;
   CMidiNoteGroup* m_pGroup = nullptr;
   CMidiMeasure* m_pMeasure = nullptr;
 };
@@ -220,6 +228,12 @@ class CMidiDurationEvent : public CMidiEvent {
   bool SetTimeAndDuration(int32_t time, int32_t duration);
   // Forgets the partner without touching it (the caller takes it over).
   void ForgetEndEvent() { m_pEndEvent = nullptr; }
+  // For a reader that learns the end only later: the event joins the
+  // measure without a partner; PlaceEndEvent then gives it both durations
+  // and the partner with the id, placed once where LinkEndEvent would put
+  // it. Nothing for an event that has a partner or no measure.
+  void AttachWithoutEndEvent(CMidiMeasure* measure);
+  void PlaceEndEvent(int32_t endId, int32_t duration);
 
  protected:
   void StoreDurations(int32_t sounding, int32_t notated) {

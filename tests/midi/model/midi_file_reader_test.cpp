@@ -331,6 +331,96 @@ TEST_F(MidiFileReaderTest, AnEndOfTrackClosesOnlyItsOwnTracksNotesWithTheirOwnVe
   EXPECT_EQ(Track(0, 1)->GetEndOfTrack(), nullptr);
 }
 
+// Open notes and a pending MSB controller belong to the track that read
+// them: another track on the same channel (or, in format 2, another tune)
+// neither closes those notes nor joins that controller.
+struct Span {
+  int32_t track;  // global index
+  int32_t key;
+  int32_t start;
+  int32_t end;
+  bool operator==(const Span&) const = default;
+};
+void PrintTo(const Span& s, std::ostream* os) {
+  *os << "{track " << s.track << ", key " << s.key << ", " << s.start << ".." << s.end << "}";
+}
+struct Control {
+  int32_t track;  // global index
+  int32_t controller;
+  int32_t value;
+  bool operator==(const Control&) const = default;
+};
+void PrintTo(const Control& c, std::ostream* os) {
+  *os << "{track " << c.track << ", controller " << c.controller << " = " << c.value << "}";
+}
+
+TEST_F(MidiFileReaderTest, NoteOffsAndLsbControllersReachOnlyTheirOwnTrack) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<Span> notes;
+    std::vector<Control> controls;
+  };
+  const Case cases[] = {
+      {"two tracks overlap on one channel and key",
+       nv::test::Smf(1, 96,
+                     {SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(100, 0, 60).EndOfTrack(),
+                      SmfTrack().NoteOn(50, 0, 60, 80).NoteOff(100, 0, 60).EndOfTrack()}),
+       {{0, 60, 0, 100}, {1, 60, 50, 150}},
+       {}},
+      {"a note-off of a track with no open note is passed over",
+       nv::test::Smf(1, 96,
+                     {SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(100, 0, 60).EndOfTrack(),
+                      SmfTrack().NoteOff(50, 0, 60).EndOfTrack(100)}),
+       {{0, 60, 0, 100}},
+       {}},
+      {"format 2 tunes reuse a key from tick 0",
+       nv::test::Smf(2, 96,
+                     {SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(48, 0, 60).EndOfTrack(),
+                      SmfTrack().NoteOn(0, 0, 60, 70).NoteOff(96, 0, 60).EndOfTrack()}),
+       {{0, 60, 0, 48}, {1, 60, 0, 96}},
+       {}},
+      {"an end of track closes its own open note, not the other tune's",
+       nv::test::Smf(2, 96,
+                     {SmfTrack().NoteOn(0, 0, 62, 90).EndOfTrack(30),
+                      SmfTrack().NoteOn(10, 0, 62, 70).NoteOff(60, 0, 62).EndOfTrack()}),
+       {{0, 62, 0, 30}, {1, 62, 10, 70}},
+       {}},
+      {"an LSB in another track at the same tick stays its own event",
+       nv::test::Smf(1, 96,
+                     {SmfTrack().Control(0, 0, 7, 100).NoteOn(0, 0, 60, 90).NoteOff(96, 0, 60),
+                      SmfTrack().Control(0, 0, 39, 5).Control(0, 0, 1, 20).Control(0, 0, 33, 9)}),
+       {{0, 60, 0, 96}},
+       {{0, 7, 100 * 128}, {1, 39, 5}, {1, 1, 20 * 128 + 9}}},
+      {"one track closes the last opened note of a key first",
+       nv::test::Smf(0, 96,
+                     {SmfTrack()
+                          .NoteOn(0, 0, 60, 90)
+                          .NoteOn(10, 0, 60, 100)
+                          .NoteOff(10, 0, 60)
+                          .NoteOff(20, 0, 60)
+                          .EndOfTrack()}),
+       {{0, 60, 0, 40}, {0, 60, 10, 20}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Read(c.bytes)) << reader_.DescribeError();
+    std::vector<Span> notes;
+    for (const Note& n : NotesOf(doc_.midi()))
+      notes.push_back({n.track, n.key, n.on, n.on + n.duration});
+    EXPECT_EQ(notes, c.notes);
+    std::vector<Control> controls;
+    for (int32_t p = 0; p < doc_.midi().GetPartCount(); ++p)
+      for (int32_t t = 0; t < doc_.midi().GetPart(p)->GetTrackCount(); ++t)
+        for (CMidiTrackEvent* e : OtherEvents(Track(p, t)))
+          if (auto* control = dynamic_cast<CMidiControlEvent*>(e))
+            controls.push_back(
+                {Track(p, t)->GetGlobalIndex(), control->GetController(), control->GetValue()});
+    EXPECT_EQ(controls, c.controls);
+  }
+}
+
 TEST_F(MidiFileReaderTest, ANoteHeldOverThousandsOfBarsBecomesOneChainWithItsNoteOffAtTheEnd) {
   // Linking each piece once walked the whole chain: a 20-byte file took
   // minutes. 4/4 at one tick a quarter: bars of 4 ticks.

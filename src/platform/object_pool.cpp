@@ -1,0 +1,254 @@
+#include "platform/object_pool.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NV_POOL_USES_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define NV_POOL_USES_HEAP 1
+#endif
+
+namespace nv {
+
+namespace {
+
+// Each block is aligned to its size and starts with the pool that owns it,
+// so that a free finds the owner from the address alone.
+constexpr size_t kBlockHeaderBytes = 16;
+
+CObjectPool* OwnerOf(void* object) {
+  const auto block = reinterpret_cast<uintptr_t>(object) & ~(CObjectPool::kBlockBytes - 1);
+  return *reinterpret_cast<CObjectPool**>(block);
+}
+
+size_t ClassOf(size_t size) {
+  return (size + CObjectPool::kGranule - 1) / CObjectPool::kGranule;
+}
+
+}  // namespace
+
+namespace {
+
+// Blocks of pools that are gone, kept for the next pools up to a limit: a
+// file opened after another one reuses memory already paged in, and what a
+// large file took beyond the limit goes back to the system.
+constexpr size_t kCachedBlocks = 64;
+std::mutex gBlockCacheLock;
+std::vector<void*>& BlockCache() {
+  static auto* cache = new std::vector<void*>();
+  return *cache;
+}
+
+void* MapBlock() {
+  {
+    const std::lock_guard<std::mutex> lock(gBlockCacheLock);
+    std::vector<void*>& cache = BlockCache();
+    if (!cache.empty()) {
+      void* block = cache.back();
+      cache.pop_back();
+      return block;
+    }
+  }
+  // Twice the size is mapped so that an aligned block lies inside; the rest
+  // goes back at once.
+  void* area = mmap(nullptr, 2 * CObjectPool::kBlockBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(area);
+  const uintptr_t aligned =
+      (start + CObjectPool::kBlockBytes - 1) & ~(CObjectPool::kBlockBytes - 1);
+  if (aligned > start) munmap(area, aligned - start);
+  const uintptr_t tail = aligned + CObjectPool::kBlockBytes;
+  if (tail < start + 2 * CObjectPool::kBlockBytes)
+    munmap(reinterpret_cast<void*>(tail), start + 2 * CObjectPool::kBlockBytes - tail);
+  auto* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_POPULATE_WRITE
+  // The block is filled soon: its pages are made in one call rather than
+  // at a fault each.
+  madvise(block, CObjectPool::kBlockBytes, MADV_POPULATE_WRITE);
+#endif
+  return block;
+}
+
+void UnmapBlock(void* block) {
+  {
+    const std::lock_guard<std::mutex> lock(gBlockCacheLock);
+    std::vector<void*>& cache = BlockCache();
+    if (cache.size() < kCachedBlocks) {
+      cache.push_back(block);
+      return;
+    }
+  }
+  munmap(block, CObjectPool::kBlockBytes);
+}
+
+}  // namespace
+
+CObjectPool::~CObjectPool() {
+  for (void* block : m_blocks) UnmapBlock(block);
+}
+
+void CObjectPool::AddBlock() {
+  void* block = MapBlock();
+  m_blocks.push_back(block);
+  *static_cast<CObjectPool**>(block) = this;
+  m_next = static_cast<char*>(block) + kBlockHeaderBytes;
+  m_end = static_cast<char*>(block) + kBlockBytes;
+}
+
+void CObjectPool::StartOver() {
+  for (size_t i = 1; i < m_blocks.size(); ++i) UnmapBlock(m_blocks[i]);
+  m_blocks.resize(std::min<size_t>(m_blocks.size(), 1));
+  std::fill(std::begin(m_free), std::end(m_free), nullptr);
+  if (m_blocks.empty()) {
+    m_next = m_end = nullptr;
+    return;
+  }
+  m_next = static_cast<char*>(m_blocks.front()) + kBlockHeaderBytes;
+  m_end = static_cast<char*>(m_blocks.front()) + kBlockBytes;
+}
+
+void* CObjectPool::Allocate(size_t size) {
+  if (size > kMaxPooledBytes) return ::operator new(size);
+  ++m_live;
+  const size_t index = ClassOf(size == 0 ? 1 : size);
+  if (void* object = m_free[index]) {
+    m_free[index] = *static_cast<void**>(object);
+    return object;
+  }
+  const size_t bytes = index * kGranule;
+  if (static_cast<size_t>(m_end - m_next) < bytes) AddBlock();
+  void* object = m_next;
+  m_next += bytes;
+  return object;
+}
+
+void CObjectPool::Free(void* object, size_t size) noexcept {
+  if (!object) return;
+  if (size > kMaxPooledBytes) {
+    ::operator delete(object);
+    return;
+  }
+  // An object of another pool stays where it is: it belongs on its owner's
+  // lists, not on these.
+  if (OwnerOf(object) != this) return;
+  if (--m_live == 0) {
+    StartOver();
+    return;
+  }
+  const size_t index = ClassOf(size == 0 ? 1 : size);
+  *static_cast<void**>(object) = m_free[index];
+  m_free[index] = object;
+}
+
+#ifdef NV_POOL_USES_HEAP
+
+void* PoolAllocate(size_t size) {
+  return ::operator new(size);
+}
+
+void PoolFree(void* object, size_t) noexcept {
+  ::operator delete(object);
+}
+
+class CLockedPool {};
+
+CObjectPoolScope::CObjectPoolScope() = default;
+CObjectPoolScope::~CObjectPoolScope() = default;
+
+#else
+
+// A pool with a lock: taking it costs one atomic exchange when nobody holds
+// it. A scope's pool deletes itself once it is released and empty.
+class CLockedPool : public CObjectPool {
+ public:
+  void* LockedAllocate(size_t size) {
+    Lock();
+    void* object = nullptr;
+    try {
+      object = Allocate(size);
+    } catch (...) {
+      Unlock();
+      throw;
+    }
+    Unlock();
+    return object;
+  }
+  void LockedFree(void* object, size_t size) noexcept {
+    Lock();
+    Free(object, size);
+    const bool gone = m_released && GetLiveCount() == 0;
+    Unlock();
+    if (gone) delete this;
+  }
+  // The scope ended: the pool goes with its last object.
+  void Release() noexcept {
+    Lock();
+    m_released = true;
+    const bool gone = GetLiveCount() == 0;
+    Unlock();
+    if (gone) delete this;
+  }
+
+ private:
+  void Lock() noexcept {
+    while (m_busy.exchange(true, std::memory_order_acquire))
+      while (m_busy.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void Unlock() noexcept { m_busy.store(false, std::memory_order_release); }
+
+  std::atomic<bool> m_busy{false};
+  bool m_released = false;
+};
+
+namespace {
+
+CLockedPool& SharedPool() {
+  // Never destroyed: static objects may free model objects after exit
+  // began.
+  static CLockedPool* pool = new CLockedPool();
+  return *pool;
+}
+
+thread_local CLockedPool* t_scopePool = nullptr;
+
+}  // namespace
+
+void* PoolAllocate(size_t size) {
+  CLockedPool& pool = t_scopePool ? *t_scopePool : SharedPool();
+  return pool.LockedAllocate(size);
+}
+
+void PoolFree(void* object, size_t size) noexcept {
+  if (!object) return;
+  if (size > CObjectPool::kMaxPooledBytes) {
+    ::operator delete(object);
+    return;
+  }
+  static_cast<CLockedPool*>(OwnerOf(object))->LockedFree(object, size);
+}
+
+CObjectPoolScope::CObjectPoolScope() : m_pool(new CLockedPool()), m_previous(t_scopePool) {
+  t_scopePool = m_pool;
+}
+
+CObjectPoolScope::~CObjectPoolScope() {
+  t_scopePool = m_previous;
+  m_pool->Release();
+}
+
+#endif
+
+}  // namespace nv
