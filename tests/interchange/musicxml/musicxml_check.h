@@ -4,11 +4,11 @@
 // xmllint. Header-only.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "support/test_support.h"
 
 namespace nv::test {
 
@@ -27,43 +27,31 @@ inline std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-// The command's output (stdout and stderr) and its exit status.
-inline std::pair<std::string, int> RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return {"cannot run: " + command, -1};
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 // Fails the test, naming the folder, when the DTD is not there: an export
 // that nobody validated must not pass as checked.
 #define NV_REQUIRE_MUSICXML_DTD()                                                             \
   do {                                                                                        \
     if (!std::filesystem::exists(::nv::test::MusicXmlDtdFolder() / "validate"))               \
       FAIL() << "no MusicXML 1.1 DTD in " << ::nv::test::MusicXmlDtdFolder()                 \
-             << " (set NV_MUSICXML_DTD_DIR to the folder holding its validate script)"; \
+             << " (set NV_MUSICXML_DTD_DIR to the folder holding its validate script)";       \
   } while (0)
 
 // Empty when the file is valid, else xmllint's complaint.
 inline std::string MusicXmlValidationErrors(const std::filesystem::path& file) {
-  const auto [output, status] =
+  const CommandResult result =
       RunCommand(Quoted((MusicXmlDtdFolder() / "validate").string()) + " " + Quoted(file.string()));
-  return status == 0 ? std::string() : output.empty() ? std::string("invalid") : output;
+  if (result.exitCode == 0) return {};
+  return result.output.empty() ? std::string("invalid") : result.output;
 }
 
 // The result of an XPath expression over the file, as xmllint prints it
 // (use string() or count() for a plain value).
 inline std::string XPath(const std::filesystem::path& file, const std::string& expression) {
   const std::string catalog = (MusicXmlDtdFolder() / "catalog.xml").string();
-  const auto [output, status] =
-      RunCommand("XML_CATALOG_FILES=" + Quoted(catalog) + " xmllint --nonet --xpath " +
-                 Quoted(expression) + " " + Quoted(file.string()));
-  (void)status;
-  std::string value = output;
+  std::string value =
+      RunCommand("env XML_CATALOG_FILES=" + Quoted(catalog) + " xmllint --nonet --xpath " +
+                 Quoted(expression) + " " + Quoted(file.string()))
+          .output;
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
 }
