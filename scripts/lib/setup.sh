@@ -14,6 +14,7 @@ NV_PACKAGES=(
   lilypond-fonts  # the music font (Emmentaler)
   libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libasound2-dev sox
+  libgs-dev  # PDF pages to TIFF
 )
 
 nv_install_missing() {
