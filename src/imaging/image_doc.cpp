@@ -91,7 +91,14 @@ std::string WithoutExtension(const std::string& name) {
 
 IPropertiesOwner* Options() { return GetProgramOptions(); }
 
+IImageDocUi* g_defaultUi = nullptr;
+
 }  // namespace
+
+std::string& nv::RecognitionStartPath() {
+  static std::string path;
+  return path;
+}
 
 CImageDoc::CImageDoc(IImageDocUi* ui) {
   SetUi(ui);
@@ -113,7 +120,12 @@ CImageDoc::~CImageDoc() {
   DeleteContents();
 }
 
-void CImageDoc::SetUi(IImageDocUi* ui) { m_ui = ui ? ui : &m_defaultUi; }
+void CImageDoc::SetUi(IImageDocUi* ui) {
+  if (!ui) ui = g_defaultUi;
+  m_ui = ui ? ui : &m_defaultUi;
+}
+
+void CImageDoc::SetDefaultUi(IImageDocUi* ui) { g_defaultUi = ui; }
 
 // ---------------------------------------------------------------------------
 // Queries and the page set

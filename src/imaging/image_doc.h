@@ -50,6 +50,12 @@ class IImageDocUi {
   }
 };
 
+namespace nv {
+// The image file the recognition dialog starts with (its page list loads
+// it); empty for none. Set by the image window's Recognize while it runs.
+std::string& RecognitionStartPath();
+}  // namespace nv
+
 class CImageDoc : public CDocument {
  public:
   static constexpr int32_t kMaxPages = 32;
@@ -65,6 +71,9 @@ class CImageDoc : public CDocument {
   ~CImageDoc() override;
 
   void SetUi(IImageDocUi* ui);
+  // The user interface of documents made without one (the program's
+  // windows install theirs); null for none.
+  static void SetDefaultUi(IImageDocUi* ui);
   IImageDocUi& Ui() const { return *m_ui; }
 
   // ---- queries

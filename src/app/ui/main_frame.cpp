@@ -225,6 +225,7 @@ QToolBar* CMainFrame::GetBar(nv::MainBar bar) const {
 
 bool CMainFrame::OnCommand(uint32_t command) {
   if (CNotevander4View* view = GetActiveScoreView(); view && view->OnCommand(command)) return true;
+  if (CChildFrame* frame = GetActiveFrame(); frame && frame->OnCommand(command)) return true;
   return OnFrameCommand(command);
 }
 
@@ -262,6 +263,15 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setCheckable(true);
       action.setChecked(m_bars[info.bar] && m_bars[info.bar]->isVisible());
       action.setEnabled(true);
+      return;
+    }
+  }
+  if (CChildFrame* frame = GetActiveFrame()) {
+    bool enabled = false, checked = false;
+    if (frame->OnUpdateCommand(command, enabled, checked)) {
+      action.setEnabled(enabled);
+      action.setCheckable(checked || action.isCheckable());
+      action.setChecked(checked);
       return;
     }
   }
@@ -363,6 +373,21 @@ CEMFFrame* CMainFrame::OpenScoreWindow(CNotevander4Doc& document) {
   return frame;
 }
 
+void CMainFrame::AddDocumentWindow(CChildFrame* frame) {
+  const bool maximise = m_mdiArea->activeSubWindow() == nullptr;
+  m_mdiArea->addSubWindow(frame);
+  connect(frame, &QObject::destroyed, this, [this] {
+    QTimer::singleShot(0, this, [this] { OnNoDocumentLeft(); });
+  });
+  NumberWindowsOf(frame->GetDocument());
+  if (maximise)
+    frame->showMaximized();
+  else
+    frame->show();
+  m_mdiArea->setActiveSubWindow(frame);
+  OnSubWindowActivated(frame);
+}
+
 QList<CChildFrame*> CMainFrame::FramesOf(const CDocument& document) const {
   QList<CChildFrame*> frames;
   for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
@@ -423,6 +448,7 @@ CNotevander4View* CMainFrame::GetActiveScoreView() const {
 }
 
 uint32_t CMainFrame::GetActiveViewKind() const {
+  if (CChildFrame* frame = GetActiveFrame(); frame && frame->GetViewKind() != 0) return frame->GetViewKind();
   return qobject_cast<CEMFFrame*>(GetActiveFrame()) ? uint32_t{CNotevander4App::kScoreView} : 0u;
 }
 
@@ -440,6 +466,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   for (QAction* action : findChildren<QAction*>())
     if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
   if (CNotevander4View* view = GetActiveScoreView()) view->WriteStatusPanes();
+  if (CChildFrame* frame = GetActiveFrame()) frame->OnActivated();
 }
 
 // ---- the window

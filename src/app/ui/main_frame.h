@@ -65,6 +65,9 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // ---- document windows
   // A score window for the document: the first one opens maximised.
   CEMFFrame* OpenScoreWindow(CNotevander4Doc& document);
+  // A document window of another kind joins the MDI area, maximised when it
+  // is the first, and becomes the active one.
+  void AddDocumentWindow(CChildFrame* frame);
   // The document goes: its windows are closed without asking.
   void CloseWindowsOf(CDocument& document);
   void ActivateWindowOf(CDocument& document);
