@@ -24,17 +24,8 @@ using namespace nv;
 
 constexpr double kDegreesPerRadian = 57.29577951307855;
 
-// The Save As dialog's entries: save type and extension, in filter order.
-struct SaveEntry {
-  int32_t saveType;
-  const char* extension;
-};
-constexpr std::array<SaveEntry, 4> kSaveEntries = {{
-    {kSaveTiffUncompressed, ".TIF"},
-    {kSaveTiffPackBits, ".TIF"},
-    {kSaveTiffG4, ".TIF"},
-    {kSaveBmp, ".BMP"},
-}};
+static_assert(kImageSaveFilters[0].saveType == kSaveTiffUncompressed && kImageSaveFilters[1].saveType == kSaveTiffPackBits &&
+              kImageSaveFilters[2].saveType == kSaveTiffG4 && kImageSaveFilters[3].saveType == kSaveBmp);
 
 class BusyScope {
  public:
@@ -638,13 +629,14 @@ bool CImageDoc::RunSaveAsDialog(std::string& name, bool replace) {
   std::string folder;
   if (IPropertiesOwner* options = Options()) folder = options->GetSettingString(opt::kLastPageImagePath);
   if (!folder.empty() && folder != "error") proposed = folder + "/" + proposed;
-  int32_t saveType = m_saveType;
-  if (std::none_of(kSaveEntries.begin(), kSaveEntries.end(), [&](const SaveEntry& e) { return e.saveType == saveType; }))
-    saveType = kSaveTiffG4;
+  auto entryOf = [](int32_t saveType) {
+    const auto* entry = std::find_if(kImageSaveFilters.begin(), kImageSaveFilters.end(),
+                                     [&](const TImageSaveFilter& e) { return e.saveType == saveType; });
+    return entry == kImageSaveFilters.end() ? &kImageSaveFilters[kDefaultSaveFilter] : entry;
+  };
+  int32_t saveType = entryOf(m_saveType)->saveType;
   if (!m_ui->RunSaveAsDialog(proposed, saveType)) return false;
-  const auto* entry = std::find_if(kSaveEntries.begin(), kSaveEntries.end(),
-                                   [&](const SaveEntry& e) { return e.saveType == saveType; });
-  if (entry == kSaveEntries.end()) entry = &kSaveEntries[2];
+  const TImageSaveFilter* entry = entryOf(saveType);
   if (IPropertiesOwner* options = Options()) options->SetSettingString(opt::kLastPageImagePath, FolderOf(proposed));
   m_saveType = entry->saveType;
   const std::string file = FileNameOf(proposed);

@@ -51,6 +51,22 @@ class IImageDocUi {
 };
 
 namespace nv {
+// The file types of the image Save As dialog, in its order: the save type
+// each stands for and the extension a chosen name gets.
+struct TImageSaveFilter {
+  const char* name;
+  const char* pattern;
+  int32_t saveType;
+  const char* extension;
+};
+inline constexpr std::array<TImageSaveFilter, 4> kImageSaveFilters = {{
+    {"Tiff Uncompressed", "*.tif", 1, ".TIF"},
+    {"Tiff Packbits", "*.tif", 32773, ".TIF"},
+    {"Tiff CCITT G4", "*.tif", 4, ".TIF"},
+    {"Bitmap", "*.bmp", 1024, ".BMP"},
+}};
+inline constexpr size_t kDefaultSaveFilter = 2;
+
 // The image file the recognition dialog starts with (its page list loads
 // it); empty for none. Set by the image window's Recognize while it runs.
 std::string& RecognitionStartPath();

@@ -18,18 +18,6 @@
 
 namespace {
 
-// The Save As dialog's image types, in the order of their save types.
-struct SaveFilter {
-  const char* name;
-  int32_t saveType;
-};
-constexpr std::array<SaveFilter, 4> kSaveFilters = {{
-    {"Tiff Uncompressed", nv::kSaveTiffUncompressed},
-    {"Tiff Packbits", nv::kSaveTiffPackBits},
-    {"Tiff CCITT G4", nv::kSaveTiffG4},
-    {"Bitmap", nv::kSaveBmp},
-}};
-
 void SetMessagePane(const std::string& text) {
   if (CMainFrame* frame = CMainFrame::Get(); frame && frame->GetStatusBar())
     frame->GetStatusBar()->SetPaneText(CNVStatusBar::kPaneMessage, text);
@@ -56,14 +44,14 @@ bool CImageDocUi::RunSaveAsDialog(std::string& name, int32_t& saveType) {
   TSaveFileDialogRequest request;
   request.proposedName = name;
   request.defaultExtension = "tif";
-  for (const SaveFilter& filter : kSaveFilters) {
-    request.filters.push_back({filter.name, filter.saveType == nv::kSaveBmp ? "*.bmp" : "*.tif"});
+  for (const nv::TImageSaveFilter& filter : nv::kImageSaveFilters) {
+    request.filters.push_back({filter.name, filter.pattern});
     if (filter.saveType == saveType) request.filterIndex = static_cast<int>(request.filters.size());
   }
   if (!CNotevander4App::CurrentShell().ShowSaveFileDialog(request)) return false;
   name = request.path;
-  const int index = std::clamp(request.chosenFilterIndex, 1, static_cast<int>(kSaveFilters.size())) - 1;
-  saveType = kSaveFilters[static_cast<size_t>(index)].saveType;
+  const int index = std::clamp(request.chosenFilterIndex, 1, static_cast<int>(nv::kImageSaveFilters.size())) - 1;
+  saveType = nv::kImageSaveFilters[static_cast<size_t>(index)].saveType;
   return true;
 }
 
