@@ -14,7 +14,7 @@
 #include "imaging/image_ops.h"
 #include "imaging/image_pixels.h"
 #include "imaging/image_tools.h"
-#include "platform/message_box.h"
+#include "platform/message_box.h"  // the MB_ and ID answer codes
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -585,8 +585,8 @@ bool CImageDoc::OnOpenDocument(const std::string& path) {
   }
   if (!ok) {
     DeleteContents();
-    AfxMessageBox(LoadResString(code == kLoadCodeCompressedBmp ? IDS_IMAGE_COMPRESSED_BMP : IDS_IMAGE_OPEN_FAILED),
-                  MB_ICONWARNING);
+    m_ui->ShowMessage(
+        LoadResString(code == kLoadCodeCompressedBmp ? IDS_IMAGE_COMPRESSED_BMP : IDS_IMAGE_OPEN_FAILED), MB_ICONWARNING);
     return false;
   }
   SetPathName(path);
@@ -595,7 +595,7 @@ bool CImageDoc::OnOpenDocument(const std::string& path) {
   if (m_pagesLeftOut > 0) {
     char text[512];
     std::snprintf(text, sizeof text, LoadResString(IDS_IMAGE_PAGES_LEFT_OUT).c_str(), total);
-    AfxMessageBox(text, MB_ICONWARNING);
+    m_ui->ShowMessage(text, MB_ICONWARNING);
   }
   KeepOpaqueForGray();
   return true;
@@ -619,7 +619,7 @@ bool CImageDoc::CheckSaveType(bool reset, bool report) {
       m_saveType = m_pageCount > 1 && AreAllPagesBilevel() ? kSaveTiffG4 : kSaveTiffPackBits;
       return false;
   }
-  if (report) AfxMessageBox(LoadResString(refusal), MB_OK);
+  if (report) m_ui->ShowMessage(LoadResString(refusal), MB_OK);
   return false;
 }
 
@@ -661,7 +661,7 @@ bool CImageDoc::DoSave(const std::string& path, bool replace) {
     ask = !CheckSaveType(false, true);
   }
   if (!OnSaveDocument(name)) {
-    AfxMessageBox(LoadResString(IDS_FILE_SAVE_FAILED), MB_ICONWARNING);
+    m_ui->ShowMessage(LoadResString(IDS_FILE_SAVE_FAILED), MB_ICONWARNING);
     return false;
   }
   if (replace) {

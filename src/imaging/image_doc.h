@@ -20,6 +20,11 @@ class IImageDocUi {
   virtual ~IImageDocUi() = default;
   virtual void BeginBusy() {}
   virtual void EndBusy() {}
+  // A message box (MB_ flags); the answer. Without a window: OK.
+  virtual int ShowMessage(const std::string& text, unsigned type) {
+    (void)text, (void)type;
+    return 1;
+  }
   // The Save As dialog: `name` is the proposed path (folder and type
   // stripped by the caller's rules), `saveType` the entry preselected; on OK
   // both hold the choice.

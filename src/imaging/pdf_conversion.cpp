@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -64,7 +63,7 @@ bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath, c
     if (choice == ExistingTiffChoice::kCancel) return false;
     if (choice == ExistingTiffChoice::kUseFile) return true;
     if (!std::filesystem::remove(tiff, error) || error) {
-      AfxMessageBox(LoadResString(IDS_PDF_CONVERSION_FAILED), MB_ICONERROR);
+      if (hooks.report) hooks.report(LoadResString(IDS_PDF_CONVERSION_FAILED));
       return false;
     }
   }
@@ -72,7 +71,7 @@ bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath, c
   const int status = RunConversion(hooks.program, pdf, tiff, hooks.poll);
   if (hooks.progress) hooks.progress(false, pdf, tiff);
   if (status == 0) return true;
-  AfxMessageBox(LoadResString(IDS_PDF_CONVERSION_FAILED), MB_ICONERROR);
+  if (hooks.report) hooks.report(LoadResString(IDS_PDF_CONVERSION_FAILED));
   return false;
 }
 

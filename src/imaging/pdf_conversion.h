@@ -23,9 +23,11 @@ struct TPdfConversionHooks {
   std::function<void(bool show, const std::string& pdfPath, const std::string& tiffPath)> progress;
   // Called while the conversion runs, a few times a second.
   std::function<void()> poll;
+  // Tells the user that the conversion failed.
+  std::function<void(const std::string& message)> report;
 };
 
-// True when the TIFF is there to be opened. A failure shows "PDF to Tiff
+// True when the TIFF is there to be opened. A failure reports "PDF to Tiff
 // conversion failed." and leaves no TIFF of the target name behind.
 bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath, const TPdfConversionHooks& hooks);
 

@@ -35,6 +35,12 @@ using test::GrayFromValues;
 // Answers the document's questions from scripts and records them.
 class ScriptedUi : public IImageDocUi {
  public:
+  std::vector<std::string> messages;
+  int ShowMessage(const std::string& text, unsigned) override {
+    messages.push_back(text);
+    return IDOK;
+  }
+
   // Save As: each answer is a save type to choose; an empty script cancels.
   std::deque<int32_t> saveChoices;
   std::vector<int32_t> preselected;
@@ -156,14 +162,13 @@ class ImageDocFiles : public test::ScratchDirTest {
 
 TEST_F(ImageDocFiles, MoreThan32PagesAreToldAndSavedOnlyUnderANewName) {
   const fs::path path = WritePages("forty.tif", 40, false, kSaveTiffG4);
-  test::MessageCapture messages;
   ScriptedUi ui;
   CImageDoc doc(&ui);
   ASSERT_TRUE(doc.OnOpenDocument(path.string()));
   EXPECT_EQ(doc.GetPageCount(), 32);
   EXPECT_EQ(doc.GetPagesLeftOut(), 8);
-  ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_NE(messages.messages[0].find("40"), std::string::npos) << messages.messages[0];
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find("40"), std::string::npos) << ui.messages[0];
 
   EXPECT_FALSE(doc.OnFileSave());  // the dialog was cancelled
   EXPECT_EQ(ui.preselected.size(), 1u);
@@ -196,14 +201,13 @@ TEST_F(ImageDocFiles, SaveTypeFollowsTheOpenedFile) {
                          Run{"lzw page", lzwOne, 5, true, kSaveTiffPackBits}}) {
     SCOPED_TRACE(run.name);
     const fs::path path = run.write();
-    test::MessageCapture messages;
-    ScriptedUi ui;
+      ScriptedUi ui;
     CImageDoc doc(&ui);
     ASSERT_TRUE(doc.OnOpenDocument(path.string()));
     EXPECT_EQ(doc.GetSaveType(), run.loadCode);
     const bool saved = doc.OnFileSave();
     EXPECT_EQ(saved, !run.dialog);
-    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(ui.messages.empty());
     ASSERT_EQ(ui.preselected.size(), run.dialog ? 1u : 0u);
     if (run.dialog) EXPECT_EQ(ui.preselected[0], run.preselected);
   }
@@ -230,10 +234,9 @@ TEST_F(ImageDocFiles, RefusedSaveTypesAskAgain) {
     for (int i = 0; i < run.count; ++i) Add(doc, run.gray ? Gray(8, 4, i) : Bilevel(8, 4, i));
     ui.saveTarget = (dir_ / "out.x").string();
     ui.saveChoices = {run.refused, kSaveTiffUncompressed};
-    test::MessageCapture messages;
-    ASSERT_TRUE(doc.OnFileSaveAs());
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0], LoadResString(run.message));
+      ASSERT_TRUE(doc.OnFileSaveAs());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], LoadResString(run.message));
     EXPECT_EQ(ui.preselected.size(), 2u);
     EXPECT_EQ(doc.GetPathName(), (dir_ / "out.TIF").string());
     EXPECT_FALSE(doc.IsModified());
@@ -250,12 +253,12 @@ TEST_F(ImageDocFiles, OpenFailuresNameTheirReason) {
   const fs::path text = dir_ / "notes.tif";
   ASSERT_TRUE(WriteFileAtomically(text, "hello", 5));
   for (const auto& [path, message] : {std::pair{bmp, IDS_IMAGE_COMPRESSED_BMP}, std::pair{text, IDS_IMAGE_OPEN_FAILED}}) {
-    test::MessageCapture messages;
-    CImageDoc doc;
+      ScriptedUi ui;
+    CImageDoc doc(&ui);
     EXPECT_FALSE(doc.OnOpenDocument(path.string()));
     EXPECT_EQ(doc.GetPageCount(), 0);
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0], LoadResString(message));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], LoadResString(message));
   }
 }
 

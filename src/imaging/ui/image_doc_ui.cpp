@@ -12,6 +12,7 @@
 #include "imaging/image_ops.h"
 #include "imaging/pdf_conversion.h"
 #include "imaging/ui/image_dialogs.h"
+#include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
@@ -29,6 +30,8 @@ void CImageDocUi::Install() {
   static CImageDocUi ui;
   CImageDoc::SetDefaultUi(&ui);
 }
+
+int CImageDocUi::ShowMessage(const std::string& text, unsigned type) { return AfxMessageBox(text, type); }
 
 void CImageDocUi::BeginBusy() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -108,6 +111,7 @@ bool CImageDocUi::ConvertPdfToTiff(const std::string& pdfPath, const std::string
     else
       progress.hide();
   };
+  hooks.report = [](const std::string& message) { AfxMessageBox(message, MB_ICONERROR); };
   // The windows keep painting; the user's input waits.
   hooks.poll = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
   return nv::ConvertPdfToTiff(pdfPath, tiffPath, hooks);

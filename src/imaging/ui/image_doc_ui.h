@@ -9,6 +9,7 @@
 
 class CImageDocUi : public IImageDocUi {
  public:
+  int ShowMessage(const std::string& text, unsigned type) override;
   void BeginBusy() override;
   void EndBusy() override;
   bool RunSaveAsDialog(std::string& name, int32_t& saveType) override;

@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "imaging/image.h"
 #include "imaging/image_file.h"
@@ -29,6 +30,7 @@ class PdfConversion : public test::ScratchDirTest {
   PdfConversion() : ScratchDirTest("pdf_conversion") {
     test::QtApp<QGuiApplication>();
     hooks_.program = NV_PDFPAGES;
+    hooks_.report = [this](const std::string& message) { reports_.push_back(message); };
     hooks_.askExisting = [this](const std::string& tiff) {
       asked_ = tiff;
       return choice_;
@@ -57,6 +59,7 @@ class PdfConversion : public test::ScratchDirTest {
   TPdfConversionHooks hooks_;
   ExistingTiffChoice choice_ = ExistingTiffChoice::kUseFile;
   std::string asked_;
+  std::vector<std::string> reports_;
 };
 
 TEST_F(PdfConversion, PagesBecomeAGroup4TiffAt350Dpi) {
@@ -65,11 +68,10 @@ TEST_F(PdfConversion, PagesBecomeAGroup4TiffAt350Dpi) {
   const fs::path folder = dir_ / "my scans %d 100%";
   fs::create_directories(folder);
   WritePdf(folder / "score.pdf", 2);
-  test::MessageCapture messages;
   int polls = 0;
   hooks_.poll = [&] { ++polls; };
   ASSERT_TRUE(ConvertPdfToTiff((folder / "score.pdf").string(), (folder / "score.tif").string(), hooks_));
-  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_TRUE(reports_.empty());
   EXPECT_GT(polls, 0);
   int code = 0;
   TShellPtr pages(OpenImageFile(folder / "score.tif", &code));
@@ -95,12 +97,11 @@ TEST_F(PdfConversion, PagesBecomeAGroup4TiffAt350Dpi) {
 TEST_F(PdfConversion, AnExistingTiffIsUsedWithoutStartingTheProgram) {
   ASSERT_TRUE(WriteFileAtomically(dir_ / "old.tif", "II*\0", 4));
   hooks_.program = dir_ / "no such program";
-  test::MessageCapture messages;
   EXPECT_TRUE(ConvertPdfToTiff((dir_ / "old.pdf").string(), (dir_ / "old.tif").string(), hooks_));
-  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_TRUE(reports_.empty());
   choice_ = ExistingTiffChoice::kCancel;
   EXPECT_FALSE(ConvertPdfToTiff((dir_ / "old.pdf").string(), (dir_ / "old.tif").string(), hooks_));
-  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(PdfConversion, FailuresAreToldAndLeaveNoTiff) {
@@ -118,10 +119,10 @@ TEST_F(PdfConversion, FailuresAreToldAndLeaveNoTiff) {
                         Case{"missing program", "good.pdf", dir_ / "missing" / "pdfpages"}}) {
     SCOPED_TRACE(c.name);
     hooks_.program = c.program;
-    test::MessageCapture messages;
+    reports_.clear();
     EXPECT_FALSE(ConvertPdfToTiff((dir_ / c.pdf).string(), (dir_ / "out.tif").string(), hooks_));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0], LoadResString(IDS_PDF_CONVERSION_FAILED));
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0], LoadResString(IDS_PDF_CONVERSION_FAILED));
     EXPECT_FALSE(fs::exists(dir_ / "out.tif"));
     EXPECT_EQ(FilesIn(dir_), 2);
   }
