@@ -370,8 +370,10 @@ bool CImageDoc::RotatePage(double angle, bool expand, bool saveUndo) {
 }
 
 void CImageDoc::RotateQuarter(bool left) {
+  // A quarter turn by +90 turns the page counter-clockwise (to the left) as
+  // it is seen; a bilevel page turns by the angle, any other by its negative.
   const bool bilevel = IsCurrentPageBilevel();
-  const double angle = left == bilevel ? -90 : 90;
+  const double angle = left == bilevel ? 90 : -90;
   ResetTransientViewMode();
   RotatePage(angle, true, true);
 }

@@ -362,8 +362,8 @@ TEST(ImageDoc, QuarterTurnsReachTheRotationByPageKind) {
     bool gray;
     double rotateImageAngle;
   };
-  for (const Case c : {Case{imagecmd::kRotateLeft, false, -90}, Case{imagecmd::kRotateLeft, true, -90},
-                       Case{imagecmd::kRotateRight, false, 90}, Case{imagecmd::kRotateRight, true, 90}}) {
+  for (const Case c : {Case{imagecmd::kRotateLeft, false, 90}, Case{imagecmd::kRotateLeft, true, 90},
+                       Case{imagecmd::kRotateRight, false, -90}, Case{imagecmd::kRotateRight, true, -90}}) {
     SCOPED_TRACE(testing::Message() << c.command << (c.gray ? " gray" : " bilevel"));
     TImagePtr page = c.gray ? Gray(12, 5, 1) : Bilevel(12, 5, 1);
     TImagePtr expected(AllocImage());
@@ -377,6 +377,16 @@ TEST(ImageDoc, QuarterTurnsReachTheRotationByPageKind) {
     EXPECT_EQ(doc.GetViewMode(), CImageDoc::kModeBrush);
     EXPECT_NE(doc.GetUndoImage(), nullptr);
   }
+}
+
+TEST(ImageDoc, LeftTurnsThePageToTheLeftAsItIsSeen) {
+  CImageDoc doc;
+  Add(doc, BilevelFromArt({"##..", "#...", "...."}));
+  ASSERT_TRUE(doc.OnCommand(imagecmd::kRotateLeft));
+  // The ink of the top left corner comes to the bottom left.
+  EXPECT_EQ(ArtOf(doc.GetCurrentImage()), (std::vector<std::string>{"...", "...", "#..", "##."}));
+  ASSERT_TRUE(doc.OnCommand(imagecmd::kRotateRight));
+  EXPECT_EQ(ArtOf(doc.GetCurrentImage()), (std::vector<std::string>{"##..", "#...", "...."}));
 }
 
 TEST(ImageDoc, RotationByTheDialog) {

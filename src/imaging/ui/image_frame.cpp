@@ -1,5 +1,7 @@
 #include "imaging/ui/image_frame.h"
 
+#include <QAction>
+
 #include "app/notevander4_app.h"
 #include "app/ui/main_frame.h"
 #include "imaging/image_commands.h"
@@ -18,6 +20,16 @@ CImageFrame::CImageFrame(CImageDoc& document, QWidget* parent)
     : CChildFrame(document, parent), m_imageDocument(document), m_view(new CImageView(document, this)) {
   setWidget(m_view);
   OnUpdateFrameTitle();
+  document.AddView(this);
+}
+
+CImageFrame::~CImageFrame() { m_imageDocument.RemoveView(this); }
+
+void CImageFrame::OnUpdate(IDocumentView*, int, void*) {
+  CMainFrame* main = CMainFrame::Get();
+  if (!main || main->GetActiveFrame() != this) return;
+  for (QAction* action : main->findChildren<QAction*>())
+    if (action->data().isValid()) main->UpdateCommandUI(*action, action->data().toUInt());
 }
 
 uint32_t CImageFrame::GetViewKind() const { return CNotevander4App::kImageView; }
@@ -55,6 +67,7 @@ bool CImageFrame::OnCommand(uint32_t command) {
     default: return false;
   }
   OnUpdateFrameTitle();
+  OnUpdate(nullptr, 0, nullptr);
   return true;
 }
 

@@ -4,15 +4,21 @@
 #include <cstdint>
 
 #include "app/ui/child_frame.h"
+#include "platform/document.h"
 
 class CImageDoc;
 class CImageView;
 
-class CImageFrame : public CChildFrame {
+class CImageFrame : public CChildFrame, public IDocumentView {
   Q_OBJECT
 
  public:
   explicit CImageFrame(CImageDoc& document, QWidget* parent = nullptr);
+  ~CImageFrame() override;
+
+  // A change of the document: the main window's commands show what is
+  // possible now.
+  void OnUpdate(IDocumentView* sender, int hint, void* hintObject) override;
 
   CImageView* GetView() const { return m_view; }
   CImageDoc& GetImageDocument() const { return m_imageDocument; }

@@ -131,8 +131,14 @@ void CImageView::SetZoomIndex(int index) {
 }
 
 void CImageView::RebuildDisplay() {
-  const CRect zoomed = ZoomedImageRect();
-  m_display = Zoomed(nv::ToQImage(m_document.GetCurrentImage()), m_zoomIndex, zoomed.Width(), zoomed.Height());
+  const QImage page = nv::ToQImage(m_document.GetCurrentImage());
+  for (;;) {
+    const CRect zoomed = ZoomedImageRect();
+    m_display = Zoomed(page, m_zoomIndex, zoomed.Width(), zoomed.Height());
+    // A page too large for memory at this zoom is shown a step smaller.
+    if (!m_display.isNull() || page.isNull() || m_zoomIndex == 0) break;
+    m_zoomIndex = nv::ZoomOutStep(m_zoomIndex);
+  }
   UpdateScrollBars();
 }
 
@@ -212,8 +218,14 @@ void CImageView::WriteStatusPanes() const {
 }
 
 QImage CImageView::RenderComposition() const {
-  QImage out = m_display.convertToFormat(QImage::Format_RGB32);
+  QImage out(m_display.size(), QImage::Format_RGB32);
   QPainter painter(&out);
+  PaintComposition(painter);
+  return out;
+}
+
+void CImageView::PaintComposition(QPainter& painter) const {
+  painter.drawImage(0, 0, m_display);
   if (!m_floatingDisplay.isNull()) {
     CRect frame = m_tracker.Ordered();
     frame.right = std::min(frame.right, m_display.width() + 1);
@@ -229,7 +241,7 @@ QImage CImageView::RenderComposition() const {
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(frame.left, frame.top, frame.Width() - 1, frame.Height() - 1);
-    return out;
+    return;
   }
   const CRect r = m_tracker.rect;
   const double z = nv::kImageZoomPercents[static_cast<size_t>(m_zoomIndex)] * 0.01;
@@ -271,7 +283,6 @@ QImage CImageView::RenderComposition() const {
       break;
     default: break;
   }
-  return out;
 }
 
 void CImageView::paintEvent(QPaintEvent*) {
@@ -279,7 +290,8 @@ void CImageView::paintEvent(QPaintEvent*) {
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
   if (!HasPage()) return;
   const CPoint scroll = GetScrollPosition();
-  painter.drawImage(QPoint(-scroll.x, -scroll.y), RenderComposition());
+  painter.translate(-scroll.x, -scroll.y);
+  PaintComposition(painter);
 }
 
 void CImageView::resizeEvent(QResizeEvent* event) {

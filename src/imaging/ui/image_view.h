@@ -14,6 +14,8 @@
 #include "imaging/image_tools.h"
 #include "platform/document.h"
 
+class QPainter;
+
 class CImageView : public QAbstractScrollArea, public IDocumentView {
   Q_OBJECT
 
@@ -42,6 +44,7 @@ class CImageView : public QAbstractScrollArea, public IDocumentView {
   // The page and everything that floats over it as the window shows them,
   // at the current zoom.
   QImage RenderComposition() const;
+  void PaintComposition(QPainter& painter) const;
   // Writes the zoom, page and size panes.
   void WriteStatusPanes() const;
 
