@@ -27,8 +27,3 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
-
-// Fontconfig keeps a few blocks of its configuration for the life of the
-// process, which the leak checker takes for leaks once dialogs have laid out
-// their text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
