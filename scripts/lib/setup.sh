@@ -16,6 +16,7 @@ NV_PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libasound2-dev sox
   libxml2-utils  # xmllint: MusicXML exports are validated against their DTD
   midicsv  # an independent MIDI file reader for the golden tests
+  libgs-dev  # PDF pages to TIFF
 )
 
 nv_install_missing() {

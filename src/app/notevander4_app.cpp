@@ -15,6 +15,7 @@
 #include "app/single_instance.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
+#include "imaging/image_doc.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
 #include "platform/music_font.h"
@@ -225,9 +226,8 @@ void CNotevander4App::AddTemplates() {
       std::make_unique<CMultiExtDocTemplate>(kMidiDocString, kEventList, scoreDocument));
   m_templates.push_back(
       std::make_unique<CMultiExtDocTemplate>(kKaraokeDocString, kKaraoke, scoreDocument));
-  // The image document arrives with the page images.
   m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
-      kImageDocString, kImageView, CMultiExtDocTemplate::DocumentFactory()));
+      kImageDocString, kImageView, [] { return std::unique_ptr<CDocument>(new CImageDoc()); }));
 }
 
 void CNotevander4App::CountStart() {

@@ -15,6 +15,8 @@
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/property_item.h"
+#include "imaging/image_doc.h"
+#include "imaging/image_file.h"
 #include "model/score.h"
 #include "platform/file_io.h"
 #include "platform/main_thread_relay.h"
@@ -391,11 +393,15 @@ TEST_F(AppTest, OpenedFilesJoinTheRecentListAndVanishedOnesLeaveIt) {
   EXPECT_EQ(again.GetRecentFiles(), std::vector<std::string>{kept});
 }
 
-TEST_F(AppTest, ImagesWaitForTheirDocumentAndNothingOpensFromNothing) {
+TEST_F(AppTest, ImagesOpenAsImageDocumentsAndNothingOpensFromNothing) {
   Start();
-  EXPECT_EQ(app_.OpenDocumentFile((dir_ / "page.tif").string()), nullptr);
-  ASSERT_EQ(events_.size(), 1u);
-  EXPECT_NE(events_[0].find("cannot open documents of its kind yet"), std::string::npos);
+  EXPECT_EQ(app_.OpenDocumentFile((dir_ / "missing.tif").string()), nullptr);
+  TImage* page = nv::CreateBilevelImage(8, 8);
+  ASSERT_EQ(nv::SaveImages(dir_ / "page.tif", &page, 1, nv::kSaveTiffG4), 0);
+  nv::DeleteImage(page);
+  EXPECT_NE(dynamic_cast<CImageDoc*>(app_.OpenDocumentFile((dir_ / "page.tif").string())), nullptr);
+  for (const std::string& event : events_)
+    EXPECT_EQ(event.find("cannot open documents of its kind yet"), std::string::npos) << event;
   events_.clear();
   app_.OnOpenRecentScore();          // no last score yet
   app_.OnOpenFromOtherInstance("");  // a later start without a file

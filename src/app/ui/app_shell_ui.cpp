@@ -10,6 +10,9 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "imaging/image_doc.h"
+#include "imaging/ui/image_doc_ui.h"
+#include "imaging/ui/image_frame.h"
 #include "platform/main_thread_relay.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
@@ -87,6 +90,7 @@ bool CAppShellUi::CreateMainFrame(const std::string& commandLine) {
     return false;
   }
   m_frame = std::make_unique<CMainFrame>();
+  CImageDocUi::Install();
   if (!m_frame->RestoreFrameRect()) PlaceOnWorkArea(*m_frame);
   AfxSetMainWnd(m_frame.get());
   nv::CMainThreadRelay::SetTarget(m_frame.get());
@@ -199,6 +203,7 @@ void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
   m_pActiveDocument = &document;
   auto* score = dynamic_cast<CNotevander4Doc*>(&document);
   if (m_frame && score && score->GetScore()) m_frame->OpenScoreWindow(*score);
+  if (auto* image = dynamic_cast<CImageDoc*>(&document); m_frame && image) nv::OpenImageWindow(*image);
 }
 
 void CAppShellUi::ActivateDocument(CDocument& document) {

@@ -4,6 +4,7 @@
 // suffix its view may set; CEMFFrame, the score window, holds a splitter of
 // one or two score views one above the other.
 #include <QMdiSubWindow>
+#include <cstdint>
 #include <string>
 
 class CDocument;
@@ -25,6 +26,21 @@ class CChildFrame : public QMdiSubWindow {
   int GetWindowNumber() const { return m_windowNumber; }
   // Rebuilds the caption.
   void OnUpdateFrameTitle();
+
+  // Frames of other document kinds take the commands of their windows
+  // here: false for a command the frame does not handle.
+  virtual bool OnCommand(uint32_t command) {
+    (void)command;
+    return false;
+  }
+  virtual bool OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) {
+    (void)command, (void)enabled, (void)checked;
+    return false;
+  }
+  // The template kind bit of the frame's view (0: told by the main frame).
+  virtual uint32_t GetViewKind() const { return 0; }
+  // The frame became the active one.
+  virtual void OnActivated() {}
 
  protected:
   // The main window decides: the last window of a document closes the

@@ -229,6 +229,7 @@ QToolBar* CMainFrame::GetBar(nv::MainBar bar) const {
 
 bool CMainFrame::OnCommand(uint32_t command) {
   if (CNotevander4View* view = GetActiveScoreView(); view && view->OnCommand(command)) return true;
+  if (CChildFrame* frame = GetActiveFrame(); frame && frame->OnCommand(command)) return true;
   return OnFrameCommand(command);
 }
 
@@ -266,6 +267,15 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setCheckable(true);
       action.setChecked(m_bars[info.bar] && m_bars[info.bar]->isVisible());
       action.setEnabled(true);
+      return;
+    }
+  }
+  if (CChildFrame* frame = GetActiveFrame()) {
+    bool enabled = false, checked = false;
+    if (frame->OnUpdateCommand(command, enabled, checked)) {
+      action.setEnabled(enabled);
+      action.setCheckable(checked || action.isCheckable());
+      action.setChecked(checked);
       return;
     }
   }
@@ -355,29 +365,12 @@ void CMainFrame::OnNoDocumentLeft() {
 // ---- document windows
 
 CEMFFrame* CMainFrame::OpenScoreWindow(CNotevander4Doc& document) {
-  QMdiSubWindow* previous = m_mdiArea->activeSubWindow();
-  // The first window opens maximised; the area shows its windows so from
-  // then on until the user restores them.
-  const bool maximise = previous == nullptr || previous->isMaximized();
   auto* frame = new CEMFFrame(document);
-  m_mdiArea->addSubWindow(frame);
-  connect(frame, &QObject::destroyed, this, [this] {
-    QTimer::singleShot(0, this, [this] { OnNoDocumentLeft(); });
-  });
-  NumberWindowsOf(document);
-  if (maximise) {
-    frame->showMaximized();
-  } else {
-    const int others = static_cast<int>(m_mdiArea->subWindowList().size()) - 1;
-    frame->setGeometry(ChildRect(others));
-    frame->show();
-  }
+  AddDocumentWindow(frame);
   if (CNotevander4View* view = frame->GetScoreView()) {
     view->OnInitialUpdate();
     view->setFocus();
   }
-  m_mdiArea->setActiveSubWindow(frame);
-  OnSubWindowActivated(frame);
   return frame;
 }
 
@@ -397,6 +390,27 @@ void CMainFrame::CascadeWindows() {
     window->setGeometry(ChildRect(index++));
     window->raise();
   }
+}
+
+void CMainFrame::AddDocumentWindow(CChildFrame* frame) {
+  QMdiSubWindow* previous = m_mdiArea->activeSubWindow();
+  // The first window opens maximised; the area shows its windows so from
+  // then on until the user restores them.
+  const bool maximise = previous == nullptr || previous->isMaximized();
+  m_mdiArea->addSubWindow(frame);
+  connect(frame, &QObject::destroyed, this, [this] {
+    QTimer::singleShot(0, this, [this] { OnNoDocumentLeft(); });
+  });
+  NumberWindowsOf(frame->GetDocument());
+  if (maximise) {
+    frame->showMaximized();
+  } else {
+    const int others = static_cast<int>(m_mdiArea->subWindowList().size()) - 1;
+    frame->setGeometry(ChildRect(others));
+    frame->show();
+  }
+  m_mdiArea->setActiveSubWindow(frame);
+  OnSubWindowActivated(frame);
 }
 
 QList<CChildFrame*> CMainFrame::FramesOf(const CDocument& document) const {
@@ -459,6 +473,7 @@ CNotevander4View* CMainFrame::GetActiveScoreView() const {
 }
 
 uint32_t CMainFrame::GetActiveViewKind() const {
+  if (CChildFrame* frame = GetActiveFrame(); frame && frame->GetViewKind() != 0) return frame->GetViewKind();
   return qobject_cast<CEMFFrame*>(GetActiveFrame()) ? uint32_t{CNotevander4App::kScoreView} : 0u;
 }
 
@@ -480,6 +495,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   for (QAction* action : findChildren<QAction*>())
     if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
   if (CNotevander4View* view = GetActiveScoreView()) view->WriteStatusPanes();
+  if (CChildFrame* frame = GetActiveFrame()) frame->OnActivated();
 }
 
 // ---- the window

@@ -69,6 +69,9 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // later one as the others are (maximised, or cascaded over them at two
   // thirds of the area).
   CEMFFrame* OpenScoreWindow(CNotevander4Doc& document);
+  // A document window of another kind joins the MDI area, maximised when it
+  // is the first, and becomes the active one.
+  void AddDocumentWindow(CChildFrame* frame);
   // The document goes: its windows are closed without asking.
   void CloseWindowsOf(CDocument& document);
   void ActivateWindowOf(CDocument& document);

@@ -1,0 +1,120 @@
+#include "imaging/ui/image_output.h"
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStyle>
+#include <cstdio>
+#include <filesystem>
+
+#include "imaging/image_commands.h"
+#include "imaging/image_doc.h"
+#include "imaging/image_tools.h"
+#include "imaging/ui/image_view.h"
+#include "platform/message_box.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+namespace nv {
+namespace {
+
+// The page scaled into the area with its aspect kept (whole pixels), centred.
+QRect FitCentred(const QSize& page, const QRect& area) {
+  if (page.isEmpty() || area.isEmpty()) return {};
+  const double scale = std::min(static_cast<double>(area.width()) / page.width(),
+                                static_cast<double>(area.height()) / page.height());
+  const int width = static_cast<int>(page.width() * scale), height = static_cast<int>(page.height() * scale);
+  return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height};
+}
+
+double DpiOf(int32_t pixelsPerMetre) { return pixelsPerMetre > 0 ? pixelsPerMetre * 0.0254 : kDefaultDpi; }
+
+}  // namespace
+
+bool WriteImagePagesPdf(const CImageDoc& document, const std::string& path) {
+  if (document.GetPageCount() == 0) return false;
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  {
+    QPdfWriter writer(&file);
+    writer.setCreator(QString::fromStdString(LoadResString(128)));
+    QPainter painter;
+    for (int32_t i = 0; i < document.GetPageCount(); ++i) {
+      const TImage* page = document.GetPage(i);
+      const double xDpi = DpiOf(nv::GetImageHeader(page)->biXPelsPerMeter);
+      const double yDpi = DpiOf(nv::GetImageHeader(page)->biYPelsPerMeter);
+      // Each PDF page has the paper size of its image.
+      const QSizeF inches(nv::GetImageWidth(page) / xDpi, nv::GetImageHeight(page) / yDpi);
+      writer.setPageSize(QPageSize(inches, QPageSize::Inch));
+      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      writer.setResolution(static_cast<int>(std::lround(yDpi)));
+      if (i == 0) {
+        if (!painter.begin(&writer)) return false;
+      } else if (!writer.newPage()) {
+        return false;
+      }
+      const QImage image = ToQImage(page);
+      painter.drawImage(FitCentred(image.size(), QRect(QPoint(0, 0), QSize(writer.width(), writer.height()))), image);
+    }
+    painter.end();
+  }
+  return file.commit();
+}
+
+void SaveImagePagesAsPdf(const CImageDoc& document, QWidget* parent) {
+  std::filesystem::path proposed = document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
+  proposed.replace_extension(".pdf");
+  const QString chosen = QFileDialog::getSaveFileName(parent, QString(), QString::fromStdString(proposed.string()),
+                                                      "PDF (*.pdf)");
+  if (chosen.isEmpty()) return;
+  if (WriteImagePagesPdf(document, chosen.toStdString())) return;
+  char text[2048];
+  std::snprintf(text, sizeof text, LoadResString(IDS_PDF_SAVE_FAILED).c_str(), chosen.toStdString().c_str());
+  AfxMessageBox(text, MB_ICONERROR);
+}
+
+void PrintImagePages(const CImageDoc& document, QWidget* parent) {
+  if (document.GetPageCount() == 0) return;
+  QPrinter printer;
+  printer.setFromTo(1, document.GetPageCount());
+  QPrintDialog dialog(&printer, parent);
+  dialog.setMinMax(1, document.GetPageCount());
+  if (dialog.exec() != QDialog::Accepted) return;
+  int first = printer.fromPage(), last = printer.toPage();
+  if (first == 0) first = 1, last = document.GetPageCount();
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  for (int number = first; number <= last; ++number) {
+    if (number > first) printer.newPage();
+    const QImage image = ToQImage(document.GetPage(number - 1));
+    painter.drawImage(FitCentred(image.size(), painter.viewport()), image);
+  }
+}
+
+void RunLineWidthMenu(CImageDoc& document, QWidget* parent) {
+  QMenu menu(parent);
+  const int height = std::max(menu.style()->pixelMetric(QStyle::PM_MenuBarItemSpacing) + 18, 18);
+  for (size_t i = 0; i < kPenWidths.size(); ++i) {
+    QPixmap picture(64, height);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const int bar = std::min(kPenWidths[i], 10);
+    painter.fillRect(7, (height - bar) / 2, 64 - 21 - 7, bar, Qt::black);
+    QAction* action = menu.addAction(QIcon(picture), QString::number(kPenWidths[i]));
+    action->setCheckable(true);
+    action->setChecked(document.GetPenWidth() == kPenWidths[i]);
+    const auto command = static_cast<uint32_t>(imagecmd::kPenWidthFirst + i);
+    QObject::connect(action, &QAction::triggered, &menu, [&document, command] { document.OnCommand(command); });
+  }
+  menu.setStyleSheet("QMenu::icon { width: 64px; }");
+  menu.exec(QCursor::pos());
+  document.ResetTransientViewMode();
+}
+
+}  // namespace nv
