@@ -20,6 +20,7 @@
 #include "app/profile_spec.h"
 #include "app/resource_ids.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/command_labels.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
 #include "platform/command_resources.h"
@@ -70,19 +71,6 @@ constexpr TBarInfo kBarInfo[] = {
     {nv::kBarPrintPreview, 507, 367, 0},
 };
 
-// A command's button text and tool tip: the string of the command id holds
-// "tip\nshort name".
-void LabelCommand(QAction& action, uint32_t command) {
-  const std::string text = nv::LoadResString(command);
-  const size_t newline = text.find('\n');
-  if (text.empty()) {
-    action.setText(QString::number(command));
-    return;
-  }
-  action.setText(QString::fromStdString(newline == std::string::npos ? text : text.substr(newline + 1)));
-  action.setToolTip(QString::fromStdString(text.substr(0, newline)));
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame() : m_layouts(*this) {
@@ -125,6 +113,7 @@ void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup) {
         if (text.contains('\t')) action->setShortcut(QKeySequence(text.section('\t', 1)));
         action->setShortcutContext(Qt::WidgetShortcut);
         const uint32_t command = item.command;
+        LabelMenuItem(*action, command);
         action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         m_actions.emplace(command, action);
@@ -164,7 +153,7 @@ void CMainFrame::BuildBars() {
           continue;
         }
         QAction* action = bar->addAction(QString());
-        LabelCommand(*action, button.command);
+        LabelToolButton(*action, button.command);
         const uint32_t command = button.command;
         action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
