@@ -6,7 +6,7 @@
 
 #include "app/app_shell.h"
 #include "app/autosave_recovery.h"
-#include "app/edit_mode_bits.h"
+#include "notation/edit_mode_bits.h"
 #include "app/notevander4_app.h"
 #include "app/progress_context.h"
 #include "history/document_options.h"
