@@ -34,8 +34,10 @@ QIcon CommandIcon(uint32_t command) {
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
       if (const QString icons = data + "/icons"; !paths.contains(icons)) paths.push_back(icons);
     QIcon::setThemeSearchPaths(paths);
-    if (QIcon::themeName().isEmpty()) QIcon::setThemeName(kOwnTheme);
-    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(kOwnTheme);
+    // (hicolor, the last resort of every theme, holds no action icons.)
+    const auto unset = [](const QString& theme) { return theme.isEmpty() || theme == "hicolor"; };
+    if (unset(QIcon::themeName())) QIcon::setThemeName(kOwnTheme);
+    if (unset(QIcon::fallbackThemeName())) QIcon::setFallbackThemeName(kOwnTheme);
     return true;
   }();
   (void)themeReady;
