@@ -337,4 +337,9 @@ void CPaletteSet::ApplyLayout(const CRect& workArea,
   }
 }
 
+CPaletteSet& ThePaletteSet() {
+  static CPaletteSet set;
+  return set;
+}
+
 }  // namespace nv

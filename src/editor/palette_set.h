@@ -170,4 +170,7 @@ class CPaletteSet {
   TToolParams m_params;
 };
 
+// The program's one palette set.
+CPaletteSet& ThePaletteSet();
+
 }  // namespace nv

@@ -249,3 +249,38 @@ TEST_F(PaletteFixture, LayoutCapturedAndAppliedInsideTheWorkArea) {
 }
 
 }  // namespace
+
+#include "editor/palette_contents.h"
+
+namespace {
+
+TEST(ToolBoxLayout, RowsOfControls) {
+  // Nine 23-pixel buttons two to a row make five rows.
+  const std::vector<CSize> nine(9, {23, 23});
+  const nv::TToolBoxLayout layout = nv::LayOutRows(nine, 2);
+  EXPECT_EQ(layout.size, (CSize{50, 119}));
+  EXPECT_EQ(layout.places[1], (CPoint{25, 2}));
+  EXPECT_EQ(layout.places[8], (CPoint{2, 94}));
+  // Without a row length everything stands in one row.
+  EXPECT_EQ(nv::LayOutRows(nine, 0).size, (CSize{211, 27}));
+  EXPECT_EQ(nv::LayOutRows({}, 2).size, (CSize{2, 2}));
+}
+
+// Every tool has a button in the palette of its index (in the palette or
+// one of its flyouts), so that its state shows.
+TEST(PaletteContents, EveryToolSitsInItsOwnPalette) {
+  const auto palettes = nv::PaletteContents();
+  ASSERT_EQ(palettes.size(), 7u);
+  for (int tool = nv::kFirstTool; tool <= nv::kLastTool; ++tool) {
+    const int index = CPaletteSet::PaletteOfTool(tool);
+    bool found = false;
+    for (const nv::TPaletteButton& button : palettes[static_cast<size_t>(index)].buttons) {
+      found |= button.tool == tool;
+      if (button.flyout)
+        for (int member : button.flyout->members) found |= member == tool;
+    }
+    EXPECT_TRUE(found) << tool;
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "editor/palette_set.h"
 #include "platform/main_thread_relay.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
@@ -18,6 +19,7 @@ namespace {
 
 // The main window class name: later starts meet the running program under it.
 constexpr uint32_t kWindowClassName = 24616;
+constexpr uint32_t kResetToolsAndPalettesCommand = 32928;
 // At most this many characters of the name are used.
 constexpr size_t kMaxClassNameLength = 31;
 
@@ -210,6 +212,22 @@ uint32_t CAppShellUi::GetActiveViewKind() const {
 
 void CAppShellUi::UpdateAllViews(CDocument& document, int hint, void* hintObject) {
   document.UpdateAllViews(nullptr, hint, hintObject);
+}
+
+void CAppShellUi::SetEditModeFlags(uint32_t mask, uint32_t bits) {
+  nv::ThePaletteSet().SetModeFlags(mask, bits);
+}
+
+void CAppShellUi::ResetToolsAndPalettes() {
+  if (m_frame) m_frame->OnCommand(kResetToolsAndPalettesCommand);
+}
+
+void CAppShellUi::SetRehearsalMarkLetters(bool letters) {
+  nv::CPaletteSet& set = nv::ThePaletteSet();
+  if (set.GetRehearsalLetters() == letters) return;
+  set.SetRehearsalLetters(letters);
+  if (m_frame) m_frame->UpdateRehearsalImages();
+  set.RefreshCursor(false, false, false);
 }
 
 void CAppShellUi::ShowPalettesForDocumentKind(uint32_t kind) {

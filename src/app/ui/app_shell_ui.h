@@ -33,6 +33,9 @@ class CAppShellUi : public IAppShell {
   uint32_t GetActiveViewKind() const override;
   void UpdateAllViews(CDocument& document, int hint, void* hintObject) override;
   void ShowPalettesForDocumentKind(uint32_t kind) override;
+  void SetEditModeFlags(uint32_t mask, uint32_t bits) override;
+  void ResetToolsAndPalettes() override;
+  void SetRehearsalMarkLetters(bool letters) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 

@@ -21,6 +21,7 @@
 #include "app/resource_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/command_labels.h"
+#include "app/ui/palette_bars.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
 #include "platform/command_resources.h"
@@ -48,7 +49,7 @@ constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
 constexpr uint32_t kWindowTile = 57651;
-constexpr uint32_t kResetPalettes = 32877;
+constexpr uint32_t kPaletteMenu = 129;
 constexpr uint32_t kResetToolsAndPalettes = 32928;
 constexpr uint32_t kToggleStatusBar = 59393;
 
@@ -90,6 +91,7 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   BuildMenus();
   BuildBars();
   BuildAccelerators();
+  BuildPalettes();
   m_defaultState = saveState();
   m_layouts.Initialise();
   ShowPalettesForKind(0);
@@ -177,6 +179,24 @@ void CMainFrame::BuildAccelerators() {
   }
 }
 
+void CMainFrame::BuildPalettes() {
+  m_palettes = new CPaletteBars(
+      this, [this](int command) { OnCommand(static_cast<uint32_t>(command)); },
+      [this](QMenu& menu) {
+        const nv::TMenuTemplate* resource = nv::LoadMenuTemplate(kPaletteMenu);
+        if (const nv::TMenuItem* popup = resource ? resource->root.FindPopupContaining(16384) : nullptr)
+          FillMenu(menu, *popup);
+        for (QAction* action : menu.actions())
+          if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
+      });
+  nv::ThePaletteSet().SetWindows(m_palettes);
+  m_palettes->LoadLayout();
+}
+
+void CMainFrame::UpdateRehearsalImages() {
+  if (m_palettes) m_palettes->UpdateRehearsalImages();
+}
+
 // The recent files as "&1 path" .. "&4 path" above Exit.
 void CMainFrame::FillRecentFiles() {
   qDeleteAll(m_recentActions);
@@ -218,6 +238,7 @@ bool CMainFrame::OnCommand(uint32_t command) {
 }
 
 bool CMainFrame::OnFrameCommand(uint32_t command) {
+  if (m_palettes && m_palettes->OnCommand(command)) return true;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       ToggleBar(info.bar);
@@ -227,8 +248,10 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
   CNotevander4App* app = CNotevander4App::Get();
   switch (command) {
     case kToggleStatusBar: m_statusBar->setVisible(!m_statusBar->isVisible()); return true;
-    case kResetToolsAndPalettes: ResetToolsAndPalettes(); return true;
-    case kResetPalettes: return true;
+    case kResetToolsAndPalettes:
+      ResetToolsAndPalettes();
+      if (m_palettes) m_palettes->ResetLayout();
+      return true;
     case kWindowCascade: m_mdiArea->cascadeSubWindows(); return true;
     case kWindowTile: m_mdiArea->tileSubWindows(); return true;
     case kAppExit: close(); return true;
@@ -246,6 +269,7 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
 }
 
 void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
+  if (m_palettes && m_palettes->UpdateCommand(action, command)) return;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       action.setCheckable(true);
@@ -272,7 +296,6 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
     case kWindowCascade:
     case kWindowTile: action.setEnabled(!m_mdiArea->subWindowList().isEmpty()); return;
     case kResetToolsAndPalettes:
-    case kResetPalettes:
     case kAppExit:
     case kFileOpen: action.setEnabled(true); return;
     default:
@@ -311,6 +334,7 @@ void CMainFrame::BuildDefaultArrangement(int kind) {
 }
 
 void CMainFrame::ShowPalettesForKind(uint32_t documentKind) {
+  if (m_palettes) m_palettes->ShowForScore(documentKind == CNotevander4App::kScoreView);
   const int kind = nv::LayoutKindOfDocumentKind(documentKind);
   if (kind >= 0) m_layouts.SwitchLayout(kind, false);
   if (m_bars[nv::kBarMiniConsole])
@@ -325,6 +349,7 @@ void CMainFrame::ResetToolsAndPalettes() {
 void CMainFrame::OnNoDocumentLeft() {
   if (!m_mdiArea->subWindowList().isEmpty()) return;
   m_layouts.OnNoDocumentLeft();
+  if (m_palettes) m_palettes->ShowForScore(false);
   m_statusBar->EnablePanesForKind(0);
   m_statusBar->SetIconsEnabled({false, false, false, false, false});
 }
@@ -457,6 +482,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   m_layouts.SaveLayout();
+  if (m_palettes) m_palettes->SaveLayout();
   if (!isMaximized() && !isMinimized()) {
     const QRect g = geometry();
     WriteProfileRectByString(IDS_PROFILE_WINDOW_RECT,
