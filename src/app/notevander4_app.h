@@ -87,6 +87,8 @@ class CNotevander4App : public IPropertiesOwner {
   int ExitInstance();
   // The steps InitInstance went through, in order.
   const std::vector<StartupStep>& GetStartupTrace() const { return m_startupTrace; }
+  // The running time of earlier runs (setting 178) and of this one.
+  int64_t GetTotalRunningSeconds() const;
 
   // The process-wide application object: null before InitInstance sets it.
   static CNotevander4App* Get();

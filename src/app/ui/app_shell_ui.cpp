@@ -8,6 +8,7 @@
 #include "app/single_instance.h"
 #include "app/doc_template.h"
 #include "app/notevander4_doc.h"
+#include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "editor/palette_set.h"
@@ -212,6 +213,14 @@ uint32_t CAppShellUi::GetActiveViewKind() const {
 
 void CAppShellUi::UpdateAllViews(CDocument& document, int hint, void* hintObject) {
   document.UpdateAllViews(nullptr, hint, hintObject);
+}
+
+void CAppShellUi::ShowAboutBoxTimed() {
+  if (!m_frame) return;
+  // Not modal: start-up goes on, and the box closes itself.
+  auto* about = new CAboutDlg(true, m_frame.get());
+  about->setAttribute(Qt::WA_DeleteOnClose);
+  about->show();
 }
 
 void CAppShellUi::SetEditModeFlags(uint32_t mask, uint32_t bits) {

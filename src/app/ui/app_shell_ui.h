@@ -22,6 +22,7 @@ class CAppShellUi : public IAppShell {
 
   bool CreateMainFrame(const std::string& commandLine) override;
   void ShowMainWindow() override;
+  void ShowAboutBoxTimed() override;
   bool WantsFolderBrowser() const override;
   std::string BrowseForFolder(const std::string& title) override;
   bool ShowOpenFileDialog(TOpenFileDialogRequest& request) override;

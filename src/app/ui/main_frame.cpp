@@ -19,6 +19,7 @@
 #include "app/notevander4_doc.h"
 #include "app/profile_spec.h"
 #include "app/resource_ids.h"
+#include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/command_labels.h"
 #include "app/ui/palette_bars.h"
@@ -50,6 +51,8 @@ constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
 constexpr uint32_t kWindowTile = 57651;
 constexpr uint32_t kPaletteMenu = 129;
+constexpr uint32_t kAboutCommand = 57664;
+constexpr uint32_t kTaskWindowCommand = 32899;
 constexpr uint32_t kResetToolsAndPalettes = 32928;
 constexpr uint32_t kToggleStatusBar = 59393;
 
@@ -239,6 +242,7 @@ bool CMainFrame::OnCommand(uint32_t command) {
 
 bool CMainFrame::OnFrameCommand(uint32_t command) {
   if (m_palettes && m_palettes->OnCommand(command)) return true;
+  if (RunShellWindowCommand(*this, command)) return true;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       ToggleBar(info.bar);
@@ -296,6 +300,8 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
     case kWindowCascade:
     case kWindowTile: action.setEnabled(!m_mdiArea->subWindowList().isEmpty()); return;
     case kResetToolsAndPalettes:
+    case kAboutCommand:
+    case kTaskWindowCommand:
     case kAppExit:
     case kFileOpen: action.setEnabled(true); return;
     default:
