@@ -41,7 +41,7 @@ void TViewRuler::AddMarker(int32_t position, int32_t id, bool nearHalf, bool bra
 void TViewRuler::MouseDown(int x, int y, const TRulerGeometry& g) {
   const int along = (m_vertical ? y : x) - kRulerThickness;
   const int across = m_vertical ? x : y;
-  const double zoom = g.zoomPercent > 0 ? g.zoomPercent : 100;
+  const double zoom = g.zoom > 0 ? g.zoom : 1;
   const int64_t h = int64_t{g.scroll + along - g.pageOrigin} * 100;
   const int32_t at = static_cast<int32_t>(std::trunc(h / zoom));
   const int32_t tolerance =
@@ -54,7 +54,7 @@ void TViewRuler::MouseDown(int x, int y, const TRulerGeometry& g) {
 
 void TViewRuler::Drag(int coordinate, const TRulerGeometry& g) {
   if (m_dragged == 0) return;
-  const double zoom = g.zoomPercent > 0 ? g.zoomPercent : 100;
+  const double zoom = g.zoom > 0 ? g.zoom : 1;
   const int32_t position =
       std::max(0, Trunc((g.scroll + coordinate - kRulerThickness - g.pageOrigin) * 100 / zoom));
   for (TRulerMarker& marker : m_markers)
@@ -95,7 +95,7 @@ void TViewRuler::Draw(CDC& dc, const TRulerGeometry& g) const {
   dc.SelectObject(&shadowPen);
   line(0, kRulerThickness - 1, length, kRulerThickness - 1);
 
-  const double zoom = g.zoomPercent * 0.01;
+  const double zoom = g.zoom * 0.01;
   const double base = kRulerThickness;  // position 0 is the edge of the scrolled area
   const double pageStart = base + g.pageOrigin - g.scroll;
   dc.SelectObject(&blackPen);

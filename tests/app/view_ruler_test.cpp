@@ -40,7 +40,7 @@ TEST(ViewRuler, MarkersAreGrabbedInTheirHalfAndMovedTogether) {
   TRulerGeometry g;
   g.pageOrigin = 10;
   g.scroll = 0;
-  g.zoomPercent = 50;
+  g.zoom = 50;
   TViewRuler ruler(false);
   ruler.AddMarker(200, 7, true, false);    // at pixel 20 + 10 + 100 = 130
   ruler.AddMarker(-30, 8, false, false);   // a negative place becomes 0
@@ -76,7 +76,7 @@ TEST(ViewRuler, DrawsThePageBandAndMarkers) {
   TRulerGeometry g;
   g.pageOrigin = 10;
   g.pageLength = 800;
-  g.zoomPercent = 50;
+  g.zoom = 50;
   g.clientExtent = 600;
   TViewRuler ruler(false);
   ruler.AddMarker(200, 1, false, false);
