@@ -387,6 +387,8 @@ TEST(Score, ChangeCounterAdvancesAndSkipsZero) {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class UnreadRecordTest : public nv::test::ScratchDirTest {
  protected:
   UnreadRecordTest() : ScratchDirTest("unread_records") {}
