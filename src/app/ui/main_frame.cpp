@@ -20,6 +20,7 @@
 #include "app/profile_spec.h"
 #include "app/resource_ids.h"
 #include "app/ui/about_box.h"
+#include "app/ui/app_commands.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/command_labels.h"
 #include "app/ui/palette_bars.h"
@@ -242,7 +243,7 @@ bool CMainFrame::OnCommand(uint32_t command) {
 
 bool CMainFrame::OnFrameCommand(uint32_t command) {
   if (m_palettes && m_palettes->OnCommand(command)) return true;
-  if (RunShellWindowCommand(*this, command)) return true;
+  if (RunShellWindowCommand(*this, command) || RunAppCommand(*this, command)) return true;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       ToggleBar(info.bar);
@@ -274,6 +275,7 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
 
 void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
   if (m_palettes && m_palettes->UpdateCommand(action, command)) return;
+  if (UpdateAppCommand(action, command)) return;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       action.setCheckable(true);

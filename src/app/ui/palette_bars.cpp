@@ -307,11 +307,16 @@ bool CPaletteBars::UpdateCommand(QAction& action, uint32_t command) const {
   }
 }
 
-void CPaletteBars::LoadLayout() {
+// The default places (raw data 299) moved into the work area.
+nv::CPaletteSet::TLayout DefaultPaletteLayout() {
   CResourceData resource;
-  std::vector<uint8_t> raw(28);
-  raw.resize(resource.Load(kDefaultLayoutResource, raw.data(), raw.size()));
-  nv::CPaletteSet::TLayout layout = nv::CPaletteSet::DefaultLayout(raw, PaletteWorkArea());
+  std::vector<uint8_t> raw(sizeof(nv::CPaletteSet::TLayout));
+  raw.resize(std::min(raw.size(), resource.Load(kDefaultLayoutResource, raw.data(), raw.size())));
+  return nv::CPaletteSet::DefaultLayout(raw, PaletteWorkArea());
+}
+
+void CPaletteBars::LoadLayout() {
+  nv::CPaletteSet::TLayout layout = DefaultPaletteLayout();
   GetProfileBinaryByString(IDS_PROFILE_PALETTES, layout.data(), sizeof layout);
   nv::ThePaletteSet().SetLayout(layout);
 }
@@ -324,12 +329,9 @@ void CPaletteBars::SaveLayout() {
 }
 
 void CPaletteBars::ResetLayout() {
-  CResourceData resource;
-  std::vector<uint8_t> raw(28);
-  raw.resize(resource.Load(kDefaultLayoutResource, raw.data(), raw.size()));
   nv::CPaletteSet& set = nv::ThePaletteSet();
   set.SetPaletteToReplace(0);
-  set.SetLayout(nv::CPaletteSet::DefaultLayout(raw, PaletteWorkArea()));
+  set.SetLayout(DefaultPaletteLayout());
   if (m_shown) set.ApplyLayout(PaletteWorkArea(), FrameSizes());
 }
 
