@@ -23,6 +23,7 @@
 #include "app/ui/app_commands.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/command_labels.h"
+#include "app/ui/mini_console.h"
 #include "app/ui/palette_bars.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
@@ -166,6 +167,8 @@ void CMainFrame::BuildBars() {
         m_actions.emplace(command, action);
       }
     }
+    if (info.bar == nv::kBarMiniConsole)
+      AddTempoSlider(*bar, [this](uint32_t command) { OnCommand(command); });
     addToolBar(info.bar == nv::kBarNavigator ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
     m_bars[info.bar] = bar;
   }
