@@ -69,8 +69,8 @@ class IPaletteWindows {
   virtual void FloatAt(int palette, CPoint place) = 0;
   // The palette's buttons take the faces that show the tool.
   virtual void SyncFaces(int palette, int tool) = 0;
-  // A tool's button (in the palette of its index) shows the tool's state;
-  // a button is disabled when the tool is, never re-enabled here.
+  // A tool's button (in the palette of its index) shows the tool's state:
+  // checked when selected, enabled when the tool is.
   virtual void ShowToolState(int tool, bool checked, bool enabled) = 0;
   // Asks for the parameters of tools 16431, 16497 and 16503; false leaves
   // them as they were.

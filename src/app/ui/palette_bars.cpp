@@ -399,16 +399,18 @@ void CPaletteBars::SyncFaces(int palette, int tool) {
 void CPaletteBars::ShowToolState(int tool, bool checked, bool enabled) {
   CNVToolBox* box = GetPalette(nv::CPaletteSet::PaletteOfTool(tool));
   if (!box) return;
-  // The button itself and a flyout's parent that wears the tool's face.
+  // The button itself and a flyout's parent that wears the tool's face. The
+  // enabled state is the tool's (what the command update of the buttons
+  // would give), so that a tool enabled again is usable again.
   for (CNVToolBoxBtn* button : box->GetButtons()) {
     if (button->GetCommandId() == tool) {
       button->SetChecked(checked);
-      if (!enabled) button->setEnabled(false);
+      button->setEnabled(enabled);
     }
   }
   if (CNVToolBoxBtn* member = box->FindControl(tool)) {
     member->SetChecked(checked);
-    if (!enabled) member->setEnabled(false);
+    member->setEnabled(enabled);
   }
 }
 

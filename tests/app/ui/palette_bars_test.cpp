@@ -89,4 +89,18 @@ TEST_F(ToolBoxFixture, AFillerIgnoresClicks) {
   EXPECT_TRUE(filler->toolTip().isEmpty());
 }
 
+// Beams start disabled and become usable once a short note is chosen.
+TEST(PaletteBars, ToolStatesReachTheButtonsBothWays) {
+  nv::test::QtApp<QApplication>();
+  QWidget frame;
+  CPaletteBars bars(&frame, nullptr, [](QMenu&) {});
+  CNVToolBoxBtn* beam = bars.GetPalette(0)->FindControl(16410);
+  ASSERT_NE(beam, nullptr);
+  bars.ShowToolState(16410, false, false);
+  EXPECT_FALSE(beam->isEnabled());
+  bars.ShowToolState(16410, true, true);
+  EXPECT_TRUE(beam->isEnabled());
+  EXPECT_TRUE(beam->IsChecked());
+}
+
 }  // namespace
