@@ -9,6 +9,7 @@ NV_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   clang lld libclang-rt-dev
   qt6-base-dev libgl-dev
+  qt6-svg-dev adwaita-icon-theme  # tool bar icons: our own SVGs and the theme's
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-dev libtiff-tools
   lilypond-fonts  # the music font (Emmentaler)

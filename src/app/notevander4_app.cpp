@@ -230,6 +230,10 @@ void CNotevander4App::AddTemplates() {
       kImageDocString, kImageView, [] { return std::unique_ptr<CDocument>(new CImageDoc()); }));
 }
 
+int64_t CNotevander4App::GetTotalRunningSeconds() const {
+  return int64_t{GetSettingDword(nv::opt::kRunningSeconds)} + (nv::TickCountMs() - m_startMs) / 1000;
+}
+
 void CNotevander4App::CountStart() {
   int count = GetSettingInt(nv::opt::kProgramStartCount);
   if (count < 0) count = 0;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/properties_owner.h"
@@ -87,6 +88,10 @@ class CNotevander4App : public IPropertiesOwner {
   int ExitInstance();
   // The steps InitInstance went through, in order.
   const std::vector<StartupStep>& GetStartupTrace() const { return m_startupTrace; }
+  // The page images of the last scan, taken once by the recognition job.
+  std::string TakeScanImagePath() { return std::exchange(m_scanImagePath, std::string()); }
+  // The running time of earlier runs (setting 178) and of this one.
+  int64_t GetTotalRunningSeconds() const;
 
   // The process-wide application object: null before InitInstance sets it.
   static CNotevander4App* Get();

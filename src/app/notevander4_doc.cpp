@@ -6,13 +6,14 @@
 
 #include "app/app_shell.h"
 #include "app/autosave_recovery.h"
-#include "app/edit_mode_bits.h"
 #include "app/notevander4_app.h"
 #include "app/progress_context.h"
+#include "app/recognition_job.h"
 #include "history/document_options.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
+#include "imaging/image_file.h"
 #include "imaging/page_image_loader.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_file_reader.h"
@@ -28,6 +29,7 @@
 #include "model/system_manager.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "notation/edit_mode_bits.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -88,6 +90,9 @@ void ReportLoadFailure(const TVazLoadResult& result, const std::string& path) {
       return;
   }
 }
+
+// The application's requests that a recognition job answers.
+constexpr uint32_t kRecognitionRequestFlags = 0x1 | 0x2 | 0x10 | 0x20 | 0x2000 | 0x8000;
 
 void ReportWayNotAvailable(uint32_t wayNameId) {
   AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NEW_SCORE_WAY_NOT_AVAILABLE),
@@ -244,6 +249,17 @@ bool CNotevander4Doc::OnNewDocument() {
 // The ways below arrive with their subsystems: each tells the user that it
 // is not there yet and builds nothing.
 bool CNotevander4Doc::RunRecognition() {
+  CNotevander4App* app = CNotevander4App::Get();
+  if (const std::string scan = app ? app->TakeScanImagePath() : std::string(); !scan.empty()) {
+    int pages = 0;
+    if (nv::CountImageFilePages(scan, &pages) != 0) pages = 0;
+    // A job without a page would start a run that recognises nothing.
+    if (!ScanRecognitionJob(scan, pages).HasPages()) {
+      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NO_PAGES_TO_RECOGNIZE), {scan}), MB_ICONWARNING);
+      ClearAppFlags(kRecognitionRequestFlags);
+      return false;
+    }
+  }
   ReportWayNotAvailable(IDS_WAY_RECOGNITION);
   return false;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/score_object.h"
+#include "notation/edit_mode_bits.h"
 #include "platform/geometry.h"
 
 class COperationManager;
@@ -130,11 +131,11 @@ class CChunk : public CScoreObject {
 // Palette tool ids and their acceptance rules that several chunk kinds share.
 namespace chunk_tools {
 // Edit-mode flags of the editor.
-inline constexpr uint32_t kInsertMode = 0x10;
-inline constexpr uint32_t kDeleteByGroupMode = 0x40;
-inline constexpr uint32_t kSelectMode = 0x100;
-inline constexpr uint32_t kNoActiveTool = 0x10000;
-inline constexpr uint32_t kPropertiesMode = 0x100000;
+inline constexpr uint32_t kInsertMode = nv::edit_mode::kInsert;
+inline constexpr uint32_t kDeleteByGroupMode = nv::edit_mode::kDeleteByGroup;
+inline constexpr uint32_t kSelectMode = nv::edit_mode::kSelect;
+inline constexpr uint32_t kNoActiveTool = nv::edit_mode::kHiddenSymbols;
+inline constexpr uint32_t kPropertiesMode = nv::edit_mode::kProperties;
 inline constexpr uint32_t kSecondaryHit = 1;
 
 // The acceptance of the signs that govern measures and bars, for a kind

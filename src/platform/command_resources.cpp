@@ -213,6 +213,30 @@ bool ParseAcceleratorTable(std::string_view text, TAcceleratorTable& out, std::s
   return ok;
 }
 
+TCommandText SplitCommandText(std::string_view text) {
+  const size_t newline = text.find('\n');
+  if (newline == std::string_view::npos) return {std::string(text), std::string(text)};
+  return {std::string(text.substr(0, newline)), std::string(text.substr(newline + 1))};
+}
+
+TCommandText LoadCommandText(uint32_t command) { return SplitCommandText(LoadResString(command)); }
+
+bool ParseCommandIconTable(std::string_view text, TCommandIconTable& out, std::string* error) {
+  out.clear();
+  return ForEachResourceLine(text, error, [&](const auto& f, std::string& why) {
+    uint32_t command = 0;
+    if (f.size() != 2 || !ParseId(f[0], command) || command == 0 || f[1].empty()) {
+      why = "expected: <command> <icon>";
+      return false;
+    }
+    if (!out.emplace(command, std::string(f[1])).second) {
+      why = "command " + std::to_string(command) + " has two icons";
+      return false;
+    }
+    return true;
+  });
+}
+
 const TMenuTemplate* LoadMenuTemplate(uint32_t id, std::string* error) {
   return LoadCommandResource<TMenuTemplate>("menus", ".mnu", id, error, ParseMenuTemplate);
 }
@@ -225,6 +249,28 @@ const TToolBarTemplate* LoadToolBarTemplate(uint32_t id, std::string* error) {
 const TAcceleratorTable* LoadAcceleratorTable(uint32_t id, std::string* error) {
   return LoadCommandResource<TAcceleratorTable>("accelerators", ".acc", id, error,
                                                 ParseAcceleratorTable);
+}
+
+const TCommandIconTable& LoadCommandIconTable(std::string* error) {
+  static std::mutex mutex;
+  static std::unique_ptr<const TCommandIconTable> loaded;
+  static std::string loadError;
+  std::lock_guard lock(mutex);
+  if (!loaded) {
+    auto table = std::make_unique<TCommandIconTable>();
+    const std::filesystem::path file = ResourceFolder() / "icons" / "commands.txt";
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(file, bytes, kMaxCommandResourceBytes, &loadError)) {
+      table->clear();
+    } else if (const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+               !ParseCommandIconTable(text, *table, &loadError)) {
+      loadError = file.string() + ": " + loadError;
+      table->clear();
+    }
+    loaded = std::move(table);
+  }
+  if (error) *error = loadError;
+  return *loaded;
 }
 
 }  // namespace nv

@@ -7,9 +7,11 @@
 // Menu:         menu <id> / popup <text> ... end / item <command> <text> / separator
 // Tool bar:     toolbar <bar id> <title string id> / button <command> <bitmap base> / separator
 // Accelerators: accelerators <id> / key <key sequence> <command>
+// Icons:        resources/icons/commands.txt, <command> <icon> per line
 //
 // A menu item's text may carry its shortcut after a tab ("&Notes\tF2").
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +58,23 @@ struct TAcceleratorTable {
   std::vector<TAccelerator> keys;
 };
 
+// A command's string "name\ntool tip": the name is what the status bar
+// shows, the tool tip (with the command's key in brackets) what a button
+// shows under the mouse. A string of one line serves as both.
+struct TCommandText {
+  std::string name;
+  std::string toolTip;
+};
+TCommandText SplitCommandText(std::string_view text);
+// Empty texts when the string table has no string for the command.
+TCommandText LoadCommandText(uint32_t command);
+
+// The tool bar icon of each command: a theme icon name, or the file name of
+// an SVG image in the icons folder (ending in ".svg").
+using TCommandIconTable = std::map<uint32_t, std::string>;
+
 // False with the line and the reason in `error` for malformed text.
+bool ParseCommandIconTable(std::string_view text, TCommandIconTable& out, std::string* error);
 bool ParseMenuTemplate(std::string_view text, TMenuTemplate& out, std::string* error);
 bool ParseToolBarTemplate(std::string_view text, TToolBarTemplate& out, std::string* error);
 bool ParseAcceleratorTable(std::string_view text, TAcceleratorTable& out, std::string* error);
@@ -66,5 +84,7 @@ bool ParseAcceleratorTable(std::string_view text, TAcceleratorTable& out, std::s
 const TMenuTemplate* LoadMenuTemplate(uint32_t id, std::string* error = nullptr);
 const TToolBarTemplate* LoadToolBarTemplate(uint32_t id, std::string* error = nullptr);
 const TAcceleratorTable* LoadAcceleratorTable(uint32_t id, std::string* error = nullptr);
+// The shipped icon table (empty when missing or malformed).
+const TCommandIconTable& LoadCommandIconTable(std::string* error = nullptr);
 
 }  // namespace nv

@@ -4,16 +4,18 @@
 // drawn. The score view's edit context implements it.
 #include <cstdint>
 
+#include "notation/edit_mode_bits.h"
+
 class CScorePageLayout;
 class CStaffLineLayout;
 class CSystemLineLayout;
 
 class ILayoutEditContext {
  public:
-  // Bits of the mode word.
-  static constexpr uint32_t kNudgeMode = 0x8000;
-  static constexpr uint32_t kTextExtentsMode = 0x10000;
-  static constexpr uint32_t kPropertiesMode = 0x100000;
+  // Bits of the mode word (the palettes' edit-mode word).
+  static constexpr uint32_t kNudgeMode = nv::edit_mode::kNudge;
+  static constexpr uint32_t kTextExtentsMode = nv::edit_mode::kHiddenSymbols;
+  static constexpr uint32_t kPropertiesMode = nv::edit_mode::kProperties;
 
   virtual ~ILayoutEditContext() = default;
   virtual const CScorePageLayout* GetCurrentPage() const = 0;

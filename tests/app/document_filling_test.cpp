@@ -3,7 +3,7 @@
 // of files that do not open, closing, and the notifications of MIDI views.
 #include <gtest/gtest.h>
 
-#include "app/edit_mode_bits.h"
+#include "notation/edit_mode_bits.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/notevander4_doc.h"
+#include "midi/model/midi.h"
 #include "midi/model/midi_meta_events.h"
 #include "model/instrument_templates.h"
 #include "history/operation_manager.h"
@@ -389,6 +390,8 @@ TEST(Score, ChangeCounterAdvancesAndSkipsZero) {
 }  // namespace
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class UnreadRecordTest : public nv::test::ScratchDirTest {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -84,6 +86,101 @@ TEST(CommandResources, ShippedOnesLoad) {
     EXPECT_NE(nv::LoadToolBarTemplate(bar, &error), nullptr) << bar << " " << error;
   EXPECT_EQ(nv::LoadToolBarTemplate(500)->buttons.size(), 17u);
   EXPECT_EQ(nv::LoadMenuTemplate(4242), nullptr);
+}
+
+TEST(CommandText, NameIsTheFirstLineAndTheToolTipTheSecond) {
+  const struct {
+    const char* text;
+    const char* name;
+    const char* toolTip;
+  } cases[] = {
+      {"Open an existing document\nOpen (Ctrl+O)", "Open an existing document", "Open (Ctrl+O)"},
+      {"Treble Clef", "Treble Clef", "Treble Clef"},
+      {"", "", ""},
+      {"Name\n", "Name", ""},
+  };
+  for (const auto& c : cases) {
+    const nv::TCommandText text = nv::SplitCommandText(c.text);
+    EXPECT_EQ(text.name, c.name) << c.text;
+    EXPECT_EQ(text.toolTip, c.toolTip) << c.text;
+  }
+}
+
+TEST(CommandIconTable, ParsedAndMalformedLinesRefused) {
+  nv::TCommandIconTable table;
+  std::string error;
+  ASSERT_TRUE(nv::ParseCommandIconTable("# icons\n57600\tdocument-new\n33207\thand.svg\n", table,
+                                        &error))
+      << error;
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.at(33207), "hand.svg");
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"57600\n", "line 1: expected: <command> <icon>"},
+      {"0\tx.svg\n", "line 1: expected: <command> <icon>"},
+      {"57600\tdocument-new\textra\n", "line 1: expected: <command> <icon>"},
+      {"1\ta.svg\n1\tb.svg\n", "line 2: command 1 has two icons"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(nv::ParseCommandIconTable(c.text, table, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+// Every command of the shipped menus, tool bars and key tables has a name
+// and a tool tip, and every tool bar command an icon: a button must never
+// fall back to showing a number.
+TEST(CommandResources, EveryCommandHasANameAndEveryButtonAnIcon) {
+  namespace fs = std::filesystem;
+  const fs::path resources(NV_RESOURCE_DIR);
+  std::set<uint32_t> commands, buttons;
+  const auto id = [](const fs::path& file) { return static_cast<uint32_t>(std::stoul(file.stem())); };
+  std::string error;
+  for (const auto& entry : fs::directory_iterator(resources / "menus")) {
+    const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(id(entry.path()), &error);
+    ASSERT_NE(menu, nullptr) << error;
+    std::vector<const nv::TMenuItem*> open{&menu->root};
+    while (!open.empty()) {
+      const nv::TMenuItem* popup = open.back();
+      open.pop_back();
+      for (const nv::TMenuItem& item : popup->items) {
+        if (item.kind == nv::TMenuItem::kPopup) open.push_back(&item);
+        if (item.kind == nv::TMenuItem::kCommand) commands.insert(item.command);
+      }
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(resources / "toolbars")) {
+    const nv::TToolBarTemplate* bar = nv::LoadToolBarTemplate(id(entry.path()), &error);
+    ASSERT_NE(bar, nullptr) << error;
+    for (const nv::TToolBarButton& button : bar->buttons)
+      if (button.command != 0) buttons.insert(button.command);
+  }
+  for (const auto& entry : fs::directory_iterator(resources / "accelerators")) {
+    const nv::TAcceleratorTable* keys = nv::LoadAcceleratorTable(id(entry.path()), &error);
+    ASSERT_NE(keys, nullptr) << error;
+    for (const nv::TAccelerator& key : keys->keys) commands.insert(key.command);
+  }
+  commands.insert(buttons.begin(), buttons.end());
+  ASSERT_GT(commands.size(), 100u);
+  for (uint32_t command : commands) {
+    const nv::TCommandText text = nv::LoadCommandText(command);
+    EXPECT_FALSE(text.name.empty()) << "command " << command << " has no name";
+    EXPECT_FALSE(text.toolTip.empty()) << "command " << command << " has no tool tip";
+  }
+  const nv::TCommandIconTable& icons = nv::LoadCommandIconTable(&error);
+  ASSERT_FALSE(icons.empty()) << error;
+  for (uint32_t command : buttons) {
+    const auto icon = icons.find(command);
+    ASSERT_NE(icon, icons.end()) << "button " << command << " has no icon";
+    if (icon->second.ends_with(".svg"))
+      EXPECT_TRUE(fs::is_regular_file(resources / "icons" / icon->second)) << icon->second;
+  }
+  // The palettes' context menu holds the Palettes popup.
+  const nv::TMenuTemplate* palettes = nv::LoadMenuTemplate(129, &error);
+  ASSERT_NE(palettes, nullptr) << error;
+  EXPECT_NE(palettes->root.FindPopupContaining(16384), nullptr);
 }
 
 }  // namespace

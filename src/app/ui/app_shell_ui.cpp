@@ -8,8 +8,10 @@
 #include "app/single_instance.h"
 #include "app/doc_template.h"
 #include "app/notevander4_doc.h"
+#include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "editor/palette_set.h"
 #include "imaging/image_doc.h"
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
@@ -21,6 +23,7 @@ namespace {
 
 // The main window class name: later starts meet the running program under it.
 constexpr uint32_t kWindowClassName = 24616;
+constexpr uint32_t kResetToolsAndPalettesCommand = 32928;
 // At most this many characters of the name are used.
 constexpr size_t kMaxClassNameLength = 31;
 
@@ -228,6 +231,30 @@ uint32_t CAppShellUi::GetActiveViewKind() const {
 
 void CAppShellUi::UpdateAllViews(CDocument& document, int hint, void* hintObject) {
   document.UpdateAllViews(nullptr, hint, hintObject);
+}
+
+void CAppShellUi::ShowAboutBoxTimed() {
+  if (!m_frame) return;
+  // Not modal: start-up goes on, and the box closes itself.
+  auto* about = new CAboutDlg(true, m_frame.get());
+  about->setAttribute(Qt::WA_DeleteOnClose);
+  about->show();
+}
+
+void CAppShellUi::SetEditModeFlags(uint32_t mask, uint32_t bits) {
+  nv::ThePaletteSet().SetModeFlags(mask, bits);
+}
+
+void CAppShellUi::ResetToolsAndPalettes() {
+  if (m_frame) m_frame->OnCommand(kResetToolsAndPalettesCommand);
+}
+
+void CAppShellUi::SetRehearsalMarkLetters(bool letters) {
+  nv::CPaletteSet& set = nv::ThePaletteSet();
+  if (set.GetRehearsalLetters() == letters) return;
+  set.SetRehearsalLetters(letters);
+  if (m_frame) m_frame->UpdateRehearsalImages();
+  set.RefreshCursor(false, false, false);
 }
 
 void CAppShellUi::ShowPalettesForDocumentKind(uint32_t kind) {

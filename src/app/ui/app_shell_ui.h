@@ -22,6 +22,7 @@ class CAppShellUi : public IAppShell {
 
   bool CreateMainFrame(const std::string& commandLine) override;
   void ShowMainWindow() override;
+  void ShowAboutBoxTimed() override;
   bool WantsFolderBrowser() const override;
   std::string BrowseForFolder(const std::string& title) override;
   bool ShowOpenFileDialog(TOpenFileDialogRequest& request) override;
@@ -36,6 +37,9 @@ class CAppShellUi : public IAppShell {
   uint32_t GetActiveViewKind() const override;
   void UpdateAllViews(CDocument& document, int hint, void* hintObject) override;
   void ShowPalettesForDocumentKind(uint32_t kind) override;
+  void SetEditModeFlags(uint32_t mask, uint32_t bits) override;
+  void ResetToolsAndPalettes() override;
+  void SetRehearsalMarkLetters(bool letters) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 

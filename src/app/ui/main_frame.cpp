@@ -21,7 +21,12 @@
 #include "app/notevander4_doc.h"
 #include "app/profile_spec.h"
 #include "app/resource_ids.h"
+#include "app/ui/about_box.h"
+#include "app/ui/app_commands.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/command_labels.h"
+#include "app/ui/mini_console.h"
+#include "app/ui/palette_bars.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
 #include "platform/command_resources.h"
@@ -49,7 +54,9 @@ constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
 constexpr uint32_t kWindowTile = 57651;
-constexpr uint32_t kResetPalettes = 32877;
+constexpr uint32_t kPaletteMenu = 129;
+constexpr uint32_t kAboutCommand = 57664;
+constexpr uint32_t kTaskWindowCommand = 32899;
 constexpr uint32_t kResetToolsAndPalettes = 32928;
 constexpr uint32_t kToggleStatusBar = 59393;
 
@@ -72,19 +79,6 @@ constexpr TBarInfo kBarInfo[] = {
     {nv::kBarPrintPreview, 507, 367, 0},
 };
 
-// A command's button text and tool tip: the string of the command id holds
-// "tip\nshort name".
-void LabelCommand(QAction& action, uint32_t command) {
-  const std::string text = nv::LoadResString(command);
-  const size_t newline = text.find('\n');
-  if (text.empty()) {
-    action.setText(QString::number(command));
-    return;
-  }
-  action.setText(QString::fromStdString(newline == std::string::npos ? text : text.substr(newline + 1)));
-  action.setToolTip(QString::fromStdString(text.substr(0, newline)));
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame() : m_layouts(*this) {
@@ -106,6 +100,7 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   BuildMenus();
   BuildBars();
   BuildAccelerators();
+  BuildPalettes();
   m_defaultState = saveState();
   m_layouts.Initialise();
   ShowPalettesForKind(0);
@@ -129,6 +124,7 @@ void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup) {
         if (text.contains('\t')) action->setShortcut(QKeySequence(text.section('\t', 1)));
         action->setShortcutContext(Qt::WidgetShortcut);
         const uint32_t command = item.command;
+        LabelMenuItem(*action, command);
         action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         m_actions.emplace(command, action);
@@ -168,13 +164,15 @@ void CMainFrame::BuildBars() {
           continue;
         }
         QAction* action = bar->addAction(QString());
-        LabelCommand(*action, button.command);
+        LabelToolButton(*action, button.command);
         const uint32_t command = button.command;
         action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         m_actions.emplace(command, action);
       }
     }
+    if (info.bar == nv::kBarMiniConsole)
+      AddTempoSlider(*bar, [this](uint32_t command) { OnCommand(command); });
     addToolBar(info.bar == nv::kBarNavigator ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
     m_bars[info.bar] = bar;
   }
@@ -190,6 +188,24 @@ void CMainFrame::BuildAccelerators() {
     const uint32_t command = key.command;
     connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
   }
+}
+
+void CMainFrame::BuildPalettes() {
+  m_palettes = new CPaletteBars(
+      this, [this](int command) { OnCommand(static_cast<uint32_t>(command)); },
+      [this](QMenu& menu) {
+        const nv::TMenuTemplate* resource = nv::LoadMenuTemplate(kPaletteMenu);
+        if (const nv::TMenuItem* popup = resource ? resource->root.FindPopupContaining(16384) : nullptr)
+          FillMenu(menu, *popup);
+        for (QAction* action : menu.actions())
+          if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
+      });
+  nv::ThePaletteSet().SetWindows(m_palettes);
+  m_palettes->LoadLayout();
+}
+
+void CMainFrame::UpdateRehearsalImages() {
+  if (m_palettes) m_palettes->UpdateRehearsalImages();
 }
 
 // The recent files as "&1 path" .. "&4 path" above Exit.
@@ -234,6 +250,8 @@ bool CMainFrame::OnCommand(uint32_t command) {
 }
 
 bool CMainFrame::OnFrameCommand(uint32_t command) {
+  if (m_palettes && m_palettes->OnCommand(command)) return true;
+  if (RunShellWindowCommand(*this, command) || RunAppCommand(*this, command)) return true;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       ToggleBar(info.bar);
@@ -243,8 +261,10 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
   CNotevander4App* app = CNotevander4App::Get();
   switch (command) {
     case kToggleStatusBar: m_statusBar->setVisible(!m_statusBar->isVisible()); return true;
-    case kResetToolsAndPalettes: ResetToolsAndPalettes(); return true;
-    case kResetPalettes: return true;
+    case kResetToolsAndPalettes:
+      ResetToolsAndPalettes();
+      if (m_palettes) m_palettes->ResetLayout();
+      return true;
     case kWindowCascade: CascadeWindows(); return true;
     case kWindowTile: m_mdiArea->tileSubWindows(); return true;
     case kAppExit: close(); return true;
@@ -262,6 +282,8 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
 }
 
 void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
+  if (m_palettes && m_palettes->UpdateCommand(action, command)) return;
+  if (UpdateAppCommand(action, command)) return;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       action.setCheckable(true);
@@ -297,7 +319,8 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
     case kWindowCascade:
     case kWindowTile: action.setEnabled(!m_mdiArea->subWindowList().isEmpty()); return;
     case kResetToolsAndPalettes:
-    case kResetPalettes:
+    case kAboutCommand:
+    case kTaskWindowCommand:
     case kAppExit:
     case kFileOpen: action.setEnabled(true); return;
     default:
@@ -342,6 +365,7 @@ void CMainFrame::BuildDefaultArrangement(int kind) {
 }
 
 void CMainFrame::ShowPalettesForKind(uint32_t documentKind) {
+  if (m_palettes) m_palettes->ShowForScore(documentKind == CNotevander4App::kScoreView);
   const int kind = nv::LayoutKindOfDocumentKind(documentKind);
   if (kind >= 0) m_layouts.SwitchLayout(kind, false);
   if (m_bars[nv::kBarMiniConsole])
@@ -356,6 +380,7 @@ void CMainFrame::ResetToolsAndPalettes() {
 void CMainFrame::OnNoDocumentLeft() {
   if (!m_mdiArea->subWindowList().isEmpty()) return;
   m_layouts.OnNoDocumentLeft();
+  if (m_palettes) m_palettes->ShowForScore(false);
   m_statusBar->EnablePanesForKind(0);
   m_statusBar->SetIconsEnabled({false, false, false, false, false});
   m_statusBar->ClearViewPanes();
@@ -524,6 +549,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   m_layouts.SaveLayout();
+  if (m_palettes) m_palettes->SaveLayout();
   if (!isMaximized() && !isMinimized()) {
     const QRect g = geometry();
     WriteProfileRectByString(IDS_PROFILE_WINDOW_RECT,

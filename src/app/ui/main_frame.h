@@ -17,6 +17,7 @@ class CEMFFrame;
 class CNotevander4Doc;
 class CNotevander4View;
 class CNVStatusBar;
+class CPaletteBars;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -61,6 +62,8 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void ShowPalettesForKind(uint32_t documentKind);
   void SwitchLayout(int kind, bool force) { m_layouts.SwitchLayout(kind, force); }
   const nv::CBarLayouts& GetLayouts() const { return m_layouts; }
+  // The rehearsal buttons show numbers or letters as the palette set says.
+  void UpdateRehearsalImages();
   // Command 32928: every remembered arrangement is dropped.
   void ResetToolsAndPalettes();
 
@@ -106,6 +109,7 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void BuildMenus();
   void BuildBars();
   void BuildAccelerators();
+  void BuildPalettes();
   void FillRecentFiles();
   void ToggleBar(nv::MainBar bar);
   void OnSubWindowActivated(QMdiSubWindow* window);
@@ -128,4 +132,5 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   nv::CBarLayouts m_layouts;
   // The arrangement built at creation, which Reset restores.
   QByteArray m_defaultState;
+  CPaletteBars* m_palettes = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "app/notevander4_doc.h"
 #include "app/status_panes.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/ruler_strip.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/score_page_images.h"
 #include "app/ui/status_bar.h"
@@ -28,6 +29,8 @@ const QColor kBackground(204, 204, 204);
 CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
     : CScrollZoomView(parent), m_document(document) {
   SetStrips(kRulerStrip, kRulerStrip);
+  new CRulerStrip(*this, false);
+  new CRulerStrip(*this, true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   m_document.AddView(this);

@@ -1,0 +1,83 @@
+#include "app/ui/app_commands.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/notevander4_app.h"
+#include "app/ui/main_frame.h"
+#include "history/option_ids.h"
+#include "platform/program_paths.h"
+
+namespace {
+
+// Display formats: command, setting, value it sets.
+struct TDisplayFormat {
+  uint32_t command;
+  int32_t setting;
+  int32_t value;
+};
+constexpr TDisplayFormat kDisplayFormats[] = {
+    {22417, nv::opt::kMidiTimeDisplay, 0},      // measure:beat:tick
+    {22416, nv::opt::kMidiTimeDisplay, 1},      // tick number
+    {22414, nv::opt::kMidiVelocityDisplay, 1},  // value 0-127
+    {22415, nv::opt::kMidiVelocityDisplay, 0},  // percent
+};
+constexpr uint32_t kManualOnThisComputer = 335;
+constexpr char kManualFile[] = "Using_Notevander_5.pdf";
+
+const TDisplayFormat* FindFormat(uint32_t command) {
+  for (const TDisplayFormat& format : kDisplayFormats)
+    if (format.command == command) return &format;
+  return nullptr;
+}
+
+void OpenManual(CMainFrame& frame, CNotevander4App& app) {
+  const std::filesystem::path shipped = nv::ProgramFolder() / kManualFile;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(shipped, ec)) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(shipped.string())));
+    return;
+  }
+  const std::string last = app.GetSettingString(nv::opt::kLastPdfPath);
+  const QString start = QString::fromStdString(last.empty() ? nv::ProgramFolder().string() : last);
+  const QString chosen = QFileDialog::getOpenFileName(&frame, QString(), start, "PDF (*.pdf *.PDF)");
+  if (chosen.isEmpty()) return;
+  app.SetSettingString(nv::opt::kLastPdfPath, chosen.toStdString());
+  QDesktopServices::openUrl(QUrl::fromLocalFile(chosen));
+}
+
+}  // namespace
+
+bool RunAppCommand(CMainFrame& frame, uint32_t command) {
+  CNotevander4App* app = CNotevander4App::Get();
+  if (const TDisplayFormat* format = FindFormat(command)) {
+    if (app && app->GetSettingInt(format->setting) != format->value) {
+      app->SetSettingInt(format->setting, format->value);
+      app->UpdateAllDocuments(0, nullptr);
+    }
+    return true;
+  }
+  if (command == kManualOnThisComputer) {
+    if (app) OpenManual(frame, *app);
+    return true;
+  }
+  return false;
+}
+
+bool UpdateAppCommand(QAction& action, uint32_t command) {
+  if (const TDisplayFormat* format = FindFormat(command)) {
+    const CNotevander4App* app = CNotevander4App::Get();
+    action.setEnabled(true);
+    action.setCheckable(true);
+    action.setChecked(app && app->GetSettingInt(format->setting) == format->value);
+    return true;
+  }
+  if (command == kManualOnThisComputer) {
+    action.setEnabled(CNotevander4App::Get() != nullptr);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,356 @@
+#include "app/ui/palette_faces.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <algorithm>
+#include <string>
+
+#include "editor/palette_set.h"
+#include "platform/command_resources.h"
+#include "platform/dc.h"
+#include "platform/gdi_types.h"
+#include "platform/music_font.h"
+
+namespace {
+
+constexpr QColor kInk(0x20, 0x20, 0x20);
+
+// Music-font codes of the tools that are one sign of the font.
+struct TGlyphFace {
+  int tool;
+  const char* codes;
+};
+constexpr TGlyphFace kGlyphFaces[] = {
+    {16416, "\x72"}, {16417, "\x73"}, {16418, "\x74"}, {16419, "\x75"}, {16420, "\x76"},
+    {16422, "\x62"}, {16423, "\x61"}, {16424, "\x63"}, {16425, "\x64"}, {16426, "\x65"},
+    {16427, "\x66"}, {16428, "\x67"}, {16429, "\x68"}, {16430, "\x69"}, {16431, "\x7B"},
+    {16432, "\x42"}, {16433, "\x42\x42"}, {16434, "\x42"}, {16435, "\x50"}, {16437, "\x53"},
+    {16438, "\x51"}, {16439, "\x7C"}, {16440, "\x9B"}, {16441, "\x77"}, {16442, "\x78"},
+    {16443, "\x8F"}, {16444, "\x90"}, {16445, "\x91"}, {16446, "\x92"}, {16564, "\x8F"},
+    {16565, "\x90"}, {16566, "\x91"}, {16567, "\x92"}, {16447, "\x6F"}, {16448, "\x70"},
+    {16449, "\x71"}, {16450, "\x71"}, {16451, "\x71"}, {16452, "\x6F"}, {16453, "\x6F"},
+    {16454, "\x70"}, {16455, "\x70"}, {16553, "\xB3"}, {16467, "\x7E"}, {16471, "\x7D"},
+    {16473, "\x8B"}, {16474, "\x6A"}, {16475, "\x6B"}, {16532, "\x4B"}, {16533, "\x59"},
+    {16548, "\x79"}, {16549, "\xB1"}, {16550, "\xB2"}, {16551, "\x21"}, {16556, "\x60"},
+};
+
+// Tools shown as a word (tempo words, dynamics, jumps, tuplets).
+struct TWordFace {
+  int tool;
+  const char* word;
+  bool dynamic;  // bold italic serif like the score's dynamics
+};
+constexpr TWordFace kWordFaces[] = {
+    {16508, "ppp", true},   {16509, "pp", true},    {16510, "p", true},     {16511, "mp", true},
+    {16512, "mf", true},    {16513, "f", true},     {16514, "ff", true},    {16515, "fff", true},
+    {16516, "sfz", true},   {16517, "sf", true},    {16554, "pppp", true},  {16555, "ffff", true},
+    {16558, "fp", true},    {16518, "Lento", false}, {16519, "Adagio", false},
+    {16520, "Andante", false}, {16521, "Moderato", false}, {16522, "Allegro", false},
+    {16523, "Vivace", false}, {16524, "Presto", false}, {16525, "Prestiss.", false},
+    {16526, "rit.", false}, {16527, "accel.", false}, {16552, "decel.", false},
+    {16562, "a tempo", false}, {16462, "D.C.\u2009\u2192\u2009Coda", false},
+    {16463, "D.C. Fine", false}, {16464, "D.S.\u2009\u2192\u2009Coda", false},
+    {16465, "D.C. al S.", false}, {16466, "Fine", false}, {16470, "D.S. Fine", false},
+    {16472, "To Coda", false}, {16559, "D.C.", false}, {16560, "D.S.", false},
+    {16498, "2", false},    {16499, "3", false},    {16500, "4", false},    {16501, "5", false},
+    {16502, "6", false},    {16561, "7", false},    {16503, "n:m", false},  {16546, "8va", false},
+    {16547, "8vb", false},  {16529, "Abc", false},  {16530, "la-", false},  {16531, "C7", false},
+    {16563, "espr.", false}, {16421, "( )", false}, {16497, "n/m", false},
+};
+
+// Draws music-font codes into an image of `box` and returns the ink's
+// bounds; the staff space is `space` pixels.
+QImage RenderCodes(const std::string& codes, double space, QRect& ink) {
+  const int side = static_cast<int>(space * 16);
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    CDC dc(&image);
+    LOGFONTA font;
+    font.SetFaceName(nv::kMusicFontFace);
+    font.lfHeight = static_cast<int32_t>(space * 480 / 75);
+    CFont created;
+    created.CreateFontIndirect(&font);
+    dc.SelectObject(&created);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(kInk.red(), kInk.green(), kInk.blue()));
+    dc.SetTextAlign(TA_BASELINE);
+    dc.TextOut(side / 4, side / 2, codes);
+  }
+  int left = side, top = side, right = -1, bottom = -1;
+  for (int y = 0; y < side; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < side; ++x) {
+      if (qAlpha(row[x]) == 0) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ink = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+  return image;
+}
+
+// The codes centred in `area`, as large as the area allows up to their
+// natural size at `space`.
+void DrawCodes(QPainter& p, const std::string& codes, const QRectF& area, double space) {
+  QRect ink;
+  const QImage image = RenderCodes(codes, space, ink);
+  if (ink.isEmpty()) return;
+  const double scale = std::min({1.0, area.width() / ink.width(), area.height() / ink.height()});
+  const QSizeF size(ink.width() * scale, ink.height() * scale);
+  const QRectF target(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2,
+                      size.width(), size.height());
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, image, ink);
+}
+
+void DrawWord(QPainter& p, const QString& word, const QRectF& area, bool dynamic) {
+  QFont font(dynamic ? "Liberation Serif" : "Liberation Sans");
+  font.setItalic(dynamic);
+  font.setBold(dynamic);
+  font.setPixelSize(static_cast<int>(area.height() * (dynamic ? 0.8 : 0.6)));
+  while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(word) > area.width())
+    font.setPixelSize(font.pixelSize() - 1);
+  p.setFont(font);
+  p.setPen(kInk);
+  p.drawText(area, Qt::AlignCenter, word);
+}
+
+// A note of the given value: 0 breve, 1 whole, 2 half, 3 quarter, 4 and
+// more with value - 3 flags.
+void DrawNote(QPainter& p, const QRectF& a, int value, bool grace = false, int heads = 1) {
+  const double h = a.height();
+  const double rx = h * (grace ? 0.11 : 0.16), ry = rx * 0.72;
+  const QPointF head(a.center().x() - rx * 0.6, a.bottom() - h * 0.2);
+  p.setPen(QPen(kInk, std::max(1.0, h / 16)));
+  for (int i = 0; i < heads; ++i) {
+    const QPointF c(head.x(), head.y() - i * ry * 2);
+    p.save();
+    p.translate(c);
+    p.rotate(-20);
+    p.setBrush(value >= 3 ? QBrush(kInk) : Qt::NoBrush);
+    p.drawEllipse(QPointF(0, 0), rx, ry);
+    p.restore();
+  }
+  if (value == 0) {
+    p.drawLine(QPointF(head.x() - rx * 1.4, head.y() - ry * 1.6), QPointF(head.x() - rx * 1.4, head.y() + ry * 1.6));
+    p.drawLine(QPointF(head.x() + rx * 1.4, head.y() - ry * 1.6), QPointF(head.x() + rx * 1.4, head.y() + ry * 1.6));
+  }
+  if (value < 2) return;
+  const double stemX = head.x() + rx * 0.9;
+  const double top = a.top() + h * (grace ? 0.3 : 0.12);
+  p.drawLine(QPointF(stemX, head.y() - ry * 0.3), QPointF(stemX, top));
+  for (int flag = 0; flag < value - 3; ++flag) {
+    const double y = top + flag * h * 0.12;
+    QPainterPath path(QPointF(stemX, y));
+    path.cubicTo(QPointF(stemX + rx * 0.4, y + h * 0.12), QPointF(stemX + rx * 1.8, y + h * 0.14),
+                 QPointF(stemX + rx * 1.1, y + h * 0.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+  }
+  if (grace) p.drawLine(QPointF(stemX - rx * 1.2, top + h * 0.28), QPointF(stemX + rx * 1.4, top + h * 0.08));
+}
+
+void DrawBeamed(QPainter& p, const QRectF& a, int which) {
+  const double h = a.height();
+  p.setPen(QPen(kInk, std::max(1.0, h / 16)));
+  p.setBrush(kInk);
+  const double x1 = a.left() + a.width() * 0.3, x2 = a.right() - a.width() * 0.22;
+  const double top = a.top() + h * 0.18, bottom = a.bottom() - h * 0.22;
+  for (double x : {x1, x2}) {
+    p.drawEllipse(QPointF(x - h * 0.1, bottom), h * 0.12, h * 0.09);
+    p.drawLine(QPointF(x, bottom), QPointF(x, top));
+  }
+  // Right, left or middle beam: the beam leaves the note on that side.
+  const double from = which == 1 ? x1 - h * 0.25 : x1, to = which == 0 ? x2 + h * 0.25 : x2;
+  p.fillRect(QRectF(from, top, to - from, h * 0.1), kInk);
+}
+
+void DrawBarline(QPainter& p, const QRectF& a, int tool) {
+  const double h = a.height(), cx = a.center().x();
+  const double top = a.top() + h * 0.15, bottom = a.bottom() - h * 0.15;
+  const auto thin = [&](double x) { p.fillRect(QRectF(x, top, 1.2, bottom - top), kInk); };
+  const auto thick = [&](double x) { p.fillRect(QRectF(x, top, 3, bottom - top), kInk); };
+  const auto dots = [&](double x) {
+    p.setBrush(kInk);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(x, a.center().y() - h * 0.1), 1.4, 1.4);
+    p.drawEllipse(QPointF(x, a.center().y() + h * 0.1), 1.4, 1.4);
+  };
+  switch (tool) {
+    case 16456: thin(cx); break;
+    case 16457: thin(cx - 2); thin(cx + 2); break;
+    case 16458: thin(cx - 3); thick(cx); break;
+    case 16459: thick(cx - 4); thin(cx + 0.5); dots(cx + 4); break;
+    case 16460: dots(cx - 4); thin(cx - 1.5); thick(cx + 1); break;
+    case 16461: dots(cx - 6); thin(cx - 3); thick(cx - 1); thin(cx + 3); dots(cx + 6); break;
+    case 16468:
+    case 16469: {
+      p.setPen(QPen(kInk, 1.2));
+      const double left = a.left() + 4, right = a.right() - 4, y = top + 2;
+      p.drawLine(QPointF(left, y), QPointF(right, y));
+      p.drawLine(QPointF(tool == 16468 ? left : right, y), QPointF(tool == 16468 ? left : right, a.center().y()));
+      if (tool == 16468) DrawWord(p, "1.", QRectF(left + 1, y + 1, right - left, h * 0.35), false);
+      break;
+    }
+  }
+}
+
+void DrawHairpin(QPainter& p, const QRectF& a, bool opening) {
+  p.setPen(QPen(kInk, 1.2));
+  const double l = a.left() + 5, r = a.right() - 5, c = a.center().y(), s = a.height() * 0.28;
+  if (opening) {
+    p.drawLine(QPointF(l, c), QPointF(r, c - s));
+    p.drawLine(QPointF(l, c), QPointF(r, c + s));
+  } else {
+    p.drawLine(QPointF(r, c), QPointF(l, c - s));
+    p.drawLine(QPointF(r, c), QPointF(l, c + s));
+  }
+}
+
+void DrawSlur(QPainter& p, const QRectF& a, int count) {
+  p.setPen(QPen(kInk, 1.3));
+  p.setBrush(Qt::NoBrush);
+  for (int i = 0; i < count; ++i) {
+    const double y = a.center().y() + (i - (count - 1) / 2.0) * a.height() * 0.22;
+    QPainterPath arc(QPointF(a.left() + 3, y - 2));
+    arc.quadTo(QPointF(a.center().x(), y + a.height() * 0.25), QPointF(a.right() - 3, y - 2));
+    p.drawPath(arc);
+  }
+}
+
+// A key signature: the accidental and how many.
+void DrawKey(QPainter& p, const QRectF& a, int tool, double space) {
+  const int sharps = tool >= 16482 && tool <= 16489 ? tool - 16482 : 0;
+  const int flats = tool >= 16490 && tool <= 16496 ? tool - 16489 : 0;
+  if (sharps == 0 && flats == 0) {
+    DrawCodes(p, "\x76", a.adjusted(4, 3, -4, -3), space);
+    return;
+  }
+  const QRectF count(a.left(), a.top(), a.width() * 0.45, a.height());
+  DrawWord(p, QString::number(sharps + flats), count, false);
+  DrawCodes(p, sharps ? "\x72" : "\x74", QRectF(a.left() + a.width() * 0.45, a.top() + 3, a.width() * 0.5, a.height() - 6), space);
+}
+
+void DrawTime(QPainter& p, const QRectF& a, const char* top, const char* bottom, double space) {
+  const QRectF upper(a.left(), a.top() + 2, a.width(), a.height() / 2 - 2);
+  const QRectF lower(a.left(), a.center().y(), a.width(), a.height() / 2 - 2);
+  DrawCodes(p, top, upper, space);
+  DrawCodes(p, bottom, lower, space);
+}
+
+void DrawOctaveClef(QPainter& p, const QRectF& a, const char* clef, bool above, double space) {
+  const double digit = a.height() * 0.28;
+  const QRectF sign(a.left(), a.top() + (above ? digit : 0), a.width(), a.height() - digit);
+  DrawCodes(p, clef, sign.adjusted(2, 1, -2, -1), space);
+  DrawCodes(p, "\x38", QRectF(a.left(), above ? a.top() : a.bottom() - digit, a.width(), digit), space);
+}
+
+void DrawRehearsal(QPainter& p, const QRectF& a, int tool) {
+  const QRectF box = a.adjusted(4, 4, -4, -4);
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(box);
+  const int n = tool - 16536;
+  DrawWord(p, nv::ThePaletteSet().GetRehearsalLetters() ? QString(QChar('A' + n)) : QString::number(n + 1), box, false);
+}
+
+void DrawNudge(QPainter& p, const QRectF& a) {
+  p.setPen(QPen(kInk, 1.4));
+  const QPointF c = a.center();
+  const double s = a.height() * 0.32;
+  p.drawLine(c - QPointF(s, 0), c + QPointF(s, 0));
+  p.drawLine(c - QPointF(0, s), c + QPointF(0, s));
+  for (const QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)}) {
+    const QPointF tip = c + d * s;
+    const QPointF side(d.y(), d.x());
+    p.drawLine(tip, tip - d * 3 + side * 3);
+    p.drawLine(tip, tip - d * 3 - side * 3);
+  }
+}
+
+void DrawPedalBracket(QPainter& p, const QRectF& a, bool start) {
+  p.setPen(QPen(kInk, 1.3));
+  const double y = a.bottom() - a.height() * 0.3, l = a.left() + 4, r = a.right() - 4;
+  p.drawLine(QPointF(l, y), QPointF(r, y));
+  p.drawLine(QPointF(start ? l : r, y), QPointF(start ? l : r, a.top() + a.height() * 0.3));
+  if (!start) p.drawLine(QPointF(l + (r - l) / 2, y), QPointF(l + (r - l) / 2 + 3, y - 5));
+}
+
+void DrawFace(QPainter& p, int tool, const QRectF& a) {
+  const double space = std::max(3.0, std::min(a.height(), 23.0) / 5);
+  for (const TGlyphFace& g : kGlyphFaces) {
+    if (g.tool != tool) continue;
+    switch (tool) {
+      case 16452: DrawOctaveClef(p, a, g.codes, true, space); return;
+      case 16453: DrawOctaveClef(p, a, g.codes, false, space); return;
+      case 16454: DrawOctaveClef(p, a, g.codes, true, space); return;
+      case 16455: DrawOctaveClef(p, a, g.codes, false, space); return;
+      default: DrawCodes(p, g.codes, a.adjusted(3, 3, -3, -3), space); return;
+    }
+  }
+  for (const TWordFace& w : kWordFaces)
+    if (w.tool == tool) return DrawWord(p, QString::fromUtf8(w.word), a.adjusted(1, 1, -1, -1), w.dynamic);
+  if (tool >= 16400 && tool <= 16408) return DrawNote(p, a.adjusted(2, 1, -2, -1), tool - 16400);
+  if (tool >= 16410 && tool <= 16412) return DrawBeamed(p, a, tool - 16410);
+  if (tool >= 16482 && tool <= 16496) return DrawKey(p, a, tool, space);
+  if (tool >= 16536 && tool <= 16545) return DrawRehearsal(p, a, tool);
+  switch (tool) {
+    case 16409: return DrawNote(p, a.adjusted(2, 1, -2, -1), 3, false, 3);
+    case 16413: return DrawNote(p, a.adjusted(2, 1, -2, -1), 4, true);
+    case 16414: return DrawSlur(p, a, 1);
+    case 16415: return DrawSlur(p, a, 2);
+    case 16436: return DrawSlur(p, a, 1);
+    case 16476: return DrawTime(p, a, "2", "2", space);
+    case 16477: return DrawTime(p, a, "2", "4", space);
+    case 16478: return DrawTime(p, a, "3", "4", space);
+    case 16479: return DrawTime(p, a, "4", "4", space);
+    case 16480: return DrawTime(p, a, "3", "8", space);
+    case 16481: return DrawTime(p, a, "6", "8", space);
+    case 16504:
+    case 16506: return DrawHairpin(p, a, true);
+    case 16505:
+    case 16507: return DrawHairpin(p, a, false);
+    case 16528: {
+      DrawCodes(p, "\x3E", QRectF(a.left() + 2, a.top() + 2, a.width() * 0.4, a.height() - 4), space);
+      return DrawWord(p, "= 120", QRectF(a.left() + a.width() * 0.4, a.top(), a.width() * 0.6, a.height()), false);
+    }
+    case 16534: return DrawPedalBracket(p, a, true);
+    case 16535: return DrawPedalBracket(p, a, false);
+    case 16557: {
+      p.setPen(QPen(kInk, 1.3));
+      return p.drawLine(QPointF(a.left() + 4, a.bottom() - 5), QPointF(a.right() - 4, a.top() + 5));
+    }
+    case 32957: return DrawNudge(p, a);
+    default: break;
+  }
+  if (tool >= 16456 && tool <= 16469) return DrawBarline(p, a, tool);
+  // Anything else shows its short name.
+  DrawWord(p, QString::fromStdString(nv::LoadCommandText(static_cast<uint32_t>(tool)).toolTip),
+           a.adjusted(1, 1, -1, -1), false);
+}
+
+}  // namespace
+
+QIcon PaletteFace(int tool, QSize size) {
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawFace(painter, tool, QRectF(QPointF(0, 0), QSizeF(size)));
+  }
+  return QIcon(pixmap);
+}
+
+void DrawFlyoutMarker(QPainter& painter, const QRect& button) {
+  const QPointF corner(button.right() - 1, button.bottom() - 1);
+  QPainterPath triangle(corner);
+  triangle.lineTo(corner - QPointF(5, 0));
+  triangle.lineTo(corner - QPointF(0, 5));
+  triangle.closeSubpath();
+  painter.fillPath(triangle, kInk);
+}
