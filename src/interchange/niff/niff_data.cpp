@@ -1,0 +1,410 @@
+// The data section: pages, system lines and staff lines as the layout has
+// them, and in each staff line its measures as time slices with the clefs,
+// signatures, stems, note heads and rests that start at them.
+#include <cmath>
+
+#include "interchange/niff/niff_writer.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "render/page_breaking.h"
+#include "render/score_page_layout.h"
+#include "render/staff_line_layout.h"
+#include "render/system_line_layout.h"
+
+namespace {
+
+// Layout units are 1/9144 inch; the file counts 1/300 inch.
+int32_t Dots(int64_t layoutUnits) { return int32_t(std::lround(double(layoutUnits) * 300.0 / 9144.0)); }
+
+// Staff groups the bracketing marks on staff lines: member, first, last.
+constexpr int32_t kBraceFirst = 0x20, kBraceLast = 0x40;
+constexpr int32_t kGrandStaffFirst = 0x200, kGrandStaffLast = 0x400;
+constexpr int32_t kAnyGroupFlag = 0x10 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400;
+
+struct TClefShape {
+  int shape, staffStep, octave;
+};
+// By clef kind; kinds outside the table are treble clefs.
+constexpr TClefShape kClefShapes[] = {
+    {1, 2, 0}, {1, 2, 0}, {2, 6, 0}, {3, 2, 0}, {3, 4, 0}, {3, 6, 0},
+    {1, 2, 1}, {1, 2, 2}, {2, 6, 1}, {2, 6, 2}, {4, 4, 0},
+};
+
+// Barline strokes (1 thin, 2 thick) and the repeat signs around them
+// (logical code 2: repeat ends here, 1: repeat starts here), by kind.
+struct TBarlineForm {
+  bool endRepeatBefore;
+  int strokes[3];
+  bool startRepeatAfter;
+};
+constexpr TBarlineForm kBarlineForms[] = {
+    {false, {0, 0, 0}, false},  // 0: none
+    {false, {1, 0, 0}, false},  // single
+    {false, {1, 1, 0}, false},  // double: thin, thin
+    {false, {1, 2, 0}, false},  // final: thin, thick
+    {false, {2, 1, 0}, true},   // start repeat
+    {true, {1, 2, 0}, false},   // end repeat
+    {true, {1, 2, 1}, true},    // end and start repeat
+    {false, {2, 1, 0}, true},   // double and start repeat
+    {false, {2, 1, 0}, true},   // final and start repeat
+};
+
+int NoteheadShape(int code) { return code >= 1 && code <= 3 ? code : 4; }
+
+int AccidentalShape(uint8_t code) {
+  switch (code & ~0x07) {
+    case 0x20: return 2;
+    case 0x30: return 1;
+    case 0x80: return 4;
+    case 0xC0: return 5;
+    default: return 3;
+  }
+}
+
+TRational WrittenValue(int code) { return code >= 2 && code < 34 ? TRational(1, uint64_t(1) << (code - 2)) : TRational(0, 1); }
+
+}  // namespace
+
+void CEMF_FIN::CheckClock() {
+  if (m_clock->Overflowed()) throw TBuildFailure{Failure::kTimeTooLarge};
+}
+
+void CEMF_FIN::AddAbsPlace(chunk* owner, int32_t x, int32_t y) { Tag<tag_AbsPlace>(owner)->SetPoint(x, y); }
+
+void CEMF_FIN::BuildData(int partIndex) {
+  const std::vector<CPart*>& parts = m_score.GetParts();
+  if (partIndex >= 0) {
+    if (partIndex < int(parts.size())) BuildPart(partIndex, false);
+    return;
+  }
+  for (int i = 0; i < int(parts.size()); ++i) BuildPart(i, parts.size() > 1);
+}
+
+void CEMF_FIN::BuildPart(int partIndex, bool severalParts) {
+  const CPart* part = m_score.GetParts()[size_t(partIndex)];
+  if (!part) return;
+  m_clocks.clear();
+  const CPartPages* pages = GetPartPages(*part);
+  if (!pages) return;
+  bool firstPage = true;
+  for (const auto& page : pages->GetPages()) {
+    WritePageHeader(*page, *part, severalParts && firstPage, partIndex);
+    firstPage = false;
+    for (const auto& line : page->GetLines()) {
+      WriteSystemHeader(*line);
+      for (const auto& staffLine : line->GetStaffLines()) {
+        const CStaff* staff = staffLine->GetStaff();
+        m_clock = &m_clocks[staff ? staff->GetIndex() : -1];
+        WriteStaffHeader(*staffLine);
+        WriteStaff(*staffLine);
+      }
+    }
+  }
+}
+
+void CEMF_FIN::WritePageHeader(const CScorePageLayout& page, const CPart& part, bool withPartId, int partIndex) {
+  if (!m_root->NewPage()) throw TBuildFailure{Failure::kNoMemory};
+  auto* header = Make<chk_PageHdr>(m_root->Pages().back().page);
+  Tag<tag_Width>(header)->SetValue(Dots(page.width));
+  Tag<tag_Height>(header)->SetValue(Dots(page.height));
+  if (!withPartId) return;
+  int64_t name = part.GetName().empty() ? -1 : AddString(part.GetName());
+  if (m_long)
+    Tag<tag_lSPartID>(header)->SetPart(partIndex, name);
+  else
+    Tag<tag_SPartID>(header)->SetPart(partIndex, name);
+}
+
+void CEMF_FIN::WriteSystemHeader(const CSystemLineLayout& line) {
+  finlist* system = m_root->NewSystem();
+  if (!system) throw TBuildFailure{Failure::kNoMemory};
+  auto* header = Make<chk_SystemHdr>(system);
+  const CStaffLineLayout* first = line.GetFirstStaffLine();
+  const CStaffLineLayout* last = line.GetLastStaffLine();
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  if (first && last) {
+    left = std::min(first->GetLeft(), last->GetLeft());
+    top = std::min(first->GetTop(), last->GetTop());
+    right = std::max(first->GetRight(), last->GetRight());
+    bottom = std::max(first->GetBottom(), last->GetBottom());
+  }
+  AddAbsPlace(header, Dots(left), Dots(top));
+  Tag<tag_Width>(header)->SetValue(Dots(right - left));
+  Tag<tag_Height>(header)->SetValue(Dots(bottom - top));
+
+  bool grouped = false;
+  for (const auto& staffLine : line.GetStaffLines()) grouped = grouped || (staffLine->GetGroupFlags() & kAnyGroupFlag);
+  if (!grouped) return;
+  finlist* groups = m_root->NewGroupList(system);
+  if (!groups) throw TBuildFailure{Failure::kNoMemory};
+  int braceFirst = 0, grandFirst = 0, j = 0;
+  auto group = [&](int kind, int firstStaff, int lastStaff) {
+    auto* staffGroup = Make<chk_StaffGrp>(groups);
+    staffGroup->SetKind(kind);
+    staffGroup->SetFirst(firstStaff);
+    staffGroup->SetLast(lastStaff);
+  };
+  for (const auto& staffLine : line.GetStaffLines()) {
+    const int32_t flags = staffLine->GetGroupFlags();
+    if (flags & kBraceFirst) braceFirst = j;
+    if (flags & kBraceLast) group(3, braceFirst, j);
+    if (flags & kGrandStaffFirst) grandFirst = j;
+    if (flags & kGrandStaffLast) group(2, grandFirst, j);
+    ++j;
+  }
+}
+
+void CEMF_FIN::WriteStaffHeader(const CStaffLineLayout& staffLine) {
+  if (!m_root->NewStaff()) throw TBuildFailure{Failure::kNoMemory};
+  auto* header = Make<chk_StaffHdr>();
+  Tag<tag_AnchorOvr>(header)->SetValue(FourCC("pghd"));
+  AddAbsPlace(header, Dots(staffLine.GetLeft()), Dots(staffLine.GetTop()));
+  Tag<tag_Width>(header)->SetValue(Dots(staffLine.GetRight() - staffLine.GetLeft()));
+  Tag<tag_Height>(header)->SetValue(Dots(staffLine.GetBottom() - staffLine.GetTop()));
+  const CStaff* staff = staffLine.GetStaff();
+  Tag<tag_PartID>(header)->SetValue(staff ? staff->GetTemplate() : 0);
+  Tag<tag_ID>(header)->SetValue(staff ? staff->GetIndex() : 0);
+  if (staff) WriteText(staff->GetDisplayName(), true);
+}
+
+void CEMF_FIN::WriteText(const std::string& text, bool staffName) {
+  int64_t offset = AddString(text);
+  chunk* made = MakeVariant<chk_Text, chk_lText>(nullptr, [&](auto& c) { c.SetText(offset); });
+  if (staffName) Tag<tag_StaffName>(made);
+}
+
+void CEMF_FIN::WriteTimeSlice(int kind, const TRational& start, int32_t x) {
+  CheckClock();
+  auto* slice = Make<chk_TimeSlice>();
+  slice->SetKind(kind);
+  slice->SetStart(start.Numerator(), start.Denominator());
+  AddAbsPlace(slice, Dots(x), Dots(m_staffHeight));
+}
+
+void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int32_t x, bool opening) {
+  const int number = barline ? barline->GetNumber() : 0;
+  if (!opening) {
+    m_clock->Advance(number);
+    WriteTimeSlice(2, m_clock->TimeInMeasure(), x - m_measureX);
+  }
+  int kind = opening ? 1 : (barline ? barline->GetKind() : 1);
+  const TBarlineForm& form = kBarlineForms[kind >= 0 && kind < int(std::size(kBarlineForms)) ? kind : 0];
+  auto repeatSign = [&](int logical) {
+    auto* sign = Make<chk_RepeatSign>();
+    sign->SetGraphical(10);
+    sign->SetLogical(logical);
+  };
+  if (form.endRepeatBefore) repeatSign(2);
+  for (int stroke : form.strokes) {
+    if (!stroke) continue;
+    auto* chunk = Make<chk_Barline>();
+    chunk->SetKind(stroke);
+    chunk->SetExtendsTo(2);
+    chunk->SetStaves(1);
+  }
+  if (form.startRepeatAfter) repeatSign(1);
+  m_clock->NextMeasure(number, barline && barline->GetEndingMask() != 0, barline && barline->EndsEnding());
+  WriteTimeSlice(1, m_clock->MeasureStart(), x - m_measureX);
+  m_measureX = m_referenceX = x;
+}
+
+void CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
+  const int kind = clef.GetKind();
+  const TClefShape& shape = kClefShapes[kind >= 0 && kind < int(std::size(kClefShapes)) ? kind : 1];
+  auto* chunk = Make<chk_Clef>();
+  chunk->SetShape(shape.shape);
+  chunk->SetStaffStep(shape.staffStep);
+  chunk->SetOctave(shape.octave);
+  if (small) Tag<tag_SmallSize>(chunk);
+  if (clef.IsHidden()) Tag<tag_Invisible>(chunk);
+}
+
+void CEMF_FIN::WriteKeySignature(const CKeySignatureChunk& key) {
+  const int count = key.GetCount();
+  auto* chunk = Make<chk_KeySgn>();
+  chunk->SetShape(count <= 0 ? 0 : key.GetKind() == 0x20 ? count + 7 : count);
+}
+
+void CEMF_FIN::WriteTimeSignature(const CTimeSignatureChunk& time) {
+  const int top = time.GetNumerator();
+  const int bottom = time.GetStoredDenominator();
+  m_clock->SetTimeSignature(top, bottom);
+  auto* chunk = Make<chk_TimeSgn>();
+  if (bottom > 0) {
+    chunk->SetTop(top);
+    chunk->SetBottom(bottom);
+  } else {
+    chunk->SetTop(top == 4 ? -1 : -2);  // common time, cut time
+    chunk->SetBottom(255);
+  }
+}
+
+void CEMF_FIN::WriteMultiMeasureRest(int32_t bars) {
+  WriteTimeSlice(2, m_clock->TimeInMeasure(), m_referenceX - m_measureX);
+  auto* rest = Make<chk_Rest>();
+  rest->SetShape(12);
+  rest->SetStaffStep(4);
+  TRational length = m_clock->TimeSignature().Scaled(uint64_t(bars));
+  rest->SetDuration(length.Numerator(), length.Denominator());
+  Tag<tag_MultiMeasure>(rest)->SetValue(bars);
+}
+
+void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
+  m_staffHeight = staffLine.GetStaffHeight();
+  m_measureX = m_referenceX = 0;
+  m_grace = {};
+  const std::vector<CMeasure*>& measures = staffLine.GetMeasures();
+  int32_t x = 0;
+  const CMeasure* previous = nullptr;
+  for (size_t i = 0; i < measures.size(); ++i) {
+    const CMeasure* measure = measures[i];
+    if (!measure) continue;
+    const CSystem* bar = measure->GetBar();
+    if (const CTimeSignatureChunk* time = measure->GetTimeSignature())
+      m_clock->SetTimeSignature(time->GetNumerator(), time->GetStoredDenominator());
+    if (i == 0) WriteBarline(measure->GetBarline(true), 0, true);
+    const CClefChunk* clef = measure->GetStartClef();
+    const bool writeClef = clef && (i == 0 || !previous || previous->GetEndClef() != clef);
+    if (writeClef) WriteClef(*clef, false);
+    const CKeySignatureChunk* key = measure->GetKeySignature();
+    if (key && (i == 0 || key->IsFirstHolder(measure)))
+      WriteKeySignature(*key);
+    else if (writeClef)
+      Make<chk_KeySgn>()->SetShape(0);  // readers expect a key after every clef
+    if (const CTimeSignatureChunk* time = bar ? bar->GetTimeSignature() : nullptr)
+      if (time->GetFirstHolder() == bar) WriteTimeSignature(*time);
+    if (bar && bar->GetMeasureCount() > 1) WriteMultiMeasureRest(bar->GetMeasureCount());
+    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+      if (chunk->GetTag() == tags::kClef && chunk->GetPosition() != 0) {
+        WriteClef(*static_cast<const CClefChunk*>(chunk), true);
+        Make<chk_KeySgn>()->SetShape(0);
+      }
+      else if (chunk->GetTag() == tags::kVerticalEvent)
+        WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk), x);
+    }
+    x += measure->GetBarWidth();
+    WriteBarline(measure->GetBarline(false), x, false);
+    previous = measure;
+  }
+}
+
+void CEMF_FIN::OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk& event) {
+  // The grace events from this one on, up to the main event after them.
+  TRational total;
+  std::optional<TRational> main;
+  for (const CVerticalEventChunk* next = &event; next; next = measure.GetNextVerticalEvent(next)) {
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+      const CDurationChunk* voice = next->GetVoiceChunk(slot);
+      if (!voice) continue;
+      if (next->IsGrace() && voice->GetTag() == tags::kStem)
+        total = total.Plus(WrittenValue(voice->GetDurationCode()));
+      if (!next->IsGrace() && !main)
+        main = GetEventDuration(voice->GetDurationCode(), voice->GetDots(), voice->GetTag() == tags::kRest,
+                                m_clock->TimeSignature());
+    }
+    if (!next->IsGrace()) break;
+  }
+  m_grace.open = true;
+  m_grace.scale = GraceScale(main, total);
+  m_grace.offset = TRational();
+}
+
+void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event, int32_t measureLeft) {
+  (void)measureLeft;
+  if (event.IsGrace()) {
+    if (!m_grace.open) {
+      OpenGraceGroup(measure, event);
+      m_clock->Advance(0);
+      WriteTimeSlice(2, m_clock->TimeInMeasure(), m_referenceX - m_measureX);
+    }
+  } else if (m_grace.open) {
+    m_grace = {};  // the main event shares the grace notes' time slice
+  } else {
+    m_clock->Advance(0);
+    WriteTimeSlice(2, m_clock->TimeInMeasure(), m_referenceX - m_measureX);
+  }
+  const bool grace = event.IsGrace();
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+    const CDurationChunk* voice = event.GetVoiceChunk(slot);
+    if (!voice) continue;
+    if (voice->GetTag() == tags::kStem) {
+      if (grace) {
+        m_grace.open = true;
+      }
+      WriteStem(*voice);
+    } else if (voice->GetTag() == tags::kRest) {
+      WriteRest(*voice);
+    }
+  }
+  if (!grace) m_grace = {};
+}
+
+void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
+  const auto& stem = static_cast<const CStemChunk&>(duration);
+  const int code = stem.GetDurationCode();
+  const bool grace = m_grace.open;
+  TRational noteValue;
+  if (grace) {
+    noteValue = WrittenValue(code).Times(m_grace.scale);
+  } else {
+    m_clock->CountEvent(GetEventDuration(code, stem.GetDots(), false, m_clock->TimeSignature()));
+    int64_t count = 1, normal = 1;
+    if (stem.GetTupletRatio(count, normal) && count > 0 && normal > 0)
+      m_clock->ScaleLastDuration(TRational(uint64_t(normal), uint64_t(count)));
+    noteValue = m_clock->EventDuration();
+  }
+  auto* chunk = Make<chk_Stem>();
+  const bool up = stem.GetStemHeight() > 0;
+  Tag<tag_Height>(chunk)->SetValue(code < 3 ? 0 : Dots(std::abs(stem.GetStemHeight())));
+  Tag<tag_LogPlace>(chunk)->SetPlace(0, up ? 1 : 2, 0);
+  if (code > 4 && !stem.GetBeam()) Tag<tag_NumFlags>(chunk)->SetValue(code - 4);
+  Tag<tag_VoiceID>(chunk)->SetValue(stem.GetVoice());
+  if (stem.IsHidden()) Tag<tag_Invisible>(chunk);
+  if (grace) {
+    Tag<tag_Slashed>(chunk);
+    Tag<tag_SmallSize>(chunk);
+    Tag<tag_GraceNote>(chunk)->SetDuration(m_grace.offset.Numerator(), m_grace.offset.Denominator());
+    m_grace.offset = m_grace.offset.Plus(noteValue);
+  }
+  for (const CNoteChunk* note : stem.GetNotes()) {
+    auto* head = Make<chk_Notehead>();
+    head->SetShape(NoteheadShape(code));
+    head->SetStaffStep(int8_t(note->GetPitch() & 0xFF));
+    head->SetDuration(noteValue.Numerator(), noteValue.Denominator());
+    if (const uint8_t accidental = note->GetAccidental()) {
+      Make<chk_Accidental>()->SetShape(AccidentalShape(accidental));
+      if (accidental & 0x04) Make<chk_Parenthesis>()->SetShape(7);
+    }
+    for (int dot = 0; dot < stem.GetDots(); ++dot) Make<chk_AugmnDot>();
+  }
+}
+
+void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
+  m_clock->CountEvent(GetEventDuration(rest.GetDurationCode(), rest.GetDots(), true, m_clock->TimeSignature()));
+  int64_t count = 1, normal = 1;
+  if (rest.GetTupletRatio(count, normal) && count > 0 && normal > 0)
+    m_clock->ScaleLastDuration(TRational(uint64_t(normal), uint64_t(count)));
+  auto* chunk = Make<chk_Rest>();
+  chunk->SetShape(rest.GetDurationCode());
+  chunk->SetStaffStep(4);
+  const TRational& value = m_clock->EventDuration();
+  chunk->SetDuration(value.Numerator(), value.Denominator());
+  Tag<tag_VoiceID>(chunk)->SetValue(rest.GetVoice());
+  if (rest.IsHidden()) Tag<tag_Invisible>(chunk);
+  for (int dot = 0; dot < rest.GetDots(); ++dot) Make<chk_AugmnDot>();
+  if (const int8_t fermata = rest.GetFermata()) {
+    auto* articulation = Make<chk_Articln>();
+    articulation->SetShape(8);
+    Tag<tag_LogPlace>(articulation)->SetPlace(0, fermata < 0 ? 1 : 2, 0);
+  }
+}

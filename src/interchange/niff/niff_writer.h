@@ -1,0 +1,110 @@
+#pragma once
+// The converter from the laid-out score to a NIFF or FFIN chunk tree: the
+// setup section (parts, fonts, identification texts) and the data section
+// (pages, systems, staves, and each staff's measures as time slices with
+// the symbols that start at them).
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "interchange/niff/niff_clock.h"
+#include "interchange/niff/niff_score.h"
+
+class CBarlineChunk;
+class CClefChunk;
+class CDurationChunk;
+class CKeySignatureChunk;
+class CMeasure;
+class CPart;
+class CScore;
+class CStaffLineLayout;
+class CSystemLineLayout;
+class CTimeSignatureChunk;
+class CVerticalEventChunk;
+class CScorePageLayout;
+
+class CEMF_FIN {
+ public:
+  // Why composing a file stopped.
+  enum class Failure { kNone, kNoMemory, kStringsTooLong, kTimeTooLarge };
+
+  explicit CEMF_FIN(CScore& score) : m_score(score) {}
+
+  // Whole score (partIndex -1, FFIN) or one part (NIFF 6b).
+  Failure Compose(int partIndex, TNiffBytes* out);
+
+ private:
+  struct TBuildFailure {
+    Failure failure;
+  };
+  struct TGraceGroup {
+    bool open = false;
+    TRational scale{1, 4};
+    TRational offset;
+  };
+
+  void Reset();
+  void BuildSetup(bool wholeScore);
+  void BuildData(int partIndex);
+  void BuildPart(int partIndex, bool severalParts);
+  void WritePageHeader(const CScorePageLayout& page, const CPart& part, bool withPartId, int partIndex);
+  void WriteSystemHeader(const CSystemLineLayout& line);
+  void WriteStaffHeader(const CStaffLineLayout& staffLine);
+  void WriteStaff(const CStaffLineLayout& staffLine);
+  void WriteBarline(const CBarlineChunk* barline, int32_t x, bool opening);
+  void WriteTimeSlice(int kind, const TRational& start, int32_t x);
+  void WriteClef(const CClefChunk& clef, bool small);
+  void WriteKeySignature(const CKeySignatureChunk& key);
+  void WriteTimeSignature(const CTimeSignatureChunk& time);
+  void WriteMultiMeasureRest(int32_t bars);
+  void WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event, int32_t x);
+  void OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk& event);
+  void WriteStem(const CDurationChunk& stem);
+  void WriteRest(const CDurationChunk& rest);
+  void WriteText(const std::string& text, bool staffName);
+
+  // Creation that ends the build when memory ran out.
+  template <class T>
+  T* Make(finlist* parent = nullptr) {
+    T* made = m_root->NewChunk<T>(parent);
+    if (!made) throw TBuildFailure{Failure::kNoMemory};
+    return made;
+  }
+  template <class T>
+  T* Tag(chunk* owner) {
+    T* made = m_root->NewTag<T>(owner);
+    if (!made) throw TBuildFailure{Failure::kNoMemory};
+    return made;
+  }
+  // The short class for FFIN, the long one for NIFF 6b.
+  template <class Short, class Long, class Set>
+  chunk* MakeVariant(finlist* parent, Set&& set) {
+    if (m_long) {
+      Long* made = Make<Long>(parent);
+      set(*made);
+      return made;
+    }
+    Short* made = Make<Short>(parent);
+    set(*made);
+    return made;
+  }
+  // The string-table offset of the text; FFIN refuses offsets that its
+  // 16-bit fields cannot hold.
+  int64_t AddString(const std::string& text);
+  void AddAbsPlace(chunk* owner, int32_t x, int32_t y);
+  void CheckClock();
+
+  CScore& m_score;
+  bool m_long = true;
+  bool m_ffin = false;
+  std::unique_ptr<finscore> m_root;
+  chk_StringTbl* m_strings = nullptr;
+  // One clock per staff of the part, by staff index.
+  std::map<int, TStaffClock> m_clocks;
+  TStaffClock* m_clock = nullptr;
+  TGraceGroup m_grace;
+  int32_t m_measureX = 0;  // layout units from the staff line's left edge
+  int32_t m_referenceX = 0;
+  int32_t m_staffHeight = 0;
+};

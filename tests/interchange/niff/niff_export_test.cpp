@@ -1,0 +1,227 @@
+// The NIFF and FFIN export of whole scores: every file the fixtures give is
+// walked by the test-side reader, small scores are compared byte for byte
+// with stored files, and saving names, replaces and refuses files as the
+// user expects. After a deliberate change of the export, regenerate the
+// stored files with
+//   NV_UPDATE_GOLDEN_NIFF=1 build/tests/interchange_niff_tests --gtest_filter='NiffGolden*'
+// and read the differences (the walker's chunk list helps) before committing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "interchange/niff/niff_export.h"
+#include "model/score.h"
+#include "niff_walk.h"
+#include "support/score_fixture.h"
+#include "support/score_skeleton.h"
+#include "support/test_document.h"
+
+namespace nv::test {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kDataFolder = fs::path(NV_TEST_DATA_DIR);
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The deepest chunk of the walk that holds the byte at `offset`.
+std::string ChunkAt(const niff_walk::TWalk& walk, size_t offset) {
+  std::string found = "(outside every chunk)";
+  for (const niff_walk::TChunkInfo& info : walk.chunks)
+    if (offset >= info.offset && offset < info.offset + 8 + info.size + (info.size & 1)) found = info.path;
+  return found;
+}
+
+std::string FirstDifference(const Bytes& written, const Bytes& golden) {
+  size_t i = 0;
+  while (i < written.size() && i < golden.size() && written[i] == golden[i]) ++i;
+  if (i == written.size() && i == golden.size()) return "";
+  return "first difference at byte " + std::to_string(i) + ", in " + ChunkAt(niff_walk::Walk(golden), i) +
+         " of the stored file";
+}
+
+struct TLoaded {
+  CTestDocument doc;
+  bool Load(const fs::path& vaz) {
+    std::unique_ptr<CScore> score = LoadBytes(doc, ReadAll(vaz));
+    if (!score) return false;
+    doc.SetScore(std::move(score));
+    PrepareNiffExport(*doc.GetScore());
+    return true;
+  }
+  CScore& Score() { return *doc.GetScore(); }
+};
+
+void ExpectSoundFile(const Bytes& bytes, const char* formType, const std::string& what) {
+  niff_walk::TWalk walk = niff_walk::Walk(bytes);
+  EXPECT_EQ(walk.formType, formType) << what;
+  for (const std::string& error : walk.errors) ADD_FAILURE() << what << ": " << error;
+}
+
+std::vector<fs::path> FixtureScores() {
+  std::vector<fs::path> found;
+  for (const char* folder : {"render", "musicxml"})
+    for (const auto& entry : fs::directory_iterator(kDataFolder / folder))
+      if (entry.path().extension() == ".vaz") found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(NiffExportStructure, EveryFixtureGivesSoundFilesInBothForms) {
+  const std::vector<fs::path> fixtures = FixtureScores();
+  ASSERT_GE(fixtures.size(), 4u);
+  for (const fs::path& vaz : fixtures) {
+    TLoaded loaded;
+    ASSERT_TRUE(loaded.Load(vaz)) << vaz;
+    std::string error;
+    Bytes ffin;
+    ASSERT_TRUE(ComposeNiffFile(loaded.Score(), -1, &ffin, &error)) << vaz << ": " << error;
+    ExpectSoundFile(ffin, "FFIN", vaz.filename().string() + " as FFIN");
+    for (int part = 0; part < loaded.Score().GetPartCount(); ++part) {
+      Bytes niff;
+      ASSERT_TRUE(ComposeNiffFile(loaded.Score(), part, &niff, &error)) << vaz << ": " << error;
+      ExpectSoundFile(niff, "NIFF", vaz.filename().string() + " part " + std::to_string(part + 1));
+    }
+  }
+}
+
+class NiffGoldenTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
+  const fs::path source = kDataFolder / (std::string(GetParam()) + ".vaz");
+  const std::string name = source.stem().string();
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(source)) << source;
+  const bool update = std::getenv("NV_UPDATE_GOLDEN_NIFF") != nullptr;
+  std::string error;
+  for (int partIndex : {0, -1}) {
+    Bytes written;
+    ASSERT_TRUE(ComposeNiffFile(loaded.Score(), partIndex, &written, &error)) << error;
+    const fs::path golden = kDataFolder / "niff" / (name + (partIndex < 0 ? ".fin" : ".nif"));
+    if (update) {
+      fs::create_directories(golden.parent_path());
+      std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(written.data()),
+                                                    std::streamsize(written.size()));
+    }
+    ASSERT_TRUE(fs::exists(golden)) << golden;
+    EXPECT_EQ(FirstDifference(written, ReadAll(golden)), "") << golden;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes"));
+
+class NiffSaveTest : public ::testing::Test {
+ protected:
+  NiffSaveTest() {
+    doc.SetScore(std::make_unique<CScore>());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = fs::path(::testing::TempDir()) / (std::string("niff_") + test->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~NiffSaveTest() override {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder);
+  }
+  CScore& Score() { return *doc.GetScore(); }
+  void AddParts(int count) {
+    for (int i = 0; i < count; ++i) AddPart(Score(), 2, 3);
+    PrepareNiffExport(Score());
+  }
+  CTestDocument doc;
+  fs::path folder;
+};
+
+TEST_F(NiffSaveTest, SeveralPartsGoToNumberedFilesAndOnePartToTheNamedFile) {
+  AddParts(3);
+  std::string error;
+  ASSERT_TRUE(ExportNiff(Score(), (folder / "name.nif").string(), &error)) << error;
+  EXPECT_FALSE(fs::exists(folder / "name.nif"));
+  for (const char* file : {"name_part1.nif", "name_part2.nif", "name_part3.nif"}) {
+    ASSERT_TRUE(fs::exists(folder / file)) << file;
+    Bytes bytes = ReadAll(folder / file);
+    ExpectSoundFile(bytes, "NIFF", file);
+  }
+  ASSERT_TRUE(ExportFfin(Score(), (folder / "name.fin").string(), &error)) << error;
+  ExpectSoundFile(ReadAll(folder / "name.fin"), "FFIN", "name.fin");
+
+  CTestDocument single;
+  single.SetScore(std::make_unique<CScore>());
+  AddPart(*single.GetScore(), 1, 2);
+  PrepareNiffExport(*single.GetScore());
+  ASSERT_TRUE(ExportNiff(*single.GetScore(), (folder / "one").string(), &error)) << error;
+  EXPECT_TRUE(fs::exists(folder / "one"));
+  EXPECT_FALSE(fs::exists(folder / "one_part1"));
+}
+
+TEST_F(NiffSaveTest, ReadOnlyFolderIsReportedAndLeavesFilesAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+  AddParts(2);
+  const fs::path existing = folder / "name_part1.nif";
+  std::ofstream(existing) << "old";
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::string error;
+  EXPECT_FALSE(ExportNiff(Score(), (folder / "name.nif").string(), &error));
+  EXPECT_NE(error.find("name_part1.nif"), std::string::npos) << error;
+  EXPECT_FALSE(ExportFfin(Score(), (folder / "name.fin").string(), &error));
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(ReadAll(existing), (Bytes{'o', 'l', 'd'}));
+  EXPECT_FALSE(fs::exists(folder / "name_part2.nif"));
+  EXPECT_FALSE(fs::exists(folder / "name.fin"));
+}
+
+TEST_F(NiffSaveTest, AFailingPartStopsTheSaveAndNamesItsFile) {
+  AddParts(3);
+  fs::create_directories(folder / "name_part2.nif");  // nothing may replace a folder
+  std::string error;
+  EXPECT_FALSE(ExportNiff(Score(), (folder / "name.nif").string(), &error));
+  EXPECT_NE(error.find("name_part2.nif"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists(folder / "name_part1.nif"));
+  EXPECT_TRUE(fs::is_directory(folder / "name_part2.nif"));
+  EXPECT_FALSE(fs::exists(folder / "name_part3.nif"));
+}
+
+// The setup section: what each form says about parts and identification.
+TEST_F(NiffSaveTest, SetupSectionOfBothForms) {
+  AddParts(2);
+  Score().SetComposer("");
+  Score().SetTitle("Song");
+  std::string error;
+  struct Case {
+    int partIndex;
+    bool multiPartTag, lyricOffsets;
+  };
+  for (const Case& c : {Case{-1, true, false}, Case{1, false, true}}) {
+    SCOPED_TRACE(c.partIndex);
+    Bytes bytes;
+    ASSERT_TRUE(ComposeNiffFile(Score(), c.partIndex, &bytes, &error)) << error;
+    niff_walk::TWalk walk = niff_walk::Walk(bytes);
+    ASSERT_TRUE(walk.errors.empty()) << walk.errors.front();
+    auto find = [&](const std::string& path) {
+      for (const auto& info : walk.chunks)
+        if (info.path == path) return &info;
+      return static_cast<const niff_walk::TChunkInfo*>(nullptr);
+    };
+    const auto* nnfo = find("RIFX/setp/nnfo");
+    ASSERT_TRUE(nnfo);
+    EXPECT_EQ(nnfo->size, c.multiPartTag ? 14u + 4u : 14u);
+    if (c.multiPartTag) EXPECT_EQ(niff_walk::Be(bytes, nnfo->offset + 8 + 14, 2), (160u << 8) | 2u);
+    const auto* part = find("RIFX/setp/prts/part");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->size, c.lyricOffsets ? 14u + 4 * 6 : 10u);
+    EXPECT_TRUE(find("RIFX/setp/INFO/INAM"));
+    EXPECT_FALSE(find("RIFX/setp/INFO/IART"));
+    EXPECT_EQ(walk.fixedLengths["text"], c.partIndex < 0 ? 2 : 4);
+  }
+}
+
+}  // namespace
+}  // namespace nv::test
