@@ -210,7 +210,7 @@ class chk_lOctaveSign : public TNiffOctaveSign<7, 4> {};
 template <uint8_t Id>
 class TNiffPointTag : public fintag<Id, 4> {
  public:
-  void SetPoint(int x, int y) {
+  void SetPoint(int64_t x, int64_t y) {
     this->Put16(0, x);
     this->Put16(2, y);
   }

@@ -83,7 +83,8 @@ TRational GetEventDuration(int code, int dots, bool isRest, const TRational& tim
   else
     value = TRational(0, 1);
   TRational add = value;
-  for (int i = 0; i < dots; ++i) {
+  // Past 32 dots the sum no longer fits its 32-bit fields anyway.
+  for (int i = 0; i < dots && i < 33; ++i) {
     add = add.Times(TRational(1, 2));
     value = value.Plus(add);
   }

@@ -1,6 +1,7 @@
 // The data section: pages, system lines and staff lines as the layout has
 // them, and in each staff line its measures as time slices with the clefs,
 // signatures, stems, note heads and rests that start at them.
+#include <algorithm>
 #include <cmath>
 
 #include "interchange/niff/niff_writer.h"
@@ -24,7 +25,7 @@
 namespace {
 
 // Layout units are 1/9144 inch; the file counts 1/300 inch.
-int32_t Dots(int64_t layoutUnits) { return int32_t(std::lround(double(layoutUnits) * 300.0 / 9144.0)); }
+int64_t Dots(int64_t layoutUnits) { return std::llround(double(layoutUnits) * 300.0 / 9144.0); }
 
 // Staff groups the bracketing marks on staff lines: member, first, last.
 constexpr int32_t kBraceFirst = 0x20, kBraceLast = 0x40;
@@ -71,6 +72,9 @@ int AccidentalShape(uint8_t code) {
   }
 }
 
+// More dots than this add nothing a file can tell apart.
+int WrittenDots(int dots) { return std::clamp(dots, 0, 8); }
+
 TRational WrittenValue(int code) { return code >= 2 && code < 34 ? TRational(1, uint64_t(1) << (code - 2)) : TRational(0, 1); }
 
 }  // namespace
@@ -79,7 +83,7 @@ void CEMF_FIN::CheckClock() {
   if (m_clock->Overflowed()) throw TBuildFailure{Failure::kTimeTooLarge};
 }
 
-void CEMF_FIN::AddAbsPlace(chunk* owner, int32_t x, int32_t y) { Tag<tag_AbsPlace>(owner)->SetPoint(x, y); }
+void CEMF_FIN::AddAbsPlace(chunk* owner, int64_t x, int64_t y) { Tag<tag_AbsPlace>(owner)->SetPoint(x, y); }
 
 void CEMF_FIN::BuildData(int partIndex) {
   const std::vector<CPart*>& parts = m_score.GetParts();
@@ -139,8 +143,8 @@ void CEMF_FIN::WriteSystemHeader(const CSystemLineLayout& line) {
     bottom = std::max(first->GetBottom(), last->GetBottom());
   }
   AddAbsPlace(header, Dots(left), Dots(top));
-  Tag<tag_Width>(header)->SetValue(Dots(right - left));
-  Tag<tag_Height>(header)->SetValue(Dots(bottom - top));
+  Tag<tag_Width>(header)->SetValue(Dots(int64_t(right) - left));
+  Tag<tag_Height>(header)->SetValue(Dots(int64_t(bottom) - top));
 
   bool grouped = false;
   for (const auto& staffLine : line.GetStaffLines()) grouped = grouped || (staffLine->GetGroupFlags() & kAnyGroupFlag);
@@ -169,8 +173,8 @@ void CEMF_FIN::WriteStaffHeader(const CStaffLineLayout& staffLine) {
   auto* header = Make<chk_StaffHdr>();
   Tag<tag_AnchorOvr>(header)->SetValue(FourCC("pghd"));
   AddAbsPlace(header, Dots(staffLine.GetLeft()), Dots(staffLine.GetTop()));
-  Tag<tag_Width>(header)->SetValue(Dots(staffLine.GetRight() - staffLine.GetLeft()));
-  Tag<tag_Height>(header)->SetValue(Dots(staffLine.GetBottom() - staffLine.GetTop()));
+  Tag<tag_Width>(header)->SetValue(Dots(int64_t(staffLine.GetRight()) - staffLine.GetLeft()));
+  Tag<tag_Height>(header)->SetValue(Dots(int64_t(staffLine.GetBottom()) - staffLine.GetTop()));
   const CStaff* staff = staffLine.GetStaff();
   Tag<tag_PartID>(header)->SetValue(staff ? staff->GetTemplate() : 0);
   Tag<tag_ID>(header)->SetValue(staff ? staff->GetIndex() : 0);
@@ -183,7 +187,7 @@ void CEMF_FIN::WriteText(const std::string& text, bool staffName) {
   if (staffName) Tag<tag_StaffName>(made);
 }
 
-void CEMF_FIN::WriteTimeSlice(int kind, const TRational& start, int32_t x) {
+void CEMF_FIN::WriteTimeSlice(int kind, const TRational& start, int64_t x) {
   CheckClock();
   auto* slice = Make<chk_TimeSlice>();
   slice->SetKind(kind);
@@ -191,7 +195,7 @@ void CEMF_FIN::WriteTimeSlice(int kind, const TRational& start, int32_t x) {
   AddAbsPlace(slice, Dots(x), Dots(m_staffHeight));
 }
 
-void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int32_t x, bool opening) {
+void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool opening) {
   const int number = barline ? barline->GetNumber() : 0;
   if (!opening) {
     m_clock->Advance(number);
@@ -264,7 +268,7 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
   m_measureX = m_referenceX = 0;
   m_grace = {};
   const std::vector<CMeasure*>& measures = staffLine.GetMeasures();
-  int32_t x = 0;
+  int64_t x = 0;
   const CMeasure* previous = nullptr;
   for (size_t i = 0; i < measures.size(); ++i) {
     const CMeasure* measure = measures[i];
@@ -290,7 +294,7 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
         Make<chk_KeySgn>()->SetShape(0);
       }
       else if (chunk->GetTag() == tags::kVerticalEvent)
-        WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk), x);
+        WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk));
     }
     x += measure->GetBarWidth();
     WriteBarline(measure->GetBarline(false), x, false);
@@ -319,8 +323,7 @@ void CEMF_FIN::OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk
   m_grace.offset = TRational();
 }
 
-void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event, int32_t measureLeft) {
-  (void)measureLeft;
+void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event) {
   if (event.IsGrace()) {
     if (!m_grace.open) {
       OpenGraceGroup(measure, event);
@@ -385,7 +388,7 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
       Make<chk_Accidental>()->SetShape(AccidentalShape(accidental));
       if (accidental & 0x04) Make<chk_Parenthesis>()->SetShape(7);
     }
-    for (int dot = 0; dot < stem.GetDots(); ++dot) Make<chk_AugmnDot>();
+    for (int dot = 0; dot < WrittenDots(stem.GetDots()); ++dot) Make<chk_AugmnDot>();
   }
 }
 
@@ -401,7 +404,7 @@ void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
   chunk->SetDuration(value.Numerator(), value.Denominator());
   Tag<tag_VoiceID>(chunk)->SetValue(rest.GetVoice());
   if (rest.IsHidden()) Tag<tag_Invisible>(chunk);
-  for (int dot = 0; dot < rest.GetDots(); ++dot) Make<chk_AugmnDot>();
+  for (int dot = 0; dot < WrittenDots(rest.GetDots()); ++dot) Make<chk_AugmnDot>();
   if (const int8_t fermata = rest.GetFermata()) {
     auto* articulation = Make<chk_Articln>();
     articulation->SetShape(8);

@@ -102,7 +102,7 @@ void CEMF_FIN::BuildSetup(bool wholeScore) {
     int64_t name = AddString(face);
     MakeVariant<chk_FontDescr, chk_lFontDescr>(fonts, [&](auto& description) {
       description.SetName(name);
-      description.SetFontSize(font.lfHeight * -20);
+      description.SetFontSize(int64_t(font.lfHeight) * -20);
       description.SetSpacing(0);
       description.SetWhereUsed(-1);
       description.SetStyle((font.lfWeight == 700 ? 1 : 0) | (font.lfItalic ? 2 : 0) | (font.lfUnderline ? 4 : 0));

@@ -52,13 +52,13 @@ class CEMF_FIN {
   void WriteSystemHeader(const CSystemLineLayout& line);
   void WriteStaffHeader(const CStaffLineLayout& staffLine);
   void WriteStaff(const CStaffLineLayout& staffLine);
-  void WriteBarline(const CBarlineChunk* barline, int32_t x, bool opening);
-  void WriteTimeSlice(int kind, const TRational& start, int32_t x);
+  void WriteBarline(const CBarlineChunk* barline, int64_t x, bool opening);
+  void WriteTimeSlice(int kind, const TRational& start, int64_t x);
   void WriteClef(const CClefChunk& clef, bool small);
   void WriteKeySignature(const CKeySignatureChunk& key);
   void WriteTimeSignature(const CTimeSignatureChunk& time);
   void WriteMultiMeasureRest(int32_t bars);
-  void WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event, int32_t x);
+  void WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event);
   void OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk& event);
   void WriteStem(const CDurationChunk& stem);
   void WriteRest(const CDurationChunk& rest);
@@ -92,7 +92,7 @@ class CEMF_FIN {
   // The string-table offset of the text; FFIN refuses offsets that its
   // 16-bit fields cannot hold.
   int64_t AddString(const std::string& text);
-  void AddAbsPlace(chunk* owner, int32_t x, int32_t y);
+  void AddAbsPlace(chunk* owner, int64_t x, int64_t y);
   void CheckClock();
 
   CScore& m_score;
@@ -104,7 +104,7 @@ class CEMF_FIN {
   std::map<int, TStaffClock> m_clocks;
   TStaffClock* m_clock = nullptr;
   TGraceGroup m_grace;
-  int32_t m_measureX = 0;  // layout units from the staff line's left edge
-  int32_t m_referenceX = 0;
-  int32_t m_staffHeight = 0;
+  int64_t m_measureX = 0;  // layout units from the staff line's left edge
+  int64_t m_referenceX = 0;
+  int64_t m_staffHeight = 0;
 };
