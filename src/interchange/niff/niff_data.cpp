@@ -11,10 +11,13 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "notation/barline_chunk.h"
+#include "notation/beam_chunk_data.h"
+#include "notation/beam_levels.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/page_breaking.h"
@@ -264,6 +267,7 @@ void CEMF_FIN::WriteMultiMeasureRest(int32_t bars) {
 }
 
 void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
+  m_staffLine = &staffLine;
   m_staffHeight = staffLine.GetStaffHeight();
   m_measureX = m_referenceX = 0;
   m_grace = {};
@@ -379,6 +383,7 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     Tag<tag_GraceNote>(chunk)->SetDuration(m_grace.offset.Numerator(), m_grace.offset.Denominator());
     m_grace.offset = m_grace.offset.Plus(noteValue);
   }
+  WriteBeam(stem);
   for (const CNoteChunk* note : stem.GetNotes()) {
     auto* head = Make<chk_Notehead>();
     head->SetShape(NoteheadShape(code));
@@ -389,7 +394,78 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
       if (accidental & 0x04) Make<chk_Parenthesis>()->SetShape(7);
     }
     for (int dot = 0; dot < WrittenDots(stem.GetDots()); ++dot) Make<chk_AugmnDot>();
+    if (const CTieChunkData* tie = note->GetTieOut()) WriteTie(*tie, true);
+    if (const CTieChunkData* tie = note->GetTieIn()) WriteTie(*tie, false);
   }
+}
+
+void CEMF_FIN::WriteBeam(const CStemChunk& stem) {
+  const CBeamChunkData* beam = stem.GetBeam();
+  if (!beam) return;
+  const std::vector<CStemChunk*>& stems = beam->GetStems();
+  const auto at = std::find(stems.begin(), stems.end(), &stem);
+  if (at == stems.end()) return;
+  const size_t index = size_t(at - stems.begin());
+  std::vector<TBeamStemInput> input;
+  for (const CStemChunk* each : stems)
+    input.push_back({0, each ? each->GetDurationCode() : 0, each && each->GetHalfBeamDirection() == 0});
+  // Entry 0 of the levels stands for a continuation before the stems.
+  const TBeamStemLevels levels = ComputeBeamLevels(input, 0, 0, 0)[index + 1];
+  auto* chunk = Make<chk_Beam>();
+  chunk->SetPartsLeft(std::max(levels.left, 0));
+  chunk->SetPartsRight(std::max(levels.right, 0));
+  const uint16_t key = uint16_t(beam->GetId());
+  if (index == 0) {
+    if (stems.size() == 1) return;
+    const uint16_t id = NextId();
+    m_beamIds[key] = id;
+    Tag<tag_ID>(chunk)->SetValue(id);
+    Tag<tag_NumNodes>(chunk)->SetValue(int64_t(stems.size()));
+    return;
+  }
+  const auto found = m_beamIds.find(key);
+  if (found == m_beamIds.end()) return;
+  Tag<tag_ID>(chunk)->SetValue(found->second);
+  if (index + 1 == stems.size()) m_beamIds.erase(found);
+}
+
+void CEMF_FIN::WriteTie(const CTieChunkData& tie, bool atStart) {
+  // A tie whose other note lies on another staff line is broken in two.
+  const CNoteChunk* other = atStart ? tie.GetSecondNote() : tie.GetFirstNote();
+  const CMeasure* otherMeasure = other && other->GetStem() ? other->GetStem()->GetMeasure() : nullptr;
+  const std::vector<CMeasure*>& lineMeasures = m_staffLine->GetMeasures();
+  const bool sameLine = std::find(lineMeasures.begin(), lineMeasures.end(), otherMeasure) != lineMeasures.end();
+  const int nodes = sameLine ? 2 : 4;
+  const uint16_t key = uint16_t(tie.GetId());
+  if (atStart) {
+    const uint16_t id = NextId();
+    m_tieIds[key] = id;
+    auto* chunk = Make<chk_Tie>();
+    AddAbsPlace(chunk, 0, 0);
+    Tag<tag_ID>(chunk)->SetValue(id);
+    Tag<tag_NumNodes>(chunk)->SetValue(nodes);
+    Tag<tag_TieDir>(chunk)->SetValue(tie.IsBelow() ? 2 : 1);
+    if (tie.IsHidden()) Tag<tag_Invisible>(chunk);
+    if (nodes == 4) {
+      auto* end = Make<chk_Tie>();
+      AddAbsPlace(end, 60, 0);
+      Tag<tag_ID>(end)->SetValue(id);
+      Tag<tag_MEndSys>(end);
+    }
+    return;
+  }
+  const auto found = m_tieIds.find(key);
+  const int64_t id = found == m_tieIds.end() ? -1 : found->second;
+  if (nodes == 4) {
+    auto* start = Make<chk_Tie>();
+    AddAbsPlace(start, -60, 0);
+    Tag<tag_ID>(start)->SetValue(id);
+    Tag<tag_MStartSys>(start);
+  }
+  auto* chunk = Make<chk_Tie>();
+  AddAbsPlace(chunk, 0, 0);
+  Tag<tag_ID>(chunk)->SetValue(id);
+  if (found != m_tieIds.end()) m_tieIds.erase(found);
 }
 
 void CEMF_FIN::WriteRest(const CDurationChunk& rest) {

@@ -29,6 +29,10 @@ void CEMF_FIN::Reset() {
   m_clocks.clear();
   m_clock = nullptr;
   m_grace = {};
+  m_nextId = 0xFFFF;
+  m_beamIds.clear();
+  m_tieIds.clear();
+  m_staffLine = nullptr;
 }
 
 int64_t CEMF_FIN::AddString(const std::string& text) {

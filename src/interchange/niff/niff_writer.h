@@ -16,6 +16,9 @@ class CClefChunk;
 class CDurationChunk;
 class CKeySignatureChunk;
 class CMeasure;
+class CNoteChunk;
+class CStemChunk;
+class CTieChunkData;
 class CPart;
 class CScore;
 class CStaffLineLayout;
@@ -62,6 +65,10 @@ class CEMF_FIN {
   void OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk& event);
   void WriteStem(const CDurationChunk& stem);
   void WriteRest(const CDurationChunk& rest);
+  void WriteBeam(const CStemChunk& stem);
+  void WriteTie(const CTieChunkData& tie, bool atStart);
+  // Spanners spread over several chunks share an ID; the first is 0.
+  uint16_t NextId() { return ++m_nextId; }
   void WriteText(const std::string& text, bool staffName);
 
   // Creation that ends the build when memory ran out.
@@ -104,6 +111,11 @@ class CEMF_FIN {
   std::map<int, TStaffClock> m_clocks;
   TStaffClock* m_clock = nullptr;
   TGraceGroup m_grace;
+  uint16_t m_nextId = 0xFFFF;
+  // NIFF IDs of the beams and ties begun, by the low 16 bits of their ids.
+  std::map<uint16_t, uint16_t> m_beamIds;
+  std::map<uint16_t, uint16_t> m_tieIds;
+  const CStaffLineLayout* m_staffLine = nullptr;
   int64_t m_measureX = 0;  // layout units from the staff line's left edge
   int64_t m_referenceX = 0;
   int64_t m_staffHeight = 0;

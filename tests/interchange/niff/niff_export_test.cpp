@@ -12,9 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "interchange/niff/niff_export.h"
+#include "model/measure.h"
 #include "model/score.h"
+#include "model/system.h"
+#include "model/staff.h"
+#include "model/system_manager.h"
 #include "niff_walk.h"
 #include "support/score_fixture.h"
 #include "support/score_skeleton.h"
@@ -31,20 +37,27 @@ Bytes ReadAll(const fs::path& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), {});
 }
 
-// The deepest chunk of the walk that holds the byte at `offset`.
-std::string ChunkAt(const niff_walk::TWalk& walk, size_t offset) {
-  std::string found = "(outside every chunk)";
-  for (const niff_walk::TChunkInfo& info : walk.chunks)
-    if (offset >= info.offset && offset < info.offset + 8 + info.size + (info.size & 1)) found = info.path;
-  return found;
-}
-
+// The first chunk, in file order, whose place or bytes differ: enclosing
+// lists differ in their sizes whenever a chunk inside them does.
 std::string FirstDifference(const Bytes& written, const Bytes& golden) {
-  size_t i = 0;
-  while (i < written.size() && i < golden.size() && written[i] == golden[i]) ++i;
-  if (i == written.size() && i == golden.size()) return "";
-  return "first difference at byte " + std::to_string(i) + ", in " + ChunkAt(niff_walk::Walk(golden), i) +
-         " of the stored file";
+  if (written == golden) return "";
+  const niff_walk::TWalk mine = niff_walk::Walk(written);
+  const niff_walk::TWalk stored = niff_walk::Walk(golden);
+  auto bytesOf = [](const Bytes& file, const niff_walk::TChunkInfo& info) {
+    return Bytes(file.begin() + long(info.offset), file.begin() + long(info.offset + 8 + info.size));
+  };
+  auto isList = [](const std::string& path, const Bytes& file, const niff_walk::TChunkInfo& info) {
+    return info.offset + 4 <= file.size() && (niff_walk::Id(file, info.offset) == "LIST" || path == "RIFX");
+  };
+  for (size_t i = 0; i < mine.chunks.size() && i < stored.chunks.size(); ++i) {
+    const auto& a = mine.chunks[i];
+    const auto& b = stored.chunks[i];
+    if (a.path != b.path) return "chunk " + std::to_string(i) + ": " + a.path + " written, " + b.path + " stored";
+    if (isList(a.path, written, a)) continue;
+    if (bytesOf(written, a) != bytesOf(golden, b)) return "chunk " + std::to_string(i) + " (" + a.path + ") differs";
+  }
+  return "the files hold " + std::to_string(mine.chunks.size()) + " and " + std::to_string(stored.chunks.size()) +
+         " chunks";
 }
 
 struct TLoaded {
@@ -90,6 +103,44 @@ TEST(NiffExportStructure, EveryFixtureGivesSoundFilesInBothForms) {
       ExpectSoundFile(niff, "NIFF", vaz.filename().string() + " part " + std::to_string(part + 1));
     }
   }
+}
+
+// Beams and ties spread over several chunks: the first carries the node
+// count, and exactly that many chunks share its ID.
+TEST(NiffExportStructure, EveryBeamAndTieHasAllItsNodes) {
+  std::map<std::string, int> groupsSeen;
+  for (const fs::path& vaz : FixtureScores()) {
+    TLoaded loaded;
+    ASSERT_TRUE(loaded.Load(vaz)) << vaz;
+    for (int part = 0; part < loaded.Score().GetPartCount(); ++part) {
+      Bytes bytes;
+      std::string error;
+      ASSERT_TRUE(ComposeNiffFile(loaded.Score(), part, &bytes, &error)) << error;
+      niff_walk::TWalk walk = niff_walk::Walk(bytes);
+      std::map<std::pair<std::string, uint32_t>, std::pair<int, int>> nodes;  // expected, found
+      for (const niff_walk::TChunkInfo& info : walk.chunks) {
+        const std::string kind = info.path.substr(info.path.size() - 4);
+        if (kind != "beam" && kind != "tie ") continue;
+        std::optional<uint32_t> id;
+        int count = 0;
+        for (const auto& [tagId, data] : info.tags) {
+          if (tagId == 18) id = niff_walk::Be(data, 0, 2);
+          if (tagId == 28) count = int(niff_walk::Be(data, 0, 2));
+        }
+        if (!id) continue;
+        EXPECT_NE(*id, 0xFFFFu) << vaz << ": a " << kind << " ends that never began";
+        auto& entry = nodes[{kind, *id}];
+        if (count) entry.first = count;
+        ++entry.second;
+      }
+      for (const auto& [key, counts] : nodes) {
+        EXPECT_EQ(counts.first, counts.second) << vaz << ": " << key.first << " " << key.second;
+        ++groupsSeen[key.first];
+      }
+    }
+  }
+  EXPECT_GT(groupsSeen["beam"], 0);
+  EXPECT_GT(groupsSeen["tie "], 0);
 }
 
 class NiffGoldenTest : public ::testing::TestWithParam<const char*> {};
@@ -187,6 +238,22 @@ TEST_F(NiffSaveTest, AFailingPartStopsTheSaveAndNamesItsFile) {
   EXPECT_TRUE(fs::exists(folder / "name_part1.nif"));
   EXPECT_TRUE(fs::is_directory(folder / "name_part2.nif"));
   EXPECT_FALSE(fs::exists(folder / "name_part3.nif"));
+}
+
+TEST_F(NiffSaveTest, FfinRefusesTextsPastItsSixteenBitOffsets) {
+  AddPart(Score(), 3, 1);
+  CSystemManager& staves = *Score().GetParts().front()->GetSystemManager();
+  for (int i = 0; i < 3; ++i) {
+    staves.GetStaff(i)->SetName(std::string(40000, char('a' + i)));
+    staves.GetSystem(0)->GetMeasure(i)->SetShown(true);
+  }
+  PrepareNiffExport(Score());
+  std::string error;
+  Bytes bytes;
+  EXPECT_FALSE(ComposeNiffFile(Score(), -1, &bytes, &error));
+  EXPECT_NE(error.find("16-bit"), std::string::npos) << error;
+  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  ExpectSoundFile(bytes, "NIFF", "long names");
 }
 
 // The setup section: what each form says about parts and identification.

@@ -15,6 +15,8 @@ struct TChunkInfo {
   std::string path;    // e.g. "RIFX/setp/stbl"
   size_t offset = 0;   // of the chunk header in the file
   uint32_t size = 0;
+  // Tags of a chunk with a fixed data block: id and data.
+  std::vector<std::pair<uint8_t, std::vector<uint8_t>>> tags;
 };
 
 struct TWalk {
@@ -60,7 +62,7 @@ class TWalker {
       w.errors.push_back("RIFX size " + std::to_string(size) + " but file length - 8 is " +
                          std::to_string(b.size() - 8));
     w.formType = Id(b, 8);
-    w.chunks.push_back({"RIFX", 0, size});
+    w.chunks.push_back({"RIFX", 0, size, {}});
     WalkChildren(12, std::min(b.size(), size_t(size) + 8), "RIFX");
     CheckStringOffsets();
     return w;
@@ -82,7 +84,7 @@ class TWalker {
         return;
       }
       std::string childPath = path + "/" + (id == "LIST" && size >= 4 ? Id(b, at + 8) : id);
-      w.chunks.push_back({childPath, at, size});
+      w.chunks.push_back({childPath, at, size, {}});
       if (id == "LIST") {
         if (size < 4)
           w.errors.push_back(childPath + ": LIST too small");
@@ -147,6 +149,7 @@ class TWalker {
         w.errors.push_back(path + ": tag " + std::to_string(tagId) + " runs past the chunk");
         return;
       }
+      w.chunks.back().tags.push_back({tagId, std::vector<uint8_t>(b.begin() + long(t + 2), b.begin() + long(t + 2 + tagSize))});
       if (tagId == 161) {
         bool isLong = tagSize == 6;
         offsets.push_back({path + "/tag161", Be(b, t + 4, isLong ? 4 : 2), isLong});
