@@ -15,6 +15,7 @@
 #include "notation/beam_levels.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/lyric.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tie_chunk_data.h"
@@ -80,6 +81,23 @@ int WrittenDots(int dots) { return std::clamp(dots, 0, 8); }
 
 TRational WrittenValue(int code) { return code >= 2 && code < 34 ? TRational(1, uint64_t(1) << (code - 2)) : TRational(0, 1); }
 
+struct TLineRect {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where the staff line's five lines stand on the page, in layout units, as
+// the page is drawn: from the page's left margin and the line's indent, over
+// the width of the line's bars.
+TLineRect StaffLineRect(const CSystemLineLayout& line, const CStaffLineLayout& staffLine) {
+  TLineRect rect;
+  const CScorePageLayout* page = line.GetPage();
+  rect.left = int64_t(page ? page->leftMargin : 0) + line.GetLeftIndent();
+  rect.right = rect.left + line.GetBarsWidth();
+  rect.top = line.GetStaffLineTop(&staffLine);
+  rect.bottom = rect.top + staffLine.GetStaffHeight();
+  return rect;
+}
+
 }  // namespace
 
 void CEMF_FIN::CheckClock() {
@@ -138,16 +156,14 @@ void CEMF_FIN::WriteSystemHeader(const CSystemLineLayout& line) {
   auto* header = Make<chk_SystemHdr>(system);
   const CStaffLineLayout* first = line.GetFirstStaffLine();
   const CStaffLineLayout* last = line.GetLastStaffLine();
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  TLineRect rect;
   if (first && last) {
-    left = std::min(first->GetLeft(), last->GetLeft());
-    top = std::min(first->GetTop(), last->GetTop());
-    right = std::max(first->GetRight(), last->GetRight());
-    bottom = std::max(first->GetBottom(), last->GetBottom());
+    rect = StaffLineRect(line, *first);
+    rect.bottom = StaffLineRect(line, *last).bottom;
   }
-  AddAbsPlace(header, Dots(left), Dots(top));
-  Tag<tag_Width>(header)->SetValue(Dots(int64_t(right) - left));
-  Tag<tag_Height>(header)->SetValue(Dots(int64_t(bottom) - top));
+  AddAbsPlace(header, Dots(rect.left), Dots(rect.top));
+  Tag<tag_Width>(header)->SetValue(Dots(rect.right - rect.left));
+  Tag<tag_Height>(header)->SetValue(Dots(rect.bottom - rect.top));
 
   bool grouped = false;
   for (const auto& staffLine : line.GetStaffLines()) grouped = grouped || (staffLine->GetGroupFlags() & kAnyGroupFlag);
@@ -175,9 +191,10 @@ void CEMF_FIN::WriteStaffHeader(const CStaffLineLayout& staffLine) {
   if (!m_root->NewStaff()) throw TBuildFailure{Failure::kNoMemory};
   auto* header = Make<chk_StaffHdr>();
   Tag<tag_AnchorOvr>(header)->SetValue(FourCC("pghd"));
-  AddAbsPlace(header, Dots(staffLine.GetLeft()), Dots(staffLine.GetTop()));
-  Tag<tag_Width>(header)->SetValue(Dots(int64_t(staffLine.GetRight()) - staffLine.GetLeft()));
-  Tag<tag_Height>(header)->SetValue(Dots(int64_t(staffLine.GetBottom()) - staffLine.GetTop()));
+  const TLineRect rect = StaffLineRect(*staffLine.GetLine(), staffLine);
+  AddAbsPlace(header, Dots(rect.left), Dots(rect.top));
+  Tag<tag_Width>(header)->SetValue(Dots(rect.right - rect.left));
+  Tag<tag_Height>(header)->SetValue(Dots(rect.bottom - rect.top));
   const CStaff* staff = staffLine.GetStaff();
   Tag<tag_PartID>(header)->SetValue(staff ? staff->GetTemplate() : 0);
   Tag<tag_ID>(header)->SetValue(staff ? staff->GetIndex() : 0);
@@ -340,6 +357,7 @@ void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& ev
     m_clock->Advance(0);
     WriteTimeSlice(2, m_clock->TimeInMeasure(), m_referenceX - m_measureX);
   }
+  if (!event.IsGrace()) WriteLyrics(event);
   const bool grace = event.IsGrace();
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
     const CDurationChunk* voice = event.GetVoiceChunk(slot);
@@ -486,4 +504,55 @@ void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
     articulation->SetShape(8);
     Tag<tag_LogPlace>(articulation)->SetPlace(0, fermata < 0 ? 1 : 2, 0);
   }
+}
+
+void CEMF_FIN::WriteLyrics(const CVerticalEventChunk& event) {
+  const std::vector<TLyric>& lyrics = event.GetLyrics();
+  auto lyricChunk = [&](int64_t text, size_t verse) {
+    const int number = int(m_ffin ? verse : verse + 1);
+    chunk* made = MakeVariant<chk_Lyric, chk_lLyric>(nullptr, [&](auto& c) {
+      c.SetText(text);
+      c.SetVerse(number);
+    });
+    Tag<tag_AnchorOvr>(made)->SetValue(FourCC("tmsl"));
+    return made;
+  };
+  for (size_t verse = 0; verse < lyrics.size(); ++verse) {
+    const TLyric& lyric = lyrics[verse];
+    // Verses past the slots are written as single syllables.
+    TVerseSlot* slot = verse < m_verses.size() ? &m_verses[verse] : nullptr;
+    if (lyric.empty || lyric.text.empty()) {
+      if (slot) slot->remaining = 0;
+      continue;
+    }
+    if (slot && slot->remaining > 0) {
+      --slot->remaining;
+      Tag<tag_ID>(lyricChunk(-1, verse))->SetValue(slot->id);
+      continue;
+    }
+    // A hyphenated word is one text: its syllables on this staff line,
+    // each after "\-"; the events that held them write continuations.
+    std::string text = lyric.text;
+    int syllables = 1;
+    if (slot && lyric.separator == '-') {
+      for (const CMeasureChunk* next = m_staffLine->NextChunk(&event, tags::kVerticalEvent); next;
+           next = m_staffLine->NextChunk(next, tags::kVerticalEvent)) {
+        const auto& nextLyrics = static_cast<const CVerticalEventChunk*>(next)->GetLyrics();
+        if (verse >= nextLyrics.size() || nextLyrics[verse].empty || nextLyrics[verse].text.empty()) break;
+        text += "\\-" + nextLyrics[verse].text;
+        ++syllables;
+        if (nextLyrics[verse].separator != '-') break;
+      }
+    }
+    const int64_t offset = AddString(text);
+    chunk* made = lyricChunk(offset, verse);
+    if (syllables > 1) {
+      slot->id = NextId();
+      slot->remaining = syllables - 1;
+      Tag<tag_ID>(made)->SetValue(slot->id);
+      Tag<tag_NumNodes>(made)->SetValue(syllables);
+    }
+    Tag<tag_FontID>(made)->SetValue(1);
+  }
+  for (size_t verse = lyrics.size(); verse < m_verses.size(); ++verse) m_verses[verse].remaining = 0;
 }

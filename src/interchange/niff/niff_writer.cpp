@@ -33,6 +33,7 @@ void CEMF_FIN::Reset() {
   m_beamIds.clear();
   m_tieIds.clear();
   m_staffLine = nullptr;
+  m_verses = {};
 }
 
 int64_t CEMF_FIN::AddString(const std::string& text) {

@@ -3,6 +3,7 @@
 // setup section (parts, fonts, identification texts) and the data section
 // (pages, systems, staves, and each staff's measures as time slices with
 // the symbols that start at them).
+#include <array>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -66,6 +67,7 @@ class CEMF_FIN {
   void WriteStem(const CDurationChunk& stem);
   void WriteRest(const CDurationChunk& rest);
   void WriteBeam(const CStemChunk& stem);
+  void WriteLyrics(const CVerticalEventChunk& event);
   void WriteTie(const CTieChunkData& tie, bool atStart);
   // Spanners spread over several chunks share an ID; the first is 0.
   uint16_t NextId() { return ++m_nextId; }
@@ -116,6 +118,13 @@ class CEMF_FIN {
   std::map<uint16_t, uint16_t> m_beamIds;
   std::map<uint16_t, uint16_t> m_tieIds;
   const CStaffLineLayout* m_staffLine = nullptr;
+  // Per lyric verse: the ID of the word being continued and how many of its
+  // syllables, joined into the word's text, are still to come.
+  struct TVerseSlot {
+    uint16_t id = 0xFFFF;
+    int remaining = 0;
+  };
+  std::array<TVerseSlot, 8> m_verses{};
   int64_t m_measureX = 0;  // layout units from the staff line's left edge
   int64_t m_referenceX = 0;
   int64_t m_staffHeight = 0;

@@ -23,6 +23,10 @@
 #include "model/system_manager.h"
 #include "niff_walk.h"
 #include "support/score_fixture.h"
+#include "notation/lyric.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "support/note_builder.h"
 #include "support/score_skeleton.h"
 #include "support/test_document.h"
 
@@ -254,6 +258,46 @@ TEST_F(NiffSaveTest, FfinRefusesTextsPastItsSixteenBitOffsets) {
   EXPECT_NE(error.find("16-bit"), std::string::npos) << error;
   ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
   ExpectSoundFile(bytes, "NIFF", "long names");
+}
+
+// A hyphenated word is one lyric chunk holding its syllables; the events of
+// its later syllables write continuations with the word's ID, in both forms.
+TEST_F(NiffSaveTest, HyphenatedWordsAreJoinedWithContinuations) {
+  AddPart(Score(), 1, 1);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& bar = *Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  const std::pair<const char*, char> syllables[] = {{"Hal", '-'}, {"le", '-'}, {"lu", ' '}, {"jah", ' '}};
+  for (int i = 0; i < 4; ++i)
+    AddChord(direct, bar, MeasurePos(i * 0x2000), 0, 4, {{2}})->GetVe()->SetLyric(
+        TLyric(syllables[i].first, syllables[i].second, 0), 0);
+  PrepareNiffExport(Score());
+  struct Case {
+    int partIndex;
+    uint32_t verse;
+  };
+  for (const Case& c : {Case{0, 1}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.partIndex);
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(Score(), c.partIndex, &bytes, &error)) << error;
+    const niff_walk::TWalk walk = niff_walk::Walk(bytes);
+    ASSERT_TRUE(walk.errors.empty()) << walk.errors.front();
+    const bool isLong = c.partIndex >= 0;
+    std::vector<std::string> seen;
+    for (const niff_walk::TChunkInfo& info : walk.chunks) {
+      if (info.path.substr(info.path.size() - 4) != "lyrc") continue;
+      const size_t data = info.offset + 8;
+      const uint32_t offset = niff_walk::Be(bytes, data, isLong ? 4 : 2);
+      EXPECT_EQ(bytes[data + (isLong ? 4 : 2)], c.verse);
+      std::string text = offset == (isLong ? 0xFFFFFFFFu : 0xFFFFu) ? "~" : walk.strings.c_str() + offset;
+      for (const auto& [tagId, tagData] : info.tags) {
+        if (tagId == 18) text += " id" + std::to_string(niff_walk::Be(tagData, 0, 2));
+        if (tagId == 28) text += " n" + std::to_string(niff_walk::Be(tagData, 0, 2));
+      }
+      seen.push_back(text);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Hal\\-le\\-lu id0 n3", "~ id0", "~ id0", "jah"}));
+  }
 }
 
 // The setup section: what each form says about parts and identification.
