@@ -147,6 +147,34 @@ TEST(NiffExportStructure, EveryBeamAndTieHasAllItsNodes) {
   EXPECT_GT(groupsSeen["tie "], 0);
 }
 
+// Barlines as strokes (1 thin, 2 thick) with repeat signs (R2 ends, R1
+// starts a repeat) between measure-start (|) and event (.) time slices, and
+// a bar standing for four bars as one multi-measure rest (shape 12) that
+// carries its bar count (tag 35).
+TEST(NiffExportStructure, BarlineFormsAndMultiMeasureRests) {
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(kDataFolder / "musicxml" / "measures.vaz"));
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(loaded.Score(), 0, &bytes, &error)) << error;
+  const niff_walk::TWalk walk = niff_walk::Walk(bytes);
+  std::string seen;
+  for (const niff_walk::TChunkInfo& info : walk.chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    const uint8_t first = bytes[info.offset + 8];
+    if (kind == "barl") seen += "B" + std::to_string(first) + " ";
+    if (kind == "rept") seen += "R" + std::to_string(bytes[info.offset + 10]) + " ";
+    if (kind == "tmsl") seen += first == 1 ? "| " : ". ";
+    if (kind == "rest" && first == 12)
+      for (const auto& [tagId, data] : info.tags)
+        if (tagId == 35) seen += "rest*" + std::to_string(niff_walk::Be(data, 0, 2)) + " ";
+  }
+  EXPECT_EQ(seen,
+            "B1 | . rest*4 . B1 | . B1 B1 | . . B1 B2 | "  // single, double, final
+            "B1 | . B2 B1 R1 | . R2 B1 B2 | . R2 B1 B2 B1 R1 | "  // repeats
+            "B1 | . B2 B1 R1 | . B2 B1 R1 | . B1 | B1 | . B1 | ");
+}
+
 class NiffGoldenTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
@@ -170,7 +198,7 @@ TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures"));
 
 class NiffSaveTest : public ::testing::Test {
  protected:
