@@ -14,12 +14,16 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/beam_levels.h"
 #include "notation/clef_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/lyric.h"
 #include "notation/note_chunk.h"
+#include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"
@@ -63,6 +67,18 @@ constexpr TBarlineForm kBarlineForms[] = {
     {false, {2, 1, 0}, true},   // double and start repeat
     {false, {2, 1, 0}, true},   // final and start repeat
 };
+
+// Repeat-sign codes of the jump symbols, by jump kind.
+constexpr int kJumpSigns[] = {0, 20, 21, 12, 13, 17, 1, 16, 2, 19, 7, 11, 15, 0};
+// Dynamic codes by dynamic kind.
+constexpr int kDynamicCodes[] = {0, 17, 19, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 1, 10, 20};
+constexpr const char* kTempoWords[] = {"Lento",   "Largo",      "Adagio",      "Andante", "Allegro",
+                                       "Allegretto", "Presto", "Prestissimo", "a tempo"};
+
+template <size_t N>
+int FromTable(const int (&table)[N], int index) {
+  return index >= 0 && index < int(N) ? table[index] : 0;
+}
 
 int NoteheadShape(int code) { return code >= 1 && code <= 3 ? code : 4; }
 
@@ -237,6 +253,14 @@ void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool openin
     chunk->SetStaves(1);
   }
   if (form.startRepeatAfter) repeatSign(1);
+  // A line's opening barline closed the previous line, which showed them.
+  if (barline && !opening)
+    for (const CJumpChunk* jump : barline->GetJumps()) {
+      auto* sign = Make<chk_RepeatSign>();
+      sign->SetGraphical(FromTable(kJumpSigns, jump->GetKind()));
+      sign->SetLogical(6);
+      if (jump->IsHidden()) Tag<tag_Invisible>(sign);
+    }
   m_clock->NextMeasure(number, barline && barline->GetEndingMask() != 0, barline && barline->EndsEnding());
   WriteTimeSlice(1, m_clock->MeasureStart(), x - m_measureX);
   m_measureX = m_referenceX = x;
@@ -316,6 +340,8 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
       }
       else if (chunk->GetTag() == tags::kVerticalEvent)
         WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk));
+      else
+        WriteMeasureSymbol(*chunk);
     }
     x += measure->GetBarWidth();
     WriteBarline(measure->GetBarline(false), x, false);
@@ -402,6 +428,7 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     m_grace.offset = m_grace.offset.Plus(noteValue);
   }
   WriteBeam(stem);
+  WriteTuplets(stem);
   for (const CNoteChunk* note : stem.GetNotes()) {
     auto* head = Make<chk_Notehead>();
     head->SetShape(NoteheadShape(code));
@@ -492,6 +519,7 @@ void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
   if (rest.GetTupletRatio(count, normal) && count > 0 && normal > 0)
     m_clock->ScaleLastDuration(TRational(uint64_t(normal), uint64_t(count)));
   auto* chunk = Make<chk_Rest>();
+  WriteTuplets(rest);
   chunk->SetShape(rest.GetDurationCode());
   chunk->SetStaffStep(4);
   const TRational& value = m_clock->EventDuration();
@@ -555,4 +583,77 @@ void CEMF_FIN::WriteLyrics(const CVerticalEventChunk& event) {
     Tag<tag_FontID>(made)->SetValue(1);
   }
   for (size_t verse = lyrics.size(); verse < m_verses.size(); ++verse) m_verses[verse].remaining = 0;
+}
+
+void CEMF_FIN::WriteTuplets(const CDurationChunk& duration) {
+  for (const CTupletChunkData* tuplet : duration.GetTuplets()) {
+    if (!tuplet) continue;
+    const std::vector<CDurationChunk*>& covered = tuplet->GetCovered();
+    if (covered.empty()) continue;
+    const uint16_t key = uint16_t(tuplet->GetId());
+    auto* chunk = Make<chk_Tuplet>();
+    if (covered.front() == &duration) {
+      const uint16_t id = NextId();
+      m_tupletIds[key] = id;
+      Tag<tag_TupletDes>(chunk)->SetRatios(tuplet->GetCount(), 1, tuplet->GetInTheTimeOf(), 1);
+      if (tuplet->IsHidden()) Tag<tag_Invisible>(chunk);
+      Tag<tag_ID>(chunk)->SetValue(id);
+      Tag<tag_NumNodes>(chunk)->SetValue(int64_t(covered.size()));
+      continue;
+    }
+    const auto found = m_tupletIds.find(key);
+    Tag<tag_ID>(chunk)->SetValue(found == m_tupletIds.end() ? -1 : found->second);
+    if (found != m_tupletIds.end() && covered.back() == &duration) m_tupletIds.erase(found);
+  }
+}
+
+void CEMF_FIN::WriteTempoText(const std::string& text, bool hidden) {
+  const int64_t offset = AddString(text);
+  chunk* made = MakeVariant<chk_Tempo, chk_lTempo>(nullptr, [&](auto& c) {
+    c.SetText(offset);
+    c.SetNumbers(0, 0, 0);
+  });
+  if (hidden) Tag<tag_Invisible>(made);
+}
+
+void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
+  const ChunkTag kind = symbol.GetTag();
+  if (kind == tags::kTempoMark) {
+    const auto& mark = static_cast<const CTempoMarkChunk&>(symbol);
+    const std::pair<int32_t, int32_t> beat = mark.GetNoteValueFraction();
+    chunk* made = MakeVariant<chk_Tempo, chk_lTempo>(nullptr, [&](auto& c) {
+      c.SetText(-1);
+      c.SetNumbers(beat.first, beat.second, mark.GetTempo().beatsPerMinute);
+    });
+    if (mark.IsHidden()) Tag<tag_Invisible>(made);
+    return;
+  }
+  if (!symbol.IsSimpleMeasureChunk()) return;
+  const auto& simple = static_cast<const CSimpleMeasureChunk&>(symbol);
+  const int value = simple.GetKind();
+  chunk* made = nullptr;
+  if (kind == tags::kDynamic) {
+    auto* dynamic = Make<chk_Dynamic>();
+    dynamic->SetShape(FromTable(kDynamicCodes, value));
+    made = dynamic;
+  } else if (kind == tags::kPedal) {
+    auto* pedal = Make<chk_PedalPiano>();
+    pedal->SetShape(value == 1 ? 1 : 2);
+    made = pedal;
+  } else if (kind == tags::kRehearsal) {
+    auto* mark = Make<chk_Fingering>();
+    mark->SetShape(value + 1);
+    Tag<tag_AnchorOvr>(mark)->SetValue(FourCC("tmsl"));
+    made = mark;
+  } else if (kind == tags::kTempoWord) {
+    if (value >= 1 && value <= int(std::size(kTempoWords))) WriteTempoText(kTempoWords[value - 1], simple.IsHidden());
+    return;
+  } else if (kind == tags::kBreath) {
+    auto* breath = Make<chk_Rest>();
+    breath->SetShape(14);
+    breath->SetStaffStep(4);
+    breath->SetDuration(0, 1);
+    made = breath;
+  }
+  if (made && simple.IsHidden()) Tag<tag_Invisible>(made);
 }

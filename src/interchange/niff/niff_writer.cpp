@@ -32,6 +32,7 @@ void CEMF_FIN::Reset() {
   m_nextId = 0xFFFF;
   m_beamIds.clear();
   m_tieIds.clear();
+  m_tupletIds.clear();
   m_staffLine = nullptr;
   m_verses = {};
 }

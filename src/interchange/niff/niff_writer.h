@@ -16,7 +16,9 @@ class CBarlineChunk;
 class CClefChunk;
 class CDurationChunk;
 class CKeySignatureChunk;
+class CJumpChunk;
 class CMeasure;
+class CMeasureChunk;
 class CNoteChunk;
 class CStemChunk;
 class CTieChunkData;
@@ -68,6 +70,10 @@ class CEMF_FIN {
   void WriteRest(const CDurationChunk& rest);
   void WriteBeam(const CStemChunk& stem);
   void WriteLyrics(const CVerticalEventChunk& event);
+  void WriteTuplets(const CDurationChunk& duration);
+  // Dynamics, tempo words and marks, rehearsal and pedal marks, breath marks.
+  void WriteMeasureSymbol(const CMeasureChunk& symbol);
+  void WriteTempoText(const std::string& text, bool hidden);
   void WriteTie(const CTieChunkData& tie, bool atStart);
   // Spanners spread over several chunks share an ID; the first is 0.
   uint16_t NextId() { return ++m_nextId; }
@@ -117,6 +123,7 @@ class CEMF_FIN {
   // NIFF IDs of the beams and ties begun, by the low 16 bits of their ids.
   std::map<uint16_t, uint16_t> m_beamIds;
   std::map<uint16_t, uint16_t> m_tieIds;
+  std::map<uint16_t, uint16_t> m_tupletIds;
   const CStaffLineLayout* m_staffLine = nullptr;
   // Per lyric verse: the ID of the word being continued and how many of its
   // syllables, joined into the word's text, are still to come.

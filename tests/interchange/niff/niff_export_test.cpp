@@ -109,9 +109,9 @@ TEST(NiffExportStructure, EveryFixtureGivesSoundFilesInBothForms) {
   }
 }
 
-// Beams and ties spread over several chunks: the first carries the node
+// Beams, ties and tuplets spread over several chunks: the first carries the node
 // count, and exactly that many chunks share its ID.
-TEST(NiffExportStructure, EveryBeamAndTieHasAllItsNodes) {
+TEST(NiffExportStructure, EveryBeamTieAndTupletHasAllItsNodes) {
   std::map<std::string, int> groupsSeen;
   for (const fs::path& vaz : FixtureScores()) {
     TLoaded loaded;
@@ -124,7 +124,7 @@ TEST(NiffExportStructure, EveryBeamAndTieHasAllItsNodes) {
       std::map<std::pair<std::string, uint32_t>, std::pair<int, int>> nodes;  // expected, found
       for (const niff_walk::TChunkInfo& info : walk.chunks) {
         const std::string kind = info.path.substr(info.path.size() - 4);
-        if (kind != "beam" && kind != "tie ") continue;
+        if (kind != "beam" && kind != "tie " && kind != "tupl") continue;
         std::optional<uint32_t> id;
         int count = 0;
         for (const auto& [tagId, data] : info.tags) {
@@ -145,10 +145,11 @@ TEST(NiffExportStructure, EveryBeamAndTieHasAllItsNodes) {
   }
   EXPECT_GT(groupsSeen["beam"], 0);
   EXPECT_GT(groupsSeen["tie "], 0);
+  EXPECT_GT(groupsSeen["tupl"], 0);
 }
 
 // Barlines as strokes (1 thin, 2 thick) with repeat signs (R2 ends, R1
-// starts a repeat) between measure-start (|) and event (.) time slices, and
+// starts a repeat, R6 a jump) between measure-start (|) and event (.) time slices, and
 // a bar standing for four bars as one multi-measure rest (shape 12) that
 // carries its bar count (tag 35).
 TEST(NiffExportStructure, BarlineFormsAndMultiMeasureRests) {
@@ -171,7 +172,7 @@ TEST(NiffExportStructure, BarlineFormsAndMultiMeasureRests) {
   }
   EXPECT_EQ(seen,
             "B1 | . rest*4 . B1 | . B1 B1 | . . B1 B2 | "  // single, double, final
-            "B1 | . B2 B1 R1 | . R2 B1 B2 | . R2 B1 B2 B1 R1 | "  // repeats
+            "B1 | . B2 B1 R1 | . R2 B1 B2 | . R2 B1 B2 B1 R1 R6 R6 R6 | "  // repeats, jumps
             "B1 | . B2 B1 R1 | . B2 B1 R1 | . B1 | B1 | . B1 | ");
 }
 
