@@ -16,6 +16,8 @@
 #include "notation/clef_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_data.h"
+#include "notation/long_chunk_end.h"
 #include "notation/lyric.h"
 #include "notation/note_chunk.h"
 #include "notation/simple_measure_chunk.h"
@@ -628,6 +630,10 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     if (mark.IsHidden()) Tag<tag_Invisible>(made);
     return;
   }
+  if (const auto* marker = dynamic_cast<const CLongChunkEnd*>(&symbol)) {
+    if (const CLongChunkData* data = marker->GetData()) WriteSpanMarker(kind, *data);
+    return;
+  }
   if (!symbol.IsSimpleMeasureChunk()) return;
   const auto& simple = static_cast<const CSimpleMeasureChunk&>(symbol);
   const int value = simple.GetKind();
@@ -656,4 +662,52 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     made = breath;
   }
   if (made && simple.IsHidden()) Tag<tag_Invisible>(made);
+}
+
+void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
+  const int kind = data.GetKind();
+  const uint16_t key = uint16_t(data.GetId());
+  if (tag == MakeTag("cre[")) {
+    // Only crescendo (1) and diminuendo (2) words have a dynamic code.
+    if (kind != 1 && kind != 2) return;
+    auto* dynamic = Make<chk_Dynamic>();
+    dynamic->SetShape(kind == 1 ? 17 : 19);
+    if (data.IsHidden()) Tag<tag_Invisible>(dynamic);
+  } else if (tag == MakeTag("dyn[")) {
+    const uint16_t id = NextId();
+    m_hairpinIds[key] = id;
+    auto* hairpin = Make<chk_Hairpin>();
+    hairpin->SetShape(kind == 1 ? 2 : 1);
+    Tag<tag_ID>(hairpin)->SetValue(id);
+    Tag<tag_NumNodes>(hairpin)->SetValue(2);
+    if (data.IsHidden()) Tag<tag_Invisible>(hairpin);
+  } else if (tag == MakeTag("dyn]")) {
+    auto* hairpin = Make<chk_Hairpin>();
+    hairpin->SetShape(0);
+    if (const auto found = m_hairpinIds.find(key); found != m_hairpinIds.end()) {
+      Tag<tag_ID>(hairpin)->SetValue(found->second);
+      m_hairpinIds.erase(found);
+    }
+  } else if (tag == MakeTag("al8[")) {
+    const bool above = kind == 5;
+    const int64_t text = AddString(above ? "8va" : "8vb");
+    const uint16_t id = NextId();
+    m_octaveIds[key] = id;
+    chunk* octave = MakeVariant<chk_OctaveSign, chk_lOctaveSign>(nullptr, [&](auto& c) {
+      c.SetOctaves(1);
+      c.SetAboveBelow(above ? 1 : 2);
+      c.SetKind(1);
+      c.SetText(text);
+    });
+    Tag<tag_ID>(octave)->SetValue(id);
+    Tag<tag_NumNodes>(octave)->SetValue(2);
+    if (data.IsHidden()) Tag<tag_Invisible>(octave);
+  } else if (tag == MakeTag("al8]")) {
+    chunk* octave = MakeVariant<chk_OctaveSign, chk_lOctaveSign>(nullptr, [&](auto& c) { c.SetText(-1); });
+    const auto found = m_octaveIds.find(key);
+    Tag<tag_ID>(octave)->SetValue(found == m_octaveIds.end() ? -1 : found->second);
+    if (found != m_octaveIds.end()) m_octaveIds.erase(found);
+  } else if (tag == MakeTag("acc[")) {
+    WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+  }
 }

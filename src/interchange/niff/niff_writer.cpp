@@ -33,6 +33,8 @@ void CEMF_FIN::Reset() {
   m_beamIds.clear();
   m_tieIds.clear();
   m_tupletIds.clear();
+  m_hairpinIds.clear();
+  m_octaveIds.clear();
   m_staffLine = nullptr;
   m_verses = {};
 }

@@ -11,12 +11,14 @@
 
 #include "interchange/niff/niff_clock.h"
 #include "interchange/niff/niff_score.h"
+#include "model/score_types.h"
 
 class CBarlineChunk;
 class CClefChunk;
 class CDurationChunk;
 class CKeySignatureChunk;
 class CJumpChunk;
+class CLongChunkData;
 class CMeasure;
 class CMeasureChunk;
 class CNoteChunk;
@@ -74,6 +76,9 @@ class CEMF_FIN {
   // Dynamics, tempo words and marks, rehearsal and pedal marks, breath marks.
   void WriteMeasureSymbol(const CMeasureChunk& symbol);
   void WriteTempoText(const std::string& text, bool hidden);
+  // Start and end markers of hairpins, crescendo words, octave signs and
+  // tempo changes.
+  void WriteSpanMarker(ChunkTag tag, const CLongChunkData& data);
   void WriteTie(const CTieChunkData& tie, bool atStart);
   // Spanners spread over several chunks share an ID; the first is 0.
   uint16_t NextId() { return ++m_nextId; }
@@ -124,6 +129,8 @@ class CEMF_FIN {
   std::map<uint16_t, uint16_t> m_beamIds;
   std::map<uint16_t, uint16_t> m_tieIds;
   std::map<uint16_t, uint16_t> m_tupletIds;
+  std::map<uint16_t, uint16_t> m_hairpinIds;
+  std::map<uint16_t, uint16_t> m_octaveIds;
   const CStaffLineLayout* m_staffLine = nullptr;
   // Per lyric verse: the ID of the word being continued and how many of its
   // syllables, joined into the word's text, are still to come.

@@ -109,7 +109,7 @@ TEST(NiffExportStructure, EveryFixtureGivesSoundFilesInBothForms) {
   }
 }
 
-// Beams, ties and tuplets spread over several chunks: the first carries the node
+// Beams, ties, tuplets, hairpins and octave signs spread over several chunks: the first carries the node
 // count, and exactly that many chunks share its ID.
 TEST(NiffExportStructure, EveryBeamTieAndTupletHasAllItsNodes) {
   std::map<std::string, int> groupsSeen;
@@ -124,7 +124,7 @@ TEST(NiffExportStructure, EveryBeamTieAndTupletHasAllItsNodes) {
       std::map<std::pair<std::string, uint32_t>, std::pair<int, int>> nodes;  // expected, found
       for (const niff_walk::TChunkInfo& info : walk.chunks) {
         const std::string kind = info.path.substr(info.path.size() - 4);
-        if (kind != "beam" && kind != "tie " && kind != "tupl") continue;
+        if (kind != "beam" && kind != "tie " && kind != "tupl" && kind != "hrpn" && kind != "octv") continue;
         std::optional<uint32_t> id;
         int count = 0;
         for (const auto& [tagId, data] : info.tags) {
