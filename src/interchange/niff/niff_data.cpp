@@ -2,6 +2,7 @@
 // them, and in each staff line its measures as time slices with the clefs,
 // signatures, stems, note heads and rests that start at them.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "interchange/niff/niff_writer.h"
@@ -14,7 +15,9 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/beam_levels.h"
 #include "notation/clef_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/jump_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
@@ -634,6 +637,21 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     if (const CLongChunkData* data = marker->GetData()) WriteSpanMarker(kind, *data);
     return;
   }
+  if (kind == tags::kText) {
+    // One text chunk per line, in the block's text style (its font).
+    const auto& text = static_cast<const CTextChunk&>(symbol);
+    for (const std::string& line : text.GetTextBlock().lines) {
+      const int64_t offset = AddString(line);
+      chunk* made = MakeVariant<chk_Text, chk_lText>(nullptr, [&](auto& c) { c.SetText(offset); });
+      if (text.IsHidden()) Tag<tag_Invisible>(made);
+      Tag<tag_FontID>(made)->SetValue(text.GetTextBlock().style);
+    }
+    return;
+  }
+  if (kind == tags::kGuitarChord) {
+    WriteGuitarChord(static_cast<const CGuitarChordChunk&>(symbol));
+    return;
+  }
   if (!symbol.IsSimpleMeasureChunk()) return;
   const auto& simple = static_cast<const CSimpleMeasureChunk&>(symbol);
   const int value = simple.GetKind();
@@ -710,4 +728,48 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
   } else if (tag == MakeTag("acc[")) {
     WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
   }
+}
+
+void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
+  std::string name;
+  chord.GetChordName(name);
+  // Readers take "@" for the flat sign.
+  std::replace(name.begin(), name.end(), 'b', '@');
+  const int64_t nameOffset = AddString(name);
+  auto chordSymbol = [&](uint32_t anchor) {
+    chunk* made = MakeVariant<chk_ChordSymbol, chk_lChordSymbol>(nullptr, [&](auto& c) { c.SetText(nameOffset); });
+    Tag<tag_AnchorOvr>(made)->SetValue(anchor);
+    if (chord.IsHidden()) Tag<tag_Invisible>(made);
+  };
+  const CGuitarChunkData& data = chord.GetChord();
+  if (data.stringsAndFrets == 0) {
+    chordSymbol(FourCC("tmsl"));
+    return;
+  }
+  // Per string: the fret pressed (9 for a zero fret), 0 open, and in FFIN
+  // 10 for a muted string; FFIN adds the fingering entries and the base fret.
+  std::string grid, fingering;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < data.GetStringCount(); ++i) {
+    const uint16_t value = data.strings[i];
+    if (m_ffin && (value & 0x20))
+      grid += "10";
+    else if ((value & 0x30) == 0x10)
+      grid += std::to_string((value & 0x0F) ? (value & 0x0F) : 9);
+    else
+      grid += "0";
+    if (m_ffin && (value & 0x80))
+      fingering += "\\" + std::to_string(i) + kHex[(value >> 12) & 0x0F] + std::to_string((value >> 8) & 0x0F);
+  }
+  grid += fingering;
+  if (m_ffin && (data.baseFret & 0x0F) > 1) grid += "/" + std::to_string(data.baseFret & 0x0F);
+  std::transform(grid.begin(), grid.end(), grid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  const int64_t gridOffset = AddString(grid);
+  chunk* made = MakeVariant<chk_GuitarGrid, chk_lGuitarGrid>(nullptr, [&](auto& c) {
+    c.SetFrets(data.GetFretCount());
+    c.SetStrings(data.GetStringCount());
+    c.SetText(gridOffset);
+  });
+  if (chord.IsHidden()) Tag<tag_Invisible>(made);
+  chordSymbol(FourCC("gtgr"));
 }

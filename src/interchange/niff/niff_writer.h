@@ -17,6 +17,7 @@ class CBarlineChunk;
 class CClefChunk;
 class CDurationChunk;
 class CKeySignatureChunk;
+class CGuitarChordChunk;
 class CJumpChunk;
 class CLongChunkData;
 class CMeasure;
@@ -76,6 +77,7 @@ class CEMF_FIN {
   // Dynamics, tempo words and marks, rehearsal and pedal marks, breath marks.
   void WriteMeasureSymbol(const CMeasureChunk& symbol);
   void WriteTempoText(const std::string& text, bool hidden);
+  void WriteGuitarChord(const CGuitarChordChunk& chord);
   // Start and end markers of hairpins, crescendo words, octave signs and
   // tempo changes.
   void WriteSpanMarker(ChunkTag tag, const CLongChunkData& data);

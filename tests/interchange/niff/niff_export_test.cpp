@@ -176,6 +176,35 @@ TEST(NiffExportStructure, BarlineFormsAndMultiMeasureRests) {
             "B1 | . B2 B1 R1 | . B2 B1 R1 | . B1 | B1 | . B1 | ");
 }
 
+// Chord names write the flat sign as "@"; FFIN's grid text adds the base
+// fret.
+TEST(NiffExportStructure, ChordSymbolsAndGrids) {
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(kDataFolder / "musicxml" / "directions.vaz"));
+  struct Case {
+    int partIndex;
+    const char* grid;
+  };
+  for (const Case& c : {Case{0, "000000"}, Case{-1, "000000/5"}}) {
+    SCOPED_TRACE(c.partIndex);
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(loaded.Score(), c.partIndex, &bytes, &error)) << error;
+    const niff_walk::TWalk walk = niff_walk::Walk(bytes);
+    const int width = c.partIndex < 0 ? 2 : 4;
+    std::vector<std::string> texts;
+    for (const niff_walk::TChunkInfo& info : walk.chunks) {
+      const std::string kind = info.path.substr(info.path.size() - 4);
+      if (kind != "chrd" && kind != "gtgr") continue;
+      const uint32_t offset = niff_walk::Be(bytes, info.offset + 8 + (kind == "gtgr" ? 2 : 0), width);
+      ASSERT_LT(offset, walk.strings.size());
+      texts.push_back(kind + " " + (walk.strings.c_str() + offset));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{std::string("gtgr ") + c.grid, "chrd F#min7/E", "chrd  ",
+                                               "chrd D@dim9"}));
+  }
+}
+
 class NiffGoldenTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
@@ -199,7 +228,7 @@ TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures", "musicxml/directions"));
 
 class NiffSaveTest : public ::testing::Test {
  protected:
