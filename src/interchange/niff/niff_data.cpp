@@ -314,6 +314,7 @@ void CEMF_FIN::WriteMultiMeasureRest(int32_t bars) {
 
 void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
   m_staffLine = &staffLine;
+  m_pendingStarts.clear();  // a start without a stem after it on its line
   m_staffHeight = staffLine.GetStaffHeight();
   m_measureX = m_referenceX = 0;
   m_grace = {};
@@ -434,6 +435,7 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
   }
   WriteBeam(stem);
   WriteTuplets(stem);
+  FlushPendingStarts();
   for (const CNoteChunk* note : stem.GetNotes()) {
     auto* head = Make<chk_Notehead>();
     head->SetShape(NoteheadShape(code));
@@ -725,6 +727,23 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     const auto found = m_octaveIds.find(key);
     Tag<tag_ID>(octave)->SetValue(found == m_octaveIds.end() ? -1 : found->second);
     if (found != m_octaveIds.end()) m_octaveIds.erase(found);
+  } else if (tag == MakeTag("slu[") || tag == MakeTag("tri[")) {
+    m_pendingStarts.push_back(&data);
+  } else if (tag == MakeTag("slu]") || tag == MakeTag("tri]")) {
+    const bool slur = tag == MakeTag("slu]");
+    std::map<uint16_t, uint16_t>& ids = slur ? m_slurIds : m_trillIds;
+    const auto found = ids.find(key);
+    if (found == ids.end()) return;  // its start was never written
+    chunk* end = nullptr;
+    if (slur) {
+      end = Make<chk_Slur>();
+    } else {
+      auto* ornament = Make<chk_Ornament>();
+      ornament->SetShape(10);
+      end = ornament;
+    }
+    Tag<tag_ID>(end)->SetValue(found->second);
+    ids.erase(found);
   } else if (tag == MakeTag("acc[")) {
     WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
   }
@@ -772,4 +791,24 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
   });
   if (chord.IsHidden()) Tag<tag_Invisible>(made);
   chordSymbol(FourCC("gtgr"));
+}
+
+void CEMF_FIN::FlushPendingStarts() {
+  for (const CLongChunkData* data : m_pendingStarts) {
+    const uint16_t id = NextId();
+    chunk* start = nullptr;
+    if (data->GetTag() == MakeTag("tri-")) {
+      m_trillIds[uint16_t(data->GetId())] = id;
+      auto* ornament = Make<chk_Ornament>();
+      ornament->SetShape(10);
+      start = ornament;
+    } else {
+      m_slurIds[uint16_t(data->GetId())] = id;
+      start = Make<chk_Slur>();
+    }
+    Tag<tag_ID>(start)->SetValue(id);
+    Tag<tag_NumNodes>(start)->SetValue(2);
+    if (data->IsHidden()) Tag<tag_Invisible>(start);
+  }
+  m_pendingStarts.clear();
 }

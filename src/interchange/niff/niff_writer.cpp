@@ -35,6 +35,9 @@ void CEMF_FIN::Reset() {
   m_tupletIds.clear();
   m_hairpinIds.clear();
   m_octaveIds.clear();
+  m_slurIds.clear();
+  m_trillIds.clear();
+  m_pendingStarts.clear();
   m_staffLine = nullptr;
   m_verses = {};
 }

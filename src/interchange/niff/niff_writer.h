@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "interchange/niff/niff_clock.h"
 #include "interchange/niff/niff_score.h"
@@ -81,6 +82,8 @@ class CEMF_FIN {
   // Start and end markers of hairpins, crescendo words, octave signs and
   // tempo changes.
   void WriteSpanMarker(ChunkTag tag, const CLongChunkData& data);
+  // After a stem: the slur and trill starts that waited for it.
+  void FlushPendingStarts();
   void WriteTie(const CTieChunkData& tie, bool atStart);
   // Spanners spread over several chunks share an ID; the first is 0.
   uint16_t NextId() { return ++m_nextId; }
@@ -133,6 +136,10 @@ class CEMF_FIN {
   std::map<uint16_t, uint16_t> m_tupletIds;
   std::map<uint16_t, uint16_t> m_hairpinIds;
   std::map<uint16_t, uint16_t> m_octaveIds;
+  std::map<uint16_t, uint16_t> m_slurIds;
+  std::map<uint16_t, uint16_t> m_trillIds;
+  // Slur and trill starts wait for the stem they begin at.
+  std::vector<const CLongChunkData*> m_pendingStarts;
   const CStaffLineLayout* m_staffLine = nullptr;
   // Per lyric verse: the ID of the word being continued and how many of its
   // syllables, joined into the word's text, are still to come.

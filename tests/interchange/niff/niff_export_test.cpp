@@ -109,7 +109,8 @@ TEST(NiffExportStructure, EveryFixtureGivesSoundFilesInBothForms) {
   }
 }
 
-// Beams, ties, tuplets, hairpins and octave signs spread over several chunks: the first carries the node
+// Beams, ties, tuplets, hairpins, octave signs, slurs and trills spread over
+// several chunks: the first carries the node
 // count, and exactly that many chunks share its ID.
 TEST(NiffExportStructure, EveryBeamTieAndTupletHasAllItsNodes) {
   std::map<std::string, int> groupsSeen;
@@ -124,7 +125,9 @@ TEST(NiffExportStructure, EveryBeamTieAndTupletHasAllItsNodes) {
       std::map<std::pair<std::string, uint32_t>, std::pair<int, int>> nodes;  // expected, found
       for (const niff_walk::TChunkInfo& info : walk.chunks) {
         const std::string kind = info.path.substr(info.path.size() - 4);
-        if (kind != "beam" && kind != "tie " && kind != "tupl" && kind != "hrpn" && kind != "octv") continue;
+        if (kind != "beam" && kind != "tie " && kind != "tupl" && kind != "hrpn" && kind != "octv" &&
+            kind != "slur" && kind != "ornm")
+          continue;
         std::optional<uint32_t> id;
         int count = 0;
         for (const auto& [tagId, data] : info.tags) {
@@ -146,6 +149,8 @@ TEST(NiffExportStructure, EveryBeamTieAndTupletHasAllItsNodes) {
   EXPECT_GT(groupsSeen["beam"], 0);
   EXPECT_GT(groupsSeen["tie "], 0);
   EXPECT_GT(groupsSeen["tupl"], 0);
+  EXPECT_GT(groupsSeen["slur"], 0);
+  EXPECT_GT(groupsSeen["hrpn"], 0);
 }
 
 // Barlines as strokes (1 thin, 2 thick) with repeat signs (R2 ends, R1
