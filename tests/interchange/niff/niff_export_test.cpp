@@ -112,7 +112,7 @@ TEST(NiffExportStructure, EveryFixtureGivesSoundFilesInBothForms) {
 // Beams, ties, tuplets, hairpins, octave signs, slurs and trills spread over
 // several chunks: the first carries the node
 // count, and exactly that many chunks share its ID.
-TEST(NiffExportStructure, EveryBeamTieAndTupletHasAllItsNodes) {
+TEST(NiffExportStructure, EveryMultiNodeObjectHasAllItsNodes) {
   std::map<std::string, int> groupsSeen;
   for (const fs::path& vaz : FixtureScores()) {
     TLoaded loaded;
@@ -208,6 +208,30 @@ TEST(NiffExportStructure, ChordSymbolsAndGrids) {
     EXPECT_EQ(texts, (std::vector<std::string>{std::string("gtgr ") + c.grid, "chrd F#min7/E", "chrd  ",
                                                "chrd D@dim9"}));
   }
+}
+
+// Clefs (shape, step, octave; small inside a measure, followed by key 0),
+// key signatures (sharps 1-7, flats 8-14) and time signatures (common time
+// -1/255, cut time -2/255) of a stored score.
+TEST(NiffExportStructure, ClefsKeysAndTimeSignatures) {
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(kDataFolder / "render" / "signatures.vaz"));
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(loaded.Score(), 0, &bytes, &error)) << error;
+  std::string clefs, keys, times;
+  for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    const size_t data = info.offset + 8;
+    if (kind == "clef")
+      clefs += std::to_string(bytes[data]) + std::to_string(bytes[data + 1]) + std::to_string(bytes[data + 2]) +
+               (info.size > 3 ? "s " : " ");
+    if (kind == "keys") keys += std::to_string(int8_t(bytes[data])) + " ";
+    if (kind == "time") times += std::to_string(int8_t(bytes[data])) + "/" + std::to_string(bytes[data + 1]) + " ";
+  }
+  EXPECT_EQ(clefs.substr(0, 44), "120 260s 320s 340s 360s 121s 122s 261s 262s ");
+  EXPECT_EQ(keys.substr(0, 49), "0 0 0 0 0 0 0 0 0 0 0 1 2 3 4 5 6 7 8 9 10 11 12 ");
+  EXPECT_EQ(times.substr(0, 30), "-1/255 -2/255 2/4 3/4 4/4 5/4 ");
 }
 
 class NiffGoldenTest : public ::testing::TestWithParam<const char*> {};
