@@ -433,6 +433,7 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     Tag<tag_GraceNote>(chunk)->SetDuration(m_grace.offset.Numerator(), m_grace.offset.Denominator());
     m_grace.offset = m_grace.offset.Plus(noteValue);
   }
+  WriteArticulations(stem);
   WriteBeam(stem);
   WriteTuplets(stem);
   FlushPendingStarts();
@@ -811,4 +812,47 @@ void CEMF_FIN::FlushPendingStarts() {
     if (data->IsHidden()) Tag<tag_Invisible>(start);
   }
   m_pendingStarts.clear();
+}
+
+void CEMF_FIN::WriteArticulations(const CStemChunk& stem) {
+  using A = TStemArticulations;
+  const TStemArticulations& marks = stem.GetArticulations();
+  // Placement 1 above the staff, 2 below.
+  auto mark = [&](bool ornament, int shape, int placement) -> chunk* {
+    chunk* made = nullptr;
+    if (ornament) {
+      auto* chunk = Make<chk_Ornament>();
+      chunk->SetShape(shape);
+      made = chunk;
+    } else {
+      auto* chunk = Make<chk_Articln>();
+      chunk->SetShape(shape);
+      made = chunk;
+    }
+    Tag<tag_LogPlace>(made)->SetPlace(0, placement, 0);
+    return made;
+  };
+  if (const int8_t fermata = stem.GetFermata()) mark(false, 8, fermata < 0 ? 1 : 2);
+  if (const int8_t accent = marks[A::kAccent]) mark(false, 2, accent < 0 ? 1 : 2);
+  if (const int8_t staccato = marks[A::kStaccato]) mark(false, 4, staccato == -1 ? 1 : 2);
+  if (const int8_t tenuto = marks[A::kTenuto]) mark(false, 3, tenuto == -1 ? 1 : 2);
+  // Mordents, each with the accidental of its own written above or below.
+  for (const auto& [byte, shape] : {std::pair{A::kInvertedMordent, 1}, std::pair{A::kMordent, 2}}) {
+    const int8_t value = marks[byte];
+    if (!value) continue;
+    const int placement = value < 0 ? 1 : 2;
+    mark(true, shape, placement);
+    const int8_t accidental = marks[placement == 1 ? A::kOrnamentAbove : A::kOrnamentBelow];
+    if (!accidental) continue;
+    auto* sign = Make<chk_Accidental>();
+    sign->SetShape(accidental == 1 ? 4 : accidental == 2 ? 2 : 3);
+    Tag<tag_SmallSize>(sign);
+    Tag<tag_AnchorOvr>(sign)->SetValue(FourCC("ornm"));
+    Tag<tag_LogPlace>(sign)->SetPlace(0, placement, 0);
+  }
+  if (const int8_t strokes = marks[A::kTremolo]) {
+    auto* tremolo = Make<chk_Tremolo>();
+    tremolo->SetStrokes(strokes);
+    tremolo->SetSecond(0);
+  }
 }

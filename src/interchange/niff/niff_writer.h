@@ -73,6 +73,8 @@ class CEMF_FIN {
   void WriteStem(const CDurationChunk& stem);
   void WriteRest(const CDurationChunk& rest);
   void WriteBeam(const CStemChunk& stem);
+  // Fermata, accents, staccato, tenuto, mordents and the stem tremolo.
+  void WriteArticulations(const CStemChunk& stem);
   void WriteLyrics(const CVerticalEventChunk& event);
   void WriteTuplets(const CDurationChunk& duration);
   // Dynamics, tempo words and marks, rehearsal and pedal marks, breath marks.

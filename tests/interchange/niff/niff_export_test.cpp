@@ -387,6 +387,44 @@ TEST_F(NiffSaveTest, HyphenatedWordsAreJoinedWithContinuations) {
   }
 }
 
+// Articulations and ornaments of a stem, each its own chunk placed above (1)
+// or below (2), a mordent's own accidental small and anchored to it.
+TEST_F(NiffSaveTest, ArticulationsOrnamentsAndTremolo) {
+  AddPart(Score(), 1, 1);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& bar = *Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  CStemChunk* stem = AddChord(direct, bar, 0, 0, 4, {{2}});
+  using A = TStemArticulations;
+  A marks = stem->GetArticulations();
+  marks[A::kAccent] = -1;
+  marks[A::kStaccato] = -1;
+  marks[A::kTenuto] = 1;
+  marks[A::kInvertedMordent] = 1;
+  marks[A::kOrnamentBelow] = 1;  // sharp
+  marks[A::kMordent] = -1;
+  marks[A::kOrnamentAbove] = 2;  // flat
+  marks[A::kTremolo] = 3;
+  stem->SetArticulations(marks);
+  stem->SetFermata(CDurationChunk::kFermataAbove);
+  PrepareNiffExport(Score());
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  std::string seen;
+  for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    if (kind != "artc" && kind != "ornm" && kind != "acdl" && kind != "tmlo") continue;
+    const size_t data = info.offset + 8;
+    seen += kind + std::to_string(kind == "artc" || kind == "ornm" ? niff_walk::Be(bytes, data, 2) : bytes[data]);
+    for (const auto& [tagId, tagData] : info.tags) {
+      if (tagId == 22) seen += "/" + std::to_string(tagData[1]);
+      if (tagId == 38) seen += "s";
+    }
+    seen += " ";
+  }
+  EXPECT_EQ(seen, "artc8/1 artc2/1 artc4/1 artc3/2 ornm1/2 acdl4s/2 ornm2/1 acdl2s/1 tmlo3 ");
+}
+
 // The setup section: what each form says about parts and identification.
 TEST_F(NiffSaveTest, SetupSectionOfBothForms) {
   AddParts(2);
