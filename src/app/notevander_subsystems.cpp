@@ -3,12 +3,14 @@
 #include "app/autosave_recovery.h"
 #include "app/midi_file_formats.h"
 #include "app/musicxml_file_format.h"
+#include "app/niff_file_format.h"
 #include "app/notevander4_app.h"
 #include "render/page_breaking.h"
 
 void CNotevanderSubsystems::RegisterDocumentFormats() {
   RegisterMidiFileFormats();
   RegisterMusicXmlFileFormat();
+  RegisterNiffFileFormats();
   // Scores opened from now on are broken into lines and pages for the views.
   layout::InstallPageLayout();
 }

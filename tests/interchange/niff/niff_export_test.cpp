@@ -1,0 +1,463 @@
+// The NIFF and FFIN export of whole scores: every file the fixtures give is
+// walked by the test-side reader, small scores are compared byte for byte
+// with stored files, and saving names, replaces and refuses files as the
+// user expects. After a deliberate change of the export, regenerate the
+// stored files with
+//   NV_UPDATE_GOLDEN_NIFF=1 build/tests/interchange_niff_tests --gtest_filter='NiffGolden*'
+// and read the differences (the walker's chunk list helps) before committing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "interchange/niff/niff_export.h"
+#include "model/measure.h"
+#include "model/score.h"
+#include "model/system.h"
+#include "model/staff.h"
+#include "model/system_manager.h"
+#include "niff_walk.h"
+#include "support/score_fixture.h"
+#include "notation/lyric.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "support/note_builder.h"
+#include "support/score_skeleton.h"
+#include "support/test_document.h"
+
+namespace nv::test {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kDataFolder = fs::path(NV_TEST_DATA_DIR);
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The first chunk, in file order, whose place or bytes differ: enclosing
+// lists differ in their sizes whenever a chunk inside them does.
+std::string FirstDifference(const Bytes& written, const Bytes& golden) {
+  if (written == golden) return "";
+  const niff_walk::TWalk mine = niff_walk::Walk(written);
+  const niff_walk::TWalk stored = niff_walk::Walk(golden);
+  auto bytesOf = [](const Bytes& file, const niff_walk::TChunkInfo& info) {
+    return Bytes(file.begin() + long(info.offset), file.begin() + long(info.offset + 8 + info.size));
+  };
+  auto isList = [](const std::string& path, const Bytes& file, const niff_walk::TChunkInfo& info) {
+    return info.offset + 4 <= file.size() && (niff_walk::Id(file, info.offset) == "LIST" || path == "RIFX");
+  };
+  for (size_t i = 0; i < mine.chunks.size() && i < stored.chunks.size(); ++i) {
+    const auto& a = mine.chunks[i];
+    const auto& b = stored.chunks[i];
+    if (a.path != b.path) return "chunk " + std::to_string(i) + ": " + a.path + " written, " + b.path + " stored";
+    if (isList(a.path, written, a)) continue;
+    if (bytesOf(written, a) != bytesOf(golden, b)) return "chunk " + std::to_string(i) + " (" + a.path + ") differs";
+  }
+  return "the files hold " + std::to_string(mine.chunks.size()) + " and " + std::to_string(stored.chunks.size()) +
+         " chunks";
+}
+
+struct TLoaded {
+  CTestDocument doc;
+  bool Load(const fs::path& vaz) {
+    std::unique_ptr<CScore> score = LoadBytes(doc, ReadAll(vaz));
+    if (!score) return false;
+    doc.SetScore(std::move(score));
+    PrepareNiffExport(*doc.GetScore());
+    return true;
+  }
+  CScore& Score() { return *doc.GetScore(); }
+};
+
+void ExpectSoundFile(const Bytes& bytes, const char* formType, const std::string& what) {
+  niff_walk::TWalk walk = niff_walk::Walk(bytes);
+  EXPECT_EQ(walk.formType, formType) << what;
+  for (const std::string& error : walk.errors) ADD_FAILURE() << what << ": " << error;
+}
+
+std::vector<fs::path> FixtureScores() {
+  std::vector<fs::path> found;
+  for (const char* folder : {"render", "musicxml"})
+    for (const auto& entry : fs::directory_iterator(kDataFolder / folder))
+      if (entry.path().extension() == ".vaz") found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(NiffExportStructure, EveryFixtureGivesSoundFilesInBothForms) {
+  const std::vector<fs::path> fixtures = FixtureScores();
+  ASSERT_GE(fixtures.size(), 4u);
+  for (const fs::path& vaz : fixtures) {
+    TLoaded loaded;
+    ASSERT_TRUE(loaded.Load(vaz)) << vaz;
+    std::string error;
+    Bytes ffin;
+    ASSERT_TRUE(ComposeNiffFile(loaded.Score(), -1, &ffin, &error)) << vaz << ": " << error;
+    ExpectSoundFile(ffin, "FFIN", vaz.filename().string() + " as FFIN");
+    for (int part = 0; part < loaded.Score().GetPartCount(); ++part) {
+      Bytes niff;
+      ASSERT_TRUE(ComposeNiffFile(loaded.Score(), part, &niff, &error)) << vaz << ": " << error;
+      ExpectSoundFile(niff, "NIFF", vaz.filename().string() + " part " + std::to_string(part + 1));
+    }
+  }
+}
+
+// Beams, ties, tuplets, hairpins, octave signs, slurs and trills spread over
+// several chunks: the first carries the node
+// count, and exactly that many chunks share its ID.
+TEST(NiffExportStructure, EveryMultiNodeObjectHasAllItsNodes) {
+  std::map<std::string, int> groupsSeen;
+  for (const fs::path& vaz : FixtureScores()) {
+    TLoaded loaded;
+    ASSERT_TRUE(loaded.Load(vaz)) << vaz;
+    for (int part = 0; part < loaded.Score().GetPartCount(); ++part) {
+      Bytes bytes;
+      std::string error;
+      ASSERT_TRUE(ComposeNiffFile(loaded.Score(), part, &bytes, &error)) << error;
+      niff_walk::TWalk walk = niff_walk::Walk(bytes);
+      std::map<std::pair<std::string, uint32_t>, std::pair<int, int>> nodes;  // expected, found
+      for (const niff_walk::TChunkInfo& info : walk.chunks) {
+        const std::string kind = info.path.substr(info.path.size() - 4);
+        if (kind != "beam" && kind != "tie " && kind != "tupl" && kind != "hrpn" && kind != "octv" &&
+            kind != "slur" && kind != "ornm")
+          continue;
+        std::optional<uint32_t> id;
+        int count = 0;
+        for (const auto& [tagId, data] : info.tags) {
+          if (tagId == 18) id = niff_walk::Be(data, 0, 2);
+          if (tagId == 28) count = int(niff_walk::Be(data, 0, 2));
+        }
+        if (!id) continue;
+        EXPECT_NE(*id, 0xFFFFu) << vaz << ": a " << kind << " ends that never began";
+        auto& entry = nodes[{kind, *id}];
+        if (count) entry.first = count;
+        ++entry.second;
+      }
+      for (const auto& [key, counts] : nodes) {
+        EXPECT_EQ(counts.first, counts.second) << vaz << ": " << key.first << " " << key.second;
+        ++groupsSeen[key.first];
+      }
+    }
+  }
+  EXPECT_GT(groupsSeen["beam"], 0);
+  EXPECT_GT(groupsSeen["tie "], 0);
+  EXPECT_GT(groupsSeen["tupl"], 0);
+  EXPECT_GT(groupsSeen["slur"], 0);
+  EXPECT_GT(groupsSeen["hrpn"], 0);
+}
+
+// Barlines as strokes (1 thin, 2 thick) with repeat signs (R2 ends, R1
+// starts a repeat, R6 a jump) between measure-start (|) and event (.) time slices, and
+// a bar standing for four bars as one multi-measure rest (shape 12) that
+// carries its bar count (tag 35).
+TEST(NiffExportStructure, BarlineFormsAndMultiMeasureRests) {
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(kDataFolder / "musicxml" / "measures.vaz"));
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(loaded.Score(), 0, &bytes, &error)) << error;
+  const niff_walk::TWalk walk = niff_walk::Walk(bytes);
+  std::string seen;
+  for (const niff_walk::TChunkInfo& info : walk.chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    const uint8_t first = bytes[info.offset + 8];
+    if (kind == "barl") seen += "B" + std::to_string(first) + " ";
+    if (kind == "rept") seen += "R" + std::to_string(bytes[info.offset + 10]) + " ";
+    if (kind == "tmsl") seen += first == 1 ? "| " : ". ";
+    if (kind == "rest" && first == 12)
+      for (const auto& [tagId, data] : info.tags)
+        if (tagId == 35) seen += "rest*" + std::to_string(niff_walk::Be(data, 0, 2)) + " ";
+  }
+  EXPECT_EQ(seen,
+            "B1 | . rest*4 . B1 | . B1 B1 | . . B1 B2 | "  // single, double, final
+            "B1 | . B2 B1 R1 | . R2 B1 B2 | . R2 B1 B2 B1 R1 R6 R6 R6 | "  // repeats, jumps
+            "B1 | . B2 B1 R1 | . B2 B1 R1 | . B1 | B1 | . B1 | ");
+}
+
+// Chord names write the flat sign as "@"; FFIN's grid text adds the base
+// fret.
+TEST(NiffExportStructure, ChordSymbolsAndGrids) {
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(kDataFolder / "musicxml" / "directions.vaz"));
+  struct Case {
+    int partIndex;
+    const char* grid;
+  };
+  for (const Case& c : {Case{0, "000000"}, Case{-1, "000000/5"}}) {
+    SCOPED_TRACE(c.partIndex);
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(loaded.Score(), c.partIndex, &bytes, &error)) << error;
+    const niff_walk::TWalk walk = niff_walk::Walk(bytes);
+    const int width = c.partIndex < 0 ? 2 : 4;
+    std::vector<std::string> texts;
+    for (const niff_walk::TChunkInfo& info : walk.chunks) {
+      const std::string kind = info.path.substr(info.path.size() - 4);
+      if (kind != "chrd" && kind != "gtgr") continue;
+      const uint32_t offset = niff_walk::Be(bytes, info.offset + 8 + (kind == "gtgr" ? 2 : 0), width);
+      ASSERT_LT(offset, walk.strings.size());
+      texts.push_back(kind + " " + (walk.strings.c_str() + offset));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{std::string("gtgr ") + c.grid, "chrd F#min7/E", "chrd  ",
+                                               "chrd D@dim9"}));
+  }
+}
+
+// Clefs (shape, step, octave; small inside a measure, followed by key 0),
+// key signatures (sharps 1-7, flats 8-14) and time signatures (common time
+// -1/255, cut time -2/255) of a stored score.
+TEST(NiffExportStructure, ClefsKeysAndTimeSignatures) {
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(kDataFolder / "render" / "signatures.vaz"));
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(loaded.Score(), 0, &bytes, &error)) << error;
+  std::string clefs, keys, times;
+  for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    const size_t data = info.offset + 8;
+    if (kind == "clef")
+      clefs += std::to_string(bytes[data]) + std::to_string(bytes[data + 1]) + std::to_string(bytes[data + 2]) +
+               (info.size > 3 ? "s " : " ");
+    if (kind == "keys") keys += std::to_string(int8_t(bytes[data])) + " ";
+    if (kind == "time") times += std::to_string(int8_t(bytes[data])) + "/" + std::to_string(bytes[data + 1]) + " ";
+  }
+  EXPECT_EQ(clefs.substr(0, 44), "120 260s 320s 340s 360s 121s 122s 261s 262s ");
+  EXPECT_EQ(keys.substr(0, 49), "0 0 0 0 0 0 0 0 0 0 0 1 2 3 4 5 6 7 8 9 10 11 12 ");
+  EXPECT_EQ(times.substr(0, 30), "-1/255 -2/255 2/4 3/4 4/4 5/4 ");
+}
+
+class NiffGoldenTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
+  const fs::path source = kDataFolder / (std::string(GetParam()) + ".vaz");
+  const std::string name = source.stem().string();
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(source)) << source;
+  const bool update = std::getenv("NV_UPDATE_GOLDEN_NIFF") != nullptr;
+  std::string error;
+  for (int partIndex : {0, -1}) {
+    Bytes written;
+    ASSERT_TRUE(ComposeNiffFile(loaded.Score(), partIndex, &written, &error)) << error;
+    const fs::path golden = kDataFolder / "niff" / (name + (partIndex < 0 ? ".fin" : ".nif"));
+    if (update) {
+      fs::create_directories(golden.parent_path());
+      std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(written.data()),
+                                                    std::streamsize(written.size()));
+    }
+    ASSERT_TRUE(fs::exists(golden)) << golden;
+    EXPECT_EQ(FirstDifference(written, ReadAll(golden)), "") << golden;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures", "musicxml/directions"));
+
+class NiffSaveTest : public ::testing::Test {
+ protected:
+  NiffSaveTest() {
+    doc.SetScore(std::make_unique<CScore>());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = fs::path(::testing::TempDir()) / (std::string("niff_") + test->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~NiffSaveTest() override {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder);
+  }
+  CScore& Score() { return *doc.GetScore(); }
+  void AddParts(int count) {
+    for (int i = 0; i < count; ++i) AddPart(Score(), 2, 3);
+    PrepareNiffExport(Score());
+  }
+  CTestDocument doc;
+  fs::path folder;
+};
+
+TEST_F(NiffSaveTest, SeveralPartsGoToNumberedFilesAndOnePartToTheNamedFile) {
+  AddParts(3);
+  std::string error;
+  ASSERT_TRUE(ExportNiff(Score(), (folder / "name.nif").string(), &error)) << error;
+  EXPECT_FALSE(fs::exists(folder / "name.nif"));
+  for (const char* file : {"name_part1.nif", "name_part2.nif", "name_part3.nif"}) {
+    ASSERT_TRUE(fs::exists(folder / file)) << file;
+    Bytes bytes = ReadAll(folder / file);
+    ExpectSoundFile(bytes, "NIFF", file);
+  }
+  ASSERT_TRUE(ExportFfin(Score(), (folder / "name.fin").string(), &error)) << error;
+  ExpectSoundFile(ReadAll(folder / "name.fin"), "FFIN", "name.fin");
+
+  CTestDocument single;
+  single.SetScore(std::make_unique<CScore>());
+  AddPart(*single.GetScore(), 1, 2);
+  PrepareNiffExport(*single.GetScore());
+  ASSERT_TRUE(ExportNiff(*single.GetScore(), (folder / "one").string(), &error)) << error;
+  EXPECT_TRUE(fs::exists(folder / "one"));
+  EXPECT_FALSE(fs::exists(folder / "one_part1"));
+}
+
+TEST_F(NiffSaveTest, ReadOnlyFolderIsReportedAndLeavesFilesAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+  AddParts(2);
+  const fs::path existing = folder / "name_part1.nif";
+  std::ofstream(existing) << "old";
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::string error;
+  EXPECT_FALSE(ExportNiff(Score(), (folder / "name.nif").string(), &error));
+  EXPECT_NE(error.find("name_part1.nif"), std::string::npos) << error;
+  EXPECT_FALSE(ExportFfin(Score(), (folder / "name.fin").string(), &error));
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(ReadAll(existing), (Bytes{'o', 'l', 'd'}));
+  EXPECT_FALSE(fs::exists(folder / "name_part2.nif"));
+  EXPECT_FALSE(fs::exists(folder / "name.fin"));
+}
+
+TEST_F(NiffSaveTest, AFailingPartStopsTheSaveAndNamesItsFile) {
+  AddParts(3);
+  fs::create_directories(folder / "name_part2.nif");  // nothing may replace a folder
+  std::string error;
+  EXPECT_FALSE(ExportNiff(Score(), (folder / "name.nif").string(), &error));
+  EXPECT_NE(error.find("name_part2.nif"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists(folder / "name_part1.nif"));
+  EXPECT_TRUE(fs::is_directory(folder / "name_part2.nif"));
+  EXPECT_FALSE(fs::exists(folder / "name_part3.nif"));
+}
+
+TEST_F(NiffSaveTest, FfinRefusesTextsPastItsSixteenBitOffsets) {
+  AddPart(Score(), 3, 1);
+  CSystemManager& staves = *Score().GetParts().front()->GetSystemManager();
+  for (int i = 0; i < 3; ++i) {
+    staves.GetStaff(i)->SetName(std::string(40000, char('a' + i)));
+    staves.GetSystem(0)->GetMeasure(i)->SetShown(true);
+  }
+  PrepareNiffExport(Score());
+  std::string error;
+  Bytes bytes;
+  EXPECT_FALSE(ComposeNiffFile(Score(), -1, &bytes, &error));
+  EXPECT_NE(error.find("16-bit"), std::string::npos) << error;
+  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  ExpectSoundFile(bytes, "NIFF", "long names");
+}
+
+// A hyphenated word is one lyric chunk holding its syllables; the events of
+// its later syllables write continuations with the word's ID, in both forms.
+TEST_F(NiffSaveTest, HyphenatedWordsAreJoinedWithContinuations) {
+  AddPart(Score(), 1, 1);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& bar = *Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  const std::pair<const char*, char> syllables[] = {{"Hal", '-'}, {"le", '-'}, {"lu", ' '}, {"jah", ' '}};
+  for (int i = 0; i < 4; ++i)
+    AddChord(direct, bar, MeasurePos(i * 0x2000), 0, 4, {{2}})->GetVe()->SetLyric(
+        TLyric(syllables[i].first, syllables[i].second, 0), 0);
+  PrepareNiffExport(Score());
+  struct Case {
+    int partIndex;
+    uint32_t verse;
+  };
+  for (const Case& c : {Case{0, 1}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.partIndex);
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(Score(), c.partIndex, &bytes, &error)) << error;
+    const niff_walk::TWalk walk = niff_walk::Walk(bytes);
+    ASSERT_TRUE(walk.errors.empty()) << walk.errors.front();
+    const bool isLong = c.partIndex >= 0;
+    std::vector<std::string> seen;
+    for (const niff_walk::TChunkInfo& info : walk.chunks) {
+      if (info.path.substr(info.path.size() - 4) != "lyrc") continue;
+      const size_t data = info.offset + 8;
+      const uint32_t offset = niff_walk::Be(bytes, data, isLong ? 4 : 2);
+      EXPECT_EQ(bytes[data + (isLong ? 4 : 2)], c.verse);
+      std::string text = offset == (isLong ? 0xFFFFFFFFu : 0xFFFFu) ? "~" : walk.strings.c_str() + offset;
+      for (const auto& [tagId, tagData] : info.tags) {
+        if (tagId == 18) text += " id" + std::to_string(niff_walk::Be(tagData, 0, 2));
+        if (tagId == 28) text += " n" + std::to_string(niff_walk::Be(tagData, 0, 2));
+      }
+      seen.push_back(text);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Hal\\-le\\-lu id0 n3", "~ id0", "~ id0", "jah"}));
+  }
+}
+
+// Articulations and ornaments of a stem, each its own chunk placed above (1)
+// or below (2), a mordent's own accidental small and anchored to it.
+TEST_F(NiffSaveTest, ArticulationsOrnamentsAndTremolo) {
+  AddPart(Score(), 1, 1);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& bar = *Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  CStemChunk* stem = AddChord(direct, bar, 0, 0, 4, {{2}});
+  using A = TStemArticulations;
+  A marks = stem->GetArticulations();
+  marks[A::kAccent] = -1;
+  marks[A::kStaccato] = -1;
+  marks[A::kTenuto] = 1;
+  marks[A::kInvertedMordent] = 1;
+  marks[A::kOrnamentBelow] = 1;  // sharp
+  marks[A::kMordent] = -1;
+  marks[A::kOrnamentAbove] = 2;  // flat
+  marks[A::kTremolo] = 3;
+  stem->SetArticulations(marks);
+  stem->SetFermata(CDurationChunk::kFermataAbove);
+  PrepareNiffExport(Score());
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  std::string seen;
+  for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    if (kind != "artc" && kind != "ornm" && kind != "acdl" && kind != "tmlo") continue;
+    const size_t data = info.offset + 8;
+    seen += kind + std::to_string(kind == "artc" || kind == "ornm" ? niff_walk::Be(bytes, data, 2) : bytes[data]);
+    for (const auto& [tagId, tagData] : info.tags) {
+      if (tagId == 22) seen += "/" + std::to_string(tagData[1]);
+      if (tagId == 38) seen += "s";
+    }
+    seen += " ";
+  }
+  EXPECT_EQ(seen, "artc8/1 artc2/1 artc4/1 artc3/2 ornm1/2 acdl4s/2 ornm2/1 acdl2s/1 tmlo3 ");
+}
+
+// The setup section: what each form says about parts and identification.
+TEST_F(NiffSaveTest, SetupSectionOfBothForms) {
+  AddParts(2);
+  Score().SetComposer("");
+  Score().SetTitle("Song");
+  std::string error;
+  struct Case {
+    int partIndex;
+    bool multiPartTag, lyricOffsets;
+  };
+  for (const Case& c : {Case{-1, true, false}, Case{1, false, true}}) {
+    SCOPED_TRACE(c.partIndex);
+    Bytes bytes;
+    ASSERT_TRUE(ComposeNiffFile(Score(), c.partIndex, &bytes, &error)) << error;
+    niff_walk::TWalk walk = niff_walk::Walk(bytes);
+    ASSERT_TRUE(walk.errors.empty()) << walk.errors.front();
+    auto find = [&](const std::string& path) {
+      for (const auto& info : walk.chunks)
+        if (info.path == path) return &info;
+      return static_cast<const niff_walk::TChunkInfo*>(nullptr);
+    };
+    const auto* nnfo = find("RIFX/setp/nnfo");
+    ASSERT_TRUE(nnfo);
+    EXPECT_EQ(nnfo->size, c.multiPartTag ? 14u + 4u : 14u);
+    if (c.multiPartTag) EXPECT_EQ(niff_walk::Be(bytes, nnfo->offset + 8 + 14, 2), (160u << 8) | 2u);
+    const auto* part = find("RIFX/setp/prts/part");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->size, c.lyricOffsets ? 14u + 4 * 6 : 10u);
+    EXPECT_TRUE(find("RIFX/setp/INFO/INAM"));
+    EXPECT_FALSE(find("RIFX/setp/INFO/IART"));
+    EXPECT_EQ(walk.fixedLengths["text"], c.partIndex < 0 ? 2 : 4);
+  }
+}
+
+}  // namespace
+}  // namespace nv::test
