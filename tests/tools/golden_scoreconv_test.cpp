@@ -18,6 +18,7 @@
 
 #include "history/long_chunk_operations.h"
 #include "interchange/musicxml/musicxml_check.h"
+#include "interchange/niff/niff_walk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/midi_chunk.h"
 #include "notation/slur_chunk.h"
@@ -242,6 +243,7 @@ TEST(GoldenScoreconv, UnreadableInputOrUsageErrorsWriteNothing) {
       {Quote(sound) + " " + Quote(out) + " --format 2", "usage: scoreconv"},
       {Quote(sound) + " " + Quote(out) + " --loud", "usage: scoreconv"},
       {Quote(sound) + " " + Quote(out) + " --part 0", "usage: scoreconv"},
+      {Quote(sound) + " " + Quote(out) + " --niff --ffin", "usage: scoreconv"},
       {Quote(sound) + " " + Quote(fs::path(NV_TEST_BINARY_DIR) / "x.abc"), "no format"},
   };
   for (const Case& c : cases) {
@@ -280,6 +282,39 @@ TEST(GoldenScoreconv, MusicXmlIsWrittenAsSaveAsWritesIt) {
     EXPECT_NE(result.output.find("scoreconv: "), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(out));
   }
+}
+
+// Every score of the render fixtures goes out as NIFF (by extension or by
+// --niff) and as FFIN, each file whole and sound to an independent walker.
+TEST(GoldenScoreconv, RenderFixturesGoOutAsNiffAndFfin) {
+  const fs::path renderDir = fs::path(NV_TEST_DATA_DIR) / "render";
+  int scores = 0;
+  for (const auto& entry : fs::directory_iterator(renderDir)) {
+    if (entry.path().extension() != ".vaz") continue;
+    ++scores;
+    const std::string stem = entry.path().stem().string();
+    struct Form {
+      const char* file;
+      const char* option;
+      const char* formType;
+    };
+    for (const Form form : {Form{".nif", "", "NIFF"}, Form{".out", " --niff", "NIFF"},
+                            Form{".fin", "", "FFIN"}}) {
+      SCOPED_TRACE(stem + form.file + form.option);
+      const fs::path out = fs::path(NV_TEST_BINARY_DIR) / ("scoreconv-" + stem + form.file);
+      fs::remove(out);
+      const auto result = RunTool(std::string(NV_SCORECONV) + " " + Quote(entry.path()) + " " +
+                                  Quote(out) + form.option);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      std::ifstream file(out, std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+      const niff_walk::TWalk walk = niff_walk::Walk(bytes);
+      EXPECT_TRUE(walk.errors.empty()) << walk.errors.front();
+      EXPECT_EQ(walk.formType, form.formType);
+    }
+  }
+  EXPECT_GT(scores, 0);
 }
 
 }  // namespace scoreconv_golden

@@ -7,6 +7,9 @@
 //   --part N     MusicXML (.xml, .musicxml): only score part N (from 1).
 //                Parts go to the files Save As gives them: OUT itself for a
 //                one-part score, else OUT with "_partN" before its extension
+//                (NIFF, .nif, the same way, every part)
+//   --niff, --ffin  NIFF (one file a part) or FFIN (the whole score in one
+//                file), whatever OUT's extension; .fin is FFIN
 // Exit status: 0 written; 2 usage error or IN unreadable (the reader's
 // message on stderr, nothing written); 1 OUT could not be written.
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "app/notevander4_doc.h"
 #include "app/notevander_subsystems.h"
 #include "interchange/musicxml/musicxml_export.h"
+#include "interchange/niff/niff_export.h"
 #include "midi/model/midi.h"
 #include "model/score.h"
 #include "platform/message_box.h"
@@ -30,16 +34,19 @@ constexpr int kExitUsage = 2;
 constexpr int kExitUnreadable = 2;
 constexpr int kExitNotWritten = 1;
 
+// The formats scoreconv writes.
+enum class OutputKind { kMidi, kMusicXml, kNiff, kFfin };
+
 struct TOptions {
   std::string in;
   std::string out;
   bool notation = false;
   int midiFormat = 1;
   int part = 0;  // from 1; 0 for every part
+  std::optional<OutputKind> forcedOutput;  // --niff or --ffin
 };
 
 // How each written format is reached from its extension.
-enum class OutputKind { kMidi, kMusicXml };
 struct TOutputFormat {
   const char* extension;
   OutputKind kind;
@@ -50,10 +57,12 @@ constexpr TOutputFormat kOutputFormats[] = {
     {"rmi", OutputKind::kMidi},
     {"xml", OutputKind::kMusicXml},
     {"musicxml", OutputKind::kMusicXml},
+    {"nif", OutputKind::kNiff},
+    {"fin", OutputKind::kFfin},
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: scoreconv IN OUT [--notation] [--format 0|1] [--part N]\n");
+  std::fprintf(stderr, "usage: scoreconv IN OUT [--notation] [--format 0|1] [--part N] [--niff|--ffin]\n");
   return kExitUsage;
 }
 
@@ -81,6 +90,10 @@ std::optional<TOptions> ParseArguments(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--notation") {
       options.notation = true;
+    } else if (arg == "--niff" || arg == "--ffin") {
+      const OutputKind kind = arg == "--niff" ? OutputKind::kNiff : OutputKind::kFfin;
+      if (options.forcedOutput && *options.forcedOutput != kind) return std::nullopt;
+      options.forcedOutput = kind;
     } else if (arg == "--format" && i + 1 < argc) {
       const std::string value = argv[++i];
       if (value != "0" && value != "1") return std::nullopt;
@@ -145,17 +158,32 @@ bool WriteMusicXml(CNotevander4Doc& document, const TOptions& options, std::stri
   return true;
 }
 
+// NIFF (every part, as Save As names them) or FFIN (one file).
+bool WriteNiff(CNotevander4Doc& document, const TOptions& options, OutputKind kind,
+               std::string& error) {
+  CScore* score = document.GetScore();
+  if (!score) {
+    error = "no score to write";
+    return false;
+  }
+  PrepareNiffExport(*score);
+  return kind == OutputKind::kNiff ? ExportNiff(*score, options.out, &error)
+                                   : ExportFfin(*score, options.out, &error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::optional<TOptions> options = ParseArguments(argc, argv);
   if (!options) return Usage();
-  const std::optional<OutputKind> output = FindOutput(options->out);
+  const std::optional<OutputKind> output =
+      options->forcedOutput ? options->forcedOutput : FindOutput(options->out);
   if (!output) {
     std::fprintf(stderr, "scoreconv: %s: no format is written for this extension\n",
                  options->out.c_str());
     return kExitUsage;
   }
+  if (options->part > 0 && *output != OutputKind::kMusicXml) return Usage();
   CNotevanderSubsystems().RegisterDocumentFormats();
   // The document's messages (why a file does not open) go to stderr.
   SetMessageBoxHandler([](const std::string& text, unsigned type) {
@@ -170,6 +198,8 @@ int main(int argc, char** argv) {
   switch (*output) {
     case OutputKind::kMidi: written = WriteMidi(document, *options, error); break;
     case OutputKind::kMusicXml: written = WriteMusicXml(document, *options, error); break;
+    case OutputKind::kNiff:
+    case OutputKind::kFfin: written = WriteNiff(document, *options, *output, error); break;
   }
   if (!written) {
     std::fprintf(stderr, "scoreconv: %s: %s\n", options->out.c_str(), error.c_str());
