@@ -74,7 +74,9 @@ int CRecogEngine::MeasureCandidateBand(const TShortRect& box, int threshold, int
       return 0;
     }
   }
-  const int lower = m_resolution <= 192 ? (threshold - threshold / 16) / 16 : threshold - threshold / 16;
+  // A sixteenth below the threshold at every resolution: a sixteenth of it
+  // would take in every column that holds staff lines.
+  const int lower = threshold - threshold / 16;
   while (first > 0 && p[first - 1] >= lower) --first;
   while (last + 1 < n && p[last + 1] >= lower) ++last;
   *start = box.left + first;
@@ -352,13 +354,13 @@ bool CRecogEngine::FindRepeatDots(int s, int index, int direction, int mode) {
     }
   }
   if (direction > 0 && (mode == 2 || mode == 6)) {
-    // Beyond the dots the columns fall back, and between them no row is black
-    // across.
+    // Beyond the dots the columns fall back, and between them some row is
+    // not black across (the middle staff line alone is).
     const TRunProfile after = CandidateColumnProfile(rs, dotTops[0], rs + 2 * unit, dotBottoms[1]);
     const TRunProfile dots = CandidateColumnProfile(ls, dotTops[0], rs, dotBottoms[1]);
     if (after.Size() > 0 && after.min >= dots.max) return false;
     const TRunProfile between = CandidateRowProfile(ls, dotBottoms[0], rs, dotTops[1]);
-    if (between.Size() > 0 && between.max >= rs - ls) return false;
+    if (between.Size() > 0 && between.min >= rs - ls) return false;
   }
   record.flags |= kBarlineRepeatDots;
   return true;
