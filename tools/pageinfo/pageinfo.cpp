@@ -1,10 +1,12 @@
-// pageinfo FILE [--page N] [--staves]: reads a TIFF or BMP page image and
+// pageinfo FILE [--page N] [--staves] [--barlines]: reads a TIFF or BMP page image and
 // prints the page count, then for page N (1 unless given) its size,
 // resolution, image type, compression, share of ink, and the staff-line
 // spacing and skew the scan advice measures. With --staves it also prepares
 // the page for recognition and prints the staves found: their number, the
 // number of systems, the stave skew, and one line per stave with its system,
-// the top line's y at the left end, the line spacing and both ends. Exits 2
+// the top line's y at the left end, the line spacing and both ends. With
+// --barlines it then searches the barlines and prints one line per barline
+// of every stave: its x, width and classes (thin, thick, dots, opening). Exits 2
 // with a message when the file or the page cannot be read or the arguments
 // are wrong.
 #include <cstdio>
@@ -26,7 +28,7 @@ namespace {
 constexpr int kExitFailure = 2;
 
 int Usage() {
-  std::fprintf(stderr, "usage: pageinfo FILE [--page N] [--staves]\n");
+  std::fprintf(stderr, "usage: pageinfo FILE [--page N] [--staves] [--barlines]\n");
   return kExitFailure;
 }
 
@@ -81,9 +83,31 @@ nv::TImagePtr BilevelOf(const TImage* page) {
   }
 }
 
+// The barlines of every stave, one line each.
+void PrintBarlines(CRecogEngine& engine) {
+  using namespace nv::recognition;
+  if (!engine.GetBarlines()) {
+    for (const TRecogMessage& message : engine.TakeMessages()) std::printf("message: %s\n", message.text.c_str());
+    return;
+  }
+  const TStaveTable& table = *engine.StaveTable();
+  for (int s = 0; s < table.count; ++s) {
+    const TBarlineRow& row = engine.BarlineTable()->rows[s];
+    std::printf("stave %d barlines: %d\n", s + 1, row.Count() - 1);
+    for (int i = 1; i < row.Count(); ++i) {
+      const TBarlineRecord& bar = row[i];
+      std::string classes;
+      for (const auto& [flag, name] : {std::pair{kBarlineThin, " thin"}, std::pair{kBarlineThick, " thick"},
+                                       std::pair{kBarlineRepeatDots, " dots"}, std::pair{kBarlineOpening, " opening"}})
+        if (bar.flags & flag) classes += name;
+      std::printf("  barline x %d, width %d%s\n", bar.left, bar.right - bar.left, classes.c_str());
+    }
+  }
+}
+
 // Prepares the page (ink as clear bits) as recognition does and prints its
-// staves.
-void PrintStaves(TImage* page) {
+// staves, and on request their barlines.
+void PrintStaves(TImage* page, bool barlines) {
   CRecogEngine engine;
   engine.SetPageGeometry(*nv::GetImageHeader(page));
   const bool prepared = engine.PreparePage(nv::GetImageBits(page));
@@ -109,6 +133,7 @@ void PrintStaves(TImage* page) {
     std::printf("stave %d: system %d, top %d, spacing %d, left %d, right %d\n", s + 1, system, stave.First().y[0],
                 stave.lineGap, stave.left, stave.right);
   }
+  if (barlines) PrintBarlines(engine);
 }
 
 }  // namespace
@@ -117,6 +142,7 @@ int main(int argc, char** argv) {
   std::string path;
   int pageNumber = 1;
   bool staves = false;
+  bool barlines = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--page" && i + 1 < argc) {
@@ -126,6 +152,8 @@ int main(int argc, char** argv) {
       pageNumber = static_cast<int>(value);
     } else if (arg == "--staves") {
       staves = true;
+    } else if (arg == "--barlines") {
+      staves = barlines = true;
     } else if (path.empty() && !arg.starts_with("--")) {
       path = arg;
     } else {
@@ -166,6 +194,6 @@ int main(int argc, char** argv) {
   const double skew = nv::MeasureStaffLineSpacing(&raw, true, &spacing, nv::GetImageYDpi(page));
   std::printf("staff-line spacing: %d px\n", spacing);
   std::printf("skew: %.2f degrees\n", skew);
-  if (staves) PrintStaves(raw);
+  if (staves) PrintStaves(raw, barlines);
   return 0;
 }
