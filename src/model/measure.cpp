@@ -18,6 +18,8 @@
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/measure_chunk.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
@@ -112,6 +114,13 @@ int32_t CMeasure::GetBarStoredWidth() const {
 }
 int32_t CMeasure::GetContentOffset() const {
   return m_pBar ? m_pBar->GetContentOffset() : 0;
+}
+
+int32_t CMeasure::PositionFromX(int32_t offset) const {
+  const int64_t content = GetContentOffset();
+  const int64_t span = int64_t{GetBarStoredWidth()} - content;
+  if (span <= 0) return kMeasureEnd;
+  return static_cast<int32_t>((int64_t{offset} - content) * kMeasureEnd / span);
 }
 
 int32_t CMeasure::GetContentWidth() const {
@@ -474,6 +483,44 @@ void CMeasure::CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) co
   for (CMeasureChunk* chunk : m_chunks)
     if (chunk->GetTag() == tags::kVerticalEvent)
       list.push_back(static_cast<CVerticalEventChunk*>(chunk));
+}
+
+CNoteChunk* CMeasure::FindNearestNote(int32_t x, int32_t y, bool noteLeftOfPoint, bool withNeighbours,
+                                      int64_t* distance) const {
+  CNoteChunk* best = nullptr;
+  int64_t bestScore = INT64_MAX;
+  const auto search = [&](const CMeasure* measure) {
+    if (!measure) return;
+    for (const CMeasureChunk* chunk : measure->m_chunks) {
+      if (chunk->GetTag() != tags::kVerticalEvent) continue;
+      const auto* ve = static_cast<const CVerticalEventChunk*>(chunk);
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+        const auto* stem = dynamic_cast<const CStemChunk*>(ve->GetVoiceChunk(slot));
+        if (!stem) continue;
+        for (CNoteChunk* note : stem->GetNotes()) {
+          const CRecogRect& r = note->GetRecogRect();
+          if (!r.HasPage() || r.right <= r.left || r.bottom <= r.top) continue;
+          const int64_t w = r.right - r.left, h = r.bottom - r.top;
+          const bool across = noteLeftOfPoint ? (x >= r.left && x <= r.right + 3 * w)
+                                              : (x <= r.right && x >= r.left - 3 * w);
+          if (!across || y < r.top - h || y > r.bottom + h) continue;
+          const int64_t dx = x - (r.left + r.right) / 2, dy = y - (r.top + r.bottom) / 2;
+          const int64_t score = dx * dx + dy * dy;
+          if (score < bestScore && score < 25 * (w * w + h * h)) {
+            bestScore = score;
+            best = note;
+          }
+        }
+      }
+    }
+  };
+  search(this);
+  if (withNeighbours) {
+    search(GetPrevMeasure());
+    search(GetNextMeasure());
+  }
+  if (distance) *distance = best ? bestScore : INT64_MAX;
+  return best;
 }
 
 void CMeasure::CountChunkTags(std::map<ChunkTag, int>& counter) const {

@@ -18,6 +18,7 @@ class CClefChunk;
 class CDurationChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
+class CNoteChunk;
 class COperationManager;
 class CScore;
 class CStaff;
@@ -79,6 +80,12 @@ class CMeasure : public CScoreObject {
   // offset minus right margin.
   int32_t GetContentWidth() const;
   CBarlineChunk* GetBarline(bool start) const;
+  // The measure position of a distance (1/360 mm) from the bar's left edge,
+  // scaled over the bar's stored width from the content offset on; not
+  // clamped, so an offset left of the content gives a negative position.
+  // When signs fill the whole bar there is no room to scale over: every
+  // offset is the measure's end.
+  int32_t PositionFromX(int32_t offset) const;
   CTimeSignatureChunk* GetTimeSignature() const;
   // Set by the layout each time it lays the measure out.
   int32_t GetX() const { return m_x; }
@@ -192,6 +199,14 @@ class CMeasure : public CScoreObject {
   // A chunk being destroyed while listed.
   void ForgetChunk(const CMeasureChunk* chunk);
   void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;
+  // The recognised note head nearest to a page point (page-image pixels of
+  // the measure's page). With noteLeftOfPoint only heads whose rectangle
+  // the point lies in or right of (within three head widths) count, else
+  // those it lies in or left of; vertically the point lies within a head's
+  // height of the rectangle. With withNeighbours the staff's previous and
+  // next measures are searched too. Null when none is near enough.
+  CNoteChunk* FindNearestNote(int32_t x, int32_t y, bool noteLeftOfPoint, bool withNeighbours,
+                              int64_t* distance = nullptr) const;
   // Score time in the bar <-> measure position, interpolated linearly
   // between the timed vertical events around it (the bar's start and end
   // bound the first and last span).
@@ -268,6 +283,7 @@ class CMeasure : public CScoreObject {
   // both share the bar in the ratio of the bars' widths.
   void MergeFrom(CMeasure& next, COperationManager& manager, bool keepPositions);
   void MoveTextAndTempoTo(COperationManager& manager, CMeasure& target);
+  void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
   // Deletes the chunks of the tag (any for 0) in from..to (only at 0 with
   // atStartOnly); without all, spanner end markers and segments stay.
   void DeleteRange(COperationManager& manager, ChunkTag tag, MeasurePos from, MeasurePos to,

@@ -103,6 +103,16 @@ class CPart : public CScoreObject {
   // First and last bits of the bracket groups as the member bits imply,
   // as step "Change bracketing".
   void NormalizeBracketing(COperationManager& manager);
+  // A recognised part once merged: the system manager tidies it, then
+  // instruments (or names) and bracketing follow its number of staves.
+  // None of it can be undone.
+  void ApplyDefaultStaffSetup();
+  // Every ossia staff that no ossia span shows is deleted.
+  void RemoveUnusedOssiaStaves(COperationManager& manager);
+  // The other part's pages, page images and then staves and bars follow
+  // this part's; its recognition pages are numbered on. The other part is
+  // left with empty staves and no bars.
+  void AppendPart(CPart& other, bool fromEnd);
 
   // --- Layout
   // The installed layout pass lays the part out into pages; without one the

@@ -105,6 +105,19 @@ class CScore : public CScoreObject {
                       ObjectId measureId, ObjectId startBarlineId, ObjectId endBarlineId);
   // Removes and deletes the part at the index.
   void RemovePartAt(int index);
+  // --- Recognised pages joining the score (none of it can be undone)
+  // Takes the page score's part: its text styles become recognition
+  // styles of this score; it becomes a new last part (asNewPart, or when
+  // this score has none) or joins the last part, its staves paired from the
+  // bottom (pairFromEnd) or from the top. The page score is left without
+  // parts.
+  void MergePageScore(CScore& page, bool asNewPart, bool pairFromEnd);
+  // Deletes the ossia staves that no ossia span shows.
+  void RemoveUnusedOssiaStaves(COperationManager& manager);
+  // The clean-up once every page was merged: the default staff set-up of
+  // every part, timings and layout, useless clefs, the measures before the
+  // first shown one, and tempo 60 for a first bar in two.
+  void PostProcessRecognition();
   // Step "Insert part": a part of one staff and one bar; null when it cannot
   // be found afterwards.
   CPart* InsertPartUndoable(COperationManager& manager, int index);

@@ -224,6 +224,9 @@ class CStaff : public CScoreObject {
   // Every measure that writes no key signature takes the one written last
   // before it; the signatures are chained as neighbours; the pitches follow.
   void RelinkKeySignatures();
+  // Deletes, as edits, key signatures that repeat the key in effect before
+  // them (the same kind and count), then relinks.
+  void RemoveRedundantKeySignatures(COperationManager& manager);
 
   // --- Edits of the staff itself
   // Deletes the staff as an edit (step "Delete staff"): its spanners and

@@ -5,6 +5,7 @@
 // count and place in the part. The measures' content, its timing and the
 // bar-wide edits of notation join it with the notation objects.
 #include <array>
+#include <map>
 #include <cstdint>
 #include <vector>
 
@@ -140,6 +141,11 @@ class CSystem : public CScoreObject {
   void SetContentOffset(int32_t offset) { m_contentOffset = offset; }
   int32_t GetRightMargin() const { return m_rightMargin; }
   void SetRightMargin(int32_t margin) { m_rightMargin = margin; }
+  // How far (negative, 1/360 mm) the first staff of a recognised line
+  // reaches up into the line above it; 0 when the lines do not overlap.
+  // Not stored in files.
+  int32_t GetStaffOverlap() const { return m_staffOverlap; }
+  void SetStaffOverlap(int32_t overlap) { m_staffOverlap = overlap; }
   // Shows, as an edit, every measure on a normal staff.
   void ShowNormalMeasures(COperationManager& manager);
 
@@ -255,6 +261,10 @@ class CSystem : public CScoreObject {
   void AddShownStaves(std::vector<bool>& bits) const;
   // Recognition pages numbered from delta on (a part appended to another).
   void ShiftRecogPages(int32_t delta);
+  void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
+  // Every key signature a measure of the bar owns is set again to its own
+  // values (shown), as edits.
+  void ReapplyKeySignatures(COperationManager& manager);
   // The bar's own mark, its measures' marks, its end barline's (and for the
   // first bar its start barline's) and its time signature's.
   void UnmarkAll();
@@ -297,6 +307,7 @@ class CSystem : public CScoreObject {
   int32_t m_currentWidth = kDefaultWidth;
   int32_t m_contentOffset = 0;
   int32_t m_rightMargin = 0;
+  int32_t m_staffOverlap = 0;
   // Layout parameters 0 to 4.
   std::array<int32_t, kParamCount - 1> m_params{};
   uint8_t m_nominalLength = 1;

@@ -9,6 +9,7 @@
 // i-1's end barline; a part keeps at least one staff and one bar once it has
 // been set up.
 #include <climits>
+#include <map>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -173,6 +174,22 @@ class CSystemManager {
   // With exactly two normal staves: the upper and lower staff form a brace
   // group, an ossia staff after the first normal staff joins it.
   void SetGrandStaffBracketing(COperationManager& manager);
+  // The clean-up of a recognised part: spanners and links recomputed, bars
+  // that hold only clefs before a left repeat joined, endings numbered,
+  // time signatures carried on.
+  void TidyAfterRecognition(COperationManager& manager);
+  void JoinCourtesyBars(COperationManager& manager);
+  // Recognised endings, marked only as starting and ending, numbered 1, 2,
+  // 3 ... (mask bits 1, 2, 4 ...) in the order they follow one another.
+  void NumberEndings(COperationManager& manager);
+  // The measures before each staff's first shown measure take its
+  // distances, unless its line distance is -1.
+  void CopyFirstShownMeasureParams(COperationManager& manager);
+  // The first measure in the layout and every laid-out measure below it
+  // are timed and ordered again (the bars after them follow).
+  void InvalidateFirstMeasures(COperationManager& manager);
+  // Texts of a style that the map sends elsewhere take the mapped style.
+  void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
 
   // --- Writing (the part's record, then the staves, then the bars)
   // Only copy-marked staves and bars when the writer writes the selection.

@@ -18,6 +18,10 @@ class CArpeggioChunk : public CChunk {
 
   // The play style comes from the program's option for new arpeggios.
   CArpeggioChunk(ObjectId id, int32_t arrow);
+  // With the play style given (code that must not read the settings, such
+  // as recognition workers).
+  CArpeggioChunk(ObjectId id, int32_t arrow, uint8_t playStyle)
+      : CChunk(tags::kArpeggio, id), m_arrow(arrow), m_playStyle(playStyle) {}
   // A file record: arrow and play style come with the body.
   explicit CArpeggioChunk(ObjectId id) : CArpeggioChunk(id, 0) {}
   // The event and the neighbours forget it.

@@ -37,6 +37,8 @@ class CJumpChunk : public CChunk {
   ~CJumpChunk() override;
 
   int32_t GetKind() const { return m_kind; }
+  // No undo (a recognised jump becoming another).
+  void SetKind(int32_t kind) { m_kind = kind; }
   CBarlineChunk* GetBarline() const { return m_pBarline; }
   // Sets the barline and joins its list (leaving another barline first).
   void AttachToBarline(CBarlineChunk* barline);

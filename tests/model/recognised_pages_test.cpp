@@ -1,0 +1,283 @@
+// Recognised page scores merged into the document's score and tidied.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/text_style_mgr.h"
+#include "notation/text_chunk.h"
+#include "notation/time_signature_chunk.h"
+#include "support/note_builder.h"
+#include "support/score_fixture.h"
+
+namespace nv {
+namespace {
+
+using test::AddPart;
+
+class RecognisedPagesTest : public test::ScoreTest {
+ protected:
+  // A page score of the document: one part of the staves and one bar, its
+  // first staff's measure recognised on page 0, holding a text in a
+  // recognition style of the size.
+  std::unique_ptr<CScore> Page(int staves, int textSize) {
+    auto page = std::make_unique<CScore>();
+    page->SetDocument(&doc);
+    CPart* part = AddPart(*page, staves, 1);
+    CMeasure& measure = *part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    CRecogRect rect;
+    rect.Assign(0, 1, 2, 3, 4);
+    measure.SetRecogRect(rect);
+    const int style = page->GetTextStyles().AddRecognitionStyle(textSize, false);
+    COperationManager manager(&doc, nullptr, &doc.GetIdCounter());
+    CTextChunk* text = InsertTextWithUndo(manager, &measure, 0);
+    TTextBlock block;
+    block.lines = {"dolce"};
+    block.style = style;
+    text->SetTextBlock(block);
+    part->GetPageFormats().AddRecognizedPage(TPageFormat{});
+    return page;
+  }
+  static const CTextChunk* FirstText(const CMeasure& measure) {
+    return static_cast<const CTextChunk*>(measure.GetFirstChunk(tags::kText));
+  }
+};
+
+TEST_F(RecognisedPagesTest, PagesBecomePartsOrJoinTheLastPairedByDirection) {
+  struct Case {
+    const char* name;
+    bool asNewPart;
+    bool pairFromEnd;
+    int parts;
+    int staffOfPage;  // the staff of the last part that takes the page's staff
+  } cases[] = {
+      {"after a header", true, false, 2, 0},
+      {"paired from the bottom", false, true, 1, 1},
+      {"paired from the top", false, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.SetScore(std::make_unique<CScore>());
+    CPart* first = AddPart(score(), 2, 1);
+    first->GetPageFormats().AddRecognizedPage(TPageFormat{});
+    first->SetPageImage(0, "one.tif", 1, {});
+    std::unique_ptr<CScore> page = Page(1, 9);
+    const ObjectId pageMeasure = page->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetId();
+    score().MergePageScore(*page, c.asNewPart, c.pairFromEnd);
+    EXPECT_EQ(page->GetPartCount(), 0);
+    ASSERT_EQ(score().GetPartCount(), c.parts);
+    CPart& last = *score().GetParts().back();
+    const CSystemManager& manager = *last.GetSystemManager();
+    const CMeasure* taken = manager.GetStaff(c.staffOfPage)->GetMeasure(manager.GetSystemCount() - 1);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->GetId(), pageMeasure);
+    if (!c.asNewPart) {
+      test::ExpectConsistent(manager);
+      EXPECT_EQ(manager.GetSystemCount(), 2);
+      EXPECT_EQ(last.GetPageFormats().GetRecognizedPageCount(), 2);
+      EXPECT_EQ(taken->GetRecogRect().page, 1);  // numbered after the part's own page
+    }
+    EXPECT_EQ(last.GetScore(), &score());
+  }
+}
+
+TEST_F(RecognisedPagesTest, PageTextStylesAreAddedOnce) {
+  AddPart(score(), 1, 1);
+  CETextStyleMgr& styles = score().GetTextStyles();
+  styles.AddRecognitionStyle(12, true);  // the score's own style at index 5
+  const int before = styles.GetSize();
+  for (int round = 0; round < 2; ++round) {
+    std::unique_ptr<CScore> page = Page(1, 9);
+    score().MergePageScore(*page, false, false);
+    EXPECT_EQ(styles.GetSize(), before + 1);
+    const CSystemManager& manager = *score().GetParts()[0]->GetSystemManager();
+    const CTextChunk* text = FirstText(*manager.GetLastSystem()->GetMeasure(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetTextBlock().style, before);
+    EXPECT_EQ(styles[before].Name(), "Recognition 9");
+  }
+}
+
+TEST_F(RecognisedPagesTest, EndingsNumberedInOrder) {
+  CSystemManager& manager = *AddPart(score(), 1, 5)->GetSystemManager();
+  struct Mark {
+    bool starts, ends;
+    int32_t mask;  // afterwards
+  } marks[] = {{true, false, 1}, {true, true, 2}, {false, true, 0}, {false, false, 0}, {true, false, 1}};
+  for (int i = 0; i < 5; ++i) {
+    CBarlineChunk* end = manager.GetSystem(i)->GetBarline(false);
+    end->SetEndingMask(marks[i].starts ? 1 : 0);
+    end->SetEndsEnding(marks[i].ends);
+  }
+  COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+  manager.NumberEndings(ops);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(manager.GetSystem(i)->GetBarline(false)->GetEndingMask(), marks[i].mask) << i;
+}
+
+TEST_F(RecognisedPagesTest, DefaultStaffSetUpByStaffCount) {
+  struct Case {
+    int staves;
+    std::vector<int32_t> templates;
+    std::vector<uint32_t> groups;  // bracketing bits 0x770
+    std::vector<std::string> names;
+  } cases[] = {
+      {1, {9}, {0}, {""}},
+      {2, {0, 1}, {768, 1280}, {"", ""}},
+      {3, {21, 0, 1}, {0, 0, 0}, {"", "", ""}},
+      {5, {}, {}, {"Part 1", "Part 2", "Part 3", "Part 4", "Part 5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.staves);
+    doc.SetScore(std::make_unique<CScore>());
+    CPart& part = *AddPart(score(), c.staves, 1);
+    const std::vector<int32_t> before = [&] {
+      std::vector<int32_t> t;
+      for (const CStaff* staff : part.GetSystemManager()->GetStaves()) t.push_back(staff->GetTemplate());
+      return t;
+    }();
+    part.ApplyDefaultStaffSetup();
+    const auto& staves = part.GetSystemManager()->GetStaves();
+    for (size_t i = 0; i < staves.size(); ++i) {
+      EXPECT_EQ(staves[i]->GetTemplate(), c.templates.empty() ? before[i] : c.templates[i]) << i;
+      if (!c.groups.empty()) EXPECT_EQ(staves[i]->GetBracketing() & 0x770u, c.groups[i]) << i;
+      EXPECT_EQ(staves[i]->GetName(), c.names[i]) << i;
+    }
+    if (c.staves == 5) EXPECT_EQ(staves[4]->GetShortName(), "Prt5");
+  }
+}
+
+TEST_F(RecognisedPagesTest, BarOfClefsBeforeALeftRepeatJoinsTheNextBar) {
+  struct Case {
+    int32_t startKind, joinedKind;
+  } cases[] = {{1, 4}, {2, 7}, {3, 8}, {5, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startKind);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 1, 3)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    // Bar 0 holds notes; bar 1 only a clef and ends with a left repeat; bar 2 notes.
+    test::AddChord(ops, *manager.GetSystem(0)->GetMeasure(0), 0, 0, 4, {{4}});
+    test::AddClef(*manager.GetSystem(1)->GetMeasure(0), 0, CClefChunk::kBass);
+    test::AddChord(ops, *manager.GetSystem(2)->GetMeasure(0), 0, 0, 4, {{4}});
+    manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, c.startKind);
+    manager.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+    manager.JoinCourtesyBars(ops);
+    ASSERT_EQ(manager.GetSystemCount(), 2);
+    EXPECT_EQ(manager.GetSystem(1)->GetBarline(true)->GetKind(), c.joinedKind);
+    EXPECT_TRUE(manager.GetSystem(1)->GetMeasure(0)->HasChunkWithTag(tags::kVerticalEvent));
+  }
+  // Without the repeat the bar stays.
+  doc.SetScore(std::make_unique<CScore>());
+  CSystemManager& manager = *AddPart(score(), 1, 3)->GetSystemManager();
+  COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+  test::AddClef(*manager.GetSystem(1)->GetMeasure(0), 0, CClefChunk::kBass);
+  manager.JoinCourtesyBars(ops);
+  EXPECT_EQ(manager.GetSystemCount(), 3);
+}
+
+TEST_F(RecognisedPagesTest, PostProcessingSetsTwoBeatTempoAndFirstMeasureDistances) {
+  struct Case {
+    int32_t numerator, denominator, tempo;
+  } cases[] = {{2, 4, 60}, {2, 0, 60}, {3, 4, 120}, {4, 4, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numerator * 10 + c.denominator);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 1, 3)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    CTimeSignatureChunk* signature = manager.GetSystem(0)->ChangeTimeSignature(ops, 3, 4);
+    signature->Set(c.numerator, c.denominator, true);
+    // The staff is shown from bar 1 on, its distances set there.
+    manager.GetSystem(0)->GetMeasure(0)->SetShown(false);
+    CMeasure& shown = *manager.GetSystem(1)->GetMeasure(0);
+    shown.SetStaffDistancesUndoable(ops, 100, 200, 300);
+    score().PostProcessRecognition();
+    EXPECT_EQ(score().GetDefaultTempo().perMinute, c.tempo);
+    const CMeasure& hidden = *manager.GetSystem(0)->GetMeasure(0);
+    EXPECT_EQ(hidden.GetParam(CMeasure::kParamTopDistance), 100);
+    EXPECT_EQ(hidden.GetParam(CMeasure::kParamBottomDistance), 200);
+    EXPECT_EQ(hidden.GetParam(CMeasure::kParamLineDistance), 300);
+  }
+  EXPECT_EQ(doc.GetUndoHistory().CanUndo(), false);
+}
+
+TEST_F(RecognisedPagesTest, OssiaStavesWithoutSpansGo) {
+  CPart& part = *AddPart(score(), {CStaff::kNormal, CStaff::kOssiaBelow}, 2);
+  COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+  score().RemoveUnusedOssiaStaves(ops);
+  ASSERT_EQ(part.GetSystemManager()->GetStaffCount(), 1);
+  EXPECT_TRUE(part.GetSystemManager()->GetStaff(0)->IsNormal());
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST_F(RecognisedPagesTest, RepeatedKeySignaturesGo) {
+  CSystemManager& manager = *AddPart(score(), 1, 5)->GetSystemManager();
+  COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+  // G, G, D, D, then G again.
+  const struct {
+    int32_t count;
+  } keys[] = {{1}, {1}, {2}, {2}, {1}};
+  for (int i = 0; i < 5; ++i) {
+    CKeySignatureChunk* key =
+        InsertKeySignatureWithUndo(ops, doc.GetIdCounter().NewId(), manager.GetSystem(i)->GetMeasure(0));
+    ASSERT_NE(key, nullptr);
+    key->SetKey(keys[i].count, CKeySignatureChunk::kSharps, false);
+  }
+  CStaff& staff = *manager.GetStaff(0);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(staff.GetMeasure(i)->OwnsKeySignature()) << i;
+  staff.RemoveRedundantKeySignatures(ops);
+  const bool owns[] = {true, false, true, false, true};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(staff.GetMeasure(i)->OwnsKeySignature(), owns[i]) << i;
+    EXPECT_EQ(staff.GetMeasure(i)->GetKeySignature()->GetCount(), keys[i].count) << i;
+  }
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST_F(RecognisedPagesTest, CourtesyBarsJoinTheBarBefore) {
+  struct Case {
+    const char* name;
+    bool timeInBar, keyInBar, keyInNext;
+    int bars;
+  } cases[] = {
+      {"a courtesy time signature", true, false, false, 2},
+      {"a courtesy key signature", false, true, false, 2},
+      {"an empty bar before a key change", false, false, true, 2},
+      {"an empty bar", false, false, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 1, 3)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    test::AddChord(ops, *manager.GetSystem(0)->GetMeasure(0), 0, 0, 4, {{4}});
+    test::AddChord(ops, *manager.GetSystem(2)->GetMeasure(0), 0, 0, 4, {{4}});
+    if (c.timeInBar) manager.GetSystem(1)->ChangeTimeSignature(ops, 3, 4);
+    if (c.keyInBar) manager.GetSystem(1)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats, false);
+    if (c.keyInNext) manager.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats, false);
+    manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDouble);
+    manager.JoinCourtesyBars(ops);
+    ASSERT_EQ(manager.GetSystemCount(), c.bars);
+    test::ExpectConsistent(manager);
+    if (c.bars == 2) {
+      // The line's double barline now stands before the bar of notes.
+      EXPECT_EQ(manager.GetSystem(1)->GetBarline(true)->GetKind(), CBarlineChunk::kDouble);
+      EXPECT_TRUE(manager.GetSystem(1)->GetMeasure(0)->HasChunkWithTag(tags::kVerticalEvent));
+      if (c.timeInBar) EXPECT_EQ(manager.GetSystem(1)->GetTimeSignature()->GetNumerator(), 3);
+      if (c.keyInBar || c.keyInNext) EXPECT_EQ(manager.GetSystem(1)->GetMeasure(0)->GetKeySignature()->GetCount(), 2);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nv

@@ -1,0 +1,395 @@
+// The score builder's creators on a page of one stave (top line at y 300,
+// 40 pixels high, x 200 to 2300) split into two bars at page x 1250.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/measure.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "model/text_style_mgr.h"
+#include "notation/arpeggio_chunk.h"
+#include "notation/barline_chunk.h"
+#include "notation/beam_chunk_data.h"
+#include "notation/clef_chunk.h"
+#include "notation/guitar_chord_chunk.h"
+#include "notation/jump_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/text_chunk.h"
+#include "notation/tie_chunk_data.h"
+#include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
+#include "recognition/control/score_builder_test_support.h"
+
+namespace nv {
+namespace {
+
+class ScoreBuilderCreators : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.Build({test::Stave(300, 10, false)});
+    ASSERT_TRUE(b().SeekStaffByIndex(0, 0));
+    ASSERT_NE(b().InsertBarline(0, 1050), nullptr);
+  }
+  CScoreBuilder& b() { return *f.builder; }
+  CSystem& Bar(int i) { return *f.Part().GetSystemManager()->GetSystem(i); }
+  CMeasure& Measure(int i) { return *Bar(i).GetMeasure(0); }
+
+  test::BuilderFixture f;
+};
+
+TEST_F(ScoreBuilderCreators, ChordsAndNotes) {
+  CStemChunk* stem = b().AddChord(0, 725, 4, 1, false, nullptr);  // the middle of the first bar
+  ASSERT_NE(stem, nullptr);
+  EXPECT_NEAR(stem->GetVe()->GetPosition(), 0x4000, 2);
+  EXPECT_EQ(stem->GetDots(), 1);
+  struct Case {
+    int32_t code, accidental, side;
+    uint32_t pitch;
+    uint8_t stored;
+  } cases[] = {
+      {128, 8, 0, 0x88000, 8},      {130, 32, 0, 0x88002, 32},   {126, 48, -1, 0x207FFE, 48},
+      {128, 128, 1, 0x18000, 128},  {129, 192, 0, 0x88001, 192}, {131, 16, 0, 0x88003, 0},
+      {127, 7, 0, 0x87FFF, 0},
+  };
+  for (const Case& c : cases) {
+    CNoteChunk* note = b().AddNote(c.code, c.accidental, c.side, {700, 320, 720, 330});
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetPitch(), c.pitch) << c.code;
+    EXPECT_EQ(note->GetAccidental(), c.stored) << c.accidental;
+    EXPECT_EQ(note->GetRecogRect(), (CRecogRect{700, 320, 720, 330, 0}));
+  }
+  // Left of the content a position is the measure's start.
+  CStemChunk* early = b().AddChord(0, 150, 4, 0, true, nullptr);
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->GetVe()->GetPosition(), 0);
+  // Beyond the system there is no measure.
+  b().ResetStaffCursor(0);
+  EXPECT_EQ(b().AddChord(0, 725, 4, 0, false, nullptr), nullptr);
+}
+
+TEST_F(ScoreBuilderCreators, ArpeggiosOverTheirSegments) {
+  CVerticalEventChunk* upper = b().AddChord(0, 512, 4, 0, false, nullptr)->GetVe();
+  CArpeggioChunk* first = b().AddArpeggio(0, upper, {480, 300, 490, 340}, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(upper->GetArpeggio(), first);
+  EXPECT_EQ(first->GetHighest(), 0x88007);  // the top line, 2040 / 256 steps up
+  EXPECT_EQ(first->GetLowest(), 0x88000);
+  CVerticalEventChunk* next = b().AddChord(0, 812, 4, 0, false, nullptr)->GetVe();
+  CArpeggioChunk* continued = b().AddArpeggio(0, next, {780, 320, 790, 340}, first);
+  ASSERT_NE(continued, nullptr);
+  EXPECT_EQ(continued->GetAbove(), first);
+  EXPECT_EQ(first->GetBelow(), continued);
+  EXPECT_EQ(b().AddArpeggio(0, nullptr, {780, 320, 790, 340}, nullptr), nullptr);
+}
+
+// A library that remembers roots.
+class RootLibrary : public IChordLibrary {
+ public:
+  explicit RootLibrary(std::vector<uint8_t>* roots) : roots_(roots) {}
+  bool Contains(const CGuitarChunkData& chord) const override {
+    return std::find(roots_->begin(), roots_->end(), chord.root) != roots_->end();
+  }
+  void Add(const CGuitarChunkData& chord) override { roots_->push_back(chord.root); }
+
+ private:
+  std::vector<uint8_t>* roots_;
+};
+
+TEST_F(ScoreBuilderCreators, GuitarChordsAndTheirLibrary) {
+  std::vector<uint8_t> roots;
+  b().SetChordLibrary(std::make_unique<RootLibrary>(&roots));
+  CGuitarChunkData chord;
+  chord.root = 5;  // G
+  struct Case {
+    bool addToLibrary;
+    size_t entries;
+  } cases[] = {{false, 0}, {true, 1}, {true, 1}};
+  for (const Case& c : cases) {
+    CGuitarChordChunk* chunk = b().AddGuitarChord(0, {600, 230, 660, 290}, chord, c.addToLibrary, {});
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->GetChord().root, 5);
+    EXPECT_EQ(chunk->GetMeasure(), &Measure(0));
+    EXPECT_EQ(roots.size(), c.entries);
+  }
+}
+
+TEST_F(ScoreBuilderCreators, StemsGraceNotesAndBeams) {
+  CStemChunk* stem = b().AddChord(0, 512, 5, 0, false, nullptr);
+  ASSERT_NE(stem, nullptr);
+  struct Case {
+    bool up;
+    int32_t height;
+  } cases[] = {{true, 51 * 60}, {false, -51 * 60}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(b().SetStemPosition(0, stem, c.up, {520, 280, 523, 340}));
+    EXPECT_EQ(stem->GetStoredHeight(), c.height);
+  }
+  CVerticalEventChunk* grace = b().AddGraceNotes(0, {470, 310, 485, 322}, 133);
+  ASSERT_NE(grace, nullptr);
+  EXPECT_TRUE(grace->IsGrace());
+  auto* graceStem = static_cast<CStemChunk*>(grace->GetVoiceChunk(0));
+  ASSERT_NE(graceStem, nullptr);
+  EXPECT_EQ(graceStem->GetDurationCode(), 5);
+  EXPECT_EQ(graceStem->GetStoredHeight(), CStemChunk::kDefaultHeight / 2);
+  ASSERT_EQ(graceStem->GetNoteCount(), 1);
+  EXPECT_EQ(graceStem->GetNotes()[0]->GetPitch(), 0x88005u);
+  CBeamChunkData* beam = b().AddBeam(0, 300, 340);
+  ASSERT_NE(beam, nullptr);
+  EXPECT_EQ(beam->GetStartPitch(), 0x8000000u | (0x800000 + 2040));
+  EXPECT_EQ(beam->GetEndPitch(), 0x8800000u);
+  CStemChunk* beamed = b().AddChord(0, 612, 5, 0, false, beam);
+  ASSERT_NE(beamed, nullptr);
+  EXPECT_EQ(beamed->GetBeam(), beam);
+}
+
+TEST_F(ScoreBuilderCreators, RestSteps) {
+  struct Case {
+    int32_t kind;
+    TPixelBox box;  // the bottom for kinds below 4, else the centre counts
+    uint32_t step;
+  } cases[] = {
+      {4, {500, 315, 520, 335}, 32772},  // centre on step 32771
+      {4, {500, 330, 520, 340}, 32768},  // 32769
+      {4, {500, 300, 520, 310}, 32776},  // 32775
+      {5, {500, 300, 520, 360}, 32770},  // 32770 stays
+      {2, {500, 300, 520, 325}, 32772},  // bottom on 32771
+      {2, {500, 300, 520, 335}, 32769},
+      {2, {500, 290, 520, 305}, 32775},
+  };
+  for (const Case& c : cases) {
+    CRestChunk* rest = b().AddRest(0, c.box.left, c.kind, 0, c.box);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->GetBasePitch(), c.step | kOwnStaff) << c.kind << " " << c.box.top;
+  }
+}
+
+TEST_F(ScoreBuilderCreators, ClefAtBarStartPushesTheContent) {
+  CClefChunk* clef = b().AddClef(0, {205, 280, 305, 360}, 2);
+  ASSERT_NE(clef, nullptr);
+  EXPECT_EQ(clef->GetPosition(), 0);
+  EXPECT_EQ(clef->GetKind(), 2);
+  EXPECT_EQ(Bar(0).GetContentOffset(), b().ToUnits(305) - b().ToUnits(200));
+  // Half way between the clef's right edge and the bar's end is the middle.
+  CStemChunk* stem = b().AddChord(0, 777, 4, 0, false, nullptr);
+  ASSERT_NE(stem, nullptr);
+  EXPECT_NEAR(stem->GetVe()->GetPosition(), 0x4000, 40);  // a pixel is about 34
+  // A clef change stays where it is and moves nothing.
+  CClefChunk* change = b().AddClef(0, {1000, 280, 1030, 360}, 0x80 | 1);
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->GetKind(), 1);
+  EXPECT_GT(change->GetPosition(), 0x4000);
+  EXPECT_EQ(Bar(0).GetContentOffset(), b().ToUnits(305) - b().ToUnits(200));
+
+  CKeySignatureChunk* key = b().AddKeySignature(0, {310, 290, 360, 350}, true, 3);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->GetKind(), 0x20);
+  EXPECT_EQ(key->GetCount(), 3);
+  EXPECT_EQ(Bar(0).GetContentOffset(), b().ToUnits(360) - b().ToUnits(200));
+}
+
+TEST_F(ScoreBuilderCreators, TimeSignaturesNearTheSystemEnd) {
+  struct Case {
+    int32_t right;  // the box's right edge
+    int bar;        // -1: refused
+  } cases[] = {
+      {2295, -1},  // its quarter staff height reaches beyond the system
+      {2000, -1},  // right half of the last bar and of the system
+      {1400, 1},   // left half of the last bar
+      {900, 0},    // right half of the first bar, left half of the system
+  };
+  for (const Case& c : cases) {
+    CTimeSignatureChunk* signature = b().AddTimeSignature(0, {c.right - 40, 300, c.right, 340}, 0, 2);
+    if (c.bar < 0) {
+      EXPECT_EQ(signature, nullptr) << c.right;
+      continue;
+    }
+    ASSERT_NE(signature, nullptr) << c.right;
+    EXPECT_TRUE(Bar(c.bar).OwnsTimeSignature());
+    EXPECT_EQ(signature->GetNumerator(), 2);  // alla breve: the symbol's kind, no denominator
+    EXPECT_EQ(signature->GetStoredDenominator(), 0);
+  }
+}
+
+TEST_F(ScoreBuilderCreators, JumpsOfKindsEightAndNine) {
+  const TPixelBox nearEnd{1220, 250, 1240, 290};
+  CJumpChunk* coda = b().AddJump(0, nearEnd, 8);
+  ASSERT_NE(coda, nullptr);
+  EXPECT_EQ(coda->GetBarline(), Bar(0).GetBarline(false));
+  EXPECT_EQ(b().AddJump(0, nearEnd, 8), nullptr);
+  EXPECT_EQ(b().AddJump(0, nearEnd, 9), coda);
+  EXPECT_EQ(coda->GetKind(), 9);
+  EXPECT_EQ(b().AddJump(0, nearEnd, 8), nullptr);
+  EXPECT_EQ(b().AddJump(0, nearEnd, 9), nullptr);
+  CJumpChunk* segno = b().AddJump(0, nearEnd, 6);
+  ASSERT_NE(segno, nullptr);
+  EXPECT_EQ(Bar(0).GetBarline(false)->GetJumps().size(), 2u);
+  EXPECT_EQ(b().AddJump(0, {210, 250, 230, 290}, 6)->GetBarline(), Bar(0).GetBarline(true));
+}
+
+TEST_F(ScoreBuilderCreators, TiesAndSlursThroughAddArc) {
+  for (int32_t x : {500, 700}) {
+    ASSERT_NE(b().AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+    ASSERT_NE(b().AddNote(131, 0, 0, {x - 10, 325, x + 10, 335}), nullptr);
+  }
+  std::vector<CVerticalEventChunk*> events;
+  Measure(0).CollectVerticalEvents(events);
+  ASSERT_EQ(events.size(), 2u);
+  CNoteChunk* first = static_cast<CStemChunk*>(events[0]->GetVoiceChunk(0))->GetNotes()[0];
+  int32_t made = 0;
+  // Ends more than three line gaps apart in height: no tie, but a slur.
+  EXPECT_FALSE(b().AddTie(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356}, {515, 300, 685, 356}));
+  EXPECT_TRUE(b().AddArc(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356}, {515, 300, 685, 356}, true, &made));
+  EXPECT_EQ(made, CScoreBuilder::kMadeSlur);
+  EXPECT_EQ(first->GetTieOut(), nullptr);
+  made = 0;
+  EXPECT_FALSE(b().AddArc(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356}, {515, 300, 685, 356}, false, &made));
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(b().AddArc(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322}, {515, 312, 685, 322}, true, &made));
+  EXPECT_EQ(made, CScoreBuilder::kMadeTie);
+  ASSERT_NE(first->GetTieOut(), nullptr);
+  EXPECT_NE(first->GetTieOut()->GetSecondNote(), nullptr);
+  // The head is tied already: a second tie from it is refused.
+  EXPECT_FALSE(b().AddTie(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322}, {515, 312, 685, 322}));
+}
+
+TEST_F(ScoreBuilderCreators, TupletsStayInOneMeasure) {
+  struct Case {
+    TPixelBox box;
+    int startBar, endBar;
+    MeasurePos start, end;
+  } cases[] = {
+      {{1150, 280, 1300, 290}, 0, 0, -1, 0x7fff},  // the larger part is in the first bar
+      {{1230, 280, 1500, 290}, 1, 1, 1, -1},       // ... in the second
+  };
+  for (const Case& c : cases) {
+    CTupletChunkData* tuplet = b().AddTuplet(0, c.box);
+    ASSERT_NE(tuplet, nullptr);
+    EXPECT_EQ(tuplet->GetStartMarker()->GetMeasure(), &Measure(c.startBar));
+    EXPECT_EQ(tuplet->GetEndMarker()->GetMeasure(), &Measure(c.endBar));
+    if (c.start >= 0) EXPECT_EQ(tuplet->GetStartMarker()->GetPosition(), c.start);
+    if (c.end >= 0) EXPECT_EQ(tuplet->GetEndMarker()->GetPosition(), c.end);
+    EXPECT_EQ(tuplet->GetLabel(), "3");
+    EXPECT_NE(tuplet->GetBracketPitch(0), 0x87FFA00u);
+  }
+  CTupletChunkData* inverted = b().AddTuplet(0, {400, 350, 600, 340});
+  ASSERT_NE(inverted, nullptr);
+  EXPECT_EQ(inverted->GetBracketPitch(0), 0x87FFA00u);
+  EXPECT_EQ(inverted->GetBracketPitch(1), 0x87FFA00u);
+}
+
+TEST_F(ScoreBuilderCreators, TextsAndTheirStyle) {
+  CETextStyleMgr& styles = f.score->GetTextStyles();
+  const int before = styles.GetSize();
+  CTextChunk* text = b().AddText(0, {400, 250, 600, 280}, "Allegro $", 30, true);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetTextBlock().lines, std::vector<std::string>{"Allegro b"});
+  ASSERT_EQ(styles.GetSize(), before + 1);
+  const int size = b().ToUnits(30) / 127;
+  EXPECT_EQ(styles[before].Name(), "Recognition " + std::to_string(size));
+  EXPECT_EQ(text->GetTextBlock().style, before);
+  ASSERT_NE(b().AddText(0, {700, 250, 800, 280}, "dolce", 30, true), nullptr);
+  EXPECT_EQ(styles.GetSize(), before + 1);
+  ASSERT_NE(b().AddText(0, {700, 250, 800, 280}, "dolce", 30, false), nullptr);
+  EXPECT_EQ(styles.GetSize(), before + 2);
+}
+
+TEST_F(ScoreBuilderCreators, SymbolsAndSpanners) {
+  EXPECT_NE(b().AddDynamic(0, {400, 350, 420, 360}, 3), nullptr);
+  EXPECT_NE(b().AddPedal(0, {400, 350, 420, 360}, 1), nullptr);
+  EXPECT_NE(b().AddTempoSymbol(0, {400, 250, 420, 260}, 1), nullptr);
+  CLongChunkData* hairpin = b().AddHairpin(0, {400, 350, 1400, 360}, true);
+  ASSERT_NE(hairpin, nullptr);
+  EXPECT_EQ(hairpin->GetStartMarker()->GetMeasure(), &Measure(0));
+  EXPECT_EQ(hairpin->GetEndMarker()->GetMeasure(), &Measure(1));
+  EXPECT_NE(b().AddTrill(0, {400, 280, 600, 290}), nullptr);
+  EXPECT_NE(b().AddCrescendo(0, {400, 350, 600, 360}, 1), nullptr);
+  EXPECT_NE(b().AddAccelerando(0, {400, 280, 600, 290}, 1), nullptr);
+  EXPECT_NE(b().AddBeam(0, 300, 310), nullptr);
+  EXPECT_EQ(Measure(0).GetStaff()->GetSpanners().size(), 5u);
+}
+
+TEST_F(ScoreBuilderCreators, BarsAndBarlinesOfTheLine) {
+  // An ending from the first bar's end to the second bar's end.
+  EXPECT_TRUE(b().SetBarlineFlagsAt(0, {1200, 250, 2250, 280}, true, true));
+  EXPECT_EQ(Bar(0).GetBarline(false)->GetEndingMask(), 1);
+  EXPECT_FALSE(Bar(0).GetBarline(false)->EndsEnding());
+  EXPECT_TRUE(Bar(1).GetBarline(false)->EndsEnding());
+  EXPECT_TRUE(b().SetMultiMeasureRest(0, {1500, 300, 1700, 340}, 4));
+  EXPECT_EQ(Bar(1).GetMeasureCount(), 4);
+  EXPECT_EQ(Bar(0).GetMeasureCount(), 0);
+  EXPECT_TRUE(b().ContainsBar(&Measure(0)));
+  EXPECT_FALSE(b().ContainsBar(&Measure(1)));
+  b().AddChord(0, 500, 4, 0, false, nullptr);
+  b().AddChord(0, 1500, 4, 0, false, nullptr);
+  std::vector<CVerticalEventChunk*> events;
+  b().GetStaffVerticalEvents(events, 0);
+  EXPECT_EQ(events.size(), 2u);
+}
+
+TEST(ScoreBuilderOssias, MarkedStaveBecomesAnOssiaOverTheStaffBelow) {
+  test::BuilderFixture f;
+  f.Build({test::Stave(600, 20, false), test::Stave(1200, 20, false)});
+  // The ossia search found a short stave above the first one.
+  TStaveRecord ossia = test::Stave(450, 12, false);
+  ossia.ossia = 1;
+  ossia.samples[0].x = 800;
+  ossia.samples[1].x = 1100;
+  ossia.samples[2].x = 1400;
+  f.table->records[2] = ossia;
+  f.table->count = 3;
+  CScoreBuilder& b = *f.builder;
+  b.AddOssias(*f.table);
+
+  const CSystemManager& manager = *f.Part().GetSystemManager();
+  ASSERT_EQ(manager.GetStaffCount(), 2);
+  const CStaff& staff = *manager.GetStaff(0);
+  EXPECT_EQ(staff.GetKind(), CStaff::kOssiaAbove);
+  ASSERT_EQ(staff.GetSpanners().size(), 1u);
+  EXPECT_EQ(staff.GetSpanners()[0]->GetTag(), MakeTag("oss-"));
+  // Shown on its own line only, with its own line gap.
+  const CMeasure& onLine = *staff.GetMeasure(0);
+  EXPECT_TRUE(onLine.IsShown());
+  EXPECT_EQ(onLine.GetParam(CMeasure::kParamLineDistance), b.ToUnits(48) / 4);
+  EXPECT_FALSE(staff.GetMeasure(1)->IsShown());
+  // The builder's first line has the ossia above its staff; its distances
+  // are laid out again.
+  ASSERT_EQ(b.GetTotalStaffCount(), 3);
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+  EXPECT_TRUE(b.GetCursorStaff(0)->ossia);
+  EXPECT_EQ(onLine.GetParam(CMeasure::kParamTopDistance), b.ToUnits(450));
+  EXPECT_EQ(manager.GetStaff(1)->GetMeasure(0)->GetParam(CMeasure::kParamTopDistance), b.ToUnits(600 - 498) / 2);
+  // Creators on the ordinary staff find it past the ossia.
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+  CStemChunk* stem = b.AddChord(0, 700, 4, 0, false, nullptr);
+  ASSERT_NE(stem, nullptr);
+  EXPECT_EQ(stem->GetVe()->GetMeasure()->GetStaff(), manager.GetStaff(1));
+}
+
+// A stave without height has no vertical scale: whatever needs a height is
+// refused instead of dividing by zero.
+TEST(ScoreBuilderFlatStaff, CreatorsRefuse) {
+  test::BuilderFixture f;
+  f.Build({test::Stave(300, 0, false)});
+  CScoreBuilder& b = *f.builder;
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+  EXPECT_EQ(b.AddRest(0, 500, 4, 0, {500, 300, 520, 310}), nullptr);
+  EXPECT_EQ(b.AddText(0, {500, 300, 520, 310}, "p", 10, false), nullptr);
+  EXPECT_EQ(b.AddDynamic(0, {500, 300, 520, 310}, 1), nullptr);
+  EXPECT_EQ(b.AddBeam(0, 300, 310), nullptr);
+  EXPECT_FALSE(b.AddSlur(0, {500, 300}, {600, 300}, false, {500, 290, 600, 300}, {500, 290, 600, 300}));
+  EXPECT_FALSE(b.AddTie(0, {500, 300}, {600, 300}, false, {500, 290, 600, 300}, {500, 290, 600, 300}));
+  EXPECT_NE(b.AddTimeSignature(0, {400, 300, 440, 300}, 4, 4), nullptr);  // needs no height
+}
+
+}  // namespace
+}  // namespace nv
