@@ -268,7 +268,10 @@ bool CRecogEngine::GetBarlines() {
         searched = true;
       }
       if ((table.records[s].systemFlags & kJoinedToNext) == 0 || s + 1 == staves) {
-        if (searched) ClassifyBarlineWidths(systemStart, s + 1);
+        if (searched) {
+          AlignSystemBarlines();
+          ClassifyBarlineWidths(systemStart, s + 1);
+        }
         systemStart = s + 1;
         searched = false;
       }

@@ -21,6 +21,7 @@
 #include "recognition/freesymbols/page_localizer.h"
 
 class CRecogThread;
+class CScoreBuilder;
 struct TLongRunList;
 struct TLongRunEntry;
 struct TStaveTrace;
@@ -141,6 +142,13 @@ class CRecogEngine {
   // Repeat dots beside record `index` of the stave's row, on the right
   // (direction 1) or left (-1); or-s the dots flag into the record.
   bool FindRepeatDots(int stave, int index, int direction, int mode);
+  // Makes record i mean the same barline on every stave of each system (the
+  // builder's systems when it has any, else the stave table's).
+  bool AlignSystemBarlines(const CScoreBuilder* builder = nullptr);
+  // Combines close strokes into barlines with kinds and inserts them into
+  // the page score through the builder, whose systems must be built.
+  bool ConsolidateBarlines(CScoreBuilder& builder);
+  void FinishSystemBarlines(CScoreBuilder& builder);
   // The stave the candidate tests measure against.
   void SetSearchStave(int stave) { m_searchStave = stave; }
 
