@@ -281,9 +281,9 @@ bool CRecogEngine::ConsolidateBarlines(CScoreBuilder& builder) {
         const TBuilderStaff& staff = *staffs[static_cast<size_t>(k)];
         const int right = staff.rect.right;
         if (std::abs(row[j].right - right) <= (staff.rect.bottom - staff.rect.top) / 8) {
-          const int half = (row[j].right - row[j].left) / 2;
+          const int width = row[j].right - row[j].left, half = width / 2;
           row[j].left = static_cast<int16_t>(right - half);
-          row[j].right = static_cast<int16_t>(right + (row[j].right - row[j].left) - half);
+          row[j].right = static_cast<int16_t>(right - half + width);
         }
         row.SetCount(j + 1);
       } else {

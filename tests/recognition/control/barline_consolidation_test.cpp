@@ -99,5 +99,81 @@ TEST_F(BarlineConsolidationTest, BarsAndKindsOfOneAndOfThreeStaves) {
   }
 }
 
+// Rows written straight into the engine's tables, for the alignment and
+// the finishing rules.
+class BarlineRowsTest : public ::testing::Test {
+ protected:
+  BarlineRowsTest() {
+    TImagePtr blank = test::BlankPage();
+    test::PreparePage(engine_, blank.get());  // geometry and empty tables
+  }
+  // n staves of one system, 200 rows apart.
+  void System(int n) {
+    TStaveTable& table = *engine_.StaveTable();
+    table = TStaveTable{};
+    table.count = n;
+    for (int s = 0; s < n; ++s) table.records[s] = test::Stave(300 + 200 * s, 20, s + 1 < n);
+  }
+  void SetRow(int stave, const std::vector<std::pair<int, int>>& bands, uint16_t flags = kBarlineThin) {
+    TBarlineRow& row = engine_.BarlineTable()->rows[stave];
+    row = TBarlineRow{};
+    const int top = engine_.StaveTable()->records[stave].samples[0].y[0];
+    for (const auto& [left, right] : bands) {
+      const int i = row.Count() == 0 ? 1 : row.Count();
+      row[i] = {static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+                static_cast<int16_t>(top + 80), flags};
+      row.SetCount(i + 1);
+    }
+    if (bands.empty()) row.SetCount(1);
+  }
+  std::vector<std::pair<int, int>> Bands(int stave) const {
+    const TBarlineRow& row = engine_.BarlineTable()->rows[stave];
+    std::vector<std::pair<int, int>> bands;
+    for (int i = 1; i < row.Count(); ++i) bands.emplace_back(row[i].left, row[i].right);
+    return bands;
+  }
+
+  CRecogEngine engine_;
+};
+
+TEST_F(BarlineRowsTest, AlignmentDropsStrayStrokesAndFillsMissingBarlines) {
+  System(4);
+  const std::vector<std::pair<int, int>> bars = {{700, 703}, {1200, 703 + 500}, {2297, 2300}};
+  for (int s = 0; s < 4; ++s) SetRow(s, bars);
+  SetRow(2, {{700, 703}, {950, 953}, {1200, 1203}, {2297, 2300}});  // a stroke on one stave only
+  SetRow(3, {{700, 703}, {1200, 1203}});                             // the last barline missed
+  engine_.AlignSystemBarlines();
+  EXPECT_EQ(Bands(2), (std::vector<std::pair<int, int>>{{700, 703}, {1200, 1203}, {2297, 2300}}));
+  // The missing one is put at the others' left edge, one unit wide.
+  EXPECT_EQ(Bands(3), (std::vector<std::pair<int, int>>{{700, 703}, {1200, 1203}, {2297, 2297 + engine_.Unit()}}));
+}
+
+TEST_F(BarlineRowsTest, ConsolidationWidensCentresAndOpens) {
+  const int unit = 4;  // at 300 dpi
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> row;
+    std::vector<std::pair<int, int>> expected;
+  };
+  const Case cases[] = {
+      // Two thirds of the widening go to the left.
+      {"a 1-pixel barline", {{1000, 1001}, {2297, 2300}}, {{200, 200 + unit}, {1000 - 2 * unit, 1001 + unit}, {2299, 2302}}},
+      // The staff is 80 pixels high: the closing barline 3 pixels short of
+      // the end is centred on it.
+      {"a closing barline short of the end", {{1000, 1003}, {2294, 2297}}, {{200, 200 + unit}, {1000 - unit - 3, 1003 + 3}, {2299, 2302}}},
+      // The first barline 2 inches in: an opening barline goes before it.
+      {"no opening barline", {{800, 803}, {2297, 2300}}, {{200, 200 + unit}, {800 - unit - 3, 803 + 3}, {2299, 2302}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BuilderFixture f;
+    f.Build({test::Stave(300, 20, false)});
+    *engine_.StaveTable() = *f.table;
+    SetRow(0, c.row);
+    ASSERT_TRUE(engine_.ConsolidateBarlines(*f.builder));
+    EXPECT_EQ(Bands(0), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace nv
