@@ -92,7 +92,7 @@ TEST_F(PageinfoTest, PrintsTheBarlinesOfEveryStave) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   for (const char* line : {"staves: 1\n", "stave 1 barlines: 4\n", "  barline x 900, width 3 thin\n",
                            "  barline x 1600, width 3 thin\n", "  barline x 2270, width 3 thin\n",
-                           "  barline x 2288, width 12 thick\n"})
+                           "  barline x 2288, width 12 thick\n", "system line 1: bars 3, barlines single single final\n"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
 }
 

@@ -6,7 +6,9 @@
 // number of systems, the stave skew, and one line per stave with its system,
 // the top line's y at the left end, the line spacing and both ends. With
 // --barlines it then searches the barlines and prints one line per barline
-// of every stave: its x, width and classes (thin, thick, dots, opening). Exits 2
+// of every stave: its x, width and classes (thin, thick, dots, opening), then
+// builds the page's systems and prints per system line its bars and the kind
+// of the barline after each. Exits 2
 // with a message when the file or the page cannot be read or the arguments
 // are wrong.
 #include <cstdio>
@@ -21,7 +23,13 @@
 #include "imaging/staff_spacing.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/barline_chunk.h"
 #include "recognition/control/recog_engine.h"
+#include "recognition/control/score_builder.h"
 
 namespace {
 
@@ -102,6 +110,30 @@ void PrintBarlines(CRecogEngine& engine) {
         if (bar.flags & flag) classes += name;
       std::printf("  barline x %d, width %d%s\n", bar.left, bar.right - bar.left, classes.c_str());
     }
+  }
+  CScore score;
+  CScoreBuilder builder(&score, {});
+  builder.BeginPart();
+  builder.BeginPage("page", 1, TPageFormat{}, engine.Resolution());
+  builder.BuildSystems(table);
+  engine.ConsolidateBarlines(builder);
+  static constexpr const char* kKindNames[] = {"?", "single", "double", "final", "left-repeat", "right-repeat",
+                                               "double-repeat"};
+  auto kindName = [](int32_t kind) { return kind >= 1 && kind <= 6 ? kKindNames[kind] : "?"; };
+  CSystemManager& bars = *builder.GetPart()->GetSystemManager();
+  const std::vector<CSystem*>& firsts = builder.GetLineFirstBars();
+  for (size_t line = 0; line < firsts.size(); ++line) {
+    const int first = firsts[line]->GetIndex();
+    const int end = line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : bars.GetSystemCount();
+    std::string kinds;
+    for (int b = first; b < end; ++b) {
+      // A new bar's start barline carries the kind of the barline found there.
+      int32_t kind = bars.GetSystem(b)->GetBarline(false)->GetKind();
+      if (b + 1 < end && bars.GetSystem(b + 1)->GetBarline(true)->GetKind() != CBarlineChunk::kSingle)
+        kind = bars.GetSystem(b + 1)->GetBarline(true)->GetKind();
+      kinds += std::string(" ") + kindName(kind);
+    }
+    std::printf("system line %zu: bars %d, barlines%s\n", line + 1, end - first, kinds.c_str());
   }
 }
 
