@@ -79,9 +79,18 @@ class BarlineConsolidationTest : public ::testing::Test {
   std::unique_ptr<test::BuilderFixture> fixture_ = std::make_unique<test::BuilderFixture>();
 };
 
+// Level and clean, with 0.2 % specks, and turned slightly.
 TEST_F(BarlineConsolidationTest, BarsAndKindsOfOneAndOfThreeStaves) {
-  for (const std::vector<int>& tops : {std::vector<int>{400}, std::vector<int>{300, 500, 700}}) {
-    SCOPED_TRACE(tops.size());
+  struct Case {
+    std::vector<int> tops;
+    double specks;
+    double degrees;
+  };
+  const Case cases[] = {{{400}, 0, 0}, {{300, 500, 700}, 0, 0}, {{400}, 0.002, 0}, {{300, 500, 700}, 0.002, 0},
+                        {{300, 500, 700}, 0, 0.3}};
+  for (const Case& c : cases) {
+    const std::vector<int>& tops = c.tops;
+    SCOPED_TRACE(testing::Message() << tops.size() << " staves, specks " << c.specks << ", turned " << c.degrees);
     page_ = test::BlankPage(2480, 1400);
     fixture_ = std::make_unique<test::BuilderFixture>();
     Staves(tops);
@@ -92,6 +101,11 @@ TEST_F(BarlineConsolidationTest, BarsAndKindsOfOneAndOfThreeStaves) {
     Bar(1520);  // a double barline
     Bar(2270);  // thin then thick: the final barline
     Bar(2288, 12);
+    if (c.specks > 0) test::AddSpecks(page_.get(), c.specks, 7);
+    if (c.degrees != 0) {
+      page_ = test::TurnPage(page_.get(), c.degrees);
+      ASSERT_NE(page_, nullptr);
+    }
     Recognise();
     EXPECT_EQ(EndKinds(Bars()), (std::vector<int>{CBarlineChunk::kSingle, CBarlineChunk::kLeftRepeat,
                                                   CBarlineChunk::kDouble, CBarlineChunk::kFinal}))
