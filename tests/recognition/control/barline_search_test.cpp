@@ -113,16 +113,30 @@ TEST_F(BarlineSearchTest, StemsAndRunningStrokes) {
       {"stroke running on, 150 dpi", 150, false, 40, false},
       {"plain stroke, 150 dpi", 150, false, 0, true},
   };
+  // Alone, and as the upper stave of a system joined at its start (the
+  // stroke tests of staves with a neighbour differ).
+  for (const bool system : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
     page_ = test::BlankPage();
+    gap_ = kGap;
+    thickness_ = 3;
     if (c.dpi <= 192) UseSmallStaves();
     Staff(400);
     Bar(700, 400, 3);
+    if (system) {
+      Staff(800);
+      Bar(700, 800, 3);
+      test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+    }
     const int x = 1200;
-    FillImageRect(page_.get(), x, 400 - c.above, 3, test::StaffBottom(400, gap_, thickness_) - 400 + c.above, 1);
-    if (c.head) test::FillEllipse(page_.get(), x - gap_ / 2, 400 + 4 * gap_ + 1, gap_ * 3 / 5, gap_ * 9 / 20);
+    for (const int top : system ? std::vector<int>{400, 800} : std::vector<int>{400}) {
+      FillImageRect(page_.get(), x, top - c.above, 3, test::StaffBottom(top, gap_, thickness_) - top + c.above, 1);
+      if (c.head) test::FillEllipse(page_.get(), x - gap_ / 2, top + 4 * gap_ + 1, gap_ * 13 / 20, gap_ / 2);
+    }
     Search(c.dpi);
+    ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
+    EXPECT_EQ((engine_.StaveTable()->records[0].systemFlags & kJoinedToNext) != 0, system) << Describe();
     const std::vector<int> lefts = Lefts(Row(0));
     EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), c.kept ? 1 : 0) << Describe();
     EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
