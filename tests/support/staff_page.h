@@ -6,6 +6,7 @@
 #include <random>
 
 #include "imaging/image.h"
+#include "imaging/image_ops.h"
 
 namespace nv::test {
 
@@ -76,6 +77,26 @@ inline void DrawBracket(TImage* page, int32_t x, int32_t top, int32_t bottom, in
   FillImageRect(page, x - thickness, top, thickness, bottom - top, 1);
   FillImageRect(page, x - thickness, top - thickness / 2, 3 * thickness, thickness / 2, 1);
   FillImageRect(page, x - thickness, bottom, 3 * thickness, thickness / 2, 1);
+}
+
+// Sets a share of the page's pixels at places a seeded generator picks, as
+// the dust of a scan does.
+inline void AddSpecks(TImage* page, double share, unsigned seed) {
+  std::mt19937 random(seed);
+  const int32_t width = GetImageWidth(page), height = GetImageHeight(page);
+  const auto count = static_cast<int64_t>(share * width * height);
+  for (int64_t i = 0; i < count; ++i)
+    FillImageRect(page, static_cast<int32_t>(random() % width), static_cast<int32_t>(random() % height), 1, 1, 1);
+}
+
+// The page turned by `degrees` about its centre; null when turning fails.
+inline TImagePtr TurnPage(const TImage* page, double degrees) {
+  TImage turned;
+  if (RotateAnyAngle(1, &turned, page, degrees) != 0) return nullptr;
+  TImagePtr result(AllocImage());
+  const bool copied = CopyImage(result.get(), &turned) == 0;
+  FreeImageDib(&turned);
+  return copied ? std::move(result) : nullptr;
 }
 
 }  // namespace nv::test

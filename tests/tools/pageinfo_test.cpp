@@ -72,6 +72,28 @@ TEST_F(PageinfoTest, PrintsTheStavesOfThePage) {
                            "stave 2: system 1, top 701, spacing 20, left 198, right 2300\n",
                            "stave 3: system 2, top 1401, spacing 24, left 299, right 2200\n"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+  EXPECT_EQ(r.output.find("barline"), std::string::npos) << r.output;
+}
+
+TEST_F(PageinfoTest, PrintsTheBarlinesOfEveryStave) {
+  nv::TImagePtr page(nv::CreateBilevelImage(3508, 2480));
+  nv::SetImageXDpi(page.get(), 300);
+  nv::SetImageYDpi(page.get(), 300);
+  const int32_t bottom = nv::test::StaffBottom(500, 20);
+  nv::test::DrawStaff(page.get(), 200, 500, 2300, 20);
+  for (int x : {900, 1600}) nv::test::DrawBarline(page.get(), x, 500, bottom);
+  nv::test::DrawBarline(page.get(), 2270, 500, bottom);
+  nv::test::DrawBarline(page.get(), 2288, 500, bottom, 12);
+  TImage* pages[1] = {page.get()};
+  const fs::path path = dir_ / "barlines.tif";
+  ASSERT_EQ(nv::SaveImages(path, pages, 1, nv::kSaveTiffG4), 0);
+
+  const Result r = RunPageinfo("'" + path.string() + "' --barlines");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* line : {"staves: 1\n", "stave 1 barlines: 4\n", "  barline x 900, width 3 thin\n",
+                           "  barline x 1600, width 3 thin\n", "  barline x 2270, width 3 thin\n",
+                           "  barline x 2288, width 12 thick\n", "system line 1: bars 3, barlines single single final\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
 }
 
 TEST_F(PageinfoTest, UnreadableFilesAndMissingPagesExitWithTwo) {

@@ -1,10 +1,14 @@
-// pageinfo FILE [--page N] [--staves]: reads a TIFF or BMP page image and
+// pageinfo FILE [--page N] [--staves] [--barlines]: reads a TIFF or BMP page image and
 // prints the page count, then for page N (1 unless given) its size,
 // resolution, image type, compression, share of ink, and the staff-line
 // spacing and skew the scan advice measures. With --staves it also prepares
 // the page for recognition and prints the staves found: their number, the
 // number of systems, the stave skew, and one line per stave with its system,
-// the top line's y at the left end, the line spacing and both ends. Exits 2
+// the top line's y at the left end, the line spacing and both ends. With
+// --barlines it then searches the barlines and prints one line per barline
+// of every stave: its x, width and classes (thin, thick, dots, opening), then
+// builds the page's systems and prints per system line its bars and the kind
+// of the barline after each. Exits 2
 // with a message when the file or the page cannot be read or the arguments
 // are wrong.
 #include <cstdio>
@@ -19,14 +23,20 @@
 #include "imaging/staff_spacing.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/barline_chunk.h"
 #include "recognition/control/recog_engine.h"
+#include "recognition/control/score_builder.h"
 
 namespace {
 
 constexpr int kExitFailure = 2;
 
 int Usage() {
-  std::fprintf(stderr, "usage: pageinfo FILE [--page N] [--staves]\n");
+  std::fprintf(stderr, "usage: pageinfo FILE [--page N] [--staves] [--barlines]\n");
   return kExitFailure;
 }
 
@@ -81,9 +91,55 @@ nv::TImagePtr BilevelOf(const TImage* page) {
   }
 }
 
+// The barlines of every stave, one line each.
+void PrintBarlines(CRecogEngine& engine) {
+  using namespace nv::recognition;
+  if (!engine.GetBarlines()) {
+    for (const TRecogMessage& message : engine.TakeMessages()) std::printf("message: %s\n", message.text.c_str());
+    return;
+  }
+  const TStaveTable& table = *engine.StaveTable();
+  for (int s = 0; s < table.count; ++s) {
+    const TBarlineRow& row = engine.BarlineTable()->rows[s];
+    std::printf("stave %d barlines: %d\n", s + 1, row.Count() - 1);
+    for (int i = 1; i < row.Count(); ++i) {
+      const TBarlineRecord& bar = row[i];
+      std::string classes;
+      for (const auto& [flag, name] : {std::pair{kBarlineThin, " thin"}, std::pair{kBarlineThick, " thick"},
+                                       std::pair{kBarlineRepeatDots, " dots"}, std::pair{kBarlineOpening, " opening"}})
+        if (bar.flags & flag) classes += name;
+      std::printf("  barline x %d, width %d%s\n", bar.left, bar.right - bar.left, classes.c_str());
+    }
+  }
+  CScore score;
+  CScoreBuilder builder(&score, {});
+  builder.BeginPart();
+  builder.BeginPage("page", 1, TPageFormat{}, engine.Resolution());
+  builder.BuildSystems(table);
+  engine.ConsolidateBarlines(builder);
+  static constexpr const char* kKindNames[] = {"?", "single", "double", "final", "left-repeat", "right-repeat",
+                                               "double-repeat"};
+  auto kindName = [](int32_t kind) { return kind >= 1 && kind <= 6 ? kKindNames[kind] : "?"; };
+  CSystemManager& bars = *builder.GetPart()->GetSystemManager();
+  const std::vector<CSystem*>& firsts = builder.GetLineFirstBars();
+  for (size_t line = 0; line < firsts.size(); ++line) {
+    const int first = firsts[line]->GetIndex();
+    const int end = line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : bars.GetSystemCount();
+    std::string kinds;
+    for (int b = first; b < end; ++b) {
+      // A new bar's start barline carries the kind of the barline found there.
+      int32_t kind = bars.GetSystem(b)->GetBarline(false)->GetKind();
+      if (b + 1 < end && bars.GetSystem(b + 1)->GetBarline(true)->GetKind() != CBarlineChunk::kSingle)
+        kind = bars.GetSystem(b + 1)->GetBarline(true)->GetKind();
+      kinds += std::string(" ") + kindName(kind);
+    }
+    std::printf("system line %zu: bars %d, barlines%s\n", line + 1, end - first, kinds.c_str());
+  }
+}
+
 // Prepares the page (ink as clear bits) as recognition does and prints its
-// staves.
-void PrintStaves(TImage* page) {
+// staves, and on request their barlines.
+void PrintStaves(TImage* page, bool barlines) {
   CRecogEngine engine;
   engine.SetPageGeometry(*nv::GetImageHeader(page));
   const bool prepared = engine.PreparePage(nv::GetImageBits(page));
@@ -109,6 +165,7 @@ void PrintStaves(TImage* page) {
     std::printf("stave %d: system %d, top %d, spacing %d, left %d, right %d\n", s + 1, system, stave.First().y[0],
                 stave.lineGap, stave.left, stave.right);
   }
+  if (barlines) PrintBarlines(engine);
 }
 
 }  // namespace
@@ -117,6 +174,7 @@ int main(int argc, char** argv) {
   std::string path;
   int pageNumber = 1;
   bool staves = false;
+  bool barlines = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--page" && i + 1 < argc) {
@@ -126,6 +184,8 @@ int main(int argc, char** argv) {
       pageNumber = static_cast<int>(value);
     } else if (arg == "--staves") {
       staves = true;
+    } else if (arg == "--barlines") {
+      staves = barlines = true;
     } else if (path.empty() && !arg.starts_with("--")) {
       path = arg;
     } else {
@@ -166,6 +226,6 @@ int main(int argc, char** argv) {
   const double skew = nv::MeasureStaffLineSpacing(&raw, true, &spacing, nv::GetImageYDpi(page));
   std::printf("staff-line spacing: %d px\n", spacing);
   std::printf("skew: %.2f degrees\n", skew);
-  if (staves) PrintStaves(raw);
+  if (staves) PrintStaves(raw, barlines);
   return 0;
 }

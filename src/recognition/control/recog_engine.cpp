@@ -77,6 +77,8 @@ void CRecogEngine::FreePageBuffers() {
   m_staveTable.reset();
   m_staveTableAddress = nullptr;
   m_traceTable.reset();
+  m_barlines.reset();
+  m_spaceBarlines.reset();
   m_runImage.FreeTables();
 }
 
@@ -112,6 +114,10 @@ bool CRecogEngine::PreparePage(const uint8_t* bits) {
     if (!m_staveTable) m_staveTable = std::make_unique<TStaveTable>();
     *m_staveTable = TStaveTable{};
     m_staveTableAddress = m_staveTable.get();
+    for (auto* table : {&m_barlines, &m_spaceBarlines}) {
+      if (!*table) *table = std::make_unique<TBarlineTable>();
+      **table = TBarlineTable{};
+    }
     return FindStaves();
   } catch (const std::bad_alloc&) {
     Report(IDS_MEMORY, 0, MB_ICONERROR);

@@ -14,12 +14,14 @@
 #include <memory>
 
 #include "platform/dib.h"
+#include "recognition/control/barline_table.h"
 #include "recognition/control/recog_message.h"
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"
 
 class CRecogThread;
+class CScoreBuilder;
 struct TLongRunList;
 struct TLongRunEntry;
 struct TStaveTrace;
@@ -116,12 +118,52 @@ class CRecogEngine {
   // Whether a stroke in the box joins like a barline: 1, else 0 or negative.
   int TestConnectingStroke(const TStaveRecord& stave, const TShortRect& box, int tolerance) const;
 
+  // Barlines. The tables are zeroed with every prepared page; null between
+  // pages.
+  TBarlineTable* BarlineTable() const { return m_barlines.get(); }
+  TBarlineTable* SpaceBarlineTable() const { return m_spaceBarlines.get(); }
+  const TColumnRunList& ColumnRuns() const { return m_columnRuns; }
+  bool GetBarlines();
+  // The usual black count of a column through the stave's five lines.
+  int MeasureLineInk(const TStaveRecord& stave) const;
+  int FindColumnRuns(int threshold, const TShortRect& zone, const int16_t* profile, TColumnRunList& list) const;
+  // Searches one stave's row (the stave must have no record yet).
+  void SearchStaveBarlines(int stave);
+  void ClassifyBarlineWidths(int first, int end);
+  void CompactBarlines();
+  // Candidate tests of run `run` of the engine's column-run list on the
+  // stave being searched: 0, 1, 2 (thin) or 4 (thick); the record gets the
+  // band.
+  int TestBarlineCandidate(int run, int index, int tolerance, TBarlineRecord& record) const;
+  int TestLoneStaveCandidate(int run, int index, int tolerance, TBarlineRecord& record) const;
+  int MeasureThroughBand(const TShortRect& box, int low, int peak, int* start, int* width) const;
+  int MeasureCandidateBand(const TShortRect& box, int threshold, int peak, int mean, int* start, int* width,
+                           bool lone) const;
+  // Repeat dots beside record `index` of the stave's row, on the right
+  // (direction 1) or left (-1); or-s the dots flag into the record.
+  bool FindRepeatDots(int stave, int index, int direction, int mode);
+  // Makes record i mean the same barline on every stave of each system (the
+  // builder's systems when it has any, else the stave table's).
+  bool AlignSystemBarlines(const CScoreBuilder* builder = nullptr);
+  // Combines close strokes into barlines with kinds and inserts them into
+  // the page score through the builder, whose systems must be built.
+  bool ConsolidateBarlines(CScoreBuilder& builder);
+  void FinishSystemBarlines(CScoreBuilder& builder);
+  // The stave the candidate tests measure against.
+  void SetSearchStave(int stave) { m_searchStave = stave; }
+
  private:
   void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});
   // The passes of GetSystems over the stave table.
   void FindSystems();
   // A rectangle with every coordinate clipped to the page (possibly empty).
   TShortRect Clipped(int left, int top, int right, int bottom) const;
+  // A column profile of the candidate tests: empty (all zero) when the box
+  // is wider than the work buffer or leaves the page.
+  TRunProfile CandidateColumnProfile(int left, int top, int right, int bottom) const;
+  TRunProfile CandidateRowProfile(int left, int top, int right, int bottom) const;
+  int TestCandidate(int run, int index, int tolerance, TBarlineRecord& record, bool lone) const;
+  int StemTests(int run, int result, int start, int right, int tolerance, bool lone) const;
 
   CRecogThread* m_owner;
   CLocPageLocalizer m_localizer;
@@ -137,4 +179,8 @@ class CRecogEngine {
   TStaveTableRef m_staveTableRef;
   TStaveTable* m_staveTableAddress = nullptr;  // what the reference reads
   TRecogMessages m_messages;
+  std::unique_ptr<TBarlineTable> m_barlines;
+  std::unique_ptr<TBarlineTable> m_spaceBarlines;
+  TColumnRunList m_columnRuns;
+  int m_searchStave = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -15,12 +16,15 @@ namespace {
 struct TResult {
   bool prepared = false;
   TStaveTable table;
+  std::vector<TBarlineRow> barlines;
   std::vector<std::string> messages;
 };
 
 TResult Recognize(CRecogEngine& engine, const TImage* page) {
   TResult result;
   result.prepared = test::PreparePage(engine, page);
+  if (result.prepared && engine.GetBarlines())
+    result.barlines.assign(std::begin(engine.BarlineTable()->rows), std::end(engine.BarlineTable()->rows));
   if (engine.StaveTable()) result.table = *engine.StaveTable();
   for (const TRecogMessage& message : engine.TakeMessages()) result.messages.push_back(message.text);
   engine.FreePageBuffers();
@@ -46,6 +50,7 @@ TEST(RecognitionThreads, TwoPagesAtOnceGiveTheStaveTablesOfOneThread) {
     for (int p = 0; p < 2; ++p) alone[p] = Recognize(engine, pages[p].get());
   }
   ASSERT_GT(alone[0].table.count, 0);
+  ASSERT_GT(alone[0].barlines.at(0).Count(), 1);
   ASSERT_NE(alone[1].table.skew, 0);
 
   for (int round = 0; round < 2; ++round) {
@@ -61,6 +66,9 @@ TEST(RecognitionThreads, TwoPagesAtOnceGiveTheStaveTablesOfOneThread) {
       EXPECT_EQ(together[p].prepared, alone[p].prepared) << p;
       EXPECT_EQ(std::memcmp(&together[p].table, &alone[p].table, sizeof(TStaveTable)), 0) << p;
       EXPECT_EQ(together[p].messages, alone[p].messages) << p;
+      ASSERT_EQ(together[p].barlines.size(), alone[p].barlines.size()) << p;
+      if (!alone[p].barlines.empty())
+        EXPECT_EQ(std::memcmp(together[p].barlines.data(), alone[p].barlines.data(), sizeof(TBarlineTable)), 0) << p;
     }
   }
 }

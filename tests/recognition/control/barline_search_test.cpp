@@ -1,0 +1,218 @@
+// The barline search on drawn pages: which strokes become barlines of a
+// stave, their width classes, repeat dots, and the bounds of the fixed work
+// storage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "recognition/control/recognition_test_support.h"
+
+namespace nv {
+namespace {
+
+using namespace recognition;
+
+constexpr int kGap = 20;
+constexpr int kSmallGap = 10;
+
+std::string DescribeRow(const TBarlineRow& row) {
+  std::string text;
+  for (int i = 1; i < row.Count(); ++i)
+    text += "[" + std::to_string(row[i].left) + "," + std::to_string(row[i].right) + ") f" +
+            std::to_string(row[i].flags) + " ";
+  return text;
+}
+
+std::vector<int> Lefts(const TBarlineRow& row) {
+  std::vector<int> lefts;
+  for (int i = 1; i < row.Count(); ++i) lefts.push_back(row[i].left);
+  return lefts;
+}
+
+// A stem with a notehead at its lower end on the left, as in a chord's
+// lowest note.
+void DrawStemWithHead(TImage* page, int x, int top, int bottom) {
+  FillImageRect(page, x, top, 3, bottom - top, 1);
+  test::FillEllipse(page, x - 10, bottom - 6, 12, 9);
+}
+
+void DrawRepeatDots(TImage* page, int x, int staffTop) {
+  for (int space : {1, 2}) test::FillEllipse(page, x, staffTop + space * kGap + kGap / 2 + 1, 5, 5);
+}
+
+class BarlineSearchTest : public ::testing::Test {
+ protected:
+  BarlineSearchTest() : page_(test::BlankPage()) {}
+  // Draws a staff from 200 to 2200 at `top` with its closing barline.
+  void Staff(int top) {
+    test::DrawStaff(page_.get(), 200, top, 2200, gap_, thickness_);
+    test::DrawBarline(page_.get(), 2197, top, test::StaffBottom(top, gap_, thickness_));
+  }
+  void Bar(int x, int top, int width = 3) {
+    test::DrawBarline(page_.get(), x, top, test::StaffBottom(top, gap_, thickness_), width);
+  }
+  // Staves of the smaller gap, for pages below the 192-dpi switch.
+  void UseSmallStaves() {
+    gap_ = kSmallGap;
+    thickness_ = 2;
+  }
+  void Search(int dpi = 300) {
+    ASSERT_TRUE(test::PreparePage(engine_, page_.get(), dpi));
+    ASSERT_TRUE(engine_.GetBarlines());
+  }
+  const TBarlineRow& Row(int stave) const { return engine_.BarlineTable()->rows[stave]; }
+  std::string Describe() const {
+    std::string text = test::DescribeStaves(*engine_.StaveTable());
+    for (int s = 0; s < engine_.StaveTable()->count; ++s) text += "  row " + std::to_string(s) + ": " + DescribeRow(Row(s)) + "\n";
+    return text;
+  }
+
+  TImagePtr page_;
+  CRecogEngine engine_;
+  int gap_ = kGap;
+  int thickness_ = 3;
+};
+
+TEST_F(BarlineSearchTest, PageWithoutStavesGivesEmptyRows) {
+  test::PreparePage(engine_, page_.get());  // refuses a page without staff lines
+  ASSERT_NE(engine_.BarlineTable(), nullptr);
+  EXPECT_TRUE(engine_.GetBarlines());
+  for (int s = 0; s < kMaxStaves; ++s) EXPECT_EQ(Row(s).Count(), 1);
+}
+
+TEST_F(BarlineSearchTest, LoneStaveKeepsBarlinesAndDropsStems) {
+  Staff(400);
+  Bar(700, 400);
+  Bar(1200, 400);
+  DrawStemWithHead(page_.get(), 950, 400 + kGap, 400 + 4 * kGap + 20);  // head below the staff
+  DrawStemWithHead(page_.get(), 1450, 400 - 30, 400 + 3 * kGap);        // stem runs on above
+  Search();
+  ASSERT_EQ(engine_.StaveTable()->count, 1) << Describe();
+  EXPECT_EQ(Lefts(Row(0)), (std::vector<int>{700, 1200, 2197})) << Describe();
+  for (int i = 1; i < Row(0).Count(); ++i) EXPECT_EQ(Row(0)[i].flags, kBarlineThin) << Describe();
+}
+
+// Strokes that span the staff but are no barlines, at both sides of the
+// 192-dpi switch: a stem whose head sits on the bottom line is told apart
+// only by the side tests above it; a stroke that runs on 8 units above the
+// staff is no barline at any resolution.
+TEST_F(BarlineSearchTest, StemsAndRunningStrokes) {
+  struct Case {
+    const char* name;
+    int dpi;
+    bool head;
+    int above;  // rows the stroke runs on above the top line
+    bool kept;
+  };
+  const Case cases[] = {
+      {"stem with head, 300 dpi", 300, true, 0, false},
+      {"stem with head, 150 dpi", 150, true, 0, true},
+      {"stroke running on, 300 dpi", 300, false, 40, false},
+      {"stroke running on, 150 dpi", 150, false, 40, false},
+      {"plain stroke, 150 dpi", 150, false, 0, true},
+  };
+  // Alone, and as the upper stave of a system joined at its start (the
+  // stroke tests of staves with a neighbour differ).
+  for (const bool system : {false, true})
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
+    page_ = test::BlankPage();
+    gap_ = kGap;
+    thickness_ = 3;
+    if (c.dpi <= 192) UseSmallStaves();
+    Staff(400);
+    Bar(700, 400, 3);
+    if (system) {
+      Staff(800);
+      Bar(700, 800, 3);
+      test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+    }
+    const int x = 1200;
+    for (const int top : system ? std::vector<int>{400, 800} : std::vector<int>{400}) {
+      FillImageRect(page_.get(), x, top - c.above, 3, test::StaffBottom(top, gap_, thickness_) - top + c.above, 1);
+      if (c.head) test::FillEllipse(page_.get(), x - gap_ / 2, top + 4 * gap_ + 1, gap_ * 13 / 20, gap_ / 2);
+    }
+    Search(c.dpi);
+    ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
+    EXPECT_EQ((engine_.StaveTable()->records[0].systemFlags & kJoinedToNext) != 0, system) << Describe();
+    const std::vector<int> lefts = Lefts(Row(0));
+    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), c.kept ? 1 : 0) << Describe();
+    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
+  }
+}
+
+TEST_F(BarlineSearchTest, FinalDoubleBarlineIsThickWhenClearlyWider) {
+  struct Case {
+    int thickWidth;
+    uint16_t last;
+  };
+  for (const Case& c : {Case{12, kBarlineThick}, Case{5, kBarlineThin}}) {
+    SCOPED_TRACE(c.thickWidth);
+    page_ = test::BlankPage();
+    test::DrawStaff(page_.get(), 200, 400, 2200, kGap);
+    for (int x : {600, 1000, 1400, 1800, 2180}) Bar(x, 400);
+    Bar(2200 - c.thickWidth, 400, c.thickWidth);
+    Search();
+    const TBarlineRow& row = Row(0);
+    ASSERT_EQ(row.Count(), 7) << Describe();
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(row[i].flags, kBarlineThin) << Describe();
+    EXPECT_EQ(row[6].flags, c.last) << Describe();
+  }
+}
+
+TEST_F(BarlineSearchTest, RepeatDotsBesideAThickThinPair) {
+  struct Case {
+    const char* name;
+    bool firstSpaceDot;
+    bool dots;
+  };
+  for (const Case& c : {Case{"dots in the middle spaces", false, true}, Case{"a dot in the first space too", true, false}}) {
+    SCOPED_TRACE(c.name);
+    page_ = test::BlankPage();
+    Staff(400);
+    Bar(1000, 400, 12);
+    Bar(1020, 400);
+    DrawRepeatDots(page_.get(), 1040, 400);
+    if (c.firstSpaceDot) test::FillEllipse(page_.get(), 1040, 400 + kGap / 2 + 1, 5, 5);
+    Bar(1600, 400);
+    Search();
+    const TBarlineRow& row = Row(0);
+    int thin = 0;
+    for (int i = 1; i < row.Count(); ++i)
+      if (row[i].left == 1020) thin = i;
+    ASSERT_NE(thin, 0) << Describe();
+    EXPECT_EQ((row[thin].flags & kBarlineRepeatDots) != 0, c.dots) << Describe();
+    EXPECT_EQ(row[thin - 1].flags & ~kBarlineRepeatDots, kBarlineThick) << Describe();
+  }
+}
+
+TEST_F(BarlineSearchTest, WideOpeningLineBecomesAOneUnitBand) {
+  test::DrawStaff(page_.get(), 200, 400, 2200, kGap);
+  Bar(200, 400, 10);  // wider than two units at 300 dpi
+  Bar(1200, 400);
+  Bar(2197, 400);
+  Search();
+  const TBarlineRow& row = Row(0);
+  ASSERT_GE(row.Count(), 2) << Describe();
+  const TStaveRecord& stave = engine_.StaveTable()->records[0];
+  EXPECT_EQ(row[1].left, stave.left) << Describe();
+  EXPECT_EQ(row[1].right, stave.left + engine_.Unit()) << Describe();
+  EXPECT_EQ(row[1].flags, kBarlineThin) << Describe();
+}
+
+// The run list is fixed storage: runs past the 99th are not recorded.
+TEST_F(BarlineSearchTest, ColumnRunsStopAtTheListSize) {
+  std::vector<int16_t> profile(400, 0);
+  for (int run = 0; run < 120; ++run) profile[static_cast<size_t>(3 * run)] = 50;
+  TShortRect zone;
+  zone.Set(10, 0, 410, 60);
+  TColumnRunList list;
+  EXPECT_EQ(engine_.FindColumnRuns(40, zone, profile.data(), list), 2 * kMaxColumnRuns);
+  EXPECT_EQ(list.Start(kMaxColumnRuns - 1), 10 + 3 * (kMaxColumnRuns - 1));
+  EXPECT_EQ(list.Width(0), 1);
+}
+
+}  // namespace
+}  // namespace nv
