@@ -3,10 +3,10 @@
 // through the model's own insertion calls, laid out in full (lines, pages
 // and every staff line's display list); then one note's duration changes
 // and the score is laid out again.
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "long_score.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -34,13 +34,7 @@ void LayOutFully(CScore& score) {
     for (const auto& page : GetPartPages(*part)->GetPages()) page->LayoutSystemLines();
 }
 
-template <typename F>
-double Milliseconds(F run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
+using bench::Milliseconds;
 
 }  // namespace
 
