@@ -103,6 +103,9 @@ class CPart : public CScoreObject {
   // First and last bits of the bracket groups as the member bits imply,
   // as step "Change bracketing".
   void NormalizeBracketing(COperationManager& manager);
+  // Deletes, as edits, the clefs of every staff that repeat the clef in
+  // effect.
+  void RemoveRedundantClefs(COperationManager& manager);
 
   // --- Layout
   // The installed layout pass lays the part out into pages; without one the

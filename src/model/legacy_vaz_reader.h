@@ -1,0 +1,128 @@
+#pragma once
+// Reads the body of a VAZ file older than the chunk format (page- and
+// system-oriented, coordinates in pixels of the scanned page) and builds the
+// current model from it. The reader only creates objects and records their
+// references as ids; the ordinary load sequence links them afterwards.
+//
+// Every read is bounds-checked through the VAZ reader's sticky fail flag; a
+// file that does not fit its layout (counts beyond the data, indexes outside
+// their tables) marks the reader failed, and the load refuses the file.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/score_object.h"
+
+class CBarlineChunk;
+class CMeasure;
+class CPart;
+class CScore;
+class CStaff;
+class CSystem;
+class CVazReader;
+
+// The old barline codes as barline kinds.
+int MapBarlineCode(int code);
+
+// Every stem of the list sorts its note heads (old files store them in any
+// order).
+void FixLegacyStems(const ScoreObjectList& objects);
+
+// One old record in memory: its header and the body fields the conversion
+// uses.
+struct TLegacyRecord {
+  uint32_t tag = 0;
+  uint8_t step = 0;
+  uint8_t flags = 0;
+  int32_t x = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t kind = 0;
+  int32_t link = 0;
+  int32_t count = 0;
+  int32_t voice = -1;
+  int32_t endingByte = 0;
+  int32_t endingCount = 0;
+  int32_t numerator = 0;
+  int32_t denominator = 0;
+  int32_t textIndex = 0;
+  int32_t barIndex = 0;
+};
+
+class CLegacyVazReader {
+ public:
+  // The staff-size table holds at most this many entries.
+  static constexpr int kMaxSizeEntries = 21;
+  // The resolution of a page before its format is read, and of a stored 0.
+  static constexpr int32_t kDefaultResolution = 300;
+
+  CLegacyVazReader(CVazReader& reader, CScore& score, ScoreObjectList& objects,
+                   std::vector<ObjectId>& partIds);
+
+  // Reads the whole old body. False when the file does not fit its layout
+  // (the reader is then marked failed); the created objects stay in the
+  // object list for the caller to free.
+  bool Run();
+
+  // The bar of the current system at x, and x's offset from the bar's start
+  // (-1 when the system has no bars). An x beyond the last bar falls in the
+  // last bar.
+  int FindBar(int32_t x, int32_t& offset) const;
+  // The staff's measure of the current system at x and the position there,
+  // kept within 0..0x8000. False when there is no such measure.
+  bool MeasurePosition(int staffIndex, int32_t x, CMeasure*& measure, int32_t& position) const;
+
+ private:
+  struct TStaffEntry {
+    int staffIndex = 0;
+    int sizeIndex = 0;
+    int32_t spacing = 0;
+  };
+
+  ObjectId NewId();
+  template <class T, class... Args>
+  T* Create(Args&&... args);
+  int32_t Convert(int32_t pixels) const;
+
+  void ReadTextStyles();
+  void ReadSizeTable();
+  void ReadPart();
+  void ReadPage(CPart& part, const std::string& folder);
+  void ReadSystem(CPart& part);
+  void ReadStaffBlock();
+  bool ReadRecord(TLegacyRecord& record);
+  void ReadRecordBody(TLegacyRecord& record);
+  int NumberBars();
+  void BuildBars(CPart& part);
+  void ConvertStaffBlock(int staffIndex, int32_t lineSpacing);
+  void ConvertRecord(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  // Places a measure chunk at x in the staff's measure of the system.
+  bool PlaceChunk(CScoreObject& chunk, int staffIndex, int32_t x);
+  void RaiseLeadingWidth(int staffIndex, int bar, int32_t rightEdge);
+
+  CVazReader& m_reader;
+  CScore& m_score;
+  ScoreObjectList& m_objects;
+  std::vector<ObjectId>& m_partIds;
+  TObjectIdCounter* m_pCounter = nullptr;
+  TObjectIdCounter m_privateCounter;
+  uint16_t m_version = 0;
+  int32_t m_resolution = kDefaultResolution;
+
+  std::vector<uint8_t> m_textData;
+  std::vector<TLegacyRecord> m_records;
+  int32_t m_staffLeft = 0, m_value1 = 0, m_staffRight = 0, m_value3 = 0;
+  int32_t m_runningX = 0;
+
+  std::vector<std::array<int16_t, 2>> m_sizeTable;
+
+  CPart* m_pPart = nullptr;
+  CBarlineChunk* m_pBarline = nullptr;
+  std::vector<CStaff*> m_staves;
+  std::vector<CSystem*> m_bars;
+  std::vector<int32_t> m_barWidths;
+  std::vector<bool> m_barHasTimeSignature;
+  // Per staff, its measures in the current system and their leading widths.
+  std::vector<std::vector<CMeasure*>> m_measures;
+  std::vector<std::vector<int32_t>> m_leadingWidths;
+};

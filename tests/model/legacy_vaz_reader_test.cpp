@@ -1,0 +1,438 @@
+// Old VAZ files (versions below 512): the structure built from parts,
+// pages, systems and staff blocks, the edge cases of the layout, damaged
+// files, and the same content saved in the current format.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/legacy_vaz_reader.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "model/vaz_reader.h"
+#include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/time_signature_chunk.h"
+#include "platform/progress.h"
+#include "support/legacy_vaz_builder.h"
+#include "support/score_fixture.h"
+#include "support/test_document.h"
+
+namespace {
+
+using nv::test::TLegacyBlockSpec;
+using nv::test::TLegacyPageSpec;
+using nv::test::TLegacyPartSpec;
+using nv::test::TLegacyRecordSpec;
+using nv::test::TLegacyScoreSpec;
+using nv::test::TLegacySystemSpec;
+
+// Pixels at 300 dpi in model units.
+int32_t At300(int32_t pixels) { return pixels * 9144 / 300; }
+
+TLegacyRecordSpec Rec(const char* tag, int16_t left, int16_t right = 0, nv::test::TLegacyFields f = {}) {
+  TLegacyRecordSpec r;
+  r.tag = tag;
+  r.left = left;
+  r.right = right ? right : left;
+  r.top = 40;
+  r.bottom = 80;
+  r.fields = f;
+  return r;
+}
+
+// A block of two bars (the "barl" at pixel 1000, the "send" at the staff's
+// right) holding one record of every kind.
+TLegacyBlockSpec FullBlock() {
+  TLegacyBlockSpec block;
+  block.records = {
+      Rec("sbeg", 100),
+      Rec("clef", 110, 140, {.kind = 0x01}),
+      Rec("kysg", 145, 170, {.count = 2, .accidental = 16}),
+      Rec("tmsg", 175, 200, {.numerator = 3, .denominator = 4}),
+      Rec("grcn", 220, 230, {.textIndex = 0}),
+      Rec("vrte", 240, 250, {.textIndex = 0}),
+      Rec("stem", 240, 250, {.kind = 4, .count = 1, .voice = 0, .stemFlags = 8}),
+      Rec("not~", 0, 0, {.line = 3, .accidental = 1}),
+      Rec("dyns", 300, 320, {.kind = 3}),
+      Rec("temp", 330, 340, {.kind = 2}),
+      Rec("brth", 350, 360, {.kind = 0}),
+      Rec("fing", 370, 380, {.kind = 2}),
+      Rec("pedl", 390, 400, {.kind = 1}),
+      Rec("bowg", 405, 410, {.kind = 1}),
+      Rec("guch", 410, 420),
+      Rec("temk", 425, 430, {.kind = 4, .count = 96}),
+      Rec("text", 435, 440, {.textIndex = 0}),
+      Rec("dyna", 450, 600, {.kind = 1, .link = 1, .voice = 0}),
+      Rec("dyn-", 450, 600),
+      Rec("cres", 450, 600, {.kind = 1, .link = 2, .count = 1, .voice = 0}),
+      Rec("cre^", 0),
+      Rec("all8", 450, 600, {.kind = 4096, .link = 3, .voice = 0}),
+      Rec("all^", 0),
+      Rec("acct", 450, 600, {.kind = 4, .link = 4}),
+      Rec("acc^", 0),
+      Rec("ritt", 450, 600, {.link = 5}),
+      Rec("rit^", 0),
+      Rec("tril", 450, 600, {.kind = 2, .link = 6, .voice = 0}),
+      Rec("tri-", 450, 600),
+      Rec("slur", 450, 600, {.link = 7, .voice = 0}),
+      Rec("slu-", 450, 600, {.link = 7, .voice = 0}),
+      Rec("tieb", 450, 600, {.link = 8, .voice = 0}),
+      Rec("tie-", 450, 600, {.link = 8, .voice = 0}),
+      Rec("beam", 450, 600, {.link = 9}),
+      Rec("bea~", 0, 0, {.link = 9}),
+      Rec("tupl", 450, 600, {.link = 10, .numerator = 3, .denominator = 2}),
+      Rec("tup~", 0, 0, {.link = 10}),
+      Rec("pedd", 450, 600, {.kind = 16, .link = 11, .count = 3}),
+      Rec("ped^", 0, 0, {.kind = 16, .link = 11, .count = 1, .offset = 20}),
+      Rec("ped~", 0, 0, {.kind = 16, .link = 11, .count = 2, .offset = 40}),
+      Rec("arpg", 610, 620, {.kind = 1, .link = 12, .count = 1}),
+      Rec("rep-", 620, 630),
+      Rec("rept", 620, 630),
+      Rec("barl", 1000, 1010, {.kind = 131, .endingByte = 0x11, .endingCount = 2}),
+      Rec("repe", 1500, 1600, {.kind = 10}),
+      Rec("clef", 1700, 1720, {.kind = 0x81}),
+      Rec("send", 2100),
+  };
+  return block;
+}
+
+TLegacySystemSpec TwoStaffSystem() {
+  TLegacySystemSpec system;
+  system.entries = {{0, 0, 120}, {1, 0, 140}};
+  system.blocks = {FullBlock(), FullBlock()};
+  return system;
+}
+
+// Two parts (two staves and one), two pages of two systems each.
+TLegacyScoreSpec SampleScore(uint16_t version) {
+  TLegacyScoreSpec score;
+  score.version = version;
+  score.title = "Old title";
+  score.composer = "Old composer";
+  score.styles = {{"First"}, {"Second"}, {"Third"}, {"Fourth"}, {"Fifth"}, {"Sixth"}};
+  for (int p = 0; p < 2; ++p) {
+    TLegacyPartSpec part;
+    part.name = p == 0 ? "Piano" : "Voice";
+    part.staves = {{.programs = {1, 2, 3, 4}, .bracketing = 3, .name = "Upper", .shortName = "U"}};
+    if (p == 0) part.staves.push_back({.name = "Lower"});
+    for (int g = 0; g < 2; ++g) {
+      TLegacyPageSpec page;
+      page.imagePath = g == 0 ? "C:\\scans\\page.tif" : "page.tif";
+      page.imageNumber = static_cast<uint16_t>(g + 1);
+      for (int k = 0; k < 2; ++k) {
+        TLegacySystemSpec system = TwoStaffSystem();
+        if (p == 1) {
+          system.entries.resize(1);
+          system.blocks.resize(1);
+        }
+        page.systems.push_back(system);
+      }
+      part.pages.push_back(page);
+    }
+    score.parts.push_back(part);
+  }
+  return score;
+}
+
+struct Loaded {
+  std::unique_ptr<nv::test::CTestDocument> document = std::make_unique<nv::test::CTestDocument>();
+  std::unique_ptr<CScore> score = std::make_unique<CScore>();
+  TVazLoadResult result;
+};
+
+std::unique_ptr<Loaded> Load(std::vector<uint8_t> bytes) {
+  auto loaded = std::make_unique<Loaded>();
+  CVazReader reader(std::move(bytes), loaded->document.get());
+  CNullProgress progress;
+  loaded->result = loaded->score->OpenFromBuffer(loaded->document.get(), reader, progress);
+  return loaded;
+}
+
+CSystemManager& Manager(const CScore& score, int part) {
+  return *score.GetParts()[static_cast<size_t>(part)]->GetSystemManager();
+}
+
+std::vector<CClefChunk*> ClefsOf(const CMeasure& measure) {
+  std::vector<CClefChunk*> clefs;
+  for (CMeasureChunk* chunk : measure.GetChunks())
+    if (chunk->GetTag() == tags::kClef) clefs.push_back(static_cast<CClefChunk*>(chunk));
+  return clefs;
+}
+
+constexpr uint16_t kVersions[] = {265, 266, 267, 272, 273, 274, 275, 276, 277, 278, 279, 280,
+                                  282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293,
+                                  294, 295, 296, 297, 298, 299, 300, 511};
+
+TEST(LegacyVazReader, EveryVersionBuildsPartsStavesBarsAndSignatures) {
+  for (uint16_t version : kVersions) {
+    SCOPED_TRACE(version);
+    auto loaded = Load(nv::test::WriteLegacyVaz(SampleScore(version)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    const CScore& score = *loaded->score;
+    EXPECT_EQ(score.GetTitle(), "Old title");
+    EXPECT_EQ(score.GetComposer(), "Old composer");
+    ASSERT_EQ(score.GetPartCount(), 2);
+    EXPECT_EQ(score.GetParts()[0]->GetName(), "Piano");
+    CSystemManager& piano = Manager(score, 0);
+    ASSERT_EQ(piano.GetStaffCount(), 2);
+    EXPECT_EQ(piano.GetStaff(0)->GetName(), "Upper");
+    EXPECT_EQ(piano.GetStaff(0)->GetBracketing(), 3u);
+    // Two pages of two systems of two bars.
+    ASSERT_EQ(piano.GetSystemCount(), 8);
+    EXPECT_EQ(Manager(score, 1).GetSystemCount(), 8);
+    EXPECT_EQ(score.GetParts()[0]->GetPageFormats().GetRecognizedPages().size(), 2u);
+    const CSystem& first = *piano.GetSystem(0);
+    ASSERT_NE(first.GetTimeSignature(), nullptr);
+    EXPECT_EQ(first.GetTimeSignature()->GetNumerator(), 3);
+    const CMeasure& measure = *first.GetMeasure(0);
+    ASSERT_NE(measure.GetKeySignature(), nullptr);
+    EXPECT_EQ(measure.GetKeySignature()->GetCount(), 2);
+    EXPECT_EQ(measure.GetKeySignature()->GetKind(), 0x80);
+    // The "barl" of code 131 and its ending (start 1, two endings).
+    const CBarlineChunk* barline = first.GetBarline(false);
+    ASSERT_NE(barline, nullptr);
+    EXPECT_EQ(barline->GetKind(), 2);
+    EXPECT_EQ(barline->GetEndingMask(), 0b11);
+    EXPECT_TRUE(barline->EndsEnding());
+    EXPECT_TRUE(piano.GetSystem(1)->GetMeasure(0)->IsRepeatLast());
+  }
+}
+
+TEST(LegacyVazReader, SavedInTheCurrentFormatReadsBackTheSame) {
+  for (uint16_t version : {266, 284, 297, 299}) {
+    SCOPED_TRACE(version);
+    auto loaded = Load(nv::test::WriteLegacyVaz(SampleScore(version)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    // The first save numbers the objects in model order; from then on a
+    // load and a save change nothing.
+    const std::vector<uint8_t> first = nv::test::SaveBytes(*loaded->score);
+    auto again = Load(first);
+    ASSERT_TRUE(again->result.Loaded());
+    const std::vector<uint8_t> second = nv::test::SaveBytes(*again->score);
+    EXPECT_EQ(second.size(), first.size());
+    auto third = Load(second);
+    ASSERT_TRUE(third->result.Loaded());
+    EXPECT_EQ(nv::test::FirstDifference(second, nv::test::SaveBytes(*third->score)), "");
+  }
+}
+
+TEST(LegacyVazReader, TextStylesKeepTheFiveStandardOnes) {
+  struct Case {
+    uint16_t version;
+    int stored;
+    int size;
+    std::vector<std::string> names;  // of styles 0, 1, 2 and, when present, 5
+  };
+  const Case cases[] = {
+      {297, 3, 6, {"Default", "Lyric", " Title", "Third"}},
+      {297, 1, 5, {"Default", "Lyric", " Title"}},
+      {298, 3, 5, {"First", "Second", "Third"}},
+      {298, 6, 6, {"First", "Second", "Third", "Sixth"}},
+      {266, 6, 5, {"Default", "Lyric", " Title"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " with " + std::to_string(c.stored));
+    TLegacyScoreSpec spec = SampleScore(c.version);
+    spec.styles.resize(static_cast<size_t>(c.stored));
+    for (auto& style : spec.styles) style.height = 20;
+    auto loaded = Load(nv::test::WriteLegacyVaz(spec));
+    ASSERT_TRUE(loaded->result.Loaded());
+    const CETextStyleMgr& styles = loaded->score->GetTextStyles();
+    ASSERT_EQ(styles.GetSize(), c.size);
+    for (size_t i = 0; i < c.names.size(); ++i)
+      EXPECT_EQ(styles[i < 3 ? static_cast<int>(i) : 5].Name(), c.names[i]);
+    for (int i = 0; i < styles.GetSize(); ++i) {
+      EXPECT_LE(styles[i].font.lfHeight, 0);
+      EXPECT_EQ(styles[i].font.lfWidth, 0);
+    }
+  }
+}
+
+// One part of one staff whose single system holds the block.
+TLegacyScoreSpec OneBlockScore(uint16_t version, TLegacyBlockSpec block, int systems = 1) {
+  TLegacyScoreSpec score;
+  score.version = version;
+  TLegacyPartSpec part;
+  part.staves = {{.name = "Staff"}, {.name = "Silent"}};
+  TLegacyPageSpec page;
+  for (int k = 0; k < systems; ++k) {
+    TLegacySystemSpec system;
+    system.entries = {{0, 0, 120}};
+    system.blocks = {block};
+    page.systems.push_back(system);
+  }
+  part.pages = {page};
+  score.parts = {part};
+  return score;
+}
+
+TEST(LegacyVazReader, BarsComeFromTheFirstBlocksBarlines) {
+  struct Case {
+    const char* name;
+    std::vector<TLegacyRecordSpec> records;
+    std::vector<int32_t> widths;
+  };
+  const Case cases[] = {
+      {"sbeg records barl records send",
+       {Rec("sbeg", 100), Rec("clef", 110), Rec("barl", 1000), Rec("clef", 1100), Rec("send", 2100)},
+       {At300(1000), At300(2000) - At300(1000)}},
+      {"the send after a barl closes nothing",
+       {Rec("sbeg", 100), Rec("clef", 110), Rec("barl", 700), Rec("clef", 800), Rec("barl", 1500),
+        Rec("send", 2100)},
+       {At300(700), At300(1500) - At300(700)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLegacyBlockSpec block;
+    block.records = c.records;
+    auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    CSystemManager& manager = Manager(*loaded->score, 0);
+    ASSERT_EQ(manager.GetSystemCount(), static_cast<int>(c.widths.size()));
+    for (size_t i = 0; i < c.widths.size(); ++i)
+      EXPECT_EQ(manager.GetSystem(static_cast<int>(i))->GetStoredWidth(), c.widths[i]);
+  }
+}
+
+TEST(LegacyVazReader, LaterSystemsStartAtTheLastBarlineOfThePreviousOne) {
+  TLegacyBlockSpec block;
+  block.records = {Rec("sbeg", 100), Rec("clef", 110), Rec("barl", 1000), Rec("clef", 1100),
+                   Rec("send", 2100)};
+  auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block, 2)));
+  ASSERT_TRUE(loaded->result.Loaded());
+  CSystemManager& manager = Manager(*loaded->score, 0);
+  ASSERT_EQ(manager.GetSystemCount(), 4);
+  EXPECT_EQ(manager.GetSystem(1)->GetBarline(false), manager.GetSystem(2)->GetBarline(true));
+  EXPECT_NE(manager.GetSystem(0)->GetBarline(true), nullptr);
+  EXPECT_NE(manager.GetSystem(0)->GetBarline(true), manager.GetSystem(0)->GetBarline(false));
+  // The staff without an entry has measures there, not shown.
+  for (int bar = 0; bar < 4; ++bar) {
+    EXPECT_TRUE(manager.GetStaff(0)->GetMeasure(bar)->IsShown());
+    EXPECT_FALSE(manager.GetStaff(1)->GetMeasure(bar)->IsShown());
+  }
+}
+
+TEST(LegacyVazReader, ClefsSignaturesAndRepeatSigns) {
+  TLegacyBlockSpec block;
+  block.records = {Rec("sbeg", 100),
+                   Rec("clef", 110, 400, {.kind = 0x01}),
+                   Rec("tmsg", 410, 420, {.numerator = 3, .denominator = 4}),
+                   Rec("tmsg", 430, 440, {.numerator = 2, .denominator = 4}),
+                   Rec("clef", 700, 710, {.kind = 0x82}),
+                   Rec("barl", 1000),
+                   Rec("clef", 5000, 5010, {.kind = 0x83}),
+                   Rec("repe", 1200, 1300, {.kind = 10}),
+                   Rec("send", 2100)};
+  auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
+  ASSERT_TRUE(loaded->result.Loaded());
+  CSystemManager& manager = Manager(*loaded->score, 0);
+  // A second time signature in a bar does not replace the first.
+  EXPECT_EQ(manager.GetSystem(0)->GetTimeSignature()->GetNumerator(), 3);
+  const auto clefs = ClefsOf(*manager.GetStaff(0)->GetMeasure(0));
+  ASSERT_EQ(clefs.size(), 2u);
+  EXPECT_EQ(clefs[0]->GetKind(), 1);
+  EXPECT_EQ(clefs[0]->GetPosition(), 0);
+  // Positions count from the end of the signs at the bar's start (the
+  // second time signature's right edge at 440 px).
+  EXPECT_EQ(clefs[1]->GetKind(), 2);
+  EXPECT_EQ(clefs[1]->GetPosition(),
+            (At300(700) - At300(440)) * 0x8000 / (At300(1000) - At300(440)));
+  // A clef beyond the system's end stays inside the last bar.
+  const auto last = ClefsOf(*manager.GetStaff(0)->GetMeasure(1));
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0]->GetPosition(), kMeasureEnd);
+  EXPECT_TRUE(manager.GetStaff(0)->GetMeasure(1)->IsRepeatLast());
+}
+
+TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {
+  for (uint16_t version : {284, 285}) {
+    SCOPED_TRACE(version);
+    TLegacyBlockSpec block;
+    TLegacyRecordSpec clef = Rec("clef", 300, 310, {.kind = 0x81});
+    clef.x = 90;
+    block.records = {Rec("sbeg", 100), clef, Rec("send", 2100)};
+    auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(version, block)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    const auto clefs = ClefsOf(*Manager(*loaded->score, 0).GetStaff(0)->GetMeasure(0));
+    ASSERT_EQ(clefs.size(), 1u);
+    const int32_t x = At300(300) + (version < 285 ? 90 : At300(90));
+    EXPECT_EQ(clefs[0]->GetPosition(), x * 0x8000 / At300(2000));
+  }
+}
+
+TEST(LegacyVazReader, PageFormatsAtTheirResolutionAndImagesOnlyForWindowsPaths) {
+  TLegacyBlockSpec block;
+  block.records = {Rec("sbeg", 100), Rec("send", 2100)};
+  TLegacyScoreSpec spec = OneBlockScore(299, block);
+  TLegacyPageSpec second = spec.parts[0].pages[0];
+  spec.parts[0].pages[0].resolution = 0;  // read as 300
+  second.resolution = 600;
+  second.imagePath = "D:\\scans\\two.tif";
+  spec.parts[0].pages.push_back(second);
+  auto loaded = Load(nv::test::WriteLegacyVaz(spec));
+  ASSERT_TRUE(loaded->result.Loaded());
+  const CPart& part = *loaded->score->GetParts()[0];
+  const auto& pages = part.GetPageFormats().GetRecognizedPages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].width, At300(2550));
+  EXPECT_EQ(pages[1].width, 2550 * 9144 / 600);
+  EXPECT_EQ(part.GetPageFormats().GetLayoutKind(), TPageFormatList::kFromRecognition);
+  std::string name;
+  int32_t index = 0;
+  EXPECT_FALSE(part.GetPageImageInfo(0, name, index));
+  ASSERT_TRUE(part.GetPageImageInfo(1, name, index));
+  EXPECT_EQ(name, "D:\\scans\\two.tif");
+}
+
+TEST(LegacyVazReader, FilesThatDoNotFitTheirLayoutAreRefused) {
+  TLegacyBlockSpec block;
+  block.records = {Rec("sbeg", 100), Rec("clef", 110), Rec("send", 2100)};
+  struct Case {
+    const char* name;
+    void (*damage)(TLegacyScoreSpec&);
+  };
+  const Case cases[] = {
+      {"size index outside the table",
+       [](TLegacyScoreSpec& s) { s.parts[0].pages[0].systems[0].entries[0].size = 1; }},
+      {"staff index outside the part",
+       [](TLegacyScoreSpec& s) { s.parts[0].pages[0].systems[0].entries[0].staff = 2; }},
+      {"more size entries than the table holds",
+       [](TLegacyScoreSpec& s) { s.sizes.resize(22, {0, 96}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLegacyScoreSpec spec = OneBlockScore(299, block);
+    c.damage(spec);
+    auto loaded = Load(nv::test::WriteLegacyVaz(spec));
+    EXPECT_EQ(loaded->result.status, VazLoadStatus::kLegacy);
+    EXPECT_EQ(loaded->result.version, 299);
+    EXPECT_EQ(loaded->score->GetPartCount(), 0);
+  }
+}
+
+TEST(LegacyVazReader, TruncatedAndFlippedCopiesNeverCrash) {
+  for (uint16_t version : {272, 290, 299}) {
+    SCOPED_TRACE(version);
+    const std::vector<uint8_t> file = nv::test::WriteLegacyVaz(SampleScore(version));
+    // Every cut loses the end of the last staff block at least: refused.
+    for (size_t length = 6; length < file.size(); length += 1 + length / 16) {
+      auto loaded = Load(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(length)));
+      EXPECT_NE(loaded->result.status, VazLoadStatus::kLoaded) << "cut at " << length;
+    }
+    for (size_t at = 6; at < file.size(); at += 1 + at / 8) {
+      std::vector<uint8_t> flipped = file;
+      flipped[at] ^= 0xA5;
+      auto loaded = Load(flipped);
+      if (loaded->result.Loaded()) nv::test::SaveBytes(*loaded->score);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+#pragma once
+// Writes VAZ files of the old page- and system-oriented layout (versions
+// below 512) from a description of parts, pages, systems and staff blocks,
+// field by field as that layout stores them, for any old version. The files
+// are the inputs of the old-format tests, their golden files, the fuzz seeds
+// and the benchmark file. Header-only.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/score_types.h"
+#include "model/vaz_writer.h"
+
+namespace nv::test {
+
+// The body fields of one old record; which of them a tag stores, and in
+// which width, depends on the tag and the version (LegacyRecordBody).
+struct TLegacyFields {
+  int kind = 0;
+  int link = 0;
+  int count = 0;  // spanner count, step count, step index, dots, key count
+  int voice = -1;
+  int endingByte = 0;
+  int endingCount = 0;
+  int numerator = 0;
+  int denominator = 0;
+  int textIndex = 0;
+  int line = 0;
+  int accidental = 0;
+  int stemFlags = 0;
+  int offset = 0;  // pedal step x offset, pixels
+};
+
+struct TLegacyRecordSpec {
+  const char* tag = "sbeg";
+  int16_t x = 0;
+  int16_t left = 0, top = 0, right = 0, bottom = 0;
+  uint8_t step = 1;
+  uint8_t flags = 0;
+  TLegacyFields fields;
+};
+
+struct TLegacyBlockSpec {
+  uint16_t left = 100;
+  uint16_t right = 2100;
+  uint16_t stepTotal = 0;
+  std::vector<TLegacyRecordSpec> records;
+  std::vector<uint8_t> text;  // the block's text data (version 266 on)
+};
+
+struct TLegacyStaffEntrySpec {
+  uint8_t staff = 0;
+  uint8_t size = 0;
+  uint16_t spacing = 120;  // pixels
+};
+
+struct TLegacySystemSpec {
+  std::vector<TLegacyStaffEntrySpec> entries;
+  std::vector<TLegacyBlockSpec> blocks;  // one per entry
+};
+
+struct TLegacyPageSpec {
+  uint16_t resolution = 300;
+  uint16_t orientation = 0;
+  uint16_t width = 2550, height = 3300;
+  std::array<uint16_t, 4> margins{150, 150, 150, 150};
+  std::string imagePath;
+  uint16_t imageNumber = 1;
+  std::vector<TLegacySystemSpec> systems;
+};
+
+struct TLegacyStaffSpec {
+  std::array<uint8_t, 4> programs{0, 0, 0, 0};
+  uint16_t bracketing = 0;
+  int16_t instrument = -1;
+  std::string name;
+  std::string shortName;
+};
+
+struct TLegacyPartSpec {
+  std::vector<TLegacyStaffSpec> staves;
+  std::string name;
+  std::vector<TLegacyPageSpec> pages;
+};
+
+struct TLegacyStyleSpec {
+  std::string name;
+  int32_t height = -16;
+  int32_t width = 0;
+  int32_t weight = 400;
+  uint8_t italic = 0;
+  std::string face = "Arial";
+  uint32_t color = 0;
+};
+
+struct TLegacyScoreSpec {
+  uint16_t version = 299;
+  std::vector<TLegacyStyleSpec> styles;
+  std::vector<std::array<uint16_t, 2>> sizes{{0, 96}};
+  std::string title;
+  std::string composer;
+  std::vector<TLegacyPartSpec> parts;
+};
+
+class LegacyVazWriter {
+ public:
+  explicit LegacyVazWriter(uint16_t version) : v_(version) {}
+
+  std::vector<uint8_t> Write(const TLegacyScoreSpec& score) {
+    w_.WriteU32(MakeTag("VAZ "));
+    w_.WriteU16(v_);
+    if (v_ >= 267) {
+      w_.WriteU16(static_cast<uint16_t>(score.styles.size()));
+      for (const TLegacyStyleSpec& style : score.styles) Style(style);
+    }
+    w_.WriteU16(static_cast<uint16_t>(score.sizes.size()));
+    for (const auto& size : score.sizes) {
+      w_.WriteU16(size[0]);
+      w_.WriteU16(size[1]);
+    }
+    w_.WriteU16(0);  // no instrument templates
+    w_.WriteU16(0);
+    if (v_ >= 296) w_.WriteU16(0);
+    else if (v_ >= 292) Counted("", 0);
+    Zeros(22);
+    if (v_ <= 275) OldPartTable();
+    w_.WriteU16(static_cast<uint16_t>(score.parts.size()));
+    Counted(score.title, 48);
+    Counted(score.composer, 48);
+    if (v_ >= 286) w_.WriteU16(0);
+    w_.WriteU16(0);
+    if (v_ >= 265) w_.WriteU16(0);
+    if (v_ >= 271) {
+      w_.WriteU16(3);
+      Zeros(3);
+    }
+    if (v_ >= 276) Zeros(518);
+    if (v_ >= 287) Zeros(33);
+    for (const TLegacyPartSpec& part : score.parts) Part(part);
+    return w_.Bytes();
+  }
+
+ private:
+  void Zeros(size_t n) {
+    for (size_t i = 0; i < n; ++i) w_.WriteU8(0);
+  }
+  // A counted string of at most `field` bytes, NUL-padded to it (0: as is).
+  void Counted(const std::string& text, size_t field) {
+    std::string stored = text;
+    if (field) stored.resize(field, '\0');
+    w_.WriteU16(static_cast<uint16_t>(stored.size()));
+    w_.WriteRaw(stored.data(), stored.size());
+  }
+  void LittleEndian(int32_t value) {
+    const auto u = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) w_.WriteU8(static_cast<uint8_t>(u >> (8 * i)));
+  }
+  void Style(const TLegacyStyleSpec& style) {
+    std::string name = style.name;
+    name.resize(64, '\0');
+    w_.WriteRaw(name.data(), name.size());
+    for (int32_t value : {style.height, style.width, 0, 0, style.weight}) LittleEndian(value);
+    for (uint8_t value : {style.italic, uint8_t{0}, uint8_t{0}, uint8_t{1}, uint8_t{0},
+                          uint8_t{0}, uint8_t{0}, uint8_t{0}})
+      w_.WriteU8(value);
+    std::string face = style.face;
+    face.resize(32, 'x');  // the reader ends the face at its last byte
+    w_.WriteRaw(face.data(), face.size());
+    LittleEndian(static_cast<int32_t>(style.color));
+    LittleEndian(0);
+  }
+  void OldPartTable() {
+    Zeros(4);
+    w_.WriteU16(1);
+    Zeros(v_ < 273 ? 15 : 11);
+  }
+  void Part(const TLegacyPartSpec& part) {
+    Zeros(26);
+    if (v_ <= 275) OldPartTable();
+    Zeros(4);
+    w_.WriteU16(static_cast<uint16_t>(part.staves.size()));
+    for (const TLegacyStaffSpec& staff : part.staves) {
+      Zeros(3);
+      for (uint8_t program : staff.programs) w_.WriteU8(program);
+      if (v_ < 273) Zeros(4);
+      w_.WriteU16(0);
+      w_.WriteU16(staff.bracketing);
+    }
+    for (const TLegacyStaffSpec& staff : part.staves) {
+      if (v_ >= 276) w_.WriteU16(static_cast<uint16_t>(staff.instrument));
+      Counted(staff.name, 0);
+      Counted(staff.shortName, 0);
+    }
+    if (v_ >= 276) Zeros((v_ >= 288 ? 36 : 32) * 40);
+    if (v_ >= 282) Zeros(3);
+    if (v_ >= 283) Zeros(1);
+    Counted(part.name, 0);
+    Counted("", 0);
+    w_.WriteU16(static_cast<uint16_t>(part.pages.size()));
+    for (const TLegacyPageSpec& page : part.pages) Page(page);
+  }
+  void Page(const TLegacyPageSpec& page) {
+    Zeros(2);
+    for (uint16_t value : {uint16_t{0}, page.orientation, uint16_t{0}, page.resolution,
+                           uint16_t{0}, page.width, page.height, page.margins[0],
+                           page.margins[1], page.margins[2], page.margins[3]})
+      w_.WriteU16(value);
+    Counted(page.imagePath, 0);
+    w_.WriteU16(page.imageNumber);
+    w_.WriteU16(static_cast<uint16_t>(page.systems.size()));
+    for (const TLegacySystemSpec& system : page.systems) System(system);
+  }
+  void System(const TLegacySystemSpec& system) {
+    Zeros(6);
+    w_.WriteU16(static_cast<uint16_t>(system.entries.size()));
+    for (const TLegacyStaffEntrySpec& entry : system.entries) {
+      w_.WriteU8(entry.staff);
+      Zeros(1);
+      w_.WriteU8(entry.size);
+      Zeros(v_ < 273 ? 8 : 4);
+      w_.WriteU16(entry.spacing);
+      w_.WriteU16(0);
+    }
+    Zeros(10);
+    for (const TLegacyBlockSpec& block : system.blocks) Block(block);
+  }
+  void Block(const TLegacyBlockSpec& block) {
+    Zeros(2);
+    for (uint16_t value : {block.left, uint16_t{0}, block.right, uint16_t{0}}) w_.WriteU16(value);
+    if (v_ >= 279) Zeros(2);
+    Zeros(4 + 6);
+    w_.WriteU16(block.stepTotal);
+    if (v_ >= 266) w_.WriteU16(static_cast<uint16_t>(block.text.size()));
+    for (const TLegacyRecordSpec& record : block.records) Record(record);
+    w_.WriteRaw(block.text.data(), block.text.size());
+  }
+  void Record(const TLegacyRecordSpec& r) {
+    const std::string tag = r.tag;
+    w_.WriteU32(TagFromString(r.tag));
+    if (v_ >= 285) {
+      w_.WriteU8(r.step);
+      w_.WriteU8(r.flags);
+      w_.WriteU16(static_cast<uint16_t>(r.x));
+    } else {
+      w_.WriteU8(r.step & 0x7f);
+      w_.WriteU8(static_cast<uint8_t>(r.x));
+    }
+    if (tag.back() != '~' && tag.back() != '^')
+      for (int16_t value : {r.left, r.top, r.right, r.bottom})
+        w_.WriteU16(static_cast<uint16_t>(value));
+    Body(tag, r.fields);
+  }
+  void U8(int value) { w_.WriteU8(static_cast<uint8_t>(value)); }
+  void U16(int value) { w_.WriteU16(static_cast<uint16_t>(value)); }
+  void Body(const std::string& t, const TLegacyFields& f) {
+    auto any = [&t](std::initializer_list<const char*> tags) {
+      for (const char* tag : tags)
+        if (t == tag) return true;
+      return false;
+    };
+    if (any({"acc^", "all^", "cre^", "rit^"})) {
+      U16(0), U16(0), U16(0);
+      if (v_ < 278) U8(0);
+      if (v_ >= 284) U16(0);
+      if (any({"cre^", "acc^"}) && v_ >= 290) U16(0);
+      if (t == "rit^" && v_ >= 297) U16(0);
+      if (any({"cre^", "all^"}) && v_ >= 291) U16(0);
+    } else if (any({"acct", "all8", "cres", "ritt"})) {
+      U16(f.link), U16(f.count);
+      if (v_ < 278) U8(f.kind);
+      else U16(f.kind);
+      if (any({"cres", "acct"}) && v_ >= 290) U16(0);
+      if (t == "ritt" && v_ >= 297) U16(0);
+      if (any({"cres", "all8"}) && v_ >= 291) U16(f.voice);
+    } else if (t == "arpg") {
+      U16(f.link), U8(0), U8(0), U8(f.kind);
+      if (v_ >= 299) U8(f.count);
+    } else if (t == "barl") {
+      U16(0), U16(0), U8(f.kind), U8(0), U8(f.endingByte), U8(f.endingCount);
+    } else if (t == "beam") {
+      U16(f.link), U8(0);
+      if (v_ >= 280) U16(0), U16(0);
+    } else if (t == "bea~") {
+      U16(f.link), U8(0), U8(0);
+    } else if (any({"bowg", "brth", "fing", "pedl"})) {
+      U8(f.kind);
+    } else if (any({"clef", "repe", "dyns"})) {
+      U8(f.kind), U8(0);
+    } else if (t == "dyn-") {
+      U16(0), U8(0);
+      if (v_ >= 290) U8(0);
+      if (v_ >= 291) U16(0);
+    } else if (t == "dyna") {
+      U16(f.link), U8(f.kind);
+      if (v_ >= 290) U8(0);
+      if (v_ >= 291) U16(f.voice);
+    } else if (any({"grcn", "vrte"})) {
+      w_.WriteU32(0), U8(0), U8(0);
+      if (v_ >= 266) U16(f.textIndex);
+    } else if (t == "guch") {
+      U8(0), U8(0);
+      Counted("C", 0), Counted("maj", 0), Counted("", 0);
+      U8(2 << 4), U8(0), U16(0), U16(0);
+    } else if (t == "kysg") {
+      U16(0), U8(0), U8(0), U8(f.accidental), U8(f.count), U8(0);
+    } else if (t == "not~") {
+      U8(0), U8(f.line), U8(0), U8(0), U8(f.accidental);
+      if (v_ < 290) U8(0);
+      else U16(0);
+      if (v_ >= 274) U8(0), U8(0);
+    } else if (any({"ped^", "ped~"})) {
+      if (v_ >= 275) {
+        U16(f.offset), U16(f.link), U16(f.count), U8(f.kind);
+      } else {
+        U16(f.link), U8(f.count), U8(f.kind), U16(f.offset);
+      }
+    } else if (t == "pedd") {
+      U16(f.link);
+      if (v_ < 275) U8(f.count);
+      else U16(f.count);
+      U8(f.kind);
+    } else if (any({"rep-", "rept"})) {
+      U16(0), U8(0);
+    } else if (any({"slu-", "slur", "tie-", "tieb"})) {
+      U16(f.link), U8(0);
+      for (int i = 0; i < 8; ++i) U16(10 * i);
+      U16(0), U16(0);
+      if (any({"slur", "slu-"}) && v_ >= 291) U16(f.voice);
+      if (any({"tieb", "tie-"}) && v_ >= 294) U16(f.voice);
+      if (any({"slur", "slu-"}) && v_ >= 295) U8(0);
+    } else if (t == "stem") {
+      U8(f.kind), U8(f.count), U8(f.stemFlags), U8(f.voice < 0 ? 0 : f.voice), U8(0), U8(0);
+      if (v_ < 273) {
+        U8(0), U8(0);
+      } else {
+        for (int i = 0; i < (v_ >= 289 ? 8 : 5); ++i) U8(0);
+      }
+      U8(0);
+      if (v_ >= 293) U8(0);
+      if (v_ >= 296) U8(0), U8(0), U8(0), U8(0);
+    } else if (t == "temk") {
+      U16(f.kind), U16(f.count);
+    } else if (t == "temp") {
+      U8(f.kind), U8(0);
+      if (v_ >= 290) w_.WriteU32(0);
+    } else if (t == "text") {
+      U16(f.textIndex), U16(0);
+    } else if (t == "tmsg") {
+      U16(0), U8(f.numerator), U8(f.denominator);
+    } else if (t == "tri-") {
+      U16(0), U8(0);
+      if (v_ >= 291) U16(0);
+    } else if (t == "tril") {
+      U16(f.link), U8(f.kind);
+      if (v_ >= 292) U8(0);
+      if (v_ >= 291) U16(f.voice);
+    } else if (t == "tupl") {
+      U16(f.link), U8(0), U8(0);
+      if (v_ >= 280) U16(0), U16(0);
+      U8(f.numerator), U8(f.denominator), U8(0), U8(0), U8(0), U8(0);
+    } else if (t == "tup~") {
+      U16(f.link);
+      for (int i = 0; i < 6; ++i) U8(0);
+    }
+  }
+
+  uint16_t v_;
+  CVazWriter w_;
+};
+
+inline std::vector<uint8_t> WriteLegacyVaz(const TLegacyScoreSpec& score) {
+  return LegacyVazWriter(score.version).Write(score);
+}
+
+}  // namespace nv::test
