@@ -12,9 +12,15 @@
 #include "model/vaz_versions.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/text_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "platform/codepage.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -57,6 +63,34 @@ constexpr TBarlineCodeRow kBarlineCodes[] = {
     {131, 2}, {146, 2}, {132, 3}, {133, 3}, {142, 3}, {134, 4}, {136, 4}, {143, 4},
     {135, 5}, {137, 5}, {144, 5}, {138, 6}, {139, 6}, {140, 6}, {145, 6},
 };
+
+// The stem's articulation bytes in the record.
+constexpr size_t kA = 0, kB = 1, kC1 = 2, kC2 = 3, kD = 4, kE = 5;
+// Articulation bytes from two-bit fields of the stem's bytes ("10" gives
+// 255, "11" gives 1).
+struct TArticulationField {
+  size_t articulation;
+  size_t byte;
+  int shift;
+};
+constexpr TArticulationField kArticulationFields[] = {
+    {0, kA, 6}, {1, kA, 2}, {2, kA, 0}, {3, kB, 6}, {4, kA, 4}, {5, kC1, 6}, {6, kC2, 6},
+};
+constexpr size_t kTremoloArticulation = 7;
+constexpr size_t kBowingArticulation = 8;
+constexpr int kLastRestCode = 9;
+constexpr int kLastRestBottomCode = 3;
+constexpr int kLastFlaglessCode = 2;
+constexpr uint8_t kStemUpFlag = 0x08;
+constexpr uint32_t kPitchWordBase = 0x80000;
+constexpr int32_t kNoteLineBase = 0x7f80;
+constexpr int32_t kRestMiddleLow = 0x8003, kRestMiddleHigh = 0x8005, kRestMiddle = 0x8004;
+
+int8_t TwoBitValue(int bits) {
+  if (bits == 2) return -1;  // 255 as stored
+  if (bits == 3) return 1;
+  return 0;
+}
 
 bool EndsAsContinuation(uint32_t tag) {
   const char last = static_cast<char>(tag & 0xff);
@@ -181,6 +215,10 @@ void CLegacyVazReader::ReadPart() {
   m_pPart = part;
   m_partIds.push_back(part->GetId());
   m_pBarline = nullptr;
+  m_pEvent = nullptr;
+  m_pEventMeasure = nullptr;
+  m_pStem = nullptr;
+  m_pNote = nullptr;
   m_reader.Skip(26);
   if (m_version < vaz::kLegacyVoiceTable) {
     m_reader.Skip(4);
@@ -455,9 +493,14 @@ void CLegacyVazReader::ReadRecordBody(TLegacyRecord& r) {
     r.count = in.ReadU8();  // dots
     r.endingByte = in.ReadU8();  // stem flags
     r.voice = in.ReadU8();
-    in.Skip(2);
-    if (v < vaz::kLegacyNoStaffFiller) in.Skip(2);
-    else in.Skip(v >= vaz::kLegacyStemBytes289 ? 8 : 5);
+    in.Skip(1);
+    r.articulation[kA] = in.ReadU8();
+    if (v < vaz::kLegacyNoStaffFiller) {
+      in.Skip(2);
+    } else {
+      for (size_t i : {kC1, kC2, kB, kD, kE}) r.articulation[i] = in.ReadU8();
+      if (v >= vaz::kLegacyStemBytes289) in.Skip(3);
+    }
     in.Skip(1);
     if (v >= vaz::kLegacyStemByte293) in.Skip(1);
     if (v >= vaz::kLegacyStemBytes296) in.Skip(4);
@@ -626,16 +669,16 @@ void CLegacyVazReader::RaiseLeadingWidth(int staffIndex, int bar, int32_t rightE
                        std::max(m_barWidths[static_cast<size_t>(bar)] - 1, 0));
 }
 
-bool CLegacyVazReader::PlaceChunk(CScoreObject& object, int staffIndex, int32_t x) {
+CMeasure* CLegacyVazReader::PlaceChunk(CScoreObject& object, int staffIndex, int32_t x) {
   auto& chunk = static_cast<CMeasureChunk&>(object);
   CMeasure* measure = nullptr;
   int32_t position = 0;
-  if (!MeasurePosition(staffIndex, x, measure, position)) return false;
+  if (!MeasurePosition(staffIndex, x, measure, position)) return nullptr;
   chunk.SetPosition(position);
   chunk.InitReferenceIds();
   chunk.ReferenceGroups()[CMeasureChunk::kMeasureGroup].assign(1, measure->GetId());
   measure->AppendLegacyChunkId(chunk.GetId());
-  return true;
+  return measure;
 }
 
 void CLegacyVazReader::ConvertStaffBlock(int staffIndex, int32_t lineSpacing) {
@@ -689,10 +732,182 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
     else signature->Set(r.denominator, 0, false);
     signature->SetHidden(hidden);
     system->SetLegacyTimeSignatureId(signature->GetId());
+  } else if (tag == Tag("grcn") || tag == Tag("vrte")) {
+    auto* event = Create<CVerticalEventChunk>();
+    event->SetGrace(tag == Tag("grcn"));
+    m_pEventMeasure = PlaceChunk(*event, staffIndex, place);
+    m_pEvent = m_pEventMeasure ? event : nullptr;
+    if (m_pEvent && r.textIndex != 0) ConvertLyrics(*event, r.textIndex);
+  } else if (tag == Tag("stem")) {
+    ConvertStem(r, lineSpacing);
+  } else if (tag == Tag("not~")) {
+    if (!m_pStem) return;
+    auto* note = Create<CNoteChunk>(kPitchWordBase | static_cast<uint32_t>(kNoteLineBase + r.count),
+                                    static_cast<uint8_t>(r.kind));
+    note->InitReferenceIds();
+    note->ReferenceGroups()[CNoteChunk::kStemGroup][0] = m_pStem->GetId();
+    m_pStem->ReferenceGroups()[CStemChunk::kNoteGroup].push_back(note->GetId());
+    m_pNote = note;
+  } else if (tag == Tag("dyns") || tag == Tag("temp") || tag == Tag("brth") ||
+             tag == Tag("fing") || tag == Tag("pedl")) {
+    ConvertSymbol(r, staffIndex, lineSpacing);
+  } else if (tag == Tag("text")) {
+    ConvertText(r, staffIndex, lineSpacing);
   } else if (tag == Tag("repe")) {
     CMeasure* measure = nullptr;
     int32_t position = 0;
     if (r.kind == 10 && MeasurePosition(staffIndex, (r.left + r.right) / 2, measure, position))
       measure->SetRepeatLast(true);
+  }
+}
+
+
+void CLegacyVazReader::ConvertStem(const TLegacyRecord& r, int32_t lineSpacing) {
+  if (!m_pEvent || !m_pEventMeasure) return;
+  const int code = r.kind;
+  const bool hidden = (r.flags & kHiddenFlag) != 0;
+  const int32_t voice = r.voice % CVerticalEventChunk::kVoiceCount;
+  const uint8_t stemFlags = static_cast<uint8_t>(r.endingByte);
+  const uint8_t d = r.articulation[kD];
+  const int32_t fermata = (d & 3) == 3 ? 1 : (d & 3) == 2 ? -1 : 0;
+  if (stemFlags == 0 && code > kLastRestCode) {
+    // A multi-bar rest: its count goes to the bar.
+    const int bar = m_pEventMeasure ? BarIndexOf(*m_pEventMeasure) : -1;
+    if (bar >= 0) m_bars[static_cast<size_t>(bar)]->SetMeasureCount(code & 0x7f);
+    return;
+  }
+  CDurationChunk* duration = nullptr;
+  if (stemFlags == 0) {
+    auto* rest = Create<CRestChunk>(code, r.count);
+    const int32_t y = code <= kLastRestBottomCode ? r.bottom : (r.top + r.bottom) / 2;
+    int32_t h = (VerticalWord(y, lineSpacing) + 0x77) >> 8;
+    if (h >= kRestMiddleLow && h <= kRestMiddleHigh) h = kRestMiddle;
+    rest->SetBasePitch(kPitchWordBase | static_cast<uint32_t>(h & 0xffff));
+    duration = rest;
+    m_pStem = nullptr;
+    m_pNote = nullptr;
+  } else {
+    auto* stem = Create<CStemChunk>(code, r.count);
+    TStemArticulations articulations;
+    articulations.Reset();
+    for (const TArticulationField& field : kArticulationFields) {
+      const int8_t value = TwoBitValue((r.articulation[field.byte] >> field.shift) & 3);
+      if (value != 0) articulations[field.articulation] = value;
+    }
+    articulations[kTremoloArticulation] = static_cast<int8_t>(r.articulation[kE] & 7);
+    if (d & 0x40) articulations[kBowingArticulation] = -2;
+    else if (d & 0x80) articulations[kBowingArticulation] = -1;
+    stem->SetArticulations(articulations);
+    if (m_pEvent->IsGrace()) {
+      stem->SetStemHeight(stem->GetStemHeight() * 3 / 4);
+      stem->LayoutNoteHeads();
+    }
+    if (!(stemFlags & kStemUpFlag)) {
+      stem->SetStemHeight(code <= kLastFlaglessCode ? 0 : -stem->GetStemHeight());
+      stem->LayoutNoteHeads();
+    }
+    duration = stem;
+    m_pStem = stem;
+    m_stemFlags = stemFlags;
+  }
+  duration->SetFermata(fermata);
+  duration->SetHidden(hidden);
+  if (voice >= 0) duration->SetVoice(voice);
+  duration->InitReferenceIds();
+  duration->ReferenceGroups()[CDurationChunk::kEventGroup].assign(1, m_pEvent->GetId());
+  if (voice >= 0)
+    m_pEvent->ReferenceGroups()[CVerticalEventChunk::kContentGroup][static_cast<size_t>(voice)] =
+        duration->GetId();
+}
+
+void CLegacyVazReader::ConvertSymbol(const TLegacyRecord& r, int staffIndex, int32_t lineSpacing) {
+  const uint32_t tag = r.tag;
+  CMeasureSimplePosChunk* chunk = nullptr;
+  if (tag == Tag("dyns")) chunk = Create<CDynaSymbolChunk>(r.kind);
+  else if (tag == Tag("temp")) chunk = Create<CTempoSymbolChunk>(r.kind);
+  else if (tag == Tag("brth")) chunk = Create<CBreathChunk>();
+  else if (tag == Tag("fing")) chunk = Create<CRehearsalChunk>(r.kind - 1);
+  else chunk = Create<CPedalChunk>(r.kind);
+  chunk->SetPositionWord(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing)));
+  chunk->SetHidden((r.flags & kHiddenFlag) != 0);
+  PlaceChunk(*chunk, staffIndex, r.left + r.x);
+}
+
+int CLegacyVazReader::BarIndexOf(const CMeasure& measure) const {
+  for (const auto& staffMeasures : m_measures)
+    for (size_t b = 0; b < staffMeasures.size(); ++b)
+      if (staffMeasures[b] == &measure) return static_cast<int>(b);
+  return -1;
+}
+
+int32_t CLegacyVazReader::VerticalWord(int32_t y, int32_t lineSpacing) {
+  // A staff of no height (a size entry of 0) puts everything on its top.
+  const int64_t steps = lineSpacing > 0 ? int64_t{y} * 512 / lineSpacing : 0;
+  return static_cast<int32_t>(0x800800 - steps);
+}
+
+const uint8_t* CLegacyVazReader::TextEntry(int32_t index, int32_t& offset, int32_t& style) const {
+  // An entry is addressed from the end of the block's text data and holds
+  // a little-endian offset and style.
+  constexpr int32_t kEntryBytes = 4;
+  const auto size = static_cast<int32_t>(m_textData.size());
+  if (index < kEntryBytes || index > size) return nullptr;
+  const uint8_t* entry = m_textData.data() + (size - index);
+  offset = static_cast<int16_t>(entry[0] | (entry[1] << 8));
+  style = static_cast<int16_t>(entry[2] | (entry[3] << 8));
+  return entry;
+}
+
+std::string CLegacyVazReader::TextAt(size_t start, uint8_t stop, size_t& length) const {
+  // Text running past the block's data ends there.
+  length = 0;
+  if (start >= m_textData.size()) return {};
+  const uint8_t* begin = m_textData.data() + start;
+  const uint8_t* end = m_textData.data() + m_textData.size();
+  const uint8_t* finish =
+      std::find_if(begin, end, [stop](uint8_t c) { return c == 0 || c == stop; });
+  length = static_cast<size_t>(finish - begin);
+  return nv::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(begin), length));
+}
+
+void CLegacyVazReader::ConvertText(const TLegacyRecord& r, int staffIndex, int32_t lineSpacing) {
+  int32_t offset = 0;
+  int32_t style = 0;
+  const uint8_t* entry = TextEntry(r.textIndex, offset, style);
+  if (!entry) return;
+  // Files before the whole style table was stored lack styles 2 to 4.
+  if (m_version < vaz::kLegacyFullStyleTable && style > 1) style += kInsertedStyles;
+  auto* text = Create<CTextChunk>();
+  text->SetPositionWord(static_cast<uint32_t>(VerticalWord(r.top, lineSpacing)));
+  TTextBlock block;
+  const intptr_t start = static_cast<intptr_t>(entry - m_textData.data()) + 6 - offset;
+  size_t length = 0;
+  if (start >= 0) block.lines = {TextAt(static_cast<size_t>(start), 0, length)};
+  block.style = style;
+  text->SetTextBlock(block);
+  text->SetHidden((r.flags & kHiddenFlag) != 0);
+  PlaceChunk(*text, staffIndex, r.left);
+}
+
+void CLegacyVazReader::ConvertLyrics(CVerticalEventChunk& event, int32_t textIndex) {
+  int32_t offset = 0;
+  int32_t style = 0;
+  const uint8_t* entry = TextEntry(textIndex, offset, style);
+  if (!entry) return;
+  constexpr uint8_t kNextVerse = 4;
+  auto at = static_cast<intptr_t>(entry - m_textData.data()) + 5 - offset;
+  const auto size = static_cast<intptr_t>(m_textData.size());
+  for (int32_t verse = 0; at >= 0 && at < size; ++verse) {
+    const uint8_t code = m_textData[static_cast<size_t>(at)] & 0x0f;
+    size_t length = 0;
+    std::string text = TextAt(static_cast<size_t>(at) + 1, kNextVerse, length);
+    char separator = ' ';
+    if (code == 12 || code == 14) separator = '-';
+    else if (code == 15) separator = '_';
+    if (text.empty() && (code == 12 || code == 15)) text = std::string(1, separator);
+    event.SetLyric(TLyric(text, separator, verse), verse);
+    at += 1 + static_cast<intptr_t>(length);
+    if (at >= size || m_textData[static_cast<size_t>(at)] != kNextVerse) break;
+    ++at;
   }
 }

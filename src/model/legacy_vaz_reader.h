@@ -16,6 +16,9 @@
 
 class CBarlineChunk;
 class CMeasure;
+class CNoteChunk;
+class CStemChunk;
+class CVerticalEventChunk;
 class CPart;
 class CScore;
 class CStaff;
@@ -47,6 +50,8 @@ struct TLegacyRecord {
   int32_t denominator = 0;
   int32_t textIndex = 0;
   int32_t barIndex = 0;
+  // A stem's articulation bytes A, B, C1, C2, D and E.
+  std::array<uint8_t, 6> articulation{};
 };
 
 class CLegacyVazReader {
@@ -97,8 +102,22 @@ class CLegacyVazReader {
   void ConvertStaffBlock(int staffIndex, int32_t lineSpacing);
   void ConvertRecord(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
   // Places a measure chunk at x in the staff's measure of the system.
-  bool PlaceChunk(CScoreObject& chunk, int staffIndex, int32_t x);
+  // Answers the measure, null when the system has no bars.
+  CMeasure* PlaceChunk(CScoreObject& chunk, int staffIndex, int32_t x);
   void RaiseLeadingWidth(int staffIndex, int bar, int32_t rightEdge);
+  void ConvertStem(const TLegacyRecord& record, int32_t lineSpacing);
+  int BarIndexOf(const CMeasure& measure) const;
+  void ConvertText(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  void ConvertLyrics(CVerticalEventChunk& event, int32_t textIndex);
+  // The text data entry at the index (counted from the data's end) with its
+  // offset and style; null when it lies outside the data.
+  const uint8_t* TextEntry(int32_t index, int32_t& offset, int32_t& style) const;
+  // The text from the data offset up to a 0 byte, the stop byte or the
+  // data's end; length is its stored length.
+  std::string TextAt(size_t start, uint8_t stop, size_t& length) const;
+  // The vertical position word of y (model units from the staff's top).
+  static int32_t VerticalWord(int32_t y, int32_t lineSpacing);
+  void ConvertSymbol(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
 
   CVazReader& m_reader;
   CScore& m_score;
@@ -125,4 +144,10 @@ class CLegacyVazReader {
   // Per staff, its measures in the current system and their leading widths.
   std::vector<std::vector<CMeasure*>> m_measures;
   std::vector<std::vector<int32_t>> m_leadingWidths;
+  // The current objects of the part, which later records attach to.
+  CVerticalEventChunk* m_pEvent = nullptr;
+  CMeasure* m_pEventMeasure = nullptr;
+  CStemChunk* m_pStem = nullptr;
+  uint8_t m_stemFlags = 0;
+  CNoteChunk* m_pNote = nullptr;
 };

@@ -18,6 +18,10 @@
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/rest_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/text_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/progress.h"
 #include "support/legacy_vaz_builder.h"
@@ -32,114 +36,12 @@ using nv::test::TLegacyPartSpec;
 using nv::test::TLegacyRecordSpec;
 using nv::test::TLegacyScoreSpec;
 using nv::test::TLegacySystemSpec;
+using nv::test::LegacyRecord;
+
+TLegacyScoreSpec SampleScore(uint16_t version) { return nv::test::LegacySampleScore(version); }
 
 // Pixels at 300 dpi in model units.
 int32_t At300(int32_t pixels) { return pixels * 9144 / 300; }
-
-TLegacyRecordSpec Rec(const char* tag, int16_t left, int16_t right = 0, nv::test::TLegacyFields f = {}) {
-  TLegacyRecordSpec r;
-  r.tag = tag;
-  r.left = left;
-  r.right = right ? right : left;
-  r.top = 40;
-  r.bottom = 80;
-  r.fields = f;
-  return r;
-}
-
-// A block of two bars (the "barl" at pixel 1000, the "send" at the staff's
-// right) holding one record of every kind.
-TLegacyBlockSpec FullBlock() {
-  TLegacyBlockSpec block;
-  block.records = {
-      Rec("sbeg", 100),
-      Rec("clef", 110, 140, {.kind = 0x01}),
-      Rec("kysg", 145, 170, {.count = 2, .accidental = 16}),
-      Rec("tmsg", 175, 200, {.numerator = 3, .denominator = 4}),
-      Rec("grcn", 220, 230, {.textIndex = 0}),
-      Rec("vrte", 240, 250, {.textIndex = 0}),
-      Rec("stem", 240, 250, {.kind = 4, .count = 1, .voice = 0, .stemFlags = 8}),
-      Rec("not~", 0, 0, {.line = 3, .accidental = 1}),
-      Rec("dyns", 300, 320, {.kind = 3}),
-      Rec("temp", 330, 340, {.kind = 2}),
-      Rec("brth", 350, 360, {.kind = 0}),
-      Rec("fing", 370, 380, {.kind = 2}),
-      Rec("pedl", 390, 400, {.kind = 1}),
-      Rec("bowg", 405, 410, {.kind = 1}),
-      Rec("guch", 410, 420),
-      Rec("temk", 425, 430, {.kind = 4, .count = 96}),
-      Rec("text", 435, 440, {.textIndex = 0}),
-      Rec("dyna", 450, 600, {.kind = 1, .link = 1, .voice = 0}),
-      Rec("dyn-", 450, 600),
-      Rec("cres", 450, 600, {.kind = 1, .link = 2, .count = 1, .voice = 0}),
-      Rec("cre^", 0),
-      Rec("all8", 450, 600, {.kind = 4096, .link = 3, .voice = 0}),
-      Rec("all^", 0),
-      Rec("acct", 450, 600, {.kind = 4, .link = 4}),
-      Rec("acc^", 0),
-      Rec("ritt", 450, 600, {.link = 5}),
-      Rec("rit^", 0),
-      Rec("tril", 450, 600, {.kind = 2, .link = 6, .voice = 0}),
-      Rec("tri-", 450, 600),
-      Rec("slur", 450, 600, {.link = 7, .voice = 0}),
-      Rec("slu-", 450, 600, {.link = 7, .voice = 0}),
-      Rec("tieb", 450, 600, {.link = 8, .voice = 0}),
-      Rec("tie-", 450, 600, {.link = 8, .voice = 0}),
-      Rec("beam", 450, 600, {.link = 9}),
-      Rec("bea~", 0, 0, {.link = 9}),
-      Rec("tupl", 450, 600, {.link = 10, .numerator = 3, .denominator = 2}),
-      Rec("tup~", 0, 0, {.link = 10}),
-      Rec("pedd", 450, 600, {.kind = 16, .link = 11, .count = 3}),
-      Rec("ped^", 0, 0, {.kind = 16, .link = 11, .count = 1, .offset = 20}),
-      Rec("ped~", 0, 0, {.kind = 16, .link = 11, .count = 2, .offset = 40}),
-      Rec("arpg", 610, 620, {.kind = 1, .link = 12, .count = 1}),
-      Rec("rep-", 620, 630),
-      Rec("rept", 620, 630),
-      Rec("barl", 1000, 1010, {.kind = 131, .endingByte = 0x11, .endingCount = 2}),
-      Rec("repe", 1500, 1600, {.kind = 10}),
-      Rec("clef", 1700, 1720, {.kind = 0x81}),
-      Rec("send", 2100),
-  };
-  return block;
-}
-
-TLegacySystemSpec TwoStaffSystem() {
-  TLegacySystemSpec system;
-  system.entries = {{0, 0, 120}, {1, 0, 140}};
-  system.blocks = {FullBlock(), FullBlock()};
-  return system;
-}
-
-// Two parts (two staves and one), two pages of two systems each.
-TLegacyScoreSpec SampleScore(uint16_t version) {
-  TLegacyScoreSpec score;
-  score.version = version;
-  score.title = "Old title";
-  score.composer = "Old composer";
-  score.styles = {{"First"}, {"Second"}, {"Third"}, {"Fourth"}, {"Fifth"}, {"Sixth"}};
-  for (int p = 0; p < 2; ++p) {
-    TLegacyPartSpec part;
-    part.name = p == 0 ? "Piano" : "Voice";
-    part.staves = {{.programs = {1, 2, 3, 4}, .bracketing = 3, .name = "Upper", .shortName = "U"}};
-    if (p == 0) part.staves.push_back({.name = "Lower"});
-    for (int g = 0; g < 2; ++g) {
-      TLegacyPageSpec page;
-      page.imagePath = g == 0 ? "C:\\scans\\page.tif" : "page.tif";
-      page.imageNumber = static_cast<uint16_t>(g + 1);
-      for (int k = 0; k < 2; ++k) {
-        TLegacySystemSpec system = TwoStaffSystem();
-        if (p == 1) {
-          system.entries.resize(1);
-          system.blocks.resize(1);
-        }
-        page.systems.push_back(system);
-      }
-      part.pages.push_back(page);
-    }
-    score.parts.push_back(part);
-  }
-  return score;
-}
 
 struct Loaded {
   std::unique_ptr<nv::test::CTestDocument> document = std::make_unique<nv::test::CTestDocument>();
@@ -281,11 +183,11 @@ TEST(LegacyVazReader, BarsComeFromTheFirstBlocksBarlines) {
   };
   const Case cases[] = {
       {"sbeg records barl records send",
-       {Rec("sbeg", 100), Rec("clef", 110), Rec("barl", 1000), Rec("clef", 1100), Rec("send", 2100)},
+       {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 1000), LegacyRecord("clef", 1100), LegacyRecord("send", 2100)},
        {At300(1000), At300(2000) - At300(1000)}},
       {"the send after a barl closes nothing",
-       {Rec("sbeg", 100), Rec("clef", 110), Rec("barl", 700), Rec("clef", 800), Rec("barl", 1500),
-        Rec("send", 2100)},
+       {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 700), LegacyRecord("clef", 800), LegacyRecord("barl", 1500),
+        LegacyRecord("send", 2100)},
        {At300(700), At300(1500) - At300(700)}},
   };
   for (const Case& c : cases) {
@@ -303,8 +205,8 @@ TEST(LegacyVazReader, BarsComeFromTheFirstBlocksBarlines) {
 
 TEST(LegacyVazReader, LaterSystemsStartAtTheLastBarlineOfThePreviousOne) {
   TLegacyBlockSpec block;
-  block.records = {Rec("sbeg", 100), Rec("clef", 110), Rec("barl", 1000), Rec("clef", 1100),
-                   Rec("send", 2100)};
+  block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 1000), LegacyRecord("clef", 1100),
+                   LegacyRecord("send", 2100)};
   auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block, 2)));
   ASSERT_TRUE(loaded->result.Loaded());
   CSystemManager& manager = Manager(*loaded->score, 0);
@@ -321,15 +223,15 @@ TEST(LegacyVazReader, LaterSystemsStartAtTheLastBarlineOfThePreviousOne) {
 
 TEST(LegacyVazReader, ClefsSignaturesAndRepeatSigns) {
   TLegacyBlockSpec block;
-  block.records = {Rec("sbeg", 100),
-                   Rec("clef", 110, 400, {.kind = 0x01}),
-                   Rec("tmsg", 410, 420, {.numerator = 3, .denominator = 4}),
-                   Rec("tmsg", 430, 440, {.numerator = 2, .denominator = 4}),
-                   Rec("clef", 700, 710, {.kind = 0x82}),
-                   Rec("barl", 1000),
-                   Rec("clef", 5000, 5010, {.kind = 0x83}),
-                   Rec("repe", 1200, 1300, {.kind = 10}),
-                   Rec("send", 2100)};
+  block.records = {LegacyRecord("sbeg", 100),
+                   LegacyRecord("clef", 110, 400, {.kind = 0x01}),
+                   LegacyRecord("tmsg", 410, 420, {.numerator = 3, .denominator = 4}),
+                   LegacyRecord("tmsg", 430, 440, {.numerator = 2, .denominator = 4}),
+                   LegacyRecord("clef", 700, 710, {.kind = 0x82}),
+                   LegacyRecord("barl", 1000),
+                   LegacyRecord("clef", 5000, 5010, {.kind = 0x83}),
+                   LegacyRecord("repe", 1200, 1300, {.kind = 10}),
+                   LegacyRecord("send", 2100)};
   auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
   ASSERT_TRUE(loaded->result.Loaded());
   CSystemManager& manager = Manager(*loaded->score, 0);
@@ -351,13 +253,89 @@ TEST(LegacyVazReader, ClefsSignaturesAndRepeatSigns) {
   EXPECT_TRUE(manager.GetStaff(0)->GetMeasure(1)->IsRepeatLast());
 }
 
+TEST(LegacyVazReader, EventsWithRestsStemsAndNoteHeads) {
+  // Staff size 96 px: a line spacing of 24 px; y = 48 px is the middle
+  // line, where a rest's step word falls in the middle band.
+  TLegacyBlockSpec block;
+  TLegacyRecordSpec rest = LegacyRecord("stem", 300, 310, {.kind = 5, .voice = 1});
+  rest.top = 48;
+  rest.bottom = 48;
+  TLegacyRecordSpec stem = LegacyRecord("stem", 500, 510, {.kind = 4, .count = 1, .voice = 0,
+                                                  .stemFlags = 8});
+  block.records = {LegacyRecord("sbeg", 100),
+                   LegacyRecord("vrte", 300, 310),
+                   rest,
+                   LegacyRecord("not~", 0, 0, {.line = 2}),  // after a rest: dropped
+                   LegacyRecord("vrte", 500, 510),
+                   stem,
+                   LegacyRecord("not~", 0, 0, {.line = 3, .accidental = 1}),
+                   LegacyRecord("not~", 0, 0, {.line = 5}),
+                   LegacyRecord("barl", 1000),
+                   LegacyRecord("vrte", 1200, 1210),
+                   LegacyRecord("stem", 1200, 1210, {.kind = 12}),
+                   LegacyRecord("send", 2100)};
+  auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
+  ASSERT_TRUE(loaded->result.Loaded());
+  CSystemManager& manager = Manager(*loaded->score, 0);
+  std::vector<CVerticalEventChunk*> events;
+  manager.GetStaff(0)->GetMeasure(0)->CollectVerticalEvents(events);
+  ASSERT_EQ(events.size(), 2u);
+  auto* restChunk = dynamic_cast<CRestChunk*>(events[0]->GetVoiceChunk(1));
+  ASSERT_NE(restChunk, nullptr);
+  EXPECT_EQ(restChunk->GetBasePitch(), 0x88004u);
+  auto* stemChunk = dynamic_cast<CStemChunk*>(events[1]->GetVoiceChunk(0));
+  ASSERT_NE(stemChunk, nullptr);
+  EXPECT_EQ(stemChunk->GetDurationCode(), 4);
+  ASSERT_EQ(stemChunk->GetNoteCount(), 2);
+  // A multi-bar rest count instead of a rest.
+  EXPECT_EQ(manager.GetSystem(1)->GetMeasureCount(), 12);
+}
+
+// Text data: the entries sit at the data's end and are addressed from it
+// (index 4 is the last entry); each holds an offset back to its text.
+TEST(LegacyVazReader, TextsAndLyricsFromTheBlocksTextData) {
+  for (uint16_t version : {297, 298}) {
+    SCOPED_TRACE(version);
+    TLegacyBlockSpec block;
+    block.records = {LegacyRecord("sbeg", 100),
+                     LegacyRecord("text", 300, 310, {.textIndex = 4}),
+                     LegacyRecord("vrte", 400, 410, {.textIndex = 8}),
+                     LegacyRecord("stem", 400, 410, {.kind = 4, .voice = 0, .stemFlags = 8}),
+                     LegacyRecord("text", 500, 510, {.textIndex = 400}),  // outside the data
+                     LegacyRecord("send", 2100)};
+    // "Hello" at 0; a verse list at 6: "la" then hyphen, an empty verse
+    // then extender; the lyric entry at 12, the text entry at 16.
+    block.text = {'H', 'e', 'l', 'l', 'o', 0, 0x0c, 'l', 'a', 4, 0x0f, 0,
+                  11, 0, 0, 0,   // lyrics: the list at 12 + 5 - 11
+                  22, 0, 2, 0};  // text at 16 + 6 - 22, style 2
+    auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(version, block)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    const CMeasure& measure = *Manager(*loaded->score, 0).GetStaff(0)->GetMeasure(0);
+    std::vector<const CTextChunk*> texts;
+    for (CMeasureChunk* chunk : measure.GetChunks())
+      if (chunk->GetTag() == tags::kText) texts.push_back(static_cast<CTextChunk*>(chunk));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetTextBlock().lines, std::vector<std::string>{"Hello"});
+    // The three styles inserted before version 298 shift the stored ones.
+    EXPECT_EQ(texts[0]->GetTextBlock().style, version < 298 ? 5 : 2);
+    std::vector<CVerticalEventChunk*> events;
+    measure.CollectVerticalEvents(events);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0]->GetLyrics().size(), 2u);
+    EXPECT_EQ(events[0]->GetLyric(0).text, "la");
+    EXPECT_EQ(events[0]->GetLyric(0).separator, '-');
+    EXPECT_EQ(events[0]->GetLyric(1).text, "_");
+    EXPECT_EQ(events[0]->GetLyric(1).separator, '_');
+  }
+}
+
 TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {
   for (uint16_t version : {284, 285}) {
     SCOPED_TRACE(version);
     TLegacyBlockSpec block;
-    TLegacyRecordSpec clef = Rec("clef", 300, 310, {.kind = 0x81});
+    TLegacyRecordSpec clef = LegacyRecord("clef", 300, 310, {.kind = 0x81});
     clef.x = 90;
-    block.records = {Rec("sbeg", 100), clef, Rec("send", 2100)};
+    block.records = {LegacyRecord("sbeg", 100), clef, LegacyRecord("send", 2100)};
     auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(version, block)));
     ASSERT_TRUE(loaded->result.Loaded());
     const auto clefs = ClefsOf(*Manager(*loaded->score, 0).GetStaff(0)->GetMeasure(0));
@@ -369,7 +347,7 @@ TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {
 
 TEST(LegacyVazReader, PageFormatsAtTheirResolutionAndImagesOnlyForWindowsPaths) {
   TLegacyBlockSpec block;
-  block.records = {Rec("sbeg", 100), Rec("send", 2100)};
+  block.records = {LegacyRecord("sbeg", 100), LegacyRecord("send", 2100)};
   TLegacyScoreSpec spec = OneBlockScore(299, block);
   TLegacyPageSpec second = spec.parts[0].pages[0];
   spec.parts[0].pages[0].resolution = 0;  // read as 300
@@ -393,7 +371,7 @@ TEST(LegacyVazReader, PageFormatsAtTheirResolutionAndImagesOnlyForWindowsPaths) 
 
 TEST(LegacyVazReader, FilesThatDoNotFitTheirLayoutAreRefused) {
   TLegacyBlockSpec block;
-  block.records = {Rec("sbeg", 100), Rec("clef", 110), Rec("send", 2100)};
+  block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("send", 2100)};
   struct Case {
     const char* name;
     void (*damage)(TLegacyScoreSpec&);

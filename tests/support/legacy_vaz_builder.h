@@ -369,6 +369,118 @@ class LegacyVazWriter {
   CVazWriter w_;
 };
 
+// A record with a rectangle from left to right, 40 to 80 px high.
+inline TLegacyRecordSpec LegacyRecord(const char* tag, int16_t left, int16_t right = 0,
+                                      TLegacyFields f = {}) {
+  TLegacyRecordSpec r;
+  r.tag = tag;
+  r.left = left;
+  r.right = right ? right : left;
+  r.top = 40;
+  r.bottom = 80;
+  r.fields = f;
+  return r;
+}
+
+// A block of two bars (the "barl" at pixel 1000, the "send" at the staff's
+// right) holding one record of every kind.
+inline TLegacyBlockSpec LegacyFullBlock() {
+  TLegacyBlockSpec block;
+  block.records = {
+      LegacyRecord("sbeg", 100),
+      LegacyRecord("clef", 110, 140, {.kind = 0x01}),
+      LegacyRecord("kysg", 145, 170, {.count = 2, .accidental = 16}),
+      LegacyRecord("tmsg", 175, 200, {.numerator = 3, .denominator = 4}),
+      LegacyRecord("grcn", 220, 230, {.textIndex = 0}),
+      LegacyRecord("vrte", 240, 250, {.textIndex = 0}),
+      LegacyRecord("stem", 240, 250, {.kind = 4, .count = 1, .voice = 0, .stemFlags = 8}),
+      LegacyRecord("not~", 0, 0, {.line = 3, .accidental = 1}),
+      LegacyRecord("dyns", 300, 320, {.kind = 3}),
+      LegacyRecord("temp", 330, 340, {.kind = 2}),
+      LegacyRecord("brth", 350, 360, {.kind = 0}),
+      LegacyRecord("fing", 370, 380, {.kind = 2}),
+      LegacyRecord("pedl", 390, 400, {.kind = 1}),
+      LegacyRecord("bowg", 405, 410, {.kind = 1}),
+      LegacyRecord("guch", 410, 420),
+      LegacyRecord("temk", 425, 430, {.kind = 4, .count = 96}),
+      LegacyRecord("text", 435, 440, {.textIndex = 0}),
+      LegacyRecord("dyna", 450, 600, {.kind = 1, .link = 1, .voice = 0}),
+      LegacyRecord("dyn-", 450, 600),
+      LegacyRecord("cres", 450, 600, {.kind = 1, .link = 2, .count = 1, .voice = 0}),
+      LegacyRecord("cre^", 0),
+      LegacyRecord("all8", 450, 600, {.kind = 4096, .link = 3, .voice = 0}),
+      LegacyRecord("all^", 0),
+      LegacyRecord("acct", 450, 600, {.kind = 4, .link = 4}),
+      LegacyRecord("acc^", 0),
+      LegacyRecord("ritt", 450, 600, {.link = 5}),
+      LegacyRecord("rit^", 0),
+      LegacyRecord("tril", 450, 600, {.kind = 2, .link = 6, .voice = 0}),
+      LegacyRecord("tri-", 450, 600),
+      LegacyRecord("slur", 450, 600, {.link = 7, .voice = 0}),
+      LegacyRecord("slu-", 450, 600, {.link = 7, .voice = 0}),
+      LegacyRecord("tieb", 450, 600, {.link = 8, .voice = 0}),
+      LegacyRecord("tie-", 450, 600, {.link = 8, .voice = 0}),
+      LegacyRecord("beam", 450, 600, {.link = 9}),
+      LegacyRecord("bea~", 0, 0, {.link = 9}),
+      LegacyRecord("tupl", 450, 600, {.link = 10, .numerator = 3, .denominator = 2}),
+      LegacyRecord("tup~", 0, 0, {.link = 10}),
+      LegacyRecord("pedd", 450, 600, {.kind = 16, .link = 11, .count = 3}),
+      LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 11, .count = 1, .offset = 20}),
+      LegacyRecord("ped~", 0, 0, {.kind = 16, .link = 11, .count = 2, .offset = 40}),
+      LegacyRecord("arpg", 610, 620, {.kind = 1, .link = 12, .count = 1}),
+      LegacyRecord("rep-", 620, 630),
+      LegacyRecord("rept", 620, 630),
+      LegacyRecord("barl", 1000, 1010, {.kind = 131, .endingByte = 0x11, .endingCount = 2}),
+      LegacyRecord("repe", 1500, 1600, {.kind = 10}),
+      LegacyRecord("clef", 1700, 1720, {.kind = 0x81}),
+      LegacyRecord("send", 2100),
+  };
+  return block;
+}
+
+inline TLegacySystemSpec LegacyTwoStaffSystem() {
+  TLegacySystemSpec system;
+  system.entries = {{0, 0, 120}, {1, 0, 140}};
+  system.blocks = {LegacyFullBlock(), LegacyFullBlock()};
+  return system;
+}
+
+// Two parts (two staves and one), pages of `systems` systems each, every
+// system two bars holding a record of every kind.
+inline TLegacyScoreSpec LegacySampleScore(uint16_t version, int pages = 2, int systems = 2) {
+  TLegacyScoreSpec score;
+  score.version = version;
+  score.title = "Old title";
+  score.composer = "Old composer";
+  score.styles = {{"First"}, {"Second"}, {"Third"}, {"Fourth"}, {"Fifth"}, {"Sixth"}};
+  for (int p = 0; p < 2; ++p) {
+    TLegacyPartSpec part;
+    part.name = p == 0 ? "Piano" : "Voice";
+    part.staves = {{.programs = {1, 2, 3, 4}, .bracketing = 3, .name = "Upper", .shortName = "U"}};
+    if (p == 0) part.staves.push_back({.name = "Lower"});
+    for (int g = 0; g < pages; ++g) {
+      TLegacyPageSpec page;
+      page.imagePath = g == 0 ? "C:\\scans\\page.tif" : "page.tif";
+      page.imageNumber = static_cast<uint16_t>(g + 1);
+      for (int k = 0; k < systems; ++k) {
+        TLegacySystemSpec system = LegacyTwoStaffSystem();
+        if (p == 1) {
+          system.entries.resize(1);
+          system.blocks.resize(1);
+        }
+        page.systems.push_back(system);
+      }
+      part.pages.push_back(page);
+    }
+    score.parts.push_back(part);
+  }
+  return score;
+}
+
+// One version on each side of every layout change, as golden files.
+inline constexpr uint16_t kLegacyGoldenVersions[] = {265, 266, 272, 274, 277, 284, 285,
+                                                     290, 294, 297, 298, 299};
+
 inline std::vector<uint8_t> WriteLegacyVaz(const TLegacyScoreSpec& score) {
   return LegacyVazWriter(score.version).Write(score);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "app/notevander4_doc.h"
 #include "model_dump.h"
 #include "support/document_resave.h"
+#include "support/legacy_vaz_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,6 +38,7 @@ std::vector<std::pair<const char*, int>> AllGolden() {
   for (int version : kStaffVersions) files.emplace_back("golden-staves-", version);
   for (int version : kMeasureVersions) files.emplace_back("golden-measures-", version);
   for (int version : kNoteVersions) files.emplace_back("golden-notes-", version);
+  for (int version : nv::test::kLegacyGoldenVersions) files.emplace_back("golden-legacy-", version);
   return files;
 }
 
@@ -95,6 +98,19 @@ TEST_F(GoldenVaz, StaffAndBarRecordsOfACurrentFileComeBackByteForByte) {
       SCOPED_TRACE(std::string(in[i].begin(), in[i].begin() + 4) + " record " + std::to_string(i));
       EXPECT_EQ(out[i], in[i]);
     }
+  }
+}
+
+// An old file saved in the current format holds the same model; only the
+// objects' ids differ (a load numbers them in record order).
+TEST_F(GoldenVaz, OldFilesKeepTheirModelInTheCurrentFormat) {
+  const std::regex ids("\\bid [0-9]+");
+  for (int version : nv::test::kLegacyGoldenVersions) {
+    SCOPED_TRACE(version);
+    const fs::path old = Golden(version, ".vaz", "golden-legacy-");
+    const fs::path saved = Resave(old, "legacy-" + std::to_string(version) + ".vaz");
+    EXPECT_EQ(std::regex_replace(DumpOf(saved), ids, "id"),
+              std::regex_replace(DumpOf(old), ids, "id"));
   }
 }
 
