@@ -276,17 +276,12 @@ void CLegacyVazReader::ReadPart() {
 
 void CLegacyVazReader::ReadPage(CPart& part, const std::string& folder) {
   m_reader.Skip(2);
-  uint16_t values[11];
-  for (uint16_t& value : values) value = m_reader.ReadU16();
-  m_resolution = values[3] != 0 ? values[3] : kDefaultResolution;
   TPageFormat format;
-  format.orientation = values[1];
-  format.width = Convert(values[5]);
-  format.height = Convert(values[6]);
-  format.leftMargin = Convert(values[7]);
-  format.topMargin = Convert(values[8]);
-  format.rightMargin = Convert(values[9]);
-  format.bottomMargin = Convert(values[10]);
+  int32_t resolution = 0;
+  format.ReadLegacy(m_reader, resolution);
+  // A page without a resolution keeps the format's default size; its
+  // coordinates are read at the reader's default rather than divided by 0.
+  m_resolution = resolution > 0 ? resolution : kDefaultResolution;
   part.GetPageFormats().AddRecognizedPage(format);
   const std::string imagePath = ReadField(m_reader, kPathField);
   const uint16_t imageNumber = m_reader.ReadU16();
@@ -828,7 +823,7 @@ void CLegacyVazReader::ConvertSymbol(const TLegacyRecord& r, int staffIndex, int
   else if (tag == Tag("brth")) chunk = Create<CBreathChunk>();
   else if (tag == Tag("fing")) chunk = Create<CRehearsalChunk>(r.kind - 1);
   else chunk = Create<CPedalChunk>(r.kind);
-  chunk->SetPositionWord(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing)));
+  chunk->SetPositionWord(RepairPositionWord(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing))));
   chunk->SetHidden((r.flags & kHiddenFlag) != 0);
   PlaceChunk(*chunk, staffIndex, r.left + r.x);
 }
@@ -878,7 +873,7 @@ void CLegacyVazReader::ConvertText(const TLegacyRecord& r, int staffIndex, int32
   // Files before the whole style table was stored lack styles 2 to 4.
   if (m_version < vaz::kLegacyFullStyleTable && style > 1) style += kInsertedStyles;
   auto* text = Create<CTextChunk>();
-  text->SetPositionWord(static_cast<uint32_t>(VerticalWord(r.top, lineSpacing)));
+  text->SetPositionWord(RepairPositionWord(static_cast<uint32_t>(VerticalWord(r.top, lineSpacing))));
   TTextBlock block;
   const intptr_t start = static_cast<intptr_t>(entry - m_textData.data()) + 6 - offset;
   size_t length = 0;
