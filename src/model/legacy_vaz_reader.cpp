@@ -12,14 +12,15 @@
 #include "model/vaz_versions.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
-#include "notation/stem_chunk.h"
-#include "notation/text_chunk.h"
-#include "notation/vertical_event_chunk.h"
-#include "notation/key_signature_chunk.h"
 #include "notation/simple_measure_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/codepage.h"
 #include "platform/string_table.h"
 
@@ -51,7 +52,9 @@ constexpr size_t kMinStaffRecordBytes = 11 + 4 + 2;
 constexpr uint8_t kHiddenFlag = 0x02;
 constexpr uint8_t kClefInside = 0x80;
 
-constexpr uint32_t Tag(const char (&s)[5]) { return MakeTag(s); }
+constexpr uint32_t Tag(const char (&s)[5]) {
+  return MakeTag(s);
+}
 
 // Old barline codes and the kinds they become; every other code is a single
 // barline.
@@ -124,7 +127,9 @@ CLegacyVazReader::CLegacyVazReader(CVazReader& reader, CScore& score, ScoreObjec
   if (!m_pCounter) m_pCounter = &m_privateCounter;
 }
 
-ObjectId CLegacyVazReader::NewId() { return m_pCounter->NewId(); }
+ObjectId CLegacyVazReader::NewId() {
+  return m_pCounter->NewId();
+}
 
 template <class T, class... Args>
 T* CLegacyVazReader::Create(Args&&... args) {
@@ -183,9 +188,12 @@ void CLegacyVazReader::ReadTextStyles() {
     tagETextStyle style = tagETextStyle::FromRecord(record.data());
     int index = i;
     if (shifted) {
-      if (i == 0) style.SetName(nv::LoadResString(kNameDefault));
-      else if (i == 1) style.SetName(nv::LoadResString(kNameLyric));
-      else index = i + kInsertedStyles;
+      if (i == 0)
+        style.SetName(nv::LoadResString(kNameDefault));
+      else if (i == 1)
+        style.SetName(nv::LoadResString(kNameLyric));
+      else
+        index = i + kInsertedStyles;
     }
     styles.SetAt(index, style);
   }
@@ -484,8 +492,8 @@ void CLegacyVazReader::ReadRecordBody(TLegacyRecord& r) {
     if ((is("tieb") || is("tie-")) && v >= vaz::kLegacyTieVoice) r.voice = in.ReadI16();
     if ((is("slur") || is("slu-")) && v >= vaz::kLegacySlurByte295) in.Skip(1);
   } else if (is("stem")) {
-    r.kind = in.ReadU8();  // duration code
-    r.count = in.ReadU8();  // dots
+    r.kind = in.ReadU8();        // duration code
+    r.count = in.ReadU8();       // dots
     r.endingByte = in.ReadU8();  // stem flags
     r.voice = in.ReadU8();
     in.Skip(1);
@@ -594,8 +602,8 @@ void CLegacyVazReader::BuildBars(CPart& part) {
     ObjectId before = 0;
     ObjectId after = 0;
     if (b >= 1 && b - 1 < count) {
-      const int32_t x = record.tag == Tag("send") ? m_staffRight - m_staffLeft
-                                                  : record.left + record.x;
+      const int32_t x =
+          record.tag == Tag("send") ? m_staffRight - m_staffLeft : record.left + record.x;
       CSystem* bar = m_bars[static_cast<size_t>(b - 1)];
       bar->SetLegacyBarlineId(false, m_pBarline->GetId());
       bar->SetWidth(x - m_runningX);
@@ -712,8 +720,8 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
     auto* signature = Create<CKeySignatureChunk>();
     signature->SetKey(r.count, static_cast<uint8_t>(r.kind), true);
     signature->SetHidden(hidden);
-    m_measures[static_cast<size_t>(staffIndex)][static_cast<size_t>(bar)]
-        ->SetLegacyKeySignatureId(signature->GetId());
+    m_measures[static_cast<size_t>(staffIndex)][static_cast<size_t>(bar)]->SetLegacyKeySignatureId(
+        signature->GetId());
   } else if (tag == Tag("tmsg")) {
     int32_t offset = 0;
     const int bar = FindBar(place, offset);
@@ -723,8 +731,10 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
     if (m_barHasTimeSignature[static_cast<size_t>(bar)]) return;
     m_barHasTimeSignature[static_cast<size_t>(bar)] = true;
     auto* signature = Create<CTimeSignatureChunk>();
-    if (r.numerator != 0) signature->Set(r.numerator, r.denominator, false);
-    else signature->Set(r.denominator, 0, false);
+    if (r.numerator != 0)
+      signature->Set(r.numerator, r.denominator, false);
+    else
+      signature->Set(r.denominator, 0, false);
     signature->SetHidden(hidden);
     system->SetLegacyTimeSignatureId(signature->GetId());
   } else if (tag == Tag("grcn") || tag == Tag("vrte")) {
@@ -743,9 +753,17 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
     note->ReferenceGroups()[CNoteChunk::kStemGroup][0] = m_pStem->GetId();
     m_pStem->ReferenceGroups()[CStemChunk::kNoteGroup].push_back(note->GetId());
     m_pNote = note;
-  } else if (tag == Tag("dyns") || tag == Tag("temp") || tag == Tag("brth") ||
-             tag == Tag("fing") || tag == Tag("pedl")) {
+  } else if (tag == Tag("dyns") || tag == Tag("temp") || tag == Tag("brth") || tag == Tag("fing") ||
+             tag == Tag("pedl")) {
     ConvertSymbol(r, staffIndex, lineSpacing);
+  } else if (tag == Tag("temk")) {
+    auto* mark = Create<CTempoMarkChunk>();
+    // The note word: low byte the beat unit's code, high byte its dots.
+    mark->SetTempo({r.kind & 0xff, (r.kind >> 8) & 0xff, r.count}, true);
+    mark->SetPositionWord(
+        RepairPositionWord(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing))));
+    mark->SetHidden(hidden);
+    PlaceChunk(*mark, staffIndex, r.left);
   } else if (tag == Tag("text")) {
     ConvertText(r, staffIndex, lineSpacing);
   } else if (tag == Tag("repe")) {
@@ -755,7 +773,6 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
       measure->SetRepeatLast(true);
   }
 }
-
 
 void CLegacyVazReader::ConvertStem(const TLegacyRecord& r, int32_t lineSpacing) {
   if (!m_pEvent || !m_pEventMeasure) return;
@@ -790,8 +807,10 @@ void CLegacyVazReader::ConvertStem(const TLegacyRecord& r, int32_t lineSpacing) 
       if (value != 0) articulations[field.articulation] = value;
     }
     articulations[kTremoloArticulation] = static_cast<int8_t>(r.articulation[kE] & 7);
-    if (d & 0x40) articulations[kBowingArticulation] = -2;
-    else if (d & 0x80) articulations[kBowingArticulation] = -1;
+    if (d & 0x40)
+      articulations[kBowingArticulation] = -2;
+    else if (d & 0x80)
+      articulations[kBowingArticulation] = -1;
     stem->SetArticulations(articulations);
     if (m_pEvent->IsGrace()) {
       stem->SetStemHeight(stem->GetStemHeight() * 3 / 4);
@@ -818,12 +837,18 @@ void CLegacyVazReader::ConvertStem(const TLegacyRecord& r, int32_t lineSpacing) 
 void CLegacyVazReader::ConvertSymbol(const TLegacyRecord& r, int staffIndex, int32_t lineSpacing) {
   const uint32_t tag = r.tag;
   CMeasureSimplePosChunk* chunk = nullptr;
-  if (tag == Tag("dyns")) chunk = Create<CDynaSymbolChunk>(r.kind);
-  else if (tag == Tag("temp")) chunk = Create<CTempoSymbolChunk>(r.kind);
-  else if (tag == Tag("brth")) chunk = Create<CBreathChunk>();
-  else if (tag == Tag("fing")) chunk = Create<CRehearsalChunk>(r.kind - 1);
-  else chunk = Create<CPedalChunk>(r.kind);
-  chunk->SetPositionWord(RepairPositionWord(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing))));
+  if (tag == Tag("dyns"))
+    chunk = Create<CDynaSymbolChunk>(r.kind);
+  else if (tag == Tag("temp"))
+    chunk = Create<CTempoSymbolChunk>(r.kind);
+  else if (tag == Tag("brth"))
+    chunk = Create<CBreathChunk>();
+  else if (tag == Tag("fing"))
+    chunk = Create<CRehearsalChunk>(r.kind - 1);
+  else
+    chunk = Create<CPedalChunk>(r.kind);
+  chunk->SetPositionWord(
+      RepairPositionWord(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing))));
   chunk->SetHidden((r.flags & kHiddenFlag) != 0);
   PlaceChunk(*chunk, staffIndex, r.left + r.x);
 }
@@ -873,7 +898,8 @@ void CLegacyVazReader::ConvertText(const TLegacyRecord& r, int staffIndex, int32
   // Files before the whole style table was stored lack styles 2 to 4.
   if (m_version < vaz::kLegacyFullStyleTable && style > 1) style += kInsertedStyles;
   auto* text = Create<CTextChunk>();
-  text->SetPositionWord(RepairPositionWord(static_cast<uint32_t>(VerticalWord(r.top, lineSpacing))));
+  text->SetPositionWord(
+      RepairPositionWord(static_cast<uint32_t>(VerticalWord(r.top, lineSpacing))));
   TTextBlock block;
   const intptr_t start = static_cast<intptr_t>(entry - m_textData.data()) + 6 - offset;
   size_t length = 0;
@@ -897,8 +923,10 @@ void CLegacyVazReader::ConvertLyrics(CVerticalEventChunk& event, int32_t textInd
     size_t length = 0;
     std::string text = TextAt(static_cast<size_t>(at) + 1, kNextVerse, length);
     char separator = ' ';
-    if (code == 12 || code == 14) separator = '-';
-    else if (code == 15) separator = '_';
+    if (code == 12 || code == 14)
+      separator = '-';
+    else if (code == 15)
+      separator = '_';
     if (text.empty() && (code == 12 || code == 15)) text = std::string(1, separator);
     event.SetLyric(TLyric(text, separator, verse), verse);
     at += 1 + static_cast<intptr_t>(length);

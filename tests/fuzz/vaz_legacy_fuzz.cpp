@@ -22,8 +22,8 @@ constexpr uint16_t kVersionCount = 37;  // 264 to 300
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint16_t version = static_cast<uint16_t>(kFirstVersion + data[0] % kVersionCount);
-  std::vector<uint8_t> bytes{'V', 'A', 'Z', ' ', static_cast<uint8_t>(version >> 8),
-                             static_cast<uint8_t>(version & 0xff)};
+  std::vector<uint8_t> bytes{
+      'V', 'A', 'Z', ' ', static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(version & 0xff)};
   bytes.insert(bytes.end(), data + 1, data + size);
   CNotevander4Doc document;
   CVazReader reader(std::move(bytes), &document);

@@ -1,13 +1,14 @@
 // Old VAZ files (versions below 512): the structure built from parts,
 // pages, systems and staff blocks, the edge cases of the layout, damaged
 // files, and the same content saved in the current format.
+#include "model/legacy_vaz_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "model/legacy_vaz_reader.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -21,8 +22,8 @@
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
-#include "notation/vertical_event_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/progress.h"
 #include "support/legacy_vaz_builder.h"
 #include "support/score_fixture.h"
@@ -30,18 +31,22 @@
 
 namespace {
 
+using nv::test::LegacyRecord;
 using nv::test::TLegacyBlockSpec;
 using nv::test::TLegacyPageSpec;
 using nv::test::TLegacyPartSpec;
 using nv::test::TLegacyRecordSpec;
 using nv::test::TLegacyScoreSpec;
 using nv::test::TLegacySystemSpec;
-using nv::test::LegacyRecord;
 
-TLegacyScoreSpec SampleScore(uint16_t version) { return nv::test::LegacySampleScore(version); }
+TLegacyScoreSpec SampleScore(uint16_t version) {
+  return nv::test::LegacySampleScore(version);
+}
 
 // Pixels at 300 dpi in model units.
-int32_t At300(int32_t pixels) { return pixels * 9144 / 300; }
+int32_t At300(int32_t pixels) {
+  return pixels * 9144 / 300;
+}
 
 struct Loaded {
   std::unique_ptr<nv::test::CTestDocument> document = std::make_unique<nv::test::CTestDocument>();
@@ -68,9 +73,9 @@ std::vector<CClefChunk*> ClefsOf(const CMeasure& measure) {
   return clefs;
 }
 
-constexpr uint16_t kVersions[] = {265, 266, 267, 272, 273, 274, 275, 276, 277, 278, 279, 280,
-                                  282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293,
-                                  294, 295, 296, 297, 298, 299, 300, 511};
+constexpr uint16_t kVersions[] = {265, 266, 267, 272, 273, 274, 275, 276, 277, 278, 279,
+                                  280, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291,
+                                  292, 293, 294, 295, 296, 297, 298, 299, 300, 511};
 
 TEST(LegacyVazReader, EveryVersionBuildsPartsStavesBarsAndSignatures) {
   for (uint16_t version : kVersions) {
@@ -183,11 +188,12 @@ TEST(LegacyVazReader, BarsComeFromTheFirstBlocksBarlines) {
   };
   const Case cases[] = {
       {"sbeg records barl records send",
-       {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 1000), LegacyRecord("clef", 1100), LegacyRecord("send", 2100)},
+       {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 1000),
+        LegacyRecord("clef", 1100), LegacyRecord("send", 2100)},
        {At300(1000), At300(2000) - At300(1000)}},
       {"the send after a barl closes nothing",
-       {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 700), LegacyRecord("clef", 800), LegacyRecord("barl", 1500),
-        LegacyRecord("send", 2100)},
+       {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 700),
+        LegacyRecord("clef", 800), LegacyRecord("barl", 1500), LegacyRecord("send", 2100)},
        {At300(700), At300(1500) - At300(700)}},
   };
   for (const Case& c : cases) {
@@ -205,8 +211,8 @@ TEST(LegacyVazReader, BarsComeFromTheFirstBlocksBarlines) {
 
 TEST(LegacyVazReader, LaterSystemsStartAtTheLastBarlineOfThePreviousOne) {
   TLegacyBlockSpec block;
-  block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 1000), LegacyRecord("clef", 1100),
-                   LegacyRecord("send", 2100)};
+  block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 1000),
+                   LegacyRecord("clef", 1100), LegacyRecord("send", 2100)};
   auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block, 2)));
   ASSERT_TRUE(loaded->result.Loaded());
   CSystemManager& manager = Manager(*loaded->score, 0);
@@ -260,8 +266,8 @@ TEST(LegacyVazReader, EventsWithRestsStemsAndNoteHeads) {
   TLegacyRecordSpec rest = LegacyRecord("stem", 300, 310, {.kind = 5, .voice = 1});
   rest.top = 48;
   rest.bottom = 48;
-  TLegacyRecordSpec stem = LegacyRecord("stem", 500, 510, {.kind = 4, .count = 1, .voice = 0,
-                                                  .stemFlags = 8});
+  TLegacyRecordSpec stem =
+      LegacyRecord("stem", 500, 510, {.kind = 4, .count = 1, .voice = 0, .stemFlags = 8});
   block.records = {LegacyRecord("sbeg", 100),
                    LegacyRecord("vrte", 300, 310),
                    rest,
@@ -305,9 +311,9 @@ TEST(LegacyVazReader, TextsAndLyricsFromTheBlocksTextData) {
                      LegacyRecord("send", 2100)};
     // "Hello" at 0; a verse list at 6: "la" then hyphen, an empty verse
     // then extender; the lyric entry at 12, the text entry at 16.
-    block.text = {'H', 'e', 'l', 'l', 'o', 0, 0x0c, 'l', 'a', 4, 0x0f, 0,
-                  11, 0, 0, 0,   // lyrics: the list at 12 + 5 - 11
-                  22, 0, 2, 0};  // text at 16 + 6 - 22, style 2
+    block.text = {'H', 'e', 'l',  'l', 'o', 0, 0x0c, 'l',
+                  'a', 4,   0x0f, 0,   11,  0, 0,    0,  // lyrics: the list at 12 + 5 - 11
+                  22,  0,   2,    0};                    // text at 16 + 6 - 22, style 2
     auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(version, block)));
     ASSERT_TRUE(loaded->result.Loaded());
     const CMeasure& measure = *Manager(*loaded->score, 0).GetStaff(0)->GetMeasure(0);
@@ -371,7 +377,8 @@ TEST(LegacyVazReader, PageFormatsAtTheirResolutionAndImagesOnlyForWindowsPaths) 
 
 TEST(LegacyVazReader, FilesThatDoNotFitTheirLayoutAreRefused) {
   TLegacyBlockSpec block;
-  block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("send", 2100)};
+  block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110),
+                   LegacyRecord("send", 2100)};
   struct Case {
     const char* name;
     void (*damage)(TLegacyScoreSpec&);
@@ -382,7 +389,9 @@ TEST(LegacyVazReader, FilesThatDoNotFitTheirLayoutAreRefused) {
       {"staff index outside the part",
        [](TLegacyScoreSpec& s) { s.parts[0].pages[0].systems[0].entries[0].staff = 2; }},
       {"more size entries than the table holds",
-       [](TLegacyScoreSpec& s) { s.sizes.resize(22, {0, 96}); }},
+       [](TLegacyScoreSpec& s) {
+         s.sizes.resize(22, {0, 96});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -401,7 +410,8 @@ TEST(LegacyVazReader, TruncatedAndFlippedCopiesNeverCrash) {
     const std::vector<uint8_t> file = nv::test::WriteLegacyVaz(SampleScore(version));
     // Every cut loses the end of the last staff block at least: refused.
     for (size_t length = 6; length < file.size(); length += 1 + length / 16) {
-      auto loaded = Load(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(length)));
+      auto loaded =
+          Load(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(length)));
       EXPECT_NE(loaded->result.status, VazLoadStatus::kLoaded) << "cut at " << length;
     }
     for (size_t at = 6; at < file.size(); at += 1 + at / 8) {

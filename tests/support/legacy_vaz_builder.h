@@ -121,8 +121,10 @@ class LegacyVazWriter {
     }
     w_.WriteU16(0);  // no instrument templates
     w_.WriteU16(0);
-    if (v_ >= 296) w_.WriteU16(0);
-    else if (v_ >= 292) Counted("", 0);
+    if (v_ >= 296)
+      w_.WriteU16(0);
+    else if (v_ >= 292)
+      Counted("", 0);
     Zeros(22);
     if (v_ <= 275) OldPartTable();
     w_.WriteU16(static_cast<uint16_t>(score.parts.size()));
@@ -161,8 +163,8 @@ class LegacyVazWriter {
     name.resize(64, '\0');
     w_.WriteRaw(name.data(), name.size());
     for (int32_t value : {style.height, style.width, 0, 0, style.weight}) LittleEndian(value);
-    for (uint8_t value : {style.italic, uint8_t{0}, uint8_t{0}, uint8_t{1}, uint8_t{0},
-                          uint8_t{0}, uint8_t{0}, uint8_t{0}})
+    for (uint8_t value : {style.italic, uint8_t{0}, uint8_t{0}, uint8_t{1}, uint8_t{0}, uint8_t{0},
+                          uint8_t{0}, uint8_t{0}})
       w_.WriteU8(value);
     std::string face = style.face;
     face.resize(32, 'x');  // the reader ends the face at its last byte
@@ -202,9 +204,9 @@ class LegacyVazWriter {
   }
   void Page(const TLegacyPageSpec& page) {
     Zeros(2);
-    for (uint16_t value : {uint16_t{0}, page.orientation, uint16_t{0}, page.resolution,
-                           uint16_t{0}, page.width, page.height, page.margins[0],
-                           page.margins[1], page.margins[2], page.margins[3]})
+    for (uint16_t value :
+         {uint16_t{0}, page.orientation, uint16_t{0}, page.resolution, uint16_t{0}, page.width,
+          page.height, page.margins[0], page.margins[1], page.margins[2], page.margins[3]})
       w_.WriteU16(value);
     Counted(page.imagePath, 0);
     w_.WriteU16(page.imageNumber);
@@ -268,8 +270,10 @@ class LegacyVazWriter {
       if (any({"cre^", "all^"}) && v_ >= 291) U16(0);
     } else if (any({"acct", "all8", "cres", "ritt"})) {
       U16(f.link), U16(f.count);
-      if (v_ < 278) U8(f.kind);
-      else U16(f.kind);
+      if (v_ < 278)
+        U8(f.kind);
+      else
+        U16(f.kind);
       if (any({"cres", "acct"}) && v_ >= 290) U16(0);
       if (t == "ritt" && v_ >= 297) U16(0);
       if (any({"cres", "all8"}) && v_ >= 291) U16(f.voice);
@@ -306,8 +310,10 @@ class LegacyVazWriter {
       U16(0), U8(0), U8(0), U8(f.accidental), U8(f.count), U8(0);
     } else if (t == "not~") {
       U8(0), U8(f.line), U8(0), U8(0), U8(f.accidental);
-      if (v_ < 290) U8(0);
-      else U16(0);
+      if (v_ < 290)
+        U8(0);
+      else
+        U16(0);
       if (v_ >= 274) U8(0), U8(0);
     } else if (any({"ped^", "ped~"})) {
       if (v_ >= 275) {
@@ -317,8 +323,10 @@ class LegacyVazWriter {
       }
     } else if (t == "pedd") {
       U16(f.link);
-      if (v_ < 275) U8(f.count);
-      else U16(f.count);
+      if (v_ < 275)
+        U8(f.count);
+      else
+        U16(f.count);
       U8(f.kind);
     } else if (any({"rep-", "rept"})) {
       U16(0), U8(0);
@@ -478,8 +486,8 @@ inline TLegacyScoreSpec LegacySampleScore(uint16_t version, int pages = 2, int s
 }
 
 // One version on each side of every layout change, as golden files.
-inline constexpr uint16_t kLegacyGoldenVersions[] = {265, 266, 272, 274, 277, 284, 285,
-                                                     290, 294, 297, 298, 299};
+inline constexpr uint16_t kLegacyGoldenVersions[] = {265, 266, 272, 274, 277, 284,
+                                                     285, 290, 294, 297, 298, 299};
 
 inline std::vector<uint8_t> WriteLegacyVaz(const TLegacyScoreSpec& score) {
   return LegacyVazWriter(score.version).Write(score);
