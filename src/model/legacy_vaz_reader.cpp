@@ -272,6 +272,7 @@ void CLegacyVazReader::ReadPart() {
   ReadField(m_reader, kShortNameField);
   m_measures.assign(m_staves.size(), {});
   m_leadingWidths.assign(m_staves.size(), {});
+  m_clefsInEffect.assign(m_staves.size(), kNoClef);
   // Page images are looked for next to the file being read as well.
   const std::string& path = m_reader.GetPath();
   const size_t slash = path.find_last_of("\\/");
@@ -696,22 +697,32 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
   const int32_t place = r.left + r.x;
   const bool hidden = (r.flags & kHiddenFlag) != 0;
   if (tag == Tag("clef")) {
-    auto* clef = Create<CClefChunk>();
-    clef->SetKind(r.kind & ~kClefInside);
-    clef->SetHidden(hidden);
+    const int32_t kind = r.kind & ~kClefInside;
+    int32_t& inEffect = m_clefsInEffect[static_cast<size_t>(staffIndex)];
     if (r.kind & kClefInside) {
-      PlaceChunk(*clef, staffIndex, place);
-    } else {
-      int32_t offset = 0;
-      const int bar = FindBar(place, offset);
-      if (bar < 0) return;
-      RaiseLeadingWidth(staffIndex, bar, r.right);
-      CMeasure* measure = m_measures[static_cast<size_t>(staffIndex)][static_cast<size_t>(bar)];
-      clef->SetPosition(0);
-      clef->InitReferenceIds();
-      clef->ReferenceGroups()[CMeasureChunk::kMeasureGroup].assign(1, measure->GetId());
-      measure->AppendLegacyChunkId(clef->GetId());
+      auto* clef = Create<CClefChunk>();
+      clef->SetKind(kind);
+      clef->SetHidden(hidden);
+      if (PlaceChunk(*clef, staffIndex, place)) inEffect = kind;
+      return;
     }
+    int32_t offset = 0;
+    const int bar = FindBar(place, offset);
+    if (bar < 0) return;
+    RaiseLeadingWidth(staffIndex, bar, r.right);
+    // Old files repeat the clef at every line's start. The repeats would be
+    // removed after the load, one by one, each relinking the clefs of the
+    // rest of the staff: they are left out here instead.
+    if (kind == inEffect) return;
+    auto* clef = Create<CClefChunk>();
+    clef->SetKind(kind);
+    clef->SetHidden(hidden);
+    CMeasure* measure = m_measures[static_cast<size_t>(staffIndex)][static_cast<size_t>(bar)];
+    clef->SetPosition(0);
+    clef->InitReferenceIds();
+    clef->ReferenceGroups()[CMeasureChunk::kMeasureGroup].assign(1, measure->GetId());
+    measure->AppendLegacyChunkId(clef->GetId());
+    inEffect = kind;
   } else if (tag == Tag("kysg")) {
     int32_t offset = 0;
     const int bar = FindBar(place, offset);

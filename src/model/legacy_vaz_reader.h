@@ -144,6 +144,9 @@ class CLegacyVazReader {
   // Per staff, its measures in the current system and their leading widths.
   std::vector<std::vector<CMeasure*>> m_measures;
   std::vector<std::vector<int32_t>> m_leadingWidths;
+  // Per staff, the kind of the last clef placed (kNoClef before the first).
+  static constexpr int32_t kNoClef = -1;
+  std::vector<int32_t> m_clefsInEffect;
   // The current objects of the part, which later records attach to.
   CVerticalEventChunk* m_pEvent = nullptr;
   CMeasure* m_pEventMeasure = nullptr;
