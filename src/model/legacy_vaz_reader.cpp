@@ -152,11 +152,7 @@ bool CLegacyVazReader::Run() {
     m_score.SetDrumTrackPlan(&plan, nullptr);
   }
   m_reader.Skip(22);
-  if (m_version < vaz::kLegacyVoiceTable) {
-    m_reader.Skip(4);
-    const uint16_t n = m_reader.ReadU16();
-    m_reader.Skip(size_t{n} * (m_version < vaz::kLegacyNoStaffFiller ? 15 : 11));
-  }
+  SkipOldPartTable();
   const uint16_t partCount = m_reader.ReadU16();
   m_score.SetTitle(ReadField(m_reader, kTitleField));
   m_score.SetComposer(ReadField(m_reader, kTitleField));
@@ -169,6 +165,13 @@ bool CLegacyVazReader::Run() {
   if (!m_reader.CheckCount(partCount, kMinPartBytes)) return false;
   for (int i = 0; i < partCount && !m_reader.Failed(); ++i) ReadPart();
   return !m_reader.Failed();
+}
+
+void CLegacyVazReader::SkipOldPartTable() {
+  if (m_version >= vaz::kLegacyVoiceTable) return;
+  m_reader.Skip(4);
+  const uint16_t n = m_reader.ReadU16();
+  m_reader.Skip(size_t{n} * (m_version < vaz::kLegacyNoStaffFiller ? 15 : 11));
 }
 
 void CLegacyVazReader::ReadTextStyles() {
@@ -228,11 +231,7 @@ void CLegacyVazReader::ReadPart() {
   m_pStem = nullptr;
   m_pNote = nullptr;
   m_reader.Skip(26);
-  if (m_version < vaz::kLegacyVoiceTable) {
-    m_reader.Skip(4);
-    const uint16_t n = m_reader.ReadU16();
-    m_reader.Skip(size_t{n} * (m_version < vaz::kLegacyNoStaffFiller ? 15 : 11));
-  }
+  SkipOldPartTable();
   m_reader.Skip(4);
   const uint16_t staffCount = m_reader.ReadU16();
   if (!m_reader.CheckCount(staffCount, kMinStaffRecordBytes)) return;

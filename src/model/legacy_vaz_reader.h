@@ -89,6 +89,9 @@ class CLegacyVazReader {
   T* Create(Args&&... args);
   int32_t Convert(int32_t pixels) const;
 
+  // Files before the voice table store a part table, in the score and in
+  // every part, that nothing uses.
+  void SkipOldPartTable();
   void ReadTextStyles();
   void ReadSizeTable();
   void ReadPart();
