@@ -12,6 +12,7 @@
 #include "model/vaz_versions.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
@@ -51,6 +52,7 @@ constexpr size_t kStaffSizeEntryBytes = 4;
 constexpr size_t kMinStaffRecordBytes = 11 + 4 + 2;
 constexpr uint8_t kHiddenFlag = 0x02;
 constexpr uint8_t kClefInside = 0x80;
+constexpr int32_t kRepeatLastKind = 10;
 
 constexpr uint32_t Tag(const char (&s)[5]) {
   return MakeTag(s);
@@ -577,6 +579,8 @@ void CLegacyVazReader::BuildBars(CPart& part) {
   m_bars.clear();
   m_barWidths.assign(static_cast<size_t>(count), 0);
   m_barHasTimeSignature.assign(static_cast<size_t>(count), false);
+  m_startBarlines.assign(static_cast<size_t>(count), nullptr);
+  m_endBarlines.assign(static_cast<size_t>(count), nullptr);
   for (int i = 0; i < count; ++i) {
     auto* bar = Create<CSystem>(0, nullptr, -1);
     bar->SetLegacyPartId(part.GetId());
@@ -606,6 +610,7 @@ void CLegacyVazReader::BuildBars(CPart& part) {
           record.tag == Tag("send") ? m_staffRight - m_staffLeft : record.left + record.x;
       CSystem* bar = m_bars[static_cast<size_t>(b - 1)];
       bar->SetLegacyBarlineId(false, m_pBarline->GetId());
+      m_endBarlines[static_cast<size_t>(b - 1)] = m_pBarline;
       bar->SetWidth(x - m_runningX);
       m_barWidths[static_cast<size_t>(b - 1)] = std::max(x - m_runningX, 1);
       m_runningX = x;
@@ -613,6 +618,7 @@ void CLegacyVazReader::BuildBars(CPart& part) {
     }
     if (b < count) {
       m_bars[static_cast<size_t>(b)]->SetLegacyBarlineId(true, m_pBarline->GetId());
+      m_startBarlines[static_cast<size_t>(b)] = m_pBarline;
       after = m_bars[static_cast<size_t>(b)]->GetId();
     }
     m_pBarline->SetReferenceIds(before, after, part.GetId());
@@ -779,8 +785,20 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
   } else if (tag == Tag("repe")) {
     CMeasure* measure = nullptr;
     int32_t position = 0;
-    if (r.kind == 10 && MeasurePosition(staffIndex, (r.left + r.right) / 2, measure, position))
+    const int32_t x = (r.left + r.right) / 2;
+    if (!MeasurePosition(staffIndex, x, measure, position)) return;
+    if (r.kind == kRepeatLastKind) {
       measure->SetRepeatLast(true);
+      return;
+    }
+    // Other kinds are jump signs carried by the bar's start or end barline.
+    const auto bar = static_cast<size_t>(BarIndexOf(*measure));
+    CBarlineChunk* barline = position < kMeasureEnd / 2 ? m_startBarlines[bar] : m_endBarlines[bar];
+    if (!barline) return;
+    auto* jump = Create<CJumpChunk>(r.kind);
+    jump->SetBarlineId(barline->GetId());
+    jump->SetHidden(hidden);
+    barline->AddJumpId(jump->GetId());
   }
 }
 

@@ -144,6 +144,8 @@ class CLegacyVazReader {
   std::vector<CSystem*> m_bars;
   std::vector<int32_t> m_barWidths;
   std::vector<bool> m_barHasTimeSignature;
+  std::vector<CBarlineChunk*> m_startBarlines;
+  std::vector<CBarlineChunk*> m_endBarlines;
   // Per staff, its measures in the current system and their leading widths.
   std::vector<std::vector<CMeasure*>> m_measures;
   std::vector<std::vector<int32_t>> m_leadingWidths;

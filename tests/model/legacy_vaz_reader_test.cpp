@@ -18,6 +18,7 @@
 #include "model/vaz_reader.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
@@ -229,15 +230,15 @@ TEST(LegacyVazReader, LaterSystemsStartAtTheLastBarlineOfThePreviousOne) {
 
 TEST(LegacyVazReader, ClefsSignaturesAndRepeatSigns) {
   TLegacyBlockSpec block;
-  block.records = {LegacyRecord("sbeg", 100),
-                   LegacyRecord("clef", 110, 400, {.kind = 0x01}),
+  block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110, 400, {.kind = 0x01}),
                    LegacyRecord("tmsg", 410, 420, {.numerator = 3, .denominator = 4}),
                    LegacyRecord("tmsg", 430, 440, {.numerator = 2, .denominator = 4}),
-                   LegacyRecord("clef", 700, 710, {.kind = 0x82}),
-                   LegacyRecord("barl", 1000),
+                   LegacyRecord("clef", 700, 710, {.kind = 0x82}), LegacyRecord("barl", 1000),
                    LegacyRecord("clef", 5000, 5010, {.kind = 0x83}),
                    LegacyRecord("repe", 1200, 1300, {.kind = 10}),
-                   LegacyRecord("send", 2100)};
+                   // Jump signs near a bar's end and near its start.
+                   LegacyRecord("repe", 1900, 1950, {.kind = 3}),
+                   LegacyRecord("repe", 1020, 1040, {.kind = 1}), LegacyRecord("send", 2100)};
   auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
   ASSERT_TRUE(loaded->result.Loaded());
   CSystemManager& manager = Manager(*loaded->score, 0);
@@ -257,6 +258,13 @@ TEST(LegacyVazReader, ClefsSignaturesAndRepeatSigns) {
   ASSERT_EQ(last.size(), 1u);
   EXPECT_EQ(last[0]->GetPosition(), kMeasureEnd);
   EXPECT_TRUE(manager.GetStaff(0)->GetMeasure(1)->IsRepeatLast());
+  // Kind 10 makes no sign; the others are carried by the nearer barline.
+  const CBarlineChunk& middle = *manager.GetSystem(1)->GetBarline(true);
+  const CBarlineChunk& end = *manager.GetSystem(1)->GetBarline(false);
+  ASSERT_EQ(middle.GetJumps().size(), 1u);
+  EXPECT_EQ(middle.GetJumps()[0]->GetKind(), 1);
+  ASSERT_EQ(end.GetJumps().size(), 1u);
+  EXPECT_EQ(end.GetJumps()[0]->GetKind(), 3);
 }
 
 TEST(LegacyVazReader, EventsWithRestsStemsAndNoteHeads) {
