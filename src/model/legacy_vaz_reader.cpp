@@ -10,17 +10,23 @@
 #include "model/system.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
+#include "notation/all8_chunk_data.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/crescendo_chunk.h"
+#include "notation/hairpin_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_chunk_data.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/trill_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/codepage.h"
 #include "platform/string_table.h"
@@ -90,6 +96,19 @@ constexpr uint8_t kStemUpFlag = 0x08;
 constexpr uint32_t kPitchWordBase = 0x80000;
 constexpr int32_t kNoteLineBase = 0x7f80;
 constexpr int32_t kRestMiddleLow = 0x8003, kRestMiddleHigh = 0x8005, kRestMiddle = 0x8004;
+
+constexpr int32_t kAll8OctaveUpKind = 4096;
+constexpr uint32_t kSpannerWordFlag = 0x8000000;
+
+// The trill's accidental from the old kind.
+uint8_t TrillAccidental(int kind) {
+  switch (kind) {
+    case 2: return 128;
+    case 4: return 32;
+    case 6: return 8;
+    default: return 0;
+  }
+}
 
 int8_t TwoBitValue(int bits) {
   if (bits == 2) return -1;  // 255 as stored
@@ -782,6 +801,9 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
     PlaceChunk(*mark, staffIndex, r.left);
   } else if (tag == Tag("text")) {
     ConvertText(r, staffIndex, lineSpacing);
+  } else if (tag == Tag("dyna") || tag == Tag("cres") || tag == Tag("all8") || tag == Tag("acct") ||
+             tag == Tag("ritt") || tag == Tag("tril")) {
+    ConvertLine(r, staffIndex, lineSpacing);
   } else if (tag == Tag("repe")) {
     CMeasure* measure = nullptr;
     int32_t position = 0;
@@ -961,4 +983,54 @@ void CLegacyVazReader::ConvertLyrics(CVerticalEventChunk& event, int32_t textInd
     if (at >= size || m_textData[static_cast<size_t>(at)] != kNextVerse) break;
     ++at;
   }
+}
+
+void CLegacyVazReader::ConvertLine(const TLegacyRecord& r, int staffIndex, int32_t lineSpacing) {
+  const uint32_t tag = r.tag;
+  const int32_t voice = r.voice % CVerticalEventChunk::kVoiceCount;
+  CLongChunkData* line = nullptr;
+  int32_t y = r.bottom;
+  bool voiced = true;
+  std::pair<const char*, const char*> ends;
+  if (tag == Tag("dyna")) {
+    line = Create<CHairpinChunkData>(r.kind == 1 ? 1 : 2);
+    y = (r.top + r.bottom) / 2;
+    ends = {"dyn[", "dyn]"};
+  } else if (tag == Tag("cres")) {
+    line = Create<CCrescendoChunkData>(r.kind == 1 ? 1 : 2);
+    ends = {"cre[", "cre]"};
+  } else if (tag == Tag("all8")) {
+    line = Create<CAll8ChunkData>(r.kind == kAll8OctaveUpKind ? 5 : 6);
+    ends = {"al8[", "al8]"};
+  } else if (tag == Tag("tril")) {
+    auto* trill = Create<CTrillChunkData>();
+    trill->SetAccidental(TrillAccidental(r.kind));
+    line = trill;
+    ends = {"tri[", "tri]"};
+  } else {
+    line = Create<CAccelerandoChunkData>(tag == Tag("ritt") ? 9 : r.kind == 4 ? 3 : 4);
+    voiced = false;
+    ends = {"acc[", "acc]"};
+  }
+  if (voiced) line->SetVoice(voice);
+  line->SetBasePitch(static_cast<uint32_t>(VerticalWord(y, lineSpacing)) | kSpannerWordFlag);
+  line->SetHidden((r.flags & kHiddenFlag) != 0);
+  StartSpanner(*line, staffIndex, TagFromString(ends.first), TagFromString(ends.second), r.left,
+               r.right);
+}
+
+void CLegacyVazReader::StartSpanner(CLongChunkData& line, int staffIndex, ChunkTag startTag,
+                                    ChunkTag endTag, int32_t x1, int32_t x2) {
+  CStaff* staff = m_staves[static_cast<size_t>(staffIndex)];
+  line.SetOwnerStaffId(staff->GetId());
+  staff->AppendLegacySpannerId(line.GetId());
+  ObjectId ids[2] = {0, 0};
+  const std::pair<ChunkTag, int32_t> ends[2] = {{startTag, x1}, {endTag, x2}};
+  for (int i = 0; i < 2; ++i) {
+    auto* marker = Create<CLongChunkEnd>(ends[i].first);
+    if (!PlaceChunk(*marker, staffIndex, ends[i].second)) continue;
+    marker->ReferenceGroups()[CLongChunkEnd::kDataGroup].assign(1, line.GetId());
+    ids[i] = marker->GetId();
+  }
+  line.SetMarkerIds(ids[0], ids[1]);
 }

@@ -15,6 +15,7 @@
 #include "model/score_object.h"
 
 class CBarlineChunk;
+class CLongChunkData;
 class CMeasure;
 class CNoteChunk;
 class CStemChunk;
@@ -111,6 +112,12 @@ class CLegacyVazReader {
   void ConvertStem(const TLegacyRecord& record, int32_t lineSpacing);
   int BarIndexOf(const CMeasure& measure) const;
   void ConvertText(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  // Hairpins, crescendos, octave lines, tempo changes and trills.
+  void ConvertLine(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  // The staff owns the line; its start and end markers are placed at x1
+  // and x2.
+  void StartSpanner(CLongChunkData& line, int staffIndex, ChunkTag startTag, ChunkTag endTag,
+                    int32_t x1, int32_t x2);
   void ConvertLyrics(CVerticalEventChunk& event, int32_t textIndex);
   // The text data entry at the index (counted from the data's end) with its
   // offset and style; null when it lies outside the data.

@@ -20,10 +20,13 @@
 #include "notation/clef_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_data.h"
+#include "notation/long_chunk_end.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/trill_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/progress.h"
 #include "support/legacy_vaz_builder.h"
@@ -341,6 +344,28 @@ TEST(LegacyVazReader, TextsAndLyricsFromTheBlocksTextData) {
     EXPECT_EQ(events[0]->GetLyric(1).text, "_");
     EXPECT_EQ(events[0]->GetLyric(1).separator, '_');
   }
+}
+
+TEST(LegacyVazReader, LinesBelongToTheirStaffAndEndInTheBarsTheyReach) {
+  TLegacyBlockSpec block;
+  block.records = {LegacyRecord("sbeg", 100),
+                   LegacyRecord("cres", 300, 1500, {.kind = 1, .link = 1, .voice = 5}),
+                   LegacyRecord("tril", 400, 600, {.kind = 4, .link = 2, .voice = 0}),
+                   LegacyRecord("barl", 1000),
+                   LegacyRecord("clef", 1100),
+                   LegacyRecord("send", 2100)};
+  auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
+  ASSERT_TRUE(loaded->result.Loaded());
+  CSystemManager& manager = Manager(*loaded->score, 0);
+  const auto& lines = manager.GetStaff(0)->GetSpanners();
+  ASSERT_EQ(lines.size(), 2u);
+  const CLongChunkData& crescendo = *lines[0];
+  EXPECT_EQ(crescendo.GetVoice(), 1);  // voice 5 of four
+  ASSERT_NE(crescendo.GetStartMarker(), nullptr);
+  ASSERT_NE(crescendo.GetEndMarker(), nullptr);
+  EXPECT_EQ(crescendo.GetStartMarker()->GetMeasure(), manager.GetStaff(0)->GetMeasure(0));
+  EXPECT_EQ(crescendo.GetEndMarker()->GetMeasure(), manager.GetStaff(0)->GetMeasure(1));
+  EXPECT_EQ(static_cast<const CTrillChunkData&>(*lines[1]).GetAccidental(), 32);
 }
 
 TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {
