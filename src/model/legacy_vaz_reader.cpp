@@ -1,6 +1,7 @@
 #include "model/legacy_vaz_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "model/measure.h"
@@ -21,6 +22,7 @@
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tempo_chunk_data.h"
 #include "notation/tempo_mark_chunk.h"
@@ -508,7 +510,13 @@ void CLegacyVazReader::ReadRecordBody(TLegacyRecord& r) {
     in.Skip(3);
   } else if (is("slu-") || is("slur") || is("tie-") || is("tieb")) {
     r.link = in.ReadU16();
-    in.Skip(1 + 16 + 4);
+    in.Skip(1);
+    for (auto& point : r.points) {
+      point[0] = Convert(in.ReadI16());
+      point[1] = Convert(in.ReadI16());
+    }
+    in.Skip(4);
+    if (v < vaz::kLegacyTextData) RebuildOldArc(r, is("tieb") || is("tie-"));
     if ((is("slur") || is("slu-")) && v >= vaz::kLegacySpanVoice) r.voice = in.ReadI16();
     if ((is("tieb") || is("tie-")) && v >= vaz::kLegacyTieVoice) r.voice = in.ReadI16();
     if ((is("slur") || is("slu-")) && v >= vaz::kLegacySlurByte295) in.Skip(1);
@@ -804,6 +812,8 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
   } else if (tag == Tag("dyna") || tag == Tag("cres") || tag == Tag("all8") || tag == Tag("acct") ||
              tag == Tag("ritt") || tag == Tag("tril")) {
     ConvertLine(r, staffIndex, lineSpacing);
+  } else if (tag == Tag("slur")) {
+    ConvertSlur(r, staffIndex, lineSpacing);
   } else if (tag == Tag("repe")) {
     CMeasure* measure = nullptr;
     int32_t position = 0;
@@ -1033,4 +1043,61 @@ void CLegacyVazReader::StartSpanner(CLongChunkData& line, int staffIndex, ChunkT
     ids[i] = marker->GetId();
   }
   line.SetMarkerIds(ids[0], ids[1]);
+}
+
+void CLegacyVazReader::RebuildOldArc(TLegacyRecord& r, bool tie) {
+  using Point = std::array<int32_t, 2>;
+  auto& p = r.points;
+  const bool first = p[3][1] == r.top || r.top == p[2][1];
+  const bool p3First = first ? p[2][0] < p[3][0] : p[3][0] < p[2][0];
+  const Point a = p3First ? p[3] : p[2];
+  const Point b = p3First ? p[2] : p[3];
+  if (a == b) return;
+  // Rounds toward zero, then up when the fraction is at least a half.
+  auto round = [](double f) {
+    const double t = std::trunc(f);
+    return static_cast<int32_t>(f - t >= t + 1 - f ? t + 1 : t);
+  };
+  const int32_t dx = b[0] - a[0];
+  const int32_t dy = b[1] - a[1];
+  const Point apex{(a[0] + b[0]) / 2 + round(0.4 * dy), (a[1] + b[1]) / 2 - round(0.4 * dx)};
+  double t = (tie ? 140.0 : 130.0) / std::sqrt(double(dx) * dx + double(dy) * dy);
+  if (tie && t > 0.1 && t < 1) t = 0.1 + (t - 0.1) * 0.4444444444444445;
+  t = std::min(t, tie ? 0.6 : 0.5);
+  auto toward = [t](const Point& from, const Point& to) {
+    Point c;
+    for (int i = 0; i < 2; ++i)
+      c[i] = static_cast<int16_t>(static_cast<int32_t>(from[i] + t * (to[i] - from[i])));
+    return c;
+  };
+  const Point nearA = toward(a, apex);
+  const Point nearB = toward(b, apex);
+  const Point c2 = p3First ? nearB : nearA;
+  const Point c3 = p3First ? nearA : nearB;
+  const Point p2 = p[2];
+  const Point p3 = p[3];
+  if (first) {
+    p = {p2, c2, c3, p3};
+  } else {
+    p = {p3, c3, c2, p2};
+  }
+}
+
+void CLegacyVazReader::ConvertSlur(const TLegacyRecord& r, int staffIndex, int32_t lineSpacing) {
+  auto* slur = Create<CSlurChunkData>();
+  // Before the voice was stored the record's voice is -1: no voice.
+  slur->SetVoice(r.voice % CVerticalEventChunk::kVoiceCount);
+  int32_t words[4];
+  for (int k = 0; k < 4; ++k)
+    words[k] = VerticalWord(r.points[static_cast<size_t>(k)][1], lineSpacing) |
+               static_cast<int32_t>(kSpannerWordFlag);
+  const auto start = slur->GetPoint(0);
+  const auto end = slur->GetPoint(3);
+  slur->SetPoint(0, start.first, words[0]);
+  slur->SetPoint(1, r.points[1][0] - r.points[0][0], words[1] - words[0]);
+  slur->SetPoint(2, r.points[3][0] - r.points[2][0], words[2] - words[3]);
+  slur->SetPoint(3, end.first, words[3]);
+  slur->SetHidden((r.flags & kHiddenFlag) != 0);
+  StartSpanner(*slur, staffIndex, TagFromString("slu["), TagFromString("slu]"),
+               r.left - lineSpacing, r.right);
 }

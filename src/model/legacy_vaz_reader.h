@@ -53,6 +53,8 @@ struct TLegacyRecord {
   int32_t barIndex = 0;
   // A stem's articulation bytes A, B, C1, C2, D and E.
   std::array<uint8_t, 6> articulation{};
+  // A slur's or tie's four points (x, y), converted.
+  std::array<std::array<int32_t, 2>, 4> points{};
 };
 
 class CLegacyVazReader {
@@ -101,6 +103,9 @@ class CLegacyVazReader {
   void ReadStaffBlock();
   bool ReadRecord(TLegacyRecord& record);
   void ReadRecordBody(TLegacyRecord& record);
+  // Files before the text data store arcs by their ends: the inner points
+  // are rebuilt from them.
+  static void RebuildOldArc(TLegacyRecord& record, bool tie);
   int NumberBars();
   void BuildBars(CPart& part);
   void ConvertStaffBlock(int staffIndex, int32_t lineSpacing);
@@ -114,6 +119,7 @@ class CLegacyVazReader {
   void ConvertText(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
   // Hairpins, crescendos, octave lines, tempo changes and trills.
   void ConvertLine(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  void ConvertSlur(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
   // The staff owns the line; its start and end markers are placed at x1
   // and x2.
   void StartSpanner(CLongChunkData& line, int staffIndex, ChunkTag startTag, ChunkTag endTag,

@@ -23,6 +23,7 @@
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
 #include "notation/rest_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
@@ -366,6 +367,31 @@ TEST(LegacyVazReader, LinesBelongToTheirStaffAndEndInTheBarsTheyReach) {
   EXPECT_EQ(crescendo.GetStartMarker()->GetMeasure(), manager.GetStaff(0)->GetMeasure(0));
   EXPECT_EQ(crescendo.GetEndMarker()->GetMeasure(), manager.GetStaff(0)->GetMeasure(1));
   EXPECT_EQ(static_cast<const CTrillChunkData&>(*lines[1]).GetAccidental(), 32);
+}
+
+TEST(LegacyVazReader, SlursKeepTheirVoiceFromVersion291AndTheirShapeFrom266) {
+  struct Case {
+    uint16_t version;
+    int32_t voice;
+  };
+  std::vector<std::pair<int32_t, int32_t>> innerPoints;
+  for (const Case& c : {Case{265, -1}, Case{266, -1}, Case{290, -1}, Case{291, 2}}) {
+    SCOPED_TRACE(c.version);
+    TLegacyBlockSpec block;
+    block.records = {LegacyRecord("sbeg", 100),
+                     LegacyRecord("slur", 300, 700, {.link = 1, .voice = 2}),
+                     LegacyRecord("send", 2100)};
+    auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(c.version, block)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    const auto& lines = Manager(*loaded->score, 0).GetStaff(0)->GetSpanners();
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& slur = static_cast<const CSlurChunkData&>(*lines[0]);
+    EXPECT_EQ(slur.GetVoice(), c.voice);
+    innerPoints.push_back(slur.GetPoint(1));
+  }
+  // Before version 266 the inner points are rebuilt from the ends.
+  EXPECT_NE(innerPoints[0], innerPoints[1]);
+  EXPECT_EQ(innerPoints[1], innerPoints[2]);
 }
 
 TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {
