@@ -27,7 +27,6 @@
 #include "notation/tempo_chunk_data.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
-#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/trill_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -813,8 +812,6 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
   } else if (tag == Tag("dyna") || tag == Tag("cres") || tag == Tag("all8") || tag == Tag("acct") ||
              tag == Tag("ritt") || tag == Tag("tril")) {
     ConvertLine(r, staffIndex, lineSpacing);
-  } else if (tag == Tag("tieb") || tag == Tag("tie-")) {
-    ConvertTie(r, staffIndex);
   } else if (tag == Tag("slur")) {
     ConvertSlur(r, staffIndex, lineSpacing);
   } else if (tag == Tag("repe")) {
@@ -1103,25 +1100,4 @@ void CLegacyVazReader::ConvertSlur(const TLegacyRecord& r, int staffIndex, int32
   slur->SetHidden((r.flags & kHiddenFlag) != 0);
   StartSpanner(*slur, staffIndex, TagFromString("slu["), TagFromString("slu]"),
                r.left - lineSpacing, r.right);
-}
-
-void CLegacyVazReader::ConvertTie(const TLegacyRecord& r, int staffIndex) {
-  if (!m_pNote) return;
-  // The note's links: slot 0 the incoming tie, slot 1 the outgoing one.
-  auto& links = m_pNote->ReferenceGroups()[CNoteChunk::kLinkGroup];
-  if (r.tag == Tag("tieb")) {
-    auto* tie = Create<CTieChunkData>();
-    CStaff* staff = m_staves[static_cast<size_t>(staffIndex)];
-    tie->SetOwnerStaffId(staff->GetId());
-    staff->AppendLegacySpannerId(tie->GetId());
-    tie->SetHidden((r.flags & kHiddenFlag) != 0);
-    tie->SetNoteId(true, m_pNote->GetId());
-    links[1] = tie->GetId();
-    m_pendingTies[r.link] = tie;
-    return;
-  }
-  const auto pending = m_pendingTies.find(r.link);
-  if (pending == m_pendingTies.end() || !pending->second) return;
-  pending->second->SetNoteId(false, m_pNote->GetId());
-  links[0] = pending->second->GetId();
 }

@@ -9,7 +9,6 @@
 // their tables) marks the reader failed, and the load refuses the file.
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@ class CLongChunkData;
 class CMeasure;
 class CNoteChunk;
 class CStemChunk;
-class CTieChunkData;
 class CVerticalEventChunk;
 class CPart;
 class CScore;
@@ -122,9 +120,6 @@ class CLegacyVazReader {
   // Hairpins, crescendos, octave lines, tempo changes and trills.
   void ConvertLine(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
   void ConvertSlur(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
-  // A tie starts ("tieb") or ends ("tie-") at the current note head; the
-  // two records meet by their link number, across blocks and systems.
-  void ConvertTie(const TLegacyRecord& record, int staffIndex);
   // The staff owns the line; its start and end markers are placed at x1
   // and x2.
   void StartSpanner(CLongChunkData& line, int staffIndex, ChunkTag startTag, ChunkTag endTag,
@@ -176,6 +171,4 @@ class CLegacyVazReader {
   CStemChunk* m_pStem = nullptr;
   uint8_t m_stemFlags = 0;
   CNoteChunk* m_pNote = nullptr;
-  // Ties waiting for their end, by link number (kept for the whole file).
-  std::map<int32_t, CTieChunkData*> m_pendingTies;
 };

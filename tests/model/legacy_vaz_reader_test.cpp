@@ -22,12 +22,10 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
-#include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
-#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/trill_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -394,38 +392,6 @@ TEST(LegacyVazReader, SlursKeepTheirVoiceFromVersion291AndTheirShapeFrom266) {
   // Before version 266 the inner points are rebuilt from the ends.
   EXPECT_NE(innerPoints[0], innerPoints[1]);
   EXPECT_EQ(innerPoints[1], innerPoints[2]);
-}
-
-TEST(LegacyVazReader, TiesJoinTheNoteHeadsOfTheirLinkAcrossBars) {
-  const auto stem = [](int16_t x) {
-    return LegacyRecord("stem", x, x + 10, {.kind = 4, .voice = 0, .stemFlags = 8});
-  };
-  TLegacyBlockSpec block;
-  block.records = {LegacyRecord("sbeg", 100),
-                   LegacyRecord("vrte", 500, 510),
-                   stem(500),
-                   LegacyRecord("not~", 0, 0, {.line = 3}),
-                   LegacyRecord("tieb", 510, 1200, {.link = 7}),
-                   LegacyRecord("barl", 1000),
-                   LegacyRecord("vrte", 1200, 1210),
-                   stem(1200),
-                   LegacyRecord("not~", 0, 0, {.line = 3}),
-                   LegacyRecord("tie-", 1100, 1200, {.link = 7}),
-                   LegacyRecord("send", 2100)};
-  auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
-  ASSERT_TRUE(loaded->result.Loaded());
-  CSystemManager& manager = Manager(*loaded->score, 0);
-  std::vector<CVerticalEventChunk*> first;
-  std::vector<CVerticalEventChunk*> second;
-  manager.GetStaff(0)->GetMeasure(0)->CollectVerticalEvents(first);
-  manager.GetStaff(0)->GetMeasure(1)->CollectVerticalEvents(second);
-  ASSERT_EQ(first.size(), 1u);
-  ASSERT_EQ(second.size(), 1u);
-  const CNoteChunk* from = static_cast<CStemChunk*>(first[0]->GetVoiceChunk(0))->GetNotes()[0];
-  const CNoteChunk* to = static_cast<CStemChunk*>(second[0]->GetVoiceChunk(0))->GetNotes()[0];
-  ASSERT_NE(from->GetTieOut(), nullptr);
-  EXPECT_EQ(from->GetTieOut(), to->GetTieIn());
-  EXPECT_EQ(from->GetTieOut()->GetSecondNote(), to);
 }
 
 TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {

@@ -108,8 +108,7 @@ TEST_F(GoldenVaz, StaffAndBarRecordsOfACurrentFileComeBackByteForByte) {
 // pedal sign (which a current file's load keeps at its constructed value).
 std::string WithoutIdsAndMix(const std::string& dump) {
   static const std::regex ids(
-      "\\bid [0-9]+|\\b(staff|start|end|next|previous|voices|data|of|[a-z0-9]{3}-) [0-9]+|"
-      "\\b(notes|ties) -?[0-9]+ -?[0-9]+");
+      "\\bid [0-9]+|\\b(staff|start|end|next|previous|voices|data|of|[a-z0-9]{3}-) [0-9]+");
   static const std::regex mix("percussion-instrument[^\\n]*\\n");
   static const std::regex pedalWidth("(chunk pedl [^\\n]*) width [0-9]+");
   std::string text = std::regex_replace(dump, ids, "$1");
