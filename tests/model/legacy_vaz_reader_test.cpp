@@ -37,14 +37,14 @@
 namespace {
 
 using nv::test::LegacyRecord;
-using nv::test::TLegacyBlockSpec;
-using nv::test::TLegacyPageSpec;
-using nv::test::TLegacyPartSpec;
-using nv::test::TLegacyRecordSpec;
-using nv::test::TLegacyScoreSpec;
-using nv::test::TLegacySystemSpec;
+using nv::test::TLegacyBlockPlan;
+using nv::test::TLegacyPagePlan;
+using nv::test::TLegacyPartPlan;
+using nv::test::TLegacyRecordPlan;
+using nv::test::TLegacyScorePlan;
+using nv::test::TLegacySystemPlan;
 
-TLegacyScoreSpec SampleScore(uint16_t version) {
+TLegacyScorePlan SampleScore(uint16_t version) {
   return nv::test::LegacySampleScore(version);
 }
 
@@ -151,10 +151,10 @@ TEST(LegacyVazReader, TextStylesKeepTheFiveStandardOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.version) + " with " + std::to_string(c.stored));
-    TLegacyScoreSpec spec = SampleScore(c.version);
-    spec.styles.resize(static_cast<size_t>(c.stored));
-    for (auto& style : spec.styles) style.height = 20;
-    auto loaded = Load(nv::test::WriteLegacyVaz(spec));
+    TLegacyScorePlan plan = SampleScore(c.version);
+    plan.styles.resize(static_cast<size_t>(c.stored));
+    for (auto& style : plan.styles) style.height = 20;
+    auto loaded = Load(nv::test::WriteLegacyVaz(plan));
     ASSERT_TRUE(loaded->result.Loaded());
     const CETextStyleMgr& styles = loaded->score->GetTextStyles();
     ASSERT_EQ(styles.GetSize(), c.size);
@@ -168,14 +168,14 @@ TEST(LegacyVazReader, TextStylesKeepTheFiveStandardOnes) {
 }
 
 // One part of one staff whose single system holds the block.
-TLegacyScoreSpec OneBlockScore(uint16_t version, TLegacyBlockSpec block, int systems = 1) {
-  TLegacyScoreSpec score;
+TLegacyScorePlan OneBlockScore(uint16_t version, TLegacyBlockPlan block, int systems = 1) {
+  TLegacyScorePlan score;
   score.version = version;
-  TLegacyPartSpec part;
+  TLegacyPartPlan part;
   part.staves = {{.name = "Staff"}, {.name = "Silent"}};
-  TLegacyPageSpec page;
+  TLegacyPagePlan page;
   for (int k = 0; k < systems; ++k) {
-    TLegacySystemSpec system;
+    TLegacySystemPlan system;
     system.entries = {{0, 0, 120}};
     system.blocks = {block};
     page.systems.push_back(system);
@@ -188,7 +188,7 @@ TLegacyScoreSpec OneBlockScore(uint16_t version, TLegacyBlockSpec block, int sys
 TEST(LegacyVazReader, BarsComeFromTheFirstBlocksBarlines) {
   struct Case {
     const char* name;
-    std::vector<TLegacyRecordSpec> records;
+    std::vector<TLegacyRecordPlan> records;
     std::vector<int32_t> widths;
   };
   const Case cases[] = {
@@ -203,7 +203,7 @@ TEST(LegacyVazReader, BarsComeFromTheFirstBlocksBarlines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TLegacyBlockSpec block;
+    TLegacyBlockPlan block;
     block.records = c.records;
     auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
     ASSERT_TRUE(loaded->result.Loaded());
@@ -215,7 +215,7 @@ TEST(LegacyVazReader, BarsComeFromTheFirstBlocksBarlines) {
 }
 
 TEST(LegacyVazReader, LaterSystemsStartAtTheLastBarlineOfThePreviousOne) {
-  TLegacyBlockSpec block;
+  TLegacyBlockPlan block;
   block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110), LegacyRecord("barl", 1000),
                    LegacyRecord("clef", 1100), LegacyRecord("send", 2100)};
   auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block, 2)));
@@ -233,7 +233,7 @@ TEST(LegacyVazReader, LaterSystemsStartAtTheLastBarlineOfThePreviousOne) {
 }
 
 TEST(LegacyVazReader, ClefsSignaturesAndRepeatSigns) {
-  TLegacyBlockSpec block;
+  TLegacyBlockPlan block;
   block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110, 400, {.kind = 0x01}),
                    LegacyRecord("tmsg", 410, 420, {.numerator = 3, .denominator = 4}),
                    LegacyRecord("tmsg", 430, 440, {.numerator = 2, .denominator = 4}),
@@ -274,11 +274,11 @@ TEST(LegacyVazReader, ClefsSignaturesAndRepeatSigns) {
 TEST(LegacyVazReader, EventsWithRestsStemsAndNoteHeads) {
   // Staff size 96 px: a line spacing of 24 px; y = 48 px is the middle
   // line, where a rest's step word falls in the middle band.
-  TLegacyBlockSpec block;
-  TLegacyRecordSpec rest = LegacyRecord("stem", 300, 310, {.kind = 5, .voice = 1});
+  TLegacyBlockPlan block;
+  TLegacyRecordPlan rest = LegacyRecord("stem", 300, 310, {.kind = 5, .voice = 1});
   rest.top = 48;
   rest.bottom = 48;
-  TLegacyRecordSpec stem =
+  TLegacyRecordPlan stem =
       LegacyRecord("stem", 500, 510, {.kind = 4, .count = 1, .voice = 0, .stemFlags = 8});
   block.records = {LegacyRecord("sbeg", 100),
                    LegacyRecord("vrte", 300, 310),
@@ -314,7 +314,7 @@ TEST(LegacyVazReader, EventsWithRestsStemsAndNoteHeads) {
 TEST(LegacyVazReader, TextsAndLyricsFromTheBlocksTextData) {
   for (uint16_t version : {297, 298}) {
     SCOPED_TRACE(version);
-    TLegacyBlockSpec block;
+    TLegacyBlockPlan block;
     block.records = {LegacyRecord("sbeg", 100),
                      LegacyRecord("text", 300, 310, {.textIndex = 4}),
                      LegacyRecord("vrte", 400, 410, {.textIndex = 8}),
@@ -348,7 +348,7 @@ TEST(LegacyVazReader, TextsAndLyricsFromTheBlocksTextData) {
 }
 
 TEST(LegacyVazReader, LinesBelongToTheirStaffAndEndInTheBarsTheyReach) {
-  TLegacyBlockSpec block;
+  TLegacyBlockPlan block;
   block.records = {LegacyRecord("sbeg", 100),
                    LegacyRecord("cres", 300, 1500, {.kind = 1, .link = 1, .voice = 5}),
                    LegacyRecord("tril", 400, 600, {.kind = 4, .link = 2, .voice = 0}),
@@ -377,7 +377,7 @@ TEST(LegacyVazReader, SlursKeepTheirVoiceFromVersion291AndTheirShapeFrom266) {
   std::vector<std::pair<int32_t, int32_t>> innerPoints;
   for (const Case& c : {Case{265, -1}, Case{266, -1}, Case{290, -1}, Case{291, 2}}) {
     SCOPED_TRACE(c.version);
-    TLegacyBlockSpec block;
+    TLegacyBlockPlan block;
     block.records = {LegacyRecord("sbeg", 100),
                      LegacyRecord("slur", 300, 700, {.link = 1, .voice = 2}),
                      LegacyRecord("send", 2100)};
@@ -397,8 +397,8 @@ TEST(LegacyVazReader, SlursKeepTheirVoiceFromVersion291AndTheirShapeFrom266) {
 TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {
   for (uint16_t version : {284, 285}) {
     SCOPED_TRACE(version);
-    TLegacyBlockSpec block;
-    TLegacyRecordSpec clef = LegacyRecord("clef", 300, 310, {.kind = 0x81});
+    TLegacyBlockPlan block;
+    TLegacyRecordPlan clef = LegacyRecord("clef", 300, 310, {.kind = 0x81});
     clef.x = 90;
     block.records = {LegacyRecord("sbeg", 100), clef, LegacyRecord("send", 2100)};
     auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(version, block)));
@@ -411,15 +411,15 @@ TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {
 }
 
 TEST(LegacyVazReader, PageFormatsAtTheirResolutionAndImagesOnlyForWindowsPaths) {
-  TLegacyBlockSpec block;
+  TLegacyBlockPlan block;
   block.records = {LegacyRecord("sbeg", 100), LegacyRecord("send", 2100)};
-  TLegacyScoreSpec spec = OneBlockScore(299, block);
-  TLegacyPageSpec second = spec.parts[0].pages[0];
-  spec.parts[0].pages[0].resolution = 0;  // read as 300
+  TLegacyScorePlan plan = OneBlockScore(299, block);
+  TLegacyPagePlan second = plan.parts[0].pages[0];
+  plan.parts[0].pages[0].resolution = 0;  // read as 300
   second.resolution = 600;
   second.imagePath = "D:\\scans\\two.tif";
-  spec.parts[0].pages.push_back(second);
-  auto loaded = Load(nv::test::WriteLegacyVaz(spec));
+  plan.parts[0].pages.push_back(second);
+  auto loaded = Load(nv::test::WriteLegacyVaz(plan));
   ASSERT_TRUE(loaded->result.Loaded());
   const CPart& part = *loaded->score->GetParts()[0];
   const auto& pages = part.GetPageFormats().GetRecognizedPages();
@@ -435,28 +435,28 @@ TEST(LegacyVazReader, PageFormatsAtTheirResolutionAndImagesOnlyForWindowsPaths) 
 }
 
 TEST(LegacyVazReader, FilesThatDoNotFitTheirLayoutAreRefused) {
-  TLegacyBlockSpec block;
+  TLegacyBlockPlan block;
   block.records = {LegacyRecord("sbeg", 100), LegacyRecord("clef", 110),
                    LegacyRecord("send", 2100)};
   struct Case {
     const char* name;
-    void (*damage)(TLegacyScoreSpec&);
+    void (*damage)(TLegacyScorePlan&);
   };
   const Case cases[] = {
       {"size index outside the table",
-       [](TLegacyScoreSpec& s) { s.parts[0].pages[0].systems[0].entries[0].size = 1; }},
+       [](TLegacyScorePlan& s) { s.parts[0].pages[0].systems[0].entries[0].size = 1; }},
       {"staff index outside the part",
-       [](TLegacyScoreSpec& s) { s.parts[0].pages[0].systems[0].entries[0].staff = 2; }},
+       [](TLegacyScorePlan& s) { s.parts[0].pages[0].systems[0].entries[0].staff = 2; }},
       {"more size entries than the table holds",
-       [](TLegacyScoreSpec& s) {
+       [](TLegacyScorePlan& s) {
          s.sizes.resize(22, {0, 96});
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TLegacyScoreSpec spec = OneBlockScore(299, block);
-    c.damage(spec);
-    auto loaded = Load(nv::test::WriteLegacyVaz(spec));
+    TLegacyScorePlan plan = OneBlockScore(299, block);
+    c.damage(plan);
+    auto loaded = Load(nv::test::WriteLegacyVaz(plan));
     EXPECT_EQ(loaded->result.status, VazLoadStatus::kLegacy);
     EXPECT_EQ(loaded->result.version, 299);
     EXPECT_EQ(loaded->score->GetPartCount(), 0);

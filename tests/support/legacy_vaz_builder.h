@@ -32,7 +32,7 @@ struct TLegacyFields {
   int offset = 0;  // pedal step x offset, pixels
 };
 
-struct TLegacyRecordSpec {
+struct TLegacyRecordPlan {
   const char* tag = "sbeg";
   int16_t x = 0;
   int16_t left = 0, top = 0, right = 0, bottom = 0;
@@ -41,36 +41,36 @@ struct TLegacyRecordSpec {
   TLegacyFields fields;
 };
 
-struct TLegacyBlockSpec {
+struct TLegacyBlockPlan {
   uint16_t left = 100;
   uint16_t right = 2100;
   uint16_t stepTotal = 0;
-  std::vector<TLegacyRecordSpec> records;
+  std::vector<TLegacyRecordPlan> records;
   std::vector<uint8_t> text;  // the block's text data (version 266 on)
 };
 
-struct TLegacyStaffEntrySpec {
+struct TLegacyStaffEntryPlan {
   uint8_t staff = 0;
   uint8_t size = 0;
   uint16_t spacing = 120;  // pixels
 };
 
-struct TLegacySystemSpec {
-  std::vector<TLegacyStaffEntrySpec> entries;
-  std::vector<TLegacyBlockSpec> blocks;  // one per entry
+struct TLegacySystemPlan {
+  std::vector<TLegacyStaffEntryPlan> entries;
+  std::vector<TLegacyBlockPlan> blocks;  // one per entry
 };
 
-struct TLegacyPageSpec {
+struct TLegacyPagePlan {
   uint16_t resolution = 300;
   uint16_t orientation = 0;
   uint16_t width = 2550, height = 3300;
   std::array<uint16_t, 4> margins{150, 150, 150, 150};
   std::string imagePath;
   uint16_t imageNumber = 1;
-  std::vector<TLegacySystemSpec> systems;
+  std::vector<TLegacySystemPlan> systems;
 };
 
-struct TLegacyStaffSpec {
+struct TLegacyStaffPlan {
   std::array<uint8_t, 4> programs{0, 0, 0, 0};
   uint16_t bracketing = 0;
   int16_t instrument = -1;
@@ -78,13 +78,13 @@ struct TLegacyStaffSpec {
   std::string shortName;
 };
 
-struct TLegacyPartSpec {
-  std::vector<TLegacyStaffSpec> staves;
+struct TLegacyPartPlan {
+  std::vector<TLegacyStaffPlan> staves;
   std::string name;
-  std::vector<TLegacyPageSpec> pages;
+  std::vector<TLegacyPagePlan> pages;
 };
 
-struct TLegacyStyleSpec {
+struct TLegacyStylePlan {
   std::string name;
   int32_t height = -16;
   int32_t width = 0;
@@ -94,25 +94,25 @@ struct TLegacyStyleSpec {
   uint32_t color = 0;
 };
 
-struct TLegacyScoreSpec {
+struct TLegacyScorePlan {
   uint16_t version = 299;
-  std::vector<TLegacyStyleSpec> styles;
+  std::vector<TLegacyStylePlan> styles;
   std::vector<std::array<uint16_t, 2>> sizes{{0, 96}};
   std::string title;
   std::string composer;
-  std::vector<TLegacyPartSpec> parts;
+  std::vector<TLegacyPartPlan> parts;
 };
 
 class LegacyVazWriter {
  public:
   explicit LegacyVazWriter(uint16_t version) : v_(version) {}
 
-  std::vector<uint8_t> Write(const TLegacyScoreSpec& score) {
+  std::vector<uint8_t> Write(const TLegacyScorePlan& score) {
     w_.WriteU32(MakeTag("VAZ "));
     w_.WriteU16(v_);
     if (v_ >= 267) {
       w_.WriteU16(static_cast<uint16_t>(score.styles.size()));
-      for (const TLegacyStyleSpec& style : score.styles) Style(style);
+      for (const TLegacyStylePlan& style : score.styles) Style(style);
     }
     w_.WriteU16(static_cast<uint16_t>(score.sizes.size()));
     for (const auto& size : score.sizes) {
@@ -139,7 +139,7 @@ class LegacyVazWriter {
     }
     if (v_ >= 276) Zeros(518);
     if (v_ >= 287) Zeros(33);
-    for (const TLegacyPartSpec& part : score.parts) Part(part);
+    for (const TLegacyPartPlan& part : score.parts) Part(part);
     return w_.Bytes();
   }
 
@@ -158,7 +158,7 @@ class LegacyVazWriter {
     const auto u = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) w_.WriteU8(static_cast<uint8_t>(u >> (8 * i)));
   }
-  void Style(const TLegacyStyleSpec& style) {
+  void Style(const TLegacyStylePlan& style) {
     std::string name = style.name;
     name.resize(64, '\0');
     w_.WriteRaw(name.data(), name.size());
@@ -177,19 +177,19 @@ class LegacyVazWriter {
     w_.WriteU16(1);
     Zeros(v_ < 273 ? 15 : 11);
   }
-  void Part(const TLegacyPartSpec& part) {
+  void Part(const TLegacyPartPlan& part) {
     Zeros(26);
     if (v_ <= 275) OldPartTable();
     Zeros(4);
     w_.WriteU16(static_cast<uint16_t>(part.staves.size()));
-    for (const TLegacyStaffSpec& staff : part.staves) {
+    for (const TLegacyStaffPlan& staff : part.staves) {
       Zeros(3);
       for (uint8_t program : staff.programs) w_.WriteU8(program);
       if (v_ < 273) Zeros(4);
       w_.WriteU16(0);
       w_.WriteU16(staff.bracketing);
     }
-    for (const TLegacyStaffSpec& staff : part.staves) {
+    for (const TLegacyStaffPlan& staff : part.staves) {
       if (v_ >= 276) w_.WriteU16(static_cast<uint16_t>(staff.instrument));
       Counted(staff.name, 0);
       Counted(staff.shortName, 0);
@@ -200,9 +200,9 @@ class LegacyVazWriter {
     Counted(part.name, 0);
     Counted("", 0);
     w_.WriteU16(static_cast<uint16_t>(part.pages.size()));
-    for (const TLegacyPageSpec& page : part.pages) Page(page);
+    for (const TLegacyPagePlan& page : part.pages) Page(page);
   }
-  void Page(const TLegacyPageSpec& page) {
+  void Page(const TLegacyPagePlan& page) {
     Zeros(2);
     for (uint16_t value :
          {uint16_t{0}, page.orientation, uint16_t{0}, page.resolution, uint16_t{0}, page.width,
@@ -211,12 +211,12 @@ class LegacyVazWriter {
     Counted(page.imagePath, 0);
     w_.WriteU16(page.imageNumber);
     w_.WriteU16(static_cast<uint16_t>(page.systems.size()));
-    for (const TLegacySystemSpec& system : page.systems) System(system);
+    for (const TLegacySystemPlan& system : page.systems) System(system);
   }
-  void System(const TLegacySystemSpec& system) {
+  void System(const TLegacySystemPlan& system) {
     Zeros(6);
     w_.WriteU16(static_cast<uint16_t>(system.entries.size()));
-    for (const TLegacyStaffEntrySpec& entry : system.entries) {
+    for (const TLegacyStaffEntryPlan& entry : system.entries) {
       w_.WriteU8(entry.staff);
       Zeros(1);
       w_.WriteU8(entry.size);
@@ -225,19 +225,19 @@ class LegacyVazWriter {
       w_.WriteU16(0);
     }
     Zeros(10);
-    for (const TLegacyBlockSpec& block : system.blocks) Block(block);
+    for (const TLegacyBlockPlan& block : system.blocks) Block(block);
   }
-  void Block(const TLegacyBlockSpec& block) {
+  void Block(const TLegacyBlockPlan& block) {
     Zeros(2);
     for (uint16_t value : {block.left, uint16_t{0}, block.right, uint16_t{0}}) w_.WriteU16(value);
     if (v_ >= 279) Zeros(2);
     Zeros(4 + 6);
     w_.WriteU16(block.stepTotal);
     if (v_ >= 266) w_.WriteU16(static_cast<uint16_t>(block.text.size()));
-    for (const TLegacyRecordSpec& record : block.records) Record(record);
+    for (const TLegacyRecordPlan& record : block.records) Record(record);
     w_.WriteRaw(block.text.data(), block.text.size());
   }
-  void Record(const TLegacyRecordSpec& r) {
+  void Record(const TLegacyRecordPlan& r) {
     const std::string tag = r.tag;
     w_.WriteU32(TagFromString(r.tag));
     if (v_ >= 285) {
@@ -378,9 +378,9 @@ class LegacyVazWriter {
 };
 
 // A record with a rectangle from left to right, 40 to 80 px high.
-inline TLegacyRecordSpec LegacyRecord(const char* tag, int16_t left, int16_t right = 0,
+inline TLegacyRecordPlan LegacyRecord(const char* tag, int16_t left, int16_t right = 0,
                                       TLegacyFields f = {}) {
-  TLegacyRecordSpec r;
+  TLegacyRecordPlan r;
   r.tag = tag;
   r.left = left;
   r.right = right ? right : left;
@@ -392,8 +392,8 @@ inline TLegacyRecordSpec LegacyRecord(const char* tag, int16_t left, int16_t rig
 
 // A block of two bars (the "barl" at pixel 1000, the "send" at the staff's
 // right) holding one record of every kind.
-inline TLegacyBlockSpec LegacyFullBlock() {
-  TLegacyBlockSpec block;
+inline TLegacyBlockPlan LegacyFullBlock() {
+  TLegacyBlockPlan block;
   block.records = {
       LegacyRecord("sbeg", 100),
       LegacyRecord("clef", 110, 140, {.kind = 0x01}),
@@ -446,8 +446,8 @@ inline TLegacyBlockSpec LegacyFullBlock() {
   return block;
 }
 
-inline TLegacySystemSpec LegacyTwoStaffSystem() {
-  TLegacySystemSpec system;
+inline TLegacySystemPlan LegacyTwoStaffSystem() {
+  TLegacySystemPlan system;
   system.entries = {{0, 0, 120}, {1, 0, 140}};
   system.blocks = {LegacyFullBlock(), LegacyFullBlock()};
   return system;
@@ -455,23 +455,23 @@ inline TLegacySystemSpec LegacyTwoStaffSystem() {
 
 // Two parts (two staves and one), pages of `systems` systems each, every
 // system two bars holding a record of every kind.
-inline TLegacyScoreSpec LegacySampleScore(uint16_t version, int pages = 2, int systems = 2) {
-  TLegacyScoreSpec score;
+inline TLegacyScorePlan LegacySampleScore(uint16_t version, int pages = 2, int systems = 2) {
+  TLegacyScorePlan score;
   score.version = version;
   score.title = "Old title";
   score.composer = "Old composer";
   score.styles = {{"First"}, {"Second"}, {"Third"}, {"Fourth"}, {"Fifth"}, {"Sixth"}};
   for (int p = 0; p < 2; ++p) {
-    TLegacyPartSpec part;
+    TLegacyPartPlan part;
     part.name = p == 0 ? "Piano" : "Voice";
     part.staves = {{.programs = {1, 2, 3, 4}, .bracketing = 3, .name = "Upper", .shortName = "U"}};
     if (p == 0) part.staves.push_back({.name = "Lower"});
     for (int g = 0; g < pages; ++g) {
-      TLegacyPageSpec page;
+      TLegacyPagePlan page;
       page.imagePath = g == 0 ? "C:\\scans\\page.tif" : "page.tif";
       page.imageNumber = static_cast<uint16_t>(g + 1);
       for (int k = 0; k < systems; ++k) {
-        TLegacySystemSpec system = LegacyTwoStaffSystem();
+        TLegacySystemPlan system = LegacyTwoStaffSystem();
         if (p == 1) {
           system.entries.resize(1);
           system.blocks.resize(1);
@@ -489,7 +489,7 @@ inline TLegacyScoreSpec LegacySampleScore(uint16_t version, int pages = 2, int s
 inline constexpr uint16_t kLegacyGoldenVersions[] = {265, 266, 272, 274, 277, 284,
                                                      285, 290, 294, 297, 298, 299};
 
-inline std::vector<uint8_t> WriteLegacyVaz(const TLegacyScoreSpec& score) {
+inline std::vector<uint8_t> WriteLegacyVaz(const TLegacyScorePlan& score) {
   return LegacyVazWriter(score.version).Write(score);
 }
 
