@@ -80,7 +80,7 @@ void ReportLoadFailure(const TVazLoadResult& result, const std::string& path) {
                     MB_ICONERROR);
       return;
     case VazLoadStatus::kLegacy:
-      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_LEGACY_VAZ_FILE),
+      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_LEGACY_VAZ_DAMAGED),
                                           {name, std::to_string(result.version)}),
                     MB_ICONERROR);
       return;

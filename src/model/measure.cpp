@@ -808,6 +808,23 @@ void CMeasure::ReadBody(CVazReader& reader) {
   m_unlinkedChunkIds.insert(m_refGroups[kChunkGroup].begin(), m_refGroups[kChunkGroup].end());
 }
 
+void CMeasure::SetLegacyIds(ObjectId barId, ObjectId staffId) {
+  m_refGroups.resize(kMeasureGroupCount);
+  m_refGroups[kMeasureBarGroup] = {barId};
+  m_refGroups[kMeasureStaffGroup] = {staffId};
+}
+
+void CMeasure::AppendLegacyChunkId(ObjectId id) {
+  m_refGroups.resize(kMeasureGroupCount);
+  m_refGroups[kChunkGroup].push_back(id);
+  m_unlinkedChunkIds.insert(id);
+}
+
+void CMeasure::SetLegacyKeySignatureId(ObjectId id) {
+  m_refGroups.resize(kMeasureGroupCount);
+  m_refGroups[kKeySignatureGroup] = {id};
+}
+
 void CMeasure::Link(CScoreObject* target) {
   const ObjectId id = target->GetId();
   const ChunkTag tag = target->GetTag();

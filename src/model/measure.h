@@ -350,6 +350,10 @@ class CMeasure : public CScoreObject {
   void Write(CVazWriter& writer) const override;
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
+  // --- The converter of old files builds measures from ids
+  void SetLegacyIds(ObjectId barId, ObjectId staffId);
+  void AppendLegacyChunkId(ObjectId id);
+  void SetLegacyKeySignatureId(ObjectId id);
   void Link(CScoreObject* target) override;
   void AfterLoad() override;
   void ForgetLinks() override;

@@ -113,6 +113,9 @@ class CPart : public CScoreObject {
   // this part's; its recognition pages are numbered on. The other part is
   // left with empty staves and no bars.
   void AppendPart(CPart& other, bool fromEnd);
+  // Deletes, as edits, the clefs of every staff that repeat the clef in
+  // effect.
+  void RemoveRedundantClefs(COperationManager& manager);
 
   // --- Layout
   // The installed layout pass lays the part out into pages; without one the

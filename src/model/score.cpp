@@ -8,6 +8,7 @@
 #include "history/properties_owner.h"
 #include "history/score_operations.h"
 #include "model/chunk_factory.h"
+#include "model/legacy_vaz_reader.h"
 #include "model/load_ownership.h"
 #include "model/midi_services.h"
 #include "model/new_part_settings.h"
@@ -57,10 +58,9 @@ TVazLoadResult CScore::OpenFromBuffer(IScoreDocument* document, CVazReader& read
   }
   result.version = reader.GetVersion();
   if (result.version > CVazWriter::kVersion) result.status = VazLoadStatus::kTooNew;
-  // Files older than the chunk format need the legacy converter, which this
-  // build does not have.
+  else if (Load(reader, progress)) result.status = VazLoadStatus::kLoaded;
   else if (result.version < vaz::kFirstChunkFormat) result.status = VazLoadStatus::kLegacy;
-  else result.status = Load(reader, progress) ? VazLoadStatus::kLoaded : VazLoadStatus::kDamaged;
+  else result.status = VazLoadStatus::kDamaged;
   return result;
 }
 
@@ -74,7 +74,10 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
 
   bool ok = false;
   TVazRecordHeader header;
-  if (reader.ReadRecordHeader(header) == VazFrameError::kNone) {
+  const bool legacy = reader.GetVersion() < vaz::kFirstChunkFormat;
+  if (legacy) {
+    ok = CLegacyVazReader(reader, *this, objects, partIds).Run();
+  } else if (reader.ReadRecordHeader(header) == VazFrameError::kNone) {
     reader.ReadIdList(partIds);
     ReadBody(reader);
     // The parts' records start where the score record's length says,
@@ -131,6 +134,10 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
     if (object && object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
   for (CScoreObject* object : objects)
     if (object) object->ReleaseReferences();
+  if (legacy) {
+    FixLegacyStems(objects);
+    RemoveUselessClefs(&progress);
+  }
   progress.Step(1);
   // The remaining steps (useless clefs of old files, staff relinking, bar
   // timings) belong to the notation objects that measures will hold.

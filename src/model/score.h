@@ -35,7 +35,7 @@ enum class VazLoadStatus {
   kLoaded,
   kNotVaz,     // no "VAZ " or "VAZN" header (or too short to hold one)
   kTooNew,     // a version above the one this program writes
-  kLegacy,     // a version below 512: needs the legacy converter
+  kLegacy,     // a version below 512 that does not fit the old layout
   kDamaged,    // a record frame or body could not be read
 };
 struct TVazLoadResult {
@@ -85,6 +85,9 @@ class CScore : public CScoreObject {
   // The load sequence proper on a reader standing after the file header.
   // False when the file is damaged; the score is then left without parts.
   bool Load(CVazReader& reader, IProgress& progress);
+  // Deletes, as one step, every clef that repeats the clef in effect (files
+  // older than the chunk format store one at every line start).
+  void RemoveUselessClefs(IProgress* progress);
   // Records of the last load whose tag this build cannot read, in file
   // order. Saving the score would lose them, so the document warns.
   const std::vector<TVazRecordHeader>& GetUnreadRecords() const { return m_unreadRecords; }

@@ -282,7 +282,7 @@ TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {
   };
   std::vector<Case> cases = {
       {"version 531", newer, "\"bad.vaz\" was written by a newer version (531)"},
-      {"version 511", legacy, "version 511. Files older than version 512 need to be converted"},
+      {"version 511", legacy, "version 511 and is damaged"},
       {"not a VAZ file", magic, "is not a VAZ score file"},
       {"empty file", {}, "is not a VAZ score file"},
       {"score record too short", shortRecord, "is damaged or incomplete"},

@@ -22,6 +22,7 @@
 #include "platform/file_io.h"
 #include "history/long_chunk_operations.h"
 #include "notation/tie_chunk_data.h"
+#include "support/legacy_vaz_builder.h"
 #include "support/note_builder.h"
 #include "support/score_skeleton.h"
 #include "support/smf_builder.h"
@@ -143,5 +144,13 @@ int main(int argc, char** argv) {
                                        .Text(0, 1, "between")
                                        .Raw({0x10, 0x40, 0x50, 0x20, 0x3C, 0x00, 0x20, 0x40, 0x00})
                                        .EndOfTrack()}));
+  // Old files: the first byte picks the version (see vaz_legacy_fuzz.cpp),
+  // the rest is the file after its header.
+  for (uint16_t version : {265, 272, 274, 277, 284, 290, 294, 297, 299}) {
+    std::vector<uint8_t> file = nv::test::WriteLegacyVaz(nv::test::LegacySampleScore(version, 1, 1));
+    file[5] = static_cast<uint8_t>(version - 264);
+    ok &= Save(root / "fuzz_vaz_legacy", "sample_" + std::to_string(version) + ".vaz",
+               std::vector<uint8_t>(file.begin() + 5, file.end()));
+  }
   return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "app/notevander4_doc.h"
 #include "model_dump.h"
 #include "support/document_resave.h"
+#include "support/legacy_vaz_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,6 +38,7 @@ std::vector<std::pair<const char*, int>> AllGolden() {
   for (int version : kStaffVersions) files.emplace_back("golden-staves-", version);
   for (int version : kMeasureVersions) files.emplace_back("golden-measures-", version);
   for (int version : kNoteVersions) files.emplace_back("golden-notes-", version);
+  for (int version : nv::test::kLegacyGoldenVersions) files.emplace_back("golden-legacy-", version);
   return files;
 }
 
@@ -95,6 +98,30 @@ TEST_F(GoldenVaz, StaffAndBarRecordsOfACurrentFileComeBackByteForByte) {
       SCOPED_TRACE(std::string(in[i].begin(), in[i].begin() + 4) + " record " + std::to_string(i));
       EXPECT_EQ(out[i], in[i]);
     }
+  }
+}
+
+// A dump without what differs between an old file and its save in the
+// current format: the objects' ids and the ids that name other objects (a
+// load numbers them in record order),
+// the drum track's mix (which old files do not store) and the width of a
+// pedal sign (which a current file's load keeps at its constructed value).
+std::string WithoutIdsAndMix(const std::string& dump) {
+  static const std::regex ids(
+      "\\bid [0-9]+|\\b(staff|start|end|next|previous|voices|data|of|[a-z0-9]{3}-) [0-9]+");
+  static const std::regex mix("percussion-instrument[^\\n]*\\n");
+  static const std::regex pedalWidth("(chunk pedl [^\\n]*) width [0-9]+");
+  std::string text = std::regex_replace(dump, ids, "$1");
+  text = std::regex_replace(text, mix, "");
+  return std::regex_replace(text, pedalWidth, "$1");
+}
+
+TEST_F(GoldenVaz, OldFilesKeepTheirModelInTheCurrentFormat) {
+  for (int version : nv::test::kLegacyGoldenVersions) {
+    SCOPED_TRACE(version);
+    const fs::path old = Golden(version, ".vaz", "golden-legacy-");
+    const fs::path saved = Resave(old, "legacy-" + std::to_string(version) + ".vaz");
+    EXPECT_EQ(WithoutIdsAndMix(DumpOf(saved)), WithoutIdsAndMix(DumpOf(old)));
   }
 }
 

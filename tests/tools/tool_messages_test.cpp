@@ -48,6 +48,8 @@ TEST_F(ToolMessagesTest, EachRefusalHasItsStatusAndItsReason) {
   ASSERT_EQ(mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
   const std::string score = "'" + std::string(NV_SOURCE_DIR) + "/tests/data/render/signatures.vaz'";
   const std::string png = " -o " + Quoted("page.png");
+  const std::string old =
+      "'" + std::string(NV_SOURCE_DIR) + "/tests/data/vaz/golden-legacy-297.vaz'";
 
   const std::string midiplay = NV_MIDIPLAY;
   const std::string mididump = NV_MIDIDUMP;
@@ -110,8 +112,11 @@ TEST_F(ToolMessagesTest, EachRefusalHasItsStatusAndItsReason) {
       {vazdump, newer, 4, "version 531 is newer than 530"},
       {vazdump, "--model " + newer, 4, ""},
       {vazdump, "--resave " + newer + " " + Quoted("out.vaz"), 4, ""},
-      {vazdump, legacy, 5, "version 511 uses the legacy layout"},
+      {vazdump, legacy, 5, "version 511 does not fit the legacy layout"},
       {vazdump, "--model " + legacy, 5, ""},
+      // An old file that fits its layout is read whole, and can be saved anew.
+      {vazdump, old, 0, "legacy layout, 2 parts"},
+      {vazdump, "--resave " + old + " " + Quoted("converted.vaz"), 0, ""},
       // No sound card: the library's one line, never ALSA's own.
       {midiplay, shortSong, 0, "Playing "},
   };

@@ -10,8 +10,10 @@
 // unless --force is given (then it saves without asking).
 // Exit status: 0 done, 1 the file cannot be read or written, 2 wrong
 // arguments, 3 the resave would lose records, 4 the file is of a newer
-// version than this build reads, 5 it uses the legacy layout (below 512);
-// the walker and the loader give the same status for the same file.
+// version than this build reads, 5 it uses the legacy layout (below 512)
+// and does not fit it; the walker and the loader give the same status for
+// the same file. Old files have no record frames: the walker checks them by
+// reading them whole.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,6 +25,7 @@
 #include "model/vaz_writer.h"
 #include "model_dump.h"
 #include "platform/message_box.h"
+#include "platform/progress.h"
 
 namespace {
 
@@ -43,6 +46,20 @@ int VersionRefusal(uint16_t version) {
   if (version > CVazWriter::kVersion) return kExitTooNew;
   if (version < vaz::kFirstChunkFormat) return kExitLegacy;
   return 0;
+}
+
+// An old file read whole: 0 when it fits its layout, else kExitLegacy.
+int CheckLegacy(const std::string& path) {
+  CVazReader reader(path, nullptr);
+  CScore score;
+  CNullProgress progress;
+  if (reader.LoadFile() && score.OpenFromBuffer(nullptr, reader, progress).Loaded()) {
+    std::printf("legacy layout, %d parts\n", score.GetPartCount());
+    return 0;
+  }
+  std::fprintf(stderr, "vazdump: %s: version %u does not fit the legacy layout\n", path.c_str(),
+               reader.GetVersion());
+  return kExitLegacy;
 }
 
 // Why the document did not open the file, as an exit status; the document
@@ -109,9 +126,7 @@ int WalkFrame(const std::string& path) {
                    reader.GetVersion(), CVazWriter::kVersion);
       return kExitTooNew;
     case kExitLegacy:
-      std::fprintf(stderr, "vazdump: %s: version %u uses the legacy layout, not walked\n",
-                   path.c_str(), reader.GetVersion());
-      return kExitLegacy;
+      return CheckLegacy(path);
   }
   int records = 0;
   while (!reader.AtEnd()) {

@@ -9,6 +9,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 vazdump="$1/tools/vazdump/vazdump"
 if [ "${2:-}" = "--inputs" ]; then
   python3 "$here/make_golden.py" "$here"
+  "$1/tests/tools/make_legacy_vaz" "$here"
   # Saved twice: the first save writes the parts in score order, the second
   # numbers them in that order too, after which a save changes nothing.
   "$vazdump" --resave "$here/golden-528.vaz" "$here/golden-530.vaz"
