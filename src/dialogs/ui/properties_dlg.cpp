@@ -99,8 +99,6 @@ CDialogPropertiesManager::CDialogPropertiesManager(TPropertySet& set,
       m_set(set),
       m_target(std::move(target)),
       m_refresh(std::move(refresh)) {
-  m_controlFont.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
-  m_controlFont.setPixelSize(12);
   m_pickColour = [](QWidget* parent, uint32_t& colour) {
     const QColor chosen = QColorDialog::getColor(PrefColour(colour), parent);
     if (!chosen.isValid()) return false;
@@ -113,9 +111,15 @@ CDialogPropertiesManager::~CDialogPropertiesManager() = default;
 
 bool CDialogPropertiesManager::OnInitDialog() {
   setWindowTitle(PrefText(m_set.GetTitle()));
+  // The controls' fixed pixel rectangles are made for a 12-pixel font.
+  m_controlFont = font();
+  m_controlFont.setPixelSize(12);
   CreatePageWindows();
   auto* list = GetDlgItemAs<QListWidget>(nv::prefs::kPageList);
   if (list) {
+    // Long page names wrap inside the narrow list rather than being cut.
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Appended in the set's order: the list is never re-sorted.
     for (const auto& [index, page] : m_set.GetPages())
       list->addItem(PrefText(nv::LoadResString(page->labelId)));
@@ -255,37 +259,15 @@ bool CDialogPropertiesManager::DoDataExchange(bool save) {
     const PropertyTypeCode code = item->GetTypeCode();
     if (!widget && kind != PrefKind::kRadioButton) continue;
     if (auto* boolItem = dynamic_cast<CPropertyItem_bool*>(item.get())) {
-      if (kind == PrefKind::kCheckBox) {
-        auto* box = qobject_cast<QCheckBox*>(widget);
-        if (!box) continue;
-        if (save)
-          boolItem->SetEdit(box->isChecked() ? 1 : 0);
-        else
-          box->setChecked(boolItem->GetEdit() != 0);
-      } else if (kind == PrefKind::kRadioButton && m_radioGroups.count(id)) {
-        QButtonGroup* group = m_radioGroups[id];
-        if (save)
-          boolItem->SetEdit(group->checkedId());
-        else if (QAbstractButton* radio = group->button(boolItem->GetEdit()))
-          radio->setChecked(true);
-      }
+      int32_t edit = boolItem->GetEdit();
+      if (ExchangeButton(id, kind, widget, save, edit)) boolItem->SetEdit(edit);
       continue;
     }
     auto* intItem = dynamic_cast<CPropertyItem_int*>(item.get());
     if (intItem && code != PropertyTypeCode::kDword) {
-      if (kind == PrefKind::kCheckBox) {
-        auto* box = qobject_cast<QCheckBox*>(widget);
-        if (!box) continue;
-        if (save)
-          intItem->SetEdit(box->isChecked() ? 1 : 0);
-        else
-          box->setChecked(intItem->GetEdit() != 0);
-      } else if (kind == PrefKind::kRadioButton && m_radioGroups.count(id)) {
-        QButtonGroup* group = m_radioGroups[id];
-        if (save)
-          intItem->SetEdit(group->checkedId());
-        else if (QAbstractButton* radio = group->button(intItem->GetEdit()))
-          radio->setChecked(true);
+      int32_t choice = intItem->GetEdit();
+      if (ExchangeButton(id, kind, widget, save, choice)) {
+        intItem->SetEdit(choice);
       } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (save) {
           int32_t value = 0;
@@ -338,6 +320,26 @@ bool CDialogPropertiesManager::DoDataExchange(bool save) {
       }
     }
   }
+  return true;
+}
+
+bool CDialogPropertiesManager::ExchangeButton(int32_t id, PrefKind kind, QWidget* widget,
+                                              bool save, int32_t& edit) {
+  if (kind == PrefKind::kCheckBox) {
+    auto* box = qobject_cast<QCheckBox*>(widget);
+    if (!box) return false;
+    if (save)
+      edit = box->isChecked() ? 1 : 0;
+    else
+      box->setChecked(edit != 0);
+    return true;
+  }
+  auto group = m_radioGroups.find(id);
+  if (kind != PrefKind::kRadioButton || group == m_radioGroups.end()) return false;
+  if (save)
+    edit = group->second->checkedId();
+  else if (QAbstractButton* radio = group->second->button(edit))
+    radio->setChecked(true);
   return true;
 }
 

@@ -48,6 +48,10 @@ class CDialogPropertiesManager : public CDialog {
   };
   void CreatePageWindows();
   void CreateControl(CPropertyItem& item, const TPropertyControl& control, const CRect& rect);
+  // Check box or radio group of the item: exchanges the int edit copy
+  // (bool items keep theirs as an int too); false for other controls.
+  bool ExchangeButton(int32_t id, nv::PropertyControlKind kind, QWidget* widget, bool save,
+                      int32_t& edit);
   void Apply();
   void RestoreDefaults();
   void OnItemCommand(CPropertyItem& item);
