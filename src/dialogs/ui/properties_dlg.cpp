@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "dialogs/preference_rules.h"
 #include "platform/message_box.h"
@@ -60,7 +61,7 @@ class CPrefSpinButton : public QWidget {
   int upper = 0;
 };
 
-bool ParsePrefNumber(const std::string& text, double& value) {
+bool ParsePrefValue(const std::string& text, double& value) {
   const std::string trimmed = QString::fromStdString(text).trimmed().toStdString();
   if (trimmed.empty()) return false;
   char* end = nullptr;
@@ -68,7 +69,7 @@ bool ParsePrefNumber(const std::string& text, double& value) {
   return end && *end == '\0';
 }
 
-bool ParsePrefInteger(const std::string& text, int32_t& value) {
+bool ParsePrefValue(const std::string& text, int32_t& value) {
   const std::string trimmed = QString::fromStdString(text).trimmed().toStdString();
   const char* first = trimmed.data();
   const char* last = first + trimmed.size();
@@ -81,6 +82,28 @@ std::string PrefNumberText(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
+}
+
+std::string PrefNumberText(int32_t value) { return std::to_string(value); }
+
+// A numeric edit shows the edit copy; on save, text that does not parse
+// stops the exchange with the standard prompt.
+template <class Item>
+bool ExchangeNumber(QLineEdit& edit, Item& item, bool save) {
+  using Value = std::decay_t<decltype(item.GetEdit())>;
+  if (!save) {
+    edit.setText(PrefText(PrefNumberText(item.GetEdit())));
+    return true;
+  }
+  Value value{};
+  if (!ParsePrefValue(edit.text().toStdString(), value)) {
+    AfxMessageBox(std::is_integral_v<Value> ? "Please enter an integer." : "Please enter a number.",
+                  MB_ICONEXCLAMATION);
+    edit.setFocus();
+    return false;
+  }
+  item.SetEdit(value);
+  return true;
 }
 
 nv::PropertyDialogRunner::result_type RunPrefDialog(
@@ -269,17 +292,7 @@ bool CDialogPropertiesManager::DoDataExchange(bool save) {
       if (ExchangeButton(id, kind, widget, save, choice)) {
         intItem->SetEdit(choice);
       } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        if (save) {
-          int32_t value = 0;
-          if (!ParsePrefInteger(edit->text().toStdString(), value)) {
-            AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
-            edit->setFocus();
-            return false;
-          }
-          intItem->SetEdit(value);
-        } else {
-          edit->setText(QString::number(intItem->GetEdit()));
-        }
+        if (!ExchangeNumber(*edit, *intItem, save)) return false;
       } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         if (save)
           intItem->SetEdit(combo->currentIndex());
@@ -291,17 +304,7 @@ bool CDialogPropertiesManager::DoDataExchange(bool save) {
     if (auto* doubleItem = dynamic_cast<CPropertyItem_double*>(item.get())) {
       auto* edit = qobject_cast<QLineEdit*>(widget);
       if (!edit || kind != PrefKind::kNumericEdit) continue;
-      if (save) {
-        double value = 0;
-        if (!ParsePrefNumber(edit->text().toStdString(), value)) {
-          AfxMessageBox("Please enter a number.", MB_ICONEXCLAMATION);
-          edit->setFocus();
-          return false;
-        }
-        doubleItem->SetEdit(value);
-      } else {
-        edit->setText(PrefText(PrefNumberText(doubleItem->GetEdit())));
-      }
+      if (!ExchangeNumber(*edit, *doubleItem, save)) return false;
       continue;
     }
     if (auto* stringItem = dynamic_cast<CPropertyItem_string*>(item.get())) {
@@ -396,7 +399,7 @@ void CDialogPropertiesManager::OnSpinStep(int spinId, int delta) {
   auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(spinId - 1));
   if (!spin || !edit) return;
   int32_t position = 0;
-  ParsePrefInteger(edit->text().toStdString(), position);
+  ParsePrefValue(edit->text().toStdString(), position);
   edit->setText(QString::number(nv::prefs::StepSpin(position, delta, spin->lower, spin->upper)));
   OnCommand(spinId - 1);
 }
@@ -465,7 +468,7 @@ void CDialogPropertiesManager::UpdateSpecial(bool force) {
   auto* calibration = qobject_cast<QLineEdit*>(GetDlgItem(nv::prefs::kCalibrationEdit));
   if (!force && units && calibration && units->currentIndex() != m_rememberedUnit) {
     double value = 0;
-    ParsePrefNumber(calibration->text().toStdString(), value);
+    ParsePrefValue(calibration->text().toStdString(), value);
     value = nv::prefs::ConvertCalibration(value, m_rememberedUnit, units->currentIndex());
     calibration->setText(PrefText(nv::prefs::FormatCalibration(value)));
   }
