@@ -2,6 +2,7 @@
 
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "platform/string_table.h"
 
@@ -68,6 +69,10 @@ void IPropertiesOwner::SetProfileStore(nv::CProfileStore* store) {
   m_pStore = store;
   if (m_pPrefSet) m_pPrefSet->SetProfileStore(store);
   if (m_pSettingSet) m_pSettingSet->SetProfileStore(store);
+}
+
+int IPropertiesOwner::ShowPrefDialog(const nv::PropertyCommandTarget& target) {
+  return m_pPrefSet ? m_pPrefSet->RunDialog(target) : IDCANCEL;
 }
 
 nv::CProfileStore& IPropertiesOwner::GetProfileStore() const {

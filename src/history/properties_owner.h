@@ -37,6 +37,8 @@ class IPropertiesOwner {
   TPropertySet* GetSettingSet() const { return m_pSettingSet.get(); }
   // Height 10, face "Times New Roman", every other field 0.
   const LOGFONTA& GetDefaultFont() const { return m_defaultFont; }
+  // The options dialog on the preference set; IDCANCEL without a set.
+  int ShowPrefDialog(const nv::PropertyCommandTarget& target = {});
 
   // ---- building (acts on the set begun last)
   // Replaces the set with an empty one (deleting the old items, pages and

@@ -1,10 +1,18 @@
 #include "history/property_set.h"
 
+#include <utility>
+
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "platform/message_box.h"
 #include "platform/profile_store.h"
 
 namespace {
+
+nv::PropertyDialogRunner& DialogRunner() {
+  static nv::PropertyDialogRunner runner;
+  return runner;
+}
 
 // An item of the type a stored letter names, used only to read a body past
 // an id the set does not know. Null for letters without a known body.
@@ -54,6 +62,16 @@ CPropertyItem* TPropertySet::AddItem(std::unique_ptr<CPropertyItem> item) {
 
 void TPropertySet::ExchangeAll(bool apply) {
   for (auto& [id, item] : m_items) item->Exchange(apply);
+}
+
+int TPropertySet::RunDialog(const nv::PropertyCommandTarget& target) {
+  ExchangeAll(false);
+  const nv::PropertyDialogRunner& runner = DialogRunner();
+  return runner ? runner(*this, target) : IDCANCEL;
+}
+
+nv::PropertyDialogRunner nv::SetPropertyDialogRunner(PropertyDialogRunner runner) {
+  return std::exchange(DialogRunner(), std::move(runner));
 }
 
 void TPropertySet::SaveAllToProfile() const {

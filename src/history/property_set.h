@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "history/property_dialog_hook.h"
 #include "history/property_item.h"
 #include "platform/geometry.h"
 
@@ -62,6 +63,10 @@ class TPropertySet {
   void ExchangeAll(bool apply);
   void SaveAllToProfile() const;
   void ResetAllEditsToDefault();
+
+  // Prepares every edit copy from its value and runs the options dialog on
+  // the set; IDOK or IDCANCEL (also when no dialog is installed).
+  int RunDialog(const nv::PropertyCommandTarget& target = {});
 
   // The stream form: per item its id and body in ascending id, then an int32 0.
   void ReadVaz(CVazReader& reader);

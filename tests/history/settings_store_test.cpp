@@ -8,6 +8,7 @@
 #include "history/properties_owner.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
+#include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "support/test_support.h"
 
@@ -684,6 +685,37 @@ TEST(PropertyBuilder, TheDefaultFontIsTenPointTimesNewRoman) {
   expected.lfHeight = 10;
   expected.SetFaceName("Times New Roman");
   EXPECT_EQ(owner.GetDefaultFont(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFileTest, PreferenceDialogSeesEditCopiesOfTheValuesAndAnswersCancelWithoutUi) {
+  nv::CProfileStore store(file_);
+  IPropertiesOwner owner(store);
+  DefineSample(owner, true, 200, 0x00CC0020, 4.3, "Flute", ArialBold(), -1);
+  auto* number = dynamic_cast<CPropertyItem_int*>(owner.GetPrefSet()->FindItem(0x20));
+  ASSERT_NE(number, nullptr);
+  number->SetValue(7);
+  number->SetEdit(99);  // left over from an earlier dialog
+
+  const nv::PropertyDialogRunner previous = nv::SetPropertyDialogRunner({});
+  EXPECT_EQ(owner.ShowPrefDialog(), IDCANCEL);
+  EXPECT_EQ(number->GetEdit(), 7);
+
+  int seenEdit = -1;
+  nv::SetPropertyDialogRunner([&](TPropertySet& set, const nv::PropertyCommandTarget&) {
+    seenEdit = dynamic_cast<CPropertyItem_int&>(*set.FindItem(0x20)).GetEdit();
+    return IDOK;
+  });
+  number->SetEdit(99);
+  EXPECT_EQ(owner.ShowPrefDialog(), IDOK);
+  EXPECT_EQ(seenEdit, 7);
+  nv::SetPropertyDialogRunner(previous);
+
+  IPropertiesOwner empty(store);
+  EXPECT_EQ(empty.ShowPrefDialog(), IDCANCEL);
 }
 
 }  // namespace

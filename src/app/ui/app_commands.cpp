@@ -7,8 +7,12 @@
 #include <filesystem>
 
 #include "app/notevander4_app.h"
+#include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/score_view.h"
+#include "dialogs/ui/properties_dlg.h"
 #include "history/option_ids.h"
+#include "model/score.h"
 #include "platform/program_paths.h"
 
 namespace {
@@ -26,12 +30,25 @@ constexpr TDisplayFormat kDisplayFormats[] = {
     {22415, nv::opt::kMidiVelocityDisplay, 0},  // percent
 };
 constexpr uint32_t kManualOnThisComputer = 335;
+constexpr uint32_t kProgramPreferences = 35023;
 constexpr char kManualFile[] = "Using_Notevander_5.pdf";
 
 const TDisplayFormat* FindFormat(uint32_t command) {
   for (const TDisplayFormat& format : kDisplayFormats)
     if (format.command == command) return &format;
   return nullptr;
+}
+
+// New option values reach the score of the active view and every view of
+// its document.
+void RefreshAfterPreferences(CMainFrame& frame) {
+  if (CNotevander4View* view = frame.GetActiveScoreView()) {
+    CNotevander4Doc& document = view->GetDocument();
+    if (CScore* score = document.GetScore()) score->RenumberAllBars();
+    document.ApplyRehearsalMarkStyle();
+    frame.UpdateAllViews(document, 0, nullptr);
+  }
+  frame.update();
 }
 
 void OpenManual(CMainFrame& frame, CNotevander4App& app) {
@@ -64,6 +81,10 @@ bool RunAppCommand(CMainFrame& frame, uint32_t command) {
     if (app) OpenManual(frame, *app);
     return true;
   }
+  if (command == kProgramPreferences) {
+    if (app) app->ShowPrefDialog();
+    return true;
+  }
   return false;
 }
 
@@ -75,9 +96,14 @@ bool UpdateAppCommand(QAction& action, uint32_t command) {
     action.setChecked(app && app->GetSettingInt(format->setting) == format->value);
     return true;
   }
-  if (command == kManualOnThisComputer) {
+  if (command == kManualOnThisComputer || command == kProgramPreferences) {
     action.setEnabled(CNotevander4App::Get() != nullptr);
     return true;
   }
   return false;
+}
+
+void InstallPreferencesDialog(CMainFrame& frame) {
+  InstallPropertyDialog([&frame] { RefreshAfterPreferences(frame); },
+                        [&frame](int32_t command) { frame.OnCommand(static_cast<uint32_t>(command)); });
 }

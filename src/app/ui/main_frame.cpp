@@ -29,6 +29,7 @@
 #include "app/ui/palette_bars.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
+#include "history/property_dialog_hook.h"
 #include "platform/command_resources.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -105,9 +106,10 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   m_layouts.Initialise();
   ShowPalettesForKind(0);
   ResetToolsAndPalettes();
+  InstallPreferencesDialog(*this);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() { nv::SetPropertyDialogRunner({}); }
 
 CMainFrame* CMainFrame::Get() { return qobject_cast<CMainFrame*>(AfxGetMainWnd()); }
 
