@@ -6,11 +6,13 @@
 #include <QStyledItemDelegate>
 #include <QTextOption>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <algorithm>
 #include <map>
 #include <system_error>
+#include <tuple>
 
 #include "model/drum_style_file.h"
 #include "platform/program_paths.h"
@@ -28,6 +30,13 @@ enum : int {
   kInsertSilents = 2015,
   kPlanList = 2019,
   kDeleteAll = 1306,
+  kClear = 3,
+  kSwapPrevious = 2016,
+  kSwapNext = 2017,
+  kBegin = 2027,
+  kEnd = 2028,
+  kBeginSpin = 2029,
+  kEndSpin = 2030,
   kPartLabel = 2075,
   kPartCombo = 2076,
 };
@@ -140,10 +149,28 @@ bool CSelectAutoDrumPtrn::OnInitDialog() {
     spin->SetRange(1, kFirstMeasureLimit);
     spin->SetPos(1);
   }
-  if (auto* plan = GetDlgItemAs<QListWidget>(kPlanList))
+  if (auto* plan = GetDlgItemAs<QListWidget>(kPlanList)) {
     plan->setItemDelegate(
         new TabStopDelegate(MapDialogSize(CSize(kPlanTabStop, 0)).width(), plan));
+    connect(plan, &QListWidget::currentRowChanged, this, [this](int row) {
+      if (m_filling) return;
+      m_plan.SetCurrent(row);
+      ShowCurrentEntry();
+    });
+  }
+  for (const auto& [edit, spin, method] :
+       {std::tuple{kBegin, kBeginSpin, &CSelectAutoDrumPtrn::ApplyBegin},
+        std::tuple{kEnd, kEndSpin, &CSelectAutoDrumPtrn::ApplyEnd}}) {
+    const auto apply = method;
+    if (auto* line = GetDlgItemAs<QLineEdit>(edit))
+      connect(line, &QLineEdit::editingFinished, this, [this, apply] {
+        if (!m_filling) (this->*apply)();
+      });
+    if (CSpinButtonCtrl* arrows = GetSpin(spin))
+      arrows->SetOnStep([this, apply](int) { (this->*apply)(); });
+  }
   m_plan.Normalize(false);
+  m_plan.SetCurrent(-1);
   FillPlan();
 
   if (auto* combo = GetDlgItemAs<QComboBox>(kPartCombo)) {
@@ -193,10 +220,61 @@ void CSelectAutoDrumPtrn::FillStyles() {
 }
 
 void CSelectAutoDrumPtrn::FillPlan() {
-  auto* list = GetDlgItemAs<QListWidget>(kPlanList);
-  if (!list) return;
-  list->clear();
-  for (const std::string& line : GetPlanLines()) list->addItem(QString::fromStdString(line));
+  if (auto* list = GetDlgItemAs<QListWidget>(kPlanList)) {
+    m_filling = true;
+    list->clear();
+    for (const std::string& line : GetPlanLines()) list->addItem(QString::fromStdString(line));
+    list->setCurrentRow(m_plan.GetCurrent());
+    m_filling = false;
+  }
+  ShowCurrentEntry();
+}
+
+void CSelectAutoDrumPtrn::ShowCurrentEntry() {
+  const TAutoDrumTrackEntry* entry = m_plan.GetCurrentEntry();
+  const bool named = entry && !entry->IsSilent();
+  const bool closed = named && !entry->IsOpenEnded();
+  m_filling = true;
+  if (named) {
+    // Shown 1-based, as the measures are numbered in the score.
+    const int lower = m_plan.GetBeginLimit() + 1;
+    const int upper = m_plan.GetEndLimit() + 1;
+    SetDlgItemInt(kBegin, entry->firstMeasure + 1);
+    if (closed) SetDlgItemInt(kEnd, entry->lastMeasure + 1);
+    for (int spin : {kBeginSpin, kEndSpin})
+      if (CSpinButtonCtrl* arrows = GetSpin(spin)) arrows->SetRange(lower, upper);
+  }
+  m_filling = false;
+  ShowDlgItem(kBegin, named);
+  EnableDlgItem(kBeginSpin, named);
+  ShowDlgItem(kEnd, closed);
+  EnableDlgItem(kEndSpin, closed);
+  EnableDlgItem(kClear, entry != nullptr);
+  EnableDlgItem(kSwapPrevious, entry && !m_plan.IsCurrentFirst());
+  EnableDlgItem(kSwapNext, entry && !m_plan.IsCurrentLast());
+}
+
+void CSelectAutoDrumPtrn::ApplyBegin() {
+  const TAutoDrumTrackEntry* entry = m_plan.GetCurrentEntry();
+  bool number = false;
+  const int value = GetDlgItemInt(kBegin, &number);
+  if (!entry || entry->IsSilent() || !number) return ShowCurrentEntry();
+  const int lower = m_plan.GetBeginLimit() + 1;
+  const int upper = m_plan.GetEndLimit() + 1;
+  const int first = std::clamp(value, lower, upper) - 1;
+  if (first != entry->firstMeasure) m_plan.SetCurrentFirstMeasure(first);
+  FillPlan();
+}
+
+void CSelectAutoDrumPtrn::ApplyEnd() {
+  const TAutoDrumTrackEntry* entry = m_plan.GetCurrentEntry();
+  bool number = false;
+  const int value = GetDlgItemInt(kEnd, &number);
+  if (!entry || entry->IsSilent() || entry->IsOpenEnded() || !number) return ShowCurrentEntry();
+  const int upper = m_plan.GetEndLimit() + 1;
+  const int last = std::clamp(value, entry->firstMeasure + 1, upper) - 1;
+  if (last != entry->lastMeasure) m_plan.SetCurrentLastMeasure(last);
+  FillPlan();
 }
 
 void CSelectAutoDrumPtrn::InsertFromMeasure(bool silent) {
@@ -210,6 +288,7 @@ void CSelectAutoDrumPtrn::InsertFromMeasure(bool silent) {
   const CSpinButtonCtrl* spin = GetSpin(kFromMeasureSpin);
   const int from = spin ? spin->GetPos() : 1;
   m_plan.AddOpenEntry(style, from - 1);
+  m_plan.SetCurrent(-1);
   FillPlan();
 }
 
@@ -219,6 +298,19 @@ void CSelectAutoDrumPtrn::OnCommand(int id) {
     case kInsertSilents: InsertFromMeasure(true); break;
     case kDeleteAll:
       m_plan.Reset();
+      m_plan.SetCurrent(-1);
+      FillPlan();
+      break;
+    case kClear:
+      m_plan.ClearCurrent();
+      FillPlan();
+      break;
+    case kSwapPrevious:
+      m_plan.SwapWithPrevious();
+      FillPlan();
+      break;
+    case kSwapNext:
+      m_plan.SwapWithNext();
       FillPlan();
       break;
     default: CDialog::OnCommand(id);

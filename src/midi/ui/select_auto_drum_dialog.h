@@ -47,12 +47,18 @@ class CSelectAutoDrumPtrn : public CDialog {
  private:
   void FillStyles();
   void FillPlan();
+  // The Begin and End numbers, the swap and clear buttons for the current
+  // entry; Apply* take a changed number into the plan.
+  void ShowCurrentEntry();
+  void ApplyBegin();
+  void ApplyEnd();
   void InsertFromMeasure(bool silent);
 
   CAutoDrumTrackList m_plan;
   std::vector<std::string> m_partNames;
   int m_part;
   std::vector<TDrumStyleRow> m_rows;
+  bool m_filling = false;  // the controls are being set, not edited
 };
 
 // "%3i - %-3i\t%s" with 1-based measures, "%3i - ...\t%s" when open-ended.

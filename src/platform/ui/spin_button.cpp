@@ -32,7 +32,10 @@ void CSpinButtonCtrl::SetPos(int value) {
 }
 
 void CSpinButtonCtrl::Step(int delta) {
-  SetPos(GetPos() + delta);
+  const bool wasNumber = m_buddy && !m_buddy->text().trimmed().isEmpty();
+  const int before = GetPos();
+  SetPos(before + delta);
+  if (m_onStep && (GetPos() != before || !wasNumber)) m_onStep(GetPos());
 }
 
 void CSpinButtonCtrl::resizeEvent(QResizeEvent*) {

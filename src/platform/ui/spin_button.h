@@ -4,6 +4,7 @@
 // stays the place where the number lives: typing there is honoured, and a
 // step writes the edit's text, so whoever watches the edit sees every change.
 #include <QWidget>
+#include <functional>
 
 class QLineEdit;
 class QToolButton;
@@ -22,8 +23,10 @@ class CSpinButtonCtrl : public QWidget {
   // is not a number).
   int GetPos() const;
   void SetPos(int value);
-  // One step up (+1) or down (-1), clamped to the range.
+  // One step up (+1) or down (-1), clamped to the range; tells the step's
+  // listener when the number changed.
   void Step(int delta);
+  void SetOnStep(std::function<void(int value)> listener) { m_onStep = std::move(listener); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -34,4 +37,5 @@ class CSpinButtonCtrl : public QWidget {
   QToolButton* m_down;
   int m_lower = 0;
   int m_upper = 100;
+  std::function<void(int)> m_onStep;
 };

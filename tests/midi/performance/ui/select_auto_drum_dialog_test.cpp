@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -135,6 +136,59 @@ TEST_F(SelectAutoDrumTest, InsertsPlaceStylesFromTheMeasureAndTheLinesShowThePla
   EXPECT_EQ(dialog.GetPlan().CountNamedEntries(), 0);
 }
 
+TEST_F(SelectAutoDrumTest, TheSelectedLineSetsBeginEndAndTheButtons) {
+  CAutoDrumTrackList plan;
+  plan.AddEntry("Rock Basic", 3, 5);
+  plan.AddEntry("abc Shuffle", 10, 14);
+  CSelectAutoDrumPtrn dialog(plan, {"Piano"}, 0);
+  ASSERT_TRUE(dialog.Create());
+  dialog.OnInitDialog();
+  auto* list = dialog.GetDlgItemAs<QListWidget>(2019);
+  ASSERT_EQ(list->count(), 5);
+
+  struct Case {
+    int row;
+    bool begin, end, previous, next;
+    int beginText, endText, lower, upper;
+  };
+  const Case cases[] = {
+      {0, false, false, false, true, 0, 0, 0, 0},  // silence: nothing to move
+      {1, true, true, true, true, 4, 6, 1, 14},    // up to the next style's last - 1
+      {3, true, true, true, true, 11, 15, 5, 999},
+      {4, false, false, true, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    list->setCurrentRow(c.row);
+    EXPECT_EQ(dialog.GetDlgItem(2027)->isVisibleTo(&dialog), c.begin);
+    EXPECT_EQ(dialog.GetDlgItem(2028)->isVisibleTo(&dialog), c.end);
+    EXPECT_EQ(dialog.GetDlgItem(2029)->isEnabled(), c.begin);
+    EXPECT_EQ(dialog.GetDlgItem(2016)->isEnabled(), c.previous);
+    EXPECT_EQ(dialog.GetDlgItem(2017)->isEnabled(), c.next);
+    if (!c.begin) continue;
+    EXPECT_EQ(dialog.GetDlgItemInt(2027), c.beginText);
+    EXPECT_EQ(dialog.GetDlgItemInt(2028), c.endText);
+    EXPECT_EQ(dialog.GetSpin(2029)->GetLower(), c.lower);
+    EXPECT_EQ(dialog.GetSpin(2029)->GetUpper(), c.upper);
+  }
+
+  // The End arrow grows the entry into the silence after it; the line stays
+  // selected.
+  list->setCurrentRow(1);
+  dialog.GetSpin(2030)->Step(1);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(list->item(1)->text().toStdString(), "  4 - 7  \tRock Basic");
+  EXPECT_EQ(dialog.GetDlgItemInt(2028), 7);
+  // Typing a begin moves it once the edit is left.
+  dialog.SetDlgItemInt(2027, 2);
+  emit dialog.GetDlgItemAs<QLineEdit>(2027)->editingFinished();
+  EXPECT_EQ(list->item(1)->text().toStdString(), "  2 - 7  \tRock Basic");
+  // X silences the selected style.
+  dialog.GetDlgItemAs<QPushButton>(3)->click();
+  EXPECT_EQ(dialog.GetPlan().CountNamedEntries(), 1);
+  EXPECT_EQ(dialog.GetPlanLines().front(), "  1 - 10 \t");
+}
+
 TEST_F(SelectAutoDrumTest, ThePartChoiceShowsOnlyForSeveralParts) {
   {
     CSelectAutoDrumPtrn one(CAutoDrumTrackList(), {"Piano"}, 0);
@@ -158,6 +212,8 @@ TEST_F(SelectAutoDrumTest, ThePartChoiceShowsOnlyForSeveralParts) {
   // NV_SCREENSHOT_DIR asks for a picture of the dialog as a user sees it.
   if (const char* folder = std::getenv("NV_SCREENSHOT_DIR")) {
     Insert(dialog, "abc Shuffle", 4);
+    Insert(dialog, "Rock Basic", 9);
+    dialog.GetDlgItemAs<QListWidget>(2019)->setCurrentRow(1);
     dialog.show();
     dialog.grab().save(QString(folder) + "/automatic_drum_track.png");
   }
