@@ -108,6 +108,106 @@ void CAutoDrumTrackList::Normalize(bool dropSilent) {
   m_entries = std::move(filled);
 }
 
+void CAutoDrumTrackList::SetCurrent(int index) {
+  m_current = index >= 0 && index < Count() ? index : -1;
+}
+
+TAutoDrumTrackEntry* CAutoDrumTrackList::Current() {
+  return m_current >= 0 && m_current < Count() ? &m_entries[static_cast<size_t>(m_current)]
+                                               : nullptr;
+}
+
+const TAutoDrumTrackEntry* CAutoDrumTrackList::GetCurrentEntry() const {
+  return const_cast<CAutoDrumTrackList*>(this)->Current();
+}
+
+void CAutoDrumTrackList::ClearCurrent() {
+  Entry* current = Current();
+  if (!current) return;
+  if (current->IsSilent() && current->IsOpenEnded() && m_current > 0)
+    m_entries[static_cast<size_t>(m_current - 1)].lastMeasure = Entry::kOpenEnd;
+  current->Clear();
+  Normalize(true);
+  SetCurrent(std::min(m_current, Count() - 1));
+}
+
+bool CAutoDrumTrackList::SwapWithPrevious() {
+  if (!Current() || m_current == 0) return false;
+  SwapCurrentWith(m_current - 1);
+  return true;
+}
+
+bool CAutoDrumTrackList::SwapWithNext() {
+  if (!Current() || IsCurrentLast()) return false;
+  SwapCurrentWith(m_current + 1);
+  return true;
+}
+
+void CAutoDrumTrackList::SwapCurrentWith(int neighbour) {
+  Entry& current = m_entries[static_cast<size_t>(m_current)];
+  Entry& other = m_entries[static_cast<size_t>(neighbour)];
+  const int32_t movedTo = other.firstMeasure;
+  std::swap(current.firstMeasure, other.firstMeasure);
+  std::swap(current.lastMeasure, other.lastMeasure);
+  std::swap(current, other);  // the list stays sorted by first measure
+  Normalize(false);
+  // Silent neighbours may have merged: find the moved entry by its range.
+  SetCurrentCovering(movedTo);
+}
+
+void CAutoDrumTrackList::SetCurrentCovering(int32_t measure) {
+  auto covering = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+    return e.firstMeasure <= measure && measure <= e.lastMeasure;
+  });
+  SetCurrent(covering == m_entries.end() ? Count() - 1
+                                         : static_cast<int>(covering - m_entries.begin()));
+}
+
+int32_t CAutoDrumTrackList::GetBeginLimit() const {
+  for (int i = m_current - 1; i >= 0; --i) {
+    const Entry& e = m_entries[static_cast<size_t>(i)];
+    if (!e.IsSilent()) return e.firstMeasure + 1;
+  }
+  return 0;
+}
+
+int32_t CAutoDrumTrackList::GetEndLimit() const {
+  const Entry* current = GetCurrentEntry();
+  if (!current) return kEndLimit;
+  if (current->IsOpenEnded()) return kEndLimit;
+  for (int i = m_current + 1; i < Count(); ++i) {
+    const Entry& e = m_entries[static_cast<size_t>(i)];
+    if (e.IsOpenEnded()) return kEndLimit;
+    if (!e.IsSilent()) return e.lastMeasure - 1;
+  }
+  return current->lastMeasure;
+}
+
+void CAutoDrumTrackList::SetCurrentFirstMeasure(int32_t first) {
+  Entry* current = Current();
+  if (!current || first < 0) return;
+  current->firstMeasure = first;
+  if (current->lastMeasure < first) current->lastMeasure = first;
+  if (m_current + 1 < Count()) {
+    Entry& next = m_entries[static_cast<size_t>(m_current + 1)];
+    if (next.firstMeasure == first) ++next.firstMeasure;
+  }
+  SortByFirstMeasure(m_entries);
+  Normalize(true);
+  SetCurrentCovering(first);
+}
+
+void CAutoDrumTrackList::SetCurrentLastMeasure(int32_t last) {
+  Entry* current = Current();
+  if (!current || last < current->firstMeasure) return;
+  const bool grew = last > current->lastMeasure;
+  current->lastMeasure = last;
+  if (grew && m_current + 1 < Count())
+    m_entries[static_cast<size_t>(m_current + 1)].firstMeasure = last + 1;
+  Normalize(true);
+  SetCurrent(std::min(m_current, Count() - 1));
+}
+
 void CAutoDrumTrackList::Write(CVazWriter& writer) const {
   writer.WriteU16(static_cast<uint16_t>(CountNamedEntries()));
   for (const Entry& e : m_entries) {

@@ -71,6 +71,36 @@ class CAutoDrumTrackList {
   // below measure 0) are removed.
   void Normalize(bool dropSilent);
 
+  // The entry the plan dialog works on, by its line (list index); -1 = none.
+  void SetCurrent(int index);
+  int GetCurrent() const { return m_current; }
+  const TAutoDrumTrackEntry* GetCurrentEntry() const;
+  bool IsCurrentFirst() const { return m_current == 0; }
+  bool IsCurrentLast() const { return m_current >= 0 && m_current + 1 == Count(); }
+  // Silences the current entry; a silent open end hands the end of the piece
+  // to the entry before it. Silent entries are dropped and the gaps refilled.
+  void ClearCurrent();
+  // Exchange the measure ranges of the current entry and its neighbour; the
+  // current entry stays the moved one. False when there is no neighbour.
+  bool SwapWithPrevious();
+  bool SwapWithNext();
+  // Limits of the current entry's measures (0-based) for the dialog: no
+  // earlier than one after the first measure of the nearest named entry
+  // before it; no later than one before the last measure of the nearest
+  // named entry after it, kEndLimit when the entry or an entry before that
+  // one is open-ended, the entry's own last measure when none follows.
+  static constexpr int32_t kEndLimit = 998;
+  int32_t GetBeginLimit() const;
+  int32_t GetEndLimit() const;
+  // The dialog's Begin and End edits: move the current entry's first (its
+  // last follows when it would lie before it; a next entry that started
+  // there moves one measure on) or last measure (a next entry starts right
+  // after a grown end), then normalize dropping silence. After a begin
+  // change the entry starting there is current; after an end change the
+  // same line, or the last one when fewer remain.
+  void SetCurrentFirstMeasure(int32_t first);
+  void SetCurrentLastMeasure(int32_t last);
+
   // VAZ form: u16 number of named entries, then for each u32 first measure,
   // u32 last measure, counted style name. Silent entries are not written.
   void Write(CVazWriter& writer) const;
@@ -85,5 +115,11 @@ class CAutoDrumTrackList {
   bool operator==(const CAutoDrumTrackList& other) const;
 
  private:
+  int Count() const { return static_cast<int>(m_entries.size()); }
+  TAutoDrumTrackEntry* Current();
+  void SwapCurrentWith(int neighbour);
+  void SetCurrentCovering(int32_t measure);
+
   std::vector<TAutoDrumTrackEntry> m_entries;
+  int m_current = -1;
 };

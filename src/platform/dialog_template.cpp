@@ -18,7 +18,7 @@ namespace {
 // Templates are small; anything larger is not one.
 constexpr size_t kMaxTemplateBytes = 256 * 1024;
 
-constexpr std::array<std::pair<std::string_view, DialogControlKind>, 13> kKinds = {{
+constexpr std::array<std::pair<std::string_view, DialogControlKind>, 15> kKinds = {{
     {"button", DialogControlKind::kButton},
     {"defbutton", DialogControlKind::kDefaultButton},
     {"ltext", DialogControlKind::kLeftText},
@@ -32,6 +32,8 @@ constexpr std::array<std::pair<std::string_view, DialogControlKind>, 13> kKinds 
     {"edit", DialogControlKind::kEdit},
     {"listbox", DialogControlKind::kListBox},
     {"combobox", DialogControlKind::kComboBox},
+    {"spin", DialogControlKind::kSpin},
+    {"listview", DialogControlKind::kListView},
 }};
 
 constexpr std::array<std::pair<std::string_view, unsigned>, 5> kFlags = {{

@@ -9,7 +9,8 @@
 // Sizes and positions are dialog units (a quarter of the font's average
 // character width, an eighth of its height). Kinds: button, defbutton,
 // ltext, ctext, rtext, icon, checkbox, radio, groupbox, progress, edit,
-// listbox, combobox. Flags, separated by commas: hidden, disabled, group
+// listbox, combobox, spin (up/down arrows stepping the edit placed just
+// before it), listview (rows under clickable column headers). Flags, separated by commas: hidden, disabled, group
 // (starts a group of radio buttons), multiline, smooth. Texts take the
 // string table's escapes (\n, \t, \\). Labels that the code never reaches
 // carry the id 65535.
@@ -36,6 +37,8 @@ enum class DialogControlKind {
   kEdit,
   kListBox,
   kComboBox,
+  kSpin,
+  kListView,
 };
 
 enum DialogControlFlags : unsigned {

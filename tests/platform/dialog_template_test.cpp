@@ -70,6 +70,7 @@ TEST(DialogTemplate, TheShippedTemplatesHoldTheirControls) {
   const Case cases[] = {
       {180, {186, 95}, "[Message Box Title]", {1, 2, 1024, 1088, 1089, 1040}},
       {309, {235, 114}, " Please Wait", {2, 2052, 2042, 2049, 2050, 2051}},
+      {275, {380, 216}, "Automatic Drum Track", {1173, 2022, 2026, 2012, 2015, 2019, 1306, 2076}},
       {25005, {235, 97}, " Please Wait", {2, 2052, 2042, 2049, 2050, 2051, 2091, 2092, 2093, 2100}},
   };
   for (const Case& c : cases) {

@@ -12,10 +12,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <charconv>
 #include <cstdio>
 
 #include "platform/message_box.h"
+#include "platform/ui/spin_button.h"
 
 namespace {
 
@@ -125,7 +128,27 @@ void CDialog::AddControl(const nv::TDialogControl& control, QButtonGroup*& radio
       break;
     case DialogControlKind::kListBox: widget = new QListWidget(this); break;
     case DialogControlKind::kComboBox: widget = new QComboBox(this); break;
+    case DialogControlKind::kSpin: {
+      auto* spin = new CSpinButtonCtrl(this);
+      // The edit made just before the spin is its buddy.
+      spin->SetBuddy(dynamic_cast<QLineEdit*>(m_lastControl));
+      widget = spin;
+      break;
+    }
+    case DialogControlKind::kListView: {
+      auto* view = new QTreeWidget(this);
+      view->setRootIsDecorated(false);
+      view->setUniformRowHeights(true);
+      view->setSelectionMode(QAbstractItemView::SingleSelection);
+      view->setAllColumnsShowFocus(true);
+      view->header()->setSectionsClickable(true);
+      view->header()->setSortIndicatorShown(false);
+      view->header()->setStretchLastSection(false);
+      widget = view;
+      break;
+    }
   }
+  m_lastControl = widget;
   if (control.kind != DialogControlKind::kRadioButton && startsGroup) radioGroup = nullptr;
   widget->setGeometry(MapDialogRect(control.rect));
   widget->setEnabled(!(control.flags & nv::kControlDisabled));
@@ -240,6 +263,24 @@ void CDialog::EnableDlgItem(int id, bool enable) {
 
 void CDialog::ShowDlgItem(int id, bool show) {
   if (QWidget* widget = GetDlgItem(id)) widget->setVisible(show);
+}
+
+CSpinButtonCtrl* CDialog::GetSpin(int id) const {
+  return GetDlgItemAs<CSpinButtonCtrl>(id);
+}
+
+void CDialog::SetListViewColumns(int id, const std::vector<TListViewColumn>& columns) {
+  auto* view = GetDlgItemAs<QTreeWidget>(id);
+  if (!view) return;
+  view->setColumnCount(static_cast<int>(columns.size()));
+  QStringList titles;
+  for (const TListViewColumn& column : columns) titles << ToQt(column.title);
+  view->setHeaderLabels(titles);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int index = static_cast<int>(i);
+    view->setColumnWidth(index, columns[i].width);
+    view->headerItem()->setTextAlignment(index, columns[i].alignment | Qt::AlignVCenter);
+  }
 }
 
 QRect CDialog::MapDialogRect(const CRect& rect) const {

@@ -8,10 +8,19 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dialog_template.h"
 
 class QButtonGroup;
+class CSpinButtonCtrl;
+
+// A column of a list view: its title, width in pixels, alignment.
+struct TListViewColumn {
+  std::string title;
+  int width = 50;
+  Qt::Alignment alignment = Qt::AlignLeft;
+};
 
 class CDialog : public QDialog {
  public:
@@ -43,6 +52,10 @@ class CDialog : public QDialog {
   int IsDlgButtonChecked(int id) const;
   void EnableDlgItem(int id, bool enable);
   void ShowDlgItem(int id, bool show);
+  // The spin control of the id, null when it is none.
+  CSpinButtonCtrl* GetSpin(int id) const;
+  // Gives a list view (a QTreeWidget without tree lines) its columns.
+  void SetListViewColumns(int id, const std::vector<TListViewColumn>& columns);
 
   // Dialog units to pixels with this dialog's font.
   QRect MapDialogRect(const CRect& rect) const;
@@ -72,7 +85,8 @@ class CDialog : public QDialog {
   uint32_t m_templateId;
   int m_created = 0;  // 0 not yet, 1 built, -1 failed
   QSize m_baseUnits{8, 16};
-  std::map<int, QWidget*> m_controls;  // the first control of each id
+  std::map<int, QWidget*> m_controls;
+  QWidget* m_lastControl = nullptr;  // a spin's buddy is the control before it  // the first control of each id
 };
 
 // The dialog font of a template: its face with common fallbacks, in points.

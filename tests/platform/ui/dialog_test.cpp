@@ -7,8 +7,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QHeaderView>
+#include <QLineEdit>
 
 #include "platform/message_box.h"
+#include "platform/ui/spin_button.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -83,6 +87,47 @@ TEST_F(DialogTest, ButtonsAndKeysEndTheDialogByTheirIds) {
   }
   CDialog missing(4242);
   EXPECT_EQ(missing.DoModal(), -1);
+}
+
+TEST_F(DialogTest, ASpinStepsTheEditBeforeItWithinItsRange) {
+  CDialog dialog(275);
+  ASSERT_TRUE(dialog.Create());
+  CSpinButtonCtrl* spin = dialog.GetSpin(2026);
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->GetBuddy(), dialog.GetDlgItem(2022));
+  EXPECT_EQ(dialog.GetSpin(2022), nullptr);
+  spin->SetRange(9, 1);  // reversed: put in order
+  EXPECT_EQ(spin->GetLower(), 1);
+  EXPECT_EQ(spin->GetUpper(), 9);
+  struct Case {
+    const char* typed;
+    int step;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"4", 1, "5"}, {"4", -1, "3"}, {"9", 1, "9"},   {"1", -1, "1"},
+      {"x", 1, "2"}, {"", -1, "1"},  {"40", -1, "8"}, {" 3 ", 1, "4"},
+  };
+  for (const Case& c : cases) {
+    dialog.SetDlgItemText(2022, c.typed);
+    spin->Step(c.step);
+    EXPECT_EQ(dialog.GetDlgItemText(2022), c.shown) << '"' << c.typed << "\" " << c.step;
+  }
+}
+
+TEST_F(DialogTest, AListViewGetsItsColumnsWithWidthsAndAlignment) {
+  CDialog dialog(275);
+  ASSERT_TRUE(dialog.Create());
+  dialog.SetListViewColumns(1173, {{"Name", 130, Qt::AlignLeft}, {"Count", 50, Qt::AlignHCenter}});
+  auto* view = dialog.GetDlgItemAs<QTreeWidget>(1173);
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->rootIsDecorated());
+  EXPECT_TRUE(view->header()->sectionsClickable());
+  ASSERT_EQ(view->columnCount(), 2);
+  EXPECT_EQ(view->headerItem()->text(1), "Count");
+  EXPECT_EQ(view->columnWidth(0), 130);
+  EXPECT_EQ(view->columnWidth(1), 50);
+  EXPECT_TRUE(view->headerItem()->textAlignment(1) & Qt::AlignHCenter);
 }
 
 }  // namespace
