@@ -308,6 +308,8 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-beam-names-freed-stem.vaz",
       // A stem joins its beam while its measure's chunks are being settled.
       "damaged-stem-joins-beam-while-repaired.vaz",
+      // A bar stands for 721420288 bars: loaded as the most a bar may stand for.
+      "damaged-huge-multi-rest.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
@@ -320,6 +322,8 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
     layout::ArrangeScore(*loaded, painter);
     for (const CPart* part : loaded->GetParts()) {
       const CSystemManager& m = *part->GetSystemManager();
+      for (int bar = 0; bar < m.GetSystemCount(); ++bar)
+        EXPECT_LE(m.GetSystem(bar)->GetMeasureCount(), CSystem::kMaxMultiRestCount);
       for (int s = 0; s < m.GetStaffCount(); ++s) {
         const CStaff& staff = *m.GetStaff(s);
         std::vector<const CBeamChunkData*> beams;
