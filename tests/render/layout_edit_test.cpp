@@ -310,6 +310,8 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-stem-joins-beam-while-repaired.vaz",
       // A bar stands for 721420288 bars: loaded as the most a bar may stand for.
       "damaged-huge-multi-rest.vaz",
+      // An event left without voices names an arpeggio.
+      "damaged-arpeggio-on-empty-event.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
