@@ -312,6 +312,8 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-huge-multi-rest.vaz",
       // An event left without voices names an arpeggio.
       "damaged-arpeggio-on-empty-event.vaz",
+      // Staff spaces near the int32 limit, whose sum a line and a page take.
+      "damaged-huge-staff-spaces.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
