@@ -1,22 +1,15 @@
 #include "interchange/musicxml/xml_writer.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "platform/file_io.h"
 
 CXmlWriter::CXmlWriter() : m_buffer(new char[kGrowth]), m_capacity(kGrowth) {}
 
 void CXmlWriter::Reserve(int32_t n) {
-  const int64_t needed = int64_t{m_length} + n;
-  if (needed < m_capacity) return;
-  // Doubled, so that a large document is not copied once per step.
-  const int64_t wanted = std::max(needed + kGrowth, int64_t{m_capacity} * 2);
-  if (needed >= INT32_MAX) throw std::bad_alloc();
-  const auto capacity = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
+  if (m_length + n < m_capacity) return;
+  const int32_t capacity = m_capacity + (n >= kGrowth ? n : kGrowth);
   std::unique_ptr<char[]> grown(new char[static_cast<size_t>(capacity)]);
   std::memcpy(grown.get(), m_buffer.get(), static_cast<size_t>(m_length));
   m_buffer = std::move(grown);
