@@ -793,7 +793,7 @@ void CSystem::ReadBody(CVazReader& reader) {
   const ObjectId start = reader.ReadU32();
   m_refGroups[kBarlineGroup] = {start, reader.ReadU32()};
   m_refGroups[kTimeSignatureGroup] = {reader.ReadU32()};
-  m_multiRestCount = reader.ReadI32();
+  m_multiRestCount = std::min(reader.ReadI32(), kMaxMultiRestCount);
   reader.ReadIdList(m_refGroups[kSystemMeasureGroup]);
   m_measures.assign(m_refGroups[kSystemMeasureGroup].size(), nullptr);
   SetWidth(reader.ReadI32());

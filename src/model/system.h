@@ -37,6 +37,10 @@ class CSystem : public CScoreObject {
   // Parameter 0 is stored in 16 bits.
   static constexpr int32_t kMinSystemSpacing = INT16_MIN;
   static constexpr int32_t kMaxSystemSpacing = INT16_MAX;
+  // The most bars one bar stands for as a multi-measure rest, far beyond any
+  // printed rest: a file's larger count would overflow the bar numbers and
+  // have an export write a measure for each.
+  static constexpr int32_t kMaxMultiRestCount = 999;
   // Break modes of the barline a bar starts at.
   static constexpr int32_t kBreakPage = 1;
   static constexpr int32_t kBreakNever = 2;

@@ -35,6 +35,10 @@ CBeamChunkData::CBeamChunkData(ObjectId id) : CLongChunkData(MakeTag("bea-"), id
 
 CBeamChunkData::~CBeamChunkData() {
   // Released without rebuilding: the base deletes the segments.
+  ReleaseStems();
+}
+
+void CBeamChunkData::ReleaseStems() {
   const std::vector<CStemChunk*> stems = m_stems;
   m_stems.clear();
   for (CStemChunk* stem : stems) {
@@ -63,6 +67,12 @@ void CBeamChunkData::AddStem(CStemChunk* stem) {
   if (std::find(m_stems.begin(), m_stems.end(), stem) != m_stems.end()) return;
   m_stems.push_back(stem);
   RebuildSegments();
+}
+
+void CBeamChunkData::AdoptLoadedStem(CStemChunk* stem) {
+  if (stem && stem->GetBeam() == this &&
+      std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
+    m_stems.push_back(stem);
 }
 
 void CBeamChunkData::RemoveStem(CStemChunk* stem) {
@@ -210,20 +220,14 @@ void CBeamChunkData::ReadBody(CVazReader& reader) {
 }
 
 void CBeamChunkData::Link(CScoreObject* target) {
-  if (target->GetTag() == tags::kStem) {
-    // The stem links its own beam from its body.
-    if (HasReference(kExtraGroup, target->GetId())) {
-      auto* stem = static_cast<CStemChunk*>(target);
-      if (std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
-        m_stems.push_back(stem);
-    }
-    return;
-  }
+  // The stem links its own beam from its body and joins it once it is
+  // owned: a stem only this list names may be dropped by the load.
+  if (target->GetTag() == tags::kStem) return;
   CLongChunkData::Link(target);
 }
 
 void CBeamChunkData::ForgetLinks() {
-  m_stems.clear();
+  ReleaseStems();
   CLongChunkData::ForgetLinks();
 }
 

@@ -30,6 +30,9 @@ class CBeamChunkData : public CLongChunkData {
   // Links the stem both ways (a stem is listed once) and rebuilds the
   // segments.
   void AddStem(CStemChunk* stem);
+  // A loaded stem that names this beam joins it; the segments are built
+  // once the whole score is loaded.
+  void AdoptLoadedStem(CStemChunk* stem);
   // Unlinks the stem both ways and rebuilds the segments.
   void RemoveStem(CStemChunk* stem);
   // A stem being destroyed: out of the list and its segment, nothing
@@ -123,6 +126,9 @@ class CBeamChunkData : public CLongChunkData {
   int32_t GetEndX() const override;
 
  private:
+  // Every stem lets go of this beam, without a rebuild.
+  void ReleaseStems();
+
   std::vector<CStemChunk*> m_stems;
   int32_t m_totalWidth = -1;
   int32_t m_firstEnd = 0;

@@ -582,10 +582,17 @@ void CStemChunk::RepairAfterLink(CLoadClaims& claimed) {
   m_notes = std::move(kept);
   RefreshOuterPitches();
   LayoutNoteHeads();
-  if (m_pBeam) m_pBeam->AddStem(this);
+  if (m_pBeam) m_pBeam->AdoptLoadedStem(this);
+  // A tremolo this stem names must name it back, or the stem would keep it
+  // after the load frees it.
+  if (m_pTremolo && m_pTremolo->GetFirstStem() != this && m_pTremolo->GetSecondStem() != this)
+    m_pTremolo = nullptr;
 }
 
 void CStemChunk::ForgetLinks() {
+  // The spanners that listed this stem keep nothing of it.
+  if (m_pBeam) m_pBeam->ForgetStem(this);
+  if (m_pTremolo) m_pTremolo->ForgetStem(this);
   m_notes.clear();
   m_pBeam = nullptr;
   m_pTremolo = nullptr;

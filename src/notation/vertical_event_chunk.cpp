@@ -549,8 +549,10 @@ void CVerticalEventChunk::RepairAfterLink(CLoadClaims& claimed) {
     voice->SetVoiceSlot(static_cast<int32_t>(slot));
     if (CStemChunk* stem = AsStem(voice)) stem->RepairAfterLink(claimed);
   }
+  // An event without voices is dropped after the load, and would take its
+  // arpeggio with it while the load still lists it: the arpeggio goes first.
   if (m_pArpeggio) {
-    if (m_pArpeggio->GetVe() == this && claimed.Claim(m_pArpeggio))
+    if (HasVoices() && m_pArpeggio->GetVe() == this && claimed.Claim(m_pArpeggio))
       m_pArpeggio->RepairAfterLink();
     else
       m_pArpeggio = nullptr;

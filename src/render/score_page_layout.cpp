@@ -47,15 +47,17 @@ bool CScorePageLayout::AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line)
   line->SetLineWidth(width - rightMargin - leftMargin);
   line->BuildStaffLines();
   const int32_t room = height - bottomMargin - topMargin;
+  // Summed wide: the line heights come from the file's spaces.
   if (!m_lines.empty() &&
-      (m_titleHeight + m_composerHeight + m_usedHeight + line->GetHeight() > room ||
+      (int64_t{m_titleHeight} + m_composerHeight + m_usedHeight + line->GetHeight() > room ||
        line->StartsWithPageBreak()))
     return false;
   // A line taller than an empty page is squeezed as far as it goes and
   // placed anyway, so that every bar lands on some page.
   if (line->GetHeight() > room) line->Compress(line->GetHeight() - room);
   line->SetPage(this);
-  m_usedHeight += line->GetHeight();
+  m_usedHeight = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{m_usedHeight} + line->GetHeight(), INT32_MIN, INT32_MAX));
   line->ComputeBarColumns();
   line->ComputeEndColumns();
   m_lines.push_back(std::move(line));
@@ -64,8 +66,10 @@ bool CScorePageLayout::AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line)
 
 void CScorePageLayout::FitHeightToLine() {
   if (m_lines.empty()) return;
-  height =
-      m_titleHeight + m_composerHeight + bottomMargin + topMargin + m_lines.front()->GetHeight();
+  height = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_titleHeight} + m_composerHeight +
+                                                        bottomMargin + topMargin +
+                                                        m_lines.front()->GetHeight(),
+                                                    INT32_MIN, INT32_MAX));
 }
 
 // ---------------------------------------------------------------- drawing

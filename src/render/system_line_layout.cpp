@@ -197,11 +197,12 @@ void CSystemLineLayout::SetStaffConnections() {
 
 int32_t CSystemLineLayout::GetHeight() {
   if (m_height == 0) {
-    int32_t height = 2 * m_lineMargin + m_spaceAbove;
+    // Summed wide: the spaces come from the file.
+    int64_t height = 2 * int64_t{m_lineMargin} + m_spaceAbove;
     for (const auto& staffLine : m_staffLines)
-      height +=
-          staffLine->GetSpaceAbove() + staffLine->GetStaffHeight() + staffLine->GetSpaceBelow();
-    m_height = height;
+      height += int64_t{staffLine->GetSpaceAbove()} + staffLine->GetStaffHeight() +
+                staffLine->GetSpaceBelow();
+    m_height = static_cast<int32_t>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX));
   }
   return m_height;
 }

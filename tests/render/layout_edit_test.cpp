@@ -3,13 +3,19 @@
 // the score's fan-outs lay its parts out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "history/undo_history.h"
 #include "layout_fixture.h"
 #include "model/page_format_list.h"
 #include "notation/barline_chunk.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -288,6 +294,65 @@ TEST_F(LayoutTest, StaffLinesWalkTheChunksOfTheirMeasures) {
   EXPECT_EQ(staffLine.NextChunk(a, 0), box);
   EXPECT_EQ(staffLine.NextChunk(b, 0), nullptr);
   EXPECT_EQ(staffLine.FirstVerticalEvent(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged files found by fuzzing: each loads, or is refused, and what loads
+// lays out with every beam and its stems naming each other.
+TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
+  const char* const files[] = {
+      // A beam lists a stem that the load frees.
+      "damaged-beam-names-freed-stem.vaz",
+      // A stem joins its beam while its measure's chunks are being settled.
+      "damaged-stem-joins-beam-while-repaired.vaz",
+      // A bar stands for 721420288 bars: loaded as the most a bar may stand for.
+      "damaged-huge-multi-rest.vaz",
+      // An event left without voices names an arpeggio.
+      "damaged-arpeggio-on-empty-event.vaz",
+      // Staff spaces near the int32 limit, whose sum a line and a page take.
+      "damaged-huge-staff-spaces.vaz",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    nv::test::CTestDocument document;
+    auto loaded = nv::test::LoadBytes(
+        document, nv::test::ReadFileBytes(std::filesystem::path(NV_TEST_DATA_DIR) / "vaz" / file));
+    if (!loaded) continue;
+    loaded->RelayoutParts(nullptr);
+    nv::test::CRecordingLayoutPainter painter;
+    layout::ArrangeScore(*loaded, painter);
+    for (const CPart* part : loaded->GetParts()) {
+      const CSystemManager& m = *part->GetSystemManager();
+      for (int bar = 0; bar < m.GetSystemCount(); ++bar)
+        EXPECT_LE(m.GetSystem(bar)->GetMeasureCount(), CSystem::kMaxMultiRestCount);
+      for (int s = 0; s < m.GetStaffCount(); ++s) {
+        const CStaff& staff = *m.GetStaff(s);
+        std::vector<const CBeamChunkData*> beams;
+        for (const CLongChunkData* spanner : staff.GetSpanners())
+          if (const auto* beam = dynamic_cast<const CBeamChunkData*>(spanner)) {
+            beams.push_back(beam);
+            for (const CStemChunk* stem : beam->GetStems()) EXPECT_EQ(stem->GetBeam(), beam);
+          }
+        for (int bar = 0; bar < m.GetSystemCount(); ++bar) {
+          const CMeasure* measure = staff.GetMeasure(bar);
+          if (!measure) continue;
+          for (const CMeasureChunk* chunk : measure->GetChunks()) {
+            const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+            for (int v = 0; event && v < CVerticalEventChunk::kVoiceCount; ++v) {
+              const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(v));
+              const CBeamChunkData* beam = stem ? stem->GetBeam() : nullptr;
+              if (!beam) continue;
+              const auto& stems = beam->GetStems();
+              EXPECT_NE(std::find(stems.begin(), stems.end(), stem), stems.end());
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
