@@ -90,6 +90,9 @@ inline constexpr uint32_t kBottomLineStep = 0x8000;
 inline constexpr uint32_t kOwnStaff = 0x80000;
 inline constexpr uint32_t kStaffAbove = 0x200000;
 inline constexpr uint32_t kStaffBelow = 0x10000;
+// Every pitch word lies below this (the step and the placement bits); its
+// position word must fit 32 bits, so a larger word read from a file is damage.
+inline constexpr uint32_t kPitchWordLimit = 0x400000;
 
 // A 64-bit intermediate result (tick and time arithmetic) brought back to a
 // 32-bit field, saturating instead of wrapping.

@@ -431,6 +431,7 @@ void CNoteChunk::ReadBody(CVazReader& reader) {
   CChunk::ReadBody(reader);
   m_refGroups[kStemGroup][0] = reader.ReadU32();
   m_pitch = reader.ReadU32();
+  if (m_pitch >= kPitchWordLimit) reader.SetFailed();
   m_accidental = reader.ReadU8();
   m_diatonicStep = reader.ReadU8();
   m_alteration = static_cast<int8_t>(reader.ReadU8());

@@ -314,6 +314,8 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-arpeggio-on-empty-event.vaz",
       // Staff spaces near the int32 limit, whose sum a line and a page take.
       "damaged-huge-staff-spaces.vaz",
+      // A note's pitch word beyond every step and placement bit: refused.
+      "damaged-huge-note-pitch.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
