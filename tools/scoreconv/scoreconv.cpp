@@ -202,7 +202,9 @@ int main(int argc, char** argv) {
     case OutputKind::kFfin: written = WriteNiff(document, *options, *output, error); break;
   }
   if (!written) {
-    std::fprintf(stderr, "scoreconv: %s: %s\n", options->out.c_str(), error.c_str());
+    // The writers' sentences often name the file already: name it once.
+    if (error.find(options->out) == std::string::npos) error = options->out + ": " + error;
+    std::fprintf(stderr, "scoreconv: %s\n", error.c_str());
     return kExitNotWritten;
   }
   return 0;

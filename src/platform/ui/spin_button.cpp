@@ -34,7 +34,9 @@ void CSpinButtonCtrl::SetPos(int value) {
 void CSpinButtonCtrl::Step(int delta) {
   const bool wasNumber = m_buddy && !m_buddy->text().trimmed().isEmpty();
   const int before = GetPos();
-  SetPos(before + delta);
+  // Wide, so a step from the int limit stays at it instead of wrapping.
+  SetPos(static_cast<int>(std::clamp<long long>(static_cast<long long>(before) + delta, m_lower,
+                                                m_upper)));
   if (m_onStep && (GetPos() != before || !wasNumber)) m_onStep(GetPos());
 }
 
