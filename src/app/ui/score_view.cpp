@@ -15,6 +15,7 @@
 #include "app/ui/score_page_images.h"
 #include "app/ui/status_bar.h"
 #include "history/option_ids.h"
+#include "history/undo_history.h"
 #include "model/score.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -23,6 +24,12 @@ namespace {
 
 // The grey around the pages.
 const QColor kBackground(204, 204, 204);
+
+constexpr uint32_t kUndoCommand = nv::kUndoCommandId;
+constexpr uint32_t kRedoCommand = nv::kRedoCommandId;
+// The narrow buttons beside Undo and Redo that drop the lists down.
+constexpr uint32_t kUndoListCommand = 34110;
+constexpr uint32_t kRedoListCommand = 34111;
 
 }  // namespace
 
@@ -257,4 +264,37 @@ void CNotevander4View::WriteStatusPanes() {
   bar->SetPaneText(CNVStatusBar::kPaneZoom, nv::FormatZoomStatus(GetZoomPercent()));
 }
 
-bool CNotevander4View::OnCommand(uint32_t command) { return OnZoom(command); }
+bool CNotevander4View::OnCommand(uint32_t command) {
+  CUndoHistory& history = m_document.GetUndoHistory();
+  switch (command) {
+    case kUndoCommand:
+    case kRedoCommand: {
+      const bool done = command == kUndoCommand ? history.Undo() : history.Redo();
+      if (done) {
+        if (CScore* score = GetScore()) {
+          score->RelayoutParts(nullptr);
+          score->RelayoutParts(nullptr);
+        }
+        m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+      }
+      return true;
+    }
+    case kUndoListCommand:
+    case kRedoListCommand:
+      if (CMainFrame* frame = CMainFrame::Get())
+        frame->ShowUndoRedoList(command == kUndoListCommand ? kUndoCommand : kRedoCommand, &m_document);
+      return true;
+    default: return OnZoom(command);
+  }
+}
+
+bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
+  const CUndoHistory& history = m_document.GetUndoHistory();
+  switch (command) {
+    case kUndoCommand:
+    case kUndoListCommand: enabled = history.CanUndo(); return true;
+    case kRedoCommand:
+    case kRedoListCommand: enabled = history.CanRedo(); return true;
+    default: return false;
+  }
+}
