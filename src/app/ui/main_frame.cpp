@@ -31,9 +31,11 @@
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/undo_redo_dialog.h"
+#include "app/ui/voice_button_faces.h"
 #include "app/undo_list.h"
 #include "history/undo_history.h"
 #include "model/score.h"
+#include "history/option_ids.h"
 #include "history/property_dialog_hook.h"
 #include "platform/command_resources.h"
 #include "platform/string_ids.h"
@@ -65,6 +67,12 @@ constexpr uint32_t kAboutCommand = 57664;
 constexpr uint32_t kTaskWindowCommand = 32899;
 constexpr uint32_t kResetToolsAndPalettes = 32928;
 constexpr uint32_t kToggleStatusBar = 59393;
+// The VAZ bar's voice buttons.
+constexpr uint32_t kVoiceVisibility = 33189;
+constexpr uint32_t kVoiceColor = 32839;
+constexpr int kVoiceCount = 4;
+// The colouring mode of the score views' display flags: 0 black voices.
+constexpr uint32_t kColouringModeMask = 3;
 // How often the bars' buttons follow their commands' state.
 constexpr int kBarUpdateMs = 250;
 
@@ -119,6 +127,10 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   BuildBars();
   BuildAccelerators();
   BuildPalettes();
+  if (const CNotevander4App* app = CNotevander4App::Get())
+    SetVoiceButtons(1, (app->GetSettingDword(nv::opt::kScoreViewDisplayFlags) & kColouringModeMask) != 0);
+  else
+    SetVoiceButtons(1, false);
   m_defaultState = saveState();
   m_layouts.Initialise();
   ShowPalettesForKind(0);
@@ -230,6 +242,31 @@ CDialogUndoRedo* CMainFrame::GetUndoRedoList() {
   return m_undoList;
 }
 
+QWidget* CMainFrame::BarButton(nv::MainBar bar, uint32_t command) const {
+  QToolBar* toolBar = GetBar(bar);
+  if (!toolBar) return nullptr;
+  for (auto [it, end] = m_actions.equal_range(command); it != end; ++it)
+    if (it->second->parent() == toolBar) return toolBar->widgetForAction(it->second);
+  return nullptr;
+}
+
+void CMainFrame::SetVoiceButtons(int state, bool coloured) {
+  for (auto [it, end] = m_actions.equal_range(kVoiceVisibility); it != end; ++it)
+    if (it->second->parent() == m_bars[nv::kBarVaz]) it->second->setIcon(VoiceVisibilityFace(coloured));
+  if (state < 1 || state > kVoiceCount) return;
+  const CNotevander4App* app = CNotevander4App::Get();
+  const uint32_t colour = app ? app->GetPrefDword(nv::opt::kColourVoice1 + state - 1) : 0;
+  for (auto [it, end] = m_actions.equal_range(kVoiceColor); it != end; ++it)
+    if (it->second->parent() == m_bars[nv::kBarVaz]) it->second->setIcon(VoiceColorFace(colour));
+}
+
+CRect CMainFrame::GetVoiceColorButtonRect() const {
+  const QWidget* button = BarButton(nv::kBarVaz, kVoiceColor);
+  if (!button || !button->isVisible()) return {};
+  const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+  return CRect(topLeft.x(), topLeft.y(), topLeft.x() + button->width(), topLeft.y() + button->height());
+}
+
 bool CMainFrame::ShowUndoRedoList(uint32_t command, CNotevander4Doc* document) {
   if (!document) return false;
   const TUndoListButton* entry = nullptr;
@@ -243,12 +280,7 @@ bool CMainFrame::ShowUndoRedoList(uint32_t command, CNotevander4Doc* document) {
   // under the top left of the window.
   QPoint topLeft = mapToGlobal(QPoint(0, 0));
   QSize size(0, 0);
-  QAction* action = nullptr;
-  for (auto [it, end] = m_actions.equal_range(command); it != end; ++it)
-    if (it->second->parent() == m_bars[nv::kBarMain]) action = it->second;
-  if (QWidget* button = action && m_bars[nv::kBarMain] && m_bars[nv::kBarMain]->isVisible()
-                            ? m_bars[nv::kBarMain]->widgetForAction(action)
-                            : nullptr) {
+  if (QWidget* button = BarButton(nv::kBarMain, command); button && button->isVisible()) {
     topLeft = button->mapToGlobal(QPoint(0, 0));
     size = button->size();
   }

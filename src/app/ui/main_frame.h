@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/bar_layouts.h"
+#include "platform/geometry.h"
 
 class CChildFrame;
 class CDialogUndoRedo;
@@ -71,6 +72,13 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // redoable (57644) steps under the Undo or Redo button; false without a
   // document or for another command.
   bool ShowUndoRedoList(uint32_t command, CNotevander4Doc* document);
+  // The voice buttons of the VAZ bar: "Voice Color" shows the colour of
+  // voice `state` (1-4; other states leave it), "Voice Visibility" whether
+  // voices are coloured.
+  void SetVoiceButtons(int state, bool coloured);
+  // Where the "Voice Color" button is on the screen; all zero while it is
+  // not shown.
+  CRect GetVoiceColorButtonRect() const;
   // The drop-down, made when first wanted.
   CDialogUndoRedo* GetUndoRedoList();
 
@@ -135,6 +143,8 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // The buttons of the shown bars follow their commands' state (what the
   // idle time's command update does).
   void UpdateBarCommands();
+  // The button of a command on a bar; null when it has none.
+  QWidget* BarButton(nv::MainBar bar, uint32_t command) const;
 
   QMdiArea* m_mdiArea = nullptr;
   CNVStatusBar* m_statusBar = nullptr;
