@@ -9,8 +9,8 @@
 namespace {
 
 constexpr uint32_t kVoiceVisibilityCommand = 33189;
-constexpr int kFaceSize = 24;
-const QColor kInk(0x2e, 0x34, 0x36);
+constexpr int kVoiceFaceSide = 24;
+const QColor kStrikeInk(0x2e, 0x34, 0x36);
 
 QColor FromColorRef(uint32_t colour) {
   return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
@@ -22,12 +22,12 @@ QColor FromColorRef(uint32_t colour) {
 // A quaver in the voice's colour, drawn at the bar's sizes.
 QIcon VoiceColorFace(uint32_t colour) {
   QIcon icon;
-  for (int size : {kFaceSize, 2 * kFaceSize}) {
+  for (int size : {kVoiceFaceSide, 2 * kVoiceFaceSide}) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / double(kFaceSize), size / double(kFaceSize));
+    painter.scale(size / double(kVoiceFaceSide), size / double(kVoiceFaceSide));
     const QColor ink = FromColorRef(colour);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
@@ -54,7 +54,7 @@ QIcon VoiceVisibilityFace(bool coloured) {
   const QIcon eye = CommandIcon(kVoiceVisibilityCommand);
   if (coloured) return eye;
   QIcon icon;
-  for (int size : {kFaceSize, 2 * kFaceSize}) {
+  for (int size : {kVoiceFaceSide, 2 * kVoiceFaceSide}) {
     QPixmap pixmap = eye.pixmap(size, size);
     if (pixmap.isNull()) {
       pixmap = QPixmap(size, size);
@@ -62,7 +62,7 @@ QIcon VoiceVisibilityFace(bool coloured) {
     }
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kInk, size / 12.0, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(kStrikeInk, size / 12.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(size * 0.15, size * 0.85), QPointF(size * 0.85, size * 0.15));
     icon.addPixmap(pixmap);
   }
