@@ -52,7 +52,7 @@ void RefreshAfterPreferences(CMainFrame& frame) {
 }
 
 void OpenManual(CMainFrame& frame, CNotevander4App& app) {
-  const std::filesystem::path shipped = nv::ProgramFolder() / kManualFile;
+  const std::filesystem::path shipped = nv::GetProgramFilePath(kManualFile);
   std::error_code ec;
   if (std::filesystem::is_regular_file(shipped, ec)) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(shipped.string())));

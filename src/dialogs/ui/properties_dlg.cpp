@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -18,6 +17,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/ui/color_dialog.h"
 #include "dialogs/preference_rules.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
@@ -30,11 +30,6 @@ QString PrefText(const std::string& text) { return QString::fromStdString(text);
 
 QColor PrefColour(uint32_t colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-uint32_t PrefColourRef(const QColor& colour) {
-  return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
-         (static_cast<uint32_t>(colour.blue()) << 16);
 }
 
 QRect PrefRect(const CRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
@@ -123,9 +118,9 @@ CDialogPropertiesManager::CDialogPropertiesManager(TPropertySet& set,
       m_target(std::move(target)),
       m_refresh(std::move(refresh)) {
   m_pickColour = [](QWidget* parent, uint32_t& colour) {
-    const QColor chosen = QColorDialog::getColor(PrefColour(colour), parent);
-    if (!chosen.isValid()) return false;
-    colour = PrefColourRef(chosen);
+    CNVColorDlg dialog(colour, parent);
+    if (dialog.DoModal() != IDOK) return false;
+    colour = dialog.GetColor();
     return true;
   };
 }
