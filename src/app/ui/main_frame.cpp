@@ -30,11 +30,13 @@
 #include "app/ui/palette_bars.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
+#include "app/ui/tool_cursors.h"
 #include "app/ui/undo_redo_dialog.h"
 #include "app/ui/voice_button_faces.h"
 #include "app/undo_list.h"
 #include "history/undo_history.h"
 #include "model/score.h"
+#include "editor/palette_set.h"
 #include "history/option_ids.h"
 #include "history/property_dialog_hook.h"
 #include "platform/command_resources.h"
@@ -324,6 +326,12 @@ void CMainFrame::BuildPalettes() {
           if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
       });
   nv::ThePaletteSet().SetWindows(m_palettes);
+  connect(m_palettes, &CPaletteBars::cursorChanged, this, [this](const QCursor& cursor) {
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+      if (auto* frame = qobject_cast<CEMFFrame*>(window))
+        for (int row = 0; row < frame->GetRowCount(); ++row)
+          if (CNotevander4View* view = frame->GetPane(row)) view->viewport()->setCursor(cursor);
+  });
   m_palettes->LoadLayout();
 }
 
@@ -534,6 +542,7 @@ CEMFFrame* CMainFrame::OpenScoreWindow(CNotevander4Doc& document) {
   auto* frame = new CEMFFrame(document);
   AddDocumentWindow(frame);
   if (CNotevander4View* view = frame->GetScoreView()) {
+    view->viewport()->setCursor(ToolCursor(nv::ThePaletteSet().GetCursor()));
     view->OnInitialUpdate();
     view->setFocus();
   }
