@@ -134,6 +134,10 @@ class CScore : public CScoreObject {
   void ApplyPageTemplates(COperationManager& manager, const TPageFormatList& formats,
                           bool keepLayout, IProgress* progress);
   void RenumberAllBars();
+  // Every bar of every part: its measures timed again, and its MIDI bar
+  // told whether it plays the time signature's length.
+  void RecomputeAllTimings();
+  void UpdateAllMidiBars();
   CPart* FindPartById(ObjectId id) const;
   int GetPartIndex(const CPart* part) const;
   void RenumberParts();

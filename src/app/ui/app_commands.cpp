@@ -44,7 +44,11 @@ const TDisplayFormat* FindFormat(uint32_t command) {
 void RefreshAfterPreferences(CMainFrame& frame) {
   if (CNotevander4View* view = frame.GetActiveScoreView()) {
     CNotevander4Doc& document = view->GetDocument();
-    if (CScore* score = document.GetScore()) score->RenumberAllBars();
+    if (CScore* score = document.GetScore()) {
+      score->RenumberAllBars();
+      score->UpdateAllMidiBars();
+      score->RecomputeAllTimings();
+    }
     document.ApplyRehearsalMarkStyle();
     frame.UpdateAllViews(document, 0, nullptr);
   }

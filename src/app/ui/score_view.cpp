@@ -30,6 +30,7 @@ constexpr uint32_t kRedoCommand = nv::kRedoCommandId;
 // The narrow buttons beside Undo and Redo that drop the lists down.
 constexpr uint32_t kUndoListCommand = 34110;
 constexpr uint32_t kRedoListCommand = 34111;
+constexpr uint32_t kDocumentPreferences = 35024;
 
 }  // namespace
 
@@ -279,6 +280,10 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       }
       return true;
     }
+    case kDocumentPreferences:
+      // The dialog's command buttons (text styles) come back to this view.
+      m_document.ShowPrefDialog([this](int32_t sent) { OnCommand(static_cast<uint32_t>(sent)); });
+      return true;
     case kUndoListCommand:
     case kRedoListCommand:
       if (CMainFrame* frame = CMainFrame::Get())
@@ -295,6 +300,7 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kUndoListCommand: enabled = history.CanUndo(); return true;
     case kRedoCommand:
     case kRedoListCommand: enabled = history.CanRedo(); return true;
+    case kDocumentPreferences: enabled = true; return true;
     default: return false;
   }
 }

@@ -210,3 +210,32 @@ TEST_F(ScoreViewTest, ViewsRegisterWithTheScanViewWindow) {
 }
 
 }  // namespace
+
+#include "history/property_dialog_hook.h"
+#include "history/property_set.h"
+
+namespace {
+
+// Document Preferences runs the document's own set; its command buttons
+// reach the view that opened it (here a zoom command).
+TEST_F(ScoreViewTest, DocumentPreferencesRunTheDocumentsSetWithTheViewAsTarget) {
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  bool enabled = false;
+  EXPECT_TRUE(view.OnUpdateCommand(35024, enabled));
+  EXPECT_TRUE(enabled);
+  std::string title;
+  const nv::PropertyDialogRunner previous =
+      nv::SetPropertyDialogRunner([&](TPropertySet& set, const nv::PropertyCommandTarget& target) {
+        title = set.GetTitle();
+        if (target) target(nv::kZoomCommandFirst + 10);  // 200 %
+        return 2;
+      });
+  EXPECT_TRUE(view.OnCommand(35024));
+  nv::SetPropertyDialogRunner(previous);
+  EXPECT_EQ(title, "Document Preferences");
+  EXPECT_NEAR(view.GetZoomPercent(), 200.0, 0.5);
+}
+
+}  // namespace
