@@ -96,6 +96,7 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
 
  private:
   void Refresh();
+  void EditPageSettings();
   void WritePagePanes(CNVStatusBar& bar, int index) const;
   bool IsDocumentBusy() const;
   const QImage& PageImage(const nv::TArrangedPage& page);

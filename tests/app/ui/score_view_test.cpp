@@ -239,3 +239,57 @@ TEST_F(ScoreViewTest, DocumentPreferencesRunTheDocumentsSetWithTheViewAsTarget) 
 }
 
 }  // namespace
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "dialogs/ui/page_setup_dlg.h"
+#include "history/undo_history.h"
+
+namespace {
+
+// Page Setup changes the part's layout as one undoable "Page settings"
+// step; Cancel changes nothing. The saved layouts go to a folder of the
+// test's own.
+TEST_F(ScoreViewTest, PageSetupIsOneUndoableStepAndCancelLeavesThePart) {
+  const fs::path data = fs::temp_directory_path() / ("score_view_pages_" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  const char* previous = std::getenv("XDG_DATA_HOME");
+  const std::string kept = previous ? previous : "";
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  const auto run = [&](int kind, int button) {
+    QTimer::singleShot(0, &view, [kind, button] {
+      auto* dialog = dynamic_cast<CDialogDocumentPageSetup*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* layouts = dialog->GetDlgItemAs<QComboBox>(2038);
+      layouts->setCurrentIndex(layouts->findData(kind));
+      dialog->GetDlgItemAs<QPushButton>(button)->click();
+    });
+    EXPECT_TRUE(view.OnCommand(32818));
+  };
+  CPart& part = *document.GetScore()->GetParts().front();
+  const int before = part.GetPageFormats().GetLayoutKind();
+  const int other = before == TPageFormatList::kFacing ? TPageFormatList::kLooseLeaf : TPageFormatList::kFacing;
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  run(other, 2);  // Cancel
+  EXPECT_EQ(part.GetPageFormats().GetLayoutKind(), before);
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps);
+  run(other, 1);  // OK
+  EXPECT_EQ(part.GetPageFormats().GetLayoutKind(), other);
+  ASSERT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
+  EXPECT_EQ(document.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "Page settings");
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(part.GetPageFormats().GetLayoutKind(), before);
+  if (previous)
+    ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  fs::remove_all(data);
+}
+
+}  // namespace
