@@ -144,6 +144,9 @@ TEST_F(ScoreViewTest, SplitPutsTheNewViewOnTopAndRemovingItLeavesOnePane) {
   EXPECT_EQ(frame.GetPane(0), first);
   EXPECT_EQ(first->GetPaneRow(), 0);
   EXPECT_EQ(first->GetPaneRowCount(), 1);
+  // The removed view goes now, while its document is still there (a later
+  // test's event loop would delete it after the document).
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The main frame's windows and bars follow the documents.
