@@ -18,7 +18,8 @@ constexpr int kDevelopersCounter = 3;
 std::string ScrambleCreditsText(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (static_cast<uint8_t>(c) >= 32) c = static_cast<char>(static_cast<uint8_t>(c) ^ kScrambleMask);
+    if (static_cast<uint8_t>(c) >= 32)
+      c = static_cast<char>(static_cast<uint8_t>(c) ^ kScrambleMask);
   return out;
 }
 

@@ -46,7 +46,8 @@ std::string UndoListLabel(int command, int row) {
 int RunUndoListChoice(CUndoHistory& history, int command, int row) {
   int done = 0;
   for (int i = 0; i <= row; ++i) {
-    const bool ran = command == kUndoCommandId ? history.Undo() : command == kRedoCommandId && history.Redo();
+    const bool ran =
+        command == kUndoCommandId ? history.Undo() : command == kRedoCommandId && history.Redo();
     if (!ran) break;
     ++done;
   }

@@ -19,14 +19,20 @@ constexpr int kRehearsalCount = 10;
 constexpr int kLetterOffset = 3475;
 constexpr int kLetterEraseOffset = 2953;
 
-bool InRange(int id, int first, int count) { return id >= first && id < first + count; }
+bool InRange(int id, int first, int count) {
+  return id >= first && id < first + count;
+}
 
 }  // namespace cursor_ids
 
 TToolCursorId DecodeToolCursorId(int id) {
-  if (cursor_ids::InRange(id, cursor_ids::kFirstRehearsal + cursor_ids::kLetterOffset, cursor_ids::kRehearsalCount))
+  if (cursor_ids::InRange(id, cursor_ids::kFirstRehearsal + cursor_ids::kLetterOffset,
+                          cursor_ids::kRehearsalCount))
     return {id - cursor_ids::kLetterOffset, false, false, 0, true};
-  if (cursor_ids::InRange(id, cursor_ids::kFirstRehearsal + cursor_ids::kEraseOffset + cursor_ids::kLetterEraseOffset, cursor_ids::kRehearsalCount))
+  if (cursor_ids::InRange(
+          id,
+          cursor_ids::kFirstRehearsal + cursor_ids::kEraseOffset + cursor_ids::kLetterEraseOffset,
+          cursor_ids::kRehearsalCount))
     return {id - cursor_ids::kLetterEraseOffset - cursor_ids::kEraseOffset, true, false, 0, true};
   // The fewest offsets that lead back to a tool that takes them.
   for (int erase : {0, cursor_ids::kEraseOffset}) {
@@ -34,9 +40,12 @@ TToolCursorId DecodeToolCursorId(int id) {
       for (int beam = -1; beam < 3; ++beam) {
         const int tool = id - erase - flip - (beam < 0 ? 0 : cursor_ids::kBeamOffsets[beam]);
         if (!CPaletteSet::IsTool(tool)) continue;
-        if (flip && (tool < cursor_ids::kFirstFlippedNote || tool > cursor_ids::kLastNote)) continue;
-        if (beam >= 0 && (tool < cursor_ids::kFirstBeamedNote || tool > cursor_ids::kLastNote)) continue;
-        return {tool, erase != 0, flip != 0, beam < 0 ? 0 : cursor_ids::kFirstBeamTool + beam, false};
+        if (flip && (tool < cursor_ids::kFirstFlippedNote || tool > cursor_ids::kLastNote))
+          continue;
+        if (beam >= 0 && (tool < cursor_ids::kFirstBeamedNote || tool > cursor_ids::kLastNote))
+          continue;
+        return {tool, erase != 0, flip != 0, beam < 0 ? 0 : cursor_ids::kFirstBeamTool + beam,
+                false};
       }
     }
   }

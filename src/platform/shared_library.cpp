@@ -17,6 +17,8 @@ bool IsSharedLibraryAvailable(const std::string& name) {
   return true;
 }
 
-bool IsScannerLibraryInstalled() { return IsSharedLibraryAvailable(kScannerLibrary); }
+bool IsScannerLibraryInstalled() {
+  return IsSharedLibraryAvailable(kScannerLibrary);
+}
 
 }  // namespace nv

@@ -15,7 +15,8 @@ TEST(SharedLibrary, FoundByTheLoaderOrNot) {
       // A path is no library name.
       {"/lib/x86_64-linux-gnu/libc.so.6", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(nv::IsSharedLibraryAvailable(c.name), c.available) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(nv::IsSharedLibraryAvailable(c.name), c.available) << c.name;
 }
 
 }  // namespace

@@ -2,23 +2,16 @@
 
 #include "app/shell_helpers.h"
 #include "platform/message_box.h"
+#include "platform/ui/color_ref.h"
 
 namespace {
 
 constexpr uint32_t kColorMask = 0x00FFFFFF;
 
-QColor FromColorRef(uint32_t colour) {
-  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                static_cast<int>((colour >> 16) & 0xFF));
-}
-
-uint32_t ToColorRef(const QColor& colour) {
-  return static_cast<uint32_t>(colour.red()) | static_cast<uint32_t>(colour.green()) << 8 |
-         static_cast<uint32_t>(colour.blue()) << 16;
-}
-
 // The dialog has no empty custom colour: an empty entry shows white.
-QColor Shown(uint32_t entry) { return entry == nv::kNoCustomColor ? QColor(Qt::white) : FromColorRef(entry); }
+QColor Shown(uint32_t entry) {
+  return entry == nv::kNoCustomColor ? QColor(Qt::white) : ColorRefToQColor(entry);
+}
 
 }  // namespace
 
@@ -28,12 +21,13 @@ CNVColorDlg::CNVColorDlg(uint32_t initial, QWidget* parent) : QColorDialog(paren
   initial &= kColorMask;
   nv::AddCustomColor(nv::CustomColors(), initial);
   PushCustomColors();
-  setCurrentColor(FromColorRef(initial));
+  setCurrentColor(ColorRefToQColor(initial));
 }
 
 void CNVColorDlg::PushCustomColors() {
   const nv::TCustomColors& colors = nv::CustomColors();
-  for (int i = 0; i < static_cast<int>(colors.size()); ++i) setCustomColor(i, Shown(colors[static_cast<size_t>(i)]));
+  for (int i = 0; i < static_cast<int>(colors.size()); ++i)
+    setCustomColor(i, Shown(colors[static_cast<size_t>(i)]));
 }
 
 // Entries the user changed in the dialog replace the shared ones.
@@ -41,7 +35,8 @@ void CNVColorDlg::TakeCustomColors() {
   nv::TCustomColors& colors = nv::CustomColors();
   for (int i = 0; i < static_cast<int>(colors.size()); ++i) {
     const QColor shown = customColor(i);
-    if (shown != Shown(colors[static_cast<size_t>(i)])) colors[static_cast<size_t>(i)] = ToColorRef(shown);
+    if (shown != Shown(colors[static_cast<size_t>(i)]))
+      colors[static_cast<size_t>(i)] = QColorToColorRef(shown);
   }
 }
 
@@ -54,4 +49,6 @@ int CNVColorDlg::DoModal() {
   return result;
 }
 
-uint32_t CNVColorDlg::GetColor() const { return ToColorRef(selectedColor().isValid() ? selectedColor() : currentColor()); }
+uint32_t CNVColorDlg::GetColor() const {
+  return QColorToColorRef(selectedColor().isValid() ? selectedColor() : currentColor());
+}

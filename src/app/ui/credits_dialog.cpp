@@ -20,7 +20,8 @@ constexpr int kCreditsIconSide = 32;
 CAboutDevelopersDlg::CAboutDevelopersDlg(QWidget* parent) : CDialog(kTemplateId, parent) {}
 
 bool CAboutDevelopersDlg::OnInitDialog() {
-  if (auto* icon = GetDlgItemAs<QLabel>(kCreditsIcon)) icon->setPixmap(ProgramLogo(kCreditsIconSide));
+  if (auto* icon = GetDlgItemAs<QLabel>(kCreditsIcon))
+    icon->setPixmap(ProgramLogo(kCreditsIconSide));
   if (auto* text = GetDlgItemAs<QPlainTextEdit>(kCreditsText)) {
     text->setReadOnly(true);
     QPalette white = text->palette();
@@ -34,11 +35,14 @@ bool CAboutDevelopersDlg::OnInitDialog() {
 
 void CAboutDevelopersDlg::ShowPage(int page) {
   std::string text = nv::LoadCreditsPage(page);
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+    text.erase(at, 1);
   SetDlgItemText(kCreditsText, text);
 }
 
-std::string CAboutDevelopersDlg::GetPageText() const { return GetDlgItemText(kCreditsText); }
+std::string CAboutDevelopersDlg::GetPageText() const {
+  return GetDlgItemText(kCreditsText);
+}
 
 void CAboutDevelopersDlg::OnOK() {
   const nv::CCreditsPager::TStep step = m_pager.Next();

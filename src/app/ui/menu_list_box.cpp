@@ -28,7 +28,9 @@ void CMenuListBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 // The list chooses by moving and releasing only.
-void CMenuListBox::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void CMenuListBox::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+}
 
 void CMenuListBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;

@@ -26,7 +26,8 @@ void DrawLogo(QPainter& p, const QRectF& square) {
   }
   QPainterPath clef;
   double advance = 0;
-  if (nv::AddMusicGlyph(kLogoClef, space, square.left() + space * 1.2, top + 3 * space, clef, &advance)) {
+  if (nv::AddMusicGlyph(kLogoClef, space, square.left() + space * 1.2, top + 3 * space, clef,
+                        &advance)) {
     p.setPen(Qt::NoPen);
     p.setBrush(kLogoInk);
     p.drawPath(clef);

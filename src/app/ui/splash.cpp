@@ -7,13 +7,15 @@
 
 #include "app/ui/program_pictures.h"
 
-CSplash::CSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+CSplash::CSplash()
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setAttribute(Qt::WA_DeleteOnClose);
   auto* picture = new QLabel(this);
   picture->setPixmap(SplashPicture(kSide));
   picture->setGeometry(0, 0, kSide, kSide);
   QPoint place(0, 0);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) place = screen->availableGeometry().topLeft();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    place = screen->availableGeometry().topLeft();
   setGeometry(QRect(place, QSize(kSide, kSide)));
   m_timer.start(kCloseMs, this);
   show();

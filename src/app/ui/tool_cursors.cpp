@@ -31,9 +31,12 @@ struct TSystemCursor {
   Qt::CursorShape shape;
 };
 constexpr TSystemCursor kSystemCursors[] = {
-    {kBusyCursor, Qt::BusyCursor},         {kPasteCursor, Qt::DragCopyCursor},
-    {kSelectCursor, Qt::CrossCursor},      {kHandOpenCursor, Qt::OpenHandCursor},
-    {kHandClosedCursor, Qt::ClosedHandCursor}, {kNudgeCursor, Qt::SizeAllCursor},
+    {kBusyCursor, Qt::BusyCursor},
+    {kPasteCursor, Qt::DragCopyCursor},
+    {kSelectCursor, Qt::CrossCursor},
+    {kHandOpenCursor, Qt::OpenHandCursor},
+    {kHandClosedCursor, Qt::ClosedHandCursor},
+    {kNudgeCursor, Qt::SizeAllCursor},
 };
 
 void DrawEraseMark(QPainter& p) {
@@ -69,7 +72,8 @@ QCursor ToolCursor(const nv::TCursorChoice& choice) {
   for (const TSystemCursor& system : kSystemCursors)
     if (system.id == choice.cursor) return QCursor(system.shape);
   switch (choice.cursor) {
-    case kHiddenSymbolsCursor: return FromPicture(VoiceVisibilityFace(false).pixmap(kFaceSide), false, false);
+    case kHiddenSymbolsCursor:
+      return FromPicture(VoiceVisibilityFace(false).pixmap(kFaceSide), false, false);
     case kZoomCursor: return FromPicture(CommandIcon(kZoomCommand).pixmap(kFaceSide), false, false);
     case kDeleteCursor: {
       // A cross over the hot spot: a click deletes what is under it.
@@ -88,6 +92,6 @@ QCursor ToolCursor(const nv::TCursorChoice& choice) {
   if (!choice.fromLibrary) return QCursor(Qt::ArrowCursor);
   const nv::TToolCursorId tool = nv::DecodeToolCursorId(choice.cursor);
   if (tool.tool == 0) return QCursor(Qt::ArrowCursor);
-  return FromPicture(PaletteFace(tool.tool, QSize(kFaceSide, kFaceSide)).pixmap(kFaceSide), tool.erase,
-                     tool.flippedStem);
+  return FromPicture(PaletteFace(tool.tool, QSize(kFaceSide, kFaceSide)).pixmap(kFaceSide),
+                     tool.erase, tool.flippedStem);
 }

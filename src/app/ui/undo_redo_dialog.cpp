@@ -7,7 +7,9 @@
 #include "app/undo_list.h"
 
 namespace {
-QRect ToQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect ToQRect(const CRect& r) {
+  return QRect(r.left, r.top, r.Width(), r.Height());
+}
 }  // namespace
 
 CDialogUndoRedo::CDialogUndoRedo(std::function<void(int, int)> choose, QWidget* owner)
@@ -41,7 +43,9 @@ void CDialogUndoRedo::Open(int command, const std::vector<std::string>& names, c
   m_list->scrollToTop();
 }
 
-QString CDialogUndoRedo::GetLabelText() const { return m_label->text(); }
+QString CDialogUndoRedo::GetLabelText() const {
+  return m_label->text();
+}
 
 // Above the list (the pointer left upwards) nothing is chosen.
 void CDialogUndoRedo::mouseMoveEvent(QMouseEvent* event) {

@@ -5,17 +5,13 @@
 #include <QPixmap>
 
 #include "app/ui/command_labels.h"
+#include "platform/ui/color_ref.h"
 
 namespace {
 
 constexpr uint32_t kVoiceVisibilityCommand = 33189;
 constexpr int kVoiceFaceSide = 24;
 const QColor kStrikeInk(0x2e, 0x34, 0x36);
-
-QColor FromColorRef(uint32_t colour) {
-  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                static_cast<int>((colour >> 16) & 0xFF));
-}
 
 }  // namespace
 
@@ -28,7 +24,7 @@ QIcon VoiceColorFace(uint32_t colour) {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / double(kVoiceFaceSide), size / double(kVoiceFaceSide));
-    const QColor ink = FromColorRef(colour);
+    const QColor ink = ColorRefToQColor(colour);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
     painter.save();

@@ -4,14 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-namespace {
-
-QColor SwatchColour(uint32_t colour) {
-  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                static_cast<int>((colour >> 16) & 0xFF));
-}
-
-}  // namespace
+#include "platform/ui/color_ref.h"
 
 CVoiceColorsListBox::CVoiceColorsListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -61,6 +54,6 @@ void CVoiceColorsStatic::paintEvent(QPaintEvent* event) {
     const QRect rowRect = m_list.visualItemRect(m_list.item(row)).translated(offset);
     if (rowRect.bottom() > height() - 1) break;
     const QRect swatch(kInset, rowRect.top() + 3, width() - 2 * kInset, rowRect.height() - 2);
-    painter.fillRect(swatch, SwatchColour(m_list.GetVoiceColor(row)));
+    painter.fillRect(swatch, ColorRefToQColor(m_list.GetVoiceColor(row)));
   }
 }

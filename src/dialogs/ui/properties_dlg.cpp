@@ -21,16 +21,13 @@
 #include "dialogs/preference_rules.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
+#include "platform/ui/color_ref.h"
 
 namespace {
 
 using PrefKind = nv::PropertyControlKind;
 
 QString PrefText(const std::string& text) { return QString::fromStdString(text); }
-
-QColor PrefColour(uint32_t colour) {
-  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 QRect PrefRect(const CRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
 
@@ -428,11 +425,11 @@ void CDialogPropertiesManager::PaintLinkedControls() {
       auto* label = qobject_cast<QLabel*>(GetDlgItem(control.controlId));
       if (!label) continue;
       if (control.fillFlag == 1) {
-        const QString fill = PrefColour(control.fillColour).name();
+        const QString fill = ColorRefToQColor(control.fillColour).name();
         label->setStyleSheet(QString("background:%1; border:1px solid %1;").arg(fill));
       } else if (auto* colour = dynamic_cast<CPropertyItem_dword*>(item.get())) {
         label->setStyleSheet(QString("background:%1; border:1px solid black;")
-                                 .arg(PrefColour(colour->GetEditDword()).name()));
+                                 .arg(ColorRefToQColor(colour->GetEditDword()).name()));
       } else if (auto* font = dynamic_cast<CPropertyItem_font*>(item.get())) {
         label->setText(PrefText(font->GetEdit().FaceName()));
       }

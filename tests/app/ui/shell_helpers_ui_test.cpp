@@ -27,7 +27,8 @@ TEST(VoiceColorsList, SwatchesLevelWithTheVisibleRowsAndClicksReachTheDialog) {
   QApplication::processEvents();
   const auto colourAt = [&](int row) {
     const QRect rect = list->visualItemRect(list->item(row));
-    const int y = swatch->mapFromGlobal(list->viewport()->mapToGlobal(QPoint(0, rect.center().y()))).y();
+    const int y =
+        swatch->mapFromGlobal(list->viewport()->mapToGlobal(QPoint(0, rect.center().y()))).y();
     const QRgb c = swatch->grab().toImage().pixel(swatch->width() / 2, y);
     return static_cast<uint32_t>(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16);
   };
@@ -45,8 +46,8 @@ TEST(VoiceColorsList, SwatchesLevelWithTheVisibleRowsAndClicksReachTheDialog) {
 
   QPoint clicked(-1, -1);
   QObject::connect(list, &CVoiceColorsListBox::clickedInParent, [&](QPoint p) { clicked = p; });
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &press);
   EXPECT_EQ(clicked, list->viewport()->mapTo(&dialog, QPoint(5, 5)));
 }

@@ -1,4 +1,4 @@
-#include "app/ui/undo_redo_dialog.h"
+#include "app/undo_list.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/menu_list_box.h"
-#include "app/undo_list.h"
+#include "app/ui/undo_redo_dialog.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
 #include "model/score.h"
@@ -45,8 +45,10 @@ TEST(UndoListChoice, RowsLabelsAndAboveTheList) {
     int command, row;
     const char* label;
   } labels[] = {
-      {nv::kUndoCommandId, 0, "Undo 1 action"},  {nv::kRedoCommandId, 0, "Redo 1 action"},
-      {nv::kUndoCommandId, 4, "Undo 5 actions"}, {nv::kRedoCommandId, 1, "Redo 2 actions"},
+      {nv::kUndoCommandId, 0, "Undo 1 action"},
+      {nv::kRedoCommandId, 0, "Redo 1 action"},
+      {nv::kUndoCommandId, 4, "Undo 5 actions"},
+      {nv::kRedoCommandId, 1, "Redo 2 actions"},
       {nv::kUndoCommandId, -1, ""},
   };
   for (const auto& c : labels) EXPECT_EQ(nv::UndoListLabel(c.command, c.row), c.label) << c.row;
@@ -69,8 +71,8 @@ class UndoDropDown : public ::testing::Test {
   // Moves over the list at the row's middle, then releases there.
   static void HoverRow(CMenuListBox& list, int row, bool release) {
     const int y = list.visualItemRect(list.item(row)).center().y();
-    QMouseEvent move(QEvent::MouseMove, QPointF(10, y), list.mapToGlobal(QPointF(10, y)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, y), list.mapToGlobal(QPointF(10, y)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &move);
     if (!release) return;
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(10, y), list.mapToGlobal(QPointF(10, y)),
