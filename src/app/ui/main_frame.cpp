@@ -30,7 +30,6 @@
 #include "app/ui/palette_bars.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
-#include "app/ui/tool_cursors.h"
 #include "app/ui/undo_redo_dialog.h"
 #include "app/ui/voice_button_faces.h"
 #include "app/undo_list.h"
@@ -542,7 +541,6 @@ CEMFFrame* CMainFrame::OpenScoreWindow(CNotevander4Doc& document) {
   auto* frame = new CEMFFrame(document);
   AddDocumentWindow(frame);
   if (CNotevander4View* view = frame->GetScoreView()) {
-    view->viewport()->setCursor(ToolCursor(nv::ThePaletteSet().GetCursor()));
     view->OnInitialUpdate();
     view->setFocus();
   }

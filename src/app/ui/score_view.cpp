@@ -15,6 +15,7 @@
 #include "app/ui/scan_view_window.h"
 #include "app/ui/score_page_images.h"
 #include "app/ui/status_bar.h"
+#include "app/ui/tool_cursors.h"
 #include "dialogs/page_templates.h"
 #include "dialogs/ui/page_setup_dlg.h"
 #include "history/operation_manager.h"
@@ -53,6 +54,8 @@ CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   m_document.AddView(this);
+  // The cursor of the tool and mode chosen on the palettes.
+  viewport()->setCursor(ToolCursor(nv::ThePaletteSet().GetCursor()));
   // One scan view window serves every score view; it starts hidden.
   CZoomWnd::Get();
 }
