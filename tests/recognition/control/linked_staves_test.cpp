@@ -78,6 +78,33 @@ TEST_F(LinkedStavesTest, PianoSystemBarlinesCrossTheGap) {
   }
 }
 
+// The gap pieces are mapped onto the first stave by the offsets of the
+// staves' ends, or by their drift when a stave ends 3 units apart from the
+// one above it.
+TEST_F(LinkedStavesTest, MergeModeFollowsTheStaveOffsets) {
+  struct Case {
+    int lowerRight;
+    int mode;
+  };
+  for (const Case& c : {Case{kRight, kMergeByOffsets}, Case{kRight - 12, kMergeByDrift}}) {
+    SCOPED_TRACE(c.lowerRight);
+    page_ = test::BlankPage();
+    tops_ = {400, 700};
+    test::DrawStaff(page_.get(), kLeft, 400, kRight, kGap);
+    test::DrawStaff(page_.get(), kLeft, 700, c.lowerRight, kGap);
+    for (int x : {kLeft, 800, 1400}) Bar(x, 0, 1);
+    Bar(kRight - 3, 0, 0);
+    Bar(c.lowerRight - 3, 1, 1);
+    Search();
+    ASSERT_EQ(engine_.StaveTable()->count, 2) << Describe();
+    EXPECT_EQ(Stave(0).mergeMode, c.mode) << Describe();
+    for (int s : {0, 1}) {
+      const std::vector<int> lefts = Lefts(Row(s));
+      for (int x : {800, 1400}) EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << s << "\n" << Describe();
+    }
+  }
+}
+
 // A piece found in one gap only of three joined staves is looked for on
 // every stave of the system.
 TEST_F(LinkedStavesTest, PieceOfOneGapIsPlacedOnEveryStave) {
