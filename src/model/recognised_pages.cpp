@@ -17,8 +17,10 @@
 #include "model/text_style_mgr.h"
 #include "notation/barline_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_data.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -113,6 +115,26 @@ void CScore::PostProcessRecognition() {
   manager.End();
 }
 
+void CScore::FinishMergedBars(COperationManager& manager) {
+  for (CPart* part : m_parts) {
+    CSystemManager* systems = part->GetSystemManager();
+    if (!systems) continue;
+    for (CSystem* bar : systems->GetSystems()) {
+      const int32_t count = bar->GetMeasureCount();
+      if (count <= 1) continue;
+      bool notes = false;
+      std::vector<CVerticalEventChunk*> events;
+      for (int i = 0; i < bar->GetSlotCount(); ++i)
+        if (const CMeasure* measure = bar->GetMeasure(i)) measure->CollectVerticalEvents(events);
+      for (const CVerticalEventChunk* event : events) notes |= event->CountNoteHeads() > 0;
+      if (notes)
+        bar->InsertMultiRest(manager, 0);
+      else if (!events.empty())
+        bar->InsertMultiRest(manager, count);
+    }
+  }
+}
+
 // --- The part
 
 void CPart::ApplyDefaultStaffSetup() {
@@ -185,6 +207,15 @@ void CStaff::RemoveRedundantKeySignatures(COperationManager& manager) {
   RelinkKeySignatures();
 }
 
+void CStaff::UpdateTrillsAndTuplets(COperationManager&) {
+  static const ChunkTag kTrill = MakeTag("tri-"), kTuplet = MakeTag("tup-");
+  for (CLongChunkData* spanner : m_spanners) {
+    if (spanner->GetTag() != kTrill && spanner->GetTag() != kTuplet) continue;
+    spanner->CollectCovered();
+    spanner->SyncMidiGroup();
+  }
+}
+
 // --- The system manager
 
 void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
@@ -197,6 +228,7 @@ void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
   PropagateTimeSignatures();
   for (CStaff* staff : m_staves) staff->RebuildClefLinks();
   InvalidateFirstMeasures(manager);
+  for (CStaff* staff : m_staves) staff->UpdateTrillsAndTuplets(manager);
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
   InvalidateFirstMeasures(manager);
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/text_style_mgr.h"
+#include "notation/trill_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "support/note_builder.h"
@@ -199,6 +201,53 @@ TEST_F(RecognisedPagesTest, PostProcessingSetsTwoBeatTempoAndFirstMeasureDistanc
     EXPECT_EQ(hidden.GetParam(CMeasure::kParamLineDistance), 300);
   }
   EXPECT_EQ(doc.GetUndoHistory().CanUndo(), false);
+}
+
+// A bar recognised as a multi-measure rest: notes found in it win over the
+// sign; rests found there are the sign read twice.
+TEST_F(RecognisedPagesTest, MultiRestBarsKeepTheirNotesOrLoseTheirRests) {
+  struct Case {
+    const char* name;
+    bool note, rest;
+    int32_t count;
+    size_t events;
+  } cases[] = {
+      {"the sign alone", false, false, 8, 0},
+      {"a rest found too", false, true, 8, 0},
+      {"a note found too", true, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 2, 3)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    CSystem& bar = *manager.GetSystem(1);
+    if (c.note) test::AddChord(ops, *bar.GetMeasure(1), 0, 0, 4, {{2}});
+    if (c.rest) test::AddRest(ops, *bar.GetMeasure(0), 0, 0, 2);
+    bar.SetMeasureCount(8);
+    score().FinishMergedBars(ops);
+    EXPECT_EQ(bar.GetMeasureCount(), c.count);
+    std::vector<CVerticalEventChunk*> events;
+    for (int staff = 0; staff < 2; ++staff) bar.GetMeasure(staff)->CollectVerticalEvents(events);
+    EXPECT_EQ(events.size(), c.events);
+    EXPECT_EQ(manager.GetSystem(0)->GetMeasureCount(), 0);
+  }
+  EXPECT_EQ(doc.GetUndoHistory().CanUndo(), false);
+}
+
+// A stem that joined a trill's range after the trill was made is covered
+// once the staff updates its trills.
+TEST_F(RecognisedPagesTest, TrillsCollectTheirStemsAgain) {
+  CSystemManager& manager = *AddPart(score(), 1, 2)->GetSystemManager();
+  COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& measure = *manager.GetSystem(0)->GetMeasure(0);
+  CStemChunk* first = test::AddChord(ops, measure, 0x1000, 0, 4, {{2}});
+  CTrillChunkData* trill = CreateTrillWithUndo(ops, &measure, 0, &measure, 0x6000);
+  ASSERT_NE(trill, nullptr);
+  ASSERT_EQ(trill->GetCoveredStems(), std::vector<CStemChunk*>{first});
+  CStemChunk* second = test::AddChord(ops, measure, 0x3000, 0, 4, {{3}});
+  manager.GetStaff(0)->UpdateTrillsAndTuplets(ops);
+  EXPECT_EQ(trill->GetCoveredStems(), (std::vector<CStemChunk*>{first, second}));
 }
 
 TEST_F(RecognisedPagesTest, OssiaStavesWithoutSpansGo) {
