@@ -87,8 +87,8 @@ void CScore::RemoveUnusedOssiaStaves(COperationManager& manager) {
   for (CPart* part : m_parts) part->RemoveUnusedOssiaStaves(manager);
 }
 
-void CScore::PostProcessRecognition() {
-  for (CPart* part : m_parts) part->ApplyDefaultStaffSetup();
+void CScore::PostProcessRecognition(int32_t joinOffsetVoices) {
+  for (CPart* part : m_parts) part->ApplyDefaultStaffSetup(joinOffsetVoices);
   for (CPart* part : m_parts)
     if (CSystemManager* systems = part->GetSystemManager())
       for (CSystem* bar : systems->GetSystems()) bar->RecomputeTiming();
@@ -137,13 +137,13 @@ void CScore::FinishMergedBars(COperationManager& manager) {
 
 // --- The part
 
-void CPart::ApplyDefaultStaffSetup() {
+void CPart::ApplyDefaultStaffSetup(int32_t joinOffsetVoices) {
   if (!m_pManager) return;
   COperationManager manager(m_pScore ? m_pScore->GetDocument() : nullptr, nullptr,
                             &m_pManager->GetIdCounter());
   manager.SetScoreOverride(m_pScore);
   manager.Begin(0);
-  m_pManager->TidyAfterRecognition(manager);
+  m_pManager->TidyAfterRecognition(manager, joinOffsetVoices);
   const int n = m_pManager->GetNormalStaffCount();
   const auto normal = [&](int i) { return m_pManager->GetNormalStaff(i); };
   if (n == 1) {
@@ -218,9 +218,10 @@ void CStaff::UpdateTrillsAndTuplets(COperationManager&) {
 
 // --- The system manager
 
-void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
+void CSystemManager::TidyAfterRecognition(COperationManager& manager, int32_t joinOffsetVoices) {
   for (CStaff* staff : m_staves) staff->AfterLoad();
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
+  for (CSystem* bar : GetSystems()) bar->TidyMeasures(manager, joinOffsetVoices);
   JoinCourtesyBars(manager);
   NumberEndings(manager);
   for (CStaff* staff : m_staves) staff->RecalcSpanners();

@@ -120,7 +120,8 @@ class CScore : public CScoreObject {
   // The clean-up once every page was merged: the default staff set-up of
   // every part, timings and layout, useless clefs, the measures before the
   // first shown one, and tempo 60 for a first bar in two.
-  void PostProcessRecognition();
+  // joinOffsetVoices: the recognition option "Join Offset Voices" (0 to 4).
+  void PostProcessRecognition(int32_t joinOffsetVoices = 1);
   // The bars that recognition gave a multi-measure-rest count: a bar that
   // also holds notes keeps them and stands for one bar again; in any other
   // the events found there (rests read from the sign itself) go, as a bar
