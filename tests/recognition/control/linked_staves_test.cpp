@@ -121,6 +121,35 @@ TEST_F(LinkedStavesTest, PieceOfOneGapIsPlacedOnEveryStave) {
   }
 }
 
+// The positions of a barline on the staves must agree once their mean
+// shift is taken out: a barline that moves right by half a gap on each of
+// four staves lies 3/4 of a gap from the first stave's on the last, and is
+// given up on all of them.
+TEST_F(LinkedStavesTest, ShiftedBarlineIsGivenUp) {
+  struct Case {
+    int step;
+    bool placed;
+  };
+  for (const Case& c : {Case{0, true}, Case{4, true}, Case{kGap / 2, false}}) {
+    SCOPED_TRACE(c.step);
+    page_ = test::BlankPage();
+    Staves({400, 700, 1000, 1300});
+    for (int x : {kLeft, 700, 1700, kRight - 3}) Bar(x, 0, 3);
+    // Each stave's piece, and the pieces in the gaps at the first x.
+    for (int s = 0; s < 4; ++s) {
+      Bar(1200 + s * c.step, s, s);
+      if (s > 0) test::DrawBarline(page_.get(), 1200, Bottom(s - 1), tops_[static_cast<size_t>(s)]);
+    }
+    Search();
+    ASSERT_EQ(engine_.StaveTable()->count, 4) << Describe();
+    for (int s = 0; s < 4; ++s) {
+      const std::vector<int> lefts = Lefts(Row(s));
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 1200 + s * c.step), c.placed ? 1 : 0) << s << "\n" << Describe();
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 1700), 1) << s << "\n" << Describe();
+    }
+  }
+}
+
 TEST_F(LinkedStavesTest, BracesAndBrackets) {
   struct Case {
     const char* name;
