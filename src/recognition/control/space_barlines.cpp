@@ -42,7 +42,7 @@ void CRecogEngine::FindSpaceBarlines(int t) {
   if (FindColumnRuns(threshold, zone, profile.values.data(), m_columnRuns) == 0) return;
 
   const int runs = m_columnRuns.Size();
-  int next = 1, run = 0;
+  int next = 1, run = 0, joining = 0;
   auto classify = [&](int r) {
     TBarlineRecord record;
     const int code = ClassifySpaceBarline(r, next, gap, record);
@@ -68,16 +68,21 @@ void CRecogEngine::FindSpaceBarlines(int t) {
     }
     const auto [record, code] = classify(run);
     keep(record, code == 0 ? kBarlineUnclassed : code);
+    ++joining;
     ++run;
   }
   for (; run < runs; ++run) {
     if (m_columnRuns.Width(run) >= gap) continue;
     const auto [record, code] = classify(run);
-    if (code != 0 && record.left > stave.left + unit) keep(record, code);
+    if (code != 0 && record.left > stave.left + unit) {
+      keep(record, code);
+      ++joining;
+    }
   }
   row.SetCount(next);
-  // The opening line alone does not join the staves.
-  if (next >= 3) {
+  // Bracket strokes and the opening line alone do not join the staves: their
+  // barlines are searched stave by stave.
+  if (joining >= 2) {
     m_staveTable->records[t - 1].barlineFlags |= 4;
     m_staveTable->records[t].barlineFlags |= 8;
   }

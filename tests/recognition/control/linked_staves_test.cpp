@@ -78,6 +78,25 @@ TEST_F(LinkedStavesTest, PianoSystemBarlinesCrossTheGap) {
   }
 }
 
+// Staves joined by a bracket and the opening line only: their barlines are
+// found stave by stave.
+TEST_F(LinkedStavesTest, BracketedStavesWithoutCrossingBarlines) {
+  Staves({400, 700});
+  Bar(kLeft, 0, 1);
+  test::DrawBracket(page_.get(), kLeft - 10, 400, Bottom(1));
+  for (int s : {0, 1})
+    for (int x : {700, 1200, kRight - 3}) Bar(x, s, s);
+  Search();
+  ASSERT_EQ(engine_.StaveTable()->count, 2) << Describe();
+  // The bracket's bar and the opening line alone leave the gap unjoined.
+  EXPECT_EQ(engine_.SpaceBarlineTable()->rows[1].Count(), 3) << Describe();
+  for (int s : {0, 1}) {
+    EXPECT_EQ(Stave(s).barlineFlags & (2 | 4 | 8), 0) << Describe();
+    const std::vector<int> lefts = Lefts(Row(s));
+    for (int x : {700, 1200}) EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << s << "\n" << Describe();
+  }
+}
+
 // The gap pieces are mapped onto the first stave by the offsets of the
 // staves' ends, or by their drift when a stave ends 3 units apart from the
 // one above it.
