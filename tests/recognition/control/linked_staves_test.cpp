@@ -68,6 +68,14 @@ class LinkedStavesTest : public ::testing::Test {
 TEST_F(LinkedStavesTest, PianoSystemBarlinesCrossTheGap) {
   Staves({400, 700});
   for (int x : {kLeft, 700, 1200, 1700, kRight - 3}) Bar(x, 0, 1);
+  // Stems that leave the staves into the gap: down from a head in the
+  // upper staff, up from a head in the lower one.
+  for (int x : {950, 1450}) {
+    FillImageRect(page_.get(), x, 400 + 2 * kGap, 3, 4 * kGap, 1);
+    test::FillEllipse(page_.get(), x + 10, 400 + 2 * kGap, 12, 9);
+    FillImageRect(page_.get(), x + 150, 700 - 2 * kGap, 3, 4 * kGap, 1);
+    test::FillEllipse(page_.get(), x + 140, 700 + 2 * kGap, 12, 9);
+  }
   Search();
   ASSERT_EQ(engine_.StaveTable()->count, 2) << Describe();
   for (int s : {0, 1}) {
@@ -75,6 +83,7 @@ TEST_F(LinkedStavesTest, PianoSystemBarlinesCrossTheGap) {
     EXPECT_NE(Stave(s).barlineFlags & 2, 0) << Describe();
     const std::vector<int> lefts = Lefts(Row(s));
     for (int x : {700, 1200, 1700}) EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << Describe();
+    EXPECT_EQ(lefts.size(), 5u) << Describe();
   }
 }
 
