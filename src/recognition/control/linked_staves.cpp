@@ -22,6 +22,22 @@ int16_t& UpperMark(TBarlineRow& row) { return row[0].bottom; }
 uint16_t& LowerMark(TBarlineRow& row) { return row[0].flags; }
 
 
+// Measures of a profile of the end tests.
+bool HasWhiteRow(const TRunProfile& rows) { return rows.Size() > 0 && rows.min == 0; }
+// Some column is black over more than num/den of the box height.
+bool ReachesShare(const TRunProfile& columns, int num, int den) {
+  return den * columns.max > num * columns.rect.Height();
+}
+// One stroke through the box, short of its ends.
+bool RunsThrough(const TRunProfile& columns) {
+  const int h = columns.rect.Height();
+  return columns.max >= h - (h + 4) / 8 - (h + 2) / 4;
+}
+bool NearlyFull(const TRunProfile& columns) {
+  const int h = columns.rect.Height();
+  return columns.max >= h - h / 16;
+}
+
 }  // namespace
 
 void CRecogEngine::ProcessLinkedStaves() {
@@ -323,14 +339,8 @@ int CRecogEngine::TestIsolatedStroke(int s, const TShortRect& box) const {
   const TStaveRecord& stave = m_staveTable->records[s];
   const int unit = m_unit, gap = stave.lineGap, ink = stave.lineInk;
   const int left = box.left, right = box.right, top = box.top, bottom = box.bottom, mid = (top + bottom) / 2;
-  auto rows = [&](int l, int t, int r, int b) {
-    const TShortRect c = Clipped(l, t, r, b);
-    return CandidateRowProfile(c.left, c.top, c.right, c.bottom);
-  };
-  auto columns = [&](int l, int t, int r, int b) {
-    const TShortRect c = Clipped(l, t, r, b);
-    return CandidateColumnProfile(c.left, c.top, c.right, c.bottom);
-  };
+  auto rows = [&](int l, int t, int r, int b) { return ClippedRowProfile(l, t, r, b); };
+  auto columns = [&](int l, int t, int r, int b) { return ClippedColumnProfile(l, t, r, b); };
   // A stem runs on beyond the staff: no white row within 8 units.
   const int endsRight = right + std::max(2, unit / 2);
   for (const auto& [from, to] : {std::pair{top - 8 * unit, top + unit}, std::pair{bottom - unit, bottom + 8 * unit}}) {
@@ -381,10 +391,7 @@ int CRecogEngine::TestStrokeSides(int s, const TShortRect& box, int z) const {
   const TStaveRecord& stave = m_staveTable->records[s];
   const int unit = m_unit, gap = stave.lineGap, ink = stave.lineInk;
   const int left = box.left, right = box.right, top = box.top, bottom = box.bottom, mid = (top + bottom) / 2;
-  auto columns = [&](int l, int t, int r, int b) {
-    const TShortRect c = Clipped(l, t, r, b);
-    return CandidateColumnProfile(c.left, c.top, c.right, c.bottom);
-  };
+  auto columns = [&](int l, int t, int r, int b) { return ClippedColumnProfile(l, t, r, b); };
   const int L = columns(left - 2 * unit, top + unit, left, bottom - unit).min;
   const int R = columns(right, top + unit, right + 2 * unit, bottom - unit).min;
   const int d = std::abs(L - R);
@@ -423,68 +430,43 @@ int CRecogEngine::TestBarlineTop(int s, const TShortRect& box) const {
   const TStaveRecord& stave = m_staveTable->records[s];
   const int unit = m_unit, gap = stave.lineGap;
   const int left = box.left, right = box.right, top = box.top, bottom = box.bottom;
-  auto columnMax = [&](int l, int t, int r, int b, int* height) {
-    const TShortRect c = Clipped(l, t, r, b);
-    *height = c.Height();
-    return CandidateColumnProfile(c.left, c.top, c.right, c.bottom).max;
-  };
-  auto freeRow = [&](int l, int t, int r, int b) {
-    const TShortRect c = Clipped(l, t, r, b);
-    const TRunProfile p = CandidateRowProfile(c.left, c.top, c.right, c.bottom);
-    return p.Size() > 0 && p.min == 0;
-  };
-  int h = 0;
   if (m_resolution <= 192) {
-    if (freeRow(left - gap, top - 2 * unit, right + gap, top)) return 1;
-    return columnMax(left - unit, top - unit - 2 * gap, right + unit, top - unit, &h) > h / 4 ? 0 : 1;
+    if (HasWhiteRow(ClippedRowProfile(left - gap, top - 2 * unit, right + gap, top))) return 1;
+    return ReachesShare(ClippedColumnProfile(left - unit, top - unit - 2 * gap, right + unit, top - unit), 1, 4) ? 0 : 1;
   }
   bool on = true;
   for (const auto& [t, b] : {std::pair{top - gap, top}, std::pair{top - unit - 2 * gap, top - unit},
-                             std::pair{top - unit - 4 * gap, top - unit}}) {
-    const int max = columnMax(left - unit, t, right + unit, b, &h);
-    on &= 2 * max > h;
-  }
-  on &= !freeRow(left - gap, top - 2 * unit, right + gap, top + 2 * unit);
+                             std::pair{top - unit - 4 * gap, top - unit}})
+    on &= ReachesShare(ClippedColumnProfile(left - unit, t, right + unit, b), 1, 2);
+  on &= !HasWhiteRow(ClippedRowProfile(left - gap, top - 2 * unit, right + gap, top + 2 * unit));
   if (!on) {
     if ((stave.barlineFlags & 4) == 0) return 1;
-    const int max = columnMax(left - unit, top + gap, right + unit, bottom + 3 * gap, &h);
-    if (max >= h - (h + 4) / 8 - (h + 2) / 4) return 1;
+    if (RunsThrough(ClippedColumnProfile(left - unit, top + gap, right + unit, bottom + 3 * gap))) return 1;
     const int c = (left + right) / 2;
-    const TShortRect lbox = Clipped(left - 2 * unit, top - gap / 2, c, bottom + gap / 2);
-    const TShortRect rbox = Clipped(c, top - gap / 2, right + 2 * unit, bottom + gap / 2);
-    const int lmin = CandidateColumnProfile(lbox.left, lbox.top, lbox.right, lbox.bottom).min;
-    const int rmin = CandidateColumnProfile(rbox.left, rbox.top, rbox.right, rbox.bottom).min;
+    const int lmin = ClippedColumnProfile(left - 2 * unit, top - gap / 2, c, bottom + gap / 2).min;
+    const int rmin = ClippedColumnProfile(c, top - gap / 2, right + 2 * unit, bottom + gap / 2).min;
     if (std::abs(lmin - rmin) > 4 * unit) return 0;
   }
-  return columnMax(left - unit, top - unit, right + unit, bottom + 4 * gap, &h) >= h - h / 16 ? 1 : 0;
+  return NearlyFull(ClippedColumnProfile(left - unit, top - unit, right + unit, bottom + 4 * gap)) ? 1 : 0;
 }
 
 int CRecogEngine::TestBarlineBottom(int s, const TShortRect& box) const {
   const TStaveRecord& stave = m_staveTable->records[s];
   const int unit = m_unit, gap = stave.lineGap;
   const int left = box.left, right = box.right, top = box.top, bottom = box.bottom;
-  auto columnMax = [&](int l, int t, int r, int b, int* height) {
-    const TShortRect c = Clipped(l, t, r, b);
-    *height = c.Height();
-    return CandidateColumnProfile(c.left, c.top, c.right, c.bottom).max;
-  };
-  int h = 0;
   if (m_resolution <= 192) {
-    const TShortRect c = Clipped(left - gap, bottom, right + gap, bottom + 2 * unit);
-    const TRunProfile rows = CandidateRowProfile(c.left, c.top, c.right, c.bottom);
-    if (rows.Size() > 0 && rows.min == 0) return 1;
-    return columnMax(left - unit, bottom + unit, right + unit, bottom + unit + 2 * gap, &h) > h / 4 ? 0 : 1;
+    if (HasWhiteRow(ClippedRowProfile(left - gap, bottom, right + gap, bottom + 2 * unit))) return 1;
+    return ReachesShare(ClippedColumnProfile(left - unit, bottom + unit, right + unit, bottom + unit + 2 * gap), 1, 4)
+               ? 0
+               : 1;
   }
   bool on = true;
   for (const auto& [t, b] : {std::pair{bottom, bottom + gap}, std::pair{bottom + unit, bottom + unit + 2 * gap},
-                             std::pair{bottom + unit, bottom + unit + 4 * gap}}) {
-    const int max = columnMax(left - unit, t, right + unit, b, &h);
-    on &= 2 * max > h;
-  }
+                             std::pair{bottom + unit, bottom + unit + 4 * gap}})
+    on &= ReachesShare(ClippedColumnProfile(left - unit, t, right + unit, b), 1, 2);
   if (!on) {
     if ((stave.barlineFlags & 8) == 0) return 1;
-    const int max = columnMax(left - unit, top - 3 * gap, right + unit, bottom - gap, &h);
-    if (max >= h - (h + 4) / 8 - (h + 2) / 4) return 1;
+    if (RunsThrough(ClippedColumnProfile(left - unit, top - 3 * gap, right + unit, bottom - gap))) return 1;
   }
-  return columnMax(left - unit, top - 4 * gap, right + unit, bottom + unit, &h) >= h - h / 16 ? 1 : 0;
+  return NearlyFull(ClippedColumnProfile(left - unit, top - 4 * gap, right + unit, bottom + unit)) ? 1 : 0;
 }

@@ -188,6 +188,9 @@ class CRecogEngine {
   // is wider than the work buffer or leaves the page.
   TRunProfile CandidateColumnProfile(int left, int top, int right, int bottom) const;
   TRunProfile CandidateRowProfile(int left, int top, int right, int bottom) const;
+  // The same of the box clipped to the page first.
+  TRunProfile ClippedColumnProfile(int left, int top, int right, int bottom) const;
+  TRunProfile ClippedRowProfile(int left, int top, int right, int bottom) const;
   int TestCandidate(int run, int index, int tolerance, TBarlineRecord& record, bool lone) const;
   int StemTests(int run, int result, int start, int right, int tolerance, bool lone) const;
 
