@@ -289,18 +289,22 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
     }
     x = bl;
   }
-  const int h4 = (y5 - y1) / 4;
+  return StrokeEndTerms(start, right, y1, y5, x) >= unit ? result : 0;
+}
+
+int CRecogEngine::StrokeEndTerms(int left, int right, int top, int bottom, int whiteBelow) const {
+  const int unit = m_unit, h4 = (bottom - top) / 4;
   int terms = 0;
-  for (const auto& [top, bottom] : {std::pair{y5 - h4, y5}, std::pair{y1, y1 + h4}}) {
-    if (h4 - x > 2 * unit) {
+  for (const auto& [t, b] : {std::pair{bottom - h4, bottom}, std::pair{top, top + h4}}) {
+    if (h4 - whiteBelow > 2 * unit) {
       terms += h4;
       continue;
     }
-    const TRunProfile end = columns(start - unit / 2, top, right + unit / 2, bottom);
-    if (end.max - end.min < unit) return 0;
+    const TRunProfile end = CandidateColumnProfile(left - unit / 2, t, right + unit / 2, b);
+    if (end.max - end.min < unit) return -1;
     terms += end.max - end.min;
   }
-  return terms >= unit ? result : 0;
+  return terms;
 }
 
 bool CRecogEngine::FindRepeatDots(int s, int index, int direction, int mode) {

@@ -373,18 +373,7 @@ int CRecogEngine::TestIsolatedStroke(int s, const TShortRect& box) const {
       whiteBelow = p.max;
     }
   }
-  const int h4 = (bottom - top) / 4;
-  int terms = 0;
-  for (const auto& [t, b] : {std::pair{bottom - h4, bottom}, std::pair{top, top + h4}}) {
-    if (h4 - whiteBelow > 2 * unit) {
-      terms += h4;
-      continue;
-    }
-    const TRunProfile end = CandidateColumnProfile(left - unit / 2, t, right + unit / 2, b);
-    if (end.max - end.min < unit) return 0;
-    terms += end.max - end.min;
-  }
-  return terms >= unit ? r : 0;
+  return StrokeEndTerms(left, right, top, bottom, whiteBelow) >= unit ? r : 0;
 }
 
 int CRecogEngine::TestStrokeSides(int s, const TShortRect& box, int z) const {

@@ -193,6 +193,11 @@ class CRecogEngine {
   TRunProfile ClippedRowProfile(int left, int top, int right, int bottom) const;
   int TestCandidate(int run, int index, int tolerance, TBarlineRecord& record, bool lone) const;
   int StemTests(int run, int result, int start, int right, int tolerance, bool lone) const;
+  // The ends of the stroke [left, right) x [top, bottom): each quarter of
+  // its height at an end must show the end (column heights a unit apart)
+  // unless more than 2 units of white lie below; the sum of the two terms,
+  // -1 when an end does not show.
+  int StrokeEndTerms(int left, int right, int top, int bottom, int whiteBelow) const;
 
   CRecogThread* m_owner;
   CLocPageLocalizer m_localizer;
