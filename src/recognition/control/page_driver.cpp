@@ -47,8 +47,10 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   format.bottomMargin = 0;
 
   bool result = false;
+  m_lastStaveCount = 0;
   if (PreparePage(page.bits)) {
     TStaveTable& table = *StaveTable();
+    m_lastStaveCount = table.count;
     if (table.skew != 0 && page.firstAttempt) {
       page.skew = table.skew;
     } else {

@@ -177,6 +177,8 @@ class CRecogEngine {
   void SetStaveNeighbours(TStaveTable& table, int s) const;
   // The page the symbol pass last worked on (for the tests).
   size_t LastSignBufferBytes() const { return m_lastSignBytes; }
+  // The staves the last page driven had.
+  int LastStaveCount() const { return m_lastStaveCount; }
 
   // --- Staff-sign stages.
   int RecognizeClef(TSignRecord& record, TShortRect* box, const TStaveRecord& stave, int staveIndex);
@@ -227,4 +229,5 @@ class CRecogEngine {
   CScoreBuilder* m_builder = nullptr;
   TRecogOptions m_recogOptions;
   size_t m_lastSignBytes = 0;
+  int m_lastStaveCount = 0;
 };

@@ -35,6 +35,8 @@ class IRecogHost {
   virtual bool ConfirmPageFailure(const std::string& text, const std::string& caption) = 0;
   // What the engine had to tell the user about a page.
   virtual void ShowMessages(const TRecogMessages& messages) = 0;
-  // A page was recognised into the builder's page score in this time.
-  virtual void PageRecognised(const std::string& /*title*/, double /*seconds*/, const CScoreBuilder& /*builder*/) {}
+  // A page with this many staves was recognised into the builder's page
+  // score in this time.
+  virtual void PageRecognised(const std::string& /*title*/, double /*seconds*/, int /*staves*/,
+                              const CScoreBuilder& /*builder*/) {}
 };

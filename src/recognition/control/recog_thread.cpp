@@ -74,7 +74,7 @@ bool CRecogThread::PageLoop() {
       if (!messages.empty()) host.ShowMessages(messages);
       if (recognised) {
         m_controller.CountPageDone();
-        host.PageRecognised(title, seconds, *m_builder);
+        host.PageRecognised(title, seconds, m_engine->LastStaveCount(), *m_builder);
         m_controller.ReleasePage(page);
         m_builder->ClearPart();
         m_builder = nullptr;

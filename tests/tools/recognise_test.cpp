@@ -1,0 +1,135 @@
+// Runs the real recognise program on pages drawn at 300 dpi: a grand staff
+// and a single staff with known bars, written as a two-page Group 4 TIFF, a
+// BMP and a PDF, level and turned, with the specks of a scan.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imaging/image_file.h"
+#include "imaging/image_ops.h"
+#include "support/staff_page.h"
+#include "support/test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+using Result = nv::test::CommandResult;
+
+constexpr int kGap = 20;
+constexpr int kLeft = 200, kRight = 2300;
+
+// Two system lines: a grand staff joined by its opening barline with bars
+// ending at 700, 1100, 1500 and the right end, then a single staff with bars
+// ending at 900, 1600 and the right end: 3 staves and 7 bars.
+nv::TImagePtr DrawScorePage() {
+  nv::TImagePtr page(nv::CreateBilevelImage(3508, 2480));
+  nv::SetImageXDpi(page.get(), 300);
+  nv::SetImageYDpi(page.get(), 300);
+  const auto staff = [&](int top, const std::vector<int>& bars) {
+    nv::test::DrawStaff(page.get(), kLeft, top, kRight, kGap);
+    for (int x : bars) nv::test::DrawBarline(page.get(), x, top, nv::test::StaffBottom(top, kGap));
+    nv::test::DrawBarline(page.get(), kRight - 3, top, nv::test::StaffBottom(top, kGap));
+  };
+  staff(500, {700, 1100, 1500});
+  staff(700, {700, 1100, 1500});
+  nv::test::DrawBarline(page.get(), kLeft, 500, nv::test::StaffBottom(700, kGap));
+  staff(1400, {900, 1600});
+  nv::test::DrawBarline(page.get(), kLeft, 1400, nv::test::StaffBottom(1400, kGap));
+  return page;
+}
+
+class RecogniseTest : public nv::test::ScratchDirTest {
+ protected:
+  RecogniseTest() : ScratchDirTest("recognise") {}
+
+  static Result Run(const std::string& args) {
+    return nv::test::RunCommand(std::string(NV_RECOGNISE) + " " + args + " 2>&1", 300);
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+  }
+  std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+};
+
+TEST_F(RecogniseTest, DrawnPagesGiveTheStavesAndBarsOfTheirScore) {
+  struct Case {
+    const char* name;
+    double degrees;
+    double specks;
+  };
+  const Case cases[] = {{"level", 0, 0}, {"left", 1.5, 0.002}, {"right", -1.0, 0.002}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nv::TImagePtr page = DrawScorePage();
+    if (c.specks > 0) nv::test::AddSpecks(page.get(), c.specks, 11);
+    if (c.degrees != 0) page = nv::test::TurnPage(page.get(), c.degrees);
+    ASSERT_NE(page, nullptr);
+    TImage* pages[2] = {page.get(), page.get()};
+    const std::string tiff = std::string(c.name) + ".tif";
+    ASSERT_EQ(nv::SaveImages(dir_ / tiff, pages, 2, nv::kSaveTiffG4), 0);
+
+    const Result r = Run(Path(tiff) + " -o " + Path(std::string(c.name) + ".vaz"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "3 staves, 7 bars"), 2) << r.output;
+    for (const std::string title : {tiff + ", p. 1", tiff + ", p. 2"})
+      EXPECT_NE(r.output.find(title + ": "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("2 page(s), 4 system(s)"), std::string::npos) << r.output;
+    ASSERT_TRUE(fs::exists(dir_ / (std::string(c.name) + ".vaz")));
+    const Result dump = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --model " + Path(std::string(c.name) + ".vaz") + " 2>&1");
+    EXPECT_EQ(dump.exitCode, 0) << dump.output;
+    for (const std::string image : {"/" + tiff + "\" 0", "/" + tiff + "\" 1"})
+      EXPECT_NE(dump.output.find("page-image \"" + dir_.string() + image), std::string::npos) << image << dump.output;
+  }
+}
+
+TEST_F(RecogniseTest, BmpPdfAndOnePageOfEach) {
+  nv::TImagePtr page = DrawScorePage();
+  TImage* pages[1] = {page.get()};
+  ASSERT_EQ(nv::SaveImages(dir_ / "page.bmp", pages, 1, nv::kSaveBmp), 0);
+  ASSERT_EQ(nv::SaveImages(dir_ / "scan.tif", pages, 1, nv::kSaveTiffG4), 0);
+  ASSERT_EQ(nv::test::RunCommand("tiff2pdf -o " + Path("score.pdf") + " " + Path("scan.tif")).exitCode, 0);
+
+  Result r = Run(Path("page.bmp") + " " + Path("score.pdf") + " --page 1 -o " + Path("two.vaz"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(Count(r.output, "3 staves, 7 bars"), 2) << r.output;
+  EXPECT_TRUE(fs::exists(dir_ / "score.tif")) << "converted beside itself";
+  // Once there, the TIFF of the PDF is used as it is, and said so.
+  r = Run(Path("score.pdf") + " -o " + Path("again.vaz"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("using the existing"), std::string::npos) << r.output;
+}
+
+TEST_F(RecogniseTest, RefusalsAndFailuresHaveTheirStatus) {
+  nv::TImagePtr blank(nv::CreateBilevelImage(1200, 900));
+  nv::SetImageXDpi(blank.get(), 300);
+  nv::SetImageYDpi(blank.get(), 300);
+  TImage* pages[1] = {blank.get()};
+  ASSERT_EQ(nv::SaveImages(dir_ / "blank.tif", pages, 1, nv::kSaveTiffG4), 0);
+  nv::TImagePtr page = DrawScorePage();
+  pages[0] = page.get();
+  ASSERT_EQ(nv::SaveImages(dir_ / "page.tif", pages, 1, nv::kSaveTiffG4), 0);
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Path("page.tif"), 2, "usage"},
+      {Path("page.tif") + " -o " + Path("out.pdf"), 2, "no format"},
+      {Path("missing.tif") + " -o " + Path("out.vaz"), 2, "cannot be read"},
+      {Path("page.tif") + " --page 3 -o " + Path("out.vaz"), 2, "not 3"},
+      {Path("blank.tif") + " -o " + Path("out.vaz"), 1, "Recognition failed for page blank.tif, p. 1"},
+      {Path("page.tif") + " -o " + Path("nofolder/out.vaz"), 2, "could not be written"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+}  // namespace
