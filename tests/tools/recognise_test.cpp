@@ -1,5 +1,5 @@
-// Runs the real recognise program on pages drawn at 300 dpi: a grand staff
-// and a single staff with known bars, written as a two-page Group 4 TIFF, a
+// Runs the real recognise program on pages drawn at 300 dpi with known
+// staves and bars, written as a two-page Group 4 TIFF, a
 // BMP and a PDF, level and turned, with the specks of a scan.
 #include <gtest/gtest.h>
 
@@ -17,28 +17,7 @@ namespace fs = std::filesystem;
 
 using Result = nv::test::CommandResult;
 
-constexpr int kGap = 20;
-constexpr int kLeft = 200, kRight = 2300;
-
-// Two system lines: a grand staff joined by its opening barline with bars
-// ending at 700, 1100, 1500 and the right end, then a single staff with bars
-// ending at 900, 1600 and the right end: 3 staves and 7 bars.
-nv::TImagePtr DrawScorePage() {
-  nv::TImagePtr page(nv::CreateBilevelImage(3508, 2480));
-  nv::SetImageXDpi(page.get(), 300);
-  nv::SetImageYDpi(page.get(), 300);
-  const auto staff = [&](int top, const std::vector<int>& bars) {
-    nv::test::DrawStaff(page.get(), kLeft, top, kRight, kGap);
-    for (int x : bars) nv::test::DrawBarline(page.get(), x, top, nv::test::StaffBottom(top, kGap));
-    nv::test::DrawBarline(page.get(), kRight - 3, top, nv::test::StaffBottom(top, kGap));
-  };
-  staff(500, {700, 1100, 1500});
-  staff(700, {700, 1100, 1500});
-  nv::test::DrawBarline(page.get(), kLeft, 500, nv::test::StaffBottom(700, kGap));
-  staff(1400, {900, 1600});
-  nv::test::DrawBarline(page.get(), kLeft, 1400, nv::test::StaffBottom(1400, kGap));
-  return page;
-}
+using nv::test::DrawScorePage;
 
 class RecogniseTest : public nv::test::ScratchDirTest {
  protected:

@@ -36,6 +36,27 @@ void CRecogEngine::SetStaveNeighbours(TStaveTable& table, int s) const {
   table.next = next < table.count ? next : -1;
 }
 
+void CRecogEngine::HandOverBarlines(const TStaveTable& table) {
+  const TBarlineTable& barlines = *BarlineTable();
+  const TBarlineTable& spaces = *SpaceBarlineTable();
+  CLocMgrBarline& manager = PageLocalizer().Barlines();
+  const int near = 2 * Unit();
+  for (int s = 0; s < table.count; ++s) {
+    const TBarlineRow& row = barlines.rows[s];
+    const TBarlineRow& spaceRow = spaces.rows[s];
+    for (int i = 1; i < row.Count() && TBarlineRow::Fits(i); ++i) {
+      manager.AddBarline(s, {row[i].left, row[i].top, row[i].right, row[i].bottom}, 0);
+      // The pieces in the gap above that belong to this barline: each one
+      // whose left edge lies within 2 x unit of the barline's.
+      for (int j = 1; j < spaceRow.Count() && TBarlineRow::Fits(j); ++j) {
+        if (spaceRow[j].left > row[i].left + near) break;
+        if (spaceRow[j].left >= row[i].left - near)
+          manager.AddBarline(s, {spaceRow[j].left, spaceRow[j].top, spaceRow[j].right, spaceRow[j].bottom}, 1);
+      }
+    }
+  }
+}
+
 bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   // Tables left from an earlier page go first.
   FreePageBuffers();
@@ -62,22 +83,7 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
         m_builder->BuildSystems(table);
         if (found && ConsolidateBarlines(*m_builder)) {
           TBarlineTable& barlines = *BarlineTable();
-          const TBarlineTable& spaces = *SpaceBarlineTable();
-          CLocMgrBarline& manager = PageLocalizer().Barlines();
-          const int near = 2 * Unit();
-          for (int s = 0; s < table.count; ++s) {
-            const TBarlineRow& row = barlines.rows[s];
-            const TBarlineRow& spaceRow = spaces.rows[s];
-            for (int i = 1; i < row.Count() && TBarlineRow::Fits(i); ++i) {
-              const TShortRect rect{row[i].left, row[i].top, row[i].right, row[i].bottom};
-              manager.AddBarline(s, rect, 0);
-              for (int j = 1; j < spaceRow.Count() && TBarlineRow::Fits(j); ++j) {
-                if (spaceRow[j].left > row[i].left + near) break;
-                if (spaceRow[j].left >= row[i].left - near)
-                  manager.AddBarline(s, {spaceRow[j].left, spaceRow[j].top, spaceRow[j].right, spaceRow[j].bottom}, 1);
-              }
-            }
-          }
+          HandOverBarlines(table);
           if (m_recogOptions.IsSet(nv::opt::kRecogOssias)) RecognizeOssias(table, barlines, page, progress);
           result = RecognizeSigns(table, barlines, page, progress) != 0;
         }

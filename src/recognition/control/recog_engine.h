@@ -168,6 +168,9 @@ class CRecogEngine {
   // False for a failed page; then a non-zero skew in the page record asks
   // for the page turned level (on a first attempt only).
   bool RecognizePage(TRecogPage& page, IProgress& progress);
+  // Every barline of the page, with the space barlines near it, to the
+  // page localiser.
+  void HandOverBarlines(const TStaveTable& table);
   void RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page, IProgress& progress);
   // 1 when the page was processed, 0 when not (no staves, no memory, a
   // cancel, a recognition exception).
