@@ -7,7 +7,11 @@
 #include "imaging/image.h"
 #include "imaging/image_handle.h"
 #include "imaging/image_ops.h"
+#include "model/measure.h"
+#include "model/part.h"
 #include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
 #include "model/score_object.h"
 #include "recognition/control/recog_host.h"
 #include "recognition/control/recog_thread.h"
@@ -66,6 +70,11 @@ bool CRecogResultList::MergeInto(bool matchFromBottom) {
   // recognised which page.
   ScoreObjectList objects;
   m_target->CollectObjects(objects);
+  // The collection leaves out the measures, which their bars own.
+  for (CPart* part : m_target->GetParts())
+    if (CSystemManager* bars = part->GetSystemManager())
+      for (CSystem* bar : bars->GetSystems())
+        for (int i = 0; i < bar->GetSlotCount(); ++i) objects.push_back(bar->GetMeasure(i));
   if (TObjectIdCounter* counter = m_target->GetIdCounter()) CObjectIdAssigner(*counter).AssignFreshIds(objects);
   m_target->SetParam(0, 1);
   m_target->PostProcessRecognition();

@@ -295,5 +295,36 @@ TEST(RecognitionRun, StatisticsAddUpOverThePages) {
   }
 }
 
+// The merged score does not depend on which worker recognised which page:
+// its ids are given in job order after the run.
+TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
+  const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_threads";
+  std::filesystem::create_directories(dir);
+  TImagePtr first = test::DrawScorePage();
+  TImagePtr second = test::DrawScorePage(2480, 1800);
+  test::DrawBarline(second.get(), 1900, 1400, test::StaffBottom(1400, 20));  // one bar more
+  std::vector<std::string> paths;
+  for (TImage* page : {first.get(), second.get()}) {
+    paths.push_back((dir / ("page" + std::to_string(paths.size() + 1) + ".tif")).string());
+    TImage* pages[1] = {page};
+    ASSERT_EQ(SaveImages(paths.back(), pages, 1, kSaveTiffG4), 0);
+  }
+  std::vector<test::Bytes> saved;
+  for (const int workers : {1, 2}) {
+    test::CTestDocument document;
+    CScore target;
+    target.SetDocument(&document);
+    CRecogList job;
+    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
+    CTestHost host(workers);
+    CRecogController controller(&target, &job, {});
+    ASSERT_TRUE(controller.Run(host));
+    EXPECT_EQ(host.pagesDone, 2);
+    saved.push_back(test::SaveBytes(target));
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(test::FirstDifference(saved[0], saved[1]), "");
+}
+
 }  // namespace
 }  // namespace nv
