@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,26 @@ TEST_F(RecogniseTest, RefusalsAndFailuresHaveTheirStatus) {
     const Result r = Run(c.args);
     EXPECT_EQ(r.exitCode, c.status) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+TEST_F(RecogniseTest, TheScoreGoesOutInTheFormatOfItsExtension) {
+  nv::TImagePtr page = DrawScorePage();
+  TImage* pages[1] = {page.get()};
+  ASSERT_EQ(nv::SaveImages(dir_ / "page.tif", pages, 1, nv::kSaveTiffG4), 0);
+  struct Case {
+    const char* out;
+    const char* starts;  // the file's first bytes
+  };
+  const Case cases[] = {{"out.vaz", "VAZ"}, {"out.mid", "MThd"}, {"out.MID", "MThd"}, {"out.musicxml", "<?xml"},
+                        {"out.xml", "<?xml"}};
+  for (const Case& c : cases) {
+    const Result r = Run(Path("page.tif") + " -o " + Path(c.out));
+    ASSERT_EQ(r.exitCode, 0) << c.out << "\n" << r.output;
+    std::ifstream in(dir_ / c.out, std::ios::binary);
+    std::string head(std::string(c.starts).size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, c.starts) << c.out;
   }
 }
 
