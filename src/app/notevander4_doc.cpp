@@ -271,13 +271,14 @@ bool CNotevander4Doc::RunRecognition() {
   std::unique_ptr<CRecogList> job = MakeRecogList(scanJob);
   LoadRecognitionImages(*job);
   const int rows = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const TRecogOptions options = CurrentRecognitionOptions();
   // The workers never touch the cursor: the modal progress dialog is the
   // run's one busy sign.
   CMultithreadProgressJob progress(
       rows, scanJob.TotalUnits(),
-      [this, &job](CMultithreadProgressJob& run, void*) {
+      [this, &job, &options](CMultithreadProgressJob& run, void*) {
         CProgressJobRecogHost host(run);
-        return RecognizeAllPages(*job, host) ? 1 : 0;
+        return RecognizeAllPages(*job, host, options) ? 1 : 0;
       },
       this);
   const bool recognised = progress.Run() != 0;
@@ -288,18 +289,16 @@ bool CNotevander4Doc::RunRecognition() {
   return true;
 }
 
-bool CNotevander4Doc::RecognizeAllPages(CRecogList& job, IRecogHost& host) {
+TRecogOptions CNotevander4Doc::CurrentRecognitionOptions() {
+  if (const IPropertiesOwner* program = GetProgramOptions()) return TRecogOptions::From(*program);
+  IPropertiesOwner defaults;
+  RegisterProgramOptions(defaults);
+  return TRecogOptions::From(defaults);
+}
+
+bool CNotevander4Doc::RecognizeAllPages(CRecogList& job, IRecogHost& host, const TRecogOptions& options) {
   auto score = std::make_unique<CScore>();
   score->SetDocument(this);
-  // The options are read once, before any worker starts.
-  TRecogOptions options;
-  if (const IPropertiesOwner* program = GetProgramOptions()) {
-    options = TRecogOptions::From(*program);
-  } else {
-    IPropertiesOwner defaults;
-    RegisterProgramOptions(defaults);
-    options = TRecogOptions::From(defaults);
-  }
   CRecogController controller(score.get(), &job, options);
   if (!controller.Run(host)) return false;
   ::TRecogStatistics figures;

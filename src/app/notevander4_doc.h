@@ -38,6 +38,7 @@ class IMidiDocumentView : public IDocumentView {
 
 class CRecogList;
 class IRecogHost;
+struct TRecogOptions;
 
 class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScoreDocument {
  public:
@@ -142,11 +143,14 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   bool IsFromRecoveryFile() const { return m_fromRecoveryFile; }
   void SetFromRecoveryFile(bool value) { m_fromRecoveryFile = value; }
   const TRecogStatistics& GetRecognitionStatistics() const { return m_recognitionStatistics; }
+  // The recognition options of the program (its defaults without one),
+  // read on the main thread before a run.
+  static TRecogOptions CurrentRecognitionOptions();
   // The worker of a recognition run: recognises the job's pages into a new
   // score of this document, which the main thread does not touch until the
   // run has ended. True when at least one page was recognised; the run's
   // figures are then kept.
-  bool RecognizeAllPages(CRecogList& job, IRecogHost& host);
+  bool RecognizeAllPages(CRecogList& job, IRecogHost& host, const TRecogOptions& options);
   // Back on the main thread after a successful run: the MIDI model of the
   // recognised score.
   void FinishRecognisedScore();

@@ -33,6 +33,7 @@
 #include "notation/note_chunk.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
+#include "recognition/control/recog_options.h"
 #include "recognition/control/score_builder.h"
 
 namespace {
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
 
   CNotevander4Doc document;
   CConsoleRecogHost host;
-  const bool recognised = document.RecognizeAllPages(*list, host);
+  const bool recognised = document.RecognizeAllPages(*list, host, CNotevander4Doc::CurrentRecognitionOptions());
   list.reset();
   if (!recognised) {
     std::fprintf(stderr, "recognise: no page was recognised\n");

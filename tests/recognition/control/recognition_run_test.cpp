@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
 #include "imaging/image_file.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system_manager.h"
+#include "platform/profile_store.h"
 #include "platform/progress.h"
 #include "recognition/control/recog_controller.h"
 #include "recognition/control/recog_host.h"
@@ -248,6 +252,30 @@ TEST_F(RecognitionRunTest, FailedPagesAreDroppedAndCancelEndsTheRun) {
     EXPECT_EQ(host.failures.front(), "Recognition failed for page empty.tif, p. 1 | WARNING");
     EXPECT_EQ(host.aborted, c.cancel);
   }
+}
+
+// The options a run takes: the program's settings of 513 to 529, switches
+// and choices alike, with their defaults until changed.
+TEST_F(RecognitionRunTest, OptionsAreCopiedFromTheSettings) {
+  CProfileStore store(dir_ / "Notevander.conf");
+  IPropertiesOwner program(store);
+  RegisterProgramOptions(program);
+  TRecogOptions options = TRecogOptions::From(program);
+  EXPECT_EQ(options.Get(opt::kRecogText), 1);
+  EXPECT_EQ(options.Get(opt::kRecogOssias), 0);
+  EXPECT_EQ(options.Get(opt::kRecogFretboardStrings), 6);
+  EXPECT_EQ(options.BuilderOptions().partLinking, 0);
+  program.SetSettingBool(opt::kRecogText, false);
+  program.SetSettingBool(opt::kRecogOssias, true);
+  program.SetSettingInt(opt::kRecogPartLinking, 1);
+  program.SetSettingBool(opt::kRecogHeavyBeams, true);
+  options = TRecogOptions::From(program);
+  EXPECT_EQ(options.Get(opt::kRecogText), 0);
+  EXPECT_EQ(options.Get(opt::kRecogOssias), 1);
+  EXPECT_EQ(options.BuilderOptions().partLinking, 1);
+  EXPECT_TRUE(options.BuilderOptions().heavyBeams);
+  EXPECT_EQ(options.Get(512), 0);
+  EXPECT_EQ(options.Get(530), 0);
 }
 
 TEST(RecognitionRun, TitlesAndLevellingAngles) {
