@@ -191,7 +191,9 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
       RecognizeTimeSignatures(0, buffers, *level, table);
       for (int s = 0; s < table.count && s < kSignSlots; ++s) {
         TBarlineRow& row = barlines.rows[s];
-        const int index = row[0].bottom + k - 1;
+        // Record k opens level k; brace and bracket strokes before the
+        // first barline shift it.
+        const int index = std::max(row.FirstIndex(), 1) + k - 1;
         if (level->records[s].time.right != 0 && TBarlineRow::Fits(index) && index < row.Count())
           row[index].right = static_cast<int16_t>(std::max<int>(row[index].right, std::abs(level->records[s].time.right)));
       }
