@@ -22,23 +22,7 @@ namespace {
 
 using namespace recognition;
 
-class CStepProgress : public IProgress {
- public:
-  void PushRange(int steps) override { ranges.push_back(steps); }
-  void Step(int steps) override {
-    done += steps;
-    if (cancelAfter >= 0 && done >= cancelAfter) cancelled = true;
-  }
-  void PopRange() override { ++pops; }
-  void SetStatusText(const std::string&) override {}
-  bool IsCancelled() const override { return cancelled; }
-
-  std::vector<int> ranges;
-  int done = 0;
-  int pops = 0;
-  int cancelAfter = -1;
-  bool cancelled = false;
-};
+using test::CCountingProgress;
 
 // A drawn page handed to the driver the way a worker hands it: the paper as
 // set bits, the resolution in the header.
@@ -54,7 +38,7 @@ class PageDriverTest : public ::testing::Test {
     record_.bits = GetImageBits(page_.get());
     record_.firstAttempt = 1;
   }
-  bool Recognise(CStepProgress& progress, bool text = false) {
+  bool Recognise(CCountingProgress& progress, bool text = false) {
     TRecogOptions options;
     options.Set(515, text ? 1 : 0);
     engine_.SetRecognitionOptions(options);
@@ -73,7 +57,7 @@ TEST_F(PageDriverTest, APageGoesThroughEveryStageInTwelveStepsAndLeavesNothingBe
     SCOPED_TRACE(text);
     fixture_ = std::make_unique<test::BuilderFixture>();
     Load(test::DrawScorePage(2550, 3300));
-    CStepProgress progress;
+    CCountingProgress progress;
     ASSERT_TRUE(Recognise(progress, text));
     EXPECT_EQ(progress.ranges, std::vector<int>{12});
     EXPECT_EQ(progress.done, 12);
@@ -95,7 +79,7 @@ TEST_F(PageDriverTest, ACancelEndsThePageClosedAndEmpty) {
     SCOPED_TRACE(cancelAfter);
     fixture_ = std::make_unique<test::BuilderFixture>();
     Load(test::DrawScorePage());
-    CStepProgress progress;
+    CCountingProgress progress;
     progress.cancelAfter = cancelAfter;
     EXPECT_FALSE(Recognise(progress));
     EXPECT_EQ(record_.skew, 0);
@@ -108,7 +92,7 @@ TEST_F(PageDriverTest, ACancelEndsThePageClosedAndEmpty) {
 
 TEST_F(PageDriverTest, ASkewedPageStopsOnlyOnItsFirstAttempt) {
   Load(test::TurnPage(test::DrawScorePage().get(), -1.2));
-  CStepProgress progress;
+  CCountingProgress progress;
   EXPECT_FALSE(Recognise(progress));
   EXPECT_NE(record_.skew, 0);
   EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "no page was opened";
@@ -199,7 +183,7 @@ TEST(SymbolPass, AStaveWithMoreBarlinesThanTheFirstStavesStaysInsideTheLevels) {
     second[i] = {static_cast<int16_t>(250 + 50 * i), 500, static_cast<int16_t>(253 + 50 * i), 580, kBarlineThin};
   engine.SetBuilder(fixture.builder.get());
   TRecogPage page;
-  CStepProgress progress;
+  CCountingProgress progress;
   EXPECT_EQ(engine.RecognizeSigns(*engine.StaveTable(), *engine.BarlineTable(), page, progress), 1);
   EXPECT_EQ(engine.LastSignBufferBytes(), 5u * 7800);
   EXPECT_TRUE(engine.PageLocalizer().IsEmpty());

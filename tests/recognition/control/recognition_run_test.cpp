@@ -34,26 +34,7 @@ namespace {
 
 using namespace recognition;
 
-// Progress that counts its ranges and steps, and cancels after a number of
-// steps when asked to.
-class CCountingProgress : public IProgress {
- public:
-  void PushRange(int steps) override { ranges.push_back(steps); }
-  void Step(int steps) override {
-    this->steps += steps;
-    if (cancelAfter >= 0 && this->steps >= cancelAfter) cancelled = true;
-  }
-  void PopRange() override { ++pops; }
-  void SetStatusText(const std::string& text) override { status = text; }
-  bool IsCancelled() const override { return cancelled; }
-
-  std::vector<int> ranges;
-  int steps = 0;
-  int pops = 0;
-  int cancelAfter = -1;
-  std::atomic<bool> cancelled{false};
-  std::string status;
-};
+using test::CCountingProgress;
 
 // The run's host: answers are set by the test; what the run asked is kept
 // (every call comes under the run's lock).
