@@ -16,6 +16,7 @@
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/undo_history.h"
+#include "imaging/image_doc.h"
 #include "imaging/image_file.h"
 #include "imaging/page_image_loader.h"
 #include "midi/model/midi.h"
@@ -252,7 +253,10 @@ bool CNotevander4Doc::OnNewDocument() {
 
 bool CNotevander4Doc::RunRecognition() {
   CNotevander4App* app = CNotevander4App::Get();
-  const std::string scan = app ? app->TakeScanImagePath() : std::string();
+  // A saved scan, else the image window that asked for the recognition:
+  // every page of that file.
+  std::string scan = app ? app->TakeScanImagePath() : std::string();
+  if (scan.empty()) scan = nv::RecognitionStartPath();
   if (scan.empty()) {
     // The recognition dialog that builds a job from chosen files arrives
     // with its own subsystem.
