@@ -1,6 +1,7 @@
 #include "recognition/control/recog_thread.h"
 
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <system_error>
 
@@ -23,7 +24,15 @@ CRecogThread::~CRecogThread() { Join(); }
 bool CRecogThread::Start() {
   if (m_thread.joinable()) return false;
   try {
-    m_thread = std::thread([this] { m_result = PageLoop(); });
+    m_thread = std::thread([this] {
+      // Nothing may leave a worker's thread: the run ends this worker's
+      // share, and the pages finished so far are still merged.
+      try {
+        m_result = PageLoop();
+      } catch (const std::exception&) {
+        m_result = false;
+      }
+    });
   } catch (const std::system_error&) {
     return false;
   }
