@@ -90,6 +90,12 @@ class IAppShell {
   virtual CDocument* GetActiveDocument() const { return nullptr; }
   // The New document dialog; false when it was not confirmed.
   virtual bool RunNewDocumentDialog(TNewScoreSetup& /*setup*/) { return false; }
+  // The image-resolution question of a recognition run, on the main
+  // thread: new values in dpi, or false (the page keeps its own).
+  virtual bool AskPageResolution(const std::string& /*fileName*/, int32_t /*page*/, int32_t* /*xDpi*/,
+                                 int32_t* /*yDpi*/) {
+    return false;
+  }
   // The palette set's edit-mode word becomes (word & ~mask) | bits.
   virtual void SetEditModeFlags(uint32_t /*mask*/, uint32_t /*bits*/) {}
   // The palettes go where their saved layout puts them.

@@ -90,6 +90,7 @@ class CNotevander4App : public IPropertiesOwner {
   const std::vector<StartupStep>& GetStartupTrace() const { return m_startupTrace; }
   // The page images of the last scan, taken once by the recognition job.
   std::string TakeScanImagePath() { return std::exchange(m_scanImagePath, std::string()); }
+  void SetScanImagePath(std::string path) { m_scanImagePath = std::move(path); }
   // The running time of earlier runs (setting 178) and of this one.
   int64_t GetTotalRunningSeconds() const;
 

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <thread>
 
 #include "app/app_shell.h"
 #include "app/autosave_recovery.h"
 #include "app/notevander4_app.h"
 #include "app/progress_context.h"
 #include "app/recognition_job.h"
+#include "app/recognition_run.h"
 #include "history/document_options.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
+#include "history/program_options.h"
 #include "history/undo_history.h"
+#include "imaging/image_doc.h"
 #include "imaging/image_file.h"
 #include "imaging/page_image_loader.h"
 #include "midi/model/midi.h"
@@ -34,6 +38,7 @@
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "recognition/control/recog_controller.h"
 
 namespace {
 
@@ -246,22 +251,76 @@ bool CNotevander4Doc::OnNewDocument() {
   return true;
 }
 
-// The ways below arrive with their subsystems: each tells the user that it
-// is not there yet and builds nothing.
 bool CNotevander4Doc::RunRecognition() {
   CNotevander4App* app = CNotevander4App::Get();
-  if (const std::string scan = app ? app->TakeScanImagePath() : std::string(); !scan.empty()) {
-    int pages = 0;
-    if (nv::CountImageFilePages(scan, &pages) != 0) pages = 0;
-    // A job without a page would start a run that recognises nothing.
-    if (!ScanRecognitionJob(scan, pages).HasPages()) {
-      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NO_PAGES_TO_RECOGNIZE), {scan}), MB_ICONWARNING);
-      ClearAppFlags(kRecognitionRequestFlags);
-      return false;
-    }
+  // A saved scan, else the image window that asked for the recognition:
+  // every page of that file.
+  std::string scan = app ? app->TakeScanImagePath() : std::string();
+  if (scan.empty()) scan = nv::RecognitionStartPath();
+  if (scan.empty()) {
+    // The recognition dialog that builds a job from chosen files arrives
+    // with its own subsystem.
+    ReportWayNotAvailable(IDS_WAY_RECOGNITION);
+    return false;
   }
-  ReportWayNotAvailable(IDS_WAY_RECOGNITION);
-  return false;
+  int pages = 0;
+  if (nv::CountImageFilePages(scan, &pages) != 0) pages = 0;
+  const TRecognitionJob scanJob = ScanRecognitionJob(scan, pages);
+  // A job without a page would start a run that recognises nothing.
+  if (!scanJob.HasPages()) {
+    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NO_PAGES_TO_RECOGNIZE), {scan}), MB_ICONWARNING);
+    ClearAppFlags(kRecognitionRequestFlags);
+    return false;
+  }
+  std::unique_ptr<CRecogList> job = MakeRecogList(scanJob);
+  LoadRecognitionImages(*job);
+  const int rows = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const TRecogOptions options = CurrentRecognitionOptions();
+  // The workers never touch the cursor: the modal progress dialog is the
+  // run's one busy sign.
+  CMultithreadProgressJob progress(
+      rows, scanJob.TotalUnits(),
+      [this, &job, &options](CMultithreadProgressJob& run, void*) {
+        CProgressJobRecogHost host(run);
+        return RecognizeAllPages(*job, host, options) ? 1 : 0;
+      },
+      this);
+  const bool recognised = progress.Run() != 0;
+  job.reset();
+  if (!recognised) return false;
+  FinishRecognisedScore();
+  SetPathName(scanJob.DocumentName());
+  return true;
+}
+
+TRecogOptions CNotevander4Doc::CurrentRecognitionOptions() {
+  if (const IPropertiesOwner* program = GetProgramOptions()) return TRecogOptions::From(*program);
+  IPropertiesOwner defaults;
+  RegisterProgramOptions(defaults);
+  return TRecogOptions::From(defaults);
+}
+
+bool CNotevander4Doc::RecognizeAllPages(CRecogList& job, IRecogHost& host, const TRecogOptions& options) {
+  auto score = std::make_unique<CScore>();
+  score->SetDocument(this);
+  CRecogController controller(score.get(), &job, options);
+  if (!controller.Run(host)) return false;
+  ::TRecogStatistics figures;
+  controller.GetStatistics(&figures);
+  m_recognitionStatistics = {figures.systems,      figures.pagesEnded,    figures.largest,
+                             figures.largestCount, figures.largestPage,   figures.smallest,
+                             figures.smallestCount, figures.smallestPage};
+  SetScore(std::move(score));
+  return true;
+}
+
+void CNotevander4Doc::FinishRecognisedScore() {
+  if (!m_pInstrumentList) MakeInstrumentList();
+  if (m_pScore && !m_pMidi) {
+    AttachMidiToScore();
+    ClearRecordingArm();
+  }
+  m_madeByRecognition = true;
 }
 
 bool CNotevander4Doc::NewScoreFromStructure() {

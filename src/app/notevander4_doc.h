@@ -36,6 +36,10 @@ class IMidiDocumentView : public IDocumentView {
   virtual void OnMidiUpdate(IDocumentView* sender, int code, CHint* hint) = 0;
 };
 
+class CRecogList;
+class IRecogHost;
+struct TRecogOptions;
+
 class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScoreDocument {
  public:
   // Filled by a successful recognition run.
@@ -139,6 +143,17 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   bool IsFromRecoveryFile() const { return m_fromRecoveryFile; }
   void SetFromRecoveryFile(bool value) { m_fromRecoveryFile = value; }
   const TRecogStatistics& GetRecognitionStatistics() const { return m_recognitionStatistics; }
+  // The recognition options of the program (its defaults without one),
+  // read on the main thread before a run.
+  static TRecogOptions CurrentRecognitionOptions();
+  // The worker of a recognition run: recognises the job's pages into a new
+  // score of this document, which the main thread does not touch until the
+  // run has ended. True when at least one page was recognised; the run's
+  // figures are then kept.
+  bool RecognizeAllPages(CRecogList& job, IRecogHost& host, const TRecogOptions& options);
+  // Back on the main thread after a successful run: the MIDI model of the
+  // recognised score.
+  void FinishRecognisedScore();
   // The view whose track takes the next recording; null when none is armed.
   IDocumentView* GetArmedRecordingView() const { return m_pArmedView; }
   AutosaveCounter& GetAutosaveCounter() { return m_autosave; }

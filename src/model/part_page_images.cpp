@@ -158,9 +158,9 @@ bool CPartPageImageList::Set(size_t slot, const std::string& name, int32_t pageI
 }
 
 void CPartPageImageList::MoveTo(CPartPageImageList& target) {
-  target.m_slots.clear();
-  target.m_slots.resize(m_slots.size());
-  for (size_t i = 0; i < m_slots.size(); ++i) target.m_slots[i] = std::move(m_slots[i]);
+  const size_t first = target.m_slots.size();
+  target.m_slots.resize(first + m_slots.size());
+  for (size_t i = 0; i < m_slots.size(); ++i) target.m_slots[first + i] = std::move(m_slots[i]);
 }
 
 bool CPartPageImageList::AreAllLoaded() const {

@@ -94,8 +94,8 @@ class CPartPageImageList {
   // otherwise the entry is made and opened (the result of the open).
   bool Set(size_t slot, const std::string& name, int32_t pageIndex, const std::string& folder,
            IPageImageLoader* loader);
-  // This list's entries go to the target (sized to this list), which loses
-  // its own; this list's slots stay, empty.
+  // This list's entries follow the target's own (a part joining another
+  // brings its pages after the other's); this list's slots stay, empty.
   void MoveTo(CPartPageImageList& target);
   bool AreAllLoaded() const;
   void Clear() { m_slots.clear(); }

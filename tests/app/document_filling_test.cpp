@@ -6,12 +6,16 @@
 #include "notation/edit_mode_bits.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
+#include "imaging/image_doc.h"
+#include "imaging/image_file.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
 #include "model/part.h"
+#include "model/system_manager.h"
 #include "platform/string_ids.h"
 #include "support/document_app.h"
+#include "support/staff_page.h"
 
 namespace {
 using nv::test::AnyMessageHas;
@@ -302,6 +306,46 @@ TEST_F(DocumentFillingTest, ClosingResetsThePlayCursor) {
   app_.CloseDocument(document);
   EXPECT_EQ(shell_.consoleCodes, std::vector<int>{nv::midi_update::kPlayCursor});
   EXPECT_TRUE(app_.GetTemplates()[1]->GetDocuments().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A saved scan of two drawn pages, or the file of the image window that
+// asked, fills the new document through the recognition run: one part of
+// both pages, named after the file.
+TEST_F(DocumentFillingTest, ASavedScanIsRecognisedIntoTheNewDocument) {
+  nv::TImagePtr page = nv::test::DrawKnownBarsPage();
+  TImage* pages[2] = {page.get(), page.get()};
+  const std::string scan = PathOf("scan.tif");
+  ASSERT_EQ(nv::SaveImages(scan, pages, 2, nv::kSaveTiffG4), 0);
+  for (const bool fromWindow : {false, true}) {
+    SCOPED_TRACE(fromWindow);
+    if (fromWindow)
+      nv::RecognitionStartPath() = scan;
+    else
+      app_.SetScanImagePath(scan);
+    app_.SetFlags(App::RecognizeOnNextNew);
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnNewDocument()) << (messages_.empty() ? "" : messages_.front());
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_NE(document.GetScore(), nullptr);
+    ASSERT_EQ(document.GetScore()->GetPartCount(), 1);
+    const CPart& part = *document.GetScore()->GetParts().front();
+    EXPECT_EQ(part.GetSystemManager()->GetSystemCount(), 2 * nv::test::kKnownBarsPageBars);
+    EXPECT_EQ(part.GetPageImages().GetSlotCount(), 2u);
+    EXPECT_NE(document.GetMidi(), nullptr);
+    EXPECT_TRUE(document.IsMadeByRecognition());
+    EXPECT_EQ(std::filesystem::path(document.GetPathName()).filename(), "scan.vaz");
+    const CNotevander4Doc::TRecogStatistics& figures = document.GetRecognitionStatistics();
+    EXPECT_EQ(figures.total1, 4);  // systems
+    EXPECT_EQ(figures.total2, 2);  // pages
+    EXPECT_EQ(figures.maximum, 2);
+    EXPECT_EQ(figures.minimum, 1);
+    EXPECT_EQ(app_.GetFlags() & App::RecognizeOnNextNew, 0u);
+    nv::RecognitionStartPath().clear();
+  }
 }
 
 }  // namespace

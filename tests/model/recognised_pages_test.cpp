@@ -67,6 +67,7 @@ TEST_F(RecognisedPagesTest, PagesBecomePartsOrJoinTheLastPairedByDirection) {
     first->GetPageFormats().AddRecognizedPage(TPageFormat{});
     first->SetPageImage(0, "one.tif", 1, {});
     std::unique_ptr<CScore> page = Page(1, 9);
+    page->GetParts()[0]->SetPageImage(0, "two.tif", 1, {});
     const ObjectId pageMeasure = page->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetId();
     score().MergePageScore(*page, c.asNewPart, c.pairFromEnd);
     EXPECT_EQ(page->GetPartCount(), 0);
@@ -81,6 +82,15 @@ TEST_F(RecognisedPagesTest, PagesBecomePartsOrJoinTheLastPairedByDirection) {
       EXPECT_EQ(manager.GetSystemCount(), 2);
       EXPECT_EQ(last.GetPageFormats().GetRecognizedPageCount(), 2);
       EXPECT_EQ(taken->GetRecogRect().page, 1);  // numbered after the part's own page
+      // The page's image follows the part's own, where the page number
+      // points.
+      ASSERT_EQ(last.GetPageImages().GetSlotCount(), 2u);
+      std::string name;
+      int32_t index = 0;
+      for (const auto& [slot, file] : {std::pair{0, "one.tif"}, std::pair{1, "two.tif"}}) {
+        ASSERT_TRUE(last.GetPageImageInfo(slot, name, index));
+        EXPECT_EQ(name, file);
+      }
     }
     EXPECT_EQ(last.GetScore(), &score());
   }

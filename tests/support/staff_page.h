@@ -3,6 +3,7 @@
 // five lines, barlines, braces and brackets at known places, and a whole
 // page of music with a known staff-line spacing.
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 
 #include "imaging/image.h"
@@ -97,6 +98,30 @@ inline TImagePtr TurnPage(const TImage* page, double degrees) {
   const bool copied = CopyImage(result.get(), &turned) == 0;
   FreeImageDib(&turned);
   return copied ? std::move(result) : nullptr;
+}
+
+// A page of two system lines at 300 dpi with known bars: a grand staff
+// joined by its opening barline with bars ending at 700, 1100, 1500 and the
+// right end, then a single staff with bars ending at 900, 1600 and the right
+// end; lines 20 rows apart.
+inline constexpr int kKnownBarsPageStaves = 3;
+inline constexpr int kKnownBarsPageBars = 7;
+inline TImagePtr DrawKnownBarsPage(int32_t width = 2480, int32_t height = 1800) {
+  constexpr int32_t gap = 20, left = 200, right = 2300;
+  TImagePtr page(CreateBilevelImage(height, width));
+  SetImageXDpi(page.get(), 300);
+  SetImageYDpi(page.get(), 300);
+  const auto staff = [&](int32_t top, std::initializer_list<int32_t> bars) {
+    DrawStaff(page.get(), left, top, right, gap);
+    for (int32_t x : bars) DrawBarline(page.get(), x, top, StaffBottom(top, gap));
+    DrawBarline(page.get(), right - 3, top, StaffBottom(top, gap));
+  };
+  staff(500, {700, 1100, 1500});
+  staff(700, {700, 1100, 1500});
+  DrawBarline(page.get(), left, 500, StaffBottom(700, gap));
+  staff(1400, {900, 1600});
+  DrawBarline(page.get(), left, 1400, StaffBottom(1400, gap));
+  return page;
 }
 
 }  // namespace nv::test

@@ -14,6 +14,7 @@
 #include "app/ui/splash.h"
 #include "editor/palette_set.h"
 #include "imaging/image_doc.h"
+#include "imaging/ui/image_dialogs.h"
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
 #include "platform/main_thread_relay.h"
@@ -275,4 +276,16 @@ void CAppShellUi::DestroyDocumentWindows() {
   if (!m_frame || !app) return;
   for (const auto& docTemplate : app->GetTemplates())
     for (const auto& document : docTemplate->GetDocuments()) m_frame->CloseWindowsOf(*document);
+}
+
+bool CAppShellUi::AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi, int32_t* yDpi) {
+  CDlgImgRes dialog(AfxGetMainWnd());
+  dialog.m_fileName = fileName;
+  dialog.m_page = page;
+  dialog.m_xDpi = *xDpi;
+  dialog.m_yDpi = *yDpi;
+  if (dialog.DoModal() != IDOK) return false;
+  *xDpi = dialog.m_xDpi;
+  *yDpi = dialog.m_yDpi;
+  return true;
 }

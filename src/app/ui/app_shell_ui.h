@@ -43,6 +43,7 @@ class CAppShellUi : public IAppShell {
   void SetEditModeFlags(uint32_t mask, uint32_t bits) override;
   void ResetToolsAndPalettes() override;
   void SetRehearsalMarkLetters(bool letters) override;
+  bool AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi, int32_t* yDpi) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 

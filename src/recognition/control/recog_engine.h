@@ -16,12 +16,19 @@
 #include "platform/dib.h"
 #include "recognition/control/barline_table.h"
 #include "recognition/control/recog_message.h"
+#include "recognition/control/recog_options.h"
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"
 
 class CRecogThread;
 class CScoreBuilder;
+class IProgress;
+struct TRecogPage;
+struct TSignLevel;
+struct TSignRecord;
+struct TStaveZone;
+struct TSymbolPassBuffers;
 struct TLongRunList;
 struct TLongRunEntry;
 struct TStaveTrace;
@@ -177,6 +184,44 @@ class CRecogEngine {
   bool FindBracesAndBrackets();
   bool IsBraceProfile(const TShortRect& box, const int16_t* levels) const;
   bool IsBracketProfile(const TShortRect& box, const int16_t* levels) const;
+  // --- The recognition of one page (its driver, the ossia search and the
+  // symbol pass), into the builder of the page score in hand.
+  void SetBuilder(CScoreBuilder* builder) { m_builder = builder; }
+  CScoreBuilder* Builder() const { return m_builder; }
+  void SetRecognitionOptions(const TRecogOptions& options) { m_recogOptions = options; }
+  const TRecogOptions& RecognitionOptions() const { return m_recogOptions; }
+  // False for a failed page; then a non-zero skew in the page record asks
+  // for the page turned level (on a first attempt only).
+  bool RecognizePage(TRecogPage& page, IProgress& progress);
+  // Every barline of the page, with the space barlines near it, to the
+  // page localiser.
+  void HandOverBarlines(const TStaveTable& table);
+  void RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page, IProgress& progress);
+  // 1 when the page was processed, 0 when not (no staves, no memory, a
+  // cancel, a recognition exception).
+  int RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page, IProgress& progress);
+  // Sets the stave table's previous, current and next stave for stave s,
+  // passing over ossias and the pieces of split staves.
+  void SetStaveNeighbours(TStaveTable& table, int s) const;
+  // The page the symbol pass last worked on (for the tests).
+  size_t LastSignBufferBytes() const { return m_lastSignBytes; }
+  // The staves the last page driven had.
+  int LastStaveCount() const { return m_lastStaveCount; }
+
+  // --- Staff-sign stages.
+  int RecognizeClef(TSignRecord& record, TShortRect* box, const TStaveRecord& stave, int staveIndex);
+  int RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord, TSymbolPassBuffers& buffers);
+  int RecognizeTimeSignatures(int flag, TSymbolPassBuffers& buffers, TSignLevel& level, const TStaveTable& table);
+  // The zone of bar k of the current stave (between barlines k and k + 1 of
+  // its row); 0 when the bar gives none.
+  int GetStaveZone(int k, const TStaveTable& table, const TBarlineRow& row, TStaveZone& zone) const;
+  int GetInterStaveZone(const TStaveTable& table, TStaveZone& zone) const;
+  int ScanStaveZone(const TStaveTable& table, TSymbolPassBuffers& buffers, const TStaveZone& zone);
+  int CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave);
+  int RecognizeSignChanges(int stave, int barlineX, TSignLevel& level, TSymbolPassBuffers& buffers);
+  int RecognizeGuitarFrames(int slot, const TStaveTable& table, TSymbolPassBuffers& buffers, const TStaveZone& zone);
+  // The symbols between the staves.
+  int FindLostSymbols(TRecogPage& page, const TStaveTable& table);
 
  private:
   void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});
@@ -217,4 +262,8 @@ class CRecogEngine {
   std::unique_ptr<TBarlineTable> m_spaceBarlines;
   TColumnRunList m_columnRuns;
   int m_searchStave = 0;
+  CScoreBuilder* m_builder = nullptr;
+  TRecogOptions m_recogOptions;
+  size_t m_lastSignBytes = 0;
+  int m_lastStaveCount = 0;
 };

@@ -27,3 +27,7 @@ class CLocExc_BadNum {
  private:
   int m_index;
 };
+
+// The inter-staff symbol pass could not grow a work buffer. No data, no
+// text; the page it happens on fails.
+class CLocLostLocalizerAllocateError {};

@@ -1,11 +1,14 @@
 #pragma once
 // Pages handed to a recognition engine the way the page driver hands them:
 // the paper as set bits, the resolution in the DIB header.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/image.h"
+#include "platform/progress.h"
 #include "recognition/control/recog_engine.h"
 #include "support/staff_page.h"
 
@@ -43,5 +46,26 @@ inline std::string DescribeStaves(const TStaveTable& table) {
   }
   return text;
 }
+
+// Progress that counts its ranges and steps, and cancels after a number of
+// steps when asked to.
+class CCountingProgress : public IProgress {
+ public:
+  void PushRange(int steps) override { ranges.push_back(steps); }
+  void Step(int steps) override {
+    done += steps;
+    if (cancelAfter >= 0 && done >= cancelAfter) cancelled = true;
+  }
+  void PopRange() override { ++pops; }
+  void SetStatusText(const std::string& text) override { status = text; }
+  bool IsCancelled() const override { return cancelled; }
+
+  std::vector<int> ranges;
+  int done = 0;
+  int pops = 0;
+  int cancelAfter = -1;
+  std::atomic<bool> cancelled{false};
+  std::string status;
+};
 
 }  // namespace nv::test

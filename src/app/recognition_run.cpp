@@ -1,0 +1,69 @@
+#include "app/recognition_run.h"
+
+#include "app/app_shell.h"
+#include "app/notevander4_app.h"
+#include "app/progress_context.h"
+#include "imaging/image.h"
+#include "platform/message_box.h"
+
+std::unique_ptr<CRecogList> MakeRecogList(const TRecognitionJob& job) {
+  auto list = std::make_unique<CRecogList>();
+  for (const TRecognitionEntry& entry : job.entries)
+    list->Add(std::make_unique<CRecogItem>(entry.name, entry.page,
+                                           entry.title ? std::make_unique<CRecogList>() : nullptr));
+  return list;
+}
+
+int LoadRecognitionImages(CRecogList& list) {
+  TRecognitionJob bounds;
+  int loaded = 0;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    CRecogItem* item = list.GetAt(i);
+    if (item->GetGroup()) continue;
+    const TImage* image = item->GetImage().GetImage();
+    if (!item->HasPixels() || !image) continue;
+    ++loaded;
+    const BITMAPINFOHEADER& header = *nv::GetImageHeader(image);
+    AddPageBounds(bounds, header.biWidth, header.biHeight, header.biXPelsPerMeter, header.biYPelsPerMeter);
+  }
+  list.largestWidth = bounds.largestWidth;
+  list.largestHeight = bounds.largestHeight;
+  return loaded;
+}
+
+int CProgressJobRecogHost::GetWorkerCount() const { return m_job.GetRowCount(); }
+
+IProgress& CProgressJobRecogHost::GetRow(int index) {
+  static CNullProgress none;
+  CProgressContext* row = m_job.GetRow(index);
+  return row ? static_cast<IProgress&>(*row) : none;
+}
+
+void CProgressJobRecogHost::ResetRow(int index) {
+  if (CProgressContext* row = m_job.GetRow(index)) row->Reset();
+}
+
+void CProgressJobRecogHost::CountPageDone() { m_job.AddUnitsDone(1); }
+
+bool CProgressJobRecogHost::IsAborted() const { return m_job.IsCancelled(); }
+
+void CProgressJobRecogHost::CancelAll() { m_job.CancelAll(); }
+
+bool CProgressJobRecogHost::AskResolution(const std::string& fileName, int32_t pageNumber, int32_t* xDpi,
+                                          int32_t* yDpi) {
+  bool entered = false;
+  CNotevander4App::RunDialogOnMainThread([&] {
+    entered = CNotevander4App::CurrentShell().AskPageResolution(fileName, pageNumber, xDpi, yDpi);
+    return entered ? IDOK : IDCANCEL;
+  });
+  return entered;
+}
+
+bool CProgressJobRecogHost::ConfirmPageFailure(const std::string& text, const std::string& caption) {
+  return CNotevander4App::MessageBoxOnMainThread(text, caption) != IDCANCEL;
+}
+
+void CProgressJobRecogHost::ShowMessages(const TRecogMessages& messages) {
+  for (const TRecogMessage& message : messages)
+    CNotevander4App::RunDialogOnMainThread([&message] { return AfxMessageBox(message.text, message.type); });
+}

@@ -1,0 +1,137 @@
+// One page from its bitmap into the page score: geometry, preparation and
+// stave finding, the stop on a skewed page, the page opened in the builder,
+// barlines found, consolidated and handed to the localiser, the ossia
+// search, the symbol pass, the page closed, every buffer freed.
+#include <algorithm>
+#include <new>
+
+#include "history/option_ids.h"
+#include "model/page_format.h"
+#include "platform/message_box.h"
+#include "platform/string_ids.h"
+#include "recognition/control/recog_engine.h"
+#include "recognition/control/recog_job.h"
+#include "recognition/control/score_builder.h"
+#include "recognition/control/symbol_pass.h"
+#include "recognition/shapes/loc_exc.h"
+
+using namespace nv::recognition;
+
+void CRecogEngine::SetStaveNeighbours(TStaveTable& table, int s) const {
+  table.current = s;
+  table.scratch = s;
+  const auto flags = [&table](int i) { return table.records[i].splitFlags; };
+  // Ossias are passed over, and so are the pieces of a split stave: from
+  // its last piece on the left back over the pieces before it, from its
+  // first piece on the right on over the pieces after it.
+  int previous = s - 1;
+  while (previous >= 0 && table.records[previous].ossia != 0) --previous;
+  if (previous >= 0 && (flags(previous) & kSplitLeftLast))
+    for (--previous; previous >= 0 && (flags(previous) & kSplitLeftPart);) --previous;
+  int next = s + 1;
+  while (next < table.count && table.records[next].ossia != 0) ++next;
+  if (next < table.count && (flags(next) & kSplitRightFirst))
+    for (++next; next < table.count && (flags(next) & kSplitRightPart);) ++next;
+  table.previous = previous >= 0 ? previous : -1;
+  table.next = next < table.count ? next : -1;
+}
+
+void CRecogEngine::HandOverBarlines(const TStaveTable& table) {
+  const TBarlineTable& barlines = *BarlineTable();
+  const TBarlineTable& spaces = *SpaceBarlineTable();
+  CLocMgrBarline& manager = PageLocalizer().Barlines();
+  const int near = 2 * Unit();
+  for (int s = 0; s < table.count; ++s) {
+    const TBarlineRow& row = barlines.rows[s];
+    const TBarlineRow& spaceRow = spaces.rows[s];
+    for (int i = 1; i < row.Count() && TBarlineRow::Fits(i); ++i) {
+      manager.AddBarline(s, {row[i].left, row[i].top, row[i].right, row[i].bottom}, 0);
+      // The pieces in the gap above that belong to this barline: each one
+      // whose left edge lies within 2 x unit of the barline's.
+      for (int j = 1; j < spaceRow.Count() && TBarlineRow::Fits(j); ++j) {
+        if (spaceRow[j].left > row[i].left + near) break;
+        if (spaceRow[j].left >= row[i].left - near)
+          manager.AddBarline(s, {spaceRow[j].left, spaceRow[j].top, spaceRow[j].right, spaceRow[j].bottom}, 1);
+      }
+    }
+  }
+}
+
+bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
+  // Tables left from an earlier page go first.
+  FreePageBuffers();
+  if (!page.pageImage || !page.bits || !m_builder) return false;
+  SetPageGeometry(page.pageImage->bmiHeader);
+  TPageFormat format;
+  format.SetSizeFromPixels(Width(), Height(), Resolution());
+  format.topMargin = 0;
+  format.bottomMargin = 0;
+
+  bool result = false;
+  m_lastStaveCount = 0;
+  if (PreparePage(page.bits)) {
+    TStaveTable& table = *StaveTable();
+    m_lastStaveCount = table.count;
+    if (table.skew != 0 && page.firstAttempt) {
+      page.skew = table.skew;
+    } else {
+      m_builder->BeginPage(page.fileName, page.pageNumber, format, Resolution());
+      try {
+        // The systems are built even when the barline search fails, so
+        // that the page closes in a known state.
+        const bool found = GetBarlines();
+        m_builder->BuildSystems(table);
+        if (found && ConsolidateBarlines(*m_builder)) {
+          TBarlineTable& barlines = *BarlineTable();
+          HandOverBarlines(table);
+          if (m_recogOptions.IsSet(nv::opt::kRecogOssias)) RecognizeOssias(table, barlines, page, progress);
+          result = RecognizeSigns(table, barlines, page, progress) != 0;
+        }
+      } catch (const std::bad_alloc&) {
+        Report(IDS_MEMORY, 0, MB_ICONERROR);
+      } catch (const CLocExc&) {
+      } catch (const CLocExc*) {
+      } catch (const CLocExc_BadNum&) {
+      } catch (const CLocExc_BadNum*) {
+      } catch (const CLocLostLocalizerAllocateError&) {
+      }
+      PageLocalizer().Reset();
+      m_builder->EndPage();
+    }
+  }
+  FreePageBuffers();
+  return result;
+}
+
+void CRecogEngine::RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, TRecogPage&, IProgress&) {
+  m_builder->ResetCursor(0);
+  TSymbolPassBuffers buffers;
+  if (!buffers.AllocateChords(Width(), Height())) {
+    Report(IDS_MEMORY, 0, MB_ICONERROR);
+    return;
+  }
+  int stave = 0;
+  while (m_builder->SeekSystem(0, CScoreBuilder::kNextIndex)) {
+    while (m_builder->SeekStaff(0, CScoreBuilder::kNextIndex) && stave < table.count) {
+      SetStaveNeighbours(table, stave);
+      TBarlineRow& row = barlines.rows[stave];
+      const TBarlineRow saved = row;
+      const TStaveRecord& record = table.records[stave];
+      if (row.Count() <= 1) {
+        // A stand-in barline at the stave's end for the zone search.
+        row.SetCount(2);
+        row[1] = {static_cast<int16_t>(record.right - 2 * Unit()), 0, static_cast<int16_t>(record.right), 0, 0};
+      }
+      const int first = row.Count() > 1 && row[1].left - record.left <= record.lineGap ? 1 : 0;
+      const bool wasOssia = record.ossia != 0;
+      TStaveZone zone;
+      for (int k = first; GetStaveZone(k, table, row, zone); ++k)
+        PageLocalizer().FindOssia(zone, buffers, table.records[stave]);
+      row = saved;
+      // A stave the finder marked moves the walk on by one.
+      if (!wasOssia && table.records[stave].ossia != 0) ++stave;
+      ++stave;
+    }
+  }
+  m_builder->AddOssias(table);
+}

@@ -1,0 +1,193 @@
+// The page driver and the symbol pass on drawn pages and on tables written
+// straight into an engine: the barline hand-over, the work buffers, the
+// progress steps, cancels, and the clean-up on every way out.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/image.h"
+#include "model/part.h"
+#include "model/system_manager.h"
+#include "platform/progress.h"
+#include "recognition/control/recog_job.h"
+#include "recognition/control/recognition_test_support.h"
+#include "recognition/control/score_builder_test_support.h"
+#include "recognition/control/symbol_pass.h"
+#include "recognition/freesymbols/loc_mgr_barline.h"
+
+namespace nv {
+namespace {
+
+using namespace recognition;
+
+using test::CCountingProgress;
+
+// A drawn page handed to the driver the way a worker hands it: the paper as
+// set bits, the resolution in the header.
+class PageDriverTest : public ::testing::Test {
+ protected:
+  void Load(TImagePtr inkPage) {
+    page_ = std::move(inkPage);
+    Invert(page_.get());
+    record_ = TRecogPage{};
+    record_.fileName = "page.tif";
+    record_.pageNumber = 1;
+    record_.pageImage = GetImageDib(page_.get());
+    record_.bits = GetImageBits(page_.get());
+    record_.firstAttempt = 1;
+  }
+  bool Recognise(CCountingProgress& progress, bool text = false) {
+    TRecogOptions options;
+    options.Set(515, text ? 1 : 0);
+    engine_.SetRecognitionOptions(options);
+    engine_.SetBuilder(fixture_->builder.get());
+    return engine_.RecognizePage(record_, progress);
+  }
+
+  TImagePtr page_;
+  TRecogPage record_;
+  CRecogEngine engine_;
+  std::unique_ptr<test::BuilderFixture> fixture_ = std::make_unique<test::BuilderFixture>();
+};
+
+TEST_F(PageDriverTest, APageGoesThroughEveryStageInTwelveStepsAndLeavesNothingBehind) {
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text);
+    fixture_ = std::make_unique<test::BuilderFixture>();
+    Load(test::DrawKnownBarsPage(2550, 3300));
+    CCountingProgress progress;
+    ASSERT_TRUE(Recognise(progress, text));
+    EXPECT_EQ(progress.ranges, std::vector<int>{12});
+    EXPECT_EQ(progress.done, 12);
+    EXPECT_EQ(progress.pops, 1);
+    // The grand staff's row holds the header and five barlines (the
+    // opening one, three bar ends and the final one): 6 + 3 levels.
+    EXPECT_EQ(engine_.LastSignBufferBytes(), 9u * 7800);
+    EXPECT_EQ(engine_.LastStaveCount(), test::kKnownBarsPageStaves);
+    EXPECT_EQ(fixture_->Part().GetSystemManager()->GetSystemCount(), test::kKnownBarsPageBars);
+    EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "the page is closed";
+    EXPECT_TRUE(engine_.PageLocalizer().IsEmpty());
+    EXPECT_EQ(engine_.StaveTable(), nullptr) << "page buffers freed";
+  }
+}
+
+TEST_F(PageDriverTest, ACancelEndsThePageClosedAndEmpty) {
+  // Cancelled after the second stage: the check after the arcs ends it.
+  for (const int cancelAfter : {1, 3, 10}) {
+    SCOPED_TRACE(cancelAfter);
+    fixture_ = std::make_unique<test::BuilderFixture>();
+    Load(test::DrawKnownBarsPage());
+    CCountingProgress progress;
+    progress.cancelAfter = cancelAfter;
+    EXPECT_FALSE(Recognise(progress));
+    EXPECT_EQ(record_.skew, 0);
+    EXPECT_EQ(progress.pops, 1);
+    EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun);
+    EXPECT_TRUE(engine_.PageLocalizer().IsEmpty());
+    EXPECT_EQ(engine_.StaveTable(), nullptr);
+  }
+}
+
+TEST_F(PageDriverTest, ASkewedPageStopsOnlyOnItsFirstAttempt) {
+  Load(test::TurnPage(test::DrawKnownBarsPage().get(), -1.2));
+  CCountingProgress progress;
+  EXPECT_FALSE(Recognise(progress));
+  EXPECT_NE(record_.skew, 0);
+  EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "no page was opened";
+  EXPECT_TRUE(progress.ranges.empty());
+  record_.firstAttempt = 0;
+  record_.skew = 0;
+  EXPECT_TRUE(Recognise(progress));
+  EXPECT_EQ(record_.skew, 0);
+}
+
+// Space barlines within 2 x unit of a barline's left edge, on either side,
+// go to the localiser with it, in the order of stave and left edge.
+TEST(PageDriver, SpaceBarlinesNearABarlineAreHandedOverWithIt) {
+  CRecogEngine engine;
+  TImagePtr blank = test::BlankPage();
+  test::PreparePage(engine, blank.get());  // 297 dpi: unit 4
+  ASSERT_EQ(engine.Unit(), 4);
+  TStaveTable& table = *engine.StaveTable();
+  table.count = 2;
+  const auto row = [](TBarlineRow& r, std::vector<int> lefts) {
+    r = TBarlineRow{};
+    r.SetCount(static_cast<int>(lefts.size()) + 1);
+    for (size_t i = 0; i < lefts.size(); ++i) {
+      const auto left = static_cast<int16_t>(lefts[i]);
+      r[static_cast<int>(i) + 1] = {left, 100, static_cast<int16_t>(left + 3), 180, kBarlineThin};
+    }
+  };
+  row(engine.BarlineTable()->rows[0], {1000});
+  row(engine.SpaceBarlineTable()->rows[0], {991, 992, 1008, 1009});
+  row(engine.BarlineTable()->rows[1], {500, 1500});
+  row(engine.SpaceBarlineTable()->rows[1], {1496});
+  engine.HandOverBarlines(table);
+  std::vector<std::pair<int, int>> items;
+  for (const CLocMgrBarline::TItem& item : engine.PageLocalizer().Barlines().Items())
+    items.emplace_back(item.stave, item.rect.left);
+  EXPECT_EQ(items, (std::vector<std::pair<int, int>>{{0, 992}, {0, 1000}, {0, 1008}, {1, 500}, {1, 1496}, {1, 1500}}));
+}
+
+TEST(PageDriver, BarlineManagerKeepsStaveThenLeftEdgeOrder) {
+  CLocMgrBarline manager;
+  const std::vector<std::pair<int, int>> added = {{1, 50}, {0, 70}, {1, 20}, {0, 70}, {2, 5}, {0, 10}};
+  for (const auto& [stave, left] : added) {
+    TShortRect rect;
+    rect.Set(left, stave * 100, left + 3, stave * 100 + 80);
+    manager.AddBarline(stave, rect, 0);
+  }
+  std::vector<std::pair<int, int>> order;
+  for (const auto& item : manager.Items()) order.emplace_back(item.stave, item.rect.left);
+  EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{0, 10}, {0, 70}, {0, 70}, {1, 20}, {1, 50}, {2, 5}}));
+}
+
+TEST(SymbolPass, BuffersFollowTheBarlinesAndThePage) {
+  struct Case {
+    int barlineCount, width, height;
+    size_t signBytes, profileBytes;
+  };
+  const Case cases[] = {{5, 2550, 3300, 62400, 26400}, {0, 3300, 2550, 23400, 26400}, {12, 100, 100, 117000, 800}};
+  for (const Case& c : cases) {
+    TSymbolPassBuffers buffers;
+    ASSERT_TRUE(buffers.AllocateSigns(c.barlineCount));
+    ASSERT_TRUE(buffers.AllocateChords(c.width, c.height));
+    EXPECT_EQ(buffers.SignBytes(), c.signBytes);
+    EXPECT_EQ(buffers.chord[4].size(), c.profileBytes);
+    EXPECT_EQ(buffers.chord[5].size(), c.profileBytes);
+    EXPECT_EQ(buffers.chord[8].size(), 204800u);
+    EXPECT_EQ(buffers.chord[9].size(), 206848u);
+    EXPECT_EQ(buffers.Level(c.barlineCount + 3), nullptr);
+  }
+}
+
+// The sign levels are sized from the first staves of the systems; a later
+// stave with more barlines stops at the last level instead of writing past
+// it.
+TEST(SymbolPass, AStaveWithMoreBarlinesThanTheFirstStavesStaysInsideTheLevels) {
+  test::BuilderFixture fixture;
+  std::vector<TStaveRecord> staves = {test::Stave(300, 20, true), test::Stave(500, 20, false)};
+  fixture.Build(staves);
+  CRecogEngine engine;
+  TImagePtr blank = test::BlankPage();
+  test::PreparePage(engine, blank.get());
+  *engine.StaveTable() = *fixture.table;
+  TBarlineRow& first = engine.BarlineTable()->rows[0];
+  first.SetCount(2);
+  first[1] = {1000, 300, 1003, 380, kBarlineThin};
+  TBarlineRow& second = engine.BarlineTable()->rows[1];
+  second.SetCount(40);
+  for (int i = 1; i < 40; ++i)
+    second[i] = {static_cast<int16_t>(250 + 50 * i), 500, static_cast<int16_t>(253 + 50 * i), 580, kBarlineThin};
+  engine.SetBuilder(fixture.builder.get());
+  TRecogPage page;
+  CCountingProgress progress;
+  EXPECT_EQ(engine.RecognizeSigns(*engine.StaveTable(), *engine.BarlineTable(), page, progress), 1);
+  EXPECT_EQ(engine.LastSignBufferBytes(), 5u * 7800);
+  EXPECT_TRUE(engine.PageLocalizer().IsEmpty());
+}
+
+}  // namespace
+}  // namespace nv

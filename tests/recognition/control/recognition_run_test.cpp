@@ -1,0 +1,339 @@
+// Recognition runs over job lists of drawn pages: workers, job order, parts,
+// the second attempt of a turned page, the resolution question, failures
+// and cancels, the merge and the run's figures; and the page driver's and
+// the symbol pass's own rules.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
+#include "imaging/image_file.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/system_manager.h"
+#include "platform/profile_store.h"
+#include "platform/progress.h"
+#include "recognition/control/recog_controller.h"
+#include "recognition/control/recog_host.h"
+#include "recognition/control/recog_job.h"
+#include "recognition/control/recognition_test_support.h"
+#include "recognition/control/score_builder_test_support.h"
+#include "recognition/control/symbol_pass.h"
+#include "support/score_fixture.h"
+#include "support/staff_page.h"
+#include "support/test_support.h"
+
+namespace nv {
+namespace {
+
+using namespace recognition;
+
+using test::CCountingProgress;
+
+// The run's host: answers are set by the test; what the run asked is kept
+// (every call comes under the run's lock).
+class CTestHost : public IRecogHost {
+ public:
+  explicit CTestHost(int workers) : rows(static_cast<size_t>(workers)) {
+    for (auto& row : rows) row = std::make_unique<CCountingProgress>();
+  }
+  int GetWorkerCount() const override { return static_cast<int>(rows.size()); }
+  IProgress& GetRow(int index) override { return *rows[static_cast<size_t>(index)]; }
+  void ResetRow(int index) override { rows[static_cast<size_t>(index)]->status.clear(); }
+  void CountPageDone() override { ++pagesDone; }
+  bool IsAborted() const override { return aborted; }
+  void CancelAll() override {
+    for (auto& row : rows) row->cancelled = true;
+    aborted = true;
+  }
+  bool AskResolution(const std::string&, int32_t, int32_t* x, int32_t* y) override {
+    asked.push_back({*x, *y});
+    return false;
+  }
+  bool ConfirmPageFailure(const std::string& text, const std::string& caption) override {
+    failures.push_back(text + " | " + caption);
+    return !cancelAtFailure;
+  }
+  void ShowMessages(const TRecogMessages&) override {}
+  void PageRecognised(const std::string& title, double, int staves, const CScoreBuilder&) override {
+    recognised.push_back(title + " " + std::to_string(staves));
+  }
+
+  std::vector<std::unique_ptr<CCountingProgress>> rows;
+  int pagesDone = 0;
+  bool aborted = false;
+  bool cancelAtFailure = false;
+  std::vector<std::pair<int, int>> asked;
+  std::vector<std::string> failures;
+  std::vector<std::string> recognised;
+};
+
+class RecognitionRunTest : public test::ScratchDirTest {
+ protected:
+  RecognitionRunTest() : ScratchDirTest("recognition_run") { target_->SetDocument(&document_); }
+
+  // Writes the page as a one-page Group 4 TIFF; the path.
+  std::string Save(const std::string& name, TImage* page) {
+    TImage* pages[1] = {page};
+    EXPECT_EQ(SaveImages(dir_ / name, pages, 1, kSaveTiffG4), 0);
+    return (dir_ / name).string();
+  }
+  // Page items with their images loaded, as the document loads them before
+  // a run; an empty name makes a part header.
+  void Job(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      if (path.empty()) {
+        job_.Add(std::make_unique<CRecogItem>("header", 0, std::make_unique<CRecogList>()));
+      } else {
+        CRecogItem* item = job_.Add(std::make_unique<CRecogItem>(path, 1));
+        EXPECT_TRUE(item->GetImage().GetBits() != nullptr) << path;
+      }
+    }
+  }
+  bool Run(CTestHost& host, TRecogOptions options = {}) {
+    CRecogController controller(target_.get(), &job_, options);
+    const bool merged = controller.Run(host);
+    controller.GetStatistics(&statistics_);
+    return merged;
+  }
+  // The page images of every part, "file page" with the file's name only.
+  std::vector<std::vector<std::string>> PartPages() const {
+    std::vector<std::vector<std::string>> parts;
+    for (const CPart* part : target_->GetParts()) {
+      parts.emplace_back();
+      for (size_t i = 0; i < part->GetPageImages().GetSlotCount(); ++i) {
+        std::string name;
+        int32_t index = 0;
+        part->GetPageImageInfo(i, name, index);
+        parts.back().push_back(std::filesystem::path(name).filename().string());
+      }
+    }
+    return parts;
+  }
+
+  test::CTestDocument document_;
+  std::unique_ptr<CScore> target_ = std::make_unique<CScore>();
+  CRecogList job_;
+  TRecogStatistics statistics_;
+};
+
+TEST_F(RecognitionRunTest, PagesMergeInJobOrderAndHeadersStartParts) {
+  TImagePtr small = test::DrawKnownBarsPage();
+  TImagePtr large = test::DrawMusicPage(23);
+  const std::string a = Save("a.tif", large.get()), b = Save("b.tif", small.get()), c = Save("c.tif", small.get());
+  struct Case {
+    std::vector<std::string> job;
+    int workers;
+    std::vector<std::vector<std::string>> parts;
+  };
+  const Case cases[] = {
+      // One page on two workers: the spare worker ends at once.
+      {{b}, 2, {{"b.tif"}}},
+      // The large first page finishes last on three workers.
+      {{a, b, c}, 3, {{"a.tif", "b.tif", "c.tif"}}},
+      {{"", a, b, "", c}, 2, {{"a.tif", "b.tif"}, {"c.tif"}}},
+      {{"", b, "", "", c}, 1, {{"b.tif"}, {"c.tif"}}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.job.size() << " entries on " << t.workers << " workers");
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document_);
+    job_.RemoveAll();
+    Job(t.job);
+    CTestHost host(t.workers);
+    ASSERT_TRUE(Run(host));
+    EXPECT_EQ(PartPages(), t.parts);
+    EXPECT_EQ(host.pagesDone, static_cast<int>(host.recognised.size()));
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_EQ(target_->GetParam(0), 1) << "made by recognition";
+  }
+}
+
+TEST_F(RecognitionRunTest, ATurnedPageIsRecognisedLevelOnItsSecondAttempt) {
+  TImagePtr page = test::TurnPage(test::DrawKnownBarsPage().get(), 1.5);
+  ASSERT_NE(page, nullptr);
+  Job({Save("turned.tif", page.get())});
+  CTestHost host(1);
+  ASSERT_TRUE(Run(host));
+  EXPECT_EQ(host.recognised, std::vector<std::string>{"turned.tif, p. 1 3"});
+  EXPECT_TRUE(host.failures.empty());
+  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+  EXPECT_EQ(bars.GetSystemCount(), test::kKnownBarsPageBars);
+
+  // The turn levels the page: its staves measure no skew any more.
+  CRecogEngine engine;
+  ASSERT_TRUE(test::PreparePage(engine, page.get()));
+  const int32_t skew = engine.StaveTable()->skew;
+  ASSERT_NE(skew, 0);
+  TImagePtr level = test::TurnPage(page.get(), LevellingAngle(skew));
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(test::PreparePage(engine, level.get()));
+  EXPECT_EQ(engine.StaveTable()->skew, 0);
+}
+
+TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
+  struct Case {
+    int dpi;
+    bool asked;
+  };
+  // The imaging library stores 39 pixels per metre for each dpi: 100 dpi is
+  // 3900, which the rounded metre conversion would read as 99.
+  const Case cases[] = {{72, true}, {99, true}, {100, false}, {300, false}, {1200, false}, {1201, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    TImagePtr page = test::DrawKnownBarsPage(600, 400);
+    SetImageXDpi(page.get(), c.dpi);
+    SetImageYDpi(page.get(), 300);
+    job_.RemoveAll();
+    Job({Save("page.tif", page.get())});
+    CTestHost host(1);
+    Run(host);
+    EXPECT_EQ(!host.asked.empty(), c.asked);
+    if (c.asked) EXPECT_EQ(host.asked.front(), std::make_pair(c.dpi, 300));
+  }
+}
+
+TEST_F(RecognitionRunTest, FailedPagesAreDroppedAndCancelEndsTheRun) {
+  TImagePtr good = test::DrawKnownBarsPage();
+  TImagePtr blank = test::BlankPage(900, 1200);
+  SetImageXDpi(blank.get(), 300);
+  SetImageYDpi(blank.get(), 300);
+  const std::string g = Save("good.tif", good.get()), e = Save("empty.tif", blank.get());
+  struct Case {
+    std::vector<std::string> job;
+    bool cancel;
+    bool merged;
+    std::vector<std::vector<std::string>> parts;
+    size_t failures;
+  };
+  const Case cases[] = {
+      {{g, e, g}, false, true, {{"good.tif", "good.tif"}}, 1},
+      // Cancel at the failure: the page before stays, the page after is
+      // never recognised.
+      {{g, e, g}, true, true, {{"good.tif"}}, 1},
+      {{e, e}, false, false, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.job.size() << " pages, cancel " << c.cancel);
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document_);
+    job_.RemoveAll();
+    Job(c.job);
+    CTestHost host(1);
+    host.cancelAtFailure = c.cancel;
+    EXPECT_EQ(Run(host), c.merged);
+    EXPECT_EQ(PartPages(), c.parts);
+    ASSERT_EQ(host.failures.size(), c.failures);
+    EXPECT_EQ(host.failures.front(), "Recognition failed for page empty.tif, p. 1 | WARNING");
+    EXPECT_EQ(host.aborted, c.cancel);
+  }
+}
+
+// The options a run takes: the program's settings of 513 to 529, switches
+// and choices alike, with their defaults until changed.
+TEST_F(RecognitionRunTest, OptionsAreCopiedFromTheSettings) {
+  CProfileStore store(dir_ / "Notevander.conf");
+  IPropertiesOwner program(store);
+  RegisterProgramOptions(program);
+  TRecogOptions options = TRecogOptions::From(program);
+  EXPECT_EQ(options.Get(opt::kRecogText), 1);
+  EXPECT_EQ(options.Get(opt::kRecogOssias), 0);
+  EXPECT_EQ(options.Get(opt::kRecogFretboardStrings), 6);
+  EXPECT_EQ(options.BuilderOptions().partLinking, 0);
+  program.SetSettingBool(opt::kRecogText, false);
+  program.SetSettingBool(opt::kRecogOssias, true);
+  program.SetSettingInt(opt::kRecogPartLinking, 1);
+  program.SetSettingBool(opt::kRecogHeavyBeams, true);
+  options = TRecogOptions::From(program);
+  EXPECT_EQ(options.Get(opt::kRecogText), 0);
+  EXPECT_EQ(options.Get(opt::kRecogOssias), 1);
+  EXPECT_EQ(options.BuilderOptions().partLinking, 1);
+  EXPECT_TRUE(options.BuilderOptions().heavyBeams);
+  EXPECT_EQ(options.Get(512), 0);
+  EXPECT_EQ(options.Get(530), 0);
+}
+
+TEST(RecognitionRun, TitlesAndLevellingAngles) {
+  EXPECT_EQ(PageTitle("C:\\scans\\opus.tif", 3), "opus.tif, p. 3");
+  EXPECT_EQ(PageTitle("/scans/opus.tif", 3), "opus.tif, p. 3");
+  EXPECT_EQ(PageTitle("opus.tif", 12), "opus.tif, p. 12");
+  EXPECT_NEAR(LevellingAngle(40), -std::atan(1.0 / 40) * 180 / M_PI, 1e-9);
+  EXPECT_NEAR(LevellingAngle(-57), 1.005, 0.001);
+  EXPECT_EQ(LevellingAngle(0), 0.0);
+}
+
+// The run's figures count over every page: the page of a system counts from
+// the run's first page.
+TEST(RecognitionRun, StatisticsAddUpOverThePages) {
+  struct Case {
+    std::vector<int> systems;  // staves of the one system on each page
+    int largest, largestCount, largestPage, smallest, smallestCount, smallestPage;
+  };
+  const Case cases[] = {{{2, 5, 5}, 5, 2, 2, 2, 1, 1}, {{5, 5, 1}, 5, 2, 1, 1, 1, 3}, {{3}, 3, 1, 1, 3, 1, 1}};
+  for (const Case& c : cases) {
+    test::CTestDocument document;
+    CScore target;
+    target.SetDocument(&document);
+    CRecogResultList results(&target, {});
+    for (int staves : c.systems) {
+      CScoreBuilder* builder = results.AddPage();
+      ASSERT_NE(builder, nullptr);
+      builder->BeginPart();
+      builder->BeginPage("page.tif", 1, TPageFormat{}, 300);
+      TStaveTable table;
+      table.count = staves;
+      for (int s = 0; s < staves; ++s) table.records[s] = test::Stave(300 + 200 * s, 20, s + 1 < staves);
+      builder->BuildSystems(table);
+      builder->EndPage();
+      builder->ClearPart();
+    }
+    TRecogStatistics figures;
+    results.GetStatistics(&figures);
+    EXPECT_EQ(figures.systems, static_cast<int>(c.systems.size()));
+    EXPECT_EQ(figures.pagesEnded, static_cast<int>(c.systems.size()));
+    EXPECT_EQ((std::vector<int>{figures.largest, figures.largestCount, figures.largestPage, figures.smallest,
+                                figures.smallestCount, figures.smallestPage}),
+              (std::vector<int>{c.largest, c.largestCount, c.largestPage, c.smallest, c.smallestCount,
+                                c.smallestPage}));
+  }
+}
+
+// The merged score does not depend on which worker recognised which page:
+// its ids are given in job order after the run.
+TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
+  const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_threads";
+  std::filesystem::create_directories(dir);
+  TImagePtr first = test::DrawKnownBarsPage();
+  TImagePtr second = test::DrawKnownBarsPage(2480, 1800);
+  test::DrawBarline(second.get(), 1900, 1400, test::StaffBottom(1400, 20));  // one bar more
+  std::vector<std::string> paths;
+  for (TImage* page : {first.get(), second.get()}) {
+    paths.push_back((dir / ("page" + std::to_string(paths.size() + 1) + ".tif")).string());
+    TImage* pages[1] = {page};
+    ASSERT_EQ(SaveImages(paths.back(), pages, 1, kSaveTiffG4), 0);
+  }
+  std::vector<test::Bytes> saved;
+  for (const int workers : {1, 2}) {
+    test::CTestDocument document;
+    CScore target;
+    target.SetDocument(&document);
+    CRecogList job;
+    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
+    CTestHost host(workers);
+    CRecogController controller(&target, &job, {});
+    ASSERT_TRUE(controller.Run(host));
+    EXPECT_EQ(host.pagesDone, 2);
+    saved.push_back(test::SaveBytes(target));
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(test::FirstDifference(saved[0], saved[1]), "");
+}
+
+}  // namespace
+}  // namespace nv
