@@ -93,6 +93,8 @@ class CMidi : public CMidiRangeSelectionObject {
   CMidiNoteGroup* AdoptNoteGroup(std::unique_ptr<CMidiNoteGroup> group);
   bool OwnsNoteGroup(const CMidiNoteGroup* group) const;
   void DropOrphanNoteGroups();
+  // The group goes now (nothing for a group the model does not own).
+  void DeleteNoteGroup(const CMidiNoteGroup* group);
   // Flushes the changed-measure queue of every part in part order.
   void FlushAllChanges(bool reRender);
   // The performance style of every part (null: none), shared by all.

@@ -8,6 +8,8 @@
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_system.h"
+#include "notation/arpeggio_chunk.h"
+#include "notation/note_chunk.h"
 
 namespace {
 
@@ -97,22 +99,70 @@ void CMidiSlur::Render(CMidiMeasure& measure) {
   }
 }
 
-void CMidiArpeggio::Render(CMidiMeasure& measure) {
+std::vector<const CMidiArpeggio*> CMidiArpeggio::GetChain() const {
+  const auto* own = dynamic_cast<const CArpeggioChunk*>(GetScorePartner());
+  if (!own) return {this};
+  std::vector<const CMidiArpeggio*> chain;
+  for (const CArpeggioChunk* link = own->GetTop(); link; link = link->GetBelow()) {
+    if (const auto* group = dynamic_cast<const CMidiArpeggio*>(link->GetMidiPartner()))
+      chain.push_back(group);
+    if (link->GetBelow() == own->GetTop()) break;
+  }
+  if (chain.empty()) chain.push_back(this);
+  return chain;
+}
+
+std::vector<CMidiNote*> CMidiArpeggio::CollectChainNotes() const {
   std::vector<CMidiNote*> notes;
-  for (CMidiTrackEvent* member : GetMembers())
-    if (auto* note = dynamic_cast<CMidiNote*>(member)) notes.push_back(note);
+  for (const CMidiArpeggio* group : GetChain())
+    for (CMidiTrackEvent* member : group->GetMembers())
+      if (auto* note = dynamic_cast<CMidiNote*>(member)) notes.push_back(note);
+  return notes;
+}
+
+void CMidiArpeggio::CollectMeasures(std::vector<CMidiMeasure*>& out) const {
+  out.clear();
+  for (const CMidiArpeggio* group : GetChain())
+    for (CMidiTrackEvent* member : group->GetMembers())
+      if (CMidiMeasure* measure = member->GetMeasure();
+          measure && std::find(out.begin(), out.end(), measure) == out.end())
+        out.push_back(measure);
+}
+
+void CMidiArpeggio::MarkMeasuresChanged() {
+  std::vector<CMidiMeasure*> measures;
+  CollectMeasures(measures);
+  for (CMidiMeasure* measure : measures) measure->MarkChanged(false);
+}
+
+void CMidiArpeggio::OnMeasureChanged(CMidiMeasure* measure) {
+  if (measure) measure->MarkChanged(false);
+  MarkMeasuresChanged();
+}
+
+void CMidiArpeggio::Render(CMidiMeasure& measure) {
+  const std::vector<const CMidiArpeggio*> chain = GetChain();
+  if (chain.front() != this) return;
+  std::vector<CMidiNote*> notes = CollectChainNotes();
   if (notes.empty()) return;
-  // All start together, and the earliest end lies after the start.
-  const int32_t start = notes.front()->GetAbsoluteTime();
+  // The notes of the rendered measure start together; those of the
+  // chain's other measures may have been spread already, but their keys
+  // and ends stand.
+  int32_t start = INT32_MAX;
+  for (const CMidiNote* note : notes)
+    if (note->GetMeasure() == &measure) start = std::min(start, note->GetAbsoluteTime());
+  if (start == INT32_MAX) return;
   int32_t earliestEnd = INT32_MAX;
   for (const CMidiNote* note : notes) {
-    if (note->GetAbsoluteTime() != start) return;
+    if (note->GetMeasure() == &measure && note->GetAbsoluteTime() != start) return;
     earliestEnd = std::min(earliestEnd, note->GetAbsoluteTime() + note->GetDuration());
   }
   if (earliestEnd <= start) return;
   const double spread = double(earliestEnd - start) * m_spread / 128.0;
-  std::stable_sort(notes.begin(), notes.end(),
-                   [](const CMidiNote* a, const CMidiNote* b) { return a->GetKey() < b->GetKey(); });
+  std::stable_sort(notes.begin(), notes.end(), [](const CMidiNote* a, const CMidiNote* b) {
+    if (a->GetKey() != b->GetKey()) return a->GetKey() < b->GetKey();
+    return EventLessByBar(a, b);
+  });
   if (m_downwards) std::reverse(notes.begin(), notes.end());
   if (notes.front()->GetKey() == notes.back()->GetKey()) return;
   int32_t keys = 1;
@@ -216,6 +266,12 @@ void CMidiTurn::Render(CMidiMeasure& measure) {
     previous = AddNote(measure, *note, previous, keys[i], start + (i + 1) * a, a, velocity);
 }
 
+int32_t CMidiTrill::UpperKeyOf(const CMidiNote& note) const {
+  const CNoteChunk* head = note.GetNoteChunk();
+  if (!head) return m_upperKey;
+  return std::clamp(head->GetSoundingKey(head->GetPitch() + 1, m_accidental), 0, 127);
+}
+
 void CMidiTrill::Render(CMidiMeasure& measure) {
   ClearGeneratedIn(measure);
   const int32_t division = DivisionOf(measure);
@@ -229,15 +285,68 @@ void CMidiTrill::Render(CMidiMeasure& measure) {
     const int32_t start = note->GetTime();
     const int32_t end = start + d;
     const int32_t velocity = note->GetVelocity();
+    const int32_t upperKey = UpperKeyOf(*note);
     note->SetDuration(h);
     CMidiNote* previous = note;
     int index = 1;
     for (int32_t t = start + h; t + h <= end; t += h, ++index) {
       const bool last = t + 2 * h > end;
-      const int32_t key = index % 2 == 1 ? m_upperKey : note->GetKey();
+      const int32_t key = index % 2 == 1 ? upperKey : note->GetKey();
       previous = AddNote(measure, *note, previous, key, t, last ? end - t : h, velocity);
     }
   }
+}
+
+double TremoloStrokeLength(int32_t division, int32_t strokes) {
+  return std::ldexp(double(division), -std::clamp(strokes, 0, 30));
+}
+
+void CMidiTremolo::Render(CMidiMeasure& measure) {
+  ClearGeneratedIn(measure);
+  CMidiNote* note = LastNoteIn(*this, measure);
+  if (!note) return;
+  const double stroke = TremoloStrokeLength(DivisionOf(measure), m_strokes);
+  const int32_t played = RoundHalfUp(stroke - stroke / 3);
+  const int32_t d = note->GetDuration();
+  if (stroke <= 0 || d <= stroke || played <= 0) return;
+  const int32_t start = note->GetTime();
+  note->SetDuration(played);
+  CMidiNote* previous = note;
+  for (int i = 1; start + i * stroke <= start + d - stroke; ++i)
+    previous = AddNote(measure, *note, previous, note->GetKey(), RoundHalfUp(start + i * stroke),
+                       played, note->GetVelocity());
+}
+
+void CMidiAltTremolo::OnMeasureChanged(CMidiMeasure* measure) {
+  CMidiNoteGroup::OnMeasureChanged(measure);
+  MarkMeasuresChanged();
+}
+
+void CMidiAltTremolo::Render(CMidiMeasure& measure) {
+  ClearGeneratedIn(measure);
+  if (GetMembers().size() != 2) return;
+  auto* first = dynamic_cast<CMidiNote*>(GetMembers()[0]);
+  auto* second = dynamic_cast<CMidiNote*>(GetMembers()[1]);
+  if (!first || !second || first->GetMeasure() != &measure || first->GetTieNext() ||
+      second->GetTiePrev())
+    return;
+  const double stroke = TremoloStrokeLength(DivisionOf(measure), m_strokes);
+  const int32_t played = RoundHalfUp(stroke - stroke / 3);
+  if (stroke <= 0 || played <= 0) return;
+  const int32_t start = first->GetTime();
+  const int64_t total = int64_t{first->GetDuration()} + second->GetDuration();
+  // The onsets after the first note's: the second note takes the last.
+  std::vector<int32_t> onsets;
+  for (int i = 1; start + i * stroke < start + total - stroke; ++i)
+    onsets.push_back(RoundHalfUp(start + i * stroke));
+  first->SetDuration(played);
+  if (onsets.empty()) return;
+  CMidiNote* previous = first;
+  for (size_t i = 0; i + 1 < onsets.size(); ++i) {
+    const CMidiNote& like = i % 2 == 0 ? *second : *first;
+    previous = AddNote(measure, like, previous, like.GetKey(), onsets[i], played, like.GetVelocity());
+  }
+  if (second->GetMeasure() == &measure) second->SetTimeAndDuration(onsets.back(), played);
 }
 
 void CMidiGlissando::Render(CMidiMeasure& measure) {

@@ -9,6 +9,7 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_note_groups.h"
+#include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
@@ -21,12 +22,15 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/control_change.h"
+#include "notation/duration_chunk.h"
 #include "notation/dynamics_chunk_data.h"
 #include "notation/long_chunk_data.h"
 #include "notation/note_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/measure_chunk.h"
+#include "notation/long_tremolo_chunk_data.h"
 #include "notation/tempo_change.h"
+#include "notation/trill_chunk.h"
 
 namespace {
 CMidiSystem* MidiTwinOf(CSystem& bar) { return dynamic_cast<CMidiSystem*>(bar.GetMidiPartner()); }
@@ -60,6 +64,8 @@ void RegenerateMidiMeasure(CMeasure& measure, CMidiMeasure& twin) {
     if (!event->AsDurationEnd() && IsMadeByScore(*event)) made.push_back(event);
   for (CMidiTrackEvent* event : made)
     if (twin.Contains(event)) event->DetachFromMeasure(&twin, true);
+  // Groups whose symbol or whose notes went with them go too.
+  if (CMidi* midi = twin.GetMidi()) midi->DropOrphanNoteGroups();
   FillMidiMeasureFromScore(measure, twin);
 }
 
@@ -182,6 +188,10 @@ void CScoreMidiServices::OnMeasureKeyChanged(CMeasure& measure) {
   if (CMidiMeasure* twin = MidiTwinOf(measure)) SyncMidiKeySignature(measure, *twin);
 }
 
+void CScoreMidiServices::UpdateFermata(CDurationChunk& chunk) {
+  if (CMeasure* measure = chunk.GetMeasure()) MarkMeasureChanged(*measure);
+}
+
 void CScoreMidiServices::SetMidiBarCount(CSystem& bar, int32_t count) {
   if (CMidiSystem* twin = MidiTwinOf(bar)) twin->SetBarCount(count);
 }
@@ -249,6 +259,9 @@ std::unique_ptr<CMidiNoteGroup> MakeSpannerGroup(ChunkTag tag) {
   if (tag == MakeTag("slu-")) return std::make_unique<CMidiSlur>(-1, 0);
   if (tag == MakeTag("cre-") || tag == MakeTag("dyn-")) return std::make_unique<CMidiCrescendo>(-1, 0, 0);
   if (tag == MakeTag("gli-")) return std::make_unique<CMidiGlissando>(-1);
+  if (tag == MakeTag("tri-")) return std::make_unique<CMidiTrill>(-1, 0, 0);
+  if (tag == MakeTag("tre-")) return std::make_unique<CMidiAltTremolo>(-1, 1);
+  if (tag == MakeTag("acc-")) return std::make_unique<CMidiAccelerando>(-1);
   return nullptr;
 }
 
@@ -259,6 +272,11 @@ void TakeSpannerValues(CLongChunkData& spanner, CMidiNoteGroup& group) {
   if (auto* dynamics = dynamic_cast<CDynamicsChunkData*>(&spanner))
     if (auto* played = dynamic_cast<CMidiCrescendo*>(&group))
       played->SetVelocities(dynamics->GetBeginVelocity(), dynamics->GetEndVelocity());
+  if (auto* trill = dynamic_cast<CTrillChunkData*>(&spanner))
+    if (auto* played = dynamic_cast<CMidiTrill*>(&group))
+      played->SetValues(trill->GetValue(), trill->GetAccidental());
+  if (auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(&spanner))
+    if (auto* played = dynamic_cast<CMidiAltTremolo*>(&group)) played->SetStrokes(tremolo->GetBarCount());
 }
 }  // namespace
 
@@ -280,5 +298,8 @@ void CScoreMidiServices::SyncSpannerGroup(CLongChunkData& spanner,
   for (CNoteChunk* head : notes)
     if (auto* note = head ? dynamic_cast<CMidiNote*>(head->GetMidiPartner()) : nullptr)
       group->AddEvent(note);
+  // Groups that play through tempo events register with the master
+  // measures of their bars too.
+  group->RegisterWithMeasures();
   group->MarkMeasuresChanged();
 }

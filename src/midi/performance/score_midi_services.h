@@ -41,9 +41,10 @@ class CScoreMidiServices : public IMidiServices {
   void MarkMeasureChanged(CMeasure& measure) override;
   void FlushMeasureChanges(CMeasure& measure) override;
   void OnMeasureKeyChanged(CMeasure& measure) override;
-  // Fermatas play through note groups, which the MIDI model does not keep
-  // yet.
-  void UpdateFermata(CDurationChunk& /*chunk*/) override {}
+  // A fermata plays through a note group linked to its chunk, which the
+  // measure's generation makes, refreshes or drops; the chunk's own
+  // partner field stays unused, so there is nothing to let go here.
+  void UpdateFermata(CDurationChunk& chunk) override;
   void DropFermata(CDurationChunk& /*chunk*/, CMidiSyncObject* /*partner*/) override {}
   // A measure with a MIDI twin passes the repeat sign on to it.
   void SetMeasureRepeatLast(CMeasure& measure, bool on) override;
@@ -57,7 +58,8 @@ class CScoreMidiServices : public IMidiServices {
   // Voice setups join the instrument list with the staff links of the MIDI
   // model; until then the staves' stored records are the setups.
   void RegisterStaffVoices(CStaff& /*staff*/) override {}
-  // Slurs, crescendos and glissandi play through a note group of the MIDI
+  // Slurs, crescendos, glissandi, trills, two-note tremolos and tempo spans
+  // play through a note group of the MIDI
   // model over the MIDI notes of the heads; the group's measures are marked
   // changed (the caller flushes).
   void SyncSpannerGroup(CLongChunkData& spanner, const std::vector<CNoteChunk*>& notes) override;

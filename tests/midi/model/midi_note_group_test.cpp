@@ -9,6 +9,7 @@
 
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note_groups.h"
+#include "midi/model/midi_tempo_groups.h"
 #include "model/staff.h"
 #include "midi_test_document.h"
 
@@ -129,6 +130,17 @@ TEST_F(NoteGroupTest, EachSymbolPlaysAsItsExamplesSay) {
       {"glissando 60 to 64", [](auto&) { return new CMidiGlissando(-1); },
        {{60, 0, 100}, {64, 100, 100}},
        {{60, 0, 40}, {61, 40, 40}, {62, 80, 40}, {63, 120, 40}, {64, 160, 40}}, {}},
+      // Two strokes: every 30 ticks, each played 20.
+      {"tremolo", [](auto&) { return new CMidiTremolo(-1, 2); }, {{60, 0, 120}},
+       {{60, 0, 20}, {60, 30, 20}, {60, 60, 20}, {60, 90, 20}}, {}},
+      {"tremolo longer than its note", [](auto&) { return new CMidiTremolo(-1, 0); },
+       {{60, 0, 120}}, {{60, 0, 120}}, {}},
+      // The second note itself plays last, its notated values kept.
+      {"two-note tremolo", [](auto&) { return new CMidiAltTremolo(-1, 2); },
+       {{60, 0, 120}, {64, 120, 120}},
+       {{60, 0, 20}, {64, 30, 20}, {60, 60, 20}, {64, 90, 20}, {60, 120, 20}, {64, 150, 20},
+        {64, 180, 20}},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +163,32 @@ TEST_F(NoteGroupTest, EachSymbolPlaysAsItsExamplesSay) {
     }
     group.reset();
     for (CMidiTrackEvent* event : M(0)->GetEvents()) EXPECT_FALSE(event->IsGenerated());
+  }
+}
+
+TEST(TempoRamp, TenStepsGiveNineRampTemposAndTheBaseTempoBackAtTheEnd) {
+  // From 100 to 200 percent of 120 quarters a minute over ticks 0 to 1000.
+  const auto whole = CMidiAccelerando::Ramp(0, 1000, 100, 200, 500000, 0, 1920);
+  ASSERT_EQ(whole.size(), 10u);
+  EXPECT_EQ(whole.front(), std::make_pair(100, 60000000 / 133));
+  EXPECT_EQ(whole[8], std::make_pair(900, 60000000 / 240));
+  EXPECT_EQ(whole.back(), std::make_pair(1000, 500000));
+  // Bar by bar the same steps.
+  std::vector<std::pair<int32_t, int32_t>> byBars;
+  for (int32_t bar = 0; bar < 4; ++bar) {
+    const auto part = CMidiAccelerando::Ramp(0, 1000, 100, 200, 500000, bar * 480, bar * 480 + 480);
+    byBars.insert(byBars.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(byBars, whole);
+  struct Case {
+    const char* name;
+    int32_t start, end, begin, endPercent;
+  };
+  for (const Case& c : {Case{"empty range", 500, 500, 100, 200}, Case{"backwards", 600, 500, 100, 200},
+                        Case{"shorter than ten ticks", 0, 9, 100, 200},
+                        Case{"no change", 0, 1000, 150, 150}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(CMidiAccelerando::Ramp(c.start, c.end, c.begin, c.endPercent, 500000, 0, 1920).empty());
   }
 }
 
