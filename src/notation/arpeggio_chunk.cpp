@@ -67,14 +67,20 @@ const CArpeggioChunk* CArpeggioChunk::GetBottom() const {
 void CArpeggioChunk::AttachToVe(CVerticalEventChunk* ve) {
   if (m_pVe == ve) return;
   if (m_pVe && m_pVe->GetArpeggio() == this) m_pVe->SetArpeggio(nullptr);
+  CMeasure* left = m_pVe ? m_pVe->GetMeasure() : nullptr;
   m_pVe = ve;
   if (ve) ve->SetArpeggio(this);
+  if (left) left->MarkMidiChanged();
+  MarkMidiChanged();
 }
 
 void CArpeggioChunk::DetachFromVe(bool deleteIt) {
+  CMeasure* left = m_pVe ? m_pVe->GetMeasure() : nullptr;
   if (m_pVe && m_pVe->GetArpeggio() == this) m_pVe->SetArpeggio(nullptr);
   m_pVe = nullptr;
   if (deleteIt) delete this;
+  // The event's notes play unspread again.
+  if (left) left->MarkMidiChanged();
 }
 
 void CArpeggioChunk::SetPitchesWithUndo(COperationManager& manager, int32_t highest,

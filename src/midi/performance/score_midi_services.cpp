@@ -181,6 +181,8 @@ void CScoreMidiServices::MarkMeasureChanged(CMeasure& measure) {
 }
 
 void CScoreMidiServices::FlushMeasureChanges(CMeasure& measure) {
+  // Groups whose symbol went take what they added along first.
+  if (m_pMidi) m_pMidi->DropOrphanNoteGroups();
   if (CMidiMeasure* twin = MidiTwinOf(measure)) twin->GetTrack()->FlushChanges(true);
 }
 

@@ -401,6 +401,29 @@ class IncrementalMidiTest : public ScoreToMidiTest {
     midi.SetScore(&score());
   }
 
+  struct Edit {
+    const char* name;
+    std::function<void()> apply;
+  };
+  // Each edit as one step, then its undo and its redo, leave the model as
+  // a fresh generation makes it; the edit is undone before the next.
+  void ExpectEditsAsFresh(const std::vector<Edit>& edits) {
+    ExpectAsFresh("before");
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(edit.name);
+      COperationManager& manager = *doc.GetOperationManager();
+      manager.Begin(1);
+      edit.apply();
+      manager.End();
+      ExpectAsFresh("done");
+      ASSERT_TRUE(doc.GetUndoHistory().Undo());
+      ExpectAsFresh("undone");
+      ASSERT_TRUE(doc.GetUndoHistory().Redo());
+      ExpectAsFresh("redone");
+      ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    }
+  }
+
   CScoreMidiServices services{&midi, nullptr};
   CStemChunk* a = nullptr;
   CStemChunk* b = nullptr;
@@ -414,11 +437,7 @@ namespace {
 
 TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGeneration) {
   COperationManager& manager = *doc.GetOperationManager();
-  struct Edit {
-    const char* name;
-    std::function<void()> apply;
-  };
-  const Edit edits[] = {
+  const std::vector<Edit> edits = {
       {"pitch of a tied head", [&] { b->GetNoteAt(0)->SetPitchWithUndo(manager, nv::test::Own(7)); }},
       {"velocity", [&] { a->GetNoteAt(0)->SetVelocityWithUndo(manager, 40); }},
       {"delete a head", [&] { a->GetNoteAt(1)->DeleteWithUndo(manager); }},
@@ -432,19 +451,7 @@ TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGenera
       {"controller", [&] { InsertControlEventWithUndo(manager, M(1), manager.NewObjectId(), 0, 0, 64, 127); }},
       {"insert a bar", [&] { Manager().InsertSystemUndoable(manager, 1, true); }},
   };
-  ExpectAsFresh("before");
-  for (const Edit& edit : edits) {
-    SCOPED_TRACE(edit.name);
-    manager.Begin(1);
-    edit.apply();
-    manager.End();
-    ExpectAsFresh("done");
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-    ExpectAsFresh("undone");
-    ASSERT_TRUE(doc.GetUndoHistory().Redo());
-    ExpectAsFresh("redone");
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-  }
+  ExpectEditsAsFresh(edits);
 }
 
 }  // namespace
@@ -622,6 +629,66 @@ TEST_F(IncrementalMidiTest, SlursAndHairpinsPlayThroughTheirGroupsAndFollowTheir
   slur->SetPlaybackExtension(50, true);
   M(2)->Invalidate(direct, false, false);
   EXPECT_EQ(note(p)->GetDuration(), 180);
+}
+
+}  // namespace
+
+// --- Symbols that play through note groups follow every edit
+
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_tempo_groups.h"
+#include "notation/arpeggio_chunk.h"
+#include "notation/tempo_chunk_data.h"
+#include "notation/trill_chunk.h"
+
+namespace {
+
+TEST_F(IncrementalMidiTest, SymbolGroupsFollowEachEditItsUndoAndItsRedo) {
+  COperationManager& manager = *doc.GetOperationManager();
+  // Bar 3: a chord of two quarters and two single quarters.
+  CStemChunk* p = AddChord(direct, *M(2), 0x1000, 0, 4, {{0}, {4}});
+  CStemChunk* q = AddChord(direct, *M(2), 0x3000, 0, 4, {{1}});
+  AddChord(direct, *M(2), 0x5000, 0, 4, {{2}});
+  M(2)->Invalidate(direct, false, false);
+  const std::vector<Edit> edits = {
+      {"staccato", [&] { a->SetArticulationWithUndo(manager, 1, true); }},
+      {"accent", [&] { p->SetArticulationWithUndo(manager, 3, true); }},
+      {"turn", [&] { q->SetArticulationWithUndo(manager, 13, true); }},
+      {"lower mordent", [&] { q->SetArticulationWithUndo(manager, 15, false); }},
+      {"tremolo", [&] { p->SetArticulationWithUndo(manager, 6, true); }},
+      {"fermata on a chord", [&] { a->SetFermataWithUndo(manager, -1); }},
+      {"arpeggio", [&] { InsertArpeggioWithUndo(manager, p->GetVe(), 1); }},
+      {"trill", [&] { CreateTrillWithUndo(manager, M(2), 0x0f00, M(2), 0x3100); }},
+      {"accelerando",
+       [&] { CreateAccelerandoWithUndo(manager, M(1), 0x0f00, M(2), 0x5100, CAccelerandoChunkData::kAccelerando); }},
+      // Last: undo makes the chord anew.
+      {"fermata, then the chord goes", [&] {
+         p->SetFermataWithUndo(manager, -1);
+         p->DeleteWithUndo(manager);
+       }},
+  };
+  ExpectEditsAsFresh(edits);
+}
+
+TEST_F(IncrementalMidiTest, AFermataHoldsItsNoteAtItsShareOfTheTempoAndRestoresIt) {
+  // The half-note chord at the start of the first bar, 120 quarters a
+  // minute, a fermata at 50 percent.
+  a->SetFermataTempo(50);
+  a->SetFermata(-1);
+  auto tempos = [&] {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (CMidiTrackEvent* event : midi.GetPart(0)->GetFirstTrack()->GetFirstMeasure()->GetEvents())
+      if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && tempo->IsGenerated())
+        found.emplace_back(tempo->GetTime(), tempo->GetBpm());
+    return found;
+  };
+  EXPECT_EQ(tempos(), (std::vector<std::pair<int32_t, int32_t>>{{0, 60}, {240, 120}}));
+  EXPECT_TRUE(dynamic_cast<CMidiFermata*>(a->GetMidiPartner()));
+  a->SetFermataTempo(25);
+  EXPECT_EQ(tempos(), (std::vector<std::pair<int32_t, int32_t>>{{0, 30}, {240, 120}}));
+  a->SetFermata(0);
+  EXPECT_TRUE(tempos().empty());
+  EXPECT_FALSE(a->GetMidiPartner());
 }
 
 }  // namespace
