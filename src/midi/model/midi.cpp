@@ -142,6 +142,10 @@ bool CMidi::OwnsNoteGroup(const CMidiNoteGroup* group) const {
                      [&](const auto& owned) { return owned.get() == group; });
 }
 
+void CMidi::RelayoutScore() {
+  if (CScore* score = GetScore()) score->RelayoutParts(nullptr);
+}
+
 void CMidi::DeleteNoteGroup(const CMidiNoteGroup* group) {
   std::erase_if(m_noteGroups, [&](const auto& owned) { return owned.get() == group; });
 }

@@ -85,6 +85,27 @@ std::optional<std::pair<int32_t, int32_t>> CScoreMidiServices::GetPortVolumes(in
   return std::make_pair(m_pMidi->GetPortVolumeLeft(port), m_pMidi->GetPortVolumeRight(port));
 }
 
+std::optional<std::pair<uint32_t, uint32_t>> CScoreMidiServices::GetDrumTrackMix() const {
+  if (!m_pMidi || !m_pInstruments) return {};
+  bool hasDrumTrack = false;
+  for (int32_t p = 0; p < m_pMidi->GetPartCount(); ++p)
+    hasDrumTrack = hasDrumTrack || m_pMidi->GetPart(p)->GetAutoDrumTrack();
+  if (!hasDrumTrack) return {};
+  const CMidiInstrument* percussion = m_pInstruments->GetPercussionInstrument();
+  return std::make_pair(static_cast<uint32_t>(percussion->GetPan()),
+                        static_cast<uint32_t>(percussion->GetVolume()));
+}
+
+void CScoreMidiServices::RegisterStaffVoices(CStaff& staff) {
+  if (!m_pInstruments) return;
+  // The instruments made for the staff's voices so far take the setups
+  // read; those made later take them as they are made.
+  for (const auto& instrument : m_pInstruments->GetInstruments()) {
+    int32_t voice = -1;
+    if (instrument->GetStaff(voice) == &staff) instrument->TakeStaffVoiceSetup();
+  }
+}
+
 void CScoreMidiServices::SetDrumTrackMix(uint32_t pan, uint32_t volume) {
   if (!m_pInstruments) return;
   CMidiInstrument* percussion = m_pInstruments->GetPercussionInstrument();

@@ -15,9 +15,10 @@ class CScoreMidiServices : public IMidiServices {
       : m_pMidi(midi), m_pInstruments(instruments) {}
 
   std::optional<std::pair<int32_t, int32_t>> GetPortVolumes(int port) const override;
-  // The automatic drum track of the MIDI model holds the live mix; until the
-  // model has one there is none to give.
-  std::optional<std::pair<uint32_t, uint32_t>> GetDrumTrackMix() const override { return {}; }
+  // The automatic drum track of the MIDI model holds the live mix (pan and
+  // volume of the percussion instrument); without one there is none to
+  // give.
+  std::optional<std::pair<uint32_t, uint32_t>> GetDrumTrackMix() const override;
   // Sets pan and volume of the percussion instrument (created on demand).
   void SetDrumTrackMix(uint32_t pan, uint32_t volume) override;
 
@@ -55,9 +56,10 @@ class CScoreMidiServices : public IMidiServices {
   // The chunk's partner event, or its control events, take its values.
   void RefreshMidiEventFromScore(CMeasureChunk& chunk) override;
   CSystem* FindScoreBar(const CMidiSystem& bar) const override;
-  // Voice setups join the instrument list with the staff links of the MIDI
-  // model; until then the staves' stored records are the setups.
-  void RegisterStaffVoices(CStaff& /*staff*/) override {}
+  // The staff's voice setups join the instrument list: the instrument of
+  // each voice takes its record (an instrument made later takes it when it
+  // is made).
+  void RegisterStaffVoices(CStaff& staff) override;
   // Slurs, crescendos, glissandi, trills, two-note tremolos and tempo spans
   // play through a note group of the MIDI
   // model over the MIDI notes of the heads; the group's measures are marked

@@ -692,3 +692,114 @@ TEST_F(IncrementalMidiTest, AFermataHoldsItsNoteAtItsShareOfTheTempoAndRestoresI
 }
 
 }  // namespace
+
+// --- MIDI edits of objects with a score twin go through the score
+
+#include "midi/model/midi_instrument.h"
+#include "notation/tempo_mark_chunk.h"
+
+namespace {
+
+TEST_F(IncrementalMidiTest, EditsOfTwinsGoThroughTheScoreAndUndoWithIt) {
+  COperationManager& manager = *doc.GetOperationManager();
+  CStaff* staff = Manager().GetStaff(0);
+  // A tempo mark in the second bar; a track-name event in the staff's
+  // track; the instrument of the staff's second voice.
+  CTempoMarkChunk* mark = InsertTempoMarkWithUndo(direct, M(1), 0x4000, direct.NewObjectId());
+  mark->SetTempo({4, 0, 90}, true);
+  auto tempo = [&] { return dynamic_cast<CMidiTempo*>(mark->GetMidiPartner()); };
+  auto* name = new CMidiTrackNameText(midi.NextObjectId());
+  midi.GetPart(0)->GetTrack(1)->GetFirstMeasure()->AddEvent(name);
+  const std::string oldName = staff->GetName();
+  CMidiInstrumentList instruments(&doc);
+  CMidiInstrument* voice = instruments.GetStaffVoiceInstrument(staff, 1);
+  const int32_t oldProgram = voice->GetProgram();
+  const CMidiSystem* third = midi.GetPart(0)->GetSystem(2);
+  const int32_t middle = third->GetStart() + third->GetLength() / 2;
+
+  struct Case {
+    const char* name;
+    std::function<bool()> edit;
+    std::function<void()> expectDone;
+    std::function<void()> expectUndone;
+  };
+  const Case cases[] = {
+      {"tempo moved", [&] { return tempo()->ChangeTime(manager, middle); },
+       [&] {
+         EXPECT_EQ(mark->GetMeasure(), M(2));
+         ASSERT_TRUE(tempo());
+         EXPECT_EQ(tempo()->GetAbsoluteTime(), middle);
+       },
+       [&] { EXPECT_EQ(mark->GetMeasure(), M(1)); }},
+      {"track renamed", [&] { return name->ChangeString(manager, "Flute"); },
+       [&] {
+         EXPECT_EQ(staff->GetName(), "Flute");
+         EXPECT_EQ(staff->GetShortName(), "Flute");
+         EXPECT_EQ(name->GetString(), "Flute");
+       },
+       [&] { EXPECT_EQ(staff->GetName(), oldName); }},
+      {"program of a staff voice", [&] { return voice->ChangeProgram(manager, 40); },
+       [&] {
+         EXPECT_EQ(staff->GetVoiceProgram(1), 40);
+         EXPECT_EQ(voice->GetProgram(), 40);
+       },
+       [&] { EXPECT_EQ(voice->GetProgram(), oldProgram); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager.Begin(1);
+    EXPECT_TRUE(c.edit());
+    manager.End();
+    c.expectDone();
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    c.expectUndone();
+  }
+  EXPECT_FALSE(tempo()->ChangeTime(manager, 1 << 30)) << "no bar holds the tick";
+  EXPECT_EQ(mark->GetMeasure(), M(1));
+}
+
+TEST(ScoreMidiServices, StaffVoiceSetupsAndTheDrumTrackMixReachTheInstruments) {
+  nv::test::CTestDocument doc;
+  doc.SetScore(std::make_unique<CScore>());
+  CPart* part = AddPart(*doc.GetScore(), 1, 2);
+  CStaff* staff = part->GetSystemManager()->GetStaff(0);
+  CStaff::VoiceRecords records = staff->GetVoiceRecords();
+  records[2].channel = 5;
+  records[2].port = 2;
+  records[2].program = 19;
+  records[2].transposition = -12;
+  records[2].mixFlags = TStaffVoiceRecord::kHasPan;
+  records[2].pan = 20;
+  records[2].mute = 1;
+  staff->SetVoiceRecords(records);
+  CMidi midi;
+  midi.AttachDocument(&doc);
+  CMidiInstrumentList instruments(&doc);
+  CScoreMidiServices services(&midi, &instruments);
+  // An instrument made for a voice takes its setup ...
+  CMidiInstrument* voice = instruments.GetStaffVoiceInstrument(staff, 2);
+  EXPECT_EQ(voice->GetChannel(), 5);
+  EXPECT_EQ(voice->GetPort(), 2);
+  EXPECT_EQ(voice->GetProgram(), 19);
+  EXPECT_EQ(voice->GetTransposition(), -12);
+  EXPECT_EQ(voice->GetPan(), 20);
+  EXPECT_TRUE(voice->HasExplicitPan());
+  EXPECT_FALSE(voice->HasExplicitVolume());
+  EXPECT_TRUE(voice->IsMuteSet());
+  // ... and one made before the setups were read takes them when they are.
+  records[2].channel = 7;
+  staff->SetVoiceRecords(records);
+  services.RegisterStaffVoices(*staff);
+  EXPECT_EQ(voice->GetChannel(), 7);
+
+  // Without an automatic drum track there is no mix to give; with one it
+  // is the percussion instrument's.
+  midi.SetScore(doc.GetScore());
+  EXPECT_FALSE(services.GetDrumTrackMix());
+  services.SetDrumTrackMix(30, 90);
+  midi.GetPart(0)->EnsureAutoDrumTrack();
+  EXPECT_EQ(services.GetDrumTrackMix(), std::make_optional(std::make_pair(30u, 90u)));
+  midi.RemoveAllParts();
+}
+
+}  // namespace
