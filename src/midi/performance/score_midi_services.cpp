@@ -191,10 +191,12 @@ void CScoreMidiServices::OnMeasureRemoved(CMeasure& measure) {
   // The MIDI measure stays as an empty stand-in: its track keeps a measure
   // in every bar.
   LinkSyncPartners(&measure, nullptr);
-  const std::vector<CMidiTrackEvent*> events = twin->GetEvents();
-  for (CMidiTrackEvent* event : events)
-    if (!event->AsDurationEnd() && IsMadeByScore(*event) && twin->Contains(event))
-      event->DetachFromMeasure(twin, true);
+  // Chosen before any goes: a note takes its note-off along.
+  std::vector<CMidiTrackEvent*> made;
+  for (CMidiTrackEvent* event : twin->GetEvents())
+    if (!event->AsDurationEnd() && IsMadeByScore(*event)) made.push_back(event);
+  for (CMidiTrackEvent* event : made)
+    if (twin->Contains(event)) event->DetachFromMeasure(twin, true);
 }
 
 void CScoreMidiServices::MarkMeasureChanged(CMeasure& measure) {

@@ -28,6 +28,9 @@ class CScoreMidiServices : public IMidiServices {
   void OnStaffRemoved(CStaff& staff) override;
   void OnBarInserted(CSystem& bar) override;
   void OnBarRemoved(CSystem& bar) override;
+  // Joined bars: the measure swaps that move the shown measures already
+  // moved their MIDI twins (each plays in the stand-in of its new place),
+  // and the emptied bar's removal takes its MIDI bar; nothing is left.
   void MergeMidiBars(CSystem& /*from*/, CSystem& /*into*/) override {}
   // The bar's MIDI twin takes the time signature; its measures are made
   // again, since their times follow it.

@@ -803,3 +803,19 @@ TEST(ScoreMidiServices, StaffVoiceSetupsAndTheDrumTrackMixReachTheInstruments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IncrementalMidiTest, JoiningTwoBarsLeavesTheModelAsAFreshGeneration) {
+  COperationManager& manager = *doc.GetOperationManager();
+  // Bar 1 shows only the first staff, bar 2 only the second: joined, the
+  // second bar's measure goes into the first bar's spare staff.
+  M(0, 1)->SetShown(false);
+  M(1, 0)->SetShown(false);
+  const std::vector<Edit> edits = {
+      {"join", [&] { EXPECT_TRUE(Manager().GetSystem(1)->MoveShownMeasuresTo(*Manager().GetSystem(0), manager)); }},
+  };
+  ExpectEditsAsFresh(edits);
+}
+
+}  // namespace
