@@ -199,31 +199,70 @@ void CMidiNoteAddingGroup::ForgetEvent(CMidiTrackEvent* event) {
   if (!m_deleting) std::erase(m_generated, event);
 }
 
+void CMidiNoteAddingGroup::DeleteGenerated(const std::vector<CMidiNote*>& going) {
+  m_deleting = true;
+  for (CMidiNote* note : going) {
+    std::erase(m_generated, note);
+    if (CMidiMeasure* at = note->GetMeasure()) note->DetachFromMeasure(at, true);
+  }
+  m_deleting = false;
+}
+
 void CMidiNoteAddingGroup::ClearGeneratedIn(const CMidiMeasure& measure) {
   std::vector<CMidiNote*> going;
   for (CMidiNote* note : m_generated)
     if (note->GetMeasure() == &measure) going.push_back(note);
-  m_deleting = true;
-  for (CMidiNote* note : going) {
-    std::erase(m_generated, note);
-    note->DetachFromMeasure(note->GetMeasure(), true);
-  }
-  m_deleting = false;
+  DeleteGenerated(going);
+}
+
+void CMidiNoteAddingGroup::Render(CMidiMeasure& measure) {
+  // The notes made in this measure before are used again in order; those
+  // left over go.
+  m_reusable.clear();
+  for (CMidiNote* note : m_generated)
+    if (note->GetMeasure() == &measure) m_reusable.push_back(note);
+  m_reused = 0;
+  RenderNotes(measure);
+  // Only those still ours: the overlap pass may have deleted some.
+  std::vector<CMidiNote*> going;
+  for (size_t i = m_reused; i < m_reusable.size(); ++i)
+    if (std::find(m_generated.begin(), m_generated.end(), m_reusable[i]) != m_generated.end())
+      going.push_back(m_reusable[i]);
+  m_reusable.clear();
+  DeleteGenerated(going);
 }
 
 CMidiNote* CMidiNoteAddingGroup::AddNote(CMidiMeasure& measure, const CMidiNote& source,
                                          CMidiNote* previous, int32_t key, int32_t time,
                                          int32_t length, int32_t velocity) {
-  CMidi* midi = measure.GetMidi();
-  auto* note = new CMidiNote(midi ? midi->NextObjectId() : 0, key, velocity, time, length);
-  note->SetNotatedTime(time);
-  note->SetNotatedDuration(length);
+  CMidiNote* note = nullptr;
+  // A reused note was deleted meanwhile (the overlap pass) when it is no
+  // longer ours.
+  while (!note && m_reused < m_reusable.size()) {
+    CMidiNote* candidate = m_reusable[m_reused++];
+    if (std::find(m_generated.begin(), m_generated.end(), candidate) != m_generated.end())
+      note = candidate;
+  }
+  if (note) {
+    note->SetGeneratedNote(nullptr);
+    note->SetPitch(key);
+    note->SetVelocities(velocity, velocity, false);
+    note->SetTimeAndDuration(time, length);
+    note->SetTimes(time, time);
+    note->SetDurations(length, length);
+    measure.RepositionEvent(note, nullptr);
+  } else {
+    CMidi* midi = measure.GetMidi();
+    note = new CMidiNote(midi ? midi->NextObjectId() : 0, key, velocity, time, length);
+    note->SetNotatedTime(time);
+    note->SetNotatedDuration(length);
+    note->SetGeneratingGroup(this);
+    measure.AddEvent(note);
+    m_generated.push_back(note);
+  }
   note->SetVoice(source.GetVoice());
-  note->SetGeneratingGroup(this);
   if (source.GetInstrument()) note->SetInstrument(source.GetInstrument());
-  measure.AddEvent(note);
   if (previous) previous->SetGeneratedNote(note);
-  m_generated.push_back(note);
   return note;
 }
 
@@ -237,8 +276,7 @@ CMidiNote* LastNoteIn(const CMidiNoteGroup& group, const CMidiMeasure& measure) 
 }
 }  // namespace
 
-void CMidiMordent::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+void CMidiMordent::RenderNotes(CMidiMeasure& measure) {
   CMidiNote* note = LastNoteIn(*this, measure);
   if (!note) return;
   const int32_t d = note->GetDuration();
@@ -251,8 +289,7 @@ void CMidiMordent::Render(CMidiMeasure& measure) {
   AddNote(measure, *note, aux, note->GetKey(), start + 2 * c, d - 2 * c, velocity);
 }
 
-void CMidiTurn::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+void CMidiTurn::RenderNotes(CMidiMeasure& measure) {
   CMidiNote* note = LastNoteIn(*this, measure);
   if (!note) return;
   const int32_t a = note->GetDuration() / 5;
@@ -272,8 +309,7 @@ int32_t CMidiTrill::UpperKeyOf(const CMidiNote& note) const {
   return std::clamp(head->GetSoundingKey(head->GetPitch() + 1, m_accidental), 0, 127);
 }
 
-void CMidiTrill::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+void CMidiTrill::RenderNotes(CMidiMeasure& measure) {
   const int32_t division = DivisionOf(measure);
   for (CMidiNote* note : NotesIn(*this, measure)) {
     if (note->GetTieNext()) continue;
@@ -301,8 +337,7 @@ double TremoloStrokeLength(int32_t division, int32_t strokes) {
   return std::ldexp(double(division), -std::clamp(strokes, 0, 30));
 }
 
-void CMidiTremolo::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+void CMidiTremolo::RenderNotes(CMidiMeasure& measure) {
   CMidiNote* note = LastNoteIn(*this, measure);
   if (!note) return;
   const double stroke = TremoloStrokeLength(DivisionOf(measure), m_strokes);
@@ -322,8 +357,7 @@ void CMidiAltTremolo::OnMeasureChanged(CMidiMeasure* measure) {
   MarkMeasuresChanged();
 }
 
-void CMidiAltTremolo::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+void CMidiAltTremolo::RenderNotes(CMidiMeasure& measure) {
   if (GetMembers().size() != 2) return;
   auto* first = dynamic_cast<CMidiNote*>(GetMembers()[0]);
   auto* second = dynamic_cast<CMidiNote*>(GetMembers()[1]);
@@ -349,8 +383,7 @@ void CMidiAltTremolo::Render(CMidiMeasure& measure) {
   if (second->GetMeasure() == &measure) second->SetTimeAndDuration(onsets.back(), played);
 }
 
-void CMidiGlissando::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+void CMidiGlissando::RenderNotes(CMidiMeasure& measure) {
   if (GetMembers().size() != 2) return;
   auto* from = dynamic_cast<CMidiNote*>(GetMembers()[0]);
   auto* to = dynamic_cast<CMidiNote*>(GetMembers()[1]);

@@ -109,17 +109,25 @@ class CMidiNoteAddingGroup : public CMidiNoteGroup {
   ~CMidiNoteAddingGroup() override;
   const std::vector<CMidiNote*>& GetGenerated() const { return m_generated; }
   void ForgetEvent(CMidiTrackEvent* event) override;
+  // The group's notes of the measure are used again in order by AddNote
+  // while RenderNotes runs; those it does not use go.
+  void Render(CMidiMeasure& measure) override;
 
  protected:
+  virtual void RenderNotes(CMidiMeasure& measure) { (void)measure; }
   // The notes made in the measure go.
   void ClearGeneratedIn(const CMidiMeasure& measure);
-  // A note like the source with the key, time and length, added to the
-  // measure and linked behind `previous` as its generated note.
+  void DeleteGenerated(const std::vector<CMidiNote*>& going);
+  // A note like the source with the key, time and length in the measure
+  // (one made before, else a new one), linked behind `previous` as its
+  // generated note.
   CMidiNote* AddNote(CMidiMeasure& measure, const CMidiNote& source, CMidiNote* previous,
                      int32_t key, int32_t time, int32_t length, int32_t velocity);
 
  private:
   std::vector<CMidiNote*> m_generated;
+  std::vector<CMidiNote*> m_reusable;  // while rendering: this measure's notes
+  size_t m_reused = 0;
   bool m_deleting = false;
 };
 
@@ -131,7 +139,7 @@ class CMidiMordent : public CMidiNoteAddingGroup {
       : CMidiNoteAddingGroup(id, lower ? nv::note_group::kLowerMordent
                                        : nv::note_group::kUpperMordent),
         m_auxiliaryKey(auxiliaryKey) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
 
  private:
   int32_t m_auxiliaryKey;
@@ -142,7 +150,7 @@ class CMidiTurn : public CMidiNoteAddingGroup {
  public:
   CMidiTurn(int32_t id, int32_t lowerKey, int32_t upperKey)
       : CMidiNoteAddingGroup(id, nv::note_group::kTurn), m_lowerKey(lowerKey), m_upperKey(upperKey) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
 
  private:
   int32_t m_lowerKey;
@@ -156,7 +164,7 @@ class CMidiTrill : public CMidiNoteAddingGroup {
  public:
   CMidiTrill(int32_t id, int32_t speed, int32_t upperKey)
       : CMidiNoteAddingGroup(id, nv::note_group::kTrill), m_speed(speed), m_upperKey(upperKey) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
   void SetValues(int32_t speed, uint8_t accidental) {
     m_speed = speed;
     m_accidental = accidental;
@@ -174,7 +182,7 @@ class CMidiTrill : public CMidiNoteAddingGroup {
 class CMidiGlissando : public CMidiNoteAddingGroup {
  public:
   explicit CMidiGlissando(int32_t id) : CMidiNoteAddingGroup(id, nv::note_group::kGlissando) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
 };
 
 // A tremolo on one stem: its last note repeats every stroke length (a
@@ -183,7 +191,7 @@ class CMidiTremolo : public CMidiNoteAddingGroup {
  public:
   CMidiTremolo(int32_t id, int32_t strokes)
       : CMidiNoteAddingGroup(id, nv::note_group::kTremolo), m_strokes(strokes) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
 
  private:
   int32_t m_strokes;
@@ -198,7 +206,7 @@ class CMidiAltTremolo : public CMidiNoteAddingGroup {
       : CMidiNoteAddingGroup(id, nv::note_group::kAltTremolo), m_strokes(strokes) {}
   void SetStrokes(int32_t strokes) { m_strokes = strokes; }
   void OnMeasureChanged(CMidiMeasure* measure) override;
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
 
  private:
   int32_t m_strokes;

@@ -166,6 +166,27 @@ TEST_F(NoteGroupTest, EachSymbolPlaysAsItsExamplesSay) {
   }
 }
 
+TEST_F(NoteGroupTest, ARenderUsesTheNotesItMadeBeforeAgainAndDropsTheRest) {
+  CMidiNote* note = Note(0, 0, 120);
+  CMidiTrill trill(-1, 8, 62);
+  trill.AddEvent(note);
+  M(0)->RenderNoteGroups();
+  const std::vector<CMidiNote*> first = trill.GetGenerated();
+  ASSERT_EQ(first.size(), 7u);
+  // As a refresh from the score would, the note gets its length back.
+  note->SetDuration(120);
+  M(0)->RenderNoteGroups();
+  EXPECT_EQ(trill.GetGenerated(), first);
+  EXPECT_EQ(Notes(0).size(), 8u);
+  // Slower: fewer notes, the first ones kept, the rest gone.
+  note->SetDuration(120);
+  trill.SetValues(4, 0);
+  M(0)->RenderNoteGroups();
+  ASSERT_EQ(trill.GetGenerated().size(), 3u);
+  EXPECT_TRUE(std::equal(trill.GetGenerated().begin(), trill.GetGenerated().end(), first.begin()));
+  EXPECT_EQ(Notes(0), (NoteRows{{60, 0, 30}, {62, 30, 30}, {60, 60, 30}, {62, 90, 30}}));
+}
+
 TEST(TempoRamp, TenStepsGiveNineRampTemposAndTheBaseTempoBackAtTheEnd) {
   // From 100 to 200 percent of 120 quarters a minute over ticks 0 to 1000.
   const auto whole = CMidiAccelerando::Ramp(0, 1000, 100, 200, 500000, 0, 1920);
