@@ -14,8 +14,8 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
-#include "midi/timer/timer_types.h"
 #include "midi/performance/timer_words.h"
+#include "midi/timer/timer_types.h"
 #include "model/measure.h"
 #include "model/staff.h"
 #include "model/system.h"
@@ -364,7 +364,8 @@ bool CMidiTempo::ChangeTime(COperationManager& manager, int32_t tick) {
   CMidiMeasure* measure = GetMeasure();
   CMidiPart* part = measure ? measure->GetPart() : nullptr;
   CMidiSystem* bar = part ? part->FindSystemAt(tick, false) : nullptr;
-  if (bar && (tick < bar->GetStart() || int64_t{tick} >= int64_t{bar->GetStart()} + bar->GetLength()))
+  if (bar &&
+      (tick < bar->GetStart() || int64_t{tick} >= int64_t{bar->GetStart()} + bar->GetLength()))
     bar = nullptr;
   CSystem* scoreBar = bar ? bar->GetScoreBar() : nullptr;
   const CMeasure* home = mark->GetMeasure();

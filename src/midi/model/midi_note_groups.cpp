@@ -378,7 +378,8 @@ void CMidiAltTremolo::RenderNotes(CMidiMeasure& measure) {
   CMidiNote* previous = first;
   for (size_t i = 0; i + 1 < onsets.size(); ++i) {
     const CMidiNote& like = i % 2 == 0 ? *second : *first;
-    previous = AddNote(measure, like, previous, like.GetKey(), onsets[i], played, like.GetVelocity());
+    previous =
+        AddNote(measure, like, previous, like.GetKey(), onsets[i], played, like.GetVelocity());
   }
   if (second->GetMeasure() == &measure) second->SetTimeAndDuration(onsets.back(), played);
 }

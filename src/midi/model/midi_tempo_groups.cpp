@@ -23,7 +23,9 @@ int32_t MicrosecondsOfBpm(int64_t bpm) {
   return static_cast<int32_t>(kMicrosecondsPerMinute / std::max<int64_t>(bpm, 1));
 }
 
-int32_t BpmOfMicroseconds(int32_t microseconds) { return CMidiTempo::ConvertTempoBpm(microseconds); }
+int32_t BpmOfMicroseconds(int32_t microseconds) {
+  return CMidiTempo::ConvertTempoBpm(microseconds);
+}
 
 // The first measure of the measure's bar: the master track's, where tempos
 // live.
@@ -49,14 +51,16 @@ bool MarkerTick(const CMeasureChunk* marker, int32_t& tick) {
 // ---------------------------------------------------------------------------
 // Groups that add tempo events
 
-CMidiTempoAddingGroup::~CMidiTempoAddingGroup() { DeleteAllTempos(); }
+CMidiTempoAddingGroup::~CMidiTempoAddingGroup() {
+  DeleteAllTempos();
+}
 
 void CMidiTempoAddingGroup::ForgetEvent(CMidiTrackEvent* event) {
   if (!m_deleting) std::erase(m_tempos, event);
 }
 
-CMidiTempo* CMidiTempoAddingGroup::PlaceTempo(CMidiMeasure& master, CMidiTempo* reuse,
-                                              int32_t tick, int32_t microseconds) {
+CMidiTempo* CMidiTempoAddingGroup::PlaceTempo(CMidiMeasure& master, CMidiTempo* reuse, int32_t tick,
+                                              int32_t microseconds) {
   CMidiTempo* tempo = reuse;
   if (!tempo) {
     CMidi* midi = master.GetMidi();
@@ -172,7 +176,8 @@ void CMidiFermata::Render(CMidiMeasure& measure) {
     const auto* other = dynamic_cast<const CMidiFermata*>(group);
     CMidiMeasure* otherMeasure = nullptr;
     int32_t otherStart = 0, otherLength = 0;
-    if (!other || other == this || !other->GetSound(otherMeasure, otherStart, otherLength)) continue;
+    if (!other || other == this || !other->GetSound(otherMeasure, otherStart, otherLength))
+      continue;
     const int32_t otherEnd = otherStart + otherLength;
     if (otherStart < end && otherEnd > end && (!enclosing || otherEnd > enclosingEnd)) {
       enclosing = other;

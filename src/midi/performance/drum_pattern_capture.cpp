@@ -19,7 +19,8 @@ constexpr int64_t kPerMille = 1000;
 // A tied note sounds its whole chain.
 int64_t ChainLength(const CMidiNote& note) {
   int64_t length = 0;
-  for (const CMidiNote* piece = &note; piece; piece = piece->GetTieNext()) length += piece->GetDuration();
+  for (const CMidiNote* piece = &note; piece; piece = piece->GetTieNext())
+    length += piece->GetDuration();
   return length;
 }
 

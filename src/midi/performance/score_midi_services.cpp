@@ -3,15 +3,15 @@
 #include <memory>
 
 #include "midi/model/midi.h"
+#include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
-#include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_note_groups.h"
-#include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
+#include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 #include "midi/performance/score_to_midi.h"
@@ -25,10 +25,10 @@
 #include "notation/duration_chunk.h"
 #include "notation/dynamics_chunk_data.h"
 #include "notation/long_chunk_data.h"
+#include "notation/long_tremolo_chunk_data.h"
+#include "notation/measure_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/slur_chunk.h"
-#include "notation/measure_chunk.h"
-#include "notation/long_tremolo_chunk_data.h"
 #include "notation/tempo_change.h"
 #include "notation/trill_chunk.h"
 
@@ -301,7 +301,8 @@ void TakeSpannerValues(CLongChunkData& spanner, CMidiNoteGroup& group) {
     if (auto* played = dynamic_cast<CMidiTrill*>(&group))
       played->SetValues(trill->GetValue(), trill->GetAccidental());
   if (auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(&spanner))
-    if (auto* played = dynamic_cast<CMidiAltTremolo*>(&group)) played->SetStrokes(tremolo->GetBarCount());
+    if (auto* played = dynamic_cast<CMidiAltTremolo*>(&group))
+      played->SetStrokes(tremolo->GetBarCount());
 }
 }  // namespace
 

@@ -12,10 +12,10 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_note_groups.h"
-#include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
+#include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "model/measure.h"
@@ -280,24 +280,31 @@ std::vector<std::unique_ptr<CMidiNoteGroup>> MakeArticulationGroups(const CStemC
   const CNoteChunk* last = stem.GetNotes().empty() ? nullptr : stem.GetNotes().back();
   namespace kind = nv::note_group;
   if (record[A::kStaccato])
-    groups.push_back(std::make_unique<CMidiStaccatoTenuto>(-1, true, RecordByte(record, A::kStaccatoLength)));
+    groups.push_back(
+        std::make_unique<CMidiStaccatoTenuto>(-1, true, RecordByte(record, A::kStaccatoLength)));
   if (record[A::kTenuto])
-    groups.push_back(std::make_unique<CMidiStaccatoTenuto>(-1, false, RecordByte(record, A::kTenutoLength)));
+    groups.push_back(
+        std::make_unique<CMidiStaccatoTenuto>(-1, false, RecordByte(record, A::kTenutoLength)));
   if (record[A::kAccent])
-    groups.push_back(std::make_unique<CMidiAccent>(-1, kind::kAccent, RecordByte(record, A::kAccentStrength)));
+    groups.push_back(
+        std::make_unique<CMidiAccent>(-1, kind::kAccent, RecordByte(record, A::kAccentStrength)));
   if (record[A::kSoftAccent])
-    groups.push_back(std::make_unique<CMidiAccent>(-1, kind::kAccentMarcato, RecordByte(record, A::kAccentStrength)));
+    groups.push_back(std::make_unique<CMidiAccent>(-1, kind::kAccentMarcato,
+                                                   RecordByte(record, A::kAccentStrength)));
   if (const int8_t sforzato = record[A::kSforzato]; sforzato > 0)
     groups.push_back(std::make_unique<CMidiAccent>(
         -1, sforzato == 1 ? kind::kAccentFixed : kind::kAccentStrong, 0));
   if (last) {
     if (record[A::kTurn])
-      groups.push_back(std::make_unique<CMidiTurn>(-1, AuxiliaryKey(*last, -1, record[A::kOrnamentBelow]),
-                                                   AuxiliaryKey(*last, 1, record[A::kOrnamentAbove])));
+      groups.push_back(
+          std::make_unique<CMidiTurn>(-1, AuxiliaryKey(*last, -1, record[A::kOrnamentBelow]),
+                                      AuxiliaryKey(*last, 1, record[A::kOrnamentAbove])));
     if (record[A::kMordent])
-      groups.push_back(std::make_unique<CMidiMordent>(-1, false, AuxiliaryKey(*last, 1, record[A::kOrnamentAbove])));
+      groups.push_back(std::make_unique<CMidiMordent>(
+          -1, false, AuxiliaryKey(*last, 1, record[A::kOrnamentAbove])));
     if (record[A::kInvertedMordent])
-      groups.push_back(std::make_unique<CMidiMordent>(-1, true, AuxiliaryKey(*last, -1, record[A::kOrnamentBelow])));
+      groups.push_back(std::make_unique<CMidiMordent>(
+          -1, true, AuxiliaryKey(*last, -1, record[A::kOrnamentBelow])));
     if (record[A::kTremolo] > 0)
       groups.push_back(std::make_unique<CMidiTremolo>(-1, record[A::kTremolo]));
   }
@@ -336,7 +343,8 @@ void SyncFermataGroup(CDurationChunk& chunk, CMidiMeasure& measure) {
     }
     return;
   }
-  group = OwnGroupFor<CMidiFermata>(chunk, *midi, [] { return std::make_unique<CMidiFermata>(-1); });
+  group =
+      OwnGroupFor<CMidiFermata>(chunk, *midi, [] { return std::make_unique<CMidiFermata>(-1); });
   group->RemoveAll();
   if (auto* stem = dynamic_cast<CStemChunk*>(&chunk))
     for (CNoteChunk* head : stem->GetNotes())

@@ -51,7 +51,8 @@ bool CDrumTrackCreateDialog::OnInitDialog() {
   SetDlgItemText(kStyleNameEdit, "");
   SetDlgItemInt(kFirstBarEdit, 1);
   SetDlgItemInt(kBarCountEdit, 1);
-  for (const auto [edit, spin] : {std::pair{kFirstBarEdit, kFirstBarArrows}, std::pair{kBarCountEdit, kBarCountArrows}}) {
+  for (const auto [edit, spin] :
+       {std::pair{kFirstBarEdit, kFirstBarArrows}, std::pair{kBarCountEdit, kBarCountArrows}}) {
     if (auto* line = GetDlgItemAs<QLineEdit>(edit))
       connect(line, &QLineEdit::editingFinished, this, [this] { LimitNumbers(); });
     if (CSpinButtonCtrl* arrows = GetSpin(spin)) arrows->SetOnStep([this](int) { LimitNumbers(); });
@@ -63,8 +64,9 @@ bool CDrumTrackCreateDialog::OnInitDialog() {
 CMidiTrack* CDrumTrackCreateDialog::GetChosenTrack() const {
   const auto* tracks = GetDlgItemAs<QComboBox>(kSourceCombo);
   const int index = tracks ? tracks->currentIndex() : -1;
-  return index >= 0 && index < static_cast<int>(m_tracks.size()) ? m_tracks[static_cast<size_t>(index)]
-                                                                 : nullptr;
+  return index >= 0 && index < static_cast<int>(m_tracks.size())
+             ? m_tracks[static_cast<size_t>(index)]
+             : nullptr;
 }
 
 void CDrumTrackCreateDialog::LimitNumbers() {
@@ -94,9 +96,9 @@ void CDrumTrackCreateDialog::OnOK() {
       AfxMessageBox(IDS_DRUM_STYLE_EXISTS, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   const auto* styles = GetDlgItemAs<QComboBox>(kCategoryCombo);
-  TAutoDrumTrackEntry style =
-      CaptureDrumPattern(m_midi, GetChosenTrack(), GetDlgItemInt(kFirstBarEdit), GetDlgItemInt(kBarCountEdit),
-                         styles ? std::max(styles->currentIndex(), 0) : 0);
+  TAutoDrumTrackEntry style = CaptureDrumPattern(
+      m_midi, GetChosenTrack(), GetDlgItemInt(kFirstBarEdit), GetDlgItemInt(kBarCountEdit),
+      styles ? std::max(styles->currentIndex(), 0) : 0);
   if (style.pattern.empty()) {
     AfxMessageBox(IDS_DRUM_STYLE_NO_EVENTS, MB_OK | MB_ICONEXCLAMATION);
     return;

@@ -18,12 +18,12 @@ class DrumCaptureTest : public ::testing::Test {
     kit = doc.Instrument(9);
     kit->SetDrum(true);
     CMidiInstrument* piano = doc.Instrument(0);
-    doc.AddNote(drums, 0, 60, 35, kit);            // bar 1: before the range
-    doc.AddNote(drums, 480, 60, 36, kit);          // bar 2, beat 1
-    doc.AddNote(drums, 480, 120, 60, piano);       // not a drum
-    doc.AddNote(drums, 900, 120, 38, kit);         // bar 2, beat 4 and a half
-    doc.AddNote(drums, 960 + 420, 120, 42, kit);   // tied over into bar 4
-    doc.AddNote(other, 960 + 240, 30, 49, kit);    // the other part, bar 3
+    doc.AddNote(drums, 0, 60, 35, kit);           // bar 1: before the range
+    doc.AddNote(drums, 480, 60, 36, kit);         // bar 2, beat 1
+    doc.AddNote(drums, 480, 120, 60, piano);      // not a drum
+    doc.AddNote(drums, 900, 120, 38, kit);        // bar 2, beat 4 and a half
+    doc.AddNote(drums, 960 + 420, 120, 42, kit);  // tied over into bar 4
+    doc.AddNote(other, 960 + 240, 30, 49, kit);   // the other part, bar 3
   }
 
   nv::test::CMidiTestDocument doc;

@@ -438,7 +438,8 @@ namespace {
 TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGeneration) {
   COperationManager& manager = *doc.GetOperationManager();
   const std::vector<Edit> edits = {
-      {"pitch of a tied head", [&] { b->GetNoteAt(0)->SetPitchWithUndo(manager, nv::test::Own(7)); }},
+      {"pitch of a tied head",
+       [&] { b->GetNoteAt(0)->SetPitchWithUndo(manager, nv::test::Own(7)); }},
       {"velocity", [&] { a->GetNoteAt(0)->SetVelocityWithUndo(manager, 40); }},
       {"delete a head", [&] { a->GetNoteAt(1)->DeleteWithUndo(manager); }},
       {"delete a chord", [&] { d->DeleteWithUndo(manager); }},
@@ -448,7 +449,8 @@ TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGenera
          M(2)->Invalidate(manager, false, false);
        }},
       {"lyric", [&] { c->GetVe()->SetLyricWithUndo(manager, 0, TLyric("lo", '-', 0)); }},
-      {"controller", [&] { InsertControlEventWithUndo(manager, M(1), manager.NewObjectId(), 0, 0, 64, 127); }},
+      {"controller",
+       [&] { InsertControlEventWithUndo(manager, M(1), manager.NewObjectId(), 0, 0, 64, 127); }},
       {"insert a bar", [&] { Manager().InsertSystemUndoable(manager, 1, true); }},
   };
   ExpectEditsAsFresh(edits);
@@ -660,9 +662,13 @@ TEST_F(IncrementalMidiTest, SymbolGroupsFollowEachEditItsUndoAndItsRedo) {
       {"arpeggio", [&] { InsertArpeggioWithUndo(manager, p->GetVe(), 1); }},
       {"trill", [&] { CreateTrillWithUndo(manager, M(2), 0x0f00, M(2), 0x3100); }},
       {"accelerando",
-       [&] { CreateAccelerandoWithUndo(manager, M(1), 0x0f00, M(2), 0x5100, CAccelerandoChunkData::kAccelerando); }},
+       [&] {
+         CreateAccelerandoWithUndo(manager, M(1), 0x0f00, M(2), 0x5100,
+                                   CAccelerandoChunkData::kAccelerando);
+       }},
       // Last: undo makes the chord anew.
-      {"fermata, then the chord goes", [&] {
+      {"fermata, then the chord goes",
+       [&] {
          p->SetFermataWithUndo(manager, -1);
          p->DeleteWithUndo(manager);
        }},
@@ -813,7 +819,10 @@ TEST_F(IncrementalMidiTest, JoiningTwoBarsLeavesTheModelAsAFreshGeneration) {
   M(0, 1)->SetShown(false);
   M(1, 0)->SetShown(false);
   const std::vector<Edit> edits = {
-      {"join", [&] { EXPECT_TRUE(Manager().GetSystem(1)->MoveShownMeasuresTo(*Manager().GetSystem(0), manager)); }},
+      {"join",
+       [&] {
+         EXPECT_TRUE(Manager().GetSystem(1)->MoveShownMeasuresTo(*Manager().GetSystem(0), manager));
+       }},
   };
   ExpectEditsAsFresh(edits);
 }

@@ -20,8 +20,15 @@
 namespace {
 
 namespace ids {
-enum : int { kName = 1172, kStyle = 1171, kTrack = 20996, kBegin = 1167, kBeginSpin = 1168,
-             kLength = 1169, kLengthSpin = 1170 };
+enum : int {
+  kName = 1172,
+  kStyle = 1171,
+  kTrack = 20996,
+  kBegin = 1167,
+  kBeginSpin = 1168,
+  kLength = 1169,
+  kLengthSpin = 1170
+};
 }  // namespace ids
 using namespace ids;
 
@@ -76,10 +83,10 @@ TEST_F(DrumTrackCreateTest, OffersCategoriesAndTracksAndKeepsTheRangeInTheSource
     int keptBegin, keptLength, beginTop, lengthTop;
   };
   const Case cases[] = {
-      {drums, 9, 9, 4, 1, 4, 1},   // four bars: begin at most 4, then 1 long
-      {drums, 2, 9, 2, 3, 4, 3},   // from bar 2 at most 3 bars
-      {piano, 2, 9, 2, 5, 6, 5},   // the piano's part has six
-      {drums, 0, 0, 1, 1, 4, 4},   // at least 1
+      {drums, 9, 9, 4, 1, 4, 1},  // four bars: begin at most 4, then 1 long
+      {drums, 2, 9, 2, 3, 4, 3},  // from bar 2 at most 3 bars
+      {piano, 2, 9, 2, 5, 6, 5},  // the piano's part has six
+      {drums, 0, 0, 1, 1, 4, 4},  // at least 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.begin);
@@ -111,8 +118,8 @@ TEST_F(DrumTrackCreateTest, OkSavesTheDrumNotesOrSaysWhyNot) {
   struct Case {
     const char* name;
     const char* styleName;
-    int trackIndex;  // in the track box; -1 for "All"
-    int answer;      // to every box
+    int trackIndex;       // in the track box; -1 for "All"
+    int answer;           // to every box
     const char* message;  // empty: saved and closed
   };
   const Case cases[] = {
