@@ -640,6 +640,7 @@ TEST_F(IncrementalMidiTest, SlursAndHairpinsPlayThroughTheirGroupsAndFollowTheir
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_tempo_groups.h"
 #include "notation/arpeggio_chunk.h"
+#include "notation/long_tremolo_chunk_data.h"
 #include "notation/tempo_chunk_data.h"
 #include "notation/trill_chunk.h"
 
@@ -665,6 +666,15 @@ TEST_F(IncrementalMidiTest, SymbolGroupsFollowEachEditItsUndoAndItsRedo) {
        [&] {
          CreateAccelerandoWithUndo(manager, M(1), 0x0f00, M(2), 0x5100,
                                    CAccelerandoChunkData::kAccelerando);
+       }},
+      {"two-note tremolo",
+       [&] {
+         auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(
+             CreateSpannerWithUndo(manager, MakeTag("tre-"), 0, M(2), 0x0f00, M(2), 0x3100));
+         ASSERT_TRUE(tremolo);
+         tremolo->AssociateStemWithUndo(manager, p);
+         tremolo->AssociateStemWithUndo(manager, q);
+         EXPECT_TRUE(dynamic_cast<CMidiAltTremolo*>(tremolo->GetMidiPartner()));
        }},
       // Last: undo makes the chord anew.
       {"fermata, then the chord goes",
