@@ -380,13 +380,19 @@ void CSystemManager::SwapMeasures(CStaff* staffA, int barA, CStaff* staffB, int 
   if (!a || !b || !staffA || !staffB) return;
   const int slotA = staffA->GetIndex();
   const int slotB = staffB->GetIndex();
+  // Each measure's MIDI twin stays in its track and bar as an empty
+  // stand-in; the measure then plays in the stand-in of its new place.
+  IMidiServices* midi = GetMidiServices();
+  for (CMeasure* measure : {a->GetMeasure(slotA), b->GetMeasure(slotB)})
+    if (midi && measure && measure->GetMidiMeasure()) midi->OnMeasureRemoved(*measure);
   CMeasure* measureA = a->TakeMeasure(slotA);
   CMeasure* measureB = b->TakeMeasure(slotB);
   a->SetMeasure(slotA, measureB);
   b->SetMeasure(slotB, measureA);
   staffA->SetMeasureAt(barA, measureB);
   staffB->SetMeasureAt(barB, measureA);
-  // Normal staves exchange their MIDI measures here once staves have tracks.
+  for (CMeasure* measure : {measureA, measureB})
+    if (midi && measure) midi->OnMeasureAttached(*measure);
 }
 
 void CSystemManager::AppendPart(CSystemManager& other, bool fromEnd) {

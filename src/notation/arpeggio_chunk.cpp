@@ -9,6 +9,7 @@
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
+#include "model/measure.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/duration_chunk.h"
@@ -66,14 +67,20 @@ const CArpeggioChunk* CArpeggioChunk::GetBottom() const {
 void CArpeggioChunk::AttachToVe(CVerticalEventChunk* ve) {
   if (m_pVe == ve) return;
   if (m_pVe && m_pVe->GetArpeggio() == this) m_pVe->SetArpeggio(nullptr);
+  CMeasure* left = m_pVe ? m_pVe->GetMeasure() : nullptr;
   m_pVe = ve;
   if (ve) ve->SetArpeggio(this);
+  if (left) left->MarkMidiChanged();
+  MarkMidiChanged();
 }
 
 void CArpeggioChunk::DetachFromVe(bool deleteIt) {
+  CMeasure* left = m_pVe ? m_pVe->GetMeasure() : nullptr;
   if (m_pVe && m_pVe->GetArpeggio() == this) m_pVe->SetArpeggio(nullptr);
   m_pVe = nullptr;
   if (deleteIt) delete this;
+  // The event's notes play unspread again.
+  if (left) left->MarkMidiChanged();
 }
 
 void CArpeggioChunk::SetPitchesWithUndo(COperationManager& manager, int32_t highest,
@@ -81,8 +88,22 @@ void CArpeggioChunk::SetPitchesWithUndo(COperationManager& manager, int32_t high
   manager.Apply(new COpArpeggioChangePitches(this, highest, lowest));
 }
 
+void CArpeggioChunk::SetPitchRange(int32_t highest, int32_t lowest) {
+  m_highest = highest;
+  m_lowest = lowest;
+  MarkMidiChanged();
+}
+
+void CArpeggioChunk::MarkMidiChanged() const {
+  for (const CArpeggioChunk* arpeggio : {this, static_cast<const CArpeggioChunk*>(m_pAbove),
+                                         static_cast<const CArpeggioChunk*>(m_pBelow)})
+    if (CMeasure* measure = arpeggio && arpeggio->m_pVe ? arpeggio->m_pVe->GetMeasure() : nullptr)
+      measure->MarkMidiChanged();
+}
+
 void CArpeggioChunk::SetPlayStyle(uint8_t style) {
   m_playStyle = style;
+  MarkMidiChanged();
   if (m_pAbove && m_pAbove->m_playStyle != style) m_pAbove->SetPlayStyle(style);
   if (m_pBelow && m_pBelow->m_playStyle != style) m_pBelow->SetPlayStyle(style);
 }
@@ -93,22 +114,29 @@ void CArpeggioChunk::SetPlayStyleWithUndo(COperationManager& manager, uint8_t st
 
 void CArpeggioChunk::ConnectTo(CArpeggioChunk* below, bool bothWays) {
   if (m_pBelow == below) return;
+  CArpeggioChunk* old = m_pBelow;
   if (bothWays && m_pBelow && m_pBelow->m_pAbove == this) m_pBelow->m_pAbove = nullptr;
   m_pBelow = below;
   if (bothWays && below) {
     if (below->m_pAbove && below->m_pAbove->m_pBelow == below) below->m_pAbove->m_pBelow = nullptr;
     below->m_pAbove = this;
   }
+  // The arpeggios joining or leaving the chain play anew.
+  MarkMidiChanged();
+  if (old) old->MarkMidiChanged();
 }
 
 void CArpeggioChunk::ConnectAbove(CArpeggioChunk* above, bool bothWays) {
   if (m_pAbove == above) return;
+  CArpeggioChunk* old = m_pAbove;
   if (bothWays && m_pAbove && m_pAbove->m_pBelow == this) m_pAbove->m_pBelow = nullptr;
   m_pAbove = above;
   if (bothWays && above) {
     if (above->m_pBelow && above->m_pBelow->m_pAbove == above) above->m_pBelow->m_pAbove = nullptr;
     above->m_pBelow = this;
   }
+  MarkMidiChanged();
+  if (old) old->MarkMidiChanged();
 }
 
 void CArpeggioChunk::ConnectWithUndo(COperationManager& manager, CArpeggioChunk* below) {

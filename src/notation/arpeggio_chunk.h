@@ -42,17 +42,15 @@ class CArpeggioChunk : public CChunk {
 
   int32_t GetHighest() const { return m_highest; }
   int32_t GetLowest() const { return m_lowest; }
-  void SetPitchRange(int32_t highest, int32_t lowest) {
-    m_highest = highest;
-    m_lowest = lowest;
-  }
+  // Playback follows at once.
+  void SetPitchRange(int32_t highest, int32_t lowest);
   void SetPitchesWithUndo(COperationManager& manager, int32_t highest, int32_t lowest);
   uint8_t GetPlayStyle() const { return m_playStyle; }
   // Also on the linked arpeggios whose style differs.
   void SetPlayStyle(uint8_t style);
   void SetPlayStyleWithUndo(COperationManager& manager, uint8_t style);
 
-  // Links the arpeggio below (above); with bothWays the partner links back,
+  // Links the arpeggio below (above), playback following; with bothWays the partner links back,
   // an old partner of either side being unlinked first. Null unlinks.
   void ConnectTo(CArpeggioChunk* below, bool bothWays);
   void ConnectAbove(CArpeggioChunk* above, bool bothWays);
@@ -96,6 +94,9 @@ class CArpeggioChunk : public CChunk {
  private:
   // Both neighbours; those that link back forget this one.
   void UnlinkNeighbours();
+  // The measure of the event (and those of the linked arpeggios) play the
+  // arpeggio again.
+  void MarkMidiChanged() const;
   // The widest accidentals of the event, in quarter note-head widths.
   int32_t GetAccidentalQuarters() const;
 

@@ -147,6 +147,8 @@ void CLongChunkData::RebuildSegments() {
   for (CLongChunk* segment : old) DeleteSegment(segment);
   CollectCovered();
   LayoutSegments();
+  // The notes the spanner plays changed: playback follows at once.
+  FlushMidiTrack();
 }
 
 void CLongChunkData::LayoutSegments() {
@@ -262,10 +264,17 @@ void CLongChunkData::DeleteMarker(COperationManager& manager, CLongChunkEnd* mar
 }
 
 void CLongChunkData::DeleteSelf(ScoreObjectList* list) {
+  // The notes it played play plainly again once it is gone.
+  IMidiServices* midi = GetMidiServices();
+  CMeasure* flushAt = m_pStart && m_pStart->GetMeasure() ? m_pStart->GetMeasure()
+                      : m_pStaff                         ? m_pStaff->GetMeasure(0)
+                                                         : nullptr;
+  if (midi) midi->SyncSpannerGroup(*this, {});
   if (list) CollectSegments(*list);
   if (m_pStaff) m_pStaff->RemoveSpanner(this);
   if (list) list->push_back(this);
   delete this;
+  if (midi && flushAt) midi->FlushMeasureChanges(*flushAt);
 }
 
 void CLongChunkData::FlushMidiTrack() const {

@@ -37,6 +37,9 @@ void CLongTremoloChunkData::AddStem(CStemChunk* stem) {
   if (!stem || stem == m_pFirst || stem == m_pSecond) return;
   (m_pFirst ? m_pSecond : m_pFirst) = stem;
   stem->SetLongTremolo(this);
+  // The stem now sounds half its length; then the group takes the notes
+  // made anew.
+  if (CMeasure* measure = MeasureOfStem(stem)) measure->MarkMidiChanged();
   SyncMidiGroup();
 }
 
@@ -46,6 +49,8 @@ void CLongTremoloChunkData::RemoveStem(CStemChunk* stem) {
   else if (stem == m_pSecond) m_pSecond = nullptr;
   else return;
   if (stem->GetLongTremolo() == this) stem->SetLongTremolo(nullptr);
+  // The stem sounds its whole length again.
+  if (CMeasure* measure = MeasureOfStem(stem)) measure->MarkMidiChanged();
   SyncMidiGroup();
 }
 

@@ -1,6 +1,7 @@
 // Scores that load, however odd, through the layout and the MusicXML, NIFF
-// and FFIN writers, composed in memory: a writer must never crash on a
-// model the reader accepted.
+// and FFIN writers, and through the MIDI model made from them and the MIDI
+// file writer, composed in memory: a writer must never crash on a model
+// the reader accepted.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,12 @@
 #include "interchange/musicxml/musicxml_export.h"
 #include "interchange/musicxml/musicxml_writer.h"
 #include "interchange/niff/niff_export.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_file_writer.h"
+#include "model/part.h"
 #include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
 #include "model/vaz_reader.h"
 #include "platform/progress.h"
 
@@ -33,5 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMusicXmlWriter writer(*score, "/dev/null/score.xml");
     writer.Write(nullptr, part, &error);
   }
+  // The MIDI model as the document makes it: times first, then generation
+  // with every note group the symbols ask for.
+  for (CPart* part : score->GetParts())
+    if (CSystemManager* manager = part->GetSystemManager())
+      for (CSystem* bar : manager->GetSystems()) bar->RecomputeTiming();
+  CMidi midi;
+  midi.AttachDocument(&document);
+  midi.SetScore(score.get());
+  for (const bool forNotation : {false, true}) {
+    CMidiFileWriter midiWriter(midi);
+    midiWriter.Build(forNotation, false, &error);
+  }
+  midi.RemoveAllParts();
   return 0;
 }

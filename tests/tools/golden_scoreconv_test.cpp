@@ -19,11 +19,13 @@
 #include "history/long_chunk_operations.h"
 #include "interchange/musicxml/musicxml_check.h"
 #include "interchange/niff/niff_walk.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/midi_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/test_support.h"
@@ -116,6 +118,42 @@ void BuildSlurHairpin(TFixtureScore& f) {
   f.Time();
 }
 
+// Trills of speed 8 on a half note (to a sharp) and of the default speed
+// on a quarter (to the key's step), and a plain quarter between them.
+void BuildTrill(TFixtureScore& f) {
+  AddPart(f.Score(), 1, 2);
+  nv::test::AddClef(*f.M(0), 0, CClefChunk::kTreble);
+  AddChord(f.direct, *f.M(0), 0x0800, 0, 3, {{2}});
+  AddChord(f.direct, *f.M(0), 0x4000, 0, 4, {{4}});
+  AddChord(f.direct, *f.M(0), 0x6000, 0, 4, {{3}});
+  AddChord(f.direct, *f.M(1), 0x0800, 0, 2, {{0}});
+  f.Time();
+  CTrillChunkData* fast = CreateTrillWithUndo(f.direct, f.M(0), 0x0700, f.M(0), 0x3000);
+  fast->SetValue(8);
+  fast->SetAccidental(CTrillChunkData::kSharp);
+  CreateTrillWithUndo(f.direct, f.M(0), 0x5f00, f.M(0), 0x7000);
+  f.Time();
+}
+
+// Arpeggios: upwards over a triad at half the time to the earliest end,
+// downwards at the default share, and one line over a chord of each of two
+// staves.
+void BuildArpeggio(TFixtureScore& f) {
+  AddPart(f.Score(), 2, 2);
+  for (int staff = 0; staff < 2; ++staff) nv::test::AddClef(*f.M(0, staff), 0, CClefChunk::kTreble);
+  CStemChunk* up = AddChord(f.direct, *f.M(0), 0x0800, 0, 3, {{0}, {2}, {4}});
+  CStemChunk* down = AddChord(f.direct, *f.M(0), 0x4000, 0, 3, {{1}, {3}, {5}});
+  CStemChunk* upper = AddChord(f.direct, *f.M(1, 0), 0x0800, 0, 2, {{4}, {6}});
+  CStemChunk* lower = AddChord(f.direct, *f.M(1, 1), 0x0800, 0, 2, {{-3}, {0}});
+  AddChord(f.direct, *f.M(0, 1), 0x0800, 0, 2, {{-2}});
+  f.Time();
+  InsertArpeggioWithUndo(f.direct, up->GetVe(), 0)->SetPlayStyle(64);
+  InsertArpeggioWithUndo(f.direct, down->GetVe(), 1);
+  CArpeggioChunk* top = InsertArpeggioWithUndo(f.direct, upper->GetVe(), 0);
+  top->ConnectWithUndo(f.direct, InsertArpeggioWithUndo(f.direct, lower->GetVe(), 0));
+  f.Time();
+}
+
 struct TFixture {
   const char* name;
   void (*build)(TFixtureScore&);
@@ -124,6 +162,8 @@ constexpr TFixture kFixtures[] = {
     {"ties_grace_lyrics", BuildTiesGraceLyrics},
     {"parts_ossia_percussion", BuildPartsOssiaPercussion},
     {"slur_hairpin", BuildSlurHairpin},
+    {"trill", BuildTrill},
+    {"arpeggio", BuildArpeggio},
 };
 
 // --- Running the tools

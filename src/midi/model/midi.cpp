@@ -142,8 +142,16 @@ bool CMidi::OwnsNoteGroup(const CMidiNoteGroup* group) const {
                      [&](const auto& owned) { return owned.get() == group; });
 }
 
+void CMidi::RelayoutScore() {
+  if (CScore* score = GetScore()) score->RelayoutParts(nullptr);
+}
+
+void CMidi::DeleteNoteGroup(const CMidiNoteGroup* group) {
+  std::erase_if(m_noteGroups, [&](const auto& owned) { return owned.get() == group; });
+}
+
 void CMidi::DropOrphanNoteGroups() {
-  std::erase_if(m_noteGroups, [](const auto& group) { return !group->HasScoreTwin(); });
+  std::erase_if(m_noteGroups, [](const auto& group) { return group->IsOrphan(); });
 }
 
 void CMidi::SetStyle(const std::shared_ptr<CMidiStyle>& style) {

@@ -93,6 +93,11 @@ class CMidi : public CMidiRangeSelectionObject {
   CMidiNoteGroup* AdoptNoteGroup(std::unique_ptr<CMidiNoteGroup> group);
   bool OwnsNoteGroup(const CMidiNoteGroup* group) const;
   void DropOrphanNoteGroups();
+  // After MIDI edits were written back: the score twin lays out all its
+  // parts again (nothing without one).
+  void RelayoutScore();
+  // The group goes now (nothing for a group the model does not own).
+  void DeleteNoteGroup(const CMidiNoteGroup* group);
   // Flushes the changed-measure queue of every part in part order.
   void FlushAllChanges(bool reRender);
   // The performance style of every part (null: none), shared by all.

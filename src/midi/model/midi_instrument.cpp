@@ -80,6 +80,25 @@ void CMidiInstrument::LinkToStaff(CStaff* staff, int32_t voice) {
   m_voice = staff ? voice : -1;
 }
 
+void CMidiInstrument::TakeStaffVoiceSetup() {
+  if (!m_pStaff || m_voice < 0 || m_voice >= CStaff::kVoiceCount) return;
+  const TStaffVoiceRecord& record = m_pStaff->GetVoiceRecord(m_voice);
+  m_port = static_cast<int32_t>(record.port);
+  m_channel = record.channel;
+  m_lock = record.locked != 0 ? 1 : 0;
+  if (record.transposition != TStaffVoiceRecord::kNoTransposition)
+    m_transposition = record.transposition;
+  if (record.mixFlags & TStaffVoiceRecord::kHasPan) {
+    m_pan = record.pan;
+    m_panExplicit = 1;
+  }
+  if (record.mixFlags & TStaffVoiceRecord::kHasVolume) {
+    m_volume = record.volume;
+    m_volumeExplicit = 1;
+  }
+  if (record.mute) m_mute = 1;
+}
+
 const TInstrumentTemplate* CMidiInstrument::GetStaffTemplate() const {
   const CScore* score = m_pStaff ? m_pStaff->GetScore() : nullptr;
   if (!score) return nullptr;
@@ -90,6 +109,10 @@ const TInstrumentTemplate* CMidiInstrument::GetStaffTemplate() const {
 
 int32_t CMidiInstrument::GetProgram() const {
   if (HasProgram()) return m_program;
+  // A staff voice plays the program its record names, else the staff
+  // instrument's.
+  if (m_pStaff && m_voice >= 0 && m_voice < CStaff::kVoiceCount)
+    return std::clamp<int32_t>(m_pStaff->GetVoiceProgram(m_voice), 0, 127);
   const TInstrumentTemplate* entry = GetStaffTemplate();
   return entry ? std::clamp<int32_t>(entry->program, 0, 127) : 0;
 }
@@ -307,7 +330,13 @@ void CMidiInstrument::ReadVolumeAt(const CMidiTrack* track, int32_t tick) {
 bool CMidiInstrument::ChangeProgram(COperationManager& manager, int32_t program) {
   if (program == GetProgram()) return false;
   manager.Begin(IDS_CHANGE_INSTRUMENT);
-  const bool changed = manager.Add(new COpMidiInstrumentChg(this, program));
+  bool changed = true;
+  // A staff voice's program belongs to the staff: the score keeps it, and
+  // this instrument follows.
+  if (m_pStaff && m_voice >= 0 && m_voice < CStaff::kVoiceCount && !HasProgram())
+    m_pStaff->SetVoiceInstrumentUndoable(manager, m_voice, program);
+  else
+    changed = manager.Add(new COpMidiInstrumentChg(this, program));
   manager.End();
   return changed;
 }
@@ -517,6 +546,7 @@ CMidiInstrument* CMidiInstrumentList::GetStaffVoiceInstrument(CStaff* staff, int
   if (!m_pDocument) return nullptr;
   CMidiInstrument* instrument = CreateInstrument();
   instrument->LinkToStaff(staff, voice);
+  instrument->TakeStaffVoiceSetup();
   return instrument;
 }
 

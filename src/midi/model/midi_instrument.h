@@ -41,6 +41,10 @@ class CMidiInstrument : public CMidiObject {
     return m_pStaff;
   }
   void LinkToStaff(CStaff* staff, int32_t voice);
+  // A staff voice's instrument takes the voice's stored setup: port,
+  // channel, lock, transposition, mix and mute (its program follows the
+  // record through GetProgram).
+  void TakeStaffVoiceSetup();
   // With a staff the voice, else the channel.
   int32_t GetChannelOrVoice() const { return m_pStaff ? m_voice : m_channel; }
 

@@ -140,10 +140,13 @@ void CMidiMeasure::MarkChanged(bool notify) {
 }
 
 void CMidiMeasure::RefreshFromScore() {
-  // A copy: a refresh repositions its event in the list.
-  const std::vector<CMidiTrackEvent*> events = m_events;
-  for (CMidiTrackEvent* event : events)
-    if (!event->IsGenerated() && !event->AsDurationEnd()) RefreshMidiEventFromScore(*event);
+  // A copy without note-offs and group-made events, taken before any
+  // refresh: refreshing a note may delete its note-off (a note of no
+  // length has none) or the generated pieces tied to it.
+  std::vector<CMidiTrackEvent*> events;
+  for (CMidiTrackEvent* event : m_events)
+    if (!event->IsGenerated() && !event->AsDurationEnd()) events.push_back(event);
+  for (CMidiTrackEvent* event : events) RefreshMidiEventFromScore(*event);
   SortBySoundingTime();
 }
 

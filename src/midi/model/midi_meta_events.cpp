@@ -10,11 +10,17 @@
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_operations.h"
+#include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
-#include "midi/timer/timer_types.h"
 #include "midi/performance/timer_words.h"
+#include "midi/timer/timer_types.h"
+#include "model/measure.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "notation/measure_chunk.h"
+#include "notation/tempo_change.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -350,6 +356,25 @@ bool CMidiTempo::ChangeTempo(COperationManager& manager, int32_t microseconds) {
   microseconds = std::min(microseconds, kMaxMicroseconds);
   if (microseconds == m_microseconds) return false;
   return manager.Add(new COpMidiTempoChg(this, microseconds));
+}
+
+bool CMidiTempo::ChangeTime(COperationManager& manager, int32_t tick) {
+  auto* mark = dynamic_cast<CMeasureChunk*>(GetScorePartner());
+  if (!mark || !dynamic_cast<ITempoChange*>(mark)) return CMidiMetaEvent::ChangeTime(manager, tick);
+  CMidiMeasure* measure = GetMeasure();
+  CMidiPart* part = measure ? measure->GetPart() : nullptr;
+  CMidiSystem* bar = part ? part->FindSystemAt(tick, false) : nullptr;
+  if (bar &&
+      (tick < bar->GetStart() || int64_t{tick} >= int64_t{bar->GetStart()} + bar->GetLength()))
+    bar = nullptr;
+  CSystem* scoreBar = bar ? bar->GetScoreBar() : nullptr;
+  const CMeasure* home = mark->GetMeasure();
+  const CStaff* staff = home ? home->GetStaff() : nullptr;
+  CMeasure* target = scoreBar && staff ? scoreBar->GetMeasure(staff->GetIndex()) : nullptr;
+  if (!target || tick == GetAbsoluteTime()) return false;
+  const ScoreTime time = bar->TicksToScoreTime(int64_t{tick} - bar->GetStart());
+  mark->MoveToWithUndo(manager, target, target->PositionForTime(time));
+  return true;
 }
 
 CMidiTrackEvent* CMidiTempo::Clone() const {

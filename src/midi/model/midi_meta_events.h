@@ -192,6 +192,9 @@ class CMidiTempo : public CMidiMetaEvent {
   // Undoable; nothing when equal or refused.
   bool ChangeTempo(COperationManager& manager, int32_t microseconds);
 
+  // A tempo played from a score tempo mark moves the mark to the bar and
+  // time of the tick (nothing when no bar holds it); others move as events.
+  bool ChangeTime(COperationManager& manager, int32_t tick) override;
   CMidiTrackEvent* Clone() const override;
   bool AttachToMeasure(CMidiMeasure* measure) override;
   // Deleting the model's default tempo clears the model's link to it.

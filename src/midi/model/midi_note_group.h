@@ -74,6 +74,12 @@ class CMidiNoteGroup : public CMidiObject {
   // The absolute time of the first member; 0 without members.
   virtual int32_t GetStartTime() const;
 
+  // A group the model may drop: one whose score symbol is gone, or, for a
+  // group that lives with its members (the articulations of a stem), one
+  // whose members are all gone.
+  bool IsOrphan() const { return m_livesWithMembers ? m_members.empty() : !HasScoreTwin(); }
+  void LiveWithMembers() { m_livesWithMembers = true; }
+
   // The measure's side of registration calls these.
   bool RegisterMeasure(CMidiMeasure* measure);
   bool UnregisterMeasure(CMidiMeasure* measure);
@@ -90,6 +96,7 @@ class CMidiNoteGroup : public CMidiObject {
   std::vector<CMidiTrackEvent*> m_members;
   std::vector<CMidiMeasure*> m_measures;
   int32_t m_kind;
+  bool m_livesWithMembers = false;
 };
 
 // Bar index, then track index.

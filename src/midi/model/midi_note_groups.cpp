@@ -8,6 +8,8 @@
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_system.h"
+#include "notation/arpeggio_chunk.h"
+#include "notation/note_chunk.h"
 
 namespace {
 
@@ -97,22 +99,70 @@ void CMidiSlur::Render(CMidiMeasure& measure) {
   }
 }
 
-void CMidiArpeggio::Render(CMidiMeasure& measure) {
+std::vector<const CMidiArpeggio*> CMidiArpeggio::GetChain() const {
+  const auto* own = dynamic_cast<const CArpeggioChunk*>(GetScorePartner());
+  if (!own) return {this};
+  std::vector<const CMidiArpeggio*> chain;
+  for (const CArpeggioChunk* link = own->GetTop(); link; link = link->GetBelow()) {
+    if (const auto* group = dynamic_cast<const CMidiArpeggio*>(link->GetMidiPartner()))
+      chain.push_back(group);
+    if (link->GetBelow() == own->GetTop()) break;
+  }
+  if (chain.empty()) chain.push_back(this);
+  return chain;
+}
+
+std::vector<CMidiNote*> CMidiArpeggio::CollectChainNotes() const {
   std::vector<CMidiNote*> notes;
-  for (CMidiTrackEvent* member : GetMembers())
-    if (auto* note = dynamic_cast<CMidiNote*>(member)) notes.push_back(note);
+  for (const CMidiArpeggio* group : GetChain())
+    for (CMidiTrackEvent* member : group->GetMembers())
+      if (auto* note = dynamic_cast<CMidiNote*>(member)) notes.push_back(note);
+  return notes;
+}
+
+void CMidiArpeggio::CollectMeasures(std::vector<CMidiMeasure*>& out) const {
+  out.clear();
+  for (const CMidiArpeggio* group : GetChain())
+    for (CMidiTrackEvent* member : group->GetMembers())
+      if (CMidiMeasure* measure = member->GetMeasure();
+          measure && std::find(out.begin(), out.end(), measure) == out.end())
+        out.push_back(measure);
+}
+
+void CMidiArpeggio::MarkMeasuresChanged() {
+  std::vector<CMidiMeasure*> measures;
+  CollectMeasures(measures);
+  for (CMidiMeasure* measure : measures) measure->MarkChanged(false);
+}
+
+void CMidiArpeggio::OnMeasureChanged(CMidiMeasure* measure) {
+  if (measure) measure->MarkChanged(false);
+  MarkMeasuresChanged();
+}
+
+void CMidiArpeggio::Render(CMidiMeasure& measure) {
+  const std::vector<const CMidiArpeggio*> chain = GetChain();
+  if (chain.front() != this) return;
+  std::vector<CMidiNote*> notes = CollectChainNotes();
   if (notes.empty()) return;
-  // All start together, and the earliest end lies after the start.
-  const int32_t start = notes.front()->GetAbsoluteTime();
+  // The notes of the rendered measure start together; those of the
+  // chain's other measures may have been spread already, but their keys
+  // and ends stand.
+  int32_t start = INT32_MAX;
+  for (const CMidiNote* note : notes)
+    if (note->GetMeasure() == &measure) start = std::min(start, note->GetAbsoluteTime());
+  if (start == INT32_MAX) return;
   int32_t earliestEnd = INT32_MAX;
   for (const CMidiNote* note : notes) {
-    if (note->GetAbsoluteTime() != start) return;
+    if (note->GetMeasure() == &measure && note->GetAbsoluteTime() != start) return;
     earliestEnd = std::min(earliestEnd, note->GetAbsoluteTime() + note->GetDuration());
   }
   if (earliestEnd <= start) return;
   const double spread = double(earliestEnd - start) * m_spread / 128.0;
-  std::stable_sort(notes.begin(), notes.end(),
-                   [](const CMidiNote* a, const CMidiNote* b) { return a->GetKey() < b->GetKey(); });
+  std::stable_sort(notes.begin(), notes.end(), [](const CMidiNote* a, const CMidiNote* b) {
+    if (a->GetKey() != b->GetKey()) return a->GetKey() < b->GetKey();
+    return EventLessByBar(a, b);
+  });
   if (m_downwards) std::reverse(notes.begin(), notes.end());
   if (notes.front()->GetKey() == notes.back()->GetKey()) return;
   int32_t keys = 1;
@@ -149,31 +199,70 @@ void CMidiNoteAddingGroup::ForgetEvent(CMidiTrackEvent* event) {
   if (!m_deleting) std::erase(m_generated, event);
 }
 
+void CMidiNoteAddingGroup::DeleteGenerated(const std::vector<CMidiNote*>& going) {
+  m_deleting = true;
+  for (CMidiNote* note : going) {
+    std::erase(m_generated, note);
+    if (CMidiMeasure* at = note->GetMeasure()) note->DetachFromMeasure(at, true);
+  }
+  m_deleting = false;
+}
+
 void CMidiNoteAddingGroup::ClearGeneratedIn(const CMidiMeasure& measure) {
   std::vector<CMidiNote*> going;
   for (CMidiNote* note : m_generated)
     if (note->GetMeasure() == &measure) going.push_back(note);
-  m_deleting = true;
-  for (CMidiNote* note : going) {
-    std::erase(m_generated, note);
-    note->DetachFromMeasure(note->GetMeasure(), true);
-  }
-  m_deleting = false;
+  DeleteGenerated(going);
+}
+
+void CMidiNoteAddingGroup::Render(CMidiMeasure& measure) {
+  // The notes made in this measure before are used again in order; those
+  // left over go.
+  m_reusable.clear();
+  for (CMidiNote* note : m_generated)
+    if (note->GetMeasure() == &measure) m_reusable.push_back(note);
+  m_reused = 0;
+  RenderNotes(measure);
+  // Only those still ours: the overlap pass may have deleted some.
+  std::vector<CMidiNote*> going;
+  for (size_t i = m_reused; i < m_reusable.size(); ++i)
+    if (std::find(m_generated.begin(), m_generated.end(), m_reusable[i]) != m_generated.end())
+      going.push_back(m_reusable[i]);
+  m_reusable.clear();
+  DeleteGenerated(going);
 }
 
 CMidiNote* CMidiNoteAddingGroup::AddNote(CMidiMeasure& measure, const CMidiNote& source,
                                          CMidiNote* previous, int32_t key, int32_t time,
                                          int32_t length, int32_t velocity) {
-  CMidi* midi = measure.GetMidi();
-  auto* note = new CMidiNote(midi ? midi->NextObjectId() : 0, key, velocity, time, length);
-  note->SetNotatedTime(time);
-  note->SetNotatedDuration(length);
+  CMidiNote* note = nullptr;
+  // A reused note was deleted meanwhile (the overlap pass) when it is no
+  // longer ours.
+  while (!note && m_reused < m_reusable.size()) {
+    CMidiNote* candidate = m_reusable[m_reused++];
+    if (std::find(m_generated.begin(), m_generated.end(), candidate) != m_generated.end())
+      note = candidate;
+  }
+  if (note) {
+    note->SetGeneratedNote(nullptr);
+    note->SetPitch(key);
+    note->SetVelocities(velocity, velocity, false);
+    note->SetTimeAndDuration(time, length);
+    note->SetTimes(time, time);
+    note->SetDurations(length, length);
+    measure.RepositionEvent(note, nullptr);
+  } else {
+    CMidi* midi = measure.GetMidi();
+    note = new CMidiNote(midi ? midi->NextObjectId() : 0, key, velocity, time, length);
+    note->SetNotatedTime(time);
+    note->SetNotatedDuration(length);
+    note->SetGeneratingGroup(this);
+    measure.AddEvent(note);
+    m_generated.push_back(note);
+  }
   note->SetVoice(source.GetVoice());
-  note->SetGeneratingGroup(this);
   if (source.GetInstrument()) note->SetInstrument(source.GetInstrument());
-  measure.AddEvent(note);
   if (previous) previous->SetGeneratedNote(note);
-  m_generated.push_back(note);
   return note;
 }
 
@@ -187,8 +276,7 @@ CMidiNote* LastNoteIn(const CMidiNoteGroup& group, const CMidiMeasure& measure) 
 }
 }  // namespace
 
-void CMidiMordent::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+void CMidiMordent::RenderNotes(CMidiMeasure& measure) {
   CMidiNote* note = LastNoteIn(*this, measure);
   if (!note) return;
   const int32_t d = note->GetDuration();
@@ -201,8 +289,7 @@ void CMidiMordent::Render(CMidiMeasure& measure) {
   AddNote(measure, *note, aux, note->GetKey(), start + 2 * c, d - 2 * c, velocity);
 }
 
-void CMidiTurn::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+void CMidiTurn::RenderNotes(CMidiMeasure& measure) {
   CMidiNote* note = LastNoteIn(*this, measure);
   if (!note) return;
   const int32_t a = note->GetDuration() / 5;
@@ -216,8 +303,13 @@ void CMidiTurn::Render(CMidiMeasure& measure) {
     previous = AddNote(measure, *note, previous, keys[i], start + (i + 1) * a, a, velocity);
 }
 
-void CMidiTrill::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+int32_t CMidiTrill::UpperKeyOf(const CMidiNote& note) const {
+  const CNoteChunk* head = note.GetNoteChunk();
+  if (!head) return m_upperKey;
+  return std::clamp(head->GetSoundingKey(head->GetPitch() + 1, m_accidental), 0, 127);
+}
+
+void CMidiTrill::RenderNotes(CMidiMeasure& measure) {
   const int32_t division = DivisionOf(measure);
   for (CMidiNote* note : NotesIn(*this, measure)) {
     if (note->GetTieNext()) continue;
@@ -229,19 +321,70 @@ void CMidiTrill::Render(CMidiMeasure& measure) {
     const int32_t start = note->GetTime();
     const int32_t end = start + d;
     const int32_t velocity = note->GetVelocity();
+    const int32_t upperKey = UpperKeyOf(*note);
     note->SetDuration(h);
     CMidiNote* previous = note;
     int index = 1;
     for (int32_t t = start + h; t + h <= end; t += h, ++index) {
       const bool last = t + 2 * h > end;
-      const int32_t key = index % 2 == 1 ? m_upperKey : note->GetKey();
+      const int32_t key = index % 2 == 1 ? upperKey : note->GetKey();
       previous = AddNote(measure, *note, previous, key, t, last ? end - t : h, velocity);
     }
   }
 }
 
-void CMidiGlissando::Render(CMidiMeasure& measure) {
-  ClearGeneratedIn(measure);
+double TremoloStrokeLength(int32_t division, int32_t strokes) {
+  return std::ldexp(double(division), -std::clamp(strokes, 0, 30));
+}
+
+void CMidiTremolo::RenderNotes(CMidiMeasure& measure) {
+  CMidiNote* note = LastNoteIn(*this, measure);
+  if (!note) return;
+  const double stroke = TremoloStrokeLength(DivisionOf(measure), m_strokes);
+  const int32_t played = RoundHalfUp(stroke - stroke / 3);
+  const int32_t d = note->GetDuration();
+  if (stroke <= 0 || d <= stroke || played <= 0) return;
+  const int32_t start = note->GetTime();
+  note->SetDuration(played);
+  CMidiNote* previous = note;
+  for (int i = 1; start + i * stroke <= start + d - stroke; ++i)
+    previous = AddNote(measure, *note, previous, note->GetKey(), RoundHalfUp(start + i * stroke),
+                       played, note->GetVelocity());
+}
+
+void CMidiAltTremolo::OnMeasureChanged(CMidiMeasure* measure) {
+  CMidiNoteGroup::OnMeasureChanged(measure);
+  MarkMeasuresChanged();
+}
+
+void CMidiAltTremolo::RenderNotes(CMidiMeasure& measure) {
+  if (GetMembers().size() != 2) return;
+  auto* first = dynamic_cast<CMidiNote*>(GetMembers()[0]);
+  auto* second = dynamic_cast<CMidiNote*>(GetMembers()[1]);
+  if (!first || !second || first->GetMeasure() != &measure || first->GetTieNext() ||
+      second->GetTiePrev())
+    return;
+  const double stroke = TremoloStrokeLength(DivisionOf(measure), m_strokes);
+  const int32_t played = RoundHalfUp(stroke - stroke / 3);
+  if (stroke <= 0 || played <= 0) return;
+  const int32_t start = first->GetTime();
+  const int64_t total = int64_t{first->GetDuration()} + second->GetDuration();
+  // The onsets after the first note's: the second note takes the last.
+  std::vector<int32_t> onsets;
+  for (int i = 1; start + i * stroke < start + total - stroke; ++i)
+    onsets.push_back(RoundHalfUp(start + i * stroke));
+  first->SetDuration(played);
+  if (onsets.empty()) return;
+  CMidiNote* previous = first;
+  for (size_t i = 0; i + 1 < onsets.size(); ++i) {
+    const CMidiNote& like = i % 2 == 0 ? *second : *first;
+    previous =
+        AddNote(measure, like, previous, like.GetKey(), onsets[i], played, like.GetVelocity());
+  }
+  if (second->GetMeasure() == &measure) second->SetTimeAndDuration(onsets.back(), played);
+}
+
+void CMidiGlissando::RenderNotes(CMidiMeasure& measure) {
   if (GetMembers().size() != 2) return;
   auto* from = dynamic_cast<CMidiNote*>(GetMembers()[0]);
   auto* to = dynamic_cast<CMidiNote*>(GetMembers()[1]);

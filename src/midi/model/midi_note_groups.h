@@ -74,11 +74,24 @@ class CMidiSlur : public CMidiNoteGroup {
 };
 
 // An arpeggio spreads notes that start together over the given share
-// (of 128) of the time until the earliest end, upwards or downwards.
+// (of 128) of the time until the earliest end, upwards or downwards. The
+// arpeggios of one line across staves form a chain: its first group plays
+// the notes of all, in each of their measures.
 class CMidiArpeggio : public CMidiNoteGroup {
  public:
   CMidiArpeggio(int32_t id, int32_t spread, bool downwards)
       : CMidiNoteGroup(id, nv::note_group::kArpeggio), m_spread(spread), m_downwards(downwards) {}
+  void SetValues(int32_t spread, bool downwards) {
+    m_spread = spread;
+    m_downwards = downwards;
+  }
+  // The groups of the chain from its first; this one alone without a
+  // score arpeggio.
+  std::vector<const CMidiArpeggio*> GetChain() const;
+  std::vector<CMidiNote*> CollectChainNotes() const;
+  void CollectMeasures(std::vector<CMidiMeasure*>& out) const override;
+  void MarkMeasuresChanged() override;
+  void OnMeasureChanged(CMidiMeasure* measure) override;
   void Render(CMidiMeasure& measure) override;
 
  private:
@@ -96,17 +109,25 @@ class CMidiNoteAddingGroup : public CMidiNoteGroup {
   ~CMidiNoteAddingGroup() override;
   const std::vector<CMidiNote*>& GetGenerated() const { return m_generated; }
   void ForgetEvent(CMidiTrackEvent* event) override;
+  // The group's notes of the measure are used again in order by AddNote
+  // while RenderNotes runs; those it does not use go.
+  void Render(CMidiMeasure& measure) override;
 
  protected:
+  virtual void RenderNotes(CMidiMeasure& measure) { (void)measure; }
   // The notes made in the measure go.
   void ClearGeneratedIn(const CMidiMeasure& measure);
-  // A note like the source with the key, time and length, added to the
-  // measure and linked behind `previous` as its generated note.
+  void DeleteGenerated(const std::vector<CMidiNote*>& going);
+  // A note like the source with the key, time and length in the measure
+  // (one made before, else a new one), linked behind `previous` as its
+  // generated note.
   CMidiNote* AddNote(CMidiMeasure& measure, const CMidiNote& source, CMidiNote* previous,
                      int32_t key, int32_t time, int32_t length, int32_t velocity);
 
  private:
   std::vector<CMidiNote*> m_generated;
+  std::vector<CMidiNote*> m_reusable;  // while rendering: this measure's notes
+  size_t m_reused = 0;
   bool m_deleting = false;
 };
 
@@ -118,7 +139,7 @@ class CMidiMordent : public CMidiNoteAddingGroup {
       : CMidiNoteAddingGroup(id, lower ? nv::note_group::kLowerMordent
                                        : nv::note_group::kUpperMordent),
         m_auxiliaryKey(auxiliaryKey) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
 
  private:
   int32_t m_auxiliaryKey;
@@ -129,23 +150,31 @@ class CMidiTurn : public CMidiNoteAddingGroup {
  public:
   CMidiTurn(int32_t id, int32_t lowerKey, int32_t upperKey)
       : CMidiNoteAddingGroup(id, nv::note_group::kTurn), m_lowerKey(lowerKey), m_upperKey(upperKey) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
 
  private:
   int32_t m_lowerKey;
   int32_t m_upperKey;
 };
 
-// A trill: main and upper key alternate, speed pairs per quarter.
+// A trill: main and upper key alternate, speed pairs per quarter. A note
+// with a score head trills to the head's next step up with the trill's
+// accidental; a note without one to the fixed upper key.
 class CMidiTrill : public CMidiNoteAddingGroup {
  public:
   CMidiTrill(int32_t id, int32_t speed, int32_t upperKey)
       : CMidiNoteAddingGroup(id, nv::note_group::kTrill), m_speed(speed), m_upperKey(upperKey) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
+  void SetValues(int32_t speed, uint8_t accidental) {
+    m_speed = speed;
+    m_accidental = accidental;
+  }
+  int32_t UpperKeyOf(const CMidiNote& note) const;
 
  private:
   int32_t m_speed;
   int32_t m_upperKey;
+  uint8_t m_accidental = 0;
 };
 
 // A glissando from its first member to its second: the keys between sound
@@ -153,8 +182,38 @@ class CMidiTrill : public CMidiNoteAddingGroup {
 class CMidiGlissando : public CMidiNoteAddingGroup {
  public:
   explicit CMidiGlissando(int32_t id) : CMidiNoteAddingGroup(id, nv::note_group::kGlissando) {}
-  void Render(CMidiMeasure& measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
 };
+
+// A tremolo on one stem: its last note repeats every stroke length (a
+// quarter halved once per stroke), each played two thirds of it.
+class CMidiTremolo : public CMidiNoteAddingGroup {
+ public:
+  CMidiTremolo(int32_t id, int32_t strokes)
+      : CMidiNoteAddingGroup(id, nv::note_group::kTremolo), m_strokes(strokes) {}
+  void RenderNotes(CMidiMeasure& measure) override;
+
+ private:
+  int32_t m_strokes;
+};
+
+// A tremolo between two notes: they alternate at the stroke length over
+// both their lengths, from the first note's start; the second note itself
+// plays last.
+class CMidiAltTremolo : public CMidiNoteAddingGroup {
+ public:
+  CMidiAltTremolo(int32_t id, int32_t strokes)
+      : CMidiNoteAddingGroup(id, nv::note_group::kAltTremolo), m_strokes(strokes) {}
+  void SetStrokes(int32_t strokes) { m_strokes = strokes; }
+  void OnMeasureChanged(CMidiMeasure* measure) override;
+  void RenderNotes(CMidiMeasure& measure) override;
+
+ private:
+  int32_t m_strokes;
+};
+
+// The stroke length of a tremolo: the division halved once per stroke.
+double TremoloStrokeLength(int32_t division, int32_t strokes);
 
 // Rounds half up: the value plus one half, truncated.
 int32_t RoundHalfUp(double value);

@@ -62,6 +62,10 @@ CPart* CMidiPart::GetScorePart() const {
   return dynamic_cast<CPart*>(GetScorePartner());
 }
 
+void CMidiPart::RelayoutScorePart() {
+  if (CPart* part = GetScorePart()) part->Relayout();
+}
+
 const std::string& CMidiPart::GetName() const {
   if (const CPart* part = GetScorePart()) return part->GetName();
   return m_name;

@@ -34,6 +34,8 @@ class CMidiPart : public CMidiRangeSelectionObject {
   CMidi* GetMidi() const { return m_pMidi; }
   // The score twin, null when none.
   CPart* GetScorePart() const;
+  // The score twin lays itself out again (nothing without one).
+  void RelayoutScorePart();
   // The score twin's name, else the own name.
   const std::string& GetName() const;
   void SetName(const std::string& name) { m_name = name; }

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "history/operation_manager.h"
+#include "history/staff_operations.h"
 #include "midi/model/midi_byte_stream.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_event_names.h"
@@ -10,6 +11,7 @@
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
+#include "model/staff.h"
 #include "platform/codepage.h"
 #include "platform/string_ids.h"
 
@@ -96,6 +98,16 @@ void CMidiTrackNameText::SetString(const std::string& text) {
   if (!track) return;
   const bool earlier = track->FindPreviousOfKind(this, st::kMeta, mt::kTrackName) != nullptr;
   if (track->GetStaff() || !earlier) track->TakeName(text);
+}
+
+bool CMidiTrackNameText::ChangeString(COperationManager& manager, const std::string& text) {
+  CMidiTrack* track = GetTrack();
+  CStaff* staff = track ? track->GetStaff() : nullptr;
+  if (!staff) return CMidiMetaText::ChangeString(manager, text);
+  if (text == GetString() && text == GetOwnText()) return false;
+  manager.Apply(new COpStaffNameAbbr(staff, text, text));
+  manager.Add(new COpMidiTextChg(this, text));
+  return true;
 }
 
 bool CMidiTrackNameText::AttachToMeasure(CMidiMeasure* measure) {

@@ -62,6 +62,9 @@ class CMidiTrackNameText : public CMidiMetaText {
   // The text, and the track's name unless an earlier track-name event of a
   // track without staff names it.
   void SetString(const std::string& text) override;
+  // A staff track's staff takes the text as name and short name in the
+  // same step, so that undo gives the staff its names back.
+  bool ChangeString(COperationManager& manager, const std::string& text) override;
   bool AttachToMeasure(CMidiMeasure* measure) override;
   bool DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) override;
 

@@ -525,6 +525,11 @@ CStaff* CMidiTrack::GetStaff() const {
   return dynamic_cast<CStaff*>(GetScorePartner());
 }
 
+std::string CMidiTrack::GetName() const {
+  const CStaff* staff = GetStaff();
+  return staff ? staff->GetDisplayName() : m_name;
+}
+
 void CMidiTrack::TakeName(const std::string& name) {
   m_name = name;
   if (CStaff* staff = GetStaff(); staff && staff->GetDisplayName() != name) staff->SetName(name);

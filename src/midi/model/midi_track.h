@@ -48,7 +48,8 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   // The part's first global track index plus the track index.
   int32_t GetGlobalIndex() const;
   bool IsAutoDrumTrack() const;
-  const std::string& GetName() const { return m_name; }
+  // The staff's name, else the own name.
+  std::string GetName() const;
   void SetName(const std::string& name) { m_name = name; }
   // The score twin's staff; null for a track without one.
   CStaff* GetStaff() const;

@@ -3,14 +3,15 @@
 #include <memory>
 
 #include "midi/model/midi.h"
+#include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
-#include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_note_groups.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
+#include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 #include "midi/performance/score_to_midi.h"
@@ -21,12 +22,15 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/control_change.h"
+#include "notation/duration_chunk.h"
 #include "notation/dynamics_chunk_data.h"
 #include "notation/long_chunk_data.h"
+#include "notation/long_tremolo_chunk_data.h"
+#include "notation/measure_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/slur_chunk.h"
-#include "notation/measure_chunk.h"
 #include "notation/tempo_change.h"
+#include "notation/trill_chunk.h"
 
 namespace {
 CMidiSystem* MidiTwinOf(CSystem& bar) { return dynamic_cast<CMidiSystem*>(bar.GetMidiPartner()); }
@@ -60,6 +64,8 @@ void RegenerateMidiMeasure(CMeasure& measure, CMidiMeasure& twin) {
     if (!event->AsDurationEnd() && IsMadeByScore(*event)) made.push_back(event);
   for (CMidiTrackEvent* event : made)
     if (twin.Contains(event)) event->DetachFromMeasure(&twin, true);
+  // Groups whose symbol or whose notes went with them go too.
+  if (CMidi* midi = twin.GetMidi()) midi->DropOrphanNoteGroups();
   FillMidiMeasureFromScore(measure, twin);
 }
 
@@ -77,6 +83,27 @@ CMeasure* StaffMeasureIn(CSystem& bar, CStaff& staff) { return bar.GetMeasure(st
 std::optional<std::pair<int32_t, int32_t>> CScoreMidiServices::GetPortVolumes(int port) const {
   if (!m_pMidi) return {};
   return std::make_pair(m_pMidi->GetPortVolumeLeft(port), m_pMidi->GetPortVolumeRight(port));
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> CScoreMidiServices::GetDrumTrackMix() const {
+  if (!m_pMidi || !m_pInstruments) return {};
+  bool hasDrumTrack = false;
+  for (int32_t p = 0; p < m_pMidi->GetPartCount(); ++p)
+    hasDrumTrack = hasDrumTrack || m_pMidi->GetPart(p)->GetAutoDrumTrack();
+  if (!hasDrumTrack) return {};
+  const CMidiInstrument* percussion = m_pInstruments->GetPercussionInstrument();
+  return std::make_pair(static_cast<uint32_t>(percussion->GetPan()),
+                        static_cast<uint32_t>(percussion->GetVolume()));
+}
+
+void CScoreMidiServices::RegisterStaffVoices(CStaff& staff) {
+  if (!m_pInstruments) return;
+  // The instruments made for the staff's voices so far take the setups
+  // read; those made later take them as they are made.
+  for (const auto& instrument : m_pInstruments->GetInstruments()) {
+    int32_t voice = -1;
+    if (instrument->GetStaff(voice) == &staff) instrument->TakeStaffVoiceSetup();
+  }
 }
 
 void CScoreMidiServices::SetDrumTrackMix(uint32_t pan, uint32_t volume) {
@@ -164,10 +191,12 @@ void CScoreMidiServices::OnMeasureRemoved(CMeasure& measure) {
   // The MIDI measure stays as an empty stand-in: its track keeps a measure
   // in every bar.
   LinkSyncPartners(&measure, nullptr);
-  const std::vector<CMidiTrackEvent*> events = twin->GetEvents();
-  for (CMidiTrackEvent* event : events)
-    if (!event->AsDurationEnd() && IsMadeByScore(*event) && twin->Contains(event))
-      event->DetachFromMeasure(twin, true);
+  // Chosen before any goes: a note takes its note-off along.
+  std::vector<CMidiTrackEvent*> made;
+  for (CMidiTrackEvent* event : twin->GetEvents())
+    if (!event->AsDurationEnd() && IsMadeByScore(*event)) made.push_back(event);
+  for (CMidiTrackEvent* event : made)
+    if (twin->Contains(event)) event->DetachFromMeasure(twin, true);
 }
 
 void CScoreMidiServices::MarkMeasureChanged(CMeasure& measure) {
@@ -175,11 +204,17 @@ void CScoreMidiServices::MarkMeasureChanged(CMeasure& measure) {
 }
 
 void CScoreMidiServices::FlushMeasureChanges(CMeasure& measure) {
+  // Groups whose symbol went take what they added along first.
+  if (m_pMidi) m_pMidi->DropOrphanNoteGroups();
   if (CMidiMeasure* twin = MidiTwinOf(measure)) twin->GetTrack()->FlushChanges(true);
 }
 
 void CScoreMidiServices::OnMeasureKeyChanged(CMeasure& measure) {
   if (CMidiMeasure* twin = MidiTwinOf(measure)) SyncMidiKeySignature(measure, *twin);
+}
+
+void CScoreMidiServices::UpdateFermata(CDurationChunk& chunk) {
+  if (CMeasure* measure = chunk.GetMeasure()) MarkMeasureChanged(*measure);
 }
 
 void CScoreMidiServices::SetMidiBarCount(CSystem& bar, int32_t count) {
@@ -249,6 +284,9 @@ std::unique_ptr<CMidiNoteGroup> MakeSpannerGroup(ChunkTag tag) {
   if (tag == MakeTag("slu-")) return std::make_unique<CMidiSlur>(-1, 0);
   if (tag == MakeTag("cre-") || tag == MakeTag("dyn-")) return std::make_unique<CMidiCrescendo>(-1, 0, 0);
   if (tag == MakeTag("gli-")) return std::make_unique<CMidiGlissando>(-1);
+  if (tag == MakeTag("tri-")) return std::make_unique<CMidiTrill>(-1, 0, 0);
+  if (tag == MakeTag("tre-")) return std::make_unique<CMidiAltTremolo>(-1, 1);
+  if (tag == MakeTag("acc-")) return std::make_unique<CMidiAccelerando>(-1);
   return nullptr;
 }
 
@@ -259,6 +297,12 @@ void TakeSpannerValues(CLongChunkData& spanner, CMidiNoteGroup& group) {
   if (auto* dynamics = dynamic_cast<CDynamicsChunkData*>(&spanner))
     if (auto* played = dynamic_cast<CMidiCrescendo*>(&group))
       played->SetVelocities(dynamics->GetBeginVelocity(), dynamics->GetEndVelocity());
+  if (auto* trill = dynamic_cast<CTrillChunkData*>(&spanner))
+    if (auto* played = dynamic_cast<CMidiTrill*>(&group))
+      played->SetValues(trill->GetValue(), trill->GetAccidental());
+  if (auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(&spanner))
+    if (auto* played = dynamic_cast<CMidiAltTremolo*>(&group))
+      played->SetStrokes(tremolo->GetBarCount());
 }
 }  // namespace
 
@@ -280,5 +324,8 @@ void CScoreMidiServices::SyncSpannerGroup(CLongChunkData& spanner,
   for (CNoteChunk* head : notes)
     if (auto* note = head ? dynamic_cast<CMidiNote*>(head->GetMidiPartner()) : nullptr)
       group->AddEvent(note);
+  // Groups that play through tempo events register with the master
+  // measures of their bars too.
+  group->RegisterWithMeasures();
   group->MarkMeasuresChanged();
 }

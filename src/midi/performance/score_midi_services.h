@@ -15,9 +15,10 @@ class CScoreMidiServices : public IMidiServices {
       : m_pMidi(midi), m_pInstruments(instruments) {}
 
   std::optional<std::pair<int32_t, int32_t>> GetPortVolumes(int port) const override;
-  // The automatic drum track of the MIDI model holds the live mix; until the
-  // model has one there is none to give.
-  std::optional<std::pair<uint32_t, uint32_t>> GetDrumTrackMix() const override { return {}; }
+  // The automatic drum track of the MIDI model holds the live mix (pan and
+  // volume of the percussion instrument); without one there is none to
+  // give.
+  std::optional<std::pair<uint32_t, uint32_t>> GetDrumTrackMix() const override;
   // Sets pan and volume of the percussion instrument (created on demand).
   void SetDrumTrackMix(uint32_t pan, uint32_t volume) override;
 
@@ -27,6 +28,9 @@ class CScoreMidiServices : public IMidiServices {
   void OnStaffRemoved(CStaff& staff) override;
   void OnBarInserted(CSystem& bar) override;
   void OnBarRemoved(CSystem& bar) override;
+  // Joined bars: the measure swaps that move the shown measures already
+  // moved their MIDI twins (each plays in the stand-in of its new place),
+  // and the emptied bar's removal takes its MIDI bar; nothing is left.
   void MergeMidiBars(CSystem& /*from*/, CSystem& /*into*/) override {}
   // The bar's MIDI twin takes the time signature; its measures are made
   // again, since their times follow it.
@@ -41,9 +45,10 @@ class CScoreMidiServices : public IMidiServices {
   void MarkMeasureChanged(CMeasure& measure) override;
   void FlushMeasureChanges(CMeasure& measure) override;
   void OnMeasureKeyChanged(CMeasure& measure) override;
-  // Fermatas play through note groups, which the MIDI model does not keep
-  // yet.
-  void UpdateFermata(CDurationChunk& /*chunk*/) override {}
+  // A fermata plays through a note group linked to its chunk, which the
+  // measure's generation makes, refreshes or drops; the chunk's own
+  // partner field stays unused, so there is nothing to let go here.
+  void UpdateFermata(CDurationChunk& chunk) override;
   void DropFermata(CDurationChunk& /*chunk*/, CMidiSyncObject* /*partner*/) override {}
   // A measure with a MIDI twin passes the repeat sign on to it.
   void SetMeasureRepeatLast(CMeasure& measure, bool on) override;
@@ -54,10 +59,12 @@ class CScoreMidiServices : public IMidiServices {
   // The chunk's partner event, or its control events, take its values.
   void RefreshMidiEventFromScore(CMeasureChunk& chunk) override;
   CSystem* FindScoreBar(const CMidiSystem& bar) const override;
-  // Voice setups join the instrument list with the staff links of the MIDI
-  // model; until then the staves' stored records are the setups.
-  void RegisterStaffVoices(CStaff& /*staff*/) override {}
-  // Slurs, crescendos and glissandi play through a note group of the MIDI
+  // The staff's voice setups join the instrument list: the instrument of
+  // each voice takes its record (an instrument made later takes it when it
+  // is made).
+  void RegisterStaffVoices(CStaff& staff) override;
+  // Slurs, crescendos, glissandi, trills, two-note tremolos and tempo spans
+  // play through a note group of the MIDI
   // model over the MIDI notes of the heads; the group's measures are marked
   // changed (the caller flushes).
   void SyncSpannerGroup(CLongChunkData& spanner, const std::vector<CNoteChunk*>& notes) override;

@@ -11,9 +11,11 @@
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
+#include "midi/model/midi_note_groups.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
+#include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "model/measure.h"
@@ -22,6 +24,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/control_change.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk.h"
@@ -242,6 +245,146 @@ CMidiMeasure* MidiMeasureOf(const CMeasure* measure) {
 }
 
 int32_t NoteEnd(const CMidiNote& note) { return note.GetTime() + note.GetDuration(); }
+
+// The symbol's group in the measure's model: its partner when the model
+// owns it, else a new one made and linked (taking the symbol over from
+// another model's group).
+template <class Group, class Make>
+Group* OwnGroupFor(CScoreObject& symbol, CMidi& midi, Make make) {
+  auto* group = dynamic_cast<Group*>(symbol.GetMidiPartner());
+  if (group && midi.OwnsNoteGroup(group)) return group;
+  group = static_cast<Group*>(midi.AdoptNoteGroup(make()));
+  LinkSyncPartners(&symbol, group);
+  return group;
+}
+
+// The record's byte as the unsigned value the groups read.
+int32_t RecordByte(const TStemArticulations& record, size_t index) {
+  return static_cast<uint8_t>(record[index]);
+}
+
+// The key of the head's neighbouring step (up or down) with the ornament
+// accidental of the record byte.
+int32_t AuxiliaryKey(const CNoteChunk& head, int32_t step, int8_t accidentalByte) {
+  const uint32_t pitch = head.GetPitch() + static_cast<uint32_t>(step);
+  return std::clamp(
+      head.GetSoundingKey(pitch, TStemArticulations::OrnamentAccidentalCode(accidentalByte)), 0,
+      127);
+}
+
+// One group for each set byte of the stem's articulation record.
+std::vector<std::unique_ptr<CMidiNoteGroup>> MakeArticulationGroups(const CStemChunk& stem) {
+  using A = TStemArticulations;
+  const A& record = stem.GetArticulations();
+  std::vector<std::unique_ptr<CMidiNoteGroup>> groups;
+  const CNoteChunk* last = stem.GetNotes().empty() ? nullptr : stem.GetNotes().back();
+  namespace kind = nv::note_group;
+  if (record[A::kStaccato])
+    groups.push_back(
+        std::make_unique<CMidiStaccatoTenuto>(-1, true, RecordByte(record, A::kStaccatoLength)));
+  if (record[A::kTenuto])
+    groups.push_back(
+        std::make_unique<CMidiStaccatoTenuto>(-1, false, RecordByte(record, A::kTenutoLength)));
+  if (record[A::kAccent])
+    groups.push_back(
+        std::make_unique<CMidiAccent>(-1, kind::kAccent, RecordByte(record, A::kAccentStrength)));
+  if (record[A::kSoftAccent])
+    groups.push_back(std::make_unique<CMidiAccent>(-1, kind::kAccentMarcato,
+                                                   RecordByte(record, A::kAccentStrength)));
+  if (const int8_t sforzato = record[A::kSforzato]; sforzato > 0)
+    groups.push_back(std::make_unique<CMidiAccent>(
+        -1, sforzato == 1 ? kind::kAccentFixed : kind::kAccentStrong, 0));
+  if (last) {
+    if (record[A::kTurn])
+      groups.push_back(
+          std::make_unique<CMidiTurn>(-1, AuxiliaryKey(*last, -1, record[A::kOrnamentBelow]),
+                                      AuxiliaryKey(*last, 1, record[A::kOrnamentAbove])));
+    if (record[A::kMordent])
+      groups.push_back(std::make_unique<CMidiMordent>(
+          -1, false, AuxiliaryKey(*last, 1, record[A::kOrnamentAbove])));
+    if (record[A::kInvertedMordent])
+      groups.push_back(std::make_unique<CMidiMordent>(
+          -1, true, AuxiliaryKey(*last, -1, record[A::kOrnamentBelow])));
+    if (record[A::kTremolo] > 0)
+      groups.push_back(std::make_unique<CMidiTremolo>(-1, record[A::kTremolo]));
+  }
+  return groups;
+}
+
+// The stem's articulations play through groups over the MIDI notes of its
+// heads; they live as long as those notes (a measure made again makes them
+// anew from the record).
+void SyncArticulationGroups(CStemChunk& stem, CMidiMeasure& measure) {
+  CMidi* midi = measure.GetMidi();
+  if (!midi || !midi->IsGenerationEnabled()) return;
+  std::vector<CMidiNote*> notes;
+  for (CNoteChunk* head : stem.GetNotes())
+    if (CMidiNote* note = MidiNoteOf(head); note && note->GetMeasure() == &measure)
+      notes.push_back(note);
+  if (notes.empty()) return;
+  for (std::unique_ptr<CMidiNoteGroup>& made : MakeArticulationGroups(stem)) {
+    made->LiveWithMembers();
+    CMidiNoteGroup* group = midi->AdoptNoteGroup(std::move(made));
+    for (CMidiNote* note : notes) group->AddEvent(note);
+    group->MarkMeasuresChanged();
+  }
+}
+
+// A fermata on the chunk plays through its group; without one the group
+// goes.
+void SyncFermataGroup(CDurationChunk& chunk, CMidiMeasure& measure) {
+  CMidi* midi = measure.GetMidi();
+  if (!midi) return;
+  auto* group = dynamic_cast<CMidiFermata*>(chunk.GetMidiPartner());
+  if (chunk.GetFermata() == 0) {
+    if (group && midi->OwnsNoteGroup(group)) {
+      group->MarkMeasuresChanged();
+      midi->DeleteNoteGroup(group);
+    }
+    return;
+  }
+  group =
+      OwnGroupFor<CMidiFermata>(chunk, *midi, [] { return std::make_unique<CMidiFermata>(-1); });
+  group->RemoveAll();
+  if (auto* stem = dynamic_cast<CStemChunk*>(&chunk))
+    for (CNoteChunk* head : stem->GetNotes())
+      if (CMidiNote* note = MidiNoteOf(head)) group->AddEvent(note);
+  group->RegisterWithMeasures();
+  std::vector<CMidiMeasure*> measures;
+  group->CollectMeasures(measures);
+  for (CMidiMeasure* own : measures) own->MarkChanged(false);
+}
+
+// The arpeggio's group holds the MIDI notes of the event's heads within
+// its range (open towards a linked arpeggio); the first group of the chain
+// plays them all.
+void SyncArpeggioGroup(CArpeggioChunk& arpeggio, CMidiMeasure& measure) {
+  CMidi* midi = measure.GetMidi();
+  CVerticalEventChunk* event = arpeggio.GetVe();
+  if (!midi || !event) return;
+  auto* group = OwnGroupFor<CMidiArpeggio>(arpeggio, *midi, [] {
+    return std::make_unique<CMidiArpeggio>(-1, CArpeggioChunk::kDefaultPlayStyle, false);
+  });
+  group->SetValues(arpeggio.GetPlayStyle(), arpeggio.GetArrow() == 1);
+  group->RemoveAll();
+  const auto highest = static_cast<uint32_t>(arpeggio.GetHighest());
+  const auto lowest = static_cast<uint32_t>(arpeggio.GetLowest());
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+    const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot));
+    if (!stem) continue;
+    for (CNoteChunk* head : stem->GetNotes()) {
+      const uint32_t pitch = head->GetPitch();
+      if ((pitch >= lowest || arpeggio.GetBelow()) && (pitch <= highest || arpeggio.GetAbove()))
+        if (CMidiNote* note = MidiNoteOf(head)) group->AddEvent(note);
+    }
+  }
+  // The chain's first group plays in every measure of the chain.
+  const CArpeggioChunk* top = arpeggio.GetTop();
+  auto* first = top ? dynamic_cast<CMidiArpeggio*>(top->GetMidiPartner()) : nullptr;
+  if (!first || !midi->OwnsNoteGroup(first)) first = group;
+  first->RegisterWithMeasures();
+  first->MarkMeasuresChanged();
+}
 
 }  // namespace
 
@@ -484,8 +627,10 @@ CMidiTrackEvent* CreateMidiEventForChunk(CChunk& chunk, CMidiMeasure& measure,
       return SyncNoteEvent(dynamic_cast<CNoteChunk*>(&chunk), &measure,
                            dynamic_cast<CMidiNote*>(existing));
     case ChunkEvent::kStem:
+      if (auto* stem = dynamic_cast<CStemChunk*>(&chunk)) SyncArticulationGroups(*stem, measure);
+      [[fallthrough]];
     case ChunkEvent::kRest:
-      // Fermatas and articulations play through note groups.
+      if (auto* held = dynamic_cast<CDurationChunk*>(&chunk)) SyncFermataGroup(*held, measure);
       return nullptr;
     case ChunkEvent::kTempo: {
       auto* source = dynamic_cast<ITempoChange*>(&chunk);
@@ -494,6 +639,8 @@ CMidiTrackEvent* CreateMidiEventForChunk(CChunk& chunk, CMidiMeasure& measure,
       return SyncTempoEvent(*source, measure, tempo);
     }
     case ChunkEvent::kVerticalEvent:
+      if (CArpeggioChunk* arpeggio = static_cast<CVerticalEventChunk&>(chunk).GetArpeggio())
+        SyncArpeggioGroup(*arpeggio, measure);
       return SyncLyricEvent(static_cast<CVerticalEventChunk&>(chunk), 0, measure,
                             dynamic_cast<CMidiLyricText*>(existing ? existing
                                                                    : OwnPartnerIn(chunk, measure)));

@@ -9,8 +9,9 @@
 
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note_groups.h"
-#include "model/staff.h"
+#include "midi/model/midi_tempo_groups.h"
 #include "midi_test_document.h"
+#include "model/staff.h"
 
 namespace {
 
@@ -99,36 +100,101 @@ TEST_F(NoteGroupTest, EachSymbolPlaysAsItsExamplesSay) {
     std::vector<int32_t> velocities;  // empty: not checked
   };
   const Case cases[] = {
-      {"staccato 50%", [](auto&) { return new CMidiStaccatoTenuto(-1, true, 50); }, {{60, 0, 120}},
-       {{60, 0, 60}}, {}},
-      {"staccato 0%", [](auto&) { return new CMidiStaccatoTenuto(-1, true, 0); }, {{60, 0, 120}},
-       {{60, 0, 1}}, {}},
-      {"staccato switched off", [](auto&) { return new CMidiStaccatoTenuto(-1, true, 0x80 | 50); },
-       {{60, 0, 120}}, {{60, 0, 120}}, {}},
-      {"tenuto 10%", [](auto&) { return new CMidiStaccatoTenuto(-1, false, 10); }, {{60, 0, 120}},
-       {{60, 0, 132}}, {}},
-      {"mordent", [](auto&) { return new CMidiMordent(-1, false, 62); }, {{60, 0, 120}},
-       {{60, 0, 15}, {62, 15, 15}, {60, 30, 90}}, {}},
-      {"mordent on 7 ticks", [](auto&) { return new CMidiMordent(-1, true, 59); }, {{60, 0, 7}},
-       {{60, 0, 7}}, {}},
-      {"turn", [](auto&) { return new CMidiTurn(-1, 59, 62); }, {{60, 0, 121}},
-       {{60, 0, 24}, {59, 24, 24}, {60, 48, 24}, {62, 72, 24}, {60, 96, 24}}, {}},
-      {"trill speed 8", [](auto&) { return new CMidiTrill(-1, 8, 62); }, {{60, 0, 120}},
-       {{60, 0, 15}, {62, 15, 15}, {60, 30, 15}, {62, 45, 15}, {60, 60, 15}, {62, 75, 15},
-        {60, 90, 15}, {62, 105, 15}},
+      {"staccato 50%",
+       [](auto&) { return new CMidiStaccatoTenuto(-1, true, 50); },
+       {{60, 0, 120}},
+       {{60, 0, 60}},
        {}},
-      {"crescendo 40 to 100", [](auto&) { return new CMidiCrescendo(-1, 40, 100); },
-       {{60, 0, 60}, {62, 60, 60}, {64, 120, 60}}, {{60, 0, 60}, {62, 60, 60}, {64, 120, 60}},
+      {"staccato 0%",
+       [](auto&) { return new CMidiStaccatoTenuto(-1, true, 0); },
+       {{60, 0, 120}},
+       {{60, 0, 1}},
+       {}},
+      {"staccato switched off",
+       [](auto&) { return new CMidiStaccatoTenuto(-1, true, 0x80 | 50); },
+       {{60, 0, 120}},
+       {{60, 0, 120}},
+       {}},
+      {"tenuto 10%",
+       [](auto&) { return new CMidiStaccatoTenuto(-1, false, 10); },
+       {{60, 0, 120}},
+       {{60, 0, 132}},
+       {}},
+      {"mordent",
+       [](auto&) { return new CMidiMordent(-1, false, 62); },
+       {{60, 0, 120}},
+       {{60, 0, 15}, {62, 15, 15}, {60, 30, 90}},
+       {}},
+      {"mordent on 7 ticks",
+       [](auto&) { return new CMidiMordent(-1, true, 59); },
+       {{60, 0, 7}},
+       {{60, 0, 7}},
+       {}},
+      {"turn",
+       [](auto&) { return new CMidiTurn(-1, 59, 62); },
+       {{60, 0, 121}},
+       {{60, 0, 24}, {59, 24, 24}, {60, 48, 24}, {62, 72, 24}, {60, 96, 24}},
+       {}},
+      {"trill speed 8",
+       [](auto&) { return new CMidiTrill(-1, 8, 62); },
+       {{60, 0, 120}},
+       {{60, 0, 15},
+        {62, 15, 15},
+        {60, 30, 15},
+        {62, 45, 15},
+        {60, 60, 15},
+        {62, 75, 15},
+        {60, 90, 15},
+        {62, 105, 15}},
+       {}},
+      {"crescendo 40 to 100",
+       [](auto&) { return new CMidiCrescendo(-1, 40, 100); },
+       {{60, 0, 60}, {62, 60, 60}, {64, 120, 60}},
+       {{60, 0, 60}, {62, 60, 60}, {64, 120, 60}},
        {40, 70, 100}},
-      {"accent kind 3", [](auto&) { return new CMidiAccent(-1, kind::kAccentFixed, 0); },
-       {{60, 0, 120}}, {{60, 0, 120}}, {110}},
-      {"slur 10%", [](auto&) { return new CMidiSlur(-1, 10); }, {{60, 0, 120}, {62, 120, 120}},
-       {{60, 0, 132}, {62, 120, 120}}, {}},
-      {"arpeggio", [](auto&) { return new CMidiArpeggio(-1, 64, false); },
-       {{64, 0, 60}, {60, 0, 60}, {67, 0, 60}}, {{60, 0, 60}, {64, 10, 50}, {67, 20, 40}}, {}},
-      {"glissando 60 to 64", [](auto&) { return new CMidiGlissando(-1); },
+      {"accent kind 3",
+       [](auto&) { return new CMidiAccent(-1, kind::kAccentFixed, 0); },
+       {{60, 0, 120}},
+       {{60, 0, 120}},
+       {110}},
+      {"slur 10%",
+       [](auto&) { return new CMidiSlur(-1, 10); },
+       {{60, 0, 120}, {62, 120, 120}},
+       {{60, 0, 132}, {62, 120, 120}},
+       {}},
+      {"arpeggio",
+       [](auto&) { return new CMidiArpeggio(-1, 64, false); },
+       {{64, 0, 60}, {60, 0, 60}, {67, 0, 60}},
+       {{60, 0, 60}, {64, 10, 50}, {67, 20, 40}},
+       {}},
+      {"glissando 60 to 64",
+       [](auto&) { return new CMidiGlissando(-1); },
        {{60, 0, 100}, {64, 100, 100}},
-       {{60, 0, 40}, {61, 40, 40}, {62, 80, 40}, {63, 120, 40}, {64, 160, 40}}, {}},
+       {{60, 0, 40}, {61, 40, 40}, {62, 80, 40}, {63, 120, 40}, {64, 160, 40}},
+       {}},
+      // Two strokes: every 30 ticks, each played 20.
+      {"tremolo",
+       [](auto&) { return new CMidiTremolo(-1, 2); },
+       {{60, 0, 120}},
+       {{60, 0, 20}, {60, 30, 20}, {60, 60, 20}, {60, 90, 20}},
+       {}},
+      {"tremolo longer than its note",
+       [](auto&) { return new CMidiTremolo(-1, 0); },
+       {{60, 0, 120}},
+       {{60, 0, 120}},
+       {}},
+      // The second note itself plays last, its notated values kept.
+      {"two-note tremolo",
+       [](auto&) { return new CMidiAltTremolo(-1, 2); },
+       {{60, 0, 120}, {64, 120, 120}},
+       {{60, 0, 20},
+        {64, 30, 20},
+        {60, 60, 20},
+        {64, 90, 20},
+        {60, 120, 20},
+        {64, 150, 20},
+        {64, 180, 20}},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +217,54 @@ TEST_F(NoteGroupTest, EachSymbolPlaysAsItsExamplesSay) {
     }
     group.reset();
     for (CMidiTrackEvent* event : M(0)->GetEvents()) EXPECT_FALSE(event->IsGenerated());
+  }
+}
+
+TEST_F(NoteGroupTest, ARenderUsesTheNotesItMadeBeforeAgainAndDropsTheRest) {
+  CMidiNote* note = Note(0, 0, 120);
+  CMidiTrill trill(-1, 8, 62);
+  trill.AddEvent(note);
+  M(0)->RenderNoteGroups();
+  const std::vector<CMidiNote*> first = trill.GetGenerated();
+  ASSERT_EQ(first.size(), 7u);
+  // As a refresh from the score would, the note gets its length back.
+  note->SetDuration(120);
+  M(0)->RenderNoteGroups();
+  EXPECT_EQ(trill.GetGenerated(), first);
+  EXPECT_EQ(Notes(0).size(), 8u);
+  // Slower: fewer notes, the first ones kept, the rest gone.
+  note->SetDuration(120);
+  trill.SetValues(4, 0);
+  M(0)->RenderNoteGroups();
+  ASSERT_EQ(trill.GetGenerated().size(), 3u);
+  EXPECT_TRUE(std::equal(trill.GetGenerated().begin(), trill.GetGenerated().end(), first.begin()));
+  EXPECT_EQ(Notes(0), (NoteRows{{60, 0, 30}, {62, 30, 30}, {60, 60, 30}, {62, 90, 30}}));
+}
+
+TEST(TempoRamp, TenStepsGiveNineRampTemposAndTheBaseTempoBackAtTheEnd) {
+  // From 100 to 200 percent of 120 quarters a minute over ticks 0 to 1000.
+  const auto whole = CMidiAccelerando::Ramp(0, 1000, 100, 200, 500000, 0, 1920);
+  ASSERT_EQ(whole.size(), 10u);
+  EXPECT_EQ(whole.front(), std::make_pair(100, 60000000 / 133));
+  EXPECT_EQ(whole[8], std::make_pair(900, 60000000 / 240));
+  EXPECT_EQ(whole.back(), std::make_pair(1000, 500000));
+  // Bar by bar the same steps.
+  std::vector<std::pair<int32_t, int32_t>> byBars;
+  for (int32_t bar = 0; bar < 4; ++bar) {
+    const auto part = CMidiAccelerando::Ramp(0, 1000, 100, 200, 500000, bar * 480, bar * 480 + 480);
+    byBars.insert(byBars.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(byBars, whole);
+  struct Case {
+    const char* name;
+    int32_t start, end, begin, endPercent;
+  };
+  for (const Case& c :
+       {Case{"empty range", 500, 500, 100, 200}, Case{"backwards", 600, 500, 100, 200},
+        Case{"shorter than ten ticks", 0, 9, 100, 200}, Case{"no change", 0, 1000, 150, 150}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(
+        CMidiAccelerando::Ramp(c.start, c.end, c.begin, c.endPercent, 500000, 0, 1920).empty());
   }
 }
 

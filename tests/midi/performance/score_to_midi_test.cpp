@@ -401,6 +401,29 @@ class IncrementalMidiTest : public ScoreToMidiTest {
     midi.SetScore(&score());
   }
 
+  struct Edit {
+    const char* name;
+    std::function<void()> apply;
+  };
+  // Each edit as one step, then its undo and its redo, leave the model as
+  // a fresh generation makes it; the edit is undone before the next.
+  void ExpectEditsAsFresh(const std::vector<Edit>& edits) {
+    ExpectAsFresh("before");
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(edit.name);
+      COperationManager& manager = *doc.GetOperationManager();
+      manager.Begin(1);
+      edit.apply();
+      manager.End();
+      ExpectAsFresh("done");
+      ASSERT_TRUE(doc.GetUndoHistory().Undo());
+      ExpectAsFresh("undone");
+      ASSERT_TRUE(doc.GetUndoHistory().Redo());
+      ExpectAsFresh("redone");
+      ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    }
+  }
+
   CScoreMidiServices services{&midi, nullptr};
   CStemChunk* a = nullptr;
   CStemChunk* b = nullptr;
@@ -414,12 +437,9 @@ namespace {
 
 TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGeneration) {
   COperationManager& manager = *doc.GetOperationManager();
-  struct Edit {
-    const char* name;
-    std::function<void()> apply;
-  };
-  const Edit edits[] = {
-      {"pitch of a tied head", [&] { b->GetNoteAt(0)->SetPitchWithUndo(manager, nv::test::Own(7)); }},
+  const std::vector<Edit> edits = {
+      {"pitch of a tied head",
+       [&] { b->GetNoteAt(0)->SetPitchWithUndo(manager, nv::test::Own(7)); }},
       {"velocity", [&] { a->GetNoteAt(0)->SetVelocityWithUndo(manager, 40); }},
       {"delete a head", [&] { a->GetNoteAt(1)->DeleteWithUndo(manager); }},
       {"delete a chord", [&] { d->DeleteWithUndo(manager); }},
@@ -429,22 +449,11 @@ TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGenera
          M(2)->Invalidate(manager, false, false);
        }},
       {"lyric", [&] { c->GetVe()->SetLyricWithUndo(manager, 0, TLyric("lo", '-', 0)); }},
-      {"controller", [&] { InsertControlEventWithUndo(manager, M(1), manager.NewObjectId(), 0, 0, 64, 127); }},
+      {"controller",
+       [&] { InsertControlEventWithUndo(manager, M(1), manager.NewObjectId(), 0, 0, 64, 127); }},
       {"insert a bar", [&] { Manager().InsertSystemUndoable(manager, 1, true); }},
   };
-  ExpectAsFresh("before");
-  for (const Edit& edit : edits) {
-    SCOPED_TRACE(edit.name);
-    manager.Begin(1);
-    edit.apply();
-    manager.End();
-    ExpectAsFresh("done");
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-    ExpectAsFresh("undone");
-    ASSERT_TRUE(doc.GetUndoHistory().Redo());
-    ExpectAsFresh("redone");
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-  }
+  ExpectEditsAsFresh(edits);
 }
 
 }  // namespace
@@ -622,6 +631,210 @@ TEST_F(IncrementalMidiTest, SlursAndHairpinsPlayThroughTheirGroupsAndFollowTheir
   slur->SetPlaybackExtension(50, true);
   M(2)->Invalidate(direct, false, false);
   EXPECT_EQ(note(p)->GetDuration(), 180);
+}
+
+}  // namespace
+
+// --- Symbols that play through note groups follow every edit
+
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_tempo_groups.h"
+#include "notation/arpeggio_chunk.h"
+#include "notation/long_tremolo_chunk_data.h"
+#include "notation/tempo_chunk_data.h"
+#include "notation/trill_chunk.h"
+
+namespace {
+
+TEST_F(IncrementalMidiTest, SymbolGroupsFollowEachEditItsUndoAndItsRedo) {
+  COperationManager& manager = *doc.GetOperationManager();
+  // Bar 3: a chord of two quarters and two single quarters.
+  CStemChunk* p = AddChord(direct, *M(2), 0x1000, 0, 4, {{0}, {4}});
+  CStemChunk* q = AddChord(direct, *M(2), 0x3000, 0, 4, {{1}});
+  AddChord(direct, *M(2), 0x5000, 0, 4, {{2}});
+  M(2)->Invalidate(direct, false, false);
+  const std::vector<Edit> edits = {
+      {"staccato", [&] { a->SetArticulationWithUndo(manager, 1, true); }},
+      {"accent", [&] { p->SetArticulationWithUndo(manager, 3, true); }},
+      {"turn", [&] { q->SetArticulationWithUndo(manager, 13, true); }},
+      {"lower mordent", [&] { q->SetArticulationWithUndo(manager, 15, false); }},
+      {"tremolo", [&] { p->SetArticulationWithUndo(manager, 6, true); }},
+      {"fermata on a chord", [&] { a->SetFermataWithUndo(manager, -1); }},
+      {"arpeggio", [&] { InsertArpeggioWithUndo(manager, p->GetVe(), 1); }},
+      {"trill", [&] { CreateTrillWithUndo(manager, M(2), 0x0f00, M(2), 0x3100); }},
+      {"accelerando",
+       [&] {
+         CreateAccelerandoWithUndo(manager, M(1), 0x0f00, M(2), 0x5100,
+                                   CAccelerandoChunkData::kAccelerando);
+       }},
+      {"two-note tremolo",
+       [&] {
+         auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(
+             CreateSpannerWithUndo(manager, MakeTag("tre-"), 0, M(2), 0x0f00, M(2), 0x3100));
+         ASSERT_TRUE(tremolo);
+         tremolo->AssociateStemWithUndo(manager, p);
+         tremolo->AssociateStemWithUndo(manager, q);
+         EXPECT_TRUE(dynamic_cast<CMidiAltTremolo*>(tremolo->GetMidiPartner()));
+       }},
+      // Last: undo makes the chord anew.
+      {"fermata, then the chord goes",
+       [&] {
+         p->SetFermataWithUndo(manager, -1);
+         p->DeleteWithUndo(manager);
+       }},
+  };
+  ExpectEditsAsFresh(edits);
+}
+
+TEST_F(IncrementalMidiTest, AFermataHoldsItsNoteAtItsShareOfTheTempoAndRestoresIt) {
+  // The half-note chord at the start of the first bar, 120 quarters a
+  // minute, a fermata at 50 percent.
+  a->SetFermataTempo(50);
+  a->SetFermata(-1);
+  auto tempos = [&] {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (CMidiTrackEvent* event : midi.GetPart(0)->GetFirstTrack()->GetFirstMeasure()->GetEvents())
+      if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && tempo->IsGenerated())
+        found.emplace_back(tempo->GetTime(), tempo->GetBpm());
+    return found;
+  };
+  EXPECT_EQ(tempos(), (std::vector<std::pair<int32_t, int32_t>>{{0, 60}, {240, 120}}));
+  EXPECT_TRUE(dynamic_cast<CMidiFermata*>(a->GetMidiPartner()));
+  a->SetFermataTempo(25);
+  EXPECT_EQ(tempos(), (std::vector<std::pair<int32_t, int32_t>>{{0, 30}, {240, 120}}));
+  a->SetFermata(0);
+  EXPECT_TRUE(tempos().empty());
+  EXPECT_FALSE(a->GetMidiPartner());
+}
+
+}  // namespace
+
+// --- MIDI edits of objects with a score twin go through the score
+
+#include "midi/model/midi_instrument.h"
+#include "notation/tempo_mark_chunk.h"
+
+namespace {
+
+TEST_F(IncrementalMidiTest, EditsOfTwinsGoThroughTheScoreAndUndoWithIt) {
+  COperationManager& manager = *doc.GetOperationManager();
+  CStaff* staff = Manager().GetStaff(0);
+  // A tempo mark in the second bar; a track-name event in the staff's
+  // track; the instrument of the staff's second voice.
+  CTempoMarkChunk* mark = InsertTempoMarkWithUndo(direct, M(1), 0x4000, direct.NewObjectId());
+  mark->SetTempo({4, 0, 90}, true);
+  auto tempo = [&] { return dynamic_cast<CMidiTempo*>(mark->GetMidiPartner()); };
+  auto* name = new CMidiTrackNameText(midi.NextObjectId());
+  midi.GetPart(0)->GetTrack(1)->GetFirstMeasure()->AddEvent(name);
+  const std::string oldName = staff->GetName();
+  CMidiInstrumentList instruments(&doc);
+  CMidiInstrument* voice = instruments.GetStaffVoiceInstrument(staff, 1);
+  const int32_t oldProgram = voice->GetProgram();
+  const CMidiSystem* third = midi.GetPart(0)->GetSystem(2);
+  const int32_t middle = third->GetStart() + third->GetLength() / 2;
+
+  struct Case {
+    const char* name;
+    std::function<bool()> edit;
+    std::function<void()> expectDone;
+    std::function<void()> expectUndone;
+  };
+  const Case cases[] = {
+      {"tempo moved", [&] { return tempo()->ChangeTime(manager, middle); },
+       [&] {
+         EXPECT_EQ(mark->GetMeasure(), M(2));
+         ASSERT_TRUE(tempo());
+         EXPECT_EQ(tempo()->GetAbsoluteTime(), middle);
+       },
+       [&] { EXPECT_EQ(mark->GetMeasure(), M(1)); }},
+      {"track renamed", [&] { return name->ChangeString(manager, "Flute"); },
+       [&] {
+         EXPECT_EQ(staff->GetName(), "Flute");
+         EXPECT_EQ(staff->GetShortName(), "Flute");
+         EXPECT_EQ(name->GetString(), "Flute");
+       },
+       [&] { EXPECT_EQ(staff->GetName(), oldName); }},
+      {"program of a staff voice", [&] { return voice->ChangeProgram(manager, 40); },
+       [&] {
+         EXPECT_EQ(staff->GetVoiceProgram(1), 40);
+         EXPECT_EQ(voice->GetProgram(), 40);
+       },
+       [&] { EXPECT_EQ(voice->GetProgram(), oldProgram); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager.Begin(1);
+    EXPECT_TRUE(c.edit());
+    manager.End();
+    c.expectDone();
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    c.expectUndone();
+  }
+  EXPECT_FALSE(tempo()->ChangeTime(manager, 1 << 30)) << "no bar holds the tick";
+  EXPECT_EQ(mark->GetMeasure(), M(1));
+}
+
+TEST(ScoreMidiServices, StaffVoiceSetupsAndTheDrumTrackMixReachTheInstruments) {
+  nv::test::CTestDocument doc;
+  doc.SetScore(std::make_unique<CScore>());
+  CPart* part = AddPart(*doc.GetScore(), 1, 2);
+  CStaff* staff = part->GetSystemManager()->GetStaff(0);
+  CStaff::VoiceRecords records = staff->GetVoiceRecords();
+  records[2].channel = 5;
+  records[2].port = 2;
+  records[2].program = 19;
+  records[2].transposition = -12;
+  records[2].mixFlags = TStaffVoiceRecord::kHasPan;
+  records[2].pan = 20;
+  records[2].mute = 1;
+  staff->SetVoiceRecords(records);
+  CMidi midi;
+  midi.AttachDocument(&doc);
+  CMidiInstrumentList instruments(&doc);
+  CScoreMidiServices services(&midi, &instruments);
+  // An instrument made for a voice takes its setup ...
+  CMidiInstrument* voice = instruments.GetStaffVoiceInstrument(staff, 2);
+  EXPECT_EQ(voice->GetChannel(), 5);
+  EXPECT_EQ(voice->GetPort(), 2);
+  EXPECT_EQ(voice->GetProgram(), 19);
+  EXPECT_EQ(voice->GetTransposition(), -12);
+  EXPECT_EQ(voice->GetPan(), 20);
+  EXPECT_TRUE(voice->HasExplicitPan());
+  EXPECT_FALSE(voice->HasExplicitVolume());
+  EXPECT_TRUE(voice->IsMuteSet());
+  // ... and one made before the setups were read takes them when they are.
+  records[2].channel = 7;
+  staff->SetVoiceRecords(records);
+  services.RegisterStaffVoices(*staff);
+  EXPECT_EQ(voice->GetChannel(), 7);
+
+  // Without an automatic drum track there is no mix to give; with one it
+  // is the percussion instrument's.
+  midi.SetScore(doc.GetScore());
+  EXPECT_FALSE(services.GetDrumTrackMix());
+  services.SetDrumTrackMix(30, 90);
+  midi.GetPart(0)->EnsureAutoDrumTrack();
+  EXPECT_EQ(services.GetDrumTrackMix(), std::make_optional(std::make_pair(30u, 90u)));
+  midi.RemoveAllParts();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IncrementalMidiTest, JoiningTwoBarsLeavesTheModelAsAFreshGeneration) {
+  COperationManager& manager = *doc.GetOperationManager();
+  // Bar 1 shows only the first staff, bar 2 only the second: joined, the
+  // second bar's measure goes into the first bar's spare staff.
+  M(0, 1)->SetShown(false);
+  M(1, 0)->SetShown(false);
+  const std::vector<Edit> edits = {
+      {"join",
+       [&] {
+         EXPECT_TRUE(Manager().GetSystem(1)->MoveShownMeasuresTo(*Manager().GetSystem(0), manager));
+       }},
+  };
+  ExpectEditsAsFresh(edits);
 }
 
 }  // namespace
