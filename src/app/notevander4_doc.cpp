@@ -21,6 +21,7 @@
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/midi_to_score.h"
 #include "midi/performance/score_midi_services.h"
 #include "model/new_part_settings.h"
 #include "model/part.h"
@@ -217,7 +218,8 @@ bool CNotevander4Doc::OnNewDocument() {
     }
   } else if (flags & kStructureOnNextNew) {
     filled = NewScoreFromStructure();
-  } else if (flags & kConvertMidiOnNextNew) {
+  } else if ((flags & kConvertMidiOnNextNew) || CMidiToScoreConverter::GetCurrent()) {
+    // While a conversion is prepared, the new document is its score.
     filled = NewScoreFromMidi();
     if (filled) CountInSetting(nv::opt::kMidiToScoreCount);
   } else if (flags & CNotevander4App::OpenRecoveredFile) {
@@ -271,9 +273,21 @@ bool CNotevander4Doc::NewScoreFromStructure() {
 }
 
 bool CNotevander4Doc::NewScoreFromMidi() {
-  ReportWayNotAvailable(IDS_WAY_MIDI_CONVERSION);
   ClearAppFlags(kConvertMidiOnNextNew);
-  return false;
+  CMidiToScoreConverter* converter = CMidiToScoreConverter::GetCurrent();
+  if (!converter) {
+    ReportWayNotAvailable(IDS_WAY_MIDI_CONVERSION);
+    return false;
+  }
+  auto score = std::make_unique<CScore>();
+  score->SetDocument(this);
+  if (!score->GetInstrumentTable().LoadUser()) score->GetInstrumentTable().LoadFactory();
+  CProgressContext progress(
+      [&](CProgressContext& context, void*) { return converter->Run(*score, context) ? 1 : 0; },
+      nullptr);
+  if (progress.Run() == 0) return false;
+  SetScore(std::move(score));
+  return true;
 }
 
 bool CNotevander4Doc::OpenRecoveryFile() {

@@ -133,6 +133,9 @@ class CNoteChunk : public CChunk {
   // Step "Insert glissando" to the target; the new glissando, null when
   // there is no target.
   CGlissChunkData* CreateGlissWithUndo(COperationManager& manager);
+  // As an edit: a tie from this head to the target (none when either end
+  // is taken already); answers it.
+  CTieChunkData* TieTo(COperationManager& manager, CNoteChunk* target);
   CNoteChunk* GetPrevTiedNote() const;
   CNoteChunk* GetNextTiedNote() const;
   // The heads tied to this one in either direction, this one included, each
