@@ -201,12 +201,15 @@ bool CMidiMeasureWriter::WriteVoice(const std::vector<CMidiTrackEvent*>& events,
 
   std::stable_sort(lyrics.begin(), lyrics.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  CVerticalEventChunk* previous = nullptr;
   for (const auto& [fraction, text] : lyrics) {
     CVerticalEventChunk* ve = measure.FindVerticalEventAtFraction(fraction, false);
     if (!ve) continue;
     if (text.empty()) {
-      // An extender: the syllable before is held.
+      // An extender: the syllable before, in this bar or the one before, is
+      // held.
+      CVerticalEventChunk* previous = measure.GetPrevVerticalEvent(ve);
+      if (!previous)
+        if (CMeasure* before = measure.GetPrevMeasure()) previous = before->GetPrevVerticalEvent(nullptr);
       if (previous) {
         TLyric held = previous->GetLyric(0);
         held.separator = '_';
@@ -216,7 +219,6 @@ bool CMidiMeasureWriter::WriteVoice(const std::vector<CMidiTrackEvent*>& events,
     } else {
       ve->SetLyricWithUndo(m_manager, 0, TLyric(text, text.back() == ' ' ? ' ' : '-', 0));
     }
-    previous = ve;
   }
   return true;
 }
@@ -224,6 +226,7 @@ bool CMidiMeasureWriter::WriteVoice(const std::vector<CMidiTrackEvent*>& events,
 void CMidiMeasureWriter::WriteNote(CMidiNote& note, TVoiceContext& context, uint32_t start,
                                    uint32_t length, uint32_t beatUnits) {
   context.key = note.GetKey() - m_transposition;
+  context.velocity = note.GetVelocity();
   context.firstHead = nullptr;
   context.lastHead = nullptr;
   if (IsDottedValue(length))
@@ -287,6 +290,8 @@ void CMidiMeasureWriter::WriteNotePieces(TVoiceContext& context, uint32_t start,
     CNoteChunk* head = context.measure->InsertNoteAtTime(
         m_manager, context.key, static_cast<double>(from) / context.barUnits, piece, context.voice);
     if (!head) continue;
+    // The head plays as the MIDI note did.
+    if (head->GetVelocity() != context.velocity) head->SetVelocityWithUndo(m_manager, context.velocity);
     TieHeads(context.lastHead, head);
     if (!context.firstHead) context.firstHead = head;
     context.lastHead = head;

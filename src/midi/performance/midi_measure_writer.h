@@ -53,6 +53,7 @@ class CMidiMeasureWriter {
     uint32_t barUnits = 0;
     std::vector<uint32_t> cutTimes;
     int32_t key = 0;
+    int32_t velocity = 0;
     CNoteChunk* lastHead = nullptr;  // of the note being written
     CNoteChunk* firstHead = nullptr;
   };
