@@ -12,6 +12,9 @@
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_system.h"
+#include "midi/model/midi_track.h"
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_text_events.h"
 #include "model/measure.h"
@@ -81,8 +84,41 @@ CNoteChunk* CMidiMeasureWriter::GetLastHead(const CMidiNote* note) const {
   return it == m_written.end() ? nullptr : it->second.last;
 }
 
+namespace {
+// The last key signature among the measure's events; null when none.
+const CMidiMetaKeySignature* LastKeySignatureIn(const CMidiMeasure* measure) {
+  const CMidiMetaKeySignature* found = nullptr;
+  if (measure)
+    for (const CMidiTrackEvent* event : measure->GetEvents())
+      if (auto* key = dynamic_cast<const CMidiMetaKeySignature*>(event)) found = key;
+  return found;
+}
+}  // namespace
+
+const CMidiMetaKeySignature* CMidiMeasureWriter::KeySignatureInEffect(CMidiMeasure& midiMeasure) {
+  // Measures written in chain order carry the signature in effect along;
+  // searching it from each bar back to the start cost the time of a
+  // conversion squared.
+  const bool next = m_pLastMeasure && m_pLastMeasure->GetNextMeasure() == &midiMeasure;
+  m_pLastMeasure = &midiMeasure;
+  CMidiSystem* bar = midiMeasure.GetSystem();
+  CMidiTrack* track = midiMeasure.GetTrack();
+  CMidiPart* part = track ? track->GetPart() : nullptr;
+  CMidiTrack* master = part ? part->GetTrack(0) : nullptr;
+  if (!next || !bar) {
+    m_pOwnKey = midiMeasure.GetKeySignatureEvent(false);
+    m_pMasterKey = bar ? bar->GetKeySignatureEvent(0) : nullptr;
+  } else {
+    if (const CMidiMetaKeySignature* own = LastKeySignatureIn(&midiMeasure)) m_pOwnKey = own;
+    if (master && master != track)
+      if (const CMidiMetaKeySignature* key = LastKeySignatureIn(bar->GetMeasure(master)))
+        m_pMasterKey = key;
+  }
+  return m_pOwnKey ? m_pOwnKey : m_pMasterKey;
+}
+
 void CMidiMeasureWriter::WriteKeySignature(CMidiMeasure& midiMeasure, CMeasure& measure) {
-  const CMidiMetaKeySignature* event = midiMeasure.GetKeySignatureEvent(true);
+  const CMidiMetaKeySignature* event = KeySignatureInEffect(midiMeasure);
   if (!event) return;
   const int32_t signs = std::clamp(event->GetSharpsFlats() + m_transposition, -7, 7);
   const uint8_t kind = signs > 0   ? CKeySignatureChunk::kSharps

@@ -10,6 +10,7 @@
 
 class CMeasure;
 class CMidiMeasure;
+class CMidiMetaKeySignature;
 class CMidiNote;
 class CMidiTrackEvent;
 class CNoteChunk;
@@ -59,6 +60,7 @@ class CMidiMeasureWriter {
   };
 
   void WriteKeySignature(CMidiMeasure& midiMeasure, CMeasure& measure);
+  const CMidiMetaKeySignature* KeySignatureInEffect(CMidiMeasure& midiMeasure);
   bool WriteVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& midiMeasure,
                   CMeasure& measure, int voice);
   void WriteNote(CMidiNote& note, TVoiceContext& context, uint32_t start, uint32_t length,
@@ -75,4 +77,7 @@ class CMidiMeasureWriter {
   TOptions m_options;
   std::unordered_map<const CMidiNote*, TWrittenHeads> m_written;
   std::vector<const CMidiNote*> m_writtenOrder;
+  const CMidiMeasure* m_pLastMeasure = nullptr;
+  const CMidiMetaKeySignature* m_pOwnKey = nullptr;
+  const CMidiMetaKeySignature* m_pMasterKey = nullptr;
 };

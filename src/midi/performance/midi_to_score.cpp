@@ -245,12 +245,18 @@ CStaff* CMidiToScoreConverter::ConvertMidiTrack(CMidiTrack& track, CStaff& staff
   for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNextMeasure()) m->SumNoteKeys(sum, count);
   const int32_t clef =
       count > 0 && sum / count >= kTrebleFromKey ? CClefChunk::kTreble : CClefChunk::kBass;
-  staff.DisableClefLinks();
-  if (TObjectIdCounter* counter = staff.GetIdCounter())
-    for (int32_t i = 0; i < measures; ++i)
-      if (!staff.GetMeasure(i) && i < bars->GetSystemCount())
-        bars->CreateMeasureUndoable(i, staff.GetIndex(), manager, *counter);
-  staff.EnableClefLinks();
+  // Bars made for the part have their measures already; relinking the
+  // clefs of every measure is only needed when one had to be made.
+  bool missing = false;
+  for (int32_t i = 0; i < measures && i < bars->GetSystemCount(); ++i) missing |= !staff.GetMeasure(i);
+  if (missing) {
+    staff.DisableClefLinks();
+    if (TObjectIdCounter* counter = staff.GetIdCounter())
+      for (int32_t i = 0; i < measures; ++i)
+        if (!staff.GetMeasure(i) && i < bars->GetSystemCount())
+          bars->CreateMeasureUndoable(i, staff.GetIndex(), manager, *counter);
+    staff.EnableClefLinks();
+  }
   if (CMeasure* first = staff.GetMeasure(0)) first->SetStartClefKindUndoable(manager, clef);
 
   AssignVoicesInTrack(track);
