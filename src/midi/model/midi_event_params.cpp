@@ -18,7 +18,7 @@
 #include "midi/model/midi_track_event.h"
 #include "platform/string_ids.h"
 
-namespace event_params {
+namespace {
 
 constexpr int kChannelColumn = 1;
 constexpr int kTimeColumn = 2;
@@ -32,16 +32,16 @@ constexpr int kThirtySecondsColumn = 8;
 constexpr int32_t kFourteenBitControllers = 32;
 constexpr int32_t kLargestTempoBpm = 16777215;
 
-using ParamPtr = std::unique_ptr<CMidiParam>;
+using ColumnParamPtr = std::unique_ptr<CMidiParam>;
 
-ParamPtr Bound(int32_t value, int32_t min, int32_t max, CMidiTrackEvent* event, int column,
+ColumnParamPtr ColumnBound(int32_t value, int32_t min, int32_t max, CMidiTrackEvent* event, int column,
                int32_t setting = 0) {
   return std::make_unique<CMidiNumericBoundParam>(value, min, max, event, column, "", 10, setting);
 }
 
 // Whether a bar event stands in a bar that the score writes (its time is
 // the bar's, not the list's to change).
-bool InScoreBar(const CMidiTrackEvent& event) {
+bool ColumnInScoreBar(const CMidiTrackEvent& event) {
   const CMidiMeasure* measure = event.GetMeasure();
   const CMidiSystem* bar = measure ? measure->GetSystem() : nullptr;
   return bar && bar->GetScorePartner();
@@ -49,26 +49,26 @@ bool InScoreBar(const CMidiTrackEvent& event) {
 
 // One undoable step named by the string around the change.
 template <class Change>
-bool Step(COperationManager& manager, uint32_t nameId, Change change) {
+bool ColumnStep(COperationManager& manager, uint32_t nameId, Change change) {
   manager.Begin(static_cast<int>(nameId));
   change();
   manager.End();
   return true;
 }
 
-ParamPtr CreateClassParam(CMidiTrackEvent& event, int column) {
+ColumnParamPtr ColumnCreateClassParam(CMidiTrackEvent& event, int column) {
   if (auto* note = dynamic_cast<CMidiNote*>(&event)) {
     if (column == kDurationColumn) return std::make_unique<CMidiDurationParam>(note, column, "");
     if (column == kPitchColumn) return std::make_unique<CMidiPitchParam>(note->GetKey(), note, column, "");
     if (column == kValueColumn)
-      return Bound(note->GetNotatedVelocity(), 0, 127, note, column, nv::opt::kMidiVelocityDisplay);
+      return ColumnBound(note->GetNotatedVelocity(), 0, 127, note, column, nv::opt::kMidiVelocityDisplay);
     return nullptr;
   }
   if (auto* control = dynamic_cast<CMidiControlEvent*>(&event)) {
     const bool wide = control->GetController() < kFourteenBitControllers;
     const int32_t value = control->GetValue();
-    if (column == kValueColumn) return Bound(wide ? (value >> 7) & 0x7F : value & 0x7F, 0, 127, &event, column);
-    if (column == kSecondValueColumn && wide) return Bound(value & 0x7F, 0, 127, &event, column);
+    if (column == kValueColumn) return ColumnBound(wide ? (value >> 7) & 0x7F : value & 0x7F, 0, 127, &event, column);
+    if (column == kSecondValueColumn && wide) return ColumnBound(value & 0x7F, 0, 127, &event, column);
     return nullptr;
   }
   if (auto* program = dynamic_cast<CMidiProgramChange*>(&event))
@@ -76,11 +76,11 @@ ParamPtr CreateClassParam(CMidiTrackEvent& event, int column) {
                ? std::make_unique<CMidiInstrumentParam>(program->GetProgram(), &event, column, "")
                : nullptr;
   if (auto* bend = dynamic_cast<CMidiPitchBend*>(&event))
-    return column == kValueColumn ? Bound(bend->GetBend(), -8192, 8191, &event, column) : nullptr;
+    return column == kValueColumn ? ColumnBound(bend->GetBend(), -8192, 8191, &event, column) : nullptr;
   if (auto* keyPressure = dynamic_cast<CMidiKeyPressure*>(&event); keyPressure && column == kPitchColumn)
     return std::make_unique<CMidiPitchParam>(keyPressure->GetKey(), &event, column, "");
   if (auto* pressure = dynamic_cast<CMidiChannelPressure*>(&event))
-    return column == kValueColumn ? Bound(pressure->GetPressure(), 0, 127, &event, column) : nullptr;
+    return column == kValueColumn ? ColumnBound(pressure->GetPressure(), 0, 127, &event, column) : nullptr;
   if (dynamic_cast<CMidiMetaKeySignature*>(&event)) {
     if (column == kValueColumn) return std::make_unique<CMidiKeySignatureParam>(&event, column, "");
     if (column == kSecondValueColumn) return std::make_unique<CMidiTonalityParam>(&event, column, "");
@@ -91,12 +91,12 @@ ParamPtr CreateClassParam(CMidiTrackEvent& event, int column) {
     signature->GetValues(numerator, denominator, clocks, thirtySeconds);
     if (column == kValueColumn) return std::make_unique<CMidiMetrumNumerator>(&event, column, "");
     if (column == kSecondValueColumn) return std::make_unique<CMidiMetrumDenominator>(&event, column, "");
-    if (column == kClocksColumn) return Bound(clocks, 0, 255, &event, column);
-    if (column == kThirtySecondsColumn) return Bound(thirtySeconds, 0, 255, &event, column);
+    if (column == kClocksColumn) return ColumnBound(clocks, 0, 255, &event, column);
+    if (column == kThirtySecondsColumn) return ColumnBound(thirtySeconds, 0, 255, &event, column);
     return nullptr;
   }
   if (auto* tempo = dynamic_cast<CMidiTempo*>(&event))
-    return column == kValueColumn ? Bound(tempo->GetBpm(), 1, kLargestTempoBpm, &event, column) : nullptr;
+    return column == kValueColumn ? ColumnBound(tempo->GetBpm(), 1, kLargestTempoBpm, &event, column) : nullptr;
   if (auto* data = dynamic_cast<CMidiMetaData*>(&event))
     return column == kValueColumn ? std::make_unique<CMidiHexDataParam>(data->GetBytes(), &event, column, "")
                                   : nullptr;
@@ -115,7 +115,7 @@ ParamPtr CreateClassParam(CMidiTrackEvent& event, int column) {
 
 // The changes of the class's own columns; false for a column or parameter
 // that does not fit.
-bool ApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, CMidiParam& param) {
+bool ColumnApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, CMidiParam& param) {
   const int column = param.GetColumn();
   auto* numeric = dynamic_cast<CMidiNumericParam*>(&param);
   if (auto* note = dynamic_cast<CMidiNote*>(&event)) {
@@ -123,15 +123,15 @@ bool ApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, CMidiPa
     const int32_t value = numeric->GetValue();
     if (column == kDurationColumn) {
       if (!note->GetMeasure()) return true;
-      return Step(manager, IDS_CHANGE_NOTE_DURATION, [&] {
+      return ColumnStep(manager, IDS_CHANGE_NOTE_DURATION, [&] {
         note->ChangeDuration(manager, value);
         if (!note->GetNoteChunk()) note->OnUnlinkedEdit(manager);
       });
     }
     if (column == kPitchColumn)
-      return Step(manager, IDS_EDIT_NOTE_PITCH, [&] { note->ChangeNote(manager, value, note->GetVelocity()); });
+      return ColumnStep(manager, IDS_EDIT_NOTE_PITCH, [&] { note->ChangeNote(manager, value, note->GetVelocity()); });
     if (column == kValueColumn)
-      return Step(manager, IDS_CHANGE_NOTE_VELOCITY, [&] { note->ChangeNote(manager, note->GetKey(), value); });
+      return ColumnStep(manager, IDS_CHANGE_NOTE_VELOCITY, [&] { note->ChangeNote(manager, note->GetKey(), value); });
     return false;
   }
   if (auto* control = dynamic_cast<CMidiControlEvent*>(&event)) {
@@ -143,7 +143,7 @@ bool ApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, CMidiPa
     if (wide)
       changed = column == kValueColumn ? ((value << 7) & 0x3FFF) | (old & 0x7F)
                                        : (old & 0x3F80) | (value & 0x7F);
-    return Step(manager, IDS_CHANGE_CONTROLLER_VALUE,
+    return ColumnStep(manager, IDS_CHANGE_CONTROLLER_VALUE,
                 [&] { control->ChangeValue(manager, control->GetController(), changed); });
   }
   if (!numeric && (dynamic_cast<CMidiEvent*>(&event) || dynamic_cast<CMidiMetaKeySignature*>(&event) ||
@@ -152,21 +152,21 @@ bool ApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, CMidiPa
     return false;
   if (auto* program = dynamic_cast<CMidiProgramChange*>(&event))
     return column == kValueColumn &&
-           Step(manager, IDS_CHANGE_INSTRUMENT, [&] { program->ChangeProgram(manager, numeric->GetValue()); });
+           ColumnStep(manager, IDS_CHANGE_INSTRUMENT, [&] { program->ChangeProgram(manager, numeric->GetValue()); });
   if (auto* bend = dynamic_cast<CMidiPitchBend*>(&event))
     return column == kValueColumn &&
-           Step(manager, IDS_CHANGE_PITCH_BEND, [&] { bend->ChangeBend(manager, numeric->GetValue()); });
+           ColumnStep(manager, IDS_CHANGE_PITCH_BEND, [&] { bend->ChangeBend(manager, numeric->GetValue()); });
   if (auto* keyPressure = dynamic_cast<CMidiKeyPressure*>(&event); keyPressure && column == kPitchColumn)
-    return Step(manager, IDS_CHANGE_KEY_PRESSURE, [&] { keyPressure->ChangeKey(manager, numeric->GetValue()); });
+    return ColumnStep(manager, IDS_CHANGE_KEY_PRESSURE, [&] { keyPressure->ChangeKey(manager, numeric->GetValue()); });
   if (auto* pressure = dynamic_cast<CMidiChannelPressure*>(&event))
-    return column == kValueColumn && Step(manager, IDS_CHANGE_CHANNEL_PRESSURE, [&] {
+    return column == kValueColumn && ColumnStep(manager, IDS_CHANGE_CHANNEL_PRESSURE, [&] {
              pressure->ChangePressure(manager, numeric->GetValue());
            });
   if (auto* key = dynamic_cast<CMidiMetaKeySignature*>(&event)) {
     if (column == kValueColumn)
-      return Step(manager, IDS_CHANGE_KEY_SIGNATURE, [&] { key->ChangeSharpsFlats(manager, numeric->GetValue()); });
+      return ColumnStep(manager, IDS_CHANGE_KEY_SIGNATURE, [&] { key->ChangeSharpsFlats(manager, numeric->GetValue()); });
     if (column == kSecondValueColumn)
-      return Step(manager, IDS_CHANGE_KEY_SIGNATURE, [&] { key->ChangeTonality(manager, numeric->GetValue()); });
+      return ColumnStep(manager, IDS_CHANGE_KEY_SIGNATURE, [&] { key->ChangeTonality(manager, numeric->GetValue()); });
     return false;
   }
   if (auto* signature = dynamic_cast<CMidiTimeSignature*>(&event)) {
@@ -174,40 +174,39 @@ bool ApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, CMidiPa
     signature->GetValues(values[0], values[1], values[2], values[3]);
     if (column < kValueColumn || column > kThirtySecondsColumn) return false;
     values[column - kValueColumn] = numeric->GetValue();
-    return Step(manager, IDS_CHANGE_MIDI_EVENT, [&] {
+    return ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] {
       signature->ChangeValues(manager, values[0], values[1], values[2], values[3]);
     });
   }
   if (auto* tempo = dynamic_cast<CMidiTempo*>(&event)) {
     const int32_t bpm = numeric->GetValue();
-    return column == kValueColumn && bpm > 0 && Step(manager, IDS_CHANGE_MIDI_EVENT, [&] {
+    return column == kValueColumn && bpm > 0 && ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] {
              tempo->ChangeTempo(manager, CMidiTempo::ConvertTempoBpm(bpm));
            });
   }
   if (auto* data = dynamic_cast<CMidiMetaData*>(&event)) {
     auto* hex = dynamic_cast<CMidiHexDataParam*>(&param);
     return column == kValueColumn && hex &&
-           Step(manager, IDS_CHANGE_MIDI_EVENT, [&] { data->ChangeData(manager, hex->GetBytes()); });
+           ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] { data->ChangeData(manager, hex->GetBytes()); });
   }
   if (auto* number = dynamic_cast<CMidiMetaNumber*>(&event))
-    return column == kValueColumn && Step(manager, IDS_CHANGE_MIDI_EVENT, [&] {
+    return column == kValueColumn && ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] {
              number->ChangeValue(manager, static_cast<uint32_t>(numeric->GetValue()));
            });
   if (auto* text = dynamic_cast<CMidiMetaText*>(&event)) {
     auto* string = dynamic_cast<CMidiStringParam*>(&param);
     return column == kValueColumn && string &&
-           Step(manager, IDS_CHANGE_MIDI_EVENT, [&] { text->ChangeString(manager, string->GetText()); });
+           ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] { text->ChangeString(manager, string->GetText()); });
   }
   if (auto* sysex = dynamic_cast<CMidiSysExEvent*>(&event)) {
     auto* hex = dynamic_cast<CMidiHexDataParam*>(&param);
     return column == kValueColumn && hex &&
-           Step(manager, IDS_CHANGE_MIDI_EVENT, [&] { sysex->ChangeData(manager, hex->GetBytes()); });
+           ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] { sysex->ChangeData(manager, hex->GetBytes()); });
   }
   return false;
 }
 
-}  // namespace event_params
-using namespace event_params;
+}  // namespace
 
 std::unique_ptr<CMidiParam> CMidiTrackEvent::CreateParam(int column) {
   if (column == kTimeColumn) {
@@ -215,7 +214,7 @@ std::unique_ptr<CMidiParam> CMidiTrackEvent::CreateParam(int column) {
     // Bar signatures the score writes, and program changes that follow
     // their instrument in a score's model, stay where they are.
     if ((dynamic_cast<CMidiMetaKeySignature*>(this) || dynamic_cast<CMidiTimeSignature*>(this)) &&
-        InScoreBar(*this))
+        ColumnInScoreBar(*this))
       return nullptr;
     if (auto* program = dynamic_cast<CMidiProgramChange*>(this);
         program && program->IsFollowingInstrument() && GetMidi() && GetMidi()->GetScore())
@@ -230,7 +229,7 @@ std::unique_ptr<CMidiParam> CMidiTrackEvent::CreateParam(int column) {
       return nullptr;
     return std::make_unique<CMidiChannelParam>(channelEvent->GetChannel(), this, column, "");
   }
-  return CreateClassParam(*this, column);
+  return ColumnCreateClassParam(*this, column);
 }
 
 bool CMidiTrackEvent::ApplyParam(COperationManager& manager, CMidiParam& param) {
@@ -251,7 +250,7 @@ bool CMidiTrackEvent::ApplyParam(COperationManager& manager, CMidiParam& param) 
   if (column == kTimeColumn) {
     auto* time = dynamic_cast<CMidiTimeParam*>(&param);
     if (!time || !GetMeasure()) return false;
-    return Step(manager, IDS_CHANGE_NOTE_START_TIME, [&] {
+    return ColumnStep(manager, IDS_CHANGE_NOTE_START_TIME, [&] {
       ChangeTime(manager, time->GetValue());
       if (GetMeasure() && !GetMeasure()->GetScoreMeasure()) OnUnlinkedEdit(manager);
     });
@@ -262,8 +261,8 @@ bool CMidiTrackEvent::ApplyParam(COperationManager& manager, CMidiParam& param) 
     if (!channelEvent || !numeric) return false;
     // A score-linked event takes a score voice; the list shows the voices
     // there, but the score's channels follow its staff.
-    return Step(manager, IDS_CHANGE_MIDI_CHANNEL,
+    return ColumnStep(manager, IDS_CHANGE_MIDI_CHANNEL,
                 [&] { channelEvent->ChangeChannel(manager, numeric->GetValue() % 16); });
   }
-  return ApplyClassParam(*this, manager, param);
+  return ColumnApplyClassParam(*this, manager, param);
 }

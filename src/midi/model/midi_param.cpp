@@ -22,18 +22,17 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
-namespace midi_param_detail {
+namespace {
 
-IMidiParamEditorFactory* gEditorFactory = nullptr;
+IMidiParamEditorFactory* ParamgEditorFactory = nullptr;
 
 // "%d:%d:%d" read as the C library reads it: fields that are missing keep
 // their defaults.
-void ReadColonFields(const std::string& text, int& a, int& b, int& c) {
+void ParamReadColonFields(const std::string& text, int& a, int& b, int& c) {
   std::sscanf(text.c_str(), "%d:%d:%d", &a, &b, &c);
 }
 
-}  // namespace midi_param_detail
-using namespace midi_param_detail;
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // CMidiParam
@@ -41,12 +40,12 @@ using namespace midi_param_detail;
 CMidiParam::CMidiParam(CMidiTrackEvent* event, int32_t column, std::string caption)
     : m_column(column), m_caption(std::move(caption)), m_pEvent(event) {}
 
-void CMidiParam::SetEditorFactory(IMidiParamEditorFactory* factory) { gEditorFactory = factory; }
+void CMidiParam::SetEditorFactory(IMidiParamEditorFactory* factory) { ParamgEditorFactory = factory; }
 
 IMidiParamEditor* CMidiParam::CreateEditor(const CRect& rect, CWnd* parent, int controlId) const {
   const TMidiParamEditorSpec spec = GetEditorSpec();
-  if (spec.kind == TMidiParamEditorSpec::kNone || !gEditorFactory) return nullptr;
-  return gEditorFactory->CreateEditor(spec, rect, parent, controlId);
+  if (spec.kind == TMidiParamEditorSpec::kNone || !ParamgEditorFactory) return nullptr;
+  return ParamgEditorFactory->CreateEditor(spec, rect, parent, controlId);
 }
 
 bool CMidiParam::ReadFromEditor(const IMidiParamEditor&) { return true; }
@@ -250,16 +249,15 @@ void CMidiPitchParam::Reload() {
 
 // --- Key signature and tonality
 
-namespace midi_param_detail {
-const CMidiMetaKeySignature* KeySignatureOf(const CMidiTrackEvent* event) {
+namespace {
+const CMidiMetaKeySignature* ParamKeySignatureOf(const CMidiTrackEvent* event) {
   return dynamic_cast<const CMidiMetaKeySignature*>(event);
 }
-}  // namespace midi_param_detail
-using namespace midi_param_detail;
+}  // namespace
 
 CMidiKeySignatureParam::CMidiKeySignatureParam(CMidiTrackEvent* event, int32_t column,
                                                std::string caption)
-    : CMidiNumericBoundParam(KeySignatureOf(event) ? KeySignatureOf(event)->GetSharpsFlats() : 0,
+    : CMidiNumericBoundParam(ParamKeySignatureOf(event) ? ParamKeySignatureOf(event)->GetSharpsFlats() : 0,
                              -7, 7, event, column, std::move(caption)) {}
 
 std::string CMidiKeySignatureParam::GetText() const {
@@ -286,12 +284,12 @@ bool CMidiKeySignatureParam::ReadFromEditor(const IMidiParamEditor& editor) {
 }
 
 void CMidiKeySignatureParam::Reload() {
-  if (const auto* key = KeySignatureOf(GetEvent())) Load(key->GetSharpsFlats());
+  if (const auto* key = ParamKeySignatureOf(GetEvent())) Load(key->GetSharpsFlats());
 }
 
 CMidiTonalityParam::CMidiTonalityParam(CMidiTrackEvent* event, int32_t column,
                                        std::string caption)
-    : CMidiNumericBoundParam(KeySignatureOf(event) ? KeySignatureOf(event)->GetTonality() : 0, 0,
+    : CMidiNumericBoundParam(ParamKeySignatureOf(event) ? ParamKeySignatureOf(event)->GetTonality() : 0, 0,
                              1, event, column, std::move(caption)) {}
 
 std::string CMidiTonalityParam::GetText() const {
@@ -307,25 +305,24 @@ TMidiParamEditorSpec CMidiTonalityParam::GetEditorSpec() const {
 }
 
 void CMidiTonalityParam::Reload() {
-  if (const auto* key = KeySignatureOf(GetEvent())) Load(key->GetTonality());
+  if (const auto* key = ParamKeySignatureOf(GetEvent())) Load(key->GetTonality());
 }
 
 // --- Time signature
 
-namespace midi_param_detail {
+namespace {
 // Numerator and denominator of a time-signature event; 4/4 without one.
-std::pair<int32_t, int32_t> MetrumOf(const CMidiTrackEvent* event) {
+std::pair<int32_t, int32_t> ParamMetrumOf(const CMidiTrackEvent* event) {
   int32_t numerator = 4, denominator = 4, clocks = 24, thirtySeconds = 8;
   if (const auto* signature = dynamic_cast<const CMidiTimeSignature*>(event))
     signature->GetValues(numerator, denominator, clocks, thirtySeconds);
   return {numerator, denominator};
 }
-}  // namespace midi_param_detail
-using namespace midi_param_detail;
+}  // namespace
 
 CMidiMetrumNumerator::CMidiMetrumNumerator(CMidiTrackEvent* event, int32_t column,
                                            std::string caption)
-    : CMidiNumericBoundParam(MetrumOf(event).first, 1, 32, event, column, std::move(caption)) {}
+    : CMidiNumericBoundParam(ParamMetrumOf(event).first, 1, 32, event, column, std::move(caption)) {}
 
 TMidiParamEditorSpec CMidiMetrumNumerator::GetEditorSpec() const {
   TMidiParamEditorSpec spec;
@@ -336,12 +333,12 @@ TMidiParamEditorSpec CMidiMetrumNumerator::GetEditorSpec() const {
 }
 
 void CMidiMetrumNumerator::Reload() {
-  if (dynamic_cast<const CMidiTimeSignature*>(GetEvent())) Load(MetrumOf(GetEvent()).first);
+  if (dynamic_cast<const CMidiTimeSignature*>(GetEvent())) Load(ParamMetrumOf(GetEvent()).first);
 }
 
 CMidiMetrumDenominator::CMidiMetrumDenominator(CMidiTrackEvent* event, int32_t column,
                                                std::string caption)
-    : CMidiNumericBoundParam(MetrumOf(event).second, 1, 64, event, column, std::move(caption)) {}
+    : CMidiNumericBoundParam(ParamMetrumOf(event).second, 1, 64, event, column, std::move(caption)) {}
 
 TMidiParamEditorSpec CMidiMetrumDenominator::GetEditorSpec() const {
   TMidiParamEditorSpec spec;
@@ -361,7 +358,7 @@ bool CMidiMetrumDenominator::ReadFromEditor(const IMidiParamEditor& editor) {
 }
 
 void CMidiMetrumDenominator::Reload() {
-  if (dynamic_cast<const CMidiTimeSignature*>(GetEvent())) Load(MetrumOf(GetEvent()).second);
+  if (dynamic_cast<const CMidiTimeSignature*>(GetEvent())) Load(ParamMetrumOf(GetEvent()).second);
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +384,7 @@ std::string CMidiTimeParam::GetText() const {
 bool CMidiTimeParam::IsValidText(const std::string& text) const {
   if (InTicks()) return CMidiNumericParam::IsValidText(text);
   int bar = 1, beat = 1, tick = 0;
-  ReadColonFields(text, bar, beat, tick);
+  ParamReadColonFields(text, bar, beat, tick);
   return bar >= 1 && beat >= 1 && tick >= 0;
 }
 
@@ -397,7 +394,7 @@ bool CMidiTimeParam::SetText(const std::string& text) {
   if (InTicks()) return CMidiNumericParam::SetText(text);
   if (!IsValidText(text)) return false;
   int bar = 1, beat = 1, tick = 0;
-  ReadColonFields(text, bar, beat, tick);
+  ParamReadColonFields(text, bar, beat, tick);
   SetValue(midi->BarBeatTickToTicks(bar - 1, beat - 1, tick));
   return true;
 }
@@ -408,25 +405,24 @@ void CMidiTimeParam::Reload() {
   if (GetEvent()) Load(GetNotated() == 1 ? GetEvent()->GetAbsoluteTick() : GetEvent()->GetAbsoluteTime());
 }
 
-namespace midi_param_detail {
-const CMidiSystem* BarOf(const CMidiTrackEvent* event) {
+namespace {
+const CMidiSystem* ParamBarOf(const CMidiTrackEvent* event) {
   const CMidiMeasure* measure = event ? event->GetMeasure() : nullptr;
   return measure ? measure->GetSystem() : nullptr;
 }
-int32_t TotalDurationOf(const CMidiTrackEvent* event, bool notated) {
+int32_t ParamTotalDurationOf(const CMidiTrackEvent* event, bool notated) {
   const auto* note = dynamic_cast<const CMidiNote*>(event);
   return note ? note->GetTotalDuration(notated) : 0;
 }
-}  // namespace midi_param_detail
-using namespace midi_param_detail;
+}  // namespace
 
 CMidiDurationParam::CMidiDurationParam(CMidiTrackEvent* note, int32_t column, std::string caption)
     : CMidiTimeParam(note, column, std::move(caption)) {
-  if (dynamic_cast<const CMidiNote*>(note)) Load(TotalDurationOf(note, true));
+  if (dynamic_cast<const CMidiNote*>(note)) Load(ParamTotalDurationOf(note, true));
 }
 
 std::string CMidiDurationParam::GetText() const {
-  const CMidiSystem* bar = BarOf(GetEvent());
+  const CMidiSystem* bar = ParamBarOf(GetEvent());
   if (!bar) return {};
   if (InTicks()) return std::to_string(GetValue());
   int32_t bars = 0, beats = 0, ticks = 0;
@@ -437,23 +433,23 @@ std::string CMidiDurationParam::GetText() const {
 bool CMidiDurationParam::IsValidText(const std::string& text) const {
   if (InTicks()) return CMidiNumericParam::IsValidText(text);
   int bars = 1, beats = 1, ticks = 0;
-  ReadColonFields(text, bars, beats, ticks);
+  ParamReadColonFields(text, bars, beats, ticks);
   return bars >= 0 && beats >= 0 && ticks >= 0;
 }
 
 bool CMidiDurationParam::SetText(const std::string& text) {
-  const CMidiSystem* bar = BarOf(GetEvent());
+  const CMidiSystem* bar = ParamBarOf(GetEvent());
   if (!bar) return false;
   if (InTicks()) return CMidiNumericParam::SetText(text);
   if (!IsValidText(text)) return false;
   int bars = 1, beats = 1, ticks = 0;
-  ReadColonFields(text, bars, beats, ticks);
+  ParamReadColonFields(text, bars, beats, ticks);
   SetValue(bar->BarBeatTickToDuration(bars, beats, ticks));
   return true;
 }
 
 void CMidiDurationParam::Reload() {
-  if (dynamic_cast<const CMidiNote*>(GetEvent())) Load(TotalDurationOf(GetEvent(), GetNotated() == 1));
+  if (dynamic_cast<const CMidiNote*>(GetEvent())) Load(ParamTotalDurationOf(GetEvent(), GetNotated() == 1));
 }
 
 // ---------------------------------------------------------------------------
