@@ -378,6 +378,10 @@ class CMeasure : public CScoreObject {
   std::vector<const CMeasureChunk*> ChunksToWrite(const CVazWriter& writer) const;
   // Whether a clef of this measure stands at the start.
   bool OwnsStartClef() const;
+  // The event with the exact time of the bar fraction (searched from the
+  // end or the start), else a new one at that fraction, as an edit.
+  CVerticalEventChunk* FindOrInsertEventAtFraction(COperationManager& manager, double fraction,
+                                                   bool fromEnd);
 
   CSystem* m_pBar = nullptr;
   CStaff* m_pStaff = nullptr;

@@ -25,21 +25,25 @@ void CMeasure::DecodeDurationBits(uint32_t durationBits, int32_t& code, int32_t&
   }
 }
 
+CVerticalEventChunk* CMeasure::FindOrInsertEventAtFraction(COperationManager& manager,
+                                                           double fraction, bool fromEnd) {
+  const auto time =
+      static_cast<ScoreTime>(std::ceil(static_cast<double>(GetBarLength()) * fraction));
+  if (CVerticalEventChunk* ve = FindVerticalEventAtTime(time, fromEnd)) return ve;
+  CVerticalEventChunk* ve =
+      InsertVeWithUndo(manager, this, static_cast<MeasurePos>(fraction * static_cast<double>(kMeasureEnd)));
+  if (ve) ve->SetTime(time);
+  return ve;
+}
+
 CNoteChunk* CMeasure::InsertNoteAtTime(COperationManager& manager, int32_t key, double fraction,
                                        uint32_t durationBits, int voice) {
   if (voice < 0 || voice >= CVerticalEventChunk::kVoiceCount) return nullptr;
   int32_t code = 0;
   int32_t dots = 0;
   DecodeDurationBits(durationBits, code, dots);
-  const auto time =
-      static_cast<ScoreTime>(std::ceil(static_cast<double>(GetBarLength()) * fraction));
-  CVerticalEventChunk* ve = FindVerticalEventAtTime(time, /*fromEnd=*/true);
-  if (!ve) {
-    ve = InsertVeWithUndo(manager, this,
-                          static_cast<MeasurePos>(fraction * static_cast<double>(kMeasureEnd)));
-    if (!ve) return nullptr;
-    ve->SetTime(time);
-  }
+  CVerticalEventChunk* ve = FindOrInsertEventAtFraction(manager, fraction, /*fromEnd=*/true);
+  if (!ve) return nullptr;
   CStemChunk* stem = nullptr;
   if (CDurationChunk* present = ve->GetVoiceChunk(voice)) {
     stem = dynamic_cast<CStemChunk*>(present);

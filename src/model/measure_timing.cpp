@@ -349,16 +349,8 @@ CDurationChunk* CMeasure::InsertRestAtTime(COperationManager& manager, double fr
   int32_t code = 0;
   int32_t dots = 0;
   DecodeDurationBits(durationBits, code, dots);
-  const auto time =
-      static_cast<ScoreTime>(std::ceil(static_cast<double>(GetBarLength()) * fraction));
-  CVerticalEventChunk* ve = FindVerticalEventAtTime(time, /*fromEnd=*/false);
-  if (!ve) {
-    ve = InsertVeWithUndo(manager, this,
-                          static_cast<MeasurePos>(fraction * static_cast<double>(kMeasureEnd)));
-    if (!ve) return nullptr;
-    ve->SetTime(time);
-  }
-  if (ve->GetVoiceChunk(voice)) return nullptr;
+  CVerticalEventChunk* ve = FindOrInsertEventAtFraction(manager, fraction, /*fromEnd=*/false);
+  if (!ve || ve->GetVoiceChunk(voice)) return nullptr;
   CDurationChunk* rest = InsertRestWithUndo(manager, ve, voice, code);
   if (rest && dots > 0) rest->SetDotsWithUndo(manager, dots, false);
   return rest;

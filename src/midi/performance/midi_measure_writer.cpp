@@ -61,6 +61,18 @@ const CMidiLyricText* AsLyric(const CMidiTrackEvent& event) {
   return dynamic_cast<const CMidiLyricText*>(&event);
 }
 
+// The span's start, the cut times strictly inside it in order, its end.
+std::vector<uint32_t> CutsOfSpan(const std::vector<uint32_t>& cutTimes, uint32_t start,
+                                 uint32_t length) {
+  const uint32_t end = start + length;
+  std::vector<uint32_t> cuts{start};
+  for (uint32_t at : cutTimes)
+    if (at > start && at < end) cuts.push_back(at);
+  std::sort(cuts.begin(), cuts.end());
+  cuts.push_back(end);
+  return cuts;
+}
+
 }  // namespace
 
 bool IsDottedValue(uint32_t units) {
@@ -310,12 +322,7 @@ void CMidiMeasureWriter::WriteNoteOrSplit(TVoiceContext& context, uint32_t start
 
 void CMidiMeasureWriter::WriteNotePieces(TVoiceContext& context, uint32_t start, uint32_t length,
                                          uint32_t grid) {
-  const uint32_t end = start + length;
-  std::vector<uint32_t> cuts{start};
-  for (uint32_t at : context.cutTimes)
-    if (at > start && at < end) cuts.push_back(at);
-  std::sort(cuts.begin(), cuts.end());
-  cuts.push_back(end);
+  const std::vector<uint32_t> cuts = CutsOfSpan(context.cutTimes, start, length);
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     const uint32_t from = cuts[i];
     const uint32_t piece = cuts[i + 1] - from;
@@ -361,12 +368,7 @@ void CMidiMeasureWriter::WriteRestSpan(TVoiceContext& context, uint32_t start, u
 
 void CMidiMeasureWriter::WriteRestPieces(TVoiceContext& context, uint32_t start,
                                          uint32_t length) {
-  const uint32_t end = start + length;
-  std::vector<uint32_t> cuts{start};
-  for (uint32_t at : context.cutTimes)
-    if (at > start && at < end) cuts.push_back(at);
-  std::sort(cuts.begin(), cuts.end());
-  cuts.push_back(end);
+  const std::vector<uint32_t> cuts = CutsOfSpan(context.cutTimes, start, length);
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     const uint32_t piece = cuts[i + 1] - cuts[i];
     if (IsDottedValue(piece))

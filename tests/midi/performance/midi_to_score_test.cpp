@@ -98,6 +98,9 @@ TEST_F(MidiToScore, NotesAndRestsSplitIntoNotatableValues) {
        "0:0 3.0[60]~ 256:0 5.0[60] 320:0 r4.1"},
       {"6/8: rest after an eighth", 6, 8, {{0, 64}}, "0:0 5.0[60] 64:0 r4.1 256:0 r4.0"},
       {"an empty bar: one whole rest", 4, 4, {}, "0:0 r2.0"},
+      // Whole beats that no one value spans: halving the grid never finds
+      // one, so the longest value that fits goes first.
+      {"five beats in 5/4: whole tied to quarter", 5, 4, {{0, 640}}, "0:0 2.0[60]~ 512:0 4.0[60]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
