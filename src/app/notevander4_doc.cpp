@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/app_shell.h"
+#include "app/doc_template.h"
 #include "app/autosave_recovery.h"
 #include "app/notevander4_app.h"
 #include "app/progress_context.h"
@@ -21,6 +22,7 @@
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/midi_conversion_choice.h"
 #include "midi/performance/midi_to_score.h"
 #include "midi/performance/score_midi_services.h"
 #include "model/new_part_settings.h"
@@ -270,6 +272,27 @@ bool CNotevander4Doc::NewScoreFromStructure() {
   ReportWayNotAvailable(IDS_WAY_SCORE_STRUCTURE);
   ClearAppFlags(kStructureOnNextNew);
   return false;
+}
+
+CNotevander4Doc* CNotevander4Doc::ConvertMidiToScore(const TMidiConversionChoice& choice) {
+  CNotevander4App* app = CNotevander4App::Get();
+  if (!m_pMidi || !app) return nullptr;
+  PrepareMidiForConversion(*m_pMidi, choice);
+  NotifyMidiViews(nv::midi_update::kSynchronize, nullptr);
+  CMidiToScoreConverter converter(*m_pMidi, ConversionSettingsFor(choice));
+  converter.Begin();
+  std::vector<const CDocument*> before;
+  for (const auto& docTemplate : app->GetTemplates())
+    for (const auto& document : docTemplate->GetDocuments()) before.push_back(document.get());
+  app->SetFlags(kConvertMidiOnNextNew);
+  app->OnFileNewVaz();
+  converter.End();
+  app->ClearFlags(kConvertMidiOnNextNew);
+  for (const auto& docTemplate : app->GetTemplates())
+    for (const auto& document : docTemplate->GetDocuments())
+      if (std::find(before.begin(), before.end(), document.get()) == before.end())
+        return dynamic_cast<CNotevander4Doc*>(document.get());
+  return nullptr;
 }
 
 bool CNotevander4Doc::NewScoreFromMidi() {
