@@ -223,6 +223,33 @@ TEST_F(MidiToScore, BarsTimeSignatureAndTempo) {
   EXPECT_EQ(score->GetDefaultTempo().perMinute, 90);
 }
 
+TEST_F(MidiToScore, ProgressShowsItsTextAndACancelEndsTheConversion) {
+  // Records the status line and cancels once asked often enough.
+  class CCancellingProgress : public CNullProgress {
+   public:
+    explicit CCancellingProgress(int answersBeforeCancel) : m_left(answersBeforeCancel) {}
+    void SetStatusText(const std::string& text) override { status = text; }
+    bool IsCancelled() const override { return m_left-- <= 0; }
+    std::string status;
+
+   private:
+    mutable int m_left;
+  };
+  CMidiTrack* track = doc.AddTrack(doc.AddPart(3));
+  doc.AddNote(track, 0, 480, 60);
+  {
+    CCancellingProgress progress(1000);
+    CMidiToScoreConverter converter(doc.midi());
+    EXPECT_TRUE(converter.Run(*score, progress));
+    EXPECT_EQ(progress.status, "MIDI to Score converting.\nPlease wait...");
+  }
+  auto other = std::make_unique<CScore>();
+  other->SetDocument(&doc);
+  CCancellingProgress progress(1);
+  CMidiToScoreConverter converter(doc.midi());
+  EXPECT_FALSE(converter.Run(*other, progress));
+}
+
 TEST(MidiConversionChoice, GridCoupling) {
   struct Case {
     const char* what;
