@@ -16,6 +16,7 @@
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "imaging/image_doc.h"
+#include "midi/model/midi_clipboard.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
 #include "platform/music_font.h"
@@ -96,6 +97,11 @@ CNotevander4App::CNotevander4App(IAppShell& shell, IAppSubsystems* subsystems,
       m_startMs(nv::TickCountMs()),
       m_recentFiles("Recent File List", kRecentFileCount) {
   if (store) SetProfileStore(store);
+}
+
+CMidiClipboard& CNotevander4App::GetMidiClipboard() {
+  if (!m_pMidiClipboard) m_pMidiClipboard = std::make_unique<CMidiClipboard>();
+  return *m_pMidiClipboard;
 }
 
 CNotevander4App::~CNotevander4App() {

@@ -17,6 +17,7 @@
 #include "platform/recent_file_list.h"
 
 class CDocument;
+class CMidiClipboard;
 class CMultiExtDocTemplate;
 class IAppShell;
 class IAppSubsystems;
@@ -107,6 +108,9 @@ class CNotevander4App : public IPropertiesOwner {
   // Milliseconds since the application object was made (the about box adds
   // them to the stored running time).
   int64_t GetMsSinceStart() const;
+
+  // The MIDI clipboard all documents share.
+  CMidiClipboard& GetMidiClipboard();
 
   uint32_t GetFlags() const { return m_flags; }
   bool HasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
@@ -215,6 +219,7 @@ class CNotevander4App : public IPropertiesOwner {
   uint32_t m_flags = 0;
   int64_t m_startMs;
   std::vector<std::unique_ptr<CMultiExtDocTemplate>> m_templates;
+  std::unique_ptr<CMidiClipboard> m_pMidiClipboard;
   nv::CRecentFileList m_recentFiles;
   std::string m_registryKey;
   std::string m_relayText;

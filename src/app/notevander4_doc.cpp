@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app_shell.h"
+#include "app/doc_template.h"
 #include "app/autosave_recovery.h"
 #include "app/notevander4_app.h"
 #include "app/progress_context.h"
@@ -25,6 +26,8 @@
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/midi_conversion_choice.h"
+#include "midi/performance/midi_to_score.h"
 #include "midi/performance/score_midi_services.h"
 #include "model/new_part_settings.h"
 #include "model/part.h"
@@ -222,7 +225,8 @@ bool CNotevander4Doc::OnNewDocument() {
     }
   } else if (flags & kStructureOnNextNew) {
     filled = NewScoreFromStructure();
-  } else if (flags & kConvertMidiOnNextNew) {
+  } else if ((flags & kConvertMidiOnNextNew) || CMidiToScoreConverter::GetCurrent()) {
+    // While a conversion is prepared, the new document is its score.
     filled = NewScoreFromMidi();
     if (filled) CountInSetting(nv::opt::kMidiToScoreCount);
   } else if (flags & CNotevander4App::OpenRecoveredFile) {
@@ -329,10 +333,43 @@ bool CNotevander4Doc::NewScoreFromStructure() {
   return false;
 }
 
+CNotevander4Doc* CNotevander4Doc::ConvertMidiToScore(const TMidiConversionChoice& choice) {
+  CNotevander4App* app = CNotevander4App::Get();
+  if (!m_pMidi || !app) return nullptr;
+  PrepareMidiForConversion(*m_pMidi, choice);
+  NotifyMidiViews(nv::midi_update::kSynchronize, nullptr);
+  CMidiToScoreConverter converter(*m_pMidi, ConversionSettingsFor(choice));
+  converter.Begin();
+  std::vector<const CDocument*> before;
+  for (const auto& docTemplate : app->GetTemplates())
+    for (const auto& document : docTemplate->GetDocuments()) before.push_back(document.get());
+  app->SetFlags(kConvertMidiOnNextNew);
+  app->OnFileNewVaz();
+  converter.End();
+  app->ClearFlags(kConvertMidiOnNextNew);
+  for (const auto& docTemplate : app->GetTemplates())
+    for (const auto& document : docTemplate->GetDocuments())
+      if (std::find(before.begin(), before.end(), document.get()) == before.end())
+        return dynamic_cast<CNotevander4Doc*>(document.get());
+  return nullptr;
+}
+
 bool CNotevander4Doc::NewScoreFromMidi() {
-  ReportWayNotAvailable(IDS_WAY_MIDI_CONVERSION);
   ClearAppFlags(kConvertMidiOnNextNew);
-  return false;
+  CMidiToScoreConverter* converter = CMidiToScoreConverter::GetCurrent();
+  if (!converter) {
+    ReportWayNotAvailable(IDS_WAY_MIDI_CONVERSION);
+    return false;
+  }
+  auto score = std::make_unique<CScore>();
+  score->SetDocument(this);
+  if (!score->GetInstrumentTable().LoadUser()) score->GetInstrumentTable().LoadFactory();
+  CProgressContext progress(
+      [&](CProgressContext& context, void*) { return converter->Run(*score, context) ? 1 : 0; },
+      nullptr);
+  if (progress.Run() == 0) return false;
+  SetScore(std::move(score));
+  return true;
 }
 
 bool CNotevander4Doc::OpenRecoveryFile() {

@@ -23,6 +23,7 @@
 #include "model/score_document.h"
 #include "platform/document.h"
 
+struct TMidiConversionChoice;
 class CPart;
 class CUndoHistory;
 class COperationManager;
@@ -70,6 +71,10 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // MIDI document; with none, the New document dialog. False leaves a
   // document that the template drops.
   bool OnNewDocument() override;
+  // "Convert MIDI to VAZ" once its dialog was answered: the model is
+  // quantised as chosen and File New makes a document of the score written
+  // from it. Answers that document; null when none was made.
+  CNotevander4Doc* ConvertMidiToScore(const TMidiConversionChoice& choice);
   // Opens a file by its extension (the text after the last dot, case
   // ignored): "vaz" a score, "mid", "midi" and "rmi" a MIDI file, "nif" a
   // NIFF file. Any other extension, or none, opens nothing and says

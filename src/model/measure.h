@@ -264,6 +264,14 @@ class CMeasure : public CScoreObject {
   // Null when the voice is taken there.
   CDurationChunk* InsertRestAtTime(COperationManager& manager, double fraction,
                                    uint32_t durationBits, int voice);
+  // From MIDI: a note head sounding the key, of the length (as above), in
+  // the voice at the fraction of the bar; the voice's stem there is used
+  // when its value matches. Null when the voice holds anything else there.
+  CNoteChunk* InsertNoteAtTime(COperationManager& manager, int32_t key, double fraction,
+                               uint32_t durationBits, int voice);
+  // The duration code and dots of a length in 1/512 whole notes; a length
+  // without any of bits 10..2 is a quarter.
+  static void DecodeDurationBits(uint32_t durationBits, int32_t& code, int32_t& dots);
   // A whole rest in the middle of the bar.
   CDurationChunk* AddWholeRest(COperationManager& manager);
   // Every event moves to where the source measure has its time.
@@ -379,6 +387,10 @@ class CMeasure : public CScoreObject {
   std::vector<const CMeasureChunk*> ChunksToWrite(const CVazWriter& writer) const;
   // Whether a clef of this measure stands at the start.
   bool OwnsStartClef() const;
+  // The event with the exact time of the bar fraction (searched from the
+  // end or the start), else a new one at that fraction, as an edit.
+  CVerticalEventChunk* FindOrInsertEventAtFraction(COperationManager& manager, double fraction,
+                                                   bool fromEnd);
 
   CSystem* m_pBar = nullptr;
   CStaff* m_pStaff = nullptr;

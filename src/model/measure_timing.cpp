@@ -346,26 +346,11 @@ void CMeasure::Invalidate(COperationManager& manager, bool graceOnly, bool noNei
 CDurationChunk* CMeasure::InsertRestAtTime(COperationManager& manager, double fraction,
                                            uint32_t durationBits, int voice) {
   if (voice < 0 || voice >= kVoices) return nullptr;
-  // The highest of bits 10..2 gives the value (bit 10 a double whole), the
-  // set bits right below it the dots.
-  int32_t code = 4;
+  int32_t code = 0;
   int32_t dots = 0;
-  for (int bit = 10; bit >= 2; --bit) {
-    if (!(durationBits & (1u << bit))) continue;
-    code = 11 - bit;
-    for (int below = bit - 1; below >= 0 && (durationBits & (1u << below)); --below) ++dots;
-    break;
-  }
-  const auto time =
-      static_cast<ScoreTime>(std::ceil(static_cast<double>(GetBarLength()) * fraction));
-  CVerticalEventChunk* ve = FindVerticalEventAtTime(time, /*fromEnd=*/false);
-  if (!ve) {
-    ve = InsertVeWithUndo(manager, this,
-                          static_cast<MeasurePos>(fraction * static_cast<double>(kMeasureEnd)));
-    if (!ve) return nullptr;
-    ve->SetTime(time);
-  }
-  if (ve->GetVoiceChunk(voice)) return nullptr;
+  DecodeDurationBits(durationBits, code, dots);
+  CVerticalEventChunk* ve = FindOrInsertEventAtFraction(manager, fraction, /*fromEnd=*/false);
+  if (!ve || ve->GetVoiceChunk(voice)) return nullptr;
   CDurationChunk* rest = InsertRestWithUndo(manager, ve, voice, code);
   if (rest && dots > 0) rest->SetDotsWithUndo(manager, dots, false);
   return rest;

@@ -105,6 +105,17 @@ class CNoteChunk : public CChunk {
   int32_t GetSoundingKey() const { return GetSoundingKey(m_pitch, m_accidental); }
   // The key of the chain's first head (ownOnly: this head's own).
   int32_t GetChainSoundingKey(bool ownOnly) const;
+  // As edits: the head gets the word and accidental that spell the key
+  // under its measure's key signature, given the accidentals in effect
+  // before it.
+  void RespellForKey(int32_t key, COperationManager& manager);
+  // As edits: the head and every head tied to it sound the key; the other
+  // heads of the measures they span keep sounding what they sounded, being
+  // spelled anew where the changed accidentals would alter them.
+  void SetSoundingPitch(int32_t key, COperationManager& manager);
+  // The same without laying the part out again (a caller that inserts many
+  // heads lays out once at the end).
+  void SpellChainForKey(int32_t key, COperationManager& manager);
 
   // --- Ties and glissandi
   CTieChunkData* GetTieIn() const { return m_pTieIn; }
@@ -122,6 +133,9 @@ class CNoteChunk : public CChunk {
   // Step "Insert glissando" to the target; the new glissando, null when
   // there is no target.
   CGlissChunkData* CreateGlissWithUndo(COperationManager& manager);
+  // As an edit: a tie from this head to the target (none when either end
+  // is taken already); answers it.
+  CTieChunkData* TieTo(COperationManager& manager, CNoteChunk* target);
   CNoteChunk* GetPrevTiedNote() const;
   CNoteChunk* GetNextTiedNote() const;
   // The heads tied to this one in either direction, this one included, each

@@ -10,6 +10,10 @@
 //                (NIFF, .nif, the same way, every part)
 //   --niff, --ffin  NIFF (one file a part) or FFIN (the whole score in one
 //                file), whatever OUT's extension; .fin is FFIN
+//   --grid G     a MIDI file written as a score (.vaz): the grid notes are
+//                quantised to, one of the conversion's grid items ("1/16",
+//                the default, "1/8 Triplet", ...)
+//   --voices N   the same: voices a staff takes, 1 (the default) to 4
 // Exit status: 0 written; 2 usage error or IN unreadable (the reader's
 // message on stderr, nothing written); 1 OUT could not be written.
 #include <algorithm>
@@ -25,6 +29,8 @@
 #include "interchange/musicxml/musicxml_export.h"
 #include "interchange/niff/niff_export.h"
 #include "midi/model/midi.h"
+#include "midi/performance/midi_conversion_choice.h"
+#include "midi/performance/midi_to_score.h"
 #include "model/score.h"
 #include "platform/message_box.h"
 
@@ -35,7 +41,7 @@ constexpr int kExitUnreadable = 2;
 constexpr int kExitNotWritten = 1;
 
 // The formats scoreconv writes.
-enum class OutputKind { kMidi, kMusicXml, kNiff, kFfin };
+enum class OutputKind { kMidi, kMusicXml, kNiff, kFfin, kVaz };
 
 struct TOptions {
   std::string in;
@@ -44,6 +50,8 @@ struct TOptions {
   int midiFormat = 1;
   int part = 0;  // from 1; 0 for every part
   std::optional<OutputKind> forcedOutput;  // --niff or --ffin
+  int grid = kMidiGridDefault;
+  int voices = 1;
 };
 
 // How each written format is reached from its extension.
@@ -59,10 +67,13 @@ constexpr TOutputFormat kOutputFormats[] = {
     {"musicxml", OutputKind::kMusicXml},
     {"nif", OutputKind::kNiff},
     {"fin", OutputKind::kFfin},
+    {"vaz", OutputKind::kVaz},
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: scoreconv IN OUT [--notation] [--format 0|1] [--part N] [--niff|--ffin]\n");
+  std::fprintf(stderr,
+               "usage: scoreconv IN OUT [--notation] [--format 0|1] [--part N] [--niff|--ffin]"
+               " [--grid 1/16] [--voices N]\n");
   return kExitUsage;
 }
 
@@ -98,6 +109,13 @@ std::optional<TOptions> ParseArguments(int argc, char** argv) {
       const std::string value = argv[++i];
       if (value != "0" && value != "1") return std::nullopt;
       options.midiFormat = value == "0" ? 0 : 1;
+    } else if (arg == "--grid" && i + 1 < argc) {
+      options.grid = FindMidiGridItem(argv[++i]);
+      if (options.grid < 0) return std::nullopt;
+    } else if (arg == "--voices" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (value.size() != 1 || value[0] < '1' || value[0] > '4') return std::nullopt;
+      options.voices = value[0] - '0';
     } else if (arg == "--part" && i + 1 < argc) {
       const std::string value = argv[++i];
       if (value.empty() || value.size() > 4 ||
@@ -171,6 +189,43 @@ bool WriteNiff(CNotevander4Doc& document, const TOptions& options, OutputKind ki
                                    : ExportFfin(*score, options.out, &error);
 }
 
+// A model without score becomes one the way "Convert MIDI to VAZ" makes
+// it: quantised in place, then written into a new document's score, which
+// is saved as VAZ.
+bool WriteVaz(CNotevander4Doc& document, const TOptions& options, std::string& error) {
+  if (document.GetScore()) {
+    if (document.OnSaveDocument(options.out)) return true;
+    error = "not written";
+    return false;
+  }
+  CMidi* midi = document.GetMidi();
+  if (!midi) {
+    error = "nothing to write";
+    return false;
+  }
+  TMidiConversionChoice choice;
+  TMidiGridPair grids{options.grid, options.grid};
+  grids = CoupleMidiGrids(grids, true);
+  choice.onsetGrid = grids.onset;
+  choice.durationGrid = grids.duration;
+  choice.tuplets = grids.tuplets;
+  choice.maxVoicesIndex = options.voices - 1;
+  choice.byChannel = midi->GetFileFormat() == 0;
+  PrepareMidiForConversion(*midi, choice);
+  CMidiToScoreConverter converter(*midi, ConversionSettingsFor(choice));
+  converter.Begin();
+  CNotevander4Doc converted;
+  const bool made = converted.OnNewDocument();
+  converter.End();
+  if (!made || !converted.GetScore()) {
+    error = "the MIDI model could not be converted";
+    return false;
+  }
+  if (converted.OnSaveDocument(options.out)) return true;
+  error = "not written";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +255,7 @@ int main(int argc, char** argv) {
     case OutputKind::kMusicXml: written = WriteMusicXml(document, *options, error); break;
     case OutputKind::kNiff:
     case OutputKind::kFfin: written = WriteNiff(document, *options, *output, error); break;
+    case OutputKind::kVaz: written = WriteVaz(document, *options, error); break;
   }
   if (!written) {
     // The writers' sentences often name the file already: name it once.

@@ -91,6 +91,10 @@ class CMidiPart : public CMidiRangeSelectionObject {
   CMidiSystem* GetSystemAtDirect(int32_t tick, bool endInclusive, CMidiSystem* from = nullptr);
   // The same, adding the bars undoably.
   CMidiSystem* GetSystemAt(COperationManager& manager, int32_t tick, bool endInclusive);
+  // The range [tick, tick + length] made of bar objects of one bar each
+  // (bars before and after it keep sharing theirs); answers the first bar
+  // object of the range.
+  CMidiSystem* SplitMultiRests(COperationManager& manager, int32_t tick, int32_t length);
 
   // The bars as they are played: null for a part without score twin, whose
   // bars play in stored order. When bars of the score are selected as a

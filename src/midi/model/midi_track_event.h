@@ -9,6 +9,7 @@
 // at its place.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "midi/model/midi_object.h"
@@ -22,6 +23,7 @@ class CMidiEvent;
 class CMidiInstrument;
 class CMidiMeasure;
 class CMidiNoteGroup;
+class CMidiParam;
 class CMidiTrack;
 class COperationManager;
 
@@ -82,6 +84,11 @@ class CMidiTrackEvent : public CMidiObject {
   // `notated` shows notated times, durations and velocities.
   virtual std::string GetColumnText(int column, bool notated) const;
 
+  // The parameter of an event-list column; null when the column cannot be
+  // edited for this event. Applying it is one undoable step; false when the
+  // parameter does not fit the column.
+  std::unique_ptr<CMidiParam> CreateParam(int column);
+  bool ApplyParam(COperationManager& manager, CMidiParam& param);
   // Hook after an edit of an event that has no score twin.
   virtual void OnUnlinkedEdit(COperationManager& manager) { (void)manager; }
   virtual bool SetTime(int32_t time);

@@ -1,0 +1,79 @@
+#pragma once
+// Copying, cutting and pasting MIDI material inside the program (not the
+// system clipboard). What was copied lives in a private model with its own
+// instrument list, one part, a master track and one track per copied track,
+// so that it survives edits and the closing of its source. Pasting maps the
+// copied tracks and instruments onto a target part and inserts copies of
+// the events as one "Paste" step. The application owns one clipboard for
+// all documents.
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class CMidi;
+class CMidiInstrument;
+class CMidiInstrumentList;
+class CMidiMeasure;
+class CMidiPart;
+class CMidiTrack;
+class CMidiTrackEvent;
+class COperationManager;
+
+struct TMidiPasteOptions {
+  enum Mode { kAdd = 0, kReplace = 1, kMakeRoom = 2 };
+  int32_t repetitions = 1;
+  int32_t time = 0;        // absolute tick of the target part
+  int32_t startTrack = 1;  // target track index of the first copied track
+  int32_t mode = kAdd;
+  bool allIntoOneTrack = false;
+  bool newTracks = false;
+};
+
+class CMidiClipboard {
+ public:
+  CMidiClipboard();
+  ~CMidiClipboard();
+  CMidiClipboard(const CMidiClipboard&) = delete;
+  CMidiClipboard& operator=(const CMidiClipboard&) = delete;
+
+  // No content, or content without bars.
+  bool IsEmpty() const;
+  const CMidi* GetContent() const { return m_pMidi.get(); }
+  int32_t GetStart() const { return m_start; }
+  int32_t GetLength() const { return m_length; }
+
+  // The events with the saved range mark; false, keeping the old content,
+  // when none has it.
+  bool CopyPart(CMidiPart& part);
+  bool CopyTrack(CMidiTrack& track);
+  // The marked events deleted in one "Cut" step, without copying.
+  bool DeleteMarkedPart(CMidiPart& part, COperationManager& manager);
+  bool DeleteMarkedTrack(CMidiTrack& track, COperationManager& manager);
+  bool CutPart(CMidiPart& part, COperationManager& manager);
+  bool CutTrack(CMidiTrack& track, COperationManager& manager);
+
+  // One "Paste" step; nothing (false, no step) for an empty clipboard, and
+  // the step is cancelled when the target cannot take the paste. Events
+  // whose insertion failed are counted in `dropped`.
+  bool Paste(CMidiPart& target, COperationManager& manager, const TMidiPasteOptions& options,
+             int32_t* dropped = nullptr);
+
+ private:
+  struct TPasteContext;
+  bool Copy(CMidiPart& part, CMidiTrack* onlyTrack);
+  void ComputeRange();
+  bool DeleteMarked(CMidiPart& part, CMidiTrack* onlyTrack, COperationManager& manager);
+  bool PrepareTarget(TPasteContext& context);
+  void ClearRange(TPasteContext& context, CMidiTrack& track, int32_t from, int32_t to);
+  void MakeRoom(TPasteContext& context, CMidiTrack& track, int32_t from, int32_t room);
+  CMidiInstrument* MapInstrument(TPasteContext& context, CMidiInstrument* copied);
+  void PasteTrackAt(TPasteContext& context, CMidiTrack& copied, CMidiTrack& target, int32_t at);
+  bool PasteEvent(TPasteContext& context, CMidiTrackEvent& event, CMidiMeasure& measure,
+                  int32_t tick);
+
+  std::unique_ptr<CMidiInstrumentList> m_pInstruments;
+  std::unique_ptr<CMidi> m_pMidi;
+  int32_t m_firstTrackIndex = 0;
+  int32_t m_start = 0;
+  int32_t m_length = 0;
+};

@@ -1,0 +1,67 @@
+// "Convert MIDI to VAZ" from a document of a MIDI file: the model is
+// quantised as chosen and File New makes a document whose score was written
+// from it; without a prepared conversion File New makes none of that kind.
+#include <gtest/gtest.h>
+
+#include "app/doc_template.h"
+#include "app/midi_file_formats.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_track.h"
+#include "midi/performance/midi_conversion_choice.h"
+#include "midi/performance/midi_to_score.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/system_manager.h"
+#include "platform/file_io.h"
+#include "support/document_app.h"
+#include "support/smf_builder.h"
+
+namespace {
+
+using nv::test::SmfTrack;
+
+class MidiConversionDocumentTest : public nv::test::DocumentAppTest {
+ protected:
+  MidiConversionDocumentTest() : DocumentAppTest("midi_conversion_document") {
+    RegisterMidiFileFormats();
+  }
+  ~MidiConversionDocumentTest() override {
+    RegisterImport(ImportKind::kMidi, nullptr);
+    RegisterExport(SaveType::kMidiFormat0, nullptr);
+    RegisterExport(SaveType::kMidiFormat1, nullptr);
+  }
+};
+
+TEST_F(MidiConversionDocumentTest, ANewDocumentGetsTheScoreOfTheQuantisedModel) {
+  const auto bytes = nv::test::Smf(1, 120,
+                                   {SmfTrack().Tempo(0, 600000).EndOfTrack(),
+                                    SmfTrack().NoteOn(3, 0, 60, 90).NoteOff(115, 0, 60)
+                                        .NoteOn(2, 0, 64, 90).NoteOff(240, 0, 64).EndOfTrack()});
+  const std::string path = PathOf("played.mid");
+  ASSERT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
+  CNotevander4Doc source;
+  ASSERT_TRUE(source.OnOpenDocument(path));
+
+  TMidiConversionChoice choice;
+  CNotevander4Doc* made = source.ConvertMidiToScore(choice);
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->GetScore(), nullptr);
+  // The source was quantised in place: the first note starts on the beat.
+  const CMidiTrack* track = source.GetMidi()->GetPart(0)->GetTrack(1);
+  const auto* first = dynamic_cast<const CMidiNote*>(track->GetFirstMeasure()->GetEvents().front());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetTime(), 0);
+  // One staff with the notes; the default tempo is the file's (100 bpm).
+  const CPart* part = made->GetScore()->GetParts().front();
+  EXPECT_EQ(part->GetSystemManager()->GetStaffCount(), 1);
+  EXPECT_EQ(made->GetScore()->GetDefaultTempo().perMinute, 100);
+  // The new document has a MIDI model of its own, made from its score.
+  ASSERT_NE(made->GetMidi(), nullptr);
+  EXPECT_NE(made->GetMidi(), source.GetMidi());
+  // The conversion is over: a later File New is an ordinary one.
+  EXPECT_EQ(CMidiToScoreConverter::GetCurrent(), nullptr);
+}
+
+}  // namespace
