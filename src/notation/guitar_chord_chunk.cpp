@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char kLetters[] = " CDEFGAB";  // index 8 is the terminating zero
+constexpr char kChordLetters[] = " CDEFGAB";  // index 8 is the terminating zero
 constexpr size_t kLastLetter = 8;
 // Layout units of the diagram and the name.
 constexpr int32_t kStringWidth = 18;
@@ -39,7 +39,7 @@ constexpr uint16_t kBarreStart = 0x80;
 constexpr uint16_t kBarreEndBits = 0xf000;
 
 void AppendNote(std::string& name, uint8_t note) {
-  const char letter = kLetters[std::min<size_t>(note & CGuitarChunkData::kLetterMask, kLastLetter)];
+  const char letter = kChordLetters[std::min<size_t>(note & CGuitarChunkData::kLetterMask, kLastLetter)];
   if (letter) name += letter;
   if (note & CGuitarChunkData::kSharp) name += '#';
   if (note & CGuitarChunkData::kFlat) name += 'b';
