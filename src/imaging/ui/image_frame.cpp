@@ -7,9 +7,6 @@
 #include "imaging/image_commands.h"
 #include "imaging/image_doc.h"
 #include "imaging/ui/image_view.h"
-#include "platform/message_box.h"
-#include "platform/string_ids.h"
-#include "platform/string_table.h"
 
 namespace {
 constexpr uint32_t kImageFileSave = 57603;
@@ -39,31 +36,12 @@ void CImageFrame::OnActivated() {
   if (CMainFrame* frame = CMainFrame::Get()) frame->ShowPalettesForKind(CNotevander4App::kImageView);
 }
 
-bool CImageFrame::SaveModified() {
-  if (!m_imageDocument.IsModified()) return true;
-  std::string text = nv::LoadResString(IDS_ASK_TO_SAVE);
-  if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, m_imageDocument.GetTitle());
-  switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDYES: return m_imageDocument.OnFileSave();
-    case IDNO: return true;
-    default: return false;
-  }
-}
-
-void CImageFrame::Recognize() {
-  if (!SaveModified()) return;
-  nv::RecognitionStartPath() = m_imageDocument.GetPathName();
-  if (CNotevander4App* app = CNotevander4App::Get()) app->OnRecognize();
-  nv::RecognitionStartPath().clear();
-}
-
 bool CImageFrame::OnCommand(uint32_t command) {
   if (m_view->OnCommand(command)) return true;
   if (m_imageDocument.OnCommand(command)) return true;
   switch (command) {
     case kImageFileSave: m_imageDocument.OnFileSave(); break;
     case kImageFileSaveAs: m_imageDocument.OnFileSaveAs(); break;
-    case nv::imagecmd::kRecognize: Recognize(); break;
     default: return false;
   }
   OnUpdateFrameTitle();
@@ -77,7 +55,6 @@ bool CImageFrame::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked
   switch (command) {
     case kImageFileSave:
     case kImageFileSaveAs:
-    case nv::imagecmd::kRecognize:
       enabled = true;
       checked = false;
       return true;

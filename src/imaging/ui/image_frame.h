@@ -29,10 +29,6 @@ class CImageFrame : public CChildFrame, public IDocumentView {
   void OnActivated() override;
 
  private:
-  // Offers a modified document for saving; false when the user cancelled.
-  bool SaveModified();
-  void Recognize();
-
   CImageDoc& m_imageDocument;
   CImageView* m_view;
 };
