@@ -1,6 +1,7 @@
 #include "app/ui/main_frame.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -13,7 +14,9 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QPainter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include "app/frame_layout.h"
@@ -30,6 +33,8 @@
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
 #include "history/property_dialog_hook.h"
+#include "imaging/image_commands.h"
+#include "imaging/image_tools.h"
 #include "platform/command_resources.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -175,11 +180,47 @@ void CMainFrame::BuildBars() {
     }
     if (info.bar == nv::kBarMiniConsole)
       AddTempoSlider(*bar, [this](uint32_t command) { OnCommand(command); });
+    if (info.bar == nv::kBarImage) AddPenWidthCombo(*bar);
     addToolBar(info.bar == nv::kBarNavigator ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
     m_bars[info.bar] = bar;
   }
   for (QAction* action : findChildren<QAction*>())
     if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
+}
+
+// The combo of pen widths sits beside the line-width button. Its items
+// show a bar of the width and the number; the width itself is the first
+// character of the item's data text.
+void CMainFrame::AddPenWidthCombo(QToolBar& bar) {
+  m_penWidthCombo = new QComboBox(&bar);
+  m_penWidthCombo->setObjectName("PenWidthCombo");
+  const nv::TCommandText text = nv::LoadCommandText(nv::imagecmd::kPenWidthCombo);
+  m_penWidthCombo->setToolTip(QString::fromStdString(text.toolTip));
+  m_penWidthCombo->setStatusTip(QString::fromStdString(text.name));
+  m_penWidthCombo->setIconSize(QSize(40, 12));
+  for (const int32_t width : nv::kPenWidths) {
+    QPixmap picture(40, 12);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const int thickness = std::min(width, 10);
+    painter.fillRect(2, (12 - thickness) / 2, 36, thickness, Qt::black);
+    m_penWidthCombo->addItem(QIcon(picture), QString::number(width), QString(QChar(width)));
+  }
+  m_penWidthCombo->setCurrentIndex(-1);
+  QAction* after = FindAction(nv::imagecmd::kLineWidthPopup);
+  const QList<QAction*> actions = bar.actions();
+  const qsizetype at = actions.indexOf(after);
+  QAction* comboAction = at >= 0 && at + 1 < actions.size() ? bar.insertWidget(actions[at + 1], m_penWidthCombo)
+                                                            : bar.addWidget(m_penWidthCombo);
+  comboAction->setData(nv::imagecmd::kPenWidthCombo);
+  connect(m_penWidthCombo, &QComboBox::activated, this,
+          [this](int) { OnCommand(nv::imagecmd::kPenWidthCombo); });
+}
+
+QToolButton* CMainFrame::GetLineWidthButton() const {
+  QAction* action = FindAction(nv::imagecmd::kLineWidthPopup);
+  QToolBar* bar = m_bars[nv::kBarImage];
+  return action && bar ? qobject_cast<QToolButton*>(bar->widgetForAction(action)) : nullptr;
 }
 
 void CMainFrame::BuildAccelerators() {

@@ -20,8 +20,10 @@ class CNVStatusBar;
 class CPaletteBars;
 class QMdiArea;
 class QMdiSubWindow;
+class QComboBox;
 class QMenu;
 class QToolBar;
+class QToolButton;
 namespace nv {
 struct TMenuItem;
 }
@@ -66,6 +68,12 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void UpdateRehearsalImages();
   // Command 32928: every remembered arrangement is dropped.
   void ResetToolsAndPalettes();
+  // The image bar's line-width button, under which the width popup opens.
+  QToolButton* GetLineWidthButton() const;
+  // The image bar's width combo (control 19): an item's data text carries
+  // its width as the code of the first character; choosing one runs
+  // command 19 for the active window.
+  QComboBox* GetPenWidthCombo() const { return m_penWidthCombo; }
 
   // ---- document windows
   // A score window for the document: the first one opens maximised, a
@@ -110,6 +118,7 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void BuildBars();
   void BuildAccelerators();
   void BuildPalettes();
+  void AddPenWidthCombo(QToolBar& bar);
   void FillRecentFiles();
   void ToggleBar(nv::MainBar bar);
   void OnSubWindowActivated(QMdiSubWindow* window);
@@ -133,4 +142,5 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // The arrangement built at creation, which Reset restores.
   QByteArray m_defaultState;
   CPaletteBars* m_palettes = nullptr;
+  QComboBox* m_penWidthCombo = nullptr;
 };

@@ -29,6 +29,9 @@ class CImageFrame : public CChildFrame, public IDocumentView {
   void OnActivated() override;
 
  private:
+  // The commands of the window itself: Save, Save As and the width combo.
+  bool OnFrameCommand(uint32_t command);
+
   CImageDoc& m_imageDocument;
   CImageView* m_view;
 };
