@@ -61,6 +61,7 @@ constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
 constexpr uint32_t kWindowTile = 57651;
 constexpr uint32_t kPaletteMenu = 129;
+constexpr uint32_t kImageMenu = 130;
 constexpr uint32_t kAboutCommand = 57664;
 constexpr uint32_t kTaskWindowCommand = 32899;
 constexpr uint32_t kResetToolsAndPalettes = 32928;
@@ -148,16 +149,39 @@ void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup) {
 void CMainFrame::BuildMenus() {
   const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(IDR_MAINFRAME);
   if (!menu) return;
+  QAction* windowMenu = nullptr;
   for (const nv::TMenuItem& popup : menu->root.items) {
     if (popup.kind != nv::TMenuItem::kPopup) continue;
     QMenu* sub = menuBar()->addMenu(QString::fromStdString(popup.text));
     FillMenu(*sub, popup);
     if (popup.FindCommand(kFileOpen)) m_fileMenu = sub;
+    if (popup.FindCommand(kWindowCascade)) windowMenu = sub->menuAction();
   }
+  BuildImageMenus(windowMenu);
   if (!m_fileMenu) return;
   m_exitAction = FindAction(kAppExit);
   connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(); });
   FillRecentFiles();
+}
+
+// The image window's menus (all but its zoom menu, which the main window
+// has) stand before the Window menu and show while an image window is
+// active.
+void CMainFrame::BuildImageMenus(QAction* before) {
+  const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(kImageMenu);
+  if (!menu) return;
+  for (const nv::TMenuItem& popup : menu->root.items) {
+    if (popup.kind != nv::TMenuItem::kPopup || popup.FindCommand(nv::imagecmd::kZoomFirst)) continue;
+    auto* sub = new QMenu(QString::fromStdString(popup.text), this);
+    FillMenu(*sub, popup);
+    QAction* action = before ? menuBar()->insertMenu(before, sub) : menuBar()->addMenu(sub);
+    action->setVisible(false);
+    m_imageMenus.push_back(action);
+  }
+}
+
+void CMainFrame::ShowImageMenus(bool show) {
+  for (QAction* action : m_imageMenus) action->setVisible(show);
 }
 
 void CMainFrame::BuildBars() {
@@ -408,6 +432,7 @@ void CMainFrame::BuildDefaultArrangement(int kind) {
 }
 
 void CMainFrame::ShowPalettesForKind(uint32_t documentKind) {
+  ShowImageMenus(documentKind == CNotevander4App::kImageView);
   if (m_palettes) m_palettes->ShowForScore(documentKind == CNotevander4App::kScoreView);
   const int kind = nv::LayoutKindOfDocumentKind(documentKind);
   if (kind >= 0) m_layouts.SwitchLayout(kind, false);
@@ -423,6 +448,7 @@ void CMainFrame::ResetToolsAndPalettes() {
 void CMainFrame::OnNoDocumentLeft() {
   if (!m_mdiArea->subWindowList().isEmpty()) return;
   m_layouts.OnNoDocumentLeft();
+  ShowImageMenus(false);
   if (m_palettes) m_palettes->ShowForScore(false);
   m_statusBar->EnablePanesForKind(0);
   m_statusBar->SetIconsEnabled({false, false, false, false, false});

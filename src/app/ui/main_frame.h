@@ -118,6 +118,8 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void BuildBars();
   void BuildAccelerators();
   void BuildPalettes();
+  void BuildImageMenus(QAction* before);
+  void ShowImageMenus(bool show);
   void AddPenWidthCombo(QToolBar& bar);
   void FillRecentFiles();
   void ToggleBar(nv::MainBar bar);
@@ -143,4 +145,5 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   QByteArray m_defaultState;
   CPaletteBars* m_palettes = nullptr;
   QComboBox* m_penWidthCombo = nullptr;
+  QList<QAction*> m_imageMenus;
 };

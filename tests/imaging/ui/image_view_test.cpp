@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -188,8 +189,8 @@ TEST_F(ImageViewReplay, ZoomClicks) {
   EXPECT_TRUE(checked);
 }
 
-// The main window's image bar: the width combo shows the document's width
-// and sets it; the line-width popup opens below its button, which shows
+// The main window with an image window: its menus show, the width combo
+// shows the document's width and sets it; the line-width popup opens below its button, which shows
 // pressed while the popup is open.
 TEST(ImageWindowBars, WidthComboAndLineWidthPopup) {
   test::QtApp<QApplication>();
@@ -206,6 +207,12 @@ TEST(ImageWindowBars, WidthComboAndLineWidthPopup) {
   CImageFrame* window = OpenImageWindow(doc);
   window->OnActivated();
   QApplication::processEvents();
+
+  // The image window's menus show beside the main window's.
+  QStringList shownMenus;
+  for (QAction* menu : main.menuBar()->actions())
+    if (menu->isVisible()) shownMenus << menu->text();
+  EXPECT_TRUE(shownMenus.contains("&Image") && shownMenus.contains("&Pages")) << shownMenus.join(",").toStdString();
 
   QComboBox* combo = main.GetPenWidthCombo();
   ASSERT_NE(combo, nullptr);
@@ -239,8 +246,18 @@ TEST(ImageWindowBars, WidthComboAndLineWidthPopup) {
   EXPECT_GE(menuAt.y(), button->mapToGlobal(QPoint(0, button->height())).y() - 1);
   EXPECT_EQ(doc.GetPenWidth(), 20);
   EXPECT_EQ(combo->currentIndex(), 8);  // the combo follows the popup's choice
-  // For review: NV_IMAGE_BAR_SHOT=path.png keeps the window and the popup.
-  if (const char* shot = std::getenv("NV_IMAGE_BAR_SHOT")) main.grab().save(shot);
+  // For review: NV_IMAGE_BAR_SHOT=path.png keeps the popup, and the window
+  // at 100 % with a pasted area floating.
+  if (const char* shot = std::getenv("NV_IMAGE_BAR_SHOT")) {
+    QImage pasted(60, 30, QImage::Format_Grayscale8);
+    pasted.fill(255);
+    for (int x = 0; x < 60; ++x) pasted.setPixel(x, x / 2, qRgb(0, 0, 0));
+    QApplication::clipboard()->setImage(pasted);
+    window->GetView()->SetZoomIndex(9);
+    main.OnCommand(imagecmd::kPaste);
+    QApplication::processEvents();
+    main.grab().save(shot);
+  }
   main.CloseWindowsOf(doc);
   AfxSetMainWnd(nullptr);
 }
