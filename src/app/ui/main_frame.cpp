@@ -234,9 +234,10 @@ void CMainFrame::AddPenWidthCombo(QToolBar& bar) {
   QAction* after = FindAction(nv::imagecmd::kLineWidthPopup);
   const QList<QAction*> actions = bar.actions();
   const qsizetype at = actions.indexOf(after);
-  QAction* comboAction = at >= 0 && at + 1 < actions.size() ? bar.insertWidget(actions[at + 1], m_penWidthCombo)
-                                                            : bar.addWidget(m_penWidthCombo);
-  comboAction->setData(nv::imagecmd::kPenWidthCombo);
+  if (at >= 0 && at + 1 < actions.size())
+    bar.insertWidget(actions[at + 1], m_penWidthCombo);
+  else
+    bar.addWidget(m_penWidthCombo);
   connect(m_penWidthCombo, &QComboBox::activated, this,
           [this](int) { OnCommand(nv::imagecmd::kPenWidthCombo); });
 }
