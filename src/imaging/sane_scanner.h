@@ -1,0 +1,95 @@
+#pragma once
+// The scanner client over SANE. The scanner library is set up for each
+// operation and torn down after it (a CScannerSession lives as long as the
+// operation); every call of an operation is made on one thread, because
+// the library is not thread-safe and reading blocks, except Cancel, which
+// the library allows from another thread.
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imaging/image.h"
+#include "imaging/scan_options.h"
+
+namespace nv {
+
+struct TScanDevice {
+  std::string name;  // what opens it
+  std::string vendor;
+  std::string model;
+  std::string type;
+};
+
+// Whether the scanner library starts at all (not whether a scanner is
+// there: listing devices can take seconds on a network).
+bool IsScannerLibraryPresent();
+
+class CScannerSession {
+ public:
+  CScannerSession();
+  ~CScannerSession();
+  CScannerSession(const CScannerSession&) = delete;
+  CScannerSession& operator=(const CScannerSession&) = delete;
+
+  bool IsReady() const { return m_ready; }
+  // The devices the backends find, local and networked.
+  std::vector<TScanDevice> ListDevices() const;
+
+ private:
+  bool m_ready = false;
+};
+
+// The text of a failing step with the library's reason, as the scanner
+// error message shows it.
+struct TScanError {
+  std::string step;  // the library call that failed, e.g. "sane_start"
+  int status = 0;    // the library's status code
+  std::string reason;
+};
+
+class CScanDevice {
+ public:
+  // Opens the device of the session; IsOpen tells whether it worked.
+  CScanDevice(const CScannerSession& session, const std::string& name);
+  ~CScanDevice();
+  CScanDevice(const CScanDevice&) = delete;
+  CScanDevice& operator=(const CScanDevice&) = delete;
+
+  bool IsOpen() const { return m_handle != nullptr; }
+
+  // A numeric option (by its well-known name; a switch takes 0 or 1) set
+  // to the allowed value nearest the request; the value the device holds
+  // afterwards (an inexact value is read back). Empty when the device has
+  // no such active, settable option or refused it. A length in millimetres
+  // or pixels is given in those units.
+  std::optional<double> SetNearest(const std::string& option, double value);
+  // A string option ("mode", "source") set to a value of its list; false
+  // when the list lacks it or the device refused.
+  bool SetString(const std::string& option, const std::string& value);
+  std::optional<double> GetNumber(const std::string& option) const;
+  std::optional<TScanConstraint> GetConstraint(const std::string& option) const;
+  // The frame on the bed, in inches, through tl-x, tl-y, br-x and br-y.
+  bool SetFrame(const TScanFrame& inches);
+  std::optional<TScanFrame> GetFrame() const;
+
+  // One page: a bilevel page with the paper as set bits, or an 8-bit gray
+  // page, at the resolution the device used. Null when the scan failed, was
+  // cancelled or the source is empty (the last error tells which).
+  TImage* ScanPage();
+  // From any thread: the page being read ends without a page.
+  void Cancel();
+  const TScanError& GetLastError() const { return m_error; }
+  // The feeder reported no more pages.
+  bool IsSourceEmpty() const;
+
+ private:
+  int FindOption(const std::string& name) const;
+  bool Fail(const char* step, int status);
+
+  std::atomic<void*> m_handle{nullptr};
+  std::atomic<bool> m_cancelled{false};
+  TScanError m_error;
+};
+
+}  // namespace nv

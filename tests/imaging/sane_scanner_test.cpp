@@ -1,0 +1,120 @@
+// The scanner client over the scanner library's test device: a private
+// configuration folder names only the "test" backend, so no real scanner is
+// looked for.
+#include "imaging/sane_scanner.h"
+
+#include <gtest/gtest.h>
+#include <sane/sane.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace nv {
+namespace {
+
+class SaneScanner : public test::ScratchDirTest {
+ protected:
+  SaneScanner() : ScratchDirTest("sane") { WriteBackends("test\n"); }
+
+  void WriteBackends(const std::string& text) { std::ofstream(dir_ / "dll.conf") << text; }
+
+  test::ScopedEnv config_{"SANE_CONFIG_DIR", dir_.string()};
+};
+
+TEST_F(SaneScanner, TheTestDeviceIsListedAndNoBackendListsNone) {
+  {
+    CScannerSession session;
+    ASSERT_TRUE(session.IsReady());
+    const std::vector<TScanDevice> devices = session.ListDevices();
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(devices.front().name, "test:0");
+  }
+  WriteBackends("# no backend\n");
+  CScannerSession session;
+  EXPECT_TRUE(session.IsReady());  // the library starts, it finds nothing
+  EXPECT_TRUE(session.ListDevices().empty());
+  CScanDevice device(session, "nosuch:0");
+  EXPECT_FALSE(device.IsOpen());
+  EXPECT_EQ(device.GetLastError().step, "sane_open");
+  EXPECT_FALSE(device.GetLastError().reason.empty());
+}
+
+// A gray scan at 100 dpi of a frame given in inches: the device keeps the
+// frame in whole millimetres, and the page is the frame's size at that
+// resolution.
+TEST_F(SaneScanner, AGrayPageOfTheFrameAtItsResolution) {
+  CScannerSession session;
+  CScanDevice device(session, "test:0");
+  ASSERT_TRUE(device.IsOpen());
+  ASSERT_TRUE(device.SetString("mode", "Gray"));
+  EXPECT_FALSE(device.SetString("mode", "Sepia"));  // not in the device's list
+  EXPECT_EQ(device.SetNearest("depth", 12), 8);      // listed 1, 8, 16: the nearest
+  EXPECT_EQ(device.SetNearest("resolution", 100.4), 100);
+  EXPECT_EQ(device.SetNearest("resolution", 5000), 1200);  // the range's end
+  ASSERT_EQ(device.SetNearest("resolution", 100), 100);
+  EXPECT_FALSE(device.SetNearest("no-such-option", 1).has_value());
+  ASSERT_TRUE(device.SetFrame({0.5, 1, 2.5, 4}));
+  const std::optional<TScanFrame> frame = device.GetFrame();
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_DOUBLE_EQ(frame->left * 25.4, 13);  // 12.7 mm to the nearest millimetre
+  EXPECT_DOUBLE_EQ(frame->right * 25.4, 64);  // 63.5 mm
+  TImagePtr page(device.ScanPage());
+  ASSERT_NE(page, nullptr) << device.GetLastError().step << ": " << device.GetLastError().reason;
+  EXPECT_EQ(GetImageBitCount(page.get()), 8);
+  EXPECT_EQ(GetImageWidth(page.get()), static_cast<int32_t>((frame->right - frame->left) * 100));
+  EXPECT_EQ(GetImageHeight(page.get()), static_cast<int32_t>((frame->bottom - frame->top) * 100));
+  EXPECT_EQ(GetImageXDpi(page.get()), 100);
+  EXPECT_EQ(GetImageYDpi(page.get()), 100);
+}
+
+// A line-art page (the test device's gray at depth 1) arrives bilevel with
+// the paper as set bits.
+TEST_F(SaneScanner, ALineArtPageHasThePaperAsSetBits) {
+  CScannerSession session;
+  CScanDevice device(session, "test:0");
+  ASSERT_TRUE(device.SetString("mode", "Gray"));
+  ASSERT_EQ(device.SetNearest("depth", 1), 1);
+  ASSERT_TRUE(device.SetString("test-picture", "Solid white"));
+  ASSERT_TRUE(device.SetNearest("resolution", 50).has_value());
+  TImagePtr page(device.ScanPage());
+  ASSERT_NE(page, nullptr) << device.GetLastError().reason;
+  ASSERT_EQ(GetImageBitCount(page.get()), 1);
+  const int32_t width = GetImageWidth(page.get());
+  for (int32_t y = 0; y < GetImageHeight(page.get()); ++y)
+    for (int32_t x = 0; x < width; ++x)
+      ASSERT_TRUE((GetImageRow(page.get(), y)[x / 8] >> (7 - x % 8)) & 1) << x << "," << y;
+}
+
+// Cancel from another thread while the page is read: no page.
+TEST_F(SaneScanner, CancelDuringAReadGivesNoPage) {
+  CScannerSession session;
+  CScanDevice device(session, "test:0");
+  ASSERT_TRUE(device.SetString("mode", "Gray"));
+  ASSERT_TRUE(device.SetNearest("resolution", 600).has_value());
+  // Slow reads, so that the cancel comes while the page is read.
+  ASSERT_TRUE(device.SetNearest("read-limit", 1).has_value());
+  ASSERT_TRUE(device.SetNearest("read-limit-size", 4096).has_value());
+  ASSERT_TRUE(device.SetNearest("read-delay", 1).has_value());
+  ASSERT_TRUE(device.SetNearest("read-delay-duration", 50000).has_value());
+  std::thread canceller([&device] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    device.Cancel();
+  });
+  TImage* page = device.ScanPage();
+  canceller.join();
+  EXPECT_EQ(page, nullptr);
+  DeleteImage(page);
+  EXPECT_EQ(device.GetLastError().step, "sane_read");
+  EXPECT_EQ(device.GetLastError().status, SANE_STATUS_CANCELLED);
+  EXPECT_FALSE(device.GetLastError().reason.empty());
+  // The device scans again afterwards.
+  ASSERT_TRUE(device.SetNearest("read-delay", 0).has_value());
+  TImagePtr next(device.ScanPage());
+  EXPECT_NE(next, nullptr) << device.GetLastError().reason;
+}
+
+}  // namespace
+}  // namespace nv
