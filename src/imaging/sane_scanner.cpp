@@ -225,12 +225,13 @@ TImage* CScanDevice::ScanPage() {
     }
     // A line count the device does not know yet (-1) grows with the data.
     if (p.lines > 0) frame.data.reserve(static_cast<size_t>(p.bytes_per_line) * static_cast<size_t>(p.lines));
-    std::vector<uint8_t> buffer(64 * 1024);
+    std::vector<uint8_t> buffer(32 * 1024);
     for (;;) {
       SANE_Int length = 0;
       const SANE_Status status = sane_read(handle, buffer.data(), static_cast<SANE_Int>(buffer.size()), &length);
       // Some devices end a cancelled page as if it were complete.
       if (m_cancelled) {
+        sane_cancel(handle);
         Fail("sane_read", SANE_STATUS_CANCELLED);
         return nullptr;
       }

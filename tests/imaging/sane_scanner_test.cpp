@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -92,13 +94,17 @@ TEST_F(SaneScanner, ALineArtPageHasThePaperAsSetBits) {
 TEST_F(SaneScanner, CancelDuringAReadGivesNoPage) {
   CScannerSession session;
   CScanDevice device(session, "test:0");
+  // The test device's reader keeps a buffer when it is cancelled; the
+  // device's library stays loaded, so that the leak check knows it by name.
+  static void* const keepLoaded = dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
+  (void)keepLoaded;
   ASSERT_TRUE(device.SetString("mode", "Gray"));
-  ASSERT_TRUE(device.SetNearest("resolution", 600).has_value());
-  // Slow reads, so that the cancel comes while the page is read.
+  // A large page read in small pieces, so that the cancel comes while it is
+  // read.
+  ASSERT_TRUE(device.SetNearest("resolution", 1200).has_value());
+  ASSERT_TRUE(device.SetFrame({0, 0, 7.5, 7.5}));
   ASSERT_TRUE(device.SetNearest("read-limit", 1).has_value());
-  ASSERT_TRUE(device.SetNearest("read-limit-size", 4096).has_value());
-  ASSERT_TRUE(device.SetNearest("read-delay", 1).has_value());
-  ASSERT_TRUE(device.SetNearest("read-delay-duration", 50000).has_value());
+  ASSERT_TRUE(device.SetNearest("read-limit-size", 1024).has_value());
   std::thread canceller([&device] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     device.Cancel();
@@ -111,7 +117,7 @@ TEST_F(SaneScanner, CancelDuringAReadGivesNoPage) {
   EXPECT_EQ(device.GetLastError().status, SANE_STATUS_CANCELLED);
   EXPECT_FALSE(device.GetLastError().reason.empty());
   // The device scans again afterwards.
-  ASSERT_TRUE(device.SetNearest("read-delay", 0).has_value());
+  ASSERT_TRUE(device.SetNearest("resolution", 50).has_value());
   TImagePtr next(device.ScanPage());
   EXPECT_NE(next, nullptr) << device.GetLastError().reason;
 }
