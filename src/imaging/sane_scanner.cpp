@@ -242,6 +242,9 @@ TImage* CScanDevice::ScanPage() {
         return nullptr;
       }
       frame.data.insert(frame.data.end(), buffer.begin(), buffer.begin() + length);
+      if (m_progress)
+        m_progress(static_cast<int64_t>(frame.data.size()),
+                   p.lines > 0 ? int64_t{p.bytes_per_line} * p.lines : int64_t{0});
     }
     last = p.last_frame != 0;
     frames.push_back(std::move(frame));

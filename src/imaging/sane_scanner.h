@@ -5,6 +5,7 @@
 // the library is not thread-safe and reading blocks, except Cancel, which
 // the library allows from another thread.
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ class CScanDevice {
   TImage* ScanPage();
   // From any thread: the page being read ends without a page.
   void Cancel();
+  // Told on the reading thread after every piece of a page read: the bytes
+  // read of the frame and the bytes it has (0 while the device does not
+  // know its length).
+  void SetProgress(std::function<void(int64_t read, int64_t total)> progress) { m_progress = std::move(progress); }
   const TScanError& GetLastError() const { return m_error; }
   // The feeder reported no more pages.
   bool IsSourceEmpty() const;
@@ -90,6 +95,7 @@ class CScanDevice {
   std::atomic<void*> m_handle{nullptr};
   std::atomic<bool> m_cancelled{false};
   TScanError m_error;
+  std::function<void(int64_t, int64_t)> m_progress;
 };
 
 }  // namespace nv

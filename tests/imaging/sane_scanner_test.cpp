@@ -8,9 +8,10 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
+#include <future>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "support/test_support.h"
 
@@ -99,24 +100,35 @@ TEST_F(SaneScanner, CancelDuringAReadGivesNoPage) {
   static void* const keepLoaded = dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
   (void)keepLoaded;
   ASSERT_TRUE(device.SetString("mode", "Gray"));
-  // A large page read in small pieces, so that the cancel comes while it is
-  // read.
-  ASSERT_TRUE(device.SetNearest("resolution", 1200).has_value());
-  ASSERT_TRUE(device.SetFrame({0, 0, 7.5, 7.5}));
+  // Slow reads of small pieces; the cancel comes once the first has arrived.
+  ASSERT_TRUE(device.SetNearest("resolution", 300).has_value());
   ASSERT_TRUE(device.SetNearest("read-limit", 1).has_value());
   ASSERT_TRUE(device.SetNearest("read-limit-size", 1024).has_value());
-  std::thread canceller([&device] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(device.SetNearest("read-delay", 1).has_value());
+  ASSERT_TRUE(device.SetNearest("read-delay-duration", 20000).has_value());
+  std::promise<void> reading;
+  bool told = false;
+  int64_t total = 0;
+  device.SetProgress([&](int64_t, int64_t length) {
+    total = length;
+    if (!std::exchange(told, true)) reading.set_value();
+  });
+  std::thread canceller([&device, started = reading.get_future()] {
+    started.wait();
     device.Cancel();
   });
   TImage* page = device.ScanPage();
+  if (!std::exchange(told, true)) reading.set_value();  // no read came: the thread ends
   canceller.join();
+  EXPECT_GT(total, 0);
   EXPECT_EQ(page, nullptr);
   DeleteImage(page);
   EXPECT_EQ(device.GetLastError().step, "sane_read");
   EXPECT_EQ(device.GetLastError().status, SANE_STATUS_CANCELLED);
   EXPECT_FALSE(device.GetLastError().reason.empty());
   // The device scans again afterwards.
+  device.SetProgress({});
+  ASSERT_TRUE(device.SetNearest("read-delay", 0).has_value());
   ASSERT_TRUE(device.SetNearest("resolution", 50).has_value());
   TImagePtr next(device.ScanPage());
   EXPECT_NE(next, nullptr) << device.GetLastError().reason;
