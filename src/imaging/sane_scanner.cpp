@@ -7,7 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "imaging/image_file.h"
 #include "imaging/image_handle.h"
+#include "imaging/image_ops.h"
 
 namespace nv {
 namespace {
@@ -200,6 +202,18 @@ void CScanDevice::Cancel() {
 
 bool CScanDevice::IsSourceEmpty() const { return m_error.status == SANE_STATUS_NO_DOCS; }
 
+bool CScanDevice::IsSourceFlatbed() const {
+  const int index = FindOption("source");
+  const SANE_Option_Descriptor* option = index > 0 ? sane_get_option_descriptor(Handle(m_handle), index) : nullptr;
+  if (!option || option->type != SANE_TYPE_STRING || option->size <= 0 || !SANE_OPTION_IS_ACTIVE(option->cap))
+    return true;  // a device without sources scans its bed
+  std::vector<char> value(static_cast<size_t>(option->size), '\0');
+  if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+    return true;
+  const std::string source(value.data());
+  return source.find("Flatbed") != std::string::npos || source.find("flatbed") != std::string::npos;
+}
+
 TImage* CScanDevice::ScanPage() {
   m_error = {};
   m_cancelled = false;
@@ -315,6 +329,38 @@ TImage* CScanDevice::ScanPage() {
   TImage* result = page.release();
   if (bilevel) NormalizeBilevelPolarity(&result, nullptr);
   return result;
+}
+
+std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages) {
+  std::vector<TImagePtr> pages;
+  while (static_cast<int>(pages.size()) < maxPages) {
+    TImagePtr page(device.ScanPage());
+    if (!page) break;  // empty, cancelled or failed: the last error tells
+    if (GetImageBitCount(page.get()) != 1) {
+      TImagePtr bilevel(AllocImage());
+      if (!bilevel || ThresholdToBilevel(bilevel.get(), page.get(), ComputeAutoThreshold(page.get())) != 0) break;
+      TImage* normalised = bilevel.release();
+      NormalizeBilevelPolarity(&normalised, nullptr);
+      page.reset(normalised);
+    }
+    pages.push_back(std::move(page));
+    if (device.IsSourceFlatbed()) break;
+  }
+  return pages;
+}
+
+bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages) {
+  if (pages.empty()) return false;
+  std::vector<TImagePtr> copies;
+  std::vector<TImage*> raw;
+  for (const TImagePtr& page : pages) {
+    TImagePtr copy(AllocImage());
+    if (!copy || CopyImage(copy.get(), page.get()) != 0) return false;
+    InvertImage(copy.get());  // back to ink as set bits
+    raw.push_back(copy.get());
+    copies.push_back(std::move(copy));
+  }
+  return SaveImages(path, raw.data(), static_cast<int>(raw.size()), kSaveTiffG4Alt) == 0;
 }
 
 }  // namespace nv

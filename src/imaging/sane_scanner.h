@@ -5,6 +5,7 @@
 // the library is not thread-safe and reading blocks, except Cancel, which
 // the library allows from another thread.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,6 +88,9 @@ class CScanDevice {
   const TScanError& GetLastError() const { return m_error; }
   // The feeder reported no more pages.
   bool IsSourceEmpty() const;
+  // The current source is the bed (a device without a choice of sources
+  // has only that), which gives one page per scan.
+  bool IsSourceFlatbed() const;
 
  private:
   int FindOption(const std::string& name) const;
@@ -97,5 +101,17 @@ class CScanDevice {
   TScanError m_error;
   std::function<void(int64_t, int64_t)> m_progress;
 };
+
+// Every page the device's current source gives, up to `maxPages`, until it
+// reports itself empty (a flatbed gives one page): each bilevel with the
+// paper as set bits, an 8-bit page thresholded at its automatic threshold.
+// A failure before the source ran empty ends the run with the pages read so
+// far (the device's last error tells why).
+std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages);
+
+// The scanned pages (paper as set bits) as one Group 4 TIFF, ink as set
+// bits as files keep it; the pages are left as they were. False when it
+// cannot be written.
+bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages);
 
 }  // namespace nv

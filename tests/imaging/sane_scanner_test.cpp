@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "image_test_support.h"
+#include "imaging/image_file.h"
 #include "support/test_support.h"
 
 namespace nv {
@@ -132,6 +134,40 @@ TEST_F(SaneScanner, CancelDuringAReadGivesNoPage) {
   ASSERT_TRUE(device.SetNearest("resolution", 50).has_value());
   TImagePtr next(device.ScanPage());
   EXPECT_NE(next, nullptr) << device.GetLastError().reason;
+}
+
+// Every page of the feeder reaches the file, as Group 4 at the scan's
+// resolution; the bed gives one page per scan.
+TEST_F(SaneScanner, EveryFeederPageReachesTheTiff) {
+  CScannerSession session;
+  CScanDevice device(session, "test:0");
+  ASSERT_TRUE(device.SetString("mode", "Gray"));
+  ASSERT_TRUE(device.SetString("test-picture", "Grid"));  // thin dark lines on white
+  ASSERT_TRUE(device.SetNearest("resolution", 50).has_value());
+  EXPECT_TRUE(device.IsSourceFlatbed());
+  EXPECT_EQ(ScanSourcePages(device, 32).size(), 1u);
+  ASSERT_TRUE(device.SetString("source", "Automatic Document Feeder"));
+  EXPECT_FALSE(device.IsSourceFlatbed());
+  const std::vector<TImagePtr> pages = ScanSourcePages(device, 32);
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_TRUE(device.IsSourceEmpty()) << device.GetLastError().step << ": " << device.GetLastError().reason;
+  for (const TImagePtr& page : pages) {
+    ASSERT_EQ(GetImageBitCount(page.get()), 1);
+    EXPECT_GT(ComputeBlackRatio(page.get()), 0.5);  // the paper as set bits
+  }
+  const std::filesystem::path tiff = dir_ / "feeder.tif";
+  ASSERT_TRUE(WriteScannedPagesTiff(tiff, pages));
+  int code = 0;
+  TShellPtr read(OpenImageFile(tiff, &code));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(GetShellCount(read.get()), static_cast<int32_t>(pages.size()));
+  EXPECT_EQ(code, 4);  // Group 4
+  EXPECT_EQ(GetImageXDpi(GetShellImage(read.get(), 0)), 50);
+  // The file keeps the ink as set bits; the pages in memory are unchanged.
+  TImagePtr ink(AllocImage());
+  ASSERT_EQ(CopyImage(ink.get(), pages.front().get()), 0);
+  InvertImage(ink.get());
+  EXPECT_EQ(test::ArtOf(GetShellImage(read.get(), 0)), test::ArtOf(ink.get()));
 }
 
 }  // namespace
