@@ -49,4 +49,28 @@ CRect CropToRequestedFrame(int32_t width, int32_t height, const TScanFrame& requ
                std::min(top + part(height, std::abs(requested.bottom - requested.top), scannedHeight), height));
 }
 
+int32_t ProposeScanResolution(int32_t prescanSpacing) {
+  if (prescanSpacing <= 0) return 0;
+  return std::clamp(kPrescanDpi * kWantedStaffSpacing / prescanSpacing / 10 * 10, 150, 600);
+}
+
+int32_t RescanAdvice(int32_t resolution, int32_t spacing, int rescansThisRun) {
+  constexpr int kMostRescans = 2;
+  if (spacing <= 0 || std::abs(spacing - kWantedStaffSpacing) <= 4 || rescansThisRun >= kMostRescans) return 0;
+  const int32_t tens = resolution * kWantedStaffSpacing / spacing / 10;
+  const int32_t advice = tens <= 14 ? 150 : tens >= 60 ? 600 : tens * 10;
+  return std::abs(advice - resolution) <= 10 ? 0 : advice;
+}
+
+TScanFrame PreviewRectToFrame(const CRect& crop, CSize preview, int32_t reduction) {
+  const double inchesPerPixel = static_cast<double>(reduction) / kPrescanDpi;
+  const auto edge = [inchesPerPixel](int32_t e, int32_t n) {
+    return (e - (n + 1) / 2) * inchesPerPixel + n * inchesPerPixel / 2;
+  };
+  const double width = preview.cx * inchesPerPixel;
+  const double height = preview.cy * inchesPerPixel;
+  return TScanFrame{std::max(edge(crop.left, preview.cx), 0.0), std::max(edge(crop.top, preview.cy), 0.0),
+                    std::min(edge(crop.right, preview.cx), width), std::min(edge(crop.bottom, preview.cy), height)};
+}
+
 }  // namespace nv

@@ -48,4 +48,24 @@ struct TScanFrame {
 // The whole page when the scanned frame is empty in either direction.
 CRect CropToRequestedFrame(int32_t width, int32_t height, const TScanFrame& requested, const TScanFrame& scanned);
 
+// ---- the scan dialog's rules
+inline constexpr int32_t kPrescanDpi = 100;
+inline constexpr int32_t kWantedStaffSpacing = 23;  // pixels between staff lines
+
+// The resolution proposed by a prescan whose staff lines are `spacing`
+// pixels apart: the one at which they would be 23 apart, in tens of dpi,
+// within 150 .. 600. 0 without a spacing.
+int32_t ProposeScanResolution(int32_t prescanSpacing);
+
+// After a page at `resolution` dpi whose staff lines are `spacing` pixels
+// apart: the resolution to advise a rescan at, or 0 when nothing is to be
+// asked (no spacing, a spacing within 4 of 23, an advice within 10 of the
+// resolution, or two rescans already in this run).
+int32_t RescanAdvice(int32_t resolution, int32_t spacing, int rescansThisRun);
+
+// A crop rectangle drawn on the preview (preview pixels of a prescan
+// reduced by `reduction`) as a frame on the bed in inches, kept on the
+// prescanned bed.
+TScanFrame PreviewRectToFrame(const CRect& crop, CSize preview, int32_t reduction);
+
 }  // namespace nv

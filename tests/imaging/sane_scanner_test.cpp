@@ -26,6 +26,13 @@ class SaneScanner : public test::ScratchDirTest {
 
   void WriteBackends(const std::string& text) { std::ofstream(dir_ / "dll.conf") << text; }
 
+  // The test device's library keeps buffers of its own (one at a cancel);
+  // pinned once it is loaded, the leak check knows it by name.
+  static void PinTestDevice() {
+    static void* const pinned = dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
+    (void)pinned;
+  }
+
   test::ScopedEnv config_{"SANE_CONFIG_DIR", dir_.string()};
 };
 
@@ -53,6 +60,7 @@ TEST_F(SaneScanner, TheTestDeviceIsListedAndNoBackendListsNone) {
 TEST_F(SaneScanner, AGrayPageOfTheFrameAtItsResolution) {
   CScannerSession session;
   CScanDevice device(session, "test:0");
+  PinTestDevice();
   ASSERT_TRUE(device.IsOpen());
   ASSERT_TRUE(device.SetString("mode", "Gray"));
   EXPECT_FALSE(device.SetString("mode", "Sepia"));  // not in the device's list
@@ -80,6 +88,7 @@ TEST_F(SaneScanner, AGrayPageOfTheFrameAtItsResolution) {
 TEST_F(SaneScanner, ALineArtPageHasThePaperAsSetBits) {
   CScannerSession session;
   CScanDevice device(session, "test:0");
+  PinTestDevice();
   ASSERT_TRUE(device.SetString("mode", "Gray"));
   ASSERT_EQ(device.SetNearest("depth", 1), 1);
   ASSERT_TRUE(device.SetString("test-picture", "Solid white"));
@@ -97,10 +106,7 @@ TEST_F(SaneScanner, ALineArtPageHasThePaperAsSetBits) {
 TEST_F(SaneScanner, CancelDuringAReadGivesNoPage) {
   CScannerSession session;
   CScanDevice device(session, "test:0");
-  // The test device's reader keeps a buffer when it is cancelled; the
-  // device's library stays loaded, so that the leak check knows it by name.
-  static void* const keepLoaded = dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
-  (void)keepLoaded;
+  PinTestDevice();
   ASSERT_TRUE(device.SetString("mode", "Gray"));
   // Slow reads of small pieces; the cancel comes once the first has arrived.
   ASSERT_TRUE(device.SetNearest("resolution", 300).has_value());
@@ -141,6 +147,7 @@ TEST_F(SaneScanner, CancelDuringAReadGivesNoPage) {
 TEST_F(SaneScanner, EveryFeederPageReachesTheTiff) {
   CScannerSession session;
   CScanDevice device(session, "test:0");
+  PinTestDevice();
   ASSERT_TRUE(device.SetString("mode", "Gray"));
   ASSERT_TRUE(device.SetString("test-picture", "Grid"));  // thin dark lines on white
   ASSERT_TRUE(device.SetNearest("resolution", 50).has_value());

@@ -82,5 +82,51 @@ TEST(ScanOptions, CropBackToTheRequestedFrame) {
   for (const Case& c : cases) EXPECT_EQ(CropToRequestedFrame(2700, 3300, c.requested, c.scanned), c.expected) << c.name;
 }
 
+TEST(ScanOptions, ResolutionAdvice) {
+  struct Case {
+    int32_t prescanSpacing;
+    int32_t proposal;
+  };
+  for (const Case c : {Case{8, 280}, Case{23, 150}, Case{2, 600}, Case{0, 0}, Case{12, 190}})
+    EXPECT_EQ(ProposeScanResolution(c.prescanSpacing), c.proposal) << c.prescanSpacing;
+
+  struct Advice {
+    int32_t resolution;
+    int32_t spacing;
+    int rescans;
+    int32_t advice;
+  };
+  const Advice cases[] = {
+      {300, 15, 0, 460},  // asked
+      {300, 25, 0, 0},    // near enough to 23
+      {300, 10, 0, 600},  // at most 600
+      {300, 60, 0, 150},  // at least 150
+      {300, 15, 2, 0},    // none after two rescans
+      {300, 15, 1, 460},
+      {460, 15, 0, 600},
+      {296, 18, 0, 370},  // in tens of dpi
+      {600, 18, 0, 0},    // already at the most: nothing to advise
+      {150, 30, 0, 0},    // already at the least
+      {300, 0, 0, 0},     // no staff lines found
+  };
+  for (const Advice& c : cases)
+    EXPECT_EQ(RescanAdvice(c.resolution, c.spacing, c.rescans), c.advice) << c.resolution << " dpi, " << c.spacing;
+}
+
+TEST(ScanOptions, PreviewCropToInches) {
+  // A 100-dpi prescan reduced by 2 into 100 x 130 preview pixels: a bed of
+  // 2 x 2.6 inches.
+  const TScanFrame inside = PreviewRectToFrame(CRect(10, 20, 60, 120), CSize{100, 130}, 2);
+  EXPECT_NEAR(inside.left, 0.2, 1e-9);
+  EXPECT_NEAR(inside.top, 0.4, 1e-9);
+  EXPECT_NEAR(inside.right, 1.2, 1e-9);
+  EXPECT_NEAR(inside.bottom, 2.4, 1e-9);
+  // An odd width moves the centre by half a pixel: the edges stay on the bed.
+  const TScanFrame whole = PreviewRectToFrame(CRect(0, 0, 101, 130), CSize{101, 130}, 2);
+  EXPECT_DOUBLE_EQ(whole.left, 0);
+  EXPECT_NEAR(whole.right, 2.01, 1e-9);
+  EXPECT_NEAR(whole.bottom, 2.6, 1e-9);
+}
+
 }  // namespace
 }  // namespace nv
