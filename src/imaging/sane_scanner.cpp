@@ -19,6 +19,22 @@ constexpr const char* kFrameOptions[] = {"tl-x", "tl-y", "br-x", "br-y"};
 
 SANE_Handle Handle(void* handle) { return static_cast<SANE_Handle>(handle); }
 
+// The option of that name (null when the device has none) and its index.
+const SANE_Option_Descriptor* Describe(void* device, const std::string& name, int* index) {
+  *index = -1;
+  if (!device) return nullptr;
+  SANE_Int count = 0;
+  if (sane_control_option(Handle(device), 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return nullptr;
+  for (SANE_Int i = 1; i < count; ++i) {
+    const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle(device), i);
+    if (option && option->name && name == option->name) {
+      *index = i;
+      return option;
+    }
+  }
+  return nullptr;
+}
+
 double WordValue(const SANE_Option_Descriptor& option, SANE_Word word) {
   return option.type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
 }
@@ -94,20 +110,9 @@ bool CScanDevice::Fail(const char* step, int status) {
   return false;
 }
 
-int CScanDevice::FindOption(const std::string& name) const {
-  if (!IsOpen()) return -1;
-  SANE_Int count = 0;
-  if (sane_control_option(Handle(m_handle), 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return -1;
-  for (SANE_Int i = 1; i < count; ++i) {
-    const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle(m_handle), i);
-    if (option && option->name && name == option->name) return i;
-  }
-  return -1;
-}
-
 std::optional<TScanConstraint> CScanDevice::GetConstraint(const std::string& name) const {
-  const int index = FindOption(name);
-  const SANE_Option_Descriptor* option = index > 0 ? sane_get_option_descriptor(Handle(m_handle), index) : nullptr;
+  int index = 0;
+  const auto* option = Describe(m_handle, name, &index);
   if (!option || !IsNumeric(*option)) return std::nullopt;
   TScanConstraint constraint;
   if (option->constraint_type == SANE_CONSTRAINT_RANGE && option->constraint.range) {
@@ -125,8 +130,8 @@ std::optional<TScanConstraint> CScanDevice::GetConstraint(const std::string& nam
 }
 
 std::optional<double> CScanDevice::GetNumber(const std::string& name) const {
-  const int index = FindOption(name);
-  const SANE_Option_Descriptor* option = index > 0 ? sane_get_option_descriptor(Handle(m_handle), index) : nullptr;
+  int index = 0;
+  const auto* option = Describe(m_handle, name, &index);
   if (!option || !IsNumeric(*option) || !SANE_OPTION_IS_ACTIVE(option->cap)) return std::nullopt;
   SANE_Word word = 0;
   if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
@@ -135,8 +140,8 @@ std::optional<double> CScanDevice::GetNumber(const std::string& name) const {
 }
 
 std::optional<double> CScanDevice::SetNearest(const std::string& name, double value) {
-  const int index = FindOption(name);
-  const SANE_Option_Descriptor* option = index > 0 ? sane_get_option_descriptor(Handle(m_handle), index) : nullptr;
+  int index = 0;
+  const auto* option = Describe(m_handle, name, &index);
   if (!option || !IsNumeric(*option) || !SANE_OPTION_IS_ACTIVE(option->cap) || !SANE_OPTION_IS_SETTABLE(option->cap))
     return std::nullopt;
   const double nearest = NearestScanValue(*GetConstraint(name), value);
@@ -151,8 +156,8 @@ std::optional<double> CScanDevice::SetNearest(const std::string& name, double va
 }
 
 bool CScanDevice::SetString(const std::string& name, const std::string& value) {
-  const int index = FindOption(name);
-  const SANE_Option_Descriptor* option = index > 0 ? sane_get_option_descriptor(Handle(m_handle), index) : nullptr;
+  int index = 0;
+  const auto* option = Describe(m_handle, name, &index);
   if (!option || option->type != SANE_TYPE_STRING || !SANE_OPTION_IS_ACTIVE(option->cap) ||
       !SANE_OPTION_IS_SETTABLE(option->cap) || option->size <= 0)
     return false;
@@ -175,8 +180,8 @@ bool CScanDevice::SetFrame(const TScanFrame& inches) {
   const double edges[] = {inches.left, inches.top, inches.right, inches.bottom};
   bool all = true;
   for (size_t i = 0; i < 4; ++i) {
-    const int index = FindOption(kFrameOptions[i]);
-    const SANE_Option_Descriptor* option = index > 0 ? sane_get_option_descriptor(Handle(m_handle), index) : nullptr;
+    int index = 0;
+    const auto* option = Describe(m_handle, kFrameOptions[i], &index);
     const double scale = option && option->unit == SANE_UNIT_MM ? kMillimetresPerInch : 1.0;
     all = SetNearest(kFrameOptions[i], edges[i] * scale).has_value() && all;
   }
@@ -188,8 +193,8 @@ std::optional<TScanFrame> CScanDevice::GetFrame() const {
   for (size_t i = 0; i < 4; ++i) {
     const std::optional<double> value = GetNumber(kFrameOptions[i]);
     if (!value) return std::nullopt;
-    const int index = FindOption(kFrameOptions[i]);
-    const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle(m_handle), index);
+    int index = 0;
+    const auto* option = Describe(m_handle, kFrameOptions[i], &index);
     edges[i] = option && option->unit == SANE_UNIT_MM ? *value / kMillimetresPerInch : *value;
   }
   return TScanFrame{edges[0], edges[1], edges[2], edges[3]};
@@ -203,8 +208,8 @@ void CScanDevice::Cancel() {
 bool CScanDevice::IsSourceEmpty() const { return m_error.status == SANE_STATUS_NO_DOCS; }
 
 bool CScanDevice::IsSourceFlatbed() const {
-  const int index = FindOption("source");
-  const SANE_Option_Descriptor* option = index > 0 ? sane_get_option_descriptor(Handle(m_handle), index) : nullptr;
+  int index = 0;
+  const auto* option = Describe(m_handle, "source", &index);
   if (!option || option->type != SANE_TYPE_STRING || option->size <= 0 || !SANE_OPTION_IS_ACTIVE(option->cap))
     return true;  // a device without sources scans its bed
   std::vector<char> value(static_cast<size_t>(option->size), '\0');

@@ -93,7 +93,6 @@ class CScanDevice {
   bool IsSourceFlatbed() const;
 
  private:
-  int FindOption(const std::string& name) const;
   bool Fail(const char* step, int status);
 
   std::atomic<void*> m_handle{nullptr};
