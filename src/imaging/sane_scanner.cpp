@@ -336,6 +336,27 @@ TImage* CScanDevice::ScanPage() {
   return result;
 }
 
+int32_t ApplyScanSettings(CScanDevice& device, const TScanSettings& settings) {
+  if (settings.gray) {
+    device.SetString("mode", "Gray");
+    device.SetNearest("depth", 8);
+  } else if (!device.SetString("mode", "Lineart") && device.SetString("mode", "Gray")) {
+    device.SetNearest("depth", 1);
+  }
+  std::optional<double> dpi = device.SetNearest("resolution", settings.dpi);
+  if (!dpi) {
+    dpi = device.SetNearest("x-resolution", settings.dpi);
+    device.SetNearest("y-resolution", settings.dpi);
+  }
+  for (const auto& [name, level] : {std::pair{"brightness", settings.brightness}, std::pair{"contrast", settings.contrast}}) {
+    if (!level) continue;
+    if (const std::optional<TScanConstraint> constraint = device.GetConstraint(name))
+      device.SetNearest(name, ScaleScanLevel(*constraint, *level));
+  }
+  if (settings.frame) device.SetFrame(*settings.frame);
+  return dpi ? static_cast<int32_t>(std::lround(*dpi)) : 0;
+}
+
 std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages) {
   std::vector<TImagePtr> pages;
   while (static_cast<int>(pages.size()) < maxPages) {

@@ -101,6 +101,23 @@ class CScanDevice {
   std::function<void(int64_t, int64_t)> m_progress;
 };
 
+// What a scan asks of the device.
+struct TScanSettings {
+  bool gray = false;  // 8-bit gray, else line art
+  int32_t dpi = 300;
+  std::optional<int32_t> brightness;  // -1000 .. 1000
+  std::optional<int32_t> contrast;    // -1000 .. 1000
+  std::optional<TScanFrame> frame;    // inches on the bed
+};
+
+// The settings put on the device's well-known options ("mode" and "depth";
+// "resolution" or "x-resolution" and "y-resolution"; "brightness",
+// "contrast"; the frame), each at the nearest value the device takes; what
+// the device lacks or refuses stays as it was (a device without line art
+// scans gray at depth 1 when it can). The resolution the device took, 0
+// when it has none.
+int32_t ApplyScanSettings(CScanDevice& device, const TScanSettings& settings);
+
 // Every page the device's current source gives, up to `maxPages`, until it
 // reports itself empty (a flatbed gives one page): each bilevel with the
 // paper as set bits, an 8-bit page thresholded at its automatic threshold.

@@ -142,6 +142,33 @@ TEST_F(SaneScanner, CancelDuringAReadGivesNoPage) {
   EXPECT_NE(next, nullptr) << device.GetLastError().reason;
 }
 
+// The settings of a scan on the device: a device without line art gives
+// bilevel pages through gray at depth 1; the frame and resolution hold.
+TEST_F(SaneScanner, SettingsOnTheDevicesOptions) {
+  CScannerSession session;
+  CScanDevice device(session, "test:0");
+  PinTestDevice();
+  ASSERT_TRUE(device.IsOpen());
+  TScanSettings settings;
+  settings.gray = false;
+  settings.dpi = 280;
+  settings.brightness = 500;  // set only where the device has the option
+  settings.frame = TScanFrame{0, 0, 1, 1.5};
+  EXPECT_EQ(ApplyScanSettings(device, settings), 280);
+  TImagePtr lineArt(device.ScanPage());
+  ASSERT_NE(lineArt, nullptr) << device.GetLastError().reason;
+  EXPECT_EQ(GetImageBitCount(lineArt.get()), 1);
+  EXPECT_EQ(GetImageXDpi(lineArt.get()), 280);
+  const std::optional<TScanFrame> frame = device.GetFrame();
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(GetImageWidth(lineArt.get()), static_cast<int32_t>((frame->right - frame->left) * 280));
+
+  settings.gray = true;
+  settings.dpi = 5000;
+  EXPECT_EQ(ApplyScanSettings(device, settings), 1200);  // the device's most
+  EXPECT_EQ(device.GetNumber("depth"), 8);
+}
+
 // Every page of the feeder reaches the file, as Group 4 at the scan's
 // resolution; the bed gives one page per scan.
 TEST_F(SaneScanner, EveryFeederPageReachesTheTiff) {
