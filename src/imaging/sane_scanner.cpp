@@ -248,9 +248,10 @@ TImage* CScanDevice::ScanPage() {
     for (;;) {
       SANE_Int length = 0;
       const SANE_Status status = sane_read(handle, buffer.data(), static_cast<SANE_Int>(buffer.size()), &length);
-      // Some devices end a cancelled page as if it were complete.
+      // Some devices end a cancelled page as if it were complete. The
+      // library was told by Cancel; telling it again here, while Cancel may
+      // still be in it on its own thread, is not allowed.
       if (m_cancelled) {
-        sane_cancel(handle);
         Fail("sane_read", SANE_STATUS_CANCELLED);
         return nullptr;
       }

@@ -79,7 +79,9 @@ class CScanDevice {
   // page, at the resolution the device used. Null when the scan failed, was
   // cancelled or the source is empty (the last error tells which).
   TImage* ScanPage();
-  // From any thread: the page being read ends without a page.
+  // From any thread while ScanPage reads: the page ends without a page.
+  // The thread that calls it must be done with it before the device is
+  // used again or closed.
   void Cancel();
   // Told on the reading thread after every piece of a page read: the bytes
   // read of the frame and the bytes it has (0 while the device does not
