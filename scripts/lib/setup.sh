@@ -19,6 +19,7 @@ NV_PACKAGES=(
   libxml2-utils  # xmllint: MusicXML exports are validated against their DTD
   midicsv  # an independent MIDI file reader for the golden tests
   libgs-dev  # PDF pages to TIFF
+  libsane-dev  # scanners through SANE (libsane1 brings every backend, its test device too)
 )
 
 nv_install_missing() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "app/app_shell.h"
 #include "app/app_subsystems.h"
@@ -485,6 +486,28 @@ void CNotevander4App::OnMidiRecord() {
 void CNotevander4App::OnRecognize() {
   SetFlags(RecognizeOnNextNew);
   NewDocument(kScoreView);
+}
+
+bool CNotevander4App::OpenScansInImageEditor(TImage** pages, int& count) {
+  if (!pages || count < 1 || !m_shell.CanShowDocumentKind(kImageView)) return false;
+  auto* document = dynamic_cast<CImageDoc*>(NewDocument(kImageView));
+  if (!document) return false;
+  bool allAdded = true;
+  for (int i = 0; i < count; ++i) {
+    TImage* page = std::exchange(pages[i], nullptr);
+    if (page && !document->AddPage(&page)) {
+      nv::DeleteImage(page);
+      allAdded = false;
+    }
+  }
+  if (allAdded) document->NormalizePages();
+  count = 0;
+  document->SetCurrentPage(0);
+  document->UpdateAllViews(nullptr);
+  document->SetModifiedFlag(true);
+  m_shell.ShowPalettesForDocumentKind(kImageView);
+  document->SetViewMode(CImageDoc::kModeSelection);
+  return true;
 }
 
 void CNotevander4App::OnFileSave() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "history/properties_owner.h"
+#include "imaging/image.h"
 #include "platform/recent_file_list.h"
 
 class CDocument;
@@ -155,6 +156,12 @@ class CNotevander4App : public IPropertiesOwner {
   void OnFileNewMidi();
   void OnMidiRecord();
   void OnRecognize();
+  // "Open Pages in Image Editor" after a scan: a new image window holds the
+  // pages in order (at most 32; a page it cannot take is freed), normalised
+  // when all were taken, page 0 current, modified, with the selection tool.
+  // Every slot is cleared and the count becomes 0. False, with the pages
+  // left to the caller, when there are none or no image window can be made.
+  bool OpenScansInImageEditor(TImage** pages, int& count);
   // Save and Save As of the active window's document.
   void OnFileSave();
   void OnFileSaveAs();

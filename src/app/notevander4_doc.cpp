@@ -18,6 +18,7 @@
 #include "history/program_options.h"
 #include "history/undo_history.h"
 #include "imaging/image_doc.h"
+#include "imaging/recognition_start.h"
 #include "imaging/image_file.h"
 #include "imaging/page_image_loader.h"
 #include "midi/model/midi.h"
@@ -260,7 +261,7 @@ bool CNotevander4Doc::RunRecognition() {
   // A saved scan, else the image window that asked for the recognition:
   // every page of that file.
   std::string scan = app ? app->TakeScanImagePath() : std::string();
-  if (scan.empty()) scan = nv::RecognitionStartPath();
+  if (scan.empty()) scan = nv::GetRecognitionStartPath();
   if (scan.empty()) {
     // The recognition dialog that builds a job from chosen files arrives
     // with its own subsystem.

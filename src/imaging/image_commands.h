@@ -15,6 +15,7 @@ inline constexpr uint32_t kRotateRight = 143;
 inline constexpr uint32_t kRotateAny = 141;
 inline constexpr uint32_t kConvertToBw = 34107;
 inline constexpr uint32_t kImageInfo = 32815;
+inline constexpr uint32_t kRecognize = 32863;
 inline constexpr uint32_t kViewModeFirst = 370;  // 370 + view mode, up to zoom
 inline constexpr uint32_t kViewModeLast = 375;
 inline constexpr uint32_t kOpaque = 32801;
@@ -30,7 +31,6 @@ inline constexpr uint32_t kLineWidthPopup = 33194;
 // Handled by the view.
 inline constexpr uint32_t kZoomFirst = 40270;  // 40270 .. 40281, the zoom steps
 inline constexpr uint32_t kZoomLast = 40281;
-inline constexpr uint32_t kRecognize = 32863;
 inline constexpr uint32_t kPrint = 57607;
 inline constexpr uint32_t kSaveAsPdf = 34106;
 inline constexpr uint32_t kCopy = 57634;

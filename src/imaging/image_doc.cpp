@@ -14,6 +14,7 @@
 #include "imaging/image_ops.h"
 #include "imaging/image_pixels.h"
 #include "imaging/image_tools.h"
+#include "imaging/recognition_start.h"
 #include "platform/message_box.h"  // the MB_ and ID answer codes
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -85,11 +86,6 @@ IPropertiesOwner* Options() { return GetProgramOptions(); }
 IImageDocUi* g_defaultUi = nullptr;
 
 }  // namespace
-
-std::string& nv::RecognitionStartPath() {
-  static std::string path;
-  return path;
-}
 
 CImageDoc::CImageDoc(IImageDocUi* ui) {
   SetUi(ui);
@@ -457,6 +453,23 @@ void CImageDoc::ShowImageInfo() {
   m_ui->ShowImageInfo(GetPathName(), m_currentPage + 1, GetImageBitCount(page), thumbnail);
 }
 
+bool CImageDoc::SaveModified() {
+  if (!IsModified()) return true;
+  const std::string text = FormatPercentArgs(LoadResString(IDS_ASK_TO_SAVE), {GetTitle()});
+  switch (m_ui->ShowMessage(text, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES: return OnFileSave();
+    case IDNO: return true;
+    default: return false;
+  }
+}
+
+bool CImageDoc::Recognize() {
+  if (!SaveModified()) return false;
+  const CRecognitionStartScope start(GetPathName());
+  m_ui->RunRecognize();
+  return true;
+}
+
 bool CImageDoc::OnCommand(uint32_t id) {
   namespace cmd = imagecmd;
   bool enabled = false, checked = false;
@@ -485,6 +498,7 @@ bool CImageDoc::OnCommand(uint32_t id) {
       ConvertToBlackAndWhite();
       break;
     case cmd::kImageInfo: ShowImageInfo(); break;
+    case cmd::kRecognize: Recognize(); break;
     case cmd::kOpaque:
       m_selectionMode = kOpaque;
       UpdateAllViews(nullptr);
@@ -525,7 +539,8 @@ bool CImageDoc::OnUpdateCommand(uint32_t id, bool& enabled, bool& checked) const
     case cmd::kRotateRight:
     case cmd::kRotateAny: enabled = noFloating; break;
     case cmd::kConvertToBw: enabled = !IsCurrentPageBilevel(); break;
-    case cmd::kImageInfo: break;
+    case cmd::kImageInfo:
+    case cmd::kRecognize: break;
     case cmd::kOpaque:
       enabled = IsCurrentPageBilevel();
       checked = m_selectionMode == kOpaque;

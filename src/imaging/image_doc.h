@@ -53,6 +53,9 @@ class IImageDocUi {
     (void)pdfPath, (void)tiffPath;
     return false;
   }
+  // The application's Recognize: a new score document recognised from the
+  // pages the recognition dialog is given.
+  virtual void RunRecognize() {}
 };
 
 namespace nv {
@@ -71,10 +74,6 @@ inline constexpr std::array<TImageSaveFilter, 4> kImageSaveFilters = {{
     {"Bitmap", "*.bmp", 1024, ".BMP"},
 }};
 inline constexpr size_t kDefaultSaveFilter = 2;
-
-// The image file the recognition dialog starts with (its page list loads
-// it); empty for none. Set by the image window's Recognize while it runs.
-std::string& RecognitionStartPath();
 }  // namespace nv
 
 class CImageDoc : public CDocument {
@@ -157,6 +156,13 @@ class CImageDoc : public CDocument {
   void RotateAny();
   void ConvertToBlackAndWhite();
   void ShowImageInfo();
+  // Recognize: a modified document is offered for saving first (Cancel, or
+  // a save that does not happen, ends the command); then the application's
+  // Recognize runs with the document's file as the recognition start path.
+  bool Recognize();
+  // Offers a modified document for saving: false when the user cancelled
+  // or the save did not happen.
+  bool SaveModified();
   // Runs a command of the image window's menu handled by the document;
   // false for an id it does not handle.
   bool OnCommand(uint32_t id);

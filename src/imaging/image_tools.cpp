@@ -86,6 +86,11 @@ int PenWidthItem(int32_t width) {
   return found == kPenWidths.end() ? 0 : static_cast<int>(found - kPenWidths.begin());
 }
 
+int32_t PenWidthFromItemText(std::string_view text) {
+  const int32_t code = text.empty() ? 0 : static_cast<signed char>(text.front());
+  return code > 0 ? code : 1;
+}
+
 // ---------------------------------------------------------------------------
 
 CRect TImageTracker::Ordered() const {

@@ -6,6 +6,7 @@
 // function touches only the pixels it covers and keeps the resolution.
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "imaging/image.h"
@@ -65,6 +66,10 @@ struct TImageTracker {
 inline constexpr std::array<int32_t, 11> kPenWidths = {1, 2, 3, 4, 5, 7, 10, 15, 20, 30, 50};
 // The menu item of a width (0 for a width not in the list).
 int PenWidthItem(int32_t width);
+// The width an item of the width combo stands for: the code of the first
+// character of its text, taken as a signed byte; 1 when that is not
+// positive.
+int32_t PenWidthFromItemText(std::string_view text);
 
 // ---- pixel work (image pixels; colour 0 black, 0xFFFFFF white)
 // A line of that width between two points, as a square pen drawn along it.

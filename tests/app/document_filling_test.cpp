@@ -3,11 +3,14 @@
 // of files that do not open, closing, and the notifications of MIDI views.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "notation/edit_mode_bits.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
 #include "imaging/image_doc.h"
 #include "imaging/image_file.h"
+#include "imaging/recognition_start.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
@@ -322,8 +325,9 @@ TEST_F(DocumentFillingTest, ASavedScanIsRecognisedIntoTheNewDocument) {
   ASSERT_EQ(nv::SaveImages(scan, pages, 2, nv::kSaveTiffG4), 0);
   for (const bool fromWindow : {false, true}) {
     SCOPED_TRACE(fromWindow);
+    std::optional<nv::CRecognitionStartScope> started;
     if (fromWindow)
-      nv::RecognitionStartPath() = scan;
+      started.emplace(scan);
     else
       app_.SetScanImagePath(scan);
     app_.SetFlags(App::RecognizeOnNextNew);
@@ -344,7 +348,6 @@ TEST_F(DocumentFillingTest, ASavedScanIsRecognisedIntoTheNewDocument) {
     EXPECT_EQ(figures.maximum, 2);
     EXPECT_EQ(figures.minimum, 1);
     EXPECT_EQ(app_.GetFlags() & App::RecognizeOnNextNew, 0u);
-    nv::RecognitionStartPath().clear();
   }
 }
 

@@ -56,6 +56,7 @@ class FakeShell : public IAppShell {
   }
   void ActivateDocument(CDocument& d) override { events_.push_back("activate " + d.GetPathName()); }
   void OnDocumentClosing(CDocument& d) override { events_.push_back("closing " + d.GetPathName()); }
+  void ShowPalettesForDocumentKind(uint32_t kind) override { paletteKinds.push_back(kind); }
   uint32_t GetActiveViewKind() const override { return activeKind; }
   bool CanShowDocumentKind(uint32_t kind) const override { return (shownKinds & kind) != 0; }
   bool WantsFolderBrowser() const override { return wantsBrowser; }
@@ -80,6 +81,7 @@ class FakeShell : public IAppShell {
   std::vector<std::string> chosenPaths;
   int chosenFilter = 1;
   std::optional<TOpenFileDialogRequest> dialog;
+  std::vector<uint32_t> paletteKinds;
 
  private:
   std::vector<std::string>& events_;
@@ -245,6 +247,64 @@ TEST_F(AppTest, WarnsWhenTheNewestMusicFontIsMissing) {
   events_.clear();
   EXPECT_FALSE(CNotevander4App::CheckMusicFont({}));
   EXPECT_TRUE(events_.empty());
+}
+
+int CountInk(const TImage* page) {
+  int count = 0;
+  for (int32_t row = 0; row < nv::GetImageHeight(page); ++row)
+    for (int32_t column = 0; column < nv::GetImageWidth(page); ++column)
+      count += (nv::GetImageRow(page, row)[column / 8] >> (7 - column % 8)) & 1;
+  return count;
+}
+
+// "Open Pages in Image Editor": the scanned pages become an image window's
+// pages, and the caller's slots are emptied.
+TEST_F(AppTest, ScannedPagesOpenInAnImageWindow) {
+  Start();
+  struct Case {
+    const char* name;
+    int count;
+    bool inkMajority;  // the first page scanned with the paper as set bits
+    int32_t pages;
+    bool normalised;
+  };
+  const Case cases[] = {
+      {"two pages, normalised", 2, true, 2, true},
+      {"more than 32: the rest freed, nothing normalised", 34, true, 32, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TImage*> scanned;
+    for (int i = 0; i < c.count; ++i) {
+      scanned.push_back(nv::CreateBilevelImage(8, 16));
+      nv::FillImageRect(scanned.back(), 0, 0, 16, i == 0 && c.inkMajority ? 6 : 1, 1);
+    }
+    int count = c.count;
+    events_.clear();
+    shell_.paletteKinds.clear();
+    ASSERT_TRUE(app_.OpenScansInImageEditor(scanned.data(), count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(std::all_of(scanned.begin(), scanned.end(), [](TImage* slot) { return slot == nullptr; }));
+    EXPECT_EQ(events_, (std::vector<std::string>{"opened 32 "}));
+    EXPECT_EQ(shell_.paletteKinds.back(), CNotevander4App::kImageView);
+    auto* document = dynamic_cast<CImageDoc*>(
+        app_.GetTemplateByMask(CNotevander4App::kImageView)->GetDocuments().back().get());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPageCount(), c.pages);
+    EXPECT_EQ(document->GetCurrentPage(), 0);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetViewMode(), CImageDoc::kModeSelection);
+    // Normalised, the first page's ink is its two white rows' minority.
+    EXPECT_EQ(CountInk(document->GetPage(0)), c.normalised ? 2 * 16 : 6 * 16);
+  }
+  int none = 0;
+  EXPECT_FALSE(app_.OpenScansInImageEditor(nullptr, none));
+  shell_.shownKinds = CNotevander4App::kScoreView;
+  TImage* page = nv::CreateBilevelImage(8, 16);
+  int one = 1;
+  EXPECT_FALSE(app_.OpenScansInImageEditor(&page, one));
+  EXPECT_EQ(one, 1);
+  nv::DeleteImage(page);
 }
 
 TEST_F(AppTest, PicksTheTemplateByExtensionIgnoringCase) {

@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "imaging/image_file.h"
 #include "imaging/image_handle.h"
 #include "imaging/image_ops.h"
+#include "imaging/recognition_start.h"
 #include "imaging/staff_spacing.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -36,9 +38,10 @@ using test::GrayFromValues;
 class ScriptedUi : public IImageDocUi {
  public:
   std::vector<std::string> messages;
+  int messageAnswer = IDOK;
   int ShowMessage(const std::string& text, unsigned) override {
     messages.push_back(text);
-    return IDOK;
+    return messageAnswer;
   }
 
   // Save As: each answer is a save type to choose; an empty script cancels.
@@ -86,6 +89,10 @@ class ScriptedUi : public IImageDocUi {
   }
   std::vector<std::string> opened;
   void OpenDocumentFile(const std::string& path) override { opened.push_back(path); }
+
+  // The start path the application's Recognize found, per run.
+  std::vector<std::string> recognitionStarts;
+  void RunRecognize() override { recognitionStarts.push_back(GetRecognitionStartPath()); }
 };
 
 TImagePtr Bilevel(int32_t width, int32_t height, int seed) {
@@ -273,6 +280,57 @@ TEST_F(ImageDocFiles, APdfIsConvertedAndItsTiffOpened) {
     EXPECT_EQ(ui.conversions[0].second, (dir_ / "score.v2.tif").string());
     EXPECT_EQ(ui.opened, converted ? std::vector<std::string>{(dir_ / "score.v2.tif").string()}
                                    : std::vector<std::string>{});
+  }
+}
+
+// Recognize hands the document's file over as the start path, and only
+// after the save question allows it.
+TEST_F(ImageDocFiles, RecognizeFollowsTheAnswerToItsSaveQuestion) {
+  struct Case {
+    const char* name;
+    bool modified;
+    int answer;
+    bool saveAsChosen;  // the Save As dialog of an untitled document
+    bool untitled;
+    bool recognised;
+    bool savedToDisk;
+  };
+  const Case cases[] = {
+      {"unmodified: no question", false, IDCANCEL, false, false, true, false},
+      {"yes saves, then recognises", true, IDYES, false, false, true, true},
+      {"no recognises the file as it is", true, IDNO, false, false, true, false},
+      {"cancel ends the command", true, IDCANCEL, false, false, false, false},
+      {"yes with the Save As cancelled ends it", true, IDYES, false, true, false, false},
+      {"yes with Save As names the file", true, IDYES, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = WritePages("recognise.tif", 1, false, kSaveTiffPackBits);
+    const auto written = fs::last_write_time(path);
+    ScriptedUi ui;
+    ui.messageAnswer = c.answer;
+    ui.saveTarget = (dir_ / "named.TIF").string();
+    if (c.saveAsChosen) ui.saveChoices = {kSaveTiffPackBits};
+    fs::remove(ui.saveTarget);
+    CImageDoc doc(&ui);
+    if (c.untitled) {
+      Add(doc, Bilevel(24, 10, 3));
+    } else {
+      ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+      doc.SetPathName(path.string());
+    }
+    if (c.modified) ASSERT_TRUE(doc.OnCommand(imagecmd::kInvert));
+    fs::last_write_time(path, written - std::chrono::seconds(10));
+
+    EXPECT_TRUE(doc.OnCommand(imagecmd::kRecognize));
+    EXPECT_EQ(ui.messages.size(), c.modified ? 1u : 0u);
+    const std::string expectedPath = c.untitled ? ui.saveTarget : path.string();
+    EXPECT_EQ(ui.recognitionStarts,
+              c.recognised ? std::vector<std::string>{expectedPath} : std::vector<std::string>{});
+    const bool saved = c.untitled ? fs::exists(ui.saveTarget)
+                                  : fs::last_write_time(path) != written - std::chrono::seconds(10);
+    EXPECT_EQ(saved, c.savedToDisk);
+    EXPECT_EQ(GetRecognitionStartPath(), "");
   }
 }
 

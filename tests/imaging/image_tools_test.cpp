@@ -85,6 +85,15 @@ TEST(ImageZoom, StepsAndConversions) {
   EXPECT_EQ(ZoomOutStep(2, kZoomClickLowest), 1);
   EXPECT_EQ(PenWidthItem(15), 7);
   EXPECT_EQ(PenWidthItem(6), 0);
+  // The width combo's items carry their width as the first character.
+  struct ItemCase {
+    std::string text;
+    int32_t width;
+  };
+  for (const ItemCase& c : {ItemCase{"\x0f", 15}, ItemCase{std::string(1, '\x32') + "px", 50}, ItemCase{"", 1},
+                            ItemCase{std::string(1, '\0'), 1}, ItemCase{"\xc8", 1}}) {
+    EXPECT_EQ(PenWidthFromItemText(c.text), c.width) << static_cast<int>(c.text.empty() ? -1 : c.text[0]);
+  }
 }
 
 TEST(ImageToolPixels, PenLinesTouchOnlyTheirPixels) {

@@ -197,7 +197,7 @@ bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
 }
 
 bool CAppShellUi::CanShowDocumentKind(uint32_t kind) const {
-  return kind == CNotevander4App::kScoreView;
+  return kind == CNotevander4App::kScoreView || kind == CNotevander4App::kImageView;
 }
 
 void CAppShellUi::OnDocumentTitleChanged(CDocument& document) {

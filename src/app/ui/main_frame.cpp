@@ -1,6 +1,7 @@
 #include "app/ui/main_frame.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -38,6 +40,8 @@
 #include "editor/palette_set.h"
 #include "history/option_ids.h"
 #include "history/property_dialog_hook.h"
+#include "imaging/image_commands.h"
+#include "imaging/image_tools.h"
 #include "platform/command_resources.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -64,6 +68,7 @@ constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
 constexpr uint32_t kWindowTile = 57651;
 constexpr uint32_t kPaletteMenu = 129;
+constexpr uint32_t kImageMenu = 130;
 constexpr uint32_t kAboutCommand = 57664;
 constexpr uint32_t kTaskWindowCommand = 32899;
 constexpr uint32_t kResetToolsAndPalettes = 32928;
@@ -176,16 +181,39 @@ void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup) {
 void CMainFrame::BuildMenus() {
   const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(IDR_MAINFRAME);
   if (!menu) return;
+  QAction* windowMenu = nullptr;
   for (const nv::TMenuItem& popup : menu->root.items) {
     if (popup.kind != nv::TMenuItem::kPopup) continue;
     QMenu* sub = menuBar()->addMenu(QString::fromStdString(popup.text));
     FillMenu(*sub, popup);
     if (popup.FindCommand(kFileOpen)) m_fileMenu = sub;
+    if (popup.FindCommand(kWindowCascade)) windowMenu = sub->menuAction();
   }
+  BuildImageMenus(windowMenu);
   if (!m_fileMenu) return;
   m_exitAction = FindAction(kAppExit);
   connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(); });
   FillRecentFiles();
+}
+
+// The image window's menus (all but its zoom menu, which the main window
+// has) stand before the Window menu and show while an image window is
+// active.
+void CMainFrame::BuildImageMenus(QAction* before) {
+  const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(kImageMenu);
+  if (!menu) return;
+  for (const nv::TMenuItem& popup : menu->root.items) {
+    if (popup.kind != nv::TMenuItem::kPopup || popup.FindCommand(nv::imagecmd::kZoomFirst)) continue;
+    auto* sub = new QMenu(QString::fromStdString(popup.text), this);
+    FillMenu(*sub, popup);
+    QAction* action = before ? menuBar()->insertMenu(before, sub) : menuBar()->addMenu(sub);
+    action->setVisible(false);
+    m_imageMenus.push_back(action);
+  }
+}
+
+void CMainFrame::ShowImageMenus(bool show) {
+  for (QAction* action : m_imageMenus) action->setVisible(show);
 }
 
 void CMainFrame::BuildBars() {
@@ -209,6 +237,7 @@ void CMainFrame::BuildBars() {
     }
     if (info.bar == nv::kBarMiniConsole)
       AddTempoSlider(*bar, [this](uint32_t command) { OnCommand(command); });
+    if (info.bar == nv::kBarImage) AddPenWidthCombo(*bar);
     addToolBar(info.bar == nv::kBarNavigator ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
     m_bars[info.bar] = bar;
   }
@@ -302,6 +331,42 @@ void CMainFrame::RunUndoRedoChoice(int command, int times) {
     score->RelayoutParts(nullptr);
   }
   UpdateAllViews(*document, 0, nullptr);
+}
+
+// The combo of pen widths sits beside the line-width button. Its items
+// show a bar of the width and the number; the width itself is the first
+// character of the item's data text.
+void CMainFrame::AddPenWidthCombo(QToolBar& bar) {
+  m_penWidthCombo = new QComboBox(&bar);
+  m_penWidthCombo->setObjectName("PenWidthCombo");
+  const nv::TCommandText text = nv::LoadCommandText(nv::imagecmd::kPenWidthCombo);
+  m_penWidthCombo->setToolTip(QString::fromStdString(text.toolTip));
+  m_penWidthCombo->setStatusTip(QString::fromStdString(text.name));
+  m_penWidthCombo->setIconSize(QSize(40, 12));
+  for (const int32_t width : nv::kPenWidths) {
+    QPixmap picture(40, 12);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const int thickness = std::min(width, 10);
+    painter.fillRect(2, (12 - thickness) / 2, 36, thickness, Qt::black);
+    m_penWidthCombo->addItem(QIcon(picture), QString::number(width), QString(QChar(width)));
+  }
+  m_penWidthCombo->setCurrentIndex(-1);
+  QAction* after = FindAction(nv::imagecmd::kLineWidthPopup);
+  const QList<QAction*> actions = bar.actions();
+  const qsizetype at = actions.indexOf(after);
+  if (at >= 0 && at + 1 < actions.size())
+    bar.insertWidget(actions[at + 1], m_penWidthCombo);
+  else
+    bar.addWidget(m_penWidthCombo);
+  connect(m_penWidthCombo, &QComboBox::activated, this,
+          [this](int) { OnCommand(nv::imagecmd::kPenWidthCombo); });
+}
+
+QToolButton* CMainFrame::GetLineWidthButton() const {
+  QAction* action = FindAction(nv::imagecmd::kLineWidthPopup);
+  QToolBar* bar = m_bars[nv::kBarImage];
+  return action && bar ? qobject_cast<QToolButton*>(bar->widgetForAction(action)) : nullptr;
 }
 
 void CMainFrame::BuildAccelerators() {
@@ -513,6 +578,7 @@ void CMainFrame::BuildDefaultArrangement(int kind) {
 }
 
 void CMainFrame::ShowPalettesForKind(uint32_t documentKind) {
+  ShowImageMenus(documentKind == CNotevander4App::kImageView);
   if (m_palettes) m_palettes->ShowForScore(documentKind == CNotevander4App::kScoreView);
   const int kind = nv::LayoutKindOfDocumentKind(documentKind);
   if (kind >= 0) m_layouts.SwitchLayout(kind, false);
@@ -528,6 +594,7 @@ void CMainFrame::ResetToolsAndPalettes() {
 void CMainFrame::OnNoDocumentLeft() {
   if (!m_mdiArea->subWindowList().isEmpty()) return;
   m_layouts.OnNoDocumentLeft();
+  ShowImageMenus(false);
   if (m_palettes) m_palettes->ShowForScore(false);
   m_statusBar->EnablePanesForKind(0);
   m_statusBar->SetIconsEnabled({false, false, false, false, false});

@@ -22,8 +22,10 @@ class CNVStatusBar;
 class CPaletteBars;
 class QMdiArea;
 class QMdiSubWindow;
+class QComboBox;
 class QMenu;
 class QToolBar;
+class QToolButton;
 namespace nv {
 struct TMenuItem;
 }
@@ -81,6 +83,12 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   CRect GetVoiceColorButtonRect() const;
   // The drop-down, made when first wanted.
   CDialogUndoRedo* GetUndoRedoList();
+  // The image bar's line-width button, under which the width popup opens.
+  QToolButton* GetLineWidthButton() const;
+  // The image bar's width combo (control 19): an item's data text carries
+  // its width as the code of the first character; choosing one runs
+  // command 19 for the active window.
+  QComboBox* GetPenWidthCombo() const { return m_penWidthCombo; }
 
   // ---- document windows
   // A score window for the document: the first one opens maximised, a
@@ -125,6 +133,9 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void BuildBars();
   void BuildAccelerators();
   void BuildPalettes();
+  void BuildImageMenus(QAction* before);
+  void ShowImageMenus(bool show);
+  void AddPenWidthCombo(QToolBar& bar);
   void FillRecentFiles();
   void ToggleBar(nv::MainBar bar);
   void OnSubWindowActivated(QMdiSubWindow* window);
@@ -160,4 +171,6 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   CDialogUndoRedo* m_undoList = nullptr;
   // The document the drop-down was opened for (null when it went).
   CNotevander4Doc* m_undoListDocument = nullptr;
+  QComboBox* m_penWidthCombo = nullptr;
+  QList<QAction*> m_imageMenus;
 };

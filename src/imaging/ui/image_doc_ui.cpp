@@ -94,6 +94,10 @@ void CImageDocUi::OpenDocumentFile(const std::string& path) {
   });
 }
 
+void CImageDocUi::RunRecognize() {
+  if (CNotevander4App* app = CNotevander4App::Get()) app->OnRecognize();
+}
+
 bool CImageDocUi::ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath) {
   nv::TPdfConversionHooks hooks;
   hooks.program = CNotevander4App::GetProgramFolder() / nv::kPdfConversionProgram;

@@ -2,7 +2,7 @@
 // What the image document asks of the windows: the busy cursor and status
 // message, the Save As dialog with the image file types, the rotation,
 // threshold and info dialogs, the PDF conversion with its two windows, and
-// the opening of the converted TIFF.
+// the opening of the converted TIFF, and the application's Recognize.
 #include <QRect>
 
 #include "imaging/image_doc.h"
@@ -18,6 +18,7 @@ class CImageDocUi : public IImageDocUi {
   void ShowImageInfo(const std::string& path, int pageNumber, int bitsPerPixel, const TImage* thumbnail) override;
   void OpenDocumentFile(const std::string& path) override;
   bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath) override;
+  void RunRecognize() override;
 
   // The one the program's image documents use.
   static void Install();

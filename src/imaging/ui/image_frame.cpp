@@ -1,15 +1,14 @@
 #include "imaging/ui/image_frame.h"
 
 #include <QAction>
+#include <QComboBox>
 
 #include "app/notevander4_app.h"
 #include "app/ui/main_frame.h"
 #include "imaging/image_commands.h"
 #include "imaging/image_doc.h"
+#include "imaging/ui/image_output.h"
 #include "imaging/ui/image_view.h"
-#include "platform/message_box.h"
-#include "platform/string_ids.h"
-#include "platform/string_table.h"
 
 namespace {
 constexpr uint32_t kImageFileSave = 57603;
@@ -30,6 +29,7 @@ void CImageFrame::OnUpdate(IDocumentView*, int, void*) {
   if (!main || main->GetActiveFrame() != this) return;
   for (QAction* action : main->findChildren<QAction*>())
     if (action->data().isValid()) main->UpdateCommandUI(*action, action->data().toUInt());
+  if (QComboBox* combo = main->GetPenWidthCombo()) nv::ShowPenWidthInCombo(*combo, m_imageDocument);
 }
 
 uint32_t CImageFrame::GetViewKind() const { return CNotevander4App::kImageView; }
@@ -37,47 +37,37 @@ uint32_t CImageFrame::GetViewKind() const { return CNotevander4App::kImageView; 
 void CImageFrame::OnActivated() {
   m_view->WriteStatusPanes();
   if (CMainFrame* frame = CMainFrame::Get()) frame->ShowPalettesForKind(CNotevander4App::kImageView);
-}
-
-bool CImageFrame::SaveModified() {
-  if (!m_imageDocument.IsModified()) return true;
-  std::string text = nv::LoadResString(IDS_ASK_TO_SAVE);
-  if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, m_imageDocument.GetTitle());
-  switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDYES: return m_imageDocument.OnFileSave();
-    case IDNO: return true;
-    default: return false;
-  }
-}
-
-void CImageFrame::Recognize() {
-  if (!SaveModified()) return;
-  nv::RecognitionStartPath() = m_imageDocument.GetPathName();
-  if (CNotevander4App* app = CNotevander4App::Get()) app->OnRecognize();
-  nv::RecognitionStartPath().clear();
+  OnUpdate(nullptr, 0, nullptr);
 }
 
 bool CImageFrame::OnCommand(uint32_t command) {
-  if (m_view->OnCommand(command)) return true;
-  if (m_imageDocument.OnCommand(command)) return true;
-  switch (command) {
-    case kImageFileSave: m_imageDocument.OnFileSave(); break;
-    case kImageFileSaveAs: m_imageDocument.OnFileSaveAs(); break;
-    case nv::imagecmd::kRecognize: Recognize(); break;
-    default: return false;
-  }
+  if (!m_view->OnCommand(command) && !m_imageDocument.OnCommand(command) && !OnFrameCommand(command)) return false;
+  // The bars show what the command changed (the width combo among them):
+  // not every command updates the views.
   OnUpdateFrameTitle();
   OnUpdate(nullptr, 0, nullptr);
   return true;
+}
+
+bool CImageFrame::OnFrameCommand(uint32_t command) {
+  switch (command) {
+    case nv::imagecmd::kPenWidthCombo:
+      if (CMainFrame* main = CMainFrame::Get(); main && main->GetPenWidthCombo())
+        nv::ReadPenWidthCombo(*main->GetPenWidthCombo(), m_imageDocument);
+      return true;
+    case kImageFileSave: m_imageDocument.OnFileSave(); return true;
+    case kImageFileSaveAs: m_imageDocument.OnFileSaveAs(); return true;
+    default: return false;
+  }
 }
 
 bool CImageFrame::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) {
   if (m_view->OnUpdateCommand(command, enabled, checked)) return true;
   if (m_imageDocument.OnUpdateCommand(command, enabled, checked)) return true;
   switch (command) {
+    case nv::imagecmd::kPenWidthCombo:
     case kImageFileSave:
     case kImageFileSaveAs:
-    case nv::imagecmd::kRecognize:
       enabled = true;
       checked = false;
       return true;

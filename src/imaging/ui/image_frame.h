@@ -29,9 +29,8 @@ class CImageFrame : public CChildFrame, public IDocumentView {
   void OnActivated() override;
 
  private:
-  // Offers a modified document for saving; false when the user cancelled.
-  bool SaveModified();
-  void Recognize();
+  // The commands of the window itself: Save, Save As and the width combo.
+  bool OnFrameCommand(uint32_t command);
 
   CImageDoc& m_imageDocument;
   CImageView* m_view;

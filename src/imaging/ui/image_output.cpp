@@ -1,5 +1,6 @@
 #include "imaging/ui/image_output.h"
 
+#include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
 #include <QMenu>
@@ -10,6 +11,8 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStyle>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <cstdio>
 #include <filesystem>
 
@@ -23,6 +26,44 @@
 
 namespace nv {
 namespace {
+
+// An item of the width popup as the user sees it: a black bar as thick as
+// the width (at most 10 pixels) from 7 pixels in, and the width's number
+// at the right edge in a column as wide as the widest number, so that the
+// two never meet; highlighted under the pointer. A click chooses it.
+class CPenWidthItem : public QWidget {
+ public:
+  CPenWidthItem(int32_t width, QAction& action, QMenu& menu)
+      : m_width(width), m_action(action), m_menu(menu), m_numberColumn(fontMetrics().horizontalAdvance("50") + 8) {
+    setFixedSize(std::max(64, 7 + 36 + 4 + m_numberColumn), std::max(20, fontMetrics().height() + 6));
+    setMouseTracking(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const bool selected = underMouse() || m_menu.activeAction() == &m_action;
+    const QPalette& colours = palette();
+    painter.fillRect(rect(), selected ? colours.highlight() : colours.base());
+    const int thickness = std::min(m_width, 10);
+    painter.fillRect(7, (height() - thickness) / 2, width() - m_numberColumn - 4 - 7, thickness, Qt::black);
+    painter.setPen(selected ? colours.highlightedText().color() : colours.text().color());
+    painter.drawText(QRect(width() - m_numberColumn, 0, m_numberColumn, height()), Qt::AlignCenter,
+                     QString::number(m_width));
+  }
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    m_action.trigger();
+    m_menu.close();
+  }
+
+ private:
+  int32_t m_width;
+  QAction& m_action;
+  QMenu& m_menu;
+  int m_numberColumn;
+};
 
 // The page scaled into the area with its aspect kept (whole pixels), centred.
 QRect FitCentred(const QSize& page, const QRect& area) {
@@ -97,23 +138,34 @@ void PrintImagePages(const CImageDoc& document, QWidget* parent) {
   }
 }
 
-void RunLineWidthMenu(CImageDoc& document, QWidget* parent) {
+void RunLineWidthMenu(CImageDoc& document, QWidget* parent, QToolButton* button) {
   QMenu menu(parent);
-  const int height = std::max(menu.style()->pixelMetric(QStyle::PM_MenuBarItemSpacing) + 18, 18);
   for (size_t i = 0; i < kPenWidths.size(); ++i) {
-    QPixmap picture(64, height);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    const int bar = std::min(kPenWidths[i], 10);
-    painter.fillRect(7, (height - bar) / 2, 64 - 21 - 7, bar, Qt::black);
-    QAction* action = menu.addAction(QIcon(picture), QString::number(kPenWidths[i]));
-    action->setCheckable(true);
-    action->setChecked(document.GetPenWidth() == kPenWidths[i]);
+    auto* action = new QWidgetAction(&menu);
+    action->setText(QString::number(kPenWidths[i]));
+    action->setDefaultWidget(new CPenWidthItem(kPenWidths[i], *action, menu));
+    menu.addAction(action);
     const auto command = static_cast<uint32_t>(imagecmd::kPenWidthFirst + i);
     QObject::connect(action, &QAction::triggered, &menu, [&document, command] { document.OnCommand(command); });
   }
-  menu.setStyleSheet("QMenu::icon { width: 64px; }");
-  menu.exec(QCursor::pos());
+  if (button) {
+    button->setDown(true);
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+    button->setDown(false);
+    button->update();
+  } else {
+    menu.exec(QCursor::pos());
+  }
+  document.ResetTransientViewMode();
+}
+
+void ShowPenWidthInCombo(QComboBox& combo, const CImageDoc& document) {
+  combo.setCurrentIndex(PenWidthItem(document.GetPenWidth()));
+}
+
+void ReadPenWidthCombo(const QComboBox& combo, CImageDoc& document) {
+  if (combo.currentIndex() < 0) return;
+  document.SetPenWidth(PenWidthFromItemText(combo.currentData().toString().toStdString()));
   document.ResetTransientViewMode();
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 class CImageDoc;
+class QComboBox;
+class QToolButton;
 class QWidget;
 
 namespace nv {
@@ -17,8 +19,14 @@ bool WriteImagePagesPdf(const CImageDoc& document, const std::string& path);
 void SaveImagePagesAsPdf(const CImageDoc& document, QWidget* parent);
 // The print dialog, then the pages chosen.
 void PrintImagePages(const CImageDoc& document, QWidget* parent);
-// The pen widths as a popup menu at the pointer; the chosen one becomes the
-// document's.
-void RunLineWidthMenu(CImageDoc& document, QWidget* parent);
+// The pen widths as a popup menu below the line-width button, which shows
+// pressed meanwhile (at the pointer without a button); the chosen one
+// becomes the document's. The transient view modes end afterwards.
+void RunLineWidthMenu(CImageDoc& document, QWidget* parent, QToolButton* button);
+// The width combo shows the document's width (the first item for a width
+// it does not list).
+void ShowPenWidthInCombo(QComboBox& combo, const CImageDoc& document);
+// The combo's chosen item becomes the document's width.
+void ReadPenWidthCombo(const QComboBox& combo, CImageDoc& document);
 
 }  // namespace nv

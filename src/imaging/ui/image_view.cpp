@@ -662,5 +662,6 @@ bool CImageView::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked)
 }
 
 void CImageView::RunLineWidthPopup() {
-  nv::RunLineWidthMenu(m_document, this);
+  CMainFrame* frame = CMainFrame::Get();
+  nv::RunLineWidthMenu(m_document, this, frame ? frame->GetLineWidthButton() : nullptr);
 }

@@ -41,6 +41,44 @@ bool CPreviewWnd::ShowImage(const TImage* image) {
   return !m_picture.isNull();
 }
 
+bool CPreviewWnd::ShowGear(const nv::CGear& holder, bool keep) {
+  Clear();
+  const TImage* image = holder.GetImage();
+  if (!image || !image->dib || !image->bits) return false;
+  if (keep) {
+    m_holder.FreeImages();
+    m_holder.CopyFrom(holder);
+    CRect shown;
+    int32_t zoom = 0;
+    m_holder.FitToWindow(CSize{width(), height()}, &shown, &zoom);
+    m_ownHolder = true;
+  }
+  if (nv::GetImageBitCount(image) != 1) {
+    // A gray page read as bits would show noise: it is scaled as ShowImage
+    // does.
+    const bool shown = ShowImage(image);
+    m_page.reset();
+    return shown;
+  }
+  // The holder's clear bits are the ink, as the density counts them.
+  const nv::TDensityPicture density = nv::MakeDensityPicture(
+      image->bits, nv::GetImageWidth(image), nv::GetImageHeight(image), image->stride, CSize{width(), height()});
+  m_reduction = density.reduction;
+  m_picture = QImage(density.width, density.height, QImage::Format_Grayscale8);
+  for (int32_t y = 0; y < density.height; ++y)
+    for (int32_t x = 0; x < density.width; ++x) m_picture.scanLine(y)[x] = density.At(x, y);
+  update();
+  return !m_picture.isNull();
+}
+
+bool CPreviewWnd::ShowImageInHolder(const TImage* image, bool keep) {
+  nv::CGear holder;
+  TImage* page = const_cast<TImage*>(image);  // copied by the holder, never changed
+  if (image) holder.SetImage(&page);
+  holder.UpdateLayout();
+  return ShowGear(holder, keep);
+}
+
 bool CPreviewWnd::ShowFilePage(const std::string& path, int page) {
   if (path.empty()) {
     Clear();
@@ -57,8 +95,10 @@ bool CPreviewWnd::ShowFilePage(const std::string& path, int page) {
 }
 
 bool CPreviewWnd::DetectContentArea(CRect* area) const {
-  if (!m_page || !area) return false;
-  return nv::DetectContentArea(m_page.get(), m_reduction, area);
+  if (!area) return false;
+  // The page last shown by ShowImage, else the holder ShowGear kept.
+  const TImage* page = m_page ? m_page.get() : m_ownHolder ? m_holder.GetImage() : nullptr;
+  return page && nv::DetectContentArea(page, m_reduction, area);
 }
 
 void CPreviewWnd::SetInverted(bool inverted) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <string>
 
+#include "imaging/gear.h"
 #include "imaging/image.h"
 #include "platform/geometry.h"
 
@@ -17,6 +18,13 @@ class CPreviewWnd : public QWidget {
 
   // False for a null image or one without pixels.
   bool ShowImage(const TImage* image);
+  // The page of an image holder (paper as set bits). With `keep` the window
+  // keeps a copy of the holder, fitted to it, for the content detection.
+  // False, with the picture cleared, when the holder has no page.
+  bool ShowGear(const nv::CGear& holder, bool keep);
+  // The same for a page image in the holders' polarity; the image stays
+  // the caller's.
+  bool ShowImageInHolder(const TImage* image, bool keep);
   // Page `page` (from 1) of a file, made bilevel without asking; a null or
   // empty path clears the picture. False when nothing is shown.
   bool ShowFilePage(const std::string& path, int page);
@@ -24,6 +32,10 @@ class CPreviewWnd : public QWidget {
   // The content area of the page shown, in preview pixels; false when the
   // page is blank or not bilevel.
   bool DetectContentArea(CRect* area) const;
+
+  // The copy ShowGear kept; empty until one was kept.
+  const nv::CGear& GetHolder() const { return m_holder; }
+  bool HasOwnHolder() const { return m_ownHolder; }
 
   void SetInverted(bool inverted);
   // Preview pixels relative to the picture's top left; all 0 for none.
@@ -38,6 +50,8 @@ class CPreviewWnd : public QWidget {
  private:
   QImage m_picture;
   nv::TImagePtr m_page;  // a bilevel copy, for the content detection
+  nv::CGear m_holder;    // the holder kept by ShowGear
+  bool m_ownHolder = false;
   int32_t m_reduction = 1;
   bool m_inverted = false;
   CRect m_marker;

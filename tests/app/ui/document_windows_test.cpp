@@ -1,8 +1,8 @@
 // The document windows as a user meets them: where new and cascaded windows
 // go, Ctrl+wheel zooming about the pointer, Ctrl+Home and Ctrl+End, the
 // status panes under the pointer, and (in the real program) files of the
-// command line, MIDI files the window cannot show yet, and captions after
-// Save As.
+// command line (an image file among them), MIDI files the window cannot
+// show yet, and captions after Save As.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -22,6 +22,8 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
+#include "imaging/image_file.h"
+#include "imaging/image_ops.h"
 #include "platform/file_io.h"
 #include "platform/profile_store.h"
 #include "platform/ui/main_wnd.h"
@@ -278,17 +280,24 @@ TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAndSaysWhyAMidiFileDoesNo
   ASSERT_TRUE(nv::WriteFileAtomically(midi, header, sizeof header));
   const std::string chosen = (dir_ / "chosen.midi").string();
   ASSERT_TRUE(nv::WriteFileAtomically(chosen, header, sizeof header));
+  const std::string page = (dir_ / "page.tif").string();
+  {
+    nv::TImagePtr image(nv::CreateBilevelImage(20, 30));
+    TImage* pages[] = {image.get()};
+    ASSERT_EQ(nv::SaveImages(page, pages, 1, nv::kSaveTiffG4), 0);
+  }
   QProcess program;
-  Start(program, {QString::fromStdString(a), QString::fromStdString(midi), QString::fromStdString(b),
-                  "--test-file-open=" + QString::fromStdString(chosen),
+  Start(program, {QString::fromStdString(a), QString::fromStdString(midi), QString::fromStdString(page),
+                  QString::fromStdString(b), "--test-file-open=" + QString::fromStdString(chosen),
                   "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
   const std::string output = WaitForLine(program, "caption: child");
   // From the command line and from File > Open alike.
   for (const std::string& file : {midi, chosen})
     EXPECT_NE(output.find("message: The file \"" + file + "\" cannot be opened"), std::string::npos);
   EXPECT_NE(output.find("caption: child b.vaz"), std::string::npos);
+  EXPECT_EQ(output.find("message: The file \"" + page + "\" cannot be opened"), std::string::npos);
   Terminate(program);
-  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, a}));
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, page, a}));
 }
 
 // A later start hands every file over.

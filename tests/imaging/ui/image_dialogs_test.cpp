@@ -13,6 +13,7 @@
 
 #include "../image_test_support.h"
 #include "imaging/image_doc.h"
+#include "imaging/gear.h"
 #include "imaging/image_file.h"
 #include "imaging/pdf_conversion.h"
 #include "imaging/ui/image_output.h"
@@ -120,6 +121,46 @@ TEST(PreviewWnd, PicturesOfBilevelAndGrayPages) {
   TImagePtr gray = test::GrayFromValues({{0, 255}, {255, 0}});
   ASSERT_TRUE(preview.ShowImage(gray.get()));
   EXPECT_EQ(preview.GetPicture().size(), QSize(2, 2));
+}
+
+// Holders keep the paper as set bits: their clear bits show as ink. Kept,
+// the window's own copy outlives the caller's holder and finds the content.
+TEST(PreviewWnd, PagesOfImageHolders) {
+  test::QtApp<QApplication>();
+  CPreviewWnd preview;
+  preview.resize(128, 96);
+  // Print of dots in rows 20 .. 69, columns 32 .. 92.
+  TImagePtr paper(CreateBilevelImage(96, 128));
+  FillImageRect(paper.get(), 0, 0, 128, 96, 1);
+  for (int32_t y = 20; y < 70; ++y)
+    for (int32_t x = 32; x < 93; x += 4) FillImageRect(paper.get(), x, y, 1, 1, 0);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    CPreviewWnd shown;
+    shown.resize(128, 96);
+    {
+      CGear holder;
+      TImage* page = paper.get();
+      ASSERT_EQ(holder.SetImage(&page), 0);
+      ASSERT_TRUE(shown.ShowGear(holder, keep));
+    }
+    EXPECT_EQ(shown.HasOwnHolder(), keep);
+    EXPECT_EQ(shown.GetReduction(), 1);
+    EXPECT_EQ(qGray(shown.GetPicture().pixel(40, 30)), 0);
+    EXPECT_EQ(qGray(shown.GetPicture().pixel(41, 30)), 255);
+    CRect area;
+    EXPECT_EQ(shown.DetectContentArea(&area), keep);
+    if (keep) EXPECT_TRUE(area.PtInRect(CPoint(60, 45)));
+  }
+  // A bare image in the holders' polarity shows the same, and stays as it was.
+  const std::vector<std::string> before = test::ArtOf(paper.get());
+  ASSERT_TRUE(preview.ShowImageInHolder(paper.get(), true));
+  EXPECT_EQ(qGray(preview.GetPicture().pixel(40, 30)), 0);
+  EXPECT_EQ(test::ArtOf(paper.get()), before);
+  // Without a page nothing shows.
+  EXPECT_FALSE(preview.ShowGear(CGear(), false));
+  EXPECT_TRUE(preview.GetPicture().isNull());
+  EXPECT_FALSE(preview.ShowImageInHolder(nullptr, false));
 }
 
 class ImagePdf : public test::ScratchDirTest {

@@ -1,22 +1,32 @@
 // The image view's tools driven by mouse and key events as a user gives
 // them: the pages must equal the expected images, every pixel a tool did not
-// touch must stay, and so must the resolution.
+// touch must stay, and so must the resolution. Also the main window's image
+// bar with its width controls.
 #include "imaging/ui/image_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../image_test_support.h"
+#include "app/ui/main_frame.h"
 #include "imaging/image_commands.h"
 #include "imaging/image_doc.h"
+#include "imaging/ui/image_frame.h"
+#include "platform/ui/main_wnd.h"
 #include "support/qt_app.h"
 
 namespace nv {
@@ -177,6 +187,79 @@ TEST_F(ImageViewReplay, ZoomClicks) {
   bool enabled = false, checked = false;
   view_->OnUpdateCommand(imagecmd::kZoomFirst + 11, enabled, checked);
   EXPECT_TRUE(checked);
+}
+
+// The main window with an image window: its menus show, the width combo
+// shows the document's width and sets it; the line-width popup opens below its button, which shows
+// pressed while the popup is open.
+TEST(ImageWindowBars, WidthComboAndLineWidthPopup) {
+  test::QtApp<QApplication>();
+  CMainFrame main;
+  AfxSetMainWnd(&main);
+  main.resize(780, 580);
+  // On a row of its own, so that the small offscreen screen shows it whole.
+  main.insertToolBarBreak(main.GetBar(kBarImage));
+  main.show();
+  CImageDoc doc;
+  TImage* page = BlockPage().release();
+  doc.AddPage(&page);
+  doc.SetPenWidth(15);
+  CImageFrame* window = OpenImageWindow(doc);
+  window->OnActivated();
+  QApplication::processEvents();
+
+  // The image window's menus show beside the main window's.
+  QStringList shownMenus;
+  for (QAction* menu : main.menuBar()->actions())
+    if (menu->isVisible()) shownMenus << menu->text();
+  EXPECT_TRUE(shownMenus.contains("&Image") && shownMenus.contains("&Pages")) << shownMenus.join(",").toStdString();
+
+  QComboBox* combo = main.GetPenWidthCombo();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->isVisibleTo(&main));  // the image kind shows the image bar
+  EXPECT_EQ(combo->currentIndex(), 7);
+  EXPECT_EQ(combo->count(), 11);
+  doc.SetViewMode(CImageDoc::kModeZoom);
+  combo->setCurrentIndex(9);
+  emit combo->activated(9);
+  EXPECT_EQ(doc.GetPenWidth(), 30);
+  EXPECT_EQ(doc.GetViewMode(), CImageDoc::kModeBrush);
+
+  QToolButton* button = main.GetLineWidthButton();
+  ASSERT_NE(button, nullptr);
+  bool downWhileOpen = false;
+  QPoint menuAt;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    downWhileOpen = button->isDown();
+    menuAt = menu->pos();
+    if (const char* shot = std::getenv("NV_IMAGE_BAR_SHOT")) menu->grab().save(QString(shot) + ".menu.png");
+    for (QAction* action : menu->actions())
+      if (action->text() == "20") action->trigger();
+    menu->close();
+  });
+  ASSERT_TRUE(main.OnCommand(imagecmd::kLineWidthPopup));
+  EXPECT_TRUE(downWhileOpen);
+  EXPECT_FALSE(button->isDown());
+  EXPECT_EQ(menuAt.x(), button->mapToGlobal(QPoint(0, 0)).x());
+  EXPECT_GE(menuAt.y(), button->mapToGlobal(QPoint(0, button->height())).y() - 1);
+  EXPECT_EQ(doc.GetPenWidth(), 20);
+  EXPECT_EQ(combo->currentIndex(), 8);  // the combo follows the popup's choice
+  // For review: NV_IMAGE_BAR_SHOT=path.png keeps the popup, and the window
+  // at 100 % with a pasted area floating.
+  if (const char* shot = std::getenv("NV_IMAGE_BAR_SHOT")) {
+    QImage pasted(60, 30, QImage::Format_Grayscale8);
+    pasted.fill(255);
+    for (int x = 0; x < 60; ++x) pasted.setPixel(x, x / 2, qRgb(0, 0, 0));
+    QApplication::clipboard()->setImage(pasted);
+    window->GetView()->SetZoomIndex(9);
+    main.OnCommand(imagecmd::kPaste);
+    QApplication::processEvents();
+    main.grab().save(shot);
+  }
+  main.CloseWindowsOf(doc);
+  AfxSetMainWnd(nullptr);
 }
 
 }  // namespace
