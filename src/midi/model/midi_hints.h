@@ -8,6 +8,7 @@
 class CMidiMeasure;
 class CMidiPart;
 class CMidiTrack;
+class CMidiTrackEvent;
 
 namespace nv::midi_update {
 inline constexpr int kRefreshAll = 0;
@@ -98,4 +99,37 @@ class CSynchronizeHint : public CHint {
  private:
   CMidiMeasure* m_pMeasure;  // not owned
   int32_t m_partIndex;
+};
+
+// Code 1: a played note starts (on) or ends sounding. The event's own
+// measure is the bar's unless a bar repeating the last measure plays it.
+class CPlayHighlight : public CHint {
+ public:
+  CPlayHighlight(CMidiTrackEvent* event, CMidiMeasure* barMeasure, bool on)
+      : CHint(nv::midi_update::kPlayHighlight), m_pEvent(event), m_pBarMeasure(barMeasure),
+        m_on(on) {}
+  CMidiTrackEvent* GetEvent() const { return m_pEvent; }
+  CMidiMeasure* GetBarMeasure() const { return m_pBarMeasure; }
+  bool IsOn() const { return m_on; }
+
+ private:
+  CMidiTrackEvent* m_pEvent;    // not owned
+  CMidiMeasure* m_pBarMeasure;  // not owned; null: the event's own measure
+  bool m_on;
+};
+
+// Code 2: the play position moved (running) or playback stopped.
+class CPlayTimeHint : public CHint {
+ public:
+  CPlayTimeHint(bool running, bool linear, bool forward)
+      : CHint(nv::midi_update::kPlayTime), m_running(running), m_linear(linear),
+        m_forward(forward) {}
+  bool IsRunning() const { return m_running; }
+  bool IsLinear() const { return m_linear; }
+  bool IsForward() const { return m_forward; }
+
+ private:
+  bool m_running;
+  bool m_linear;
+  bool m_forward;
 };

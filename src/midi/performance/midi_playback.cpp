@@ -1,0 +1,165 @@
+#include "midi/performance/midi_playback.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "midi/model/midi.h"
+#include "midi/model/midi_system.h"
+#include "midi/model/midi_track_event.h"
+#include "midi/performance/midi_play_feeder.h"
+#include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_score_player.h"
+#include "midi/performance/timer_binding.h"
+#include "midi/performance/timer_message_relay.h"
+#include "midi/performance/timer_words.h"
+
+namespace {
+CMidiPlayback* g_pPlayback = nullptr;
+}
+
+CMidiPlayback::CMidiPlayback()
+    : m_pRelay(std::make_unique<CTimerMessageRelay>(
+          [this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+            OnTimerMessage(message, wParam, lParam);
+          })) {
+  g_pPlayback = this;
+}
+
+CMidiPlayback::~CMidiPlayback() {
+  if (m_playing) Stop();
+  m_pPlayer = nullptr;
+  m_pRelay.reset();
+  if (g_pPlayback == this) g_pPlayback = nullptr;
+}
+
+CMidiPlayback* CMidiPlayback::GetInstance() {
+  return g_pPlayback;
+}
+
+ITimerMessageSink* CMidiPlayback::GetMessageSink() const {
+  return m_pRelay.get();
+}
+
+bool CMidiPlayback::OnTimerMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case WM_PERIOD:
+      if (m_pPlayer) m_pPlayer->OnPeriod(static_cast<int32_t>(lParam));
+      return true;
+    case WM_TAKENEVENT:
+      if (m_pPlayer)
+        m_pPlayer->OnEventTaken(static_cast<int32_t>(wParam), static_cast<uintptr_t>(lParam));
+      return true;
+    case WM_PLAYEND:
+      if (m_pPlayer) {
+        m_pPlayer->OnPlayEnd();
+      } else if (m_playing) {
+        // The player went away while the library still ran.
+        Stop();
+      }
+      return true;
+    case WM_INPUTEVENT:
+      if (m_pPlayer) m_pPlayer->OnInputEvent();
+      return true;
+    case WM_TIMER_RESERVED_A:
+    case WM_TIMER_RESERVED_B:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMidiPlayback::Stop() {
+  if (!m_playing) return;
+  TmrStopRecord();
+  m_recording = false;
+  TmrStopTimer();
+  TmrDisableSound();
+  m_playing = false;
+  if (m_pPlayer) m_pPlayer->OnStopped();
+}
+
+void CMidiPlayback::SetPlayer(CMidiPlayer* player) {
+  if (m_playing) Stop();
+  m_pPlayer = player;
+  if (m_pPlayer) m_pPlayer->SendSetup();
+}
+
+void CMidiPlayback::ForgetPlayer(CMidiPlayer* player) {
+  if (!player || player != m_pPlayer) return;
+  if (m_playing) Stop();
+  m_pPlayer = nullptr;
+}
+
+bool CMidiPlayback::StartPlay() {
+  if (!m_pPlayer || !m_pPlayer->GetFeeder()) return false;
+  m_playing = true;
+  m_pPlayer->PrepareStart();
+  // The first fill may have found nothing to play and stopped already.
+  if (!m_playing) return false;
+  const int32_t time = std::max(m_pPlayer->GetCurrentPlayTime() - 1, 0);
+  const bool started = m_pPlayer->IsLinear() ? RestartTimerAt(time) : StartTimerAt(time);
+  if (!started) {
+    m_pPlayer->OnStopped();
+    m_pPlayer->Reset();
+  }
+  return started;
+}
+
+bool CMidiPlayback::StartClock(int32_t time, bool held) {
+  const uint32_t outputMask = GetOutputMask();
+  TmrEnableSound(outputMask);
+  if (const CMidiPortManager* ports = CMidiPortManager::GetInstance()) ports->SendPortVolumes();
+  int32_t barMs = 2000;
+  int32_t beatMs = 500;
+  const CMidi* midi = m_pPlayer->GetMidi();
+  if (const CMidiSystem* bar = m_pPlayer->GetCurrentBar(); bar && midi) {
+    barMs = midi->TicksToMilliseconds(bar->GetLength());
+    beatMs = midi->TicksToMilliseconds(bar->GetBeatLength());
+  }
+  const IPropertiesOwner* settings = midi ? midi->GetProgramSettings() : nullptr;
+  const uint32_t flags = (settings ? GetTimerOptionFlags(*settings) : 0) &
+                         ~(kTimerOptionPrimaryClick | kTimerOptionSecondaryClick);
+  const TTimerBuffer output = m_pPlayer->GetFeeder()->GetOutputBuffer();
+  const int result =
+      held ? TmrSetTimerData(1, barMs, beatMs, -1, time, m_pRelay.get(), output, flags, outputMask)
+           : TmrStartTimer(1, barMs, beatMs, -1, time, m_pRelay.get(), output, flags, outputMask);
+  m_playing = result != 0;
+  if (!m_playing) {
+    TmrStopTimer();
+    TmrDisableSound();
+  }
+  return m_playing;
+}
+
+bool CMidiPlayback::StartTimerAt(int32_t time) {
+  return m_pPlayer && StartClock(time, false);
+}
+
+bool CMidiPlayback::RestartTimerAt(int32_t time) {
+  return m_pPlayer && StartClock(time, true);
+}
+
+void CMidiPlayback::GoToTime(int32_t time) {
+  if (m_playing && m_pPlayer && m_pPlayer->GetFeeder())
+    TmrGoToTime(time, m_pRelay.get(), m_pPlayer->GetFeeder()->GetOutputBuffer(), 0);
+}
+
+uint32_t CMidiPlayback::GetOutputMask() {
+  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  return ports ? ports->GetOutputMask() : PortMaskBit(-1);
+}
+
+void CMidiPlayback::SendToOutputs(uint32_t word) const {
+  TmrMidiMessage(word, static_cast<int32_t>(GetOutputMask()));
+}
+
+void CMidiPlayback::SendEventWords(const CMidiTrackEvent& event, int32_t step, int32_t first,
+                                   int32_t count) const {
+  if (step == 0) return;
+  if (count <= 0) count = event.GetMessageCount();
+  if (first == 0) first = step;
+  if (count < std::abs(first)) return;
+  const int32_t words = count - std::abs(first) + 1;
+  for (int32_t i = 0, selector = first; i < words; ++i, selector += step)
+    SendToOutputs(event.GetMessage(selector));
+}

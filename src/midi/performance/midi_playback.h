@@ -1,0 +1,69 @@
+#pragma once
+// The hidden playback window: the one owner of the running state of
+// playback for the whole program. It receives the timer library's messages
+// (through its relay, on the user-interface thread), starts and stops the
+// library's clock for the current player, and sends immediate words to the
+// output ports. One instance lives from start-up to exit; only one player
+// is current at a time. Needs a Qt application object (Qt Core only).
+#include <cstdint>
+#include <memory>
+
+class CMidiPlayer;
+class CMidiTrackEvent;
+class CTimerMessageRelay;
+class ITimerMessageSink;
+
+class CMidiPlayback {
+ public:
+  CMidiPlayback();
+  // Stops, releases the current player, clears the global instance.
+  ~CMidiPlayback();
+  CMidiPlayback(const CMidiPlayback&) = delete;
+  CMidiPlayback& operator=(const CMidiPlayback&) = delete;
+  // The instance while it lives, else null.
+  static CMidiPlayback* GetInstance();
+
+  // What the timer library posts its messages to.
+  ITimerMessageSink* GetMessageSink() const;
+  // One message of the library (WM_PERIOD, WM_TAKENEVENT, WM_PLAYEND,
+  // WM_INPUTEVENT); answers whether it was one of them.
+  bool OnTimerMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+  bool IsPlaying() const { return m_playing; }
+  bool IsRecording() const { return m_recording; }
+  CMidiPlayer* GetPlayer() const { return m_pPlayer; }
+  // Stops the current player first; the new one (may be the same) sends
+  // its setup words.
+  void SetPlayer(CMidiPlayer* player);
+  // The player goes away: stopped when current, and no longer current.
+  void ForgetPlayer(CMidiPlayer* player);
+
+  // Only when playing: stops recording, the clock and the sound, then tells
+  // the current player.
+  void Stop();
+  // Starts the current player from its play time; false when nothing
+  // started (the player is then reset).
+  bool StartPlay();
+  bool StartTimerAt(int32_t time);
+  // The same with the clock held (linear mode: GoToTime moves it).
+  bool RestartTimerAt(int32_t time);
+  void GoToTime(int32_t time);
+
+  // A word at once to every output port in use.
+  void SendToOutputs(uint32_t word) const;
+  // Words first, first + step, ... of the event: count <= 0 means its word
+  // count, first 0 means step.
+  void SendEventWords(const CMidiTrackEvent& event, int32_t step, int32_t first,
+                      int32_t count) const;
+  // The port manager's output mask, or the built-in synthesizer alone
+  // without a port manager.
+  static uint32_t GetOutputMask();
+
+ private:
+  bool StartClock(int32_t time, bool held);
+
+  bool m_playing = false;
+  bool m_recording = false;
+  CMidiPlayer* m_pPlayer = nullptr;
+  std::unique_ptr<CTimerMessageRelay> m_pRelay;
+};

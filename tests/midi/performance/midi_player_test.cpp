@@ -1,0 +1,325 @@
+// Playback of a document through the player, its feeder, the playback
+// window and the timer library, on the virtual clock with capturing ports:
+// what sounds and when, the ends of play, looping, positions and seeks.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <sstream>
+// Qt's keyword macros would rename members of the MIDI headers that follow
+// in this binary's combined sources.
+#undef slots
+#undef signals
+
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_test_document.h"
+#include "midi/performance/midi_play_feeder.h"
+#include "midi/performance/midi_playback.h"
+#include "midi/performance/midi_score_player.h"
+#include "midi/performance/play_order.h"
+#include "midi/performance/timer_binding.h"
+#include "midi/timer/capture_midi_devices.h"
+#include "midi/timer/timer_clock.h"
+#include "model/part.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/barline_chunk.h"
+#include "notation/jump_chunk.h"
+
+namespace nv::test {
+namespace {
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "midi_performance_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// One note word that reached the synthesizer: the time in whole
+// milliseconds, on or off, and the key.
+struct TSounded {
+  int64_t ms;
+  bool on;
+  int key;
+  bool operator==(const TSounded&) const = default;
+};
+void PrintTo(const TSounded& s, std::ostream* os) {
+  *os << s.ms << (s.on ? " on " : " off ") << s.key;
+}
+
+// Keeps the highlights playback sends: the key, on or off.
+class CPlayDocument : public CMidiTestDocument {
+ public:
+  void UpdatePlayViews(int code, CHint* hint) override {
+    if (auto* lit = dynamic_cast<CPlayHighlight*>(hint)) {
+      const auto* note = dynamic_cast<const CMidiNote*>(lit->GetEvent());
+      highlights.emplace_back(note ? note->GetKey() : -1, lit->IsOn());
+    }
+    CMidiTestDocument::UpdatePlayViews(code, hint);
+  }
+  std::vector<std::pair<int, bool>> highlights;
+};
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  static constexpr int32_t kBar = 480;  // 4/4 at division 120
+
+  PlayerTest() {
+    EnsureApp();
+    SetTimerBackendFactory([this] { return TTimerBackend{clock, devices}; });
+    playback = std::make_unique<CMidiPlayback>();
+    EXPECT_TRUE(LoadTimerLibrary(playback->GetMessageSink()));
+    CMidiPlayer::InstallFactory();
+  }
+  ~PlayerTest() override {
+    doc.midi().ReleasePlayer();
+    playback.reset();
+    FreeTimerLibrary();
+    SetTimerBackendFactory({});
+    SetMidiPlayerFactory({});
+  }
+
+  CMidiPlayer& Player() { return *static_cast<CMidiPlayer*>(doc.midi().GetPlayer(false)); }
+
+  // Moves the clock in steps of 5 ms, handing the library's messages to
+  // the playback window after each, until play stops or the time is up.
+  void RunFor(int64_t ms, const std::function<bool()>& until = {}) {
+    const int64_t end = clock->NowUs() + ms * 1000;
+    while (clock->NowUs() < end) {
+      clock->AdvanceBy(5000);
+      QCoreApplication::processEvents();
+      if (!playback->IsPlaying()) return;
+      if (until && until()) return;
+    }
+  }
+  std::vector<TSounded> Sounded() const {
+    std::vector<TSounded> notes;
+    for (const TCapturedMessage& message : devices->Captured(0)) {
+      if (message.bytes.size() != 3) continue;
+      const uint8_t kind = message.bytes[0] & 0xF0;
+      const bool on = kind == 0x90 && message.bytes[2] != 0;
+      if (kind != 0x90 && kind != 0x80) continue;
+      notes.push_back({message.us / 1000, on, message.bytes[1]});
+    }
+    return notes;
+  }
+  CMidiTempo* AddTempo(CMidiTrack* track, int32_t tick, int32_t microseconds) {
+    CMidiMeasure* measure = track->FindMeasureAt(tick, false);
+    auto* tempo = new CMidiTempo(doc.midi().NextObjectId());
+    tempo->SetMicroseconds(microseconds);
+    tempo->SetTimes(tick - measure->GetStart(), tick - measure->GetStart());
+    measure->AddEvent(tempo);
+    return tempo;
+  }
+
+  std::shared_ptr<CVirtualClock> clock = std::make_shared<CVirtualClock>();
+  std::shared_ptr<CCaptureMidiDevices> devices = std::make_shared<CCaptureMidiDevices>(*clock);
+  std::unique_ptr<CMidiPlayback> playback;
+  CPlayDocument doc;
+};
+
+// Five bars: |: at bar 1, first ending bar 2, second ending bar 3, Fine
+// after bar 1, D.C. al Fine after bar 4. C is tied from bar 0 into the
+// repeat, E from the first ending into the second; the tempo doubles at
+// bar 3.
+class ScorePlayerTest : public PlayerTest {
+ protected:
+  ScorePlayerTest() {
+    part = doc.AddPart(5);
+    track = doc.AddTrack(part);
+    scorePart.AttachWithOneStaffAndBar(nullptr);
+    CSystemManager& manager = *scorePart.GetSystemManager();
+    for (int i = 1; i < 5; ++i) manager.InsertBar(i, 1000, CBarlineChunk::kSingle);
+    LinkSyncPartners(&scorePart, part);
+    for (int i = 0; i < 5; ++i) LinkSyncPartners(manager.GetSystem(i), part->GetSystem(i));
+    auto line = [&](int i) {
+      return i < 5 ? manager.GetSystem(i)->GetBarline(true)
+                   : manager.GetSystem(4)->GetBarline(false);
+    };
+    line(1)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+    line(2)->SetEndingMask(1);
+    line(3)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kRightRepeat);
+    line(3)->SetEndingMask(2);
+    line(4)->SetEndsEnding(true);
+    (new CJumpChunk(900001, CJumpChunk::kFine))->AttachToBarline(line(2));
+    (new CJumpChunk(900002, CJumpChunk::kDaCapoAlFine))->AttachToBarline(line(5));
+
+    doc.AddNote(track, 0, 720, 60);               // C, tied over into bar 1
+    doc.AddNote(track, 720, 240, 62);             // D
+    doc.AddNote(track, 2 * kBar + 240, 480, 64);  // E, tied into bar 3
+    doc.AddNote(track, 3 * kBar + 240, 240, 65);  // F
+    doc.AddNote(track, 4 * kBar, 480, 67);        // G
+    AddTempo(part->GetFirstTrack(), 3 * kBar, 250000);
+  }
+
+  CMidiPart* part;
+  CMidiTrack* track;
+  CPart scorePart{1};
+};
+
+// Play ticks to milliseconds: 500000 us a quarter, 250000 from play tick
+// 1920 (the second ending, where the tempo event is played).
+int64_t Ms(int32_t tick) {
+  return tick < 1920 ? tick * 500 / 120 : 8000 + int64_t{tick - 1920} * 250 / 120;
+}
+
+TEST_F(ScorePlayerTest, AScorePlaysInPlayOrderWithTiesJumpsAndTempo) {
+  std::unique_ptr<TPlayOrder> order = part->BuildPlayOrder();
+  ASSERT_NE(order, nullptr);
+  std::vector<int32_t> visits;
+  for (const TPlayOrderEntry& entry : order->entries) visits.push_back(entry.barIndex);
+  ASSERT_EQ(visits, (std::vector<int32_t>{0, 1, 2, 1, 3, 4, 0, 1}));
+
+  doc.midi().Play();
+  ASSERT_TRUE(playback->IsPlaying());
+  RunFor(20000);
+  EXPECT_FALSE(playback->IsPlaying());
+  const std::vector<TSounded> expected = {
+      {Ms(0), true, 60},
+      // The tied C sounds on into bar 1.
+      {Ms(720), false, 60}, {Ms(720), true, 62}, {Ms(960), false, 62},
+      {Ms(1200), true, 64},
+      // Back to bar 1: E, held into the second ending, is released at the
+      // jump; C is struck again, since play did not come from bar 0.
+      {Ms(1440), false, 64}, {Ms(1440), true, 60}, {Ms(1680), false, 60},
+      {Ms(1680), true, 62}, {Ms(1920), false, 62},
+      // The second ending, at the new tempo: E is struck again.
+      {Ms(1920), true, 64}, {Ms(2160), false, 64}, {Ms(2160), true, 65}, {Ms(2400), false, 65},
+      {Ms(2400), true, 67}, {Ms(2880), false, 67},
+      // D.C. al Fine: bars 0 and 1 once more, the tie held again.
+      {Ms(2880), true, 60}, {Ms(3600), false, 60}, {Ms(3600), true, 62}, {Ms(3840), false, 62},
+  };
+  EXPECT_EQ(Sounded(), expected);
+  // The end of the data goes back to the start.
+  EXPECT_EQ(Player().GetCurrentPlayTime(), 0);
+  EXPECT_FALSE(Player().HasLeftStart());
+}
+
+TEST_F(ScorePlayerTest, PlayTimeAndMidiTimeMapAcrossTheRepeats) {
+  CMidiPlayer& player = Player();
+  const std::pair<int32_t, int32_t> playToMidi[] = {
+      {0, 0}, {500, 500}, {1500, 540}, {1920, 1440}, {2900, 20}, {3400, 520}};
+  for (const auto& [play, midi] : playToMidi) EXPECT_EQ(player.PlayTimeToMidiTime(0, play), midi) << play;
+  // A MIDI time maps to the first visit of its bar.
+  const std::pair<int32_t, int32_t> midiToPlay[] = {{-5, 0}, {540, 540}, {1500, 1980}, {2000, 2480}};
+  for (const auto& [midi, play] : midiToPlay) EXPECT_EQ(player.MidiTimeToPlayTime(0, midi), play) << midi;
+  EXPECT_EQ(player.GetPartPlayLength(0), 8 * kBar);
+}
+
+TEST_F(ScorePlayerTest, AUserStopKeepsThePositionAndASeekWhilePlayingRestartsThere) {
+  doc.midi().Play();
+  RunFor(2100);  // into bar 1
+  doc.midi().Pause();
+  EXPECT_FALSE(playback->IsPlaying());
+  EXPECT_TRUE(doc.midi().IsPaused());
+  const int32_t stoppedAt = Player().GetCurrentPlayTime();
+  EXPECT_GT(stoppedAt, kBar);
+  RunFor(1000);
+  EXPECT_EQ(Player().GetCurrentPlayTime(), stoppedAt);
+
+  doc.midi().Play();
+  ASSERT_TRUE(playback->IsPlaying());
+  devices->ClearCaptured();
+  const int64_t seekUs = clock->NowUs();
+  Player().Seek(5 * kBar);  // the first visit of bar 4
+  EXPECT_TRUE(playback->IsPlaying());
+  RunFor(100);
+  const std::vector<TSounded> sounded = Sounded();
+  ASSERT_FALSE(sounded.empty());
+  // The clock restarts a tick before the bar (4 ms at this tempo).
+  EXPECT_EQ(sounded.front(), (TSounded{(seekUs + 4167) / 1000, true, 67}));
+  doc.midi().Stop();
+  EXPECT_FALSE(playback->IsPlaying());
+  EXPECT_EQ(Player().GetCurrentPlayTime(), 0);
+}
+
+// Six plain bars, one note at the start of each, and a shorter second part.
+class PlainPlayerTest : public PlayerTest {
+ protected:
+  PlainPlayerTest() {
+    part = doc.AddPart(6);
+    track = doc.AddTrack(part);
+    for (int bar = 0; bar < 6; ++bar) doc.AddNote(track, bar * kBar, 240, 60 + bar);
+    shortPart = doc.AddPart(2);
+    doc.AddNote(doc.AddTrack(shortPart), 0, 240, 48);
+  }
+  std::vector<int> KeysOn() const {
+    std::vector<int> keys;
+    for (const TSounded& s : Sounded())
+      if (s.on) keys.push_back(s.key);
+    return keys;
+  }
+
+  CMidiPart* part;
+  CMidiTrack* track;
+  CMidiPart* shortPart;
+};
+
+TEST_F(PlainPlayerTest, ARangeEndStopsAndResetsWithNothingPlayedPastIt) {
+  doc.midi().SetPlayRange(1, 3, false, false);  // bars 1 to 3: ticks 480 to 1920
+  CMidiPlayer& player = Player();
+  player.Reset();
+  EXPECT_EQ(player.GetRangeStart(), kBar);
+  EXPECT_EQ(player.GetRangeEnd(), 4 * kBar);
+  doc.midi().Play();
+  RunFor(20000);
+  EXPECT_FALSE(playback->IsPlaying());
+  EXPECT_EQ(KeysOn(), (std::vector<int>{61, 62, 63}));
+  for (const TSounded& s : Sounded()) EXPECT_LE(s.ms, 6005);  // three bars after the start
+  EXPECT_EQ(player.GetPosition(), kBar);
+  EXPECT_FALSE(player.HasLeftStart());
+}
+
+TEST_F(PlainPlayerTest, ALoopRestartsTheRangeWithoutAGap) {
+  doc.midi().SetPlayRange(0, 1, false, true);
+  doc.midi().Play();
+  RunFor(10010);
+  EXPECT_TRUE(playback->IsPlaying());
+  std::vector<TSounded> ons;
+  for (const TSounded& s : Sounded())
+    if (s.on && s.key != 48) ons.push_back(s);
+  const std::vector<TSounded> expected = {{0, true, 60},    {2000, true, 61}, {4000, true, 60},
+                                          {6000, true, 61}, {8000, true, 60}, {10000, true, 61}};
+  EXPECT_EQ(ons, expected);
+  doc.midi().Stop();
+}
+
+TEST_F(PlainPlayerTest, APartShorterThanTheOthersReportsItsEnd) {
+  doc.midi().Play();
+  RunFor(4100);
+  ASSERT_TRUE(playback->IsPlaying());
+  EXPECT_EQ(Player().GetPartPosition(1), -2);
+  EXPECT_GT(Player().GetPartPosition(0), 2 * kBar);
+  RunFor(20000);
+  EXPECT_EQ(KeysOn(), (std::vector<int>{60, 48, 61, 62, 63, 64, 65}));
+}
+
+TEST_F(PlainPlayerTest, PlayingLightsTheNotesAndAStopPutsTheLightsOut) {
+  doc.midi().Play();
+  RunFor(2010);  // the second bar's note has just started
+  EXPECT_EQ(doc.highlights, (std::vector<std::pair<int, bool>>{
+                                {60, true}, {48, true}, {60, false}, {48, false}, {61, true}}));
+  int times = 0;
+  for (const CMidiTestDocument::Notice& notice : doc.notices)
+    times += notice.code == nv::midi_update::kPlayTime;
+  EXPECT_GT(times, 50);  // every 20 ms
+  doc.highlights.clear();
+  doc.midi().Pause();
+  EXPECT_EQ(doc.highlights, (std::vector<std::pair<int, bool>>{{61, false}}));
+}
+
+TEST_F(PlainPlayerTest, StoppingWhenNotPlayingTellsNobodyAndAPlayEndWithoutPlayerStops) {
+  doc.midi().GetPlayer(false);
+  doc.notices.clear();
+  playback->Stop();
+  EXPECT_TRUE(doc.notices.empty());
+
+  doc.midi().Play();
+  ASSERT_TRUE(playback->IsPlaying());
+  doc.midi().ReleasePlayer();  // the document's model goes away
+  EXPECT_EQ(playback->GetPlayer(), nullptr);
+  EXPECT_FALSE(playback->IsPlaying());
+}
+
+}  // namespace
+}  // namespace nv::test
