@@ -5,7 +5,25 @@
 #include "app/musicxml_file_format.h"
 #include "app/niff_file_format.h"
 #include "app/notevander4_app.h"
+#include "app/timer_library_startup.h"
+#include "history/option_ids.h"
+#include "midi/model/midi_player.h"
+#include "midi/performance/midi_playback.h"
+// Sources of this layer are compiled together with others that include Qt,
+// whose keyword macro would rename the port table's member.
+#undef slots
+#include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_score_player.h"
+#include "midi/performance/timer_binding.h"
+#include "midi/timer/midi_device_system.h"
+#include "platform/message_box.h"
 #include "render/page_breaking.h"
+
+CNotevanderSubsystems::CNotevanderSubsystems() = default;
+
+CNotevanderSubsystems::~CNotevanderSubsystems() {
+  ShutDownMidi();
+}
 
 void CNotevanderSubsystems::RegisterDocumentFormats() {
   RegisterMidiFileFormats();
@@ -17,4 +35,36 @@ void CNotevanderSubsystems::RegisterDocumentFormats() {
 
 void CNotevanderSubsystems::RecoverAutosavedJobs() {
   if (CNotevander4App* app = CNotevander4App::Get()) ::RecoverAutosavedJobs(*app);
+}
+
+void CNotevanderSubsystems::CreatePlaybackWindow() {
+  CMidiPlayer::InstallFactory();
+  if (!m_pPlayback) m_pPlayback = std::make_unique<CMidiPlayback>();
+}
+
+void CNotevanderSubsystems::InitTimerLibrary() {
+  if (m_pPlayback) ::InitTimerLibrary(m_pPlayback->GetMessageSink());
+}
+
+void CNotevanderSubsystems::CreateMidiPortManager() {
+  if (!m_pPortManager)
+    m_pPortManager = std::make_unique<CMidiPortManager>(nullptr, CNotevander4App::Get());
+  // What keeps the program silent (no sound device, no sequencer) is told
+  // once, at start-up.
+  for (const std::string& notice : TakeMidiDeviceNotices()) AfxMessageBox(notice, MB_ICONWARNING);
+}
+
+void CNotevanderSubsystems::StartEchoIfEnabled() {
+  const CNotevander4App* app = CNotevander4App::Get();
+  if (!m_pPortManager || !app || !app->GetSettingBool(nv::opt::kMidiEcho)) return;
+  TmrStartEcho(m_pPortManager->GetInputMask(), m_pPortManager->GetOutputMask());
+}
+
+void CNotevanderSubsystems::ShutDownMidi() {
+  if (m_pPlayback) m_pPlayback->Stop();
+  TmrStopEcho();
+  m_pPlayback.reset();
+  m_pPortManager.reset();
+  FreeTimerLibrary();
+  SetMidiPlayerFactory({});
 }

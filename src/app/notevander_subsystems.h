@@ -2,10 +2,30 @@
 // The subsystems that plug into the application's start-up and shut-down,
 // as the program runs them. What is not built yet keeps the defaults of
 // IAppSubsystems.
+#include <memory>
+
 #include "app/app_subsystems.h"
+
+class CMidiPlayback;
+class CMidiPortManager;
 
 class CNotevanderSubsystems : public IAppSubsystems {
  public:
+  CNotevanderSubsystems();
+  ~CNotevanderSubsystems() override;
+
   void RegisterDocumentFormats() override;
   void RecoverAutosavedJobs() override;
+  // Sound out of the box: the playback window with the player factory, the
+  // built-in timer library, the port manager (the built-in synthesizer
+  // when no device was chosen) and MIDI thru when it is set.
+  void CreatePlaybackWindow() override;
+  void InitTimerLibrary() override;
+  void CreateMidiPortManager() override;
+  void StartEchoIfEnabled() override;
+  void ShutDownMidi() override;
+
+ private:
+  std::unique_ptr<CMidiPlayback> m_pPlayback;
+  std::unique_ptr<CMidiPortManager> m_pPortManager;
 };
