@@ -7,7 +7,10 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
 #include "midi/performance/midi_play_feeder.h"
+#include "history/option_ids.h"
+#include "history/properties_owner.h"
 #include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_recorder.h"
 #include "midi/performance/midi_score_player.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/performance/timer_message_relay.h"
@@ -103,6 +106,90 @@ bool CMidiPlayback::StartPlay() {
     m_pPlayer->Reset();
   }
   return started;
+}
+
+bool CMidiPlayback::StartRecord(int32_t type) {
+  if (!m_pPlayer || !m_pPlayer->GetRecorder()) return false;
+  CMidiRecorder& recorder = *m_pPlayer->GetRecorder();
+  m_recording = m_playing = true;
+  m_pPlayer->PrepareRecord(type);
+  SendMetronomeSetup();
+  const CMidi* midi = m_pPlayer->GetMidi();
+  const IPropertiesOwner* settings = midi ? midi->GetProgramSettings() : nullptr;
+  TmrSetOption(1, settings ? GetTimerOptionFlags(*settings) : 0);
+  TmrSetEchoTarget(recorder.GetEchoPort(), recorder.GetEchoChannel());
+  const bool synchro = settings && settings->GetSettingBool(nv::opt::kSynchronisedStart);
+  const bool started = StartRecordAt(std::max(m_pPlayer->GetCurrentPlayTime() - 1, 0),
+                                     m_pPlayer->GetRangeEnd(), synchro, type);
+  if (!started) {
+    m_pPlayer->OnStopped();
+    m_pPlayer->Reset();
+  }
+  return started;
+}
+
+bool CMidiPlayback::StartRecordAt(int32_t time, int32_t end, bool synchro, int32_t type) {
+  const uint32_t outputMask = GetOutputMask();
+  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  const uint32_t inputMask = ports ? ports->GetInputMask() : 0;
+  const bool stepTime = type == nv::midi_record::kStepTime;
+  if (type != nv::midi_record::kDrumKit && inputMask < 2) {
+    // Real time and step time need an input device.
+    m_recording = m_playing = false;
+    return false;
+  }
+  TmrEnableSound(outputMask);
+  if (ports) ports->SendPortVolumes();
+  const CMidi* midi = m_pPlayer->GetMidi();
+  const IPropertiesOwner* settings = midi ? midi->GetProgramSettings() : nullptr;
+  uint32_t flags = settings ? GetTimerOptionFlags(*settings) : 0;
+  if (stepTime) flags &= ~(kTimerOptionPrimaryClick | kTimerOptionSecondaryClick);
+  int32_t barMs = 2000;
+  int32_t beatMs = 500;
+  if (const CMidiSystem* bar = m_pPlayer->GetCurrentBar(); bar && midi) {
+    barMs = midi->TicksToMilliseconds(bar->GetLength());
+    beatMs = midi->TicksToMilliseconds(bar->GetBeatLength());
+  }
+  const int32_t mode = stepTime ? 0 : 1;
+  const TTimerBuffer output = m_pPlayer->GetFeeder()->GetOutputBuffer();
+  TmrSetTimerData(mode, barMs, beatMs, -1, time, m_pRelay.get(), output, flags, outputMask);
+  const int result = TmrStartRecord(mode, m_pRelay.get(), output,
+                                    m_pPlayer->GetRecorder()->GetInputBuffer(), time, end,
+                                    synchro ? 1 : 0,
+                                    type == nv::midi_record::kDrumKit ? 0 : inputMask >> 1);
+  m_playing = m_recording = result != 0;
+  if (!m_recording) TmrStopRecord();
+  if (!m_playing) {
+    TmrStopTimer();
+    TmrDisableSound();
+  }
+  return m_recording;
+}
+
+void CMidiPlayback::SendMetronomeSetup() const {
+  const CMidi* midi = m_pPlayer ? m_pPlayer->GetMidi() : nullptr;
+  const IPropertiesOwner* settings = midi ? midi->GetProgramSettings() : nullptr;
+  TmrSetOption(6, settings ? GetTimerOptionFlags(*settings) : 0);
+  // Without settings, the registered defaults.
+  struct TWordSetting {
+    uint32_t code;
+    int32_t setting;
+    int32_t fallback;
+  };
+  static constexpr TWordSetting kWords[] = {
+      {timer_code::kMetronomePort, nv::opt::kMetronomePort, 0},
+      {timer_code::kMetronomeChannel, nv::opt::kMetronomeChannel, 9},
+      {timer_code::kPrimaryClickPitch, nv::opt::kMetronomePrimaryPitch, 42},
+      {timer_code::kPrimaryClickVolume, nv::opt::kMetronomePrimaryVolume, 120},
+      {timer_code::kSecondaryClickPitch, nv::opt::kMetronomeSecondaryPitch, 42},
+      {timer_code::kSecondaryClickVolume, nv::opt::kMetronomeSecondaryVolume, 90},
+  };
+  for (const TWordSetting& word : kWords) {
+    const int32_t value = settings ? settings->GetSettingInt(word.setting) : word.fallback;
+    TmrMidiMessage(PackCodeValue16(word.code, static_cast<uint32_t>(value)), 0);
+  }
+  const int32_t leadIn = GetLeadInMeasures(settings, nv::midi_record::kRealTime);
+  TmrMidiMessage(PackCodeValue16(timer_code::kLeadInMeasures, static_cast<uint32_t>(leadIn)), 0);
 }
 
 bool CMidiPlayback::StartClock(int32_t time, bool held) {

@@ -44,6 +44,13 @@ class CMidiPlayback {
   // Starts the current player from its play time; false when nothing
   // started (the player is then reset).
   bool StartPlay();
+  // Records of the type (0 real time, 1 drum kit, 2 step time) with the
+  // current player's recorder; false when nothing started.
+  bool StartRecord(int32_t type);
+  bool StartRecordAt(int32_t time, int32_t end, bool synchro, int32_t type);
+  // The option flags and the metronome words (port, channel, pitches,
+  // volumes, lead-in) from the recording settings.
+  void SendMetronomeSetup() const;
   bool StartTimerAt(int32_t time);
   // The same with the clock held (linear mode: GoToTime moves it).
   bool RestartTimerAt(int32_t time);

@@ -13,6 +13,7 @@
 #include "midi/performance/midi_play_feeder.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_recorder.h"
 #include "midi/performance/play_order.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/performance/timer_words.h"
@@ -84,9 +85,39 @@ void CMidiPlayer::Play(bool linear) {
   playback->StartPlay();
 }
 
+CMidiRecorder& CMidiPlayer::Recorder() {
+  if (!m_pRecorder) m_pRecorder = std::make_unique<CMidiRecorder>(*this);
+  return *m_pRecorder;
+}
+
 void CMidiPlayer::Record(int32_t type) {
-  // Recording comes with the recorder; until then nothing starts.
-  (void)type;
+  CMidiPlayback* playback = CMidiPlayback::GetInstance();
+  if (!playback || !m_pMidi) return;
+  SetLinearMode(false);
+  Feeder();
+  Recorder();
+  playback->SetPlayer(this);
+  playback->StartRecord(type);
+}
+
+void CMidiPlayer::PrepareRecord(int32_t type) {
+  if (!m_pRecorder) return;
+  Reset();
+  m_recordType = type;
+  m_startOffset = m_pRecorder->GetStartOffset(type);
+  m_recording = true;
+  SetPositions(m_startOffset, false);
+  m_playTime = 0;
+  m_endMarks.assign(m_partPositions.size(), -1);
+  if (type != nv::midi_record::kStepTime) PrepareStart();
+  m_loop = false;
+  m_pRecorder->Begin(type);
+  // Step time goes on past any range end.
+  if (type == nv::midi_record::kStepTime) m_rangeEnd = m_rangeEndPlayTime = -1;
+}
+
+void CMidiPlayer::OnInputEvent() {
+  if (m_pRecorder) m_pRecorder->ReadInput();
 }
 
 void CMidiPlayer::Pause() {
@@ -204,6 +235,7 @@ void CMidiPlayer::Reset() {
   }
   SetPositionsFromMidi(m_rangeStart, true);
   if (m_pFeeder) m_pFeeder->Reset();
+  if (m_pRecorder) m_pRecorder->ClearInput();
   m_pBar = nullptr;
   for (int32_t p = 0; p < m_pMidi->GetPartCount() && !m_pBar; ++p)
     m_pBar = m_pMidi->GetPart(p)->GetFirstSystem();
@@ -214,8 +246,9 @@ void CMidiPlayer::Reset() {
 
 void CMidiPlayer::Seek(int32_t playTime) {
   playTime = std::max(playTime, 0);
-  const bool playing = IsPlaying();
   const bool recording = IsRecording();
+  // During step time a seek only moves the position.
+  const bool playing = IsPlaying() && !(recording && m_recordType == nv::midi_record::kStepTime);
   const bool tempoOverride = m_tempoOverride;
   const int32_t tempo = m_tempo;
   if (playing) {
@@ -229,8 +262,10 @@ void CMidiPlayer::Seek(int32_t playTime) {
     m_tempo = tempo;
     m_tempoOverride = true;
   }
-  // A seek during recording comes with the recorder; play restarts here.
-  if (!recording) CMidiPlayback::GetInstance()->StartPlay();
+  if (recording)
+    CMidiPlayback::GetInstance()->StartRecord(m_recordType);
+  else
+    CMidiPlayback::GetInstance()->StartPlay();
 }
 
 void CMidiPlayer::StepMeasures(int32_t count) {
@@ -400,6 +435,7 @@ void CMidiPlayer::OnPlayEnd() {
 
 void CMidiPlayer::OnStopped() {
   if (m_pFeeder) m_pFeeder->Reset();
+  if (m_recording && m_pRecorder) m_pRecorder->End();
   m_recording = false;
   if (m_pMidi)
     if (CMidiPortManager* ports = PortManager()) {
@@ -419,7 +455,9 @@ void CMidiPlayer::OnTrackInserted(CMidiTrack* track) {
 }
 
 void CMidiPlayer::OnTrackRemoved(CMidiTrack* track) {
-  if (m_pMidi && m_pFeeder) m_pFeeder->OnTrackRemoved(track);
+  if (!m_pMidi) return;
+  if (m_pFeeder) m_pFeeder->OnTrackRemoved(track);
+  if (m_pRecorder) m_pRecorder->OnTrackRemoved(track);
 }
 
 void CMidiPlayer::OnEventRemoved(CMidiTrackEvent* event) {

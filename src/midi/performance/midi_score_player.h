@@ -17,6 +17,7 @@ class CHint;
 class CMidi;
 class TPlayOrder;
 class CMidiPlayFeeder;
+class CMidiRecorder;
 class CMidiSystem;
 class CMidiTrackEvent;
 
@@ -46,6 +47,9 @@ class CMidiPlayer : public IMidiPlayer {
   CMidi* GetMidi() const { return m_pMidi; }
   CMidiPlayFeeder* GetFeeder() const { return m_pFeeder.get(); }
   CMidiPlayFeeder& Feeder();
+  CMidiRecorder* GetRecorder() const { return m_pRecorder.get(); }
+  CMidiRecorder& Recorder();
+  int32_t GetRecordType() const { return m_recordType; }
   void SetLinearMode(bool linear) { m_linear = linear; }
 
   // --- positions and range
@@ -82,6 +86,7 @@ class CMidiPlayer : public IMidiPlayer {
   // --- setup and start
   void SendSetup();
   void PrepareStart();
+  void PrepareRecord(int32_t type);
   void SendTempo();
   void SetTempoOverride(int32_t bpm);
   void ResetTempo();
@@ -95,7 +100,7 @@ class CMidiPlayer : public IMidiPlayer {
   void OnPeriod(int32_t timerTime);
   void OnEventTaken(int32_t timerTime, uintptr_t cookie);
   void OnPlayEnd();
-  void OnInputEvent() {}
+  void OnInputEvent();
   // Called by the playback window when it stopped.
   void OnStopped();
 
@@ -109,6 +114,8 @@ class CMidiPlayer : public IMidiPlayer {
 
   CMidi* m_pMidi;
   std::unique_ptr<CMidiPlayFeeder> m_pFeeder;
+  std::unique_ptr<CMidiRecorder> m_pRecorder;
+  int32_t m_recordType = 0;
   int32_t m_rangeStart = -1;
   int32_t m_rangeEnd = -1;
   int32_t m_rangeEndPlayTime = -1;

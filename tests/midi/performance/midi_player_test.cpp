@@ -10,10 +10,14 @@
 #undef slots
 #undef signals
 
+#include "history/undo_history.h"
+#include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_test_document.h"
 #include "midi/performance/midi_play_feeder.h"
 #include "midi/performance/midi_playback.h"
+#include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_recorder.h"
 #include "midi/performance/midi_score_player.h"
 #include "midi/performance/play_order.h"
 #include "midi/performance/timer_binding.h"
@@ -24,6 +28,7 @@
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
 #include "notation/jump_chunk.h"
+#include "platform/profile_store.h"
 
 namespace nv::test {
 namespace {
@@ -113,7 +118,8 @@ class PlayerTest : public ::testing::Test {
   }
 
   std::shared_ptr<CVirtualClock> clock = std::make_shared<CVirtualClock>();
-  std::shared_ptr<CCaptureMidiDevices> devices = std::make_shared<CCaptureMidiDevices>(*clock);
+  std::shared_ptr<CCaptureMidiDevices> devices = std::make_shared<CCaptureMidiDevices>(
+      *clock, std::vector<std::string>{}, std::vector<std::string>{"Keys"});
   std::unique_ptr<CMidiPlayback> playback;
   CPlayDocument doc;
 };
@@ -319,6 +325,141 @@ TEST_F(PlainPlayerTest, StoppingWhenNotPlayingTellsNobodyAndAPlayEndWithoutPlaye
   doc.midi().ReleasePlayer();  // the document's model goes away
   EXPECT_EQ(playback->GetPlayer(), nullptr);
   EXPECT_FALSE(playback->IsPlaying());
+}
+
+// A recording into two tracks split at key 59, with an input device.
+class RecorderTest : public PlayerTest {
+ protected:
+  RecorderTest() {
+    SetMidiDeviceSystem(devices);
+    ports = std::make_unique<CMidiPortManager>(&store);
+    ports->SetDeviceMasks(1, 2);  // the synthesizer; input device 0
+    part = doc.AddPart(4);
+    low = doc.AddTrack(part);
+    high = doc.AddTrack(part);
+  }
+  ~RecorderTest() override {
+    doc.midi().ReleasePlayer();
+    ports.reset();
+    SetMidiDeviceSystem(nullptr);
+  }
+  CMidiRecorder& StartRecording(int32_t type) {
+    CMidiPlayer& player = Player();
+    player.Recorder().SetTargets({low, high}, {59, 128});
+    doc.midi().Record(type);
+    EXPECT_TRUE(playback->IsRecording());
+    return *player.GetRecorder();
+  }
+  template <class T>
+  static std::vector<T*> Events(const CMidiTrack* track) {
+    std::vector<T*> found;
+    for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
+      for (CMidiTrackEvent* event : m->GetEvents())
+        if (auto* typed = dynamic_cast<T*>(event)) found.push_back(typed);
+    return found;
+  }
+  // Notes as (absolute start, duration, key).
+  static std::vector<std::tuple<int32_t, int32_t, int32_t>> Notes(const CMidiTrack* track) {
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> notes;
+    for (CMidiNote* note : Events<CMidiNote>(track))
+      notes.emplace_back(note->GetAbsoluteTime(), note->GetDuration(), note->GetKey());
+    return notes;
+  }
+  static uint32_t Word(uint32_t status, uint32_t data1, uint32_t data2, uint32_t port = 0) {
+    return status | data1 << 8 | data2 << 16 | port << 24;
+  }
+
+  nv::CProfileStore store{std::filesystem::path(NV_TEST_BINARY_DIR) / "recorder.conf"};
+  std::unique_ptr<CMidiPortManager> ports;
+  CMidiPart* part;
+  CMidiTrack* low;
+  CMidiTrack* high;
+};
+
+TEST_F(RecorderTest, InputFromTheDeviceBecomesNotesInTheSplitsTracksAsOneUndoStep) {
+  StartRecording(nv::midi_record::kRealTime);
+  // Two bars of lead-in (4 s), then a note on channel 2 from 0 to 120 ticks
+  // above the split and one below it.
+  RunFor(4000);
+  ASSERT_TRUE(devices->Inject(0, {0x91, 60, 100}));
+  ASSERT_TRUE(devices->Inject(0, {0x91, 40, 90}));
+  RunFor(500);
+  ASSERT_TRUE(devices->Inject(0, {0x81, 60, 0}));
+  ASSERT_TRUE(devices->Inject(0, {0x91, 40, 0}));
+  RunFor(100);
+  doc.midi().Stop();
+  EXPECT_FALSE(playback->IsRecording());
+  EXPECT_EQ(Notes(high), (std::vector<std::tuple<int32_t, int32_t, int32_t>>{{0, 120, 60}}));
+  EXPECT_EQ(Notes(low), (std::vector<std::tuple<int32_t, int32_t, int32_t>>{{0, 120, 40}}));
+  ASSERT_EQ(Events<CMidiNote>(high).size(), 1u);
+  EXPECT_EQ(Events<CMidiNote>(high)[0]->GetVelocity(), 100);
+  EXPECT_EQ(Events<CMidiNote>(high)[0]->GetInstrument()->GetChannel(), 0);
+
+  CUndoHistory& history = doc.GetUndoHistory();
+  ASSERT_TRUE(history.Undo());
+  EXPECT_TRUE(Notes(high).empty());
+  EXPECT_TRUE(Notes(low).empty());
+  EXPECT_FALSE(history.CanUndo());
+}
+
+TEST_F(RecorderTest, ControllersJoinTheirHalvesAndProgramsAreRecordedTwice) {
+  Player().Recorder().SetSingleTarget(high);
+  doc.midi().Record(nv::midi_record::kRealTime);
+  CMidiRecorder& recorder = *Player().GetRecorder();
+  recorder.RecordEvent(0, Word(0xB0, 7, 100));
+  recorder.RecordEvent(0, Word(0xB0, 39, 5));
+  recorder.RecordEvent(10, Word(0xB0, 39, 5));
+  recorder.RecordEvent(20, Word(0xB0, 64, 127));
+  recorder.RecordEvent(30, Word(0xC0, 12, 0));
+  // A port byte that names no input device counts as the first one.
+  recorder.RecordEvent(40, Word(0xB0, 10, 64, 7));
+  std::vector<std::pair<int32_t, int32_t>> controls;
+  for (CMidiControlEvent* control : Events<CMidiControlEvent>(high))
+    controls.emplace_back(control->GetController(), control->GetValue());
+  EXPECT_EQ(controls, (std::vector<std::pair<int32_t, int32_t>>{
+                          {7, 100 * 128 + 5}, {39, 5}, {64, 127}, {10, 64 * 128}}));
+  const std::vector<CMidiProgramChange*> programs = Events<CMidiProgramChange>(high);
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_EQ(programs[0]->GetInstrument()->GetProgram(), 12);
+  EXPECT_EQ(Events<CMidiControlEvent>(high).back()->GetInstrument(), programs[0]->GetInstrument());
+}
+
+TEST_F(RecorderTest, StepTimeEntersChordsAtTheStepAndABackStepTakesANoteBack) {
+  CMidiRecorder& recorder = StartRecording(nv::midi_record::kStepTime);
+  ASSERT_TRUE(recorder.OnStepCommand(319));  // eighths
+  for (uint32_t key : {60, 64, 67}) recorder.RecordEvent(0, Word(0x90, key, 80));
+  for (uint32_t key : {60, 64, 67}) recorder.RecordEvent(0, Word(0x80, key, 0));
+  EXPECT_EQ(Notes(high), (std::vector<std::tuple<int32_t, int32_t, int32_t>>{
+                             {0, 60, 60}, {0, 60, 64}, {0, 60, 67}}));
+  EXPECT_EQ(Player().GetPosition(), 60);
+  EXPECT_EQ(recorder.GetCompletedStepEdits(), 3);
+
+  recorder.RecordEvent(0, Word(0x90, 62, 80));
+  recorder.RecordEvent(0, Word(0x80, 62, 0));
+  EXPECT_EQ(Player().GetPosition(), 120);
+  ASSERT_TRUE(recorder.OnStepCommand(323));
+  EXPECT_EQ(Notes(high).size(), 3u);
+  EXPECT_EQ(Player().GetPosition(), 60);
+
+  // Beats and bars: 4/4 at 120 ticks a beat.
+  const std::pair<int, int32_t> moves[] = {{325, 120}, {325, 240}, {327, 480}, {324, 360},
+                                           {326, 0},   {324, 0},   {326, 0}};
+  for (const auto& [command, position] : moves) {
+    ASSERT_TRUE(recorder.OnStepCommand(command));
+    EXPECT_EQ(Player().GetPosition(), position) << command;
+  }
+  EXPECT_TRUE(playback->IsRecording());
+  doc.midi().Stop();
+  EXPECT_EQ(Notes(high).size(), 3u);
+}
+
+TEST_F(RecorderTest, WithoutAnInputDeviceOnlyTheDrumKitRecords) {
+  ports->SetDeviceMasks(1, 0);
+  Player().Recorder().SetSingleTarget(high);
+  for (int32_t type : {nv::midi_record::kRealTime, nv::midi_record::kStepTime}) {
+    doc.midi().Record(type);
+    EXPECT_FALSE(playback->IsPlaying()) << type;
+  }
 }
 
 }  // namespace
