@@ -14,6 +14,7 @@
 #undef slots
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
+#include "midi/performance/step_keypad.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/timer/midi_device_system.h"
 #include "platform/message_box.h"
@@ -67,4 +68,9 @@ void CNotevanderSubsystems::ShutDownMidi() {
   m_pPortManager.reset();
   FreeTimerLibrary();
   SetMidiPlayerFactory({});
+}
+
+bool CNotevanderSubsystems::RouteKey(int key, bool pressed, bool autoRepeat) {
+  (void)autoRepeat;
+  return RouteStepKeypadKey(key, pressed);
 }

@@ -24,6 +24,8 @@ class CNotevanderSubsystems : public IAppSubsystems {
   void CreateMidiPortManager() override;
   void StartEchoIfEnabled() override;
   void ShutDownMidi() override;
+  // The step-time keypad's keys while a step-time take runs.
+  bool RouteKey(int key, bool pressed, bool autoRepeat) override;
 
  private:
   std::unique_ptr<CMidiPlayback> m_pPlayback;

@@ -26,6 +26,7 @@
 #include "app/ui/progress_dlg.h"
 #include "history/operation_manager.h"
 #include "midi/performance/midi_playback.h"
+#include "midi/ui/step_keypad_window.h"
 #include "model/score.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
   InstallTestAnswer(SwitchValue(arguments, kTestAnswerSwitch));
   CAppShellUi shell;
   CNotevanderSubsystems subsystems;
+  InstallStepKeypadWindow();
   CNotevander4App app(shell, &subsystems);
   int exitCode = 0;
   if (app.InitInstance(arguments)) {

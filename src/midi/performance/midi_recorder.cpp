@@ -17,6 +17,7 @@
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
+#include "midi/performance/step_keypad.h"
 #include "midi/performance/timer_binding.h"
 #include "model/score_document.h"
 #include "model/staff.h"
@@ -184,6 +185,8 @@ void CMidiRecorder::Begin(int32_t type) {
     m_stepNumerator = m_stepDenominator = 1;
     m_newNote = true;
     m_stepEditOpen = false;
+    m_pKeypad = CreateStepKeypad(*this);
+    if (m_pKeypad) m_pKeypad->Show();
   }
   m_stepEdits = 0;
   ClearTakeState();
@@ -219,6 +222,7 @@ void CMidiRecorder::End() {
   }
   m_takeOpen = false;
   m_stepEditOpen = false;
+  m_pKeypad.reset();
   ClearTakeState();
   m_pManager = nullptr;
   m_pOwnManager.reset();

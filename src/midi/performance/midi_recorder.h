@@ -20,6 +20,7 @@ class CMidiPlayer;
 class CMidiTrack;
 class COperationManager;
 class CUndoHistory;
+class IStepKeypad;
 class IPropertiesOwner;
 
 namespace nv::midi_record {
@@ -86,6 +87,8 @@ class CMidiRecorder {
   int32_t GetStepTicks() const;
   bool OnStepCommand(int command);
   int32_t GetCompletedStepEdits() const { return m_stepEdits; }
+  // The keypad window of a running step-time take; null otherwise.
+  IStepKeypad* GetStepKeypad() const { return m_pKeypad.get(); }
 
  private:
   struct TPendingNote {
@@ -114,6 +117,7 @@ class CMidiRecorder {
   std::vector<int32_t> m_voices;
   // Per channel, one entry per input device.
   std::array<std::vector<CMidiInstrument*>, 16> m_instruments;
+  std::unique_ptr<IStepKeypad> m_pKeypad;
   std::unique_ptr<CUndoHistory> m_pHistory;
   std::unique_ptr<COperationManager> m_pOwnManager;
   COperationManager* m_pManager = nullptr;
