@@ -88,16 +88,18 @@ class CMidiPartInsertHint : public CHint {
   CMidiPart* m_pPart;
 };
 
-// Brings the other views of a document to the same bar of a part.
+// Brings the other views of a document to the same time: the tick at the
+// left edge of the sender's contents (an event list: its top row) and the
+// index of the sender's part.
 class CSynchronizeHint : public CHint {
  public:
-  CSynchronizeHint(int32_t partIndex, CMidiMeasure* measure)
-      : CHint(nv::midi_update::kSynchronize), m_pMeasure(measure), m_partIndex(partIndex) {}
-  CMidiMeasure* GetMeasure() const { return m_pMeasure; }
+  CSynchronizeHint(int32_t tick, int32_t partIndex)
+      : CHint(nv::midi_update::kSynchronize), m_tick(tick), m_partIndex(partIndex) {}
+  int32_t GetTick() const { return m_tick; }
   int32_t GetPartIndex() const { return m_partIndex; }
 
  private:
-  CMidiMeasure* m_pMeasure;  // not owned
+  int32_t m_tick;
   int32_t m_partIndex;
 };
 
