@@ -21,7 +21,7 @@ TEST(MidiViewSnap, TimesSnapToTheNearestGridPointOrStayNearTheirOwnTime) {
       {90, 95, 60, 95},    // nearer to the object's own time
       {90, 75, 60, 75},    // 15 against 30
       {90, 30, 60, 60},    // the grid point is nearer
-      {45, 15, 60, 60},    // a tie (30 each way) goes to the grid point
+      {45, 30, 60, 60},    // a tie (15 each way) goes to the grid point
       {-20, 0, 60, 0},     // before the start: the grid still holds
       {-40, 0, 60, -60},
       {77, 0, 1, 77},      // no grid
