@@ -1,9 +1,13 @@
 #include "midi/performance/midi_playback.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
 #include "midi/model/midi.h"
+#include "midi/model/midi_instrument.h"
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_note.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
 #include "midi/performance/midi_play_feeder.h"
@@ -20,6 +24,20 @@ namespace {
 CMidiPlayback* g_pPlayback = nullptr;
 }
 
+// Ends a timed preview note on the user-interface thread.
+class CMidiPlayback::CPreviewTimer {
+ public:
+  explicit CPreviewTimer(CMidiPlayback& playback) {
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, [&playback] { playback.StopPreview(); });
+  }
+  void Start(int32_t ms) { m_timer.start(ms); }
+  void Stop() { m_timer.stop(); }
+
+ private:
+  QTimer m_timer;
+};
+
 CMidiPlayback::CMidiPlayback()
     : m_pRelay(std::make_unique<CTimerMessageRelay>(
           [this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -30,6 +48,7 @@ CMidiPlayback::CMidiPlayback()
 
 CMidiPlayback::~CMidiPlayback() {
   if (m_playing) Stop();
+  StopPreview();
   m_pPlayer = nullptr;
   m_pRelay.reset();
   if (g_pPlayback == this) g_pPlayback = nullptr;
@@ -95,6 +114,7 @@ void CMidiPlayback::ForgetPlayer(CMidiPlayer* player) {
 
 bool CMidiPlayback::StartPlay() {
   if (!m_pPlayer || !m_pPlayer->GetFeeder()) return false;
+  StopPreview();
   m_playing = true;
   m_pPlayer->PrepareStart();
   // The first fill may have found nothing to play and stopped already.
@@ -249,4 +269,50 @@ void CMidiPlayback::SendEventWords(const CMidiTrackEvent& event, int32_t step, i
   const int32_t words = count - std::abs(first) + 1;
   for (int32_t i = 0, selector = first; i < words; ++i, selector += step)
     SendToOutputs(event.GetMessage(selector));
+}
+
+// ---------------------------------------------------------------------------
+// Preview notes
+
+void CMidiPlayback::PlayPreviewNote(int32_t key, int32_t durationTicks,
+                                    CMidiInstrument* instrument, bool sustain) {
+  StopPreview();
+  if (durationTicks <= 0 && !sustain) return;
+  m_pPreview = std::make_unique<CMidiNote>(0, key, kPreviewVelocity, 0, std::max(durationTicks, 0));
+  m_pPreview->SetInstrument(instrument);
+  m_pPreviewInstrument = instrument;
+  if (instrument)
+    if (CMidiPortManager* ports = CMidiPortManager::GetInstance()) ports->RegisterInstrument(*instrument);
+  const CMidi* midi = m_pPlayer ? m_pPlayer->GetMidi() : nullptr;
+  m_previewMs = midi ? midi->TicksToMilliseconds(durationTicks)
+                     : ::TicksToMilliseconds(CMidi::kDefaultDivision, durationTicks,
+                                             CMidiTempo::kDefaultMicroseconds);
+  if (!sustain) {
+    if (!m_pPreviewTimer) m_pPreviewTimer = std::make_unique<CPreviewTimer>(*this);
+    m_pPreviewTimer->Start(m_previewMs);
+  }
+  for (int32_t word = 1; word <= m_pPreview->GetMessageCount(); ++word)
+    SendToOutputs(m_pPreview->GetMessage(word));
+  m_previewSounding = true;
+}
+
+void CMidiPlayback::StopPreviewNote() {
+  if (m_pPreviewTimer) m_pPreviewTimer->Stop();
+  if (!m_pPreview) return;
+  for (int32_t word = 1; word <= m_pPreview->GetMessageCount(); ++word)
+    SendToOutputs(m_pPreview->GetMessage(-word));
+  if (m_pPreviewInstrument)
+    if (CMidiPortManager* ports = CMidiPortManager::GetInstance())
+      ports->UnregisterInstrument(*m_pPreviewInstrument);
+  m_pPreviewInstrument = nullptr;
+  m_previewSounding = false;
+}
+
+void CMidiPlayback::StopPreview() {
+  StopPreviewNote();
+  m_pPreview.reset();
+}
+
+void CMidiPlayback::StopPreviewOfMidi(const CMidi* midi) {
+  if (m_pPreviewInstrument && midi && m_pPreviewInstrument->GetMidi() == midi) StopPreview();
 }

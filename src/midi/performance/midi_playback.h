@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+class CMidi;
+class CMidiInstrument;
+class CMidiNote;
 class CMidiPlayer;
 class CMidiTrackEvent;
 class CTimerMessageRelay;
@@ -66,11 +69,33 @@ class CMidiPlayback {
   // without a port manager.
   static uint32_t GetOutputMask();
 
+  // --- preview notes (note entry, the piano roll, the drum set dialog)
+  static constexpr int32_t kPreviewVelocity = 85;
+  // Sounds the key at velocity 85 for the duration (ticks at the current
+  // player's tempo; without a player a quarter of 120 ticks lasts 500 ms),
+  // or until the next preview or StopPreview when sustained. Nothing for a
+  // duration <= 0 without sustain.
+  void PlayPreviewNote(int32_t key, int32_t durationTicks, CMidiInstrument* instrument,
+                       bool sustain);
+  void StopPreview();
+  // Stops the preview when its instrument belongs to the model.
+  void StopPreviewOfMidi(const CMidi* midi);
+  bool IsPreviewSounding() const { return m_previewSounding; }
+  // How long the last timed preview lasts, in milliseconds.
+  int32_t GetPreviewMilliseconds() const { return m_previewMs; }
+
  private:
+  class CPreviewTimer;
+  void StopPreviewNote();
   bool StartClock(int32_t time, bool held);
 
   bool m_playing = false;
   bool m_recording = false;
   CMidiPlayer* m_pPlayer = nullptr;
   std::unique_ptr<CTimerMessageRelay> m_pRelay;
+  std::unique_ptr<CMidiNote> m_pPreview;
+  CMidiInstrument* m_pPreviewInstrument = nullptr;
+  bool m_previewSounding = false;
+  int32_t m_previewMs = 0;
+  std::unique_ptr<CPreviewTimer> m_pPreviewTimer;
 };

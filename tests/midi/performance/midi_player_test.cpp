@@ -327,6 +327,27 @@ TEST_F(PlainPlayerTest, StoppingWhenNotPlayingTellsNobodyAndAPlayEndWithoutPlaye
   EXPECT_FALSE(playback->IsPlaying());
 }
 
+TEST_F(PlayerTest, APreviewNoteSoundsAtItsVelocityForItsTicksOrUntilStoppedWhenHeld) {
+  CMidiInstrument* instrument = doc.Instrument(4);
+  // Without a player a quarter of 120 ticks lasts 500 ms.
+  playback->PlayPreviewNote(64, 120, instrument, false);
+  EXPECT_EQ(playback->GetPreviewMilliseconds(), 500);
+  playback->PlayPreviewNote(65, 0, nullptr, true);  // held: ends the first one
+  EXPECT_TRUE(playback->IsPreviewSounding());
+  playback->PlayPreviewNote(66, 0, nullptr, false);  // nothing: not held, no length
+  EXPECT_FALSE(playback->IsPreviewSounding());
+  std::vector<std::vector<uint8_t>> words;
+  for (const TCapturedMessage& message : devices->Captured(0)) words.push_back(message.bytes);
+  EXPECT_EQ(words, (std::vector<std::vector<uint8_t>>{
+                       {0x94, 64, 85}, {0x84, 64, 85}, {0x90, 65, 85}, {0x80, 65, 85}}));
+  // With a player, its document's tempo.
+  doc.midi().GetDefaultTempo()->SetMicroseconds(1'000'000);
+  playback->SetPlayer(&Player());
+  playback->PlayPreviewNote(60, 120, nullptr, false);
+  EXPECT_EQ(playback->GetPreviewMilliseconds(), 1000);
+  playback->StopPreview();
+}
+
 // A recording into two tracks split at key 59, with an input device.
 class RecorderTest : public PlayerTest {
  protected:
