@@ -8,6 +8,7 @@
 #include "app/timer_library_startup.h"
 #include "history/option_ids.h"
 #include "midi/model/midi_player.h"
+#include "midi/performance/midi_keyboard_map.h"
 #include "midi/performance/midi_playback.h"
 // Sources of this layer are compiled together with others that include Qt,
 // whose keyword macro would rename the port table's member.
@@ -66,11 +67,12 @@ void CNotevanderSubsystems::ShutDownMidi() {
   TmrStopEcho();
   m_pPlayback.reset();
   m_pPortManager.reset();
+  ShutDownKeyboardMap();
   FreeTimerLibrary();
   SetMidiPlayerFactory({});
 }
 
 bool CNotevanderSubsystems::RouteKey(int key, bool pressed, bool autoRepeat) {
-  (void)autoRepeat;
+  if (GetMidiKeyboardMap().OnKey(key, pressed, autoRepeat)) return true;
   return RouteStepKeypadKey(key, pressed);
 }

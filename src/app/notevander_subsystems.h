@@ -24,7 +24,8 @@ class CNotevanderSubsystems : public IAppSubsystems {
   void CreateMidiPortManager() override;
   void StartEchoIfEnabled() override;
   void ShutDownMidi() override;
-  // The step-time keypad's keys while a step-time take runs.
+  // The drum kit's keys while a drum-kit take runs, then the step-time
+  // keypad's while a step-time take runs.
   bool RouteKey(int key, bool pressed, bool autoRepeat) override;
 
  private:

@@ -172,6 +172,15 @@ int main(int argc, char** argv) {
   if (!wavFile.empty() && port != 0)
     return Usage("--wav renders through the built-in synthesizer (port 0)");
   if (!file.empty()) {
+    // A MIDI file that cannot be read is refused with the reader's own
+    // words, naming the file once, before it is opened as a document.
+    const bool score = std::filesystem::path(file).extension() == ".vaz";
+    std::string problem;
+    TPlaySequence checked;
+    if (!score && !LoadPlaySequence(file, checked, &problem)) {
+      std::fprintf(stderr, "midiplay: %s\n", problem.c_str());
+      return kExitUnreadable;
+    }
     if (!wavFile.empty()) {
       if (const std::string problem = WavTargetProblem(wavFile); !problem.empty())
         return CannotWrite(wavFile, problem);

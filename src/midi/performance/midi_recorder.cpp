@@ -14,6 +14,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/midi_keyboard_map.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
@@ -188,6 +189,7 @@ void CMidiRecorder::Begin(int32_t type) {
     m_pKeypad = CreateStepKeypad(*this);
     if (m_pKeypad) m_pKeypad->Show();
   }
+  if (type == rec::kDrumKit) GetMidiKeyboardMap().Activate(true);
   m_stepEdits = 0;
   ClearTakeState();
   CMidi* midi = m_player.GetMidi();
@@ -220,6 +222,7 @@ void CMidiRecorder::End() {
     if (m_takeOpen) m_pManager->End();
     if (m_stepEditOpen) CloseStepEdit();
   }
+  if (m_type == rec::kDrumKit) GetMidiKeyboardMap().Deactivate();
   m_takeOpen = false;
   m_stepEditOpen = false;
   m_pKeypad.reset();

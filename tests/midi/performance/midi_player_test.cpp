@@ -14,6 +14,7 @@
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_test_document.h"
+#include "midi/performance/midi_keyboard_map.h"
 #include "midi/performance/midi_play_feeder.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
@@ -481,6 +482,29 @@ TEST_F(RecorderTest, WithoutAnInputDeviceOnlyTheDrumKitRecords) {
     doc.midi().Record(type);
     EXPECT_FALSE(playback->IsPlaying()) << type;
   }
+}
+
+TEST_F(PlayerTest, TheDrumKitMapsKeyCodesAndSendsNothingForARepeatOrAnUnmappedKey) {
+  const std::pair<int, int> defaults[] = {{35, 'Z'}, {46, 0xBC}, {81, 'K'}, {37, 0}, {60, 0}};
+  for (const auto& [note, key] : defaults) EXPECT_EQ(DefaultDrumKey(note), key) << note;
+  CMidiKeyboardMap map;
+  map.LoadDefaults();
+  EXPECT_EQ(map.KeyDown('Z', false), 0u);  // inactive
+  map.Activate(true);
+  // Recording: the note goes to the library as keyboard input on channel 9.
+  EXPECT_EQ(map.KeyDown('Z', false), 0x9E000000u | 0x9 << 0 | 0x90 | 35 << 8 | 85 << 16);
+  EXPECT_EQ(map.KeyDown('Z', true), 0u);  // held: the repeat sounds nothing
+  EXPECT_EQ(map.KeyUp('Z'), 0x9E000000u | 0x89 | 35 << 8 | 85 << 16);
+  // Shift+Z is a key of its own.
+  EXPECT_EQ(map.KeyDown('Z' | 0x4000, false), 0u);
+  map.Assign('Z' | 0x4000, 36);
+  EXPECT_EQ(map.NoteOf('Z' | 0x4000), 36);
+  EXPECT_EQ(map.NoteOf('Z'), 35);
+  // While recording every key but Space is the kit's.
+  EXPECT_TRUE(map.OnKey('Q', true, false));
+  EXPECT_FALSE(map.OnKey(0x20, true, false));
+  map.Deactivate();
+  EXPECT_FALSE(map.OnKey('Z', true, false));
 }
 
 }  // namespace
