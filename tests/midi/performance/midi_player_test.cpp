@@ -328,6 +328,45 @@ TEST_F(PlainPlayerTest, StoppingWhenNotPlayingTellsNobodyAndAPlayEndWithoutPlaye
   EXPECT_FALSE(playback->IsPlaying());
 }
 
+// An event of three control-change words (controllers 20, 21, 22, the
+// value its number), as a multi-word event plays.
+class CThreeWordEvent : public CMidiTrackEvent {
+ public:
+  CThreeWordEvent(int32_t id, int32_t value) : CMidiTrackEvent(id, 0xB0), m_value(value) {}
+  int32_t GetMessageCount() const override { return 3; }
+  uint32_t GetMessage(int32_t selector) const override {
+    return 0xB0u | static_cast<uint32_t>(19 + selector) << 8 | static_cast<uint32_t>(m_value & 0x7F) << 16;
+  }
+
+ private:
+  int32_t m_value;
+};
+
+// A fill that stops inside an event goes on with the event's next word: the
+// buffer holds 4,096 records, the start record and 1,365 three-word events
+// fill it, and the next event's first word is the last record that fits.
+TEST_F(PlayerTest, AFillThatStopsInsideAnEventResumesWithItsNextWord) {
+  CMidiPart* part = doc.AddPart(5);
+  CMidiTrack* track = doc.AddTrack(part);
+  constexpr int kEvents = 2000;
+  for (int i = 0; i < kEvents; ++i) {
+    CMidiMeasure* measure = track->FindMeasureAt(i, false);
+    auto* event = new CThreeWordEvent(doc.midi().NextObjectId(), i);
+    event->SetTimes(i - measure->GetStart(), i - measure->GetStart());
+    measure->AddEvent(event);
+  }
+  doc.midi().Play();
+  RunFor(20000);
+  std::vector<std::pair<int, int>> words;  // (controller, value)
+  for (const TCapturedMessage& message : devices->Captured(0))
+    if (message.bytes.size() == 3 && message.bytes[0] == 0xB0 && message.bytes[1] >= 20 &&
+        message.bytes[1] <= 22)
+      words.emplace_back(message.bytes[1], message.bytes[2]);
+  ASSERT_EQ(words.size(), static_cast<size_t>(3 * kEvents));
+  for (int i = 0; i < 3 * kEvents; ++i)
+    ASSERT_EQ(words[static_cast<size_t>(i)], std::make_pair(20 + i % 3, (i / 3) & 0x7F)) << i;
+}
+
 TEST_F(PlayerTest, APreviewNoteSoundsAtItsVelocityForItsTicksOrUntilStoppedWhenHeld) {
   CMidiInstrument* instrument = doc.Instrument(4);
   // Without a player a quarter of 120 ticks lasts 500 ms.
