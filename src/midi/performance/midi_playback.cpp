@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
@@ -22,7 +23,16 @@
 
 namespace {
 CMidiPlayback* g_pPlayback = nullptr;
+
+// The current bar's length and beat in milliseconds at the document's
+// default tempo (2 s and 0.5 s without a bar), for the metronome's grid.
+std::pair<int32_t, int32_t> BarAndBeatMs(const CMidiPlayer& player) {
+  const CMidi* midi = player.GetMidi();
+  const CMidiSystem* bar = player.GetCurrentBar();
+  if (!midi || !bar) return {2000, 500};
+  return {midi->TicksToMilliseconds(bar->GetLength()), midi->TicksToMilliseconds(bar->GetBeatLength())};
 }
+}  // namespace
 
 // Ends a timed preview note on the user-interface thread.
 class CMidiPlayback::CPreviewTimer {
@@ -164,12 +174,7 @@ bool CMidiPlayback::StartRecordAt(int32_t time, int32_t end, bool synchro, int32
   const IPropertiesOwner* settings = midi ? midi->GetProgramSettings() : nullptr;
   uint32_t flags = settings ? GetTimerOptionFlags(*settings) : 0;
   if (stepTime) flags &= ~(kTimerOptionPrimaryClick | kTimerOptionSecondaryClick);
-  int32_t barMs = 2000;
-  int32_t beatMs = 500;
-  if (const CMidiSystem* bar = m_pPlayer->GetCurrentBar(); bar && midi) {
-    barMs = midi->TicksToMilliseconds(bar->GetLength());
-    beatMs = midi->TicksToMilliseconds(bar->GetBeatLength());
-  }
+  const auto [barMs, beatMs] = BarAndBeatMs(*m_pPlayer);
   const int32_t mode = stepTime ? 0 : 1;
   const TTimerBuffer output = m_pPlayer->GetFeeder()->GetOutputBuffer();
   TmrSetTimerData(mode, barMs, beatMs, -1, time, m_pRelay.get(), output, flags, outputMask);
@@ -216,13 +221,8 @@ bool CMidiPlayback::StartClock(int32_t time, bool held) {
   const uint32_t outputMask = GetOutputMask();
   TmrEnableSound(outputMask);
   if (const CMidiPortManager* ports = CMidiPortManager::GetInstance()) ports->SendPortVolumes();
-  int32_t barMs = 2000;
-  int32_t beatMs = 500;
+  const auto [barMs, beatMs] = BarAndBeatMs(*m_pPlayer);
   const CMidi* midi = m_pPlayer->GetMidi();
-  if (const CMidiSystem* bar = m_pPlayer->GetCurrentBar(); bar && midi) {
-    barMs = midi->TicksToMilliseconds(bar->GetLength());
-    beatMs = midi->TicksToMilliseconds(bar->GetBeatLength());
-  }
   const IPropertiesOwner* settings = midi ? midi->GetProgramSettings() : nullptr;
   const uint32_t flags = (settings ? GetTimerOptionFlags(*settings) : 0) &
                          ~(kTimerOptionPrimaryClick | kTimerOptionSecondaryClick);
