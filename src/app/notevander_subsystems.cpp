@@ -58,13 +58,12 @@ void CNotevanderSubsystems::CreateMidiPortManager() {
 
 void CNotevanderSubsystems::StartEchoIfEnabled() {
   const CNotevander4App* app = CNotevander4App::Get();
-  if (!m_pPortManager || !app || !app->GetSettingBool(nv::opt::kMidiEcho)) return;
-  TmrStartEcho(m_pPortManager->GetInputMask(), m_pPortManager->GetOutputMask());
+  CMidiPlayback::StartEchoIfEnabled(app && app->GetSettingBool(nv::opt::kMidiEcho));
 }
 
 void CNotevanderSubsystems::ShutDownMidi() {
   if (m_pPlayback) m_pPlayback->Stop();
-  TmrStopEcho();
+  CMidiPlayback::StopEcho();
   m_pPlayback.reset();
   m_pPortManager.reset();
   ShutDownKeyboardMap();

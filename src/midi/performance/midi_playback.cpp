@@ -256,6 +256,16 @@ uint32_t CMidiPlayback::GetOutputMask() {
   return ports ? ports->GetOutputMask() : PortMaskBit(-1);
 }
 
+bool CMidiPlayback::StartEchoIfEnabled(bool enabled) {
+  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  if (!ports) return false;
+  return !enabled || TmrStartEcho(ports->GetInputMask(), ports->GetOutputMask());
+}
+
+void CMidiPlayback::StopEcho() {
+  TmrStopEcho();
+}
+
 void CMidiPlayback::SendToOutputs(uint32_t word) const {
   TmrMidiMessage(word, static_cast<int32_t>(GetOutputMask()));
 }

@@ -69,6 +69,11 @@ class CMidiPlayback {
   // without a port manager.
   static uint32_t GetOutputMask();
 
+  // MIDI thru: input echoed to the outputs in use. False without a port
+  // manager; with `enabled` off nothing starts (true).
+  static bool StartEchoIfEnabled(bool enabled);
+  static void StopEcho();
+
   // --- preview notes (note entry, the piano roll, the drum set dialog)
   static constexpr int32_t kPreviewVelocity = 85;
   // Sounds the key at velocity 85 for the duration (ticks at the current
