@@ -202,6 +202,24 @@ TEST_F(ScorePlayerTest, AScorePlaysInPlayOrderWithTiesJumpsAndTempo) {
   EXPECT_FALSE(Player().HasLeftStart());
 }
 
+// Linear play (the MIDI views' transport) holds the clock; a move sounds
+// what lies on the way along the stored timeline, repeats or not.
+TEST_F(ScorePlayerTest, LinearPlayFollowsTheStoredTimelineWithoutRepeats) {
+  doc.midi().PlayLinear();
+  ASSERT_TRUE(playback->IsPlaying());
+  RunFor(500);
+  EXPECT_TRUE(Sounded().empty() || Sounded().front().key == 60);
+  Player().GoToTime(960);
+  RunFor(500);
+  std::vector<int> keys;
+  for (const TSounded& s : Sounded())
+    if (s.on) keys.push_back(s.key);
+  EXPECT_EQ(keys, (std::vector<int>{60, 62}));
+  EXPECT_TRUE(Player().IsLinear());
+  EXPECT_EQ(Player().GetPosition(), 960);
+  doc.midi().Stop();
+}
+
 TEST_F(ScorePlayerTest, PlayTimeAndMidiTimeMapAcrossTheRepeats) {
   CMidiPlayer& player = Player();
   const std::pair<int32_t, int32_t> playToMidi[] = {
