@@ -1,4 +1,6 @@
 // The score document's playback commands and what playback tells its views.
+#include "app/app_shell.h"
+#include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/play_highlight.h"
 #include "midi/model/midi.h"
@@ -15,6 +17,9 @@ constexpr uint32_t kRewindCommand = 32871;
 
 void CNotevander4Doc::UpdatePlayViews(int code, CHint* hint) {
   NotifyMidiViews(nullptr, code, hint);
+  // The main window's mini console shows whether the document plays.
+  if (code == nv::midi_update::kPlayState)
+    CNotevander4App::CurrentShell().NotifyMiniConsole(*this, code);
   if (code != nv::midi_update::kPlayHighlight) return;
   const auto* played = dynamic_cast<const CPlayHighlight*>(hint);
   const auto* note = played ? dynamic_cast<const CMidiNote*>(played->GetEvent()) : nullptr;

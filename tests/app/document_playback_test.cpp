@@ -107,8 +107,14 @@ TEST_F(DocumentPlaybackTest, PlayPausesAndStopAndRewindGoBackToTheStart) {
   EXPECT_TRUE(enabled);
   EXPECT_FALSE(document.UpdatePlayCommand(57603, enabled));
 
+  shell_.miniConsoleCodes.clear();
+  shell_.consoleCodes.clear();
   document.OnPlayCommand(32869);
   ASSERT_TRUE(playback_->IsPlaying());
+  // Both consoles hear that it plays.
+  EXPECT_FALSE(shell_.miniConsoleCodes.empty());
+  EXPECT_NE(std::find(shell_.consoleCodes.begin(), shell_.consoleCodes.end(), 13),
+            shell_.consoleCodes.end());
   for (int step = 0; step < 200; ++step) {
     clock_->AdvanceBy(5000);
     QCoreApplication::processEvents();
