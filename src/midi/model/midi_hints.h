@@ -4,7 +4,10 @@
 // passes them on to its MIDI views and the playback console
 // (IScoreDocument::NotifyMidiViews); every view shares the vocabulary.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+class CMidi;
 class CMidiMeasure;
 class CMidiPart;
 class CMidiTrack;
@@ -120,17 +123,26 @@ class CPlayHighlight : public CHint {
   bool m_on;
 };
 
-// Code 2: the play position moved (running) or playback stopped.
+// Code 2: the play position moved (running) or playback stopped: where each
+// part plays (a tick by part index; negative: the part does not play) and
+// the position.
 class CPlayTimeHint : public CHint {
  public:
-  CPlayTimeHint(bool running, bool linear, bool forward)
-      : CHint(nv::midi_update::kPlayTime), m_running(running), m_linear(linear),
-        m_forward(forward) {}
+  CPlayTimeHint(CMidi* midi, std::vector<int32_t> partPositions, int32_t tick, bool running,
+                bool linear, bool forward)
+      : CHint(nv::midi_update::kPlayTime), m_pMidi(midi), m_partPositions(std::move(partPositions)),
+        m_tick(tick), m_running(running), m_linear(linear), m_forward(forward) {}
+  CMidi* GetMidi() const { return m_pMidi; }
+  const std::vector<int32_t>& GetPartPositions() const { return m_partPositions; }
+  int32_t GetTick() const { return m_tick; }
   bool IsRunning() const { return m_running; }
   bool IsLinear() const { return m_linear; }
   bool IsForward() const { return m_forward; }
 
  private:
+  CMidi* m_pMidi;  // not owned
+  std::vector<int32_t> m_partPositions;
+  int32_t m_tick;
   bool m_running;
   bool m_linear;
   bool m_forward;

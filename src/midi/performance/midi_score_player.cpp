@@ -318,7 +318,8 @@ void CMidiPlayer::UpdatePosition(int32_t midiTime) {
     for (size_t i = 0; i < m_partPositions.size() && i < m_endMarks.size(); ++i)
       if (m_endMarks[i] >= 0 && m_playTime > m_endMarks[i]) m_partPositions[i] = -2;
   }
-  CPlayTimeHint hint(true, m_linear, !m_pFeeder || m_pFeeder->IsForward());
+  CPlayTimeHint hint(m_pMidi, m_partPositions, m_position, true, m_linear,
+                     !m_pFeeder || m_pFeeder->IsForward());
   NotifyViews(nv::midi_update::kPlayTime, &hint);
   if (m_rangeEnd >= 0 && midiTime > m_rangeEnd) {
     m_atStart = true;
@@ -442,7 +443,7 @@ void CMidiPlayer::OnStopped() {
       CPlayerPortDocument document(*m_pMidi);
       ports->UnregisterMidi(document);
     }
-  CPlayTimeHint hint(false, m_linear, true);
+  CPlayTimeHint hint(m_pMidi, m_partPositions, m_position, false, m_linear, true);
   NotifyViews(nv::midi_update::kPlayTime, &hint);
   NotifyViews(nv::midi_update::kPlayState, nullptr);
 }

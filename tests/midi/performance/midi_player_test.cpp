@@ -61,9 +61,15 @@ class CPlayDocument : public CMidiTestDocument {
       const auto* note = dynamic_cast<const CMidiNote*>(lit->GetEvent());
       highlights.emplace_back(note ? note->GetKey() : -1, lit->IsOn());
     }
+    if (auto* time = dynamic_cast<CPlayTimeHint*>(hint)) {
+      lastPartPositions = time->GetPartPositions();
+      lastRunning = time->IsRunning();
+    }
     CMidiTestDocument::UpdatePlayViews(code, hint);
   }
   std::vector<std::pair<int, bool>> highlights;
+  std::vector<int32_t> lastPartPositions;
+  bool lastRunning = false;
 };
 
 class PlayerTest : public ::testing::Test {
@@ -315,6 +321,10 @@ TEST_F(PlainPlayerTest, APartShorterThanTheOthersReportsItsEnd) {
   ASSERT_TRUE(playback->IsPlaying());
   EXPECT_EQ(Player().GetPartPosition(1), -2);
   EXPECT_GT(Player().GetPartPosition(0), 2 * kBar);
+  // The views hear it too.
+  ASSERT_EQ(doc.lastPartPositions.size(), 2u);
+  EXPECT_EQ(doc.lastPartPositions[1], -2);
+  EXPECT_TRUE(doc.lastRunning);
   RunFor(20000);
   EXPECT_EQ(KeysOn(), (std::vector<int>{60, 48, 61, 62, 63, 64, 65}));
 }
