@@ -188,7 +188,8 @@ class CNotevander4App : public IPropertiesOwner {
   // Runs one dispatch; anything it throws is reported with the critical
   // error message and counts as handled, so the program goes on.
   static bool DispatchGuarded(const std::function<bool()>& dispatch);
-  // Offers a key to the computer-keyboard MIDI map and the step-time keypad.
+  // Offers a key to the computer-keyboard MIDI map and the step-time keypad:
+  // its virtual key with the Shift (0x4000) and Ctrl (0x8000) bits.
   bool RouteAppKey(int key, bool pressed, bool autoRepeat);
 
   // ---- worker relays (called on worker threads; 0 without a main window)

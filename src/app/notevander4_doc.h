@@ -124,6 +124,16 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // Passes an update to every MIDI view of the document but the sender, in
   // view order, then to the playback console.
   void NotifyMidiViews(IDocumentView* sender, int code, CHint* hint);
+
+  // ---- playback commands (document_playback.cpp)
+  // Play (32869, Space 32922), Stop (32870) and Rewind (32871); false for
+  // another command.
+  bool OnPlayCommand(uint32_t command);
+  bool UpdatePlayCommand(uint32_t command, bool& enabled) const;
+  void OnPlay();
+  void OnPause();
+  void OnStop();
+  void OnRewind();
   // A score view's timer; the one-minute timer counts for autosave.
   void OnViewTimer(int timerId);
   // The palette set shows rehearsal marks as document preference 8224 says.
@@ -179,6 +189,9 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // The path, or the title of a document without one.
   std::string GetRecoveryJobName() const override;
   void NotifyMidiViews(int code, CHint* hint) override { NotifyMidiViews(nullptr, code, hint); }
+  // The MIDI views and the console hear every code; the score views light
+  // the score twins of the notes played (code 1).
+  void UpdatePlayViews(int code, CHint* hint) override;
   bool HasMidiRecordTarget() const override { return m_pArmedView != nullptr; }
 
   // Takes ownership; the previous score is deleted.

@@ -8,7 +8,27 @@
 #include "editor/palette_set.h"
 #include "platform/music_font.h"
 #include "platform/shared_library.h"
+#include "app/timer_library_startup.h"
+#include "history/option_ids.h"
+#include "midi/model/midi_player.h"
+#include "midi/performance/midi_keyboard_map.h"
+#include "midi/performance/midi_playback.h"
+// Sources of this layer are compiled together with others that include Qt,
+// whose keyword macro would rename the port table's member.
+#undef slots
+#include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_score_player.h"
+#include "midi/performance/step_keypad.h"
+#include "midi/performance/timer_binding.h"
+#include "midi/timer/midi_device_system.h"
+#include "platform/message_box.h"
 #include "render/page_breaking.h"
+
+CNotevanderSubsystems::CNotevanderSubsystems() = default;
+
+CNotevanderSubsystems::~CNotevanderSubsystems() {
+  ShutDownMidi();
+}
 
 void CNotevanderSubsystems::RegisterDocumentFormats() {
   RegisterMidiFileFormats();
@@ -29,3 +49,39 @@ bool CNotevanderSubsystems::LoadCursorLibrary() {
 }
 
 bool CNotevanderSubsystems::IsTwainInstalled() { return nv::IsScannerLibraryInstalled(); }
+void CNotevanderSubsystems::CreatePlaybackWindow() {
+  CMidiPlayer::InstallFactory();
+  if (!m_pPlayback) m_pPlayback = std::make_unique<CMidiPlayback>();
+}
+
+void CNotevanderSubsystems::InitTimerLibrary() {
+  if (m_pPlayback) ::InitTimerLibrary(m_pPlayback->GetMessageSink());
+}
+
+void CNotevanderSubsystems::CreateMidiPortManager() {
+  if (!m_pPortManager)
+    m_pPortManager = std::make_unique<CMidiPortManager>(nullptr, CNotevander4App::Get());
+  // What keeps the program silent (no sound device, no sequencer) is told
+  // once, at start-up.
+  for (const std::string& notice : TakeMidiDeviceNotices()) AfxMessageBox(notice, MB_ICONWARNING);
+}
+
+void CNotevanderSubsystems::StartEchoIfEnabled() {
+  const CNotevander4App* app = CNotevander4App::Get();
+  CMidiPlayback::StartEchoIfEnabled(app && app->GetSettingBool(nv::opt::kMidiEcho));
+}
+
+void CNotevanderSubsystems::ShutDownMidi() {
+  if (m_pPlayback) m_pPlayback->Stop();
+  CMidiPlayback::StopEcho();
+  m_pPlayback.reset();
+  m_pPortManager.reset();
+  ShutDownKeyboardMap();
+  FreeTimerLibrary();
+  SetMidiPlayerFactory({});
+}
+
+bool CNotevanderSubsystems::RouteKey(int key, bool pressed, bool autoRepeat) {
+  if (GetMidiKeyboardMap().OnKey(key, pressed, autoRepeat)) return true;
+  return RouteStepKeypadKey(key, pressed);
+}

@@ -2,7 +2,7 @@
 
 #include "notation/note_chunk.h"
 
-void CPlayHighlights::Apply(const CPlayHighlight& hint) {
+void CPlayHighlights::Apply(const TNoteHighlight& hint) {
   if (!hint.note) return;
   for (const CNoteChunk* note : hint.note->GetTieChain()) {
     if (hint.on)

@@ -6,7 +6,7 @@
 
 class CNoteChunk;
 
-struct CPlayHighlight {
+struct TNoteHighlight {
   CNoteChunk* note = nullptr;
   bool on = false;
 };
@@ -14,7 +14,7 @@ struct CPlayHighlight {
 class CPlayHighlights {
  public:
   // Switches the highlight of the note's whole tie chain on or off.
-  void Apply(const CPlayHighlight& hint);
+  void Apply(const TNoteHighlight& hint);
   bool IsHighlighted(const CNoteChunk* note) const { return m_notes.count(note) != 0; }
   bool IsEmpty() const { return m_notes.empty(); }
   void Clear() { m_notes.clear(); }

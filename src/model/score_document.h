@@ -41,6 +41,10 @@ class IScoreDocument {
     (void)code;
     (void)hint;
   }
+  // What playback tells every view of the document: the MIDI views and the
+  // console as NotifyMidiViews, and the score views the played notes
+  // (code 1).
+  virtual void UpdatePlayViews(int code, CHint* hint) { NotifyMidiViews(code, hint); }
   // Whether a MIDI track view is armed as the recording target.
   virtual bool HasMidiRecordTarget() const { return false; }
 

@@ -57,6 +57,29 @@ TEST(Midiplay, RendersAWavAsLongAsTheTempoMapAndNotSilent) {
   fs::remove(wav);
 }
 
+TEST(Midiplay, AScoreRendersThroughItsDocumentAsLongAsItsTempoMap) {
+  if (FindGeneralMidiSoundFont().empty())
+    GTEST_SKIP() << "no General MIDI sound font installed (Debian package fluid-soundfont-gm)";
+  if (std::system("command -v sox >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sox is not installed (Debian package sox)";
+  const fs::path score = fs::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz";
+  const fs::path wav = fs::path(NV_TEST_BINARY_DIR) / "midiplay-score.wav";
+  fs::remove(wav);
+  const TRun run = Midiplay("'" + score.string() + "' --wav '" + wav.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const TRun info = RunCommand("sox --i -D '" + wav.string() + "'");
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  // The last note ends at tick 1440: 600 ticks at 500000 us a quarter, then
+  // 840 at 666666 (the score's tempo change), 7.1667 s; half a second rings
+  // out, and play is seen to end within a block of 64 samples.
+  const double expected = 600 * 0.5 / 120 + 840 * 0.666666 / 120 + 0.5;
+  EXPECT_NEAR(std::strtod(info.output.c_str(), nullptr), expected, 2 * 64.0 / 44100.0);
+  const TRun stat = RunCommand("sox '" + wav.string() + "' -n stat");
+  ASSERT_EQ(stat.exitCode, 0) << stat.output;
+  EXPECT_GT(SoxValue(stat.output, "RMS     amplitude:"), 0.002) << stat.output;
+  fs::remove(wav);
+}
+
 TEST(Midiplay, ALoudNoteIsWellAudibleAndAFullChordDoesNotClip) {
   if (FindGeneralMidiSoundFont().empty())
     GTEST_SKIP() << "no General MIDI sound font installed (Debian package fluid-soundfont-gm)";

@@ -1,8 +1,10 @@
-// midiplay [FILE.mid] [--port N] [--wav OUT.wav]
-// Plays a standard MIDI file (without one, a built-in sequence) through the
-// timer library on output port N (0, the default, is the built-in
-// synthesizer), or renders it through the built-in synthesizer into a WAV
-// file, without an audio device, on the library's virtual clock. The WAV
+// midiplay [FILE.vaz|FILE.mid] [--port N] [--wav OUT.wav]
+// Plays a score or a standard MIDI file as the program does (opened as a
+// document, played by its player through the timer library; without a
+// file, a built-in sequence straight through the library) on output port N
+// (0, the default, is the built-in synthesizer), or renders it through the
+// built-in synthesizer into a WAV file, without an audio device, on the
+// library's virtual clock. The WAV
 // file is a new file or replaces a regular one; anything else (a pipe, a
 // device) is refused before the synthesizer starts.
 // Exit status: 0 done, 1 nothing played or written, 2 wrong arguments or a
@@ -25,20 +27,21 @@
 #include "midi/timer/fluid_synth_output.h"
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
+#include "document_play.h"
+#include "render_devices.h"
 #include "sequence_source.h"
 
 namespace {
 
-// After the last record, notes still ring out for this long.
-constexpr int64_t kTailUs = 500'000;
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitUnreadable = 2;
+using midiplay::CRenderDevices;
+using midiplay::kExitFailure;
+using midiplay::kExitUnreadable;
+using midiplay::kExitUsage;
+using midiplay::kTailUs;
 
 int Usage(const char* reason = nullptr) {
   if (reason) std::fprintf(stderr, "midiplay: %s\n", reason);
-  std::fprintf(stderr, "usage: midiplay [FILE.mid] [--port N] [--wav OUT.wav]\n");
+  std::fprintf(stderr, "usage: midiplay [FILE.vaz|FILE.mid] [--port N] [--wav OUT.wav]\n");
   return kExitUsage;
 }
 
@@ -63,21 +66,6 @@ std::string WavTargetProblem(const std::string& path) {
   if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
   return ::access(folder.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
 }
-
-// The synthesizer that renders into the file, as the only port.
-class CRenderDevices : public IMidiDeviceSystem {
- public:
-  explicit CRenderDevices(std::shared_ptr<CFluidSynthOutput> synth) : m_synth(std::move(synth)) {}
-  std::vector<std::string> OutputDeviceNames() override { return {}; }
-  std::vector<std::string> InputDeviceNames() override { return {}; }
-  std::unique_ptr<IMidiOutputPort> OpenOutput(int portIndex) override {
-    return portIndex == 0 ? MakeSharedSynthPort(m_synth) : nullptr;
-  }
-  std::unique_ptr<IMidiInputPort> OpenInput(int, MidiInputCallback) override { return nullptr; }
-
- private:
-  std::shared_ptr<CFluidSynthOutput> m_synth;
-};
 
 // Puts the sequence into a library buffer and starts the clock at 0.
 bool Start(const TPlaySequence& sequence, int port) {
@@ -183,6 +171,23 @@ int main(int argc, char** argv) {
   }
   if (!wavFile.empty() && port != 0)
     return Usage("--wav renders through the built-in synthesizer (port 0)");
+  if (!file.empty()) {
+    // A MIDI file that cannot be read is refused with the reader's own
+    // words, naming the file once, before it is opened as a document.
+    const bool score = std::filesystem::path(file).extension() == ".vaz";
+    std::string problem;
+    TPlaySequence checked;
+    if (!score && !LoadPlaySequence(file, checked, &problem)) {
+      std::fprintf(stderr, "midiplay: %s\n", problem.c_str());
+      return kExitUnreadable;
+    }
+    if (!wavFile.empty()) {
+      if (const std::string problem = WavTargetProblem(wavFile); !problem.empty())
+        return CannotWrite(wavFile, problem);
+      return RenderDocumentFile(file, wavFile);
+    }
+    return PlayDocumentFile(file, port);
+  }
   std::string message;
   TPlaySequence sequence;
   if (!LoadPlaySequence(file, sequence, &message)) {

@@ -12,6 +12,7 @@
 #include "app/ui/score_view.h"
 #include "dialogs/ui/properties_dlg.h"
 #include "history/option_ids.h"
+#include "midi/performance/midi_playback.h"
 #include "model/score.h"
 #include "platform/program_paths.h"
 
@@ -31,6 +32,7 @@ constexpr TDisplayFormat kDisplayFormats[] = {
 };
 constexpr uint32_t kManualOnThisComputer = 335;
 constexpr uint32_t kProgramPreferences = 35023;
+constexpr uint32_t kMidiThru = 22452;
 constexpr char kManualFile[] = "Using_Notevander_5.pdf";
 
 const TDisplayFormat* FindFormat(uint32_t command) {
@@ -89,6 +91,16 @@ bool RunAppCommand(CMainFrame& frame, uint32_t command) {
     if (app) app->ShowPrefDialog();
     return true;
   }
+  if (command == kMidiThru) {
+    if (!app) return true;
+    const bool echo = !app->GetSettingBool(nv::opt::kMidiEcho);
+    app->SetSettingBool(nv::opt::kMidiEcho, echo);
+    if (echo)
+      CMidiPlayback::StartEchoIfEnabled(true);
+    else
+      CMidiPlayback::StopEcho();
+    return true;
+  }
   return false;
 }
 
@@ -98,6 +110,13 @@ bool UpdateAppCommand(QAction& action, uint32_t command) {
     action.setEnabled(true);
     action.setCheckable(true);
     action.setChecked(app && app->GetSettingInt(format->setting) == format->value);
+    return true;
+  }
+  if (command == kMidiThru) {
+    const CNotevander4App* app = CNotevander4App::Get();
+    action.setEnabled(app != nullptr);
+    action.setCheckable(true);
+    action.setChecked(app && app->GetSettingBool(nv::opt::kMidiEcho));
     return true;
   }
   if (command == kManualOnThisComputer || command == kProgramPreferences) {

@@ -8,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,8 @@
 #include "app/ui/score_view.h"
 #include "app/ui/progress_dlg.h"
 #include "history/operation_manager.h"
+#include "midi/performance/midi_playback.h"
+#include "midi/ui/step_keypad_window.h"
 #include "model/score.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -80,6 +84,9 @@ std::vector<std::string> Arguments(const QStringList& all) {
 //   instance 57650, Cascade).
 // --test-shot=PATH: last, the whole main window is saved as PNG, and the
 //   captions are printed: "caption: main TEXT" and "caption: child TEXT".
+// --test-play: last, the main window runs the Space key's command; it
+//   prints "play: started" when the active document plays and
+//   "play: ended" when its playback has stopped again.
 // --test-grab=PATH (with --test-zoom-in=N): the active score view zooms in
 //   N steps, scrolls to its last page and saves what it shows as PNG; it
 //   prints "grab: part P page Q at X,Y zoom Z", where the page stands.
@@ -91,6 +98,8 @@ constexpr const char* kTestSaveAsSwitch = "--test-save-as=";
 constexpr const char* kTestShotSwitch = "--test-shot=";
 constexpr const char* kTestCommandSwitch = "--test-command=";
 constexpr const char* kTestZoomInSwitch = "--test-zoom-in=";
+constexpr const char* kTestPlaySwitch = "--test-play";
+constexpr uint32_t kPlaySpaceCommand = 32922;
 
 std::string SwitchValue(const std::vector<std::string>& words, const std::string& name) {
   for (const std::string& word : words)
@@ -152,6 +161,25 @@ void RunTestShot(const CAppShellUi& shell, const std::string& path) {
   std::fflush(stdout);
 }
 
+void RunTestPlay(const CAppShellUi& shell, const std::vector<std::string>& words) {
+  if (std::find(words.begin(), words.end(), kTestPlaySwitch) == words.end()) return;
+  if (!shell.GetMainFrame() || !CMidiPlayback::GetInstance()) return;
+  QApplication::processEvents();
+  shell.GetMainFrame()->OnCommand(kPlaySpaceCommand);
+  if (!CMidiPlayback::GetInstance()->IsPlaying()) return;
+  std::printf("play: started\n");
+  std::fflush(stdout);
+  auto* poll = new QTimer(shell.GetMainFrame());
+  QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+    const CMidiPlayback* playback = CMidiPlayback::GetInstance();
+    if (playback && playback->IsPlaying()) return;
+    std::printf("play: ended\n");
+    std::fflush(stdout);
+    poll->deleteLater();
+  });
+  poll->start(20);
+}
+
 void RunTestGrab(const CAppShellUi& shell, const std::string& path, const std::string& steps) {
   CNotevander4View* view = shell.GetMainFrame() ? shell.GetMainFrame()->GetActiveScoreView() : nullptr;
   if (path.empty() || !view) return;
@@ -180,6 +208,7 @@ int main(int argc, char** argv) {
   InstallTestAnswer(SwitchValue(arguments, kTestAnswerSwitch));
   CAppShellUi shell;
   CNotevanderSubsystems subsystems;
+  InstallStepKeypadWindow();
   CNotevander4App app(shell, &subsystems);
   int exitCode = 0;
   if (app.InitInstance(arguments)) {
@@ -190,6 +219,7 @@ int main(int argc, char** argv) {
     RunTestGrab(shell, SwitchValue(arguments, kTestGrabSwitch),
                 SwitchValue(arguments, kTestZoomInSwitch));
     RunTestShot(shell, SwitchValue(arguments, kTestShotSwitch));
+    RunTestPlay(shell, arguments);
     if (!gQuitRequested) exitCode = QApplication::exec();
   } else if (!shell.HandedOver()) {
     exitCode = 1;

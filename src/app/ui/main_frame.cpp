@@ -441,6 +441,10 @@ QToolBar* CMainFrame::GetBar(nv::MainBar bar) const {
 bool CMainFrame::OnCommand(uint32_t command) {
   if (CNotevander4View* view = GetActiveScoreView(); view && view->OnCommand(command)) return true;
   if (CChildFrame* frame = GetActiveFrame(); frame && frame->OnCommand(command)) return true;
+  if (CChildFrame* frame = GetActiveFrame())
+    if (auto* document = dynamic_cast<CNotevander4Doc*>(&frame->GetDocument());
+        document && document->OnPlayCommand(command))
+      return true;
   return OnFrameCommand(command);
 }
 
@@ -500,6 +504,14 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setEnabled(enabled);
       action.setCheckable(checked || action.isCheckable());
       action.setChecked(checked);
+      return;
+    }
+  }
+  if (CChildFrame* frame = GetActiveFrame()) {
+    bool enabled = false;
+    const auto* document = dynamic_cast<const CNotevander4Doc*>(&frame->GetDocument());
+    if (document && document->UpdatePlayCommand(command, enabled)) {
+      action.setEnabled(enabled);
       return;
     }
   }

@@ -94,7 +94,7 @@ void CNotevander4View::OnUpdate(IDocumentView*, int hint, void* hintObject) {
     case kHintRefresh: Refresh(); break;
     case kHintPlayHighlight:
       if (IsImagePane() || !hintObject) break;
-      m_highlights.Apply(*static_cast<const CPlayHighlight*>(hintObject));
+      m_highlights.Apply(*static_cast<const TNoteHighlight*>(hintObject));
       viewport()->update();
       break;
     case kHintPageImagesChanged:

@@ -462,8 +462,24 @@ int32_t CMidi::GetPlayRangeEnd() const {
 // ---------------------------------------------------------------------------
 // Playback and recording
 
+namespace {
+MidiPlayerFactory& PlayerFactory() {
+  static MidiPlayerFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetMidiPlayerFactory(MidiPlayerFactory factory) {
+  PlayerFactory() = std::move(factory);
+}
+
+std::unique_ptr<IMidiPlayer> CreateMidiPlayer(CMidi& midi) {
+  return PlayerFactory() ? PlayerFactory()(midi) : nullptr;
+}
+
 IMidiPlayer* CMidi::GetPlayer(bool forRecording) {
   (void)forRecording;
+  if (!m_pPlayer) m_pPlayer = CreateMidiPlayer(*this);
   return m_pPlayer.get();
 }
 

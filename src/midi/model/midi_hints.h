@@ -4,10 +4,14 @@
 // passes them on to its MIDI views and the playback console
 // (IScoreDocument::NotifyMidiViews); every view shares the vocabulary.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+class CMidi;
 class CMidiMeasure;
 class CMidiPart;
 class CMidiTrack;
+class CMidiTrackEvent;
 
 namespace nv::midi_update {
 inline constexpr int kRefreshAll = 0;
@@ -87,15 +91,59 @@ class CMidiPartInsertHint : public CHint {
   CMidiPart* m_pPart;
 };
 
-// Brings the other views of a document to the same bar of a part.
+// Brings the other views of a document to the same time: the tick at the
+// left edge of the sender's contents (an event list: its top row) and the
+// index of the sender's part.
 class CSynchronizeHint : public CHint {
  public:
-  CSynchronizeHint(int32_t partIndex, CMidiMeasure* measure)
-      : CHint(nv::midi_update::kSynchronize), m_pMeasure(measure), m_partIndex(partIndex) {}
-  CMidiMeasure* GetMeasure() const { return m_pMeasure; }
+  CSynchronizeHint(int32_t tick, int32_t partIndex)
+      : CHint(nv::midi_update::kSynchronize), m_tick(tick), m_partIndex(partIndex) {}
+  int32_t GetTick() const { return m_tick; }
   int32_t GetPartIndex() const { return m_partIndex; }
 
  private:
-  CMidiMeasure* m_pMeasure;  // not owned
+  int32_t m_tick;
   int32_t m_partIndex;
+};
+
+// Code 1: a played note starts (on) or ends sounding. The event's own
+// measure is the bar's unless a bar repeating the last measure plays it.
+class CPlayHighlight : public CHint {
+ public:
+  CPlayHighlight(CMidiTrackEvent* event, CMidiMeasure* barMeasure, bool on)
+      : CHint(nv::midi_update::kPlayHighlight), m_pEvent(event), m_pBarMeasure(barMeasure),
+        m_on(on) {}
+  CMidiTrackEvent* GetEvent() const { return m_pEvent; }
+  CMidiMeasure* GetBarMeasure() const { return m_pBarMeasure; }
+  bool IsOn() const { return m_on; }
+
+ private:
+  CMidiTrackEvent* m_pEvent;    // not owned
+  CMidiMeasure* m_pBarMeasure;  // not owned; null: the event's own measure
+  bool m_on;
+};
+
+// Code 2: the play position moved (running) or playback stopped: where each
+// part plays (a tick by part index; negative: the part does not play) and
+// the position.
+class CPlayTimeHint : public CHint {
+ public:
+  CPlayTimeHint(CMidi* midi, std::vector<int32_t> partPositions, int32_t tick, bool running,
+                bool linear, bool forward)
+      : CHint(nv::midi_update::kPlayTime), m_pMidi(midi), m_partPositions(std::move(partPositions)),
+        m_tick(tick), m_running(running), m_linear(linear), m_forward(forward) {}
+  CMidi* GetMidi() const { return m_pMidi; }
+  const std::vector<int32_t>& GetPartPositions() const { return m_partPositions; }
+  int32_t GetTick() const { return m_tick; }
+  bool IsRunning() const { return m_running; }
+  bool IsLinear() const { return m_linear; }
+  bool IsForward() const { return m_forward; }
+
+ private:
+  CMidi* m_pMidi;  // not owned
+  std::vector<int32_t> m_partPositions;
+  int32_t m_tick;
+  bool m_running;
+  bool m_linear;
+  bool m_forward;
 };

@@ -3,7 +3,10 @@
 // playback window belong to the performance side; until a player exists
 // the model's play, pause and stop entry points do nothing.
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+class CMidi;
 class CMidiTrack;
 
 class IMidiPlayer {
@@ -26,3 +29,9 @@ class IMidiPlayer {
   virtual void OnTrackInserted(CMidiTrack* track) = 0;
   virtual void OnTrackRemoved(CMidiTrack* track) = 0;
 };
+
+// Who makes a model's player: the performance side installs it at start-up
+// (an empty factory: models get no player).
+using MidiPlayerFactory = std::function<std::unique_ptr<IMidiPlayer>(CMidi&)>;
+void SetMidiPlayerFactory(MidiPlayerFactory factory);
+std::unique_ptr<IMidiPlayer> CreateMidiPlayer(CMidi& midi);

@@ -335,4 +335,19 @@ TEST_F(ProgramWindowsTest, SaveAsRetitlesTheCaptions) {
   EXPECT_TRUE(fs::exists(renamed));
 }
 
+// The program plays a score to its end on the Space key's command, on the
+// built-in synthesizer, sound card or not.
+TEST_F(ProgramWindowsTest, SpacePlaysTheScoreToItsEnd) {
+  const std::string score =
+      Copy(fs::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz", "ties.vaz");
+  QProcess program;
+  const auto started = std::chrono::steady_clock::now();
+  Start(program, {QString::fromStdString(score), "--test-play"});
+  WaitForLine(program, "play: started");
+  WaitForLine(program, "play: ended");
+  // Its notes last 7.2 seconds.
+  EXPECT_GT(std::chrono::steady_clock::now() - started, 7s);
+  Terminate(program);
+}
+
 }  // namespace

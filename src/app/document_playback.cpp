@@ -1,0 +1,83 @@
+// The score document's playback commands and what playback tells its views.
+#include "app/app_shell.h"
+#include "app/notevander4_app.h"
+#include "app/notevander4_doc.h"
+#include "app/play_highlight.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_hints.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_player.h"
+
+namespace {
+constexpr uint32_t kPlayCommand = 32869;
+constexpr uint32_t kPlaySpaceCommand = 32922;
+constexpr uint32_t kStopCommand = 32870;
+constexpr uint32_t kRewindCommand = 32871;
+}  // namespace
+
+void CNotevander4Doc::UpdatePlayViews(int code, CHint* hint) {
+  NotifyMidiViews(nullptr, code, hint);
+  // The main window's mini console shows whether the document plays.
+  if (code == nv::midi_update::kPlayState)
+    CNotevander4App::CurrentShell().NotifyMiniConsole(*this, code);
+  if (code != nv::midi_update::kPlayHighlight) return;
+  const auto* played = dynamic_cast<const CPlayHighlight*>(hint);
+  const auto* note = played ? dynamic_cast<const CMidiNote*>(played->GetEvent()) : nullptr;
+  if (!note || !note->GetNoteChunk()) return;
+  TNoteHighlight highlight{note->GetNoteChunk(), played->IsOn()};
+  UpdateAllViews(nullptr, nv::midi_update::kPlayHighlight, &highlight);
+}
+
+bool CNotevander4Doc::OnPlayCommand(uint32_t command) {
+  switch (command) {
+    case kPlayCommand:
+    case kPlaySpaceCommand: OnPlay(); return true;
+    case kStopCommand: OnStop(); return true;
+    case kRewindCommand: OnRewind(); return true;
+    default: return false;
+  }
+}
+
+bool CNotevander4Doc::UpdatePlayCommand(uint32_t command, bool& enabled) const {
+  switch (command) {
+    case kPlaySpaceCommand: enabled = true; return true;
+    case kPlayCommand:
+    case kStopCommand:
+    case kRewindCommand: enabled = GetMidi() != nullptr; return true;
+    default: return false;
+  }
+}
+
+void CNotevander4Doc::OnPlay() {
+  CMidi* midi = GetMidi();
+  if (!midi) return;
+  // Recording comes with the recorder: a running one is stopped like a play.
+  if (midi->IsRecording()) {
+    midi->Stop();
+  } else if (midi->IsPlaying()) {
+    OnPause();
+  } else {
+    midi->Play();
+  }
+}
+
+void CNotevander4Doc::OnPause() {
+  if (CMidi* midi = GetMidi()) {
+    if (midi->IsRecording())
+      midi->Stop();
+    else
+      midi->Pause();
+  }
+}
+
+void CNotevander4Doc::OnStop() {
+  if (CMidi* midi = GetMidi()) midi->Stop();
+}
+
+void CNotevander4Doc::OnRewind() {
+  CMidi* midi = GetMidi();
+  if (!midi) return;
+  OnStop();
+  midi->SetCurrentTime(-1);
+  NotifyMidiViews(nullptr, nv::midi_update::kPlayCursor, nullptr);
+}
