@@ -78,7 +78,10 @@ class CRecogEngine {
   bool InflateWithinPage(TShortRect* rect, int dx, int dy) const;
 
   // Long horizontal runs.
-  int CollectLongRuns(TLongRunList& list);
+  // Collects with a middle window of 2c columns (2q by default) flanked by
+  // c columns on each side.
+  int CollectLongRuns(TLongRunList& list) { return CollectLongRuns(list, 2 * m_sixth); }
+  int CollectLongRuns(TLongRunList& list, int c);
   int CollectLongRunGroup(int start, TRunLine row, TLongRunList& list, int c, int b);
   int BridgedRunLength(TRunLine row, int x, int* end) const;
   int RunLengthAt(TRunLine row, int x, int* end) const;

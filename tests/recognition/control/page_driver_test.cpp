@@ -91,7 +91,7 @@ TEST_F(PageDriverTest, ACancelEndsThePageClosedAndEmpty) {
 }
 
 TEST_F(PageDriverTest, ASkewedPageStopsOnlyOnItsFirstAttempt) {
-  Load(test::TurnPage(test::DrawKnownBarsPage().get(), -1.2));
+  Load(test::TurnPage(test::DrawKnownBarsPage().get(), -2.0));
   CCountingProgress progress;
   EXPECT_FALSE(Recognise(progress));
   EXPECT_NE(record_.skew, 0);
