@@ -210,6 +210,10 @@ class CRecogEngine {
   size_t LastSignBufferBytes() const { return m_lastSignBytes; }
   // The staves the last page driven had.
   int LastStaveCount() const { return m_lastStaveCount; }
+  // The bytes of work buffers the ossia search of the last page obtained.
+  size_t LastOssiaBufferBytes() const { return m_lastOssiaBytes; }
+  // For the tests: the next barline search runs out of memory at its start.
+  void FailNextBarlineSearch() { m_failBarlineSearch = true; }
 
   // --- Staff-sign stages.
   int RecognizeClef(TSignRecord& record, TShortRect* box, const TStaveRecord& stave, int staveIndex);
@@ -268,5 +272,7 @@ class CRecogEngine {
   CScoreBuilder* m_builder = nullptr;
   TRecogOptions m_recogOptions;
   size_t m_lastSignBytes = 0;
+  size_t m_lastOssiaBytes = 0;
   int m_lastStaveCount = 0;
+  bool m_failBarlineSearch = false;
 };
