@@ -149,9 +149,9 @@ bool CRecogEngine::FindStaves() {
   // pieces shorter than dpi / 3 once its lines are only a hundredth of an
   // inch thick, so no row qualifies in the usual middle window and the page
   // would fail before its skew could be measured and turned level. Such a
-  // page is looked at again through a window half as wide, the one the
-  // trace's search for a missing line uses; a page that shows staves in the
-  // usual window is never looked at twice.
+  // page is looked at again through a middle window half as wide (as wide
+  // as the trace's search for a missing line uses); a page that shows
+  // staves in the usual window is never looked at twice.
   bool anyLongRuns = false;
   for (const int c : {2 * int{m_sixth}, int{m_sixth}}) {
     *list = TLongRunList{};
