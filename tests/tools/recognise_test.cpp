@@ -41,7 +41,7 @@ TEST_F(RecogniseTest, DrawnPagesGiveTheStavesAndBarsOfTheirScore) {
     double degrees;
     double specks;
   };
-  const Case cases[] = {{"level", 0, 0}, {"left", 1.5, 0.002}, {"right", -1.0, 0.002}};
+  const Case cases[] = {{"level", 0, 0}, {"left", 2.0, 0.002}, {"right", -2.0, 0.002}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     nv::TImagePtr page = DrawKnownBarsPage();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -259,6 +260,7 @@ bool CRecogEngine::GetBarlines() {
     m_spaceBarlines->rows[s].SetCount(1);
   }
   try {
+    if (std::exchange(m_failBarlineSearch, false)) throw std::bad_alloc();
     for (int s = 0; s < staves; ++s) table.records[s].lineInk = MeasureLineInk(table.records[s]);
     for (int s = 1; s < staves; ++s) {
       if ((table.records[s].connectionFlags & kConnectedToPrevious) == 0) continue;

@@ -97,7 +97,7 @@ int CRecogEngine::CollectLongRunGroup(int start, TRunLine row, TLongRunList& lis
   return rows;
 }
 
-int CRecogEngine::CollectLongRuns(TLongRunList& list) {
+int CRecogEngine::CollectLongRuns(TLongRunList& list, int c) {
   const int q = m_sixth, unit = m_unit, width = Width(), height = Height();
   list.header = TLongRunHeader{};
   int y = 4 * unit;
@@ -109,7 +109,7 @@ int CRecogEngine::CollectLongRuns(TLongRunList& list) {
       const TRunLine row = m_runImage.GetRowRecord(y);
       if (!row) return true;
       if (row.BlackCount() < q || (skipBlackRows && row.BlackCount() > 3 * width / 4)) continue;
-      const int rows = CollectLongRunGroup(y, row, list, 2 * q, width / 2 - 2 * q);
+      const int rows = CollectLongRunGroup(y, row, list, c, width / 2 - c);
       if (rows == kLongRunListFull) return false;
       y += rows;
     }

@@ -69,6 +69,7 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
 
   bool result = false;
   m_lastStaveCount = 0;
+  m_lastOssiaBytes = 0;
   if (PreparePage(page.bits)) {
     TStaveTable& table = *StaveTable();
     m_lastStaveCount = table.count;
@@ -110,6 +111,7 @@ void CRecogEngine::RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, 
     Report(IDS_MEMORY, 0, MB_ICONERROR);
     return;
   }
+  for (const auto& buffer : buffers.chord) m_lastOssiaBytes += buffer.size();
   int stave = 0;
   while (m_builder->SeekSystem(0, CScoreBuilder::kNextIndex)) {
     while (m_builder->SeekStaff(0, CScoreBuilder::kNextIndex) && stave < table.count) {

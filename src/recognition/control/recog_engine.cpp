@@ -145,16 +145,35 @@ bool CRecogEngine::FindStaves() {
     ~TRelease() { engine->m_traceTable.reset(); }
   } release{this};
 
-  if (CollectLongRuns(*list) <= 0) return false;
-  ExtendLongRuns(*list, 3);
-  DropShortLongRuns(*list, list->header.meanLength / 8);
-  MergeCloseLongRuns(*list);
-  ExtendLongRuns(*list, 3);
-  ExtendLongRuns(*list, 3);
-  const int mean = list->header.meanLength, width = Width();
-  DropShortLongRuns(*list, mean < width / 2 ? mean / 5 : mean < 2 * width / 3 ? mean / 3 : mean / 2);
-  EstimateLineGap(*list);
-  DetectStaves(*list);
+  // A staff line turned by more than about 1.7 degrees crosses a row in
+  // pieces shorter than dpi / 3 once its lines are only a hundredth of an
+  // inch thick, so no row qualifies in the usual middle window and the page
+  // would fail before its skew could be measured and turned level. Such a
+  // page is looked at again through a middle window half as wide (as wide
+  // as the trace's search for a missing line uses); a page that shows
+  // staves in the usual window is never looked at twice.
+  bool anyLongRuns = false;
+  for (const int c : {2 * int{m_sixth}, int{m_sixth}}) {
+    *list = TLongRunList{};
+    const int collected = CollectLongRuns(*list, c);
+    if (collected == kLongRunListFull) {
+      if (!anyLongRuns) return false;
+      break;
+    }
+    if (collected == 0) continue;
+    anyLongRuns = true;
+    ExtendLongRuns(*list, 3);
+    DropShortLongRuns(*list, list->header.meanLength / 8);
+    MergeCloseLongRuns(*list);
+    ExtendLongRuns(*list, 3);
+    ExtendLongRuns(*list, 3);
+    const int mean = list->header.meanLength, width = Width();
+    DropShortLongRuns(*list, mean < width / 2 ? mean / 5 : mean < 2 * width / 3 ? mean / 3 : mean / 2);
+    EstimateLineGap(*list);
+    DetectStaves(*list);
+    if (m_staveTable->count > 0) break;
+  }
+  if (!anyLongRuns) return false;
   list->header.collected = 0;
   m_staveTable->current = 0;
   return true;

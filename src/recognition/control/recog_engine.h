@@ -78,7 +78,10 @@ class CRecogEngine {
   bool InflateWithinPage(TShortRect* rect, int dx, int dy) const;
 
   // Long horizontal runs.
-  int CollectLongRuns(TLongRunList& list);
+  // Collects with a middle window of 2c columns (2q by default) flanked by
+  // c columns on each side.
+  int CollectLongRuns(TLongRunList& list) { return CollectLongRuns(list, 2 * m_sixth); }
+  int CollectLongRuns(TLongRunList& list, int c);
   int CollectLongRunGroup(int start, TRunLine row, TLongRunList& list, int c, int b);
   int BridgedRunLength(TRunLine row, int x, int* end) const;
   int RunLengthAt(TRunLine row, int x, int* end) const;
@@ -207,6 +210,10 @@ class CRecogEngine {
   size_t LastSignBufferBytes() const { return m_lastSignBytes; }
   // The staves the last page driven had.
   int LastStaveCount() const { return m_lastStaveCount; }
+  // The bytes of work buffers the ossia search of the last page obtained.
+  size_t LastOssiaBufferBytes() const { return m_lastOssiaBytes; }
+  // For the tests: the next barline search runs out of memory at its start.
+  void FailNextBarlineSearch() { m_failBarlineSearch = true; }
 
   // --- Staff-sign stages.
   int RecognizeClef(TSignRecord& record, TShortRect* box, const TStaveRecord& stave, int staveIndex);
@@ -265,5 +272,7 @@ class CRecogEngine {
   CScoreBuilder* m_builder = nullptr;
   TRecogOptions m_recogOptions;
   size_t m_lastSignBytes = 0;
+  size_t m_lastOssiaBytes = 0;
   int m_lastStaveCount = 0;
+  bool m_failBarlineSearch = false;
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,13 @@
 #include "model/part.h"
 #include "model/system_manager.h"
 #include "platform/progress.h"
+#include "platform/string_ids.h"
 #include "recognition/control/recog_job.h"
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/loc_mgr_barline.h"
+#include "recognition/shapes/loc_exc.h"
 
 namespace nv {
 namespace {
@@ -38,9 +42,10 @@ class PageDriverTest : public ::testing::Test {
     record_.bits = GetImageBits(page_.get());
     record_.firstAttempt = 1;
   }
-  bool Recognise(CCountingProgress& progress, bool text = false) {
+  bool Recognise(CCountingProgress& progress, bool text = false, bool ossias = false) {
     TRecogOptions options;
     options.Set(515, text ? 1 : 0);
+    options.Set(529, ossias ? 1 : 0);
     engine_.SetRecognitionOptions(options);
     engine_.SetBuilder(fixture_->builder.get());
     return engine_.RecognizePage(record_, progress);
@@ -91,7 +96,7 @@ TEST_F(PageDriverTest, ACancelEndsThePageClosedAndEmpty) {
 }
 
 TEST_F(PageDriverTest, ASkewedPageStopsOnlyOnItsFirstAttempt) {
-  Load(test::TurnPage(test::DrawKnownBarsPage().get(), -1.2));
+  Load(test::TurnPage(test::DrawKnownBarsPage().get(), -2.0));
   CCountingProgress progress;
   EXPECT_FALSE(Recognise(progress));
   EXPECT_NE(record_.skew, 0);
@@ -101,6 +106,82 @@ TEST_F(PageDriverTest, ASkewedPageStopsOnlyOnItsFirstAttempt) {
   record_.skew = 0;
   EXPECT_TRUE(Recognise(progress));
   EXPECT_EQ(record_.skew, 0);
+}
+
+// Progress that throws a recognition exception from inside the symbol pass,
+// once, at the given step: the way a failing stage leaves it.
+class CThrowingProgress : public CCountingProgress {
+ public:
+  CThrowingProgress(int at, void (*raise)()) : m_at(at), m_raise(raise) {}
+  void Step(int steps) override {
+    CCountingProgress::Step(steps);
+    if (done == m_at && m_raise) std::exchange(m_raise, nullptr)();
+  }
+
+ private:
+  int m_at;
+  void (*m_raise)();
+};
+
+TEST_F(PageDriverTest, ARecognitionExceptionFailsThePageClosedAndEmpty) {
+  struct Case {
+    const char* what;
+    void (*raise)();
+  };
+  const Case cases[] = {
+      {"item unusable", [] { throw CLocExc(); }},
+      {"index outside a table", [] { throw CLocExc_BadNum(37); }},
+      {"work buffer lost", [] { throw CLocLostLocalizerAllocateError(); }},
+      {"out of memory", [] { throw std::bad_alloc(); }},
+  };
+  for (const Case& c : cases) {
+    for (const int at : {2, 11}) {
+      SCOPED_TRACE(testing::Message() << c.what << " at step " << at);
+      fixture_ = std::make_unique<test::BuilderFixture>();
+      Load(test::DrawKnownBarsPage());
+      CThrowingProgress progress(at, c.raise);
+      EXPECT_FALSE(Recognise(progress));
+      EXPECT_EQ(progress.done, at) << "nothing after the failing stage";
+      EXPECT_EQ(progress.pops, 1);
+      EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "the page is closed";
+      EXPECT_TRUE(engine_.PageLocalizer().IsEmpty()) << "the handed-over barlines are gone";
+      EXPECT_EQ(engine_.StaveTable(), nullptr) << "page buffers freed";
+      EXPECT_EQ(engine_.BarlineTable(), nullptr);
+    }
+  }
+}
+
+TEST_F(PageDriverTest, AFailedBarlineSearchStillBuildsTheSystemsAndEndsThePage) {
+  Load(test::DrawKnownBarsPage());
+  engine_.FailNextBarlineSearch();
+  CCountingProgress progress;
+  EXPECT_FALSE(Recognise(progress));
+  const TRecogMessages messages = engine_.TakeMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages.front().textId, IDS_GET_BARLINES_NO_MEMORY);
+  EXPECT_TRUE(progress.ranges.empty()) << "no symbol pass";
+  EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "the page is closed";
+  EXPECT_GT(fixture_->Part().GetSystemManager()->GetSystemCount(), 0) << "the systems were built";
+  EXPECT_TRUE(engine_.PageLocalizer().IsEmpty());
+  EXPECT_EQ(engine_.StaveTable(), nullptr);
+
+  // The failure was for that page only.
+  fixture_ = std::make_unique<test::BuilderFixture>();
+  Load(test::DrawKnownBarsPage());
+  EXPECT_TRUE(Recognise(progress));
+}
+
+TEST_F(PageDriverTest, TheOssiaSearchTakesBuffersOnlyWhenAskedFor) {
+  for (const bool ossias : {false, true}) {
+    SCOPED_TRACE(ossias);
+    fixture_ = std::make_unique<test::BuilderFixture>();
+    Load(test::DrawKnownBarsPage());
+    CCountingProgress progress;
+    ASSERT_TRUE(Recognise(progress, false, ossias));
+    EXPECT_EQ(engine_.LastOssiaBufferBytes() > 0, ossias);
+    EXPECT_EQ(fixture_->Part().GetSystemManager()->GetSystemCount(), test::kKnownBarsPageBars);
+    EXPECT_EQ(engine_.StaveTable(), nullptr);
+  }
 }
 
 // Space barlines within 2 x unit of a barline's left edge, on either side,

@@ -156,25 +156,31 @@ TEST_F(RecognitionRunTest, PagesMergeInJobOrderAndHeadersStartParts) {
 }
 
 TEST_F(RecognitionRunTest, ATurnedPageIsRecognisedLevelOnItsSecondAttempt) {
-  TImagePtr page = test::TurnPage(test::DrawKnownBarsPage().get(), 1.5);
-  ASSERT_NE(page, nullptr);
-  Job({Save("turned.tif", page.get())});
-  CTestHost host(1);
-  ASSERT_TRUE(Run(host));
-  EXPECT_EQ(host.recognised, std::vector<std::string>{"turned.tif, p. 1 3"});
-  EXPECT_TRUE(host.failures.empty());
-  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
-  EXPECT_EQ(bars.GetSystemCount(), test::kKnownBarsPageBars);
+  for (const double degrees : {2.0, -2.0}) {
+    SCOPED_TRACE(degrees);
+    TImagePtr page = test::TurnPage(test::DrawKnownBarsPage().get(), degrees);
+    ASSERT_NE(page, nullptr);
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document_);
+    job_.RemoveAll();
+    Job({Save("turned.tif", page.get())});
+    CTestHost host(1);
+    ASSERT_TRUE(Run(host));
+    EXPECT_EQ(host.recognised, std::vector<std::string>{"turned.tif, p. 1 3"});
+    EXPECT_TRUE(host.failures.empty());
+    const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+    EXPECT_EQ(bars.GetSystemCount(), test::kKnownBarsPageBars);
 
-  // The turn levels the page: its staves measure no skew any more.
-  CRecogEngine engine;
-  ASSERT_TRUE(test::PreparePage(engine, page.get()));
-  const int32_t skew = engine.StaveTable()->skew;
-  ASSERT_NE(skew, 0);
-  TImagePtr level = test::TurnPage(page.get(), LevellingAngle(skew));
-  ASSERT_NE(level, nullptr);
-  ASSERT_TRUE(test::PreparePage(engine, level.get()));
-  EXPECT_EQ(engine.StaveTable()->skew, 0);
+    // The turn levels the page: its staves measure no skew any more.
+    CRecogEngine engine;
+    ASSERT_TRUE(test::PreparePage(engine, page.get()));
+    const int32_t skew = engine.StaveTable()->skew;
+    ASSERT_NE(skew, 0);
+    TImagePtr level = test::TurnPage(page.get(), LevellingAngle(skew));
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(test::PreparePage(engine, level.get()));
+    EXPECT_EQ(engine.StaveTable()->skew, 0);
+  }
 }
 
 TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {

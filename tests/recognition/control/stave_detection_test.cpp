@@ -2,12 +2,14 @@
 // systems, spacing and ends, and the skew of the page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "imaging/image_ops.h"
 #include "platform/message_box.h"
+#include "recognition/control/recog_controller.h"
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/control/stave_trace.h"
 
@@ -174,6 +176,43 @@ TEST(StaveDetection, ARotatedPageGivesItsSkew) {
     EXPECT_GE(sign * table.skew, 52) << angle;
     EXPECT_LE(sign * table.skew, 64) << angle;
     for (const TStave& stave : StavesOf(table)) EXPECT_EQ(stave.gap, 23) << angle;
+  }
+}
+
+TEST(StaveDetection, PagesTurnedUpToTwoDegreesGiveTheirSkewAndLevelStaves) {
+  // Beyond about 1.7 degrees a line three pixels thick crosses each row in
+  // pieces shorter than a third of an inch. Staves must still be found, with
+  // about 1 / tan(angle) pixels along a stave per pixel of drift, and the
+  // page turned level by that skew must give every stave.
+  struct Case {
+    const char* page;
+    double angle;
+    int staves, gap;
+  };
+  const Case cases[] = {
+      {"known bars", 1.6, 3, 20},  {"known bars", 1.8, 3, 20}, {"known bars", 2.0, 3, 20},
+      {"known bars", -1.8, 3, 20}, {"known bars", -2.0, 3, 20}, {"music", 2.0, 12, 23},
+      {"music", -2.0, 12, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << " at " << c.angle);
+    const bool music = std::string(c.page) == "music";
+    TImagePtr page = test::TurnPage((music ? test::DrawMusicPage(23) : test::DrawKnownBarsPage()).get(), c.angle);
+    ASSERT_NE(page, nullptr);
+    CRecogEngine engine;
+    ASSERT_TRUE(test::PreparePage(engine, page.get()));
+    const TStaveTable& table = *engine.StaveTable();
+    if (!music) EXPECT_EQ(table.count, c.staves) << test::DescribeStaves(table);
+    ASSERT_GT(table.count, 0);
+    const double along = 1 / std::tan(std::abs(c.angle) * M_PI / 180);
+    EXPECT_NEAR((c.angle < 0 ? -1 : 1) * table.skew, along, 3);
+
+    TImagePtr level = test::TurnPage(page.get(), LevellingAngle(table.skew));
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(test::PreparePage(engine, level.get()));
+    EXPECT_EQ(engine.StaveTable()->count, c.staves) << test::DescribeStaves(*engine.StaveTable());
+    EXPECT_EQ(engine.StaveTable()->skew, 0);
+    for (const TStave& stave : StavesOf(*engine.StaveTable())) EXPECT_EQ(stave.gap, c.gap);
   }
 }
 
