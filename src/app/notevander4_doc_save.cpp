@@ -8,6 +8,7 @@
 #include "app/notevander4_doc.h"
 #include "app/progress_context.h"
 #include "history/option_ids.h"
+#include "history/program_options.h"
 #include "interchange/musicxml/musicxml_export.h"
 #include "midi/model/midi.h"
 #include "model/score.h"

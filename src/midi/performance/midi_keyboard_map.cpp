@@ -1,4 +1,5 @@
 #include "midi/performance/midi_keyboard_map.h"
+#include "midi/model/midi_channels.h"
 
 #include <memory>
 
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int kNoteCount = 128;
-constexpr int kDrumChannel = 9;
 
 struct TDrumKey {
   int note;

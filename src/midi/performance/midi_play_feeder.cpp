@@ -39,11 +39,11 @@ CMidiNote* NoteOf(CMidiTrackEvent* event) {
   return nullptr;
 }
 
-bool IsNoteOn(const CMidiTrackEvent& event) {
+bool IsNoteOnEvent(const CMidiTrackEvent& event) {
   return !event.AsDurationEnd() && dynamic_cast<const CMidiNote*>(&event) != nullptr;
 }
 
-bool IsNoteOff(const CMidiTrackEvent& event) {
+bool IsNoteOffEvent(const CMidiTrackEvent& event) {
   const CMidiDurationEndEvent* end = event.AsDurationEnd();
   return end && dynamic_cast<const CMidiNote*>(end->GetOwner()) != nullptr;
 }
@@ -147,13 +147,13 @@ bool CMidiPlayFeeder::Refill() {
 
 bool CMidiPlayFeeder::SkipEvent(CMidiTrackEvent& event, int32_t playTime) const {
   const int32_t rangeEnd = m_player.GetRangeEndPlayTime();
-  if (rangeEnd >= 0 && playTime >= rangeEnd && IsNoteOn(event)) return true;
+  if (rangeEnd >= 0 && playTime >= rangeEnd && IsNoteOnEvent(event)) return true;
   if (dynamic_cast<const CMidiTempo*>(&event)) {
     const CMidi* midi = GetMidi();
     if (!midi || event.GetTrack() != midi->GetMasterTrack()) return true;
   }
   if (!event.ShouldWrite(false)) return true;
-  if (IsNoteOn(event)) {
+  if (IsNoteOnEvent(event)) {
     const auto& note = static_cast<const CMidiNote&>(event);
     if (const CMidiNote* previous = note.GetTiePrev()) {
       // A tied note sounds on from the note before it, unless play came
@@ -218,9 +218,9 @@ bool CMidiPlayFeeder::FillBuffer() {
       }
       if (word == 1) {
         if (std::vector<CMidiNote*>* held = HeldNotesOf(position)) {
-          if (IsNoteOn(event)) {
+          if (IsNoteOnEvent(event)) {
             held->push_back(static_cast<CMidiNote&>(event).GetTieHead());
-          } else if (IsNoteOff(event)) {
+          } else if (IsNoteOffEvent(event)) {
             CMidiNote* head = NoteOf(&event)->GetTieHead();
             auto found = std::find(held->begin(), held->end(), head);
             if (found != held->end()) held->erase(found);
@@ -297,7 +297,7 @@ bool CMidiPlayFeeder::LinearRefill() {
     }
     CMidiTrackEvent& event = *position.event;
     const bool skip = Kind(event) == 0xF0 || !event.ShouldWrite(false) ||
-                      (IsNoteOn(event) && static_cast<CMidiNote&>(event).GetTiePrev());
+                      (IsNoteOnEvent(event) && static_cast<CMidiNote&>(event).GetTiePrev());
     if (skip || time < m_linearLow) {
       m_resumeWord = 0;
       continue;
@@ -363,8 +363,8 @@ void CMidiPlayFeeder::ApplyPlayedEvent(const TPlayEventRef& reference) {
   }
   CMidiTrackEvent* event = reference.event;
   if (!event || reference.wordIndex != 1) return;
-  if (IsNoteOn(*event) || IsNoteOff(*event)) {
-    const bool on = IsNoteOn(*event);
+  if (IsNoteOnEvent(*event) || IsNoteOffEvent(*event)) {
+    const bool on = IsNoteOnEvent(*event);
     CPlayHighlight hint(on ? event : NoteOf(event), reference.measure, on);
     m_player.NotifyViews(nv::midi_update::kPlayHighlight, &hint);
     if (on) {

@@ -21,7 +21,7 @@ int32_t RoundToNearest(int32_t value, int32_t grid) {
   return static_cast<int32_t>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
 }
 
-bool IsNoteOff(const CMidiTrackEvent& event) { return event.AsDurationEnd() != nullptr; }
+bool IsDurationEnd(const CMidiTrackEvent& event) { return event.AsDurationEnd() != nullptr; }
 
 // Continuations of a tie chain move with their first note.
 bool IsChainContinuation(const CMidiTrackEvent& event) {
@@ -103,7 +103,7 @@ void CMidiQuantizer::QuantizeMeasure(CMidiMeasure& measure, int32_t onGrid, int3
   if (measure.GetEvents().empty()) return;
   std::vector<CMidiTrackEvent*> events;
   for (CMidiTrackEvent* event : measure.GetEvents())
-    if (!IsNoteOff(*event) && !IsChainContinuation(*event)) events.push_back(event);
+    if (!IsDurationEnd(*event) && !IsChainContinuation(*event)) events.push_back(event);
   if (tuplets) ExcludeTupletNotes(measure, std::min(onGrid, endGrid), events);
 
   const int32_t barStart = measure.GetStart();

@@ -1,4 +1,5 @@
 #include "midi/performance/midi_recorder.h"
+#include "midi/model/midi_channels.h"
 
 #include <algorithm>
 
@@ -30,7 +31,6 @@ namespace sc = nv::step_command;
 namespace {
 
 constexpr int32_t kDefaultLeadIn = 2;
-constexpr int32_t kDrumChannel = 9;
 
 // Step lengths of commands 310-322, as fractions of a quarter.
 struct TStepLength {

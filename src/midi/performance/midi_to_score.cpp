@@ -1,4 +1,5 @@
 #include "midi/performance/midi_to_score.h"
+#include "midi/model/midi_channels.h"
 
 #include <algorithm>
 #include <map>
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr int kConverterVoices = 4;
-constexpr int32_t kDrumChannel = 9;
 // Bar parameters the conversion gives every bar.
 constexpr int32_t kFirstBarParam1 = 6705;
 constexpr int32_t kOtherBarParam1 = 2133;
