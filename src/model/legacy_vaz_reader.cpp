@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "model/measure.h"
@@ -12,7 +13,9 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "notation/all8_chunk_data.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/crescendo_chunk.h"
 #include "notation/hairpin_chunk.h"
@@ -20,6 +23,7 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
+#include "notation/pedal_chunk_data.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
@@ -27,8 +31,10 @@
 #include "notation/tempo_chunk_data.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/trill_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/codepage.h"
 #include "platform/string_table.h"
@@ -100,6 +106,9 @@ constexpr int32_t kNoteLineBase = 0x7f80;
 constexpr int32_t kRestMiddleLow = 0x8003, kRestMiddleHigh = 0x8005, kRestMiddle = 0x8004;
 
 constexpr int32_t kAll8OctaveUpKind = 4096;
+// A pedal line of this kind shows its steps; only its "ped^" records add
+// steps.
+constexpr int32_t kPedalStepsKind = 16;
 constexpr uint32_t kSpannerWordFlag = 0x8000000;
 
 // The trill's accidental from the old kind.
@@ -110,6 +119,17 @@ uint8_t TrillAccidental(int kind) {
     case 6: return 8;
     default: return 0;
   }
+}
+
+// The label of an n:m tuplet: the count alone for the usual ratios.
+std::string TupletLabel(int n, int m) {
+  struct TRatio {
+    int n, m;
+  };
+  constexpr TRatio kCountOnly[] = {{2, 3}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 2}};
+  for (const TRatio& ratio : kCountOnly)
+    if (ratio.n == n && ratio.m == m) return std::to_string(n);
+  return std::to_string(n) + ":" + std::to_string(m);
 }
 
 int8_t TwoBitValue(int bits) {
@@ -470,13 +490,15 @@ void CLegacyVazReader::ReadRecordBody(TLegacyRecord& r) {
     in.Skip(6);
     if (v >= vaz::kLegacyTextData) r.textIndex = in.ReadU16();
   } else if (is("guch")) {
-    in.Skip(2);
-    in.Skip(in.ReadU16());
-    in.Skip(in.ReadU16());
-    in.Skip(in.ReadU16());
-    const int strings = in.ReadU8() >> 4;
-    in.Skip(1);
-    in.Skip(size_t(strings) * 2);
+    CGuitarChunkData& chord = r.chord;
+    chord.root = in.ReadU8();
+    chord.bass = in.ReadU8();
+    in.ReadStringN(chord.quality, sizeof chord.quality);
+    in.ReadStringN(chord.suffix1, sizeof chord.suffix1);
+    in.ReadStringN(chord.suffix2, sizeof chord.suffix2);
+    chord.stringsAndFrets = in.ReadU8();
+    chord.baseFret = in.ReadU8();
+    for (int i = 0; i < chord.GetStringCount(); ++i) chord.strings[i] = in.ReadU16();
   } else if (is("kysg")) {
     in.Skip(4);
     r.kind = in.ReadU8() == 16 ? 0x80 : 0x20;
@@ -814,6 +836,18 @@ void CLegacyVazReader::ConvertRecord(const TLegacyRecord& r, int staffIndex, int
     ConvertLine(r, staffIndex, lineSpacing);
   } else if (tag == Tag("slur")) {
     ConvertSlur(r, staffIndex, lineSpacing);
+  } else if (tag == Tag("tieb") || tag == Tag("tie-")) {
+    ConvertTie(r, staffIndex);
+  } else if (tag == Tag("beam") || tag == Tag("bea~")) {
+    ConvertBeam(r, staffIndex, lineSpacing);
+  } else if (tag == Tag("tupl") || tag == Tag("tup~")) {
+    ConvertTuplet(r, staffIndex, lineSpacing);
+  } else if (tag == Tag("pedd") || tag == Tag("ped^")) {
+    ConvertPedalLine(r, staffIndex, lineSpacing);
+  } else if (tag == Tag("arpg")) {
+    ConvertArpeggio(r, lineSpacing);
+  } else if (tag == Tag("guch")) {
+    ConvertGuitarChord(r, staffIndex, lineSpacing);
   } else if (tag == Tag("repe")) {
     CMeasure* measure = nullptr;
     int32_t position = 0;
@@ -1100,4 +1134,172 @@ void CLegacyVazReader::ConvertSlur(const TLegacyRecord& r, int staffIndex, int32
   slur->SetHidden((r.flags & kHiddenFlag) != 0);
   StartSpanner(*slur, staffIndex, TagFromString("slu["), TagFromString("slu]"),
                r.left - lineSpacing, r.right);
+}
+
+void CLegacyVazReader::ConvertTie(const TLegacyRecord& r, int staffIndex) {
+  if (!m_pNote) return;
+  // The heads and the tie name each other by id; the link pass joins them
+  // from either side, and a head the load frees leaves its tie, which then
+  // goes as a tie without both heads.
+  auto& links = m_pNote->ReferenceGroups()[CNoteChunk::kLinkGroup];
+  if (r.tag == Tag("tieb")) {
+    auto* tie = Create<CTieChunkData>();
+    CStaff* staff = m_staves[static_cast<size_t>(staffIndex)];
+    tie->SetOwnerStaffId(staff->GetId());
+    staff->AppendLegacySpannerId(tie->GetId());
+    tie->SetParam(1, r.points[0][1] < r.points[1][1] ? 1 : 0);
+    tie->SetHidden((r.flags & kHiddenFlag) != 0);
+    tie->SetNoteId(true, m_pNote->GetId());
+    links[1] = tie->GetId();
+    m_pendingTies[r.link] = tie;
+    return;
+  }
+  CTieChunkData*& tie = m_pendingTies[r.link];
+  if (!tie) return;
+  tie->SetNoteId(false, m_pNote->GetId());
+  links[0] = tie->GetId();
+}
+
+void CLegacyVazReader::ConvertBeam(const TLegacyRecord& r, int staffIndex, int32_t lineSpacing) {
+  if (r.tag == Tag("beam")) {
+    auto* beam = Create<CBeamChunkData>();
+    CStaff* staff = m_staves[static_cast<size_t>(staffIndex)];
+    beam->SetOwnerStaffId(staff->GetId());
+    staff->AppendLegacySpannerId(beam->GetId());
+    m_pendingBeams[r.link] = beam;
+  }
+  CBeamChunkData* beam = m_pendingBeams[r.link];
+  if (!beam || !m_pStem) return;
+  // Both sides name each other; the stem joins the beam once the load has
+  // settled who owns it.
+  auto& stems = beam->ReferenceGroups()[CLongChunkData::kExtraGroup];
+  stems.push_back(m_pStem->GetId());
+  const int32_t y = (m_stemFlags & kStemUpFlag) ? r.top : r.bottom;
+  const auto word = static_cast<uint32_t>(VerticalWord(y, lineSpacing)) | kSpannerWordFlag;
+  if (stems.size() == 1)
+    beam->SetStartPitch(word);
+  else
+    beam->SetEndPitch(word);
+  m_pStem->ReferenceGroups()[CStemChunk::kLinkGroup].push_back(beam->GetId());
+}
+
+CLongChunkEnd* CLegacyVazReader::PlaceEnd(CLongChunkEnd* end, CLongChunkData& data,
+                                          CMeasure& measure, int32_t position) {
+  end->SetPosition(std::clamp<int32_t>(position, 0, kMeasureEnd));
+  end->InitReferenceIds();
+  end->ReferenceGroups()[CMeasureChunk::kMeasureGroup].assign(1, measure.GetId());
+  end->ReferenceGroups()[CLongChunkEnd::kDataGroup].assign(1, data.GetId());
+  measure.AppendLegacyChunkId(end->GetId());
+  return end;
+}
+
+void CLegacyVazReader::ConvertTuplet(const TLegacyRecord& r, int staffIndex, int32_t lineSpacing) {
+  if (!m_pEvent || !m_pEventMeasure) return;
+  const int32_t at = m_pEvent->GetPosition();
+  if (r.tag == Tag("tup~")) {
+    TPendingTupletEnd& pending = m_pendingTupletEnds[r.link];
+    if (!pending.end) return;
+    // The end moves to the current event, and to its measure's list when
+    // the event lies in another measure.
+    if (pending.measure != m_pEventMeasure) {
+      pending.measure->RemoveLegacyChunkId(pending.end->GetId());
+      m_pEventMeasure->AppendLegacyChunkId(pending.end->GetId());
+      pending.end->ReferenceGroups()[CMeasureChunk::kMeasureGroup].assign(
+          1, m_pEventMeasure->GetId());
+      pending.measure = m_pEventMeasure;
+    }
+    pending.end->SetPosition(std::clamp<int32_t>(at + 1, 0, kMeasureEnd));
+    return;
+  }
+  auto* tuplet = Create<CTupletChunkData>();
+  CStaff* staff = m_staves[static_cast<size_t>(staffIndex)];
+  tuplet->SetOwnerStaffId(staff->GetId());
+  staff->AppendLegacySpannerId(tuplet->GetId());
+  const auto word =
+      static_cast<uint32_t>(VerticalWord((r.top + r.bottom) / 2, lineSpacing)) | kSpannerWordFlag;
+  tuplet->SetBracketPitch(0, word);
+  tuplet->SetBracketPitch(1, word);
+  tuplet->SetRatio(r.numerator, r.denominator, TupletLabel(r.numerator, r.denominator));
+  if (m_pStem) tuplet->SetVoice(m_pStem->GetVoice());
+  tuplet->SetHidden((r.flags & kHiddenFlag) != 0);
+  CLongChunkEnd* start =
+      PlaceEnd(Create<CLongChunkEnd>(TagFromString("tup[")), *tuplet, *m_pEventMeasure, at - 1);
+  CLongChunkEnd* end =
+      PlaceEnd(Create<CLongChunkEnd>(TagFromString("tup]")), *tuplet, *m_pEventMeasure, at + 1);
+  tuplet->SetMarkerIds(start->GetId(), end->GetId());
+  m_pendingTupletEnds[r.link] = {end, m_pEventMeasure};
+}
+
+void CLegacyVazReader::ConvertPedalLine(const TLegacyRecord& r, int staffIndex,
+                                        int32_t lineSpacing) {
+  auto addStep = [&](CLongPedalChunkData& pedal, int32_t x) -> ObjectId {
+    auto* step = Create<CLongPedalStepChunk>();
+    if (!PlaceChunk(*step, staffIndex, x)) return 0;
+    step->ReferenceGroups()[CLongChunkEnd::kDataGroup].assign(1, pedal.GetId());
+    return step->GetId();
+  };
+  if (r.tag == Tag("ped^")) {
+    const auto pending = m_pendingPedals.find(r.link);
+    if (pending == m_pendingPedals.end() || r.kind != kPedalStepsKind ||
+        r.count >= pending->second.stepCount - 1)
+      return;
+    TPendingPedal& line = pending->second;
+    const ObjectId id = addStep(*line.pedal, line.left + r.x);
+    if (id == 0) return;
+    // Steps between keep the line's first and last step at its ends.
+    auto& steps = line.pedal->ReferenceGroups()[CLongChunkData::kExtraGroup];
+    const auto last = std::find(steps.begin(), steps.end(), line.lastStepId);
+    steps.insert(last, id);
+    return;
+  }
+  auto* pedal = Create<CLongPedalChunkData>(r.kind == kPedalStepsKind ? 8 : 7);
+  CStaff* staff = m_staves[static_cast<size_t>(staffIndex)];
+  pedal->SetOwnerStaffId(staff->GetId());
+  staff->AppendLegacySpannerId(pedal->GetId());
+  auto& steps = pedal->ReferenceGroups()[CLongChunkData::kExtraGroup];
+  steps.clear();
+  ObjectId lastStep = 0;
+  for (const int32_t x : {r.left, r.right})
+    if (const ObjectId id = addStep(*pedal, x)) steps.push_back(lastStep = id);
+  pedal->SetBasePitch(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing)) |
+                      kSpannerWordFlag);
+  const int64_t height = lineSpacing > 0 ? int64_t{r.bottom} * 512 / lineSpacing -
+                                               int64_t{r.top} * 512 / lineSpacing
+                                         : 0;
+  pedal->SetExtraValue(static_cast<int32_t>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX)));
+  pedal->SetHidden((r.flags & kHiddenFlag) != 0);
+  m_pendingPedals[r.link] = {pedal, r.count, r.left, lastStep};
+}
+
+void CLegacyVazReader::ConvertArpeggio(const TLegacyRecord& r, int32_t lineSpacing) {
+  if (!m_pEvent) return;
+  // Event and neighbours are named by id only: a load refused before its
+  // link pass frees every object once, from its list.
+  auto* arpeggio = Create<CArpeggioChunk>(r.kind != 0 ? 1 : 0);
+  arpeggio->SetLegacyEventId(m_pEvent->GetId());
+  m_pEvent->SetLegacyArpeggioId(arpeggio->GetId());
+  auto pitch = [lineSpacing](int32_t y) {
+    const int64_t steps = lineSpacing > 0 ? int64_t{y} * 2 / lineSpacing : 0;
+    return static_cast<int32_t>(kPitchWordBase |
+                                (static_cast<uint32_t>(0x8008 - steps) & 0xffff));
+  };
+  arpeggio->SetPitchRange(pitch(r.top), pitch(r.bottom));
+  CArpeggioChunk*& partner = m_pendingArpeggios[r.link];
+  if (partner) {
+    partner->SetLegacyNeighbourId(false, arpeggio->GetId());
+    arpeggio->SetLegacyNeighbourId(true, partner->GetId());
+  }
+  arpeggio->SetPlayStyle(static_cast<uint8_t>(r.count));
+  arpeggio->SetHidden((r.flags & kHiddenFlag) != 0);
+  partner = arpeggio;
+}
+
+void CLegacyVazReader::ConvertGuitarChord(const TLegacyRecord& r, int staffIndex,
+                                          int32_t lineSpacing) {
+  auto* chord = Create<CGuitarChordChunk>();
+  chord->SetChord(r.chord);
+  chord->SetPositionWord(
+      RepairPositionWord(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing))));
+  chord->SetHidden((r.flags & kHiddenFlag) != 0);
+  PlaceChunk(*chord, staffIndex, (r.left + r.right) / 2);
 }

@@ -9,16 +9,23 @@
 // their tables) marks the reader failed, and the load refuses the file.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "model/score_object.h"
+#include "notation/guitar_chord_chunk.h"
 
+class CArpeggioChunk;
 class CBarlineChunk;
+class CBeamChunkData;
 class CLongChunkData;
+class CLongChunkEnd;
+class CLongPedalChunkData;
 class CMeasure;
 class CNoteChunk;
 class CStemChunk;
+class CTieChunkData;
 class CVerticalEventChunk;
 class CPart;
 class CScore;
@@ -55,6 +62,8 @@ struct TLegacyRecord {
   std::array<uint8_t, 6> articulation{};
   // A slur's or tie's four points (x, y), converted.
   std::array<std::array<int32_t, 2>, 4> points{};
+  // A guitar chord's chord record.
+  CGuitarChunkData chord{};
 };
 
 class CLegacyVazReader {
@@ -124,6 +133,23 @@ class CLegacyVazReader {
   // and x2.
   void StartSpanner(CLongChunkData& line, int staffIndex, ChunkTag startTag, ChunkTag endTag,
                     int32_t x1, int32_t x2);
+  // A tie starts ("tieb") or ends ("tie-") at the current note head; the
+  // two records meet by their link number, across blocks and systems.
+  void ConvertTie(const TLegacyRecord& record, int staffIndex);
+  // "beam" starts a beam and covers the current stem; "bea~" covers the
+  // current stem with the beam of its link.
+  void ConvertBeam(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  // "tupl" starts a tuplet around the current event; "tup~" moves its end
+  // to the current event.
+  void ConvertTuplet(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  // "pedd" starts a pedal line with its first and last step; "ped^" adds a
+  // step between them.
+  void ConvertPedalLine(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  void ConvertArpeggio(const TLegacyRecord& record, int32_t lineSpacing);
+  void ConvertGuitarChord(const TLegacyRecord& record, int staffIndex, int32_t lineSpacing);
+  // A new spanner end at the measure position, recorded by the measure.
+  CLongChunkEnd* PlaceEnd(CLongChunkEnd* end, CLongChunkData& data, CMeasure& measure,
+                          int32_t position);
   void ConvertLyrics(CVerticalEventChunk& event, int32_t textIndex);
   // The text data entry at the index (counted from the data's end) with its
   // offset and style; null when it lies outside the data.
@@ -171,4 +197,22 @@ class CLegacyVazReader {
   CStemChunk* m_pStem = nullptr;
   uint8_t m_stemFlags = 0;
   CNoteChunk* m_pNote = nullptr;
+
+  // Spanners waiting for their later records, by link number (kept for the
+  // whole file; nothing the reader makes is freed before it ends).
+  struct TPendingPedal {
+    CLongPedalChunkData* pedal = nullptr;
+    int32_t stepCount = 0;
+    int32_t left = 0;
+    ObjectId lastStepId = 0;
+  };
+  struct TPendingTupletEnd {
+    CLongChunkEnd* end = nullptr;
+    CMeasure* measure = nullptr;
+  };
+  std::map<int32_t, CTieChunkData*> m_pendingTies;
+  std::map<int32_t, CBeamChunkData*> m_pendingBeams;
+  std::map<int32_t, TPendingTupletEnd> m_pendingTupletEnds;
+  std::map<int32_t, TPendingPedal> m_pendingPedals;
+  std::map<int32_t, CArpeggioChunk*> m_pendingArpeggios;
 };

@@ -820,6 +820,13 @@ void CMeasure::AppendLegacyChunkId(ObjectId id) {
   m_unlinkedChunkIds.insert(id);
 }
 
+void CMeasure::RemoveLegacyChunkId(ObjectId id) {
+  m_refGroups.resize(kMeasureGroupCount);
+  auto& ids = m_refGroups[kChunkGroup];
+  ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+  m_unlinkedChunkIds.erase(id);
+}
+
 void CMeasure::SetLegacyKeySignatureId(ObjectId id) {
   m_refGroups.resize(kMeasureGroupCount);
   m_refGroups[kKeySignatureGroup] = {id};

@@ -370,6 +370,8 @@ class CMeasure : public CScoreObject {
   // --- The converter of old files builds measures from ids
   void SetLegacyIds(ObjectId barId, ObjectId staffId);
   void AppendLegacyChunkId(ObjectId id);
+  // A chunk the converter moved to another measure leaves this one's list.
+  void RemoveLegacyChunkId(ObjectId id);
   void SetLegacyKeySignatureId(ObjectId id);
   void Link(CScoreObject* target) override;
   void AfterLoad() override;

@@ -284,6 +284,18 @@ void CArpeggioChunk::ReadBody(CVazReader& reader) {
   m_playStyle = reader.ReadU8();
 }
 
+void CArpeggioChunk::SetLegacyEventId(ObjectId id) {
+  InitReferenceIds();
+  m_refGroups[kEventGroup] = {id};
+  m_refGroups[kNeighbourGroup] = {0, 0};
+}
+
+void CArpeggioChunk::SetLegacyNeighbourId(bool above, ObjectId id) {
+  if (m_refGroups.size() <= kNeighbourGroup) return;
+  m_refGroups[kNeighbourGroup].resize(2, 0);
+  m_refGroups[kNeighbourGroup][above ? 0 : 1] = id;
+}
+
 void CArpeggioChunk::Link(CScoreObject* target) {
   const ObjectId id = target->GetId();
   if (target->GetTag() == tags::kVerticalEvent && HasReference(kEventGroup, id)) {

@@ -85,6 +85,10 @@ class CArpeggioChunk : public CChunk {
   // Event id, above id, below id, arrow u8, highest, lowest, play style u8.
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
+  // The converter of old files names the event and the neighbour above or
+  // below by id, for the link pass to join.
+  void SetLegacyEventId(ObjectId id);
+  void SetLegacyNeighbourId(bool above, ObjectId id);
   void Link(CScoreObject* target) override;
   // After the link pass of a load: only links that both sides name stay.
   void RepairAfterLink();

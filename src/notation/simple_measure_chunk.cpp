@@ -436,7 +436,7 @@ void CExpressionChunk::ReadValues(CVazReader& reader) { m_text = reader.ReadStdS
 // ---------------------------------------------------------------- CPedalChunk
 
 CPedalChunk::CPedalChunk(ObjectId id, int32_t kind)
-    : CControlSymbolChunk(tags::kPedal, id, kind, kind == kDown ? 3 : 2, 0x87ff900) {}
+    : CControlSymbolChunk(tags::kPedal, id, kind, WidthOf(kind), 0x87ff900) {}
 
 bool CPedalChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||

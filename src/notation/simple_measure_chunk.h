@@ -237,6 +237,7 @@ class CPedalChunk : public CControlSymbolChunk {
   static constexpr int32_t kSustainController = 64;
 
   // Down is three characters wide, up two.
+  static constexpr int32_t WidthOf(int32_t kind) { return kind == kDown ? 3 : 2; }
   CPedalChunk(ObjectId id, int32_t kind);
 
   // Down: eight events, a release and a press per voice; up: one release
@@ -252,7 +253,8 @@ class CPedalChunk : public CControlSymbolChunk {
   // A pedal's values are fixed.
   void SetValueWithUndo(COperationManager&, int32_t, int32_t) override {}
 
-  void UpdateTextWidth() override {}
+  // The width follows the kind, which a load reads after construction.
+  void UpdateTextWidth() override { SetWidth(WidthOf(GetKind())); }
   int32_t GetToolId() const override { return GetKind() == kDown ? 16532 : 16533; }
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
 };

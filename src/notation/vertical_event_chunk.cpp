@@ -504,6 +504,12 @@ void CVerticalEventChunk::InitReferenceIds() {
   m_refGroups[kContentGroup].assign(kContentIds, 0);
 }
 
+void CVerticalEventChunk::SetLegacyArpeggioId(ObjectId id) {
+  if (m_refGroups.size() <= kContentGroup) InitReferenceIds();
+  m_refGroups[kContentGroup].resize(kContentIds, 0);
+  m_refGroups[kContentGroup][kArpeggioSlot] = id;
+}
+
 void CVerticalEventChunk::ReadBody(CVazReader& reader) {
   CMeasureChunk::ReadBody(reader);
   m_grace = reader.ReadU8() != 0;

@@ -181,6 +181,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // lyric records.
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
+  // The converter of old files names the event's arpeggio by id.
+  void SetLegacyArpeggioId(ObjectId id);
   void InitReferenceIds() override;
   // A loaded stem or rest named in slot i becomes voice i.
   void Link(CScoreObject* target) override;

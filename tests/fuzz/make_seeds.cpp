@@ -152,5 +152,30 @@ int main(int argc, char** argv) {
     ok &= Save(root / "fuzz_vaz_legacy", "sample_" + std::to_string(version) + ".vaz",
                std::vector<uint8_t>(file.begin() + 5, file.end()));
   }
+  // A damaged old file: the tied head's stem is replaced by a later stem of
+  // its voice, so that the load frees the head the tie starts at.
+  {
+    using nv::test::LegacyRecord;
+    nv::test::TLegacyScorePlan score = nv::test::LegacySampleScore(299, 1, 1);
+    nv::test::TLegacyBlockPlan& block = score.parts[0].pages[0].systems[0].blocks[0];
+    const auto stem = [](int16_t x) {
+      return LegacyRecord("stem", x, x + 10, {.kind = 4, .voice = 0, .stemFlags = 8});
+    };
+    block.records = {LegacyRecord("sbeg", 100),
+                     LegacyRecord("vrte", 500, 510),
+                     stem(500),
+                     LegacyRecord("not~", 0, 0, {.line = 3}),
+                     LegacyRecord("tieb", 510, 700, {.link = 1}),
+                     stem(500),
+                     LegacyRecord("vrte", 700, 710),
+                     stem(700),
+                     LegacyRecord("not~", 0, 0, {.line = 3}),
+                     LegacyRecord("tie-", 510, 700, {.link = 1}),
+                     LegacyRecord("send", 2100)};
+    std::vector<uint8_t> file = nv::test::WriteLegacyVaz(score);
+    file[5] = static_cast<uint8_t>(299 - 264);
+    ok &= Save(root / "fuzz_vaz_legacy", "tie_on_replaced_stem.vaz",
+               std::vector<uint8_t>(file.begin() + 5, file.end()));
+  }
   return ok ? 0 : 1;
 }

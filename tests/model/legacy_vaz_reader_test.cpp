@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,15 +20,22 @@
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/jump_chunk.h"
+#include "notation/arpeggio_chunk.h"
+#include "notation/beam_chunk_data.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
+#include "notation/pedal_chunk_data.h"
 #include "notation/rest_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/trill_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/progress.h"
 #include "support/legacy_vaz_builder.h"
@@ -392,6 +400,248 @@ TEST(LegacyVazReader, SlursKeepTheirVoiceFromVersion291AndTheirShapeFrom266) {
   // Before version 266 the inner points are rebuilt from the ends.
   EXPECT_NE(innerPoints[0], innerPoints[1]);
   EXPECT_EQ(innerPoints[1], innerPoints[2]);
+}
+
+// An event with a stem in voice 0 and one note head on line 3.
+std::vector<TLegacyRecordPlan> EventWithNote(int16_t x) {
+  return {LegacyRecord("vrte", x, x + 10),
+          LegacyRecord("stem", x, x + 10, {.kind = 4, .voice = 0, .stemFlags = 8}),
+          LegacyRecord("not~", 0, 0, {.line = 3})};
+}
+
+TLegacyBlockPlan BlockOf(std::initializer_list<std::vector<TLegacyRecordPlan>> parts) {
+  TLegacyBlockPlan block;
+  for (const auto& records : parts)
+    block.records.insert(block.records.end(), records.begin(), records.end());
+  return block;
+}
+
+template <class T>
+std::vector<const T*> SpannersOf(const CStaff& staff) {
+  std::vector<const T*> found;
+  for (const CLongChunkData* line : staff.GetSpanners())
+    if (const auto* spanner = dynamic_cast<const T*>(line)) found.push_back(spanner);
+  return found;
+}
+
+const CNoteChunk* FirstNoteOf(const CMeasure& measure, size_t event) {
+  std::vector<CVerticalEventChunk*> events;
+  measure.CollectVerticalEvents(events);
+  if (event >= events.size()) return nullptr;
+  const auto* stem = dynamic_cast<const CStemChunk*>(events[event]->GetVoiceChunk(0));
+  return stem && stem->GetNoteCount() > 0 ? stem->GetNotes()[0] : nullptr;
+}
+
+TEST(LegacyVazReader, TiesJoinTheNoteHeadsOfTheirLinkAcrossBars) {
+  const TLegacyBlockPlan block =
+      BlockOf({{LegacyRecord("sbeg", 100)},
+               EventWithNote(500),
+               {LegacyRecord("tieb", 510, 1200, {.link = 7}),
+                LegacyRecord("tie-", 0, 0, {.link = 9}),  // no tie of its link: nothing
+                LegacyRecord("barl", 1000)},
+               EventWithNote(1200),
+               {LegacyRecord("tie-", 1100, 1200, {.link = 7}), LegacyRecord("send", 2100)}});
+  auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
+  ASSERT_TRUE(loaded->result.Loaded());
+  const CStaff& staff = *Manager(*loaded->score, 0).GetStaff(0);
+  const CNoteChunk* from = FirstNoteOf(*staff.GetMeasure(0), 0);
+  const CNoteChunk* to = FirstNoteOf(*staff.GetMeasure(1), 0);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  ASSERT_EQ(SpannersOf<CTieChunkData>(staff).size(), 1u);
+  ASSERT_NE(from->GetTieOut(), nullptr);
+  EXPECT_EQ(from->GetTieOut(), to->GetTieIn());
+  EXPECT_EQ(from->GetTieOut()->GetSecondNote(), to);
+}
+
+// Damaged files whose ties lose a head to the load: the tie goes too, and
+// the model saves and loads again.
+TEST(LegacyVazReader, TiesNeverOutliveTheirHeads) {
+  const std::vector<TLegacyRecordPlan> secondStemSameVoice = {
+      LegacyRecord("stem", 500, 510, {.kind = 4, .voice = 0, .stemFlags = 8})};
+  struct Case {
+    const char* name;
+    TLegacyBlockPlan block;
+  };
+  const Case cases[] = {
+      // A later stem of the same voice replaces the tied head's stem.
+      {"replaced stem",
+       BlockOf({{LegacyRecord("sbeg", 100)},
+                EventWithNote(500),
+                {LegacyRecord("tieb", 510, 700, {.link = 1})},
+                secondStemSameVoice,
+                EventWithNote(700),
+                {LegacyRecord("tie-", 510, 700, {.link = 1}), LegacyRecord("send", 2100)}})},
+      // The end head's stem is replaced.
+      {"replaced end stem",
+       BlockOf({{LegacyRecord("sbeg", 100)},
+                EventWithNote(500),
+                {LegacyRecord("tieb", 510, 700, {.link = 1})},
+                EventWithNote(700),
+                {LegacyRecord("tie-", 510, 700, {.link = 1}),
+                 LegacyRecord("stem", 700, 710, {.kind = 4, .voice = 0, .stemFlags = 8}),
+                 LegacyRecord("send", 2100)}})},
+      // One head starts and ends the tie.
+      {"one head",
+       BlockOf({{LegacyRecord("sbeg", 100)},
+                EventWithNote(500),
+                {LegacyRecord("tieb", 510, 700, {.link = 1}),
+                 LegacyRecord("tie-", 510, 700, {.link = 1}), LegacyRecord("send", 2100)}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, c.block)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    const CStaff& staff = *Manager(*loaded->score, 0).GetStaff(0);
+    EXPECT_TRUE(SpannersOf<CTieChunkData>(staff).empty());
+    for (int m = 0; staff.GetMeasure(m); ++m) {
+      std::vector<CVerticalEventChunk*> events;
+      staff.GetMeasure(m)->CollectVerticalEvents(events);
+      for (const CVerticalEventChunk* event : events)
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(0)))
+          for (const CNoteChunk* note : stem->GetNotes()) {
+            EXPECT_EQ(note->GetTieIn(), nullptr);
+            EXPECT_EQ(note->GetTieOut(), nullptr);
+          }
+    }
+    auto again = Load(nv::test::SaveBytes(*loaded->score));
+    EXPECT_TRUE(again->result.Loaded());
+  }
+}
+
+TEST(LegacyVazReader, BeamsCoverTheStemsOfTheirLink) {
+  const TLegacyBlockPlan block =
+      BlockOf({{LegacyRecord("sbeg", 100)},
+               EventWithNote(300),
+               {LegacyRecord("beam", 300, 500, {.link = 4})},
+               EventWithNote(400),
+               {LegacyRecord("bea~", 0, 0, {.link = 4})},
+               EventWithNote(500),
+               {LegacyRecord("bea~", 0, 0, {.link = 4}),
+                LegacyRecord("bea~", 0, 0, {.link = 5}),  // no beam of its link
+                LegacyRecord("send", 2100)}});
+  auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
+  ASSERT_TRUE(loaded->result.Loaded());
+  const CStaff& staff = *Manager(*loaded->score, 0).GetStaff(0);
+  const auto beams = SpannersOf<CBeamChunkData>(staff);
+  ASSERT_EQ(beams.size(), 1u);
+  ASSERT_EQ(beams[0]->GetStems().size(), 3u);
+  for (const CStemChunk* stem : beams[0]->GetStems()) EXPECT_EQ(stem->GetBeam(), beams[0]);
+}
+
+TEST(LegacyVazReader, TupletsAroundTheirEventWithTheirLabel) {
+  struct Case {
+    int n, m;
+    const char* label;
+  };
+  for (const Case& c : {Case{3, 2, "3"}, Case{5, 4, "5"}, Case{7, 2, "7"}, Case{9, 8, "9:8"},
+                        Case{3, 4, "3:4"}}) {
+    SCOPED_TRACE(c.label);
+    // The tuplet starts in the first bar; its end moves to an event of the
+    // second.
+    const TLegacyBlockPlan block = BlockOf(
+        {{LegacyRecord("sbeg", 100)},
+         EventWithNote(500),
+         {LegacyRecord("tupl", 500, 510, {.link = 2, .numerator = c.n, .denominator = c.m}),
+          LegacyRecord("barl", 1000)},
+         EventWithNote(1200),
+         {LegacyRecord("tup~", 0, 0, {.link = 2}), LegacyRecord("send", 2100)}});
+    auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    const CStaff& staff = *Manager(*loaded->score, 0).GetStaff(0);
+    const auto tuplets = SpannersOf<CTupletChunkData>(staff);
+    ASSERT_EQ(tuplets.size(), 1u);
+    const CTupletChunkData& tuplet = *tuplets[0];
+    EXPECT_EQ(tuplet.GetLabel(), c.label);
+    EXPECT_EQ(tuplet.GetCount(), c.n);
+    EXPECT_EQ(tuplet.GetInTheTimeOf(), c.m);
+    EXPECT_EQ(tuplet.GetVoice(), 0);
+    ASSERT_NE(tuplet.GetStartMarker(), nullptr);
+    ASSERT_NE(tuplet.GetEndMarker(), nullptr);
+    EXPECT_EQ(tuplet.GetStartMarker()->GetMeasure(), staff.GetMeasure(0));
+    // Owner and child list agree after the move.
+    const CMeasure* second = staff.GetMeasure(1);
+    EXPECT_EQ(tuplet.GetEndMarker()->GetMeasure(), second);
+    const auto& firstChunks = staff.GetMeasure(0)->GetChunks();
+    EXPECT_EQ(std::count(firstChunks.begin(), firstChunks.end(), tuplet.GetEndMarker()), 0);
+    const auto& secondChunks = second->GetChunks();
+    EXPECT_EQ(std::count(secondChunks.begin(), secondChunks.end(), tuplet.GetEndMarker()), 1);
+  }
+}
+
+TEST(LegacyVazReader, PedalLinesWithTheirSteps) {
+  for (uint16_t version : {274, 275, 299}) {
+    SCOPED_TRACE(version);
+    // Step records of kind 16 add steps: index 0 and 1 of a count of 3 are
+    // added, the last index (2) is dropped, and so is a record of another
+    // kind.
+    const TLegacyBlockPlan block = BlockOf(
+        {{LegacyRecord("sbeg", 100), LegacyRecord("pedd", 300, 900, {.kind = 16, .link = 3, .count = 3}),
+          LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 0, .offset = 100}),
+          LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 1, .offset = 300}),
+          LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 2, .offset = 400}),
+          LegacyRecord("pedd", 1200, 1500, {.kind = 1, .link = 4, .count = 3}),
+          LegacyRecord("ped^", 0, 0, {.kind = 1, .link = 4, .count = 0, .offset = 100}),
+          LegacyRecord("barl", 1000), LegacyRecord("send", 2100)}});
+    auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(version, block)));
+    ASSERT_TRUE(loaded->result.Loaded());
+    const auto pedals = SpannersOf<CLongPedalChunkData>(*Manager(*loaded->score, 0).GetStaff(0));
+    ASSERT_EQ(pedals.size(), 2u);
+    EXPECT_EQ(pedals[0]->GetKind(), 8);
+    EXPECT_EQ(pedals[1]->GetKind(), 7);
+    ASSERT_EQ(pedals[0]->GetSteps().size(), 4u);
+    EXPECT_EQ(pedals[1]->GetSteps().size(), 2u);
+    // The steps between stay between the line's first and last.
+    std::vector<MeasurePos> positions;
+    for (const CLongPedalStepChunk* step : pedals[0]->GetSteps())
+      positions.push_back(step->GetPosition());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  }
+}
+
+TEST(LegacyVazReader, ArpeggiosOfOneLinkJoinAndGuitarChordsKeepTheirRecord) {
+  TLegacyBlockPlan block = BlockOf(
+      {{LegacyRecord("sbeg", 100)},
+       EventWithNote(500),
+       {LegacyRecord("arpg", 490, 500, {.kind = 1, .link = 6, .count = 2})},
+       EventWithNote(700),
+       {LegacyRecord("arpg", 690, 700, {.kind = 0, .link = 8}),
+        LegacyRecord("guch", 800, 840), LegacyRecord("send", 2100)}});
+  TLegacyScorePlan score = OneBlockScore(299, block);
+  // The second staff's arpeggio of link 6 continues the first staff's.
+  TLegacyBlockPlan lower = BlockOf({{LegacyRecord("sbeg", 100)},
+                                    EventWithNote(500),
+                                    {LegacyRecord("arpg", 490, 500, {.kind = 1, .link = 6}),
+                                     LegacyRecord("send", 2100)}});
+  TLegacySystemPlan& system = score.parts[0].pages[0].systems[0];
+  system.entries.push_back({1, 0, 140});
+  system.blocks.push_back(lower);
+  auto loaded = Load(nv::test::WriteLegacyVaz(score));
+  ASSERT_TRUE(loaded->result.Loaded());
+  CSystemManager& manager = Manager(*loaded->score, 0);
+  std::vector<CVerticalEventChunk*> upper, below;
+  manager.GetStaff(0)->GetMeasure(0)->CollectVerticalEvents(upper);
+  manager.GetStaff(1)->GetMeasure(0)->CollectVerticalEvents(below);
+  ASSERT_EQ(upper.size(), 2u);
+  ASSERT_EQ(below.size(), 1u);
+  const CArpeggioChunk* top = upper[0]->GetArpeggio();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->GetArrow(), 1);
+  EXPECT_EQ(top->GetPlayStyle(), 2);
+  EXPECT_EQ(top->GetBelow(), below[0]->GetArpeggio());
+  ASSERT_NE(below[0]->GetArpeggio(), nullptr);
+  EXPECT_EQ(below[0]->GetArpeggio()->GetAbove(), top);
+  ASSERT_NE(upper[1]->GetArpeggio(), nullptr);
+  EXPECT_EQ(upper[1]->GetArpeggio()->GetArrow(), 0);
+  EXPECT_EQ(upper[1]->GetArpeggio()->GetAbove(), nullptr);
+
+  const CGuitarChordChunk* chord = nullptr;
+  for (CMeasureChunk* chunk : manager.GetStaff(0)->GetMeasure(0)->GetChunks())
+    if (chunk->GetTag() == tags::kGuitarChord) chord = static_cast<CGuitarChordChunk*>(chunk);
+  ASSERT_NE(chord, nullptr);
+  EXPECT_EQ(std::string(chord->GetChord().quality), "C");
+  EXPECT_EQ(std::string(chord->GetChord().suffix1), "maj");
+  EXPECT_EQ(chord->GetChord().GetStringCount(), 2);
 }
 
 TEST(LegacyVazReader, HeadersBelow285KeepXAsStored) {

@@ -111,6 +111,11 @@ TEST_F(SymbolTest, EveryBodyRoundTripsAndHiddenSymbolsStayHidden) {
   ASSERT_TRUE(mark);
   EXPECT_EQ(mark->GetTempo(), (CTempoMarkChunk::TTempo{5, 1, 88}));
   EXPECT_FALSE(mark->IsShown());
+  // The load reads the kind after construction; the width follows it.
+  const auto* pedal = dynamic_cast<const CPedalChunk*>(shown.GetFirstChunk(tags::kPedal));
+  ASSERT_TRUE(pedal);
+  EXPECT_EQ(pedal->GetKind(), CPedalChunk::kDown);
+  EXPECT_EQ(pedal->GetWidth(), 3);
 }
 
 // A record as an older writer made it: the body without the trailing

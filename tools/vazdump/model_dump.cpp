@@ -46,6 +46,7 @@
 #include "notation/time_signature_chunk.h"
 #include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
@@ -326,6 +327,14 @@ void DumpMeasureChunk(const CMeasureChunk& chunk, std::ostream& out) {
       out << " \"" << lyric.text << "\" separator '" << lyric.separator << "' style "
           << lyric.style;
     out << "\n";
+  }
+  if (const CArpeggioChunk* arpeggio = ve->GetArpeggio()) {
+    char range[32];
+    std::snprintf(range, sizeof range, "0x%x 0x%x", static_cast<unsigned>(arpeggio->GetHighest()),
+                  static_cast<unsigned>(arpeggio->GetLowest()));
+    out << "        arpeggio id " << arpeggio->GetId() << " arrow " << arpeggio->GetArrow()
+        << " range " << range << " play-style " << int(arpeggio->GetPlayStyle()) << " above "
+        << IdOrNone(arpeggio->GetAbove()) << " below " << IdOrNone(arpeggio->GetBelow()) << "\n";
   }
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
     if (const CDurationChunk* voice = ve->GetVoiceChunk(slot)) DumpDurationChunk(*voice, out);
