@@ -645,3 +645,11 @@ CMidiMeasure* AddMidiMeasure(COperationManager& manager, CMidiTrack* track, CMid
   manager.End();
   return bar->GetMeasure(track);
 }
+
+void CMidiMeasure::SetRepeatLast(COperationManager& manager, bool repeat) {
+  // The score twin's edit sets this flag as well and undoes with it.
+  if (CMeasure* twin = GetScoreMeasure())
+    twin->SetRepeatLastUndoable(manager, repeat);
+  else
+    SetRepeatLastFlag(repeat);
+}
