@@ -647,9 +647,9 @@ CMidiMeasure* AddMidiMeasure(COperationManager& manager, CMidiTrack* track, CMid
 }
 
 void CMidiMeasure::SetRepeatLast(COperationManager& manager, bool repeat) {
-  // The score twin's edit sets this flag as well and undoes with it.
-  if (CMeasure* twin = GetScoreMeasure())
-    twin->SetRepeatLastUndoable(manager, repeat);
-  else
-    SetRepeatLastFlag(repeat);
+  // The score twin's edit is what undo restores (the twin passes its flag
+  // on to this measure); the flag is set here as well so that the bar plays
+  // as pasted even where no score services pass it on.
+  if (CMeasure* twin = GetScoreMeasure()) twin->SetRepeatLastUndoable(manager, repeat);
+  SetRepeatLastFlag(repeat);
 }
