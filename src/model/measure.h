@@ -4,6 +4,7 @@
 // its bar and its staff, points to the clefs and the key signature in effect,
 // and carries the staff's layout distances there, its display flags and the
 // page region recognition took it from.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <unordered_set>
@@ -22,6 +23,7 @@ class CNoteChunk;
 class COperationManager;
 class CScore;
 class CStaff;
+class CStemChunk;
 class CSystem;
 class CSystemManager;
 class CTimeSignatureChunk;
@@ -277,6 +279,22 @@ class CMeasure : public CScoreObject {
   // Every event moves to where the source measure has its time.
   void ApplyTimesFrom(COperationManager& manager, const CMeasure& source);
 
+  // --- Beams
+  // Trivial beams go, then each voice is beamed by the beat groups of the
+  // time signature (a quarter beat without one).
+  void AutoBeam(COperationManager& manager);
+  // Beams of at most one stem, with their segments.
+  void RemoveTrivialBeams(COperationManager& manager);
+  void AutoBeamVoices(COperationManager& manager);
+  // Runs of unbeamed eighths and shorter, broken by any quarter or longer,
+  // each beamed when it holds two stems or more.
+  void BeamGroup(COperationManager& manager, const std::vector<CStemChunk*>& stems);
+  // One new beam over the stems (two at least), aligned.
+  void BeamStems(COperationManager& manager, const std::vector<CStemChunk*>& stems);
+  // Where the source measure has a beam in a voice, this measure's stems of
+  // that voice timed within the beam's first and last stem are beamed.
+  void RebeamFrom(COperationManager& manager, const CMeasure& source);
+
   // --- Edits of the content as a whole
   // Step "Insert 'Repeat last measure' symbol": the content goes, the
   // measure is shown with the sign.
@@ -410,6 +428,9 @@ class CMeasure : public CScoreObject {
   uint8_t m_repeatLast = 0;
   uint8_t m_wholeSelected = 0;
   uint8_t m_flagged = 0;
+  // The non-grace stems of each voice slot, in list order.
+  std::array<std::vector<CStemChunk*>, 4> CollectVoiceStems() const;
+
   std::vector<CMeasureChunk*> m_chunks;
   // During a load: the chunk ids of the record not linked yet (each links
   // once, found in constant time however long a damaged list is).

@@ -12,6 +12,7 @@
 #include "model/load_ownership.h"
 #include "model/measure.h"
 #include "model/new_part_settings.h"
+#include "model/part_pages.h"
 #include "model/score.h"
 #include "model/score_document.h"
 #include "model/staff.h"
@@ -328,6 +329,29 @@ void CPart::LayoutPages(bool longView) {
 
 void CPart::Relayout() {
   if (m_pScore) m_pScore->RelayoutParts(this);
+}
+
+void CPart::DistributeBarWidths(COperationManager& manager, int first, int last, int count) {
+  count = std::max(1, count);
+  first = std::max(0, first);
+  last = std::min(last, m_pManager->GetSystemCount() - 1);
+  for (int c = first; c <= last; c += count) {
+    const IPartPages* pages = GetLayoutPages();
+    CSystem* wanted = m_pManager->GetSystem(c);
+    if (!pages || !wanted) return;
+    CSystem* lineStart = nullptr;
+    for (const std::vector<CSystem*>& line : pages->GetLineBars())
+      if (std::find(line.begin(), line.end(), wanted) != line.end()) {
+        lineStart = line.empty() ? nullptr : line.front();
+        break;
+      }
+    if (!lineStart) return;
+    const int32_t width = pages->GetContentWidthOfBar(lineStart) / count;
+    CSystem* bar = lineStart;
+    for (int n = 0; n < count && bar; ++n, bar = bar->GetNextSystem())
+      bar->ResizeUndoable(manager, width);
+    Relayout();
+  }
 }
 
 void CPart::BumpScoreChangeCounter() {

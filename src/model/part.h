@@ -127,6 +127,11 @@ class CPart : public CScoreObject {
   void SetLayoutPages(std::unique_ptr<IPartPages> pages) { m_pages = std::move(pages); }
   // Asks the score to lay this part out again.
   void Relayout();
+  // Each line from bar first to bar last (clamped to the part) gives its
+  // width evenly to count bars (1 at least), as edits, so that count bars
+  // share a line; the part is laid out again after every line. Stops at a
+  // bar no laid-out line holds.
+  void DistributeBarWidths(COperationManager& manager, int first, int last, int count);
   void BumpScoreChangeCounter();
 
   // --- Finders and numbering

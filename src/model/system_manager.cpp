@@ -682,3 +682,8 @@ void CSystemManager::WriteSystems(CVazWriter& writer) const {
     if (const CBarlineChunk* end = bar->GetBarline(false)) end->Write(writer);
   }
 }
+
+void CSystemManager::RunStaffPasses(COperationManager& manager) {
+  for (int index = 0; index < GetSystemCount(); ++index)
+    if (CSystem* bar = GetSystem(index)) bar->UpdateSpacing(manager);
+}

@@ -128,6 +128,8 @@ class CSystemManager {
   CStaff* GetStaff(int index) const;
   CSystem* GetFirstSystem() const { return GetSystem(0); }
   CSystem* GetLastSystem() const { return GetSystem(GetSystemCount() - 1); }
+  // Every bar timed anew and spaced automatically, as edits.
+  void RunStaffPasses(COperationManager& manager);
   // kNotFound when absent.
   int GetSystemIndex(const CSystem* bar) const;
   int GetStaffIndex(const CStaff* staff) const;

@@ -401,12 +401,20 @@ void CMidiClipboard::MakeRoom(TPasteContext& context, CMidiTrack& track, int32_t
   }
 }
 
-CMidiInstrument* CMidiClipboard::MapInstrument(TPasteContext& context, CMidiInstrument* copied) {
+CMidiInstrument* CMidiClipboard::MapInstrument(TPasteContext& context, CMidiInstrument* copied,
+                                               CMidiTrack& target) {
   if (!copied) return nullptr;
-  const auto it = context.instruments.find(copied);
-  if (it != context.instruments.end()) return it->second;
   CMidi* midi = context.target.GetMidi();
   CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr;
+  if (list && midi->GetScore()) {
+    // The staff's voices are the instruments of a score track.
+    int32_t voice = 0;
+    copied->GetStaff(voice);
+    CStaff* staff = target.GetStaff();
+    return staff ? list->GetStaffVoiceInstrument(staff, std::clamp(voice, 0, 3)) : nullptr;
+  }
+  const auto it = context.instruments.find(copied);
+  if (it != context.instruments.end()) return it->second;
   CMidiInstrument* mapped = list ? list->FindByChannel(copied->GetChannel()) : nullptr;
   if (!mapped && midi)
     mapped = InsertMidiInstrument(context.manager, midi, copied->GetProgram(), copied->GetPort(),
@@ -426,7 +434,7 @@ void CMidiClipboard::PasteTrackAt(TPasteContext& context, CMidiTrack& copied, CM
     if (!measure) break;
     if (std::find(touched.begin(), touched.end(), measure) == touched.end()) {
       touched.push_back(measure);
-      measure->SetRepeatLastFlag(false);
+      measure->SetRepeatLast(context.manager, false);
     }
     PasteEvent(context, *event, *measure, static_cast<int32_t>(tick) - measure->GetStart());
   }
@@ -440,7 +448,7 @@ bool CMidiClipboard::PasteEvent(TPasteContext& context, CMidiTrackEvent& event,
   if (ClipIsProgramChange(event) && measure.GetScoreMeasure()) return true;
   CMidiTrackEvent* inserted = nullptr;
   if (auto* note = dynamic_cast<CMidiNote*>(&event)) {
-    inserted = InsertMidiNote(context.manager, &measure, MapInstrument(context, note->GetInstrument()),
+    inserted = InsertMidiNote(context.manager, &measure, MapInstrument(context, note->GetInstrument(), *measure.GetTrack()),
                               tick, note->GetTotalDuration(), note->GetKey(), note->GetVelocity());
     if (auto* pasted = dynamic_cast<CMidiNote*>(inserted)) pasted->SetVoice(note->GetVoice());
   } else {
@@ -448,7 +456,7 @@ bool CMidiClipboard::PasteEvent(TPasteContext& context, CMidiTrackEvent& event,
     // its own.
     CMidiEvent* channel = event.AsChannelEvent();
     CMidiInstrument* own = channel ? channel->GetInstrument() : nullptr;
-    if (channel) channel->SetInstrument(MapInstrument(context, own));
+    if (channel) channel->SetInstrument(MapInstrument(context, own, *measure.GetTrack()));
     inserted = event.CopyToMeasure(context.manager, &measure, tick);
     if (channel) channel->SetInstrument(own);
   }

@@ -66,7 +66,11 @@ class CMidiClipboard {
   bool PrepareTarget(TPasteContext& context);
   void ClearRange(TPasteContext& context, CMidiTrack& track, int32_t from, int32_t to);
   void MakeRoom(TPasteContext& context, CMidiTrack& track, int32_t from, int32_t room);
-  CMidiInstrument* MapInstrument(TPasteContext& context, CMidiInstrument* copied);
+  // In a document with a score: the voice of the target track's staff that
+  // the copied instrument played (none without a staff); else the target's
+  // instrument on the copied channel, inserted when there is none.
+  CMidiInstrument* MapInstrument(TPasteContext& context, CMidiInstrument* copied,
+                                 CMidiTrack& target);
   void PasteTrackAt(TPasteContext& context, CMidiTrack& copied, CMidiTrack& target, int32_t at);
   bool PasteEvent(TPasteContext& context, CMidiTrackEvent& event, CMidiMeasure& measure,
                   int32_t tick);

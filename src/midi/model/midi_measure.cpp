@@ -648,3 +648,11 @@ CMidiMeasure* AddMidiMeasure(COperationManager& manager, CMidiTrack* track, CMid
   manager.End();
   return bar->GetMeasure(track);
 }
+
+void CMidiMeasure::SetRepeatLast(COperationManager& manager, bool repeat) {
+  // The score twin's edit is what undo restores (the twin passes its flag
+  // on to this measure); the flag is set here as well so that the bar plays
+  // as pasted even where no score services pass it on.
+  if (CMeasure* twin = GetScoreMeasure()) twin->SetRepeatLastUndoable(manager, repeat);
+  SetRepeatLastFlag(repeat);
+}

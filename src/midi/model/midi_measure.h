@@ -61,6 +61,9 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // Set through the score measure, which repeats the previous measure.
   bool IsRepeatLast() const { return m_repeatLast != 0; }
   void SetRepeatLastFlag(bool repeat) { m_repeatLast = repeat ? 1 : 0; }
+  // Through the score twin, as an edit that sets this flag too; nothing
+  // without a twin.
+  void SetRepeatLast(COperationManager& manager, bool repeat);
 
   int32_t GetLowestKey() const { return m_lowestKey; }
   int32_t GetHighestKey() const { return m_highestKey; }

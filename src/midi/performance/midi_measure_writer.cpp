@@ -185,6 +185,7 @@ bool CMidiMeasureWriter::WriteMeasure(CMidiMeasure& midiMeasure, CMeasure& measu
         if (auto* stem = dynamic_cast<CStemChunk*>(ve->GetVoiceChunk(voice)))
           stem->FlipWithUndo(m_manager, false);
   }
+  if (m_options.autoBeam) measure.AutoBeam(m_manager);
   if (anyNote != measure.IsShown()) measure.ShowHide(m_manager, anyNote);
   return anyNote;
 }

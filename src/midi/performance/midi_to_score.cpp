@@ -2,6 +2,7 @@
 #include "midi/model/midi_channels.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <vector>
 
@@ -111,6 +112,8 @@ bool CMidiToScoreConverter::ConvertAllMidiParts(CScore& score, IProgress& progre
     CMidiPart* midiPart = m_midi.GetPart(p);
     CPart* part = midiPart ? score.InsertPartUndoable(manager, score.GetPartCount()) : nullptr;
     converted = part && ConvertMidiPart(*midiPart, *part, manager, progress);
+    if (converted && m_settings.measuresPerSystem > 0)
+      part->DistributeBarWidths(manager, 0, INT_MAX, m_settings.measuresPerSystem);
     progress.Step();
   }
   manager.End();
@@ -174,6 +177,7 @@ CPart* CMidiToScoreConverter::ConvertMidiPart(CMidiPart& midiPart, CPart& part,
   if (!result) return nullptr;
   WriteTempoMarks(midiPart, part, manager);
   part.Relayout();
+  bars->RunStaffPasses(manager);
   return result;
 }
 

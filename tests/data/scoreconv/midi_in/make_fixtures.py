@@ -52,13 +52,14 @@ def notes(channel, spans, velocity=80):
 
 
 # A piano piece in G major, 4/4 at 100: a melody over held notes, played a
-# little off the beat.
+# little off the beat, with eighths on beats three and four.
 piano = smf(1, 120,
             track([(0, tempo(100)), (0, meta(0x58, b"\x04\x02\x18\x08")),
                    (0, meta(0x59, b"\x01\x00")), (960, meta(0x2F, b""))]),
             track([(0, meta(0x03, b"Piano")), (0, b"\xc0\x00")] +
                   notes(0, [(3, 115, 74), (122, 118, 76), (238, 124, 79), (362, 117, 78),
-                            (480, 236, 79), (721, 239, 74),
+                            (480, 58, 79), (541, 60, 81), (600, 62, 83), (661, 58, 81),
+                            (721, 239, 74),
                             (0, 478, 55), (2, 478, 59), (478, 482, 62)])))
 
 # One track of two channels (piano and strings) in a format-0 file.
@@ -68,7 +69,8 @@ format0 = smf(0, 96,
                     notes(0, [(0, 96, 72), (96, 96, 71), (192, 96, 69), (288, 288, 67)]) +
                     notes(1, [(0, 288, 48), (290, 286, 43)])))
 
-# A tune in 6/8 with lyrics, held notes over the bar line and an extender.
+# A tune in 6/8 with lyrics, held notes over the bar line, an extender and
+# three eighths to end.
 lyric_events = [(0, meta(0x05, b"Row ")), (120, meta(0x05, b"row")), (180, meta(0x05, b"ing ")),
                 (360, meta(0x05, b"down")), (720, meta(0x05, b""))]
 six_eight = smf(1, 120,
@@ -76,7 +78,8 @@ six_eight = smf(1, 120,
                        (0, meta(0x59, b"\xff\x00")), (1440, meta(0x2F, b""))]),
                 track([(0, meta(0x03, b"Voice")), (0, b"\xc0\x35")] + lyric_events +
                       notes(0, [(0, 120, 65), (120, 60, 65), (180, 180, 67), (360, 540, 69),
-                                (900, 180, 70), (1080, 360, 72)])))
+                                (900, 180, 70), (1080, 60, 72), (1140, 60, 74),
+                                (1200, 60, 72), (1260, 180, 70)])))
 
 here = Path(__file__).parent
 for name, data in {"piano_two_voices": piano, "format0_channels": format0,
