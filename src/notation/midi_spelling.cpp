@@ -22,7 +22,7 @@ constexpr std::string_view kSpelling[12][15] = {
     {"Cb", "Cb", "Cb", "Cb", "B", "Cb", "B", "B", "B", "B", "B", "B", "B", "B", "B"},
 };
 
-constexpr std::string_view kLetters = "CDEFGAB";
+constexpr std::string_view kStepLetters = "CDEFGAB";
 // Semitones of the letters above C.
 constexpr int32_t kLetterSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
@@ -46,7 +46,7 @@ constexpr int32_t AccidentalSemitones(std::string_view sign) {
 constexpr bool TableSpellsItsRows() {
   for (int pc = 0; pc < 12; ++pc)
     for (const std::string_view cell : kSpelling[pc]) {
-      const size_t letter = kLetters.find(cell[0]);
+      const size_t letter = kStepLetters.find(cell[0]);
       if (letter == std::string_view::npos) return false;
       const int32_t sounding = kLetterSemitones[letter] + AccidentalSemitones(cell.substr(1));
       if ((sounding + 12) % 12 != pc) return false;
@@ -65,7 +65,7 @@ TSpelledKey SpellMidiKey(int32_t key, uint8_t kind, int32_t count) {
   const std::string_view cell = kSpelling[pitchClass][column + 7];
   const std::string_view sign = cell.substr(1);
   TSpelledKey spelled;
-  spelled.step = static_cast<int32_t>(kLetters.find(cell[0]));
+  spelled.step = static_cast<int32_t>(kStepLetters.find(cell[0]));
   spelled.accidental = AccidentalCode(sign);
   // The written letter sounds letter + sign; where that leaves the key's
   // octave (B-sharp, C-flat) the letter belongs to the neighbouring one.
