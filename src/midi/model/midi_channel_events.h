@@ -66,8 +66,8 @@ class CMidiControlEvent : public CMidiEvent, public IControlChangeEvent {
 
  private:
   int32_t m_value = 0;
-  IControlChange* m_pSource = nullptr;
   int32_t m_sourceIndex = -1;
+  IControlChange* m_pSource = nullptr;
 };
 
 class CMidiProgramChange : public CMidiEvent {

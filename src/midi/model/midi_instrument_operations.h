@@ -9,6 +9,7 @@
 
 class CMidiInstrument;
 class CMidiInstrumentList;
+class COperationManager;
 
 // What an instrument is re-created with: the settings of an insertion, and
 // everything a deleted instrument had, so that undoing the deletion loses

@@ -23,17 +23,19 @@ using nv::midi_status::kNoteOn;
 namespace {
 // A note-on read with velocity 0 is a note-off with this velocity.
 constexpr int32_t kNoteOffVelocity = 64;
+
+uint8_t Clamped7Bit(int32_t value) { return static_cast<uint8_t>(ClampTo7Bit(value)); }
 }  // namespace
 
 CMidiNote::CMidiNote(int32_t id, uint32_t status) : CMidiDurationEvent(id, status, kNoteOff) {}
 
 CMidiNote::CMidiNote(int32_t id, int32_t key, int32_t velocity, int32_t time, int32_t duration)
     : CMidiDurationEvent(id, kNoteOn, kNoteOff),
-      m_key(key),
-      m_velocity(velocity),
-      m_notatedVelocity(velocity),
-      m_releaseVelocity(velocity),
-      m_notatedReleaseVelocity(velocity) {
+      m_key(Clamped7Bit(key)),
+      m_velocity(Clamped7Bit(velocity)),
+      m_notatedVelocity(m_velocity),
+      m_releaseVelocity(m_velocity),
+      m_notatedReleaseVelocity(m_velocity) {
   StoreTime(time);
   StoreNotatedTime(time);
   StoreDurations(duration, duration);
@@ -53,7 +55,7 @@ CMidiNote::CMidiNote(int32_t id, const CMidiNote& other)
 }
 
 CMidiNote::~CMidiNote() {
-  while (!m_groups.empty()) LeaveGroup(m_groups.back());
+  while (HasGroups()) LeaveGroup(m_groups->back());
   if (m_pTiePrev) m_pTiePrev->m_pTieNext = nullptr;
   if (m_pTieNext) m_pTieNext->m_pTiePrev = nullptr;
   if (m_pSource) m_pSource->m_pGenerated = nullptr;
@@ -61,7 +63,7 @@ CMidiNote::~CMidiNote() {
 }
 
 void CMidiNote::SetPitch(int32_t key) {
-  m_key = ClampTo7Bit(key);
+  m_key = Clamped7Bit(key);
 }
 
 template <class Set>
@@ -73,11 +75,11 @@ void CMidiNote::ForChain(bool wholeChain, Set set) {
 }
 
 void CMidiNote::SetVelocity(int32_t velocity, bool wholeChain) {
-  ForChain(wholeChain, [&](CMidiNote& note) { note.m_velocity = ClampTo7Bit(velocity); });
+  ForChain(wholeChain, [&](CMidiNote& note) { note.m_velocity = Clamped7Bit(velocity); });
 }
 
 void CMidiNote::SetNotatedVelocity(int32_t velocity, bool wholeChain) {
-  ForChain(wholeChain, [&](CMidiNote& note) { note.m_notatedVelocity = ClampTo7Bit(velocity); });
+  ForChain(wholeChain, [&](CMidiNote& note) { note.m_notatedVelocity = Clamped7Bit(velocity); });
 }
 
 void CMidiNote::SetVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain) {
@@ -86,12 +88,12 @@ void CMidiNote::SetVelocities(int32_t velocity, int32_t notatedVelocity, bool wh
 }
 
 void CMidiNote::SetReleaseVelocity(int32_t velocity, bool wholeChain) {
-  ForChain(wholeChain, [&](CMidiNote& note) { note.m_releaseVelocity = ClampTo7Bit(velocity); });
+  ForChain(wholeChain, [&](CMidiNote& note) { note.m_releaseVelocity = Clamped7Bit(velocity); });
 }
 
 void CMidiNote::SetNotatedReleaseVelocity(int32_t velocity, bool wholeChain) {
   ForChain(wholeChain,
-           [&](CMidiNote& note) { note.m_notatedReleaseVelocity = ClampTo7Bit(velocity); });
+           [&](CMidiNote& note) { note.m_notatedReleaseVelocity = Clamped7Bit(velocity); });
 }
 
 void CMidiNote::SetReleaseVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain) {
@@ -101,10 +103,10 @@ void CMidiNote::SetReleaseVelocities(int32_t velocity, int32_t notatedVelocity, 
 
 void CMidiNote::CopyFrom(const CMidiNote& other) {
   m_key = other.m_key;
-  m_velocity = ClampTo7Bit(other.m_velocity);
-  m_notatedVelocity = ClampTo7Bit(other.m_notatedVelocity);
-  m_releaseVelocity = ClampTo7Bit(other.m_releaseVelocity);
-  m_notatedReleaseVelocity = ClampTo7Bit(other.m_notatedReleaseVelocity);
+  m_velocity = Clamped7Bit(other.m_velocity);
+  m_notatedVelocity = Clamped7Bit(other.m_notatedVelocity);
+  m_releaseVelocity = Clamped7Bit(other.m_releaseVelocity);
+  m_notatedReleaseVelocity = Clamped7Bit(other.m_notatedReleaseVelocity);
   StoreTime(other.GetTime());
   StoreNotatedTime(other.GetNotatedTime());
   StoreDurations(other.GetDuration(), GetNotatedDuration());
@@ -210,12 +212,12 @@ bool CMidiNote::ReadData(CMidiByteReader& in) {
   const int32_t key = in.ReadByte();
   const int32_t velocity = in.ReadByte();
   if (in.Failed()) return false;
-  m_key = std::min(key, 127);
+  m_key = Clamped7Bit(key);
   if (velocity == 0) {
     SetStatus(kNoteOff);
     m_velocity = m_notatedVelocity = kNoteOffVelocity;
   } else {
-    m_velocity = m_notatedVelocity = std::min(velocity, 127);
+    m_velocity = m_notatedVelocity = Clamped7Bit(velocity);
   }
   return true;
 }
@@ -388,9 +390,10 @@ bool CMidiNote::Delete(COperationManager& manager) {
 
 void CMidiNote::DumpValues(std::ostream& out) const {
   CMidiDurationEvent::DumpValues(out);
-  out << " key=" << m_key << " velocity=" << m_velocity << '/' << m_notatedVelocity
-      << " release=" << m_releaseVelocity << '/' << m_notatedReleaseVelocity;
-  if (m_voice >= 0) out << " voice=" << m_voice;
+  // The getters widen the byte fields, which a stream would print as characters.
+  out << " key=" << GetKey() << " velocity=" << GetVelocity() << '/' << GetNotatedVelocity()
+      << " release=" << GetReleaseVelocity() << '/' << GetNotatedReleaseVelocity();
+  if (m_voice >= 0) out << " voice=" << GetVoice();
   if (m_pTiePrev) out << " tie-prev=#" << m_pTiePrev->GetId();
   if (m_pTieNext) out << " tie-next=#" << m_pTieNext->GetId();
   if (m_pSource) out << " source=#" << m_pSource->GetId();
@@ -402,28 +405,34 @@ CNoteChunk* CMidiNote::GetNoteChunk() const {
 
 void CMidiNote::SetScoreTwin(CNoteChunk* head) {
   LinkSyncPartners(head, this);
-  if (head) m_voice = head->GetVoice();
+  if (head) SetVoice(head->GetVoice());
+}
+
+const std::vector<CMidiNoteGroup*>& CMidiNote::GetGroups() const {
+  static const std::vector<CMidiNoteGroup*> kNoGroups;
+  return m_groups ? *m_groups : kNoGroups;
 }
 
 bool CMidiNote::HasGroup(const CMidiNoteGroup* group) const {
-  return std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end();
+  return std::ranges::find(GetGroups(), group) != GetGroups().end();
 }
 
 void CMidiNote::JoinGroup(CMidiNoteGroup* group) {
   if (!group || HasGroup(group)) return;
-  m_groups.push_back(group);
+  if (!m_groups) m_groups = std::make_unique<std::vector<CMidiNoteGroup*>>();
+  m_groups->push_back(group);
   group->AddEvent(this);
 }
 
 void CMidiNote::LeaveGroup(CMidiNoteGroup* group) {
   if (!HasGroup(group)) return;
-  std::erase(m_groups, group);
+  std::erase(*m_groups, group);
   group->RemoveNote(this);
 }
 
 bool CMidiNote::AttachToMeasure(CMidiMeasure* measure) {
   if (!CMidiDurationEvent::AttachToMeasure(measure)) return false;
-  const std::vector<CMidiNoteGroup*> groups = m_groups;
+  const std::vector<CMidiNoteGroup*> groups = GetGroups();
   for (CMidiNoteGroup* group : groups) group->RegisterWithMeasures();
   return true;
 }

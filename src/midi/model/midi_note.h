@@ -5,6 +5,7 @@
 // measure; only the last piece of a chain carries the note-off. A note that
 // a note group generated keeps a link to the note it came from.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,14 @@ class CMidiNote : public CMidiDurationEvent {
 
   // --- The note groups that act on the note, in joining order. Joining
   // and leaving keep the group's member list in step.
-  const std::vector<CMidiNoteGroup*>& GetGroups() const { return m_groups; }
-  bool HasGroups() const { return !m_groups.empty(); }
+  const std::vector<CMidiNoteGroup*>& GetGroups() const;
+  bool HasGroups() const { return m_groups && !m_groups->empty(); }
   bool HasGroup(const CMidiNoteGroup* group) const;
   void JoinGroup(CMidiNoteGroup* group);
   void LeaveGroup(CMidiNoteGroup* group);
   // A note that joins another measure has its groups register with it.
   bool AttachToMeasure(CMidiMeasure* measure) override;
-  void SetVoice(int32_t voice) { m_voice = voice; }
+  void SetVoice(int32_t voice) { m_voice = static_cast<int16_t>(voice); }
 
   // Values are limited to 0..127; with `wholeChain` every tied piece takes
   // them too.
@@ -146,17 +147,20 @@ class CMidiNote : public CMidiDurationEvent {
   template <class Set>
   void ForChain(bool wholeChain, Set set);
 
-  int32_t m_key = 0;
-  int32_t m_velocity = 0;
-  int32_t m_notatedVelocity = 0;
-  int32_t m_releaseVelocity = 0;
-  int32_t m_notatedReleaseVelocity = 0;
+  // Key and velocities are 7-bit values: bytes keep the note small.
+  uint8_t m_key = 0;
+  uint8_t m_velocity = 0;
+  uint8_t m_notatedVelocity = 0;
+  uint8_t m_releaseVelocity = 0;
+  uint8_t m_notatedReleaseVelocity = 0;
+  int16_t m_voice = -1;
   CMidiNote* m_pTiePrev = nullptr;
   CMidiNote* m_pTieNext = nullptr;
   CMidiNote* m_pSource = nullptr;
   CMidiNote* m_pGenerated = nullptr;
-  int32_t m_voice = -1;
-  std::vector<CMidiNoteGroup*> m_groups;
+  // Made when the note joins its first group: most notes (all of a file
+  // read) never do, and an empty vector would cost them 24 bytes each.
+  std::unique_ptr<std::vector<CMidiNoteGroup*>> m_groups;
 };
 
 // Undoable "Insert midi event": a note of the instrument with the duration,

@@ -6,6 +6,7 @@
 // programs leave them out. The values a group plays come from its score
 // symbol; each group takes them in MIDI terms (percentages, velocities,
 // keys).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -29,7 +29,8 @@ class COperationManager;
 
 class CMidiTrackEvent : public CMidiObject {
  public:
-  CMidiTrackEvent(int32_t id, uint32_t status) : CMidiObject(id), m_status(status) {}
+  CMidiTrackEvent(int32_t id, uint32_t status)
+      : CMidiObject(id), m_status(static_cast<uint8_t>(status)) {}
   // A generated event tells its group that it goes.
   ~CMidiTrackEvent() override;
 
@@ -127,20 +128,25 @@ class CMidiTrackEvent : public CMidiObject {
   std::string FormatTimeColumn(bool notated) const;
 
  protected:
-  void SetStatus(uint32_t status) { m_status = status; }
+  void SetStatus(uint32_t status) { m_status = static_cast<uint8_t>(status); }
   void StoreTime(int32_t time) { m_time = time; }
   void StoreNotatedTime(int32_t time) { m_notatedTime = time; }
 
  private:
   friend class CMidiMeasure;
-  uint32_t m_status;
-  int32_t m_time = 0;
-  int32_t m_notatedTime = 0;
+  // A file read makes millions of events, so the members of this class and
+  // of the ones below are ordered to leave no holes: the flag takes the
+  // last byte of the base, and the status byte comes last so that the
+  // small fields of a derived class fill the tail.
   // Whether the event stands in its measure's list: adding it again costs
   // no search.
   bool m_listed = false;
+  int32_t m_time = 0;
+  int32_t m_notatedTime = 0;
   CMidiNoteGroup* m_pGroup = nullptr;
   CMidiMeasure* m_pMeasure = nullptr;
+  // A status byte without channel (0x80..0xFF).
+  uint8_t m_status;
 };
 
 // A channel-voice event.
@@ -192,9 +198,9 @@ class CMidiEvent : public CMidiTrackEvent {
   int32_t TransposedKey(int32_t key) const;
 
  private:
-  CMidiInstrument* m_pInstrument = nullptr;
   bool m_countedAsNote = false;
   int32_t m_data1;
+  CMidiInstrument* m_pInstrument = nullptr;
 };
 
 // A channel-voice event with a length and a note-off partner.

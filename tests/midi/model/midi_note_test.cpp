@@ -66,6 +66,28 @@ TEST(NoteBytes, ReadingKeyAndVelocity) {
   }
 }
 
+// Key and velocities are kept as 7-bit bytes: a value out of range given
+// to the constructor is limited, never wrapped (300 would otherwise be 44).
+TEST(NoteBytes, ConstructedValuesAreLimitedTo7Bits) {
+  struct Case {
+    int32_t key, velocity, expectedKey, expectedVelocity;
+  };
+  const Case cases[] = {
+      {60, 100, 60, 100},
+      {300, 200, 127, 127},
+      {-5, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CMidiNote note(1, c.key, c.velocity, 0, 120);
+    EXPECT_EQ(note.GetKey(), c.expectedKey) << c.key;
+    EXPECT_EQ(note.GetVelocity(), c.expectedVelocity) << c.velocity;
+    EXPECT_EQ(note.GetNotatedVelocity(), c.expectedVelocity);
+    EXPECT_EQ(note.GetReleaseVelocity(), c.expectedVelocity);
+    EXPECT_EQ(note.GetNotatedReleaseVelocity(), c.expectedVelocity);
+    EXPECT_EQ(note.GetVoice(), -1);
+  }
+}
+
 class NotePartner : public testing::Test {
  protected:
   NotePartner() {
