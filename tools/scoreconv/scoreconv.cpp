@@ -1,6 +1,7 @@
 // scoreconv IN OUT [--notation] [--format 0|1] [--part N]: opens IN the way
 // the program opens a file and writes OUT the way it saves one, each format
-// chosen by the file's extension.
+// chosen by the file's extension (IN: .vaz, .mid, .nif; OUT: .vaz, .mid,
+// .xml, .nif, .fin).
 //   --notation   MIDI: for notation programs (no events of note groups,
 //                notated times and velocities)
 //   --format N   MIDI: file format 0 or 1 (default 1)
@@ -35,7 +36,7 @@ constexpr int kExitUnreadable = 2;
 constexpr int kExitNotWritten = 1;
 
 // The formats scoreconv writes.
-enum class OutputKind { kMidi, kMusicXml, kNiff, kFfin };
+enum class OutputKind { kMidi, kMusicXml, kNiff, kFfin, kVaz };
 
 struct TOptions {
   std::string in;
@@ -58,6 +59,7 @@ constexpr TOutputFormat kOutputFormats[] = {
     {"xml", OutputKind::kMusicXml},
     {"musicxml", OutputKind::kMusicXml},
     {"nif", OutputKind::kNiff},
+    {"vaz", OutputKind::kVaz},
     {"fin", OutputKind::kFfin},
 };
 
@@ -200,6 +202,12 @@ int main(int argc, char** argv) {
     case OutputKind::kMusicXml: written = WriteMusicXml(document, *options, error); break;
     case OutputKind::kNiff:
     case OutputKind::kFfin: written = WriteNiff(document, *options, *output, error); break;
+    case OutputKind::kVaz:
+      // The document reports its own failure (on stderr here).
+      if (!document.GetScore()) error = "no score to write";
+      written = document.GetScore() && document.SaveAsType(options->out, SaveType::kVaz, true);
+      if (!written && error.empty()) error = "not written";
+      break;
   }
   if (!written) {
     // The writers' sentences often name the file already: name it once.

@@ -332,17 +332,22 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
     const bool writeClef = clef && (i == 0 || !previous || previous->GetEndClef() != clef);
     if (writeClef) WriteClef(*clef, false);
     const CKeySignatureChunk* key = measure->GetKeySignature();
-    if (key && (i == 0 || key->IsFirstHolder(measure)))
+    // Readers expect a key after every clef: the key in effect, so that a
+    // reader taking it as a key change keeps the key.
+    if (key && (i == 0 || key->IsFirstHolder(measure) || writeClef))
       WriteKeySignature(*key);
     else if (writeClef)
-      Make<chk_KeySgn>()->SetShape(0);  // readers expect a key after every clef
+      Make<chk_KeySgn>()->SetShape(0);
     if (const CTimeSignatureChunk* time = bar ? bar->GetTimeSignature() : nullptr)
       if (time->GetFirstHolder() == bar) WriteTimeSignature(*time);
     if (bar && bar->GetMeasureCount() > 1) WriteMultiMeasureRest(bar->GetMeasureCount());
     for (const CMeasureChunk* chunk : measure->GetChunks()) {
       if (chunk->GetTag() == tags::kClef && chunk->GetPosition() != 0) {
         WriteClef(*static_cast<const CClefChunk*>(chunk), true);
-        Make<chk_KeySgn>()->SetShape(0);
+        if (key)
+          WriteKeySignature(*key);
+        else
+          Make<chk_KeySgn>()->SetShape(0);
       }
       else if (chunk->GetTag() == tags::kVerticalEvent)
         WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk));
@@ -377,6 +382,11 @@ void CEMF_FIN::OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk
 }
 
 void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event) {
+  // A time slice stands where its event is laid out; the events of a grace
+  // group and the main event after them share the slice of the first.
+  const int64_t eventX = m_measureX + event.GetX();
+  if (!m_grace.open) m_referenceX = eventX;
+  m_eventOffset = eventX - m_referenceX;
   if (event.IsGrace()) {
     if (!m_grace.open) {
       OpenGraceGroup(measure, event);
@@ -421,6 +431,7 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     noteValue = m_clock->EventDuration();
   }
   auto* chunk = Make<chk_Stem>();
+  if (m_eventOffset != 0) AddAbsPlace(chunk, Dots(m_eventOffset), 0);
   const bool up = stem.GetStemHeight() > 0;
   Tag<tag_Height>(chunk)->SetValue(code < 3 ? 0 : Dots(std::abs(stem.GetStemHeight())));
   Tag<tag_LogPlace>(chunk)->SetPlace(0, up ? 1 : 2, 0);
@@ -527,6 +538,7 @@ void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
   if (rest.GetTupletRatio(count, normal) && count > 0 && normal > 0)
     m_clock->ScaleLastDuration(TRational(uint64_t(normal), uint64_t(count)));
   auto* chunk = Make<chk_Rest>();
+  if (m_eventOffset != 0) AddAbsPlace(chunk, Dots(m_eventOffset), 0);
   WriteTuplets(rest);
   chunk->SetShape(rest.GetDurationCode());
   chunk->SetStaffStep(4);
@@ -615,17 +627,22 @@ void CEMF_FIN::WriteTuplets(const CDurationChunk& duration) {
   }
 }
 
-void CEMF_FIN::WriteTempoText(const std::string& text, bool hidden) {
+chunk* CEMF_FIN::WriteTempoText(const std::string& text, bool hidden) {
   const int64_t offset = AddString(text);
   chunk* made = MakeVariant<chk_Tempo, chk_lTempo>(nullptr, [&](auto& c) {
     c.SetText(offset);
     c.SetNumbers(0, 0, 0);
   });
   if (hidden) Tag<tag_Invisible>(made);
+  return made;
 }
 
 void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
   const ChunkTag kind = symbol.GetTag();
+  // A symbol stands where it is laid out, from the latest time slice.
+  const auto place = [&](chunk* made) {
+    if (made) AddAbsPlace(made, Dots(m_measureX + symbol.GetX() - m_referenceX), 0);
+  };
   if (kind == tags::kTempoMark) {
     const auto& mark = static_cast<const CTempoMarkChunk&>(symbol);
     const std::pair<int32_t, int32_t> beat = mark.GetNoteValueFraction();
@@ -633,6 +650,7 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
       c.SetText(-1);
       c.SetNumbers(beat.first, beat.second, mark.GetTempo().beatsPerMinute);
     });
+    place(made);
     if (mark.IsHidden()) Tag<tag_Invisible>(made);
     return;
   }
@@ -646,6 +664,7 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     for (const std::string& line : text.GetTextBlock().lines) {
       const int64_t offset = AddString(line);
       chunk* made = MakeVariant<chk_Text, chk_lText>(nullptr, [&](auto& c) { c.SetText(offset); });
+      place(made);
       if (text.IsHidden()) Tag<tag_Invisible>(made);
       Tag<tag_FontID>(made)->SetValue(text.GetTextBlock().style);
     }
@@ -673,7 +692,7 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     Tag<tag_AnchorOvr>(mark)->SetValue(FourCC("tmsl"));
     made = mark;
   } else if (kind == tags::kTempoWord) {
-    if (value >= 1 && value <= int(std::size(kTempoWords))) WriteTempoText(kTempoWords[value - 1], simple.IsHidden());
+    if (value >= 1 && value <= int(std::size(kTempoWords))) place(WriteTempoText(kTempoWords[value - 1], simple.IsHidden()));
     return;
   } else if (kind == tags::kBreath) {
     auto* breath = Make<chk_Rest>();
@@ -682,6 +701,7 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     breath->SetDuration(0, 1);
     made = breath;
   }
+  place(made);
   if (made && simple.IsHidden()) Tag<tag_Invisible>(made);
 }
 

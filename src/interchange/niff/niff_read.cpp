@@ -621,6 +621,12 @@ TNiffChunk CNiffRead::GetCurrentObject(int c) const {
   return ChunkAt(m_cursors[size_t(c)].chunk, m_staves[size_t(staff)].list.End());
 }
 
+TNiffChunk CNiffRead::NextInStaff(int c, const TNiffChunk& chunk) const {
+  const int staff = GetStaffIndex(c);
+  if (staff < 0 || !chunk) return {};
+  return ChunkAt(chunk.Next(), m_staves[size_t(staff)].list.End());
+}
+
 int CNiffRead::GetPageIndex(int c) const { return ValidCursor(c) ? m_cursors[size_t(c)].page : -1; }
 
 int CNiffRead::GetSystemIndex(int c) const {

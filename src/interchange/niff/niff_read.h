@@ -146,6 +146,8 @@ class CNiffRead {
   // any other n moves to the next chunk of the staff (its header first).
   TNiffChunk NextObject(int c, int n = 1);
   TNiffChunk GetCurrentObject(int c) const;
+  // The chunk after `chunk` in the cursor's staff, or none.
+  TNiffChunk NextInStaff(int c, const TNiffChunk& chunk) const;
   TNiffTag FindCurrentTag(int c, uint8_t id) const { return FindTag(GetCurrentObject(c), id); }
   // The first tag of the chunk with the id, or none. A tag whose data is
   // shorter than `minSize` bytes counts as missing.

@@ -79,7 +79,7 @@ class CEMF_FIN {
   void WriteTuplets(const CDurationChunk& duration);
   // Dynamics, tempo words and marks, rehearsal and pedal marks, breath marks.
   void WriteMeasureSymbol(const CMeasureChunk& symbol);
-  void WriteTempoText(const std::string& text, bool hidden);
+  chunk* WriteTempoText(const std::string& text, bool hidden);
   void WriteGuitarChord(const CGuitarChordChunk& chord);
   // Start and end markers of hairpins, crescendo words, octave signs and
   // tempo changes.
@@ -152,5 +152,7 @@ class CEMF_FIN {
   std::array<TVerseSlot, 8> m_verses{};
   int64_t m_measureX = 0;  // layout units from the staff line's left edge
   int64_t m_referenceX = 0;
+  // A stem's or rest's distance from its time slice (grace groups share one).
+  int64_t m_eventOffset = 0;
   int64_t m_staffHeight = 0;
 };
