@@ -189,7 +189,8 @@ void CNiffImport::ConvertClefsKeysTimes(int cursor) {
       }
     } else if (key) {
       const int value = m_reader.I8(chunk, 0);
-      if (value < 0) continue;
+      // No accidentals where no key is in effect is the key already.
+      if (value < 0 || (value == 0 && !at.measure->GetKeySignature())) continue;
       const int count = value <= 7 ? value : value - 7;
       const uint8_t kind = value <= 7 ? 0x80 : 0x20;
       if (count > CKeySignatureChunk::kMaxCount) continue;

@@ -113,7 +113,12 @@ TLineRect StaffLineRect(const CSystemLineLayout& line, const CStaffLineLayout& s
   TLineRect rect;
   const CScorePageLayout* page = line.GetPage();
   rect.left = int64_t(page ? page->leftMargin : 0) + line.GetLeftIndent();
-  rect.right = rect.left + line.GetBarsWidth();
+  // The bars as laid out (a justified line stretches them beyond their
+  // stored widths): the measures' x positions stay inside the staff.
+  int64_t width = 0;
+  for (const CMeasure* measure : staffLine.GetMeasures())
+    if (measure) width += measure->GetBarWidth();
+  rect.right = rect.left + (width > 0 ? width : line.GetBarsWidth());
   rect.top = line.GetStaffLineTop(&staffLine);
   rect.bottom = rect.top + staffLine.GetStaffHeight();
   return rect;
@@ -271,7 +276,7 @@ void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool openin
   m_measureX = m_referenceX = x;
 }
 
-void CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
+chunk* CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
   const int kind = clef.GetKind();
   const TClefShape& shape = kClefShapes[kind >= 0 && kind < int(std::size(kClefShapes)) ? kind : 1];
   auto* chunk = Make<chk_Clef>();
@@ -280,6 +285,7 @@ void CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
   chunk->SetOctave(shape.octave);
   if (small) Tag<tag_SmallSize>(chunk);
   if (clef.IsHidden()) Tag<tag_Invisible>(chunk);
+  return chunk;
 }
 
 void CEMF_FIN::WriteKeySignature(const CKeySignatureChunk& key) {
@@ -330,7 +336,9 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
     if (i == 0) WriteBarline(measure->GetBarline(true), 0, true);
     const CClefChunk* clef = measure->GetStartClef();
     const bool writeClef = clef && (i == 0 || !previous || previous->GetEndClef() != clef);
-    if (writeClef) WriteClef(*clef, false);
+    // Placed at the measure start: a clef without a place belongs before
+    // the latest time slice, to the bar before.
+    if (writeClef) AddAbsPlace(WriteClef(*clef, false), 0, 0);
     const CKeySignatureChunk* key = measure->GetKeySignature();
     // Readers expect a key after every clef: the key in effect, so that a
     // reader taking it as a key change keeps the key.
@@ -341,9 +349,26 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
     if (const CTimeSignatureChunk* time = bar ? bar->GetTimeSignature() : nullptr)
       if (time->GetFirstHolder() == bar) WriteTimeSignature(*time);
     if (bar && bar->GetMeasureCount() > 1) WriteMultiMeasureRest(bar->GetMeasureCount());
-    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+    const std::vector<CMeasureChunk*>& chunks = measure->GetChunks();
+    // Slur and trill starts at an event's position go with that event's
+    // stem, wherever the measure lists them.
+    std::vector<const CMeasureChunk*> early;
+    for (size_t c = 0; c < chunks.size(); ++c) {
+      const CMeasureChunk* chunk = chunks[c];
+      if (std::find(early.begin(), early.end(), chunk) != early.end()) continue;
+      if (chunk->GetTag() == tags::kVerticalEvent)
+        for (size_t later = c + 1; later < chunks.size(); ++later) {
+          const ChunkTag tag = chunks[later]->GetTag();
+          if ((tag == MakeTag("slu[") || tag == MakeTag("tri[")) && chunks[later]->GetPosition() <= chunk->GetPosition()) {
+            WriteMeasureSymbol(*chunks[later]);
+            early.push_back(chunks[later]);
+          }
+        }
       if (chunk->GetTag() == tags::kClef && chunk->GetPosition() != 0) {
-        WriteClef(*static_cast<const CClefChunk*>(chunk), true);
+        // A clef change stands where it is laid out, from the latest
+        // time slice.
+        AddAbsPlace(WriteClef(*static_cast<const CClefChunk*>(chunk), true),
+                    Dots(m_measureX + chunk->GetX() - m_referenceX), 0);
         if (key)
           WriteKeySignature(*key);
         else
@@ -705,6 +730,28 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
   if (made && simple.IsHidden()) Tag<tag_Invisible>(made);
 }
 
+int64_t CEMF_FIN::LineX(const CMeasureChunk* chunk) const {
+  if (!chunk || !m_staffLine) return -1;
+  int64_t x = 0;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) {
+    if (!measure) continue;
+    if (measure == chunk->GetMeasure()) return x + chunk->GetX();
+    x += measure->GetBarWidth();
+  }
+  return -1;
+}
+
+void CEMF_FIN::PlaceSpan(chunk* made, const CLongChunkData& data) {
+  const int64_t start = LineX(data.GetStartMarker());
+  if (!made || start < 0) return;
+  int64_t end = LineX(data.GetEndMarker());
+  if (end < 0)
+    for (const CMeasure* measure : m_staffLine->GetMeasures()) end += measure ? measure->GetBarWidth() : 0;
+  AddAbsPlace(made, Dots(start - m_referenceX), 0);
+  Tag<tag_Width>(made)->SetValue(Dots(std::max<int64_t>(end - start, 0)));
+  Tag<tag_Height>(made)->SetValue(Dots(m_staffHeight / 4));
+}
+
 void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
   const int kind = data.GetKind();
   const uint16_t key = uint16_t(data.GetId());
@@ -721,6 +768,7 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     hairpin->SetShape(kind == 1 ? 2 : 1);
     Tag<tag_ID>(hairpin)->SetValue(id);
     Tag<tag_NumNodes>(hairpin)->SetValue(2);
+    PlaceSpan(hairpin, data);
     if (data.IsHidden()) Tag<tag_Invisible>(hairpin);
   } else if (tag == MakeTag("dyn]")) {
     auto* hairpin = Make<chk_Hairpin>();
@@ -742,6 +790,7 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     });
     Tag<tag_ID>(octave)->SetValue(id);
     Tag<tag_NumNodes>(octave)->SetValue(2);
+    PlaceSpan(octave, data);
     if (data.IsHidden()) Tag<tag_Invisible>(octave);
   } else if (tag == MakeTag("al8]")) {
     chunk* octave = MakeVariant<chk_OctaveSign, chk_lOctaveSign>(nullptr, [&](auto& c) { c.SetText(-1); });
@@ -856,6 +905,9 @@ void CEMF_FIN::WriteArticulations(const CStemChunk& stem) {
   if (const int8_t accent = marks[A::kAccent]) mark(false, 2, accent < 0 ? 1 : 2);
   if (const int8_t staccato = marks[A::kStaccato]) mark(false, 4, staccato == -1 ? 1 : 2);
   if (const int8_t tenuto = marks[A::kTenuto]) mark(false, 3, tenuto == -1 ? 1 : 2);
+  if (const int8_t soft = marks[A::kSoftAccent]) mark(false, 1, soft < 0 ? 1 : 2);
+  // NIFF 6b's ornament shape 5 is a turn.
+  if (const int8_t turn = marks[A::kTurn]) mark(true, 5, turn < 0 ? 1 : 2);
   // Mordents, each with the accidental of its own written above or below.
   for (const auto& [byte, shape] : {std::pair{A::kInvertedMordent, 1}, std::pair{A::kMordent, 2}}) {
     const int8_t value = marks[byte];

@@ -300,6 +300,7 @@ bool CNiffImport::ConvertBarlines(int cursor) {
   // Barlines before the first measure start open the system: they stay at
   // its start when the others are centred.
   size_t opening = 0;
+  std::vector<int64_t> measureStarts;
   bool measureSeen = false;
   for (TNiffChunk chunk = m_reader.NextObject(cursor); chunk; chunk = m_reader.NextObject(cursor)) {
     if (chunk.id == FourCC("tmsl")) {
@@ -312,6 +313,7 @@ bool CNiffImport::ConvertBarlines(int cursor) {
         if (!measureSeen) opening = records.size();
         measureSeen = true;
         measureStart += h;
+        measureStarts.push_back(measureStart);
         x = measureStart;
         lastWasMeasureStart = true;
       } else {
@@ -339,7 +341,12 @@ bool CNiffImport::ConvertBarlines(int cursor) {
         records.back().second += 128;
     }
   }
-  if (records.size() > opening + 1 && onBarline) {
+  // Barlines that stand at measure starts are where they belong already:
+  // the centring is for files whose barlines do not.
+  const bool atMeasureStarts = std::all_of(records.begin() + long(opening), records.end(), [&](const auto& record) {
+    return std::find(measureStarts.begin(), measureStarts.end(), record.first) != measureStarts.end();
+  });
+  if (records.size() > opening + 1 && onBarline && !atMeasureStarts) {
     std::vector<std::pair<int64_t, int>> inner(records.begin() + long(opening), records.end());
     CenterBarlines(cursor, inner);
     std::copy(inner.begin(), inner.end(), records.begin() + long(opening));
@@ -349,9 +356,13 @@ bool CNiffImport::ConvertBarlines(int cursor) {
   const TNiffRect niff = m_reader.GetStaffRect(cursor);
   TNiffRect scaled = m_builder->StaffRect(m_reader.GetStaffId(cursor) >= 0 ? m_reader.GetStaffId(cursor) : 0);
   TNiffRatio ratio{std::max(1, niff.Width()), std::max(1, niff.Height()), scaled.Width(), scaled.Height()};
-  for (const auto& [recordX, code] : records)
-    if (CBarlineChunk* barline = m_builder->FindOrSplitBarline(ratio.X(recordX)))
-      barline->SetParam(CBarlineChunk::kParamKind, BarlineKind(code));
+  for (size_t i = 0; i < records.size(); ++i) {
+    // A later system's opening barline is the previous system's closing
+    // one, whose kind that system gave.
+    if (i < opening && m_builder->GetSystemIndex() > 0) continue;
+    if (CBarlineChunk* barline = m_builder->FindOrSplitBarline(ratio.X(records[i].first)))
+      barline->SetParam(CBarlineChunk::kParamKind, BarlineKind(records[i].second));
+  }
   return true;
 }
 

@@ -64,7 +64,7 @@ class CEMF_FIN {
   void WriteStaff(const CStaffLineLayout& staffLine);
   void WriteBarline(const CBarlineChunk* barline, int64_t x, bool opening);
   void WriteTimeSlice(int kind, const TRational& start, int64_t x);
-  void WriteClef(const CClefChunk& clef, bool small);
+  chunk* WriteClef(const CClefChunk& clef, bool small);
   void WriteKeySignature(const CKeySignatureChunk& key);
   void WriteTimeSignature(const CTimeSignatureChunk& time);
   void WriteMultiMeasureRest(int32_t bars);
@@ -84,6 +84,12 @@ class CEMF_FIN {
   // Start and end markers of hairpins, crescendo words, octave signs and
   // tempo changes.
   void WriteSpanMarker(ChunkTag tag, const CLongChunkData& data);
+  // x of a chunk from the left edge of the staff line being written; -1
+  // when it lies on another line.
+  int64_t LineX(const CMeasureChunk* chunk) const;
+  // The start of a hairpin or octave line gets its place, width (to its end,
+  // or to the end of the line) and height.
+  void PlaceSpan(chunk* made, const CLongChunkData& data);
   // After a stem: the slur and trill starts that waited for it.
   void FlushPendingStarts();
   void WriteTie(const CTieChunkData& tie, bool atStart);
