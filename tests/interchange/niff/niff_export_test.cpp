@@ -6,6 +6,8 @@
 //   NV_UPDATE_GOLDEN_NIFF=1 build/tests/interchange_niff_tests --gtest_filter='NiffGolden*'
 // and read the differences (the walker's chunk list helps) before committing.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,7 +212,8 @@ TEST(NiffExportStructure, ChordSymbolsAndGrids) {
   }
 }
 
-// Clefs (shape, step, octave; small inside a measure, followed by key 0),
+// Clefs (shape, step, octave; small inside a measure, followed by the key
+// in effect),
 // key signatures (sharps 1-7, flats 8-14) and time signatures (common time
 // -1/255, cut time -2/255) of a stored score.
 TEST(NiffExportStructure, ClefsKeysAndTimeSignatures) {
@@ -225,7 +228,8 @@ TEST(NiffExportStructure, ClefsKeysAndTimeSignatures) {
     const size_t data = info.offset + 8;
     if (kind == "clef")
       clefs += std::to_string(bytes[data]) + std::to_string(bytes[data + 1]) + std::to_string(bytes[data + 2]) +
-               (info.size > 3 ? "s " : " ");
+               (std::any_of(info.tags.begin(), info.tags.end(), [](const auto& tag) { return tag.first == 38; }) ? "s "
+                                                                                                                : " ");
     if (kind == "keys") keys += std::to_string(int8_t(bytes[data])) + " ";
     if (kind == "time") times += std::to_string(int8_t(bytes[data])) + "/" + std::to_string(bytes[data + 1]) + " ";
   }
