@@ -183,6 +183,12 @@ void CNiffImport::ConvertClefsKeysTimes(int cursor) {
           break;
         }
       if (kind < 0) continue;
+      // A clef that repeats the one in effect (every system repeats its
+      // clefs) would be removed as redundant when the import finishes.
+      if (position == 0)
+        if (const CClefChunk* current = at.measure->GetStartClef();
+            current && current->GetKind() == kind && current->IsHidden() == hidden)
+          continue;
       if (CClefChunk* made = InsertClefWithUndo(manager, at.measure, position, manager.NewObjectId())) {
         made->SetKind(kind);
         made->SetHidden(hidden);
