@@ -10,6 +10,7 @@
 #include "history/barline_operations.h"
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
+#include "interchange/niff/niff_chord_text.h"
 #include "interchange/niff/niff_chunk.h"
 #include "interchange/niff/niff_import.h"
 #include "model/instrument_templates.h"
@@ -21,6 +22,7 @@
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/lyric.h"
@@ -513,6 +515,13 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
     manager.Apply(new COpSimpleMeasureChunkIns(at.measure, tag, kind, id, at.position));
     if (CChunk* made = at.measure->FindChunkById(id); made && hidden) made->SetHidden(true);
   };
+  // The guitar grid made last: a chord symbol anchored to a grid names it.
+  CGuitarChordChunk* latestGrid = nullptr;
+  auto guitarChord = [&](const TNiffPlace& at) -> CGuitarChordChunk* {
+    const ObjectId id = manager.NewObjectId();
+    manager.Apply(new COpGuitarChordChunkIns(at.measure, id, at.position));
+    return dynamic_cast<CGuitarChordChunk*>(at.measure->FindChunkById(id));
+  };
   for (TNiffChunk chunk = m_reader.NextObject(cursor); chunk; chunk = m_reader.NextObject(cursor)) {
     const uint32_t id = chunk.id;
     if (id == FourCC("tmsl")) {
@@ -587,6 +596,35 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
         }
         break;
       }
+    } else if (id == FourCC("gtgr")) {
+      const int frets = m_reader.U8(chunk, 0), strings = m_reader.U8(chunk, 1);
+      const TNiffPlace at = PlaceAt(x);
+      if (!at || strings > CGuitarChunkData::kMaxStrings) continue;
+      CGuitarChordChunk* grid = guitarChord(at);
+      if (!grid) continue;
+      CGuitarChunkData data;
+      data.stringsAndFrets = uint8_t((frets & 0x0F) | (strings << 4));
+      const std::string text = m_reader.GetString(m_reader.StringOffset(chunk, 2));
+      for (int i = 0; i < strings && i < int(text.size()); ++i) {
+        const char c = text[size_t(i)];
+        data.strings[i] = c == '0' ? 0 : c == '9' ? 16 : uint16_t(16 | ((c - 48) & 0xFF));
+      }
+      grid->SetChord(data);
+      if (hidden) grid->SetHidden(true);
+      latestGrid = grid;
+    } else if (id == FourCC("chrd")) {
+      const TNiffChordText name = TNiffChordText::Parse(m_reader.GetString(m_reader.StringOffset(chunk, 0)));
+      const TNiffTag anchor = m_reader.FindTag(chunk, CNiffRead::kTagAnchorOverride, 4);
+      const uint32_t anchored = anchor ? m_reader.TagU32(anchor, 0) : 0;
+      CGuitarChordChunk* target = nullptr;
+      if (anchored == FourCC("gtgr")) {
+        target = latestGrid;
+      } else if (anchored == FourCC("tmsl")) {
+        if (const TNiffPlace at = PlaceAt(x)) target = guitarChord(at);
+        if (target && hidden) target->SetHidden(true);
+      }
+      if (target)
+        target->SetLabel(name.root, name.bass, name.quality.c_str(), name.extension.c_str(), name.rest.c_str());
     } else if (id == FourCC("text")) {
       const std::string text = m_reader.GetString(m_reader.StringOffset(chunk, 0));
       if (m_reader.HasTag(chunk, CNiffRead::kTagPartName)) {

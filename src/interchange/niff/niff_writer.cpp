@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "interchange/musicxml/musicxml_export.h"
 #include "interchange/musicxml/musicxml_writer.h"
 #include "interchange/niff/niff_export.h"
 #include "model/instrument_templates.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "history/operation_manager.h"
+#include "interchange/niff/niff_chord_text.h"
 #include "interchange/niff/niff_import.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -18,6 +19,7 @@
 #include "niff_fixture.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
 #include "notation/lyric.h"
@@ -473,6 +475,65 @@ TEST(NiffImport, DamagedCopiesAreRefusedOrImport) {
       if (!imported.added) EXPECT_NE(imported.result.messageId, 0u) << name << " flipped at " << at;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NiffChordText, NamesTakenApart) {
+  struct Case {
+    const char* text;
+    uint8_t root, bass;
+    const char *quality, *extension, *rest;
+  };
+  const Case cases[] = {
+      {"Cm7/G", 1, 5, "m", "7", ""},        {"F#maj7", 0x44, 0, "maj", "7", ""},
+      {" B@dim9 ", 0x87, 0, "dim", "9", ""}, {"Dsus4", 2, 0, "", "sus", "4"},
+      {"Ami7b5/Eb", 6, 0x83, "mi", "7", "b5"}, {"N.C.", 0, 0, "", "", "N.C."},
+      {"", 0, 0, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const TNiffChordText chord = TNiffChordText::Parse(c.text);
+    EXPECT_EQ(chord.root, c.root) << c.text;
+    EXPECT_EQ(chord.bass, c.bass) << c.text;
+    EXPECT_EQ(chord.quality, c.quality) << c.text;
+    EXPECT_EQ(chord.extension, c.extension) << c.text;
+    EXPECT_EQ(chord.rest, c.rest) << c.text;
+  }
+}
+
+TEST(NiffImport, GuitarGridsAndChordSymbols) {
+  const Bytes bytes = MakeFile({}, [](TNiffFile& f, int, int) {
+    f.Slice(1, 0);
+    Chord(f, 100, 4, {4});
+    auto* grid = f.root.NewChunk<chk_lGuitarGrid>();
+    grid->SetFrets(5);
+    grid->SetStrings(6);
+    grid->SetText(f.String("x32010"));
+    auto* name = f.root.NewChunk<chk_lChordSymbol>();
+    name->SetText(f.String("C"));
+    f.root.NewTag<tag_AnchorOvr>(name)->SetValue(FourCC("gtgr"));
+    Chord(f, 500, 4, {4});
+    auto* alone = f.root.NewChunk<chk_lChordSymbol>();
+    alone->SetText(f.String("Cm7/G"));
+    f.root.NewTag<tag_AnchorOvr>(alone)->SetValue(FourCC("tmsl"));
+  });
+  TImported imported(bytes);
+  ASSERT_TRUE(imported.added);
+  std::vector<const CGuitarChordChunk*> chords;
+  for (const CMeasureChunk* chunk : imported.M(0)->GetChunks())
+    if (chunk->GetTag() == tags::kGuitarChord) chords.push_back(static_cast<const CGuitarChordChunk*>(chunk));
+  ASSERT_EQ(chords.size(), 2u);
+  const CGuitarChunkData& grid = chords[0]->GetChord();
+  EXPECT_EQ(grid.GetStringCount(), 6);
+  EXPECT_EQ(grid.GetFretCount(), 5);
+  const uint16_t strings[] = {16 | 72, 19, 18, 0, 17, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(grid.strings[i], strings[i]) << i;
+  EXPECT_EQ(grid.root, 1);
+  EXPECT_EQ(chords[1]->GetChord().root, 1);
+  EXPECT_EQ(chords[1]->GetChord().bass, 5);
+  EXPECT_EQ(std::string(chords[1]->GetChord().suffix1), "7");
 }
 
 }  // namespace
