@@ -30,6 +30,7 @@
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -555,20 +556,16 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
       } else {
         simple(at, tags::kDynamic, kind, hidden);
       }
-    } else if (id == FourCC("hrpn")) {
+    } else if (id == FourCC("hrpn") || id == FourCC("octv")) {
+      // A hairpin or octave line from its place over its width.
+      const bool hairpin = id == FourCC("hrpn");
       const TNiffTag width = m_reader.FindTag(chunk, CNiffRead::kTagWidth, 2);
-      if (!placed || !width || !m_reader.HasTag(chunk, CNiffRead::kTagHeight)) continue;
+      if (!placed || !width) continue;
+      if (hairpin ? !m_reader.HasTag(chunk, CNiffRead::kTagHeight) : m_reader.U8(chunk, 0) == 0) continue;
       const TNiffPlace from = PlaceAt(x), to = PlaceAt(x + m_reader.TagI16(width, 0));
       if (!from || !to) continue;
-      if (CLongChunkData* line = CreateSpannerWithUndo(manager, MakeTag("dyn-"), m_reader.U8(chunk, 0) == 1 ? 2 : 1,
-                                                       from.measure, from.position, to.measure, to.position))
-        line->SetHidden(hidden);
-    } else if (id == FourCC("octv")) {
-      const TNiffTag width = m_reader.FindTag(chunk, CNiffRead::kTagWidth, 2);
-      if (!placed || !width || m_reader.U8(chunk, 0) == 0) continue;
-      const TNiffPlace from = PlaceAt(x), to = PlaceAt(x + m_reader.TagI16(width, 0));
-      if (!from || !to) continue;
-      if (CLongChunkData* line = CreateSpannerWithUndo(manager, MakeTag("al8-"), m_reader.U8(chunk, 1) == 1 ? 5 : 6,
+      const int kind = hairpin ? (m_reader.U8(chunk, 0) == 1 ? 2 : 1) : (m_reader.U8(chunk, 1) == 1 ? 5 : 6);
+      if (CLongChunkData* line = CreateSpannerWithUndo(manager, hairpin ? MakeTag("dyn-") : MakeTag("al8-"), kind,
                                                        from.measure, from.position, to.measure, to.position))
         line->SetHidden(hidden);
     } else if (id == FourCC("pdlp")) {
@@ -583,7 +580,27 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
     } else if (id == FourCC("tmpo")) {
       const int64_t offset = m_reader.StringOffset(chunk, 0);
       const TNiffPlace at = PlaceAt(x);
-      if (!at || offset < 0) continue;
+      if (!at) continue;
+      if (offset < 0) {
+        // A metronome mark: the beat unit as a fraction and beats per minute.
+        const uint32_t fields = m_reader.OffsetSize();
+        const int numerator = m_reader.I16(chunk, fields), denominator = m_reader.I16(chunk, fields + 2);
+        int perMinute = m_reader.I16(chunk, fields + 4);
+        if (perMinute < 30 || perMinute > 200) perMinute = 0;
+        CTempoMarkChunk::TTempo tempo;
+        tempo.beatsPerMinute = perMinute;
+        if (numerator == 1 && denominator == 8) tempo.noteValue = 5;
+        else if (numerator == 1 && denominator == 4) tempo.noteValue = 4;
+        else if (numerator == 1 && denominator == 2) tempo.noteValue = 3;
+        else if (numerator == 3 && denominator == 8) tempo.noteValue = 4, tempo.dots = 1;
+        else continue;
+        if (perMinute == 0) continue;
+        if (CTempoMarkChunk* mark = InsertTempoMarkWithUndo(manager, at.measure, at.position, manager.NewObjectId())) {
+          mark->SetTempo(tempo, true);
+          if (hidden) mark->SetHidden(true);
+        }
+        continue;
+      }
       const std::string text = Trimmed(m_reader.GetString(offset));
       for (const TTempoWord& word : kReadTempoWords) {
         if (!SameWord(text, word.text)) continue;

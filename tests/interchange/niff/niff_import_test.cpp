@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "history/operation_manager.h"
 #include "interchange/niff/niff_chord_text.h"
@@ -16,6 +17,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "model/text_style_mgr.h"
 #include "niff_fixture.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
@@ -26,6 +28,8 @@
 #include "notation/note_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
@@ -355,6 +359,13 @@ TEST(NiffImport, MeasureSymbols) {
     for (int code : {12, 13, 3}) f.root.NewChunk<chk_Dynamic>()->SetShape(code);
     auto* tempo = f.root.NewChunk<chk_lTempo>();
     tempo->SetText(f.String("  allegro "));
+    // Metronome marks: a dotted quarter at 60; a beat unit or a speed
+    // beyond what a mark holds makes none.
+    for (auto [numerator, denominator, perMinute] : {std::tuple{3, 8, 60}, {1, 16, 60}, {1, 4, 250}}) {
+      auto* mark = f.root.NewChunk<chk_lTempo>();
+      mark->SetText(-1);
+      mark->SetNumbers(numerator, denominator, perMinute);
+    }
     auto* hairpin = f.root.NewChunk<chk_Hairpin>();
     hairpin->SetShape(1);
     f.root.NewTag<tag_AbsPlace>(hairpin)->SetPoint(0, 0);
@@ -372,6 +383,11 @@ TEST(NiffImport, MeasureSymbols) {
   }
   EXPECT_EQ(dynamics, (std::vector<int>{11, 12, 4})) << "sf and sfz are made";
   EXPECT_EQ(tempoWord, 5);
+  std::vector<CTempoMarkChunk::TTempo> marks;
+  for (const CMeasureChunk* chunk : imported.M(0)->GetChunks())
+    if (chunk->GetTag() == tags::kTempoMark) marks.push_back(static_cast<const CTempoMarkChunk*>(chunk)->GetTempo());
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0], (CTempoMarkChunk::TTempo{4, 1, 60}));
   const auto hairpins = imported.Spanners(MakeTag("dyn-"));
   ASSERT_EQ(hairpins.size(), 1u);
   EXPECT_EQ(hairpins[0]->GetKind(), 2);
@@ -534,6 +550,46 @@ TEST(NiffImport, GuitarGridsAndChordSymbols) {
   EXPECT_EQ(chords[1]->GetChord().root, 1);
   EXPECT_EQ(chords[1]->GetChord().bass, 5);
   EXPECT_EQ(std::string(chords[1]->GetChord().suffix1), "7");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NiffImport, FontsBecomeTextStylesOnce) {
+  TNiffFile file;
+  finlist* fonts = file.root.NewFontsList();
+  auto font = [&](const char* face, int size, int style) {
+    auto* made = file.root.NewChunk<chk_lFontDescr>(fonts);
+    made->SetName(file.String(face));
+    made->SetFontSize(size);
+    made->SetStyle(style);
+  };
+  font("Times New Roman", 320, 0);  // the default style: -16, not bold
+  font("Arial", 240, 3);            // bold italic: a new style
+  file.Page();
+  file.System();
+  file.Staff();
+  file.Slice(1, 0);
+  Chord(file, 100, 4, {4});
+  for (int id : {0, 1, 7}) {
+    auto* text = file.root.NewChunk<chk_lText>();
+    text->SetText(file.String("text " + std::to_string(id)));
+    file.root.NewTag<tag_FontID>(text)->SetValue(id);
+  }
+  TImported imported(file.Write());
+  ASSERT_TRUE(imported.added);
+  const CETextStyleMgr& styles = imported.doc.GetScore()->GetTextStyles();
+  const int added = styles.GetSize() - 1;
+  EXPECT_EQ(styles[added].font.lfHeight, -12);
+  EXPECT_EQ(styles[added].font.lfWeight, 700);
+  EXPECT_EQ(std::string(styles[added].font.lfFaceName), "Arial");
+  std::vector<int> used;
+  for (const CMeasureChunk* chunk : imported.M(0)->GetChunks())
+    if (chunk->GetTag() == tags::kText) used.push_back(static_cast<const CTextChunk*>(chunk)->GetTextBlock().style);
+  EXPECT_EQ(used, (std::vector<int>{0, added, 0})) << "an unknown font gives style 0";
+  CScore fresh;
+  EXPECT_EQ(styles.GetSize(), fresh.GetTextStyles().GetSize() + 1) << "the matching font adds no style";
 }
 
 }  // namespace
