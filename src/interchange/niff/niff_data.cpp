@@ -28,6 +28,7 @@
 #include "notation/tempo_mark_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/page_breaking.h"
@@ -879,6 +880,17 @@ void CEMF_FIN::FlushPendingStarts() {
     Tag<tag_ID>(start)->SetValue(id);
     Tag<tag_NumNodes>(start)->SetValue(2);
     if (data->IsHidden()) Tag<tag_Invisible>(start);
+    if (data->GetTag() != MakeTag("tri-")) continue;
+    // Below the staff's middle the trill stands under it; its accidental
+    // follows it, anchored to the ornament.
+    Tag<tag_LogPlace>(start)->SetPlace(0, data->GetBasePitch() < 0x8800600 ? 2 : 1, 0);
+    const uint8_t accidental = static_cast<const CTrillChunkData*>(data)->GetAccidental();
+    if (accidental == 0) continue;
+    auto* sign = Make<chk_Accidental>();
+    sign->SetShape(accidental == 0x08 ? 3 : accidental == 0x20 ? 2 : accidental == 0x80 ? 4 : 0);
+    Tag<tag_SmallSize>(sign);
+    Tag<tag_AnchorOvr>(sign)->SetValue(FourCC("ornm"));
+    Tag<tag_LogPlace>(sign)->SetPlace(0, 1, 0);
   }
   m_pendingStarts.clear();
 }

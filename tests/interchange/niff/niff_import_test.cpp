@@ -31,6 +31,7 @@
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/file_io.h"
@@ -435,6 +436,9 @@ TEST(NiffImport, PendingSpanners) {
     trill->SetShape(10);
     f.root.NewTag<tag_NumNodes>(trill)->SetValue(2);
     f.root.NewTag<tag_Width>(trill)->SetValue(200);
+    auto* sharp = f.root.NewChunk<chk_Accidental>();
+    sharp->SetShape(4);
+    f.root.NewTag<tag_AnchorOvr>(sharp)->SetValue(FourCC("ornm"));
     auto* empty = f.root.NewChunk<chk_Tuplet>();
     f.root.NewTag<tag_TupletDes>(empty)->SetRatios(0, 1, 2, 1);
   });
@@ -455,6 +459,8 @@ TEST(NiffImport, PendingSpanners) {
   const auto trills = imported.Spanners(MakeTag("tri-"));
   ASSERT_EQ(trills.size(), 1u);
   EXPECT_LT(trills[0]->GetStartMarker()->GetPosition(), trills[0]->GetEndMarker()->GetPosition());
+  EXPECT_EQ(static_cast<const CTrillChunkData*>(trills[0])->GetAccidental(), 0x80) << "the ornament's own accidental";
+  EXPECT_EQ(imported.Stem(0, 4)->GetNoteAt(0)->GetAccidental(), 0) << "not the note's";
 }
 
 TEST(NiffImport, TimeSliceWithoutPlacementStopsTheConversion) {
