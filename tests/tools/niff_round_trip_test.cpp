@@ -79,6 +79,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, NiffRoundTrip,
                          ::testing::Values("render/grand-staff", "render/endings", "render/bar-starts",
                                            "render/bar-starts-unspaced", "musicxml/notes", "musicxml/measures",
                                            "musicxml/directions", "scoreconv/ties_grace_lyrics",
-                                           "scoreconv/slur_hairpin"));
+                                           "scoreconv/slur_hairpin", "niff/every-symbol", "niff/three-parts"));
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures", "musicxml/directions"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures", "musicxml/directions", "niff/every-symbol", "niff/three-parts"));
 
 class NiffSaveTest : public ::testing::Test {
  protected:
