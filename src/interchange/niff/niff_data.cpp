@@ -11,10 +11,12 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/beam_levels.h"
 #include "notation/clef_chunk.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/text_chunk.h"
@@ -479,14 +481,63 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     head->SetShape(NoteheadShape(code));
     head->SetStaffStep(int8_t(note->GetPitch() & 0xFF));
     head->SetDuration(noteValue.Numerator(), noteValue.Denominator());
+    uint32_t anchor = 0;
     if (const uint8_t accidental = note->GetAccidental()) {
       Make<chk_Accidental>()->SetShape(AccidentalShape(accidental));
-      if (accidental & 0x04) Make<chk_Parenthesis>()->SetShape(7);
+      anchor = FourCC("acdl");
+      if (accidental & 0x04) {
+        Make<chk_Parenthesis>()->SetShape(7);
+        anchor = FourCC("pren");
+      }
     }
-    for (int dot = 0; dot < WrittenDots(stem.GetDots()); ++dot) Make<chk_AugmnDot>();
+    for (int dot = 0; dot < WrittenDots(stem.GetDots()); ++dot) {
+      Make<chk_AugmnDot>();
+      anchor = FourCC("augd");
+    }
+    WriteNoteLines(stem, *note, anchor);
     if (const CTieChunkData* tie = note->GetTieOut()) WriteTie(*tie, true);
     if (const CTieChunkData* tie = note->GetTieIn()) WriteTie(*tie, false);
   }
+}
+
+void CEMF_FIN::WriteNoteLines(const CStemChunk& stem, const CNoteChunk& note, uint32_t anchor) {
+  auto line = [&](chunk* made, int64_t id) {
+    Tag<tag_ID>(made)->SetValue(id);
+    if (anchor) Tag<tag_AnchorOvr>(made)->SetValue(anchor);
+  };
+  if (const CGlissChunkData* in = note.GetGlissIn()) {
+    const auto found = m_glissIds.find(uint16_t(in->GetId()));
+    line(Make<chk_Glissando>(), found == m_glissIds.end() ? -1 : found->second);
+    if (found != m_glissIds.end()) m_glissIds.erase(found);
+    anchor = FourCC("glis");
+  }
+  if (const CGlissChunkData* out = note.GetGlissOut()) {
+    const uint16_t id = NextId();
+    m_glissIds[uint16_t(out->GetId())] = id;
+    line(Make<chk_Glissando>(), id);
+    anchor = FourCC("glis");
+  }
+  const CVerticalEventChunk* event = stem.GetVe();
+  const CArpeggioChunk* arpeggio = event ? event->GetArpeggio() : nullptr;
+  if (!arpeggio) return;
+  // The head the chain's line starts or ends at: the event's lowest head on
+  // the chain's lowest staff, or its highest on the highest.
+  uint32_t lowest = UINT32_MAX, highest = 0;
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+    if (const auto* each = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+      for (const CNoteChunk* head : each->GetNotes()) {
+        lowest = std::min(lowest, head->GetPitch());
+        highest = std::max(highest, head->GetPitch());
+      }
+  const bool bottom = !arpeggio->GetBelow() && note.GetPitch() == lowest;
+  const bool top = !arpeggio->GetAbove() && note.GetPitch() == highest;
+  if (!bottom && !top) return;
+  const uint16_t key = uint16_t(arpeggio->GetTop()->GetId());
+  auto found = m_arpeggioIds.find(key);
+  if (found == m_arpeggioIds.end()) found = m_arpeggioIds.emplace(key, NextId()).first;
+  auto* chunk = Make<chk_Arpeggio>();
+  chunk->SetShape(0);
+  line(chunk, found->second);
 }
 
 void CEMF_FIN::WriteBeam(const CStemChunk& stem) {

@@ -38,6 +38,8 @@ void CEMF_FIN::Reset() {
   m_octaveIds.clear();
   m_slurIds.clear();
   m_trillIds.clear();
+  m_glissIds.clear();
+  m_arpeggioIds.clear();
   m_pendingStarts.clear();
   m_staffLine = nullptr;
   m_verses = {};

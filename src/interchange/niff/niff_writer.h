@@ -84,6 +84,10 @@ class CEMF_FIN {
   // Start and end markers of hairpins, crescendo words, octave signs and
   // tempo changes.
   void WriteSpanMarker(ChunkTag tag, const CLongChunkData& data);
+  // The glissandi ending and starting at a note head and the arpeggio of
+  // its event when the head is the chain's lowest or highest; `anchor` is
+  // the chunk written last for the head (0 for none).
+  void WriteNoteLines(const CStemChunk& stem, const CNoteChunk& note, uint32_t anchor);
   // x of a chunk from the left edge of the staff line being written; -1
   // when it lies on another line.
   int64_t LineX(const CMeasureChunk* chunk) const;
@@ -146,6 +150,9 @@ class CEMF_FIN {
   std::map<uint16_t, uint16_t> m_octaveIds;
   std::map<uint16_t, uint16_t> m_slurIds;
   std::map<uint16_t, uint16_t> m_trillIds;
+  std::map<uint16_t, uint16_t> m_glissIds;
+  // By the top arpeggio of a chain; kept for the whole file.
+  std::map<uint16_t, uint16_t> m_arpeggioIds;
   // Slur and trill starts wait for the stem they begin at.
   std::vector<const CLongChunkData*> m_pendingStarts;
   const CStaffLineLayout* m_staffLine = nullptr;

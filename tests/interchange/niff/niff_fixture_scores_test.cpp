@@ -17,6 +17,7 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_data.h"
@@ -56,7 +57,7 @@ struct TBuilt {
 
 // A grand staff of six bars: signs and their changes, notes with every
 // mark, rests, a grace note, a triplet, ties, slurs, a hairpin, a trill, an
-// octave line, dynamics, tempo words and marks, texts, lyrics, pedals, a
+// octave line, a glissando, an arpeggio, dynamics, tempo words and marks, texts, lyrics, pedals, a
 // rehearsal mark, repeats, a jump and a multi-measure rest.
 void BuildEverySymbol(TBuilt& f) {
   nv::test::AddPart(f.Score(), 2, 6);
@@ -100,10 +101,11 @@ void BuildEverySymbol(TBuilt& f) {
   grace->GetVe()->SetGrace(true);
   CStemChunk* tied = AddChord(f.direct, *f.M(1), 0x4000, 0, 3, {{4}});
   AddRest(f.direct, *f.M(1, 1), 0x0800, 0, 2);
-  // Bar 3: the tie's end, a slur over two quarters.
+  // Bar 3: the tie's end, a slur over two quarters, a glissando into a
+  // rolled chord.
   CStemChunk* end = AddChord(f.direct, *f.M(2), 0x0800, 0, 4, {{4}});
-  AddChord(f.direct, *f.M(2), 0x3000, 0, 4, {{5}});
-  AddChord(f.direct, *f.M(2), 0x5800, 0, 4, {{6}});
+  CStemChunk* slide = AddChord(f.direct, *f.M(2), 0x3000, 0, 4, {{5}});
+  CStemChunk* rolled = AddChord(f.direct, *f.M(2), 0x5800, 0, 4, {{2}, {4}, {6}});
   AddChord(f.direct, *f.M(2, 1), 0x0800, 0, 2, {{0}});
   AddChord(f.direct, *f.M(2, 1), 0x5800, 0, 4, {{4}});
   // Bar 4 (6/8): dotted quarters with a trill and an octave line.
@@ -117,6 +119,10 @@ void BuildEverySymbol(TBuilt& f) {
   f.Time();
 
   nv::test::AddTie(f.direct, tied->GetNoteAt(0), end->GetNoteAt(0));
+  slide->GetNoteAt(0)->CreateGlissWithUndo(f.direct);
+  auto* arpeggio = new CArpeggioChunk(f.direct.NewObjectId(), 0, CArpeggioChunk::kDefaultPlayStyle);
+  arpeggio->AttachToVe(rolled->GetVe());
+  arpeggio->SetPitchRange(int32_t(rolled->GetNoteAt(2)->GetPitch()), int32_t(rolled->GetNoteAt(0)->GetPitch()));
   CTupletChunkData* tuplet = CreateTupletWithUndo(f.direct, f.M(1), 0x0700, f.M(1), 0x2900);
   tuplet->SetRatio(3, 2, "3");
   CreateSlurWithUndo(f.direct, f.M(2), 0x0700, f.M(2), 0x3100);
