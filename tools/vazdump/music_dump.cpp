@@ -9,6 +9,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/arc_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
@@ -125,9 +126,12 @@ std::vector<std::string> DescribeMusic(const CScore& score) {
       std::vector<std::string> spanners;
       for (const CLongChunkData* spanner : staff->GetSpanners()) {
         if (!spanner || !spanner->GetStartMarker()) continue;
-        spanners.push_back("  spanner " + TagText(spanner->GetTag()) + " " + std::to_string(spanner->GetKind()) +
+        std::string line = "  spanner " + TagText(spanner->GetTag()) + " " + std::to_string(spanner->GetKind()) +
                            " from " + EventAt(spanner->GetStartMarker(), true) + " to " +
-                           EventAt(spanner->GetEndMarker(), false) + "\n");
+                           EventAt(spanner->GetEndMarker(), false);
+        if (spanner->GetTag() == MakeTag("slu-"))
+          line += static_cast<const CArcChunkData*>(spanner)->GetPoint(1).second < 0 ? " down" : " up";
+        spanners.push_back(line + "\n");
       }
       std::sort(spanners.begin(), spanners.end());
       for (const std::string& line : spanners) out << line;

@@ -11,6 +11,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
+#include "notation/arc_chunk.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
@@ -927,6 +928,8 @@ void CEMF_FIN::FlushPendingStarts() {
     } else {
       m_slurIds[uint16_t(data->GetId())] = id;
       start = Make<chk_Slur>();
+      // 1 above the notes (the arc curves up), 2 below.
+      Tag<tag_TieDir>(start)->SetValue(static_cast<const CArcChunkData*>(data)->GetPoint(1).second < 0 ? 2 : 1);
     }
     Tag<tag_ID>(start)->SetValue(id);
     Tag<tag_NumNodes>(start)->SetValue(2);

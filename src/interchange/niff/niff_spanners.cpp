@@ -102,7 +102,7 @@ void CNiffImport::ResolveSlurs() {
     if (!from || !to || !from->GetMeasure() || !to->GetMeasure()) continue;
     CSlurChunkData* made = CreateSlurWithUndo(manager, from->GetMeasure(), std::max(0, from->GetPosition() - 1),
                                               to->GetMeasure(), std::min(kMeasureEnd, to->GetPosition() + 1));
-    if (made && slur.direction == 1) made->FlipWithUndo(manager, true);
+    if (made) made->FlipWithUndo(manager, slur.direction == 1);
   }
   m_slurs.clear();
 }

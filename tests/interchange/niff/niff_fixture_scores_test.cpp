@@ -126,6 +126,7 @@ void BuildEverySymbol(TBuilt& f) {
   CTupletChunkData* tuplet = CreateTupletWithUndo(f.direct, f.M(1), 0x0700, f.M(1), 0x2900);
   tuplet->SetRatio(3, 2, "3");
   CreateSlurWithUndo(f.direct, f.M(2), 0x0700, f.M(2), 0x3100);
+  CreateSlurWithUndo(f.direct, f.M(3), 0x0700, f.M(3), 0x4900)->FlipWithUndo(f.direct, true);
   CreateHairpinWithUndo(f.direct, f.M(0), 0x0700, f.M(0), 0x5100, 1);
   CreateSpannerWithUndo(f.direct, MakeTag("tri-"), 0, f.M(3), 0x0700, f.M(3), 0x4900);
   CreateSpannerWithUndo(f.direct, MakeTag("al8-"), 5, f.M(3, 1), 0x0700, f.M(3, 1), 0x7000);
