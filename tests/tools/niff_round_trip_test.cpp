@@ -82,3 +82,31 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, NiffRoundTrip,
                                            "scoreconv/slur_hairpin", "niff/every-symbol", "niff/three-parts"));
 
 }  // namespace
+
+namespace {
+
+// The tools do the same: scoreconv opens a NIFF file and saves it as VAZ,
+// and vazdump lists the NIFF file and the saved score alike; a damaged NIFF
+// file makes scoreconv exit with 2 and its message.
+TEST_F(NiffRoundTrip, ScoreconvSavesANiffFileAsVaz) {
+  const std::string nif = (fs::path(NV_TEST_DATA_DIR) / "niff" / "every-symbol.nif").string();
+  const std::string vaz = (dir_ / "every-symbol.vaz").string();
+  const auto converted = nv::test::RunCommand(std::string(NV_SCORECONV) + " '" + nif + "' '" + vaz + "' 2>&1");
+  ASSERT_EQ(converted.exitCode, 0) << converted.output;
+  const auto fromNiff = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --music '" + nif + "'");
+  const auto fromVaz = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --music '" + vaz + "'");
+  ASSERT_EQ(fromNiff.exitCode, 0);
+  EXPECT_NE(fromNiff.output.find("spanner tup- 0"), std::string::npos) << fromNiff.output;
+  EXPECT_EQ(fromVaz.output, fromNiff.output);
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(nv::ReadWholeFile(nif, bytes));
+  bytes.resize(bytes.size() / 2);
+  const fs::path cut = dir_ / "cut.nif";
+  ASSERT_TRUE(nv::WriteFileAtomically(cut, bytes.data(), bytes.size()));
+  const auto refused = nv::test::RunCommand(std::string(NV_SCORECONV) + " '" + cut.string() + "' '" + vaz + "x.vaz' 2>&1");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.output.find("has size mismatch"), std::string::npos) << refused.output;
+}
+
+}  // namespace
