@@ -868,7 +868,9 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     Tag<tag_ID>(end)->SetValue(found->second);
     ids.erase(found);
   } else if (tag == MakeTag("acc[")) {
-    WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+    chunk* made = WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+    // The text stands at the line's start marker, from the latest time slice.
+    if (const int64_t x = LineX(data.GetStartMarker()); made && x >= 0) AddAbsPlace(made, Dots(x - m_referenceX), 0);
   }
 }
 

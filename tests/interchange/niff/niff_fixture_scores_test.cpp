@@ -56,9 +56,10 @@ struct TBuilt {
 };
 
 // A grand staff of six bars: signs and their changes, notes with every
-// mark, rests, a grace note, a triplet, ties, slurs, a hairpin, a trill, an
-// octave line, a glissando, an arpeggio, dynamics, tempo words and marks, texts, lyrics, pedals, a
-// rehearsal mark, repeats, a jump and a multi-measure rest.
+// mark, rests, a grace note, a triplet, ties, slurs above and below, a
+// hairpin, a trill, an octave line, a glissando, an arpeggio, dynamics, a
+// tempo word, a metronome mark, a ritardando, a text, lyrics, pedals, a
+// rehearsal mark, a breath mark, repeats, a jump and a multi-measure rest.
 void BuildEverySymbol(TBuilt& f) {
   nv::test::AddPart(f.Score(), 2, 6);
   f.Score().GetParts()[0]->SetName("Piano");
@@ -130,6 +131,7 @@ void BuildEverySymbol(TBuilt& f) {
   CreateHairpinWithUndo(f.direct, f.M(0), 0x0700, f.M(0), 0x5100, 1);
   CreateSpannerWithUndo(f.direct, MakeTag("tri-"), 0, f.M(3), 0x0700, f.M(3), 0x4900);
   CreateSpannerWithUndo(f.direct, MakeTag("al8-"), 5, f.M(3, 1), 0x0700, f.M(3, 1), 0x7000);
+  CreateSpannerWithUndo(f.direct, MakeTag("acc-"), 9, f.M(5), 0x0700, f.M(5), 0x7000);
   f.Symbol(f.M(0), tags::kDynamic, 6, 0x0700);
   f.Symbol(f.M(2), tags::kDynamic, 4, 0x0700);
   f.Symbol(f.M(0), tags::kTempoWord, 5, 0x0100);
