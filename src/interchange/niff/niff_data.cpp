@@ -476,7 +476,7 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
   WriteArticulations(stem);
   WriteBeam(stem);
   WriteTuplets(stem);
-  FlushPendingStarts();
+  FlushPendingStarts(stem);
   for (const CNoteChunk* note : stem.GetNotes()) {
     auto* head = Make<chk_Notehead>();
     head->SetShape(NoteheadShape(code));
@@ -918,23 +918,49 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
   chordSymbol(FourCC("gtgr"));
 }
 
-void CEMF_FIN::FlushPendingStarts() {
+void CEMF_FIN::FlushPendingStarts(const CStemChunk& stem) {
   for (const CLongChunkData* data : m_pendingStarts) {
-    const uint16_t id = NextId();
     chunk* start = nullptr;
     if (data->GetTag() == MakeTag("tri-")) {
-      m_trillIds[uint16_t(data->GetId())] = id;
+      // A trill that ends before the next event is one on a single note,
+      // without a line; a longer one gets its width from this stem to its
+      // end on the line, and an ID for its end.
+      const int64_t stemX = LineX(stem.GetVe());
+      int64_t right = LineX(data->GetEndMarker());
+      if (right < 0)
+        for (const CMeasure* measure : m_staffLine->GetMeasures()) right += measure ? measure->GetBarWidth() : 0;
+      const CMeasure* own = stem.GetMeasure();
+      const CVerticalEventChunk* next = own && stem.GetVe() ? own->GetNextVerticalEvent(stem.GetVe()) : nullptr;
+      bool after = false;
+      for (const CMeasure* measure : m_staffLine->GetMeasures()) {
+        if (next) break;
+        if (measure && after) {
+          std::vector<CVerticalEventChunk*> events;
+          measure->CollectVerticalEvents(events);
+          if (!events.empty()) next = events.front();
+        }
+        after = after || measure == own;
+      }
+      const bool line = next && LineX(next) < right;
       auto* ornament = Make<chk_Ornament>();
-      ornament->SetShape(10);
+      ornament->SetShape(line ? 10 : 7);
       start = ornament;
+      if (line) {
+        const uint16_t id = NextId();
+        m_trillIds[uint16_t(data->GetId())] = id;
+        Tag<tag_Width>(ornament)->SetValue(Dots(std::max<int64_t>(right - stemX, 0)));
+        Tag<tag_ID>(start)->SetValue(id);
+        Tag<tag_NumNodes>(start)->SetValue(2);
+      }
     } else {
+      const uint16_t id = NextId();
       m_slurIds[uint16_t(data->GetId())] = id;
       start = Make<chk_Slur>();
       // 1 above the notes (the arc curves up), 2 below.
       Tag<tag_TieDir>(start)->SetValue(static_cast<const CArcChunkData*>(data)->GetPoint(1).second < 0 ? 2 : 1);
+      Tag<tag_ID>(start)->SetValue(id);
+      Tag<tag_NumNodes>(start)->SetValue(2);
     }
-    Tag<tag_ID>(start)->SetValue(id);
-    Tag<tag_NumNodes>(start)->SetValue(2);
     if (data->IsHidden()) Tag<tag_Invisible>(start);
     if (data->GetTag() != MakeTag("tri-")) continue;
     // Below the staff's middle the trill stands under it; its accidental

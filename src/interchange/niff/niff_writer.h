@@ -95,7 +95,7 @@ class CEMF_FIN {
   // or to the end of the line) and height.
   void PlaceSpan(chunk* made, const CLongChunkData& data);
   // After a stem: the slur and trill starts that waited for it.
-  void FlushPendingStarts();
+  void FlushPendingStarts(const CStemChunk& stem);
   void WriteTie(const CTieChunkData& tie, bool atStart);
   // Spanners spread over several chunks share an ID; the first is 0.
   uint16_t NextId() { return ++m_nextId; }
