@@ -27,6 +27,7 @@
 #include "notation/stem_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/trill_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
@@ -315,6 +316,10 @@ void CEMF_FIN::WriteMultiMeasureRest(int32_t bars) {
 void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
   m_staffLine = &staffLine;
   m_pendingStarts.clear();  // a start without a stem after it on its line
+  m_pendingTrills.clear();
+  m_pendingTempoChanges.clear();
+  m_lastStemX = -1;
+  m_lastStemEvent = nullptr;
   m_staffHeight = staffLine.GetStaffHeight();
   m_measureX = m_referenceX = 0;
   m_grace = {};
@@ -389,6 +394,7 @@ void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& ev
     m_clock->Advance(0);
     WriteTimeSlice(2, m_clock->TimeInMeasure(), m_referenceX - m_measureX);
   }
+  if (!event.IsGrace()) FlushTempoChanges();
   if (!event.IsGrace()) WriteLyrics(event);
   const bool grace = event.IsGrace();
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
@@ -436,6 +442,8 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
   WriteArticulations(stem);
   WriteBeam(stem);
   WriteTuplets(stem);
+  m_lastStemEvent = stem.GetVe();
+  m_lastStemX = LineX(m_lastStemEvent);
   FlushPendingStarts();
   for (const CNoteChunk* note : stem.GetNotes()) {
     auto* head = Make<chk_Notehead>();
@@ -615,13 +623,14 @@ void CEMF_FIN::WriteTuplets(const CDurationChunk& duration) {
   }
 }
 
-void CEMF_FIN::WriteTempoText(const std::string& text, bool hidden) {
+chunk* CEMF_FIN::WriteTempoText(const std::string& text, bool hidden) {
   const int64_t offset = AddString(text);
   chunk* made = MakeVariant<chk_Tempo, chk_lTempo>(nullptr, [&](auto& c) {
     c.SetText(offset);
     c.SetNumbers(0, 0, 0);
   });
   if (hidden) Tag<tag_Invisible>(made);
+  return made;
 }
 
 void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
@@ -728,26 +737,131 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     const auto found = m_octaveIds.find(key);
     Tag<tag_ID>(octave)->SetValue(found == m_octaveIds.end() ? -1 : found->second);
     if (found != m_octaveIds.end()) m_octaveIds.erase(found);
-  } else if (tag == MakeTag("slu[") || tag == MakeTag("tri[")) {
+  } else if (tag == MakeTag("slu[")) {
     m_pendingStarts.push_back(&data);
-  } else if (tag == MakeTag("slu]") || tag == MakeTag("tri]")) {
-    const bool slur = tag == MakeTag("slu]");
-    std::map<uint16_t, uint16_t>& ids = slur ? m_slurIds : m_trillIds;
-    const auto found = ids.find(key);
-    if (found == ids.end()) return;  // its start was never written
-    chunk* end = nullptr;
-    if (slur) {
-      end = Make<chk_Slur>();
-    } else {
-      auto* ornament = Make<chk_Ornament>();
-      ornament->SetShape(10);
-      end = ornament;
-    }
-    Tag<tag_ID>(end)->SetValue(found->second);
-    ids.erase(found);
+  } else if (tag == MakeTag("slu]")) {
+    const auto found = m_slurIds.find(key);
+    if (found == m_slurIds.end()) return;  // its start was never written
+    Tag<tag_ID>(Make<chk_Slur>())->SetValue(found->second);
+    m_slurIds.erase(found);
+  } else if (tag == MakeTag("tri[") || tag == MakeTag("tri]")) {
+    PlaceTrillMarker(data, tag == MakeTag("tri["));
   } else if (tag == MakeTag("acc[")) {
-    WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+    WriteTempoChange(data);
   }
+}
+
+int64_t CEMF_FIN::LineX(const CMeasureChunk* chunk) const {
+  if (!chunk || !m_staffLine) return -1;
+  int64_t x = 0;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) {
+    if (!measure) continue;
+    if (measure == chunk->GetMeasure()) return x + chunk->GetX();
+    x += measure->GetBarWidth();
+  }
+  return -1;
+}
+
+int64_t CEMF_FIN::NextEventX(const CMeasureChunk* after, bool withStem) const {
+  if (!after || !m_staffLine) return -1;
+  int64_t x = 0;
+  bool passed = false;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) {
+    if (!measure) continue;
+    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+      if (chunk == after) {
+        passed = true;
+        continue;
+      }
+      if (!passed || chunk->GetTag() != tags::kVerticalEvent) continue;
+      const auto* event = static_cast<const CVerticalEventChunk*>(chunk);
+      bool stem = !withStem;
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount && !stem; ++slot)
+        stem = event->GetVoiceChunk(slot) && event->GetVoiceChunk(slot)->GetTag() == tags::kStem;
+      if (stem) return x + chunk->GetX();
+    }
+    x += measure->GetBarWidth();
+  }
+  return -1;
+}
+
+int64_t CEMF_FIN::SpanRightX(const CLongChunkData& data) const {
+  const int64_t end = LineX(data.GetEndMarker());
+  if (end >= 0 || !m_staffLine) return end;
+  int64_t width = 0;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) width += measure ? measure->GetBarWidth() : 0;
+  return width;
+}
+
+void CEMF_FIN::WriteTempoChange(const CLongChunkData& data) {
+  const int64_t x = LineX(data.GetStartMarker());
+  const int64_t next = NextEventX(data.GetStartMarker(), false);
+  if (x >= 0 && next >= 0 && next - x < x - m_referenceX) {
+    m_pendingTempoChanges.push_back(&data);
+    return;
+  }
+  WriteTempoChangeText(data);
+}
+
+void CEMF_FIN::FlushTempoChanges() {
+  for (const CLongChunkData* data : m_pendingTempoChanges) WriteTempoChangeText(*data);
+  m_pendingTempoChanges.clear();
+}
+
+void CEMF_FIN::WriteTempoChangeText(const CLongChunkData& data) {
+  const int kind = data.GetKind();
+  chunk* made =
+      WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+  const int64_t x = LineX(data.GetStartMarker());
+  if (made && x >= 0) AddAbsPlace(made, Dots(x - m_referenceX), 0);
+}
+
+void CEMF_FIN::PlaceTrillMarker(const CLongChunkData& data, bool start) {
+  if (!start && !m_trillIds.count(uint16_t(data.GetId()))) return;  // no extension line was written
+  const CMeasureChunk* marker = start ? data.GetStartMarker() : data.GetEndMarker();
+  const int64_t x = LineX(marker);
+  const int64_t next = NextEventX(marker, true);
+  if (next >= 0 && (m_lastStemX < 0 || next - x < x - m_lastStemX))
+    m_pendingTrills.push_back({&data, start});
+  else if (m_lastStemX >= 0 || !start)
+    WriteTrill(data, start, next);
+  // A start with no stem on its line is dropped.
+}
+
+void CEMF_FIN::WriteTrill(const CLongChunkData& data, bool start, int64_t followingStemX) {
+  const uint16_t key = uint16_t(data.GetId());
+  if (!start) {
+    const auto found = m_trillIds.find(key);
+    if (found == m_trillIds.end()) return;
+    auto* ornament = Make<chk_Ornament>();
+    ornament->SetShape(10);
+    Tag<tag_ID>(ornament)->SetValue(found->second);
+    m_trillIds.erase(found);
+    return;
+  }
+  const int64_t left = LineX(data.GetStartMarker());
+  const int64_t right = SpanRightX(data);
+  auto* ornament = Make<chk_Ornament>();
+  if (followingStemX < 0 || followingStemX >= right) {
+    ornament->SetShape(7);  // over its one stem: no extension line
+  } else {
+    ornament->SetShape(10);
+    const uint16_t id = NextId();
+    m_trillIds[key] = id;
+    Tag<tag_Width>(ornament)->SetValue(Dots(std::max<int64_t>(right - std::max<int64_t>(left, 0), 0)));
+    Tag<tag_NumNodes>(ornament)->SetValue(2);
+    Tag<tag_ID>(ornament)->SetValue(id);
+  }
+  if (data.IsHidden()) Tag<tag_Invisible>(ornament);
+  // Below the staff's middle line the trill stands under the staff.
+  Tag<tag_LogPlace>(ornament)->SetPlace(0, data.GetBasePitch() < 0x8800600 ? 2 : 1, 0);
+  const uint8_t accidental = static_cast<const CTrillChunkData&>(data).GetAccidental();
+  if (accidental == 0) return;
+  auto* sign = Make<chk_Accidental>();
+  sign->SetShape(accidental == 0x08 ? 3 : accidental == 0x20 ? 2 : accidental == 0x80 ? 4 : 0);
+  Tag<tag_SmallSize>(sign);
+  Tag<tag_AnchorOvr>(sign)->SetValue(FourCC("ornm"));
+  Tag<tag_LogPlace>(sign)->SetPlace(0, 1, 0);
 }
 
 void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
@@ -797,21 +911,16 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
 void CEMF_FIN::FlushPendingStarts() {
   for (const CLongChunkData* data : m_pendingStarts) {
     const uint16_t id = NextId();
-    chunk* start = nullptr;
-    if (data->GetTag() == MakeTag("tri-")) {
-      m_trillIds[uint16_t(data->GetId())] = id;
-      auto* ornament = Make<chk_Ornament>();
-      ornament->SetShape(10);
-      start = ornament;
-    } else {
-      m_slurIds[uint16_t(data->GetId())] = id;
-      start = Make<chk_Slur>();
-    }
+    m_slurIds[uint16_t(data->GetId())] = id;
+    chunk* start = Make<chk_Slur>();
     Tag<tag_ID>(start)->SetValue(id);
     Tag<tag_NumNodes>(start)->SetValue(2);
     if (data->IsHidden()) Tag<tag_Invisible>(start);
   }
   m_pendingStarts.clear();
+  const int64_t following = NextEventX(m_lastStemEvent, true);
+  for (const TTrillMarker& trill : m_pendingTrills) WriteTrill(*trill.data, trill.start, following);
+  m_pendingTrills.clear();
 }
 
 void CEMF_FIN::WriteArticulations(const CStemChunk& stem) {

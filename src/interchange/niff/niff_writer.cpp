@@ -38,6 +38,8 @@ void CEMF_FIN::Reset() {
   m_slurIds.clear();
   m_trillIds.clear();
   m_pendingStarts.clear();
+  m_pendingTrills.clear();
+  m_pendingTempoChanges.clear();
   m_staffLine = nullptr;
   m_verses = {};
 }

@@ -23,6 +23,7 @@
 #include "model/system_manager.h"
 #include "niff_walk.h"
 #include "support/score_fixture.h"
+#include "notation/long_chunk_data.h"
 #include "notation/lyric.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -423,6 +424,76 @@ TEST_F(NiffSaveTest, ArticulationsOrnamentsAndTremolo) {
     seen += " ";
   }
   EXPECT_EQ(seen, "artc8/1 artc2/1 artc4/1 artc3/2 ornm1/2 acdl4s/2 ornm2/1 acdl2s/1 tmlo3 ");
+}
+
+// Which stem a trill and a tempo change go with, and whether the trill has
+// an extension line. Each case: one line of quarters (or a half) in two
+// 4/4 bars, the spanner's start and end positions in bar 1, and the chunk
+// sequence of the first bar and the empty second: | measure and . event time slices, s stems, n note heads, the
+// ornament with its shape, ID (letters by first use), width (w) and node
+// count, and T a tempo text.
+TEST_F(NiffSaveTest, TrillsAndTempoChangesGoWithTheirStems) {
+  struct TCase {
+    const char* what;
+    std::vector<std::pair<MeasurePos, int32_t>> notes;  // position, duration code
+    ChunkTag spanner;
+    MeasurePos from, to;
+    const char* expected;
+  };
+  const ChunkTag trill = MakeTag("tri-"), tempo = MakeTag("acc-");
+  const TCase cases[] = {
+      {"a trill over one note of several", {{0x0800, 4}, {0x2800, 4}}, trill, 0x0700, 0x0900,
+       "| . s ornm7 n . s n . | . |"},
+      {"a trill over a half note followed by another note", {{0x0800, 3}, {0x4800, 4}}, trill, 0x0700, 0x7000,
+       "| . s ornm10/w/2#A n . s n ornm10#A . | . |"},
+      {"a trill over the line's last note", {{0x0800, 4}, {0x2800, 4}}, trill, 0x2700, 0x7000,
+       "| . s n . s ornm7 n . | . |"},
+      {"a tempo change just before an event waits for its time slice", {{0x0800, 4}, {0x2800, 4}}, tempo,
+       0x2700, 0x4000, "| . s n . T s n . | . |"},
+      {"a tempo change after the last event is written at once", {{0x0800, 4}}, tempo, 0x7000, 0x7100,
+       "| . s n T . | . |"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    CScore& score = *one.GetScore();
+    AddPart(score, 1, 2);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CMeasure& bar = *score.GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    for (const auto& [position, code] : c.notes) AddChord(direct, bar, position, 0, code, {{2}});
+    ASSERT_TRUE(CreateSpannerWithUndo(direct, c.spanner, c.spanner == tempo ? 3 : 0, &bar, c.from, &bar, c.to));
+    PrepareNiffExport(score);
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(score, 0, &bytes, &error)) << error;
+    std::string seen;
+    std::map<uint32_t, char> letters;
+    for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+      if (info.path.find("/staf/") == std::string::npos) continue;
+      const std::string kind = info.path.substr(info.path.size() - 4);
+      const size_t data = info.offset + 8;
+      if (kind == "tmsl") {
+        seen += bytes[data] == 1 ? "| " : ". ";
+      } else if (kind == "stem") {
+        seen += "s ";
+      } else if (kind == "note") {
+        seen += "n ";
+      } else if (kind == "tmpo") {
+        seen += "T ";
+      } else if (kind == "ornm") {
+        seen += "ornm" + std::to_string(niff_walk::Be(bytes, data, 2));
+        for (const auto& [tagId, tagData] : info.tags) {
+          if (tagId == 18) seen += std::string("#") + letters.emplace(niff_walk::Be(tagData, 0, 2), char('A' + letters.size())).first->second;
+          if (tagId == 48) seen += "/w";
+          if (tagId == 28) seen += "/" + std::to_string(niff_walk::Be(tagData, 0, 2));
+        }
+        seen += " ";
+      }
+    }
+    if (!seen.empty()) seen.pop_back();
+    EXPECT_EQ(seen, c.expected);
+  }
 }
 
 // The setup section: what each form says about parts and identification.
