@@ -11,6 +11,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
+#include "notation/arc_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/beam_levels.h"
@@ -427,8 +428,18 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     noteValue = m_clock->EventDuration();
   }
   auto* chunk = Make<chk_Stem>();
-  const bool up = stem.GetStemHeight() > 0;
-  Tag<tag_Height>(chunk)->SetValue(code < 3 ? 0 : Dots(std::abs(stem.GetStemHeight())));
+  const int32_t height = stem.GetStemHeight();
+  const bool up = height > 0;
+  // The stem line as laid out: from the head farthest from its end to the
+  // end, a step being 256 height units.
+  const int64_t topHead = PitchY(stem.GetTopPitch()), bottomHead = PitchY(stem.GetBottomPitch());
+  const int64_t length = int64_t(std::abs(height)) * m_staffHeight / (8 * 256);
+  const int64_t endY = up ? topHead - length : bottomHead + length;
+  const int64_t stemX = m_measureX + stem.GetStemX(-1);
+  m_lastStemEnd = {stemX, code < 3 ? bottomHead : endY};
+  AddAbsPlace(chunk, Dots(stemX - m_referenceX), Dots(m_lastStemEnd.second - m_staffHeight));
+  Tag<tag_Height>(chunk)->SetValue(
+      code < 3 ? 0 : Dots(std::max({topHead, bottomHead, endY}) - std::min({topHead, bottomHead, endY})));
   Tag<tag_LogPlace>(chunk)->SetPlace(0, up ? 1 : 2, 0);
   if (code > 4 && !stem.GetBeam()) Tag<tag_NumFlags>(chunk)->SetValue(code - 4);
   Tag<tag_VoiceID>(chunk)->SetValue(stem.GetVoice());
@@ -741,8 +752,14 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     m_pendingStarts.push_back(&data);
   } else if (tag == MakeTag("slu]")) {
     const auto found = m_slurIds.find(key);
-    if (found == m_slurIds.end()) return;  // its start was never written
-    Tag<tag_ID>(Make<chk_Slur>())->SetValue(found->second);
+    if (found == m_slurIds.end() || !m_lastStemEvent) return;  // its start was never written
+    chunk* end = Make<chk_Slur>();
+    std::array<std::pair<int64_t, int64_t>, 4> p;
+    if (SlurPoints(data, p)) {
+      AddAbsPlace(end, Dots(p[3].first - m_lastStemEnd.first), Dots(p[3].second - m_lastStemEnd.second));
+      Tag<tag_BezierIn>(end)->SetPoint(Dots(p[2].first - p[3].first), Dots(p[2].second - p[3].second));
+    }
+    Tag<tag_ID>(end)->SetValue(found->second);
     m_slurIds.erase(found);
   } else if (tag == MakeTag("tri[") || tag == MakeTag("tri]")) {
     PlaceTrillMarker(data, tag == MakeTag("tri["));
@@ -908,13 +925,43 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
   chordSymbol(FourCC("gtgr"));
 }
 
+int64_t CEMF_FIN::PitchY(uint32_t pitch) const {
+  return (int64_t(kBottomLineStep) + 8 - int64_t(pitch & 0xFFFF)) * m_staffHeight / 8;
+}
+
+int64_t CEMF_FIN::PositionY(uint32_t position) const {
+  return PitchY(uint32_t(int32_t(position) >> 8)) - m_staffHeight / 8 * int64_t(position & 0xFF) / 255;
+}
+
+bool CEMF_FIN::SlurPoints(const CLongChunkData& slur, std::array<std::pair<int64_t, int64_t>, 4>& points) const {
+  const int64_t left = LineX(slur.GetStartMarker());
+  const int64_t endX = LineX(slur.GetEndMarker());
+  if (left < 0 && endX < 0) return false;
+  const auto& arc = static_cast<const CArcChunkData&>(slur);
+  const int64_t right = SpanRightX(slur);
+  const auto [dx1, dy1] = arc.GetPoint(1);
+  const auto [dx2, dy2] = arc.GetPoint(2);
+  const uint32_t y0 = uint32_t(arc.GetEndHeight(true)), y3 = uint32_t(arc.GetEndHeight(false));
+  points[0] = {std::max<int64_t>(left, 0), PositionY(y0)};
+  points[1] = {points[0].first + dx1, PositionY(y0 + uint32_t(dy1))};
+  points[2] = {right - dx2, PositionY(y3 + uint32_t(dy2))};
+  points[3] = {right, PositionY(y3)};
+  return true;
+}
+
 void CEMF_FIN::FlushPendingStarts() {
   for (const CLongChunkData* data : m_pendingStarts) {
+    std::array<std::pair<int64_t, int64_t>, 4> p;
+    if (!SlurPoints(*data, p)) continue;
     const uint16_t id = NextId();
     m_slurIds[uint16_t(data->GetId())] = id;
     chunk* start = Make<chk_Slur>();
+    AddAbsPlace(start, Dots(p[0].first - m_lastStemEnd.first), Dots(p[0].second - m_lastStemEnd.second));
     Tag<tag_ID>(start)->SetValue(id);
     Tag<tag_NumNodes>(start)->SetValue(2);
+    // 2: the curve bends down from its start (the slur lies below the notes).
+    Tag<tag_TieDir>(start)->SetValue(p[0].second < p[1].second ? 2 : 1);
+    Tag<tag_BezierOut>(start)->SetPoint(Dots(p[1].first - p[0].first), Dots(p[1].second - p[0].second));
     if (data->IsHidden()) Tag<tag_Invisible>(start);
   }
   m_pendingStarts.clear();

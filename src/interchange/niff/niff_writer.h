@@ -84,6 +84,13 @@ class CEMF_FIN {
   // Start and end markers of hairpins, crescendo words, octave signs and
   // tempo changes.
   void WriteSpanMarker(ChunkTag tag, const CLongChunkData& data);
+  // y below the top line of the staff being written (layout units) of a
+  // pitch word or a position word of that staff.
+  int64_t PitchY(uint32_t pitch) const;
+  int64_t PositionY(uint32_t position) const;
+  // A slur's four control points along the line, from its markers and its
+  // curve; false when neither marker lies on the line.
+  bool SlurPoints(const CLongChunkData& slur, std::array<std::pair<int64_t, int64_t>, 4>& points) const;
   // After a stem: the slur starts and the trill starts and ends that waited
   // for it.
   void FlushPendingStarts();
@@ -171,6 +178,8 @@ class CEMF_FIN {
   // x along the line of the event of the last stem written; -1 before one.
   int64_t m_lastStemX = -1;
   const CVerticalEventChunk* m_lastStemEvent = nullptr;
+  // Where the last stem ends (x along the line, y below the top line).
+  std::pair<int64_t, int64_t> m_lastStemEnd{0, 0};
   const CStaffLineLayout* m_staffLine = nullptr;
   // Per lyric verse: the ID of the word being continued and how many of its
   // syllables, joined into the word's text, are still to come.

@@ -25,6 +25,7 @@
 #include "support/score_fixture.h"
 #include "notation/long_chunk_data.h"
 #include "notation/lyric.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/note_builder.h"
@@ -493,6 +494,108 @@ TEST_F(NiffSaveTest, TrillsAndTempoChangesGoWithTheirStems) {
     }
     if (!seen.empty()) seen.pop_back();
     EXPECT_EQ(seen, c.expected);
+  }
+}
+
+// Tags of the chunks of the first staff, in file order, by chunk kind:
+// one byte or 16-bit words as numbers (a point gives two).
+struct TTaggedChunk {
+  std::string kind;
+  std::map<int, std::vector<int>> tags;
+};
+std::vector<TTaggedChunk> StaffChunks(const Bytes& bytes, std::initializer_list<const char*> kinds) {
+  std::vector<TTaggedChunk> found;
+  for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
+    TTaggedChunk chunk{kind, {}};
+    for (const auto& [tagId, data] : info.tags) {
+      std::vector<int>& values = chunk.tags[tagId];
+      if (data.size() == 1) values.push_back(data[0]);
+      for (size_t at = 0; at + 2 <= data.size(); at += 2) values.push_back(int16_t(niff_walk::Be(data, at, 2)));
+    }
+    found.push_back(chunk);
+  }
+  return found;
+}
+
+// A stem's place is its end, from the staff's bottom line (up is negative),
+// and its height runs from the farthest head to that end; in steps of an
+// eighth of the staff height (one dot of rounding either way).
+TEST_F(NiffSaveTest, StemsArePlacedAtTheirLaidOutEnds) {
+  struct TCase {
+    const char* what;
+    int32_t code;
+    std::initializer_list<THeadSpec> heads;
+    int32_t height;  // steps, up positive
+    int endSteps;    // the end above the bottom line
+    int heightSteps;
+  };
+  const TCase cases[] = {
+      {"a quarter with its stem up", 4, {{2}}, 7, 9, 7},
+      {"a chord spans its heads and the stem", 4, {{0}, {4}}, 7, 11, 11},
+      {"a stem down ends below its lowest head", 4, {{6}}, -7, -1, 7},
+      {"a whole note has no height", 2, {{3}}, 0, 3, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 1, 1);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CMeasure& bar = *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    CStemChunk* stem = AddChord(direct, bar, 0x0800, 0, c.code, c.heads);
+    ASSERT_TRUE(stem);
+    stem->SetStemHeight(c.height * 256);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "stem"});
+    ASSERT_EQ(chunks.size(), 2u);
+    const double step = chunks[0].tags.at(17).at(0) / 8.0;
+    EXPECT_NEAR(chunks[1].tags.at(1).at(1), -c.endSteps * step, 1.0);
+    EXPECT_NEAR(chunks[1].tags.at(17).at(0), c.heightSteps * step, 1.0);
+  }
+}
+
+// A slur's start and end share an ID, the start says which way it bends
+// (1 above the notes, 2 below) and both inner control points lie on that
+// side of the ends.
+TEST_F(NiffSaveTest, SlursCarryTheirControlPoints) {
+  for (const bool below : {false, true}) {
+    SCOPED_TRACE(below ? "below" : "above");
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 1, 1);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CMeasure& bar = *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    AddChord(direct, bar, 0x0800, 0, 4, {{2}});
+    AddChord(direct, bar, 0x2800, 0, 4, {{4}});
+    AddChord(direct, bar, 0x4800, 0, 4, {{3}});
+    CSlurChunkData* slur = CreateSlurWithUndo(direct, &bar, 0x0700, &bar, 0x2900);
+    ASSERT_TRUE(slur);
+    slur->FlipWithUndo(direct, below);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    std::string order;
+    for (const TTaggedChunk& chunk : StaffChunks(bytes, {"stem", "slur"})) order += chunk.kind == "stem" ? "s" : "S";
+    EXPECT_EQ(order, "sSsSs");  // with the first stem and with the second
+    const std::vector<TTaggedChunk> ends = StaffChunks(bytes, {"slur"});
+    ASSERT_EQ(ends.size(), 2u);
+    const auto& start = ends[0].tags;
+    const auto& end = ends[1].tags;
+    EXPECT_EQ(start.at(18), end.at(18));
+    EXPECT_EQ(start.at(28).at(0), 2);
+    EXPECT_FALSE(end.count(28));
+    EXPECT_EQ(start.at(44).at(0), below ? 2 : 1);
+    EXPECT_GT(start.at(6).at(0), 0);  // the outgoing point lies right of the start
+    EXPECT_LT(end.at(5).at(0), 0);    // the incoming one left of the end
+    EXPECT_EQ(start.at(6).at(1) > 0, below);
+    EXPECT_EQ(end.at(5).at(1) > 0, below);
+    EXPECT_TRUE(start.count(1) && end.count(1));
   }
 }
 
