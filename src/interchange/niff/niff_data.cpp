@@ -365,7 +365,10 @@ void CEMF_FIN::OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk
   // The grace events from this one on, up to the main event after them.
   TRational total;
   std::optional<TRational> main;
+  // The group's time slice stands at its main event.
+  m_referenceX = m_measureX + event.GetX();
   for (const CVerticalEventChunk* next = &event; next; next = measure.GetNextVerticalEvent(next)) {
+    if (!next->IsGrace()) m_referenceX = m_measureX + next->GetX();
     for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
       const CDurationChunk* voice = next->GetVoiceChunk(slot);
       if (!voice) continue;
@@ -393,6 +396,7 @@ void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& ev
     m_grace = {};  // the main event shares the grace notes' time slice
   } else {
     m_clock->Advance(0);
+    m_referenceX = m_measureX + event.GetX();  // the slice stands at its event
     WriteTimeSlice(2, m_clock->TimeInMeasure(), m_referenceX - m_measureX);
   }
   if (!event.IsGrace()) FlushTempoChanges();
@@ -549,6 +553,9 @@ void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
   WriteTuplets(rest);
   chunk->SetShape(rest.GetDurationCode());
   chunk->SetStaffStep(4);
+  // On the middle line, at its event.
+  if (const CVerticalEventChunk* event = rest.GetVe())
+    AddAbsPlace(chunk, Dots(m_measureX + event->GetX() - m_referenceX), Dots(-m_staffHeight / 2));
   const TRational& value = m_clock->EventDuration();
   chunk->SetDuration(value.Numerator(), value.Denominator());
   Tag<tag_VoiceID>(chunk)->SetValue(rest.GetVoice());

@@ -559,6 +559,37 @@ TEST_F(NiffSaveTest, StemsArePlacedAtTheirLaidOutEnds) {
   }
 }
 
+// Each event's time slice stands where the event is laid out, from the
+// measure start; a grace note shares the slice of its main note and stands
+// left of it; a rest stands at its slice.
+TEST_F(NiffSaveTest, TimeSlicesStandAtTheirEvents) {
+  AddPart(Score(), 1, 1);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& bar = *Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  AddChord(direct, bar, 0x0800, 0, 4, {{2}});
+  AddChord(direct, bar, 0x2400, 0, 5, {{5}})->GetVe()->SetGrace(true);
+  AddChord(direct, bar, 0x2800, 0, 4, {{4}});
+  AddRest(direct, bar, 0x4800, 0, 3);
+  PrepareNiffExport(Score());
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  std::vector<int> slices, places;
+  for (const TTaggedChunk& chunk : StaffChunks(bytes, {"tmsl", "stem", "rest"})) {
+    if (chunk.kind == "tmsl" && chunk.tags.at(1).at(0) > 0) slices.push_back(chunk.tags.at(1).at(0));
+    if (chunk.kind != "tmsl") places.push_back(chunk.tags.at(1).at(0));
+  }
+  // Three events, then the closing barline's slices at the measure's end.
+  ASSERT_EQ(slices.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(slices.begin(), slices.end()));
+  EXPECT_LT(slices[0], slices[1]);
+  EXPECT_LT(slices[1], slices[2]);
+  ASSERT_EQ(places.size(), 4u);
+  EXPECT_LT(places[1], 0);   // the grace stem
+  EXPECT_GE(places[2], 0);   // its main note
+  EXPECT_NEAR(places[3], 0, 1);  // the rest
+}
+
 // A slur's start and end share an ID, the start says which way it bends
 // (1 above the notes, 2 below) and both inner control points lie on that
 // side of the ends.
