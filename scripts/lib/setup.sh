@@ -10,6 +10,7 @@ NV_PACKAGES=(
   clang lld libclang-rt-dev
   qt6-base-dev libgl-dev
   qt6-svg-dev adwaita-icon-theme  # tool bar icons: our own SVGs and the theme's
+  qt6-multimedia-dev  # the About box's sound
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-dev libtiff-tools
   lilypond-fonts  # the music font (Emmentaler)

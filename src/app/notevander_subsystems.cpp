@@ -5,6 +5,9 @@
 #include "app/musicxml_file_format.h"
 #include "app/niff_file_format.h"
 #include "app/notevander4_app.h"
+#include "editor/palette_set.h"
+#include "platform/music_font.h"
+#include "platform/shared_library.h"
 #include "render/page_breaking.h"
 
 void CNotevanderSubsystems::RegisterDocumentFormats() {
@@ -18,3 +21,11 @@ void CNotevanderSubsystems::RegisterDocumentFormats() {
 void CNotevanderSubsystems::RecoverAutosavedJobs() {
   if (CNotevander4App* app = CNotevander4App::Get()) ::RecoverAutosavedJobs(*app);
 }
+
+bool CNotevanderSubsystems::LoadCursorLibrary() {
+  const bool loaded = nv::IsMusicFontPresent();
+  nv::ThePaletteSet().SetCursorLibraryLoaded(loaded);
+  return loaded;
+}
+
+bool CNotevanderSubsystems::IsTwainInstalled() { return nv::IsScannerLibraryInstalled(); }

@@ -7,5 +7,10 @@
 class CNotevanderSubsystems : public IAppSubsystems {
  public:
   void RegisterDocumentFormats() override;
+  // The tool cursors are drawn from the music font: without the font there
+  // are none.
+  bool LoadCursorLibrary() override;
+  // Scanning needs the scanner access library.
+  bool IsTwainInstalled() override;
   void RecoverAutosavedJobs() override;
 };

@@ -179,7 +179,7 @@ void DefinePlaybackPage(IPropertiesOwner& o) {
 }  // namespace
 
 void DefineDocumentPreferencesTree(IPropertiesOwner& owner) {
-  DefineDocumentPreferencesTree(owner, nv::EnumerateFontFaces());
+  DefineDocumentPreferencesTree(owner, nv::EnumFontFaceNames());
 }
 
 void DefineDocumentPreferencesTree(IPropertiesOwner& owner,

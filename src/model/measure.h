@@ -286,6 +286,15 @@ class CMeasure : public CScoreObject {
   void MergeFrom(CMeasure& next, COperationManager& manager, bool keepPositions);
   void MoveTextAndTempoTo(COperationManager& manager, CMeasure& target);
   void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
+  // After recognition: chunks refresh their parts, events found closer
+  // than a share of a notehead (option "Join Offset Voices", 0 to 4) join
+  // into one, verses empty everywhere go, and the timing is computed.
+  void Tidy(COperationManager& manager, int32_t joinOffsetVoices);
+  // Events whose recognised left edge lies within the threshold (page
+  // pixels) of the kept event's right edge give it their voices and
+  // lyrics; events left without voices go.
+  void MergeCloseEvents(int32_t threshold, COperationManager& manager);
+  void CleanUpLyrics();
   // Deletes the chunks of the tag (any for 0) in from..to (only at 0 with
   // atStartOnly); without all, spanner end markers and segments stay.
   void DeleteRange(COperationManager& manager, ChunkTag tag, MeasurePos from, MeasurePos to,

@@ -106,7 +106,8 @@ class CPart : public CScoreObject {
   // A recognised part once merged: the system manager tidies it, then
   // instruments (or names) and bracketing follow its number of staves.
   // None of it can be undone.
-  void ApplyDefaultStaffSetup();
+  // joinOffsetVoices: the recognition option "Join Offset Voices" (0 to 4).
+  void ApplyDefaultStaffSetup(int32_t joinOffsetVoices = 1);
   // Every ossia staff that no ossia span shows is deleted.
   void RemoveUnusedOssiaStaves(COperationManager& manager);
   // The other part's pages, page images and then staves and bars follow

@@ -17,8 +17,10 @@
 #include "model/text_style_mgr.h"
 #include "notation/barline_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_data.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -85,8 +87,8 @@ void CScore::RemoveUnusedOssiaStaves(COperationManager& manager) {
   for (CPart* part : m_parts) part->RemoveUnusedOssiaStaves(manager);
 }
 
-void CScore::PostProcessRecognition() {
-  for (CPart* part : m_parts) part->ApplyDefaultStaffSetup();
+void CScore::PostProcessRecognition(int32_t joinOffsetVoices) {
+  for (CPart* part : m_parts) part->ApplyDefaultStaffSetup(joinOffsetVoices);
   for (CPart* part : m_parts)
     if (CSystemManager* systems = part->GetSystemManager())
       for (CSystem* bar : systems->GetSystems()) bar->RecomputeTiming();
@@ -113,15 +115,35 @@ void CScore::PostProcessRecognition() {
   manager.End();
 }
 
+void CScore::FinishMergedBars(COperationManager& manager) {
+  for (CPart* part : m_parts) {
+    CSystemManager* systems = part->GetSystemManager();
+    if (!systems) continue;
+    for (CSystem* bar : systems->GetSystems()) {
+      const int32_t count = bar->GetMeasureCount();
+      if (count <= 1) continue;
+      bool notes = false;
+      std::vector<CVerticalEventChunk*> events;
+      for (int i = 0; i < bar->GetSlotCount(); ++i)
+        if (const CMeasure* measure = bar->GetMeasure(i)) measure->CollectVerticalEvents(events);
+      for (const CVerticalEventChunk* event : events) notes |= event->CountNoteHeads() > 0;
+      if (notes)
+        bar->InsertMultiRest(manager, 0);
+      else if (!events.empty())
+        bar->InsertMultiRest(manager, count);
+    }
+  }
+}
+
 // --- The part
 
-void CPart::ApplyDefaultStaffSetup() {
+void CPart::ApplyDefaultStaffSetup(int32_t joinOffsetVoices) {
   if (!m_pManager) return;
   COperationManager manager(m_pScore ? m_pScore->GetDocument() : nullptr, nullptr,
                             &m_pManager->GetIdCounter());
   manager.SetScoreOverride(m_pScore);
   manager.Begin(0);
-  m_pManager->TidyAfterRecognition(manager);
+  m_pManager->TidyAfterRecognition(manager, joinOffsetVoices);
   const int n = m_pManager->GetNormalStaffCount();
   const auto normal = [&](int i) { return m_pManager->GetNormalStaff(i); };
   if (n == 1) {
@@ -185,11 +207,21 @@ void CStaff::RemoveRedundantKeySignatures(COperationManager& manager) {
   RelinkKeySignatures();
 }
 
+void CStaff::UpdateTrillsAndTuplets(COperationManager&) {
+  static const ChunkTag kTrill = MakeTag("tri-"), kTuplet = MakeTag("tup-");
+  for (CLongChunkData* spanner : m_spanners) {
+    if (spanner->GetTag() != kTrill && spanner->GetTag() != kTuplet) continue;
+    spanner->CollectCovered();
+    spanner->SyncMidiGroup();
+  }
+}
+
 // --- The system manager
 
-void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
+void CSystemManager::TidyAfterRecognition(COperationManager& manager, int32_t joinOffsetVoices) {
   for (CStaff* staff : m_staves) staff->AfterLoad();
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
+  for (CSystem* bar : GetSystems()) bar->TidyMeasures(manager, joinOffsetVoices);
   JoinCourtesyBars(manager);
   NumberEndings(manager);
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
@@ -197,6 +229,7 @@ void CSystemManager::TidyAfterRecognition(COperationManager& manager) {
   PropagateTimeSignatures();
   for (CStaff* staff : m_staves) staff->RebuildClefLinks();
   InvalidateFirstMeasures(manager);
+  for (CStaff* staff : m_staves) staff->UpdateTrillsAndTuplets(manager);
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
   InvalidateFirstMeasures(manager);
 }

@@ -14,6 +14,7 @@
 #include "model/new_part_settings.h"
 #include "model/part.h"
 #include "model/score_document.h"
+#include "model/system.h"
 #include "model/system_manager.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
@@ -359,6 +360,18 @@ void CScore::ApplyPageTemplates(COperationManager& manager, const TPageFormatLis
 
 void CScore::RenumberAllBars() {
   for (CPart* part : m_parts) part->RenumberBars();
+}
+
+void CScore::RecomputeAllTimings() {
+  for (CPart* part : m_parts)
+    if (CSystemManager* manager = part->GetSystemManager())
+      for (CSystem* bar : manager->GetSystems()) bar->RecomputeTiming();
+}
+
+void CScore::UpdateAllMidiBars() {
+  for (CPart* part : m_parts)
+    if (CSystemManager* manager = part->GetSystemManager())
+      for (CSystem* bar : manager->GetSystems()) bar->UpdateMidiNominalLength();
 }
 
 CPart* CScore::FindPartById(ObjectId id) const {

@@ -120,7 +120,13 @@ class CScore : public CScoreObject {
   // The clean-up once every page was merged: the default staff set-up of
   // every part, timings and layout, useless clefs, the measures before the
   // first shown one, and tempo 60 for a first bar in two.
-  void PostProcessRecognition();
+  // joinOffsetVoices: the recognition option "Join Offset Voices" (0 to 4).
+  void PostProcessRecognition(int32_t joinOffsetVoices = 1);
+  // The bars that recognition gave a multi-measure-rest count: a bar that
+  // also holds notes keeps them and stands for one bar again; in any other
+  // the events found there (rests read from the sign itself) go, as a bar
+  // standing for several holds none of its own.
+  void FinishMergedBars(COperationManager& manager);
   // Step "Insert part": a part of one staff and one bar; null when it cannot
   // be found afterwards.
   CPart* InsertPartUndoable(COperationManager& manager, int index);
@@ -134,6 +140,10 @@ class CScore : public CScoreObject {
   void ApplyPageTemplates(COperationManager& manager, const TPageFormatList& formats,
                           bool keepLayout, IProgress* progress);
   void RenumberAllBars();
+  // Every bar of every part: its measures timed again, and its MIDI bar
+  // told whether it plays the time signature's length.
+  void RecomputeAllTimings();
+  void UpdateAllMidiBars();
   CPart* FindPartById(ObjectId id) const;
   int GetPartIndex(const CPart* part) const;
   void RenumberParts();

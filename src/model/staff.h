@@ -227,6 +227,9 @@ class CStaff : public CScoreObject {
   // Deletes, as edits, key signatures that repeat the key in effect before
   // them (the same kind and count), then relinks.
   void RemoveRedundantKeySignatures(COperationManager& manager);
+  // After recognition: trills collect the stems they cover and their trill
+  // notes again, tuplets the chunks whose timing they scale.
+  void UpdateTrillsAndTuplets(COperationManager& manager);
 
   // --- Edits of the staff itself
   // Deletes the staff as an edit (step "Delete staff"): its spanners and

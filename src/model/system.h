@@ -266,6 +266,7 @@ class CSystem : public CScoreObject {
   // Recognition pages numbered from delta on (a part appended to another).
   void ShiftRecogPages(int32_t delta);
   void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
+  void TidyMeasures(COperationManager& manager, int32_t joinOffsetVoices);
   // Every key signature a measure of the bar owns is set again to its own
   // values (shown), as edits.
   void ReapplyKeySignatures(COperationManager& manager);

@@ -174,10 +174,11 @@ class CSystemManager {
   // With exactly two normal staves: the upper and lower staff form a brace
   // group, an ossia staff after the first normal staff joins it.
   void SetGrandStaffBracketing(COperationManager& manager);
-  // The clean-up of a recognised part: spanners and links recomputed, bars
+  // The clean-up of a recognised part: spanners and links recomputed,
+  // measures tidied (joinOffsetVoices as CMeasure::Tidy takes it), bars
   // that hold only clefs before a left repeat joined, endings numbered,
   // time signatures carried on.
-  void TidyAfterRecognition(COperationManager& manager);
+  void TidyAfterRecognition(COperationManager& manager, int32_t joinOffsetVoices = 1);
   void JoinCourtesyBars(COperationManager& manager);
   // Recognised endings, marked only as starting and ending, numbered 1, 2,
   // 3 ... (mask bits 1, 2, 4 ...) in the order they follow one another.

@@ -130,6 +130,24 @@ bool CGuitarChordChunk::SetLabel(uint8_t root, uint8_t bass, const char* quality
   return changed;
 }
 
+// A root or bass byte spelt for the key; letters 1..7 are C..B.
+static uint8_t SpeltForKey(uint8_t note, bool sharpKey, bool flatKey) {
+  const uint8_t letter = note & CGuitarChunkData::kLetterMask;
+  // Letters with a black key above (C D F G A) and below (D E G A B).
+  const bool blackAbove = letter == 1 || letter == 2 || letter == 4 || letter == 5 || letter == 6;
+  const bool blackBelow = letter == 2 || letter == 3 || letter == 5 || letter == 6 || letter == 7;
+  if (flatKey && (note & CGuitarChunkData::kSharp) && !(note & CGuitarChunkData::kFlat) && blackAbove)
+    return static_cast<uint8_t>((letter + 1) | CGuitarChunkData::kFlat);
+  if (sharpKey && (note & CGuitarChunkData::kFlat) && !(note & CGuitarChunkData::kSharp) && blackBelow)
+    return static_cast<uint8_t>((letter - 1) | CGuitarChunkData::kSharp);
+  return note;
+}
+
+void CGuitarChordChunk::SpellForKey(bool sharpKey, bool flatKey) {
+  m_chord.root = SpeltForKey(m_chord.root, sharpKey, flatKey);
+  m_chord.bass = SpeltForKey(m_chord.bass, sharpKey, flatKey);
+}
+
 bool CGuitarChordChunk::ResetRoot() {
   const bool changed = m_chord.root != 1 || m_chord.bass != 0;
   m_chord.root = 1;

@@ -168,6 +168,10 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   // null text clears a non-empty field.
   static bool SetText(char* field, const char* text, size_t width);
   bool ResetRoot();
+  // The root and bass spelt for the key: a black key's sharp becomes the
+  // flat of the next letter in a flat key (C# -> Db), its flat the sharp of
+  // the letter before in a sharp key (Eb -> D#); anything else stays.
+  void SpellForKey(bool sharpKey, bool flatKey);
 
   // --- Diagram. Edits of a diagram with too few strings or no frets are
   // refused (false): there is no valid index to keep them to.

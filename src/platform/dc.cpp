@@ -344,6 +344,12 @@ void CDC::FillSolidRect(const CRect& r, COLORREF color) {
   impl_->painter->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), DcColor(color));
 }
 
+bool CDC::DrawBitmap(int x, int y, const QImage& bitmap, int srcX, int srcY, int width, int height) {
+  if (!impl_->Drawing() || width <= 0 || height <= 0) return false;
+  impl_->painter->drawImage(QPoint(x, y), bitmap, QRect(srcX, srcY, width, height));
+  return true;
+}
+
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!impl_->Drawing()) return 0xFFFFFFFF;
   impl_->painter->fillRect(QRect(x, y, 1, 1), DcColor(color));

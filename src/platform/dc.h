@@ -211,6 +211,9 @@ class CDC {
   COLORREF SetPixel(int x, int y, COLORREF color);
   // The pixel's colour in an image context; 0xFFFFFFFF elsewhere or outside.
   COLORREF GetPixel(int x, int y) const;
+  // Copies the area (srcX, srcY, width, height) of the image to (x, y);
+  // the image's transparent pixels leave what is below.
+  bool DrawBitmap(int x, int y, const QImage& bitmap, int srcX, int srcY, int width, int height);
 
   // --- Text in the selected font, placed by the text alignment.
   bool TextOut(int x, int y, const std::string& text);

@@ -5,7 +5,7 @@
 
 namespace nv {
 
-std::vector<std::string> EnumerateFontFaces() {
+std::vector<std::string> EnumFontFaceNames() {
   // The font database needs the graphical application's font system.
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
   std::vector<std::string> faces;

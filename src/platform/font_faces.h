@@ -9,6 +9,6 @@ namespace nv {
 // The family names of the installed fonts that cover Western (Windows-1252)
 // text, in the font system's order. Empty when the program runs without a
 // graphical application object (headless tools and tests).
-std::vector<std::string> EnumerateFontFaces();
+std::vector<std::string> EnumFontFaceNames();
 
 }  // namespace nv

@@ -3,11 +3,14 @@
 // Shipped data lives in resources/; user data in the XDG folders, never in the
 // program folder.
 #include <filesystem>
+#include <string>
 
 namespace nv {
 
 // Folder of the running executable.
 std::filesystem::path ProgramFolder();
+// A file of that name beside the running executable.
+std::filesystem::path GetProgramFilePath(const std::string& name);
 // Shipped data: $NOTEVANDER_RESOURCES when set, else "resources" next to the
 // executable, else the source tree's resources folder.
 std::filesystem::path ResourceFolder();

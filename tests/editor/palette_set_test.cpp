@@ -284,3 +284,34 @@ TEST(PaletteContents, EveryToolSitsInItsOwnPalette) {
 }
 
 }  // namespace
+
+#include "editor/tool_cursor_ids.h"
+
+namespace {
+
+// Every cursor id the palette set can choose leads back to its tool.
+TEST(ToolCursorIds, DecodeBackToTheToolAndItsMarks) {
+  using nv::TToolCursorId;
+  const struct {
+    int id;
+    TToolCursorId decoded;
+  } cases[] = {
+      {16403, {16403, false, false, 0, false}},
+      {16403 + 512, {16403, true, false, 0, false}},
+      {16402 + 2048, {16402, false, true, 0, false}},
+      {16405 + 2048 + 832, {16405, false, true, 16411, false}},
+      {16408 + 512 + 896, {16408, true, false, 16412, false}},
+      {16404 + 768, {16404, false, false, 16410, false}},
+      {16536 + 3475, {16536, false, false, 0, true}},
+      {16545 + 512 + 2953, {16545, true, false, 0, true}},
+      {16567, {16567, false, false, 0, false}},
+      // Offsets a tool does not take give nothing: a clef is not flipped.
+      {16440 + 2048, {}},
+      {16401 + 768, {}},
+      {16399, {}},
+      {212, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nv::DecodeToolCursorId(c.id), c.decoded) << c.id;
+}
+
+}  // namespace

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "model/text_style_mgr.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/trill_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "support/note_builder.h"
@@ -199,6 +203,111 @@ TEST_F(RecognisedPagesTest, PostProcessingSetsTwoBeatTempoAndFirstMeasureDistanc
     EXPECT_EQ(hidden.GetParam(CMeasure::kParamLineDistance), 300);
   }
   EXPECT_EQ(doc.GetUndoHistory().CanUndo(), false);
+}
+
+// A bar recognised as a multi-measure rest: notes found in it win over the
+// sign; rests found there are the sign read twice.
+TEST_F(RecognisedPagesTest, MultiRestBarsKeepTheirNotesOrLoseTheirRests) {
+  struct Case {
+    const char* name;
+    bool note, rest;
+    int32_t count;
+    size_t events;
+  } cases[] = {
+      {"the sign alone", false, false, 8, 0},
+      {"a rest found too", false, true, 8, 0},
+      {"a note found too", true, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 2, 3)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    CSystem& bar = *manager.GetSystem(1);
+    if (c.note) test::AddChord(ops, *bar.GetMeasure(1), 0, 0, 4, {{2}});
+    if (c.rest) test::AddRest(ops, *bar.GetMeasure(0), 0, 0, 2);
+    bar.SetMeasureCount(8);
+    score().FinishMergedBars(ops);
+    EXPECT_EQ(bar.GetMeasureCount(), c.count);
+    std::vector<CVerticalEventChunk*> events;
+    for (int staff = 0; staff < 2; ++staff) bar.GetMeasure(staff)->CollectVerticalEvents(events);
+    EXPECT_EQ(events.size(), c.events);
+    EXPECT_EQ(manager.GetSystem(0)->GetMeasureCount(), 0);
+  }
+  EXPECT_EQ(doc.GetUndoHistory().CanUndo(), false);
+}
+
+// A stem that joined a trill's range after the trill was made is covered
+// once the staff updates its trills.
+TEST_F(RecognisedPagesTest, TrillsCollectTheirStemsAgain) {
+  CSystemManager& manager = *AddPart(score(), 1, 2)->GetSystemManager();
+  COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& measure = *manager.GetSystem(0)->GetMeasure(0);
+  CStemChunk* first = test::AddChord(ops, measure, 0x1000, 0, 4, {{2}});
+  CTrillChunkData* trill = CreateTrillWithUndo(ops, &measure, 0, &measure, 0x6000);
+  ASSERT_NE(trill, nullptr);
+  ASSERT_EQ(trill->GetCoveredStems(), std::vector<CStemChunk*>{first});
+  CStemChunk* second = test::AddChord(ops, measure, 0x3000, 0, 4, {{3}});
+  manager.GetStaff(0)->UpdateTrillsAndTuplets(ops);
+  EXPECT_EQ(trill->GetCoveredStems(), (std::vector<CStemChunk*>{first, second}));
+}
+
+// Voices of one chord read as events a little apart join by their
+// recognition rectangles, as far as the option lets them; their syllables
+// run together.
+TEST_F(RecognisedPagesTest, CloseEventsJoinByTheOption) {
+  struct Case {
+    int32_t option;
+    size_t events;
+  } cases[] = {{0, 3}, {1, 2}, {4, 2}, {9, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 1, 1)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    CMeasure& measure = *manager.GetSystem(0)->GetMeasure(0);
+    // Noteheads 12 pixels wide; the second 2 pixels right of the first.
+    auto chord = [&](MeasurePos position, int32_t left, int steps, const char* syllable) {
+      CStemChunk* stem = test::AddChord(ops, measure, position, 0, 4, {{steps}});
+      CRecogRect rect;
+      rect.Assign(0, left, 100, left + 12, 110);
+      stem->SetRecogRect(rect);
+      std::vector<CNoteChunk*> heads;
+      stem->GetVe()->CollectNoteHeads(heads);
+      heads.front()->SetRecogRect(rect);
+      stem->GetVe()->SetLyric(TLyric(syllable, ' ', 0), 0);
+      return stem;
+    };
+    CStemChunk* first = chord(0x1000, 100, 2, "to");
+    CStemChunk* second = chord(0x1400, 114, 6, "day");
+    chord(0x4000, 300, 3, "we");
+    measure.Tidy(ops, c.option);
+    std::vector<CVerticalEventChunk*> events;
+    measure.CollectVerticalEvents(events);
+    ASSERT_EQ(events.size(), c.events);
+    if (c.events == 3) continue;
+    EXPECT_EQ(second->GetVe(), first->GetVe());
+    EXPECT_EQ(first->GetColumn(), 10);
+    EXPECT_EQ(second->GetColumn(), 11);
+    EXPECT_EQ(events[0]->GetLyric(0).text, "today");
+  }
+}
+
+// Verses empty in every event go; a lone syllable of a later verse moves
+// to the first.
+TEST_F(RecognisedPagesTest, LyricsArePacked) {
+  CSystemManager& manager = *AddPart(score(), 1, 1)->GetSystemManager();
+  COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& measure = *manager.GetSystem(0)->GetMeasure(0);
+  CStemChunk* a = test::AddChord(ops, measure, 0x1000, 0, 4, {{2}});
+  CStemChunk* b = test::AddChord(ops, measure, 0x4000, 0, 4, {{2}});
+  a->GetVe()->SetLyrics({TLyric(), TLyric(), TLyric("la", ' ', 0)});
+  b->GetVe()->SetLyrics({TLyric(), TLyric("lu", ' ', 0), TLyric()});
+  measure.CleanUpLyrics();
+  ASSERT_EQ(a->GetVe()->GetLyrics().size(), 1u);
+  EXPECT_EQ(a->GetVe()->GetLyric(0).text, "la");
+  ASSERT_EQ(b->GetVe()->GetLyrics().size(), 1u);
+  EXPECT_EQ(b->GetVe()->GetLyric(0).text, "lu");
 }
 
 TEST_F(RecognisedPagesTest, OssiaStavesWithoutSpansGo) {

@@ -84,15 +84,22 @@ TEST_F(PageinfoTest, PrintsTheBarlinesOfEveryStave) {
   for (int x : {900, 1600}) nv::test::DrawBarline(page.get(), x, 500, bottom);
   nv::test::DrawBarline(page.get(), 2270, 500, bottom);
   nv::test::DrawBarline(page.get(), 2288, 500, bottom, 12);
+  // A braced grand staff whose barlines cross the gap.
+  const int32_t grandBottom = nv::test::StaffBottom(1500, 20);
+  for (int32_t top : {1200, 1500}) nv::test::DrawStaff(page.get(), 200, top, 2300, 20);
+  for (int x : {200, 1000, 2297}) nv::test::DrawBarline(page.get(), x, 1200, grandBottom);
+  nv::test::DrawBrace(page.get(), 192, 1200, grandBottom);
   TImage* pages[1] = {page.get()};
   const fs::path path = dir_ / "barlines.tif";
   ASSERT_EQ(nv::SaveImages(path, pages, 1, nv::kSaveTiffG4), 0);
 
   const Result r = RunPageinfo("'" + path.string() + "' --barlines");
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  for (const char* line : {"staves: 1\n", "stave 1 barlines: 4\n", "  barline x 900, width 3 thin\n",
+  for (const char* line : {"staves: 3\n", "stave 1 barlines: 4\n", "  barline x 900, width 3 thin\n",
                            "  barline x 1600, width 3 thin\n", "  barline x 2270, width 3 thin\n",
-                           "  barline x 2288, width 12 thick\n", "system line 1: bars 3, barlines single single final\n"})
+                           "  barline x 2288, width 12 thick\n", "system line 1: bars 3, barlines single single final\n",
+                           "stave 2 barlines: 3\n", "stave 3 barlines: 3\n", "brace: staves 2-3\n",
+                           "system line 2: bars 2, barlines single single\n"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
 }
 

@@ -7,8 +7,9 @@
 // the top line's y at the left end, the line spacing and both ends. With
 // --barlines it then searches the barlines and prints one line per barline
 // of every stave: its x, width and classes (thin, thick, dots, opening), then
-// builds the page's systems and prints per system line its bars and the kind
-// of the barline after each. Exits 2
+// prints the brace and bracket links of neighbouring staves ("brace: staves
+// 1-2"), builds the page's systems and prints per system line its bars and
+// the kind of the barline after each. Exits 2
 // with a message when the file or the page cannot be read or the arguments
 // are wrong.
 #include <cstdio>
@@ -110,6 +111,11 @@ void PrintBarlines(CRecogEngine& engine) {
         if (bar.flags & flag) classes += name;
       std::printf("  barline x %d, width %d%s\n", bar.left, bar.right - bar.left, classes.c_str());
     }
+  }
+  // A link joins a stave to the stave below it.
+  for (int s = 0; s + 1 < table.count; ++s) {
+    if (table.records[s].braceFlags & 4) std::printf("brace: staves %d-%d\n", s + 1, s + 2);
+    if (table.records[s].bracketFlags & 4) std::printf("bracket: staves %d-%d\n", s + 1, s + 2);
   }
   CScore score;
   CScoreBuilder builder(&score, {});

@@ -9,14 +9,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "app/notevander4_app.h"
 #include "app/ui/command_labels.h"
+#include "app/ui/credits_dialog.h"
+#include "app/ui/program_pictures.h"
 #include "app/ui/main_frame.h"
 #include "app/usage_statistics.h"
 #include "history/option_ids.h"
 #include "platform/command_resources.h"
+#include "platform/program_paths.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -43,6 +48,11 @@ constexpr TTask kTasks[] = {
     {2114, 57600, 63536}, {2115, 63530, 63537}, {2116, 32913, 63538}, {2117, 63528, 63533},
 };
 constexpr uint32_t kTaskRecentScore = 63529;
+constexpr int kLogoSide = 96;
+// The About box's sound: WAVE resource 200.
+constexpr const char* kAboutSound = "wave/200.wav";
+
+bool ShiftHeld() { return QApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
 
 }  // namespace
 
@@ -51,6 +61,9 @@ constexpr uint32_t kTaskRecentScore = 63529;
 CAboutDlg::CAboutDlg(bool timed, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromStdString(nv::LoadCommandText(kShowAboutCommand).toolTip));
   auto* layout = new QVBoxLayout(this);
+  m_logo = new QLabel(this);
+  m_logo->setPixmap(ProgramLogo(kLogoSide));
+  layout->addWidget(m_logo, 0, Qt::AlignHCenter);
   auto* text = new QLabel(QString::fromStdString(
                               nv::FormatPercentArgs(nv::LoadResString(IDS_ABOUT_TEXT), {NV_VERSION_TEXT})),
                           this);
@@ -70,16 +83,54 @@ CAboutDlg::CAboutDlg(bool timed, QWidget* parent) : QDialog(parent) {
   layout->addWidget(ok, 0, Qt::AlignHCenter);
   if (timed) {
     m_closeTimer.setSingleShot(true);
-    connect(&m_closeTimer, &QTimer::timeout, this, &QDialog::accept);
+    connect(&m_closeTimer, &QTimer::timeout, this, [this] {
+      m_sound.stop();
+      QDialog::accept();
+    });
     m_closeTimer.start(kTimedCloseMs);
   }
+  // Without a sound device the box stays silent.
+  const std::filesystem::path sound = nv::ResourceFolder() / kAboutSound;
+  m_sound.setSource(QUrl::fromLocalFile(QString::fromStdString(sound.string())));
+  connect(&m_sound, &QSoundEffect::statusChanged, this, [this] {
+    if (m_sound.status() == QSoundEffect::Error && !m_soundRetried) {
+      m_soundRetried = true;
+      m_sound.play();
+    }
+  });
+  if (!ShiftHeld()) PlaySound();
+}
+
+void CAboutDlg::PlaySound() { m_sound.play(); }
+
+void CAboutDlg::accept() {
+  m_closeTimer.stop();
+  if (ShiftHeld()) {
+    PlaySound();
+    return;
+  }
+  m_sound.stop();
+  QDialog::accept();
+}
+
+void CAboutDlg::reject() {
+  m_closeTimer.stop();
+  m_sound.stop();
+  QDialog::reject();
 }
 
 bool CAboutDlg::IsShowingStatistics() const { return m_statistics->isVisible(); }
 
 void CAboutDlg::mouseDoubleClickEvent(QMouseEvent* event) {
   const Qt::KeyboardModifiers held = event->modifiers();
-  if ((held & Qt::ShiftModifier) && (held & Qt::ControlModifier)) ToggleStatistics();
+  if ((held & Qt::ShiftModifier) && (held & Qt::ControlModifier)) {
+    ToggleStatistics();
+    return;
+  }
+  if (m_logo->geometry().contains(event->position().toPoint())) {
+    CAboutDevelopersDlg credits(this);
+    credits.DoModal();
+  }
 }
 
 void CAboutDlg::ToggleStatistics() {

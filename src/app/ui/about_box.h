@@ -1,8 +1,10 @@
 #pragma once
-// The About box (version, and the usage figures on Shift+Ctrl double click)
-// and the task window, a start page of eight large buttons that post the
+// The About box (logo, version and a short sound; the usage figures on
+// Shift+Ctrl double click, the credits on a double click on the logo) and
+// the task window, a start page of eight large buttons that post the
 // program's most common commands.
 #include <QDialog>
+#include <QSoundEffect>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdint>
@@ -18,15 +20,26 @@ class CAboutDlg : public QDialog {
   static constexpr int kTimedCloseMs = 15000;
   CAboutDlg(bool timed, QWidget* parent);
   bool IsShowingStatistics() const;
+  // The logo; a double click on it opens the credits.
+  QLabel* GetLogo() const { return m_logo; }
+  const QSoundEffect& GetSound() const { return m_sound; }
+
+  // OK with Shift held plays the sound again and stays open.
+  void accept() override;
+  void reject() override;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void ToggleStatistics();
+  void PlaySound();
 
+  QLabel* m_logo = nullptr;
   QPlainTextEdit* m_statistics = nullptr;
   QTimer m_closeTimer;
+  QSoundEffect m_sound;
+  bool m_soundRetried = false;
 };
 
 // One of the task window's buttons: its command's icon, its label below.

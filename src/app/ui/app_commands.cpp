@@ -44,7 +44,11 @@ const TDisplayFormat* FindFormat(uint32_t command) {
 void RefreshAfterPreferences(CMainFrame& frame) {
   if (CNotevander4View* view = frame.GetActiveScoreView()) {
     CNotevander4Doc& document = view->GetDocument();
-    if (CScore* score = document.GetScore()) score->RenumberAllBars();
+    if (CScore* score = document.GetScore()) {
+      score->RenumberAllBars();
+      score->UpdateAllMidiBars();
+      score->RecomputeAllTimings();
+    }
     document.ApplyRehearsalMarkStyle();
     frame.UpdateAllViews(document, 0, nullptr);
   }
@@ -52,7 +56,7 @@ void RefreshAfterPreferences(CMainFrame& frame) {
 }
 
 void OpenManual(CMainFrame& frame, CNotevander4App& app) {
-  const std::filesystem::path shipped = nv::ProgramFolder() / kManualFile;
+  const std::filesystem::path shipped = nv::GetProgramFilePath(kManualFile);
   std::error_code ec;
   if (std::filesystem::is_regular_file(shipped, ec)) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(shipped.string())));

@@ -11,6 +11,7 @@
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/splash.h"
 #include "editor/palette_set.h"
 #include "imaging/image_doc.h"
 #include "imaging/ui/image_doc_ui.h"
@@ -231,6 +232,14 @@ uint32_t CAppShellUi::GetActiveViewKind() const {
 
 void CAppShellUi::UpdateAllViews(CDocument& document, int hint, void* hintObject) {
   document.UpdateAllViews(nullptr, hint, hintObject);
+}
+
+void CAppShellUi::ShowSplash() {
+  if (!m_splash) m_splash = new CSplash();
+}
+
+void CAppShellUi::CloseSplash() {
+  if (m_splash) m_splash->Close();
 }
 
 void CAppShellUi::ShowAboutBoxTimed() {

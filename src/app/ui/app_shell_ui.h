@@ -2,15 +2,16 @@
 // The user interface of the application object: the main window (found by
 // later starts of the program, which hand their command line over), the
 // File-Open and Save As dialogs and the folder browser, and the windows of
-// score documents. The splash, the about box, the task window and the
-// windows of MIDI and image documents are still to come; a document without
-// a window of its own is active while it is the one opened last.
+// score documents, the start-up picture and the timed about box. A document
+// without a window of its own is active while it is the one opened last.
+#include <QPointer>
 #include <memory>
 #include <string>
 
 #include "app/app_shell.h"
 
 class CMainFrame;
+class CSplash;
 namespace nv {
 class CSingleInstance;
 }
@@ -20,6 +21,8 @@ class CAppShellUi : public IAppShell {
   CAppShellUi();
   ~CAppShellUi() override;
 
+  void ShowSplash() override;
+  void CloseSplash() override;
   bool CreateMainFrame(const std::string& commandLine) override;
   void ShowMainWindow() override;
   void ShowAboutBoxTimed() override;
@@ -55,6 +58,8 @@ class CAppShellUi : public IAppShell {
  private:
   std::unique_ptr<nv::CSingleInstance> m_instance;
   std::unique_ptr<CMainFrame> m_frame;
+  // Gone once it closed itself.
+  QPointer<CSplash> m_splash;
   bool m_handedOver = false;
   std::string m_testOpenAnswer;
   std::string m_testSaveAnswer;

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include "app/frame_layout.h"
@@ -29,6 +30,13 @@
 #include "app/ui/palette_bars.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
+#include "app/ui/undo_redo_dialog.h"
+#include "app/ui/voice_button_faces.h"
+#include "app/undo_list.h"
+#include "history/undo_history.h"
+#include "model/score.h"
+#include "editor/palette_set.h"
+#include "history/option_ids.h"
 #include "history/property_dialog_hook.h"
 #include "platform/command_resources.h"
 #include "platform/string_ids.h"
@@ -60,6 +68,24 @@ constexpr uint32_t kAboutCommand = 57664;
 constexpr uint32_t kTaskWindowCommand = 32899;
 constexpr uint32_t kResetToolsAndPalettes = 32928;
 constexpr uint32_t kToggleStatusBar = 59393;
+// The VAZ bar's voice buttons.
+constexpr uint32_t kVoiceVisibility = 33189;
+constexpr uint32_t kVoiceColor = 32839;
+constexpr int kVoiceCount = 4;
+// The colouring mode of the score views' display flags: 0 black voices.
+constexpr uint32_t kColouringModeMask = 3;
+// How often the bars' buttons follow their commands' state.
+constexpr int kBarUpdateMs = 250;
+
+// The narrow list buttons beside Undo and Redo on the main tool bar.
+struct TUndoListButton {
+  uint32_t button;
+  uint32_t listCommand;
+};
+constexpr TUndoListButton kUndoListButtons[] = {
+    {static_cast<uint32_t>(nv::kUndoCommandId), 34110},
+    {static_cast<uint32_t>(nv::kRedoCommandId), 34111},
+};
 
 // The bars: their resource (tool bar template) or title, and the command
 // that toggles them.
@@ -102,11 +128,18 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   BuildBars();
   BuildAccelerators();
   BuildPalettes();
+  if (const CNotevander4App* app = CNotevander4App::Get())
+    SetVoiceButtons(1, (app->GetSettingDword(nv::opt::kScoreViewDisplayFlags) & kColouringModeMask) != 0);
+  else
+    SetVoiceButtons(1, false);
   m_defaultState = saveState();
   m_layouts.Initialise();
   ShowPalettesForKind(0);
   ResetToolsAndPalettes();
   InstallPreferencesDialog(*this);
+  auto* barUpdate = new QTimer(this);
+  connect(barUpdate, &QTimer::timeout, this, &CMainFrame::UpdateBarCommands);
+  barUpdate->start(kBarUpdateMs);
 }
 
 CMainFrame::~CMainFrame() { nv::SetPropertyDialogRunner({}); }
@@ -171,6 +204,7 @@ void CMainFrame::BuildBars() {
         action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         m_actions.emplace(command, action);
+        if (info.bar == nv::kBarMain) AddUndoListButton(*bar, command);
       }
     }
     if (info.bar == nv::kBarMiniConsole)
@@ -180,6 +214,94 @@ void CMainFrame::BuildBars() {
   }
   for (QAction* action : findChildren<QAction*>())
     if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
+}
+
+void CMainFrame::AddUndoListButton(QToolBar& bar, uint32_t command) {
+  for (const TUndoListButton& entry : kUndoListButtons) {
+    if (entry.button != command) continue;
+    auto* action = new QAction(&bar);
+    LabelToolButton(*action, entry.listCommand);
+    action->setData(entry.listCommand);
+    const uint32_t listCommand = entry.listCommand;
+    connect(action, &QAction::triggered, this, [this, listCommand] { OnCommand(listCommand); });
+    auto* arrow = new QToolButton(&bar);
+    arrow->setDefaultAction(action);
+    // An arrow only: the button beside it carries the symbol.
+    arrow->setArrowType(Qt::DownArrow);
+    arrow->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    arrow->setAutoRaise(true);
+    arrow->setFixedWidth(arrow->sizeHint().height() / 2 + 2);
+    bar.addWidget(arrow);
+    m_actions.emplace(listCommand, action);
+  }
+}
+
+CDialogUndoRedo* CMainFrame::GetUndoRedoList() {
+  if (!m_undoList)
+    m_undoList = new CDialogUndoRedo(
+        [this](int command, int times) { RunUndoRedoChoice(command, times); }, this);
+  return m_undoList;
+}
+
+QWidget* CMainFrame::BarButton(nv::MainBar bar, uint32_t command) const {
+  QToolBar* toolBar = GetBar(bar);
+  if (!toolBar) return nullptr;
+  for (auto [it, end] = m_actions.equal_range(command); it != end; ++it)
+    if (it->second->parent() == toolBar) return toolBar->widgetForAction(it->second);
+  return nullptr;
+}
+
+void CMainFrame::SetVoiceButtons(int state, bool coloured) {
+  for (auto [it, end] = m_actions.equal_range(kVoiceVisibility); it != end; ++it)
+    if (it->second->parent() == m_bars[nv::kBarVaz]) it->second->setIcon(VoiceVisibilityFace(coloured));
+  if (state < 1 || state > kVoiceCount) return;
+  const CNotevander4App* app = CNotevander4App::Get();
+  const uint32_t colour = app ? app->GetPrefDword(nv::opt::kColourVoice1 + state - 1) : 0;
+  for (auto [it, end] = m_actions.equal_range(kVoiceColor); it != end; ++it)
+    if (it->second->parent() == m_bars[nv::kBarVaz]) it->second->setIcon(VoiceColorFace(colour));
+}
+
+CRect CMainFrame::GetVoiceColorButtonRect() const {
+  const QWidget* button = BarButton(nv::kBarVaz, kVoiceColor);
+  if (!button || !button->isVisible()) return {};
+  const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+  return CRect(topLeft.x(), topLeft.y(), topLeft.x() + button->width(), topLeft.y() + button->height());
+}
+
+bool CMainFrame::ShowUndoRedoList(uint32_t command, CNotevander4Doc* document) {
+  if (!document) return false;
+  const TUndoListButton* entry = nullptr;
+  for (const TUndoListButton& candidate : kUndoListButtons)
+    if (candidate.button == command) entry = &candidate;
+  if (!entry) return false;
+  CUndoHistory& history = document->GetUndoHistory();
+  const int undo = static_cast<int>(command) == nv::kUndoCommandId;
+  const int count = undo ? history.CountUndoSteps() : history.CountRedoSteps();
+  // The list hangs under the Undo (Redo) button; without a visible bar,
+  // under the top left of the window.
+  QPoint topLeft = mapToGlobal(QPoint(0, 0));
+  QSize size(0, 0);
+  if (QWidget* button = BarButton(nv::kBarMain, command); button && button->isVisible()) {
+    topLeft = button->mapToGlobal(QPoint(0, 0));
+    size = button->size();
+  }
+  m_undoListDocument = document;
+  GetUndoRedoList()->Open(static_cast<int>(command), history.GetNameList(static_cast<int>(command)),
+                   CRect(topLeft.x(), topLeft.y(), topLeft.x() + size.width(), topLeft.y() + size.height()),
+                   count);
+  return true;
+}
+
+void CMainFrame::RunUndoRedoChoice(int command, int times) {
+  CNotevander4Doc* document = m_undoListDocument;
+  m_undoListDocument = nullptr;
+  if (!document || times <= 0) return;
+  nv::RunUndoListChoice(document->GetUndoHistory(), command, times - 1);
+  if (CScore* score = document->GetScore()) {
+    score->RelayoutParts(nullptr);
+    score->RelayoutParts(nullptr);
+  }
+  UpdateAllViews(*document, 0, nullptr);
 }
 
 void CMainFrame::BuildAccelerators() {
@@ -203,6 +325,12 @@ void CMainFrame::BuildPalettes() {
           if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
       });
   nv::ThePaletteSet().SetWindows(m_palettes);
+  connect(m_palettes, &CPaletteBars::cursorChanged, this, [this](const QCursor& cursor) {
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+      if (auto* frame = qobject_cast<CEMFFrame*>(window))
+        for (int row = 0; row < frame->GetRowCount(); ++row)
+          if (CNotevander4View* view = frame->GetPane(row)) view->viewport()->setCursor(cursor);
+  });
   m_palettes->LoadLayout();
 }
 
@@ -294,6 +422,13 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       return;
     }
   }
+  if (CNotevander4View* view = GetActiveScoreView()) {
+    bool enabled = false;
+    if (view->OnUpdateCommand(command, enabled)) {
+      action.setEnabled(enabled);
+      return;
+    }
+  }
   if (CChildFrame* frame = GetActiveFrame()) {
     bool enabled = false, checked = false;
     if (frame->OnUpdateCommand(command, enabled, checked)) {
@@ -336,6 +471,17 @@ bool CMainFrame::IsCommandEnabled(uint32_t command) {
   QAction probe;
   UpdateCommandUI(probe, command);
   return probe.isEnabled();
+}
+
+void CMainFrame::UpdateBarCommands() {
+  for (QToolBar* bar : m_bars) {
+    if (!bar || !bar->isVisible()) continue;
+    for (QAction* action : bar->actions())
+      if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
+  }
+  // The list buttons beside Undo and Redo sit in the bar as widgets.
+  for (const TUndoListButton& entry : kUndoListButtons)
+    if (QAction* action = FindAction(entry.listCommand)) UpdateCommandUI(*action, entry.listCommand);
 }
 
 void CMainFrame::ToggleBar(nv::MainBar bar) {
@@ -458,6 +604,10 @@ void CMainFrame::NumberWindowsOf(CDocument& document) {
 }
 
 void CMainFrame::CloseWindowsOf(CDocument& document) {
+  if (m_undoListDocument == &document) {
+    m_undoListDocument = nullptr;
+    if (m_undoList) m_undoList->hide();
+  }
   for (CChildFrame* frame : FramesOf(document)) {
     m_mdiArea->removeSubWindow(frame);
     delete frame;

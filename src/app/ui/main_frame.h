@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "app/bar_layouts.h"
+#include "platform/geometry.h"
 
 class CChildFrame;
+class CDialogUndoRedo;
 class CDocument;
 class CEMFFrame;
 class CNotevander4Doc;
@@ -66,6 +68,19 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void UpdateRehearsalImages();
   // Command 32928: every remembered arrangement is dropped.
   void ResetToolsAndPalettes();
+  // Opens the drop-down of the document's undoable (command 57643) or
+  // redoable (57644) steps under the Undo or Redo button; false without a
+  // document or for another command.
+  bool ShowUndoRedoList(uint32_t command, CNotevander4Doc* document);
+  // The voice buttons of the VAZ bar: "Voice Color" shows the colour of
+  // voice `state` (1-4; other states leave it), "Voice Visibility" whether
+  // voices are coloured.
+  void SetVoiceButtons(int state, bool coloured);
+  // Where the "Voice Color" button is on the screen; all zero while it is
+  // not shown.
+  CRect GetVoiceColorButtonRect() const;
+  // The drop-down, made when first wanted.
+  CDialogUndoRedo* GetUndoRedoList();
 
   // ---- document windows
   // A score window for the document: the first one opens maximised, a
@@ -121,6 +136,15 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void CascadeWindows();
   QList<CChildFrame*> FramesOf(const CDocument& document) const;
   bool OnFrameCommand(uint32_t command);
+  // The drop-down's choice: the command run that many times on the
+  // document it was opened for, then the score laid out and shown again.
+  void RunUndoRedoChoice(int command, int times);
+  void AddUndoListButton(QToolBar& bar, uint32_t command);
+  // The buttons of the shown bars follow their commands' state (what the
+  // idle time's command update does).
+  void UpdateBarCommands();
+  // The button of a command on a bar; null when it has none.
+  QWidget* BarButton(nv::MainBar bar, uint32_t command) const;
 
   QMdiArea* m_mdiArea = nullptr;
   CNVStatusBar* m_statusBar = nullptr;
@@ -133,4 +157,7 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // The arrangement built at creation, which Reset restores.
   QByteArray m_defaultState;
   CPaletteBars* m_palettes = nullptr;
+  CDialogUndoRedo* m_undoList = nullptr;
+  // The document the drop-down was opened for (null when it went).
+  CNotevander4Doc* m_undoListDocument = nullptr;
 };

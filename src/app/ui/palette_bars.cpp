@@ -19,6 +19,7 @@
 #include "app/profile_spec.h"
 #include "app/resource_data.h"
 #include "app/ui/palette_faces.h"
+#include "app/ui/tool_cursors.h"
 #include "editor/palette_contents.h"
 #include "history/option_ids.h"
 #include "platform/command_resources.h"
@@ -391,6 +392,8 @@ CPoint CPaletteBars::GetPlace(int palette) const {
 void CPaletteBars::FloatAt(int palette, CPoint place) {
   if (CNVToolBox* box = GetPalette(palette)) box->move(place.x, place.y);
 }
+
+void CPaletteBars::CursorChanged(const nv::TCursorChoice& choice) { emit cursorChanged(ToolCursor(choice)); }
 
 void CPaletteBars::SyncFaces(int palette, int tool) {
   if (CNVToolBox* box = GetPalette(palette)) box->SyncTool(tool);

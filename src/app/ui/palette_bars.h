@@ -128,6 +128,11 @@ class CPaletteBars : public QObject, public nv::IPaletteWindows {
   bool RunToolDialog(int tool, nv::TToolParams& params) override;
   bool IsReplacementCancelled() const override;
   bool RecyclePalettes() const override;
+  // The score views take the cursor of the tool and mode.
+  void CursorChanged(const nv::TCursorChoice& choice) override;
+
+ signals:
+  void cursorChanged(const QCursor& cursor);
 
  private:
   void ShowContextMenu(CNVToolBox& box, QPoint at);

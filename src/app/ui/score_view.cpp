@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/notevander4_app.h"
@@ -14,8 +15,15 @@
 #include "app/ui/scan_view_window.h"
 #include "app/ui/score_page_images.h"
 #include "app/ui/status_bar.h"
+#include "app/ui/tool_cursors.h"
+#include "dialogs/page_templates.h"
+#include "dialogs/ui/page_setup_dlg.h"
+#include "history/operation_manager.h"
 #include "history/option_ids.h"
+#include "history/undo_history.h"
+#include "model/part.h"
 #include "model/score.h"
+#include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -23,6 +31,18 @@ namespace {
 
 // The grey around the pages.
 const QColor kBackground(204, 204, 204);
+
+constexpr uint32_t kUndoCommand = nv::kUndoCommandId;
+constexpr uint32_t kRedoCommand = nv::kRedoCommandId;
+// The narrow buttons beside Undo and Redo that drop the lists down.
+constexpr uint32_t kUndoListCommand = 34110;
+constexpr uint32_t kRedoListCommand = 34111;
+constexpr uint32_t kDocumentPreferences = 35024;
+constexpr uint32_t kPageSetup = 32818;
+// The undo step of a page setup change.
+constexpr int kPageSettingsStep = 44135;
+// Score parameter 0: the pages keep the recognised layout.
+constexpr int kScanLayoutParam = 0;
 
 }  // namespace
 
@@ -34,6 +54,8 @@ CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   m_document.AddView(this);
+  // The cursor of the tool and mode chosen on the palettes.
+  viewport()->setCursor(ToolCursor(nv::ThePaletteSet().GetCursor()));
   // One scan view window serves every score view; it starts hidden.
   CZoomWnd::Get();
 }
@@ -257,4 +279,72 @@ void CNotevander4View::WriteStatusPanes() {
   bar->SetPaneText(CNVStatusBar::kPaneZoom, nv::FormatZoomStatus(GetZoomPercent()));
 }
 
-bool CNotevander4View::OnCommand(uint32_t command) { return OnZoom(command); }
+bool CNotevander4View::OnCommand(uint32_t command) {
+  CUndoHistory& history = m_document.GetUndoHistory();
+  switch (command) {
+    case kUndoCommand:
+    case kRedoCommand: {
+      const bool done = command == kUndoCommand ? history.Undo() : history.Redo();
+      if (done) {
+        if (CScore* score = GetScore()) {
+          score->RelayoutParts(nullptr);
+          score->RelayoutParts(nullptr);
+        }
+        m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+      }
+      return true;
+    }
+    case kPageSetup: EditPageSettings(); return true;
+    case kDocumentPreferences:
+      // The dialog's command buttons (text styles) come back to this view.
+      m_document.ShowPrefDialog([this](int32_t sent) { OnCommand(static_cast<uint32_t>(sent)); });
+      return true;
+    case kUndoListCommand:
+    case kRedoListCommand:
+      if (CMainFrame* frame = CMainFrame::Get())
+        frame->ShowUndoRedoList(command == kUndoListCommand ? kUndoCommand : kRedoCommand, &m_document);
+      return true;
+    default: return OnZoom(command);
+  }
+}
+
+// The page setup of the part in the middle of the window (or of every
+// part), as one undoable step.
+void CNotevander4View::EditPageSettings() {
+  CScore* score = GetScore();
+  if (!score || score->GetPartCount() == 0) return;
+  const int page = GetCurrentPageIndex();
+  const int partIndex = page < 0 ? 0 : m_arrangement.GetPages()[static_cast<size_t>(page)].part;
+  CPart* part = score->GetParts()[static_cast<size_t>(std::clamp(partIndex, 0, score->GetPartCount() - 1))];
+  CDialogDocumentPageSetup dialog(part->GetPageFormats(), score->GetPartCount(), nv::PageTemplatesPath(true),
+                                  this);
+  dialog.SetMinimizeReformatting(m_document.GetPrefBool(nv::opt::kMinimizeReformatting));
+  const int result = dialog.DoModal();
+  if (result != IDOK && result != CDialogDocumentPageSetup::kApply) return;
+  COperationManager& manager = *m_document.GetOperationManager();
+  manager.Begin(kPageSettingsStep);
+  m_document.SetBusy(true);
+  const bool keepLayout = dialog.GetMinimizeReformatting();
+  if (dialog.GetAllScoreParts())
+    score->ApplyPageTemplates(manager, dialog.GetSetup(), keepLayout, nullptr);
+  else
+    part->ChangePageTemplates(manager, dialog.GetSetup(), keepLayout, nullptr);
+  m_document.SetBusy(false);
+  if (score->GetParam(kScanLayoutParam) != 0) score->SetParamUndoable(manager, kScanLayoutParam, 0);
+  manager.End();
+  score->RelayoutParts(nullptr);
+  m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+}
+
+bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
+  const CUndoHistory& history = m_document.GetUndoHistory();
+  switch (command) {
+    case kUndoCommand:
+    case kUndoListCommand: enabled = history.CanUndo(); return true;
+    case kRedoCommand:
+    case kRedoListCommand: enabled = history.CanRedo(); return true;
+    case kDocumentPreferences: enabled = true; return true;
+    case kPageSetup: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
+    default: return false;
+  }
+}

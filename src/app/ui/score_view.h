@@ -80,7 +80,11 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // score pane.
   void WriteStatusPanes();
   // Handles a command of the menus and bars; false when it is not the view's.
+  // Undo and Redo step through the document's history and show the score
+  // again; the list commands open the main frame's drop-downs.
   bool OnCommand(uint32_t command);
+  // Enables the view's commands; false for a command it does not handle.
+  bool OnUpdateCommand(uint32_t command, bool& enabled);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -92,6 +96,7 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
 
  private:
   void Refresh();
+  void EditPageSettings();
   void WritePagePanes(CNVStatusBar& bar, int index) const;
   bool IsDocumentBusy() const;
   const QImage& PageImage(const nv::TArrangedPage& page);

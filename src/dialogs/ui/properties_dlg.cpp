@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -18,24 +17,17 @@
 #include <string>
 #include <type_traits>
 
+#include "app/ui/color_dialog.h"
 #include "dialogs/preference_rules.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
+#include "platform/ui/color_ref.h"
 
 namespace {
 
 using PrefKind = nv::PropertyControlKind;
 
 QString PrefText(const std::string& text) { return QString::fromStdString(text); }
-
-QColor PrefColour(uint32_t colour) {
-  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-uint32_t PrefColourRef(const QColor& colour) {
-  return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
-         (static_cast<uint32_t>(colour.blue()) << 16);
-}
 
 QRect PrefRect(const CRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
 
@@ -123,9 +115,9 @@ CDialogPropertiesManager::CDialogPropertiesManager(TPropertySet& set,
       m_target(std::move(target)),
       m_refresh(std::move(refresh)) {
   m_pickColour = [](QWidget* parent, uint32_t& colour) {
-    const QColor chosen = QColorDialog::getColor(PrefColour(colour), parent);
-    if (!chosen.isValid()) return false;
-    colour = PrefColourRef(chosen);
+    CNVColorDlg dialog(colour, parent);
+    if (dialog.DoModal() != IDOK) return false;
+    colour = dialog.GetColor();
     return true;
   };
 }
@@ -433,11 +425,11 @@ void CDialogPropertiesManager::PaintLinkedControls() {
       auto* label = qobject_cast<QLabel*>(GetDlgItem(control.controlId));
       if (!label) continue;
       if (control.fillFlag == 1) {
-        const QString fill = PrefColour(control.fillColour).name();
+        const QString fill = ColorRefToQColor(control.fillColour).name();
         label->setStyleSheet(QString("background:%1; border:1px solid %1;").arg(fill));
       } else if (auto* colour = dynamic_cast<CPropertyItem_dword*>(item.get())) {
         label->setStyleSheet(QString("background:%1; border:1px solid black;")
-                                 .arg(PrefColour(colour->GetEditDword()).name()));
+                                 .arg(ColorRefToQColor(colour->GetEditDword()).name()));
       } else if (auto* font = dynamic_cast<CPropertyItem_font*>(item.get())) {
         label->setText(PrefText(font->GetEdit().FaceName()));
       }

@@ -233,7 +233,7 @@ struct CNiffImport::TNotePass {
   int voice = -1;
   int flags = 0;
   bool up = true;
-  int64_t stemX = 0;
+  int64_t stemX = 0;  // where the stem's event stands
   uint32_t previous = 0;
   std::map<int, TTuplet> tuplets;
   std::vector<int> tupletStack;
@@ -269,7 +269,10 @@ bool CNiffImport::ConvertNotes(int cursor, int pass) {
       s.flags = flags ? m_reader.TagU8(flags, 0) : 0;
       const TNiffTag voice = m_reader.FindTag(chunk, CNiffRead::kTagVoice, 2);
       s.voice = voice ? m_reader.TagI16(voice, 0) % 4 : -1;
-      s.stemX = place.At(m_reader, chunk);
+      // An event stands at its time slice; a stem's own place is its line,
+      // beside the heads. Grace events share the main event's slice, so
+      // only their stems tell where they stand.
+      s.stemX = grace ? place.At(m_reader, chunk) : place.x;
     } else if (id == FourCC("note")) {
       if (s.skip) continue;
       const uint32_t pitch = kNoteBase + uint32_t(int32_t(m_reader.I8(chunk, 1)));

@@ -325,6 +325,10 @@ void CEMF_FIN::WriteMultiMeasureRest(int32_t bars) {
 void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
   m_staffLine = &staffLine;
   m_pendingStarts.clear();  // a start without a stem after it on its line
+  m_pendingTrills.clear();
+  m_pendingTempoChanges.clear();
+  m_lastStemX = -1;
+  m_lastStemEvent = nullptr;
   m_staffHeight = staffLine.GetStaffHeight();
   m_measureX = m_referenceX = 0;
   m_grace = {};
@@ -393,7 +397,10 @@ void CEMF_FIN::OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk
   // The grace events from this one on, up to the main event after them.
   TRational total;
   std::optional<TRational> main;
+  // The group's time slice stands at its main event.
+  m_referenceX = m_measureX + event.GetX();
   for (const CVerticalEventChunk* next = &event; next; next = measure.GetNextVerticalEvent(next)) {
+    if (!next->IsGrace()) m_referenceX = m_measureX + next->GetX();
     for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
       const CDurationChunk* voice = next->GetVoiceChunk(slot);
       if (!voice) continue;
@@ -411,11 +418,6 @@ void CEMF_FIN::OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk
 }
 
 void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event) {
-  // A time slice stands where its event is laid out; the events of a grace
-  // group and the main event after them share the slice of the first.
-  const int64_t eventX = m_measureX + event.GetX();
-  if (!m_grace.open) m_referenceX = eventX;
-  m_eventOffset = eventX - m_referenceX;
   if (event.IsGrace()) {
     if (!m_grace.open) {
       OpenGraceGroup(measure, event);
@@ -426,8 +428,10 @@ void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& ev
     m_grace = {};  // the main event shares the grace notes' time slice
   } else {
     m_clock->Advance(0);
+    m_referenceX = m_measureX + event.GetX();  // the slice stands at its event
     WriteTimeSlice(2, m_clock->TimeInMeasure(), m_referenceX - m_measureX);
   }
+  if (!event.IsGrace()) FlushTempoChanges();
   if (!event.IsGrace()) WriteLyrics(event);
   const bool grace = event.IsGrace();
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
@@ -460,9 +464,18 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     noteValue = m_clock->EventDuration();
   }
   auto* chunk = Make<chk_Stem>();
-  if (m_eventOffset != 0) AddAbsPlace(chunk, Dots(m_eventOffset), 0);
-  const bool up = stem.GetStemHeight() > 0;
-  Tag<tag_Height>(chunk)->SetValue(code < 3 ? 0 : Dots(std::abs(stem.GetStemHeight())));
+  const int32_t height = stem.GetStemHeight();
+  const bool up = height > 0;
+  // The stem line as laid out: from the head farthest from its end to the
+  // end, a step being 256 height units.
+  const int64_t topHead = PitchY(stem.GetTopPitch()), bottomHead = PitchY(stem.GetBottomPitch());
+  const int64_t length = int64_t(std::abs(height)) * m_staffHeight / (8 * 256);
+  const int64_t endY = up ? topHead - length : bottomHead + length;
+  const int64_t stemX = m_measureX + stem.GetStemX(-1);
+  m_lastStemEnd = {stemX, code < 3 ? bottomHead : endY};
+  AddAbsPlace(chunk, Dots(stemX - m_referenceX), Dots(m_lastStemEnd.second - m_staffHeight));
+  Tag<tag_Height>(chunk)->SetValue(
+      code < 3 ? 0 : Dots(std::max({topHead, bottomHead, endY}) - std::min({topHead, bottomHead, endY})));
   Tag<tag_LogPlace>(chunk)->SetPlace(0, up ? 1 : 2, 0);
   if (code > 4 && !stem.GetBeam()) Tag<tag_NumFlags>(chunk)->SetValue(code - 4);
   Tag<tag_VoiceID>(chunk)->SetValue(stem.GetVoice());
@@ -476,7 +489,9 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
   WriteArticulations(stem);
   WriteBeam(stem);
   WriteTuplets(stem);
-  FlushPendingStarts(stem);
+  m_lastStemEvent = stem.GetVe();
+  m_lastStemX = LineX(m_lastStemEvent);
+  FlushPendingStarts();
   for (const CNoteChunk* note : stem.GetNotes()) {
     auto* head = Make<chk_Notehead>();
     head->SetShape(NoteheadShape(code));
@@ -616,10 +631,12 @@ void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
   if (rest.GetTupletRatio(count, normal) && count > 0 && normal > 0)
     m_clock->ScaleLastDuration(TRational(uint64_t(normal), uint64_t(count)));
   auto* chunk = Make<chk_Rest>();
-  if (m_eventOffset != 0) AddAbsPlace(chunk, Dots(m_eventOffset), 0);
   WriteTuplets(rest);
   chunk->SetShape(rest.GetDurationCode());
   chunk->SetStaffStep(4);
+  // On the middle line, at its event.
+  if (const CVerticalEventChunk* event = rest.GetVe())
+    AddAbsPlace(chunk, Dots(m_measureX + event->GetX() - m_referenceX), Dots(-m_staffHeight / 2));
   const TRational& value = m_clock->EventDuration();
   chunk->SetDuration(value.Numerator(), value.Denominator());
   Tag<tag_VoiceID>(chunk)->SetValue(rest.GetVoice());
@@ -797,9 +814,7 @@ int64_t CEMF_FIN::LineX(const CMeasureChunk* chunk) const {
 void CEMF_FIN::PlaceSpan(chunk* made, const CLongChunkData& data) {
   const int64_t start = LineX(data.GetStartMarker());
   if (!made || start < 0) return;
-  int64_t end = LineX(data.GetEndMarker());
-  if (end < 0)
-    for (const CMeasure* measure : m_staffLine->GetMeasures()) end += measure ? measure->GetBarWidth() : 0;
+  const int64_t end = SpanRightX(data);
   AddAbsPlace(made, Dots(start - m_referenceX), 0);
   Tag<tag_Width>(made)->SetValue(Dots(std::max<int64_t>(end - start, 0)));
   Tag<tag_Height>(made)->SetValue(Dots(m_staffHeight / 4));
@@ -850,28 +865,126 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     const auto found = m_octaveIds.find(key);
     Tag<tag_ID>(octave)->SetValue(found == m_octaveIds.end() ? -1 : found->second);
     if (found != m_octaveIds.end()) m_octaveIds.erase(found);
-  } else if (tag == MakeTag("slu[") || tag == MakeTag("tri[")) {
+  } else if (tag == MakeTag("slu[")) {
     m_pendingStarts.push_back(&data);
-  } else if (tag == MakeTag("slu]") || tag == MakeTag("tri]")) {
-    const bool slur = tag == MakeTag("slu]");
-    std::map<uint16_t, uint16_t>& ids = slur ? m_slurIds : m_trillIds;
-    const auto found = ids.find(key);
-    if (found == ids.end()) return;  // its start was never written
-    chunk* end = nullptr;
-    if (slur) {
-      end = Make<chk_Slur>();
-    } else {
-      auto* ornament = Make<chk_Ornament>();
-      ornament->SetShape(10);
-      end = ornament;
+  } else if (tag == MakeTag("slu]")) {
+    const auto found = m_slurIds.find(key);
+    if (found == m_slurIds.end() || !m_lastStemEvent) return;  // its start was never written
+    chunk* end = Make<chk_Slur>();
+    std::array<std::pair<int64_t, int64_t>, 4> p;
+    if (SlurPoints(data, p)) {
+      AddAbsPlace(end, Dots(p[3].first - m_lastStemEnd.first), Dots(p[3].second - m_lastStemEnd.second));
+      Tag<tag_BezierIn>(end)->SetPoint(Dots(p[2].first - p[3].first), Dots(p[2].second - p[3].second));
     }
     Tag<tag_ID>(end)->SetValue(found->second);
-    ids.erase(found);
+    m_slurIds.erase(found);
+  } else if (tag == MakeTag("tri[") || tag == MakeTag("tri]")) {
+    PlaceTrillMarker(data, tag == MakeTag("tri["));
   } else if (tag == MakeTag("acc[")) {
-    chunk* made = WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
-    // The text stands at the line's start marker, from the latest time slice.
-    if (const int64_t x = LineX(data.GetStartMarker()); made && x >= 0) AddAbsPlace(made, Dots(x - m_referenceX), 0);
+    WriteTempoChange(data);
   }
+}
+
+int64_t CEMF_FIN::NextEventX(const CMeasureChunk* after, bool withStem) const {
+  if (!after || !m_staffLine) return -1;
+  int64_t x = 0;
+  bool passed = false;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) {
+    if (!measure) continue;
+    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+      if (chunk == after) {
+        passed = true;
+        continue;
+      }
+      if (!passed || chunk->GetTag() != tags::kVerticalEvent) continue;
+      const auto* event = static_cast<const CVerticalEventChunk*>(chunk);
+      bool stem = !withStem;
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount && !stem; ++slot)
+        stem = event->GetVoiceChunk(slot) && event->GetVoiceChunk(slot)->GetTag() == tags::kStem;
+      if (stem) return x + chunk->GetX();
+    }
+    x += measure->GetBarWidth();
+  }
+  return -1;
+}
+
+int64_t CEMF_FIN::SpanRightX(const CLongChunkData& data) const {
+  const int64_t end = LineX(data.GetEndMarker());
+  if (end >= 0 || !m_staffLine) return end;
+  int64_t width = 0;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) width += measure ? measure->GetBarWidth() : 0;
+  return width;
+}
+
+void CEMF_FIN::WriteTempoChange(const CLongChunkData& data) {
+  const int64_t x = LineX(data.GetStartMarker());
+  const int64_t next = NextEventX(data.GetStartMarker(), false);
+  if (x >= 0 && next >= 0 && next - x < x - m_referenceX) {
+    m_pendingTempoChanges.push_back(&data);
+    return;
+  }
+  WriteTempoChangeText(data);
+}
+
+void CEMF_FIN::FlushTempoChanges() {
+  for (const CLongChunkData* data : m_pendingTempoChanges) WriteTempoChangeText(*data);
+  m_pendingTempoChanges.clear();
+}
+
+void CEMF_FIN::WriteTempoChangeText(const CLongChunkData& data) {
+  const int kind = data.GetKind();
+  chunk* made =
+      WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+  const int64_t x = LineX(data.GetStartMarker());
+  if (made && x >= 0) AddAbsPlace(made, Dots(x - m_referenceX), 0);
+}
+
+void CEMF_FIN::PlaceTrillMarker(const CLongChunkData& data, bool start) {
+  if (!start && !m_trillIds.count(uint16_t(data.GetId()))) return;  // no extension line was written
+  const CMeasureChunk* marker = start ? data.GetStartMarker() : data.GetEndMarker();
+  const int64_t x = LineX(marker);
+  const int64_t next = NextEventX(marker, true);
+  if (next >= 0 && (m_lastStemX < 0 || next - x < x - m_lastStemX))
+    m_pendingTrills.push_back({&data, start});
+  else if (m_lastStemX >= 0 || !start)
+    WriteTrill(data, start, next);
+  // A start with no stem on its line is dropped.
+}
+
+void CEMF_FIN::WriteTrill(const CLongChunkData& data, bool start, int64_t followingStemX) {
+  const uint16_t key = uint16_t(data.GetId());
+  if (!start) {
+    const auto found = m_trillIds.find(key);
+    if (found == m_trillIds.end()) return;
+    auto* ornament = Make<chk_Ornament>();
+    ornament->SetShape(10);
+    Tag<tag_ID>(ornament)->SetValue(found->second);
+    m_trillIds.erase(found);
+    return;
+  }
+  const int64_t left = LineX(data.GetStartMarker());
+  const int64_t right = SpanRightX(data);
+  auto* ornament = Make<chk_Ornament>();
+  if (followingStemX < 0 || followingStemX >= right) {
+    ornament->SetShape(7);  // over its one stem: no extension line
+  } else {
+    ornament->SetShape(10);
+    const uint16_t id = NextId();
+    m_trillIds[key] = id;
+    Tag<tag_Width>(ornament)->SetValue(Dots(std::max<int64_t>(right - std::max<int64_t>(left, 0), 0)));
+    Tag<tag_NumNodes>(ornament)->SetValue(2);
+    Tag<tag_ID>(ornament)->SetValue(id);
+  }
+  if (data.IsHidden()) Tag<tag_Invisible>(ornament);
+  // Below the staff's middle line the trill stands under the staff.
+  Tag<tag_LogPlace>(ornament)->SetPlace(0, data.GetBasePitch() < 0x8800600 ? 2 : 1, 0);
+  const uint8_t accidental = static_cast<const CTrillChunkData&>(data).GetAccidental();
+  if (accidental == 0) return;
+  auto* sign = Make<chk_Accidental>();
+  sign->SetShape(accidental == 0x08 ? 3 : accidental == 0x20 ? 2 : accidental == 0x80 ? 4 : 0);
+  Tag<tag_SmallSize>(sign);
+  Tag<tag_AnchorOvr>(sign)->SetValue(FourCC("ornm"));
+  Tag<tag_LogPlace>(sign)->SetPlace(0, 1, 0);
 }
 
 void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
@@ -918,63 +1031,49 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
   chordSymbol(FourCC("gtgr"));
 }
 
-void CEMF_FIN::FlushPendingStarts(const CStemChunk& stem) {
+int64_t CEMF_FIN::PitchY(uint32_t pitch) const {
+  return (int64_t(kBottomLineStep) + 8 - int64_t(pitch & 0xFFFF)) * m_staffHeight / 8;
+}
+
+int64_t CEMF_FIN::PositionY(uint32_t position) const {
+  return PitchY(uint32_t(int32_t(position) >> 8)) - m_staffHeight / 8 * int64_t(position & 0xFF) / 255;
+}
+
+bool CEMF_FIN::SlurPoints(const CLongChunkData& slur, std::array<std::pair<int64_t, int64_t>, 4>& points) const {
+  const int64_t left = LineX(slur.GetStartMarker());
+  const int64_t endX = LineX(slur.GetEndMarker());
+  if (left < 0 && endX < 0) return false;
+  const auto& arc = static_cast<const CArcChunkData&>(slur);
+  const int64_t right = SpanRightX(slur);
+  const auto [dx1, dy1] = arc.GetPoint(1);
+  const auto [dx2, dy2] = arc.GetPoint(2);
+  const uint32_t y0 = uint32_t(arc.GetEndHeight(true)), y3 = uint32_t(arc.GetEndHeight(false));
+  points[0] = {std::max<int64_t>(left, 0), PositionY(y0)};
+  points[1] = {points[0].first + dx1, PositionY(y0 + uint32_t(dy1))};
+  points[2] = {right - dx2, PositionY(y3 + uint32_t(dy2))};
+  points[3] = {right, PositionY(y3)};
+  return true;
+}
+
+void CEMF_FIN::FlushPendingStarts() {
   for (const CLongChunkData* data : m_pendingStarts) {
-    chunk* start = nullptr;
-    if (data->GetTag() == MakeTag("tri-")) {
-      // A trill that ends before the next event is one on a single note,
-      // without a line; a longer one gets its width from this stem to its
-      // end on the line, and an ID for its end.
-      const int64_t stemX = LineX(stem.GetVe());
-      int64_t right = LineX(data->GetEndMarker());
-      if (right < 0)
-        for (const CMeasure* measure : m_staffLine->GetMeasures()) right += measure ? measure->GetBarWidth() : 0;
-      const CMeasure* own = stem.GetMeasure();
-      const CVerticalEventChunk* next = own && stem.GetVe() ? own->GetNextVerticalEvent(stem.GetVe()) : nullptr;
-      bool after = false;
-      for (const CMeasure* measure : m_staffLine->GetMeasures()) {
-        if (next) break;
-        if (measure && after) {
-          std::vector<CVerticalEventChunk*> events;
-          measure->CollectVerticalEvents(events);
-          if (!events.empty()) next = events.front();
-        }
-        after = after || measure == own;
-      }
-      const bool line = next && LineX(next) < right;
-      auto* ornament = Make<chk_Ornament>();
-      ornament->SetShape(line ? 10 : 7);
-      start = ornament;
-      if (line) {
-        const uint16_t id = NextId();
-        m_trillIds[uint16_t(data->GetId())] = id;
-        Tag<tag_Width>(ornament)->SetValue(Dots(std::max<int64_t>(right - stemX, 0)));
-        Tag<tag_ID>(start)->SetValue(id);
-        Tag<tag_NumNodes>(start)->SetValue(2);
-      }
-    } else {
-      const uint16_t id = NextId();
-      m_slurIds[uint16_t(data->GetId())] = id;
-      start = Make<chk_Slur>();
-      // 1 above the notes (the arc curves up), 2 below.
-      Tag<tag_TieDir>(start)->SetValue(static_cast<const CArcChunkData*>(data)->GetPoint(1).second < 0 ? 2 : 1);
-      Tag<tag_ID>(start)->SetValue(id);
-      Tag<tag_NumNodes>(start)->SetValue(2);
-    }
+    std::array<std::pair<int64_t, int64_t>, 4> p;
+    if (!SlurPoints(*data, p)) continue;
+    const uint16_t id = NextId();
+    m_slurIds[uint16_t(data->GetId())] = id;
+    chunk* start = Make<chk_Slur>();
+    AddAbsPlace(start, Dots(p[0].first - m_lastStemEnd.first), Dots(p[0].second - m_lastStemEnd.second));
+    Tag<tag_ID>(start)->SetValue(id);
+    Tag<tag_NumNodes>(start)->SetValue(2);
+    // 2: the curve bends down from its start (the slur lies below the notes).
+    Tag<tag_TieDir>(start)->SetValue(p[0].second < p[1].second ? 2 : 1);
+    Tag<tag_BezierOut>(start)->SetPoint(Dots(p[1].first - p[0].first), Dots(p[1].second - p[0].second));
     if (data->IsHidden()) Tag<tag_Invisible>(start);
-    if (data->GetTag() != MakeTag("tri-")) continue;
-    // Below the staff's middle the trill stands under it; its accidental
-    // follows it, anchored to the ornament.
-    Tag<tag_LogPlace>(start)->SetPlace(0, data->GetBasePitch() < 0x8800600 ? 2 : 1, 0);
-    const uint8_t accidental = static_cast<const CTrillChunkData*>(data)->GetAccidental();
-    if (accidental == 0) continue;
-    auto* sign = Make<chk_Accidental>();
-    sign->SetShape(accidental == 0x08 ? 3 : accidental == 0x20 ? 2 : accidental == 0x80 ? 4 : 0);
-    Tag<tag_SmallSize>(sign);
-    Tag<tag_AnchorOvr>(sign)->SetValue(FourCC("ornm"));
-    Tag<tag_LogPlace>(sign)->SetPlace(0, 1, 0);
   }
   m_pendingStarts.clear();
+  const int64_t following = NextEventX(m_lastStemEvent, true);
+  for (const TTrillMarker& trill : m_pendingTrills) WriteTrill(*trill.data, trill.start, following);
+  m_pendingTrills.clear();
 }
 
 void CEMF_FIN::WriteArticulations(const CStemChunk& stem) {

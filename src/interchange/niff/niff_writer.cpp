@@ -41,6 +41,8 @@ void CEMF_FIN::Reset() {
   m_glissIds.clear();
   m_arpeggioIds.clear();
   m_pendingStarts.clear();
+  m_pendingTrills.clear();
+  m_pendingTempoChanges.clear();
   m_staffLine = nullptr;
   m_verses = {};
 }

@@ -25,6 +25,16 @@ TRunProfile CRecogEngine::CandidateRowProfile(int left, int top, int right, int 
   return RowProfileOf(m_runImage, box);
 }
 
+TRunProfile CRecogEngine::ClippedColumnProfile(int left, int top, int right, int bottom) const {
+  const TShortRect c = Clipped(left, top, right, bottom);
+  return CandidateColumnProfile(c.left, c.top, c.right, c.bottom);
+}
+
+TRunProfile CRecogEngine::ClippedRowProfile(int left, int top, int right, int bottom) const {
+  const TShortRect c = Clipped(left, top, right, bottom);
+  return CandidateRowProfile(c.left, c.top, c.right, c.bottom);
+}
+
 int CRecogEngine::MeasureThroughBand(const TShortRect& box, int low, int peak, int* start, int* width) const {
   const TRunProfile p = CandidateColumnProfile(box.left, box.top, box.right, box.bottom);
   const int n = p.Size(), d = peak - 2 * m_unit, middle = n / 2;
@@ -197,10 +207,7 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
   const int y1 = lines[1], y5 = lines[5];
   const int p = std::max((4 * gap + 3) / 5, (6 * ink + 3) / 5);
   auto columns = [&](int l, int t, int r, int b) { return CandidateColumnProfile(l, t, r, b); };
-  auto clippedColumns = [&](int l, int t, int r, int b) {
-    const TShortRect c = Clipped(l, t, r, b);
-    return CandidateColumnProfile(c.left, c.top, c.right, c.bottom);
-  };
+  auto clippedColumns = [&](int l, int t, int r, int b) { return ClippedColumnProfile(l, t, r, b); };
 
   // White above and below the band.
   const TRunProfile above = clippedColumns(start, y1 - unit - gap, right, y1);
@@ -282,18 +289,22 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
     }
     x = bl;
   }
-  const int h4 = (y5 - y1) / 4;
+  return StrokeEndTerms(start, right, y1, y5, x) >= unit ? result : 0;
+}
+
+int CRecogEngine::StrokeEndTerms(int left, int right, int top, int bottom, int whiteBelow) const {
+  const int unit = m_unit, h4 = (bottom - top) / 4;
   int terms = 0;
-  for (const auto& [top, bottom] : {std::pair{y5 - h4, y5}, std::pair{y1, y1 + h4}}) {
-    if (h4 - x > 2 * unit) {
+  for (const auto& [t, b] : {std::pair{bottom - h4, bottom}, std::pair{top, top + h4}}) {
+    if (h4 - whiteBelow > 2 * unit) {
       terms += h4;
       continue;
     }
-    const TRunProfile end = columns(start - unit / 2, top, right + unit / 2, bottom);
-    if (end.max - end.min < unit) return 0;
+    const TRunProfile end = CandidateColumnProfile(left - unit / 2, t, right + unit / 2, b);
+    if (end.max - end.min < unit) return -1;
     terms += end.max - end.min;
   }
-  return terms >= unit ? result : 0;
+  return terms;
 }
 
 bool CRecogEngine::FindRepeatDots(int s, int index, int direction, int mode) {

@@ -260,6 +260,13 @@ bool CRecogEngine::GetBarlines() {
   }
   try {
     for (int s = 0; s < staves; ++s) table.records[s].lineInk = MeasureLineInk(table.records[s]);
+    for (int s = 1; s < staves; ++s) {
+      if ((table.records[s].connectionFlags & kConnectedToPrevious) == 0) continue;
+      SetSearchStave(s);
+      FindSpaceBarlines(s);
+    }
+    AlignSpaceBarlines();
+    ProcessLinkedStaves();
     int systemStart = 0;
     bool searched = false;
     for (int s = 0; s < staves; ++s) {
@@ -277,6 +284,7 @@ bool CRecogEngine::GetBarlines() {
       }
     }
     CompactBarlines();
+    FindBracesAndBrackets();
   } catch (const std::bad_alloc&) {
     Report(IDS_GET_BARLINES_NO_MEMORY, IDS_CAPTION_ERROR, MB_ICONERROR);
     return false;

@@ -24,6 +24,17 @@ inline constexpr uint16_t kBarlineOpening = 8;
 inline constexpr uint16_t kBarlineRepeatDots = 0x10;
 inline constexpr uint16_t kBarlineWideStroke = 0x20;
 
+// How a system's gap pieces are mapped onto its first stave: by the drift
+// of each stave, or by the offsets of its ends.
+inline constexpr int kMergeByDrift = 1;
+inline constexpr int kMergeByOffsets = 2;
+
+// n / d rounded, halves away from zero for a positive n; 0 for d = 0.
+inline int RoundedDiv(int n, int d) {
+  if (d == 0) return 0;
+  return (n + (d < 0 ? -d : d) / 2) / d;
+}
+
 }  // namespace nv::recognition
 
 // Ten bytes: a barline's band in page pixels (right and bottom exclusive)

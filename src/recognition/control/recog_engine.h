@@ -152,6 +152,32 @@ class CRecogEngine {
   // The stave the candidate tests measure against.
   void SetSearchStave(int stave) { m_searchStave = stave; }
 
+  // Barlines that cross the gaps of joined staves. The pieces in the gap
+  // above stave t go to row t of the space table; AlignSpaceBarlines merges
+  // a system's pieces into its first stave's row, and ProcessLinkedStaves
+  // places them on every stave of the system.
+  void FindSpaceBarlines(int stave);
+  int ClassifySpaceBarline(int run, int index, int gap, TBarlineRecord& record) const;
+  void AlignSpaceBarlines();
+  void ProcessLinkedStaves();
+  void BarlinesFromSpaceBarlines(int first, int end, bool pageEnd);
+  void ConfirmSpaceBarline(int merged, int first, int end, int y0, bool pageEnd);
+  // The band of a barline in the box: its start and width and 2 (thin),
+  // 4 (thick), 0x20 (wide) or 0 (none).
+  int MeasureBarlineBand(const TShortRect& box, int threshold, int* start, int* width) const;
+  // A stroke in the middle half of the box (2 thin, 4 thick), 0 when none.
+  int MeasureStrokeBand(const TShortRect& box, int low) const;
+  int TestBarlineTop(int stave, const TShortRect& box) const;
+  int TestBarlineBottom(int stave, const TShortRect& box) const;
+  int TestIsolatedStroke(int stave, const TShortRect& box) const;
+  int TestStrokeSides(int stave, const TShortRect& box, int tolerance) const;
+  // Whether the box holds a wavy vertical line, as an arpeggio sign is.
+  bool IsVerticalStroke(const TShortRect& box) const;
+  // Marks the staves joined by a brace or a bracket left of them.
+  bool FindBracesAndBrackets();
+  bool IsBraceProfile(const TShortRect& box, const int16_t* levels) const;
+  bool IsBracketProfile(const TShortRect& box, const int16_t* levels) const;
+
  private:
   void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});
   // The passes of GetSystems over the stave table.
@@ -162,8 +188,16 @@ class CRecogEngine {
   // is wider than the work buffer or leaves the page.
   TRunProfile CandidateColumnProfile(int left, int top, int right, int bottom) const;
   TRunProfile CandidateRowProfile(int left, int top, int right, int bottom) const;
+  // The same of the box clipped to the page first.
+  TRunProfile ClippedColumnProfile(int left, int top, int right, int bottom) const;
+  TRunProfile ClippedRowProfile(int left, int top, int right, int bottom) const;
   int TestCandidate(int run, int index, int tolerance, TBarlineRecord& record, bool lone) const;
   int StemTests(int run, int result, int start, int right, int tolerance, bool lone) const;
+  // The ends of the stroke [left, right) x [top, bottom): each quarter of
+  // its height at an end must show the end (column heights a unit apart)
+  // unless more than 2 units of white lie below; the sum of the two terms,
+  // -1 when an end does not show.
+  int StrokeEndTerms(int left, int right, int top, int bottom, int whiteBelow) const;
 
   CRecogThread* m_owner;
   CLocPageLocalizer m_localizer;

@@ -80,6 +80,12 @@ class IChordLibrary {
   virtual ~IChordLibrary() = default;
   virtual bool Contains(const CGuitarChunkData& chord) const = 0;
   virtual void Add(const CGuitarChunkData& chord) = 0;
+  // Names the chord from its diagram, spelt for the key; false when the
+  // library does not know the chord (its own spelling then stays).
+  virtual bool SpellName(CGuitarChunkData& chord, bool sharpKey, bool flatKey) const {
+    (void)chord, (void)sharpKey, (void)flatKey;
+    return false;
+  }
 };
 
 // One stave of a system line of the current page.

@@ -334,6 +334,17 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
   chunk->SetChord(chord);
   chunk->SetPositionWord(Absolute(*vertical));
   if (addToLibrary && m_pChordLibrary && !m_pChordLibrary->Contains(chord)) m_pChordLibrary->Add(chord);
+  // The key in effect: the nearest key signature at or before the measure.
+  const CKeySignatureChunk* key = nullptr;
+  for (const CMeasure* measure = place.measure; measure && !key; measure = measure->GetPrevMeasure())
+    key = measure->GetKeySignature();
+  const bool sharpKey = key && key->GetKind() == CKeySignatureChunk::kSharps;
+  const bool flatKey = key && key->GetKind() == CKeySignatureChunk::kFlats;
+  CGuitarChunkData named = chunk->GetChord();
+  if (m_pChordLibrary && m_pChordLibrary->SpellName(named, sharpKey, flatKey))
+    chunk->SetChord(named);
+  else
+    chunk->SpellForKey(sharpKey, flatKey);
   return chunk;
 }
 

@@ -55,3 +55,51 @@ TEST(AboutBox, ShiftControlDoubleClickTogglesTheStatistics) {
 }
 
 }  // namespace
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/ui/credits_dialog.h"
+#include "app/ui/splash.h"
+
+namespace {
+
+TEST(CreditsDialog, SixPagesThenTheOkButtonCloses) {
+  nv::test::QtApp<QApplication>();
+  CAboutDevelopersDlg credits;
+  QTimer::singleShot(0, &credits, [&credits] {
+    EXPECT_EQ(credits.windowTitle().toStdString(), "Publisher");
+    EXPECT_EQ(credits.GetPageText().rfind("Notevander", 0), 0u);
+    auto* next = credits.GetDlgItemAs<QPushButton>(1);
+    ASSERT_NE(next, nullptr);
+    for (int press = 1; press <= 5; ++press) next->click();
+    EXPECT_EQ(credits.windowTitle().toStdString(), "Music");
+    EXPECT_EQ(next->text().toStdString(), "OK");
+    EXPECT_TRUE(credits.isVisible());
+    next->click();
+  });
+  EXPECT_EQ(credits.DoModal(), 1);
+}
+
+TEST(AboutBox, HasALogoAndItsSound) {
+  nv::test::QtApp<QApplication>();
+  CAboutDlg about(false, nullptr);
+  ASSERT_NE(about.GetLogo(), nullptr);
+  EXPECT_FALSE(about.GetLogo()->pixmap().isNull());
+  EXPECT_TRUE(about.GetSound().source().isLocalFile());
+  EXPECT_TRUE(QFileInfo::exists(about.GetSound().source().toLocalFile()));
+}
+
+TEST(Splash, ClosesByItsTimerAndAClosedSplashTakesNoSecondClose) {
+  nv::test::QtApp<QApplication>();
+  QPointer<CSplash> splash = new CSplash();
+  EXPECT_TRUE(splash->isVisible());
+  EXPECT_EQ(splash->size(), QSize(CSplash::kSide, CSplash::kSide));
+  splash->Close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(splash.isNull());
+}
+
+}  // namespace

@@ -144,6 +144,9 @@ TEST_F(ScoreViewTest, SplitPutsTheNewViewOnTopAndRemovingItLeavesOnePane) {
   EXPECT_EQ(frame.GetPane(0), first);
   EXPECT_EQ(first->GetPaneRow(), 0);
   EXPECT_EQ(first->GetPaneRowCount(), 1);
+  // The removed view goes now, while its document is still there (a later
+  // test's event loop would delete it after the document).
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The main frame's windows and bars follow the documents.
@@ -207,6 +210,89 @@ TEST_F(ScoreViewTest, ViewsRegisterWithTheScanViewWindow) {
   if (before == 0) {
     EXPECT_FALSE(scanView->HasImage());
   }
+}
+
+}  // namespace
+
+#include "history/property_dialog_hook.h"
+#include "history/property_set.h"
+
+namespace {
+
+// Document Preferences runs the document's own set; its command buttons
+// reach the view that opened it (here a zoom command).
+TEST_F(ScoreViewTest, DocumentPreferencesRunTheDocumentsSetWithTheViewAsTarget) {
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  bool enabled = false;
+  EXPECT_TRUE(view.OnUpdateCommand(35024, enabled));
+  EXPECT_TRUE(enabled);
+  std::string title;
+  const nv::PropertyDialogRunner previous =
+      nv::SetPropertyDialogRunner([&](TPropertySet& set, const nv::PropertyCommandTarget& target) {
+        title = set.GetTitle();
+        if (target) target(nv::kZoomCommandFirst + 10);  // 200 %
+        return 2;
+      });
+  EXPECT_TRUE(view.OnCommand(35024));
+  nv::SetPropertyDialogRunner(previous);
+  EXPECT_EQ(title, "Document Preferences");
+  EXPECT_NEAR(view.GetZoomPercent(), 200.0, 0.5);
+}
+
+}  // namespace
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "dialogs/ui/page_setup_dlg.h"
+#include "history/undo_history.h"
+
+namespace {
+
+// Page Setup changes the part's layout as one undoable "Page settings"
+// step; Cancel changes nothing. The saved layouts go to a folder of the
+// test's own.
+TEST_F(ScoreViewTest, PageSetupIsOneUndoableStepAndCancelLeavesThePart) {
+  const fs::path data = fs::temp_directory_path() / ("score_view_pages_" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  const char* previous = std::getenv("XDG_DATA_HOME");
+  const std::string kept = previous ? previous : "";
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  const auto run = [&](int kind, int button) {
+    QTimer::singleShot(0, &view, [kind, button] {
+      auto* dialog = dynamic_cast<CDialogDocumentPageSetup*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* layouts = dialog->GetDlgItemAs<QComboBox>(2038);
+      layouts->setCurrentIndex(layouts->findData(kind));
+      dialog->GetDlgItemAs<QPushButton>(button)->click();
+    });
+    EXPECT_TRUE(view.OnCommand(32818));
+  };
+  CPart& part = *document.GetScore()->GetParts().front();
+  const int before = part.GetPageFormats().GetLayoutKind();
+  const int other = before == TPageFormatList::kFacing ? TPageFormatList::kLooseLeaf : TPageFormatList::kFacing;
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  run(other, 2);  // Cancel
+  EXPECT_EQ(part.GetPageFormats().GetLayoutKind(), before);
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps);
+  run(other, 1);  // OK
+  EXPECT_EQ(part.GetPageFormats().GetLayoutKind(), other);
+  ASSERT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
+  EXPECT_EQ(document.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "Page settings");
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(part.GetPageFormats().GetLayoutKind(), before);
+  if (previous)
+    ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  fs::remove_all(data);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TResult Recognize(CRecogEngine& engine, const TImage* page) {
 }
 
 TEST(RecognitionThreads, TwoPagesAtOnceGiveTheStaveTablesOfOneThread) {
-  TImagePtr pages[2];
+  constexpr int kPages = 3;
+  TImagePtr pages[kPages];
   pages[0] = test::DrawMusicPage(23);
   // A grand-staff page, turned slightly, and past the stave limit.
   pages[1] = test::BlankPage(2480, 4700);
@@ -43,26 +44,35 @@ TEST(RecognitionThreads, TwoPagesAtOnceGiveTheStaveTablesOfOneThread) {
   ASSERT_EQ(CopyImage(turnedPage.get(), &turned), 0);
   FreeImageDib(&turned);
   pages[1] = std::move(turnedPage);
+  // Braced grand staves whose barlines cross the gap.
+  pages[2] = test::BlankPage();
+  for (int top : {400, 1400}) {
+    const int bottom = test::StaffBottom(top + 300, 20);
+    for (int staff : {top, top + 300}) test::DrawStaff(pages[2].get(), 200, staff, 2300, 20);
+    for (int x : {200, 900, 1500, 2297}) test::DrawBarline(pages[2].get(), x, top, bottom);
+    test::DrawBrace(pages[2].get(), 192, top, bottom);
+  }
 
-  TResult alone[2];
+  TResult alone[kPages];
   {
     CRecogEngine engine;
-    for (int p = 0; p < 2; ++p) alone[p] = Recognize(engine, pages[p].get());
+    for (int p = 0; p < kPages; ++p) alone[p] = Recognize(engine, pages[p].get());
   }
   ASSERT_GT(alone[0].table.count, 0);
   ASSERT_GT(alone[0].barlines.at(0).Count(), 1);
   ASSERT_NE(alone[1].table.skew, 0);
+  ASSERT_NE(alone[2].table.records[0].braceFlags, 0);
 
   for (int round = 0; round < 2; ++round) {
-    TResult together[2];
-    std::thread workers[2];
-    for (int p = 0; p < 2; ++p)
+    TResult together[kPages];
+    std::thread workers[kPages];
+    for (int p = 0; p < kPages; ++p)
       workers[p] = std::thread([&, p] {
         CRecogEngine engine;
         together[p] = Recognize(engine, pages[p].get());
       });
     for (auto& worker : workers) worker.join();
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < kPages; ++p) {
       EXPECT_EQ(together[p].prepared, alone[p].prepared) << p;
       EXPECT_EQ(std::memcmp(&together[p].table, &alone[p].table, sizeof(TStaveTable)), 0) << p;
       EXPECT_EQ(together[p].messages, alone[p].messages) << p;

@@ -123,6 +123,37 @@ TEST_F(ScoreBuilderCreators, GuitarChordsAndTheirLibrary) {
   }
 }
 
+// Letters 1..7 are C..B; 0x40 sharp, 0x80 flat.
+TEST(ScoreBuilderChordNames, SpeltForTheKeyInEffect) {
+  constexpr uint8_t kSharp = CGuitarChunkData::kSharp, kFlat = CGuitarChunkData::kFlat;
+  enum Key { kNone, kSharps, kFlats };
+  struct Case {
+    const char* name;
+    Key key;
+    uint8_t root, bass, spelledRoot, spelledBass;
+  } cases[] = {
+      {"no key: as read", kNone, 1 | kSharp, 3 | kFlat, 1 | kSharp, 3 | kFlat},
+      {"flat key: C#/F# as Db/Gb", kFlats, 1 | kSharp, 4 | kSharp, 2 | kFlat, 5 | kFlat},
+      {"flat key: E# has no black key", kFlats, 3 | kSharp, 0, 3 | kSharp, 0},
+      {"sharp key: Eb/Bb as D#/A#", kSharps, 3 | kFlat, 7 | kFlat, 2 | kSharp, 6 | kSharp},
+      {"sharp key: Cb and naturals stay", kSharps, 1 | kFlat, 5, 1 | kFlat, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BuilderFixture f;
+    f.Build({test::Stave(300, 10, false)});
+    ASSERT_TRUE(f.builder->SeekStaffByIndex(0, 0));
+    if (c.key != kNone) ASSERT_NE(f.builder->AddKeySignature(0, {310, 290, 360, 350}, c.key == kFlats, 2), nullptr);
+    CGuitarChunkData chord;
+    chord.root = c.root;
+    chord.bass = c.bass;
+    CGuitarChordChunk* chunk = f.builder->AddGuitarChord(0, {600, 230, 660, 290}, chord, false, {});
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->GetChord().root, c.spelledRoot);
+    EXPECT_EQ(chunk->GetChord().bass, c.spelledBass);
+  }
+}
+
 TEST_F(ScoreBuilderCreators, StemsGraceNotesAndBeams) {
   CStemChunk* stem = b().AddChord(0, 512, 5, 0, false, nullptr);
   ASSERT_NE(stem, nullptr);

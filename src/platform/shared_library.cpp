@@ -1,0 +1,24 @@
+#include "platform/shared_library.h"
+
+#include <dlfcn.h>
+
+namespace nv {
+namespace {
+constexpr const char* kScannerLibrary = "libsane.so.1";
+}  // namespace
+
+bool IsSharedLibraryAvailable(const std::string& name) {
+  // Bare names only: the loader's own search path, never a path that could
+  // come from elsewhere.
+  if (name.empty() || name.find('/') != std::string::npos) return false;
+  void* handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!handle) return false;
+  ::dlclose(handle);
+  return true;
+}
+
+bool IsScannerLibraryInstalled() {
+  return IsSharedLibraryAvailable(kScannerLibrary);
+}
+
+}  // namespace nv
