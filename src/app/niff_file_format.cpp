@@ -3,7 +3,12 @@
 #include <memory>
 
 #include "app/document_formats.h"
+#include "history/operation_manager.h"
 #include "interchange/niff/niff_export.h"
+#include "interchange/niff/niff_import.h"
+#include "model/score.h"
+#include "platform/message_box.h"
+#include "platform/wait_cursor.h"
 
 namespace {
 
@@ -19,9 +24,32 @@ class CNiffFileExport : public IDocumentExport {
   bool m_ffin;
 };
 
+// Opens a NIFF file as a new part of the document's score, with the wait
+// cursor shown; the import's message, when it has one, is shown with its
+// icon.
+class CNiffFileImport : public IDocumentImport {
+ public:
+  bool Read(TImportJob& job) override {
+    if (!job.score) return false;
+    bool added = false;
+    TNiffReadResult result;
+    {
+      CWaitCursor wait;
+      COperationManager manager(job.document, nullptr, job.score->GetIdCounter());
+      manager.SetScoreOverride(job.score);
+      CNiffImport import(*job.score);
+      added = import.Import(manager, job.path);
+      result = import.GetResult();
+    }
+    if (!result.Ok()) AfxMessageBox(result.Message(), result.icon);
+    return added;
+  }
+};
+
 }  // namespace
 
 void RegisterNiffFileFormats() {
+  RegisterImport(ImportKind::kNiff, std::make_shared<CNiffFileImport>());
   RegisterExport(SaveType::kNiff, std::make_shared<CNiffFileExport>(false));
   RegisterExport(SaveType::kFfin, std::make_shared<CNiffFileExport>(true));
 }

@@ -1,6 +1,7 @@
 // scoreconv IN OUT [--notation] [--format 0|1] [--part N]: opens IN the way
 // the program opens a file and writes OUT the way it saves one, each format
-// chosen by the file's extension.
+// chosen by the file's extension (IN: .vaz, .nif; OUT: .vaz, .mid,
+// .xml, .nif, .fin).
 //   --notation   MIDI: for notation programs (no events of note groups,
 //                notated times and velocities)
 //   --format N   MIDI: file format 0 or 1 (default 1)

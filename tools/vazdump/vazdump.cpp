@@ -4,6 +4,9 @@
 // vazdump --model FILE: loads the file through the program's own load
 // sequence and prints the model as a canonical tree, records it could not
 // read included.
+// vazdump --music FILE: opens the file (.vaz or .nif) as the program does
+// and lists its music without its layout (part, staff, bar, events,
+// symbols, spanners), the listing that NIFF round trips compare.
 // vazdump --resave [--force] IN OUT: loads IN and saves it to OUT through
 // the program's own save. When IN holds records this build cannot read, the
 // save would lose them: it is refused with exit status 3 and nothing written,
@@ -19,11 +22,13 @@
 #include <string>
 
 #include "app/notevander4_doc.h"
+#include "app/notevander_subsystems.h"
 #include "model/score.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "model_dump.h"
+#include "music_dump.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
 
@@ -36,7 +41,7 @@ constexpr int kExitTooNew = 4;
 constexpr int kExitLegacy = 5;
 
 int Usage() {
-  std::fprintf(stderr, "usage: vazdump FILE | --model FILE | --resave [--force] IN OUT\n");
+  std::fprintf(stderr, "usage: vazdump FILE | --model FILE | --music FILE | --resave [--force] IN OUT\n");
   return kExitUsage;
 }
 
@@ -75,6 +80,15 @@ int DumpModel(const std::string& path) {
   CNotevander4Doc document;
   if (!document.OnOpenDocument(path)) return OpenFailure(path);
   DumpScoreModel(document, std::cout);
+  return 0;
+}
+
+int DumpMusic(const std::string& path) {
+  CNotevanderSubsystems().RegisterDocumentFormats();
+  CNotevander4Doc document;
+  if (!document.OnOpenDocument(path)) return OpenFailure(path);
+  if (!document.GetScore()) return kExitFailure;
+  for (const std::string& part : DescribeMusic(*document.GetScore())) std::cout << part;
   return 0;
 }
 
@@ -157,6 +171,7 @@ int main(int argc, char** argv) {
   });
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--model" && argc == 3) return DumpModel(argv[2]);
+  if (mode == "--music" && argc == 3) return DumpMusic(argv[2]);
   if (mode == "--resave" && argc == 4 && !std::string(argv[2]).starts_with("--"))
     return Resave(argv[2], argv[3], false);
   if (mode == "--resave" && argc == 5 && std::string(argv[2]) == "--force")

@@ -11,10 +11,13 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
+#include "notation/arc_chunk.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/beam_levels.h"
 #include "notation/clef_chunk.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/text_chunk.h"
@@ -28,6 +31,7 @@
 #include "notation/tempo_mark_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/page_breaking.h"
@@ -113,7 +117,12 @@ TLineRect StaffLineRect(const CSystemLineLayout& line, const CStaffLineLayout& s
   TLineRect rect;
   const CScorePageLayout* page = line.GetPage();
   rect.left = int64_t(page ? page->leftMargin : 0) + line.GetLeftIndent();
-  rect.right = rect.left + line.GetBarsWidth();
+  // The bars as laid out (a justified line stretches them beyond their
+  // stored widths): the measures' x positions stay inside the staff.
+  int64_t width = 0;
+  for (const CMeasure* measure : staffLine.GetMeasures())
+    if (measure) width += measure->GetBarWidth();
+  rect.right = rect.left + (width > 0 ? width : line.GetBarsWidth());
   rect.top = line.GetStaffLineTop(&staffLine);
   rect.bottom = rect.top + staffLine.GetStaffHeight();
   return rect;
@@ -271,7 +280,7 @@ void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool openin
   m_measureX = m_referenceX = x;
 }
 
-void CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
+chunk* CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
   const int kind = clef.GetKind();
   const TClefShape& shape = kClefShapes[kind >= 0 && kind < int(std::size(kClefShapes)) ? kind : 1];
   auto* chunk = Make<chk_Clef>();
@@ -280,6 +289,7 @@ void CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
   chunk->SetOctave(shape.octave);
   if (small) Tag<tag_SmallSize>(chunk);
   if (clef.IsHidden()) Tag<tag_Invisible>(chunk);
+  return chunk;
 }
 
 void CEMF_FIN::WriteKeySignature(const CKeySignatureChunk& key) {
@@ -315,6 +325,10 @@ void CEMF_FIN::WriteMultiMeasureRest(int32_t bars) {
 void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
   m_staffLine = &staffLine;
   m_pendingStarts.clear();  // a start without a stem after it on its line
+  m_pendingTrills.clear();
+  m_pendingTempoChanges.clear();
+  m_lastStemX = -1;
+  m_lastStemEvent = nullptr;
   m_staffHeight = staffLine.GetStaffHeight();
   m_measureX = m_referenceX = 0;
   m_grace = {};
@@ -330,19 +344,43 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
     if (i == 0) WriteBarline(measure->GetBarline(true), 0, true);
     const CClefChunk* clef = measure->GetStartClef();
     const bool writeClef = clef && (i == 0 || !previous || previous->GetEndClef() != clef);
-    if (writeClef) WriteClef(*clef, false);
+    // Placed at the measure start: a clef without a place belongs before
+    // the latest time slice, to the bar before.
+    if (writeClef) AddAbsPlace(WriteClef(*clef, false), 0, 0);
     const CKeySignatureChunk* key = measure->GetKeySignature();
-    if (key && (i == 0 || key->IsFirstHolder(measure)))
+    // Readers expect a key after every clef: the key in effect, so that a
+    // reader taking it as a key change keeps the key.
+    if (key && (i == 0 || key->IsFirstHolder(measure) || writeClef))
       WriteKeySignature(*key);
     else if (writeClef)
-      Make<chk_KeySgn>()->SetShape(0);  // readers expect a key after every clef
+      Make<chk_KeySgn>()->SetShape(0);
     if (const CTimeSignatureChunk* time = bar ? bar->GetTimeSignature() : nullptr)
       if (time->GetFirstHolder() == bar) WriteTimeSignature(*time);
     if (bar && bar->GetMeasureCount() > 1) WriteMultiMeasureRest(bar->GetMeasureCount());
-    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+    const std::vector<CMeasureChunk*>& chunks = measure->GetChunks();
+    // Slur and trill starts at an event's position go with that event's
+    // stem, wherever the measure lists them.
+    std::vector<const CMeasureChunk*> early;
+    for (size_t c = 0; c < chunks.size(); ++c) {
+      const CMeasureChunk* chunk = chunks[c];
+      if (std::find(early.begin(), early.end(), chunk) != early.end()) continue;
+      if (chunk->GetTag() == tags::kVerticalEvent)
+        for (size_t later = c + 1; later < chunks.size(); ++later) {
+          const ChunkTag tag = chunks[later]->GetTag();
+          if ((tag == MakeTag("slu[") || tag == MakeTag("tri[")) && chunks[later]->GetPosition() <= chunk->GetPosition()) {
+            WriteMeasureSymbol(*chunks[later]);
+            early.push_back(chunks[later]);
+          }
+        }
       if (chunk->GetTag() == tags::kClef && chunk->GetPosition() != 0) {
-        WriteClef(*static_cast<const CClefChunk*>(chunk), true);
-        Make<chk_KeySgn>()->SetShape(0);
+        // A clef change stands where it is laid out, from the latest
+        // time slice.
+        AddAbsPlace(WriteClef(*static_cast<const CClefChunk*>(chunk), true),
+                    Dots(m_measureX + chunk->GetX() - m_referenceX), 0);
+        if (key)
+          WriteKeySignature(*key);
+        else
+          Make<chk_KeySgn>()->SetShape(0);
       }
       else if (chunk->GetTag() == tags::kVerticalEvent)
         WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk));
@@ -359,7 +397,10 @@ void CEMF_FIN::OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk
   // The grace events from this one on, up to the main event after them.
   TRational total;
   std::optional<TRational> main;
+  // The group's time slice stands at its main event.
+  m_referenceX = m_measureX + event.GetX();
   for (const CVerticalEventChunk* next = &event; next; next = measure.GetNextVerticalEvent(next)) {
+    if (!next->IsGrace()) m_referenceX = m_measureX + next->GetX();
     for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
       const CDurationChunk* voice = next->GetVoiceChunk(slot);
       if (!voice) continue;
@@ -387,8 +428,10 @@ void CEMF_FIN::WriteEvent(const CMeasure& measure, const CVerticalEventChunk& ev
     m_grace = {};  // the main event shares the grace notes' time slice
   } else {
     m_clock->Advance(0);
+    m_referenceX = m_measureX + event.GetX();  // the slice stands at its event
     WriteTimeSlice(2, m_clock->TimeInMeasure(), m_referenceX - m_measureX);
   }
+  if (!event.IsGrace()) FlushTempoChanges();
   if (!event.IsGrace()) WriteLyrics(event);
   const bool grace = event.IsGrace();
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
@@ -421,8 +464,18 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     noteValue = m_clock->EventDuration();
   }
   auto* chunk = Make<chk_Stem>();
-  const bool up = stem.GetStemHeight() > 0;
-  Tag<tag_Height>(chunk)->SetValue(code < 3 ? 0 : Dots(std::abs(stem.GetStemHeight())));
+  const int32_t height = stem.GetStemHeight();
+  const bool up = height > 0;
+  // The stem line as laid out: from the head farthest from its end to the
+  // end, a step being 256 height units.
+  const int64_t topHead = PitchY(stem.GetTopPitch()), bottomHead = PitchY(stem.GetBottomPitch());
+  const int64_t length = int64_t(std::abs(height)) * m_staffHeight / (8 * 256);
+  const int64_t endY = up ? topHead - length : bottomHead + length;
+  const int64_t stemX = m_measureX + stem.GetStemX(-1);
+  m_lastStemEnd = {stemX, code < 3 ? bottomHead : endY};
+  AddAbsPlace(chunk, Dots(stemX - m_referenceX), Dots(m_lastStemEnd.second - m_staffHeight));
+  Tag<tag_Height>(chunk)->SetValue(
+      code < 3 ? 0 : Dots(std::max({topHead, bottomHead, endY}) - std::min({topHead, bottomHead, endY})));
   Tag<tag_LogPlace>(chunk)->SetPlace(0, up ? 1 : 2, 0);
   if (code > 4 && !stem.GetBeam()) Tag<tag_NumFlags>(chunk)->SetValue(code - 4);
   Tag<tag_VoiceID>(chunk)->SetValue(stem.GetVoice());
@@ -436,20 +489,71 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
   WriteArticulations(stem);
   WriteBeam(stem);
   WriteTuplets(stem);
+  m_lastStemEvent = stem.GetVe();
+  m_lastStemX = LineX(m_lastStemEvent);
   FlushPendingStarts();
   for (const CNoteChunk* note : stem.GetNotes()) {
     auto* head = Make<chk_Notehead>();
     head->SetShape(NoteheadShape(code));
     head->SetStaffStep(int8_t(note->GetPitch() & 0xFF));
     head->SetDuration(noteValue.Numerator(), noteValue.Denominator());
+    uint32_t anchor = 0;
     if (const uint8_t accidental = note->GetAccidental()) {
       Make<chk_Accidental>()->SetShape(AccidentalShape(accidental));
-      if (accidental & 0x04) Make<chk_Parenthesis>()->SetShape(7);
+      anchor = FourCC("acdl");
+      if (accidental & 0x04) {
+        Make<chk_Parenthesis>()->SetShape(7);
+        anchor = FourCC("pren");
+      }
     }
-    for (int dot = 0; dot < WrittenDots(stem.GetDots()); ++dot) Make<chk_AugmnDot>();
+    for (int dot = 0; dot < WrittenDots(stem.GetDots()); ++dot) {
+      Make<chk_AugmnDot>();
+      anchor = FourCC("augd");
+    }
+    WriteNoteLines(stem, *note, anchor);
     if (const CTieChunkData* tie = note->GetTieOut()) WriteTie(*tie, true);
     if (const CTieChunkData* tie = note->GetTieIn()) WriteTie(*tie, false);
   }
+}
+
+void CEMF_FIN::WriteNoteLines(const CStemChunk& stem, const CNoteChunk& note, uint32_t anchor) {
+  auto line = [&](chunk* made, int64_t id) {
+    Tag<tag_ID>(made)->SetValue(id);
+    if (anchor) Tag<tag_AnchorOvr>(made)->SetValue(anchor);
+  };
+  if (const CGlissChunkData* in = note.GetGlissIn()) {
+    const auto found = m_glissIds.find(uint16_t(in->GetId()));
+    line(Make<chk_Glissando>(), found == m_glissIds.end() ? -1 : found->second);
+    if (found != m_glissIds.end()) m_glissIds.erase(found);
+    anchor = FourCC("glis");
+  }
+  if (const CGlissChunkData* out = note.GetGlissOut()) {
+    const uint16_t id = NextId();
+    m_glissIds[uint16_t(out->GetId())] = id;
+    line(Make<chk_Glissando>(), id);
+    anchor = FourCC("glis");
+  }
+  const CVerticalEventChunk* event = stem.GetVe();
+  const CArpeggioChunk* arpeggio = event ? event->GetArpeggio() : nullptr;
+  if (!arpeggio) return;
+  // The head the chain's line starts or ends at: the event's lowest head on
+  // the chain's lowest staff, or its highest on the highest.
+  uint32_t lowest = UINT32_MAX, highest = 0;
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+    if (const auto* each = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+      for (const CNoteChunk* head : each->GetNotes()) {
+        lowest = std::min(lowest, head->GetPitch());
+        highest = std::max(highest, head->GetPitch());
+      }
+  const bool bottom = !arpeggio->GetBelow() && note.GetPitch() == lowest;
+  const bool top = !arpeggio->GetAbove() && note.GetPitch() == highest;
+  if (!bottom && !top) return;
+  const uint16_t key = uint16_t(arpeggio->GetTop()->GetId());
+  auto found = m_arpeggioIds.find(key);
+  if (found == m_arpeggioIds.end()) found = m_arpeggioIds.emplace(key, NextId()).first;
+  auto* chunk = Make<chk_Arpeggio>();
+  chunk->SetShape(0);
+  line(chunk, found->second);
 }
 
 void CEMF_FIN::WriteBeam(const CStemChunk& stem) {
@@ -530,6 +634,9 @@ void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
   WriteTuplets(rest);
   chunk->SetShape(rest.GetDurationCode());
   chunk->SetStaffStep(4);
+  // On the middle line, at its event.
+  if (const CVerticalEventChunk* event = rest.GetVe())
+    AddAbsPlace(chunk, Dots(m_measureX + event->GetX() - m_referenceX), Dots(-m_staffHeight / 2));
   const TRational& value = m_clock->EventDuration();
   chunk->SetDuration(value.Numerator(), value.Denominator());
   Tag<tag_VoiceID>(chunk)->SetValue(rest.GetVoice());
@@ -615,17 +722,22 @@ void CEMF_FIN::WriteTuplets(const CDurationChunk& duration) {
   }
 }
 
-void CEMF_FIN::WriteTempoText(const std::string& text, bool hidden) {
+chunk* CEMF_FIN::WriteTempoText(const std::string& text, bool hidden) {
   const int64_t offset = AddString(text);
   chunk* made = MakeVariant<chk_Tempo, chk_lTempo>(nullptr, [&](auto& c) {
     c.SetText(offset);
     c.SetNumbers(0, 0, 0);
   });
   if (hidden) Tag<tag_Invisible>(made);
+  return made;
 }
 
 void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
   const ChunkTag kind = symbol.GetTag();
+  // A symbol stands where it is laid out, from the latest time slice.
+  const auto place = [&](chunk* made) {
+    if (made) AddAbsPlace(made, Dots(m_measureX + symbol.GetX() - m_referenceX), 0);
+  };
   if (kind == tags::kTempoMark) {
     const auto& mark = static_cast<const CTempoMarkChunk&>(symbol);
     const std::pair<int32_t, int32_t> beat = mark.GetNoteValueFraction();
@@ -633,6 +745,7 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
       c.SetText(-1);
       c.SetNumbers(beat.first, beat.second, mark.GetTempo().beatsPerMinute);
     });
+    place(made);
     if (mark.IsHidden()) Tag<tag_Invisible>(made);
     return;
   }
@@ -646,6 +759,7 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     for (const std::string& line : text.GetTextBlock().lines) {
       const int64_t offset = AddString(line);
       chunk* made = MakeVariant<chk_Text, chk_lText>(nullptr, [&](auto& c) { c.SetText(offset); });
+      place(made);
       if (text.IsHidden()) Tag<tag_Invisible>(made);
       Tag<tag_FontID>(made)->SetValue(text.GetTextBlock().style);
     }
@@ -673,7 +787,7 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     Tag<tag_AnchorOvr>(mark)->SetValue(FourCC("tmsl"));
     made = mark;
   } else if (kind == tags::kTempoWord) {
-    if (value >= 1 && value <= int(std::size(kTempoWords))) WriteTempoText(kTempoWords[value - 1], simple.IsHidden());
+    if (value >= 1 && value <= int(std::size(kTempoWords))) place(WriteTempoText(kTempoWords[value - 1], simple.IsHidden()));
     return;
   } else if (kind == tags::kBreath) {
     auto* breath = Make<chk_Rest>();
@@ -682,7 +796,28 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     breath->SetDuration(0, 1);
     made = breath;
   }
+  place(made);
   if (made && simple.IsHidden()) Tag<tag_Invisible>(made);
+}
+
+int64_t CEMF_FIN::LineX(const CMeasureChunk* chunk) const {
+  if (!chunk || !m_staffLine) return -1;
+  int64_t x = 0;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) {
+    if (!measure) continue;
+    if (measure == chunk->GetMeasure()) return x + chunk->GetX();
+    x += measure->GetBarWidth();
+  }
+  return -1;
+}
+
+void CEMF_FIN::PlaceSpan(chunk* made, const CLongChunkData& data) {
+  const int64_t start = LineX(data.GetStartMarker());
+  if (!made || start < 0) return;
+  const int64_t end = SpanRightX(data);
+  AddAbsPlace(made, Dots(start - m_referenceX), 0);
+  Tag<tag_Width>(made)->SetValue(Dots(std::max<int64_t>(end - start, 0)));
+  Tag<tag_Height>(made)->SetValue(Dots(m_staffHeight / 4));
 }
 
 void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
@@ -701,6 +836,7 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     hairpin->SetShape(kind == 1 ? 2 : 1);
     Tag<tag_ID>(hairpin)->SetValue(id);
     Tag<tag_NumNodes>(hairpin)->SetValue(2);
+    PlaceSpan(hairpin, data);
     if (data.IsHidden()) Tag<tag_Invisible>(hairpin);
   } else if (tag == MakeTag("dyn]")) {
     auto* hairpin = Make<chk_Hairpin>();
@@ -722,32 +858,133 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     });
     Tag<tag_ID>(octave)->SetValue(id);
     Tag<tag_NumNodes>(octave)->SetValue(2);
+    PlaceSpan(octave, data);
     if (data.IsHidden()) Tag<tag_Invisible>(octave);
   } else if (tag == MakeTag("al8]")) {
     chunk* octave = MakeVariant<chk_OctaveSign, chk_lOctaveSign>(nullptr, [&](auto& c) { c.SetText(-1); });
     const auto found = m_octaveIds.find(key);
     Tag<tag_ID>(octave)->SetValue(found == m_octaveIds.end() ? -1 : found->second);
     if (found != m_octaveIds.end()) m_octaveIds.erase(found);
-  } else if (tag == MakeTag("slu[") || tag == MakeTag("tri[")) {
+  } else if (tag == MakeTag("slu[")) {
     m_pendingStarts.push_back(&data);
-  } else if (tag == MakeTag("slu]") || tag == MakeTag("tri]")) {
-    const bool slur = tag == MakeTag("slu]");
-    std::map<uint16_t, uint16_t>& ids = slur ? m_slurIds : m_trillIds;
-    const auto found = ids.find(key);
-    if (found == ids.end()) return;  // its start was never written
-    chunk* end = nullptr;
-    if (slur) {
-      end = Make<chk_Slur>();
-    } else {
-      auto* ornament = Make<chk_Ornament>();
-      ornament->SetShape(10);
-      end = ornament;
+  } else if (tag == MakeTag("slu]")) {
+    const auto found = m_slurIds.find(key);
+    if (found == m_slurIds.end() || !m_lastStemEvent) return;  // its start was never written
+    chunk* end = Make<chk_Slur>();
+    std::array<std::pair<int64_t, int64_t>, 4> p;
+    if (SlurPoints(data, p)) {
+      AddAbsPlace(end, Dots(p[3].first - m_lastStemEnd.first), Dots(p[3].second - m_lastStemEnd.second));
+      Tag<tag_BezierIn>(end)->SetPoint(Dots(p[2].first - p[3].first), Dots(p[2].second - p[3].second));
     }
     Tag<tag_ID>(end)->SetValue(found->second);
-    ids.erase(found);
+    m_slurIds.erase(found);
+  } else if (tag == MakeTag("tri[") || tag == MakeTag("tri]")) {
+    PlaceTrillMarker(data, tag == MakeTag("tri["));
   } else if (tag == MakeTag("acc[")) {
-    WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+    WriteTempoChange(data);
   }
+}
+
+int64_t CEMF_FIN::NextEventX(const CMeasureChunk* after, bool withStem) const {
+  if (!after || !m_staffLine) return -1;
+  int64_t x = 0;
+  bool passed = false;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) {
+    if (!measure) continue;
+    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+      if (chunk == after) {
+        passed = true;
+        continue;
+      }
+      if (!passed || chunk->GetTag() != tags::kVerticalEvent) continue;
+      const auto* event = static_cast<const CVerticalEventChunk*>(chunk);
+      bool stem = !withStem;
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount && !stem; ++slot)
+        stem = event->GetVoiceChunk(slot) && event->GetVoiceChunk(slot)->GetTag() == tags::kStem;
+      if (stem) return x + chunk->GetX();
+    }
+    x += measure->GetBarWidth();
+  }
+  return -1;
+}
+
+int64_t CEMF_FIN::SpanRightX(const CLongChunkData& data) const {
+  const int64_t end = LineX(data.GetEndMarker());
+  if (end >= 0 || !m_staffLine) return end;
+  int64_t width = 0;
+  for (const CMeasure* measure : m_staffLine->GetMeasures()) width += measure ? measure->GetBarWidth() : 0;
+  return width;
+}
+
+void CEMF_FIN::WriteTempoChange(const CLongChunkData& data) {
+  const int64_t x = LineX(data.GetStartMarker());
+  const int64_t next = NextEventX(data.GetStartMarker(), false);
+  if (x >= 0 && next >= 0 && next - x < x - m_referenceX) {
+    m_pendingTempoChanges.push_back(&data);
+    return;
+  }
+  WriteTempoChangeText(data);
+}
+
+void CEMF_FIN::FlushTempoChanges() {
+  for (const CLongChunkData* data : m_pendingTempoChanges) WriteTempoChangeText(*data);
+  m_pendingTempoChanges.clear();
+}
+
+void CEMF_FIN::WriteTempoChangeText(const CLongChunkData& data) {
+  const int kind = data.GetKind();
+  chunk* made =
+      WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+  const int64_t x = LineX(data.GetStartMarker());
+  if (made && x >= 0) AddAbsPlace(made, Dots(x - m_referenceX), 0);
+}
+
+void CEMF_FIN::PlaceTrillMarker(const CLongChunkData& data, bool start) {
+  if (!start && !m_trillIds.count(uint16_t(data.GetId()))) return;  // no extension line was written
+  const CMeasureChunk* marker = start ? data.GetStartMarker() : data.GetEndMarker();
+  const int64_t x = LineX(marker);
+  const int64_t next = NextEventX(marker, true);
+  if (next >= 0 && (m_lastStemX < 0 || next - x < x - m_lastStemX))
+    m_pendingTrills.push_back({&data, start});
+  else if (m_lastStemX >= 0 || !start)
+    WriteTrill(data, start, next);
+  // A start with no stem on its line is dropped.
+}
+
+void CEMF_FIN::WriteTrill(const CLongChunkData& data, bool start, int64_t followingStemX) {
+  const uint16_t key = uint16_t(data.GetId());
+  if (!start) {
+    const auto found = m_trillIds.find(key);
+    if (found == m_trillIds.end()) return;
+    auto* ornament = Make<chk_Ornament>();
+    ornament->SetShape(10);
+    Tag<tag_ID>(ornament)->SetValue(found->second);
+    m_trillIds.erase(found);
+    return;
+  }
+  const int64_t left = LineX(data.GetStartMarker());
+  const int64_t right = SpanRightX(data);
+  auto* ornament = Make<chk_Ornament>();
+  if (followingStemX < 0 || followingStemX >= right) {
+    ornament->SetShape(7);  // over its one stem: no extension line
+  } else {
+    ornament->SetShape(10);
+    const uint16_t id = NextId();
+    m_trillIds[key] = id;
+    Tag<tag_Width>(ornament)->SetValue(Dots(std::max<int64_t>(right - std::max<int64_t>(left, 0), 0)));
+    Tag<tag_NumNodes>(ornament)->SetValue(2);
+    Tag<tag_ID>(ornament)->SetValue(id);
+  }
+  if (data.IsHidden()) Tag<tag_Invisible>(ornament);
+  // Below the staff's middle line the trill stands under the staff.
+  Tag<tag_LogPlace>(ornament)->SetPlace(0, data.GetBasePitch() < 0x8800600 ? 2 : 1, 0);
+  const uint8_t accidental = static_cast<const CTrillChunkData&>(data).GetAccidental();
+  if (accidental == 0) return;
+  auto* sign = Make<chk_Accidental>();
+  sign->SetShape(accidental == 0x08 ? 3 : accidental == 0x20 ? 2 : accidental == 0x80 ? 4 : 0);
+  Tag<tag_SmallSize>(sign);
+  Tag<tag_AnchorOvr>(sign)->SetValue(FourCC("ornm"));
+  Tag<tag_LogPlace>(sign)->SetPlace(0, 1, 0);
 }
 
 void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
@@ -794,24 +1031,49 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
   chordSymbol(FourCC("gtgr"));
 }
 
+int64_t CEMF_FIN::PitchY(uint32_t pitch) const {
+  return (int64_t(kBottomLineStep) + 8 - int64_t(pitch & 0xFFFF)) * m_staffHeight / 8;
+}
+
+int64_t CEMF_FIN::PositionY(uint32_t position) const {
+  return PitchY(uint32_t(int32_t(position) >> 8)) - m_staffHeight / 8 * int64_t(position & 0xFF) / 255;
+}
+
+bool CEMF_FIN::SlurPoints(const CLongChunkData& slur, std::array<std::pair<int64_t, int64_t>, 4>& points) const {
+  const int64_t left = LineX(slur.GetStartMarker());
+  const int64_t endX = LineX(slur.GetEndMarker());
+  if (left < 0 && endX < 0) return false;
+  const auto& arc = static_cast<const CArcChunkData&>(slur);
+  const int64_t right = SpanRightX(slur);
+  const auto [dx1, dy1] = arc.GetPoint(1);
+  const auto [dx2, dy2] = arc.GetPoint(2);
+  const uint32_t y0 = uint32_t(arc.GetEndHeight(true)), y3 = uint32_t(arc.GetEndHeight(false));
+  points[0] = {std::max<int64_t>(left, 0), PositionY(y0)};
+  points[1] = {points[0].first + dx1, PositionY(y0 + uint32_t(dy1))};
+  points[2] = {right - dx2, PositionY(y3 + uint32_t(dy2))};
+  points[3] = {right, PositionY(y3)};
+  return true;
+}
+
 void CEMF_FIN::FlushPendingStarts() {
   for (const CLongChunkData* data : m_pendingStarts) {
+    std::array<std::pair<int64_t, int64_t>, 4> p;
+    if (!SlurPoints(*data, p)) continue;
     const uint16_t id = NextId();
-    chunk* start = nullptr;
-    if (data->GetTag() == MakeTag("tri-")) {
-      m_trillIds[uint16_t(data->GetId())] = id;
-      auto* ornament = Make<chk_Ornament>();
-      ornament->SetShape(10);
-      start = ornament;
-    } else {
-      m_slurIds[uint16_t(data->GetId())] = id;
-      start = Make<chk_Slur>();
-    }
+    m_slurIds[uint16_t(data->GetId())] = id;
+    chunk* start = Make<chk_Slur>();
+    AddAbsPlace(start, Dots(p[0].first - m_lastStemEnd.first), Dots(p[0].second - m_lastStemEnd.second));
     Tag<tag_ID>(start)->SetValue(id);
     Tag<tag_NumNodes>(start)->SetValue(2);
+    // 2: the curve bends down from its start (the slur lies below the notes).
+    Tag<tag_TieDir>(start)->SetValue(p[0].second < p[1].second ? 2 : 1);
+    Tag<tag_BezierOut>(start)->SetPoint(Dots(p[1].first - p[0].first), Dots(p[1].second - p[0].second));
     if (data->IsHidden()) Tag<tag_Invisible>(start);
   }
   m_pendingStarts.clear();
+  const int64_t following = NextEventX(m_lastStemEvent, true);
+  for (const TTrillMarker& trill : m_pendingTrills) WriteTrill(*trill.data, trill.start, following);
+  m_pendingTrills.clear();
 }
 
 void CEMF_FIN::WriteArticulations(const CStemChunk& stem) {
@@ -836,6 +1098,9 @@ void CEMF_FIN::WriteArticulations(const CStemChunk& stem) {
   if (const int8_t accent = marks[A::kAccent]) mark(false, 2, accent < 0 ? 1 : 2);
   if (const int8_t staccato = marks[A::kStaccato]) mark(false, 4, staccato == -1 ? 1 : 2);
   if (const int8_t tenuto = marks[A::kTenuto]) mark(false, 3, tenuto == -1 ? 1 : 2);
+  if (const int8_t soft = marks[A::kSoftAccent]) mark(false, 1, soft < 0 ? 1 : 2);
+  // NIFF 6b's ornament shape 5 is a turn.
+  if (const int8_t turn = marks[A::kTurn]) mark(true, 5, turn < 0 ? 1 : 2);
   // Mordents, each with the accidental of its own written above or below.
   for (const auto& [byte, shape] : {std::pair{A::kInvertedMordent, 1}, std::pair{A::kMordent, 2}}) {
     const int8_t value = marks[byte];

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "interchange/musicxml/musicxml_export.h"
 #include "interchange/musicxml/musicxml_writer.h"
 #include "interchange/niff/niff_export.h"
 #include "model/instrument_templates.h"
@@ -37,7 +38,11 @@ void CEMF_FIN::Reset() {
   m_octaveIds.clear();
   m_slurIds.clear();
   m_trillIds.clear();
+  m_glissIds.clear();
+  m_arpeggioIds.clear();
   m_pendingStarts.clear();
+  m_pendingTrills.clear();
+  m_pendingTempoChanges.clear();
   m_staffLine = nullptr;
   m_verses = {};
 }

@@ -64,7 +64,7 @@ class CEMF_FIN {
   void WriteStaff(const CStaffLineLayout& staffLine);
   void WriteBarline(const CBarlineChunk* barline, int64_t x, bool opening);
   void WriteTimeSlice(int kind, const TRational& start, int64_t x);
-  void WriteClef(const CClefChunk& clef, bool small);
+  chunk* WriteClef(const CClefChunk& clef, bool small);
   void WriteKeySignature(const CKeySignatureChunk& key);
   void WriteTimeSignature(const CTimeSignatureChunk& time);
   void WriteMultiMeasureRest(int32_t bars);
@@ -79,13 +79,47 @@ class CEMF_FIN {
   void WriteTuplets(const CDurationChunk& duration);
   // Dynamics, tempo words and marks, rehearsal and pedal marks, breath marks.
   void WriteMeasureSymbol(const CMeasureChunk& symbol);
-  void WriteTempoText(const std::string& text, bool hidden);
+  chunk* WriteTempoText(const std::string& text, bool hidden);
   void WriteGuitarChord(const CGuitarChordChunk& chord);
   // Start and end markers of hairpins, crescendo words, octave signs and
   // tempo changes.
   void WriteSpanMarker(ChunkTag tag, const CLongChunkData& data);
-  // After a stem: the slur and trill starts that waited for it.
+  // The glissandi ending and starting at a note head and the arpeggio of
+  // its event when the head is the chain's lowest or highest; `anchor` is
+  // the chunk written last for the head (0 for none).
+  void WriteNoteLines(const CStemChunk& stem, const CNoteChunk& note, uint32_t anchor);
+  // The start of a hairpin or octave line gets its place, width (to its end,
+  // or to the end of the line) and height.
+  void PlaceSpan(chunk* made, const CLongChunkData& data);
+  // y below the top line of the staff being written (layout units) of a
+  // pitch word or a position word of that staff.
+  int64_t PitchY(uint32_t pitch) const;
+  int64_t PositionY(uint32_t position) const;
+  // A slur's four control points along the line, from its markers and its
+  // curve; false when neither marker lies on the line.
+  bool SlurPoints(const CLongChunkData& slur, std::array<std::pair<int64_t, int64_t>, 4>& points) const;
+  // After a stem: the slur starts and the trill starts and ends that waited
+  // for it.
   void FlushPendingStarts();
+  // A trill start or end goes with the stem nearest to it: the last stem
+  // written, or the next one (queued until then).
+  void PlaceTrillMarker(const CLongChunkData& data, bool start);
+  // `followingStemX`: x of the stem after the one the trill goes with (-1
+  // when none): a trill that ends before it has no extension line.
+  void WriteTrill(const CLongChunkData& data, bool start, int64_t followingStemX);
+  // A tempo change nearer to the next event than to the last time slice
+  // waits for that event's time slice.
+  void WriteTempoChange(const CLongChunkData& data);
+  void FlushTempoChanges();
+  void WriteTempoChangeText(const CLongChunkData& data);
+  // Along the staff line being written (layout units): x of a chunk of one
+  // of its measures, and of the first event (with a stem, when asked) after
+  // a chunk; -1 when there is none on the line.
+  int64_t LineX(const CMeasureChunk* chunk) const;
+  int64_t NextEventX(const CMeasureChunk* after, bool withStem) const;
+  // The right end of a spanner on this line: its end marker, or the line's
+  // end when that lies on a later line.
+  int64_t SpanRightX(const CLongChunkData& data) const;
   void WriteTie(const CTieChunkData& tie, bool atStart);
   // Spanners spread over several chunks share an ID; the first is 0.
   uint16_t NextId() { return ++m_nextId; }
@@ -140,8 +174,22 @@ class CEMF_FIN {
   std::map<uint16_t, uint16_t> m_octaveIds;
   std::map<uint16_t, uint16_t> m_slurIds;
   std::map<uint16_t, uint16_t> m_trillIds;
-  // Slur and trill starts wait for the stem they begin at.
+  std::map<uint16_t, uint16_t> m_glissIds;
+  // By the top arpeggio of a chain; kept for the whole file.
+  std::map<uint16_t, uint16_t> m_arpeggioIds;
+  // Slur starts wait for the stem they begin at.
   std::vector<const CLongChunkData*> m_pendingStarts;
+  struct TTrillMarker {
+    const CLongChunkData* data;
+    bool start;
+  };
+  std::vector<TTrillMarker> m_pendingTrills;
+  std::vector<const CLongChunkData*> m_pendingTempoChanges;
+  // x along the line of the event of the last stem written; -1 before one.
+  int64_t m_lastStemX = -1;
+  const CVerticalEventChunk* m_lastStemEvent = nullptr;
+  // Where the last stem ends (x along the line, y below the top line).
+  std::pair<int64_t, int64_t> m_lastStemEnd{0, 0};
   const CStaffLineLayout* m_staffLine = nullptr;
   // Per lyric verse: the ID of the word being continued and how many of its
   // syllables, joined into the word's text, are still to come.

@@ -6,6 +6,8 @@
 //   NV_UPDATE_GOLDEN_NIFF=1 build/tests/interchange_niff_tests --gtest_filter='NiffGolden*'
 // and read the differences (the walker's chunk list helps) before committing.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,9 @@
 #include "model/system_manager.h"
 #include "niff_walk.h"
 #include "support/score_fixture.h"
+#include "notation/long_chunk_data.h"
 #include "notation/lyric.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/note_builder.h"
@@ -210,7 +214,8 @@ TEST(NiffExportStructure, ChordSymbolsAndGrids) {
   }
 }
 
-// Clefs (shape, step, octave; small inside a measure, followed by key 0),
+// Clefs (shape, step, octave; small inside a measure, followed by the key
+// in effect),
 // key signatures (sharps 1-7, flats 8-14) and time signatures (common time
 // -1/255, cut time -2/255) of a stored score.
 TEST(NiffExportStructure, ClefsKeysAndTimeSignatures) {
@@ -225,7 +230,8 @@ TEST(NiffExportStructure, ClefsKeysAndTimeSignatures) {
     const size_t data = info.offset + 8;
     if (kind == "clef")
       clefs += std::to_string(bytes[data]) + std::to_string(bytes[data + 1]) + std::to_string(bytes[data + 2]) +
-               (info.size > 3 ? "s " : " ");
+               (std::any_of(info.tags.begin(), info.tags.end(), [](const auto& tag) { return tag.first == 38; }) ? "s "
+                                                                                                                : " ");
     if (kind == "keys") keys += std::to_string(int8_t(bytes[data])) + " ";
     if (kind == "time") times += std::to_string(int8_t(bytes[data])) + "/" + std::to_string(bytes[data + 1]) + " ";
   }
@@ -257,7 +263,7 @@ TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures", "musicxml/directions"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures", "musicxml/directions", "niff/every-symbol", "niff/three-parts"));
 
 class NiffSaveTest : public ::testing::Test {
  protected:
@@ -423,6 +429,209 @@ TEST_F(NiffSaveTest, ArticulationsOrnamentsAndTremolo) {
     seen += " ";
   }
   EXPECT_EQ(seen, "artc8/1 artc2/1 artc4/1 artc3/2 ornm1/2 acdl4s/2 ornm2/1 acdl2s/1 tmlo3 ");
+}
+
+// Which stem a trill and a tempo change go with, and whether the trill has
+// an extension line. Each case: one line of quarters (or a half) in two
+// 4/4 bars, the spanner's start and end positions in bar 1, and the chunk
+// sequence of the first bar and the empty second: | measure and . event time slices, s stems, n note heads, the
+// ornament with its shape, ID (letters by first use), width (w) and node
+// count, and T a tempo text.
+TEST_F(NiffSaveTest, TrillsAndTempoChangesGoWithTheirStems) {
+  struct TCase {
+    const char* what;
+    std::vector<std::pair<MeasurePos, int32_t>> notes;  // position, duration code
+    ChunkTag spanner;
+    MeasurePos from, to;
+    const char* expected;
+  };
+  const ChunkTag trill = MakeTag("tri-"), tempo = MakeTag("acc-");
+  const TCase cases[] = {
+      {"a trill over one note of several", {{0x0800, 4}, {0x2800, 4}}, trill, 0x0700, 0x0900,
+       "| . s ornm7 n . s n . | . |"},
+      {"a trill over a half note followed by another note", {{0x0800, 3}, {0x4800, 4}}, trill, 0x0700, 0x7000,
+       "| . s ornm10/w/2#A n . s n ornm10#A . | . |"},
+      {"a trill over the line's last note", {{0x0800, 4}, {0x2800, 4}}, trill, 0x2700, 0x7000,
+       "| . s n . s ornm7 n . | . |"},
+      {"a tempo change just before an event waits for its time slice", {{0x0800, 4}, {0x2800, 4}}, tempo,
+       0x2700, 0x4000, "| . s n . T s n . | . |"},
+      {"a tempo change after the last event is written at once", {{0x0800, 4}}, tempo, 0x7000, 0x7100,
+       "| . s n T . | . |"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    CScore& score = *one.GetScore();
+    AddPart(score, 1, 2);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CMeasure& bar = *score.GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    for (const auto& [position, code] : c.notes) AddChord(direct, bar, position, 0, code, {{2}});
+    ASSERT_TRUE(CreateSpannerWithUndo(direct, c.spanner, c.spanner == tempo ? 3 : 0, &bar, c.from, &bar, c.to));
+    PrepareNiffExport(score);
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(score, 0, &bytes, &error)) << error;
+    std::string seen;
+    std::map<uint32_t, char> letters;
+    for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+      if (info.path.find("/staf/") == std::string::npos) continue;
+      const std::string kind = info.path.substr(info.path.size() - 4);
+      const size_t data = info.offset + 8;
+      if (kind == "tmsl") {
+        seen += bytes[data] == 1 ? "| " : ". ";
+      } else if (kind == "stem") {
+        seen += "s ";
+      } else if (kind == "note") {
+        seen += "n ";
+      } else if (kind == "tmpo") {
+        seen += "T ";
+      } else if (kind == "ornm") {
+        seen += "ornm" + std::to_string(niff_walk::Be(bytes, data, 2));
+        for (const auto& [tagId, tagData] : info.tags) {
+          if (tagId == 18) seen += std::string("#") + letters.emplace(niff_walk::Be(tagData, 0, 2), char('A' + letters.size())).first->second;
+          if (tagId == 48) seen += "/w";
+          if (tagId == 28) seen += "/" + std::to_string(niff_walk::Be(tagData, 0, 2));
+        }
+        seen += " ";
+      }
+    }
+    if (!seen.empty()) seen.pop_back();
+    EXPECT_EQ(seen, c.expected);
+  }
+}
+
+// Tags of the chunks of the first staff, in file order, by chunk kind:
+// one byte or 16-bit words as numbers (a point gives two).
+struct TTaggedChunk {
+  std::string kind;
+  std::map<int, std::vector<int>> tags;
+};
+std::vector<TTaggedChunk> StaffChunks(const Bytes& bytes, std::initializer_list<const char*> kinds) {
+  std::vector<TTaggedChunk> found;
+  for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
+    TTaggedChunk chunk{kind, {}};
+    for (const auto& [tagId, data] : info.tags) {
+      std::vector<int>& values = chunk.tags[tagId];
+      if (data.size() == 1) values.push_back(data[0]);
+      for (size_t at = 0; at + 2 <= data.size(); at += 2) values.push_back(int16_t(niff_walk::Be(data, at, 2)));
+    }
+    found.push_back(chunk);
+  }
+  return found;
+}
+
+// A stem's place is its end, from the staff's bottom line (up is negative),
+// and its height runs from the farthest head to that end; in steps of an
+// eighth of the staff height (one dot of rounding either way).
+TEST_F(NiffSaveTest, StemsArePlacedAtTheirLaidOutEnds) {
+  struct TCase {
+    const char* what;
+    int32_t code;
+    std::initializer_list<THeadSpec> heads;
+    int32_t height;  // steps, up positive
+    int endSteps;    // the end above the bottom line
+    int heightSteps;
+  };
+  const TCase cases[] = {
+      {"a quarter with its stem up", 4, {{2}}, 7, 9, 7},
+      {"a chord spans its heads and the stem", 4, {{0}, {4}}, 7, 11, 11},
+      {"a stem down ends below its lowest head", 4, {{6}}, -7, -1, 7},
+      {"a whole note has no height", 2, {{3}}, 0, 3, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 1, 1);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CMeasure& bar = *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    CStemChunk* stem = AddChord(direct, bar, 0x0800, 0, c.code, c.heads);
+    ASSERT_TRUE(stem);
+    stem->SetStemHeight(c.height * 256);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "stem"});
+    ASSERT_EQ(chunks.size(), 2u);
+    const double step = chunks[0].tags.at(17).at(0) / 8.0;
+    EXPECT_NEAR(chunks[1].tags.at(1).at(1), -c.endSteps * step, 1.0);
+    EXPECT_NEAR(chunks[1].tags.at(17).at(0), c.heightSteps * step, 1.0);
+  }
+}
+
+// Each event's time slice stands where the event is laid out, from the
+// measure start; a grace note shares the slice of its main note and stands
+// left of it; a rest stands at its slice.
+TEST_F(NiffSaveTest, TimeSlicesStandAtTheirEvents) {
+  AddPart(Score(), 1, 1);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& bar = *Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  AddChord(direct, bar, 0x0800, 0, 4, {{2}});
+  AddChord(direct, bar, 0x2400, 0, 5, {{5}})->GetVe()->SetGrace(true);
+  AddChord(direct, bar, 0x2800, 0, 4, {{4}});
+  AddRest(direct, bar, 0x4800, 0, 3);
+  PrepareNiffExport(Score());
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  std::vector<int> slices, places;
+  for (const TTaggedChunk& chunk : StaffChunks(bytes, {"tmsl", "stem", "rest"})) {
+    if (chunk.kind == "tmsl" && chunk.tags.at(1).at(0) > 0) slices.push_back(chunk.tags.at(1).at(0));
+    if (chunk.kind != "tmsl") places.push_back(chunk.tags.at(1).at(0));
+  }
+  // Three events, then the closing barline's slices at the measure's end.
+  ASSERT_EQ(slices.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(slices.begin(), slices.end()));
+  EXPECT_LT(slices[0], slices[1]);
+  EXPECT_LT(slices[1], slices[2]);
+  ASSERT_EQ(places.size(), 4u);
+  EXPECT_LT(places[1], 0);   // the grace stem
+  EXPECT_GE(places[2], 0);   // its main note
+  EXPECT_NEAR(places[3], 0, 1);  // the rest
+}
+
+// A slur's start and end share an ID, the start says which way it bends
+// (1 above the notes, 2 below) and both inner control points lie on that
+// side of the ends.
+TEST_F(NiffSaveTest, SlursCarryTheirControlPoints) {
+  for (const bool below : {false, true}) {
+    SCOPED_TRACE(below ? "below" : "above");
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 1, 1);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CMeasure& bar = *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    AddChord(direct, bar, 0x0800, 0, 4, {{2}});
+    AddChord(direct, bar, 0x2800, 0, 4, {{4}});
+    AddChord(direct, bar, 0x4800, 0, 4, {{3}});
+    CSlurChunkData* slur = CreateSlurWithUndo(direct, &bar, 0x0700, &bar, 0x2900);
+    ASSERT_TRUE(slur);
+    slur->FlipWithUndo(direct, below);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    std::string order;
+    for (const TTaggedChunk& chunk : StaffChunks(bytes, {"stem", "slur"})) order += chunk.kind == "stem" ? "s" : "S";
+    EXPECT_EQ(order, "sSsSs");  // with the first stem and with the second
+    const std::vector<TTaggedChunk> ends = StaffChunks(bytes, {"slur"});
+    ASSERT_EQ(ends.size(), 2u);
+    const auto& start = ends[0].tags;
+    const auto& end = ends[1].tags;
+    EXPECT_EQ(start.at(18), end.at(18));
+    EXPECT_EQ(start.at(28).at(0), 2);
+    EXPECT_FALSE(end.count(28));
+    EXPECT_EQ(start.at(44).at(0), below ? 2 : 1);
+    EXPECT_GT(start.at(6).at(0), 0);  // the outgoing point lies right of the start
+    EXPECT_LT(end.at(5).at(0), 0);    // the incoming one left of the end
+    EXPECT_EQ(start.at(6).at(1) > 0, below);
+    EXPECT_EQ(end.at(5).at(1) > 0, below);
+    EXPECT_TRUE(start.count(1) && end.count(1));
+  }
 }
 
 // The setup section: what each form says about parts and identification.
