@@ -2,7 +2,14 @@
 
 #include <cstdlib>
 
+#include "app/notevander4_app.h"
+#include "history/operation_manager.h"
+#include "history/option_ids.h"
+#include "history/properties_owner.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_hints.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 
 int32_t SnapToGrid(int32_t tick, int32_t reference, int32_t grid) {
@@ -27,4 +34,186 @@ int32_t CMidiView::GetSnapTicks() const {
 int32_t CMidiView::SnapTime(int32_t tick, int32_t reference) const {
   if (!GetMidi()) return tick;
   return SnapToGrid(tick, reference, GetSnapTicks());
+}
+
+CNotevander4Doc* CMidiView::GetMidiDocument() const {
+  const CMidi* midi = GetMidi();
+  return midi ? dynamic_cast<CNotevander4Doc*>(midi->GetDocument()) : nullptr;
+}
+
+bool CMidiView::CanShowActualPlayback() const {
+  const CNotevander4Doc* document = GetMidiDocument();
+  return document && document->OwnsMidi() && document->OwnsScore();
+}
+
+IPropertiesOwner* CMidiView::GetAppSettings() const { return CNotevander4App::Get(); }
+
+void CMidiView::OnSnapCommand(int32_t command) {
+  if (CMidi* midi = GetMidi()) midi->SetSnap(command);
+}
+
+bool CMidiView::OnMidiViewCommand(uint32_t command) {
+  namespace cmd = nv::midi_view_command;
+  if (command >= nv::midi_snap::kNone && command <= nv::midi_snap::kThirtySecondTriplet) {
+    OnSnapCommand(static_cast<int32_t>(command));
+    return true;
+  }
+  switch (command) {
+    case cmd::kShowActualPlayback:
+      if (!CanShowActualPlayback()) return true;
+      SetValueMode(m_valueMode == kNotatedValues ? kSoundingValues : kNotatedValues);
+      ReactToUpdate(nv::midi_update::kRefreshAll, nullptr);
+      return true;
+    case cmd::kSynchronize:
+      if (IPropertiesOwner* settings = GetAppSettings())
+        settings->SetSettingBool(nv::opt::kMidiViewsSameTimeRange,
+                                 !settings->GetSettingBool(nv::opt::kMidiViewsSameTimeRange));
+      return true;
+    case cmd::kSelect:
+      if (GetMidi()) OpenSelectionDialog();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMidiView::UpdateMidiViewCommand(uint32_t command, bool& enabled, bool& checked) const {
+  namespace cmd = nv::midi_view_command;
+  if (command >= nv::midi_snap::kNone && command <= nv::midi_snap::kThirtySecondTriplet) {
+    const CMidi* midi = GetMidi();
+    const int32_t chosen = midi ? midi->GetSnapCommand() : nv::midi_snap::kEighth;
+    enabled = true;
+    checked = static_cast<int32_t>(command) == chosen;
+    return true;
+  }
+  switch (command) {
+    case cmd::kShowActualPlayback:
+      enabled = CanShowActualPlayback();
+      checked = m_valueMode == kSoundingValues;
+      return true;
+    case cmd::kSynchronize: {
+      const IPropertiesOwner* settings = GetAppSettings();
+      enabled = true;
+      checked = settings && settings->GetSettingBool(nv::opt::kMidiViewsSameTimeRange);
+      return true;
+    }
+    case cmd::kSelect:
+      enabled = true;
+      checked = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMidiView::Shows(const CMidiTrack* track) const {
+  const auto* trackView = dynamic_cast<const CMidiPerTrackView*>(this);
+  return trackView && track && trackView->GetTrack() == track;
+}
+
+bool CMidiView::Shows(const CMidiPart* part) const {
+  if (!part) return false;
+  if (const auto* partView = dynamic_cast<const CMidiPerPartView*>(this))
+    if (partView->GetPart() == part) return true;
+  const auto* trackView = dynamic_cast<const CMidiPerTrackView*>(this);
+  const CMidiTrack* track = trackView ? trackView->GetTrack() : nullptr;
+  return track && track->GetPart() == part;
+}
+
+bool CMidiView::ShowsSomething() const {
+  if (const auto* trackView = dynamic_cast<const CMidiPerTrackView*>(this))
+    return trackView->GetTrack() != nullptr;
+  if (const auto* partView = dynamic_cast<const CMidiPerPartView*>(this))
+    return partView->GetPart() != nullptr;
+  return true;
+}
+
+void CMidiView::ReactToUpdate(int code, CHint* hint) {
+  namespace up = nv::midi_update;
+  if (!ShowsSomething()) return;
+  const bool titled = dynamic_cast<const CMidiPerTrackView*>(this) != nullptr;
+  switch (code) {
+    case up::kRefreshAll:
+      RebuildAll();
+      break;
+    case up::kPlayHighlight:
+      if (const auto* highlight = dynamic_cast<const CPlayHighlight*>(hint))
+        ShowPlayHighlight(*highlight);
+      break;
+    case up::kPlayTime:
+      if (const auto* time = dynamic_cast<const CPlayTimeHint*>(hint)) ShowPlayTime(*time);
+      break;
+    case up::kTrackRemoving: {
+      const auto* removal = dynamic_cast<const CMidiTrackRemoveHint*>(hint);
+      if (removal && Shows(removal->GetTrack()))
+        LeaveShownTrackOrPart();
+      else
+        Redraw();
+      break;
+    }
+    case up::kTrackRemoved:
+      Redraw();
+      if (titled) RebuildTitle();
+      break;
+    case up::kTrackInserted:
+      if (titled) RebuildTitle();
+      break;
+    case up::kPartRemoving: {
+      const auto* removal = dynamic_cast<const CMidiPartRemoveHint*>(hint);
+      if (removal && Shows(removal->GetPart())) LeaveShownTrackOrPart();
+      break;
+    }
+    case up::kPartRemoved:
+    case up::kPartInserted:
+      RebuildTitle();
+      break;
+    case up::kSelectionChanged:
+    case up::kPlayCursor:
+      Redraw();
+      break;
+    case up::kSynchronize:
+      if (const auto* sync = dynamic_cast<const CSynchronizeHint*>(hint))
+        ScrollToTick(sync->GetTick(), sync->GetPartIndex());
+      break;
+    case up::kPlayState: {
+      const CMidi* midi = GetMidi();
+      if (!midi || !(midi->IsPaused() || midi->IsPlaying() || midi->IsRecording()))
+        RemovePlayLine();
+      break;
+    }
+    default:  // the page image, and the console's own codes
+      break;
+  }
+}
+
+void CMidiView::SendSynchronize(int32_t tick, int32_t partIndex) {
+  const IPropertiesOwner* settings = GetAppSettings();
+  if (tick < 0 || !settings || !settings->GetSettingBool(nv::opt::kMidiViewsSameTimeRange)) return;
+  const CMidi* midi = GetMidi();
+  IScoreDocument* document = midi ? midi->GetDocument() : nullptr;
+  if (!document) return;
+  CSynchronizeHint hint(tick, partIndex);
+  if (auto* ownDocument = dynamic_cast<CNotevander4Doc*>(document))
+    ownDocument->NotifyMidiViews(this, nv::midi_update::kSynchronize, &hint);
+  else
+    document->NotifyMidiViews(nv::midi_update::kSynchronize, &hint);
+}
+
+bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& change,
+                 const std::function<void()>& settle) {
+  COperationManager* recorder = midi.GetOperationRecorder();
+  IScoreDocument* document = midi.GetDocument();
+  if (!recorder || !document) return false;
+  recorder->Begin(undoName);
+  if (!change()) {
+    recorder->Cancel();
+    return false;
+  }
+  if (settle) settle();
+  recorder->End();
+  if (auto* ownDocument = dynamic_cast<CNotevander4Doc*>(document))
+    ownDocument->UpdateAllViews(nullptr, nv::midi_update::kRefreshAll);
+  else
+    document->NotifyMidiViews(nv::midi_update::kRefreshAll, nullptr);
+  return true;
 }

@@ -5,6 +5,7 @@
 // track. The document, the player and the other views reach a MIDI view
 // through these.
 #include <cstdint>
+#include <functional>
 
 #include "app/notevander4_doc.h"
 
@@ -12,6 +13,16 @@ class CMidi;
 class CMidiPart;
 class CMidiTrack;
 class CMidiTrackEvent;
+class CPlayHighlight;
+class CPlayTimeHint;
+class IPropertiesOwner;
+
+// The commands every MIDI view shares besides the snap menu (22401-22410).
+namespace nv::midi_view_command {
+inline constexpr uint32_t kShowActualPlayback = 33216;
+inline constexpr uint32_t kSynchronize = 22400;
+inline constexpr uint32_t kSelect = 22458;
+}  // namespace nv::midi_view_command
 
 class CMidiView : public IMidiDocumentView {
  public:
@@ -32,9 +43,60 @@ class CMidiView : public IMidiDocumentView {
   // time, even off the grid, while the pointer is nearer to it.
   int32_t SnapTime(int32_t tick, int32_t reference) const;
 
+  // The document behind the model; null without one.
+  CNotevander4Doc* GetMidiDocument() const;
+  // The sounding values can be shown only for a model made from the
+  // document's own score.
+  bool CanShowActualPlayback() const;
+
+  // The shared commands: actual playback, the snap menu, synchronised
+  // scrolling and the selection dialog. False for any other command.
+  bool OnMidiViewCommand(uint32_t command);
+  bool UpdateMidiViewCommand(uint32_t command, bool& enabled, bool& checked) const;
+
+  // What a view does with an update code and its hint: the hooks below.
+  // A view that shows no part or track ignores every update.
+  void ReactToUpdate(int code, CHint* hint);
+  // A scrolled view tells the others where it now starts, while the
+  // settings ask for one time range in every view.
+  void SendSynchronize(int32_t tick, int32_t partIndex);
+
+ protected:
+  // Stores the snap in the model; views add their own step.
+  virtual void OnSnapCommand(int32_t command);
+  // The selection dialog of the view's model.
+  virtual void OpenSelectionDialog() {}
+  // The application's settings (synchronised scrolling).
+  virtual IPropertiesOwner* GetAppSettings() const;
+
+  // Reactions to the updates.
+  virtual void RebuildAll() {}
+  virtual void Redraw() {}
+  virtual void RebuildTitle() {}
+  virtual void ShowPlayHighlight(const CPlayHighlight& highlight) { (void)highlight; }
+  virtual void ShowPlayTime(const CPlayTimeHint& time) { (void)time; }
+  virtual void RemovePlayLine() {}
+  virtual void ScrollToTick(int32_t tick, int32_t partIndex) {
+    (void)tick;
+    (void)partIndex;
+  }
+  // The shown track or part is going away: show another one or close.
+  virtual void LeaveShownTrackOrPart() {}
+
  private:
+  bool ShowsSomething() const;
+  bool Shows(const CMidiTrack* track) const;
+  bool Shows(const CMidiPart* part) const;
+
   int32_t m_valueMode = kNotatedValues;
 };
+
+// One edit of a MIDI view as one undo step: `change` runs inside a
+// transaction named `undoName`; when it fails the transaction is cancelled
+// (no undo step) and false returned, else `settle` brings the score or the
+// model in step, the transaction closes and every view rebuilds.
+bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& change,
+                 const std::function<void()>& settle);
 
 // The grid arithmetic of SnapTime, for a grid of `grid` ticks.
 int32_t SnapToGrid(int32_t tick, int32_t reference, int32_t grid);
