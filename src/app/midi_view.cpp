@@ -6,9 +6,14 @@
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
+#include "model/score.h"
+#include "platform/string_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 
@@ -199,6 +204,25 @@ void CMidiView::SendSynchronize(int32_t tick, int32_t partIndex) {
     document->NotifyMidiViews(nv::midi_update::kSynchronize, &hint);
 }
 
+namespace {
+
+CMidiTempo* FindTempoOfBar(const CMidiSystem& bar) {
+  for (int32_t slot = 0; slot < bar.GetSlotCount(); ++slot)
+    if (const CMidiMeasure* measure = bar.GetMeasureAt(slot))
+      for (CMidiTrackEvent* event : measure->GetEvents())
+        if (auto* tempo = dynamic_cast<CMidiTempo*>(event)) return tempo;
+  return nullptr;
+}
+
+void NotifyAllViews(IScoreDocument& document, int code) {
+  if (auto* ownDocument = dynamic_cast<CNotevander4Doc*>(&document))
+    ownDocument->UpdateAllViews(nullptr, code);
+  else
+    document.NotifyMidiViews(code, nullptr);
+}
+
+}  // namespace
+
 bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& change,
                  const std::function<void()>& settle) {
   COperationManager* recorder = midi.GetOperationRecorder();
@@ -211,9 +235,65 @@ bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& cha
   }
   if (settle) settle();
   recorder->End();
-  if (auto* ownDocument = dynamic_cast<CNotevander4Doc*>(document))
-    ownDocument->UpdateAllViews(nullptr, nv::midi_update::kRefreshAll);
-  else
-    document->NotifyMidiViews(nv::midi_update::kRefreshAll, nullptr);
+  NotifyAllViews(*document, nv::midi_update::kRefreshAll);
   return true;
+}
+
+
+bool ApplyMidiFileSettings(CMidi& midi, CMidiPart& part, CMidiTrack* track,
+                           const TMidiFileSettings& settings) {
+  COperationManager* recorder = midi.GetOperationRecorder();
+  IScoreDocument* document = midi.GetDocument();
+  if (!recorder || !document) return false;
+  recorder->Begin(IDS_CHANGE_FILE_SETTINGS);
+  if (CMidiSystem* first = part.GetFirstSystem()) {
+    if (first->GetNumerator() != settings.numerator ||
+        first->GetDenominator() != settings.denominator)
+      first->ChangeTimeSignatureAndKeep(*recorder, settings.numerator, settings.denominator);
+    CMidiMeasure* trackMeasure = track ? first->GetMeasure(track) : nullptr;
+    if (trackMeasure)
+      trackMeasure->ChangeKeySignature(*recorder, settings.key, settings.minor);
+    else
+      first->ChangeKeySignatureAll(*recorder, settings.key, settings.minor);
+    // A tempo of no meaning (0 beats per minute) leaves the tempo alone.
+    CMidiTempo converted(0);
+    if (converted.SetBpm(settings.bpm)) {
+      if (CMidiTempo* tempo = FindTempoOfBar(*first))
+        tempo->ChangeTempo(*recorder, converted.GetMicroseconds());
+      else if (CMidiMeasure* start = first->GetFirstMeasure())
+        InsertTempo(*recorder, start, 0, converted.GetMicroseconds());
+    }
+  }
+  // A time base the model cannot take is refused there and changes nothing.
+  midi.ChangeDivision(*recorder, settings.division);
+  part.ReassignInstruments(*recorder);
+  recorder->End();
+  // Re-laying out the score part comes with writing MIDI edits back into
+  // the score.
+  auto* ownDocument = dynamic_cast<CNotevander4Doc*>(document);
+  if (ownDocument && ownDocument->OwnsScore())
+    ownDocument->GetScore()->GetInstrumentTable().SetInstrumentScheme(
+        static_cast<int16_t>(settings.namingScheme));
+  NotifyAllViews(*document, nv::midi_update::kRefreshAll);
+  return true;
+}
+
+void CMidiView::EditFileSettings(CMidiPart* part, CMidiTrack* track) {
+  CMidi* midi = GetMidi();
+  if (!part || !midi) return;
+  TMidiFileSettings settings;
+  if (const CMidiTempo* tempo = midi->GetDefaultTempo()) settings.bpm = tempo->GetBpm();
+  settings.division = midi->GetDivision();
+  if (const CMidiSystem* first = part->GetFirstSystem()) {
+    settings.numerator = first->GetNumerator();
+    settings.denominator = first->GetDenominator();
+    if (const CMidiMetaKeySignature* key = first->GetFirstKeySignatureEvent()) {
+      settings.key = key->GetSharpsFlats();
+      settings.minor = key->GetTonality() != 0;
+    }
+  }
+  if (const CNotevander4Doc* document = GetMidiDocument(); document && document->GetScore())
+    settings.namingScheme = document->GetScore()->GetInstrumentTable().GetInstrumentScheme();
+  if (!AskFileSettings(*part, settings)) return;
+  ApplyMidiFileSettings(*midi, *part, track, settings);
 }

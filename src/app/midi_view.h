@@ -17,6 +17,19 @@ class CPlayHighlight;
 class CPlayTimeHint;
 class IPropertiesOwner;
 
+// The global settings of a MIDI model as the file settings dialog gives
+// them: tempo, time base, the first bar's time and key signature, and the
+// score's instrument naming scheme.
+struct TMidiFileSettings {
+  int32_t bpm = 120;
+  int32_t division = 120;
+  int32_t numerator = 4;
+  int32_t denominator = 4;
+  int32_t key = 0;  // -7 (seven flats) to 7 (seven sharps)
+  bool minor = false;
+  int32_t namingScheme = 0;
+};
+
 // The commands every MIDI view shares besides the snap menu (22401-22410).
 namespace nv::midi_view_command {
 inline constexpr uint32_t kShowActualPlayback = 33216;
@@ -60,8 +73,18 @@ class CMidiView : public IMidiDocumentView {
   // A scrolled view tells the others where it now starts, while the
   // settings ask for one time range in every view.
   void SendSynchronize(int32_t tick, int32_t partIndex);
+  // The file settings dialog for the part, applied as one undo step; the
+  // key signature goes to the track's measure of the first bar when a
+  // track is given, else to every measure of that bar.
+  void EditFileSettings(CMidiPart* part, CMidiTrack* track);
 
  protected:
+  // The file settings dialog: false when cancelled.
+  virtual bool AskFileSettings(CMidiPart& part, TMidiFileSettings& settings) {
+    (void)part;
+    (void)settings;
+    return false;
+  }
   // Stores the snap in the model; views add their own step.
   virtual void OnSnapCommand(int32_t command);
   // The selection dialog of the view's model.
@@ -95,6 +118,11 @@ class CMidiView : public IMidiDocumentView {
 // transaction named `undoName`; when it fails the transaction is cancelled
 // (no undo step) and false returned, else `settle` brings the score or the
 // model in step, the transaction closes and every view rebuilds.
+// The settings applied to the part's first bar and the model, one undo
+// step; false when the model has no document.
+bool ApplyMidiFileSettings(CMidi& midi, CMidiPart& part, CMidiTrack* track,
+                           const TMidiFileSettings& settings);
+
 bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& change,
                  const std::function<void()>& settle);
 

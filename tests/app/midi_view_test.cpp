@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "history/program_options.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_test_document.h"
 #include "platform/profile_store.h"
 #include "support/test_support.h"
@@ -236,6 +237,59 @@ TEST_F(MidiViewTest, AnEditIsOneUndoStepAndAFailedOneLeavesNone) {
   EXPECT_TRUE(doc.GetUndoHistory().CanUndo());
   ASSERT_EQ(doc.notices.size(), 1u);
   EXPECT_EQ(doc.notices[0].code, nv::midi_update::kRefreshAll);
+}
+
+TEST_F(MidiViewTest, FileSettingsChangeTheFirstBarAndTheModelAsOneUndoStep) {
+  struct TKeyOf {
+    int32_t sharpsFlats;
+    int32_t tonality;
+    bool operator==(const TKeyOf&) const = default;
+  };
+  const auto keyOf = [](const CMidiMeasure* measure) {
+    const CMidiMetaKeySignature* key = measure->GetKeySignatureEvent(false);
+    return key ? TKeyOf{key->GetSharpsFlats(), key->GetTonality()} : TKeyOf{99, 99};
+  };
+  const auto tempoOfFirstBar = [&]() -> int32_t {
+    for (CMidiTrackEvent* event : part->GetFirstSystem()->GetFirstMeasure()->GetEvents())
+      if (auto* tempo = dynamic_cast<CMidiTempo*>(event)) return tempo->GetMicroseconds();
+    return -1;
+  };
+  CMidiSystem* first = part->GetFirstSystem();
+  TMidiFileSettings settings;
+  settings.bpm = 60;
+  settings.division = 240;
+  settings.numerator = 3;
+  settings.key = -2;
+  settings.minor = true;
+  ASSERT_TRUE(ApplyMidiFileSettings(doc.midi(), *part, shown, settings));
+  EXPECT_EQ(first->GetNumerator(), 3);
+  EXPECT_EQ(first->GetDenominator(), 4);
+  EXPECT_EQ(keyOf(first->GetMeasure(shown)), (TKeyOf{-2, 1}));
+  EXPECT_EQ(keyOf(first->GetMeasure(other)), (TKeyOf{99, 99})) << "only the given track's";
+  EXPECT_EQ(tempoOfFirstBar(), 1'000'000) << "created at the start of the first bar";
+  EXPECT_EQ(doc.midi().GetDivision(), 240);
+  ASSERT_FALSE(doc.notices.empty());
+  EXPECT_EQ(doc.notices.back().code, nv::midi_update::kRefreshAll);
+
+  // Again without a track: every measure of the bar; the tempo event found
+  // is changed, and a time base the model refuses changes nothing else.
+  settings.bpm = 120;
+  settings.division = 0;
+  settings.key = 3;
+  settings.minor = false;
+  ASSERT_TRUE(ApplyMidiFileSettings(doc.midi(), *part, nullptr, settings));
+  EXPECT_EQ(keyOf(first->GetMeasure(shown)), (TKeyOf{3, 0}));
+  EXPECT_EQ(keyOf(first->GetMeasure(other)), (TKeyOf{3, 0}));
+  EXPECT_EQ(tempoOfFirstBar(), 500'000);
+  EXPECT_EQ(doc.midi().GetDivision(), 240);
+
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo()) << "one step each";
+  EXPECT_EQ(first->GetNumerator(), 4);
+  EXPECT_EQ(keyOf(first->GetMeasure(shown)), (TKeyOf{99, 99}));
+  EXPECT_EQ(tempoOfFirstBar(), -1);
+  EXPECT_EQ(doc.midi().GetDivision(), 120);
 }
 
 }  // namespace
