@@ -1,6 +1,9 @@
 #include "app/midi_view.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/notevander4_app.h"
 #include "history/operation_manager.h"
@@ -12,6 +15,8 @@
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_status.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
@@ -296,4 +301,71 @@ void CMidiView::EditFileSettings(CMidiPart* part, CMidiTrack* track) {
     settings.namingScheme = document->GetScore()->GetInstrumentTable().GetInstrumentScheme();
   if (!AskFileSettings(*part, settings)) return;
   ApplyMidiFileSettings(*midi, *part, track, settings);
+}
+
+bool ScaleNoteVelocityDuration(COperationManager& manager, CMidiNote& note, double velocityFactor,
+                               double durationFactor) {
+  // A value that comes out unchanged is no failure: the note keeps it.
+  if (velocityFactor != 1.0)
+    note.ChangeVelocity(manager,
+                        ClampTo7Bit(static_cast<int32_t>(velocityFactor * note.GetVelocity() + 0.5)));
+  if (durationFactor != 1.0)
+    note.ChangeDuration(
+        manager, std::max(static_cast<int32_t>(durationFactor * note.GetTotalDuration() + 0.5), 1));
+  return true;
+}
+
+bool ScaleMarkedNotesOfMeasure(COperationManager& manager, CMidiMeasure& measure,
+                               double velocityFactor, double durationFactor) {
+  if (velocityFactor == 1.0 && durationFactor == 1.0) return true;
+  // A copy: changing a duration may move events of the measure.
+  std::vector<CMidiNote*> heads;
+  for (CMidiTrackEvent* event : std::vector<CMidiTrackEvent*>(measure.GetEvents()))
+    if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->IsMarked() && note->GetTieHead() == note)
+      heads.push_back(note);
+  for (CMidiNote* note : heads)
+    if (!ScaleNoteVelocityDuration(manager, *note, velocityFactor, durationFactor)) return false;
+  return true;
+}
+
+bool ScaleMarkedNotesOfTrack(COperationManager& manager, CMidiTrack& track, double velocityFactor,
+                             double durationFactor) {
+  if ((velocityFactor == 1.0 && durationFactor == 1.0) || !track.IsEditable()) return true;
+  for (CMidiMeasure* measure = track.GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
+    if (!ScaleMarkedNotesOfMeasure(manager, *measure, velocityFactor, durationFactor)) return false;
+  return true;
+}
+
+bool ScaleMarkedNotesOfPart(COperationManager& manager, CMidiPart& part, double velocityFactor,
+                            double durationFactor) {
+  if (velocityFactor == 1.0 && durationFactor == 1.0) return true;
+  for (int32_t i = 0; i < part.GetTrackCount(); ++i)
+    if (!ScaleMarkedNotesOfTrack(manager, *part.GetTrack(i), velocityFactor, durationFactor))
+      return false;
+  return true;
+}
+
+bool CMidiPerTrackView::ScaleVelocityDuration(double velocityFactor, double durationFactor) {
+  CMidiTrack* track = GetTrack();
+  CMidi* midi = track ? track->GetMidi() : nullptr;
+  if (!midi || !midi->GetDocument() || !midi->GetOperationRecorder()) return false;
+  if (!track->IsEditable()) return true;
+  COperationManager& manager = *midi->GetOperationRecorder();
+  const bool done = RunMidiEdit(
+      *midi, IDS_CHANGE_VELOCITIES_DURATIONS,
+      [&] { return ScaleMarkedNotesOfTrack(manager, *track, velocityFactor, durationFactor); },
+      // Writing the track back into a score staff comes with writing MIDI
+      // edits back into the score; without a staff the model settles itself.
+      [&] {
+        if (!track->GetStaff()) track->ReassignInstruments(manager);
+      });
+  if (!done) NotifyAllViews(*midi->GetDocument(), nv::midi_update::kRefreshAll);
+  return true;
+}
+
+bool CMidiPerTrackView::VelocityDurationCommand() {
+  int32_t velocity = 100;
+  int32_t duration = 100;
+  if (!AskVelocityDuration(velocity, duration) || (velocity == 100 && duration == 100)) return true;
+  return ScaleVelocityDuration(velocity * 0.01, duration * 0.01);
 }

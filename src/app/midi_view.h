@@ -13,6 +13,9 @@ class CMidi;
 class CMidiPart;
 class CMidiTrack;
 class CMidiTrackEvent;
+class CMidiMeasure;
+class CMidiNote;
+class COperationManager;
 class CPlayHighlight;
 class CPlayTimeHint;
 class IPropertiesOwner;
@@ -143,4 +146,31 @@ class CMidiPerTrackView {
   virtual void SetTrack(CMidiTrack* track) = 0;
   // The voice a recording into the track takes (0 unless the view chooses).
   virtual int32_t GetRecordVoice() const { return 0; }
+
+  // Velocity and duration of the track's marked notes times the factors, as
+  // one undo step; a track the user may not edit is left alone. False only
+  // without a track or document.
+  bool ScaleVelocityDuration(double velocityFactor, double durationFactor);
+  // Asks for the percentages and scales unless both are 100.
+  bool VelocityDurationCommand();
+
+ protected:
+  // The velocity/duration dialog: false when cancelled.
+  virtual bool AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) {
+    (void)velocityPercent;
+    (void)durationPercent;
+    return false;
+  }
 };
+
+// Scaling of marked notes: each note through the head of its tie chain,
+// velocity rounded and kept to 0..127, duration rounded and at least 1.
+// False when a step fails.
+bool ScaleNoteVelocityDuration(COperationManager& manager, CMidiNote& note, double velocityFactor,
+                               double durationFactor);
+bool ScaleMarkedNotesOfMeasure(COperationManager& manager, CMidiMeasure& measure,
+                               double velocityFactor, double durationFactor);
+bool ScaleMarkedNotesOfTrack(COperationManager& manager, CMidiTrack& track, double velocityFactor,
+                             double durationFactor);
+bool ScaleMarkedNotesOfPart(COperationManager& manager, CMidiPart& part, double velocityFactor,
+                            double durationFactor);

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/program_options.h"
@@ -79,6 +80,14 @@ class CTrackTestView : public CMidiView, public CMidiPerTrackView {
   }
   void LeaveShownTrackOrPart() override { done.push_back("leave"); }
   void OpenSelectionDialog() override { done.push_back("select"); }
+  bool AskVelocityDuration(int32_t& velocity, int32_t& duration) override {
+    velocity = percents.first;
+    duration = percents.second;
+    return true;
+  }
+
+ public:
+  std::pair<int32_t, int32_t> percents{100, 100};
 };
 
 class MidiViewTest : public nv::test::ScratchDirTest {
@@ -237,6 +246,41 @@ TEST_F(MidiViewTest, AnEditIsOneUndoStepAndAFailedOneLeavesNone) {
   EXPECT_TRUE(doc.GetUndoHistory().CanUndo());
   ASSERT_EQ(doc.notices.size(), 1u);
   EXPECT_EQ(doc.notices[0].code, nv::midi_update::kRefreshAll);
+}
+
+TEST_F(MidiViewTest, ScalingChangesTheMarkedChainsOnceAsOneUndoStep) {
+  CMidiNote* loud = doc.AddNote(shown, 0, 240, 60);
+  CMidiNote* tied = doc.AddNote(shown, 360, 240, 62);  // over the bar line at 480
+  CMidiNote* untouched = doc.AddNote(shown, 120, 100, 64);
+  CMidiNote* shortest = doc.AddNote(shown, 600, 1, 65);
+  loud->SetVelocity(100, true);
+  for (CMidiNote* note : {loud, tied, tied->GetTieTail(), shortest}) note->Mark();
+  ASSERT_NE(tied->GetTieTail(), tied);
+
+  view.percents = {100, 100};  // nothing to do: no transaction at all
+  EXPECT_TRUE(view.VelocityDurationCommand());
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+
+  view.percents = {150, 50};
+  EXPECT_TRUE(view.VelocityDurationCommand());
+  EXPECT_EQ(loud->GetVelocity(), 127) << "kept to 7 bits";
+  EXPECT_EQ(loud->GetTotalDuration(), 120);
+  EXPECT_EQ(tied->GetVelocity(), 96);
+  EXPECT_EQ(tied->GetTotalDuration(), 120) << "the chain once, through its head";
+  EXPECT_EQ(untouched->GetVelocity(), 64);
+  EXPECT_EQ(untouched->GetTotalDuration(), 100);
+  EXPECT_EQ(shortest->GetTotalDuration(), 1) << "never shorter than a tick";
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo()) << "one step";
+  EXPECT_EQ(loud->GetVelocity(), 100);
+  EXPECT_EQ(loud->GetTotalDuration(), 240);
+
+  shown->SetEditable(false);  // the automatic drum track
+  EXPECT_TRUE(view.ScaleVelocityDuration(0.5, 0.5));
+  EXPECT_EQ(loud->GetTotalDuration(), 240);
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+  view.track = nullptr;
+  EXPECT_FALSE(view.ScaleVelocityDuration(0.5, 0.5));
 }
 
 TEST_F(MidiViewTest, FileSettingsChangeTheFirstBarAndTheModelAsOneUndoStep) {
