@@ -1,8 +1,25 @@
 #include "app/midi_view.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "app/notevander4_app.h"
+#include "history/operation_manager.h"
+#include "history/option_ids.h"
+#include "history/properties_owner.h"
+#include "model/score.h"
+#include "platform/string_ids.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_hints.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_status.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_system.h"
+#include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 
 int32_t SnapToGrid(int32_t tick, int32_t reference, int32_t grid) {
@@ -27,4 +44,328 @@ int32_t CMidiView::GetSnapTicks() const {
 int32_t CMidiView::SnapTime(int32_t tick, int32_t reference) const {
   if (!GetMidi()) return tick;
   return SnapToGrid(tick, reference, GetSnapTicks());
+}
+
+CNotevander4Doc* CMidiView::GetMidiDocument() const {
+  const CMidi* midi = GetMidi();
+  return midi ? dynamic_cast<CNotevander4Doc*>(midi->GetDocument()) : nullptr;
+}
+
+bool CMidiView::CanShowActualPlayback() const {
+  const CNotevander4Doc* document = GetMidiDocument();
+  return document && document->OwnsMidi() && document->OwnsScore();
+}
+
+IPropertiesOwner* CMidiView::GetAppSettings() const { return CNotevander4App::Get(); }
+
+void CMidiView::OnSnapCommand(int32_t command) {
+  if (CMidi* midi = GetMidi()) midi->SetSnap(command);
+}
+
+bool CMidiView::OnMidiViewCommand(uint32_t command) {
+  namespace cmd = nv::midi_view_command;
+  if (command >= nv::midi_snap::kNone && command <= nv::midi_snap::kThirtySecondTriplet) {
+    OnSnapCommand(static_cast<int32_t>(command));
+    return true;
+  }
+  switch (command) {
+    case cmd::kShowActualPlayback:
+      if (!CanShowActualPlayback()) return true;
+      SetValueMode(m_valueMode == kNotatedValues ? kSoundingValues : kNotatedValues);
+      ReactToUpdate(nv::midi_update::kRefreshAll, nullptr);
+      return true;
+    case cmd::kSynchronize:
+      if (IPropertiesOwner* settings = GetAppSettings())
+        settings->SetSettingBool(nv::opt::kMidiViewsSameTimeRange,
+                                 !settings->GetSettingBool(nv::opt::kMidiViewsSameTimeRange));
+      return true;
+    case cmd::kSelect:
+      if (GetMidi()) OpenSelectionDialog();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMidiView::UpdateMidiViewCommand(uint32_t command, bool& enabled, bool& checked) const {
+  namespace cmd = nv::midi_view_command;
+  if (command >= nv::midi_snap::kNone && command <= nv::midi_snap::kThirtySecondTriplet) {
+    const CMidi* midi = GetMidi();
+    const int32_t chosen = midi ? midi->GetSnapCommand() : nv::midi_snap::kEighth;
+    enabled = true;
+    checked = static_cast<int32_t>(command) == chosen;
+    return true;
+  }
+  switch (command) {
+    case cmd::kShowActualPlayback:
+      enabled = CanShowActualPlayback();
+      checked = m_valueMode == kSoundingValues;
+      return true;
+    case cmd::kSynchronize: {
+      const IPropertiesOwner* settings = GetAppSettings();
+      enabled = true;
+      checked = settings && settings->GetSettingBool(nv::opt::kMidiViewsSameTimeRange);
+      return true;
+    }
+    case cmd::kSelect:
+      enabled = true;
+      checked = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMidiView::Shows(const CMidiTrack* track) const {
+  const auto* trackView = dynamic_cast<const CMidiPerTrackView*>(this);
+  return trackView && track && trackView->GetTrack() == track;
+}
+
+bool CMidiView::Shows(const CMidiPart* part) const {
+  if (!part) return false;
+  if (const auto* partView = dynamic_cast<const CMidiPerPartView*>(this))
+    if (partView->GetPart() == part) return true;
+  const auto* trackView = dynamic_cast<const CMidiPerTrackView*>(this);
+  const CMidiTrack* track = trackView ? trackView->GetTrack() : nullptr;
+  return track && track->GetPart() == part;
+}
+
+bool CMidiView::ShowsSomething() const {
+  if (const auto* trackView = dynamic_cast<const CMidiPerTrackView*>(this))
+    return trackView->GetTrack() != nullptr;
+  if (const auto* partView = dynamic_cast<const CMidiPerPartView*>(this))
+    return partView->GetPart() != nullptr;
+  return true;
+}
+
+void CMidiView::ReactToUpdate(int code, CHint* hint) {
+  namespace up = nv::midi_update;
+  if (!ShowsSomething()) return;
+  const bool titled = dynamic_cast<const CMidiPerTrackView*>(this) != nullptr;
+  switch (code) {
+    case up::kRefreshAll:
+      RebuildAll();
+      break;
+    case up::kPlayHighlight:
+      if (const auto* highlight = dynamic_cast<const CPlayHighlight*>(hint))
+        ShowPlayHighlight(*highlight);
+      break;
+    case up::kPlayTime:
+      if (const auto* time = dynamic_cast<const CPlayTimeHint*>(hint)) ShowPlayTime(*time);
+      break;
+    case up::kTrackRemoving: {
+      const auto* removal = dynamic_cast<const CMidiTrackRemoveHint*>(hint);
+      if (removal && Shows(removal->GetTrack()))
+        LeaveShownTrackOrPart();
+      else
+        Redraw();
+      break;
+    }
+    case up::kTrackRemoved:
+      Redraw();
+      if (titled) RebuildTitle();
+      break;
+    case up::kTrackInserted:
+      if (titled) RebuildTitle();
+      break;
+    case up::kPartRemoving: {
+      const auto* removal = dynamic_cast<const CMidiPartRemoveHint*>(hint);
+      if (removal && Shows(removal->GetPart())) LeaveShownTrackOrPart();
+      break;
+    }
+    case up::kPartRemoved:
+    case up::kPartInserted:
+      RebuildTitle();
+      break;
+    case up::kSelectionChanged:
+    case up::kPlayCursor:
+      Redraw();
+      break;
+    case up::kSynchronize:
+      if (const auto* sync = dynamic_cast<const CSynchronizeHint*>(hint))
+        ScrollToTick(sync->GetTick(), sync->GetPartIndex());
+      break;
+    case up::kPlayState: {
+      const CMidi* midi = GetMidi();
+      if (!midi || !(midi->IsPaused() || midi->IsPlaying() || midi->IsRecording()))
+        RemovePlayLine();
+      break;
+    }
+    default:  // the page image, and the console's own codes
+      break;
+  }
+}
+
+void CMidiView::SendSynchronize(int32_t tick, int32_t partIndex) {
+  const IPropertiesOwner* settings = GetAppSettings();
+  if (tick < 0 || !settings || !settings->GetSettingBool(nv::opt::kMidiViewsSameTimeRange)) return;
+  const CMidi* midi = GetMidi();
+  IScoreDocument* document = midi ? midi->GetDocument() : nullptr;
+  if (!document) return;
+  CSynchronizeHint hint(tick, partIndex);
+  if (auto* ownDocument = dynamic_cast<CNotevander4Doc*>(document))
+    ownDocument->NotifyMidiViews(this, nv::midi_update::kSynchronize, &hint);
+  else
+    document->NotifyMidiViews(nv::midi_update::kSynchronize, &hint);
+}
+
+namespace {
+
+CMidiTempo* FindTempoOfBar(const CMidiSystem& bar) {
+  for (int32_t slot = 0; slot < bar.GetSlotCount(); ++slot)
+    if (const CMidiMeasure* measure = bar.GetMeasureAt(slot))
+      for (CMidiTrackEvent* event : measure->GetEvents())
+        if (auto* tempo = dynamic_cast<CMidiTempo*>(event)) return tempo;
+  return nullptr;
+}
+
+void NotifyAllViews(IScoreDocument& document, int code) {
+  if (auto* ownDocument = dynamic_cast<CNotevander4Doc*>(&document))
+    ownDocument->UpdateAllViews(nullptr, code);
+  else
+    document.NotifyMidiViews(code, nullptr);
+}
+
+}  // namespace
+
+bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& change,
+                 const std::function<void()>& settle) {
+  COperationManager* recorder = midi.GetOperationRecorder();
+  IScoreDocument* document = midi.GetDocument();
+  if (!recorder || !document) return false;
+  recorder->Begin(undoName);
+  if (!change()) {
+    recorder->Cancel();
+    return false;
+  }
+  if (settle) settle();
+  recorder->End();
+  NotifyAllViews(*document, nv::midi_update::kRefreshAll);
+  return true;
+}
+
+
+bool ApplyMidiFileSettings(CMidi& midi, CMidiPart& part, CMidiTrack* track,
+                           const TMidiFileSettings& settings) {
+  COperationManager* recorder = midi.GetOperationRecorder();
+  IScoreDocument* document = midi.GetDocument();
+  if (!recorder || !document) return false;
+  recorder->Begin(IDS_CHANGE_FILE_SETTINGS);
+  if (CMidiSystem* first = part.GetFirstSystem()) {
+    if (first->GetNumerator() != settings.numerator ||
+        first->GetDenominator() != settings.denominator)
+      first->ChangeTimeSignatureAndKeep(*recorder, settings.numerator, settings.denominator);
+    CMidiMeasure* trackMeasure = track ? first->GetMeasure(track) : nullptr;
+    if (trackMeasure)
+      trackMeasure->ChangeKeySignature(*recorder, settings.key, settings.minor);
+    else
+      first->ChangeKeySignatureAll(*recorder, settings.key, settings.minor);
+    // A tempo of no meaning (0 beats per minute) leaves the tempo alone.
+    CMidiTempo converted(0);
+    if (converted.SetBpm(settings.bpm)) {
+      if (CMidiTempo* tempo = FindTempoOfBar(*first))
+        tempo->ChangeTempo(*recorder, converted.GetMicroseconds());
+      else if (CMidiMeasure* start = first->GetFirstMeasure())
+        InsertTempo(*recorder, start, 0, converted.GetMicroseconds());
+    }
+  }
+  // A time base the model cannot take is refused there and changes nothing.
+  midi.ChangeDivision(*recorder, settings.division);
+  part.ReassignInstruments(*recorder);
+  recorder->End();
+  // Re-laying out the score part comes with writing MIDI edits back into
+  // the score.
+  auto* ownDocument = dynamic_cast<CNotevander4Doc*>(document);
+  if (ownDocument && ownDocument->OwnsScore())
+    ownDocument->GetScore()->GetInstrumentTable().SetInstrumentScheme(
+        static_cast<int16_t>(settings.namingScheme));
+  NotifyAllViews(*document, nv::midi_update::kRefreshAll);
+  return true;
+}
+
+void CMidiView::EditFileSettings(CMidiPart* part, CMidiTrack* track) {
+  CMidi* midi = GetMidi();
+  if (!part || !midi) return;
+  TMidiFileSettings settings;
+  if (const CMidiTempo* tempo = midi->GetDefaultTempo()) settings.bpm = tempo->GetBpm();
+  settings.division = midi->GetDivision();
+  if (const CMidiSystem* first = part->GetFirstSystem()) {
+    settings.numerator = first->GetNumerator();
+    settings.denominator = first->GetDenominator();
+    if (const CMidiMetaKeySignature* key = first->GetFirstKeySignatureEvent()) {
+      settings.key = key->GetSharpsFlats();
+      settings.minor = key->GetTonality() != 0;
+    }
+  }
+  if (const CNotevander4Doc* document = GetMidiDocument(); document && document->GetScore())
+    settings.namingScheme = document->GetScore()->GetInstrumentTable().GetInstrumentScheme();
+  if (!AskFileSettings(*part, settings)) return;
+  ApplyMidiFileSettings(*midi, *part, track, settings);
+}
+
+bool ScaleNoteVelocityDuration(COperationManager& manager, CMidiNote& note, double velocityFactor,
+                               double durationFactor) {
+  // A value that comes out unchanged is no failure: the note keeps it.
+  if (velocityFactor != 1.0)
+    note.ChangeVelocity(manager,
+                        ClampTo7Bit(static_cast<int32_t>(velocityFactor * note.GetVelocity() + 0.5)));
+  if (durationFactor != 1.0)
+    note.ChangeDuration(
+        manager, std::max(static_cast<int32_t>(durationFactor * note.GetTotalDuration() + 0.5), 1));
+  return true;
+}
+
+bool ScaleMarkedNotesOfMeasure(COperationManager& manager, CMidiMeasure& measure,
+                               double velocityFactor, double durationFactor) {
+  if (velocityFactor == 1.0 && durationFactor == 1.0) return true;
+  // A copy: changing a duration may move events of the measure.
+  std::vector<CMidiNote*> heads;
+  for (CMidiTrackEvent* event : std::vector<CMidiTrackEvent*>(measure.GetEvents()))
+    if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->IsMarked() && note->GetTieHead() == note)
+      heads.push_back(note);
+  for (CMidiNote* note : heads)
+    if (!ScaleNoteVelocityDuration(manager, *note, velocityFactor, durationFactor)) return false;
+  return true;
+}
+
+bool ScaleMarkedNotesOfTrack(COperationManager& manager, CMidiTrack& track, double velocityFactor,
+                             double durationFactor) {
+  if ((velocityFactor == 1.0 && durationFactor == 1.0) || !track.IsEditable()) return true;
+  for (CMidiMeasure* measure = track.GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
+    if (!ScaleMarkedNotesOfMeasure(manager, *measure, velocityFactor, durationFactor)) return false;
+  return true;
+}
+
+bool ScaleMarkedNotesOfPart(COperationManager& manager, CMidiPart& part, double velocityFactor,
+                            double durationFactor) {
+  if (velocityFactor == 1.0 && durationFactor == 1.0) return true;
+  for (int32_t i = 0; i < part.GetTrackCount(); ++i)
+    if (!ScaleMarkedNotesOfTrack(manager, *part.GetTrack(i), velocityFactor, durationFactor))
+      return false;
+  return true;
+}
+
+bool CMidiPerTrackView::ScaleVelocityDuration(double velocityFactor, double durationFactor) {
+  CMidiTrack* track = GetTrack();
+  CMidi* midi = track ? track->GetMidi() : nullptr;
+  if (!midi || !midi->GetDocument() || !midi->GetOperationRecorder()) return false;
+  if (!track->IsEditable()) return true;
+  COperationManager& manager = *midi->GetOperationRecorder();
+  const bool done = RunMidiEdit(
+      *midi, IDS_CHANGE_VELOCITIES_DURATIONS,
+      [&] { return ScaleMarkedNotesOfTrack(manager, *track, velocityFactor, durationFactor); },
+      // Writing the track back into a score staff comes with writing MIDI
+      // edits back into the score; without a staff the model settles itself.
+      [&] {
+        if (!track->GetStaff()) track->ReassignInstruments(manager);
+      });
+  if (!done) NotifyAllViews(*midi->GetDocument(), nv::midi_update::kRefreshAll);
+  return true;
+}
+
+bool CMidiPerTrackView::VelocityDurationCommand() {
+  int32_t velocity = 100;
+  int32_t duration = 100;
+  if (!AskVelocityDuration(velocity, duration) || (velocity == 100 && duration == 100)) return true;
+  return ScaleVelocityDuration(velocity * 0.01, duration * 0.01);
 }

@@ -1,10 +1,25 @@
-// The MIDI views' snapping: the grid point nearest a time, or the time the
-// object had before a drag while that is nearer.
+// The MIDI views' shared behaviour: snapping to the grid point nearest a
+// time (or the time the object had before a drag while that is nearer), the
+// shared commands, the reactions to the update codes and the edit
+// transaction that leaves no undo step when the edit fails.
 #include "app/midi_view.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "history/program_options.h"
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_test_document.h"
+#include "platform/profile_store.h"
+#include "support/test_support.h"
+
 namespace {
+
+using nv::test::CMidiTestDocument;
 
 struct TSnapCase {
   int32_t tick;
@@ -29,6 +44,296 @@ TEST(MidiViewSnap, TimesSnapToTheNearestGridPointOrStayNearTheirOwnTime) {
   for (const TSnapCase& c : cases)
     EXPECT_EQ(SnapToGrid(c.tick, c.reference, c.grid), c.expected)
         << c.tick << " ref " << c.reference << " grid " << c.grid;
+}
+
+
+// A track view that writes down what it was asked to do.
+class CTrackTestView : public CMidiView, public CMidiPerTrackView {
+ public:
+  CMidi* GetMidi() const override { return midi; }
+  void OnMidiUpdate(IDocumentView* sender, int code, CHint* hint) override {
+    (void)sender;
+    ReactToUpdate(code, hint);
+  }
+  CMidiTrack* GetTrack() const override { return track; }
+  void SetTrack(CMidiTrack* shown) override { track = shown; }
+  IPropertiesOwner* GetAppSettings() const override { return settings; }
+
+  CMidi* midi = nullptr;
+  CMidiTrack* track = nullptr;
+  IPropertiesOwner* settings = nullptr;
+  std::vector<std::string> done;
+
+ protected:
+  void RebuildAll() override { done.push_back("rebuild"); }
+  void Redraw() override { done.push_back("redraw"); }
+  void RebuildTitle() override { done.push_back("title"); }
+  void ShowPlayHighlight(const CPlayHighlight& lit) override {
+    done.push_back(lit.IsOn() ? "light" : "unlight");
+  }
+  void ShowPlayTime(const CPlayTimeHint& time) override {
+    done.push_back("line " + std::to_string(time.GetTick()));
+  }
+  void RemovePlayLine() override { done.push_back("no line"); }
+  void ScrollToTick(int32_t tick, int32_t part) override {
+    done.push_back("scroll " + std::to_string(tick) + " " + std::to_string(part));
+  }
+  void LeaveShownTrackOrPart() override { done.push_back("leave"); }
+  void OpenSelectionDialog() override { done.push_back("select"); }
+  bool AskVelocityDuration(int32_t& velocity, int32_t& duration) override {
+    velocity = percents.first;
+    duration = percents.second;
+    return true;
+  }
+
+ public:
+  std::pair<int32_t, int32_t> percents{100, 100};
+};
+
+class MidiViewTest : public nv::test::ScratchDirTest {
+ protected:
+  MidiViewTest() : ScratchDirTest("midi_view") {
+    DefineProgramPreferencesTree(settings);
+    RegisterProgramOptions(settings);
+    part = doc.AddPart(2);
+    shown = doc.AddTrack(part);
+    other = doc.AddTrack(part);
+    otherPart = doc.AddPart(2);
+    view.midi = &doc.midi();
+    view.track = shown;
+    view.settings = &settings;
+    doc.notices.clear();
+  }
+  std::vector<std::string> Reaction(int code, CHint* hint) {
+    view.done.clear();
+    view.ReactToUpdate(code, hint);
+    return view.done;
+  }
+
+  nv::CProfileStore store{dir_ / "settings.conf"};
+  IPropertiesOwner settings{store};
+  CMidiTestDocument doc;
+  CMidiPart* part;
+  CMidiTrack* shown;
+  CMidiTrack* other;
+  CMidiPart* otherPart;
+  CTrackTestView view;
+};
+
+TEST_F(MidiViewTest, EachUpdateCodeGetsItsReaction) {
+  namespace up = nv::midi_update;
+  using Steps = std::vector<std::string>;
+  CMidiTrackRemoveHint shownGoing(up::kTrackRemoving, shown, 1);
+  CMidiTrackRemoveHint otherGoing(up::kTrackRemoving, other, 2);
+  CMidiTrackRemoveHint otherGone(up::kTrackRemoved, other, 2);
+  CMidiTrackInsertHint inserted(other);
+  CMidiPartRemoveHint ownPartGoing(up::kPartRemoving, part, 3);
+  CMidiPartRemoveHint otherPartGoing(up::kPartRemoving, otherPart, 4);
+  CMidiPartRemoveHint partGone(up::kPartRemoved, otherPart, 4);
+  CMidiPartInsertHint partCame(otherPart);
+  CPlayHighlight lit(nullptr, nullptr, true);
+  CPlayTimeHint time(&doc.midi(), {240, -2}, 240, true, false, true);
+  CSynchronizeHint sync(960, 1);
+  struct TCase {
+    int code;
+    CHint* hint;
+    Steps expected;
+  };
+  const TCase cases[] = {
+      {up::kRefreshAll, nullptr, {"rebuild"}},
+      {up::kPlayHighlight, &lit, {"light"}},
+      {up::kPlayTime, &time, {"line 240"}},
+      {up::kScoreRepaint, nullptr, {}},
+      {up::kTrackRemoving, &shownGoing, {"leave"}},
+      {up::kTrackRemoving, &otherGoing, {"redraw"}},
+      {up::kTrackRemoved, &otherGone, {"redraw", "title"}},
+      {up::kTrackInserted, &inserted, {"title"}},
+      {up::kPartRemoving, &ownPartGoing, {"leave"}},  // the shown track's part
+      {up::kPartRemoving, &otherPartGoing, {}},
+      {up::kPartRemoved, &partGone, {"title"}},
+      {up::kPartInserted, &partCame, {"title"}},
+      {up::kSelectionChanged, nullptr, {"redraw"}},
+      {up::kSynchronize, &sync, {"scroll 960 1"}},
+      {up::kPlayCursor, nullptr, {"redraw"}},
+      {up::kPlayState, nullptr, {"no line"}},  // reset and not playing
+      {up::kPlayHighlight, nullptr, {}},       // a code without its hint
+      {up::kSynchronize, nullptr, {}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Reaction(c.code, c.hint), c.expected) << c.code;
+  for (int code = up::kTempo; code <= up::kLastCode; ++code)
+    EXPECT_EQ(Reaction(code, nullptr), Steps{}) << "the console's own code " << code;
+
+  view.track = nullptr;  // a view that shows nothing ignores everything
+  for (const TCase& c : cases) EXPECT_EQ(Reaction(c.code, c.hint), Steps{}) << c.code;
+}
+
+TEST_F(MidiViewTest, TheSnapMenuChoosesTheModelsGridAndEighthWithoutAModel) {
+  bool enabled = false;
+  bool checked = false;
+  const std::map<uint32_t, int32_t> ticks = {
+      {22401, 1}, {22402, 480}, {22403, 240}, {22406, 120}, {22404, 60},
+      {22405, 40}, {22407, 30}, {22408, 20}, {22409, 15}, {22410, 10}};
+  for (const auto& [command, grid] : ticks) {
+    ASSERT_TRUE(view.OnMidiViewCommand(command));
+    EXPECT_EQ(view.GetSnapTicks(), grid) << command;
+    for (const auto& [item, unused] : ticks) {
+      ASSERT_TRUE(view.UpdateMidiViewCommand(item, enabled, checked));
+      EXPECT_EQ(checked, item == command) << command << " shows " << item;
+    }
+  }
+  view.OnMidiViewCommand(nv::midi_snap::kNone);
+  EXPECT_EQ(view.SnapTime(91, 0), 91) << "no snap changes nothing";
+
+  view.midi = nullptr;
+  for (const auto& [item, unused] : ticks) {
+    view.UpdateMidiViewCommand(item, enabled, checked);
+    EXPECT_EQ(checked, item == nv::midi_snap::kEighth) << item;
+  }
+  EXPECT_EQ(view.SnapTime(91, 0), 91);
+  EXPECT_FALSE(view.OnMidiViewCommand(32869)) << "not a view command";
+}
+
+TEST_F(MidiViewTest, ActualPlaybackNeedsTheDocumentsOwnScoreAndSyncFollowsTheSetting) {
+  namespace cmd = nv::midi_view_command;
+  bool enabled = true;
+  bool checked = true;
+  // A model without a document's own score stays in the notated values.
+  view.UpdateMidiViewCommand(cmd::kShowActualPlayback, enabled, checked);
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(checked);
+  EXPECT_TRUE(view.OnMidiViewCommand(cmd::kShowActualPlayback));
+  EXPECT_EQ(view.GetValueMode(), CMidiView::kNotatedValues);
+  EXPECT_TRUE(view.done.empty());
+
+  view.OnMidiViewCommand(cmd::kSelect);
+  EXPECT_EQ(view.done, std::vector<std::string>{"select"});
+
+  // Scrolling tells the other views only while synchronising.
+  view.SendSynchronize(480, 0);
+  EXPECT_TRUE(doc.notices.empty());
+  view.OnMidiViewCommand(cmd::kSynchronize);
+  view.UpdateMidiViewCommand(cmd::kSynchronize, enabled, checked);
+  EXPECT_TRUE(checked);
+  view.SendSynchronize(-1, 0);
+  EXPECT_TRUE(doc.notices.empty()) << "a negative time is not sent";
+  view.SendSynchronize(480, 0);
+  ASSERT_EQ(doc.notices.size(), 1u);
+  EXPECT_EQ(doc.notices[0].code, nv::midi_update::kSynchronize);
+  view.OnMidiViewCommand(cmd::kSynchronize);
+  EXPECT_FALSE(settings.GetSettingBool(nv::opt::kMidiViewsSameTimeRange));
+}
+
+TEST_F(MidiViewTest, AnEditIsOneUndoStepAndAFailedOneLeavesNone) {
+  CMidiInstrument* piano = doc.Instrument(0);
+  const int32_t program = piano->GetProgram();
+  bool settled = false;
+  const auto settle = [&] { settled = true; };
+  // The change is made, then the edit reports failure: it is taken back.
+  EXPECT_FALSE(RunMidiEdit(doc.midi(), 44183, [&] {
+    piano->ChangeProgram(doc.manager(), program + 5);
+    return false;
+  }, settle));
+  EXPECT_EQ(piano->GetProgram(), program);
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+  EXPECT_FALSE(settled);
+  EXPECT_TRUE(doc.notices.empty());
+
+  EXPECT_TRUE(RunMidiEdit(doc.midi(), 44183, [&] {
+    return piano->ChangeProgram(doc.manager(), program + 5);
+  }, settle));
+  EXPECT_EQ(piano->GetProgram(), program + 5);
+  EXPECT_TRUE(settled);
+  EXPECT_TRUE(doc.GetUndoHistory().CanUndo());
+  ASSERT_EQ(doc.notices.size(), 1u);
+  EXPECT_EQ(doc.notices[0].code, nv::midi_update::kRefreshAll);
+}
+
+TEST_F(MidiViewTest, ScalingChangesTheMarkedChainsOnceAsOneUndoStep) {
+  CMidiNote* loud = doc.AddNote(shown, 0, 240, 60);
+  CMidiNote* tied = doc.AddNote(shown, 360, 240, 62);  // over the bar line at 480
+  CMidiNote* untouched = doc.AddNote(shown, 120, 100, 64);
+  CMidiNote* shortest = doc.AddNote(shown, 600, 1, 65);
+  loud->SetVelocity(100, true);
+  for (CMidiNote* note : {loud, tied, tied->GetTieTail(), shortest}) note->Mark();
+  ASSERT_NE(tied->GetTieTail(), tied);
+
+  view.percents = {100, 100};  // nothing to do: no transaction at all
+  EXPECT_TRUE(view.VelocityDurationCommand());
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+
+  view.percents = {150, 50};
+  EXPECT_TRUE(view.VelocityDurationCommand());
+  EXPECT_EQ(loud->GetVelocity(), 127) << "kept to 7 bits";
+  EXPECT_EQ(loud->GetTotalDuration(), 120);
+  EXPECT_EQ(tied->GetVelocity(), 96);
+  EXPECT_EQ(tied->GetTotalDuration(), 120) << "the chain once, through its head";
+  EXPECT_EQ(untouched->GetVelocity(), 64);
+  EXPECT_EQ(untouched->GetTotalDuration(), 100);
+  EXPECT_EQ(shortest->GetTotalDuration(), 1) << "never shorter than a tick";
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo()) << "one step";
+  EXPECT_EQ(loud->GetVelocity(), 100);
+  EXPECT_EQ(loud->GetTotalDuration(), 240);
+
+  shown->SetEditable(false);  // the automatic drum track
+  EXPECT_TRUE(view.ScaleVelocityDuration(0.5, 0.5));
+  EXPECT_EQ(loud->GetTotalDuration(), 240);
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+  view.track = nullptr;
+  EXPECT_FALSE(view.ScaleVelocityDuration(0.5, 0.5));
+}
+
+TEST_F(MidiViewTest, FileSettingsChangeTheFirstBarAndTheModelAsOneUndoStep) {
+  struct TKeyOf {
+    int32_t sharpsFlats;
+    int32_t tonality;
+    bool operator==(const TKeyOf&) const = default;
+  };
+  const auto keyOf = [](const CMidiMeasure* measure) {
+    const CMidiMetaKeySignature* key = measure->GetKeySignatureEvent(false);
+    return key ? TKeyOf{key->GetSharpsFlats(), key->GetTonality()} : TKeyOf{99, 99};
+  };
+  const auto tempoOfFirstBar = [&]() -> int32_t {
+    for (CMidiTrackEvent* event : part->GetFirstSystem()->GetFirstMeasure()->GetEvents())
+      if (auto* tempo = dynamic_cast<CMidiTempo*>(event)) return tempo->GetMicroseconds();
+    return -1;
+  };
+  CMidiSystem* first = part->GetFirstSystem();
+  TMidiFileSettings settings;
+  settings.bpm = 60;
+  settings.division = 240;
+  settings.numerator = 3;
+  settings.key = -2;
+  settings.minor = true;
+  ASSERT_TRUE(ApplyMidiFileSettings(doc.midi(), *part, shown, settings));
+  EXPECT_EQ(first->GetNumerator(), 3);
+  EXPECT_EQ(first->GetDenominator(), 4);
+  EXPECT_EQ(keyOf(first->GetMeasure(shown)), (TKeyOf{-2, 1}));
+  EXPECT_EQ(keyOf(first->GetMeasure(other)), (TKeyOf{99, 99})) << "only the given track's";
+  EXPECT_EQ(tempoOfFirstBar(), 1'000'000) << "created at the start of the first bar";
+  EXPECT_EQ(doc.midi().GetDivision(), 240);
+  ASSERT_FALSE(doc.notices.empty());
+  EXPECT_EQ(doc.notices.back().code, nv::midi_update::kRefreshAll);
+
+  // Again without a track: every measure of the bar; the tempo event found
+  // is changed, and a time base the model refuses changes nothing else.
+  settings.bpm = 120;
+  settings.division = 0;
+  settings.key = 3;
+  settings.minor = false;
+  ASSERT_TRUE(ApplyMidiFileSettings(doc.midi(), *part, nullptr, settings));
+  EXPECT_EQ(keyOf(first->GetMeasure(shown)), (TKeyOf{3, 0}));
+  EXPECT_EQ(keyOf(first->GetMeasure(other)), (TKeyOf{3, 0}));
+  EXPECT_EQ(tempoOfFirstBar(), 500'000);
+  EXPECT_EQ(doc.midi().GetDivision(), 240);
+
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo()) << "one step each";
+  EXPECT_EQ(first->GetNumerator(), 4);
+  EXPECT_EQ(keyOf(first->GetMeasure(shown)), (TKeyOf{99, 99}));
+  EXPECT_EQ(tempoOfFirstBar(), -1);
+  EXPECT_EQ(doc.midi().GetDivision(), 120);
 }
 
 }  // namespace

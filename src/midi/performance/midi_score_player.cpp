@@ -333,16 +333,30 @@ void CMidiPlayer::UpdatePosition(int32_t midiTime) {
 
 void CMidiPlayer::SendSetup() {
   if (!m_pMidi || !CMidiPlayback::GetInstance()) return;
-  TmrMidiMessage(timer_code::kReset << 24, 0);
-  TmrMidiMessage(PackDivision(static_cast<uint32_t>(m_pMidi->GetDivision())),
-                 static_cast<int32_t>(CMidiPlayback::GetOutputMask()));
   if (!m_tempoOverride) ResetTempo();
-  SendTempo();
-  TmrMidiMessage(PackCode12x2(timer_code::kTransposition, -1, m_pMidi->GetTransposition()), 0);
+  SendSetupWords();
   if (CMidiPortManager* ports = PortManager()) {
     CPlayerPortDocument document(*m_pMidi);
     ports->RegisterMidi(document);
   }
+}
+
+void CMidiPlayer::SendSetupWords() {
+  TmrMidiMessage(timer_code::kReset << 24, 0);
+  TmrMidiMessage(PackDivision(static_cast<uint32_t>(m_pMidi->GetDivision())),
+                 static_cast<int32_t>(CMidiPlayback::GetOutputMask()));
+  SendTempo();
+  TmrMidiMessage(PackCode12x2(timer_code::kTransposition, -1, m_pMidi->GetTransposition()), 0);
+}
+
+void CMidiPlayer::ResetDefaults() {
+  if (!m_pMidi) return;
+  ResetTempo();
+  CMidiInstrumentList* instruments = m_pMidi->GetInstrumentList();
+  if (instruments) instruments->ReadControllerStates(std::max(m_position, 0));
+  SendSetupWords();
+  if (instruments) instruments->SendSetupOfUsed();
+  if (const CMidiPortManager* ports = PortManager()) ports->SendPortVolumes();
 }
 
 void CMidiPlayer::PrepareStart() {

@@ -90,6 +90,10 @@ class CMidiPlayer : public IMidiPlayer {
   void SendTempo();
   void SetTempoOverride(int32_t bpm);
   void ResetTempo();
+  // The console's Default: the score tempo, the instruments' pan, volume
+  // and program as their tracks have them at the position, all sent again
+  // with the setup words and the port volumes.
+  void ResetDefaults();
   bool IsTempoOverridden() const { return m_tempoOverride; }
   int32_t GetTempo() const { return m_tempo; }
   // A played tempo event (ignored while the tempo is overridden).
@@ -109,6 +113,8 @@ class CMidiPlayer : public IMidiPlayer {
 
  private:
   bool IsCurrent() const;
+  // Reset, division, tempo and transposition words.
+  void SendSetupWords();
   // Built afresh each time: bars may have changed since the last call.
   std::unique_ptr<TPlayOrder> PlayOrderOf(int32_t part) const;
 

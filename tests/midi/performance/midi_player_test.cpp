@@ -465,6 +465,39 @@ class RecorderTest : public PlayerTest {
   CMidiTrack* high;
 };
 
+// The console's Default: the tempo override goes, the instruments take the
+// volume their track has at the position and go out again.
+TEST_F(RecorderTest, DefaultsReadTheTracksControllersBackAndSendThemAgain) {
+  CMidiInstrument* strings = doc.Instrument(2);
+  ASSERT_TRUE(doc.midi().UpdateInstrumentList());
+  doc.AddNote(low, 0, 120, 60, strings);
+  auto* volume = new CMidiControlEvent(doc.midi().NextObjectId());
+  volume->SetData1(7);
+  volume->SetValue(90 * 128);
+  low->GetMeasure(1)->AddEvent(volume);
+  volume->SetInstrument(strings);
+  strings->SetVolume(20);
+
+  CMidiPlayer& player = Player();
+  player.SetTempoOverride(60);
+  ASSERT_TRUE(player.IsTempoOverridden());
+  player.ResetDefaults();  // at the start: before the controller
+  EXPECT_FALSE(player.IsTempoOverridden());
+  EXPECT_EQ(player.GetTempo(), CMidiTempo::kDefaultMicroseconds);
+  EXPECT_EQ(strings->GetVolume(), 100) << "the default volume";
+
+  player.MovePosition(kBar);
+  strings->SetVolume(20);
+  devices->ClearCaptured();
+  player.ResetDefaults();
+  EXPECT_EQ(strings->GetVolume(), 90);
+  bool sent = false;
+  for (const TCapturedMessage& message : devices->Captured(0))
+    sent |= message.bytes.size() == 3 && (message.bytes[0] & 0xF0) == 0xB0 &&
+            message.bytes[1] == 7 && message.bytes[2] == 90;
+  EXPECT_TRUE(sent) << "the read volume goes out again";
+}
+
 TEST_F(RecorderTest, InputFromTheDeviceBecomesNotesInTheSplitsTracksAsOneUndoStep) {
   StartRecording(nv::midi_record::kRealTime);
   // Two bars of lead-in (4 s), then a note on channel 2 from 0 to 120 ticks
