@@ -1,5 +1,6 @@
 #include "model/page_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <mutex>
@@ -188,19 +189,29 @@ void TPageFormat::Write(CVazWriter& writer) const {
   writer.WriteI32(extraBottom);
 }
 
+namespace {
+
+// A page is some hundred thousand units; a damaged file's lengths are kept
+// within a range whose sums and differences (width less both margins, a
+// margin and its extra) stay inside 32 bits.
+constexpr int32_t kLengthLimit = 1 << 28;
+int32_t ClampLength(int32_t length) { return std::clamp(length, -kLengthLimit, kLengthLimit); }
+
+}  // namespace
+
 void TPageFormat::Read(CVazReader& reader, bool versionCheck) {
   const bool shortForm = versionCheck && reader.GetVersion() < vaz::kPageFormatFullForm;
-  width = reader.ReadI32();
-  height = reader.ReadI32();
+  width = ClampLength(reader.ReadI32());
+  height = ClampLength(reader.ReadI32());
   int32_t* margins[4] = {&topMargin, &bottomMargin, &leftMargin, &rightMargin};
-  for (int32_t* margin : margins) *margin = shortForm ? reader.ReadU16() : reader.ReadI32();
+  for (int32_t* margin : margins) *margin = shortForm ? reader.ReadU16() : ClampLength(reader.ReadI32());
   paper = reader.ReadU8();
   orientation = reader.ReadU8();
   name = reader.ReadStdString();
   role = reader.ReadU8();
   if (shortForm) return;
-  extraTop = reader.ReadI32();
-  extraBottom = reader.ReadI32();
+  extraTop = ClampLength(reader.ReadI32());
+  extraBottom = ClampLength(reader.ReadI32());
 }
 
 void TPageFormat::ReadLegacy(CVazReader& reader, int32_t& resolution) {

@@ -18,8 +18,9 @@ int32_t ClampToLength(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, 1, std::numeric_limits<int32_t>::max()));
 }
 
-int32_t AvailableWidth(const TPageFormat& format) {
-  return format.width - format.rightMargin - format.leftMargin;
+// Wide, so that a damaged file's margins cannot overflow the difference.
+int64_t AvailableWidth(const TPageFormat& format) {
+  return int64_t{format.width} - format.rightMargin - format.leftMargin;
 }
 
 // Every page of every part numbered in part order.

@@ -316,6 +316,9 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-huge-staff-spaces.vaz",
       // A note's pitch word beyond every step and placement bit: refused.
       "damaged-huge-note-pitch.vaz",
+      // Page widths and margins near the int32 limit, whose differences the
+      // page breaking and the page take: kept within a page-sized range.
+      "damaged-huge-page-margins.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
