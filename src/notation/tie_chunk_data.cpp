@@ -54,9 +54,9 @@ void CTieChunkData::DetachNote(CNoteChunk* note) {
   if (note == m_pFirst) {
     m_pFirst = nullptr;
     if (note->GetTieOut() == this) note->SetTieLink(nullptr, false);
-  } else if (note == m_pSecond) {
-    DetachSecond();
   }
+  // A damaged file can name one head at both ends: it lets go of both.
+  if (note == m_pSecond) DetachSecond();
 }
 
 void CTieChunkData::DetachSecond() {

@@ -319,6 +319,9 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       // Page widths and margins near the int32 limit, whose differences the
       // page breaking and the page take: kept within a page-sized range.
       "damaged-huge-page-margins.vaz",
+      // An old file whose tie names one head at both ends, and that head
+      // joins another tie: the first tie lets go of the head at both ends.
+      "damaged-legacy-tie-on-one-head-twice.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
