@@ -13,9 +13,6 @@
 #include "midi/model/midi_player.h"
 #include "midi/performance/midi_keyboard_map.h"
 #include "midi/performance/midi_playback.h"
-// Sources of this layer are compiled together with others that include Qt,
-// whose keyword macro would rename the port table's member.
-#undef slots
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
 #include "midi/performance/step_keypad.h"

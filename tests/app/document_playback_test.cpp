@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#undef slots
 
 #include "app/midi_file_formats.h"
 #include "midi/performance/midi_playback.h"

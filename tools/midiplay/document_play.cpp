@@ -19,8 +19,6 @@
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
 #include "platform/message_box.h"
-// The port table's member would be renamed by Qt's keyword macro.
-#undef slots
 #include "midi/performance/midi_port_manager.h"
 
 namespace {

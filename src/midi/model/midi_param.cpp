@@ -24,7 +24,7 @@
 
 namespace {
 
-IMidiParamEditorFactory* ParamgEditorFactory = nullptr;
+IMidiParamEditorFactory* ParamEditorFactory = nullptr;
 
 // "%d:%d:%d" read as the C library reads it: fields that are missing keep
 // their defaults.
@@ -40,12 +40,12 @@ void ParamReadColonFields(const std::string& text, int& a, int& b, int& c) {
 CMidiParam::CMidiParam(CMidiTrackEvent* event, int32_t column, std::string caption)
     : m_column(column), m_caption(std::move(caption)), m_pEvent(event) {}
 
-void CMidiParam::SetEditorFactory(IMidiParamEditorFactory* factory) { ParamgEditorFactory = factory; }
+void CMidiParam::SetEditorFactory(IMidiParamEditorFactory* factory) { ParamEditorFactory = factory; }
 
 IMidiParamEditor* CMidiParam::CreateEditor(const CRect& rect, CWnd* parent, int controlId) const {
-  const TMidiParamEditorSpec spec = GetEditorSpec();
-  if (spec.kind == TMidiParamEditorSpec::kNone || !ParamgEditorFactory) return nullptr;
-  return ParamgEditorFactory->CreateEditor(spec, rect, parent, controlId);
+  const TMidiParamEditorLayout layout = GetEditorLayout();
+  if (layout.kind == TMidiParamEditorLayout::kNone || !ParamEditorFactory) return nullptr;
+  return ParamEditorFactory->CreateEditor(layout, rect, parent, controlId);
 }
 
 bool CMidiParam::ReadFromEditor(const IMidiParamEditor&) { return true; }
@@ -106,10 +106,10 @@ bool CMidiNumericParam::SetText(const std::string& text) {
   return true;
 }
 
-TMidiParamEditorSpec CMidiNumericParam::GetEditorSpec() const {
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kEdit;
-  return spec;
+TMidiParamEditorLayout CMidiNumericParam::GetEditorLayout() const {
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kEdit;
+  return layout;
 }
 
 bool CMidiNumericParam::ReadFromEditor(const IMidiParamEditor& editor) {
@@ -182,14 +182,14 @@ CMidiChannelParam::CMidiChannelParam(int32_t value, CMidiTrackEvent* event, int3
   }
 }
 
-TMidiParamEditorSpec CMidiChannelParam::GetEditorSpec() const {
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kColorCombo;
-  spec.voiceMode = m_voiceMode;
+TMidiParamEditorLayout CMidiChannelParam::GetEditorLayout() const {
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kColorCombo;
+  layout.voiceMode = m_voiceMode;
   for (int32_t n = GetMin(); n <= GetMax(); ++n)
-    spec.items.push_back(nv::FormatPrintf(" %2u", static_cast<unsigned>(n + 1)));
-  spec.selection = GetValue();
-  return spec;
+    layout.items.push_back(nv::FormatPrintf(" %2u", static_cast<unsigned>(n + 1)));
+  layout.selection = GetValue();
+  return layout;
 }
 
 void CMidiChannelParam::Reload() {
@@ -203,16 +203,16 @@ CMidiInstrumentParam::CMidiInstrumentParam(int32_t program, CMidiTrackEvent* eve
                                            int32_t column, std::string caption)
     : CMidiNumericBoundParam(program, 0, 127, event, column, std::move(caption)) {}
 
-TMidiParamEditorSpec CMidiInstrumentParam::GetEditorSpec() const {
+TMidiParamEditorLayout CMidiInstrumentParam::GetEditorLayout() const {
   const CMidi* midi = GetMidi();
   const CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr;
   const int scheme = list ? list->GetNamingScheme() : 0;
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kCombo;
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kCombo;
   for (int32_t program = GetMin(); program <= GetMax(); ++program)
-    spec.items.push_back(GetInstrumentName(program, scheme));
-  spec.selection = GetValue() - GetMin();
-  return spec;
+    layout.items.push_back(GetInstrumentName(program, scheme));
+  layout.selection = GetValue() - GetMin();
+  return layout;
 }
 
 void CMidiInstrumentParam::Reload() {
@@ -229,12 +229,12 @@ CMidiPitchParam::CMidiPitchParam(int32_t key, CMidiTrackEvent* event, int32_t co
                                  std::string caption)
     : CMidiNumericBoundParam(key, 0, 127, event, column, std::move(caption)) {}
 
-TMidiParamEditorSpec CMidiPitchParam::GetEditorSpec() const {
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kCombo;
-  for (int32_t key = GetMax(); key >= GetMin(); --key) spec.items.push_back(FormatPitchName(key));
-  spec.selection = 127 - GetValue();
-  return spec;
+TMidiParamEditorLayout CMidiPitchParam::GetEditorLayout() const {
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kCombo;
+  for (int32_t key = GetMax(); key >= GetMin(); --key) layout.items.push_back(FormatPitchName(key));
+  layout.selection = 127 - GetValue();
+  return layout;
 }
 
 bool CMidiPitchParam::ReadFromEditor(const IMidiParamEditor& editor) {
@@ -267,14 +267,14 @@ std::string CMidiKeySignatureParam::GetText() const {
   return "C";
 }
 
-TMidiParamEditorSpec CMidiKeySignatureParam::GetEditorSpec() const {
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kCombo;
-  for (int flats = 7; flats >= 1; --flats) spec.items.push_back(nv::FormatPrintf("%d b", flats));
-  spec.items.push_back("C");
-  for (int sharps = 1; sharps <= 7; ++sharps) spec.items.push_back(nv::FormatPrintf("%d #", sharps));
-  spec.selection = GetValue() + 7;
-  return spec;
+TMidiParamEditorLayout CMidiKeySignatureParam::GetEditorLayout() const {
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kCombo;
+  for (int flats = 7; flats >= 1; --flats) layout.items.push_back(nv::FormatPrintf("%d b", flats));
+  layout.items.push_back("C");
+  for (int sharps = 1; sharps <= 7; ++sharps) layout.items.push_back(nv::FormatPrintf("%d #", sharps));
+  layout.selection = GetValue() + 7;
+  return layout;
 }
 
 bool CMidiKeySignatureParam::ReadFromEditor(const IMidiParamEditor& editor) {
@@ -296,12 +296,12 @@ std::string CMidiTonalityParam::GetText() const {
   return nv::LoadResString(GetValue() != 0 ? IDS_MINOR : IDS_MAJOR);
 }
 
-TMidiParamEditorSpec CMidiTonalityParam::GetEditorSpec() const {
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kCombo;
-  spec.items = {nv::LoadResString(IDS_MAJOR), nv::LoadResString(IDS_MINOR)};
-  spec.selection = GetValue();
-  return spec;
+TMidiParamEditorLayout CMidiTonalityParam::GetEditorLayout() const {
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kCombo;
+  layout.items = {nv::LoadResString(IDS_MAJOR), nv::LoadResString(IDS_MINOR)};
+  layout.selection = GetValue();
+  return layout;
 }
 
 void CMidiTonalityParam::Reload() {
@@ -324,12 +324,12 @@ CMidiMetrumNumerator::CMidiMetrumNumerator(CMidiTrackEvent* event, int32_t colum
                                            std::string caption)
     : CMidiNumericBoundParam(ParamMetrumOf(event).first, 1, 32, event, column, std::move(caption)) {}
 
-TMidiParamEditorSpec CMidiMetrumNumerator::GetEditorSpec() const {
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kCombo;
-  for (int32_t n = GetMin(); n <= GetMax(); ++n) spec.items.push_back(std::to_string(n));
-  spec.selection = GetValue() - GetMin();
-  return spec;
+TMidiParamEditorLayout CMidiMetrumNumerator::GetEditorLayout() const {
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kCombo;
+  for (int32_t n = GetMin(); n <= GetMax(); ++n) layout.items.push_back(std::to_string(n));
+  layout.selection = GetValue() - GetMin();
+  return layout;
 }
 
 void CMidiMetrumNumerator::Reload() {
@@ -340,14 +340,14 @@ CMidiMetrumDenominator::CMidiMetrumDenominator(CMidiTrackEvent* event, int32_t c
                                                std::string caption)
     : CMidiNumericBoundParam(ParamMetrumOf(event).second, 1, 64, event, column, std::move(caption)) {}
 
-TMidiParamEditorSpec CMidiMetrumDenominator::GetEditorSpec() const {
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kCombo;
+TMidiParamEditorLayout CMidiMetrumDenominator::GetEditorLayout() const {
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kCombo;
   for (int32_t d = 1; d <= GetMax(); d *= 2) {
-    if (d == GetValue()) spec.selection = static_cast<int>(spec.items.size());
-    spec.items.push_back(std::to_string(d));
+    if (d == GetValue()) layout.selection = static_cast<int>(layout.items.size());
+    layout.items.push_back(std::to_string(d));
   }
-  return spec;
+  return layout;
 }
 
 bool CMidiMetrumDenominator::ReadFromEditor(const IMidiParamEditor& editor) {
@@ -469,10 +469,10 @@ bool CMidiStringParam::SetText(const std::string& text) {
   return true;
 }
 
-TMidiParamEditorSpec CMidiStringParam::GetEditorSpec() const {
-  TMidiParamEditorSpec spec;
-  spec.kind = TMidiParamEditorSpec::kEdit;
-  return spec;
+TMidiParamEditorLayout CMidiStringParam::GetEditorLayout() const {
+  TMidiParamEditorLayout layout;
+  layout.kind = TMidiParamEditorLayout::kEdit;
+  return layout;
 }
 
 bool CMidiStringParam::ReadFromEditor(const IMidiParamEditor& editor) {

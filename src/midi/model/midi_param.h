@@ -20,7 +20,7 @@ class CWnd;
 // What an in-place editor shows: an edit box, or a drop-down list of items
 // with one selected (the colour list colours its items by channel or, in
 // voice mode, by score voice).
-struct TMidiParamEditorSpec {
+struct TMidiParamEditorLayout {
   enum Kind { kNone, kEdit, kCombo, kColorCombo };
   Kind kind = kNone;
   std::vector<std::string> items;
@@ -41,7 +41,7 @@ class IMidiParamEditor {
 class IMidiParamEditorFactory {
  public:
   virtual ~IMidiParamEditorFactory() = default;
-  virtual IMidiParamEditor* CreateEditor(const TMidiParamEditorSpec& spec, const CRect& rect,
+  virtual IMidiParamEditor* CreateEditor(const TMidiParamEditorLayout& layout, const CRect& rect,
                                          CWnd* parent, int controlId) = 0;
 };
 
@@ -67,8 +67,8 @@ class CMidiParam {
   virtual bool SetText(const std::string& text) = 0;
   virtual bool IsModified() const { return true; }
 
-  virtual TMidiParamEditorSpec GetEditorSpec() const { return {}; }
-  // The factory's editor for the spec; null without a factory or for a
+  virtual TMidiParamEditorLayout GetEditorLayout() const { return {}; }
+  // The factory's editor for the layout; null without a factory or for a
   // parameter without editor.
   IMidiParamEditor* CreateEditor(const CRect& rect, CWnd* parent, int controlId) const;
   virtual bool ReadFromEditor(const IMidiParamEditor& editor);
@@ -99,7 +99,7 @@ class CMidiNumericParam : public CMidiParam {
   bool IsValidText(const std::string& text) const override;
   bool SetText(const std::string& text) override;
   bool IsModified() const override { return m_value != m_loadedValue; }
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   bool ReadFromEditor(const IMidiParamEditor& editor) override;
   void Reload() override;
 
@@ -154,7 +154,7 @@ class CMidiChannelParam : public CMidiNumericBoundParam {
  public:
   CMidiChannelParam(int32_t value, CMidiTrackEvent* event, int32_t column, std::string caption);
   std::string GetAllowedChars() const override { return {}; }
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   void Reload() override;
   bool IsVoiceMode() const { return m_voiceMode; }
 
@@ -167,7 +167,7 @@ class CMidiInstrumentParam : public CMidiNumericBoundParam {
   CMidiInstrumentParam(int32_t program, CMidiTrackEvent* event, int32_t column,
                        std::string caption);
   std::string GetAllowedChars() const override { return {}; }
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   void Reload() override;
 };
 
@@ -175,7 +175,7 @@ class CMidiPitchParam : public CMidiNumericBoundParam {
  public:
   CMidiPitchParam(int32_t key, CMidiTrackEvent* event, int32_t column, std::string caption);
   std::string GetAllowedChars() const override { return {}; }
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   bool ReadFromEditor(const IMidiParamEditor& editor) override;
   void Reload() override;
 };
@@ -185,7 +185,7 @@ class CMidiKeySignatureParam : public CMidiNumericBoundParam {
   CMidiKeySignatureParam(CMidiTrackEvent* event, int32_t column, std::string caption);
   std::string GetAllowedChars() const override { return {}; }
   std::string GetText() const override;
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   bool ReadFromEditor(const IMidiParamEditor& editor) override;
   void Reload() override;
 };
@@ -195,7 +195,7 @@ class CMidiTonalityParam : public CMidiNumericBoundParam {
   CMidiTonalityParam(CMidiTrackEvent* event, int32_t column, std::string caption);
   std::string GetAllowedChars() const override { return {}; }
   std::string GetText() const override;
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   void Reload() override;
 };
 
@@ -203,7 +203,7 @@ class CMidiMetrumNumerator : public CMidiNumericBoundParam {
  public:
   CMidiMetrumNumerator(CMidiTrackEvent* event, int32_t column, std::string caption);
   std::string GetAllowedChars() const override { return {}; }
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   void Reload() override;
 };
 
@@ -211,7 +211,7 @@ class CMidiMetrumDenominator : public CMidiNumericBoundParam {
  public:
   CMidiMetrumDenominator(CMidiTrackEvent* event, int32_t column, std::string caption);
   std::string GetAllowedChars() const override { return {}; }
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   bool ReadFromEditor(const IMidiParamEditor& editor) override;
   void Reload() override;
 };
@@ -251,7 +251,7 @@ class CMidiStringParam : public CMidiParam {
   bool IsValidText(const std::string&) const override { return true; }
   bool SetText(const std::string& text) override;
   bool IsModified() const override { return m_text != m_loadedText; }
-  TMidiParamEditorSpec GetEditorSpec() const override;
+  TMidiParamEditorLayout GetEditorLayout() const override;
   bool ReadFromEditor(const IMidiParamEditor& editor) override;
   void Reload() override;
 

@@ -63,7 +63,7 @@ uint32_t TMidiOutPort::GetMaskBit() const { return PortMaskBit(number); }
 
 bool TMidiOutPort::IsDrumChannel(int channel) const {
   if (channel < 0 || channel >= kChannels) return false;
-  const uint16_t config = slots[channel].config;
+  const uint16_t config = channels[channel].config;
   if (config >= configs.size()) return false;
   return (configs[config].drumMask >> channel) & 1;
 }
@@ -179,7 +179,7 @@ TMidiChannelSlot* CMidiPortManager::Slot(int port, int channel) {
   if (port < 0 || port >= static_cast<int>(m_outPorts.size()) || channel < 0 ||
       channel >= kChannels)
     return nullptr;
-  return &m_outPorts[port].slots[channel];
+  return &m_outPorts[port].channels[channel];
 }
 
 // ------------------------------------------------------------ queries
@@ -190,7 +190,7 @@ bool CMidiPortManager::FindFirstChannel(bool drum, bool freeOnly, int& port, int
     if (!IsUsable(p)) continue;
     for (int c = 0; c < kChannels; ++c) {
       if (m_outPorts[p].IsDrumChannel(c) != drum) continue;
-      if (freeOnly && m_outPorts[p].slots[c].program != 255) continue;
+      if (freeOnly && m_outPorts[p].channels[c].program != 255) continue;
       port = p;
       channel = c;
       return true;
@@ -392,7 +392,7 @@ bool CMidiPortManager::MoveInstrument(CMidiInstrument* instrument, int port, int
 void CMidiPortManager::ApplyChannelSettings(const std::vector<TMidiOutPort>& ports) {
   const size_t count = std::min(ports.size(), m_outPorts.size());
   for (size_t i = 0; i < count; ++i)
-    std::copy(std::begin(ports[i].slots), std::end(ports[i].slots), std::begin(m_outPorts[i].slots));
+    std::copy(std::begin(ports[i].channels), std::end(ports[i].channels), std::begin(m_outPorts[i].channels));
 }
 
 // ------------------------------------------------------------ allocation

@@ -51,7 +51,7 @@ struct TMidiOutPort {
   int32_t volumeLeft = 0xCCCC;
   int32_t volumeRight = 0xCCCC;
   std::vector<TMidiChannelConfig> configs;
-  TMidiChannelSlot slots[16];
+  TMidiChannelSlot channels[16];
 
   int GetPortIndex() const { return number + 1; }
   uint32_t GetMaskBit() const;

@@ -41,9 +41,9 @@ inline constexpr int kLongRunListFull = -1;
 // 200 slots of 20 bytes: the header and entries 1 .. 198 (slot 199 spare).
 struct TLongRunList {
   TLongRunHeader header;
-  TLongRunEntry slots[nv::recognition::kLongRunSlots - 1];
+  TLongRunEntry entries[nv::recognition::kLongRunSlots - 1];
 
-  TLongRunEntry& Entry(int i) { return slots[i - 1]; }
-  const TLongRunEntry& Entry(int i) const { return slots[i - 1]; }
+  TLongRunEntry& Entry(int i) { return entries[i - 1]; }
+  const TLongRunEntry& Entry(int i) const { return entries[i - 1]; }
 };
 static_assert(sizeof(TLongRunList) == 4000);

@@ -91,7 +91,7 @@ int CRecogEngine::DetectStaves(TLongRunList& list) {
       Report(IDS_TOO_MANY_STAVES, IDS_CAPTION_WARNING, MB_ICONWARNING, formatted);
       break;
     }
-    m_traceTable->slots[k] = trace;
+    m_traceTable->traces[k] = trace;
     TrimTrace(trace, 0);
     if (StoreStave(table, trace)) {
       ++k;
@@ -106,7 +106,7 @@ int CRecogEngine::DetectStaves(TLongRunList& list) {
   MeasureSkew();
   SplitSystemAtGap();
   // The next free trace slot, in the first words of slot 0.
-  m_traceTable->slots[0].header.first = static_cast<int16_t>(k);
+  m_traceTable->traces[0].header.first = static_cast<int16_t>(k);
   return systems ? k - 1 : 0;
 }
 

@@ -77,6 +77,6 @@ struct TTraceSegment {
 // The final traces of stave finding, slot k for stave k (1 .. 36); slot 0's
 // first words receive the next free slot.
 struct TStaveTraceTable {
-  TStaveTrace slots[nv::recognition::kTraceSlotsPerTable];
+  TStaveTrace traces[nv::recognition::kTraceSlotsPerTable];
 };
 static_assert(sizeof(TStaveTraceTable) == 44400);

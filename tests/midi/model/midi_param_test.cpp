@@ -132,18 +132,18 @@ TEST_F(MidiParams, HexData) {
 
 TEST_F(MidiParams, EditorItemsAndSelections) {
   CMidiChannelParam channel(2, note_, 1, "");
-  TMidiParamEditorSpec spec = channel.GetEditorSpec();
-  EXPECT_EQ(spec.kind, TMidiParamEditorSpec::kColorCombo);
-  ASSERT_EQ(spec.items.size(), 16u);
-  EXPECT_EQ(spec.items.front(), "  1");
-  EXPECT_EQ(spec.selection, 2);
-  EXPECT_FALSE(spec.voiceMode);
+  TMidiParamEditorLayout layout = channel.GetEditorLayout();
+  EXPECT_EQ(layout.kind, TMidiParamEditorLayout::kColorCombo);
+  ASSERT_EQ(layout.items.size(), 16u);
+  EXPECT_EQ(layout.items.front(), "  1");
+  EXPECT_EQ(layout.selection, 2);
+  EXPECT_FALSE(layout.voiceMode);
 
-  spec = CMidiPitchParam(60, note_, 4, "").GetEditorSpec();
-  ASSERT_EQ(spec.items.size(), 128u);
-  EXPECT_EQ(spec.items.front(), "G-10");
-  EXPECT_EQ(spec.items.back(), "C-0");
-  EXPECT_EQ(spec.selection, 67);
+  layout = CMidiPitchParam(60, note_, 4, "").GetEditorLayout();
+  ASSERT_EQ(layout.items.size(), 128u);
+  EXPECT_EQ(layout.items.front(), "G-10");
+  EXPECT_EQ(layout.items.back(), "C-0");
+  EXPECT_EQ(layout.selection, 67);
 
   auto* key = new CMidiMetaKeySignature(doc_.midi().NextObjectId());
   key->SetSharpsFlats(-3);
@@ -151,10 +151,10 @@ TEST_F(MidiParams, EditorItemsAndSelections) {
   track_->GetMeasure(0)->AddEvent(key);
   CMidiKeySignatureParam keyParam(key, 5, "");
   EXPECT_EQ(keyParam.GetText(), "3 b");
-  spec = keyParam.GetEditorSpec();
-  ASSERT_EQ(spec.items.size(), 15u);
-  EXPECT_EQ(spec.items[7], "C");
-  EXPECT_EQ(spec.selection, 4);
+  layout = keyParam.GetEditorLayout();
+  ASSERT_EQ(layout.items.size(), 15u);
+  EXPECT_EQ(layout.items[7], "C");
+  EXPECT_EQ(layout.selection, 4);
   EXPECT_TRUE(keyParam.ReadFromEditor(FakeEditor(true, 9, "")));
   EXPECT_EQ(keyParam.GetText(), "2 #");
   EXPECT_EQ(CMidiTonalityParam(key, 6, "").GetText(), "minor");
@@ -162,8 +162,8 @@ TEST_F(MidiParams, EditorItemsAndSelections) {
   auto* metrum = new CMidiTimeSignature(doc_.midi().NextObjectId());
   track_->GetMeasure(0)->AddEvent(metrum);
   CMidiMetrumDenominator denominator(metrum, 6, "");
-  spec = denominator.GetEditorSpec();
-  EXPECT_EQ(spec.items, (std::vector<std::string>{"1", "2", "4", "8", "16", "32", "64"}));
+  layout = denominator.GetEditorLayout();
+  EXPECT_EQ(layout.items, (std::vector<std::string>{"1", "2", "4", "8", "16", "32", "64"}));
   EXPECT_TRUE(denominator.ReadFromEditor(FakeEditor(true, 3, "")));
   EXPECT_EQ(denominator.GetValue(), 8);
 

@@ -5,10 +5,6 @@
 
 #include <QCoreApplication>
 #include <sstream>
-// Qt's keyword macros would rename members of the MIDI headers that follow
-// in this binary's combined sources.
-#undef slots
-#undef signals
 
 #include "history/undo_history.h"
 #include "midi/model/midi_channel_events.h"

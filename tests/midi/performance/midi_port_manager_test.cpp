@@ -193,7 +193,7 @@ TEST_F(PortManagerTest, ReleasingTheLastInstrumentOfAChannelFreesIt) {
   second->SetChannel(first->GetChannel());
   ports.RegisterInstrument(*second);
   ports.RegisterInstrument(*first);  // a second use
-  const auto program = [&] { return ports.GetOutPorts()[0].slots[0].program; };
+  const auto program = [&] { return ports.GetOutPorts()[0].channels[0].program; };
   EXPECT_EQ(program(), 40);
   ports.UnregisterInstrument(*first);
   EXPECT_TRUE(ports.IsRegistered(*first));
@@ -216,14 +216,14 @@ TEST_F(PortManagerTest, RegisteringADocumentTakesItsUsedInstrumentsWhereTheyAre)
   EXPECT_TRUE(ports.IsRegistered(*used));
   EXPECT_FALSE(ports.IsRegistered(*unused));
   EXPECT_TRUE(ports.HoldsAnyOf(doc.list));
-  EXPECT_EQ(ports.GetOutPorts()[0].slots[4].program, 5);
+  EXPECT_EQ(ports.GetOutPorts()[0].channels[4].program, 5);
   // The set-up words went out: reset controllers first, mute state last.
   ASSERT_GE(g_sent.size(), 6u);
   EXPECT_EQ(g_sent.front().word, 0x000079B4u);
   EXPECT_EQ(g_sent.back().word, PackPortChannelValue(129, 0, 4, 0));
   ports.UnregisterMidi(doc);
   EXPECT_FALSE(ports.HoldsAnyOf(doc.list));
-  EXPECT_EQ(ports.GetOutPorts()[0].slots[4].program, 255);
+  EXPECT_EQ(ports.GetOutPorts()[0].channels[4].program, 255);
 }
 
 TEST_F(PortManagerTest, PortLevelWordCarriesPercent) {
@@ -257,7 +257,7 @@ TEST_F(PortManagerTest, ChannelStateReachesTheChannelsInstrumentsAndTheConsole) 
   ports.ApplyProgramChange(33, *a);
   ports.SetChannelVolume(10, *stranger);  // not registered: nothing
   EXPECT_EQ(codes, (std::vector<int>{15, 16, 17, 18}));
-  const TMidiChannelSlot& slot = ports.GetOutPorts()[0].slots[0];
+  const TMidiChannelSlot& slot = ports.GetOutPorts()[0].channels[0];
   EXPECT_EQ(std::tuple(slot.volume, slot.pan, int{slot.transposition}, int{slot.program}),
             std::tuple(90, 20, -2, 33));
   EXPECT_EQ(b->GetVolume(), 90);
@@ -284,7 +284,7 @@ TEST_F(PortManagerTest, MovingAnInstrumentTellsTheLibraryAndSilencesTheOldChanne
   EXPECT_EQ(std::pair(piano->GetPort(), int{piano->GetChannel()}), std::pair(1, 9));
   // Its release frees the new channel, not the old one.
   ports.UnregisterInstrument(*piano);
-  EXPECT_EQ(ports.GetOutPorts()[1].slots[9].program, 255);
+  EXPECT_EQ(ports.GetOutPorts()[1].channels[9].program, 255);
   // An unregistered instrument just takes the place.
   g_sent.clear();
   ASSERT_TRUE(ports.MoveInstrument(piano, 0, 3));
