@@ -16,6 +16,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/score_to_midi.h"
+#include "midi/timer/midi_channels.h"
 #include "model/score.h"
 #include "model/score_document.h"
 
@@ -112,7 +113,7 @@ CMidiInstrument* CMidi::CreateChannelInstrument(int32_t channel) {
   const int port = ports ? std::max(ports->GetFirstOutputIndex(), 0) : 0;
   const bool drum = ports && port < static_cast<int>(ports->GetOutPorts().size())
                         ? ports->GetOutPorts()[port].IsDrumChannel(channel)
-                        : channel == 9;
+                        : channel == kDrumChannel;
   instrument->SetProgram(0);
   instrument->SetOwnTransposition(0);
   instrument->SetPort(port);

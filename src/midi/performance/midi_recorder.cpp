@@ -1,5 +1,5 @@
 #include "midi/performance/midi_recorder.h"
-#include "midi/model/midi_channels.h"
+#include "midi/timer/midi_channels.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "midi/performance/midi_to_score.h"
-#include "midi/model/midi_channels.h"
+#include "midi/timer/midi_channels.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "midi/timer/midi_channels.h"
 #include "midi/timer/timer_clock.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr uint8_t kControllerVolume = 7;
 constexpr uint8_t kControllerPan = 10;
 constexpr uint8_t kMidiClock = 0xF8;
 constexpr uint8_t kActiveSensing = 0xFE;
-constexpr uint8_t kDrumChannel = 9;
 constexpr uint32_t kMuted = 0x80;
 constexpr uint32_t kPanByUser = 4;
 constexpr uint32_t kVolumeByUser = 2;
