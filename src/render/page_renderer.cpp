@@ -62,12 +62,17 @@ CSize GetPageImageSize(CScore& score, const TPageRenderRequest& request) {
 }
 
 bool DrawPage(CScore& score, const TPageRenderRequest& request, QPainter& painter) {
+  CSymbolPainter symbols(&score.GetTextStyles());
+  CScoreLayoutPainter layoutPainter(symbols, &score.GetTextStyles());
+  return DrawPageWith(score, request, painter, symbols, layoutPainter);
+}
+
+bool DrawPageWith(CScore& score, const TPageRenderRequest& request, QPainter& painter,
+                  CSymbolPainter& symbols, CScoreLayoutPainter& layoutPainter) {
   CScorePageLayout* page = PageOf(score, request.part, request.page);
   if (!page) return false;
-  CSymbolPainter symbols(&score.GetTextStyles());
   symbols.SetScale(PixelsPerLayoutUnit(request.scalePercent) * 100.0);
   symbols.SetDocumentOptions(GetDocumentOptions(score));
-  CScoreLayoutPainter layoutPainter(symbols, &score.GetTextStyles());
   // Printing places every page at the origin.
   layoutPainter.Reset(CSymbolPainter::kPrinting);
   page->Arrange(layoutPainter);

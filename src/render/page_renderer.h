@@ -8,6 +8,8 @@
 #include "platform/geometry.h"
 
 class CScore;
+class CScoreLayoutPainter;
+class CSymbolPainter;
 class ILayoutEditContext;
 class QImage;
 class QPainter;
@@ -42,6 +44,10 @@ CSize GetPageImageSize(CScore& score, const TPageRenderRequest& request);
 // Draws the page with its top-left corner at the painter's origin; false
 // for a part or page out of range.
 bool DrawPage(CScore& score, const TPageRenderRequest& request, QPainter& painter);
+// DrawPage through the caller's painters (which may record what they draw);
+// the layout painter must draw through the symbol painter.
+bool DrawPageWith(CScore& score, const TPageRenderRequest& request, QPainter& painter,
+                  CSymbolPainter& symbols, CScoreLayoutPainter& layoutPainter);
 // A white image of the page's size with the page drawn on it; false (and a
 // message) for a part or page out of range.
 bool RenderPage(CScore& score, const TPageRenderRequest& request, QImage& image,

@@ -3,9 +3,15 @@
 // unless given) offscreen to the image file OUT, a PNG file or, when OUT
 // ends in ".jpg" or ".jpeg", a JPEG file; with --all every page of the part
 // goes into the folder OUT as "page-001.png", "page-002.png", ... A scale of
-// 100 percent draws a page at its real size at 96 dpi. Exits 2 with the
-// reason when the arguments are wrong, 1 when the file cannot be read or the
-// page does not exist or cannot be written.
+// 100 percent draws a page at its real size at 96 dpi.
+//
+// When OUT ends in ".tif" or ".tiff" the pages are drawn as a scanner hands
+// them to recognition: bilevel, G4-compressed, every page of --all in the
+// one file; --dpi, --rotate, --degrade with --seed and --truth apply to
+// them (see Usage).
+//
+// Exits 2 with the reason when the arguments are wrong, 1 when the file
+// cannot be read or the page does not exist or cannot be written.
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -17,13 +23,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/notevander4_doc.h"
+#include "imaging/image_file.h"
 #include "model/score.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
+#include "recognition_page.h"
 #include "render/page_renderer.h"
+#include "truth_file.h"
 
 namespace {
 
@@ -31,12 +43,51 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr double kMinScale = 1;
 constexpr double kMaxScale = 1000;
+constexpr double kMinDpi = 50;
+constexpr double kMaxDpi = 1200;
+constexpr double kMaxRotation = 45;
 
 int Usage(const std::string& reason = {}) {
   if (!reason.empty()) std::fprintf(stderr, "vazrender: %s\n", reason.c_str());
   std::fprintf(stderr,
-               "usage: vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT\n");
+               "usage: vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT\n"
+               "       vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
+               "                 [--degrade LEVEL --seed N] [--truth TRUTH] -o OUT.tif\n");
   return kExitUsage;
+}
+
+void Help() {
+  std::printf(
+      "vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT.png|.jpg|FOLDER\n"
+      "vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
+      "          [--degrade LEVEL --seed N] [--truth TRUTH] -o OUT.tif\n"
+      "\n"
+      "Draws pages of a part of a score. A .tif OUT gets recognition pages: 1-bit,\n"
+      "G4-compressed, every page of --all in the one file.\n"
+      "  --dpi N          resolution of a .tif page (default 300, 50 to 1200)\n"
+      "  --rotate DEG     turns each page counter-clockwise by DEG (-45 to 45)\n"
+      "  --degrade LEVEL  wears the page as a scan does (0 to %d): strokes\n"
+      "                   thickened or thinned with ragged edges, specks, thin\n"
+      "                   lines broken; --seed N picks the wear (page p of the\n"
+      "                   run uses N + p - 1); the same seed gives the same page\n"
+      "  --truth TRUTH    writes every symbol drawn to the text file TRUTH\n"
+      "\n"
+      "TRUTH holds a line per symbol, '#' lines being comments:\n"
+      "  CLASS PAGE STAFF LEFT TOP RIGHT BOTTOM [KEY=VALUE ...]\n"
+      "PAGE counts the pages drawn from 1; STAFF the staves of the page from 1,\n"
+      "top to bottom (0 on the page's own line); the box is in page pixels after\n"
+      "the rotation, right and bottom exclusive. Classes and their values:\n"
+      "  page        dpi, rotation\n"
+      "  staff, barline   (a barline ends each bar of a staff)\n"
+      "  note        position (staff steps above the bottom line), duration\n"
+      "              (code: 3 half, 4 quarter, ...), dots, stem (up, down,\n"
+      "              none), accidental (code, 0 none)\n"
+      "  rest        duration, dots\n"
+      "  stem        direction\n"
+      "  dots        count\n"
+      "  ledger, accidental (code), clef (kind), key (accidental, count,\n"
+      "  cancelled), time (numerator, denominator)\n",
+      nv::recogkit::kMaxDegradeLevel);
 }
 
 bool ParseNumber(const char* text, double& value) {
@@ -54,6 +105,15 @@ struct TOptions {
   bool pageGiven = false;
   bool all = false;
   double scale = 100.0;
+  bool scaleGiven = false;
+  // Recognition pages (a .tif OUT).
+  bool tiff = false;
+  int dpi = 300;
+  double rotate = 0;
+  int degrade = 0;
+  long long seed = -1;
+  std::string truth;
+  bool recognitionOption = false;
 };
 
 std::string LowerExtension(const std::string& path) {
@@ -69,6 +129,7 @@ const char* FormatOfName(const std::string& path) {
   const std::string extension = LowerExtension(path);
   if (extension == ".png") return "PNG";
   if (extension == ".jpg" || extension == ".jpeg") return "JPEG";
+  if (extension == ".tif" || extension == ".tiff") return "TIFF";
   return nullptr;
 }
 
@@ -96,6 +157,34 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
         return refuse("--scale takes a percentage from 1 to 1000, not \"" + std::string(argv[i]) +
                       "\"");
       options.scale = number;
+      options.scaleGiven = true;
+    } else if (arg == "--dpi" && hasValue) {
+      if (!ParseNumber(argv[++i], number) || number < kMinDpi || number > kMaxDpi ||
+          number != static_cast<int>(number))
+        return refuse("--dpi takes a whole number from 50 to 1200, not \"" + std::string(argv[i]) + "\"");
+      options.dpi = static_cast<int>(number);
+      options.recognitionOption = true;
+    } else if (arg == "--rotate" && hasValue) {
+      if (!ParseNumber(argv[++i], number) || number < -kMaxRotation || number > kMaxRotation)
+        return refuse("--rotate takes degrees from -45 to 45, not \"" + std::string(argv[i]) + "\"");
+      options.rotate = number;
+      options.recognitionOption = true;
+    } else if (arg == "--degrade" && hasValue) {
+      if (!ParseNumber(argv[++i], number) || number < 0 || number > nv::recogkit::kMaxDegradeLevel ||
+          number != static_cast<int>(number))
+        return refuse("--degrade takes a level from 0 to " + std::to_string(nv::recogkit::kMaxDegradeLevel) +
+                      ", not \"" + std::string(argv[i]) + "\"");
+      options.degrade = static_cast<int>(number);
+      options.recognitionOption = true;
+    } else if (arg == "--seed" && hasValue) {
+      if (!ParseNumber(argv[++i], number) || number < 0 || number > 4294967295.0 ||
+          number != static_cast<long long>(number))
+        return refuse("--seed takes a whole number from 0 to 4294967295, not \"" + std::string(argv[i]) + "\"");
+      options.seed = static_cast<long long>(number);
+      options.recognitionOption = true;
+    } else if (arg == "--truth" && hasValue) {
+      options.truth = argv[++i];
+      options.recognitionOption = true;
     } else if (arg == "-o" && hasValue) {
       options.out = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && options.file.empty()) {
@@ -106,17 +195,88 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
   }
   if (options.file.empty() || options.out.empty()) return false;
   if (options.all && options.pageGiven) return refuse("--all draws every page: it takes no --page");
+  const char* format = FormatOfName(options.out);
+  options.tiff = format && std::string(format) == "TIFF";
+  if (options.tiff) {
+    if (options.scaleGiven) return refuse("a .tif page is drawn at --dpi, not --scale");
+    if (options.degrade > 0 && options.seed < 0) return refuse("--degrade takes a --seed");
+    options.format = format;
+    return true;
+  }
+  if (options.recognitionOption)
+    return refuse("--dpi, --rotate, --degrade, --seed and --truth draw recognition pages: OUT must end in .tif");
   if (options.all) {
-    if (FormatOfName(options.out))
+    if (format)
       return refuse("with --all, OUT is a folder for the pages, not the image file \"" +
                     options.out + "\"");
     return true;
   }
-  options.format = FormatOfName(options.out);
+  options.format = format;
   if (!options.format)
-    return refuse("OUT must end in .png or .jpg (or .jpeg), the formats written: \"" + options.out +
+    return refuse("OUT must end in .png, .jpg (or .jpeg) or .tif, the formats written: \"" + options.out +
                   "\"");
   return true;
+}
+
+// The recognition pages of the request into one G4 TIFF, with the truth
+// when asked for.
+int WriteRecognitionPages(CScore& score, const TOptions& options, int pages) {
+  std::vector<nv::TImagePtr> drawn;
+  std::vector<nv::recogkit::TTruthSymbol> truth;
+  const bool withTruth = !options.truth.empty();
+  const int first = options.all ? 0 : options.page - 1;
+  const int end = options.all ? pages : options.page;
+  for (int page = first; page < end; ++page) {
+    std::string error;
+    nv::TImagePtr image =
+        nv::recogkit::DrawBilevelPage(score, options.part - 1, page, options.dpi, withTruth ? &truth : nullptr, &error);
+    if (!image) {
+      std::fprintf(stderr, "vazrender: %s\n", error.c_str());
+      return kExitFailure;
+    }
+    const int number = page - first + 1;
+    if (withTruth)
+      for (auto& symbol : truth)
+        if (symbol.page == page + 1) symbol.page = number;
+    if (options.rotate != 0) {
+      image = nv::recogkit::TurnPage(image.get(), options.rotate, withTruth ? &truth : nullptr, number);
+      if (!image) {
+        std::fprintf(stderr, "vazrender: page %d cannot be turned: no memory\n", page + 1);
+        return kExitFailure;
+      }
+    }
+    if (options.degrade > 0)
+      nv::recogkit::DegradePage(image.get(), options.degrade,
+                                static_cast<uint32_t>(options.seed + number - 1));
+    drawn.push_back(std::move(image));
+  }
+  // Written beside the target and renamed, so that a failed run leaves no
+  // half-written file.
+  const std::string temporary = options.out + ".part.tif";
+  std::vector<TImage*> images;
+  for (const auto& image : drawn) images.push_back(image.get());
+  if (nv::SaveImages(temporary, images.data(), static_cast<int>(images.size()), nv::kSaveTiffG4) != 0) {
+    std::filesystem::remove(temporary);
+    std::fprintf(stderr, "vazrender: %s cannot be written\n", options.out.c_str());
+    return kExitFailure;
+  }
+  std::error_code renameError;
+  std::filesystem::rename(temporary, options.out, renameError);
+  if (renameError) {
+    std::filesystem::remove(temporary);
+    std::fprintf(stderr, "vazrender: %s cannot be written: %s\n", options.out.c_str(), renameError.message().c_str());
+    return kExitFailure;
+  }
+  if (!withTruth) return 0;
+  std::ostringstream text;
+  nv::recogkit::WriteTruth(text, truth);
+  const std::string bytes = text.str();
+  std::string error;
+  if (!nv::WriteFileAtomically(options.truth, bytes.data(), bytes.size(), &error)) {
+    std::fprintf(stderr, "vazrender: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  return 0;
 }
 
 bool WritePage(CScore& score, render::TPageRenderRequest request, const std::string& path,
@@ -149,6 +309,10 @@ bool WritePage(CScore& score, render::TPageRenderRequest request, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    Help();
+    return 0;
+  }
   TOptions options;
   if (std::string reason; !ParseArguments(argc, argv, options, reason)) return Usage(reason);
   // The document's messages (a file that does not open) go to stderr under
@@ -174,6 +338,7 @@ int main(int argc, char** argv) {
                  options.part);
     return kExitFailure;
   }
+  if (options.tiff) return WriteRecognitionPages(score, options, pages);
   if (!options.all) {
     request.page = options.page - 1;
     return WritePage(score, request, options.out, options.format) ? 0 : kExitFailure;

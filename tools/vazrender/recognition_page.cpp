@@ -1,0 +1,429 @@
+#include "recognition_page.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+
+#include "imaging/image_ops.h"
+#include "imaging/image_pixels.h"
+#include "model/score.h"
+#include "render/page_renderer.h"
+#include "render/score_layout_painter.h"
+#include "render/symbol_painter.h"
+#include "seeded_random.h"
+
+namespace nv::recogkit {
+
+namespace {
+
+constexpr uint32_t kStepMask = 0xFFFF;
+constexpr int32_t kBottomLineStep = 0x8000;
+
+bool IsInk(QRgb pixel) { return qGray(pixel) < 128; }
+
+// The box of the ink a drawing call adds inside a window of the page: the
+// window is kept before the call and compared after it.
+class CInkWatch {
+ public:
+  CInkWatch(const QImage& page, QRect window) : m_page(page), m_window(window.intersected(page.rect())) {
+    if (!m_window.isEmpty()) m_before = page.copy(m_window);
+  }
+  TBox NewInk() const {
+    TBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    if (m_window.isEmpty()) return {};
+    for (int y = 0; y < m_window.height(); ++y) {
+      const auto* before = reinterpret_cast<const QRgb*>(m_before.constScanLine(y));
+      const auto* after = reinterpret_cast<const QRgb*>(m_page.constScanLine(y + m_window.top())) + m_window.left();
+      for (int x = 0; x < m_window.width(); ++x) {
+        if (!IsInk(after[x]) || IsInk(before[x])) continue;
+        box.left = std::min(box.left, x + m_window.left());
+        box.right = std::max(box.right, x + m_window.left() + 1);
+        box.top = std::min(box.top, y + m_window.top());
+        box.bottom = std::max(box.bottom, y + m_window.top() + 1);
+      }
+    }
+    return box.right < box.left ? TBox{} : box;
+  }
+
+ private:
+  const QImage& m_page;
+  QRect m_window;
+  QImage m_before;
+};
+
+// The symbol painter that notes what it draws: each symbol's class, staff,
+// box and value. A chord's heads follow its stem and precede its dots.
+class CTruthSymbolPainter : public CSymbolPainter {
+ public:
+  CTruthSymbolPainter(const CETextStyleMgr* styles, const QImage& page, int pageNumber,
+                      std::vector<TTruthSymbol>& symbols)
+      : CSymbolPainter(styles), m_page(page), m_pageNumber(pageNumber), m_symbols(symbols) {}
+
+  void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch, int32_t height,
+                bool grace, int32_t tremoloStrokes) override {
+    const uint32_t nearPitch = height > 0 ? bottomPitch : topPitch;
+    const TTruthSymbol* stem = Watch(kStemClass, ToDeviceX(x), PitchWordToY(nearPitch), 0, [&] {
+      CSymbolPainter::DrawStem(x, flagCode, bottomPitch, topPitch, height, grace, tremoloStrokes);
+    });
+    m_stemDirection = flagCode < 3 ? "none" : height > 0 ? "up" : "down";
+    if (stem) m_symbols[m_lastWatched].Set("direction", m_stemDirection);
+    m_chordMembers.clear();
+  }
+
+  void DrawHead(int32_t x, int32_t code, uint32_t pitch, bool leftOfStem, int32_t style) override {
+    TTruthSymbol* head = Watch(kNoteClass, ToDeviceX(x), PitchWordToY(pitch), StaffShift(pitch),
+                               [&] { CSymbolPainter::DrawHead(x, code, pitch, leftOfStem, style); });
+    if (!head) return;
+    head->Set("position", static_cast<int32_t>(pitch & kStepMask) - kBottomLineStep);
+    head->Set("duration", code);
+    head->Set("dots", 0);
+    head->Set("stem", m_stemDirection);
+    if (!head->Find("accidental")) head->Set("accidental", 0);
+    m_lastHead = m_lastWatched;
+    m_chordMembers.push_back(m_lastWatched);
+  }
+
+  void DrawAccidental(int32_t x, uint32_t pitch, uint8_t code) override {
+    TTruthSymbol* sign = Watch(kAccidentalClass, ToDeviceX(x), PitchWordToY(pitch), StaffShift(pitch),
+                               [&] { CSymbolPainter::DrawAccidental(x, pitch, code); });
+    if (!sign) return;
+    sign->Set("code", code);
+    if (m_lastHead < m_symbols.size()) m_symbols[m_lastHead].Set("accidental", code);
+  }
+
+  void DrawDots(int32_t x, int32_t count, const uint32_t* steps, int32_t stepCount) override {
+    if (!steps || stepCount <= 0) return CSymbolPainter::DrawDots(x, count, steps, stepCount);
+    TTruthSymbol* dots = Watch(kDotsClass, ToDeviceX(x), PitchWordToY(steps[0]), 0,
+                               [&] { CSymbolPainter::DrawDots(x, count, steps, stepCount); });
+    if (!dots) return;
+    dots->Set("count", count);
+    for (const size_t member : m_chordMembers) m_symbols[member].Set("dots", count);
+  }
+
+  void DrawLedgerLines(int32_t x, int32_t width, int32_t staffPart, uint32_t lowest, uint32_t highest,
+                       int32_t kind) override {
+    const uint32_t placement = staffPart < 0 ? kStaffAbove : staffPart > 0 ? kStaffBelow : 0;
+    Watch(kLedgerClass, ToDeviceX(x), PitchWordToY(lowest | placement), staffPart,
+          [&] { CSymbolPainter::DrawLedgerLines(x, width, staffPart, lowest, highest, kind); });
+  }
+
+  void DrawRest(int32_t x, int32_t code, uint32_t basePitch) override {
+    TTruthSymbol* rest = Watch(kRestClass, ToDeviceX(x), PitchWordToY(basePitch), 0,
+                               [&] { CSymbolPainter::DrawRest(x, code, basePitch); });
+    m_chordMembers.clear();
+    if (!rest) return;
+    m_chordMembers.push_back(m_lastWatched);
+    rest->Set("duration", code);
+    rest->Set("dots", 0);
+  }
+
+  void DrawClef(int32_t glyph, int32_t x, uint32_t anchorStep, bool fullSize) override {
+    TTruthSymbol* clef = Watch(kClefClass, ToDeviceX(x), PitchWordToY(anchorStep), 0,
+                               [&] { CSymbolPainter::DrawClef(glyph, x, anchorStep, fullSize); });
+    if (clef) clef->Set("kind", glyph);
+  }
+
+  void DrawKeySignature(int32_t x, uint8_t accidentalKind, const uint32_t* cancelSteps, int32_t cancelCount,
+                        const uint32_t* steps, int32_t count) override {
+    TTruthSymbol* key = Watch(kKeyClass, ToDeviceX(x), MiddleLineY(), 0, [&] {
+      CSymbolPainter::DrawKeySignature(x, accidentalKind, cancelSteps, cancelCount, steps, count);
+    });
+    if (!key) return;
+    key->Set("accidental", accidentalKind);
+    key->Set("count", count);
+    key->Set("cancelled", cancelCount);
+  }
+
+  void DrawTimeSignature(int32_t centreX, int32_t numerator, int32_t denominator) override {
+    TTruthSymbol* time = Watch(kTimeClass, ToDeviceX(centreX), MiddleLineY(), 0,
+                               [&] { CSymbolPainter::DrawTimeSignature(centreX, numerator, denominator); });
+    if (!time) return;
+    time->Set("numerator", numerator);
+    time->Set("denominator", denominator);
+  }
+
+  // The staff's measure from the layout painter: its staff lines and the
+  // barline at its end.
+  void NoteMeasure(int staffIndex, const TPainterStaff& entry, const TBox& ink) {
+    if (ink.IsEmpty()) return;
+    const int32_t top = entry.top, bottom = entry.Bottom() + 1;
+    TBox& staff = m_staves[staffIndex];
+    staff = staff.IsEmpty() ? TBox{ink.left, top, ink.right, bottom}
+                            : TBox{std::min(staff.left, ink.left), top, std::max(staff.right, ink.right), bottom};
+    const int32_t width = std::max(2, GetThickness() * 2);
+    if (!m_barlines.emplace(staffIndex, ink.right).second) return;
+    m_symbols.push_back({kBarlineClass, m_pageNumber, staffIndex + 1, {ink.right - width, top, ink.right, bottom}, {}});
+  }
+
+  // Appends the staves seen, once the page is drawn.
+  void FinishPage() {
+    for (const auto& [index, box] : m_staves) m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
+  }
+
+  const QImage& Page() const { return m_page; }
+
+ private:
+  // Calls `draw` and notes what it added around the anchor (device pixels)
+  // as a symbol of the class on the current staff moved by `staffShift`;
+  // null when nothing was drawn.
+  template <class Draw>
+  TTruthSymbol* Watch(const char* kind, int32_t x, int32_t y, int32_t staffShift, Draw&& draw) {
+    const int32_t s = std::max(GetStaffSize(), 4);
+    const CInkWatch watch(m_page, QRect(x - 6 * s, y - 8 * s, 14 * s, 16 * s));
+    draw();
+    const TBox box = watch.NewInk();
+    if (!GetCurrentStaffEntry()) return nullptr;
+    const int staff = GetCurrentStaffIndex() + 1 + staffShift;
+    const auto key = std::make_tuple(std::string(kind), x, y, staff);
+    if (const auto seen = m_seen.find(key); seen != m_seen.end()) {
+      TBox& known = m_symbols[seen->second].box;
+      if (!box.IsEmpty())
+        known = {std::min(known.left, box.left), std::min(known.top, box.top), std::max(known.right, box.right),
+                 std::max(known.bottom, box.bottom)};
+      m_lastWatched = seen->second;
+      return &m_symbols[seen->second];
+    }
+    if (box.IsEmpty()) return nullptr;
+    m_symbols.push_back({kind, m_pageNumber, staff, box, {}});
+    m_lastWatched = m_symbols.size() - 1;
+    m_seen.emplace(key, m_lastWatched);
+    return &m_symbols.back();
+  }
+
+  static int32_t StaffShift(uint32_t pitch) {
+    const uint32_t placement = pitch & kPlacementMask;
+    return placement == kStaffBelow ? 1 : placement == kStaffAbove ? -1 : 0;
+  }
+
+  int32_t MiddleLineY() const {
+    const TPainterStaff* entry = GetCurrentStaffEntry();
+    return entry ? (entry->top + entry->Bottom()) / 2 : 0;
+  }
+
+  const QImage& m_page;
+  int m_pageNumber;
+  std::vector<TTruthSymbol>& m_symbols;
+  // A symbol is drawn more than once (the layers of a page): its later
+  // drawings only darken the edges, and update the values.
+  std::map<std::tuple<std::string, int32_t, int32_t, int>, size_t> m_seen;
+  size_t m_lastWatched = 0;
+  std::vector<size_t> m_chordMembers;
+  size_t m_lastHead = SIZE_MAX;
+  std::string m_stemDirection = "none";
+  std::map<int, TBox> m_staves;
+  std::set<std::pair<int, int32_t>> m_barlines;
+};
+
+class CTruthLayoutPainter : public CScoreLayoutPainter {
+ public:
+  CTruthLayoutPainter(CTruthSymbolPainter& symbols, const CETextStyleMgr* styles)
+      : CScoreLayoutPainter(symbols, styles), m_truth(symbols) {}
+
+  void DrawStaffLines(const IStaffLine* staffLine, const CMeasure* measure, int32_t x, int32_t width,
+                      uint32_t flags, bool firstOfLine, bool lastOfLine) override {
+    m_truth.SetCurrentStaff(const_cast<IStaffLine*>(staffLine));
+    const TPainterStaff* current = m_truth.GetCurrentStaffEntry();
+    if (!current || current->staffLine != staffLine || !m_truth.GetDC()) {
+      CScoreLayoutPainter::DrawStaffLines(staffLine, measure, x, width, flags, firstOfLine, lastOfLine);
+      return;
+    }
+    const TPainterStaff entry = *current;
+    const int staffIndex = m_truth.GetCurrentStaffIndex();
+    const QImage& page = m_truth.Page();
+    const CInkWatch watch(page, QRect(0, entry.top - 1, page.width(), entry.Bottom() - entry.top + 3));
+    CScoreLayoutPainter::DrawStaffLines(staffLine, measure, x, width, flags, firstOfLine, lastOfLine);
+    m_truth.NoteMeasure(staffIndex, entry, watch.NewInk());
+  }
+
+ private:
+  CTruthSymbolPainter& m_truth;
+};
+
+}  // namespace
+
+TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi, std::vector<TTruthSymbol>* truth,
+                          std::string* error) {
+  render::TPageRenderRequest request;
+  request.part = part;
+  request.page = page;
+  request.scalePercent = dpi * 100.0 / render::kScreenDotsPerInch;
+  QImage drawn;
+  if (!truth) {
+    if (!render::RenderPage(score, request, drawn, error)) return nullptr;
+  } else {
+    const int pages = render::CountPages(score, part);
+    if (page < 0 || page >= pages) {
+      if (error) *error = "page " + std::to_string(page + 1) + " is not among the " + std::to_string(pages) + " pages";
+      return nullptr;
+    }
+    const CSize size = render::GetPageImageSize(score, request);
+    drawn = QImage(std::max(1, size.cx), std::max(1, size.cy), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    std::vector<TTruthSymbol> symbols;
+    CTruthSymbolPainter symbolPainter(&score.GetTextStyles(), drawn, page + 1, symbols);
+    CTruthLayoutPainter layoutPainter(symbolPainter, &score.GetTextStyles());
+    {
+      QPainter painter(&drawn);
+      render::DrawPageWith(score, request, painter, symbolPainter, layoutPainter);
+    }
+    symbolPainter.FinishPage();
+    // Page order: staff by staff, left to right within each.
+    std::stable_sort(symbols.begin(), symbols.end(), [](const TTruthSymbol& a, const TTruthSymbol& b) {
+      if (a.staff != b.staff) return a.staff < b.staff;
+      const bool aStaff = a.kind == kStaffClass, bStaff = b.kind == kStaffClass;
+      if (aStaff != bStaff) return aStaff;
+      return a.box.left < b.box.left;
+    });
+    TTruthSymbol sheet{kPageClass, page + 1, 0, {0, 0, drawn.width(), drawn.height()}, {}};
+    sheet.Set("dpi", dpi);
+    truth->push_back(std::move(sheet));
+    truth->insert(truth->end(), symbols.begin(), symbols.end());
+  }
+  const QImage gray = drawn.convertToFormat(QImage::Format_Grayscale8);
+  TImagePtr result(CreateBilevelImage(gray.height(), gray.width()));
+  if (!result) {
+    if (error) *error = "no memory for the page";
+    return nullptr;
+  }
+  SetImageXDpi(result.get(), dpi);
+  SetImageYDpi(result.get(), dpi);
+  for (int32_t y = 0; y < gray.height(); ++y) {
+    const uchar* line = gray.constScanLine(y);
+    uint8_t* row = pixels::Row(result.get(), y);
+    for (int32_t x = 0; x < gray.width(); ++x)
+      if (line[x] < 128) pixels::SetBit(row, x);
+  }
+  return result;
+}
+
+TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>* truth, int pageNumber) {
+  TImage turned;
+  if (RotateAnyAngle(1, &turned, page, degrees) != 0) return nullptr;
+  TImagePtr result(AllocImage());
+  const bool copied = result && CopyImage(result.get(), &turned) == 0;
+  FreeImageDib(&turned);
+  if (!copied) return nullptr;
+  if (!truth) return result;
+  // The forward form of the mapping the turn samples with.
+  const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+  const int32_t halfW = GetImageWidth(page) / 2, halfH = GetImageHeight(page) / 2;
+  const int32_t halfW2 = GetImageWidth(result.get()) / 2, halfH2 = GetImageHeight(result.get()) / 2;
+  for (TTruthSymbol& symbol : *truth) {
+    if (symbol.page != pageNumber) continue;
+    if (symbol.kind == kPageClass) {
+      symbol.box = {0, 0, GetImageWidth(result.get()), GetImageHeight(result.get())};
+      symbol.Set("rotation", std::to_string(degrees));
+      continue;
+    }
+    TBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const int32_t x : {symbol.box.left, symbol.box.right})
+      for (const int32_t y : {symbol.box.top, symbol.box.bottom}) {
+        const double u = x - halfW, v = y - halfH;
+        const auto col = static_cast<int32_t>(std::lround(halfW2 + c * u - s * v));
+        const auto row = static_cast<int32_t>(std::lround(halfH2 + s * u + c * v));
+        box = {std::min(box.left, col), std::min(box.top, row), std::max(box.right, col),
+               std::max(box.bottom, row)};
+      }
+    symbol.box = box;
+  }
+  return result;
+}
+
+namespace {
+
+// Ink counts over a square of side 2r + 1 around every pixel.
+std::vector<uint16_t> BoxCounts(const TImage* page, int32_t r) {
+  const int32_t w = GetImageWidth(page), h = GetImageHeight(page);
+  std::vector<uint16_t> across(static_cast<size_t>(w) * h), counts(across.size());
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = pixels::Row(page, y);
+    uint16_t* out = &across[static_cast<size_t>(y) * w];
+    int32_t sum = 0;
+    for (int32_t x = 0; x < std::min(r, w); ++x) sum += pixels::GetBit(row, x);
+    for (int32_t x = 0; x < w; ++x) {
+      if (x + r < w) sum += pixels::GetBit(row, x + r);
+      if (x - r - 1 >= 0) sum -= pixels::GetBit(row, x - r - 1);
+      out[x] = static_cast<uint16_t>(sum);
+    }
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    int32_t sum = 0;
+    for (int32_t y = 0; y < std::min(r, h); ++y) sum += across[static_cast<size_t>(y) * w + x];
+    for (int32_t y = 0; y < h; ++y) {
+      if (y + r < h) sum += across[static_cast<size_t>(y + r) * w + x];
+      if (y - r - 1 >= 0) sum -= across[static_cast<size_t>(y - r - 1) * w + x];
+      counts[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(sum);
+    }
+  }
+  return counts;
+}
+
+int32_t RunLength(const TImage* page, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t limit) {
+  const int32_t w = GetImageWidth(page), h = GetImageHeight(page);
+  int32_t n = 0;
+  for (int32_t i = x, j = y; i >= 0 && j >= 0 && i < w && j < h && n < limit; i += dx, j += dy, ++n)
+    if (!pixels::GetBit(pixels::Row(page, j), i)) break;
+  return n;
+}
+
+}  // namespace
+
+void DegradePage(TImage* page, int level, uint32_t seed) {
+  level = std::clamp(level, 0, kMaxDegradeLevel);
+  if (level == 0 || !page || GetImageType(page) != kImageBilevel) return;
+  CSeededRandom random(seed);
+  const int32_t w = GetImageWidth(page), h = GetImageHeight(page);
+  const int32_t dpi = std::max(GetImageXDpi(page), 72);
+  // Blur, then threshold at a level of the seed's choice: below one half
+  // the strokes grow, above it they shrink; edge pixels get a share of
+  // noise so that the edges come out ragged.
+  const int32_t r = level >= 3 ? 2 : 1;
+  const int32_t area = (2 * r + 1) * (2 * r + 1);
+  const double threshold = 0.5 + (random.Unit() - 0.5) * 0.2 * level;
+  const double noise = 0.12 * level;
+  const std::vector<uint16_t> counts = BoxCounts(page, r);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = pixels::Row(page, y);
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t count = counts[static_cast<size_t>(y) * w + x];
+      if (count == 0 || count == area) continue;
+      const double share = static_cast<double>(count) / area + (random.Unit() - 0.5) * noise;
+      pixels::PutBit(row, x, share >= threshold);
+    }
+  }
+  // Specks of dust, more and larger the stronger the wear.
+  const double pageShare = static_cast<double>(w) * h / (2480.0 * 3508.0);
+  const int32_t specks = static_cast<int32_t>(150 * level * pageShare);
+  for (int32_t i = 0; i < specks; ++i) {
+    const int32_t cx = random.Below(w), cy = random.Below(h), radius = random.Below(level * dpi / 300 + 1) + 1;
+    for (int32_t dy = -radius; dy <= radius; ++dy)
+      for (int32_t dx = -radius; dx <= radius; ++dx)
+        if (dx * dx + dy * dy <= radius * radius && cx + dx >= 0 && cx + dx < w && cy + dy >= 0 && cy + dy < h)
+          pixels::SetBit(pixels::Row(page, cy + dy), cx + dx);
+  }
+  // Thin lines broken: a gap across a thin horizontal or vertical stroke
+  // found at a random ink pixel.
+  const int32_t thin = std::max(2, 5 * dpi / 300);
+  const int32_t breaks = static_cast<int32_t>(400 * level * pageShare);
+  for (int32_t i = 0, tries = 0; i < breaks && tries < 200 * breaks; ++tries) {
+    const int32_t x = random.Below(w), y = random.Below(h);
+    if (!pixels::GetBit(pixels::Row(page, y), x)) continue;
+    const int32_t up = RunLength(page, x, y, 0, -1, thin + 1), down = RunLength(page, x, y, 0, 1, thin + 1);
+    const int32_t left = RunLength(page, x, y, -1, 0, 4 * thin), right = RunLength(page, x, y, 1, 0, 4 * thin);
+    const bool horizontal = up + down - 1 <= thin && left + right - 1 >= 4 * thin;
+    const bool vertical = left + right - 1 <= thin && up + down - 1 >= 4 * thin;
+    if (!horizontal && !vertical) continue;
+    const int32_t gap = 1 + random.Below(level * dpi / 300 + 1);
+    const int32_t left0 = horizontal ? x : x - left + 1, top0 = horizontal ? y - up + 1 : y;
+    const int32_t width = horizontal ? gap : left + right - 1, height = horizontal ? up + down - 1 : gap;
+    FillImageRect(page, left0, top0, width, height, 0);
+    ++i;
+  }
+}
+
+}  // namespace nv::recogkit

@@ -1,0 +1,64 @@
+#pragma once
+// What a drawn recognition page holds, symbol by symbol: the truth the
+// recognition result is measured against. One symbol a line:
+//   CLASS PAGE STAFF LEFT TOP RIGHT BOTTOM [KEY=VALUE ...]
+// PAGE counts from 1; STAFF counts the page's staves from 1, top to bottom
+// (0 for the page itself); the box is in page pixels after any rotation,
+// right and bottom exclusive. Lines starting with '#' are comments.
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nv::recogkit {
+
+struct TBox {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  bool IsEmpty() const { return right <= left || bottom <= top; }
+  int32_t CentreX() const { return (left + right) / 2; }
+  int32_t CentreY() const { return (top + bottom) / 2; }
+  bool operator==(const TBox&) const = default;
+};
+
+struct TTruthSymbol {
+  std::string kind;
+  int page = 0;
+  int staff = 0;
+  TBox box;
+  std::vector<std::pair<std::string, std::string>> values;
+
+  // The value of the key as a whole number; `fallback` when it is missing
+  // or not a number.
+  int32_t Number(const std::string& key, int32_t fallback = 0) const;
+  const std::string* Find(const std::string& key) const;
+  void Set(const std::string& key, const std::string& value);
+  void Set(const std::string& key, int32_t value) { Set(key, std::to_string(value)); }
+  bool operator==(const TTruthSymbol&) const = default;
+};
+
+// The classes of symbols a page is drawn with.
+inline constexpr const char* kPageClass = "page";
+inline constexpr const char* kStaffClass = "staff";
+inline constexpr const char* kBarlineClass = "barline";
+inline constexpr const char* kNoteClass = "note";
+inline constexpr const char* kRestClass = "rest";
+inline constexpr const char* kStemClass = "stem";
+inline constexpr const char* kDotsClass = "dots";
+inline constexpr const char* kLedgerClass = "ledger";
+inline constexpr const char* kAccidentalClass = "accidental";
+inline constexpr const char* kClefClass = "clef";
+inline constexpr const char* kKeyClass = "key";
+inline constexpr const char* kTimeClass = "time";
+
+void WriteTruth(std::ostream& out, const std::vector<TTruthSymbol>& symbols);
+// The symbols of the text; nullopt with the line and reason in `error` when
+// a line is malformed.
+std::optional<std::vector<TTruthSymbol>> ReadTruth(std::istream& in, std::string* error);
+
+}  // namespace nv::recogkit
