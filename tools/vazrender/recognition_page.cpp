@@ -336,31 +336,24 @@ TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>
 
 namespace {
 
-// Ink counts over a square of side 2r + 1 around every pixel.
-std::vector<uint16_t> BoxCounts(const TImage* page, int32_t r) {
+// The ink around every pixel weighed 1 2 1 across and down (16 for a pixel
+// inside ink): a blur that keeps a line one pixel wide at half weight.
+std::vector<uint8_t> BlurredInk(const TImage* page) {
   const int32_t w = GetImageWidth(page), h = GetImageHeight(page);
-  std::vector<uint16_t> across(static_cast<size_t>(w) * h), counts(across.size());
+  std::vector<uint8_t> across(static_cast<size_t>(w) * h), weights(across.size());
+  const auto ink = [&](const uint8_t* row, int32_t x) { return x >= 0 && x < w && pixels::GetBit(row, x) ? 1 : 0; };
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = pixels::Row(page, y);
-    uint16_t* out = &across[static_cast<size_t>(y) * w];
-    int32_t sum = 0;
-    for (int32_t x = 0; x < std::min(r, w); ++x) sum += pixels::GetBit(row, x);
+    uint8_t* out = &across[static_cast<size_t>(y) * w];
+    for (int32_t x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(ink(row, x - 1) + 2 * ink(row, x) + ink(row, x + 1));
+  }
+  for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
-      if (x + r < w) sum += pixels::GetBit(row, x + r);
-      if (x - r - 1 >= 0) sum -= pixels::GetBit(row, x - r - 1);
-      out[x] = static_cast<uint16_t>(sum);
+      const size_t at = static_cast<size_t>(y) * w + x;
+      const int32_t above = y > 0 ? across[at - w] : 0, below = y + 1 < h ? across[at + w] : 0;
+      weights[at] = static_cast<uint8_t>(above + 2 * across[at] + below);
     }
-  }
-  for (int32_t x = 0; x < w; ++x) {
-    int32_t sum = 0;
-    for (int32_t y = 0; y < std::min(r, h); ++y) sum += across[static_cast<size_t>(y) * w + x];
-    for (int32_t y = 0; y < h; ++y) {
-      if (y + r < h) sum += across[static_cast<size_t>(y + r) * w + x];
-      if (y - r - 1 >= 0) sum -= across[static_cast<size_t>(y - r - 1) * w + x];
-      counts[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(sum);
-    }
-  }
-  return counts;
+  return weights;
 }
 
 int32_t RunLength(const TImage* page, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t limit) {
@@ -380,19 +373,19 @@ void DegradePage(TImage* page, int level, uint32_t seed) {
   const int32_t w = GetImageWidth(page), h = GetImageHeight(page);
   const int32_t dpi = std::max(GetImageXDpi(page), 72);
   // Blur, then threshold at a level of the seed's choice: below one half
-  // the strokes grow, above it they shrink; edge pixels get a share of
-  // noise so that the edges come out ragged.
-  const int32_t r = level >= 3 ? 2 : 1;
-  const int32_t area = (2 * r + 1) * (2 * r + 1);
-  const double threshold = 0.5 + (random.Unit() - 0.5) * 0.2 * level;
-  const double noise = 0.12 * level;
-  const std::vector<uint16_t> counts = BoxCounts(page, r);
+  // the strokes grow, above it they shrink (and lines a pixel wide break
+  // up); edge pixels get a share of noise so that the edges come out
+  // ragged.
+  constexpr int32_t kFull = 16;
+  const double threshold = 0.5 + (random.Unit() * 0.1 - 0.08) * level;
+  const double noise = 0.05 * level;
+  const std::vector<uint8_t> weights = BlurredInk(page);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = pixels::Row(page, y);
     for (int32_t x = 0; x < w; ++x) {
-      const int32_t count = counts[static_cast<size_t>(y) * w + x];
-      if (count == 0 || count == area) continue;
-      const double share = static_cast<double>(count) / area + (random.Unit() - 0.5) * noise;
+      const int32_t weight = weights[static_cast<size_t>(y) * w + x];
+      if (weight == 0 || weight == kFull) continue;
+      const double share = static_cast<double>(weight) / kFull + (random.Unit() - 0.5) * noise;
       pixels::PutBit(row, x, share >= threshold);
     }
   }

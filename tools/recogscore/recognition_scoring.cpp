@@ -1,0 +1,254 @@
+#include "recognition_scoring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+
+namespace nv::recogkit {
+
+namespace {
+
+constexpr int32_t kBottomLineStep = 0x8000;
+constexpr uint32_t kStepMask = 0xFFFF;
+constexpr int kVoiceSlots = 4;
+
+// A pairing's worth: the symbols right, then the smaller the distances the
+// better.
+struct TWorth {
+  int right = 0;
+  double distance = 0;
+  bool operator<(const TWorth& other) const {
+    return right != other.right ? right < other.right : distance > other.distance;
+  }
+  TWorth operator+(const TWorth& other) const { return {right + other.right, distance + other.distance}; }
+};
+
+double StaffSpace(const TScoreStaff& truth, const TScoreStaff& result) {
+  const int32_t truthHeight = truth.bottom - truth.top, resultHeight = result.bottom - result.top;
+  const int32_t height = resultHeight > 0 ? std::min(truthHeight, resultHeight) : truthHeight;
+  return std::max(2.0, height / 4.0);
+}
+
+// The symbols of the class, x from the staff's left edge, in columns: a
+// chord's heads stand within a column by position, whatever their x.
+std::vector<TScoreSymbol> Column(const TScoreStaff& staff, TScoreClass kind, double space) {
+  std::vector<TScoreSymbol> symbols;
+  for (const TScoreSymbol& s : staff.symbols)
+    if (s.kind == kind) symbols.push_back({s.kind, s.x - staff.left, s.value});
+  std::sort(symbols.begin(), symbols.end(), [](const TScoreSymbol& a, const TScoreSymbol& b) { return a.x < b.x; });
+  std::vector<int32_t> column(symbols.size());
+  for (size_t i = 0, start = 0; i < symbols.size(); ++i) {
+    if (symbols[i].x - symbols[start].x > space) start = i;
+    column[i] = symbols[start].x;
+  }
+  std::vector<size_t> order(symbols.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return column[a] != column[b] ? column[a] < column[b] : symbols[a].value < symbols[b].value;
+  });
+  std::vector<TScoreSymbol> sorted;
+  for (size_t i : order) sorted.push_back(symbols[i]);
+  return sorted;
+}
+
+// The best order-keeping pairing of two sequences (a table over their
+// prefixes): `pair` answers whether two items may pair and how far apart.
+template <class Pair>
+TWorth Align(size_t n, size_t m, Pair&& pair) {
+  std::vector<TWorth> previous(m + 1), current(m + 1);
+  for (size_t i = 1; i <= n; ++i) {
+    current[0] = {};
+    for (size_t j = 1; j <= m; ++j) {
+      TWorth best = std::max(previous[j], current[j - 1]);
+      double distance = 0;
+      if (pair(i - 1, j - 1, distance)) best = std::max(best, previous[j - 1] + TWorth{1, distance});
+      current[j] = best;
+    }
+    std::swap(previous, current);
+  }
+  return previous[m];
+}
+
+TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreClass kind) {
+  const double space = StaffSpace(truth, result);
+  const std::vector<TScoreSymbol> a = Column(truth, kind, space), b = Column(result, kind, space);
+  const double tolerance = 1.5 * space;
+  return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
+    distance = std::abs(a[i].x - b[j].x) / tolerance;
+    return a[i].value == b[j].value && distance <= 1.0;
+  });
+}
+
+TWorth AlignStaffPair(const TScoreStaff& truth, const TScoreStaff& result, TScoreReport* report) {
+  TWorth worth{1, 0};
+  for (const TScoreClass kind : kScoreClasses) {
+    if (kind == TScoreClass::kStaff) continue;
+    const TWorth symbols = AlignClass(truth, result, kind);
+    if (report) (*report)[kind].right += symbols.right;
+    worth = worth + symbols;
+  }
+  return worth;
+}
+
+}  // namespace
+
+const char* ScoreClassName(TScoreClass kind) {
+  switch (kind) {
+    case TScoreClass::kStaff: return "staff";
+    case TScoreClass::kBarline: return "barline";
+    case TScoreClass::kNote: return "note";
+    case TScoreClass::kRest: return "rest";
+  }
+  return "?";
+}
+
+double TClassFigures::F1() const {
+  const double p = Precision(), r = Recall();
+  return p + r > 0 ? 2 * p * r / (p + r) : 0;
+}
+
+std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
+  std::map<std::pair<int, int>, TScoreStaff> staves;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kStaffClass) {
+      TScoreStaff& staff = staves[{s.page, s.staff}];
+      staff.page = s.page;
+      staff.left = s.box.left, staff.top = s.box.top, staff.right = s.box.right, staff.bottom = s.box.bottom;
+    }
+  for (const TTruthSymbol& s : truth) {
+    const auto staff = staves.find({s.page, s.staff});
+    if (staff == staves.end()) continue;
+    if (s.kind == kBarlineClass)
+      staff->second.symbols.push_back({TScoreClass::kBarline, s.box.right, 0});
+    else if (s.kind == kNoteClass)
+      staff->second.symbols.push_back({TScoreClass::kNote, s.box.CentreX(), s.Number("position")});
+    else if (s.kind == kRestClass)
+      staff->second.symbols.push_back({TScoreClass::kRest, s.box.CentreX(), 0});
+  }
+  std::vector<TScoreStaff> ordered;
+  for (auto& [key, staff] : staves) ordered.push_back(std::move(staff));
+  return ordered;
+}
+
+std::vector<TScoreStaff> ResultStaves(CScore& score) {
+  std::vector<TScoreStaff> staves;
+  for (CPart* part : score.GetParts()) {
+    const CSystemManager* bars = part ? part->GetSystemManager() : nullptr;
+    if (!bars) continue;
+    // The staves of the current system line, by staff index.
+    std::map<int, size_t> line;
+    int linePage = -1;
+    int32_t lastLeft = INT32_MIN;
+    for (const CSystem* bar : bars->GetSystems()) {
+      const CMeasure* first = nullptr;
+      for (int k = 0; k < bar->GetSlotCount() && !first; ++k)
+        if (const CMeasure* m = bar->GetMeasure(k); m && m->IsShown() && m->GetRecogRect().HasPage()) first = m;
+      if (!first) continue;
+      const CRecogRect& start = first->GetRecogRect();
+      if (start.page != linePage || start.left < lastLeft) line.clear();
+      linePage = start.page;
+      lastLeft = start.left;
+      for (int k = 0; k < bar->GetSlotCount(); ++k) {
+        const CMeasure* measure = bar->GetMeasure(k);
+        if (!measure || !measure->IsShown() || !measure->GetRecogRect().HasPage()) continue;
+        const CRecogRect& rect = measure->GetRecogRect();
+        auto [at, added] = line.emplace(k, staves.size());
+        if (added) staves.push_back({rect.page + 1, rect.left, rect.top, rect.right, rect.bottom, {}});
+        TScoreStaff& staff = staves[at->second];
+        staff.left = std::min(staff.left, rect.left);
+        staff.right = std::max(staff.right, rect.right);
+        staff.symbols.push_back({TScoreClass::kBarline, rect.right, 0});
+        const int32_t width = bar->GetCurrentWidth() > 0 ? bar->GetCurrentWidth() : bar->GetStoredWidth();
+        // Where a symbol without a rectangle of its own stands: its place
+        // in the bar, scaled to the measure's rectangle.
+        const auto placed = [&](const CRecogRect& own, const CMeasureChunk* chunk) {
+          if (own.HasPage()) return (own.left + own.right) / 2;
+          const double share = width > 0 ? static_cast<double>(chunk->GetPosition()) / width : 0;
+          return rect.left + static_cast<int32_t>(share * (rect.right - rect.left));
+        };
+        for (const CMeasureChunk* chunk : measure->GetChunks()) {
+          const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+          if (!event) continue;
+          for (int slot = 0; slot < kVoiceSlots; ++slot) {
+            const CDurationChunk* voice = event->GetVoiceChunk(slot);
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(voice)) {
+              for (const CNoteChunk* note : stem->GetNotes())
+                staff.symbols.push_back({TScoreClass::kNote, placed(note->GetRecogRect(), chunk),
+                                         static_cast<int32_t>(note->GetPitch() & kStepMask) - kBottomLineStep});
+            } else if (const auto* rest = dynamic_cast<const CRestChunk*>(voice)) {
+              staff.symbols.push_back({TScoreClass::kRest, placed(rest->GetRecogRect(), chunk), 0});
+            }
+          }
+        }
+      }
+    }
+  }
+  return staves;
+}
+
+TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vector<TScoreStaff>& result) {
+  TScoreReport report;
+  report[TScoreClass::kStaff] = {static_cast<int>(truth.size()), static_cast<int>(result.size()), 0};
+  for (const TScoreClass kind : kScoreClasses) {
+    if (kind == TScoreClass::kStaff) continue;
+    for (const TScoreStaff& staff : truth)
+      report[kind].truth += static_cast<int>(std::count_if(
+          staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) { return s.kind == kind; }));
+    for (const TScoreStaff& staff : result)
+      report[kind].found += static_cast<int>(std::count_if(
+          staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) { return s.kind == kind; }));
+  }
+  // Staves pair only on one page; each pair is worth what its symbols
+  // align to, so that a staff missed shifts nothing after it. The worth of
+  // every pair is kept for the walk back through the table.
+  const size_t n = truth.size(), m = result.size();
+  std::vector<std::vector<TWorth>> pairs(n, std::vector<TWorth>(m));
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < m; ++j)
+      if (truth[i].page == result[j].page) pairs[i][j] = AlignStaffPair(truth[i], result[j], nullptr);
+  std::vector<std::vector<TWorth>> table(n + 1, std::vector<TWorth>(m + 1));
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j) {
+      table[i][j] = std::max(table[i - 1][j], table[i][j - 1]);
+      if (truth[i - 1].page == result[j - 1].page)
+        table[i][j] = std::max(table[i][j], table[i - 1][j - 1] + pairs[i - 1][j - 1]);
+    }
+  for (size_t i = n, j = m; i > 0 && j > 0;) {
+    if (truth[i - 1].page == result[j - 1].page && !(table[i][j] < table[i - 1][j - 1] + pairs[i - 1][j - 1]) &&
+        !(table[i - 1][j - 1] + pairs[i - 1][j - 1] < table[i][j])) {
+      ++report[TScoreClass::kStaff].right;
+      AlignStaffPair(truth[i - 1], result[j - 1], &report);
+      --i, --j;
+    } else if (!(table[i - 1][j] < table[i][j])) {
+      --i;
+    } else {
+      --j;
+    }
+  }
+  return report;
+}
+
+std::string FormatReport(const TScoreReport& report) {
+  std::string text = "class      truth  found  right  precision  recall     F1\n";
+  for (const TScoreClass kind : kScoreClasses) {
+    const TClassFigures& f = report[kind];
+    char line[128];
+    std::snprintf(line, sizeof line, "%-8s %7d %6d %6d %10.3f %7.3f %6.3f\n", ScoreClassName(kind), f.truth, f.found,
+                  f.right, f.Precision(), f.Recall(), f.F1());
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace nv::recogkit

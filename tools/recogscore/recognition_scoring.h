@@ -1,0 +1,69 @@
+#pragma once
+// Measures a recognised score against the truth of its drawn pages: the
+// staves of both are paired in reading order, and within each pair the
+// symbols of each class, by a minimum-cost alignment, so that a missing
+// staff, a missed barline or a false note costs only the symbols concerned.
+// A symbol is right when it is paired: a note only with a note of the same
+// staff position, within a staff space and a half of it along the staff.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "truth_file.h"
+
+class CScore;
+
+namespace nv::recogkit {
+
+enum class TScoreClass { kStaff, kBarline, kNote, kRest };
+inline constexpr std::array<TScoreClass, 4> kScoreClasses{TScoreClass::kStaff, TScoreClass::kBarline,
+                                                           TScoreClass::kNote, TScoreClass::kRest};
+const char* ScoreClassName(TScoreClass kind);
+
+struct TScoreSymbol {
+  TScoreClass kind = TScoreClass::kNote;
+  int32_t x = 0;      // page pixels
+  int32_t value = 0;  // a note's staff position; 0 for the others
+};
+
+// One staff of one page: its lines' extent and its symbols.
+struct TScoreStaff {
+  int page = 0;  // from 1
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  std::vector<TScoreSymbol> symbols;
+};
+
+struct TClassFigures {
+  int truth = 0;
+  int found = 0;
+  int right = 0;
+  // 0 when there is nothing to divide by.
+  double Precision() const { return found ? static_cast<double>(right) / found : 0; }
+  double Recall() const { return truth ? static_cast<double>(right) / truth : 0; }
+  double F1() const;
+};
+
+struct TScoreReport {
+  std::array<TClassFigures, kScoreClasses.size()> figures;
+  TClassFigures& operator[](TScoreClass kind) { return figures[static_cast<size_t>(kind)]; }
+  const TClassFigures& operator[](TScoreClass kind) const { return figures[static_cast<size_t>(kind)]; }
+};
+
+// The truth's staves in reading order (page, then staff number).
+std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth);
+// The staves of a recognised score in reading order: every shown measure
+// that recognition placed on a page, bar after bar; a bar left of the one
+// before starts a new system line.
+std::vector<TScoreStaff> ResultStaves(CScore& score);
+
+// Pairs the staves, then the symbols of each pair.
+TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vector<TScoreStaff>& result);
+
+// The report as a table, a line per class.
+std::string FormatReport(const TScoreReport& report);
+
+}  // namespace nv::recogkit
