@@ -6,12 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "model/part_pages.h"
 #include "platform/file_io.h"
 #include "recognition/kit/recognition_corpus.h"
-#include "render/page_renderer.h"
-#include "support/score_fixture.h"
-#include "support/test_document.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -22,19 +18,14 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QGuiApplication application(qtArgc, argv);
   for (const nv::test::TCorpusScore& spec : nv::test::kRecognitionCorpus) {
-    nv::test::CTestDocument document;
-    document.SetScore(std::make_unique<CScore>());
-    CScore& score = *document.GetScore();
-    COperationManager direct(&document, nullptr, &document.GetIdCounter());
-    nv::test::BuildCorpusScore(score, direct, spec);
-    const nv::test::Bytes bytes = nv::test::SaveBytes(score);
+    const nv::test::Bytes bytes = nv::test::CorpusFileBytes(spec);
     const std::string path = (std::filesystem::path(argv[1]) / (std::string(spec.name) + ".vaz")).string();
     std::string error;
     if (!nv::WriteFileAtomically(path, bytes.data(), bytes.size(), &error)) {
       std::fprintf(stderr, "make_recognition_corpus: %s\n", error.c_str());
       return 1;
     }
-    std::printf("%s: %d page(s)\n", path.c_str(), render::CountPages(score, 0));
+    std::printf("%s\n", path.c_str());
   }
   return 0;
 }

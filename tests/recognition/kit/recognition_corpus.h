@@ -14,7 +14,9 @@
 #include "render/golden_scores.h"
 #include "seeded_random.h"
 #include "support/note_builder.h"
+#include "support/score_fixture.h"
 #include "support/score_skeleton.h"
+#include "support/test_document.h"
 
 namespace nv::test {
 
@@ -119,6 +121,16 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
       measure.ComputeTiming(false);
     }
   SpaceBarsAsLaidOut(*part, op);
+}
+
+// The file of the score, as the corpus keeps it: built in a document of its
+// own, so that its ids do not depend on what was built before.
+inline Bytes CorpusFileBytes(const TCorpusScore& spec) {
+  CTestDocument document;
+  document.SetScore(std::make_unique<CScore>());
+  COperationManager direct(&document, nullptr, &document.GetIdCounter());
+  BuildCorpusScore(*document.GetScore(), direct, spec);
+  return SaveBytes(*document.GetScore());
 }
 
 }  // namespace nv::test

@@ -1,0 +1,150 @@
+// The recognition pages of the corpus scores and their truth: every head
+// drawn is in the truth with the score's staff position, stem and dots,
+// its box on its ink, also on a turned page; the wear of a scan follows
+// its seed.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imaging/image_pixels.h"
+#include "model/part_pages.h"
+#include "notation/stem_chunk.h"
+#include "platform/file_io.h"
+#include "recognition/kit/recognition_corpus.h"
+#include "recognition_page.h"
+#include "render/page_renderer.h"
+#include "support/qt_app.h"
+#include "support/score_fixture.h"
+#include "support/test_support.h"
+
+namespace nv::recogkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The share of ink among the pixels of the box (clipped to the page).
+double InkShare(const TImage* page, const TBox& box) {
+  int64_t ink = 0, all = 0;
+  for (int32_t y = std::max(box.top, 0); y < std::min(box.bottom, GetImageHeight(page)); ++y)
+    for (int32_t x = std::max(box.left, 0); x < std::min(box.right, GetImageWidth(page)); ++x, ++all)
+      ink += pixels::GetBit(pixels::Row(page, y), x);
+  return all ? static_cast<double>(ink) / all : 0;
+}
+
+std::vector<uint8_t> Pixels(const TImage* page) {
+  std::vector<uint8_t> bytes;
+  for (int32_t y = 0; y < GetImageHeight(page); ++y) {
+    const uint8_t* row = pixels::Row(page, y);
+    bytes.insert(bytes.end(), row, row + (GetImageWidth(page) + 7) / 8);
+  }
+  return bytes;
+}
+
+class RecognitionPage : public test::ScoreTest {
+ public:
+  RecognitionPage() { test::QtApp<QGuiApplication>(); }
+  ~RecognitionPage() override { nv::SetPartLayouter(nullptr); }
+
+  void Build(const test::TCorpusScore& spec) {
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    test::BuildCorpusScore(score(), direct, spec);
+  }
+};
+
+TEST_F(RecognitionPage, CorpusFilesAreWhatTheGeneratorMakes) {
+  for (const test::TCorpusScore& spec : test::kRecognitionCorpus) {
+    SCOPED_TRACE(spec.name);
+    const fs::path file = fs::path(NV_TEST_DATA_DIR) / "recognition" / (std::string(spec.name) + ".vaz");
+    const std::string saved = test::ReadFileText(file);
+    EXPECT_EQ(test::FirstDifference(test::CorpusFileBytes(spec), test::Bytes(saved.begin(), saved.end())), "")
+        << file << " is stale: remake it with make_recognition_corpus tests/data/recognition";
+  }
+}
+
+TEST_F(RecognitionPage, TruthHoldsEveryHeadWithItsValuesOnItsInk) {
+  Build(test::kRecognitionCorpus[2]);  // a grand staff
+  // The heads of the score, per staff row (0 upper, 1 lower): position,
+  // stem direction and dots.
+  std::map<int, std::vector<std::string>> expected;
+  CSystemManager& bars = *score().GetParts().front()->GetSystemManager();
+  for (CSystem* bar : bars.GetSystems())
+    for (int k = 0; k < 2; ++k)
+      for (CMeasureChunk* chunk : bar->GetMeasure(k)->GetChunks())
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+          if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)))
+            for (CNoteChunk* note : stem->GetNotes())
+              expected[k].push_back(std::to_string(static_cast<int32_t>(note->GetPitch() & 0xFFFF) - 0x8000) +
+                                    (IsStemDown(*stem) ? " down " : " up ") + std::to_string(stem->GetDots()));
+
+  std::vector<TTruthSymbol> truth;
+  TImagePtr page = DrawBilevelPage(score(), 0, 0, 300, &truth);
+  ASSERT_NE(page, nullptr);
+  std::map<int, std::vector<std::string>> found;
+  std::map<int, TBox> staves;
+  int barlines = 0;
+  for (const TTruthSymbol& s : truth) {
+    if (s.kind == kStaffClass) staves[s.staff] = s.box;
+    if (s.kind == kBarlineClass) ++barlines;
+  }
+  ASSERT_EQ(staves.size(), 10u);
+  EXPECT_EQ(barlines, 10 * 3);
+  for (const TTruthSymbol& s : truth) {
+    if (s.kind != kNoteClass) continue;
+    found[(s.staff - 1) % 2].push_back(*s.Find("position") + " " + *s.Find("stem") + " " + *s.Find("dots"));
+    // Ledger lines reach three lines beyond the staff: the head stays
+    // within four spaces of it.
+    const TBox& staff = staves[s.staff];
+    const int32_t space = (staff.bottom - staff.top) / 4;
+    EXPECT_GE(s.box.top, staff.top - 4 * space - 2) << s.box.top;
+    EXPECT_LE(s.box.bottom, staff.bottom + 4 * space + 2) << s.box.bottom;
+    EXPECT_GT(InkShare(page.get(), s.box), 0.3) << "note at " << s.box.left << "," << s.box.top;
+  }
+  for (auto* heads : {&expected, &found})
+    for (auto& [row, list] : *heads) std::sort(list.begin(), list.end());
+  EXPECT_EQ(found, expected);
+
+  // Turned, the boxes turn with the ink.
+  const int notes = static_cast<int>(std::count_if(truth.begin(), truth.end(),
+                                                   [](const TTruthSymbol& s) { return s.kind == kNoteClass; }));
+  for (const double degrees : {2.0, -1.5}) {
+    std::vector<TTruthSymbol> turned = truth;
+    TImagePtr turnedPage = TurnPage(page.get(), degrees, &turned, 1);
+    ASSERT_NE(turnedPage, nullptr);
+    int onInk = 0;
+    for (const TTruthSymbol& s : turned)
+      if (s.kind == kNoteClass && InkShare(turnedPage.get(), s.box) > 0.25) ++onInk;
+    EXPECT_EQ(onInk, notes) << degrees << " degrees";
+    EXPECT_EQ(turned.front().box.right, GetImageWidth(turnedPage.get()));
+  }
+}
+
+TEST_F(RecognitionPage, WearFollowsTheSeed) {
+  Build(test::kRecognitionCorpus[0]);
+  TImagePtr clean = DrawBilevelPage(score(), 0, 0, 150);
+  ASSERT_NE(clean, nullptr);
+  const std::vector<uint8_t> cleanPixels = Pixels(clean.get());
+  const auto worn = [&](int level, uint32_t seed) {
+    TImage copy;
+    EXPECT_EQ(CopyImage(&copy, clean.get()), 0);
+    DegradePage(&copy, level, seed);
+    std::vector<uint8_t> bytes = Pixels(&copy);
+    FreeImageDib(&copy);
+    return bytes;
+  };
+  EXPECT_EQ(worn(0, 1), cleanPixels);
+  for (int level = 1; level <= kMaxDegradeLevel; ++level) {
+    SCOPED_TRACE(level);
+    const std::vector<uint8_t> first = worn(level, 11);
+    EXPECT_NE(first, cleanPixels);
+    EXPECT_EQ(worn(level, 11), first);
+    EXPECT_NE(worn(level, 12), first);
+  }
+}
+
+}  // namespace
+}  // namespace nv::recogkit

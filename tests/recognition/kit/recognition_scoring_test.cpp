@@ -1,0 +1,117 @@
+// The pairing of recognised staves and symbols with the truth: whatever
+// goes wrong costs only the symbols concerned.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recognition_scoring.h"
+
+namespace nv::recogkit {
+namespace {
+
+struct TNote {
+  int32_t x;
+  int32_t position;
+};
+
+// A staff of 20-pixel spaces whose top line is at `top`, from x 100 to 2000.
+TScoreStaff Staff(int page, int32_t top, std::vector<TNote> notes, std::vector<int32_t> barlines,
+                  int32_t shift = 0) {
+  TScoreStaff staff{page, 100 + shift, top, 2000 + shift, top + 80, {}};
+  for (const TNote& note : notes) staff.symbols.push_back({TScoreClass::kNote, note.x + shift, note.position});
+  for (const int32_t x : barlines) staff.symbols.push_back({TScoreClass::kBarline, x + shift, 0});
+  return staff;
+}
+
+const std::vector<TNote> kNotes{{300, 2}, {300, 4}, {500, 1}, {700, 8}, {900, -2}, {1200, 3}, {1500, 5}};
+const std::vector<int32_t> kBars{800, 1400, 2000};
+
+struct TCase {
+  const char* name;
+  std::vector<TScoreStaff> result;
+  // staff, barline and note: found and right
+  int stavesFound, stavesRight, barsFound, barsRight, notesFound, notesRight;
+};
+
+TEST(RecognitionScoring, EachFaultCostsOnlyTheSymbolsConcerned) {
+  const std::vector<TScoreStaff> truth{Staff(1, 300, kNotes, kBars), Staff(1, 600, kNotes, kBars),
+                                       Staff(1, 900, kNotes, kBars), Staff(2, 300, kNotes, kBars)};
+  std::vector<TNote> falseNote = kNotes, missedNote = kNotes, wrongPlace = kNotes, seconds = kNotes;
+  falseNote.push_back({1000, 6});
+  missedNote.erase(missedNote.begin() + 3);
+  wrongPlace[5].position = 4;
+  // A chord with a second: its upper head beside the stem, found at the
+  // stem's other side.
+  seconds[0] = {318, 3};
+  std::vector<TNote> secondsFound = kNotes;
+  secondsFound[0] = {296, 3};
+  const std::vector<TCase> cases{
+      {"all found", truth, 4, 4, 12, 12, 28, 28},
+      {"a false note",
+       {truth[0], Staff(1, 600, falseNote, kBars), truth[2], truth[3]}, 4, 4, 12, 12, 29, 28},
+      {"a missed note",
+       {truth[0], Staff(1, 600, missedNote, kBars), truth[2], truth[3]}, 4, 4, 12, 12, 27, 27},
+      {"a note a step off",
+       {truth[0], truth[1], Staff(1, 900, wrongPlace, kBars), truth[3]}, 4, 4, 12, 12, 28, 27},
+      {"a missing staff", {truth[0], truth[2], truth[3]}, 3, 3, 9, 9, 21, 21},
+      {"a false staff",
+       {truth[0], Staff(1, 450, {{700, 4}}, {2000}), truth[1], truth[2], truth[3]}, 5, 4, 13, 12, 29, 28},
+      {"a missed barline and the page shifted",
+       {Staff(1, 320, kNotes, {800, 2000}, 40), Staff(1, 620, kNotes, kBars, 40), Staff(1, 920, kNotes, kBars, 40),
+        truth[3]},
+       4, 4, 11, 11, 28, 28},
+      {"a staff on the wrong page",
+       {truth[0], truth[1], truth[2], Staff(3, 300, kNotes, kBars)}, 4, 3, 12, 9, 28, 21},
+      {"nothing recognised", {}, 0, 0, 0, 0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TScoreReport report = ScoreStaves(truth, c.result);
+    EXPECT_EQ(report[TScoreClass::kStaff].truth, 4);
+    EXPECT_EQ(report[TScoreClass::kNote].truth, 28);
+    EXPECT_EQ(report[TScoreClass::kStaff].found, c.stavesFound);
+    EXPECT_EQ(report[TScoreClass::kStaff].right, c.stavesRight);
+    EXPECT_EQ(report[TScoreClass::kBarline].found, c.barsFound);
+    EXPECT_EQ(report[TScoreClass::kBarline].right, c.barsRight);
+    EXPECT_EQ(report[TScoreClass::kNote].found, c.notesFound);
+    EXPECT_EQ(report[TScoreClass::kNote].right, c.notesRight);
+  }
+  // A chord's heads pair by position whichever side of the stem they stand.
+  const TScoreReport chord = ScoreStaves({Staff(1, 300, seconds, kBars)}, {Staff(1, 300, secondsFound, kBars)});
+  EXPECT_EQ(chord[TScoreClass::kNote].right, 7);
+}
+
+TEST(TruthFile, ReadsWhatIsWrittenAndNamesTheBadLine) {
+  std::vector<TTruthSymbol> symbols{{kPageClass, 1, 0, {0, 0, 2480, 3508}, {{"dpi", "300"}}},
+                                    {kNoteClass, 1, 2, {10, 20, 35, 41}, {{"position", "-3"}, {"stem", "up"}}},
+                                    {kBarlineClass, 2, 12, {900, 300, 903, 381}, {}}};
+  std::ostringstream out;
+  WriteTruth(out, symbols);
+  std::istringstream in(out.str());
+  std::string error;
+  const auto read = ReadTruth(in, &error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(*read, symbols);
+  EXPECT_EQ((*read)[1].Number("position"), -3);
+  EXPECT_EQ((*read)[1].Number("stem", 7), 7);
+
+  struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"note 1 2 3 4 5\n", "line 1: expected CLASS PAGE STAFF LEFT TOP RIGHT BOTTOM"},
+      {"# fine\nnote 0 1 2 3 4 5\n", "line 2: expected"},
+      {"note 1 1 2 3 4 5x\n", "line 1: expected"},
+      {"note 1 1 2 3 4 5 position\n", "line 1: \"position\" is not KEY=VALUE"},
+  };
+  for (const auto& b : bad) {
+    std::istringstream text(b.text);
+    EXPECT_FALSE(ReadTruth(text, &error)) << b.text;
+    EXPECT_EQ(error.rfind(b.error, 0), 0u) << error;
+  }
+}
+
+}  // namespace
+}  // namespace nv::recogkit
