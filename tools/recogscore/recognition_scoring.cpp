@@ -148,17 +148,18 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
     if (!bars) continue;
     // The staves of the current system line, by staff index.
     std::map<int, size_t> line;
-    int linePage = -1;
-    int32_t lastLeft = INT32_MIN;
+    CRecogRect last;
     for (const CSystem* bar : bars->GetSystems()) {
       const CMeasure* first = nullptr;
       for (int k = 0; k < bar->GetSlotCount() && !first; ++k)
         if (const CMeasure* m = bar->GetMeasure(k); m && m->IsShown() && m->GetRecogRect().HasPage()) first = m;
       if (!first) continue;
       const CRecogRect& start = first->GetRecogRect();
-      if (start.page != linePage || start.left < lastLeft) line.clear();
-      linePage = start.page;
-      lastLeft = start.left;
+      // A new line starts left of where the last bar ended, or lower down.
+      const int32_t height = start.bottom - start.top;
+      if (start.page != last.page || start.left < last.right - height / 2 || std::abs(start.top - last.top) > height)
+        line.clear();
+      last = start;
       for (int k = 0; k < bar->GetSlotCount(); ++k) {
         const CMeasure* measure = bar->GetMeasure(k);
         if (!measure || !measure->IsShown() || !measure->GetRecogRect().HasPage()) continue;

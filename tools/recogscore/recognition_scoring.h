@@ -56,8 +56,8 @@ struct TScoreReport {
 // The truth's staves in reading order (page, then staff number).
 std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth);
 // The staves of a recognised score in reading order: every shown measure
-// that recognition placed on a page, bar after bar; a bar left of the one
-// before starts a new system line.
+// that recognition placed on a page, bar after bar; a bar that starts left
+// of where the one before ended, or lower down, starts a new system line.
 std::vector<TScoreStaff> ResultStaves(CScore& score);
 
 // Pairs the staves, then the symbols of each pair.

@@ -1,0 +1,102 @@
+// The measuring chain on corpus pages: vazrender draws the page and its
+// truth, recognise reads the page, recogscore measures the result. The
+// floors are what recognition reaches today; they rise with it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nv::test::CommandResult;
+using nv::test::RunCommand;
+
+struct TFigures {
+  int truth = 0, found = 0, right = 0;
+  double precision = 0, recall = 0;
+};
+
+// The lines of recogscore's table, by class.
+std::map<std::string, TFigures> ParseTable(const std::string& output) {
+  std::map<std::string, TFigures> table;
+  std::istringstream lines(output);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string name;
+    TFigures f;
+    double f1 = 0;
+    if (words >> name >> f.truth >> f.found >> f.right >> f.precision >> f.recall >> f1) table[name] = f;
+  }
+  return table;
+}
+
+class RecognitionChain : public nv::test::ScratchDirTest {
+ protected:
+  RecognitionChain() : ScratchDirTest("recognition_chain") {}
+};
+
+TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
+  struct {
+    const char* score;
+    const char* wear;
+    int staves, notes;
+    double staffRecall, barlineRecall, barlinePrecision, noteRecall;
+  } pages[] = {
+      {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 0.0},
+      // Turned, a third of the barlines are missed today.
+      {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.0},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.score);
+    const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + page.score + ".vaz";
+    const std::string tiff = (dir_ / (std::string(page.score) + ".tif")).string();
+    const std::string truth = (dir_ / (std::string(page.score) + ".truth")).string();
+    const std::string result = (dir_ / (std::string(page.score) + "-recognised.vaz")).string();
+    const CommandResult drawn = RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" +
+                                           truth + "' " + page.wear);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
+    const CommandResult read = RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "'");
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
+    ASSERT_EQ(scored.exitCode, 0) << scored.output;
+    std::map<std::string, TFigures> table = ParseTable(scored.output);
+    ASSERT_EQ(table.count("note"), 1u) << scored.output;
+    EXPECT_EQ(table["staff"].truth, page.staves);
+    EXPECT_EQ(table["note"].truth, page.notes);
+    EXPECT_GE(table["staff"].recall, page.staffRecall) << scored.output;
+    EXPECT_GE(table["barline"].recall, page.barlineRecall) << scored.output;
+    EXPECT_GE(table["barline"].precision, page.barlinePrecision) << scored.output;
+    EXPECT_GE(table["note"].recall, page.noteRecall) << scored.output;
+  }
+}
+
+TEST_F(RecognitionChain, RecogscoreRefusesWhatItCannotRead) {
+  const std::string truth = (dir_ / "bad.truth").string();
+  ASSERT_EQ(RunCommand("printf 'note 1 1 2 3\\n' > '" + truth + "'").exitCode, 0);
+  const std::string score = std::string(NV_TEST_DATA_DIR) + "/recognition/grand-staff.vaz";
+  struct {
+    std::string args;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"", 2, "usage: recogscore TRUTH RESULT.vaz"},
+      {"'" + truth + "'", 2, "usage:"},
+      {"'" + (dir_ / "none.truth").string() + "' '" + score + "'", 1, "none.truth cannot be read"},
+      {"'" + truth + "' '" + score + "'", 1, "bad.truth: line 1: expected CLASS PAGE STAFF"},
+      {"'" + score + "' '" + score + "'", 1, "grand-staff.vaz: line 1:"},
+      {"/dev/null '" + (dir_ / "none.vaz").string() + "'", 1, "none.vaz cannot be read as a score"},
+  };
+  for (const auto& c : cases) {
+    const CommandResult r = RunCommand(std::string(NV_RECOGSCORE) + " " + c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+}  // namespace
