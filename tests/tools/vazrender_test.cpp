@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "imaging/image.h"
+#include "imaging/image_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -54,6 +56,7 @@ TEST_F(VazrenderTest, AllPagesGoIntoAFolder) {
 TEST_F(VazrenderTest, RefusesWrongArgumentsAndMissingPages) {
   const std::string file = "'" + Golden("signatures.vaz") + "'";
   const std::string out = " -o '" + (dir_ / "x.png").string() + "'";
+  const std::string tif = " -o '" + (dir_ / "x.tif").string() + "'";
   struct {
     std::string args;
     int exitCode;
@@ -66,6 +69,17 @@ TEST_F(VazrenderTest, RefusesWrongArgumentsAndMissingPages) {
       {file + " --page 7" + out, 1, "page 7 is not among the 1 pages of part 1"},
       {file + " --part 3" + out, 1, "part 3 has no pages"},
       {"'" + (dir_ / "missing.vaz").string() + "'" + out, 1, ""},
+      // Recognition pages: only as TIFF, and at a resolution.
+      {file + " --dpi 300" + out, 2, "OUT must end in .tif"},
+      {file + " --truth t.txt" + out, 2, "OUT must end in .tif"},
+      {file + " --dpi 20" + tif, 2, "--dpi takes a whole number from 50 to 1200, not \"20\""},
+      {file + " --scale 50" + tif, 2, "a .tif page is drawn at --dpi, not --scale"},
+      {file + " --rotate 90" + tif, 2, "--rotate takes degrees from -45 to 45"},
+      {file + " --degrade 2" + tif, 2, "--degrade takes a --seed"},
+      {file + " --degrade 9 --seed 1" + tif, 2, "--degrade takes a level from 0 to 3"},
+      {file + " --degrade 1 --seed -4" + tif, 2, "--seed takes a whole number"},
+      {file + " --page 7 --truth '" + (dir_ / "t.txt").string() + "'" + tif, 1,
+       "page 7 is not among the 1 pages"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.args);
@@ -74,6 +88,38 @@ TEST_F(VazrenderTest, RefusesWrongArgumentsAndMissingPages) {
     EXPECT_NE(r.output.find(test.message), std::string::npos) << r.output;
   }
   EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "x.tif"));
+  EXPECT_FALSE(fs::exists(dir_ / "t.txt"));
+}
+
+TEST_F(VazrenderTest, RecognitionPagesAreBilevelG4AtTheResolutionWithTheirTruth) {
+  const fs::path tiff = dir_ / "pages.tif", truth = dir_ / "pages.truth";
+  const std::string score = "'" + std::string(NV_SOURCE_DIR) + "/tests/data/recognition/grand-staff.vaz'";
+  for (const double degrees : {0.0, 2.0}) {
+    SCOPED_TRACE(degrees);
+    const Result r = RunVazrender(score + " --all --dpi 200 --rotate " + std::to_string(degrees) + " -o '" +
+                                  tiff.string() + "' --truth '" + truth.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    TTiffFile* file = nv::OpenTiffRead(tiff);
+    ASSERT_NE(file, nullptr);
+    int compression = 0;
+    nv::GetTiffCompression(file, &compression);
+    EXPECT_EQ(compression, 4);  // CCITT group 4
+    TImage page{};
+    ASSERT_EQ(nv::ReadTiffImage(file, &page), 0);
+    EXPECT_EQ(nv::NextTIFFImage(file), 0) << "one page";
+    nv::CloseTiff(file);
+    EXPECT_EQ(nv::GetImageBitCount(&page), 1);
+    EXPECT_EQ(nv::GetImageXDpi(&page), 200);
+    // Letter paper at 200 dpi, grown by the turn.
+    const int32_t width = nv::GetImageWidth(&page), height = nv::GetImageHeight(&page);
+    EXPECT_EQ(width > 1700, degrees != 0) << width;
+    const std::string firstLines = nv::test::ReadFileText(truth).substr(0, 200);
+    EXPECT_NE(firstLines.find("\npage 1 0 0 0 " + std::to_string(width) + " " + std::to_string(height) + " dpi=200"),
+              std::string::npos)
+        << firstLines;
+    nv::FreeImageDib(&page);
+  }
 }
 
 }  // namespace

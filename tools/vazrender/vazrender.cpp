@@ -250,21 +250,12 @@ int WriteRecognitionPages(CScore& score, const TOptions& options, int pages) {
                                 static_cast<uint32_t>(options.seed + number - 1));
     drawn.push_back(std::move(image));
   }
-  // Written beside the target and renamed, so that a failed run leaves no
-  // half-written file.
-  const std::string temporary = options.out + ".part.tif";
+  // The TIFF writer saves atomically: a failed run leaves no half-written
+  // file.
   std::vector<TImage*> images;
   for (const auto& image : drawn) images.push_back(image.get());
-  if (nv::SaveImages(temporary, images.data(), static_cast<int>(images.size()), nv::kSaveTiffG4) != 0) {
-    std::filesystem::remove(temporary);
+  if (nv::SaveImages(options.out, images.data(), static_cast<int>(images.size()), nv::kSaveTiffG4) != 0) {
     std::fprintf(stderr, "vazrender: %s cannot be written\n", options.out.c_str());
-    return kExitFailure;
-  }
-  std::error_code renameError;
-  std::filesystem::rename(temporary, options.out, renameError);
-  if (renameError) {
-    std::filesystem::remove(temporary);
-    std::fprintf(stderr, "vazrender: %s cannot be written: %s\n", options.out.c_str(), renameError.message().c_str());
     return kExitFailure;
   }
   if (!withTruth) return 0;
