@@ -1,15 +1,13 @@
 #pragma once
 // Pages of a laid-out score as a scanner hands them to recognition: each
-// page drawn through the page renderer at a resolution and turned into a
-// bilevel image, ink as set bits (the convention of staff_page.h, whose
-// AddSpecks and TurnPage apply to these pages too). Needs a
-// QGuiApplication.
-#include <QImage>
-#include <cstdint>
-
+// page drawn by the measuring kit's page drawing (tools/vazrender) at a
+// resolution and turned into a bilevel image, ink as set bits (the
+// convention of staff_page.h, whose AddSpecks and TurnPage apply to these
+// pages too). Needs a QGuiApplication; a test binary that includes this
+// links recogkit.
 #include "imaging/image.h"
-#include "imaging/image_ops.h"
 #include "model/score.h"
+#include "recognition_page.h"
 #include "render/page_renderer.h"
 
 namespace nv::test {
@@ -17,29 +15,7 @@ namespace nv::test {
 // Page `page` of part `part` at `dpi`; null when the part has no such page.
 // A pixel darker than middle gray is ink.
 inline TImagePtr DrawScorePage(CScore& score, int part, int page, int dpi = 300) {
-  render::TPageRenderRequest request;
-  request.part = part;
-  request.page = page;
-  request.scalePercent = dpi * 100.0 / render::kScreenDotsPerInch;
-  QImage drawn;
-  if (!render::RenderPage(score, request, drawn)) return nullptr;
-  const QImage gray = drawn.convertToFormat(QImage::Format_Grayscale8);
-  TImagePtr result(CreateBilevelImage(gray.height(), gray.width()));
-  SetImageXDpi(result.get(), dpi);
-  SetImageYDpi(result.get(), dpi);
-  for (int32_t y = 0; y < gray.height(); ++y) {
-    const uchar* line = gray.constScanLine(y);
-    for (int32_t x = 0; x < gray.width();) {
-      if (line[x] >= 128) {
-        ++x;
-        continue;
-      }
-      const int32_t start = x;
-      while (x < gray.width() && line[x] < 128) ++x;
-      FillImageRect(result.get(), start, y, x - start, 1, 1);
-    }
-  }
-  return result;
+  return recogkit::DrawBilevelPage(score, part, page, dpi);
 }
 
 }  // namespace nv::test
