@@ -213,7 +213,7 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
   }
   options.format = format;
   if (!options.format)
-    return refuse("OUT must end in .png, .jpg (or .jpeg) or .tif, the formats written: \"" + options.out +
+    return refuse("OUT must end in .png or .jpg (or .jpeg), or .tif for recognition pages: \"" + options.out +
                   "\"");
   return true;
 }
