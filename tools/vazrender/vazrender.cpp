@@ -8,7 +8,7 @@
 // When OUT ends in ".tif" or ".tiff" the pages are drawn as a scanner hands
 // them to recognition: bilevel, G4-compressed, every page of --all in the
 // one file; --dpi, --rotate, --degrade with --seed and --truth apply to
-// them (see Usage).
+// them (see Help).
 //
 // Exits 2 with the reason when the arguments are wrong, 1 when the file
 // cannot be read or the page does not exist or cannot be written.
@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
