@@ -257,6 +257,29 @@ int64_t DistanceTo(const CStaffLineLayout& staffLine, CPoint point) {
 }
 }  // namespace
 
+std::vector<TDisplayListItem*> CScorePageLayout::FindItemsInRect(const CRect& rect,
+                                                                uint32_t modeFlags,
+                                                                int32_t toolId) const {
+  std::vector<TDisplayListItem*> found;
+  CRect words;
+  for (const auto& line : m_lines)
+    for (const auto& staffLine : line->GetStaffLines())
+      if (staffLine->ToPositionWords(rect, words))
+        for (int32_t index : staffLine->FindItemsInRect(words, modeFlags, toolId, 0))
+          found.push_back(staffLine->GetItem(index));
+  return found;
+}
+
+std::vector<CMeasure*> CScorePageLayout::FindMeasuresInRect(const CRect& rect) const {
+  std::vector<CMeasure*> found;
+  CRect words;
+  for (const auto& line : m_lines)
+    for (const auto& staffLine : line->GetStaffLines())
+      if (staffLine->ToPositionWords(rect, words))
+        for (CMeasure* measure : staffLine->FindMeasuresInRect(words)) found.push_back(measure);
+  return found;
+}
+
 CStaffLineLayout* CScorePageLayout::FindStaffLineAt(CPoint point) const {
   for (const auto& line : m_lines)
     for (const auto& staffLine : line->GetStaffLines())

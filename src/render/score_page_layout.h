@@ -11,6 +11,7 @@
 #include "platform/geometry.h"
 #include "render/layout_painter.h"
 
+class CMeasure;
 class COperationManager;
 class CPart;
 class CStaff;
@@ -19,6 +20,7 @@ class CSystem;
 class CSystemLineLayout;
 class ILayoutEditContext;
 class ILayoutPainter;
+struct TDisplayListItem;
 
 class CScorePageLayout : public TPageFormat {
  public:
@@ -98,6 +100,14 @@ class CScorePageLayout : public TPageFormat {
   void NormalizeBarParams(COperationManager& manager);
   // The staff deleted in every line that starts at the bar or later.
   void DeleteStaffFromBar(COperationManager& manager, const CStaff* staff, int barIndex);
+  // The chunk items of every staff line that meet the rectangle (document
+  // units, y as the staff lines were last drawn) and react to the tool in
+  // the mode, line by line and staff by staff.
+  std::vector<TDisplayListItem*> FindItemsInRect(const CRect& rect, uint32_t modeFlags,
+                                                 int32_t toolId) const;
+  // The measures whose area (bar width by the staff's five lines) meets the
+  // rectangle.
+  std::vector<CMeasure*> FindMeasuresInRect(const CRect& rect) const;
   // The first staff line whose extent (as last drawn) holds the point;
   // null when none.
   CStaffLineLayout* FindStaffLineAt(CPoint point) const;
