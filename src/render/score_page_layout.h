@@ -57,6 +57,10 @@ class CScorePageLayout : public TPageFormat {
   bool AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line);
   // The page becomes as high as its bands, margins and first line.
   void FitHeightToLine();
+  // The page becomes as wide as its margins and its first line's indents
+  // and bars at their natural widths (the labels may have widened the
+  // indent), and the line is justified to it again.
+  void FitWidthToLine();
 
   // --- Arranging and drawing
   // Registers the page (the painter's y goes to the page's top edge) and
