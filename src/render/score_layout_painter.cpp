@@ -69,15 +69,22 @@ int32_t TextAdvance(const LOGFONTA& logFont, const std::string& text) {
 
 int32_t layout::MeasureStaffLabel(const CETextStyleMgr* styles, const std::string& text,
                                   bool firstLineOfPart) {
-  return TextAdvance(
-      StyledFont(StyleOf(styles, kLabelStyle), firstLineOfPart ? 1.0 : kReducedLabel, 100.0), text);
+  const LOGFONTA font =
+      StyledFont(StyleOf(styles, kLabelStyle), firstLineOfPart ? 1.0 : kReducedLabel, 100.0);
+  if (const int32_t width = TextAdvance(font, text); width > 0 || text.empty()) return width;
+  // Without fonts (a program without a display) a character counts half
+  // the font's height, so that the layout stays close to the drawn one.
+  return static_cast<int32_t>(
+      std::min<int64_t>(INT32_MAX, int64_t{std::abs(font.lfHeight)} / 2 * text.size()));
 }
 
 int32_t layout::MeasureBrace(int32_t span) {
   LOGFONTA logFont;
   logFont.SetFaceName(kSerifFace);
   logFont.lfHeight = -std::max(1, static_cast<int32_t>(std::lround(span * kBraceHeightPerSpan)));
-  return TextAdvance(logFont, "{");
+  // Without fonts the brace counts half its height.
+  const int32_t width = TextAdvance(logFont, "{");
+  return width > 0 ? width : -logFont.lfHeight / 2;
 }
 
 CScoreLayoutPainter::CScoreLayoutPainter(CSymbolPainter& symbols,

@@ -22,9 +22,10 @@ struct tagETextStyle;
 namespace layout {
 // The line-start furniture as the painter draws it, in layout units, for
 // the layout to leave room for it: a staff label in the label style (full
-// size on the part's first line, reduced on the others; 0 without fonts),
-// a brace over a span of staves (its advance, right-aligned at the staves
-// or left of a bracket) and the reach of a bracket left of the staves.
+// size on the part's first line, reduced on the others), a brace over a
+// span of staves (its advance, right-aligned at the staves or left of a
+// bracket) and the reach of a bracket left of the staves. Without fonts (a
+// program without a display) the widths are estimated from the heights.
 int32_t MeasureStaffLabel(const CETextStyleMgr* styles, const std::string& text,
                           bool firstLineOfPart);
 int32_t MeasureBrace(int32_t span);
