@@ -84,6 +84,7 @@ class ILayoutPainter {
   // --- Lines
   virtual void DrawBracket(const IStaffLine* first, const IStaffLine* last) = 0;
   virtual void DrawBrace(const IStaffLine* first, const IStaffLine* last, bool withBracket) = 0;
+  // The label ends at x, at the middle of the staff line.
   virtual void DrawStaffLabel(const IStaffLine* staffLine, const std::string& text, int32_t x,
                               bool firstLineOfPart) = 0;
   // The measure's bar on the staff line from x over the width: its staff

@@ -87,7 +87,10 @@ void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& form
       newLines.push_back(line);
     }
   }
-  if (singleLine) pages.back()->FitHeightToLine();
+  if (singleLine) {
+    pages.back()->FitWidthToLine();
+    pages.back()->FitHeightToLine();
+  }
 
   for (CStaff* staff : manager.GetStaves())
     if (staff) staff->RecalcSpanners();

@@ -26,7 +26,66 @@ constexpr uint32_t kOwnStaffPosition = 0x8000000;
 // square around it).
 constexpr int32_t kHandleHalf = 2;
 
+// Braces are the serif face's brace at 10/9 of the span they cover; labels
+// without a style use the face too.
+constexpr const char* kSerifFace = "Times New Roman";
+constexpr double kBraceHeightPerSpan = 10.0 / 9.0;
+
+const tagETextStyle* StyleOf(const CETextStyleMgr* styles, int index) {
+  return styles && index >= 0 && index < styles->GetSize() ? &styles->GetAt(index) : nullptr;
+}
+
+// A style's font at its height in layout units times the factor (times the
+// scale in percent / 100), with its colour; a plain serif face without the
+// style.
+LOGFONTA StyledFont(const tagETextStyle* style, double factor, double scale,
+                    COLORREF* colour = nullptr) {
+  LOGFONTA logFont;
+  if (style) {
+    logFont = style->font;
+    if (colour) *colour = style->color;
+  } else {
+    logFont.lfHeight = -16;
+    logFont.SetFaceName(kSerifFace);
+  }
+  const auto height = static_cast<int64_t>(std::abs(logFont.lfHeight) * kUnitsPerPoint * factor);
+  logFont.lfHeight = -std::max(1, static_cast<int32_t>(static_cast<double>(height) * scale * 0.01));
+  logFont.lfWidth = 0;
+  return logFont;
+}
+
+// The label style: the last of the standard styles.
+constexpr int kLabelStyle = CETextStyleMgr::kStandardStyleCount - 1;
+
+int32_t TextAdvance(const LOGFONTA& logFont, const std::string& text) {
+  CDC dc(static_cast<QImage*>(nullptr));
+  CFont font;
+  if (text.empty() || !font.CreateFontIndirect(&logFont)) return 0;
+  dc.SelectObject(&font);
+  return dc.GetTextExtent(text).cx;
+}
+
 }  // namespace
+
+int32_t layout::MeasureStaffLabel(const CETextStyleMgr* styles, const std::string& text,
+                                  bool firstLineOfPart) {
+  const LOGFONTA font =
+      StyledFont(StyleOf(styles, kLabelStyle), firstLineOfPart ? 1.0 : kReducedLabel, 100.0);
+  if (const int32_t width = TextAdvance(font, text); width > 0 || text.empty()) return width;
+  // Without fonts (a program without a display) a character counts half
+  // the font's height, so that the layout stays close to the drawn one.
+  return static_cast<int32_t>(
+      std::min<int64_t>(INT32_MAX, int64_t{std::abs(font.lfHeight)} / 2 * text.size()));
+}
+
+int32_t layout::MeasureBrace(int32_t span) {
+  LOGFONTA logFont;
+  logFont.SetFaceName(kSerifFace);
+  logFont.lfHeight = -std::max(1, static_cast<int32_t>(std::lround(span * kBraceHeightPerSpan)));
+  // Without fonts the brace counts half its height.
+  const int32_t width = TextAdvance(logFont, "{");
+  return width > 0 ? width : -logFont.lfHeight / 2;
+}
 
 CScoreLayoutPainter::CScoreLayoutPainter(CSymbolPainter& symbols,
                                          const CETextStyleMgr* textStyles)
@@ -53,12 +112,6 @@ int32_t CScoreLayoutPainter::PageTop() const {
 
 int32_t CScoreLayoutPainter::Scaled(int64_t length) const {
   return static_cast<int32_t>(static_cast<double>(length) * m_symbols.GetScale() * 0.01);
-}
-
-const tagETextStyle* CScoreLayoutPainter::Style(int index) const {
-  return m_pTextStyles && index >= 0 && index < m_pTextStyles->GetSize()
-             ? &m_pTextStyles->GetAt(index)
-             : nullptr;
 }
 
 // ---------------------------------------------------------------- arranging
@@ -154,18 +207,9 @@ void CScoreLayoutPainter::DrawStyledText(const std::string& text, int styleIndex
                                          uint32_t align, int32_t x, int32_t y, bool middle) {
   CDC* dc = m_symbols.GetDC();
   if (!dc || text.empty()) return;
-  LOGFONTA logFont;
   COLORREF colour = 0;
-  if (const tagETextStyle* style = Style(styleIndex)) {
-    logFont = style->font;
-    colour = style->color;
-  } else {
-    logFont.lfHeight = -16;
-    logFont.SetFaceName("Times New Roman");
-  }
-  const double height = std::abs(logFont.lfHeight) * kUnitsPerPoint * factor;
-  logFont.lfHeight = -std::max(1, Scaled(static_cast<int64_t>(height)));
-  logFont.lfWidth = 0;
+  const LOGFONTA logFont =
+      StyledFont(StyleOf(m_pTextStyles, styleIndex), factor, m_symbols.GetScale(), &colour);
   CFont font;
   if (!font.CreateFontIndirect(&logFont)) return;
   CFont* previousFont = dc->SelectObject(&font);
@@ -225,7 +269,7 @@ bool CScoreLayoutPainter::StaffExtent(const IStaffLine* staffLine, int32_t& top,
 }
 
 int32_t CScoreLayoutPainter::GetBracketUnit() const {
-  return std::max(1, static_cast<int32_t>(m_symbols.GetScale() * 2.74));
+  return std::max(1, static_cast<int32_t>(m_symbols.GetScale() * layout::kBracketUnitPerScale));
 }
 
 void CScoreLayoutPainter::DrawBracket(int32_t x, int32_t top, int32_t bottom) {
@@ -251,8 +295,8 @@ void CScoreLayoutPainter::DrawBrace(int32_t x, int32_t top, int32_t bottom) {
   CDC* dc = m_symbols.GetDC();
   if (!dc || bottom <= top) return;
   LOGFONTA logFont;
-  logFont.SetFaceName("Times New Roman");
-  logFont.lfHeight = -static_cast<int32_t>(std::lround((bottom - top) * 10.0 / 9.0));
+  logFont.SetFaceName(kSerifFace);
+  logFont.lfHeight = -static_cast<int32_t>(std::lround((bottom - top) * kBraceHeightPerSpan));
   logFont.lfWidth = static_cast<int32_t>(m_symbols.GetScale() * 15.24);
   CFont font;
   if (!font.CreateFontIndirect(&logFont)) return;
@@ -298,9 +342,8 @@ void CScoreLayoutPainter::DrawStaffLabel(const IStaffLine* staffLine, const std:
                                          int32_t x, bool firstLineOfPart) {
   int32_t top = 0, bottom = 0;
   if (!StaffExtent(staffLine, top, bottom)) return;
-  // The block's middle on the staff's middle.
-  DrawStyledText(text, CETextStyleMgr::kStandardStyleCount - 1,
-                 firstLineOfPart ? 1.0 : kReducedLabel, TA_LEFT | TA_TOP,
+  // The block's middle on the staff's middle, its right end at x.
+  DrawStyledText(text, kLabelStyle, firstLineOfPart ? 1.0 : kReducedLabel, TA_RIGHT | TA_TOP,
                  Scaled(int64_t{PageLeft()} + x), (top + bottom) / 2, true);
 }
 

@@ -19,6 +19,20 @@ class CETextStyleMgr;
 class CSymbolPainter;
 struct tagETextStyle;
 
+namespace layout {
+// The line-start furniture as the painter draws it, in layout units, for
+// the layout to leave room for it: a staff label in the label style (full
+// size on the part's first line, reduced on the others), a brace over a
+// span of staves (its advance, right-aligned at the staves or left of a
+// bracket) and the reach of a bracket left of the staves. Without fonts (a
+// program without a display) the widths are estimated from the heights.
+int32_t MeasureStaffLabel(const CETextStyleMgr* styles, const std::string& text,
+                          bool firstLineOfPart);
+int32_t MeasureBrace(int32_t span);
+inline constexpr double kBracketUnitPerScale = 2.74;
+inline constexpr int32_t kBracketReach = static_cast<int32_t>(4 * kBracketUnitPerScale * 100);
+}  // namespace layout
+
 class CScoreLayoutPainter : public ILayoutPainter {
  public:
   // The text styles (title, composer, part names) may be null and must
@@ -85,7 +99,6 @@ class CScoreLayoutPainter : public ILayoutPainter {
   // factor), placed by the alignment; with middle, y is the text's middle.
   void DrawStyledText(const std::string& text, int styleIndex, double factor, uint32_t align,
                       int32_t x, int32_t y, bool middle);
-  const tagETextStyle* Style(int index) const;
 
   CSymbolPainter& m_symbols;
   const CETextStyleMgr* m_pTextStyles;

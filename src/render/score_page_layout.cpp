@@ -44,8 +44,9 @@ CScorePageLayout::CScorePageLayout(const TPageFormat& format, int32_t pageIndex,
 CScorePageLayout::~CScorePageLayout() = default;
 
 bool CScorePageLayout::AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line) {
-  line->SetLineWidth(width - rightMargin - leftMargin);
+  // The staff lines first: their labels may widen the line's indent.
   line->BuildStaffLines();
+  line->SetLineWidth(width - rightMargin - leftMargin);
   const int32_t room = height - bottomMargin - topMargin;
   // Summed wide: the line heights come from the file's spaces.
   if (!m_lines.empty() &&
@@ -70,6 +71,16 @@ void CScorePageLayout::FitHeightToLine() {
                                                         bottomMargin + topMargin +
                                                         m_lines.front()->GetHeight(),
                                                     INT32_MIN, INT32_MAX));
+}
+
+void CScorePageLayout::FitWidthToLine() {
+  if (m_lines.empty()) return;
+  CSystemLineLayout& line = *m_lines.front();
+  // Summed wide: the widths come from the file.
+  int64_t wanted = int64_t{leftMargin} + rightMargin + line.GetLeftIndent() + line.GetRightIndent();
+  for (const TBarEntry& entry : line.GetBarEntries()) wanted += entry.bar->GetStoredWidth();
+  width = static_cast<int32_t>(std::clamp<int64_t>(wanted, width, INT32_MAX));
+  line.SetLineWidth(GetPrintableWidth());
 }
 
 // ---------------------------------------------------------------- drawing
@@ -256,6 +267,29 @@ int64_t DistanceTo(const CStaffLineLayout& staffLine, CPoint point) {
   return dx * dx + dy * dy;
 }
 }  // namespace
+
+std::vector<TDisplayListItem*> CScorePageLayout::FindItemsInRect(const CRect& rect,
+                                                                uint32_t modeFlags,
+                                                                int32_t toolId) const {
+  std::vector<TDisplayListItem*> found;
+  CRect words;
+  for (const auto& line : m_lines)
+    for (const auto& staffLine : line->GetStaffLines())
+      if (staffLine->ToPositionWords(rect, words))
+        for (int32_t index : staffLine->FindItemsInRect(words, modeFlags, toolId, 0))
+          found.push_back(staffLine->GetItem(index));
+  return found;
+}
+
+std::vector<CMeasure*> CScorePageLayout::FindMeasuresInRect(const CRect& rect) const {
+  std::vector<CMeasure*> found;
+  CRect words;
+  for (const auto& line : m_lines)
+    for (const auto& staffLine : line->GetStaffLines())
+      if (staffLine->ToPositionWords(rect, words))
+        for (CMeasure* measure : staffLine->FindMeasuresInRect(words)) found.push_back(measure);
+  return found;
+}
 
 CStaffLineLayout* CScorePageLayout::FindStaffLineAt(CPoint point) const {
   for (const auto& line : m_lines)

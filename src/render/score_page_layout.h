@@ -11,6 +11,7 @@
 #include "platform/geometry.h"
 #include "render/layout_painter.h"
 
+class CMeasure;
 class COperationManager;
 class CPart;
 class CStaff;
@@ -19,6 +20,7 @@ class CSystem;
 class CSystemLineLayout;
 class ILayoutEditContext;
 class ILayoutPainter;
+struct TDisplayListItem;
 
 class CScorePageLayout : public TPageFormat {
  public:
@@ -55,6 +57,10 @@ class CScorePageLayout : public TPageFormat {
   bool AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line);
   // The page becomes as high as its bands, margins and first line.
   void FitHeightToLine();
+  // The page becomes as wide as its margins and its first line's indents
+  // and bars at their natural widths (the labels may have widened the
+  // indent), and the line is justified to it again.
+  void FitWidthToLine();
 
   // --- Arranging and drawing
   // Registers the page (the painter's y goes to the page's top edge) and
@@ -98,6 +104,14 @@ class CScorePageLayout : public TPageFormat {
   void NormalizeBarParams(COperationManager& manager);
   // The staff deleted in every line that starts at the bar or later.
   void DeleteStaffFromBar(COperationManager& manager, const CStaff* staff, int barIndex);
+  // The chunk items of every staff line that meet the rectangle (document
+  // units, y as the staff lines were last drawn) and react to the tool in
+  // the mode, line by line and staff by staff.
+  std::vector<TDisplayListItem*> FindItemsInRect(const CRect& rect, uint32_t modeFlags,
+                                                 int32_t toolId) const;
+  // The measures whose area (bar width by the staff's five lines) meets the
+  // rectangle.
+  std::vector<CMeasure*> FindMeasuresInRect(const CRect& rect) const;
   // The first staff line whose extent (as last drawn) holds the point;
   // null when none.
   CStaffLineLayout* FindStaffLineAt(CPoint point) const;

@@ -504,6 +504,18 @@ std::vector<CMeasure*> CStaffLineLayout::FindMeasuresInRect(const CRect& rect) c
   return found;
 }
 
+bool CStaffLineLayout::ToPositionWords(const CRect& rect, CRect& words) const {
+  const int64_t height = int64_t{m_bottom} - m_top;
+  if (height <= 0) return false;
+  // The staff's four spaces span the words of its bottom to its top line.
+  const auto word = [&](int32_t y) {
+    const int64_t up = (int64_t{m_bottom} - y) * (kStaffTopWord - kStaffBottomWord) / height;
+    return static_cast<int32_t>(std::clamp<int64_t>(kStaffBottomWord + up, INT32_MIN, INT32_MAX));
+  };
+  words = CRect(rect.left, word(rect.top), rect.right, word(rect.bottom));
+  return true;
+}
+
 int32_t CStaffLineLayout::FindHandleAt(CPoint devicePoint) const {
   for (int32_t index : m_handles)
     if (layout::IsHandleAt(*m_pools.handles.Get(index), devicePoint)) return index;

@@ -127,6 +127,9 @@ class CStaffLineLayout : public IStaffLine {
   // The measures whose area (bar width by the staff's five lines) meets the
   // rectangle.
   std::vector<CMeasure*> FindMeasuresInRect(const CRect& rect) const;
+  // The rectangle with its y (document units) turned into position words
+  // on this staff as last drawn; false before the staff was drawn.
+  bool ToPositionWords(const CRect& rect, CRect& words) const;
   // The first handle within 4 pixels of the device point; -1 when none.
   int32_t FindHandleAt(CPoint devicePoint) const;
   int32_t FindHandleByKey(ObjectId chunkId, int32_t value, int32_t kind) const;

@@ -8,6 +8,7 @@
 #include "history/option_ids.h"
 #include "model/measure.h"
 #include "model/part.h"
+#include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
@@ -24,6 +25,7 @@
 #include "render/layout_edit_context.h"
 #include "render/layout_options.h"
 #include "render/layout_painter.h"
+#include "render/score_layout_painter.h"
 #include "render/score_page_layout.h"
 #include "render/staff_line_layout.h"
 
@@ -36,10 +38,12 @@ int32_t ClefColumnWidth(const CStaffLineLayout& staffLine) {
   return CClefChunk::GetWidth(unit, true) + unit / 2;
 }
 
-// What the events at a bar's first position hang left of it: accidentals
-// (each as wide as a head, right-aligned at its column), and grace notes
-// with half a space before them. The bar's content starts that much after
-// the signatures, so neither meets the barline or a sign.
+// What the events at a bar's first position need left of it: accidentals
+// (each as wide as a head, right-aligned at its column), grace notes with
+// half a space before them, and for other events the two head widths the
+// spacing of a bar leaves before its first event, which a bar never spaced
+// lacks. The bar's content starts that much after the signatures, so none
+// meets the barline or a sign.
 int32_t LeadingRoom(const CMeasure& measure, int32_t unit) {
   int32_t room = 0;
   std::vector<CNoteChunk*> heads;
@@ -53,7 +57,7 @@ int32_t LeadingRoom(const CMeasure& measure, int32_t unit) {
     for (const CNoteChunk* note : heads)
       if (note->GetAccidental() != 0)
         hanging = std::max(hanging, head - head * note->GetAccidentalOffset() / 4);
-    room = std::max(room, ve->IsGrace() ? unit / 2 + hanging : hanging);
+    room = std::max(room, ve->IsGrace() ? unit / 2 + hanging : 2 * head + hanging);
   }
   return room;
 }
@@ -162,6 +166,67 @@ void CSystemLineLayout::BuildStaffLines() {
   }
   m_height = 0;
   SetStaffConnections();
+  FitIndentToLabels();
+}
+
+void CSystemLineLayout::FitIndentToLabels() {
+  const CSystem* first = GetFirstBar();
+  if (!first) return;
+  m_leftIndent = first->GetParam(CSystem::kParamLeftIndent);
+  // The page is not known yet: the part's first line starts with its first
+  // bar.
+  const bool partStart = first->GetIndex() == 0;
+  const CScore* score = first->GetScore();
+  const int32_t names = layout::GetDocumentOption(score, nv::opt::kPartNames, kNamesOnly);
+  bool labelled = false;
+  int32_t widest = 0;
+  for (const auto& staffLine : m_staffLines) {
+    const std::string label = GetStaffLabel(*staffLine, names, partStart);
+    if (label.empty()) continue;
+    labelled = true;
+    widest = std::max(widest, layout::MeasureStaffLabel(score ? &score->GetTextStyles() : nullptr,
+                                                        label, partStart));
+  }
+  if (!labelled) return;
+  const int64_t needed =
+      int64_t{std::max(0, m_labelX)} + widest + GetLargestStaffSpace() + GetGroupMarkReach();
+  m_leftIndent = static_cast<int32_t>(std::clamp<int64_t>(needed, m_leftIndent, INT32_MAX));
+}
+
+int32_t CSystemLineLayout::GetSpan(size_t first, size_t last) const {
+  int64_t span = 0;
+  for (size_t k = first; k <= last && k < m_staffLines.size(); ++k) {
+    span += m_staffLines[k]->GetStaffHeight();
+    if (k < last && k + 1 < m_staffLines.size())
+      span += int64_t{m_staffLines[k]->GetSpaceBelow()} + m_staffLines[k + 1]->GetSpaceAbove();
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(span, 0, INT32_MAX));
+}
+
+int32_t CSystemLineLayout::GetGroupMarkReach() const {
+  // The groups open and close as Draw finds them.
+  int32_t reach = 0;
+  size_t braceOpen = m_staffLines.size();
+  bool braceHasBracket = false;
+  for (size_t k = 0; k < m_staffLines.size(); ++k) {
+    const int32_t flags = m_staffLines[k]->GetGroupFlags();
+    if (flags & kBracketBits) reach = std::max(reach, layout::kBracketReach);
+    if (flags & (kBraceGroup * kGroupFirst)) {
+      braceOpen = k;
+      braceHasBracket = false;
+    }
+    if (braceOpen < m_staffLines.size() && (flags & kBracketBits)) braceHasBracket = true;
+    if (braceOpen < m_staffLines.size() && (flags & (kBraceGroup * kGroupLast))) {
+      reach = std::max(reach, (braceHasBracket ? layout::kBracketReach : 0) +
+                                  layout::MeasureBrace(GetSpan(braceOpen, k)));
+      braceOpen = m_staffLines.size();
+    }
+  }
+  return reach;
+}
+
+int32_t CSystemLineLayout::GetLabelEnd() const {
+  return m_leftIndent - GetGroupMarkReach() - GetLargestStaffSpace();
 }
 
 void CSystemLineLayout::SetStaffConnections() {
@@ -426,9 +491,14 @@ void CSystemLineLayout::Arrange(ILayoutPainter& painter) {
 
 std::string CSystemLineLayout::GetStaffLabel(const CStaffLineLayout& staffLine,
                                              int32_t option) const {
+  return GetStaffLabel(staffLine, option, IsFirstLineOfPart());
+}
+
+std::string CSystemLineLayout::GetStaffLabel(const CStaffLineLayout& staffLine, int32_t option,
+                                             bool firstLineOfPart) const {
   const CStaff* staff = staffLine.GetStaff();
   if (!staff || !staff->IsNormal()) return {};
-  if (IsFirstLineOfPart())
+  if (firstLineOfPart)
     return option == kNamesAndShort || option == kNamesOnly || option == kPartNumbers
                ? staff->GetDisplayName()
                : std::string();
@@ -469,7 +539,7 @@ void CSystemLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* 
   const CSystem* first = GetFirstBar();
   const CScore* score = first ? first->GetScore() : nullptr;
   const int32_t names = layout::GetDocumentOption(score, nv::opt::kPartNames, kNamesOnly);
-  const int32_t labelX = (m_pPage ? m_pPage->leftMargin : 0) + m_labelX;
+  const int32_t labelX = (m_pPage ? m_pPage->leftMargin : 0) + GetLabelEnd();
   for (const auto& staffLine : m_staffLines)
     if (std::string label = GetStaffLabel(*staffLine, names); !label.empty())
       painter.DrawStaffLabel(staffLine.get(), label, labelX, IsFirstLineOfPart());

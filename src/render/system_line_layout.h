@@ -92,9 +92,16 @@ class CSystemLineLayout {
   CSystem* GetLastBar() const;
   int32_t GetBarsWidth() const { return m_barsWidth; }
   int32_t GetContentWidth() const { return m_contentWidth; }
+  // The stored indent of the first bar, or more where the staff labels
+  // need it (BuildStaffLines).
   int32_t GetLeftIndent() const { return m_leftIndent; }
   int32_t GetRightIndent() const { return m_rightIndent; }
   int32_t GetLabelX() const { return m_labelX; }
+  // Where the staff labels end, from the page's left margin: one staff
+  // space left of the brackets and braces before the staves.
+  int32_t GetLabelEnd() const;
+  // How far the brackets and braces reach left of the staves.
+  int32_t GetGroupMarkReach() const;
   int32_t GetLineMargin() const { return m_lineMargin; }
   int32_t GetSpaceAbove() const { return m_spaceAbove; }
   const std::vector<bool>& GetShownStaves() const { return m_shownStaves; }
@@ -164,6 +171,15 @@ class CSystemLineLayout {
   std::vector<CMeasure*> MeasuresOf(int staffIndex, bool toEnd) const;
   void SetBarParam(COperationManager& manager, int param, int32_t value, bool toEnd);
   void SetStaffConnections();
+  // The labels stand in a column left of the staves and their marks that
+  // starts no further left than the stored label x (nor left of the
+  // margin): the indent grows to hold it.
+  void FitIndentToLabels();
+  std::string GetStaffLabel(const CStaffLineLayout& staffLine, int32_t option,
+                            bool firstLineOfPart) const;
+  // From the top line of the first staff line to the bottom line of the
+  // last, as the lines are stacked.
+  int32_t GetSpan(size_t first, size_t last) const;
   int32_t GetLargestStaffSpace() const;
   void ReleaseStaffMap();
   void BuildStaffMap();

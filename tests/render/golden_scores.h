@@ -66,6 +66,15 @@ inline void Beam(COperationManager& op, CStaff& staff, std::initializer_list<CSt
   for (CStemChunk* stem : stems) beam->AddStem(stem);
 }
 
+// Spaces every bar of the part as the editor does after an edit: the bars
+// first learn their laid-out widths and staff sizes from a layout.
+inline void SpaceBarsAsLaidOut(CPart& part, COperationManager& op) {
+  if (!nv::GetPartLayouter()) layout::InstallPageLayout();
+  part.LayoutPages(false);
+  part.SpaceAllBars(op);
+  part.LayoutPages(false);
+}
+
 // Title "Golden grand staff", composer "N. N."; two staves in a brace over
 // four bars in G major, 4/4.
 inline void BuildGrandStaffScore(CScore& score, COperationManager& op) {
@@ -122,15 +131,10 @@ inline void BuildGrandStaffScore(CScore& score, COperationManager& op) {
   AddChord(op, measure(2, 1), 0, 0, kHalfCode, {{2}});
   AddChord(op, measure(2, 1), 2 * kQuarter, 0, kHalfCode, {{0}});
   AddChord(op, measure(3, 1), 0, 0, kHalfCode, {{-2}, {2}});
-  (void)a;
   (void)c;
   (void)phrase;
 
-  // Dynamics: mf under the first bar, a crescendo hairpin over bar 3.
-  auto* dynamic = new CDynaSymbolChunk(op.NewObjectId(), 7);
-  dynamic->SetPosition(0);
-  dynamic->SetPositionWord(0x87ff800);
-  dynamic->AttachToMeasure(&measure(0, 0));
+  // A crescendo hairpin over bar 3.
   CreateHairpinWithUndo(op, &measure(2, 0), 0, &measure(2, 0), 3 * kQuarter,
                         CDynamicsChunkData::kCrescendo);
 
@@ -146,6 +150,13 @@ inline void BuildGrandStaffScore(CScore& score, COperationManager& op) {
   chord->SetChord(data);
   chord->SetPosition(0);
   chord->AttachToMeasure(&measure(3, 0));
+  SpaceBarsAsLaidOut(*part, op);
+
+  // mf under the first chord, where the spacing put it.
+  auto* dynamic = new CDynaSymbolChunk(op.NewObjectId(), 7);
+  dynamic->SetPosition(a->GetVe()->GetPosition());
+  dynamic->SetPositionWord(0x87ff800);
+  dynamic->AttachToMeasure(&measure(0, 0));
 }
 
 // One staff over bars that show every clef, then every key signature, then
@@ -180,15 +191,6 @@ inline void BuildSignaturesScore(CScore& score, COperationManager& op) {
   }
   for (int i = 0; i < kTimeCount; ++i)
     m.GetSystem(1 + kKeys + i)->ChangeTimeSignature(op, kTimes[i].numerator, kTimes[i].denominator);
-}
-
-// Spaces every bar of the part as the editor does after an edit: the bars
-// first learn their laid-out widths and staff sizes from a layout.
-inline void SpaceBarsAsLaidOut(CPart& part, COperationManager& op) {
-  if (!nv::GetPartLayouter()) layout::InstallPageLayout();
-  part.LayoutPages(false);
-  part.SpaceAllBars(op);
-  part.LayoutPages(false);
 }
 
 // Where signs meet the notes at a bar's start: a bar that changes clef, key

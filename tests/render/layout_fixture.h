@@ -118,8 +118,9 @@ class CRecordingLayoutPainter : public ILayoutPainter {
   void DrawBrace(const IStaffLine* first, const IStaffLine* last, bool withBracket) override {
     calls.push_back("brace " + Name(first) + "-" + Name(last) + (withBracket ? " +" : ""));
   }
-  void DrawStaffLabel(const IStaffLine*, const std::string& text, int32_t, bool) override {
+  void DrawStaffLabel(const IStaffLine*, const std::string& text, int32_t x, bool) override {
     calls.push_back("label " + text);
+    labelEnds.push_back(x);
   }
   void DrawStaffLines(const IStaffLine*, const CMeasure*, int32_t, int32_t, uint32_t, bool,
                       bool) override {}
@@ -167,6 +168,7 @@ class CRecordingLayoutPainter : public ILayoutPainter {
   CRecordingPainter symbols;
   std::map<const IStaffLine*, std::pair<int32_t, int32_t>> rows;
   std::vector<std::string> calls;
+  std::vector<int32_t> labelEnds;  // the x of every label drawn
   int32_t y = 0;
   int32_t originX = 0;
 };

@@ -96,7 +96,10 @@ TEST_F(LayoutTest, SingleLineModeFitsThePageToTheBarsAndItsLine) {
   CPart* part = MakePart(1, {10000, 20000, 30000});
   score().SetViewMode(CScore::kLongView);
   const CScorePageLayout& page = *Pages(*part).front();
-  EXPECT_EQ(page.width, 4572 + 4572 + 60000);
+  // The staff label widens the line's indent: the page grows with it.
+  const int32_t indent = page.GetLines().front()->GetLeftIndent();
+  EXPECT_GT(indent, 0);
+  EXPECT_EQ(page.width, 4572 + 4572 + indent + 60000);
   EXPECT_EQ(page.height, 4572 + 4572 + 7008);
   // The bars keep their natural widths on the line.
   EXPECT_EQ(part->GetSystemManager()->GetSystem(2)->GetCurrentWidth(), 30000);

@@ -3,8 +3,10 @@
 // labels, the staff map and the merge check.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <algorithm>
 
+#include "golden_scores.h"
 #include "history/option_ids.h"
 #include "layout_fixture.h"
 #include "notation/barline_chunk.h"
@@ -13,6 +15,9 @@
 #include "notation/time_signature_chunk.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "render/score_layout_painter.h"
+#include "support/note_builder.h"
+#include "support/qt_app.h"
 
 namespace {
 
@@ -32,6 +37,8 @@ TEST_F(SystemLine, JustifiesBarsInProportionToTheirNaturalWidths) {
   struct Case {
     int32_t leftIndent, rightIndent, available;
   };
+  // Without staff labels the stored indents hold.
+  doc.SetPrefInt(nv::opt::kPartNames, 3);
   for (const Case& c : {Case{0, 0, 6000}, Case{1000, 500, 7500}}) {
     CPart* part = MakePart(1, {1000, 3000});
     part->GetSystemManager()->GetSystem(0)->SetParam(CSystem::kParamLeftIndent, c.leftIndent);
@@ -290,6 +297,129 @@ TEST_F(SystemLine, MergingNeedsAsManyBarsOnTheNeighbouringLine) {
   EXPECT_EQ(nv::LoadResString(IDS_MERGE_BARLINES_UNEQUAL),
             "Numbers of barlines in systems aren't equal or there are no barlines. \n"
             "Please check barlines before merging.");
+}
+
+// Staff labels of files whose first bar leaves them no room (indent and
+// label x at 0) or some: drawn with real fonts, every label ends left of
+// its staff and of the bracket or brace before it, and starts inside the
+// margin no further left than the stored label x.
+class StaffLabels : public SystemLine {
+ public:
+  StaffLabels() { nv::test::QtApp<QGuiApplication>(); }
+};
+
+TEST_F(StaffLabels, EndLeftOfTheStavesAndTheirMarksWhateverTheStoredIndent) {
+  enum Group { kNone, kBracket, kBrace, kBraceWithBracket };
+  struct Case {
+    const char* name;
+    int32_t indent, labelX;
+    Group group;
+    int option;  // names on the first line, short names on the others
+  };
+  const Case cases[] = {
+      {"no room, no group", 0, 0, kNone, 1},
+      {"no room, a bracket", 0, 0, kBracket, 1},
+      {"no room, a brace", 0, 0, kBrace, 1},
+      {"no room, a brace and a bracket", 0, 0, kBraceWithBracket, 1},
+      {"label x past the indent", 2000, 6000, kBrace, 1},
+      {"a wide indent", 30000, 0, kBrace, 1},
+      {"short names on the later lines", 0, 0, kBrace, 0},
+  };
+  const int32_t margin = 4572;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.SetPrefInt(nv::opt::kPartNames, c.option);
+    CPart* part = MakePart(2, std::vector<int32_t>(4, 30000));
+    CSystemManager& m = *part->GetSystemManager();
+    m.GetStaff(0)->SetName("Flute");
+    m.GetStaff(0)->SetShortName("Fl.");
+    m.GetStaff(1)->SetName("Contrabassoon");
+    m.GetStaff(1)->SetShortName("Cbsn.");
+    const auto mark = [&](int32_t group) {
+      m.GetStaff(0)->SetBracketing(m.GetStaff(0)->GetBracketing() | group |
+                                   group * CSystemLineLayout::kGroupFirst);
+      m.GetStaff(1)->SetBracketing(m.GetStaff(1)->GetBracketing() | group |
+                                   group * CSystemLineLayout::kGroupLast);
+    };
+    if (c.group == kBracket || c.group == kBraceWithBracket) mark(CSystemLineLayout::kBracketGroup);
+    if (c.group == kBrace || c.group == kBraceWithBracket) mark(CSystemLineLayout::kBraceGroup);
+    for (int bar = 0; bar < 4; ++bar)
+      m.GetSystem(bar)->SetParam(CSystem::kParamLeftIndent, c.indent);
+    m.GetSystem(0)->SetParam(CSystem::kParamVerticalOffset, c.labelX);
+    score().RelayoutParts(part);
+    const auto& lines = Pages(*part)[0]->GetLines();
+    ASSERT_GE(lines.size(), 2u);
+    for (size_t l = 0; l < 2; ++l) {
+      const CSystemLineLayout& line = *lines[l];
+      const bool first = l == 0;
+      nv::test::CRecordingLayoutPainter painter;
+      lines[l]->Arrange(painter);
+      lines[l]->Draw(painter, nullptr, nullptr);
+      const std::vector<std::string> labels = painter.Calls("label");
+      ASSERT_EQ(labels.size(), first || c.option == 0 ? 2u : 0u);
+      EXPECT_GE(line.GetLeftIndent(), c.indent) << "the stored indent stays the least";
+      // The marks as the painter draws them: the bracket's hooks reach
+      // four units left of the staves, a brace (right of them with both)
+      // spans from the upper staff's top line to the lower's bottom line.
+      int32_t marks = c.group == kNone ? 0 : layout::kBracketReach;
+      if (c.group == kBrace || c.group == kBraceWithBracket) {
+        int32_t top = 0, bottom = 0, space = 0;
+        ASSERT_TRUE(painter.GetStaffRow(line.GetStaffLines()[0].get(), top, space));
+        ASSERT_TRUE(painter.GetStaffRow(line.GetStaffLines()[1].get(), bottom, space));
+        marks = (c.group == kBraceWithBracket ? layout::kBracketReach : 0) +
+                layout::MeasureBrace(bottom + 4 * space - top);
+      }
+      const int32_t staves = margin + line.GetLeftIndent();
+      for (size_t i = 0; i < labels.size(); ++i) {
+        const std::string text = labels[i].substr(std::string("label ").size());
+        const int32_t width = layout::MeasureStaffLabel(&score().GetTextStyles(), text, first);
+        EXPECT_GT(width, 0) << text;
+        EXPECT_LT(painter.labelEnds[i], staves - marks) << text << " meets the marks";
+        EXPECT_GE(painter.labelEnds[i] - width, margin + c.labelX) << text << " leaves the page";
+      }
+    }
+    if (c.indent >= 30000) EXPECT_EQ(lines[0]->GetLeftIndent(), c.indent);
+  }
+}
+
+// A bar's first event stands two head widths after the time signature,
+// whether the bar was spaced (the spacing moved the event) or not (the
+// event at the bar's first position), with or without an accidental, and
+// never twice that far.
+TEST_F(SystemLine, TheFirstEventKeepsItsRoomAfterTheTimeSignature) {
+  struct Case {
+    const char* name;
+    bool spaced;
+    uint8_t accidental;
+  };
+  const Case cases[] = {{"unspaced", false, 0},
+                        {"unspaced with a sharp", false, 0x80},
+                        {"spaced", true, 0},
+                        {"spaced with a sharp", true, 0x80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPart* part = MakePart(1, {12000, 12000});
+    CSystemManager& m = *part->GetSystemManager();
+    CMeasure& measure = *m.GetSystem(0)->GetMeasure(0);
+    nv::test::AddClef(measure, 0, CClefChunk::kTreble);
+    m.GetSystem(0)->ChangeTimeSignature(direct, 4, 4);
+    CStemChunk* first = nv::test::AddChord(direct, measure, 0, 0, 4, {{3, c.accidental}});
+    nv::test::AddChord(direct, measure, 0x4000, 0, 3, {{4}});
+    measure.ComputeTiming(false);
+    if (c.spaced) nv::test::SpaceBarsAsLaidOut(*part, direct);
+    score().RelayoutParts(part);
+    CScorePageLayout& page = *Pages(*part)[0];
+    page.LayoutSystemLines();
+    const CSystemLineLayout& line = *page.GetLines()[0];
+    const CStaffLineLayout& staffLine = *line.GetStaffLines()[0];
+    const int32_t index = staffLine.IndexOfVerticalEventItem(first->GetVe());
+    ASSERT_GE(index, 0);
+    const int32_t head = staffLine.GetStaffSpace() * 9 / 8;
+    const int32_t room =
+        staffLine.GetItem(index)->value - (measure.GetX() + line.GetBarEntry(0)->timeEnd);
+    EXPECT_GE(room, 2 * head - 2);
+    EXPECT_LT(room, 4 * head);
+  }
 }
 
 }  // namespace
