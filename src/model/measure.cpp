@@ -67,6 +67,16 @@ bool CMeasure::IsInEarlierBar(const CMeasure* a, const CMeasure* b) {
   return barA < barB;
 }
 
+void CMeasure::InsertInBarOrder(std::vector<CMeasure*>& list, CMeasure* measure) {
+  if (list.empty() || !IsInEarlierBar(measure, list.back())) {
+    list.push_back(measure);
+    return;
+  }
+  if (!std::is_sorted(list.begin(), list.end(), IsInEarlierBar))
+    std::stable_sort(list.begin(), list.end(), IsInEarlierBar);
+  list.insert(std::upper_bound(list.begin(), list.end(), measure, IsInEarlierBar), measure);
+}
+
 CMeasure::~CMeasure() {
   // The document may be going too: the signs forget the measure without
   // telling anybody else.
