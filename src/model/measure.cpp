@@ -860,10 +860,9 @@ void CMeasure::Link(CScoreObject* target) {
 
 void CMeasure::RepairAfterLink(CLoadClaims& claimed) {
   // A chunk belongs to the measure its own record names, once.
-  std::vector<CMeasureChunk*> chunks;
-  for (CMeasureChunk* chunk : m_chunks)
-    if (chunk->GetMeasure() == this && claimed.Claim(chunk)) chunks.push_back(chunk);
-  m_chunks = std::move(chunks);
+  std::erase_if(m_chunks, [&](CMeasureChunk* chunk) {
+    return chunk->GetMeasure() != this || !claimed.Claim(chunk);
+  });
   SortChunks();
   std::unordered_set<ObjectId>().swap(m_unlinkedChunkIds);
   // Events settle their voices, stems their note heads, the same way.
