@@ -67,6 +67,16 @@ bool CMeasure::IsInEarlierBar(const CMeasure* a, const CMeasure* b) {
   return barA < barB;
 }
 
+void CMeasure::InsertInBarOrder(std::vector<CMeasure*>& list, CMeasure* measure) {
+  if (list.empty() || !IsInEarlierBar(measure, list.back())) {
+    list.push_back(measure);
+    return;
+  }
+  if (!std::is_sorted(list.begin(), list.end(), IsInEarlierBar))
+    std::stable_sort(list.begin(), list.end(), IsInEarlierBar);
+  list.insert(std::upper_bound(list.begin(), list.end(), measure, IsInEarlierBar), measure);
+}
+
 CMeasure::~CMeasure() {
   // The document may be going too: the signs forget the measure without
   // telling anybody else.
@@ -850,10 +860,9 @@ void CMeasure::Link(CScoreObject* target) {
 
 void CMeasure::RepairAfterLink(CLoadClaims& claimed) {
   // A chunk belongs to the measure its own record names, once.
-  std::vector<CMeasureChunk*> chunks;
-  for (CMeasureChunk* chunk : m_chunks)
-    if (chunk->GetMeasure() == this && claimed.Claim(chunk)) chunks.push_back(chunk);
-  m_chunks = std::move(chunks);
+  std::erase_if(m_chunks, [&](CMeasureChunk* chunk) {
+    return chunk->GetMeasure() != this || !claimed.Claim(chunk);
+  });
   SortChunks();
   std::unordered_set<ObjectId>().swap(m_unlinkedChunkIds);
   // Events settle their voices, stems their note heads, the same way.

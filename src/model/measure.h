@@ -51,6 +51,10 @@ class CMeasure : public CScoreObject {
   explicit CMeasure(ObjectId id);
   // Bar order of two measures, for the lists the signs keep.
   static bool IsInEarlierBar(const CMeasure* a, const CMeasure* b);
+  // Lists of measures that signs keep stay in bar order: a measure goes in
+  // after those of its bar and earlier bars, as a stable sort would put it,
+  // and a measure of a later bar than the last is appended without a search.
+  static void InsertInBarOrder(std::vector<CMeasure*>& list, CMeasure* measure);
   // Deletes the chunks; the clefs and the key signature in effect forget the
   // measure (a key signature left without measures deletes itself).
   ~CMeasure() override;

@@ -281,7 +281,7 @@ CSystem* CSystemManager::InsertSystem(ObjectId barId, ObjectId barlineId, int in
     barline->AttachSystem(bar, true);
     barline->AttachSystem(prev, false);
   }
-  RenumberBars();
+  RenumberBars(at);
   JoinPreviousTimeSignature(*bar);
   if (IMidiServices* midi = GetMidiServices()) midi->OnBarInserted(*bar);
   return bar;
@@ -302,7 +302,7 @@ CSystem* CSystemManager::InsertBar(int index, int32_t width, int32_t barlineKind
   CBarlineChunk* end = NewBarline(NewId(), barlineKind);
   end->AttachSystem(bar, false);
   if (next) end->AttachSystem(next, true);
-  RenumberBars();
+  RenumberBars(at);
   JoinPreviousTimeSignature(*bar);
   if (IMidiServices* midi = GetMidiServices()) midi->OnBarInserted(*bar);
   return bar;
@@ -371,7 +371,7 @@ void CSystemManager::RemoveSystem(CSystem* bar, bool keepRightBarline,
   // The bar keeps its measures (they go with it); the staves lose the slot.
   for (CStaff* staff : m_staves) staff->RemoveMeasureAt(index, /*keepSlot=*/false);
   m_bars.erase(m_bars.begin() + index);
-  RenumberBars();
+  RenumberBars(index);
 }
 
 void CSystemManager::SwapMeasures(CStaff* staffA, int barA, CStaff* staffB, int barB) {
@@ -565,12 +565,24 @@ int64_t CSystemManager::GetTotalWidth() const {
 
 // ---------------------------------------------------------------- numbering
 
-void CSystemManager::RenumberBars() {
+void CSystemManager::RenumberBars(int from) {
   if (m_bars.empty()) return;
-  const CScore* score = GetScore();
-  int32_t number = score ? score->GetFirstBarNumber() : 0;
-  if (CBarlineChunk* start = m_bars.front()->GetBarline(true)) start->SetNumber(number);
-  for (size_t i = 0; i < m_bars.size(); ++i) {
+  // Bars before `from` keep their numbers, so that appending a bar costs a
+  // step and not a pass over the whole part. The bar before `from` is
+  // counted again: an insertion may have given it a new end barline.
+  size_t first = from > 1 ? std::min(static_cast<size_t>(from), m_bars.size()) - 1 : 0;
+  const CBarlineChunk* base =
+      first > 0 ? m_bars[first - 1]->GetBarline(false) : nullptr;
+  if (!base) first = 0;
+  int32_t number = 0;
+  if (first == 0) {
+    const CScore* score = GetScore();
+    number = score ? score->GetFirstBarNumber() : 0;
+    if (CBarlineChunk* start = m_bars.front()->GetBarline(true)) start->SetNumber(number);
+  } else {
+    number = base->GetNumber();
+  }
+  for (size_t i = first; i < m_bars.size(); ++i) {
     CSystem* bar = m_bars[i];
     const int32_t count = bar->GetMeasureCount();
     number += count < 2 ? 1 : count;

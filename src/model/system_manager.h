@@ -155,8 +155,9 @@ class CSystemManager {
   int64_t GetTotalWidth() const;
 
   // --- Numbering: every barline carries the number of the bar that begins
-  // at it, counting from the document's first bar number.
-  void RenumberBars();
+  // at it, counting from the document's first bar number. Bars before
+  // `from` are taken as numbered already.
+  void RenumberBars(int from = 0);
   // A bar without a time signature after one that has one is governed by
   // that one, so that every bar after the first signature has one (after a
   // load).

@@ -82,20 +82,14 @@ uint32_t CClefChunk::DiatonicToStep(int32_t index, int32_t octave) const {
 
 void CClefChunk::AddMeasure(CMeasure* measure, int which) {
   if (!measure) return;
-  (which == kStartHolder ? m_startHolders : m_endHolders).push_back(measure);
-  SortHolders();
+  CMeasure::InsertInBarOrder(which == kStartHolder ? m_startHolders : m_endHolders, measure);
 }
 
 void CClefChunk::RemoveMeasure(CMeasure* measure, int which) {
   auto& list = which == kStartHolder ? m_startHolders : m_endHolders;
   auto it = std::find(list.begin(), list.end(), measure);
+  // What is left of a list in bar order stays in bar order.
   if (it != list.end()) list.erase(it);
-  SortHolders();
-}
-
-void CClefChunk::SortHolders() {
-  std::stable_sort(m_startHolders.begin(), m_startHolders.end(), CMeasure::IsInEarlierBar);
-  std::stable_sort(m_endHolders.begin(), m_endHolders.end(), CMeasure::IsInEarlierBar);
 }
 
 void CClefChunk::AddUser(CVeBaseChunk* ve) {

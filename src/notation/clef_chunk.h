@@ -97,8 +97,6 @@ class CClefChunk : public CMeasureChunk {
   void ReadBody(CVazReader& reader) override;
 
  private:
-  void SortHolders();
-
   std::vector<CMeasure*> m_startHolders;
   std::vector<CMeasure*> m_endHolders;
   std::vector<CVeBaseChunk*> m_users;

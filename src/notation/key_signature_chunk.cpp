@@ -83,8 +83,7 @@ void CKeySignatureChunk::AttachMeasure(CMeasure* measure) {
   if (old && old != this) old->DetachMeasure(measure, false, nullptr);
   measure->SetKeySignature(this);
   if (std::find(m_measures.begin(), m_measures.end(), measure) == m_measures.end())
-    m_measures.push_back(measure);
-  SortMeasures();
+    CMeasure::InsertInBarOrder(m_measures, measure);
   if (measure->GetMidiMeasure())
     if (IMidiServices* midi = KeySignatureMidi(measure)) midi->OnMeasureKeyChanged(*measure);
 }
@@ -93,8 +92,8 @@ bool CKeySignatureChunk::DetachMeasure(CMeasure* measure, bool deleteWhenUnused,
                                        ScoreObjectList* collector) {
   if (!measure) return false;
   if (measure->GetKeySignature() == this) measure->ForgetKeySignature(this);
+  // What is left of a list in bar order stays in bar order.
   m_measures.erase(std::remove(m_measures.begin(), m_measures.end(), measure), m_measures.end());
-  SortMeasures();
   if (measure->GetMidiMeasure())
     if (IMidiServices* midi = KeySignatureMidi(measure)) midi->OnMeasureKeyChanged(*measure);
   if (!deleteWhenUnused || !m_measures.empty()) return false;

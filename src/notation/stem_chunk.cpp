@@ -576,10 +576,8 @@ void CStemChunk::Link(CScoreObject* target) {
 }
 
 void CStemChunk::RepairAfterLink(CLoadClaims& claimed) {
-  std::vector<CNoteChunk*> kept;
-  for (CNoteChunk* note : m_notes)
-    if (note->GetStem() == this && claimed.Claim(note)) kept.push_back(note);
-  m_notes = std::move(kept);
+  std::erase_if(m_notes,
+                [&](CNoteChunk* note) { return note->GetStem() != this || !claimed.Claim(note); });
   RefreshOuterPitches();
   LayoutNoteHeads();
   if (m_pBeam) m_pBeam->AdoptLoadedStem(this);

@@ -711,7 +711,8 @@ TEST_P(AtomCatalogue, DoUndoRedoDirectAndRecreation) {
   std::vector<COperation*> atoms;
   for (const auto& atom : op.GetOpenStep()->GetAtoms()) {
     atoms.push_back(atom.get());
-    EXPECT_NE(FindClass(*atom), nullptr) << "an atom outside the catalogue: " << typeid(*atom).name();
+    const COperation& made = *atom;
+    EXPECT_NE(FindClass(made), nullptr) << "an atom outside the catalogue: " << typeid(made).name();
   }
   op.End();
   for (std::type_index expected : row.atoms) {

@@ -328,3 +328,37 @@ TEST_F(MeasureTest, AChunkListedTwiceLoadsOnce) {
 }
 
 }  // namespace
+
+TEST_F(MeasureTest, SignsKeepTheirMeasuresInBarOrderAsAStableSortWould) {
+  // Bars 0..3 of staff 0; bar-less measures sort before every bar.
+  CPart* part = nv::test::AddPart(score(), 1, 4);
+  CSystemManager& manager = *part->GetSystemManager();
+  auto at = [&](int bar) { return manager.GetSystem(bar)->GetMeasure(0); };
+  CMeasure loose1(1), loose2(2);
+  CMeasure* m0 = at(0);
+  CMeasure* m1 = at(1);
+  CMeasure* m2 = at(2);
+  CMeasure* m3 = at(3);
+  struct Case {
+    const char* name;
+    std::vector<CMeasure*> list;
+    CMeasure* added;
+    std::vector<CMeasure*> expected;
+  };
+  const Case cases[] = {
+      {"into an empty list", {}, m2, {m2}},
+      {"after the last bar", {m0, m1}, m3, {m0, m1, m3}},
+      {"after others of its bar", {m0, m1, m3}, m1, {m0, m1, m1, m3}},
+      {"between bars", {m0, m3}, m2, {m0, m2, m3}},
+      {"before every bar", {m1, m2}, m0, {m0, m1, m2}},
+      {"a bar-less measure goes first, after other bar-less ones", {&loose1, m1}, &loose2,
+       {&loose1, &loose2, m1}},
+      {"a list out of order is put in order before a search", {m3, m1}, m0, {m0, m1, m3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CMeasure*> list = c.list;
+    CMeasure::InsertInBarOrder(list, c.added);
+    EXPECT_EQ(list, c.expected);
+  }
+}

@@ -157,6 +157,54 @@ TEST_F(SystemManagerTest, EveryBarlineCarriesTheNumberOfTheBarBeginningAtIt) {
   }
 }
 
+TEST_F(SystemManagerTest, BarsAddedOrRemovedAnywhereLeaveTheNumbersAFullCountGives) {
+  // Edits renumber only from the bar they touch; a full count afterwards
+  // must find nothing to change, whichever way the edit attached barlines.
+  struct Edit {
+    const char* name;
+    enum { kInsertBar, kInsertSystemBefore, kInsertSystemAfter, kRemoveKeepRight, kRemoveKeepLeft } kind;
+    int index;
+  };
+  const Edit edits[] = {
+      {"bar appended", Edit::kInsertBar, 99},
+      {"bar at the front", Edit::kInsertBar, 0},
+      {"bar in the middle", Edit::kInsertBar, 3},
+      {"system before the last bar", Edit::kInsertSystemBefore, 5},
+      {"system appended with the before flag", Edit::kInsertSystemBefore, 99},
+      {"system after the second bar", Edit::kInsertSystemAfter, 2},
+      {"system appended", Edit::kInsertSystemAfter, 99},
+      {"second bar removed, right barline kept", Edit::kRemoveKeepRight, 1},
+      {"last bar removed, left barline kept", Edit::kRemoveKeepLeft, -1},
+      {"first bar removed", Edit::kRemoveKeepRight, 0},
+  };
+  doc.SetPrefInt(nv::opt::kFirstMeasureNumber, 3);
+  CSystemManager& manager = Manager(AddPart(score(), 2, 5));
+  manager.GetSystem(1)->SetMeasureCount(4);
+  ObjectId nextId = 90000;
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    const int count = manager.GetSystemCount();
+    switch (edit.kind) {
+      case Edit::kInsertBar: manager.InsertBar(edit.index, 4000, CBarlineChunk::kSingle); break;
+      case Edit::kInsertSystemBefore: manager.InsertSystem(nextId, nextId + 1, edit.index, true); break;
+      case Edit::kInsertSystemAfter: manager.InsertSystem(nextId, nextId + 1, edit.index, false); break;
+      case Edit::kRemoveKeepRight:
+      case Edit::kRemoveKeepLeft: {
+        ScoreObjectList removed;
+        manager.GetSystem(edit.index < 0 ? count - 1 : edit.index)
+            ->Remove(edit.kind == Edit::kRemoveKeepRight, &removed);
+        break;
+      }
+    }
+    nextId += 2;
+    const std::vector<int32_t> numbers = BarNumbers(manager);
+    manager.RenumberBars();
+    EXPECT_EQ(numbers, BarNumbers(manager));
+    for (int i = 0; i < manager.GetSystemCount(); ++i) EXPECT_EQ(manager.GetSystem(i)->GetIndex(), i);
+    ExpectConsistent(manager);
+  }
+}
+
 TEST_F(SystemManagerTest, BarsOfAPartWithoutScoreCountFromZero) {
   CPart part(1);
   part.AttachWithOneStaffAndBar(nullptr);

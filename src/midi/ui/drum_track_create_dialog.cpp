@@ -51,7 +51,7 @@ bool CDrumTrackCreateDialog::OnInitDialog() {
   SetDlgItemText(kStyleNameEdit, "");
   SetDlgItemInt(kFirstBarEdit, 1);
   SetDlgItemInt(kBarCountEdit, 1);
-  for (const auto [edit, spin] :
+  for (const auto& [edit, spin] :
        {std::pair{kFirstBarEdit, kFirstBarArrows}, std::pair{kBarCountEdit, kBarCountArrows}}) {
     if (auto* line = GetDlgItemAs<QLineEdit>(edit))
       connect(line, &QLineEdit::editingFinished, this, [this] { LimitNumbers(); });
