@@ -333,9 +333,29 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values, con
   }
   if (started < 0 || started - r.left >= w / 2) return false;
   int fills = 0;
-  if (onLine)
-    for (size_t i = 0; i < tops.size(); ++i)
-      if (tops[i] < centreY) tops[i] = centreY, ++fills;
+  if (onLine) {
+    // The line crosses the hole: the trace from below saw its lower part
+    // only. The upper part is traced from the right, below the head's top.
+    for (int& t : tops) t = centreY;
+    std::vector<std::pair<int, int>> upper;  // (column, top) from the right
+    int yy = r.top + h / 4, reach = -1;
+    for (int x = r.right - 4; x >= r.left; --x) {
+      int s0 = yy, e0 = 0;
+      if (!image.GetColumnRunAt(x, &s0, &e0) || e0 - s0 > h) {
+        if (!upper.empty()) break;
+        continue;
+      }
+      upper.emplace_back(x, s0);
+      reach = x;
+      yy = std::clamp((s0 + e0) / 2, static_cast<int>(r.top), centreY);
+    }
+    if (reach >= 0 && reach < centreX)
+      for (const auto& [x, t] : upper)
+        if (const int i = x - started; i >= 0 && i < static_cast<int>(tops.size())) {
+          tops[static_cast<size_t>(i)] = t;
+          ++fills;
+        }
+  }
   const int k = static_cast<int>(tops.size());
   if (k == 0) return false;
   const int L = std::clamp(w / 20, 1, 2);
@@ -362,7 +382,7 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values, con
   }
   if (onLine && bad < 3) good = std::min(good + 3 - bad, k);
   f[5] = (good - bad - 1.5 * strays) / h;
-  good = (retries + 1) / 2 + (onLine ? fills : 0);
+  good = (retries + (onLine ? fills : 0) + 1) / 2;
   bad = strays = 0;
   for (int i = 1; i < k; ++i) {
     const int b = bottoms[static_cast<size_t>(i)], previous = bottoms[static_cast<size_t>(i - 1)];
