@@ -4,6 +4,7 @@
 // the symbol pass's own rules.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -25,6 +26,8 @@
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/symbol_pass.h"
+#include "recognition/freesymbols/note_pages.h"
+#include "support/qt_app.h"
 #include "support/score_fixture.h"
 #include "support/staff_page.h"
 #include "support/test_support.h"
@@ -335,6 +338,57 @@ TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
     CRecogController controller(&target, &job, {});
     ASSERT_TRUE(controller.Run(host));
     EXPECT_EQ(host.pagesDone, 2);
+    saved.push_back(test::SaveBytes(target));
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(test::FirstDifference(saved[0], saved[1]), "");
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+// Pages of notes recognised by two workers at once give the score one
+// worker gives: the note stages share nothing between engines.
+TEST(RecognitionThreads, TwoNotePagesOnTwoWorkersGiveTheScoreOfOneWorker) {
+  test::QtApp<QGuiApplication>();
+  layout::InstallPageLayout();
+  const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_note_threads";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> paths;
+  for (int first : {0, 3}) {
+    test::CTestDocument document;
+    CScore score;
+    score.SetDocument(&document);
+    COperationManager direct(&document, nullptr, &document.GetIdCounter());
+    test::BuildNotesScore(score, direct, 2, 8, first);
+    TImagePtr page = test::DrawScorePage(score, 0, 0);
+    ASSERT_NE(page, nullptr);
+    paths.push_back((dir / ("notes" + std::to_string(first) + ".tif")).string());
+    TImage* pages[1] = {page.get()};
+    ASSERT_EQ(SaveImages(paths.back(), pages, 1, kSaveTiffG4), 0);
+  }
+  nv::SetPartLayouter(nullptr);
+  std::vector<test::Bytes> saved;
+  for (const int workers : {1, 2}) {
+    test::CTestDocument document;
+    CScore target;
+    target.SetDocument(&document);
+    CRecogList job;
+    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
+    CTestHost host(workers);
+    CRecogController controller(&target, &job, {});
+    ASSERT_TRUE(controller.Run(host));
+    EXPECT_EQ(host.pagesDone, 2);
+    ASSERT_FALSE(target.GetParts().empty());
+    const std::vector<test::THeadCounts> heads =
+        test::HeadsOfBars(*target.GetParts().front(), 0, target.GetParts().front()->GetSystemManager()->GetSystemCount());
+    int count = 0;
+    for (const auto& staff : heads)
+      for (const auto& [steps, n] : staff) count += n;
+    EXPECT_GT(count, 50) << "the notes reached the score";
     saved.push_back(test::SaveBytes(target));
   }
   std::filesystem::remove_all(dir);

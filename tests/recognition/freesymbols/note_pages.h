@@ -5,6 +5,7 @@
 // the page driver, and the noteheads of both scores compared line by line
 // and staff by staff. Needs a QGuiApplication and an installed layouter.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -114,21 +115,27 @@ struct TRecall {
   double Precision() const { return found > 0 ? static_cast<double>(right) / found : 0; }
 };
 
-// Recognises the drawn page into the fixture's part.
+// Recognises the drawn page into the fixture's part as a worker does: a
+// page found skewed is turned level and recognised again.
 inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecogEngine& engine) {
-  TImagePtr page(AllocImage());
-  CopyImage(page.get(), inkPage);
-  Invert(page.get());
-  TRecogPage record;
-  record.fileName = "page.tif";
-  record.pageNumber = 1;
-  record.pageImage = GetImageDib(page.get());
-  record.bits = GetImageBits(page.get());
-  record.firstAttempt = 0;
-  engine.SetRecognitionOptions(TRecogOptions{});
-  engine.SetBuilder(fixture.builder.get());
-  CCountingProgress progress;
-  return engine.RecognizePage(record, progress);
+  TImagePtr levelled;
+  for (int attempt = 1;; --attempt) {
+    TImagePtr page(AllocImage());
+    CopyImage(page.get(), levelled ? levelled.get() : inkPage);
+    Invert(page.get());
+    TRecogPage record;
+    record.fileName = "page.tif";
+    record.pageNumber = 1;
+    record.pageImage = GetImageDib(page.get());
+    record.bits = GetImageBits(page.get());
+    record.firstAttempt = attempt;
+    engine.SetRecognitionOptions(TRecogOptions{});
+    engine.SetBuilder(fixture.builder.get());
+    CCountingProgress progress;
+    const bool done = engine.RecognizePage(record, progress);
+    if (done || record.skew == 0 || attempt == 0) return done;
+    levelled = TurnPage(inkPage, -std::atan(1.0 / record.skew) * 180 / 3.14159265358979);
+  }
 }
 
 // Heads right (the staff position) on page `page` of the score's first part
