@@ -146,10 +146,14 @@ CLocNoteScanner::TExtent CLocNoteScanner::FindBlackExtent(int x, int y) const {
 void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
   const int x = r.left;
   for (int i = 0; i <= m_extendColumns; ++i) {
-    const TExtent extent = FindBlackExtent(x + i, (r.top + r.bottom) / 2);
-    if (extent.white) continue;
-    r.Set(std::min<int>(r.left, x + i), std::min<int>(r.top, extent.start), std::max<int>(r.right, x + i),
-          std::max<int>(r.bottom, extent.end));
+    // From the middle of the extent, and from its two ends: a thin stem on
+    // a page turned a little steps from column to column.
+    for (const int y : {(r.top + r.bottom) / 2, static_cast<int>(r.top), r.bottom - 1}) {
+      const TExtent extent = FindBlackExtent(x + i, y);
+      if (extent.white) continue;
+      r.Set(std::min<int>(r.left, x + i), std::min<int>(r.top, extent.start), std::max<int>(r.right, x + i),
+            std::max<int>(r.bottom, extent.end));
+    }
   }
 }
 

@@ -227,3 +227,37 @@ TEST(ChordEmission, HeadsCarryTheirPlacementAndTheStemItsDirection) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+// Stems of a stave the page score has no staff for stay out of it instead
+// of going into the staff the cursor held.
+TEST(ChordEmission, StemsOfAStaveWithoutAStaffAreLeftOut) {
+  test::BuilderFixture fixture;
+  fixture.Build({test::Stave(300, 20, true), test::Stave(500, 20, false)});
+  CRecogEngine engine;
+  CLocPageLocalizer& localizer = engine.PageLocalizer();
+  for (int n = 0; n < 3; ++n) {
+    CLocStem& stem = localizer.GetStave(n).AddNew();
+    stem.stemRect = CRect(600, 320 + 200 * n, 603, 400 + 200 * n);
+    CLocNote& note = stem.notes[0];
+    note.position = 130;
+    note.filled = 1;
+    note.leftOfStem = 1;
+    note.headRect = CRect(578, 390 + 200 * n, 600, 408 + 200 * n);
+    stem.noteCount = 1;
+  }
+  localizer.EmitStaveNotes(*fixture.builder, 0);
+  int chords = 0;
+  CSystemManager& bars = *fixture.Part().GetSystemManager();
+  for (int bar = 0; bar < bars.GetSystemCount(); ++bar)
+    for (int staff = 0; CMeasure* measure = bars.GetSystem(bar)->GetMeasure(staff); ++staff)
+      for (CMeasureChunk* chunk : measure->GetChunks()) chords += chunk->GetTag() == tags::kVerticalEvent ? 1 : 0;
+  EXPECT_EQ(chords, 2);
+  EXPECT_EQ(localizer.GetStem(1, 0).emitted, 1);
+  EXPECT_EQ(localizer.GetStem(2, 0).emitted, 0);
+}
+
+}  // namespace
+}  // namespace nv
