@@ -57,21 +57,11 @@ int main(int argc, char** argv) {
   std::vector<double> total(std::size(kSteps) + 1, 0.0);
   nv::test::TRecall recall;
   for (int round = 0; round < rounds; ++round) {
-    TImagePtr bits(AllocImage());
-    CopyImage(bits.get(), page.get());
-    Invert(bits.get());
-    TRecogPage record;
-    record.fileName = "page.tif";
-    record.pageNumber = 1;
-    record.pageImage = GetImageDib(bits.get());
-    record.bits = GetImageBits(bits.get());
-    record.firstAttempt = 0;
-    nv::test::BuilderFixture fixture;
+    test::BuilderFixture fixture;
     CRecogEngine engine;
-    engine.SetBuilder(fixture.builder.get());
     CStepClock clock;
     const auto start = nv::bench::TCpuClock::now();
-    engine.RecognizePage(record, clock);
+    test::RecognisePage(page.get(), fixture, engine, &clock);
     if (clock.marks.size() != std::size(kSteps) + 1) return 2;
     total[0] += nv::bench::Seconds(clock.marks[0] - start);
     for (size_t i = 0; i < std::size(kSteps); ++i) total[i + 1] += nv::bench::Seconds(clock.marks[i + 1] - clock.marks[i]);

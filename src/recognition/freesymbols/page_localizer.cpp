@@ -233,6 +233,16 @@ bool CLocPageLocalizer::IsOnTimeSignature(CRect& rect) const { return m_timeSign
 
 bool CLocPageLocalizer::IsOnClef(CRect& rect) const { return m_clefs.FindOverlap(rect); }
 
+bool CLocPageLocalizer::IsNearGuitarChord(const CRect& r) const {
+  for (int i = 0; i < m_guitarChords.GetCount(); ++i) {
+    const CRect& chord = m_guitarChords.GetItem(i)->rect;
+    const int height = chord.bottom - chord.top;
+    if (r.bottom > chord.top - height / 2 && r.top > chord.top - height && r.left < chord.right && r.right > chord.left)
+      return true;
+  }
+  return false;
+}
+
 void CLocPageLocalizer::AddGuitarFrame(int stave, const CRect& rect) {
   for (int i = 0; i < m_guitar.GetCount(); ++i) {
     const CRect& r = m_guitar.GetItem(i)->rect;

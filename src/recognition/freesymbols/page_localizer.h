@@ -56,6 +56,7 @@ class CLocPageLocalizer {
   CLocMgrGuitar& GuitarFrames() { return m_guitar; }
   CLocMgr& TimeSignatures() { return m_timeSignatures; }
   CLocMgr& Rests() { return m_rests; }
+  CLocMgr& GuitarChords() { return m_guitarChords; }
   CLocNoteScanner& Scanner() { return m_scanner; }
 
   // --- Stave slots.
@@ -105,6 +106,8 @@ class CLocPageLocalizer {
   bool IsOnGuitarFrame(CRect& rect) const;
   bool IsOnTimeSignature(CRect& rect) const;
   bool IsOnClef(CRect& rect) const;
+  // Whether the rectangle lies on or just above a chord symbol.
+  bool IsNearGuitarChord(const CRect& rect) const;
   // A frame reported again (every edge within 5 pixels) is kept once.
   void AddGuitarFrame(int stave, const CRect& rect);
 

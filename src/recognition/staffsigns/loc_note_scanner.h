@@ -75,7 +75,6 @@ class CLocNoteScanner {
   const CLocMgr* m_frames = nullptr;
   const CLocMgr* m_clefs = nullptr;
   int16_t m_stave = 0;
-  int16_t m_window = 1;
   int16_t m_edgeStep = 0;
   int16_t m_gapBridge = 0;
   int16_t m_extendColumns = 2;

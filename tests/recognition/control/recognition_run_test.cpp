@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -315,6 +316,27 @@ TEST(RecognitionRun, StatisticsAddUpOverThePages) {
 
 // The merged score does not depend on which worker recognised which page:
 // its ids are given in job order after the run.
+// The merged score of a job over the first page of each file, saved, as one
+// worker and as two workers make it; `check` looks at each score.
+std::vector<test::Bytes> SavedOnOneAndTwoWorkers(const std::vector<std::string>& paths,
+                                                 const std::function<void(CScore&)>& check = {}) {
+  std::vector<test::Bytes> saved;
+  for (const int workers : {1, 2}) {
+    test::CTestDocument document;
+    CScore target;
+    target.SetDocument(&document);
+    CRecogList job;
+    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
+    CTestHost host(workers);
+    CRecogController controller(&target, &job, {});
+    EXPECT_TRUE(controller.Run(host));
+    EXPECT_EQ(host.pagesDone, static_cast<int>(paths.size()));
+    if (check) check(target);
+    saved.push_back(test::SaveBytes(target));
+  }
+  return saved;
+}
+
 TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
   const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_threads";
   std::filesystem::create_directories(dir);
@@ -327,20 +349,9 @@ TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
     TImage* pages[1] = {page};
     ASSERT_EQ(SaveImages(paths.back(), pages, 1, kSaveTiffG4), 0);
   }
-  std::vector<test::Bytes> saved;
-  for (const int workers : {1, 2}) {
-    test::CTestDocument document;
-    CScore target;
-    target.SetDocument(&document);
-    CRecogList job;
-    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
-    CTestHost host(workers);
-    CRecogController controller(&target, &job, {});
-    ASSERT_TRUE(controller.Run(host));
-    EXPECT_EQ(host.pagesDone, 2);
-    saved.push_back(test::SaveBytes(target));
-  }
+  const std::vector<test::Bytes> saved = SavedOnOneAndTwoWorkers(paths);
   std::filesystem::remove_all(dir);
+  ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(test::FirstDifference(saved[0], saved[1]), "");
 }
 
@@ -371,27 +382,16 @@ TEST(RecognitionThreads, TwoNotePagesOnTwoWorkersGiveTheScoreOfOneWorker) {
     ASSERT_EQ(SaveImages(paths.back(), pages, 1, kSaveTiffG4), 0);
   }
   nv::SetPartLayouter(nullptr);
-  std::vector<test::Bytes> saved;
-  for (const int workers : {1, 2}) {
-    test::CTestDocument document;
-    CScore target;
-    target.SetDocument(&document);
-    CRecogList job;
-    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
-    CTestHost host(workers);
-    CRecogController controller(&target, &job, {});
-    ASSERT_TRUE(controller.Run(host));
-    EXPECT_EQ(host.pagesDone, 2);
+  const std::vector<test::Bytes> saved = SavedOnOneAndTwoWorkers(paths, [](CScore& target) {
     ASSERT_FALSE(target.GetParts().empty());
-    const std::vector<test::THeadCounts> heads =
-        test::HeadsOfBars(*target.GetParts().front(), 0, target.GetParts().front()->GetSystemManager()->GetSystemCount());
+    CPart& part = *target.GetParts().front();
     int count = 0;
-    for (const auto& staff : heads)
+    for (const auto& staff : test::HeadsOfBars(part, 0, part.GetSystemManager()->GetSystemCount()))
       for (const auto& [steps, n] : staff) count += n;
     EXPECT_GT(count, 50) << "the notes reached the score";
-    saved.push_back(test::SaveBytes(target));
-  }
+  });
   std::filesystem::remove_all(dir);
+  ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(test::FirstDifference(saved[0], saved[1]), "");
 }
 

@@ -117,7 +117,8 @@ struct TRecall {
 
 // Recognises the drawn page into the fixture's part as a worker does: a
 // page found skewed is turned level and recognised again.
-inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecogEngine& engine) {
+inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecogEngine& engine,
+                          IProgress* progress = nullptr) {
   TImagePtr levelled;
   for (int attempt = 1;; --attempt) {
     TImagePtr page(AllocImage());
@@ -131,8 +132,8 @@ inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecog
     record.firstAttempt = attempt;
     engine.SetRecognitionOptions(TRecogOptions{});
     engine.SetBuilder(fixture.builder.get());
-    CCountingProgress progress;
-    const bool done = engine.RecognizePage(record, progress);
+    CCountingProgress counting;
+    const bool done = engine.RecognizePage(record, progress ? *progress : counting);
     if (done || record.skew == 0 || attempt == 0) return done;
     levelled = TurnPage(inkPage, -std::atan(1.0 / record.skew) * 180 / 3.14159265358979);
   }

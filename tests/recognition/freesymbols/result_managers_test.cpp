@@ -147,6 +147,10 @@ TEST(PageLocalizer, RegionLookups) {
   EXPECT_TRUE(localizer.IsOnEighthRest(eighth));
   EXPECT_EQ(eighth, CRect(300, 300, 320, 340));
   EXPECT_FALSE(localizer.IsOnEighthRest(quarter));
+  localizer.GuitarChords().AddRegion(0, CRect(600, 200, 660, 240));
+  EXPECT_TRUE(localizer.IsNearGuitarChord(CRect(610, 181, 620, 190))) << "just above";
+  EXPECT_FALSE(localizer.IsNearGuitarChord(CRect(610, 170, 620, 180))) << "half its height above";
+  EXPECT_FALSE(localizer.IsNearGuitarChord(CRect(660, 210, 670, 220))) << "beside it";
   CLocStem& stem = localizer.GetStave(0).AddNew();
   stem.marks = kMarkFermataAbove;
   stem.markRect[2] = CRect(500, 100, 540, 120);
