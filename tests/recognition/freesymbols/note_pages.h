@@ -83,9 +83,10 @@ inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, in
 }
 
 // The heads of each staff of the bars [first, end), as steps above the
-// bottom line with their counts.
+// bottom line with their counts; with `values` the key also holds the
+// chord's duration code and dots (steps x 100 + code x 10 + dots).
 using THeadCounts = std::map<int32_t, int>;
-inline std::vector<THeadCounts> HeadsOfBars(CPart& part, int first, int end) {
+inline std::vector<THeadCounts> HeadsOfBars(CPart& part, int first, int end, bool values = false) {
   CSystemManager& m = *part.GetSystemManager();
   std::vector<THeadCounts> staves;
   for (int bar = first; bar < end; ++bar) {
@@ -98,8 +99,11 @@ inline std::vector<THeadCounts> HeadsOfBars(CPart& part, int first, int end) {
         for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
           CDurationChunk* voice = ve->GetVoiceChunk(slot);
           if (!voice || voice->GetTag() != tags::kStem) continue;
-          for (CNoteChunk* note : static_cast<CStemChunk*>(voice)->GetNotes())
-            ++staves[static_cast<size_t>(staff)][static_cast<int32_t>(note->GetPitch() & 0xffff) - 0x8000];
+          for (CNoteChunk* note : static_cast<CStemChunk*>(voice)->GetNotes()) {
+            const int32_t steps = static_cast<int32_t>(note->GetPitch() & 0xffff) - 0x8000;
+            const int32_t value = voice->GetDurationCode() * 10 + voice->GetDots();
+            ++staves[static_cast<size_t>(staff)][values ? steps * 100 + value : steps];
+          }
         }
       }
     }
@@ -111,6 +115,7 @@ struct TRecall {
   int truth = 0;
   int found = 0;   // recognised heads
   int right = 0;   // recognised heads matching a truth head of the staff line
+  int rightValue = 0;  // of those, with the chord's duration and dots right too
   double Recall() const { return truth > 0 ? static_cast<double>(right) / truth : 0; }
   double Precision() const { return found > 0 ? static_cast<double>(right) / found : 0; }
 };
@@ -147,21 +152,24 @@ inline TRecall CompareHeads(CPart& truthPart, int page, CScoreBuilder& builder) 
   const std::vector<CSystem*>& recognisedFirsts = builder.GetLineFirstBars();
   CSystemManager& recognisedBars = *builder.GetPart()->GetSystemManager();
   for (size_t line = 0; line < lines.size(); ++line) {
-    const std::vector<THeadCounts> truth =
-        HeadsOfBars(truthPart, lines[line]->GetFirstBar()->GetIndex(), lines[line]->GetLastBar()->GetIndex() + 1);
-    std::vector<THeadCounts> found;
-    if (line < recognisedFirsts.size()) {
-      const int end = line + 1 < recognisedFirsts.size() ? recognisedFirsts[line + 1]->GetIndex()
-                                                         : recognisedBars.GetSystemCount();
-      found = HeadsOfBars(*builder.GetPart(), recognisedFirsts[line]->GetIndex(), end);
-    }
-    for (size_t staff = 0; staff < truth.size(); ++staff) {
-      for (const auto& [steps, count] : truth[staff]) recall.truth += count;
-      if (staff >= found.size()) continue;
-      for (const auto& [steps, count] : found[staff]) {
-        recall.found += count;
-        const auto it = truth[staff].find(steps);
-        if (it != truth[staff].end()) recall.right += std::min(count, it->second);
+    for (const bool values : {false, true}) {
+      const std::vector<THeadCounts> truth = HeadsOfBars(truthPart, lines[line]->GetFirstBar()->GetIndex(),
+                                                         lines[line]->GetLastBar()->GetIndex() + 1, values);
+      std::vector<THeadCounts> found;
+      if (line < recognisedFirsts.size()) {
+        const int end = line + 1 < recognisedFirsts.size() ? recognisedFirsts[line + 1]->GetIndex()
+                                                           : recognisedBars.GetSystemCount();
+        found = HeadsOfBars(*builder.GetPart(), recognisedFirsts[line]->GetIndex(), end, values);
+      }
+      for (size_t staff = 0; staff < truth.size(); ++staff) {
+        if (!values)
+          for (const auto& [steps, count] : truth[staff]) recall.truth += count;
+        if (staff >= found.size()) continue;
+        for (const auto& [key, count] : found[staff]) {
+          if (!values) recall.found += count;
+          const auto it = truth[staff].find(key);
+          if (it != truth[staff].end()) (values ? recall.rightValue : recall.right) += std::min(count, it->second);
+        }
       }
     }
   }

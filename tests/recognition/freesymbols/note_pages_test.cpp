@@ -58,9 +58,11 @@ TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
     const test::TRecall recall = test::CompareHeads(part, 0, *fixture.builder);
-    std::printf("%s %.3f %.1f: truth %d found %d right %d recall %.3f precision %.3f\n", c.what, c.specks, c.degrees,
-                recall.truth, recall.found, recall.right, recall.Recall(), recall.Precision());
+    std::printf("%s %.3f %.1f: truth %d found %d right %d (%d with duration and dots) recall %.3f precision %.3f\n",
+                c.what, c.specks, c.degrees, recall.truth, recall.found, recall.right, recall.rightValue,
+                recall.Recall(), recall.Precision());
     EXPECT_GE(recall.Recall(), c.recall) << c.what << " " << c.degrees;
+    EXPECT_EQ(recall.rightValue, recall.right) << c.what << " " << c.degrees << ": a head found has its duration and dots";
   }
 }
 
