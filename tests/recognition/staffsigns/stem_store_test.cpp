@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "recognition/freesymbols/note_test_page.h"
+#include "recognition/staffsigns/loc_note_scanner.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 namespace nv {
@@ -73,6 +75,27 @@ TEST(LocStemStore, SortedInsertionGoesBehindEqualLeftEdges) {
   EXPECT_EQ(store->GetAt(1).noteCount, 1);
   EXPECT_EQ(store->GetAt(2).taken, 1);
   EXPECT_EQ(added.taken, 1);
+}
+
+TEST(LocStemStore, CandidatesNeedTheStaveMeasuredAndABox) {
+  test::TNoteTestPage page;
+  page.Encode();
+  CLocPageLocalizer& localizer = page.engine->PageLocalizer();
+  CLocNoteScanner scanner(page.engine->RunImage(), &localizer);
+  TShortRect box;
+  box.Set(500, 250, 503, 340);
+  scanner.AddBox(box);
+  box.Set(400, 250, 400, 340);  // empty
+  scanner.AddBox(box);
+  ASSERT_EQ(scanner.GetBoxCount(), 2);
+  auto bare = std::make_unique<CLocStemStore>(&localizer);
+  EXPECT_THROW(bare->ImportCandidates(nullptr, scanner), CLocExc_BadStaveParams);
+  EXPECT_EQ(bare->GetCount(), 0);
+  CLocStemStore& store = localizer.GetStave(0);
+  store.ImportCandidates(localizer.WorkBuffers(1200, 800), scanner);
+  ASSERT_EQ(store.GetCount(), 1) << "the empty box is skipped";
+  EXPECT_EQ(store.GetAt(0).stemRect, CRect(500, 250, 503, 340));
+  EXPECT_EQ(store.GetAt(0).chordRect, store.GetAt(0).stemRect);
 }
 
 }  // namespace
