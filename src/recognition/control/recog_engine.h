@@ -223,12 +223,22 @@ class CRecogEngine {
   // its row); 0 when the bar gives none.
   int GetStaveZone(int k, const TStaveTable& table, const TBarlineRow& row, TStaveZone& zone) const;
   int GetInterStaveZone(const TStaveTable& table, TStaveZone& zone) const;
+  // The three bands of the current stave from x0 to x1; wholeStave takes
+  // the stave band from the outer lines' extremes.
+  int FillZone(const TStaveTable& table, int x0, int x1, bool wholeStave, TStaveZone& zone) const;
   int ScanStaveZone(const TStaveTable& table, TSymbolPassBuffers& buffers, const TStaveZone& zone);
   int CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave);
   int RecognizeSignChanges(int stave, int barlineX, TSignLevel& level, TSymbolPassBuffers& buffers);
   int RecognizeGuitarFrames(int slot, const TStaveTable& table, TSymbolPassBuffers& buffers, const TStaveZone& zone);
   // The symbols between the staves.
   int FindLostSymbols(TRecogPage& page, const TStaveTable& table);
+  // A compact, roughly convex black blob (a dot) in the area, between
+  // minSize and maxSize both ways, ending more than `margin` left of the
+  // area's right edge: its right edge, 0 when there is none. The buffers
+  // take a profile of the area's rows.
+  int FindBlackSegment(const TShortRect& area, int16_t* profile, int16_t* runs, int minSize, int maxSize, int margin,
+                       TShortRect* out) const;
+  static TShortRect UnionShortRects(const TShortRect& a, const TShortRect& b);
 
  private:
   void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});

@@ -1,17 +1,94 @@
 #pragma once
-// The result managers the staff-sign stages fill: the clefs and the key
-// signatures. They keep nothing yet: the recognisers and emitters that use
-// their items come later.
+// The result managers: each collects the recognised occurrences of one kind
+// of symbol on the page (an item with its stave and rectangle, plus fields
+// of its kind), answers whether a rectangle lies on one of them, and at the
+// end of the page sorts its items (stave ascending, right to left) and
+// emits them into the score builder. A manager owns its items: whatever
+// ends a page, destroying the manager frees them.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "platform/geometry.h"
 #include "recognition/control/run_image.h"
+
+class CScoreBuilder;
+
+struct TLocMgrData {
+  virtual ~TLocMgrData() = default;
+  int32_t stave = 0;
+  CRect rect;
+};
+
+// The item of the managers that keep one value (a clef value, a rest count,
+// a staff position ...).
+struct TLocMgrValue : TLocMgrData {
+  int32_t value = 0;
+};
 
 class CLocMgr {
  public:
+  CLocMgr() = default;
+  CLocMgr(const CLocMgr&) = delete;
+  CLocMgr& operator=(const CLocMgr&) = delete;
   virtual ~CLocMgr() = default;
-  virtual void AddItem(int32_t /*stave*/, const TShortRect& /*rect*/, int32_t /*value*/) {}
-  virtual void RemoveAll() {}
-  virtual int GetCount() const { return 0; }
+
+  // -1 when item i goes before item j (lower stave, or the same stave and
+  // further right); 0 for the same stave or the same left edge; else 1.
+  virtual int Compare(int i, int j) const;
+  virtual void Swap(int i, int j);
+  virtual int GetCount() const { return static_cast<int>(m_items.size()); }
+  virtual void EmitItem(int /*i*/, CScoreBuilder& /*builder*/, int /*slot*/) {}
+  virtual void RemoveAll() { m_items.clear(); }
+  virtual void Sort() { SortItems(); }
+  // Sorts, then emits every item into its stave; the items of a stave the
+  // builder has no staff for are left out.
+  virtual void EmitAll(CScoreBuilder& builder, int slot);
+
+  // CLocExc_BadNum unless 0 <= i < count.
+  TLocMgrData* GetItem(int i) const;
+  void AddItem(int32_t stave, const CRect& rect, int32_t value);
+  void AddItem(int32_t stave, const TShortRect& rect, int32_t value) {
+    AddItem(stave, CRect(rect.left, rect.top, rect.right, rect.bottom), value);
+  }
+  void AddRegion(int32_t stave, const CRect& rect);
+  // Nonzero (refused) when the rectangle overlaps an item's.
+  int AddItemIfFree(int32_t stave, const CRect& rect, int32_t value);
+  void RemoveAt(int i);
+  // The first item meeting the rectangle (edges count): the rectangle
+  // becomes the item's.
+  bool FindOverlap(CRect& rect) const;
+  // Selection sort through Compare and Swap; the count.
+  int SortItems();
+  // Copies of the items' common fields, in item order.
+  std::vector<TLocMgrData> Items() const;
+
+ protected:
+  void Append(std::unique_ptr<TLocMgrData> item) { m_items.push_back(std::move(item)); }
+
+ private:
+  std::vector<std::unique_ptr<TLocMgrData>> m_items;
+};
+
+// The boxes the erase pass whitens without emitting them: the naturals that
+// cancel a key. Their order does not matter.
+class CLocMgrTrash : public CLocMgr {
+ public:
+  void Sort() override {}
+};
+
+// Text regions, kept only to be erased.
+class CLocMgrText : public CLocMgr {
+ public:
+  void Sort() override {}
+};
+
+// Guitar chord frames: regions the note scanner and other passes avoid.
+class CLocMgrGuitar : public CLocMgr {
+ public:
+  // The frame's right and bottom edges move out by 3 pixels.
+  void AddFrame(int32_t stave, const CRect& rect);
+  void Sort() override {}
 };
 
 class CLocMgrKeySign : public CLocMgr {

@@ -1,28 +1,254 @@
 #include "recognition/freesymbols/page_localizer.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "history/option_ids.h"
+#include "recognition/control/recog_engine.h"
+#include "recognition/control/score_builder.h"
+#include "recognition/control/symbol_pass.h"
+#include "recognition/staffsigns/loc_stem_store.h"
+
+using namespace nv::recognition;
+
+CLocPageLocalizer::CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves, CRecogEngine& engine)
+    : m_runImage(runImage), m_staves(staves), m_engine(engine), m_scanner(runImage, this) {
+  FreeStaves();
+}
+
+CLocPageLocalizer::~CLocPageLocalizer() = default;
+
 void CLocPageLocalizer::Reset() {
-  m_barlines.RemoveAll();
-  m_clefs.RemoveAll();
-  m_keySignatures.RemoveAll();
+  for (CLocMgr* manager : std::initializer_list<CLocMgr*>{&m_trash, &m_guitar, &m_text, &m_beams, &m_clefs,
+                                                           &m_guitarChords, &m_keySignatures, &m_timeSignatures,
+                                                           &m_rests, &m_jumps, &m_multiMeasureRests, &m_graceNotes,
+                                                           &m_barlines})
+    manager->RemoveAll();
+  m_scanner.Reset();
+  FreeStaves();
 }
 
 bool CLocPageLocalizer::IsEmpty() const {
-  return m_barlines.GetCount() == 0 && m_clefs.GetCount() == 0 && m_keySignatures.GetCount() == 0;
+  for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{
+           &m_trash, &m_guitar, &m_guitarChords, &m_text, &m_beams, &m_clefs, &m_keySignatures, &m_timeSignatures,
+           &m_rests, &m_barlines, &m_jumps, &m_multiMeasureRests, &m_graceNotes, &m_ossia})
+    if (manager->GetCount() != 0) return false;
+  return m_staveCount == 0 && m_scanner.GetBoxCount() == 0;
 }
 
-int CLocPageLocalizer::ScanNoteZone(const TStaveZone&, TSymbolPassBuffers&, const TShortRect&, int) { return 0; }
+// ---------------------------------------------------------------- stave slots
+
+CLocStemStore& CLocPageLocalizer::GetStave(int n) {
+  if (n < 0 || n >= kLocalizerStaves) throw CLocExc_BadNumStave(n);
+  std::unique_ptr<CLocStemStore>& slot = m_stores[static_cast<size_t>(n)];
+  if (!slot) {
+    try {
+      slot = std::make_unique<CLocStemStore>(this);
+    } catch (const std::bad_alloc&) {
+      throw CLocExc_NoMemory();
+    }
+    ++m_staveCount;
+  }
+  return *slot;
+}
+
+CLocStem& CLocPageLocalizer::GetStem(int n, int j) {
+  if (n < 0 || n >= kLocalizerStaves || !m_stores[static_cast<size_t>(n)]) throw CLocExc_BadNumStave(n);
+  return m_stores[static_cast<size_t>(n)]->GetAt(j);
+}
+
+int CLocPageLocalizer::CountStemStores() const {
+  int n = 0;
+  while (n < kLocalizerStaves && m_stores[static_cast<size_t>(n)]) ++n;
+  return n;
+}
+
+void CLocPageLocalizer::FreeStaves() {
+  for (auto& store : m_stores) store.reset();
+  for (auto& pair : m_beamPairs) pair = {1, 1};
+  m_staveCount = 0;
+}
+
+std::array<int32_t, 2>& CLocPageLocalizer::GetStaveBeamPair(int n) {
+  if (n < 0 || n >= kLocalizerStaves) throw CLocExc_BadNumStave(n);
+  return m_beamPairs[static_cast<size_t>(n)];
+}
+
+CLocStaveParams::WorkBuffers* CLocPageLocalizer::WorkBuffers(int width, int height) {
+  // One value per page column or row, and a few to spare for the edges.
+  const size_t size = static_cast<size_t>(std::max(width, height)) + 16;
+  for (size_t i = 0; i < m_buffers.size(); ++i) {
+    if (m_buffers[i].size() < size) m_buffers[i].assign(size, 0);
+    m_bufferTable[i] = m_buffers[i].data();
+  }
+  return &m_bufferTable;
+}
+
+// ---------------------------------------------------------------- stages
+
+int CLocPageLocalizer::ScanNoteZone(const TStaveZone& zone, TSymbolPassBuffers&, const TShortRect&, int stave) {
+  const TStaveTable* table = m_staves.Table();
+  if (!table || stave < 0 || stave >= table->count) return 0;
+  const auto record = [table](int i) { return i >= 0 && i < table->count ? &table->records[i] : nullptr; };
+  CLocStaveParams::WorkBuffers& buffers = *WorkBuffers(m_runImage.Width(), m_runImage.Height());
+  m_scanner.SetStave(stave);
+  m_scanner.SetRegions(&m_guitar, &m_clefs);
+  return m_scanner.ScanZone(record(table->previous), record(stave), record(table->next), buffers[0], buffers[1], zone);
+}
+
 void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone&, TSymbolPassBuffers&, int) {}
 void CLocPageLocalizer::FindJumpSign(const TStaveZone&, TSymbolPassBuffers&, int) {}
-void CLocPageLocalizer::SetStaveGeometry(int, const TStaveRecord&, const TPageBitmapInfo&, int, int) {}
-void CLocPageLocalizer::ImportStaveCandidates(int, TSymbolPassBuffers&) {}
+
+void CLocPageLocalizer::SetStaveGeometry(int stave, const TStaveRecord& record, const TPageBitmapInfo& page,
+                                         int blackWidth, int hollowWidth) {
+  GetStave(stave).Params().Init(&record, &page, blackWidth & 0xff, hollowWidth & 0xff,
+                                m_engine.RecognitionOptions().IsSet(nv::opt::kRecogHeavyBeams));
+}
+
+void CLocPageLocalizer::ImportStaveCandidates(int stave, TSymbolPassBuffers&) {
+  m_scanner.MergeBoxes();
+  try {
+    GetStave(stave).ImportCandidates(WorkBuffers(m_runImage.Width(), m_runImage.Height()), m_scanner);
+  } catch (const CLocExc&) {
+    // What was imported before stays.
+  }
+}
+
 void CLocPageLocalizer::LinkStaves() {}
-void CLocPageLocalizer::RunStemPassA() {}
-void CLocPageLocalizer::SortBeams() {}
-void CLocPageLocalizer::RunStemPassB() {}
-void CLocPageLocalizer::RunNotePass() {}
+
+void CLocPageLocalizer::RunStemPassA() {
+  const int staves = CountStemStores();
+  try {
+    for (int n = 0; n < staves; ++n) GetStave(n).ForEachStemA();
+  } catch (const CLocExc&) {
+  }
+}
+
+void CLocPageLocalizer::SortBeams() { m_beams.Sort(); }
+
+void CLocPageLocalizer::RunStemPassB() {
+  const int staves = CountStemStores();
+  try {
+    for (int n = 0; n < staves; ++n) GetStave(n).ForEachStemB();
+  } catch (const CLocExc&) {
+  }
+}
+
+void CLocPageLocalizer::RunNotePass() { DropEmptyStems(); }
+
+void CLocPageLocalizer::DropEmptyStems() {
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    for (int i = 0; i < store.GetCount();) {
+      if (store.GetAt(i).noteCount < 1) store.RemoveAt(i);
+      else ++i;
+    }
+  }
+}
+
 void CLocPageLocalizer::FindGraceNotes() {}
 void CLocPageLocalizer::EraseFoundSymbols() {}
 void CLocPageLocalizer::RunSecondStage() {}
 void CLocPageLocalizer::FindArcs() {}
-void CLocPageLocalizer::EmitAll(CScoreBuilder&, int) {}
+
+void CLocPageLocalizer::EmitAll(CScoreBuilder& builder, int slot) {
+  m_keySignatures.EmitAll(builder, slot);
+  m_timeSignatures.EmitAll(builder, slot);
+  m_clefs.EmitAll(builder, slot);
+  m_beams.EmitAll(builder, slot);
+  EmitStaveNotes(builder, slot);
+  m_rests.EmitAll(builder, slot);
+  // The arpeggios, the pedal and dynamic marks and the arcs come here.
+  m_guitarChords.EmitAll(builder, slot);
+  m_jumps.EmitAll(builder, slot);
+  m_multiMeasureRests.EmitAll(builder, slot);
+  m_graceNotes.EmitAll(builder, slot);
+}
+
+void CLocPageLocalizer::EmitStaveNotes(CScoreBuilder& builder, int slot) {
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    // A stave the builder has no staff for keeps its stems out of the
+    // score rather than writing them into another staff.
+    if (!builder.SeekStaffByIndex(slot, n)) continue;
+    CLocStemStore& store = GetStave(n);
+    for (int i = 0; i < store.GetCount(); ++i) {
+      CLocStem& stem = store.GetAt(i);
+      if (stem.emitted) continue;
+      try {
+        stem.EmitToBuilder(builder, slot, 0, 0, nullptr);
+      } catch (const CLocExc&) {
+      }
+    }
+  }
+}
+
 void CLocPageLocalizer::FindOssia(const TStaveZone&, TSymbolPassBuffers&, TStaveRecord&) {}
+
+// ---------------------------------------------------------------- lookups
+
+bool CLocPageLocalizer::HitsSymbol(CRect&) const {
+  // The pedal and dynamic marks are the only symbols asked for; none are
+  // recognised yet.
+  return false;
+}
+
+bool CLocPageLocalizer::IsOnRest(const CRect& rect) {
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n)
+    if (GetStave(n).ContainsMatch(rect)) return true;
+  return false;
+}
+
+bool CLocPageLocalizer::IsOnEighthRest(CRect& rect) const {
+  constexpr int kEighthCode = 5;
+  for (int i = 0; i < m_rests.GetCount(); ++i) {
+    const auto* item = static_cast<const TLocMgrValue*>(m_rests.GetItem(i));
+    // The duration code is the value's low four bits, read signed.
+    const int code = ((item->value & 0xf) ^ 0x8) - 0x8;
+    if (code == kEighthCode && RectsMeet(item->rect, rect)) {
+      rect = item->rect;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CLocPageLocalizer::IsOnGuitarFrame(CRect& rect) const {
+  for (int i = 0; i < m_guitar.GetCount(); ++i) {
+    const CRect& frame = m_guitar.GetItem(i)->rect;
+    CRect raised = frame;
+    raised.top -= (frame.bottom - frame.top) / 6;
+    if (RectsMeet(raised, rect)) {
+      rect = frame;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CLocPageLocalizer::IsOnTimeSignature(CRect& rect) const { return m_timeSignatures.FindOverlap(rect); }
+
+bool CLocPageLocalizer::IsOnClef(CRect& rect) const { return m_clefs.FindOverlap(rect); }
+
+bool CLocPageLocalizer::IsNearGuitarChord(const CRect& r) const {
+  for (int i = 0; i < m_guitarChords.GetCount(); ++i) {
+    const CRect& chord = m_guitarChords.GetItem(i)->rect;
+    const int height = chord.bottom - chord.top;
+    if (r.bottom > chord.top - height / 2 && r.top > chord.top - height && r.left < chord.right && r.right > chord.left)
+      return true;
+  }
+  return false;
+}
+
+void CLocPageLocalizer::AddGuitarFrame(int stave, const CRect& rect) {
+  for (int i = 0; i < m_guitar.GetCount(); ++i) {
+    const CRect& r = m_guitar.GetItem(i)->rect;
+    if (std::abs(r.left - rect.left) < 5 && std::abs(r.top - rect.top) < 5 && std::abs(r.right - rect.right) < 5 &&
+        std::abs(r.bottom - rect.bottom) < 5)
+      return;
+  }
+  m_guitar.AddFrame(stave, rect);
+}

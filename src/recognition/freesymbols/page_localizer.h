@@ -1,14 +1,24 @@
 #pragma once
-// The page localiser: the result managers and symbol passes of the free
-// symbols, embedded in each recognition engine and emptied between pages.
-// The barline manager is filled by the page driver; the note and symbol
-// passes are stand-ins that find nothing until their recognisers exist, in
-// the order the symbol pass calls them.
+// The page localiser: the page-level container of the symbol passes, one in
+// each recognition engine. It owns the per-stave stem stores (64 slots, each
+// made when its stave is first used), the note-zone scanner, the result
+// managers and the passes' work buffers, runs the note stages in the order
+// the symbol pass calls them, answers the lookups other passes ask (is this
+// on a clef, a guitar frame ...), emits everything at the end of the page in
+// a fixed order, and is emptied by Reset after every page. What it owns is
+// freed with it too, so a page abandoned half way leaks nothing.
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "recognition/control/stave_params.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/loc_mgr_barline.h"
+#include "recognition/staffsigns/loc_note_scanner.h"
 
+class CLocStem;
+class CLocStemStore;
 class CRunImage;
 class TStaveTableRef;
 class CRecogEngine;
@@ -18,16 +28,22 @@ struct TStaveRecord;
 struct TStaveZone;
 struct TSymbolPassBuffers;
 
+namespace nv::recognition {
+
+inline constexpr int kLocalizerStaves = 64;
+
+}  // namespace nv::recognition
+
 class CLocPageLocalizer {
  public:
-  CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves, CRecogEngine& engine)
-      : m_runImage(runImage), m_staves(staves), m_engine(engine) {}
+  CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves, CRecogEngine& engine);
+  ~CLocPageLocalizer();
   CLocPageLocalizer(const CLocPageLocalizer&) = delete;
   CLocPageLocalizer& operator=(const CLocPageLocalizer&) = delete;
 
-  // Empties every result manager between pages.
+  // Empties everything for the next page.
   void Reset();
-  // Whether every manager is empty.
+  // Whether nothing of a page is held.
   bool IsEmpty() const;
 
   CRunImage& RunImage() const { return m_runImage; }
@@ -36,6 +52,25 @@ class CLocPageLocalizer {
   CLocMgrBarline& Barlines() { return m_barlines; }
   CLocMgr& Clefs() { return m_clefs; }
   CLocMgrKeySign& KeySignatures() { return m_keySignatures; }
+  CLocMgrTrash& Trash() { return m_trash; }
+  CLocMgrGuitar& GuitarFrames() { return m_guitar; }
+  CLocMgr& TimeSignatures() { return m_timeSignatures; }
+  CLocMgr& Rests() { return m_rests; }
+  CLocMgr& GuitarChords() { return m_guitarChords; }
+  CLocNoteScanner& Scanner() { return m_scanner; }
+
+  // --- Stave slots.
+  // The store of stave n, made on first use; CLocExc_BadNumStave outside
+  // 0..63, CLocExc_NoMemory when it cannot be made.
+  CLocStemStore& GetStave(int n);
+  // Stem j of stave n; CLocExc_BadNumStave for a stave without a store.
+  CLocStem& GetStem(int n, int j);
+  // The number of leading slots holding a store.
+  int CountStemStores() const;
+  int StaveCount() const { return m_staveCount; }
+  void FreeStaves();
+  // The join flags of stave n's beams (above, below).
+  std::array<int32_t, 2>& GetStaveBeamPair(int n);
 
   // --- The stages, in the order of a page.
   int ScanNoteZone(const TStaveZone& zone, TSymbolPassBuffers& buffers, const TShortRect& box, int stave);
@@ -58,11 +93,50 @@ class CLocPageLocalizer {
   // A small five-line stave in the zone marks the stave record as an ossia.
   void FindOssia(const TStaveZone& zone, TSymbolPassBuffers& buffers, TStaveRecord& stave);
 
+  // --- Note passes.
+  // Every stem without a head leaves its store.
+  void DropEmptyStems();
+  // The stems the beams did not write, stave by stave.
+  void EmitStaveNotes(CScoreBuilder& builder, int slot);
+
+  // --- Region lookups: on a hit the rectangle becomes what was hit.
+  bool HitsSymbol(CRect& rect) const;
+  bool IsOnRest(const CRect& rect);
+  bool IsOnEighthRest(CRect& rect) const;
+  bool IsOnGuitarFrame(CRect& rect) const;
+  bool IsOnTimeSignature(CRect& rect) const;
+  bool IsOnClef(CRect& rect) const;
+  // Whether the rectangle lies on or just above a chord symbol.
+  bool IsNearGuitarChord(const CRect& rect) const;
+  // A frame reported again (every edge within 5 pixels) is kept once.
+  void AddGuitarFrame(int stave, const CRect& rect);
+
+  // The work buffers of the passes for a page of this size.
+  CLocStaveParams::WorkBuffers* WorkBuffers(int width, int height);
+
  private:
   CRunImage& m_runImage;
   TStaveTableRef& m_staves;
   CRecogEngine& m_engine;
-  CLocMgrBarline m_barlines;
+  int32_t m_staveCount = 0;
+  std::array<std::unique_ptr<CLocStemStore>, nv::recognition::kLocalizerStaves> m_stores;
+  CLocNoteScanner m_scanner;
+  CLocMgrTrash m_trash;
+  CLocMgrGuitar m_guitar;
+  CLocMgr m_guitarChords;
+  CLocMgrText m_text;
+  CLocMgr m_beams;
   CLocMgr m_clefs;
   CLocMgrKeySign m_keySignatures;
+  CLocMgr m_timeSignatures;
+  CLocMgr m_rests;
+  CLocMgrBarline m_barlines;
+  CLocMgr m_jumps;
+  CLocMgr m_multiMeasureRests;
+  CLocMgr m_graceNotes;
+  CLocMgr m_ossia;
+  std::array<std::array<int32_t, 2>, nv::recognition::kLocalizerStaves> m_beamPairs{};
+  // One buffer per page column or row, made for the page's size.
+  std::array<std::vector<int16_t>, CLocStaveParams::kWorkBufferCount> m_buffers;
+  CLocStaveParams::WorkBuffers m_bufferTable{};
 };

@@ -2,6 +2,7 @@
 // their changes inside the staves, and guitar chord frames. The zones are
 // measured here; the recognisers find nothing until they are built.
 #include <algorithm>
+#include <cstdlib>
 
 #include "recognition/control/barline_table.h"
 #include "recognition/control/recog_engine.h"
@@ -13,36 +14,99 @@ int CRecogEngine::RecognizeKeySignature(int, int, TShortRect*, TSymbolPassBuffer
 
 int CRecogEngine::RecognizeTimeSignatures(int, TSymbolPassBuffers&, TSignLevel&, const TStaveTable&) { return 1; }
 
-int CRecogEngine::GetStaveZone(int k, const TStaveTable& table, const TBarlineRow& row, TStaveZone& zone) const {
-  if (table.current < 0 || table.current >= table.count || k < 0 || k >= std::max(row.Count(), 1)) return 0;
+namespace {
+
+// The y of the five lines of a stave at x0 and x1: [0] at x0, [1] at x1.
+struct TLinesAt {
+  int32_t at[2][6];
+  TLinesAt(const TStaveRecord& stave, int x0, int x1) {
+    at[0][0] = x0;
+    at[1][0] = x1;
+    TStaveTableRef::GetStaffLinesAt(at[0], stave);
+    TStaveTableRef::GetStaffLinesAt(at[1], stave);
+  }
+  int Top(int i) const { return at[i][1]; }
+  int Bottom(int i) const { return at[i][5]; }
+};
+
+}  // namespace
+
+int CRecogEngine::FillZone(const TStaveTable& table, int x0, int x1, bool wholeStave, TStaveZone& zone) const {
   const TStaveRecord& stave = table.records[table.current];
-  const int x0 = k == 0 ? stave.left : row[k].right;
-  const int x1 = k + 1 < row.Count() ? row[k + 1].left : stave.right;
-  if (x1 - x0 < Unit()) return 0;
-  int32_t lines[6] = {x0};
-  TStaveTableRef::GetStaffLinesAt(lines, stave);
-  const int top = lines[1], bottom = lines[5], height = std::max(bottom - top, 1);
-  int above = top - 2 * height, below = bottom + 2 * height;
-  if (table.previous >= 0) {
-    int32_t other[6] = {x0};
-    TStaveTableRef::GetStaffLinesAt(other, table.records[table.previous]);
-    above = std::max(above, other[5]);
+  const TLinesAt own(stave, x0, x1);
+  const int H = (own.Bottom(0) + own.Bottom(1) - own.Top(0) - own.Top(1)) >> 1;
+  const int h = H >> 1, q = H >> 2;
+  const int C = (own.Top(0) + own.Top(1) + own.Bottom(0) + own.Bottom(1)) >> 2;
+  const int P = Height();
+  const bool hasAbove = table.previous >= 0 && table.previous < table.count && table.previous != table.current;
+  const bool hasBelow = table.next >= 0 && table.next < table.count && table.next != table.current;
+  int A5 = 0, B1 = 0;
+  if (hasAbove) {
+    const TLinesAt above(table.records[table.previous], x0, x1);
+    A5 = (above.Bottom(0) + above.Bottom(1)) >> 1;
   }
-  if (table.next >= 0) {
-    int32_t other[6] = {x0};
-    TStaveTableRef::GetStaffLinesAt(other, table.records[table.next]);
-    below = std::min(below, other[1]);
+  if (hasBelow) {
+    const TLinesAt below(table.records[table.next], x0, x1);
+    B1 = (below.Top(0) + below.Top(1)) >> 1;
   }
-  zone.above = Clipped(x0, above, x1, top);
-  zone.stave = Clipped(x0, top - height / 4, x1, bottom + height / 4);
-  zone.below = Clipped(x0, bottom, x1, below);
+  const int topLine = C - h, bottomLine = C + h;
+  // The stave band: half a stave height beyond the outer lines, but no
+  // further than a quarter of the way towards a neighbour.
+  int top = wholeStave ? std::min(own.Top(0), own.Top(1)) - h : C - H;
+  int bottom = wholeStave ? h + std::max(own.Bottom(0), own.Bottom(1)) : C + H;
+  if (hasAbove) {
+    const int d = topLine - A5;
+    top = std::max(top, A5 + (d >> 2));
+  } else {
+    top = std::max(top, 0);
+  }
+  if (hasBelow) {
+    const int d = B1 - bottomLine;
+    bottom = std::min(bottom, bottomLine + (d >> 2));
+  } else {
+    bottom = std::min(bottom, P);
+  }
+  zone.stave.Set(x0, top, x1, bottom);
+  // Two stave heights above and below, short of a quarter stave height
+  // from a neighbour's lines.
+  int aboveTop = topLine - 2 * H;
+  aboveTop = hasAbove ? std::max(aboveTop, A5 + q) : std::max(aboveTop, 0);
+  zone.above.Set(x0, aboveTop, x1, topLine);
+  int belowTop = bottomLine, belowBottom = bottomLine + 2 * H;
+  if (hasBelow) {
+    belowBottom = std::min(belowBottom, B1 - q);
+    belowTop = std::min(belowTop, belowBottom);
+  } else {
+    belowBottom = std::min(belowBottom, P);
+  }
+  zone.below.Set(x0, belowTop, x1, belowBottom);
   return 1;
+}
+
+int CRecogEngine::GetStaveZone(int k, const TStaveTable& table, const TBarlineRow& row, TStaveZone& zone) const {
+  if (table.current < 0 || table.current >= table.count || k < 0) return 0;
+  const TStaveRecord& stave = table.records[table.current];
+  // Zone k lies between barlines k and k + 1 of the row (record 0 is its
+  // header): the first from the stave's left end, the last to its right.
+  const int barlines = std::max(row.Count() - 1, 0);
+  if (k > barlines) return 0;
+  const int u = Unit();
+  int x0 = stave.left + u;
+  if (k > 0) {
+    const int p = row[k].right;
+    // A barline that closes the stave has no bar after it.
+    if (std::abs(stave.right - p) <= stave.lineGap) return 0;
+    x0 = p + u;
+  }
+  const int x1 = k == barlines ? stave.right - u : row[k + 1].left - u;
+  if (x1 <= x0) return 0;
+  return FillZone(table, x0, x1, false, zone);
 }
 
 int CRecogEngine::GetInterStaveZone(const TStaveTable& table, TStaveZone& zone) const {
   if (table.current < 0 || table.current >= table.count) return 0;
-  TBarlineRow none{};
-  return GetStaveZone(0, table, none, zone);
+  const TStaveRecord& stave = table.records[table.current];
+  return FillZone(table, stave.left, stave.right, true, zone);
 }
 
 int CRecogEngine::ScanStaveZone(const TStaveTable&, TSymbolPassBuffers&, const TStaveZone&) { return 1; }

@@ -4,8 +4,10 @@
 // the symbol pass's own rules.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/symbol_pass.h"
+#include "recognition/freesymbols/note_pages.h"
+#include "support/qt_app.h"
 #include "support/score_fixture.h"
 #include "support/staff_page.h"
 #include "support/test_support.h"
@@ -312,6 +316,27 @@ TEST(RecognitionRun, StatisticsAddUpOverThePages) {
 
 // The merged score does not depend on which worker recognised which page:
 // its ids are given in job order after the run.
+// The merged score of a job over the first page of each file, saved, as one
+// worker and as two workers make it; `check` looks at each score.
+std::vector<test::Bytes> SavedOnOneAndTwoWorkers(const std::vector<std::string>& paths,
+                                                 const std::function<void(CScore&)>& check = {}) {
+  std::vector<test::Bytes> saved;
+  for (const int workers : {1, 2}) {
+    test::CTestDocument document;
+    CScore target;
+    target.SetDocument(&document);
+    CRecogList job;
+    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
+    CTestHost host(workers);
+    CRecogController controller(&target, &job, {});
+    EXPECT_TRUE(controller.Run(host));
+    EXPECT_EQ(host.pagesDone, static_cast<int>(paths.size()));
+    if (check) check(target);
+    saved.push_back(test::SaveBytes(target));
+  }
+  return saved;
+}
+
 TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
   const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_threads";
   std::filesystem::create_directories(dir);
@@ -324,20 +349,49 @@ TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
     TImage* pages[1] = {page};
     ASSERT_EQ(SaveImages(paths.back(), pages, 1, kSaveTiffG4), 0);
   }
-  std::vector<test::Bytes> saved;
-  for (const int workers : {1, 2}) {
-    test::CTestDocument document;
-    CScore target;
-    target.SetDocument(&document);
-    CRecogList job;
-    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
-    CTestHost host(workers);
-    CRecogController controller(&target, &job, {});
-    ASSERT_TRUE(controller.Run(host));
-    EXPECT_EQ(host.pagesDone, 2);
-    saved.push_back(test::SaveBytes(target));
-  }
+  const std::vector<test::Bytes> saved = SavedOnOneAndTwoWorkers(paths);
   std::filesystem::remove_all(dir);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(test::FirstDifference(saved[0], saved[1]), "");
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+// Pages of notes recognised by two workers at once give the score one
+// worker gives: the note stages share nothing between engines.
+TEST(RecognitionThreads, TwoNotePagesOnTwoWorkersGiveTheScoreOfOneWorker) {
+  test::QtApp<QGuiApplication>();
+  layout::InstallPageLayout();
+  const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_note_threads";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> paths;
+  for (int first : {0, 3}) {
+    test::CTestDocument document;
+    CScore score;
+    score.SetDocument(&document);
+    COperationManager direct(&document, nullptr, &document.GetIdCounter());
+    test::BuildNotesScore(score, direct, 2, 8, first);
+    TImagePtr page = test::DrawScorePage(score, 0, 0);
+    ASSERT_NE(page, nullptr);
+    paths.push_back((dir / ("notes" + std::to_string(first) + ".tif")).string());
+    TImage* pages[1] = {page.get()};
+    ASSERT_EQ(SaveImages(paths.back(), pages, 1, kSaveTiffG4), 0);
+  }
+  nv::SetPartLayouter(nullptr);
+  const std::vector<test::Bytes> saved = SavedOnOneAndTwoWorkers(paths, [](CScore& target) {
+    ASSERT_FALSE(target.GetParts().empty());
+    CPart& part = *target.GetParts().front();
+    int count = 0;
+    for (const auto& staff : test::HeadsOfBars(part, 0, part.GetSystemManager()->GetSystemCount()))
+      for (const auto& [steps, n] : staff) count += n;
+    EXPECT_GT(count, 50) << "the notes reached the score";
+  });
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(test::FirstDifference(saved[0], saved[1]), "");
 }
 

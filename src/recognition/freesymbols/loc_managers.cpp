@@ -1,0 +1,101 @@
+#include "recognition/freesymbols/loc_managers.h"
+
+#include <utility>
+
+#include "recognition/control/score_builder.h"
+#include "recognition/shapes/loc_exc.h"
+
+int CLocMgr::Compare(int i, int j) const {
+  const TLocMgrData& a = *GetItem(i);
+  const TLocMgrData& b = *GetItem(j);
+  if (a.stave < b.stave || (a.stave == b.stave && a.rect.left > b.rect.left)) return -1;
+  return a.stave == b.stave || a.rect.left == b.rect.left ? 0 : 1;
+}
+
+void CLocMgr::Swap(int i, int j) {
+  GetItem(i);
+  GetItem(j);
+  std::swap(m_items[static_cast<size_t>(i)], m_items[static_cast<size_t>(j)]);
+}
+
+void CLocMgr::EmitAll(CScoreBuilder& builder, int slot) {
+  SortItems();
+  bool placed = false;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (i == 0 || GetItem(i)->stave != GetItem(i - 1)->stave) placed = builder.SeekStaffByIndex(slot, GetItem(i)->stave);
+    // Without its staff an item would land in whatever staff the cursor
+    // held before.
+    if (placed) EmitItem(i, builder, slot);
+  }
+}
+
+TLocMgrData* CLocMgr::GetItem(int i) const {
+  if (i < 0 || i >= static_cast<int>(m_items.size())) throw CLocExc_BadNum(i);
+  return m_items[static_cast<size_t>(i)].get();
+}
+
+void CLocMgr::AddItem(int32_t stave, const CRect& rect, int32_t value) {
+  auto item = std::make_unique<TLocMgrValue>();
+  item->stave = stave;
+  item->rect = rect;
+  item->value = value;
+  Append(std::move(item));
+}
+
+void CLocMgr::AddRegion(int32_t stave, const CRect& rect) {
+  auto item = std::make_unique<TLocMgrData>();
+  item->stave = stave;
+  item->rect = rect;
+  Append(std::move(item));
+}
+
+int CLocMgr::AddItemIfFree(int32_t stave, const CRect& rect, int32_t value) {
+  for (const auto& item : m_items) {
+    CRect overlap;
+    if (overlap.IntersectRect(item->rect, rect)) return 1;
+  }
+  AddItem(stave, rect, value);
+  return 0;
+}
+
+void CLocMgr::RemoveAt(int i) {
+  GetItem(i);
+  m_items.erase(m_items.begin() + i);
+}
+
+bool CLocMgr::FindOverlap(CRect& rect) const {
+  for (const auto& item : m_items) {
+    const CRect& r = item->rect;
+    if (r.top <= rect.bottom && rect.top <= r.bottom && rect.left <= r.right && r.left <= rect.right) {
+      rect = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+int CLocMgr::SortItems() {
+  const int count = GetCount();
+  for (int i = 0; i + 1 < count; ++i) {
+    int best = i;
+    for (int j = i + 1; j < count; ++j)
+      if (Compare(j, best) < 0) best = j;
+    if (best != i) Swap(best, i);
+  }
+  return count;
+}
+
+std::vector<TLocMgrData> CLocMgr::Items() const {
+  std::vector<TLocMgrData> items;
+  for (const auto& item : m_items) {
+    TLocMgrData copy;
+    copy.stave = item->stave;
+    copy.rect = item->rect;
+    items.push_back(copy);
+  }
+  return items;
+}
+
+void CLocMgrGuitar::AddFrame(int32_t stave, const CRect& rect) {
+  AddRegion(stave, CRect(rect.left, rect.top, rect.right + 3, rect.bottom + 3));
+}

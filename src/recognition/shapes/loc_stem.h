@@ -1,0 +1,207 @@
+#pragma once
+// The working record of one candidate stem of a stave while a page is
+// recognised: the stroke, up to sixteen noteheads with their accidentals and
+// dots, what was measured at its two ends, its marks, and the candidates of
+// the current notehead search. Records live by value in the stave's stem
+// store and are copied whole, so nothing in them is owned through a pointer
+// and the vertical order of the heads is kept as slot indices.
+//
+// Position codes: 128 the bottom staff line, one step per line or space
+// upward, 136 the top line.
+#include <array>
+#include <cstdint>
+
+#include "platform/geometry.h"
+#include "recognition/shapes/loc_exc.h"
+
+class CLocPageLocalizer;
+class CLocStaveParams;
+class CScoreBuilder;
+class CRunImage;
+class CStemChunk;
+
+namespace nv::recognition {
+
+inline constexpr int kStemNoteSlots = 16;
+// The search keeps one slot free: a 16th head is refused.
+inline constexpr int kStemHeadLimit = 15;
+inline constexpr int kStemNoteTries = 56;
+inline constexpr int kStemMarkSlots = 12;
+inline constexpr int kBottomLineCode = 128;
+inline constexpr int kTopLineCode = 136;
+inline constexpr int kNoAccidental = -1;
+
+// Mark bits of a chord, and the two fermata bits the lookups ask for.
+inline constexpr int kMarkFermataAbove = 0x4;
+inline constexpr int kMarkFermataBelow = 0x8;
+inline constexpr int kMarkTenutoAbove = 0x100;
+inline constexpr int kMarkTenutoBelow = 0x200;
+
+}  // namespace nv::recognition
+
+// The beam line touching one end of a stem (filled by the beam search).
+struct TLocBeamPiece {
+  int32_t present = 0;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int32_t thickness = 0;
+  int32_t lineCount = 0;
+  double slope = 0;
+  double coefficient = 0;
+  void* beamData = nullptr;  // the score's beam, set at emission
+};
+
+// What was measured at one end of the stem: the beam lines on each side.
+struct TLocStemEnd {
+  int32_t leftCount = 0;
+  int32_t rightCount = 0;
+  int32_t firstLineY = 0;
+  int32_t leftLastY = 0;
+  int32_t rightLastY = 0;
+  int32_t step = 0;
+  double slope = 0;
+};
+
+// A candidate notehead box of the current search.
+struct TLocNoteTry {
+  CRect rect;
+  int32_t side = 0;  // 0 left of the stem, 1 right of it
+  int32_t position = 0;
+};
+
+// One notehead slot of a stem.
+class CLocNote {
+ public:
+  // Clears the slot: empty rectangles, no accidental, every count 0.
+  void Reset();
+  // An accepted head right of the stem at `rect`, nothing else known (a
+  // head found without a stem).
+  void InitFromRect(int position, const CRect& rect);
+
+  // Measures a head next to the stem: the box keeps its stem-side edge and
+  // is narrowed to the head found. Nonzero (also kept as `keep`) when a
+  // filled or hollow head was accepted.
+  int MeasureHead(const CRunImage& image, int leftSide, int position, CRect& box, const CLocStaveParams& params);
+  // Widths measured from the stem side of a smoothed column profile.
+  int EstimateBlackWidth(const int16_t* values, int n, int blackMean, int boxHeight) const;
+  int EstimateHollowWidth(const int16_t* values, int n, int hollowMean) const;
+  // The fuzzy tests on the head rectangle with its column profile; each
+  // stores its score, and the fill flag when it accepts.
+  bool HollowHeadTest(const CRunImage& image, const int16_t* values, const CLocStaveParams& params);
+  bool FilledHeadTest(const CRunImage& image, const int16_t* values, const CLocStaveParams& params);
+
+  int32_t keep = 0;
+  CRect headRect;
+  int32_t leftOfStem = 0;
+  int32_t filled = 0;
+  double score = 0;
+  int32_t position = 0;
+  CRect accidentalRect;
+  int32_t accidental = nv::recognition::kNoAccidental;
+  int32_t accidentalPass = 0;
+  int32_t dotCount = 0;
+  CRect dotRect;
+  int32_t placement = 0;
+};
+
+class CLocStem {
+ public:
+  void SetLocalizer(CLocPageLocalizer* localizer) { m_localizer = localizer; }
+  CLocPageLocalizer* Localizer() const { return m_localizer; }
+
+  // Everything cleared; the heads count as black, the flag variant 1.
+  void Reset();
+  // Slot i of 0..15, used or not.
+  CLocNote& GetNote(int i);
+  const CLocNote& GetNote(int i) const { return const_cast<CLocStem*>(this)->GetNote(i); }
+  // Removes used slot i, keeping the others in their order.
+  void RemoveNote(int i);
+  // keepFilled 0 removes the filled heads, else the hollow ones.
+  void RemoveNotesByFill(int keepFilled);
+  // side 0 removes the heads left of the stem, 1 those right of it.
+  void RemoveSideNotes(int side);
+  // Recounts the sides and lists the heads from the highest down; of equal
+  // positions the head right of the stem comes first.
+  void OrderNoteheads();
+  // Head i in vertical order (0 the highest).
+  CLocNote& Ordered(int i) { return notes[static_cast<size_t>(ordered[static_cast<size_t>(i)])]; }
+  void UpdateHeadRects();
+  void UpdateChordRect(bool recomputeHeads);
+  void AddNoteFromLostNote(int position, const CRect& rect);
+  void ComputeDirection();
+  void ComputeDots();
+  bool DropDotsInRect(const CRect& rect);
+  bool DropMarksInRect(CRect rect, const CLocStaveParams& params);
+  // Whether both corners of the rectangle lie in a fermata of the chord
+  // grown by half its size.
+  bool FermataContains(const CRect& rect) const;
+
+  // --- Pass A: the stroke and its two ends. The beam lines at the ends are
+  // measured by the beam stage; until it exists no end carries a line.
+  void MeasureStem(const CLocStaveParams& params);
+  void MeasureEndBeams(int end, const CLocStaveParams& params);
+
+  // --- Pass B: the heads of the chord.
+  int FindNoteheads(CLocStaveParams& params);
+  int SearchNoteheads(CLocStaveParams& params);
+  int GenerateNoteTries(const CLocStaveParams& params);
+  void AddNoteTry(const CRect& rect, int position, int side);
+  void SelectNoteheads(const CLocStaveParams& params);
+  // The staff and ledger lines crossing a column; see the source.
+  int FindLedgerLines(const CRect& column, const int32_t staffLines[6], int32_t* outLines, int* outCount,
+                      int* outTopCode, CRect* outRect, int capacity, const CRect& excluded,
+                      const CLocStaveParams& params) const;
+  // Accidentals left of the heads; none are recognised yet.
+  int FindNoteheadMarks(const CLocStaveParams& params, int pass);
+  void FindDots(const CLocStaveParams& params);
+  // Flags at the stem's free end; none are counted yet.
+  int CountFlags(const CLocStaveParams& params) const;
+
+  // Writes the chord into the builder's cursor staff. The result of the
+  // stem-height call, 0 when no chord could be made.
+  int EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex, void* beam);
+  // The duration code the chord is written with.
+  int DurationCode(int endIndex) const;
+
+  int32_t accepted = 0;
+  int32_t taken = 0;
+  CRect stemRect;
+  CRect chordRect;
+  int32_t direction = 0;  // 0 up, 1 down
+  std::array<TLocStemEnd, 2> end{};
+  std::array<TLocBeamPiece, 2> beamPiece{};
+  std::array<TLocNoteTry, nv::recognition::kStemNoteTries> tries{};
+  int32_t tryCount = 0;
+  std::array<CLocNote, nv::recognition::kStemNoteSlots> notes{};
+  std::array<int8_t, nv::recognition::kStemNoteSlots> ordered = NoOrder();  // slot indices, -1 after the last
+  int32_t noteCount = 0;
+  CRect headsRect;
+  CRect headsAndAccidentalsRect;
+  int32_t blackHeads = 1;
+  int32_t fromLostNote = 0;
+  int32_t leftHeadCount = 0;
+  int32_t rightHeadCount = 0;
+  int32_t ledgerCount = 0;
+  CRect ledgerRect;
+  int32_t dots = 0;
+  int32_t dotsRight = 0;
+  std::array<CRect, nv::recognition::kStemMarkSlots> markRect{};
+  int32_t marks = 0;
+  int32_t flagVariant = 1;
+  int32_t flagCount = 0;
+  CRect flagsRect;
+  int32_t emitted = 0;
+
+ private:
+  static constexpr std::array<int8_t, nv::recognition::kStemNoteSlots> NoOrder() {
+    std::array<int8_t, nv::recognition::kStemNoteSlots> none{};
+    none.fill(-1);
+    return none;
+  }
+
+  CLocPageLocalizer* m_localizer = nullptr;
+};
+
+// Union of two rectangles where an empty one does not count; edges
+// inclusive meeting test of two rectangles.
+CRect UnionOf(const CRect& a, const CRect& b);
+bool RectsMeet(const CRect& a, const CRect& b);

@@ -1,0 +1,156 @@
+// The blob finder of dots: a compact black shape no smaller and no larger
+// than asked, whose outline bends outward (convex) rather than inward.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "recognition/control/recog_engine.h"
+
+namespace {
+
+// Shares of the outline the convexity test weighs against its length.
+constexpr double kMostConcave = 0.3;
+constexpr double kLeastConvex = 0.16;
+constexpr double kLeastConvexBalance = 0.05;
+constexpr int kLeastRun = 3;
+
+struct TOutline {
+  int convex = 0;
+  int concave = 0;
+};
+
+// Steps of one edge walked from a start towards the middle: outward steps
+// are convex, inward ones concave by their length.
+void Walk(TOutline& outline, int previous, int next, bool outwardIsLess) {
+  const int d = next - previous;
+  if (d == 0) return;
+  if ((d < 0) == outwardIsLess) ++outline.convex;
+  else outline.concave += std::abs(d);
+}
+
+}  // namespace
+
+TShortRect CRecogEngine::UnionShortRects(const TShortRect& a, const TShortRect& b) {
+  TShortRect out;
+  out.Set(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+  return out;
+}
+
+int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile, int16_t*, int minSize, int maxSize,
+                                   int margin, TShortRect* out) const {
+  TShortRect area;
+  if (!ClipToPage(&area, requested) || area.IsEmpty() || minSize < 1 || maxSize < minSize) return 0;
+  const CRunImage& image = RunImage();
+  int mn = 0, mx = 0, mean = 0;
+  const int n = area.Height();
+  std::fill(profile, profile + n, int16_t{0});
+  image.GetRowProfile(area, &mn, &mx, &mean, profile);
+  if (mx < minSize) return 0;
+  const int height = area.Height();
+  // The black run of row y through column c, as [left, right).
+  const auto runAt = [&image](int c, int y, int* left, int* right) {
+    *left = c;
+    return !image.GetRowRunAt(left, right, y);
+  };
+  for (int i = 0; i < n;) {
+    if (profile[i] < minSize) {
+      ++i;
+      continue;
+    }
+    int j0 = i;
+    while (j0 < n && profile[j0] >= minSize) ++j0;
+    const int bandTop = area.top + i, bandBottom = area.top + j0;
+    i = j0;
+    if (bandBottom - bandTop < minSize) continue;
+    const int mid = (bandTop + bandBottom) / 2;
+    for (int x = area.left + minSize - 1; x <= area.right - minSize;) {
+      int s = x, e = 0;
+      if (image.GetRowRunAt(&s, &e, mid)) {
+        s = e;
+        if (s >= area.right || image.GetRowRunAt(&s, &e, mid)) break;
+      }
+      if (s >= area.right) break;
+      e = std::min<int>(e, area.right);
+      const int c = (s + e) / 2, middleWidth = e - s;
+      int seenRight = e;
+      // Up and down through the runs crossing column c.
+      const auto continues = [&](int y) {
+        int l = 0, r = 0;
+        if (!runAt(c, y, &l, &r)) return false;
+        return r - l >= kLeastRun && r - l <= maxSize;
+      };
+      int top = mid, last = mid;
+      while (top - 1 >= area.top - height && top - 1 >= 0 && continues(top - 1)) --top;
+      while (last + 1 < area.bottom + height && last + 1 < image.Height() && continues(last + 1)) ++last;
+      const int M = last - top + 1;
+      bool accepted = false;
+      int left = s, right = e;
+      if (M >= minSize && M * 5 / 4 >= middleWidth) {
+        std::vector<int> lefts(static_cast<size_t>(M)), rights(static_cast<size_t>(M));
+        int wide = 0;
+        for (int y = top; y <= last; ++y) {
+          int l = 0, r = 0;
+          runAt(c, y, &l, &r);
+          lefts[static_cast<size_t>(y - top)] = l;
+          rights[static_cast<size_t>(y - top)] = r;
+          if (r - l > maxSize) ++wide;
+          left = std::min(left, l);
+          right = std::max(right, r);
+        }
+        seenRight = std::max(seenRight, right);
+        TOutline outline;
+        const int middleRow = mid - top;
+        for (int k = 1; k <= middleRow; ++k) {
+          Walk(outline, lefts[static_cast<size_t>(k - 1)], lefts[static_cast<size_t>(k)], true);
+          Walk(outline, rights[static_cast<size_t>(k - 1)], rights[static_cast<size_t>(k)], false);
+        }
+        for (int k = middleRow + 1; k < M; ++k) {
+          Walk(outline, lefts[static_cast<size_t>(k - 1)], lefts[static_cast<size_t>(k)], false);
+          Walk(outline, rights[static_cast<size_t>(k - 1)], rights[static_cast<size_t>(k)], true);
+        }
+        // Column by column over both halves.
+        const int centre = c;
+        const auto column = [&](int xc, int* first, int* final) {
+          *first = *final = -1;
+          for (int k = 0; k < M; ++k)
+            if (lefts[static_cast<size_t>(k)] <= xc && xc < rights[static_cast<size_t>(k)]) {
+              if (*first < 0) *first = k;
+              *final = k;
+            }
+          return *first >= 0;
+        };
+        int previousTop = -1, previousBottom = -1;
+        for (int xc = left; xc < right; ++xc) {
+          int t = 0, b = 0;
+          if (!column(xc, &t, &b)) {
+            outline.concave += 2;
+            continue;
+          }
+          if (previousTop >= 0) {
+            const bool before = xc <= centre;
+            Walk(outline, previousTop, t, before);
+            Walk(outline, previousBottom, b, !before);
+          }
+          previousTop = t;
+          previousBottom = b;
+        }
+        const int W = right - left;
+        const int t = std::max(c - s, e - c), o = std::min(c - s, e - c);
+        const int p = 2 * ((right - 1 - left) + (last - top)) + 4;
+        const bool convex = outline.concave == 0 ||
+                            (static_cast<double>(outline.concave) / p <= kMostConcave &&
+                             static_cast<double>(outline.convex) / p >= kLeastConvex &&
+                             static_cast<double>(outline.convex - outline.concave) / p >= kLeastConvexBalance);
+        accepted = 2 * wide < M && std::max(W, M) < 2 * std::min(W, M) && 2 * o >= t &&
+                   W < t + (t + o + 1) / 2 + o + 1 && W >= minSize && W <= maxSize && M <= maxSize &&
+                   (margin <= 0 || right - 1 < area.right - margin) && convex;
+      }
+      if (accepted) {
+        out->Set(left, top, right, last + 1);
+        return right;
+      }
+      x = seenRight + minSize;
+    }
+  }
+  return 0;
+}

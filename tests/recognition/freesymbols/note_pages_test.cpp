@@ -1,0 +1,70 @@
+// Noteheads recognised on pages drawn from laid-out scores at 300 dpi: the
+// share of the score's heads found at their staff position, on clean pages
+// and on pages with the specks and the turn of a scan. The floors are what
+// the recognition reached when they were set (the pages are the same every
+// run).
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "recognition/freesymbols/note_pages.h"
+#include "render/page_breaking.h"
+#include "support/qt_app.h"
+#include "support/score_fixture.h"
+
+namespace nv {
+namespace {
+
+class NotePagesTest : public test::ScoreTest {
+ public:
+  NotePagesTest() {
+    test::QtApp<QGuiApplication>();
+    layout::InstallPageLayout();
+  }
+  ~NotePagesTest() override { nv::SetPartLayouter(nullptr); }
+};
+
+TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  // A page of six systems of two staves.
+  test::BuildNotesScore(score(), direct, 2, 40);
+  CPart& part = *score().GetParts().front();
+  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
+  ASSERT_NE(drawn, nullptr);
+  struct Case {
+    const char* what;
+    double specks, degrees;
+    unsigned seed;
+    double recall;
+  };
+  const Case cases[] = {
+      {"clean", 0, 0, 0, 0.99},
+      {"specks", 0.002, 0, 11, 0.99},
+      {"specks", 0.004, 0, 12, 0.99},
+      {"turned", 0, 0.5, 0, 0.9},
+      {"turned", 0, -1, 0, 0.9},
+      {"turned", 0, 2, 0, 0.9},
+      {"turned with specks", 0.002, -1.5, 13, 0.9},
+  };
+  for (const Case& c : cases) {
+    TImagePtr page = c.degrees != 0 ? test::TurnPage(drawn.get(), c.degrees) : TImagePtr(nullptr);
+    if (!page) {
+      page.reset(AllocImage());
+      CopyImage(page.get(), drawn.get());
+    }
+    if (c.specks > 0) test::AddSpecks(page.get(), c.specks, c.seed);
+    test::BuilderFixture fixture;
+    CRecogEngine engine;
+    ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
+    const test::TRecall recall = test::CompareHeads(part, 0, *fixture.builder);
+    std::printf("%s %.3f %.1f: truth %d found %d right %d (%d with duration and dots) recall %.3f precision %.3f\n",
+                c.what, c.specks, c.degrees, recall.truth, recall.found, recall.right, recall.rightValue,
+                recall.Recall(), recall.Precision());
+    EXPECT_GE(recall.Recall(), c.recall) << c.what << " " << c.degrees;
+    EXPECT_EQ(recall.rightValue, recall.right) << c.what << " " << c.degrees << ": a head found has its duration and dots";
+  }
+}
+
+}  // namespace
+}  // namespace nv
