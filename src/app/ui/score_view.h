@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "app/play_highlight.h"
-#include "app/score_page_arrangement.h"
+#include "render/score_page_arrangement.h"
 #include "app/ui/scroll_views.h"
 #include "platform/document.h"
 
