@@ -1,6 +1,7 @@
 #include "editor/score_edit_context.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "editor/palette_set.h"
@@ -84,7 +85,12 @@ bool CScoreEditContext::ResolveCurrentPosition() {
     if (!GetPartPages(*part)) part->Relayout();
   const std::vector<CScorePageLayout*> pages = GetScorePages();
   const int n = static_cast<int>(pages.size());
-  if (m_pageIndex >= n) m_pageIndex = n - 1;
+  if (m_pageIndex >= n) {
+    // Past the end of a shrunken layout: the last line of the last page,
+    // not the first line of a page that happens to remain.
+    m_pageIndex = n - 1;
+    m_lineIndex = INT_MAX;
+  }
   if (m_pageIndex < 0) return false;
   m_pPage = pages[static_cast<size_t>(m_pageIndex)];
   m_pPart = m_pPage->GetPart();

@@ -361,10 +361,13 @@ void CPart::AddEmptySystems(COperationManager& manager, int systems, int measure
   measures = std::max(1, measures);
   for (int line = 0; line < systems; ++line) {
     CSystem* former = m_pManager->GetSystem(m_pManager->GetSystemCount() - 1);
-    const int at = std::max(0, m_pManager->GetSystemCount() - 1);
-    CSystem* first = m_pManager->InsertSystemUndoable(manager, at, false);
+    CSystem* first = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount(), false);
     if (!first) return;
-    if (former) former->CopyParamsTo(*first, manager, false);
+    // The bar's parameters only: the former bar's measure layouts would
+    // bring its width back with them.
+    if (former)
+      for (int index = CSystem::kParamSystemSpacing; index <= CSystem::kParamTopOffset; ++index)
+        first->SetParamUndoable(manager, index, former->GetParam(index));
     first->ResizeUndoable(manager, kAloneWidth);
     Relayout();
     const IPartPages* pages = GetLayoutPages();
@@ -372,7 +375,7 @@ void CPart::AddEmptySystems(COperationManager& manager, int systems, int measure
         std::max<int32_t>(1, (pages ? pages->GetContentWidthOfBar(first) : 0) / measures);
     first->ResizeUndoable(manager, width);
     for (int n = 1; n < measures; ++n) {
-      CSystem* bar = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount() - 1,
+      CSystem* bar = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount(),
                                                       false);
       if (!bar) return;
       bar->ResizeUndoable(manager, width);
