@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <type_traits>
 
 #include "editor/property_dialogs.h"
@@ -25,6 +26,8 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/slur_chunk.h"
 #include "notation/tempo_chunk_data.h"
 #include "notation/time_signature_chunk.h"
@@ -99,6 +102,32 @@ std::vector<Data*> AllSpanners(const CScore& score) {
           if (auto* data = dynamic_cast<Data*>(spanner)) found.push_back(data);
   }
   return found;
+}
+
+// Every measure chunk of the class in the score.
+template <class Chunk>
+std::vector<Chunk*> AllMeasureChunks(const CScore& score) {
+  std::vector<Chunk*> found;
+  for (const CPart* part : score.GetParts()) {
+    const CSystemManager* manager = part->GetSystemManager();
+    if (!manager) continue;
+    for (const CSystem* bar : manager->GetSystems())
+      for (int s = 0; s < bar->GetSlotCount(); ++s)
+        if (const CMeasure* measure = bar->GetMeasure(s))
+          for (CMeasureChunk* chunk : measure->GetChunks())
+            if (auto* typed = dynamic_cast<Chunk*>(chunk)) found.push_back(typed);
+  }
+  return found;
+}
+
+// The velocity each dynamic kind plays at unless the user chose another.
+constexpr int32_t kStandardVelocities[] = {0,  0,  0,   45,  55,  65,  75, 85,
+                                           95, 105, 115, 110, 110, 35, 125, 80};
+constexpr int32_t kOtherDynamicVelocity = 85;
+constexpr int32_t kOtherTempo = 120;
+
+const CMeasure* StartMeasureOf(const CLongChunkData& spanner) {
+  return spanner.GetStartMarker() ? spanner.GetStartMarker()->GetMeasure() : nullptr;
 }
 
 CLongChunkData* SpannerOf(CChunk* chunk) {
@@ -306,4 +335,127 @@ void CScoreEditContext::EditBarlineProperties() {
     m_score.RecomputeAllTimings();
     RefreshPosition();
   }
+}
+
+void CScoreEditContext::EditDynamicProperties() {
+  EnsurePositionCurrent();
+  auto* symbol = dynamic_cast<CDynaSymbolChunk*>(TouchedChunk());
+  if (!symbol || !m_pDialogs) return;
+  const int32_t kind = symbol->GetKind();
+  const bool known = kind >= 0 && kind <= CDynaSymbolChunk::kLastKind;
+  const int32_t factory = known ? kStandardVelocities[kind] : kOtherDynamicVelocity;
+  Form form;
+  form.caption = 61459;
+  form.startLabel = 0;
+  form.endLabel = 61461;
+  form.applyAllText = 61460;
+  form.minimum = 10;
+  form.maximum = 127;
+  form.factoryStart = form.factoryEnd = factory;
+  form.savedStart = form.savedEnd =
+      known ? ReadSetting(nv::opt::kDynamicVelocityFirst + kind, factory) : kOtherDynamicVelocity;
+  form.start = form.end = symbol->GetVolume();
+  form.applyAll = true;
+  form.showUncommonName = true;
+  form.uncommonName = symbol->GetUncommonName();
+  if (!m_pDialogs->RunSliderProperties(form)) return;
+  if (known && form.reset) StoreSetting(nv::opt::kDynamicVelocityFirst + kind, factory);
+  if (known && form.forFutureFiles) StoreSetting(nv::opt::kDynamicVelocityFirst + kind, form.end);
+  m_manager.Begin(IDS_DYNAMIC_SYMBOL_PROPERTIES);
+  if (form.uncommonName != symbol->GetUncommonName())
+    symbol->SetUncommonNameWithUndo(m_manager, form.uncommonName);
+  if (form.applyAll) {
+    for (CDynaSymbolChunk* other : AllMeasureChunks<CDynaSymbolChunk>(m_score))
+      if (other->GetKind() == kind) other->SetVolumeWithUndo(m_manager, form.end);
+  } else {
+    symbol->SetVolumeWithUndo(m_manager, form.end);
+  }
+  m_manager.End();
+}
+
+void CScoreEditContext::EditTempoProperties() {
+  EnsurePositionCurrent();
+  auto* word = dynamic_cast<CTempoSymbolChunk*>(TouchedChunk());
+  if (!word || !m_pDialogs) return;
+  constexpr int32_t kATempo = 9;
+  const int32_t kind = word->GetKind();
+  const int32_t scoreTempo = m_score.GetDefaultTempo().perMinute;
+  const int32_t setting = kind >= 1 && kind <= 8 ? nv::opt::kTempoWordFirst + kind
+                          : kind == kATempo      ? nv::opt::kLastTempoWordKind
+                                                 : 0;
+  int32_t factory = kind >= 1 && kind <= 8 ? 30 * kind : kind == kATempo ? 0 : kOtherTempo;
+  if (factory == 0) factory = scoreTempo;
+  int32_t saved = setting ? ReadSetting(setting, factory) : kOtherTempo;
+  if (saved == 0) saved = scoreTempo;
+  Form form;
+  form.caption = 61456;
+  form.startLabel = 0;
+  form.endLabel = 61455;
+  form.applyAllText = 61458;
+  form.noneText = 63508;
+  form.minimum = 20;
+  form.maximum = 400;
+  form.factoryStart = form.factoryEnd = factory;
+  form.savedStart = form.savedEnd = saved;
+  form.none = word->GetTempo() == 0;
+  form.start = form.end = form.none ? scoreTempo : word->GetTempo();
+  form.applyAll = true;
+  form.showUncommonName = true;
+  form.uncommonName = word->GetUncommonName();
+  if (!m_pDialogs->RunSliderProperties(form)) return;
+  const int32_t tempo = form.none ? 0 : form.end;
+  if (setting && form.reset) StoreSetting(setting, factory);
+  if (setting && form.forFutureFiles) StoreSetting(setting, tempo);
+  m_manager.Begin(IDS_TEMPO_PROPERTIES);
+  if (form.uncommonName != word->GetUncommonName())
+    word->SetUncommonNameWithUndo(m_manager, form.uncommonName);
+  if (form.applyAll) {
+    for (CTempoSymbolChunk* other : AllMeasureChunks<CTempoSymbolChunk>(m_score))
+      if (other->GetKind() == kind) other->SetTempoWithUndo(m_manager, tempo);
+  } else {
+    word->SetTempoWithUndo(m_manager, tempo);
+  }
+  m_manager.End();
+}
+
+void CScoreEditContext::EditTupletProperties() {
+  EnsurePositionCurrent();
+  auto* tuplet = dynamic_cast<CTupletChunkData*>(SpannerOf(TouchedChunk()));
+  if (!tuplet || !m_pDialogs) return;
+  TTupletForm form;
+  form.count = tuplet->GetCount();
+  form.inTheTimeOf = tuplet->GetInTheTimeOf();
+  form.hideNumber = tuplet->GetLabel().find(':') == std::string::npos;
+  form.hideSymbol = tuplet->IsHidden();
+  if (!m_pDialogs->RunTupletProperties(form)) return;
+  const int32_t n = std::max(1, form.count);
+  const int32_t m = std::max(1, form.inTheTimeOf);
+  const std::string label =
+      form.hideNumber ? std::to_string(n) : std::to_string(n) + ":" + std::to_string(m);
+  m_manager.Begin(IDS_PROPERTIES_STEP);
+  if (form.ratioApply == 1) {
+    for (CTupletChunkData* other : AllSpanners<CTupletChunkData>(m_score))
+      other->SetRatioWithUndo(m_manager, n, m, label);
+  } else {
+    tuplet->SetRatioWithUndo(m_manager, n, m, label);
+  }
+  tuplet->HideWithUndo(m_manager, form.hideSymbol);
+  if (form.hiddenApply == 1 && tuplet->GetStaff()) {
+    // The run of tuplets of the same ratio that follow bar by bar.
+    const auto& spanners = tuplet->GetStaff()->GetSpanners();
+    const auto at = std::find(spanners.begin(), spanners.end(), tuplet);
+    const CMeasure* previous = StartMeasureOf(*tuplet);
+    for (auto it = at == spanners.end() ? at : at + 1; it != spanners.end(); ++it) {
+      auto* next = dynamic_cast<CTupletChunkData*>(*it);
+      if (!next) continue;
+      const CMeasure* measure = StartMeasureOf(*next);
+      if (!measure || !previous || measure->GetBarIndex() - previous->GetBarIndex() > 1) break;
+      if (next->GetCount() == n && next->GetInTheTimeOf() == m)
+        next->HideWithUndo(m_manager, form.hideSymbol);
+      previous = measure;
+    }
+  }
+  m_manager.End();
+  m_score.RecomputeAllTimings();
+  RefreshPosition();
 }

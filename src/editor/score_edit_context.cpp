@@ -9,6 +9,7 @@
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
+#include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "notation/item_pools.h"
@@ -294,4 +295,47 @@ void CScoreEditContext::SetRubberBand(const CRect& band) {
   if (band == m_rubberBand) return;
   m_rubberBand = band;
   if (m_pView) m_pView->RepaintOverlay();
+}
+
+void CScoreEditContext::DrawSelectionMark(CMeasure* measure, bool on) {
+  if (!measure) return;
+  m_guide.Erase();
+  if (on)
+    measure->SetFlag();
+  else
+    measure->ClearFlag();
+  m_guide.Redraw();
+  if (m_pView) m_pView->RepaintOverlay();
+}
+
+CRect CScoreEditContext::GetItemRect(const TDisplayListItem& item) {
+  auto* staffLine = static_cast<CStaffLineLayout*>(item.staffLine);
+  const CRect staff = GetStaffLineRect(staffLine);
+  if (staff.IsRectEmpty() && staff.left == 0 && staff.top == 0) return {};
+  m_painter.SetCurrentStaff(staffLine);
+  const double s = GetZoom() * 0.01;
+  const int32_t y1 = m_painter.PositionWordToY(static_cast<uint32_t>(item.top));
+  const int32_t y2 = m_painter.PositionWordToY(static_cast<uint32_t>(item.bottom));
+  return {staff.left + static_cast<int32_t>(item.left * s), std::min(y1, y2),
+          staff.left + static_cast<int32_t>(item.right * s), std::max(y1, y2)};
+}
+
+void CScoreEditContext::PaintOverlay(IOverlayCanvas& canvas) {
+  if (m_pTouched && m_pTouched->chunk && m_pTouched->chunk->IsMarked()) {
+    const CRect rect = GetItemRect(*m_pTouched);
+    if (!rect.IsRectEmpty()) canvas.FrameRect(rect, m_painter.GetColours().highlighted, false);
+  }
+  if (m_guide.IsShown()) {
+    const TGuidePosition& at = m_guide.GetPosition();
+    int32_t top = 0;
+    int32_t spacing = 0;
+    if (!m_pStaffLine || !m_painter.GetStaffRow(m_pStaffLine, top, spacing)) spacing = 8;
+    const int32_t half = std::max(1, spacing / 2);
+    canvas.Ellipse({at.x - half, at.y - half, at.x + half, at.y + half}, TInsertGuide::kColour);
+    for (int32_t step : TInsertGuide::LedgerSteps(at.step)) {
+      const int32_t y = at.y + (at.step - step) * half;
+      canvas.Line({at.x - spacing, y}, {at.x + spacing, y}, TInsertGuide::kColour);
+    }
+  }
+  if (!m_rubberBand.IsRectEmpty()) canvas.FrameRect(m_rubberBand, 0, true);
 }

@@ -22,11 +22,13 @@
 
 class CBarWidthSnapshot;
 class CChunk;
+class CMeasure;
 class COperationManager;
 class CPart;
 class CScore;
 class IEditDialogs;
 class IEditHost;
+class IOverlayCanvas;
 class IPropertiesOwner;
 class IScoreEditView;
 struct TDisplayListItem;
@@ -153,6 +155,21 @@ class CScoreEditContext : public ILayoutEditContext {
   void EditKeySignatureProperties();
   void EditTimeSignatureProperties();
   void EditBarlineProperties();
+  void EditDynamicProperties();
+  void EditTempoProperties();
+  void EditTupletProperties();
+
+  // ---- command dispatch
+  // The view's commands the editor handles: 32807/32808 (previous/next
+  // page), 32876 (go to; appFlags carries the status bar's 0x300 field),
+  // 906 (add empty pages), 33213/33214 (ossia at the anchor point). The
+  // system, staff, part, stem, beam and voice commands join this dispatch
+  // with their own command functions. False for a command it does not
+  // handle.
+  bool OnCommand(uint32_t command, uint32_t appFlags = 0, const TScaledPoint* anchor = nullptr);
+  // The go-to choice the status bar asked for: 0x100 part, 0x200 page,
+  // 0x300 bar; -1 without one.
+  static int GoToChoiceFromFlags(uint32_t appFlags);
 
   // ---- structure commands
   // Command 906: systems of empty bars appended to the current part.
@@ -185,11 +202,19 @@ class CScoreEditContext : public ILayoutEditContext {
   // ---- overlays (drawn by the view over the pages)
   void HighlightItem(TDisplayListItem* item, bool on);
   void DrawTouchedItem() { HighlightItem(m_pTouched, true); }
+  // A whole measure marked as selected (or not) on the overlay.
+  void DrawSelectionMark(CMeasure* measure, bool on);
+  // Where an item stands, device units; empty when its staff line is not
+  // laid out in the painter.
+  CRect GetItemRect(const TDisplayListItem& item);
   TInsertGuide& GetInsertGuide() { return m_guide; }
   // The rubber band of a drag in progress, device units; empty when none.
   const CRect& GetRubberBand() const { return m_rubberBand; }
   void SetRubberBand(const CRect& band);
   void ClearRubberBand() { SetRubberBand(CRect()); }
+  // The overlay layer: the touched item framed in the highlight colour,
+  // the insert guide and the rubber band.
+  void PaintOverlay(IOverlayCanvas& canvas);
   // Dialog highlights of the current line (Staff Spacing and the like).
   void SetLineMarks(bool frame, bool staffBars);
 

@@ -13,6 +13,16 @@
 class CScoreEditContext;
 class IProgress;
 
+// What the overlay layer is painted on, device coordinates of the scrolled
+// area.
+class IOverlayCanvas {
+ public:
+  virtual ~IOverlayCanvas() = default;
+  virtual void FrameRect(const CRect& rect, uint32_t colour, bool dotted) = 0;
+  virtual void Ellipse(const CRect& rect, uint32_t colour) = 0;
+  virtual void Line(CPoint from, CPoint to, uint32_t colour) = 0;
+};
+
 class IScoreEditView {
  public:
   virtual ~IScoreEditView() = default;

@@ -4,6 +4,7 @@
 
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
+#include "editor/score_edit_view.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -51,4 +52,51 @@ void CScoreEditContext::InsertOssiaAt(const TScaledPoint& point, bool above) {
   if (!measure->IsShown()) measure->ShowHide(m_manager, true);
   m_manager.End();
   RefreshPosition();
+}
+
+int CScoreEditContext::GoToChoiceFromFlags(uint32_t appFlags) {
+  switch (appFlags & 0x300) {
+    case 0x100:
+      return TGoToForm::kPart;
+    case 0x200:
+      return TGoToForm::kPage;
+    case 0x300:
+      return TGoToForm::kBar;
+    default:
+      return -1;
+  }
+}
+
+bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags,
+                                  const TScaledPoint* anchor) {
+  constexpr uint32_t kPreviousPage = 32807;
+  constexpr uint32_t kNextPage = 32808;
+  constexpr uint32_t kGoTo = 32876;
+  constexpr uint32_t kAddEmptyPages = 906;
+  constexpr uint32_t kOssiaAbove = 33213;
+  constexpr uint32_t kOssiaBelow = 33214;
+  switch (command) {
+    case kPreviousPage:
+    case kNextPage:
+      if (command == kNextPage)
+        NextPage();
+      else
+        PreviousPage();
+      if (EnsurePositionCurrent() && m_pView) m_pView->ScrollTo(GetPageScrollOrigin());
+      return true;
+    case kGoTo:
+      ShowGoToDialog(GoToChoiceFromFlags(appFlags));
+      return true;
+    case kAddEmptyPages:
+      AddEmptyPages();
+      return true;
+    case kOssiaAbove:
+    case kOssiaBelow:
+      if (anchor) InsertOssiaAt(*anchor, command == kOssiaAbove);
+      return true;
+    default:
+      // The system, staff, part, stem, beam and voice commands are
+      // dispatched here once their command functions are built.
+      return false;
+  }
 }

@@ -21,6 +21,10 @@
 #include "history/properties_owner.h"
 #include "notation/barline_chunk.h"
 #include "notation/hairpin_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/long_chunk_end.h"
 #include "notation/slur_chunk.h"
 #include "platform/profile_store.h"
@@ -59,7 +63,7 @@ class CScriptedDialogs : public IEditDialogs {
   bool RunKeySignatureProperties(TKeySignatureForm& form) override { return Run(keys, form); }
   bool RunTimeSignatureProperties(TTimeSignatureForm& form) override { return Run(times, form); }
   bool RunBarlineProperties(TBarlineForm& form) override { return Run(barlines, form); }
-  bool RunTupletProperties(TTupletForm&) override { return false; }
+  bool RunTupletProperties(TTupletForm& form) override { return Run(tuplets, form); }
   bool RunGoTo(TGoToForm& form) override { return Run(goTos, form); }
   bool RunAddEmptyPages(TAddEmptyPagesForm& form) override { return Run(addPages, form); }
 
@@ -67,6 +71,7 @@ class CScriptedDialogs : public IEditDialogs {
   std::deque<Script<TKeySignatureForm>> keys;
   std::deque<Script<TTimeSignatureForm>> times;
   std::deque<Script<TBarlineForm>> barlines;
+  std::deque<Script<TTupletForm>> tuplets;
   std::deque<Script<TGoToForm>> goTos;
   std::deque<Script<TAddEmptyPagesForm>> addPages;
   std::vector<TSliderPropertiesForm> shownSliders;
@@ -360,6 +365,50 @@ TEST_F(EditContextTest, HoverTouchesTheItemUnderThePointer) {
   EXPECT_FALSE(context.TrackHover(onBox, true, 0));
 }
 
+// Records what the overlay paints.
+class CRecordingCanvas : public IOverlayCanvas {
+ public:
+  void FrameRect(const CRect& rect, uint32_t, bool dotted) override {
+    calls.push_back(std::string(dotted ? "band " : "frame ") + std::to_string(rect.Width()));
+  }
+  void Ellipse(const CRect&, uint32_t colour) override {
+    calls.push_back("ghost " + std::to_string(colour));
+  }
+  void Line(CPoint, CPoint, uint32_t) override { calls.push_back("ledger"); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(EditContextTest, OverlayShowsTouchedItemGuideAndRubberBand) {
+  CPart* part = MakePart(1, {20000, 20000});
+  auto* box = new CAnyToolBox(score().GetIdCounter()->NewId(), CRect(0, 0, 4000, INT_MAX));
+  box->AttachToMeasure(part->GetSystemManager()->GetSystem(0)->GetMeasure(0));
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const_cast<CSystemLineLayout*>(context.GetCurrentLine())->LayoutStaffLines(false);
+  const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
+  TScaledPoint point;
+  point.SetFromDevice({staff.left + 2000, staff.top + 1}, 100.0);
+  context.TrackHover(point, false, 0);
+  ASSERT_NE(context.GetTouchedItem(), nullptr);
+
+  CRecordingCanvas touched;
+  context.PaintOverlay(touched);
+  EXPECT_EQ(touched.calls, std::vector<std::string>{"frame 4000"});
+
+  context.HighlightItem(context.GetTouchedItem(), false);
+  context.GetInsertGuide().SetOn(true);
+  context.GetInsertGuide().SetEraseSkip(0);
+  context.GetInsertGuide().Move({staff.left, staff.top, 12});  // two ledger lines above
+  context.SetRubberBand({10, 10, 110, 60});
+  CRecordingCanvas rest;
+  context.PaintOverlay(rest);
+  EXPECT_EQ(rest.calls,
+            (std::vector<std::string>{"ghost 8421504", "ledger", "ledger", "band 100"}));
+  const int repaints = view.overlayRepaints;
+  context.ClearRubberBand();
+  EXPECT_EQ(view.overlayRepaints, repaints + 1);
+}
+
 TEST_F(EditContextTest, BarWidthSnapshotScalesByTheLineAndStopsAtTheLastBar) {
   // Line 1: 1001 + 59000; the page keeps 68580 for the bars.
   CPart* part = MakePart(1, {1001, 59000, kWholeLine, kWholeLine});
@@ -553,6 +602,123 @@ TEST_F(EditCommandTest, PropertyDialogsShowTheirObjectAndWriteOneStep) {
   EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityB), 105);
 }
 
+TEST_F(EditCommandTest, SymbolAndSignatureDialogsWriteOneStep) {
+  CPart* part = MakePart(1, {20000, 20000, 20000});
+  CSystemManager& bars = *part->GetSystemManager();
+  CMeasure* measure = bars.GetSystem(0)->GetMeasure(0);
+  auto* forte = new CDynaSymbolChunk(score().GetIdCounter()->NewId(), 10);
+  forte->AttachToMeasure(measure);
+  auto* otherForte = new CDynaSymbolChunk(score().GetIdCounter()->NewId(), 10);
+  otherForte->AttachToMeasure(bars.GetSystem(1)->GetMeasure(0));
+  auto* allegro = new CTempoSymbolChunk(score().GetIdCounter()->NewId(), 5);
+  allegro->AttachToMeasure(measure);
+  manager().Begin(1);
+  CKeySignatureChunk* key = InsertKeySignatureWithUndo(manager(), manager().NewObjectId(),
+                                                       bars.GetSystem(1)->GetMeasure(0));
+  CTimeSignatureChunk* time =
+      InsertTimeSignatureWithUndo(manager(), bars.GetSystem(1), manager().NewObjectId());
+  CTupletChunkData* tuplet = CreateTupletWithUndo(manager(), measure, 0, measure, 0x2000);
+  manager().End();
+  ASSERT_TRUE(key && time && tuplet);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+
+  struct Case {
+    const char* name;
+    CChunk* touched;
+    std::function<void()> script;
+    std::function<void()> command;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"dynamic symbol, applied to every forte", forte,
+       [&] {
+         dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+           EXPECT_TRUE(form.applyAll);
+           EXPECT_EQ(form.factoryEnd, 115);
+           EXPECT_TRUE(form.showUncommonName);
+           form.end = 100;
+           form.uncommonName = "f!";
+           return true;
+         });
+       },
+       [&] { Context().EditDynamicProperties(); },
+       [&] {
+         EXPECT_EQ(forte->GetVolume(), 100);
+         EXPECT_EQ(otherForte->GetVolume(), 100);
+         EXPECT_EQ(forte->GetUncommonName(), "f!");
+       }},
+      {"tempo word set to none", allegro,
+       [&] {
+         dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+           EXPECT_EQ(form.factoryEnd, 150);
+           EXPECT_EQ(form.minimum, 20);
+           EXPECT_EQ(form.maximum, 400);
+           form.none = true;
+           form.forFutureFiles = true;
+           return true;
+         });
+       },
+       [&] { Context().EditTempoProperties(); },
+       [&] {
+         EXPECT_EQ(allegro->GetTempo(), 0);
+         EXPECT_EQ(options_.GetSettingInt(nv::opt::kTempoWordFirst + 5), 0);
+       }},
+      {"key signature: three flats without courtesy", key,
+       [&] {
+         dialogs.keys.push_back([](TKeySignatureForm& form) {
+           form.index = 4;
+           form.hideCourtesy = true;
+           return true;
+         });
+       },
+       [&] { Context().EditKeySignatureProperties(); },
+       [&] {
+         EXPECT_EQ(key->GetCount(), 3);
+         EXPECT_EQ(key->GetKind(), 32);
+         EXPECT_FALSE(key->IsCourtesy());
+       }},
+      {"time signature", time,
+       [&] {
+         dialogs.times.push_back([](TTimeSignatureForm& form) {
+           form.numerator = 3;
+           form.denominator = 8;
+           return true;
+         });
+       },
+       [&] { Context().EditTimeSignatureProperties(); },
+       [&] { EXPECT_EQ(time->GetNumerator(), 3); }},
+      {"tuplet: a ratio below 1 becomes 1, the number alone", tuplet->GetStartMarker(),
+       [&] {
+         dialogs.tuplets.push_back([](TTupletForm& form) {
+           form.count = 5;
+           form.inTheTimeOf = 0;
+           form.hideNumber = true;
+           form.hideSymbol = true;
+           return true;
+         });
+       },
+       [&] { Context().EditTupletProperties(); },
+       [&] {
+         EXPECT_EQ(tuplet->GetCount(), 5);
+         EXPECT_EQ(tuplet->GetInTheTimeOf(), 1);
+         EXPECT_EQ(tuplet->GetLabel(), "5");
+         EXPECT_TRUE(tuplet->IsHidden());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Touch(c.touched);
+    CheckOneStep(c.name, c.script, c.command);
+    c.check();
+  }
+  // Nothing touched: nothing opens.
+  Context().SelectItem(nullptr);
+  Touch(nullptr);
+  Context().EditTupletProperties();
+  Context().EditDynamicProperties();
+  EXPECT_TRUE(dialogs.sliders.empty());
+}
+
 TEST_F(EditCommandTest, BarlineRowsFollowTheKind) {
   CPart* part = MakePart(1, {20000, 20000});
   CBarlineChunk* barline = part->GetSystemManager()->GetSystem(0)->GetBarline(false);
@@ -621,6 +787,13 @@ TEST_F(EditCommandTest, GoToDialogOffersEveryChoiceAndPresetsTheStatusBarOne) {
   // Without a preset the dialog opens on the last choice.
   context.ShowGoToDialog();
   EXPECT_EQ(dialogs.shownGoTos.back().choice, TGoToForm::kPage);
+  // The status bar's panes post the command with their choice in the flags.
+  for (const auto& [flags, choice] : {std::pair{0x100u, 0}, {0x200u, 1}, {0x300u, 2}, {0u, 1}}) {
+    SCOPED_TRACE(flags);
+    EXPECT_TRUE(context.OnCommand(32876, flags));
+    EXPECT_EQ(dialogs.shownGoTos.back().choice, choice);
+  }
+  EXPECT_FALSE(context.OnCommand(32921));
 }
 
 TEST(PaletteToolRangeTest, TheIdPastTheToolTableIsNoTool) {
