@@ -14,6 +14,7 @@
 #include "history/properties_owner.h"
 #include "model/measure.h"
 #include "model/part.h"
+#include "model/part_pages.h"
 #include "model/score.h"
 #include "model/score_document.h"
 #include "model/staff.h"
@@ -32,6 +33,7 @@
 #include "notation/tempo_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/string_ids.h"
+#include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
 
 namespace {
@@ -457,5 +459,65 @@ void CScoreEditContext::EditTupletProperties() {
   }
   m_manager.End();
   m_score.RecomputeAllTimings();
+  RefreshPosition();
+}
+
+void CScoreEditContext::EditStaffProperties(CStaff* staff, CStaffLineLayout* staffLine,
+                                            CSystemLineLayout* line) {
+  EnsurePositionCurrent();
+  if (!staff || !m_pDialogs) return;
+  CSystemManager* bars = staff->GetSystemManager();
+  CPart* part = bars ? bars->GetPart() : nullptr;
+  if (!part) return;
+  TStaffPropertiesForm form;
+  form.staffName = staff->GetDisplayName();
+  form.staffLineHit = staffLine != nullptr;
+  if (!m_pDialogs->RunStaffProperties(form)) return;
+  using Form = TStaffPropertiesForm;
+  const int lastBar = bars->GetSystemCount() - 1;
+  int first = 0;
+  int last = lastBar;
+  if (form.range >= Form::kSystemOn && line && line->GetFirstBar()) {
+    first = line->GetFirstBar()->GetIndex();
+    if (form.range == Form::kCurrentLine && line->GetLastBar()) last = line->GetLastBar()->GetIndex();
+  }
+  std::vector<CStaff*> staves;
+  for (int s = 0; s < bars->GetStaffCount(); ++s) {
+    CStaff* each = bars->GetStaff(s);
+    if (each && each->GetKind() == CStaff::kNormal &&
+        (form.range == Form::kAllParts || each == staff))
+      staves.push_back(each);
+  }
+  m_manager.Begin(IDS_STAFF_PROPERTIES);
+  if (form.applyLineSpacing && staffLine)
+    for (CStaff* each : staves)
+      for (int bar = first; bar <= last; ++bar)
+        if (CMeasure* measure = each->GetMeasure(bar))
+          measure->SetParamUndoable(m_manager, CMeasure::kParamLineDistance,
+                                    staffLine->GetStaffSpace());
+  if (form.visibility == Form::kShown) {
+    for (CStaff* each : staves)
+      for (int bar = first; bar <= last; ++bar)
+        if (CMeasure* measure = each->GetMeasure(bar); measure && !measure->IsShown())
+          measure->ShowHide(m_manager, true);
+  } else if (form.visibility == Form::kHidden && form.range != Form::kAllParts &&
+             staff->GetKind() == CStaff::kNormal) {
+    // The staff leaves the line, the lines from this one on, or the part.
+    for (int bar = first; bar <= last; ++bar)
+      if (CMeasure* measure = staff->GetMeasure(bar); measure && measure->IsShown())
+        measure->ShowHide(m_manager, false);
+  }
+  if (form.setMeasureCount)
+    part->DistributeBarWidths(m_manager, first, last, std::max(1, form.measureCount));
+  part->Relayout();
+  ResolveCurrentPosition();
+  // Every line's bars take the parameters of the line's first bar.
+  if (const IPartPages* pages = part->GetLayoutPages())
+    for (const std::vector<CSystem*>& lineBars : pages->GetLineBars())
+      for (size_t i = 1; i < lineBars.size(); ++i)
+        for (int index = CSystem::kParamSystemSpacing; index <= CSystem::kParamTopOffset; ++index)
+          if (lineBars[i]->GetParam(index) != lineBars.front()->GetParam(index))
+            lineBars[i]->SetParamUndoable(m_manager, index, lineBars.front()->GetParam(index));
+  m_manager.End();
   RefreshPosition();
 }

@@ -71,6 +71,20 @@ struct TTupletForm {
   int32_t hiddenApply = 0;  // 0 "Only this symbol", 1 "All subsequent symbols"
 };
 
+struct TStaffPropertiesForm {
+  enum Range { kAllParts = 0, kEntirePart = 1, kSystemOn = 2, kCurrentLine = 3 };
+  enum Visibility { kUnchanged = 0, kShown = 1, kHidden = 2 };
+  // In.
+  std::string staffName;
+  bool staffLineHit = false;  // "Apply current line spacing" is offered
+  // In and out.
+  int32_t range = kCurrentLine;
+  bool applyLineSpacing = false;
+  int32_t visibility = kUnchanged;
+  bool setMeasureCount = false;
+  int32_t measureCount = 4;
+};
+
 struct TGoToForm {
   enum Choice { kPart = 0, kPage = 1, kBar = 2 };
   // In: per choice the current 1-based value and the upper bound.
@@ -96,6 +110,7 @@ class IEditDialogs {
   virtual bool RunTimeSignatureProperties(TTimeSignatureForm& form) = 0;
   virtual bool RunBarlineProperties(TBarlineForm& form) = 0;
   virtual bool RunTupletProperties(TTupletForm& form) = 0;
+  virtual bool RunStaffProperties(TStaffPropertiesForm& form) = 0;
   virtual bool RunGoTo(TGoToForm& form) = 0;
   virtual bool RunAddEmptyPages(TAddEmptyPagesForm& form) = 0;
 };

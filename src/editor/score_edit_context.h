@@ -26,6 +26,7 @@ class CMeasure;
 class COperationManager;
 class CPart;
 class CScore;
+class CStaff;
 class IEditDialogs;
 class IEditHost;
 class IOverlayCanvas;
@@ -158,6 +159,9 @@ class CScoreEditContext : public ILayoutEditContext {
   void EditDynamicProperties();
   void EditTempoProperties();
   void EditTupletProperties();
+  // A click on a staff where no item is touched: the staff, the staff line
+  // if one was hit (else null) and the system line.
+  void EditStaffProperties(CStaff* staff, CStaffLineLayout* staffLine, CSystemLineLayout* line);
 
   // ---- command dispatch
   // The view's commands the editor handles: 32807/32808 (previous/next

@@ -64,6 +64,7 @@ class CScriptedDialogs : public IEditDialogs {
   bool RunTimeSignatureProperties(TTimeSignatureForm& form) override { return Run(times, form); }
   bool RunBarlineProperties(TBarlineForm& form) override { return Run(barlines, form); }
   bool RunTupletProperties(TTupletForm& form) override { return Run(tuplets, form); }
+  bool RunStaffProperties(TStaffPropertiesForm& form) override { return Run(staves, form); }
   bool RunGoTo(TGoToForm& form) override { return Run(goTos, form); }
   bool RunAddEmptyPages(TAddEmptyPagesForm& form) override { return Run(addPages, form); }
 
@@ -72,6 +73,7 @@ class CScriptedDialogs : public IEditDialogs {
   std::deque<Script<TTimeSignatureForm>> times;
   std::deque<Script<TBarlineForm>> barlines;
   std::deque<Script<TTupletForm>> tuplets;
+  std::deque<Script<TStaffPropertiesForm>> staves;
   std::deque<Script<TGoToForm>> goTos;
   std::deque<Script<TAddEmptyPagesForm>> addPages;
   std::vector<TSliderPropertiesForm> shownSliders;
@@ -745,6 +747,43 @@ TEST_F(EditCommandTest, BarlineRowsFollowTheKind) {
   }, [&] { Context().EditBarlineProperties(); });
   EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamHidden), 1);
   EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamBreak), 2);
+}
+
+TEST_F(EditCommandTest, StaffPropertiesActOnTheChosenRange) {
+  CPart* part = MakePart(2, std::vector<int32_t>(6, 10000));
+  CSystemManager& bars = *part->GetSystemManager();
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  auto run = [&] {
+    CScoreEditContext& context = Context();
+    part->Relayout();  // as the view does after undo and redo
+    ASSERT_TRUE(context.EnsurePositionCurrent());
+    CSystemLineLayout* line = const_cast<CSystemLineLayout*>(context.GetCurrentLine());
+    context.EditStaffProperties(bars.GetStaff(1), line->GetStaffLines()[1].get(), line);
+  };
+  CheckOneStep("two bars a line in the whole part", [&] {
+    dialogs.staves.push_back([](TStaffPropertiesForm& form) {
+      EXPECT_TRUE(form.staffLineHit);
+      form.range = TStaffPropertiesForm::kEntirePart;
+      form.setMeasureCount = true;
+      form.measureCount = 2;
+      return true;
+    });
+  }, run);
+  part->Relayout();
+  EXPECT_EQ(LineStarts(*part), (std::vector<std::vector<int>>{{0, 2, 4}}));
+
+  CheckOneStep("the staff hidden in the current line", [&] {
+    dialogs.staves.push_back([](TStaffPropertiesForm& form) {
+      form.range = TStaffPropertiesForm::kCurrentLine;
+      form.visibility = TStaffPropertiesForm::kHidden;
+      return true;
+    });
+  }, run);
+  const std::vector<bool> shown = {false, false, true, true, true, true};
+  for (int bar = 0; bar < 6; ++bar) {
+    EXPECT_EQ(bars.GetStaff(1)->GetMeasure(bar)->IsShown(), shown[static_cast<size_t>(bar)]) << bar;
+    EXPECT_TRUE(bars.GetStaff(0)->GetMeasure(bar)->IsShown()) << bar;
+  }
 }
 
 TEST_F(EditCommandTest, AddEmptyPagesAppendsLinesOfEqualBars) {
