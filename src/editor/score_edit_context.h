@@ -66,6 +66,8 @@ class CScoreEditContext : public ILayoutEditContext {
   void SetPalettes(nv::CPaletteSet* palettes) { m_pPalettes = palettes; }
   void SetSettings(IPropertiesOwner* settings) { m_pSettings = settings; }
   void SetDialogs(IEditDialogs* dialogs) { m_pDialogs = dialogs; }
+  // The dialog commands can run.
+  bool HasDialogs() const { return m_pDialogs != nullptr; }
   void SetHost(IEditHost* host) { m_pHost = host; }
   CScore& GetScore() const { return m_score; }
   COperationManager& GetOperationManager() const { return m_manager; }
