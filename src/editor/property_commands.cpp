@@ -28,10 +28,10 @@
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/simple_measure_chunk.h"
-#include "notation/tuplet_chunk_data.h"
 #include "notation/slur_chunk.h"
 #include "notation/tempo_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "platform/string_ids.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
@@ -123,7 +123,7 @@ std::vector<Chunk*> AllMeasureChunks(const CScore& score) {
 }
 
 // The velocity each dynamic kind plays at unless the user chose another.
-constexpr int32_t kStandardVelocities[] = {0,  0,  0,   45,  55,  65,  75, 85,
+constexpr int32_t kStandardVelocities[] = {0,  0,   0,   45,  55,  65, 75,  85,
                                            95, 105, 115, 110, 110, 35, 125, 80};
 constexpr int32_t kOtherDynamicVelocity = 85;
 constexpr int32_t kOtherTempo = 120;
@@ -140,7 +140,9 @@ CLongChunkData* SpannerOf(CChunk* chunk) {
 
 }  // namespace
 
-CChunk* CScoreEditContext::TouchedChunk() const { return m_pTouched ? m_pTouched->chunk : nullptr; }
+CChunk* CScoreEditContext::TouchedChunk() const {
+  return m_pTouched ? m_pTouched->chunk : nullptr;
+}
 
 void CScoreEditContext::StoreSetting(int32_t id, int32_t value) {
   if (IPropertiesOwner* settings = Settings()) settings->SetSettingInt(id, value);
@@ -225,8 +227,8 @@ void CScoreEditContext::EditTempoChangeProperties() {
   EnsurePositionCurrent();
   auto read = [this](int32_t id, int32_t fallback) { return ReadSetting(id, fallback); };
   auto store = [this](int32_t id, int32_t value) { StoreSetting(id, value); };
-  EditSpanner<CAccelerandoChunkData>(*this, SpannerOf(TouchedChunk()), kTempoChangeRows,
-                                     m_pDialogs, read, store, &CTempoChunkData::GetBeginTempo,
+  EditSpanner<CAccelerandoChunkData>(*this, SpannerOf(TouchedChunk()), kTempoChangeRows, m_pDialogs,
+                                     read, store, &CTempoChunkData::GetBeginTempo,
                                      &CTempoChunkData::GetEndTempo,
                                      &CTempoChunkData::SetTempiWithUndo);
 }
@@ -479,7 +481,8 @@ void CScoreEditContext::EditStaffProperties(CStaff* staff, CStaffLineLayout* sta
   int last = lastBar;
   if (form.range >= Form::kSystemOn && line && line->GetFirstBar()) {
     first = line->GetFirstBar()->GetIndex();
-    if (form.range == Form::kCurrentLine && line->GetLastBar()) last = line->GetLastBar()->GetIndex();
+    if (form.range == Form::kCurrentLine && line->GetLastBar())
+      last = line->GetLastBar()->GetIndex();
   }
   std::vector<CStaff*> staves;
   for (int s = 0; s < bars->GetStaffCount(); ++s) {

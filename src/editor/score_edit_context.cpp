@@ -65,7 +65,9 @@ void CScoreEditContext::Reset() {
   if (m_pView) m_pView->Refresh();
 }
 
-bool CScoreEditContext::IsPreviewActive() const { return m_pView && m_pView->IsPreviewActive(); }
+bool CScoreEditContext::IsPreviewActive() const {
+  return m_pView && m_pView->IsPreviewActive();
+}
 
 // ---------------------------------------------------------------- position
 
@@ -144,7 +146,9 @@ int CScoreEditContext::GetPageCount() const {
   return pages ? pages->GetPageCount() : 0;
 }
 
-CSize CScoreEditContext::GetPaperSize() const { return m_pPage ? m_pPage->GetPaperSize() : CSize(); }
+CSize CScoreEditContext::GetPaperSize() const {
+  return m_pPage ? m_pPage->GetPaperSize() : CSize();
+}
 
 CPoint CScoreEditContext::GetPageOrigin() const {
   const CPoint origin = m_arrangement.GetPageOrigin(m_pageIndex);
@@ -158,11 +162,17 @@ CSize CScoreEditContext::GetScaledPageSize() const {
           static_cast<int32_t>(size.cy * GetZoom() / 100.0)};
 }
 
-int CScoreEditContext::GetPartCount() const { return m_score.GetPartCount(); }
+int CScoreEditContext::GetPartCount() const {
+  return m_score.GetPartCount();
+}
 
-std::string CScoreEditContext::GetPageName() const { return m_pPage ? m_pPage->name : "?"; }
+std::string CScoreEditContext::GetPageName() const {
+  return m_pPage ? m_pPage->name : "?";
+}
 
-bool CScoreEditContext::IsLastPage() const { return m_pageIndex == GetScorePageCount() - 1; }
+bool CScoreEditContext::IsLastPage() const {
+  return m_pageIndex == GetScorePageCount() - 1;
+}
 
 void CScoreEditContext::NextPage() {
   ++m_pageIndex;
@@ -205,15 +215,21 @@ void CScoreEditContext::SelectItem(TDisplayListItem* item) {
 
 // ---------------------------------------------------------------- modes
 
-uint32_t CScoreEditContext::GetModeWord() const { return Palettes().GetModeFlags(); }
+uint32_t CScoreEditContext::GetModeWord() const {
+  return Palettes().GetModeFlags();
+}
 bool CScoreEditContext::IsPropertiesMode() const {
   return GetModeWord() & nv::edit_mode::kProperties;
 }
-bool CScoreEditContext::IsNudgeMode() const { return GetModeWord() & nv::edit_mode::kNudge; }
+bool CScoreEditContext::IsNudgeMode() const {
+  return GetModeWord() & nv::edit_mode::kNudge;
+}
 bool CScoreEditContext::IsHiddenSymbolsMode() const {
   return GetModeWord() & nv::edit_mode::kHiddenSymbols;
 }
-int CScoreEditContext::GetCurrentTool() const { return Palettes().GetCurrentTool(); }
+int CScoreEditContext::GetCurrentTool() const {
+  return Palettes().GetCurrentTool();
+}
 
 bool CScoreEditContext::HasLineMark(int mark) const {
   return mark >= 0 && mark < 2 && m_lineMarks[mark];
@@ -253,7 +269,8 @@ void CScoreEditContext::SetControllerDisplay(int kind) {
 
 void CScoreEditContext::ShowVelocityController() {
   if (!IsVelocityControllerShown()) {
-    m_controllerDisplay = static_cast<uint8_t>((kVelocityGraph << 4) | (m_controllerDisplay & 0x0F));
+    m_controllerDisplay =
+        static_cast<uint8_t>((kVelocityGraph << 4) | (m_controllerDisplay & 0x0F));
     if (IsControllerInvisible()) SetControllerDisplay(kLineView);
   } else {
     SetControllerDisplay(IsControllerLineView() ? kInvisible : kLineView);

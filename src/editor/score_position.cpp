@@ -30,7 +30,8 @@ CRect CScoreEditContext::GetStaffLineRect(const CStaffLineLayout* staffLine) con
   if (!row || !m_painter.GetStaffRow(staffLine, top, spacing)) return {};
   const int32_t left = row->left + row->leftMargin + line->GetLeftIndent();
   const double s = GetZoom() * 0.01;
-  return {static_cast<int32_t>(left * s), top, static_cast<int32_t>((left + line->GetBarsWidth()) * s),
+  return {static_cast<int32_t>(left * s), top,
+          static_cast<int32_t>((left + line->GetContentWidth()) * s),
           top + (CStaffLineLayout::kStaffLineCount - 1) * spacing};
 }
 
@@ -91,17 +92,19 @@ bool CScoreEditContext::TrackHover(const TScaledPoint& point, bool nearest, uint
   CStaffLineLayout* before = m_pStaffLine;
   const CPoint device(point.deviceX, point.deviceY);
   if (m_pPage && !Palettes().IsToolSticky(m_pView && m_pView->IsShiftHeld(),
-                                             m_pView && m_pView->IsCapsLockOn())) {
+                                          m_pView && m_pView->IsCapsLockOn())) {
     int64_t best = -1;
     const auto& lines = m_pPage->GetLines();
     for (size_t l = 0; l < lines.size(); ++l) {
       const auto& staffLines = lines[l]->GetStaffLines();
       for (size_t s = 0; s < staffLines.size(); ++s) {
         const CRect rect = GetStaffLineRect(staffLines[s].get());
-        const int64_t dx = device.x < rect.left ? rect.left - device.x
-                           : device.x > rect.right ? device.x - rect.right : 0;
-        const int64_t dy = device.y < rect.top ? rect.top - device.y
-                           : device.y > rect.bottom ? device.y - rect.bottom : 0;
+        const int64_t dx = device.x < rect.left    ? rect.left - device.x
+                           : device.x > rect.right ? device.x - rect.right
+                                                   : 0;
+        const int64_t dy = device.y < rect.top      ? rect.top - device.y
+                           : device.y > rect.bottom ? device.y - rect.bottom
+                                                    : 0;
         const int64_t distance = dx * dx + dy * dy;
         const bool take = nearest ? (best < 0 || distance < best) : (best < 0 && distance == 0);
         if (!take) continue;
@@ -124,10 +127,11 @@ bool CScoreEditContext::TrackHover(const TScaledPoint& point, bool nearest, uint
     m_painter.SetCurrentStaff(m_pStaffLine);
     const uint32_t pitch = m_painter.YToPitchWord(device.y, false, CSymbolPainter::kOnStaff);
     const CRect staff = GetStaffLineRect(m_pStaffLine);
-    const int32_t x = point.layoutX - static_cast<int32_t>(staff.left * 100.0 / std::max(0.01, GetZoom()));
-    const int32_t index = m_pStaffLine->FindItemAt(x, static_cast<int32_t>((pitch & 0xFFFF) << 8),
-                                                   GetModeWord() & kHoverModeMask,
-                                                   GetCurrentTool(), extra);
+    const int32_t x =
+        point.layoutX - static_cast<int32_t>(staff.left * 100.0 / std::max(0.01, GetZoom()));
+    const int32_t index =
+        m_pStaffLine->FindItemAt(x, static_cast<int32_t>((pitch & 0xFFFF) << 8),
+                                 GetModeWord() & kHoverModeMask, GetCurrentTool(), extra);
     if (index >= 0) found = m_pStaffLine->GetItem(index);
   }
   if (found) {
@@ -211,8 +215,7 @@ bool CScoreEditContext::CanGoPreviousPage() {
 
 bool CScoreEditContext::CanGoNextSystem() {
   if (!EnsurePositionCurrent()) return false;
-  return CanGoNextPage() ||
-         m_lineIndex + 1 < static_cast<int>(m_pPage->GetLines().size());
+  return CanGoNextPage() || m_lineIndex + 1 < static_cast<int>(m_pPage->GetLines().size());
 }
 
 bool CScoreEditContext::CanGoPreviousSystem() {
@@ -299,8 +302,7 @@ void CScoreEditContext::GoTo(int type, int index) {
       }
       return;
     }
-    default:
-      return;
+    default: return;
   }
   FinishNavigation();
 }

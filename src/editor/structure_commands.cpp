@@ -56,19 +56,14 @@ void CScoreEditContext::InsertOssiaAt(const TScaledPoint& point, bool above) {
 
 int CScoreEditContext::GoToChoiceFromFlags(uint32_t appFlags) {
   switch (appFlags & 0x300) {
-    case 0x100:
-      return TGoToForm::kPart;
-    case 0x200:
-      return TGoToForm::kPage;
-    case 0x300:
-      return TGoToForm::kBar;
-    default:
-      return -1;
+    case 0x100: return TGoToForm::kPart;
+    case 0x200: return TGoToForm::kPage;
+    case 0x300: return TGoToForm::kBar;
+    default: return -1;
   }
 }
 
-bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags,
-                                  const TScaledPoint* anchor) {
+bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TScaledPoint* anchor) {
   constexpr uint32_t kPreviousPage = 32807;
   constexpr uint32_t kNextPage = 32808;
   constexpr uint32_t kGoTo = 32876;
@@ -84,12 +79,8 @@ bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags,
         PreviousPage();
       if (EnsurePositionCurrent() && m_pView) m_pView->ScrollTo(GetPageScrollOrigin());
       return true;
-    case kGoTo:
-      ShowGoToDialog(GoToChoiceFromFlags(appFlags));
-      return true;
-    case kAddEmptyPages:
-      AddEmptyPages();
-      return true;
+    case kGoTo: ShowGoToDialog(GoToChoiceFromFlags(appFlags)); return true;
+    case kAddEmptyPages: AddEmptyPages(); return true;
     case kOssiaAbove:
     case kOssiaBelow:
       if (anchor) InsertOssiaAt(*anchor, command == kOssiaAbove);

@@ -1,6 +1,8 @@
 // The score editor's current position, navigation, hover, scrolling, the
 // bar-width snapshot and the dialog commands, over small parts laid out on
 // Letter pages (68580 across for the bars).
+#include "editor/score_edit_context.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "editor/insert_guide.h"
 #include "editor/palette_set.h"
 #include "editor/property_dialogs.h"
-#include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
@@ -22,11 +23,11 @@
 #include "notation/barline_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/simple_measure_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
-#include "notation/long_chunk_end.h"
-#include "notation/slur_chunk.h"
 #include "platform/profile_store.h"
 
 namespace {
@@ -216,8 +217,8 @@ TEST_F(EditContextTest, NavigationMovesAndEnablesByPosition) {
        0, firstPageLines - 1, true, true, false, true, false, true},
       {"next system from a page's last line", [&] { context.GoNextSystem(); }, 1, 0, true, true,
        true, true, false, true},
-      {"next part", [&] { context.GoNextPart(); }, firstPartPages, 0, true, true, true, false,
-       true, false},
+      {"next part", [&] { context.GoNextPart(); }, firstPartPages, 0, true, true, true, false, true,
+       false},
       {"last line of the last part", [&] { context.GoNextSystem(); }, firstPartPages, 1, true,
        false, true, false, true, false},
       {"previous part lands on its last page", [&] { context.GoPreviousPart(); },
@@ -294,17 +295,22 @@ TEST_F(EditContextTest, ScrollToLineKeepsWhatIsVisibleAndCentresTheRest) {
   const int32_t keptLeft = line.left - 5000;
   const int32_t newLeft = line.left - width / 10;
   const Case cases[] = {
-      {"the line stands in the view", {keptLeft, line.top - 10, keptLeft + width, line.top - 10 + height},
-       false, {keptLeft, line.top - 10}},
+      {"the line stands in the view",
+       {keptLeft, line.top - 10, keptLeft + width, line.top - 10 + height},
+       false,
+       {keptLeft, line.top - 10}},
       {"the line is below the view: a sixth of the free height above it",
        {keptLeft, line.top - 2 * height, keptLeft + width, line.top - height},
-       true, {keptLeft, line.top - (height - line.Height()) / 6}},
+       true,
+       {keptLeft, line.top - (height - line.Height()) / 6}},
       {"the view is left of the line: its left edge moves",
        {line.left - 3 * width, line.top - 10, line.left - 2 * width, line.top - 10 + height},
-       true, {newLeft, line.top - 10}},
+       true,
+       {newLeft, line.top - 10}},
       {"a view lower than the line shows its top",
        {keptLeft, line.bottom + 10, keptLeft + width, line.bottom + 10 + line.Height() / 2},
-       true, {keptLeft, line.top}},
+       true,
+       {keptLeft, line.top}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,8 +454,8 @@ TEST_F(EditContextTest, BarWidthSnapshotScalesByTheLineAndStopsAtTheLastBar) {
   halves.Rescale(manager());
   manager().End();
   part->Relayout();
-  const int32_t narrow = GetPartPages(*part)->GetContentWidthOfBar(
-      part->GetSystemManager()->GetSystem(0));
+  const int32_t narrow =
+      GetPartPages(*part)->GetContentWidthOfBar(part->GetSystemManager()->GetSystem(0));
   EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetStoredWidth(),
             static_cast<int32_t>(recorded * (static_cast<double>(narrow) / wide)));
   if (recorded == 1001 && narrow * 2 == wide) {
@@ -549,15 +555,16 @@ TEST_F(EditCommandTest, PropertyDialogsShowTheirObjectAndWriteOneStep) {
   ASSERT_TRUE(Context().EnsurePositionCurrent());
 
   Touch(decrescendo->GetStartMarker());
-  CheckOneStep("decrescendo hairpin",
-               [&] {
-                 dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
-                   form.start = 90;
-                   form.end = 40;
-                   return true;
-                 });
-               },
-               [&] { Context().EditHairpinProperties(); });
+  CheckOneStep(
+      "decrescendo hairpin",
+      [&] {
+        dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+          form.start = 90;
+          form.end = 40;
+          return true;
+        });
+      },
+      [&] { Context().EditHairpinProperties(); });
   const TSliderPropertiesForm& shown = dialogs.shownSliders.front();
   EXPECT_EQ(shown.factoryStart, 105);
   EXPECT_EQ(shown.factoryEnd, 50);
@@ -570,12 +577,15 @@ TEST_F(EditCommandTest, PropertyDialogsShowTheirObjectAndWriteOneStep) {
 
   Touch(slur->GetStartMarker());
   dialogs.shownSliders.clear();
-  CheckOneStep("slur", [&] {
-    dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
-      form.end = 40;
-      return true;
-    });
-  }, [&] { Context().EditSlurProperties(); });
+  CheckOneStep(
+      "slur",
+      [&] {
+        dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+          form.end = 40;
+          return true;
+        });
+      },
+      [&] { Context().EditSlurProperties(); });
   EXPECT_TRUE(dialogs.shownSliders.front().applyAll);
   EXPECT_EQ(dialogs.shownSliders.front().startLabel, 0u);
   EXPECT_EQ(slur->GetExtensionPercent(), 40);
@@ -730,7 +740,8 @@ TEST_F(EditCommandTest, BarlineRowsFollowTheKind) {
     int32_t kind;
     bool repeatEnabled;
   };
-  for (const Case& c : {Case{1, false}, Case{4, true}, Case{5, false}, Case{6, true}, Case{8, true}}) {
+  for (const Case& c :
+       {Case{1, false}, Case{4, true}, Case{5, false}, Case{6, true}, Case{8, true}}) {
     SCOPED_TRACE(c.kind);
     barline->SetParam(CBarlineChunk::kParamKind, c.kind);
     dialogs.shownBarlines.clear();
@@ -738,13 +749,16 @@ TEST_F(EditCommandTest, BarlineRowsFollowTheKind) {
     ASSERT_EQ(dialogs.shownBarlines.size(), 1u);
     EXPECT_EQ(dialogs.shownBarlines[0].repeatEnabled, c.repeatEnabled);
   }
-  CheckOneStep("barline", [&] {
-    dialogs.barlines.push_back([](TBarlineForm& form) {
-      form.invisible = true;
-      form.pageLayoutIndex = 2;
-      return true;
-    });
-  }, [&] { Context().EditBarlineProperties(); });
+  CheckOneStep(
+      "barline",
+      [&] {
+        dialogs.barlines.push_back([](TBarlineForm& form) {
+          form.invisible = true;
+          form.pageLayoutIndex = 2;
+          return true;
+        });
+      },
+      [&] { Context().EditBarlineProperties(); });
   EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamHidden), 1);
   EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamBreak), 2);
 }
@@ -760,25 +774,31 @@ TEST_F(EditCommandTest, StaffPropertiesActOnTheChosenRange) {
     CSystemLineLayout* line = const_cast<CSystemLineLayout*>(context.GetCurrentLine());
     context.EditStaffProperties(bars.GetStaff(1), line->GetStaffLines()[1].get(), line);
   };
-  CheckOneStep("two bars a line in the whole part", [&] {
-    dialogs.staves.push_back([](TStaffPropertiesForm& form) {
-      EXPECT_TRUE(form.staffLineHit);
-      form.range = TStaffPropertiesForm::kEntirePart;
-      form.setMeasureCount = true;
-      form.measureCount = 2;
-      return true;
-    });
-  }, run);
+  CheckOneStep(
+      "two bars a line in the whole part",
+      [&] {
+        dialogs.staves.push_back([](TStaffPropertiesForm& form) {
+          EXPECT_TRUE(form.staffLineHit);
+          form.range = TStaffPropertiesForm::kEntirePart;
+          form.setMeasureCount = true;
+          form.measureCount = 2;
+          return true;
+        });
+      },
+      run);
   part->Relayout();
   EXPECT_EQ(LineStarts(*part), (std::vector<std::vector<int>>{{0, 2, 4}}));
 
-  CheckOneStep("the staff hidden in the current line", [&] {
-    dialogs.staves.push_back([](TStaffPropertiesForm& form) {
-      form.range = TStaffPropertiesForm::kCurrentLine;
-      form.visibility = TStaffPropertiesForm::kHidden;
-      return true;
-    });
-  }, run);
+  CheckOneStep(
+      "the staff hidden in the current line",
+      [&] {
+        dialogs.staves.push_back([](TStaffPropertiesForm& form) {
+          form.range = TStaffPropertiesForm::kCurrentLine;
+          form.visibility = TStaffPropertiesForm::kHidden;
+          return true;
+        });
+      },
+      run);
   const std::vector<bool> shown = {false, false, true, true, true, true};
   for (int bar = 0; bar < 6; ++bar) {
     EXPECT_EQ(bars.GetStaff(1)->GetMeasure(bar)->IsShown(), shown[static_cast<size_t>(bar)]) << bar;
@@ -786,18 +806,50 @@ TEST_F(EditCommandTest, StaffPropertiesActOnTheChosenRange) {
   }
 }
 
+TEST_F(EditCommandTest, OssiaInsertsAStaffWithARegionInTheClickedBar) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CSystemManager& bars = *part->GetSystemManager();
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
+  TScaledPoint inSecondBar;
+  inSecondBar.SetFromDevice({staff.left + staff.Width() * 3 / 4, staff.top + 2}, 100.0);
+
+  const nv::test::Bytes before = SaveBytes(score());
+  const int steps = UndoSteps();
+  ASSERT_TRUE(context.OnCommand(33213, 0, &inSecondBar));
+  ASSERT_EQ(UndoSteps(), steps + 1);
+  ASSERT_EQ(bars.GetStaffCount(), 2);
+  const CStaff* ossia =
+      bars.GetStaff(0)->GetKind() == CStaff::kOssiaAbove ? bars.GetStaff(0) : bars.GetStaff(1);
+  EXPECT_EQ(ossia->GetKind(), CStaff::kOssiaAbove);
+  ASSERT_EQ(ossia->GetSpanners().size(), 1u);
+  const CLongChunkData& region = *ossia->GetSpanners()[0];
+  ASSERT_TRUE(region.GetStartMarker() && region.GetEndMarker());
+  EXPECT_EQ(region.GetStartMarker()->GetMeasure()->GetBarIndex(), 1);
+  EXPECT_TRUE(ossia->GetMeasure(1)->IsShown());
+  const nv::test::Bytes after = SaveBytes(score());
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
+  ASSERT_TRUE(doc.GetUndoHistory().Redo());
+  EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), after), "") << "redo";
+}
+
 TEST_F(EditCommandTest, AddEmptyPagesAppendsLinesOfEqualBars) {
   CPart* part = MakePart(1, {20000, 20000});
   ASSERT_TRUE(Context().EnsurePositionCurrent());
-  CheckOneStep("add empty pages", [&] {
-    dialogs.addPages.push_back([](TAddEmptyPagesForm& form) {
-      EXPECT_EQ(form.systems, 1);
-      EXPECT_EQ(form.measuresPerSystem, 2);
-      form.systems = 2;
-      form.measuresPerSystem = 4;
-      return true;
-    });
-  }, [&] { Context().AddEmptyPages(); });
+  CheckOneStep(
+      "add empty pages",
+      [&] {
+        dialogs.addPages.push_back([](TAddEmptyPagesForm& form) {
+          EXPECT_EQ(form.systems, 1);
+          EXPECT_EQ(form.measuresPerSystem, 2);
+          form.systems = 2;
+          form.measuresPerSystem = 4;
+          return true;
+        });
+      },
+      [&] { Context().AddEmptyPages(); });
   ASSERT_EQ(part->GetSystemCount(), 10);
   part->Relayout();
   // Each new line's width shared by four bars.
