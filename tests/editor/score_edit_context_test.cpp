@@ -434,33 +434,25 @@ TEST_F(EditContextTest, BarWidthSnapshotScalesByTheLineAndStopsAtTheLastBar) {
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetStoredWidth(), laidOut);
 
-  // Half the page width: widths are truncated, never rounded.
-  for (int i = 0; i < TPageFormatList::kPositionCount; ++i) {
-    TPageFormat format = part->GetPageFormats().GetPositionFormat(i);
-    format.rightMargin += lineWidth / 2;
-    part->GetPageFormats().SetPositionFormat(i, format);
-  }
-  part->GetSystemManager()->GetSystem(0)->SetWidth(1001);
-  CBarWidthSnapshot halves(nullptr, *part);
+  // Two bars that fill the line exactly keep their widths when laid out;
+  // the line then halves (its second bar moves to a line of its own) and
+  // each bar gets half its width, truncated, never rounded.
+  CPart* exact = MakePart(1, {1001, 67579});
+  CBarWidthSnapshot halves(nullptr, *exact);
   halves.Capture();
-  const int32_t recorded = halves.GetLines()[0].barWidths[0];
-  const int32_t wide = halves.GetLines()[0].lineWidth;
+  ASSERT_EQ(halves.GetLines().size(), 1u);
+  EXPECT_EQ(halves.GetLines()[0].lineWidth, 68580);
+  EXPECT_EQ(halves.GetLines()[0].barWidths, (std::vector<int32_t>{1001, 67579}));
   for (int i = 0; i < TPageFormatList::kPositionCount; ++i) {
-    TPageFormat format = part->GetPageFormats().GetPositionFormat(i);
-    format.rightMargin += wide / 2;
-    part->GetPageFormats().SetPositionFormat(i, format);
+    TPageFormat format = exact->GetPageFormats().GetPositionFormat(i);
+    format.rightMargin += 68580 / 2;
+    exact->GetPageFormats().SetPositionFormat(i, format);
   }
   manager().Begin(1);
   halves.Rescale(manager());
   manager().End();
-  part->Relayout();
-  const int32_t narrow =
-      GetPartPages(*part)->GetContentWidthOfBar(part->GetSystemManager()->GetSystem(0));
-  EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetStoredWidth(),
-            static_cast<int32_t>(recorded * (static_cast<double>(narrow) / wide)));
-  if (recorded == 1001 && narrow * 2 == wide) {
-    EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetStoredWidth(), 500);
-  }
+  EXPECT_EQ(exact->GetSystemManager()->GetSystem(0)->GetStoredWidth(), 500);
+  EXPECT_EQ(exact->GetSystemManager()->GetSystem(1)->GetStoredWidth(), 33789);
 
   // Fewer bars than recorded: the records past the last bar are dropped.
   CBarWidthSnapshot shrinking(nullptr, *part);
