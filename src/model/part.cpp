@@ -354,6 +354,36 @@ void CPart::DistributeBarWidths(COperationManager& manager, int first, int last,
   }
 }
 
+void CPart::AddEmptySystems(COperationManager& manager, int systems, int measures) {
+  // Too wide for any line: the bar is laid out on a line of its own.
+  constexpr int32_t kAloneWidth = 429496729;
+  if (!m_pManager) return;
+  measures = std::max(1, measures);
+  for (int line = 0; line < systems; ++line) {
+    CSystem* former = m_pManager->GetSystem(m_pManager->GetSystemCount() - 1);
+    CSystem* first = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount(), false);
+    if (!first) return;
+    // The bar's parameters only: the former bar's measure layouts would
+    // bring its width back with them.
+    if (former)
+      for (int index = CSystem::kParamSystemSpacing; index <= CSystem::kParamTopOffset; ++index)
+        first->SetParamUndoable(manager, index, former->GetParam(index));
+    first->ResizeUndoable(manager, kAloneWidth);
+    Relayout();
+    const IPartPages* pages = GetLayoutPages();
+    const int32_t width =
+        std::max<int32_t>(1, (pages ? pages->GetContentWidthOfBar(first) : 0) / measures);
+    first->ResizeUndoable(manager, width);
+    for (int n = 1; n < measures; ++n) {
+      CSystem* bar = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount(),
+                                                      false);
+      if (!bar) return;
+      bar->ResizeUndoable(manager, width);
+    }
+    Relayout();
+  }
+}
+
 void CPart::BumpScoreChangeCounter() {
   if (m_pScore) m_pScore->AdvanceChangeCounter();
 }

@@ -132,6 +132,11 @@ class CPart : public CScoreObject {
   // share a line; the part is laid out again after every line. Stops at a
   // bar no laid-out line holds.
   void DistributeBarWidths(COperationManager& manager, int first, int last, int count);
+  // Appends, as edits, that many lines of `measures` equal empty bars (1 at
+  // least): each line's first bar, too wide to share a line, takes the
+  // former last bar's parameters and is laid out alone; its line's width
+  // then gives the width of every bar of the line.
+  void AddEmptySystems(COperationManager& manager, int systems, int measures);
   void BumpScoreChangeCounter();
 
   // --- Finders and numbering

@@ -17,6 +17,8 @@
 #include "app/ui/status_bar.h"
 #include "app/ui/tool_cursors.h"
 #include "dialogs/page_templates.h"
+#include "editor/score_edit_context.h"
+#include "editor/score_edit_view.h"
 #include "dialogs/ui/page_setup_dlg.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -44,7 +46,38 @@ constexpr int kPageSettingsStep = 44135;
 // Score parameter 0: the pages keep the recognised layout.
 constexpr int kScanLayoutParam = 0;
 
+// The editor's commands the view passes on.
+constexpr uint32_t kEditorPreviousPage = 32807;
+constexpr uint32_t kEditorNextPage = 32808;
+constexpr uint32_t kEditorGoTo = 32876;
+constexpr uint32_t kEditorAddEmptyPages = 906;
+
 }  // namespace
+
+// What the editor asks of the view. Overlays, the image pane's twin and new
+// windows come with the view's editing.
+class CScoreViewEditSeam : public IScoreEditView {
+ public:
+  explicit CScoreViewEditSeam(CNotevander4View& view) : m_view(view) {}
+  CRect GetVisibleRect() const override {
+    const CPoint scroll = m_view.GetScrollPosition();
+    const QSize size = m_view.viewport()->size();
+    return {scroll.x, scroll.y, scroll.x + size.width(), scroll.y + size.height()};
+  }
+  void ScrollTo(CPoint point) override { m_view.ScrollToPoint(point.x, point.y, 2); }
+  bool IsImagePane() const override { return m_view.IsImagePane(); }
+  bool HasTwin() const override { return m_view.GetPaneRowCount() == 2; }
+  bool IsPreviewActive() const override { return false; }
+  void RepaintOverlay() override { m_view.viewport()->update(); }
+  void Refresh() override { m_view.viewport()->update(); }
+  void UpdateAllViews() override {
+    m_view.GetDocument().UpdateAllViews(nullptr, kHintRefresh, nullptr);
+  }
+  CScoreEditContext* OpenNewWindow() override { return nullptr; }
+
+ private:
+  CNotevander4View& m_view;
+};
 
 CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
     : CScrollZoomView(parent), m_document(document) {
@@ -61,6 +94,7 @@ CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
 }
 
 CNotevander4View::~CNotevander4View() {
+  m_editContext.reset();
   m_document.RemoveView(this);
   if (CZoomWnd* scanView = CZoomWnd::Find();
       scanView && scanView->GetState().RemoveClient(this) == 0)
@@ -123,7 +157,22 @@ void CNotevander4View::Refresh() {
   viewport()->update();
 }
 
-void CNotevander4View::OnZoomChanged() { Refresh(); }
+void CNotevander4View::OnZoomChanged() {
+  if (m_editContext) m_editContext->SetZoom(m_zoom);
+  Refresh();
+}
+
+CScoreEditContext* CNotevander4View::GetEditContext() {
+  CScore* score = GetScore();
+  if (!score) return nullptr;
+  if (!m_editContext || &m_editContext->GetScore() != score) {
+    if (!m_editSeam) m_editSeam = std::make_unique<CScoreViewEditSeam>(*this);
+    m_editContext = std::make_unique<CScoreEditContext>(
+        *score, *m_document.GetOperationManager(), m_editSeam.get());
+    m_editContext->SetZoom(m_zoom > 0 ? m_zoom : 1.0);
+  }
+  return m_editContext.get();
+}
 
 void CNotevander4View::OnScrolled() {
   viewport()->update();
@@ -304,6 +353,12 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       if (CMainFrame* frame = CMainFrame::Get())
         frame->ShowUndoRedoList(command == kUndoListCommand ? kUndoCommand : kRedoCommand, &m_document);
       return true;
+    case kEditorPreviousPage:
+    case kEditorNextPage:
+    case kEditorGoTo:
+    case kEditorAddEmptyPages:
+      if (CScoreEditContext* context = GetEditContext()) context->OnCommand(command);
+      return true;
     default: return OnZoom(command);
   }
 }
@@ -345,6 +400,21 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kRedoListCommand: enabled = history.CanRedo(); return true;
     case kDocumentPreferences: enabled = true; return true;
     case kPageSetup: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
+    case kEditorPreviousPage:
+    case kEditorNextPage: {
+      CScoreEditContext* context = GetEditContext();
+      const bool placed = context && context->EnsurePositionCurrent();
+      enabled = placed && (command == kEditorNextPage ? !context->IsLastPage()
+                                                       : context->GetCurrentPageIndex() > 0);
+      return true;
+    }
+    case kEditorGoTo:
+    case kEditorAddEmptyPages: {
+      // Their dialogs come with the dialogs of the editor.
+      CScoreEditContext* context = GetEditContext();
+      enabled = context && context->HasDialogs() && GetScore()->GetPartCount() > 0;
+      return true;
+    }
     default: return false;
   }
 }

@@ -10,14 +10,17 @@
 #include <QBasicTimer>
 #include <QImage>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "app/play_highlight.h"
-#include "app/score_page_arrangement.h"
+#include "render/score_page_arrangement.h"
 #include "app/ui/scroll_views.h"
 #include "platform/document.h"
 
 class CNotevander4Doc;
+class CScoreEditContext;
+class CScoreViewEditSeam;
 class CNVStatusBar;
 class CScore;
 
@@ -85,6 +88,9 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   bool OnCommand(uint32_t command);
   // Enables the view's commands; false for a command it does not handle.
   bool OnUpdateCommand(uint32_t command, bool& enabled);
+  // The editing state of this view, made on first use; null without a
+  // score.
+  CScoreEditContext* GetEditContext();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -112,4 +118,8 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // Rendered pages at the current zoom, by (part, page).
   std::map<std::pair<int, int>, QImage> m_pageImages;
   double m_imagesZoom = 0.0;
+  // Declared last: the editor refers to the seam and the seam to the view.
+  std::unique_ptr<CScoreViewEditSeam> m_editSeam;
+  std::unique_ptr<CScoreEditContext> m_editContext;
+  friend class CScoreViewEditSeam;
 };

@@ -1,4 +1,4 @@
-#include "app/score_page_arrangement.h"
+#include "render/score_page_arrangement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,8 @@ namespace nv {
 void CScorePageArrangement::Arrange(const std::vector<std::vector<CSize>>& pageSizes) {
   m_pages.clear();
   CSymbolPainter column;
-  column.Reset(CSymbolPainter::kColumn);
+  static_assert(kScoreViewArrangement == CSymbolPainter::kColumn);
+  column.Reset(kScoreViewArrangement);
   for (size_t part = 0; part < pageSizes.size(); ++part) {
     for (size_t page = 0; page < pageSizes[part].size(); ++page) {
       TPageSheet sheet;
@@ -33,6 +34,17 @@ int CScorePageArrangement::PageIndexAt(int32_t y) const {
   for (size_t i = 0; i < m_pages.size(); ++i)
     if (y < m_pages[i].rect.bottom) return static_cast<int>(i);
   return static_cast<int>(m_pages.size()) - 1;
+}
+
+int CScorePageArrangement::PageIndexContaining(CPoint point) const {
+  for (size_t i = 0; i < m_pages.size(); ++i)
+    if (m_pages[i].rect.PtInRect(point)) return static_cast<int>(i);
+  return -1;
+}
+
+CPoint CScorePageArrangement::GetPageOrigin(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_pages.size())) return {};
+  return m_pages[static_cast<size_t>(index)].rect.TopLeft();
 }
 
 int CScorePageArrangement::FirstPageOfPart(int part) const {

@@ -1,8 +1,12 @@
 #pragma once
-// Where the score view shows the pages of every part: one below another
-// (the painters' column arrangement), the parts in score order, with grey
-// around and between them. Positions are document units (1/9144 inch); the
-// view scales them by its zoom.
+// Where the score view and its editor show the pages of every part: one
+// below another (the painters' column arrangement), the parts in score
+// order, with grey around and between them. Its page index is the score-wide
+// page index the layout numbers pages by, and the editor's painter, reset to
+// the same column, registers the pages at the same places, so page origins,
+// page stepping and hit tests agree between the view and the editor.
+// Positions are document units (1/9144 inch); the view scales them by its
+// zoom.
 #include <cstdint>
 #include <vector>
 
@@ -30,12 +34,19 @@ class CScorePageArrangement {
   int PageIndexAt(int32_t y) const;
   // The first arranged page of a part; -1 when it has none.
   int FirstPageOfPart(int part) const;
+  // The first page whose rectangle holds the point; -1 when none does.
+  int PageIndexContaining(CPoint point) const;
+  // The page's top-left corner; (0, 0) for an index out of range.
+  CPoint GetPageOrigin(int index) const;
   int PageCountOfPart(int part) const;
 
  private:
   std::vector<TArrangedPage> m_pages;
   CSize m_total;
 };
+
+// The arrangement every score view and its editor use.
+inline constexpr int32_t kScoreViewArrangement = 1;  // CSymbolPainter::kColumn
 
 // The page sizes of the score's parts as laid out; a part not laid out yet
 // is laid out first.

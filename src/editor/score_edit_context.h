@@ -1,0 +1,283 @@
+#pragma once
+// The editing state of one score view: the score, the document's edit
+// transaction and the view; the part, page, system line and staff line the
+// user works in (kept valid across relayouts by the score's change
+// counter); the object under the mouse; the overlays; the graphical
+// controllers. Every change it makes is one undoable step.
+//
+// Positions: device = layout x zoom / 100; the pages stand where the
+// score-view arrangement puts them (every part's pages in one column), which
+// the context's painter repeats, so page indexes are the score-wide ones.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/insert_guide.h"
+#include "platform/geometry.h"
+#include "render/layout_edit_context.h"
+#include "render/score_layout_painter.h"
+#include "render/score_page_arrangement.h"
+#include "render/symbol_painter.h"
+
+class CBarWidthSnapshot;
+class CChunk;
+class CMeasure;
+class COperationManager;
+class CPart;
+class CScore;
+class CStaff;
+class IEditDialogs;
+class IEditHost;
+class IOverlayCanvas;
+class IPropertiesOwner;
+class IScoreEditView;
+struct TDisplayListItem;
+
+namespace nv {
+class CPaletteSet;
+}
+
+// A mouse point in device and layout coordinates.
+struct TScaledPoint {
+  int32_t deviceX = 0;
+  int32_t deviceY = 0;
+  int32_t layoutX = 0;
+  int32_t layoutY = 0;
+  void SetFromDevice(CPoint device, double zoom);
+  void OffsetDevice(CPoint offset, double zoom);
+};
+
+class CScoreEditContext : public ILayoutEditContext {
+ public:
+  // Controller display: low nibble the kind, high nibble the graph.
+  enum ControllerKind { kInvisible = 0, kBackground = 1, kFilledView = 2, kLineView = 3 };
+  enum ControllerGraph { kVelocityGraph = 1, kTempoGraph = 2 };
+  // Navigation targets of GoTo.
+  enum GoToType { kGoToPart = 0, kGoToPage = 1, kGoToBar = 2 };
+
+  CScoreEditContext(CScore& score, COperationManager& manager, IScoreEditView* view);
+  ~CScoreEditContext() override;
+  CScoreEditContext(const CScoreEditContext&) = delete;
+  CScoreEditContext& operator=(const CScoreEditContext&) = delete;
+
+  // Collaborators (defaults: the program's palette set and options; no
+  // dialogs and no host, which makes dialog commands do nothing).
+  void SetPalettes(nv::CPaletteSet* palettes) { m_pPalettes = palettes; }
+  void SetSettings(IPropertiesOwner* settings) { m_pSettings = settings; }
+  void SetDialogs(IEditDialogs* dialogs) { m_pDialogs = dialogs; }
+  // The dialog commands can run.
+  bool HasDialogs() const { return m_pDialogs != nullptr; }
+  void SetHost(IEditHost* host) { m_pHost = host; }
+  CScore& GetScore() const { return m_score; }
+  COperationManager& GetOperationManager() const { return m_manager; }
+
+  // ---- zoom and page images
+  double GetZoom() const { return m_painter.GetScale(); }
+  void SetZoom(double zoom);
+  void Reset();
+  bool IsPreviewActive() const;
+
+  // ---- current position
+  // Clamps the remembered indices into the layout and fetches the
+  // pointers again; false when the score has no page (or the page no line).
+  bool ResolveCurrentPosition();
+  // True when the position is current, else the resolution's answer.
+  bool EnsurePositionCurrent();
+  // The current part laid out again, then resolved when the layout moved.
+  void RefreshPosition();
+  void InvalidatePosition() { m_snapshot = 0; }
+  CPart* GetCurrentPart() const { return m_pPart; }
+  int GetCurrentPartIndex() const { return m_partIndex; }
+  int GetCurrentPageIndex() const { return m_pageIndex; }
+  int GetCurrentLineIndex() const { return m_lineIndex; }
+  int GetCurrentStaffLineIndex() const { return m_staffLineIndex; }
+  // The score-wide page list, part by part.
+  std::vector<CScorePageLayout*> GetScorePages() const;
+  int GetScorePageCount() const;
+  // Page number within the part; 0 without a page.
+  int GetCurrentPageNumber() const;
+  // Layout pages of the current part.
+  int GetPageCount() const;
+  CSize GetPaperSize() const;
+  // The current page's top-left corner in device units.
+  CPoint GetPageOrigin() const;
+  CPoint GetPageScrollOrigin() const { return GetPageOrigin(); }
+  CSize GetScaledPageSize() const;
+  int GetPartCount() const;
+  bool HasSeveralParts() const { return GetPartCount() > 1; }
+  std::string GetPageName() const;
+  bool IsLastPage() const;
+  void NextPage();
+  void PreviousPage();
+  // The page under the device point becomes current; true when the page
+  // changed.
+  bool SelectPageAt(CPoint device);
+  // Makes the item the touched item and its staff line, line and page
+  // current.
+  void SelectItem(TDisplayListItem* item);
+  // Mouse move: the line and staff line under the point become current and
+  // the item there the touched one; true when the staff line changed.
+  bool TrackHover(const TScaledPoint& point, bool nearest, uint32_t extra);
+  void MakeItemCurrent(TDisplayListItem* item, bool samePartOnly, const CRect* visible,
+                       bool alignLine);
+  void MakeItemCurrentInView(TDisplayListItem* item, bool samePartOnly, bool alignLine);
+  TDisplayListItem* GetTouchedItem() const { return m_pTouched; }
+  // Where the current line stands, device units: from its first staff's
+  // top-left to its last staff's bottom plus twice that staff's height.
+  CRect GetLineRect() const;
+  CRect GetStaffLineRect(const CStaffLineLayout* staffLine) const;
+  // The scroll position that shows the current line (offset: layout x
+  // into the line); false when the view need not move.
+  bool ComputeLineScroll(int32_t offset, const CRect* visible, CPoint& target) const;
+  void ScrollToLine(int32_t offset, const CRect* visible);
+  void ScrollToStaffLine(int32_t offset, const CRect& visible);
+
+  // ---- navigation
+  void GoTo(int type, int index);
+  // Command 32876; preset: the choice the status bar asked for (-1 none).
+  void ShowGoToDialog(int preset = -1);
+  bool CanGoNextSystem();
+  bool CanGoPreviousSystem();
+  bool CanGoNextPage();
+  bool CanGoPreviousPage();
+  bool HasNextPart();
+  bool HasPreviousPart();
+  void GoNextSystem();
+  void GoPreviousSystem();
+  void GoNextPage();
+  void GoPreviousPage();
+  void GoNextPart();
+  void GoPreviousPart();
+
+  // ---- property commands (on the touched item)
+  void EditHairpinProperties();
+  void EditCrescendoProperties();
+  void EditSlurProperties();
+  void EditTempoChangeProperties();
+  void EditKeySignatureProperties();
+  void EditTimeSignatureProperties();
+  void EditBarlineProperties();
+  void EditDynamicProperties();
+  void EditTempoProperties();
+  void EditTupletProperties();
+  // A click on a staff where no item is touched: the staff, the staff line
+  // if one was hit (else null) and the system line.
+  void EditStaffProperties(CStaff* staff, CStaffLineLayout* staffLine, CSystemLineLayout* line);
+
+  // ---- command dispatch
+  // The view's commands the editor handles: 32807/32808 (previous/next
+  // page), 32876 (go to; appFlags carries the status bar's 0x300 field),
+  // 906 (add empty pages), 33213/33214 (ossia at the anchor point). The
+  // system, staff, part, stem, beam and voice commands join this dispatch
+  // with their own command functions. False for a command it does not
+  // handle.
+  bool OnCommand(uint32_t command, uint32_t appFlags = 0, const TScaledPoint* anchor = nullptr);
+  // The go-to choice the status bar asked for: 0x100 part, 0x200 page,
+  // 0x300 bar; -1 without one.
+  static int GoToChoiceFromFlags(uint32_t appFlags);
+
+  // ---- structure commands
+  // Command 906: systems of empty bars appended to the current part.
+  void AddEmptyPages();
+  // Commands 33213 (above) and 33214 (below): an ossia region in the
+  // clicked bar on a staff above or below the staff line at the point.
+  void InsertOssiaAt(const TScaledPoint& point, bool above);
+
+  // ---- modes and tools
+  uint32_t GetModeWord() const override;
+  bool IsPropertiesMode() const;
+  bool IsNudgeMode() const;
+  bool IsHiddenSymbolsMode() const;
+  int GetCurrentTool() const;
+  int GetCurrentVoice() const { return m_voice; }
+
+  // ---- graphical controllers
+  uint8_t GetControllerDisplay() const { return m_controllerDisplay; }
+  void SetControllerDisplay(int kind);
+  bool IsControllerInvisible() const { return (m_controllerDisplay & 0x0F) == kInvisible; }
+  bool IsControllerLineView() const { return (m_controllerDisplay & 0x0F) == kLineView; }
+  bool IsVelocityControllerShown() const { return (m_controllerDisplay >> 4) == kVelocityGraph; }
+  bool IsTempoControllerShown() const { return (m_controllerDisplay >> 4) == kTempoGraph; }
+  void ShowVelocityController();
+  void ShowTempoController();
+  bool IsVelocityControllerOff() const { return !m_velocityActive; }
+  bool IsTempoControllerOff() const { return !m_tempoActive; }
+  bool IsOverController() const { return m_velocityActive || m_tempoActive; }
+
+  // ---- overlays (drawn by the view over the pages)
+  void HighlightItem(TDisplayListItem* item, bool on);
+  void DrawTouchedItem() { HighlightItem(m_pTouched, true); }
+  // A whole measure marked as selected (or not) on the overlay.
+  void DrawSelectionMark(CMeasure* measure, bool on);
+  // Where an item stands, device units; empty when its staff line is not
+  // laid out in the painter.
+  CRect GetItemRect(const TDisplayListItem& item);
+  TInsertGuide& GetInsertGuide() { return m_guide; }
+  // The rubber band of a drag in progress, device units; empty when none.
+  const CRect& GetRubberBand() const { return m_rubberBand; }
+  void SetRubberBand(const CRect& band);
+  void ClearRubberBand() { SetRubberBand(CRect()); }
+  // The overlay layer: the touched item framed in the highlight colour,
+  // the insert guide and the rubber band.
+  void PaintOverlay(IOverlayCanvas& canvas);
+  // Dialog highlights of the current line (Staff Spacing and the like).
+  void SetLineMarks(bool frame, bool staffBars);
+
+  // ---- ILayoutEditContext
+  const CScorePageLayout* GetCurrentPage() const override { return m_pPage; }
+  const CSystemLineLayout* GetCurrentLine() const override { return m_pLine; }
+  const CStaffLineLayout* GetCurrentStaffLine() const override { return m_pStaffLine; }
+  bool HasLineMark(int mark) const override;
+  bool IsRenderingPicture() const override { return false; }
+  bool IsFullPagePreview() const override { return false; }
+  bool IsActiveStaffLine(const CStaffLineLayout* staffLine) const override;
+  bool ShowsMargins() const override;
+  bool ShowsVelocityLane() const override { return m_velocityActive; }
+  bool ShowsTempoLane() const override { return m_tempoActive; }
+
+  CSymbolPainter& GetPainter() { return m_painter; }
+  const nv::CScorePageArrangement& GetArrangement() const { return m_arrangement; }
+
+ private:
+  nv::CPaletteSet& Palettes() const;
+  IPropertiesOwner* Settings() const;
+  CChunk* TouchedChunk() const;
+  // Forces a resolution at once unless the score never counted a change.
+  void ForceResolve();
+  void FinishNavigation();
+  int FirstPageOfPart(int part) const;
+  void RefreshControllerBytes();
+  void StoreSetting(int32_t id, int32_t value);
+  int32_t ReadSetting(int32_t id, int32_t fallback) const;
+  bool RunSliderStep(struct TSliderPropertiesForm& form, int32_t startSetting, int32_t endSetting);
+
+  CScore& m_score;
+  COperationManager& m_manager;
+  IScoreEditView* m_pView;
+  nv::CPaletteSet* m_pPalettes = nullptr;
+  IPropertiesOwner* m_pSettings = nullptr;
+  IEditDialogs* m_pDialogs = nullptr;
+  IEditHost* m_pHost = nullptr;
+
+  CPart* m_pPart = nullptr;
+  CScorePageLayout* m_pPage = nullptr;
+  CSystemLineLayout* m_pLine = nullptr;
+  CStaffLineLayout* m_pStaffLine = nullptr;
+  TDisplayListItem* m_pTouched = nullptr;
+  CSymbolPainter m_painter;
+  CScoreLayoutPainter m_layoutPainter;
+  nv::CScorePageArrangement m_arrangement;
+  int m_partIndex = 0;
+  int m_pageIndex = 0;
+  int m_lineIndex = 0;
+  int m_staffLineIndex = 0;
+  int m_voice = 1;
+  int32_t m_snapshot = 0;
+  bool m_lineMarks[2] = {false, false};
+  uint8_t m_controllerDisplay = 0;
+  bool m_velocityActive = false;
+  bool m_tempoActive = false;
+  TInsertGuide m_guide;
+  CRect m_rubberBand;
+};

@@ -1,0 +1,894 @@
+// The score editor's current position, navigation, hover, scrolling, the
+// bar-width snapshot and the dialog commands, over small parts laid out on
+// Letter pages (68580 across for the bars).
+#include "editor/score_edit_context.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+#include "../render/layout_fixture.h"
+#include "editor/bar_width_snapshot.h"
+#include "editor/insert_guide.h"
+#include "editor/palette_set.h"
+#include "editor/property_dialogs.h"
+#include "editor/score_edit_view.h"
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
+#include "notation/barline_chunk.h"
+#include "notation/hairpin_chunk.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/slur_chunk.h"
+#include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
+#include "platform/profile_store.h"
+
+namespace {
+
+using nv::test::LayoutTest;
+using nv::test::SaveBytes;
+
+class CFakeView : public IScoreEditView {
+ public:
+  CRect GetVisibleRect() const override { return visible; }
+  void ScrollTo(CPoint point) override { scrolls.push_back(point); }
+  bool IsImagePane() const override { return imagePane; }
+  bool HasTwin() const override { return false; }
+  bool IsPreviewActive() const override { return false; }
+  void RepaintOverlay() override { ++overlayRepaints; }
+  void Refresh() override {}
+  void UpdateAllViews() override {}
+  CScoreEditContext* OpenNewWindow() override { return nullptr; }
+
+  CRect visible{0, 0, 800, 600};
+  std::vector<CPoint> scrolls;
+  bool imagePane = false;
+  int overlayRepaints = 0;
+};
+
+// Answers each dialog with the next script of its kind (Cancel when none
+// is left) and keeps what it was shown.
+class CScriptedDialogs : public IEditDialogs {
+ public:
+  template <class Form>
+  using Script = std::function<bool(Form&)>;
+
+  bool RunSliderProperties(TSliderPropertiesForm& form) override { return Run(sliders, form); }
+  bool RunKeySignatureProperties(TKeySignatureForm& form) override { return Run(keys, form); }
+  bool RunTimeSignatureProperties(TTimeSignatureForm& form) override { return Run(times, form); }
+  bool RunBarlineProperties(TBarlineForm& form) override { return Run(barlines, form); }
+  bool RunTupletProperties(TTupletForm& form) override { return Run(tuplets, form); }
+  bool RunStaffProperties(TStaffPropertiesForm& form) override { return Run(staves, form); }
+  bool RunGoTo(TGoToForm& form) override { return Run(goTos, form); }
+  bool RunAddEmptyPages(TAddEmptyPagesForm& form) override { return Run(addPages, form); }
+
+  std::deque<Script<TSliderPropertiesForm>> sliders;
+  std::deque<Script<TKeySignatureForm>> keys;
+  std::deque<Script<TTimeSignatureForm>> times;
+  std::deque<Script<TBarlineForm>> barlines;
+  std::deque<Script<TTupletForm>> tuplets;
+  std::deque<Script<TStaffPropertiesForm>> staves;
+  std::deque<Script<TGoToForm>> goTos;
+  std::deque<Script<TAddEmptyPagesForm>> addPages;
+  std::vector<TSliderPropertiesForm> shownSliders;
+  std::vector<TBarlineForm> shownBarlines;
+  std::vector<TGoToForm> shownGoTos;
+
+ private:
+  template <class Form>
+  bool Run(std::deque<Script<Form>>& scripts, Form& form) {
+    Remember(form);
+    if (scripts.empty()) return false;
+    Script<Form> script = std::move(scripts.front());
+    scripts.pop_front();
+    return script(form);
+  }
+  void Remember(const TSliderPropertiesForm& form) { shownSliders.push_back(form); }
+  void Remember(const TBarlineForm& form) { shownBarlines.push_back(form); }
+  void Remember(const TGoToForm& form) { shownGoTos.push_back(form); }
+  template <class Form>
+  void Remember(const Form&) {}
+};
+
+// A box that reacts to every tool.
+class CAnyToolBox : public nv::test::CBoxChunk {
+ public:
+  using CBoxChunk::CBoxChunk;
+  bool AcceptsTool(uint32_t, int32_t, uint32_t) const override { return true; }
+};
+
+class EditContextTest : public LayoutTest {
+ public:
+  EditContextTest()
+      : storeFile_(std::filesystem::path(NV_TEST_BINARY_DIR) /
+                   ("edit_context_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                    ".conf")),
+        store_(storeFile_),
+        options_(store_) {
+    RegisterProgramOptions(options_);
+  }
+
+  // A context over the score at zoom 100 (device = layout units).
+  CScoreEditContext& Context() {
+    if (!context_) {
+      context_ = std::make_unique<CScoreEditContext>(score(), manager(), &view);
+      context_->SetPalettes(&palettes);
+      context_->SetSettings(&options_);
+      context_->SetDialogs(&dialogs);
+      context_->SetZoom(100.0);
+    }
+    return *context_;
+  }
+  // Lines per page of the part, as laid out.
+  static std::vector<int> LinesPerPage(const CPart& part) {
+    std::vector<int> lines;
+    for (const auto& page : Pages(part)) lines.push_back(static_cast<int>(page->GetLines().size()));
+    return lines;
+  }
+  // The part's bars with a barline-free item for the staff line: its
+  // rectangle is the line's first item.
+  TDisplayListItem ItemFor(CChunk* chunk) {
+    TDisplayListItem item;
+    item.chunk = chunk;
+    item.staffLine = const_cast<CStaffLineLayout*>(Context().GetCurrentStaffLine());
+    return item;
+  }
+  int UndoSteps() { return doc.GetUndoHistory().CountUndoSteps(); }
+
+  CFakeView view;
+  CScriptedDialogs dialogs;
+  nv::CPaletteSet palettes;
+
+ protected:
+  ~EditContextTest() override {
+    context_.reset();
+    std::error_code error;
+    std::filesystem::remove(storeFile_, error);
+  }
+  std::filesystem::path storeFile_;
+  nv::CProfileStore store_;
+  IPropertiesOwner options_;
+  std::unique_ptr<CScoreEditContext> context_;
+};
+
+// Fourteen bars that each fill a line: two pages.
+constexpr int32_t kWholeLine = 60000;
+
+TEST_F(EditContextTest, PositionClampsIntoAShrunkenLayout) {
+  CPart* part = MakePart(1, std::vector<int32_t>(14, kWholeLine));
+  part->Relayout();
+  ASSERT_EQ(LinesPerPage(*part).size(), 2u);
+  CScoreEditContext& context = Context();
+  context.GoTo(CScoreEditContext::kGoToBar, 13);
+  ASSERT_EQ(context.GetCurrentPageIndex(), 1);
+  const int lastLine = LinesPerPage(*part).back() - 1;
+  ASSERT_EQ(context.GetCurrentLineIndex(), lastLine);
+
+  // The current line goes: its bar joins the line before it.
+  part->GetSystemManager()->GetSystem(13)->SetWidth(1000);
+  part->Relayout();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const std::vector<int> lines = LinesPerPage(*part);
+  EXPECT_EQ(context.GetCurrentPageIndex(), static_cast<int>(lines.size()) - 1);
+  EXPECT_EQ(context.GetCurrentLineIndex(), lines.back() - 1);
+  EXPECT_EQ(context.GetCurrentLine()->GetLastBar()->GetIndex(), 13);
+
+  // A score whose pages all went leaves the position unresolved.
+  CScore empty;
+  CScoreEditContext none(empty, manager(), nullptr);
+  none.SetPalettes(&palettes);
+  EXPECT_FALSE(none.EnsurePositionCurrent());
+  EXPECT_EQ(none.GetPageName(), "?");
+  EXPECT_EQ(none.GetCurrentPage(), nullptr);
+}
+
+TEST_F(EditContextTest, NavigationMovesAndEnablesByPosition) {
+  CPart* first = MakePart(1, std::vector<int32_t>(14, kWholeLine));
+  MakePart(1, {kWholeLine, kWholeLine});
+  first->Relayout();
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const int firstPageLines = LinesPerPage(*first)[0];
+  const int firstPartPages = static_cast<int>(LinesPerPage(*first).size());
+
+  struct Case {
+    const char* name;
+    std::function<void()> go;
+    int page, line;
+    // previous/next system, page, part
+    bool canPrevSystem, canNextSystem, canPrevPage, canNextPage, prevPart, nextPart;
+  };
+  const Case cases[] = {
+      {"start", [] {}, 0, 0, false, true, false, true, false, true},
+      {"next system", [&] { context.GoNextSystem(); }, 0, 1, true, true, false, true, false, true},
+      {"previous system from a page's first line lands on the last line before",
+       [&] {
+         context.GoNextPage();
+         context.GoPreviousSystem();
+       },
+       0, firstPageLines - 1, true, true, false, true, false, true},
+      {"next system from a page's last line", [&] { context.GoNextSystem(); }, 1, 0, true, true,
+       true, true, false, true},
+      {"next part", [&] { context.GoNextPart(); }, firstPartPages, 0, true, true, true, false, true,
+       false},
+      {"last line of the last part", [&] { context.GoNextSystem(); }, firstPartPages, 1, true,
+       false, true, false, true, false},
+      {"previous part lands on its last page", [&] { context.GoPreviousPart(); },
+       firstPartPages - 1, 0, true, true, true, true, false, true},
+      {"go to the second part", [&] { context.GoTo(CScoreEditContext::kGoToPart, 1); },
+       firstPartPages, 0, true, true, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.go();
+    EXPECT_EQ(context.GetCurrentPageIndex(), c.page);
+    EXPECT_EQ(context.GetCurrentLineIndex(), c.line);
+    EXPECT_EQ(context.CanGoPreviousSystem(), c.canPrevSystem);
+    EXPECT_EQ(context.CanGoNextSystem(), c.canNextSystem);
+    EXPECT_EQ(context.CanGoPreviousPage(), c.canPrevPage);
+    EXPECT_EQ(context.CanGoNextPage(), c.canNextPage);
+    EXPECT_EQ(context.HasPreviousPart(), c.prevPart);
+    EXPECT_EQ(context.HasNextPart(), c.nextPart);
+  }
+  // Every move scrolled to its line.
+  EXPECT_GE(view.scrolls.size(), 7u);
+
+  // Stepping past the last page leaves the index high until it resolves.
+  context.GoTo(CScoreEditContext::kGoToPage, context.GetScorePageCount() - 1);
+  EXPECT_TRUE(context.IsLastPage());
+  context.NextPage();
+  EXPECT_EQ(context.GetCurrentPageIndex(), context.GetScorePageCount());
+  context.EnsurePositionCurrent();
+  EXPECT_EQ(context.GetCurrentPageIndex(), context.GetScorePageCount() - 1);
+}
+
+TEST_F(EditContextTest, PagesStandWhereTheViewArrangesThem) {
+  MakePart(1, std::vector<int32_t>(14, kWholeLine));
+  MakePart(1, {kWholeLine});
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  nv::CScorePageArrangement viewArrangement;
+  viewArrangement.Arrange(nv::CollectPageSizes(score()));
+  ASSERT_EQ(viewArrangement.GetPages().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const CRect rect = viewArrangement.GetPages()[static_cast<size_t>(i)].rect;
+    EXPECT_EQ(context.GetPainter().GetRowRect(i), rect);
+    EXPECT_EQ(context.GetScorePages()[static_cast<size_t>(i)]->GetScorePageIndex(), i);
+    // A click in the page makes it current; the page origin follows.
+    EXPECT_EQ(context.SelectPageAt(rect.CenterPoint()), i != 0);
+    EXPECT_EQ(context.GetCurrentPageIndex(), i);
+    EXPECT_EQ(context.GetPageOrigin(), rect.TopLeft());
+  }
+  EXPECT_EQ(context.GetCurrentPartIndex(), 1);
+  EXPECT_FALSE(context.SelectPageAt({0, 0}));  // the grey around the pages
+  EXPECT_EQ(context.GetCurrentPageIndex(), 2);
+}
+
+TEST_F(EditContextTest, ScrollToLineKeepsWhatIsVisibleAndCentresTheRest) {
+  MakePart(2, std::vector<int32_t>(14, kWholeLine));
+  CScoreEditContext& context = Context();
+  context.GoTo(CScoreEditContext::kGoToBar, 5);
+  const CRect line = context.GetLineRect();
+  ASSERT_FALSE(line.IsRectEmpty());
+  // Without a visible rectangle: the line's corner, offset across.
+  CPoint target;
+  ASSERT_TRUE(context.ComputeLineScroll(1000, nullptr, target));
+  EXPECT_EQ(target, CPoint(line.left + 1000, line.top));
+
+  const int32_t height = 3 * line.Height();
+  const int32_t width = 20000;
+  struct Case {
+    const char* name;
+    CRect visible;
+    bool scrolls;
+    CPoint target;
+  };
+  const int32_t keptLeft = line.left - 5000;
+  const int32_t newLeft = line.left - width / 10;
+  const Case cases[] = {
+      {"the line stands in the view",
+       {keptLeft, line.top - 10, keptLeft + width, line.top - 10 + height},
+       false,
+       {keptLeft, line.top - 10}},
+      {"the line is below the view: a sixth of the free height above it",
+       {keptLeft, line.top - 2 * height, keptLeft + width, line.top - height},
+       true,
+       {keptLeft, line.top - (height - line.Height()) / 6}},
+      {"the view is left of the line: its left edge moves",
+       {line.left - 3 * width, line.top - 10, line.left - 2 * width, line.top - 10 + height},
+       true,
+       {newLeft, line.top - 10}},
+      {"a view lower than the line shows its top",
+       {keptLeft, line.bottom + 10, keptLeft + width, line.bottom + 10 + line.Height() / 2},
+       true,
+       {keptLeft, line.top}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPoint at;
+    EXPECT_EQ(context.ComputeLineScroll(0, &c.visible, at), c.scrolls);
+    EXPECT_EQ(at, c.target);
+  }
+}
+
+TEST_F(EditContextTest, HoverTouchesTheItemUnderThePointer) {
+  CPart* part = MakePart(1, {20000, 20000});
+  auto* box = new CAnyToolBox(score().GetIdCounter()->NewId(), CRect(0, 0, 4000, INT_MAX));
+  box->AttachToMeasure(part->GetSystemManager()->GetSystem(0)->GetMeasure(0));
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const_cast<CSystemLineLayout*>(context.GetCurrentLine())->LayoutStaffLines(false);
+  const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
+  ASSERT_FALSE(staff.IsRectEmpty());
+  auto at = [](int32_t x, int32_t y) {
+    TScaledPoint point;
+    point.SetFromDevice({x, y}, 100.0);
+    return point;
+  };
+  const TScaledPoint onBox = at(staff.left + 2000, staff.top + 1);
+  const TScaledPoint empty = at(staff.left + 30000, staff.top + 1);
+
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    TScaledPoint point;
+    bool touched;
+  };
+  const Case cases[] = {
+      {"over the item", [] {}, onBox, true},
+      {"over empty staff space", [] {}, empty, false},
+      {"back over the item", [] {}, onBox, true},
+      {"empty space keeps the note for the Cluster tool in Insert mode",
+       [&] { palettes.SelectTool(16409); }, empty, true},
+      {"and drops it in another mode",
+       [&] { palettes.SetModeFlags(nv::edit_mode::kModeMask, nv::edit_mode::kSelect); }, empty,
+       false},
+      {"nothing is touched while the velocity graph is edited",
+       [&] {
+         context.ShowVelocityController();
+         ASSERT_TRUE(context.IsOverController());
+       },
+       onBox, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    context.TrackHover(c.point, false, 0);
+    EXPECT_EQ(context.GetTouchedItem() != nullptr, c.touched);
+    if (c.touched) {
+      EXPECT_EQ(context.GetTouchedItem()->chunk, box);
+    }
+  }
+  // The image pane tracks nothing.
+  view.imagePane = true;
+  EXPECT_FALSE(context.TrackHover(onBox, true, 0));
+}
+
+// Records what the overlay paints.
+class CRecordingCanvas : public IOverlayCanvas {
+ public:
+  void FrameRect(const CRect& rect, uint32_t, bool dotted) override {
+    calls.push_back(std::string(dotted ? "band " : "frame ") + std::to_string(rect.Width()));
+  }
+  void Ellipse(const CRect&, uint32_t colour) override {
+    calls.push_back("ghost " + std::to_string(colour));
+  }
+  void Line(CPoint, CPoint, uint32_t) override { calls.push_back("ledger"); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(EditContextTest, OverlayShowsTouchedItemGuideAndRubberBand) {
+  CPart* part = MakePart(1, {20000, 20000});
+  auto* box = new CAnyToolBox(score().GetIdCounter()->NewId(), CRect(0, 0, 4000, INT_MAX));
+  box->AttachToMeasure(part->GetSystemManager()->GetSystem(0)->GetMeasure(0));
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const_cast<CSystemLineLayout*>(context.GetCurrentLine())->LayoutStaffLines(false);
+  const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
+  TScaledPoint point;
+  point.SetFromDevice({staff.left + 2000, staff.top + 1}, 100.0);
+  context.TrackHover(point, false, 0);
+  ASSERT_NE(context.GetTouchedItem(), nullptr);
+
+  CRecordingCanvas touched;
+  context.PaintOverlay(touched);
+  EXPECT_EQ(touched.calls, std::vector<std::string>{"frame 4000"});
+
+  context.HighlightItem(context.GetTouchedItem(), false);
+  context.GetInsertGuide().SetOn(true);
+  context.GetInsertGuide().SetEraseSkip(0);
+  context.GetInsertGuide().Move({staff.left, staff.top, 12});  // two ledger lines above
+  context.SetRubberBand({10, 10, 110, 60});
+  CRecordingCanvas rest;
+  context.PaintOverlay(rest);
+  EXPECT_EQ(rest.calls,
+            (std::vector<std::string>{"ghost 8421504", "ledger", "ledger", "band 100"}));
+  const int repaints = view.overlayRepaints;
+  context.ClearRubberBand();
+  EXPECT_EQ(view.overlayRepaints, repaints + 1);
+}
+
+TEST_F(EditContextTest, BarWidthSnapshotScalesByTheLineAndStopsAtTheLastBar) {
+  // Line 1: 1001 + 59000; the page keeps 68580 for the bars.
+  CPart* part = MakePart(1, {1001, 59000, kWholeLine, kWholeLine});
+  CBarWidthSnapshot snapshot(nullptr, *part);
+  snapshot.Capture();
+  ASSERT_EQ(snapshot.GetLines().size(), 3u);
+  const int32_t lineWidth = snapshot.GetLines()[0].lineWidth;
+  ASSERT_GT(lineWidth, 0);
+  const int32_t laidOut = snapshot.GetLines()[0].barWidths[0];
+
+  // Unchanged lines: every bar is resized to its own width all the same.
+  manager().Begin(1);
+  EXPECT_EQ(snapshot.Rescale(manager()), 3);
+  manager().End();
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetStoredWidth(), laidOut);
+
+  // Two bars that fill the line exactly keep their widths when laid out;
+  // the line then halves (its second bar moves to a line of its own) and
+  // each bar gets half its width, truncated, never rounded.
+  CPart* exact = MakePart(1, {1001, 67579});
+  CBarWidthSnapshot halves(nullptr, *exact);
+  halves.Capture();
+  ASSERT_EQ(halves.GetLines().size(), 1u);
+  EXPECT_EQ(halves.GetLines()[0].lineWidth, 68580);
+  EXPECT_EQ(halves.GetLines()[0].barWidths, (std::vector<int32_t>{1001, 67579}));
+  for (int i = 0; i < TPageFormatList::kPositionCount; ++i) {
+    TPageFormat format = exact->GetPageFormats().GetPositionFormat(i);
+    format.rightMargin += 68580 / 2;
+    exact->GetPageFormats().SetPositionFormat(i, format);
+  }
+  manager().Begin(1);
+  halves.Rescale(manager());
+  manager().End();
+  EXPECT_EQ(exact->GetSystemManager()->GetSystem(0)->GetStoredWidth(), 500);
+  EXPECT_EQ(exact->GetSystemManager()->GetSystem(1)->GetStoredWidth(), 33789);
+
+  // Fewer bars than recorded: the records past the last bar are dropped.
+  CBarWidthSnapshot shrinking(nullptr, *part);
+  shrinking.Capture();
+  manager().Begin(1);
+  part->GetSystemManager()->GetSystem(3)->Delete(manager());
+  part->GetSystemManager()->GetSystem(2)->Delete(manager());
+  EXPECT_EQ(shrinking.Rescale(manager()), static_cast<int>(shrinking.GetLines().size()));
+  manager().End();
+  EXPECT_EQ(part->GetSystemManager()->GetSystemCount(), 2);
+}
+
+TEST_F(EditContextTest, InsertGuideShowsOnlyNearTheStaffAndHonoursItsSkips) {
+  TInsertGuide guide;
+  EXPECT_FALSE(guide.Draw({0, 0, 4}));  // off
+  guide.SetOn(true);
+  struct Case {
+    int32_t step;
+    bool shown;
+    std::vector<int32_t> ledgers;
+  };
+  const Case cases[] = {{-12, false, {-2, -4, -6, -8, -10, -12}},
+                        {-11, true, {-2, -4, -6, -8, -10}},
+                        {4, true, {}},
+                        {19, true, {10, 12, 14, 16, 18}},
+                        {20, false, {10, 12, 14, 16, 18, 20}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    guide.SetEraseSkip(0);
+    guide.Move({10, 10, c.step});
+    EXPECT_EQ(guide.IsShown(), c.shown);
+    EXPECT_EQ(TInsertGuide::LedgerSteps(c.step), c.ledgers);
+  }
+  // A button down skips one erase; a button up skips three draws' worth of
+  // erasing before the ghost comes and goes again.
+  guide.SetEraseSkip(1);
+  EXPECT_FALSE(guide.Erase());
+  EXPECT_EQ(guide.GetEraseSkip(), 0);
+  guide.SetDrawSkip(2);
+  EXPECT_FALSE(guide.Draw({0, 0, 2}));
+  EXPECT_FALSE(guide.Draw({0, 0, 2}));
+  EXPECT_TRUE(guide.Draw({0, 0, 2}));
+  guide.SetOn(false);
+  EXPECT_FALSE(guide.IsShown());
+}
+
+// ------------------------------------------------------------- commands
+
+class EditCommandTest : public EditContextTest {
+ public:
+  // Runs the command: with the dialog answered, one step whose undo and
+  // redo give the saved bytes of before and after; cancelled, no step.
+  void CheckOneStep(const char* name, const std::function<void()>& script,
+                    const std::function<void()>& command) {
+    SCOPED_TRACE(name);
+    const int steps = UndoSteps();
+    const nv::test::Bytes before = SaveBytes(score());
+    command();  // no script queued: the dialog is cancelled
+    EXPECT_EQ(UndoSteps(), steps) << "cancelled";
+    EXPECT_EQ(SaveBytes(score()), before);
+    script();
+    command();
+    ASSERT_EQ(UndoSteps(), steps + 1);
+    const nv::test::Bytes after = SaveBytes(score());
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), after), "") << "redo";
+  }
+  void Touch(CChunk* chunk) {
+    item_ = ItemFor(chunk);
+    Context().SelectItem(&item_);
+  }
+
+ protected:
+  TDisplayListItem item_;
+};
+
+TEST_F(EditCommandTest, PropertyDialogsShowTheirObjectAndWriteOneStep) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CMeasure* measure = part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  CMeasure* next = part->GetSystemManager()->GetSystem(1)->GetMeasure(0);
+  manager().Begin(1);
+  CHairpinChunkData* decrescendo =
+      CreateHairpinWithUndo(manager(), measure, 0, next, 0x1000, CDynamicsChunkData::kDiminuendo);
+  CHairpinChunkData* crescendo =
+      CreateHairpinWithUndo(manager(), next, 0, next, 0x4000, CDynamicsChunkData::kCrescendo);
+  CSlurChunkData* slur = CreateSlurWithUndo(manager(), measure, 0, next, 0x2000);
+  manager().End();
+  ASSERT_TRUE(decrescendo && crescendo && slur);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+
+  Touch(decrescendo->GetStartMarker());
+  CheckOneStep(
+      "decrescendo hairpin",
+      [&] {
+        dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+          form.start = 90;
+          form.end = 40;
+          return true;
+        });
+      },
+      [&] { Context().EditHairpinProperties(); });
+  const TSliderPropertiesForm& shown = dialogs.shownSliders.front();
+  EXPECT_EQ(shown.factoryStart, 105);
+  EXPECT_EQ(shown.factoryEnd, 50);
+  EXPECT_EQ(shown.larger, TSliderPropertiesForm::kStartLarger);
+  EXPECT_EQ(shown.minimum, 10);
+  EXPECT_EQ(shown.maximum, 127);
+  EXPECT_EQ(decrescendo->GetBeginVelocity(), 90);
+  EXPECT_EQ(decrescendo->GetEndVelocity(), 40);
+  EXPECT_NE(crescendo->GetBeginVelocity(), 90);  // not applied to all
+
+  Touch(slur->GetStartMarker());
+  dialogs.shownSliders.clear();
+  CheckOneStep(
+      "slur",
+      [&] {
+        dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+          form.end = 40;
+          return true;
+        });
+      },
+      [&] { Context().EditSlurProperties(); });
+  EXPECT_TRUE(dialogs.shownSliders.front().applyAll);
+  EXPECT_EQ(dialogs.shownSliders.front().startLabel, 0u);
+  EXPECT_EQ(slur->GetExtensionPercent(), 40);
+
+  // Reset and "for all future files" together: the entered values win.
+  Touch(crescendo->GetStartMarker());
+  dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+    form.start = 30;
+    form.end = 120;
+    form.reset = true;
+    form.forFutureFiles = true;
+    form.applyAll = true;
+    return true;
+  });
+  Context().EditHairpinProperties();
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityA), 30);
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityB), 120);
+  EXPECT_EQ(crescendo->GetBeginVelocity(), 30);
+  EXPECT_EQ(decrescendo->GetBeginVelocity(), 90);  // another kind
+  dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+    form.reset = true;
+    return true;
+  });
+  Context().EditHairpinProperties();
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityA), 50);
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityB), 105);
+}
+
+TEST_F(EditCommandTest, SymbolAndSignatureDialogsWriteOneStep) {
+  CPart* part = MakePart(1, {20000, 20000, 20000});
+  CSystemManager& bars = *part->GetSystemManager();
+  CMeasure* measure = bars.GetSystem(0)->GetMeasure(0);
+  auto* forte = new CDynaSymbolChunk(score().GetIdCounter()->NewId(), 10);
+  forte->AttachToMeasure(measure);
+  auto* otherForte = new CDynaSymbolChunk(score().GetIdCounter()->NewId(), 10);
+  otherForte->AttachToMeasure(bars.GetSystem(1)->GetMeasure(0));
+  auto* allegro = new CTempoSymbolChunk(score().GetIdCounter()->NewId(), 5);
+  allegro->AttachToMeasure(measure);
+  manager().Begin(1);
+  CKeySignatureChunk* key = InsertKeySignatureWithUndo(manager(), manager().NewObjectId(),
+                                                       bars.GetSystem(1)->GetMeasure(0));
+  CTimeSignatureChunk* time =
+      InsertTimeSignatureWithUndo(manager(), bars.GetSystem(1), manager().NewObjectId());
+  CTupletChunkData* tuplet = CreateTupletWithUndo(manager(), measure, 0, measure, 0x2000);
+  manager().End();
+  ASSERT_TRUE(key && time && tuplet);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+
+  struct Case {
+    const char* name;
+    CChunk* touched;
+    std::function<void()> script;
+    std::function<void()> command;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"dynamic symbol, applied to every forte", forte,
+       [&] {
+         dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+           EXPECT_TRUE(form.applyAll);
+           EXPECT_EQ(form.factoryEnd, 115);
+           EXPECT_TRUE(form.showUncommonName);
+           form.end = 100;
+           form.uncommonName = "f!";
+           return true;
+         });
+       },
+       [&] { Context().EditDynamicProperties(); },
+       [&] {
+         EXPECT_EQ(forte->GetVolume(), 100);
+         EXPECT_EQ(otherForte->GetVolume(), 100);
+         EXPECT_EQ(forte->GetUncommonName(), "f!");
+       }},
+      {"tempo word set to none", allegro,
+       [&] {
+         dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+           EXPECT_EQ(form.factoryEnd, 150);
+           EXPECT_EQ(form.minimum, 20);
+           EXPECT_EQ(form.maximum, 400);
+           form.none = true;
+           form.forFutureFiles = true;
+           return true;
+         });
+       },
+       [&] { Context().EditTempoProperties(); },
+       [&] {
+         EXPECT_EQ(allegro->GetTempo(), 0);
+         EXPECT_EQ(options_.GetSettingInt(nv::opt::kTempoWordFirst + 5), 0);
+       }},
+      {"key signature: three flats without courtesy", key,
+       [&] {
+         dialogs.keys.push_back([](TKeySignatureForm& form) {
+           form.index = 4;
+           form.hideCourtesy = true;
+           return true;
+         });
+       },
+       [&] { Context().EditKeySignatureProperties(); },
+       [&] {
+         EXPECT_EQ(key->GetCount(), 3);
+         EXPECT_EQ(key->GetKind(), 32);
+         EXPECT_FALSE(key->IsCourtesy());
+       }},
+      {"time signature", time,
+       [&] {
+         dialogs.times.push_back([](TTimeSignatureForm& form) {
+           form.numerator = 3;
+           form.denominator = 8;
+           return true;
+         });
+       },
+       [&] { Context().EditTimeSignatureProperties(); },
+       [&] { EXPECT_EQ(time->GetNumerator(), 3); }},
+      {"tuplet: a ratio below 1 becomes 1, the number alone", tuplet->GetStartMarker(),
+       [&] {
+         dialogs.tuplets.push_back([](TTupletForm& form) {
+           form.count = 5;
+           form.inTheTimeOf = 0;
+           form.hideNumber = true;
+           form.hideSymbol = true;
+           return true;
+         });
+       },
+       [&] { Context().EditTupletProperties(); },
+       [&] {
+         EXPECT_EQ(tuplet->GetCount(), 5);
+         EXPECT_EQ(tuplet->GetInTheTimeOf(), 1);
+         EXPECT_EQ(tuplet->GetLabel(), "5");
+         EXPECT_TRUE(tuplet->IsHidden());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Touch(c.touched);
+    CheckOneStep(c.name, c.script, c.command);
+    c.check();
+  }
+  // Nothing touched: nothing opens.
+  Context().SelectItem(nullptr);
+  Touch(nullptr);
+  Context().EditTupletProperties();
+  Context().EditDynamicProperties();
+  EXPECT_TRUE(dialogs.sliders.empty());
+}
+
+TEST_F(EditCommandTest, BarlineRowsFollowTheKind) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CBarlineChunk* barline = part->GetSystemManager()->GetSystem(0)->GetBarline(false);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  Touch(barline);
+  struct Case {
+    int32_t kind;
+    bool repeatEnabled;
+  };
+  for (const Case& c :
+       {Case{1, false}, Case{4, true}, Case{5, false}, Case{6, true}, Case{8, true}}) {
+    SCOPED_TRACE(c.kind);
+    barline->SetParam(CBarlineChunk::kParamKind, c.kind);
+    dialogs.shownBarlines.clear();
+    Context().EditBarlineProperties();  // cancelled
+    ASSERT_EQ(dialogs.shownBarlines.size(), 1u);
+    EXPECT_EQ(dialogs.shownBarlines[0].repeatEnabled, c.repeatEnabled);
+  }
+  CheckOneStep(
+      "barline",
+      [&] {
+        dialogs.barlines.push_back([](TBarlineForm& form) {
+          form.invisible = true;
+          form.pageLayoutIndex = 2;
+          return true;
+        });
+      },
+      [&] { Context().EditBarlineProperties(); });
+  EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamHidden), 1);
+  EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamBreak), 2);
+}
+
+TEST_F(EditCommandTest, StaffPropertiesActOnTheChosenRange) {
+  CPart* part = MakePart(2, std::vector<int32_t>(6, 10000));
+  CSystemManager& bars = *part->GetSystemManager();
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  auto run = [&] {
+    CScoreEditContext& context = Context();
+    part->Relayout();  // as the view does after undo and redo
+    ASSERT_TRUE(context.EnsurePositionCurrent());
+    CSystemLineLayout* line = const_cast<CSystemLineLayout*>(context.GetCurrentLine());
+    context.EditStaffProperties(bars.GetStaff(1), line->GetStaffLines()[1].get(), line);
+  };
+  CheckOneStep(
+      "two bars a line in the whole part",
+      [&] {
+        dialogs.staves.push_back([](TStaffPropertiesForm& form) {
+          EXPECT_TRUE(form.staffLineHit);
+          form.range = TStaffPropertiesForm::kEntirePart;
+          form.setMeasureCount = true;
+          form.measureCount = 2;
+          return true;
+        });
+      },
+      run);
+  part->Relayout();
+  EXPECT_EQ(LineStarts(*part), (std::vector<std::vector<int>>{{0, 2, 4}}));
+
+  CheckOneStep(
+      "the staff hidden in the current line",
+      [&] {
+        dialogs.staves.push_back([](TStaffPropertiesForm& form) {
+          form.range = TStaffPropertiesForm::kCurrentLine;
+          form.visibility = TStaffPropertiesForm::kHidden;
+          return true;
+        });
+      },
+      run);
+  const std::vector<bool> shown = {false, false, true, true, true, true};
+  for (int bar = 0; bar < 6; ++bar) {
+    EXPECT_EQ(bars.GetStaff(1)->GetMeasure(bar)->IsShown(), shown[static_cast<size_t>(bar)]) << bar;
+    EXPECT_TRUE(bars.GetStaff(0)->GetMeasure(bar)->IsShown()) << bar;
+  }
+}
+
+TEST_F(EditCommandTest, OssiaInsertsAStaffWithARegionInTheClickedBar) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CSystemManager& bars = *part->GetSystemManager();
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
+  TScaledPoint inSecondBar;
+  inSecondBar.SetFromDevice({staff.left + staff.Width() * 3 / 4, staff.top + 2}, 100.0);
+
+  const nv::test::Bytes before = SaveBytes(score());
+  const int steps = UndoSteps();
+  ASSERT_TRUE(context.OnCommand(33213, 0, &inSecondBar));
+  ASSERT_EQ(UndoSteps(), steps + 1);
+  ASSERT_EQ(bars.GetStaffCount(), 2);
+  const CStaff* ossia =
+      bars.GetStaff(0)->GetKind() == CStaff::kOssiaAbove ? bars.GetStaff(0) : bars.GetStaff(1);
+  EXPECT_EQ(ossia->GetKind(), CStaff::kOssiaAbove);
+  ASSERT_EQ(ossia->GetSpanners().size(), 1u);
+  const CLongChunkData& region = *ossia->GetSpanners()[0];
+  ASSERT_TRUE(region.GetStartMarker() && region.GetEndMarker());
+  EXPECT_EQ(region.GetStartMarker()->GetMeasure()->GetBarIndex(), 1);
+  EXPECT_TRUE(ossia->GetMeasure(1)->IsShown());
+  const nv::test::Bytes after = SaveBytes(score());
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
+  ASSERT_TRUE(doc.GetUndoHistory().Redo());
+  EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), after), "") << "redo";
+}
+
+TEST_F(EditCommandTest, AddEmptyPagesAppendsLinesOfEqualBars) {
+  CPart* part = MakePart(1, {20000, 20000});
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  CheckOneStep(
+      "add empty pages",
+      [&] {
+        dialogs.addPages.push_back([](TAddEmptyPagesForm& form) {
+          EXPECT_EQ(form.systems, 1);
+          EXPECT_EQ(form.measuresPerSystem, 2);
+          form.systems = 2;
+          form.measuresPerSystem = 4;
+          return true;
+        });
+      },
+      [&] { Context().AddEmptyPages(); });
+  ASSERT_EQ(part->GetSystemCount(), 10);
+  part->Relayout();
+  // Each new line's width shared by four bars.
+  const int32_t width = 68580 / 4;
+  for (int bar = 2; bar < 10; ++bar)
+    EXPECT_EQ(part->GetSystemManager()->GetSystem(bar)->GetStoredWidth(), width) << bar;
+}
+
+TEST_F(EditCommandTest, GoToDialogOffersEveryChoiceAndPresetsTheStatusBarOne) {
+  MakePart(1, std::vector<int32_t>(14, kWholeLine));
+  MakePart(1, {kWholeLine});
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  dialogs.goTos.push_back([](TGoToForm& form) {
+    form.value = 3;
+    return true;
+  });
+  context.ShowGoToDialog(TGoToForm::kPage);
+  ASSERT_EQ(dialogs.shownGoTos.size(), 1u);
+  const TGoToForm& shown = dialogs.shownGoTos[0];
+  EXPECT_EQ(shown.choice, TGoToForm::kPage);
+  EXPECT_EQ(shown.current, (std::array<int32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(shown.upper, (std::array<int32_t, 3>{2, 3, 14}));
+  EXPECT_EQ(context.GetCurrentPageIndex(), 2);
+  EXPECT_EQ(context.GetCurrentPartIndex(), 1);
+  // Without a preset the dialog opens on the last choice.
+  context.ShowGoToDialog();
+  EXPECT_EQ(dialogs.shownGoTos.back().choice, TGoToForm::kPage);
+  // The status bar's panes post the command with their choice in the flags.
+  for (const auto& [flags, choice] : {std::pair{0x100u, 0}, {0x200u, 1}, {0x300u, 2}, {0u, 1}}) {
+    SCOPED_TRACE(flags);
+    EXPECT_TRUE(context.OnCommand(32876, flags));
+    EXPECT_EQ(dialogs.shownGoTos.back().choice, choice);
+  }
+  EXPECT_FALSE(context.OnCommand(32921));
+}
+
+TEST(PaletteToolRangeTest, TheIdPastTheToolTableIsNoTool) {
+  nv::CPaletteSet palettes;
+  for (int id : {16399, 16568, 16600}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(nv::CPaletteSet::IsTool(id));
+    EXPECT_FALSE(palettes.SelectTool(id));
+    EXPECT_EQ(palettes.GetToolState(id), 0);
+    EXPECT_FALSE(palettes.IsToolSelected(id));
+  }
+  EXPECT_TRUE(nv::CPaletteSet::IsTool(16567));
+}
+
+}  // namespace
