@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "history/undo_history.h"
@@ -177,6 +178,58 @@ TEST_F(MidiClipboard, BarsStandingForSeveralAreSplitForTheRange) {
     counts.push_back(bar->GetBarCount());
   EXPECT_EQ(counts, (std::vector<int32_t>{2, 1, 2}));
   EXPECT_EQ(part->GetBarCount(), 5);
+}
+
+// The measures a paste or cut lists are the ones a part with a score must
+// write back: every target measure of the range, the measure of a chain cut
+// short before it, every measure after the time when events move to make
+// room; by bar, then track.
+TEST_F(MidiClipboard, ChangedMeasuresAreTheTouchedOnesByBarAndTrack) {
+  using Places = std::vector<std::pair<int32_t, int32_t>>;  // bar start, track index
+  const auto places = [&] {
+    Places listed;
+    for (const CMidiMeasure* m : clipboard.GetChangedMeasures())
+      listed.emplace_back(m->GetStart(), m->GetTrack()->GetTrackIndex());
+    return listed;
+  };
+  CMidiPart* from = source.AddPart(1);
+  for (int i = 0; i < 2; ++i) Marked(source.AddNote(source.AddTrack(from), 0, 240, 60 + i));
+  ASSERT_TRUE(clipboard.CopyPart(*from));
+  struct TCase {
+    int32_t mode;
+    Places expected;
+  };
+  const TCase cases[] = {
+      {TMidiPasteOptions::kAdd, {{960, 0}, {960, 1}, {960, 2}}},
+      // The long note from bar 1 is cut short at the range.
+      {TMidiPasteOptions::kReplace, {{480, 1}, {960, 0}, {960, 1}, {960, 2}}},
+      {TMidiPasteOptions::kMakeRoom,
+       {{480, 1}, {960, 0}, {960, 1}, {960, 2}, {1440, 0}, {1440, 1}, {1440, 2}}},
+  };
+  for (const TCase& c : cases) {
+    CMidiPart* part = target.AddPart(3);
+    CMidiTrack* first = target.AddTrack(part);
+    target.AddTrack(part);
+    target.AddNote(first, 480, 960, 48);
+    TMidiPasteOptions options;
+    options.time = 960;
+    options.mode = c.mode;
+    ASSERT_TRUE(Paste(part, options)) << c.mode;
+    EXPECT_EQ(places(), c.expected) << "mode " << c.mode;
+  }
+
+  // A cut lists the measures it deleted from.
+  CMidiPart* part = target.AddPart(3);
+  CMidiTrack* track = target.AddTrack(part);
+  Marked(target.AddNote(track, 500, 10, 60));
+  target.AddNote(track, 1000, 10, 60);
+  ASSERT_TRUE(clipboard.CutTrack(*track, target.manager()));
+  EXPECT_EQ(places(), (Places{{480, 1}}));
+  // A refused paste lists nothing.
+  TMidiPasteOptions past;
+  past.time = -5;
+  EXPECT_FALSE(Paste(part, past));
+  EXPECT_TRUE(clipboard.GetChangedMeasures().empty());
 }
 
 }  // namespace
