@@ -15,6 +15,10 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "model/measure.h"
+#include "notation/chunk.h"
+#include "notation/duration_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 // ---------------------------------------------------------------------------
 // CMidiTrackEvent
@@ -230,6 +234,25 @@ void CMidiEvent::OnUnlinkedEdit(COperationManager& manager) {
   CMidiInstrument* governing =
       part->FindProgramInstrument(this, m_pInstrument->GetChannel(), m_pInstrument->GetPort());
   if (governing && governing != m_pInstrument) ChangeInstrument(manager, governing);
+}
+
+bool CMidiEvent::SetChunkVoice(COperationManager& manager, CChunk* chunk, int32_t voice) {
+  if (!chunk || voice < 0 || voice >= CVerticalEventChunk::kVoiceCount) return false;
+  if (auto* duration = dynamic_cast<CDurationChunk*>(chunk))
+    duration->SetPermanentVoiceWithUndo(manager, voice);
+  else
+    chunk->SetVoiceWithUndo(manager, voice);
+  return true;
+}
+
+bool CMidiEvent::SetScoreChannel(COperationManager& manager, int32_t voice) {
+  return SetChunkVoice(manager, dynamic_cast<CChunk*>(GetScorePartner()), voice);
+}
+
+void CMidiEvent::InvalidateScoreMeasure(COperationManager& manager) {
+  CMidiMeasure* measure = GetMeasure();
+  if (CMeasure* twin = measure ? measure->GetScoreMeasure() : nullptr)
+    twin->Invalidate(manager, false, false);
 }
 
 bool CMidiEvent::Delete(COperationManager& manager) {
