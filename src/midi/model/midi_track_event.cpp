@@ -172,6 +172,11 @@ void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote)
 }
 
 int32_t CMidiEvent::GetChannel() const {
+  // A score-linked event is told apart by its voice in the score.
+  if (const auto* twin = dynamic_cast<const CChunk*>(GetScorePartner())) {
+    const int32_t voice = twin->GetVoice();
+    if (voice >= 0 && voice < CVerticalEventChunk::kVoiceCount) return voice;
+  }
   return m_pInstrument ? m_pInstrument->GetChannel() : -1;
 }
 

@@ -165,7 +165,8 @@ class CMidiEvent : public CMidiTrackEvent {
 
   // Sets the instrument and keeps the track's use counts.
   virtual void SetInstrument(CMidiInstrument* instrument);
-  // The instrument's channel; -1 without instrument.
+  // The score voice (0 to 3) of a score twin that has one, else the
+  // instrument's channel; -1 without either.
   virtual int32_t GetChannel() const;
   // The instrument's output port; -1 without instrument.
   int32_t GetPort() const;

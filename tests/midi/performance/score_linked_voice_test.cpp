@@ -2,7 +2,8 @@
 // its score twin: a note's head moves to the stem of that voice at its
 // place (made when the slot is empty, replacing a rest), a stem that
 // carries only that head changes voice itself, and a stem left without
-// heads goes. One undo step gives the score back.
+// heads goes. One undo step gives the score back. The column shows the
+// twin's voice.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -89,6 +90,7 @@ TEST_F(ScoreLinkedVoice, TheHeadGoesToTheStemOfTheVoiceAndTheUndoGivesItBack) {
     const nv::test::Bytes before = nv::test::SaveBytes(*doc.GetScore());
     ASSERT_TRUE(SetVoiceColumn(*Twin(c.head), doc.manager(), c.voice));
     EXPECT_EQ(c.head->GetVoice(), c.voice);
+    EXPECT_EQ(Twin(c.head)->GetChannel(), c.voice) << "the column shows the voice";
     EXPECT_EQ(Slots(*c.ve), c.expected);
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
     EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*doc.GetScore()), before), "");
