@@ -49,6 +49,10 @@ CMidiTrackEvent::~CMidiTrackEvent() {
 
 bool CMidiTrackEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
   if (!measure || m_pMeasure != measure) return false;
+  // Playback lets go of an event that goes away (a score edit rebuilds
+  // measures while they play), while the event still stands in its place.
+  if (deleteIt)
+    if (CMidi* midi = measure->GetMidi()) midi->OnEventRemoved(this);
   m_pMeasure = nullptr;
   measure->RemoveEvent(this, false);
   if (deleteIt) delete this;
