@@ -23,6 +23,8 @@
 namespace {
 
 using nv::test::CMidiTestDocument;
+using nv::test::NoteSpansOf;
+using nv::test::TNoteSpan;
 
 struct TSnapCase {
   int32_t tick;
@@ -144,26 +146,7 @@ class CPartTestView : public CMidiView, public CMidiPerPartView {
   }
 };
 
-struct TNoteSpan {
-  int32_t start, length, key;
-  bool operator==(const TNoteSpan&) const = default;
-};
-void PrintTo(const TNoteSpan& n, std::ostream* os) {
-  *os << "[" << n.start << " +" << n.length << " key " << n.key << "]";
-}
 using Spans = std::vector<TNoteSpan>;
-
-Spans NotesOf(const CMidiTrack& track) {
-  Spans notes;
-  for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNextMeasure())
-    for (CMidiTrackEvent* event : m->GetEvents())
-      if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetTiePrev())
-        notes.push_back({note->GetAbsoluteTime(), note->GetTotalDuration(), note->GetKey()});
-  std::sort(notes.begin(), notes.end(), [](const TNoteSpan& a, const TNoteSpan& b) {
-    return a.start != b.start ? a.start < b.start : a.key < b.key;
-  });
-  return notes;
-}
 
 CMidiNote* Marked(CMidiNote* note) {
   note->Mark();
@@ -433,7 +416,7 @@ TEST_F(MidiViewTest, ClipboardEditsOfATrackViewAreOneStepEach) {
   other->SaveMarkAll(true);
   ASSERT_TRUE(clipboard.CopyTrack(*other));
   doc.AddNote(shown, 480, 480, 48);
-  const Spans before = NotesOf(*shown);
+  const Spans before = NoteSpansOf(*shown);
   const int32_t tracks = part->GetTrackCount();
 
   // Cancelled: nothing, and the dialog was preset for the shown track.
@@ -462,35 +445,35 @@ TEST_F(MidiViewTest, ClipboardEditsOfATrackViewAreOneStepEach) {
     view.answer = answer;
     doc.notices.clear();
     ASSERT_TRUE(view.PasteSpecialCommand(0)) << c.mode;
-    EXPECT_EQ(NotesOf(*shown), c.shownAfter) << "mode " << c.mode;
+    EXPECT_EQ(NoteSpansOf(*shown), c.shownAfter) << "mode " << c.mode;
     EXPECT_EQ(part->GetTrackCount(), tracks + c.addedTracks) << "mode " << c.mode;
     if (c.addedTracks)
-      EXPECT_EQ(NotesOf(*part->GetTrack(tracks)), (Spans{{480, 120, 72}}));
+      EXPECT_EQ(NoteSpansOf(*part->GetTrack(tracks)), (Spans{{480, 120, 72}}));
     ASSERT_FALSE(doc.notices.empty());
     EXPECT_EQ(doc.notices.back().code, nv::midi_update::kRefreshAll);
     ASSERT_TRUE(doc.GetUndoHistory().Undo()) << c.mode;
     EXPECT_FALSE(doc.GetUndoHistory().CanUndo()) << "one step, mode " << c.mode;
-    EXPECT_EQ(NotesOf(*shown), before) << "undone, mode " << c.mode;
+    EXPECT_EQ(NoteSpansOf(*shown), before) << "undone, mode " << c.mode;
   }
 
   ASSERT_TRUE(view.PasteAt(0));
-  EXPECT_EQ(NotesOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
-  EXPECT_TRUE(NotesOf(*other).size() == 1) << "pasted only into the shown track";
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
+  EXPECT_TRUE(NoteSpansOf(*other).size() == 1) << "pasted only into the shown track";
 
   // Cut and delete take the marks of the moment; cut keeps a copy.
   for (CMidiTrackEvent* event : shown->GetMeasure(1)->GetEvents()) event->Mark();
   ASSERT_TRUE(view.CutMarked());
-  EXPECT_EQ(NotesOf(*shown), (Spans{{0, 120, 72}}));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{0, 120, 72}}));
   EXPECT_EQ(clipboard.GetLength(), 480);
   ASSERT_TRUE(view.PasteAt(480));
-  EXPECT_EQ(NotesOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
   for (CMidiTrackEvent* event : shown->GetFirstMeasure()->GetEvents()) event->Mark();
   for (CMidiTrackEvent* event : shown->GetMeasure(1)->GetEvents()) event->Unmark();
   ASSERT_TRUE(view.DeleteMarked());
-  EXPECT_EQ(NotesOf(*shown), (Spans{{480, 480, 48}}));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{480, 480, 48}}));
   EXPECT_EQ(clipboard.GetLength(), 480) << "delete copies nothing";
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
-  EXPECT_EQ(NotesOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
 
   // Nothing marked any more: the cut fails and leaves no step.
   for (CMidiMeasure* m = shown->GetFirstMeasure(); m; m = m->GetNextMeasure())
@@ -518,8 +501,8 @@ TEST_F(MidiViewTest, APartViewPastesByTrackIndexAndScalesEveryTrack) {
   ASSERT_EQ(clipboard.GetFirstTrackIndex(), part->GetTrackIndex(other));
 
   ASSERT_TRUE(overview.PasteAt(480));
-  EXPECT_EQ(NotesOf(*other), (Spans{{0, 120, 72}, {480, 120, 72}}));
-  EXPECT_TRUE(NotesOf(*shown).empty());
+  EXPECT_EQ(NoteSpansOf(*other), (Spans{{0, 120, 72}, {480, 120, 72}}));
+  EXPECT_TRUE(NoteSpansOf(*shown).empty());
 
   // The dialog is preset with the track at the index, kept to the last.
   EXPECT_TRUE(overview.PasteSpecialCommand(0, 99));
@@ -534,7 +517,7 @@ TEST_F(MidiViewTest, APartViewPastesByTrackIndexAndScalesEveryTrack) {
   answer.repetitions = 2;
   overview.answer = answer;
   ASSERT_TRUE(overview.PasteSpecialCommand(0, 2));
-  EXPECT_EQ(NotesOf(*shown), (Spans{{240, 120, 72}, {360, 120, 72}}));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{240, 120, 72}, {360, 120, 72}}));
 
   for (CMidiTrack* track : {shown, other})
     for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
@@ -542,13 +525,13 @@ TEST_F(MidiViewTest, APartViewPastesByTrackIndexAndScalesEveryTrack) {
   overview.percents = {100, 50};
   const int steps = doc.GetUndoHistory().CountUndoSteps();
   ASSERT_TRUE(overview.VelocityDurationCommand());
-  EXPECT_EQ(NotesOf(*shown), (Spans{{240, 60, 72}, {360, 60, 72}}));
-  EXPECT_EQ(NotesOf(*other), (Spans{{0, 60, 72}, {480, 60, 72}}));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{240, 60, 72}, {360, 60, 72}}));
+  EXPECT_EQ(NoteSpansOf(*other), (Spans{{0, 60, 72}, {480, 60, 72}}));
   EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps + 1);
 
   ASSERT_TRUE(overview.CutMarked());
-  EXPECT_TRUE(NotesOf(*shown).empty());
-  EXPECT_TRUE(NotesOf(*other).empty());
+  EXPECT_TRUE(NoteSpansOf(*shown).empty());
+  EXPECT_TRUE(NoteSpansOf(*other).empty());
   overview.part = nullptr;
   EXPECT_FALSE(overview.PasteAt(0));
   EXPECT_FALSE(overview.DeleteMarked());

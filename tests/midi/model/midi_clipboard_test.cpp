@@ -14,29 +14,11 @@
 
 using nv::test::ChainOf;
 using nv::test::CMidiTestDocument;
+using nv::test::NoteSpansOf;
+using nv::test::TNoteSpan;
 using nv::test::Piece;
 
 namespace {
-
-struct TNoteSpan {
-  int32_t start, length, key;
-  bool operator==(const TNoteSpan&) const = default;
-};
-void PrintTo(const TNoteSpan& n, std::ostream* os) {
-  *os << "[" << n.start << " +" << n.length << " key " << n.key << "]";
-}
-
-std::vector<TNoteSpan> NotesOf(const CMidiTrack& track) {
-  std::vector<TNoteSpan> notes;
-  for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNextMeasure())
-    for (CMidiTrackEvent* event : m->GetEvents())
-      if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetTiePrev())
-        notes.push_back({note->GetAbsoluteTime(), note->GetTotalDuration(), note->GetKey()});
-  std::sort(notes.begin(), notes.end(), [](const TNoteSpan& a, const TNoteSpan& b) {
-    return a.start != b.start ? a.start < b.start : a.key < b.key;
-  });
-  return notes;
-}
 
 CMidiNote* Marked(CMidiNote* note) {
   note->Mark();
@@ -91,7 +73,7 @@ TEST_F(MidiClipboard, RepetitionsFollowEachOther) {
   options.time = 480;
   options.repetitions = 3;
   ASSERT_TRUE(Paste(part, options));
-  EXPECT_EQ(NotesOf(*track),
+  EXPECT_EQ(NoteSpansOf(*track),
             (std::vector<TNoteSpan>{{480, 120, 60}, {600, 120, 60}, {720, 120, 60}}));
   EXPECT_GE(part->GetSystemCount(), 2);
 }
@@ -107,8 +89,8 @@ TEST_F(MidiClipboard, AllIntoOneTrack) {
   options.startTrack = 2;
   options.allIntoOneTrack = true;
   ASSERT_TRUE(Paste(part, options));
-  EXPECT_TRUE(NotesOf(*first).empty());
-  EXPECT_EQ(NotesOf(*second),
+  EXPECT_TRUE(NoteSpansOf(*first).empty());
+  EXPECT_EQ(NoteSpansOf(*second),
             (std::vector<TNoteSpan>{{0, 60, 60}, {60, 60, 61}, {120, 60, 62}}));
 }
 
@@ -121,7 +103,7 @@ TEST_F(MidiClipboard, ReplaceKeepsWhatLiesAroundTheRange) {
   options.time = 480;
   options.mode = TMidiPasteOptions::kReplace;
   ASSERT_TRUE(Paste(part, options));
-  EXPECT_EQ(NotesOf(*track),
+  EXPECT_EQ(NoteSpansOf(*track),
             (std::vector<TNoteSpan>{{0, 480, 48}, {480, 120, 72}, {600, 360, 48}}));
 }
 
@@ -135,7 +117,7 @@ TEST_F(MidiClipboard, MakeRoomMovesLaterEventsAndGrowsThePart) {
   options.time = 480;
   options.mode = TMidiPasteOptions::kMakeRoom;
   ASSERT_TRUE(Paste(part, options));
-  EXPECT_EQ(NotesOf(*track),
+  EXPECT_EQ(NoteSpansOf(*track),
             (std::vector<TNoteSpan>{{0, 240, 48}, {480, 480, 72}, {960, 480, 50}}));
   EXPECT_EQ(part->GetSystemCount(), 3);
 }
@@ -154,13 +136,13 @@ TEST_F(MidiClipboard, EmptyClipboardOpensNoStepAndCutIsOneStep) {
 
   Marked(target.AddNote(track, 240, 120, 64));
   EXPECT_TRUE(clipboard.CutTrack(*track, target.manager()));
-  EXPECT_EQ(NotesOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}}));
+  EXPECT_EQ(NoteSpansOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}}));
   // One step, which gives the note back.
   ASSERT_TRUE(target.GetUndoHistory().Undo());
-  EXPECT_EQ(NotesOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}, {240, 120, 64}}));
+  EXPECT_EQ(NoteSpansOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}, {240, 120, 64}}));
   EXPECT_FALSE(target.GetUndoHistory().CanUndo());
   ASSERT_TRUE(target.GetUndoHistory().Redo());
-  EXPECT_EQ(NotesOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}}));
+  EXPECT_EQ(NoteSpansOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}}));
   EXPECT_FALSE(clipboard.IsEmpty());
   EXPECT_EQ(clipboard.GetLength(), 120);
 }
