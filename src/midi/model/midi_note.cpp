@@ -385,6 +385,10 @@ bool CMidiNote::Delete(COperationManager& manager) {
   if (manager.GetHistory()) {
     ChangeDuration(manager, 0);
     ChangeNote(manager, 0, 0);
+  } else if (GetTieNext()) {
+    // Nothing is given back later, but the chain's later pieces still go
+    // with the note.
+    ChangeDuration(manager, 0);
   }
   const bool deleted = CMidiEvent::Delete(manager);
   manager.End();
