@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "app/notevander4_app.h"
@@ -12,6 +13,7 @@
 #include "model/score.h"
 #include "platform/string_ids.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
@@ -196,6 +198,15 @@ void CMidiView::ReactToUpdate(int code, CHint* hint) {
   }
 }
 
+void CMidiView::OnMidiInitialUpdate() {
+  CMidi* midi = GetMidi();
+  if (midi) CMidiView::OnSnapCommand(midi->GetSnapCommand());
+  if (auto* partView = dynamic_cast<CMidiPerPartView*>(this))
+    if (!partView->GetPart() && midi && midi->GetPartCount() > 0) partView->SetPart(midi->GetPart(0));
+  if (!midi || !midi->GetScore()) SetValueMode(kNotatedValues);
+  ReactToUpdate(nv::midi_update::kRefreshAll, nullptr);
+}
+
 void CMidiView::SendSynchronize(int32_t tick, int32_t partIndex) {
   const IPropertiesOwner* settings = GetAppSettings();
   if (tick < 0 || !settings || !settings->GetSettingBool(nv::opt::kMidiViewsSameTimeRange)) return;
@@ -345,27 +356,227 @@ bool ScaleMarkedNotesOfPart(COperationManager& manager, CMidiPart& part, double 
   return true;
 }
 
-bool CMidiPerTrackView::ScaleVelocityDuration(double velocityFactor, double durationFactor) {
-  CMidiTrack* track = GetTrack();
-  CMidi* midi = track ? track->GetMidi() : nullptr;
-  if (!midi || !midi->GetDocument() || !midi->GetOperationRecorder()) return false;
-  if (!track->IsEditable()) return true;
-  COperationManager& manager = *midi->GetOperationRecorder();
-  const bool done = RunMidiEdit(
-      *midi, IDS_CHANGE_VELOCITIES_DURATIONS,
-      [&] { return ScaleMarkedNotesOfTrack(manager, *track, velocityFactor, durationFactor); },
-      // Writing the track back into a score staff comes with writing MIDI
-      // edits back into the score; without a staff the model settles itself.
+CMidiClipboard* GetApplicationMidiClipboard() {
+  CNotevander4App* app = CNotevander4App::Get();
+  return app ? &app->GetMidiClipboard() : nullptr;
+}
+
+namespace {
+
+// What an edit of a part view or a track view works on.
+struct TViewEdit {
+  CMidi* midi;
+  CMidiPart* part;
+  CMidiTrack* track;  // null for a part view
+  COperationManager* manager;
+};
+
+std::optional<TViewEdit> ViewEditOf(CMidiPart* part, CMidiTrack* track) {
+  if (track) part = track->GetPart();
+  CMidi* midi = part ? part->GetMidi() : nullptr;
+  if (!midi || !midi->GetDocument() || !midi->GetOperationRecorder()) return std::nullopt;
+  return TViewEdit{midi, part, track, midi->GetOperationRecorder()};
+}
+
+// Brings the rest in step with an edit. Without a score the model settles
+// it: the events take the instruments of their channels again. With one,
+// the changed measures are written back into the score and the score part
+// is laid out again; that write-back comes with the views that edit notes.
+void SettleViewEdit(const TViewEdit& edit) {
+  if (edit.track) {
+    if (!edit.track->GetStaff()) edit.track->ReassignInstruments(*edit.manager);
+  } else if (!edit.part->GetScorePart()) {
+    edit.part->ReassignInstruments(*edit.manager);
+  }
+}
+
+bool RunClipboardEdit(CMidiClipboard* clipboard, const std::optional<TViewEdit>& edit,
+                      int32_t undoName, bool saveMarks,
+                      const std::function<bool(CMidiClipboard&, const TViewEdit&)>& operation) {
+  if (!clipboard || !edit) return false;
+  return RunMidiEdit(
+      *edit->midi, undoName,
       [&] {
-        if (!track->GetStaff()) track->ReassignInstruments(manager);
-      });
-  if (!done) NotifyAllViews(*midi->GetDocument(), nv::midi_update::kRefreshAll);
+        if (saveMarks) {
+          if (edit->track)
+            edit->track->SaveMarkAll(true);
+          else
+            edit->part->SaveMarkAll(true);
+        }
+        return operation(*clipboard, *edit);
+      },
+      [&] { SettleViewEdit(*edit); });
+}
+
+// The paste dialog's modes: into new tracks (adding), add, replace, make
+// room.
+void SetPasteMode(int32_t dialogMode, TMidiPasteOptions& options) {
+  options.newTracks = dialogMode == 0;
+  options.mode = dialogMode == 2   ? TMidiPasteOptions::kReplace
+                 : dialogMode == 3 ? TMidiPasteOptions::kMakeRoom
+                                   : TMidiPasteOptions::kAdd;
+}
+
+bool Paste(CMidiClipboard* clipboard, const std::optional<TViewEdit>& edit,
+           const TMidiPasteOptions& options) {
+  return RunClipboardEdit(clipboard, edit, IDS_PASTE, false,
+                          [&](CMidiClipboard& clip, const TViewEdit& target) {
+                            return clip.Paste(*target.part, *target.manager, options);
+                          });
+}
+
+// A scaling that fails is taken back and still counts as done: the views
+// show the model as it is again.
+bool ScaleMarked(const std::optional<TViewEdit>& edit, double velocityFactor,
+                 double durationFactor) {
+  if (!edit) return false;
+  if (edit->track && !edit->track->IsEditable()) return true;
+  COperationManager& manager = *edit->manager;
+  const bool done = RunMidiEdit(
+      *edit->midi, IDS_CHANGE_VELOCITIES_DURATIONS,
+      [&] {
+        return edit->track
+                   ? ScaleMarkedNotesOfTrack(manager, *edit->track, velocityFactor, durationFactor)
+                   : ScaleMarkedNotesOfPart(manager, *edit->part, velocityFactor, durationFactor);
+      },
+      [&] { SettleViewEdit(*edit); });
+  if (!done) NotifyAllViews(*edit->midi->GetDocument(), nv::midi_update::kRefreshAll);
   return true;
+}
+
+// Percentages of 100 and 100 change nothing: no step at all.
+bool AskedScale(bool asked, int32_t velocity, int32_t duration,
+                const std::function<bool(double, double)>& scale) {
+  if (!asked || (velocity == 100 && duration == 100)) return true;
+  return scale(velocity * 0.01, duration * 0.01);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ track views
+
+bool CMidiPerTrackView::CopyTrack() {
+  CMidiTrack* track = GetTrack();
+  CMidiClipboard* clipboard = GetClipboard();
+  if (!track || !clipboard) return false;
+  track->SaveMarkAll(true);
+  return clipboard->CopyTrack(*track);
+}
+
+bool CMidiPerTrackView::PasteAt(int32_t tick) {
+  CMidiTrack* track = GetTrack();
+  const std::optional<TViewEdit> edit = ViewEditOf(nullptr, track);
+  if (!edit) return false;
+  TMidiPasteOptions options;
+  options.time = tick;
+  options.startTrack = edit->part->GetTrackIndex(track);
+  options.allIntoOneTrack = true;
+  return Paste(GetClipboard(), edit, options);
+}
+
+bool CMidiPerTrackView::PasteSpecialCommand(int32_t tick) {
+  CMidiTrack* track = GetTrack();
+  const std::optional<TViewEdit> edit = ViewEditOf(nullptr, track);
+  if (!edit || !GetClipboard()) return false;
+  TMidiPasteChoice choice;
+  choice.referenceTime = tick;
+  choice.startTime = tick;
+  choice.track = track;
+  choice.target = 1;
+  choice.trackChoiceEnabled = false;
+  if (!AskPaste(*edit->part, choice)) return true;
+  TMidiPasteOptions options;
+  options.time = choice.startTime;
+  options.repetitions = choice.repetitions;
+  options.startTrack = edit->part->GetTrackIndex(track);
+  options.allIntoOneTrack = true;
+  SetPasteMode(choice.mode, options);
+  return Paste(GetClipboard(), edit, options);
+}
+
+bool CMidiPerTrackView::CutMarked() {
+  return RunClipboardEdit(GetClipboard(), ViewEditOf(nullptr, GetTrack()), IDS_CUT, true,
+                          [](CMidiClipboard& clipboard, const TViewEdit& edit) {
+                            return clipboard.CutTrack(*edit.track, *edit.manager);
+                          });
+}
+
+bool CMidiPerTrackView::DeleteMarked() {
+  return RunClipboardEdit(GetClipboard(), ViewEditOf(nullptr, GetTrack()), IDS_CUT, true,
+                          [](CMidiClipboard& clipboard, const TViewEdit& edit) {
+                            return clipboard.DeleteMarkedTrack(*edit.track, *edit.manager);
+                          });
+}
+
+bool CMidiPerTrackView::ScaleVelocityDuration(double velocityFactor, double durationFactor) {
+  return ScaleMarked(ViewEditOf(nullptr, GetTrack()), velocityFactor, durationFactor);
 }
 
 bool CMidiPerTrackView::VelocityDurationCommand() {
   int32_t velocity = 100;
   int32_t duration = 100;
-  if (!AskVelocityDuration(velocity, duration) || (velocity == 100 && duration == 100)) return true;
-  return ScaleVelocityDuration(velocity * 0.01, duration * 0.01);
+  const bool asked = AskVelocityDuration(velocity, duration);
+  return AskedScale(asked, velocity, duration,
+                    [&](double v, double d) { return ScaleVelocityDuration(v, d); });
+}
+
+// ------------------------------------------------------------- part views
+
+bool CMidiPerPartView::PasteAt(int32_t tick) {
+  CMidiClipboard* clipboard = GetClipboard();
+  if (!clipboard) return false;
+  TMidiPasteOptions options;
+  options.time = tick;
+  options.startTrack = clipboard->GetFirstTrackIndex();
+  return Paste(clipboard, ViewEditOf(GetPart(), nullptr), options);
+}
+
+bool CMidiPerPartView::PasteSpecialCommand(int32_t tick, int32_t trackIndex) {
+  CMidiPart* part = GetPart();
+  const std::optional<TViewEdit> edit = ViewEditOf(part, nullptr);
+  if (!edit || !GetClipboard()) return false;
+  TMidiPasteChoice choice;
+  choice.referenceTime = tick;
+  choice.startTime = tick;
+  choice.target = 0;
+  choice.trackChoiceEnabled = true;
+  if (part->GetTrackCount() > 0)
+    choice.track = part->GetTrack(std::clamp(trackIndex, 0, part->GetTrackCount() - 1));
+  if (!AskPaste(*part, choice)) return true;
+  // A part without tracks offers none to paste into.
+  const int32_t start = choice.track ? part->GetTrackIndex(choice.track) : -1;
+  if (start < 0) return false;
+  TMidiPasteOptions options;
+  options.time = choice.startTime;
+  options.repetitions = choice.repetitions;
+  options.startTrack = start;
+  options.allIntoOneTrack = choice.target == 1;
+  SetPasteMode(choice.mode, options);
+  return Paste(GetClipboard(), edit, options);
+}
+
+bool CMidiPerPartView::CutMarked() {
+  return RunClipboardEdit(GetClipboard(), ViewEditOf(GetPart(), nullptr), IDS_CUT, true,
+                          [](CMidiClipboard& clipboard, const TViewEdit& edit) {
+                            return clipboard.CutPart(*edit.part, *edit.manager);
+                          });
+}
+
+bool CMidiPerPartView::DeleteMarked() {
+  return RunClipboardEdit(GetClipboard(), ViewEditOf(GetPart(), nullptr), IDS_CUT, true,
+                          [](CMidiClipboard& clipboard, const TViewEdit& edit) {
+                            return clipboard.DeleteMarkedPart(*edit.part, *edit.manager);
+                          });
+}
+
+bool CMidiPerPartView::ScaleVelocityDuration(double velocityFactor, double durationFactor) {
+  return ScaleMarked(ViewEditOf(GetPart(), nullptr), velocityFactor, durationFactor);
+}
+
+bool CMidiPerPartView::VelocityDurationCommand() {
+  int32_t velocity = 100;
+  int32_t duration = 100;
+  const bool asked = AskVelocityDuration(velocity, duration);
+  return AskedScale(asked, velocity, duration,
+                    [&](double v, double d) { return ScaleVelocityDuration(v, d); });
 }

@@ -10,6 +10,7 @@
 #include "app/notevander4_doc.h"
 
 class CMidi;
+class CMidiClipboard;
 class CMidiPart;
 class CMidiTrack;
 class CMidiTrackEvent;
@@ -31,6 +32,22 @@ struct TMidiFileSettings {
   int32_t key = 0;  // -7 (seven flats) to 7 (seven sharps)
   bool minor = false;
   int32_t namingScheme = 0;
+};
+
+// What the paste dialog is given and what it answers.
+struct TMidiPasteChoice {
+  // Given: the time the paste was asked for, the preset track, the target
+  // (0 from the track on, 1 everything into it) and whether the user may
+  // choose the track.
+  int32_t referenceTime = 0;
+  CMidiTrack* track = nullptr;
+  int32_t target = 0;
+  bool trackChoiceEnabled = true;
+  // Answered: 0 into new tracks, 1 add, 2 replace, 3 move to make room;
+  // where and how often.
+  int32_t mode = 1;
+  int32_t startTime = 0;
+  int32_t repetitions = 1;
 };
 
 // The commands every MIDI view shares besides the snap menu (22401-22410).
@@ -69,6 +86,12 @@ class CMidiView : public IMidiDocumentView {
   // scrolling and the selection dialog. False for any other command.
   bool OnMidiViewCommand(uint32_t command);
   bool UpdateMidiViewCommand(uint32_t command, bool& enabled, bool& checked) const;
+
+  // The first update of a view: the model's snap stored again (the grid
+  // in ticks follows it; the views' own snap steps do not run), the first
+  // part when a part view shows none, the notated values when the model
+  // has no score, then a rebuild.
+  void OnMidiInitialUpdate();
 
   // What a view does with an update code and its hint: the hooks below.
   // A view that shows no part or track ignores every update.
@@ -132,11 +155,44 @@ bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& cha
 // The grid arithmetic of SnapTime, for a grid of `grid` ticks.
 int32_t SnapToGrid(int32_t tick, int32_t reference, int32_t grid);
 
+// The clipboard of the application; null without one.
+CMidiClipboard* GetApplicationMidiClipboard();
+
+// The edits of a view that shows one part, each one undo step: paste at a
+// tick, cut or delete of the part's marked events, scaling of its marked
+// notes. False, changing nothing, without a part, a document or (for the
+// clipboard) a clipboard, and when the clipboard refuses.
 class CMidiPerPartView {
  public:
   virtual ~CMidiPerPartView() = default;
   virtual CMidiPart* GetPart() const = 0;
   virtual void SetPart(CMidiPart* part) = 0;
+
+  // Copied track i goes to the track that had the first copied track's
+  // index, plus i.
+  bool PasteAt(int32_t tick);
+  // The paste dialog preset with the part's track at `trackIndex`; true when
+  // cancelled.
+  bool PasteSpecialCommand(int32_t tick, int32_t trackIndex);
+  bool CutMarked();
+  bool DeleteMarked();
+  bool ScaleVelocityDuration(double velocityFactor, double durationFactor);
+  bool VelocityDurationCommand();
+
+ protected:
+  virtual CMidiClipboard* GetClipboard() const { return GetApplicationMidiClipboard(); }
+  // The paste dialog: false when cancelled.
+  virtual bool AskPaste(CMidiPart& part, TMidiPasteChoice& choice) {
+    (void)part;
+    (void)choice;
+    return false;
+  }
+  // The velocity/duration dialog: false when cancelled.
+  virtual bool AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) {
+    (void)velocityPercent;
+    (void)durationPercent;
+    return false;
+  }
 };
 
 class CMidiPerTrackView {
@@ -146,7 +202,16 @@ class CMidiPerTrackView {
   virtual void SetTrack(CMidiTrack* track) = 0;
   // The voice a recording into the track takes (0 unless the view chooses).
   virtual int32_t GetRecordVoice() const { return 0; }
+  // The track's marked events into the clipboard; false without a track,
+  // a clipboard or marks.
+  virtual bool CopyTrack();
 
+  // Everything in the clipboard into the shown track, at a tick.
+  bool PasteAt(int32_t tick);
+  // The paste dialog for the shown track; true when cancelled.
+  bool PasteSpecialCommand(int32_t tick);
+  bool CutMarked();
+  bool DeleteMarked();
   // Velocity and duration of the track's marked notes times the factors, as
   // one undo step; a track the user may not edit is left alone. False only
   // without a track or document.
@@ -155,6 +220,13 @@ class CMidiPerTrackView {
   bool VelocityDurationCommand();
 
  protected:
+  virtual CMidiClipboard* GetClipboard() const { return GetApplicationMidiClipboard(); }
+  // The paste dialog: false when cancelled.
+  virtual bool AskPaste(CMidiPart& part, TMidiPasteChoice& choice) {
+    (void)part;
+    (void)choice;
+    return false;
+  }
   // The velocity/duration dialog: false when cancelled.
   virtual bool AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) {
     (void)velocityPercent;

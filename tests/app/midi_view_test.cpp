@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "history/program_options.h"
+#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_test_document.h"
 #include "platform/profile_store.h"
@@ -20,6 +23,8 @@
 namespace {
 
 using nv::test::CMidiTestDocument;
+using nv::test::NoteSpansOf;
+using nv::test::TNoteSpan;
 
 struct TSnapCase {
   int32_t tick;
@@ -85,10 +90,68 @@ class CTrackTestView : public CMidiView, public CMidiPerTrackView {
     duration = percents.second;
     return true;
   }
+  CMidiClipboard* GetClipboard() const override { return clipboard; }
+  bool AskPaste(CMidiPart& part, TMidiPasteChoice& choice) override {
+    (void)part;
+    asked = choice;
+    if (!answer) return false;
+    choice.mode = answer->mode;
+    choice.startTime = answer->startTime;
+    choice.repetitions = answer->repetitions;
+    return true;
+  }
 
  public:
   std::pair<int32_t, int32_t> percents{100, 100};
+  CMidiClipboard* clipboard = nullptr;
+  std::optional<TMidiPasteChoice> answer;  // none: the dialog is cancelled
+  TMidiPasteChoice asked;
 };
+
+// A part view (the overview) with scripted dialogs.
+class CPartTestView : public CMidiView, public CMidiPerPartView {
+ public:
+  CMidi* GetMidi() const override { return midi; }
+  void OnMidiUpdate(IDocumentView* sender, int code, CHint* hint) override {
+    (void)sender;
+    ReactToUpdate(code, hint);
+  }
+  CMidiPart* GetPart() const override { return part; }
+  void SetPart(CMidiPart* shown) override { part = shown; }
+
+  CMidi* midi = nullptr;
+  CMidiPart* part = nullptr;
+  CMidiClipboard* clipboard = nullptr;
+  std::optional<TMidiPasteChoice> answer;
+  TMidiPasteChoice asked;
+  std::pair<int32_t, int32_t> percents{100, 100};
+  int rebuilds = 0;
+
+ protected:
+  void RebuildAll() override { ++rebuilds; }
+  CMidiClipboard* GetClipboard() const override { return clipboard; }
+  bool AskPaste(CMidiPart& shown, TMidiPasteChoice& choice) override {
+    (void)shown;
+    asked = choice;
+    if (!answer) return false;
+    const CMidiTrack* preset = choice.track;
+    choice = *answer;
+    if (!answer->track) choice.track = const_cast<CMidiTrack*>(preset);
+    return true;
+  }
+  bool AskVelocityDuration(int32_t& velocity, int32_t& duration) override {
+    velocity = percents.first;
+    duration = percents.second;
+    return true;
+  }
+};
+
+using Spans = std::vector<TNoteSpan>;
+
+CMidiNote* Marked(CMidiNote* note) {
+  note->Mark();
+  return note;
+}
 
 class MidiViewTest : public nv::test::ScratchDirTest {
  protected:
@@ -334,6 +397,161 @@ TEST_F(MidiViewTest, FileSettingsChangeTheFirstBarAndTheModelAsOneUndoStep) {
   EXPECT_EQ(keyOf(first->GetMeasure(shown)), (TKeyOf{99, 99}));
   EXPECT_EQ(tempoOfFirstBar(), -1);
   EXPECT_EQ(doc.midi().GetDivision(), 120);
+}
+
+// The clipboard edits of a track view: each one undo step that refreshes
+// every view, nothing at all without a clipboard or with an empty one, and
+// the paste dialog's four modes reaching the clipboard as add into a new
+// track, add, replace and make room, always into the shown track.
+TEST_F(MidiViewTest, ClipboardEditsOfATrackViewAreOneStepEach) {
+  CMidiClipboard clipboard;
+  EXPECT_FALSE(view.PasteAt(0)) << "no clipboard";
+  view.clipboard = &clipboard;
+  EXPECT_FALSE(view.PasteAt(0)) << "an empty clipboard";
+  EXPECT_FALSE(view.CopyTrack()) << "nothing marked";
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+  EXPECT_TRUE(doc.notices.empty());
+
+  Marked(doc.AddNote(other, 0, 120, 72));
+  other->SaveMarkAll(true);
+  ASSERT_TRUE(clipboard.CopyTrack(*other));
+  doc.AddNote(shown, 480, 480, 48);
+  const Spans before = NoteSpansOf(*shown);
+  const int32_t tracks = part->GetTrackCount();
+
+  // Cancelled: nothing, and the dialog was preset for the shown track.
+  EXPECT_TRUE(view.PasteSpecialCommand(480));
+  EXPECT_EQ(view.asked.referenceTime, 480);
+  EXPECT_EQ(view.asked.track, shown);
+  EXPECT_EQ(view.asked.target, 1);
+  EXPECT_FALSE(view.asked.trackChoiceEnabled);
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+
+  struct TCase {
+    int32_t mode;
+    Spans shownAfter;
+    int32_t addedTracks;
+  };
+  const TCase cases[] = {
+      {0, before, 1},
+      {1, {{480, 480, 48}, {480, 120, 72}}, 0},
+      {2, {{480, 120, 72}, {600, 360, 48}}, 0},
+      {3, {{480, 120, 72}, {600, 480, 48}}, 0},
+  };
+  for (const TCase& c : cases) {
+    TMidiPasteChoice answer;
+    answer.mode = c.mode;
+    answer.startTime = 480;
+    view.answer = answer;
+    doc.notices.clear();
+    ASSERT_TRUE(view.PasteSpecialCommand(0)) << c.mode;
+    EXPECT_EQ(NoteSpansOf(*shown), c.shownAfter) << "mode " << c.mode;
+    EXPECT_EQ(part->GetTrackCount(), tracks + c.addedTracks) << "mode " << c.mode;
+    if (c.addedTracks)
+      EXPECT_EQ(NoteSpansOf(*part->GetTrack(tracks)), (Spans{{480, 120, 72}}));
+    ASSERT_FALSE(doc.notices.empty());
+    EXPECT_EQ(doc.notices.back().code, nv::midi_update::kRefreshAll);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo()) << c.mode;
+    EXPECT_FALSE(doc.GetUndoHistory().CanUndo()) << "one step, mode " << c.mode;
+    EXPECT_EQ(NoteSpansOf(*shown), before) << "undone, mode " << c.mode;
+  }
+
+  ASSERT_TRUE(view.PasteAt(0));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
+  EXPECT_TRUE(NoteSpansOf(*other).size() == 1) << "pasted only into the shown track";
+
+  // Cut and delete take the marks of the moment; cut keeps a copy.
+  for (CMidiTrackEvent* event : shown->GetMeasure(1)->GetEvents()) event->Mark();
+  ASSERT_TRUE(view.CutMarked());
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{0, 120, 72}}));
+  EXPECT_EQ(clipboard.GetLength(), 480);
+  ASSERT_TRUE(view.PasteAt(480));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
+  for (CMidiTrackEvent* event : shown->GetFirstMeasure()->GetEvents()) event->Mark();
+  for (CMidiTrackEvent* event : shown->GetMeasure(1)->GetEvents()) event->Unmark();
+  ASSERT_TRUE(view.DeleteMarked());
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{480, 480, 48}}));
+  EXPECT_EQ(clipboard.GetLength(), 480) << "delete copies nothing";
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{0, 120, 72}, {480, 480, 48}}));
+
+  // Nothing marked any more: the cut fails and leaves no step.
+  for (CMidiMeasure* m = shown->GetFirstMeasure(); m; m = m->GetNextMeasure())
+    for (CMidiTrackEvent* event : m->GetEvents()) event->Unmark();
+  const int steps = doc.GetUndoHistory().CountUndoSteps();
+  EXPECT_FALSE(view.CutMarked());
+  EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps);
+  view.track = nullptr;
+  EXPECT_FALSE(view.PasteAt(0));
+  EXPECT_FALSE(view.CutMarked());
+  EXPECT_FALSE(view.CopyTrack());
+}
+
+// A part view pastes copied tracks from the index the first one had, or
+// from the track chosen in the dialog; its scaling covers every track.
+TEST_F(MidiViewTest, APartViewPastesByTrackIndexAndScalesEveryTrack) {
+  CMidiClipboard clipboard;
+  CPartTestView overview;
+  overview.midi = &doc.midi();
+  overview.part = part;
+  overview.clipboard = &clipboard;
+  Marked(doc.AddNote(other, 0, 120, 72));
+  part->SaveMarkAll(true);
+  ASSERT_TRUE(clipboard.CopyPart(*part));
+  ASSERT_EQ(clipboard.GetFirstTrackIndex(), part->GetTrackIndex(other));
+
+  ASSERT_TRUE(overview.PasteAt(480));
+  EXPECT_EQ(NoteSpansOf(*other), (Spans{{0, 120, 72}, {480, 120, 72}}));
+  EXPECT_TRUE(NoteSpansOf(*shown).empty());
+
+  // The dialog is preset with the track at the index, kept to the last.
+  EXPECT_TRUE(overview.PasteSpecialCommand(0, 99));
+  EXPECT_EQ(overview.asked.track, part->GetTrack(part->GetTrackCount() - 1));
+  EXPECT_EQ(overview.asked.target, 0);
+  EXPECT_TRUE(overview.asked.trackChoiceEnabled);
+  TMidiPasteChoice answer;
+  answer.track = shown;
+  answer.target = 1;
+  answer.mode = 1;
+  answer.startTime = 240;
+  answer.repetitions = 2;
+  overview.answer = answer;
+  ASSERT_TRUE(overview.PasteSpecialCommand(0, 2));
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{240, 120, 72}, {360, 120, 72}}));
+
+  for (CMidiTrack* track : {shown, other})
+    for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
+      for (CMidiTrackEvent* event : m->GetEvents()) event->Mark();
+  overview.percents = {100, 50};
+  const int steps = doc.GetUndoHistory().CountUndoSteps();
+  ASSERT_TRUE(overview.VelocityDurationCommand());
+  EXPECT_EQ(NoteSpansOf(*shown), (Spans{{240, 60, 72}, {360, 60, 72}}));
+  EXPECT_EQ(NoteSpansOf(*other), (Spans{{0, 60, 72}, {480, 60, 72}}));
+  EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps + 1);
+
+  ASSERT_TRUE(overview.CutMarked());
+  EXPECT_TRUE(NoteSpansOf(*shown).empty());
+  EXPECT_TRUE(NoteSpansOf(*other).empty());
+  overview.part = nullptr;
+  EXPECT_FALSE(overview.PasteAt(0));
+  EXPECT_FALSE(overview.DeleteMarked());
+  EXPECT_FALSE(overview.ScaleVelocityDuration(0.5, 0.5));
+}
+
+TEST_F(MidiViewTest, TheInitialUpdateTakesTheStoredSnapTheFirstPartAndTheNotatedValues) {
+  CPartTestView overview;
+  overview.midi = &doc.midi();
+  overview.SetValueMode(CMidiView::kSoundingValues);
+  doc.midi().SetSnap(nv::midi_snap::kSixteenth);
+  overview.OnMidiInitialUpdate();
+  EXPECT_EQ(overview.GetPart(), part);
+  EXPECT_EQ(overview.GetSnapTicks(), 30);
+  EXPECT_EQ(overview.GetValueMode(), CMidiView::kNotatedValues) << "the model has no score";
+  EXPECT_EQ(overview.rebuilds, 1);
+  // A part once chosen stays.
+  overview.part = otherPart;
+  overview.OnMidiInitialUpdate();
+  EXPECT_EQ(overview.GetPart(), otherPart);
 }
 
 }  // namespace

@@ -1,6 +1,27 @@
 #include "app/ui/midi_view_windows.h"
 
 #include "midi/model/midi_hints.h"
+#include "midi/ui/midi_file_dialog.h"
+#include "platform/message_box.h"
+
+namespace {
+
+// The file settings dialog; false when cancelled.
+bool AskFileSettingsInDialog(QWidget* parent, const CMidi* midi, TMidiFileSettings& settings) {
+  if (!midi) return false;
+  CMidiFileDialog dialog(*midi, settings.namingScheme, parent);
+  if (dialog.DoModal() != IDOK) return false;
+  settings.bpm = dialog.GetTempo();
+  settings.division = dialog.GetTimeBase();
+  settings.numerator = dialog.GetNumerator();
+  settings.denominator = dialog.GetDenominator();
+  settings.key = dialog.GetKeySignature();
+  settings.minor = dialog.GetMode() != 0;
+  settings.namingScheme = dialog.GetNamingScheme();
+  return true;
+}
+
+}  // namespace
 
 CMidiViewMembership::CMidiViewMembership(CNotevander4Doc* document, IDocumentView* view)
     : m_pDocument(document), m_pView(view) {
@@ -19,6 +40,11 @@ CMidi* CMidiScrView::GetMidi() const {
   return document ? document->GetMidi() : nullptr;
 }
 
+bool CMidiScrView::AskFileSettings(CMidiPart& part, TMidiFileSettings& settings) {
+  (void)part;
+  return AskFileSettingsInDialog(this, GetMidi(), settings);
+}
+
 void CMidiScrView::OnMidiUpdate(IDocumentView* sender, int code, CHint* hint) {
   (void)sender;
   ReactToUpdate(code, hint);
@@ -32,6 +58,11 @@ void CMidiScrView::OnUpdate(IDocumentView* sender, int code, void* hintObject) {
 
 CMidiFormView::CMidiFormView(CNotevander4Doc* document, QWidget* parent)
     : QWidget(parent), m_membership(document, this) {}
+
+bool CMidiFormView::AskFileSettings(CMidiPart& part, TMidiFileSettings& settings) {
+  (void)part;
+  return AskFileSettingsInDialog(this, GetMidi(), settings);
+}
 
 CMidi* CMidiFormView::GetMidi() const {
   const CNotevander4Doc* document = m_membership.GetDocument();

@@ -41,6 +41,8 @@ class CMidiScrView : public CScrView, public CMidiView {
 
  protected:
   void Redraw() override { viewport()->update(); }
+  // The file settings dialog (20595).
+  bool AskFileSettings(CMidiPart& part, TMidiFileSettings& settings) override;
 
  private:
   CMidiViewMembership m_membership;
@@ -62,6 +64,7 @@ class CMidiFormView : public QWidget, public CMidiView {
 
  protected:
   void Redraw() override { update(); }
+  bool AskFileSettings(CMidiPart& part, TMidiFileSettings& settings) override;
 
  private:
   CMidiViewMembership m_membership;

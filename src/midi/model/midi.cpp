@@ -518,6 +518,10 @@ void CMidi::StopUnlessRecording() {
   }
 }
 
+void CMidi::OnEventRemoved(CMidiTrackEvent* event) {
+  if (m_pPlayer) m_pPlayer->OnEventRemoved(event);
+}
+
 bool CMidi::IsPlaying() const {
   return m_pPlayer && m_pPlayer->IsPlaying();
 }

@@ -208,6 +208,8 @@ class CMidi : public CMidiRangeSelectionObject {
   void Stop();
   // Every structural change of the model calls this first.
   void StopUnlessRecording();
+  // An event of the model is about to be deleted: the player lets go of it.
+  void OnEventRemoved(CMidiTrackEvent* event);
   bool IsPlaying() const;
   bool IsRecording() const;
   bool IsPaused() const;

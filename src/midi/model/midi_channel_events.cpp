@@ -14,6 +14,7 @@
 #include "midi/model/midi_value_operations.h"
 #include "midi/model/midi_system.h"
 #include "model/instrument_names.h"
+#include "notation/chunk.h"
 #include "notation/control_change.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -126,6 +127,10 @@ bool CMidiControlEvent::ChangeValue(COperationManager& manager, int32_t controll
     return true;
   }
   return manager.Add(new COpMidiControlChg(this, controller, value));
+}
+
+bool CMidiControlEvent::SetScoreChannel(COperationManager& manager, int32_t voice) {
+  return SetChunkVoice(manager, dynamic_cast<CChunk*>(m_pSource), voice);
 }
 
 bool CMidiControlEvent::ChangeTime(COperationManager& manager, int32_t tick) {

@@ -50,6 +50,8 @@ class CMidiControlEvent : public CMidiEvent, public IControlChangeEvent {
   // A linked event is moved through its source, in the part's bar of the
   // tick.
   bool ChangeTime(COperationManager& manager, int32_t tick) override;
+  // The source chunk, not a twin, takes the voice.
+  bool SetScoreChannel(COperationManager& manager, int32_t voice) override;
 
   CMidiTrackEvent* Clone() const override;
   // One message: controller and MSB (7-bit value); selector 2 and more of a

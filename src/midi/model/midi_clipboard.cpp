@@ -1,6 +1,8 @@
 #include "midi/model/midi_clipboard.h"
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "history/operation_manager.h"
@@ -65,6 +67,52 @@ std::vector<CMidiTrackEvent*> ClipEditableEventsOf(const CMidiTrack& track) {
 }
 
 }  // namespace
+
+// The manager notes change through: the document's own, or in a part with a
+// score a local one that keeps no undo, over the same document and ids,
+// with a transaction of its own that ends or is cancelled with the
+// document's.
+class CMidiClipboard::CNotesManager {
+ public:
+  CNotesManager(COperationManager& manager, bool scoreLinked, const CMidi* midi, int name)
+      : m_manager(manager) {
+    if (!scoreLinked) return;
+    m_local.emplace(manager.GetDocument(), nullptr, midi ? midi->GetObjectIdCounter() : nullptr);
+    m_local->Begin(name);
+  }
+  COperationManager& Get() { return m_local ? *m_local : m_manager; }
+  bool IsLocal() const { return m_local.has_value(); }
+  void End() {
+    if (m_local) m_local->End();
+  }
+  void Cancel() {
+    if (m_local) m_local->Cancel();
+  }
+
+ private:
+  COperationManager& m_manager;
+  std::optional<COperationManager> m_local;
+};
+
+void CMidiClipboard::ListChanged(CMidiMeasure* measure) {
+  if (measure) m_changed.push_back(measure);
+}
+
+void CMidiClipboard::ListChangedRange(CMidiTrack& track, int32_t from, int64_t to) {
+  for (CMidiMeasure* m = track.FindMeasureAt(std::max(from, 0), false); m && m->GetStart() < to;
+       m = m->GetNextMeasure())
+    ListChanged(m);
+}
+
+void CMidiClipboard::SortChanged() {
+  const auto key = [](const CMidiMeasure* m) {
+    const CMidiTrack* track = m->GetTrack();
+    return std::tuple(m->GetStart(), track ? track->GetTrackIndex() : 0);
+  };
+  std::sort(m_changed.begin(), m_changed.end(),
+            [&](const CMidiMeasure* a, const CMidiMeasure* b) { return key(a) < key(b); });
+  m_changed.erase(std::unique(m_changed.begin(), m_changed.end()), m_changed.end());
+}
 
 CMidiClipboard::CMidiClipboard() = default;
 
@@ -236,19 +284,36 @@ bool CMidiClipboard::CutTrack(CMidiTrack& track, COperationManager& manager) {
 bool CMidiClipboard::DeleteMarked(CMidiPart& part, CMidiTrack* onlyTrack,
                                   COperationManager& manager) {
   manager.Begin(IDS_CUT);
-  for (int32_t t = 0; t < part.GetTrackCount(); ++t) {
+  m_changed.clear();
+  const bool linked = onlyTrack ? onlyTrack->GetStaff() != nullptr : part.GetScorePart() != nullptr;
+  CNotesManager notes(manager, linked, part.GetMidi(), IDS_CUT);
+  bool done = true;
+  for (int32_t t = 0; t < part.GetTrackCount() && done; ++t) {
     CMidiTrack* track = part.GetTrack(t);
     if (!track || (onlyTrack && track != onlyTrack)) continue;
     for (CMidiTrackEvent* event : ClipEditableEventsOf(*track)) {
       if (!event->IsMarkSaved()) continue;
+      ListChanged(event->GetMeasure());
       if (event->IsGenerated()) {
         if (CMidiMeasure* measure = event->GetMeasure()) event->DetachFromMeasure(measure, true);
         continue;
       }
-      event->Delete(manager);
+      const bool isNote = dynamic_cast<CMidiNote*>(event) != nullptr;
+      if (!event->Delete(isNote ? notes.Get() : manager)) {
+        done = false;
+        break;
+      }
     }
   }
+  if (!done) {
+    notes.Cancel();
+    manager.Cancel();
+    m_changed.clear();
+    return false;
+  }
+  notes.End();
   manager.End();
+  SortChanged();
   return true;
 }
 
@@ -258,6 +323,7 @@ bool CMidiClipboard::DeleteMarked(CMidiPart& part, CMidiTrack* onlyTrack,
 struct CMidiClipboard::TPasteContext {
   CMidiPart& target;
   COperationManager& manager;
+  COperationManager& notes;  // the manager notes change through
   const TMidiPasteOptions& options;
   std::map<CMidiTrack*, CMidiTrack*> tracks;  // copied -> target
   std::map<CMidiInstrument*, CMidiInstrument*> instruments;
@@ -270,7 +336,9 @@ bool CMidiClipboard::Paste(CMidiPart& target, COperationManager& manager,
   if (IsEmpty() || options.repetitions < 1) return false;
   CMidiPart* copied = m_pMidi->GetPart(0);
   manager.Begin(IDS_PASTE);
-  TPasteContext context{target, manager, options, {}, {}, 0};
+  m_changed.clear();
+  CNotesManager notes(manager, target.GetScorePart() != nullptr, target.GetMidi(), IDS_PASTE);
+  TPasteContext context{target, manager, notes.Get(), options, {}, {}, 0};
 
   // Tracks: copied track i (after the master) to target track start + i - 1,
   // or all to the start track; new tracks after the last one.
@@ -296,7 +364,9 @@ bool CMidiClipboard::Paste(CMidiPart& target, COperationManager& manager,
   if (CMidiTrack* master = target.GetTrack(0)) context.tracks[copied->GetTrack(0)] = master;
 
   if (!PrepareTarget(context)) {
+    notes.Cancel();
     manager.Cancel();
+    m_changed.clear();
     return false;
   }
   for (int32_t k = 0; k < options.repetitions; ++k) {
@@ -310,7 +380,9 @@ bool CMidiClipboard::Paste(CMidiPart& target, COperationManager& manager,
       PasteTrackAt(context, *source, *it->second, static_cast<int32_t>(at));
     }
   }
+  notes.End();
   manager.End();
+  SortChanged();
   if (dropped) *dropped = context.dropped;
   return true;
 }
@@ -330,19 +402,27 @@ bool CMidiClipboard::PrepareTarget(TPasteContext& context) {
   if (!context.target.GetSystemAt(context.manager, reach, true)) return false;
   if (!context.target.SplitMultiRests(context.manager, options.time, length)) return false;
 
-  if (options.mode == TMidiPasteOptions::kReplace) {
-    for (auto& [source, track] : context.tracks)
-      if (track) ClearRange(context, *track, options.time, options.time + length);
-  } else if (options.mode == TMidiPasteOptions::kMakeRoom) {
+  if (options.mode == TMidiPasteOptions::kMakeRoom) {
+    // Everything from the time on moves: every measure of the part after it.
     for (int32_t t = 0; t < context.target.GetTrackCount(); ++t)
-      if (CMidiTrack* track = context.target.GetTrack(t)) MakeRoom(context, *track, options.time, length);
+      if (CMidiTrack* track = context.target.GetTrack(t)) {
+        MakeRoom(context, *track, options.time, length);
+        ListChangedRange(*track, options.time, INT64_MAX);
+      }
+    return true;
+  }
+  for (auto& [source, track] : context.tracks) {
+    if (!track) continue;
+    if (options.mode == TMidiPasteOptions::kReplace)
+      ClearRange(context, *track, options.time, options.time + length);
+    ListChangedRange(*track, options.time, int64_t{options.time} + length);
   }
   return true;
 }
 
 void CMidiClipboard::ClearRange(TPasteContext& context, CMidiTrack& track, int32_t from,
                                 int32_t to) {
-  COperationManager& manager = context.manager;
+  COperationManager& manager = context.notes;
   for (CMidiTrackEvent* event : ClipEditableEventsOf(track)) {
     if (!event->GetMeasure()) continue;
     const int32_t start = event->GetAbsoluteTick();
@@ -353,6 +433,7 @@ void CMidiClipboard::ClearRange(TPasteContext& context, CMidiTrack& track, int32
     } else if (start < from || start >= to) {
       continue;
     }
+    ListChanged(event->GetMeasure());
     if (event->IsGenerated()) {
       event->DetachFromMeasure(event->GetMeasure(), true);
       continue;
@@ -366,14 +447,14 @@ void CMidiClipboard::ClearRange(TPasteContext& context, CMidiTrack& track, int32
     } else if (note && end > to) {
       note->ChangeTimeAndDuration(manager, to, end - to);
     } else {
-      event->Delete(manager);
+      event->Delete(note ? manager : context.manager);
     }
   }
 }
 
 void CMidiClipboard::MakeRoom(TPasteContext& context, CMidiTrack& track, int32_t from,
                               int32_t room) {
-  COperationManager& manager = context.manager;
+  COperationManager& manager = context.notes;
   std::vector<CMidiTrackEvent*> events = ClipEditableEventsOf(track);
   // From the end, so that nothing moves onto an event still to move.
   for (auto it = events.rbegin(); it != events.rend(); ++it) {
@@ -388,6 +469,7 @@ void CMidiClipboard::MakeRoom(TPasteContext& context, CMidiTrack& track, int32_t
     }
     auto* note = dynamic_cast<CMidiNote*>(event);
     if (note && start < from) {
+      ListChanged(note->GetMeasure());
       if (end > from)
         if (CMidiMeasure* measure = track.FindMeasureAt(from + room, false))
           note->InsertLike(manager, measure, from + room - measure->GetStart(), end - from);
@@ -396,7 +478,7 @@ void CMidiClipboard::MakeRoom(TPasteContext& context, CMidiTrack& track, int32_t
       if (note)
         note->ChangeTimeAndDuration(manager, start + room, end - start);
       else
-        event->ChangeTime(manager, start + room);
+        event->ChangeTime(context.manager, start + room);
     }
   }
 }
@@ -434,6 +516,7 @@ void CMidiClipboard::PasteTrackAt(TPasteContext& context, CMidiTrack& copied, CM
     if (!measure) break;
     if (std::find(touched.begin(), touched.end(), measure) == touched.end()) {
       touched.push_back(measure);
+      ListChanged(measure);
       measure->SetRepeatLast(context.manager, false);
     }
     PasteEvent(context, *event, *measure, static_cast<int32_t>(tick) - measure->GetStart());
@@ -448,7 +531,7 @@ bool CMidiClipboard::PasteEvent(TPasteContext& context, CMidiTrackEvent& event,
   if (ClipIsProgramChange(event) && measure.GetScoreMeasure()) return true;
   CMidiTrackEvent* inserted = nullptr;
   if (auto* note = dynamic_cast<CMidiNote*>(&event)) {
-    inserted = InsertMidiNote(context.manager, &measure, MapInstrument(context, note->GetInstrument(), *measure.GetTrack()),
+    inserted = InsertMidiNote(context.notes, &measure, MapInstrument(context, note->GetInstrument(), *measure.GetTrack()),
                               tick, note->GetTotalDuration(), note->GetKey(), note->GetVelocity());
     if (auto* pasted = dynamic_cast<CMidiNote*>(inserted)) pasted->SetVoice(note->GetVoice());
   } else {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CMidi;
 class CMidiInstrument;
@@ -41,12 +42,18 @@ class CMidiClipboard {
   const CMidi* GetContent() const { return m_pMidi.get(); }
   int32_t GetStart() const { return m_start; }
   int32_t GetLength() const { return m_length; }
+  // The index the first copied track had in its part.
+  int32_t GetFirstTrackIndex() const { return m_firstTrackIndex; }
+  // The target measures the last paste, cut or delete touched, by bar and
+  // track: the ones a part with a score writes back into its score.
+  const std::vector<CMidiMeasure*>& GetChangedMeasures() const { return m_changed; }
 
   // The events with the saved range mark; false, keeping the old content,
   // when none has it.
   bool CopyPart(CMidiPart& part);
   bool CopyTrack(CMidiTrack& track);
-  // The marked events deleted in one "Cut" step, without copying.
+  // The marked events deleted in one "Cut" step, without copying. In a
+  // part with a score the notes change outside the step (see Paste).
   bool DeleteMarkedPart(CMidiPart& part, COperationManager& manager);
   bool DeleteMarkedTrack(CMidiTrack& track, COperationManager& manager);
   bool CutPart(CMidiPart& part, COperationManager& manager);
@@ -54,12 +61,21 @@ class CMidiClipboard {
 
   // One "Paste" step; nothing (false, no step) for an empty clipboard, and
   // the step is cancelled when the target cannot take the paste. Events
-  // whose insertion failed are counted in `dropped`.
+  // whose insertion failed are counted in `dropped`. In a part with a score
+  // the notes change through a manager of their own that keeps no undo:
+  // the caller writes the changed measures back into the score, whose undo
+  // then gives the MIDI notes back; undoing them here as well would do it
+  // twice.
   bool Paste(CMidiPart& target, COperationManager& manager, const TMidiPasteOptions& options,
              int32_t* dropped = nullptr);
 
  private:
   struct TPasteContext;
+  class CNotesManager;
+  void ListChanged(CMidiMeasure* measure);
+  // The track's measures from the one at `from` up to `to`.
+  void ListChangedRange(CMidiTrack& track, int32_t from, int64_t to);
+  void SortChanged();
   bool Copy(CMidiPart& part, CMidiTrack* onlyTrack);
   void ComputeRange();
   bool DeleteMarked(CMidiPart& part, CMidiTrack* onlyTrack, COperationManager& manager);
@@ -80,4 +96,5 @@ class CMidiClipboard {
   int32_t m_firstTrackIndex = 0;
   int32_t m_start = 0;
   int32_t m_length = 0;
+  std::vector<CMidiMeasure*> m_changed;
 };

@@ -259,10 +259,21 @@ bool CMidiTrackEvent::ApplyParam(COperationManager& manager, CMidiParam& param) 
     CMidiEvent* channelEvent = AsChannelEvent();
     auto* numeric = dynamic_cast<CMidiNumericParam*>(&param);
     if (!channelEvent || !numeric) return false;
-    // A score-linked event takes a score voice; the list shows the voices
-    // there, but the score's channels follow its staff.
+    // A score-linked event takes a score voice: the score's channels follow
+    // its staff. A control event is linked through its source, any other
+    // through its twin.
+    auto* control = dynamic_cast<CMidiControlEvent*>(channelEvent);
+    const bool linked =
+        control ? control->GetControlChangeSource() != nullptr : channelEvent->HasScoreTwin();
+    const int32_t value = numeric->GetValue();
+    if (linked)
+      return ColumnStep(manager, IDS_CHANGE_VOICE, [&] {
+        channelEvent->SetScoreChannel(manager, ((value % 4) + 4) % 4);
+        // Inside the step, so that the undo takes the new order back too.
+        channelEvent->InvalidateScoreMeasure(manager);
+      });
     return ColumnStep(manager, IDS_CHANGE_MIDI_CHANNEL,
-                [&] { channelEvent->ChangeChannel(manager, numeric->GetValue() % 16); });
+                      [&] { channelEvent->ChangeChannel(manager, value % 16); });
   }
   return ColumnApplyClassParam(*this, manager, param);
 }

@@ -29,10 +29,10 @@ inline constexpr int kSynchronize = 11;  // bring the views to one bar of a part
 inline constexpr int kPlayCursor = 12;   // the play cursor was set or reset
 inline constexpr int kPlayState = 13;    // the play or recording state changed
 inline constexpr int kTempo = 14;
-inline constexpr int kChannelPan = 15;
-inline constexpr int kChannelVolume = 16;
-inline constexpr int kChannelFlag = 17;
-inline constexpr int kInstrumentSettings = 18;
+inline constexpr int kChannelVolume = 15;
+inline constexpr int kChannelPan = 16;
+inline constexpr int kChannelFlag = 17;        // the channel's transposition changed
+inline constexpr int kInstrumentSettings = 18;  // a program was applied to the channel
 inline constexpr int kInstrumentInUse = 19;
 inline constexpr int kLastCode = kInstrumentInUse;
 }  // namespace nv::midi_update

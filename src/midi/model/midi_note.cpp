@@ -14,7 +14,10 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
+#include "history/note_head_operations.h"
 #include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 
 using nv::midi_status::kNoteOff;
@@ -382,10 +385,41 @@ bool CMidiNote::Delete(COperationManager& manager) {
   if (manager.GetHistory()) {
     ChangeDuration(manager, 0);
     ChangeNote(manager, 0, 0);
+  } else if (GetTieNext()) {
+    // Nothing is given back later, but the chain's later pieces still go
+    // with the note.
+    ChangeDuration(manager, 0);
   }
   const bool deleted = CMidiEvent::Delete(manager);
   manager.End();
   return deleted;
+}
+
+bool CMidiNote::SetScoreChannel(COperationManager& manager, int32_t voice) {
+  CNoteChunk* head = GetNoteChunk();
+  CStemChunk* stem = head ? head->GetStem() : nullptr;
+  CVerticalEventChunk* ve = stem ? stem->GetVe() : nullptr;
+  if (!ve || voice < 0 || voice >= CVerticalEventChunk::kVoiceCount || head->GetVoice() == voice)
+    return false;
+  CDurationChunk* inSlot = ve->GetVoiceChunk(voice);
+  if (!inSlot && stem->GetNoteCount() < 2) {
+    stem->SetVoiceWithUndo(manager, voice);
+    stem->SetPermanentVoiceWithUndo(manager, voice);
+    InvalidateScoreMeasure(manager);
+    return true;
+  }
+  // A rest in the slot gives way to a stem of the head's value.
+  auto* target = dynamic_cast<CStemChunk*>(inSlot);
+  if (!target)
+    target = InsertStemWithUndo(manager, ve, voice, stem->GetProperty(CDurationChunk::kPropCode));
+  if (!target) return false;
+  // Pinned like a stem that changes voice itself: the measure's voice
+  // order that follows would otherwise number the stem anew.
+  target->SetPermanentVoiceWithUndo(manager, voice);
+  if (!manager.Apply(new COpNoteHeadChgStem(head, target))) return false;
+  if (stem->GetNoteCount() == 0) stem->DeleteWithUndo(manager);
+  InvalidateScoreMeasure(manager);
+  return true;
 }
 
 void CMidiNote::DumpValues(std::ostream& out) const {

@@ -77,6 +77,9 @@ class CMidiNote : public CMidiDurationEvent {
   // Releases key, velocity and duration first, so that the undo gives them
   // back.
   bool Delete(COperationManager& manager) override;
+  // The head moves to the stem of the voice at its place (made when there
+  // is none); a stem that carries only this head changes voice itself.
+  bool SetScoreChannel(COperationManager& manager, int32_t voice) override;
   CMidiTrackEvent* CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
                                  int32_t tick) const override;
   void DumpValues(std::ostream& out) const override;

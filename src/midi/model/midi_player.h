@@ -8,6 +8,7 @@
 
 class CMidi;
 class CMidiTrack;
+class CMidiTrackEvent;
 
 class IMidiPlayer {
  public:
@@ -28,6 +29,8 @@ class IMidiPlayer {
   virtual void Reset() = 0;
   virtual void OnTrackInserted(CMidiTrack* track) = 0;
   virtual void OnTrackRemoved(CMidiTrack* track) = 0;
+  // The event is about to be deleted: nothing may keep it.
+  virtual void OnEventRemoved(CMidiTrackEvent* event) { (void)event; }
 };
 
 // Who makes a model's player: the performance side installs it at start-up

@@ -15,6 +15,10 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "model/measure.h"
+#include "notation/chunk.h"
+#include "notation/duration_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 // ---------------------------------------------------------------------------
 // CMidiTrackEvent
@@ -45,6 +49,10 @@ CMidiTrackEvent::~CMidiTrackEvent() {
 
 bool CMidiTrackEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
   if (!measure || m_pMeasure != measure) return false;
+  // Playback lets go of an event that goes away (a score edit rebuilds
+  // measures while they play), while the event still stands in its place.
+  if (deleteIt)
+    if (CMidi* midi = measure->GetMidi()) midi->OnEventRemoved(this);
   m_pMeasure = nullptr;
   measure->RemoveEvent(this, false);
   if (deleteIt) delete this;
@@ -168,6 +176,11 @@ void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote)
 }
 
 int32_t CMidiEvent::GetChannel() const {
+  // A score-linked event is told apart by its voice in the score.
+  if (const auto* twin = dynamic_cast<const CChunk*>(GetScorePartner())) {
+    const int32_t voice = twin->GetVoice();
+    if (voice >= 0 && voice < CVerticalEventChunk::kVoiceCount) return voice;
+  }
   return m_pInstrument ? m_pInstrument->GetChannel() : -1;
 }
 
@@ -230,6 +243,25 @@ void CMidiEvent::OnUnlinkedEdit(COperationManager& manager) {
   CMidiInstrument* governing =
       part->FindProgramInstrument(this, m_pInstrument->GetChannel(), m_pInstrument->GetPort());
   if (governing && governing != m_pInstrument) ChangeInstrument(manager, governing);
+}
+
+bool CMidiEvent::SetChunkVoice(COperationManager& manager, CChunk* chunk, int32_t voice) {
+  if (!chunk || voice < 0 || voice >= CVerticalEventChunk::kVoiceCount) return false;
+  if (auto* duration = dynamic_cast<CDurationChunk*>(chunk))
+    duration->SetPermanentVoiceWithUndo(manager, voice);
+  else
+    chunk->SetVoiceWithUndo(manager, voice);
+  return true;
+}
+
+bool CMidiEvent::SetScoreChannel(COperationManager& manager, int32_t voice) {
+  return SetChunkVoice(manager, dynamic_cast<CChunk*>(GetScorePartner()), voice);
+}
+
+void CMidiEvent::InvalidateScoreMeasure(COperationManager& manager) {
+  CMidiMeasure* measure = GetMeasure();
+  if (CMeasure* twin = measure ? measure->GetScoreMeasure() : nullptr)
+    twin->Invalidate(manager, false, false);
 }
 
 bool CMidiEvent::Delete(COperationManager& manager) {

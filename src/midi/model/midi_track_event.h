@@ -19,6 +19,7 @@ class CMidi;
 class CMidiByteReader;
 class CMidiByteWriter;
 class CMidiDurationEndEvent;
+class CChunk;
 class CMidiEvent;
 class CMidiInstrument;
 class CMidiMeasure;
@@ -164,7 +165,8 @@ class CMidiEvent : public CMidiTrackEvent {
 
   // Sets the instrument and keeps the track's use counts.
   virtual void SetInstrument(CMidiInstrument* instrument);
-  // The instrument's channel; -1 without instrument.
+  // The score voice (0 to 3) of a score twin that has one, else the
+  // instrument's channel; -1 without either.
   virtual int32_t GetChannel() const;
   // The instrument's output port; -1 without instrument.
   int32_t GetPort() const;
@@ -173,6 +175,12 @@ class CMidiEvent : public CMidiTrackEvent {
   // Undoable: the event plays on the instrument of that channel in the
   // model's list (created when none has it).
   bool ChangeChannel(COperationManager& manager, int32_t channel);
+  // Undoable: the score twin goes to another voice (0 to 3); false, with
+  // nothing changed, without a twin.
+  virtual bool SetScoreChannel(COperationManager& manager, int32_t voice);
+  // The twin of the event's measure recomputes its vertical events, with
+  // undo; nothing without one.
+  void InvalidateScoreMeasure(COperationManager& manager);
   // Releases the instrument first, so that the undo gives it back.
   bool Delete(COperationManager& manager) override;
   void DumpValues(std::ostream& out) const override;
@@ -190,6 +198,8 @@ class CMidiEvent : public CMidiTrackEvent {
   virtual bool ReadData(CMidiByteReader& in);
 
  protected:
+  // A duration chunk changes its permanent voice, any other chunk its voice.
+  static bool SetChunkVoice(COperationManager& manager, CChunk* chunk, int32_t voice);
   // The instrument of this one event; notes count a note use as well.
   void SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote);
   // Status word with the two data bytes, each masked to 7 bits.

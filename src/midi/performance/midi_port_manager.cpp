@@ -6,6 +6,7 @@
 
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
+#include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/performance/midi_instrument_words.h"
 #include "midi/performance/timer_binding.h"
@@ -22,10 +23,10 @@ constexpr const char* kInputNamesEntry = "InpDevNames";
 constexpr const char* kOutputNamesEntry = "OutDevNames";
 
 // Update codes the console hears.
-constexpr int kCodeChannelVolume = 15;
-constexpr int kCodeChannelPan = 16;
-constexpr int kCodeChannelTransposition = 17;
-constexpr int kCodeChannelProgram = 18;
+constexpr int kCodeChannelVolume = nv::midi_update::kChannelVolume;
+constexpr int kCodeChannelPan = nv::midi_update::kChannelPan;
+constexpr int kCodeChannelTransposition = nv::midi_update::kChannelFlag;
+constexpr int kCodeChannelProgram = nv::midi_update::kInstrumentSettings;
 
 std::vector<std::string> SplitNames(const std::string& text) {
   std::vector<std::string> names;

@@ -42,7 +42,7 @@ class CMidiPlayer : public IMidiPlayer {
   void Reset() override;
   void OnTrackInserted(CMidiTrack* track) override;
   void OnTrackRemoved(CMidiTrack* track) override;
-  void OnEventRemoved(CMidiTrackEvent* event);
+  void OnEventRemoved(CMidiTrackEvent* event) override;
 
   CMidi* GetMidi() const { return m_pMidi; }
   CMidiPlayFeeder* GetFeeder() const { return m_pFeeder.get(); }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "history/undo_history.h"
@@ -13,29 +14,11 @@
 
 using nv::test::ChainOf;
 using nv::test::CMidiTestDocument;
+using nv::test::NoteSpansOf;
+using nv::test::TNoteSpan;
 using nv::test::Piece;
 
 namespace {
-
-struct TNoteSpan {
-  int32_t start, length, key;
-  bool operator==(const TNoteSpan&) const = default;
-};
-void PrintTo(const TNoteSpan& n, std::ostream* os) {
-  *os << "[" << n.start << " +" << n.length << " key " << n.key << "]";
-}
-
-std::vector<TNoteSpan> NotesOf(const CMidiTrack& track) {
-  std::vector<TNoteSpan> notes;
-  for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNextMeasure())
-    for (CMidiTrackEvent* event : m->GetEvents())
-      if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetTiePrev())
-        notes.push_back({note->GetAbsoluteTime(), note->GetTotalDuration(), note->GetKey()});
-  std::sort(notes.begin(), notes.end(), [](const TNoteSpan& a, const TNoteSpan& b) {
-    return a.start != b.start ? a.start < b.start : a.key < b.key;
-  });
-  return notes;
-}
 
 CMidiNote* Marked(CMidiNote* note) {
   note->Mark();
@@ -90,7 +73,7 @@ TEST_F(MidiClipboard, RepetitionsFollowEachOther) {
   options.time = 480;
   options.repetitions = 3;
   ASSERT_TRUE(Paste(part, options));
-  EXPECT_EQ(NotesOf(*track),
+  EXPECT_EQ(NoteSpansOf(*track),
             (std::vector<TNoteSpan>{{480, 120, 60}, {600, 120, 60}, {720, 120, 60}}));
   EXPECT_GE(part->GetSystemCount(), 2);
 }
@@ -106,8 +89,8 @@ TEST_F(MidiClipboard, AllIntoOneTrack) {
   options.startTrack = 2;
   options.allIntoOneTrack = true;
   ASSERT_TRUE(Paste(part, options));
-  EXPECT_TRUE(NotesOf(*first).empty());
-  EXPECT_EQ(NotesOf(*second),
+  EXPECT_TRUE(NoteSpansOf(*first).empty());
+  EXPECT_EQ(NoteSpansOf(*second),
             (std::vector<TNoteSpan>{{0, 60, 60}, {60, 60, 61}, {120, 60, 62}}));
 }
 
@@ -120,7 +103,7 @@ TEST_F(MidiClipboard, ReplaceKeepsWhatLiesAroundTheRange) {
   options.time = 480;
   options.mode = TMidiPasteOptions::kReplace;
   ASSERT_TRUE(Paste(part, options));
-  EXPECT_EQ(NotesOf(*track),
+  EXPECT_EQ(NoteSpansOf(*track),
             (std::vector<TNoteSpan>{{0, 480, 48}, {480, 120, 72}, {600, 360, 48}}));
 }
 
@@ -134,7 +117,7 @@ TEST_F(MidiClipboard, MakeRoomMovesLaterEventsAndGrowsThePart) {
   options.time = 480;
   options.mode = TMidiPasteOptions::kMakeRoom;
   ASSERT_TRUE(Paste(part, options));
-  EXPECT_EQ(NotesOf(*track),
+  EXPECT_EQ(NoteSpansOf(*track),
             (std::vector<TNoteSpan>{{0, 240, 48}, {480, 480, 72}, {960, 480, 50}}));
   EXPECT_EQ(part->GetSystemCount(), 3);
 }
@@ -153,13 +136,13 @@ TEST_F(MidiClipboard, EmptyClipboardOpensNoStepAndCutIsOneStep) {
 
   Marked(target.AddNote(track, 240, 120, 64));
   EXPECT_TRUE(clipboard.CutTrack(*track, target.manager()));
-  EXPECT_EQ(NotesOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}}));
+  EXPECT_EQ(NoteSpansOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}}));
   // One step, which gives the note back.
   ASSERT_TRUE(target.GetUndoHistory().Undo());
-  EXPECT_EQ(NotesOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}, {240, 120, 64}}));
+  EXPECT_EQ(NoteSpansOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}, {240, 120, 64}}));
   EXPECT_FALSE(target.GetUndoHistory().CanUndo());
   ASSERT_TRUE(target.GetUndoHistory().Redo());
-  EXPECT_EQ(NotesOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}}));
+  EXPECT_EQ(NoteSpansOf(*track), (std::vector<TNoteSpan>{{0, 120, 60}}));
   EXPECT_FALSE(clipboard.IsEmpty());
   EXPECT_EQ(clipboard.GetLength(), 120);
 }
@@ -177,6 +160,58 @@ TEST_F(MidiClipboard, BarsStandingForSeveralAreSplitForTheRange) {
     counts.push_back(bar->GetBarCount());
   EXPECT_EQ(counts, (std::vector<int32_t>{2, 1, 2}));
   EXPECT_EQ(part->GetBarCount(), 5);
+}
+
+// The measures a paste or cut lists are the ones a part with a score must
+// write back: every target measure of the range, the measure of a chain cut
+// short before it, every measure after the time when events move to make
+// room; by bar, then track.
+TEST_F(MidiClipboard, ChangedMeasuresAreTheTouchedOnesByBarAndTrack) {
+  using Places = std::vector<std::pair<int32_t, int32_t>>;  // bar start, track index
+  const auto places = [&] {
+    Places listed;
+    for (const CMidiMeasure* m : clipboard.GetChangedMeasures())
+      listed.emplace_back(m->GetStart(), m->GetTrack()->GetTrackIndex());
+    return listed;
+  };
+  CMidiPart* from = source.AddPart(1);
+  for (int i = 0; i < 2; ++i) Marked(source.AddNote(source.AddTrack(from), 0, 240, 60 + i));
+  ASSERT_TRUE(clipboard.CopyPart(*from));
+  struct TCase {
+    int32_t mode;
+    Places expected;
+  };
+  const TCase cases[] = {
+      {TMidiPasteOptions::kAdd, {{960, 0}, {960, 1}, {960, 2}}},
+      // The long note from bar 1 is cut short at the range.
+      {TMidiPasteOptions::kReplace, {{480, 1}, {960, 0}, {960, 1}, {960, 2}}},
+      {TMidiPasteOptions::kMakeRoom,
+       {{480, 1}, {960, 0}, {960, 1}, {960, 2}, {1440, 0}, {1440, 1}, {1440, 2}}},
+  };
+  for (const TCase& c : cases) {
+    CMidiPart* part = target.AddPart(3);
+    CMidiTrack* first = target.AddTrack(part);
+    target.AddTrack(part);
+    target.AddNote(first, 480, 960, 48);
+    TMidiPasteOptions options;
+    options.time = 960;
+    options.mode = c.mode;
+    ASSERT_TRUE(Paste(part, options)) << c.mode;
+    EXPECT_EQ(places(), c.expected) << "mode " << c.mode;
+  }
+
+  // A cut lists the measures it deleted from.
+  CMidiPart* part = target.AddPart(3);
+  CMidiTrack* track = target.AddTrack(part);
+  Marked(target.AddNote(track, 500, 10, 60));
+  target.AddNote(track, 1000, 10, 60);
+  ASSERT_TRUE(clipboard.CutTrack(*track, target.manager()));
+  EXPECT_EQ(places(), (Places{{480, 1}}));
+  // A refused paste lists nothing.
+  TMidiPasteOptions past;
+  past.time = -5;
+  EXPECT_FALSE(Paste(part, past));
+  EXPECT_TRUE(clipboard.GetChangedMeasures().empty());
 }
 
 }  // namespace

@@ -304,4 +304,19 @@ TEST(DirectApplication, InsertsAndLinksWithoutAtoms) {
   EXPECT_EQ(name->GetInstrument(), piano);
 }
 
+// A manager without a history (the one notes of a score-linked part go
+// through) still deletes a tied note as a whole: no piece of its chain is
+// left in the later bar.
+TEST(DirectApplication, ANoteDeletedWithoutHistoryTakesItsWholeChain) {
+  CMidiTestDocument doc;
+  CMidiTrack* track = doc.AddTrack(doc.AddPart(2));
+  CMidiNote* note = doc.AddNote(track, 360, 240, 62);
+  ASSERT_NE(note->GetTieTail(), note);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  direct.Begin(0);
+  EXPECT_TRUE(note->Delete(direct));
+  direct.End();
+  EXPECT_TRUE(nv::test::NoteSpansOf(*track).empty());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // builds small models (parts of bars, notes with instruments) to work on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -142,6 +143,29 @@ inline std::vector<Piece> ChainOf(CMidiNote* note) {
 }
 inline void PrintTo(const Piece& p, std::ostream* os) {
   *os << "(bar " << p.bar << ", " << p.time << ", " << p.duration << ")";
+}
+
+
+// A whole note as the user sees it: its chain's start, sounding length and
+// key.
+struct TNoteSpan {
+  int32_t start, length, key;
+  bool operator==(const TNoteSpan&) const = default;
+};
+inline void PrintTo(const TNoteSpan& n, std::ostream* os) {
+  *os << "[" << n.start << " +" << n.length << " key " << n.key << "]";
+}
+// The track's notes, each chain once, by start and then key.
+inline std::vector<TNoteSpan> NoteSpansOf(const CMidiTrack& track) {
+  std::vector<TNoteSpan> notes;
+  for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNextMeasure())
+    for (CMidiTrackEvent* event : m->GetEvents())
+      if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetTiePrev())
+        notes.push_back({note->GetAbsoluteTime(), note->GetTotalDuration(), note->GetKey()});
+  std::sort(notes.begin(), notes.end(), [](const TNoteSpan& a, const TNoteSpan& b) {
+    return a.start != b.start ? a.start < b.start : a.key < b.key;
+  });
+  return notes;
 }
 
 }  // namespace nv::test

@@ -339,6 +339,25 @@ TEST_F(PlainPlayerTest, PlayingLightsTheNotesAndAStopPutsTheLightsOut) {
   EXPECT_EQ(doc.highlights, (std::vector<std::pair<int, bool>>{{61, false}}));
 }
 
+// A note deleted while it sounds (as a score edit rebuilds its measure)
+// is forgotten by the playback: its note-off that the library still holds
+// finds nothing, and playing goes on with the notes after it.
+TEST_F(PlainPlayerTest, ANoteDeletedWhileItSoundsIsForgottenByThePlayback) {
+  doc.midi().Play();
+  RunFor(2010);  // the second bar's note has just started
+  ASSERT_EQ(doc.highlights.back(), (std::pair<int, bool>{61, true}));
+  CMidiMeasure* measure = track->GetMeasure(1);
+  CMidiNote* sounding = nullptr;
+  for (CMidiTrackEvent* event : measure->GetEvents())
+    if (auto* note = dynamic_cast<CMidiNote*>(event)) sounding = note;
+  ASSERT_TRUE(sounding);
+  sounding->DetachFromMeasure(measure, true);
+  RunFor(2400);
+  EXPECT_TRUE(playback->IsPlaying());
+  EXPECT_EQ(KeysOn(), (std::vector<int>{60, 48, 61, 62}));
+  doc.midi().Stop();
+}
+
 TEST_F(PlainPlayerTest, StoppingWhenNotPlayingTellsNobodyAndAPlayEndWithoutPlayerStops) {
   doc.midi().GetPlayer(false);
   doc.notices.clear();

@@ -6,6 +6,7 @@
 
 #include "history/program_options.h"
 #include "history/properties_owner.h"
+#include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/performance/timer_words.h"
@@ -256,7 +257,11 @@ TEST_F(PortManagerTest, ChannelStateReachesTheChannelsInstrumentsAndTheConsole) 
   ports.SetChannelTransposition(-2, *a);
   ports.ApplyProgramChange(33, *a);
   ports.SetChannelVolume(10, *stranger);  // not registered: nothing
+  // The console and the views read the codes by their shared names.
+  namespace up = nv::midi_update;
   EXPECT_EQ(codes, (std::vector<int>{15, 16, 17, 18}));
+  EXPECT_EQ(codes, (std::vector<int>{up::kChannelVolume, up::kChannelPan, up::kChannelFlag,
+                                     up::kInstrumentSettings}));
   const TMidiChannelSlot& slot = ports.GetOutPorts()[0].channels[0];
   EXPECT_EQ(std::tuple(slot.volume, slot.pan, int{slot.transposition}, int{slot.program}),
             std::tuple(90, 20, -2, 33));

@@ -2,6 +2,9 @@
 // as an edit of its score measure that the paste's undo brings back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../model/midi_test_document.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
@@ -61,6 +64,52 @@ TEST_F(ScoreMidiPaste, TheRepeatSignGoesAsAnEditOfTheScoreMeasure) {
   // the score's services, which this model has none of).
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_TRUE(second->IsRepeatLast());
+}
+
+// In a part with a score the caller writes the changed measures back into
+// the score, and the score's undo brings the MIDI notes back with it: the
+// paste's own step holds the bar edits but not the notes, or an undo would
+// take them back twice.
+TEST(ScoreMidiPasteNotes, NotesOfAScorePartChangeOutsideThePastesStep) {
+  nv::test::CMidiTestDocument doc;
+  nv::test::CMidiTestDocument source;
+  doc.SetScore(std::make_unique<CScore>());
+  CPart* part = nv::test::AddPart(*doc.GetScore(), 1, 2);
+  COperationManager direct{&doc, nullptr, &doc.GetIdCounter()};
+  CMeasure* scoreSecond = part->GetSystemManager()->GetSystem(1)->GetMeasure(0);
+  scoreSecond->SetRepeatLastUndoable(direct, true);
+  doc.midi().SetScore(doc.GetScore());
+  CMidiPart* target = doc.midi().GetPart(0);
+  ASSERT_TRUE(target);
+  CMidiTrack* track = target->GetTrack(1);
+  ASSERT_TRUE(track && track->GetStaff());
+  CMidiMeasure* second = track->GetMeasure(1);
+
+  CMidiTrack* copied = source.AddTrack(source.AddPart(1));
+  CMidiNote* note = source.AddNote(copied, 0, 120, 67, source.Instrument(0));
+  note->Mark();
+  note->SaveMark();
+  CMidiClipboard clipboard;
+  ASSERT_TRUE(clipboard.CopyTrack(*copied));
+  TMidiPasteOptions options;
+  options.time = second->GetStart();
+  const auto keysIn = [](const CMidiMeasure* measure) {
+    std::vector<int32_t> keys;
+    for (CMidiTrackEvent* event : measure->GetEvents())
+      if (auto* n = dynamic_cast<CMidiNote*>(event)) keys.push_back(n->GetKey());
+    return keys;
+  };
+  ASSERT_TRUE(keysIn(second).empty());
+  ASSERT_TRUE(clipboard.Paste(*target, doc.manager(), options));
+  EXPECT_EQ(keysIn(second), std::vector<int32_t>{67});
+  EXPECT_FALSE(scoreSecond->IsRepeatLast());
+  const std::vector<CMidiMeasure*>& changed = clipboard.GetChangedMeasures();
+  EXPECT_NE(std::find(changed.begin(), changed.end(), second), changed.end());
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_TRUE(scoreSecond->IsRepeatLast()) << "the bar edit is the step's";
+  EXPECT_EQ(keysIn(second), std::vector<int32_t>{67}) << "the note is the write-back's";
+  doc.midi().RemoveAllParts();
+  source.midi().RemoveAllParts();
 }
 
 }  // namespace
