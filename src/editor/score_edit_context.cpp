@@ -18,18 +18,6 @@
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
 
-void TScaledPoint::SetFromDevice(CPoint device, double zoom) {
-  deviceX = device.x;
-  deviceY = device.y;
-  const double z = std::max(0.01, zoom);
-  layoutX = static_cast<int32_t>(device.x * 100.0 / z);
-  layoutY = static_cast<int32_t>(device.y * 100.0 / z);
-}
-
-void TScaledPoint::OffsetDevice(CPoint offset, double zoom) {
-  SetFromDevice({deviceX + offset.x, deviceY + offset.y}, zoom);
-}
-
 CScoreEditContext::CScoreEditContext(CScore& score, COperationManager& manager,
                                      IScoreEditView* view)
     : m_score(score),

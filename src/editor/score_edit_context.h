@@ -15,6 +15,7 @@
 
 #include "editor/insert_guide.h"
 #include "platform/geometry.h"
+#include "render/display_list.h"
 #include "render/layout_edit_context.h"
 #include "render/score_layout_painter.h"
 #include "render/score_page_arrangement.h"
@@ -38,15 +39,6 @@ namespace nv {
 class CPaletteSet;
 }
 
-// A mouse point in device and layout coordinates.
-struct TScaledPoint {
-  int32_t deviceX = 0;
-  int32_t deviceY = 0;
-  int32_t layoutX = 0;
-  int32_t layoutY = 0;
-  void SetFromDevice(CPoint device, double zoom);
-  void OffsetDevice(CPoint offset, double zoom);
-};
 
 class CScoreEditContext : public ILayoutEditContext {
  public:

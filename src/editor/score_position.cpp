@@ -90,7 +90,7 @@ bool CScoreEditContext::TrackHover(const TScaledPoint& point, bool nearest, uint
   EnsurePositionCurrent();
   const bool mayHighlight = !m_velocityActive && !m_tempoActive;
   CStaffLineLayout* before = m_pStaffLine;
-  const CPoint device(point.deviceX, point.deviceY);
+  const CPoint device(point.scaled.x, point.scaled.y);
   if (m_pPage && !Palettes().IsToolSticky(m_pView && m_pView->IsShiftHeld(),
                                           m_pView && m_pView->IsCapsLockOn())) {
     int64_t best = -1;
@@ -128,7 +128,7 @@ bool CScoreEditContext::TrackHover(const TScaledPoint& point, bool nearest, uint
     const uint32_t pitch = m_painter.YToPitchWord(device.y, false, CSymbolPainter::kOnStaff);
     const CRect staff = GetStaffLineRect(m_pStaffLine);
     const int32_t x =
-        point.layoutX - static_cast<int32_t>(staff.left * 100.0 / std::max(0.01, GetZoom()));
+        point.point.x - static_cast<int32_t>(staff.left * 100.0 / std::max(0.01, GetZoom()));
     const int32_t index =
         m_pStaffLine->FindItemAt(x, static_cast<int32_t>((pitch & 0xFFFF) << 8),
                                  GetModeWord() & kHoverModeMask, GetCurrentTool(), extra);

@@ -29,13 +29,13 @@ void CScoreEditContext::AddEmptyPages() {
 }
 
 void CScoreEditContext::InsertOssiaAt(const TScaledPoint& point, bool above) {
-  SelectPageAt({point.deviceX, point.deviceY});
+  SelectPageAt({point.scaled.x, point.scaled.y});
   TrackHover(point, true, 0);
   if (!EnsurePositionCurrent() || !m_pStaffLine || !m_pLine) return;
   CStaffLineLayout* staffLine = m_pStaffLine;
   const CRect staffRect = GetStaffLineRect(staffLine);
   const double zoom = std::max(0.01, GetZoom());
-  const int32_t x = point.layoutX - static_cast<int32_t>(staffRect.left * 100.0 / zoom);
+  const int32_t x = point.point.x - static_cast<int32_t>(staffRect.left * 100.0 / zoom);
   int32_t offset = 0;
   CMeasure* clicked = staffLine->FindMeasureAtOffset(x, offset, true);
   if (!clicked) return;

@@ -1,5 +1,6 @@
 #include "render/display_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -103,6 +104,17 @@ void Drag(TDragHandle& handle, int32_t x, int32_t y, COperationManager& manager)
 }
 
 }  // namespace layout
+
+void TScaledPoint::SetFromDevice(CPoint device, double zoomPercent) {
+  scaled = device;
+  const double zoom = std::max(0.01, zoomPercent);
+  point.x = static_cast<int32_t>(device.x * 100.0 / zoom);
+  point.y = static_cast<int32_t>(device.y * 100.0 / zoom);
+}
+
+void TScaledPoint::OffsetDevice(CPoint offset, double zoomPercent) {
+  SetFromDevice({scaled.x + offset.x, scaled.y + offset.y}, zoomPercent);
+}
 
 void TScaledPoint::Set(CPoint at, int32_t scalePercent) {
   point = at;

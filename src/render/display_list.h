@@ -60,4 +60,8 @@ struct TScaledPoint {
   CPoint scaled;
   // Scaled = point x scale / 100, each truncated toward zero.
   void Set(CPoint at, int32_t scalePercent);
+  // From a mouse point: scaled = the device point, point = device x 100 /
+  // zoom percent, truncated toward zero.
+  void SetFromDevice(CPoint device, double zoomPercent);
+  void OffsetDevice(CPoint offset, double zoomPercent);
 };
