@@ -26,16 +26,24 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
     const CMidiPart* part = midi.GetPart(p);
     for (int32_t t = 0; t < part->GetTrackCount(); ++t) {
       const CMidiTrack* track = part->GetTrack(t);
+      const int32_t number = track->GetGlobalIndex() + 1;
       for (const CMidiMeasure* measure = track->GetFirstMeasure(); measure;
            measure = measure->GetNextMeasure()) {
-        for (CMidiTrackEvent* event : measure->GetEvents()) {
+        const std::vector<CMidiTrackEvent*>& events = measure->GetEvents();
+        const int32_t start = measure->GetStart();
+        // The events of a large file are far beyond the caches: each is
+        // asked for a few events ahead of its turn.
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < events.size(); ++i) {
+          if (i + kAhead < events.size()) __builtin_prefetch(events[i + kAhead]);
+          const CMidiTrackEvent* event = events[i];
           // Only notes have the note-on status (their note-offs have their
           // own): the status is read instead of a cast per event.
           if (event->GetStatus() != nv::midi_status::kNoteOn) continue;
           const auto* note = static_cast<const CMidiNote*>(event);
           if (note->GetTiePrev() || note->IsGenerated()) continue;
-          const int32_t on = note->GetAbsoluteTime();
-          notes.push_back({track->GetGlobalIndex() + 1, note->GetChannel(), note->GetKey(), on,
+          const int32_t on = start + note->GetTime();
+          notes.push_back({number, note->GetChannel(), note->GetKey(), on,
                            on + note->GetTotalDuration(), note->GetVelocity()});
         }
       }

@@ -87,6 +87,11 @@ struct TSmfTrackState {
 struct TSmfCursor {
   CMidiTrack* track = nullptr;
   CMidiSystem* cachedBar = nullptr;
+  // The track's measure in the cached bar and the ticks the bar spans:
+  // most events fall in the bar of the one before.
+  CMidiMeasure* cachedMeasure = nullptr;
+  int64_t cachedStart = 0;
+  int64_t cachedEnd = 0;
   uint8_t runningStatus = 0;
   // The channel of a channel prefix in effect: from the prefix to the next
   // channel event; kNoChannel otherwise.
@@ -504,6 +509,9 @@ bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader
   auto* event = static_cast<CMidiBodyEvent*>(created);
   if (!PlaceBodyEvent(time, cursor, event, body, start)) return false;
   if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(event)) LinkInstrumentName(*name, cursor);
+  // A time signature gives its bar and the ones after it other ticks.
+  if (type == mt::kTimeSignature)
+    for (TSmfCursor& each : m_cursors) each.cachedMeasure = nullptr;
   if (type == mt::kChannelPrefix)
     cursor.channel = static_cast<uint8_t>(static_cast<CMidiMetaNumber*>(event)->GetValue());
   return true;
@@ -593,6 +601,8 @@ CMidiSystem* CSmfParser::FindBar(int64_t time, CMidiPart* part, CMidiSystem* fro
 }
 
 CMidiMeasure* CSmfParser::FindMeasure(int64_t time, TSmfCursor& cursor, size_t position) {
+  if (cursor.cachedMeasure && time >= cursor.cachedStart && time < cursor.cachedEnd)
+    return cursor.cachedMeasure;
   CMidiPart* part = cursor.track->GetPart();
   CMidiSystem* bar = FindBar(time, part, cursor.cachedBar, position);
   if (!bar) return nullptr;
@@ -603,6 +613,9 @@ CMidiMeasure* CSmfParser::FindMeasure(int64_t time, TSmfCursor& cursor, size_t p
     if (previous) measure->ReserveEvents(static_cast<size_t>(previous->GetEventCount()) + 1);
   }
   cursor.cachedBar = bar;
+  cursor.cachedMeasure = measure;
+  cursor.cachedStart = bar->GetStart();
+  cursor.cachedEnd = bar->GetEndTick();
   return measure;
 }
 

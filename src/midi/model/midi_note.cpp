@@ -58,11 +58,11 @@ CMidiNote::CMidiNote(int32_t id, const CMidiNote& other)
 }
 
 CMidiNote::~CMidiNote() {
-  while (HasGroups()) LeaveGroup(m_groups->back());
-  if (m_pTiePrev) m_pTiePrev->m_pTieNext = nullptr;
-  if (m_pTieNext) m_pTieNext->m_pTiePrev = nullptr;
-  if (m_pSource) m_pSource->m_pGenerated = nullptr;
-  if (m_pGenerated) m_pGenerated->m_pSource = nullptr;
+  while (HasGroups()) LeaveGroup(GetGroups().back());
+  if (CMidiNote* prev = GetTiePrev()) prev->StoreTieNext(nullptr);
+  if (CMidiNote* next = GetTieNext()) next->StoreTiePrev(nullptr);
+  if (CMidiNote* source = GetSourceNote()) source->StoreGenerated(nullptr);
+  if (CMidiNote* generated = GetGeneratedNote()) generated->StoreSource(nullptr);
 }
 
 void CMidiNote::SetPitch(int32_t key) {
@@ -73,8 +73,8 @@ template <class Set>
 void CMidiNote::ForChain(bool wholeChain, Set set) {
   set(*this);
   if (!wholeChain) return;
-  for (CMidiNote* note = m_pTiePrev; note; note = note->m_pTiePrev) set(*note);
-  for (CMidiNote* note = m_pTieNext; note; note = note->m_pTieNext) set(*note);
+  for (CMidiNote* note = GetTiePrev(); note; note = note->GetTiePrev()) set(*note);
+  for (CMidiNote* note = GetTieNext(); note; note = note->GetTieNext()) set(*note);
 }
 
 void CMidiNote::SetVelocity(int32_t velocity, bool wholeChain) {
@@ -158,22 +158,58 @@ void CMidiNote::SetInstrument(CMidiInstrument* instrument) {
   if (CMidi* midi = GetMidi()) midi->UpdateInstrumentList();
 }
 
+CMidiNote* CMidiNote::GetTiePrev() const {
+  return GetLink(nv::midi_links::kTiePrev, &TMidiEventLinks::tiePrev);
+}
+
+CMidiNote* CMidiNote::GetTieNext() const {
+  return GetLink(nv::midi_links::kTieNext, &TMidiEventLinks::tieNext);
+}
+
+void CMidiNote::StoreTiePrev(CMidiNote* note) {
+  StoreLink(nv::midi_links::kTiePrev, &TMidiEventLinks::tiePrev, note);
+}
+
+void CMidiNote::StoreTieNext(CMidiNote* note) {
+  StoreLink(nv::midi_links::kTieNext, &TMidiEventLinks::tieNext, note);
+}
+
+CMidiNote* CMidiNote::GetSourceNote() const {
+  return GetLink(nv::midi_links::kNoteFamily, &TMidiEventLinks::source);
+}
+
+CMidiNote* CMidiNote::GetGeneratedNote() const {
+  return GetLink(nv::midi_links::kNoteFamily, &TMidiEventLinks::generated);
+}
+
+void CMidiNote::StoreSource(CMidiNote* note) {
+  StoreLink(nv::midi_links::kNoteFamily, &TMidiEventLinks::source, note);
+}
+
+void CMidiNote::StoreGenerated(CMidiNote* note) {
+  StoreLink(nv::midi_links::kNoteFamily, &TMidiEventLinks::generated, note);
+}
+
 void CMidiNote::SetSourceNote(CMidiNote* note) {
-  if (note == m_pSource || note == this) return;
-  if (m_pSource) m_pSource->m_pGenerated = nullptr;
-  if (note && note->m_pGenerated) note->m_pGenerated->m_pSource = nullptr;
-  m_pSource = note;
-  if (note) note->m_pGenerated = this;
+  CMidiNote* source = GetSourceNote();
+  if (note == source || note == this) return;
+  if (source) source->StoreGenerated(nullptr);
+  if (note) {
+    if (CMidiNote* former = note->GetGeneratedNote()) former->StoreSource(nullptr);
+  }
+  StoreSource(note);
+  if (note) note->StoreGenerated(this);
 }
 
 void CMidiNote::SetGeneratedNote(CMidiNote* note) {
-  if (note == m_pGenerated || note == this) return;
+  CMidiNote* generated = GetGeneratedNote();
+  if (note == generated || note == this) return;
   if (note) {
     note->SetSourceNote(this);
     return;
   }
-  m_pGenerated->m_pSource = nullptr;
-  m_pGenerated = nullptr;
+  generated->StoreSource(nullptr);
+  StoreGenerated(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,27 +284,27 @@ std::string CMidiNote::GetColumnText(int column, bool notated) const {
 
 CMidiNote* CMidiNote::GetTieHead() {
   CMidiNote* note = this;
-  while (note->m_pTiePrev) note = note->m_pTiePrev;
+  while (note->GetTiePrev()) note = note->GetTiePrev();
   return note;
 }
 
 CMidiNote* CMidiNote::GetTieTail() {
   CMidiNote* note = this;
-  while (note->m_pTieNext) note = note->m_pTieNext;
+  while (note->GetTieNext()) note = note->GetTieNext();
   return note;
 }
 
 int32_t CMidiNote::GetTotalDuration(bool notated) const {
   const CMidiNote* note = this;
-  while (note->m_pTiePrev) note = note->m_pTiePrev;
+  while (note->GetTiePrev()) note = note->GetTiePrev();
   int32_t total = 0;
-  for (; note; note = note->m_pTieNext)
+  for (; note; note = note->GetTieNext())
     total += notated ? note->GetNotatedDuration() : note->GetDuration();
   return total;
 }
 
 void CMidiNote::GetWriteFlags(bool& ownsEnd, bool& needsEnd) const {
-  ownsEnd = m_pTieNext == nullptr;
+  ownsEnd = GetTieNext() == nullptr;
   needsEnd = true;
   // A score note whose chain lasts nothing sounds nothing and needs no end;
   // nor does a chain of negative length, whose note-off would come before
@@ -302,13 +338,13 @@ void CMidiNote::UpdateEndEvent() {
 }
 
 void CMidiNote::SetTieNext(CMidiNote* note) {
-  if (note == m_pTieNext || note == this) return;
-  CMidiNote* oldNext = m_pTieNext;
-  CMidiNote* oldPrevOfNote = note ? note->m_pTiePrev : nullptr;
-  m_pTieNext = note;
-  if (oldNext) oldNext->m_pTiePrev = nullptr;
-  if (oldPrevOfNote && oldPrevOfNote != this) oldPrevOfNote->m_pTieNext = nullptr;
-  if (note) note->m_pTiePrev = this;
+  if (note == GetTieNext() || note == this) return;
+  CMidiNote* oldNext = GetTieNext();
+  CMidiNote* oldPrevOfNote = note ? note->GetTiePrev() : nullptr;
+  StoreTieNext(note);
+  if (oldNext) oldNext->StoreTiePrev(nullptr);
+  if (oldPrevOfNote && oldPrevOfNote != this) oldPrevOfNote->StoreTieNext(nullptr);
+  if (note) note->StoreTiePrev(this);
   UpdateEndEvent();
   if (oldNext) oldNext->UpdateEndEvent();
   if (oldPrevOfNote && oldPrevOfNote != this) oldPrevOfNote->UpdateEndEvent();
@@ -316,14 +352,14 @@ void CMidiNote::SetTieNext(CMidiNote* note) {
 }
 
 void CMidiNote::SetTiePrev(CMidiNote* note) {
-  if (note == m_pTiePrev || note == this) return;
+  if (note == GetTiePrev() || note == this) return;
   if (note) {
     note->SetTieNext(this);
     return;
   }
-  CMidiNote* oldPrev = m_pTiePrev;
-  m_pTiePrev = nullptr;
-  oldPrev->m_pTieNext = nullptr;
+  CMidiNote* oldPrev = GetTiePrev();
+  StoreTiePrev(nullptr);
+  oldPrev->StoreTieNext(nullptr);
   oldPrev->UpdateEndEvent();
   UpdateEndEvent();
 }
@@ -428,9 +464,9 @@ void CMidiNote::DumpValues(std::ostream& out) const {
   out << " key=" << GetKey() << " velocity=" << GetVelocity() << '/' << GetNotatedVelocity()
       << " release=" << GetReleaseVelocity() << '/' << GetNotatedReleaseVelocity();
   if (m_voice >= 0) out << " voice=" << GetVoice();
-  if (m_pTiePrev) out << " tie-prev=#" << m_pTiePrev->GetId();
-  if (m_pTieNext) out << " tie-next=#" << m_pTieNext->GetId();
-  if (m_pSource) out << " source=#" << m_pSource->GetId();
+  if (GetTiePrev()) out << " tie-prev=#" << GetTiePrev()->GetId();
+  if (GetTieNext()) out << " tie-next=#" << GetTieNext()->GetId();
+  if (const CMidiNote* source = GetSourceNote()) out << " source=#" << source->GetId();
 }
 
 CNoteChunk* CMidiNote::GetNoteChunk() const {
@@ -444,7 +480,8 @@ void CMidiNote::SetScoreTwin(CNoteChunk* head) {
 
 const std::vector<CMidiNoteGroup*>& CMidiNote::GetGroups() const {
   static const std::vector<CMidiNoteGroup*> kNoGroups;
-  return m_groups ? *m_groups : kNoGroups;
+  const TMidiEventLinks* links = FindLinks(nv::midi_links::kNoteFamily);
+  return links ? links->groups : kNoGroups;
 }
 
 bool CMidiNote::HasGroup(const CMidiNoteGroup* group) const {
@@ -453,14 +490,13 @@ bool CMidiNote::HasGroup(const CMidiNoteGroup* group) const {
 
 void CMidiNote::JoinGroup(CMidiNoteGroup* group) {
   if (!group || HasGroup(group)) return;
-  if (!m_groups) m_groups = std::make_unique<std::vector<CMidiNoteGroup*>>();
-  m_groups->push_back(group);
+  ObtainLinks(nv::midi_links::kNoteFamily).groups.push_back(group);
   group->AddEvent(this);
 }
 
 void CMidiNote::LeaveGroup(CMidiNoteGroup* group) {
   if (!HasGroup(group)) return;
-  std::erase(*m_groups, group);
+  std::erase(FindLinks(nv::midi_links::kNoteFamily)->groups, group);
   group->RemoveNote(this);
 }
 

@@ -43,7 +43,7 @@ class CMidiNote : public CMidiDurationEvent {
   // --- The note groups that act on the note, in joining order. Joining
   // and leaving keep the group's member list in step.
   const std::vector<CMidiNoteGroup*>& GetGroups() const;
-  bool HasGroups() const { return m_groups && !m_groups->empty(); }
+  bool HasGroups() const { return !GetGroups().empty(); }
   bool HasGroup(const CMidiNoteGroup* group) const;
   void JoinGroup(CMidiNoteGroup* group);
   void LeaveGroup(CMidiNoteGroup* group);
@@ -101,13 +101,13 @@ class CMidiNote : public CMidiDurationEvent {
   std::string GetColumnText(int column, bool notated) const override;
 
   // --- Tie chain and generated notes
-  CMidiNote* GetTiePrev() const { return m_pTiePrev; }
-  CMidiNote* GetTieNext() const { return m_pTieNext; }
+  CMidiNote* GetTiePrev() const;
+  CMidiNote* GetTieNext() const;
   // Set one tie link keeping both sides reciprocal.
   void SetTieNext(CMidiNote* note);
   void SetTiePrev(CMidiNote* note);
-  CMidiNote* GetSourceNote() const { return m_pSource; }
-  CMidiNote* GetGeneratedNote() const { return m_pGenerated; }
+  CMidiNote* GetSourceNote() const;
+  CMidiNote* GetGeneratedNote() const;
   // The source / generated pair, kept reciprocal the same way.
   void SetSourceNote(CMidiNote* note);
   void SetGeneratedNote(CMidiNote* note);
@@ -144,8 +144,20 @@ class CMidiNote : public CMidiDurationEvent {
   void SetOneInstrument(CMidiInstrument* instrument) { SetOwnInstrument(instrument, true); }
   // One step through the family: the previous tied note, else the source;
   // the next tied note, else the generated one.
-  CMidiNote* FamilyBefore() const { return m_pTiePrev ? m_pTiePrev : m_pSource; }
-  CMidiNote* FamilyAfter() const { return m_pTieNext ? m_pTieNext : m_pGenerated; }
+  CMidiNote* FamilyBefore() const {
+    CMidiNote* prev = GetTiePrev();
+    return prev ? prev : GetSourceNote();
+  }
+  CMidiNote* FamilyAfter() const {
+    CMidiNote* next = GetTieNext();
+    return next ? next : GetGeneratedNote();
+  }
+  // One side of a tie, without the other's.
+  void StoreTiePrev(CMidiNote* note);
+  void StoreTieNext(CMidiNote* note);
+  // One side of the source / generated pair, without the other's.
+  void StoreSource(CMidiNote* note);
+  void StoreGenerated(CMidiNote* note);
   // Applies `set` to this piece and, with `wholeChain`, to every tied one.
   template <class Set>
   void ForChain(bool wholeChain, Set set);
@@ -157,13 +169,8 @@ class CMidiNote : public CMidiDurationEvent {
   uint8_t m_releaseVelocity = 0;
   uint8_t m_notatedReleaseVelocity = 0;
   int16_t m_voice = -1;
-  CMidiNote* m_pTiePrev = nullptr;
-  CMidiNote* m_pTieNext = nullptr;
-  CMidiNote* m_pSource = nullptr;
-  CMidiNote* m_pGenerated = nullptr;
-  // Made when the note joins its first group: most notes (all of a file
-  // read) never do, and an empty vector would cost them 24 bytes each.
-  std::unique_ptr<std::vector<CMidiNoteGroup*>> m_groups;
+  // The tie links, the source and generated notes and the groups are rare
+  // links (nv::midi_links): most notes of a file read have none of them.
 };
 
 // Undoable "Insert midi event": a note of the instrument with the duration,

@@ -41,10 +41,19 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure) {
 }
 
 CMidiTrackEvent::~CMidiTrackEvent() {
-  if (CMidiNoteGroup* group = m_pGroup) {
-    m_pGroup = nullptr;
+  if (CMidiNoteGroup* group = GetGeneratingGroup()) {
+    SetGeneratingGroup(nullptr);
     group->ForgetEvent(this);
   }
+  if (m_links != 0) nv::midi_links::Erase(this);
+}
+
+CMidiNoteGroup* CMidiTrackEvent::GetGeneratingGroup() const {
+  return GetLink(nv::midi_links::kGeneratingGroup, &TMidiEventLinks::generatingGroup);
+}
+
+void CMidiTrackEvent::SetGeneratingGroup(CMidiNoteGroup* group) {
+  StoreLink(nv::midi_links::kGeneratingGroup, &TMidiEventLinks::generatingGroup, group);
 }
 
 bool CMidiTrackEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
@@ -431,17 +440,26 @@ uint32_t CMidiDurationEndEvent::GetMessage(int32_t selector) const {
   return m_pOwner ? m_pOwner->GetMessage(-selector) : 0;
 }
 
+CMidiNote* CMidiDurationEndEvent::GetChainHead() const {
+  return GetLink(nv::midi_links::kChainHead, &TMidiEventLinks::chainHead);
+}
+
+void CMidiDurationEndEvent::SetChainHead(CMidiNote* head) {
+  StoreLink(nv::midi_links::kChainHead, &TMidiEventLinks::chainHead, head);
+}
+
 bool CMidiDurationEndEvent::ShouldWrite(bool forNotation) const {
   if (!m_pOwner) return false;
-  return m_pChainHead || m_pOwner->ShouldWrite(forNotation);
+  return GetChainHead() || m_pOwner->ShouldWrite(forNotation);
 }
 
 void CMidiDurationEndEvent::Write(CMidiByteWriter& out, bool forNotation) const {
   if (!m_pOwner) return;
   // A chain whose note-off moved to a later piece writes the head's note-off
   // when the owning piece itself is not written.
-  if (m_pChainHead && !m_pOwner->ShouldWrite(forNotation))
-    m_pChainHead->WriteEnd(out, forNotation);
+  CMidiNote* head = GetChainHead();
+  if (head && !m_pOwner->ShouldWrite(forNotation))
+    head->WriteEnd(out, forNotation);
   else
     m_pOwner->WriteEnd(out, forNotation);
 }
@@ -452,5 +470,5 @@ void CMidiDurationEndEvent::DumpValues(std::ostream& out) const {
     out << '#' << m_pOwner->GetId();
   else
     out << '-';
-  if (m_pChainHead) out << " head=#" << m_pChainHead->GetId();
+  if (const CMidiNote* head = GetChainHead()) out << " head=#" << head->GetId();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "midi/model/midi_event_links.h"
 #include "midi/model/midi_object.h"
 #include "platform/object_pool.h"
 
@@ -44,9 +45,9 @@ class CMidiTrackEvent : public CMidiObject {
   int32_t GetNotatedTime() const { return m_notatedTime; }
   CMidiMeasure* GetMeasure() const { return m_pMeasure; }
   // The note group that generated the event; null for an event of its own.
-  CMidiNoteGroup* GetGeneratingGroup() const { return m_pGroup; }
-  bool IsGenerated() const { return m_pGroup != nullptr; }
-  void SetGeneratingGroup(CMidiNoteGroup* group) { m_pGroup = group; }
+  CMidiNoteGroup* GetGeneratingGroup() const;
+  bool IsGenerated() const { return (m_links & nv::midi_links::kGeneratingGroup) != 0; }
+  void SetGeneratingGroup(CMidiNoteGroup* group);
 
   // An unattached copy with the same id, times and values; null for a class
   // that cannot be copied.
@@ -132,6 +133,37 @@ class CMidiTrackEvent : public CMidiObject {
   void SetStatus(uint32_t status) { m_status = static_cast<uint8_t>(status); }
   void StoreTime(int32_t time) { m_time = time; }
   void StoreNotatedTime(int32_t time) { m_notatedTime = time; }
+  // The event's entry of rare links when it may have links of the kind;
+  // else null.
+  TMidiEventLinks* FindLinks(uint8_t kind) const {
+    return (m_links & kind) != 0 ? nv::midi_links::Find(this) : nullptr;
+  }
+  // The entry, made when there is none; the event then may have the kind.
+  TMidiEventLinks& ObtainLinks(uint8_t kind) {
+    m_links |= kind;
+    return nv::midi_links::Obtain(this);
+  }
+  // One rare link; null when the event has none.
+  template <class T>
+  T* GetLink(uint8_t kind, T* TMidiEventLinks::*field) const {
+    const TMidiEventLinks* links = FindLinks(kind);
+    return links ? links->*field : nullptr;
+  }
+  // Sets one rare link (null clears it, and the bit of a kind of one link).
+  template <class T>
+  void StoreLink(uint8_t kind, T* TMidiEventLinks::*field, T* value) {
+    if (value) {
+      ObtainLinks(kind).*field = value;
+      return;
+    }
+    TMidiEventLinks* links = FindLinks(kind);
+    if (!links) return;
+    links->*field = nullptr;
+    if ((kind & nv::midi_links::kExactKinds) == 0) return;
+    m_links &= static_cast<uint8_t>(~kind);
+    // An entry with no link left goes at once rather than with the event.
+    if (m_links == 0) nv::midi_links::Erase(this);
+  }
 
  private:
   friend class CMidiMeasure;
@@ -144,10 +176,11 @@ class CMidiTrackEvent : public CMidiObject {
   bool m_listed = false;
   int32_t m_time = 0;
   int32_t m_notatedTime = 0;
-  CMidiNoteGroup* m_pGroup = nullptr;
   CMidiMeasure* m_pMeasure = nullptr;
   // A status byte without channel (0x80..0xFF).
   uint8_t m_status;
+  // The kinds of rare links (nv::midi_links) the event may have.
+  uint8_t m_links = 0;
 };
 
 // A channel-voice event.
@@ -285,8 +318,8 @@ class CMidiDurationEndEvent : public CMidiTrackEvent {
   const CMidiDurationEndEvent* AsDurationEnd() const override { return this; }
   void SetOwner(CMidiDurationEvent* owner) { m_pOwner = owner; }
   // The first note of a tie chain whose note-off moved to a later piece.
-  CMidiNote* GetChainHead() const { return m_pChainHead; }
-  void SetChainHead(CMidiNote* head) { m_pChainHead = head; }
+  CMidiNote* GetChainHead() const;
+  void SetChainHead(CMidiNote* head);
   void DumpValues(std::ostream& out) const override;
 
   // Sending the partner sends its owner's note-off: the owner's messages
@@ -300,5 +333,4 @@ class CMidiDurationEndEvent : public CMidiTrackEvent {
 
  private:
   CMidiDurationEvent* m_pOwner;
-  CMidiNote* m_pChainHead = nullptr;
 };

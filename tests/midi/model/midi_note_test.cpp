@@ -2,6 +2,9 @@
 // through durations, detaching and tie chains.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "midi/model/midi_note.h"
 #include "midi_test_document.h"
 
@@ -176,6 +179,27 @@ TEST(NoteLinks, GeneratedNotesBelongToTheirSourcesFamily) {
   EXPECT_EQ(generated.GetSourceNote(), &other);
   EXPECT_EQ(source.GetGeneratedNote(), nullptr) << "the links stay reciprocal";
   EXPECT_FALSE(source.IsSelected());
+}
+
+TEST(NoteLinks, ANoteMadeAfterAGoneOneTakesNoneOfItsLinks) {
+  // Notes come from a pool whose freed places serve the next note, and a
+  // note's rarer links are kept beside it: they must go with the note.
+  CMidiNote generated(1, 62, 80, 10, 10);
+  CMidiNote source(2, 60, 80, 0, 10);
+  auto* gone = new CMidiNote(3, 64, 80, 0, 10);
+  gone->SetGeneratedNote(&generated);
+  gone->SetSourceNote(&source);
+  delete gone;
+  EXPECT_EQ(generated.GetSourceNote(), nullptr);
+  EXPECT_EQ(source.GetGeneratedNote(), nullptr);
+  std::vector<std::unique_ptr<CMidiNote>> made;
+  for (int32_t id = 4; id < 8; ++id) {
+    made.push_back(std::make_unique<CMidiNote>(id, 64, 80, 0, 10));
+    CMidiNote other(100 + id, 60, 80, 0, 10);
+    made.back()->SetSourceNote(&other);
+    EXPECT_EQ(made.back()->GetGeneratedNote(), nullptr);
+    EXPECT_EQ(made.back()->GetTieNext(), nullptr);
+  }
 }
 
 TEST(NoteCopy, TakesValuesWithinTheirRanges) {
