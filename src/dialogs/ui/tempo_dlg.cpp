@@ -58,6 +58,8 @@ void CTempoCtrl::paintEvent(QPaintEvent*) {
                               m_mark.tempo);
   }
   QPainter screen(this);
+  screen.setPen(palette().color(QPalette::Dark));
+  screen.drawRect(rect().adjusted(0, 0, -1, -1));  // the preview's frame
   screen.drawImage(area.topLeft(), buffer);
 }
 

@@ -6,9 +6,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "platform/message_box.h"
@@ -104,6 +106,27 @@ TEST_F(TempoDialog, AMarkNoEntryMatchesComesBackAsAQuarterAndCancelKeepsTheValue
   EXPECT_EQ(Run(cancelled, [&] { Type(cancelled, "180"); }, IDCANCEL), IDCANCEL);
   EXPECT_EQ(cancelled.m_noteCode, 5);
   EXPECT_EQ(cancelled.m_tempo, 100);
+}
+
+// The darkest grey inside the preview's frame: the mark's colour.
+int DarkestGrey(CTempoCtrl& preview) {
+  const QImage picture = preview.grab().toImage();
+  int darkest = 255;
+  for (int y = 1; y + 1 < picture.height(); ++y)
+    for (int x = 1; x + 1 < picture.width(); ++x) darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+  return darkest;
+}
+
+TEST_F(TempoDialog, AHiddenMarkIsPreviewedInTheGreyTextColour) {
+  CTempoCtrl preview;
+  preview.resize(240, 60);
+  preview.SetMark({4, 1, 96}, true);
+  const int shown = DarkestGrey(preview);
+  preview.SetMark({4, 1, 96}, false);
+  const int hidden = DarkestGrey(preview);
+  EXPECT_LT(shown, 80);  // drawn, in the text colour
+  EXPECT_GT(hidden, shown + 40);
+  EXPECT_LT(hidden, 250);  // drawn all the same
 }
 
 }  // namespace
