@@ -38,9 +38,9 @@ class CDocumentShellSpy : public IAppShell {
     request.chosenFilterIndex = saveFilter;
     return true;
   }
-  bool RunNewDocumentDialog(TNewScoreSetup&) override {
+  bool RunNewDocumentDialog(TNewScoreSetup& setup) override {
     events.push_back("new document dialog");
-    return confirmNewDocument;
+    return newDocumentDialog ? newDocumentDialog(setup) : confirmNewDocument;
   }
   void SetEditModeFlags(uint32_t mask, uint32_t bits) override {
     modeCalls.push_back({mask, bits});
@@ -70,6 +70,8 @@ class CDocumentShellSpy : public IAppShell {
   int saveFilter = 1;
   std::vector<TSaveFileDialogRequest> saveDialogs;
   bool confirmNewDocument = false;
+  // When set, the New document dialog instead of confirmNewDocument.
+  std::function<bool(TNewScoreSetup&)> newDocumentDialog;
   IDocumentView* midiView = nullptr;
   std::vector<std::pair<uint32_t, uint32_t>> modeCalls;
   std::vector<std::string> events;

@@ -12,6 +12,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/splash.h"
+#include "dialogs/ui/new_emf_dlg.h"
 #include "editor/palette_set.h"
 #include "imaging/image_doc.h"
 #include "imaging/ui/image_dialogs.h"
@@ -288,4 +289,9 @@ bool CAppShellUi::AskPageResolution(const std::string& fileName, int32_t page, i
   *xDpi = dialog.m_xDpi;
   *yDpi = dialog.m_yDpi;
   return true;
+}
+
+bool CAppShellUi::RunNewDocumentDialog(TNewScoreSetup& setup) {
+  CNotevander4App* app = CNotevander4App::Get();
+  return app && RunNewScoreDialog(setup, *app, AfxGetMainWnd());
 }

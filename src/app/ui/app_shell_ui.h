@@ -44,6 +44,7 @@ class CAppShellUi : public IAppShell {
   void ResetToolsAndPalettes() override;
   void SetRehearsalMarkLetters(bool letters) override;
   bool AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi, int32_t* yDpi) override;
+  bool RunNewDocumentDialog(TNewScoreSetup& setup) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 

@@ -12,6 +12,7 @@
 #include "imaging/image_info.h"
 #include "imaging/image_ops.h"
 #include "imaging/ui/preview_wnd.h"
+#include "platform/message_box.h"
 
 namespace {
 
