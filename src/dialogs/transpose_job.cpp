@@ -13,6 +13,7 @@
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
@@ -43,6 +44,18 @@ void SetSignedKey(COperationManager& manager, CMeasure& measure, int32_t key) {
   measure.ChangeKeySignature(manager, std::abs(key),
                              key < 0 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps,
                              false);
+}
+
+// A note on the middle line or below has its ties below it, a higher one
+// above.
+constexpr int32_t kAboveMiddleLineByte = 133;
+constexpr int kTieBelowParam = 1;
+
+void SetTieSides(COperationManager& manager, const CNoteChunk& first, int32_t stepByte) {
+  const int32_t below = stepByte < kAboveMiddleLineByte ? 1 : 0;
+  for (const CNoteChunk* note : first.GetTieChain())
+    if (CTieChunkData* tie = note->GetTieOut(); tie && tie->GetParam(kTieBelowParam) != below)
+      tie->SetParamWithUndo(manager, kTieBelowParam, below);
 }
 
 int32_t StartClefKind(const CMeasure& measure) {
@@ -139,6 +152,7 @@ void CTransposeJob::TransposeMeasure(COperationManager& manager, CMeasure& measu
             if (pitch != note->GetPitch()) note->SetPitchWithUndo(manager, pitch);
             if (accidental != note->GetAccidental())
               note->SetAccidentalWithUndo(manager, accidental);
+            if (note->GetTieOut()) SetTieSides(manager, *note, *mapped & 0xff);
           }
         } else if (auto* rest = dynamic_cast<CRestChunk*>(voice)) {
           uint32_t moved = 0;

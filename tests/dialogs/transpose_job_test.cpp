@@ -10,6 +10,7 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 
@@ -94,6 +95,7 @@ TEST_F(TransposeJob, ChangesNotesKeysAndClefsOfTheRangeOnly) {
     EXPECT_EQ(Steps(f), k.fSteps);
     EXPECT_EQ(f->GetAccidental(), k.fAccidental);
     EXPECT_EQ(Steps(tied), k.fSteps) << "a tied note follows its tie";
+    EXPECT_EQ(f->GetTieOut()->GetParam(1), k.fSteps <= 4 ? 1 : 0) << "the tie's side";
     EXPECT_EQ(Steps(c), k.cSteps);
     EXPECT_EQ(Steps(d), -1) << "outside the range";
     for (int bar = 0; bar < 3; ++bar) {
