@@ -251,6 +251,10 @@ void TTransposeContexts::Begin(const TTransposeRequest& request) {
 void TTransposeContexts::BeginMeasure(int32_t clefKind) {
   from.LoadKey(from.initialKey);
   to.LoadKey(to.targetKey);
+  FollowClef(clefKind);
+}
+
+void TTransposeContexts::FollowClef(int32_t clefKind) {
   from.clef = clefKind;
   to.ComputeInterval(from, move, value);
   if (to.type != kTransposeClef) to.clef = clefKind;

@@ -101,4 +101,7 @@ struct TTransposeContexts {
   // At the start of a measure whose start clef is the kind: states reloaded
   // with the keys, clefs and interval renewed.
   void BeginMeasure(int32_t clefKind);
+  // A clef of the kind inside a measure: the accidentals written so far
+  // still hold.
+  void FollowClef(int32_t clefKind);
 };

@@ -118,7 +118,7 @@ void CTransposeJob::TransposeMeasure(COperationManager& manager, CMeasure& measu
   for (CMeasureChunk* chunk : chunks) {
     const ChunkTag tag = chunk->GetTag();
     if (tag == tags::kClef) {
-      pair.BeginMeasure(static_cast<CClefChunk*>(chunk)->GetKind());
+      pair.FollowClef(static_cast<CClefChunk*>(chunk)->GetKind());
     } else if (tag == tags::kGuitarChord) {
       auto* chord = static_cast<CGuitarChordChunk*>(chunk);
       if (m_options.changeType == kTransposeKey && m_options.transposeSymbols)

@@ -98,6 +98,11 @@ TEST(TransposeContext, AccidentalsCarryThroughTheMeasure) {
   EXPECT_EQ(pair.to.MapNote(kF4, accidentals::kSharp, pair.from, kKeepLineSpace),
             kG4 | accidentals::kSharp << 8);
   EXPECT_EQ(pair.to.MapNote(kF4, 0, pair.from, kKeepLineSpace), kG4);
+  // A clef inside the measure keeps them: the F under the bass clef is the
+  // same F sharp and becomes the same G sharp, which needs no sign again.
+  pair.FollowClef(2);
+  EXPECT_EQ(pair.to.MapNote(kF4 + 12, 0, pair.from, kKeepLineSpace), kG4 + 12);
+  EXPECT_EQ(*pair.to.PitchOfStep(kG4 + 12), 68);
   // A new measure forgets them.
   pair.BeginMeasure(1);
   EXPECT_EQ(pair.to.MapNote(kF4, 0, pair.from, kKeepLineSpace), kG4);
