@@ -9,6 +9,7 @@
 #include "notation/guitar_chord_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "support/note_builder.h"
@@ -135,6 +136,17 @@ TEST_F(TransposeJob, NotesOutsideTheEngineAreLeftAndCounted) {
   EXPECT_EQ(high->GetPitch(), highPitch);
   EXPECT_EQ(Steps(e), 2) << "the others still move";
   EXPECT_EQ(Steps(c), 7);
+}
+
+TEST_F(TransposeJob, RestsMoveOnlyWhenAsked) {
+  CRestChunk* rest = nv::test::AddRest(direct, M(1), 0x3000, 0, 4);
+  rest->SetBasePitch(Own(4));
+  for (const bool moveRests : {false, true}) {
+    Run({&M(1)}, {.moveRests = moveRests}, 5, kMoveNone);
+    EXPECT_EQ(rest->GetBasePitch(), Own(moveRests ? 7 : 4)) << moveRests;
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(rest->GetBasePitch(), Own(4));
+  }
 }
 
 TEST_F(TransposeJob, ChordSymbolsFollowAKeyChangeWhenAsked) {
