@@ -1,0 +1,51 @@
+#include "dialogs/chord_transposer.h"
+
+#include <array>
+
+#include "history/operation_manager.h"
+#include "history/symbol_operations.h"
+#include "notation/guitar_chord_chunk.h"
+
+namespace {
+
+using Chord = CGuitarChunkData;
+
+// Semitones of the letters C..B (codes 1..7).
+constexpr std::array<int32_t, 8> kLetterSemitones = {0, 0, 2, 4, 5, 7, 9, 11};
+
+// Letter code and sign of each semitone, spelled with sharps and with flats.
+constexpr std::array<uint8_t, 12> kSharpSpelling = {
+    1, 1 | Chord::kSharp, 2, 2 | Chord::kSharp, 3, 4, 4 | Chord::kSharp, 5, 5 | Chord::kSharp, 6,
+    6 | Chord::kSharp, 7};
+constexpr std::array<uint8_t, 12> kFlatSpelling = {
+    1, 2 | Chord::kFlat, 2, 3 | Chord::kFlat, 3, 4, 5 | Chord::kFlat, 5, 6 | Chord::kFlat, 6,
+    7 | Chord::kFlat, 7};
+
+}  // namespace
+
+uint8_t TChordTransposer::TransposeRoot(uint8_t code, int32_t spellingKey) const {
+  const uint8_t letter = code & Chord::kLetterMask;
+  if (letter < 1 || letter > 7) return code;
+  int32_t semitone = kLetterSemitones[letter] + m_semitones;
+  if (code & Chord::kSharp) ++semitone;
+  if (code & Chord::kFlat) --semitone;
+  semitone = ((semitone % 12) + 12) % 12;
+  const auto& row = spellingKey >= 0 ? kSharpSpelling : kFlatSpelling;
+  return row[static_cast<size_t>(semitone)];
+}
+
+CGuitarChunkData TChordTransposer::TransposeData(const CGuitarChunkData& chord,
+                                                 int32_t spellingKey) const {
+  CGuitarChunkData moved = chord;
+  moved.root = TransposeRoot(chord.root, spellingKey);
+  moved.bass = TransposeRoot(chord.bass, spellingKey);
+  return moved;
+}
+
+void TChordTransposer::TransposeChord(COperationManager& manager, CGuitarChordChunk& chord,
+                                      int32_t spellingKey) const {
+  const CGuitarChunkData moved = TransposeData(chord.GetChord(), spellingKey);
+  if (moved == chord.GetChord()) return;
+  manager.Apply(new COpGuitarChordChunkChange(&chord, moved,
+                                              static_cast<uint8_t>(chord.GetDisplayMode())));
+}
