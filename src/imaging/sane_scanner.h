@@ -42,6 +42,20 @@ class CScannerSession {
   bool m_ready = false;
 };
 
+// A setting the device offers its user, as its own window would show it:
+// a switch, a number (in the option's unit) or a text, with what it takes.
+struct TScanOption {
+  enum Kind { kSwitch, kNumber, kText };
+  std::string name;
+  std::string title;
+  Kind kind = kNumber;
+  bool whole = true;                  // a number without fractions
+  TScanConstraint constraint;         // kNumber
+  std::vector<std::string> choices;   // kText: the values it takes (empty: any)
+  double number = 0;                  // kSwitch (0 or 1) and kNumber
+  std::string text;                   // kText
+};
+
 // The text of a failing step with the library's reason, as the scanner
 // error message shows it.
 struct TScanError {
@@ -70,7 +84,16 @@ class CScanDevice {
   // when the list lacks it or the device refused.
   bool SetString(const std::string& option, const std::string& value);
   std::optional<double> GetNumber(const std::string& option) const;
+  // The values a string option takes, in the device's order (empty when it
+  // has no such list).
+  std::vector<std::string> GetChoices(const std::string& option) const;
   std::optional<TScanConstraint> GetConstraint(const std::string& option) const;
+  // The device's active, settable options that are not marked advanced,
+  // each of one value, in the device's order, with their current values.
+  std::vector<TScanOption> ListUserOptions() const;
+  // Sets an option listed so (its name, kind and value); false when the
+  // device refused.
+  bool SetUserOption(const TScanOption& option);
   // The frame on the bed, in inches, through tl-x, tl-y, br-x and br-y.
   bool SetFrame(const TScanFrame& inches);
   std::optional<TScanFrame> GetFrame() const;

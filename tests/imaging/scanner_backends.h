@@ -1,0 +1,33 @@
+#pragma once
+// The scanner library reads its configuration folder once per process and
+// keeps it, so every test of a binary shares one folder, named for the
+// process (tests of one binary may run side by side), whose dll.conf each
+// test writes: "test\n" makes the library's test device the only one.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace nv::test {
+
+inline const std::filesystem::path& ScannerConfigFolder() {
+  struct Folder {
+    std::filesystem::path path = std::filesystem::path(NV_TEST_BINARY_DIR) / "sane-config" / std::to_string(::getpid());
+    Folder() {
+      std::filesystem::create_directories(path);
+      setenv("SANE_CONFIG_DIR", path.c_str(), 1);
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+inline void WriteScannerBackends(const std::string& text) { std::ofstream(ScannerConfigFolder() / "dll.conf") << text; }
+
+}  // namespace nv::test
