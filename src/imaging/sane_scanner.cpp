@@ -410,18 +410,23 @@ int32_t ApplyScanSettings(CScanDevice& device, const TScanSettings& settings) {
   return dpi ? static_cast<int32_t>(std::lround(*dpi)) : 0;
 }
 
+bool MakeScannedPageBilevel(TImagePtr& page) {
+  if (!page) return false;
+  if (GetImageBitCount(page.get()) == 1) return true;
+  TImagePtr bilevel(AllocImage());
+  if (!bilevel || ThresholdToBilevel(bilevel.get(), page.get(), ComputeAutoThreshold(page.get())) != 0) return false;
+  TImage* normalised = bilevel.release();
+  NormalizeBilevelPolarity(&normalised, nullptr);
+  page.reset(normalised);
+  return true;
+}
+
 std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages) {
   std::vector<TImagePtr> pages;
   while (static_cast<int>(pages.size()) < maxPages) {
     TImagePtr page(device.ScanPage());
     if (!page) break;  // empty, cancelled or failed: the last error tells
-    if (GetImageBitCount(page.get()) != 1) {
-      TImagePtr bilevel(AllocImage());
-      if (!bilevel || ThresholdToBilevel(bilevel.get(), page.get(), ComputeAutoThreshold(page.get())) != 0) break;
-      TImage* normalised = bilevel.release();
-      NormalizeBilevelPolarity(&normalised, nullptr);
-      page.reset(normalised);
-    }
+    if (!MakeScannedPageBilevel(page)) break;
     pages.push_back(std::move(page));
     if (device.IsSourceFlatbed()) break;
   }

@@ -143,6 +143,10 @@ struct TScanSettings {
 // when it has none.
 int32_t ApplyScanSettings(CScanDevice& device, const TScanSettings& settings);
 
+// A gray page made bilevel at its automatic threshold, with the paper as
+// set bits; a bilevel page stays as it is. False when it cannot be made.
+bool MakeScannedPageBilevel(TImagePtr& page);
+
 // Every page the device's current source gives, up to `maxPages`, until it
 // reports itself empty (a flatbed gives one page): each bilevel with the
 // paper as set bits, an 8-bit page thresholded at its automatic threshold.
