@@ -153,6 +153,9 @@ bool CScanDlg::OnInitDialog() {
     if (value != m_brightness) SetBrightness(value);
   });
 
+  // The check boxes act as they are clicked.
+  for (const int id : {int{kDeskew}, int{kAutoPreview}, int{kCropping}, int{kInvert}, int{kAutoResolution}, int{kMultiple}})
+    if (auto* box = GetDlgItemAs<QAbstractButton>(id)) QObject::connect(box, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
   if (CSpinButtonCtrl* spin = GetSpin(kPageSpin)) spin->SetRange(1, nv::kMostScanPages);
   SetDlgItemInt(kPageCount, 1);
   if (auto* combo = GetDlgItemAs<QComboBox>(kSource)) {
@@ -654,7 +657,7 @@ bool CPostScanCloseVAZDlg::OnInitDialog() {
 }
 
 bool CSelectScannerDlg::OnInitDialog() {
-  SetListViewColumns(kList, {{"Vendor", 110}, {"Model", 160}, {"Name", 140}});
+  SetListViewColumns(kList, {{"Vendor", 90}, {"Model", 150}, {"Name", 110}});
   auto* list = GetDlgItemAs<QTreeWidget>(kList);
   if (!list) return true;
   QTreeWidgetItem* current = nullptr;
@@ -684,6 +687,7 @@ bool CScannerSettingsDlg::OnInitDialog() {
   auto* area = new QScrollArea(this);
   area->setGeometry(place->geometry());
   area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   place->hide();
   auto* rows = new QWidget;
   auto* form = new QFormLayout(rows);
