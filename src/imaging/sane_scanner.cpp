@@ -433,7 +433,7 @@ std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages) {
   return pages;
 }
 
-bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages) {
+bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages, int saveType) {
   if (pages.empty()) return false;
   std::vector<TImagePtr> copies;
   std::vector<TImage*> raw;
@@ -444,7 +444,7 @@ bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<
     raw.push_back(copy.get());
     copies.push_back(std::move(copy));
   }
-  return SaveImages(path, raw.data(), static_cast<int>(raw.size()), kSaveTiffG4Alt) == 0;
+  return SaveImages(path, raw.data(), static_cast<int>(raw.size()), saveType) == 0;
 }
 
 }  // namespace nv

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/image.h"
+#include "imaging/image_file.h"
 #include "imaging/scan_options.h"
 
 namespace nv {
@@ -154,9 +155,10 @@ bool MakeScannedPageBilevel(TImagePtr& page);
 // far (the device's last error tells why).
 std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages);
 
-// The scanned pages (paper as set bits) as one Group 4 TIFF, ink as set
-// bits as files keep it; the pages are left as they were. False when it
-// cannot be written.
-bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages);
+// The scanned pages (paper as set bits) as one TIFF, Group 4 unless another
+// save type is given, ink as set bits as files keep it; the pages are left
+// as they were. False when it cannot be written.
+bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages,
+                           int saveType = kSaveTiffG4Alt);
 
 }  // namespace nv
