@@ -310,6 +310,9 @@ void CScanDlg::ShowPreviewPage() {
   }
   m_preview->ShowImageInHolder(shown, true);
   m_preview->SetInverted(IsDlgButtonChecked(kInvert));
+  // The crop frame is in these pixels, also once the window is cleared.
+  m_previewSize = CSize{m_preview->GetPicture().width(), m_preview->GetPicture().height()};
+  m_previewReduction = m_preview->GetReduction();
 }
 
 void CScanDlg::ApplyCropping() {
@@ -329,6 +332,7 @@ void CScanDlg::FreePreview() {
   m_prescan.reset();
   m_deskewed.reset();
   m_angle = 0;
+  m_previewSize = CSize{};
   SetCropRect(CRect());
   if (m_preview) m_preview->Clear();
 }
@@ -419,11 +423,8 @@ void CScanDlg::ScanFlatbed() {
   }
   SetStatus(Text(IDS_SCAN_INITIALIZING));
   nv::TScanSettings settings = Settings(m_resolution);
-  if (m_preview && m_crop.Width() >= kSmallestCrop && m_crop.Height() >= kSmallestCrop) {
-    const QImage& picture = m_preview->GetPicture();
-    settings.frame =
-        nv::PreviewRectToFrame(m_crop, CSize{picture.width(), picture.height()}, m_preview->GetReduction());
-  }
+  if (m_previewSize.cx > 0 && m_crop.Width() >= kSmallestCrop && m_crop.Height() >= kSmallestCrop)
+    settings.frame = nv::PreviewRectToFrame(m_crop, m_previewSize, m_previewReduction);
   const int statusId = m_run.GetPlanned() > 1 ? 0 : IDS_SCAN_PAGE;
   const std::string pageStatus =
       nv::FormatPrintf(Text(IDS_SCAN_PAGE_OF).c_str(), static_cast<unsigned>(m_run.GetScanned() + 1),

@@ -129,6 +129,8 @@ class CScanDlg : public CDialog {
   bool m_firstShow = true;
 
   CRect m_crop;
+  CSize m_previewSize;  // the prescan as the preview window shows it
+  int32_t m_previewReduction = 1;
   bool m_dragging = false;
   unsigned m_grabbed = 0;  // edges held; 0 while drawing a new frame
   CPoint m_anchor;

@@ -148,6 +148,41 @@ TEST_F(ScanDialogs, PreviewCropAndScanOnePage) {
   EXPECT_EQ(GetImageYDpi(GetShellImage(read.get(), 0)), 300);
 }
 
+// Two flatbed pages with Multiple off: the next-page dialog after the
+// first; without Preview, Next Page keeps the crop frame for the second,
+// though the preview window was cleared.
+TEST_F(ScanDialogs, TwoFlatbedPagesWithTheNextPageDialogBetween) {
+  CScanDlg dialog;
+  int asked = 0;
+  QTimer::singleShot(0, &dialog, [&] {
+    ASSERT_TRUE(RunUntil([&] { return dialog.HasPreview() && !dialog.IsBusy(); }));
+    dialog.SetCropRect(CRect(0, 0, 40, 30));
+    if (dialog.IsDlgButtonChecked(CScanDlg::kAutoPreview)) Click(dialog, CScanDlg::kAutoPreview);
+    if (dialog.IsDlgButtonChecked(CScanDlg::kMultiple)) Click(dialog, CScanDlg::kMultiple);
+    dialog.SetDlgItemInt(CScanDlg::kPageCount, 2);
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(RunUntil([] { return dynamic_cast<CScanNextPage*>(QApplication::activeModalWidget()); }));
+      auto* next = dynamic_cast<CScanNextPage*>(QApplication::activeModalWidget());
+      ++asked;
+      EXPECT_EQ(next->GetDlgItemText(1088), "1");
+      Click(*next, IDOK);
+      QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(dialog.GetPreviewWindow()->GetPicture().isNull());
+        EXPECT_EQ(dialog.GetCropRect(), CRect(0, 0, 40, 30));
+        Click(dialog, CScanDlg::kScan);
+      });
+    });
+    Click(dialog, CScanDlg::kScan);
+  });
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(asked, 1);
+  const std::vector<TImagePtr> pages = dialog.TakePages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(GetImageWidth(pages[0].get()), GetImageWidth(pages[1].get()));
+  EXPECT_EQ(GetImageHeight(pages[0].get()), GetImageHeight(pages[1].get()));
+  EXPECT_LT(GetImageWidth(pages[1].get()), 40 * 4 * dialog.GetResolution() / 100);
+}
+
 // The controls' rules: Default, the scroll-bar steps, the page count that
 // Multiple locks, and a count of 0 or 33 that scans nothing.
 TEST_F(ScanDialogs, ControlsAndPageCounts) {
