@@ -3,6 +3,7 @@
 // keeps it, so every test of a binary shares one folder, named for the
 // process (tests of one binary may run side by side), whose dll.conf each
 // test writes: "test\n" makes the library's test device the only one.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +27,22 @@ inline const std::filesystem::path& ScannerConfigFolder() {
   };
   static const Folder folder;
   return folder.path;
+}
+
+// The test device keeps buffers of its own (one at a cancel, some at a
+// feeder's end). Its library, loaded for good before the first scan, stays
+// mapped at exit, so the leak check knows them by its name. It lies in the
+// backends' folder beside the scanner library.
+inline void PinScannerTestBackend() {
+  static void* const pinned = [] {
+    Dl_info info{};
+    void* entry = dlsym(RTLD_DEFAULT, "sane_init");
+    if (!entry || !dladdr(entry, &info) || !info.dli_fname) return static_cast<void*>(nullptr);
+    const std::filesystem::path library =
+        std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+    return dlopen(library.c_str(), RTLD_NOW);
+  }();
+  (void)pinned;
 }
 
 inline void WriteScannerBackends(const std::string& text) { std::ofstream(ScannerConfigFolder() / "dll.conf") << text; }

@@ -7,9 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QTreeWidget>
-#include <dlfcn.h>
 
 #include "../../imaging/scanner_backends.h"
 #include "app/ui/main_frame.h"
@@ -17,6 +15,7 @@
 #include "imaging/ui/scan_dialogs.h"
 #include "platform/message_box.h"
 #include "support/document_app.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -29,8 +28,7 @@ struct ScanCommandsTest : nv::test::DocumentAppTest {
   ScanCommandsTest() : DocumentAppTest("scan_commands") {
     nv::test::QtApp<QApplication>();
     nv::test::WriteScannerBackends("test\n");
-    static void* const pinned = dlopen("libsane-test.so.1", RTLD_NOW);  // its buffers, for the leak check
-    (void)pinned;
+    nv::test::PinScannerTestBackend();
   }
 };
 
@@ -64,15 +62,11 @@ TEST_F(ScanCommandsTest, TheInterfaceChoiceAndWhenScanningIsOffered) {
 // Select Scanner keeps the choice as a program setting.
 TEST_F(ScanCommandsTest, SelectScannerKeepsTheChoice) {
   CMainFrame frame;
-  QTimer::singleShot(0, [] {
-    for (int i = 0; i < 1000 && !dynamic_cast<CSelectScannerDlg*>(QApplication::activeModalWidget()); ++i)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    auto* dialog = dynamic_cast<CSelectScannerDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    auto* list = dialog->GetDlgItemAs<QTreeWidget>(CSelectScannerDlg::kList);
+  nv::test::WhenModal<CSelectScannerDlg>([](CSelectScannerDlg& dialog) {
+    auto* list = dialog.GetDlgItemAs<QTreeWidget>(CSelectScannerDlg::kList);
     ASSERT_GE(list->topLevelItemCount(), 2);
     list->setCurrentItem(list->topLevelItem(1));
-    dialog->GetDlgItemAs<QAbstractButton>(IDOK)->click();
+    dialog.GetDlgItemAs<QAbstractButton>(IDOK)->click();
   });
   ASSERT_TRUE(RunScanCommand(frame, 32868));
   EXPECT_EQ(app_.GetSettingString(nv::opt::kScanDevice), "test:1");

@@ -3,7 +3,6 @@
 #include "imaging/ui/scan_dialogs.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +23,7 @@
 #include "imaging/image_file.h"
 #include "imaging/ui/preview_wnd.h"
 #include "platform/message_box.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
 #include "support/test_support.h"
 
@@ -93,12 +93,7 @@ class ScanDialogs : public ::testing::Test {
   ScanDialogs() {
     test::QtApp<QApplication>();
     WriteTestDevice("Solid white");
-  }
-  ~ScanDialogs() override {
-    // The test device's buffers stay with its library; pinned, the leak
-    // check knows them by name.
-    static void* const pinned = dlopen("libsane-test.so.1", RTLD_NOW);
-    (void)pinned;
+    test::PinScannerTestBackend();
   }
 };
 
@@ -160,12 +155,10 @@ TEST_F(ScanDialogs, TwoFlatbedPagesWithTheNextPageDialogBetween) {
     if (dialog.IsDlgButtonChecked(CScanDlg::kAutoPreview)) Click(dialog, CScanDlg::kAutoPreview);
     if (dialog.IsDlgButtonChecked(CScanDlg::kMultiple)) Click(dialog, CScanDlg::kMultiple);
     dialog.SetDlgItemInt(CScanDlg::kPageCount, 2);
-    QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(RunUntil([] { return dynamic_cast<CScanNextPage*>(QApplication::activeModalWidget()); }));
-      auto* next = dynamic_cast<CScanNextPage*>(QApplication::activeModalWidget());
+    test::WhenModal<CScanNextPage>([&](CScanNextPage& next) {
       ++asked;
-      EXPECT_EQ(next->GetDlgItemText(1088), "1");
-      Click(*next, IDOK);
+      EXPECT_EQ(next.GetDlgItemText(1088), "1");
+      Click(next, IDOK);
       QTimer::singleShot(0, &dialog, [&] {
         EXPECT_TRUE(dialog.GetPreviewWindow()->GetPicture().isNull());
         EXPECT_EQ(dialog.GetCropRect(), CRect(0, 0, 40, 30));
@@ -271,17 +264,15 @@ TEST_F(ScanDialogs, ScannerChoiceAndTheScannersOwnWindow) {
 
   // One page through the scanner's own window: its resolution set to 75.
   TImage* page = nullptr;
-  QTimer::singleShot(0, [&] {
-    ASSERT_TRUE(RunUntil([] { return dynamic_cast<CScannerSettingsDlg*>(QApplication::activeModalWidget()); }));
-    auto* window = dynamic_cast<CScannerSettingsDlg*>(QApplication::activeModalWidget());
-    EXPECT_EQ(window->GetDlgItemText(CScannerSettingsDlg::kDeviceName), "test:0");
-    Screenshot(*window, "scanner_window");
-    QWidget* resolution = window->GetOptionControl("resolution");
+  test::WhenModal<CScannerSettingsDlg>([&](CScannerSettingsDlg& window) {
+    EXPECT_EQ(window.GetDlgItemText(CScannerSettingsDlg::kDeviceName), "test:0");
+    Screenshot(window, "scanner_window");
+    QWidget* resolution = window.GetOptionControl("resolution");
     if (auto* whole = dynamic_cast<QSpinBox*>(resolution)) whole->setValue(75);
     else if (auto* real = dynamic_cast<QDoubleSpinBox*>(resolution)) real->setValue(75);
     else ADD_FAILURE() << "no number box for the resolution";
-    ASSERT_NE(dynamic_cast<QComboBox*>(window->GetOptionControl("mode")), nullptr);
-    Click(*window, IDOK);
+    EXPECT_NE(dynamic_cast<QComboBox*>(window.GetOptionControl("mode")), nullptr);
+    Click(window, IDOK);
   });
   ASSERT_EQ(AcquireWithScannerWindow(nullptr, &page), 0);
   TImagePtr owned(page);
