@@ -7,9 +7,9 @@
 #include "app/notevander4_app.h"
 #include "editor/palette_set.h"
 #include "platform/music_font.h"
-#include "platform/shared_library.h"
 #include "app/timer_library_startup.h"
 #include "history/option_ids.h"
+#include "imaging/sane_scanner.h"
 #include "midi/model/midi_player.h"
 #include "midi/performance/midi_keyboard_map.h"
 #include "midi/performance/midi_playback.h"
@@ -45,7 +45,10 @@ bool CNotevanderSubsystems::LoadCursorLibrary() {
   return loaded;
 }
 
-bool CNotevanderSubsystems::IsTwainInstalled() { return nv::IsScannerLibraryInstalled(); }
+// Whether the scanner library starts; listing scanners can take seconds on
+// a network, so it waits for Acquire or Select Scanner.
+bool CNotevanderSubsystems::IsTwainInstalled() { return nv::IsScannerLibraryPresent(); }
+
 void CNotevanderSubsystems::CreatePlaybackWindow() {
   CMidiPlayer::InstallFactory();
   if (!m_pPlayback) m_pPlayback = std::make_unique<CMidiPlayback>();

@@ -34,6 +34,7 @@ inline constexpr int32_t kScanFlags = 208;
 inline constexpr int32_t kScanValue209 = 209;
 inline constexpr int32_t kScanValue210 = 210;
 inline constexpr int32_t kScanValue213 = 213;
+inline constexpr int32_t kScanDevice = 214;  // the scanner chosen in Select Scanner
 inline constexpr int32_t kRecogFretboardStrings = 513;
 inline constexpr int32_t kRecogEndings = 514;
 inline constexpr int32_t kRecogText = 515;

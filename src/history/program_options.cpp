@@ -45,7 +45,7 @@ constexpr SettingRow kSettingsHead[] = {
     {opt::kImageViewValue194, I, 1}, {opt::kImageViewValue195, I, 1},
     {opt::kImageViewValue197, D, 0}, {opt::kImageViewRasterOp, D, 0xCC0020},
     {opt::kScanFlags, D, 406}, {opt::kScanValue209, I, 350}, {opt::kScanValue210, I, -15},
-    {opt::kScanValue213, I, 0}, {opt::kRecogFretboardStrings, I, 6}, {opt::kRecogEndings, B, 0},
+    {opt::kScanValue213, I, 0}, {opt::kScanDevice, S, 0}, {opt::kRecogFretboardStrings, I, 6}, {opt::kRecogEndings, B, 0},
     {opt::kRecogJoinOffsetVoices, I, 1}, {opt::kRecogText, B, 1},
     {opt::kRecogLyricsOutsideSystems, B, 0}, {opt::kRecogTriplets, B, 1}, {opt::kRecogPedals, B, 1},
     {opt::kUnread519, B, 0}, {opt::kRecogHymnalFonts, B, 0, false},

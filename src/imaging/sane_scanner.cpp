@@ -176,6 +176,58 @@ bool CScanDevice::SetString(const std::string& name, const std::string& value) {
   return true;
 }
 
+std::vector<std::string> CScanDevice::GetChoices(const std::string& name) const {
+  std::vector<std::string> choices;
+  int index = 0;
+  const auto* option = Describe(m_handle, name, &index);
+  if (option && option->type == SANE_TYPE_STRING && option->constraint_type == SANE_CONSTRAINT_STRING_LIST)
+    for (const SANE_String_Const* choice = option->constraint.string_list; choice && *choice; ++choice)
+      choices.emplace_back(*choice);
+  return choices;
+}
+
+std::vector<TScanOption> CScanDevice::ListUserOptions() const {
+  std::vector<TScanOption> options;
+  SANE_Int count = 0;
+  if (!m_handle ||
+      sane_control_option(Handle(m_handle), 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+    return options;
+  for (SANE_Int i = 1; i < count; ++i) {
+    const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle(m_handle), i);
+    if (!option || !option->name || !*option->name || !SANE_OPTION_IS_ACTIVE(option->cap) ||
+        !SANE_OPTION_IS_SETTABLE(option->cap) || (option->cap & SANE_CAP_ADVANCED))
+      continue;
+    TScanOption entry;
+    entry.name = option->name;
+    entry.title = option->title && *option->title ? option->title : option->name;
+    if (option->type == SANE_TYPE_STRING && option->size > 0) {
+      std::vector<char> value(static_cast<size_t>(option->size) + 1, '\0');
+      if (sane_control_option(Handle(m_handle), i, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        continue;
+      entry.kind = TScanOption::kText;
+      entry.text = value.data();
+      entry.choices = GetChoices(entry.name);
+    } else if (IsNumeric(*option)) {
+      const std::optional<TScanConstraint> constraint = GetConstraint(entry.name);
+      const std::optional<double> value = GetNumber(entry.name);
+      if (!constraint || !value) continue;
+      entry.kind = option->type == SANE_TYPE_BOOL ? TScanOption::kSwitch : TScanOption::kNumber;
+      entry.whole = option->type != SANE_TYPE_FIXED;
+      entry.constraint = *constraint;
+      entry.number = *value;
+    } else {
+      continue;  // buttons, groups and options of several values
+    }
+    options.push_back(std::move(entry));
+  }
+  return options;
+}
+
+bool CScanDevice::SetUserOption(const TScanOption& option) {
+  if (option.kind == TScanOption::kText) return SetString(option.name, option.text);
+  return SetNearest(option.name, option.number).has_value();
+}
+
 bool CScanDevice::SetFrame(const TScanFrame& inches) {
   const double edges[] = {inches.left, inches.top, inches.right, inches.bottom};
   bool all = true;
@@ -358,25 +410,30 @@ int32_t ApplyScanSettings(CScanDevice& device, const TScanSettings& settings) {
   return dpi ? static_cast<int32_t>(std::lround(*dpi)) : 0;
 }
 
+bool MakeScannedPageBilevel(TImagePtr& page) {
+  if (!page) return false;
+  if (GetImageBitCount(page.get()) == 1) return true;
+  TImagePtr bilevel(AllocImage());
+  if (!bilevel || ThresholdToBilevel(bilevel.get(), page.get(), ComputeAutoThreshold(page.get())) != 0) return false;
+  TImage* normalised = bilevel.release();
+  NormalizeBilevelPolarity(&normalised, nullptr);
+  page.reset(normalised);
+  return true;
+}
+
 std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages) {
   std::vector<TImagePtr> pages;
   while (static_cast<int>(pages.size()) < maxPages) {
     TImagePtr page(device.ScanPage());
     if (!page) break;  // empty, cancelled or failed: the last error tells
-    if (GetImageBitCount(page.get()) != 1) {
-      TImagePtr bilevel(AllocImage());
-      if (!bilevel || ThresholdToBilevel(bilevel.get(), page.get(), ComputeAutoThreshold(page.get())) != 0) break;
-      TImage* normalised = bilevel.release();
-      NormalizeBilevelPolarity(&normalised, nullptr);
-      page.reset(normalised);
-    }
+    if (!MakeScannedPageBilevel(page)) break;
     pages.push_back(std::move(page));
     if (device.IsSourceFlatbed()) break;
   }
   return pages;
 }
 
-bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages) {
+bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages, int saveType) {
   if (pages.empty()) return false;
   std::vector<TImagePtr> copies;
   std::vector<TImage*> raw;
@@ -387,7 +444,7 @@ bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<
     raw.push_back(copy.get());
     copies.push_back(std::move(copy));
   }
-  return SaveImages(path, raw.data(), static_cast<int>(raw.size()), kSaveTiffG4Alt) == 0;
+  return SaveImages(path, raw.data(), static_cast<int>(raw.size()), saveType) == 0;
 }
 
 }  // namespace nv

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/image.h"
+#include "imaging/image_file.h"
 #include "imaging/scan_options.h"
 
 namespace nv {
@@ -42,6 +43,20 @@ class CScannerSession {
   bool m_ready = false;
 };
 
+// A setting the device offers its user, as its own window would show it:
+// a switch, a number (in the option's unit) or a text, with what it takes.
+struct TScanOption {
+  enum Kind { kSwitch, kNumber, kText };
+  std::string name;
+  std::string title;
+  Kind kind = kNumber;
+  bool whole = true;                  // a number without fractions
+  TScanConstraint constraint;         // kNumber
+  std::vector<std::string> choices;   // kText: the values it takes (empty: any)
+  double number = 0;                  // kSwitch (0 or 1) and kNumber
+  std::string text;                   // kText
+};
+
 // The text of a failing step with the library's reason, as the scanner
 // error message shows it.
 struct TScanError {
@@ -70,7 +85,16 @@ class CScanDevice {
   // when the list lacks it or the device refused.
   bool SetString(const std::string& option, const std::string& value);
   std::optional<double> GetNumber(const std::string& option) const;
+  // The values a string option takes, in the device's order (empty when it
+  // has no such list).
+  std::vector<std::string> GetChoices(const std::string& option) const;
   std::optional<TScanConstraint> GetConstraint(const std::string& option) const;
+  // The device's active, settable options that are not marked advanced,
+  // each of one value, in the device's order, with their current values.
+  std::vector<TScanOption> ListUserOptions() const;
+  // Sets an option listed so (its name, kind and value); false when the
+  // device refused.
+  bool SetUserOption(const TScanOption& option);
   // The frame on the bed, in inches, through tl-x, tl-y, br-x and br-y.
   bool SetFrame(const TScanFrame& inches);
   std::optional<TScanFrame> GetFrame() const;
@@ -120,6 +144,10 @@ struct TScanSettings {
 // when it has none.
 int32_t ApplyScanSettings(CScanDevice& device, const TScanSettings& settings);
 
+// A gray page made bilevel at its automatic threshold, with the paper as
+// set bits; a bilevel page stays as it is. False when it cannot be made.
+bool MakeScannedPageBilevel(TImagePtr& page);
+
 // Every page the device's current source gives, up to `maxPages`, until it
 // reports itself empty (a flatbed gives one page): each bilevel with the
 // paper as set bits, an 8-bit page thresholded at its automatic threshold.
@@ -127,9 +155,10 @@ int32_t ApplyScanSettings(CScanDevice& device, const TScanSettings& settings);
 // far (the device's last error tells why).
 std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages);
 
-// The scanned pages (paper as set bits) as one Group 4 TIFF, ink as set
-// bits as files keep it; the pages are left as they were. False when it
-// cannot be written.
-bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages);
+// The scanned pages (paper as set bits) as one TIFF, Group 4 unless another
+// save type is given, ink as set bits as files keep it; the pages are left
+// as they were. False when it cannot be written.
+bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages,
+                           int saveType = kSaveTiffG4Alt);
 
 }  // namespace nv

@@ -73,4 +73,76 @@ TScanFrame PreviewRectToFrame(const CRect& crop, CSize preview, int32_t reductio
                     std::min(edge(crop.right, preview.cx), width), std::min(edge(crop.bottom, preview.cy), height)};
 }
 
+int32_t ScrollScanResolution(int32_t dpi, ScanScroll step) {
+  constexpr int32_t kPage = 25;
+  switch (step) {
+    case ScanScroll::kLineUp: --dpi; break;
+    case ScanScroll::kLineDown: ++dpi; break;
+    case ScanScroll::kPageUp: dpi = (dpi - 1) / kPage * kPage; break;
+    case ScanScroll::kPageDown: dpi = (dpi / kPage + 1) * kPage; break;
+  }
+  return std::clamp(dpi, kLeastScanDpi, kMostScanDpi);
+}
+
+int32_t ScrollScanBrightness(int32_t level, ScanScroll step) {
+  constexpr int32_t kPage = 10;
+  switch (step) {
+    case ScanScroll::kLineUp: --level; break;
+    case ScanScroll::kLineDown: ++level; break;
+    case ScanScroll::kPageUp: level -= kPage; break;
+    case ScanScroll::kPageDown: level += kPage; break;
+  }
+  return std::clamp(level, -kMostScanBrightness, kMostScanBrightness);
+}
+
+int32_t CropEdgeBand(const CRect& frame) {
+  const int32_t shorter = std::min(std::abs(frame.Width()), std::abs(frame.Height()));
+  return shorter / 4 * 4 <= 28 ? shorter / 4 : 8;
+}
+
+unsigned HitCropEdges(const CRect& frame, CPoint point) {
+  const int32_t band = CropEdgeBand(frame);
+  const bool inRows = point.y >= frame.top - band && point.y <= frame.bottom + band;
+  const bool inColumns = point.x >= frame.left - band && point.x <= frame.right + band;
+  unsigned edges = 0;
+  if (inRows && std::abs(point.x - frame.left) <= band) edges |= kCropLeft;
+  else if (inRows && std::abs(point.x - frame.right) <= band) edges |= kCropRight;
+  if (inColumns && std::abs(point.y - frame.top) <= band) edges |= kCropTop;
+  else if (inColumns && std::abs(point.y - frame.bottom) <= band) edges |= kCropBottom;
+  return edges;
+}
+
+CropCursor CropCursorForEdges(unsigned edges) {
+  switch (edges) {
+    case kCropLeft:
+    case kCropRight: return CropCursor::kSizeWestEast;
+    case kCropTop:
+    case kCropBottom: return CropCursor::kSizeNorthSouth;
+    case kCropLeft | kCropTop:
+    case kCropRight | kCropBottom: return CropCursor::kSizeNorthWestSouthEast;
+    case kCropTop | kCropRight:
+    case kCropLeft | kCropBottom: return CropCursor::kSizeNorthEastSouthWest;
+    default: return CropCursor::kCross;
+  }
+}
+
+bool CFlatbedRun::Start(int pageCount) {
+  if (!m_started) {
+    if (pageCount < 1 || pageCount > kMostScanPages) return false;
+    m_started = true;
+    m_scanned = 0;
+    m_count = pageCount;
+  }
+  if (m_scanned >= kMostScanPages) return false;
+  m_planned = std::min(kMostScanPages, m_scanned + std::max(m_count, 1));
+  m_count = m_planned - m_scanned;
+  return true;
+}
+
+bool CFlatbedRun::PageAdded(bool multiple) {
+  ++m_scanned;
+  if (!multiple) --m_count;
+  return (m_count > 0 || multiple) && m_scanned < kMostScanPages;
+}
+
 }  // namespace nv

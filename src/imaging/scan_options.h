@@ -68,4 +68,55 @@ int32_t RescanAdvice(int32_t resolution, int32_t spacing, int rescansThisRun);
 // prescanned bed.
 TScanFrame PreviewRectToFrame(const CRect& crop, CSize preview, int32_t reduction);
 
+inline constexpr int32_t kLeastScanDpi = 150;
+inline constexpr int32_t kMostScanDpi = 600;
+inline constexpr int32_t kMostScanBrightness = 100;  // and its negative
+inline constexpr int kMostScanPages = 32;
+
+// The steps of the resolution and brightness scroll bars.
+enum class ScanScroll { kLineUp, kLineDown, kPageUp, kPageDown };
+// Lines of 1 dpi, pages to the previous or next multiple of 25, within
+// 150 .. 600.
+int32_t ScrollScanResolution(int32_t dpi, ScanScroll step);
+// Lines of 1, pages of 10, within -100 .. 100.
+int32_t ScrollScanBrightness(int32_t level, ScanScroll step);
+
+// The edges of the crop frame a point grabs: bits of left, top, right and
+// bottom; 0 for none.
+inline constexpr unsigned kCropLeft = 1;
+inline constexpr unsigned kCropTop = 2;
+inline constexpr unsigned kCropRight = 4;
+inline constexpr unsigned kCropBottom = 8;
+// Half the width of the band along each edge that grabs it: 8, or a
+// quarter of the frame's shorter side when that side, rounded down to a
+// multiple of 4, is 28 or less.
+int32_t CropEdgeBand(const CRect& frame);
+unsigned HitCropEdges(const CRect& frame, CPoint point);
+enum class CropCursor { kCross, kSizeWestEast, kSizeNorthSouth, kSizeNorthWestSouthEast, kSizeNorthEastSouthWest };
+CropCursor CropCursorForEdges(unsigned edges);
+
+// The pages of a flatbed run, which may span several Scans (Next Page).
+class CFlatbedRun {
+ public:
+  // A Scan asked for `pageCount` pages: false, and nothing happens, for a
+  // count outside 1 .. 32. The count is taken on the run's first Scan; a
+  // later one goes on with the pages still planned.
+  bool Start(int pageCount);
+  // A page was scanned and kept. True when the next-page dialog follows
+  // (more pages planned, or Multiple on), false when the run is complete.
+  bool PageAdded(bool multiple);
+  // The run's pages were discarded: the next Scan starts a new run.
+  void Reset() { *this = CFlatbedRun(); }
+
+  bool IsStarted() const { return m_started; }
+  int GetScanned() const { return m_scanned; }
+  int GetPlanned() const { return m_planned; }
+
+ private:
+  bool m_started = false;
+  int m_scanned = 0;
+  int m_planned = 0;
+  int m_count = 0;  // pages still to scan
+};
+
 }  // namespace nv

@@ -14,7 +14,10 @@
 #include <utility>
 
 #include "image_test_support.h"
+#include "scanner_backends.h"
 #include "imaging/image_file.h"
+#include "imaging/scan_run.h"
+#include "imaging/scanner_thread.h"
 #include "support/test_support.h"
 
 namespace nv {
@@ -24,7 +27,7 @@ class SaneScanner : public test::ScratchDirTest {
  protected:
   SaneScanner() : ScratchDirTest("sane") { WriteBackends("test\n"); }
 
-  void WriteBackends(const std::string& text) { std::ofstream(dir_ / "dll.conf") << text; }
+  static void WriteBackends(const std::string& text) { test::WriteScannerBackends(text); }
 
   // The test device's library keeps buffers of its own (one at a cancel);
   // pinned once it is loaded, the leak check knows it by name.
@@ -32,8 +35,6 @@ class SaneScanner : public test::ScratchDirTest {
     static void* const pinned = dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
     (void)pinned;
   }
-
-  test::ScopedEnv config_{"SANE_CONFIG_DIR", dir_.string()};
 };
 
 TEST_F(SaneScanner, TheTestDeviceIsListedAndNoBackendListsNone) {
@@ -202,6 +203,175 @@ TEST_F(SaneScanner, EveryFeederPageReachesTheTiff) {
   ASSERT_EQ(CopyImage(ink.get(), pages.front().get()), 0);
   InvertImage(ink.get());
   EXPECT_EQ(test::ArtOf(GetShellImage(read.get(), 0)), test::ArtOf(ink.get()));
+}
+
+TEST(ScanDevices, TheChosenDeviceWhileItIsFoundElseTheFirst) {
+  const std::vector<TScanDevice> two = {{"test:0", "Noname", "frontend-tester", "virtual device"},
+                                        {"test:1", "Noname", "frontend-tester", "virtual device"}};
+  struct Case {
+    std::vector<TScanDevice> devices;
+    std::string chosen;
+    std::string used;
+  };
+  const Case cases[] = {
+      {two, "test:1", "test:1"},
+      {two, "", "test:0"},
+      {two, "gone:0", "test:0"},
+      {{}, "test:1", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseScanDevice(c.devices, c.chosen), c.used) << c.chosen;
+}
+
+TEST(ScanDevices, TheErrorTextNamesTheCallAndTheReason) {
+  EXPECT_EQ(ScanErrorText("Scanner not ready.", {"sane_start", SANE_STATUS_DEVICE_BUSY, "Device busy"}),
+            "Scanner not ready.\nsane_start: Device busy");
+  EXPECT_EQ(ScanErrorText("Scanner not ready.", {"sane_read", 99, ""}), "Scanner not ready.\nsane_read: 99");
+  EXPECT_EQ(ScanErrorText("Scanner not ready.", {}), "Scanner not ready.");
+}
+
+TEST(ScanDevices, TheScannerThreadRunsWorkInOrder) {
+  std::vector<int> done;
+  std::future<void> last;
+  {
+    CScannerThread thread;
+    for (int i = 0; i < 5; ++i) last = thread.Post([&done, i] { done.push_back(i); });
+    last.wait();
+    EXPECT_EQ(done.size(), 5u);
+    thread.Post([&done] { done.push_back(5); });
+  }  // the work handed over is finished before the thread ends
+  EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// A page of a frame the device keeps in whole millimetres is cut back to the
+// frame asked for, at the resolution asked for.
+TEST_F(SaneScanner, APageOfTheRequestedFrameInItsOwnSession) {
+  TScanSettings settings;
+  settings.gray = true;
+  settings.dpi = 100;
+  settings.frame = TScanFrame{0.5, 1, 2.5, 4};
+  CScanCancel cancel;
+  TScanOutcome outcome = AcquireScanPage("", settings, cancel);
+  PinTestDevice();
+  ASSERT_EQ(outcome.kind, TScanOutcome::kDone) << ScanErrorText("", outcome.error);
+  ASSERT_EQ(outcome.pages.size(), 1u);
+  const TImage* page = outcome.pages.front().get();
+  EXPECT_EQ(GetImageBitCount(page), 8);
+  EXPECT_NEAR(GetImageWidth(page), 200, 2);
+  EXPECT_NEAR(GetImageHeight(page), 300, 2);
+  EXPECT_EQ(GetImageXDpi(page), 100);
+
+  // The whole bed of a prescan: what the device has, uncut.
+  settings.frame = TScanFrame{0, 0, 32767.0, 32767.0};
+  outcome = AcquireScanPage("test:0", settings, cancel);
+  ASSERT_EQ(outcome.kind, TScanOutcome::kDone) << ScanErrorText("", outcome.error);
+  EXPECT_GT(GetImageWidth(outcome.pages.front().get()), 500);
+}
+
+TEST_F(SaneScanner, NoBackendMeansNoScanner) {
+  WriteBackends("# no backend\n");
+  CScanCancel cancel;
+  EXPECT_EQ(AcquireScanPage("test:0", TScanSettings{}, cancel).kind, TScanOutcome::kNoScanner);
+  EXPECT_EQ(AcquireFeederPages("", TScanSettings{}, cancel).kind, TScanOutcome::kNoScanner);
+  CScannerConnection connection("");
+  EXPECT_EQ(connection.GetState().kind, TScanOutcome::kNoScanner);
+  EXPECT_EQ(connection.GetDevice(), nullptr);
+}
+
+// The feeder run: every page through the private Group 4 file, which is
+// gone afterwards.
+TEST_F(SaneScanner, FeederPagesThroughAPrivateFileThatIsRemoved) {
+  TScanSettings settings;
+  settings.gray = true;
+  settings.dpi = 50;
+  CScanCancel cancel;
+  std::filesystem::path used;
+  const TScanOutcome outcome = AcquireFeederPages("test:0", settings, cancel, &used);
+  PinTestDevice();
+  ASSERT_EQ(outcome.kind, TScanOutcome::kDone) << ScanErrorText("", outcome.error);
+  EXPECT_GE(outcome.pages.size(), 2u);
+  for (const TImagePtr& page : outcome.pages) {
+    EXPECT_EQ(GetImageBitCount(page.get()), 1);
+    EXPECT_EQ(GetImageXDpi(page.get()), 50);
+  }
+  EXPECT_FALSE(used.empty());
+  EXPECT_FALSE(std::filesystem::exists(used));
+}
+
+// Cancel from the interface's thread while the scanner thread reads: no
+// page, and the device scans again afterwards.
+TEST_F(SaneScanner, CancelReachesTheScannerThread) {
+  CScannerThread thread;
+  std::unique_ptr<CScannerConnection> connection;
+  thread.Post([&] {
+    connection = std::make_unique<CScannerConnection>("test:0");
+    CScanDevice* device = connection->GetDevice();
+    if (!device) return;
+    device->SetString("mode", "Gray");
+    device->SetNearest("resolution", 300);
+    device->SetNearest("read-limit", 1);
+    device->SetNearest("read-limit-size", 1024);
+    device->SetNearest("read-delay", 1);
+    device->SetNearest("read-delay-duration", 20000);
+  }).wait();
+  PinTestDevice();
+  ASSERT_NE(connection->GetDevice(), nullptr);
+  CScanCancel cancel;
+  std::promise<void> reading;
+  std::atomic<bool> told{false};
+  TScanOutcome outcome;
+  std::future<void> scanned = thread.Post([&] {
+    outcome = ScanOnePage(*connection->GetDevice(), nullptr, cancel, [&](int64_t, int64_t) {
+      if (!told.exchange(true)) reading.set_value();
+    });
+  });
+  std::future<void> started = reading.get_future();
+  if (started.wait_for(std::chrono::seconds(20)) == std::future_status::ready) cancel.Cancel();
+  scanned.wait();
+  EXPECT_TRUE(told);
+  EXPECT_EQ(outcome.kind, TScanOutcome::kCancelled);
+  EXPECT_TRUE(outcome.pages.empty());
+
+  CScanCancel again;
+  thread.Post([&] {
+    connection->GetDevice()->SetNearest("read-delay", 0);
+    connection->GetDevice()->SetNearest("resolution", 50);
+    outcome = ScanOnePage(*connection->GetDevice(), nullptr, again);
+    connection.reset();
+  }).wait();
+  EXPECT_EQ(outcome.kind, TScanOutcome::kDone);
+}
+
+// What the scanner's own window offers: the device's plain settings with
+// their values and choices, set back through the same record.
+TEST_F(SaneScanner, TheUserOptionsOfTheDevice) {
+  CScannerSession session;
+  CScanDevice device(session, "test:0");
+  PinTestDevice();
+  ASSERT_TRUE(device.IsOpen());
+  const std::vector<TScanOption> options = device.ListUserOptions();
+  const auto find = [&](const std::string& name) -> const TScanOption* {
+    for (const TScanOption& option : options)
+      if (option.name == name) return &option;
+    return nullptr;
+  };
+  const TScanOption* mode = find("mode");
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->kind, TScanOption::kText);
+  EXPECT_NE(std::find(mode->choices.begin(), mode->choices.end(), "Gray"), mode->choices.end());
+  const TScanOption* resolution = find("resolution");
+  ASSERT_NE(resolution, nullptr);
+  EXPECT_EQ(resolution->kind, TScanOption::kNumber);
+  EXPECT_EQ(resolution->constraint.kind, TScanConstraint::kRange);
+  EXPECT_FALSE(resolution->title.empty());
+  TScanOption lower = *resolution;
+  lower.number = 150;
+  ASSERT_TRUE(device.SetUserOption(lower));
+  EXPECT_EQ(device.GetNumber("resolution"), 150);
+  TScanOption gray = *mode;
+  gray.text = "Gray";
+  EXPECT_TRUE(device.SetUserOption(gray));
+  gray.text = "Sepia";
+  EXPECT_FALSE(device.SetUserOption(gray));
 }
 
 }  // namespace

@@ -128,5 +128,100 @@ TEST(ScanOptions, PreviewCropToInches) {
   EXPECT_NEAR(whole.bottom, 2.6, 1e-9);
 }
 
+TEST(ScanDialogRules, ScrollBarSteps) {
+  struct Case {
+    int32_t value;
+    ScanScroll step;
+    int32_t resolution;
+    int32_t brightness;
+  };
+  const Case cases[] = {
+      {300, ScanScroll::kLineDown, 301, 100},  // brightness clamped at 100
+      {300, ScanScroll::kLineUp, 299, 100},
+      {310, ScanScroll::kPageUp, 300, 100},  // to the previous multiple of 25
+      {300, ScanScroll::kPageUp, 275, 100},
+      {310, ScanScroll::kPageDown, 325, 100},
+      {300, ScanScroll::kPageDown, 325, 100},
+      {150, ScanScroll::kLineUp, 150, 100},  // never below 150
+      {590, ScanScroll::kPageDown, 600, 100},
+      {-95, ScanScroll::kPageUp, 150, -100},
+      {-15, ScanScroll::kPageDown, 150, -5},
+      {-15, ScanScroll::kLineUp, 150, -16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScrollScanResolution(c.value, c.step), c.resolution) << c.value << " " << static_cast<int>(c.step);
+    EXPECT_EQ(ScrollScanBrightness(c.value, c.step), c.brightness) << c.value << " " << static_cast<int>(c.step);
+  }
+}
+
+TEST(ScanDialogRules, CropFrameEdgesAndCursors) {
+  EXPECT_EQ(CropEdgeBand(CRect(0, 0, 200, 100)), 8);
+  EXPECT_EQ(CropEdgeBand(CRect(0, 0, 200, 31)), 7);  // 28 or less once rounded
+  EXPECT_EQ(CropEdgeBand(CRect(0, 0, 200, 32)), 8);
+  const CRect frame(50, 40, 250, 240);
+  struct Case {
+    CPoint point;
+    unsigned edges;
+    CropCursor cursor;
+  };
+  const Case cases[] = {
+      {{150, 140}, 0, CropCursor::kCross},
+      {{10, 140}, 0, CropCursor::kCross},
+      {{46, 140}, kCropLeft, CropCursor::kSizeWestEast},
+      {{258, 140}, kCropRight, CropCursor::kSizeWestEast},
+      {{150, 32}, kCropTop, CropCursor::kSizeNorthSouth},
+      {{150, 245}, kCropBottom, CropCursor::kSizeNorthSouth},
+      {{52, 42}, kCropLeft | kCropTop, CropCursor::kSizeNorthWestSouthEast},
+      {{249, 238}, kCropRight | kCropBottom, CropCursor::kSizeNorthWestSouthEast},
+      {{251, 39}, kCropRight | kCropTop, CropCursor::kSizeNorthEastSouthWest},
+      {{45, 247}, kCropLeft | kCropBottom, CropCursor::kSizeNorthEastSouthWest},
+      {{30, 140}, 0, CropCursor::kCross},  // beyond the band
+      {{46, 260}, 0, CropCursor::kCross},  // beyond the frame's ends
+  };
+  for (const Case& c : cases) {
+    const unsigned edges = HitCropEdges(frame, c.point);
+    EXPECT_EQ(edges, c.edges) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(CropCursorForEdges(edges), c.cursor) << c.point.x << "," << c.point.y;
+  }
+}
+
+TEST(ScanDialogRules, FlatbedRunPagesAndTheNextPageQuestion) {
+  for (const int count : {0, 33, -1}) {
+    CFlatbedRun run;
+    EXPECT_FALSE(run.Start(count)) << count;
+    EXPECT_FALSE(run.IsStarted());
+  }
+  // Three pages, Multiple off: asked after pages 1 and 2, complete after 3,
+  // though every later Scan shows the count the user typed first.
+  CFlatbedRun three;
+  std::vector<bool> asked;
+  for (int scan = 0; scan < 3; ++scan) {
+    ASSERT_TRUE(three.Start(3));
+    EXPECT_EQ(three.GetPlanned(), 3);
+    EXPECT_EQ(three.GetScanned(), scan);
+    asked.push_back(three.PageAdded(false));
+  }
+  EXPECT_EQ(asked, (std::vector<bool>{true, true, false}));
+  // Multiple on: a page per Scan, asked every time, until the 32nd.
+  CFlatbedRun multiple;
+  for (int page = 1; page <= 31; ++page) {
+    ASSERT_TRUE(multiple.Start(1));
+    EXPECT_EQ(multiple.GetPlanned(), page);
+    ASSERT_TRUE(multiple.PageAdded(true)) << page;
+  }
+  ASSERT_TRUE(multiple.Start(1));
+  EXPECT_FALSE(multiple.PageAdded(true));
+  EXPECT_FALSE(multiple.Start(1));
+  // A page given up for a rescan keeps its place; Reset starts afresh.
+  CFlatbedRun rescan;
+  ASSERT_TRUE(rescan.Start(2));
+  ASSERT_TRUE(rescan.Start(2));
+  EXPECT_EQ(rescan.GetPlanned(), 2);
+  EXPECT_EQ(rescan.GetScanned(), 0);
+  rescan.Reset();
+  EXPECT_FALSE(rescan.IsStarted());
+  EXPECT_FALSE(rescan.Start(0));
+}
+
 }  // namespace
 }  // namespace nv

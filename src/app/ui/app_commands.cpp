@@ -9,6 +9,7 @@
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/scan_commands.h"
 #include "app/ui/score_view.h"
 #include "dialogs/ui/properties_dlg.h"
 #include "history/option_ids.h"
@@ -75,6 +76,7 @@ void OpenManual(CMainFrame& frame, CNotevander4App& app) {
 }  // namespace
 
 bool RunAppCommand(CMainFrame& frame, uint32_t command) {
+  if (RunScanCommand(frame, command)) return true;
   CNotevander4App* app = CNotevander4App::Get();
   if (const TDisplayFormat* format = FindFormat(command)) {
     if (app && app->GetSettingInt(format->setting) != format->value) {
@@ -105,6 +107,7 @@ bool RunAppCommand(CMainFrame& frame, uint32_t command) {
 }
 
 bool UpdateAppCommand(QAction& action, uint32_t command) {
+  if (UpdateScanCommand(action, command)) return true;
   if (const TDisplayFormat* format = FindFormat(command)) {
     const CNotevander4App* app = CNotevander4App::Get();
     action.setEnabled(true);

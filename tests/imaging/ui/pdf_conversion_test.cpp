@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 class PdfConversion : public test::ScratchDirTest {
  protected:
   PdfConversion() : ScratchDirTest("pdf_conversion") {
-    test::QtApp<QGuiApplication>();
+    // The binary's one application object: its widget tests need QApplication.
+    test::QtApp<QApplication>();
     hooks_.program = NV_PDFPAGES;
     hooks_.report = [this](const std::string& message) { reports_.push_back(message); };
     hooks_.askExisting = [this](const std::string& tiff) {
