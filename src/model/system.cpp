@@ -10,6 +10,7 @@
 #include "history/time_signature_operations.h"
 #include "model/bar_spacing.h"
 #include "model/measure.h"
+#include "model/measure_layout.h"
 #include "model/midi_services.h"
 #include "model/part.h"
 #include "model/paste_options.h"
@@ -396,6 +397,11 @@ void CSystem::MergeMeasuresFrom(CSystem& next, COperationManager& manager, bool 
 void CSystem::RecomputeTiming() {
   for (CMeasure* measure : m_measures)
     if (measure) measure->ComputeTiming(false);
+}
+
+void CSystem::AutoBeamMeasures(COperationManager& manager) {
+  for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
+    if (measure && !measure->IsOnOssiaStaff()) TMeasureLayout::Refresh(*measure, manager);
 }
 
 void CSystem::UpdateSpacing(COperationManager& manager) {

@@ -199,6 +199,8 @@ class CSystem : public CScoreObject {
   // Answers the signature in effect.
   CTimeSignatureChunk* ChangeTimeSignature(COperationManager& manager, int32_t numerator,
                                            int32_t denominator);
+  // Every measure not on an ossia staff beamed again automatically.
+  void AutoBeamMeasures(COperationManager& manager);
   // Sets the owned signature to its own values again (re-times its bars).
   void ReapplyTimeSignature(COperationManager& manager);
 
