@@ -20,6 +20,8 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/string_ids.h"
 
@@ -492,6 +494,44 @@ void CSystem::ClearForDelete(COperationManager& manager) {
   if (OwnsTimeSignature()) m_pTimeSignature->DeleteWithUndo(manager);
   for (CMeasure* measure : m_measures)
     if (measure) measure->ClearContent(manager, false);
+}
+
+void CSystem::MoveOpeningSignsTo(COperationManager& manager, CSystem& target) {
+  if (OwnsTimeSignature() && !target.OwnsTimeSignature()) {
+    const CTimeSignatureChunk& signature = *m_pTimeSignature;
+    const int32_t numerator = signature.GetNumerator();
+    const int32_t denominator = signature.GetStoredDenominator();
+    const bool courtesy = signature.IsCourtesy();
+    m_pTimeSignature->DeleteWithUndo(manager);
+    if (CTimeSignatureChunk* moved =
+            InsertTimeSignatureWithUndo(manager, &target, manager.NewObjectId()))
+      moved->SetWithUndo(manager, numerator, denominator, courtesy);
+  }
+  const int staves = std::min(GetSlotCount(), target.GetSlotCount());
+  for (int i = 0; i < staves; ++i) {
+    CMeasure* measure = GetMeasure(i);
+    CMeasure* opening = target.GetMeasure(i);
+    if (!measure || !opening) continue;
+    if (measure->OwnsKeySignature() && !opening->OwnsKeySignature()) {
+      const CKeySignatureChunk& key = *measure->GetKeySignature();
+      const int32_t count = key.GetCount();
+      const uint8_t kind = key.GetKind();
+      const bool courtesy = key.IsCourtesy();
+      measure->GetKeySignature()->DeleteWithUndo(manager);
+      if (InsertKeySignatureWithUndo(manager, manager.NewObjectId(), opening))
+        if (CKeySignatureChunk* moved = opening->GetKeySignature())
+          moved->SetKeyWithUndo(manager, count, kind, courtesy);
+    }
+    if (CClefChunk* clef = measure->GetClefAtStart(); clef && !opening->GetClefAtStart()) {
+      const int32_t kind = clef->GetKind();
+      const bool hidden = clef->IsHidden();
+      clef->DeleteWithUndo(manager);
+      if (CClefChunk* moved = InsertClefWithUndo(manager, opening, 0, manager.NewObjectId())) {
+        moved->SetKindWithUndo(manager, kind);
+        if (hidden) moved->HideWithUndo(manager, true);
+      }
+    }
+  }
 }
 
 CStaff* CSystem::GetOrCreateSpareStaff(COperationManager& manager, int after, bool& created) {

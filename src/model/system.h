@@ -235,6 +235,11 @@ class CSystem : public CScoreObject {
   // Records, with undo, the width and the barlines' values, deletes the
   // owned time signature and the measures' content.
   void ClearForDelete(COperationManager& manager);
+  // A bar put in front of this one takes over, as edits, the signs that
+  // open it where it has none of its own: the time signature written here
+  // and, staff by staff, the key signature written here and a clef at the
+  // start.
+  void MoveOpeningSignsTo(COperationManager& manager, CSystem& target);
   // Joining two lines: the measures of this bar from the first staff down
   // to the last shown one move into spare staves of the target (staves
   // whose measures end the target hidden, else new ones), then this bar is
