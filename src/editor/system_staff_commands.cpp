@@ -9,6 +9,8 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/item_pools.h"
+#include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "platform/string_ids.h"
 #include "render/score_page_layout.h"
@@ -25,6 +27,19 @@ void InvalidateFirstBar(COperationManager& manager, CPart& part) {
     if (CMeasure* measure = first->GetMeasure(slot)) measure->Invalidate(manager, false, false);
 }
 
+// The ossia span whose segment on the staff line reaches over x.
+CLongChunkData* FindOssiaSpanAt(CStaffLineLayout& staffLine, const CSystemLineLayout* line,
+                                int32_t x) {
+  if (!staffLine.AreItemsBuilt() && line) staffLine.BuildDisplayList(line->GetBarEntries(), false);
+  for (int32_t index : staffLine.GetChunkItems()) {
+    const TDisplayListItem* item = staffLine.GetItem(index);
+    if (!item || !item->chunk || item->chunk->GetTag() != tags::kOssiaSegment) continue;
+    if (x < item->left || x > item->right) continue;
+    if (auto* segment = dynamic_cast<CLongChunk*>(item->chunk)) return segment->GetData();
+  }
+  return nullptr;
+}
+
 int32_t TextWidth(const TStructurePosition& at) {
   return at.page ? at.page->GetPrintableWidth() : CSystem::kDefaultWidth;
 }
@@ -36,6 +51,7 @@ CSystem* InsertFullWidthBar(COperationManager& manager, const TStructurePosition
   CSystem* bar = at.part->GetSystemManager()->InsertSystemUndoable(manager, index, true);
   if (!bar) return nullptr;
   neighbour.CopyParamsTo(*bar, manager, /*keepTopOffset=*/false);
+  bar->ShowMeasuresShownIn(manager, neighbour);
   bar->ResizeUndoable(manager, TextWidth(at));
   return bar;
 }
@@ -106,9 +122,8 @@ bool RemoveCurrentStaff(COperationManager& manager, const TStructurePosition& at
 bool RemoveOssiaAt(COperationManager& manager, const TStructurePosition& at, int32_t x) {
   if (!at.part || !IsOssiaStaffLine(at.staffLine)) return false;
   CStaff* staff = at.staffLine->GetStaff();
-  const ObjectId id = static_cast<ObjectId>(at.staffLine->FindOssiaAt(x));
-  CLongChunkData* span = id ? staff->FindLongChunkData(id) : nullptr;
-  if (!span) return false;
+  CLongChunkData* span = FindOssiaSpanAt(*at.staffLine, at.line, x);
+  if (!span || !staff->FindLongChunkData(span->GetId())) return false;
   manager.Begin(IDS_DELETE_OSSIA);
   span->DeleteWithUndo(manager);
   if (!staff->UpdateOssiaMeasures(manager)) staff->Delete(manager);

@@ -378,7 +378,10 @@ void CPart::AddEmptySystems(COperationManager& manager, int systems, int barsPer
   auto append = [&](int32_t width) {
     CSystem* bar = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount(), false);
     if (!bar) return bar;
-    if (model) model->CopyParamsTo(*bar, manager, /*keepTopOffset=*/false);
+    if (model) {
+      model->CopyParamsTo(*bar, manager, /*keepTopOffset=*/false);
+      bar->ShowMeasuresShownIn(manager, *model);
+    }
     bar->ResizeUndoable(manager, width);
     return bar;
   };

@@ -277,6 +277,15 @@ void CSystem::ShowNormalMeasures(COperationManager& manager) {
     if (measure && !measure->IsOnOssiaStaff()) measure->ShowHide(manager, true);
 }
 
+void CSystem::ShowMeasuresShownIn(COperationManager& manager, const CSystem& model) {
+  const int slots = std::min(GetSlotCount(), model.GetSlotCount());
+  for (int i = 0; i < slots; ++i) {
+    CMeasure* measure = GetMeasure(i);
+    const CMeasure* shown = model.GetMeasure(i);
+    if (measure && shown && shown->IsShown() && !measure->IsShown()) measure->ShowHide(manager, true);
+  }
+}
+
 // ---------------------------------------------------------------- values
 
 int32_t CSystem::GetParam(int index) const {
@@ -465,17 +474,21 @@ void CSystem::Delete(COperationManager& manager) {
   else DeleteBarDirect(this, /*startSide=*/true);
 }
 
-void CSystem::CarryOverTo(COperationManager& manager, CSystem& next) {
-  if (OwnsTimeSignature() && !next.OwnsTimeSignature()) {
+void CSystem::MoveOwnTimeSignatureTo(COperationManager& manager, CSystem& target) {
+  if (OwnsTimeSignature() && !target.OwnsTimeSignature()) {
     const CTimeSignatureChunk& signature = *m_pTimeSignature;
     const int32_t numerator = signature.GetNumerator();
     const int32_t denominator = signature.GetStoredDenominator();
     const bool courtesy = signature.IsCourtesy();
     m_pTimeSignature->DeleteWithUndo(manager);
     if (CTimeSignatureChunk* moved =
-            InsertTimeSignatureWithUndo(manager, &next, manager.NewObjectId()))
+            InsertTimeSignatureWithUndo(manager, &target, manager.NewObjectId()))
       moved->SetWithUndo(manager, numerator, denominator, courtesy);
   }
+}
+
+void CSystem::CarryOverTo(COperationManager& manager, CSystem& next) {
+  MoveOwnTimeSignatureTo(manager, next);
   const int staves = std::min(GetSlotCount(), next.GetSlotCount());
   for (int i = 0; i < staves; ++i) {
     CMeasure* measure = GetMeasure(i);
@@ -497,16 +510,7 @@ void CSystem::ClearForDelete(COperationManager& manager) {
 }
 
 void CSystem::MoveOpeningSignsTo(COperationManager& manager, CSystem& target) {
-  if (OwnsTimeSignature() && !target.OwnsTimeSignature()) {
-    const CTimeSignatureChunk& signature = *m_pTimeSignature;
-    const int32_t numerator = signature.GetNumerator();
-    const int32_t denominator = signature.GetStoredDenominator();
-    const bool courtesy = signature.IsCourtesy();
-    m_pTimeSignature->DeleteWithUndo(manager);
-    if (CTimeSignatureChunk* moved =
-            InsertTimeSignatureWithUndo(manager, &target, manager.NewObjectId()))
-      moved->SetWithUndo(manager, numerator, denominator, courtesy);
-  }
+  MoveOwnTimeSignatureTo(manager, target);
   const int staves = std::min(GetSlotCount(), target.GetSlotCount());
   for (int i = 0; i < staves; ++i) {
     CMeasure* measure = GetMeasure(i);

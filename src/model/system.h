@@ -152,6 +152,10 @@ class CSystem : public CScoreObject {
   void SetStaffOverlap(int32_t overlap) { m_staffOverlap = overlap; }
   // Shows, as an edit, every measure on a normal staff.
   void ShowNormalMeasures(COperationManager& manager);
+  // Shows, as edits, the measures of the staves whose measure the model bar
+  // shows (a new bar, whose measures start hidden, looking like its
+  // neighbour).
+  void ShowMeasuresShownIn(COperationManager& manager, const CSystem& model);
 
   // --- Parameters, counts and tempo
   // 0 for an unknown index; 5 as 0 or 1.
@@ -300,6 +304,9 @@ class CSystem : public CScoreObject {
   void ForgetLinks() override;
 
  private:
+  // The time signature written in this bar goes, as edits, to the target
+  // when the target writes none of its own.
+  void MoveOwnTimeSignatureTo(COperationManager& manager, CSystem& target);
   // Makes sure a bar built by the converter has its reference groups.
   void EnsureLegacyGroups();
   // The staff whose measure in this bar can take a measure of another bar:

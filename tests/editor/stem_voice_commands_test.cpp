@@ -10,6 +10,7 @@
 #include "editor_command_fixture.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/edit_mode_bits.h"
+#include "notation/tuplet_chunk_data.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -148,6 +149,40 @@ TEST_F(StemCommands, AutoBeamingFollowsARhythmChangeInItsStep) {
   EXPECT_EQ(eighths[0]->GetBeam(), nullptr);
   ASSERT_NE(eighths[2]->GetBeam(), nullptr);
   EXPECT_EQ(eighths[2]->GetBeam(), eighths[3]->GetBeam());
+}
+
+TEST_F(StemCommands, ABarSplitBeamsAndSpacesBothBarsAsTheModesSay) {
+  CSystem& left = *part->GetSystemManager()->GetSystem(0);
+  CSystem& right = *part->GetSystemManager()->GetSystem(1);
+  const int steps = doc.GetUndoHistory().CountUndoSteps();
+  manager().Begin(1);
+  RunBarSplitFollowUps(manager(), left, right, 0);
+  manager().End();
+  EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps);
+  EXPECT_EQ(eighths[0]->GetBeam(), nullptr);
+  CheckOneStep("both modes", [&] {
+    manager().Begin(1);
+    RunBarSplitFollowUps(manager(), left, right,
+                         nv::edit_mode::kAutoBeaming | nv::edit_mode::kAutoSpacing);
+    manager().End();
+    EXPECT_NE(eighths[0]->GetBeam(), nullptr);
+  });
+}
+
+TEST_F(StemCommands, DefaultVoicesGiveATupletTheVoiceNearestItsBracket) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CTupletChunkData* tuplet = CreateTupletWithUndo(direct, &Measure(0), 0x3000, &Measure(0), 0x5000);
+  ASSERT_NE(tuplet, nullptr);
+  // Under the notes: the lowest covered chunk, the quarter of voice 1.
+  tuplet->SetBracketPitch(0, 0x87ffc00);
+  tuplet->SetBracketPitch(1, 0x87ffc00);
+  tuplet->SetVoice(3);
+  ASSERT_TRUE(RunStemCommand(manager(), *part, 32892));
+  EXPECT_EQ(tuplet->GetVoice(), lower->GetVoice());
+  EXPECT_EQ(eighths[1]->GetPermanentVoice(), 0);
+  eighths[1]->Select();
+  ASSERT_TRUE(RunStemCommand(manager(), *part, 32892));
+  EXPECT_EQ(eighths[1]->GetPermanentVoice(), -1);
 }
 
 TEST_F(StemCommands, AVoiceClickMovesIntoAFreeVoiceOnly) {

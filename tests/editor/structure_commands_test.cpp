@@ -10,6 +10,7 @@
 #include "editor_command_fixture.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/ossia_chunk.h"
 #include "notation/time_signature_chunk.h"
 
 namespace {
@@ -98,6 +99,10 @@ TEST_F(StructureCommands, InsertingAboveTheFirstLineMovesTheOpeningSigns) {
   ASSERT_NE(M(0, 0).GetClefAtStart(), nullptr);
   EXPECT_EQ(M(0, 0).GetClefAtStart()->GetKind(), CClefChunk::kBass);
   EXPECT_EQ(M(1, 0).GetClefAtStart(), nullptr);
+  // Its staves show as in the bar it stands before.
+  EXPECT_TRUE(M(0, 0).IsShown());
+  EXPECT_TRUE(M(0, 1).IsShown());
+  EXPECT_FALSE(M(0, 2).IsShown());
   // As wide as the page's text, so that it stands on a line of its own.
   EXPECT_EQ(opening->GetStoredWidth(), Pages(*part)[0]->GetPrintableWidth());
   EXPECT_EQ(LineStarts(*part)[0].front(), 0);
@@ -165,7 +170,11 @@ TEST_F(StructureCommands, EmptyLinesAppendedShareTheirWidthEvenly) {
   ASSERT_EQ(last.size(), 4u);
   ASSERT_EQ(before.size(), 4u);
   EXPECT_EQ(before.front()->GetIndex(), 9);
-  for (const CSystem* bar : last) EXPECT_EQ(bar->GetStoredWidth(), last.front()->GetStoredWidth());
+  for (const CSystem* bar : last) {
+    EXPECT_EQ(bar->GetStoredWidth(), last.front()->GetStoredWidth());
+    EXPECT_TRUE(bar->GetMeasure(1)->IsShown());
+    EXPECT_FALSE(bar->GetMeasure(2)->IsShown());
+  }
   EXPECT_EQ(last.front()->GetStoredWidth(),
             GetPartPages(*part)->GetContentWidthOfBar(last.front()) / 4);
   // A count of 0 still makes one bar per line.
@@ -173,6 +182,65 @@ TEST_F(StructureCommands, EmptyLinesAppendedShareTheirWidthEvenly) {
   part->AddEmptySystems(manager(), 1, 0);
   manager().End();
   EXPECT_EQ(BarCount(), 18);
+}
+
+TEST_F(StructureCommands, EveryBarOfALineAfterTheFirstLooksLikeTheBarAfterTheLine) {
+  CSystemManager& m = *part->GetSystemManager();
+  for (int bar = 0; bar < 9; ++bar) m.GetSystem(bar)->SetParam(CSystem::kParamLeftIndent, 100 * bar);
+  RelayoutAll();
+  CheckOneStep("propagated", [&] {
+    manager().Begin(1);
+    part->PropagateLineBarParams(manager());
+    manager().End();
+  });
+  manager().Begin(1);
+  part->PropagateLineBarParams(manager());
+  manager().End();
+  // Lines 0-2, 3-5 and 6-8: the first bars keep theirs, the last line
+  // takes its own first bar's.
+  const int expected[] = {0, 300, 300, 300, 600, 600, 600, 600, 600};
+  for (int bar = 0; bar < 9; ++bar)
+    EXPECT_EQ(m.GetSystem(bar)->GetParam(CSystem::kParamLeftIndent), expected[bar]) << bar;
+}
+
+TEST_F(StructureCommands, AnOssiaStaffGoesWithItsLastSpan) {
+  CPart* withOssia = MakePart(1, std::vector<int32_t>(6, 21000));
+  CSystemManager& m = *withOssia->GetSystemManager();
+  m.InsertStaff(0, CStaff::kOssiaAbove, 0)->CreateMeasuresForAllBars();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  for (int bar = 0; bar < 6; ++bar) {
+    CMeasure* ossia = m.GetSystem(bar)->GetMeasure(0);
+    ossia->SetShown(bar == 3 || bar == 5);
+    if (ossia->IsShown()) ASSERT_TRUE(CreateOssiaWithUndo(direct, ossia, 0, ossia, 0x8000));
+  }
+  RelayoutAll();
+  // The second line holds bars 3 to 5, each ossia span under one bar.
+  auto at = [&] {
+    const CScorePageLayout* page = Pages(*withOssia)[0].get();
+    CSystemLineLayout* line = page->GetLines()[1].get();
+    CStaffLineLayout* ossia = line->GetStaffLines()[0].get();
+    ossia->BuildDisplayList(line->GetBarEntries(), false);
+    return TStructurePosition{withOssia, page, line, ossia};
+  };
+  ASSERT_TRUE(IsOssiaStaffLine(at().staffLine));
+  EXPECT_FALSE(IsOssiaStaffLine(at().line->GetStaffLines()[1].get()));
+  const auto middleOf = [](const CStaffLineLayout::TOssiaRange& r) { return (r.left + r.right) / 2; };
+  ASSERT_EQ(at().staffLine->GetOssiaRanges().size(), 2u);
+  const int32_t first = middleOf(at().staffLine->GetOssiaRanges()[0]);
+  const int32_t between = at().staffLine->GetOssiaRanges()[0].right + 10;
+  // Nothing under the point: no step.
+  const int steps = doc.GetUndoHistory().CountUndoSteps();
+  EXPECT_FALSE(RemoveOssiaAt(manager(), at(), between));
+  EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps);
+  CheckOneStep("one of two spans", [&] { EXPECT_TRUE(RemoveOssiaAt(manager(), at(), first)); });
+  ASSERT_TRUE(RemoveOssiaAt(manager(), at(), first));
+  EXPECT_EQ(m.GetStaffCount(), 2);
+  RelayoutAll();
+  const int32_t last = middleOf(at().staffLine->GetOssiaRanges()[0]);
+  CheckOneStep("the last span", [&] {
+    EXPECT_TRUE(RemoveOssiaAt(manager(), at(), last));
+    EXPECT_EQ(m.GetStaffCount(), 1);
+  });
 }
 
 }  // namespace
