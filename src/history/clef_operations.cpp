@@ -1,5 +1,7 @@
 #include "history/clef_operations.h"
 
+#include "history/measure_chunk_operations.h"
+
 #include "model/measure.h"
 #include "model/staff.h"
 #include "notation/clef_chunk.h"
@@ -19,8 +21,8 @@ COpClefIns::COpClefIns(CMeasure* measure, MeasurePos position, ObjectId id) : m_
   m_targetIds[kClefLevel] = id;
 }
 
-COpClefIns::COpClefIns(CScore* score, const IdPath& ids, MeasurePos position)
-    : m_position(position) {
+COpClefIns::COpClefIns(CScore* score, const IdPath& ids, MeasurePos position, int rank)
+    : m_position(position), m_rank(rank) {
   SetScore(score);
   m_targetIds = ids;
 }
@@ -33,6 +35,7 @@ bool COpClefIns::Execute() {
   clef->SetPosition(m_position);
   // The measure lists it and the staff links its clefs anew.
   clef->AttachToMeasure(TargetMeasure());
+  RestoreMeasureChunkRank(TargetMeasure(), id, m_rank);
   return true;
 }
 
@@ -54,13 +57,14 @@ bool COpClefDel::Execute() {
   if (!EnsureResolved()) return false;
   CClefChunk* clef = TargetClef(TargetChunk(kClefLevel));
   if (!clef || !clef->GetMeasure()) return false;
+  m_rank = RankOfMeasureChunk(clef);
   clef->DetachFromMeasure(clef->GetMeasure(), true, nullptr);
   ReleaseTargets();
   return true;
 }
 
 std::unique_ptr<COperation> COpClefDel::Invert() {
-  return std::make_unique<COpClefIns>(GetScore(), m_targetIds, m_position);
+  return std::make_unique<COpClefIns>(GetScore(), m_targetIds, m_position, m_rank);
 }
 
 COpClefChg::COpClefChg(CClefChunk* clef, int32_t kind)

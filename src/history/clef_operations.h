@@ -11,12 +11,13 @@ class CMeasure;
 class COpClefIns : public CScoreAtomOperation {
  public:
   COpClefIns(CMeasure* measure, MeasurePos position, ObjectId id);
-  COpClefIns(CScore* score, const IdPath& ids, MeasurePos position);
+  COpClefIns(CScore* score, const IdPath& ids, MeasurePos position, int rank = -1);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
  private:
   MeasurePos m_position;
+  int m_rank = -1;
 };
 
 // Removes and deletes the clef; keeps its position for the inverse (its
@@ -30,6 +31,7 @@ class COpClefDel : public CScoreAtomOperation {
 
  private:
   MeasurePos m_position;
+  int m_rank = -1;
 };
 
 // The clef kind.

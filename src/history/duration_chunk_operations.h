@@ -55,7 +55,7 @@ class COpDurationChunkVoice : public TValueAtom<COpDurationChunkVoice, int32_t> 
 // Moves the chunk into a slot of another vertical event (-1: the first free
 // one), which may stand in another measure. The second path names the
 // target event; the inverse moves the chunk back with its old voice. Fails,
-// leaving the chunk detached, when the target slot is taken.
+// leaving the chunk in its own slot, when the target slot is taken.
 class COpDurationChunkChangeVe : public CScoreAtomOperation {
  public:
   COpDurationChunkChangeVe(CDurationChunk* chunk, CVerticalEventChunk* target, int32_t voice);

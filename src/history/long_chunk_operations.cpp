@@ -1,5 +1,6 @@
 #include "history/long_chunk_operations.h"
 
+#include "history/measure_chunk_operations.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/staff.h"
@@ -464,6 +465,7 @@ bool COpLongChunkEndCreate::Execute() {
     marker->DetachFromMeasure(measure, true, nullptr);
     return false;
   }
+  RestoreMeasureChunkRank(measure, id, m_recipe.rank);
   spanner->RebuildSegments();
   return true;
 }
@@ -494,6 +496,7 @@ bool COpLongChunkEndDel::Execute() {
   CLongChunkData* spanner = marker->GetData();
   CMeasure* measure = marker->GetMeasure();
   if (!measure) return false;
+  m_recipe.rank = RankOfMeasureChunk(marker);
   marker->DetachFromMeasure(measure, true, nullptr);
   if (spanner) spanner->RebuildSegments();
   return true;

@@ -252,6 +252,8 @@ struct TMarkerRecipe {
   ChunkTag tag = 0;
   MeasurePos position = 0;
   ObjectId spannerId = 0;
+  // Place among the chunks at the position; -1 after them.
+  int rank = -1;
 };
 
 // A new marker of the tag under the id at the position of the measure,

@@ -77,6 +77,20 @@ bool DeleteMeasureChunk(CMeasureChunk* chunk) {
   return chunk->DetachFromMeasure(chunk->GetMeasure(), true, nullptr);
 }
 
+int RankOfMeasureChunk(const CMeasureChunk* chunk) {
+  CMeasure* measure = chunk ? chunk->GetMeasure() : nullptr;
+  return measure ? measure->GetRankAtPosition(chunk) : -1;
+}
+
+void RestoreMeasureChunkRank(CMeasure* measure, ObjectId id, int rank) {
+  if (!measure || rank < 0) return;
+  for (CMeasureChunk* chunk : measure->GetChunks())
+    if (chunk->GetId() == id) {
+      measure->MoveToRankAtPosition(chunk, rank);
+      return;
+    }
+}
+
 bool InsertMeasureChunkUndoable(COperationManager& manager, CMeasure* measure, ChunkTag tag,
                                 MeasurePos position, ObjectId id, int32_t subtype) {
   if (manager.GetHistory())
@@ -215,10 +229,12 @@ bool COpMeasureChunkIns::Execute() {
     if (!chunk) return false;
     chunk->SetPosition(m_recipe.position);
     chunk->AttachToMeasure(TargetMeasure());
-    return true;
+  } else if (!CreateMeasureChunk(m_recipe.tag, m_targetIds[kChunkOpChunkLevel], TargetMeasure(),
+                                 m_recipe.position, m_recipe.subtype)) {
+    return false;
   }
-  return CreateMeasureChunk(m_recipe.tag, m_targetIds[kChunkOpChunkLevel], TargetMeasure(),
-                            m_recipe.position, m_recipe.subtype);
+  RestoreMeasureChunkRank(TargetMeasure(), m_targetIds[kChunkOpChunkLevel], m_recipe.rank);
+  return true;
 }
 
 std::unique_ptr<COperation> COpMeasureChunkIns::Invert() {
@@ -240,6 +256,7 @@ COpMeasureChunkDel::COpMeasureChunkDel(CScore* score, const IdPath& ids,
 bool COpMeasureChunkDel::Execute() {
   if (!EnsureResolved()) return false;
   CMeasureChunk* chunk = AsMeasureChunk(TargetChunk(kChunkOpChunkLevel));
+  m_recipe.rank = RankOfMeasureChunk(chunk);
   if (!DeleteMeasureChunk(chunk)) return false;
   ReleaseTargets();
   return true;

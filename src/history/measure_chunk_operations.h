@@ -18,6 +18,12 @@ bool CreateMeasureChunk(ChunkTag tag, ObjectId id, CMeasure* measure, MeasurePos
                         int32_t subtype);
 // Detaches the chunk from its measure and deletes it.
 bool DeleteMeasureChunk(CMeasureChunk* chunk);
+// The place of the chunk among the chunks at its position in its measure,
+// which a deleting atom keeps (-1 without a measure) ...
+int RankOfMeasureChunk(const CMeasureChunk* chunk);
+// ... and the re-creating atom gives back to the chunk of the id, so that
+// undo restores the order of chunks at equal positions (-1: left as added).
+void RestoreMeasureChunkRank(CMeasure* measure, ObjectId id, int rank);
 // What the undoable insertions call: with an undo history a
 // COpMeasureChunkIns, without one CreateMeasureChunk directly.
 bool InsertMeasureChunkUndoable(COperationManager& manager, CMeasure* measure, ChunkTag tag,
@@ -82,6 +88,8 @@ struct TMeasureChunkRecipe {
   // Made by CreateSimpleMeasureChunk (the subtype is the kind) rather than
   // CreateMeasureChunk.
   bool simple = false;
+  // Place among the chunks at the position; -1 after them.
+  int rank = -1;
 };
 
 // A new chunk of the tag under the id at level 4; its inverse is

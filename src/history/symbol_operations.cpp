@@ -128,8 +128,8 @@ COpGuitarChordChunkIns::COpGuitarChordChunkIns(CMeasure* measure, ObjectId id,
 }
 
 COpGuitarChordChunkIns::COpGuitarChordChunkIns(CScore* score, const IdPath& ids,
-                                               MeasurePos position)
-    : m_position(position) {
+                                               MeasurePos position, int rank)
+    : m_position(position), m_rank(rank) {
   SetScore(score);
   m_targetIds = ids;
 }
@@ -141,6 +141,7 @@ bool COpGuitarChordChunkIns::Execute() {
   auto* chord = new CGuitarChordChunk(id);
   chord->SetPosition(m_position);
   chord->AttachToMeasure(TargetMeasure());
+  RestoreMeasureChunkRank(TargetMeasure(), id, m_rank);
   return true;
 }
 
@@ -163,6 +164,7 @@ COpGuitarChordChunkDel::COpGuitarChordChunkDel(CScore* score, const IdPath& ids,
 bool COpGuitarChordChunkDel::Execute() {
   if (!EnsureResolved()) return false;
   auto* chord = SymbolTargetAs<CGuitarChordChunk>(TargetChunk(kSymbolLevel));
+  m_rank = RankOfMeasureChunk(chord);
   if (!DeleteMeasureChunk(chord)) return false;
   ReleaseTargets();
   return true;
@@ -170,7 +172,7 @@ bool COpGuitarChordChunkDel::Execute() {
 
 std::unique_ptr<COperation> COpGuitarChordChunkDel::Invert() {
   IdPath ids = m_targetIds;
-  return std::make_unique<COpGuitarChordChunkIns>(GetScore(), ids, m_position);
+  return std::make_unique<COpGuitarChordChunkIns>(GetScore(), ids, m_position, m_rank);
 }
 
 // ---------------------------------------------------------------- lyrics

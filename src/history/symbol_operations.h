@@ -94,12 +94,13 @@ class COpGuitarChordChunkChange : public TValueAtom<COpGuitarChordChunkChange, T
 class COpGuitarChordChunkIns : public CScoreAtomOperation {
  public:
   COpGuitarChordChunkIns(CMeasure* measure, ObjectId id, MeasurePos position);
-  COpGuitarChordChunkIns(CScore* score, const IdPath& ids, MeasurePos position);
+  COpGuitarChordChunkIns(CScore* score, const IdPath& ids, MeasurePos position, int rank = -1);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
  private:
   MeasurePos m_position;
+  int m_rank = -1;
 };
 
 class COpGuitarChordChunkDel : public CScoreAtomOperation {
@@ -111,6 +112,7 @@ class COpGuitarChordChunkDel : public CScoreAtomOperation {
 
  private:
   MeasurePos m_position = 0;
+  int m_rank = -1;
 };
 
 // One verse's syllable record of a vertical event.

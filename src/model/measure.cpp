@@ -456,6 +456,30 @@ bool CMeasure::RemoveChunk(CMeasureChunk* chunk, bool deleteIt, ScoreObjectList*
   return true;
 }
 
+int CMeasure::GetRankAtPosition(const CMeasureChunk* chunk) const {
+  const auto it = std::find(m_chunks.begin(), m_chunks.end(), chunk);
+  if (it == m_chunks.end()) return -1;
+  const MeasurePos position = chunk->GetPosition();
+  return static_cast<int>(std::count_if(m_chunks.begin(), it, [position](const CMeasureChunk* c) {
+    return c->GetPosition() == position;
+  }));
+}
+
+void CMeasure::MoveToRankAtPosition(CMeasureChunk* chunk, int rank) {
+  if (rank < 0) return;
+  const auto it = std::find(m_chunks.begin(), m_chunks.end(), chunk);
+  if (it == m_chunks.end()) return;
+  m_chunks.erase(it);
+  const MeasurePos position = chunk->GetPosition();
+  // The list is sorted: the chunks at the position stand together, and the
+  // chunk goes in front of the rank-th of them, or after the last.
+  auto at = std::find_if(m_chunks.begin(), m_chunks.end(), [position](const CMeasureChunk* c) {
+    return c->GetPosition() >= position;
+  });
+  for (; rank > 0 && at != m_chunks.end() && (*at)->GetPosition() == position; --rank) ++at;
+  m_chunks.insert(at, chunk);
+}
+
 void CMeasure::SortChunks() {
   const auto before = [](const CMeasureChunk* a, const CMeasureChunk* b) {
     return a->GetPosition() < b->GetPosition();

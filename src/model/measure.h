@@ -198,6 +198,13 @@ class CMeasure : public CScoreObject {
   bool RemoveChunk(CMeasureChunk* chunk, bool deleteIt, ScoreObjectList* collector);
   // Stable sort by position.
   void SortChunks();
+  // The chunk's place among the listed chunks at its position (0 the
+  // first); -1 when it is not listed. Undo puts a re-created chunk back at
+  // that place, so that chunks at equal positions keep their order.
+  int GetRankAtPosition(const CMeasureChunk* chunk) const;
+  // Moves a listed chunk to that place among the chunks at its position
+  // (the last place for a rank past them; nothing for a negative rank).
+  void MoveToRankAtPosition(CMeasureChunk* chunk, int rank);
   // Every chunk attaches itself to the target (no undo); the list empties.
   void MoveAllChunksTo(CMeasure& target);
   // Deletes every chunk (no undo).

@@ -354,34 +354,48 @@ void CPart::DistributeBarWidths(COperationManager& manager, int first, int last,
   }
 }
 
-void CPart::AddEmptySystems(COperationManager& manager, int systems, int measures) {
-  // Too wide for any line: the bar is laid out on a line of its own.
+void CPart::PropagateLineBarParams(COperationManager& manager) {
+  const IPartPages* pages = GetLayoutPages();
+  if (!pages) return;
+  for (const std::vector<CSystem*>& line : pages->GetLineBars()) {
+    if (line.size() < 2) continue;
+    // Only a line's first bar acts on it: the others look like the bar
+    // that follows, so that a later break there keeps the look.
+    CSystem* following = line.back()->GetNextSystem();
+    CSystem* source = following ? following : line.front();
+    for (size_t i = 1; i < line.size(); ++i)
+      source->CopyParamsTo(*line[i], manager, /*keepTopOffset=*/false);
+  }
+}
+
+void CPart::AddEmptySystems(COperationManager& manager, int systems, int barsPerSystem) {
+  // So wide that the bar stands on a line of its own, and that five of them
+  // still add up within 32 bits.
   constexpr int32_t kAloneWidth = 429496729;
-  if (!m_pManager) return;
-  measures = std::max(1, measures);
+  if (!m_pManager || systems <= 0) return;
+  barsPerSystem = std::max(1, barsPerSystem);
+  CSystem* model = m_pManager->GetLastSystem();
+  auto append = [&](int32_t width) {
+    CSystem* bar = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount(), false);
+    if (!bar) return bar;
+    if (model) {
+      model->CopyParamsTo(*bar, manager, /*keepTopOffset=*/false);
+      bar->ShowMeasuresShownIn(manager, *model);
+    }
+    bar->ResizeUndoable(manager, width);
+    return bar;
+  };
   for (int line = 0; line < systems; ++line) {
-    CSystem* former = m_pManager->GetSystem(m_pManager->GetSystemCount() - 1);
-    CSystem* first = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount(), false);
-    if (!first) return;
-    // The bar's parameters only: the former bar's measure layouts would
-    // bring its width back with them.
-    if (former)
-      for (int index = CSystem::kParamSystemSpacing; index <= CSystem::kParamTopOffset; ++index)
-        first->SetParamUndoable(manager, index, former->GetParam(index));
-    first->ResizeUndoable(manager, kAloneWidth);
+    CSystem* first = append(kAloneWidth);
+    if (!first) break;
     Relayout();
     const IPartPages* pages = GetLayoutPages();
-    const int32_t width =
-        std::max<int32_t>(1, (pages ? pages->GetContentWidthOfBar(first) : 0) / measures);
+    const int32_t lineWidth = pages ? pages->GetContentWidthOfBar(first) : 0;
+    const int32_t width = lineWidth > 0 ? lineWidth / barsPerSystem : CSystem::kDefaultWidth;
     first->ResizeUndoable(manager, width);
-    for (int n = 1; n < measures; ++n) {
-      CSystem* bar = m_pManager->InsertSystemUndoable(manager, m_pManager->GetSystemCount(),
-                                                      false);
-      if (!bar) return;
-      bar->ResizeUndoable(manager, width);
-    }
-    Relayout();
+    for (int bar = 1; bar < barsPerSystem; ++bar) append(width);
   }
+  Relayout();
 }
 
 void CPart::BumpScoreChangeCounter() {

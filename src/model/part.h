@@ -132,11 +132,37 @@ class CPart : public CScoreObject {
   // share a line; the part is laid out again after every line. Stops at a
   // bar no laid-out line holds.
   void DistributeBarWidths(COperationManager& manager, int first, int last, int count);
-  // Appends, as edits, that many lines of `measures` equal empty bars (1 at
-  // least): each line's first bar, too wide to share a line, takes the
-  // former last bar's parameters and is laid out alone; its line's width
-  // then gives the width of every bar of the line.
-  void AddEmptySystems(COperationManager& manager, int systems, int measures);
+  // Every laid-out line: the bar after it (the line's first bar for the
+  // last line) gives its parameters to every bar of the line after the
+  // first, as edits.
+  void PropagateLineBarParams(COperationManager& manager);
+  // Appends, as edits, that many lines of bars (1 at least per line), each
+  // line's bars sharing its width evenly and taking the parameters of the
+  // part's former last bar; the part is laid out again.
+  void AddEmptySystems(COperationManager& manager, int systems, int barsPerSystem);
+  // Every bar times its measures again.
+  void RefreshBars();
+
+  // --- Edits of the selected objects of every staff; none opens a step.
+  // Selected stems all held by one beam leave it; otherwise the selected
+  // eighths and shorter of each voice (grace and plain apart) are beamed
+  // together. Beams left with one stem let go of it.
+  void BeamSelectedNotes(COperationManager& manager);
+  // Answers whether any stem flipped; only then the bars are refreshed.
+  bool FlipSelectedStems(COperationManager& manager);
+  // One selected event: its selected voices move to events of their own;
+  // several: each takes in the selected events after it.
+  void SplitSelectedVoices(COperationManager& manager);
+  // Every selected event goes to the position its time gives in its bar,
+  // so that events sounding together stand one above the other.
+  void AlignSelectedStems(COperationManager& manager);
+  void SwapSelectedStems(COperationManager& manager);
+  void ToggleSelectedHalfBeams(COperationManager& manager);
+  void DeleteSelectedArticulations(COperationManager& manager);
+  // The selected stems and rests lose their permanent voices, tuplets take
+  // their voices from their brackets, and the first bar's measures order
+  // their voices again.
+  void SetDefaultVoices(COperationManager& manager);
   void BumpScoreChangeCounter();
 
   // --- Finders and numbering

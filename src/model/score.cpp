@@ -10,6 +10,8 @@
 #include "model/chunk_factory.h"
 #include "model/legacy_vaz_reader.h"
 #include "model/load_ownership.h"
+#include "model/measure.h"
+#include "model/measure_layout.h"
 #include "model/midi_services.h"
 #include "model/new_part_settings.h"
 #include "model/part.h"
@@ -360,6 +362,32 @@ void CScore::ApplyPageTemplates(COperationManager& manager, const TPageFormatLis
 
 void CScore::RenumberAllBars() {
   for (CPart* part : m_parts) part->RenumberBars();
+}
+
+bool CScore::ApplyAutoBeams(COperationManager& manager) {
+  bool any = false;
+  for (CPart* part : m_parts)
+    if (CSystemManager* bars = part->GetSystemManager())
+      for (CSystem* bar : bars->GetSystems())
+        for (int slot = 0; slot < bar->GetSlotCount(); ++slot)
+          if (CMeasure* measure = bar->GetMeasure(slot);
+              measure && measure->IsWholeSelected() && !measure->IsOnOssiaStaff()) {
+            TMeasureLayout::Refresh(*measure, manager);
+            any = true;
+          }
+  return any;
+}
+
+bool CScore::ApplyAutoSpacing(COperationManager& manager) {
+  bool any = false;
+  for (CPart* part : m_parts)
+    if (CSystemManager* bars = part->GetSystemManager())
+      for (CSystem* bar : bars->GetSystems())
+        if (bar->IsAnyMeasureWholeSelected()) {
+          TMeasureLayout::RunStaffPass(*bar, manager);
+          any = true;
+        }
+  return any;
 }
 
 void CScore::RecomputeAllTimings() {

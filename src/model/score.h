@@ -140,6 +140,12 @@ class CScore : public CScoreObject {
   void ApplyPageTemplates(COperationManager& manager, const TPageFormatList& formats,
                           bool keepLayout, IProgress* progress);
   void RenumberAllBars();
+  // Every whole-selected measure not on an ossia staff, in every part,
+  // beamed again automatically; false when there was none.
+  bool ApplyAutoBeams(COperationManager& manager);
+  // Every bar holding a whole-selected measure, in every part, spaced again
+  // automatically; false when there was none.
+  bool ApplyAutoSpacing(COperationManager& manager);
   // Every bar of every part: its measures timed again, and its MIDI bar
   // told whether it plays the time signature's length.
   void RecomputeAllTimings();

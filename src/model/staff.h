@@ -232,6 +232,36 @@ class CStaff : public CScoreObject {
   void UpdateTrillsAndTuplets(COperationManager& manager);
 
   // --- Edits of the staff itself
+  // --- Edits of the selected stems, rests and events (each adding to the
+  // caller's open edit)
+  // The selected stems of the voice (0-3) and grace state that are eighths
+  // or shorter, beamed together when there are two at least.
+  void BeamSelectedStems(COperationManager& manager, int voice, bool grace);
+  // Every selected stem leaves its beam; true when every selected stem was
+  // beamed, all by one beam.
+  bool DetachSelectedStemsFromBeams(COperationManager& manager);
+  // Selected stems of beams that hold fewer than two stems leave them.
+  void DetachStemsFromShortBeams(COperationManager& manager);
+  // With selected stems: unless they were all of one beam (which they have
+  // now left), beamed voice by voice; then short beams let go and empty
+  // spanners go.
+  void AutoBeamSelection(COperationManager& manager);
+  // True when any stem flipped; the first measure is then invalidated.
+  bool FlipSelectedStems(COperationManager& manager);
+  // Events with a selected voice among others: the selected voices move to
+  // new events spread between the neighbours.
+  void SplitSelectedVoices(COperationManager& manager);
+  // A selected event with room takes in the selected events after it.
+  void MergeSelectedEvents(COperationManager& manager);
+  int CountSelectedEvents() const;
+  void AlignSelectedEvents(COperationManager& manager);
+  void SwapSelectedStems(COperationManager& manager);
+  void ToggleSelectedHalfBeams(COperationManager& manager);
+  void DeleteSelectedArticulations(COperationManager& manager);
+  void ClearSelectedPermanentVoices(COperationManager& manager);
+  // Every tuplet takes the voice its bracket stands nearest to.
+  void UpdateTupletVoices(COperationManager& manager);
+
   // Deletes the staff as an edit (step "Delete staff"): its spanners and
   // measures first, a normal staff also its ossia staves unless told
   // otherwise; the part's bracketing is normalised after.

@@ -10,6 +10,7 @@
 #include "history/time_signature_operations.h"
 #include "model/bar_spacing.h"
 #include "model/measure.h"
+#include "model/measure_layout.h"
 #include "model/midi_services.h"
 #include "model/part.h"
 #include "model/paste_options.h"
@@ -19,6 +20,8 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/barline_chunk.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/string_ids.h"
 
@@ -274,6 +277,15 @@ void CSystem::ShowNormalMeasures(COperationManager& manager) {
     if (measure && !measure->IsOnOssiaStaff()) measure->ShowHide(manager, true);
 }
 
+void CSystem::ShowMeasuresShownIn(COperationManager& manager, const CSystem& model) {
+  const int slots = std::min(GetSlotCount(), model.GetSlotCount());
+  for (int i = 0; i < slots; ++i) {
+    CMeasure* measure = GetMeasure(i);
+    const CMeasure* shown = model.GetMeasure(i);
+    if (measure && shown && shown->IsShown() && !measure->IsShown()) measure->ShowHide(manager, true);
+  }
+}
+
 // ---------------------------------------------------------------- values
 
 int32_t CSystem::GetParam(int index) const {
@@ -398,6 +410,11 @@ void CSystem::RecomputeTiming() {
     if (measure) measure->ComputeTiming(false);
 }
 
+void CSystem::AutoBeamMeasures(COperationManager& manager) {
+  for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
+    if (measure && !measure->IsOnOssiaStaff()) TMeasureLayout::Refresh(*measure, manager);
+}
+
 void CSystem::UpdateSpacing(COperationManager& manager) {
   RecomputeTiming();
   TBarSpacing(*this, manager).Run();
@@ -457,17 +474,21 @@ void CSystem::Delete(COperationManager& manager) {
   else DeleteBarDirect(this, /*startSide=*/true);
 }
 
-void CSystem::CarryOverTo(COperationManager& manager, CSystem& next) {
-  if (OwnsTimeSignature() && !next.OwnsTimeSignature()) {
+void CSystem::MoveOwnTimeSignatureTo(COperationManager& manager, CSystem& target) {
+  if (OwnsTimeSignature() && !target.OwnsTimeSignature()) {
     const CTimeSignatureChunk& signature = *m_pTimeSignature;
     const int32_t numerator = signature.GetNumerator();
     const int32_t denominator = signature.GetStoredDenominator();
     const bool courtesy = signature.IsCourtesy();
     m_pTimeSignature->DeleteWithUndo(manager);
     if (CTimeSignatureChunk* moved =
-            InsertTimeSignatureWithUndo(manager, &next, manager.NewObjectId()))
+            InsertTimeSignatureWithUndo(manager, &target, manager.NewObjectId()))
       moved->SetWithUndo(manager, numerator, denominator, courtesy);
   }
+}
+
+void CSystem::CarryOverTo(COperationManager& manager, CSystem& next) {
+  MoveOwnTimeSignatureTo(manager, next);
   const int staves = std::min(GetSlotCount(), next.GetSlotCount());
   for (int i = 0; i < staves; ++i) {
     CMeasure* measure = GetMeasure(i);
@@ -486,6 +507,35 @@ void CSystem::ClearForDelete(COperationManager& manager) {
   if (OwnsTimeSignature()) m_pTimeSignature->DeleteWithUndo(manager);
   for (CMeasure* measure : m_measures)
     if (measure) measure->ClearContent(manager, false);
+}
+
+void CSystem::MoveOpeningSignsTo(COperationManager& manager, CSystem& target) {
+  MoveOwnTimeSignatureTo(manager, target);
+  const int staves = std::min(GetSlotCount(), target.GetSlotCount());
+  for (int i = 0; i < staves; ++i) {
+    CMeasure* measure = GetMeasure(i);
+    CMeasure* opening = target.GetMeasure(i);
+    if (!measure || !opening) continue;
+    if (measure->OwnsKeySignature() && !opening->OwnsKeySignature()) {
+      const CKeySignatureChunk& key = *measure->GetKeySignature();
+      const int32_t count = key.GetCount();
+      const uint8_t kind = key.GetKind();
+      const bool courtesy = key.IsCourtesy();
+      measure->GetKeySignature()->DeleteWithUndo(manager);
+      if (InsertKeySignatureWithUndo(manager, manager.NewObjectId(), opening))
+        if (CKeySignatureChunk* moved = opening->GetKeySignature())
+          moved->SetKeyWithUndo(manager, count, kind, courtesy);
+    }
+    if (CClefChunk* clef = measure->GetClefAtStart(); clef && !opening->GetClefAtStart()) {
+      const int32_t kind = clef->GetKind();
+      const bool hidden = clef->IsHidden();
+      clef->DeleteWithUndo(manager);
+      if (CClefChunk* moved = InsertClefWithUndo(manager, opening, 0, manager.NewObjectId())) {
+        moved->SetKindWithUndo(manager, kind);
+        if (hidden) moved->HideWithUndo(manager, true);
+      }
+    }
+  }
 }
 
 CStaff* CSystem::GetOrCreateSpareStaff(COperationManager& manager, int after, bool& created) {

@@ -152,6 +152,10 @@ class CSystem : public CScoreObject {
   void SetStaffOverlap(int32_t overlap) { m_staffOverlap = overlap; }
   // Shows, as an edit, every measure on a normal staff.
   void ShowNormalMeasures(COperationManager& manager);
+  // Shows, as edits, the measures of the staves whose measure the model bar
+  // shows (a new bar, whose measures start hidden, looking like its
+  // neighbour).
+  void ShowMeasuresShownIn(COperationManager& manager, const CSystem& model);
 
   // --- Parameters, counts and tempo
   // 0 for an unknown index; 5 as 0 or 1.
@@ -199,6 +203,8 @@ class CSystem : public CScoreObject {
   // Answers the signature in effect.
   CTimeSignatureChunk* ChangeTimeSignature(COperationManager& manager, int32_t numerator,
                                            int32_t denominator);
+  // Every measure not on an ossia staff beamed again automatically.
+  void AutoBeamMeasures(COperationManager& manager);
   // Sets the owned signature to its own values again (re-times its bars).
   void ReapplyTimeSignature(COperationManager& manager);
 
@@ -233,6 +239,11 @@ class CSystem : public CScoreObject {
   // Records, with undo, the width and the barlines' values, deletes the
   // owned time signature and the measures' content.
   void ClearForDelete(COperationManager& manager);
+  // A bar put in front of this one takes over, as edits, the signs that
+  // open it where it has none of its own: the time signature written here
+  // and, staff by staff, the key signature written here and a clef at the
+  // start.
+  void MoveOpeningSignsTo(COperationManager& manager, CSystem& target);
   // Joining two lines: the measures of this bar from the first staff down
   // to the last shown one move into spare staves of the target (staves
   // whose measures end the target hidden, else new ones), then this bar is
@@ -293,6 +304,9 @@ class CSystem : public CScoreObject {
   void ForgetLinks() override;
 
  private:
+  // The time signature written in this bar goes, as edits, to the target
+  // when the target writes none of its own.
+  void MoveOwnTimeSignatureTo(COperationManager& manager, CSystem& target);
   // Makes sure a bar built by the converter has its reference groups.
   void EnsureLegacyGroups();
   // The staff whose measure in this bar can take a measure of another bar:

@@ -695,6 +695,11 @@ void CSystemManager::WriteSystems(CVazWriter& writer) const {
   }
 }
 
+void CSystemManager::RecomputeTimings() {
+  for (CSystem* bar : m_bars)
+    if (bar) bar->RecomputeTiming();
+}
+
 void CSystemManager::RunStaffPasses(COperationManager& manager) {
   for (int index = 0; index < GetSystemCount(); ++index)
     if (CSystem* bar = GetSystem(index)) bar->UpdateSpacing(manager);

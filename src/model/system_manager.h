@@ -130,6 +130,8 @@ class CSystemManager {
   CSystem* GetLastSystem() const { return GetSystem(GetSystemCount() - 1); }
   // Every bar timed anew and spaced automatically, as edits.
   void RunStaffPasses(COperationManager& manager);
+  // Every bar timed anew (after a voice change).
+  void RecomputeTimings();
   // kNotFound when absent.
   int GetSystemIndex(const CSystem* bar) const;
   int GetStaffIndex(const CStaff* staff) const;

@@ -8,6 +8,7 @@
 #include "model/measure.h"
 #include "model/staff.h"
 #include "model/system.h"
+#include "model/system_manager.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
@@ -671,5 +672,33 @@ void CStaffLineLayout::DeleteStaffInLine(COperationManager& manager) {
     if (CMeasure* next = measure->GetNextMeasure()) measure->CarryOverTo(manager, *next);
     measure->ClearContent(manager, true);
   }
+  // The moved texts and carried signs change what the staves play: every
+  // measure of the part is timed again (each staff from its first).
+  if (CSystemManager* bars = m_pStaff ? m_pStaff->GetSystemManager() : nullptr)
+    if (CSystem* first = bars->GetFirstSystem())
+      for (int slot = 0; slot < first->GetSlotCount(); ++slot)
+        if (CMeasure* measure = first->GetMeasure(slot))
+          measure->Invalidate(manager, false, false);
   manager.End();
+}
+
+void CStaffLineLayout::DeleteStaffUndoable(COperationManager& manager) {
+  CSystemManager* bars = m_pStaff ? m_pStaff->GetSystemManager() : nullptr;
+  if (!bars) return;
+  bool usedElsewhere = false;
+  for (int bar = 0; bar < m_pStaff->GetMeasureSlotCount() && !usedElsewhere; ++bar) {
+    const CMeasure* measure = m_pStaff->GetMeasure(bar);
+    if (!measure || std::find(m_measures.begin(), m_measures.end(), measure) != m_measures.end())
+      continue;
+    usedElsewhere = measure->IsShown() || !measure->IsEmpty();
+  }
+  const bool lastNormal = m_pStaff->IsNormal() && bars->GetNormalStaffCount() < 2;
+  // Deleting a normal staff takes its ossia staves along, whatever they hold.
+  const bool hasOssias = m_pStaff->IsNormal() &&
+                         (m_pStaff->GetOssiaAboveCount() > 0 || m_pStaff->GetOssiaBelowCount() > 0);
+  if (usedElsewhere || lastNormal || hasOssias || !bars->CanDeleteStaff() ||
+      !m_pStaff->GetSpanners().empty())
+    DeleteStaffInLine(manager);
+  else
+    m_pStaff->Delete(manager);
 }

@@ -177,6 +177,11 @@ class CStaffLineLayout : public IStaffLine {
   // staff line, the measures (and those of the ossia staves around) are
   // cleared and hidden.
   void DeleteStaffInLine(COperationManager& manager);
+  // What "Delete staff" does with the staff line: a staff that shows and
+  // holds nothing outside this line, and is not the part's last normal
+  // staff, is deleted (step "Delete staff"); any other is deleted in this
+  // line only.
+  void DeleteStaffUndoable(COperationManager& manager);
 
  private:
   void SetParamAll(COperationManager& manager, int param, int32_t value);

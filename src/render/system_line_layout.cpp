@@ -705,6 +705,15 @@ void CSystemLineLayout::SetRightIndent(COperationManager& manager, int32_t value
     first->SetParamUndoable(manager, CSystem::kParamSecondOffset, value);
 }
 
+int CSystemLineLayout::CountVisibleStaffLines() const {
+  return static_cast<int>(std::count_if(
+      m_staffLines.begin(), m_staffLines.end(), [](const std::unique_ptr<CStaffLineLayout>& s) {
+        const auto& measures = s->GetMeasures();
+        return std::any_of(measures.begin(), measures.end(),
+                           [](const CMeasure* measure) { return measure->IsShown(); });
+      }));
+}
+
 void CSystemLineLayout::NormalizeBarParams(COperationManager& manager) {
   CSystem* first = GetFirstBar();
   if (!first) return;

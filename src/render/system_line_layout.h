@@ -113,6 +113,8 @@ class CSystemLineLayout {
   int IndexOfStaffLine(const CStaffLineLayout* staffLine) const;
   CStaffLineLayout* FindStaffLine(const CStaff* staff) const;
   int CountNormalStaffLines() const;
+  // The staff lines that show at least one of their measures.
+  int CountVisibleStaffLines() const;
   CStaffLineLayout* GetNthNormalStaffLine(int n) const;
   CStaffLineLayout* GetFirstNormalStaffLine() const { return GetNthNormalStaffLine(0); }
   bool IsFirstLineOfPart() const;

@@ -6,6 +6,7 @@
 
 #include "history/measure_chunk_operations.h"
 #include "model/paste_options.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "structure_edit_fixture.h"
 #include "support/test_chunks.h"
@@ -62,6 +63,37 @@ TEST_F(SignsEdit, ChunkEditsAreUndone) {
     op.Add(new COpMeasureChunkIns(&M(0, 2), tags::kVerticalEvent, 0x5000, op.NewObjectId(), 0));
   });
   Check("change a free symbol's position word", [&] { free->SetPitchWithUndo(op, 0x20801000); });
+}
+
+// Chunks that share a position keep their order through a deletion undone:
+// the file lists them in the measure's order.
+TEST_F(SignsEdit, AChunkDeletedAmongOthersAtItsPositionComesBackInItsPlace) {
+  constexpr MeasurePos kShared = 0x1000;
+  CMeasure& measure = M(2, 2);
+  CClefChunk* clef = AddClef(measure, kShared, CClefChunk::kAlto);
+  auto* firstEvent = new CVerticalEventChunk(doc.GetIdCounter().NewId());
+  firstEvent->SetPosition(kShared);
+  firstEvent->AttachToMeasure(&measure);
+  auto* chord = new CGuitarChordChunk(doc.GetIdCounter().NewId());
+  chord->SetPosition(kShared);
+  chord->AttachToMeasure(&measure);
+  auto* lastEvent = new CVerticalEventChunk(doc.GetIdCounter().NewId());
+  lastEvent->SetPosition(kShared);
+  lastEvent->AttachToMeasure(&measure);
+  ASSERT_EQ(measure.GetRankAtPosition(chord), 2);
+  // Undo brings back new objects: the cases find theirs by id.
+  const ObjectId clefId = clef->GetId();
+  const ObjectId eventId = firstEvent->GetId();
+  const ObjectId chordId = chord->GetId();
+  auto remove = [&](ObjectId id) { measure.FindChunkById(id)->DeleteWithUndo(manager()); };
+
+  Check("the first of them, a clef", [&] { remove(clefId); });
+  Check("an event between others", [&] { remove(eventId); });
+  Check("a chord symbol between events", [&] { remove(chordId); });
+  Check("two of them", [&] {
+    remove(eventId);
+    remove(clefId);
+  });
 }
 
 TEST_F(SignsEdit, KeySignatureEditsAreUndone) {
