@@ -8,7 +8,7 @@
 #include "midi/model/midi_track.h"
 
 namespace {
-int32_t BarIndexOf(const CMidiMeasure* measure) {
+int32_t QueuedBarIndexOf(const CMidiMeasure* measure) {
   return measure->GetSystem() ? measure->GetSystem()->GetBarIndex() : -1;
 }
 int32_t GlobalTrackIndexOf(const CMidiMeasure* measure) {
@@ -17,8 +17,8 @@ int32_t GlobalTrackIndexOf(const CMidiMeasure* measure) {
 }  // namespace
 
 bool CMidiMeasureUpdateQueue::Precedes(const CMidiMeasure* a, const CMidiMeasure* b) {
-  const int32_t barA = BarIndexOf(a);
-  const int32_t barB = BarIndexOf(b);
+  const int32_t barA = QueuedBarIndexOf(a);
+  const int32_t barB = QueuedBarIndexOf(b);
   if (barA != barB) return barA < barB;
   return GlobalTrackIndexOf(a) > GlobalTrackIndexOf(b);
 }
