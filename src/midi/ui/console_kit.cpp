@@ -15,13 +15,11 @@
 #include <memory>
 
 #include "platform/program_paths.h"
+#include "platform/ui/color_ref.h"
 #include "platform/ui/dialog.h"
 
 namespace {
 
-QColor ToQColor(COLORREF colour) {
-  return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-}
 
 struct TBitmapStore {
   std::map<uint32_t, QPixmap> plain;
@@ -254,8 +252,8 @@ void CChanBox::SetNumber(int number) {
 
 void CChanBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), ToQColor(m_colour));
-  painter.setPen(ToQColor(m_textColour));
+  painter.fillRect(rect(), ColorRefToQColor(m_colour));
+  painter.setPen(ColorRefToQColor(m_textColour));
   painter.drawText(rect(), Qt::AlignCenter, QString::fromStdString(GetText()));
 }
 
@@ -357,7 +355,7 @@ QRect CMCScrollBar::GetThumbRect() const {
 
 void CMCScrollBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), ToQColor(m_background));
+  painter.fillRect(rect(), ColorRefToQColor(m_background));
   const bool disabled = !isEnabled();
   const uint32_t background =
       disabled && m_disabledBackground ? m_disabledBackground : m_backgroundId;
@@ -706,7 +704,7 @@ void CMCComboBox::SetItemHeight(int index, int height) {
 
 void CMCComboBox::SetFaceColor(COLORREF colour) {
   QPalette palette = m_pFace->palette();
-  palette.setColor(QPalette::Window, ToQColor(colour));
+  palette.setColor(QPalette::Window, ColorRefToQColor(colour));
   m_pFace->setPalette(palette);
 }
 
