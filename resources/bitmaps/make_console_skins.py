@@ -3,8 +3,9 @@
 transport buttons (652-667, magenta RGB 255,0,255 is transparent), the bar
 background and thumb with their masks (761-764; a mask is black where the
 picture shows), the row check boxes (20814 on, 20815 off), the pop-up
-list's bar (20817 background, 20819 thumb) and the hand cursor (219, hot
-spot at 6,1). Run it after changing a picture below."""
+list's bar (20817 background, 20819 thumb), the hand cursor (219, hot
+spot at 6,1) and the karaoke view's balls (366 for a light background, 267
+for a dark one; 32 x 32, magenta transparent). Run it after changing a picture below."""
 import math
 import os
 import struct
@@ -191,3 +192,14 @@ inner = [(6, 1), (7, 1), (7, 8), (16.5, 9), (17, 10.5), (17, 16), (14.5, 20), (7
          (2, 13), (2, 11), (3, 11), (6, 14)]
 polygon(hand, inner, (255, 255, 255, 255))
 write_png("219", hand)
+
+# The karaoke balls: shaded discs on magenta.
+for rid, base in ((366, (200, 30, 60)), (267, (255, 230, 90))):
+    img = canvas(32, 32, MAGENTA)
+    for y in range(32):
+        for x in range(32):
+            d = math.hypot(x + 0.5 - 16, y + 0.5 - 16)
+            if d <= 13:
+                light = max(0.0, 1.0 - math.hypot(x + 0.5 - 12, y + 0.5 - 11) / 16)
+                img[y][x] = tuple(min(255, int(c + (255 - c) * light * 0.8)) for c in base) + (255,)
+    write_png(str(rid), img)
