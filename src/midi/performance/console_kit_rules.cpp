@@ -108,14 +108,14 @@ int StepBarValue(int value, int code, int position, int line, int page, int mini
                  int maximum, bool* handled) {
   bool known = true;
   switch (code) {
-    case kScrollLineUp: value -= line; break;
-    case kScrollLineDown: value += line; break;
-    case kScrollPageUp: value -= page; break;
-    case kScrollPageDown: value += page; break;
-    case kScrollTop: value = minimum; break;
-    case kScrollBottom: value = maximum; break;
-    case kScrollThumbPosition:
-    case kScrollThumbTrack: value = position; break;
+    case nv::kScrollLineUp: value -= line; break;
+    case nv::kScrollLineDown: value += line; break;
+    case nv::kScrollPageUp: value -= page; break;
+    case nv::kScrollPageDown: value += page; break;
+    case nv::kScrollTop: value = minimum; break;
+    case nv::kScrollBottom: value = maximum; break;
+    case nv::kScrollThumbPosition:
+    case nv::kScrollThumbTrack: value = position; break;
     default: known = false; break;
   }
   if (handled) *handled = known;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gdi_types.h"
+#include "platform/scroll_codes.h"
 
 // Each of red, green and blue plus the amount, kept inside 0..255.
 COLORREF ShiftColor(COLORREF colour, int amount);
@@ -109,18 +110,6 @@ class CRepeatClock {
   bool m_active = false;
 };
 
-// Scroll codes of the standard scroll messages.
-enum ScrollCode : int {
-  kScrollLineUp = 0,
-  kScrollLineDown = 1,
-  kScrollPageUp = 2,
-  kScrollPageDown = 3,
-  kScrollThumbPosition = 4,
-  kScrollThumbTrack = 5,
-  kScrollTop = 6,
-  kScrollBottom = 7,
-  kScrollEnd = 8,
-};
 
 // A bar value moved by a scroll code: lines and pages by the steps given,
 // the ends to the range, thumb codes to the position; other codes keep the

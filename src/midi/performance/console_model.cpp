@@ -144,18 +144,18 @@ std::string CConsoleModel::FormatPosition(int tick) const {
 
 int CConsoleModel::OnPositionScroll(int code, int position, int current, int trackPosition) {
   if (!m_pMidi) return -1;
-  if (code == kScrollThumbTrack) {
+  if (code == nv::kScrollThumbTrack) {
     m_dragging = true;
     return -1;
   }
   const int beat = m_pMidi->GetDivision();
-  if (code == kScrollThumbPosition) position = trackPosition;
+  if (code == nv::kScrollThumbPosition) position = trackPosition;
   bool handled = false;
   const int tick = StepBarValue(current, code, position, beat, kPositionPageBeats * beat,
                                 std::max(GetRangeStart(), 0), std::max(GetRangeEnd(), 0),
                                 &handled);
   if (!handled) return -1;
-  if (code == kScrollThumbPosition) m_dragging = false;
+  if (code == nv::kScrollThumbPosition) m_dragging = false;
   if (CMidiPlayer* player = Player(true)) player->SetPosition(tick);
   return tick;
 }

@@ -115,8 +115,8 @@ int ApplyConsoleController(COperationManager* recorder, CMidiInstrument& instrum
     set();
     return value;
   }
-  const bool commits = code == kScrollLineUp || code == kScrollLineDown ||
-                       code == kScrollThumbPosition || code == kScrollEnd;
+  const bool commits = code == nv::kScrollLineUp || code == nv::kScrollLineDown ||
+                       code == nv::kScrollThumbPosition || code == nv::kScrollEnd;
   if (!commits) return value;
   if (recorder) {
     instrument.ChangeController(*recorder, 0, volume ? kRowVolumeController : kRowPanController,

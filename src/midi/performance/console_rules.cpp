@@ -103,14 +103,14 @@ bool CPositionReportGate::Accept(bool dragging) {
 
 int StepControllerValue(int value, int code, int position) {
   switch (code) {
-    case kScrollLineUp: return std::max(value - 1, 0);
-    case kScrollLineDown: return std::min(value + 1, 127);
-    case kScrollPageUp: return std::max(value - 10, 0);
-    case kScrollPageDown: return std::min(value + 10, 127);
-    case kScrollThumbPosition:
-    case kScrollThumbTrack: return std::clamp(position, 0, 127);
-    case kScrollTop: return 0;
-    case kScrollBottom: return 127;
+    case nv::kScrollLineUp: return std::max(value - 1, 0);
+    case nv::kScrollLineDown: return std::min(value + 1, 127);
+    case nv::kScrollPageUp: return std::max(value - 10, 0);
+    case nv::kScrollPageDown: return std::min(value + 10, 127);
+    case nv::kScrollThumbPosition:
+    case nv::kScrollThumbTrack: return std::clamp(position, 0, 127);
+    case nv::kScrollTop: return 0;
+    case nv::kScrollBottom: return 127;
     default: return value;
   }
 }

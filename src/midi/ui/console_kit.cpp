@@ -396,14 +396,14 @@ void CMCScrollBar::mousePressEvent(QMouseEvent* event) {
   m_repeat.Start();
   m_timer.start(CRepeatClock::kTickMs, this);
   grabMouse();
-  Send(m_towardMinimum ? kScrollLineUp : kScrollLineDown, 0);
+  Send(m_towardMinimum ? nv::kScrollLineUp : nv::kScrollLineDown, 0);
 }
 
 void CMCScrollBar::OnRepeat() {
   if (m_towardMinimum) {
-    if (m_pointer < m_thumbEdge) Send(kScrollLineUp, 0);
+    if (m_pointer < m_thumbEdge) Send(nv::kScrollLineUp, 0);
   } else if (m_pointer >= m_thumbEdge + m_track.GetThumbLength()) {
-    Send(kScrollLineDown, 0);
+    Send(nv::kScrollLineDown, 0);
   }
 }
 
@@ -426,7 +426,7 @@ void CMCScrollBar::DragTo(int pointer) {
     repaint();
   }
   if (position != m_lastPosition) {
-    Send(kScrollThumbTrack, position);
+    Send(nv::kScrollThumbTrack, position);
     m_lastPosition = position;
     if (m_pHolder) m_pHolder->setValue(position);
   }
@@ -451,7 +451,7 @@ void CMCScrollBar::mouseReleaseEvent(QMouseEvent* event) {
   if (!m_dragging) return;
   m_dragging = false;
   DragTo(Along(event->position().toPoint()));
-  Send(kScrollThumbPosition, m_track.PosFromThumb(m_thumbEdge));
+  Send(nv::kScrollThumbPosition, m_track.PosFromThumb(m_thumbEdge));
 }
 
 void CMCScrollBar::changeEvent(QEvent* event) {

@@ -373,7 +373,7 @@ void CMidiConsole::ResetTempoDisplay() {
 
 void CMidiConsole::OnPositionScroll(int code, int position) {
   if (!GetMidi() || !m_pPosition) return;
-  if (code == kScrollThumbTrack) {
+  if (code == nv::kScrollThumbTrack) {
     m_model.OnPositionScroll(code, position, m_pPosition->GetPos(), position);
     SetDlgItemText(kIdPositionText, m_model.FormatPosition(position));
     return;

@@ -150,12 +150,12 @@ TEST(StepBarValue, CodesStepsAndLimits) {
     bool handled;
   };
   // Volume bar: line 1, page 10, range 0..100.
-  for (const Case& c : {Case{50, kScrollLineUp, 0, 49, true}, Case{50, kScrollLineDown, 0, 51, true},
-                        Case{5, kScrollPageUp, 0, 0, true}, Case{95, kScrollPageDown, 0, 100, true},
-                        Case{50, kScrollTop, 0, 0, true}, Case{50, kScrollBottom, 0, 100, true},
-                        Case{50, kScrollThumbTrack, 77, 77, true},
-                        Case{50, kScrollThumbPosition, 140, 100, true},
-                        Case{50, kScrollEnd, 3, 50, false}}) {
+  for (const Case& c : {Case{50, nv::kScrollLineUp, 0, 49, true}, Case{50, nv::kScrollLineDown, 0, 51, true},
+                        Case{5, nv::kScrollPageUp, 0, 0, true}, Case{95, nv::kScrollPageDown, 0, 100, true},
+                        Case{50, nv::kScrollTop, 0, 0, true}, Case{50, nv::kScrollBottom, 0, 100, true},
+                        Case{50, nv::kScrollThumbTrack, 77, 77, true},
+                        Case{50, nv::kScrollThumbPosition, 140, 100, true},
+                        Case{50, nv::kScrollEnd, 3, 50, false}}) {
     bool handled = false;
     EXPECT_EQ(StepBarValue(c.value, c.code, c.position, 1, 10, 0, 100, &handled), c.expected)
         << c.code;

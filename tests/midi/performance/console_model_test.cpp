@@ -119,16 +119,16 @@ TEST_F(ConsoleModelTest, PortListsOfferAllDevicesOnlyForSeveralPorts) {
 TEST_F(ConsoleModelTest, PositionStepsByBeatsAndADragHoldsTwoReports) {
   CConsoleModel console(&doc.midi(), ports);
   const int beat = doc.midi().GetDivision();
-  EXPECT_EQ(console.OnPositionScroll(kScrollLineDown, 0, 0, 0), beat);
-  EXPECT_EQ(console.OnPositionScroll(kScrollPageDown, 0, beat, 0), 9 * beat);
-  EXPECT_EQ(console.OnPositionScroll(kScrollLineUp, 0, 0, 0), 0) << "not before the range";
-  EXPECT_EQ(console.OnPositionScroll(kScrollEnd, 0, 0, 0), -1);
+  EXPECT_EQ(console.OnPositionScroll(nv::kScrollLineDown, 0, 0, 0), beat);
+  EXPECT_EQ(console.OnPositionScroll(nv::kScrollPageDown, 0, beat, 0), 9 * beat);
+  EXPECT_EQ(console.OnPositionScroll(nv::kScrollLineUp, 0, 0, 0), 0) << "not before the range";
+  EXPECT_EQ(console.OnPositionScroll(nv::kScrollEnd, 0, 0, 0), -1);
 
   EXPECT_EQ(console.OnPositionReport(), 0);
-  EXPECT_EQ(console.OnPositionScroll(kScrollThumbTrack, 5 * beat, 0, 0), -1);
+  EXPECT_EQ(console.OnPositionScroll(nv::kScrollThumbTrack, 5 * beat, 0, 0), -1);
   EXPECT_TRUE(console.IsDragging());
   EXPECT_EQ(console.OnPositionReport(), -1) << "while dragging";
-  EXPECT_EQ(console.OnPositionScroll(kScrollThumbPosition, 0, 0, 6 * beat), 6 * beat);
+  EXPECT_EQ(console.OnPositionScroll(nv::kScrollThumbPosition, 0, 0, 6 * beat), 6 * beat);
   EXPECT_FALSE(console.IsDragging());
   EXPECT_EQ(console.OnPositionReport(), -1);
   EXPECT_EQ(console.OnPositionReport(), -1);
@@ -146,7 +146,7 @@ TEST_F(ConsoleModelTest, TempoOverrideAndTransportWhenStopped) {
   EXPECT_EQ(stopped.record, 0);
 
   CConsoleModel none(nullptr, ports);
-  EXPECT_EQ(none.OnPositionScroll(kScrollLineDown, 0, 0, 0), -1);
+  EXPECT_EQ(none.OnPositionScroll(nv::kScrollLineDown, 0, 0, 0), -1);
   EXPECT_EQ(none.UpdatePortVolume(0), 0);
 }
 

@@ -88,26 +88,26 @@ TEST(ConsoleRows, StoppedVolumeStepsAreUndoStepsAndADragOneOnRelease) {
   COperationManager* recorder = &doc.manager();
 
   bool recorded = false;
-  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, kScrollLineDown, 0, false, &recorded), 101);
+  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, nv::kScrollLineDown, 0, false, &recorded), 101);
   EXPECT_TRUE(recorded);
-  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, kScrollLineDown, 0, false), 102);
+  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, nv::kScrollLineDown, 0, false), 102);
   EXPECT_EQ(history.CountUndoSteps(), 2);
   EXPECT_EQ(static_cast<CMidiControlEvent*>(track->FindEventAt(0, 0xB0, 7))->GetMsb(), 102);
 
   for (int position : {90, 80, 70}) {
-    EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, kScrollThumbTrack, position, false,
+    EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, nv::kScrollThumbTrack, position, false,
                                      &recorded),
               position);
     EXPECT_FALSE(recorded);
   }
   EXPECT_EQ(history.CountUndoSteps(), 2) << "dragging records nothing";
   EXPECT_EQ(piano->GetVolume(), 102);
-  ApplyConsoleController(recorder, *piano, 7, kScrollThumbPosition, 70, false);
+  ApplyConsoleController(recorder, *piano, 7, nv::kScrollThumbPosition, 70, false);
   EXPECT_EQ(history.CountUndoSteps(), 3);
   EXPECT_EQ(piano->GetVolume(), 70);
 
   // Pan while playing changes the instrument only.
-  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 10, kScrollPageUp, 0, true, &recorded), 54);
+  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 10, nv::kScrollPageUp, 0, true, &recorded), 54);
   EXPECT_FALSE(recorded);
   EXPECT_EQ(piano->GetPan(), 54);
   EXPECT_EQ(history.CountUndoSteps(), 3);

@@ -96,12 +96,12 @@ TEST(ControllerSteps, CodesAndLimits) {
   struct Case {
     int value, code, position, expected;
   };
-  for (const Case& c : {Case{0, kScrollLineUp, 0, 0}, Case{5, kScrollLineUp, 0, 4},
-                        Case{127, kScrollLineDown, 0, 127}, Case{5, kScrollPageUp, 0, 0},
-                        Case{120, kScrollPageDown, 0, 127}, Case{40, kScrollPageDown, 0, 50},
-                        Case{40, kScrollThumbTrack, 99, 99}, Case{40, kScrollThumbPosition, 7, 7},
-                        Case{40, kScrollTop, 0, 0}, Case{40, kScrollBottom, 0, 127},
-                        Case{40, kScrollEnd, 90, 40}}) {
+  for (const Case& c : {Case{0, nv::kScrollLineUp, 0, 0}, Case{5, nv::kScrollLineUp, 0, 4},
+                        Case{127, nv::kScrollLineDown, 0, 127}, Case{5, nv::kScrollPageUp, 0, 0},
+                        Case{120, nv::kScrollPageDown, 0, 127}, Case{40, nv::kScrollPageDown, 0, 50},
+                        Case{40, nv::kScrollThumbTrack, 99, 99}, Case{40, nv::kScrollThumbPosition, 7, 7},
+                        Case{40, nv::kScrollTop, 0, 0}, Case{40, nv::kScrollBottom, 0, 127},
+                        Case{40, nv::kScrollEnd, 90, 40}}) {
     EXPECT_EQ(StepControllerValue(c.value, c.code, c.position), c.expected)
         << c.value << " code " << c.code;
   }

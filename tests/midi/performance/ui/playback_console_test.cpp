@@ -116,16 +116,16 @@ TEST(ConsoleKit, ThumbDragTracksChangesAndReleasesOnce) {
   // Travel 90 pixels over 9 steps: 10 pixels a step.
   for (int dx : {2, 4, 11, 13, 13}) Mouse(&bar, QEvent::MouseMove, grab + QPoint(dx, 0), Qt::LeftButton);
   Mouse(&bar, QEvent::MouseButtonRelease, grab + QPoint(13, 0), Qt::NoButton);
-  EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{kScrollThumbTrack, 0},
-                                                    {kScrollThumbTrack, 1},
-                                                    {kScrollThumbPosition, 1}}));
+  EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{nv::kScrollThumbTrack, 0},
+                                                    {nv::kScrollThumbTrack, 1},
+                                                    {nv::kScrollThumbPosition, 1}}));
   EXPECT_EQ(bar.GetPos(), 1);
 
   // A press on the track beyond the thumb steps at once, toward the end.
   sent.clear();
   Mouse(&bar, QEvent::MouseButtonPress, QPoint(100, 7), Qt::LeftButton);
   Mouse(&bar, QEvent::MouseButtonRelease, QPoint(100, 7), Qt::NoButton);
-  EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{kScrollLineDown, 0}}));
+  EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{nv::kScrollLineDown, 0}}));
 
   bar.SetRange(5, 5);
   EXPECT_EQ(bar.GetThumbRect().left(), 3 + 45) << "an empty range: the middle";
