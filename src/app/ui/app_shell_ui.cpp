@@ -17,6 +17,7 @@
 #include "imaging/ui/image_dialogs.h"
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
+#include "midi/model/midi_hints.h"
 #include "midi/ui/playback_console.h"
 #include "platform/main_thread_relay.h"
 #include "platform/string_table.h"
@@ -224,7 +225,12 @@ void CAppShellUi::ShowPlaybackConsole(CDocument& document) {
 }
 
 void CAppShellUi::NotifyMidiConsole(CDocument& document, int code, CHint* /*hint*/) {
-  if (auto* score = dynamic_cast<CNotevander4Doc*>(&document))
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!score) return;
+  // The player's position reports move the console's position bar.
+  if (code == nv::midi_update::kPlayTime)
+    UpdateConsolePosition(score->GetMidi());
+  else
     ::NotifyMidiConsole(score->GetMidi(), code);
 }
 
