@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/geometry.h"
+#include "platform/scroll_codes.h"
 
 namespace nv {
 
@@ -16,18 +17,6 @@ inline constexpr int32_t kMaxScrollBarRange = 32760;
 // Logical units per scroll-bar step for a scroll range.
 int32_t ScrollUnitFor(int32_t range);
 
-// Scroll-bar codes.
-enum ScrollCode : int {
-  kScrollLineUp = 0,
-  kScrollLineDown = 1,
-  kScrollPageUp = 2,
-  kScrollPageDown = 3,
-  kScrollThumbPosition = 4,
-  kScrollThumbTrack = 5,
-  kScrollTop = 6,
-  kScrollBottom = 7,
-  kScrollEnd = 8,
-};
 
 // One axis of a scrolled view: all lengths are logical units (device
 // pixels of the zoomed document) unless named bar positions.

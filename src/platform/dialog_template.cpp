@@ -18,7 +18,7 @@ namespace {
 // Templates are small; anything larger is not one.
 constexpr size_t kMaxTemplateBytes = 256 * 1024;
 
-constexpr std::array<std::pair<std::string_view, DialogControlKind>, 15> kKinds = {{
+constexpr std::array<std::pair<std::string_view, DialogControlKind>, 17> kKinds = {{
     {"button", DialogControlKind::kButton},
     {"defbutton", DialogControlKind::kDefaultButton},
     {"ltext", DialogControlKind::kLeftText},
@@ -34,14 +34,17 @@ constexpr std::array<std::pair<std::string_view, DialogControlKind>, 15> kKinds 
     {"combobox", DialogControlKind::kComboBox},
     {"spin", DialogControlKind::kSpin},
     {"listview", DialogControlKind::kListView},
+    {"scrollbar", DialogControlKind::kScrollBar},
+    {"custom", DialogControlKind::kCustom},
 }};
 
-constexpr std::array<std::pair<std::string_view, unsigned>, 5> kFlags = {{
+constexpr std::array<std::pair<std::string_view, unsigned>, 6> kFlags = {{
     {"hidden", kControlHidden},
     {"disabled", kControlDisabled},
     {"group", kControlGroup},
     {"multiline", kControlMultiline},
     {"smooth", kControlSmooth},
+    {"vertical", kControlVertical},
 }};
 
 std::vector<std::string_view> SplitFields(std::string_view line, char separator) {

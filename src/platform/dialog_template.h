@@ -10,8 +10,11 @@
 // character width, an eighth of its height). Kinds: button, defbutton,
 // ltext, ctext, rtext, icon, checkbox, radio, groupbox, progress, edit,
 // listbox, combobox, spin (up/down arrows stepping the edit placed just
-// before it), listview (rows under clickable column headers). Flags, separated by commas: hidden, disabled, group
-// (starts a group of radio buttons), multiline, smooth. Texts take the
+// before it), listview (rows under clickable column headers), scrollbar
+// (horizontal unless flagged vertical), custom (an empty frame that holds a
+// place for a control the dialog makes itself). Flags, separated by commas:
+// hidden, disabled, group (starts a group of radio buttons), multiline,
+// smooth, vertical. Texts take the
 // string table's escapes (\n, \t, \\). Labels that the code never reaches
 // carry the id 65535.
 #include <cstdint>
@@ -39,6 +42,8 @@ enum class DialogControlKind {
   kComboBox,
   kSpin,
   kListView,
+  kScrollBar,
+  kCustom,
 };
 
 enum DialogControlFlags : unsigned {
@@ -47,6 +52,7 @@ enum DialogControlFlags : unsigned {
   kControlGroup = 0x4,
   kControlMultiline = 0x8,
   kControlSmooth = 0x10,
+  kControlVertical = 0x20,
 };
 
 inline constexpr int kStaticControlId = 65535;

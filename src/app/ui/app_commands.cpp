@@ -13,7 +13,9 @@
 #include "app/ui/score_view.h"
 #include "dialogs/ui/properties_dlg.h"
 #include "history/option_ids.h"
+#include "midi/performance/midi_keyboard_map.h"
 #include "midi/performance/midi_playback.h"
+#include "midi/ui/vdrum_kit_dialog.h"
 #include "model/score.h"
 #include "platform/program_paths.h"
 
@@ -34,6 +36,7 @@ constexpr TDisplayFormat kDisplayFormats[] = {
 constexpr uint32_t kManualOnThisComputer = 335;
 constexpr uint32_t kProgramPreferences = 35023;
 constexpr uint32_t kMidiThru = 22452;
+constexpr uint32_t kVirtualDrumKit = 22475;
 constexpr char kManualFile[] = "Using_Notevander_5.pdf";
 
 const TDisplayFormat* FindFormat(uint32_t command) {
@@ -93,6 +96,11 @@ bool RunAppCommand(CMainFrame& frame, uint32_t command) {
     if (app) app->ShowPrefDialog();
     return true;
   }
+  if (command == kVirtualDrumKit) {
+    CMidiVDrumKitDialog dialog(GetMidiKeyboardMap(), &frame);
+    dialog.DoModal();
+    return true;
+  }
   if (command == kMidiThru) {
     if (!app) return true;
     const bool echo = !app->GetSettingBool(nv::opt::kMidiEcho);
@@ -122,7 +130,8 @@ bool UpdateAppCommand(QAction& action, uint32_t command) {
     action.setChecked(app && app->GetSettingBool(nv::opt::kMidiEcho));
     return true;
   }
-  if (command == kManualOnThisComputer || command == kProgramPreferences) {
+  if (command == kManualOnThisComputer || command == kProgramPreferences ||
+      command == kVirtualDrumKit) {
     action.setEnabled(CNotevander4App::Get() != nullptr);
     return true;
   }

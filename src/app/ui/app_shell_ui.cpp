@@ -18,6 +18,8 @@
 #include "imaging/ui/image_dialogs.h"
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
+#include "midi/model/midi_hints.h"
+#include "midi/ui/playback_console.h"
 #include "platform/main_thread_relay.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
@@ -217,8 +219,28 @@ void CAppShellUi::ActivateDocument(CDocument& document) {
   if (m_frame) m_frame->ActivateWindowOf(document);
 }
 
+void CAppShellUi::ShowPlaybackConsole(CDocument& document) {
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!score || !score->GetMidi()) return;
+  ShowMidiConsole(score->GetMidi(), m_frame.get());
+}
+
+void CAppShellUi::NotifyMidiConsole(CDocument& document, int code, CHint* /*hint*/) {
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!score) return;
+  // The player's position reports move the console's position bar.
+  if (code == nv::midi_update::kPlayTime)
+    UpdateConsolePosition(score->GetMidi());
+  else
+    ::NotifyMidiConsole(score->GetMidi(), code);
+}
+
 void CAppShellUi::OnDocumentClosing(CDocument& document) {
   if (m_pActiveDocument == &document) m_pActiveDocument = nullptr;
+  if (auto* score = dynamic_cast<CNotevander4Doc*>(&document)) {
+    CMidiConsole* console = CMidiConsole::GetInstance();
+    if (console && score->GetMidi() && console->GetMidi() == score->GetMidi()) delete console;
+  }
   if (m_frame) m_frame->CloseWindowsOf(document);
 }
 

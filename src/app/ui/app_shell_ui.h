@@ -45,6 +45,10 @@ class CAppShellUi : public IAppShell {
   void SetRehearsalMarkLetters(bool letters) override;
   bool AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi, int32_t* yDpi) override;
   bool RunNewDocumentDialog(TNewScoreSetup& setup) override;
+  // The playback console shows the document's MIDI model and hears its
+  // updates; it closes with the document it shows.
+  void ShowPlaybackConsole(CDocument& document) override;
+  void NotifyMidiConsole(CDocument& document, int code, CHint* hint) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 

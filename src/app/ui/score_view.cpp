@@ -23,6 +23,7 @@
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
+#include "midi/ui/drum_set_dialog.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/message_box.h"
@@ -41,6 +42,7 @@ constexpr uint32_t kUndoListCommand = 34110;
 constexpr uint32_t kRedoListCommand = 34111;
 constexpr uint32_t kDocumentPreferences = 35024;
 constexpr uint32_t kPageSetup = 32818;
+constexpr uint32_t kDrumSetAssignment = 32789;
 // The undo step of a page setup change.
 constexpr int kPageSettingsStep = 44135;
 // Score parameter 0: the pages keep the recognised layout.
@@ -344,6 +346,11 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       return true;
     }
     case kPageSetup: EditPageSettings(); return true;
+    case kDrumSetAssignment:
+      if (CScore* score = GetScore(); score && m_document.GetOperationManager())
+        if (EditScoreDrumSet(*score, *m_document.GetOperationManager(), this))
+          m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+      return true;
     case kDocumentPreferences:
       // The dialog's command buttons (text styles) come back to this view.
       m_document.ShowPrefDialog([this](int32_t sent) { OnCommand(static_cast<uint32_t>(sent)); });
@@ -399,6 +406,7 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kRedoCommand:
     case kRedoListCommand: enabled = history.CanRedo(); return true;
     case kDocumentPreferences: enabled = true; return true;
+    case kDrumSetAssignment: enabled = GetScore() != nullptr; return true;
     case kPageSetup: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
     case kEditorPreviousPage:
     case kEditorNextPage: {

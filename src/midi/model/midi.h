@@ -200,6 +200,8 @@ class CMidi : public CMidiRangeSelectionObject {
   // --- Playback and recording
   // The player; null until the performance side provides one.
   IMidiPlayer* GetPlayer(bool forRecording);
+  // The player when one was made; never makes one.
+  IMidiPlayer* FindPlayer() const { return m_pPlayer.get(); }
   void ReleasePlayer();
   void Play();
   void PlayLinear();

@@ -10,6 +10,7 @@
 #include "midi/model/midi_linked_list.h"
 #include "midi/model/midi_range_selection.h"
 #include "model/score_types.h"
+#include "notation/lyric.h"
 
 class CMidi;
 class CMidiDurationEndEvent;
@@ -22,6 +23,15 @@ class CMidiTrack;
 class CMeasure;
 class CMidiTrackEvent;
 class COperationManager;
+
+// A syllable of a measure: its start in the measure and its length, in ticks.
+struct TMidiLyricRecord {
+  int32_t start = 0;
+  int32_t duration = 0;
+  TLyric lyric;
+};
+// The syllables of one point in time, one per verse, verse 0 first.
+using TMidiLyricPosition = std::vector<TMidiLyricRecord>;
 
 class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
  public:
@@ -96,6 +106,10 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   const std::vector<CMidiNoteGroup*>& GetNoteGroups() const { return m_groups; }
   void ListNoteGroup(CMidiNoteGroup* group);
   void UnlistNoteGroup(CMidiNoteGroup* group);
+
+  // The lyrics of the measure in time order: from the score twin's vertical
+  // events (every verse), else from its lyric events (one verse).
+  void GetLyricPositions(std::vector<TMidiLyricPosition>& positions) const;
 
   // --- Events
   const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "midi/model/midi_meta_events.h"
+#include "notation/lyric.h"
 
 class CMidiInstrument;
 
@@ -112,6 +113,9 @@ class CMidiLyricText : public CMidiMetaText {
   // The text without its last character ("_" for an empty text; a single
   // character stays).
   std::string GetSyllable() const;
+  // The syllable as the score shows it: verse 0 of the linked vertical
+  // event, else the syllable and separator of the text.
+  TLyric BuildLyric() const;
 
  protected:
   CMidiMetaText* NewOfClass() const override { return new CMidiLyricText(GetId()); }

@@ -25,6 +25,7 @@ class CMidiKeyboardMap {
   // The note of a key code; -1 when the key plays none.
   int NoteOf(int keyCode) const;
   void Assign(int keyCode, int note);
+  void Clear() { m_map.clear(); }
   const std::map<int, int>& GetMap() const { return m_map; }
 
   void Activate(bool recording);

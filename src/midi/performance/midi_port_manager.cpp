@@ -636,3 +636,9 @@ bool CMidiPortManager::AllocateChannels(IMidiPortDocument& midi) {
     drumsOk = drums.AllocatePriorityFirst();
   return melodicOk && drumsOk;
 }
+
+TMidiOutPort* CMidiPortManager::FindOutPort(int portIndex) {
+  for (TMidiOutPort& port : m_outPorts)
+    if (port.GetPortIndex() == portIndex) return &port;
+  return nullptr;
+}

@@ -86,6 +86,8 @@ class CMidiPortManager {
   static CMidiPortManager* GetInstance();
 
   const std::vector<TMidiOutPort>& GetOutPorts() const { return m_outPorts; }
+  // The table's port of that port index (0 the mapper); null when none.
+  TMidiOutPort* FindOutPort(int portIndex);
   const std::vector<TMidiInPort>& GetInPorts() const { return m_inPorts; }
   uint32_t GetOutputMask() const { return m_outputMask; }
   uint32_t GetInputMask() const { return m_inputMask; }

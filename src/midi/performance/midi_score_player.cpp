@@ -23,27 +23,21 @@
 
 namespace {
 
-// The port manager sees the model's instrument list through this.
-class CPlayerPortDocument : public IMidiPortDocument {
- public:
-  explicit CPlayerPortDocument(CMidi& midi) : m_midi(midi) {}
-  CMidiInstrumentList* GetPortInstrumentList() override { return m_midi.GetInstrumentList(); }
-  bool UpdateInstrumentList() override { return m_midi.UpdateInstrumentList(); }
-  bool HasScore() const override { return m_midi.GetScore() != nullptr; }
-  int GetNormalStaffIndex(const CMidiInstrument& instrument) const override {
-    const CStaff* staff = instrument.GetStaff();
-    return staff ? staff->GetNormalStaffIndex() : -1;
-  }
-
- private:
-  CMidi& m_midi;
-};
-
 CMidiPortManager* PortManager() {
   return CMidiPortManager::GetInstance();
 }
 
 }  // namespace
+
+CMidiInstrumentList* CMidiModelPortDocument::GetPortInstrumentList() {
+  return m_midi.GetInstrumentList();
+}
+bool CMidiModelPortDocument::UpdateInstrumentList() { return m_midi.UpdateInstrumentList(); }
+bool CMidiModelPortDocument::HasScore() const { return m_midi.GetScore() != nullptr; }
+int CMidiModelPortDocument::GetNormalStaffIndex(const CMidiInstrument& instrument) const {
+  const CStaff* staff = instrument.GetStaff();
+  return staff ? staff->GetNormalStaffIndex() : -1;
+}
 
 CMidiPlayer::CMidiPlayer(CMidi& midi) : m_pMidi(&midi) {
   Reset();
@@ -336,7 +330,7 @@ void CMidiPlayer::SendSetup() {
   if (!m_tempoOverride) ResetTempo();
   SendSetupWords();
   if (CMidiPortManager* ports = PortManager()) {
-    CPlayerPortDocument document(*m_pMidi);
+    CMidiModelPortDocument document(*m_pMidi);
     ports->RegisterMidi(document);
   }
 }
@@ -454,7 +448,7 @@ void CMidiPlayer::OnStopped() {
   m_recording = false;
   if (m_pMidi)
     if (CMidiPortManager* ports = PortManager()) {
-      CPlayerPortDocument document(*m_pMidi);
+      CMidiModelPortDocument document(*m_pMidi);
       ports->UnregisterMidi(document);
     }
   CPlayTimeHint hint(m_pMidi, m_partPositions, m_position, false, m_linear, true);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "midi/model/midi_player.h"
+#include "midi/performance/midi_port_manager.h"
 
 class CHint;
 class CMidi;
@@ -20,6 +21,19 @@ class CMidiPlayFeeder;
 class CMidiRecorder;
 class CMidiSystem;
 class CMidiTrackEvent;
+
+// The port manager sees a model's instrument list through this.
+class CMidiModelPortDocument : public IMidiPortDocument {
+ public:
+  explicit CMidiModelPortDocument(CMidi& midi) : m_midi(midi) {}
+  CMidiInstrumentList* GetPortInstrumentList() override;
+  bool UpdateInstrumentList() override;
+  bool HasScore() const override;
+  int GetNormalStaffIndex(const CMidiInstrument& instrument) const override;
+
+ private:
+  CMidi& m_midi;
+};
 
 class CMidiPlayer : public IMidiPlayer {
  public:

@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QFrame>
 #include <QTreeWidget>
 #include <QHeaderView>
 #include <charconv>
@@ -147,6 +149,11 @@ void CDialog::AddControl(const nv::TDialogControl& control, QButtonGroup*& radio
       widget = view;
       break;
     }
+    case DialogControlKind::kScrollBar:
+      widget = new QScrollBar(
+          control.flags & nv::kControlVertical ? Qt::Vertical : Qt::Horizontal, this);
+      break;
+    case DialogControlKind::kCustom: widget = new QFrame(this); break;
   }
   m_lastControl = widget;
   if (control.kind != DialogControlKind::kRadioButton && startsGroup) radioGroup = nullptr;

@@ -15,33 +15,12 @@
 #include "platform/profile_store.h"
 #include "support/test_document.h"
 #include "support/test_support.h"
+#include "support/timer_word_recorder.h"
 
 namespace nv::test {
 namespace {
 
-// A timer library that only records the words sent at once.
-struct TSentWord {
-  uint32_t word;
-  int32_t argument;
-  bool operator==(const TSentWord&) const = default;
-};
-std::vector<TSentWord> g_sent;
-
-class CWordRecorder : public ITimerLibraryModule {
- public:
-  TTimerProc FindEntry(const char* name) const override {
-    if (std::string(name) == "InitializeDll") return reinterpret_cast<TTimerProc>(&Init);
-    if (std::string(name) == "MidiMessage") return reinterpret_cast<TTimerProc>(&Message);
-    return nullptr;
-  }
-
- private:
-  static int Init(timerlib::TWindow) { return 1; }
-  static int Message(uint32_t word, int32_t argument) {
-    g_sent.push_back({word, argument});
-    return 1;
-  }
-};
+std::vector<TSentWord>& g_sent = SentWords();
 
 class CTestPortDocument : public IMidiPortDocument {
  public:
