@@ -275,6 +275,8 @@ double CClefScorer::ScoreCClef(TShortRect* box) const {
     return area.top + last;
   };
   TClefBody body;
+  // A box whose middle row is off the page has no body to measure.
+  if (middle < 0 || middle >= rows.Size()) return 0;
   if (rows[middle] == 0 && !lineRows[static_cast<size_t>(middle)]) return 0;
   body.top = extend(-1);
   body.bottom = extend(1) + 1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "recognition/freesymbols/note_test_page.h"
@@ -95,6 +96,26 @@ TEST(ClefScorer, CClefBoxTakesTheMeasuredBody) {
   EXPECT_EQ(box.bottom, 387);
   EXPECT_EQ(box.left, 500);
   EXPECT_EQ(box.right, 544);
+}
+
+// Boxes reaching off the page (the stave's extension included) are measured
+// on the page only.
+TEST(ClefScorer, CandidatesAtThePageEdgesScoreZero) {
+  Page page;
+  page.Box(1170, 298, 1200, 387);
+  page.Encode();
+  const CClefScorer scorer(page.engine->RunImage());
+  const std::array<std::array<int, 4>, 4> boxes = {{
+      {1170, 300, 1230, 383},  // past the right edge
+      {0, 0, 44, 83},          // its extension above the page cut off
+      {500, 760, 544, 843},    // past the bottom
+      {-20, 300, 24, 383},     // left of the page
+  }};
+  for (const auto& b : boxes) {
+    TShortRect box;
+    box.Set(b[0], b[1], b[2], b[3]);
+    EXPECT_EQ(scorer.ScoreCClef(&box), 0) << b[0] << "," << b[1];
+  }
 }
 
 TEST(ClefScorer, StaffSpacesInBox) {
