@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kPreview = 1088, kSlider = 1169, kSpin = 1168, kTempoEdit = 1152, kBaseNoteList = 1136;
+constexpr int kPreview = 1088, kSlider = 1169, kSpin = 1168, kTempoValueEdit = 1152, kBaseNoteList = 1136;
 constexpr int kPreviewSize = 12;
 constexpr int kPreviewLeft = 10;
 constexpr int kPreviewBaseline = 20;  // above the bottom
@@ -70,7 +70,7 @@ CTempoDlg::CTempoDlg(QWidget* parent) : CDialog(kTemplateId, parent) {}
 bool CTempoDlg::OnInitDialog() {
   using namespace nv::tempo;
   auto* list = GetDlgItemAs<QComboBox>(kBaseNoteList);
-  auto* edit = GetDlgItemAs<QLineEdit>(kTempoEdit);
+  auto* edit = GetDlgItemAs<QLineEdit>(kTempoValueEdit);
   if (!list || !edit || !GetDlgItem(1040)) return true;
   m_slider = ReplacePlaceholder(*this, kSlider, new QSlider(Qt::Horizontal, this));
   m_slider->setRange(kSliderMin, kSliderMax);
@@ -86,7 +86,7 @@ bool CTempoDlg::OnInitDialog() {
   m_form.emplace(TTempoMark{m_noteCode, m_dots, m_tempo});
   list->setCurrentIndex(m_form->GetBaseNoteEntry());
   m_slider->setValue(m_form->GetSliderPosition());
-  if (GetDlgItemInt(kTempoEdit) != m_tempo) ShowTempo(m_tempo);
+  if (GetDlgItemInt(kTempoValueEdit) != m_tempo) ShowTempo(m_tempo);
   RefreshPreview();
 
   connect(edit, &QLineEdit::textChanged, this, [this] { OnTempoEdited(); });
@@ -97,12 +97,12 @@ bool CTempoDlg::OnInitDialog() {
 
 void CTempoDlg::ShowTempo(int32_t tempo) {
   // Writing the edit runs the edit's rule, as typing does.
-  SetDlgItemInt(kTempoEdit, tempo);
+  SetDlgItemInt(kTempoValueEdit, tempo);
 }
 
 void CTempoDlg::OnTempoEdited() {
   if (!m_form) return;
-  if (m_form->OnTempoTyped(GetDlgItemInt(kTempoEdit))) {
+  if (m_form->OnTempoTyped(GetDlgItemInt(kTempoValueEdit))) {
     const QSignalBlocker quiet(m_slider);
     m_slider->setValue(m_form->GetSliderPosition());
   }
@@ -125,7 +125,7 @@ void CTempoDlg::RefreshPreview() {
 
 void CTempoDlg::OnOK() {
   if (!m_form) return;
-  const TTempoMark mark = m_form->Confirm(GetDlgItemInt(kTempoEdit));
+  const TTempoMark mark = m_form->Confirm(GetDlgItemInt(kTempoValueEdit));
   m_noteCode = mark.noteCode;
   m_dots = mark.dots;
   m_tempo = mark.tempo;
