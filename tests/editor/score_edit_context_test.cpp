@@ -418,6 +418,8 @@ TEST_F(EditContextTest, OverlayShowsTouchedItemGuideAndRubberBand) {
 }
 
 TEST_F(EditContextTest, BarWidthSnapshotScalesByTheLineAndStopsAtTheLastBar) {
+  // Without staff labels the lines keep the page's whole width.
+  doc.SetPrefInt(nv::opt::kPartNames, 3);
   // Line 1: 1001 + 59000; the page keeps 68580 for the bars.
   CPart* part = MakePart(1, {1001, 59000, kWholeLine, kWholeLine});
   CBarWidthSnapshot snapshot(nullptr, *part);
