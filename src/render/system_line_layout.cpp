@@ -124,11 +124,12 @@ void CSystemLineLayout::AddBar(CSystem* bar) {
     if (const CMeasure* measure = bar->GetMeasure(i); measure && measure->IsShown())
       m_shownStaves[static_cast<size_t>(i)] = true;
   m_height = 0;
-  m_barsWidth += bar->GetStoredWidth();
+  // Stored widths and indents come from files: sums saturate rather than wrap.
+  m_barsWidth = SaturateToInt32(int64_t{m_barsWidth} + bar->GetStoredWidth());
 }
 
 void CSystemLineLayout::SetLineWidth(int32_t availableWidth) {
-  m_contentWidth = availableWidth - m_leftIndent - m_rightIndent;
+  m_contentWidth = SaturateToInt32(int64_t{availableWidth} - m_leftIndent - m_rightIndent);
   if (m_barsWidth <= 0) return;
   const double factor = static_cast<double>(m_contentWidth) / m_barsWidth;
   for (const TBarEntry& entry : m_bars) entry.bar->ScaleWidth(factor);

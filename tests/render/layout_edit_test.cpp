@@ -322,6 +322,8 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       // An old file whose tie names one head at both ends, and that head
       // joins another tie: the first tie lets go of the head at both ends.
       "damaged-legacy-tie-on-one-head-twice.vaz",
+      // A line's left indent at the lowest 32-bit value.
+      "damaged-huge-line-indent.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
