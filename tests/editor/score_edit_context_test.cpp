@@ -127,6 +127,17 @@ class EditContextTest : public LayoutTest {
     }
     return *context_;
   }
+  // Two wide bars, the first holding a box that takes any tool at its left
+  // end; the context resolved on them and its line's staves laid out.
+  CAnyToolBox* AddToolBoxAndResolve() {
+    CPart* part = MakePart(1, {20000, 20000});
+    auto* box = new CAnyToolBox(score().GetIdCounter()->NewId(), CRect(0, 0, 4000, INT_MAX));
+    box->AttachToMeasure(part->GetSystemManager()->GetSystem(0)->GetMeasure(0));
+    CScoreEditContext& context = Context();
+    if (!context.EnsurePositionCurrent()) return nullptr;
+    const_cast<CSystemLineLayout*>(context.GetCurrentLine())->LayoutStaffLines(false);
+    return box;
+  }
   // Lines per page of the part, as laid out.
   static std::vector<int> LinesPerPage(const CPart& part) {
     std::vector<int> lines;
@@ -321,12 +332,9 @@ TEST_F(EditContextTest, ScrollToLineKeepsWhatIsVisibleAndCentresTheRest) {
 }
 
 TEST_F(EditContextTest, HoverTouchesTheItemUnderThePointer) {
-  CPart* part = MakePart(1, {20000, 20000});
-  auto* box = new CAnyToolBox(score().GetIdCounter()->NewId(), CRect(0, 0, 4000, INT_MAX));
-  box->AttachToMeasure(part->GetSystemManager()->GetSystem(0)->GetMeasure(0));
+  CAnyToolBox* box = AddToolBoxAndResolve();
+  ASSERT_NE(box, nullptr);
   CScoreEditContext& context = Context();
-  ASSERT_TRUE(context.EnsurePositionCurrent());
-  const_cast<CSystemLineLayout*>(context.GetCurrentLine())->LayoutStaffLines(false);
   const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
   ASSERT_FALSE(staff.IsRectEmpty());
   auto at = [](int32_t x, int32_t y) {
@@ -387,12 +395,9 @@ class CRecordingCanvas : public IOverlayCanvas {
 };
 
 TEST_F(EditContextTest, OverlayShowsTouchedItemGuideAndRubberBand) {
-  CPart* part = MakePart(1, {20000, 20000});
-  auto* box = new CAnyToolBox(score().GetIdCounter()->NewId(), CRect(0, 0, 4000, INT_MAX));
-  box->AttachToMeasure(part->GetSystemManager()->GetSystem(0)->GetMeasure(0));
+  CAnyToolBox* box = AddToolBoxAndResolve();
+  ASSERT_NE(box, nullptr);
   CScoreEditContext& context = Context();
-  ASSERT_TRUE(context.EnsurePositionCurrent());
-  const_cast<CSystemLineLayout*>(context.GetCurrentLine())->LayoutStaffLines(false);
   const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
   TScaledPoint point;
   point.SetFromDevice({staff.left + 2000, staff.top + 1}, 100.0);
