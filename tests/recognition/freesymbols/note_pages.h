@@ -28,7 +28,7 @@
 namespace nv::test {
 
 // Bar contents: (position, code, dots, heads as steps above the bottom line).
-struct TNoteSpec {
+struct TPatternNote {
   MeasurePos position;
   int32_t code;
   int32_t dots;
@@ -36,8 +36,8 @@ struct TNoteSpec {
 };
 
 // The patterns the bars take in turn; every bar is a full 4/4 bar.
-inline const std::vector<std::vector<TNoteSpec>>& NoteBarPatterns() {
-  static const std::vector<std::vector<TNoteSpec>> patterns = {
+inline const std::vector<std::vector<TPatternNote>>& NoteBarPatterns() {
+  static const std::vector<std::vector<TPatternNote>> patterns = {
       {{0, kQuarterCode, 0, {0}}, {kQuarter, kQuarterCode, 0, {4}}, {2 * kQuarter, kQuarterCode, 0, {7}},
        {3 * kQuarter, kQuarterCode, 0, {3}}},
       {{0, kHalfCode, 0, {2}}, {2 * kQuarter, kQuarterCode, 0, {-2}}, {3 * kQuarter, kQuarterCode, 0, {10}}},
@@ -63,16 +63,16 @@ inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, in
       measure.SetShown(true);
       if (bar == 0) AddClef(measure, 0, staff % 2 == 0 ? CClefChunk::kTreble : CClefChunk::kBass);
       const auto& pattern = patterns[static_cast<size_t>(firstPattern + bar + staff) % patterns.size()];
-      for (const TNoteSpec& spec : pattern) {
+      for (const TPatternNote& note : pattern) {
         CStemChunk* stem = nullptr;
-        for (int32_t steps : spec.heads) {
+        for (int32_t steps : note.heads) {
           if (!stem) {
-            stem = AddChord(op, measure, spec.position, 0, spec.code, {{steps}});
+            stem = AddChord(op, measure, note.position, 0, note.code, {{steps}});
           } else {
             InsertNoteHeadWithUndo(op, stem, Own(steps));
           }
         }
-        if (stem && spec.dots) stem->SetDots(spec.dots);
+        if (stem && note.dots) stem->SetDots(note.dots);
       }
     }
   }

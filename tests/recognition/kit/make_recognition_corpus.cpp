@@ -17,9 +17,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   QGuiApplication application(qtArgc, argv);
-  for (const nv::test::TCorpusScore& spec : nv::test::kRecognitionCorpus) {
-    const nv::test::Bytes bytes = nv::test::CorpusFileBytes(spec);
-    const std::string path = (std::filesystem::path(argv[1]) / (std::string(spec.name) + ".vaz")).string();
+  for (const nv::test::TCorpusScore& corpusScore : nv::test::kRecognitionCorpus) {
+    const nv::test::Bytes bytes = nv::test::CorpusFileBytes(corpusScore);
+    const std::string path = (std::filesystem::path(argv[1]) / (std::string(corpusScore.name) + ".vaz")).string();
     std::string error;
     if (!nv::WriteFileAtomically(path, bytes.data(), bytes.size(), &error)) {
       std::fprintf(stderr, "make_recognition_corpus: %s\n", error.c_str());

@@ -95,29 +95,29 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
   }
 }
 
-inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& spec) {
-  recogkit::CSeededRandom random(spec.seed);
-  const int staves = spec.grandStaff ? 2 : 1;
-  CPart* part = AddPart(score, staves, spec.bars);
+inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
+  recogkit::CSeededRandom random(corpusScore.seed);
+  const int staves = corpusScore.grandStaff ? 2 : 1;
+  CPart* part = AddPart(score, staves, corpusScore.bars);
   CSystemManager& m = *part->GetSystemManager();
-  if (spec.grandStaff) {
+  if (corpusScore.grandStaff) {
     constexpr uint32_t kBrace = CSystemLineLayout::kBraceGroup;
     CStaff& upper = *m.GetStaff(0);
     CStaff& lower = *m.GetStaff(1);
     upper.SetBracketing(upper.GetBracketing() | kBrace | kBrace * CSystemLineLayout::kGroupFirst);
     lower.SetBracketing(lower.GetBracketing() | kBrace | kBrace * CSystemLineLayout::kGroupLast);
   }
-  for (int bar = 0; bar < spec.bars; ++bar)
+  for (int bar = 0; bar < corpusScore.bars; ++bar)
     for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->SetShown(true);
   for (int staff = 0; staff < staves; ++staff) {
-    const int32_t clef = spec.grandStaff ? (staff == 0 ? CClefChunk::kTreble : CClefChunk::kBass) : spec.clef;
+    const int32_t clef = corpusScore.grandStaff ? (staff == 0 ? CClefChunk::kTreble : CClefChunk::kBass) : corpusScore.clef;
     AddClef(*m.GetSystem(0)->GetMeasure(staff), 0, clef);
   }
   m.GetSystem(0)->ChangeTimeSignature(op, 4, 4);
-  for (int bar = 0; bar < spec.bars; ++bar)
+  for (int bar = 0; bar < corpusScore.bars; ++bar)
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
-      FillCorpusMeasure(op, measure, random, spec.chordShare);
+      FillCorpusMeasure(op, measure, random, corpusScore.chordShare);
       measure.ComputeTiming(false);
     }
   SpaceBarsAsLaidOut(*part, op);
@@ -125,11 +125,11 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
 
 // The file of the score, as the corpus keeps it: built in a document of its
 // own, so that its ids do not depend on what was built before.
-inline Bytes CorpusFileBytes(const TCorpusScore& spec) {
+inline Bytes CorpusFileBytes(const TCorpusScore& corpusScore) {
   CTestDocument document;
   document.SetScore(std::make_unique<CScore>());
   COperationManager direct(&document, nullptr, &document.GetIdCounter());
-  BuildCorpusScore(*document.GetScore(), direct, spec);
+  BuildCorpusScore(*document.GetScore(), direct, corpusScore);
   return SaveBytes(*document.GetScore());
 }
 

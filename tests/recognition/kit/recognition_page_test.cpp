@@ -50,18 +50,18 @@ class RecognitionPage : public test::ScoreTest {
   RecognitionPage() { test::QtApp<QGuiApplication>(); }
   ~RecognitionPage() override { nv::SetPartLayouter(nullptr); }
 
-  void Build(const test::TCorpusScore& spec) {
+  void Build(const test::TCorpusScore& corpusScore) {
     COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
-    test::BuildCorpusScore(score(), direct, spec);
+    test::BuildCorpusScore(score(), direct, corpusScore);
   }
 };
 
 TEST_F(RecognitionPage, CorpusFilesAreWhatTheGeneratorMakes) {
-  for (const test::TCorpusScore& spec : test::kRecognitionCorpus) {
-    SCOPED_TRACE(spec.name);
-    const fs::path file = fs::path(NV_TEST_DATA_DIR) / "recognition" / (std::string(spec.name) + ".vaz");
+  for (const test::TCorpusScore& corpusScore : test::kRecognitionCorpus) {
+    SCOPED_TRACE(corpusScore.name);
+    const fs::path file = fs::path(NV_TEST_DATA_DIR) / "recognition" / (std::string(corpusScore.name) + ".vaz");
     const std::string saved = test::ReadFileText(file);
-    EXPECT_EQ(test::FirstDifference(test::CorpusFileBytes(spec), test::Bytes(saved.begin(), saved.end())), "")
+    EXPECT_EQ(test::FirstDifference(test::CorpusFileBytes(corpusScore), test::Bytes(saved.begin(), saved.end())), "")
         << file << " is stale: remake it with make_recognition_corpus tests/data/recognition";
   }
 }
