@@ -5,6 +5,7 @@
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
+#include "editor/stem_voice_commands.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -86,8 +87,10 @@ bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TSc
       if (anchor) InsertOssiaAt(*anchor, command == kOssiaAbove);
       return true;
     default:
-      // The system, staff, part, stem, beam and voice commands are
-      // dispatched here once their command functions are built.
+      // The selection commands act on the current part; the system, staff
+      // and part commands join them once the view routes them here.
+      if (IsStemCommand(static_cast<int32_t>(command)))
+        return m_pPart && RunStemCommand(m_manager, *m_pPart, static_cast<int32_t>(command));
       return false;
   }
 }

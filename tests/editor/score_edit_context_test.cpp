@@ -857,6 +857,19 @@ TEST_F(EditCommandTest, AddEmptyPagesAppendsLinesOfEqualBars) {
     EXPECT_EQ(part->GetSystemManager()->GetSystem(bar)->GetStoredWidth(), width) << bar;
 }
 
+TEST_F(EditCommandTest, SelectionCommandsActOnTheCurrentPart) {
+  MakePart(1, {20000});
+  CPart* second = MakePart(1, {20000});
+  CScoreEditContext& context = Context();
+  context.GoTo(CScoreEditContext::kGoToPart, 1);
+  ASSERT_EQ(context.GetCurrentPart(), second);
+  const int steps = UndoSteps();
+  // Flip stems with nothing selected: taken, and no step is left.
+  EXPECT_TRUE(context.OnCommand(32837));
+  EXPECT_EQ(UndoSteps(), steps);
+  EXPECT_FALSE(context.OnCommand(32777)) << "not a command of the editor";
+}
+
 TEST_F(EditCommandTest, GoToDialogOffersEveryChoiceAndPresetsTheStatusBarOne) {
   MakePart(1, std::vector<int32_t>(14, kWholeLine));
   MakePart(1, {kWholeLine});
