@@ -140,7 +140,9 @@ int32_t CMeasure::PositionFromX(int32_t offset) const {
 
 int32_t CMeasure::GetContentWidth() const {
   if (!m_pBar) return 0;
-  return m_pBar->GetCurrentWidth() - m_pBar->GetContentOffset() - m_pBar->GetRightMargin();
+  // Widths come from files: a crafted bar must not wrap the difference.
+  return SaturateToInt32(int64_t{m_pBar->GetCurrentWidth()} - m_pBar->GetContentOffset() -
+                         m_pBar->GetRightMargin());
 }
 
 CBarlineChunk* CMeasure::GetBarline(bool start) const {

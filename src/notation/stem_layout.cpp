@@ -97,7 +97,9 @@ int32_t CStemChunk::HeadWidth(int32_t unit) const {
 }
 
 int32_t CStemChunk::StemXAt(int32_t eventX, int32_t headWidth) const {
-  return eventX + (HasHeadsLeftOfStem() ? headWidth : 0) + headWidth * GetHorizontalOffset() / 4;
+  // Positions of crafted bars may stand at the end of the 32-bit range.
+  return SaturateToInt32(int64_t{eventX} + (HasHeadsLeftOfStem() ? headWidth : 0) +
+                         int64_t{headWidth} * GetHorizontalOffset() / 4);
 }
 
 int32_t CStemChunk::GetStemX(int32_t headWidth) const {

@@ -49,7 +49,10 @@ LOGFONTA StyledFont(const tagETextStyle* style, double factor, double scale,
     logFont.SetFaceName(kSerifFace);
   }
   const auto height = static_cast<int64_t>(std::abs(logFont.lfHeight) * kUnitsPerPoint * factor);
-  logFont.lfHeight = -std::max(1, static_cast<int32_t>(static_cast<double>(height) * scale * 0.01));
+  // A crafted style's height stays within what a font can be made at.
+  constexpr double kLargestHeight = 1 << 20;
+  logFont.lfHeight =
+      -static_cast<int32_t>(std::clamp(static_cast<double>(height) * scale * 0.01, 1.0, kLargestHeight));
   logFont.lfWidth = 0;
   return logFont;
 }

@@ -324,6 +324,12 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-legacy-tie-on-one-head-twice.vaz",
       // A line's left indent at the lowest 32-bit value.
       "damaged-huge-line-indent.vaz",
+      // A bar width near the lowest 32-bit value, less its margins.
+      "damaged-huge-bar-width.vaz",
+      // A text style whose height, scaled, is beyond any font.
+      "damaged-huge-text-height.vaz",
+      // An event at the end of the 32-bit range, its stem a head further.
+      "damaged-stem-at-range-end.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
