@@ -51,7 +51,8 @@ void CBeamChunk::ComputeLevels(const CStemChunk* previous, const CStemChunk* nex
   const auto barsOf = [](const CStemChunk* stem) {
     return stem ? BeamBarsOf(stem->GetDurationCode()) : 0;
   };
-  m_levels = ComputeBeamLevels(inputs, barsOf(previous), barsOf(next), GetEndX() - GetStartX());
+  m_levels = ComputeBeamLevels(inputs, barsOf(previous), barsOf(next),
+                               SaturateToInt32(int64_t{GetEndX()} - GetStartX()));
 }
 
 void CBeamChunk::SetStemEnds() {
@@ -64,7 +65,9 @@ void CBeamChunk::SetStemEnds() {
   const int32_t firstX = GetBeforeWidth() == 0 ? first->GetStemX(-1) : 0;
   for (CStemChunk* stem : m_stems) {
     const double x = static_cast<double>(stem->GetStemX(-1)) + GetBeforeWidth() - firstX;
-    stem->SetBeamEnd(static_cast<int32_t>(start + rise * x / total));
+    // Pitches and widths of crafted files may carry the end past the range.
+    stem->SetBeamEnd(static_cast<int32_t>(
+        std::clamp(start + rise * x / total, double{INT32_MIN}, double{INT32_MAX})));
   }
 }
 

@@ -55,7 +55,7 @@ bool CScorePageLayout::AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line)
     return false;
   // A line taller than an empty page is squeezed as far as it goes and
   // placed anyway, so that every bar lands on some page.
-  if (line->GetHeight() > room) line->Compress(line->GetHeight() - room);
+  if (line->GetHeight() > room) line->Compress(SaturateToInt32(int64_t{line->GetHeight()} - room));
   line->SetPage(this);
   m_usedHeight = static_cast<int32_t>(
       std::clamp<int64_t>(int64_t{m_usedHeight} + line->GetHeight(), INT32_MIN, INT32_MAX));

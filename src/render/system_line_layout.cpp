@@ -642,12 +642,13 @@ int32_t CSystemLineLayout::GetLineTop() const {
 }
 
 int32_t CSystemLineLayout::GetStaffLineTop(const CStaffLineLayout* staffLine) const {
-  int32_t top = GetLineTop() + m_spaceAbove + m_lineMargin;
+  // Summed wide: the spaces come from the file.
+  int64_t top = int64_t{GetLineTop()} + m_spaceAbove + m_lineMargin;
   for (const auto& each : m_staffLines) {
-    if (each.get() == staffLine) return top + each->GetSpaceAbove();
-    top += each->GetSpaceAbove() + each->GetStaffHeight() + each->GetSpaceBelow();
+    if (each.get() == staffLine) return SaturateToInt32(top + each->GetSpaceAbove());
+    top += int64_t{each->GetSpaceAbove()} + each->GetStaffHeight() + each->GetSpaceBelow();
   }
-  return top;
+  return SaturateToInt32(top);
 }
 
 // ---------------------------------------------------------------- edits

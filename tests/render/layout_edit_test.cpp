@@ -330,6 +330,12 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-huge-text-height.vaz",
       // An event at the end of the 32-bit range, its stem a head further.
       "damaged-stem-at-range-end.vaz",
+      // A line taller than the page by more than the 32-bit range holds.
+      "damaged-line-taller-than-range.vaz",
+      // A beam whose ends lie further apart than the 32-bit range holds.
+      "damaged-beam-across-range.vaz",
+      // A beam whose slope carries a stem's end past the 32-bit range.
+      "damaged-beam-end-past-range.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);

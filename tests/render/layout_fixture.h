@@ -79,11 +79,12 @@ class CRecordingLayoutPainter : public ILayoutPainter {
   ISymbolPainter& Symbols() override { return symbols; }
   void RegisterPage(const TPageSheet&) override { y = 0; }
   int32_t GetY() const override { return y; }
-  void AdvanceY(int32_t dy) override { y += dy; }
+  void AdvanceY(int32_t dy) override { y = SaturateToInt32(int64_t{y} + dy); }
   void RegisterStaffRow(const TStaffRow& row) override {
-    y += row.spaceAbove;
+    // Damaged files carry spaces that add up past the 32-bit range.
+    y = SaturateToInt32(int64_t{y} + row.spaceAbove);
     rows[row.staffLine] = {y, row.staffSpace};
-    y += (row.staffLineCount - 1) * row.staffSpace + row.spaceBelow;
+    y = SaturateToInt32(int64_t{y} + int64_t{row.staffLineCount - 1} * row.staffSpace + row.spaceBelow);
   }
   bool GetStaffRow(const IStaffLine* staffLine, int32_t& rowY, int32_t& space) const override {
     auto found = rows.find(staffLine);

@@ -119,7 +119,7 @@ bool CMidiFermata::GetSound(CMidiMeasure*& measure, int32_t& start, int32_t& len
   int32_t offset = measure->ScoreTimeToTicks(chunk->GetVeTime());
   length = measure->ScoreTimeToTicks(chunk->GetLength(false));
   ClampToBar(measure->GetLength(), offset, length);
-  start = measure->GetStart() + offset;
+  start = SaturateToInt32(int64_t{measure->GetStart()} + offset);
   return true;
 }
 

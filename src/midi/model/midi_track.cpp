@@ -322,7 +322,8 @@ bool CMidiTrack::MoveEvent(CMidiTrackEvent* event, int32_t tick, bool atBarEnd,
   CMidiMeasure* measure = event->GetMeasure();
   if (measure && measure->GetTrack() == this) {
     const int32_t start = measure->GetStart();
-    const int32_t end = start + measure->GetLength();
+    // Summed wide: a crafted bar may end past the 32-bit range.
+    const int64_t end = int64_t{start} + measure->GetLength();
     if (start <= tick && (tick < end || (atBarEnd && tick == end))) {
       const int32_t time = tick - start;
       if (event->GetTime() != time || event->GetNotatedTime() != time) {

@@ -497,7 +497,7 @@ bool FillMidiTrackFromStaff(CStaff& staff, CMidiTrack& track) {
   }
   for (auto& [measure, midiMeasure] : pairs) FillMidiMeasureFromScore(*measure, *midiMeasure);
   if (CMidiSystem* last = midiPart->GetLastSystem())
-    track.SetEndOfTrack(last->GetStart() + last->GetLength());
+    track.SetEndOfTrack(SaturateToInt32(int64_t{last->GetStart()} + last->GetLength()));
   return true;
 }
 
