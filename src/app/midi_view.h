@@ -158,26 +158,11 @@ int32_t SnapToGrid(int32_t tick, int32_t reference, int32_t grid);
 // The clipboard of the application; null without one.
 CMidiClipboard* GetApplicationMidiClipboard();
 
-// The edits of a view that shows one part, each one undo step: paste at a
-// tick, cut or delete of the part's marked events, scaling of its marked
-// notes. False, changing nothing, without a part, a document or (for the
-// clipboard) a clipboard, and when the clipboard refuses.
-class CMidiPerPartView {
+// What the clipboard edits of a part or track view ask of it: the clipboard
+// and the answers of the paste and velocity/duration dialogs.
+class CMidiEditHooks {
  public:
-  virtual ~CMidiPerPartView() = default;
-  virtual CMidiPart* GetPart() const = 0;
-  virtual void SetPart(CMidiPart* part) = 0;
-
-  // Copied track i goes to the track that had the first copied track's
-  // index, plus i.
-  bool PasteAt(int32_t tick);
-  // The paste dialog preset with the part's track at `trackIndex`; true when
-  // cancelled.
-  bool PasteSpecialCommand(int32_t tick, int32_t trackIndex);
-  bool CutMarked();
-  bool DeleteMarked();
-  bool ScaleVelocityDuration(double velocityFactor, double durationFactor);
-  bool VelocityDurationCommand();
+  virtual ~CMidiEditHooks() = default;
 
  protected:
   virtual CMidiClipboard* GetClipboard() const { return GetApplicationMidiClipboard(); }
@@ -195,9 +180,29 @@ class CMidiPerPartView {
   }
 };
 
-class CMidiPerTrackView {
+// The edits of a view that shows one part, each one undo step: paste at a
+// tick, cut or delete of the part's marked events, scaling of its marked
+// notes. False, changing nothing, without a part, a document or (for the
+// clipboard) a clipboard, and when the clipboard refuses.
+class CMidiPerPartView : public CMidiEditHooks {
  public:
-  virtual ~CMidiPerTrackView() = default;
+  virtual CMidiPart* GetPart() const = 0;
+  virtual void SetPart(CMidiPart* part) = 0;
+
+  // Copied track i goes to the track that had the first copied track's
+  // index, plus i.
+  bool PasteAt(int32_t tick);
+  // The paste dialog preset with the part's track at `trackIndex`; true when
+  // cancelled.
+  bool PasteSpecialCommand(int32_t tick, int32_t trackIndex);
+  bool CutMarked();
+  bool DeleteMarked();
+  bool ScaleVelocityDuration(double velocityFactor, double durationFactor);
+  bool VelocityDurationCommand();
+};
+
+class CMidiPerTrackView : public CMidiEditHooks {
+ public:
   virtual CMidiTrack* GetTrack() const = 0;
   virtual void SetTrack(CMidiTrack* track) = 0;
   // The voice a recording into the track takes (0 unless the view chooses).
@@ -218,21 +223,6 @@ class CMidiPerTrackView {
   bool ScaleVelocityDuration(double velocityFactor, double durationFactor);
   // Asks for the percentages and scales unless both are 100.
   bool VelocityDurationCommand();
-
- protected:
-  virtual CMidiClipboard* GetClipboard() const { return GetApplicationMidiClipboard(); }
-  // The paste dialog: false when cancelled.
-  virtual bool AskPaste(CMidiPart& part, TMidiPasteChoice& choice) {
-    (void)part;
-    (void)choice;
-    return false;
-  }
-  // The velocity/duration dialog: false when cancelled.
-  virtual bool AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) {
-    (void)velocityPercent;
-    (void)durationPercent;
-    return false;
-  }
 };
 
 // Scaling of marked notes: each note through the head of its tie chain,
