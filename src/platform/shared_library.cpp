@@ -3,10 +3,6 @@
 #include <dlfcn.h>
 
 namespace nv {
-namespace {
-constexpr const char* kScannerLibrary = "libsane.so.1";
-}  // namespace
-
 bool IsSharedLibraryAvailable(const std::string& name) {
   // Bare names only: the loader's own search path, never a path that could
   // come from elsewhere.
@@ -15,10 +11,6 @@ bool IsSharedLibraryAvailable(const std::string& name) {
   if (!handle) return false;
   ::dlclose(handle);
   return true;
-}
-
-bool IsScannerLibraryInstalled() {
-  return IsSharedLibraryAvailable(kScannerLibrary);
 }
 
 }  // namespace nv
