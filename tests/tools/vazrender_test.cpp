@@ -68,7 +68,9 @@ TEST_F(VazrenderTest, RefusesWrongArgumentsAndMissingPages) {
       {file + " --page x" + out, 2, "usage:"},
       {file + " --page 7" + out, 1, "page 7 is not among the 1 pages of part 1"},
       {file + " --part 3" + out, 1, "part 3 has no pages"},
-      {"'" + (dir_ / "missing.vaz").string() + "'" + out, 1, ""},
+      {"'" + (dir_ / "missing.vaz").string() + "'" + out, 1, "missing.vaz"},
+      // Not a score, and no message of the document's own: the tool says so.
+      {"'" + std::string(NV_SOURCE_DIR) + "/README.md'" + out, 1, "README.md cannot be opened"},
       // Recognition pages: only as TIFF, and at a resolution.
       {file + " --dpi 300" + out, 2, "OUT must end in .tif"},
       {file + " --truth t.txt" + out, 2, "OUT must end in .tif"},

@@ -307,7 +307,9 @@ int main(int argc, char** argv) {
   if (std::string reason; !ParseArguments(argc, argv, options, reason)) return Usage(reason);
   // The document's messages (a file that does not open) go to stderr under
   // this tool's name; questions take their default answer.
+  static bool told = false;
   SetMessageBoxHandler([](const std::string& text, unsigned type) {
+    told = true;
     std::fprintf(stderr, "vazrender: %s\n", text.c_str());
     return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
   });
@@ -317,7 +319,11 @@ int main(int argc, char** argv) {
   QGuiApplication application(qtArgc, argv);
 
   CNotevander4Doc document;
-  if (!document.OnOpenDocument(options.file)) return kExitFailure;
+  if (!document.OnOpenDocument(options.file)) {
+    // Not every refusal comes with a message of the document's own.
+    if (!told) std::fprintf(stderr, "vazrender: %s cannot be opened\n", options.file.c_str());
+    return kExitFailure;
+  }
   CScore& score = *document.GetScore();
   render::TPageRenderRequest request;
   request.part = options.part - 1;
