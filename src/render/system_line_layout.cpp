@@ -414,14 +414,15 @@ void CSystemLineLayout::BuildStaffMap() {
   const int count = manager->GetStaffCount();
   std::vector<int32_t> records(static_cast<size_t>(count));
   std::vector<int> shown;  // staff indexes with a staff line, top to bottom
-  std::vector<int32_t> ys(static_cast<size_t>(count), 0);
+  // Summed wide: a file's staff spaces may add up past the 32-bit range.
+  std::vector<int64_t> ys(static_cast<size_t>(count), 0);
   for (int i = 0; i < count; ++i) {
     records[static_cast<size_t>(i)] = m_pools.placements.Acquire();
     TStaffPlacement* record = m_pools.placements.Get(records[static_cast<size_t>(i)]);
     record->staff = manager->GetStaff(i);
     record->line = this;
   }
-  int32_t y = 0;
+  int64_t y = 0;
   for (size_t k = 0; k < m_staffLines.size(); ++k) {
     const CStaffLineLayout& staffLine = *m_staffLines[k];
     const int index = staffLine.GetStaff()->GetIndex();
@@ -432,17 +433,17 @@ void CSystemLineLayout::BuildStaffMap() {
           const_cast<CStaffLineLayout*>(&staffLine);
       shown.push_back(index);
     }
-    y += staffLine.GetStaffHeight() + staffLine.GetSpaceBelow();
+    y += int64_t{staffLine.GetStaffHeight()} + staffLine.GetSpaceBelow();
   }
-  const int32_t total = y;
+  const int64_t total = y;
   const CStaffLineLayout& first = *m_staffLines.front();
   // Hidden staves stand between their shown neighbours, in equal steps.
   for (int i = 0; i < count; ++i) {
     if (std::find(shown.begin(), shown.end(), i) != shown.end()) continue;
     int previousIndex = -1;
-    int32_t previousY = -first.GetSpaceAbove() - first.GetStaffHeight() / 2;
+    int64_t previousY = -int64_t{first.GetSpaceAbove()} - first.GetStaffHeight() / 2;
     int nextIndex = count;
-    int32_t nextY = total;
+    int64_t nextY = total;
     for (int s : shown) {
       if (s < i) {
         previousIndex = s;
@@ -457,7 +458,7 @@ void CSystemLineLayout::BuildStaffMap() {
   }
   for (int i = 0; i < count; ++i) {
     TStaffPlacement* record = m_pools.placements.Get(records[static_cast<size_t>(i)]);
-    record->y = ys[static_cast<size_t>(i)];
+    record->y = SaturateToInt32(ys[static_cast<size_t>(i)]);
     if (record->staff && !record->staff->IsNormal())
       record->Release();
     else

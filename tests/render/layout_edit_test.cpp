@@ -336,6 +336,8 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-beam-across-range.vaz",
       // A beam whose slope carries a stem's end past the 32-bit range.
       "damaged-beam-end-past-range.vaz",
+      // Hidden staves whose spaces add up past the 32-bit range.
+      "damaged-staff-spaces-past-range.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
