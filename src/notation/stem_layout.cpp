@@ -245,6 +245,9 @@ void CStemChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   const int32_t code = GetDurationCode();
   const int32_t height = code < 3 ? 0 : GetStemHeight();
   const bool beamCovers = m_pBeam && m_pBeam->GetStems().size() > 1;
+  // The ledger lines go under the heads, in the stem's colour, on whichever
+  // staff each head stands.
+  DrawLedgerLines(painter);
   painter.DrawStem(stemX, beamCovers ? 4 : code, m_bottomPitch, m_topPitch, height, IsGrace(),
                    m_articulations[TStemArticulations::kTremolo]);
   if (m_articulations.AnyAbove() || m_articulations.AnyBelow() || GetFermata() != 0) {

@@ -221,8 +221,8 @@ TEST(StemLayout, ExtentFlagsAndDots) {
   EXPECT_TRUE(whole.IsWithinOwnStaff());
 }
 
-// The painter is asked for the stem, the articulations, the heads with
-// their accidentals, then the dots; ledger lines per column.
+// The painter is asked for the ledger lines of each head column, the stem,
+// the articulations, the heads with their accidentals, then the dots.
 TEST(StemLayout, DrawsThroughThePainter) {
   // The pool outlives the chunks that hold its items.
   TDisplayItemPool pool;
@@ -246,7 +246,9 @@ TEST(StemLayout, DrawsThroughThePainter) {
   ve.Draw(painter, event, 0, nullptr);
   using Calls = std::vector<std::string>;
   EXPECT_EQ(painter.calls,
-            (Calls{"push 0 0 0", "stem 1112 flag 5 0x87ffe..0x87fff height 1792 tremolo 0",
+            (Calls{"push 0 0 0", "ledger 1000 112 part 0 0x7ffe..0x7ffe kind 0",
+                   "ledger 1112 112 part 0 0x7fff..0x7fff kind 0",
+                   "stem 1112 flag 5 0x87ffe..0x87fff height 1792 tremolo 0",
                    "articulations 1056 0x88009 0x87ffb record fermata 0", "push 0 0 0",
                    "head 1112 code 5 0x87ffe left style 0", "accidental 1000 0x87ffe 0x80", "pop 1",
                    "push 0 0 0", "head 1112 code 5 0x87fff right style 0", "pop 1",

@@ -48,9 +48,9 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     int staves, notes;
     double staffRecall, barlineRecall, barlinePrecision, noteRecall;
   } pages[] = {
-      {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 0.98},
+      {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0},
       // Turned, a quarter of the barlines are missed today.
-      {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.88},
+      {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
