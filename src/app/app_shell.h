@@ -90,6 +90,9 @@ class IAppShell {
   virtual CDocument* GetActiveDocument() const { return nullptr; }
   // The New document dialog; false when it was not confirmed.
   virtual bool RunNewDocumentDialog(TNewScoreSetup& /*setup*/) { return false; }
+  // The Recognition Options dialog before a run of given pages; false when
+  // it was not confirmed. Without windows the stored options stand.
+  virtual bool RunRecognitionOptionsDialog() { return true; }
   // The image-resolution question of a recognition run, on the main
   // thread: new values in dpi, or false (the page keeps its own).
   virtual bool AskPageResolution(const std::string& /*fileName*/, int32_t /*page*/, int32_t* /*xDpi*/,

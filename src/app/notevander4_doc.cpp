@@ -277,6 +277,11 @@ bool CNotevander4Doc::RunRecognition() {
     ClearAppFlags(kRecognitionRequestFlags);
     return false;
   }
+  // The pages are given; the options are the user's to settle first.
+  if (!CNotevander4App::CurrentShell().RunRecognitionOptionsDialog()) {
+    ClearAppFlags(kRecognitionRequestFlags);
+    return false;
+  }
   std::unique_ptr<CRecogList> job = MakeRecogList(scanJob);
   LoadRecognitionImages(*job);
   const int rows = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));

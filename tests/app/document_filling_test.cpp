@@ -3,6 +3,8 @@
 // of files that do not open, closing, and the notifications of MIDI views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 
 #include "notation/edit_mode_bits.h"
@@ -349,6 +351,25 @@ TEST_F(DocumentFillingTest, ASavedScanIsRecognisedIntoTheNewDocument) {
     EXPECT_EQ(figures.minimum, 1);
     EXPECT_EQ(app_.GetFlags() & App::RecognizeOnNextNew, 0u);
   }
+}
+
+// The options are asked for before the run: Cancel recognises nothing and
+// leaves no request behind.
+TEST_F(DocumentFillingTest, CancelledRecognitionOptionsRecogniseNothing) {
+  nv::TImagePtr page = nv::test::DrawKnownBarsPage();
+  TImage* pages[1] = {page.get()};
+  const std::string scan = PathOf("scan.tif");
+  ASSERT_EQ(nv::SaveImages(scan, pages, 1, nv::kSaveTiffG4), 0);
+  app_.SetScanImagePath(scan);
+  app_.SetFlags(App::RecognizeOnNextNew);
+  shell_.confirmRecognitionOptions = false;
+  shell_.events.clear();
+  CNotevander4Doc document;
+  EXPECT_FALSE(document.OnNewDocument());
+  EXPECT_EQ(document.GetScore(), nullptr);
+  EXPECT_EQ(std::count(shell_.events.begin(), shell_.events.end(), "recognition options"), 1);
+  EXPECT_EQ(app_.GetFlags() & App::RecognizeOnNextNew, 0u);
+  EXPECT_TRUE(app_.TakeScanImagePath().empty());
 }
 
 }  // namespace

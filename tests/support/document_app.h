@@ -42,6 +42,10 @@ class CDocumentShellSpy : public IAppShell {
     events.push_back("new document dialog");
     return newDocumentDialog ? newDocumentDialog(setup) : confirmNewDocument;
   }
+  bool RunRecognitionOptionsDialog() override {
+    events.push_back("recognition options");
+    return confirmRecognitionOptions;
+  }
   void SetEditModeFlags(uint32_t mask, uint32_t bits) override {
     modeCalls.push_back({mask, bits});
   }
@@ -70,6 +74,7 @@ class CDocumentShellSpy : public IAppShell {
   int saveFilter = 1;
   std::vector<TSaveFileDialogRequest> saveDialogs;
   bool confirmNewDocument = false;
+  bool confirmRecognitionOptions = true;
   // When set, the New document dialog instead of confirmNewDocument.
   std::function<bool(TNewScoreSetup&)> newDocumentDialog;
   IDocumentView* midiView = nullptr;

@@ -20,9 +20,11 @@
 #include "imaging/ui/image_frame.h"
 #include "midi/model/midi_hints.h"
 #include "midi/ui/playback_console.h"
+#include "history/program_options.h"
 #include "platform/main_thread_relay.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
+#include "recognition/control/ui/recog_opt.h"
 
 namespace {
 
@@ -316,4 +318,11 @@ bool CAppShellUi::AskPageResolution(const std::string& fileName, int32_t page, i
 bool CAppShellUi::RunNewDocumentDialog(TNewScoreSetup& setup) {
   CNotevander4App* app = CNotevander4App::Get();
   return app && RunNewScoreDialog(setup, *app, AfxGetMainWnd());
+}
+
+bool CAppShellUi::RunRecognitionOptionsDialog() {
+  IPropertiesOwner* settings = GetProgramOptions();
+  if (!settings) return true;
+  CRecogOpt dialog(*settings, AfxGetMainWnd());
+  return dialog.DoModal() == IDOK;
 }
