@@ -1,5 +1,7 @@
 #include "recognition/control/recog_job.h"
 
+#include <utility>
+
 CRecogItem::CRecogItem(std::string fileName, int32_t pageNumber, std::unique_ptr<CRecogList> group)
     : m_fileName(std::move(fileName)), m_pageNumber(pageNumber), m_group(std::move(group)) {}
 
@@ -20,6 +22,11 @@ CRecogItem* CRecogList::Add(std::unique_ptr<CRecogItem> item) {
 
 CRecogItem* CRecogList::GetAt(int index) const {
   return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
+}
+
+std::vector<std::unique_ptr<CRecogItem>> CRecogList::TakeAll() {
+  m_next = 0;
+  return std::exchange(m_items, {});
 }
 
 bool CRecogList::Rewind() {

@@ -57,6 +57,8 @@ class CRecogList {
   // The item at the cursor, which moves on; null at the end.
   CRecogItem* GetNext();
   void RemoveAll();
+  // The items, which leave the list (its cursor rewinds).
+  std::vector<std::unique_ptr<CRecogItem>> TakeAll();
 
   double largestWidth = 0;
   double largestHeight = 0;
