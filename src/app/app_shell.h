@@ -15,6 +15,7 @@ class CHint;
 class CMidiPart;
 class CMidiTrack;
 class CMultiExtDocTemplate;
+class CRecogList;
 class IDocumentView;
 struct TNewScoreSetup;
 
@@ -93,6 +94,10 @@ class IAppShell {
   // The Recognition Options dialog before a run of given pages; false when
   // it was not confirmed. Without windows the stored options stand.
   virtual bool RunRecognitionOptionsDialog() { return true; }
+  // Begin Recognition, its list starting with `startPath`'s pages when one
+  // is given: 1 with the job filled, 0 when cancelled, -1 without the
+  // dialog (the start path's pages are then the job).
+  virtual int RunBeginRecognitionDialog(CRecogList& /*job*/, const std::string& /*startPath*/) { return -1; }
   // The image-resolution question of a recognition run, on the main
   // thread: new values in dpi, or false (the page keeps its own).
   virtual bool AskPageResolution(const std::string& /*fileName*/, int32_t /*page*/, int32_t* /*xDpi*/,

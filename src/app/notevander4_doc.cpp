@@ -258,38 +258,54 @@ bool CNotevander4Doc::OnNewDocument() {
 
 bool CNotevander4Doc::RunRecognition() {
   CNotevander4App* app = CNotevander4App::Get();
-  // A saved scan, else the image window that asked for the recognition:
-  // every page of that file.
+  IAppShell& shell = CNotevander4App::CurrentShell();
+  std::unique_ptr<CRecogList> job;
+  // A saved scan: every page of it, with the options asked for first.
   std::string scan = app ? app->TakeScanImagePath() : std::string();
-  if (scan.empty()) scan = nv::GetRecognitionStartPath();
+  // Else the pages the user lists in Begin Recognition, starting with the
+  // image window's file when one asked; without that dialog, that file.
   if (scan.empty()) {
-    // The recognition dialog that builds a job from chosen files arrives
-    // with its own subsystem.
-    ReportWayNotAvailable(IDS_WAY_RECOGNITION);
-    return false;
+    job = std::make_unique<CRecogList>();
+    const int chosen = shell.RunBeginRecognitionDialog(*job, nv::GetRecognitionStartPath());
+    if (chosen == 0 || (chosen > 0 && job->GetCount() == 0)) {
+      ClearAppFlags(kRecognitionRequestFlags);
+      return false;
+    }
+    if (chosen < 0) {
+      job.reset();
+      scan = nv::GetRecognitionStartPath();
+      if (scan.empty()) {
+        ReportWayNotAvailable(IDS_WAY_RECOGNITION);
+        return false;
+      }
+    }
   }
-  int pages = 0;
-  if (nv::CountImageFilePages(scan, &pages) != 0) pages = 0;
-  const TRecognitionJob scanJob = ScanRecognitionJob(scan, pages);
-  // A job without a page would start a run that recognises nothing.
-  if (!scanJob.HasPages()) {
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NO_PAGES_TO_RECOGNIZE), {scan}), MB_ICONWARNING);
-    ClearAppFlags(kRecognitionRequestFlags);
-    return false;
+  if (!job) {
+    int pages = 0;
+    if (nv::CountImageFilePages(scan, &pages) != 0) pages = 0;
+    const TRecognitionJob scanJob = ScanRecognitionJob(scan, pages);
+    // A job without a page would start a run that recognises nothing.
+    if (!scanJob.HasPages()) {
+      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NO_PAGES_TO_RECOGNIZE), {scan}), MB_ICONWARNING);
+      ClearAppFlags(kRecognitionRequestFlags);
+      return false;
+    }
+    // The pages are given; the options are the user's to settle first.
+    if (!shell.RunRecognitionOptionsDialog()) {
+      ClearAppFlags(kRecognitionRequestFlags);
+      return false;
+    }
+    job = MakeRecogList(scanJob);
   }
-  // The pages are given; the options are the user's to settle first.
-  if (!CNotevander4App::CurrentShell().RunRecognitionOptionsDialog()) {
-    ClearAppFlags(kRecognitionRequestFlags);
-    return false;
-  }
-  std::unique_ptr<CRecogList> job = MakeRecogList(scanJob);
+  const std::string documentName = RecognitionDocumentName(*job);
+  const int units = RecognitionPageCount(*job);
   LoadRecognitionImages(*job);
   const int rows = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   const TRecogOptions options = CurrentRecognitionOptions();
   // The workers never touch the cursor: the modal progress dialog is the
   // run's one busy sign.
   CMultithreadProgressJob progress(
-      rows, scanJob.TotalUnits(),
+      rows, units,
       [this, &job, &options](CMultithreadProgressJob& run, void*) {
         CProgressJobRecogHost host(run);
         return RecognizeAllPages(*job, host, options) ? 1 : 0;
@@ -299,7 +315,7 @@ bool CNotevander4Doc::RunRecognition() {
   job.reset();
   if (!recognised) return false;
   FinishRecognisedScore();
-  SetPathName(scanJob.DocumentName());
+  SetPathName(documentName);
   return true;
 }
 

@@ -14,6 +14,17 @@ std::unique_ptr<CRecogList> MakeRecogList(const TRecognitionJob& job) {
   return list;
 }
 
+int RecognitionPageCount(const CRecogList& list) {
+  int pages = 0;
+  for (int i = 0; i < list.GetCount(); ++i) pages += list.GetAt(i)->GetGroup() ? 0 : 1;
+  return pages;
+}
+
+std::string RecognitionDocumentName(const CRecogList& list) {
+  const CRecogItem* first = list.GetAt(0);
+  return first ? first->GetFileName() + ".vaz" : std::string();
+}
+
 int LoadRecognitionImages(CRecogList& list) {
   TRecognitionJob bounds;
   int loaded = 0;

@@ -13,6 +13,10 @@ class CMultithreadProgressJob;
 
 // The job list of the entries: a title entry carries an empty group list.
 std::unique_ptr<CRecogList> MakeRecogList(const TRecognitionJob& job);
+// The pages of a job (its headers are not); the work of the progress rows.
+int RecognitionPageCount(const CRecogList& list);
+// The new document's name: the first header's name with ".vaz".
+std::string RecognitionDocumentName(const CRecogList& list);
 // Loads the image of every page entry (headers stay without one) and keeps
 // the largest page size of those with a trusted resolution. The number of
 // pages whose image loaded.

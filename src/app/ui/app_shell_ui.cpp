@@ -25,6 +25,7 @@
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
 #include "recognition/control/ui/recog_opt.h"
+#include "recognition/control/ui/recognition_dlg.h"
 
 namespace {
 
@@ -318,6 +319,13 @@ bool CAppShellUi::AskPageResolution(const std::string& fileName, int32_t page, i
 bool CAppShellUi::RunNewDocumentDialog(TNewScoreSetup& setup) {
   CNotevander4App* app = CNotevander4App::Get();
   return app && RunNewScoreDialog(setup, *app, AfxGetMainWnd());
+}
+
+int CAppShellUi::RunBeginRecognitionDialog(CRecogList& job, const std::string& startPath) {
+  IPropertiesOwner* settings = GetProgramOptions();
+  if (!settings) return -1;
+  CRecognitionDlg dialog(*settings, job, startPath, AfxGetMainWnd());
+  return dialog.DoModal() == IDOK ? 1 : 0;
 }
 
 bool CAppShellUi::RunRecognitionOptionsDialog() {

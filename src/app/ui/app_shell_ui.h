@@ -46,6 +46,7 @@ class CAppShellUi : public IAppShell {
   bool AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi, int32_t* yDpi) override;
   bool RunNewDocumentDialog(TNewScoreSetup& setup) override;
   bool RunRecognitionOptionsDialog() override;
+  int RunBeginRecognitionDialog(CRecogList& job, const std::string& startPath) override;
   // The playback console shows the document's MIDI model and hears its
   // updates; it closes with the document it shows.
   void ShowPlaybackConsole(CDocument& document) override;

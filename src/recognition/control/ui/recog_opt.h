@@ -25,6 +25,7 @@ class CRecogOpt : public CDialog {
 
  protected:
   CRecogOpt(uint32_t templateId, IPropertiesOwner& settings, QWidget* parent);
+  IPropertiesOwner& Settings() { return m_settings; }
 
   bool OnInitDialog() override;
   void OnOK() override;
