@@ -25,6 +25,7 @@ struct TOpenFileDialogRequest {
   std::vector<TFileDialogFilter> filters;
   int filterIndex = 1;      // 1-based
   std::string startFolder;  // empty: none
+  std::string title;        // empty: the system's own
   bool multipleSelection = true;
   // Set by the dialog when the user confirms.
   std::vector<std::string> paths;

@@ -143,6 +143,7 @@ bool CAppShellUi::ShowOpenFileDialog(TOpenFileDialogRequest& request) {
   }
   QFileDialog dialog(AfxGetMainWnd());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
   dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles
                                                : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -1,5 +1,7 @@
 #include "app/ui/score_view.h"
 
+#include "app/ui/associate_images_command.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -346,6 +348,7 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       return true;
     }
     case kPageSetup: EditPageSettings(); return true;
+    case kAssociateImagesCommand: RunAssociateImagesCommand(*this); return true;
     case kDrumSetAssignment:
       if (CScore* score = GetScore(); score && m_document.GetOperationManager())
         if (EditScoreDrumSet(*score, *m_document.GetOperationManager(), this))
