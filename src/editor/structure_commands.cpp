@@ -1,11 +1,13 @@
-// Commands of the score view that add to the part's structure: empty pages
-// and ossia regions.
+// Commands of the score view that change the part's structure: lines of
+// bars, staves, ossia regions, parts, empty pages and bracketing.
 #include <algorithm>
 
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "editor/stem_voice_commands.h"
+#include "editor/system_staff_commands.h"
+#include "model/bracket_table.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -55,6 +57,79 @@ void CScoreEditContext::InsertOssiaAt(const TScaledPoint& point, bool above) {
   RefreshPosition();
 }
 
+TStructurePosition CScoreEditContext::StructurePosition() const {
+  return {m_pPart, m_pPage, m_pLine, m_pStaffLine};
+}
+
+// The structure commands lay the part out again themselves; the position
+// follows the new layout.
+void CScoreEditContext::InsertSystemBelow() {
+  if (EnsurePositionCurrent() && ::InsertSystemBelow(m_manager, StructurePosition()))
+    RefreshPosition();
+}
+
+void CScoreEditContext::InsertSystemAbove() {
+  if (EnsurePositionCurrent() && ::InsertSystemAbove(m_manager, StructurePosition()))
+    RefreshPosition();
+}
+
+void CScoreEditContext::RemoveSystemLine() {
+  if (EnsurePositionCurrent() && ::RemoveSystemLine(m_manager, StructurePosition()))
+    RefreshPosition();
+}
+
+void CScoreEditContext::InsertStaffAbove() {
+  if (EnsurePositionCurrent() && InsertStaffNextTo(m_manager, StructurePosition(), false))
+    RefreshPosition();
+}
+
+void CScoreEditContext::InsertStaffBelow() {
+  if (EnsurePositionCurrent() && InsertStaffNextTo(m_manager, StructurePosition(), true))
+    RefreshPosition();
+}
+
+void CScoreEditContext::RemoveCurrentStaff() {
+  if (EnsurePositionCurrent() && ::RemoveCurrentStaff(m_manager, StructurePosition()))
+    RefreshPosition();
+}
+
+void CScoreEditContext::RemoveOssiaAt(const TScaledPoint& point) {
+  SelectPageAt({point.scaled.x, point.scaled.y});
+  TrackHover(point, true, 0);
+  if (!EnsurePositionCurrent() || !m_pStaffLine) return;
+  const CRect staffRect = GetStaffLineRect(m_pStaffLine);
+  const double zoom = std::max(0.01, GetZoom());
+  const int32_t x = point.point.x - static_cast<int32_t>(staffRect.left * 100.0 / zoom);
+  if (::RemoveOssiaAt(m_manager, StructurePosition(), x)) RefreshPosition();
+}
+
+void CScoreEditContext::RemovePart() {
+  if (!EnsurePositionCurrent() || !m_pPart) return;
+  const int target = ::RemovePart(m_manager, m_score, *m_pPart);
+  if (target < 0) return;
+  m_score.RelayoutParts(nullptr);
+  m_pageIndex = std::max(0, FirstPageOfPart(target));
+  m_lineIndex = 0;
+  m_staffLineIndex = 0;
+  FinishNavigation();
+}
+
+void CScoreEditContext::EditBracketing() {
+  if (!m_pDialogs || !EnsurePositionCurrent() || !m_pPart) return;
+  TBracketTable table;
+  table.BuildFromPart(*m_pPart);
+  if (m_pDialogs->RunBracketing(table)) table.ApplyUndoable(m_manager);
+  RefreshPosition();
+}
+
+bool CScoreEditContext::CanRemoveStaff() {
+  return EnsurePositionCurrent() && ::CanRemoveStaff(m_pLine);
+}
+
+bool CScoreEditContext::IsCurrentStaffOssia() {
+  return EnsurePositionCurrent() && IsOssiaStaffLine(m_pStaffLine);
+}
+
 int CScoreEditContext::GoToChoiceFromFlags(uint32_t appFlags) {
   switch (appFlags & 0x300) {
     case 0x100: return TGoToForm::kPart;
@@ -71,7 +146,29 @@ bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TSc
   constexpr uint32_t kAddEmptyPages = 906;
   constexpr uint32_t kOssiaAbove = 33213;
   constexpr uint32_t kOssiaBelow = 33214;
+  constexpr uint32_t kOssiaRemove = 33215;
+  constexpr uint32_t kSystemBelow = 32830;
+  constexpr uint32_t kSystemAbove = 32827;
+  constexpr uint32_t kSystemRemove = 32833;
+  constexpr uint32_t kStaffAbove = 32917;
+  constexpr uint32_t kStaffBelow = 32919;
+  constexpr uint32_t kStaffRemove = 32921;
+  constexpr uint32_t kPartRemove = 32831;
+  constexpr uint32_t kBracketing = 32945;
   switch (command) {
+    case kSystemBelow: InsertSystemBelow(); return true;
+    case kSystemAbove: InsertSystemAbove(); return true;
+    case kSystemRemove: RemoveSystemLine(); return true;
+    case kStaffAbove: InsertStaffAbove(); return true;
+    case kStaffBelow: InsertStaffBelow(); return true;
+    case kStaffRemove:
+      if (CanRemoveStaff()) RemoveCurrentStaff();
+      return true;
+    case kPartRemove: RemovePart(); return true;
+    case kBracketing: EditBracketing(); return true;
+    case kOssiaRemove:
+      if (anchor) RemoveOssiaAt(*anchor);
+      return true;
     case kPreviousPage:
     case kNextPage:
       if (command == kNextPage)
@@ -92,5 +189,26 @@ bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TSc
       if (IsStemCommand(static_cast<int32_t>(command)))
         return m_pPart && RunStemCommand(m_manager, *m_pPart, static_cast<int32_t>(command));
       return false;
+  }
+}
+
+bool CScoreEditContext::OnUpdateCommand(uint32_t command, bool& enabled) {
+  switch (command) {
+    case 32807: enabled = EnsurePositionCurrent() && m_pageIndex > 0; return true;
+    case 32808: enabled = EnsurePositionCurrent() && !IsLastPage(); return true;
+    case 32876:
+    case 906:
+    case 32945: enabled = HasDialogs() && GetPartCount() > 0; return true;
+    case 32830:
+    case 32827:
+    case 32833:
+    case 33213:
+    case 33214: enabled = EnsurePositionCurrent() && m_pLine; return true;
+    case 32917:
+    case 32919: enabled = EnsurePositionCurrent() && m_pStaffLine && CanInsertStaff(); return true;
+    case 32921: enabled = CanRemoveStaff(); return true;
+    case 33215: enabled = IsCurrentStaffOssia(); return true;
+    case 32831: enabled = HasSeveralParts(); return true;
+    default: return false;
   }
 }

@@ -17,6 +17,7 @@
 #include "editor/palette_set.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_view.h"
+#include "model/bracket_table.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
@@ -24,11 +25,14 @@
 #include "notation/hairpin_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "platform/profile_store.h"
+#include "support/note_builder.h"
 
 namespace {
 
@@ -45,9 +49,10 @@ class CFakeView : public IScoreEditView {
   void RepaintOverlay() override { ++overlayRepaints; }
   void Refresh() override {}
   void UpdateAllViews() override {}
-  CScoreEditContext* OpenNewWindow() override { return nullptr; }
+  CScoreEditContext* OpenNewWindow() override { return newWindow; }
 
   CRect visible{0, 0, 800, 600};
+  CScoreEditContext* newWindow = nullptr;
   std::vector<CPoint> scrolls;
   bool imagePane = false;
   int overlayRepaints = 0;
@@ -68,6 +73,11 @@ class CScriptedDialogs : public IEditDialogs {
   bool RunStaffProperties(TStaffPropertiesForm& form) override { return Run(staves, form); }
   bool RunGoTo(TGoToForm& form) override { return Run(goTos, form); }
   bool RunAddEmptyPages(TAddEmptyPagesForm& form) override { return Run(addPages, form); }
+  bool RunDurationProperties(TDurationPropertiesForm& form) override {
+    return Run(durations, form);
+  }
+  bool RunExpression(TExpressionForm& form) override { return Run(expressions, form); }
+  bool RunBracketing(TBracketTable& table) override { return Run(brackets, table); }
 
   std::deque<Script<TSliderPropertiesForm>> sliders;
   std::deque<Script<TKeySignatureForm>> keys;
@@ -77,6 +87,10 @@ class CScriptedDialogs : public IEditDialogs {
   std::deque<Script<TStaffPropertiesForm>> staves;
   std::deque<Script<TGoToForm>> goTos;
   std::deque<Script<TAddEmptyPagesForm>> addPages;
+  std::deque<Script<TDurationPropertiesForm>> durations;
+  std::deque<Script<TExpressionForm>> expressions;
+  std::deque<Script<TBracketTable>> brackets;
+  std::vector<TDurationPropertiesForm> shownDurations;
   std::vector<TSliderPropertiesForm> shownSliders;
   std::vector<TBarlineForm> shownBarlines;
   std::vector<TGoToForm> shownGoTos;
@@ -93,6 +107,7 @@ class CScriptedDialogs : public IEditDialogs {
   void Remember(const TSliderPropertiesForm& form) { shownSliders.push_back(form); }
   void Remember(const TBarlineForm& form) { shownBarlines.push_back(form); }
   void Remember(const TGoToForm& form) { shownGoTos.push_back(form); }
+  void Remember(const TDurationPropertiesForm& form) { shownDurations.push_back(form); }
   template <class Form>
   void Remember(const Form&) {}
 };
@@ -896,7 +911,255 @@ TEST_F(EditCommandTest, GoToDialogOffersEveryChoiceAndPresetsTheStatusBarOne) {
     EXPECT_TRUE(context.OnCommand(32876, flags));
     EXPECT_EQ(dialogs.shownGoTos.back().choice, choice);
   }
-  EXPECT_FALSE(context.OnCommand(32921));
+  // A second window: the dialog's new-window box runs the Go To there.
+  CScoreEditContext other(score(), manager(), nullptr);
+  view.newWindow = &other;
+  dialogs.goTos.push_back([](TGoToForm& form) {
+    form.choice = TGoToForm::kPart;
+    form.value = 2;
+    form.newWindow = true;
+    return true;
+  });
+  context.GoTo(CScoreEditContext::kGoToPage, 0);
+  context.ShowGoToDialog();
+  EXPECT_EQ(other.GetCurrentPartIndex(), 1);
+  EXPECT_EQ(context.GetCurrentPartIndex(), 0);
+}
+
+TEST_F(EditCommandTest, DurationPropertiesShowTheObjectAndWriteOneStep) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CMeasure& measure = *part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CStemChunk* eighth = nv::test::AddChord(direct, measure, 0, 0, 5, {{4}});
+  CStemChunk* quarter = nv::test::AddChord(direct, measure, 0x2000, 0, 4, {{2}});
+  CRestChunk* rest = nv::test::AddRest(direct, measure, 0x4000, 0, 4);
+  ASSERT_TRUE(eighth && quarter && rest);
+  TStemArticulations record = eighth->GetArticulations();
+  record[TStemArticulations::kStaccato] = 1;
+  eighth->SetArticulations(record);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  using Tab = TDurationPropertiesForm::TTab;
+
+  Touch(eighth->GetNotes().front());
+  CheckOneStep(
+      "note: quarter, dotted, staccato shorter, a sharp above",
+      [&] {
+        dialogs.durations.push_back([](TDurationPropertiesForm& form) {
+          form.duration = 3;
+          form.dots = 1;
+          form.tabs[Tab::kStaccato].value = 70;
+          form.tabs[Tab::kStaccato].forFutureFiles = true;
+          form.accidentalUp = 1;
+          return true;
+        });
+      },
+      [&] { Context().EditDurationProperties(); });
+  const TDurationPropertiesForm& note = dialogs.shownDurations.front();
+  EXPECT_TRUE(note.isNote);
+  EXPECT_TRUE(note.showHeadStyle);
+  EXPECT_EQ(note.duration, 4);
+  EXPECT_TRUE(note.tabs[Tab::kStaccato].present);
+  EXPECT_FALSE(note.tabs[Tab::kTenuto].present);
+  EXPECT_EQ(note.tabs[Tab::kStaccato].factory, 50);
+  EXPECT_EQ(note.tabs[Tab::kTenuto].factory, 30);
+  EXPECT_EQ(note.tabs[Tab::kTenuto].minimum, 105);
+  EXPECT_EQ(eighth->GetDurationCode(), 4);
+  EXPECT_EQ(eighth->GetDots(), 1);
+  EXPECT_EQ(eighth->GetProperty(CStemChunk::kPropStaccatoLength), 70);
+  EXPECT_EQ(eighth->GetArticulations()[TStemArticulations::kOrnamentAbove], 1);
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kStemArticulation1), 70);
+
+  // A rest offers the fermata tab alone; an absent articulation is not
+  // written even when its slider moved.
+  dialogs.shownDurations.clear();
+  Touch(rest);
+  const int steps = UndoSteps();
+  dialogs.durations.push_back([](TDurationPropertiesForm& form) {
+    form.tabs[Tab::kFermata].value = 80;
+    return true;
+  });
+  Context().EditDurationProperties();
+  const TDurationPropertiesForm& shownRest = dialogs.shownDurations.front();
+  EXPECT_FALSE(shownRest.isNote);
+  EXPECT_FALSE(shownRest.showHeadStyle);
+  EXPECT_TRUE(shownRest.tabs[Tab::kFermata].shown);
+  for (int kind : {Tab::kStaccato, Tab::kTenuto, Tab::kAccents})
+    EXPECT_FALSE(shownRest.tabs[static_cast<size_t>(kind)].shown) << kind;
+  EXPECT_NE(rest->GetProperty(CDurationChunk::kPropFermataTempo), 80);
+  EXPECT_EQ(UndoSteps(), steps) << "nothing changed, no step";
+
+  // Apply to all: every stem of the score takes the staccato length.
+  Touch(eighth->GetNotes().front());
+  dialogs.durations.push_back([](TDurationPropertiesForm& form) {
+    form.tabs[Tab::kStaccato].value = 40;
+    form.tabs[Tab::kStaccato].applyAll = true;
+    return true;
+  });
+  Context().EditDurationProperties();
+  EXPECT_EQ(UndoSteps(), steps + 1);
+  EXPECT_EQ(quarter->GetProperty(CStemChunk::kPropStaccatoLength), 40);
+  EXPECT_EQ(eighth->GetProperty(CStemChunk::kPropStaccatoLength), 40);
+}
+
+TEST_F(EditCommandTest, ExpressionDialogInsertsOrChangesTheText) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CMeasure* second = part->GetSystemManager()->GetSystem(1)->GetMeasure(0);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  auto expressions = [&] {
+    std::vector<CExpressionChunk*> found;
+    for (CMeasureChunk* chunk : second->GetChunks())
+      if (auto* expression = dynamic_cast<CExpressionChunk*>(chunk)) found.push_back(expression);
+    return found;
+  };
+  CheckOneStep(
+      "new expression in the second bar",
+      [&] {
+        dialogs.expressions.push_back([](TExpressionForm& form) {
+          EXPECT_EQ(form.text, "");
+          form.text = "dolce";
+          return true;
+        });
+      },
+      [&] {
+        // Three quarters along the line (zoom 100: device = layout).
+        const CRect staff = Context().GetStaffLineRect(Context().GetCurrentStaffLine());
+        Context().EditExpression(staff.Width() * 3 / 4, nullptr);
+      });
+  ASSERT_EQ(expressions().size(), 1u);
+  CExpressionChunk* dolce = expressions()[0];
+  EXPECT_EQ(dolce->GetUncommonName(), "dolce");
+  CheckOneStep(
+      "the text changed",
+      [&] {
+        dialogs.expressions.push_back([](TExpressionForm& form) {
+          EXPECT_EQ(form.text, "dolce");
+          form.text = "espressivo";
+          return true;
+        });
+      },
+      [&] { Context().EditExpression(0, dolce); });
+  EXPECT_EQ(dolce->GetUncommonName(), "espressivo");
+  // An emptied text changes nothing.
+  const int steps = UndoSteps();
+  dialogs.expressions.push_back([](TExpressionForm& form) {
+    form.text.clear();
+    return true;
+  });
+  Context().EditExpression(0, dolce);
+  EXPECT_EQ(UndoSteps(), steps);
+}
+
+TEST_F(EditCommandTest, BracketingDialogWritesTheChangedStavesAsOneStep) {
+  CPart* part = MakePart(3, {20000});
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  CheckOneStep(
+      "brace the lower two staves",
+      [&] {
+        dialogs.brackets.push_back([](TBracketTable& table) {
+          EXPECT_EQ(table.GetCount(), 3);
+          table.SetFlags(1, table.GetFlags(1) | 0x300);
+          table.SetFlags(2, table.GetFlags(2) | 0x500);
+          return true;
+        });
+      },
+      [&] { Context().OnCommand(32945); });
+  EXPECT_EQ(part->GetSystemManager()->GetStaff(1)->GetBracketing() & 0x700, 0x300u);
+  EXPECT_EQ(part->GetSystemManager()->GetStaff(2)->GetBracketing() & 0x700, 0x500u);
+  EXPECT_EQ(part->GetSystemManager()->GetStaff(0)->GetBracketing() & 0x700, 0u);
+}
+
+// The structure commands reach their command functions through the
+// editor's dispatch: each is one step and enabled as the position allows.
+TEST_F(EditCommandTest, StructureCommandsAreRoutedAndEnabledByThePosition) {
+  CPart* first = MakePart(1, {20000, 20000});
+  CPart* second = MakePart(2, {20000, 20000, 20000});
+  CScoreEditContext& context = Context();
+  context.GoTo(CScoreEditContext::kGoToPart, 1);
+  ASSERT_EQ(context.GetCurrentPart(), second);
+  auto enabled = [&](uint32_t command) {
+    bool on = false;
+    EXPECT_TRUE(context.OnUpdateCommand(command, on)) << command;
+    return on;
+  };
+  struct Case {
+    uint32_t command;
+    const char* name;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {32830, "insert system below", [&] { EXPECT_EQ(second->GetSystemCount(), 4); }},
+      {32827, "insert system above", [&] { EXPECT_EQ(second->GetSystemCount(), 4); }},
+      {32833, "remove the line", [&] { EXPECT_EQ(second->GetSystemCount(), 1); }},
+      {32917, "insert staff above",
+       [&] { EXPECT_EQ(second->GetSystemManager()->GetStaffCount(), 3); }},
+      {32919, "insert staff below",
+       [&] { EXPECT_EQ(second->GetSystemManager()->GetStaffCount(), 3); }},
+      {32921, "remove staff",
+       [&] {
+         int shown = 0;
+         for (int s = 0; s < second->GetSystemManager()->GetStaffCount(); ++s)
+           shown += second->GetSystemManager()->GetStaff(s)->GetMeasure(0)->IsShown() ? 1 : 0;
+         EXPECT_EQ(shown, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    context.GoTo(CScoreEditContext::kGoToPart, 1);
+    EXPECT_TRUE(enabled(c.command)) << c.name;
+    SCOPED_TRACE(c.name);
+    const nv::test::Bytes before = SaveBytes(score());
+    const int steps = UndoSteps();
+    EXPECT_TRUE(context.OnCommand(c.command));
+    ASSERT_EQ(UndoSteps(), steps + 1);
+    c.check();
+    const nv::test::Bytes after = SaveBytes(score());
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), after), "") << "redo";
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    score().RelayoutParts(nullptr);
+  }
+  EXPECT_FALSE(enabled(33215)) << "not an ossia staff";
+  EXPECT_TRUE(enabled(32831)) << "two parts";
+  // The part goes; the one before it becomes current, and a single part
+  // cannot go.
+  const int steps = UndoSteps();
+  EXPECT_TRUE(context.OnCommand(32831));
+  EXPECT_EQ(UndoSteps(), steps + 1);
+  ASSERT_EQ(score().GetPartCount(), 1);
+  EXPECT_EQ(context.GetCurrentPart(), first);
+  EXPECT_EQ(context.GetCurrentPartIndex(), 0);
+  EXPECT_FALSE(enabled(32831));
+  EXPECT_FALSE(enabled(32921)) << "one staff shown";
+  EXPECT_TRUE(context.OnCommand(32921));
+  EXPECT_EQ(UndoSteps(), steps + 1);
+}
+
+TEST_F(EditCommandTest, SelectionCloneAndPageImageCache) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  EXPECT_EQ(context.CloneSelection(), nullptr) << "nothing selected";
+  CMeasure* measure = part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  context.GetSelection()->AddMeasure(measure);
+  std::unique_ptr<TListTriple> copy = context.CloneSelection();
+  ASSERT_NE(copy, nullptr);
+  context.GetSelection()->AddMeasure(part->GetSystemManager()->GetSystem(1)->GetMeasure(0));
+  EXPECT_EQ(copy->GetMeasures(), std::vector<CMeasure*>{measure}) << "a copy, not the selection";
+
+  // A page image that cannot be found is cached as its placeholder, and
+  // only by the image pane.
+  part->SetPageImage(0, "missing-page.tif", 0, "");
+  context.Reset();
+  EXPECT_TRUE(context.GetPageImageCache().empty());
+  view.imagePane = true;
+  context.SetZoom(50.0);
+  ASSERT_EQ(context.GetPageImageCache().size(), 1u);
+  ASSERT_EQ(context.GetPageImageCache()[0].size(), 1u);
+  EXPECT_FALSE(context.GetPageImageCache()[0][0].IsEmpty());
+  view.imagePane = false;
+  context.SetZoom(100.0);
+  EXPECT_TRUE(context.GetPageImageCache().empty());
 }
 
 TEST(PaletteToolRangeTest, TheIdPastTheToolTableIsNoTool) {
