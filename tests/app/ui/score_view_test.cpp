@@ -13,6 +13,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
+#include "editor/score_edit_context.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/ui/main_wnd.h"
@@ -293,6 +294,46 @@ TEST_F(ScoreViewTest, PageSetupIsOneUndoableStepAndCancelLeavesThePart) {
   else
     ::unsetenv("XDG_DATA_HOME");
   fs::remove_all(data);
+}
+
+// The editor's overlay stands over the pages, and its structure commands
+// go through the view as undoable steps.
+TEST_F(ScoreViewTest, EditorOverlayIsPaintedAndStructureCommandsAreRouted) {
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.show();
+  view.OnInitialUpdate();
+  CScoreEditContext* context = view.GetEditContext();
+  ASSERT_NE(context, nullptr);
+  const QImage plain = view.viewport()->grab().toImage();
+  const CPoint scroll = view.GetScrollPosition();
+  const CRect band(scroll.x + 100, scroll.y + 120, scroll.x + 300, scroll.y + 260);
+  context->SetRubberBand(band);
+  const QImage banded = view.viewport()->grab().toImage();
+  // Its edges changed somewhere, its inside and the window's corner not.
+  int changedOnEdge = 0;
+  for (int x = 100; x < 300; ++x)
+    for (int y : {120, 259})
+      if (banded.pixel(x, y) != plain.pixel(x, y)) ++changedOnEdge;
+  EXPECT_GT(changedOnEdge, 50);
+  EXPECT_EQ(banded.pixel(200, 190), plain.pixel(200, 190));
+  EXPECT_EQ(banded.pixel(5, 5), plain.pixel(5, 5));
+  context->ClearRubberBand();
+  EXPECT_EQ(view.viewport()->grab().toImage(), plain);
+
+  CPart& part = *document.GetScore()->GetParts().front();
+  const int bars = part.GetSystemCount();
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  bool enabled = true;
+  ASSERT_TRUE(view.OnUpdateCommand(32831, enabled));
+  EXPECT_EQ(enabled, document.GetScore()->GetPartCount() > 1) << "Remove part";
+  ASSERT_TRUE(view.OnUpdateCommand(32830, enabled));
+  EXPECT_TRUE(enabled) << "Insert system below";
+  EXPECT_TRUE(view.OnCommand(32830));
+  EXPECT_EQ(part.GetSystemCount(), bars + 1);
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(part.GetSystemCount(), bars);
 }
 
 }  // namespace
