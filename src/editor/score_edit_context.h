@@ -210,6 +210,19 @@ class CScoreEditContext : public ILayoutEditContext {
   bool CanInsertStaff() const { return true; }
   bool IsCurrentStaffOssia();
 
+  // ---- stems, beams and voices
+  // Commands 63546 and 63545 over the selected measures of every part;
+  // without any the host says so.
+  void ApplyAutoBeams();
+  void ApplyAutoSpacing();
+  // The Voice-mode click: the touched stem, rest or symbol moves to the
+  // current voice.
+  void SetObjectVoice();
+  void SetCurrentVoice(int voice) { m_voice = voice; }
+  // Mouse move: the insert cursor's stem side follows the pointer's height
+  // (device y) on the current staff line; true when the mode word changed.
+  bool TrackStemSide(int32_t deviceY);
+
   // ---- selection and views
   TListTriple* GetSelection() { return m_selection.get(); }
   // A copy of the selection for commands that work on it while the editor

@@ -2,6 +2,7 @@
 // bars, staves, ossia regions, parts, empty pages and bracketing.
 #include <algorithm>
 
+#include "editor/palette_set.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
@@ -130,6 +131,52 @@ bool CScoreEditContext::IsCurrentStaffOssia() {
   return EnsurePositionCurrent() && IsOssiaStaffLine(m_pStaffLine);
 }
 
+namespace {
+// The selection commands tell the user through the editor's host.
+class CHostMessages : public IEditMessageHost {
+ public:
+  explicit CHostMessages(IEditHost* host) : m_host(host) {}
+  void ShowMessage(uint32_t stringId) override {
+    if (m_host) m_host->ShowMessage(stringId);
+  }
+
+ private:
+  IEditHost* m_host;
+};
+}  // namespace
+
+void CScoreEditContext::ApplyAutoBeams() {
+  EnsurePositionCurrent();
+  CHostMessages messages(m_pHost);
+  ApplyAutoBeamsCommand(m_manager, m_score, messages);
+  ForceResolve();
+}
+
+void CScoreEditContext::ApplyAutoSpacing() {
+  EnsurePositionCurrent();
+  CHostMessages messages(m_pHost);
+  ApplyAutoSpacingCommand(m_manager, m_score, messages);
+  ForceResolve();
+}
+
+void CScoreEditContext::SetObjectVoice() {
+  if (IsPreviewActive() || !EnsurePositionCurrent() || !m_pTouched || !m_pTouched->chunk) return;
+  if (!layout::IsSelectable(*m_pTouched, GetModeWord() & nv::edit_mode::kModeMask, GetCurrentTool(), 0))
+    return;
+  if (::SetObjectVoice(m_manager, *m_pTouched->chunk, m_voice)) ForceResolve();
+}
+
+bool CScoreEditContext::TrackStemSide(int32_t deviceY) {
+  if (!EnsurePositionCurrent() || !m_pStaffLine) return false;
+  m_painter.SetCurrentStaff(m_pStaffLine);
+  const uint32_t pitch = m_painter.YToPitchWord(deviceY, false, CSymbolPainter::kOnStaff);
+  nv::CPaletteSet& palettes = Palettes();
+  uint32_t mode = palettes.GetModeFlags();
+  if (!::TrackStemSide(mode, pitch)) return false;
+  palettes.SetModeFlags(nv::edit_mode::kStemFlipCursor, mode & nv::edit_mode::kStemFlipCursor);
+  return true;
+}
+
 int CScoreEditContext::GoToChoiceFromFlags(uint32_t appFlags) {
   switch (appFlags & 0x300) {
     case 0x100: return TGoToForm::kPart;
@@ -155,6 +202,8 @@ bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TSc
   constexpr uint32_t kStaffRemove = 32921;
   constexpr uint32_t kPartRemove = 32831;
   constexpr uint32_t kBracketing = 32945;
+  constexpr uint32_t kApplyAutoBeams = 63546;
+  constexpr uint32_t kApplyAutoSpacing = 63545;
   switch (command) {
     case kSystemBelow: InsertSystemBelow(); return true;
     case kSystemAbove: InsertSystemAbove(); return true;
@@ -166,6 +215,8 @@ bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TSc
       return true;
     case kPartRemove: RemovePart(); return true;
     case kBracketing: EditBracketing(); return true;
+    case kApplyAutoBeams: ApplyAutoBeams(); return true;
+    case kApplyAutoSpacing: ApplyAutoSpacing(); return true;
     case kOssiaRemove:
       if (anchor) RemoveOssiaAt(*anchor);
       return true;

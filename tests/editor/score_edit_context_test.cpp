@@ -1162,6 +1162,68 @@ TEST_F(EditCommandTest, SelectionCloneAndPageImageCache) {
   EXPECT_TRUE(context.GetPageImageCache().empty());
 }
 
+class CFakeHost : public IEditHost {
+ public:
+  void ShowMessage(uint32_t stringId) override { messages.push_back(stringId); }
+  bool AskYesNo(uint32_t) override { return false; }
+  int RunWithProgress(const std::function<int(IProgress&)>&) override { return 0; }
+  std::vector<uint32_t> messages;
+};
+
+TEST_F(EditCommandTest, AutoBeamingWithoutSelectedMeasuresSaysSoAndLeavesNoStep) {
+  MakePart(1, {20000, 20000});
+  CFakeHost host;
+  CScoreEditContext& context = Context();
+  context.SetHost(&host);
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const int steps = UndoSteps();
+  for (uint32_t command : {63546u, 63545u}) {
+    SCOPED_TRACE(command);
+    host.messages.clear();
+    EXPECT_TRUE(context.OnCommand(command));
+    EXPECT_EQ(host.messages, std::vector<uint32_t>{44196});
+    EXPECT_EQ(UndoSteps(), steps);
+    EXPECT_TRUE(context.EnsurePositionCurrent()) << "the position follows the new layout";
+  }
+}
+
+TEST_F(EditCommandTest, InsertCursorStemSideFlipsAtTheMiddleLine) {
+  MakePart(1, {20000});
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
+  int32_t top = 0;
+  int32_t spacing = 0;
+  ASSERT_TRUE(context.GetPainter().GetStaffRow(context.GetCurrentStaffLine(), top, spacing));
+  const int32_t middle = top + 2 * spacing;
+  using namespace nv::edit_mode;
+  struct Case {
+    const char* name;
+    int32_t y;
+    uint32_t flip;
+    bool stemDown;
+  };
+  const Case cases[] = {
+      {"top line: stem down", top, 0, true},
+      {"on the middle line: stem up", middle, 0, false},
+      {"the space above the middle line: stem down", middle - spacing / 2, 0, true},
+      {"bottom line with the flip bit: stem down", top + 4 * spacing, kStemFlip, true},
+      {"top line with the flip bit: stem up", top, kStemFlip, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    palettes.SetModeFlags(kStemFlip, c.flip);
+    context.TrackStemSide(c.y);
+    EXPECT_EQ((palettes.GetModeFlags() & kStemFlipCursor) != 0, c.stemDown);
+  }
+  // Not while the hand is on.
+  palettes.SetModeFlags(kModeMask | kStemFlip, kHand);
+  const uint32_t before = palettes.GetModeFlags();
+  EXPECT_FALSE(context.TrackStemSide(staff.bottom));
+  EXPECT_FALSE(context.TrackStemSide(top));
+  EXPECT_EQ(palettes.GetModeFlags(), before);
+}
+
 TEST(PaletteToolRangeTest, TheIdPastTheToolTableIsNoTool) {
   nv::CPaletteSet palettes;
   for (int id : {16399, 16568, 16600}) {
