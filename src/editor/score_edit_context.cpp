@@ -48,15 +48,28 @@ void CScoreEditContext::SetZoom(double zoom) {
 }
 
 void CScoreEditContext::Reset() {
+  RefillPageImageCache();
+  if (m_pView) m_pView->Refresh();
+}
+
+void CScoreEditContext::RefillPageImageCache() {
   ClearPageImageCache();
   if (m_pView && m_pView->IsImagePane()) FillPageImageCache();
-  if (m_pView) m_pView->Refresh();
+}
+
+const TPageBitmap* CScoreEditContext::GetPageImage(int part, int page) const {
+  if (part < 0 || page < 0 || static_cast<size_t>(part) >= m_pageImages.size()) return nullptr;
+  const std::vector<TPageBitmap>& entry = m_pageImages[static_cast<size_t>(part)];
+  if (static_cast<size_t>(page) >= entry.size() || entry[static_cast<size_t>(page)].IsEmpty())
+    return nullptr;
+  return &entry[static_cast<size_t>(page)];
 }
 
 // Each part's page images scaled to the zoom under their layout pages;
 // the pane below draws the score, so only the image pane keeps them.
 void CScoreEditContext::FillPageImageCache() {
-  const auto zoom = static_cast<int32_t>(std::lround(std::max(1.0, GetZoom())));
+  const double zoom = GetZoom();
+  m_pageImagesFilled = true;
   m_pageImages.resize(static_cast<size_t>(m_score.GetPartCount()));
   for (size_t p = 0; p < m_pageImages.size(); ++p) {
     const CPart& part = *m_score.GetParts()[p];

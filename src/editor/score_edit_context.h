@@ -76,7 +76,15 @@ class CScoreEditContext : public ILayoutEditContext {
   // Per part, per layout page, the part's page image at the zoom; filled
   // only while the view is the image pane; a missing image is empty.
   const std::vector<std::vector<TPageBitmap>>& GetPageImageCache() const { return m_pageImages; }
-  void ClearPageImageCache() { m_pageImages.clear(); }
+  // The cached image of a part's page; null when there is none.
+  const TPageBitmap* GetPageImage(int part, int page) const;
+  void ClearPageImageCache() {
+    m_pageImages.clear();
+    m_pageImagesFilled = false;
+  }
+  // Cleared and, in the image pane, filled again (without a refresh).
+  void RefillPageImageCache();
+  bool IsPageImageCacheFilled() const { return m_pageImagesFilled; }
   bool IsPreviewActive() const;
 
   // ---- current position
@@ -332,4 +340,5 @@ class CScoreEditContext : public ILayoutEditContext {
   CRect m_rubberBand;
   std::unique_ptr<TListTriple> m_selection = std::make_unique<TListTriple>();
   std::vector<std::vector<TPageBitmap>> m_pageImages;
+  bool m_pageImagesFilled = false;
 };

@@ -181,6 +181,7 @@ void CNotevander4View::OnUpdate(IDocumentView*, int hint, void* hintObject) {
       break;
     case kHintPageImagesChanged:
       m_pageImages.clear();
+      if (m_editContext) m_editContext->RefillPageImageCache();
       viewport()->update();
       break;
     default: break;
@@ -272,6 +273,21 @@ const QImage& CNotevander4View::PageImage(const nv::TArrangedPage& page) {
   return it->second;
 }
 
+namespace {
+// A one-bit page image, ink black, with the text of a placeholder.
+void DrawPageBitmap(QPainter& painter, QPoint at, const TPageBitmap& bitmap) {
+  QImage image(bitmap.bits.data(), bitmap.width, bitmap.height, bitmap.stride, QImage::Format_Mono);
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  painter.drawImage(at, image);
+  if (!bitmap.text.empty()) {
+    painter.setPen(Qt::black);
+    const CRect& r = bitmap.textRect;
+    painter.drawText(QRect(at.x() + r.left, at.y() + r.top, r.right - r.left, r.bottom - r.top),
+                     Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(bitmap.text));
+  }
+}
+}  // namespace
+
 // The visible area is drawn into one back buffer and copied at once.
 void CNotevander4View::paintEvent(QPaintEvent*) {
   QPainter window(viewport());
@@ -293,9 +309,18 @@ void CNotevander4View::paintEvent(QPaintEvent*) {
     } else {
       const QRect visible(QPoint(0, 0), buffer.size());
       const auto& pages = m_arrangement.GetPages();
+      // The image pane shows the page images the score was recognised from.
+      CScoreEditContext* context = IsImagePane() ? GetEditContext() : nullptr;
+      if (context && !context->IsPageImageCacheFilled()) context->RefillPageImageCache();
       for (size_t i = 0; i < pages.size(); ++i) {
         const QRect rect = PageRectInViewport(static_cast<int>(i));
         if (!rect.intersects(visible)) continue;
+        if (context) {
+          painter.fillRect(rect, Qt::white);
+          if (const TPageBitmap* bitmap = context->GetPageImage(pages[i].part, pages[i].page))
+            DrawPageBitmap(painter, rect.topLeft(), *bitmap);
+          continue;
+        }
         const QImage& image = PageImage(pages[i]);
         if (image.isNull())
           painter.fillRect(rect, Qt::white);

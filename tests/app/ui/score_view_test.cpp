@@ -336,4 +336,28 @@ TEST_F(ScoreViewTest, EditorOverlayIsPaintedAndStructureCommandsAreRouted) {
   EXPECT_EQ(part.GetSystemCount(), bars);
 }
 
+// The image pane draws the part's page image over its page: a missing
+// file shows as a framed placeholder, not as the score.
+TEST_F(ScoreViewTest, ImagePaneShowsThePageImagePlaceholder) {
+  CPart& part = *document.GetScore()->GetParts().front();
+  part.SetPageImage(0, "no-such-scan.tif", 0, "");
+  CEMFFrame frame(document);
+  frame.resize(600, 700);
+  frame.show();
+  frame.GetPane(0)->OnInitialUpdate();
+  ASSERT_TRUE(frame.SplitRow(300));
+  CNotevander4View* imagePane = frame.GetPane(0);
+  ASSERT_TRUE(imagePane->IsImagePane());
+  const QImage shown = imagePane->viewport()->grab().toImage();
+  const QRect page = imagePane->PageRectInViewport(0).intersected(shown.rect());
+  ASSERT_FALSE(page.isEmpty());
+  // The placeholder's frame runs down the page's left edge.
+  int ink = 0;
+  for (int y = page.top(); y <= page.bottom(); ++y)
+    if (qGray(shown.pixel(page.left(), y)) < 64) ++ink;
+  EXPECT_GT(ink, page.height() / 2);
+  frame.DeleteRow(0);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
