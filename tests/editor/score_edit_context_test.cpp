@@ -17,6 +17,7 @@
 #include "editor/palette_set.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_view.h"
+#include "editor/stem_voice_commands.h"
 #include "model/bracket_table.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
@@ -999,6 +1000,36 @@ TEST_F(EditCommandTest, DurationPropertiesShowTheObjectAndWriteOneStep) {
   EXPECT_EQ(UndoSteps(), steps + 1);
   EXPECT_EQ(quarter->GetProperty(CStemChunk::kPropStaccatoLength), 40);
   EXPECT_EQ(eighth->GetProperty(CStemChunk::kPropStaccatoLength), 40);
+}
+
+TEST_F(EditCommandTest, DurationChangeRebeamsItsMeasureInTheSameStepWithAutoBeaming) {
+  CPart* part = MakePart(1, {21000});
+  CMeasure& measure = *part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  std::vector<CStemChunk*> eighths;
+  for (MeasurePos position : {0, 0x2000, 0x4000, 0x6000})
+    eighths.push_back(nv::test::AddChord(direct, measure, position, 0, 5, {{4}}));
+  manager().Begin(1);
+  RunRhythmFollowUps(manager(), measure, nv::edit_mode::kAutoBeaming);
+  manager().End();
+  ASSERT_NE(eighths[1]->GetBeam(), nullptr);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  palettes.SetModeFlags(nv::edit_mode::kAutoBeaming, nv::edit_mode::kAutoBeaming);
+  Touch(eighths[1]->GetNotes().front());
+  CheckOneStep(
+      "the second eighth a quarter",
+      [&] {
+        dialogs.durations.push_back([](TDurationPropertiesForm& form) {
+          form.duration = 3;
+          return true;
+        });
+      },
+      [&] { Context().EditDurationProperties(); });
+  EXPECT_EQ(eighths[1]->GetBeam(), nullptr);
+  EXPECT_EQ(eighths[0]->GetBeam(), nullptr);
+  ASSERT_NE(eighths[2]->GetBeam(), nullptr);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_NE(eighths[1]->GetBeam(), nullptr) << "undo gives the beam back";
 }
 
 TEST_F(EditCommandTest, ExpressionDialogInsertsOrChangesTheText) {
