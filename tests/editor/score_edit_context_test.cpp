@@ -906,8 +906,9 @@ TEST_F(EditCommandTest, GoToDialogOffersEveryChoiceAndPresetsTheStatusBarOne) {
   // Without a preset the dialog opens on the last choice.
   context.ShowGoToDialog();
   EXPECT_EQ(dialogs.shownGoTos.back().choice, TGoToForm::kPage);
-  // The status bar's panes post the command with their choice in the flags.
-  for (const auto& [flags, choice] : {std::pair{0x100u, 0}, {0x200u, 1}, {0x300u, 2}, {0u, 1}}) {
+  // The status bar's panes post the command with their choice in the
+  // flags; the choice is remembered even when the dialog is cancelled.
+  for (const auto& [flags, choice] : {std::pair{0x100u, 0}, {0x200u, 1}, {0x300u, 2}, {0u, 2}}) {
     SCOPED_TRACE(flags);
     EXPECT_TRUE(context.OnCommand(32876, flags));
     EXPECT_EQ(dialogs.shownGoTos.back().choice, choice);

@@ -145,11 +145,12 @@ void CNVStatusBar::ClickPane(int pane, QPoint globalPos) {
     case kPanePage:
     case kPanePosition:
       // The score view opens Go To on the pane's choice and clears it.
+      if (m_check && !m_check(kGoToCommand)) return;
       if (CNotevander4App* app = CNotevander4App::Get())
         app->SetFlags(pane == kPanePart   ? CNotevander4App::GoToPart
                       : pane == kPanePage ? CNotevander4App::GoToPage
                                           : CNotevander4App::GoToBar);
-      Post(kGoToCommand);
+      m_sink(kGoToCommand);
       return;
     case kPaneRecognizedPage: Post(kModifyPageStructures); return;
     case kPaneZoom: {

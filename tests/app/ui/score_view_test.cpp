@@ -13,11 +13,13 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
+#include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/ui/main_wnd.h"
 #include "render/page_breaking.h"
+#include "support/document_app.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -358,6 +360,50 @@ TEST_F(ScoreViewTest, ImagePaneShowsThePageImagePlaceholder) {
   EXPECT_GT(ink, page.height() / 2);
   frame.DeleteRow(0);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The status bar's part, page and position panes open Go To on their own
+// choice through the application's flags, which the view clears.
+struct ScoreViewGoToTest : nv::test::DocumentAppTest {
+  ScoreViewGoToTest() : DocumentAppTest("score_view_go_to") {
+    nv::test::QtApp<QApplication>();
+    layout::InstallPageLayout();
+  }
+};
+
+class CGoToRecorder : public IEditDialogs {
+ public:
+  bool RunSliderProperties(TSliderPropertiesForm&) override { return false; }
+  bool RunKeySignatureProperties(TKeySignatureForm&) override { return false; }
+  bool RunTimeSignatureProperties(TTimeSignatureForm&) override { return false; }
+  bool RunBarlineProperties(TBarlineForm&) override { return false; }
+  bool RunTupletProperties(TTupletForm&) override { return false; }
+  bool RunStaffProperties(TStaffPropertiesForm&) override { return false; }
+  bool RunGoTo(TGoToForm& form) override {
+    choices.push_back(form.choice);
+    return false;
+  }
+  bool RunAddEmptyPages(TAddEmptyPagesForm&) override { return false; }
+  std::vector<int32_t> choices;
+};
+
+TEST_F(ScoreViewGoToTest, StatusPanesPresetTheGoToChoice) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(kViewFixture.string()));
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  CGoToRecorder dialogs;
+  view.GetEditContext()->SetDialogs(&dialogs);
+  CNVStatusBar bar([&](uint32_t command) { view.OnCommand(command); });
+  bar.EnablePanesForKind(0x3F);
+  for (int pane : {CNVStatusBar::kPanePart, CNVStatusBar::kPanePage, CNVStatusBar::kPanePosition})
+    bar.ClickPane(pane);
+  EXPECT_EQ(dialogs.choices, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(app_.GetFlags() & CNotevander4App::GoToChoiceMask, 0u);
+  // The menu's Go To opens on the last choice.
+  view.OnCommand(32876);
+  EXPECT_EQ(dialogs.choices.back(), 2);
 }
 
 }  // namespace
