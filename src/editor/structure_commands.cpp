@@ -132,6 +132,25 @@ bool CScoreEditContext::IsCurrentStaffOssia() {
 }
 
 namespace {
+// The view's commands the editor handles.
+constexpr uint32_t kPreviousPageCommand = 32807;
+constexpr uint32_t kNextPageCommand = 32808;
+constexpr uint32_t kGoToCommand = 32876;
+constexpr uint32_t kAddEmptyPagesCommand = 906;
+constexpr uint32_t kOssiaAboveCommand = 33213;
+constexpr uint32_t kOssiaBelowCommand = 33214;
+constexpr uint32_t kOssiaRemoveCommand = 33215;
+constexpr uint32_t kSystemBelowCommand = 32830;
+constexpr uint32_t kSystemAboveCommand = 32827;
+constexpr uint32_t kSystemRemoveCommand = 32833;
+constexpr uint32_t kStaffAboveCommand = 32917;
+constexpr uint32_t kStaffBelowCommand = 32919;
+constexpr uint32_t kStaffRemoveCommand = 32921;
+constexpr uint32_t kPartRemoveCommand = 32831;
+constexpr uint32_t kBracketingCommand = 32945;
+constexpr uint32_t kApplyAutoBeamsCommand = 63546;
+constexpr uint32_t kApplyAutoSpacingCommand = 63545;
+
 // The selection commands tell the user through the editor's host.
 class CHostMessages : public IEditMessageHost {
  public:
@@ -187,52 +206,35 @@ int CScoreEditContext::GoToChoiceFromFlags(uint32_t appFlags) {
 }
 
 bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TScaledPoint* anchor) {
-  constexpr uint32_t kPreviousPage = 32807;
-  constexpr uint32_t kNextPage = 32808;
-  constexpr uint32_t kGoTo = 32876;
-  constexpr uint32_t kAddEmptyPages = 906;
-  constexpr uint32_t kOssiaAbove = 33213;
-  constexpr uint32_t kOssiaBelow = 33214;
-  constexpr uint32_t kOssiaRemove = 33215;
-  constexpr uint32_t kSystemBelow = 32830;
-  constexpr uint32_t kSystemAbove = 32827;
-  constexpr uint32_t kSystemRemove = 32833;
-  constexpr uint32_t kStaffAbove = 32917;
-  constexpr uint32_t kStaffBelow = 32919;
-  constexpr uint32_t kStaffRemove = 32921;
-  constexpr uint32_t kPartRemove = 32831;
-  constexpr uint32_t kBracketing = 32945;
-  constexpr uint32_t kApplyAutoBeams = 63546;
-  constexpr uint32_t kApplyAutoSpacing = 63545;
   switch (command) {
-    case kSystemBelow: InsertSystemBelow(); return true;
-    case kSystemAbove: InsertSystemAbove(); return true;
-    case kSystemRemove: RemoveSystemLine(); return true;
-    case kStaffAbove: InsertStaffAbove(); return true;
-    case kStaffBelow: InsertStaffBelow(); return true;
-    case kStaffRemove:
+    case kSystemBelowCommand: InsertSystemBelow(); return true;
+    case kSystemAboveCommand: InsertSystemAbove(); return true;
+    case kSystemRemoveCommand: RemoveSystemLine(); return true;
+    case kStaffAboveCommand: InsertStaffAbove(); return true;
+    case kStaffBelowCommand: InsertStaffBelow(); return true;
+    case kStaffRemoveCommand:
       if (CanRemoveStaff()) RemoveCurrentStaff();
       return true;
-    case kPartRemove: RemovePart(); return true;
-    case kBracketing: EditBracketing(); return true;
-    case kApplyAutoBeams: ApplyAutoBeams(); return true;
-    case kApplyAutoSpacing: ApplyAutoSpacing(); return true;
-    case kOssiaRemove:
+    case kPartRemoveCommand: RemovePart(); return true;
+    case kBracketingCommand: EditBracketing(); return true;
+    case kApplyAutoBeamsCommand: ApplyAutoBeams(); return true;
+    case kApplyAutoSpacingCommand: ApplyAutoSpacing(); return true;
+    case kOssiaRemoveCommand:
       if (anchor) RemoveOssiaAt(*anchor);
       return true;
-    case kPreviousPage:
-    case kNextPage:
-      if (command == kNextPage)
+    case kPreviousPageCommand:
+    case kNextPageCommand:
+      if (command == kNextPageCommand)
         NextPage();
       else
         PreviousPage();
       if (EnsurePositionCurrent() && m_pView) m_pView->ScrollTo(GetPageScrollOrigin());
       return true;
-    case kGoTo: ShowGoToDialog(GoToChoiceFromFlags(appFlags)); return true;
-    case kAddEmptyPages: AddEmptyPages(); return true;
-    case kOssiaAbove:
-    case kOssiaBelow:
-      if (anchor) InsertOssiaAt(*anchor, command == kOssiaAbove);
+    case kGoToCommand: ShowGoToDialog(GoToChoiceFromFlags(appFlags)); return true;
+    case kAddEmptyPagesCommand: AddEmptyPages(); return true;
+    case kOssiaAboveCommand:
+    case kOssiaBelowCommand:
+      if (anchor) InsertOssiaAt(*anchor, command == kOssiaAboveCommand);
       return true;
     default:
       // The selection commands act on the current part; the system, staff
@@ -245,21 +247,25 @@ bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TSc
 
 bool CScoreEditContext::OnUpdateCommand(uint32_t command, bool& enabled) {
   switch (command) {
-    case 32807: enabled = EnsurePositionCurrent() && m_pageIndex > 0; return true;
-    case 32808: enabled = EnsurePositionCurrent() && !IsLastPage(); return true;
-    case 32876:
-    case 906:
-    case 32945: enabled = HasDialogs() && GetPartCount() > 0; return true;
-    case 32830:
-    case 32827:
-    case 32833:
-    case 33213:
-    case 33214: enabled = EnsurePositionCurrent() && m_pLine; return true;
-    case 32917:
-    case 32919: enabled = EnsurePositionCurrent() && m_pStaffLine && CanInsertStaff(); return true;
-    case 32921: enabled = CanRemoveStaff(); return true;
-    case 33215: enabled = IsCurrentStaffOssia(); return true;
-    case 32831: enabled = HasSeveralParts(); return true;
+    case kPreviousPageCommand: enabled = EnsurePositionCurrent() && m_pageIndex > 0; return true;
+    case kNextPageCommand: enabled = EnsurePositionCurrent() && !IsLastPage(); return true;
+    case kGoToCommand:
+    case kAddEmptyPagesCommand:
+    case kBracketingCommand: enabled = HasDialogs() && GetPartCount() > 0; return true;
+    case kSystemBelowCommand:
+    case kSystemAboveCommand:
+    case kSystemRemoveCommand:
+    case kOssiaAboveCommand:
+    case kOssiaBelowCommand: enabled = EnsurePositionCurrent() && m_pLine; return true;
+    case kStaffAboveCommand:
+    case kStaffBelowCommand:
+      enabled = EnsurePositionCurrent() && m_pStaffLine && CanInsertStaff();
+      return true;
+    case kStaffRemoveCommand: enabled = CanRemoveStaff(); return true;
+    case kOssiaRemoveCommand: enabled = IsCurrentStaffOssia(); return true;
+    case kPartRemoveCommand: enabled = HasSeveralParts(); return true;
+    case kApplyAutoBeamsCommand:
+    case kApplyAutoSpacingCommand: enabled = GetPartCount() > 0; return true;
     default: return false;
   }
 }
