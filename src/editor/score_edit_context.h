@@ -183,10 +183,10 @@ class CScoreEditContext : public ILayoutEditContext {
   // ---- command dispatch
   // The view's commands the editor handles: 32807/32808 (previous/next
   // page), 32876 (go to; appFlags carries the status bar's 0x300 field),
-  // 906 (add empty pages), 33213/33214 (ossia at the anchor point). The
-  // system, staff, part, stem, beam and voice commands join this dispatch
-  // with their own command functions. False for a command it does not
-  // handle.
+  // 906 (add empty pages), 33213-33215 (ossia at the anchor point), the
+  // line, staff and part commands, 32945 (bracketing), the selection
+  // commands on the current part and 63545/63546 (automatic spacing and
+  // beaming). False for a command it does not handle.
   bool OnCommand(uint32_t command, uint32_t appFlags = 0, const TScaledPoint* anchor = nullptr);
   // Enabling of the commands OnCommand handles; false for any other.
   bool OnUpdateCommand(uint32_t command, bool& enabled);
