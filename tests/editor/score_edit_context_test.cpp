@@ -848,6 +848,24 @@ TEST_F(EditCommandTest, OssiaInsertsAStaffWithARegionInTheClickedBar) {
   EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
   ASSERT_TRUE(doc.GetUndoHistory().Redo());
   EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), after), "") << "redo";
+
+  // "Remove" at a point of the ossia staff line takes the region and, with
+  // its last region, the staff; at the normal staff it is not offered.
+  part->Relayout();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const CStaffLineLayout* ossiaLine = nullptr;
+  for (const auto& staffLine : context.GetCurrentLine()->GetStaffLines())
+    if (staffLine->IsOssia()) ossiaLine = staffLine.get();
+  ASSERT_NE(ossiaLine, nullptr);
+  const CRect ossiaRect = context.GetStaffLineRect(ossiaLine);
+  TScaledPoint onRegion;
+  onRegion.SetFromDevice({ossiaRect.left + ossiaRect.Width() * 3 / 4, ossiaRect.top + 2}, 100.0);
+  ASSERT_TRUE(context.OnCommand(33215, 0, &onRegion));
+  EXPECT_EQ(UndoSteps(), steps + 2);
+  EXPECT_EQ(bars.GetStaffCount(), 1);
+  bool enabled = true;
+  ASSERT_TRUE(context.OnUpdateCommand(33215, enabled));
+  EXPECT_FALSE(enabled);
 }
 
 TEST_F(EditCommandTest, AddEmptyPagesAppendsLinesOfEqualBars) {
