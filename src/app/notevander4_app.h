@@ -36,6 +36,11 @@ class CNotevander4App : public IPropertiesOwner {
     NewMidiDocument = 0x20000,
     MidiInputDocument = 0x40000,
     MidiToScore = 0x80000,
+    // The status bar's Go To: which choice the dialog opens with.
+    GoToPart = 0x100,
+    GoToPage = 0x200,
+    GoToBar = 0x300,
+    GoToChoiceMask = 0x300,
   };
   // Template kind bits (1 shifted by the template's position) and masks.
   enum Kind : uint32_t {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class TBracketTable;
+
 // The two-slider dialog of spanners and symbols (hairpins, written
 // crescendos, slurs, tempo changes, dynamic and tempo marks).
 struct TSliderPropertiesForm {
@@ -102,6 +104,48 @@ struct TAddEmptyPagesForm {
   int32_t measuresPerSystem = 1;
 };
 
+// The properties of a note or rest (dialog 298). Choices are list indices:
+// duration = code - 1 ("Double" .. "1/128"), dots 0..6, ornament
+// accidentals 0 "None", 1 "Sharp", 2 "Flat", 3 "Natural".
+struct TDurationPropertiesForm {
+  // One tab per articulation that changes how the note plays.
+  struct TTab {
+    enum Kind { kStaccato = 0, kTenuto = 1, kFermata = 2, kAccents = 3 };
+    // In.
+    int32_t kind = kStaccato;
+    bool shown = false;    // the object can carry it (fermata: any; others: notes)
+    bool present = false;  // the object carries it: the tab's controls are enabled
+    int32_t minimum = 0;   // slider range, percent
+    int32_t maximum = 100;
+    int32_t saved = 0;     // the setting ("Back to default"): stored byte
+    int32_t factory = 0;   // "Reset defaults": stored byte
+    // In and out: the stored byte (percent, tenuto and accents less 100),
+    // bit 7 for "Don't use".
+    int32_t value = 0;
+    bool applyAll = false;
+    bool forFutureFiles = false;
+    // Out: "Reset defaults" was pressed on this tab.
+    bool reset = false;
+  };
+  // In: which boxes are offered.
+  bool isNote = false;          // a stem: half beam and ornament accidentals
+  bool showHeadStyle = false;   // notes of a half or shorter
+  bool halfBeamEnabled = false;
+  // In and out.
+  int32_t duration = 3;
+  int32_t dots = 0;
+  int32_t headStyle = 0;
+  int32_t halfBeam = 0;
+  int32_t accidentalUp = 0;
+  int32_t accidentalDown = 0;
+  std::array<TTab, 4> tabs{};  // staccato, tenuto, fermata, accents
+};
+
+// The text of an expression (dialog 349); empty on OK means no change.
+struct TExpressionForm {
+  std::string text;
+};
+
 class IEditDialogs {
  public:
   virtual ~IEditDialogs() = default;
@@ -113,4 +157,9 @@ class IEditDialogs {
   virtual bool RunStaffProperties(TStaffPropertiesForm& form) = 0;
   virtual bool RunGoTo(TGoToForm& form) = 0;
   virtual bool RunAddEmptyPages(TAddEmptyPagesForm& form) = 0;
+  // Dialogs that a program without them answers with Cancel.
+  virtual bool RunDurationProperties(TDurationPropertiesForm&) { return false; }
+  virtual bool RunExpression(TExpressionForm&) { return false; }
+  // The bracketing of the part's staves, edited in the table.
+  virtual bool RunBracketing(TBracketTable&) { return false; }
 };

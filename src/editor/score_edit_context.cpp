@@ -48,8 +48,56 @@ void CScoreEditContext::SetZoom(double zoom) {
 }
 
 void CScoreEditContext::Reset() {
-  // The image pane draws page images straight from the document; there is
-  // no cache of our own to refill.
+  RefillPageImageCache();
+  if (m_pView) m_pView->Refresh();
+}
+
+void CScoreEditContext::RefillPageImageCache() {
+  ClearPageImageCache();
+  if (m_pView && m_pView->IsImagePane()) FillPageImageCache();
+}
+
+const TPageBitmap* CScoreEditContext::GetPageImage(int part, int page) const {
+  if (part < 0 || page < 0 || static_cast<size_t>(part) >= m_pageImages.size()) return nullptr;
+  const std::vector<TPageBitmap>& entry = m_pageImages[static_cast<size_t>(part)];
+  if (static_cast<size_t>(page) >= entry.size() || entry[static_cast<size_t>(page)].IsEmpty())
+    return nullptr;
+  return &entry[static_cast<size_t>(page)];
+}
+
+// Each part's page images scaled to the zoom under their layout pages;
+// the pane below draws the score, so only the image pane keeps them.
+void CScoreEditContext::FillPageImageCache() {
+  const double zoom = GetZoom();
+  m_pageImagesFilled = true;
+  m_pageImages.resize(static_cast<size_t>(m_score.GetPartCount()));
+  for (size_t p = 0; p < m_pageImages.size(); ++p) {
+    const CPart& part = *m_score.GetParts()[p];
+    const CPartPages* pages = GetPartPages(part);
+    const CPartPageImageList& images = part.GetPageImages();
+    std::vector<TPageBitmap>& entry = m_pageImages[p];
+    for (size_t slot = 0; slot < images.GetSlotCount(); ++slot) {
+      const CPartPageImage* image = images.Get(slot);
+      const int page = static_cast<int>(slot);
+      const CScorePageLayout* layout =
+          pages && page < pages->GetPageCount() ? pages->GetPages()[slot].get() : nullptr;
+      const CSize paper = layout ? layout->GetPaperSize() : CSize();
+      entry.push_back(image && layout ? image->MakeScaledBitmap(zoom, paper.cx, paper.cy)
+                                      : TPageBitmap());
+    }
+  }
+}
+
+std::unique_ptr<TListTriple> CScoreEditContext::CloneSelection() const {
+  if (!m_selection || m_selection->IsEmpty()) return nullptr;
+  return std::make_unique<TListTriple>(*m_selection);
+}
+
+void CScoreEditContext::UpdateAllViews() {
+  if (m_pView) m_pView->UpdateAllViews();
+}
+
+void CScoreEditContext::RedrawView() {
   if (m_pView) m_pView->Refresh();
 }
 

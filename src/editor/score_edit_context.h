@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "editor/insert_guide.h"
+#include "editor/selection_set.h"
+#include "model/part_page_images.h"
 #include "platform/geometry.h"
 #include "render/display_list.h"
 #include "render/layout_edit_context.h"
@@ -23,6 +25,7 @@
 
 class CBarWidthSnapshot;
 class CChunk;
+class CExpressionChunk;
 class CMeasure;
 class COperationManager;
 class CPart;
@@ -67,7 +70,21 @@ class CScoreEditContext : public ILayoutEditContext {
   // ---- zoom and page images
   double GetZoom() const { return m_painter.GetScale(); }
   void SetZoom(double zoom);
+  // The page images cached again (in the image pane only) and the view
+  // refreshed.
   void Reset();
+  // Per part, per layout page, the part's page image at the zoom; filled
+  // only while the view is the image pane; a missing image is empty.
+  const std::vector<std::vector<TPageBitmap>>& GetPageImageCache() const { return m_pageImages; }
+  // The cached image of a part's page; null when there is none.
+  const TPageBitmap* GetPageImage(int part, int page) const;
+  void ClearPageImageCache() {
+    m_pageImages.clear();
+    m_pageImagesFilled = false;
+  }
+  // Cleared and, in the image pane, filled again (without a refresh).
+  void RefillPageImageCache();
+  bool IsPageImageCacheFilled() const { return m_pageImagesFilled; }
   bool IsPreviewActive() const;
 
   // ---- current position
@@ -153,6 +170,12 @@ class CScoreEditContext : public ILayoutEditContext {
   void EditDynamicProperties();
   void EditTempoProperties();
   void EditTupletProperties();
+  // The touched note (on its stem) or rest: duration, dots, head, half
+  // beam, ornament accidentals and the articulations' playback.
+  void EditDurationProperties();
+  // The expression's text, or a new expression at layout x (from the
+  // current staff line's left edge) when none is given.
+  void EditExpression(int32_t x, CExpressionChunk* expression);
   // A click on a staff where no item is touched: the staff, the staff line
   // if one was hit (else null) and the system line.
   void EditStaffProperties(CStaff* staff, CStaffLineLayout* staffLine, CSystemLineLayout* line);
@@ -160,11 +183,13 @@ class CScoreEditContext : public ILayoutEditContext {
   // ---- command dispatch
   // The view's commands the editor handles: 32807/32808 (previous/next
   // page), 32876 (go to; appFlags carries the status bar's 0x300 field),
-  // 906 (add empty pages), 33213/33214 (ossia at the anchor point). The
-  // system, staff, part, stem, beam and voice commands join this dispatch
-  // with their own command functions. False for a command it does not
-  // handle.
+  // 906 (add empty pages), 33213-33215 (ossia at the anchor point), the
+  // line, staff and part commands, 32945 (bracketing), the selection
+  // commands on the current part and 63545/63546 (automatic spacing and
+  // beaming). False for a command it does not handle.
   bool OnCommand(uint32_t command, uint32_t appFlags = 0, const TScaledPoint* anchor = nullptr);
+  // Enabling of the commands OnCommand handles; false for any other.
+  bool OnUpdateCommand(uint32_t command, bool& enabled);
   // The go-to choice the status bar asked for: 0x100 part, 0x200 page,
   // 0x300 bar; -1 without one.
   static int GoToChoiceFromFlags(uint32_t appFlags);
@@ -175,6 +200,45 @@ class CScoreEditContext : public ILayoutEditContext {
   // Commands 33213 (above) and 33214 (below): an ossia region in the
   // clicked bar on a staff above or below the staff line at the point.
   void InsertOssiaAt(const TScaledPoint& point, bool above);
+  // Command 33215: the ossia region under the point goes (and its staff
+  // with its last region).
+  void RemoveOssiaAt(const TScaledPoint& point);
+  // The line, staff and part commands at the current position.
+  void InsertSystemBelow();
+  void InsertSystemAbove();
+  void RemoveSystemLine();
+  void InsertStaffAbove();
+  void InsertStaffBelow();
+  void RemoveCurrentStaff();
+  // The part before the removed one (or the first) becomes current.
+  void RemovePart();
+  // Command 32945: the bracketing dialog over the part's staves.
+  void EditBracketing();
+  bool CanRemoveStaff();
+  bool CanInsertStaff() const { return true; }
+  bool IsCurrentStaffOssia();
+
+  // ---- stems, beams and voices
+  // Commands 63546 and 63545 over the selected measures of every part;
+  // without any the host says so.
+  void ApplyAutoBeams();
+  void ApplyAutoSpacing();
+  // The Voice-mode click: the touched stem, rest or symbol moves to the
+  // current voice.
+  void SetObjectVoice();
+  void SetCurrentVoice(int voice) { m_voice = voice; }
+  // Mouse move: the insert cursor's stem side follows the pointer's height
+  // (device y) on the current staff line; true when the mode word changed.
+  bool TrackStemSide(int32_t deviceY);
+
+  // ---- selection and views
+  TListTriple* GetSelection() { return m_selection.get(); }
+  // A copy of the selection for commands that work on it while the editor
+  // goes on; null when nothing is selected.
+  std::unique_ptr<TListTriple> CloneSelection() const;
+  void UpdateAllViews();
+  // The owning view drawn again.
+  void RedrawView();
 
   // ---- modes and tools
   uint32_t GetModeWord() const override;
@@ -243,6 +307,8 @@ class CScoreEditContext : public ILayoutEditContext {
   void StoreSetting(int32_t id, int32_t value);
   int32_t ReadSetting(int32_t id, int32_t fallback) const;
   bool RunSliderStep(struct TSliderPropertiesForm& form, int32_t startSetting, int32_t endSetting);
+  struct TStructurePosition StructurePosition() const;
+  void FillPageImageCache();
 
   CScore& m_score;
   COperationManager& m_manager;
@@ -272,4 +338,7 @@ class CScoreEditContext : public ILayoutEditContext {
   bool m_tempoActive = false;
   TInsertGuide m_guide;
   CRect m_rubberBand;
+  std::unique_ptr<TListTriple> m_selection = std::make_unique<TListTriple>();
+  std::vector<std::vector<TPageBitmap>> m_pageImages;
+  bool m_pageImagesFilled = false;
 };

@@ -316,7 +316,9 @@ void CScoreEditContext::ShowGoToDialog(int preset) {
   form.current = {m_partIndex + 1, m_pageIndex + 1, firstBar ? firstBar->GetIndex() + 1 : 1};
   form.upper = {GetPartCount(), GetScorePageCount(), m_pPart ? m_pPart->GetSystemCount() : 0};
   form.base = 1;
-  form.choice = preset >= TGoToForm::kPart && preset <= TGoToForm::kBar ? preset : lastChoice;
+  // A preset (the status bar's pane) becomes the remembered choice at once.
+  if (preset >= TGoToForm::kPart && preset <= TGoToForm::kBar) lastChoice = preset;
+  form.choice = lastChoice;
   form.value = form.current[static_cast<size_t>(form.choice)];
   if (!m_pDialogs->RunGoTo(form)) return;
   if (form.choice < TGoToForm::kPart || form.choice > TGoToForm::kBar) return;

@@ -101,7 +101,7 @@ bool CPartPageImage::Open(const std::string& folder, IPageImageLoader* loader) {
   return true;
 }
 
-TPageBitmap CPartPageImage::MakeScaledBitmap(int32_t zoom, int32_t paperWidth,
+TPageBitmap CPartPageImage::MakeScaledBitmap(double zoom, int32_t paperWidth,
                                              int32_t paperHeight) const {
   TPageBitmap scaled;
   if (!m_loaded) {

@@ -66,7 +66,7 @@ class CPartPageImage {
   // The page at the zoom (percent) for paper of the size (1/360 mm): the
   // loaded page scaled, or a framed placeholder saying the image was not
   // found. Empty when the bitmap would be too large.
-  TPageBitmap MakeScaledBitmap(int32_t zoom, int32_t paperWidth, int32_t paperHeight) const;
+  TPageBitmap MakeScaledBitmap(double zoom, int32_t paperWidth, int32_t paperHeight) const;
 
   const std::string& GetFileName() const { return m_fileName; }
   int32_t GetPageIndex() const { return m_pageIndex; }

@@ -17,6 +17,8 @@
 #include "editor/palette_set.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_view.h"
+#include "editor/stem_voice_commands.h"
+#include "model/bracket_table.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
@@ -24,11 +26,14 @@
 #include "notation/hairpin_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "platform/profile_store.h"
+#include "support/note_builder.h"
 
 namespace {
 
@@ -45,9 +50,10 @@ class CFakeView : public IScoreEditView {
   void RepaintOverlay() override { ++overlayRepaints; }
   void Refresh() override {}
   void UpdateAllViews() override {}
-  CScoreEditContext* OpenNewWindow() override { return nullptr; }
+  CScoreEditContext* OpenNewWindow() override { return newWindow; }
 
   CRect visible{0, 0, 800, 600};
+  CScoreEditContext* newWindow = nullptr;
   std::vector<CPoint> scrolls;
   bool imagePane = false;
   int overlayRepaints = 0;
@@ -68,6 +74,11 @@ class CScriptedDialogs : public IEditDialogs {
   bool RunStaffProperties(TStaffPropertiesForm& form) override { return Run(staves, form); }
   bool RunGoTo(TGoToForm& form) override { return Run(goTos, form); }
   bool RunAddEmptyPages(TAddEmptyPagesForm& form) override { return Run(addPages, form); }
+  bool RunDurationProperties(TDurationPropertiesForm& form) override {
+    return Run(durations, form);
+  }
+  bool RunExpression(TExpressionForm& form) override { return Run(expressions, form); }
+  bool RunBracketing(TBracketTable& table) override { return Run(brackets, table); }
 
   std::deque<Script<TSliderPropertiesForm>> sliders;
   std::deque<Script<TKeySignatureForm>> keys;
@@ -77,6 +88,10 @@ class CScriptedDialogs : public IEditDialogs {
   std::deque<Script<TStaffPropertiesForm>> staves;
   std::deque<Script<TGoToForm>> goTos;
   std::deque<Script<TAddEmptyPagesForm>> addPages;
+  std::deque<Script<TDurationPropertiesForm>> durations;
+  std::deque<Script<TExpressionForm>> expressions;
+  std::deque<Script<TBracketTable>> brackets;
+  std::vector<TDurationPropertiesForm> shownDurations;
   std::vector<TSliderPropertiesForm> shownSliders;
   std::vector<TBarlineForm> shownBarlines;
   std::vector<TGoToForm> shownGoTos;
@@ -93,6 +108,7 @@ class CScriptedDialogs : public IEditDialogs {
   void Remember(const TSliderPropertiesForm& form) { shownSliders.push_back(form); }
   void Remember(const TBarlineForm& form) { shownBarlines.push_back(form); }
   void Remember(const TGoToForm& form) { shownGoTos.push_back(form); }
+  void Remember(const TDurationPropertiesForm& form) { shownDurations.push_back(form); }
   template <class Form>
   void Remember(const Form&) {}
 };
@@ -832,6 +848,24 @@ TEST_F(EditCommandTest, OssiaInsertsAStaffWithARegionInTheClickedBar) {
   EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
   ASSERT_TRUE(doc.GetUndoHistory().Redo());
   EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), after), "") << "redo";
+
+  // "Remove" at a point of the ossia staff line takes the region and, with
+  // its last region, the staff; at the normal staff it is not offered.
+  part->Relayout();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const CStaffLineLayout* ossiaLine = nullptr;
+  for (const auto& staffLine : context.GetCurrentLine()->GetStaffLines())
+    if (staffLine->IsOssia()) ossiaLine = staffLine.get();
+  ASSERT_NE(ossiaLine, nullptr);
+  const CRect ossiaRect = context.GetStaffLineRect(ossiaLine);
+  TScaledPoint onRegion;
+  onRegion.SetFromDevice({ossiaRect.left + ossiaRect.Width() * 3 / 4, ossiaRect.top + 2}, 100.0);
+  ASSERT_TRUE(context.OnCommand(33215, 0, &onRegion));
+  EXPECT_EQ(UndoSteps(), steps + 2);
+  EXPECT_EQ(bars.GetStaffCount(), 1);
+  bool enabled = true;
+  ASSERT_TRUE(context.OnUpdateCommand(33215, enabled));
+  EXPECT_FALSE(enabled);
 }
 
 TEST_F(EditCommandTest, AddEmptyPagesAppendsLinesOfEqualBars) {
@@ -890,13 +924,354 @@ TEST_F(EditCommandTest, GoToDialogOffersEveryChoiceAndPresetsTheStatusBarOne) {
   // Without a preset the dialog opens on the last choice.
   context.ShowGoToDialog();
   EXPECT_EQ(dialogs.shownGoTos.back().choice, TGoToForm::kPage);
-  // The status bar's panes post the command with their choice in the flags.
-  for (const auto& [flags, choice] : {std::pair{0x100u, 0}, {0x200u, 1}, {0x300u, 2}, {0u, 1}}) {
+  // The status bar's panes post the command with their choice in the
+  // flags; the choice is remembered even when the dialog is cancelled.
+  for (const auto& [flags, choice] : {std::pair{0x100u, 0}, {0x200u, 1}, {0x300u, 2}, {0u, 2}}) {
     SCOPED_TRACE(flags);
     EXPECT_TRUE(context.OnCommand(32876, flags));
     EXPECT_EQ(dialogs.shownGoTos.back().choice, choice);
   }
-  EXPECT_FALSE(context.OnCommand(32921));
+  // A second window: the dialog's new-window box runs the Go To there.
+  CScoreEditContext other(score(), manager(), nullptr);
+  view.newWindow = &other;
+  dialogs.goTos.push_back([](TGoToForm& form) {
+    form.choice = TGoToForm::kPart;
+    form.value = 2;
+    form.newWindow = true;
+    return true;
+  });
+  context.GoTo(CScoreEditContext::kGoToPage, 0);
+  context.ShowGoToDialog();
+  EXPECT_EQ(other.GetCurrentPartIndex(), 1);
+  EXPECT_EQ(context.GetCurrentPartIndex(), 0);
+}
+
+TEST_F(EditCommandTest, DurationPropertiesShowTheObjectAndWriteOneStep) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CMeasure& measure = *part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CStemChunk* eighth = nv::test::AddChord(direct, measure, 0, 0, 5, {{4}});
+  CStemChunk* quarter = nv::test::AddChord(direct, measure, 0x2000, 0, 4, {{2}});
+  CRestChunk* rest = nv::test::AddRest(direct, measure, 0x4000, 0, 4);
+  ASSERT_TRUE(eighth && quarter && rest);
+  TStemArticulations record = eighth->GetArticulations();
+  record[TStemArticulations::kStaccato] = 1;
+  eighth->SetArticulations(record);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  using Tab = TDurationPropertiesForm::TTab;
+
+  Touch(eighth->GetNotes().front());
+  CheckOneStep(
+      "note: quarter, dotted, staccato shorter, a sharp above",
+      [&] {
+        dialogs.durations.push_back([](TDurationPropertiesForm& form) {
+          form.duration = 3;
+          form.dots = 1;
+          form.tabs[Tab::kStaccato].value = 70;
+          form.tabs[Tab::kStaccato].forFutureFiles = true;
+          form.accidentalUp = 1;
+          return true;
+        });
+      },
+      [&] { Context().EditDurationProperties(); });
+  const TDurationPropertiesForm& note = dialogs.shownDurations.front();
+  EXPECT_TRUE(note.isNote);
+  EXPECT_TRUE(note.showHeadStyle);
+  EXPECT_EQ(note.duration, 4);
+  EXPECT_TRUE(note.tabs[Tab::kStaccato].present);
+  EXPECT_FALSE(note.tabs[Tab::kTenuto].present);
+  EXPECT_EQ(note.tabs[Tab::kStaccato].factory, 50);
+  EXPECT_EQ(note.tabs[Tab::kTenuto].factory, 30);
+  EXPECT_EQ(note.tabs[Tab::kTenuto].minimum, 105);
+  EXPECT_EQ(eighth->GetDurationCode(), 4);
+  EXPECT_EQ(eighth->GetDots(), 1);
+  EXPECT_EQ(eighth->GetProperty(CStemChunk::kPropStaccatoLength), 70);
+  EXPECT_EQ(eighth->GetArticulations()[TStemArticulations::kOrnamentAbove], 1);
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kStemArticulation1), 70);
+
+  // A rest offers the fermata tab alone; an absent articulation is not
+  // written even when its slider moved.
+  dialogs.shownDurations.clear();
+  Touch(rest);
+  const int steps = UndoSteps();
+  dialogs.durations.push_back([](TDurationPropertiesForm& form) {
+    form.tabs[Tab::kFermata].value = 80;
+    return true;
+  });
+  Context().EditDurationProperties();
+  const TDurationPropertiesForm& shownRest = dialogs.shownDurations.front();
+  EXPECT_FALSE(shownRest.isNote);
+  EXPECT_FALSE(shownRest.showHeadStyle);
+  EXPECT_TRUE(shownRest.tabs[Tab::kFermata].shown);
+  for (int kind : {Tab::kStaccato, Tab::kTenuto, Tab::kAccents})
+    EXPECT_FALSE(shownRest.tabs[static_cast<size_t>(kind)].shown) << kind;
+  EXPECT_NE(rest->GetProperty(CDurationChunk::kPropFermataTempo), 80);
+  EXPECT_EQ(UndoSteps(), steps) << "nothing changed, no step";
+
+  // Apply to all: every stem of the score takes the staccato length.
+  Touch(eighth->GetNotes().front());
+  dialogs.durations.push_back([](TDurationPropertiesForm& form) {
+    form.tabs[Tab::kStaccato].value = 40;
+    form.tabs[Tab::kStaccato].applyAll = true;
+    return true;
+  });
+  Context().EditDurationProperties();
+  EXPECT_EQ(UndoSteps(), steps + 1);
+  EXPECT_EQ(quarter->GetProperty(CStemChunk::kPropStaccatoLength), 40);
+  EXPECT_EQ(eighth->GetProperty(CStemChunk::kPropStaccatoLength), 40);
+}
+
+TEST_F(EditCommandTest, DurationChangeRebeamsItsMeasureInTheSameStepWithAutoBeaming) {
+  CPart* part = MakePart(1, {21000});
+  CMeasure& measure = *part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  std::vector<CStemChunk*> eighths;
+  for (MeasurePos position : {0, 0x2000, 0x4000, 0x6000})
+    eighths.push_back(nv::test::AddChord(direct, measure, position, 0, 5, {{4}}));
+  manager().Begin(1);
+  RunRhythmFollowUps(manager(), measure, nv::edit_mode::kAutoBeaming);
+  manager().End();
+  ASSERT_NE(eighths[1]->GetBeam(), nullptr);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  palettes.SetModeFlags(nv::edit_mode::kAutoBeaming, nv::edit_mode::kAutoBeaming);
+  Touch(eighths[1]->GetNotes().front());
+  CheckOneStep(
+      "the second eighth a quarter",
+      [&] {
+        dialogs.durations.push_back([](TDurationPropertiesForm& form) {
+          form.duration = 3;
+          return true;
+        });
+      },
+      [&] { Context().EditDurationProperties(); });
+  EXPECT_EQ(eighths[1]->GetBeam(), nullptr);
+  EXPECT_EQ(eighths[0]->GetBeam(), nullptr);
+  ASSERT_NE(eighths[2]->GetBeam(), nullptr);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_NE(eighths[1]->GetBeam(), nullptr) << "undo gives the beam back";
+}
+
+TEST_F(EditCommandTest, ExpressionDialogInsertsOrChangesTheText) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CMeasure* second = part->GetSystemManager()->GetSystem(1)->GetMeasure(0);
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  auto expressions = [&] {
+    std::vector<CExpressionChunk*> found;
+    for (CMeasureChunk* chunk : second->GetChunks())
+      if (auto* expression = dynamic_cast<CExpressionChunk*>(chunk)) found.push_back(expression);
+    return found;
+  };
+  CheckOneStep(
+      "new expression in the second bar",
+      [&] {
+        dialogs.expressions.push_back([](TExpressionForm& form) {
+          EXPECT_EQ(form.text, "");
+          form.text = "dolce";
+          return true;
+        });
+      },
+      [&] {
+        // Three quarters along the line (zoom 100: device = layout).
+        const CRect staff = Context().GetStaffLineRect(Context().GetCurrentStaffLine());
+        Context().EditExpression(staff.Width() * 3 / 4, nullptr);
+      });
+  ASSERT_EQ(expressions().size(), 1u);
+  CExpressionChunk* dolce = expressions()[0];
+  EXPECT_EQ(dolce->GetUncommonName(), "dolce");
+  CheckOneStep(
+      "the text changed",
+      [&] {
+        dialogs.expressions.push_back([](TExpressionForm& form) {
+          EXPECT_EQ(form.text, "dolce");
+          form.text = "espressivo";
+          return true;
+        });
+      },
+      [&] { Context().EditExpression(0, dolce); });
+  EXPECT_EQ(dolce->GetUncommonName(), "espressivo");
+  // An emptied text changes nothing.
+  const int steps = UndoSteps();
+  dialogs.expressions.push_back([](TExpressionForm& form) {
+    form.text.clear();
+    return true;
+  });
+  Context().EditExpression(0, dolce);
+  EXPECT_EQ(UndoSteps(), steps);
+}
+
+TEST_F(EditCommandTest, BracketingDialogWritesTheChangedStavesAsOneStep) {
+  CPart* part = MakePart(3, {20000});
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  CheckOneStep(
+      "brace the lower two staves",
+      [&] {
+        dialogs.brackets.push_back([](TBracketTable& table) {
+          EXPECT_EQ(table.GetCount(), 3);
+          table.SetFlags(1, table.GetFlags(1) | 0x300);
+          table.SetFlags(2, table.GetFlags(2) | 0x500);
+          return true;
+        });
+      },
+      [&] { Context().OnCommand(32945); });
+  EXPECT_EQ(part->GetSystemManager()->GetStaff(1)->GetBracketing() & 0x700, 0x300u);
+  EXPECT_EQ(part->GetSystemManager()->GetStaff(2)->GetBracketing() & 0x700, 0x500u);
+  EXPECT_EQ(part->GetSystemManager()->GetStaff(0)->GetBracketing() & 0x700, 0u);
+}
+
+// The structure commands reach their command functions through the
+// editor's dispatch: each is one step and enabled as the position allows.
+TEST_F(EditCommandTest, StructureCommandsAreRoutedAndEnabledByThePosition) {
+  CPart* first = MakePart(1, {20000, 20000});
+  CPart* second = MakePart(2, {20000, 20000, 20000});
+  CScoreEditContext& context = Context();
+  context.GoTo(CScoreEditContext::kGoToPart, 1);
+  ASSERT_EQ(context.GetCurrentPart(), second);
+  auto enabled = [&](uint32_t command) {
+    bool on = false;
+    EXPECT_TRUE(context.OnUpdateCommand(command, on)) << command;
+    return on;
+  };
+  struct Case {
+    uint32_t command;
+    const char* name;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {32830, "insert system below", [&] { EXPECT_EQ(second->GetSystemCount(), 4); }},
+      {32827, "insert system above", [&] { EXPECT_EQ(second->GetSystemCount(), 4); }},
+      {32833, "remove the line", [&] { EXPECT_EQ(second->GetSystemCount(), 1); }},
+      {32917, "insert staff above",
+       [&] { EXPECT_EQ(second->GetSystemManager()->GetStaffCount(), 3); }},
+      {32919, "insert staff below",
+       [&] { EXPECT_EQ(second->GetSystemManager()->GetStaffCount(), 3); }},
+      {32921, "remove staff",
+       [&] {
+         int shown = 0;
+         for (int s = 0; s < second->GetSystemManager()->GetStaffCount(); ++s)
+           shown += second->GetSystemManager()->GetStaff(s)->GetMeasure(0)->IsShown() ? 1 : 0;
+         EXPECT_EQ(shown, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    context.GoTo(CScoreEditContext::kGoToPart, 1);
+    EXPECT_TRUE(enabled(c.command)) << c.name;
+    SCOPED_TRACE(c.name);
+    const nv::test::Bytes before = SaveBytes(score());
+    const int steps = UndoSteps();
+    EXPECT_TRUE(context.OnCommand(c.command));
+    ASSERT_EQ(UndoSteps(), steps + 1);
+    c.check();
+    const nv::test::Bytes after = SaveBytes(score());
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), after), "") << "redo";
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    score().RelayoutParts(nullptr);
+  }
+  EXPECT_FALSE(enabled(33215)) << "not an ossia staff";
+  EXPECT_TRUE(enabled(32831)) << "two parts";
+  // The part goes; the one before it becomes current, and a single part
+  // cannot go.
+  const int steps = UndoSteps();
+  EXPECT_TRUE(context.OnCommand(32831));
+  EXPECT_EQ(UndoSteps(), steps + 1);
+  ASSERT_EQ(score().GetPartCount(), 1);
+  EXPECT_EQ(context.GetCurrentPart(), first);
+  EXPECT_EQ(context.GetCurrentPartIndex(), 0);
+  EXPECT_FALSE(enabled(32831));
+  EXPECT_FALSE(enabled(32921)) << "one staff shown";
+  EXPECT_TRUE(context.OnCommand(32921));
+  EXPECT_EQ(UndoSteps(), steps + 1);
+}
+
+TEST_F(EditCommandTest, SelectionCloneAndPageImageCache) {
+  CPart* part = MakePart(1, {20000, 20000});
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  EXPECT_EQ(context.CloneSelection(), nullptr) << "nothing selected";
+  CMeasure* measure = part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  context.GetSelection()->AddMeasure(measure);
+  std::unique_ptr<TListTriple> copy = context.CloneSelection();
+  ASSERT_NE(copy, nullptr);
+  context.GetSelection()->AddMeasure(part->GetSystemManager()->GetSystem(1)->GetMeasure(0));
+  EXPECT_EQ(copy->GetMeasures(), std::vector<CMeasure*>{measure}) << "a copy, not the selection";
+
+  // A page image that cannot be found is cached as its placeholder, and
+  // only by the image pane.
+  part->SetPageImage(0, "missing-page.tif", 0, "");
+  context.Reset();
+  EXPECT_TRUE(context.GetPageImageCache().empty());
+  view.imagePane = true;
+  context.SetZoom(50.0);
+  ASSERT_EQ(context.GetPageImageCache().size(), 1u);
+  ASSERT_EQ(context.GetPageImageCache()[0].size(), 1u);
+  EXPECT_FALSE(context.GetPageImageCache()[0][0].IsEmpty());
+  view.imagePane = false;
+  context.SetZoom(100.0);
+  EXPECT_TRUE(context.GetPageImageCache().empty());
+}
+
+class CFakeHost : public IEditHost {
+ public:
+  void ShowMessage(uint32_t stringId) override { messages.push_back(stringId); }
+  bool AskYesNo(uint32_t) override { return false; }
+  int RunWithProgress(const std::function<int(IProgress&)>&) override { return 0; }
+  std::vector<uint32_t> messages;
+};
+
+TEST_F(EditCommandTest, AutoBeamingWithoutSelectedMeasuresSaysSoAndLeavesNoStep) {
+  MakePart(1, {20000, 20000});
+  CFakeHost host;
+  CScoreEditContext& context = Context();
+  context.SetHost(&host);
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const int steps = UndoSteps();
+  for (uint32_t command : {63546u, 63545u}) {
+    SCOPED_TRACE(command);
+    host.messages.clear();
+    EXPECT_TRUE(context.OnCommand(command));
+    EXPECT_EQ(host.messages, std::vector<uint32_t>{44196});
+    EXPECT_EQ(UndoSteps(), steps);
+    EXPECT_TRUE(context.EnsurePositionCurrent()) << "the position follows the new layout";
+  }
+}
+
+TEST_F(EditCommandTest, InsertCursorStemSideFlipsAtTheMiddleLine) {
+  MakePart(1, {20000});
+  CScoreEditContext& context = Context();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  const CRect staff = context.GetStaffLineRect(context.GetCurrentStaffLine());
+  int32_t top = 0;
+  int32_t spacing = 0;
+  ASSERT_TRUE(context.GetPainter().GetStaffRow(context.GetCurrentStaffLine(), top, spacing));
+  const int32_t middle = top + 2 * spacing;
+  using namespace nv::edit_mode;
+  struct Case {
+    const char* name;
+    int32_t y;
+    uint32_t flip;
+    bool stemDown;
+  };
+  const Case cases[] = {
+      {"top line: stem down", top, 0, true},
+      {"on the middle line: stem up", middle, 0, false},
+      {"the space above the middle line: stem down", middle - spacing / 2, 0, true},
+      {"bottom line with the flip bit: stem down", top + 4 * spacing, kStemFlip, true},
+      {"top line with the flip bit: stem up", top, kStemFlip, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    palettes.SetModeFlags(kStemFlip, c.flip);
+    context.TrackStemSide(c.y);
+    EXPECT_EQ((palettes.GetModeFlags() & kStemFlipCursor) != 0, c.stemDown);
+  }
+  // Not while the hand is on.
+  palettes.SetModeFlags(kModeMask | kStemFlip, kHand);
+  const uint32_t before = palettes.GetModeFlags();
+  EXPECT_FALSE(context.TrackStemSide(staff.bottom));
+  EXPECT_FALSE(context.TrackStemSide(top));
+  EXPECT_EQ(palettes.GetModeFlags(), before);
 }
 
 TEST(PaletteToolRangeTest, TheIdPastTheToolTableIsNoTool) {

@@ -8,10 +8,12 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/status_panes.h"
+#include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/ruler_strip.h"
 #include "app/ui/scan_view_window.h"
@@ -31,6 +33,7 @@
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/ui/color_ref.h"
 
 namespace {
 
@@ -55,11 +58,48 @@ constexpr uint32_t kEditorPreviousPage = 32807;
 constexpr uint32_t kEditorNextPage = 32808;
 constexpr uint32_t kEditorGoTo = 32876;
 constexpr uint32_t kEditorAddEmptyPages = 906;
+// The line, staff, part and bracketing commands.
+constexpr uint32_t kEditorStructureCommands[] = {32830, 32827, 32833, 32917, 32919,
+                                                 32921, 32831, 32945};
+
+bool IsEditorStructureCommand(uint32_t command) {
+  return std::find(std::begin(kEditorStructureCommands), std::end(kEditorStructureCommands),
+                   command) != std::end(kEditorStructureCommands);
+}
+
+// The editor's overlay drawn with a painter over the page images; the
+// editor speaks in device pixels of the scrolled area.
+class CPainterOverlayCanvas : public IOverlayCanvas {
+ public:
+  CPainterOverlayCanvas(QPainter& painter, CPoint scroll) : m_painter(painter), m_scroll(scroll) {}
+  void FrameRect(const CRect& rect, uint32_t colour, bool dotted) override {
+    m_painter.setPen(QPen(ColorRefToQColor(colour), 1, dotted ? Qt::DotLine : Qt::SolidLine));
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawRect(Shifted(rect).adjusted(0, 0, -1, -1));
+  }
+  void Ellipse(const CRect& rect, uint32_t colour) override {
+    m_painter.setPen(ColorRefToQColor(colour));
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawEllipse(Shifted(rect));
+  }
+  void Line(CPoint from, CPoint to, uint32_t colour) override {
+    m_painter.setPen(ColorRefToQColor(colour));
+    m_painter.drawLine(from.x - m_scroll.x, from.y - m_scroll.y, to.x - m_scroll.x,
+                       to.y - m_scroll.y);
+  }
+
+ private:
+  QRect Shifted(const CRect& rect) const {
+    return QRect(rect.left - m_scroll.x, rect.top - m_scroll.y, rect.right - rect.left,
+                 rect.bottom - rect.top);
+  }
+  QPainter& m_painter;
+  CPoint m_scroll;
+};
 
 }  // namespace
 
-// What the editor asks of the view. Overlays, the image pane's twin and new
-// windows come with the view's editing.
+// What the editor asks of the view.
 class CScoreViewEditSeam : public IScoreEditView {
  public:
   explicit CScoreViewEditSeam(CNotevander4View& view) : m_view(view) {}
@@ -77,7 +117,13 @@ class CScoreViewEditSeam : public IScoreEditView {
   void UpdateAllViews() override {
     m_view.GetDocument().UpdateAllViews(nullptr, kHintRefresh, nullptr);
   }
-  CScoreEditContext* OpenNewWindow() override { return nullptr; }
+  // Another window on the document, as Window > New Window opens it.
+  CScoreEditContext* OpenNewWindow() override {
+    CMainFrame* main = CMainFrame::Get();
+    CEMFFrame* frame = main ? main->OpenScoreWindow(m_view.GetDocument()) : nullptr;
+    CNotevander4View* view = frame ? frame->GetScoreView() : nullptr;
+    return view ? view->GetEditContext() : nullptr;
+  }
 
  private:
   CNotevander4View& m_view;
@@ -137,6 +183,7 @@ void CNotevander4View::OnUpdate(IDocumentView*, int hint, void* hintObject) {
       break;
     case kHintPageImagesChanged:
       m_pageImages.clear();
+      if (m_editContext) m_editContext->RefillPageImageCache();
       viewport()->update();
       break;
     default: break;
@@ -228,6 +275,21 @@ const QImage& CNotevander4View::PageImage(const nv::TArrangedPage& page) {
   return it->second;
 }
 
+namespace {
+// A one-bit page image, ink black, with the text of a placeholder.
+void DrawPageBitmap(QPainter& painter, QPoint at, const TPageBitmap& bitmap) {
+  QImage image(bitmap.bits.data(), bitmap.width, bitmap.height, bitmap.stride, QImage::Format_Mono);
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  painter.drawImage(at, image);
+  if (!bitmap.text.empty()) {
+    painter.setPen(Qt::black);
+    const CRect& r = bitmap.textRect;
+    painter.drawText(QRect(at.x() + r.left, at.y() + r.top, r.right - r.left, r.bottom - r.top),
+                     Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(bitmap.text));
+  }
+}
+}  // namespace
+
 // The visible area is drawn into one back buffer and copied at once.
 void CNotevander4View::paintEvent(QPaintEvent*) {
   QPainter window(viewport());
@@ -249,14 +311,28 @@ void CNotevander4View::paintEvent(QPaintEvent*) {
     } else {
       const QRect visible(QPoint(0, 0), buffer.size());
       const auto& pages = m_arrangement.GetPages();
+      // The image pane shows the page images the score was recognised from.
+      CScoreEditContext* context = IsImagePane() ? GetEditContext() : nullptr;
+      if (context && !context->IsPageImageCacheFilled()) context->RefillPageImageCache();
       for (size_t i = 0; i < pages.size(); ++i) {
         const QRect rect = PageRectInViewport(static_cast<int>(i));
         if (!rect.intersects(visible)) continue;
+        if (context) {
+          painter.fillRect(rect, Qt::white);
+          if (const TPageBitmap* bitmap = context->GetPageImage(pages[i].part, pages[i].page))
+            DrawPageBitmap(painter, rect.topLeft(), *bitmap);
+          continue;
+        }
         const QImage& image = PageImage(pages[i]);
         if (image.isNull())
           painter.fillRect(rect, Qt::white);
         else
           painter.drawImage(rect.topLeft(), image);
+      }
+      // The touched item, the insert guide and the rubber band.
+      if (m_editContext && !IsImagePane()) {
+        CPainterOverlayCanvas canvas(painter, GetScrollPosition());
+        m_editContext->PaintOverlay(canvas);
       }
     }
   }
@@ -363,13 +439,30 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       if (CMainFrame* frame = CMainFrame::Get())
         frame->ShowUndoRedoList(command == kUndoListCommand ? kUndoCommand : kRedoCommand, &m_document);
       return true;
+    case kEditorGoTo: {
+      // The status bar's pane asked for a choice; it holds for this opening.
+      uint32_t preset = 0;
+      if (CNotevander4App* app = CNotevander4App::Get()) {
+        preset = app->GetFlags() & CNotevander4App::GoToChoiceMask;
+        app->ClearFlags(CNotevander4App::GoToChoiceMask);
+      }
+      if (CScoreEditContext* context = GetEditContext()) context->OnCommand(command, preset);
+      return true;
+    }
     case kEditorPreviousPage:
     case kEditorNextPage:
-    case kEditorGoTo:
     case kEditorAddEmptyPages:
       if (CScoreEditContext* context = GetEditContext()) context->OnCommand(command);
       return true;
-    default: return OnZoom(command);
+    default:
+      if (IsEditorStructureCommand(command)) {
+        if (CScoreEditContext* context = GetEditContext()) {
+          context->OnCommand(command);
+          m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+        }
+        return true;
+      }
+      return OnZoom(command);
   }
 }
 
@@ -412,20 +505,20 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kDrumSetAssignment: enabled = GetScore() != nullptr; return true;
     case kPageSetup: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
     case kEditorPreviousPage:
-    case kEditorNextPage: {
-      CScoreEditContext* context = GetEditContext();
-      const bool placed = context && context->EnsurePositionCurrent();
-      enabled = placed && (command == kEditorNextPage ? !context->IsLastPage()
-                                                       : context->GetCurrentPageIndex() > 0);
-      return true;
-    }
+    case kEditorNextPage:
     case kEditorGoTo:
     case kEditorAddEmptyPages: {
-      // Their dialogs come with the dialogs of the editor.
+      // Go To and Add empty pages wait for the editor's dialogs.
       CScoreEditContext* context = GetEditContext();
-      enabled = context && context->HasDialogs() && GetScore()->GetPartCount() > 0;
+      enabled = context && context->OnUpdateCommand(command, enabled) && enabled;
       return true;
     }
-    default: return false;
+    default:
+      if (IsEditorStructureCommand(command)) {
+        CScoreEditContext* context = GetEditContext();
+        enabled = context && context->OnUpdateCommand(command, enabled) && enabled;
+        return true;
+      }
+      return false;
   }
 }

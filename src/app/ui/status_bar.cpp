@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/notevander4_app.h"
 #include "app/ui/main_frame.h"
 #include "platform/command_resources.h"
 #include "platform/message_box.h"
@@ -142,7 +143,15 @@ void CNVStatusBar::ClickPane(int pane, QPoint globalPos) {
   switch (pane) {
     case kPanePart:
     case kPanePage:
-    case kPanePosition: Post(kGoToCommand); return;
+    case kPanePosition:
+      // The score view opens Go To on the pane's choice and clears it.
+      if (m_check && !m_check(kGoToCommand)) return;
+      if (CNotevander4App* app = CNotevander4App::Get())
+        app->SetFlags(pane == kPanePart   ? CNotevander4App::GoToPart
+                      : pane == kPanePage ? CNotevander4App::GoToPage
+                                          : CNotevander4App::GoToBar);
+      m_sink(kGoToCommand);
+      return;
     case kPaneRecognizedPage: Post(kModifyPageStructures); return;
     case kPaneZoom: {
       const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(kZoomMenu);

@@ -13,10 +13,13 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
+#include "editor/property_dialogs.h"
+#include "editor/score_edit_context.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/ui/main_wnd.h"
 #include "render/page_breaking.h"
+#include "support/document_app.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -293,6 +296,114 @@ TEST_F(ScoreViewTest, PageSetupIsOneUndoableStepAndCancelLeavesThePart) {
   else
     ::unsetenv("XDG_DATA_HOME");
   fs::remove_all(data);
+}
+
+// The editor's overlay stands over the pages, and its structure commands
+// go through the view as undoable steps.
+TEST_F(ScoreViewTest, EditorOverlayIsPaintedAndStructureCommandsAreRouted) {
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.show();
+  view.OnInitialUpdate();
+  CScoreEditContext* context = view.GetEditContext();
+  ASSERT_NE(context, nullptr);
+  const QImage plain = view.viewport()->grab().toImage();
+  const CPoint scroll = view.GetScrollPosition();
+  const CRect band(scroll.x + 100, scroll.y + 120, scroll.x + 300, scroll.y + 260);
+  context->SetRubberBand(band);
+  const QImage banded = view.viewport()->grab().toImage();
+  // Its edges changed somewhere, its inside and the window's corner not.
+  int changedOnEdge = 0;
+  for (int x = 100; x < 300; ++x)
+    for (int y : {120, 259})
+      if (banded.pixel(x, y) != plain.pixel(x, y)) ++changedOnEdge;
+  EXPECT_GT(changedOnEdge, 50);
+  EXPECT_EQ(banded.pixel(200, 190), plain.pixel(200, 190));
+  EXPECT_EQ(banded.pixel(5, 5), plain.pixel(5, 5));
+  context->ClearRubberBand();
+  EXPECT_EQ(view.viewport()->grab().toImage(), plain);
+
+  CPart& part = *document.GetScore()->GetParts().front();
+  const int bars = part.GetSystemCount();
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  bool enabled = true;
+  ASSERT_TRUE(view.OnUpdateCommand(32831, enabled));
+  EXPECT_EQ(enabled, document.GetScore()->GetPartCount() > 1) << "Remove part";
+  ASSERT_TRUE(view.OnUpdateCommand(32830, enabled));
+  EXPECT_TRUE(enabled) << "Insert system below";
+  EXPECT_TRUE(view.OnCommand(32830));
+  EXPECT_EQ(part.GetSystemCount(), bars + 1);
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(part.GetSystemCount(), bars);
+}
+
+// The image pane draws the part's page image over its page: a missing
+// file shows as a framed placeholder, not as the score.
+TEST_F(ScoreViewTest, ImagePaneShowsThePageImagePlaceholder) {
+  CPart& part = *document.GetScore()->GetParts().front();
+  part.SetPageImage(0, "no-such-scan.tif", 0, "");
+  CEMFFrame frame(document);
+  frame.resize(600, 700);
+  frame.show();
+  frame.GetPane(0)->OnInitialUpdate();
+  ASSERT_TRUE(frame.SplitRow(300));
+  CNotevander4View* imagePane = frame.GetPane(0);
+  ASSERT_TRUE(imagePane->IsImagePane());
+  const QImage shown = imagePane->viewport()->grab().toImage();
+  const QRect page = imagePane->PageRectInViewport(0).intersected(shown.rect());
+  ASSERT_FALSE(page.isEmpty());
+  // The placeholder's frame runs down the page's left edge.
+  int ink = 0;
+  for (int y = page.top(); y <= page.bottom(); ++y)
+    if (qGray(shown.pixel(page.left(), y)) < 64) ++ink;
+  EXPECT_GT(ink, page.height() / 2);
+  frame.DeleteRow(0);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The status bar's part, page and position panes open Go To on their own
+// choice through the application's flags, which the view clears.
+struct ScoreViewGoToTest : nv::test::DocumentAppTest {
+  ScoreViewGoToTest() : DocumentAppTest("score_view_go_to") {
+    nv::test::QtApp<QApplication>();
+    layout::InstallPageLayout();
+  }
+};
+
+class CGoToRecorder : public IEditDialogs {
+ public:
+  bool RunSliderProperties(TSliderPropertiesForm&) override { return false; }
+  bool RunKeySignatureProperties(TKeySignatureForm&) override { return false; }
+  bool RunTimeSignatureProperties(TTimeSignatureForm&) override { return false; }
+  bool RunBarlineProperties(TBarlineForm&) override { return false; }
+  bool RunTupletProperties(TTupletForm&) override { return false; }
+  bool RunStaffProperties(TStaffPropertiesForm&) override { return false; }
+  bool RunGoTo(TGoToForm& form) override {
+    choices.push_back(form.choice);
+    return false;
+  }
+  bool RunAddEmptyPages(TAddEmptyPagesForm&) override { return false; }
+  std::vector<int32_t> choices;
+};
+
+TEST_F(ScoreViewGoToTest, StatusPanesPresetTheGoToChoice) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(kViewFixture.string()));
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  CGoToRecorder dialogs;
+  view.GetEditContext()->SetDialogs(&dialogs);
+  CNVStatusBar bar([&](uint32_t command) { view.OnCommand(command); });
+  bar.EnablePanesForKind(0x3F);
+  for (int pane : {CNVStatusBar::kPanePart, CNVStatusBar::kPanePage, CNVStatusBar::kPanePosition})
+    bar.ClickPane(pane);
+  EXPECT_EQ(dialogs.choices, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(app_.GetFlags() & CNotevander4App::GoToChoiceMask, 0u);
+  // The menu's Go To opens on the last choice.
+  view.OnCommand(32876);
+  EXPECT_EQ(dialogs.choices.back(), 2);
 }
 
 }  // namespace
