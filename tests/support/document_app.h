@@ -57,6 +57,16 @@ class CDocumentShellSpy : public IAppShell {
     events.push_back("midi view " + std::to_string(kind));
     return midiView;
   }
+  bool AskMidiConversion(CMidi&, TMidiConversionChoice&) override {
+    events.push_back("midi to score dialog");
+    return false;
+  }
+  bool ChooseRecordTracks(CDocument&, TRecordTracksChoice& choice) override {
+    events.push_back("record tracks dialog");
+    if (!recordTracks.track) return false;
+    choice = recordTracks;
+    return true;
+  }
   void OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) override {
     events.push_back("opened " + document.GetPathName());
   }
@@ -73,6 +83,8 @@ class CDocumentShellSpy : public IAppShell {
   // When set, the New document dialog instead of confirmNewDocument.
   std::function<bool(TNewScoreSetup&)> newDocumentDialog;
   IDocumentView* midiView = nullptr;
+  // The record dialog's answer; cancelled without a track.
+  TRecordTracksChoice recordTracks;
   std::vector<std::pair<uint32_t, uint32_t>> modeCalls;
   std::vector<std::string> events;
   std::vector<int> consoleCodes;

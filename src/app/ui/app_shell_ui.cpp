@@ -19,6 +19,7 @@
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
 #include "midi/model/midi_hints.h"
+#include "midi/ui/midi_to_score_dialog.h"
 #include "midi/ui/playback_console.h"
 #include "platform/main_thread_relay.h"
 #include "platform/string_table.h"
@@ -233,6 +234,13 @@ void CAppShellUi::NotifyMidiConsole(CDocument& document, int code, CHint* /*hint
     UpdateConsolePosition(score->GetMidi());
   else
     ::NotifyMidiConsole(score->GetMidi(), code);
+}
+
+bool CAppShellUi::AskMidiConversion(CMidi& midi, TMidiConversionChoice& choice) {
+  CMidi2ScoreDialog dialog(midi, m_frame.get());
+  if (dialog.DoModal() != IDOK) return false;
+  choice = dialog.GetChoice();
+  return true;
 }
 
 void CAppShellUi::OnDocumentClosing(CDocument& document) {

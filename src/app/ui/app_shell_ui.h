@@ -49,6 +49,7 @@ class CAppShellUi : public IAppShell {
   // updates; it closes with the document it shows.
   void ShowPlaybackConsole(CDocument& document) override;
   void NotifyMidiConsole(CDocument& document, int code, CHint* hint) override;
+  bool AskMidiConversion(CMidi& midi, TMidiConversionChoice& choice) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 

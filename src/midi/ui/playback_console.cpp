@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/notevander4_doc.h"
+#include "app/ui/main_frame.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
@@ -59,6 +60,9 @@ enum : int {
 constexpr uint32_t kConsoleRewindCommand = 32871;
 constexpr uint32_t kConsoleStopCommand = 32870;
 constexpr uint32_t kConsolePlayCommand = 32869;
+constexpr uint32_t kConsoleRecordCommand = 22442;
+constexpr uint32_t kConsoleConvertCommand = 32890;
+constexpr uint32_t kInstrumentSettingsCommand = 22468;
 
 // The transport buttons' images: variant, normal, pressed, hover, disabled.
 struct TTransportImages {
@@ -426,14 +430,19 @@ void CMidiConsole::OnCommand(int id) {
     case kIdRewind: RunDocumentCommand(kConsoleRewindCommand); return;
     case kIdStop: RunDocumentCommand(kConsoleStopCommand); return;
     case kIdPlay: RunDocumentCommand(kConsolePlayCommand); return;
+    case kIdRecord: RunDocumentCommand(kConsoleRecordCommand); return;
     case kIdDefaultTempo:
       if (GetMidi())
         if (auto* player = dynamic_cast<CMidiPlayer*>(GetMidi()->GetPlayer(false)))
           player->ResetTempo();
       ResetTempoDisplay();
       return;
-    // Record (22442) and the instrument settings come with their own
-    // commands.
+    case kIdSetInstrument:
+      // The main window's "Instrument Settings..." runs the port manager's
+      // dialog.
+      if (auto* frame = dynamic_cast<CMainFrame*>(parentWidget()))
+        frame->OnCommand(kInstrumentSettingsCommand);
+      return;
     default: CDialog::OnCommand(id);
   }
 }
@@ -450,8 +459,11 @@ void CMidiConsole::StorePosition() {
 void CMidiConsole::Close() {
   StorePosition();
   hide();
-  // A document opened from a MIDI file would be offered the conversion to
-  // a score here (command 32890), once that command exists.
+  // Gone for the shell before the conversion below opens its new document.
+  if (g_console == this) g_console = nullptr;
+  // A document opened from a MIDI file is offered the conversion to a score.
+  auto* document = GetMidi() ? dynamic_cast<CNotevander4Doc*>(GetMidi()->GetDocument()) : nullptr;
+  if (document && !document->GetScore()) document->OnPlayCommand(kConsoleConvertCommand);
   deleteLater();
 }
 
