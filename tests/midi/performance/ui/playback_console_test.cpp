@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include "app/midi_file_formats.h"
@@ -218,6 +220,36 @@ TEST_F(ConsoleTest, ListsRowsAndFollowsTheUpdateCodes) {
     console.show();
     console.grab().save(QString(folder) + "/playback_console.png");
   }
+}
+
+// More rows than the screen holds: the console stays in the work area, the
+// rows scroll, and scrolling them sideways takes the column headings along.
+TEST_F(ConsoleTest, ManyRowsStayOnTheScreenAndTheHeadingsScrollWithThem) {
+  CMidiTestDocument doc;
+  CMidiPart* part = doc.AddPart(1);
+  CMidiInstrument* piano = doc.Instrument(0);
+  for (int i = 0; i < 40; ++i) doc.AddNote(doc.AddTrack(part, "T" + std::to_string(i)), 0, 10, 60, piano);
+  CMidiConsole console(&doc.midi());
+  ASSERT_TRUE(console.CreateConsole());
+  const QRect area = console.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(console.geometry())) << console.geometry().height();
+  EXPECT_EQ(console.minimumHeight(), console.GetDlgItem(1133)->y()) << "the header stays whole";
+
+  auto* view = qobject_cast<QScrollArea*>(console.GetPanel()->parentWidget()->parentWidget());
+  ASSERT_TRUE(view);
+  QScrollBar* sideways = view->horizontalScrollBar();
+  // Rows wider than the view, whatever room the font leaves them.
+  sideways->setRange(0, 40);
+  QWidget* heading = console.GetDlgItem(1129);
+  const int x = heading->x();
+  sideways->setValue(10);
+  EXPECT_EQ(heading->x(), x - 10);
+  if (const char* folder = std::getenv("NV_SCREENSHOT_DIR")) {
+    console.show();
+    console.grab().save(QString(folder) + "/playback_console_scrolled.png");
+  }
+  sideways->setValue(0);
+  EXPECT_EQ(heading->x(), x);
 }
 
 class ConsoleScoreTest : public ScoreTest {
