@@ -126,6 +126,11 @@ class IAppShell {
   virtual bool AskMidiConversion(CMidi& /*midi*/, TMidiConversionChoice& /*choice*/) {
     return false;
   }
+  // The tempo dialog on a metronome mark (note value code, dots, beats per
+  // minute); false when cancelled.
+  virtual bool AskTempo(int32_t& /*noteValue*/, int32_t& /*dots*/, int32_t& /*perMinute*/) {
+    return false;
+  }
   // The tracks to record into; false when cancelled.
   virtual bool ChooseRecordTracks(CDocument& /*document*/, TRecordTracksChoice& /*choice*/) {
     return false;

@@ -11,6 +11,7 @@
 #include "midi/performance/midi_conversion_choice.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/timer_binding.h"
+#include "model/score.h"
 
 namespace {
 constexpr uint32_t kPlayCommand = 32869;
@@ -19,6 +20,7 @@ constexpr uint32_t kStopCommand = 32870;
 constexpr uint32_t kRewindCommand = 32871;
 constexpr uint32_t kRecordCommand = 22442;
 constexpr uint32_t kConvertMidiToVazCommand = 32890;
+constexpr uint32_t kDefaultTempoCommand = 32889;
 }  // namespace
 
 void CNotevander4Doc::UpdatePlayViews(int code, CHint* hint) {
@@ -42,6 +44,7 @@ bool CNotevander4Doc::OnPlayCommand(uint32_t command) {
     case kRewindCommand: OnRewind(); return true;
     case kRecordCommand: OnRecord(); return true;
     case kConvertMidiToVazCommand: OnConvertMidiToVaz(); return true;
+    case kDefaultTempoCommand: OnDefaultTempo(); return true;
     default: return false;
   }
 }
@@ -54,6 +57,7 @@ bool CNotevander4Doc::UpdatePlayCommand(uint32_t command, bool& enabled) const {
     case kRewindCommand: enabled = GetMidi() != nullptr; return true;
     case kRecordCommand: enabled = GetMidi() && IsRecordingAvailable(); return true;
     case kConvertMidiToVazCommand: enabled = CanConvertMidiToVaz(); return true;
+    case kDefaultTempoCommand: enabled = true; return true;
     default: return false;
   }
 }
@@ -132,4 +136,15 @@ void CNotevander4Doc::OnConvertMidiToVaz() {
   TMidiConversionChoice choice;
   if (CNotevander4App::CurrentShell().AskMidiConversion(*midi, choice)) ConvertMidiToScore(choice);
   UpdateAllViews(nullptr);
+}
+
+void CNotevander4Doc::OnDefaultTempo() {
+  CScore* score = GetScore();
+  COperationManager* manager = GetOperationManager();
+  if (!score || !manager) return;
+  CScore::TDefaultTempo tempo = score->GetDefaultTempo();
+  if (!CNotevander4App::CurrentShell().AskTempo(tempo.noteValue, tempo.dotted, tempo.perMinute) ||
+      tempo == score->GetDefaultTempo())
+    return;
+  score->SetDefaultTempoUndoable(*manager, tempo.noteValue, tempo.dotted, tempo.perMinute);
 }

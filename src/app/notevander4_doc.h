@@ -126,8 +126,9 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   void NotifyMidiViews(IDocumentView* sender, int code, CHint* hint);
 
   // ---- playback commands (document_playback.cpp)
-  // Play (32869, Space 32922), Stop (32870), Rewind (32871), Record (22442)
-  // and Convert MIDI to VAZ (32890); false for another command.
+  // Play (32869, Space 32922), Stop (32870), Rewind (32871), Record (22442),
+  // Convert MIDI to VAZ (32890) and Default Tempo (32889); false for
+  // another command.
   bool OnPlayCommand(uint32_t command);
   bool UpdatePlayCommand(uint32_t command, bool& enabled) const;
   void OnPlay();
@@ -145,6 +146,8 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   void OnConvertMidiToVaz();
   // The MIDI model is not the one made from the document's score.
   bool CanConvertMidiToVaz() const;
+  // The score's default tempo from the tempo dialog, as one undo step.
+  void OnDefaultTempo();
   // A score view's timer; the one-minute timer counts for autosave.
   void OnViewTimer(int timerId);
   // The palette set shows rehearsal marks as document preference 8224 says.

@@ -186,4 +186,26 @@ TEST_F(DocumentPlaybackTest, RecordArmsTheChosenTracksPianoRollAndDisarmsWhenArm
   SetMidiDeviceSystem(nullptr);
 }
 
+// Default Tempo shows the score's tempo mark in the tempo dialog and keeps
+// the answer as one undo step; Cancel changes nothing.
+TEST_F(DocumentPlaybackTest, DefaultTempoIsOneUndoStepOfTheScore) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(
+      (std::filesystem::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz").string()));
+  const CScore::TDefaultTempo before = document.GetScore()->GetDefaultTempo();
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  shell_.events.clear();
+  ASSERT_TRUE(document.OnPlayCommand(32889));
+  EXPECT_EQ(shell_.events,
+            std::vector<std::string>{"tempo dialog " + std::to_string(before.perMinute)});
+  EXPECT_EQ(document.GetScore()->GetDefaultTempo(), before) << "cancelled";
+
+  shell_.tempoAnswer = before.perMinute + 30;
+  document.OnPlayCommand(32889);
+  EXPECT_EQ(document.GetScore()->GetDefaultTempo().perMinute, before.perMinute + 30);
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
+  ASSERT_TRUE(document.GetUndoHistory().Undo());
+  EXPECT_EQ(document.GetScore()->GetDefaultTempo(), before);
+}
+
 }  // namespace

@@ -61,6 +61,14 @@ class CDocumentShellSpy : public IAppShell {
     events.push_back("midi to score dialog");
     return false;
   }
+  bool AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute) override {
+    events.push_back("tempo dialog " + std::to_string(perMinute));
+    if (tempoAnswer <= 0) return false;
+    noteValue = 4;
+    dots = 0;
+    perMinute = tempoAnswer;
+    return true;
+  }
   bool ChooseRecordTracks(CDocument&, TRecordTracksChoice& choice) override {
     events.push_back("record tracks dialog");
     if (!recordTracks.track) return false;
@@ -85,6 +93,8 @@ class CDocumentShellSpy : public IAppShell {
   IDocumentView* midiView = nullptr;
   // The record dialog's answer; cancelled without a track.
   TRecordTracksChoice recordTracks;
+  // The tempo dialog's answer in quarters per minute; cancelled when 0.
+  int tempoAnswer = 0;
   std::vector<std::pair<uint32_t, uint32_t>> modeCalls;
   std::vector<std::string> events;
   std::vector<int> consoleCodes;

@@ -13,6 +13,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/splash.h"
 #include "dialogs/ui/new_emf_dlg.h"
+#include "dialogs/ui/tempo_dlg.h"
 #include "editor/palette_set.h"
 #include "imaging/image_doc.h"
 #include "imaging/ui/image_dialogs.h"
@@ -240,6 +241,18 @@ bool CAppShellUi::AskMidiConversion(CMidi& midi, TMidiConversionChoice& choice) 
   CMidi2ScoreDialog dialog(midi, m_frame.get());
   if (dialog.DoModal() != IDOK) return false;
   choice = dialog.GetChoice();
+  return true;
+}
+
+bool CAppShellUi::AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute) {
+  CTempoDlg dialog(m_frame.get());
+  dialog.m_noteCode = noteValue;
+  dialog.m_dots = dots;
+  dialog.m_tempo = perMinute;
+  if (dialog.DoModal() != IDOK) return false;
+  noteValue = dialog.m_noteCode;
+  dots = dialog.m_dots;
+  perMinute = dialog.m_tempo;
   return true;
 }
 

@@ -63,6 +63,7 @@ constexpr uint32_t kConsoleStopCommand = 32870;
 constexpr uint32_t kConsolePlayCommand = 32869;
 constexpr uint32_t kConsoleRecordCommand = 22442;
 constexpr uint32_t kConsoleConvertCommand = 32890;
+constexpr uint32_t kConsoleDefaultTempoCommand = 32889;
 constexpr uint32_t kInstrumentSettingsCommand = 22468;
 
 // The transport buttons' images: variant, normal, pressed, hover, disabled.
@@ -473,12 +474,7 @@ void CMidiConsole::OnCommand(int id) {
     case kIdStop: RunDocumentCommand(kConsoleStopCommand); return;
     case kIdPlay: RunDocumentCommand(kConsolePlayCommand); return;
     case kIdRecord: RunDocumentCommand(kConsoleRecordCommand); return;
-    case kIdDefaultTempo:
-      if (GetMidi())
-        if (auto* player = dynamic_cast<CMidiPlayer*>(GetMidi()->GetPlayer(false)))
-          player->ResetTempo();
-      ResetTempoDisplay();
-      return;
+    case kIdDefaultTempo: RunDocumentCommand(kConsoleDefaultTempoCommand); return;
     case kIdSetInstrument:
       // The main window's "Instrument Settings..." runs the port manager's
       // dialog.
