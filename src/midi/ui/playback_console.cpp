@@ -85,6 +85,33 @@ const int kConsoleLightFrames[] = {kIdVolumeFrame, kIdTranspositionFrame, kIdTem
 
 IPropertiesOwner* Settings() { return GetProgramOptions(); }
 
+// The rows' scroll area: a line step is one row, a page five, whatever the
+// area sets when it lays its bars out again.
+class CConsoleRowsArea : public QScrollArea {
+ public:
+  CConsoleRowsArea(QWidget* parent, int rowPitch) : QScrollArea(parent), m_rowPitch(rowPitch) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool result = QScrollArea::eventFilter(watched, event);
+    ApplySteps();
+    return result;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    ApplySteps();
+  }
+
+ private:
+  void ApplySteps() {
+    verticalScrollBar()->setSingleStep(m_rowPitch);
+    verticalScrollBar()->setPageStep(5 * m_rowPitch);
+    horizontalScrollBar()->setSingleStep(10);
+    horizontalScrollBar()->setPageStep(100);
+  }
+  int m_rowPitch;
+};
+
 }  // namespace
 
 CMidiConsole::CMidiConsole(CMidi* midi, QWidget* parent)
@@ -321,13 +348,6 @@ void CMidiConsole::CreateTrackPanel() {
                   MapDialogSize(CSize{0, 3}).height();
   // Header controls scrolled along with the rows go back first.
   ScrollHeader(-m_headerScroll);
-  m_pPanelArea = new QScrollArea(this);
-  m_pPanelArea->setFrameShape(QFrame::NoFrame);
-  QScrollBar* sideways = m_pPanelArea->horizontalScrollBar();
-  sideways->setSingleStep(10);
-  sideways->setPageStep(100);
-  QObject::connect(sideways, &QScrollBar::valueChanged, this,
-                   [this](int value) { ScrollHeader(value - m_headerScroll); });
   m_pPanel = new CTrPlDlg(GetMidi());
   m_pPanel->SetTextColor(m_textColour);
   m_pPanel->setFont(font());
@@ -340,6 +360,10 @@ void CMidiConsole::CreateTrackPanel() {
     if (key == Qt::Key_Space) return RunDocumentCommand(kConsolePlayCommand);
     return false;
   });
+  m_pPanelArea = new CConsoleRowsArea(this, m_pPanel->GetRowPitch());
+  m_pPanelArea->setFrameShape(QFrame::NoFrame);
+  QObject::connect(m_pPanelArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                   [this](int value) { ScrollHeader(value - m_headerScroll); });
   m_pPanelArea->setWidget(m_pPanel);
   // As high as the rows, within the screen's work area; as wide as the
   // rows, which scroll sideways when the vertical bar leaves them too

@@ -237,6 +237,8 @@ TEST_F(ConsoleTest, ManyRowsStayOnTheScreenAndTheHeadingsScrollWithThem) {
 
   auto* view = qobject_cast<QScrollArea*>(console.GetPanel()->parentWidget()->parentWidget());
   ASSERT_TRUE(view);
+  EXPECT_EQ(view->verticalScrollBar()->singleStep(), console.GetPanel()->GetRowPitch());
+  EXPECT_EQ(view->verticalScrollBar()->pageStep(), 5 * console.GetPanel()->GetRowPitch());
   QScrollBar* sideways = view->horizontalScrollBar();
   // Rows wider than the view, whatever room the font leaves them.
   sideways->setRange(0, 40);
