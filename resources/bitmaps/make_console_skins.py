@@ -5,7 +5,8 @@ background and thumb with their masks (761-764; a mask is black where the
 picture shows), the row check boxes (20814 on, 20815 off), the pop-up
 list's bar (20817 background, 20819 thumb), the hand cursor (219, hot
 spot at 6,1) and the karaoke view's balls (366 for a light background, 267
-for a dark one; 32 x 32, magenta transparent). Run it after changing a picture below."""
+for a dark one; 32 x 32, magenta transparent) and the drum set dialog's
+staff picture (129). Run it after changing a picture below."""
 import math
 import os
 import struct
@@ -203,3 +204,26 @@ for rid, base in ((366, (200, 30, 60)), (267, (255, 230, 90))):
                 light = max(0.0, 1.0 - math.hypot(x + 0.5 - 12, y + 0.5 - 11) / 16)
                 img[y][x] = tuple(min(255, int(c + (255 - c) * light * 0.8)) for c in base) + (255,)
     write_png(str(rid), img)
+
+# The drum set dialog's staff (129, 135 x 376): 25 positions 15 pixels
+# apart from the bottom up, lines on the even ones. The five staff lines
+# (positions 8 to 16) run across with the percussion clef at their left;
+# the positions below and above get ledger lines right of the clef.
+STAFF_W, STAFF_H, STEP = 135, 376, 15
+staff = canvas(STAFF_W, STAFF_H, (255, 255, 255, 255))
+BLACK = (0, 0, 0, 255)
+
+
+def position_y(position):
+    return STAFF_H - position * STEP - 8
+
+
+for position in range(0, 25, 2):
+    y = position_y(position)
+    if 8 <= position <= 16:
+        rect(staff, 6, y, STAFF_W - 6, y + 2, BLACK)
+    else:
+        rect(staff, 52, y, STAFF_W - 12, y + 1, (96, 96, 96, 255))
+for x in (16, 26):
+    rect(staff, x, position_y(14), x + 5, position_y(10) + 2, BLACK)
+write_png("129", staff)

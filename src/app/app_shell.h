@@ -14,10 +14,20 @@ class CDocument;
 class CHint;
 class CMidiPart;
 class CMidiTrack;
+class CMidi;
 class CMultiExtDocTemplate;
 class CRecogList;
 class IDocumentView;
+struct TMidiConversionChoice;
 struct TNewScoreSetup;
+
+// The tracks a recording goes to: the first always, a second one (the
+// right hand of a two-hand recording, with keys from the split up) or none.
+struct TRecordTracksChoice {
+  CMidiTrack* track = nullptr;
+  CMidiTrack* secondTrack = nullptr;
+  int32_t splitKey = 60;
+};
 
 // The File-Open dialog: what it starts with, and what the user chose.
 struct TOpenFileDialogRequest {
@@ -121,6 +131,19 @@ class IAppShell {
   // it shows that document, and for the main frame's mini console.
   virtual void NotifyMidiConsole(CDocument& /*document*/, int /*code*/, CHint* /*hint*/) {}
   virtual void NotifyMiniConsole(CDocument& /*document*/, int /*code*/) {}
+  // "MIDI To VAZ": false when cancelled.
+  virtual bool AskMidiConversion(CMidi& /*midi*/, TMidiConversionChoice& /*choice*/) {
+    return false;
+  }
+  // The tempo dialog on a metronome mark (note value code, dots, beats per
+  // minute); false when cancelled.
+  virtual bool AskTempo(int32_t& /*noteValue*/, int32_t& /*dots*/, int32_t& /*perMinute*/) {
+    return false;
+  }
+  // The tracks to record into; false when cancelled.
+  virtual bool ChooseRecordTracks(CDocument& /*document*/, TRecordTracksChoice& /*choice*/) {
+    return false;
+  }
   // A MIDI view of the kind (0 piano roll) on a part and track; null when
   // none can be opened.
   virtual IDocumentView* OpenMidiView(CDocument& /*document*/, int /*kind*/, CMidiPart* /*part*/,

@@ -126,7 +126,8 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   void NotifyMidiViews(IDocumentView* sender, int code, CHint* hint);
 
   // ---- playback commands (document_playback.cpp)
-  // Play (32869, Space 32922), Stop (32870) and Rewind (32871); false for
+  // Play (32869, Space 32922), Stop (32870), Rewind (32871), Record (22442),
+  // Convert MIDI to VAZ (32890) and Default Tempo (32889); false for
   // another command.
   bool OnPlayCommand(uint32_t command);
   bool UpdatePlayCommand(uint32_t command, bool& enabled) const;
@@ -134,6 +135,19 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   void OnPause();
   void OnStop();
   void OnRewind();
+  // Disarms an armed recording; otherwise, when recording is possible and
+  // nothing plays, arms the piano rolls of the tracks the user chooses.
+  // The consoles hear the play-state code either way.
+  void OnRecord();
+  // A MIDI input port and the timer library are there.
+  bool IsRecordingAvailable() const;
+  // Asks how the MIDI model becomes a score and makes a new document of
+  // it; the views are refreshed also after Cancel.
+  void OnConvertMidiToVaz();
+  // The MIDI model is not the one made from the document's score.
+  bool CanConvertMidiToVaz() const;
+  // The score's default tempo from the tempo dialog, as one undo step.
+  void OnDefaultTempo();
   // A score view's timer; the one-minute timer counts for autosave.
   void OnViewTimer(int timerId);
   // The palette set shows rehearsal marks as document preference 8224 says.

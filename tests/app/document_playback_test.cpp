@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 
 #include "app/midi_file_formats.h"
+#include "midi/model/midi_part.h"
 #include "midi/performance/midi_playback.h"
+#include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/timer/capture_midi_devices.h"
+#include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
 #include "support/document_app.h"
 
@@ -129,6 +132,80 @@ TEST_F(DocumentPlaybackTest, PlayPausesAndStopAndRewindGoBackToTheStart) {
   document.OnPlayCommand(32870);  // Stop
   EXPECT_FALSE(playback_->IsPlaying());
   EXPECT_FALSE(document.GetMidi()->IsPaused());
+}
+
+class StubView : public IDocumentView {};
+
+// Record arms the piano roll of the track chosen in the record dialog, or
+// nothing when the dialog is cancelled or no input can record; pressed
+// again it disarms. The consoles hear each press.
+TEST_F(DocumentPlaybackTest, RecordArmsTheChosenTracksPianoRollAndDisarmsWhenArmed) {
+  auto devices = std::make_shared<CCaptureMidiDevices>(*clock_, std::vector<std::string>{"Out"},
+                                                       std::vector<std::string>{"Keys"});
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(
+      (std::filesystem::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz").string()));
+  CMidiTrack* track = document.GetMidi()->GetPart(0)->GetTrack(1);
+  StubView pianoRoll;
+  shell_.midiView = &pianoRoll;
+  bool enabled = true;
+
+  {
+    // No input port: nothing to record from, and no dialog.
+    SetMidiDeviceSystem(std::make_shared<CCaptureMidiDevices>(
+        *clock_, std::vector<std::string>{"Out"}, std::vector<std::string>{}));
+    CMidiPortManager noInputs(&store_);
+    ASSERT_TRUE(document.UpdatePlayCommand(22442, enabled));
+    EXPECT_FALSE(enabled);
+    shell_.recordTracks.track = track;
+    document.OnPlayCommand(22442);
+    EXPECT_EQ(document.GetArmedRecordingView(), nullptr);
+  }
+  SetMidiDeviceSystem(devices);
+  CMidiPortManager ports(&store_);
+  ASSERT_NE(ports.GetInputMask(), 0u);
+  ASSERT_TRUE(document.UpdatePlayCommand(22442, enabled));
+  EXPECT_TRUE(enabled);
+
+  shell_.recordTracks = {};
+  shell_.events.clear();
+  document.OnPlayCommand(22442);
+  EXPECT_EQ(shell_.events, std::vector<std::string>{"record tracks dialog"});
+  EXPECT_EQ(document.GetArmedRecordingView(), nullptr) << "cancelled";
+
+  shell_.recordTracks.track = track;
+  shell_.consoleCodes.clear();
+  shell_.miniConsoleCodes.clear();
+  document.OnPlayCommand(22442);
+  EXPECT_EQ(document.GetArmedRecordingView(), &pianoRoll);
+  EXPECT_TRUE(document.HasMidiRecordTarget());
+  document.OnPlayCommand(22442);
+  EXPECT_EQ(document.GetArmedRecordingView(), nullptr);
+  EXPECT_EQ(shell_.consoleCodes, (std::vector<int>{13, 13}));
+  EXPECT_EQ(shell_.miniConsoleCodes, (std::vector<int>{13, 13}));
+  SetMidiDeviceSystem(nullptr);
+}
+
+// Default Tempo shows the score's tempo mark in the tempo dialog and keeps
+// the answer as one undo step; Cancel changes nothing.
+TEST_F(DocumentPlaybackTest, DefaultTempoIsOneUndoStepOfTheScore) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(
+      (std::filesystem::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz").string()));
+  const CScore::TDefaultTempo before = document.GetScore()->GetDefaultTempo();
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  shell_.events.clear();
+  ASSERT_TRUE(document.OnPlayCommand(32889));
+  EXPECT_EQ(shell_.events,
+            std::vector<std::string>{"tempo dialog " + std::to_string(before.perMinute)});
+  EXPECT_EQ(document.GetScore()->GetDefaultTempo(), before) << "cancelled";
+
+  shell_.tempoAnswer = before.perMinute + 30;
+  document.OnPlayCommand(32889);
+  EXPECT_EQ(document.GetScore()->GetDefaultTempo().perMinute, before.perMinute + 30);
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
+  ASSERT_TRUE(document.GetUndoHistory().Undo());
+  EXPECT_EQ(document.GetScore()->GetDefaultTempo(), before);
 }
 
 }  // namespace

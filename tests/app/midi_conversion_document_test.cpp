@@ -64,4 +64,27 @@ TEST_F(MidiConversionDocumentTest, ANewDocumentGetsTheScoreOfTheQuantisedModel) 
   EXPECT_EQ(CMidiToScoreConverter::GetCurrent(), nullptr);
 }
 
+// The command is there for a document of a MIDI file, not for a score's
+// own model; a cancelled dialog converts nothing.
+TEST_F(MidiConversionDocumentTest, TheCommandAsksFirstAndServesOnlyAModelWithoutScore) {
+  const auto bytes = nv::test::Smf(
+      1, 120, {SmfTrack().EndOfTrack(), SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).EndOfTrack()});
+  const std::string path = PathOf("short.mid");
+  ASSERT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
+  CNotevander4Doc source;
+  ASSERT_TRUE(source.OnOpenDocument(path));
+  bool enabled = false;
+  ASSERT_TRUE(source.UpdatePlayCommand(32890, enabled));
+  EXPECT_TRUE(enabled);
+  shell_.events.clear();
+  ASSERT_TRUE(source.OnPlayCommand(32890));
+  EXPECT_EQ(shell_.events, std::vector<std::string>{"midi to score dialog"}) << "no new document";
+
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(
+      (std::filesystem::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz").string()));
+  ASSERT_TRUE(score.UpdatePlayCommand(32890, enabled));
+  EXPECT_FALSE(enabled);
+}
+
 }  // namespace

@@ -61,6 +61,24 @@ class CDocumentShellSpy : public IAppShell {
     events.push_back("midi view " + std::to_string(kind));
     return midiView;
   }
+  bool AskMidiConversion(CMidi&, TMidiConversionChoice&) override {
+    events.push_back("midi to score dialog");
+    return false;
+  }
+  bool AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute) override {
+    events.push_back("tempo dialog " + std::to_string(perMinute));
+    if (tempoAnswer <= 0) return false;
+    noteValue = 4;
+    dots = 0;
+    perMinute = tempoAnswer;
+    return true;
+  }
+  bool ChooseRecordTracks(CDocument&, TRecordTracksChoice& choice) override {
+    events.push_back("record tracks dialog");
+    if (!recordTracks.track) return false;
+    choice = recordTracks;
+    return true;
+  }
   void OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) override {
     events.push_back("opened " + document.GetPathName());
   }
@@ -78,6 +96,10 @@ class CDocumentShellSpy : public IAppShell {
   // When set, the New document dialog instead of confirmNewDocument.
   std::function<bool(TNewScoreSetup&)> newDocumentDialog;
   IDocumentView* midiView = nullptr;
+  // The record dialog's answer; cancelled without a track.
+  TRecordTracksChoice recordTracks;
+  // The tempo dialog's answer in quarters per minute; cancelled when 0.
+  int tempoAnswer = 0;
   std::vector<std::pair<uint32_t, uint32_t>> modeCalls;
   std::vector<std::string> events;
   std::vector<int> consoleCodes;

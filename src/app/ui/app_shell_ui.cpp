@@ -13,12 +13,14 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/splash.h"
 #include "dialogs/ui/new_emf_dlg.h"
+#include "dialogs/ui/tempo_dlg.h"
 #include "editor/palette_set.h"
 #include "imaging/image_doc.h"
 #include "imaging/ui/image_dialogs.h"
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
 #include "midi/model/midi_hints.h"
+#include "midi/ui/midi_to_score_dialog.h"
 #include "midi/ui/playback_console.h"
 #include "history/program_options.h"
 #include "platform/main_thread_relay.h"
@@ -237,6 +239,25 @@ void CAppShellUi::NotifyMidiConsole(CDocument& document, int code, CHint* /*hint
     UpdateConsolePosition(score->GetMidi());
   else
     ::NotifyMidiConsole(score->GetMidi(), code);
+}
+
+bool CAppShellUi::AskMidiConversion(CMidi& midi, TMidiConversionChoice& choice) {
+  CMidi2ScoreDialog dialog(midi, m_frame.get());
+  if (dialog.DoModal() != IDOK) return false;
+  choice = dialog.GetChoice();
+  return true;
+}
+
+bool CAppShellUi::AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute) {
+  CTempoDlg dialog(m_frame.get());
+  dialog.m_noteCode = noteValue;
+  dialog.m_dots = dots;
+  dialog.m_tempo = perMinute;
+  if (dialog.DoModal() != IDOK) return false;
+  noteValue = dialog.m_noteCode;
+  dots = dialog.m_dots;
+  perMinute = dialog.m_tempo;
+  return true;
 }
 
 void CAppShellUi::OnDocumentClosing(CDocument& document) {

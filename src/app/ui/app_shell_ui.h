@@ -51,6 +51,8 @@ class CAppShellUi : public IAppShell {
   // updates; it closes with the document it shows.
   void ShowPlaybackConsole(CDocument& document) override;
   void NotifyMidiConsole(CDocument& document, int code, CHint* hint) override;
+  bool AskMidiConversion(CMidi& midi, TMidiConversionChoice& choice) override;
+  bool AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 

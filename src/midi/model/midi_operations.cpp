@@ -153,6 +153,30 @@ std::unique_ptr<COperation> COpMidiTrackDel::Invert() {
   return Make<COpMidiTrackIns>(GetMidi(), m_targetIds, m_index, m_name, m_master);
 }
 
+COpMidiTrackNameChg::COpMidiTrackNameChg(CMidiTrack* track, std::string name)
+    : m_old(track ? track->GetName() : std::string()), m_new(std::move(name)) {
+  SetDepth(2);
+  SetPathFromTrack(track);
+}
+
+COpMidiTrackNameChg::COpMidiTrackNameChg(CMidi* midi, const IdPath& ids, std::string oldName,
+                                         std::string newName)
+    : m_old(std::move(oldName)), m_new(std::move(newName)) {
+  SetDepth(2);
+  SetMidi(midi);
+  m_targetIds = ids;
+}
+
+bool COpMidiTrackNameChg::Execute() {
+  if (!ResolveOwnPath() || !TargetTrack()) return false;
+  TargetTrack()->SetName(m_new);
+  return true;
+}
+
+std::unique_ptr<COperation> COpMidiTrackNameChg::Invert() {
+  return Make<COpMidiTrackNameChg>(GetMidi(), m_targetIds, m_new, m_old);
+}
+
 // ---------------------------------------------------------------------------
 // Measures
 

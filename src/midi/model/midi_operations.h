@@ -67,6 +67,19 @@ class COpMidiTrackIns : public CMidiAtomOperation {
   bool m_master = false;
 };
 
+// The track's own name (the name of a track without staff).
+class COpMidiTrackNameChg : public CMidiAtomOperation {
+ public:
+  COpMidiTrackNameChg(CMidiTrack* track, std::string name);
+  COpMidiTrackNameChg(CMidi* midi, const IdPath& ids, std::string oldName, std::string newName);
+  bool Execute() override;
+  std::unique_ptr<COperation> Invert() override;
+
+ private:
+  std::string m_old;
+  std::string m_new;
+};
+
 class COpMidiTrackDel : public CMidiAtomOperation {
  public:
   explicit COpMidiTrackDel(CMidiTrack* track);

@@ -542,6 +542,24 @@ void CMidiTrack::UpdateNameFromEvents() {
   TakeName(first ? first->GetOwnText() : std::string());
 }
 
+bool CMidiTrack::Rename(COperationManager& manager, const std::string& name) {
+  if (name == GetName()) return false;
+  if (CStaff* staff = GetStaff()) {
+    staff->SetNamesUndoable(manager, name, staff->GetShortName());
+    return true;
+  }
+  // The own name first: undoing the event's insertion names the track from
+  // its events, and this atom's undo then gives the old name back.
+  manager.Apply(new COpMidiTrackNameChg(this, name));
+  auto* event = dynamic_cast<CMidiMetaText*>(
+      FindNextOfKind(nullptr, st::kMeta, nv::meta_type::kTrackName));
+  if (!event && GetFirstMeasure())
+    event = dynamic_cast<CMidiMetaText*>(InsertMidiEventInMeasure(
+        manager, GetFirstMeasure(), 0, st::kMeta, nv::meta_type::kTrackName));
+  if (event) event->ChangeString(manager, name);
+  return true;
+}
+
 int32_t& CMidiTrack::CountIn(UseTable& table, TUseCache& cache, CMidiInstrument* instrument) {
   if (cache.instrument != instrument || !cache.count) {
     cache.instrument = instrument;

@@ -58,6 +58,10 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   // The text of the first track-name event becomes the name (empty when
   // there is none).
   void UpdateNameFromEvents();
+  // Undoable: a staff track renames its staff; any other track its first
+  // track-name event, or a new one at the start of its first measure. False
+  // when the name is the track's already.
+  bool Rename(COperationManager& manager, const std::string& name);
   // "n: name" or "n" in the short form or with fewer than two parts, else
   // "Part p, Track n: name" or "Part p, Track n".
   std::string GetDisplayName(bool shortForm) const;

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "history/operation_manager.h"
+#include "history/score_operations.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/console_rules.h"
 #include "midi/performance/console_kit_rules.h"
+#include "model/instrument_templates.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "platform/string_ids.h"
 
 namespace {
 constexpr int kRowVolumeController = 7;
@@ -125,4 +131,27 @@ int ApplyConsoleController(COperationManager* recorder, CMidiInstrument& instrum
   }
   set();
   return value;
+}
+
+bool RenameConsoleTrack(COperationManager& recorder, CMidiTrack& track, const std::string& name) {
+  recorder.Begin(IDS_CHANGE_STAFF_NAME);
+  const bool renamed = track.Rename(recorder, name);
+  recorder.End();
+  return renamed;
+}
+
+bool ChangeConsoleVoiceColour(CMidi& midi, COperationManager& recorder,
+                              const CMidiInstrument& instrument, COLORREF colour) {
+  CScore* score = midi.GetScore();
+  const CStaff* staff = instrument.GetStaff();
+  if (!score || !staff) return false;
+  CInstrumentTemplates table = score->GetInstrumentTable();
+  const int entry = staff->GetTemplate();
+  if (entry < 0 || entry >= table.GetCount() || table.GetTemplate(entry).color == colour)
+    return false;
+  table.GetTemplate(entry).color = colour;
+  recorder.Begin(IDS_CHANGE_SCORE_VOICES);
+  recorder.Add(new COpScoreVoicesChange(score, table));
+  recorder.End();
+  return true;
 }

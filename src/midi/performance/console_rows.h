@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi_types.h"
+
 class CMidi;
 class CMidiInstrument;
 class CMidiTrack;
@@ -63,3 +65,13 @@ void ApplyConsoleSolo(CMidi& midi, CMidiInstrument& instrument, bool solo, bool 
 int ApplyConsoleController(COperationManager* recorder, CMidiInstrument& instrument,
                            int controller, int code, int position, bool playing,
                            bool* recorded = nullptr);
+
+// A row's part name, committed as one undoable "Change staff name" step
+// (the staff's name for a staff track, else the track's name event). False
+// when nothing changed.
+bool RenameConsoleTrack(COperationManager& recorder, CMidiTrack& track, const std::string& name);
+// The display colour of the instrument's staff entry in the score's
+// instrument table, as one undoable "Change score voices" step. False
+// without a staff entry or when the colour is the entry's already.
+bool ChangeConsoleVoiceColour(CMidi& midi, COperationManager& recorder,
+                              const CMidiInstrument& instrument, COLORREF colour);

@@ -114,3 +114,34 @@ int StepControllerValue(int value, int code, int position) {
     default: return value;
   }
 }
+
+namespace {
+// One axis of the clamp: the edges cut to the area, then widened back.
+void ClampSpan(int32_t& low, int32_t& high, int32_t areaLow, int32_t areaHigh, int32_t smallest) {
+  low = std::max(low, areaLow);
+  high = std::min(high, areaHigh);
+  if (high - low >= smallest) return;
+  low = std::max(areaLow, high - smallest);
+  if (high - low < smallest) high = low + smallest;
+}
+}  // namespace
+
+CRect ClampConsoleRect(CRect window, CRect workArea, CSize smallest) {
+  ClampSpan(window.left, window.right, workArea.left, workArea.right, smallest.cx);
+  ClampSpan(window.top, window.bottom, workArea.top, workArea.bottom, smallest.cy);
+  return window;
+}
+
+ConsoleHit ConsoleHitTest(CPoint point, CSize window, int border) {
+  if (point.y < border) return ConsoleHit::kTop;
+  if (point.y >= window.cy - border) return ConsoleHit::kBottom;
+  return ConsoleHit::kCaption;
+}
+
+CRect SizeConsoleRect(CRect start, ConsoleHit edge, int dy, int smallestHeight) {
+  if (edge == ConsoleHit::kTop)
+    start.top = std::min(start.top + dy, start.bottom - smallestHeight);
+  else if (edge == ConsoleHit::kBottom)
+    start.bottom = std::max(start.bottom + dy, start.top + smallestHeight);
+  return start;
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "midi/performance/timer_words.h"
+#include "platform/geometry.h"
 
 inline constexpr int kPortVolumeMax = 65535;
 inline constexpr uint32_t kConsoleVolumeWordCode = 133;
@@ -77,3 +78,18 @@ class CPositionReportGate {
 
 // The new 0..127 controller value of a row's volume or pan bar.
 int StepControllerValue(int value, int code, int position);
+
+// The console kept inside the screen's work area: its edges are cut to
+// the area; a window cut below its smallest size moves its left (top) edge
+// back as far as the area allows, then its right (bottom) edge out to the
+// smallest size.
+CRect ClampConsoleRect(CRect window, CRect workArea, CSize smallest);
+
+// What a point of the console's frameless window does when dragged: the
+// top and bottom bands (the corners included) change the height, the rest
+// moves the window like a caption.
+enum class ConsoleHit { kCaption, kTop, kBottom };
+ConsoleHit ConsoleHitTest(CPoint point, CSize window, int border);
+// The window after dragging an edge by dy: only the dragged edge moves, and
+// the height stays at least the smallest.
+CRect SizeConsoleRect(CRect start, ConsoleHit edge, int dy, int smallestHeight);

@@ -74,6 +74,13 @@ void CDrumSetModel::Init(const TPercussionMap& map, CSize picture) {
   }
 }
 
+void CDrumSetModel::Clear(const TPercussionMap& map) {
+  m_map = map;
+  m_drums.clear();
+  m_positions.clear();
+  m_picture = CRect{};
+}
+
 const TDrumField* CDrumSetModel::FindDrum(int key) const {
   for (const TDrumField& field : m_drums)
     if (field.key == key) return &field;

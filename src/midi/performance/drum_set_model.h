@@ -33,6 +33,8 @@ class CDrumSetModel {
 
   // Lays the boxes out around a picture of that size, centred on the canvas.
   void Init(const TPercussionMap& map, CSize picture);
+  // The map without boxes: what is left when the picture is missing.
+  void Clear(const TPercussionMap& map);
   const TPercussionMap& GetMap() const { return m_map; }
   const std::vector<TDrumField>& GetDrums() const { return m_drums; }
   const std::vector<TDrumField>& GetPositions() const { return m_positions; }

@@ -284,10 +284,9 @@ void TConsoleStrip::OnControl(int column, int code, int position) {
         return;
       }
       CNVColorDlg dialog(instrument.GetColour(), &m_panel);
-      if (dialog.DoModal() != IDOK || dialog.GetColor() == instrument.GetColour()) return;
-      CInstrumentTemplates& table = midi.GetScore()->GetInstrumentTable();
-      if (staff->GetTemplate() < 0 || staff->GetTemplate() >= table.GetCount()) return;
-      table.GetTemplate(staff->GetTemplate()).color = dialog.GetColor();
+      if (dialog.DoModal() != IDOK || dialog.GetColor() == instrument.GetColour() || !recorder ||
+          !ChangeConsoleVoiceColour(midi, *recorder, instrument, dialog.GetColor()))
+        return;
       UpdateViews();
       RefreshConsoleStrips(nullptr, kColVoice, kColVoice);
       return;
@@ -297,11 +296,7 @@ void TConsoleStrip::OnControl(int column, int code, int position) {
       auto* hidden = static_cast<QLabel*>(m_controls[kColNameStatic]);
       const std::string name = edit->text().toStdString();
       if (!hidden || name == hidden->text().toStdString() || !recorder) return;
-      recorder->Begin(IDS_CHANGE_STAFF_NAME);
-      if (CStaff* staff = m_row.track->GetStaff())
-        recorder->Add(new COpStaffNameAbbr(staff, name, staff->GetShortName()));
-      m_row.track->SetName(name);
-      recorder->End();
+      RenameConsoleTrack(*recorder, *m_row.track, name);
       RefreshConsoleStrips(nullptr, kColName, kColName);
       UpdateViews();
       return;

@@ -7,6 +7,7 @@
 #include "history/score_operations.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/performance/midi_playback.h"
+#include "midi/ui/console_kit.h"
 #include "model/instrument_names.h"
 #include "model/score.h"
 #include "platform/message_box.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr CSize kStaffPicture{135, 376};
+constexpr uint32_t kStaffPictureId = 129;
 constexpr int kDrumScheme = 7;
 const QColor kHighlight(0, 0, 255);  // Windows 0xFF0000
 
@@ -52,27 +53,25 @@ CDrumStatic::~CDrumStatic() {
 
 CMidiInstrument* CDrumStatic::GetPreviewInstrument() { return PreviewShare().instrument.get(); }
 
-void CDrumStatic::Init(const TPercussionMap& map) {
-  m_model.Init(map, kStaffPicture);
+bool CDrumStatic::Init(const TPercussionMap& map) {
+  QSize size;
+  m_pPicture = CMCBitmapCache::GetBitmap(kStaffPictureId, &size);
+  if (!m_pPicture) {
+    m_model.Clear(map);
+    update();
+    return false;
+  }
+  m_model.Init(map, CSize{size.width(), size.height()});
   update();
+  return true;
 }
 
 void CDrumStatic::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   painter.setPen(Qt::black);
-  // The staff: five lines on the middle positions, short ledger lines above
-  // and below.
   const CRect picture = m_model.GetPictureRect();
-  for (const TDrumField& field : m_model.GetPositions()) {
-    if (field.index % 2) continue;
-    const int y = (field.box.top + field.box.bottom) / 2;
-    const bool staffLine = field.index >= 8 && field.index <= 16;
-    const int left = staffLine ? picture.left + 6 : picture.left + 46;
-    const int right = staffLine ? picture.right - 6 : picture.left + 86;
-    painter.setPen(staffLine ? QPen(Qt::black, 2) : QPen(Qt::gray, 1, Qt::DashLine));
-    painter.drawLine(left, y, right, y);
-  }
+  if (m_pPicture) painter.drawPixmap(picture.left, picture.top, *m_pPicture);
   QFont font;
   font.setFamilies({"Arial", "Liberation Sans", "DejaVu Sans"});
   font.setPixelSize(12);
@@ -183,8 +182,7 @@ CDrumSetDlg::CDrumSetDlg(QWidget* parent) : CDialog(kTemplateId, parent) { m_map
 
 bool CDrumSetDlg::OnInitDialog() {
   m_pCanvas = new CDrumStatic(this);
-  m_pCanvas->Init(m_map);
-  LayoutControls();
+  if (m_pCanvas->Init(m_map)) LayoutControls();
   return true;
 }
 

@@ -13,11 +13,15 @@ class CMidiInstrument;
 class CScore;
 class COperationManager;
 
+class QPixmap;
+
 class CDrumStatic : public QWidget {
  public:
   explicit CDrumStatic(QWidget* parent = nullptr);
   ~CDrumStatic() override;
-  void Init(const TPercussionMap& map);
+  // Lays the boxes out around the staff picture (bitmap 129); false, with
+  // no boxes, when the picture cannot be loaded.
+  bool Init(const TPercussionMap& map);
   CDrumSetModel& GetModel() { return m_model; }
   // The preview instrument every canvas shares while one exists.
   static CMidiInstrument* GetPreviewInstrument();
@@ -35,6 +39,7 @@ class CDrumStatic : public QWidget {
   void CancelDrag();
 
   CDrumSetModel m_model;
+  const QPixmap* m_pPicture = nullptr;  // the cache's
   const TDrumField* m_pStart = nullptr;
   const TDrumField* m_pTarget = nullptr;
   int m_previewKey = -1;

@@ -11,12 +11,14 @@
 #include <cmath>
 
 #include "app/notevander4_doc.h"
+#include "app/ui/main_frame.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/performance/console_kit_rules.h"
+#include "midi/performance/console_rules.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
 #include "midi/ui/console_kit.h"
@@ -59,6 +61,10 @@ enum : int {
 constexpr uint32_t kConsoleRewindCommand = 32871;
 constexpr uint32_t kConsoleStopCommand = 32870;
 constexpr uint32_t kConsolePlayCommand = 32869;
+constexpr uint32_t kConsoleRecordCommand = 22442;
+constexpr uint32_t kConsoleConvertCommand = 32890;
+constexpr uint32_t kConsoleDefaultTempoCommand = 32889;
+constexpr uint32_t kInstrumentSettingsCommand = 22468;
 
 // The transport buttons' images: variant, normal, pressed, hover, disabled.
 struct TTransportImages {
@@ -79,12 +85,40 @@ const int kConsoleLightFrames[] = {kIdVolumeFrame, kIdTranspositionFrame, kIdTem
 
 IPropertiesOwner* Settings() { return GetProgramOptions(); }
 
+// The rows' scroll area: a line step is one row, a page five, whatever the
+// area sets when it lays its bars out again.
+class CConsoleRowsArea : public QScrollArea {
+ public:
+  CConsoleRowsArea(QWidget* parent, int rowPitch) : QScrollArea(parent), m_rowPitch(rowPitch) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool result = QScrollArea::eventFilter(watched, event);
+    ApplySteps();
+    return result;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    ApplySteps();
+  }
+
+ private:
+  void ApplySteps() {
+    verticalScrollBar()->setSingleStep(m_rowPitch);
+    verticalScrollBar()->setPageStep(5 * m_rowPitch);
+    horizontalScrollBar()->setSingleStep(10);
+    horizontalScrollBar()->setPageStep(100);
+  }
+  int m_rowPitch;
+};
+
 }  // namespace
 
 CMidiConsole::CMidiConsole(CMidi* midi, QWidget* parent)
     : CDialog(kTemplateId, parent), m_model(midi, CMidiPortManager::GetInstance()) {
   g_console = this;
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  setMouseTracking(true);
 }
 
 CMidiConsole::~CMidiConsole() {
@@ -284,8 +318,25 @@ void CMidiConsole::Refresh() {
   CheckDlgButton(kIdLeft, 1);
   CheckDlgButton(kIdRight, 1);
   UpdatePortVolume();
+  ClampToWorkArea();
   CreateTrackPanel();
+  ClampToWorkArea();
   m_settled = true;
+}
+
+QRect CMidiConsole::WorkArea() const {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void CMidiConsole::ClampToWorkArea() {
+  const QRect area = WorkArea();
+  const QRect window = geometry();
+  const CRect clamped = ClampConsoleRect(
+      CRect{window.left(), window.top(), window.right() + 1, window.bottom() + 1},
+      CRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+      CSize{width(), m_headerHeight});
+  setGeometry(clamped.left, clamped.top, clamped.Width(), clamped.Height());
 }
 
 void CMidiConsole::CreateTrackPanel() {
@@ -295,9 +346,8 @@ void CMidiConsole::CreateTrackPanel() {
   const QWidget* label = GetDlgItem(kIdTrackLabel);
   const int top = (label ? label->geometry().bottom() + 1 : m_headerHeight) +
                   MapDialogSize(CSize{0, 3}).height();
-  m_pPanelArea = new QScrollArea(this);
-  m_pPanelArea->setFrameShape(QFrame::NoFrame);
-  m_pPanelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Header controls scrolled along with the rows go back first.
+  ScrollHeader(-m_headerScroll);
   m_pPanel = new CTrPlDlg(GetMidi());
   m_pPanel->SetTextColor(m_textColour);
   m_pPanel->setFont(font());
@@ -310,21 +360,42 @@ void CMidiConsole::CreateTrackPanel() {
     if (key == Qt::Key_Space) return RunDocumentCommand(kConsolePlayCommand);
     return false;
   });
+  m_pPanelArea = new CConsoleRowsArea(this, m_pPanel->GetRowPitch());
+  m_pPanelArea->setFrameShape(QFrame::NoFrame);
+  QObject::connect(m_pPanelArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                   [this](int value) { ScrollHeader(value - m_headerScroll); });
   m_pPanelArea->setWidget(m_pPanel);
+  // As high as the rows, within the screen's work area; as wide as the
+  // rows, which scroll sideways when the vertical bar leaves them too
+  // little room.
+  const int rowsHeight = m_pPanel->height();
+  const int room = WorkArea().height() - top - 2 * m_margin;
+  const bool upDown = rowsHeight > room;
+  m_pPanelArea->setVerticalScrollBarPolicy(upDown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   const int panelWidth = width() - 2 * m_margin;
-  m_pPanel->setFixedWidth(panelWidth - m_pPanelArea->verticalScrollBar()->sizeHint().width());
-  // As high as the rows, within the screen's work area.
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const int workHeight = screen ? screen->availableGeometry().height() : 768;
-  const int panelHeight =
-      std::min(m_pPanel->height(), std::max(workHeight - top - 2 * m_margin, m_pPanel->height() / 4));
-  m_pPanelArea->setVerticalScrollBarPolicy(panelHeight < m_pPanel->height() ? Qt::ScrollBarAsNeeded
-                                                                           : Qt::ScrollBarAlwaysOff);
-  m_pPanelArea->setGeometry(m_margin, top, panelWidth, panelHeight);
+  const int viewWidth =
+      panelWidth - (upDown ? m_pPanelArea->verticalScrollBar()->sizeHint().width() : 0);
+  m_pPanel->setFixedWidth(std::max(viewWidth, m_pPanel->minimumWidth()));
+  const int across =
+      m_pPanel->width() > viewWidth ? m_pPanelArea->horizontalScrollBar()->sizeHint().height() : 0;
+  const int panelHeight = std::min(rowsHeight, std::max(room - across, rowsHeight / 4));
+  m_pPanelArea->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  m_pPanelArea->setGeometry(m_margin, top, panelWidth, panelHeight + across);
   m_pPanelArea->show();
-  setMinimumHeight(std::min(m_headerHeight, top + panelHeight + m_margin));
-  resize(width(), top + panelHeight + m_margin);
+  setMinimumHeight(m_headerHeight);
+  resize(width(), top + panelHeight + across + m_margin);
   if (m_buttons[1]) m_buttons[1]->setFocus();
+}
+
+void CMidiConsole::ScrollHeader(int dx) {
+  if (dx == 0) return;
+  // The column headings and the header panels follow the rows sideways.
+  for (QObject* child : children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && widget != m_pPanelArea && !widget->isWindow()) widget->move(widget->x() - dx, widget->y());
+  }
+  m_headerScroll += dx;
+  update();
 }
 
 void CMidiConsole::RefreshRows(int first, int last) {
@@ -426,14 +497,14 @@ void CMidiConsole::OnCommand(int id) {
     case kIdRewind: RunDocumentCommand(kConsoleRewindCommand); return;
     case kIdStop: RunDocumentCommand(kConsoleStopCommand); return;
     case kIdPlay: RunDocumentCommand(kConsolePlayCommand); return;
-    case kIdDefaultTempo:
-      if (GetMidi())
-        if (auto* player = dynamic_cast<CMidiPlayer*>(GetMidi()->GetPlayer(false)))
-          player->ResetTempo();
-      ResetTempoDisplay();
+    case kIdRecord: RunDocumentCommand(kConsoleRecordCommand); return;
+    case kIdDefaultTempo: RunDocumentCommand(kConsoleDefaultTempoCommand); return;
+    case kIdSetInstrument:
+      // The main window's "Instrument Settings..." runs the port manager's
+      // dialog.
+      if (auto* frame = dynamic_cast<CMainFrame*>(parentWidget()))
+        frame->OnCommand(kInstrumentSettingsCommand);
       return;
-    // Record (22442) and the instrument settings come with their own
-    // commands.
     default: CDialog::OnCommand(id);
   }
 }
@@ -450,8 +521,11 @@ void CMidiConsole::StorePosition() {
 void CMidiConsole::Close() {
   StorePosition();
   hide();
-  // A document opened from a MIDI file would be offered the conversion to
-  // a score here (command 32890), once that command exists.
+  // Gone for the shell before the conversion below opens its new document.
+  if (g_console == this) g_console = nullptr;
+  // A document opened from a MIDI file is offered the conversion to a score.
+  auto* document = GetMidi() ? dynamic_cast<CNotevander4Doc*>(GetMidi()->GetDocument()) : nullptr;
+  if (document && !document->GetScore()) document->OnPlayCommand(kConsoleConvertCommand);
   deleteLater();
 }
 
@@ -475,14 +549,33 @@ void CMidiConsole::resizeEvent(QResizeEvent* event) {
   CDialog::resizeEvent(event);
 }
 
+ConsoleHit CMidiConsole::HitTest(const QPoint& point) const {
+  return ConsoleHitTest(CPoint{point.x(), point.y()}, CSize{width(), height()}, kSizingBorder);
+}
+
 void CMidiConsole::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  m_drag = HitTest(event->position().toPoint());
   m_draggingWindow = true;
-  m_dragPoint = event->globalPosition().toPoint() - pos();
+  m_dragPoint = event->globalPosition().toPoint();
+  m_dragStart = geometry();
 }
 
 void CMidiConsole::mouseMoveEvent(QMouseEvent* event) {
-  if (m_draggingWindow) move(event->globalPosition().toPoint() - m_dragPoint);
+  if (!m_draggingWindow) {
+    setCursor(HitTest(event->position().toPoint()) == ConsoleHit::kCaption ? Qt::ArrowCursor
+                                                                           : Qt::SizeVerCursor);
+    return;
+  }
+  const QPoint moved = event->globalPosition().toPoint() - m_dragPoint;
+  if (m_drag == ConsoleHit::kCaption) {
+    move(m_dragStart.topLeft() + moved);
+    return;
+  }
+  const CRect sized = SizeConsoleRect(
+      CRect{m_dragStart.left(), m_dragStart.top(), m_dragStart.right() + 1, m_dragStart.bottom() + 1},
+      m_drag, moved.y(), m_headerHeight);
+  setGeometry(sized.left, sized.top, sized.Width(), sized.Height());
 }
 
 void CMidiConsole::mouseReleaseEvent(QMouseEvent*) { m_draggingWindow = false; }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "midi/performance/console_model.h"
+#include "midi/performance/console_rules.h"
 #include "platform/gdi_types.h"
 #include "platform/ui/dialog.h"
 
@@ -67,7 +68,15 @@ class CMidiConsole : public CDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The top and bottom bands that size the frameless window.
+  static constexpr int kSizingBorder = 4;
+
   void ShowTempo();
+  QRect WorkArea() const;
+  void ClampToWorkArea();
+  ConsoleHit HitTest(const QPoint& point) const;
+  // Moves the header's controls dx pixels left, as the rows scrolled.
+  void ScrollHeader(int dx);
   void CreateTrackPanel();
   void RefreshRows(int first, int last);
   void OnPositionScroll(int code, int position);
@@ -91,7 +100,10 @@ class CMidiConsole : public CDialog {
   int m_headerHeight = 0;
   bool m_settled = false;
   bool m_draggingWindow = false;
+  ConsoleHit m_drag = ConsoleHit::kCaption;
   QPoint m_dragPoint;
+  QRect m_dragStart;
+  int m_headerScroll = 0;
 };
 
 // The shell's entry points: the console of the document's model (made on

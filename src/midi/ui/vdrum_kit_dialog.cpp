@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <cstdio>
 
 #include "history/program_options.h"
@@ -24,6 +25,7 @@ enum : int {
   kVdkAdd = 1027,
   kVdkDelete = 1028,
   kVdkPrompt = 1088,
+  kVdkKeyHeading = 1089,
   kVdkList = 1120,
   kVdkCombo = 1136,
 };
@@ -79,7 +81,25 @@ bool CMidiVDrumKitDialog::OnInitDialog() {
     EndChoice(index >= 0 ? m_pDrums->itemData(index).toInt() : kVdkKeepPitch);
   });
   QObject::connect(m_pRows, &QListWidget::currentRowChanged, this, [this] { UpdateControls(); });
+  m_pRows->viewport()->installEventFilter(this);
   UpdateControls();
+  return true;
+}
+
+bool CMidiVDrumKitDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_pRows || watched != m_pRows->viewport() || event->type() != QEvent::MouseButtonDblClick ||
+      m_capturing || m_choosing)
+    return CDialog::eventFilter(watched, event);
+  const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+  const int row = m_pRows->row(m_pRows->itemAt(point));
+  if (row < 0) return true;
+  m_pRows->setCurrentRow(row);
+  const QWidget* keyHeading = GetDlgItem(kVdkKeyHeading);
+  const int x = m_pRows->viewport()->mapTo(this, point).x();
+  if (keyHeading && x < keyHeading->x())
+    StartInstrumentChoice();
+  else
+    StartKeyCapture();
   return true;
 }
 

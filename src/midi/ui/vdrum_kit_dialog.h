@@ -34,6 +34,9 @@ class CMidiVDrumKitDialog : public CDialog {
   bool OnInitDialog() override;
   void OnCancel() override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Double clicks in the list: left of the "Key" heading change the drum,
+  // from it on the key.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:

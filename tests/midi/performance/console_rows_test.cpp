@@ -6,7 +6,12 @@
 
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_test_document.h"
+#include "midi/model/midi_text_events.h"
 #include "midi/performance/console_kit_rules.h"
+#include "model/instrument_templates.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "support/score_fixture.h"
 
 namespace nv::test {
 namespace {
@@ -113,6 +118,114 @@ TEST(ConsoleRows, StoppedVolumeStepsAreUndoStepsAndADragOneOnRelease) {
   EXPECT_EQ(history.CountUndoSteps(), 3);
   ASSERT_TRUE(history.Undo());
   EXPECT_EQ(static_cast<CMidiControlEvent*>(track->FindEventAt(0, 0xB0, 7))->GetMsb(), 102);
+}
+
+// A part name typed into a row of a track without staff: one step that
+// undo takes back whole, whether the track had a name event, had only its
+// own name, or had no measure to put an event in.
+TEST(ConsoleRows, ARenameWithoutStaffIsOneStepThatUndoGivesBack) {
+  enum class Start { kOwnNameOnly, kNameEvent, kNoMeasure };
+  for (Start start : {Start::kOwnNameOnly, Start::kNameEvent, Start::kNoMeasure}) {
+    SCOPED_TRACE(static_cast<int>(start));
+    CMidiTestDocument doc;
+    CMidiPart* part = doc.AddPart(start == Start::kNoMeasure ? 0 : 2);
+    CMidiTrack* track = doc.AddTrack(part, "Band");
+    if (start == Start::kNameEvent) {
+      auto* event = new CMidiTrackNameText(doc.midi().NextObjectId());
+      track->GetFirstMeasure()->AddEvent(event);
+      event->SetString("Band");
+    }
+    CUndoHistory& history = doc.GetUndoHistory();
+    const std::string before = doc.Dump();
+
+    EXPECT_FALSE(RenameConsoleTrack(doc.manager(), *track, "Band")) << "the name it has";
+    EXPECT_EQ(history.CountUndoSteps(), 0);
+    ASSERT_TRUE(RenameConsoleTrack(doc.manager(), *track, "Lead"));
+    EXPECT_EQ(track->GetName(), "Lead");
+    EXPECT_EQ(history.CountUndoSteps(), 1);
+    const std::string after = doc.Dump();
+    if (start != Start::kNoMeasure) {
+      const auto* event = dynamic_cast<const CMidiMetaText*>(
+          track->FindNextOfKind(nullptr, 0xFF, nv::meta_type::kTrackName));
+      ASSERT_TRUE(event) << "a file written now keeps the name";
+      EXPECT_EQ(event->GetString(), "Lead");
+    }
+
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(track->GetName(), "Band");
+    EXPECT_EQ(doc.Dump(), before);
+    ASSERT_TRUE(history.Redo());
+    EXPECT_EQ(track->GetName(), "Lead");
+    EXPECT_EQ(doc.Dump(), after);
+  }
+}
+
+// A MIDI model made from a score: the rows of its staff tracks rename the
+// staff, and the voice box colours the staff's entry of the instrument
+// table, each as one undoable step.
+class ConsoleRowsOfAScore : public testing::Test {
+ protected:
+  ConsoleRowsOfAScore() {
+    auto score = std::make_unique<CScore>();
+    score->GetInstrumentTable().LoadFactory();
+    doc.SetScore(std::move(score));
+    AddPart(*doc.GetScore(), 1, 1);
+    doc.midi().SetScore(doc.GetScore());
+  }
+  ~ConsoleRowsOfAScore() override { doc.midi().RemoveAllParts(); }
+
+  CStaff& Staff() { return *doc.GetScore()->GetParts()[0]->GetSystemManager()->GetStaff(0); }
+  CMidiTrack* StaffTrack() {
+    const CMidiPart* part = doc.midi().GetPart(0);
+    for (int32_t t = 0; part && t < part->GetTrackCount(); ++t)
+      if (part->GetTrack(t)->GetStaff() == &Staff()) return part->GetTrack(t);
+    return nullptr;
+  }
+  CMidiInstrument* StaffInstrument() {
+    CMidiInstrument* instrument = doc.Instrument(0);
+    instrument->LinkToStaff(&Staff(), 0);
+    return instrument;
+  }
+
+  CMidiTestDocument doc;
+};
+
+TEST_F(ConsoleRowsOfAScore, AStaffTrackRenamesItsStaffInOneStep) {
+  CMidiTrack* track = StaffTrack();
+  ASSERT_TRUE(track);
+  const std::string before = Staff().GetDisplayName();
+  ASSERT_NE(before, "Lead");
+  ASSERT_TRUE(RenameConsoleTrack(doc.manager(), *track, "Lead"));
+  EXPECT_EQ(Staff().GetDisplayName(), "Lead");
+  EXPECT_EQ(track->GetName(), "Lead");
+  EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), 1);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(Staff().GetDisplayName(), before);
+  EXPECT_EQ(track->GetName(), before);
+}
+
+TEST_F(ConsoleRowsOfAScore, AVoiceColourIsOneStepOnTheStaffsTableEntry) {
+  CMidiInstrument* instrument = StaffInstrument();
+  ASSERT_TRUE(instrument);
+  CInstrumentTemplates& table = doc.GetScore()->GetInstrumentTable();
+  const int entry = Staff().GetTemplate();
+  ASSERT_GE(entry, 0);
+  ASSERT_LT(entry, table.GetCount());
+  const COLORREF before = table.GetTemplate(entry).color;
+  const COLORREF red = before == RGB(200, 0, 0) ? RGB(0, 200, 0) : RGB(200, 0, 0);
+
+  EXPECT_FALSE(ChangeConsoleVoiceColour(doc.midi(), doc.manager(), *instrument, before));
+  EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), 0);
+  ASSERT_TRUE(ChangeConsoleVoiceColour(doc.midi(), doc.manager(), *instrument, red));
+  EXPECT_EQ(doc.GetScore()->GetInstrumentTable().GetTemplate(entry).color, red);
+  EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), 1);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(doc.GetScore()->GetInstrumentTable().GetTemplate(entry).color, before);
+
+  CMidiTestDocument plain;
+  CMidiInstrument* loose = plain.Instrument(0);
+  EXPECT_FALSE(ChangeConsoleVoiceColour(plain.midi(), plain.manager(), *loose, red))
+      << "no staff, no table entry";
 }
 
 }  // namespace

@@ -106,3 +106,43 @@ TEST(ControllerSteps, CodesAndLimits) {
         << c.value << " code " << c.code;
   }
 }
+
+TEST(ConsoleWindow, IsKeptInTheWorkArea) {
+  const CRect area{0, 30, 1000, 800};
+  const CSize smallest{600, 300};
+  struct Case {
+    CRect window;
+    CRect expected;
+  } cases[] = {
+      {{100, 100, 700, 500}, {100, 100, 700, 500}},    // inside
+      {{-50, 100, 550, 500}, {0, 100, 600, 500}},      // off the left: moved in
+      {{700, 100, 1300, 500}, {400, 100, 1000, 500}},  // off the right
+      {{100, 0, 700, 400}, {100, 30, 700, 400}},       // above the area: only cut, still tall enough
+      {{100, 10, 700, 320}, {100, 30, 700, 330}},      // cut below its smallest height: moved down
+      {{100, 600, 700, 1000}, {100, 500, 700, 800}},   // below the bottom
+      {{100, 100, 700, 1200}, {100, 100, 700, 800}},   // taller than the area: cut
+  };
+  for (const Case& c : cases) {
+    const CRect got = ClampConsoleRect(c.window, area, smallest);
+    EXPECT_EQ(got, c.expected) << c.window.left << "," << c.window.top << " -> " << got.left
+                               << "," << got.top << "," << got.right << "," << got.bottom;
+  }
+  // An area smaller than the window: the smallest size wins from the area's corner.
+  EXPECT_EQ(ClampConsoleRect({0, 0, 600, 300}, {0, 0, 500, 200}, smallest), CRect(0, 0, 600, 300));
+}
+
+TEST(ConsoleWindow, OnlyTheHeightIsSizedAndTheCornersSizeIt) {
+  const CSize window{600, 400};
+  EXPECT_EQ(ConsoleHitTest({0, 0}, window, 4), ConsoleHit::kTop) << "top-left corner";
+  EXPECT_EQ(ConsoleHitTest({599, 399}, window, 4), ConsoleHit::kBottom) << "bottom-right corner";
+  EXPECT_EQ(ConsoleHitTest({0, 200}, window, 4), ConsoleHit::kCaption) << "left edge moves";
+  EXPECT_EQ(ConsoleHitTest({599, 4}, window, 4), ConsoleHit::kCaption);
+
+  const CRect start{100, 100, 700, 500};
+  EXPECT_EQ(SizeConsoleRect(start, ConsoleHit::kBottom, 50, 300), CRect(100, 100, 700, 550));
+  EXPECT_EQ(SizeConsoleRect(start, ConsoleHit::kBottom, -250, 300), CRect(100, 100, 700, 400))
+      << "never below the header";
+  EXPECT_EQ(SizeConsoleRect(start, ConsoleHit::kTop, -20, 300), CRect(100, 80, 700, 500));
+  EXPECT_EQ(SizeConsoleRect(start, ConsoleHit::kTop, 150, 300), CRect(100, 200, 700, 500));
+  EXPECT_EQ(SizeConsoleRect(start, ConsoleHit::kCaption, 40, 300), start);
+}

@@ -9,8 +9,11 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 
+#include "app/midi_file_formats.h"
 #include "midi/model/midi_test_document.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/timer/capture_midi_devices.h"
@@ -18,7 +21,9 @@
 #include "midi/ui/console_kit.h"
 #include "midi/ui/console_track_rows.h"
 #include "platform/profile_store.h"
+#include "support/document_app.h"
 #include "support/qt_app.h"
+#include "support/smf_builder.h"
 #include "support/score_fixture.h"
 #include "support/test_support.h"
 
@@ -217,6 +222,38 @@ TEST_F(ConsoleTest, ListsRowsAndFollowsTheUpdateCodes) {
   }
 }
 
+// More rows than the screen holds: the console stays in the work area, the
+// rows scroll, and scrolling them sideways takes the column headings along.
+TEST_F(ConsoleTest, ManyRowsStayOnTheScreenAndTheHeadingsScrollWithThem) {
+  CMidiTestDocument doc;
+  CMidiPart* part = doc.AddPart(1);
+  CMidiInstrument* piano = doc.Instrument(0);
+  for (int i = 0; i < 40; ++i) doc.AddNote(doc.AddTrack(part, "T" + std::to_string(i)), 0, 10, 60, piano);
+  CMidiConsole console(&doc.midi());
+  ASSERT_TRUE(console.CreateConsole());
+  const QRect area = console.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(console.geometry())) << console.geometry().height();
+  EXPECT_EQ(console.minimumHeight(), console.GetDlgItem(1133)->y()) << "the header stays whole";
+
+  auto* view = qobject_cast<QScrollArea*>(console.GetPanel()->parentWidget()->parentWidget());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->verticalScrollBar()->singleStep(), console.GetPanel()->GetRowPitch());
+  EXPECT_EQ(view->verticalScrollBar()->pageStep(), 5 * console.GetPanel()->GetRowPitch());
+  QScrollBar* sideways = view->horizontalScrollBar();
+  // Rows wider than the view, whatever room the font leaves them.
+  sideways->setRange(0, 40);
+  QWidget* heading = console.GetDlgItem(1129);
+  const int x = heading->x();
+  sideways->setValue(10);
+  EXPECT_EQ(heading->x(), x - 10);
+  if (const char* folder = std::getenv("NV_SCREENSHOT_DIR")) {
+    console.show();
+    console.grab().save(QString(folder) + "/playback_console_scrolled.png");
+  }
+  sideways->setValue(0);
+  EXPECT_EQ(heading->x(), x);
+}
+
 class ConsoleScoreTest : public ScoreTest {
  protected:
   ConsoleScoreTest() {
@@ -234,6 +271,47 @@ TEST_F(ConsoleScoreTest, AScoreDocumentShowsDefaultTempoInsteadOfTheBar) {
   ASSERT_TRUE(console.CreateConsole());
   EXPECT_FALSE(console.GetTempoBar()->isVisibleTo(&console));
   EXPECT_TRUE(console.GetDlgItem(2109)->isVisibleTo(&console));
+}
+
+// Closing the console over a document of a MIDI file offers the conversion
+// to a score; over a score's document it only closes.
+class ConsoleClosingTest : public DocumentAppTest {
+ protected:
+  ConsoleClosingTest() : DocumentAppTest("console_closing") {
+    QtApp<QApplication>();
+    RegisterMidiFileFormats();
+  }
+  ~ConsoleClosingTest() override {
+    RegisterImport(ImportKind::kMidi, nullptr);
+    RegisterExport(SaveType::kMidiFormat0, nullptr);
+    RegisterExport(SaveType::kMidiFormat1, nullptr);
+  }
+  // Opens the console on the document's model and closes it: what the
+  // document asked of the shell meanwhile.
+  std::vector<std::string> CloseConsoleOver(CNotevander4Doc& document) {
+    auto* console = new CMidiConsole(document.GetMidi());
+    EXPECT_TRUE(console->CreateConsole());
+    shell_.events.clear();
+    console->Close();
+    EXPECT_EQ(CMidiConsole::GetInstance(), nullptr) << "gone before the conversion runs";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return shell_.events;
+  }
+};
+
+TEST_F(ConsoleClosingTest, AMidiFilesDocumentIsOfferedTheConversion) {
+  const auto bytes = Smf(1, 120, {SmfTrack().EndOfTrack(),
+                                  SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).EndOfTrack()});
+  const std::string path = PathOf("short.mid");
+  ASSERT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
+  CNotevander4Doc midiFile;
+  ASSERT_TRUE(midiFile.OnOpenDocument(path));
+  EXPECT_EQ(CloseConsoleOver(midiFile), std::vector<std::string>{"midi to score dialog"});
+
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(
+      (std::filesystem::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz").string()));
+  EXPECT_TRUE(CloseConsoleOver(score).empty());
 }
 
 }  // namespace

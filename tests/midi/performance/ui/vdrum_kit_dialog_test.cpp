@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 
 #include "midi/performance/midi_keyboard_map.h"
 #include "support/qt_app.h"
@@ -57,6 +59,43 @@ TEST(VdrumKitDialog, CaptureKeepsTheKeyOnEscapeAndOkRefusesDuplicates) {
     dialog.show();
     dialog.grab().save(QString(folder) + "/virtual_drum_kit.png");
   }
+}
+
+// A double click on a row left of the "Key" heading chooses its drum, from
+// the heading on it captures its key; a click off the rows does nothing.
+TEST(VdrumKitDialog, DoubleClicksPickTheColumnsAction) {
+  nv::test::QtApp<QApplication>();
+  CMidiKeyboardMap map;
+  map.Assign('B', 38);
+  map.Assign('C', 42);
+  CMidiVDrumKitDialog dialog(map);
+  ASSERT_TRUE(dialog.InitForTest());
+  dialog.show();
+  auto* list = dialog.GetDlgItemAs<QListWidget>(1120);
+  ASSERT_TRUE(list && list->count() == 2);
+  const int headingX = dialog.GetDlgItem(1089)->x();
+  auto doubleClick = [&](int row, int dialogX) {
+    const QRect item = list->visualItemRect(list->item(row));
+    const QPoint at(list->viewport()->mapFrom(&dialog, QPoint(dialogX, 0)).x(), item.center().y());
+    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at), list->viewport()->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &event);
+  };
+  doubleClick(1, headingX - 20);
+  EXPECT_TRUE(dialog.IsChoosing());
+  EXPECT_EQ(dialog.GetSelectedRow(), 1);
+  dialog.OnCommand(2);
+  doubleClick(0, headingX + 5);
+  EXPECT_TRUE(dialog.IsCapturing());
+  EXPECT_EQ(dialog.GetSelectedRow(), 0);
+  Press(&dialog, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.IsCapturing());
+
+  QMouseEvent below(QEvent::MouseButtonDblClick, QPointF(5, list->viewport()->height() - 2),
+                    list->viewport()->mapToGlobal(QPointF(5, list->viewport()->height() - 2)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &below);
+  EXPECT_FALSE(dialog.IsCapturing() || dialog.IsChoosing());
 }
 
 }  // namespace
