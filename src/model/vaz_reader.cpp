@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/reference_groups.h"
 #include "model/vaz_writer.h"
 #include "platform/byte_order.h"
 #include "platform/codepage.h"
@@ -101,6 +102,14 @@ void CVazReader::ReadIdList(std::vector<ObjectId>& out) {
   const size_t n = ReadU16();
   out.clear();
   // The count is checked against what remains before anything is allocated.
+  if (!CheckCount(n, 4)) return;
+  out.resize(n);
+  for (auto& id : out) id = ReadU32();
+}
+
+void CVazReader::ReadIdList(TIdGroup& out) {
+  const size_t n = ReadU16();
+  out.clear();
   if (!CheckCount(n, 4)) return;
   out.resize(n);
   for (auto& id : out) id = ReadU32();
