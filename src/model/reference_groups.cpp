@@ -128,22 +128,6 @@ void TIdGroup::CopyFrom(const ObjectId* ids, size_t count) {
   m_size = static_cast<uint32_t>(count);
 }
 
-void TIdGroup::push_back(ObjectId id) {
-  Reserve(size_t{m_size} + 1);
-  m_data[m_size++] = id;
-}
-
-void TIdGroup::resize(size_t count, ObjectId value) {
-  Reserve(count);
-  if (count > m_size) std::fill(m_data + m_size, m_data + count, value);
-  m_size = static_cast<uint32_t>(count);
-}
-
-void TIdGroup::assign(size_t count, ObjectId value) {
-  m_size = 0;
-  resize(count, value);
-}
-
 TIdGroup::iterator TIdGroup::insert(const_iterator at, ObjectId id) {
   const size_t index = static_cast<size_t>(at - m_data);
   Reserve(size_t{m_size} + 1);
@@ -199,6 +183,12 @@ void TReferenceGroups::resize(size_t count) {
 }
 
 void TReferenceGroups::assign(size_t count, const TIdGroup& value) {
+  if (value.empty()) {
+    // What every record's read starts with: keep the memory, drop the ids.
+    resize(count);
+    for (size_t i = 0; i < m_count; ++i) m_groups[i].clear();
+    return;
+  }
   const TIdGroup copy = value;  // the value may be one of the groups
   resize(count);
   for (size_t i = 0; i < m_count; ++i) m_groups[i] = copy;

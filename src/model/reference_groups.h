@@ -48,10 +48,20 @@ class TIdGroup {
   ObjectId front() const { return m_data[0]; }
 
   void clear() { m_size = 0; }
-  void push_back(ObjectId id);
+  void push_back(ObjectId id) {
+    if (m_size == m_capacity) Reserve(size_t{m_size} + 1);
+    m_data[m_size++] = id;
+  }
   // New entries take the value.
-  void resize(size_t count, ObjectId value = 0);
-  void assign(size_t count, ObjectId value);
+  void resize(size_t count, ObjectId value = 0) {
+    if (count > m_capacity) Reserve(count);
+    for (size_t i = m_size; i < count; ++i) m_data[i] = value;
+    m_size = static_cast<uint32_t>(count);
+  }
+  void assign(size_t count, ObjectId value) {
+    m_size = 0;
+    resize(count, value);
+  }
   void assign(std::initializer_list<ObjectId> ids) { CopyFrom(ids.begin(), ids.size()); }
   iterator insert(const_iterator at, ObjectId id);
   void erase(const_iterator from, const_iterator to);

@@ -136,10 +136,13 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
                                           objects.end()));
   for (CScoreObject* object : objects)
     if (object) object->AfterLoad();
-  for (CScoreObject*& object : objects)
-    if (object && object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
-  for (CScoreObject* object : objects)
-    if (object) object->ReleaseReferences();
+  // No class asks references once the links are settled: the groups go in
+  // the same pass over the objects as those that found themselves obsolete.
+  for (CScoreObject*& object : objects) {
+    if (!object) continue;
+    if (object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
+    else object->ReleaseReferences();
+  }
   if (legacy) {
     FixLegacyStems(objects);
     RemoveUselessClefs(&progress);

@@ -1,35 +1,70 @@
 #include "model/sync_objects.h"
 
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Models of several documents may be built on several threads at once.
+std::mutex gScorePartnersLock;
+
+std::unordered_map<const CMidiSyncObject*, CScoreSyncObject*>& ScorePartners() {
+  // Never destroyed: objects of static models may go after exit began.
+  static auto* partners = new std::unordered_map<const CMidiSyncObject*, CScoreSyncObject*>();
+  return *partners;
+}
+
+}  // namespace
+
+CScoreSyncObject* CMidiSyncObject::FindScorePartner() const {
+  const std::lock_guard<std::mutex> lock(gScorePartnersLock);
+  const auto& partners = ScorePartners();
+  const auto found = partners.find(this);
+  return found == partners.end() ? nullptr : found->second;
+}
+
+void CMidiSyncObject::SetScorePartner(CScoreSyncObject* partner) {
+  if (!partner && !m_hasScorePartner) return;
+  const std::lock_guard<std::mutex> lock(gScorePartnersLock);
+  if (partner) ScorePartners()[this] = partner;
+  else ScorePartners().erase(this);
+  m_hasScorePartner = partner != nullptr;
+}
+
 CScoreSyncObject::~CScoreSyncObject() {
-  if (m_pPartner && m_pPartner->m_pPartner == this) m_pPartner->m_pPartner = nullptr;
+  if (m_pPartner && m_pPartner->GetScorePartner() == this) m_pPartner->SetScorePartner(nullptr);
   m_pPartner = nullptr;
 }
 
 CMidiSyncObject* CScoreSyncObject::Detach() {
   CMidiSyncObject* partner = m_pPartner;
-  if (partner && partner->m_pPartner == this) partner->m_pPartner = nullptr;
+  if (partner && partner->GetScorePartner() == this) partner->SetScorePartner(nullptr);
   m_pPartner = nullptr;
   return partner;
 }
 
 CMidiSyncObject::~CMidiSyncObject() {
-  if (m_pPartner && m_pPartner->m_pPartner == this) m_pPartner->m_pPartner = nullptr;
-  m_pPartner = nullptr;
+  if (!m_hasScorePartner) return;
+  CScoreSyncObject* partner = FindScorePartner();
+  if (partner && partner->m_pPartner == this) partner->m_pPartner = nullptr;
+  SetScorePartner(nullptr);
 }
 
 CScoreSyncObject* CMidiSyncObject::Detach() {
-  CScoreSyncObject* partner = m_pPartner;
+  CScoreSyncObject* partner = GetScorePartner();
   if (partner && partner->m_pPartner == this) partner->m_pPartner = nullptr;
-  m_pPartner = nullptr;
+  SetScorePartner(nullptr);
   return partner;
 }
 
 void LinkSyncPartners(CScoreSyncObject* score, CMidiSyncObject* midi) {
   if (score && score->m_pPartner == midi) return;
   if (score && score->m_pPartner) score->m_pPartner->Detach();
-  if (midi && midi->m_pPartner) midi->m_pPartner->Detach();
+  if (midi) {
+    if (CScoreSyncObject* previous = midi->GetScorePartner()) previous->Detach();
+  }
   if (score && midi) {
     score->m_pPartner = midi;
-    midi->m_pPartner = score;
+    midi->SetScorePartner(score);
   }
 }
