@@ -14,6 +14,19 @@ std::unordered_map<const CMidiSyncObject*, CScoreSyncObject*>& ScorePartners() {
   return *partners;
 }
 
+// Drops the MIDI object's entry in one lookup when it names `expected`
+// (any partner when null), and answers the partner it named.
+CScoreSyncObject* DropEntry(const CMidiSyncObject* midi, const CScoreSyncObject* expected) {
+  const std::lock_guard<std::mutex> lock(gScorePartnersLock);
+  auto& partners = ScorePartners();
+  const auto found = partners.find(midi);
+  if (found == partners.end()) return nullptr;
+  CScoreSyncObject* partner = found->second;
+  if (expected && partner != expected) return nullptr;
+  partners.erase(found);
+  return partner;
+}
+
 }  // namespace
 
 CScoreSyncObject* CMidiSyncObject::FindScorePartner() const {
@@ -31,29 +44,27 @@ void CMidiSyncObject::SetScorePartner(CScoreSyncObject* partner) {
   m_hasScorePartner = partner != nullptr;
 }
 
-CScoreSyncObject::~CScoreSyncObject() {
-  if (m_pPartner && m_pPartner->GetScorePartner() == this) m_pPartner->SetScorePartner(nullptr);
-  m_pPartner = nullptr;
-}
+CScoreSyncObject::~CScoreSyncObject() { CScoreSyncObject::Detach(); }
 
 CMidiSyncObject* CScoreSyncObject::Detach() {
   CMidiSyncObject* partner = m_pPartner;
-  if (partner && partner->GetScorePartner() == this) partner->SetScorePartner(nullptr);
+  if (partner && partner->m_hasScorePartner && DropEntry(partner, this))
+    partner->m_hasScorePartner = false;
   m_pPartner = nullptr;
   return partner;
 }
 
 CMidiSyncObject::~CMidiSyncObject() {
   if (!m_hasScorePartner) return;
-  CScoreSyncObject* partner = FindScorePartner();
+  CScoreSyncObject* partner = DropEntry(this, nullptr);
   if (partner && partner->m_pPartner == this) partner->m_pPartner = nullptr;
-  SetScorePartner(nullptr);
 }
 
 CScoreSyncObject* CMidiSyncObject::Detach() {
-  CScoreSyncObject* partner = GetScorePartner();
+  if (!m_hasScorePartner) return nullptr;
+  CScoreSyncObject* partner = DropEntry(this, nullptr);
+  m_hasScorePartner = false;
   if (partner && partner->m_pPartner == this) partner->m_pPartner = nullptr;
-  SetScorePartner(nullptr);
   return partner;
 }
 
