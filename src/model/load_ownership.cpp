@@ -23,8 +23,14 @@ void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners
 
   // Two passes: nothing may be deleted while another unowned object could
   // still reach it through a link.
+  bool anyUnowned = false;
   for (CScoreObject* object : objects)
-    if (object && !owned.IsClaimed(object)) object->ForgetLinks();
+    if (object && !owned.IsClaimed(object)) {
+      object->ForgetLinks();
+      anyUnowned = true;
+    }
+  // A sound file leaves nothing without an owner.
+  if (!anyUnowned) return;
   for (CScoreObject*& object : objects) {
     if (!object || owned.IsClaimed(object)) continue;
     delete object;

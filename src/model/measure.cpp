@@ -841,7 +841,25 @@ void CMeasure::ReadBody(CVazReader& reader) {
   m_repeatLast = reader.ReadU8() != 0 ? 1 : 0;
   reader.ReadIdList(m_refGroups[kChunkGroup]);
   m_unlinkedChunkIds.clear();
-  m_unlinkedChunkIds.insert(m_refGroups[kChunkGroup].begin(), m_refGroups[kChunkGroup].end());
+  for (const ObjectId id : m_refGroups[kChunkGroup]) m_unlinkedChunkIds.push_back(uint64_t{id} << 1);
+  m_unlinkedChunkIdsSorted = false;
+}
+
+// Each entry is an id shifted left by one, its low bit set once the id has
+// linked: sorting the entries sorts the ids, and an id listed twice links
+// once. Sorted when the first chunk links, not per id added.
+bool CMeasure::TakeUnlinkedChunkId(ObjectId id) {
+  if (!m_unlinkedChunkIdsSorted) {
+    std::sort(m_unlinkedChunkIds.begin(), m_unlinkedChunkIds.end());
+    m_unlinkedChunkIds.erase(std::unique(m_unlinkedChunkIds.begin(), m_unlinkedChunkIds.end()),
+                             m_unlinkedChunkIds.end());
+    m_unlinkedChunkIdsSorted = true;
+  }
+  const uint64_t entry = uint64_t{id} << 1;
+  const auto found = std::lower_bound(m_unlinkedChunkIds.begin(), m_unlinkedChunkIds.end(), entry);
+  if (found == m_unlinkedChunkIds.end() || *found != entry) return false;
+  *found |= 1;
+  return true;
 }
 
 void CMeasure::SetLegacyIds(ObjectId barId, ObjectId staffId) {
@@ -853,14 +871,15 @@ void CMeasure::SetLegacyIds(ObjectId barId, ObjectId staffId) {
 void CMeasure::AppendLegacyChunkId(ObjectId id) {
   m_refGroups.resize(kMeasureGroupCount);
   m_refGroups[kChunkGroup].push_back(id);
-  m_unlinkedChunkIds.insert(id);
+  m_unlinkedChunkIds.push_back(uint64_t{id} << 1);
+  m_unlinkedChunkIdsSorted = false;
 }
 
 void CMeasure::RemoveLegacyChunkId(ObjectId id) {
   m_refGroups.resize(kMeasureGroupCount);
   auto& ids = m_refGroups[kChunkGroup];
   ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-  m_unlinkedChunkIds.erase(id);
+  std::erase_if(m_unlinkedChunkIds, [id](uint64_t entry) { return entry >> 1 == id; });
 }
 
 void CMeasure::SetLegacyKeySignatureId(ObjectId id) {
@@ -879,7 +898,7 @@ void CMeasure::Link(CScoreObject* target) {
     if (m_pKeySignature) return;
     m_pKeySignature = static_cast<CKeySignatureChunk*>(target);
     m_pKeySignature->AppendLoadedMeasure(this);
-  } else if (IsMeasureChunkTag(tag) && m_unlinkedChunkIds.erase(id) != 0) {
+  } else if (IsMeasureChunkTag(tag) && TakeUnlinkedChunkId(id)) {
     if (auto* chunk = dynamic_cast<CMeasureChunk*>(target)) m_chunks.push_back(chunk);
   }
 }
@@ -890,7 +909,7 @@ void CMeasure::RepairAfterLink(CLoadClaims& claimed) {
     return chunk->GetMeasure() != this || !claimed.Claim(chunk);
   });
   SortChunks();
-  std::unordered_set<ObjectId>().swap(m_unlinkedChunkIds);
+  std::vector<uint64_t>().swap(m_unlinkedChunkIds);
   // Events settle their voices, stems their note heads, the same way.
   for (CMeasureChunk* chunk : m_chunks)
     if (chunk->GetTag() == tags::kVerticalEvent)
@@ -917,7 +936,7 @@ void CMeasure::ForgetLinks() {
   m_pStaff = nullptr;
   m_pKeySignature = nullptr;
   m_chunks.clear();
-  std::unordered_set<ObjectId>().swap(m_unlinkedChunkIds);
+  std::vector<uint64_t>().swap(m_unlinkedChunkIds);
 }
 
 void CMeasure::CollectObjects(ScoreObjectList& list) {

@@ -443,9 +443,11 @@ class CMeasure : public CScoreObject {
   std::array<std::vector<CStemChunk*>, 4> CollectVoiceStems() const;
 
   std::vector<CMeasureChunk*> m_chunks;
-  // During a load: the chunk ids of the record not linked yet (each links
-  // once, found in constant time however long a damaged list is).
-  std::unordered_set<ObjectId> m_unlinkedChunkIds;
+  // During a load: the chunk ids of the record, each linked once and found
+  // in logarithmic time however long a damaged list is (see TakeUnlinkedChunkId).
+  std::vector<uint64_t> m_unlinkedChunkIds;
+  bool m_unlinkedChunkIdsSorted = true;
+  bool TakeUnlinkedChunkId(ObjectId id);
   int32_t m_x = 0;
   uint32_t m_duration = 0;
   uint8_t m_timingError = 0;

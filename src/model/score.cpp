@@ -15,6 +15,7 @@
 #include "model/midi_services.h"
 #include "model/new_part_settings.h"
 #include "model/part.h"
+#include "model/reference_groups.h"
 #include "model/score_document.h"
 #include "model/system.h"
 #include "model/system_manager.h"
@@ -70,6 +71,8 @@ TVazLoadResult CScore::OpenFromBuffer(IScoreDocument* document, CVazReader& read
 bool CScore::Load(CVazReader& reader, IProgress& progress) {
   // The file's objects lie together in memory, in record order.
   nv::CObjectPoolScope pool;
+  // The ids the records name lie in one store, which goes with the load.
+  CReferenceStoreScope references;
   ScoreObjectList objects;
   std::vector<ObjectId> partIds;
   m_unreadRecords.clear();
@@ -133,10 +136,13 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
                                           objects.end()));
   for (CScoreObject* object : objects)
     if (object) object->AfterLoad();
-  for (CScoreObject*& object : objects)
-    if (object && object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
-  for (CScoreObject* object : objects)
-    if (object) object->ReleaseReferences();
+  // No class asks references once the links are settled: the groups go in
+  // the same pass over the objects as those that found themselves obsolete.
+  for (CScoreObject*& object : objects) {
+    if (!object) continue;
+    if (object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
+    else object->ReleaseReferences();
+  }
   if (legacy) {
     FixLegacyStems(objects);
     RemoveUselessClefs(&progress);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/reference_groups.h"
 #include "model/score_types.h"
 #include "model/sync_objects.h"
 #include "platform/object_pool.h"
@@ -88,10 +89,10 @@ class CScoreObject : public CScoreSyncObject {
   void LinkReferences(const TScoreObjectMap& map);
 
   // Reference groups, filled by Read; meaningful only during the load.
-  std::vector<std::vector<ObjectId>>& ReferenceGroups() { return m_refGroups; }
-  const std::vector<std::vector<ObjectId>>& ReferenceGroups() const { return m_refGroups; }
+  TReferenceGroups& ReferenceGroups() { return m_refGroups; }
+  const TReferenceGroups& ReferenceGroups() const { return m_refGroups; }
   // Frees the groups once the load no longer needs them.
-  void ReleaseReferences() { std::vector<std::vector<ObjectId>>().swap(m_refGroups); }
+  void ReleaseReferences() { m_refGroups.clear(); }
 
  protected:
   void SetTag(ChunkTag tag) { m_tag = tag; }
@@ -108,7 +109,7 @@ class CScoreObject : public CScoreSyncObject {
   uint32_t m_claimStamp = 0;
 
  protected:
-  std::vector<std::vector<ObjectId>> m_refGroups;
+  TReferenceGroups m_refGroups;
 };
 
 // The objects that owners have taken during one settling of a load or a

@@ -23,6 +23,11 @@ class CScoreSyncObject {
   CMidiSyncObject* m_pPartner = nullptr;
 };
 
+// A file read makes MIDI events by the million and none of them has a
+// partner; every pointer in them costs a cold read eight bytes of fresh
+// memory per event. So the MIDI side keeps its partner in a table beside
+// the objects and only a flag in each: asking an object without a partner
+// costs no lookup, and the entry goes with the link or the object.
 class CMidiSyncObject {
  public:
   CMidiSyncObject() = default;
@@ -33,12 +38,19 @@ class CMidiSyncObject {
   // Answers the partner (or null) and leaves both objects unlinked.
   virtual CScoreSyncObject* Detach();
 
-  CScoreSyncObject* GetScorePartner() const { return m_pPartner; }
+  CScoreSyncObject* GetScorePartner() const {
+    return m_hasScorePartner ? FindScorePartner() : nullptr;
+  }
 
- protected:
+ private:
   friend class CScoreSyncObject;
   friend void LinkSyncPartners(CScoreSyncObject*, CMidiSyncObject*);
-  CScoreSyncObject* m_pPartner = nullptr;
+  CScoreSyncObject* FindScorePartner() const;
+  // Null drops the entry.
+  void SetScorePartner(CScoreSyncObject* partner);
+
+  // The only member: classes below put their small fields right after it.
+  bool m_hasScorePartner = false;
 };
 
 // Pairs a score object with a MIDI object (either may be null), dissolving

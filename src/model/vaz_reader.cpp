@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/reference_groups.h"
 #include "model/vaz_writer.h"
 #include "platform/byte_order.h"
 #include "platform/codepage.h"
@@ -97,14 +98,23 @@ void CVazReader::ReadByteVector(std::vector<uint8_t>& out) {
   m_position += static_cast<int32_t>(n);
 }
 
-void CVazReader::ReadIdList(std::vector<ObjectId>& out) {
-  const size_t n = ReadU16();
+namespace {
+
+template <class Ids>
+void ReadIds(CVazReader& reader, Ids& out) {
+  const size_t n = reader.ReadU16();
   out.clear();
   // The count is checked against what remains before anything is allocated.
-  if (!CheckCount(n, 4)) return;
+  if (!reader.CheckCount(n, 4)) return;
   out.resize(n);
-  for (auto& id : out) id = ReadU32();
+  for (auto& id : out) id = reader.ReadU32();
 }
+
+}  // namespace
+
+void CVazReader::ReadIdList(std::vector<ObjectId>& out) { ReadIds(*this, out); }
+
+void CVazReader::ReadIdList(TIdGroup& out) { ReadIds(*this, out); }
 
 std::string CVazReader::ReadFixedFieldText(size_t fieldSize) {
   char field[64] = {};

@@ -69,7 +69,7 @@ void DropForeignNotes(const Spanner& spanner, CNoteChunk*& first, CNoteChunk*& s
 
 // Which end (0 first, 1 second) the stored head ids give the object; -1
 // when neither.
-inline int StoredNoteIndex(const std::vector<ObjectId>& ids, ObjectId id) {
+inline int StoredNoteIndex(const TIdGroup& ids, ObjectId id) {
   for (size_t i = 0; i < ids.size() && i < 2; ++i)
     if (ids[i] == id) return static_cast<int>(i);
   return -1;

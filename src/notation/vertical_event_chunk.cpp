@@ -522,8 +522,8 @@ void CVerticalEventChunk::ReadBody(CVazReader& reader) {
 }
 
 void CVerticalEventChunk::Link(CScoreObject* target) {
-  const auto& ids =
-      m_refGroups.size() > kContentGroup ? m_refGroups[kContentGroup] : std::vector<ObjectId>();
+  static const TIdGroup kNoIds;
+  const TIdGroup& ids = m_refGroups.size() > kContentGroup ? m_refGroups[kContentGroup] : kNoIds;
   if (IsDurationTag(target->GetTag())) {
     for (size_t slot = 0; slot < m_voices.size() && slot < ids.size(); ++slot) {
       if (ids[slot] != target->GetId() || m_voices[slot]) continue;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
@@ -297,6 +299,45 @@ TEST_F(MeasureTest, LinkTakesEachChunkOnceAndIgnoresWhatItDoesNotExpect) {
   measure.Link(&stranger);
   EXPECT_EQ(measure.GetChunks(), std::vector<CMeasureChunk*>{&chunk});
   measure.ForgetLinks();
+}
+
+// Whatever order and range the listed ids have, each listed chunk links
+// once, in the order the links come, and an unlisted one not at all.
+TEST_F(MeasureTest, ListedChunkIdsLinkOnceWhateverTheirOrderAndRange) {
+  struct TCase {
+    std::vector<ObjectId> listed;
+    std::vector<ObjectId> linked;    // in this order, each twice
+    std::vector<ObjectId> expected;  // the chunks taken, in order
+  };
+  const TCase cases[] = {
+      {{9, 3, 0xFFFFFFFFu, 3, 0}, {0xFFFFFFFFu, 0, 3, 9, 4}, {0xFFFFFFFFu, 0, 3, 9}},
+      {{0xFFFFFFFEu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0x7FFFFFFFu}, {0xFFFFFFFFu}},
+      {{}, {1}, {}},
+  };
+  for (const TCase& each : cases) {
+    CMeasure measure(1);
+    CVazWriter writer;
+    for (uint32_t value : {0u, 0u, 0u, 2286u, 2286u}) writer.WriteU32(value);
+    writer.WriteU16(609);
+    writer.WriteU32(CMeasure::kDefaultPositionWord);
+    writer.WriteI16(-1);
+    writer.WriteU8(1);
+    writer.WriteU8(0);
+    writer.WriteIdList(each.listed);
+    CVazReader reader(writer, nullptr);
+    measure.ReadBody(reader);
+    ASSERT_FALSE(reader.Failed());
+    std::vector<std::unique_ptr<CTestMeasureChunk>> chunks;
+    for (const ObjectId id : each.linked) {
+      chunks.push_back(std::make_unique<CTestMeasureChunk>(id, tags::kClef));
+      measure.Link(chunks.back().get());
+      measure.Link(chunks.back().get());
+    }
+    std::vector<ObjectId> taken;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) taken.push_back(chunk->GetId());
+    EXPECT_EQ(taken, each.expected);
+    measure.ForgetLinks();
+  }
 }
 
 // A damaged file that lists one chunk in two measures loads with the chunk

@@ -143,4 +143,40 @@ TEST(SyncLink, PairsStayMutualThroughRelinkDetachAndDestruction) {
   EXPECT_EQ(m1.GetScorePartner(), nullptr);
 }
 
+// The MIDI side's partner is kept by address beside the object: an object
+// made where a linked one was destroyed, or one whose link was dropped
+// before, starts without a partner, and either side's end drops the entry.
+TEST(SyncLink, AnObjectMadeWhereALinkedOneLayHasNoPartner) {
+  alignas(MidiTwin) unsigned char place[sizeof(MidiTwin)];
+  CScoreObject score(MakeTag("note"), 1), other(MakeTag("note"), 2);
+  struct TCase {
+    const char* name;
+    void (*end)(MidiTwin& midi, CScoreObject& score, CScoreObject& other);
+  };
+  const TCase cases[] = {
+      {"destroyed while linked", [](MidiTwin&, CScoreObject&, CScoreObject&) {}},
+      {"detached from the MIDI side", [](MidiTwin& m, CScoreObject&, CScoreObject&) { m.Detach(); }},
+      {"detached from the score side", [](MidiTwin&, CScoreObject& s, CScoreObject&) { s.Detach(); }},
+      {"relinked to nothing", [](MidiTwin&, CScoreObject& s, CScoreObject&) { LinkSyncPartners(&s, nullptr); }},
+      {"moved to another score object",
+       [](MidiTwin& m, CScoreObject&, CScoreObject& o) { LinkSyncPartners(&o, &m); }},
+  };
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto* first = new (place) MidiTwin();
+    LinkSyncPartners(&score, first);
+    each.end(*first, score, other);
+    first->~MidiTwin();
+    EXPECT_EQ(score.GetMidiPartner(), nullptr);
+    EXPECT_EQ(other.GetMidiPartner(), nullptr);
+    auto* second = new (place) MidiTwin();
+    EXPECT_EQ(second->GetScorePartner(), nullptr);
+    LinkSyncPartners(&other, second);
+    EXPECT_EQ(second->GetScorePartner(), &other);
+    EXPECT_EQ(other.GetMidiPartner(), second);
+    second->~MidiTwin();
+    EXPECT_EQ(other.GetMidiPartner(), nullptr);
+  }
+}
+
 }  // namespace

@@ -30,8 +30,9 @@ class CMidiObject : public CMidiSyncObject {
   }
 
  private:
-  int32_t m_id = -1;
+  // The flags first, in the tail of the base's flag word; the id after them.
   uint8_t m_selected = 0;
   uint8_t m_rangeMark = 0;
   uint8_t m_savedMark = 0;
+  int32_t m_id = -1;
 };

@@ -168,15 +168,15 @@ class CMidiTrackEvent : public CMidiObject {
  private:
   friend class CMidiMeasure;
   // A file read makes millions of events, so the members of this class and
-  // of the ones below are ordered to leave no holes: the flag takes the
-  // last byte of the base, and the status byte comes last so that the
-  // small fields of a derived class fill the tail.
-  // Whether the event stands in its measure's list: adding it again costs
-  // no search.
-  bool m_listed = false;
+  // of the ones below are ordered to leave no holes: the base ends on a
+  // full eight bytes, and the small fields come last so that the small
+  // fields of a derived class fill the tail.
   int32_t m_time = 0;
   int32_t m_notatedTime = 0;
   CMidiMeasure* m_pMeasure = nullptr;
+  // Whether the event stands in its measure's list: adding it again costs
+  // no search.
+  bool m_listed = false;
   // A status byte without channel (0x80..0xFF).
   uint8_t m_status;
   // The kinds of rare links (nv::midi_links) the event may have.

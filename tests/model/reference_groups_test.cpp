@@ -1,0 +1,145 @@
+#include "model/reference_groups.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// One edit applied alike to a group and to the vector it must match.
+struct TGroupEdit {
+  const char* name;
+  void (*apply)(TIdGroup&, std::vector<ObjectId>&);
+};
+
+const TGroupEdit kEdits[] = {
+    {"push past the capacity",
+     [](TIdGroup& g, std::vector<ObjectId>& v) {
+       for (ObjectId id = 1; id <= 9; ++id) {
+         g.push_back(id);
+         v.push_back(id);
+       }
+     }},
+    {"insert at the front, middle and end",
+     [](TIdGroup& g, std::vector<ObjectId>& v) {
+       for (const size_t at : {size_t{0}, v.size() / 2, v.size() + 1}) {
+         g.insert(g.begin() + at, 100 + static_cast<ObjectId>(at));
+         v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), 100 + static_cast<ObjectId>(at));
+       }
+     }},
+    {"erase one id found in the middle",
+     [](TIdGroup& g, std::vector<ObjectId>& v) {
+       g.erase(std::remove(g.begin(), g.end(), ObjectId{4}), g.end());
+       v.erase(std::remove(v.begin(), v.end(), ObjectId{4}), v.end());
+     }},
+    {"grow with a fill value",
+     [](TIdGroup& g, std::vector<ObjectId>& v) {
+       g.resize(v.size() + 5, 77);
+       v.resize(v.size() + 5, 77);
+     }},
+    {"shrink, then grow again with zeros over the old ids",
+     [](TIdGroup& g, std::vector<ObjectId>& v) {
+       g.resize(2);
+       v.resize(2);
+       g.resize(6);
+       v.resize(6);
+     }},
+    {"copy and move keep the ids",
+     [](TIdGroup& g, std::vector<ObjectId>& v) {
+       TIdGroup copy = g;
+       g.clear();
+       g = std::move(copy);
+       (void)v;
+     }},
+    {"assign a count",
+     [](TIdGroup& g, std::vector<ObjectId>& v) {
+       g.assign(3, 8);
+       v.assign(3, 8);
+     }},
+    {"assign a list, then clear",
+     [](TIdGroup& g, std::vector<ObjectId>& v) {
+       g = {5, 6};
+       v = {5, 6};
+       EXPECT_EQ(g, v);
+       g.clear();
+       v.clear();
+     }},
+};
+
+// The edits run one after the other, from the heap and from a load's store.
+TEST(ReferenceGroups, GroupEditsMatchAVectorFromHeapAndStore) {
+  for (const bool fromStore : {false, true}) {
+    SCOPED_TRACE(fromStore ? "store" : "heap");
+    std::optional<CReferenceStoreScope> scope;
+    if (fromStore) scope.emplace();
+    TIdGroup group;
+    std::vector<ObjectId> expected;
+    for (const TGroupEdit& edit : kEdits) {
+      SCOPED_TRACE(edit.name);
+      edit.apply(group, expected);
+      EXPECT_EQ(group, expected);
+      EXPECT_EQ(group.size(), expected.size());
+    }
+  }
+}
+
+TEST(ReferenceGroups, ResizingTheGroupsKeepsTheirIds) {
+  CReferenceStoreScope scope;
+  TReferenceGroups groups;
+  groups = {{1, 2}, {3}};
+  groups.resize(4);
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0], (std::vector<ObjectId>{1, 2}));
+  EXPECT_EQ(groups[1], std::vector<ObjectId>{3});
+  EXPECT_TRUE(groups[3].empty());
+  // The value may be one of the groups themselves.
+  groups.assign(3, groups[0]);
+  for (const TIdGroup& group : groups) EXPECT_EQ(group, (std::vector<ObjectId>{1, 2}));
+  groups.resize(1);
+  EXPECT_EQ(groups[0], (std::vector<ObjectId>{1, 2}));
+}
+
+// Groups that outlive the load's scope keep their memory (the sanitizer
+// build sees a use after free otherwise), wherever they go; the store goes
+// with the last of them, also on another thread.
+TEST(ReferenceGroups, TheStoreLastsAsLongAsItsGroups) {
+  auto outliving = std::make_unique<TReferenceGroups>();
+  TIdGroup moved;
+  {
+    CReferenceStoreScope scope;
+    TReferenceGroups released;
+    released = {{1, 2, 3}, {4}};
+    *outliving = {{10, 11}, {12}};
+    TIdGroup grown = {20};
+    for (ObjectId id = 21; id < 40; ++id) grown.push_back(id);
+    moved = std::move(grown);
+    EXPECT_GT(scope.GetLiveCount(), 0u);
+    released.clear();
+  }
+  // Made outside any scope: from the heap.
+  outliving->resize(3);
+  (*outliving)[2] = {30};
+  EXPECT_EQ((*outliving)[0], (std::vector<ObjectId>{10, 11}));
+  EXPECT_EQ(moved.size(), 20u);
+  EXPECT_EQ(moved[19], 39u);
+  moved.clear();
+  moved.push_back(1);
+  std::thread([&] { outliving.reset(); }).join();
+  moved = TIdGroup();
+
+  // Everything a scope gave out comes back when the groups go.
+  CReferenceStoreScope scope;
+  {
+    TReferenceGroups groups;
+    groups = {{1}, {2, 3}};
+    groups[1].push_back(4);
+    EXPECT_EQ(scope.GetLiveCount(), 3u);
+  }
+  EXPECT_EQ(scope.GetLiveCount(), 0u);
+}
+
+}  // namespace
