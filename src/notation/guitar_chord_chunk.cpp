@@ -57,6 +57,19 @@ std::string NormalizeChordQuality(const std::string& quality, bool longForm) {
   return quality;
 }
 
+std::string FormatChordLabel(const CGuitarChunkData& chord, bool longForm) {
+  std::string name;
+  AppendNote(name, chord.root);
+  name += NormalizeChordQuality(ChordFieldText(chord.quality, sizeof chord.quality), longForm);
+  name += ChordFieldText(chord.suffix1, sizeof chord.suffix1);
+  name += ChordFieldText(chord.suffix2, sizeof chord.suffix2);
+  if (chord.bass != 0) {
+    name += '/';
+    AppendNote(name, chord.bass);
+  }
+  return name;
+}
+
 CGuitarChordChunk::CGuitarChordChunk(ObjectId id)
     : CMeasureSimplePosChunk(tags::kGuitarChord, id, kDefaultPositionWord) {
   m_chord.stringsAndFrets = CGuitarChunkData::kDefaultStringsAndFrets;
@@ -83,17 +96,9 @@ int32_t CGuitarChordChunk::GetDrawingMode() const {
 }
 
 size_t CGuitarChordChunk::GetChordName(std::string& name) const {
-  name.clear();
-  AppendNote(name, m_chord.root);
   const IPropertiesOwner* options = GetOptionOwner();
   const bool longForm = options ? options->GetPrefBool(nv::opt::kChordLongTonalityNames) : true;
-  name += NormalizeChordQuality(ChordFieldText(m_chord.quality, sizeof m_chord.quality), longForm);
-  name += ChordFieldText(m_chord.suffix1, sizeof m_chord.suffix1);
-  name += ChordFieldText(m_chord.suffix2, sizeof m_chord.suffix2);
-  if (m_chord.bass != 0) {
-    name += '/';
-    AppendNote(name, m_chord.bass);
-  }
+  name = FormatChordLabel(m_chord, longForm);
   return name.size();
 }
 

@@ -46,6 +46,9 @@ static_assert(sizeof(CGuitarChunkData) == 56);
 // "maj", "ma", "M" -> "maj" (long) or "M"; "min", "mi", "m" -> "min" or "m";
 // anything else as it is.
 std::string NormalizeChordQuality(const std::string& quality, bool longForm);
+// The record's label: root, quality in its long or short form, the two
+// suffixes and "/bass" (F#min7/E or F#m7/E).
+std::string FormatChordLabel(const CGuitarChunkData& chord, bool longForm);
 
 // One drawn piece of a chord diagram, in device units: a filled bar or a
 // line, a circle (filled, or white inside an outline), two crossing

@@ -1,0 +1,61 @@
+// Arbitrary bytes through the readers of the user's library files: the
+// first byte picks the form (0 chord library file, 1 built-in chord table,
+// 2 profile file). What reads is written again and must read back the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "notation/guitar_chord_library.h"
+#include "platform/ini_file.h"
+
+namespace {
+
+void ChordLibraryFile(const std::vector<uint8_t>& bytes) {
+  std::vector<CGuitarChunkData> records;
+  if (guitar_chord_files::DecodeGcl(bytes, records) != guitar_chord_files::TGclStatus::kLoaded) return;
+  std::vector<CGuitarChunkData> again;
+  if (guitar_chord_files::DecodeGcl(guitar_chord_files::EncodeGcl(records), again) !=
+          guitar_chord_files::TGclStatus::kLoaded ||
+      again != records)
+    std::abort();
+  CGuchLibrary library;
+  library.SetRecords(records);
+  library.Sort();
+  for (int32_t i = 0; i < library.GetSize(); ++i) {
+    int32_t index = i;
+    if (library.CountVariants(index) <= index) std::abort();
+  }
+}
+
+void BuiltInTable(const std::vector<uint8_t>& bytes) {
+  std::vector<CGuitarChunkData> records;
+  if (!guitar_chord_files::DecodeBuiltIn(bytes, records)) return;
+  std::vector<CGuitarChunkData> again;
+  if (!guitar_chord_files::DecodeBuiltIn(guitar_chord_files::EncodeBuiltIn(records), again) ||
+      again != records)
+    std::abort();
+}
+
+void ProfileFile(const std::vector<uint8_t>& bytes) {
+  nv::CIniFile file = nv::CIniFile::Parse(bytes);
+  const auto before = file.GetValue("InstrumentNames", "0");
+  file.SetString("DrumNames", "35", "Acou Bass Drum");
+  const nv::CIniFile again = nv::CIniFile::Parse(file.Serialize());
+  if (again.GetString("DrumNames", "35") != "Acou Bass Drum") std::abort();
+  if (again.GetValue("InstrumentNames", "0") != file.GetValue("InstrumentNames", "0")) std::abort();
+  (void)before;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::vector<uint8_t> bytes(data + 1, data + size);
+  switch (data[0] % 3) {
+    case 0: ChordLibraryFile(bytes); break;
+    case 1: BuiltInTable(bytes); break;
+    case 2: ProfileFile(bytes); break;
+  }
+  return 0;
+}
