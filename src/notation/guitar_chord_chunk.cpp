@@ -15,6 +15,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/guitar_chord_library.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"
 #include "platform/dc.h"
@@ -246,6 +247,28 @@ bool CGuitarChordChunk::DiagramsMatch(const CGuitarChunkData& other) const {
   const int32_t theirOffset = normalise(other, other.baseFret & 0x0f, theirs);
   if (theirOffset < myOffset) return false;
   return std::equal(mine, mine + count, theirs);
+}
+
+bool CGuitarChordChunk::FindInLibraryByDiagram(const CGuchLibrary& library, bool preferSharp,
+                                               bool preferFlat) {
+  bool metNonFlat = false;
+  for (const CGuitarChunkData& record : library.GetRecords()) {
+    if (!DiagramsMatch(record)) continue;
+    const bool sharp = (record.root & CGuitarChunkData::kSharp) != 0;
+    const bool flat = (record.root & CGuitarChunkData::kFlat) != 0;
+    if (!metNonFlat || (preferFlat && flat) || (preferSharp && sharp)) {
+      m_chord.root = record.root;
+      m_chord.bass = record.bass;
+      std::memcpy(m_chord.quality, record.quality, sizeof m_chord.quality);
+      std::memcpy(m_chord.suffix1, record.suffix1, sizeof m_chord.suffix1);
+      std::memcpy(m_chord.suffix2, record.suffix2, sizeof m_chord.suffix2);
+      m_chord.baseFret = static_cast<uint8_t>(record.baseFret & CGuchLibrary::kPositionBits);
+      std::copy(std::begin(record.strings), std::end(record.strings), std::begin(m_chord.strings));
+    }
+    if (!flat) metNonFlat = true;
+    if ((!preferSharp && !preferFlat) || (preferFlat && flat) || (preferSharp && sharp)) return true;
+  }
+  return false;
 }
 
 bool CGuitarChordChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {

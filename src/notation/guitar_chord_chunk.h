@@ -11,6 +11,7 @@
 #include "platform/gdi_types.h"
 
 class CDC;
+class CGuchLibrary;
 class IPropertiesOwner;
 
 namespace tags {
@@ -187,6 +188,12 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   void ClearOpenBarres();
   // Whether the other diagram shows the same fingering, shifted no lower.
   bool DiagramsMatch(const CGuitarChunkData& other) const;
+  // Names the diagram from the library: the label, position and string
+  // values of the first record whose diagram matches, or of a later one with
+  // the preferred accidental (the first natural or sharp one otherwise
+  // stays). True once a record with the preference (or any, without one)
+  // was taken.
+  bool FindInLibraryByDiagram(const CGuchLibrary& library, bool preferSharp, bool preferFlat);
 
   // --- Chunk
   int32_t GetToolId() const override { return kToolId; }

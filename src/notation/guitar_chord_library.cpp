@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "platform/file_io.h"
-#include "platform/message_box.h"
 #include "platform/program_paths.h"
 #include "platform/string_ids.h"
+#include "platform/string_table.h"
 
 namespace {
 
@@ -22,6 +22,10 @@ constexpr uint16_t kBarreFretOne = 0x0100;
 constexpr size_t kMaxLibraryFileBytes = 64u * 1024 * 1024;
 // Root, bass, three empty texts, frame size and flags.
 constexpr size_t kSmallestBuiltInRecord = 7;
+
+void Tell(std::string* message, const std::string& text) {
+  if (message) *message = text;
+}
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
@@ -156,7 +160,7 @@ TGclStatus DecodeGcl(const std::vector<uint8_t>& bytes, std::vector<CGuitarChunk
   const size_t available = bytes.size() - kHeaderBytes;
   if (version == kCurrentVersion) {
     // All or nothing: a file cut short holds no library.
-    if (count > available / kRecordBytes) return TGclStatus::kLoaded;
+    if (count > available / kRecordBytes) return TGclStatus::kTruncated;
     records.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
       records.push_back(RecordFromBytes(bytes.data() + kHeaderBytes + i * kRecordBytes));
@@ -335,7 +339,7 @@ void CGuchLibrary::UpgradeOldFrets() {
     }
 }
 
-int32_t CGuchLibrary::ReadFile(const std::filesystem::path& path) {
+int32_t CGuchLibrary::ReadFile(const std::filesystem::path& path, std::string* message) {
   std::vector<uint8_t> bytes;
   if (!nv::ReadWholeFile(path, bytes, kMaxLibraryFileBytes)) return -1;
   std::vector<CGuitarChunkData> records;
@@ -343,9 +347,10 @@ int32_t CGuchLibrary::ReadFile(const std::filesystem::path& path) {
     case guitar_chord_files::TGclStatus::kTooShort:
       return -1;
     case guitar_chord_files::TGclStatus::kForeign:
-      AfxMessageBox(IDS_NOT_CHORD_LIBRARY, MB_ICONWARNING);
+      Tell(message, nv::LoadResString(IDS_NOT_CHORD_LIBRARY));
       LoadBuiltIn();
       return -1;
+    case guitar_chord_files::TGclStatus::kTruncated:
     case guitar_chord_files::TGclStatus::kLoaded:
       break;
   }
@@ -353,12 +358,28 @@ int32_t CGuchLibrary::ReadFile(const std::filesystem::path& path) {
   return GetSize();
 }
 
-bool CGuchLibrary::WriteFile(const std::filesystem::path& path, std::string* error) const {
+int32_t CGuchLibrary::ImportFile(const std::filesystem::path& path, std::string* message) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!nv::ReadWholeFile(path, bytes, kMaxLibraryFileBytes, &reason)) {
+    Tell(message, reason);
+    return -1;
+  }
+  std::vector<CGuitarChunkData> records;
+  if (guitar_chord_files::DecodeGcl(bytes, records) == guitar_chord_files::TGclStatus::kLoaded) {
+    m_records = std::move(records);
+    return GetSize();
+  }
+  const std::string name = path.filename().string();
+  Tell(message, nv::FormatPercentArgs(nv::LoadResString(IDS_DAMAGED_FILE), {name}));
+  return -1;
+}
+
+bool CGuchLibrary::WriteFile(const std::filesystem::path& path, std::string* message) const {
   std::string reason;
   const std::vector<uint8_t> bytes = guitar_chord_files::EncodeGcl(m_records);
   if (nv::WriteFileAtomically(path, bytes.data(), bytes.size(), &reason)) return true;
-  AfxMessageBox(reason, MB_ICONERROR);
-  if (error) *error = reason;
+  Tell(message, reason);
   return false;
 }
 
@@ -372,15 +393,17 @@ int32_t CGuchLibrary::LoadBuiltIn() {
   return GetSize();
 }
 
-int32_t CGuchLibrary::LoadDefault() {
-  int32_t result = ReadFile(GetDefaultPath());
-  if (result < 0) result = ReadFile(GetFallbackPath());
-  if (result < 0) AfxMessageBox(IDS_CHORD_LIBRARY_NOT_LOADED, MB_ICONWARNING);
+int32_t CGuchLibrary::LoadDefault(std::string* message) {
+  Tell(message, std::string());
+  int32_t result = ReadFile(GetDefaultPath(), message);
+  if (result < 0) result = ReadFile(GetFallbackPath(), message);
+  if (result < 0) Tell(message, nv::LoadResString(IDS_CHORD_LIBRARY_NOT_LOADED));
   return result;
 }
 
-int32_t CGuchLibrary::LoadFallback() {
-  const int32_t result = ReadFile(GetFallbackPath());
-  if (result < 0) AfxMessageBox(IDS_CHORD_LIBRARY_NOT_LOADED, MB_ICONWARNING);
+int32_t CGuchLibrary::LoadFallback(std::string* message) {
+  Tell(message, std::string());
+  const int32_t result = ReadFile(GetFallbackPath(), message);
+  if (result < 0) Tell(message, nv::LoadResString(IDS_CHORD_LIBRARY_NOT_LOADED));
   return result;
 }

@@ -31,12 +31,13 @@ inline constexpr size_t kHeaderBytes = 12;
 inline constexpr size_t kRecordBytes = 56;
 inline constexpr size_t kOldRecordBytes = 70;  // 14 bytes nobody reads, then a record
 
-enum class TGclStatus { kLoaded, kTooShort, kForeign };
-// A .GCL image. kLoaded with the records (a version 3 file whose records
-// fall short loads none; older versions keep the whole records there are and
-// get their barre frets upgraded); kTooShort without a whole header; kForeign
-// for a wrong magic or a version above 3. Counts are checked against the
-// bytes there are, never trusted for allocation.
+enum class TGclStatus { kLoaded, kTruncated, kTooShort, kForeign };
+// A .GCL image. kLoaded with the records (older versions keep the whole
+// records there are and get their barre frets upgraded); kTruncated, without
+// records, for a version 3 file whose records fall short of its count;
+// kTooShort without a whole header; kForeign for a wrong magic or a version
+// above 3. Counts are checked against the bytes there are, never trusted for
+// allocation.
 TGclStatus DecodeGcl(const std::vector<uint8_t>& bytes, std::vector<CGuitarChunkData>& records);
 std::vector<uint8_t> EncodeGcl(const std::vector<CGuitarChunkData>& records);
 
@@ -85,18 +86,25 @@ class CGuchLibrary {
   // Files of versions 0 and 1 counted barre frets from 1.
   void UpgradeOldFrets();
 
+  // Each call that may need telling the user puts the text into `message`
+  // (empty when all went well); the caller shows it.
+
   // The number of records, or -1 when the file cannot be read or is too
-  // short for its header. A foreign file says so (message 161) and leaves
-  // the built-in library.
-  int32_t ReadFile(const std::filesystem::path& path);
-  // Replaces the file whole (a failed save keeps the old file) and says why
-  // when it fails.
-  bool WriteFile(const std::filesystem::path& path, std::string* error = nullptr) const;
+  // short for its header. A foreign file gives message 161 and leaves the
+  // built-in library.
+  int32_t ReadFile(const std::filesystem::path& path, std::string* message = nullptr);
+  // The Import command: the file's records replace the library only when
+  // the file reads whole; otherwise the library stays as it was, the message
+  // says why and the answer is -1.
+  int32_t ImportFile(const std::filesystem::path& path, std::string* message = nullptr);
+  // Replaces the file whole (a failed save keeps the old file; the message
+  // says why).
+  bool WriteFile(const std::filesystem::path& path, std::string* message = nullptr) const;
   // The number of records; 0 and no change without the table.
   int32_t LoadBuiltIn();
   // The default file, else the fallback file, else message 160 and no change.
-  int32_t LoadDefault();
-  int32_t LoadFallback();
+  int32_t LoadDefault(std::string* message = nullptr);
+  int32_t LoadFallback(std::string* message = nullptr);
 
  private:
   std::vector<CGuitarChunkData> m_records;

@@ -1,12 +1,16 @@
 // Arbitrary bytes through the readers of the user's library files: the
 // first byte picks the form (0 chord library file, 1 built-in chord table,
-// 2 profile file). What reads is written again and must read back the same.
+// 2 profile file, 3 expression glossary). What reads is written again and must read back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "dialogs/expression_list.h"
 #include "notation/guitar_chord_library.h"
+#include "platform/codepage.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -47,15 +51,26 @@ void ProfileFile(const std::vector<uint8_t>& bytes) {
   (void)before;
 }
 
+void ExpressionGlossary(const std::vector<uint8_t>& bytes) {
+  CExpressionList list;
+  list.Parse(nv::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  for (const TExpressionEntry& entry : list.GetEntries())
+    if (entry.term.size() + entry.definition.size() >= 3 * CExpressionList::kMaxLineChars) std::abort();
+  if (!list.GetEntries().empty() &&
+      list.DefinitionOf(list.GetEntries()[0].term) != list.GetEntries()[0].definition)
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::vector<uint8_t> bytes(data + 1, data + size);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: ChordLibraryFile(bytes); break;
     case 1: BuiltInTable(bytes); break;
     case 2: ProfileFile(bytes); break;
+    case 3: ExpressionGlossary(bytes); break;
   }
   return 0;
 }

@@ -143,11 +143,11 @@ TEST(GuitarChordLibrary, DecodesEveryFileVersion) {
   // A version-3 file cut short holds nothing; so does one whose count
   // claims more records than the file could hold.
   EXPECT_EQ(files::DecodeGcl({current.begin(), current.begin() + 12 + 100}, records),
-            files::TGclStatus::kLoaded);
+            files::TGclStatus::kTruncated);
   EXPECT_TRUE(records.empty());
   std::vector<uint8_t> huge = current;
   huge[8] = huge[9] = huge[10] = huge[11] = 0xff;
-  EXPECT_EQ(files::DecodeGcl(huge, records), files::TGclStatus::kLoaded);
+  EXPECT_EQ(files::DecodeGcl(huge, records), files::TGclStatus::kTruncated);
   EXPECT_TRUE(records.empty());
 
   // Older versions: 70-byte records whose last 56 bytes are the record;
@@ -214,25 +214,24 @@ class GuitarChordLibraryFiles : public nv::test::ScratchDirTest {
 
 TEST_F(GuitarChordLibraryFiles, ReadsWritesAndFallsBack) {
   nv::test::ScopedEnv data("XDG_DATA_HOME", dir_.string());
-  nv::test::MessageCapture messages;
   CGuchLibrary library;
   library.SetRecords({WithStrings(Chord(3, "m"), {0x12}), Chord(4)});
   const auto path = dir_ / "mine.GCL";
   ASSERT_TRUE(library.WriteFile(path));
   CGuchLibrary back;
-  EXPECT_EQ(back.ReadFile(path), 2);
+  std::string message = "unset";
+  EXPECT_EQ(back.ReadFile(path, &message), 2);
   EXPECT_EQ(back.GetRecords(), library.GetRecords());
   EXPECT_EQ(nv::test::ReadFileBytes(path), files::EncodeGcl(library.GetRecords()));
-  EXPECT_EQ(back.ReadFile(dir_ / "missing.GCL"), -1);
+  EXPECT_EQ(back.ReadFile(dir_ / "missing.GCL", &message), -1);
   EXPECT_EQ(back.GetSize(), 2);
-  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_EQ(message, "unset");  // a file that cannot be read says nothing
 
   // A foreign file says so and leaves the built-in library.
   const std::vector<uint8_t> foreign = GclHeader(0x62494C47, 3, 0);
   ASSERT_TRUE(nv::WriteFileAtomically(dir_ / "foreign.GCL", foreign.data(), foreign.size()));
-  EXPECT_EQ(back.ReadFile(dir_ / "foreign.GCL"), -1);
-  ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_EQ(messages.messages[0], nv::LoadResString(IDS_NOT_CHORD_LIBRARY));
+  EXPECT_EQ(back.ReadFile(dir_ / "foreign.GCL", &message), -1);
+  EXPECT_EQ(message, nv::LoadResString(IDS_NOT_CHORD_LIBRARY));
   CGuchLibrary builtIn;
   EXPECT_GT(builtIn.LoadBuiltIn(), 0);
   EXPECT_EQ(back.GetRecords(), builtIn.GetRecords());
@@ -241,18 +240,17 @@ TEST_F(GuitarChordLibraryFiles, ReadsWritesAndFallsBack) {
   std::filesystem::create_directories(CGuchLibrary::GetDefaultPath().parent_path());
   ASSERT_TRUE(library.WriteFile(CGuchLibrary::GetDefaultPath()));
   CGuchLibrary loaded;
-  EXPECT_EQ(loaded.LoadDefault(), 2);
+  EXPECT_EQ(loaded.LoadDefault(&message), 2);
+  EXPECT_EQ(message, "");
   std::filesystem::remove(CGuchLibrary::GetDefaultPath());
-  EXPECT_EQ(loaded.LoadDefault(), builtIn.GetSize());
+  EXPECT_EQ(loaded.LoadDefault(&message), builtIn.GetSize());
   EXPECT_EQ(loaded.GetRecords(), builtIn.GetRecords());
+  EXPECT_EQ(message, "");
 
   // A save that cannot be made keeps the old file and says why.
   std::filesystem::create_directory(dir_ / "folder.GCL");
-  messages.messages.clear();
-  std::string error;
-  EXPECT_FALSE(library.WriteFile(dir_ / "folder.GCL", &error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(messages.messages.size(), 1u);
+  EXPECT_FALSE(library.WriteFile(dir_ / "folder.GCL", &message));
+  EXPECT_FALSE(message.empty());
 }
 
 TEST(GuitarChordLibrary, ShipsTheTableInBothForms) {
@@ -264,11 +262,100 @@ TEST(GuitarChordLibrary, ShipsTheTableInBothForms) {
       WithStrings(Chord(1, "", "", "", 2), {0x20, 0x20, 0x10, 0x10, 0x11, 0x10}, 0x01),
   };
   for (int i = 0; i < 3; ++i) EXPECT_EQ(builtIn.GetAt(i), expected[i]) << i;
-  nv::test::MessageCapture messages;
   CGuchLibrary fallback;
-  EXPECT_EQ(fallback.LoadFallback(), builtIn.GetSize());
+  std::string message;
+  EXPECT_EQ(fallback.LoadFallback(&message), builtIn.GetSize());
   EXPECT_EQ(fallback.GetRecords(), builtIn.GetRecords());
-  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_EQ(message, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuitarChordLibrary, NamesADiagramByTheLibraryWithThePreferredAccidental) {
+  // One fingering, shifted up the neck: the recognised diagram sits at the
+  // record's lowest position.
+  const uint16_t shape[] = {0x20, 0x11, 0x13, 0x13, 0x13, 0x11};
+  auto record = [&](uint8_t root, uint8_t position) {
+    CGuitarChunkData chord = Chord(root, "m");
+    std::copy(std::begin(shape), std::end(shape), chord.strings);
+    chord.baseFret = position;
+    return chord;
+  };
+  CGuchLibrary library;
+  library.SetRecords({record(0x81, 0x81), record(0x05, 1), record(0x41, 1), record(0x82, 2)});
+  struct Case {
+    bool sharp, flat;
+    bool found;
+    uint8_t root;
+  };
+  const Case cases[] = {
+      {false, false, true, 0x81},  // the first match, whatever its root
+      {true, false, true, 0x41},   // walks on to the first sharp root
+      {false, true, true, 0x81},   // a flat first match answers at once
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CGuitarChordChunk> chunk(CGuitarChordChunk::CreateStandalone());
+    CGuitarChunkData drawn = record(0, 1);
+    chunk->SetChord(drawn);
+    EXPECT_EQ(chunk->FindInLibraryByDiagram(library, c.sharp, c.flat), c.found);
+    EXPECT_EQ(chunk->GetChord().root, c.root) << c.sharp << c.flat;
+    EXPECT_STREQ(chunk->GetChord().quality, "m");
+    EXPECT_EQ(chunk->GetChord().baseFret, 1);  // never the library's primary mark
+  }
+  // No flat record after a natural one: the natural root stays, not found.
+  library.SetRecords({record(0x07, 1), record(0x41, 1)});
+  std::unique_ptr<CGuitarChordChunk> chunk(CGuitarChordChunk::CreateStandalone());
+  chunk->SetChord(record(0, 1));
+  EXPECT_FALSE(chunk->FindInLibraryByDiagram(library, false, true));
+  EXPECT_EQ(chunk->GetChord().root, 0x07);
+}
+
+}  // namespace
+
+namespace {
+
+class GuitarChordLibraryImport : public nv::test::ScratchDirTest {
+ protected:
+  GuitarChordLibraryImport() : ScratchDirTest("guitar_chord_library_import") {}
+};
+
+TEST_F(GuitarChordLibraryImport, AFailedImportLeavesTheLibraryAsItWas) {
+  CGuchLibrary library;
+  library.SetRecords({Chord(1), Chord(2)});
+  const std::vector<CGuitarChunkData> before = library.GetRecords();
+  std::vector<uint8_t> truncated = files::EncodeGcl({Chord(3), Chord(4)});
+  truncated.resize(truncated.size() - 1);
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> bad = {
+      {"foreign.GCL", GclHeader(0x62494C47, 3, 0)},
+      {"newer.GCL", GclHeader(files::kMagic, 4, 0)},
+      {"truncated.GCL", truncated},
+      {"header.GCL", {'g', 'l', 'i', 'b'}},
+  };
+  for (const auto& [name, bytes] : bad) {
+    ASSERT_TRUE(nv::WriteFileAtomically(dir_ / name, bytes.data(), bytes.size()));
+    std::string message;
+    EXPECT_EQ(library.ImportFile(dir_ / name, &message), -1) << name;
+    EXPECT_EQ(library.GetRecords(), before) << name;
+    EXPECT_NE(message.find(name), std::string::npos) << name << ": " << message;
+  }
+  {
+    std::string message;
+    EXPECT_EQ(library.ImportFile(dir_ / "missing.GCL", &message), -1);
+    EXPECT_EQ(library.GetRecords(), before);
+    EXPECT_FALSE(message.empty());
+  }
+  // Reading a file (not importing it) takes a cut-short file as empty.
+  CGuchLibrary plain;
+  plain.SetRecords(before);
+  EXPECT_EQ(plain.ReadFile(dir_ / "truncated.GCL"), 0);
+  EXPECT_EQ(plain.GetSize(), 0);
+
+  const std::vector<uint8_t> good = files::EncodeGcl({Chord(5)});
+  ASSERT_TRUE(nv::WriteFileAtomically(dir_ / "good.GCL", good.data(), good.size()));
+  EXPECT_EQ(library.ImportFile(dir_ / "good.GCL"), 1);
+  EXPECT_EQ(library.GetAt(0), Chord(5));
 }
 
 }  // namespace
