@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/file_io.h"
 #include "platform/program_paths.h"
@@ -378,6 +379,10 @@ int32_t CGuchLibrary::ImportFile(const std::filesystem::path& path, std::string*
 bool CGuchLibrary::WriteFile(const std::filesystem::path& path, std::string* message) const {
   std::string reason;
   const std::vector<uint8_t> bytes = guitar_chord_files::EncodeGcl(m_records);
+  // The default file lives in the user's data folder, which a first run
+  // may not have yet.
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
   if (nv::WriteFileAtomically(path, bytes.data(), bytes.size(), &reason)) return true;
   Tell(message, reason);
   return false;

@@ -237,8 +237,7 @@ TEST_F(GuitarChordLibraryFiles, ReadsWritesAndFallsBack) {
   EXPECT_EQ(back.GetRecords(), builtIn.GetRecords());
 
   // The default file is the user's; without it the shipped one loads.
-  std::filesystem::create_directories(CGuchLibrary::GetDefaultPath().parent_path());
-  ASSERT_TRUE(library.WriteFile(CGuchLibrary::GetDefaultPath()));
+  ASSERT_TRUE(library.WriteFile(CGuchLibrary::GetDefaultPath()));  // its folder is made
   CGuchLibrary loaded;
   EXPECT_EQ(loaded.LoadDefault(&message), 2);
   EXPECT_EQ(message, "");
