@@ -18,6 +18,7 @@
 #include "midi/performance/step_keypad.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/timer/midi_device_system.h"
+#include "model/instrument_names.h"
 #include "platform/message_box.h"
 #include "render/page_breaking.h"
 
@@ -33,6 +34,10 @@ void CNotevanderSubsystems::RegisterDocumentFormats() {
   RegisterNiffFileFormats();
   // Scores opened from now on are broken into lines and pages for the views.
   layout::InstallPageLayout();
+}
+
+void CNotevanderSubsystems::LoadCustomInstrumentNames(const std::string& file) {
+  ::LoadCustomInstrumentNames(std::filesystem::path(file));
 }
 
 void CNotevanderSubsystems::RecoverAutosavedJobs() {

@@ -21,6 +21,8 @@ class CNotevanderSubsystems : public IAppSubsystems {
   // Scanning needs the scanner access library.
   bool IsTwainInstalled() override;
   void RecoverAutosavedJobs() override;
+  // The custom names of the file last used, else the General MIDI names.
+  void LoadCustomInstrumentNames(const std::string& file) override;
   // Sound out of the box: the playback window with the player factory, the
   // built-in timer library, the port manager (the built-in synthesizer
   // when no device was chosen) and MIDI thru when it is set.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "model/instrument_names.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
@@ -296,4 +297,11 @@ int CInstrumentTemplates::FindByNameAndProgram(std::string_view name, int progra
     if (t.program == program && t.Name() == name) return i;
   }
   return -1;
+}
+
+std::string GetInstrumentRecordProgramName(const CInstrumentTemplates& table, int n) {
+  if (n < 0 || n >= table.GetCount()) return std::string();
+  const TInstrumentTemplate& record = table.GetTemplate(n);
+  return record.drum ? GetDrumName(record.program, table.GetDrumScheme())
+                     : GetInstrumentName(record.program, table.GetInstrumentScheme());
 }

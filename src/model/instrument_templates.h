@@ -113,3 +113,7 @@ class CInstrumentTemplates {
   int16_t m_drumScheme = kDefaultDrumScheme;
   std::vector<TInstrumentTemplate> m_templates;  // the templates in use
 };
+
+// The name of template n's program (its drum note for a drum template) under
+// the table's naming scheme; empty for an index outside the table.
+std::string GetInstrumentRecordProgramName(const CInstrumentTemplates& table, int n);

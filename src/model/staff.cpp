@@ -4,6 +4,7 @@
 
 #include "history/operation_manager.h"
 #include "history/staff_operations.h"
+#include "model/instrument_names.h"
 #include "model/instrument_templates.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
@@ -209,6 +210,12 @@ int32_t CStaff::GetVoiceProgram(int voice) const {
   if (own != TStaffVoiceRecord::kNoProgram) return own;
   const TInstrumentTemplate* record = InstrumentRecord(GetScore(), m_instrument);
   return record ? record->program : 0;
+}
+
+std::string CStaff::GetVoiceInstrumentName(int voice) const {
+  if (IsVoiceProgramInherited(voice) && InstrumentRecord(GetScore(), m_instrument))
+    return GetInstrumentRecordProgramName(GetScore()->GetInstrumentTable(), m_instrument);
+  return GetInstrumentName(GetVoiceProgram(voice), nv::name_scheme::kGeneralMidi);
 }
 
 bool CStaff::IsVoiceProgramInherited(int voice) const {

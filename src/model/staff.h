@@ -122,6 +122,9 @@ class CStaff : public CScoreObject {
   // The voice's own program, else its instrument record's, else 0.
   int32_t GetVoiceProgram(int voice) const;
   bool IsVoiceProgramInherited(int voice) const;
+  // The General MIDI name of the voice's own program, else the program name
+  // of the staff's instrument record.
+  std::string GetVoiceInstrumentName(int voice) const;
   // The low byte; 255 follows the instrument record.
   void SetVoiceProgram(int voice, int32_t program);
   // The program as an edit; the instrument record's own program is stored

@@ -15,6 +15,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/guitar_chord_library.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"
 #include "platform/dc.h"
@@ -57,6 +58,19 @@ std::string NormalizeChordQuality(const std::string& quality, bool longForm) {
   return quality;
 }
 
+std::string FormatChordLabel(const CGuitarChunkData& chord, bool longForm) {
+  std::string name;
+  AppendNote(name, chord.root);
+  name += NormalizeChordQuality(ChordFieldText(chord.quality, sizeof chord.quality), longForm);
+  name += ChordFieldText(chord.suffix1, sizeof chord.suffix1);
+  name += ChordFieldText(chord.suffix2, sizeof chord.suffix2);
+  if (chord.bass != 0) {
+    name += '/';
+    AppendNote(name, chord.bass);
+  }
+  return name;
+}
+
 CGuitarChordChunk::CGuitarChordChunk(ObjectId id)
     : CMeasureSimplePosChunk(tags::kGuitarChord, id, kDefaultPositionWord) {
   m_chord.stringsAndFrets = CGuitarChunkData::kDefaultStringsAndFrets;
@@ -83,17 +97,9 @@ int32_t CGuitarChordChunk::GetDrawingMode() const {
 }
 
 size_t CGuitarChordChunk::GetChordName(std::string& name) const {
-  name.clear();
-  AppendNote(name, m_chord.root);
   const IPropertiesOwner* options = GetOptionOwner();
   const bool longForm = options ? options->GetPrefBool(nv::opt::kChordLongTonalityNames) : true;
-  name += NormalizeChordQuality(ChordFieldText(m_chord.quality, sizeof m_chord.quality), longForm);
-  name += ChordFieldText(m_chord.suffix1, sizeof m_chord.suffix1);
-  name += ChordFieldText(m_chord.suffix2, sizeof m_chord.suffix2);
-  if (m_chord.bass != 0) {
-    name += '/';
-    AppendNote(name, m_chord.bass);
-  }
+  name = FormatChordLabel(m_chord, longForm);
   return name.size();
 }
 
@@ -241,6 +247,28 @@ bool CGuitarChordChunk::DiagramsMatch(const CGuitarChunkData& other) const {
   const int32_t theirOffset = normalise(other, other.baseFret & 0x0f, theirs);
   if (theirOffset < myOffset) return false;
   return std::equal(mine, mine + count, theirs);
+}
+
+bool CGuitarChordChunk::FindInLibraryByDiagram(const CGuchLibrary& library, bool preferSharp,
+                                               bool preferFlat) {
+  bool metNonFlat = false;
+  for (const CGuitarChunkData& record : library.GetRecords()) {
+    if (!DiagramsMatch(record)) continue;
+    const bool sharp = (record.root & CGuitarChunkData::kSharp) != 0;
+    const bool flat = (record.root & CGuitarChunkData::kFlat) != 0;
+    if (!metNonFlat || (preferFlat && flat) || (preferSharp && sharp)) {
+      m_chord.root = record.root;
+      m_chord.bass = record.bass;
+      std::memcpy(m_chord.quality, record.quality, sizeof m_chord.quality);
+      std::memcpy(m_chord.suffix1, record.suffix1, sizeof m_chord.suffix1);
+      std::memcpy(m_chord.suffix2, record.suffix2, sizeof m_chord.suffix2);
+      m_chord.baseFret = static_cast<uint8_t>(record.baseFret & CGuchLibrary::kPositionBits);
+      std::copy(std::begin(record.strings), std::end(record.strings), std::begin(m_chord.strings));
+    }
+    if (!flat) metNonFlat = true;
+    if ((!preferSharp && !preferFlat) || (preferFlat && flat) || (preferSharp && sharp)) return true;
+  }
+  return false;
 }
 
 bool CGuitarChordChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {

@@ -11,6 +11,7 @@
 #include "platform/gdi_types.h"
 
 class CDC;
+class CGuchLibrary;
 class IPropertiesOwner;
 
 namespace tags {
@@ -46,6 +47,9 @@ static_assert(sizeof(CGuitarChunkData) == 56);
 // "maj", "ma", "M" -> "maj" (long) or "M"; "min", "mi", "m" -> "min" or "m";
 // anything else as it is.
 std::string NormalizeChordQuality(const std::string& quality, bool longForm);
+// The record's label: root, quality in its long or short form, the two
+// suffixes and "/bass" (F#min7/E or F#m7/E).
+std::string FormatChordLabel(const CGuitarChunkData& chord, bool longForm);
 
 // One drawn piece of a chord diagram, in device units: a filled bar or a
 // line, a circle (filled, or white inside an outline), two crossing
@@ -184,6 +188,12 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   void ClearOpenBarres();
   // Whether the other diagram shows the same fingering, shifted no lower.
   bool DiagramsMatch(const CGuitarChunkData& other) const;
+  // Names the diagram from the library: the label, position and string
+  // values of the first record whose diagram matches, or of a later one with
+  // the preferred accidental (the first natural or sharp one otherwise
+  // stays). True once a record with the preference (or any, without one)
+  // was taken.
+  bool FindInLibraryByDiagram(const CGuchLibrary& library, bool preferSharp, bool preferFlat);
 
   // --- Chunk
   int32_t GetToolId() const override { return kToolId; }

@@ -183,6 +183,21 @@ TEST_F(StaffTest, VoiceProgramsFollowTheInstrumentRecordUnlessSet) {
   EXPECT_TRUE(staff->IsVoiceProgramInherited(0));
 }
 
+TEST_F(StaffTest, VoiceInstrumentNamesFollowTheRecordsScheme) {
+  CStaff* staff = AddPart(score(), 1, 1)->GetSystemManager()->GetStaff(0);
+  staff->SetTemplate(1);
+  CInstrumentTemplates& table = score().GetInstrumentTable();
+  EXPECT_EQ(staff->GetVoiceInstrumentName(0), "Flute");  // program 73 of the record
+  table.SetInstrumentScheme(1);
+  EXPECT_EQ(staff->GetVoiceInstrumentName(0), "Flute 2");  // the table's scheme names it
+  EXPECT_EQ(GetInstrumentRecordProgramName(table, 1), "Flute 2");
+  EXPECT_EQ(GetInstrumentRecordProgramName(table, table.GetCount()), "");
+  staff->SetVoiceProgram(0, 40);  // an own program always goes by General MIDI
+  EXPECT_EQ(staff->GetVoiceInstrumentName(0), "Violin");
+  staff->SetTemplate(table.GetCount());  // no record: program 0
+  EXPECT_EQ(staff->GetVoiceInstrumentName(1), "Grand Piano");
+}
+
 TEST_F(StaffTest, ASelectionListsEveryMeasureButOnlyTheMarkedSpanners) {
   CStaff* staff = AddPart(score(), 1, 2)->GetSystemManager()->GetStaff(0);
   for (ObjectId id : {901, 902, 903}) staff->AddSpanner(new StaffTestSpanner(id));

@@ -181,7 +181,7 @@ TEST(ProgramChange, FollowingAnInstrument) {
   EXPECT_EQ(change.GetChannel(), 2);
   change.SetProgram(21);
   EXPECT_EQ(organ->GetProgram(), 21) << "setting it sets the instrument's";
-  EXPECT_EQ(change.GetText(), " - 22 - ") << "named by the list's scheme";
+  EXPECT_EQ(change.GetText(), "Accordion") << "named by the list's scheme";
   organ->SetDrum(true);
   EXPECT_EQ(change.GetText(), "");
   // A copy holds the program itself.
