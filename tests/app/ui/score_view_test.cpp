@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QToolBar>
@@ -13,11 +14,17 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
+#include "dialogs/ui/transpose_sheet.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
+#include "platform/profile_store.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/ui/main_wnd.h"
 #include "render/page_breaking.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
+#include "support/score_fixture.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -293,6 +300,50 @@ TEST_F(ScoreViewTest, PageSetupIsOneUndoableStepAndCancelLeavesThePart) {
   else
     ::unsetenv("XDG_DATA_HOME");
   fs::remove_all(data);
+}
+
+// Transpose opens the sheet on the current part; OK makes one "Transpose"
+// step whose undo gives the score from before, Cancel changes nothing.
+TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
+  const fs::path data = fs::temp_directory_path() / ("score_view_transpose_" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  nv::CProfileStore store(data / "settings.ini");
+  IPropertiesOwner options(store);
+  RegisterProgramOptions(options);
+  SetProgramOptions(&options);
+  const struct TForget {
+    fs::path data;
+    ~TForget() {
+      SetProgramOptions(nullptr);
+      fs::remove_all(data);
+    }
+  } forget{data};
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument((fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  bool enabled = false;
+  ASSERT_TRUE(view.OnUpdateCommand(32851, enabled));
+  EXPECT_TRUE(enabled);
+  const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  for (const bool ok : {false, true}) {
+    nv::test::WhenModal<CTransposeSheet>([ok](CTransposeSheet& sheet) {
+      sheet.GetTypePage()->GetDlgItemAs<QAbstractButton>(1058)->click();  // Change Pitch
+      sheet.GetTypePage()->SetDlgItemText(1152, "5");
+      if (ok)
+        sheet.accept();
+      else
+        sheet.reject();
+    });
+    EXPECT_TRUE(view.OnCommand(32851));
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + (ok ? 1 : 0)) << ok;
+  }
+  EXPECT_EQ(document.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "Transpose");
+  EXPECT_NE(nv::test::SaveBytes(*document.GetScore()), before);
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
 }
 
 }  // namespace
