@@ -14,6 +14,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
+#include "dialogs/ui/tempo_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
@@ -344,6 +345,32 @@ TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
   EXPECT_NE(nv::test::SaveBytes(*document.GetScore()), before);
   EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+}
+
+// Default Tempo shows the score's tempo and sets the one chosen as one
+// undoable step; Cancel changes nothing.
+TEST_F(ScoreViewTest, DefaultTempoIsOneUndoableStep) {
+  CNotevander4View view(document);
+  view.OnInitialUpdate();
+  CScore& score = *document.GetScore();
+  score.SetDefaultTempo(3, 0, 60);  // half = 60
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  for (const bool ok : {false, true}) {
+    nv::test::WhenModal<CTempoDlg>([ok](CTempoDlg& dialog) {
+      EXPECT_EQ(dialog.GetDlgItemText(1152), "60");
+      EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(1136)->currentText(), "half");
+      dialog.GetDlgItemAs<QComboBox>(1136)->setCurrentIndex(1);  // quarter: the speed kept
+      if (ok)
+        static_cast<QDialog&>(dialog).accept();
+      else
+        static_cast<QDialog&>(dialog).reject();
+    });
+    EXPECT_TRUE(view.OnCommand(32889));
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + (ok ? 1 : 0)) << ok;
+  }
+  EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{4, 0, 120}));
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{3, 0, 60}));
 }
 
 }  // namespace
