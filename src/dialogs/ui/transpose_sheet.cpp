@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "platform/dc.h"
+#include "platform/message_box.h"
 #include "platform/music_font.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/color_ref.h"
 #include "platform/ui/spin_button.h"
@@ -285,6 +287,24 @@ void CTransposeRangePage::UpdateControls() {
   m_writing = false;
 }
 
+bool CTransposeRangePage::ValidateBars() {
+  if (m_form.GetRange() != CTransposeRangeForm::kMeasure) return true;
+  const int count = m_form.GetBarCount();
+  bool isNumber = false;
+  const int first = GetDlgItemInt(kFromEdit, &isNumber);
+  const auto refuse = [this](int edit, int lower, int upper) {
+    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_ENTER_INTEGER_BETWEEN),
+                                        {std::to_string(lower), std::to_string(upper)}),
+                  MB_ICONEXCLAMATION);
+    if (QWidget* control = GetDlgItem(edit)) control->setFocus();
+    return false;
+  };
+  if (!isNumber || first < 1 || first > count) return refuse(kFromEdit, 1, count);
+  const int last = GetDlgItemInt(kThroughEdit, &isNumber);
+  if (!isNumber || last < first || last > count) return refuse(kThroughEdit, first, count);
+  return true;
+}
+
 void CTransposeRangePage::ReadFromPage() {
   // Bars outside the part keep what the page opened with.
   if (m_form.GetRange() == CTransposeRangeForm::kMeasure)
@@ -292,6 +312,14 @@ void CTransposeRangePage::ReadFromPage() {
 }
 
 // ---- sheet
+
+void CTransposeSheet::accept() {
+  if (m_range && !m_range->ValidateBars()) {
+    m_tabs->setCurrentWidget(m_range);
+    return;
+  }
+  QDialog::accept();
+}
 
 bool CTransposeSheet::Run(CTransposeTypeForm& type, CTransposeRangeForm& range,
                           const std::vector<std::string>& staffNames) {

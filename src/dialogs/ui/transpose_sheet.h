@@ -70,6 +70,10 @@ class CTransposeRangePage : public CDialog {
   void SetPart(int part);
   // The change type decides whether a voice can be chosen.
   void SetChangeType(int32_t type);
+  // For "Measure": the first bar within 1 to the number of bars and the
+  // last within the first to the number of bars; otherwise says so and
+  // puts the cursor in the edit (false).
+  bool ValidateBars();
   void ReadFromPage();
 
  private:
@@ -90,6 +94,8 @@ class CTransposeSheet : public QDialog, public ITransposeSheet {
   CTransposeTypePage* GetTypePage() const { return m_type; }
   CTransposeRangePage* GetRangePage() const { return m_range; }
   QTabWidget* GetTabs() const { return m_tabs; }
+  // OK closes the sheet once the bars are valid.
+  void accept() override;
 
  private:
   CTransposeTypePage* m_type = nullptr;

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <functional>
 
+#include "platform/message_box.h"
 #include "support/dialog_shot.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
@@ -142,6 +143,27 @@ TEST_F(TransposeSheetWindow, AVoiceIsChosenForOneStaffInChangePitchOnly) {
     Button(page, kPitchRadio)->click();
     parts->setCurrentIndex(1);
     voices->setCurrentIndex(2);
+    // Bars outside the part are refused with a message and the sheet stays.
+    std::vector<std::string> messages;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&](const std::string& text, unsigned) {
+      messages.push_back(text);
+      return IDOK;
+    });
+    struct Bars {
+      const char *first, *last;
+      const char* message;
+    };
+    for (const Bars& b : {Bars{"0", "6", "Please enter an integer between 1 and 8."},
+                          Bars{"4", "9", "Please enter an integer between 4 and 8."},
+                          Bars{"4", "3", "Please enter an integer between 4 and 8."}}) {
+      limits->GetDlgItemAs<QLineEdit>(1152)->setText(b.first);
+      limits->GetDlgItemAs<QLineEdit>(1153)->setText(b.last);
+      sheet.accept();
+      EXPECT_TRUE(sheet.isVisible()) << b.first << "-" << b.last;
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages.back(), b.message);
+    }
+    SetMessageBoxHandler(previous);
     limits->GetDlgItemAs<QLineEdit>(1152)->setText("4");
     limits->GetDlgItemAs<QLineEdit>(1153)->setText("6");
   });
