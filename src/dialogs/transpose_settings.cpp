@@ -93,11 +93,11 @@ int ScrollPosition(int code, int position, int trackPosition, int minimum, int m
   const int middle = (minimum + maximum) / 2;
   int next = position;
   switch (code) {
-    case kScrollLineUp: next = position - 1; break;
-    case kScrollLineDown: next = position + 1; break;
-    case kScrollPageUp: next = middle >= position ? minimum : middle; break;
-    case kScrollPageDown: next = position >= middle ? maximum : middle; break;
-    case kScrollThumbTrack: next = trackPosition; break;
+    case nv::kScrollLineUp: next = position - 1; break;
+    case nv::kScrollLineDown: next = position + 1; break;
+    case nv::kScrollPageUp: next = middle >= position ? minimum : middle; break;
+    case nv::kScrollPageDown: next = position >= middle ? maximum : middle; break;
+    case nv::kScrollThumbTrack: next = trackPosition; break;
     default: break;
   }
   return std::clamp(next, minimum, maximum);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dialogs/transpose_context.h"
+#include "platform/scroll_codes.h"
 
 class IPropertiesOwner;
 
@@ -50,20 +51,8 @@ inline constexpr int kMinKey = -7, kMaxKey = 7;
 const char* MajorKeyName(int32_t key);
 const char* MinorKeyName(int32_t key);
 
-// Scroll bar notifications, in the order the class library numbers them.
-enum TScrollCode : int {
-  kScrollLineUp = 0,
-  kScrollLineDown = 1,
-  kScrollPageUp = 2,
-  kScrollPageDown = 3,
-  kScrollThumbPosition = 4,
-  kScrollThumbTrack = 5,
-  kScrollTop = 6,
-  kScrollBottom = 7,
-  kScrollEndScroll = 8,
-};
-// The scroll bar's new position; thumb position, top, bottom and end
-// scroll keep the position.
+// The scroll bar's new position for a scroll code (platform/scroll_codes.h);
+// thumb position, top, bottom and end scroll keep the position.
 int ScrollPosition(int code, int position, int trackPosition, int minimum, int maximum);
 
 // The preview's drawing of a clef kind 0-9 and its key signature, in

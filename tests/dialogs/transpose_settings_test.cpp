@@ -87,13 +87,13 @@ TEST(TransposeTypeForm, KeyNamesAndTheScrollBar) {
     int code, position, track, minimum, maximum, result;
   };
   const Scroll scrolls[] = {
-      {kScrollLineUp, 0, 0, -7, 7, -1},        {kScrollLineDown, 7, 0, -7, 7, 7},
-      {kScrollLineUp, -7, 0, -7, 7, -7},       {kScrollPageUp, 3, 0, -7, 7, 0},
-      {kScrollPageUp, 0, 0, -7, 7, -7},        {kScrollPageUp, -2, 0, -7, 7, -7},
-      {kScrollPageDown, -3, 0, -7, 7, 0},      {kScrollPageDown, 0, 0, -7, 7, 7},
-      {kScrollThumbTrack, 2, 5, 1, 9, 5},      {kScrollThumbTrack, 2, 15, 1, 9, 9},
-      {kScrollThumbPosition, 2, 5, 1, 9, 2},   {kScrollTop, 4, 0, 1, 9, 4},
-      {kScrollEndScroll, 4, 0, 1, 9, 4},       {kScrollPageDown, 6, 0, 1, 9, 9},
+      {nv::kScrollLineUp, 0, 0, -7, 7, -1},        {nv::kScrollLineDown, 7, 0, -7, 7, 7},
+      {nv::kScrollLineUp, -7, 0, -7, 7, -7},       {nv::kScrollPageUp, 3, 0, -7, 7, 0},
+      {nv::kScrollPageUp, 0, 0, -7, 7, -7},        {nv::kScrollPageUp, -2, 0, -7, 7, -7},
+      {nv::kScrollPageDown, -3, 0, -7, 7, 0},      {nv::kScrollPageDown, 0, 0, -7, 7, 7},
+      {nv::kScrollThumbTrack, 2, 5, 1, 9, 5},      {nv::kScrollThumbTrack, 2, 15, 1, 9, 9},
+      {nv::kScrollThumbPosition, 2, 5, 1, 9, 2},   {nv::kScrollTop, 4, 0, 1, 9, 4},
+      {nv::kScrollEnd, 4, 0, 1, 9, 4},       {nv::kScrollPageDown, 6, 0, 1, 9, 9},
   };
   for (const Scroll& s : scrolls)
     EXPECT_EQ(ScrollPosition(s.code, s.position, s.track, s.minimum, s.maximum), s.result)

@@ -133,12 +133,12 @@ bool CTransposeTypePage::Open() {
     UpdateControls();
   });
   connect(m_scroll, &QAbstractSlider::actionTriggered, this, [this](int action) {
-    const int code = action == QAbstractSlider::SliderSingleStepSub   ? kScrollLineUp
-                     : action == QAbstractSlider::SliderSingleStepAdd ? kScrollLineDown
-                     : action == QAbstractSlider::SliderPageStepSub   ? kScrollPageUp
-                     : action == QAbstractSlider::SliderPageStepAdd   ? kScrollPageDown
-                     : action == QAbstractSlider::SliderMove          ? kScrollThumbTrack
-                                                                      : kScrollEndScroll;
+    const int code = action == QAbstractSlider::SliderSingleStepSub   ? nv::kScrollLineUp
+                     : action == QAbstractSlider::SliderSingleStepAdd ? nv::kScrollLineDown
+                     : action == QAbstractSlider::SliderPageStepSub   ? nv::kScrollPageUp
+                     : action == QAbstractSlider::SliderPageStepAdd   ? nv::kScrollPageDown
+                     : action == QAbstractSlider::SliderMove          ? nv::kScrollThumbTrack
+                                                                      : nv::kScrollEnd;
     OnScrollAction(code, m_scroll->sliderPosition());
   });
   return true;
@@ -148,7 +148,7 @@ void CTransposeTypePage::OnScrollAction(int code, int trackPosition) {
   const CTransposeTypeForm::TScroll scroll = m_form.GetScroll();
   if (!scroll.enabled) return;
   const int position = ScrollPosition(code, scroll.position, trackPosition, scroll.minimum, scroll.maximum);
-  if (position == scroll.position && code != kScrollThumbTrack) {
+  if (position == scroll.position && code != nv::kScrollThumbTrack) {
     m_scroll->setSliderPosition(position);
     return;
   }
