@@ -11,7 +11,6 @@
 #include "model/system_manager.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
-#include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -26,6 +25,10 @@ void ReadKeyAndClef(const CMeasure* measure, int32_t& key, int32_t& clef) {
     if (signature->GetKind() == CKeySignatureChunk::kSharps) key = signature->GetCount();
   }
   if (const CClefChunk* inForce = measure->GetClefAt(0)) clef = inForce->GetKind();
+}
+
+std::string NotesLeftMessage(int32_t count) {
+  return nv::FormatPrintf(nv::LoadResString(IDS_TRANSPOSE_NOTES_LEFT).c_str(), static_cast<int>(count));
 }
 
 int DefaultPart(int currentStaff) { return currentStaff >= 0 ? currentStaff + 1 : 1; }
@@ -126,9 +129,5 @@ TTransposeOutcome RunTransposeCommand(COperationManager& manager, IPropertiesOwn
   outcome.notesLeft = job.TransposeScore(manager, value, move, chosen.askForNewChord);
   manager.End();
   outcome.transposed = true;
-  if (outcome.notesLeft > 0)
-    AfxMessageBox(nv::FormatPrintf(nv::LoadResString(IDS_TRANSPOSE_NOTES_LEFT).c_str(),
-                                   static_cast<int>(outcome.notesLeft)),
-                  MB_ICONWARNING);
   return outcome;
 }

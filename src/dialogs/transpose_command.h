@@ -2,8 +2,8 @@
 // The Transpose command: the sheet opens on the kept settings, the score's
 // key and clef and the view's selection; on OK the settings are kept and the
 // chosen bars and staves are transposed as one undoable step "Transpose".
-// Notes the transposition cannot reach are left as they are and counted in
-// a message after the step.
+// Notes the transposition cannot reach are left as they are and counted;
+// the caller names their number after the step (NotesLeftMessage).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +41,8 @@ inline constexpr uint32_t kSheetCaption = 24609;
 // The key (signed count) and clef kind the sheet starts from: those in
 // force in the measure (key 0 and treble without one).
 void ReadKeyAndClef(const CMeasure* measure, int32_t& key, int32_t& clef);
+// What the user is told when notes were left unchanged.
+std::string NotesLeftMessage(int32_t count);
 // The "Part" choice the sheet suggests: the current staff + 1, 1 without one.
 int DefaultPart(int currentStaff);
 // The measures to transpose, staff by staff in bar order.

@@ -1,6 +1,6 @@
 // The Transpose command on a score: what the sheet opens with, the bars and
-// staves it changes, the one undoable step, the kept settings and the
-// message about notes left alone; and, on random scores, that the notes
+// staves it changes, the one undoable step, the kept settings and the notes
+// left alone; and, on random scores, that the notes
 // sound as the change says.
 #include "dialogs/transpose_command.h"
 
@@ -17,7 +17,6 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
-#include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -66,12 +65,7 @@ class TransposeCommand : public nv::test::ScoreTest {
       for (int bar = 0; bar < 4; ++bar) notes[staff][bar] = AddChord(direct, M(bar, staff), 0, 0, 4, {{2}})->GetNotes()[0];
     }
     M(1, 0).ChangeKeySignature(direct, 2, CKeySignatureChunk::kFlats, false);
-    previous = SetMessageBoxHandler([this](const std::string& text, unsigned) {
-      messages.push_back(text);
-      return IDOK;
-    });
   }
-  ~TransposeCommand() override { SetMessageBoxHandler(previous); }
 
   CMeasure& M(int bar, int staff) { return *manager->GetSystem(bar)->GetMeasure(staff); }
   TTransposeOutcome Run(TScriptedSheet& sheet, std::vector<CMeasure*> selection = {}) {
@@ -89,8 +83,6 @@ class TransposeCommand : public nv::test::ScoreTest {
   CPart* part = nullptr;
   CSystemManager* manager = nullptr;
   CNoteChunk* notes[2][4] = {};
-  std::vector<std::string> messages;
-  MessageBoxHandler previous;
 };
 
 TEST_F(TransposeCommand, OneUndoStepWithTheClampedHalfStepsKept) {
@@ -117,7 +109,6 @@ TEST_F(TransposeCommand, OneUndoStepWithTheClampedHalfStepsKept) {
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps - 1);
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
-  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(TransposeCommand, TheSheetStartsFromTheSelectionOrTheCurrentLine) {
@@ -188,7 +179,7 @@ TEST_F(TransposeCommand, ChangesTheChosenBarsStavesAndSelection) {
   }
 }
 
-TEST_F(TransposeCommand, NotesOutOfReachAreNamedInAMessageAfterTheStep) {
+TEST_F(TransposeCommand, NotesOutOfReachAreLeftAndCountedAfterTheStep) {
   AddChord(direct, M(0, 0), 0x2000, 0, 4, {{-40}, {-41}});
   TScriptedSheet sheet;
   sheet.choose = [](CTransposeTypeForm& type, CTransposeRangeForm& range) {
@@ -197,8 +188,8 @@ TEST_F(TransposeCommand, NotesOutOfReachAreNamedInAMessageAfterTheStep) {
   };
   const TTransposeOutcome outcome = Run(sheet);
   EXPECT_EQ(outcome.notesLeft, 2);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("2 notes"), std::string::npos) << messages[0];
+  EXPECT_EQ(nv::transpose::NotesLeftMessage(outcome.notesLeft),
+            "2 notes lie outside the range that can be transposed and were left unchanged.");
   EXPECT_EQ(Steps(notes[0][0]), 3) << "the others moved";
   EXPECT_TRUE(doc.GetUndoHistory().CanUndo());
 }

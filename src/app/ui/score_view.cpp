@@ -412,7 +412,8 @@ void CNotevander4View::Transpose() {
     if (line->GetStaff()) target.currentStaff = line->GetStaff()->GetIndex();
   }
   CTransposeSheet sheet(this);
-  RunTransposeCommand(*manager, *settings, target, sheet);
+  const TTransposeOutcome outcome = RunTransposeCommand(*manager, *settings, target, sheet);
+  if (outcome.notesLeft > 0) AfxMessageBox(nv::transpose::NotesLeftMessage(outcome.notesLeft), MB_ICONWARNING);
   // Cancelled or not, the part is laid out anew and every view follows.
   target.part->Relayout();
   if (context) context->RefreshPosition();
