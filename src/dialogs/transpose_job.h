@@ -9,12 +9,14 @@
 #include "dialogs/transpose_context.h"
 
 class CMeasure;
+class CStemChunk;
 class COperationManager;
 
 struct TTransposeJobOptions {
   int32_t initialKey = 0;  // signed: sharps above 0, flats below
   int32_t newKey = 0;
   int32_t voiceFilter = -1;  // -1 every voice, else 0..3
+  bool adjustStems = false;  // stems of one-voice measures point away from the notes
   bool moveRests = false;
   bool transposeSymbols = false;  // chord symbols follow a key change
   int32_t changeType = kTransposeChangePitch;
@@ -45,12 +47,19 @@ class CTransposeJob {
  private:
   void TransposeMeasure(COperationManager& manager, CMeasure& measure, TTransposeContexts& pair,
                         bool askForNewChord);
-  // The position word's step moved like a note without accidental; false
-  // when it lies outside the engine's range.
-  bool MapPositionWord(TTransposeContexts& pair, uint32_t word, uint32_t& moved);
+  void TransposeStem(COperationManager& manager, CStemChunk& stem, TTransposeContexts& pair,
+                     bool oneVoice);
+  // A note's or rest's pitch word (the step in the low 16 bits), or a
+  // measure symbol's position word (the step in bits 8-23), moved like a
+  // note without accidental; false when it lies outside the engine's range.
+  bool MapPitchWord(TTransposeContexts& pair, uint32_t word, uint32_t& moved);
+  bool MapSymbolPositionWord(TTransposeContexts& pair, uint32_t word, uint32_t& moved);
   bool InRange(const CMeasure* measure) const;
 
   std::vector<CMeasure*> m_range;
   TTransposeJobOptions m_options;
   int32_t m_notesLeft = 0;
+  // Stems whose tied notes change only when their tie's start does: their
+  // direction is fixed once every note has moved.
+  std::vector<CStemChunk*> m_stemsLeftForTheEnd;
 };

@@ -10,6 +10,7 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "support/note_builder.h"
@@ -173,6 +174,75 @@ TEST_F(TransposeJob, ChordSymbolsFollowAKeyChangeWhenAsked) {
                               .changeType = kTransposeKey})
           .TransposeScore(*doc.GetOperationManager(), k.newKey, k.move, false);
       EXPECT_EQ(chord->GetChord().root, k.root) << k.newKey;
+    });
+  }
+}
+
+TEST_F(TransposeJob, StemsPointAwayFromTheirNotesInOneVoiceMeasuresWhenAsked) {
+  // E4 and F4 start with their stems down (wrong for notes below the
+  // middle line); the F's tied partner sits in bar 1 beside a C5.
+  for (CNoteChunk* note : {e, f, tied, c}) note->GetStem()->SetStemHeight(-1792);
+  struct Case {
+    const char* what;
+    bool adjust;
+    int32_t voices;  // 2: a second voice joins bar 0
+    int32_t halfSteps;
+    // the sign of the heights of the E, F, tied F and C stems after the run
+    std::array<int, 4> signs;
+  };
+  const Case cases[] = {
+      {"not asked", false, 1, 2, {-1, -1, -1, -1}},
+      {"low notes up, the high C stays down", true, 1, 0, {1, 1, 1, -1}},
+      {"the C moved below the middle line points up", true, 1, -8, {1, 1, 1, 1}},
+      {"two voices keep their sides", true, 2, 0, {-1, -1, 1, -1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.voices == 2) AddChord(direct, M(0), 0x1000, 1, 4, {{8}});
+    COperationManager& ops = *doc.GetOperationManager();
+    ops.Begin(1);
+    CTransposeJob({&M(0), &M(1)}, {.adjustStems = k.adjust}).TransposeScore(ops, k.halfSteps, kMoveNone, false);
+    ops.End();
+    const CNoteChunk* notes[] = {e, f, tied, c};
+    for (size_t i = 0; i < 4; ++i) {
+      const int32_t height = notes[i]->GetStem()->GetStoredHeight();
+      EXPECT_EQ(height > 0 ? 1 : -1, k.signs[i]) << "note " << i;
+    }
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    for (const CNoteChunk* note : notes) EXPECT_EQ(note->GetStem()->GetStoredHeight(), -1792);
+  }
+}
+
+TEST_F(TransposeJob, SlurEndsAndChordSymbolsMoveWithTheNotes) {
+  // A slur from bar 0 to bar 1 drawn a step above the top line at both
+  // ends, and a chord symbol in bar 0 three steps above it.
+  auto* slur = static_cast<CSlurChunkData*>(
+      CreateSpannerWithUndo(direct, MakeTag("slu-"), 0, &M(0), 0x1000, &M(1), 0x1000));
+  ASSERT_TRUE(slur);
+  slur->SetPoint(0, 0, static_cast<int32_t>(Own(9) << 8 | 0x40));
+  slur->SetPoint(3, slur->GetTotalWidth(), static_cast<int32_t>(Own(9) << 8));
+  const ObjectId id = direct.NewObjectId();
+  direct.Apply(new COpGuitarChordChunkIns(&M(0), id, 0x1800));
+  auto* chord = static_cast<CGuitarChordChunk*>(M(0).FindChunkById(id));
+  ASSERT_TRUE(chord);
+  chord->SetPositionWord(Own(11) << 8 | 0x20);
+  struct Case {
+    std::vector<CMeasure*> range;
+    int32_t halfSteps;
+    uint32_t start, end, chordWord;
+  };
+  const Case cases[] = {
+      {{&M(0), &M(1)}, 5, Own(12) << 8 | 0x40, Own(12) << 8, Own(14) << 8 | 0x20},
+      {{&M(0), &M(1)}, -12, Own(2) << 8 | 0x40, Own(2) << 8, Own(4) << 8 | 0x20},
+      {{&M(1)}, 5, Own(9) << 8 | 0x40, Own(12) << 8, Own(11) << 8 | 0x20},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.halfSteps);
+    CheckUndoRedo("slur and chord", [&] {
+      CTransposeJob(k.range, {}).TransposeScore(*doc.GetOperationManager(), k.halfSteps, kMoveNone, false);
+      EXPECT_EQ(static_cast<uint32_t>(slur->GetEndHeight(true)), k.start);
+      EXPECT_EQ(static_cast<uint32_t>(slur->GetEndHeight(false)), k.end);
+      EXPECT_EQ(chord->GetPositionWord(), k.chordWord);
     });
   }
 }

@@ -24,6 +24,11 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "dialogs/ui/page_setup_dlg.h"
+#include "dialogs/ui/tempo_dlg.h"
+#include "dialogs/ui/transpose_sheet.h"
+#include "history/program_options.h"
+#include "model/staff.h"
+#include "render/staff_line_layout.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
@@ -47,6 +52,8 @@ constexpr uint32_t kUndoListCommand = 34110;
 constexpr uint32_t kRedoListCommand = 34111;
 constexpr uint32_t kDocumentPreferences = 35024;
 constexpr uint32_t kPageSetup = 32818;
+constexpr uint32_t kTranspose = 32851;
+constexpr uint32_t kDefaultTempo = 32889;
 constexpr uint32_t kDrumSetAssignment = 32789;
 // The undo step of a page setup change.
 constexpr int kPageSettingsStep = 44135;
@@ -425,6 +432,8 @@ bool CNotevander4View::OnCommand(uint32_t command) {
     }
     case kPageSetup: EditPageSettings(); return true;
     case kAssociateImagesCommand: RunAssociateImagesCommand(*this); return true;
+    case kTranspose: Transpose(); return true;
+    case kDefaultTempo: EditDefaultTempo(); return true;
     case kDrumSetAssignment:
       if (CScore* score = GetScore(); score && m_document.GetOperationManager())
         if (EditScoreDrumSet(*score, *m_document.GetOperationManager(), this))
@@ -466,14 +475,61 @@ bool CNotevander4View::OnCommand(uint32_t command) {
   }
 }
 
+// The score's default tempo through the Tempo dialog, as one undoable step.
+void CNotevander4View::EditDefaultTempo() {
+  CScore* score = GetScore();
+  COperationManager* manager = m_document.GetOperationManager();
+  if (!score || !manager) return;
+  const CScore::TDefaultTempo& tempo = score->GetDefaultTempo();
+  CTempoDlg dialog(this);
+  dialog.m_noteCode = tempo.noteValue;
+  dialog.m_dots = tempo.dotted;
+  dialog.m_tempo = tempo.perMinute;
+  if (dialog.DoModal() != IDOK) return;
+  const CScore::TDefaultTempo chosen{dialog.m_noteCode, dialog.m_dots, dialog.m_tempo};
+  if (chosen == tempo) return;
+  score->SetDefaultTempoUndoable(*manager, chosen.noteValue, chosen.dotted, chosen.perMinute);
+  m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+}
+
+// The Transpose sheet on the current part and staff line. The view has no
+// selection of its own yet, so the sheet starts on the entire score.
+void CNotevander4View::Transpose() {
+  CScore* score = GetScore();
+  CScoreEditContext* context = GetEditContext();
+  COperationManager* manager = m_document.GetOperationManager();
+  IPropertiesOwner* settings = GetProgramOptions();
+  if (!score || score->GetPartCount() == 0 || !manager || !settings) return;
+  TTransposeTarget target;
+  target.part = context ? context->GetCurrentPart() : nullptr;
+  if (!target.part) target.part = PartInView();
+  if (const CStaffLineLayout* line = context ? context->GetCurrentStaffLine() : nullptr) {
+    target.lineMeasure = line->GetFirstMeasure();
+    if (line->GetStaff()) target.currentStaff = line->GetStaff()->GetIndex();
+  }
+  CTransposeSheet sheet(this);
+  const TTransposeOutcome outcome = RunTransposeCommand(*manager, *settings, target, sheet);
+  if (outcome.notesLeft > 0) AfxMessageBox(nv::transpose::NotesLeftMessage(outcome.notesLeft), MB_ICONWARNING);
+  // Cancelled or not, the part is laid out anew and every view follows.
+  target.part->Relayout();
+  if (context) context->RefreshPosition();
+  m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+}
+
 // The page setup of the part in the middle of the window (or of every
 // part), as one undoable step.
-void CNotevander4View::EditPageSettings() {
+CPart* CNotevander4View::PartInView() const {
   CScore* score = GetScore();
-  if (!score || score->GetPartCount() == 0) return;
+  if (!score || score->GetPartCount() == 0) return nullptr;
   const int page = GetCurrentPageIndex();
   const int partIndex = page < 0 ? 0 : m_arrangement.GetPages()[static_cast<size_t>(page)].part;
-  CPart* part = score->GetParts()[static_cast<size_t>(std::clamp(partIndex, 0, score->GetPartCount() - 1))];
+  return score->GetParts()[static_cast<size_t>(std::clamp(partIndex, 0, score->GetPartCount() - 1))];
+}
+
+void CNotevander4View::EditPageSettings() {
+  CScore* score = GetScore();
+  CPart* part = PartInView();
+  if (!part) return;
   CDialogDocumentPageSetup dialog(part->GetPageFormats(), score->GetPartCount(), nv::PageTemplatesPath(true),
                                   this);
   dialog.SetMinimizeReformatting(m_document.GetPrefBool(nv::opt::kMinimizeReformatting));
@@ -502,8 +558,10 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kRedoCommand:
     case kRedoListCommand: enabled = history.CanRedo(); return true;
     case kDocumentPreferences: enabled = true; return true;
-    case kDrumSetAssignment: enabled = GetScore() != nullptr; return true;
-    case kPageSetup: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
+    case kDrumSetAssignment:
+    case kDefaultTempo: enabled = GetScore() != nullptr; return true;
+    case kPageSetup:
+    case kTranspose: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
     case kEditorPreviousPage:
     case kEditorNextPage:
     case kEditorGoTo:

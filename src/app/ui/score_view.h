@@ -22,6 +22,7 @@ class CNotevander4Doc;
 class CScoreEditContext;
 class CScoreViewEditSeam;
 class CNVStatusBar;
+class CPart;
 class CScore;
 
 // Update hint codes the score view acts on.
@@ -103,6 +104,10 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
  private:
   void Refresh();
   void EditPageSettings();
+  void Transpose();
+  void EditDefaultTempo();
+  // The part of the page in the middle of the window.
+  CPart* PartInView() const;
   void WritePagePanes(CNVStatusBar& bar, int index) const;
   bool IsDocumentBusy() const;
   const QImage& PageImage(const nv::TArrangedPage& page);

@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <algorithm>
 
+#include "dialogs/ui/page_template_dlg.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -236,14 +238,31 @@ void CDialogDocumentPageSetup::OnAdd() {
   layout.SetDefaultValues();
   layout.SetPaper(paper, orientation);
   layout.name = Res(IDS_NEW_LAYOUT);
-  m_library.layouts.push_back(layout);
-  FillLayoutLists();
-  List()->setCurrentRow(List()->count() - 1);
+  CPageTemplateSettings editor(layout, this);
+  if (editor.DoModal() != IDOK) return;
+  m_library.layouts.push_back(editor.GetLayout());
+  ShowLayout(m_library.layouts.size() - 1);
 }
 
 void CDialogDocumentPageSetup::OnEdit() {
-  // The page template editor is a window of its own still to come.
-  AfxMessageBox(nv::FormatPercentArgs(Res(IDS_NOT_AVAILABLE_YET), {GetDlgItemText(kEdit)}), MB_ICONINFORMATION);
+  const int row = List()->currentRow();
+  if (row < 0 || static_cast<size_t>(row) >= m_listed.size()) return;
+  const size_t index = m_listed[static_cast<size_t>(row)];
+  CPageTemplateSettings editor(m_library.layouts[index], this);
+  if (editor.DoModal() != IDOK) return;
+  m_library.layouts[index] = editor.GetLayout();
+  ShowLayout(index);
+}
+
+void CDialogDocumentPageSetup::ShowLayout(size_t index) {
+  // The lists follow the layout's paper and orientation, so that it shows.
+  const TPageFormat& layout = m_library.layouts[index];
+  m_filling = true;
+  SelectPaperAndOrientation(layout.paper, layout.orientation);
+  m_filling = false;
+  FillLayoutLists();
+  const auto listed = std::find(m_listed.begin(), m_listed.end(), index);
+  if (listed != m_listed.end()) List()->setCurrentRow(static_cast<int>(listed - m_listed.begin()));
 }
 
 void CDialogDocumentPageSetup::OnRemove() {

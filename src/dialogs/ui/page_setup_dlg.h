@@ -45,6 +45,8 @@ class CDialogDocumentPageSetup : public CDialog {
   void OnAdd();
   void OnEdit();
   void OnRemove();
+  // Selects the library layout, its paper and orientation chosen.
+  void ShowLayout(size_t index);
   void Collect();
   void SaveLibrary();
   void SelectPaperAndOrientation(int32_t paper, int32_t orientation);

@@ -32,6 +32,10 @@ void CSpinButtonCtrl::SetPos(int value) {
 }
 
 void CSpinButtonCtrl::Step(int delta) {
+  if (m_onDelta) {
+    m_onDelta(delta);
+    return;
+  }
   const bool wasNumber = m_buddy && !m_buddy->text().trimmed().isEmpty();
   const int before = GetPos();
   // Wide, so a step from the int limit stays at it instead of wrapping.

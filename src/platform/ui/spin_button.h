@@ -27,6 +27,10 @@ class CSpinButtonCtrl : public QWidget {
   // listener when the number changed.
   void Step(int delta);
   void SetOnStep(std::function<void(int value)> listener) { m_onStep = std::move(listener); }
+  // For an edit that shows something other than the position (a length in
+  // tenths, say): each step goes to the handler alone, which writes the
+  // edit itself.
+  void SetOnDelta(std::function<void(int delta)> handler) { m_onDelta = std::move(handler); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -38,4 +42,5 @@ class CSpinButtonCtrl : public QWidget {
   int m_lower = 0;
   int m_upper = 100;
   std::function<void(int)> m_onStep;
+  std::function<void(int)> m_onDelta;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QToolBar>
@@ -15,12 +16,19 @@
 #include "app/ui/status_bar.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
+#include "dialogs/ui/tempo_dlg.h"
+#include "dialogs/ui/transpose_sheet.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
+#include "platform/profile_store.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/ui/main_wnd.h"
 #include "render/page_breaking.h"
 #include "support/document_app.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
+#include "support/score_fixture.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -404,6 +412,74 @@ TEST_F(ScoreViewGoToTest, StatusPanesPresetTheGoToChoice) {
   // The menu's Go To opens on the last choice.
   view.OnCommand(32876);
   EXPECT_EQ(dialogs.choices.back(), 2);
+// Transpose opens the sheet on the current part; OK makes one "Transpose"
+// step whose undo gives the score from before, Cancel changes nothing.
+TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
+  const fs::path data = fs::temp_directory_path() / ("score_view_transpose_" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  nv::CProfileStore store(data / "settings.ini");
+  IPropertiesOwner options(store);
+  RegisterProgramOptions(options);
+  SetProgramOptions(&options);
+  const struct TForget {
+    fs::path data;
+    ~TForget() {
+      SetProgramOptions(nullptr);
+      fs::remove_all(data);
+    }
+  } forget{data};
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument((fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  bool enabled = false;
+  ASSERT_TRUE(view.OnUpdateCommand(32851, enabled));
+  EXPECT_TRUE(enabled);
+  const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  for (const bool ok : {false, true}) {
+    nv::test::WhenModal<CTransposeSheet>([ok](CTransposeSheet& sheet) {
+      sheet.GetTypePage()->GetDlgItemAs<QAbstractButton>(1058)->click();  // Change Pitch
+      sheet.GetTypePage()->SetDlgItemText(1152, "5");
+      if (ok)
+        sheet.accept();
+      else
+        sheet.reject();
+    });
+    EXPECT_TRUE(view.OnCommand(32851));
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + (ok ? 1 : 0)) << ok;
+  }
+  EXPECT_EQ(document.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "Transpose");
+  EXPECT_NE(nv::test::SaveBytes(*document.GetScore()), before);
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+}
+
+// Default Tempo shows the score's tempo and sets the one chosen as one
+// undoable step; Cancel changes nothing.
+TEST_F(ScoreViewTest, DefaultTempoIsOneUndoableStep) {
+  CNotevander4View view(document);
+  view.OnInitialUpdate();
+  CScore& score = *document.GetScore();
+  score.SetDefaultTempo(3, 0, 60);  // half = 60
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  for (const bool ok : {false, true}) {
+    nv::test::WhenModal<CTempoDlg>([ok](CTempoDlg& dialog) {
+      EXPECT_EQ(dialog.GetDlgItemText(1152), "60");
+      EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(1136)->currentText(), "half");
+      dialog.GetDlgItemAs<QComboBox>(1136)->setCurrentIndex(1);  // quarter: the speed kept
+      if (ok)
+        static_cast<QDialog&>(dialog).accept();
+      else
+        static_cast<QDialog&>(dialog).reject();
+    });
+    EXPECT_TRUE(view.OnCommand(32889));
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + (ok ? 1 : 0)) << ok;
+  }
+  EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{4, 0, 120}));
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{3, 0, 60}));
 }
 
 }  // namespace

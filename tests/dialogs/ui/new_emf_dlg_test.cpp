@@ -23,6 +23,7 @@
 #include "history/program_options.h"
 #include "model/new_part_settings.h"
 #include "model_dump.h"
+#include "support/dialog_shot.h"
 #include "support/document_app.h"
 #include "support/qt_app.h"
 
@@ -42,10 +43,7 @@ const fs::path kGolden = fs::path(NV_TEST_DATA_DIR) / "app" / "new_document" / "
 constexpr int kTypeList = 1136, kClefBox = 1040, kTempoButton = 1025;
 constexpr int kNumberEdits[] = {1152, 1153, 1157, 1154, 1155, 1156};
 
-void SaveShot(QWidget& widget, const char* name) {
-  if (const char* folder = std::getenv("NV_DIALOG_SHOTS"))
-    widget.grab().save(QString::fromStdString((fs::path(folder) / name).string()));
-}
+using nv::test::SaveShot;
 
 class NewDocumentDialog : public nv::test::DocumentAppTest {
  protected:

@@ -4,13 +4,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <fstream>
 #include <functional>
 
+#include "dialogs/ui/page_template_dlg.h"
 #include "platform/message_box.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
 #include "support/test_support.h"
 
@@ -59,7 +62,8 @@ TEST_F(PageSetupDialog, DefaultLayoutsOfAStandardPaperCannotBeEditedOrRemoved) {
       EXPECT_FALSE(dialog.GetDlgItem(2061)->isEnabled()) << row;
       EXPECT_FALSE(dialog.GetDlgItem(2062)->isEnabled()) << row;
     }
-    dialog.GetDlgItemAs<QPushButton>(2060)->click();  // Add
+    nv::test::WhenModal<CPageTemplateSettings>([](CPageTemplateSettings& editor) { static_cast<QDialog&>(editor).accept(); });
+    dialog.GetDlgItemAs<QPushButton>(2060)->click();  // Add, the editor confirmed
     EXPECT_EQ(list->currentRow(), list->count() - 1);
     EXPECT_TRUE(dialog.GetDlgItem(2062)->isEnabled());
     answer = IDOK;
@@ -102,6 +106,53 @@ TEST_F(PageSetupDialog, AForeignLibraryIsKeptUnlessTheUserAgrees) {
     EXPECT_EQ(nv::LoadPageTemplates(Library()).status,
               choice == IDYES ? nv::TPageTemplates::kLoaded : nv::TPageTemplates::kForeign);
   }
+}
+
+// Add and Edit go through the page layout editor; what it confirms joins or
+// replaces the library entry, and its paper and orientation are chosen.
+TEST_F(PageSetupDialog, AddAndEditOpenThePageLayoutEditor) {
+  CDialogDocumentPageSetup dialog(A4Setup(), 1, Library());
+  Run(dialog, [&] {
+    auto* list = dialog.GetDlgItemAs<QListWidget>(2056);
+    const int before = list->count();
+    struct Step {
+      int button;
+      bool confirm;
+      const char* name;
+      int paper;  // list entry of the editor's paper list
+      int rows;   // the library list's rows afterwards
+      const char* selected;
+    };
+    const Step steps[] = {
+        {2060, false, "Cancelled", 0, before, nullptr},
+        {2060, true, "Wide margins", 1, before + 1, "Wide margins (A4, Portrait)"},
+        {2061, true, "Letter now", 0, 0, "Letter now (Letter, Portrait)"},
+        {2061, false, "Not kept", 1, 0, "Letter now (Letter, Portrait)"},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      nv::test::WhenModal<CPageTemplateSettings>([&](CPageTemplateSettings& editor) {
+        editor.GetDlgItemAs<QComboBox>(1137)->setCurrentIndex(step.paper);
+        editor.GetDlgItemAs<QLineEdit>(1185)->setText(QString::fromUtf8(step.name));
+        editor.GetDlgItemAs<QLineEdit>(1154)->setText("2");  // left margin, inches
+        if (step.confirm)
+          static_cast<QDialog&>(editor).accept();
+        else
+          static_cast<QDialog&>(editor).reject();
+      });
+      dialog.GetDlgItemAs<QPushButton>(step.button)->click();
+      if (step.rows > 0) EXPECT_EQ(list->count(), step.rows);
+      if (step.selected) EXPECT_EQ(list->currentItem()->text().toStdString(), step.selected);
+    }
+    EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(2036)->currentData().toInt(), TPageFormat::kLetter);
+    dialog.GetDlgItemAs<QPushButton>(1)->click();
+  });
+  const nv::TPageTemplates saved = nv::LoadPageTemplates(Library());
+  ASSERT_EQ(saved.layouts.size(), 25u);
+  EXPECT_EQ(saved.layouts.back().name, "Letter now");
+  EXPECT_EQ(saved.layouts.back().paper, TPageFormat::kLetter);
+  EXPECT_EQ(saved.layouts.back().width, 77724);
+  EXPECT_EQ(saved.layouts.back().leftMargin, 2 * 9144);
 }
 
 }  // namespace

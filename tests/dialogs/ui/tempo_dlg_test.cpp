@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/message_box.h"
+#include "support/dialog_shot.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -81,6 +82,7 @@ TEST_F(TempoDialog, BaseNoteAndSliderRewriteTheEdit) {
     afterQuarter = dialog.GetDlgItemText(1152);
     dialog.GetSlider()->setValue(15);
     afterSlider = dialog.GetDlgItemText(1152);
+    nv::test::SaveShot(dialog, "tempo.png");
   });
   EXPECT_EQ(afterQuarter, "120");
   EXPECT_EQ(afterSlider, "150");
