@@ -24,7 +24,6 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "dialogs/ui/page_setup_dlg.h"
-#include "dialogs/ui/tempo_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
 #include "model/staff.h"
@@ -53,7 +52,6 @@ constexpr uint32_t kRedoListCommand = 34111;
 constexpr uint32_t kDocumentPreferences = 35024;
 constexpr uint32_t kPageSetup = 32818;
 constexpr uint32_t kTranspose = 32851;
-constexpr uint32_t kDefaultTempo = 32889;
 constexpr uint32_t kDrumSetAssignment = 32789;
 // The undo step of a page setup change.
 constexpr int kPageSettingsStep = 44135;
@@ -433,7 +431,6 @@ bool CNotevander4View::OnCommand(uint32_t command) {
     case kPageSetup: EditPageSettings(); return true;
     case kAssociateImagesCommand: RunAssociateImagesCommand(*this); return true;
     case kTranspose: Transpose(); return true;
-    case kDefaultTempo: EditDefaultTempo(); return true;
     case kDrumSetAssignment:
       if (CScore* score = GetScore(); score && m_document.GetOperationManager())
         if (EditScoreDrumSet(*score, *m_document.GetOperationManager(), this))
@@ -473,23 +470,6 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       }
       return OnZoom(command);
   }
-}
-
-// The score's default tempo through the Tempo dialog, as one undoable step.
-void CNotevander4View::EditDefaultTempo() {
-  CScore* score = GetScore();
-  COperationManager* manager = m_document.GetOperationManager();
-  if (!score || !manager) return;
-  const CScore::TDefaultTempo& tempo = score->GetDefaultTempo();
-  CTempoDlg dialog(this);
-  dialog.m_noteCode = tempo.noteValue;
-  dialog.m_dots = tempo.dotted;
-  dialog.m_tempo = tempo.perMinute;
-  if (dialog.DoModal() != IDOK) return;
-  const CScore::TDefaultTempo chosen{dialog.m_noteCode, dialog.m_dots, dialog.m_tempo};
-  if (chosen == tempo) return;
-  score->SetDefaultTempoUndoable(*manager, chosen.noteValue, chosen.dotted, chosen.perMinute);
-  m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
 }
 
 // The Transpose sheet on the current part and staff line. The view has no
@@ -558,8 +538,7 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kRedoCommand:
     case kRedoListCommand: enabled = history.CanRedo(); return true;
     case kDocumentPreferences: enabled = true; return true;
-    case kDrumSetAssignment:
-    case kDefaultTempo: enabled = GetScore() != nullptr; return true;
+    case kDrumSetAssignment: enabled = GetScore() != nullptr; return true;
     case kPageSetup:
     case kTranspose: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
     case kEditorPreviousPage:

@@ -105,7 +105,6 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   void Refresh();
   void EditPageSettings();
   void Transpose();
-  void EditDefaultTempo();
   // The part of the page in the middle of the window.
   CPart* PartInView() const;
   void WritePagePanes(CNVStatusBar& bar, int index) const;

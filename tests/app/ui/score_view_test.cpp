@@ -16,6 +16,7 @@
 #include "app/ui/status_bar.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
+#include "app/ui/app_shell_ui.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
@@ -458,11 +459,15 @@ TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
 
 // Default Tempo shows the score's tempo and sets the one chosen as one
 // undoable step; Cancel changes nothing.
+// Default Tempo is the document's command: the view leaves it to the
+// document, which asks through the Tempo dialog and writes one step.
 TEST_F(ScoreViewTest, DefaultTempoIsOneUndoableStep) {
   CNotevander4View view(document);
   view.OnInitialUpdate();
+  EXPECT_FALSE(view.OnCommand(32889));
   CScore& score = *document.GetScore();
   score.SetDefaultTempo(3, 0, 60);  // half = 60
+  CAppShellUi shell;
   const int steps = document.GetUndoHistory().CountUndoSteps();
   for (const bool ok : {false, true}) {
     nv::test::WhenModal<CTempoDlg>([ok](CTempoDlg& dialog) {
@@ -474,7 +479,10 @@ TEST_F(ScoreViewTest, DefaultTempoIsOneUndoableStep) {
       else
         static_cast<QDialog&>(dialog).reject();
     });
-    EXPECT_TRUE(view.OnCommand(32889));
+    CScore::TDefaultTempo tempo = score.GetDefaultTempo();
+    if (shell.AskTempo(tempo.noteValue, tempo.dotted, tempo.perMinute))
+      score.SetDefaultTempoUndoable(*document.GetOperationManager(), tempo.noteValue, tempo.dotted,
+                                    tempo.perMinute);
     EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + (ok ? 1 : 0)) << ok;
   }
   EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{4, 0, 120}));
