@@ -99,3 +99,8 @@ std::vector<TLocMgrData> CLocMgr::Items() const {
 void CLocMgrGuitar::AddFrame(int32_t stave, const CRect& rect) {
   AddRegion(stave, CRect(rect.left, rect.top, rect.right + 3, rect.bottom + 3));
 }
+
+void CLocMgrClef::EmitItem(int i, CScoreBuilder& builder, int slot) {
+  const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
+  builder.AddClef(slot, {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom}, item->value);
+}

@@ -91,6 +91,13 @@ class CLocMgrGuitar : public CLocMgr {
   void Sort() override {}
 };
 
+// Clefs: the value is the clef kind, with bit 0x80 for a change placed at
+// its x inside a measure.
+class CLocMgrClef : public CLocMgr {
+ public:
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+};
+
 class CLocMgrKeySign : public CLocMgr {
  public:
   void AddKeySignature(int32_t /*stave*/, bool /*flats*/, int32_t /*count*/, const TShortRect* /*accidentals*/) {}

@@ -7,14 +7,22 @@
 #include "recognition/control/barline_table.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/symbol_pass.h"
+#include "recognition/staffsigns/clef_search.h"
 
-int CRecogEngine::RecognizeClef(TSignRecord&, TShortRect*, const TStaveRecord&, int) { return 0; }
+using namespace nv::recognition;
+
+int CRecogEngine::RecognizeClef(TSignRecord&, TShortRect* box, const TStaveRecord& stave, int) {
+  return CClefSearch(*this, stave).RecognizeClef(box);
+}
 
 int CRecogEngine::RecognizeKeySignature(int, int, TShortRect*, TSymbolPassBuffers&) { return 0; }
 
 int CRecogEngine::RecognizeTimeSignatures(int, TSymbolPassBuffers&, TSignLevel&, const TStaveTable&) { return 1; }
 
 namespace {
+
+// The chord buffer whose 2048-byte slots hold the staves' found-sign lists.
+constexpr int kFoundSignBuffer = 8;
 
 // The y of the five lines of a stave at x0 and x1: [0] at x0, [1] at x1.
 struct TLinesAt {
@@ -111,7 +119,18 @@ int CRecogEngine::GetInterStaveZone(const TStaveTable& table, TStaveZone& zone) 
 
 int CRecogEngine::ScanStaveZone(const TStaveTable&, TSymbolPassBuffers&, const TStaveZone&) { return 1; }
 
-int CRecogEngine::CheckClefChange(const TShortRect&, TSymbolPassBuffers&, int) { return 0; }
+int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave) {
+  const TStaveTable* table = StaveTable();
+  if (!table || stave < 0 || stave >= table->count) return 0;
+  // The stave's found-sign list is its slot of the stave zone lists.
+  std::vector<uint8_t>& lists = buffers.chord[kFoundSignBuffer];
+  int16_t* list = nullptr;
+  if ((static_cast<size_t>(stave) + 1) * kZoneListBytes <= lists.size())
+    list = reinterpret_cast<int16_t*>(lists.data() + static_cast<size_t>(stave) * kZoneListBytes);
+  CClefSearch(*this, table->records[stave])
+      .CheckClefChange(measure, stave, PageLocalizer().Clefs(), list, static_cast<int>(kZoneListBytes / 2));
+  return 0;
+}
 
 int CRecogEngine::RecognizeSignChanges(int, int, TSignLevel&, TSymbolPassBuffers&) { return 0; }
 
