@@ -192,11 +192,13 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         staff.left = std::min(staff.left, rect.left);
         staff.right = std::max(staff.right, rect.right);
         staff.symbols.push_back({TScoreClass::kBarline, rect.right, 0});
+        // A line's first measure shows the clef and key in effect, as the
+        // page draws them; later measures only those that start there.
         if (const CClefChunk* clef = measure->GetStartClef();
-            clef && clef->GetMeasure() == measure && clef->GetPosition() == 0)
+            clef && (added || (clef->GetMeasure() == measure && clef->GetPosition() == 0)))
           staff.symbols.push_back({TScoreClass::kClef, rect.left, ClefShape(clef->GetKind())});
         if (const CKeySignatureChunk* key = measure->GetKeySignature();
-            key && key->IsFirstHolder(measure) && key->GetCount() > 0)
+            key && (added || key->IsFirstHolder(measure)) && key->GetCount() > 0)
           staff.symbols.push_back(
               {TScoreClass::kKey, rect.left, key->GetCount() | (key->GetKind() == kFlatCode ? 0x200 : 0x100)});
         if (const CTimeSignatureChunk* time = measure->GetTimeSignature(); time && time->IsFirstHolder(bar))

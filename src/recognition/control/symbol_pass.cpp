@@ -150,6 +150,13 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
       const int height = BottomLine(stave) - TopLine(stave);
       const int firstEnd = row.Count() > 1 && row[1].left - stave.left <= stave.lineGap ? 2 : 1;
       row[0].bottom = static_cast<int16_t>(firstEnd);
+      // An opening barline at the stave start closes no measure: the level
+      // after it starts with the signs of the stave start, so that the first
+      // measure begins after them.
+      if (TSignLevel* opening = buffers.Level(1); opening && firstEnd == 2) {
+        opening->clefs[s] = start.clefs[s];
+        opening->records[s] = start.records[s];
+      }
       const int last = row.Count() - 1;
       const bool pastLast = last >= 1 && stave.right - row[last].right >= height / 4;
       for (int k = firstEnd; k <= last + (pastLast ? 1 : 0); ++k) {
