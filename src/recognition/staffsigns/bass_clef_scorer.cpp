@@ -169,10 +169,9 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
       const int probe = std::max(Q + 1, (Q + R) / 2 - 2);
       int s = 0, e = 0;
       const bool black = row.IsBlack(probe) && row.BlackAtOrLeft(probe, &s, &e);
-      if (box->left < Q && Q <= c && R <= c) {
-        if (!black || !(s <= Q && e > R)) total -= 2;
-      }
-      if (box->left < Q && R >= Q + wB / 2 && black && s <= Q && e > R) total -= 2;
+      const bool spans = black && s <= Q && e >= R;
+      if (box->left < Q && Q <= c && R <= c && !spans) total -= 2;
+      if (box->left < Q && R >= Q + wB / 2 && spans) total -= 2;
       previousQ = Q;
       previousR = R;
     }
@@ -189,7 +188,8 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
     for (int band = 0; band < 4 && g > 0; ++band) {
       const int top = std::max(band * g + 3, t), bottom = std::min((band + 1) * g - 3, w);
       if (bottom <= top || !m_engine) continue;
-      const int least = std::max(1, g / 5), most = g;
+      // A dot is about half a line gap across; a notehead is wider.
+      const int least = std::max(1, g / 5), most = 2 * g / 3;
       const int windows[3][2] = {{box->right - 2, box->right + g / 2 - 2},
                                  {box->right + 1, box->right + g / 2 + 1},
                                  {box->right + 1, box->right + 1 + g}};
@@ -198,7 +198,7 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
         area.Set(win[0], box->top + top, std::min(win[1], m_image.Width()), box->top + bottom);
         if (area.IsEmpty()) continue;
         TShortRect dot;
-        if (m_engine->FindBlackSegment(area, work.data(), nullptr, least, most, 0, &dot) > 0 &&
+        if (m_engine->FindBlackSegment(area, work.data(), nullptr, least, most, 1, &dot) > 0 &&
             dot.right < box->right + 1 + g + g / 16) {
           ++found;
           dotsRight = std::max<int>(dotsRight, dot.right);

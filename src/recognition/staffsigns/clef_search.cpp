@@ -47,8 +47,6 @@ int FindProfileSegment(const int16_t* profile, int length, int t, int* start, in
     }
     ++e;
   }
-  // Weak columns at the end belong to the gap, not to the segment.
-  while (e > *start && profile[e] <= t) --e;
   int best = s;
   for (int i = s; i <= e; ++i)
     if (profile[i] > profile[best]) best = i;
@@ -304,7 +302,7 @@ void CClefSearch::SearchCClef(int mode, const TZone& zone, TSink& sink) const {
     for (const auto& [first, last] : remembered)
       if (e - first <= h && s - last <= h / 2) offer(first, e);
     remembered.emplace_back(s, e);
-    if (remembered.size() > 2) remembered.erase(remembered.begin());
+    if (remembered.size() > 3) remembered.erase(remembered.begin());
     i = e + 1;
   }
   (void)mode;
@@ -316,6 +314,9 @@ double CClefSearch::FindPercussionClef(const TShortRect& zone, const std::vector
   if (g <= 0) return 0;
   const int low = static_cast<int>(1.8 * g), high = static_cast<int>(2.2 * g);
   const int spacing = static_cast<int>(0.4 * g);
+  // A bar from the second line to the fourth covers the three inner lines;
+  // the ink of the two outer lines is no part of its length.
+  const int outerLines = 2 * m_stave.lineInk / 5;
   const int top = zone.top;
   // A bar: black at the second line's row, its run from about the second
   // line to about the fourth.
@@ -329,7 +330,8 @@ double CClefSearch::FindPercussionClef(const TShortRect& zone, const std::vector
   double score = 0;
   int L = -g;
   for (int i = 0; i < static_cast<int>(profile.size()); ++i) {
-    if (profile[static_cast<size_t>(i)] <= low || profile[static_cast<size_t>(i)] >= high) continue;
+    const int length = profile[static_cast<size_t>(i)] - outerLines;
+    if (length <= low || length >= high) continue;
     if (i - L > spacing && i - L < g) {
       if (bar(i)) {
         score = 0.5;

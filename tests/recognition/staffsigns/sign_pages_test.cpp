@@ -1,0 +1,131 @@
+// Clefs recognised on pages drawn from laid-out scores at 300 dpi: every
+// clef kind at the starts of the staves and clef changes inside measures,
+// clean and with the specks and the turn of a scan. The floors are what
+// recognition reached when they were set (the pages are the same every
+// run).
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+#include "recognition/freesymbols/note_pages.h"
+#include "render/page_breaking.h"
+#include "support/qt_app.h"
+#include "support/score_fixture.h"
+
+namespace nv {
+namespace {
+
+// Line, staff, bar within the line (-1 for the clef in effect at the line's
+// start), and the clef's kind.
+using TClefKey = std::tuple<int, int, int, int32_t>;
+
+// The clefs of the staves of each line: the one in effect at the line's
+// start and every change inside a measure.
+void CollectClefs(CSystemManager& bars, int line, int first, int end, std::map<TClefKey, int>& clefs) {
+  for (int bar = first; bar < end; ++bar)
+    for (int staff = 0; CMeasure* measure = bars.GetSystem(bar)->GetMeasure(staff); ++staff) {
+      if (bar == first)
+        if (const CClefChunk* clef = measure->GetStartClef()) ++clefs[{line, staff, -1, clef->GetKind()}];
+      for (CMeasureChunk* chunk : measure->GetChunks())
+        if (chunk->GetTag() == tags::kClef && chunk->GetPosition() > 0)
+          ++clefs[{line, staff, bar - first, static_cast<CClefChunk*>(chunk)->GetKind()}];
+    }
+}
+
+struct TClefRecall {
+  int truth = 0, found = 0, right = 0;
+};
+
+TClefRecall CompareClefs(CPart& truthPart, CScoreBuilder& builder) {
+  std::map<TClefKey, int> truth, found;
+  const auto& lines = GetPartPages(truthPart)->GetPages().front()->GetLines();
+  for (size_t line = 0; line < lines.size(); ++line)
+    CollectClefs(*truthPart.GetSystemManager(), static_cast<int>(line), lines[line]->GetFirstBar()->GetIndex(),
+                 lines[line]->GetLastBar()->GetIndex() + 1, truth);
+  const std::vector<CSystem*>& firsts = builder.GetLineFirstBars();
+  CSystemManager& recognised = *builder.GetPart()->GetSystemManager();
+  for (size_t line = 0; line < firsts.size(); ++line) {
+    const int end =
+        line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognised.GetSystemCount();
+    CollectClefs(recognised, static_cast<int>(line), firsts[line]->GetIndex(), end, found);
+  }
+  TClefRecall recall;
+  for (const auto& [key, count] : truth) recall.truth += count;
+  for (const auto& [key, count] : found) {
+    recall.found += count;
+    if (const auto it = truth.find(key); it != truth.end()) recall.right += std::min(count, it->second);
+  }
+  return recall;
+}
+
+class SignPagesTest : public test::ScoreTest {
+ public:
+  SignPagesTest() {
+    test::QtApp<QGuiApplication>();
+    layout::InstallPageLayout();
+  }
+  ~SignPagesTest() override { nv::SetPartLayouter(nullptr); }
+};
+
+TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  // Six staves of every kind; the first four change clefs inside bars.
+  const int32_t starts[] = {CClefChunk::kTreble,       CClefChunk::kBass,      CClefChunk::kAlto,
+                            CClefChunk::kTenor,        CClefChunk::kMezzoSoprano, CClefChunk::kPercussion};
+  constexpr int kStaves = 6;
+  test::BuildNotesScore(score(), direct, kStaves, 16);
+  CPart& part = *score().GetParts().front();
+  CSystemManager& bars = *part.GetSystemManager();
+  for (int staff = 0; staff < kStaves; ++staff) {
+    if (CClefChunk* clef = bars.GetSystem(0)->GetMeasure(staff)->GetClefAtStart()) clef->SetKind(starts[staff]);
+  }
+  // Changes in the middle of bars: bass to treble, treble to bass, alto to
+  // mezzo-soprano and tenor to alto, back again later.
+  const struct {
+    int bar, staff;
+    int32_t kind;
+  } changes[] = {
+      {1, 0, CClefChunk::kBass},         {2, 0, CClefChunk::kTreble},       {2, 1, CClefChunk::kTreble},
+      {3, 1, CClefChunk::kBass},         {1, 2, CClefChunk::kMezzoSoprano}, {3, 2, CClefChunk::kAlto},
+      {2, 3, CClefChunk::kAlto},         {4, 3, CClefChunk::kTenor},
+  };
+  for (const auto& c : changes) test::AddClef(*bars.GetSystem(c.bar)->GetMeasure(c.staff), 2 * test::kQuarter, c.kind);
+  for (int staff = 0; staff < kStaves; ++staff) bars.GetStaff(staff)->RelinkClefs();
+  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
+  ASSERT_NE(drawn, nullptr);
+  struct Case {
+    const char* what;
+    double specks, degrees;
+    unsigned seed;
+    double recall, precision;
+  };
+  const Case cases[] = {
+      // The small C clefs of changes are missed today.
+      {"clean", 0, 0, 0, 0.9, 1.0},
+      {"specks", 0.003, 0, 11, 0.9, 1.0},
+      {"turned", 0, 1, 0, 0.85, 1.0},
+      {"turned with specks", 0.002, -1.5, 13, 0.85, 1.0},
+  };
+  for (const Case& c : cases) {
+    TImagePtr page = c.degrees != 0 ? test::TurnPage(drawn.get(), c.degrees) : TImagePtr(nullptr);
+    if (!page) {
+      page.reset(AllocImage());
+      CopyImage(page.get(), drawn.get());
+    }
+    if (c.specks > 0) test::AddSpecks(page.get(), c.specks, c.seed);
+    test::BuilderFixture fixture;
+    CRecogEngine engine;
+    ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
+    const TClefRecall recall = CompareClefs(part, *fixture.builder);
+    std::printf("%s %.3f %.1f: clefs truth %d found %d right %d\n", c.what, c.specks, c.degrees, recall.truth,
+                recall.found, recall.right);
+    EXPECT_GE(recall.right, c.recall * recall.truth) << c.what;
+    EXPECT_GE(recall.right, c.precision * recall.found) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace nv
