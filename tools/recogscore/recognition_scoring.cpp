@@ -84,11 +84,26 @@ TWorth Align(size_t n, size_t m, Pair&& pair) {
   return previous[m];
 }
 
+// The measure a sign stands in: the number of the staff's barlines that end
+// left of it.
+int32_t MeasureOf(const TScoreStaff& staff, int32_t x) {
+  return static_cast<int32_t>(std::count_if(staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) {
+    return s.kind == TScoreClass::kBarline && s.x - staff.left < x;
+  }));
+}
+
 TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreClass kind) {
   const double space = StaffSpace(truth, result);
   const std::vector<TScoreSymbol> a = Column(truth, kind, space), b = Column(result, kind, space);
-  const bool sign = kind == TScoreClass::kClef || kind == TScoreClass::kKey || kind == TScoreClass::kTime;
-  const double tolerance = (sign ? 4 : 1.5) * space;
+  if (kind == TScoreClass::kClef || kind == TScoreClass::kKey || kind == TScoreClass::kTime) {
+    // Signs pair within their measure: where a recognised sign stands in
+    // it is not kept for all of them.
+    return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
+      distance = std::abs(a[i].x - b[j].x) / (100 * space);
+      return a[i].value == b[j].value && MeasureOf(truth, a[i].x) == MeasureOf(result, b[j].x);
+    });
+  }
+  const double tolerance = 1.5 * space;
   return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
     distance = std::abs(a[i].x - b[j].x) / tolerance;
     return a[i].value == b[j].value && distance <= 1.0;

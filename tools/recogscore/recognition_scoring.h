@@ -5,8 +5,8 @@
 // staff, a missed barline or a false note costs only the symbols concerned.
 // A symbol is right when it is paired: a note only with a note of the same
 // staff position, within a staff space and a half of it along the staff;
-// a clef, key or time signature only with one of the same value, within
-// four staff spaces.
+// a clef, key or time signature only with one of the same value in the
+// same measure.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -98,7 +98,19 @@ class CLocMgrClef : public CLocMgr {
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
 };
 
+// A key signature: the union of its accidentals, and each accidental's
+// box (at most eight).
+struct TLocKeySignData : TLocMgrData {
+  static constexpr int kMostAccidentals = 8;
+  int32_t kind = 0;  // 0 sharps, 1 flats
+  int32_t count = 0;
+  CRect accidental[kMostAccidentals];
+};
+
 class CLocMgrKeySign : public CLocMgr {
  public:
-  void AddKeySignature(int32_t /*stave*/, bool /*flats*/, int32_t /*count*/, const TShortRect* /*accidentals*/) {}
+  // Keeps the first min(count, 8) boxes; the item's rectangle is their
+  // union (the first box alone when there are none).
+  void AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals);
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
 };

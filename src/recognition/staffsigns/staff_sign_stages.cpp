@@ -8,6 +8,7 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/staffsigns/clef_search.h"
+#include "recognition/staffsigns/key_signature_search.h"
 
 using namespace nv::recognition;
 
@@ -15,7 +16,11 @@ int CRecogEngine::RecognizeClef(TSignRecord&, TShortRect* box, const TStaveRecor
   return CClefSearch(*this, stave).RecognizeClef(box);
 }
 
-int CRecogEngine::RecognizeKeySignature(int, int, TShortRect*, TSymbolPassBuffers&) { return 0; }
+int CRecogEngine::RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord, TSymbolPassBuffers&) {
+  const TStaveTable* table = StaveTable();
+  if (!table || table->current < 0 || table->current >= table->count) return 0;
+  return CKeySignatureSearch(*this, table->records[table->current]).RecognizeKeySignature(firstLevel, clef, keyRecord);
+}
 
 int CRecogEngine::RecognizeTimeSignatures(int, TSymbolPassBuffers&, TSignLevel&, const TStaveTable&) { return 1; }
 
