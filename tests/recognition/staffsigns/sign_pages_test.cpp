@@ -127,5 +127,81 @@ TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
   }
 }
 
+// Line, staff and the key in effect at the line's start: the count, with
+// 0x100 for sharps and 0x200 for flats.
+using TKeyKey = std::tuple<int, int, int32_t>;
+
+void CollectKeys(CSystemManager& bars, int line, int first, std::map<TKeyKey, int>& keys) {
+  for (int staff = 0; CMeasure* measure = bars.GetSystem(first)->GetMeasure(staff); ++staff)
+    if (const CKeySignatureChunk* key = measure->GetKeySignature(); key && key->GetCount() > 0)
+      ++keys[{line, staff, key->GetCount() | (key->GetKind() == CKeySignatureChunk::kFlats ? 0x200 : 0x100)}];
+}
+
+TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  const struct {
+    int32_t clef, count;
+    uint8_t kind;
+  } staves[] = {
+      {CClefChunk::kTreble, 2, CKeySignatureChunk::kSharps}, {CClefChunk::kBass, 3, CKeySignatureChunk::kFlats},
+      {CClefChunk::kAlto, 4, CKeySignatureChunk::kSharps},   {CClefChunk::kTenor, 5, CKeySignatureChunk::kFlats},
+      {CClefChunk::kTreble, 7, CKeySignatureChunk::kSharps}, {CClefChunk::kBass, 7, CKeySignatureChunk::kFlats},
+      {CClefChunk::kAlto, 1, CKeySignatureChunk::kFlats},    {CClefChunk::kTenor, 6, CKeySignatureChunk::kSharps},
+  };
+  constexpr int kStaves = 8;
+  test::BuildNotesScore(score(), direct, kStaves, 8);
+  CPart& part = *score().GetParts().front();
+  CSystemManager& bars = *part.GetSystemManager();
+  for (int staff = 0; staff < kStaves; ++staff) {
+    CMeasure& first = *bars.GetSystem(0)->GetMeasure(staff);
+    if (CClefChunk* clef = first.GetClefAtStart()) clef->SetKind(staves[staff].clef);
+    first.ChangeKeySignature(direct, staves[staff].count, staves[staff].kind, false);
+    bars.GetStaff(staff)->RelinkClefs();
+  }
+  test::SpaceBarsAsLaidOut(part, direct);
+  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
+  ASSERT_NE(drawn, nullptr);
+  const struct {
+    const char* what;
+    double degrees;
+    double recall;
+  } cases[] = {
+      // The seventh flat under the bass clef is drawn below the stave,
+      // where the bass row does not look for it; turned, the tenor key
+      // loses flats.
+      {"clean", 0, 0.87},
+      {"turned", -1, 0.75},
+  };
+  for (const auto& c : cases) {
+    TImagePtr page = c.degrees != 0 ? test::TurnPage(drawn.get(), c.degrees) : TImagePtr(nullptr);
+    if (!page) {
+      page.reset(AllocImage());
+      CopyImage(page.get(), drawn.get());
+    }
+    test::BuilderFixture fixture;
+    CRecogEngine engine;
+    ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
+    std::map<TKeyKey, int> truth, found;
+    const auto& lines = GetPartPages(part)->GetPages().front()->GetLines();
+    for (size_t line = 0; line < lines.size(); ++line)
+      CollectKeys(bars, static_cast<int>(line), lines[line]->GetFirstBar()->GetIndex(), truth);
+    const std::vector<CSystem*>& firsts = fixture.builder->GetLineFirstBars();
+    for (size_t line = 0; line < firsts.size(); ++line)
+      CollectKeys(*fixture.builder->GetPart()->GetSystemManager(), static_cast<int>(line), firsts[line]->GetIndex(),
+                  found);
+    int truthCount = 0, foundCount = 0, right = 0;
+    for (const auto& [key, count] : truth) {
+      truthCount += count;
+    }
+    for (const auto& [key, count] : found) {
+      foundCount += count;
+      if (const auto it = truth.find(key); it != truth.end()) right += std::min(count, it->second);
+    }
+    std::printf("%s: keys truth %d found %d right %d\n", c.what, truthCount, foundCount, right);
+    EXPECT_GE(right, c.recall * truthCount) << c.what;
+    EXPECT_LE(foundCount, truthCount) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace nv
