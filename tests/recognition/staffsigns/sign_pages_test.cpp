@@ -10,7 +10,10 @@
 #include <map>
 #include <tuple>
 
+#include "recognition/control/recognition_test_support.h"
 #include "recognition/freesymbols/note_pages.h"
+#include "recognition/staffsigns/clef_search.h"
+#include "recognition/staffsigns/key_signature_search.h"
 #include "render/page_breaking.h"
 #include "support/qt_app.h"
 #include "support/score_fixture.h"
@@ -201,6 +204,57 @@ TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
     EXPECT_GE(right, c.recall * truthCount) << c.what;
     EXPECT_LE(foundCount, truthCount) << c.what;
   }
+}
+
+TEST_F(SignPagesTest, TheKeyRecordHoldsEachAccidentalThenTheEdgeAfterThem) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  const struct {
+    int32_t clef, count;
+    uint8_t kind;
+    int code;
+  } staves[] = {
+      {CClefChunk::kTreble, 2, CKeySignatureChunk::kSharps, 0x102},
+      {CClefChunk::kTreble, 7, CKeySignatureChunk::kSharps, 0x107},
+      {CClefChunk::kTreble, 3, CKeySignatureChunk::kFlats, 0x203},
+      {CClefChunk::kAlto, 2, CKeySignatureChunk::kSharps, 0x102},
+  };
+  constexpr int kStaves = 4;
+  test::BuildNotesScore(score(), direct, kStaves, 4);
+  CPart& part = *score().GetParts().front();
+  CSystemManager& bars = *part.GetSystemManager();
+  for (int staff = 0; staff < kStaves; ++staff) {
+    CMeasure& first = *bars.GetSystem(0)->GetMeasure(staff);
+    if (CClefChunk* clef = first.GetClefAtStart()) clef->SetKind(staves[staff].clef);
+    first.ChangeKeySignature(direct, staves[staff].count, staves[staff].kind, false);
+    bars.GetStaff(staff)->RelinkClefs();
+  }
+  test::SpaceBarsAsLaidOut(part, direct);
+  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
+  ASSERT_NE(drawn, nullptr);
+  CRecogEngine engine;
+  ASSERT_TRUE(test::PreparePage(engine, drawn.get()));
+  ASSERT_TRUE(engine.FindStaves());
+  const TStaveTable& table = *engine.StaveTable();
+  // Every system line shows the keys again.
+  ASSERT_EQ(table.count % kStaves, 0);
+  for (int i = 0; i < table.count; ++i) {
+    SCOPED_TRACE(i);
+    const int s = i % kStaves;
+    const TStaveRecord& stave = table.records[i];
+    TShortRect record[nv::recognition::kKeyRecordEntries + 1];
+    ASSERT_EQ(CClefSearch(engine, stave).RecognizeClef(&record[0]), staves[s].clef);
+    const int code = CKeySignatureSearch(engine, stave).RecognizeKeySignature(1, staves[s].clef, record);
+    ASSERT_EQ(code, staves[s].code);
+    const int n = code & 0xff;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_FALSE(record[i].IsEmpty()) << i;
+      if (i > 0) EXPECT_GE(record[i].left, record[i - 1].right - 2) << i;
+    }
+    // The entry after the last accidental is where the next sign may start.
+    EXPECT_EQ(record[n].left, record[n - 1].right);
+    EXPECT_EQ(record[n].right, record[n - 1].right);
+  }
+  engine.FreePageBuffers();
 }
 
 }  // namespace
