@@ -130,3 +130,10 @@ void CLocMgrKeySign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   builder.AddKeySignature(slot, {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom}, item->kind != 0,
                           item->count);
 }
+
+int CLocMgrKeySign::Compare(int i, int j) const {
+  const TLocMgrData& a = *GetItem(i);
+  const TLocMgrData& b = *GetItem(j);
+  if (a.stave < b.stave || (a.stave == b.stave && a.rect.left < b.rect.left)) return -1;
+  return a.stave == b.stave || a.rect.left == b.rect.left ? 0 : 1;
+}

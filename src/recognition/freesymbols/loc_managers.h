@@ -113,4 +113,7 @@ class CLocMgrKeySign : public CLocMgr {
   // union (the first box alone when there are none).
   void AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+  // Left to right within a stave: a key inserted into a measure reaches
+  // over the measures after it, so a later change must come after it.
+  int Compare(int i, int j) const override;
 };

@@ -75,7 +75,8 @@ int CKeySignatureSearch::MatchKeyPattern(int mode, TShortRect* record, const std
   };
   if (timeHere(entry)) return 0;
   // The first accidental again, in a narrow window from its left edge.
-  int left = entry.left - u, previousLeft = entry.left;
+  // Never back over what the walk searches after (a barline, the clef).
+  int left = std::max(entry.left - u, start), previousLeft = entry.left;
   int found = 0;
   for (int i = 0; i < 7; ++i) {
     TShortRect window;

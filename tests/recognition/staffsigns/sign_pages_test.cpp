@@ -206,6 +206,64 @@ TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
   }
 }
 
+// Line, staff, bar within the line and the key that starts there.
+using TKeyChange = std::tuple<int, int, int, int32_t>;
+
+void CollectKeyChanges(CSystemManager& bars, int line, int first, int end, std::map<TKeyChange, int>& keys) {
+  for (int bar = first; bar < end; ++bar)
+    for (int staff = 0; CMeasure* measure = bars.GetSystem(bar)->GetMeasure(staff); ++staff)
+      if (const CKeySignatureChunk* key = measure->GetKeySignature();
+          key && key->GetCount() > 0 && (bar == first || key->IsFirstHolder(measure)))
+        ++keys[{line, staff, bar - first, key->GetCount() | (key->GetKind() == CKeySignatureChunk::kFlats ? 0x200 : 0x100)}];
+}
+
+TEST_F(SignPagesTest, KeyChangesAtBarlinesAreRead) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  test::BuildNotesScore(score(), direct, 2, 12);
+  CPart& part = *score().GetParts().front();
+  CSystemManager& bars = *part.GetSystemManager();
+  const struct {
+    int bar, count;
+    uint8_t kind;
+  } keys[] = {
+      {0, 2, CKeySignatureChunk::kSharps},
+      {2, 4, CKeySignatureChunk::kSharps},
+      {5, 3, CKeySignatureChunk::kFlats},
+      {8, 5, CKeySignatureChunk::kFlats},
+  };
+  for (const auto& k : keys)
+    for (int staff = 0; staff < 2; ++staff)
+      bars.GetSystem(k.bar)->GetMeasure(staff)->ChangeKeySignature(direct, k.count, k.kind, false);
+  test::SpaceBarsAsLaidOut(part, direct);
+  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
+  ASSERT_NE(drawn, nullptr);
+  test::BuilderFixture fixture;
+  CRecogEngine engine;
+  ASSERT_TRUE(test::RecognisePage(drawn.get(), fixture, engine));
+  std::map<TKeyChange, int> truth, found;
+  const auto& lines = GetPartPages(part)->GetPages().front()->GetLines();
+  for (size_t line = 0; line < lines.size(); ++line)
+    CollectKeyChanges(bars, static_cast<int>(line), lines[line]->GetFirstBar()->GetIndex(),
+                      lines[line]->GetLastBar()->GetIndex() + 1, truth);
+  const std::vector<CSystem*>& firsts = fixture.builder->GetLineFirstBars();
+  CSystemManager& recognised = *fixture.builder->GetPart()->GetSystemManager();
+  for (size_t line = 0; line < firsts.size(); ++line) {
+    const int end = line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognised.GetSystemCount();
+    CollectKeyChanges(recognised, static_cast<int>(line), firsts[line]->GetIndex(), end, found);
+  }
+  int truthCount = 0, foundCount = 0, right = 0;
+  for (const auto& [key, count] : truth) truthCount += count;
+  for (const auto& [key, count] : found) {
+    foundCount += count;
+    if (const auto it = truth.find(key); it != truth.end()) right += std::min(count, it->second);
+  }
+  std::printf("key changes: truth %d found %d right %d\n", truthCount, foundCount, right);
+  // Two sharps to four, four sharps cancelled by naturals to three flats,
+  // three flats to five: every change on both staves.
+  EXPECT_EQ(right, truthCount);
+  EXPECT_EQ(foundCount, truthCount);
+}
+
 TEST_F(SignPagesTest, TheKeyRecordHoldsEachAccidentalThenTheEdgeAfterThem) {
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   const struct {
