@@ -78,6 +78,37 @@ int InsertRectSorted(const TShortRect& rect, int16_t* list, int capacityValues) 
 
 }  // namespace nv::recognition
 
+namespace {
+
+// The candidates of a profile's segments above t: each segment alone, and
+// joined with each of the `memory` segments before it when the whole is at
+// most h wide and the gap at most h/2.
+template <class Offer>
+void ForEachJoinedSegment(const std::vector<int16_t>& p, int t, int h, size_t memory, Offer&& offer) {
+  const int n = static_cast<int>(p.size());
+  std::vector<std::pair<int, int>> remembered;
+  for (int i = 0; i < n;) {
+    int s = i, e = 0, peak = 0;
+    if (FindProfileSegment(p.data(), n, t, &s, &e, &peak) < 0) {
+      ++i;
+      continue;
+    }
+    offer(s, e);
+    for (const auto& [first, last] : remembered)
+      if (e - first <= h && s - last <= h / 2) offer(first, e);
+    remembered.emplace_back(s, e);
+    if (remembered.size() > memory) remembered.erase(remembered.begin());
+    i = e + 1;
+  }
+}
+
+// Segments a treble candidate joins; a C clef's thick and thin bars make
+// two segments of their own before its arcs, so it looks one further back.
+constexpr size_t kTrebleSegmentMemory = 2;
+constexpr size_t kCClefSegmentMemory = 3;
+
+}  // namespace
+
 struct CClefSearch::TSink {
   int mode = 1;
   // Mode 1: the best so far.
@@ -231,9 +262,6 @@ void CClefSearch::SearchTrebleClef(int mode, const TZone& zone, TSink& sink) con
   }
   const CClefScorer scorer(m_image, &m_stave, &m_engine);
   const auto passOver = [&](const std::vector<int16_t>& p, int t, int pass) {
-    const int n = static_cast<int>(p.size());
-    // Up to two earlier segments: first and last column.
-    std::vector<std::pair<int, int>> remembered;
     const auto offer = [&](int first, int last) {
       const int width = last - first;
       if (width < h / 4 || width > h) return;
@@ -247,19 +275,7 @@ void CClefSearch::SearchTrebleClef(int mode, const TZone& zone, TSink& sink) con
       }
       sink.Offer(s, rect, kClefTreble);
     };
-    for (int i = 0; i < n;) {
-      int s = i, e = 0, peak = 0;
-      if (FindProfileSegment(p.data(), n, t, &s, &e, &peak) < 0) {
-        ++i;
-        continue;
-      }
-      offer(s, e);
-      for (const auto& [first, last] : remembered)
-        if (e - first <= h && s - last <= h / 2) offer(first, e);
-      remembered.emplace_back(s, e);
-      if (remembered.size() > 2) remembered.erase(remembered.begin());
-      i = e + 1;
-    }
+    ForEachJoinedSegment(p, t, h, kTrebleSegmentMemory, offer);
   };
   passOver(profile, T, 1);
   // The lower part alone finds a clef whose upper loop runs into a
@@ -273,7 +289,7 @@ void CClefSearch::SearchTrebleClef(int mode, const TZone& zone, TSink& sink) con
   passOver(lowerProfile, T2, 2);
 }
 
-void CClefSearch::SearchCClef(int mode, const TZone& zone, TSink& sink) const {
+void CClefSearch::SearchCClef(int /*mode*/, const TZone& zone, TSink& sink) const {
   const int h = zone.h;
   if (h <= 0) return;
   TShortRect middle = zone.rect;
@@ -281,9 +297,8 @@ void CClefSearch::SearchCClef(int mode, const TZone& zone, TSink& sink) const {
   middle.bottom = static_cast<int16_t>(zone.rect.bottom - (h + 2) / 4);
   if (middle.IsEmpty()) return;
   const std::vector<int16_t> p = ColumnProfile(middle);
-  const int n = static_cast<int>(p.size()), T = (5 * h + 8) / 16;
+  const int T = (5 * h + 8) / 16;
   const CClefScorer scorer(m_image, &m_stave, &m_engine);
-  std::vector<std::pair<int, int>> remembered;
   const auto offer = [&](int first, int last) {
     const int width = last - first;
     if (width < h / 4 || width > h) return;
@@ -292,20 +307,7 @@ void CClefSearch::SearchCClef(int mode, const TZone& zone, TSink& sink) const {
     const double s = scorer.ScoreCClef(&rect);
     sink.Offer(s, rect, CClefKind(rect.top - zoneTop, zoneBottom - rect.bottom, h));
   };
-  for (int i = 0; i < n;) {
-    int s = i, e = 0, peak = 0;
-    if (FindProfileSegment(p.data(), n, T, &s, &e, &peak) < 0) {
-      ++i;
-      continue;
-    }
-    offer(s, e);
-    for (const auto& [first, last] : remembered)
-      if (e - first <= h && s - last <= h / 2) offer(first, e);
-    remembered.emplace_back(s, e);
-    if (remembered.size() > 3) remembered.erase(remembered.begin());
-    i = e + 1;
-  }
-  (void)mode;
+  ForEachJoinedSegment(p, T, h, kCClefSegmentMemory, offer);
 }
 
 double CClefSearch::FindPercussionClef(const TShortRect& zone, const std::vector<int16_t>& profile,

@@ -139,6 +139,7 @@ int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers&
 }
 
 int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& level, TSymbolPassBuffers&) {
+
   const TStaveTable* table = StaveTable();
   if (!table || stave < 0 || stave >= table->count || stave >= kSignSlots) return 0;
   const TStaveRecord& record = table->records[stave];
