@@ -10,9 +10,12 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/clef_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace nv::recogkit {
@@ -22,6 +25,7 @@ namespace {
 constexpr int32_t kBottomLineStep = 0x8000;
 constexpr uint32_t kStepMask = 0xFFFF;
 constexpr int kVoiceSlots = 4;
+constexpr int32_t kFlatCode = 0x20;
 
 // A pairing's worth: the symbols right, then the smaller the distances the
 // better.
@@ -80,9 +84,25 @@ TWorth Align(size_t n, size_t m, Pair&& pair) {
   return previous[m];
 }
 
+// The measure a sign stands in: the number of the staff's barlines that end
+// left of it.
+int32_t MeasureOf(const TScoreStaff& staff, int32_t x) {
+  return static_cast<int32_t>(std::count_if(staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) {
+    return s.kind == TScoreClass::kBarline && s.x - staff.left < x;
+  }));
+}
+
 TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreClass kind) {
   const double space = StaffSpace(truth, result);
   const std::vector<TScoreSymbol> a = Column(truth, kind, space), b = Column(result, kind, space);
+  if (kind == TScoreClass::kClef || kind == TScoreClass::kKey || kind == TScoreClass::kTime) {
+    // Signs pair within their measure: where a recognised sign stands in
+    // it is not kept for all of them.
+    return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
+      distance = std::abs(a[i].x - b[j].x) / (100 * space);
+      return a[i].value == b[j].value && MeasureOf(truth, a[i].x) == MeasureOf(result, b[j].x);
+    });
+  }
   const double tolerance = 1.5 * space;
   return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
     distance = std::abs(a[i].x - b[j].x) / tolerance;
@@ -109,8 +129,17 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kBarline: return "barline";
     case TScoreClass::kNote: return "note";
     case TScoreClass::kRest: return "rest";
+    case TScoreClass::kClef: return "clef";
+    case TScoreClass::kKey: return "key";
+    case TScoreClass::kTime: return "time";
   }
   return "?";
+}
+
+int32_t ClefShape(int32_t kind) {
+  if (kind == 6 || kind == 7) return 1;
+  if (kind == 8 || kind == 9) return 2;
+  return kind;
 }
 
 double TClassFigures::F1() const {
@@ -135,6 +164,14 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
       staff->second.symbols.push_back({TScoreClass::kNote, s.box.CentreX(), s.Number("position")});
     else if (s.kind == kRestClass)
       staff->second.symbols.push_back({TScoreClass::kRest, s.box.CentreX(), 0});
+    else if (s.kind == kClefClass)
+      staff->second.symbols.push_back({TScoreClass::kClef, s.box.left, ClefShape(s.Number("kind"))});
+    else if (s.kind == kKeyClass && s.Number("count") > 0)
+      staff->second.symbols.push_back({TScoreClass::kKey, s.box.left,
+                                       s.Number("count") | (s.Number("accidental") == kFlatCode ? 0x200 : 0x100)});
+    else if (s.kind == kTimeClass)
+      staff->second.symbols.push_back(
+          {TScoreClass::kTime, s.box.left, s.Number("numerator") * 256 + s.Number("denominator")});
   }
   std::vector<TScoreStaff> ordered;
   for (auto& [key, staff] : staves) ordered.push_back(std::move(staff));
@@ -170,6 +207,18 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         staff.left = std::min(staff.left, rect.left);
         staff.right = std::max(staff.right, rect.right);
         staff.symbols.push_back({TScoreClass::kBarline, rect.right, 0});
+        // A line's first measure shows the clef and key in effect, as the
+        // page draws them; later measures only those that start there.
+        if (const CClefChunk* clef = measure->GetStartClef();
+            clef && (added || (clef->GetMeasure() == measure && clef->GetPosition() == 0)))
+          staff.symbols.push_back({TScoreClass::kClef, rect.left, ClefShape(clef->GetKind())});
+        if (const CKeySignatureChunk* key = measure->GetKeySignature();
+            key && (added || key->IsFirstHolder(measure)) && key->GetCount() > 0)
+          staff.symbols.push_back(
+              {TScoreClass::kKey, rect.left, key->GetCount() | (key->GetKind() == kFlatCode ? 0x200 : 0x100)});
+        if (const CTimeSignatureChunk* time = measure->GetTimeSignature(); time && time->IsFirstHolder(bar))
+          staff.symbols.push_back(
+              {TScoreClass::kTime, rect.left, time->GetNumerator() * 256 + time->GetStoredDenominator()});
         const int32_t width = bar->GetCurrentWidth() > 0 ? bar->GetCurrentWidth() : bar->GetStoredWidth();
         // Where a symbol without a rectangle of its own stands: its place
         // in the bar, scaled to the measure's rectangle.
@@ -179,6 +228,8 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           return rect.left + static_cast<int32_t>(share * (rect.right - rect.left));
         };
         for (const CMeasureChunk* chunk : measure->GetChunks()) {
+          if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk); clef && clef->GetPosition() > 0)
+            staff.symbols.push_back({TScoreClass::kClef, placed(CRecogRect{}, chunk), ClefShape(clef->GetKind())});
           const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
           if (!event) continue;
           for (int slot = 0; slot < kVoiceSlots; ++slot) {

@@ -4,7 +4,9 @@
 // symbols of each class, by a minimum-cost alignment, so that a missing
 // staff, a missed barline or a false note costs only the symbols concerned.
 // A symbol is right when it is paired: a note only with a note of the same
-// staff position, within a staff space and a half of it along the staff.
+// staff position, within a staff space and a half of it along the staff;
+// a clef, key or time signature only with one of the same value in the
+// same measure.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,15 +18,23 @@ class CScore;
 
 namespace nv::recogkit {
 
-enum class TScoreClass { kStaff, kBarline, kNote, kRest };
-inline constexpr std::array<TScoreClass, 4> kScoreClasses{TScoreClass::kStaff, TScoreClass::kBarline,
-                                                           TScoreClass::kNote, TScoreClass::kRest};
+enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime };
+inline constexpr std::array<TScoreClass, 7> kScoreClasses{TScoreClass::kStaff, TScoreClass::kBarline,
+                                                           TScoreClass::kNote,  TScoreClass::kRest,
+                                                           TScoreClass::kClef,  TScoreClass::kKey,
+                                                           TScoreClass::kTime};
 const char* ScoreClassName(TScoreClass kind);
+// The shape a clef kind is drawn with: the octave clefs read as the treble
+// or bass clef they carry.
+int32_t ClefShape(int32_t kind);
 
 struct TScoreSymbol {
   TScoreClass kind = TScoreClass::kNote;
   int32_t x = 0;      // page pixels
-  int32_t value = 0;  // a note's staff position; 0 for the others
+  // A note's staff position; a clef's shape (1 treble, 2 bass, 3 to 5 the
+  // C clefs, 10 percussion); a key's count | 0x100 for sharps or 0x200 for
+  // flats; a time's numerator x 256 + denominator; 0 for the others.
+  int32_t value = 0;
 };
 
 // One staff of one page: its lines' extent and its symbols.

@@ -125,7 +125,11 @@ class CTruthSymbolPainter : public CSymbolPainter {
   void DrawClef(int32_t glyph, int32_t x, uint32_t anchorStep, bool fullSize) override {
     TTruthSymbol* clef = Watch(kClefClass, ToDeviceX(x), PitchWordToY(anchorStep), 0,
                                [&] { CSymbolPainter::DrawClef(glyph, x, anchorStep, fullSize); });
-    if (clef) clef->Set("kind", glyph);
+    // The C clef glyph stands for three kinds, told apart by the line it
+    // sits on: the second line mezzo-soprano, the middle alto, the fourth
+    // tenor.
+    constexpr int32_t kCClefGlyph = 4, kSecondLine = 0x8002;
+    if (clef) clef->Set("kind", glyph == kCClefGlyph ? 3 + static_cast<int32_t>((anchorStep & 0xFFFF) - kSecondLine) / 2 : glyph);
   }
 
   void DrawKeySignature(int32_t x, uint8_t accidentalKind, const uint32_t* cancelSteps, int32_t cancelCount,

@@ -226,7 +226,9 @@ CClefChunk* CScoreBuilder::AddClef(int slot, const TPixelBox& box, int32_t kind)
 
 CKeySignatureChunk* CScoreBuilder::AddKeySignature(int slot, const TPixelBox& box, bool flats, int32_t count) {
   const TPlace place = PlaceAt(slot, box.CentreX());
-  if (!place.measure) return nullptr;
+  // A measure holds one key signature: a second one read inside it (its
+  // barline was not found) would overwrite the first and fail its edit.
+  if (!place.measure || place.measure->OwnsKeySignature()) return nullptr;
   CKeySignatureChunk* key = InsertKeySignatureWithUndo(*m_pManager, m_pManager->NewObjectId(), place.measure);
   if (!key) return nullptr;
   key->SetKey(count, flats ? 0x20 : 0x80, false);

@@ -16,6 +16,7 @@
 #include "recognition/control/symbol_pass.h"
 #include "recognition/shapes/loc_exc.h"
 #include "recognition/shapes/text_recognizer.h"
+#include "recognition/staffsigns/key_signature_search.h"
 
 using namespace nv::recognition;
 
@@ -23,9 +24,6 @@ namespace {
 
 // Ends the pass when the user cancelled.
 struct TCancelled {};
-
-// Key results: the count in the low byte, flats in bit 9.
-constexpr int kKeyFlats = 0x200;
 
 // The y of the top and the bottom staff line at the stave's first sample.
 int TopLine(const TStaveRecord& stave) { return stave.First().y[0]; }
@@ -114,7 +112,7 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
       const int key = RecognizeKeySignature(1, start.clefs[s], record.key, buffers);
       if (key != 0) {
         start.keys[s] = static_cast<int16_t>(key);
-        localizer.KeySignatures().AddKeySignature(s, (key & kKeyFlats) != 0, key & 0xff, record.key + 1);
+        localizer.KeySignatures().AddKeySignature(s, (key & kKeyFlats) != 0, key & 0xff, record.key);
       }
     });
     RecognizeTimeSignatures(1, buffers, start, table);
@@ -150,6 +148,13 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
       const int height = BottomLine(stave) - TopLine(stave);
       const int firstEnd = row.Count() > 1 && row[1].left - stave.left <= stave.lineGap ? 2 : 1;
       row[0].bottom = static_cast<int16_t>(firstEnd);
+      // An opening barline at the stave start closes no measure: the level
+      // after it starts with the signs of the stave start, so that the first
+      // measure begins after them.
+      if (TSignLevel* opening = buffers.Level(1); opening && firstEnd == 2) {
+        opening->clefs[s] = start.clefs[s];
+        opening->records[s] = start.records[s];
+      }
       const int last = row.Count() - 1;
       const bool pastLast = last >= 1 && stave.right - row[last].right >= height / 4;
       for (int k = firstEnd; k <= last + (pastLast ? 1 : 0); ++k) {

@@ -1,5 +1,6 @@
 #include "recognition/freesymbols/loc_managers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "recognition/control/score_builder.h"
@@ -98,4 +99,41 @@ std::vector<TLocMgrData> CLocMgr::Items() const {
 
 void CLocMgrGuitar::AddFrame(int32_t stave, const CRect& rect) {
   AddRegion(stave, CRect(rect.left, rect.top, rect.right + 3, rect.bottom + 3));
+}
+
+void CLocMgrClef::EmitItem(int i, CScoreBuilder& builder, int slot) {
+  const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
+  builder.AddClef(slot, {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom}, item->value);
+}
+
+void CLocMgrKeySign::AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals) {
+  auto item = std::make_unique<TLocKeySignData>();
+  item->stave = stave;
+  item->kind = flats ? 1 : 0;
+  const auto toRect = [](const TShortRect& r) { return CRect(r.left, r.top, r.right, r.bottom); };
+  if (accidentals) item->rect = toRect(accidentals[0]);
+  for (int32_t i = 0; accidentals && i < count && item->count < TLocKeySignData::kMostAccidentals; ++i) {
+    const CRect box = toRect(accidentals[i]);
+    item->accidental[item->count++] = box;
+    if (i == 0) {
+      item->rect = box;
+    } else {
+      item->rect = CRect(std::min(item->rect.left, box.left), std::min(item->rect.top, box.top),
+                         std::max(item->rect.right, box.right), std::max(item->rect.bottom, box.bottom));
+    }
+  }
+  Append(std::move(item));
+}
+
+void CLocMgrKeySign::EmitItem(int i, CScoreBuilder& builder, int slot) {
+  const auto* item = static_cast<const TLocKeySignData*>(GetItem(i));
+  builder.AddKeySignature(slot, {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom}, item->kind != 0,
+                          item->count);
+}
+
+int CLocMgrKeySign::Compare(int i, int j) const {
+  const TLocMgrData& a = *GetItem(i);
+  const TLocMgrData& b = *GetItem(j);
+  if (a.stave < b.stave || (a.stave == b.stave && a.rect.left < b.rect.left)) return -1;
+  return a.stave == b.stave || a.rect.left == b.rect.left ? 0 : 1;
 }

@@ -91,7 +91,29 @@ class CLocMgrGuitar : public CLocMgr {
   void Sort() override {}
 };
 
+// Clefs: the value is the clef kind, with bit 0x80 for a change placed at
+// its x inside a measure.
+class CLocMgrClef : public CLocMgr {
+ public:
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+};
+
+// A key signature: the union of its accidentals, and each accidental's
+// box (at most eight).
+struct TLocKeySignData : TLocMgrData {
+  static constexpr int kMostAccidentals = 8;
+  int32_t kind = 0;  // 0 sharps, 1 flats
+  int32_t count = 0;
+  CRect accidental[kMostAccidentals];
+};
+
 class CLocMgrKeySign : public CLocMgr {
  public:
-  void AddKeySignature(int32_t /*stave*/, bool /*flats*/, int32_t /*count*/, const TShortRect* /*accidentals*/) {}
+  // Keeps the first min(count, 8) boxes; the item's rectangle is their
+  // union (the first box alone when there are none).
+  void AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals);
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+  // Left to right within a stave: a key inserted into a measure reaches
+  // over the measures after it, so a later change must come after it.
+  int Compare(int i, int j) const override;
 };

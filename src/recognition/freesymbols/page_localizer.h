@@ -50,7 +50,7 @@ class CLocPageLocalizer {
   TStaveTableRef& Staves() const { return m_staves; }
   CRecogEngine& Engine() const { return m_engine; }
   CLocMgrBarline& Barlines() { return m_barlines; }
-  CLocMgr& Clefs() { return m_clefs; }
+  CLocMgrClef& Clefs() { return m_clefs; }
   CLocMgrKeySign& KeySignatures() { return m_keySignatures; }
   CLocMgrTrash& Trash() { return m_trash; }
   CLocMgrGuitar& GuitarFrames() { return m_guitar; }
@@ -126,7 +126,7 @@ class CLocPageLocalizer {
   CLocMgr m_guitarChords;
   CLocMgrText m_text;
   CLocMgr m_beams;
-  CLocMgr m_clefs;
+  CLocMgrClef m_clefs;
   CLocMgrKeySign m_keySignatures;
   CLocMgr m_timeSignatures;
   CLocMgr m_rests;

@@ -7,14 +7,28 @@
 #include "recognition/control/barline_table.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/symbol_pass.h"
+#include "recognition/staffsigns/clef_search.h"
+#include "recognition/staffsigns/key_signature_search.h"
+#include "recognition/staffsigns/sign_changes.h"
 
-int CRecogEngine::RecognizeClef(TSignRecord&, TShortRect*, const TStaveRecord&, int) { return 0; }
+using namespace nv::recognition;
 
-int CRecogEngine::RecognizeKeySignature(int, int, TShortRect*, TSymbolPassBuffers&) { return 0; }
+int CRecogEngine::RecognizeClef(TSignRecord&, TShortRect* box, const TStaveRecord& stave, int) {
+  return CClefSearch(*this, stave).RecognizeClef(box);
+}
+
+int CRecogEngine::RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord, TSymbolPassBuffers&) {
+  const TStaveTable* table = StaveTable();
+  if (!table || table->current < 0 || table->current >= table->count) return 0;
+  return CKeySignatureSearch(*this, table->records[table->current]).RecognizeKeySignature(firstLevel, clef, keyRecord);
+}
 
 int CRecogEngine::RecognizeTimeSignatures(int, TSymbolPassBuffers&, TSignLevel&, const TStaveTable&) { return 1; }
 
 namespace {
+
+// The chord buffer whose 2048-byte slots hold the staves' found-sign lists.
+constexpr int kFoundSignBuffer = 8;
 
 // The y of the five lines of a stave at x0 and x1: [0] at x0, [1] at x1.
 struct TLinesAt {
@@ -111,8 +125,78 @@ int CRecogEngine::GetInterStaveZone(const TStaveTable& table, TStaveZone& zone) 
 
 int CRecogEngine::ScanStaveZone(const TStaveTable&, TSymbolPassBuffers&, const TStaveZone&) { return 1; }
 
-int CRecogEngine::CheckClefChange(const TShortRect&, TSymbolPassBuffers&, int) { return 0; }
+int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave) {
+  const TStaveTable* table = StaveTable();
+  if (!table || stave < 0 || stave >= table->count) return 0;
+  // The stave's found-sign list is its slot of the stave zone lists.
+  std::vector<uint8_t>& lists = buffers.chord[kFoundSignBuffer];
+  int16_t* list = nullptr;
+  if ((static_cast<size_t>(stave) + 1) * kZoneListBytes <= lists.size())
+    list = reinterpret_cast<int16_t*>(lists.data() + static_cast<size_t>(stave) * kZoneListBytes);
+  CClefSearch(*this, table->records[stave])
+      .CheckClefChange(measure, stave, PageLocalizer().Clefs(), list, static_cast<int>(kZoneListBytes / 2));
+  return 0;
+}
 
-int CRecogEngine::RecognizeSignChanges(int, int, TSignLevel&, TSymbolPassBuffers&) { return 0; }
+int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& level, TSymbolPassBuffers&) {
+
+  const TStaveTable* table = StaveTable();
+  if (!table || stave < 0 || stave >= table->count || stave >= kSignSlots) return 0;
+  const TStaveRecord& record = table->records[stave];
+  const TLinesAt at(record, barlineX, barlineX);
+  const int u = Unit(), clef = level.clefs[stave] & 0x7f, p = level.keys[stave];
+  TSignRecord& signs = level.records[stave];
+  // Sign-record entries: 0 the barline, 1 .. 8 the key record (8 doubling
+  // as the time-signature slot).
+  TShortRect* key = signs.key;
+  // The search starts after the barline's own strokes: the last column
+  // crossing the stave within a few units (a double barline included).
+  int start = barlineX;
+  const int height = at.Bottom(0) - at.Top(0), middle = (at.Top(0) + at.Bottom(0)) / 2;
+  for (int x = barlineX; x < barlineX + 3 * u + height / 8 && x < Width(); ++x) {
+    int top = middle, end = 0;
+    // One unit on: the flat matcher looks a unit left of where it starts.
+    if (!RunImage().GetColumnRunAt(x, &top, &end) && 4 * (end - top) >= 3 * height) start = x + 1 + u;
+  }
+  signs.clef.Set(start, at.Top(0), start, at.Bottom(0));
+  key[0] = signs.clef;
+  const CSignChangeSearch naturals(*this, record);
+  TShortRect naturalsBox = key[0];
+  const int g = naturals.FindCancellingNaturals(clef, p, &naturalsBox);
+  if (g > 0) {
+    signs.clef = naturalsBox;
+    key[0] = naturalsBox;
+    key[0].right = static_cast<int16_t>(key[0].right + u);
+    naturalsBox.top = static_cast<int16_t>(at.Top(0));
+    naturalsBox.bottom = static_cast<int16_t>(at.Bottom(0));
+  }
+  const int k = CKeySignatureSearch(*this, record).RecognizeKeySignature(0, clef, key);
+  const int n = k & 0xff;
+  int cancelled = g;
+  const int accepted = AcceptKeyChange(k, g, p, [&] {
+    // Naturals after a shorter key of the same type.
+    TShortRect after = key[n > 0 ? n - 1 : 0];
+    cancelled = naturals.FindCancellingNaturals(clef, p, &after);
+    if (cancelled > 0) naturalsBox = after;
+    return cancelled;
+  });
+  if (accepted != 0) {
+    level.keys[stave] = static_cast<int16_t>(accepted);
+    signs.time = n > 0 ? key[n - 1] : signs.clef;
+    PageLocalizer().KeySignatures().AddKeySignature(stave, (accepted & kKeyFlats) != 0, accepted > 0 ? n : 0, key);
+    if (cancelled > 0)
+      PageLocalizer().Trash().AddRegion(
+          stave, CRect(naturalsBox.left, naturalsBox.top, naturalsBox.right, naturalsBox.bottom));
+  } else {
+    level.keys[stave] = 0;
+    signs.time = signs.clef;
+  }
+  // The time signature after them is settled per system later; until it
+  // is read, the slot tells where the measure content starts.
+  const int t = 0;
+  level.times[stave] = static_cast<int16_t>(t);
+  if (g > 0) key[0].left = signs.clef.left;
+  return accepted != 0 || t != 0 ? 1 : 0;
+}
 
 int CRecogEngine::RecognizeGuitarFrames(int, const TStaveTable&, TSymbolPassBuffers&, const TStaveZone&) { return 1; }

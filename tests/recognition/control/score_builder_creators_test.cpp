@@ -226,6 +226,11 @@ TEST_F(ScoreBuilderCreators, ClefAtBarStartPushesTheContent) {
   EXPECT_EQ(key->GetKind(), 0x20);
   EXPECT_EQ(key->GetCount(), 3);
   EXPECT_EQ(Bar(0).GetContentOffset(), b().ToUnits(360) - b().ToUnits(200));
+  // A second key read inside the same measure (its barline was missed)
+  // leaves the first as it is.
+  EXPECT_EQ(b().AddKeySignature(0, {700, 290, 740, 350}, false, 5), nullptr);
+  EXPECT_EQ(key->GetKind(), 0x20);
+  EXPECT_EQ(key->GetCount(), 3);
 }
 
 TEST_F(ScoreBuilderCreators, TimeSignaturesNearTheSystemEnd) {

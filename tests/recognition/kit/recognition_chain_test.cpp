@@ -46,11 +46,12 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     const char* score;
     const char* wear;
     int staves, notes;
-    double staffRecall, barlineRecall, barlinePrecision, noteRecall;
+    double staffRecall, barlineRecall, barlinePrecision, noteRecall, clefRecall, clefPrecision;
   } pages[] = {
-      {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0},
+      {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
       // Turned, a quarter of the barlines are missed today.
-      {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9},
+      {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9, 1.0, 1.0},
+      {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -73,6 +74,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["barline"].recall, page.barlineRecall) << scored.output;
     EXPECT_GE(table["barline"].precision, page.barlinePrecision) << scored.output;
     EXPECT_GE(table["note"].recall, page.noteRecall) << scored.output;
+    EXPECT_GE(table["clef"].recall, page.clefRecall) << scored.output;
+    EXPECT_GE(table["clef"].precision, page.clefPrecision) << scored.output;
   }
 }
 

@@ -1,0 +1,154 @@
+// The clef decision between the three shapes, the C clef's kind from its
+// place, the percussion bars, the segment finder and the found-sign list,
+// on values and on small drawn staves (line gap 20, top line at row 300).
+#include "recognition/staffsigns/clef_search.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "recognition/control/symbol_pass.h"
+#include "recognition/freesymbols/loc_managers.h"
+#include "recognition/freesymbols/note_test_page.h"
+
+namespace nv {
+namespace {
+
+using namespace nv::recognition;
+using Page = test::TNoteTestPage;
+
+TEST(ClefSearch, TheDecisionWeighsEachShapeAgainstItsLevel) {
+  struct Case {
+    double treble, bass, c;
+    int cKind, kind;
+  };
+  const Case cases[] = {
+      // Every shape at or below its level: the percussion bars are asked.
+      {0.64, 0.66, 0.55, kClefAlto, kAskPercussion},
+      {-1, -1, -1, 0, kAskPercussion},
+      {0.641, 0.5, 0.5, kClefAlto, kClefTreble},
+      // Ties go to the treble clef, then to the bass clef.
+      {0.8, 0.8, 0.8, kClefAlto, kClefTreble},
+      {0.5, 0.8, 0.8, kClefTenor, kClefBass},
+      {0.7, 0.8, 0.5, kClefAlto, kClefBass},
+      {0.7, 0.6, 0.75, kClefTenor, kClefTenor},
+      {0.6, 0.6, 0.56, kClefMezzoSoprano, kClefMezzoSoprano},
+      // A treble above its level that loses to a bass below its own: no
+      // clef and no percussion test.
+      {0.65, 0.655, 0.5, kClefAlto, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecideClef(c.treble, c.bass, c.c, c.cKind), c.kind) << c.treble << " " << c.bass << " " << c.c;
+}
+
+TEST(ClefSearch, ACClefsKindFollowsTheSpaceAboveAndBelowItsBody) {
+  // Stave height 80: spaces that differ by less than 20 give the alto clef.
+  struct Case {
+    int above, below, kind;
+  } cases[] = {
+      {0, 0, kClefAlto},   {10, 29, kClefAlto},         {0, 20, kClefTenor},
+      {20, 0, kClefMezzoSoprano}, {29, 10, kClefAlto}, {5, 40, kClefTenor},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CClefKind(c.above, c.below, 80), c.kind) << c.above << " " << c.below;
+}
+
+TEST(ClefSearch, SegmentsGrowOverWeakColumnsAndEndAtAGap) {
+  // Threshold 12: above it counts strong, down to 10 weak.
+  const std::vector<int16_t> p = {0, 13, 20, 11, 11, 15, 11, 11, 11, 11, 0, 14};
+  int start = 2, end = 0, peak = 0;
+  EXPECT_EQ(FindProfileSegment(p.data(), static_cast<int>(p.size()), 12, &start, &end, &peak), 20);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 8);
+  EXPECT_EQ(peak, 2);
+  start = 3;
+  EXPECT_EQ(FindProfileSegment(p.data(), static_cast<int>(p.size()), 12, &start, &end, &peak), -1);
+  start = 11;
+  EXPECT_EQ(FindProfileSegment(p.data(), static_cast<int>(p.size()), 12, &start, &end, &peak), 14);
+  EXPECT_EQ(end, 11);
+}
+
+TEST(ClefSearch, TheFoundSignListKeepsOrderAndRefusesAtItsOwnCapacity) {
+  // A slot of 16 values: the header and three rectangles.
+  std::array<int16_t, 16> list{};
+  list[0] = 4;
+  const auto rect = [](int left, int top) {
+    TShortRect r;
+    r.Set(left, top, left + 5, top + 5);
+    return r;
+  };
+  EXPECT_EQ(InsertRectSorted(rect(50, 10), list.data(), 16), 1);
+  EXPECT_EQ(InsertRectSorted(rect(20, 10), list.data(), 16), 1);
+  EXPECT_EQ(list[1], 4);
+  EXPECT_EQ(InsertRectSorted(rect(50, 2), list.data(), 16), 1);
+  EXPECT_EQ(list[1], 8);
+  EXPECT_EQ(list[0], 16);
+  const int order[][2] = {{20, 10}, {50, 2}, {50, 10}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list[4 + 4 * i], order[i][0]);
+    EXPECT_EQ(list[5 + 4 * i], order[i][1]);
+  }
+  // Full: nothing is written past the slot.
+  EXPECT_EQ(InsertRectSorted(rect(1, 1), list.data(), 16), 0);
+  EXPECT_EQ(list[0], 16);
+  EXPECT_EQ(list[4], 20);
+}
+
+// Two bars of the percussion clef, 4 pixels wide, `gap` apart: the right
+// one from the second line to just short of the fourth (the stave's lines
+// are 3 pixels thick from rows 300, 320, ... 380), the left one over
+// [top, bottom).
+constexpr int kBarWidth = 4;
+void Bars(Page& page, int x, int gap, int top, int bottom) {
+  page.Box(x, top, x + kBarWidth, bottom);
+  page.Box(x + kBarWidth + gap, 321, x + 2 * kBarWidth + gap, 359);
+}
+
+TEST(ClefSearch, PercussionBarsGiveTheirClefAtTheStaveStart) {
+  struct Case {
+    const char* what;
+    int x, gap, top, bottom;
+    int kind;
+    int staveLeft = Page::kLeft;
+  } cases[] = {
+      {"two bars half a line gap apart", 120, 8, 321, 359, kClefPercussion},
+      // The left bar stops short of the fourth line: the right one alone
+      // passes the run test.
+      {"a pair of which one bar is short", 120, 8, 312, 349, kClefPercussion},
+      {"two bars too close", 120, 4, 321, 359, 0},
+      {"two bars a line gap apart", 120, 22, 321, 359, 0},
+      // The stave's left end was found right of where its lines begin, in
+      // the clef: the clef is reported from the stave's left end on.
+      {"bars left of the stave's left end", 105, 8, 321, 359, kClefPercussion, 115},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    page.stave.left = c.staveLeft;
+    Bars(page, c.x, c.gap, c.top, c.bottom);
+    page.Encode();
+    TSignRecord record{};
+    TShortRect box;
+    EXPECT_EQ(page.engine->RecognizeClef(record, &box, page.stave, 0), c.kind) << c.what;
+    EXPECT_GE(box.left, c.staveLeft) << c.what;
+    if (c.kind == kClefPercussion) {
+      EXPECT_EQ(box.top, 321) << c.what;
+      EXPECT_EQ(box.bottom, 361) << c.what;
+      EXPECT_EQ(box.right, c.x + kBarWidth + c.gap) << c.what;
+    }
+  }
+}
+
+TEST(ClefSearch, AnEmptyStaveStartHasNoClef) {
+  Page page;
+  page.Encode();
+  TSignRecord record{};
+  TShortRect box;
+  box.Set(0, 0, 0, 0);
+  EXPECT_EQ(page.engine->RecognizeClef(record, &box, page.stave, 0), 0);
+  // Only the left edge is raised to the stave's start.
+  EXPECT_EQ(box.left, Page::kLeft);
+  EXPECT_EQ(box.right, 0);
+}
+
+}  // namespace
+}  // namespace nv
