@@ -113,8 +113,7 @@ CVerticalEventChunk* CNoteRestEditor::NewEventAt(const CStaffLineLayout& staffLi
   const MeasurePos position = std::max(layout::XToMeasurePos(*measure, offset), MeasurePos{1});
   measure->ShowHide(m_manager, true);
   if (measure->IsRepeatLast()) measure->SetRepeatLastUndoable(m_manager, false);
-  if (CSystem* bar = measure->GetBar(); bar && bar->GetMeasureCount() > 0)
-    bar->InsertMultiRest(m_manager, 0);
+  measure->ClearMultiRest(m_manager);
   return InsertVeWithUndo(m_manager, measure, position);
 }
 
