@@ -24,6 +24,7 @@
 #include "platform/string_ids.h"
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
+#include "render/system_line_layout.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ int32_t TempoWordSetting(int32_t kind) {
 }
 
 constexpr int32_t kTrillValueMask = 0x3f;
+// "Removing a barline at the end of a system will cause notes to scroll to
+// next system. ..."
+constexpr uint32_t kLineEndWarning = 54055;
 
 // The measure at x and the measure position there; null when none.
 CMeasure* MeasureAt(const CStaffLineLayout& staffLine, int32_t x, bool clamp, MeasurePos& position) {
@@ -258,18 +262,7 @@ void CMeasureSymbolEditor::InsertEndingEnd(CBarlineChunk& barline) {
 }
 
 void CMeasureSymbolEditor::RemoveEndingStart(CBarlineChunk& barline) {
-  CBarlineChunk* end = nullptr;
-  if (barline.GetEndingMask() != 0) {
-    for (CSystem* bar = barline.GetBarAfter(); bar; bar = bar->GetNextSystem()) {
-      CBarlineChunk* candidate = bar->GetBarline(false);
-      if (!candidate) break;
-      if (candidate->EndsEnding()) {
-        end = candidate;
-        break;
-      }
-      if (candidate->GetEndingMask() != 0) break;  // another ending starts first
-    }
-  }
+  CBarlineChunk* end = barline.FindEndingEnd();
   m_manager.Begin(IDS_STEP_REMOVE_ALT_REPEAT);
   barline.SetEndingMaskWithUndo(m_manager, 0);
   if (end) end->SetEndingEndWithUndo(m_manager, false);
@@ -314,6 +307,45 @@ void CMeasureSymbolEditor::RemoveMultiRestAt(const CStaffLineLayout& staffLine, 
   m_manager.Begin(IDS_STEP_DELETE_MULTI_REST);
   bar->InsertMultiRest(m_manager, 0);
   m_manager.End();
+}
+
+bool CMeasureSymbolEditor::DeleteBarline(CBarlineChunk& barline, const CSystemLineLayout& line) {
+  CSystem* before = barline.GetBarBefore();
+  CSystem* after = barline.GetBarAfter();
+  const bool endsLine = before && before == line.GetLastBar();
+  const bool startsLine = after && after == line.GetFirstBar();
+  if ((endsLine || startsLine) && (!m_pDialogs || !m_pDialogs->ConfirmMessage(kLineEndWarning)))
+    return false;
+  m_manager.Begin(IDS_STEP_DELETE_BARLINE);
+  // The bars keep the widths they are shown with, and undo brings them back.
+  for (const TBarEntry& entry : line.GetBarEntries())
+    if (entry.bar) entry.bar->ResizeUndoable(m_manager, entry.bar->GetCurrentWidth());
+  const int32_t afterWidth = after ? after->GetStoredWidth() : 0;
+  bool keepPositions = false;
+  if (endsLine && before && after) {
+    bool events = false;
+    bool key = false;
+    for (int slot = 0; slot < before->GetSlotCount(); ++slot)
+      if (const CMeasure* measure = before->GetMeasure(slot)) {
+        key = key || measure->OwnsKeySignature();
+        for (const CMeasureChunk* chunk : measure->GetChunks())
+          events = events || chunk->GetTag() == tags::kVerticalEvent;
+      }
+    const bool time = before->OwnsTimeSignature();
+    // A bar that only carries a signature for the next line: the signature
+    // stays with the merged bar, which keeps the width of the bar after.
+    if (!events && (key || time)) {
+      keepPositions = true;
+      for (CSystem* bar : {after, before}) {
+        if (key) bar->ReapplyKeySignatures(m_manager);
+        if (time && bar->OwnsTimeSignature()) bar->ReapplyTimeSignature(m_manager);
+      }
+    }
+  }
+  const bool merged = barline.MergeBarsWithUndo(m_manager, keepPositions);
+  if (merged && keepPositions) before->ResizeUndoable(m_manager, afterWidth);
+  m_manager.End();
+  return merged;
 }
 
 void CMeasureSymbolEditor::EditArpeggioProperties(CArpeggioChunk& arpeggio) {

@@ -17,6 +17,7 @@ class CMeasure;
 class COperationManager;
 class CScore;
 class CStaffLineLayout;
+class CSystemLineLayout;
 class CTextChunk;
 class CTrillChunkData;
 class IPropertiesOwner;
@@ -48,6 +49,8 @@ class IMeasureSymbolDialogs {
   virtual CGuitarChunkData GetLastGuitarChord() const = 0;
   virtual bool RunArpeggioProperties(TArpeggioForm& form) = 0;
   virtual bool RunTrillProperties(TTrillForm& form) = 0;
+  // A warning of the string table with OK and Cancel; true for OK.
+  virtual bool ConfirmMessage(uint32_t stringId) = 0;
 };
 
 class CMeasureSymbolEditor {
@@ -105,6 +108,11 @@ class CMeasureSymbolEditor {
   void ClearRepeatLastMeasure(const CStaffLineLayout& staffLine, int32_t x);
   void InsertMultiRestAt(const CStaffLineLayout& staffLine, int32_t x, int32_t count);
   void RemoveMultiRestAt(const CStaffLineLayout& staffLine, int32_t x);
+
+  // The barline's two bars become one; a barline at a line's start or end
+  // asks first (Cancel: nothing). The widths of the line's bars are kept.
+  // Answers whether the bars were merged.
+  bool DeleteBarline(CBarlineChunk& barline, const CSystemLineLayout& line);
 
   void EditArpeggioProperties(CArpeggioChunk& arpeggio);
   void EditTrillProperties(CTrillChunkData& trill);

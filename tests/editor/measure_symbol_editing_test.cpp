@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/measure_symbol_editing.h"
 #include "editor_command_fixture.h"
@@ -20,6 +21,7 @@
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/jump_chunk.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/trill_chunk.h"
@@ -57,6 +59,11 @@ class ScriptedSymbolDialogs : public IMeasureSymbolDialogs {
     return Next(trillScripts, form);
   }
 
+  bool ConfirmMessage(uint32_t stringId) override {
+    asked.push_back(stringId);
+    return confirm;
+  }
+
   std::deque<Script<CTempoMarkChunk::TTempo>> tempoScripts;
   std::deque<Script<int32_t>> endingScripts;
   std::deque<Script<CGuitarChunkData>> chordScripts;
@@ -67,6 +74,8 @@ class ScriptedSymbolDialogs : public IMeasureSymbolDialogs {
   int32_t shownMask = -1;
   CGuitarChunkData shownChord;
   int32_t shownTrill = -1;
+  std::vector<uint32_t> asked;
+  bool confirm = true;
 
  private:
   template <class Form>
@@ -511,6 +520,59 @@ TEST_F(MeasureSymbols, ArpeggioAndTrillSettingsReachOneOrAll) {
   EXPECT_EQ(Trill()->GetValue(), 0x0B);
   EXPECT_EQ(otherTrill->GetValue(), 0x0B);
   EXPECT_EQ(LastStepName(), "Trill properties");
+}
+
+// Six bars in two lines of three; the last bar of the first line holds
+// nothing but a key signature for the next line.
+class BarlineDeletion : public MeasureSymbols {
+ public:
+  BarlineDeletion() {
+    lines = MakePart(1, std::vector<int32_t>(6, 21000));
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    Bar(0).GetMeasure(0)->ChangeKeySignature(direct, 1, CKeySignatureChunk::kSharps, false);
+    Bar(2).GetMeasure(0)->ChangeKeySignature(direct, 3, CKeySignatureChunk::kSharps, false);
+    AddChord(direct, *Bar(0).GetMeasure(0), 0x2000, 0, 4, {{2}});
+    AddChord(direct, *Bar(3).GetMeasure(0), 0x2000, 0, 4, {{2}});
+    RelayoutAll();
+  }
+  CSystem& Bar(int index) { return *lines->GetSystemManager()->GetSystem(index); }
+  int BarCount() { return lines->GetSystemManager()->GetSystemCount(); }
+  const CSystemLineLayout& Line(int index) {
+    return *Pages(*lines)[0]->GetLines()[static_cast<size_t>(index)];
+  }
+
+  CPart* lines = nullptr;
+};
+
+TEST_F(BarlineDeletion, AMiddleBarlineMergesItsBarsWithoutAsking) {
+  ASSERT_EQ(LineStarts(*lines), (std::vector<std::vector<int>>{{0, 3}}));
+  CheckOneStep("middle barline", [&] {
+    EXPECT_TRUE(editor.DeleteBarline(*Bar(0).GetBarline(false), Line(0)));
+    EXPECT_EQ(BarCount(), 5);
+  });
+  ASSERT_TRUE(doc.GetUndoHistory().Redo());
+  EXPECT_EQ(LastStepName(), "Delete barline");
+  EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(BarlineDeletion, TheLastBarlineOfALineAsksFirst) {
+  dialogs.confirm = false;
+  const int steps = Steps();
+  EXPECT_FALSE(editor.DeleteBarline(*Bar(2).GetBarline(false), Line(0)));
+  EXPECT_EQ(dialogs.asked, std::vector<uint32_t>{54055});
+  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(BarCount(), 6);
+
+  dialogs.confirm = true;
+  const int32_t nextWidth = Bar(3).GetStoredWidth();
+  CheckOneStep("line-end barline", [&] {
+    EXPECT_TRUE(editor.DeleteBarline(*Bar(2).GetBarline(false), Line(0)));
+    ASSERT_EQ(BarCount(), 5);
+    // The signature stays, and the merged bar is as wide as the bar after.
+    EXPECT_TRUE(Bar(2).GetMeasure(0)->OwnsKeySignature());
+    EXPECT_EQ(Bar(2).GetMeasure(0)->GetKeySignature()->GetCount(), 3);
+    EXPECT_EQ(Bar(2).GetStoredWidth(), nextWidth);
+  });
 }
 
 }  // namespace
