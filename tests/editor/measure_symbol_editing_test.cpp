@@ -150,11 +150,6 @@ class MeasureSymbols : public nv::test::EditorCommandTest {
       if (auto* trill = dynamic_cast<CTrillChunkData*>(spanner)) return trill;
     return nullptr;
   }
-  std::string LastStepName() {
-    const auto names = doc.GetUndoHistory().GetNameList(nv::kUndoCommandId);
-    return names.empty() ? "" : names.front();
-  }
-  int Steps() { return doc.GetUndoHistory().CountUndoSteps(); }
 
   std::filesystem::path storeFile;
   nv::CProfileStore store;
@@ -237,13 +232,7 @@ TEST_F(MeasureSymbols, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
          t.editor.EditTrillProperties(*t.Trill());
        }},
   };
-  for (const Case& c : cases) {
-    CheckOneStep(c.name, [&] { c.edit(*this); });
-    ASSERT_TRUE(doc.GetUndoHistory().Redo());
-    EXPECT_EQ(LastStepName(), c.step) << c.name;
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-    RelayoutAll();
-  }
+  for (const Case& c : cases) CheckNamedStep(c.name, c.step, [&] { c.edit(*this); });
 }
 
 TEST_F(MeasureSymbols, RemovalsAreStepsOfTheirOwn) {
@@ -268,13 +257,7 @@ TEST_F(MeasureSymbols, RemovalsAreStepsOfTheirOwn) {
       {"multi-measure rest", "Delete multi-measure rest symbol",
        [](T& t) { t.editor.RemoveMultiRestAt(t.StaffLine(), t.XOf(2, 0x100)); }},
   };
-  for (const Case& c : cases) {
-    CheckOneStep(c.name, [&] { c.edit(*this); });
-    ASSERT_TRUE(doc.GetUndoHistory().Redo());
-    EXPECT_EQ(LastStepName(), c.step) << c.name;
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-    RelayoutAll();
-  }
+  for (const Case& c : cases) CheckNamedStep(c.name, c.step, [&] { c.edit(*this); });
 }
 
 TEST_F(MeasureSymbols, OneClickToolsWriteTheirTagAndValue) {
@@ -310,10 +293,10 @@ TEST_F(MeasureSymbols, OneClickToolsWriteTheirTagAndValue) {
     EXPECT_EQ(symbol->GetPositionWord(), 0x87FF800u);
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
-  const int steps = Steps();
+  const int steps = CountSteps();
   for (int32_t other : {16403, 16535, 16546, 16563})
     editor.InsertSimpleSymbol(other, StaffLine(), XOf(3, 0x4000), 0x87FF800, false, nullptr);
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
 }
 
 TEST_F(MeasureSymbols, ASymbolOnASymbolReplacesItWhereItStood) {
@@ -344,7 +327,7 @@ TEST_F(MeasureSymbols, ClicksBesideTheLineTakeItsFirstOrLastMeasure) {
 }
 
 TEST_F(MeasureSymbols, ACancelledDialogLeavesNoStep) {
-  const int steps = Steps();
+  const int steps = CountSteps();
   dialogs.tempoScripts = {Cancel<CTempoMarkChunk::TTempo>()};
   editor.InsertTempoMark(StaffLine(), XOf(0, 0), false);
   dialogs.chordScripts = {Cancel<CGuitarChunkData>()};
@@ -355,7 +338,7 @@ TEST_F(MeasureSymbols, ACancelledDialogLeavesNoStep) {
   editor.EditArpeggioProperties(*Arpeggio());
   dialogs.trillScripts = {Cancel<TTrillForm>()};
   editor.EditTrillProperties(*Trill());
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
   EXPECT_EQ(Find<CTempoMarkChunk>(0), nullptr);
 }
 
@@ -453,15 +436,15 @@ TEST_F(MeasureSymbols, RemovingAnEndingStartFindsItsEnd) {
 }
 
 TEST_F(MeasureSymbols, RepeatLastMeasureIsRefusedInTheFirstBar) {
-  const int steps = Steps();
+  const int steps = CountSteps();
   editor.SetRepeatLastMeasure(StaffLine(), XOf(0, 0x2000));
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
   EXPECT_FALSE(Measure(0).IsRepeatLast());
   // Beside the line nothing is clamped.
   editor.SetRepeatLastMeasure(StaffLine(), StaffLine().GetLeft() + 1000000);
   editor.InsertMultiRestAt(StaffLine(), StaffLine().GetLeft() + 1000000, 3);
   editor.ClearRepeatLastMeasure(StaffLine(), XOf(2, 0));
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
   editor.SetRepeatLastMeasure(StaffLine(), XOf(1, 0x2000));
   EXPECT_TRUE(Measure(1).IsRepeatLast());
   EXPECT_EQ(Find<CVerticalEventChunk>(1), nullptr);
@@ -546,21 +529,19 @@ class BarlineDeletion : public MeasureSymbols {
 
 TEST_F(BarlineDeletion, AMiddleBarlineMergesItsBarsWithoutAsking) {
   ASSERT_EQ(LineStarts(*lines), (std::vector<std::vector<int>>{{0, 3}}));
-  CheckOneStep("middle barline", [&] {
+  CheckNamedStep("middle barline", "Delete barline", [&] {
     EXPECT_TRUE(editor.DeleteBarline(*Bar(0).GetBarline(false), Line(0)));
     EXPECT_EQ(BarCount(), 5);
   });
-  ASSERT_TRUE(doc.GetUndoHistory().Redo());
-  EXPECT_EQ(LastStepName(), "Delete barline");
   EXPECT_TRUE(dialogs.asked.empty());
 }
 
 TEST_F(BarlineDeletion, TheLastBarlineOfALineAsksFirst) {
   dialogs.confirm = false;
-  const int steps = Steps();
+  const int steps = CountSteps();
   EXPECT_FALSE(editor.DeleteBarline(*Bar(2).GetBarline(false), Line(0)));
   EXPECT_EQ(dialogs.asked, std::vector<uint32_t>{54055});
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
   EXPECT_EQ(BarCount(), 6);
 
   dialogs.confirm = true;

@@ -77,11 +77,6 @@ class NoteRestEditing : public nv::test::EditorCommandTest {
   }
   // The shift from the click at a head's middle to its left edge.
   int32_t HeadShift(bool grace) { return 9 * StaffLine().GetStaffSpace() / (grace ? 16 : 8); }
-  std::string LastStepName() {
-    const auto names = doc.GetUndoHistory().GetNameList(nv::kUndoCommandId);
-    return names.empty() ? "" : names.front();
-  }
-  int Steps() { return doc.GetUndoHistory().CountUndoSteps(); }
 
   nv::CPaletteSet palettes;
   CNoteRestEditor editor;
@@ -138,13 +133,7 @@ TEST_F(NoteRestEditing, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
       {"two-note tremolo", "Insert tremolo",
        [](T& t) { t.editor.SetTremolo(*t.Stem(0, 0), 2); }},
   };
-  for (const Case& c : cases) {
-    CheckOneStep(c.name, [&] { c.edit(*this); });
-    ASSERT_TRUE(doc.GetUndoHistory().Redo());
-    EXPECT_EQ(LastStepName(), c.step) << c.name;
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-    RelayoutAll();
-  }
+  for (const Case& c : cases) CheckNamedStep(c.name, c.step, [&] { c.edit(*this); });
 }
 
 TEST_F(NoteRestEditing, DeletingAndRemovingAreStepsOfTheirOwn) {
@@ -176,13 +165,7 @@ TEST_F(NoteRestEditing, DeletingAndRemovingAreStepsOfTheirOwn) {
        [](T& t) { t.editor.SetTremolo(*t.Stem(0, 0), 4); }},
       {"tremolo removed", "Delete tremolo", [](T& t) { t.editor.RemoveTremolo(*t.Stem(0, 0)); }},
   };
-  for (const Case& c : cases) {
-    CheckOneStep(c.name, [&] { c.edit(*this); });
-    ASSERT_TRUE(doc.GetUndoHistory().Redo());
-    EXPECT_EQ(LastStepName(), c.step) << c.name;
-    ASSERT_TRUE(doc.GetUndoHistory().Undo());
-    RelayoutAll();
-  }
+  for (const Case& c : cases) CheckNamedStep(c.name, c.step, [&] { c.edit(*this); });
 }
 
 TEST_F(NoteRestEditing, AClickWritesTheNoteWhereItsHeadBegins) {
@@ -202,10 +185,10 @@ TEST_F(NoteRestEditing, AClickWritesTheNoteWhereItsHeadBegins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int steps = Steps();
+    const int steps = CountSteps();
     editor.InsertNoteAt(StaffLine(), XOf(c.bar, c.position) + HeadShift(c.grace), kCodeQuarter, Own(2),
                         0, false, c.grace, false);
-    ASSERT_EQ(Steps(), steps + 1);
+    ASSERT_EQ(CountSteps(), steps + 1);
     // The click's x goes through the same truncations as the layout's.
     CVerticalEventChunk* found = nullptr;
     for (CMeasureChunk* chunk : Measure(c.bar).GetChunks())
@@ -222,21 +205,21 @@ TEST_F(NoteRestEditing, AClickWritesTheNoteWhereItsHeadBegins) {
 }
 
 TEST_F(NoteRestEditing, AClickBesideEveryMeasureLeavesNoStep) {
-  const int steps = Steps();
+  const int steps = CountSteps();
   const CStaffLineLayout& line = StaffLine();
   editor.InsertNoteAt(line, line.GetLeft() - 5000, kCodeQuarter, Own(2), 0, false, false, false);
   editor.InsertRestAt(line, line.GetLeft() + 1000000, kCodeQuarter, Own(2), 0, false);
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
 }
 
 TEST_F(NoteRestEditing, AFullEventTakesNoFurtherVoice) {
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   for (int slot = 1; slot < 4; ++slot) AddChord(direct, Measure(0), 0, slot, kCodeQuarter, {{slot}});
   RelayoutAll();
-  const int steps = Steps();
+  const int steps = CountSteps();
   EXPECT_EQ(editor.AddNoteToEvent(*Event(0, 0), kCodeQuarter, Own(3), 0, false, false), nullptr);
   EXPECT_EQ(editor.AddRestToEvent(*Event(0, 0), kCodeQuarter, Own(3), 0, false), nullptr);
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
 }
 
 TEST_F(NoteRestEditing, StemDirectionFollowsPitchClickAndFlipBit) {
@@ -357,11 +340,11 @@ TEST_F(NoteRestEditing, ArticulationsByTool) {
     editor.SetArticulation(*Stem(0, 0), c.tool, c.placement);
     EXPECT_EQ(Stem(0, 0)->GetArticulations()[c.byte], c.value);
     // Removal clears the field, except for the two accents that stay.
-    const int steps = Steps();
+    const int steps = CountSteps();
     editor.RemoveArticulation(*Stem(0, 0), c.tool);
     const bool kept = c.tool == 16516 || c.tool == 16517;
     EXPECT_EQ(Stem(0, 0)->GetArticulations()[c.byte], kept ? c.value : 0);
-    EXPECT_EQ(Steps(), kept ? steps : steps + 1);
+    EXPECT_EQ(CountSteps(), kept ? steps : steps + 1);
   }
   // Ornaments replace one another.
   editor.SetArticulation(*Stem(0, 0), 16548, 1);
@@ -369,9 +352,9 @@ TEST_F(NoteRestEditing, ArticulationsByTool) {
   EXPECT_EQ(Stem(0, 0)->GetArticulations()[A::kTurn], 0);
   EXPECT_EQ(Stem(0, 0)->GetArticulations()[A::kMordent], -1);
   // Not an articulation tool: no step.
-  const int steps = Steps();
+  const int steps = CountSteps();
   editor.SetArticulation(*Stem(0, 0), 16436, 1);
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
 }
 
 TEST_F(NoteRestEditing, ASelectedStemGivesItsArticulationToEverySelectedStem) {
@@ -408,9 +391,9 @@ TEST_F(NoteRestEditing, ATremoloNeedsAFittingPartner) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int steps = Steps();
+    const int steps = CountSteps();
     editor.SetTremolo(*Stem(c.bar, c.position), 2);
-    EXPECT_EQ(Steps(), c.made ? steps + 1 : steps);
+    EXPECT_EQ(CountSteps(), c.made ? steps + 1 : steps);
     CLongTremoloChunkData* tremolo = Stem(c.bar, c.position)->GetLongTremolo();
     ASSERT_EQ(tremolo != nullptr, c.made);
     if (!c.made) continue;
@@ -420,9 +403,9 @@ TEST_F(NoteRestEditing, ATremoloNeedsAFittingPartner) {
   // Beamed eighths keep their beam and get no tremolo.
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   Measure(1).BeamStems(direct, {Stem(1, 0), Stem(1, 0x4000)});
-  const int steps = Steps();
+  const int steps = CountSteps();
   editor.SetTremolo(*Stem(1, 0), 2);
-  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(CountSteps(), steps);
 }
 
 TEST_F(NoteRestEditing, BeamToolsJoinNeighboursAndAlternate) {
