@@ -34,17 +34,17 @@ constexpr int32_t kLastRehearsalTool = 16545;
 constexpr uint32_t kRehearsalStep = 44039;
 
 constexpr Row kSimpleSymbols[] = {
-    {16554, tags::kDynamic, 13, 44017},   {16508, tags::kDynamic, 3, 44018},
-    {16509, tags::kDynamic, 4, 44019},    {16510, tags::kDynamic, 5, 44020},
-    {16511, tags::kDynamic, 6, 44021},    {16558, tags::kDynamic, 15, 44022},
-    {16512, tags::kDynamic, 7, 44023},    {16513, tags::kDynamic, 8, 44024},
-    {16514, tags::kDynamic, 9, 44025},    {16515, tags::kDynamic, 10, 44026},
-    {16555, tags::kDynamic, 14, 44027},   {16518, tags::kTempoWord, 1, 44028},
-    {16519, tags::kTempoWord, 2, 44029},  {16520, tags::kTempoWord, 3, 44030},
-    {16521, tags::kTempoWord, 4, 44031},  {16522, tags::kTempoWord, 5, 44032},
-    {16523, tags::kTempoWord, 6, 44033},  {16524, tags::kTempoWord, 7, 44034},
-    {16525, tags::kTempoWord, 8, 44035},  {16562, tags::kTempoWord, 9, 44185},
-    {16532, tags::kPedal, 1, 44036},      {16533, tags::kPedal, 0, 44037},
+    {16554, tags::kDynamic, 13, 44017},  {16508, tags::kDynamic, 3, 44018},
+    {16509, tags::kDynamic, 4, 44019},   {16510, tags::kDynamic, 5, 44020},
+    {16511, tags::kDynamic, 6, 44021},   {16558, tags::kDynamic, 15, 44022},
+    {16512, tags::kDynamic, 7, 44023},   {16513, tags::kDynamic, 8, 44024},
+    {16514, tags::kDynamic, 9, 44025},   {16515, tags::kDynamic, 10, 44026},
+    {16555, tags::kDynamic, 14, 44027},  {16518, tags::kTempoWord, 1, 44028},
+    {16519, tags::kTempoWord, 2, 44029}, {16520, tags::kTempoWord, 3, 44030},
+    {16521, tags::kTempoWord, 4, 44031}, {16522, tags::kTempoWord, 5, 44032},
+    {16523, tags::kTempoWord, 6, 44033}, {16524, tags::kTempoWord, 7, 44034},
+    {16525, tags::kTempoWord, 8, 44035}, {16562, tags::kTempoWord, 9, 44185},
+    {16532, tags::kPedal, 1, 44036},     {16533, tags::kPedal, 0, 44037},
     {16551, tags::kBreath, 0, 44038},
 };
 
@@ -62,7 +62,7 @@ struct TJumpTool {
   int32_t kind;
 };
 constexpr TJumpTool kJumpTools[] = {
-    {16462, 1}, {16464, 2}, {16463, 3}, {16465, 4}, {16466, 5},  {16467, 6},
+    {16462, 1}, {16464, 2}, {16463, 3}, {16465, 4},  {16466, 5},  {16467, 6},
     {16470, 7}, {16471, 8}, {16472, 9}, {16559, 11}, {16560, 12},
 };
 
@@ -82,7 +82,8 @@ constexpr int32_t kTrillValueMask = 0x3f;
 constexpr uint32_t kLineEndWarning = 54055;
 
 // The measure at x and the measure position there; null when none.
-CMeasure* MeasureAt(const CStaffLineLayout& staffLine, int32_t x, bool clamp, MeasurePos& position) {
+CMeasure* MeasureAt(const CStaffLineLayout& staffLine, int32_t x, bool clamp,
+                    MeasurePos& position) {
   int32_t offset = 0;
   CMeasure* measure = staffLine.FindMeasureAtX(x, offset, clamp);
   if (measure) position = layout::XToMeasurePos(*measure, offset);
@@ -172,8 +173,8 @@ void CMeasureSymbolEditor::InsertTempoMark(const CStaffLineLayout& staffLine, in
   m_manager.Begin(IDS_STEP_INSERT_TEMPO_MARK);
   MeasurePos position = 0;
   if (CMeasure* measure = MeasureAt(staffLine, x, true, position)) {
-    if (auto* mark = InsertMeasureChunk<CTempoMarkChunk>(m_manager, *measure, tags::kTempoMark,
-                                                         position)) {
+    if (auto* mark =
+            InsertMeasureChunk<CTempoMarkChunk>(m_manager, *measure, tags::kTempoMark, position)) {
       m_manager.Apply(new COpTempoMarkData(mark, tempo, true));
       if (hidden) mark->HideWithUndo(m_manager, true);
     }
@@ -218,8 +219,8 @@ CMeasure* CMeasureSymbolEditor::InsertGuitarChord(const CStaffLineLayout& staffL
     m_manager.Apply(new COpGuitarChordChunkIns(measure, id, position));
     if (auto* chunk = dynamic_cast<CGuitarChordChunk*>(measure->FindChunkById(id))) {
       if (hidden) chunk->HideWithUndo(m_manager, true);
-      m_manager.Apply(new COpGuitarChordChunkChange(
-          chunk, chord, static_cast<uint8_t>(chunk->GetDisplayMode())));
+      m_manager.Apply(new COpGuitarChordChunkChange(chunk, chord,
+                                                    static_cast<uint8_t>(chunk->GetDisplayMode())));
     }
   }
   m_manager.End();
@@ -359,8 +360,8 @@ void CMeasureSymbolEditor::EditArpeggioProperties(CArpeggioChunk& arpeggio) {
       for (int bar = 0; bar < staff.GetMeasureSlotCount(); ++bar)
         if (CMeasure* measure = staff.GetMeasure(bar))
           for (CMeasureChunk* chunk : measure->GetChunks())
-          if (auto* ve = dynamic_cast<CVerticalEventChunk*>(chunk); ve && ve->GetArpeggio())
-            ve->GetArpeggio()->SetPlayStyleWithUndo(m_manager, form.playStyle);
+            if (auto* ve = dynamic_cast<CVerticalEventChunk*>(chunk); ve && ve->GetArpeggio())
+              ve->GetArpeggio()->SetPlayStyleWithUndo(m_manager, form.playStyle);
     });
   } else {
     arpeggio.SetPlayStyleWithUndo(m_manager, form.playStyle);

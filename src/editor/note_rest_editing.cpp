@@ -42,11 +42,11 @@ struct TArticulationTool {
 using A = TStemArticulations;
 constexpr int kKept = -1;
 constexpr TArticulationTool kArticulationTools[] = {
-    {16434, 1, A::kStaccato},         {16435, 2, A::kTenuto},      {16437, 3, A::kAccent},
-    {16438, 4, A::kSoftAccent},       {16443, 5, A::kTremolo},     {16444, 6, A::kTremolo},
-    {16445, 7, A::kTremolo},          {16446, 8, A::kTremolo},     {16549, 9, A::kBowing},
-    {16550, 10, A::kBowing},          {16517, 11, kKept},          {16516, 12, kKept},
-    {16548, 13, A::kTurn},            {16441, 14, A::kMordent},    {16442, 15, A::kInvertedMordent},
+    {16434, 1, A::kStaccato},   {16435, 2, A::kTenuto},   {16437, 3, A::kAccent},
+    {16438, 4, A::kSoftAccent}, {16443, 5, A::kTremolo},  {16444, 6, A::kTremolo},
+    {16445, 7, A::kTremolo},    {16446, 8, A::kTremolo},  {16549, 9, A::kBowing},
+    {16550, 10, A::kBowing},    {16517, 11, kKept},       {16516, 12, kKept},
+    {16548, 13, A::kTurn},      {16441, 14, A::kMordent}, {16442, 15, A::kInvertedMordent},
 };
 
 const TArticulationTool* FindArticulationTool(int32_t tool) {
@@ -55,7 +55,9 @@ const TArticulationTool* FindArticulationTool(int32_t tool) {
   return nullptr;
 }
 
-uint32_t OwnStaffPitch(uint32_t pitch) { return pitch | kOwnStaff; }
+uint32_t OwnStaffPitch(uint32_t pitch) {
+  return pitch | kOwnStaff;
+}
 
 // The stem that follows (or precedes) the chunk in its voice within its
 // measure; null when none does or the next one in the voice is a rest.
@@ -66,8 +68,8 @@ CStemChunk* NeighbourStemInVoice(const CDurationChunk& chunk, bool after) {
   const int32_t voice = chunk.GetVoice();
   for (const CVerticalEventChunk* next = after ? measure->GetNextVerticalEvent(ve)
                                                : measure->GetPrevVerticalEvent(ve);
-       next; next = after ? measure->GetNextVerticalEvent(next)
-                          : measure->GetPrevVerticalEvent(next)) {
+       next;
+       next = after ? measure->GetNextVerticalEvent(next) : measure->GetPrevVerticalEvent(next)) {
     for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
       CDurationChunk* other = next->GetVoiceChunk(slot);
       if (other && other->GetVoice() == voice) return dynamic_cast<CStemChunk*>(other);
@@ -96,7 +98,9 @@ bool CNoteRestEditor::IsInsertablePitch(uint32_t pitch) {
   return pitch > kLowestClickPitch && pitch < kHighestClickPitch;
 }
 
-uint32_t CNoteRestEditor::ModeWord() const { return m_palettes.GetModeFlags(); }
+uint32_t CNoteRestEditor::ModeWord() const {
+  return m_palettes.GetModeFlags();
+}
 
 void CNoteRestEditor::FollowUps(CDurationChunk& chunk, bool beaming) {
   if (CMeasure* measure = chunk.GetMeasure()) {
@@ -124,8 +128,9 @@ void CNoteRestEditor::InsertNoteAt(const CStaffLineLayout& staffLine, int32_t x,
   // The click names the middle of the head; the event stands at its left
   // edge.
   const int64_t shift = int64_t{9} * staffLine.GetStaffSpace() / (grace ? 16 : 8);
-  const int32_t left = static_cast<int32_t>(std::clamp<int64_t>(
-      int64_t{x} - shift, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  const int32_t left = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{x} - shift, std::numeric_limits<int32_t>::min(),
+                          std::numeric_limits<int32_t>::max()));
   if (CVerticalEventChunk* ve = NewEventAt(staffLine, left)) {
     ve->SetGraceWithUndo(m_manager, grace);
     AddNoteToEvent(*ve, code, pitch, dots, right, hidden);
@@ -242,9 +247,8 @@ bool CNoteRestEditor::AddNoteHead(CStemChunk& stem, uint32_t pitch) {
   m_manager.Begin(IDS_STEP_ADD_NOTEHEAD);
   CNoteChunk* note = InsertNoteHeadWithUndo(m_manager, &stem, OwnStaffPitch(pitch));
   // A new outermost head moves the beam away from the chord.
-  if (CBeamChunkData* beam = stem.GetBeam(); beam && note &&
-                                             (note == stem.GetNotes().front() ||
-                                              note == stem.GetNotes().back()))
+  if (CBeamChunkData* beam = stem.GetBeam();
+      beam && note && (note == stem.GetNotes().front() || note == stem.GetNotes().back()))
     beam->AlignStems(m_manager);
   FollowUps(stem, false);
   m_manager.End();
@@ -305,8 +309,8 @@ void CNoteRestEditor::SetAccidental(CNoteChunk& note, uint8_t code) {
 
 void CNoteRestEditor::SetFermata(CDurationChunk& chunk, int placement) {
   m_manager.Begin(IDS_STEP_DELETE_FERMATA);
-  chunk.SetFermataWithUndo(m_manager, placement == 1 ? CDurationChunk::kFermataAbove
-                                                     : CDurationChunk::kFermataBelow);
+  chunk.SetFermataWithUndo(
+      m_manager, placement == 1 ? CDurationChunk::kFermataAbove : CDurationChunk::kFermataBelow);
   m_manager.End();
 }
 
@@ -343,7 +347,8 @@ void CNoteRestEditor::RemoveArticulation(CStemChunk& stem, int32_t tool) {
 }
 
 void CNoteRestEditor::SetTremolo(CStemChunk& stem, int32_t strokes) {
-  if (CLongTremoloChunkData* tremolo = stem.GetLongTremolo(); tremolo && stem.IsLongTremoloStart()) {
+  if (CLongTremoloChunkData* tremolo = stem.GetLongTremolo();
+      tremolo && stem.IsLongTremoloStart()) {
     m_manager.Begin(IDS_STEP_INSERT_TREMOLO);
     tremolo->SetParamWithUndo(m_manager, CLongTremoloChunkData::kBarCountParam, strokes);
     m_manager.End();
@@ -415,8 +420,7 @@ void CNoteRestEditor::ApplyBeamTool(CStemChunk& stem) {
       if (beam && right && right != beam) beam->MergeFromWithUndo(m_manager, right);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (beam) beam->AlignStems(m_manager);
 }

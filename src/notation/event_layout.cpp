@@ -23,14 +23,17 @@ constexpr int32_t kHeadWidth = 4;
 constexpr int32_t kFlagWidth = 6;
 constexpr int32_t kFirstFlaggedCode = 5;
 
-int64_t Row(int32_t position) { return position / kPositionsPerStep; }
+int64_t Row(int32_t position) {
+  return position / kPositionsPerStep;
+}
 
 bool HasHeadsOnBothSides(const CStemChunk& stem) {
   return stem.GetArticulations()[TStemArticulations::kLayoutFlag] != 0;
 }
 
 int32_t Top(const CDurationChunk& chunk) {
-  if (const auto* stem = dynamic_cast<const CStemChunk*>(&chunk)) return stem->GetTopPosition(false);
+  if (const auto* stem = dynamic_cast<const CStemChunk*>(&chunk))
+    return stem->GetTopPosition(false);
   return chunk.GetTopPosition();
 }
 
@@ -50,13 +53,16 @@ void TEventLayout::Run() {
       m_chunks.push_back(chunk);
     }
   if (m_chunks.empty()) return;
-  std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CDurationChunk* a, const CDurationChunk* b) {
-    return a->GetColumn() < b->GetColumn();
-  });
+  std::stable_sort(m_chunks.begin(), m_chunks.end(),
+                   [](const CDurationChunk* a, const CDurationChunk* b) {
+                     return a->GetColumn() < b->GetColumn();
+                   });
   if (!ComputeRange()) return;
   for (CDurationChunk* chunk : m_chunks) {
-    if (auto* stem = dynamic_cast<CStemChunk*>(chunk)) PlaceStem(*stem);
-    else if (auto* rest = dynamic_cast<CRestChunk*>(chunk)) PlaceRest(*rest);
+    if (auto* stem = dynamic_cast<CStemChunk*>(chunk))
+      PlaceStem(*stem);
+    else if (auto* rest = dynamic_cast<CRestChunk*>(chunk))
+      PlaceRest(*rest);
   }
   CollectAccidentals();
   if (m_accidentals.empty()) return;
@@ -78,7 +84,8 @@ bool TEventLayout::ComputeRange() {
   int64_t highest = 0;
   int64_t lowest = 0;
   for (const CDurationChunk* chunk : m_chunks) {
-    if (const auto* stem = dynamic_cast<const CStemChunk*>(chunk); stem && stem->GetNoteCount() == 0)
+    if (const auto* stem = dynamic_cast<const CStemChunk*>(chunk);
+        stem && stem->GetNoteCount() == 0)
       return false;
     const int64_t top = Row(Top(*chunk));
     const int64_t bottom = Row(Bottom(*chunk, false));
@@ -105,8 +112,10 @@ void TEventLayout::Fill(int64_t from, int64_t to, int32_t x) {
 }
 
 void TEventLayout::PlaceStem(CStemChunk& stem) {
-  const int64_t from = std::max(std::min(Row(stem.GetBottomPosition(true)), m_highest - 2), m_lowest + 2);
-  const int64_t to = std::max(std::min(Row(stem.GetTopPosition(false)) + 1, m_highest - 2), m_lowest + 2);
+  const int64_t from =
+      std::max(std::min(Row(stem.GetBottomPosition(true)), m_highest - 2), m_lowest + 2);
+  const int64_t to =
+      std::max(std::min(Row(stem.GetTopPosition(false)) + 1, m_highest - 2), m_lowest + 2);
   // A head may share the head of another voice at its pitch (a unison);
   // otherwise the stem moves right of what its heads meet.
   int32_t x = 0;

@@ -14,6 +14,15 @@
 
 namespace nv::test {
 
+// A row of a table of edits: what it is, the text of its undo step and the
+// edit itself.
+template <class Fixture>
+struct TNamedEdit {
+  const char* name;
+  const char* step;
+  std::function<void(Fixture&)> edit;
+};
+
 class EditorCommandTest : public LayoutTest {
  public:
   // Runs the command (which opens its own step): one step more, undo and

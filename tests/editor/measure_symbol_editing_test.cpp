@@ -3,6 +3,8 @@
 // multi-measure rests and the arpeggio and trill dialogs: each edit is one
 // undo step that undo and redo give back byte for byte, a cancelled dialog
 // leaves none, and what each writes.
+#include "editor/measure_symbol_editing.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -11,13 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/measure_symbol_editing.h"
 #include "editor_command_fixture.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
 #include "history/symbol_operations.h"
-#include "platform/profile_store.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/jump_chunk.h"
@@ -25,6 +25,7 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/trill_chunk.h"
+#include "platform/profile_store.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
 
@@ -111,8 +112,8 @@ class MeasureSymbols : public nv::test::EditorCommandTest {
     CStemChunk* stem = AddChord(direct, Measure(1), 0x2000, 0, 4, {{2}, {4}});
     InsertArpeggioWithUndo(direct, stem->GetVe(), 0);
     CreateTrillWithUndo(direct, &Measure(1), 0x1000, &Measure(1), 0x6000);
-    direct.Apply(new COpSimpleMeasureChunkIns(&Measure(2), tags::kDynamic, 5,
-                                              direct.NewObjectId(), 0x3000));
+    direct.Apply(
+        new COpSimpleMeasureChunkIns(&Measure(2), tags::kDynamic, 5, direct.NewObjectId(), 0x3000));
     RelayoutAll();
   }
   ~MeasureSymbols() override {
@@ -172,23 +173,27 @@ ScriptedSymbolDialogs::Script<Form> Cancel() {
 }
 
 TEST_F(MeasureSymbols, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
-  struct Case {
-    const char* name;
-    const char* step;
-    std::function<void(MeasureSymbols&)> edit;
-  };
+  using Case = nv::test::TNamedEdit<MeasureSymbols>;
   using T = MeasureSymbols;
   const Case cases[] = {
       {"forte", "Insert 'f' dynamics",
-       [](T& t) { t.editor.InsertSimpleSymbol(16513, t.StaffLine(), t.XOf(0, 0x2000), 0x87FF800, false, nullptr); }},
+       [](T& t) {
+         t.editor.InsertSimpleSymbol(16513, t.StaffLine(), t.XOf(0, 0x2000), 0x87FF800, false,
+                                     nullptr);
+       }},
       {"piano over the dynamic", "Insert 'p' dynamics",
        [](T& t) {
-         t.editor.InsertSimpleSymbol(16510, t.StaffLine(), 0, 0, false, t.Find<CDynaSymbolChunk>(2));
+         t.editor.InsertSimpleSymbol(16510, t.StaffLine(), 0, 0, false,
+                                     t.Find<CDynaSymbolChunk>(2));
        }},
       {"hidden a tempo", "Insert 'a tempo' tempo",
-       [](T& t) { t.editor.InsertSimpleSymbol(16562, t.StaffLine(), t.XOf(3, 0), 0x8801000, true, nullptr); }},
+       [](T& t) {
+         t.editor.InsertSimpleSymbol(16562, t.StaffLine(), t.XOf(3, 0), 0x8801000, true, nullptr);
+       }},
       {"rehearsal 7", "Insert rehearsal number",
-       [](T& t) { t.editor.InsertSimpleSymbol(16543, t.StaffLine(), t.XOf(0, 0), 0x8801000, false, nullptr); }},
+       [](T& t) {
+         t.editor.InsertSimpleSymbol(16543, t.StaffLine(), t.XOf(0, 0), 0x8801000, false, nullptr);
+       }},
       {"metronome mark", "Insert tempo mark",
        [](T& t) {
          t.dialogs.tempoScripts.push_back(Ok<CTempoMarkChunk::TTempo>([](auto& tempo) {
@@ -242,11 +247,7 @@ TEST_F(MeasureSymbols, RemovalsAreStepsOfTheirOwn) {
   Measure(3).SetRepeatLast(true);
   part->GetSystemManager()->GetSystem(2)->InsertMultiRest(direct, 4);
   RelayoutAll();
-  struct Case {
-    const char* name;
-    const char* step;
-    std::function<void(MeasureSymbols&)> edit;
-  };
+  using Case = nv::test::TNamedEdit<MeasureSymbols>;
   using T = MeasureSymbols;
   const Case cases[] = {
       {"ending start with its end", "Remove alt repeat",
@@ -355,13 +356,15 @@ TEST_F(MeasureSymbols, AMetronomeMarkCarriesTheDialogsTempo) {
   EXPECT_TRUE(mark->IsShown());
 
   // Its properties start with its values; only marks made by the tool ask.
-  dialogs.tempoScripts.push_back(Ok<CTempoMarkChunk::TTempo>([](auto& t) { t.beatsPerMinute = 90; }));
+  dialogs.tempoScripts.push_back(
+      Ok<CTempoMarkChunk::TTempo>([](auto& t) { t.beatsPerMinute = 90; }));
   editor.EditTempoMarkProperties(*mark);
   EXPECT_EQ(dialogs.shownTempo.beatsPerMinute, 66);
   EXPECT_EQ(mark->GetTempo().beatsPerMinute, 90);
   EXPECT_EQ(LastStepName(), "Tempo mark properties");
   mark->SetTempo(mark->GetTempo(), false);
-  dialogs.tempoScripts.push_back(Ok<CTempoMarkChunk::TTempo>([](auto& t) { t.beatsPerMinute = 40; }));
+  dialogs.tempoScripts.push_back(
+      Ok<CTempoMarkChunk::TTempo>([](auto& t) { t.beatsPerMinute = 40; }));
   editor.EditTempoMarkProperties(*mark);
   EXPECT_EQ(dialogs.tempoScripts.size(), 1u);
 }
@@ -407,8 +410,8 @@ TEST_F(MeasureSymbols, JumpKindsByTool) {
 TEST_F(MeasureSymbols, RemovingAnEndingStartFindsItsEnd) {
   struct Case {
     const char* name;
-    int endBar;        // the barline that ends the ending (-1 none)
-    int otherStart;    // a barline that starts another ending first (-1 none)
+    int endBar;      // the barline that ends the ending (-1 none)
+    int otherStart;  // a barline that starts another ending first (-1 none)
     bool endCleared;
   };
   const Case cases[] = {

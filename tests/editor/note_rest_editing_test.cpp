@@ -2,12 +2,13 @@
 // accidentals, articulations, fermatas and two-note tremolos: each edit is
 // one undo step that undo and redo give back byte for byte, and what each
 // writes.
+#include "editor/note_rest_editing.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "editor/note_rest_editing.h"
 #include "editor/palette_set.h"
 #include "editor_command_fixture.h"
 #include "notation/beam_chunk_data.h"
@@ -84,11 +85,7 @@ class NoteRestEditing : public nv::test::EditorCommandTest {
 };
 
 TEST_F(NoteRestEditing, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
-  struct Case {
-    const char* name;
-    const char* step;
-    std::function<void(NoteRestEditing&)> edit;
-  };
+  using Case = nv::test::TNamedEdit<NoteRestEditing>;
   using T = NoteRestEditing;
   const Case cases[] = {
       {"note at a point", "Insert note",
@@ -106,7 +103,9 @@ TEST_F(NoteRestEditing, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
          t.editor.InsertRestAt(t.StaffLine(), t.XOf(1, 0x3000), kCodeEighth, Own(4), 1, true);
        }},
       {"note into an event", "Insert note",
-       [](T& t) { t.editor.AddNoteToEvent(*t.Event(0, 0), kCodeQuarter, Own(7), 0, false, false); }},
+       [](T& t) {
+         t.editor.AddNoteToEvent(*t.Event(0, 0), kCodeQuarter, Own(7), 0, false, false);
+       }},
       {"rest into an event", "Insert rest",
        [](T& t) { t.editor.AddRestToEvent(*t.Event(0, 0x2000), kCodeQuarter, Own(8), 0, false); }},
       {"stem flipped by a right click", "Flip selected stems",
@@ -114,7 +113,9 @@ TEST_F(NoteRestEditing, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
       {"stem given another value", "Change note",
        [](T& t) { t.editor.ChangeStem(*t.Stem(0, 0), kCodeEighth, Own(5), 1, false, false); }},
       {"whole note made a quarter", "Change note",
-       [](T& t) { t.editor.ChangeStem(*t.Stem(0, 0x6000), kCodeQuarter, Own(6), 0, false, false); }},
+       [](T& t) {
+         t.editor.ChangeStem(*t.Stem(0, 0x6000), kCodeQuarter, Own(6), 0, false, false);
+       }},
       {"head added by the note tool", "Add notehead",
        [](T& t) { t.editor.ChangeStem(*t.Stem(0, 0), kCodeQuarter, Own(4), 0, false, false); }},
       {"rest changed", "Change rest",
@@ -130,8 +131,7 @@ TEST_F(NoteRestEditing, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
       {"fermata above", "Delete fermata", [](T& t) { t.editor.SetFermata(*t.Stem(0, 0), 1); }},
       {"staccato below", "Change articulation",
        [](T& t) { t.editor.SetArticulation(*t.Stem(0, 0), 16434, 0); }},
-      {"two-note tremolo", "Insert tremolo",
-       [](T& t) { t.editor.SetTremolo(*t.Stem(0, 0), 2); }},
+      {"two-note tremolo", "Insert tremolo", [](T& t) { t.editor.SetTremolo(*t.Stem(0, 0), 2); }},
   };
   for (const Case& c : cases) CheckNamedStep(c.name, c.step, [&] { c.edit(*this); });
 }
@@ -146,11 +146,7 @@ TEST_F(NoteRestEditing, DeletingAndRemovingAreStepsOfTheirOwn) {
   AddChord(direct, Measure(0), 0x2000, 1, kCodeQuarter, {{0}, {2}});
   editor.SetTremolo(*Stem(0, 0), 3);
   RelayoutAll();
-  struct Case {
-    const char* name;
-    const char* step;
-    std::function<void(NoteRestEditing&)> edit;
-  };
+  using Case = nv::test::TNamedEdit<NoteRestEditing>;
   using T = NoteRestEditing;
   const Case cases[] = {
       {"fermata removed", "Delete fermata",
@@ -186,8 +182,8 @@ TEST_F(NoteRestEditing, AClickWritesTheNoteWhereItsHeadBegins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int steps = CountSteps();
-    editor.InsertNoteAt(StaffLine(), XOf(c.bar, c.position) + HeadShift(c.grace), kCodeQuarter, Own(2),
-                        0, false, c.grace, false);
+    editor.InsertNoteAt(StaffLine(), XOf(c.bar, c.position) + HeadShift(c.grace), kCodeQuarter,
+                        Own(2), 0, false, c.grace, false);
     ASSERT_EQ(CountSteps(), steps + 1);
     // The click's x goes through the same truncations as the layout's.
     CVerticalEventChunk* found = nullptr;
@@ -214,7 +210,8 @@ TEST_F(NoteRestEditing, AClickBesideEveryMeasureLeavesNoStep) {
 
 TEST_F(NoteRestEditing, AFullEventTakesNoFurtherVoice) {
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
-  for (int slot = 1; slot < 4; ++slot) AddChord(direct, Measure(0), 0, slot, kCodeQuarter, {{slot}});
+  for (int slot = 1; slot < 4; ++slot)
+    AddChord(direct, Measure(0), 0, slot, kCodeQuarter, {{slot}});
   RelayoutAll();
   const int steps = CountSteps();
   EXPECT_EQ(editor.AddNoteToEvent(*Event(0, 0), kCodeQuarter, Own(3), 0, false, false), nullptr);
@@ -230,9 +227,9 @@ TEST_F(NoteRestEditing, StemDirectionFollowsPitchClickAndFlipBit) {
     bool up;
   };
   const Case cases[] = {
-      {4, false, false, true},  {5, false, false, false}, {-3, false, false, true},
-      {4, true, false, false},  {5, true, false, true},   {4, false, true, false},
-      {5, true, true, false},   {9, false, true, true},
+      {4, false, false, true}, {5, false, false, false}, {-3, false, false, true},
+      {4, true, false, false}, {5, true, false, true},   {4, false, true, false},
+      {5, true, true, false},  {9, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.steps << " right " << c.right << " flip " << c.flipBit);
@@ -258,8 +255,10 @@ TEST_F(NoteRestEditing, GraceStemsAreHalfHeightAndLongGraceNotesHaveNone) {
     auto* stem = dynamic_cast<CStemChunk*>(ve->GetVoiceChunk(0));
     ASSERT_NE(stem, nullptr);
     ++found;
-    if (stem->GetDurationCode() == kCodeEighth) EXPECT_EQ(stem->GetStoredHeight(), 1792 / 2);
-    else EXPECT_EQ(stem->GetStoredHeight(), 0);
+    if (stem->GetDurationCode() == kCodeEighth)
+      EXPECT_EQ(stem->GetStoredHeight(), 1792 / 2);
+    else
+      EXPECT_EQ(stem->GetStoredHeight(), 0);
   }
   EXPECT_EQ(found, 2);
 }
@@ -330,10 +329,12 @@ TEST_F(NoteRestEditing, ArticulationsByTool) {
     int8_t value;
   };
   const Case cases[] = {
-      {16434, 1, A::kStaccato, -1}, {16435, 0, A::kTenuto, 1},   {16437, 1, A::kAccent, -1},
-      {16438, 0, A::kSoftAccent, 1}, {16445, 1, A::kTremolo, 3}, {16549, 0, A::kBowing, -1},
-      {16550, 0, A::kBowing, -2},   {16517, 0, A::kSforzato, 2}, {16516, 0, A::kSforzato, 1},
-      {16548, 1, A::kTurn, -1},     {16441, 0, A::kMordent, 1},  {16442, 1, A::kInvertedMordent, -1},
+      {16434, 1, A::kStaccato, -1}, {16435, 0, A::kTenuto, 1},
+      {16437, 1, A::kAccent, -1},   {16438, 0, A::kSoftAccent, 1},
+      {16445, 1, A::kTremolo, 3},   {16549, 0, A::kBowing, -1},
+      {16550, 0, A::kBowing, -2},   {16517, 0, A::kSforzato, 2},
+      {16516, 0, A::kSforzato, 1},  {16548, 1, A::kTurn, -1},
+      {16441, 0, A::kMordent, 1},   {16442, 1, A::kInvertedMordent, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -412,7 +413,8 @@ TEST_F(NoteRestEditing, BeamToolsJoinNeighboursAndAlternate) {
   palettes.SelectTool(16404);
   palettes.SelectTool(CNoteRestEditor::kLeftBeamTool);
   ASSERT_EQ(palettes.FindSelectedTool(16410, 16412), CNoteRestEditor::kLeftBeamTool);
-  CStemChunk* first = editor.AddNoteToEvent(*Event(1, 0x4000), kCodeEighth, Own(4), 0, false, false);
+  CStemChunk* first =
+      editor.AddNoteToEvent(*Event(1, 0x4000), kCodeEighth, Own(4), 0, false, false);
   // The eighth at 0 stands before it but is not beamed, so a beam starts.
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->GetBeam(), nullptr);
@@ -431,8 +433,8 @@ TEST_F(NoteRestEditing, NoteClicksWriteOnlyNearTheStaff) {
     uint32_t pitch;
     bool insertable;
   };
-  const Case cases[] = {{0x87FF4, false}, {0x87FF5, true}, {0x88004, true},
-                        {0x88013, true},  {0x88014, false}};
+  const Case cases[] = {
+      {0x87FF4, false}, {0x87FF5, true}, {0x88004, true}, {0x88013, true}, {0x88014, false}};
   for (const Case& c : cases)
     EXPECT_EQ(CNoteRestEditor::IsInsertablePitch(c.pitch), c.insertable) << std::hex << c.pitch;
 }

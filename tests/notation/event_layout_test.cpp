@@ -112,7 +112,9 @@ TEST_F(EventLayout, AccidentalsStackLeftwardsWhereTheyWouldMeet) {
   };
   const Case cases[] = {
       {"one sharp, right by its head", {{2, 0x80}}, {-1}},
-      {"sharps a second apart: the lower one a sharp's width left", {{2, 0x80}, {3, 0x80}}, {-5, -1}},
+      {"sharps a second apart: the lower one a sharp's width left",
+       {{2, 0x80}, {3, 0x80}},
+       {-5, -1}},
       {"sharps a sixth apart share the column", {{2, 0x80}, {7, 0x80}}, {-1, -1}},
       {"a sharp under a flat: left by the flat's width", {{2, 0x80}, {4, 0x20}}, {-4, -1}},
   };
