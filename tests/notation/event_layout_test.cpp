@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <vector>
 
@@ -134,6 +135,20 @@ TEST_F(EventLayout, HeadsFarOutsideTheStaffAreLaidOutInTheClampedRows) {
   upper->GetVe()->Relayout();
   EXPECT_GE(upper->GetHorizontalOffset(), 0);
   EXPECT_GE(lower->GetHorizontalOffset(), 0);
+}
+
+TEST_F(EventLayout, CraftedPitchWordsAtTheEndOfTheRangeSaturate) {
+  CStemChunk* stem = Voice(0, true, {{2}});
+  CRestChunk* rest = InsertRestWithUndo(direct, stem->GetVe(), 1, 4);
+  for (uint32_t word : {0xFFFFFFFFu, 0x80000000u}) {
+    SCOPED_TRACE(word);
+    stem->GetNotes()[0]->SetPitch(word);
+    rest->SetBasePitch(word);
+    EXPECT_EQ(stem->GetTopPosition(false), INT32_MAX);
+    EXPECT_EQ(rest->GetTopPosition(), INT32_MAX);
+    EXPECT_EQ(rest->GetBottomPosition(), INT32_MAX);
+    stem->GetVe()->Relayout();
+  }
 }
 
 TEST_F(EventLayout, SharingNeedsTheSameLookingHead) {
