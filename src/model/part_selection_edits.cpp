@@ -63,6 +63,11 @@ void CPart::DeleteSelectedArticulations(COperationManager& manager) {
   ForEachStaff(m_pManager, [&](CStaff& staff) { staff.DeleteSelectedArticulations(manager); });
 }
 
+void CPart::SetSelectedArticulations(COperationManager& manager, int32_t type, bool above) {
+  ForEachStaff(m_pManager,
+               [&](CStaff& staff) { staff.SetSelectedArticulations(manager, type, above); });
+}
+
 void CPart::SetDefaultVoices(COperationManager& manager) {
   ForEachStaff(m_pManager, [&](CStaff& staff) {
     staff.ClearSelectedPermanentVoices(manager);

@@ -18,6 +18,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -709,6 +710,11 @@ void CStaff::AfterLoad() {
     RebuildClefLinks();
   else
     UpdateAllPitches();
+  // The events arrange their voices once heads, columns and beams are in.
+  for (int bar = 0; bar < GetMeasureSlotCount(); ++bar)
+    if (CMeasure* measure = GetMeasure(bar))
+      for (CMeasureChunk* chunk : measure->GetChunks())
+        if (auto* ve = dynamic_cast<CVerticalEventChunk*>(chunk)) ve->Relayout();
   // The track-name event is brought in step with the name here once
   // measures hold MIDI event chunks.
 }

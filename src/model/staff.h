@@ -261,6 +261,8 @@ class CStaff : public CScoreObject {
   void SwapSelectedStems(COperationManager& manager);
   void ToggleSelectedHalfBeams(COperationManager& manager);
   void DeleteSelectedArticulations(COperationManager& manager);
+  // Every selected stem takes the articulation (1-15) above or below.
+  void SetSelectedArticulations(COperationManager& manager, int32_t type, bool above);
   void ClearSelectedPermanentVoices(COperationManager& manager);
   // Every tuplet takes the voice its bracket stands nearest to.
   void UpdateTupletVoices(COperationManager& manager);

@@ -204,6 +204,10 @@ void CStaff::DeleteSelectedArticulations(COperationManager& manager) {
   }
 }
 
+void CStaff::SetSelectedArticulations(COperationManager& manager, int32_t type, bool above) {
+  for (CStemChunk* stem : SelectedStemsOf(*this)) stem->SetArticulationWithUndo(manager, type, above);
+}
+
 void CStaff::ClearSelectedPermanentVoices(COperationManager& manager) {
   for (CDurationChunk* voice : SelectedVoicesOf(*this, false))
     voice->ClearPermanentVoiceWithUndo(manager);

@@ -229,6 +229,10 @@ void CDurationChunk::SetDots(int32_t dots) {
   // The measure re-times its content here once measures are timed.
 }
 
+void CDurationChunk::Relayout() {
+  if (m_pVe) m_pVe->Relayout();
+}
+
 void CDurationChunk::SetDurationCode(int32_t code) {
   m_code = code;
   Relayout();

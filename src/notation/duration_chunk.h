@@ -160,7 +160,8 @@ class CDurationChunk : public CChunk {
   virtual bool IsInStaffBelow() const = 0;
   virtual bool IsWithinOwnStaff() const = 0;
   virtual void DrawLedgerLines(ISymbolPainter& painter) const { (void)painter; }
-  virtual void Relayout() {}
+  // Its event arranges its voices again.
+  virtual void Relayout();
   virtual void PasteInto(CVerticalEventChunk& ve, COperationManager& manager,
                          CPasteAssociationsMap* associations) const;
   virtual bool IsGrace() const { return false; }

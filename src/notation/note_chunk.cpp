@@ -68,6 +68,26 @@ CNoteChunk::~CNoteChunk() {
   if (m_pGlissOut && m_pGlissOut->GetFirstNote() == this) m_pGlissOut->SetFirstNote(nullptr);
 }
 
+int32_t CNoteChunk::GetHeadOffset() const {
+  if (!m_pStem) return 0;
+  const bool bothSides = m_pStem->GetArticulations()[TStemArticulations::kLayoutFlag] != 0;
+  return m_pStem->GetHorizontalOffset() + (bothSides && !IsLeftOfStem() ? 4 : 0);
+}
+
+bool CNoteChunk::CanShareWith(const CNoteChunk& other) const {
+  const CStemChunk* stem = m_pStem;
+  const CStemChunk* otherStem = other.m_pStem;
+  if (!stem || !otherStem || stem == otherStem) return false;
+  // One head serves both voices only when it looks the same for both: the
+  // same pitch, accidental and head style, and a value of the same head
+  // shape and dots.
+  const auto shape = [](int32_t code) { return code <= 3 ? code : 4; };
+  return m_pitch == other.m_pitch && m_accidental == other.m_accidental &&
+         m_headStyle == other.m_headStyle &&
+         shape(stem->GetDurationCode()) == shape(otherStem->GetDurationCode()) &&
+         stem->GetDots() == otherStem->GetDots();
+}
+
 CVerticalEventChunk* CNoteChunk::GetVe() const {
   return m_pStem ? m_pStem->GetVe() : nullptr;
 }

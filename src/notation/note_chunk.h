@@ -65,6 +65,13 @@ class CNoteChunk : public CChunk {
   bool IsLeftOfStem() const { return m_leftOfStem != 0; }
   void SetLeftOfStem(bool left) { m_leftOfStem = left ? 1 : 0; }
   int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
+  // Where the head stands in its event, in quarter head widths: its stem's
+  // offset, one head further for a head right of the stem line in a chord
+  // with heads on both sides.
+  int32_t GetHeadOffset() const;
+  // Another voice's head at the same pitch, of the same shape, may be
+  // written as one head with this one.
+  bool CanShareWith(const CNoteChunk& other) const;
   void SetAccidentalOffset(int32_t offset) { m_accidentalOffset = offset; }
   int32_t GetDiatonicStep() const { return m_diatonicStep; }
   int32_t GetAlteration() const { return m_alteration; }

@@ -46,7 +46,8 @@ void CRestChunk::SetBasePitchWithUndo(COperationManager& manager, uint32_t pitch
 int32_t CRestChunk::GetTopPosition() const {
   const int32_t code = GetDurationCode();
   const int32_t steps = code == 4 ? 3 : (code >= 7 && code <= 9) ? 4 : 2;
-  return (static_cast<int32_t>(m_basePitch) + steps) * kRestStep;
+  // Base pitches of crafted files may reach past the 32-bit range.
+  return SaturateToInt32((int64_t{m_basePitch} + steps) * kRestStep);
 }
 
 int32_t CRestChunk::GetBottomPosition() const {
@@ -58,7 +59,7 @@ int32_t CRestChunk::GetBottomPosition() const {
     steps = 3;
   else if (code == 9)
     steps = 5;
-  return (static_cast<int32_t>(m_basePitch) - steps) * kRestStep;
+  return SaturateToInt32((int64_t{m_basePitch} - steps) * kRestStep);
 }
 
 void CRestChunk::ShiftPitchWithUndo(COperationManager& manager, int32_t steps) {

@@ -116,17 +116,18 @@ int32_t CStemChunk::GetStemX(int32_t headWidth) const {
 // ---------------------------------------------------------------- extent
 
 int32_t CStemChunk::GetTopPosition(bool ignoreBeam) const {
-  const int32_t top = static_cast<int32_t>(m_topPitch) * kLayoutStep;
-  if (GetDurationCode() < 3) return top;
+  // Pitch words and heights of crafted files may reach past the 32-bit range.
+  const int64_t top = int64_t{m_topPitch} * kLayoutStep;
+  if (GetDurationCode() < 3) return SaturateToInt32(top);
   const int32_t h = ignoreBeam ? m_height : GetStemHeight();
-  return h > 0 ? top + h : top;
+  return SaturateToInt32(h > 0 ? top + h : top);
 }
 
 int32_t CStemChunk::GetBottomPosition(bool ignoreBeam) const {
-  const int32_t bottom = static_cast<int32_t>(m_bottomPitch) * kLayoutStep;
-  if (GetDurationCode() < 3) return bottom;
+  const int64_t bottom = int64_t{m_bottomPitch} * kLayoutStep;
+  if (GetDurationCode() < 3) return SaturateToInt32(bottom);
   const int32_t h = ignoreBeam ? m_height : GetStemHeight();
-  return h <= 0 ? bottom + h : bottom;
+  return SaturateToInt32(h <= 0 ? bottom + h : bottom);
 }
 
 int32_t CStemChunk::GetStemEnd() const {

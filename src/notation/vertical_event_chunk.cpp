@@ -14,6 +14,7 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
+#include "notation/event_layout.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
@@ -58,6 +59,8 @@ CVerticalEventChunk::~CVerticalEventChunk() {
 CDurationChunk* CVerticalEventChunk::GetVoiceChunk(int slot) const {
   return slot >= 0 && slot < kVoiceCount ? m_voices[static_cast<size_t>(slot)] : nullptr;
 }
+
+void CVerticalEventChunk::Relayout() { TEventLayout(*this).Run(); }
 
 int CVerticalEventChunk::GetFreeSlot() const {
   for (int slot = 0; slot < kVoiceCount; ++slot)

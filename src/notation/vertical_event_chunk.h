@@ -78,9 +78,9 @@ class CVerticalEventChunk : public CVeBaseChunk {
   CVerticalEventChunk* GetPrevVe() const;
   CVerticalEventChunk* GetNextVe() const;
 
-  // Lays the event out again after a change of its voices (the measure
-  // spacing pass, once measures are laid out).
-  void Relayout() {}
+  // Arranges its voices and accidentals side by side again after a change
+  // of its voices.
+  void Relayout();
 
   // --- Time
   ScoreTime GetTime() const { return m_time; }

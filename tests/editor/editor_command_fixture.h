@@ -14,6 +14,15 @@
 
 namespace nv::test {
 
+// A row of a table of edits: what it is, the text of its undo step and the
+// edit itself.
+template <class Fixture>
+struct TNamedEdit {
+  const char* name;
+  const char* step;
+  std::function<void(Fixture&)> edit;
+};
+
 class EditorCommandTest : public LayoutTest {
  public:
   // Runs the command (which opens its own step): one step more, undo and
@@ -34,6 +43,21 @@ class EditorCommandTest : public LayoutTest {
     RelayoutAll();
   }
   void RelayoutAll() { score().RelayoutParts(nullptr); }
+  // CheckOneStep for a command whose step carries the name in the undo list.
+  void CheckNamedStep(const std::string& name, const std::string& step,
+                      const std::function<void()> command) {
+    CheckOneStep(name, command);
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(LastStepName(), step) << name;
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    RelayoutAll();
+  }
+  // The text of the step that undo takes back next; empty when none.
+  std::string LastStepName() {
+    const auto names = doc.GetUndoHistory().GetNameList(nv::kUndoCommandId);
+    return names.empty() ? "" : names.front();
+  }
+  int CountSteps() { return doc.GetUndoHistory().CountUndoSteps(); }
 };
 
 }  // namespace nv::test

@@ -244,13 +244,14 @@ TEST(StemLayout, DrawsThroughThePainter) {
 
   nv::test::CRecordingPainter painter;
   ve.Draw(painter, event, 0, nullptr);
+  // The event layout keeps the sharp a quarter head width (28) off its head.
   using Calls = std::vector<std::string>;
   EXPECT_EQ(painter.calls,
             (Calls{"push 0 0 0", "ledger 1000 112 part 0 0x7ffe..0x7ffe kind 0",
                    "ledger 1112 112 part 0 0x7fff..0x7fff kind 0",
                    "stem 1112 flag 5 0x87ffe..0x87fff height 1792 tremolo 0",
                    "articulations 1056 0x88009 0x87ffb record fermata 0", "push 0 0 0",
-                   "head 1112 code 5 0x87ffe left style 0", "accidental 1000 0x87ffe 0x80", "pop 1",
+                   "head 1112 code 5 0x87ffe left style 0", "accidental 972 0x87ffe 0x80", "pop 1",
                    "push 0 0 0", "head 1112 code 5 0x87fff right style 0", "pop 1",
                    "dots 1287 x1 at 0x7fff", "pop 1"}));
   painter.calls.clear();

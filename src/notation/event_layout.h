@@ -1,0 +1,58 @@
+#pragma once
+// The inside of one vertical event: the horizontal offsets of its stems
+// and rests, so that the chords and rests of its voices do not collide,
+// and the columns of the accidentals in front of the note heads. It runs
+// whenever the event is laid out again and changes the chunks directly
+// (layout state, no undo).
+#include <cstdint>
+#include <vector>
+
+class CDurationChunk;
+class CNoteChunk;
+class CRestChunk;
+class CStemChunk;
+class CVerticalEventChunk;
+
+class TEventLayout {
+ public:
+  explicit TEventLayout(CVerticalEventChunk& ve) : m_ve(ve) {}
+  void Run();
+
+ private:
+  // One pitch word of the event's range: the head written there last and
+  // the first free x (offset units, a quarter head width each).
+  struct TCell {
+    const CNoteChunk* head = nullptr;
+    int32_t x = 0;
+  };
+  struct TAccidentalEntry {
+    int64_t step = 0;
+    bool placed = false;
+    int32_t x = 0;
+    int order = -1;
+    int32_t edge = 0;
+    int32_t above = 0;
+    int32_t below = 0;
+    int32_t width = 0;
+    bool rightOfStem = false;
+  };
+
+  bool ComputeRange();
+  void PlaceStem(CStemChunk& stem);
+  void PlaceRest(CRestChunk& rest);
+  void CollectAccidentals();
+  void OrderAccidentals();
+  void PlaceAccidentals();
+  int32_t ObstacleAt(int64_t row) const;
+  // The cell of the pitch word; null outside the range.
+  TCell* Cell(int64_t pitch);
+  // Cells from..to (clamped into the range) take x and lose their head.
+  void Fill(int64_t from, int64_t to, int32_t x);
+
+  CVerticalEventChunk& m_ve;
+  std::vector<CDurationChunk*> m_chunks;
+  std::vector<TCell> m_rows;
+  std::vector<TAccidentalEntry> m_accidentals;
+  int64_t m_lowest = 0;
+  int64_t m_highest = 0;
+};
