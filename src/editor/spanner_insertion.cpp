@@ -10,14 +10,18 @@
 #include "editor/selection_rect.h"
 #include "editor/selection_set.h"
 #include "editor/stem_voice_commands.h"
+#include "history/arpeggio_operations.h"
 #include "history/operation_manager.h"
 #include "model/chunk_list_manager.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/staff.h"
+#include "model/system_manager.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_data.h"
+#include "notation/note_chunk.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/slur_chunk.h"
 #include "notation/tuplet_chunk_data.h"
@@ -247,6 +251,49 @@ bool InsertTuplet(COperationManager& manager, const TStructurePosition& at,
   RunRhythmFollowUps(manager, *range.startMeasure, modeWord);
   Finish(manager, at, false);
   return true;
+}
+
+bool InsertArpeggio(COperationManager& manager, CPart& part, const TSpannerSelection& selection) {
+  CSystemManager* staves = part.GetSystemManager();
+  if (!staves || selection.chunks.empty()) return false;
+  const auto notesOn = [&](const CStaff* staff) {
+    auto notes = std::make_unique<CNoteChunkListManager>();
+    if (notes->Collect(selection.chunks) == 0 || notes->KeepStaff(staff) == 0) return decltype(notes)();
+    notes->Sort();
+    return notes;
+  };
+  int first = 0;
+  while (first < staves->GetStaffCount() && !notesOn(staves->GetStaff(first))) ++first;
+  if (first == staves->GetStaffCount()) return false;
+  manager.Begin(IDS_INSERT_ARPEGGIO);
+  const int32_t arrow = selection.upward ? 0 : 1;
+  CVerticalEventChunk* previousChord = nullptr;
+  CArpeggioChunk* previous = nullptr;
+  for (int index = first; index < staves->GetStaffCount(); ++index) {
+    const auto notes = notesOn(staves->GetStaff(index));
+    if (!notes) break;
+    const auto* head = static_cast<const CNoteChunk*>(notes->GetList().front());
+    CVerticalEventChunk* chord = head->GetVe();
+    if (!chord || chord->GetArpeggio()) break;
+    notes->KeepVerticalEvent(chord);
+    if (previousChord && chord->GetPosition() != previousChord->GetPosition() &&
+        (chord->GetMeasure()->GetBar() != previousChord->GetMeasure()->GetBar() ||
+         !chord->AlignPositionWithUndo(manager, *previousChord)))
+      break;
+    manager.Apply(new COpArpeggioIns(chord, manager.NewObjectId(), arrow));
+    CArpeggioChunk* arpeggio = chord->GetArpeggio();
+    if (!arpeggio) break;
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    notes->GetPitchRange(lowest, highest);
+    arpeggio->SetPitchesWithUndo(manager, highest, lowest);
+    if (previous) previous->ConnectWithUndo(manager, arpeggio);
+    previous = arpeggio;
+    previousChord = chord;
+  }
+  manager.End();
+  part.Relayout();
+  return previous != nullptr;
 }
 
 bool InsertPedalLine(COperationManager& manager, const TStructurePosition& at, int32_t startX,

@@ -14,6 +14,7 @@
 
 class CChunk;
 class COperationManager;
+class CPart;
 class TListTriple;
 struct TDisplayListItem;
 
@@ -39,6 +40,12 @@ bool InsertLineSpanner(COperationManager& manager, const TStructurePosition& at,
 bool InsertTuplet(COperationManager& manager, const TStructurePosition& at,
                   const TSpannerSelection& selection, int32_t tool, int32_t n, int32_t m,
                   bool hidden, uint32_t modeWord);
+// Tool 16556: an arpeggio on the first selected chord of the first staff
+// holding selected notes, and on those of the staves below it while each
+// holds some, chained into one line; a chord that cannot be brought to the
+// position of the one above ends the chain. The arrow points down for a
+// band drawn downward.
+bool InsertArpeggio(COperationManager& manager, CPart& part, const TSpannerSelection& selection);
 // Tools 16534 (notched) and 16535 (plain): a pedal line from the band's
 // start x to its end x (layout x from the staff line's left edge, kept on
 // the line's measures) between the two position words.

@@ -13,6 +13,7 @@
 #include "editor/spanner_insertion.h"
 #include "editor_command_fixture.h"
 #include "history/undo_history.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/edit_mode_bits.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_data.h"
@@ -300,6 +301,55 @@ TEST_F(SpannerInsertion, PedalLinesAndStepsStayInsideTheirMeasures) {
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
   EXPECT_FALSE(InsertPedalLine(manager(), At(0), X(0, 0), 0, X(1, 0), 0, 16504, false));
+}
+
+TEST_F(SpannerInsertion, ArpeggiosChainDownTheStavesUntilAChordCannotAlign) {
+  CPart* three = MakePart(3, {20000, 20000});
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  const auto measure = [&](int staff) -> CMeasure& {
+    return *three->GetSystemManager()->GetSystem(0)->GetMeasure(staff);
+  };
+  std::vector<CChunk*> notes;
+  const auto chord = [&](int staff, MeasurePos position, std::initializer_list<nv::test::THeadSpec> heads) {
+    CStemChunk* stem = AddChord(direct, measure(staff), position, 0, kQuarter, heads);
+    notes.insert(notes.end(), stem->GetNotes().begin(), stem->GetNotes().end());
+    return stem->GetVe();
+  };
+  CVerticalEventChunk* top = chord(0, 0x2000, {{2}, {6}});
+  CVerticalEventChunk* middle = chord(1, 0x2000, {{0}, {4}});
+  CVerticalEventChunk* bottom = chord(2, 0x2000, {{3}});
+  RelayoutAll();
+
+  CheckOneStep("arpeggio", [&] { EXPECT_TRUE(InsertArpeggio(manager(), *three, Select(notes, false))); });
+  ASSERT_TRUE(InsertArpeggio(manager(), *three, Select(notes, false)));
+  EXPECT_EQ(LastStepName(), "Insert arpeggio");
+  ASSERT_NE(top->GetArpeggio(), nullptr);
+  ASSERT_NE(bottom->GetArpeggio(), nullptr);
+  EXPECT_EQ(top->GetArpeggio()->GetBelow(), middle->GetArpeggio());
+  EXPECT_EQ(middle->GetArpeggio()->GetBelow(), bottom->GetArpeggio());
+  EXPECT_EQ(top->GetArpeggio()->GetHighest(), static_cast<int32_t>(Own(6)));
+  EXPECT_EQ(top->GetArpeggio()->GetLowest(), static_cast<int32_t>(Own(2)));
+  EXPECT_EQ(top->GetArpeggio()->GetArrow(), 1);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(top->GetArpeggio(), nullptr);
+
+  // The middle chord moved away and hemmed in by neighbours on both staves.
+  middle->SetPosition(0x2800);
+  measure(1).SortChunks();
+  AddChord(direct, measure(1), 0x2400, 1, kQuarter, {{7}});
+  AddChord(direct, measure(0), 0x2400, 1, kQuarter, {{7}});
+  RelayoutAll();
+  ASSERT_TRUE(InsertArpeggio(manager(), *three, Select(notes, true)));
+  EXPECT_NE(top->GetArpeggio(), nullptr);
+  EXPECT_EQ(top->GetArpeggio()->GetArrow(), 0);
+  EXPECT_EQ(middle->GetArpeggio(), nullptr);
+  EXPECT_EQ(bottom->GetArpeggio(), nullptr);
+  EXPECT_EQ(top->GetPosition(), 0x2000);
+  EXPECT_EQ(middle->GetPosition(), 0x2800);
+
+  const int steps = Steps();
+  EXPECT_FALSE(InsertArpeggio(manager(), *three, Select({top}, false)));
+  EXPECT_EQ(Steps(), steps);
 }
 
 }  // namespace
