@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editor/bar_width_snapshot.h"
+#include "editor/page_settings_commands.h"
 #include "editor/score_edit_view.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
@@ -22,16 +23,12 @@ namespace {
 
 // The hand and zoom modes hide the guides.
 constexpr uint32_t kNoGuideModes = 0x200800;
-// Score parameter 0: the score keeps the layout of its recognised pages.
-constexpr int kRecognisedLayoutParam = 0;
 constexpr int32_t kMinLineSpacing = 2;
 constexpr int32_t kStaffLineSpaces = 4;
 constexpr int32_t kStartOffsetOnFirstLineOnly = 1;
 
 void ClearRecognisedLayout(COperationManager& manager, const TStructurePosition& at) {
-  CScore* score = at.part ? at.part->GetScore() : nullptr;
-  if (score && score->GetParam(kRecognisedLayoutParam) != 0)
-    score->SetParamUndoable(manager, kRecognisedLayoutParam, 0);
+  if (CScore* score = at.part ? at.part->GetScore() : nullptr) ClearRecognisedLayout(manager, *score);
 }
 
 std::vector<CSystem*> BarsOf(const CSystemLineLayout& line) {
@@ -57,6 +54,13 @@ int32_t StaffLineTop(const TStructurePosition& at, const CStaffLineLayout* staff
   return at.line->GetStaffLineTop(staffLine);
 }
 }  // namespace
+
+void ClearRecognisedLayout(COperationManager& manager, CScore& score) {
+  // Score parameter 0: the score keeps the layout of its recognised pages.
+  constexpr int kRecognisedLayoutParam = 0;
+  if (score.GetParam(kRecognisedLayoutParam) != 0)
+    score.SetParamUndoable(manager, kRecognisedLayoutParam, 0);
+}
 
 void CollectGuides(const TStructurePosition& at, const TGuideOptions& options,
                    std::vector<TRulerGuide>& vertical, std::vector<TRulerGuide>& horizontal) {
@@ -203,6 +207,8 @@ bool MoveRulerHandle(COperationManager& manager, const TStructurePosition& at, i
     case kGuideStaffTop: move = [&] { MoveStaffTop(manager, at, index, position); }; break;
     case kGuideStaffSize: move = [&] { SetStaffSize(manager, at, index, position); }; break;
     case kGuideStaffBottom: move = [&] { MoveStaffBottom(manager, at, index, position); }; break;
+    case kGuideTopMargin: move = [&] { MoveTopMargin(manager, at, position); }; break;
+    case kGuideBottomMargin: move = [&] { MoveBottomMargin(manager, at, position); }; break;
     default: return false;
   }
   manager.Begin(IDS_CHANGE_POSITION);

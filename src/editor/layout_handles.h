@@ -11,6 +11,7 @@
 #include "editor/system_staff_commands.h"
 
 class COperationManager;
+class CScore;
 class IEditHost;
 
 struct TRulerGuide {
@@ -29,6 +30,9 @@ enum : int32_t {
   kGuideStaffTop = 1280,
   kGuideStaffSize = 1536,
   kGuideStaffBottom = 1792,
+  // The print preview's page margins.
+  kGuideTopMargin = 2048,
+  kGuideBottomMargin = 2304,
 };
 
 struct TGuideOptions {
@@ -61,6 +65,9 @@ struct THandleOptions {
 // parameters. False for a code that is no handle of the current line.
 bool MoveRulerHandle(COperationManager& manager, const TStructurePosition& at, int32_t code,
                      int32_t position, const THandleOptions& options = {});
+
+// The score stops keeping the layout of its recognised pages, as an edit.
+void ClearRecognisedLayout(COperationManager& manager, CScore& score);
 
 // The handles, inside the caller's step.
 void MoveLineEdge(COperationManager& manager, const TStructurePosition& at, bool right,
