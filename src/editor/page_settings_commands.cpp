@@ -155,3 +155,20 @@ int FormatScoreWorker(COperationManager& manager, CPart& part, const TFormatScor
   manager.End();
   return 0;
 }
+
+bool ResetVelocityControllers(COperationManager& manager, CScore& score) {
+  return score.ResetVelocitiesUndoable(manager);
+}
+
+bool NormalizeVelocityControllers(COperationManager& manager, CScore& score, int32_t command) {
+  // 33140 .. 33143 stand for 20% .. 80%.
+  constexpr int32_t kFirstCommand = 33140;
+  constexpr int32_t kLastCommand = 33143;
+  if (command < kFirstCommand || command > kLastCommand) return false;
+  const double factor = (command - kFirstCommand + 1) * 0.2;
+  return score.CompressVelocitiesUndoable(manager, factor);
+}
+
+bool NormalizeTempoControllers(COperationManager& manager, CScore& score, double fraction) {
+  return score.CompressTemposUndoable(manager, fraction);
+}

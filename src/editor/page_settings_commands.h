@@ -73,3 +73,12 @@ bool FormatScore(COperationManager& manager, const TStructurePosition& at,
 // Step "Format score" over the part with the dialog's values.
 int FormatScoreWorker(COperationManager& manager, CPart& part, const TFormatScoreForm& form,
                       bool centimetres, IProgress* progress);
+
+// The graphical controllers' commands over the whole score, each one step;
+// they answer whether anything changed, and the views are updated then.
+// 32991: every note at the default velocity.
+bool ResetVelocityControllers(COperationManager& manager, CScore& score);
+// 33140-33143: velocities drawn together by 20% to 80%.
+bool NormalizeVelocityControllers(COperationManager& manager, CScore& score, int32_t command);
+// 33144-33147: metronome marks' tempi drawn together by the fraction.
+bool NormalizeTempoControllers(COperationManager& manager, CScore& score, double fraction);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/page_settings_commands.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
+#include "history/undo_history.h"
+#include "notation/tempo_mark_chunk.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
 
@@ -61,6 +65,7 @@ class PageSettings : public nv::test::EditorCommandTest {
     return {part, page, l, l->GetStaffLines()[static_cast<size_t>(staffLine)].get()};
   }
   int Steps() { return doc.GetUndoHistory().CountUndoSteps(); }
+  std::string LastStepName() { return doc.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(); }
   static void WiderPaper(TPageSetupForm& form) {
     TPageFormat format = form.formats.GetPositionFormat(0);
     format.width += 3600;
@@ -204,6 +209,67 @@ TEST_F(PageSettings, FormatScoreWritesTheDialogsValues) {
   dialogs.formatAnswer = false;
   const int steps = Steps();
   EXPECT_FALSE(FormatScore(manager(), At(), dialogs, &host, true));
+  EXPECT_EQ(Steps(), steps);
+}
+
+// Two events of the first bar at velocities 40 and 100, metronome marks
+// at 60 and 180 in the second bar.
+class ControllerCommands : public PageSettings {
+ public:
+  ControllerCommands() {
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    CMeasure& first = *Bar(0).GetMeasure(0);
+    soft = nv::test::AddChord(direct, first, 0, 0, 4, {{2}, {4}})->GetNotes();
+    loud = nv::test::AddChord(direct, first, 0x4000, 0, 4, {{6}})->GetNotes();
+    for (CNoteChunk* head : soft) head->SetVelocity(40);
+    for (CNoteChunk* head : loud) head->SetVelocity(100);
+    CMeasure& second = *Bar(1).GetMeasure(0);
+    for (const auto& [position, tempo] : {std::pair{0x1000, 60}, std::pair{0x5000, 180}}) {
+      CTempoMarkChunk* mark = InsertTempoMarkWithUndo(direct, &second, position, direct.NewObjectId());
+      mark->SetTempo({4, 0, tempo}, true);
+      marks.push_back(mark);
+    }
+    RelayoutAll();
+  }
+  std::vector<CNoteChunk*> soft, loud;
+  std::vector<CTempoMarkChunk*> marks;
+};
+
+TEST_F(ControllerCommands, VelocitiesAndTempiAreDrawnTogether) {
+  struct Case {
+    int32_t command;
+    int32_t soft, loud;
+  };
+  for (const Case c : {Case{33140, 46, 94}, Case{33141, 52, 88}, Case{33142, 58, 82}, Case{33143, 64, 76}}) {
+    SCOPED_TRACE(c.command);
+    CheckOneStep("velocities", [&] {
+      EXPECT_TRUE(NormalizeVelocityControllers(manager(), score(), c.command));
+      EXPECT_EQ(LastStepName(), "Change velocity");
+      for (CNoteChunk* head : soft) EXPECT_EQ(head->GetVelocity(), c.soft);
+      EXPECT_EQ(loud[0]->GetVelocity(), c.loud);
+    });
+  }
+  CheckOneStep("tempi", [&] {
+    EXPECT_TRUE(NormalizeTempoControllers(manager(), score(), 0.2));
+    EXPECT_EQ(LastStepName(), "Edit tempo");
+    EXPECT_EQ(marks[0]->GetTempo().beatsPerMinute, 72);
+    EXPECT_EQ(marks[1]->GetTempo().beatsPerMinute, 168);
+  });
+  const int steps = Steps();
+  EXPECT_FALSE(NormalizeVelocityControllers(manager(), score(), 33139));
+  EXPECT_FALSE(NormalizeTempoControllers(manager(), score(), 1.0));
+  EXPECT_FALSE(NormalizeTempoControllers(manager(), score(), 0.0));
+  EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(ControllerCommands, ResettingGivesEveryNoteTheDefaultVelocityOnce) {
+  CheckOneStep("reset", [&] {
+    EXPECT_TRUE(ResetVelocityControllers(manager(), score()));
+    for (CNoteChunk* head : soft) EXPECT_EQ(head->GetVelocity(), 85);
+  });
+  ASSERT_TRUE(ResetVelocityControllers(manager(), score()));
+  const int steps = Steps();
+  EXPECT_FALSE(ResetVelocityControllers(manager(), score()));
   EXPECT_EQ(Steps(), steps);
 }
 
