@@ -287,6 +287,14 @@ class CMeasure : public CScoreObject {
   static void DecodeDurationBits(uint32_t durationBits, int32_t& code, int32_t& dots);
   // A whole rest in the middle of the bar.
   CDurationChunk* AddWholeRest(COperationManager& manager);
+  // Draws the events' velocities (the average of each event's heads) or
+  // the metronome marks' tempi towards the middle of their range by the
+  // factor, as edits; nothing unless 0 < factor < 1. Velocities stay in
+  // 0..127, tempi in 30..200. Answer whether anything changed.
+  bool CompressVelocities(COperationManager& manager, double factor);
+  bool CompressTempi(COperationManager& manager, double factor);
+  // Every event's heads play at 85, as edits; whether anything changed.
+  bool ResetVelocities(COperationManager& manager);
   // Every event moves to where the source measure has its time.
   void ApplyTimesFrom(COperationManager& manager, const CMeasure& source);
 

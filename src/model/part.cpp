@@ -331,6 +331,20 @@ void CPart::Relayout() {
   if (m_pScore) m_pScore->RelayoutParts(this);
 }
 
+void CPart::SetBarsParam0AndMeasureParams(COperationManager& manager, int32_t barSpacing,
+                                          int32_t spaceAbove, int32_t spaceBelow) {
+  if (!m_pManager) return;
+  for (CSystem* bar : m_pManager->GetSystems()) {
+    if (!bar) continue;
+    bar->SetParamUndoable(manager, CSystem::kParamSystemSpacing, barSpacing);
+    for (int slot = 0; slot < bar->GetSlotCount(); ++slot)
+      if (CMeasure* measure = bar->GetMeasure(slot)) {
+        measure->SetParamUndoable(manager, CMeasure::kParamTopDistance, spaceAbove);
+        measure->SetParamUndoable(manager, CMeasure::kParamBottomDistance, spaceBelow);
+      }
+  }
+}
+
 void CPart::DistributeBarWidths(COperationManager& manager, int first, int last, int count) {
   count = std::max(1, count);
   first = std::max(0, first);

@@ -132,6 +132,10 @@ class CPart : public CScoreObject {
   // share a line; the part is laid out again after every line. Stops at a
   // bar no laid-out line holds.
   void DistributeBarWidths(COperationManager& manager, int first, int last, int count);
+  // As edits: every bar's system spacing (parameter 0) and every measure's
+  // space above and below.
+  void SetBarsParam0AndMeasureParams(COperationManager& manager, int32_t barSpacing,
+                                     int32_t spaceAbove, int32_t spaceBelow);
   // Every laid-out line: the bar after it (the line's first bar for the
   // last line) gives its parameters to every bar of the line after the
   // first, as edits.

@@ -1,6 +1,7 @@
 #include "model/score.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -22,6 +23,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/time_signature_chunk.h"
 #include "platform/object_pool.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
@@ -450,6 +452,16 @@ void CScore::SetDefaultTempoUndoable(COperationManager& manager, int32_t noteVal
   manager.Begin(IDS_SET_DEFAULT_TEMPO);
   manager.Apply(new COpScoreDefaultTempo(this, {noteValue, dotted, perMinute}));
   manager.End();
+}
+
+void CScore::ApplyTwoFourTempo(COperationManager& manager) {
+  const CSystemManager* first = m_parts.empty() ? nullptr : m_parts.front()->GetSystemManager();
+  const CSystem* bar = first ? first->GetFirstSystem() : nullptr;
+  const CTimeSignatureChunk* signature = bar ? bar->GetTimeSignature() : nullptr;
+  constexpr int32_t kQuarter = 4;
+  constexpr int32_t kTwoFourTempo = 60;
+  if (signature && signature->GetFraction() == std::pair<int32_t, int32_t>{2, 4})
+    SetDefaultTempoUndoable(manager, kQuarter, 0, kTwoFourTempo);
 }
 
 void CScore::CopySettingsFrom(const CScore& other) {

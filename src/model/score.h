@@ -166,6 +166,14 @@ class CScore : public CScoreObject {
   const TDefaultTempo& GetDefaultTempo() const { return m_defaultTempo; }
   void SetDefaultTempo(int32_t noteValue, int32_t dotted, int32_t perMinute);
   // Step "Set default tempo".
+  // The measures' compression and reset over every part, each as the step
+  // "Change velocity" or "Edit tempo"; whether anything changed.
+  bool CompressVelocitiesUndoable(COperationManager& manager, double factor);
+  bool ResetVelocitiesUndoable(COperationManager& manager);
+  bool CompressTemposUndoable(COperationManager& manager, double factor);
+  // A first part opening in 2/4 plays at a quarter of 60: the default
+  // tempo is set so, as an edit. Nothing otherwise.
+  void ApplyTwoFourTempo(COperationManager& manager);
   void SetDefaultTempoUndoable(COperationManager& manager, int32_t noteValue, int32_t dotted,
                                int32_t perMinute);
   CInstrumentTemplates& GetInstrumentTable() { return m_instrumentTable; }

@@ -747,6 +747,12 @@ void CStaff::RebuildClefLinks() {
   RelinkClefs();
 }
 
+bool CStaff::IsPercussion() const {
+  const CMeasure* first = GetMeasure(0);
+  const CClefChunk* clef = first ? first->GetStartClef() : nullptr;
+  return clef && clef->GetKind() == CClefChunk::kPercussion;
+}
+
 void CStaff::RelinkKeySignatures() {
   LinkKeySignatureChain();
   UpdateAllPitches();

@@ -224,6 +224,8 @@ class CStaff : public CScoreObject {
   CClefChunk* RelinkClefs();
   // With the flag on, ClearClefLinks then RelinkClefs.
   void RebuildClefLinks();
+  // The first measure's start clef is the percussion clef.
+  bool IsPercussion() const;
   // Every measure that writes no key signature takes the one written last
   // before it; the signatures are chained as neighbours; the pitches follow.
   void RelinkKeySignatures();

@@ -18,6 +18,8 @@
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/tempo_change.h"
 #include "notation/time_signature_chunk.h"
 
 namespace {
@@ -698,6 +700,33 @@ void CSystemManager::WriteSystems(CVazWriter& writer) const {
 void CSystemManager::RecomputeTimings() {
   for (CSystem* bar : m_bars)
     if (bar) bar->RecomputeTiming();
+}
+
+void CSystemManager::PropagateBarTempi() {
+  for (size_t index = 0; index + 1 < m_bars.size(); ++index) {
+    const CSystem* bar = m_bars[index];
+    CSystem* next = m_bars[index + 1];
+    if (!bar || !next) continue;
+    const ITempoChange* last = nullptr;
+    for (int slot = 0; slot < bar->GetSlotCount(); ++slot) {
+      const CMeasure* measure = bar->GetMeasure(slot);
+      if (!measure) continue;
+      for (const CMeasureChunk* chunk : measure->GetChunks()) {
+        if (chunk->GetTag() != tags::kTempoMark && chunk->GetTag() != tags::kTempoWord) continue;
+        const auto* tempo = dynamic_cast<const ITempoChange*>(chunk);
+        if (tempo && (!last || tempo->GetTime() > last->GetTime())) last = tempo;
+      }
+    }
+    next->SetStartTempo(last ? last->GetMidiTempo() : bar->GetStartTempo());
+  }
+}
+
+void CSystemManager::RelinkStaves() {
+  for (CStaff* staff : m_staves) {
+    if (!staff) continue;
+    staff->RelinkKeySignatures();
+    staff->RebuildClefLinks();
+  }
 }
 
 void CSystemManager::RunStaffPasses(COperationManager& manager) {

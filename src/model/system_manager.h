@@ -132,6 +132,15 @@ class CSystemManager {
   void RunStaffPasses(COperationManager& manager);
   // Every bar timed anew (after a voice change).
   void RecomputeTimings();
+  // Every bar's start tempo becomes the tempo in effect where the bar
+  // before it ends: its last metronome mark or tempo word in time (of equal
+  // times the first found), else the start tempo it began with. The first
+  // bar keeps its own.
+  void PropagateBarTempi();
+  // After metronome marks or tempo words changed.
+  void RecomputeTempos() { PropagateBarTempi(); }
+  // Every staff relinks its key signatures, then its clefs.
+  void RelinkStaves();
   // kNotFound when absent.
   int GetSystemIndex(const CSystem* bar) const;
   int GetStaffIndex(const CStaff* staff) const;

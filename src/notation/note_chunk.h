@@ -143,6 +143,17 @@ class CNoteChunk : public CChunk {
   // As an edit: a tie from this head to the target (none when either end
   // is taken already); answers it.
   CTieChunkData* TieTo(COperationManager& manager, CNoteChunk* target);
+  // The head a tie from this one goes to: of the next chunks along the
+  // staff in the head's own voice, then in voices 0 to 3, the stems holding
+  // a head of the same pitch word; the earliest of those heads. None when
+  // it has an incoming tie already or stands more than two bars later
+  // (two bars later at most at the same position).
+  CNoteChunk* FindTieTarget() const;
+  bool CanTie() const { return !m_pTieOut && FindTieTarget(); }
+  // Step "Insert tie" to the tie target, hidden as asked, with the below
+  // flag as its parameter 1; the staff's spanners follow. Null when there
+  // is no target or the head is tied out already.
+  CTieChunkData* TieToNextWithUndo(COperationManager& manager, bool hidden, bool below);
   CNoteChunk* GetPrevTiedNote() const;
   CNoteChunk* GetNextTiedNote() const;
   // The heads tied to this one in either direction, this one included, each

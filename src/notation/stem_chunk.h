@@ -140,6 +140,10 @@ class CStemChunk : public CDurationChunk {
   // +1 per ottava sounding an octave up, -1 per other ottava.
   int32_t GetOctaveShift() const;
   CDurationChunk* GetTiedStem(int32_t direction) const override;
+  // Step "Insert multiple tie": every head that can be tied is tied to its
+  // target, below when the head stands on or under the middle line; with
+  // flip every new tie then turns to the other side. Answers how many.
+  int TieAllWithUndo(COperationManager& manager, bool flip);
   // Slurs and dynamics spans whose span covers the stem; each keeps the
   // stem in its own list, and a stem going away leaves theirs.
   const std::vector<CLongChunkData*>& GetCoveringSpans() const { return m_coveringSpans; }
