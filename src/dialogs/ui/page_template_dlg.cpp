@@ -15,7 +15,7 @@ using namespace nv::page_layout;
 
 namespace {
 
-constexpr int kLayoutPaperList = 1137, kLayoutOrientationList = 1138, kNameEdit = 1185, kPreview = 1091;
+constexpr int kLayoutPaperList = 1137, kLayoutOrientationList = 1138, kLayoutNameEdit = 1185, kLayoutPreview = 1091;
 constexpr uint32_t kInchesText = 52000, kCmText = 52001;
 // Edit, spin and unit label of each field, in field order.
 struct TFieldControls {
@@ -127,7 +127,7 @@ CPageTemplateSettings::CPageTemplateSettings(const TPageFormat& layout, QWidget*
 bool CPageTemplateSettings::OnInitDialog() {
   auto* papers = GetDlgItemAs<QComboBox>(kLayoutPaperList);
   auto* orientations = GetDlgItemAs<QComboBox>(kLayoutOrientationList);
-  QWidget* place = GetDlgItem(kPreview);
+  QWidget* place = GetDlgItem(kLayoutPreview);
   if (!papers || !orientations || !place) return true;
   const int units = nv::ReadPageFormatOption(nv::kOptionPageUnits);
   m_form.emplace(m_layout, units);
@@ -143,7 +143,7 @@ bool CPageTemplateSettings::OnInitDialog() {
   m_preview->setGeometry(place->geometry());
   place->hide();
   m_preview->show();
-  RegisterControl(kPreview, m_preview);
+  RegisterControl(kLayoutPreview, m_preview);
   m_preview->Attach(&*m_form, [this] { FillControls(); });
 
   for (int field = 0; field < kFieldCount; ++field) {
@@ -158,7 +158,7 @@ bool CPageTemplateSettings::OnInitDialog() {
   connect(papers, &QComboBox::currentIndexChanged, this, [this] { OnPaper(); });
   connect(orientations, &QComboBox::currentIndexChanged, this, [this] { OnOrientation(); });
   FillControls();
-  SetDlgItemText(kNameEdit, m_layout.name);
+  SetDlgItemText(kLayoutNameEdit, m_layout.name);
   return true;
 }
 
@@ -217,7 +217,7 @@ void CPageTemplateSettings::RefreshPreview() {
 
 void CPageTemplateSettings::OnOK() {
   if (m_form) {
-    m_form->SetName(GetDlgItemText(kNameEdit));
+    m_form->SetName(GetDlgItemText(kLayoutNameEdit));
     m_layout = m_form->GetFormat();
   }
   CDialog::OnOK();

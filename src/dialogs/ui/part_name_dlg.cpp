@@ -3,11 +3,11 @@
 #include <QLineEdit>
 
 namespace {
-constexpr int kNameEdit = 1152;
+constexpr int kPartNameEdit = 1152;
 }
 
 bool CPartNameDlg::OnInitDialog() {
-  if (auto* edit = GetDlgItemAs<QLineEdit>(kNameEdit)) {
+  if (auto* edit = GetDlgItemAs<QLineEdit>(kPartNameEdit)) {
     edit->setMaxLength(kMaxNameLength);
     edit->setText(QString::fromStdString(m_name).left(kMaxNameLength));
     edit->selectAll();
@@ -16,6 +16,6 @@ bool CPartNameDlg::OnInitDialog() {
 }
 
 void CPartNameDlg::OnOK() {
-  m_name = GetDlgItemText(kNameEdit);
+  m_name = GetDlgItemText(kPartNameEdit);
   CDialog::OnOK();
 }
