@@ -413,6 +413,8 @@ TEST_F(ScoreViewGoToTest, StatusPanesPresetTheGoToChoice) {
   // The menu's Go To opens on the last choice.
   view.OnCommand(32876);
   EXPECT_EQ(dialogs.choices.back(), 2);
+}
+
 // Transpose opens the sheet on the current part; OK makes one "Transpose"
 // step whose undo gives the score from before, Cancel changes nothing.
 TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
