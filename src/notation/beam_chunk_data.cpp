@@ -294,7 +294,7 @@ void CBeamChunkData::LayoutSegments() {
   const CStemChunk* last = GetLastStem();
   if (first && last) {
     m_firstEnd = first->GetStemEnd();
-    m_endDifference = last->GetStemEnd() - m_firstEnd;
+    m_endDifference = SaturateToInt32(int64_t{last->GetStemEnd()} - m_firstEnd);
   }
   for (CLongChunk* segment : GetSegments()) static_cast<CBeamChunk*>(segment)->SetStemEnds();
   UpdateSegmentLevels();

@@ -151,7 +151,8 @@ int32_t CStemChunk::GetFlagBottom() const {
 
 void CStemChunk::SetBeamEnd(int32_t y) {
   const bool up = GetDurationCode() >= 3 && GetStemHeight() > 0;
-  m_beamHeight = y - static_cast<int32_t>(up ? m_topPitch : m_bottomPitch) * kLayoutStep;
+  // A damaged file's beam line may lie beyond the 32-bit range from the head.
+  m_beamHeight = SaturateToInt32(int64_t{y} - int64_t{static_cast<int32_t>(up ? m_topPitch : m_bottomPitch)} * kLayoutStep);
   LayoutNoteHeads();
   const CStemChunk* first = m_pBeam ? m_pBeam->GetFirstStem() : nullptr;
   if (!first || first == this || (first->GetStemHeight() > 0) == up) return;

@@ -338,6 +338,8 @@ TEST_F(LayoutTest, DamagedFilesLoadAndLayOutWithConsistentBeams) {
       "damaged-beam-end-past-range.vaz",
       // Hidden staves whose spaces add up past the 32-bit range.
       "damaged-staff-spaces-past-range.vaz",
+      // A beam line further from its stems' heads than the 32-bit range holds.
+      "damaged-beam-line-past-range.vaz",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);

@@ -165,7 +165,7 @@ void CMidiFermata::Render(CMidiMeasure& measure) {
     m_pStart = m_pEnd = nullptr;
     return;
   }
-  const int32_t end = start + length;
+  const int32_t end = SaturateToInt32(int64_t{start} + length);
   const int32_t bpmAtStart = BpmOfMicroseconds(PlainTempoAt(*master, start));
   int32_t restore = PlainTempoAt(*master, end);
   m_bpm = std::max(1, RoundHalfUp(double(bpmAtStart) * percent / 100.0));
