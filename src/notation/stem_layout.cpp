@@ -152,7 +152,8 @@ int32_t CStemChunk::GetFlagBottom() const {
 void CStemChunk::SetBeamEnd(int32_t y) {
   const bool up = GetDurationCode() >= 3 && GetStemHeight() > 0;
   // A damaged file's beam line may lie beyond the 32-bit range from the head.
-  m_beamHeight = SaturateToInt32(int64_t{y} - int64_t{static_cast<int32_t>(up ? m_topPitch : m_bottomPitch)} * kLayoutStep);
+  const int64_t head = int64_t{static_cast<int32_t>(up ? m_topPitch : m_bottomPitch)} * kLayoutStep;
+  m_beamHeight = SaturateToInt32(int64_t{y} - head);
   LayoutNoteHeads();
   const CStemChunk* first = m_pBeam ? m_pBeam->GetFirstStem() : nullptr;
   if (!first || first == this || (first->GetStemHeight() > 0) == up) return;
@@ -160,7 +161,7 @@ void CStemChunk::SetBeamEnd(int32_t y) {
   const int32_t code = GetDurationCode();
   int32_t extra = (code < 5 ? 0 : code - 4) * 375 - 188;
   if (IsGrace()) extra /= 2;
-  m_beamHeight += up ? extra : -extra;
+  m_beamHeight = SaturateToInt32(int64_t{m_beamHeight} + (up ? extra : -extra));
 }
 
 bool CStemChunk::IsInStaffAbove() const {
