@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "imaging/image_file.h"
+#include "model/part_page_images.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "recognition/control/recognition_page_list.h"
@@ -27,7 +28,7 @@ std::unique_ptr<CImgItem> CImgList::TakeAt(int index) {
 
 std::string ImageTextOf(const CImgItem& item) {
   if (item.pageCount < 1) return {};
-  const std::string name = PageListFileName(item.fileName);
+  const std::string name = ExtractFileName(item.fileName);
   if (item.pageCount == 1) return name;
   char page[24];
   std::snprintf(page, sizeof page, ", p. %d", static_cast<int>(static_cast<int16_t>(item.page)));
@@ -48,14 +49,9 @@ void AssociateImage(CImgItem& scorePage, const CImgItem& imagePage) {
 
 int AddImageFilePages(CImgList& list, const std::string& path, const ImgPdfConverter& convertPdf) {
   std::string imagePath = path;
-  const std::string name = PageListFileName(path);
-  if (const size_t dot = name.rfind('.'); dot != std::string::npos) {
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == "pdf") {
-      imagePath = path.substr(0, path.size() - (name.size() - dot)) + ".tif";
-      if (!convertPdf || !convertPdf(path, imagePath)) return 0;
-    }
+  if (HasPdfExtension(path)) {
+    imagePath = WithExtension(path, "tif");
+    if (!convertPdf || !convertPdf(path, imagePath)) return 0;
   }
   int pages = 0;
   if (nv::CountImageFilePages(imagePath, &pages) != 0 || pages < 1) return 0;

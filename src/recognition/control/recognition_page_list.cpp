@@ -10,6 +10,7 @@
 #include "imaging/image.h"
 #include "imaging/image_file.h"
 #include "imaging/sane_scanner.h"
+#include "model/part_page_images.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -27,8 +28,10 @@ std::string CutAtLastDot(const std::string& text) {
   return dot == std::string::npos ? text : text.substr(0, dot);
 }
 
+}  // namespace
+
 bool HasPdfExtension(const std::string& path) {
-  const std::string name = PageListFileName(path);
+  const std::string name = ExtractFileName(path);
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   std::string extension = name.substr(dot + 1);
@@ -36,20 +39,11 @@ bool HasPdfExtension(const std::string& path) {
   return extension == "pdf";
 }
 
-// The path with the text after the file name's last '.' replaced; a name
-// without one gets the extension added.
 std::string WithExtension(const std::string& path, const std::string& extension) {
-  const size_t nameStart = path.size() - PageListFileName(path).size();
+  const size_t nameStart = path.size() - ExtractFileName(path).size();
   const size_t dot = path.rfind('.');
   const std::string stem = dot == std::string::npos || dot < nameStart ? path : path.substr(0, dot);
   return stem + "." + extension;
-}
-
-}  // namespace
-
-std::string PageListFileName(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool CRecognitionPageList::IsGroup(int index) const {
@@ -78,7 +72,7 @@ int CRecognitionPageList::InsertFile(const std::string& path, const PdfConverter
                                                                           : IDS_IMAGE_NOT_BILEVEL);
     return 0;
   }
-  const std::string name = PageListFileName(imagePath);
+  const std::string name = ExtractFileName(imagePath);
   for (int page = 1; page <= pages; ++page) {
     std::string text = name;
     if (pages > 1) {

@@ -78,5 +78,8 @@ class CRecognitionPageList {
   std::vector<TEntry> m_entries;
 };
 
-// "scores/a.tif" gives "a.tif"; the folder is cut at '/' or '\'.
-std::string PageListFileName(const std::string& path);
+// Whether a file's name ends in ".pdf", in any case.
+bool HasPdfExtension(const std::string& path);
+// The path with the text after the file name's last '.' replaced; a name
+// without one gets the extension added.
+std::string WithExtension(const std::string& path, const std::string& extension);
