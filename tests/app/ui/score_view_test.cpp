@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
 #include "app/ui/app_shell_ui.h"
+#include "recognition/control/ui/associate_dlg.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
@@ -490,6 +493,40 @@ TEST_F(ScoreViewTest, DefaultTempoIsOneUndoableStep) {
   EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{4, 0, 120}));
   EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
   EXPECT_EQ(score.GetDefaultTempo(), (CScore::TDefaultTempo{3, 0, 60}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every hint the document sends.
+struct HintRecorder : IDocumentView {
+  void OnUpdate(IDocumentView*, int hint, void*) override { hints.push_back(hint); }
+  std::vector<int> hints;
+};
+
+// Associate Image Files lists every page of the score; OK without a change
+// writes nothing, yet the views hear that the page images may have changed.
+TEST_F(ScoreViewTest, AssociateImagesWithoutAChangeWritesNothing) {
+  CNotevander4View view(document);
+  view.OnInitialUpdate();
+  IPropertiesOwner program;
+  RegisterProgramOptions(program);
+  SetProgramOptions(&program);
+  HintRecorder recorder;
+  document.AddView(&recorder);
+  document.SetModifiedFlag(false);
+  int rows = -1;
+  nv::test::WhenModal<CAssociateDlg>([&rows](CAssociateDlg& dialog) {
+    rows = dialog.GetScorePageView()->topLevelItemCount();
+    static_cast<QDialog&>(dialog).accept();
+  });
+  EXPECT_TRUE(view.OnCommand(32814));
+  document.RemoveView(&recorder);
+  SetProgramOptions(nullptr);
+  EXPECT_GE(rows, 1);
+  EXPECT_FALSE(document.IsModified());
+  EXPECT_EQ(recorder.hints, std::vector<int>{kHintPageImagesChanged});
 }
 
 }  // namespace
