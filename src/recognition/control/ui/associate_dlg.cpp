@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "app/app_shell.h"
+#include "app/file_filters.h"
 #include "app/notevander4_app.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
@@ -22,8 +23,7 @@ constexpr int kScorePages = 1121, kImagePages = 1120, kPreviewPlace = 1119, kPre
 constexpr int kLoadImage = 1024, kAssociate = 1025;
 constexpr int kVazColumnWidth = 80;
 
-const std::vector<TFileDialogFilter> kAssociateFileFilters = {{"Image Files", "*.tif;*.pdf;*.bmp"},
-                                                       {"All files (*.*)", "*.*"}};
+constexpr uint32_t kAssociateImageFilters = 67;  // the same list as Begin Recognition's
 
 QString CellText(const std::string& text) { return QString::fromStdString(text); }
 
@@ -75,7 +75,7 @@ int CAssociateDlg::LoadImageFiles(const std::vector<std::string>& paths) {
 
 void CAssociateDlg::OnLoadImage() {
   TOpenFileDialogRequest request;
-  request.filters = kAssociateFileFilters;
+  request.filters = LoadFileDialogFilters(kAssociateImageFilters);
   request.multipleSelection = true;
   request.title = nv::LoadResString(IDS_ADD_FILES_TO_ASSOCIATE);
   if (!CNotevander4App::CurrentShell().ShowOpenFileDialog(request) || request.paths.empty()) return;

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/app_shell.h"
+#include "app/file_filters.h"
 #include "app/notevander4_app.h"
 #include "dialogs/ui/part_name_dlg.h"
 #include "history/option_ids.h"
@@ -30,10 +31,7 @@ constexpr int kFirstInstrumentName = 22001;
 constexpr size_t kMaxDroppedPath = 260;
 
 // The files Add Files offers, and the two TIFF kinds Save As writes.
-const std::vector<TFileDialogFilter> kImageFilters = {{"Image Files", "*.tif;*.pdf;*.bmp"},
-                                                       {"All files (*.*)", "*.*"}};
-const std::vector<TFileDialogFilter> kSaveFilters = {{"Tiff Uncompressed (*.tif)", "*.tif"},
-                                                      {"Tiff CCITT G4 (*.tif)", "*.tif"}};
+constexpr uint32_t kImageFileFilters = 67, kTiffSaveFilters = 68;
 
 bool ShiftAndCtrlHeld() {
   const Qt::KeyboardModifiers held = QApplication::queryKeyboardModifiers();
@@ -168,7 +166,7 @@ void CRecognitionDlg::OnAddFiles() {
   IAppShell& shell = CNotevander4App::CurrentShell();
   IPropertiesOwner& settings = Settings();
   TOpenFileDialogRequest request;
-  request.filters = kImageFilters;
+  request.filters = LoadFileDialogFilters(kImageFileFilters);
   request.filterIndex = std::max(1, settings.GetSettingInt(nv::opt::kRecogAddFilesChoice));
   request.startFolder = settings.GetSettingString(nv::opt::kLastRecognitionFolder);
   if (ShiftAndCtrlHeld() || shell.WantsFolderBrowser()) {
@@ -215,7 +213,7 @@ void CRecognitionDlg::OnGroupToScorePart() {
 void CRecognitionDlg::OnSaveAs() {
   IAppShell& shell = CNotevander4App::CurrentShell();
   TSaveFileDialogRequest request;
-  request.filters = kSaveFilters;
+  request.filters = LoadFileDialogFilters(kTiffSaveFilters);
   request.filterIndex = 2;
   request.defaultExtension = "TIF";
   if (!shell.ShowSaveFileDialog(request) || request.path.empty()) return;

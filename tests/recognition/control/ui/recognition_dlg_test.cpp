@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/file_filters.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
@@ -121,6 +122,14 @@ TEST_F(RecognitionDialog, CancelHandsNothingOverAndRemoveKeepsAnEntrySelected) {
       false);
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(job.GetCount(), 0);
+}
+
+// The file kinds Add Files (and Load Image of Associate) and Save As offer.
+TEST(RecognitionFileKinds, AddFilesAndSaveAsOfferTheirFileKinds) {
+  EXPECT_EQ(LoadFileDialogFilters(67), (std::vector<TFileDialogFilter>{{"Image Files", "*.tif;*.pdf;*.bmp"},
+                                                                       {"All files (*.*)", "*.*"}}));
+  EXPECT_EQ(LoadFileDialogFilters(68), (std::vector<TFileDialogFilter>{{"Tiff Uncompressed (*.tif)", "*.tif"},
+                                                                       {"Tiff CCITT G4 (*.tif)", "*.tif"}}));
 }
 
 }  // namespace
