@@ -34,7 +34,6 @@ bool RunAssociateImagesCommand(CNotevander4View& view) {
   IPropertiesOwner* settings = GetProgramOptions();
   if (!score || !settings) return false;
   CAssociateDlg dialog(*settings, &view);
-  CImgList before;
   const std::vector<CPart*>& parts = score->GetParts();
   dialog.m_partCount = static_cast<int>(parts.size());
   for (size_t p = 0; p < parts.size(); ++p)
@@ -45,16 +44,16 @@ bool RunAssociateImagesCommand(CNotevander4View& view) {
       // An association whose file is not at hand still shows its name.
       const int32_t pages = image ? std::max(1, image->GetPageCount()) : 0;
       dialog.m_scorePages.AddItem(name, inFile, pages, static_cast<int32_t>(p), page);
-      before.AddItem(name, inFile, pages, static_cast<int32_t>(p), page);
     }
   if (dialog.DoModal() != IDOK) return false;
   // Only what the user changed is written.
   for (int i = 0; i < dialog.m_scorePages.GetCount(); ++i) {
     const CImgItem& now = *dialog.m_scorePages.GetAt(i);
-    const CImgItem& was = *before.GetAt(i);
-    if (now.pageCount < 1 || (now.fileName == was.fileName && now.page == was.page)) continue;
-    parts[static_cast<size_t>(now.partIndex)]->SetPageImage(static_cast<size_t>(now.pageIndex), now.fileName,
-                                                            now.page, std::string());
+    CPart& part = *parts[static_cast<size_t>(now.partIndex)];
+    const CPartPageImage* was = part.GetPageImages().Get(static_cast<size_t>(now.pageIndex));
+    if (now.pageCount < 1 || (was && was->GetFileName() == now.fileName && was->GetPageIndex() + 1 == now.page))
+      continue;
+    part.SetPageImage(static_cast<size_t>(now.pageIndex), now.fileName, now.page, std::string());
     document.SetModifiedFlag(true);
   }
   QWidget* parent = view.parentWidget();
