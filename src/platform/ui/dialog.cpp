@@ -155,6 +155,11 @@ void CDialog::AddControl(const nv::TDialogControl& control, QButtonGroup*& radio
       break;
     case DialogControlKind::kCustom: widget = new QFrame(this); break;
   }
+  // A text's "&" marks the key that moves to the control after it: the
+  // label underlines the letter instead of showing the "&".
+  if (auto* label = qobject_cast<QLabel*>(m_lastControl);
+      label && label->text().contains('&') && widget->focusPolicy() != Qt::NoFocus)
+    label->setBuddy(widget);
   m_lastControl = widget;
   if (control.kind != DialogControlKind::kRadioButton && startsGroup) radioGroup = nullptr;
   widget->setGeometry(MapDialogRect(control.rect));
