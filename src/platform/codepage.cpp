@@ -100,4 +100,13 @@ std::string KeptInFixedField(std::string_view utf8, size_t size) {
   return FixedFieldText(bytes.data(), std::min(bytes.size(), size));
 }
 
+std::string_view FirstUtf8Chars(std::string_view utf8, size_t chars) {
+  size_t count = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (count++ == chars) return utf8.substr(0, i);
+  }
+  return utf8;
+}
+
 }  // namespace nv

@@ -22,4 +22,9 @@ std::string FixedFieldText(const char* field, size_t size);
 // UTF-8: up to the first NUL, at most `size` characters.
 std::string KeptInFixedField(std::string_view utf8, size_t size);
 
+// The first `chars` characters of a UTF-8 text (continuation bytes belong to
+// the character before them); a Windows-1252 field of `chars` bytes holds
+// as much.
+std::string_view FirstUtf8Chars(std::string_view utf8, size_t chars);
+
 }  // namespace nv

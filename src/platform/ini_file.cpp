@@ -28,17 +28,6 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-// Cuts a UTF-8 text to at most `chars` characters (the code page has one
-// byte per character).
-std::string CutToChars(const std::string& utf8, size_t chars) {
-  size_t count = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (count++ == chars) return utf8.substr(0, i);
-  }
-  return utf8;
-}
-
 std::string WithoutLineBreaks(std::string text) {
   std::replace(text.begin(), text.end(), '\r', ' ');
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -137,7 +126,7 @@ std::optional<std::string> CIniFile::GetValue(const std::string& section,
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
     value = value.substr(1, value.size() - 2);
-  return CutToChars(std::string(value), kMaxValueChars);
+  return std::string(FirstUtf8Chars(value, kMaxValueChars));
 }
 
 std::string CIniFile::GetString(const std::string& section, const std::string& key,

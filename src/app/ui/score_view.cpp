@@ -496,8 +496,6 @@ void CNotevander4View::Transpose() {
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
 }
 
-// The page setup of the part in the middle of the window (or of every
-// part), as one undoable step.
 CPart* CNotevander4View::PartInView() const {
   CScore* score = GetScore();
   if (!score || score->GetPartCount() == 0) return nullptr;
@@ -506,6 +504,8 @@ CPart* CNotevander4View::PartInView() const {
   return score->GetParts()[static_cast<size_t>(std::clamp(partIndex, 0, score->GetPartCount() - 1))];
 }
 
+// The page setup of the part in the middle of the window (or of every
+// part), as one undoable step.
 void CNotevander4View::EditPageSettings() {
   CScore* score = GetScore();
   CPart* part = PartInView();
@@ -544,18 +544,13 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kEditorPreviousPage:
     case kEditorNextPage:
     case kEditorGoTo:
-    case kEditorAddEmptyPages: {
-      // Go To and Add empty pages wait for the editor's dialogs.
-      CScoreEditContext* context = GetEditContext();
-      enabled = context && context->OnUpdateCommand(command, enabled) && enabled;
-      return true;
-    }
+    case kEditorAddEmptyPages: break;
     default:
-      if (IsEditorStructureCommand(command)) {
-        CScoreEditContext* context = GetEditContext();
-        enabled = context && context->OnUpdateCommand(command, enabled) && enabled;
-        return true;
-      }
-      return false;
+      if (!IsEditorStructureCommand(command)) return false;
   }
+  // The editor's commands; Go To and Add empty pages wait for the editor's
+  // dialogs.
+  CScoreEditContext* context = GetEditContext();
+  enabled = context && context->OnUpdateCommand(command, enabled) && enabled;
+  return true;
 }
