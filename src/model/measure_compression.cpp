@@ -28,7 +28,7 @@ constexpr int32_t kFastestTempo = 200;
 // The values drawn towards the midpoint of their lowest and highest by the
 // factor (rounded half up), kept within limits; the setter hears of each
 // value that changed. Nothing when all are equal.
-bool Compress(std::vector<int32_t> values, double factor, int32_t low, int32_t high,
+bool Compress(const std::vector<int32_t>& values, double factor, int32_t low, int32_t high,
               const std::function<void(size_t, int32_t)>& set) {
   if (!(factor > 0 && factor < 1) || values.empty()) return false;
   int32_t lowest = high;

@@ -17,8 +17,7 @@ void ForEachStaff(CSystemManager* manager, Edit edit) {
 }  // namespace
 
 void CPart::RefreshBars() {
-  if (!m_pManager) return;
-  for (CSystem* bar : m_pManager->GetSystems()) bar->RecomputeTiming();
+  if (m_pManager) m_pManager->RecomputeTimings();
 }
 
 void CPart::BeamSelectedNotes(COperationManager& manager) {

@@ -90,8 +90,7 @@ void CScore::RemoveUnusedOssiaStaves(COperationManager& manager) {
 void CScore::PostProcessRecognition(int32_t joinOffsetVoices) {
   for (CPart* part : m_parts) part->ApplyDefaultStaffSetup(joinOffsetVoices);
   for (CPart* part : m_parts)
-    if (CSystemManager* systems = part->GetSystemManager())
-      for (CSystem* bar : systems->GetSystems()) bar->RecomputeTiming();
+    if (CSystemManager* systems = part->GetSystemManager()) systems->RecomputeTimings();
   RelayoutParts(nullptr);
 
   COperationManager manager(GetDocument(), nullptr, GetIdCounter());

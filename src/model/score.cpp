@@ -400,8 +400,7 @@ bool CScore::ApplyAutoSpacing(COperationManager& manager) {
 
 void CScore::RecomputeAllTimings() {
   for (CPart* part : m_parts)
-    if (CSystemManager* manager = part->GetSystemManager())
-      for (CSystem* bar : manager->GetSystems()) bar->RecomputeTiming();
+    if (CSystemManager* manager = part->GetSystemManager()) manager->RecomputeTimings();
 }
 
 void CScore::UpdateAllMidiBars() {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
 #include "platform/program_paths.h"
 #include "platform/string_ids.h"
@@ -49,11 +50,6 @@ int32_t UsedStrings(const CGuitarChunkData& chord) {
   return std::min(chord.GetStringCount(), CGuitarChunkData::kMaxStrings);
 }
 
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -74,7 +70,7 @@ CGuitarChunkData RecordFromBytes(const uint8_t* p) {
   chord.stringsAndFrets = p[22];
   chord.baseFret = p[23];
   for (int i = 0; i < CGuitarChunkData::kMaxStrings; ++i)
-    chord.strings[i] = static_cast<uint16_t>(p[24 + 2 * i] | p[25 + 2 * i] << 8);
+    chord.strings[i] = nv::GetLe16(p + 24 + 2 * i);
   return chord;
 }
 
@@ -154,9 +150,9 @@ namespace guitar_chord_files {
 TGclStatus DecodeGcl(const std::vector<uint8_t>& bytes, std::vector<CGuitarChunkData>& records) {
   records.clear();
   if (bytes.size() < kHeaderBytes) return TGclStatus::kTooShort;
-  const uint32_t magic = GetU32(bytes.data());
-  const uint32_t version = GetU32(bytes.data() + 4);
-  const uint32_t count = GetU32(bytes.data() + 8);
+  const uint32_t magic = nv::GetLe32(bytes.data());
+  const uint32_t version = nv::GetLe32(bytes.data() + 4);
+  const uint32_t count = nv::GetLe32(bytes.data() + 8);
   if (magic != kMagic || version > kCurrentVersion) return TGclStatus::kForeign;
   const size_t available = bytes.size() - kHeaderBytes;
   if (version == kCurrentVersion) {
@@ -194,7 +190,7 @@ std::vector<uint8_t> EncodeGcl(const std::vector<CGuitarChunkData>& records) {
 bool DecodeBuiltIn(const std::vector<uint8_t>& bytes, std::vector<CGuitarChunkData>& records) {
   records.clear();
   if (bytes.size() < 4) return false;
-  const uint32_t count = GetU32(bytes.data());
+  const uint32_t count = nv::GetLe32(bytes.data());
   if (count > (bytes.size() - 4) / kSmallestBuiltInRecord) return false;
   std::vector<CGuitarChunkData> read;
   read.reserve(count);
@@ -213,7 +209,7 @@ bool DecodeBuiltIn(const std::vector<uint8_t>& bytes, std::vector<CGuitarChunkDa
     const size_t strings = static_cast<size_t>(chord.GetStringCount());
     if (at + 2 * strings > bytes.size()) return false;
     for (size_t s = 0; s < strings; ++s, at += 2)
-      chord.strings[s] = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+      chord.strings[s] = nv::GetLe16(bytes.data() + at);
     read.push_back(chord);
   }
   records = std::move(read);

@@ -284,19 +284,19 @@ std::string CMidiNote::GetColumnText(int column, bool notated) const {
 
 CMidiNote* CMidiNote::GetTieHead() {
   CMidiNote* note = this;
-  while (note->GetTiePrev()) note = note->GetTiePrev();
+  while (CMidiNote* prev = note->GetTiePrev()) note = prev;
   return note;
 }
 
 CMidiNote* CMidiNote::GetTieTail() {
   CMidiNote* note = this;
-  while (note->GetTieNext()) note = note->GetTieNext();
+  while (CMidiNote* next = note->GetTieNext()) note = next;
   return note;
 }
 
 int32_t CMidiNote::GetTotalDuration(bool notated) const {
   const CMidiNote* note = this;
-  while (note->GetTiePrev()) note = note->GetTiePrev();
+  while (const CMidiNote* prev = note->GetTiePrev()) note = prev;
   int32_t total = 0;
   for (; note; note = note->GetTieNext())
     total += notated ? note->GetNotatedDuration() : note->GetDuration();

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/virtual_keys.h"
+
 namespace {
 constexpr int kVkShift = 0x10;
 constexpr int kVkControl = 0x11;
 constexpr int kVkEscape = 0x1B;
-constexpr int kVkSpace = 0x20;
 
 template <class T, class Key>
 std::vector<T> Duplicates(const std::vector<TVdkAssignment>& rows, Key key) {
@@ -24,7 +25,7 @@ std::vector<T> Duplicates(const std::vector<TVdkAssignment>& rows, Key key) {
 
 std::string VdkKeyText(uint16_t code, const VirtualKeyName& keyName, const std::string& shiftName,
                        const std::string& ctrlName) {
-  std::string text = keyName ? keyName(code & 0x3FFF) : std::string();
+  std::string text = keyName ? keyName(code & nv::kVirtualKeyMask) : std::string();
   if (text.size() > 64) text.resize(64);
   if (code & kVdkShift) text += " + " + shiftName;
   if (code & kVdkCtrl) text += " + " + ctrlName;
@@ -63,9 +64,8 @@ std::vector<int> CVdkAssignmentList::DuplicatedPitches() const {
 
 VdkCaptureResult CaptureVdkKey(int virtualKey, bool shift, bool ctrl, uint16_t& code) {
   if (virtualKey == kVkEscape) return VdkCaptureResult::kCancelled;
-  if (virtualKey == kVkSpace || virtualKey == kVkShift || virtualKey == kVkControl)
+  if (virtualKey == nv::vk::kSpace || virtualKey == kVkShift || virtualKey == kVkControl)
     return VdkCaptureResult::kIgnored;
-  code = static_cast<uint16_t>((virtualKey & 0x3FFF) | (shift ? kVdkShift : 0) |
-                               (ctrl ? kVdkCtrl : 0));
+  code = static_cast<uint16_t>(nv::MakeKeyCode(virtualKey, shift, ctrl));
   return VdkCaptureResult::kCaptured;
 }
