@@ -50,12 +50,7 @@ TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {
       {"turned with specks", 0.002, -1.5, 13, 0.9},
   };
   for (const Case& c : cases) {
-    TImagePtr page = c.degrees != 0 ? test::TurnPage(drawn.get(), c.degrees) : TImagePtr(nullptr);
-    if (!page) {
-      page.reset(AllocImage());
-      CopyImage(page.get(), drawn.get());
-    }
-    if (c.specks > 0) test::AddSpecks(page.get(), c.specks, c.seed);
+    TImagePtr page = test::ScannedCopy(drawn.get(), c.degrees, c.specks, c.seed);
     test::BuilderFixture fixture;
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
