@@ -9,20 +9,15 @@
 #include <cstdio>
 
 #include "recognition/freesymbols/note_pages.h"
-#include "render/page_breaking.h"
+#include "render/layout_fixture.h"
 #include "support/qt_app.h"
-#include "support/score_fixture.h"
 
 namespace nv {
 namespace {
 
-class NotePagesTest : public test::ScoreTest {
+class NotePagesTest : public test::LayoutTest {
  public:
-  NotePagesTest() {
-    test::QtApp<QGuiApplication>();
-    layout::InstallPageLayout();
-  }
-  ~NotePagesTest() override { nv::SetPartLayouter(nullptr); }
+  NotePagesTest() { test::QtApp<QGuiApplication>(); }
 };
 
 TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {

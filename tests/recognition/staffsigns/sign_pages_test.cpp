@@ -15,9 +15,8 @@
 #include "recognition/freesymbols/note_pages.h"
 #include "recognition/staffsigns/clef_search.h"
 #include "recognition/staffsigns/key_signature_search.h"
-#include "render/page_breaking.h"
+#include "render/layout_fixture.h"
 #include "support/qt_app.h"
-#include "support/score_fixture.h"
 
 namespace nv {
 namespace {
@@ -65,13 +64,9 @@ TClefRecall CompareClefs(CPart& truthPart, CScoreBuilder& builder) {
   return recall;
 }
 
-class SignPagesTest : public test::ScoreTest {
+class SignPagesTest : public test::LayoutTest {
  public:
-  SignPagesTest() {
-    test::QtApp<QGuiApplication>();
-    layout::InstallPageLayout();
-  }
-  ~SignPagesTest() override { nv::SetPartLayouter(nullptr); }
+  SignPagesTest() { test::QtApp<QGuiApplication>(); }
 
   // A score of one staff per entry of `staves` (each with the clef and key
   // its first bar starts with) and `barCount` bars, spaced as laid out and
