@@ -48,11 +48,9 @@ void AssociateImage(CImgItem& scorePage, const CImgItem& imagePage) {
 }
 
 int AddImageFilePages(CImgList& list, const std::string& path, const ImgPdfConverter& convertPdf) {
-  std::string imagePath = path;
-  if (HasPdfExtension(path)) {
-    imagePath = WithExtension(path, "tif");
-    if (!convertPdf || !convertPdf(path, imagePath)) return 0;
-  }
+  const std::optional<std::string> imageFile = ImageFileToRead(path, convertPdf);
+  if (!imageFile) return 0;
+  const std::string& imagePath = *imageFile;
   int pages = 0;
   if (nv::CountImageFilePages(imagePath, &pages) != 0 || pages < 1) return 0;
   for (int page = 1; page <= pages; ++page) list.AddItem(imagePath, page, pages, 0, 0);

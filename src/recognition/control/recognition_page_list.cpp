@@ -46,6 +46,14 @@ std::string WithExtension(const std::string& path, const std::string& extension)
   return stem + "." + extension;
 }
 
+std::optional<std::string> ImageFileToRead(const std::string& path,
+                                           const CRecognitionPageList::PdfConverter& convertPdf) {
+  if (!HasPdfExtension(path)) return path;
+  std::string tiffPath = WithExtension(path, "tif");
+  if (!convertPdf || !convertPdf(path, tiffPath)) return std::nullopt;
+  return tiffPath;
+}
+
 bool CRecognitionPageList::IsGroup(int index) const {
   const CRecogItem* item = GetItem(index);
   return item && item->GetGroup();
@@ -59,11 +67,9 @@ int CRecognitionPageList::InsertSorted(TEntry entry) {
 }
 
 int CRecognitionPageList::InsertFile(const std::string& path, const PdfConverter& convertPdf, std::string* message) {
-  std::string imagePath = path;
-  if (HasPdfExtension(path)) {
-    imagePath = WithExtension(path, "tif");
-    if (!convertPdf || !convertPdf(path, imagePath)) return 0;
-  }
+  const std::optional<std::string> imageFile = ImageFileToRead(path, convertPdf);
+  if (!imageFile) return 0;
+  const std::string& imagePath = *imageFile;
   int pages = 0;
   const int status = nv::CountImageFilePages(imagePath, &pages);
   if (status != 0) {

@@ -6,6 +6,7 @@
 // every listed page into one new file.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,3 +84,6 @@ bool HasPdfExtension(const std::string& path);
 // The path with the text after the file name's last '.' replaced; a name
 // without one gets the extension added.
 std::string WithExtension(const std::string& path, const std::string& extension);
+// The image file to read for `path`: the path itself or, for a PDF, the TIFF
+// beside it that `convertPdf` wrote; nullopt when the conversion fails.
+std::optional<std::string> ImageFileToRead(const std::string& path, const CRecognitionPageList::PdfConverter& convertPdf);

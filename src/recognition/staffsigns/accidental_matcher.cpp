@@ -50,6 +50,14 @@ int RightTallest(const std::vector<int16_t>& p, int e, int to) {
   return best;
 }
 
+// The column, from the profile's left, at which a stroke across the whole
+// stave (a barline, a stem) ends an accidental's window; 0 when none does.
+int StaveStrokeCut(const TRunProfile& whole, int staveHeight) {
+  if (whole.max <= staveHeight - 3) return 0;
+  const int peak = nv::recognition::FindFirstPeak(whole.values, whole.max, 4);
+  return peak > 2 ? peak - 2 : 0;
+}
+
 // The width points of a stroke of width w in a half of e columns.
 int WidthPoints(int w, int e) {
   int points = 0;
@@ -189,9 +197,8 @@ int CAccidentalMatcher::MatchSharp(TShortRect* entry, int code) const {
     if (empty != whole.values.end()) {
       const int at = static_cast<int>(empty - whole.values.begin()) - 2;
       if (at > 0) cut = left + at;
-    } else if (whole.max > H - 3) {
-      const int peak = FindFirstPeak(whole.values, whole.max, 4);
-      if (peak > 2) cut = left + peak - 2;
+    } else if (const int at = StaveStrokeCut(whole, H); at > 0) {
+      cut = left + at;
     }
     if (cut > 0) right = cut;
   }
@@ -395,14 +402,8 @@ int CAccidentalMatcher::MatchFlat(TShortRect* entry, int code) const {
   const int H = L.Height();
   if (H <= 0) return 0;
   const int y = StaffPositionY(code, L.y);
-  int cut = -1;
-  {
-    const TRunProfile whole = Columns(left, L.y[0], right, L.y[4]);
-    if (whole.max > H - 3) {
-      const int peak = FindFirstPeak(whole.values, whole.max, 4);
-      if (peak > 2) cut = left + peak - 2;
-    }
-  }
+  const int at = StaveStrokeCut(Columns(left, L.y[0], right, L.y[4]), H);
+  const int cut = at > 0 ? left + at : -1;
   // 2. The stem: the first tall column, moved left while the profile stays
   // at or above the mean.
   const TRunProfile band = Columns(left, y - H / 4, cut > 0 ? cut : right, y + H / 4);

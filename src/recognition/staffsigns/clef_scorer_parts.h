@@ -20,15 +20,7 @@ template <size_t N>
 class CClefFeatureTable {
  public:
   explicit CClefFeatureTable(const std::array<TClefTrapezoid, N>& rows) {
-    for (size_t i = 0; i < N; ++i) {
-      TFuzzyFeature& f = m_rows[i];
-      f.weight = rows[i].weight;
-      f.zeroBelow = rows[i].zeroBelow;
-      f.oneFrom = rows[i].oneFrom;
-      f.oneTo = rows[i].oneTo;
-      f.zeroAbove = rows[i].zeroAbove;
-      f.value = f.zeroBelow - 1;
-    }
+    for (size_t i = 0; i < N; ++i) SetRow(static_cast<int>(i), rows[i]);
   }
   // Replaces a row's trapezoid; its value stays unmeasured.
   void SetRow(int i, const TClefTrapezoid& row) {

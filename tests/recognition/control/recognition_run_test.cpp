@@ -314,8 +314,6 @@ TEST(RecognitionRun, StatisticsAddUpOverThePages) {
   }
 }
 
-// The merged score does not depend on which worker recognised which page:
-// its ids are given in job order after the run.
 // The merged score of a job over the first page of each file, saved, as one
 // worker and as two workers make it; `check` looks at each score.
 std::vector<test::Bytes> SavedOnOneAndTwoWorkers(const std::vector<std::string>& paths,
@@ -337,6 +335,8 @@ std::vector<test::Bytes> SavedOnOneAndTwoWorkers(const std::vector<std::string>&
   return saved;
 }
 
+// The merged score does not depend on which worker recognised which page:
+// its ids are given in job order after the run.
 TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
   const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_threads";
   std::filesystem::create_directories(dir);
@@ -354,12 +354,6 @@ TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(test::FirstDifference(saved[0], saved[1]), "");
 }
-
-}  // namespace
-}  // namespace nv
-
-namespace nv {
-namespace {
 
 // Pages of notes recognised by two workers at once give the score one
 // worker gives: the note stages share nothing between engines.

@@ -120,6 +120,18 @@ struct TRecall {
   double Precision() const { return found > 0 ? static_cast<double>(right) / found : 0; }
 };
 
+// A copy of the drawn page as a scan might give it: turned by `degrees` and
+// sprinkled with specks over a share `specks` of it.
+inline TImagePtr ScannedCopy(const TImage* drawn, double degrees, double specks = 0, unsigned seed = 0) {
+  TImagePtr page = degrees != 0 ? TurnPage(drawn, degrees) : TImagePtr(nullptr);
+  if (!page) {
+    page.reset(AllocImage());
+    CopyImage(page.get(), drawn);
+  }
+  if (specks > 0) AddSpecks(page.get(), specks, seed);
+  return page;
+}
+
 // Recognises the drawn page into the fixture's part as a worker does: a
 // page found skewed is turned level and recognised again.
 inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecogEngine& engine,

@@ -9,20 +9,15 @@
 #include <cstdio>
 
 #include "recognition/freesymbols/note_pages.h"
-#include "render/page_breaking.h"
+#include "render/layout_fixture.h"
 #include "support/qt_app.h"
-#include "support/score_fixture.h"
 
 namespace nv {
 namespace {
 
-class NotePagesTest : public test::ScoreTest {
+class NotePagesTest : public test::LayoutTest {
  public:
-  NotePagesTest() {
-    test::QtApp<QGuiApplication>();
-    layout::InstallPageLayout();
-  }
-  ~NotePagesTest() override { nv::SetPartLayouter(nullptr); }
+  NotePagesTest() { test::QtApp<QGuiApplication>(); }
 };
 
 TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {
@@ -50,12 +45,7 @@ TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {
       {"turned with specks", 0.002, -1.5, 13, 0.9},
   };
   for (const Case& c : cases) {
-    TImagePtr page = c.degrees != 0 ? test::TurnPage(drawn.get(), c.degrees) : TImagePtr(nullptr);
-    if (!page) {
-      page.reset(AllocImage());
-      CopyImage(page.get(), drawn.get());
-    }
-    if (c.specks > 0) test::AddSpecks(page.get(), c.specks, c.seed);
+    TImagePtr page = test::ScannedCopy(drawn.get(), c.degrees, c.specks, c.seed);
     test::BuilderFixture fixture;
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -14,9 +15,8 @@
 #include "recognition/freesymbols/note_pages.h"
 #include "recognition/staffsigns/clef_search.h"
 #include "recognition/staffsigns/key_signature_search.h"
-#include "render/page_breaking.h"
+#include "render/layout_fixture.h"
 #include "support/qt_app.h"
-#include "support/score_fixture.h"
 
 namespace nv {
 namespace {
@@ -64,13 +64,28 @@ TClefRecall CompareClefs(CPart& truthPart, CScoreBuilder& builder) {
   return recall;
 }
 
-class SignPagesTest : public test::ScoreTest {
+class SignPagesTest : public test::LayoutTest {
  public:
-  SignPagesTest() {
-    test::QtApp<QGuiApplication>();
-    layout::InstallPageLayout();
+  SignPagesTest() { test::QtApp<QGuiApplication>(); }
+
+  // A score of one staff per entry of `staves` (each with the clef and key
+  // its first bar starts with) and `barCount` bars, spaced as laid out and
+  // drawn as its first page.
+  template <class TStaves>
+  TImagePtr DrawStartingSigns(COperationManager& direct, const TStaves& staves, int barCount) {
+    const int staffCount = static_cast<int>(std::size(staves));
+    test::BuildNotesScore(score(), direct, staffCount, barCount);
+    CPart& part = *score().GetParts().front();
+    CSystemManager& bars = *part.GetSystemManager();
+    for (int staff = 0; staff < staffCount; ++staff) {
+      CMeasure& first = *bars.GetSystem(0)->GetMeasure(staff);
+      if (CClefChunk* clef = first.GetClefAtStart()) clef->SetKind(staves[staff].clef);
+      first.ChangeKeySignature(direct, staves[staff].count, staves[staff].kind, false);
+      bars.GetStaff(staff)->RelinkClefs();
+    }
+    test::SpaceBarsAsLaidOut(part, direct);
+    return test::DrawScorePage(score(), 0, 0);
   }
-  ~SignPagesTest() override { nv::SetPartLayouter(nullptr); }
 };
 
 TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
@@ -113,12 +128,7 @@ TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
       {"turned with specks", 0.002, -1.5, 13, 0.85, 1.0},
   };
   for (const Case& c : cases) {
-    TImagePtr page = c.degrees != 0 ? test::TurnPage(drawn.get(), c.degrees) : TImagePtr(nullptr);
-    if (!page) {
-      page.reset(AllocImage());
-      CopyImage(page.get(), drawn.get());
-    }
-    if (c.specks > 0) test::AddSpecks(page.get(), c.specks, c.seed);
+    TImagePtr page = test::ScannedCopy(drawn.get(), c.degrees, c.specks, c.seed);
     test::BuilderFixture fixture;
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
@@ -151,18 +161,9 @@ TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
       {CClefChunk::kTreble, 7, CKeySignatureChunk::kSharps}, {CClefChunk::kBass, 7, CKeySignatureChunk::kFlats},
       {CClefChunk::kAlto, 1, CKeySignatureChunk::kFlats},    {CClefChunk::kTenor, 6, CKeySignatureChunk::kSharps},
   };
-  constexpr int kStaves = 8;
-  test::BuildNotesScore(score(), direct, kStaves, 8);
+  TImagePtr drawn = DrawStartingSigns(direct, staves, 8);
   CPart& part = *score().GetParts().front();
   CSystemManager& bars = *part.GetSystemManager();
-  for (int staff = 0; staff < kStaves; ++staff) {
-    CMeasure& first = *bars.GetSystem(0)->GetMeasure(staff);
-    if (CClefChunk* clef = first.GetClefAtStart()) clef->SetKind(staves[staff].clef);
-    first.ChangeKeySignature(direct, staves[staff].count, staves[staff].kind, false);
-    bars.GetStaff(staff)->RelinkClefs();
-  }
-  test::SpaceBarsAsLaidOut(part, direct);
-  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
   ASSERT_NE(drawn, nullptr);
   const struct {
     const char* what;
@@ -176,11 +177,7 @@ TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
       {"turned", -1, 0.75},
   };
   for (const auto& c : cases) {
-    TImagePtr page = c.degrees != 0 ? test::TurnPage(drawn.get(), c.degrees) : TImagePtr(nullptr);
-    if (!page) {
-      page.reset(AllocImage());
-      CopyImage(page.get(), drawn.get());
-    }
+    TImagePtr page = test::ScannedCopy(drawn.get(), c.degrees);
     test::BuilderFixture fixture;
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
@@ -277,17 +274,7 @@ TEST_F(SignPagesTest, TheKeyRecordHoldsEachAccidentalThenTheEdgeAfterThem) {
       {CClefChunk::kAlto, 2, CKeySignatureChunk::kSharps, 0x102},
   };
   constexpr int kStaves = 4;
-  test::BuildNotesScore(score(), direct, kStaves, 4);
-  CPart& part = *score().GetParts().front();
-  CSystemManager& bars = *part.GetSystemManager();
-  for (int staff = 0; staff < kStaves; ++staff) {
-    CMeasure& first = *bars.GetSystem(0)->GetMeasure(staff);
-    if (CClefChunk* clef = first.GetClefAtStart()) clef->SetKind(staves[staff].clef);
-    first.ChangeKeySignature(direct, staves[staff].count, staves[staff].kind, false);
-    bars.GetStaff(staff)->RelinkClefs();
-  }
-  test::SpaceBarsAsLaidOut(part, direct);
-  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
+  TImagePtr drawn = DrawStartingSigns(direct, staves, 4);
   ASSERT_NE(drawn, nullptr);
   CRecogEngine engine;
   ASSERT_TRUE(test::PreparePage(engine, drawn.get()));

@@ -169,8 +169,8 @@ void CRecognitionDlg::OnAddFiles() {
   request.filters = LoadFileDialogFilters(kImageFileFilters);
   request.filterIndex = std::max(1, settings.GetSettingInt(nv::opt::kRecogAddFilesChoice));
   request.startFolder = settings.GetSettingString(nv::opt::kLastRecognitionFolder);
-  if (ShiftAndCtrlHeld() || shell.WantsFolderBrowser()) {
-    QApplication::beep();
+  // The shell checks for Shift and Ctrl held, and beeps.
+  if (shell.WantsFolderBrowser()) {
     const std::string folder = shell.BrowseForFolder(nv::LoadResString(IDS_SELECT_FOLDER));
     if (!folder.empty()) request.startFolder = folder;
   }
