@@ -143,8 +143,8 @@ void CPageLayoutForm::SetPaper(int32_t paper) {
   if (paper < TPageFormat::kLetter || paper > TPageFormat::kCustom) return;
   m_format.paper = paper;
   if (paper != TPageFormat::kCustom) {
-    m_format.width = kPapers[static_cast<size_t>(paper)].width;
-    m_format.height = kPapers[static_cast<size_t>(paper)].height;
+    m_format.width = TPageFormat::ShortSide(paper);
+    m_format.height = TPageFormat::LongSide(paper);
   }
   ApplyOrientation();
 }

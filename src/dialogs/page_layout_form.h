@@ -29,16 +29,15 @@ inline constexpr TUnit kInches{9144, 914.4, 40, 160, 160};
 inline constexpr TUnit kCentimetres{3600, 360.0, 100, 400, 400};
 inline constexpr int kPageUnitsCm = 1;
 
-// The paper list in order (code 0-3), portrait sizes; Custom keeps the
-// size entered.
+// The paper list in order (code 0-3); the presets take the paper's sides
+// from TPageFormat, Custom keeps the size entered.
 struct TPaper {
   const char* entry;  // UTF-8
-  int32_t width, height;
 };
-inline constexpr std::array<TPaper, 4> kPapers = {{{"Letter (8.5 \u00d7 11 in.)", 77724, 100584},
-                                                   {"A4 (210 \u00d7 297 mm)", 75600, 106920},
-                                                   {"Legal (8.5 \u00d7 14 in.)", 77724, 128016},
-                                                   {"Custom", 0, 0}}};
+inline constexpr std::array<TPaper, 4> kPapers = {{{"Letter (8.5 \u00d7 11 in.)"},
+                                                   {"A4 (210 \u00d7 297 mm)"},
+                                                   {"Legal (8.5 \u00d7 14 in.)"},
+                                                   {"Custom"}}};
 inline constexpr std::array<const char*, 2> kOrientations = {"Portrait", "Landscape"};
 
 // The margins a drag moves: at most one of left and right, and of top and

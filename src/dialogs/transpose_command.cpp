@@ -20,10 +20,8 @@ void ReadKeyAndClef(const CMeasure* measure, int32_t& key, int32_t& clef) {
   key = 0;
   clef = CClefChunk::kTreble;
   if (!measure) return;
-  if (const CKeySignatureChunk* signature = measure->GetKeySignature()) {
-    if (signature->GetKind() == CKeySignatureChunk::kFlats) key = -signature->GetCount();
-    if (signature->GetKind() == CKeySignatureChunk::kSharps) key = signature->GetCount();
-  }
+  if (const CKeySignatureChunk* signature = measure->GetKeySignature())
+    key = signature->GetMidiKey();
   if (const CClefChunk* inForce = measure->GetClefAt(0)) clef = inForce->GetKind();
 }
 

@@ -41,10 +41,7 @@ uint32_t WithStepByte(uint32_t word, int32_t stepByte) {
 constexpr int kSymbolWordShift = 8;
 
 int32_t SignedKey(const CKeySignatureChunk* signature) {
-  if (!signature) return 0;
-  if (signature->GetKind() == CKeySignatureChunk::kFlats) return -signature->GetCount();
-  if (signature->GetKind() == CKeySignatureChunk::kSharps) return signature->GetCount();
-  return 0;
+  return signature ? signature->GetMidiKey() : 0;
 }
 
 void SetSignedKey(COperationManager& manager, CMeasure& measure, int32_t key) {

@@ -267,24 +267,15 @@ void CNoteRestEditor::DeleteNoteHead(CNoteChunk& note) {
   m_manager.End();
 }
 
-void CNoteRestEditor::DeleteNote(CStemChunk& stem) {
-  CVerticalEventChunk* ve = stem.GetVe();
-  CMeasure* measure = stem.GetMeasure();
-  m_manager.Begin(IDS_STEP_DELETE_NOTE);
-  stem.DeleteWithUndo(m_manager);
-  if (ve && !ve->HasVoices()) ve->DeleteWithUndo(m_manager);
-  if (measure) {
-    measure->Invalidate(m_manager, false, false);
-    RunRhythmFollowUps(m_manager, *measure, ModeWord());
-  }
-  m_manager.End();
-}
+void CNoteRestEditor::DeleteNote(CStemChunk& stem) { DeleteDuration(stem, IDS_STEP_DELETE_NOTE); }
 
-void CNoteRestEditor::DeleteRest(CRestChunk& rest) {
-  CVerticalEventChunk* ve = rest.GetVe();
-  CMeasure* measure = rest.GetMeasure();
-  m_manager.Begin(IDS_STEP_DELETE_REST);
-  rest.DeleteWithUndo(m_manager);
+void CNoteRestEditor::DeleteRest(CRestChunk& rest) { DeleteDuration(rest, IDS_STEP_DELETE_REST); }
+
+void CNoteRestEditor::DeleteDuration(CDurationChunk& chunk, int stepName) {
+  CVerticalEventChunk* ve = chunk.GetVe();
+  CMeasure* measure = chunk.GetMeasure();
+  m_manager.Begin(stepName);
+  chunk.DeleteWithUndo(m_manager);
   if (ve && !ve->HasVoices()) ve->DeleteWithUndo(m_manager);
   if (measure) {
     measure->Invalidate(m_manager, false, false);

@@ -86,6 +86,9 @@ class CNoteRestEditor {
  private:
   uint32_t ModeWord() const;
   void FollowUps(CDurationChunk& chunk, bool beaming);
+  // The note or rest deleted as the named step, its event with it when it
+  // was the last voice, and the measure's rhythm followed up.
+  void DeleteDuration(CDurationChunk& chunk, int stepName);
   void ApplyBeamTool(CStemChunk& stem);
   // The measure at x (not clamped) made ready for a new event, and the
   // event; null when x lies beside every measure.

@@ -136,6 +136,8 @@ class CScoreEditContext : public ILayoutEditContext {
   // top-left to its last staff's bottom plus twice that staff's height.
   CRect GetLineRect() const;
   CRect GetStaffLineRect(const CStaffLineLayout* staffLine) const;
+  // The point's x on the staff line, layout units from the line's left edge.
+  int32_t StaffLineX(const TScaledPoint& point, const CStaffLineLayout* staffLine) const;
   // The scroll position that shows the current line (offset: layout x
   // into the line); false when the view need not move.
   bool ComputeLineScroll(int32_t offset, const CRect* visible, CPoint& target) const;

@@ -35,6 +35,12 @@ CRect CScoreEditContext::GetStaffLineRect(const CStaffLineLayout* staffLine) con
           top + (CStaffLineLayout::kStaffLineCount - 1) * spacing};
 }
 
+int32_t CScoreEditContext::StaffLineX(const TScaledPoint& point,
+                                      const CStaffLineLayout* staffLine) const {
+  const CRect staff = GetStaffLineRect(staffLine);
+  return point.point.x - static_cast<int32_t>(staff.left * 100.0 / std::max(0.01, GetZoom()));
+}
+
 CRect CScoreEditContext::GetLineRect() const {
   if (!m_pLine || m_pLine->GetStaffLines().empty()) return {};
   const CRect first = GetStaffLineRect(m_pLine->GetFirstStaffLine());
@@ -126,9 +132,7 @@ bool CScoreEditContext::TrackHover(const TScaledPoint& point, bool nearest, uint
   if (mayHighlight) {
     m_painter.SetCurrentStaff(m_pStaffLine);
     const uint32_t pitch = m_painter.YToPitchWord(device.y, false, CSymbolPainter::kOnStaff);
-    const CRect staff = GetStaffLineRect(m_pStaffLine);
-    const int32_t x =
-        point.point.x - static_cast<int32_t>(staff.left * 100.0 / std::max(0.01, GetZoom()));
+    const int32_t x = StaffLineX(point, m_pStaffLine);
     const int32_t index =
         m_pStaffLine->FindItemAt(x, static_cast<int32_t>((pitch & 0xFFFF) << 8),
                                  GetModeWord() & kHoverModeMask, GetCurrentTool(), extra);

@@ -37,9 +37,7 @@ void CScoreEditContext::InsertOssiaAt(const TScaledPoint& point, bool above) {
   TrackHover(point, true, 0);
   if (!EnsurePositionCurrent() || !m_pStaffLine || !m_pLine) return;
   CStaffLineLayout* staffLine = m_pStaffLine;
-  const CRect staffRect = GetStaffLineRect(staffLine);
-  const double zoom = std::max(0.01, GetZoom());
-  const int32_t x = point.point.x - static_cast<int32_t>(staffRect.left * 100.0 / zoom);
+  const int32_t x = StaffLineX(point, staffLine);
   int32_t offset = 0;
   CMeasure* clicked = staffLine->FindMeasureAtOffset(x, offset, true);
   if (!clicked) return;
@@ -98,9 +96,7 @@ void CScoreEditContext::RemoveOssiaAt(const TScaledPoint& point) {
   SelectPageAt({point.scaled.x, point.scaled.y});
   TrackHover(point, true, 0);
   if (!EnsurePositionCurrent() || !m_pStaffLine) return;
-  const CRect staffRect = GetStaffLineRect(m_pStaffLine);
-  const double zoom = std::max(0.01, GetZoom());
-  const int32_t x = point.point.x - static_cast<int32_t>(staffRect.left * 100.0 / zoom);
+  const int32_t x = StaffLineX(point, m_pStaffLine);
   if (::RemoveOssiaAt(m_manager, StructurePosition(), x)) RefreshPosition();
 }
 
