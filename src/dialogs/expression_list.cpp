@@ -38,14 +38,7 @@ std::string Lowered(std::string_view text) {
 }
 
 // Cuts a UTF-8 line to kMaxLineChars characters.
-std::string_view CutLine(std::string_view line) {
-  size_t count = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
-    if (count++ == CExpressionList::kMaxLineChars) return line.substr(0, i);
-  }
-  return line;
-}
+std::string_view CutLine(std::string_view line) { return nv::FirstUtf8Chars(line, CExpressionList::kMaxLineChars); }
 
 }  // namespace
 

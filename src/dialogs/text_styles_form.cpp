@@ -4,22 +4,14 @@
 #include <cctype>
 #include <numeric>
 
+#include "platform/codepage.h"
+
 namespace {
 
 std::string Folded(const std::string& text) {
   std::string out = text;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-// Cuts a UTF-8 text to at most `chars` characters.
-std::string CutToChars(const std::string& utf8, size_t chars) {
-  size_t count = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (count++ == chars) return utf8.substr(0, i);
-  }
-  return utf8;
 }
 
 }  // namespace
@@ -48,7 +40,7 @@ int CTextStylesForm::AddStyle(const std::string& name, const LOGFONTA& font, COL
                             : tagETextStyle();
   style.font = font;
   style.color = colour;
-  style.SetName(CutToChars(name, kMaxNameChars));
+  style.SetName(std::string(nv::FirstUtf8Chars(name, kMaxNameChars)));
   const int index = m_working.Add(style);
   m_targetIndex.push_back(-1);
   if (!m_fixed) m_current = index;
