@@ -31,6 +31,13 @@ namespace nv::test {
 class CDocumentShellSpy : public IAppShell {
  public:
   bool CreateMainFrame(const std::string&) override { return true; }
+  bool ShowOpenFileDialog(TOpenFileDialogRequest& request) override {
+    openDialogs.push_back(request);
+    if (openAnswer.empty()) return false;
+    request.paths = openAnswer;
+    request.chosenFilterIndex = openFilter;
+    return true;
+  }
   bool ShowSaveFileDialog(TSaveFileDialogRequest& request) override {
     saveDialogs.push_back(request);
     if (saveAnswer.empty()) return false;
@@ -88,6 +95,10 @@ class CDocumentShellSpy : public IAppShell {
 
   // The Save As dialog answers this path (cancelled when empty) with this
   // filter.
+  // The file-open dialog's answer (1-based filter); cancelled when empty.
+  std::vector<std::string> openAnswer;
+  int openFilter = 1;
+  std::vector<TOpenFileDialogRequest> openDialogs;
   std::string saveAnswer;
   int saveFilter = 1;
   std::vector<TSaveFileDialogRequest> saveDialogs;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QSocketNotifier>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "model/score.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/checked_message_box_dialog.h"
 
 namespace {
@@ -87,6 +90,8 @@ std::vector<std::string> Arguments(const QStringList& all) {
 // --test-play: last, the main window runs the Space key's command; it
 //   prints "play: started" when the active document plays and
 //   "play: ended" when its playback has stopped again.
+// --test-dialog-ok=ID[,ID...]: every modal dialog of those template ids
+//   prints "dialog: ID TITLE" when it shows and is closed with OK.
 // --test-grab=PATH (with --test-zoom-in=N): the active score view zooms in
 //   N steps, scrolls to its last page and saves what it shows as PNG; it
 //   prints "grab: part P page Q at X,Y zoom Z", where the page stands.
@@ -97,6 +102,7 @@ constexpr const char* kTestGrabSwitch = "--test-grab=";
 constexpr const char* kTestSaveAsSwitch = "--test-save-as=";
 constexpr const char* kTestShotSwitch = "--test-shot=";
 constexpr const char* kTestCommandSwitch = "--test-command=";
+constexpr const char* kTestDialogOkSwitch = "--test-dialog-ok=";
 constexpr const char* kTestZoomInSwitch = "--test-zoom-in=";
 constexpr const char* kTestPlaySwitch = "--test-play";
 constexpr uint32_t kPlaySpaceCommand = 32922;
@@ -117,6 +123,39 @@ void InstallTestAnswer(const std::string& answer) {
     if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) return yes ? IDYES : IDNO;
     return DefaultMessageBoxAnswer(type);
   });
+}
+
+// Answers the dialogs of the given templates with OK as soon as they show.
+class CTestDialogAnswerer : public QObject {
+ public:
+  CTestDialogAnswerer(std::set<uint32_t> templates, QObject* parent)
+      : QObject(parent), m_templates(std::move(templates)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = event->type() == QEvent::Show ? dynamic_cast<CDialog*>(watched) : nullptr;
+    if (dialog && dialog->isModal() && m_templates.count(dialog->GetTemplateId())) {
+      std::printf("dialog: %u %s\n", dialog->GetTemplateId(), dialog->windowTitle().toStdString().c_str());
+      std::fflush(stdout);
+      QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+    }
+    return false;
+  }
+
+ private:
+  std::set<uint32_t> m_templates;
+};
+
+void InstallTestDialogAnswers(QApplication& app, const std::string& list) {
+  if (list.empty()) return;
+  std::set<uint32_t> templates;
+  for (const char* p = list.c_str(); *p;) {
+    char* end = nullptr;
+    templates.insert(static_cast<uint32_t>(std::strtoul(p, &end, 10)));
+    if (end == p) break;
+    p = *end == ',' ? end + 1 : end;
+  }
+  app.installEventFilter(new CTestDialogAnswerer(std::move(templates), &app));
 }
 
 void MakeTestEdits(const CAppShellUi& shell, const std::string& count) {
@@ -206,6 +245,7 @@ int main(int argc, char** argv) {
   InstallProgressDialogs();
   const std::vector<std::string> arguments = Arguments(QApplication::arguments());
   InstallTestAnswer(SwitchValue(arguments, kTestAnswerSwitch));
+  InstallTestDialogAnswers(qtApp, SwitchValue(arguments, kTestDialogOkSwitch));
   CAppShellUi shell;
   CNotevanderSubsystems subsystems;
   InstallStepKeypadWindow();

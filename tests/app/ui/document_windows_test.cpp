@@ -350,4 +350,26 @@ TEST_F(ProgramWindowsTest, SpacePlaysTheScoreToItsEnd) {
   Terminate(program);
 }
 
+// The whole recognition from the user's side: a page opens in the image
+// window, Recognize asks Begin Recognition for the pages, and the score
+// recognised opens in a window named after the page's file.
+TEST_F(ProgramWindowsTest, RecognizeTurnsTheOpenPageIntoAScoreWindow) {
+  const std::string page = (dir_ / "Etüde.tif").string();
+  QProcess render;
+  render.start(NV_VAZRENDER, {QString::fromStdString((fs::path(NV_TEST_DATA_DIR) / "recognition" / "single-treble.vaz").string()),
+                              "--dpi", "300", "-o", QString::fromStdString(page)});
+  ASSERT_TRUE(render.waitForFinished(30000));
+  ASSERT_EQ(render.exitCode(), 0);
+  QProcess program;
+  Start(program, {QString::fromStdString(page), "--test-command=32863", "--test-dialog-ok=11007",
+                  "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
+  const std::string output = WaitForLine(program, "caption: child");
+  EXPECT_NE(output.find("dialog: 11007 Begin Recognition"), std::string::npos);
+  EXPECT_NE(output.find("caption: child Etüde.vaz"), std::string::npos);
+  Terminate(program);
+  // One more recognised document counted (setting 144, kept in hex).
+  nv::CProfileStore store(dir_ / "c" / "Notevander" / "Notevander.conf");
+  EXPECT_EQ(store.GetProfileString("Settings", "90", ""), "1");
+}
+
 }  // namespace

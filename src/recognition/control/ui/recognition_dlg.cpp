@@ -167,7 +167,8 @@ void CRecognitionDlg::OnAddFiles() {
   IPropertiesOwner& settings = Settings();
   TOpenFileDialogRequest request;
   request.filters = LoadFileDialogFilters(kImageFileFilters);
-  request.filterIndex = std::max(1, settings.GetSettingInt(nv::opt::kRecogAddFilesChoice));
+  // The setting holds the 1-based filter index plus one (0: never chosen).
+  request.filterIndex = std::max(1, settings.GetSettingInt(nv::opt::kRecogAddFilesChoice) - 1);
   request.startFolder = settings.GetSettingString(nv::opt::kLastRecognitionFolder);
   // The shell checks for Shift and Ctrl held, and beeps.
   if (shell.WantsFolderBrowser()) {
@@ -175,7 +176,7 @@ void CRecognitionDlg::OnAddFiles() {
     if (!folder.empty()) request.startFolder = folder;
   }
   if (!shell.ShowOpenFileDialog(request) || request.paths.empty()) return;
-  settings.SetSettingInt(nv::opt::kRecogAddFilesChoice, request.chosenFilterIndex);
+  settings.SetSettingInt(nv::opt::kRecogAddFilesChoice, request.chosenFilterIndex + 1);
   for (const std::string& path : request.paths)
     if (InsertFile(path) > 0) AddToRecentFiles(path);
   settings.SetSettingString(nv::opt::kLastRecognitionFolder,

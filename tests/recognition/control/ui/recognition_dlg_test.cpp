@@ -19,6 +19,7 @@
 #include "imaging/image_file.h"
 #include "imaging/ui/preview_wnd.h"
 #include "platform/profile_store.h"
+#include "support/document_app.h"
 #include "support/qt_app.h"
 #include "support/test_support.h"
 
@@ -122,6 +123,64 @@ TEST_F(RecognitionDialog, CancelHandsNothingOverAndRemoveKeepsAnEntrySelected) {
       false);
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(job.GetCount(), 0);
+}
+
+// Add Files, with the program's settings and the file-open dialog answered.
+class RecognitionDialogInApp : public test::DocumentAppTest {
+ protected:
+  RecognitionDialogInApp() : DocumentAppTest("recognition_dialog_app") { test::QtApp<QApplication>(); }
+
+  std::string WritePages(const std::string& name, int pages) {
+    std::vector<TImagePtr> owned;
+    std::vector<TImage*> raw;
+    for (int k = 0; k < pages; ++k) {
+      owned.emplace_back(CreateBilevelImage(64, 48));
+      raw.push_back(owned.back().get());
+    }
+    const std::string path = PathOf(name);
+    EXPECT_EQ(SaveImages(path, raw.data(), pages, kSaveTiffG4), 0);
+    return path;
+  }
+
+  // Opens Begin Recognition on `start`, presses Add Files, and answers
+  // what the list shows then.
+  std::vector<std::string> AddFiles(const std::string& start) {
+    CRecogList job;
+    CRecognitionDlg dialog(*GetProgramOptions(), job, start);
+    std::vector<std::string> rows;
+    QTimer::singleShot(0, &dialog, [&dialog, &rows] {
+      static_cast<QPushButton*>(dialog.GetDlgItem(1024))->click();
+      for (int i = 0; i < dialog.GetList()->count(); ++i)
+        rows.push_back(dialog.GetList()->item(i)->text().toStdString());
+      static_cast<QDialog&>(dialog).reject();
+    });
+    dialog.DoModal();
+    return rows;
+  }
+};
+
+// The chosen files' pages join the list in name order; the filter and folder
+// chosen are offered again next time, and the files join the recent files.
+TEST_F(RecognitionDialogInApp, AddFilesListsTheChosenPagesAndRemembersFilterAndFolder) {
+  const std::string first = WritePages("b.tif", 1);
+  std::filesystem::create_directories(dir_ / "more");
+  const std::string second = WritePages("more/a.tif", 2);
+  shell_.openAnswer = {second};
+  shell_.openFilter = 2;
+  EXPECT_EQ(AddFiles(first), (std::vector<std::string>{"a.tif p  1", "a.tif p  2", "b.tif"}));
+  ASSERT_EQ(shell_.openDialogs.size(), 1u);
+  EXPECT_EQ(shell_.openDialogs[0].filterIndex, 1);
+  EXPECT_EQ(shell_.openDialogs[0].filters.size(), 2u);
+  EXPECT_EQ(GetProgramOptions()->GetSettingInt(opt::kRecogAddFilesChoice), 3);
+  EXPECT_EQ(app_.GetRecentFiles().front(), second);
+
+  // Cancelled: nothing joins, the remembered choices stay.
+  shell_.openAnswer.clear();
+  EXPECT_EQ(AddFiles(first), (std::vector<std::string>{"b.tif"}));
+  ASSERT_EQ(shell_.openDialogs.size(), 2u);
+  EXPECT_EQ(shell_.openDialogs[1].filterIndex, 2);
+  EXPECT_EQ(shell_.openDialogs[1].startFolder, (dir_ / "more").string());
+  EXPECT_EQ(GetProgramOptions()->GetSettingInt(opt::kRecogAddFilesChoice), 3);
 }
 
 // The file kinds Add Files (and Load Image of Associate) and Save As offer.
