@@ -14,6 +14,7 @@
 #include "history/program_options.h"
 #include "history/properties_owner.h"
 #include "platform/profile_store.h"
+#include "support/dialog_shot.h"
 #include "support/qt_app.h"
 #include "support/test_support.h"
 
@@ -76,6 +77,7 @@ TEST_F(RecogOptDialog, CancelKeepsTheChangedBoxesAndChoices) {
       [](CRecogOpt& dialog) {
         auto* join = dialog.GetDlgItemAs<QComboBox>(1138);
         ASSERT_TRUE(join);
+        test::SaveShot(dialog, "recognition-options-20783.png");
         EXPECT_EQ(join->count(), 5);
         EXPECT_EQ(join->currentIndex(), 3);
         join->setCurrentIndex(4);

@@ -19,6 +19,7 @@
 #include "imaging/image_file.h"
 #include "imaging/ui/preview_wnd.h"
 #include "platform/profile_store.h"
+#include "support/dialog_shot.h"
 #include "support/document_app.h"
 #include "support/qt_app.h"
 #include "support/test_support.h"
@@ -90,6 +91,7 @@ TEST_F(RecognitionDialog, TheOpenedFilesPagesAreListedAndBegun) {
         d.GetTabs()->setCurrentIndex(CRecognitionDlg::kPreviewTab);
         EXPECT_FALSE(d.GetDlgItem(1043)->isVisible());
         EXPECT_TRUE(d.GetPreview()->isVisible());
+        test::SaveShot(d, "recognition-11007-preview.png");
         // Down by one, then it is the second entry.
         static_cast<QPushButton*>(d.GetDlgItem(1027))->click();
         EXPECT_EQ(list->item(1)->text().toStdString(), "sonata.tif p  1");
