@@ -432,6 +432,21 @@ CBarlineChunk* CPart::FindBarlineById(ObjectId id) const {
 
 int CPart::GetSystemCount() const { return m_pManager ? m_pManager->GetSystemCount() : 0; }
 
+std::vector<uint16_t> CPart::GetVoiceUsage() const {
+  std::vector<uint16_t> masks;
+  if (!m_pManager) return masks;
+  for (int n = 0; n < m_pManager->GetNormalStaffCount(); ++n) {
+    const CStaff* staff = m_pManager->GetNormalStaff(n);
+    uint16_t mask = 0;
+    for (int bar = 0; staff && bar < staff->GetMeasureSlotCount(); ++bar)
+      if (const CMeasure* measure = staff->GetMeasure(bar))
+        for (int voice = 0; voice < CStaff::kVoiceCount; ++voice)
+          if (measure->HasVoice(voice)) mask |= static_cast<uint16_t>(1u << voice);
+    masks.push_back(mask);
+  }
+  return masks;
+}
+
 void CPart::RenumberBars() {
   if (m_pManager) m_pManager->RenumberBars();
 }

@@ -175,6 +175,9 @@ class CPart : public CScoreObject {
   CStaff* FindStaffById(ObjectId id) const;
   CBarlineChunk* FindBarlineById(ObjectId id) const;
   int GetSystemCount() const;
+  // One mask per normal staff, in staff order: bit v set when some measure
+  // of the staff holds voice v (0-3).
+  std::vector<uint16_t> GetVoiceUsage() const;
   void RenumberBars();
   // Every bar's timing and spacing, as edits.
   void SpaceAllBars(COperationManager& manager);
