@@ -272,18 +272,25 @@ void CScrStrucLevelModel::MergeOrCopy(TScrStrucPos source, TScrStrucPos targetPa
   } else {
     const int index = CopySubtree(source, source.level, original.row);
     if (index < 0) return;
-    TScrStrucNode& copy = GetLevel(source.level).nodes[static_cast<size_t>(index)];
     // A joined node's rows follow the target's: its own rows are the last
-    // ones, so the padding goes in front of them (rows before are the
-    // sources it does not have).
-    const int missing = nameCount - static_cast<int>(copy.names.size());
-    if (missing > 0) {
-      copy.sources.insert(copy.sources.begin(), static_cast<size_t>(missing), TScrStrucNode::kInsertedSource);
-      copy.names.insert(copy.names.begin(), static_cast<size_t>(missing), std::string(kPaddingName));
-    }
-    copy.parent = parentId;
+    // ones, so the padding goes in front of them and of its descendants'
+    // (the rows before are the sources it does not have).
+    PadInFront({source.level, index}, nameCount - static_cast<int>(original.names.size()));
+    GetLevel(source.level).nodes[static_cast<size_t>(index)].parent = parentId;
   }
   CountRows();
+}
+
+void CScrStrucLevelModel::PadInFront(TScrStrucPos pos, int missing) {
+  TScrStrucNode* node = GetNode(pos);
+  if (!node || missing <= 0) return;
+  node->sources.insert(node->sources.begin(), static_cast<size_t>(missing), TScrStrucNode::kInsertedSource);
+  node->names.insert(node->names.begin(), static_cast<size_t>(missing), std::string(kPaddingName));
+  if (pos.level + 1 >= kLevelCount) return;
+  const int16_t id = node->id;
+  const std::vector<TScrStrucNode>& below = GetLevel(pos.level + 1).nodes;
+  for (size_t i = 0; i < below.size(); ++i)
+    if (below[i].parent == id) PadInFront({pos.level + 1, static_cast<int>(i)}, missing);
 }
 
 int CScrStrucLevelModel::DeleteNode(TScrStrucPos pos) {

@@ -104,6 +104,8 @@ class CScrStrucLevelModel {
   TScrStrucPos FindChildByColour(TScrStrucPos parent, uint32_t colour) const;
   // How often the name was counted before this call; counts it once more.
   int AddNameUse(const std::string& name);
+  // Counting starts over (each joined score part matches names anew).
+  void ClearNameUses() { m_nameUses.clear(); }
 
   // A new node at the row of the level, the nodes from that row on moved
   // down first; its index, or -1 when refused.
@@ -145,6 +147,9 @@ class CScrStrucLevelModel {
  private:
   bool ValidLevel(int level) const { return level >= 0 && level < kLevelCount; }
   void ClearMarks();
+  // `missing` "---" rows of inserted sources before the node's own rows and
+  // those of its descendants.
+  void PadInFront(TScrStrucPos pos, int missing);
   int ChildCount(int level, int16_t parentId) const;
 
   struct TNameUse {

@@ -158,10 +158,11 @@ TEST(ScoreStructureModel, MergingOntoANamesakeAddsItsRowsAndCopyingPadsInFront) 
   EXPECT_EQ(oboe.parent, 0);
   EXPECT_EQ(oboe.names, (std::vector<std::string>{"---", "Oboe"}));
   EXPECT_EQ(oboe.sources, (std::vector<int16_t>{-1, 2}));
-  // The copy took the oboe's voice along, hanging from the copy.
+  // The copy took the oboe's voice along, hanging from the copy and padded
+  // as it is.
   ASSERT_EQ(model.GetLevel(3).nodes.size(), 2u);
   EXPECT_EQ(model.GetLevel(3).nodes.back().parent, oboe.id);
-  EXPECT_EQ(model.GetLevel(3).nodes.back().names, (std::vector<std::string>{"Oboe 1"}));
+  EXPECT_EQ(model.GetLevel(3).nodes.back().names, (std::vector<std::string>{"---", "Oboe 1"}));
 
   // Padding goes after; a node standing at a stale place pads nothing.
   EXPECT_EQ(model.PadNames({2, 0}, 3), 0);
