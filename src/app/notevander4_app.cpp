@@ -488,6 +488,11 @@ void CNotevander4App::OnRecognize() {
   NewDocument(kScoreView);
 }
 
+CDocument* CNotevander4App::NewStructureDocument() {
+  SetFlags(StructureOnNextNew);
+  return NewDocument(kScoreView);
+}
+
 bool CNotevander4App::OpenScansInImageEditor(TImage** pages, int& count) {
   if (!pages || count < 1 || !m_shell.CanShowDocumentKind(kImageView)) return false;
   auto* document = dynamic_cast<CImageDoc*>(NewDocument(kImageView));

@@ -29,6 +29,7 @@ class CNotevander4App : public IPropertiesOwner {
   // documents they create, and what start-up found.
   enum Flags : uint32_t {
     RecognizeOnNextNew = 0x1,
+    StructureOnNextNew = 0x2000,
     UseStoredOpenFilter = 0x4,
     NoAssociationWarning = 0x400,
     TwainPresent = 0x1000,
@@ -161,6 +162,9 @@ class CNotevander4App : public IPropertiesOwner {
   void OnFileNewMidi();
   void OnMidiRecord();
   void OnRecognize();
+  // A new score document built from the score structure being applied;
+  // null when none was made.
+  CDocument* NewStructureDocument();
   // "Open Pages in Image Editor" after a scan: a new image window holds the
   // pages in order (at most 32; a page it cannot take is freed), normalised
   // when all were taken, page 0 current, modified, with the selection tool.

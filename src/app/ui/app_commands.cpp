@@ -10,6 +10,7 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_commands.h"
+#include "app/ui/score_structure_command.h"
 #include "app/ui/score_view.h"
 #include "dialogs/ui/properties_dlg.h"
 #include "history/option_ids.h"
@@ -37,6 +38,7 @@ constexpr uint32_t kManualOnThisComputer = 335;
 constexpr uint32_t kProgramPreferences = 35023;
 constexpr uint32_t kMidiThru = 22452;
 constexpr uint32_t kVirtualDrumKit = 22475;
+constexpr uint32_t kScoreStructure = 32820;
 constexpr char kManualFile[] = "Using_Notevander_5.pdf";
 
 const TDisplayFormat* FindFormat(uint32_t command) {
@@ -96,6 +98,10 @@ bool RunAppCommand(CMainFrame& frame, uint32_t command) {
     if (app) app->ShowPrefDialog();
     return true;
   }
+  if (command == kScoreStructure) {
+    RunScoreStructureCommand(frame);
+    return true;
+  }
   if (command == kVirtualDrumKit) {
     CMidiVDrumKitDialog dialog(GetMidiKeyboardMap(), &frame);
     dialog.DoModal();
@@ -131,7 +137,7 @@ bool UpdateAppCommand(QAction& action, uint32_t command) {
     return true;
   }
   if (command == kManualOnThisComputer || command == kProgramPreferences ||
-      command == kVirtualDrumKit) {
+      command == kVirtualDrumKit || command == kScoreStructure) {
     action.setEnabled(CNotevander4App::Get() != nullptr);
     return true;
   }

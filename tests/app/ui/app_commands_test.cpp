@@ -6,8 +6,10 @@
 #include <QApplication>
 
 #include "app/ui/main_frame.h"
+#include "dialogs/ui/score_structure_dlg.h"
 #include "history/option_ids.h"
 #include "support/document_app.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -36,6 +38,33 @@ TEST_F(AppCommandsTest, DisplayFormatsSetTheirSettingsAndShowWhichHolds) {
   UpdateAppCommand(ticks, 22416);
   EXPECT_FALSE(ticks.isChecked());
   EXPECT_FALSE(RunAppCommand(frame, 57601));
+}
+
+// Score Structure shows every open score, its parts and staves; what it
+// builds is made into new documents, as far as the program can yet.
+TEST_F(AppCommandsTest, ScoreStructureShowsTheOpenScoresAndMakesNewDocuments) {
+  CMainFrame frame;
+  ASSERT_NE(app_.OpenDocumentFile(WriteScore("Suite.vaz", 2)), nullptr);
+  ASSERT_NE(app_.OpenDocumentFile(WriteScore("Chorale.vaz", 1)), nullptr);
+  std::vector<std::string> documents;
+  size_t scoreParts = 0;
+  nv::test::WhenModal<CScrStrucDlg>([&](CScrStrucDlg& dialog) {
+    for (const TScrStrucNode& node : dialog.GetEditor().GetModel().GetLevel(0).nodes)
+      documents.push_back(node.names.front());
+    scoreParts = dialog.GetEditor().GetModel().GetLevel(1).nodes.size();
+    static_cast<QDialog&>(dialog).accept();
+  });
+  messages_.clear();
+  ASSERT_TRUE(RunAppCommand(frame, 32820));
+  EXPECT_EQ(documents, (std::vector<std::string>{"Suite.vaz", "Chorale.vaz"}));
+  EXPECT_EQ(scoreParts, 3u);
+  // Making the documents is not available yet: said once, nothing made.
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("score structure"), std::string::npos) << messages_[0];
+  EXPECT_EQ(ScoreTemplate().GetDocuments().size(), 2u);
+  QAction action;
+  ASSERT_TRUE(UpdateAppCommand(action, 32820));
+  EXPECT_TRUE(action.isEnabled());
 }
 
 }  // namespace
