@@ -139,6 +139,10 @@ TEST(CommandResources, EveryCommandHasANameAndEveryButtonAnIcon) {
   const auto id = [](const fs::path& file) { return static_cast<uint32_t>(std::stoul(file.stem())); };
   std::string error;
   for (const auto& entry : fs::directory_iterator(resources / "menus")) {
+    // Score Structure's own menus carry the dialog's control ids, which no
+    // status bar names.
+    constexpr uint32_t kDialogMenu = 132;
+    if (id(entry.path()) == kDialogMenu) continue;
     const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(id(entry.path()), &error);
     ASSERT_NE(menu, nullptr) << error;
     std::vector<const nv::TMenuItem*> open{&menu->root};
