@@ -7,19 +7,14 @@
 
 #include <functional>
 
+#include "support/structure_nodes.h"
+
 namespace {
 
 using Model = CScrStrucLevelModel;
 
 void Add(Model& model, int level, int parent, const std::string& name, uint32_t colour = 0) {
-  Model::TLevel& nodes = model.GetLevel(level);
-  TScrStrucNode node;
-  node.id = static_cast<int16_t>(nodes.nextId++);
-  node.parent = static_cast<int16_t>(parent);
-  node.sources = {node.id};
-  node.names = {name};
-  node.colour = colour;
-  nodes.nodes.push_back(node);
+  nv::test::AddStructureNode(model, level, parent, {name}, 0, colour);
 }
 
 constexpr uint32_t kFirstVoice = 0x000000, kSecondVoice = 0x0000CC;

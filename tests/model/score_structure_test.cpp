@@ -8,6 +8,7 @@
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/score_skeleton.h"
+#include "support/structure_nodes.h"
 
 namespace {
 
@@ -15,15 +16,7 @@ using Model = CScrStrucLevelModel;
 
 // A node of the level standing for itself, under the parent id.
 int Add(Model& model, int level, int parent, int row, std::vector<std::string> names = {"x"}) {
-  Model::TLevel& nodes = model.GetLevel(level);
-  TScrStrucNode node;
-  node.id = static_cast<int16_t>(nodes.nextId++);
-  node.parent = static_cast<int16_t>(parent);
-  node.row = static_cast<int16_t>(row);
-  for (size_t i = 0; i < names.size(); ++i) node.sources.push_back(node.id);
-  node.names = std::move(names);
-  nodes.nodes.push_back(node);
-  return node.id;
+  return nv::test::AddStructureNode(model, level, parent, std::move(names), row);
 }
 
 // One document, one score part, one part with one voice: valid.

@@ -16,20 +16,14 @@
 #include "platform/string_table.h"
 #include "support/dialog_shot.h"
 #include "support/qt_app.h"
+#include "support/structure_nodes.h"
 
 namespace {
 
 using Model = CScrStrucLevelModel;
 
 void Add(Model& model, int level, int parent, const std::string& name, uint32_t colour = 0) {
-  Model::TLevel& nodes = model.GetLevel(level);
-  TScrStrucNode node;
-  node.id = static_cast<int16_t>(nodes.nextId++);
-  node.parent = static_cast<int16_t>(parent);
-  node.sources = {node.id};
-  node.names = {name};
-  node.colour = colour;
-  nodes.nodes.push_back(node);
+  nv::test::AddStructureNode(model, level, parent, {name}, 0, colour);
 }
 
 // Two documents; the first with strings and winds, the second with a choir.
