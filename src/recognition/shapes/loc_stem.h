@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/geometry.h"
+#include "recognition/shapes/beam_piece.h"
 #include "recognition/shapes/loc_exc.h"
 
 class CLocPageLocalizer;
@@ -38,17 +39,6 @@ inline constexpr int kMarkTenutoAbove = 0x100;
 inline constexpr int kMarkTenutoBelow = 0x200;
 
 }  // namespace nv::recognition
-
-// The beam line touching one end of a stem (filled by the beam search).
-struct TLocBeamPiece {
-  int32_t present = 0;
-  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  int32_t thickness = 0;
-  int32_t lineCount = 0;
-  double slope = 0;
-  double coefficient = 0;
-  void* beamData = nullptr;  // the score's beam, set at emission
-};
 
 // What was measured at one end of the stem: the beam lines on each side.
 struct TLocStemEnd {
@@ -135,10 +125,35 @@ class CLocStem {
   // grown by half its size.
   bool FermataContains(const CRect& rect) const;
 
-  // --- Pass A: the stroke and its two ends. The beam lines at the ends are
-  // measured by the beam stage; until it exists no end carries a line.
-  void MeasureStem(const CLocStaveParams& params);
+  // --- Pass A: the beam pieces at the stroke's two ends (end 0 the top,
+  // 1 the bottom); true when either end has one. A stroke interrupted just
+  // below (above) a beam is shortened to the gap.
+  bool MeasureStem(CLocStaveParams& params);
+  // The first gap of at least two open rows walking from fromY to toY, with
+  // closed rows on both sides; open means the stroke is white across its
+  // width, or, unless fullWidthOnly, in a second walk across its left half.
+  bool FindStemGap(bool fullWidthOnly, int fromY, int toY, int left, int right, int& outFirst, int& outLast) const;
+
+  // --- The beam lines at an end, once a beam is attached.
+  // Pass B: further lines on each side of the end.
   void MeasureEndBeams(int end, const CLocStaveParams& params);
+  // More lines beyond the first, towards the stem's tip (at most four).
+  void ExtendEndBeams(int end, const CLocStaveParams& params);
+  // Whether a beam line of at least 3/4 of `step` rows goes on from `row`
+  // along the slope, away from the stem on `side`, for 1.5 head widths.
+  bool FollowBeamLine(int side, int row, double slope, int step, const CLocStaveParams& params) const;
+  // Attaches a beam whose line passes y at the stem's middle, with line
+  // step t; false when the beam reaches past neither side of the stem.
+  bool AttachBeam(int y, int beamX0, int beamX1, int t, double slope, int end);
+  void ClearEndCounts(int end);
+  // The band of beam lines on one side of an end; false when that side has
+  // no line.
+  bool GetEndSideBand(int end, int side, int& outX, int& outTop, int& outBottom) const;
+  // CLocExc_NotRecognizedBeam when the end has no piece.
+  TLocBeamPiece& GetBeamPiece(int end);
+  // Recounts a piece of two lines or more against the cut size; the piece
+  // when it holds fewer lines (or none), else null.
+  TLocBeamPiece* RecountPiece(int end, const CLocStaveParams& params);
 
   // --- Pass B: the heads of the chord.
   int FindNoteheads(CLocStaveParams& params);
@@ -159,7 +174,8 @@ class CLocStem {
   // Writes the chord into the builder's cursor staff. The result of the
   // stem-height call, 0 when no chord could be made.
   int EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex, void* beam);
-  // The duration code the chord is written with.
+  // The duration code the chord is written with: from the beam lines of
+  // the end, else the flags; never shorter than the model holds.
   int DurationCode(int endIndex) const;
 
   int32_t accepted = 0;
