@@ -139,8 +139,9 @@ class CLocStem {
   void MeasureEndBeams(int end, const CLocStaveParams& params);
   // More lines beyond the first, towards the stem's tip (at most four).
   void ExtendEndBeams(int end, const CLocStaveParams& params);
-  // Whether a beam line of at least 3/4 of `step` rows goes on from `row`
-  // along the slope, away from the stem on `side`, for 1.5 head widths.
+  // Whether a beam line of at least 3/4 of `step` rows (and no more than
+  // two steps) goes on from `row` along the slope, away from the stem on
+  // `side`, for 1.5 head widths.
   bool FollowBeamLine(int side, int row, double slope, int step, const CLocStaveParams& params) const;
   // Attaches a beam whose line passes y at the stem's middle, with line
   // step t; false when the beam reaches past neither side of the stem.

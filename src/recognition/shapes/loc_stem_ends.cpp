@@ -202,7 +202,10 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
                            std::abs(edge - (expected + step)) < (4 * size + 3) / 5;
       if (!inPlace && !FollowBeamLine(side, y1 + (step + 1) / 2, e.slope, size, params)) continue;
       ++*count[side];
-      *lastY[side] = edge;
+      // A line found out of place may run into a notehead beside the beam:
+      // it is taken one step thick, so that the head stays outside the
+      // beam's rows.
+      *lastY[side] = inPlace ? edge : y1 + step;
       active[side] = true;
     }
     int sum = 0, used = 0;
@@ -222,7 +225,8 @@ bool CLocStem::FollowBeamLine(int side, int row, double slope, int step, const C
     const int x = startX + i * dir, y = row + RoundToPixel(i * dir * slope);
     if (x < 0 || x >= image.Width() || y < 0 || y >= image.Height()) return false;
     int start = y, stop = y;
-    if (image.GetColumnRunAt(x, &start, &stop) || stop - start < least) return false;
+    // A run taller than two lines is a notehead beside the beam, not a line.
+    if (image.GetColumnRunAt(x, &start, &stop) || stop - start < least || stop - start > 2 * step) return false;
   }
   return true;
 }
