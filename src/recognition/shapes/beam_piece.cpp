@@ -153,6 +153,18 @@ void TLocBeamPiece::UpdateSlope() {
   if (x1 != x0) slope = static_cast<double>(y1 - y0) / (x1 - x0);
 }
 
+void TLocBeamPiece::Normalise() {
+  if (x0 > x1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  if (thickness < 0) {
+    y0 = std::max(y0 + thickness, 0);
+    y1 = std::max(y1 + thickness, 0);
+    thickness = -thickness;
+  }
+}
+
 void TLocBeamPiece::RecountLines(const CLocStaveParams& params) {
   if (!present || lineCount < 2 || thickness == 0) return;
   const int total = lineCount * std::abs(thickness), cut = params.GetCut();

@@ -43,6 +43,9 @@ struct TLocBeamPiece {
   // New end points on the old line.
   void SetExtent(int newX0, int newX1);
   void UpdateSlope();
+  // Left to right, y0 and y1 on the top edge (never above the page), the
+  // thickness positive.
+  void Normalise();
   // Adjusts the line count and the thickness of a piece of two lines or
   // more to the stave's cut size.
   void RecountLines(const CLocStaveParams& params);

@@ -25,19 +25,6 @@ bool RowWhiteAcross(const CRunImage& image, int y, int left, int right) {
   return image.GetRowRunAt(&start, &end, y) && start <= left && end >= right;
 }
 
-// Normalised: left to right, top edge, positive thickness.
-void NormalisePiece(TLocBeamPiece& piece) {
-  if (piece.x0 > piece.x1) {
-    std::swap(piece.x0, piece.x1);
-    std::swap(piece.y0, piece.y1);
-  }
-  if (piece.thickness < 0) {
-    piece.y0 = std::max(piece.y0 + piece.thickness, 0);
-    piece.y1 = std::max(piece.y1 + piece.thickness, 0);
-    piece.thickness = -piece.thickness;
-  }
-}
-
 }  // namespace
 
 bool CLocStem::MeasureStem(CLocStaveParams& params) {
@@ -82,7 +69,7 @@ bool CLocStem::MeasureStem(CLocStaveParams& params) {
   }
   if (!beamPiece[0].present && !beamPiece[1].present) return false;
   for (TLocBeamPiece& piece : beamPiece)
-    if (piece.present) NormalisePiece(piece);
+    if (piece.present) piece.Normalise();
   return true;
 }
 
