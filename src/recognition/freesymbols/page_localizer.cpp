@@ -137,6 +137,7 @@ void CLocPageLocalizer::RunStemPassB() {
 
 void CLocPageLocalizer::RunNotePass() {
   DropEmptyStems();
+  ResolveStemConflicts();
   m_beams.CheckStemEnds();
 }
 
@@ -149,8 +150,7 @@ void CLocPageLocalizer::DropEmptyStems() {
         ++i;
         continue;
       }
-      m_beams.OnStemRemoved(n, i);
-      store.RemoveAt(i);
+      RemoveStem(n, i);
     }
   }
 }

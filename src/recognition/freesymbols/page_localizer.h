@@ -98,6 +98,11 @@ class CLocPageLocalizer {
   // --- Note passes.
   // Every stem without a head leaves its store (and its beams).
   void DropEmptyStems();
+  // Stems of one stave claiming the same heads: each pair settles its
+  // heads, and a stem left without any goes.
+  void ResolveStemConflicts();
+  // Removes stem j of stave n, the beams first.
+  void RemoveStem(int n, int j);
   // The stems the beams did not write, stave by stave.
   void EmitStaveNotes(CScoreBuilder& builder, int slot);
 

@@ -172,6 +172,32 @@ class CLocStem {
   // Flags at the stem's free end; none are counted yet.
   int CountFlags(const CLocStaveParams& params) const;
 
+  // --- Comparisons with a neighbouring stem of the note pass. `loser`
+  // says which stem must go: 1 this one, 0 the other.
+  // Heads of both stems meeting `rect`: shared (same position, marked 1)
+  // or conflicting (marked 2); an accidental of one shared head goes to
+  // the other too. Whether anything was found.
+  bool MatchSharedHeads(CLocStem& other, const CRect& rect, int8_t mine[nv::recognition::kStemNoteSlots],
+                        int8_t theirs[nv::recognition::kStemNoteSlots], int& shared, int& conflicts,
+                        int& minPosition, int& maxPosition);
+  // Keeps the usual layout for the direction (up: heads left of the stem,
+  // down: right of it, seconds alternating); heads whose marker is 0 stay.
+  // Whether heads were removed.
+  bool ThinNoteheads(const int8_t* marked);
+  // 0 to 2: how much the stem looks like a real one beside `other`.
+  int ConflictScore(const CLocStaveParams& params, const CLocStem& other) const;
+  // The stroke limited to top..bottom; heads left outside it go.
+  bool ClipVertically(int top, int bottom);
+  // Two stems whose heads overlap: divides or drops the heads; true when
+  // one stem is left without heads or must go.
+  bool ResolveConflict(CLocStem& other, int& loser, const CLocStaveParams& params);
+  // A sharp's or natural's stroke taken for a stem beside its chord.
+  bool TrimByNeighbourAccidentals(CLocStem& other, int& loser, const CLocStaveParams& params);
+  // Heads read in the other stem's flags.
+  bool DropHeadsInFlags(CLocStem& other, int& loser, const CLocStaveParams& params);
+  // Accidentals both stems claim are dropped here.
+  bool DropSharedAccidentals(const CLocStem& other, const CLocStaveParams& params);
+
   // Writes the chord into the builder's cursor staff. The result of the
   // stem-height call, 0 when no chord could be made.
   int EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex, void* beam);
