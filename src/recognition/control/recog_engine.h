@@ -23,6 +23,7 @@
 
 class CRecogThread;
 class CScoreBuilder;
+class CLocStaveParams;
 class IProgress;
 struct TRecogPage;
 struct TSignLevel;
@@ -183,6 +184,22 @@ class CRecogEngine {
   int TestStrokeSides(int stave, const TShortRect& box, int tolerance) const;
   // Whether the box holds a wavy vertical line, as an arpeggio sign is.
   bool IsVerticalStroke(const TShortRect& box) const;
+  // --- Flags at a stem's free end (the heads at its bottom or top): the
+  // count, and the flags' rectangle when one was found. By dark stretches
+  // right of the stem, or by slanted segments traced from it.
+  int CheckStemProfile(const CRect& stem, bool headsAtBottom, CRect& flags, const CLocStaveParams& params) const;
+  int CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect& flags, const CLocStaveParams& params) const;
+  // Per row of top..bottom, the length of the black run at x up to its
+  // right end (at most clipX - x); 0 where the row is white at x.
+  void RunLengthProfile(int x, int top, int bottom, int clipX, int16_t* buffer) const;
+  // Repairs a profile: with `clean`, values above `limit` and jumps of
+  // more than 5 become invalid (-1) and lone values beside invalid ones
+  // go; then the invalid runs are filled in linearly.
+  static void CleanProfile(int16_t* profile, int count, int limit, bool clean);
+  // Follows one flag segment from the hump row away from the hump; the box
+  // (in: stem right x, top and height; out: the segment) when it counts.
+  bool TraceFlag(TShortRect& box, int humpRow, int humpValue, int stemWidth, const CLocStaveParams& params,
+                 bool headsAtBottom) const;
   // Marks the staves joined by a brace or a bracket left of them.
   bool FindBracesAndBrackets();
   bool IsBraceProfile(const TShortRect& box, const int16_t* levels) const;

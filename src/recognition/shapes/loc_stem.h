@@ -169,8 +169,9 @@ class CLocStem {
   // Accidentals left of the heads; none are recognised yet.
   int FindNoteheadMarks(const CLocStaveParams& params, int pass);
   void FindDots(const CLocStaveParams& params);
-  // Flags at the stem's free end; none are counted yet.
-  int CountFlags(const CLocStaveParams& params) const;
+  // Flags at the stem's free end, counted as option 520 chooses; a count
+  // above 0 sets the flags rectangle.
+  int CountFlags(const CLocStaveParams& params);
 
   // --- Comparisons with a neighbouring stem of the note pass. `loser`
   // says which stem must go: 1 this one, 0 the other.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "history/option_ids.h"
 #include "notation/stem_chunk.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
@@ -462,7 +463,16 @@ void CLocStem::SelectNoteheads(const CLocStaveParams& params) {
 
 int CLocStem::FindNoteheadMarks(const CLocStaveParams&, int) { return 0; }
 
-int CLocStem::CountFlags(const CLocStaveParams&) const { return 0; }
+int CLocStem::CountFlags(const CLocStaveParams& params) {
+  CRecogEngine& engine = m_localizer->Engine();
+  CRect flags;
+  const bool headsAtBottom = direction == 0;
+  const int count = engine.RecognitionOptions().IsSet(nv::opt::kRecogHymnalFonts)
+                        ? engine.CheckStemProfile(stemRect, headsAtBottom, flags, params)
+                        : engine.CheckStemSegment(stemRect, headsAtBottom, flags, params);
+  if (count > 0) flagsRect = flags;
+  return count;
+}
 
 void CLocStem::FindDots(const CLocStaveParams& params) {
   CRecogEngine& engine = m_localizer->Engine();
