@@ -3,8 +3,8 @@
 // seeds: staves of notes as the note recognition reads them: quarter and
 // half notes, dotted ones, chords with seconds, up to three ledger lines,
 // stems both ways, treble and bass clefs, single and grand staves; and
-// pages of beamed eighths and sixteenths; no accidentals. Header-only,
-// built through the model's own insertion calls.
+// pages of eighths and sixteenths, beamed or flagged; no accidentals.
+// Header-only, built through the model's own insertion calls.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -28,16 +28,18 @@ struct TCorpusScore {
   int bars;
   double chordShare;  // of the events that are chords
   bool beamed = false;  // bars of eighths and sixteenths, beamed by beat
+  bool flagged = false;  // the same bars with flags instead of beams
 };
 
 // Each fills one page of 8 to 12 staves.
-inline constexpr std::array<TCorpusScore, 6> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 7> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
     {"grand-staff-chords", 4, true, 0, 17, 0.7},
     {"single-treble-beams", 5, false, CClefChunk::kTreble, 24, 0.2, true},
     {"grand-staff-beams", 6, true, 0, 12, 0.3, true},
+    {"single-bass-flags", 7, false, CClefChunk::kBass, 20, 0.2, false, true},
 }};
 
 // A bar's rhythm in quarters: quarter, half, dotted half, dotted quarter.
@@ -146,7 +148,7 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
   for (int bar = 0; bar < corpusScore.bars; ++bar)
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
-      FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed);
+      FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged);
       measure.ComputeTiming(false);
       if (corpusScore.beamed) measure.AutoBeam(op);
     }
