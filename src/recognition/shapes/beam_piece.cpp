@@ -119,8 +119,8 @@ bool TLocBeamPiece::TryMerge(const TLocBeamPiece& p, int tolerance, const CLocSt
   if (gap) {
     r1.NormalizeRect();
     r2.NormalizeRect();
-    CRect u(std::min(r1.left, r2.left), std::min(r1.top, r2.top), std::max(r1.right, r2.right),
-            std::max(r1.bottom, r2.bottom));
+    CRect u;
+    u.UnionRect(r1, r2);
     if (u.Width() <= 3) {
       const int grow = (5 - u.Width()) / 2;
       u.left -= grow;

@@ -11,8 +11,9 @@ using namespace nv::recognition;
 namespace {
 
 CRect Overlap(const CRect& a, const CRect& b) {
-  CRect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
-  return r.IsRectEmpty() ? CRect() : r;
+  CRect r;
+  r.IntersectRect(a, b);
+  return r;
 }
 
 bool Intersect(const CRect& a, const CRect& b) { return !Overlap(a, b).IsRectEmpty(); }
