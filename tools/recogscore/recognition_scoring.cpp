@@ -123,11 +123,16 @@ TWorth AlignStaffPair(const TScoreStaff& truth, const TScoreStaff& result, TScor
 
 }  // namespace
 
+int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, int32_t dots) {
+  return position * 0x10000 + (accidental & 0xff) * 0x100 + (durationCode & 0xf) * 0x10 + (dots & 0xf);
+}
+
 const char* ScoreClassName(TScoreClass kind) {
   switch (kind) {
     case TScoreClass::kStaff: return "staff";
     case TScoreClass::kBarline: return "barline";
     case TScoreClass::kNote: return "note";
+    case TScoreClass::kNoteValue: return "notevalue";
     case TScoreClass::kRest: return "rest";
     case TScoreClass::kClef: return "clef";
     case TScoreClass::kKey: return "key";
@@ -160,8 +165,12 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
     if (staff == staves.end()) continue;
     if (s.kind == kBarlineClass)
       staff->second.symbols.push_back({TScoreClass::kBarline, s.box.right, 0});
-    else if (s.kind == kNoteClass)
+    else if (s.kind == kNoteClass) {
       staff->second.symbols.push_back({TScoreClass::kNote, s.box.CentreX(), s.Number("position")});
+      staff->second.symbols.push_back({TScoreClass::kNoteValue, s.box.CentreX(),
+                                       NoteValue(s.Number("position"), s.Number("accidental"),
+                                                 s.Number("duration"), s.Number("dots"))});
+    }
     else if (s.kind == kRestClass)
       staff->second.symbols.push_back({TScoreClass::kRest, s.box.CentreX(), 0});
     else if (s.kind == kClefClass)
@@ -235,9 +244,14 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           for (int slot = 0; slot < kVoiceSlots; ++slot) {
             const CDurationChunk* voice = event->GetVoiceChunk(slot);
             if (const auto* stem = dynamic_cast<const CStemChunk*>(voice)) {
-              for (const CNoteChunk* note : stem->GetNotes())
-                staff.symbols.push_back({TScoreClass::kNote, placed(note->GetRecogRect(), chunk),
-                                         static_cast<int32_t>(note->GetPitch() & kStepMask) - kBottomLineStep});
+              for (const CNoteChunk* note : stem->GetNotes()) {
+                const int32_t x = placed(note->GetRecogRect(), chunk);
+                const int32_t position = static_cast<int32_t>(note->GetPitch() & kStepMask) - kBottomLineStep;
+                staff.symbols.push_back({TScoreClass::kNote, x, position});
+                staff.symbols.push_back({TScoreClass::kNoteValue, x,
+                                         NoteValue(position, note->GetAccidental(), stem->GetDurationCode(),
+                                                   stem->GetDots())});
+              }
             } else if (const auto* rest = dynamic_cast<const CRestChunk*>(voice)) {
               staff.symbols.push_back({TScoreClass::kRest, placed(rest->GetRecogRect(), chunk), 0});
             }

@@ -6,7 +6,8 @@
 // A symbol is right when it is paired: a note only with a note of the same
 // staff position, within a staff space and a half of it along the staff;
 // a clef, key or time signature only with one of the same value in the
-// same measure.
+// same measure. Notes are counted twice: by staff position alone, and as
+// "notevalue", right only when accidental, duration and dots agree too.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,12 +19,15 @@ class CScore;
 
 namespace nv::recogkit {
 
-enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime };
-inline constexpr std::array<TScoreClass, 7> kScoreClasses{TScoreClass::kStaff, TScoreClass::kBarline,
+enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue };
+inline constexpr std::array<TScoreClass, 8> kScoreClasses{TScoreClass::kStaff, TScoreClass::kBarline,
                                                            TScoreClass::kNote,  TScoreClass::kRest,
                                                            TScoreClass::kClef,  TScoreClass::kKey,
-                                                           TScoreClass::kTime};
+                                                           TScoreClass::kTime,  TScoreClass::kNoteValue};
 const char* ScoreClassName(TScoreClass kind);
+// A note's staff position, accidental code, duration code and dots as one
+// value that orders by position first.
+int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, int32_t dots);
 // The shape a clef kind is drawn with: the octave clefs read as the treble
 // or bass clef they carry.
 int32_t ClefShape(int32_t kind);
@@ -33,7 +37,8 @@ struct TScoreSymbol {
   int32_t x = 0;      // page pixels
   // A note's staff position; a clef's shape (1 treble, 2 bass, 3 to 5 the
   // C clefs, 10 percussion); a key's count | 0x100 for sharps or 0x200 for
-  // flats; a time's numerator x 256 + denominator; 0 for the others.
+  // flats; a time's numerator x 256 + denominator; a note value's
+  // NoteValue; 0 for the others.
   int32_t value = 0;
 };
 

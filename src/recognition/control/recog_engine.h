@@ -10,6 +10,7 @@
 // Page buffers exist only between page preparation and FreePageBuffers; the
 // engine is never shared between threads. What the user must be told (a
 // failure, the stave limit) is kept in its messages for the caller to show.
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,7 @@
 
 class CRecogThread;
 class CScoreBuilder;
+class CLocStaveParams;
 class IProgress;
 struct TRecogPage;
 struct TSignLevel;
@@ -181,8 +183,30 @@ class CRecogEngine {
   int TestBarlineBottom(int stave, const TShortRect& box) const;
   int TestIsolatedStroke(int stave, const TShortRect& box) const;
   int TestStrokeSides(int stave, const TShortRect& box, int tolerance) const;
-  // Whether the box holds a wavy vertical line, as an arpeggio sign is.
+  // Whether the box holds a wavy vertical line, as an arpeggio sign is:
+  // CheckVerticalStroke with the engine's own buffer, the period limit a
+  // fifth of the box height.
   bool IsVerticalStroke(const TShortRect& box) const;
+  // A tall box holding one vertical stroke whose two edges wave in step;
+  // on success the box becomes the stroke. `capacity` values of `buffer`
+  // are used.
+  bool CheckVerticalStroke(TShortRect& box, int16_t* buffer, int capacity, int periodLimit) const;
+  // --- Flags at a stem's free end (the heads at its bottom or top): the
+  // count, and the flags' rectangle when one was found. By dark stretches
+  // right of the stem, or by slanted segments traced from it.
+  int CheckStemProfile(const CRect& stem, bool headsAtBottom, CRect& flags, const CLocStaveParams& params) const;
+  int CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect& flags, const CLocStaveParams& params) const;
+  // Per row of top..bottom, the length of the black run at x up to its
+  // right end (at most clipX - x); 0 where the row is white at x.
+  void RunLengthProfile(int x, int top, int bottom, int clipX, int16_t* buffer) const;
+  // Repairs a profile: with `clean`, values above `limit` and jumps of
+  // more than 5 become invalid (-1) and lone values beside invalid ones
+  // go; then the invalid runs are filled in linearly.
+  static void CleanProfile(int16_t* profile, int count, int limit, bool clean);
+  // Follows one flag segment from the hump row away from the hump; the box
+  // (in: stem right x, top and height; out: the segment) when it counts.
+  bool TraceFlag(TShortRect& box, int humpRow, int humpValue, int stemWidth, const CLocStaveParams& params,
+                 bool headsAtBottom) const;
   // Marks the staves joined by a brace or a bracket left of them.
   bool FindBracesAndBrackets();
   bool IsBraceProfile(const TShortRect& box, const int16_t* levels) const;
@@ -281,6 +305,9 @@ class CRecogEngine {
   int m_searchStave = 0;
   CScoreBuilder* m_builder = nullptr;
   TRecogOptions m_recogOptions;
+  // The wavy-line test's profiles: two per row of a stroke.
+  static constexpr int kStrokeBufferValues = 2048;
+  mutable std::array<int16_t, kStrokeBufferValues> m_strokeBuffer{};
   size_t m_lastSignBytes = 0;
   size_t m_lastOssiaBytes = 0;
   int m_lastStaveCount = 0;

@@ -65,6 +65,8 @@ class CLocStaveParams {
   int GetMeanA() const { return m_meanA; }
   int GetMeanB() const { return m_meanB; }
   int GetCut() const { return m_cut; }
+  // 1 until a measured sample entered the cut size.
+  int GetCutWeight() const { return m_cutWeight; }
   double GetDrift() const { return m_drift; }
 
  private:

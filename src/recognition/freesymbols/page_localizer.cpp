@@ -135,15 +135,22 @@ void CLocPageLocalizer::RunStemPassB() {
   }
 }
 
-void CLocPageLocalizer::RunNotePass() { DropEmptyStems(); }
+void CLocPageLocalizer::RunNotePass() {
+  DropEmptyStems();
+  ResolveStemConflicts();
+  m_beams.CheckStemEnds();
+}
 
 void CLocPageLocalizer::DropEmptyStems() {
   const int staves = CountStemStores();
   for (int n = 0; n < staves; ++n) {
     CLocStemStore& store = GetStave(n);
     for (int i = 0; i < store.GetCount();) {
-      if (store.GetAt(i).noteCount < 1) store.RemoveAt(i);
-      else ++i;
+      if (store.GetAt(i).noteCount >= 1) {
+        ++i;
+        continue;
+      }
+      RemoveStem(n, i);
     }
   }
 }
@@ -201,6 +208,8 @@ bool CLocPageLocalizer::IsOnRest(const CRect& rect) {
     if (GetStave(n).ContainsMatch(rect)) return true;
   return false;
 }
+
+bool CLocPageLocalizer::IsOnBeam(CRect& rect) const { return m_beams.IsOnBeam(rect); }
 
 bool CLocPageLocalizer::IsOnEighthRest(CRect& rect) const {
   constexpr int kEighthCode = 5;

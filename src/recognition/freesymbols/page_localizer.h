@@ -15,6 +15,7 @@
 #include "recognition/control/stave_params.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/loc_mgr_barline.h"
+#include "recognition/freesymbols/loc_mgr_beam.h"
 #include "recognition/staffsigns/loc_note_scanner.h"
 
 class CLocStem;
@@ -50,6 +51,7 @@ class CLocPageLocalizer {
   TStaveTableRef& Staves() const { return m_staves; }
   CRecogEngine& Engine() const { return m_engine; }
   CLocMgrBarline& Barlines() { return m_barlines; }
+  CLocMgrBeam& Beams() { return m_beams; }
   CLocMgrClef& Clefs() { return m_clefs; }
   CLocMgrKeySign& KeySignatures() { return m_keySignatures; }
   CLocMgrTrash& Trash() { return m_trash; }
@@ -94,14 +96,20 @@ class CLocPageLocalizer {
   void FindOssia(const TStaveZone& zone, TSymbolPassBuffers& buffers, TStaveRecord& stave);
 
   // --- Note passes.
-  // Every stem without a head leaves its store.
+  // Every stem without a head leaves its store (and its beams).
   void DropEmptyStems();
+  // Stems of one stave claiming the same heads: each pair settles its
+  // heads, and a stem left without any goes.
+  void ResolveStemConflicts();
+  // Removes stem j of stave n, the beams first.
+  void RemoveStem(int n, int j);
   // The stems the beams did not write, stave by stave.
   void EmitStaveNotes(CScoreBuilder& builder, int slot);
 
   // --- Region lookups: on a hit the rectangle becomes what was hit.
   bool HitsSymbol(CRect& rect) const;
   bool IsOnRest(const CRect& rect);
+  bool IsOnBeam(CRect& rect) const;
   bool IsOnEighthRest(CRect& rect) const;
   bool IsOnGuitarFrame(CRect& rect) const;
   bool IsOnTimeSignature(CRect& rect) const;
@@ -125,7 +133,7 @@ class CLocPageLocalizer {
   CLocMgrGuitar m_guitar;
   CLocMgr m_guitarChords;
   CLocMgrText m_text;
-  CLocMgr m_beams;
+  CLocMgrBeam m_beams{this};
   CLocMgrClef m_clefs;
   CLocMgrKeySign m_keySignatures;
   CLocMgr m_timeSignatures;

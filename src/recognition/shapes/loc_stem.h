@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/geometry.h"
+#include "recognition/shapes/beam_piece.h"
 #include "recognition/shapes/loc_exc.h"
 
 class CLocPageLocalizer;
@@ -38,17 +39,6 @@ inline constexpr int kMarkTenutoAbove = 0x100;
 inline constexpr int kMarkTenutoBelow = 0x200;
 
 }  // namespace nv::recognition
-
-// The beam line touching one end of a stem (filled by the beam search).
-struct TLocBeamPiece {
-  int32_t present = 0;
-  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  int32_t thickness = 0;
-  int32_t lineCount = 0;
-  double slope = 0;
-  double coefficient = 0;
-  void* beamData = nullptr;  // the score's beam, set at emission
-};
 
 // What was measured at one end of the stem: the beam lines on each side.
 struct TLocStemEnd {
@@ -135,10 +125,36 @@ class CLocStem {
   // grown by half its size.
   bool FermataContains(const CRect& rect) const;
 
-  // --- Pass A: the stroke and its two ends. The beam lines at the ends are
-  // measured by the beam stage; until it exists no end carries a line.
-  void MeasureStem(const CLocStaveParams& params);
+  // --- Pass A: the beam pieces at the stroke's two ends (end 0 the top,
+  // 1 the bottom); true when either end has one. A stroke interrupted just
+  // below (above) a beam is shortened to the gap.
+  bool MeasureStem(CLocStaveParams& params);
+  // The first gap of at least two open rows walking from fromY to toY, with
+  // closed rows on both sides; open means the stroke is white across its
+  // width, or, unless fullWidthOnly, in a second walk across its left half.
+  bool FindStemGap(bool fullWidthOnly, int fromY, int toY, int left, int right, int& outFirst, int& outLast) const;
+
+  // --- The beam lines at an end, once a beam is attached.
+  // Pass B: further lines on each side of the end.
   void MeasureEndBeams(int end, const CLocStaveParams& params);
+  // More lines beyond the first, towards the stem's tip (at most four).
+  void ExtendEndBeams(int end, const CLocStaveParams& params);
+  // Whether a beam line of at least 3/4 of `step` rows (and no more than
+  // two steps) goes on from `row` along the slope, away from the stem on
+  // `side`, for 1.5 head widths.
+  bool FollowBeamLine(int side, int row, double slope, int step, const CLocStaveParams& params) const;
+  // Attaches a beam whose line passes y at the stem's middle, with line
+  // step t; false when the beam reaches past neither side of the stem.
+  bool AttachBeam(int y, int beamX0, int beamX1, int t, double slope, int end);
+  void ClearEndCounts(int end);
+  // The band of beam lines on one side of an end; false when that side has
+  // no line.
+  bool GetEndSideBand(int end, int side, int& outX, int& outTop, int& outBottom) const;
+  // CLocExc_NotRecognizedBeam when the end has no piece.
+  TLocBeamPiece& GetBeamPiece(int end);
+  // Recounts a piece of two lines or more against the cut size; the piece
+  // when it holds fewer lines (or none), else null.
+  TLocBeamPiece* RecountPiece(int end, const CLocStaveParams& params);
 
   // --- Pass B: the heads of the chord.
   int FindNoteheads(CLocStaveParams& params);
@@ -153,13 +169,41 @@ class CLocStem {
   // Accidentals left of the heads; none are recognised yet.
   int FindNoteheadMarks(const CLocStaveParams& params, int pass);
   void FindDots(const CLocStaveParams& params);
-  // Flags at the stem's free end; none are counted yet.
-  int CountFlags(const CLocStaveParams& params) const;
+  // Flags at the stem's free end, counted as option 520 chooses; a count
+  // above 0 sets the flags rectangle.
+  int CountFlags(const CLocStaveParams& params);
+
+  // --- Comparisons with a neighbouring stem of the note pass. `loser`
+  // says which stem must go: 1 this one, 0 the other.
+  // Heads of both stems meeting `rect`: shared (same position, marked 1)
+  // or conflicting (marked 2); an accidental of one shared head goes to
+  // the other too. Whether anything was found.
+  bool MatchSharedHeads(CLocStem& other, const CRect& rect, int8_t mine[nv::recognition::kStemNoteSlots],
+                        int8_t theirs[nv::recognition::kStemNoteSlots], int& shared, int& conflicts,
+                        int& minPosition, int& maxPosition);
+  // Keeps the usual layout for the direction (up: heads left of the stem,
+  // down: right of it, seconds alternating); heads whose marker is 0 stay.
+  // Whether heads were removed.
+  bool ThinNoteheads(const int8_t* marked);
+  // 0 to 2: how much the stem looks like a real one beside `other`.
+  int ConflictScore(const CLocStaveParams& params, const CLocStem& other) const;
+  // The stroke limited to top..bottom; heads left outside it go.
+  bool ClipVertically(int top, int bottom);
+  // Two stems whose heads overlap: divides or drops the heads; true when
+  // one stem is left without heads or must go.
+  bool ResolveConflict(CLocStem& other, int& loser, const CLocStaveParams& params);
+  // A sharp's or natural's stroke taken for a stem beside its chord.
+  bool TrimByNeighbourAccidentals(CLocStem& other, int& loser, const CLocStaveParams& params);
+  // Heads read in the other stem's flags.
+  bool DropHeadsInFlags(CLocStem& other, int& loser, const CLocStaveParams& params);
+  // Accidentals both stems claim are dropped here.
+  bool DropSharedAccidentals(const CLocStem& other, const CLocStaveParams& params);
 
   // Writes the chord into the builder's cursor staff. The result of the
   // stem-height call, 0 when no chord could be made.
   int EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex, void* beam);
-  // The duration code the chord is written with.
+  // The duration code the chord is written with: from the beam lines of
+  // the end, else the flags; never shorter than the model holds.
   int DurationCode(int endIndex) const;
 
   int32_t accepted = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "history/option_ids.h"
 #include "notation/stem_chunk.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr int kLedgerCapacity = 32;
 constexpr double kScoreTolerance = 0.001;
 constexpr int kWholeCode = 2, kHalfCode = 3, kQuarterCode = 4;
+// The shortest duration the model holds; a longer code has no length.
+constexpr int kShortestCode = 9;
 
 // The five staff lines at x: values[1] the top line .. values[5] the bottom.
 void LinesAt(const CLocStaveParams& params, int x, int32_t values[6]) {
@@ -54,15 +57,6 @@ TStemArticulations ArticulationsOf(int marks) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- pass A
-
-void CLocStem::MeasureStem(const CLocStaveParams& params) {
-  MeasureEndBeams(0, params);
-  MeasureEndBeams(1, params);
-}
-
-void CLocStem::MeasureEndBeams(int which, const CLocStaveParams&) { end[static_cast<size_t>(which)] = TLocStemEnd{}; }
 
 // ---------------------------------------------------------------- pass B
 
@@ -469,7 +463,16 @@ void CLocStem::SelectNoteheads(const CLocStaveParams& params) {
 
 int CLocStem::FindNoteheadMarks(const CLocStaveParams&, int) { return 0; }
 
-int CLocStem::CountFlags(const CLocStaveParams&) const { return 0; }
+int CLocStem::CountFlags(const CLocStaveParams& params) {
+  CRecogEngine& engine = m_localizer->Engine();
+  CRect flags;
+  const bool headsAtBottom = direction == 0;
+  const int count = engine.RecognitionOptions().IsSet(nv::opt::kRecogHymnalFonts)
+                        ? engine.CheckStemProfile(stemRect, headsAtBottom, flags, params)
+                        : engine.CheckStemSegment(stemRect, headsAtBottom, flags, params);
+  if (count > 0) flagsRect = flags;
+  return count;
+}
 
 void CLocStem::FindDots(const CLocStaveParams& params) {
   CRecogEngine& engine = m_localizer->Engine();
@@ -519,8 +522,8 @@ int CLocStem::DurationCode(int endIndex) const {
   if (fromLostNote) return kWholeCode;
   if (!blackHeads) return kHalfCode;
   const TLocStemEnd& e = end[static_cast<size_t>(endIndex)];
-  if (e.leftCount > 0 || e.rightCount > 0) return std::max(e.leftCount, e.rightCount) + kQuarterCode;
-  return flagCount + kQuarterCode;
+  const int lines = e.leftCount > 0 || e.rightCount > 0 ? std::max(e.leftCount, e.rightCount) : flagCount;
+  return std::min(lines + kQuarterCode, kShortestCode);
 }
 
 int CLocStem::EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex, void* beam) {

@@ -47,11 +47,17 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     const char* wear;
     int staves, notes;
     double staffRecall, barlineRecall, barlinePrecision, noteRecall, clefRecall, clefPrecision;
+    // Notes right with their accidental, duration and dots.
+    double noteValueRecall;
   } pages[] = {
-      {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
+      {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
       // Turned, a quarter of the barlines are missed today.
-      {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9, 1.0, 1.0},
-      {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0},
+      {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9, 1.0, 1.0, 0.89},
+      {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0, 0.88},
+      // Eighths and sixteenths take their durations from their beams and
+      // flags.
+      {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 0.9, 0.96, 1.0, 1.0, 0.92},
+      {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -76,6 +82,7 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["note"].recall, page.noteRecall) << scored.output;
     EXPECT_GE(table["clef"].recall, page.clefRecall) << scored.output;
     EXPECT_GE(table["clef"].precision, page.clefPrecision) << scored.output;
+    EXPECT_GE(table["notevalue"].recall, page.noteValueRecall) << scored.output;
   }
 }
 

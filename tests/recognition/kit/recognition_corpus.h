@@ -2,9 +2,9 @@
 // The scores of the recognition corpus (tests/data/recognition), made from
 // seeds: staves of notes as the note recognition reads them: quarter and
 // half notes, dotted ones, chords with seconds, up to three ledger lines,
-// stems both ways, treble and bass clefs, single and grand staves; no
-// beams, no accidentals. Header-only, built through the model's own
-// insertion calls.
+// stems both ways, treble and bass clefs, single and grand staves; and
+// pages of eighths and sixteenths, beamed or flagged; no accidentals.
+// Header-only, built through the model's own insertion calls.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,14 +27,19 @@ struct TCorpusScore {
   int32_t clef;  // of a single staff
   int bars;
   double chordShare;  // of the events that are chords
+  bool beamed = false;  // bars of eighths and sixteenths, beamed by beat
+  bool flagged = false;  // the same bars with flags instead of beams
 };
 
 // Each fills one page of 8 to 12 staves.
-inline constexpr std::array<TCorpusScore, 4> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 7> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
     {"grand-staff-chords", 4, true, 0, 17, 0.7},
+    {"single-treble-beams", 5, false, CClefChunk::kTreble, 24, 0.2, true},
+    {"grand-staff-beams", 6, true, 0, 12, 0.3, true},
+    {"single-bass-flags", 7, false, CClefChunk::kBass, 20, 0.2, false, true},
 }};
 
 // A bar's rhythm in quarters: quarter, half, dotted half, dotted quarter.
@@ -59,6 +64,19 @@ inline const std::vector<std::vector<TCorpusNote>> kCorpusRhythms{
     {kQuarterNote, kDottedQuarter, kDottedQuarter},
 };
 
+// Beamed bars: eighths and sixteenths, with a quarter or half now and then.
+inline constexpr TCorpusNote kEighthNote{0x1000, kEighthCode, 0};
+inline constexpr int32_t kCorpusSixteenthCode = 6;
+inline constexpr TCorpusNote kSixteenthNote{0x800, kCorpusSixteenthCode, 0};
+inline const std::vector<std::vector<TCorpusNote>> kCorpusBeamedRhythms{
+    {kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote},
+    {kQuarterNote, kEighthNote, kEighthNote, kQuarterNote, kEighthNote, kEighthNote},
+    {kSixteenthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote, kEighthNote, kEighthNote, kHalfNote},
+    {kEighthNote, kEighthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote, kQuarterNote,
+     kQuarterNote},
+    {kSixteenthNote, kSixteenthNote, kEighthNote, kEighthNote, kSixteenthNote, kSixteenthNote, kHalfNote},
+};
+
 // Steps above the bottom line a head may stand on: three ledger lines
 // below the staff to three above it.
 inline constexpr int32_t kLowestCorpusStep = -7;
@@ -66,9 +84,10 @@ inline constexpr int32_t kHighestCorpusStep = 15;
 
 // The heads of one event: one, or a chord of two or three whose lower two
 // are a second apart now and then.
-inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double chordShare) {
+inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double chordShare,
+                                        int32_t lowest = kLowestCorpusStep, int32_t highest = kHighestCorpusStep) {
   const int32_t size = random.Chance(chordShare) ? random.Between(2, 3) : 1;
-  int32_t step = random.Between(kLowestCorpusStep, kHighestCorpusStep - 2 * (size - 1));
+  int32_t step = random.Between(lowest, std::max(lowest, highest - 2 * (size - 1)));
   std::vector<int32_t> steps{step};
   for (int32_t i = 1; i < size; ++i) {
     step += random.Chance(0.5) && i == 1 ? 1 : random.Between(2, 3);
@@ -78,12 +97,19 @@ inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double 
 }
 
 inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
-                              double chordShare) {
+                              double chordShare, bool beamed) {
+  const std::vector<std::vector<TCorpusNote>>& rhythms = beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
-      kCorpusRhythms[static_cast<size_t>(random.Below(static_cast<int32_t>(kCorpusRhythms.size())))];
+      rhythms[static_cast<size_t>(random.Below(static_cast<int32_t>(rhythms.size())))];
   MeasurePos at = 0;
+  std::vector<CStemChunk*> stems;
+  int32_t middles = 0;
+  // A beamed bar keeps to a range of a sixth, as melodies under one beam
+  // mostly do.
+  const int32_t low = beamed ? random.Between(kLowestCorpusStep + 3, kHighestCorpusStep - 8) : kLowestCorpusStep;
+  const int32_t high = beamed ? low + 5 : kHighestCorpusStep;
   for (const TCorpusNote& note : rhythm) {
-    const std::vector<int32_t> steps = CorpusChord(random, chordShare);
+    const std::vector<int32_t> steps = CorpusChord(random, chordShare, low, high);
     CStemChunk* stem = AddChord(op, measure, at, 0, note.code, {});
     if (!stem) continue;
     for (const int32_t step : steps) InsertNoteHeadWithUndo(op, stem, Own(step));
@@ -91,8 +117,13 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
     // Stems down from heads around and above the middle line.
     const int32_t middle = (steps.front() + steps.back()) / 2;
     stem->SetStemHeight(middle >= 4 ? -1792 : 1792);
+    stems.push_back(stem);
+    middles += middle;
     at += note.length;
   }
+  // A beamed bar's stems all go one way, so that its beams clear the heads.
+  if (beamed && !stems.empty())
+    for (CStemChunk* stem : stems) stem->SetStemHeight(middles >= 4 * static_cast<int32_t>(stems.size()) ? -1792 : 1792);
 }
 
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
@@ -117,8 +148,9 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
   for (int bar = 0; bar < corpusScore.bars; ++bar)
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
-      FillCorpusMeasure(op, measure, random, corpusScore.chordShare);
+      FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged);
       measure.ComputeTiming(false);
+      if (corpusScore.beamed) measure.AutoBeam(op);
     }
   SpaceBarsAsLaidOut(*part, op);
 }

@@ -83,6 +83,32 @@ TEST(RecognitionScoring, EachFaultCostsOnlyTheSymbolsConcerned) {
   EXPECT_EQ(chord[TScoreClass::kNote].right, 7);
 }
 
+// A note is right as a note value only with its accidental, duration and
+// dots right too; as a note its staff position is enough.
+TEST(RecognitionScoring, NoteValuesNeedAccidentalDurationAndDots) {
+  struct TValued {
+    int32_t x, position, accidental, code, dots;
+  };
+  const std::vector<TValued> truthNotes{{300, 2, 0, 5, 0}, {500, 4, 0x20, 4, 0}, {700, 1, 0, 6, 1}, {900, 8, 0, 3, 0}};
+  const auto staff = [](const std::vector<TValued>& notes) {
+    TScoreStaff s{1, 100, 300, 2000, 380, {}};
+    for (const TValued& n : notes) {
+      s.symbols.push_back({TScoreClass::kNote, n.x, n.position});
+      s.symbols.push_back({TScoreClass::kNoteValue, n.x, NoteValue(n.position, n.accidental, n.code, n.dots)});
+    }
+    return s;
+  };
+  std::vector<TValued> found = truthNotes;
+  found[0].code = 4;        // a beamed eighth read as a quarter
+  found[1].accidental = 0;  // its flat missed
+  found[2].dots = 0;        // its dot missed
+  const TScoreReport report = ScoreStaves({staff(truthNotes)}, {staff(found)});
+  EXPECT_EQ(report[TScoreClass::kNote].right, 4);
+  EXPECT_EQ(report[TScoreClass::kNoteValue].truth, 4);
+  EXPECT_EQ(report[TScoreClass::kNoteValue].right, 1);
+  EXPECT_NE(FormatReport(report).find("notevalue"), std::string::npos);
+}
+
 TEST(TruthFile, ReadsWhatIsWrittenAndNamesTheBadLine) {
   std::vector<TTruthSymbol> symbols{{kPageClass, 1, 0, {0, 0, 2480, 3508}, {{"dpi", "300"}}},
                                     {kNoteClass, 1, 2, {10, 20, 35, 41}, {{"position", "-3"}, {"stem", "up"}}},

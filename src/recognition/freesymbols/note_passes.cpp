@@ -1,0 +1,52 @@
+// The note pass's conflicts between the stems of one stave.
+#include "recognition/freesymbols/page_localizer.h"
+#include "recognition/shapes/loc_stem.h"
+#include "recognition/staffsigns/loc_stem_store.h"
+
+void CLocPageLocalizer::RemoveStem(int n, int j) {
+  m_beams.OnStemRemoved(n, j);
+  GetStave(n).RemoveAt(j);
+}
+
+void CLocPageLocalizer::ResolveStemConflicts() {
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    const CLocStaveParams& params = store.Params();
+    const int h = params.GetHeight();
+    for (int i = 0; i < store.GetCount();) {
+      bool removedA = false;
+      try {
+        for (int j = i + 1; j < store.GetCount();) {
+          CLocStem& a = store.GetAt(i);
+          CLocStem& b = store.GetAt(j);
+          if (b.chordRect.right < a.chordRect.left - h) break;
+          if ((a.marks & (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) && b.ledgerCount > 0)
+            a.DropMarksInRect(b.ledgerRect, params);
+          if ((b.marks & (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) && a.ledgerCount > 0)
+            b.DropMarksInRect(a.ledgerRect, params);
+          if (!RectsMeet(a.chordRect, b.chordRect)) {
+            ++j;
+            continue;
+          }
+          int loser = 0;
+          if (a.TrimByNeighbourAccidentals(b, loser, params) || a.DropHeadsInFlags(b, loser, params) ||
+              a.ResolveConflict(b, loser, params)) {
+            if (loser) {
+              RemoveStem(n, i);
+              removedA = true;
+              break;
+            }
+            RemoveStem(n, j);
+            continue;
+          }
+          a.DropSharedAccidentals(b, params);
+          ++j;
+        }
+      } catch (const CLocExc&) {
+        // The rest of stem i's comparisons are skipped.
+      }
+      if (!removedA) ++i;
+    }
+  }
+}

@@ -1,0 +1,223 @@
+// The flags at a stem's free end, counted two ways: dark stretches in a
+// band right of the stem (for the heavy flags of hymnal fonts), or humps
+// of the run lengths right of the stroke, each traced as a slanted
+// segment.
+#include <algorithm>
+#include <cstdlib>
+
+#include "recognition/control/recog_engine.h"
+#include "recognition/control/stave_params.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/shapes/loc_stem.h"
+
+namespace {
+
+constexpr int kMostFlagSegments = 6;
+constexpr int kFlagJump = 5;
+constexpr int16_t kInvalidValue = -1;
+
+TShortRect FlagRect(int left, int top, int right, int bottom) {
+  TShortRect r;
+  r.Set(left, top, right, bottom);
+  return r;
+}
+
+CRect FromShort(const TShortRect& r) { return CRect(r.left, r.top, r.right, r.bottom); }
+
+}  // namespace
+
+int CRecogEngine::CheckStemProfile(const CRect& stem, bool headsAtBottom, CRect& flags,
+                                   const CLocStaveParams& params) const {
+  const int h = params.GetHeight(), w = params.GetMeanA();
+  const int top = headsAtBottom ? stem.top : stem.top + h / 4;
+  const int bottom = headsAtBottom ? stem.bottom - h / 4 : stem.bottom;
+  const TShortRect band = FlagRect(stem.right, top, std::min(stem.right + w, RunImage().Width()), bottom);
+  if (band.IsEmpty() || band.top < 0 || band.bottom > RunImage().Height() || w <= 0) return 0;
+  int16_t* rows = params.GetWorkBuffer(4);
+  int lo = 0, hi = 0, mean = 0;
+  RunImage().GetRowProfile(band, &lo, &hi, &mean, rows);
+  int count = 0;
+  bool found = false;
+  const int n = band.Height();
+  for (int i = 0; i < n;) {
+    if (rows[i] * 3 <= w) {
+      ++i;
+      continue;
+    }
+    const int start = i;
+    while (i < n && rows[i] * 3 >= w) ++i;
+    const int length = i - start;
+    if (length <= h / 8) continue;
+    long sum = 0;
+    for (int k = start; k < i; ++k) sum += rows[k];
+    // A solid blob (a notehead) fills more than 3/4 of its stretch.
+    if (sum * 4 > 3L * length * w) continue;
+    const CRect group(band.left, band.top + start, band.right, band.top + i);
+    flags = found ? UnionOf(flags, group) : group;
+    found = true;
+    count += (length + h / 8) / std::max(h / 4, 1);
+  }
+  return count;
+}
+
+void CRecogEngine::RunLengthProfile(int x, int top, int bottom, int clipX, int16_t* buffer) const {
+  for (int y = top; y < bottom; ++y) {
+    int start = x, end = x;
+    const bool white = RunImage().GetRowRunAt(&start, &end, y);
+    buffer[y - top] = static_cast<int16_t>(white ? 0 : std::max(0, std::min(end, clipX) - x));
+  }
+}
+
+void CRecogEngine::CleanProfile(int16_t* p, int count, int limit, bool clean) {
+  if (count <= 0) return;
+  if (clean) {
+    int last = p[0] > limit ? kInvalidValue : p[0];
+    if (p[0] > limit) p[0] = kInvalidValue;
+    for (int i = 1; i < count; ++i) {
+      if (p[i] > limit) {
+        p[i] = kInvalidValue;
+        continue;
+      }
+      if (last != kInvalidValue && std::abs(p[i] - last) > kFlagJump) {
+        p[i] = kInvalidValue;
+        // The value after a jump is compared with the one before it.
+        if (i + 1 < count) ++i, last = p[i] > limit ? kInvalidValue : p[i];
+        continue;
+      }
+      last = p[i];
+    }
+    const auto lone = [&](int i, int side, int other) {
+      if (p[i] == kInvalidValue || p[side] != kInvalidValue) return false;
+      return other < 0 || other >= count || p[other] == kInvalidValue || p[other] * 3 < p[i] * 2;
+    };
+    for (int i = 1; i < count; ++i)
+      if (lone(i, i - 1, i + 1)) p[i] = kInvalidValue;
+    for (int i = count - 2; i >= 0; --i)
+      if (lone(i, i + 1, i - 1)) p[i] = kInvalidValue;
+  }
+  for (int i = 0; i < count;) {
+    if (p[i] != kInvalidValue) {
+      ++i;
+      continue;
+    }
+    const int start = i;
+    while (i < count && p[i] == kInvalidValue) ++i;
+    const int before = start > 0 ? p[start - 1] : 0, after = i < count ? p[i] : 0;
+    const int span = i - start + 1;
+    for (int k = start; k < i; ++k) p[k] = static_cast<int16_t>(before + (after - before) * (k - start + 1) / span);
+  }
+}
+
+bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int stemWidth,
+                             const CLocStaveParams& params, bool headsAtBottom) const {
+  const CRunImage& image = RunImage();
+  const int h = params.GetHeight();
+  const int x0 = box.left, stemTop = box.top, stemBottom = box.top + box.bottom;
+  const int weight = params.GetStave() ? params.GetStave()->lineInk : h / 16;
+  const int step = headsAtBottom ? 1 : -1;
+  const int middle = x0 - stemWidth / 2;
+  int x = x0, length = std::max(humpValue, 1);
+  // The first probe goes where the flag extends further beyond the row.
+  const auto extent = [&](int column, int y) {
+    int start = y + step, end = start;
+    if (column < 0 || column >= image.Width() || start < 0 || start >= image.Height()) return 0;
+    return image.GetColumnRunAt(column, &start, &end) ? 0 : end - start;
+  };
+  bool preferEnd = extent(x0 + length, humpRow) > extent(x0 + length / 2, humpRow);
+  int traced = 0, missing = 0, consecutive = 0, reach = 0;
+  double slope = 0;
+  int lastCentre = -1;
+  for (int y = humpRow; y >= 0 && y < image.Height(); y += step) {
+    const int probes[3] = {preferEnd ? x + length : x + length / 2, preferEnd ? x + length / 2 : x + length,
+                           preferEnd ? x + length : x + length / 2};
+    int runStart = -1, runEnd = -1;
+    for (int probe : probes) {
+      if (probe < 0 || probe >= image.Width()) continue;
+      int start = probe, end = probe;
+      if (image.GetRowRunAt(&start, &end, y)) {
+        // White: the black run just beside the gap, when its edge lies in
+        // the flag's span.
+        if (start - 1 >= x0 && start - 1 <= x0 + length) {
+          int s = start - 1, e = s;
+          image.GetRowRunAt(&s, &e, y);
+          runStart = s, runEnd = e;
+        } else if (end >= x0 && end <= x0 + length) {
+          int s = end, e = end;
+          if (!image.GetRowRunAt(&s, &e, y)) runStart = s, runEnd = e;
+        }
+        if (runStart >= 0) break;
+        continue;
+      }
+      runStart = start, runEnd = end;
+      break;
+    }
+    if (runStart < 0) break;
+    if (runStart < middle) runStart = middle;
+    const int run = runEnd - runStart;
+    const bool miss = run <= 0 || run > humpValue + 1 || 2 * run > 3 * length;
+    if (!miss) {
+      x = (x + 3 * runStart) / 4;
+      length = (length + 3 * run) / 4;
+      traced += consecutive + 1;
+      missing += consecutive;
+      consecutive = 0;
+      const int centre = (runStart + runEnd) / 2;
+      if (lastCentre >= 0) slope = (slope + (centre - lastCentre)) / 2;
+      lastCentre = centre;
+      reach = std::max(reach, runEnd - x0);
+      continue;
+    }
+    ++consecutive;
+    if (missing + consecutive > weight) break;
+    if (consecutive % 3 != 0) x += slope > 0 ? 1 : slope < 0 ? -1 : 0;
+    else ++length;
+  }
+  const int first = headsAtBottom ? humpRow : humpRow - traced;
+  const int last = headsAtBottom ? humpRow + traced : humpRow;
+  const bool counts = traced > h / 5 && first >= stemTop - h / 4 && last <= stemBottom + h / 4 &&
+                      2 * missing <= traced && reach >= h / 8;
+  if (counts) box = FlagRect(x0, first, x0 + reach, last);
+  return counts;
+}
+
+int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect& flags,
+                                   const CLocStaveParams& params) const {
+  const int h = params.GetHeight();
+  const int n = stem.Height();
+  if (n <= 2 || h <= 0) return 0;
+  int16_t* p = params.GetWorkBuffer(4);
+  const int x = stem.right - 1, stemWidth = stem.Width();
+  RunLengthProfile(x, stem.top, stem.bottom, RunImage().Width(), p);
+  // The stroke's own width is no flag.
+  for (int i = 0; i < n; ++i) p[i] = static_cast<int16_t>(std::max(0, p[i] - 1));
+  CleanProfile(p, n, h / 5, true);
+  int count = 0, position = 0;
+  bool found = false;
+  for (int segment = 0; segment < kMostFlagSegments && position < n - 1; ++segment) {
+    int i = position + 1;
+    while (i + 1 < n && p[i + 1] >= p[i]) ++i;
+    const int top = i, value = p[i];
+    while (i + 1 < n && (p[i + 1] <= p[i] || p[i + 1] > value / 3 + 1) && p[i + 1] > 1) ++i;
+    const int humpStart = position + 1;
+    position = i;
+    if (value <= 1 || top == 0 || top == humpStart - 1) continue;
+    // The flag thins out towards the stem's free end without breaking off.
+    bool smooth = true;
+    const int away = headsAtBottom ? -1 : 1;
+    for (int k = top; k + away >= 0 && k + away < n; k += away) {
+      const int now = p[k], next = p[k + away];
+      if (next > now || next * 2 <= value) break;
+      if (now - next > std::max(now / 2, 1)) {
+        smooth = false;
+        break;
+      }
+    }
+    if (!smooth) continue;
+    TShortRect box = FlagRect(stem.right, stem.top, stem.right + 1, n);
+    if (!TraceFlag(box, stem.top + top, value, stemWidth, params, headsAtBottom)) continue;
+    flags = found ? UnionOf(flags, FromShort(box)) : FromShort(box);
+    found = true;
+    ++count;
+  }
+  return count;
+}

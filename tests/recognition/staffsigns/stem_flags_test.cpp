@@ -1,0 +1,92 @@
+// Flags right of a drawn stem whose head is at its bottom, counted both
+// ways; and the repair of a run-length profile.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "recognition/freesymbols/note_test_page.h"
+
+namespace nv {
+namespace {
+
+using Page = test::TNoteTestPage;
+
+constexpr int kStemLeft = 500, kStemTop = 150, kStemBottom = 390;
+
+// A flag hanging from the stem's top at `top`: joined to the stroke for 13
+// rows while it widens, then leaving it, slanting down to the right.
+void DrawFlag(Page& page, int top) {
+  for (int r = 0; r <= 30; ++r) {
+    const int left = r <= 12 ? kStemLeft + 3 : kStemLeft + 3 + (r - 12);
+    const int right = r <= 12 ? kStemLeft + 3 + std::min(4 + r, 16) : kStemLeft + 19 + (r - 12) / 2;
+    page.Box(left, top + r, right, top + r + 1);
+  }
+}
+
+// A heavy flag: a slanted bar 12 pixels wide, 23 rows tall.
+void DrawBarFlag(Page& page, int top) {
+  for (int r = 0; r <= 22; ++r) page.Box(kStemLeft + 3 + r / 2, top + r, kStemLeft + 15 + r / 2, top + r + 1);
+}
+
+TEST(StemFlags, FlagsAreCountedRightOfTheStem) {
+  struct Case {
+    const char* what;
+    int flags;      // drawn
+    bool heavy;     // bar flags, else curved ones
+    bool block;     // a solid head-like block beside the stem
+    int byProfile;  // -1: not asked
+    int bySegment;
+  };
+  const Case cases[] = {
+      {"a plain stem", 0, false, false, 0, 0},
+      {"two bar flags a line gap apart", 2, true, false, 2, -1},
+      {"a solid block beside the stem", 0, false, true, 0, -1},
+      {"one curved flag", 1, false, false, -1, 1},
+      {"two curved flags a line gap apart", 2, false, false, -1, 2},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.Stem(kStemLeft, kStemTop, kStemBottom);
+    page.FilledHead(kStemLeft - 10, kStemBottom - 9);
+    for (int k = 0; k < c.flags; ++k) {
+      if (c.heavy) DrawBarFlag(page, kStemTop + Page::kGap * k);
+      else DrawFlag(page, kStemTop + Page::kGap * k);
+    }
+    if (c.block) page.Box(kStemLeft + 3, 220, kStemLeft + 26, 238);
+    CLocStemStore& store = page.Encode();
+    const CRect stem(kStemLeft, kStemTop, kStemLeft + 3, kStemBottom);
+    CRect flags;
+    if (c.byProfile >= 0) {
+      EXPECT_EQ(page.engine->CheckStemProfile(stem, true, flags, store.Params()), c.byProfile) << c.what;
+      if (c.byProfile > 0) EXPECT_EQ(flags.left, kStemLeft + 3) << c.what;
+    }
+    if (c.bySegment >= 0) {
+      flags = CRect();
+      EXPECT_EQ(page.engine->CheckStemSegment(stem, true, flags, store.Params()), c.bySegment) << c.what;
+      if (c.bySegment > 0) EXPECT_LE(flags.top, kStemTop + 20) << c.what;
+    }
+  }
+}
+
+TEST(StemFlags, ProfilesAreCleanedAndFilled) {
+  struct Case {
+    const char* what;
+    std::vector<int16_t> in;
+    bool clean;
+    std::vector<int16_t> out;
+  };
+  const Case cases[] = {
+      {"a value above the limit is filled in", {2, 4, 30, 8, 10}, true, {2, 4, 6, 8, 10}},
+      {"a gap filled towards 0 at the end", {4, -1, -1}, false, {4, 3, 2}},
+      {"a jump of more than 5 is no value", {2, 3, 12, 4, 5}, true, {2, 3, 3, 4, 5}},
+      {"nothing to repair", {1, 2, 3}, true, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> p = c.in;
+    CRecogEngine::CleanProfile(p.data(), static_cast<int>(p.size()), 20, c.clean);
+    EXPECT_EQ(p, c.out) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace nv
