@@ -1,0 +1,77 @@
+#include "midi/ui/midi_velocity_duration_dialog.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "midi/performance/midi_dialog_rules.h"
+
+namespace {
+enum : int {
+  kVelocityEdit = 21017,
+  kVelocityBar = 21018,
+  kDurationEdit = 20903,
+  kDurationBar = 21020,
+};
+constexpr int kPercentBarMaximum = 200;
+}  // namespace
+
+CMidiVelocityDurationDialog::CMidiVelocityDurationDialog(QWidget* parent)
+    : CDialog(kTemplateId, parent) {}
+
+void CMidiVelocityDurationDialog::Show(int editId, int barId, int32_t value) {
+  if (auto* bar = GetDlgItemAs<QScrollBar>(barId)) {
+    const QSignalBlocker quiet(bar);
+    if (value > bar->maximum()) bar->setMaximum(value);
+    bar->setValue(value);
+  }
+  if (auto* edit = GetDlgItemAs<QLineEdit>(editId)) {
+    const QSignalBlocker quiet(edit);
+    edit->setText(QString::number(value));
+  }
+}
+
+void CMidiVelocityDurationDialog::Couple(int editId, int barId, int32_t& value) {
+  if (auto* bar = GetDlgItemAs<QScrollBar>(barId)) {
+    bar->setRange(0, kPercentBarMaximum);
+    bar->setSingleStep(1);
+    bar->setPageStep(10);
+    connect(bar, &QScrollBar::valueChanged, this, [this, editId, barId, &value](int position) {
+      value = std::max(1, position);
+      Show(editId, barId, value);
+    });
+  }
+  if (auto* edit = GetDlgItemAs<QLineEdit>(editId)) {
+    connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
+      if (IsPositiveNumberText(text.toStdString())) return;
+      // The refused change is undone.
+      QApplication::beep();
+      const QSignalBlocker quiet(edit);
+      edit->undo();
+      edit->selectAll();
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, editId] { TakeEdit(editId); });
+  }
+  Show(editId, barId, value);
+}
+
+bool CMidiVelocityDurationDialog::OnInitDialog() {
+  Couple(kVelocityEdit, kVelocityBar, velocityPercent);
+  Couple(kDurationEdit, kDurationBar, durationPercent);
+  return true;
+}
+
+void CMidiVelocityDurationDialog::TakeEdit(int editId) {
+  const bool velocity = editId == kVelocityEdit;
+  int32_t& value = velocity ? velocityPercent : durationPercent;
+  int32_t read = 0;
+  if (ReadPositiveNumberText(GetDlgItemText(editId), read)) value = read;
+  Show(editId, velocity ? kVelocityBar : kDurationBar, value);
+}
+
+void CMidiVelocityDurationDialog::OnOK() {
+  TakeEdit(kVelocityEdit);
+  TakeEdit(kDurationEdit);
+  CDialog::OnOK();
+}
