@@ -15,14 +15,15 @@
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_clipboard.h"
-#include "midi/model/midi_measure.h"
 #include "midi/model/midi_hints.h"
+#include "midi/model/midi_measure.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 #include "midi/performance/midi_quantizer.h"
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_event_list_box.h"
+#include "midi/ui/midi_paste_dialog.h"
 #include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/ui/new_event_dialog.h"
 #include "model/score.h"
@@ -364,6 +365,11 @@ void CMidiEventList::OnSnapCommand(int32_t command) {
   manager->End();
   UpdateDocumentViews(GetMidiDocument());
   m_pListBox->SetRedraw(redraw);
+}
+
+bool CMidiEventList::AskPaste(CMidiPart& part, TMidiPasteChoice& choice) {
+  CMidiPasteDialog dialog(part, choice, this);
+  return dialog.DoModal() == IDOK;
 }
 
 bool CMidiEventList::AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) {

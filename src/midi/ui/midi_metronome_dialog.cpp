@@ -11,6 +11,7 @@
 #include "midi/model/midi_event_names.h"
 #include "midi/performance/midi_dialog_rules.h"
 #include "midi/performance/midi_port_manager.h"
+#include "midi/ui/midi_param_editors.h"
 #include "model/instrument_names.h"
 #include "platform/ui/spin_button.h"
 
@@ -120,14 +121,8 @@ bool CMidiMetronomeDialog::OnInitDialog() {
       });
     }
     if (auto* edit = GetDlgItemAs<QLineEdit>(editId)) {
-      connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
-        const std::string typed = text.toStdString();
-        if (!typed.empty() && typed.find_first_not_of("0123456789") == std::string::npos) return;
-        // The refused change is undone.
-        QApplication::beep();
-        const QSignalBlocker quiet(edit);
-        edit->undo();
-        edit->selectAll();
+      RefuseInvalidTyping(edit, [](const std::string& typed) {
+        return !typed.empty() && typed.find_first_not_of("0123456789") == std::string::npos;
       });
       const int id = editId;
       connect(edit, &QLineEdit::editingFinished, this, [this, id] { TakeNumber(id); });

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "midi/performance/midi_port_manager.h"
@@ -120,6 +121,22 @@ class CMidiParamCombo : public QComboBox, public IMidiParamEditor {
 };
 
 }  // namespace
+
+void RefuseInvalidTyping(QLineEdit* edit, std::function<bool(const std::string&)> valid,
+                         std::function<void(const std::string&)> accepted) {
+  if (!edit) return;
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, valid, accepted](const QString& text) {
+    const std::string typed = text.toStdString();
+    if (valid(typed)) {
+      if (accepted) accepted(typed);
+      return;
+    }
+    QApplication::beep();
+    const QSignalBlocker quiet(edit);
+    edit->undo();
+    edit->selectAll();
+  });
+}
 
 IMidiParamEditor* MakeMidiParamEditor(CMidiParam& param, const TMidiParamEditorLayout& layout,
                                       QWidget* parent, const TMidiParamEditorHooks& hooks) {

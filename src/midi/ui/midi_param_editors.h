@@ -17,6 +17,13 @@ struct TMidiParamEditorHooks {
   std::function<void(int key)> navigate;
 };
 
+class QLineEdit;
+
+// Typing that leaves a text `valid` refuses is undone with a beep and the
+// text selected; `accepted` (when given) hears every accepted text.
+void RefuseInvalidTyping(QLineEdit* edit, std::function<bool(const std::string&)> valid,
+                         std::function<void(const std::string&)> accepted = {});
+
 // Null for a layout without editor.
 IMidiParamEditor* MakeMidiParamEditor(CMidiParam& param, const TMidiParamEditorLayout& layout,
                                       QWidget* parent, const TMidiParamEditorHooks& hooks);

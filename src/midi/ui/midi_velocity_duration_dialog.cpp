@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include "midi/performance/midi_dialog_rules.h"
+#include "midi/ui/midi_param_editors.h"
 
 namespace {
 enum : int {
@@ -43,14 +44,7 @@ void CMidiVelocityDurationDialog::Couple(int editId, int barId, int32_t& value) 
     });
   }
   if (auto* edit = GetDlgItemAs<QLineEdit>(editId)) {
-    connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
-      if (IsPositiveNumberText(text.toStdString())) return;
-      // The refused change is undone.
-      QApplication::beep();
-      const QSignalBlocker quiet(edit);
-      edit->undo();
-      edit->selectAll();
-    });
+    RefuseInvalidTyping(edit, IsPositiveNumberText);
     connect(edit, &QLineEdit::editingFinished, this, [this, editId] { TakeEdit(editId); });
   }
   Show(editId, barId, value);

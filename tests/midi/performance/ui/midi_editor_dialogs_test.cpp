@@ -26,7 +26,9 @@
 #include "midi/ui/midi_metronome_dialog.h"
 #include "midi/ui/midi_new_track_dialog.h"
 #include "midi/ui/midi_new_view_dialog.h"
+#include "midi/ui/midi_paste_dialog.h"
 #include "midi/ui/midi_play_range_dialog.h"
+#include "midi/ui/midi_track_dialog.h"
 #include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/ui/new_event_dialog.h"
 #include "support/document_app.h"
@@ -221,6 +223,61 @@ TEST_F(MidiEditorDialogsTest, TheMapperExcludesOtherOutputsAndTheNamesAreStored)
     EXPECT_EQ(dialog.GetOutputMask(), 1u << outputs->row(portB));
   }
   SetMidiDeviceSystem(nullptr);
+}
+
+TEST_F(MidiEditorDialogsTest, PasteRepetitionsRefuseZerosAndTheSpinKeepsOneToAHundred) {
+  TMidiPasteChoice choice;
+  choice.referenceTime = 240;
+  choice.track = Track(2);
+  CMidiPasteDialog dialog(*document.GetMidi()->GetPart(0), choice);
+  ASSERT_TRUE(dialog.Create());
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.GetDlgItemText(20993), document.GetMidi()->GetPart(0)->FormatTime(240));
+  EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(20996)->currentIndex(), 2);
+  auto* repetitions = dialog.GetDlgItemAs<QLineEdit>(21001);
+  for (const char* refused : {"0", "00"}) {
+    Type(repetitions, refused);
+    EXPECT_EQ(repetitions->text(), "1") << refused;
+  }
+  Type(repetitions, "250");
+  EXPECT_EQ(repetitions->text(), "250") << "a typed number stays";
+  dialog.StepRepetitions(true);
+  EXPECT_EQ(repetitions->text(), "100");
+  Type(repetitions, "1");
+  dialog.StepRepetitions(false);
+  EXPECT_EQ(repetitions->text(), "1");
+  Shoot(dialog, "paste_special");
+  Type(repetitions, "10");
+  dialog.OnOK();
+  EXPECT_EQ(choice.repetitions, 10);
+  EXPECT_EQ(choice.startTime, 240);
+  EXPECT_EQ(choice.mode, 1);
+  EXPECT_EQ(choice.track, Track(2));
+}
+
+TEST_F(MidiEditorDialogsTest, TrackPropertiesRefuseWideTranspositionsAndSpareTheMasterTrack) {
+  CMidiTrackDialog master(document, Track(0));
+  ASSERT_TRUE(master.Create());
+  master.OnInitDialog();
+  for (int id : {20935, 20485, 20488, 20486})
+    EXPECT_FALSE(master.GetDlgItem(id)->isEnabled()) << id;
+  EXPECT_TRUE(master.GetDlgItem(20487)->isEnabled());
+
+  CMidiTrackDialog dialog(document, Track(1));
+  ASSERT_TRUE(dialog.Create());
+  dialog.OnInitDialog();
+  auto* transposition = dialog.GetDlgItemAs<QLineEdit>(20935);
+  Type(transposition, "-12");
+  for (const char* refused : {"65", "-70", "1x"}) {
+    Type(transposition, refused);
+    EXPECT_EQ(transposition->text(), "-12") << refused;
+  }
+  Type(transposition, "2");
+  Shoot(dialog, "track_properties");
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  dialog.OnOK();
+  EXPECT_EQ(FirstNote(Track(1))->GetKey(), 62);
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
 }
 
 TEST_F(MidiEditorDialogsTest, PlayAllShowsEveryBarAndTheNewViewPresetsItsType) {

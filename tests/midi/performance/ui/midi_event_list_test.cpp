@@ -15,6 +15,8 @@
 #include "app/midi_file_formats.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_track.h"
@@ -127,6 +129,56 @@ TEST_F(EventListViewTest, TrackSteppingWrapsAndARemovedTrackGivesWayOrCloses) {
   view.OnMidiUpdate(nullptr, nv::midi_update::kTrackRemoving, &removal);
   EXPECT_EQ(view.GetTrack(), Track(2));
   EXPECT_FALSE(closed);
+}
+
+// Opening the view on a track with marks applies the stored snap again and
+// snaps no notes; the snap menu snaps them as one step.
+TEST_F(EventListViewTest, OpeningAMarkedTrackSnapsNothingAndTheSnapMenuDoes) {
+  CMidi* midi = document.GetMidi();
+  // A note off the quarter grid.
+  InsertMidiNote(*document.GetOperationManager(), Track(1)->GetFirstMeasure(), nullptr, 37, 60,
+                 62, 80);
+  midi->SetSnap(22406);
+  Track(1)->MarkAll(true);
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  CMidiEventList view(&document);
+  view.SetTrack(Track(1));
+  view.OnInitialUpdate();
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps);
+  EXPECT_EQ(midi->GetSnapCommand(), 22406);
+  view.OnEventListCommand(22406);
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
+}
+
+// New asks for the kind; the event comes at the caret row's time as one
+// step, and Delete removes the selected rows' events.
+TEST_F(EventListViewTest, NewMakesTheChosenKindAtTheCaretAndDeleteRemovesTheSelection) {
+  CMidiEventList view(&document);
+  view.SetTrack(Track(1));
+  view.OnInitialUpdate();
+  CMidiEventListBox& box = *view.GetListBox();
+  uint16_t offered = 0;
+  box.askNewEvent = [&](const TMidiNewEventMask& mask, uint32_t& kind, int32_t& subType) {
+    offered = mask.mask;
+    kind = 0xB0;
+    subType = 10;
+    return true;
+  };
+  box.ClickRow(1);
+  const int32_t caretTick = box.Rows().GetEvent(1)->GetAbsoluteTick();
+  const int rows = box.Rows().GetRowCount();
+  view.OnEventListCommand(20901);
+  EXPECT_EQ(offered, 0x7FFD);
+  ASSERT_EQ(box.Rows().GetRowCount(), rows + 1);
+  bool found = false;
+  for (CMidiTrackEvent* event : box.Rows().GetRows())
+    found |= event->GetStatus() == 0xB0 && event->GetSubType() == 10 &&
+             event->GetAbsoluteTick() == caretTick;
+  EXPECT_TRUE(found);
+
+  box.ClickRow(0);
+  view.OnEventListCommand(20905);
+  EXPECT_EQ(box.Rows().GetRowCount(), rows);
 }
 
 }  // namespace
