@@ -378,3 +378,54 @@ TEST_F(DocumentRecordingTest, TheCommandsAreEnabledAndCheckedAsTheModelAndOption
 }
 
 }  // namespace
+
+namespace {
+
+// A recording into a score document quantises the tracks with a staff, in
+// one step after the recording's own; a track without a staff keeps its
+// times.
+TEST_F(DocumentRecordingTest, ARecordingIntoAScoreQuantisesOnlyTracksWithAStaff) {
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(
+      (std::filesystem::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz").string()));
+  CMidiPart* part = score.GetMidi()->GetPart(0);
+  CMidiTrack* staffTrack = part->GetTrack(1);
+  ASSERT_NE(staffTrack->GetStaff(), nullptr);
+  CMidiTrack* loose = AddMidiTrack(*score.GetOperationManager(), part, part->GetTrackCount(), "loose");
+  ASSERT_NE(loose, nullptr);
+  ASSERT_EQ(loose->GetStaff(), nullptr);
+  CArmedTrackView roll;
+  roll.track = loose;
+  shell_.recordTracks = {true, loose, staffTrack, 60};
+  shell_.midiView = &roll;
+  score.OnPlayCommand(22442);
+  ASSERT_NE(score.GetArmedRecordingView(), nullptr);
+  score.RecordTracks(loose, 0, staffTrack, 0, 60);
+  ASSERT_TRUE(score.GetMidi()->IsRecording());
+  RunFor(4000);
+  RunFor(70);  // off the grid
+  for (int key : {40, 80}) ASSERT_TRUE(inputDevices_->Inject(0, {0x90, uint8_t(key), 100}));
+  RunFor(300);
+  for (int key : {40, 80}) ASSERT_TRUE(inputDevices_->Inject(0, {0x80, uint8_t(key), 0}));
+  RunFor(100);
+  const int steps = score.GetUndoHistory().CountUndoSteps();
+  score.OnPlayCommand(32922);
+  ASSERT_FALSE(score.GetMidi()->IsRecording());
+  EXPECT_LE(score.GetUndoHistory().CountUndoSteps(), steps + 2) << "the take, then the quantising";
+  const int32_t grid = score.GetMidi()->GetDivision();
+  auto startOf = [](CMidiTrack* track, int key) {
+    for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
+      for (CMidiTrackEvent* event : m->GetEvents())
+        if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetKey() == key)
+          return note->GetAbsoluteTime();
+    return -1;
+  };
+  const int32_t quantised = startOf(staffTrack, 80);
+  const int32_t kept = startOf(loose, 40);
+  ASSERT_GE(quantised, 0);
+  ASSERT_GE(kept, 0);
+  EXPECT_EQ(quantised % grid, 0) << quantised;
+  EXPECT_NE(kept % grid, 0) << kept;
+}
+
+}  // namespace
