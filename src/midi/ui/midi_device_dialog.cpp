@@ -15,7 +15,7 @@ namespace {
 enum : int { kInputList = 20977, kOutputList = 20978 };
 constexpr int kMaxListedDevices = 32;
 
-std::vector<int> SelectedRows(const QListWidget* list) {
+std::vector<int> SelectedDeviceRows(const QListWidget* list) {
   std::vector<int> rows;
   for (int row = 0; row < list->count(); ++row)
     if (list->item(row)->isSelected()) rows.push_back(row);
@@ -53,8 +53,8 @@ bool CMidiDeviceDialog::OnInitDialog() {
 void CMidiDeviceDialog::OnOutputSelectionChange() {
   auto* outputs = GetDlgItemAs<QListWidget>(kOutputList);
   if (!outputs || outputs->count() == 0) return;
-  const std::vector<int> kept = ApplyMidiMapperExclusion(SelectedRows(outputs));
-  if (kept == SelectedRows(outputs)) return;
+  const std::vector<int> kept = ApplyMidiMapperExclusion(SelectedDeviceRows(outputs));
+  if (kept == SelectedDeviceRows(outputs)) return;
   const QSignalBlocker quiet(outputs);
   for (int row = 0; row < outputs->count(); ++row)
     outputs->item(row)->setSelected(std::find(kept.begin(), kept.end(), row) != kept.end());
@@ -65,12 +65,12 @@ void CMidiDeviceDialog::OnOK() {
   m_inputMask = 0;
   m_outputMask = 0;
   if (auto* inputs = GetDlgItemAs<QListWidget>(kInputList))
-    for (int row : SelectedRows(inputs)) {
+    for (int row : SelectedDeviceRows(inputs)) {
       m_inputMask |= PortMaskBit(m_inputs[static_cast<size_t>(row)].number);
       inputNames.push_back(m_inputs[static_cast<size_t>(row)].caps.name);
     }
   if (auto* outputs = GetDlgItemAs<QListWidget>(kOutputList))
-    for (int row : SelectedRows(outputs)) {
+    for (int row : SelectedDeviceRows(outputs)) {
       m_outputMask |= m_outputs[static_cast<size_t>(row)].GetMaskBit();
       outputNames.push_back(m_outputs[static_cast<size_t>(row)].caps.name);
     }

@@ -35,34 +35,34 @@
 namespace {
 
 enum : int {
-  kPreviousTrack = 32807,
-  kNextTrack = 32808,
-  kNewButton = 20901,
-  kDeleteButton = 20905,
-  kApplyButton = 20900,
-  kCancelButton = 20904,
-  kScrollWhenPlaying = 1109,
-  kNotesOnBox = 20920,
-  kNotesOffBox = 20921,
-  kControlBox = 20922,
-  kMetaBox = 20923,
-  kSysExBox = 20924,
-  kOtherHeader = 20912,
-  kTableBox = 20891,
+  kListPreviousTrack = 32807,
+  kListNextTrack = 32808,
+  kListNewButton = 20901,
+  kListDeleteButton = 20905,
+  kListApplyButton = 20900,
+  kListCancelButton = 20904,
+  kListScrollWhenPlaying = 1109,
+  kListNotesOnBox = 20920,
+  kListNotesOffBox = 20921,
+  kListControlBox = 20922,
+  kListMetaBox = 20923,
+  kListSysExBox = 20924,
+  kListOtherHeader = 20912,
+  kListTableBox = 20891,
 };
 
 enum : uint32_t {
-  kEditUndo = 57643,
-  kEditRedo = 57644,
-  kEditSelectAll = 57642,
-  kEditCopy = 57634,
-  kEditCut = 57635,
-  kEditDelete = 57632,
-  kEditPaste = 57637,
-  kPasteSpecial = 22457,
-  kVelocityDuration = 22465,
-  kDeleteTrack = 22460,
-  kFileSettings = 22418,
+  kListEditUndo = 57643,
+  kListEditRedo = 57644,
+  kListEditSelectAll = 57642,
+  kListEditCopy = 57634,
+  kListEditCut = 57635,
+  kListEditDelete = 57632,
+  kListEditPaste = 57637,
+  kListPasteSpecial = 22457,
+  kListVelocityDuration = 22465,
+  kListDeleteTrack = 22460,
+  kListFileSettings = 22418,
 };
 
 // The header frames of the ten columns, in column order.
@@ -71,17 +71,17 @@ constexpr int kEventListHeaders[CMidiEventListBox::kColumns] = {
 // The captions Copy writes first.
 constexpr int kEventListCaptions[] = {20913, 20914, 20915, 20916, 20917, 20918};
 
-struct TFilterBox {
+struct TEventListFilterBox {
   int id;
   uint16_t bits;
 };
-constexpr TFilterBox kEventListFilterBoxes[] = {
-    {kNotesOnBox, nv::midi_row_filter::kNoteOn},   {kNotesOffBox, nv::midi_row_filter::kNoteOff},
-    {kControlBox, nv::midi_row_filter::kControlGroup}, {kMetaBox, nv::midi_row_filter::kMeta},
-    {kSysExBox, nv::midi_row_filter::kSysEx},
+constexpr TEventListFilterBox kEventListFilterBoxes[] = {
+    {kListNotesOnBox, nv::midi_row_filter::kNoteOn},   {kListNotesOffBox, nv::midi_row_filter::kNoteOff},
+    {kListControlBox, nv::midi_row_filter::kControlGroup}, {kListMetaBox, nv::midi_row_filter::kMeta},
+    {kListSysExBox, nv::midi_row_filter::kSysEx},
 };
 
-void UpdateDocumentViews(CNotevander4Doc* document) {
+void UpdateEventListDocumentViews(CNotevander4Doc* document) {
   if (document) document->UpdateAllViews(nullptr, nv::midi_update::kRefreshAll);
 }
 
@@ -126,7 +126,7 @@ void CMidiEventList::BuildForm() {
         widget->setAttribute(Qt::WA_TranslucentBackground);
         break;
       case nv::DialogControlKind::kCustom:
-        if (control.id == kTableBox) {
+        if (control.id == kListTableBox) {
           m_pListBox = new CMidiEventListBox(this);
           widget = m_pListBox;
         } else {
@@ -194,7 +194,7 @@ void CMidiEventList::OnInitialUpdate() {
   LayoutControls();
   SetColumnsFromHeaders();
   UpdateFilterBoxes();
-  if (auto* box = dynamic_cast<QCheckBox*>(GetControl(kScrollWhenPlaying)))
+  if (auto* box = dynamic_cast<QCheckBox*>(GetControl(kListScrollWhenPlaying)))
     box->setChecked(m_scrollWhenPlaying);
   if (m_pListBox) m_pListBox->Refill();
 }
@@ -215,7 +215,7 @@ void CMidiEventList::SetColumnsFromHeaders() {
 void CMidiEventList::UpdateFilterBoxes() {
   if (!m_pListBox) return;
   const uint16_t filter = m_pListBox->GetFilter();
-  for (const TFilterBox& box : kEventListFilterBoxes)
+  for (const TEventListFilterBox& box : kEventListFilterBoxes)
     if (auto* check = dynamic_cast<QCheckBox*>(GetControl(box.id)))
       check->setChecked((filter & box.bits) != 0);
 }
@@ -223,12 +223,12 @@ void CMidiEventList::UpdateFilterBoxes() {
 void CMidiEventList::OnFilterBox(int id) {
   auto* check = dynamic_cast<QCheckBox*>(GetControl(id));
   if (!check) return;
-  if (id == kScrollWhenPlaying) {
+  if (id == kListScrollWhenPlaying) {
     m_scrollWhenPlaying = check->isChecked();
     return;
   }
   if (!m_pListBox) return;
-  for (const TFilterBox& box : kEventListFilterBoxes) {
+  for (const TEventListFilterBox& box : kEventListFilterBoxes) {
     if (box.id != id) continue;
     uint16_t filter = m_pListBox->GetFilter();
     filter = check->isChecked() ? static_cast<uint16_t>(filter | box.bits)
@@ -243,7 +243,7 @@ void CMidiEventList::LayoutControls() {
   const QRect list = m_pListBox->geometry();
   m_pListBox->setGeometry(list.left(), list.top(), std::max(1, width() - list.left()),
                           std::max(1, height() - list.top()));
-  if (QWidget* other = GetControl(kOtherHeader)) {
+  if (QWidget* other = GetControl(kListOtherHeader)) {
     const QRect r = other->geometry();
     other->setGeometry(r.left(), r.top(), std::max(1, width() - r.left()), r.height());
   }
@@ -363,7 +363,7 @@ void CMidiEventList::OnSnapCommand(int32_t command) {
     m_pTrack->ReassignInstruments(*manager);
   }
   manager->End();
-  UpdateDocumentViews(GetMidiDocument());
+  UpdateEventListDocumentViews(GetMidiDocument());
   m_pListBox->SetRedraw(redraw);
 }
 
@@ -405,28 +405,28 @@ bool CMidiEventList::OnUpdateEventListCommand(uint32_t command, bool& enabled) c
   CNotevander4Doc* document = GetMidiDocument();
   const CMidi* midi = GetMidi();
   switch (command) {
-    case kNewButton:
-    case kDeleteButton:
-    case kApplyButton:
-    case kCancelButton:
-    case kEditSelectAll: enabled = true; return true;
-    case kEditUndo: enabled = document && document->GetUndoHistory().CanUndo(); return true;
-    case kEditRedo: enabled = document && document->GetUndoHistory().CanRedo(); return true;
-    case kEditCopy: enabled = selection; return true;
-    case kEditCut:
-    case kEditDelete:
-    case kVelocityDuration: enabled = notated && selection; return true;
-    case kEditPaste:
-    case kPasteSpecial: {
+    case kListNewButton:
+    case kListDeleteButton:
+    case kListApplyButton:
+    case kListCancelButton:
+    case kListEditSelectAll: enabled = true; return true;
+    case kListEditUndo: enabled = document && document->GetUndoHistory().CanUndo(); return true;
+    case kListEditRedo: enabled = document && document->GetUndoHistory().CanRedo(); return true;
+    case kListEditCopy: enabled = selection; return true;
+    case kListEditCut:
+    case kListEditDelete:
+    case kListVelocityDuration: enabled = notated && selection; return true;
+    case kListEditPaste:
+    case kListPasteSpecial: {
       const CMidiClipboard* clipboard = GetClipboard();
       enabled = notated && clipboard && !clipboard->IsEmpty();
       return true;
     }
-    case kDeleteTrack:
+    case kListDeleteTrack:
       enabled = m_pTrack && m_pTrack->GetPart() && m_pTrack->GetPart()->CanDeleteTrack(m_pTrack);
       return true;
-    case kPreviousTrack: enabled = m_pTrack && midi && midi->GetPreviousTrack(m_pTrack); return true;
-    case kNextTrack: enabled = m_pTrack && midi && midi->GetNextTrack(m_pTrack); return true;
+    case kListPreviousTrack: enabled = m_pTrack && midi && midi->GetPreviousTrack(m_pTrack); return true;
+    case kListNextTrack: enabled = m_pTrack && midi && midi->GetNextTrack(m_pTrack); return true;
     default: return false;
   }
 }
@@ -442,10 +442,10 @@ bool CMidiEventList::OnEventListCommand(uint32_t command) {
     box->SetRedraw(redraw);
   };
   switch (command) {
-    case kNewButton: box->NewEvent(); return true;
-    case kDeleteButton:
-    case kEditDelete:
-      if (command == kEditDelete && !notated) return true;
+    case kListNewButton: box->NewEvent(); return true;
+    case kListDeleteButton:
+    case kListEditDelete:
+      if (command == kListEditDelete && !notated) return true;
       box->PrepareCommand();
       withoutRedraw([&] {
         box->SetBusy(true);
@@ -453,58 +453,58 @@ bool CMidiEventList::OnEventListCommand(uint32_t command) {
         box->SetBusy(false);
       });
       return true;
-    case kApplyButton: box->FinishEdit(true); return true;
-    case kCancelButton: box->FinishEdit(false); return true;
-    case kEditUndo:
-    case kEditRedo:
+    case kListApplyButton: box->FinishEdit(true); return true;
+    case kListCancelButton: box->FinishEdit(false); return true;
+    case kListEditUndo:
+    case kListEditRedo:
       if (!document) return true;
-      if (command == kEditUndo)
+      if (command == kListEditUndo)
         document->GetUndoHistory().Undo();
       else
         document->GetUndoHistory().Redo();
       if (document->OwnsScore() && document->GetScore()) document->GetScore()->RelayoutParts(nullptr);
-      UpdateDocumentViews(document);
+      UpdateEventListDocumentViews(document);
       return true;
-    case kEditSelectAll:
+    case kListEditSelectAll:
       box->SelectAllRows();
       if (document) document->UpdateAllViews(this, nv::midi_update::kSelectionChanged);
       return true;
-    case kEditCopy: CopyTrack(); return true;
-    case kEditCut:
+    case kListEditCopy: CopyTrack(); return true;
+    case kListEditCut:
       if (!notated) return true;
       box->PrepareCommand();
       withoutRedraw([&] { CutMarked(); });
       return true;
-    case kEditPaste:
-    case kPasteSpecial: {
+    case kListEditPaste:
+    case kListPasteSpecial: {
       if (!notated) return true;
       box->PrepareCommand();
       const CMidiTrackEvent* current = box->GetCurrentEvent();
       const int32_t tick = current ? current->GetAbsoluteTick() : 0;
       withoutRedraw([&] {
-        if (command == kEditPaste)
+        if (command == kListEditPaste)
           PasteAt(tick);
         else
           PasteSpecialCommand(tick);
       });
       return true;
     }
-    case kVelocityDuration:
+    case kListVelocityDuration:
       if (!notated) return true;
       box->PrepareCommand();
       withoutRedraw([&] { VelocityDurationCommand(); });
       return true;
-    case kDeleteTrack: {
+    case kListDeleteTrack: {
       COperationManager* manager = GetMidi() ? GetMidi()->GetOperationRecorder() : nullptr;
       if (!m_pTrack || !manager || !m_pTrack->GetPart()->CanDeleteTrack(m_pTrack)) return true;
       m_pTrack->Delete(*manager);
-      UpdateDocumentViews(document);
+      UpdateEventListDocumentViews(document);
       if (closeFrame) closeFrame();
       return true;
     }
-    case kPreviousTrack: StepTrack(false); return true;
-    case kNextTrack: StepTrack(true); return true;
-    case kFileSettings:
+    case kListPreviousTrack: StepTrack(false); return true;
+    case kListNextTrack: StepTrack(true); return true;
+    case kListFileSettings:
       if (m_pTrack) EditFileSettings(m_pTrack->GetPart(), m_pTrack);
       return true;
     default: return OnCommand(command);

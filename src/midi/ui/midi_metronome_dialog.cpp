@@ -17,26 +17,26 @@
 
 namespace {
 enum : int {
-  kMetronomeOnBox = 21032,
-  kStepOnBox = 21033,
-  kSynchroOnBox = 21035,
-  kPortCombo = 21034,
-  kChannelCombo = 20905,
-  kLeadInEdit = 21036,
-  kLeadInSpin = 21037,
-  kPrimaryOnBox = 21038,
-  kPrimaryPitchCombo = 21039,
-  kPrimaryVolumeEdit = 21040,
-  kPrimaryVolumeSpin = 21041,
-  kSecondaryOnBox = 21042,
-  kSecondaryPitchCombo = 21043,
-  kSecondaryVolumeEdit = 21044,
-  kSecondaryVolumeSpin = 21045,
+  kMetroMetronomeOnBox = 21032,
+  kMetroStepOnBox = 21033,
+  kMetroSynchroOnBox = 21035,
+  kMetroPortCombo = 21034,
+  kMetroChannelCombo = 20905,
+  kMetroLeadInEdit = 21036,
+  kMetroLeadInSpin = 21037,
+  kMetroPrimaryOnBox = 21038,
+  kMetroPrimaryPitchCombo = 21039,
+  kMetroPrimaryVolumeEdit = 21040,
+  kMetroPrimaryVolumeSpin = 21041,
+  kMetroSecondaryOnBox = 21042,
+  kMetroSecondaryPitchCombo = 21043,
+  kMetroSecondaryVolumeEdit = 21044,
+  kMetroSecondaryVolumeSpin = 21045,
 };
 namespace opt = nv::opt;
 constexpr int kMetronomeDrumScheme = 7;
 
-bool IsDrumChannelOfPort(int portIndex, int channel) {
+bool IsMetronomeDrumChannel(int portIndex, int channel) {
   CMidiPortManager* ports = CMidiPortManager::GetInstance();
   const TMidiOutPort* out = ports ? ports->FindOutPort(portIndex) : nullptr;
   return out ? out->IsDrumChannel(channel) : channel == 9;
@@ -60,18 +60,18 @@ CMidiMetronomeDialog::CMidiMetronomeDialog(IPropertiesOwner& settings, QWidget* 
 }
 
 int32_t& CMidiMetronomeDialog::NumberOf(int editId) {
-  return editId == kLeadInEdit ? leadIn
-         : editId == kPrimaryVolumeEdit ? primaryVolume
+  return editId == kMetroLeadInEdit ? leadIn
+         : editId == kMetroPrimaryVolumeEdit ? primaryVolume
                                         : secondaryVolume;
 }
 
 bool CMidiMetronomeDialog::OnInitDialog() {
-  CheckDlgButton(kMetronomeOnBox, metronomeOn);
-  CheckDlgButton(kStepOnBox, stepOn);
-  CheckDlgButton(kSynchroOnBox, synchroOn);
-  CheckDlgButton(kPrimaryOnBox, primaryOn);
-  CheckDlgButton(kSecondaryOnBox, secondaryOn);
-  if (auto* ports = GetDlgItemAs<QComboBox>(kPortCombo)) {
+  CheckDlgButton(kMetroMetronomeOnBox, metronomeOn);
+  CheckDlgButton(kMetroStepOnBox, stepOn);
+  CheckDlgButton(kMetroSynchroOnBox, synchroOn);
+  CheckDlgButton(kMetroPrimaryOnBox, primaryOn);
+  CheckDlgButton(kMetroSecondaryOnBox, secondaryOn);
+  if (auto* ports = GetDlgItemAs<QComboBox>(kMetroPortCombo)) {
     if (const CMidiPortManager* manager = CMidiPortManager::GetInstance())
       for (const TMidiOutPort& out : manager->GetOutPorts())
         if (out.IsInMask(manager->GetOutputMask()))
@@ -81,35 +81,35 @@ bool CMidiMetronomeDialog::OnInitDialog() {
     port = ports->currentData().toInt();
     connect(ports, &QComboBox::currentIndexChanged, this, [this] { OnChannelOrPort(); });
   }
-  if (auto* channels = GetDlgItemAs<QComboBox>(kChannelCombo)) {
+  if (auto* channels = GetDlgItemAs<QComboBox>(kMetroChannelCombo)) {
     for (int i = 1; i <= 16; ++i) channels->addItem(QString::number(i));
     channels->setCurrentIndex(std::clamp(channel, 0, 15));
     connect(channels, &QComboBox::currentIndexChanged, this, [this] { OnChannelOrPort(); });
   }
   FillPitches();
-  for (auto [comboId, pitch] : {std::pair{kPrimaryPitchCombo, &primaryPitch},
-                                {kSecondaryPitchCombo, &secondaryPitch}})
+  for (auto [comboId, pitch] : {std::pair{kMetroPrimaryPitchCombo, &primaryPitch},
+                                {kMetroSecondaryPitchCombo, &secondaryPitch}})
     if (auto* combo = GetDlgItemAs<QComboBox>(comboId)) {
       int32_t* stored = pitch;
       connect(combo, &QComboBox::currentIndexChanged, this,
               [combo, stored] { *stored = combo->currentData().toInt(); });
     }
   // The two switches exclude each other.
-  auto* metronome = GetDlgItemAs<QAbstractButton>(kMetronomeOnBox);
-  auto* step = GetDlgItemAs<QAbstractButton>(kStepOnBox);
+  auto* metronome = GetDlgItemAs<QAbstractButton>(kMetroMetronomeOnBox);
+  auto* step = GetDlgItemAs<QAbstractButton>(kMetroStepOnBox);
   if (metronome && step) {
     connect(metronome, &QAbstractButton::clicked, this, [this](bool on) {
-      if (on) CheckDlgButton(kStepOnBox, 0);
+      if (on) CheckDlgButton(kMetroStepOnBox, 0);
     });
     connect(step, &QAbstractButton::clicked, this, [this](bool on) {
-      if (on) CheckDlgButton(kMetronomeOnBox, 0);
+      if (on) CheckDlgButton(kMetroMetronomeOnBox, 0);
     });
   }
-  if (auto* synchro = GetDlgItemAs<QAbstractButton>(kSynchroOnBox))
+  if (auto* synchro = GetDlgItemAs<QAbstractButton>(kMetroSynchroOnBox))
     connect(synchro, &QAbstractButton::clicked, this, [this] { OnSynchro(); });
-  for (auto [editId, spinId] : {std::pair{kLeadInEdit, kLeadInSpin},
-                                {kPrimaryVolumeEdit, kPrimaryVolumeSpin},
-                                {kSecondaryVolumeEdit, kSecondaryVolumeSpin}}) {
+  for (auto [editId, spinId] : {std::pair{kMetroLeadInEdit, kMetroLeadInSpin},
+                                {kMetroPrimaryVolumeEdit, kMetroPrimaryVolumeSpin},
+                                {kMetroSecondaryVolumeEdit, kMetroSecondaryVolumeSpin}}) {
     SetDlgItemInt(editId, NumberOf(editId));
     if (CSpinButtonCtrl* spin = GetSpin(spinId)) {
       spin->SetRange(0, 127);
@@ -117,7 +117,7 @@ bool CMidiMetronomeDialog::OnInitDialog() {
       spin->SetOnStep([this, id](int) {
         TakeNumber(id);
         // A lead-in set with its spin bar ends the synchronised start.
-        if (id == kLeadInEdit && leadIn > 0) CheckDlgButton(kSynchroOnBox, 0);
+        if (id == kMetroLeadInEdit && leadIn > 0) CheckDlgButton(kMetroSynchroOnBox, 0);
       });
     }
     if (auto* edit = GetDlgItemAs<QLineEdit>(editId)) {
@@ -139,16 +139,16 @@ void CMidiMetronomeDialog::TakeNumber(int editId) {
 }
 
 void CMidiMetronomeDialog::OnSynchro() {
-  if (IsDlgButtonChecked(kSynchroOnBox) != 1) return;
+  if (IsDlgButtonChecked(kMetroSynchroOnBox) != 1) return;
   leadIn = 0;
-  SetDlgItemInt(kLeadInEdit, 0);
+  SetDlgItemInt(kMetroLeadInEdit, 0);
 }
 
 void CMidiMetronomeDialog::FillPitches() {
   // A drum channel lists its drums by name, any other the note names.
-  const bool drum = IsDrumChannelOfPort(port, channel);
-  for (auto [comboId, pitch] : {std::pair{kPrimaryPitchCombo, &primaryPitch},
-                                {kSecondaryPitchCombo, &secondaryPitch}}) {
+  const bool drum = IsMetronomeDrumChannel(port, channel);
+  for (auto [comboId, pitch] : {std::pair{kMetroPrimaryPitchCombo, &primaryPitch},
+                                {kMetroSecondaryPitchCombo, &secondaryPitch}}) {
     auto* combo = GetDlgItemAs<QComboBox>(comboId);
     if (!combo) continue;
     const QSignalBlocker quiet(combo);
@@ -162,17 +162,17 @@ void CMidiMetronomeDialog::FillPitches() {
 }
 
 void CMidiMetronomeDialog::OnChannelOrPort() {
-  if (auto* channels = GetDlgItemAs<QComboBox>(kChannelCombo)) channel = channels->currentIndex();
-  if (auto* ports = GetDlgItemAs<QComboBox>(kPortCombo)) port = ports->currentData().toInt();
+  if (auto* channels = GetDlgItemAs<QComboBox>(kMetroChannelCombo)) channel = channels->currentIndex();
+  if (auto* ports = GetDlgItemAs<QComboBox>(kMetroPortCombo)) port = ports->currentData().toInt();
   FillPitches();
 }
 
 void CMidiMetronomeDialog::OnOK() {
-  metronomeOn = IsDlgButtonChecked(kMetronomeOnBox) == 1;
-  primaryOn = IsDlgButtonChecked(kPrimaryOnBox) == 1;
-  secondaryOn = IsDlgButtonChecked(kSecondaryOnBox) == 1;
-  synchroOn = IsDlgButtonChecked(kSynchroOnBox) == 1;
-  for (int editId : {kLeadInEdit, kPrimaryVolumeEdit, kSecondaryVolumeEdit}) TakeNumber(editId);
+  metronomeOn = IsDlgButtonChecked(kMetroMetronomeOnBox) == 1;
+  primaryOn = IsDlgButtonChecked(kMetroPrimaryOnBox) == 1;
+  secondaryOn = IsDlgButtonChecked(kMetroSecondaryOnBox) == 1;
+  synchroOn = IsDlgButtonChecked(kMetroSynchroOnBox) == 1;
+  for (int editId : {kMetroLeadInEdit, kMetroPrimaryVolumeEdit, kMetroSecondaryVolumeEdit}) TakeNumber(editId);
   OnChannelOrPort();
   m_settings.SetSettingBool(opt::kMetronomeOn, metronomeOn);
   m_settings.SetSettingBool(opt::kMetronomePrimaryOn, primaryOn);

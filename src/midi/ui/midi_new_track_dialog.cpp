@@ -17,19 +17,19 @@
 
 namespace {
 enum : int {
-  kTrackLabel = 2086,
-  kLeftLabel = 2087,
-  kRightLabel = 2088,
-  kSplitLabel = 2090,
-  kLeftList = 2089,
-  kRightList = 20891,
-  kSplitCombo = 2036,
-  kTwoHandsBox = 1158,
-  kNewTrackEdit = 1185,
-  kAddTrackButton = 3,
+  kRecTrackLabel = 2086,
+  kRecLeftLabel = 2087,
+  kRecRightLabel = 2088,
+  kRecSplitLabel = 2090,
+  kRecLeftList = 2089,
+  kRecRightList = 20891,
+  kRecSplitCombo = 2036,
+  kRecTwoHandsBox = 1158,
+  kRecNewTrackEdit = 1185,
+  kRecAddTrackButton = 3,
 };
 
-CMidiTrack* TrackOfRow(const QListWidget* list) {
+CMidiTrack* RecordTrackOfRow(const QListWidget* list) {
   const QListWidgetItem* item = list ? list->currentItem() : nullptr;
   return item && item->isSelected() ? static_cast<CMidiTrack*>(item->data(Qt::UserRole).value<void*>())
                                     : nullptr;
@@ -56,19 +56,19 @@ CMidiNewTrackDialog::CMidiNewTrackDialog(CNotevander4Doc& document, QWidget* par
 bool CMidiNewTrackDialog::OnInitDialog() {
   CMidi* midi = m_document.GetMidi();
   if (twoHandsOffered) {
-    ShowDlgItem(kTrackLabel, false);
-    if (auto* split = GetDlgItemAs<QComboBox>(kSplitCombo)) {
+    ShowDlgItem(kRecTrackLabel, false);
+    if (auto* split = GetDlgItemAs<QComboBox>(kRecSplitCombo)) {
       for (int pitch = 127; pitch >= 0; --pitch)
         split->addItem(QString::fromStdString(FormatPitchName(pitch)), pitch);
       split->setCurrentIndex(PitchListEntry(splitPitch));
       connect(split, &QComboBox::activated, this, [this] { OnSplitChoice(); });
     }
   } else {
-    for (int id : {kLeftLabel, kRightLabel, kSplitLabel, kSplitCombo, kTwoHandsBox, kRightList})
+    for (int id : {kRecLeftLabel, kRecRightLabel, kRecSplitLabel, kRecSplitCombo, kRecTwoHandsBox, kRecRightList})
       ShowDlgItem(id, false);
     // The left list takes the place of both.
-    QWidget* left = GetDlgItem(kLeftList);
-    const QWidget* right = GetDlgItem(kRightList);
+    QWidget* left = GetDlgItem(kRecLeftList);
+    const QWidget* right = GetDlgItem(kRecRightList);
     if (left && right)
       left->setGeometry(left->x(), left->y(), right->geometry().right() - left->x(), left->height());
   }
@@ -78,23 +78,23 @@ bool CMidiNewTrackDialog::OnInitDialog() {
       track = midi->GetNextTrack(track);
   }
   if (!rightTrack) rightTrack = track;
-  SetDlgItemText(kNewTrackEdit, newTrackName);
+  SetDlgItemText(kRecNewTrackEdit, newTrackName);
   FillLists();
-  CheckDlgButton(kTwoHandsBox, twoHands);
-  EnableDlgItem(kSplitCombo, twoHands);
-  EnableDlgItem(kRightList, twoHands);
-  if (auto* left = GetDlgItemAs<QListWidget>(kLeftList))
+  CheckDlgButton(kRecTwoHandsBox, twoHands);
+  EnableDlgItem(kRecSplitCombo, twoHands);
+  EnableDlgItem(kRecRightList, twoHands);
+  if (auto* left = GetDlgItemAs<QListWidget>(kRecLeftList))
     connect(left, &QListWidget::itemSelectionChanged, this, [this] { OnLeftSelection(); });
-  if (auto* right = GetDlgItemAs<QListWidget>(kRightList))
+  if (auto* right = GetDlgItemAs<QListWidget>(kRecRightList))
     connect(right, &QListWidget::itemSelectionChanged, this, [this] { OnRightSelection(); });
-  if (auto* box = GetDlgItemAs<QAbstractButton>(kTwoHandsBox))
+  if (auto* box = GetDlgItemAs<QAbstractButton>(kRecTwoHandsBox))
     connect(box, &QAbstractButton::clicked, this, [this] { OnTwoHands(); });
   return true;
 }
 
 void CMidiNewTrackDialog::FillLists() {
   const CMidi* midi = m_document.GetMidi();
-  for (int id : {kLeftList, kRightList}) {
+  for (int id : {kRecLeftList, kRecRightList}) {
     auto* list = GetDlgItemAs<QListWidget>(id);
     if (!list) continue;
     const QSignalBlocker quiet(list);
@@ -106,8 +106,8 @@ void CMidiNewTrackDialog::FillLists() {
       list->addItem(item);
     }
   }
-  SelectIn(kLeftList, track);
-  SelectIn(kRightList, rightTrack);
+  SelectIn(kRecLeftList, track);
+  SelectIn(kRecRightList, rightTrack);
 }
 
 void CMidiNewTrackDialog::SelectIn(int listId, const CMidiTrack* shown) {
@@ -122,29 +122,29 @@ void CMidiNewTrackDialog::SelectIn(int listId, const CMidiTrack* shown) {
 }
 
 void CMidiNewTrackDialog::OnLeftSelection() {
-  track = TrackOfRow(GetDlgItemAs<QListWidget>(kLeftList));
+  track = RecordTrackOfRow(GetDlgItemAs<QListWidget>(kRecLeftList));
   if (!twoHands) {
     rightTrack = track;
-    SelectIn(kRightList, rightTrack);
+    SelectIn(kRecRightList, rightTrack);
   }
 }
 
 void CMidiNewTrackDialog::OnRightSelection() {
-  rightTrack = TrackOfRow(GetDlgItemAs<QListWidget>(kRightList));
+  rightTrack = RecordTrackOfRow(GetDlgItemAs<QListWidget>(kRecRightList));
 }
 
 void CMidiNewTrackDialog::OnSplitChoice() {
-  if (auto* split = GetDlgItemAs<QComboBox>(kSplitCombo))
+  if (auto* split = GetDlgItemAs<QComboBox>(kRecSplitCombo))
     splitPitch = split->currentData().toInt();
 }
 
 void CMidiNewTrackDialog::OnTwoHands() {
-  twoHands = IsDlgButtonChecked(kTwoHandsBox) == 1;
-  EnableDlgItem(kSplitCombo, twoHands);
-  EnableDlgItem(kRightList, twoHands);
+  twoHands = IsDlgButtonChecked(kRecTwoHandsBox) == 1;
+  EnableDlgItem(kRecSplitCombo, twoHands);
+  EnableDlgItem(kRecRightList, twoHands);
   if (!twoHands) {
     rightTrack = track;
-    SelectIn(kRightList, rightTrack);
+    SelectIn(kRecRightList, rightTrack);
   }
 }
 
@@ -152,7 +152,7 @@ void CMidiNewTrackDialog::OnAddTrack() {
   CMidi* midi = m_document.GetMidi();
   COperationManager* manager = m_document.GetOperationManager();
   if (!midi || !manager) return;
-  newTrackName = GetDlgItemText(kNewTrackEdit);
+  newTrackName = GetDlgItemText(kRecNewTrackEdit);
   CMidiTrack* reference = track ? track : midi->GetPreviousTrack(nullptr);
   if (!reference) return;
   CMidiPart* part = reference->GetPart();
@@ -167,7 +167,7 @@ void CMidiNewTrackDialog::OnAddTrack() {
 }
 
 void CMidiNewTrackDialog::OnCommand(int id) {
-  if (id == kAddTrackButton) {
+  if (id == kRecAddTrackButton) {
     OnAddTrack();
     return;
   }

@@ -16,7 +16,7 @@ constexpr const char* kMidiViewTypeNames[] = {"Piano roll", "Event list", "Over 
                                               "Karaoke view"};
 
 // The piano roll and the karaoke view do not show a master track.
-CMidiTrack* DefaultTrackOf(const CMidi* midi, int32_t type) {
+CMidiTrack* DefaultViewTrackOf(const CMidi* midi, int32_t type) {
   if (!midi) return nullptr;
   CMidiTrack* track = midi->GetNextTrack(nullptr);
   const bool showsMaster = type == 1 || type == 2 || type == 3;
@@ -36,7 +36,7 @@ bool CMidiNewView::OnInitDialog() {
     connect(types, &QComboBox::currentIndexChanged, this, [this] { OnTypeChange(); });
   }
   ReadControls();
-  chosenTrack = DefaultTrackOf(m_document.GetMidi(), type);
+  chosenTrack = DefaultViewTrackOf(m_document.GetMidi(), type);
   FillList();
   return true;
 }
@@ -69,7 +69,7 @@ void CMidiNewView::OnTypeChange() {
   auto* list = GetDlgItemAs<QListWidget>(kViewTrackList);
   if (list) list->setCurrentRow(-1);
   ReadControls();
-  chosenTrack = DefaultTrackOf(m_document.GetMidi(), type);
+  chosenTrack = DefaultViewTrackOf(m_document.GetMidi(), type);
   FillList();
 }
 

@@ -11,16 +11,16 @@
 
 namespace {
 
-bool IsCommitKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool IsParamCommitKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-bool RefusesCharacter(const CMidiParam& param, const QString& text) {
+bool ParamRefusesCharacter(const CMidiParam& param, const QString& text) {
   if (text.isEmpty() || !text.at(0).isPrint()) return false;
   const std::string allowed = param.GetAllowedChars();
   return !allowed.empty() && allowed.find(text.toStdString()) == std::string::npos;
 }
 
 // The owner hears of a commit once the editor's own key handling is over.
-void PostCommit(QObject* context, const TMidiParamEditorHooks& hooks, CMidiParam* param) {
+void PostParamCommit(QObject* context, const TMidiParamEditorHooks& hooks, CMidiParam* param) {
   if (!hooks.committed) return;
   auto committed = hooks.committed;
   QTimer::singleShot(0, context, [committed, param] { committed(param); });
@@ -41,9 +41,9 @@ class CMidiParamEdit : public QLineEdit, public IMidiParamEditor {
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     const int key = event->key();
-    if (IsCommitKey(key)) {
+    if (IsParamCommitKey(key)) {
       m_param.ReadFromEditor(*this);
-      PostCommit(parentWidget(), m_hooks, &m_param);
+      PostParamCommit(parentWidget(), m_hooks, &m_param);
       return;
     }
     if (key == Qt::Key_Escape) {
@@ -56,7 +56,7 @@ class CMidiParamEdit : public QLineEdit, public IMidiParamEditor {
       m_hooks.navigate(key);
       return;
     }
-    if (RefusesCharacter(m_param, event->text())) {
+    if (ParamRefusesCharacter(m_param, event->text())) {
       QApplication::beep();
       return;
     }
@@ -95,7 +95,7 @@ class CMidiParamCombo : public QComboBox, public IMidiParamEditor {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if (IsCommitKey(event->key())) {
+    if (IsParamCommitKey(event->key())) {
       Commit();
       return;
     }
@@ -104,7 +104,7 @@ class CMidiParamCombo : public QComboBox, public IMidiParamEditor {
       setCurrentIndex(m_param.GetEditorLayout().selection);
       return;
     }
-    if (RefusesCharacter(m_param, event->text())) {
+    if (ParamRefusesCharacter(m_param, event->text())) {
       QApplication::beep();
       return;
     }
@@ -113,7 +113,7 @@ class CMidiParamCombo : public QComboBox, public IMidiParamEditor {
 
  private:
   void Commit() {
-    if (m_param.ReadFromEditor(*this)) PostCommit(parentWidget(), m_hooks, &m_param);
+    if (m_param.ReadFromEditor(*this)) PostParamCommit(parentWidget(), m_hooks, &m_param);
   }
 
   CMidiParam& m_param;

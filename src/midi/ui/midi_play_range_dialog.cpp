@@ -9,15 +9,15 @@
 
 namespace {
 enum : int {
-  kPlayRangeRadio = 1056,
-  kPlayAllRadio = 1057,
-  kFromEdit = 1152,
-  kToEdit = 1153,
-  kFromSpin = 1168,
-  kToSpin = 1169,
-  kFirstBarButton = 1024,
-  kLastBarButton = 1025,
-  kLoopBox = 1040,
+  kRangePlayRangeRadio = 1056,
+  kRangePlayAllRadio = 1057,
+  kRangeFromEdit = 1152,
+  kRangeToEdit = 1153,
+  kRangeFromSpin = 1168,
+  kRangeToSpin = 1169,
+  kRangeFirstBarButton = 1024,
+  kRangeLastBarButton = 1025,
+  kRangeLoopBox = 1040,
 };
 }  // namespace
 
@@ -31,13 +31,13 @@ CMidiPlayRangeDialog::CMidiPlayRangeDialog(int32_t firstBar, int32_t lastBar, in
 }
 
 bool CMidiPlayRangeDialog::OnInitDialog() {
-  for (int id : {kFromSpin, kToSpin})
+  for (int id : {kRangeFromSpin, kRangeToSpin})
     if (CSpinButtonCtrl* spin = GetSpin(id)) spin->SetRange(m_firstBar, m_lastBar);
-  SetDlgItemInt(kFromEdit, fromBar);
-  SetDlgItemInt(kToEdit, toBar);
-  CheckDlgButton(playAll ? kPlayAllRadio : kPlayRangeRadio, 1);
-  CheckDlgButton(kLoopBox, loop);
-  for (int id : {kPlayRangeRadio, kPlayAllRadio})
+  SetDlgItemInt(kRangeFromEdit, fromBar);
+  SetDlgItemInt(kRangeToEdit, toBar);
+  CheckDlgButton(playAll ? kRangePlayAllRadio : kRangePlayRangeRadio, 1);
+  CheckDlgButton(kRangeLoopBox, loop);
+  for (int id : {kRangePlayRangeRadio, kRangePlayAllRadio})
     if (auto* radio = GetDlgItemAs<QAbstractButton>(id))
       connect(radio, &QAbstractButton::clicked, this, [this] { OnChoice(); });
   OnChoice();
@@ -45,16 +45,16 @@ bool CMidiPlayRangeDialog::OnInitDialog() {
 }
 
 void CMidiPlayRangeDialog::OnChoice() {
-  playAll = IsDlgButtonChecked(kPlayAllRadio) == 1;
-  for (int id : {kFromEdit, kToEdit, kFromSpin, kToSpin, kFirstBarButton, kLastBarButton})
+  playAll = IsDlgButtonChecked(kRangePlayAllRadio) == 1;
+  for (int id : {kRangeFromEdit, kRangeToEdit, kRangeFromSpin, kRangeToSpin, kRangeFirstBarButton, kRangeLastBarButton})
     EnableDlgItem(id, !playAll);
 }
 
 void CMidiPlayRangeDialog::OnCommand(int id) {
-  if (id == kFirstBarButton) {
-    SetDlgItemInt(kFromEdit, m_firstBar);
-  } else if (id == kLastBarButton) {
-    SetDlgItemInt(kToEdit, m_lastBar);
+  if (id == kRangeFirstBarButton) {
+    SetDlgItemInt(kRangeFromEdit, m_firstBar);
+  } else if (id == kRangeLastBarButton) {
+    SetDlgItemInt(kRangeToEdit, m_lastBar);
   } else {
     CDialog::OnCommand(id);
   }
@@ -62,9 +62,9 @@ void CMidiPlayRangeDialog::OnCommand(int id) {
 
 void CMidiPlayRangeDialog::OnOK() {
   // Bars outside the range keep the dialog open.
-  const int32_t from = GetDlgItemInt(kFromEdit);
-  const int32_t to = GetDlgItemInt(kToEdit);
-  playAll = IsDlgButtonChecked(kPlayAllRadio) == 1;
+  const int32_t from = GetDlgItemInt(kRangeFromEdit);
+  const int32_t to = GetDlgItemInt(kRangeToEdit);
+  playAll = IsDlgButtonChecked(kRangePlayAllRadio) == 1;
   if (!playAll && (from < m_firstBar || from > m_lastBar || to < from || to > m_lastBar)) {
     QApplication::beep();
     return;
@@ -73,6 +73,6 @@ void CMidiPlayRangeDialog::OnOK() {
     fromBar = from;
     toBar = to;
   }
-  loop = IsDlgButtonChecked(kLoopBox) == 1;
+  loop = IsDlgButtonChecked(kRangeLoopBox) == 1;
   CDialog::OnOK();
 }

@@ -17,18 +17,18 @@
 
 namespace {
 enum : int {
-  kNameEdit = 20928,
-  kTranspositionLabel = 20934,
-  kTranspositionEdit = 20935,
-  kTranspositionSpin = 20942,
-  kPianoRollButton = 20486,
-  kEventListButton = 20487,
-  kNewTrackButton = 20484,
-  kDeleteTrackButton = 20485,
-  kDuplicateTrackButton = 20488,
+  kPropsNameEdit = 20928,
+  kPropsTranspositionLabel = 20934,
+  kPropsTranspositionEdit = 20935,
+  kPropsTranspositionSpin = 20942,
+  kPropsPianoRollButton = 20486,
+  kPropsEventListButton = 20487,
+  kPropsNewTrackButton = 20484,
+  kPropsDeleteTrackButton = 20485,
+  kPropsDuplicateTrackButton = 20488,
 };
-constexpr int32_t kPianoRollView = 0;
-constexpr int32_t kEventListView = 1;
+constexpr int32_t kPropsPianoRollView = 0;
+constexpr int32_t kPropsEventListView = 1;
 }  // namespace
 
 CMidiTrackDialog::CMidiTrackDialog(CNotevander4Doc& document, CMidiTrack* track, QWidget* parent)
@@ -42,21 +42,21 @@ bool CMidiTrackDialog::OnInitDialog() {
   const bool editable = m_pTrack->IsEditable();
   const bool scored = part && part->GetScorePart();
   const bool deletable = part && part->CanDeleteTrack(m_pTrack);
-  EnableDlgItem(kPianoRollButton, !master);
-  EnableDlgItem(kDeleteTrackButton, !master && editable && deletable);
-  EnableDlgItem(kDuplicateTrackButton, !master && editable && !scored);
-  EnableDlgItem(kNewTrackButton, midi && midi->GetFileFormat() != 0);
-  for (int id : {kTranspositionEdit, kTranspositionLabel, kTranspositionSpin})
+  EnableDlgItem(kPropsPianoRollButton, !master);
+  EnableDlgItem(kPropsDeleteTrackButton, !master && editable && deletable);
+  EnableDlgItem(kPropsDuplicateTrackButton, !master && editable && !scored);
+  EnableDlgItem(kPropsNewTrackButton, midi && midi->GetFileFormat() != 0);
+  for (int id : {kPropsTranspositionEdit, kPropsTranspositionLabel, kPropsTranspositionSpin})
     EnableDlgItem(id, !master && editable);
-  SetDlgItemText(kNameEdit, m_pTrack->GetName());
-  SetDlgItemInt(kTranspositionEdit, 0);
-  RefuseInvalidTyping(GetDlgItemAs<QLineEdit>(kTranspositionEdit), IsTranspositionText);
-  if (CSpinButtonCtrl* spin = GetSpin(kTranspositionSpin)) {
+  SetDlgItemText(kPropsNameEdit, m_pTrack->GetName());
+  SetDlgItemInt(kPropsTranspositionEdit, 0);
+  RefuseInvalidTyping(GetDlgItemAs<QLineEdit>(kPropsTranspositionEdit), IsTranspositionText);
+  if (CSpinButtonCtrl* spin = GetSpin(kPropsTranspositionSpin)) {
     spin->SetRange(-64, 64);
     spin->SetOnDelta([this](int delta) {
-      const int value = GetDlgItemInt(kTranspositionEdit) + delta;
+      const int value = GetDlgItemInt(kPropsTranspositionEdit) + delta;
       if (IsTranspositionText(std::to_string(value)))
-        SetDlgItemInt(kTranspositionEdit, value);
+        SetDlgItemInt(kPropsTranspositionEdit, value);
       else
         QApplication::beep();
     });
@@ -67,13 +67,13 @@ bool CMidiTrackDialog::OnInitDialog() {
 void CMidiTrackDialog::OnOK() {
   COperationManager* manager = m_document.GetOperationManager();
   if (m_pTrack && manager) {
-    const std::string name = GetDlgItemText(kNameEdit);
+    const std::string name = GetDlgItemText(kPropsNameEdit);
     if (name != m_pTrack->GetName()) {
       manager->Begin(IDS_CHANGE_STAFF_NAME);
       m_pTrack->Rename(*manager, name);
       manager->End();
     }
-    const int32_t transposition = GetDlgItemInt(kTranspositionEdit);
+    const int32_t transposition = GetDlgItemInt(kPropsTranspositionEdit);
     if (transposition != 0 && m_pTrack->IsEditable() && !m_pTrack->IsMaster()) {
       manager->Begin(IDS_TRANSPOSE);
       m_pTrack->TransposeNotes(*manager, transposition, false);
@@ -102,7 +102,7 @@ void CMidiTrackDialog::OnNewTrack() {
   if (!manager || !midi || midi->GetFileFormat() == 0) return;
   CMidiPart* part = m_pTrack->GetPart();
   if (CMidiTrack* made =
-          AddMidiTrack(*manager, part, part->GetTrackCount(), GetDlgItemText(kNameEdit)))
+          AddMidiTrack(*manager, part, part->GetTrackCount(), GetDlgItemText(kPropsNameEdit)))
     m_pTrack = made;
 }
 
@@ -111,7 +111,7 @@ void CMidiTrackDialog::OnDuplicateTrack() {
   if (!m_pTrack || !manager || !m_pTrack->IsEditable() || m_pTrack->IsMaster()) return;
   CMidiPart* part = m_pTrack->GetPart();
   manager->Begin(IDS_ADD_MIDI_TRACK);
-  CMidiTrack* copy = AddMidiTrack(*manager, part, part->GetTrackCount(), GetDlgItemText(kNameEdit));
+  CMidiTrack* copy = AddMidiTrack(*manager, part, part->GetTrackCount(), GetDlgItemText(kPropsNameEdit));
   if (copy) {
     CMidiClipboard clipboard;
     m_pTrack->SetMarkSavedAll(1, true);
@@ -128,13 +128,13 @@ void CMidiTrackDialog::OnDuplicateTrack() {
 
 void CMidiTrackDialog::OnCommand(int id) {
   switch (id) {
-    case kDeleteTrackButton: OnDeleteTrack(); break;
-    case kNewTrackButton: OnNewTrack(); break;
-    case kDuplicateTrackButton: OnDuplicateTrack(); break;
-    case kPianoRollButton:
-    case kEventListButton:
+    case kPropsDeleteTrackButton: OnDeleteTrack(); break;
+    case kPropsNewTrackButton: OnNewTrack(); break;
+    case kPropsDuplicateTrackButton: OnDuplicateTrack(); break;
+    case kPropsPianoRollButton:
+    case kPropsEventListButton:
       if (m_pTrack)
-        m_document.OpenMidiView(id == kPianoRollButton ? kPianoRollView : kEventListView,
+        m_document.OpenMidiView(id == kPropsPianoRollButton ? kPropsPianoRollView : kPropsEventListView,
                                 m_pTrack->GetPart(), m_pTrack);
       break;
     default: CDialog::OnCommand(id); return;

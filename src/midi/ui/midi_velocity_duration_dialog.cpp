@@ -10,12 +10,12 @@
 
 namespace {
 enum : int {
-  kVelocityEdit = 21017,
-  kVelocityBar = 21018,
-  kDurationEdit = 20903,
-  kDurationBar = 21020,
+  kScaleVelocityEdit = 21017,
+  kScaleVelocityBar = 21018,
+  kScaleDurationEdit = 20903,
+  kScaleDurationBar = 21020,
 };
-constexpr int kPercentBarMaximum = 200;
+constexpr int kScalePercentBarMaximum = 200;
 }  // namespace
 
 CMidiVelocityDurationDialog::CMidiVelocityDurationDialog(QWidget* parent)
@@ -35,7 +35,7 @@ void CMidiVelocityDurationDialog::Show(int editId, int barId, int32_t value) {
 
 void CMidiVelocityDurationDialog::Couple(int editId, int barId, int32_t& value) {
   if (auto* bar = GetDlgItemAs<QScrollBar>(barId)) {
-    bar->setRange(0, kPercentBarMaximum);
+    bar->setRange(0, kScalePercentBarMaximum);
     bar->setSingleStep(1);
     bar->setPageStep(10);
     connect(bar, &QScrollBar::valueChanged, this, [this, editId, barId, &value](int position) {
@@ -51,21 +51,21 @@ void CMidiVelocityDurationDialog::Couple(int editId, int barId, int32_t& value) 
 }
 
 bool CMidiVelocityDurationDialog::OnInitDialog() {
-  Couple(kVelocityEdit, kVelocityBar, velocityPercent);
-  Couple(kDurationEdit, kDurationBar, durationPercent);
+  Couple(kScaleVelocityEdit, kScaleVelocityBar, velocityPercent);
+  Couple(kScaleDurationEdit, kScaleDurationBar, durationPercent);
   return true;
 }
 
 void CMidiVelocityDurationDialog::TakeEdit(int editId) {
-  const bool velocity = editId == kVelocityEdit;
+  const bool velocity = editId == kScaleVelocityEdit;
   int32_t& value = velocity ? velocityPercent : durationPercent;
   int32_t read = 0;
   if (ReadPositiveNumberText(GetDlgItemText(editId), read)) value = read;
-  Show(editId, velocity ? kVelocityBar : kDurationBar, value);
+  Show(editId, velocity ? kScaleVelocityBar : kScaleDurationBar, value);
 }
 
 void CMidiVelocityDurationDialog::OnOK() {
-  TakeEdit(kVelocityEdit);
-  TakeEdit(kDurationEdit);
+  TakeEdit(kScaleVelocityEdit);
+  TakeEdit(kScaleDurationEdit);
   CDialog::OnOK();
 }

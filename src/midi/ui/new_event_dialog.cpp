@@ -8,7 +8,7 @@
 namespace {
 enum : int { kNewEventKindCombo = 20906, kNewEventSubtypeLabel = 20927, kNewEventSubtypeCombo = 20926 };
 
-uint32_t SelectedData(const QComboBox* combo) {
+uint32_t SelectedKindData(const QComboBox* combo) {
   return combo && combo->currentIndex() >= 0 ? combo->currentData().toUInt() : 0;
 }
 }  // namespace
@@ -34,7 +34,7 @@ void CNewEventDialog::OnKindChange() {
   if (!subtypes) return;
   subtypes->clear();
   const std::vector<TMidiSubtypeItem> items =
-      MidiNewEventSubtypes(SelectedData(GetDlgItemAs<QComboBox>(kNewEventKindCombo)),
+      MidiNewEventSubtypes(SelectedKindData(GetDlgItemAs<QComboBox>(kNewEventKindCombo)),
                            scorePresent, masterTrack);
   for (const TMidiSubtypeItem& item : items)
     subtypes->addItem(QString::fromStdString(item.name), item.value);
@@ -44,9 +44,9 @@ void CNewEventDialog::OnKindChange() {
 }
 
 void CNewEventDialog::OnOK() {
-  kind = SelectedData(GetDlgItemAs<QComboBox>(kNewEventKindCombo));
+  kind = SelectedKindData(GetDlgItemAs<QComboBox>(kNewEventKindCombo));
   subType = 0;
   if (kind == nv::midi_status::kControlChange || kind == nv::midi_status::kMeta)
-    subType = static_cast<int32_t>(SelectedData(GetDlgItemAs<QComboBox>(kNewEventSubtypeCombo)));
+    subType = static_cast<int32_t>(SelectedKindData(GetDlgItemAs<QComboBox>(kNewEventSubtypeCombo)));
   CDialog::OnOK();
 }

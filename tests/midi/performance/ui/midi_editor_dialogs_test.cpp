@@ -16,6 +16,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/timer/capture_midi_devices.h"
@@ -28,6 +29,7 @@
 #include "midi/ui/midi_new_view_dialog.h"
 #include "midi/ui/midi_paste_dialog.h"
 #include "midi/ui/midi_play_range_dialog.h"
+#include "midi/ui/midi_system_dialog.h"
 #include "midi/ui/midi_track_dialog.h"
 #include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/ui/new_event_dialog.h"
@@ -278,6 +280,27 @@ TEST_F(MidiEditorDialogsTest, TrackPropertiesRefuseWideTranspositionsAndSpareThe
   dialog.OnOK();
   EXPECT_EQ(FirstNote(Track(1))->GetKey(), 62);
   EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
+}
+
+TEST_F(MidiEditorDialogsTest, BarSettingsGiveBackTheBarsValuesAndATypedTempoWidensTheBar) {
+  CMidiSystem* bar = document.GetMidi()->GetPart(0)->GetFirstSystem();
+  ASSERT_TRUE(bar->SetTimeSignature(6, 8, 24, 8));
+  CMidiSystemDialog dialog(*bar);
+  ASSERT_TRUE(dialog.Create());
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(20949)->currentText(), "6");
+  EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(20950)->currentIndex(), 3);
+  EXPECT_EQ(dialog.GetDlgItemAs<QComboBox>(20951)->currentIndex(), 7) << "no key signature";
+  Type(dialog.GetDlgItemAs<QLineEdit>(20959), "400");
+  dialog.TakeTempo();
+  EXPECT_EQ(dialog.GetDlgItemAs<QScrollBar>(21013)->minimum(), 20);
+  EXPECT_EQ(dialog.GetDlgItemAs<QScrollBar>(21013)->maximum(), 400);
+  Shoot(dialog, "bar_settings");
+  dialog.OnOK();
+  EXPECT_EQ(dialog.GetNumerator(), 6);
+  EXPECT_EQ(dialog.GetDenominator(), 8);
+  EXPECT_EQ(dialog.GetSharps(), 0);
+  EXPECT_EQ(dialog.GetTempo(), 400);
 }
 
 TEST_F(MidiEditorDialogsTest, PlayAllShowsEveryBarAndTheNewViewPresetsItsType) {
