@@ -24,6 +24,7 @@
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_event_list_box.h"
 #include "midi/ui/midi_paste_dialog.h"
+#include "midi/ui/midi_selection_dialog.h"
 #include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/ui/new_event_dialog.h"
 #include "model/score.h"
@@ -365,6 +366,14 @@ void CMidiEventList::OnSnapCommand(int32_t command) {
   manager->End();
   UpdateEventListDocumentViews(GetMidiDocument());
   m_pListBox->SetRedraw(redraw);
+}
+
+void CMidiEventList::OpenSelectionDialog() {
+  CMidi* midi = GetMidi();
+  if (!midi) return;
+  CMidiSelectionDialog dialog(*midi, this);
+  dialog.preselectedTrack = m_pTrack;
+  dialog.DoModal();
 }
 
 bool CMidiEventList::AskPaste(CMidiPart& part, TMidiPasteChoice& choice) {

@@ -53,6 +53,7 @@ class CMidiEventList : public CMidiFormView, public CMidiPerTrackView {
   void OnSnapCommand(int32_t command) override;
   bool AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) override;
   bool AskPaste(CMidiPart& part, TMidiPasteChoice& choice) override;
+  void OpenSelectionDialog() override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

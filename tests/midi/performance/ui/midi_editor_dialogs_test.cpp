@@ -29,6 +29,7 @@
 #include "midi/ui/midi_new_view_dialog.h"
 #include "midi/ui/midi_paste_dialog.h"
 #include "midi/ui/midi_play_range_dialog.h"
+#include "midi/ui/midi_selection_dialog.h"
 #include "midi/ui/midi_system_dialog.h"
 #include "midi/ui/midi_track_dialog.h"
 #include "midi/ui/midi_velocity_duration_dialog.h"
@@ -301,6 +302,27 @@ TEST_F(MidiEditorDialogsTest, BarSettingsGiveBackTheBarsValuesAndATypedTempoWide
   EXPECT_EQ(dialog.GetDenominator(), 8);
   EXPECT_EQ(dialog.GetSharps(), 0);
   EXPECT_EQ(dialog.GetTempo(), 400);
+}
+
+TEST_F(MidiEditorDialogsTest, SelectionRangeFollowsTheTracksAndFullMarksWholeTracks) {
+  CMidi& midi = *document.GetMidi();
+  midi.UnmarkAll(true);
+  CMidiSelectionDialog dialog(midi);
+  ASSERT_TRUE(dialog.Create());
+  dialog.OnInitDialog();
+  auto* tracks = dialog.GetDlgItemAs<QListWidget>(21010);
+  ASSERT_EQ(tracks->count(), 3);
+  tracks->item(1)->setSelected(true);
+  EXPECT_EQ(dialog.GetRange().from, 0);
+  EXPECT_EQ(dialog.GetRange().to, midi.GetLength()) << "the whole piece";
+  EXPECT_EQ(dialog.IsDlgButtonChecked(21011), 1);
+  tracks->item(1)->setSelected(false);
+  EXPECT_EQ(dialog.GetRange().to, dialog.GetRange().from) << "collapsed to its start";
+  tracks->item(2)->setSelected(true);
+  Shoot(dialog, "select");
+  dialog.OnOK();
+  EXPECT_TRUE(FirstNote(Track(2))->IsMarked());
+  EXPECT_FALSE(FirstNote(Track(1))->IsMarked());
 }
 
 TEST_F(MidiEditorDialogsTest, PlayAllShowsEveryBarAndTheNewViewPresetsItsType) {
