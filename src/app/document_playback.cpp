@@ -218,6 +218,12 @@ void CNotevander4Doc::OnPlay() {
                    second ? second->GetRecordVoice() : 0, m_splitKey);
     }
   } else {
+    // Playback from a MIDI view starts at its cursor.
+    const bool fromMidiView =
+        (CNotevander4App::CurrentShell().GetActiveViewKind() & CNotevander4App::kAnyMidiView) != 0;
+    if (fromMidiView && midi->GetCurrentTime() > 0 && !midi->IsPaused())
+      if (auto* player = dynamic_cast<CMidiPlayer*>(midi->GetPlayer(false)))
+        player->SetPosition(midi->GetCurrentTime());
     midi->Play();
   }
 }
