@@ -24,6 +24,8 @@ struct TNewScoreSetup;
 // The tracks a recording goes to: the first always, a second one (the
 // right hand of a two-hand recording, with keys from the split up) or none.
 struct TRecordTracksChoice {
+  // Given: whether the dialog offers the second (right-hand) track.
+  bool twoHands = true;
   CMidiTrack* track = nullptr;
   CMidiTrack* secondTrack = nullptr;
   int32_t splitKey = 60;
@@ -144,6 +146,30 @@ class IAppShell {
   virtual bool ChooseRecordTracks(CDocument& /*document*/, TRecordTracksChoice& /*choice*/) {
     return false;
   }
+  // Two armed piano rolls share the MDI client area: `top` the upper half,
+  // `bottom` the lower one, both shown normal.
+  virtual void StackMidiViews(IDocumentView& /*top*/, IDocumentView& /*bottom*/) {}
+  // "Set MIDI Play Range": bars counted from 1 (a from bar of -1 plays
+  // the whole piece); false when cancelled.
+  virtual bool AskPlayRange(int32_t /*barCount*/, int32_t& /*fromBar*/, int32_t& /*toBar*/,
+                            bool& /*playAll*/, bool& /*loop*/) {
+    return false;
+  }
+  // "New View" with the kind preset: the kind and track chosen; false when
+  // cancelled.
+  virtual bool ChooseMidiView(CDocument& /*document*/, int32_t& /*kind*/, CMidiTrack*& /*track*/) {
+    return false;
+  }
+  // The playback console over the document's model: opened, switched to it,
+  // or closed when it already shows it.
+  virtual void TogglePlaybackConsole(CDocument& /*document*/) {}
+  // Whether the console shows the document's model.
+  virtual bool IsPlaybackConsoleShowing(const CDocument& /*document*/) const { return false; }
+  // The modal metronome settings, drum pattern and instrument templates
+  // dialogs; the last answers whether the score's voices changed.
+  virtual void RunMetronomeDialog() {}
+  virtual void RunDrumPatternDialog(CDocument& /*document*/) {}
+  virtual bool RunInstrumentTemplatesDialog(CDocument& /*document*/) { return false; }
   // A MIDI view of the kind (0 piano roll) on a part and track; null when
   // none can be opened.
   virtual IDocumentView* OpenMidiView(CDocument& /*document*/, int /*kind*/, CMidiPart* /*part*/,

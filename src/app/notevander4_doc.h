@@ -24,6 +24,9 @@
 #include "platform/document.h"
 
 struct TMidiConversionChoice;
+struct TRecordTracksChoice;
+class CMidiPart;
+class CMidiTrack;
 class CPart;
 class CUndoHistory;
 class COperationManager;
@@ -126,11 +129,41 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   void NotifyMidiViews(IDocumentView* sender, int code, CHint* hint);
 
   // ---- playback commands (document_playback.cpp)
-  // Play (32869, Space 32922), Stop (32870), Rewind (32871), Record (22442),
-  // Convert MIDI to VAZ (32890) and Default Tempo (32889); false for
-  // another command.
+  // The commands on the document's MIDI model: play, stop, rewind and the
+  // play range; the recordings; the MIDI views and the console; Convert
+  // MIDI to VAZ, Swing, Default Tempo, Instrument Templates, the drum
+  // pattern; the metronome, external-timer and synchro-start options.
+  // False for another command.
   bool OnPlayCommand(uint32_t command);
   bool UpdatePlayCommand(uint32_t command, bool& enabled) const;
+  bool UpdatePlayCommand(uint32_t command, bool& enabled, bool& checked) const;
+  // Stops the model; a recording into an armed view is quantised (with a
+  // score: its tracks with a staff, written back, as one step) and the
+  // arming ends.
+  void StopRecording();
+  void RecordDrumKit(CMidiTrack* track, int32_t voice);
+  void RecordTracks(CMidiTrack* track, int32_t voice, CMidiTrack* secondTrack,
+                    int32_t secondVoice, int32_t splitKey);
+  // A new track "new track" at the end of the first part, its piano roll
+  // armed; pressed while armed it disarms.
+  void OnRecordNewTrack();
+  void OnStepTimeRecord();
+  void OnVirtualDrumKit();
+  void OnPlayRange();
+  // A MIDI view of the kind (0 piano roll, 1 event list, 2 overview, 3
+  // karaoke) on the part and track; null when none opened.
+  IDocumentView* OpenMidiView(int32_t kind, CMidiPart* part, CMidiTrack* track);
+  // The new-view dialog preset to the kind, then the chosen view.
+  void OnNewMidiView(int32_t kind);
+  void OnOverview();
+  void OnSwing();
+  void OnInstrumentTemplates();
+  bool IsTimerAvailable() const;
+  bool IsNewTrackArmed() const { return m_newTrackArmed; }
+  bool IsStepTimeArmed() const { return m_stepTimeArmed; }
+  bool IsDrumKitArmed() const { return m_drumKitArmed; }
+  IDocumentView* GetSecondArmedView() const { return m_pSecondArmedView; }
+  int32_t GetSplitKey() const { return m_splitKey; }
   void OnPlay();
   void OnPause();
   void OnStop();
@@ -242,6 +275,9 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   void AttachMidiToScore();
   void MakeInstrumentList();
   void ClearRecordingArm();
+  // Arms the piano rolls of the chosen tracks (two stacked, the second on top).
+  void ArmTracks(const TRecordTracksChoice& choice);
+  void TellConsolesOfArming();
 
   // Writes the score as VAZ; the user is asked first when the score was
   // loaded with records this build could not read. A failure is reported.

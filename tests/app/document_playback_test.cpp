@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "app/midi_file_formats.h"
+#include "app/midi_view.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_track.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
@@ -14,7 +19,9 @@
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
+#include "platform/file_io.h"
 #include "support/document_app.h"
+#include "support/smf_builder.h"
 
 namespace {
 
@@ -206,6 +213,219 @@ TEST_F(DocumentPlaybackTest, DefaultTempoIsOneUndoStepOfTheScore) {
   EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 1);
   ASSERT_TRUE(document.GetUndoHistory().Undo());
   EXPECT_EQ(document.GetScore()->GetDefaultTempo(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A piano roll as the document sees it: the track it shows.
+class CArmedTrackView : public IDocumentView, public CMidiPerTrackView {
+ public:
+  CMidiTrack* GetTrack() const override { return track; }
+  void SetTrack(CMidiTrack* shown) override { track = shown; }
+  CMidiTrack* track = nullptr;
+};
+
+class DocumentRecordingTest : public DocumentPlaybackTest {
+ protected:
+  DocumentRecordingTest() {
+    // The timer library opens its devices when loaded: again with an input.
+    devices_ = inputDevices_;
+    FreeTimerLibrary();
+    EXPECT_TRUE(LoadTimerLibrary(playback_->GetMessageSink()));
+    SetMidiDeviceSystem(inputDevices_);
+    ports_ = std::make_unique<CMidiPortManager>(&store_);
+    const auto bytes = nv::test::Smf(
+        1, 120,
+        {nv::test::SmfTrack().EndOfTrack(),
+         nv::test::SmfTrack().NoteOn(0, 0, 72, 90).NoteOff(480, 0, 72).EndOfTrack(),
+         nv::test::SmfTrack().NoteOn(0, 1, 36, 90).NoteOff(480, 1, 36).EndOfTrack()});
+    const std::string path = PathOf("two_hands.mid");
+    EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
+    EXPECT_TRUE(document_.OnOpenDocument(path));
+  }
+  ~DocumentRecordingTest() override {
+    ports_.reset();
+    SetMidiDeviceSystem(nullptr);
+  }
+  CMidiTrack* Track(int index) { return document_.GetMidi()->GetPart(0)->GetTrack(index); }
+  std::vector<int32_t> KeysOf(CMidiTrack* track) {
+    std::vector<int32_t> keys;
+    for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
+      for (CMidiTrackEvent* event : m->GetEvents())
+        if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetTiePrev())
+          keys.push_back(note->GetKey());
+    return keys;
+  }
+  void RunFor(int ms) {
+    for (int step = 0; step < ms / 5; ++step) {
+      clock_->AdvanceBy(5000);
+      QCoreApplication::processEvents();
+    }
+  }
+
+  std::shared_ptr<CCaptureMidiDevices> inputDevices_ = std::make_shared<CCaptureMidiDevices>(
+      *clock_, std::vector<std::string>{"Out"}, std::vector<std::string>{"Keys"});
+  std::unique_ptr<CMidiPortManager> ports_;
+  CNotevander4Doc document_;
+};
+
+// Armed with two hands split at 60, Space records: keys below the split go
+// to the first track, the others to the second; Space again stops and
+// disarms.
+TEST_F(DocumentRecordingTest, SpaceRecordsASplitIntoTheArmedTracksAndStopsIt) {
+  CArmedTrackView left, right;
+  left.track = Track(2);
+  right.track = Track(1);
+  shell_.recordTracks = {true, Track(2), Track(1), 60};
+  shell_.midiView = &left;
+  shell_.events.clear();
+  document_.OnPlayCommand(22442);
+  ASSERT_EQ(document_.GetArmedRecordingView(), &left);
+  EXPECT_EQ(document_.GetSplitKey(), 60);
+  EXPECT_EQ(std::count(shell_.events.begin(), shell_.events.end(), "stacked"), 1);
+  // Both rolls came from the spy as one view: the second is the right hand.
+  const std::vector<int32_t> leftBefore = KeysOf(Track(2)), rightBefore = KeysOf(Track(1));
+  document_.RecordTracks(Track(2), 0, Track(1), 0, 60);
+  ASSERT_TRUE(document_.GetMidi()->IsRecording());
+  RunFor(4000);  // the lead-in
+  for (int key : {59, 60, 0, 127}) ASSERT_TRUE(inputDevices_->Inject(0, {0x90, uint8_t(key), 100}));
+  RunFor(300);
+  for (int key : {59, 60, 0, 127}) ASSERT_TRUE(inputDevices_->Inject(0, {0x80, uint8_t(key), 0}));
+  RunFor(100);
+  document_.OnPlayCommand(32922);
+  EXPECT_FALSE(document_.GetMidi()->IsRecording());
+  EXPECT_EQ(document_.GetArmedRecordingView(), nullptr);
+  std::vector<int32_t> leftKeys = KeysOf(Track(2)), rightKeys = KeysOf(Track(1));
+  std::sort(leftKeys.begin(), leftKeys.end());
+  std::sort(rightKeys.begin(), rightKeys.end());
+  EXPECT_EQ(leftKeys, (std::vector<int32_t>{0, 36, 59}));
+  EXPECT_EQ(rightKeys, (std::vector<int32_t>{60, 72, 127}));
+}
+
+TEST_F(DocumentRecordingTest, SpaceStartsTheArmedRecordingAndRecordNewTrackArmsAndDisarms) {
+  CArmedTrackView roll;
+  roll.track = Track(1);
+  shell_.recordTracks = {true, Track(1), nullptr, 60};
+  shell_.midiView = &roll;
+  document_.OnPlayCommand(22442);
+  ASSERT_EQ(document_.GetArmedRecordingView(), &roll);
+  document_.OnPlayCommand(32922);
+  EXPECT_TRUE(document_.GetMidi()->IsRecording());
+  document_.OnPlayCommand(32922);
+  EXPECT_FALSE(document_.GetMidi()->IsRecording());
+  EXPECT_EQ(document_.GetArmedRecordingView(), nullptr);
+
+  const int tracks = document_.GetMidi()->GetPart(0)->GetTrackCount();
+  shell_.events.clear();
+  document_.OnPlayCommand(33176);
+  ASSERT_EQ(document_.GetMidi()->GetPart(0)->GetTrackCount(), tracks + 1);
+  EXPECT_EQ(Track(tracks)->GetName(), "new track");
+  EXPECT_EQ(shell_.events, std::vector<std::string>{"midi view 0"});
+  EXPECT_EQ(document_.GetArmedRecordingView(), &roll);
+  EXPECT_TRUE(document_.IsNewTrackArmed());
+  bool enabled = false, checked = false;
+  ASSERT_TRUE(document_.UpdatePlayCommand(33176, enabled, checked));
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(checked);
+  document_.OnPlayCommand(33176);
+  EXPECT_EQ(document_.GetArmedRecordingView(), nullptr);
+  EXPECT_FALSE(document_.IsNewTrackArmed());
+  ASSERT_TRUE(document_.UpdatePlayCommand(33176, enabled, checked));
+  EXPECT_FALSE(checked);
+}
+
+TEST_F(DocumentRecordingTest, ViewCommandsOpenWithOrWithoutTheNewViewDialog) {
+  shell_.events.clear();
+  document_.OnPlayCommand(33133);  // one part: no dialog
+  document_.OnPlayCommand(33131);
+  document_.OnPlayCommand(33132);
+  document_.OnPlayCommand(22411);
+  document_.OnPlayCommand(33134);
+  EXPECT_EQ(shell_.events,
+            (std::vector<std::string>{"midi view 2", "new view dialog 0", "new view dialog 1",
+                                      "new view dialog 2", "midi view 3"}));
+}
+
+TEST_F(DocumentRecordingTest, TheCommandsAreEnabledAndCheckedAsTheModelAndOptionsSay) {
+  struct TCase {
+    uint32_t command;
+    bool enabled;
+    bool checked;
+  };
+  // A document read from a MIDI file: it owns its model and no score.
+  const TCase cases[] = {
+      {32869, true, false}, {32881, true, false}, {22442, true, false}, {22459, true, false},
+      {32883, true, false}, {32890, true, false}, {32794, false, false}, {22466, false, false},
+      {22411, true, false}, {33133, true, false}, {32816, true, false},
+  };
+  for (const TCase& c : cases) {
+    bool enabled = !c.enabled, checked = !c.checked;
+    ASSERT_TRUE(document_.UpdatePlayCommand(c.command, enabled, checked)) << c.command;
+    EXPECT_EQ(enabled, c.enabled) << c.command;
+    EXPECT_EQ(checked, c.checked) << c.command;
+  }
+  // The option toggles show and switch their settings.
+  for (uint32_t command : {22450u, 22451u, 22453u}) {
+    bool enabled = false, before = false, after = false;
+    ASSERT_TRUE(document_.UpdatePlayCommand(command, enabled, before));
+    document_.OnPlayCommand(command);
+    document_.UpdatePlayCommand(command, enabled, after);
+    EXPECT_NE(before, after) << command;
+    document_.OnPlayCommand(command);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A recording into a score document quantises the tracks with a staff, in
+// one step after the recording's own; a track without a staff keeps its
+// times.
+TEST_F(DocumentRecordingTest, ARecordingIntoAScoreQuantisesOnlyTracksWithAStaff) {
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(
+      (std::filesystem::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz").string()));
+  CMidiPart* part = score.GetMidi()->GetPart(0);
+  CMidiTrack* staffTrack = part->GetTrack(1);
+  ASSERT_NE(staffTrack->GetStaff(), nullptr);
+  CMidiTrack* loose = AddMidiTrack(*score.GetOperationManager(), part, part->GetTrackCount(), "loose");
+  ASSERT_NE(loose, nullptr);
+  ASSERT_EQ(loose->GetStaff(), nullptr);
+  CArmedTrackView roll;
+  roll.track = loose;
+  shell_.recordTracks = {true, loose, staffTrack, 60};
+  shell_.midiView = &roll;
+  score.OnPlayCommand(22442);
+  ASSERT_NE(score.GetArmedRecordingView(), nullptr);
+  score.RecordTracks(loose, 0, staffTrack, 0, 60);
+  ASSERT_TRUE(score.GetMidi()->IsRecording());
+  RunFor(4000);
+  RunFor(70);  // off the grid
+  for (int key : {40, 80}) ASSERT_TRUE(inputDevices_->Inject(0, {0x90, uint8_t(key), 100}));
+  RunFor(300);
+  for (int key : {40, 80}) ASSERT_TRUE(inputDevices_->Inject(0, {0x80, uint8_t(key), 0}));
+  RunFor(100);
+  const int steps = score.GetUndoHistory().CountUndoSteps();
+  score.OnPlayCommand(32922);
+  ASSERT_FALSE(score.GetMidi()->IsRecording());
+  EXPECT_LE(score.GetUndoHistory().CountUndoSteps(), steps + 2) << "the take, then the quantising";
+  const int32_t grid = score.GetMidi()->GetDivision();
+  auto startOf = [](CMidiTrack* track, int key) {
+    for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
+      for (CMidiTrackEvent* event : m->GetEvents())
+        if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetKey() == key)
+          return note->GetAbsoluteTime();
+    return -1;
+  };
+  const int32_t quantised = startOf(staffTrack, 80);
+  const int32_t kept = startOf(loose, 40);
+  ASSERT_GE(quantised, 0);
+  ASSERT_GE(kept, 0);
+  EXPECT_EQ(quantised % grid, 0) << quantised;
+  EXPECT_NE(kept % grid, 0) << kept;
 }
 
 }  // namespace

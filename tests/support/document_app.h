@@ -80,6 +80,11 @@ class CDocumentShellSpy : public IAppShell {
     perMinute = tempoAnswer;
     return true;
   }
+  bool ChooseMidiView(CDocument&, int32_t& kind, CMidiTrack*&) override {
+    events.push_back("new view dialog " + std::to_string(kind));
+    return false;
+  }
+  void StackMidiViews(IDocumentView&, IDocumentView&) override { events.push_back("stacked"); }
   bool ChooseRecordTracks(CDocument&, TRecordTracksChoice& choice) override {
     events.push_back("record tracks dialog");
     if (!recordTracks.track) return false;

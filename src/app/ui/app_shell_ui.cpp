@@ -20,6 +20,11 @@
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
 #include "midi/model/midi_hints.h"
+#include "midi/ui/drum_track_create_dialog.h"
+#include "midi/ui/midi_metronome_dialog.h"
+#include "midi/ui/midi_new_track_dialog.h"
+#include "midi/ui/midi_new_view_dialog.h"
+#include "midi/ui/midi_play_range_dialog.h"
 #include "midi/ui/midi_to_score_dialog.h"
 #include "midi/ui/playback_console.h"
 #include "history/program_options.h"
@@ -258,6 +263,71 @@ bool CAppShellUi::AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute
   dots = dialog.m_dots;
   perMinute = dialog.m_tempo;
   return true;
+}
+
+bool CAppShellUi::ChooseRecordTracks(CDocument& document, TRecordTracksChoice& choice) {
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!score || !score->GetMidi()) return false;
+  CMidiNewTrackDialog dialog(*score, m_frame.get());
+  dialog.twoHandsOffered = choice.twoHands;
+  dialog.splitPitch = choice.splitKey;
+  if (dialog.DoModal() != IDOK || !dialog.track) return false;
+  choice.track = dialog.track;
+  choice.secondTrack = dialog.twoHands ? dialog.rightTrack : nullptr;
+  choice.splitKey = dialog.splitPitch;
+  return true;
+}
+
+bool CAppShellUi::ChooseMidiView(CDocument& document, int32_t& kind, CMidiTrack*& track) {
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!score || !score->GetMidi()) return false;
+  CMidiNewView dialog(*score, m_frame.get());
+  dialog.type = kind;
+  if (dialog.DoModal() != IDOK) return false;
+  kind = dialog.type;
+  track = dialog.chosenTrack;
+  return true;
+}
+
+bool CAppShellUi::AskPlayRange(int32_t barCount, int32_t& fromBar, int32_t& toBar, bool& playAll,
+                               bool& loop) {
+  CMidiPlayRangeDialog dialog(1, barCount, playAll ? -1 : fromBar, toBar, m_frame.get());
+  dialog.loop = loop;
+  if (dialog.DoModal() != IDOK) return false;
+  fromBar = dialog.fromBar;
+  toBar = dialog.toBar;
+  playAll = dialog.playAll;
+  loop = dialog.loop;
+  return true;
+}
+
+void CAppShellUi::TogglePlaybackConsole(CDocument& document) {
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!score || !score->GetMidi()) return;
+  if (IsPlaybackConsoleShowing(document))
+    CMidiConsole::GetInstance()->Close();
+  else
+    ShowMidiConsole(score->GetMidi(), m_frame.get());
+}
+
+bool CAppShellUi::IsPlaybackConsoleShowing(const CDocument& document) const {
+  const auto* score = dynamic_cast<const CNotevander4Doc*>(&document);
+  const CMidiConsole* console = CMidiConsole::GetInstance();
+  return score && console && score->GetMidi() && console->GetMidi() == score->GetMidi();
+}
+
+void CAppShellUi::RunMetronomeDialog() {
+  if (CNotevander4App* app = CNotevander4App::Get()) {
+    CMidiMetronomeDialog dialog(*app, m_frame.get());
+    dialog.DoModal();
+  }
+}
+
+void CAppShellUi::RunDrumPatternDialog(CDocument& document) {
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!score || !score->GetMidi()) return;
+  CDrumTrackCreateDialog dialog(*score->GetMidi(), m_frame.get());
+  dialog.DoModal();
 }
 
 void CAppShellUi::OnDocumentClosing(CDocument& document) {

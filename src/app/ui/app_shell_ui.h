@@ -53,6 +53,14 @@ class CAppShellUi : public IAppShell {
   void NotifyMidiConsole(CDocument& document, int code, CHint* hint) override;
   bool AskMidiConversion(CMidi& midi, TMidiConversionChoice& choice) override;
   bool AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute) override;
+  bool ChooseRecordTracks(CDocument& document, TRecordTracksChoice& choice) override;
+  bool ChooseMidiView(CDocument& document, int32_t& kind, CMidiTrack*& track) override;
+  bool AskPlayRange(int32_t barCount, int32_t& fromBar, int32_t& toBar, bool& playAll,
+                    bool& loop) override;
+  void TogglePlaybackConsole(CDocument& document) override;
+  bool IsPlaybackConsoleShowing(const CDocument& document) const override;
+  void RunMetronomeDialog() override;
+  void RunDrumPatternDialog(CDocument& document) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 

@@ -42,6 +42,10 @@
 #include "history/property_dialog_hook.h"
 #include "imaging/image_commands.h"
 #include "imaging/image_tools.h"
+#include "midi/performance/midi_playback.h"
+#include "midi/performance/midi_port_manager.h"
+#include "midi/ui/midi_device_dialog.h"
+#include "platform/profile_store.h"
 #include "platform/command_resources.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -67,6 +71,7 @@ constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
 constexpr uint32_t kWindowTile = 57651;
+constexpr uint32_t kMidiDevicesCommand = 22433;
 constexpr uint32_t kPaletteMenu = 129;
 constexpr uint32_t kImageMenu = 130;
 constexpr uint32_t kAboutCommand = 57664;
@@ -476,6 +481,14 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
     case kFileSaveAs:
       if (app) app->OnFileSaveAs();
       return true;
+    case kMidiDevicesCommand:
+      if (CMidiPortManager* ports = CMidiPortManager::GetInstance()) {
+        // The devices change only while nothing plays.
+        if (CMidiPlayback* playback = CMidiPlayback::GetInstance()) playback->Stop();
+        EditMidiDevices(*ports, nv::CProfileStore::Application(),
+                        app && app->GetSettingBool(nv::opt::kMidiEcho), this);
+      }
+      return true;
     default: return false;
   }
 }
@@ -509,9 +522,12 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
   }
   if (CChildFrame* frame = GetActiveFrame()) {
     bool enabled = false;
+    bool checked = false;
     const auto* document = dynamic_cast<const CNotevander4Doc*>(&frame->GetDocument());
-    if (document && document->UpdatePlayCommand(command, enabled)) {
+    if (document && document->UpdatePlayCommand(command, enabled, checked)) {
       action.setEnabled(enabled);
+      action.setCheckable(checked || action.isCheckable());
+      action.setChecked(checked);
       return;
     }
   }

@@ -2,6 +2,8 @@
 // registration, channel state, moves and the allocation strategies.
 #include "midi/performance/midi_port_manager.h"
 
+#include "midi/performance/midi_dialog_rules.h"
+
 #include <gtest/gtest.h>
 
 #include "history/program_options.h"
@@ -415,6 +417,30 @@ TEST_F(PortManagerTest, TheInstrumentListResyncsOnlyWhenNothingPlays) {
   // Sorted by port and channel, and the used one got the first channel.
   EXPECT_EQ(list.GetInstruments().front().get(), early);
   EXPECT_EQ(std::pair(early->GetPort(), early->GetChannel()), std::pair(0, 0));
+}
+
+// The device dialog stores the names of the chosen devices; the next start
+// chooses them again by those names.
+TEST_F(PortManagerTest, StoredBackNamesChooseTheSameDevicesAgain) {
+  const std::vector<TMidiOutPort> outputs = EnumerateMidiOutPorts();
+  const std::vector<TMidiInPort> inputs = EnumerateMidiInPorts();
+  StoreMidiDeviceNames(store, MidiDeviceNamesText({inputs[1].caps.name}),
+                       MidiDeviceNamesText({outputs[2].caps.name, outputs[1].caps.name}));
+  EXPECT_EQ(store.GetProfileString("Midi Devs", "OutDevNames", ""), "Port B\nPort A\n");
+  CMidiPortManager ports(&store);
+  EXPECT_EQ(ports.GetOutputMask(), PortMaskBit(1) | PortMaskBit(0));
+  EXPECT_EQ(ports.GetInputMask(), PortMaskBit(1));
+  StoreMidiDeviceNames(store, MidiDeviceNamesText({}), MidiDeviceNamesText({}));
+  EXPECT_EQ(LoadMidiOutputDeviceSelection(store), PortMaskBit(-1));
+}
+
+TEST(MidiDeviceChoice, TheMapperExcludesEveryOtherOutput) {
+  const struct {
+    std::vector<int> selected, kept;
+  } cases[] = {
+      {{}, {0}}, {{0}, {0}}, {{0, 2}, {0}}, {{1, 0, 3}, {0}}, {{1, 2}, {1, 2}}, {{3}, {3}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ApplyMidiMapperExclusion(c.selected), c.kept);
 }
 
 }  // namespace

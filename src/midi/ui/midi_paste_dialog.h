@@ -1,0 +1,30 @@
+#pragma once
+// "PASTE SPECIAL": how the MIDI clipboard goes into a part - into new
+// tracks, added, replacing or making room; from a track on or all into one;
+// from which time and how many times. Typed repetitions must be a number
+// above 0 (the spin bar keeps 1..100); a typed time must parse.
+#include <cstdint>
+
+#include "app/midi_view.h"
+#include "platform/ui/dialog.h"
+
+class CMidiPart;
+
+class CMidiPasteDialog : public CDialog {
+ public:
+  static constexpr uint32_t kTemplateId = 20610;
+
+  CMidiPasteDialog(CMidiPart& part, TMidiPasteChoice& choice, QWidget* parent = nullptr);
+
+  bool OnInitDialog() override;
+  void OnOK() override;
+  // The spin bars: up (true) or down one step.
+  void StepRepetitions(bool up);
+  void StepTime(bool up);
+
+ private:
+  void ShowTime();
+
+  CMidiPart& m_part;
+  TMidiPasteChoice& m_choice;
+};
