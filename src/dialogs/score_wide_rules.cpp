@@ -47,11 +47,15 @@ std::optional<int> FindAddEmptyPagesFault(const TAddEmptyPagesForm& form) {
 
 std::optional<int> FindFormatScoreFault(const TFormatScoreForm& form) {
   if (form.setBarsPerLine && !kMeasuresPerSystemRange.Contains(form.barsPerLine)) return 0;
-  if (form.setupIndents && form.firstIndent < 0) return 1;
+  // Written so that a length that is not a number (NaN) fails too.
+  const auto fits = [](double length) {
+    return length >= kLeastFormatLength && length <= kMostFormatLength;
+  };
+  if (form.setupIndents && !fits(form.firstIndent)) return 1;
   if (form.setupSpacing) {
     const std::array<double, 3> spaces = {form.overStaff, form.belowStaff, form.betweenSystems};
     for (size_t i = 0; i < spaces.size(); ++i)
-      if (spaces[i] < 0) return static_cast<int>(2 + i);
+      if (!fits(spaces[i])) return static_cast<int>(2 + i);
   }
   return std::nullopt;
 }

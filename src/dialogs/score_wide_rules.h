@@ -49,9 +49,12 @@ inline constexpr TIntRange kMeasuresPerSystemRange{1, 10};
 std::optional<int> FindAddEmptyPagesFault(const TAddEmptyPagesForm& form);
 
 // Format Score's fields in the order of the dialog: the lengths of the
-// boxes that are ticked must not be negative, the measures per system in
-// 1 to 10. The index of the first faulty field: 0 measures, 1 indent,
-// 2 over, 3 below, 4 between.
+// boxes that are ticked within 0 to 1000 units (never a negative space),
+// the measures per system in 1 to 10.
+inline constexpr double kLeastFormatLength = 0;
+inline constexpr double kMostFormatLength = 1000;
+// The index of the first faulty field: 0 measures, 1 indent, 2 over,
+// 3 below, 4 between.
 std::optional<int> FindFormatScoreFault(const TFormatScoreForm& form);
 
 }  // namespace nv::scorewide

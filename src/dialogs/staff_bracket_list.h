@@ -4,6 +4,7 @@
 // from the brackets or normalised, and the check (or repair) of the
 // bracket and brace groups.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/bracket_table.h"
@@ -19,6 +20,7 @@ class TStaffBracketList {
 
   int GetCount() const { return m_table.GetCount(); }
   uint32_t FieldValue(int staff, Field field) const;
+  std::string StaffName(int staff) const { return m_table.GetStaffName(staff); }
 
   // The selected staves (ascending indices) become one group of the field.
   void SetSelection(const std::vector<int>& selected, Field field);

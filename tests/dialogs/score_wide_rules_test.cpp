@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace nv::scorewide;
@@ -73,6 +75,12 @@ TEST(ScoreWideRules, FormatScoreRefusesNegativeLengthsOfTickedBoxes) {
   form.setupSpacing = true;
   form.betweenSystems = -0.5;
   EXPECT_EQ(FindFormatScoreFault(form), 4);
+  form.betweenSystems = std::nan("");
+  EXPECT_EQ(FindFormatScoreFault(form), 4);
+  form.betweenSystems = 1000.5;
+  EXPECT_EQ(FindFormatScoreFault(form), 4);
+  form.betweenSystems = 12.5;
+  EXPECT_EQ(FindFormatScoreFault(form), std::nullopt);
 }
 
 }  // namespace
