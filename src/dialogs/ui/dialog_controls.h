@@ -1,8 +1,5 @@
 #pragma once
-// Helpers of the dialogs' controls. Controls that the dialog templates
-// cannot describe (sliders, tab bars) are made by the dialog and put where
-// the template leaves a place for them, under the place's id; fixed lists
-// of choices fill combo boxes.
+// Fixed lists of choices in the dialogs' combo boxes.
 #include <QComboBox>
 #include <algorithm>
 #include <initializer_list>
@@ -10,15 +7,6 @@
 #include "platform/ui/dialog.h"
 
 namespace nv::ui {
-
-template <class T>
-T* ReplacePlaceholder(CDialog& dialog, int id, T* control) {
-  if (QWidget* place = dialog.GetDlgItem(id)) {
-    control->setGeometry(place->geometry());
-    place->hide();
-  }
-  return control;
-}
 
 // The entries, with the chosen one (kept among them) selected.
 inline void FillComboBox(CDialog& dialog, int id, std::initializer_list<const char*> entries,

@@ -68,12 +68,10 @@ bool CStemPropDlg::OnInitDialog() {
     }
   }
 
-  m_tabBar = nv::ui::ReplacePlaceholder(*this, kTabs, new QTabBar(this));
+  m_tabBar = ReplaceDlgItem(kTabs, new QTabBar(this));
   m_tabBar->setExpanding(false);
-  RegisterControl(kTabs, m_tabBar);
-  m_slider = nv::ui::ReplacePlaceholder(*this, kSlider, new QSlider(Qt::Horizontal, this));
+  m_slider = ReplaceDlgItem(kSlider, new QSlider(Qt::Horizontal, this));
   m_slider->setTickPosition(QSlider::TicksBelow);
-  RegisterControl(kSlider, m_slider);
   if (auto* value = GetDlgItemAs<QLineEdit>(kValue)) value->setReadOnly(true);
   for (int tab : rules.ShownTabs()) {
     const int at = m_tabBar->addTab(

@@ -31,7 +31,7 @@ constexpr std::array<const char*, 13> kTimeEntries = {"C",   "C|",  "2/2", "4/4"
                                                       "6/4", "3/4", "12/8", "9/8", "6/8", "3/8"};
 
 QSlider* MakeObjectSlider(CDialog& dialog, int id, int minimum, int maximum) {
-  auto* slider = nv::ui::ReplacePlaceholder(dialog, id, new QSlider(Qt::Horizontal, &dialog));
+  auto* slider = dialog.ReplaceDlgItem(id, new QSlider(Qt::Horizontal, &dialog));
   slider->setRange(minimum, maximum);
   slider->setTickPosition(QSlider::TicksBelow);
   slider->setPageStep(1);
@@ -50,7 +50,6 @@ CArpeggioPropDlg::CArpeggioPropDlg(IPropertiesOwner* settings, QWidget* parent)
 
 bool CArpeggioPropDlg::OnInitDialog() {
   m_slider = MakeObjectSlider(*this, kSlider, 0, nv::objprops::kArpeggioStops - 1);
-  RegisterControl(kSlider, m_slider);
   m_slider->setValue(nv::objprops::ArpeggioPositionOfStyle(m_form.playStyle));
   CheckDlgButton(kObjApplyToAll, m_form.applyToAll ? 1 : 0);
   CheckDlgButton(kObjFutureFiles, m_form.forFutureFiles ? 1 : 0);
@@ -194,7 +193,7 @@ void CStaffPropDlg::UpdateEnabling() {
 }
 
 bool CStaffPropDlg::ConfirmHiding() {
-  if (!m_pPreferences || m_pPreferences->GetPrefInt(nv::opt::kNotifyStaffPropertiesLoss) == 0)
+  if (!m_pPreferences || !m_pPreferences->GetPrefBool(nv::opt::kNotifyStaffPropertiesLoss))
     return true;
   TCheckedMessageBoxRequest request;
   request.title = windowTitle().toStdString();
@@ -203,7 +202,7 @@ bool CStaffPropDlg::ConfirmHiding() {
   request.style = MB_YESNO | MB_ICONQUESTION;
   request.checkState = 1;
   const int answer = ShowCheckedMessageBox(request);
-  if (request.checkState != 0) m_pPreferences->SetPrefInt(nv::opt::kNotifyStaffPropertiesLoss, 0);
+  if (request.checkState != 0) m_pPreferences->SetPrefBool(nv::opt::kNotifyStaffPropertiesLoss, false);
   return answer == IDYES;
 }
 
@@ -243,7 +242,6 @@ CTrillPropDlg::CTrillPropDlg(IPropertiesOwner* settings, QWidget* parent)
 bool CTrillPropDlg::OnInitDialog() {
   using namespace nv::objprops;
   m_slider = MakeObjectSlider(*this, kSlider, kTrillMinLevel, kTrillMaxLevel);
-  RegisterControl(kSlider, m_slider);
   if (auto* number = GetDlgItemAs<QLineEdit>(kLevel)) number->setReadOnly(true);
   CheckDlgButton(1182, m_form.applyToAll ? 1 : 0);
   CheckDlgButton(kObjFutureFiles, m_forFutureFiles ? 1 : 0);

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QSlider>
 
-#include "dialogs/ui/dialog_controls.h"
 #include "platform/dc.h"
 #include "platform/ui/color_ref.h"
 #include "platform/ui/spin_button.h"
@@ -63,14 +62,12 @@ bool CTempoDlg::OnInitDialog() {
   auto* list = GetDlgItemAs<QComboBox>(kBaseNoteList);
   auto* edit = GetDlgItemAs<QLineEdit>(kTempoValueEdit);
   if (!list || !edit || !GetDlgItem(1040)) return true;
-  m_slider = nv::ui::ReplacePlaceholder(*this, kSlider, new QSlider(Qt::Horizontal, this));
+  m_slider = ReplaceDlgItem(kSlider, new QSlider(Qt::Horizontal, this));
   m_slider->setRange(kSliderMin, kSliderMax);
   m_slider->setTickPosition(QSlider::TicksBelow);
   m_slider->show();
-  RegisterControl(kSlider, m_slider);
-  m_preview = nv::ui::ReplacePlaceholder(*this, kPreview, new CTempoCtrl(this));
+  m_preview = ReplaceDlgItem(kPreview, new CTempoCtrl(this));
   m_preview->show();
-  RegisterControl(kPreview, m_preview);
   for (const TBaseNote& note : kBaseNotes) list->addItem(QString::fromUtf8(note.text), note.value);
   if (CSpinButtonCtrl* spin = GetSpin(kSpin)) spin->SetRange(kMinTempo, kMaxTempo);
 

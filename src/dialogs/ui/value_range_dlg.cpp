@@ -25,10 +25,9 @@ bool CDynaChunkPropDlg::OnInitDialog() {
   const int ids[2] = {kStartSlider, kEndSlider};
   for (int i = 0; i < 2; ++i) {
     auto* slider =
-        nv::ui::ReplacePlaceholder(*this, ids[i], new QSlider(Qt::Horizontal, this));
+        ReplaceDlgItem(ids[i], new QSlider(Qt::Horizontal, this));
     slider->setRange(m_form.minimum, m_form.maximum);
     slider->show();
-    RegisterControl(ids[i], slider);
     m_sliders[i] = slider;
     const int id = ids[i];
     connect(slider, &QSlider::valueChanged, this, [this, id](int value) { OnSliderMoved(id, value); });
