@@ -1,5 +1,7 @@
 #include "dialogs/ui/edit_dialogs.h"
 
+#include <utility>
+
 #include "dialogs/ui/bracket_dlg.h"
 #include "dialogs/ui/expression_dlg.h"
 #include "dialogs/ui/note_properties_dlg.h"
@@ -10,10 +12,11 @@
 
 namespace {
 
-// Opens a dialog that holds the form as m_form; the form takes what OK
-// leaves there.
-template <class Dialog, class Form>
-bool RunFormDialog(Dialog& dialog, Form& form) {
+// Opens a dialog, made of the arguments, that holds the form as m_form;
+// the form takes what OK leaves there.
+template <class Dialog, class Form, class... Args>
+bool RunFormDialog(Form& form, Args&&... args) {
+  Dialog dialog(std::forward<Args>(args)...);
   dialog.m_form = form;
   if (dialog.DoModal() != IDOK) return false;
   form = dialog.m_form;
@@ -23,50 +26,39 @@ bool RunFormDialog(Dialog& dialog, Form& form) {
 }  // namespace
 
 bool CEditDialogs::RunSliderProperties(TSliderPropertiesForm& form) {
-  CDynaChunkPropDlg dialog(m_pParent);
-  return RunFormDialog(dialog, form);
+  return RunFormDialog<CDynaChunkPropDlg>(form, m_pParent);
 }
 
 bool CEditDialogs::RunKeySignatureProperties(TKeySignatureForm& form) {
-  CKeySignaturePropertiesDlg dialog(m_pParent);
-  return RunFormDialog(dialog, form);
+  return RunFormDialog<CKeySignaturePropertiesDlg>(form, m_pParent);
 }
 
 bool CEditDialogs::RunTimeSignatureProperties(TTimeSignatureForm& form) {
-  CTimeSignaturePropertiesDlg dialog(m_pParent);
-  return RunFormDialog(dialog, form);
+  return RunFormDialog<CTimeSignaturePropertiesDlg>(form, m_pParent);
 }
 
 bool CEditDialogs::RunBarlineProperties(TBarlineForm& form) {
-  CBarlinePropertiesDlg dialog(m_pParent);
-  return RunFormDialog(dialog, form);
+  return RunFormDialog<CBarlinePropertiesDlg>(form, m_pParent);
 }
 
 bool CEditDialogs::RunTupletProperties(TTupletForm& form) {
-  CTupletPropertiesDlg dialog(m_pParent);
-  return RunFormDialog(dialog, form);
+  return RunFormDialog<CTupletPropertiesDlg>(form, m_pParent);
 }
 
 bool CEditDialogs::RunStaffProperties(TStaffPropertiesForm& form) {
-  CStaffPropDlg dialog(m_pPreferences, m_pParent);
-  return RunFormDialog(dialog, form);
+  return RunFormDialog<CStaffPropDlg>(form, m_pPreferences, m_pParent);
 }
 
 bool CEditDialogs::RunGoTo(TGoToForm& form) {
-  CGotoDlg dialog(form, m_pParent);
-  if (dialog.DoModal() != IDOK) return false;
-  form = dialog.m_form;
-  return true;
+  return RunFormDialog<CGotoDlg>(form, form, m_pParent);
 }
 
 bool CEditDialogs::RunAddEmptyPages(TAddEmptyPagesForm& form) {
-  CAddEmptyPagesDlg dialog(m_pParent);
-  return RunFormDialog(dialog, form);
+  return RunFormDialog<CAddEmptyPagesDlg>(form, m_pParent);
 }
 
 bool CEditDialogs::RunDurationProperties(TDurationPropertiesForm& form) {
-  CStemPropDlg dialog(m_pParent);
-  return RunFormDialog(dialog, form);
+  return RunFormDialog<CStemPropDlg>(form, m_pParent);
 }
 
 bool CEditDialogs::RunExpression(TExpressionForm& form) {

@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <functional>
 
+#include "dialogs/ui/edit_dialogs.h"
+#include "history/undo_history.h"
 #include "platform/message_box.h"
+#include "support/modal_window.h"
 #include "support/dialog_shot.h"
 #include "support/qt_app.h"
 #include "support/score_fixture.h"
@@ -157,6 +160,36 @@ TEST_F(BracketDialog, EverySelectedStaffIsRead) {
   EXPECT_EQ(values.front(), 3u);
   EXPECT_EQ(values[100], 1u);
   EXPECT_EQ(values.back(), 5u);
+}
+
+// Through the editor's dialogs: OK is one "Change bracketing" step whose
+// undo gives back the saved bytes; Cancel after a group fault is none.
+TEST_F(BracketDialog, OkIsOneStepAndCancelAfterAFaultIsNone) {
+  TBracketTable& table = Table({0x007, 0x007, 0x007});
+  const nv::test::Bytes before = nv::test::SaveBytes(score());
+  CEditDialogs dialogs;
+  nv::test::WhenModal<CBracketDlg>([](CBracketDlg& dialog) {
+    Select(dialog, {0, 1});
+    Click(dialog, CBracketDlg::kBraceSet);
+    static_cast<QDialog&>(dialog).accept();
+  });
+  ASSERT_TRUE(dialogs.RunBracketing(table));
+  table.ApplyUndoable(*doc.GetOperationManager());
+  EXPECT_NE(nv::test::SaveBytes(score()), before);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+
+  const MessageBoxHandler previous =
+      SetMessageBoxHandler([](const std::string&, unsigned) { return IDCANCEL; });
+  table.SetFlags(1, 0x107);  // a brace member without a start
+  nv::test::WhenModal<CBracketDlg>([](CBracketDlg& dialog) {
+    dialog.CheckDlgButton(CBracketDlg::kCorrection, 0);
+    static_cast<QDialog&>(dialog).accept();
+  });
+  EXPECT_FALSE(dialogs.RunBracketing(table));
+  SetMessageBoxHandler(previous);
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
 }
 
 }  // namespace
