@@ -2,29 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/property_forms.h"
+
 namespace {
 
 using Tab = TDurationPropertiesForm::TTab;
 
-// The form as the editor fills it for a note (stem) or a rest.
 TDurationPropertiesForm Form(bool note) {
-  TDurationPropertiesForm form;
-  form.isNote = note;
-  const struct {
-    int kind, minimum, maximum, factory;
-    bool notesOnly;
-  } rows[] = {{Tab::kStaccato, 25, 90, 50, true},
-              {Tab::kTenuto, 105, 150, 30, true},
-              {Tab::kFermata, 25, 90, 50, false},
-              {Tab::kAccents, 110, 200, 25, true}};
-  for (const auto& row : rows) {
-    Tab& tab = form.tabs[static_cast<size_t>(row.kind)];
-    tab.kind = row.kind;
-    tab.shown = note || !row.notesOnly;
-    tab.minimum = row.minimum;
-    tab.maximum = row.maximum;
-    tab.factory = tab.saved = tab.value = row.factory;
-  }
+  TDurationPropertiesForm form = nv::test::NotePropertiesForm(note);
+  for (Tab& tab : form.tabs) tab.present = false;
   return form;
 }
 

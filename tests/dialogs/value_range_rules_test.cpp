@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/property_forms.h"
+
 namespace {
 
 TSliderPropertiesForm Hairpin(TSliderPropertiesForm::Larger larger) {
-  TSliderPropertiesForm form;
-  form.startLabel = 61448;
-  form.endLabel = 61449;
-  form.minimum = 10;
-  form.maximum = 127;
+  TSliderPropertiesForm form = nv::test::GrowingHairpinForm();
   form.larger = larger;
-  form.factoryStart = 50;
-  form.factoryEnd = 105;
-  form.savedStart = 40;
-  form.savedEnd = 90;
-  form.start = 60;
-  form.end = 100;
   return form;
 }
 

@@ -20,23 +20,10 @@
 #include "platform/message_box.h"
 #include "support/dialog_shot.h"
 #include "support/qt_app.h"
+#include "support/run_dialog.h"
 #include "support/test_support.h"
 
 namespace {
-
-// Runs the dialog, does `inside` while it shows, then presses the button
-// (through the dialog's own OK and Cancel handling).
-int RunObjectDialog(CDialog& dialog, const std::function<void()>& inside, int button = IDOK) {
-  QTimer::singleShot(0, &dialog, [&dialog, inside, button] {
-    inside();
-    if (!dialog.isVisible()) return;
-    if (button == IDOK)
-      static_cast<QDialog&>(dialog).accept();
-    else
-      static_cast<QDialog&>(dialog).reject();
-  });
-  return dialog.DoModal();
-}
 
 class ObjectPropertyDialogs : public nv::test::ScratchDirTest {
  protected:
@@ -55,7 +42,7 @@ TEST_F(ObjectPropertyDialogs, ArpeggioSliderAndItsDefaults) {
   CArpeggioPropDlg dialog(&options_);
   dialog.m_form.playStyle = 48;
   options_.SetSettingInt(nv::opt::kArpeggioPlayStyle, 128);
-  EXPECT_EQ(RunObjectDialog(dialog,
+  EXPECT_EQ(nv::test::RunDialogOnce(dialog,
                             [&] {
                               auto* slider = dialog.GetDlgItemAs<QSlider>(CArpeggioPropDlg::kSlider);
                               EXPECT_EQ(slider->value(), 2);
@@ -66,7 +53,7 @@ TEST_F(ObjectPropertyDialogs, ArpeggioSliderAndItsDefaults) {
 
   CArpeggioPropDlg again(&options_);
   again.m_form.playStyle = 0;
-  RunObjectDialog(again, [&] {
+  nv::test::RunDialogOnce(again, [&] {
     auto* slider = again.GetDlgItemAs<QSlider>(CArpeggioPropDlg::kSlider);
     again.GetDlgItemAs<QAbstractButton>(1164)->click();  // Back to default
     EXPECT_EQ(slider->value(), 4);
@@ -87,7 +74,7 @@ TEST_F(ObjectPropertyDialogs, BarlineRowsFollowTheirFlags) {
   dialog.m_form.playbackEnabled = false;
   dialog.m_form.pageLayoutIndex = 1;
   dialog.m_form.repeatIndex = 3;
-  RunObjectDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_FALSE(dialog.GetDlgItem(2047)->isEnabled());
     EXPECT_FALSE(dialog.GetDlgItem(2091)->isEnabled());
     EXPECT_FALSE(dialog.GetDlgItem(2036)->isEnabled());
@@ -109,7 +96,7 @@ TEST_F(ObjectPropertyDialogs, BarlineRowsFollowTheirFlags) {
 TEST_F(ObjectPropertyDialogs, KeyAndTimeSignatures) {
   CKeySignaturePropertiesDlg key;
   key.m_form.index = 9;
-  RunObjectDialog(key, [&] {
+  nv::test::RunDialogOnce(key, [&] {
     EXPECT_EQ(key.GetDlgItemText(2036), "2#");
     key.GetDlgItemAs<QComboBox>(2036)->setCurrentIndex(4);
     key.CheckDlgButton(1158, 1);
@@ -133,7 +120,7 @@ TEST_F(ObjectPropertyDialogs, KeyAndTimeSignatures) {
     CTimeSignaturePropertiesDlg time;
     time.m_form.numerator = c.numerator;
     time.m_form.denominator = c.denominator;
-    RunObjectDialog(time, [&] {
+    nv::test::RunDialogOnce(time, [&] {
       EXPECT_EQ(time.GetDlgItemText(2036), c.shown);
       time.GetDlgItemAs<QComboBox>(2036)->setEditText(c.typed);
       nv::test::SaveShot(time, "time-signature.png");
@@ -162,7 +149,7 @@ TEST_F(ObjectPropertyDialogs, StaffEnablingAndTheHidingQuestion) {
     dialog.m_form.staffLineHit = true;
     // Hide, answer No with the box unticked (the dialog stays and so does
     // the question), then Yes leaving it ticked.
-    RunObjectDialog(dialog, [&] {
+    nv::test::RunDialogOnce(dialog, [&] {
       EXPECT_EQ(dialog.GetDlgItemText(2054), "Violin");
       EXPECT_TRUE(dialog.IsDlgButtonChecked(CStaffPropDlg::kVisibility));
       EXPECT_TRUE(dialog.IsDlgButtonChecked(CStaffPropDlg::kShowStaff));
@@ -197,7 +184,7 @@ TEST_F(ObjectPropertyDialogs, StaffEnablingAndTheHidingQuestion) {
     // With the preference off, hiding closes without asking.
     CStaffPropDlg dialog(&options_);
     dialog.m_form.visibility = TStaffPropertiesForm::kHidden;
-    EXPECT_EQ(RunObjectDialog(dialog, [] {}), IDOK);
+    EXPECT_EQ(nv::test::RunDialogOnce(dialog, [] {}), IDOK);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(dialog.m_form.visibility, TStaffPropertiesForm::kHidden);
     EXPECT_FALSE(dialog.m_form.applyLineSpacing);
@@ -212,7 +199,7 @@ TEST_F(ObjectPropertyDialogs, StaffMeasuresOutsideTheRangeAreRefused) {
     return IDOK;
   });
   CStaffPropDlg dialog(nullptr);
-  RunObjectDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     dialog.CheckDlgButton(CStaffPropDlg::kSetMeasures, 1);
     dialog.SetDlgItemText(CStaffPropDlg::kMeasures, "21");
     static_cast<QDialog&>(dialog).accept();
@@ -227,7 +214,7 @@ TEST_F(ObjectPropertyDialogs, StaffMeasuresOutsideTheRangeAreRefused) {
 TEST_F(ObjectPropertyDialogs, TrillExamplesFollowTheSlider) {
   CTrillPropDlg dialog(&options_);
   dialog.m_form.value = 0x40 | 3;  // bits above the level are not the level's
-  RunObjectDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_EQ(dialog.GetDlgItemText(CTrillPropDlg::kLevel), "3");
     dialog.GetDlgItemAs<QSlider>(CTrillPropDlg::kSlider)->setValue(5);
     std::vector<std::string> examples;
@@ -251,7 +238,7 @@ TEST_F(ObjectPropertyDialogs, TupletNumbersAndScopes) {
   dialog.m_form.count = 5;
   dialog.m_form.inTheTimeOf = 4;
   dialog.m_form.hideNumber = true;
-  RunObjectDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_EQ(dialog.GetDlgItemText(1185), "5");
     EXPECT_EQ(dialog.GetDlgItemText(1162), "4");
     EXPECT_TRUE(dialog.IsDlgButtonChecked(1158));
@@ -267,7 +254,7 @@ TEST_F(ObjectPropertyDialogs, TupletNumbersAndScopes) {
   EXPECT_EQ(dialog.m_form.hiddenApply, 1);
   // Cancel hands nothing back.
   CTupletPropertiesDlg cancelled;
-  EXPECT_EQ(RunObjectDialog(cancelled, [&] { cancelled.SetDlgItemText(1185, "9"); }, IDCANCEL),
+  EXPECT_EQ(nv::test::RunDialogOnce(cancelled, [&] { cancelled.SetDlgItemText(1185, "9"); }, IDCANCEL),
             IDCANCEL);
   EXPECT_EQ(cancelled.m_form.count, 3);
 }

@@ -13,74 +13,25 @@
 #include "dialogs/ui/value_range_dlg.h"
 #include "platform/message_box.h"
 #include "support/dialog_shot.h"
+#include "support/property_forms.h"
 #include "support/qt_app.h"
+#include "support/run_dialog.h"
 
 namespace {
 
 using Tab = TDurationPropertiesForm::TTab;
 
-int RunRangeDialog(CDialog& dialog, const std::function<void()>& inside, int button = IDOK) {
-  QTimer::singleShot(0, &dialog, [&dialog, inside, button] {
-    inside();
-    if (button == IDOK)
-      static_cast<QDialog&>(dialog).accept();
-    else
-      static_cast<QDialog&>(dialog).reject();
-  });
-  return dialog.DoModal();
-}
-
 struct RangeAndNoteDialogs : ::testing::Test {
   RangeAndNoteDialogs() { nv::test::QtApp<QApplication>(); }
 
-  // The growing hairpin as the editor configures it.
-  static TSliderPropertiesForm Hairpin() {
-    TSliderPropertiesForm form;
-    form.caption = 61450;
-    form.startLabel = 61448;
-    form.endLabel = 61449;
-    form.applyAllText = 61447;
-    form.minimum = 10;
-    form.maximum = 127;
-    form.factoryStart = 50;
-    form.factoryEnd = 105;
-    form.savedStart = 40;
-    form.savedEnd = 90;
-    form.start = 60;
-    form.end = 100;
-    return form;
-  }
 
-  // A note's or a rest's form as the editor fills it.
-  static TDurationPropertiesForm Properties(bool note) {
-    TDurationPropertiesForm form;
-    form.isNote = note;
-    form.duration = 3;
-    const struct {
-      int kind, minimum, maximum, value;
-      bool notesOnly;
-    } rows[] = {{Tab::kStaccato, 25, 90, 50, true},
-                {Tab::kTenuto, 105, 150, 30, true},
-                {Tab::kFermata, 25, 90, 50, false},
-                {Tab::kAccents, 110, 200, 25, true}};
-    for (const auto& row : rows) {
-      Tab& tab = form.tabs[static_cast<size_t>(row.kind)];
-      tab.kind = row.kind;
-      tab.shown = note || !row.notesOnly;
-      tab.present = tab.shown;
-      tab.minimum = row.minimum;
-      tab.maximum = row.maximum;
-      tab.saved = tab.factory = tab.value = row.value;
-    }
-    return form;
-  }
 };
 
 TEST_F(RangeAndNoteDialogs, HairpinSlidersKeepTheirOrderAndTheDefaults) {
   CDynaChunkPropDlg dialog;
-  dialog.m_form = Hairpin();
+  dialog.m_form = nv::test::GrowingHairpinForm();
   dialog.m_form.uncommonName = "x";
-  RunRangeDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_EQ(dialog.windowTitle(), "Hairpin Properties");
     EXPECT_EQ(dialog.GetDlgItemText(1158), "Apply this velocity range to all Hairpins?");
     EXPECT_FALSE(dialog.GetDlgItem(CDynaChunkPropDlg::kNone)->isVisibleTo(&dialog));
@@ -122,7 +73,7 @@ TEST_F(RangeAndNoteDialogs, TempoMarkWithNoneAndAName) {
   form.none = true;
   form.applyAll = true;
   form.showUncommonName = true;
-  RunRangeDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_FALSE(dialog.GetDlgItem(CDynaChunkPropDlg::kStartSlider)->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.GetDlgItemText(CDynaChunkPropDlg::kNone), "Back to default");
     EXPECT_FALSE(dialog.GetDlgItem(CDynaChunkPropDlg::kEndSlider)->isEnabled());
@@ -140,8 +91,8 @@ TEST_F(RangeAndNoteDialogs, TempoMarkWithNoneAndAName) {
 
 TEST_F(RangeAndNoteDialogs, ARestShowsOnlyTheFermataTab) {
   CStemPropDlg dialog;
-  dialog.m_form = Properties(false);
-  RunRangeDialog(dialog, [&] {
+  dialog.m_form = nv::test::NotePropertiesForm(false);
+  nv::test::RunDialogOnce(dialog, [&] {
     auto* tabs = dialog.GetDlgItemAs<QTabBar>(CStemPropDlg::kTabs);
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), "Fermata");
@@ -160,7 +111,7 @@ TEST_F(RangeAndNoteDialogs, ARestShowsOnlyTheFermataTab) {
 
 TEST_F(RangeAndNoteDialogs, NoteTabsKeepTheirValuesAndDefaults) {
   CStemPropDlg dialog;
-  dialog.m_form = Properties(true);
+  dialog.m_form = nv::test::NotePropertiesForm(true);
   dialog.m_form.ornament = TDurationPropertiesForm::kTurn;
   dialog.m_form.showHeadStyle = true;
   dialog.m_form.duration = 4;
@@ -168,7 +119,7 @@ TEST_F(RangeAndNoteDialogs, NoteTabsKeepTheirValuesAndDefaults) {
   dialog.m_form.accidentalUp = 2;
   dialog.m_form.tabs[Tab::kStaccato].present = false;
   dialog.m_form.tabs[Tab::kTenuto].saved = 0x9E;
-  RunRangeDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     auto* tabs = dialog.GetDlgItemAs<QTabBar>(CStemPropDlg::kTabs);
     ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(dialog.GetShownTab(), Tab::kTenuto);  // the first present
@@ -200,8 +151,8 @@ TEST_F(RangeAndNoteDialogs, NoteTabsKeepTheirValuesAndDefaults) {
 
 TEST_F(RangeAndNoteDialogs, CancelHandsNothingBack) {
   CStemPropDlg dialog;
-  dialog.m_form = Properties(true);
-  EXPECT_EQ(RunRangeDialog(
+  dialog.m_form = nv::test::NotePropertiesForm(true);
+  EXPECT_EQ(nv::test::RunDialogOnce(
                 dialog, [&] { dialog.GetDlgItemAs<QComboBox>(CStemPropDlg::kDuration)->setCurrentIndex(7); },
                 IDCANCEL),
             IDCANCEL);

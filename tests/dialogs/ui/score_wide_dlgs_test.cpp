@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "support/dialog_shot.h"
 #include "support/qt_app.h"
+#include "support/run_dialog.h"
 
 namespace {
 
@@ -21,18 +22,6 @@ namespace {
 void TypeKey(QWidget* target, int key, const QString& text = QString()) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QCoreApplication::sendEvent(target, &press);
-}
-
-int RunWideDialog(CDialog& dialog, const std::function<void()>& inside, int button = IDOK) {
-  QTimer::singleShot(0, &dialog, [&dialog, inside, button] {
-    inside();
-    if (!dialog.isVisible()) return;
-    if (button == IDOK)
-      static_cast<QDialog&>(dialog).accept();
-    else
-      static_cast<QDialog&>(dialog).reject();
-  });
-  return dialog.DoModal();
 }
 
 class ScoreWideDialogs : public ::testing::Test {
@@ -52,7 +41,7 @@ class ScoreWideDialogs : public ::testing::Test {
 
 TEST_F(ScoreWideDialogs, AddEmptyPagesKeepsItsNumbersInTheSpinRanges) {
   CAddEmptyPagesDlg dialog;
-  EXPECT_EQ(RunWideDialog(dialog,
+  EXPECT_EQ(nv::test::RunDialogOnce(dialog,
                           [&] {
                             EXPECT_EQ(dialog.GetDlgItemText(CAddEmptyPagesDlg::kSystems), "3");
                             dialog.SetDlgItemText(CAddEmptyPagesDlg::kSystems, "100000");
@@ -74,7 +63,7 @@ TEST_F(ScoreWideDialogs, AddEmptyPagesKeepsItsNumbersInTheSpinRanges) {
 TEST_F(ScoreWideDialogs, RepeatsBoxesShowAndSetTheEndingMask) {
   CAltEndRepDlg dialog;
   dialog.m_mask = 0x5 | 0x300;
-  RunWideDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_TRUE(dialog.IsDlgButtonChecked(1040));
     EXPECT_FALSE(dialog.IsDlgButtonChecked(1041));
     EXPECT_TRUE(dialog.IsDlgButtonChecked(1042));
@@ -89,7 +78,7 @@ TEST_F(ScoreWideDialogs, FormatScoreEnablingAndRefusedLengths) {
   dialog.m_form.barsPerLine = 4;
   dialog.m_form.overStaff = 1.25;
   dialog.m_unit = "cm";
-  RunWideDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_EQ(dialog.GetDlgItemText(2080), "[cm]");
     EXPECT_EQ(dialog.GetDlgItemText(CFormatScoreDlg::kOverStaff), "1.25");
     for (int id : {CFormatScoreDlg::kOverStaff, CFormatScoreDlg::kBelowStaff, CFormatScoreDlg::kBetweenSystems,
@@ -125,7 +114,7 @@ TEST_F(ScoreWideDialogs, HeaderFirstCharacterTicksItsBox) {
     return true;
   });
   dialog.m_title = "Sonata";
-  RunWideDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     auto* composer = dialog.GetDlgItemAs<QLineEdit>(CFirstPageDlg::kComposer);
     TypeKey(composer, Qt::Key_B, "b");
     EXPECT_TRUE(dialog.IsDlgButtonChecked(CFirstPageDlg::kPrintComposer));
@@ -163,7 +152,7 @@ TEST_F(ScoreWideDialogs, GoToClampsAndKeepsEachKindsNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CGotoDlg dialog(form);
-    RunWideDialog(dialog, [&] {
+    nv::test::RunDialogOnce(dialog, [&] {
       EXPECT_TRUE(dialog.IsDlgButtonChecked(1057));
       EXPECT_EQ(dialog.GetDlgItemText(CGotoDlg::kRange), "1 ... 8");
       EXPECT_EQ(dialog.GetDlgItemText(CGotoDlg::kNumber), "3");
@@ -175,7 +164,7 @@ TEST_F(ScoreWideDialogs, GoToClampsAndKeepsEachKindsNumber) {
   // Another kind shows its own range and number; coming back shows the
   // number typed before.
   CGotoDlg dialog(form);
-  RunWideDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     dialog.SetDlgItemText(CGotoDlg::kNumber, "6");
     dialog.GetDlgItemAs<QAbstractButton>(1058)->click();
     EXPECT_EQ(dialog.GetDlgItemText(CGotoDlg::kRange), "1 ... 40");
@@ -194,7 +183,7 @@ TEST_F(ScoreWideDialogs, GoToClampsAndKeepsEachKindsNumber) {
 TEST_F(ScoreWideDialogs, UnifyEnabling) {
   CUnifyScoreDlg dialog;
   dialog.m_notAfterRecognition = true;
-  RunWideDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_TRUE(dialog.GetDlgItem(CUnifyScoreDlg::kTopmost)->isEnabled());
     EXPECT_FALSE(dialog.GetDlgItem(CUnifyScoreDlg::kParse)->isEnabled());
     EXPECT_TRUE(dialog.IsDlgButtonChecked(CUnifyScoreDlg::kTopmost));
@@ -214,7 +203,7 @@ TEST_F(ScoreWideDialogs, UnifyEnabling) {
 
 TEST_F(ScoreWideDialogs, PartNameRefusesA65thCharacter) {
   CPartNameDlg dialog;
-  RunWideDialog(dialog, [&] {
+  nv::test::RunDialogOnce(dialog, [&] {
     auto* edit = dialog.GetDlgItemAs<QLineEdit>(1152);
     for (int i = 0; i < 70; ++i) TypeKey(edit, Qt::Key_X, "x");
     EXPECT_EQ(edit->text().size(), 64);
