@@ -111,6 +111,11 @@ void CScoreEditContext::EditDurationProperties() {
   form.headStyle = note ? note->GetHeadStyle() : 0;
   form.halfBeam = stem ? stem->GetProperty(CStemChunk::kPropHalfBeam) : 0;
   if (stem) {
+    const TStemArticulations& marks = stem->GetArticulations();
+    form.ornament = marks[A::kTurn]              ? TDurationPropertiesForm::kTurn
+                    : marks[A::kMordent]         ? TDurationPropertiesForm::kMordent
+                    : marks[A::kInvertedMordent] ? TDurationPropertiesForm::kInvertedMordent
+                                                 : TDurationPropertiesForm::kNoOrnament;
     form.accidentalUp = stem->GetArticulations()[A::kOrnamentAbove];
     form.accidentalDown = stem->GetArticulations()[A::kOrnamentBelow];
   }

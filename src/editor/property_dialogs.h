@@ -127,7 +127,11 @@ struct TDurationPropertiesForm {
     // Out: "Reset defaults" was pressed on this tab.
     bool reset = false;
   };
+  // The ornament whose accidentals the dialog offers: a turn has two, a
+  // mordent one below, an inverted mordent one above.
+  enum Ornament { kNoOrnament = 0, kTurn = 1, kMordent = 2, kInvertedMordent = 3 };
   // In: which boxes are offered.
+  int32_t ornament = kNoOrnament;
   bool isNote = false;          // a stem: half beam and ornament accidentals
   bool showHeadStyle = false;   // notes of a half or shorter
   bool halfBeamEnabled = false;

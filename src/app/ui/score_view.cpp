@@ -23,6 +23,7 @@
 #include "dialogs/page_templates.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
+#include "dialogs/ui/edit_dialogs.h"
 #include "dialogs/ui/page_setup_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
@@ -226,6 +227,8 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
     m_editContext = std::make_unique<CScoreEditContext>(
         *score, *m_document.GetOperationManager(), m_editSeam.get());
     m_editContext->SetZoom(m_zoom > 0 ? m_zoom : 1.0);
+    if (!m_editDialogs) m_editDialogs = std::make_unique<CEditDialogs>(this, GetProgramOptions());
+    m_editContext->SetDialogs(m_editDialogs.get());
   }
   return m_editContext.get();
 }
@@ -548,8 +551,7 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     default:
       if (!IsEditorStructureCommand(command)) return false;
   }
-  // The editor's commands; Go To and Add empty pages wait for the editor's
-  // dialogs.
+  // The editor's commands, enabled as the editor decides.
   CScoreEditContext* context = GetEditContext();
   enabled = context && context->OnUpdateCommand(command, enabled) && enabled;
   return true;

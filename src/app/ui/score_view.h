@@ -19,6 +19,7 @@
 #include "platform/document.h"
 
 class CNotevander4Doc;
+class CEditDialogs;
 class CScoreEditContext;
 class CScoreViewEditSeam;
 class CNVStatusBar;
@@ -124,6 +125,7 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   double m_imagesZoom = 0.0;
   // Declared last: the editor refers to the seam and the seam to the view.
   std::unique_ptr<CScoreViewEditSeam> m_editSeam;
+  std::unique_ptr<CEditDialogs> m_editDialogs;
   std::unique_ptr<CScoreEditContext> m_editContext;
   friend class CScoreViewEditSeam;
 };

@@ -18,16 +18,6 @@ constexpr int kPreviewSize = 12;
 constexpr int kPreviewLeft = 10;
 constexpr int kPreviewBaseline = 20;  // above the bottom
 
-// A control made by the dialog in the place the template leaves for it.
-template <class T>
-T* ReplacePlaceholder(CDialog& dialog, int id, T* control) {
-  if (QWidget* place = dialog.GetDlgItem(id)) {
-    control->setGeometry(place->geometry());
-    place->hide();
-  }
-  return control;
-}
-
 }  // namespace
 
 // ---- preview
@@ -72,14 +62,12 @@ bool CTempoDlg::OnInitDialog() {
   auto* list = GetDlgItemAs<QComboBox>(kBaseNoteList);
   auto* edit = GetDlgItemAs<QLineEdit>(kTempoValueEdit);
   if (!list || !edit || !GetDlgItem(1040)) return true;
-  m_slider = ReplacePlaceholder(*this, kSlider, new QSlider(Qt::Horizontal, this));
+  m_slider = ReplaceDlgItem(kSlider, new QSlider(Qt::Horizontal, this));
   m_slider->setRange(kSliderMin, kSliderMax);
   m_slider->setTickPosition(QSlider::TicksBelow);
   m_slider->show();
-  RegisterControl(kSlider, m_slider);
-  m_preview = ReplacePlaceholder(*this, kPreview, new CTempoCtrl(this));
+  m_preview = ReplaceDlgItem(kPreview, new CTempoCtrl(this));
   m_preview->show();
-  RegisterControl(kPreview, m_preview);
   for (const TBaseNote& note : kBaseNotes) list->addItem(QString::fromUtf8(note.text), note.value);
   if (CSpinButtonCtrl* spin = GetSpin(kSpin)) spin->SetRange(kMinTempo, kMaxTempo);
 

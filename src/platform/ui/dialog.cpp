@@ -198,6 +198,15 @@ void CDialog::RegisterControl(int id, QWidget* control) {
   m_controls.try_emplace(id, control);
 }
 
+void CDialog::PlaceControl(int id, QWidget* control) {
+  if (QWidget* place = GetDlgItem(id)) {
+    control->setGeometry(place->geometry());
+    place->hide();
+  }
+  control->setProperty("controlId", id);
+  m_controls[id] = control;
+}
+
 QWidget* CDialog::GetDlgItem(int id) const {
   auto it = m_controls.find(id);
   return it == m_controls.end() ? nullptr : it->second;

@@ -54,6 +54,14 @@ class CDialog : public QDialog {
   void ShowDlgItem(int id, bool show);
   // The spin control of the id, null when it is none.
   CSpinButtonCtrl* GetSpin(int id) const;
+  // A control the template cannot describe (a slider, a tab bar), made by
+  // the dialog, takes the place and the id of the template's placeholder
+  // of that id, which is hidden.
+  template <class T>
+  T* ReplaceDlgItem(int id, T* control) {
+    PlaceControl(id, control);
+    return control;
+  }
   // Gives a list view (a QTreeWidget without tree lines) its columns.
   void SetListViewColumns(int id, const std::vector<TListViewColumn>& columns);
 
@@ -81,6 +89,7 @@ class CDialog : public QDialog {
 
  private:
   void AddControl(const nv::TDialogControl& control, QButtonGroup*& radioGroup);
+  void PlaceControl(int id, QWidget* control);
 
   uint32_t m_templateId;
   int m_created = 0;  // 0 not yet, 1 built, -1 failed

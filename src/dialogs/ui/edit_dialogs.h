@@ -1,0 +1,30 @@
+#pragma once
+// The score editor's dialogs on screen: each request opens its dialog over
+// the form and hands back what OK leaves in it.
+#include "editor/property_dialogs.h"
+
+class IPropertiesOwner;
+class QWidget;
+
+class CEditDialogs : public IEditDialogs {
+ public:
+  // The preferences hold whether hiding a staff asks first (null: never).
+  explicit CEditDialogs(QWidget* parent = nullptr, IPropertiesOwner* preferences = nullptr)
+      : m_pParent(parent), m_pPreferences(preferences) {}
+
+  bool RunSliderProperties(TSliderPropertiesForm& form) override;
+  bool RunKeySignatureProperties(TKeySignatureForm& form) override;
+  bool RunTimeSignatureProperties(TTimeSignatureForm& form) override;
+  bool RunBarlineProperties(TBarlineForm& form) override;
+  bool RunTupletProperties(TTupletForm& form) override;
+  bool RunStaffProperties(TStaffPropertiesForm& form) override;
+  bool RunGoTo(TGoToForm& form) override;
+  bool RunAddEmptyPages(TAddEmptyPagesForm& form) override;
+  bool RunDurationProperties(TDurationPropertiesForm& form) override;
+  bool RunExpression(TExpressionForm& form) override;
+  bool RunBracketing(TBracketTable& table) override;
+
+ private:
+  QWidget* m_pParent;
+  IPropertiesOwner* m_pPreferences;
+};
