@@ -291,7 +291,7 @@ void CScrStrucDlg::OnTreeRelease(const QPoint& point, Qt::KeyboardModifiers keys
   m_tree->update();
   if (notice && (!m_preferences || m_preferences->GetPrefBool(nv::opt::kWarnMoveVoiceBetweenParts))) {
     int ticked = 0;
-    CheckedMessageBox(kApplicationTitle, IDS_SCRSTRUC_VOICE_MIXING, IDS_DONT_SHOW_INFORMATION_AGAIN,
+    CheckedMessageBox(kApplicationTitle, IDS_SCRSTRUC_VOICE_MIXING, IDS_DONT_DISPLAY_INFORMATION,
                       MB_OK | MB_ICONINFORMATION, &ticked);
     if (ticked && m_preferences) m_preferences->SetPrefBool(nv::opt::kWarnMoveVoiceBetweenParts, false);
   }
