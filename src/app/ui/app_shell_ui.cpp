@@ -20,6 +20,8 @@
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
 #include "midi/model/midi_hints.h"
+#include "midi/ui/midi_frame.h"
+#include "midi/ui/midi_piano_roll.h"
 #include "midi/ui/midi_to_score_dialog.h"
 #include "midi/ui/playback_console.h"
 #include "history/program_options.h"
@@ -217,7 +219,21 @@ void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
   m_pActiveDocument = &document;
   auto* score = dynamic_cast<CNotevander4Doc*>(&document);
   if (m_frame && score && score->GetScore()) m_frame->OpenScoreWindow(*score);
+  // A document without a score (a MIDI file) shows its MIDI in a piano roll.
+  if (m_frame && score && !score->GetScore() && score->GetMidi())
+    OpenMidiView(*score, 0, nullptr, nullptr);
   if (auto* image = dynamic_cast<CImageDoc*>(&document); m_frame && image) nv::OpenImageWindow(*image);
+}
+
+IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPart* part,
+                                         CMidiTrack* track) {
+  auto* midiDocument = dynamic_cast<CNotevander4Doc*>(&document);
+  // Kind 0 is the piano roll; the other MIDI views open elsewhere.
+  if (!m_frame || !midiDocument || !midiDocument->GetMidi() || kind != 0) return nullptr;
+  auto* frame = new CMidiFrame(*midiDocument);
+  m_frame->AddDocumentWindow(frame);
+  frame->InitialUpdate(part, track);
+  return frame->GetPianoRoll();
 }
 
 void CAppShellUi::ActivateDocument(CDocument& document) {

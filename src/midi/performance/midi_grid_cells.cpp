@@ -118,26 +118,6 @@ CMidiRect* CMidiGridCells::AddNoteRect(CMidiMeasureRect& cell, CMidiNote& note,
   return added;
 }
 
-template <class Visit>
-void CMidiGridCells::ForEachNoteInCell(const CMidiMeasureRect& cell, CMidiMeasure& measure,
-                                       Visit visit) const {
-  const int32_t offset = CellOffsetInMeasure(cell, measure);
-  const int32_t length = cell.Width();
-  const bool notated = m_valueMode == 1;
-  for (CMidiTrackEvent* event : measure.GetEvents()) {
-    if (event->GetStatus() != nv::midi_status::kNoteOn) continue;
-    if (!event->ShouldWrite(notated)) continue;
-    auto* note = static_cast<CMidiNote*>(event);
-    const int32_t e = note->GetTimeInMode(m_valueMode) - offset;
-    const int32_t duration = notated ? note->GetNotatedDuration() : note->GetDuration();
-    // The events are in sounding order, which the notated times need not
-    // follow, so a note outside the bar or without length is passed over
-    // rather than taken as the end of the walk.
-    if (e < 0 || e >= length || duration < 1) continue;
-    visit(*note, e, duration, note->GetVelocityInMode(m_valueMode));
-  }
-}
-
 // --- Piano roll
 
 int32_t CPianoRollCells::GetRowEnd() const { return m_pTrack ? kKeyCount : 0; }

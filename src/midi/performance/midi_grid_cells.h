@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_status.h"
 #include "midi/performance/midi_grid_rows.h"
 #include "midi/performance/midi_hit_rects.h"
 
@@ -96,6 +99,26 @@ class CMidiGridCells {
   CMidiRectRegistry m_registry;
   std::vector<CMidiCellList> m_cells;
 };
+
+template <class Visit>
+void CMidiGridCells::ForEachNoteInCell(const CMidiMeasureRect& cell, CMidiMeasure& measure,
+                                       Visit visit) const {
+  const int32_t offset = CellOffsetInMeasure(cell, measure);
+  const int32_t length = cell.Width();
+  const bool notated = m_valueMode == 1;
+  for (CMidiTrackEvent* event : measure.GetEvents()) {
+    if (event->GetStatus() != nv::midi_status::kNoteOn) continue;
+    if (!event->ShouldWrite(notated)) continue;
+    auto* note = static_cast<CMidiNote*>(event);
+    const int32_t e = note->GetTimeInMode(m_valueMode) - offset;
+    const int32_t duration = notated ? note->GetNotatedDuration() : note->GetDuration();
+    // The events are in sounding order, which the notated times need not
+    // follow, so a note outside the bar or without length is passed over
+    // rather than taken as the end of the walk.
+    if (e < 0 || e >= length || duration < 1) continue;
+    visit(*note, e, duration, note->GetVelocityInMode(m_valueMode));
+  }
+}
 
 // The piano roll: one cell list whose cells span all 128 key rows, and one
 // program-change cell per bar for the ruler.
