@@ -208,7 +208,10 @@ bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
 }
 
 bool CAppShellUi::CanShowDocumentKind(uint32_t kind) const {
-  return kind == CNotevander4App::kScoreView || kind == CNotevander4App::kImageView;
+  // A MIDI file comes through the overview's template and opens in the
+  // piano roll's frame.
+  return kind == CNotevander4App::kScoreView || kind == CNotevander4App::kImageView ||
+         kind == CNotevander4App::kMidiOverview || kind == CNotevander4App::kPianoRoll;
 }
 
 void CAppShellUi::OnDocumentTitleChanged(CDocument& document) {

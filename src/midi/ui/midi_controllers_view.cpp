@@ -30,6 +30,9 @@ CMidiControllersView::CMidiControllersView(CNotevander4Doc* document, QWidget* p
   m_geometry.horizontalZoom = 0.25;
   m_geometry.verticalZoom = 1.0;
   m_geometry.headerWidth = 100;
+  // Both panes of the frame keep a vertical bar, so that their contents
+  // are equally wide and their bars stand over each other.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_verticalLimits.low = 0.01;
   m_contentsBackground = RGB(255, 255, 255);
   m_pCombo = new QComboBox(this);
@@ -175,8 +178,21 @@ void CMidiControllersView::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row)
     dc.MoveTo(0, y);
     dc.LineTo(header - kLaneLabelMargin, y);
     const std::string text = std::to_string(value);
-    const CSize extent = dc.GetTextExtent(text);
+    CSize extent = dc.GetTextExtent(text);
+    // A label wider than its box would run into its tick line: it gets a
+    // smaller font instead.
+    CFont smaller;
+    CFont* wide = nullptr;
+    const int32_t box = kLaneLabelMargin - 5;
+    if (extent.cx > box && extent.cx > 0) {
+      LOGFONTA narrow = face;
+      narrow.lfHeight = -std::max(1, kLaneLabelFontPixels * box / static_cast<int>(extent.cx));
+      smaller.CreateFontIndirect(&narrow);
+      wide = dc.SelectObject(&smaller);
+      extent = dc.GetTextExtent(text);
+    }
     dc.TextOut(header - 5 - extent.cx, y - extent.cy / 2, text);
+    if (wide) dc.SelectObject(wide);
   }
   dc.SelectObject(oldFont);
 }

@@ -35,6 +35,9 @@ CMidiPianoRoll::CMidiPianoRoll(CNotevander4Doc* document, QWidget* parent)
   m_geometry.horizontalZoom = 0.25;
   m_geometry.verticalZoom = 0.1;
   m_geometry.headerWidth = 100;
+  // Both panes of the frame keep a vertical bar, so that their contents
+  // are equally wide and their bars stand over each other.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_verticalLimits.low = 0.02;
 }
 

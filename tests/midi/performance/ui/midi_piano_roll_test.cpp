@@ -8,61 +8,30 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <sstream>
 
-#include "app/midi_file_formats.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
-#include "midi/model/midi_model_dump.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_grid_rows.h"
-#include "support/document_app.h"
-#include "support/qt_app.h"
+#include "midi/performance/ui/midi_grid_window_fixture.h"
 
+namespace nv::test {
 namespace {
 
 using namespace nv::midi_grid;
 
-// A mouse event on the viewport, as the window system would send it.
-void SendMouse(QWidget* port, QEvent::Type type, QPoint at, Qt::MouseButton button,
-               Qt::MouseButtons held) {
-  QMouseEvent event(type, QPointF(at), port->mapToGlobal(QPointF(at)), button, held,
-                    Qt::NoModifier);
-  QApplication::sendEvent(port, &event);
-}
-void MoveTo(QWidget* port, QPoint at, Qt::MouseButtons held = Qt::NoButton) {
-  SendMouse(port, QEvent::MouseMove, at, Qt::NoButton, held);
-}
-
-std::string DumpOf(const CMidi& midi) {
-  std::ostringstream out;
-  DumpMidiModel(midi, out);
-  return out.str();
-}
-
-class PianoRollTest : public nv::test::DocumentAppTest {
+class PianoRollTest : public MidiGridWindowTest {
  protected:
-  PianoRollTest() : DocumentAppTest("piano_roll") {
-    nv::test::QtApp<QApplication>();
-    RegisterMidiFileFormats();
-    EXPECT_TRUE(document_.OnOpenDocument(std::string(NV_TEST_DATA_DIR) +
-                                         "/midiviews/grid_melody.mid"));
+  PianoRollTest() : MidiGridWindowTest("piano_roll") {
     roll_ = std::make_unique<CMidiPianoRoll>(&document_);
     roll_->resize(900, 600);
     roll_->show();
     roll_->OnMidiInitialUpdate();
   }
-  ~PianoRollTest() override {
-    roll_.reset();
-    RegisterImport(ImportKind::kMidi, nullptr);
-    RegisterExport(SaveType::kMidiFormat0, nullptr);
-    RegisterExport(SaveType::kMidiFormat1, nullptr);
-  }
+  ~PianoRollTest() override { roll_.reset(); }
 
   CMidiNote* NoteAt(int32_t tick, int32_t key) const {
     CMidiMeasure* measure = roll_->GetTrack()->FindMeasureAt(tick, false);
@@ -81,15 +50,9 @@ class PianoRollTest : public nv::test::DocumentAppTest {
     return At(tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
   }
   void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
-    QWidget* port = roll_->viewport();
-    MoveTo(port, from);
-    SendMouse(port, QEvent::MouseButtonPress, from, button, button);
-    MoveTo(port, (from + to) / 2, button);
-    MoveTo(port, to, button);
-    SendMouse(port, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+    DragMouse(roll_->viewport(), button, from, to);
   }
 
-  CNotevander4Doc document_;
   std::unique_ptr<CMidiPianoRoll> roll_;
 };
 
@@ -103,45 +66,43 @@ TEST_F(PianoRollTest, ShowsTheFirstTrackAfterTheMasterFittedToItsKeys) {
   const QPoint top = At(0, KeyOfRow(76) * kKeyRowUnits);
   EXPECT_NEAR(top.y(), roll_->GetGeometry().rulerHeight + 256 * roll_->GetVerticalZoom() / 2, 2);
 
-  const QImage shot = roll_->grab().toImage();
-  shot.save(QString::fromStdString(std::string(NV_TEST_BINARY_DIR) + "/piano_roll.png"));
-  EXPECT_FALSE(shot.isNull());
+  SaveShot(*roll_, "piano_roll.png");
 }
 
 TEST_F(PianoRollTest, HoveringFindsTheNoteAndItsEdges) {
   CMidiNote* g4 = NoteAt(480, 67);  // velocity 127, 240 ticks
   ASSERT_NE(g4, nullptr);
   QWidget* port = roll_->viewport();
-  MoveTo(port, KeyMiddle(600, 67));
+  MoveMouse(port, KeyMiddle(600, 67));
   ASSERT_NE(roll_->GetHoveredRect(), nullptr);
   EXPECT_EQ(roll_->GetHoveredRect()->GetEvent(), g4);
   EXPECT_EQ(roll_->GetDragMode(), kInside);
   EXPECT_EQ(roll_->GetToolTip(), g4->GetText());
 
-  MoveTo(port, KeyMiddle(480 + 240, 67) - QPoint(1, 0));
+  MoveMouse(port, KeyMiddle(480 + 240, 67) - QPoint(1, 0));
   EXPECT_EQ(roll_->GetDragMode(), kRightEdge);
   EXPECT_EQ(roll_->GetHoverCursor(), EGridCursor::kSizeWE);
-  MoveTo(port, KeyMiddle(480, 67) + QPoint(1, 0));
+  MoveMouse(port, KeyMiddle(480, 67) + QPoint(1, 0));
   EXPECT_EQ(roll_->GetDragMode(), kLeftEdge);
-  MoveTo(port, KeyMiddle(300, 40));
+  MoveMouse(port, KeyMiddle(300, 40));
   EXPECT_EQ(roll_->GetHoveredRect(), nullptr);
 }
 
 TEST_F(PianoRollTest, DragsAreOneUndoStepEach) {
   CUndoHistory& history = document_.GetUndoHistory();
-  const std::string original = DumpOf(*document_.GetMidi());
+  const std::string original = MidiDumpOf(*document_.GetMidi());
 
   // Move G4 one beat later and two keys up.
   Drag(Qt::LeftButton, KeyMiddle(600, 67), KeyMiddle(720, 69));
   CMidiNote* moved = NoteAt(600, 69);
-  ASSERT_NE(moved, nullptr) << DumpOf(*document_.GetMidi());
+  ASSERT_NE(moved, nullptr) << MidiDumpOf(*document_.GetMidi());
   EXPECT_EQ(moved->GetTotalDuration(), 240);
   EXPECT_EQ(NoteAt(480, 67), nullptr);
-  const std::string afterMove = DumpOf(*document_.GetMidi());
+  const std::string afterMove = MidiDumpOf(*document_.GetMidi());
   ASSERT_TRUE(history.Undo());
-  EXPECT_EQ(DumpOf(*document_.GetMidi()), original) << "the move undone at once";
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original) << "the move undone at once";
   ASSERT_TRUE(history.Redo());
-  EXPECT_EQ(DumpOf(*document_.GetMidi()), afterMove);
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), afterMove);
   ASSERT_TRUE(history.Undo());
 
   // Stretch the end of C4 (0..120) to the second beat's end.
@@ -149,22 +110,22 @@ TEST_F(PianoRollTest, DragsAreOneUndoStepEach) {
   ASSERT_NE(NoteAt(0, 60), nullptr);
   EXPECT_EQ(NoteAt(0, 60)->GetTotalDuration(), 240);
   ASSERT_TRUE(history.Undo());
-  EXPECT_EQ(DumpOf(*document_.GetMidi()), original);
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
 
   // Draw a new note on A3 from bar 3 over the bar line into bar 4.
   Drag(Qt::RightButton, KeyMiddle(960 + 360, 57), KeyMiddle(960 + 600, 57));
   CMidiNote* drawn = NoteAt(960 + 360, 57);
-  ASSERT_NE(drawn, nullptr) << DumpOf(*document_.GetMidi());
+  ASSERT_NE(drawn, nullptr) << MidiDumpOf(*document_.GetMidi());
   EXPECT_EQ(drawn->GetVelocity(), nv::midi_drag::kNewNoteVelocity);
   EXPECT_EQ(drawn->GetTotalDuration(), 240);
   EXPECT_NE(drawn->GetTieNext(), nullptr) << "tied over the bar line";
   ASSERT_TRUE(history.Undo());
-  EXPECT_EQ(DumpOf(*document_.GetMidi()), original);
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
 
   // A right drag that ends where it began inserts nothing.
   const bool couldUndo = history.CanUndo();
   Drag(Qt::RightButton, KeyMiddle(1000, 50), KeyMiddle(1000, 50));
-  EXPECT_EQ(DumpOf(*document_.GetMidi()), original);
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
   EXPECT_EQ(history.CanUndo(), couldUndo);
 }
 
@@ -179,3 +140,4 @@ TEST_F(PianoRollTest, TheHeaderKeyboardTellsKeysApart) {
 }
 
 }  // namespace
+}  // namespace nv::test
