@@ -1,5 +1,7 @@
 #include "midi/ui/midi_frame.h"
 
+#include <QTimer>
+
 #include "midi/model/midi.h"
 #include "midi/model/midi_track.h"
 #include "midi/ui/midi_controllers_view.h"
@@ -36,6 +38,15 @@ void CMidiFrame::InitialUpdate(CMidiPart* part, CMidiTrack* track) {
   m_pTop->OnMidiUpdate(nullptr, 0, nullptr);
   SplitRow(m_pSplitter->height() * 8 / 10);
   m_pTop->FitToTrackKeys();
+  // A frame just added to the window area gets its final size only when
+  // the events are processed: the split and the fit are made again then.
+  QTimer::singleShot(0, this, [this] {
+    if (m_pBottom) {
+      const int height = m_pSplitter->height() - m_pSplitter->handleWidth();
+      m_pSplitter->setSizes({height * 8 / 10, height - height * 8 / 10});
+    }
+    m_pTop->FitToTrackKeys();
+  });
 }
 
 uint32_t CMidiFrame::GetViewKind() const { return kMidiFramePianoRollKind; }
