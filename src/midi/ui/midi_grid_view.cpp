@@ -9,7 +9,9 @@
 #include "app/ui/child_frame.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
+#include "history/operation_manager.h"
 #include "midi/model/midi_measure.h"
+#include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
@@ -747,4 +749,106 @@ void CMidiViewBase::mouseReleaseEvent(QMouseEvent* event) {
   m_borderDragActive = m_rubberBand = false;
   m_bandFeedback = {};
   viewport()->update();
+}
+
+// --- Time drags
+
+COperationManager* CMidiViewBase::GetDocumentManager() const {
+  CNotevander4Doc* document = GetMidiDocument();
+  return document ? document->GetOperationManager() : nullptr;
+}
+
+bool CMidiViewBase::BeginTimeDrag(CMidiTrackEvent& dragged, int32_t kind, CPoint client) {
+  COperationManager* manager = GetDocumentManager();
+  if (!manager) return false;
+  auto* note = dynamic_cast<CMidiNote*>(&dragged);
+  if (note) note = note->GetTieHead();
+  CMidiTrackEvent& event = note ? *note : dragged;
+  const bool notated = GetValueMode() == kNotatedValues;
+  m_timeDrag = {};
+  m_timeDrag.event = &event;
+  m_timeDrag.head = note;
+  m_timeDrag.kind = kind;
+  m_timeDrag.start = notated ? event.GetAbsoluteTick() : event.GetAbsoluteTime();
+  m_timeDrag.end = m_timeDrag.start + (note ? note->GetTotalDuration(notated) : 0);
+  m_timeDrag.reference = m_timeDrag.current =
+      kind == nv::midi_drag::kDuration ? m_timeDrag.end : m_timeDrag.start;
+  const CMidiRect* rect = m_cells->GetRegistry().Find(&event);
+  const CRect bounds = rect ? rect->GetBounds() : CRect{};
+  const CPoint topLeft = m_geometry.TickPointToClient(bounds.left, bounds.top);
+  m_timeDrag.grab = {client.x - topLeft.x, client.y - topLeft.y};
+  manager->Begin(kind);
+  m_toolTip.clear();
+  StartAutoScroll();
+  return true;
+}
+
+void CMidiViewBase::TrackTimeDrag(CPoint client) {
+  TTimeDrag& drag = m_timeDrag;
+  if (!drag.event) return;
+  const CPoint logical = m_geometry.ClientPointToTicks(client);
+  const CMidiRect* rect = m_cells->GetRegistry().Find(drag.event);
+  CRect outline = rect ? rect->GetBounds() : CRect{drag.start, 0, drag.end, 0};
+  const int32_t length = drag.end - drag.start;
+  switch (drag.kind) {
+    case nv::midi_drag::kStart: {
+      const int32_t tick = std::max(SnapTime(logical.x, drag.reference), 0);
+      if (!drag.head || tick < drag.end) drag.current = tick;
+      outline.left = drag.current;
+      outline.right = drag.head ? drag.end : drag.current + 1;
+      break;
+    }
+    case nv::midi_drag::kDuration: {
+      const int32_t tick = std::max(SnapTime(logical.x, drag.reference), 0);
+      if (tick > drag.start) drag.current = tick;
+      outline.left = drag.start;
+      outline.right = drag.current;
+      break;
+    }
+    case nv::midi_drag::kMove: {
+      const int32_t grabTicks = static_cast<int32_t>(drag.grab.x / m_geometry.horizontalZoom);
+      drag.current = std::max(SnapTime(logical.x - grabTicks, drag.reference), 0);
+      outline.left = drag.current;
+      outline.right = drag.current + length;
+      break;
+    }
+    default:
+      return;
+  }
+  SetDragFeedback(outline);
+}
+
+void CMidiViewBase::FinishTimeDrag(IMidiScoreWriteBack* writeBack) {
+  StopAutoScroll();
+  TTimeDrag drag = m_timeDrag;
+  m_timeDrag = {};
+  SetDragFeedback({});
+  COperationManager* manager = GetDocumentManager();
+  if (CMidi* midi = GetMidi()) midi->UnmarkAll(true);
+  bool changed = false;
+  if (manager && drag.event)
+    changed = ApplyNoteDrag(*manager, *drag.event, drag.kind, drag.current, GetValueMode(),
+                            writeBack);
+  const CMidiTrack* track = drag.event ? drag.event->GetTrack() : nullptr;
+  if (manager) {
+    // A score-linked edit that changed nothing may still have been made in
+    // the notes when the score refused it: the step goes.
+    if (track && track->GetStaff() && !changed)
+      manager->Cancel();
+    else
+      manager->End();
+  }
+  if (!changed && drag.event) {
+    drag.event->Mark();
+    SetCurrentPosition(GetValueMode() == kNotatedValues ? drag.event->GetAbsoluteTick()
+                                                        : drag.event->GetAbsoluteTime());
+  }
+  NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+void CMidiViewBase::AbortTimeDrag() {
+  StopAutoScroll();
+  m_timeDrag = {};
+  SetDragFeedback({});
+  if (COperationManager* manager = GetDocumentManager()) manager->End();
 }

@@ -13,6 +13,7 @@
 #include "app/ui/midi_view_windows.h"
 #include "midi/performance/midi_grid_cells.h"
 #include "midi/performance/midi_grid_geometry.h"
+#include "midi/performance/midi_note_drag.h"
 #include "platform/dc.h"
 
 // What a grid view asks of the window that holds it beside another pane:
@@ -71,7 +72,9 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   int32_t GetRowBorderDrag() const { return m_rowBorder; }
   int32_t GetColumnBorderDrag() const { return m_columnBorder; }
   const std::string& GetToolTip() const { return m_toolTip; }
-  virtual bool IsTracking() const { return m_borderDragActive || m_rubberBand; }
+  virtual bool IsTracking() const {
+    return m_borderDragActive || m_rubberBand || m_timeDrag.kind != 0;
+  }
 
   // The client rectangle of the contents (right of the header, below the
   // ruler).
@@ -104,6 +107,33 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   virtual void OnAutoScrollTick() {}
   CPoint LastPointer() const { return m_lastPoint; }
   void SetHovered(CMidiRect* rect, int dragMode, nv::midi_grid::EGridCursor cursor);
+
+  // The drags of the piano roll and the overview that move an event or
+  // one end of a note (kind: a nv::midi_drag name; the new-note and
+  // velocity drags of the piano roll keep their state here too).
+  struct TTimeDrag {
+    CMidiTrackEvent* event = nullptr;  // the chain head for a note
+    CMidiNote* head = nullptr;
+    int32_t kind = 0;
+    int32_t reference = 0;  // the dragged edge's tick when the drag began
+    int32_t current = 0;    // ... and now
+    int32_t start = 0;      // the event's span when the drag began
+    int32_t end = 0;
+    CPoint grab;  // pointer minus the event's client top-left corner
+  };
+  bool IsDragging() const { return m_timeDrag.kind != 0; }
+  // Opens the step named by the kind; false without a document.
+  bool BeginTimeDrag(CMidiTrackEvent& event, int32_t kind, CPoint client);
+  // The dragged edge follows the pointer on the snap grid; a start never
+  // reaches the end, nor an end the start. The outline shows the result.
+  void TrackTimeDrag(CPoint client);
+  // Applies the drag, closes its step (cancels it when a score-linked
+  // edit could not be written back) and rebuilds every view.
+  void FinishTimeDrag(IMidiScoreWriteBack* writeBack);
+  // Ends the drag keeping what was done so far as the step.
+  void AbortTimeDrag();
+  COperationManager* GetDocumentManager() const;
+  TTimeDrag m_timeDrag;
   void ApplyCursor();
   // Notifies every MIDI view with a code, this view as sender.
   void NotifyViews(int code);

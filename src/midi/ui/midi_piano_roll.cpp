@@ -201,7 +201,7 @@ bool CMidiPianoRoll::CanEdit() const {
 }
 
 bool CMidiPianoRoll::IsTracking() const {
-  return m_dragActive || m_keyboardPlaying || CMidiViewBase::IsTracking();
+  return m_keyboardPlaying || CMidiViewBase::IsTracking();
 }
 
 int32_t CMidiPianoRoll::KeyAtLogicalY(int32_t y) const {
@@ -229,7 +229,7 @@ void CMidiPianoRoll::PlayKey(int32_t key) {
 }
 
 void CMidiPianoRoll::UpdateHover(CPoint client) {
-  if (m_dragActive) return;
+  if (IsDragging()) return;
   CMidiViewBase::UpdateHover(client);
   if (GetHoveredRect() || GetValueMode() != kNotatedValues) return;
   if (client.y >= m_geometry.rulerHeight || client.x <= m_geometry.headerWidth) return;
@@ -250,7 +250,7 @@ void CMidiPianoRoll::UpdateHover(CPoint client) {
 
 void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
   const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
-  if (m_dragActive) return;
+  if (IsDragging()) return;
   if (event->button() == Qt::LeftButton) {
     if (GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 &&
         client.x < m_geometry.headerWidth && client.y > m_geometry.rulerHeight) {
@@ -278,8 +278,8 @@ void CMidiPianoRoll::mouseMoveEvent(QMouseEvent* event) {
     PlayKey(KeyAtHeaderPoint(client));
     return;
   }
-  if (m_dragActive) {
-    if (m_dragKind == nv::midi_drag::kAddNote)
+  if (IsDragging()) {
+    if (m_timeDrag.kind == nv::midi_drag::kAddNote)
       MoveNewNote(client);
     else
       MoveNoteDrag(client);
@@ -295,35 +295,37 @@ void CMidiPianoRoll::mouseReleaseEvent(QMouseEvent* event) {
     if (CMidiPlayback* playback = CMidiPlayback::GetInstance()) playback->StopPreview();
     return;
   }
-  if (m_dragActive) {
-    if (m_dragKind == nv::midi_drag::kAddNote && event->button() == Qt::RightButton)
+  if (IsDragging()) {
+    const bool adding = m_timeDrag.kind == nv::midi_drag::kAddNote;
+    if (adding && event->button() == Qt::RightButton) {
       EndNewNote();
-    else if (m_dragKind != nv::midi_drag::kAddNote && event->button() == Qt::LeftButton)
-      EndNoteDrag();
+    } else if (!adding && event->button() == Qt::LeftButton) {
+      if (m_timeDrag.kind == nv::midi_drag::kVelocity)
+        AbortTimeDrag();
+      else
+        FinishTimeDrag(m_pWriteBack);
+      NotifyViews(nv::midi_update::kRefreshAll);
+    }
     return;
   }
   CMidiViewBase::mouseReleaseEvent(event);
 }
 
 void CMidiPianoRoll::OnAutoScrollTick() {
-  if (!m_dragActive) return;
+  if (!IsDragging()) return;
   const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
   const CPoint client{pos.x(), pos.y()};
-  if (m_dragKind == nv::midi_drag::kAddNote)
+  if (m_timeDrag.kind == nv::midi_drag::kAddNote)
     MoveNewNote(client);
   else
     MoveNoteDrag(client);
 }
 
 void CMidiPianoRoll::BeginNoteDrag(CPoint client) {
-  CMidiRect* hovered = GetHoveredRect();
-  CMidiTrackEvent* event = hovered->GetEvent();
-  CNotevander4Doc* document = GetMidiDocument();
-  if (!event || !document || !document->GetOperationManager()) return;
-  auto* note = dynamic_cast<CMidiNote*>(event);
+  CMidiTrackEvent* event = GetHoveredRect()->GetEvent();
+  if (!event) return;
   int32_t kind = 0;
-  if (note) {
-    note = note->GetTieHead();
+  if (dynamic_cast<CMidiNote*>(event)) {
     switch (GetDragMode()) {
       case kLeftEdge:
         kind = nv::midi_drag::kStart;
@@ -345,7 +347,7 @@ void CMidiPianoRoll::BeginNoteDrag(CPoint client) {
     if (GetDragMode() != kInside) return;
     // A program change that the score made stays where the score has it.
     if (event->HasScoreTwin() && GetMidi() && GetMidi()->GetScore()) {
-      if (CMidi* midi = GetMidi()) midi->UnmarkAll(true);
+      GetMidi()->UnmarkAll(true);
       event->Mark();
       SetCurrentPosition(event->GetAbsoluteTick());
       NotifyViews(nv::midi_update::kSelectionChanged);
@@ -353,152 +355,66 @@ void CMidiPianoRoll::BeginNoteDrag(CPoint client) {
     }
     kind = nv::midi_drag::kStart;
   }
-  m_pChainHead = note;
-  m_pDragged = note ? note : event;
-  m_dragKind = kind;
-  CMidiRect* rect = GetCells().GetRegistry().Find(m_pDragged);
-  const CRect bounds = rect ? rect->GetBounds() : CRect{};
-  const CPoint topLeft = m_geometry.TickPointToClient(bounds.left, bounds.top);
-  m_grabOffset = {client.x - topLeft.x, client.y - topLeft.y};
   m_velocityPoint = client;
-  document->GetOperationManager()->Begin(kind);
-  const int32_t mode = GetValueMode();
-  const int32_t start =
-      mode == kNotatedValues ? m_pDragged->GetAbsoluteTick() : m_pDragged->GetAbsoluteTime();
-  m_referenceTick = m_currentTick = start;
-  m_endTick = start + (note ? note->GetTotalDuration(mode == kNotatedValues) : 0);
-  if (kind == nv::midi_drag::kDuration) m_referenceTick = m_currentTick = m_endTick;
-  m_dragActive = true;
-  SetHovered(GetHoveredRect(), GetDragMode(), GetHoverCursor());
-  StartAutoScroll();
+  BeginTimeDrag(*event, kind, client);
 }
 
 void CMidiPianoRoll::MoveNoteDrag(CPoint client) {
-  const CPoint step = TakeAutoScroll(client);
-  (void)step;
-  const CPoint logical = m_geometry.ClientPointToTicks(client);
-  const int32_t mode = GetValueMode();
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
-  if (!manager) return;
-  auto rowBand = [&](int32_t key) {
-    return std::pair<int32_t, int32_t>{KeyOfRow(key) * kKeyRowUnits,
-                                       KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits};
-  };
-  const int32_t key = m_pChainHead ? m_pChainHead->GetKey() : 0;
-  switch (m_dragKind) {
-    case nv::midi_drag::kVelocity: {
-      if (!m_pChainHead) return;
-      const int32_t dy = client.y - m_velocityPoint.y;
-      const int32_t delta = static_cast<int32_t>(dy / m_geometry.verticalZoom);
-      const int32_t old = m_pChainHead->GetVelocityInMode(mode);
-      const int32_t wanted = GetDragMode() == kTopEdge ? old - delta : old + delta;
-      const int32_t velocity = std::clamp(wanted, 0, 127);
-      if (velocity == wanted) m_velocityPoint = client;
-      if (velocity != old && m_pChainHead->ChangeVelocity(*manager, velocity)) {
-        if (CMidiMeasure* measure = m_pChainHead->GetMeasure()) {
-          measure->MarkChanged(false);
-          if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);
-        }
-        NotifyViews(nv::midi_update::kRefreshAll);
-      }
-      return;
-    }
-    case nv::midi_drag::kStart: {
-      int32_t tick = std::max(SnapTime(logical.x, m_referenceTick), 0);
-      if (m_pChainHead && tick >= m_endTick) tick = m_currentTick;
-      m_currentTick = tick;
-      if (m_pChainHead) {
-        const auto [top, bottom] = rowBand(key);
-        SetDragFeedback({tick, top, m_endTick, bottom});
-      } else {
-        SetDragFeedback({tick, -m_geometry.rulerHeight, tick + 1, 0});
-      }
-      return;
-    }
-    case nv::midi_drag::kDuration: {
-      int32_t tick = std::max(SnapTime(logical.x, m_referenceTick), 0);
-      const int32_t start = m_endTick - (m_pChainHead ? m_pChainHead->GetTotalDuration(mode == 1) : 0);
-      if (tick <= start) tick = m_currentTick;
-      m_currentTick = tick;
-      const auto [top, bottom] = rowBand(key);
-      SetDragFeedback({start, top, tick, bottom});
-      return;
-    }
-    case nv::midi_drag::kMove: {
-      if (!m_pChainHead) return;
-      const int32_t newKey = KeyAtLogicalY(std::max(logical.y, 0));
-      if (newKey != m_pChainHead->GetKey()) {
-        if (m_pChainHead->ChangePitch(*manager, newKey)) {
-          if (CMidiMeasure* measure = m_pChainHead->GetMeasure()) {
-            measure->MarkChanged(false);
-            if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);
-          }
-          if (CMidiPlayback* playback = CMidiPlayback::GetInstance())
-            playback->PlayPreviewNote(newKey, m_pChainHead->GetTotalDuration() / 2,
-                                      m_pChainHead->GetInstrument(), false);
-          NotifyViews(nv::midi_update::kRefreshAll);
-          if (!GetCells().GetRegistry().Find(m_pChainHead)) {
-            // The note is no longer shown: what was done stays one step.
-            manager->End();
-            m_dragActive = false;
-            m_dragKind = 0;
-            SetDragFeedback({});
-            StopAutoScroll();
-            return;
-          }
-        }
-      }
-      const int32_t grabTicks = static_cast<int32_t>(m_grabOffset.x / m_geometry.horizontalZoom);
-      const int32_t tick = std::max(SnapTime(logical.x - grabTicks, m_referenceTick), 0);
-      m_currentTick = tick;
-      const int32_t length = m_endTick - m_referenceTick;
-      const auto [top, bottom] = rowBand(m_pChainHead->GetKey());
-      SetDragFeedback({tick, top, tick + length, bottom});
-      return;
-    }
-    default:
-      return;
+  TakeAutoScroll(client);
+  if (m_timeDrag.kind == nv::midi_drag::kVelocity) {
+    DragVelocity(client);
+    return;
   }
+  if (m_timeDrag.kind == nv::midi_drag::kMove && !DragPitch(client)) return;
+  TrackTimeDrag(client);
 }
 
-void CMidiPianoRoll::EndNoteDrag() {
-  StopAutoScroll();
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
-  CMidi* midi = GetMidi();
-  if (midi) midi->UnmarkAll(true);
-  bool changed = false;
-  if (manager && m_pDragged && m_dragKind != nv::midi_drag::kVelocity)
-    changed = ApplyNoteDrag(*manager, *m_pDragged, m_dragKind, m_currentTick, GetValueMode(),
-                            m_pWriteBack);
-  const bool scored = m_pTrack && m_pTrack->GetStaff();
-  if (manager) {
-    if (scored && !changed && m_dragKind != nv::midi_drag::kVelocity)
-      manager->Cancel();
-    else
-      manager->End();
+void CMidiPianoRoll::DragVelocity(CPoint client) {
+  CMidiNote* head = m_timeDrag.head;
+  COperationManager* manager = GetDocumentManager();
+  if (!head || !manager) return;
+  const int32_t delta =
+      static_cast<int32_t>((client.y - m_velocityPoint.y) / m_geometry.verticalZoom);
+  const int32_t old = head->GetVelocityInMode(GetValueMode());
+  // Upwards the top edge raises the velocity and the bottom edge lowers it.
+  const int32_t wanted = GetDragMode() == kTopEdge ? old - delta : old + delta;
+  const int32_t velocity = std::clamp(wanted, 0, 127);
+  if (velocity == wanted) m_velocityPoint = client;
+  if (velocity == old || !head->ChangeVelocity(*manager, velocity)) return;
+  if (CMidiMeasure* measure = head->GetMeasure()) {
+    measure->MarkChanged(false);
+    if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);
   }
-  if (!changed && m_pDragged && m_dragKind != nv::midi_drag::kVelocity) {
-    m_pDragged->Mark();
-    SetCurrentPosition(GetValueMode() == kNotatedValues ? m_pDragged->GetAbsoluteTick()
-                                                        : m_pDragged->GetAbsoluteTime());
-  }
-  m_dragActive = false;
-  m_dragKind = 0;
-  m_pDragged = nullptr;
-  m_pChainHead = nullptr;
-  SetDragFeedback({});
   NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+bool CMidiPianoRoll::DragPitch(CPoint client) {
+  CMidiNote* head = m_timeDrag.head;
+  COperationManager* manager = GetDocumentManager();
+  if (!head || !manager) return true;
+  const CPoint logical = m_geometry.ClientPointToTicks(client);
+  const int32_t key = KeyAtLogicalY(std::max(logical.y, 0));
+  if (key == head->GetKey() || !head->ChangePitch(*manager, key)) return true;
+  if (CMidiMeasure* measure = head->GetMeasure()) {
+    measure->MarkChanged(false);
+    if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);
+  }
+  if (CMidiPlayback* playback = CMidiPlayback::GetInstance())
+    playback->PlayPreviewNote(key, head->GetTotalDuration() / 2, head->GetInstrument(), false);
+  NotifyViews(nv::midi_update::kRefreshAll);
+  if (GetCells().GetRegistry().Find(head)) return true;
+  // The note is no longer shown: what was done stays one step.
+  AbortTimeDrag();
+  NotifyViews(nv::midi_update::kRefreshAll);
+  return false;
 }
 
 void CMidiPianoRoll::BeginNewNote(CPoint client) {
   const CPoint logical = m_geometry.ClientPointToTicks(client);
-  m_referenceTick = m_currentTick = SnapTime(std::max(logical.x, 0), 0);
+  m_timeDrag = {};
+  m_timeDrag.kind = nv::midi_drag::kAddNote;
+  m_timeDrag.reference = m_timeDrag.current = SnapTime(std::max(logical.x, 0), 0);
   m_newNoteKey = KeyAtLogicalY(std::max(logical.y, 0));
-  m_dragKind = nv::midi_drag::kAddNote;
-  m_grabOffset = {};
-  m_dragActive = true;
   StartAutoScroll();
 }
 
@@ -506,22 +422,20 @@ void CMidiPianoRoll::MoveNewNote(CPoint client) {
   TakeAutoScroll(client);
   const CPoint logical = m_geometry.ClientPointToTicks(client);
   m_newNoteKey = KeyAtLogicalY(std::max(logical.y, 0));
-  m_currentTick = std::max(SnapTime(logical.x, m_referenceTick), 0);
-  CRect feedback{m_referenceTick, KeyOfRow(m_newNoteKey) * kKeyRowUnits, m_currentTick,
-                 KeyOfRow(m_newNoteKey) * kKeyRowUnits + kKeyRowUnits};
+  m_timeDrag.current = std::max(SnapTime(logical.x, m_timeDrag.reference), 0);
+  const int32_t top = KeyOfRow(m_newNoteKey) * kKeyRowUnits;
+  CRect feedback{m_timeDrag.reference, top, m_timeDrag.current, top + kKeyRowUnits};
   feedback.NormalizeRect();
   SetDragFeedback(feedback);
 }
 
 void CMidiPianoRoll::EndNewNote() {
   StopAutoScroll();
-  m_dragActive = false;
-  m_dragKind = 0;
+  const int32_t start = std::min(m_timeDrag.reference, m_timeDrag.current);
+  const int32_t end = std::max(m_timeDrag.reference, m_timeDrag.current);
+  m_timeDrag = {};
   SetDragFeedback({});
-  const int32_t start = std::min(m_referenceTick, m_currentTick);
-  const int32_t end = std::max(m_referenceTick, m_currentTick);
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  COperationManager* manager = GetDocumentManager();
   CMidi* midi = GetMidi();
   if (start == end || !manager || !midi || !m_pTrack) return;
   // The score write-back of a new note needs the measures it lands in,

@@ -27,7 +27,7 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   // Zooms vertically so that the track's keys (48 to 72 without notes)
   // fill the window.
   void FitToTrackKeys();
-  int32_t GetDragKind() const { return m_dragKind; }
+  int32_t GetDragKind() const { return m_timeDrag.kind; }
   int32_t GetLastPlayedKey() const { return m_lastPlayedKey; }
   // The key under a client point in the header (a black key's row in the
   // right quarter belongs to its white neighbours); -1 when none.
@@ -53,7 +53,11 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   bool CanEdit() const;
   void BeginNoteDrag(CPoint client);
   void MoveNoteDrag(CPoint client);
-  void EndNoteDrag();
+  // The velocity of the dragged note follows the pointer's height.
+  void DragVelocity(CPoint client);
+  // The dragged note goes to the key under the pointer; false when its
+  // rectangle is gone after the change (the drag then ends).
+  bool DragPitch(CPoint client);
   void BeginNewNote(CPoint client);
   void MoveNewNote(CPoint client);
   void EndNewNote();
@@ -62,15 +66,7 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
 
   CMidiTrack* m_pTrack = nullptr;
   IMidiScoreWriteBack* m_pWriteBack = nullptr;
-  bool m_dragActive = false;
-  CMidiNote* m_pChainHead = nullptr;
-  CMidiTrackEvent* m_pDragged = nullptr;
-  int32_t m_dragKind = 0;
   int32_t m_newNoteKey = 0;
-  int32_t m_referenceTick = 0;
-  int32_t m_currentTick = 0;
-  int32_t m_endTick = 0;
-  CPoint m_grabOffset;
   CPoint m_velocityPoint;
   bool m_keyboardPlaying = false;
   int32_t m_lastPlayedKey = -1;

@@ -30,6 +30,7 @@ class MidiFrameTest : public MidiGridWindowTest {
     frame_->resize(1000, 700);
     frame_->show();
     frame_->InitialUpdate(nullptr, nullptr);
+    QApplication::processEvents();  // the split made again at the final size
     lane_ = dynamic_cast<CMidiControllersView*>(frame_->GetOtherPane(*frame_->GetPianoRoll()));
   }
   ~MidiFrameTest() override { frame_.reset(); }
