@@ -20,7 +20,9 @@
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
 #include "midi/model/midi_hints.h"
+#include "midi/model/midi_track.h"
 #include "midi/ui/midi_frame.h"
+#include "midi/ui/midi_overview.h"
 #include "midi/ui/midi_piano_roll.h"
 #include "midi/ui/midi_to_score_dialog.h"
 #include "midi/ui/playback_console.h"
@@ -228,15 +230,34 @@ void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
   if (auto* image = dynamic_cast<CImageDoc*>(&document); m_frame && image) nv::OpenImageWindow(*image);
 }
 
+namespace {
+// The MIDI view kinds of the new-view dialog.
+constexpr int kMidiViewPianoRoll = 0;
+constexpr int kMidiViewOverview = 2;
+}  // namespace
+
 IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPart* part,
                                          CMidiTrack* track) {
   auto* midiDocument = dynamic_cast<CNotevander4Doc*>(&document);
-  // Kind 0 is the piano roll; the other MIDI views open elsewhere.
-  if (!m_frame || !midiDocument || !midiDocument->GetMidi() || kind != 0) return nullptr;
-  auto* frame = new CMidiFrame(*midiDocument);
-  m_frame->AddDocumentWindow(frame);
-  frame->InitialUpdate(part, track);
-  return frame->GetPianoRoll();
+  if (!m_frame || !midiDocument || !midiDocument->GetMidi()) return nullptr;
+  if (kind == kMidiViewPianoRoll) {
+    auto* frame = new CMidiFrame(*midiDocument);
+    m_frame->AddDocumentWindow(frame);
+    frame->InitialUpdate(part, track);
+    return frame->GetPianoRoll();
+  }
+  if (kind == kMidiViewOverview) {
+    auto* frame = new CChildFrame(*midiDocument);
+    auto* view = new CMidiOverView(midiDocument, frame);
+    frame->setWidget(view);
+    m_frame->AddDocumentWindow(frame);
+    view->OnMidiInitialUpdate();
+    if (!part && track) part = track->GetPart();
+    if (part) view->SetPart(part);
+    view->OnMidiUpdate(nullptr, 0, nullptr);
+    return view;
+  }
+  return nullptr;
 }
 
 void CAppShellUi::ActivateDocument(CDocument& document) {
