@@ -219,14 +219,20 @@ void CMidiViewBase::RebuildAll() {
 // --- Positions
 
 void CMidiViewBase::NotifyViews(int code) {
+  if (CNotevander4Doc* document = GetMidiDocument())
+    document->NotifyMidiViews(nullptr, code, nullptr);
+}
+
+void CMidiViewBase::NotifyOtherViews(int code) {
   if (CNotevander4Doc* document = GetMidiDocument()) document->NotifyMidiViews(this, code, nullptr);
+  viewport()->update();
 }
 
 void CMidiViewBase::SetCurrentPosition(int32_t tick) {
   CMidi* midi = GetMidi();
   if (!midi) return;
   midi->SetCurrentTime(SnapTime(tick, 0));
-  NotifyViews(nv::midi_update::kPlayCursor);
+  NotifyOtherViews(nv::midi_update::kPlayCursor);
 }
 
 void CMidiViewBase::PickPositionInRect(const CRect& client) {
@@ -256,7 +262,7 @@ void CMidiViewBase::PickPositionInRect(const CRect& client) {
   if (best < 0)
     best = static_cast<int32_t>(topLeft.x / m_geometry.horizontalZoom);
   midi->SetCurrentTime(SnapTime(best, 0));
-  NotifyViews(nv::midi_update::kPlayCursor);
+  NotifyOtherViews(nv::midi_update::kPlayCursor);
 }
 
 void CMidiViewBase::SetPlayCursor(int32_t tick, bool forward, int mode) {

@@ -135,8 +135,10 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   COperationManager* GetDocumentManager() const;
   TTimeDrag m_timeDrag;
   void ApplyCursor();
-  // Notifies every MIDI view with a code, this view as sender.
+  // Notifies every MIDI view of the document with a code, this one too.
   void NotifyViews(int code);
+  // The others hear of it from this view, which repaints itself.
+  void NotifyOtherViews(int code);
 
   // --- CMidiView hooks
   void Redraw() override { viewport()->update(); }

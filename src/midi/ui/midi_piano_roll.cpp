@@ -6,6 +6,7 @@
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
@@ -20,6 +21,17 @@
 using namespace nv::midi_grid;
 
 namespace {
+
+// The commands of the piano roll.
+constexpr uint32_t kRollNextPage = 32808;
+constexpr uint32_t kRollPreviousPage = 32807;
+constexpr uint32_t kRollCopy = 57634;
+constexpr uint32_t kRollCut = 57635;
+constexpr uint32_t kRollDelete = 57632;
+constexpr uint32_t kRollPaste = 57637;
+constexpr uint32_t kRollSelectAll = 57642;
+constexpr uint32_t kRollProgramChange = 22464;
+constexpr int32_t kRollInsertEventName = 44181;
 
 // The program-change triangles hang from the ruler's middle, this share of
 // the ruler tall.
@@ -475,4 +487,79 @@ void CMidiPianoRoll::EndNewNote() {
   manager->End();
   if (!m_pTrack->GetStaff()) note->Mark();
   NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+// --- Commands
+
+bool CMidiPianoRoll::OnCommand(uint32_t command) {
+  CMidi* midi = GetMidi();
+  const bool notated = GetValueMode() == kNotatedValues;
+  switch (command) {
+    case kRollNextPage:
+    case kRollPreviousPage: {
+      CMidiTrack* other = nullptr;
+      if (midi && m_pTrack)
+        other = command == kRollNextPage ? midi->GetNextTrack(m_pTrack)
+                                         : midi->GetPreviousTrack(m_pTrack);
+      if (other) SetTrack(other);
+      return true;
+    }
+    case kRollCopy:
+      CopyTrack();
+      return true;
+    case kRollCut:
+      if (notated) CMidiPerTrackView::CutMarked();
+      return true;
+    case kRollDelete:
+      if (notated) CMidiPerTrackView::DeleteMarked();
+      return true;
+    case kRollPaste:
+      if (notated) CMidiPerTrackView::PasteAt(midi ? std::max(midi->GetCurrentTime(), 0) : 0);
+      return true;
+    case kRollSelectAll:
+      if (midi && m_pTrack) {
+        midi->UnmarkAll(true);
+        m_pTrack->MarkAll(true);
+        NotifyViews(nv::midi_update::kSelectionChanged);
+      }
+      return true;
+    case kRollProgramChange:
+      InsertProgramChangeAtCurrentTime();
+      return true;
+    default:
+      return OnMidiViewCommand(command);
+  }
+}
+
+CMidiTrackEvent* CMidiPianoRoll::InsertProgramChangeAtCurrentTime() {
+  CMidi* midi = GetMidi();
+  COperationManager* manager = GetDocumentManager();
+  if (!midi || !manager || !m_pTrack || GetValueMode() != kNotatedValues) return nullptr;
+  // Without a position (-1) the program change goes to the start, as the
+  // paste commands do, rather than before the first bar.
+  const int32_t tick = std::max(midi->GetCurrentTime(), 0);
+  if (CMidiMeasure* measure = m_pTrack->FindMeasureAt(tick, false))
+    for (CMidiTrackEvent* event : measure->GetEvents())
+      if (event->GetStatus() == nv::midi_status::kProgramChange &&
+          event->GetAbsoluteTick() == tick)
+        return event;
+  // The score's voices carry the instruments of a score-linked track.
+  if (m_pTrack->GetStaff()) return nullptr;
+  manager->Begin(kRollInsertEventName);
+  CMidiMeasure* measure = m_pTrack->GetMeasureAt(*manager, tick, false);
+  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  CMidiInstrument* instrument =
+      InsertMidiInstrument(*manager, midi, 0, ports ? ports->GetFirstOutputIndex() : 0,
+                           m_recordChannel, false, true);
+  CMidiProgramChange* change =
+      measure && instrument
+          ? InsertMidiProgramChange(*manager, measure, instrument, tick - measure->GetStart(), true)
+          : nullptr;
+  if (!change) {
+    manager->Cancel();
+    return nullptr;
+  }
+  manager->End();
+  NotifyViews(nv::midi_update::kRefreshAll);
+  return change;
 }

@@ -34,6 +34,14 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   int32_t KeyAtHeaderPoint(CPoint client) const;
   bool IsTracking() const override;
 
+  // The piano roll's commands (pages, clipboard, select all, program
+  // change); false for any other.
+  bool OnCommand(uint32_t command);
+  // A program change at the model's current time, at the start when no
+  // position is set, unless the track has one exactly there; answers the
+  // program change there (null in the sounding values or without a track).
+  CMidiTrackEvent* InsertProgramChangeAtCurrentTime();
+
  protected:
   std::string GetToolTipText(const CMidiRect& rect) const override;
   void UpdateTitle() override;

@@ -129,6 +129,37 @@ TEST_F(PianoRollTest, DragsAreOneUndoStepEach) {
   EXPECT_EQ(history.CanUndo(), couldUndo);
 }
 
+TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
+  CMidi& midi = *document_.GetMidi();
+  struct Case {
+    int32_t currentTime;
+    int32_t tick;
+    bool inserted;
+  };
+  const Case cases[] = {
+      {-1, 0, false},      // no position: the file's program change at 0
+      {720, 720, true},    // a new one in bar 2
+      {720, 720, false},   // the one just made
+      {1440, 1440, false}, // the file's second one
+  };
+  for (const Case& c : cases) {
+    midi.SetCurrentTime(c.currentTime);
+    const std::string before = MidiDumpOf(midi);
+    CMidiTrackEvent* change = roll_->InsertProgramChangeAtCurrentTime();
+    ASSERT_NE(change, nullptr) << c.currentTime;
+    EXPECT_EQ(change->GetAbsoluteTick(), c.tick);
+    EXPECT_EQ(MidiDumpOf(midi) != before, c.inserted) << c.currentTime;
+  }
+  // The program change drawn as a triangle in the ruler is hovered there.
+  const CPoint tip = roll_->GetGeometry().TickPointToClient(720, 0);
+  MoveMouse(roll_->viewport(), QPoint(tip.x, roll_->GetGeometry().rulerHeight / 2 + 2));
+  size_t triangles = 0;
+  for (const auto& cell : static_cast<CPianoRollCells&>(roll_->GetCells()).GetProgramChangeCells()) triangles += cell->GetRects().size();
+  ASSERT_EQ(triangles, 3u) << "the new one shown at once";
+  ASSERT_NE(roll_->GetHoveredRect(), nullptr);
+  EXPECT_EQ(roll_->GetHoveredRect()->GetEvent()->GetAbsoluteTick(), 720);
+}
+
 TEST_F(PianoRollTest, TheHeaderKeyboardTellsKeysApart) {
   const int32_t header = roll_->GetGeometry().headerWidth;
   // C#4 (61) is black: in the right quarter its row belongs to C4 and D4.
