@@ -3,17 +3,45 @@
 #include <algorithm>
 
 #include "midi/model/midi_measure.h"
+#include "midi/model/midi_system.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 
+namespace {
+
+// The order of the changed-measure queue: by bar, and within a bar the
+// later track first.
+bool DragMeasureWrittenBefore(const CMidiMeasure* a, const CMidiMeasure* b) {
+  const int32_t barA = a->GetSystem() ? a->GetSystem()->GetBarIndex() : 0;
+  const int32_t barB = b->GetSystem() ? b->GetSystem()->GetBarIndex() : 0;
+  if (barA != barB) return barA < barB;
+  const int32_t trackA = a->GetTrack() ? a->GetTrack()->GetGlobalIndex() : 0;
+  const int32_t trackB = b->GetTrack() ? b->GetTrack()->GetGlobalIndex() : 0;
+  return trackA > trackB;
+}
+
+}  // namespace
+
+void CollectTieChainMeasures(CMidiNote& note, std::vector<CMidiMeasure*>& measures) {
+  std::sort(measures.begin(), measures.end(), DragMeasureWrittenBefore);
+  // The chain goes on through the note a piece was generated from.
+  CMidiNote* head = &note;
+  while (CMidiNote* before = head->GetTiePrev() ? head->GetTiePrev() : head->GetSourceNote())
+    head = before;
+  for (CMidiNote* piece = head; piece;
+       piece = piece->GetTieNext() ? piece->GetTieNext() : piece->GetGeneratedNote()) {
+    CMidiMeasure* measure = piece->GetMeasure();
+    if (!measure || std::find(measures.begin(), measures.end(), measure) != measures.end())
+      continue;
+    measures.insert(std::upper_bound(measures.begin(), measures.end(), measure, DragMeasureWrittenBefore),
+                    measure);
+  }
+}
+
 std::vector<CMidiMeasure*> CollectTieChainMeasures(CMidiNote& note) {
   std::vector<CMidiMeasure*> measures;
-  for (CMidiNote* piece = note.GetTieHead(); piece; piece = piece->GetTieNext()) {
-    CMidiMeasure* measure = piece->GetMeasure();
-    if (measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
-      measures.push_back(measure);
-  }
+  CollectTieChainMeasures(note, measures);
   return measures;
 }
 
@@ -21,7 +49,8 @@ namespace {
 
 void AddMeasuresOnce(std::vector<CMidiMeasure*>& into, const std::vector<CMidiMeasure*>& from) {
   for (CMidiMeasure* measure : from)
-    if (std::find(into.begin(), into.end(), measure) == into.end()) into.push_back(measure);
+    if (std::find(into.begin(), into.end(), measure) == into.end())
+      into.insert(std::upper_bound(into.begin(), into.end(), measure, DragMeasureWrittenBefore), measure);
 }
 
 std::vector<CMidiMeasure*> MeasuresOf(CMidiTrackEvent& event) {

@@ -33,7 +33,10 @@ class IMidiScoreWriteBack {
                                            const std::vector<CMidiMeasure*>& measures) = 0;
 };
 
-// The measures a note's tie chain lies in, in chain order, once each.
+// Adds the measures of a note's tie chain (through generated notes too)
+// to a list kept in the order of the changed-measure queue: by bar, and
+// within a bar the track with the higher global index first; once each.
+void CollectTieChainMeasures(CMidiNote& note, std::vector<CMidiMeasure*>& measures);
 std::vector<CMidiMeasure*> CollectTieChainMeasures(CMidiNote& note);
 
 // Applies the drag of `kind` (kStart, kDuration, kMove) with the new tick

@@ -27,13 +27,7 @@ constexpr int kLaneLabelMargin = 30;
 
 CMidiControllersView::CMidiControllersView(CNotevander4Doc* document, QWidget* parent)
     : CMidiViewBase(document, std::make_unique<CControllerLaneCells>(), parent) {
-  m_geometry.horizontalZoom = 0.25;
-  m_geometry.verticalZoom = 1.0;
-  m_geometry.headerWidth = 100;
-  // Both panes of the frame keep a vertical bar, so that their contents
-  // are equally wide and their bars stand over each other.
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_verticalLimits.low = 0.01;
+  SetUpTrackPane(1.0, 0.01);
   m_contentsBackground = RGB(255, 255, 255);
   m_pCombo = new QComboBox(this);
   m_pCombo->addItem(QString::fromStdString(nv::midi_lane::ItemText(nv::midi_lane::kVelocityItem)),
@@ -63,15 +57,7 @@ void CMidiControllersView::SetLane(int32_t lane) {
 void CMidiControllersView::SetPart(CMidiPart* part) {
   LaneCells().SetTrack(nullptr);
   CMidiViewBase::SetPart(part);
-  CMidiTrack* track = nullptr;
-  if (part && part->GetTrackCount() > 0) {
-    const CMidi* midi = GetMidi();
-    if (midi && midi->GetFileFormat() == 0)
-      track = part->GetTrack(0);
-    else if (part->GetTrackCount() >= 2)
-      track = part->GetTrack(1);
-  }
-  SetTrack(track);
+  SetTrack(DefaultTrackOf(part));
 }
 
 void CMidiControllersView::SetTrack(CMidiTrack* track) {

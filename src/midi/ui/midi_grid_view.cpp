@@ -218,6 +218,21 @@ void CMidiViewBase::RebuildAll() {
 
 // --- Positions
 
+void CMidiViewBase::SetUpTrackPane(double verticalZoom, double minimumVerticalZoom) {
+  m_geometry.horizontalZoom = 0.25;
+  m_geometry.verticalZoom = verticalZoom;
+  m_geometry.headerWidth = 100;
+  m_verticalLimits.low = minimumVerticalZoom;
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+CMidiTrack* CMidiViewBase::DefaultTrackOf(const CMidiPart* part) const {
+  if (!part || part->GetTrackCount() == 0) return nullptr;
+  const CMidi* midi = GetMidi();
+  if (midi && midi->GetFileFormat() == 0) return part->GetTrack(0);
+  return part->GetTrackCount() >= 2 ? part->GetTrack(1) : nullptr;
+}
+
 void CMidiViewBase::NotifyViews(int code) {
   if (CNotevander4Doc* document = GetMidiDocument())
     document->NotifyMidiViews(nullptr, code, nullptr);

@@ -135,6 +135,13 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   COperationManager* GetDocumentManager() const;
   TTimeDrag m_timeDrag;
   void ApplyCursor();
+  // The track views (piano roll, lane): their zooms, a 100-pixel header,
+  // and a vertical bar always, so that the two panes of the frame have
+  // equally wide contents and their bars stand over each other.
+  void SetUpTrackPane(double verticalZoom, double minimumVerticalZoom);
+  // The track a track view shows for a part: track 0 of a format-0 file,
+  // else the first after the master; null when there is none.
+  CMidiTrack* DefaultTrackOf(const CMidiPart* part) const;
   // Notifies every MIDI view of the document with a code, this one too.
   void NotifyViews(int code);
   // The others hear of it from this view, which repaints itself.

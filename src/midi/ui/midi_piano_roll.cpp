@@ -44,13 +44,7 @@ constexpr int32_t kRollEmptyHighKey = 72;
 
 CMidiPianoRoll::CMidiPianoRoll(CNotevander4Doc* document, QWidget* parent)
     : CMidiViewBase(document, std::make_unique<CPianoRollCells>(), parent) {
-  m_geometry.horizontalZoom = 0.25;
-  m_geometry.verticalZoom = 0.1;
-  m_geometry.headerWidth = 100;
-  // Both panes of the frame keep a vertical bar, so that their contents
-  // are equally wide and their bars stand over each other.
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_verticalLimits.low = 0.02;
+  SetUpTrackPane(0.1, 0.02);
 }
 
 CMidiPianoRoll::~CMidiPianoRoll() {
@@ -66,15 +60,7 @@ void CMidiPianoRoll::SetPart(CMidiPart* part) {
   m_pTrack = nullptr;
   RollCells().SetTrack(nullptr);
   CMidiViewBase::SetPart(part);
-  CMidiTrack* track = nullptr;
-  if (part && part->GetTrackCount() > 0) {
-    const CMidi* midi = GetMidi();
-    if (midi && midi->GetFileFormat() == 0)
-      track = part->GetTrack(0);
-    else if (part->GetTrackCount() >= 2)
-      track = part->GetTrack(1);
-  }
-  SetTrack(track);
+  SetTrack(DefaultTrackOf(part));
 }
 
 void CMidiPianoRoll::SetTrack(CMidiTrack* track) {

@@ -72,6 +72,17 @@ TEST_F(NoteDragTest, ChainMeasuresAreListedOnce) {
   ASSERT_EQ(measures.size(), 3u);
   EXPECT_EQ(measures[0], track->GetMeasure(0));
   EXPECT_EQ(measures[2], track->GetMeasure(2));
+
+  // Added to a list: a later track's measure of a bar comes first.
+  CMidiTrack* second = doc.AddTrack(part, "Bass");
+  CMidiNote* bass = doc.AddNote(second, bar + 10, 20, 40);
+  std::vector<CMidiMeasure*> list = measures;
+  CollectTieChainMeasures(*bass, list);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[1], second->GetMeasure(1));
+  EXPECT_EQ(list[2], track->GetMeasure(1));
+  CollectTieChainMeasures(*note, list);
+  EXPECT_EQ(list.size(), 4u) << "once each";
 }
 
 }  // namespace
