@@ -51,6 +51,8 @@ void CMidiFrame::InitialUpdate(CMidiPart* part, CMidiTrack* track) {
 
 uint32_t CMidiFrame::GetViewKind() const { return kMidiFramePianoRollKind; }
 
+bool CMidiFrame::OnCommand(uint32_t command) { return m_pTop->OnCommand(command); }
+
 bool CMidiFrame::SplitRow(int topHeight) {
   if (m_pBottom) return false;
   const int scrollX = m_pTop->GetScrollPosition().x;

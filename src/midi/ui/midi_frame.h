@@ -37,6 +37,8 @@ class CMidiFrame : public CChildFrame, public IMidiPaneLink {
   void OnPaneShowChanged(CMidiViewBase& from) override;
   void SyncValueMode(CMidiViewBase& from);
   uint32_t GetViewKind() const override;
+  // The piano roll's commands.
+  bool OnCommand(uint32_t command) override;
 
  private:
   QSplitter* m_pSplitter;
