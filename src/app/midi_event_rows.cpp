@@ -17,6 +17,7 @@
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
+#include "midi/performance/midi_note_drag.h"
 #include "midi/performance/midi_port_manager.h"
 #include "model/score_document.h"
 #include "platform/string_ids.h"
@@ -28,8 +29,8 @@ constexpr int32_t kNewNoteKey = 60;
 constexpr int32_t kNewNoteVelocity = 85;
 constexpr int32_t kNewKeyPressure = 60;
 
-TMidiScoreWriteBack& ScoreWriteBack() {
-  static TMidiScoreWriteBack writeBack;
+IMidiScoreWriteBack*& ScoreWriteBack() {
+  static IMidiScoreWriteBack* writeBack = nullptr;
   return writeBack;
 }
 
@@ -245,26 +246,18 @@ TMidiNewEventMask MidiNewEventMask(const CMidiTrack& track, uint16_t filter) {
   return result;
 }
 
-void SetMidiScoreWriteBack(TMidiScoreWriteBack writeBack) {
-  ScoreWriteBack() = std::move(writeBack);
+void SetMidiScoreWriteBack(IMidiScoreWriteBack* writeBack) {
+  ScoreWriteBack() = writeBack;
 }
 
 void WriteMidiMeasuresToScore(COperationManager& manager, std::vector<CMidiMeasure*>& measures) {
-  if (ScoreWriteBack()) ScoreWriteBack()(manager, measures);
+  if (ScoreWriteBack()) ScoreWriteBack()->ResyncScoreFromMidiMeasures(manager, measures);
 }
 
-std::vector<CMidiMeasure*> CollectTieChainMeasures(CMidiTrackEvent* event) {
-  std::vector<CMidiMeasure*> measures;
-  CMidiNote* note = NoteOfRow(event);
-  if (!note) {
-    if (event && event->GetMeasure()) measures.push_back(event->GetMeasure());
-    return measures;
-  }
-  for (CMidiNote* piece = note->GetTieHead(); piece; piece = piece->GetTieNext())
-    if (piece->GetMeasure()) measures.push_back(piece->GetMeasure());
-  std::sort(measures.begin(), measures.end());
-  measures.erase(std::unique(measures.begin(), measures.end()), measures.end());
-  return measures;
+std::vector<CMidiMeasure*> RowEventMeasures(CMidiTrackEvent* event) {
+  if (CMidiNote* note = NoteOfRow(event)) return CollectTieChainMeasures(*note);
+  if (event && event->GetMeasure()) return {event->GetMeasure()};
+  return {};
 }
 
 CMidiTrackEvent* InsertNewMidiEvent(CMidiTrack& track, CMidiTrackEvent* caret, uint32_t kind,
@@ -318,7 +311,7 @@ CMidiTrackEvent* InsertNewMidiEvent(CMidiTrack& track, CMidiTrackEvent* caret, u
     }
   }
   if (made && midi->GetScore() && track.GetStaff()) {
-    std::vector<CMidiMeasure*> touched = CollectTieChainMeasures(made);
+    std::vector<CMidiMeasure*> touched = RowEventMeasures(made);
     WriteMidiMeasuresToScore(*manager, touched);
     midi->RelayoutScore();
     midi->RelayoutScore();
@@ -344,7 +337,7 @@ bool ApplyMidiEventEdits(CMidiTrackEvent& event,
   if (scoreLinked) {
     privateManager = std::make_unique<COperationManager>(document, nullptr, midi->GetObjectIdCounter());
     privateManager->Begin(0);
-    touched = CollectTieChainMeasures(note);
+    touched = RowEventMeasures(note);
   }
   COperationManager& manager = privateManager ? *privateManager : *recorder;
   bool changed = false;
@@ -359,9 +352,9 @@ bool ApplyMidiEventEdits(CMidiTrackEvent& event,
   }
   if (privateManager) privateManager->End();
   if (changed && scoreLinked) {
-    for (CMidiMeasure* measure : CollectTieChainMeasures(note)) touched.push_back(measure);
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    // The chain after the edit joins the one before, in the order the
+    // changed measures are written.
+    CollectTieChainMeasures(*note, touched);
     recorder->Begin(IDS_MOVE_NOTE_PITCH_TIME);
     if (!touched.empty() && ScoreWriteBack()) {
       WriteMidiMeasuresToScore(*recorder, touched);

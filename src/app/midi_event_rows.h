@@ -17,6 +17,7 @@ class CMidiTrack;
 class CMidiTrackEvent;
 class COperationManager;
 class IMidiParamEditor;
+class IMidiScoreWriteBack;
 
 // The bits of the kind filter; a row is shown when its kind's bit is set.
 namespace nv::midi_row_filter {
@@ -100,15 +101,14 @@ struct TMidiNewEventMask {
 };
 TMidiNewEventMask MidiNewEventMask(const CMidiTrack& track, uint16_t filter);
 
-// Writes changed MIDI measures back into the score twin as part of the
-// open step; installed by the write-back of edited MIDI. Without one the
-// score is left alone.
-using TMidiScoreWriteBack = std::function<void(COperationManager&, std::vector<CMidiMeasure*>&)>;
-void SetMidiScoreWriteBack(TMidiScoreWriteBack writeBack);
-// The installed write-back on the measures; nothing without one.
+// The write-back of edited MIDI into the score twin, installed once it
+// exists; without one the score is left alone.
+void SetMidiScoreWriteBack(IMidiScoreWriteBack* writeBack);
+// The installed write-back on the measures, as part of the open step.
 void WriteMidiMeasuresToScore(COperationManager& manager, std::vector<CMidiMeasure*>& measures);
-// The measures a note's tie chain touches, sorted and each once.
-std::vector<CMidiMeasure*> CollectTieChainMeasures(CMidiTrackEvent* event);
+// The measures a row's event touches: a note's tie chain (in the order the
+// changed measures are written), else the event's own measure.
+std::vector<CMidiMeasure*> RowEventMeasures(CMidiTrackEvent* event);
 
 // A new event of the kind (a status; the subtype is the controller or the
 // meta type) at the caret event's time (0 without one), as one step

@@ -25,6 +25,10 @@
 #include "midi/ui/midi_new_track_dialog.h"
 #include "midi/ui/midi_new_view_dialog.h"
 #include "midi/ui/midi_play_range_dialog.h"
+#include "midi/model/midi_track.h"
+#include "midi/ui/midi_frame.h"
+#include "midi/ui/midi_overview.h"
+#include "midi/ui/midi_piano_roll.h"
 #include "midi/ui/midi_to_score_dialog.h"
 #include "midi/ui/playback_console.h"
 #include "history/program_options.h"
@@ -211,7 +215,10 @@ bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
 }
 
 bool CAppShellUi::CanShowDocumentKind(uint32_t kind) const {
-  return kind == CNotevander4App::kScoreView || kind == CNotevander4App::kImageView;
+  // A MIDI file comes through the overview's template and opens in the
+  // piano roll's frame.
+  return kind == CNotevander4App::kScoreView || kind == CNotevander4App::kImageView ||
+         kind == CNotevander4App::kMidiOverview || kind == CNotevander4App::kPianoRoll;
 }
 
 void CAppShellUi::OnDocumentTitleChanged(CDocument& document) {
@@ -222,7 +229,40 @@ void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
   m_pActiveDocument = &document;
   auto* score = dynamic_cast<CNotevander4Doc*>(&document);
   if (m_frame && score && score->GetScore()) m_frame->OpenScoreWindow(*score);
+  // A document without a score (a MIDI file) shows its MIDI in a piano roll.
+  if (m_frame && score && !score->GetScore() && score->GetMidi())
+    OpenMidiView(*score, 0, nullptr, nullptr);
   if (auto* image = dynamic_cast<CImageDoc*>(&document); m_frame && image) nv::OpenImageWindow(*image);
+}
+
+namespace {
+// The MIDI view kinds of the new-view dialog.
+constexpr int kMidiViewPianoRoll = 0;
+constexpr int kMidiViewOverview = 2;
+}  // namespace
+
+IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPart* part,
+                                         CMidiTrack* track) {
+  auto* midiDocument = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!m_frame || !midiDocument || !midiDocument->GetMidi()) return nullptr;
+  if (kind == kMidiViewPianoRoll) {
+    auto* frame = new CMidiFrame(*midiDocument);
+    m_frame->AddDocumentWindow(frame);
+    frame->InitialUpdate(part, track);
+    return frame->GetPianoRoll();
+  }
+  if (kind == kMidiViewOverview) {
+    auto* frame = new CChildFrame(*midiDocument);
+    auto* view = new CMidiOverView(midiDocument, frame);
+    frame->setWidget(view);
+    m_frame->AddDocumentWindow(frame);
+    view->OnMidiInitialUpdate();
+    if (!part && track) part = track->GetPart();
+    if (part) view->SetPart(part);
+    view->OnMidiUpdate(nullptr, 0, nullptr);
+    return view;
+  }
+  return nullptr;
 }
 
 void CAppShellUi::ActivateDocument(CDocument& document) {

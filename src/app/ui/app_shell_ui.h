@@ -34,6 +34,8 @@ class CAppShellUi : public IAppShell {
   bool CanShowDocumentKind(uint32_t kind) const override;
   void OnDocumentTitleChanged(CDocument& document) override;
   void OnDocumentOpened(CMultiExtDocTemplate& docTemplate, CDocument& document) override;
+  IDocumentView* OpenMidiView(CDocument& document, int kind, CMidiPart* part,
+                              CMidiTrack* track) override;
   void ActivateDocument(CDocument& document) override;
   void OnDocumentClosing(CDocument& document) override;
   CDocument* GetActiveDocument() const override;

@@ -309,7 +309,8 @@ void CMidiMeasure::UpdateKeyRange() {
       first = false;
       continue;
     }
-    if (note->GetDuration() <= 0) break;
+    // A piece that lasts nothing hides nothing after it.
+    if (note->GetDuration() <= 0) continue;
     m_lowestKey = std::min(m_lowestKey, note->GetKey());
     m_highestKey = std::max(m_highestKey, note->GetKey());
   }

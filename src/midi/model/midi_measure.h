@@ -77,8 +77,7 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
 
   int32_t GetLowestKey() const { return m_lowestKey; }
   int32_t GetHighestKey() const { return m_highestKey; }
-  // The key range of the notes; the scan ends at the first later note that
-  // lasts nothing.
+  // The key range of the notes; later notes that last nothing do not count.
   void UpdateKeyRange();
   bool IsVoiceUsed(int voice) const { return voice >= 0 && voice < 4 && m_voicesUsed[voice]; }
   void UpdateVoiceFlags();

@@ -1,8 +1,8 @@
 // The document windows as a user meets them: where new and cascaded windows
 // go, Ctrl+wheel zooming about the pointer, Ctrl+Home and Ctrl+End, the
 // status panes under the pointer, and (in the real program) files of the
-// command line (an image file among them), MIDI files the window cannot
-// show yet, and captions after Save As.
+// command line (an image file and MIDI files among them), and captions
+// after Save As.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -273,14 +273,14 @@ class ProgramWindowsTest : public nv::test::ScratchDirTest {
   std::string output_;
 };
 
-// Every file of the command line opens; a MIDI file, which no window shows
-// yet, is named in a message and never joins the recent files.
-TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAndSaysWhyAMidiFileDoesNot) {
+// Every file of the command line opens, a MIDI file in its piano roll's
+// frame; a damaged MIDI file chosen in File > Open is named in the
+// reader's message and never joins the recent files.
+TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAMidiFileInItsPianoRoll) {
   const std::string a = Copy(kTwoParts, "Zwei Stimmen.vaz");
   const std::string b = Copy(kTwoParts, "b.vaz");
-  const std::string midi = (dir_ / "song.mid").string();
+  const std::string midi = Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
   const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
-  ASSERT_TRUE(nv::WriteFileAtomically(midi, header, sizeof header));
   const std::string chosen = (dir_ / "chosen.midi").string();
   ASSERT_TRUE(nv::WriteFileAtomically(chosen, header, sizeof header));
   const std::string page = (dir_ / "page.tif").string();
@@ -294,13 +294,28 @@ TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAndSaysWhyAMidiFileDoesNo
                   QString::fromStdString(b), "--test-file-open=" + QString::fromStdString(chosen),
                   "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
   const std::string output = WaitForLine(program, "caption: child");
-  // From the command line and from File > Open alike.
-  for (const std::string& file : {midi, chosen})
-    EXPECT_NE(output.find("message: The file \"" + file + "\" cannot be opened"), std::string::npos);
+  EXPECT_EQ(output.find("song.mid"), std::string::npos) << "no message about it: " << output;
+  EXPECT_NE(output.find("message: \"chosen.midi\": Wrong MIDI track header"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("cannot be opened"), std::string::npos) << output;
   EXPECT_NE(output.find("caption: child b.vaz"), std::string::npos);
-  EXPECT_EQ(output.find("message: The file \"" + page + "\" cannot be opened"), std::string::npos);
   Terminate(program);
-  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, page, a}));
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, page, midi, a}));
+}
+
+// A MIDI file alone: its piano roll's frame is the active window, titled
+// with the file and the track it shows.
+TEST_F(ProgramWindowsTest, AMidiFileShowsItsPianoRoll) {
+  const std::string midi = Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
+  const std::string shot = (dir_ / "shot.png").string();
+  QProcess program;
+  Start(program, {QString::fromStdString(midi), "--test-shot=" + QString::fromStdString(shot)});
+  const std::string output = WaitForLine(program, "caption: child");
+  EXPECT_NE(output.find("caption: child song.mid"), std::string::npos) << output;
+  EXPECT_NE(output.find("Piano"), std::string::npos) << output;
+  Terminate(program);
+  if (const char* keep = std::getenv("NV_DIALOG_SHOTS"))
+    fs::copy_file(shot, fs::path(keep) / "midi_file_window.png", fs::copy_options::overwrite_existing);
 }
 
 // A later start hands every file over.

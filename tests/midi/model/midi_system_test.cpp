@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeyRange,
     testing::Values(KeyRangeCase{"Spread", {{60, 10}, {67, 10}, {55, 10}}, 55, 67},
                     KeyRangeCase{"NoNotes", {}, -1, -1},
-                    KeyRangeCase{"AnEmptyNoteEndsTheScan", {{60, 10}, {62, 0}, {40, 10}}, 60, 60}),
+                    KeyRangeCase{"AnEmptyNoteIsPassedOver", {{60, 10}, {62, 0}, {40, 10}}, 40, 60}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SavedMarks, TellTheTrackRangeBeyondTheMaster) {

@@ -1,0 +1,269 @@
+#include "midi/ui/midi_controllers_view.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "app/ui/child_frame.h"
+#include "history/operation_manager.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_hints.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_track.h"
+#include "midi/performance/midi_grid_rows.h"
+#include "midi/performance/midi_note_drag.h"
+
+using namespace nv::midi_grid;
+
+namespace {
+
+constexpr COLORREF kLaneStickColor = RGB(0, 170, 0);
+constexpr COLORREF kLaneStepColor = RGB(255, 128, 0);
+constexpr int kLaneLabelFontPixels = 18;
+constexpr int kLaneLabelMargin = 30;
+
+}  // namespace
+
+CMidiControllersView::CMidiControllersView(CNotevander4Doc* document, QWidget* parent)
+    : CMidiViewBase(document, std::make_unique<CControllerLaneCells>(), parent) {
+  SetUpTrackPane(1.0, 0.01);
+  m_contentsBackground = RGB(255, 255, 255);
+  m_pCombo = new QComboBox(this);
+  m_pCombo->addItem(QString::fromStdString(nv::midi_lane::ItemText(nv::midi_lane::kVelocityItem)),
+                    nv::midi_lane::kVelocityItem);
+  m_pCombo->addItem(QString::fromStdString(nv::midi_lane::ItemText(nv::midi_lane::kTempoItem)),
+                    nv::midi_lane::kTempoItem);
+  for (int32_t controller = 1; controller < 128; ++controller)
+    m_pCombo->addItem(QString::fromStdString(nv::midi_lane::ItemText(controller)), controller);
+  m_pCombo->setGeometry(0, 0, m_geometry.headerWidth, m_geometry.rulerHeight);
+  connect(m_pCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0) SetLane(nv::midi_lane::LaneOfItem(m_pCombo->itemData(index).toInt()));
+  });
+}
+
+CControllerLaneCells& CMidiControllersView::LaneCells() const {
+  return static_cast<CControllerLaneCells&>(GetCells());
+}
+
+void CMidiControllersView::SetLane(int32_t lane) {
+  if (lane == LaneCells().GetLane()) return;
+  LaneCells().SetLane(lane);
+  const int index = m_pCombo->findData(nv::midi_lane::ItemOfLane(lane));
+  if (index >= 0 && index != m_pCombo->currentIndex()) m_pCombo->setCurrentIndex(index);
+  RebuildAll();
+}
+
+void CMidiControllersView::SetPart(CMidiPart* part) {
+  LaneCells().SetTrack(nullptr);
+  CMidiViewBase::SetPart(part);
+  SetTrack(DefaultTrackOf(part));
+}
+
+void CMidiControllersView::SetTrack(CMidiTrack* track) {
+  if (track == GetTrack()) return;
+  LaneCells().SetTrack(nullptr);
+  if (track && track->GetPart() != GetPart()) CMidiViewBase::SetPart(track->GetPart());
+  LaneCells().SetTrack(track);
+  UpdateTitle();
+  RebuildAll();
+}
+
+void CMidiControllersView::UpdateTitle() {
+  const CMidiTrack* track = GetTrack();
+  SetFrameTitleSuffix(this, track ? track->GetDisplayName(false) : std::string());
+}
+
+void CMidiControllersView::RecalcLayout() {
+  // The lane always fills the window's height.
+  const int32_t height = viewport()->height() - m_geometry.rulerHeight;
+  if (height > 0) SetVerticalZoom(static_cast<double>(height) / kLaneUnits);
+  CMidiViewBase::RecalcLayout();
+}
+
+void CMidiControllersView::resizeEvent(QResizeEvent* event) {
+  CMidiViewBase::resizeEvent(event);
+  RecalcLayout();
+}
+
+// --- Painting
+
+void CMidiControllersView::DrawFrame(CDC& dc) {
+  if (GetCells().GetCells().empty()) return;
+  CMidiViewBase::DrawFrame(dc);
+  const double sx = m_geometry.horizontalZoom;
+  const double sy = m_geometry.verticalZoom;
+  dc.SaveDC();
+  dc.IntersectClipRect(m_geometry.headerWidth, m_geometry.rulerHeight, viewport()->width(),
+                       viewport()->height());
+  dc.SetViewportOrg(m_geometry.headerWidth - m_geometry.scroll.x,
+                    m_geometry.rulerHeight - m_geometry.scroll.y);
+  const bool sticks = GetLane() == nv::midi_lane::kVelocity;
+  CPen pen(PS_SOLID, 3, sticks ? kLaneStickColor : kLaneStepColor);
+  CPen* old = dc.SelectObject(&pen);
+  const int32_t right = m_geometry.scroll.x + viewport()->width();
+  const auto& cells = GetCells().GetCells()[0];
+  for (size_t bar = 0; bar < cells.size(); ++bar) {
+    const CMidiMeasureRect& cell = *cells[bar];
+    const CRect r = cell.GetScaledRect(sx, sy);
+    if (r.left > right) break;
+    const auto& rects = cell.GetRects();
+    if (sticks) {
+      for (const auto& stick : rects) {
+        const int32_t x = r.left + static_cast<int32_t>((stick->left + 1) * sx);
+        dc.MoveTo(x, static_cast<int32_t>(stick->top * sy));
+        dc.LineTo(x, static_cast<int32_t>(stick->bottom * sy));
+      }
+      continue;
+    }
+    const auto& carried = LaneCells().GetCarriedLevels();
+    const int32_t endLevel =
+        bar < carried.size() ? carried[bar] : LaneCells().GetLevelBefore(bar);
+    if (rects.empty()) {
+      const int32_t y = static_cast<int32_t>(endLevel * sy);
+      dc.MoveTo(r.left, y);
+      dc.LineTo(r.right, y);
+      continue;
+    }
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const CMidiRect& step = *rects[i];
+      const int32_t x1 = r.left + static_cast<int32_t>(step.left * sx);
+      const int32_t x2 = r.left + static_cast<int32_t>(step.right * sx);
+      const int32_t y = static_cast<int32_t>(step.top * sy);
+      const int32_t nextY = static_cast<int32_t>(
+          (i + 1 < rects.size() ? rects[i + 1]->top : endLevel) * sy);
+      dc.MoveTo(x1, y);
+      dc.LineTo(x2, y);
+      dc.LineTo(x2, nextY);
+      if (i + 1 == rects.size()) dc.LineTo(r.right, nextY);
+    }
+  }
+  dc.SelectObject(old);
+  dc.RestoreDC(-1);
+}
+
+void CMidiControllersView::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row) {
+  (void)row;
+  const int32_t header = m_geometry.headerWidth;
+  dc.MoveTo(0, y2);
+  dc.LineTo(header, y2);
+  const bool tempo = GetLane() == nv::midi_lane::kTempo;
+  const int32_t minimum = tempo ? kLaneMinBpm : 0;
+  const int32_t range = tempo ? kLaneMaxBpm - kLaneMinBpm : kLaneUnits;
+  const int32_t height = y2 - y1;
+  if (height <= 0) return;
+  const int32_t step = LaneLabelStep(range, height);
+  CFont font;
+  LOGFONTA face = dc.CurrentLogFont();
+  face.lfHeight = -kLaneLabelFontPixels;
+  font.CreateFontIndirect(&face);
+  CFont* oldFont = dc.SelectObject(&font);
+  dc.SetBkMode(TRANSPARENT);
+  for (int32_t value = (minimum + step - 1) / step * step; value < minimum + range; value += step) {
+    const int32_t y = y2 - static_cast<int32_t>(static_cast<double>(value - minimum) / range * height);
+    dc.MoveTo(0, y);
+    dc.LineTo(header - kLaneLabelMargin, y);
+    const std::string text = std::to_string(value);
+    CSize extent = dc.GetTextExtent(text);
+    // A label wider than its box would run into its tick line: it gets a
+    // smaller font instead.
+    CFont smaller;
+    CFont* wide = nullptr;
+    const int32_t box = kLaneLabelMargin - 5;
+    if (extent.cx > box && extent.cx > 0) {
+      LOGFONTA narrow = face;
+      narrow.lfHeight = -std::max(1, kLaneLabelFontPixels * box / static_cast<int>(extent.cx));
+      smaller.CreateFontIndirect(&narrow);
+      wide = dc.SelectObject(&smaller);
+      extent = dc.GetTextExtent(text);
+    }
+    dc.TextOut(header - 5 - extent.cx, y - extent.cy / 2, text);
+    if (wide) dc.SelectObject(wide);
+  }
+  dc.SelectObject(oldFont);
+}
+
+// --- Pointer
+
+void CMidiControllersView::UpdateHover(CPoint client) {
+  CMidiViewBase::UpdateHover(client);
+  // Only the ruler height and the bar widths are dragged here.
+  if (GetRowBorderDrag() > 0 || GetColumnBorderDrag() == 0)
+    SetHovered(nullptr, 0, nv::midi_grid::EGridCursor::kArrow);
+  else
+    SetHovered(nullptr, 0, GetHoverCursor() == EGridCursor::kSizeAll ? EGridCursor::kArrow
+                                                                     : GetHoverCursor());
+}
+
+bool CMidiControllersView::CanDraw() const {
+  const CMidiTrack* track = GetTrack();
+  return track && track->IsEditable() && GetValueMode() == kNotatedValues &&
+         !track->GetStaff();
+}
+
+void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
+  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  if (event->button() == Qt::LeftButton && GetLane() == nv::midi_lane::kVelocity && CanDraw() &&
+      GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 && GetContentsRect().PtInRect(client)) {
+    CNotevander4Doc* document = GetMidiDocument();
+    if (document && document->GetOperationManager()) {
+      document->GetOperationManager()->Begin(nv::midi_drag::kVelocity);
+      m_drawing = true;
+      m_lastLogical = m_geometry.ClientPointToTicks(client);
+      DrawVelocityRamp(m_lastLogical, m_lastLogical);
+      return;
+    }
+  }
+  CMidiViewBase::mousePressEvent(event);
+}
+
+void CMidiControllersView::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_drawing) {
+    CMidiViewBase::mouseMoveEvent(event);
+    return;
+  }
+  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint logical = m_geometry.ClientPointToTicks(client);
+  DrawVelocityRamp(m_lastLogical, logical);
+  m_lastLogical = logical;
+}
+
+void CMidiControllersView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_drawing) {
+    CMidiViewBase::mouseReleaseEvent(event);
+    return;
+  }
+  m_drawing = false;
+  CNotevander4Doc* document = GetMidiDocument();
+  if (document && document->GetOperationManager()) document->GetOperationManager()->End();
+  NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+void CMidiControllersView::DrawVelocityRamp(CPoint from, CPoint to) {
+  CNotevander4Doc* document = GetMidiDocument();
+  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  if (!manager || GetCells().GetCells().empty()) return;
+  if (to.x < from.x) std::swap(from, to);
+  from.y = std::clamp(from.y, 0, 127);
+  to.y = std::clamp(to.y, 0, 127);
+  bool changed = false;
+  // Every cell the line crosses, so that a fast stroke leaves no bar out.
+  for (const auto& cell : GetCells().GetCells()[0]) {
+    if (cell->right < from.x || cell->left > to.x) continue;
+    for (const auto& stick : cell->GetRects()) {
+      auto* note = dynamic_cast<CMidiNote*>(stick->GetEvent());
+      if (!note) continue;
+      const int32_t t = cell->left + stick->left + 1;
+      if (t < from.x || t > to.x) continue;
+      const int32_t y =
+          to.x == from.x ? to.y : from.y + (to.y - from.y) * (t - from.x) / (to.x - from.x);
+      const int32_t velocity = std::clamp(127 - y, 0, 127);
+      if (note->GetVelocityInMode(GetValueMode()) == velocity) continue;
+      if (note->ChangeVelocity(*manager, velocity)) {
+        stick->top = y;
+        changed = true;
+      }
+    }
+  }
+  if (changed) viewport()->update();
+}

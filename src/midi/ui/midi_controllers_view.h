@@ -1,0 +1,47 @@
+#pragma once
+// CMidiControllersView: the lane under the piano roll. It shows one
+// quantity of the piano roll's track over time (note velocities as sticks,
+// the tempo or one controller as a step line), chosen in the combo in its
+// corner; dragging over the sticks sets the velocities along a straight
+// line from the last pointer position.
+#include <QComboBox>
+
+#include "midi/performance/midi_lane_cells.h"
+#include "midi/ui/midi_grid_view.h"
+
+class CMidiControllersView : public CMidiViewBase, public CMidiPerTrackView {
+  Q_OBJECT
+
+ public:
+  explicit CMidiControllersView(CNotevander4Doc* document, QWidget* parent = nullptr);
+
+  CMidiTrack* GetTrack() const override { return LaneCells().GetTrack(); }
+  void SetTrack(CMidiTrack* track) override;
+  void SetPart(CMidiPart* part) override;
+  int32_t GetLane() const { return LaneCells().GetLane(); }
+  void SetLane(int32_t lane);
+  QComboBox* GetLaneCombo() const { return m_pCombo; }
+  void RecalcLayout() override;
+  bool IsTracking() const override { return m_drawing || CMidiViewBase::IsTracking(); }
+
+ protected:
+  void UpdateTitle() override;
+  void DrawFrame(CDC& dc) override;
+  void DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row) override;
+  void DrawMarkedRanges(CDC&) override {}
+  void UpdateHover(CPoint client) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  CControllerLaneCells& LaneCells() const;
+  bool CanDraw() const;
+  // Velocities of the sticks between two logical points along the line.
+  void DrawVelocityRamp(CPoint from, CPoint to);
+
+  QComboBox* m_pCombo = nullptr;
+  bool m_drawing = false;
+  CPoint m_lastLogical;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// CMidiOverView: every track of one MIDI part at once, one row per track
+// and one column per bar, each note a short bar placed by its pitch in the
+// track's own pitch window. A click on a row header marks the whole track,
+// a double click opens it in a piano roll; notes are moved, and their start
+// or end dragged, but their velocity is not.
+#include "midi/ui/midi_grid_view.h"
+
+class CMidiOverView : public CMidiViewBase {
+  Q_OBJECT
+
+ public:
+  explicit CMidiOverView(CNotevander4Doc* document, QWidget* parent = nullptr);
+
+  void SetPart(CMidiPart* part) override;
+  bool GetShowTrack0() const;
+  void SetShowTrack0(bool show);
+  void SetScoreWriteBack(IMidiScoreWriteBack* writeBack) { m_pWriteBack = writeBack; }
+  void PickPositionInRect(const CRect& client) override;
+
+ protected:
+  void DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row) override;
+  void UpdateHover(CPoint client) override;
+  void OnAutoScrollTick() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  COverviewCells& RowCells() const;
+  // The track of the row header under a client point; null elsewhere.
+  CMidiTrack* TrackAtHeader(CPoint client) const;
+
+  IMidiScoreWriteBack* m_pWriteBack = nullptr;
+};

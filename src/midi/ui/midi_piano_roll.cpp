@@ -1,0 +1,551 @@
+#include "midi/ui/midi_piano_roll.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "app/ui/child_frame.h"
+#include "history/operation_manager.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_channel_events.h"
+#include "midi/model/midi_event_names.h"
+#include "midi/model/midi_hints.h"
+#include "midi/model/midi_instrument.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_track.h"
+#include "midi/performance/midi_grid_rows.h"
+#include "midi/performance/midi_playback.h"
+#include "midi/performance/midi_port_manager.h"
+
+using namespace nv::midi_grid;
+
+namespace {
+
+// The commands of the piano roll.
+constexpr uint32_t kRollNextPage = 32808;
+constexpr uint32_t kRollPreviousPage = 32807;
+constexpr uint32_t kRollCopy = 57634;
+constexpr uint32_t kRollCut = 57635;
+constexpr uint32_t kRollDelete = 57632;
+constexpr uint32_t kRollPaste = 57637;
+constexpr uint32_t kRollSelectAll = 57642;
+constexpr uint32_t kRollProgramChange = 22464;
+constexpr int32_t kRollInsertEventName = 44181;
+
+// The program-change triangles hang from the ruler's middle, this share of
+// the ruler tall.
+constexpr double kRollTriangleShare = 0.55;
+// Keys shown when the track has no notes.
+constexpr int32_t kRollEmptyLowKey = 48;
+constexpr int32_t kRollEmptyHighKey = 72;
+
+}  // namespace
+
+CMidiPianoRoll::CMidiPianoRoll(CNotevander4Doc* document, QWidget* parent)
+    : CMidiViewBase(document, std::make_unique<CPianoRollCells>(), parent) {
+  SetUpTrackPane(0.1, 0.02);
+}
+
+CMidiPianoRoll::~CMidiPianoRoll() {
+  if (m_keyboardPlaying)
+    if (CMidiPlayback* playback = CMidiPlayback::GetInstance()) playback->StopPreview();
+}
+
+CPianoRollCells& CMidiPianoRoll::RollCells() const {
+  return static_cast<CPianoRollCells&>(GetCells());
+}
+
+void CMidiPianoRoll::SetPart(CMidiPart* part) {
+  m_pTrack = nullptr;
+  RollCells().SetTrack(nullptr);
+  CMidiViewBase::SetPart(part);
+  SetTrack(DefaultTrackOf(part));
+}
+
+void CMidiPianoRoll::SetTrack(CMidiTrack* track) {
+  if (track == m_pTrack) return;
+  m_pTrack = nullptr;
+  RollCells().SetTrack(nullptr);
+  if (track && track->GetPart() != GetPart()) CMidiViewBase::SetPart(track->GetPart());
+  m_pTrack = track;
+  RollCells().SetTrack(track);
+  UpdateTitle();
+  RebuildAll();
+  FitToTrackKeys();
+}
+
+void CMidiPianoRoll::UpdateTitle() {
+  SetFrameTitleSuffix(this, m_pTrack ? m_pTrack->GetDisplayName(false) : std::string());
+}
+
+std::string CMidiPianoRoll::GetToolTipText(const CMidiRect& rect) const {
+  return rect.GetEvent() ? rect.GetEvent()->GetText() : std::string();
+}
+
+void CMidiPianoRoll::LeaveShownTrackOrPart() {
+  CMidi* midi = GetMidi();
+  CMidiTrack* other = nullptr;
+  if (midi && m_pTrack) {
+    other = midi->GetNextTrack(m_pTrack);
+    if (!other) other = midi->GetPreviousTrack(m_pTrack);
+  }
+  if (!other) {
+    CMidiViewBase::LeaveShownTrackOrPart();
+    return;
+  }
+  SetTrack(other);
+}
+
+void CMidiPianoRoll::FitToTrackKeys() {
+  if (!m_pTrack) return;
+  m_pTrack->UpdateKeyRange();
+  int32_t low = m_pTrack->GetLowestKey();
+  int32_t high = m_pTrack->GetHighestKey();
+  if (low < 0 || high < 0) {
+    low = kRollEmptyLowKey;
+    high = kRollEmptyHighKey;
+  }
+  const int32_t rows = std::min(high - low + 2, kKeyCount);
+  const int32_t height = viewport()->height() - m_geometry.rulerHeight;
+  const double zoom = height > 0 ? static_cast<double>(height) / (rows * kKeyRowUnits)
+                                 : m_geometry.verticalZoom;
+  const CRect contents = GetContentsRect();
+  ZoomAt(m_geometry.horizontalZoom, zoom, (contents.left + contents.right) / 2,
+         (contents.top + contents.bottom) / 2);
+  const int32_t top = (KeyOfRow(high) * kKeyRowUnits) - kKeyRowUnits / 2;
+  ScrollTo(GetScrollPosition().x,
+           std::max(0, static_cast<int32_t>(top * m_geometry.verticalZoom)));
+  viewport()->update();
+}
+
+// --- Painting
+
+void CMidiPianoRoll::DrawRows(CDC& dc) {
+  if (!m_pTrack) return;
+  const double unit = kKeyRowUnits * m_geometry.verticalZoom;
+  const int32_t top = m_geometry.scroll.y;
+  const int32_t bottom = top + viewport()->height() - m_geometry.rulerHeight;
+  for (int32_t row = 0; row < kKeyCount; ++row) {
+    const int32_t y1 = static_cast<int32_t>(row * unit);
+    const int32_t y2 = static_cast<int32_t>((row + 1) * unit);
+    if (y1 > bottom) break;
+    if (y2 >= top) DrawRow(dc, y1, y2, row);
+  }
+}
+
+void CMidiPianoRoll::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row) {
+  const int32_t key = KeyOfRow(row);
+  const int32_t header = m_geometry.headerWidth;
+  CPen black(PS_SOLID, 2, RGB(0, 0, 0));
+  CPen* old = dc.SelectObject(&black);
+  CRect keyRect{0, y1, header, y2};
+  if (IsBlackKey(key)) {
+    keyRect.right = header * 3 / 4;
+    const int32_t middle = (y1 + y2) / 2;
+    dc.MoveTo(0, middle);
+    dc.LineTo(header, middle);
+    dc.FillSolidRect(keyRect, RGB(0, 0, 0));
+  } else {
+    if (key == 0 || !IsBlackKey(key - 1)) {
+      dc.MoveTo(0, y2);
+      dc.LineTo(header, y2);
+    }
+    if (key == 127 || !IsBlackKey(key + 1)) {
+      dc.MoveTo(0, y1);
+      dc.LineTo(header, y1);
+    }
+  }
+  dc.SelectObject(old);
+  dc.MoveTo(header, y1);
+  dc.LineTo(header, y2);
+  const int32_t pitchClass = key % 12;
+  if (pitchClass > 1) return;
+  CRect text{keyRect.left + 3, keyRect.top + 3, keyRect.right - 3 - 5, keyRect.bottom - 3 - 2};
+  const std::string caption = FormatPitchName(key);
+  const CSize extent = dc.GetTextExtent(caption);
+  if (extent.cx > text.Width() || text.Height() <= 0) return;
+  dc.SetBkMode(TRANSPARENT);
+  const COLORREF oldColor =
+      dc.SetTextColor(IsBlackKey(key) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  dc.TextOut(text.right - extent.cx, text.top + (text.Height() - extent.cy) / 2, caption);
+  dc.SetTextColor(oldColor);
+}
+
+void CMidiPianoRoll::DrawFrame(CDC& dc) {
+  CMidiViewBase::DrawFrame(dc);
+  const double sx = m_geometry.horizontalZoom;
+  const double sy = m_geometry.rulerHeight * kRollTriangleShare / kKeyRowUnits;
+  const int32_t totalWidth =
+      static_cast<int32_t>(GetCells().GetTotalLength(GetMidi()) * sx) - m_geometry.scroll.x;
+  dc.SaveDC();
+  dc.IntersectClipRect(m_geometry.headerWidth, 0, m_geometry.headerWidth + totalWidth + 1,
+                       m_geometry.rulerHeight);
+  dc.SetViewportOrg(m_geometry.headerWidth - m_geometry.scroll.x, m_geometry.rulerHeight / 2);
+  const int32_t right = m_geometry.scroll.x + viewport()->width();
+  for (const auto& cell : RollCells().GetProgramChangeCells()) {
+    if (cell->left * sx > right) break;
+    cell->Draw(dc, sx, sy);
+  }
+  dc.RestoreDC(-1);
+}
+
+// --- Pointer
+
+bool CMidiPianoRoll::CanEdit() const {
+  // A score-linked track is edited only when the score can follow.
+  return m_pTrack && m_pTrack->IsEditable() && GetValueMode() == kNotatedValues &&
+         (!m_pTrack->GetStaff() || m_pWriteBack);
+}
+
+bool CMidiPianoRoll::IsTracking() const {
+  return m_keyboardPlaying || CMidiViewBase::IsTracking();
+}
+
+int32_t CMidiPianoRoll::KeyAtLogicalY(int32_t y) const {
+  return std::clamp(KeyOfRow(y / kKeyRowUnits), 0, kKeyCount - 1);
+}
+
+int32_t CMidiPianoRoll::KeyAtHeaderPoint(CPoint client) const {
+  if (client.x >= m_geometry.headerWidth || client.y < m_geometry.rulerHeight) return -1;
+  const int32_t y = m_geometry.ClientPointToTicks(client).y;
+  const int32_t row = y / kKeyRowUnits;
+  int32_t key = KeyOfRow(row);
+  if (key < 0) return -1;
+  if (client.x > m_geometry.headerWidth * 3 / 4 && IsBlackKey(key)) {
+    const bool lowerHalf = y % kKeyRowUnits >= kKeyRowUnits / 2;
+    key = std::clamp(lowerHalf ? key - 1 : key + 1, 0, kKeyCount - 1);
+  }
+  return key;
+}
+
+void CMidiPianoRoll::PlayKey(int32_t key) {
+  if (key < 0 || key == m_lastPlayedKey) return;
+  m_lastPlayedKey = key;
+  if (CMidiPlayback* playback = CMidiPlayback::GetInstance())
+    playback->PlayPreviewNote(key, 2, m_pTrack ? m_pTrack->GetMainInstrument() : nullptr, true);
+}
+
+void CMidiPianoRoll::UpdateHover(CPoint client) {
+  if (IsDragging()) return;
+  CMidiViewBase::UpdateHover(client);
+  if (GetHoveredRect() || GetValueMode() != kNotatedValues) return;
+  if (client.y >= m_geometry.rulerHeight || client.x <= m_geometry.headerWidth) return;
+  const double sx = m_geometry.horizontalZoom;
+  const double sy = m_geometry.rulerHeight * kRollTriangleShare / kKeyRowUnits;
+  const CPoint scaled{client.x - m_geometry.headerWidth + m_geometry.scroll.x,
+                      client.y - m_geometry.rulerHeight / 2};
+  for (const auto& cell : RollCells().GetProgramChangeCells()) {
+    if (CMidiRect* triangle = cell->FindRectAt(scaled, sx, sy)) {
+      const bool editable = triangle->GetEvent() && triangle->GetEvent()->GetTrack() &&
+                            triangle->GetEvent()->GetTrack()->IsEditable();
+      SetHovered(triangle, editable ? kInside : 0,
+                 editable ? EGridCursor::kSizeAll : EGridCursor::kArrow);
+      return;
+    }
+  }
+}
+
+void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
+  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  if (IsDragging()) return;
+  if (event->button() == Qt::LeftButton) {
+    if (GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 &&
+        client.x < m_geometry.headerWidth && client.y > m_geometry.rulerHeight) {
+      m_keyboardPlaying = true;
+      m_lastPlayedKey = -1;
+      PlayKey(KeyAtHeaderPoint(client));
+      return;
+    }
+    if (GetHoveredRect() && GetDragMode() != 0 && CanEdit()) {
+      BeginNoteDrag(client);
+      return;
+    }
+  } else if (event->button() == Qt::RightButton) {
+    if (!GetHoveredRect() && CanEdit() && GetContentsRect().PtInRect(client)) {
+      BeginNewNote(client);
+      return;
+    }
+  }
+  CMidiViewBase::mousePressEvent(event);
+}
+
+void CMidiPianoRoll::mouseMoveEvent(QMouseEvent* event) {
+  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  if (m_keyboardPlaying) {
+    PlayKey(KeyAtHeaderPoint(client));
+    return;
+  }
+  if (IsDragging()) {
+    if (m_timeDrag.kind == nv::midi_drag::kAddNote)
+      MoveNewNote(client);
+    else
+      MoveNoteDrag(client);
+    return;
+  }
+  CMidiViewBase::mouseMoveEvent(event);
+}
+
+void CMidiPianoRoll::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_keyboardPlaying && event->button() == Qt::LeftButton) {
+    m_keyboardPlaying = false;
+    m_lastPlayedKey = -1;
+    if (CMidiPlayback* playback = CMidiPlayback::GetInstance()) playback->StopPreview();
+    return;
+  }
+  if (IsDragging()) {
+    const bool adding = m_timeDrag.kind == nv::midi_drag::kAddNote;
+    if (adding && event->button() == Qt::RightButton) {
+      EndNewNote();
+    } else if (!adding && event->button() == Qt::LeftButton) {
+      if (m_timeDrag.kind == nv::midi_drag::kVelocity)
+        AbortTimeDrag();
+      else
+        FinishTimeDrag(m_pWriteBack);
+      NotifyViews(nv::midi_update::kRefreshAll);
+    }
+    return;
+  }
+  CMidiViewBase::mouseReleaseEvent(event);
+}
+
+void CMidiPianoRoll::OnAutoScrollTick() {
+  if (!IsDragging()) return;
+  const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+  const CPoint client{pos.x(), pos.y()};
+  if (m_timeDrag.kind == nv::midi_drag::kAddNote)
+    MoveNewNote(client);
+  else
+    MoveNoteDrag(client);
+}
+
+void CMidiPianoRoll::BeginNoteDrag(CPoint client) {
+  CMidiTrackEvent* event = GetHoveredRect()->GetEvent();
+  if (!event) return;
+  int32_t kind = 0;
+  if (dynamic_cast<CMidiNote*>(event)) {
+    switch (GetDragMode()) {
+      case kLeftEdge:
+        kind = nv::midi_drag::kStart;
+        break;
+      case kTopEdge:
+      case kBottomEdge:
+        kind = nv::midi_drag::kVelocity;
+        break;
+      case kRightEdge:
+        kind = nv::midi_drag::kDuration;
+        break;
+      case kInside:
+        kind = nv::midi_drag::kMove;
+        break;
+      default:
+        return;
+    }
+  } else {
+    if (GetDragMode() != kInside) return;
+    // A program change that the score made stays where the score has it.
+    if (event->HasScoreTwin() && GetMidi() && GetMidi()->GetScore()) {
+      GetMidi()->UnmarkAll(true);
+      event->Mark();
+      SetCurrentPosition(event->GetAbsoluteTick());
+      NotifyViews(nv::midi_update::kSelectionChanged);
+      return;
+    }
+    kind = nv::midi_drag::kStart;
+  }
+  m_velocityPoint = client;
+  BeginTimeDrag(*event, kind, client);
+}
+
+void CMidiPianoRoll::MoveNoteDrag(CPoint client) {
+  TakeAutoScroll(client);
+  if (m_timeDrag.kind == nv::midi_drag::kVelocity) {
+    DragVelocity(client);
+    return;
+  }
+  if (m_timeDrag.kind == nv::midi_drag::kMove && !DragPitch(client)) return;
+  TrackTimeDrag(client);
+}
+
+void CMidiPianoRoll::DragVelocity(CPoint client) {
+  CMidiNote* head = m_timeDrag.head;
+  COperationManager* manager = GetDocumentManager();
+  if (!head || !manager) return;
+  const int32_t delta =
+      static_cast<int32_t>((client.y - m_velocityPoint.y) / m_geometry.verticalZoom);
+  const int32_t old = head->GetVelocityInMode(GetValueMode());
+  // Upwards the top edge raises the velocity and the bottom edge lowers it.
+  const int32_t wanted = GetDragMode() == kTopEdge ? old - delta : old + delta;
+  const int32_t velocity = std::clamp(wanted, 0, 127);
+  if (velocity == wanted) m_velocityPoint = client;
+  if (velocity == old || !head->ChangeVelocity(*manager, velocity)) return;
+  if (CMidiMeasure* measure = head->GetMeasure()) {
+    measure->MarkChanged(false);
+    if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);
+  }
+  NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+bool CMidiPianoRoll::DragPitch(CPoint client) {
+  CMidiNote* head = m_timeDrag.head;
+  COperationManager* manager = GetDocumentManager();
+  if (!head || !manager) return true;
+  const CPoint logical = m_geometry.ClientPointToTicks(client);
+  const int32_t key = KeyAtLogicalY(std::max(logical.y, 0));
+  if (key == head->GetKey() || !head->ChangePitch(*manager, key)) return true;
+  if (CMidiMeasure* measure = head->GetMeasure()) {
+    measure->MarkChanged(false);
+    if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);
+  }
+  if (CMidiPlayback* playback = CMidiPlayback::GetInstance())
+    playback->PlayPreviewNote(key, head->GetTotalDuration() / 2, head->GetInstrument(), false);
+  NotifyViews(nv::midi_update::kRefreshAll);
+  if (GetCells().GetRegistry().Find(head)) return true;
+  // The note is no longer shown: what was done stays one step.
+  AbortTimeDrag();
+  NotifyViews(nv::midi_update::kRefreshAll);
+  return false;
+}
+
+void CMidiPianoRoll::BeginNewNote(CPoint client) {
+  const CPoint logical = m_geometry.ClientPointToTicks(client);
+  m_timeDrag = {};
+  m_timeDrag.kind = nv::midi_drag::kAddNote;
+  m_timeDrag.reference = m_timeDrag.current = SnapTime(std::max(logical.x, 0), 0);
+  m_newNoteKey = KeyAtLogicalY(std::max(logical.y, 0));
+  StartAutoScroll();
+}
+
+void CMidiPianoRoll::MoveNewNote(CPoint client) {
+  TakeAutoScroll(client);
+  const CPoint logical = m_geometry.ClientPointToTicks(client);
+  m_newNoteKey = KeyAtLogicalY(std::max(logical.y, 0));
+  m_timeDrag.current = std::max(SnapTime(logical.x, m_timeDrag.reference), 0);
+  const int32_t top = KeyOfRow(m_newNoteKey) * kKeyRowUnits;
+  CRect feedback{m_timeDrag.reference, top, m_timeDrag.current, top + kKeyRowUnits};
+  feedback.NormalizeRect();
+  SetDragFeedback(feedback);
+}
+
+void CMidiPianoRoll::EndNewNote() {
+  StopAutoScroll();
+  const int32_t start = std::min(m_timeDrag.reference, m_timeDrag.current);
+  const int32_t end = std::max(m_timeDrag.reference, m_timeDrag.current);
+  m_timeDrag = {};
+  SetDragFeedback({});
+  COperationManager* manager = GetDocumentManager();
+  CMidi* midi = GetMidi();
+  if (start == end || !manager || !midi || !m_pTrack) return;
+  // The score write-back of a new note needs the measures it lands in,
+  // which only the chain knows after the insertion.
+  if (m_pTrack->GetStaff() && !m_pWriteBack) return;
+  midi->UnmarkAll(true);
+  manager->Begin(nv::midi_drag::kAddNote);
+  m_pTrack->GetMeasureAt(*manager, end, true);
+  CMidiMeasure* measure = m_pTrack->FindMeasureAt(start, false);
+  CMidiInstrument* instrument = m_pTrack->GetInstrumentAt(start);
+  if (!instrument) {
+    const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+    instrument = InsertMidiInstrument(*manager, midi, 0, ports ? ports->GetFirstOutputIndex() : 0,
+                                      0, false, true);
+    if (instrument) instrument->SetTransposition(0);
+  }
+  CMidiNote* note = measure ? InsertMidiNote(*manager, measure, instrument,
+                                             start - measure->GetStart(), end - start,
+                                             m_newNoteKey, nv::midi_drag::kNewNoteVelocity)
+                            : nullptr;
+  if (!note) {
+    manager->Cancel();
+    NotifyViews(nv::midi_update::kRefreshAll);
+    return;
+  }
+  for (CMidiNote* piece = note->GetTieHead(); piece; piece = piece->GetTieNext())
+    piece->SetVoice(m_recordChannel % 4);
+  if (m_pTrack->GetStaff()) {
+    if (!m_pWriteBack->ResyncScoreFromMidiMeasures(*manager, CollectTieChainMeasures(*note))) {
+      manager->Cancel();
+      NotifyViews(nv::midi_update::kRefreshAll);
+      return;
+    }
+    midi->RelayoutScore();
+    midi->RelayoutScore();
+  }
+  manager->End();
+  if (!m_pTrack->GetStaff()) note->Mark();
+  NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+// --- Commands
+
+bool CMidiPianoRoll::OnCommand(uint32_t command) {
+  CMidi* midi = GetMidi();
+  const bool notated = GetValueMode() == kNotatedValues;
+  switch (command) {
+    case kRollNextPage:
+    case kRollPreviousPage: {
+      CMidiTrack* other = nullptr;
+      if (midi && m_pTrack)
+        other = command == kRollNextPage ? midi->GetNextTrack(m_pTrack)
+                                         : midi->GetPreviousTrack(m_pTrack);
+      if (other) SetTrack(other);
+      return true;
+    }
+    case kRollCopy:
+      CopyTrack();
+      return true;
+    case kRollCut:
+      if (notated) CMidiPerTrackView::CutMarked();
+      return true;
+    case kRollDelete:
+      if (notated) CMidiPerTrackView::DeleteMarked();
+      return true;
+    case kRollPaste:
+      if (notated) CMidiPerTrackView::PasteAt(midi ? std::max(midi->GetCurrentTime(), 0) : 0);
+      return true;
+    case kRollSelectAll:
+      if (midi && m_pTrack) {
+        midi->UnmarkAll(true);
+        m_pTrack->MarkAll(true);
+        NotifyViews(nv::midi_update::kSelectionChanged);
+      }
+      return true;
+    case kRollProgramChange:
+      InsertProgramChangeAtCurrentTime();
+      return true;
+    default:
+      return OnMidiViewCommand(command);
+  }
+}
+
+CMidiTrackEvent* CMidiPianoRoll::InsertProgramChangeAtCurrentTime() {
+  CMidi* midi = GetMidi();
+  COperationManager* manager = GetDocumentManager();
+  if (!midi || !manager || !m_pTrack || GetValueMode() != kNotatedValues) return nullptr;
+  // Without a position (-1) the program change goes to the start, as the
+  // paste commands do, rather than before the first bar.
+  const int32_t tick = std::max(midi->GetCurrentTime(), 0);
+  if (CMidiMeasure* measure = m_pTrack->FindMeasureAt(tick, false))
+    for (CMidiTrackEvent* event : measure->GetEvents())
+      if (event->GetStatus() == nv::midi_status::kProgramChange &&
+          event->GetAbsoluteTick() == tick)
+        return event;
+  // The score's voices carry the instruments of a score-linked track.
+  if (m_pTrack->GetStaff()) return nullptr;
+  manager->Begin(kRollInsertEventName);
+  CMidiMeasure* measure = m_pTrack->GetMeasureAt(*manager, tick, false);
+  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  CMidiInstrument* instrument =
+      InsertMidiInstrument(*manager, midi, 0, ports ? ports->GetFirstOutputIndex() : 0,
+                           m_recordChannel, false, true);
+  CMidiProgramChange* change =
+      measure && instrument
+          ? InsertMidiProgramChange(*manager, measure, instrument, tick - measure->GetStart(), true)
+          : nullptr;
+  if (!change) {
+    manager->Cancel();
+    return nullptr;
+  }
+  manager->End();
+  NotifyViews(nv::midi_update::kRefreshAll);
+  return change;
+}

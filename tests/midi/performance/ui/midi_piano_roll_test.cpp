@@ -1,0 +1,174 @@
+// The piano roll on a MIDI file opened as a document, driven by synthetic
+// mouse events offscreen: the track it picks and the keys it fits, the
+// note under the pointer with its edge and tooltip, drags that move a
+// note, stretch its end and draw a new one (each one undo step), and the
+// header keyboard. A picture of the window goes beside the test binary for
+// review.
+#include "midi/ui/midi_piano_roll.h"
+
+#include <gtest/gtest.h>
+
+
+#include "history/undo_history.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_track.h"
+#include "midi/performance/midi_grid_rows.h"
+#include "midi/performance/ui/midi_grid_window_fixture.h"
+
+namespace nv::test {
+namespace {
+
+using namespace nv::midi_grid;
+
+class PianoRollTest : public MidiGridWindowTest {
+ protected:
+  PianoRollTest() : MidiGridWindowTest("piano_roll") {
+    roll_ = std::make_unique<CMidiPianoRoll>(&document_);
+    roll_->resize(900, 600);
+    roll_->show();
+    roll_->OnMidiInitialUpdate();
+  }
+  ~PianoRollTest() override { roll_.reset(); }
+
+  CMidiNote* NoteAt(int32_t tick, int32_t key) const {
+    CMidiMeasure* measure = roll_->GetTrack()->FindMeasureAt(tick, false);
+    for (CMidiTrackEvent* event : measure->GetEvents())
+      if (auto* note = dynamic_cast<CMidiNote*>(event);
+          note && note->GetKey() == key && note->GetAbsoluteTime() == tick)
+        return note;
+    return nullptr;
+  }
+  // The client point of a logical point.
+  QPoint At(int32_t tick, int32_t unit) const {
+    const CPoint p = roll_->GetGeometry().TickPointToClient(tick, unit);
+    return {p.x, p.y};
+  }
+  QPoint KeyMiddle(int32_t tick, int32_t key) const {
+    return At(tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
+  }
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+    DragMouse(roll_->viewport(), button, from, to);
+  }
+
+  std::unique_ptr<CMidiPianoRoll> roll_;
+};
+
+TEST_F(PianoRollTest, ShowsTheFirstTrackAfterTheMasterFittedToItsKeys) {
+  ASSERT_NE(roll_->GetTrack(), nullptr);
+  EXPECT_EQ(roll_->GetTrack()->GetName(), "Piano");
+  // Keys 48 to 76: 30 rows fill the contents height.
+  const int32_t height = roll_->viewport()->height() - roll_->GetGeometry().rulerHeight;
+  EXPECT_NEAR(roll_->GetVerticalZoom(), static_cast<double>(height) / (30 * 256), 1e-9);
+  // The highest key's row lies half a row below the top of the contents.
+  const QPoint top = At(0, KeyOfRow(76) * kKeyRowUnits);
+  EXPECT_NEAR(top.y(), roll_->GetGeometry().rulerHeight + 256 * roll_->GetVerticalZoom() / 2, 2);
+
+  SaveShot(*roll_, "piano_roll.png");
+}
+
+TEST_F(PianoRollTest, HoveringFindsTheNoteAndItsEdges) {
+  CMidiNote* g4 = NoteAt(480, 67);  // velocity 127, 240 ticks
+  ASSERT_NE(g4, nullptr);
+  QWidget* port = roll_->viewport();
+  MoveMouse(port, KeyMiddle(600, 67));
+  ASSERT_NE(roll_->GetHoveredRect(), nullptr);
+  EXPECT_EQ(roll_->GetHoveredRect()->GetEvent(), g4);
+  EXPECT_EQ(roll_->GetDragMode(), kInside);
+  EXPECT_EQ(roll_->GetToolTip(), g4->GetText());
+
+  MoveMouse(port, KeyMiddle(480 + 240, 67) - QPoint(1, 0));
+  EXPECT_EQ(roll_->GetDragMode(), kRightEdge);
+  EXPECT_EQ(roll_->GetHoverCursor(), EGridCursor::kSizeWE);
+  MoveMouse(port, KeyMiddle(480, 67) + QPoint(1, 0));
+  EXPECT_EQ(roll_->GetDragMode(), kLeftEdge);
+  MoveMouse(port, KeyMiddle(300, 40));
+  EXPECT_EQ(roll_->GetHoveredRect(), nullptr);
+}
+
+TEST_F(PianoRollTest, DragsAreOneUndoStepEach) {
+  CUndoHistory& history = document_.GetUndoHistory();
+  const std::string original = MidiDumpOf(*document_.GetMidi());
+
+  // Move G4 one beat later and two keys up.
+  Drag(Qt::LeftButton, KeyMiddle(600, 67), KeyMiddle(720, 69));
+  CMidiNote* moved = NoteAt(600, 69);
+  ASSERT_NE(moved, nullptr) << MidiDumpOf(*document_.GetMidi());
+  EXPECT_EQ(moved->GetTotalDuration(), 240);
+  EXPECT_EQ(NoteAt(480, 67), nullptr);
+  const std::string afterMove = MidiDumpOf(*document_.GetMidi());
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original) << "the move undone at once";
+  ASSERT_TRUE(history.Redo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), afterMove);
+  ASSERT_TRUE(history.Undo());
+
+  // Stretch the end of C4 (0..120) to the second beat's end.
+  Drag(Qt::LeftButton, KeyMiddle(120, 60) - QPoint(1, 0), KeyMiddle(240, 60));
+  ASSERT_NE(NoteAt(0, 60), nullptr);
+  EXPECT_EQ(NoteAt(0, 60)->GetTotalDuration(), 240);
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+
+  // Draw a new note on A3 from bar 3 over the bar line into bar 4.
+  Drag(Qt::RightButton, KeyMiddle(960 + 360, 57), KeyMiddle(960 + 600, 57));
+  CMidiNote* drawn = NoteAt(960 + 360, 57);
+  ASSERT_NE(drawn, nullptr) << MidiDumpOf(*document_.GetMidi());
+  EXPECT_EQ(drawn->GetVelocity(), nv::midi_drag::kNewNoteVelocity);
+  EXPECT_EQ(drawn->GetTotalDuration(), 240);
+  EXPECT_NE(drawn->GetTieNext(), nullptr) << "tied over the bar line";
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+
+  // A right drag that ends where it began inserts nothing.
+  const bool couldUndo = history.CanUndo();
+  Drag(Qt::RightButton, KeyMiddle(1000, 50), KeyMiddle(1000, 50));
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+  EXPECT_EQ(history.CanUndo(), couldUndo);
+}
+
+TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
+  CMidi& midi = *document_.GetMidi();
+  struct Case {
+    int32_t currentTime;
+    int32_t tick;
+    bool inserted;
+  };
+  const Case cases[] = {
+      {-1, 0, false},      // no position: the file's program change at 0
+      {720, 720, true},    // a new one in bar 2
+      {720, 720, false},   // the one just made
+      {1440, 1440, false}, // the file's second one
+  };
+  for (const Case& c : cases) {
+    midi.SetCurrentTime(c.currentTime);
+    const std::string before = MidiDumpOf(midi);
+    CMidiTrackEvent* change = roll_->InsertProgramChangeAtCurrentTime();
+    ASSERT_NE(change, nullptr) << c.currentTime;
+    EXPECT_EQ(change->GetAbsoluteTick(), c.tick);
+    EXPECT_EQ(MidiDumpOf(midi) != before, c.inserted) << c.currentTime;
+  }
+  // The program change drawn as a triangle in the ruler is hovered there.
+  const CPoint tip = roll_->GetGeometry().TickPointToClient(720, 0);
+  MoveMouse(roll_->viewport(), QPoint(tip.x, roll_->GetGeometry().rulerHeight / 2 + 2));
+  size_t triangles = 0;
+  for (const auto& cell : static_cast<CPianoRollCells&>(roll_->GetCells()).GetProgramChangeCells()) triangles += cell->GetRects().size();
+  ASSERT_EQ(triangles, 3u) << "the new one shown at once";
+  ASSERT_NE(roll_->GetHoveredRect(), nullptr);
+  EXPECT_EQ(roll_->GetHoveredRect()->GetEvent()->GetAbsoluteTick(), 720);
+}
+
+TEST_F(PianoRollTest, TheHeaderKeyboardTellsKeysApart) {
+  const int32_t header = roll_->GetGeometry().headerWidth;
+  // C#4 (61) is black: in the right quarter its row belongs to C4 and D4.
+  const QPoint middle = KeyMiddle(0, 61);
+  EXPECT_EQ(roll_->KeyAtHeaderPoint({10, middle.y()}), 61);
+  EXPECT_EQ(roll_->KeyAtHeaderPoint({header - 5, middle.y() + 2}), 60);
+  EXPECT_EQ(roll_->KeyAtHeaderPoint({header - 5, middle.y() - 2}), 62);
+  EXPECT_EQ(roll_->KeyAtHeaderPoint({header + 5, middle.y()}), -1);
+}
+
+}  // namespace
+}  // namespace nv::test
