@@ -117,3 +117,23 @@ class CLocMgrKeySign : public CLocMgr {
   // over the measures after it, so a later change must come after it.
   int Compare(int i, int j) const override;
 };
+
+// A time signature: one item per system on its first stave, holding the
+// signature's box at every stave of the system (at most 100).
+struct TLocTimeSignData : TLocMgrData {
+  static constexpr int kMostDigits = 100;
+  int32_t numerator = 0;
+  int32_t denominator = 0;
+  int32_t count = 0;
+  CRect digit[kMostDigits];
+};
+
+class CLocMgrTimeSign : public CLocMgr {
+ public:
+  // A new item when `newSignature` is set or there is none yet; else the
+  // box joins the last item when its numbers agree, and is dropped when
+  // they do not. For a symbol the numerator is 0 and the denominator is
+  // the symbol code.
+  void AddDigit(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator, int32_t denominator);
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+};
