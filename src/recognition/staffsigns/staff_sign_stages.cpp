@@ -23,7 +23,12 @@ int CRecogEngine::RecognizeClef(TSignRecord&, TShortRect* box, const TStaveRecor
 int CRecogEngine::RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord, TSymbolPassBuffers&) {
   const TStaveTable* table = StaveTable();
   if (!table || table->current < 0 || table->current >= table->count) return 0;
-  return CKeySignatureSearch(*this, table->records[table->current]).RecognizeKeySignature(firstLevel, clef, keyRecord);
+  // The walk stops where a time signature begins.
+  const auto timeCheck = [](const CRecogEngine& engine, const TStaveRecord& stave, const TShortRect& box) {
+    return CTimeSignatureSearch(engine, stave).CheckTimeSignature(box);
+  };
+  return CKeySignatureSearch(*this, table->records[table->current], timeCheck)
+      .RecognizeKeySignature(firstLevel, clef, keyRecord);
 }
 
 namespace {

@@ -406,7 +406,115 @@ bool CTimeSignatureSearch::ReadTimeSignatureDigits(const TShortRect& box, int* n
   return *numerator != 0 && *denominator != 0;
 }
 
-int CTimeSignatureSearch::CheckTimeSignature(const TShortRect&) const { return 0; }
+int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const {
+  const CRunImage& image = m_engine.RunImage();
+  const int h = StaveHeight(), u = m_engine.Unit(), g = (h + 2) / 4;
+  if (h <= 0) return 0;
+  const int L1 = m_stave.First().y[0], L3 = m_stave.First().y[2], L5 = m_stave.First().y[kStaffLines - 1];
+  TShortRect box = candidate;
+  box.top = static_cast<int16_t>(L1 + 1);
+  box.bottom = static_cast<int16_t>(L5 - 1);
+  const int r = std::min<int>(box.right, box.left + h / 4 - (h + 8) / 16);
+  if (r <= box.left) return 0;
+  // The middle band around the middle line, and the same band around the
+  // top and around the bottom line: how many of their rows hold ink.
+  struct TBand {
+    int rows = 0;
+    TRunProfile columns;
+  };
+  const auto bandAt = [&](int top) {
+    TBand band;
+    const TRunProfile rows = TimeRows(image, box.left, top, r, top + 2 * g);
+    for (int i = 0; i < rows.Size(); ++i) band.rows += rows[i] > 0 ? 1 : 0;
+    band.columns = TimeColumns(image, box.left, top, r, top + 2 * g);
+    return band;
+  };
+  const TBand M = bandAt(L3 - g), T = bandAt(L3 - g - (h + 1) / 2), B = bandAt(L3 - g + (h + 1) / 2);
+  const int emptyM = 2 * g - M.rows;
+  if (emptyM <= u && T.rows < std::min(h / 4 - h / 16, T.columns.mean + T.columns.min) &&
+      B.rows < std::min(h / 4 - h / 16, B.columns.mean + B.columns.min)) {
+    // Ink between the second and fourth lines: a C, unless the middle band
+    // shows the two thin strokes of a sharp.
+    const TRunProfile& p = M.columns;
+    int O = M.rows / 2 + M.rows / 16, i = 0;
+    while (i < p.Size() && p[i] <= O) ++i;
+    const int first = i;
+    while (i < p.Size() && p[i] > O) O = std::max(O, p[i] - p[i] / 4), ++i;
+    const int Q = std::max(std::min((T.columns.min + B.columns.min) / 2, 2 * u), u + u / 2);
+    bool twoStrokes = false;
+    if (first < p.Size() && i - first <= Q) {
+      while (i < p.Size() && p[i] <= O) ++i;
+      const int second = i;
+      while (i < p.Size() && p[i] > O) ++i;
+      twoStrokes = second < p.Size() && i - second <= u + u / 2;
+    }
+    if (!twoStrokes) return kCommonTime;
+  }
+  const int lowOuter = (2 * g - u + 1) / 2, highOuter = (2 * g + 2 * u + 1) / 2;
+  if (emptyM < u && T.rows >= lowOuter && T.rows <= highOuter && B.rows >= lowOuter && B.rows <= highOuter) {
+    int numerator = 0, denominator = 0;
+    return ReadTimeSignatureDigits(box, &numerator, &denominator) ? numerator * 256 + denominator : 0;
+  }
+  // Alla breve: a cut stroke through the grown middle band, or a thick arc
+  // followed by a thin stroke.
+  const int grow = (h + 4) / 8, bandTop = L3 - g - grow, bandBottom = L3 + g + grow, Hb = bandBottom - bandTop;
+  const TRunProfile band = TimeColumns(image, box.left, bandTop, r, bandBottom);
+  const auto stretchFrom = [&](int from, int* start, int* end, int* high) {
+    int s = from;
+    while (s < band.Size() && band[s] < h / 2) ++s;
+    int e = s;
+    *high = 0;
+    while (e < band.Size() && band[e] >= h / 2) *high = std::max<int>(*high, band[e++]);
+    *start = s;
+    *end = e;
+    return s < band.Size();
+  };
+  int a = 0, b = 0, Y1 = 0, c = 0, d = 0, Y2 = 0;
+  const bool firstStroke = stretchFrom(0, &a, &b, &Y1);
+  const bool secondStroke = firstStroke && stretchFrom(b + u, &c, &d, &Y2);
+  const int tolerance = (h + 8) / 16;
+  if (firstStroke && b - a < 2 * u && Hb - band.max < (h + 16) / 32) {
+    if (!secondStroke || d - c >= 2 * u || std::abs(Y1 - Y2) >= tolerance || Hb - Y1 >= tolerance ||
+        Hb - Y2 >= tolerance)
+      return kAllaBreve;
+  }
+  if (band.Size() == 0) return 0;
+  int centre = 0;
+  if (secondStroke && d - a > h / 4 + h / 16) {
+    centre = box.left + band.Size() / 2;
+  } else {
+    int k = 0;
+    while (k < band.Size() && band[k] < band.max) ++k;
+    int e = k;
+    while (e < band.Size() && band[e] >= band.max) ++e;
+    centre = box.left + (k + e) / 2;
+  }
+  const int half = g + (h + 16) / 32, rise = (h + 8) / 16 + (h + 4) / 8;
+  const TRunProfile arc = TimeColumns(image, std::max(0, centre - half), std::max(0, L3 - rise),
+                                      std::min(m_engine.Width(), centre + half), std::min(m_engine.Height(), L3 + rise));
+  if (arc.Size() == 0) return 0;
+  const int height = std::min(m_engine.Height(), L3 + rise) - std::max(0, L3 - rise);
+  const int A = std::max({arc.max - arc.max / 2, height - height / 2, (arc.max + arc.mean) / 2});
+  const auto strokeFrom = [&](int from, int* start, int* end) {
+    int s = from;
+    while (s < arc.Size() && arc[s] <= A) ++s;
+    int e = s, t = A;
+    while (e < arc.Size() && arc[e] > t) {
+      const int f = e + 4 < arc.Size() ? arc[e + 4] : 0;
+      t = std::max(t, arc[e] - f / 8);
+      ++e;
+    }
+    *start = s;
+    *end = e;
+    return s < arc.Size();
+  };
+  int s1 = 0, e1 = 0, s2 = 0, e2 = 0;
+  if (strokeFrom(0, &s1, &e1) && strokeFrom(e1 + u, &s2, &e2)) {
+    const int w1 = e1 - s1, w2 = e2 - s2, thin = u + (u + 1) / 2;
+    if (std::abs(w1 - w2) >= u && w1 > thin && w2 <= thin) return kAllaBreve;
+  }
+  return 0;
+}
 
 bool CTimeSignatureSearch::VerifyCommonTime(const TShortRect& box, const int L[5]) const {
   const CRunImage& image = m_engine.RunImage();
