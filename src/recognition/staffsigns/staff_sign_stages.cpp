@@ -214,6 +214,7 @@ int CRecogEngine::GetStaveZone(int k, const TStaveTable& table, const TBarlineRo
     if (std::abs(stave.right - p) <= stave.lineGap) return 0;
     x0 = p + u;
   }
+  if (zone.lead.right > 0) x0 = std::max(x0, zone.lead.right + u);
   const int x1 = k == barlines ? stave.right - u : row[k + 1].left - u;
   if (x1 <= x0) return 0;
   return FillZone(table, x0, x1, false, zone);
