@@ -12,6 +12,7 @@
 #include "recognition/staffsigns/clef_search.h"
 #include "recognition/staffsigns/key_signature_search.h"
 #include "recognition/staffsigns/sign_changes.h"
+#include "recognition/staffsigns/stave_zone_scan.h"
 #include "recognition/staffsigns/time_signature_search.h"
 
 using namespace nv::recognition;
@@ -226,7 +227,19 @@ int CRecogEngine::GetInterStaveZone(const TStaveTable& table, TStaveZone& zone) 
   return FillZone(table, stave.left, stave.right, true, zone);
 }
 
-int CRecogEngine::ScanStaveZone(const TStaveTable&, TSymbolPassBuffers&, const TStaveZone&) { return 1; }
+int CRecogEngine::ScanStaveZone(const TStaveTable& table, TSymbolPassBuffers& buffers, const TStaveZone& zone) {
+  if (table.current < 0 || table.current >= table.count) return 0;
+  // The result list and the three band lists are the work lists 0 to 3.
+  for (int i = 0; i < 4; ++i)
+    if (buffers.chord[static_cast<size_t>(i)].size() < CColumnList::kMostValues * sizeof(int16_t)) return 0;
+  const auto list = [&](int i) { return CColumnList(reinterpret_cast<int16_t*>(buffers.chord[static_cast<size_t>(i)].data())); };
+  CColumnList result = list(0);
+  CColumnList bands[3] = {list(1), list(2), list(3)};
+  // Nothing is excluded yet: the pieces of the signs are read by their
+  // position after the barline.
+  const std::vector<TShortRect> none;
+  return CStaveZoneScan(RunImage(), table.records[table.current], Unit()).ScanStaveZone(zone, none, none, result, bands);
+}
 
 int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave) {
   const TStaveTable* table = StaveTable();
