@@ -164,3 +164,34 @@ void CLocMgrTimeSign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   builder.AddTimeSignature(slot, {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom},
                            item->numerator, item->denominator);
 }
+
+void CLocMgr::EraseRegions(ILocEraseTarget& mask) const {
+  for (int i = 0; i < GetCount(); ++i) mask.AddRect(GetItem(i)->rect);
+}
+
+void CLocMgrClef::EraseRegions(ILocEraseTarget& mask) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
+    CRect rect = item->rect;
+    if ((item->value & 0x0f) == 1 && (item->value & 0x80) == 0) {
+      const int grow = (rect.bottom - rect.top) / 6;
+      rect.top -= grow;
+      rect.bottom += grow;
+    }
+    mask.AddRect(rect);
+  }
+}
+
+void CLocMgrKeySign::EraseRegions(ILocEraseTarget& mask) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = static_cast<const TLocKeySignData*>(GetItem(i));
+    for (int k = 0; k < item->count; ++k) mask.AddRect(item->accidental[k]);
+  }
+}
+
+void CLocMgrTimeSign::EraseRegions(ILocEraseTarget& mask) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
+    for (int k = 0; k < item->count; ++k) mask.AddRect(item->digit[k]);
+  }
+}
