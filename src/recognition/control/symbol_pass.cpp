@@ -235,7 +235,8 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
       const int first = row[1].left - stave.left <= stave.lineGap ? 1 : 0;
       // The notes start after the clef, key and time signature.
       TStaveZone zone;
-      zone.lead.Set(stave.left, TopLine(stave), std::max<int>(stave.left, SignatureEnd(start, s)), BottomLine(stave));
+      zone.lead.Set(stave.left, TopLine(stave), std::max<int>(stave.left, SignatureEnd(start, s)),
+                    BottomLine(stave));
       for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.ScanNoteZone(zone, buffers, zone.stave, s);
       for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.FindMultiMeasureRest(zone, buffers, s);
       for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.FindJumpSign(zone, buffers, s);

@@ -138,8 +138,8 @@ int CLocMgrKeySign::Compare(int i, int j) const {
   return a.stave == b.stave || a.rect.left == b.rect.left ? 0 : 1;
 }
 
-void CLocMgrTimeSign::AddDigit(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator,
-                               int32_t denominator) {
+void CLocMgrTimeSign::AddDigit(bool newSignature, int32_t stave, const CRect& rect,
+                               int32_t numerator, int32_t denominator) {
   if (newSignature || GetCount() == 0) {
     auto item = std::make_unique<TLocTimeSignData>();
     item->stave = stave;
@@ -155,13 +155,14 @@ void CLocMgrTimeSign::AddDigit(bool newSignature, int32_t stave, const CRect& re
   if (last->count >= TLocTimeSignData::kMostDigits) return;
   last->digit[last->count++] = rect;
   const CRect& r = last->rect;
-  last->rect = CRect(std::min(r.left, rect.left), std::min(r.top, rect.top), std::max(r.right, rect.right),
-                     std::max(r.bottom, rect.bottom));
+  last->rect = CRect(std::min(r.left, rect.left), std::min(r.top, rect.top),
+                     std::max(r.right, rect.right), std::max(r.bottom, rect.bottom));
 }
 
 void CLocMgrTimeSign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
-  builder.AddTimeSignature(slot, {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom},
+  builder.AddTimeSignature(slot,
+                           {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom},
                            item->numerator, item->denominator);
 }
 

@@ -149,7 +149,8 @@ class CLocMgrTimeSign : public CLocMgr {
   // box joins the last item when its numbers agree, and is dropped when
   // they do not. For a symbol the numerator is 0 and the denominator is
   // the symbol code.
-  void AddDigit(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator, int32_t denominator);
+  void AddDigit(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator,
+                int32_t denominator);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // The signature's box at every stave of its system.
   void EraseRegions(ILocEraseTarget& mask) const override;

@@ -42,8 +42,10 @@ struct TDigitProfile {
   bool RisesAfterFall(int a, int b) const {
     bool fell = false;
     for (int i = std::max(a, 0) + 1; i < std::min(b, p.Size()); ++i) {
-      if (p[i] < p[i - 1]) fell = true;
-      else if (fell && p[i] > p[i - 1]) return true;
+      if (p[i] < p[i - 1])
+        fell = true;
+      else if (fell && p[i] > p[i - 1])
+        return true;
     }
     return false;
   }
@@ -113,7 +115,8 @@ void CDigitClassifier::TrimDigitBox(TShortRect* box, int middle) const {
   int c = box->right, d = box->left - 1;
   bool any = false;
   for (int y = box->top; y < box->bottom; ++y) {
-    if (y - box->top <= margin || box->bottom - y <= margin || std::abs(y - middle) <= margin) continue;
+    if (y - box->top <= margin || box->bottom - y <= margin || std::abs(y - middle) <= margin)
+      continue;
     int s = 0, e = 0;
     if (RowRun(m_image, box->left, y, &s, &e)) {
       c = std::min(c, std::min<int>(e, box->right));
@@ -175,10 +178,12 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
 
   // Two: a closed top, an open right side below the line and a base stroke,
   // the left margin narrowing down the diagonal.
-  const bool t2a = RR.Mean(0, (H + 2) / 4) > (W2 + 4) / 8 && RR.Mean((7 * H + 4) / 8, H - 1) > (W2 + 2) / 4 &&
+  const bool t2a = RR.Mean(0, (H + 2) / 4) > (W2 + 4) / 8 &&
+                   RR.Mean((7 * H + 4) / 8, H - 1) > (W2 + 2) / 4 &&
                    RR.Min(m + H / 64, (7 * H + 4) / 8) <= (3 * W2 + 4) / 8;
   const bool t2b = R.Mean((3 * H + 2) / 4, H - 1) >= (3 * W + 4) / 8;
-  const bool t2c = RL.Mean(1, (H + 2) / 4) >= (W2 + 2) / 4 && RL.Mean((3 * H + 2) / 4, H - 2) >= (W2 + 2) / 4 - 1;
+  const bool t2c = RL.Mean(1, (H + 2) / 4) >= (W2 + 2) / 4 &&
+                   RL.Mean((3 * H + 2) / 4, H - 2) >= (W2 + 2) / 4 - 1;
   const bool t2d = CL.p.max - CL.Mean(W / 4, 3 * W / 4) <= 2 * (H / 2) / 5;
   if (t2a && t2b && t2c && t2d) {
     int shrinks = 0, grows = 0, previous = -1;
@@ -204,13 +209,14 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
   int peakL = -1, peakR = -1;
   const int pl = C.Max(0, W / 2, &peakL), pr = C.Max(W / 2 + 1, W - 1, &peakR);
   const int lower = std::min(pl, pr);
-  const bool tround = full <= (2 * W + 2) / 5 + 1 && C.p.max >= (4 * H + 2) / 5 && peakL >= 0 && peakR >= 0 &&
-                      C.p.max - lower <= (2 * H + 2) / 5 &&
+  const bool tround = full <= (2 * W + 2) / 5 + 1 && C.p.max >= (4 * H + 2) / 5 && peakL >= 0 &&
+                      peakR >= 0 && C.p.max - lower <= (2 * H + 2) / 5 &&
                       lower - C.Min(peakL, peakR) >= (3 * H + 5) / 10;
   if (tround) {
     const bool tr = RR.Mean(2, m - 2) >= (W2 + 2) / 4 && RR.Mean(m + 2, H - 2) >= (W2 + 2) / 4 &&
                     RR.Mean((3 * H + 2) / 4, H - 2) > (W2 + 4) / 8;
-    const bool tl = RL.Mean(2, (H + 2) / 4) >= (W2 + 2) / 4 && RL.Mean((3 * H + 2) / 4, H - 2) >= (W2 + 2) / 4;
+    const bool tl =
+        RL.Mean(2, (H + 2) / 4) >= (W2 + 2) / 4 && RL.Mean((3 * H + 2) / 4, H - 2) >= (W2 + 2) / 4;
     if (tr && tl) {
       const int a = (H + 2) / 4, b = (3 * H + 2) / 4;
       const bool flag6 = RR.Min(H / 4, m) <= (W2 + 2) / 5;
@@ -235,8 +241,8 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
   RL.Max(H / 8, m - H / 8, &upperMax);
   RL.Max(m + H / 8, (7 * H + 4) / 8, &lowerMax);
   if (std::min(RL.Min(H / 4, m), RL.Min(m, (3 * H + 2) / 4)) <= (3 * W2 + 4) / 8 && upperMax >= 0 &&
-      upperMax <= (3 * H + 4) / 8 && lowerMax >= (5 * H + 4) / 8 && RR.Min(H / 4, m - H / 64) <= (W2 + 2) / 4 &&
-      TestFive(box) == 5)
+      upperMax <= (3 * H + 4) / 8 && lowerMax >= (5 * H + 4) / 8 &&
+      RR.Min(H / 4, m - H / 64) <= (W2 + 2) / 4 && TestFive(box) == 5)
     return 5;
 
   if (RLQ.Mean((H + 4) / 8, m / 2) > (W4 + 1) / 2) return 0;
@@ -244,11 +250,12 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
 
   // Four: a cross bar below the line and a stem of medium width under it.
   const int d4 = (H + 4) / 8;
-  const bool lowerInk = !(R.Mean(m + d4, H - d4 - 1) < (H + 2) / 4 && R.Mean(m, m + d4 - 1) < (H + 1) / 2);
+  const bool lowerInk =
+      !(R.Mean(m + d4, H - d4 - 1) < (H + 2) / 4 && R.Mean(m, m + d4 - 1) < (H + 1) / 2);
   const int stemLow = (W + 4) / 8, stemHigh = (3 * W + 2) / 4;
   const auto stemWidth = [&](int v) { return v > stemLow && v <= stemHigh; };
-  const bool stem = stemWidth(R.Mean(7 * H / 8, 11 * H / 12)) || stemWidth(R.Mean(5 * H / 6, 7 * H / 8)) ||
-                    stemWidth(R.Min(H - 5, H - 1));
+  const bool stem = stemWidth(R.Mean(7 * H / 8, 11 * H / 12)) ||
+                    stemWidth(R.Mean(5 * H / 6, 7 * H / 8)) || stemWidth(R.Min(H - 5, H - 1));
   if (lowerInk && stem && R.Max(m + d4, H - d4 - 1) >= (5 * W + 4) / 9) return TestFour(box, H);
   // One: a single stroke, wider above the line (its flag) than below.
   const int d1 = (H + 5) / 10;
@@ -359,21 +366,26 @@ int CDigitClassifier::AnalyseHalfLoop(const TShortRect& half, int lastRow, int) 
     lsum += r.li - r.lo;
     rsum += r.ro - r.ri;
   }
-  const int lmean = static_cast<int>((lsum + n / 2) / n), rmean = static_cast<int>((rsum + n / 2) / n);
+  const int lmean = static_cast<int>((lsum + n / 2) / n),
+            rmean = static_cast<int>((rsum + n / 2) / n);
   const int I = std::max(2, ((lmean + rmean) / 2 + 1) / 3);
   int code = 0;
-  if (lmin < rmin - I || rmean - I >= lmean) code = 0x200;
-  else if (rmin < lmin - I || lmean - I >= rmean) code = 2;
+  if (lmin < rmin - I || rmean - I >= lmean)
+    code = 0x200;
+  else if (rmin < lmin - I || lmean - I >= rmean)
+    code = 2;
   // Round: the edges widen down the first half of the rows and close in
   // down the second.
   int agree = 0, disagree = 0;
   for (int i = 1; i < n; ++i) {
     const int sign = 2 * i <= n ? 1 : -1;
-    const int moves[4] = {rows[i - 1].lo - rows[i].lo, rows[i - 1].li - rows[i].li, rows[i].ri - rows[i - 1].ri,
-                          rows[i].ro - rows[i - 1].ro};
+    const int moves[4] = {rows[i - 1].lo - rows[i].lo, rows[i - 1].li - rows[i].li,
+                          rows[i].ri - rows[i - 1].ri, rows[i].ro - rows[i - 1].ro};
     for (int mv : moves) {
-      if (mv * sign > 0) ++agree;
-      else if (mv * sign < 0) ++disagree;
+      if (mv * sign > 0)
+        ++agree;
+      else if (mv * sign < 0)
+        ++disagree;
     }
   }
   return agree >= disagree ? code : -1;
@@ -409,8 +421,10 @@ int CDigitClassifier::TestFour(const TShortRect& box, int) const {
     // The cross bar reaches the box's left edge (or near it).
     if (x <= left + m_unit) break;
     ++U;
-    if (x <= edge) ++A;
-    else ++C;
+    if (x <= edge)
+      ++A;
+    else
+      ++C;
     edge = x;
   }
   if (U <= 3) return 0;
@@ -423,8 +437,10 @@ int CDigitClassifier::TestFour(const TShortRect& box, int) const {
     if (x >= right) continue;
     if (edge >= 0) {
       ++J;
-      if (x < edge) ++A;
-      else if (x > edge) ++C;
+      if (x < edge)
+        ++A;
+      else if (x > edge)
+        ++C;
     }
     edge = x;
   }

@@ -6,7 +6,8 @@
 
 class CDigitClassifier {
  public:
-  CDigitClassifier(const CRunImage& image, int unit) : m_image(image), m_unit(unit < 1 ? 1 : unit) {}
+  CDigitClassifier(const CRunImage& image, int unit)
+      : m_image(image), m_unit(unit < 1 ? 1 : unit) {}
 
   // The digit of a box between the staff lines `upper` and `lower`, crossed
   // by the line `middle`.

@@ -25,7 +25,8 @@ int CRecogEngine::RecognizeKeySignature(int firstLevel, int clef, TShortRect* ke
   const TStaveTable* table = StaveTable();
   if (!table || table->current < 0 || table->current >= table->count) return 0;
   // The walk stops where a time signature begins.
-  const auto timeCheck = [](const CRecogEngine& engine, const TStaveRecord& stave, const TShortRect& box) {
+  const auto timeCheck = [](const CRecogEngine& engine, const TStaveRecord& stave,
+                            const TShortRect& box) {
     return CTimeSignatureSearch(engine, stave).CheckTimeSignature(box);
   };
   return CKeySignatureSearch(*this, table->records[table->current], timeCheck)
@@ -47,7 +48,8 @@ TShortRect ContentStart(const TSignLevel& level, int s) {
 
 }  // namespace
 
-int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLevel& level, const TStaveTable& table) {
+int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLevel& level,
+                                          const TStaveTable& table) {
   if (!m_builder) return 1;
   CScoreBuilder& builder = *m_builder;
   const int u = Unit();
@@ -81,8 +83,10 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
         for (size_t i = 0; i < staves.size(); ++i)
           if (codes[i] == vote.code) {
             const TShortRect& box = level.records[staves[i]].time;
-            if (!any) all = box;
-            else TShortRect::Union(&all, all, box);
+            if (!any)
+              all = box;
+            else
+              TShortRect::Union(&all, all, box);
             any = true;
           }
         all.left = static_cast<int16_t>(all.left - 2 * u);
@@ -109,8 +113,10 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
       }
       continue;
     }
-    const TShortRect reference = level.records[staves[static_cast<size_t>(std::max(vote.reference, 0))]].time;
-    const int numerator = vote.symbol ? 0 : vote.code >> 8, denominator = vote.symbol ? vote.code : vote.code & 0xff;
+    const TShortRect reference =
+        level.records[staves[static_cast<size_t>(std::max(vote.reference, 0))]].time;
+    const int numerator = vote.symbol ? 0 : vote.code >> 8,
+              denominator = vote.symbol ? vote.code : vote.code & 0xff;
     for (size_t i = 0; i < staves.size(); ++i) {
       const int s = staves[i];
       TShortRect& box = level.records[s].time;
@@ -121,8 +127,8 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
         box.Set(reference.left, values[1], reference.right, values[5]);
       }
       level.times[s] = static_cast<int16_t>(vote.code);
-      PageLocalizer().TimeSignatures().AddDigit(i == 0, s, CRect(box.left, box.top, box.right, box.bottom), numerator,
-                                                denominator);
+      PageLocalizer().TimeSignatures().AddDigit(
+          i == 0, s, CRect(box.left, box.top, box.right, box.bottom), numerator, denominator);
     }
   }
   return 1;
@@ -227,18 +233,23 @@ int CRecogEngine::GetInterStaveZone(const TStaveTable& table, TStaveZone& zone) 
   return FillZone(table, stave.left, stave.right, true, zone);
 }
 
-int CRecogEngine::ScanStaveZone(const TStaveTable& table, TSymbolPassBuffers& buffers, const TStaveZone& zone) {
+int CRecogEngine::ScanStaveZone(const TStaveTable& table, TSymbolPassBuffers& buffers,
+                                const TStaveZone& zone) {
   if (table.current < 0 || table.current >= table.count) return 0;
   // The result list and the three band lists are the work lists 0 to 3.
   for (int i = 0; i < 4; ++i)
-    if (buffers.chord[static_cast<size_t>(i)].size() < CColumnList::kMostValues * sizeof(int16_t)) return 0;
-  const auto list = [&](int i) { return CColumnList(reinterpret_cast<int16_t*>(buffers.chord[static_cast<size_t>(i)].data())); };
+    if (buffers.chord[static_cast<size_t>(i)].size() < CColumnList::kMostValues * sizeof(int16_t))
+      return 0;
+  const auto list = [&](int i) {
+    return CColumnList(reinterpret_cast<int16_t*>(buffers.chord[static_cast<size_t>(i)].data()));
+  };
   CColumnList result = list(0);
   CColumnList bands[3] = {list(1), list(2), list(3)};
   // Nothing is excluded yet: the pieces of the signs are read by their
   // position after the barline.
   const std::vector<TShortRect> none;
-  return CStaveZoneScan(RunImage(), table.records[table.current], Unit()).ScanStaveZone(zone, none, none, result, bands);
+  return CStaveZoneScan(RunImage(), table.records[table.current], Unit())
+      .ScanStaveZone(zone, none, none, result, bands);
 }
 
 int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave) {

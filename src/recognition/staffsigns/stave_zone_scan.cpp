@@ -36,7 +36,9 @@ void CColumnList::Set(int i, const TColumnEntry& entry) {
   v[3] = entry.y;
 }
 
-bool CColumnList::Append(const TColumnEntry& entry) { return Insert(Count(), entry); }
+bool CColumnList::Append(const TColumnEntry& entry) {
+  return Insert(Count(), entry);
+}
 
 bool CColumnList::Insert(int at, const TColumnEntry& entry) {
   const int count = Count();
@@ -56,7 +58,8 @@ void CColumnList::Remove(int at) {
 
 TShortRect PieceRect(const TColumnEntry& piece) {
   TShortRect rect;
-  rect.Set(piece.x, piece.y - piece.value / 2, piece.x + piece.width, piece.y + (piece.value + 1) / 2);
+  rect.Set(piece.x, piece.y - piece.value / 2, piece.x + piece.width,
+           piece.y + (piece.value + 1) / 2);
   return rect;
 }
 
@@ -65,7 +68,8 @@ TShortRect PieceRect(const TColumnEntry& piece) {
 CStaveZoneScan::CStaveZoneScan(const CRunImage& image, const TStaveRecord& stave, int unit)
     : m_image(image), m_stave(stave), m_unit(std::max(unit, 1)) {}
 
-int CStaveZoneScan::FindColumnRuns(int threshold, const TShortRect& rect, const int16_t* profile, CColumnList& list) {
+int CStaveZoneScan::FindColumnRuns(int threshold, const TShortRect& rect, const int16_t* profile,
+                                   CColumnList& list) {
   for (int i = 0; i < rect.Width();) {
     if (profile[i] < threshold) {
       ++i;
@@ -74,7 +78,9 @@ int CStaveZoneScan::FindColumnRuns(int threshold, const TShortRect& rect, const 
     const int first = i;
     int16_t highest = 0;
     while (i < rect.Width() && profile[i] >= threshold) highest = std::max(highest, profile[i++]);
-    if (!list.Append({static_cast<int16_t>(rect.left + first), static_cast<int16_t>(i - first), highest, 0})) break;
+    if (!list.Append(
+            {static_cast<int16_t>(rect.left + first), static_cast<int16_t>(i - first), highest, 0}))
+      break;
   }
   return list.Count();
 }
@@ -83,17 +89,20 @@ int CStaveZoneScan::SubtractProfile(const TShortRect& a, int16_t* profileA, cons
                                     const int16_t* profileB) {
   const int from = std::max(a.left, b.left), to = std::min(a.right, b.right);
   for (int x = from; x < to; ++x)
-    profileA[x - a.left] = static_cast<int16_t>(std::max(0, profileA[x - a.left] - profileB[x - b.left]));
+    profileA[x - a.left] =
+        static_cast<int16_t>(std::max(0, profileA[x - a.left] - profileB[x - b.left]));
   return 1;
 }
 
-TRunProfile CStaveZoneScan::ProfileWithout(const TShortRect& band, const std::vector<TShortRect>& boxes) const {
+TRunProfile CStaveZoneScan::ProfileWithout(const TShortRect& band,
+                                           const std::vector<TShortRect>& boxes) const {
   TRunProfile profile = ColumnProfileOf(m_image, band);
   const int G = m_stave.lineGap;
   for (const TShortRect& box : boxes) {
     TShortRect common;
     if (!TShortRect::Intersect(&common, box, band)) continue;
-    common.Set(std::max(0, common.left - G), common.top, std::min(m_image.Width(), common.right + G), common.bottom);
+    common.Set(std::max(0, common.left - G), common.top,
+               std::min(m_image.Width(), common.right + G), common.bottom);
     TShortRect cut;
     if (!TShortRect::Intersect(&cut, common, band)) continue;
     const TRunProfile ink = ColumnProfileOf(m_image, cut);
@@ -141,7 +150,8 @@ int CStaveZoneScan::MergeColumnRuns(CColumnList& result, const CColumnList bands
   for (;;) {
     int pick = -1, x = 0x7fff;
     for (int b : kOrder)
-      if (next[b] < bands[b].Count() && bands[b].Get(next[b]).x < x) x = bands[b].Get(next[b]).x, pick = b;
+      if (next[b] < bands[b].Count() && bands[b].Get(next[b]).x < x)
+        x = bands[b].Get(next[b]).x, pick = b;
     if (pick < 0) break;
     const TColumnEntry entry = bands[pick].Get(next[pick]++);
     const int count = result.Count();
@@ -164,7 +174,8 @@ int CStaveZoneScan::MergeColumnRuns(CColumnList& result, const CColumnList bands
 }
 
 int CStaveZoneScan::RefineColumnRuns(const TStaveZone& zone, const std::vector<TShortRect>& upper,
-                                     const std::vector<TShortRect>& lower, CColumnList& result) const {
+                                     const std::vector<TShortRect>& lower,
+                                     CColumnList& result) const {
   const int G = m_stave.lineGap, S = m_stave.lineInk;
   TShortRect whole;
   TShortRect::Union(&whole, zone.above, zone.below);
@@ -175,9 +186,12 @@ int CStaveZoneScan::RefineColumnRuns(const TStaveZone& zone, const std::vector<T
   int mx = 0;
   long sum = 0;
   for (int i = 0; i < profile.Size(); ++i) mx = std::max(mx, profile[i]), sum += profile[i];
-  const int mean = profile.Size() > 0 ? static_cast<int>((sum + profile.Size() / 2) / profile.Size()) : 0;
+  const int mean =
+      profile.Size() > 0 ? static_cast<int>((sum + profile.Size() / 2) / profile.Size()) : 0;
   const int D = std::max(S + G, mean + (mx - mean) / 4);
-  const auto at = [&](int x) { return x >= whole.left && x < whole.right ? profile[x - whole.left] : 0; };
+  const auto at = [&](int x) {
+    return x >= whole.left && x < whole.right ? profile[x - whole.left] : 0;
+  };
   // Widen each entry over the strong columns at its edges; one that now
   // overlaps the entry before joins it.
   for (int i = 0; i < result.Count();) {
@@ -221,7 +235,9 @@ int CStaveZoneScan::RefineColumnRuns(const TStaveZone& zone, const std::vector<T
       }
       const int start = y;
       // A single empty row inside a piece is bridged.
-      while (y < rows.Size() && (rows[y] > 0 || (y + 1 < rows.Size() && rows[y + 1] > 0 && y > start))) ++y;
+      while (y < rows.Size() &&
+             (rows[y] > 0 || (y + 1 < rows.Size() && rows[y + 1] > 0 && y > start)))
+        ++y;
       const int length = y - start;
       if (length > G - G / 2 &&
           result.Insert(i + 1 + inserted, {e.x, e.width, static_cast<int16_t>(length),

@@ -68,10 +68,13 @@ class CStaveZoneScan {
   static int FindColumnRuns(int threshold, const TShortRect& rect, const int16_t* profile,
                             nv::recognition::CColumnList& list);
   // A's profile less B's over the columns they share.
-  static int SubtractProfile(const TShortRect& a, int16_t* profileA, const TShortRect& b, const int16_t* profileB);
-  int MergeColumnRuns(nv::recognition::CColumnList& result, const nv::recognition::CColumnList bands[3]) const;
+  static int SubtractProfile(const TShortRect& a, int16_t* profileA, const TShortRect& b,
+                             const int16_t* profileB);
+  int MergeColumnRuns(nv::recognition::CColumnList& result,
+                      const nv::recognition::CColumnList bands[3]) const;
   int RefineColumnRuns(const TStaveZone& zone, const std::vector<TShortRect>& upper,
-                       const std::vector<TShortRect>& lower, nv::recognition::CColumnList& result) const;
+                       const std::vector<TShortRect>& lower,
+                       nv::recognition::CColumnList& result) const;
 
  private:
   // The column profile of a band less the black of the exclusion boxes

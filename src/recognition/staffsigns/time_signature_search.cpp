@@ -31,7 +31,9 @@ TRunProfile TimeColumns(const CRunImage& image, int left, int top, int right, in
   return ColumnProfileOf(image, r);
 }
 
-bool HasEmptyEntry(const TRunProfile& p) { return p.Size() > 0 && p.min == 0; }
+bool HasEmptyEntry(const TRunProfile& p) {
+  return p.Size() > 0 && p.min == 0;
+}
 
 // The stretch of entries from `from` rightward whose values stay above a
 // threshold that rises to three quarters of each value passed; the end
@@ -52,7 +54,8 @@ bool IsAllowedNumerator(int value) {
 }
 
 bool IsAllowedDenominator(int value) {
-  return std::find(kTimeDenominators.begin(), kTimeDenominators.end(), value) != kTimeDenominators.end();
+  return std::find(kTimeDenominators.begin(), kTimeDenominators.end(), value) !=
+         kTimeDenominators.end();
 }
 
 TTimeVote VoteTimeSignature(const std::vector<int>& codes) {
@@ -111,7 +114,9 @@ void CTimeSignatureSearch::LinesAt(int x, int lines[5]) const {
   for (int i = 0; i < 5; ++i) lines[i] = values[i + 1];
 }
 
-int CTimeSignatureSearch::StaveHeight() const { return m_stave.First().y[kStaffLines - 1] - m_stave.First().y[0]; }
+int CTimeSignatureSearch::StaveHeight() const {
+  return m_stave.First().y[kStaffLines - 1] - m_stave.First().y[0];
+}
 
 int CTimeSignatureSearch::ReadTimeSignatureBox(TShortRect* box) const {
   const int h = StaveHeight(), u = m_engine.Unit();
@@ -129,7 +134,8 @@ int CTimeSignatureSearch::ReadTimeSignatureBox(TShortRect* box) const {
   return code;
 }
 
-int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5], TShortRect* box) const {
+int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
+                                     TShortRect* box) const {
   const CRunImage& image = m_engine.RunImage();
   const int h = StaveHeight(), u = m_engine.Unit();
   const TRunProfile middle = TimeColumns(image, window.left, L[1], window.right, L[3]);
@@ -137,7 +143,8 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5], T
   int k = 0;
   while (k < middle.Size() && 4 * middle[k] <= 3 * middle.max) ++k;
   const int kx = window.left + k;
-  const int wl = std::max<int>(window.left, kx - h / 4), wr = std::min(kx + h / 2, m_engine.Width() - u);
+  const int wl = std::max<int>(window.left, kx - h / 4),
+            wr = std::min(kx + h / 2, m_engine.Width() - u);
   // The strong stretch from k: the thick left side of a C.
   int strong = 3 * middle[k] / 4;
   const int ex = window.left + FollowStrong(middle, k, &strong);
@@ -171,9 +178,10 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5], T
       if (i < band.Size() + 1 && R > strokeRight) {
         const TRunProfile top = TimeRows(image, kx, space1 - sBand, R, space1 + sBand);
         const TRunProfile bottom = TimeRows(image, kx, space4 - sBand, R, space4 + sBand);
-        const TRunProfile open = TimeRows(image, strokeRight, m_stave.First().y[1], R, m_stave.First().y[3]);
-        if (2 * top.min < 3 * u && 2 * top.mean < 3 * u && 2 * bottom.min < 3 * u && 2 * bottom.mean < 3 * u &&
-            HasEmptyEntry(open)) {
+        const TRunProfile open =
+            TimeRows(image, strokeRight, m_stave.First().y[1], R, m_stave.First().y[3]);
+        if (2 * top.min < 3 * u && 2 * top.mean < 3 * u && 2 * bottom.min < 3 * u &&
+            2 * bottom.mean < 3 * u && HasEmptyEntry(open)) {
           box->Set(kx, L[0], R, L[4]);
           return kAllaBreve;
         }
@@ -193,25 +201,30 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5], T
   const int ix = wl + i;
   if (ix - kx > (h + 1) / 2) return 0;
   const int bl = kx - u, br = ix + u;
-  const auto bandRows = [&](int row, int l, int r) { return TimeRows(image, l, row - sBand, r, row + sBand); };
+  const auto bandRows = [&](int row, int l, int r) {
+    return TimeRows(image, l, row - sBand, r, row + sBand);
+  };
   const TRunProfile s1 = bandRows(space1, bl, br), s4 = bandRows(space4, bl, br);
   const int space2 = (L[1] + L[2] + 1) / 2, space3 = (L[2] + L[3] + 1) / 2;
   const TRunProfile s2 = bandRows(space2, bl, br), s3 = bandRows(space3, bl, br);
   if (!HasEmptyEntry(s1) || !HasEmptyEntry(s4) || s1.mean >= u || s4.mean >= u) return 0;
   if (s2.min <= u || s2.mean <= u || s3.min <= u || s3.mean <= u) return 0;
-  const TRunProfile leftColumns = TimeColumns(image, kx - u, space2 - sBand, kx + 2 * u, space2 + sBand);
+  const TRunProfile leftColumns =
+      TimeColumns(image, kx - u, space2 - sBand, kx + 2 * u, space2 + sBand);
   const TRunProfile leftRows = bandRows(space3, kx - 2 * u, kx + 3 * u);
   if (leftColumns.max <= sBand || leftRows.max <= sBand) return 0;
   const TRunProfile opening = TimeRows(image, ix - 2 * u, L[1], ix + u, L[3]);
   if (!HasEmptyEntry(opening)) {
-    const TRunProfile o2 = bandRows(space2, ix - 2 * u, ix + u), o3 = bandRows(space3, ix - 2 * u, ix + u);
+    const TRunProfile o2 = bandRows(space2, ix - 2 * u, ix + u),
+                      o3 = bandRows(space3, ix - 2 * u, ix + u);
     if (!(o3.max < o2.max && o3.mean < o2.mean)) return 0;
   }
   box->Set(kx, L[0], ix, L[4]);
   return kCommonTime;
 }
 
-int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box) const {
+int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5],
+                                        TShortRect* box) const {
   const CRunImage& image = m_engine.RunImage();
   const int h = StaveHeight(), u = m_engine.Unit();
   const TRunProfile upper = TimeColumns(image, window.left, L[0], window.right, L[2]);
@@ -233,7 +246,8 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
     bool advanceLower = ls < us;
     if (std::abs(us - ls) < h / 4) {
       const int m = window.left + (us + ls) / 2;
-      const int pl = std::max<int>(window.left, m - h / 4), pr = std::min(m + h / 2, m_engine.Width() - u);
+      const int pl = std::max<int>(window.left, m - h / 4),
+                pr = std::min(m + h / 2, m_engine.Width() - u);
       const TRunProfile pair = TimeColumns(image, pl, L[0], pr, L[4]);
       const int V = std::max(pair.min + pair.min / 2, (pair.min + pair.mean) / 2);
       int a = m - pl, b = m - pl;
@@ -246,14 +260,16 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
         while (gap < pair.Size() && pair[gap] <= V && blank < 3 * u) ++gap, ++blank;
         int e2 = gap;
         while (e2 < pair.Size() && pair[e2] > V) ++e2;
-        if (gap < pair.Size() && pair[gap] > V && e2 - a <= h / 2 && e2 - gap >= h / 8) b = e2;
-        else if (b - a < h / 4) b = std::min(b + 3 * u, pair.Size());
+        if (gap < pair.Size() && pair[gap] > V && e2 - a <= h / 2 && e2 - gap >= h / 8)
+          b = e2;
+        else if (b - a < h / 4)
+          b = std::min(b + 3 * u, pair.Size());
       }
       TShortRect found;
       found.Set(pl + a, L[0], pl + b, L[4]);
       if (b - a >= h / 8 && PairHasDigitInk(found, L)) {
-        const TRunProfile inner =
-            TimeColumns(image, found.left + (found.Width() + 4) / 8, L[0], found.right - (found.Width() + 4) / 8, L[4]);
+        const TRunProfile inner = TimeColumns(image, found.left + (found.Width() + 4) / 8, L[0],
+                                              found.right - (found.Width() + 4) / 8, L[4]);
         const int height = L[4] - L[0];
         if (inner.mean >= height - height / 16) return 0;
         if (CheckDigitColumn(found) == 0) return 0;
@@ -264,8 +280,10 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
       }
       advanceLower = ls < us;
     }
-    if (advanceLower) ls = nextRun(lower, le + u, &le);
-    else us = nextRun(upper, ue + u, &ue);
+    if (advanceLower)
+      ls = nextRun(lower, le + u, &le);
+    else
+      us = nextRun(upper, ue + u, &ue);
     if (ue >= size || le >= size) break;
   }
   return 0;
@@ -297,7 +315,8 @@ bool CTimeSignatureSearch::PairHasDigitInk(const TShortRect& pair, const int L[5
 
 int CTimeSignatureSearch::CheckDigitColumn(const TShortRect& box) const {
   const int h = StaveHeight(), u = m_engine.Unit();
-  const TRunProfile p = TimeColumns(m_engine.RunImage(), box.left - u, box.top, box.right + u, box.bottom);
+  const TRunProfile p =
+      TimeColumns(m_engine.RunImage(), box.left - u, box.top, box.right + u, box.bottom);
   if (p.max <= h - h / 8) return 1;
   const auto stretch = [&](int from, int* start, int* end, int* high) {
     int s = from;
@@ -318,8 +337,8 @@ int CTimeSignatureSearch::CheckDigitColumn(const TShortRect& box) const {
   return 1;
 }
 
-void CTimeSignatureSearch::SplitTimeSignatureBox(const TShortRect& box, TShortRect* upper, TShortRect* lower,
-                                                 int lines[5]) const {
+void CTimeSignatureSearch::SplitTimeSignatureBox(const TShortRect& box, TShortRect* upper,
+                                                 TShortRect* lower, int lines[5]) const {
   int a[5], b[5];
   LinesAt(box.left, a);
   LinesAt(box.right - 1, b);
@@ -342,8 +361,11 @@ void CTimeSignatureSearch::TrimDigitBoxColumns(TShortRect* box) const {
     return image.GetColumnRunAt(x, &s, &e) && s < from && e > to;
   };
   const auto emptyAbove = [&](int x) { return whiteGap(x, box->top + H / 4, box->top + d, c - d); };
-  const auto emptyBelow = [&](int x) { return whiteGap(x, box->bottom - H / 4, c + d, box->bottom - d); };
-  const int lowest = std::max(0, box->left - W), highest = std::min(m_engine.Width(), box->right + W);
+  const auto emptyBelow = [&](int x) {
+    return whiteGap(x, box->bottom - H / 4, c + d, box->bottom - d);
+  };
+  const int lowest = std::max(0, box->left - W),
+            highest = std::min(m_engine.Width(), box->right + W);
   int l = box->left;
   while (l < box->right - 1 && emptyAbove(l)) ++l;
   while (l < box->right - 1 && emptyBelow(l)) ++l;
@@ -389,7 +411,8 @@ void CTimeSignatureSearch::TrimDigitBoxRows(TShortRect* box) const {
   }
 }
 
-bool CTimeSignatureSearch::ReadTimeSignatureDigits(const TShortRect& box, int* numerator, int* denominator) const {
+bool CTimeSignatureSearch::ReadTimeSignatureDigits(const TShortRect& box, int* numerator,
+                                                   int* denominator) const {
   TShortRect upper, lower;
   int L[5];
   SplitTimeSignatureBox(box, &upper, &lower, L);
@@ -410,7 +433,8 @@ int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const 
   const CRunImage& image = m_engine.RunImage();
   const int h = StaveHeight(), u = m_engine.Unit(), g = (h + 2) / 4;
   if (h <= 0) return 0;
-  const int L1 = m_stave.First().y[0], L3 = m_stave.First().y[2], L5 = m_stave.First().y[kStaffLines - 1];
+  const int L1 = m_stave.First().y[0], L3 = m_stave.First().y[2],
+            L5 = m_stave.First().y[kStaffLines - 1];
   TShortRect box = candidate;
   box.top = static_cast<int16_t>(L1 + 1);
   box.bottom = static_cast<int16_t>(L5 - 1);
@@ -429,7 +453,8 @@ int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const 
     band.columns = TimeColumns(image, box.left, top, r, top + 2 * g);
     return band;
   };
-  const TBand M = bandAt(L3 - g), T = bandAt(L3 - g - (h + 1) / 2), B = bandAt(L3 - g + (h + 1) / 2);
+  const TBand M = bandAt(L3 - g), T = bandAt(L3 - g - (h + 1) / 2),
+              B = bandAt(L3 - g + (h + 1) / 2);
   const int emptyM = 2 * g - M.rows;
   if (emptyM <= u && T.rows < std::min(h / 4 - h / 16, T.columns.mean + T.columns.min) &&
       B.rows < std::min(h / 4 - h / 16, B.columns.mean + B.columns.min)) {
@@ -451,13 +476,16 @@ int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const 
     if (!twoStrokes) return kCommonTime;
   }
   const int lowOuter = (2 * g - u + 1) / 2, highOuter = (2 * g + 2 * u + 1) / 2;
-  if (emptyM < u && T.rows >= lowOuter && T.rows <= highOuter && B.rows >= lowOuter && B.rows <= highOuter) {
+  if (emptyM < u && T.rows >= lowOuter && T.rows <= highOuter && B.rows >= lowOuter &&
+      B.rows <= highOuter) {
     int numerator = 0, denominator = 0;
-    return ReadTimeSignatureDigits(box, &numerator, &denominator) ? numerator * 256 + denominator : 0;
+    return ReadTimeSignatureDigits(box, &numerator, &denominator) ? numerator * 256 + denominator
+                                                                  : 0;
   }
   // Alla breve: a cut stroke through the grown middle band, or a thick arc
   // followed by a thin stroke.
-  const int grow = (h + 4) / 8, bandTop = L3 - g - grow, bandBottom = L3 + g + grow, Hb = bandBottom - bandTop;
+  const int grow = (h + 4) / 8, bandTop = L3 - g - grow, bandBottom = L3 + g + grow,
+            Hb = bandBottom - bandTop;
   const TRunProfile band = TimeColumns(image, box.left, bandTop, r, bandBottom);
   const auto stretchFrom = [&](int from, int* start, int* end, int* high) {
     int s = from;
@@ -491,7 +519,8 @@ int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const 
   }
   const int half = g + (h + 16) / 32, rise = (h + 8) / 16 + (h + 4) / 8;
   const TRunProfile arc = TimeColumns(image, std::max(0, centre - half), std::max(0, L3 - rise),
-                                      std::min(m_engine.Width(), centre + half), std::min(m_engine.Height(), L3 + rise));
+                                      std::min(m_engine.Width(), centre + half),
+                                      std::min(m_engine.Height(), L3 + rise));
   if (arc.Size() == 0) return 0;
   const int height = std::min(m_engine.Height(), L3 + rise) - std::max(0, L3 - rise);
   const int A = std::max({arc.max - arc.max / 2, height - height / 2, (arc.max + arc.mean) / 2});

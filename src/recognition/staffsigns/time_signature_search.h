@@ -27,7 +27,9 @@ struct TTimeVote {
 };
 TTimeVote VoteTimeSignature(const std::vector<int>& codes);
 // Whether enough staves keep a code for the system to get the signature.
-inline bool EnoughStavesKeepTime(int kept, int staves) { return 4 * kept >= staves && kept > 0; }
+inline bool EnoughStavesKeepTime(int kept, int staves) {
+  return 4 * kept >= staves && kept > 0;
+}
 
 }  // namespace nv::recognition
 
@@ -45,7 +47,8 @@ class CTimeSignatureSearch {
   bool VerifyCommonTime(const TShortRect& box, const int lines[5]) const;
   bool VerifyAllaBreve(const TShortRect& box, const int lines[5]) const;
   bool ReadTimeSignatureDigits(const TShortRect& box, int* numerator, int* denominator) const;
-  void SplitTimeSignatureBox(const TShortRect& box, TShortRect* upper, TShortRect* lower, int lines[5]) const;
+  void SplitTimeSignatureBox(const TShortRect& box, TShortRect* upper, TShortRect* lower,
+                             int lines[5]) const;
   void TrimDigitBoxColumns(TShortRect* box) const;
   void TrimDigitBoxRows(TShortRect* box) const;
 

@@ -30,7 +30,8 @@ TStaveZone WholeZone() {
 struct TScanLists {
   std::array<std::array<int16_t, CColumnList::kMostValues>, 4> values{};
   CColumnList result{values[0].data()};
-  CColumnList bands[3] = {CColumnList(values[1].data()), CColumnList(values[2].data()), CColumnList(values[3].data())};
+  CColumnList bands[3] = {CColumnList(values[1].data()), CColumnList(values[2].data()),
+                          CColumnList(values[3].data())};
 };
 
 TEST(StaveZoneScan, TallStrokesBecomePiecesAndTheRestStaysOut) {

@@ -24,7 +24,9 @@ namespace {
 using recognition::TTimeVote;
 using recognition::VoteTimeSignature;
 
-constexpr int Digits(int numerator, int denominator) { return numerator * 256 + denominator; }
+constexpr int Digits(int numerator, int denominator) {
+  return numerator * 256 + denominator;
+}
 
 TEST(TimeSignatureVote, SettlesTheSystemsSignature) {
   const struct {
@@ -33,7 +35,11 @@ TEST(TimeSignatureVote, SettlesTheSystemsSignature) {
     int code, reference;
     bool symbol;
   } cases[] = {
-      {"two of three agree on the numerator", {Digits(3, 4), Digits(3, 4), Digits(8, 4)}, Digits(3, 4), 0, false},
+      {"two of three agree on the numerator",
+       {Digits(3, 4), Digits(3, 4), Digits(8, 4)},
+       Digits(3, 4),
+       0,
+       false},
       {"an 8 tied with a 3 is the 3", {Digits(8, 4), Digits(3, 4)}, Digits(3, 4), 1, false},
       {"a 9 tied with a 3 is the 3", {Digits(9, 8), Digits(3, 8)}, Digits(3, 8), 1, false},
       {"ties go to the larger value", {Digits(2, 4), Digits(4, 4)}, Digits(4, 4), 1, false},
@@ -43,8 +49,11 @@ TEST(TimeSignatureVote, SettlesTheSystemsSignature) {
       {"two C of four staves", {0, 4, 4, 0}, 4, 1, true},
       {"alla breve outvotes a stray digit pair", {2, 2, Digits(2, 4)}, 2, 0, true},
       {"nothing read", {0, 0}, 0, -1, false},
-      {"a mixed pair prefers the stave that matches both parts", {Digits(3, 8), Digits(3, 4), Digits(2, 4)},
-       Digits(3, 4), 1, false},
+      {"a mixed pair prefers the stave that matches both parts",
+       {Digits(3, 8), Digits(3, 4), Digits(2, 4)},
+       Digits(3, 4),
+       1,
+       false},
   };
   for (const auto& c : cases) {
     const TTimeVote vote = VoteTimeSignature(c.codes);
@@ -84,20 +93,23 @@ TEST(TimeSignatureManager, KeepsOneItemPerSystemWithEveryStavesBox) {
   EXPECT_EQ(second.denominator, 4);
   // The boxes of a system beyond the item's capacity are ignored.
   for (int i = 0; i < 150; ++i) manager.AddDigit(false, 3, CRect(400, 300 + i, 430, 360 + i), 0, 4);
-  EXPECT_EQ(static_cast<const TLocTimeSignData*>(manager.GetItem(1))->count, TLocTimeSignData::kMostDigits);
+  EXPECT_EQ(static_cast<const TLocTimeSignData*>(manager.GetItem(1))->count,
+            TLocTimeSignData::kMostDigits);
 }
 
 // Line, staff, bar within the line and the signature's code (numerator x
 // 256 + denominator; 2 or 4 alone for the symbols).
 using TTimeKey = std::tuple<int, int, int, int>;
 
-void CollectTimes(CSystemManager& bars, int line, int first, int end, int staves, std::map<TTimeKey, int>& times) {
+void CollectTimes(CSystemManager& bars, int line, int first, int end, int staves,
+                  std::map<TTimeKey, int>& times) {
   for (int bar = first; bar < end; ++bar) {
     CSystem* system = bars.GetSystem(bar);
     const CTimeSignatureChunk* time = system->GetTimeSignature();
     if (!time || !time->IsFirstHolder(system)) continue;
-    const int code = time->GetStoredDenominator() == 0 ? time->GetNumerator()
-                                                        : Digits(time->GetNumerator(), time->GetStoredDenominator());
+    const int code = time->GetStoredDenominator() == 0
+                         ? time->GetNumerator()
+                         : Digits(time->GetNumerator(), time->GetStoredDenominator());
     for (int staff = 0; staff < staves; ++staff) ++times[{line, staff, bar - first, code}];
   }
 }
@@ -118,9 +130,11 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
   const struct {
     int bar, numerator, denominator;
   } changes[] = {
-      {0, 3, 4}, {2, 2, 4}, {3, 6, 8}, {5, 4, 0}, {6, 2, 0}, {8, 12, 8}, {9, 9, 8}, {11, 5, 4}, {12, 3, 16}, {14, 2, 2},
+      {0, 3, 4},  {2, 2, 4}, {3, 6, 8},  {5, 4, 0},   {6, 2, 0},
+      {8, 12, 8}, {9, 9, 8}, {11, 5, 4}, {12, 3, 16}, {14, 2, 2},
   };
-  for (const auto& c : changes) bars.GetSystem(c.bar)->ChangeTimeSignature(direct, c.numerator, c.denominator);
+  for (const auto& c : changes)
+    bars.GetSystem(c.bar)->ChangeTimeSignature(direct, c.numerator, c.denominator);
   test::SpaceBarsAsLaidOut(part, direct);
   TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
   ASSERT_NE(drawn, nullptr);
@@ -149,8 +163,10 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
     const std::vector<CSystem*>& firsts = fixture.builder->GetLineFirstBars();
     CSystemManager& recognised = *fixture.builder->GetPart()->GetSystemManager();
     for (size_t line = 0; line < firsts.size(); ++line) {
-      const int end = line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognised.GetSystemCount();
-      CollectTimes(recognised, static_cast<int>(line), firsts[line]->GetIndex(), end, kStaves, found);
+      const int end =
+          line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognised.GetSystemCount();
+      CollectTimes(recognised, static_cast<int>(line), firsts[line]->GetIndex(), end, kStaves,
+                   found);
     }
     int truthCount = 0, foundCount = 0, right = 0;
     for (const auto& [key, count] : truth) truthCount += count;
@@ -195,7 +211,8 @@ TEST_F(TimeSignaturePagesTest, TheKeyWalkStopsWhereTheTimeSignatureBegins) {
   ASSERT_TRUE(engine.FindStaves());
   const TStaveTable& table = *engine.StaveTable();
   ASSERT_GE(table.count, kStaves);
-  const auto timeCheck = [](const CRecogEngine& e, const TStaveRecord& stave, const TShortRect& box) {
+  const auto timeCheck = [](const CRecogEngine& e, const TStaveRecord& stave,
+                            const TShortRect& box) {
     return CTimeSignatureSearch(e, stave).CheckTimeSignature(box);
   };
   for (int s = 0; s < kStaves; ++s) {
@@ -204,7 +221,8 @@ TEST_F(TimeSignaturePagesTest, TheKeyWalkStopsWhereTheTimeSignatureBegins) {
     TShortRect record[nv::recognition::kKeyRecordEntries + 1];
     ASSERT_EQ(CClefSearch(engine, stave).RecognizeClef(&record[0]), staves[s].clef);
     // The 4 of the signature is no sharp or flat of a key.
-    const int key = CKeySignatureSearch(engine, stave, timeCheck).RecognizeKeySignature(1, staves[s].clef, record);
+    const int key = CKeySignatureSearch(engine, stave, timeCheck)
+                        .RecognizeKeySignature(1, staves[s].clef, record);
     EXPECT_EQ(key, staves[s].key);
     const int n = key & 0xff;
     TShortRect box = n > 0 ? record[n - 1] : record[0];
