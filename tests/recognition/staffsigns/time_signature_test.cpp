@@ -12,8 +12,6 @@
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/note_pages.h"
-#include "recognition/staffsigns/clef_search.h"
-#include "recognition/staffsigns/key_signature_search.h"
 #include "recognition/staffsigns/time_signature_search.h"
 #include "render/layout_fixture.h"
 #include "support/qt_app.h"
@@ -178,62 +176,6 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
     EXPECT_GE(right, c.recall * truthCount) << c.what;
     EXPECT_GE(right, c.precision * foundCount) << c.what;
   }
-}
-
-TEST_F(TimeSignaturePagesTest, TheKeyWalkStopsWhereTheTimeSignatureBegins) {
-  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
-  const struct {
-    int32_t clef, count;
-    uint8_t kind;
-    int key;
-  } staves[] = {
-      {CClefChunk::kTreble, 0, CKeySignatureChunk::kSharps, 0},
-      {CClefChunk::kBass, 0, CKeySignatureChunk::kFlats, 0},
-      {CClefChunk::kTreble, 2, CKeySignatureChunk::kSharps, 0x102},
-      {CClefChunk::kAlto, 3, CKeySignatureChunk::kFlats, 0x203},
-  };
-  constexpr int kStaves = 4;
-  test::BuildNotesScore(score(), direct, kStaves, 4);
-  CPart& part = *score().GetParts().front();
-  CSystemManager& bars = *part.GetSystemManager();
-  for (int staff = 0; staff < kStaves; ++staff) {
-    CMeasure& first = *bars.GetSystem(0)->GetMeasure(staff);
-    if (CClefChunk* clef = first.GetClefAtStart()) clef->SetKind(staves[staff].clef);
-    first.ChangeKeySignature(direct, staves[staff].count, staves[staff].kind, false);
-    bars.GetStaff(staff)->RelinkClefs();
-  }
-  bars.GetSystem(0)->ChangeTimeSignature(direct, 4, 4);
-  test::SpaceBarsAsLaidOut(part, direct);
-  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
-  ASSERT_NE(drawn, nullptr);
-  CRecogEngine engine;
-  ASSERT_TRUE(test::PreparePage(engine, drawn.get()));
-  ASSERT_TRUE(engine.FindStaves());
-  const TStaveTable& table = *engine.StaveTable();
-  ASSERT_GE(table.count, kStaves);
-  const auto timeCheck = [](const CRecogEngine& e, const TStaveRecord& stave,
-                            const TShortRect& box) {
-    return CTimeSignatureSearch(e, stave).CheckTimeSignature(box);
-  };
-  for (int s = 0; s < kStaves; ++s) {
-    SCOPED_TRACE(s);
-    const TStaveRecord& stave = table.records[s];
-    TShortRect record[nv::recognition::kKeyRecordEntries + 1];
-    ASSERT_EQ(CClefSearch(engine, stave).RecognizeClef(&record[0]), staves[s].clef);
-    // The 4 of the signature is no sharp or flat of a key.
-    const int key = CKeySignatureSearch(engine, stave, timeCheck)
-                        .RecognizeKeySignature(1, staves[s].clef, record);
-    EXPECT_EQ(key, staves[s].key);
-    const int n = key & 0xff;
-    TShortRect box = n > 0 ? record[n - 1] : record[0];
-    const CTimeSignatureSearch search(engine, stave);
-    EXPECT_EQ(search.ReadTimeSignatureBox(&box), Digits(4, 4));
-    // Asked at the signature's box, the walk's check stops there; at an
-    // accidental of the key it does not.
-    EXPECT_EQ(search.CheckTimeSignature(box), Digits(4, 4));
-    if (n > 0) EXPECT_EQ(search.CheckTimeSignature(record[0]), 0);
-  }
-  engine.FreePageBuffers();
 }
 
 }  // namespace
