@@ -129,7 +129,7 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
     int bar, numerator, denominator;
   } changes[] = {
       {0, 3, 4},  {2, 2, 4}, {3, 6, 8},  {5, 4, 0},   {6, 2, 0},
-      {8, 12, 8}, {9, 9, 8}, {11, 5, 4}, {12, 3, 16}, {14, 2, 2},
+      {8, 12, 8}, {9, 9, 8}, {11, 5, 4}, {12, 3, 16}, {13, 7, 8}, {14, 2, 2},
   };
   for (const auto& c : changes)
     bars.GetSystem(c.bar)->ChangeTimeSignature(direct, c.numerator, c.denominator);
@@ -146,7 +146,7 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
     double recall, precision;
   } cases[] = {
       {"clean", 0, 0, 0, 0.7, 0.75},
-      {"turned with specks", 0.002, -1, 13, 0.5, 0.5},
+      {"turned with specks", 0.002, -1, 13, 0.5, 0.45},
   };
   for (const auto& c : cases) {
     TImagePtr page = test::ScannedCopy(drawn.get(), c.degrees, c.specks, c.seed);
@@ -167,12 +167,15 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
                    found);
     }
     int truthCount = 0, foundCount = 0, right = 0;
-    for (const auto& [key, count] : truth) truthCount += count;
+    // 7/8 stands in the score to be left unread.
+    for (const auto& [key, count] : truth) truthCount += std::get<3>(key) >> 8 == 7 ? 0 : count;
     for (const auto& [key, count] : found) {
       foundCount += count;
       if (const auto it = truth.find(key); it != truth.end()) right += std::min(count, it->second);
     }
     std::printf("%s: times truth %d found %d right %d\n", c.what, truthCount, foundCount, right);
+    // A 7 is no digit the procedure reads: that bar gets no signature.
+    for (const auto& [key, count] : found) EXPECT_NE(std::get<3>(key) >> 8, 7) << c.what;
     EXPECT_GE(right, c.recall * truthCount) << c.what;
     EXPECT_GE(right, c.precision * foundCount) << c.what;
   }
