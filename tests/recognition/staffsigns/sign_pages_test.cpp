@@ -127,7 +127,9 @@ TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
     double recall, precision;
   };
   const Case cases[] = {
-      // The small C clefs of changes are missed today.
+      // Missed: the alto clef that the tenor staff changes to, whose lower
+      // arc the next notehead is drawn over (no room is left after a clef
+      // change inside a bar); its C-clef score stays at 0.76.
       {"clean", 0, 0, 0, 0.9, 1.0},
       {"specks", 0.003, 0, 11, 0.9, 1.0},
       {"turned", 0, 1, 0, 0.85, 1.0},
