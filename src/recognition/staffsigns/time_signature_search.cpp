@@ -172,10 +172,11 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
       // The curve's ink after the stroke.
       int i = b + u / 2;
       while (i < band.Size() && band[i] < h / 4) ++i;
+      const bool ink = i < band.Size();
       int th = h / 4;
       while (i < band.Size() && band[i] >= th) th = std::max(th, 3 * band[i++] / 4);
       const int R = wl + i;
-      if (i < band.Size() + 1 && R > strokeRight) {
+      if (ink && R > strokeRight) {
         const TRunProfile top = TimeRows(image, kx, space1 - sBand, R, space1 + sBand);
         const TRunProfile bottom = TimeRows(image, kx, space4 - sBand, R, space4 + sBand);
         const TRunProfile open =
@@ -250,6 +251,8 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
                 pr = std::min(m + h / 2, m_engine.Width() - u);
       const TRunProfile pair = TimeColumns(image, pl, L[0], pr, L[4]);
       const int V = std::max(pair.min + pair.min / 2, (pair.min + pair.mean) / 2);
+      // A pair window cut short by the page's right edge holds no pair.
+      if (m - pl >= pair.Size()) break;
       int a = m - pl, b = m - pl;
       while (a > 0 && pair[a - 1] > V) --a;
       while (b < pair.Size() && pair[b] > V) ++b;
