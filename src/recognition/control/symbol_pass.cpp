@@ -233,7 +233,10 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
         row[1] = {static_cast<int16_t>(stave.right - 2 * Unit()), 0, static_cast<int16_t>(stave.right), 0, 0};
       }
       const int first = row[1].left - stave.left <= stave.lineGap ? 1 : 0;
+      // The notes start after the clef, key and time signature.
       TStaveZone zone;
+      zone.lead.Set(stave.left, TopLine(stave), std::max<int>(stave.left, SignatureEnd(start, s)),
+                    BottomLine(stave));
       for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.ScanNoteZone(zone, buffers, zone.stave, s);
       for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.FindMultiMeasureRest(zone, buffers, s);
       for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.FindJumpSign(zone, buffers, s);

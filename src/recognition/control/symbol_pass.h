@@ -65,8 +65,10 @@ struct TSymbolPassBuffers {
 };
 
 // A stretch of one stave: the band above it, the stave band and the band
-// below it.
+// below it. The caller may fill `lead` with what stands at the start of the
+// measures (the signs after the clef): a zone starts right of it.
 struct TStaveZone {
+  TShortRect lead;
   TShortRect above;
   TShortRect stave;
   TShortRect below;

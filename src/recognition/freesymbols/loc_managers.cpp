@@ -137,3 +137,62 @@ int CLocMgrKeySign::Compare(int i, int j) const {
   if (a.stave < b.stave || (a.stave == b.stave && a.rect.left < b.rect.left)) return -1;
   return a.stave == b.stave || a.rect.left == b.rect.left ? 0 : 1;
 }
+
+void CLocMgrTimeSign::AddDigit(bool newSignature, int32_t stave, const CRect& rect,
+                               int32_t numerator, int32_t denominator) {
+  if (newSignature || GetCount() == 0) {
+    auto item = std::make_unique<TLocTimeSignData>();
+    item->stave = stave;
+    item->rect = rect;
+    item->numerator = numerator;
+    item->denominator = denominator;
+    item->digit[item->count++] = rect;
+    Append(std::move(item));
+    return;
+  }
+  auto* last = static_cast<TLocTimeSignData*>(GetItem(GetCount() - 1));
+  if (last->numerator != numerator || last->denominator != denominator) return;
+  if (last->count >= TLocTimeSignData::kMostDigits) return;
+  last->digit[last->count++] = rect;
+  const CRect& r = last->rect;
+  last->rect = CRect(std::min(r.left, rect.left), std::min(r.top, rect.top),
+                     std::max(r.right, rect.right), std::max(r.bottom, rect.bottom));
+}
+
+void CLocMgrTimeSign::EmitItem(int i, CScoreBuilder& builder, int slot) {
+  const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
+  builder.AddTimeSignature(slot,
+                           {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom},
+                           item->numerator, item->denominator);
+}
+
+void CLocMgr::EraseRegions(ILocEraseTarget& mask) const {
+  for (int i = 0; i < GetCount(); ++i) mask.AddRect(GetItem(i)->rect);
+}
+
+void CLocMgrClef::EraseRegions(ILocEraseTarget& mask) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
+    CRect rect = item->rect;
+    if ((item->value & 0x0f) == 1 && (item->value & 0x80) == 0) {
+      const int grow = (rect.bottom - rect.top) / 6;
+      rect.top -= grow;
+      rect.bottom += grow;
+    }
+    mask.AddRect(rect);
+  }
+}
+
+void CLocMgrKeySign::EraseRegions(ILocEraseTarget& mask) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = static_cast<const TLocKeySignData*>(GetItem(i));
+    for (int k = 0; k < item->count; ++k) mask.AddRect(item->accidental[k]);
+  }
+}
+
+void CLocMgrTimeSign::EraseRegions(ILocEraseTarget& mask) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
+    for (int k = 0; k < item->count; ++k) mask.AddRect(item->digit[k]);
+  }
+}

@@ -26,6 +26,14 @@ struct TLocMgrValue : TLocMgrData {
   int32_t value = 0;
 };
 
+// Where the managers erase what they found: the page's erase mask whitens
+// each rectangle given.
+class ILocEraseTarget {
+ public:
+  virtual ~ILocEraseTarget() = default;
+  virtual void AddRect(const CRect& rect) = 0;
+};
+
 class CLocMgr {
  public:
   CLocMgr() = default;
@@ -44,6 +52,8 @@ class CLocMgr {
   // Sorts, then emits every item into its stave; the items of a stave the
   // builder has no staff for are left out.
   virtual void EmitAll(CScoreBuilder& builder, int slot);
+  // Every item's rectangle, in item order.
+  virtual void EraseRegions(ILocEraseTarget& mask) const;
 
   // CLocExc_BadNum unless 0 <= i < count.
   TLocMgrData* GetItem(int i) const;
@@ -96,6 +106,9 @@ class CLocMgrGuitar : public CLocMgr {
 class CLocMgrClef : public CLocMgr {
  public:
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+  // A treble clef at a stave start reaches beyond its measured box above
+  // and below: its box grows by a sixth of its height each way.
+  void EraseRegions(ILocEraseTarget& mask) const override;
 };
 
 // A key signature: the union of its accidentals, and each accidental's
@@ -113,7 +126,32 @@ class CLocMgrKeySign : public CLocMgr {
   // union (the first box alone when there are none).
   void AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+  // Each accidental, not the space between them.
+  void EraseRegions(ILocEraseTarget& mask) const override;
   // Left to right within a stave: a key inserted into a measure reaches
   // over the measures after it, so a later change must come after it.
   int Compare(int i, int j) const override;
+};
+
+// A time signature: one item per system on its first stave, holding the
+// signature's box at every stave of the system (at most 100).
+struct TLocTimeSignData : TLocMgrData {
+  static constexpr int kMostDigits = 100;
+  int32_t numerator = 0;
+  int32_t denominator = 0;
+  int32_t count = 0;
+  CRect digit[kMostDigits];
+};
+
+class CLocMgrTimeSign : public CLocMgr {
+ public:
+  // A new item when `newSignature` is set or there is none yet; else the
+  // box joins the last item when its numbers agree, and is dropped when
+  // they do not. For a symbol the numerator is 0 and the denominator is
+  // the symbol code.
+  void AddDigit(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator,
+                int32_t denominator);
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+  // The signature's box at every stave of its system.
+  void EraseRegions(ILocEraseTarget& mask) const override;
 };

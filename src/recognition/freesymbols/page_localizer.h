@@ -56,7 +56,7 @@ class CLocPageLocalizer {
   CLocMgrKeySign& KeySignatures() { return m_keySignatures; }
   CLocMgrTrash& Trash() { return m_trash; }
   CLocMgrGuitar& GuitarFrames() { return m_guitar; }
-  CLocMgr& TimeSignatures() { return m_timeSignatures; }
+  CLocMgrTimeSign& TimeSignatures() { return m_timeSignatures; }
   CLocMgr& Rests() { return m_rests; }
   CLocMgr& GuitarChords() { return m_guitarChords; }
   CLocNoteScanner& Scanner() { return m_scanner; }
@@ -136,7 +136,7 @@ class CLocPageLocalizer {
   CLocMgrBeam m_beams{this};
   CLocMgrClef m_clefs;
   CLocMgrKeySign m_keySignatures;
-  CLocMgr m_timeSignatures;
+  CLocMgrTimeSign m_timeSignatures;
   CLocMgr m_rests;
   CLocMgrBarline m_barlines;
   CLocMgr m_jumps;

@@ -3,13 +3,17 @@
 // measured here; the recognisers find nothing until they are built.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "recognition/control/barline_table.h"
 #include "recognition/control/recog_engine.h"
+#include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/staffsigns/clef_search.h"
 #include "recognition/staffsigns/key_signature_search.h"
 #include "recognition/staffsigns/sign_changes.h"
+#include "recognition/staffsigns/stave_zone_scan.h"
+#include "recognition/staffsigns/time_signature_search.h"
 
 using namespace nv::recognition;
 
@@ -20,10 +24,115 @@ int CRecogEngine::RecognizeClef(TSignRecord&, TShortRect* box, const TStaveRecor
 int CRecogEngine::RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord, TSymbolPassBuffers&) {
   const TStaveTable* table = StaveTable();
   if (!table || table->current < 0 || table->current >= table->count) return 0;
-  return CKeySignatureSearch(*this, table->records[table->current]).RecognizeKeySignature(firstLevel, clef, keyRecord);
+  // The walk stops where a time signature begins.
+  const auto timeCheck = [](const CRecogEngine& engine, const TStaveRecord& stave,
+                            const TShortRect& box) {
+    return CTimeSignatureSearch(engine, stave).CheckTimeSignature(box);
+  };
+  return CKeySignatureSearch(*this, table->records[table->current], timeCheck)
+      .RecognizeKeySignature(firstLevel, clef, keyRecord);
 }
 
-int CRecogEngine::RecognizeTimeSignatures(int, TSymbolPassBuffers&, TSignLevel&, const TStaveTable&) { return 1; }
+namespace {
+
+// Where the measure content starts when a stave has no time signature:
+// after the key's last accidental, else after the clef (stored negated).
+TShortRect ContentStart(const TSignLevel& level, int s) {
+  const TSignRecord& record = level.records[s];
+  const int n = level.keys[s] > 0 ? level.keys[s] & 0xff : 0;
+  const int x = n > 0 && n <= 7 ? record.key[n - 1].right : -record.clef.right;
+  TShortRect start = record.time;
+  start.left = start.right = static_cast<int16_t>(x);
+  return start;
+}
+
+}  // namespace
+
+int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLevel& level,
+                                          const TStaveTable& table) {
+  if (!m_builder) return 1;
+  CScoreBuilder& builder = *m_builder;
+  const int u = Unit();
+  builder.ResetCursor(0);
+  while (builder.SeekSystem(0, CScoreBuilder::kNextIndex)) {
+    std::vector<int> staves, codes;
+    while (builder.SeekStaff(0, CScoreBuilder::kNextIndex)) {
+      const int s = builder.GetCursorStaveIndex(0);
+      if (s < 0 || s >= table.count || s >= kSignSlots) continue;
+      staves.push_back(s);
+      TSignRecord& record = level.records[s];
+      int code = level.times[s];
+      if (flag == 1) {
+        int n = level.keys[s] & 0xff;
+        if (n > 7) n = 0;
+        const TShortRect start = n > 0 ? record.key[n - 1] : record.clef;
+        TShortRect box = start;
+        code = CTimeSignatureSearch(*this, table.records[s]).ReadTimeSignatureBox(&box);
+        record.time = code != 0 ? box : start;
+      }
+      codes.push_back(code);
+    }
+    if (staves.empty()) continue;
+    const TTimeVote vote = VoteTimeSignature(codes);
+    int kept = 0;
+    if (vote.code != 0) {
+      if (vote.symbol) {
+        // The symbol must show at every stave within the found boxes.
+        TShortRect all;
+        bool any = false;
+        for (size_t i = 0; i < staves.size(); ++i)
+          if (codes[i] == vote.code) {
+            const TShortRect& box = level.records[staves[i]].time;
+            if (!any)
+              all = box;
+            else
+              TShortRect::Union(&all, all, box);
+            any = true;
+          }
+        all.left = static_cast<int16_t>(all.left - 2 * u);
+        all.right = static_cast<int16_t>(all.right + 2 * u);
+        for (size_t i = 0; i < staves.size(); ++i) {
+          const CTimeSignatureSearch search(*this, table.records[staves[i]]);
+          int32_t values[6] = {all.left, 0, 0, 0, 0, 0};
+          TStaveTableRef::GetStaffLinesAt(values, table.records[staves[i]]);
+          const int lines[5] = {values[1], values[2], values[3], values[4], values[5]};
+          TShortRect at;
+          at.Set(all.left, lines[0] - 2 * u, all.right, lines[4] + 2 * u);
+          const bool there = vote.code == kAllaBreve ? search.VerifyAllaBreve(at, lines)
+                                                     : search.VerifyCommonTime(at, lines);
+          if (!there) codes[i] = 0;
+        }
+      }
+      for (int c : codes) kept += c != 0 ? 1 : 0;
+    }
+    const int count = static_cast<int>(staves.size());
+    if (vote.code == 0 || !EnoughStavesKeepTime(kept, count)) {
+      for (int s : staves) {
+        level.times[s] = 0;
+        level.records[s].time = ContentStart(level, s);
+      }
+      continue;
+    }
+    const TShortRect reference =
+        level.records[staves[static_cast<size_t>(std::max(vote.reference, 0))]].time;
+    const int numerator = vote.symbol ? 0 : vote.code >> 8,
+              denominator = vote.symbol ? vote.code : vote.code & 0xff;
+    for (size_t i = 0; i < staves.size(); ++i) {
+      const int s = staves[i];
+      TShortRect& box = level.records[s].time;
+      if (codes[i] == 0) {
+        // The reference's columns between this stave's outer lines.
+        int32_t values[6] = {reference.left, 0, 0, 0, 0, 0};
+        TStaveTableRef::GetStaffLinesAt(values, table.records[s]);
+        box.Set(reference.left, values[1], reference.right, values[5]);
+      }
+      level.times[s] = static_cast<int16_t>(vote.code);
+      PageLocalizer().TimeSignatures().AddDigit(
+          i == 0, s, CRect(box.left, box.top, box.right, box.bottom), numerator, denominator);
+    }
+  }
+  return 1;
+}
 
 namespace {
 
@@ -112,6 +221,7 @@ int CRecogEngine::GetStaveZone(int k, const TStaveTable& table, const TBarlineRo
     if (std::abs(stave.right - p) <= stave.lineGap) return 0;
     x0 = p + u;
   }
+  if (zone.lead.right > 0) x0 = std::max(x0, zone.lead.right + u);
   const int x1 = k == barlines ? stave.right - u : row[k + 1].left - u;
   if (x1 <= x0) return 0;
   return FillZone(table, x0, x1, false, zone);
@@ -123,7 +233,24 @@ int CRecogEngine::GetInterStaveZone(const TStaveTable& table, TStaveZone& zone) 
   return FillZone(table, stave.left, stave.right, true, zone);
 }
 
-int CRecogEngine::ScanStaveZone(const TStaveTable&, TSymbolPassBuffers&, const TStaveZone&) { return 1; }
+int CRecogEngine::ScanStaveZone(const TStaveTable& table, TSymbolPassBuffers& buffers,
+                                const TStaveZone& zone) {
+  if (table.current < 0 || table.current >= table.count) return 0;
+  // The result list and the three band lists are the work lists 0 to 3.
+  for (int i = 0; i < 4; ++i)
+    if (buffers.chord[static_cast<size_t>(i)].size() < CColumnList::kMostValues * sizeof(int16_t))
+      return 0;
+  const auto list = [&](int i) {
+    return CColumnList(reinterpret_cast<int16_t*>(buffers.chord[static_cast<size_t>(i)].data()));
+  };
+  CColumnList result = list(0);
+  CColumnList bands[3] = {list(1), list(2), list(3)};
+  // Nothing is excluded yet: the pieces of the signs are read by their
+  // position after the barline.
+  const std::vector<TShortRect> none;
+  return CStaveZoneScan(RunImage(), table.records[table.current], Unit())
+      .ScanStaveZone(zone, none, none, result, bands);
+}
 
 int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave) {
   const TStaveTable* table = StaveTable();
@@ -191,9 +318,11 @@ int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& leve
     level.keys[stave] = 0;
     signs.time = signs.clef;
   }
-  // The time signature after them is settled per system later; until it
-  // is read, the slot tells where the measure content starts.
-  const int t = 0;
+  // The time signature after them is settled per system later; when there
+  // is none, the slot tells where the measure content starts.
+  TShortRect time = signs.time;
+  const int t = CTimeSignatureSearch(*this, record).ReadTimeSignatureBox(&time);
+  if (t != 0) signs.time = time;
   level.times[stave] = static_cast<int16_t>(t);
   if (g > 0) key[0].left = signs.clef.left;
   return accepted != 0 || t != 0 ? 1 : 0;

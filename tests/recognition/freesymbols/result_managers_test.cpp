@@ -16,6 +16,7 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/score_builder_test_support.h"
+#include "recognition/freesymbols/loc_managers.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 namespace nv {
@@ -261,6 +262,59 @@ TEST(ChordEmission, StemsOfAStaveWithoutAStaffAreLeftOut) {
   EXPECT_EQ(chords, 2);
   EXPECT_EQ(localizer.GetStem(1, 0).emitted, 1);
   EXPECT_EQ(localizer.GetStem(2, 0).emitted, 0);
+}
+
+// An erase target that records the rectangles it is given.
+struct TRecordingEraser : ILocEraseTarget {
+  std::vector<CRect> rects;
+  void AddRect(const CRect& rect) override { rects.push_back(rect); }
+};
+
+TEST(ResultManagers, SignManagersEraseWhatTheyFound) {
+  {
+    // A treble clef at a stave start grows by a sixth of its height each
+    // way; a treble clef change and other clefs keep their boxes.
+    CLocMgrClef clefs;
+    clefs.AddItem(0, CRect(10, 100, 40, 160), 1);
+    clefs.AddItem(0, CRect(300, 100, 320, 160), 0x81);
+    clefs.AddItem(1, CRect(10, 300, 40, 330), 2);
+    TRecordingEraser eraser;
+    clefs.EraseRegions(eraser);
+    EXPECT_EQ(eraser.rects, (std::vector<CRect>{CRect(10, 90, 40, 170), CRect(300, 100, 320, 160),
+                                                CRect(10, 300, 40, 330)}));
+  }
+  {
+    // Each accidental of a key, not the union reaching over the gaps.
+    CLocMgrKeySign keys;
+    TShortRect accidentals[3];
+    accidentals[0].Set(50, 100, 58, 130);
+    accidentals[1].Set(62, 110, 70, 140);
+    accidentals[2].Set(74, 95, 82, 125);
+    keys.AddKeySignature(0, false, 3, accidentals);
+    TRecordingEraser eraser;
+    keys.EraseRegions(eraser);
+    EXPECT_EQ(eraser.rects, (std::vector<CRect>{CRect(50, 100, 58, 130), CRect(62, 110, 70, 140),
+                                                CRect(74, 95, 82, 125)}));
+  }
+  {
+    // A system's time signature is erased at every stave it was found or
+    // given at.
+    CLocMgrTimeSign times;
+    times.AddDigit(true, 0, CRect(90, 100, 110, 140), 3, 4);
+    times.AddDigit(false, 1, CRect(90, 300, 110, 340), 3, 4);
+    TRecordingEraser eraser;
+    times.EraseRegions(eraser);
+    EXPECT_EQ(eraser.rects,
+              (std::vector<CRect>{CRect(90, 100, 110, 140), CRect(90, 300, 110, 340)}));
+  }
+  {
+    // Cancelling naturals are erased, never emitted.
+    CLocMgrTrash trash;
+    trash.AddRegion(0, CRect(200, 100, 215, 150));
+    TRecordingEraser eraser;
+    trash.EraseRegions(eraser);
+    EXPECT_EQ(eraser.rects, (std::vector<CRect>{CRect(200, 100, 215, 150)}));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // pages of eighths and sixteenths, beamed or flagged; no accidentals.
 // Header-only, built through the model's own insertion calls.
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,10 +30,16 @@ struct TCorpusScore {
   double chordShare;  // of the events that are chords
   bool beamed = false;  // bars of eighths and sixteenths, beamed by beat
   bool flagged = false;  // the same bars with flags instead of beams
+  // The key at the start (a count, negative for flats) and the time
+  // signature (a denominator of 0 for the symbols); a third of the way in
+  // the key and the time change to the second pair.
+  int32_t keys[2] = {0, 0};
+  int32_t times[2][2] = {{4, 4}, {4, 4}};
 };
 
-// Each fills one page of 8 to 12 staves.
-inline constexpr std::array<TCorpusScore, 7> kRecognitionCorpus{{
+// Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
+// the signatures are those of four quarters.
+inline constexpr std::array<TCorpusScore, 8> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -40,6 +47,7 @@ inline constexpr std::array<TCorpusScore, 7> kRecognitionCorpus{{
     {"single-treble-beams", 5, false, CClefChunk::kTreble, 24, 0.2, true},
     {"grand-staff-beams", 6, true, 0, 12, 0.3, true},
     {"single-bass-flags", 7, false, CClefChunk::kBass, 20, 0.2, false, true},
+    {"signatures-alto", 5, false, CClefChunk::kAlto, 27, 0.3, false, false, {-3, 2}, {{2, 2}, {4, 0}}},
 }};
 
 // A bar's rhythm in quarters: quarter, half, dotted half, dotted quarter.
@@ -144,7 +152,17 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     const int32_t clef = corpusScore.grandStaff ? (staff == 0 ? CClefChunk::kTreble : CClefChunk::kBass) : corpusScore.clef;
     AddClef(*m.GetSystem(0)->GetMeasure(staff), 0, clef);
   }
-  m.GetSystem(0)->ChangeTimeSignature(op, 4, 4);
+  m.GetSystem(0)->ChangeTimeSignature(op, corpusScore.times[0][0], corpusScore.times[0][1]);
+  const int change = corpusScore.bars / 3;
+  if (corpusScore.times[1][0] != corpusScore.times[0][0] || corpusScore.times[1][1] != corpusScore.times[0][1])
+    m.GetSystem(change)->ChangeTimeSignature(op, corpusScore.times[1][0], corpusScore.times[1][1]);
+  for (int k = 0; k < 2; ++k) {
+    const int32_t key = corpusScore.keys[k];
+    if (k == 0 ? key == 0 : key == corpusScore.keys[0]) continue;
+    const uint8_t kind = key < 0 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps;
+    for (int staff = 0; staff < staves; ++staff)
+      m.GetSystem(k == 0 ? 0 : change)->GetMeasure(staff)->ChangeKeySignature(op, std::abs(key), kind, false);
+  }
   for (int bar = 0; bar < corpusScore.bars; ++bar)
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);

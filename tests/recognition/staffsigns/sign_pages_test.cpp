@@ -10,11 +10,13 @@
 #include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/freesymbols/note_pages.h"
 #include "recognition/staffsigns/clef_search.h"
 #include "recognition/staffsigns/key_signature_search.h"
+#include "recognition/staffsigns/time_signature_search.h"
 #include "render/layout_fixture.h"
 #include "support/qt_app.h"
 
@@ -71,8 +73,11 @@ class SignPagesTest : public test::LayoutTest {
   // A score of one staff per entry of `staves` (each with the clef and key
   // its first bar starts with) and `barCount` bars, spaced as laid out and
   // drawn as its first page.
+  // A time signature at the start too when `time` holds one (numerator,
+  // denominator).
   template <class TStaves>
-  TImagePtr DrawStartingSigns(COperationManager& direct, const TStaves& staves, int barCount) {
+  TImagePtr DrawStartingSigns(COperationManager& direct, const TStaves& staves, int barCount,
+                              std::pair<int, int> time = {0, 0}) {
     const int staffCount = static_cast<int>(std::size(staves));
     test::BuildNotesScore(score(), direct, staffCount, barCount);
     CPart& part = *score().GetParts().front();
@@ -83,6 +88,7 @@ class SignPagesTest : public test::LayoutTest {
       first.ChangeKeySignature(direct, staves[staff].count, staves[staff].kind, false);
       bars.GetStaff(staff)->RelinkClefs();
     }
+    if (time.first != 0) bars.GetSystem(0)->ChangeTimeSignature(direct, time.first, time.second);
     test::SpaceBarsAsLaidOut(part, direct);
     return test::DrawScorePage(score(), 0, 0);
   }
@@ -121,7 +127,9 @@ TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
     double recall, precision;
   };
   const Case cases[] = {
-      // The small C clefs of changes are missed today.
+      // Missed: the alto clef that the tenor staff changes to, whose lower
+      // arc the next notehead is drawn over (no room is left after a clef
+      // change inside a bar); its C-clef score stays at 0.76.
       {"clean", 0, 0, 0, 0.9, 1.0},
       {"specks", 0.003, 0, 11, 0.9, 1.0},
       {"turned", 0, 1, 0, 0.85, 1.0},
@@ -298,6 +306,51 @@ TEST_F(SignPagesTest, TheKeyRecordHoldsEachAccidentalThenTheEdgeAfterThem) {
     // The entry after the last accidental is where the next sign may start.
     EXPECT_EQ(record[n].left, record[n - 1].right);
     EXPECT_EQ(record[n].right, record[n - 1].right);
+  }
+  engine.FreePageBuffers();
+}
+
+TEST_F(SignPagesTest, TheKeyWalkStopsWhereTheTimeSignatureBegins) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  const struct {
+    int32_t clef, count;
+    uint8_t kind;
+    int key;
+  } staves[] = {
+      {CClefChunk::kTreble, 0, CKeySignatureChunk::kSharps, 0},
+      {CClefChunk::kBass, 0, CKeySignatureChunk::kFlats, 0},
+      {CClefChunk::kTreble, 2, CKeySignatureChunk::kSharps, 0x102},
+      {CClefChunk::kAlto, 3, CKeySignatureChunk::kFlats, 0x203},
+  };
+  constexpr int kStaves = 4;
+  TImagePtr drawn = DrawStartingSigns(direct, staves, 4, {4, 4});
+  ASSERT_NE(drawn, nullptr);
+  CRecogEngine engine;
+  ASSERT_TRUE(test::PreparePage(engine, drawn.get()));
+  ASSERT_TRUE(engine.FindStaves());
+  const TStaveTable& table = *engine.StaveTable();
+  ASSERT_GE(table.count, kStaves);
+  const auto timeCheck = [](const CRecogEngine& e, const TStaveRecord& stave,
+                            const TShortRect& box) {
+    return CTimeSignatureSearch(e, stave).CheckTimeSignature(box);
+  };
+  for (int s = 0; s < kStaves; ++s) {
+    SCOPED_TRACE(s);
+    const TStaveRecord& stave = table.records[s];
+    TShortRect record[nv::recognition::kKeyRecordEntries + 1];
+    ASSERT_EQ(CClefSearch(engine, stave).RecognizeClef(&record[0]), staves[s].clef);
+    // The 4 of the signature is no sharp or flat of a key.
+    const int key = CKeySignatureSearch(engine, stave, timeCheck)
+                        .RecognizeKeySignature(1, staves[s].clef, record);
+    EXPECT_EQ(key, staves[s].key);
+    const int n = key & 0xff;
+    TShortRect box = n > 0 ? record[n - 1] : record[0];
+    const CTimeSignatureSearch search(engine, stave);
+    EXPECT_EQ(search.ReadTimeSignatureBox(&box), 0x404);
+    // Asked at the signature's box, the walk's check stops there; at an
+    // accidental of the key it does not.
+    EXPECT_EQ(search.CheckTimeSignature(box), 0x404);
+    if (n > 0) EXPECT_EQ(search.CheckTimeSignature(record[0]), 0);
   }
   engine.FreePageBuffers();
 }

@@ -1,0 +1,449 @@
+// The digit procedure: each digit class is told by where its strokes leave
+// the rows and columns of the box open or closed, so that bold and light
+// engravings of the same digit read alike without trained tables.
+#include "recognition/staffsigns/digit_classifier.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// A profile with range statistics over entries a..b inclusive, clipped to
+// the profile.
+struct TDigitProfile {
+  TRunProfile p;
+
+  int Size() const { return p.Size(); }
+  int At(int i) const { return i >= 0 && i < p.Size() ? p[i] : 0; }
+  int Mean(int a, int b) const {
+    a = std::max(a, 0);
+    b = std::min(b, p.Size() - 1);
+    if (a >= b) return 0;
+    long sum = 0;
+    for (int i = a; i <= b; ++i) sum += p[i];
+    const int n = b - a + 1;
+    return static_cast<int>((sum + n / 2) / n);
+  }
+  // The smallest (largest) entry and the first index where it occurs; -1
+  // for an empty range.
+  int Min(int a, int b, int* at = nullptr) const { return Extreme(a, b, at, false); }
+  int Max(int a, int b, int* at = nullptr) const { return Extreme(a, b, at, true); }
+  int Extreme(int a, int b, int* at, bool largest) const {
+    a = std::max(a, 0);
+    b = std::min(b, p.Size() - 1);
+    int best = 0, index = -1;
+    for (int i = a; i <= b; ++i)
+      if (index < 0 || (largest ? p[i] > best : p[i] < best)) best = p[i], index = i;
+    if (at) *at = index;
+    return best;
+  }
+  // Over entries a..b-1: whether the profile rises after having fallen.
+  bool RisesAfterFall(int a, int b) const {
+    bool fell = false;
+    for (int i = std::max(a, 0) + 1; i < std::min(b, p.Size()); ++i) {
+      if (p[i] < p[i - 1])
+        fell = true;
+      else if (fell && p[i] > p[i - 1])
+        return true;
+    }
+    return false;
+  }
+  // Over entries a..b-1: two rises or more, then two falls or more, and no
+  // rise after the first fall.
+  bool IsHump(int a, int b) const {
+    int rises = 0, falls = 0;
+    for (int i = std::max(a, 0) + 1; i < std::min(b, p.Size()); ++i) {
+      if (p[i] > p[i - 1]) {
+        if (falls > 0) return false;
+        ++rises;
+      } else if (p[i] < p[i - 1]) {
+        ++falls;
+      }
+    }
+    return rises >= 2 && falls >= 2;
+  }
+};
+
+TDigitProfile Rows(const CRunImage& image, int left, int top, int right, int bottom) {
+  TShortRect r;
+  r.Set(left, top, right, bottom);
+  return {RowProfileOf(image, r)};
+}
+
+TDigitProfile Columns(const CRunImage& image, int left, int top, int right, int bottom) {
+  TShortRect r;
+  r.Set(left, top, right, bottom);
+  return {ColumnProfileOf(image, r)};
+}
+
+// The run of either colour holding x on row y: true when white.
+bool RowRun(const CRunImage& image, int x, int y, int* start, int* end) {
+  *start = x;
+  *end = 0;
+  return image.GetRowRunAt(start, end, y);
+}
+
+// The first black pixel of row y in [from, limit), or limit.
+int FirstBlackInRow(const CRunImage& image, int y, int from, int limit) {
+  for (int x = from; x < limit;) {
+    int s = 0, e = 0;
+    if (!RowRun(image, x, y, &s, &e)) return x;
+    if (e <= x) return limit;
+    x = e;
+  }
+  return limit;
+}
+
+// The last black pixel of row y in [from, limit), or from - 1.
+int LastBlackInRow(const CRunImage& image, int y, int from, int limit) {
+  int last = from - 1;
+  for (int x = from; x < limit;) {
+    int s = 0, e = 0;
+    const bool white = RowRun(image, x, y, &s, &e);
+    if (e <= x) break;
+    if (!white) last = std::min(e, limit) - 1;
+    x = e;
+  }
+  return last;
+}
+
+}  // namespace
+
+void CDigitClassifier::TrimDigitBox(TShortRect* box, int middle) const {
+  const int H = box->Height(), margin = (H + 5) / 10;
+  int c = box->right, d = box->left - 1;
+  bool any = false;
+  for (int y = box->top; y < box->bottom; ++y) {
+    if (y - box->top <= margin || box->bottom - y <= margin || std::abs(y - middle) <= margin)
+      continue;
+    int s = 0, e = 0;
+    if (RowRun(m_image, box->left, y, &s, &e)) {
+      c = std::min(c, std::min<int>(e, box->right));
+      any = true;
+    }
+    if (RowRun(m_image, box->right - 1, y, &s, &e)) {
+      d = std::max(d, LastBlackInRow(m_image, y, box->left, box->right) + 1);
+      any = true;
+    }
+  }
+  if (any && c < d) box->Set(c, box->top, d + 1, box->bottom);
+}
+
+int CDigitClassifier::ReadDigit(const TShortRect& in, int, int middle, int) const {
+  TShortRect box = in;
+  if (box.IsEmpty()) return 0;
+  if (box.Height() * 115 <= box.Width() * 100) TrimDigitBox(&box, middle);
+  const int W = box.Width(), H = box.Height();
+  if (H * 115 >= W * 100) {
+    // Bold engravings set "1x" barely wider than a single digit: a box of
+    // four fifths of its height or more is tried as "1x" first.
+    if (W * 5 >= H * 4)
+      if (const int pair = ReadOneAndDigit(box, middle); pair != 0) return pair;
+    return ClassifyDigit(box, middle);
+  }
+  return ReadOneAndDigit(box, middle);
+}
+
+int CDigitClassifier::ReadOneAndDigit(const TShortRect& box, int middle) const {
+  const int W = box.Width(), H = box.Height();
+  // A full-height 1 and the digit after it.
+  const TDigitProfile C = Columns(m_image, box.left, box.top, box.right, box.bottom);
+  const int t = (W + 1) / 3;
+  int h = 0;
+  if (C.Max(0, t, &h) < (4 * H + 2) / 5) return 0;
+  int low = 0;
+  if (C.Min(h, h + t, &low) > H / 2) return 0;
+  TShortRect rest = box;
+  rest.left = static_cast<int16_t>(box.left + low);
+  if (rest.Height() * 115 <= rest.Width() * 100) return 0;
+  const int digit = ClassifyDigit(rest, middle);
+  return digit == 0 ? 0 : digit + 10;
+}
+
+int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
+  const int W = box.Width(), H = box.Height();
+  if (W <= 0 || H <= 0) return 0;
+  const int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
+  const int mid = (left + right) / 2, m = middle - top;
+  const int W2 = W >> 1, W4 = W >> 2;
+  const TDigitProfile R = Rows(m_image, left, top, right, bottom);
+  const TDigitProfile RL = Rows(m_image, left, top, mid, bottom);
+  const TDigitProfile RR = Rows(m_image, mid, top, right, bottom);
+  const TDigitProfile RLQ = Rows(m_image, left, top, (left + mid) / 2, bottom);
+  const TDigitProfile RRQ = Rows(m_image, (mid + right) / 2, top, right, bottom);
+  const TDigitProfile R3Q = Rows(m_image, mid, top, (mid + right) / 2, bottom);
+  const TDigitProfile C = Columns(m_image, left, top, right, bottom);
+  const TDigitProfile CL = Columns(m_image, left, (top + bottom) / 2, right, bottom);
+
+  // Two: a closed top, an open right side below the line and a base stroke,
+  // the left margin narrowing down the diagonal.
+  const bool t2a = RR.Mean(0, (H + 2) / 4) > (W2 + 4) / 8 &&
+                   RR.Mean((7 * H + 4) / 8, H - 1) > (W2 + 2) / 4 &&
+                   RR.Min(m + H / 64, (7 * H + 4) / 8) <= (3 * W2 + 4) / 8;
+  const bool t2b = R.Mean((3 * H + 2) / 4, H - 1) >= (3 * W + 4) / 8;
+  const bool t2c = RL.Mean(1, (H + 2) / 4) >= (W2 + 2) / 4 &&
+                   RL.Mean((3 * H + 2) / 4, H - 2) >= (W2 + 2) / 4 - 1;
+  const bool t2d = CL.p.max - CL.Mean(W / 4, 3 * W / 4) <= 2 * (H / 2) / 5;
+  if (t2a && t2b && t2c && t2d) {
+    int shrinks = 0, grows = 0, previous = -1;
+    bool started = false;
+    for (int y = middle + 2, n = 0; y < bottom && n < 128; ++y, ++n) {
+      const int margin = FirstBlackInRow(m_image, y, left, right) - left;
+      if (!started) {
+        if (margin <= 0) continue;
+        started = true;
+      } else if (margin < previous) {
+        ++shrinks;
+      } else if (margin > previous) {
+        ++grows;
+      }
+      previous = margin;
+    }
+    if (shrinks > 0 && shrinks >= 2 * grows) return 2;
+  }
+
+  // Round digits: two column peaks with a low stretch between them.
+  int full = 0;
+  for (int i = 0; i < C.Size(); ++i) full += C.At(i) >= H ? 1 : 0;
+  int peakL = -1, peakR = -1;
+  const int pl = C.Max(0, W / 2, &peakL), pr = C.Max(W / 2 + 1, W - 1, &peakR);
+  const int lower = std::min(pl, pr);
+  const bool tround = full <= (2 * W + 2) / 5 + 1 && C.p.max >= (4 * H + 2) / 5 && peakL >= 0 &&
+                      peakR >= 0 && C.p.max - lower <= (2 * H + 2) / 5 &&
+                      lower - C.Min(peakL, peakR) >= (3 * H + 5) / 10;
+  if (tround) {
+    const bool tr = RR.Mean(2, m - 2) >= (W2 + 2) / 4 && RR.Mean(m + 2, H - 2) >= (W2 + 2) / 4 &&
+                    RR.Mean((3 * H + 2) / 4, H - 2) > (W2 + 4) / 8;
+    const bool tl =
+        RL.Mean(2, (H + 2) / 4) >= (W2 + 2) / 4 && RL.Mean((3 * H + 2) / 4, H - 2) >= (W2 + 2) / 4;
+    if (tr && tl) {
+      const int a = (H + 2) / 4, b = (3 * H + 2) / 4;
+      const bool flag6 = RR.Min(H / 4, m) <= (W2 + 2) / 5;
+      const bool flag9 = W4 - RRQ.Min(a, b) <= (RRQ.p.mean + 1) / 2 && !R3Q.IsHump(a, b);
+      const bool flag8L = RL.Min(a, b) > (W2 + 4) / 8;
+      const bool flag8w = RLQ.RisesAfterFall(a, b);
+      bool strong = false;
+      int r = ClassifyLoops(box, &strong);
+      if (r == 6) {
+        if (flag6) return 6;
+        r = strong ? 0 : 8;
+      }
+      if (r == 8) return !flag8L ? 3 : flag8w ? 8 : 6;
+      if (r == 9) return flag9 ? 9 : 3;
+      if (r == 3) return 3;
+    }
+  }
+
+  // Five: the left side open above the line on the right, the bowl below
+  // open to the left.
+  int upperMax = 0, lowerMax = 0;
+  RL.Max(H / 8, m - H / 8, &upperMax);
+  RL.Max(m + H / 8, (7 * H + 4) / 8, &lowerMax);
+  if (std::min(RL.Min(H / 4, m), RL.Min(m, (3 * H + 2) / 4)) <= (3 * W2 + 4) / 8 && upperMax >= 0 &&
+      upperMax <= (3 * H + 4) / 8 && lowerMax >= (5 * H + 4) / 8 &&
+      RR.Min(H / 4, m - H / 64) <= (W2 + 2) / 4 && TestFive(box) == 5)
+    return 5;
+
+  if (RLQ.Mean((H + 4) / 8, m / 2) > (W4 + 1) / 2) return 0;
+  if (C.p.max < (3 * H + 2) / 4) return 0;
+
+  // Four: a cross bar below the line and a stem of medium width under it.
+  const int d4 = (H + 4) / 8;
+  const bool lowerInk =
+      !(R.Mean(m + d4, H - d4 - 1) < (H + 2) / 4 && R.Mean(m, m + d4 - 1) < (H + 1) / 2);
+  const int stemLow = (W + 4) / 8, stemHigh = (3 * W + 2) / 4;
+  const auto stemWidth = [&](int v) { return v > stemLow && v <= stemHigh; };
+  const bool stem = stemWidth(R.Mean(7 * H / 8, 11 * H / 12)) ||
+                    stemWidth(R.Mean(5 * H / 6, 7 * H / 8)) || stemWidth(R.Min(H - 5, H - 1));
+  if (lowerInk && stem && R.Max(m + d4, H - d4 - 1) >= (5 * W + 4) / 9) return TestFour(box, H);
+  // One: a single stroke, wider above the line (its flag) than below.
+  const int d1 = (H + 5) / 10;
+  const int a = R.Mean(d1, m - d1), b = R.Mean(m + d1, H - d1 - 1);
+  if (a >= (H + 4) / 8 && b >= (H + 4) / 8 && a > b + m_unit / 2 &&
+      R.Max(m + d1, H - d1 - 1) - R.Min(m + d1, H - d1 - 1) <= W / 8)
+    return 1;
+  return 0;
+}
+
+int CDigitClassifier::ClassifyLoops(const TShortRect& box, bool* strong) const {
+  *strong = false;
+  const int centre = (box.top + box.bottom) / 2;
+  TShortRect upper = box, lower = box;
+  upper.bottom = static_cast<int16_t>(centre);
+  lower.top = static_cast<int16_t>(centre + 1);
+  const int U = AnalyseHalfLoop(upper, upper.bottom - 1, 1);
+  const int L = AnalyseHalfLoop(lower, lower.bottom - 1, 0);
+  if (U < 0 || L < 0) return 0;
+  const int UL = (U >> 8) & 3, UR = U & 3, LL = (L >> 8) & 3, LR = L & 3;
+  if (UL != 0 && LL != 0 && UR == 0 && LR == 0) {
+    *strong = UL == 3 && LL == 3;
+    return 3;
+  }
+  if (UL == 3 && LL == 0 && UR == 0 && LR == 0) return 3;
+  if (U == 0 && L == 0) {
+    *strong = true;
+    return 8;
+  }
+  if (UR == 2 && LL == 2 && UL == 0 && LR == 0) return 8;
+  if (UR != 0 && UL != 3 && LR != 3 && LL != 3) {
+    *strong = UR == 3;
+    return 6;
+  }
+  if (LL != 0 && LR == 0 && U == 0) {
+    *strong = LL == 3;
+    return 9;
+  }
+  return 0;
+}
+
+int CDigitClassifier::AnalyseHalfLoop(const TShortRect& half, int lastRow, int) const {
+  if (half.IsEmpty()) return -1;
+  const int left = half.left, right = half.right;
+  const int ym = (half.top + half.bottom) / 2, xc = (left + right) / 2;
+  // The white region at the half's centre: beside the black run there when
+  // the centre is black.
+  int s = 0, e = 0, probe = xc;
+  if (!RowRun(m_image, xc, ym, &s, &e)) {
+    if (s <= left && e >= right) return -1;
+    probe = e < right ? e : s - 1;
+    if (probe < left) return -1;
+  }
+  // Up through the white (at most a quarter of the half's height): the
+  // region's top.
+  int y = ym;
+  for (int climbed = 0; y > half.top && climbed < std::max(1, half.Height() / 4); ++climbed) {
+    if (!RowRun(m_image, probe, y - 1, &s, &e)) break;
+    --y;
+  }
+  struct TEdges {
+    int lo, li, ri, ro;
+  };
+  std::vector<TEdges> rows;
+  int clipped = 0;
+  for (; y <= lastRow && static_cast<int>(rows.size()) < 128; ++y) {
+    int gs = 0, ge = 0;
+    if (!RowRun(m_image, probe, y, &gs, &ge)) break;
+    if (gs <= left) return 0x300;
+    if (ge >= right) return 3;
+    // The stroke left of the gap, bridging one further white gap inside
+    // the box.
+    int ls = 0, le = 0;
+    RowRun(m_image, gs - 1, y, &ls, &le);
+    if (ls > left) {
+      int ws = 0, we = 0;
+      RowRun(m_image, ls - 1, y, &ws, &we);
+      if (ws > left && we - ws < le - ls) {
+        int bs = 0, be = 0;
+        RowRun(m_image, ws - 1, y, &bs, &be);
+        ls = bs;
+      }
+    }
+    int rs = 0, re = 0;
+    RowRun(m_image, ge, y, &rs, &re);
+    if (re < right) {
+      int ws = 0, we = 0;
+      RowRun(m_image, re, y, &ws, &we);
+      if (we < right && we - ws < re - rs) {
+        int bs = 0, be = 0;
+        RowRun(m_image, we, y, &bs, &be);
+        re = be;
+      }
+    }
+    // A stroke is clipped when its ink goes on beyond the box.
+    if (ls < left) ++clipped;
+    if (re > right) ++clipped;
+    rows.push_back({std::max(ls, left), gs, ge, std::min(re, right)});
+    probe = (gs + ge) / 2;
+  }
+  const int n = static_cast<int>(rows.size());
+  if (n <= 3 || clipped >= n) return -1;
+  int lmin = 1 << 30, rmin = 1 << 30;
+  long lsum = 0, rsum = 0;
+  for (const TEdges& r : rows) {
+    lmin = std::min(lmin, r.li - r.lo);
+    rmin = std::min(rmin, r.ro - r.ri);
+    lsum += r.li - r.lo;
+    rsum += r.ro - r.ri;
+  }
+  const int lmean = static_cast<int>((lsum + n / 2) / n),
+            rmean = static_cast<int>((rsum + n / 2) / n);
+  const int I = std::max(2, ((lmean + rmean) / 2 + 1) / 3);
+  int code = 0;
+  if (lmin < rmin - I || rmean - I >= lmean)
+    code = 0x200;
+  else if (rmin < lmin - I || lmean - I >= rmean)
+    code = 2;
+  // Round: the edges widen down the first half of the rows and close in
+  // down the second.
+  int agree = 0, disagree = 0;
+  for (int i = 1; i < n; ++i) {
+    const int sign = 2 * i <= n ? 1 : -1;
+    const int moves[4] = {rows[i - 1].lo - rows[i].lo, rows[i - 1].li - rows[i].li,
+                          rows[i].ri - rows[i - 1].ri, rows[i].ro - rows[i - 1].ro};
+    for (int mv : moves) {
+      if (mv * sign > 0)
+        ++agree;
+      else if (mv * sign < 0)
+        ++disagree;
+    }
+  }
+  return agree >= disagree ? code : -1;
+}
+
+int CDigitClassifier::TestFive(const TShortRect& box) const {
+  const int mid = (box.left + box.right) / 2, row = box.top + (box.Height() + 2) / 4;
+  bool open = false;
+  for (int y = row - 2; y <= row + 2 && !open; ++y) {
+    int s = 0, e = 0;
+    if (mid - 1 >= box.left && RowRun(m_image, mid - 1, y, &s, &e) && e >= box.right) open = true;
+  }
+  if (!open) return 0;
+  TShortRect lower = box;
+  lower.top = static_cast<int16_t>((box.top + box.bottom) / 2 + 1);
+  return AnalyseHalfLoop(lower, lower.bottom - 1, 0) == 0x300 ? 5 : 0;
+}
+
+int CDigitClassifier::TestFour(const TShortRect& box, int) const {
+  const int left = box.left, right = box.right;
+  // The diagonal: from the first tenth of the box down to the cross bar,
+  // the left edge of the ink moving left.
+  int y = box.top, firstRow = box.top + std::max(1, box.Height() / 10);
+  int edge = -1;
+  for (; y < firstRow; ++y)
+    if ((edge = FirstBlackInRow(m_image, y, left, right)) < right) break;
+  if (edge < 0 || edge >= right) return 0;
+  int A = 0, C = 0, U = 0, J = 0;
+  const int limit = std::min<int>(box.bottom, y + 128);
+  for (++y; y < limit; ++y) {
+    const int x = FirstBlackInRow(m_image, y, left, right);
+    if (x >= right) continue;
+    // The cross bar reaches the box's left edge (or near it).
+    if (x <= left + m_unit) break;
+    ++U;
+    if (x <= edge)
+      ++A;
+    else
+      ++C;
+    edge = x;
+  }
+  if (U <= 3) return 0;
+  // Past the cross bar, the stem's left edge down to the bottom.
+  for (; y < box.bottom && FirstBlackInRow(m_image, y, left, right) <= left + m_unit; ++y) {
+  }
+  edge = -1;
+  for (int n = 0; y < box.bottom && n < 128; ++y, ++n) {
+    const int x = FirstBlackInRow(m_image, y, left, right);
+    if (x >= right) continue;
+    if (edge >= 0) {
+      ++J;
+      if (x < edge)
+        ++A;
+      else if (x > edge)
+        ++C;
+    }
+    edge = x;
+  }
+  const int N = U + J;
+  return A > (N + 4) / 8 && C < (N + 2) / 4 && A >= std::max(2, (N + 8) / 16) + C ? 4 : 0;
+}

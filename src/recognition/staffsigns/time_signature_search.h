@@ -1,0 +1,65 @@
+#pragma once
+// Time signatures: searched after the key signature (or the clef) of every
+// stave, read stave by stave as a digit pair, common time or alla breve, and
+// settled per system by a vote, since all staves of a system share one.
+// Code: numerator x 256 + denominator, 2 alla breve, 4 common time, 0 none.
+#include <vector>
+
+#include "recognition/control/run_image.h"
+#include "recognition/control/stave_table.h"
+
+class CRecogEngine;
+
+namespace nv::recognition {
+
+inline constexpr int kAllaBreve = 2;
+inline constexpr int kCommonTime = 4;
+
+// Whether a value is one of the allowed numerators (denominators).
+bool IsAllowedNumerator(int value);
+bool IsAllowedDenominator(int value);
+
+// The outcome of a system's vote over its staves' codes.
+struct TTimeVote {
+  int code = 0;        // the winner; 0 when nothing is accepted
+  int reference = -1;  // the first stave whose code matches the winner
+  bool symbol = false;
+};
+TTimeVote VoteTimeSignature(const std::vector<int>& codes);
+// Whether enough staves keep a code for the system to get the signature.
+inline bool EnoughStavesKeepTime(int kept, int staves) {
+  return 4 * kept >= staves && kept > 0;
+}
+
+}  // namespace nv::recognition
+
+class CTimeSignatureSearch {
+ public:
+  CTimeSignatureSearch(const CRecogEngine& engine, const TStaveRecord& stave);
+
+  // In, the box after which to search; out, the signature's box. The code.
+  int ReadTimeSignatureBox(TShortRect* box) const;
+  // Whether a time signature starts at the box of a supposed accidental.
+  int CheckTimeSignature(const TShortRect& box) const;
+  // 0 when a thin stroke crosses the stave in the box (a barline, a stem).
+  int CheckDigitColumn(const TShortRect& box) const;
+  // The symbol at another stave, whose five line y values are given.
+  bool VerifyCommonTime(const TShortRect& box, const int lines[5]) const;
+  bool VerifyAllaBreve(const TShortRect& box, const int lines[5]) const;
+  bool ReadTimeSignatureDigits(const TShortRect& box, int* numerator, int* denominator) const;
+  void SplitTimeSignatureBox(const TShortRect& box, TShortRect* upper, TShortRect* lower,
+                             int lines[5]) const;
+  void TrimDigitBoxColumns(TShortRect* box) const;
+  void TrimDigitBoxRows(TShortRect* box) const;
+
+ private:
+  // The five line y values at x.
+  void LinesAt(int x, int lines[5]) const;
+  int StaveHeight() const;
+  int ReadSymbol(const TShortRect& window, const int L[5], TShortRect* box) const;
+  int ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box) const;
+  bool PairHasDigitInk(const TShortRect& pair, const int L[5]) const;
+
+  const CRecogEngine& m_engine;
+  const TStaveRecord& m_stave;
+};

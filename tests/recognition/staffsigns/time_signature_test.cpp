@@ -1,0 +1,185 @@
+// Time signatures: the vote that settles a system's signature, the manager
+// that keeps one item per system, and signatures read on pages drawn from
+// laid-out scores at 300 dpi, at the stave starts and at barlines.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "recognition/control/recognition_test_support.h"
+#include "recognition/freesymbols/loc_managers.h"
+#include "recognition/freesymbols/note_pages.h"
+#include "recognition/staffsigns/time_signature_search.h"
+#include "render/layout_fixture.h"
+#include "support/qt_app.h"
+
+namespace nv {
+namespace {
+
+using recognition::TTimeVote;
+using recognition::VoteTimeSignature;
+
+constexpr int Digits(int numerator, int denominator) {
+  return numerator * 256 + denominator;
+}
+
+TEST(TimeSignatureVote, SettlesTheSystemsSignature) {
+  const struct {
+    const char* what;
+    std::vector<int> codes;
+    int code, reference;
+    bool symbol;
+  } cases[] = {
+      {"two of three agree on the numerator",
+       {Digits(3, 4), Digits(3, 4), Digits(8, 4)},
+       Digits(3, 4),
+       0,
+       false},
+      {"an 8 tied with a 3 is the 3", {Digits(8, 4), Digits(3, 4)}, Digits(3, 4), 1, false},
+      {"a 9 tied with a 3 is the 3", {Digits(9, 8), Digits(3, 8)}, Digits(3, 8), 1, false},
+      {"ties go to the larger value", {Digits(2, 4), Digits(4, 4)}, Digits(4, 4), 1, false},
+      {"a lone stave is enough", {0, Digits(6, 8), 0}, Digits(6, 8), 1, false},
+      {"an 8 alone on one stave needs both parts", {Digits(8, 8)}, Digits(8, 8), 0, false},
+      {"one C of four staves is too few", {4, 0, 0, 0}, 0, -1, false},
+      {"two C of four staves", {0, 4, 4, 0}, 4, 1, true},
+      {"alla breve outvotes a stray digit pair", {2, 2, Digits(2, 4)}, 2, 0, true},
+      {"nothing read", {0, 0}, 0, -1, false},
+      {"a mixed pair prefers the stave that matches both parts",
+       {Digits(3, 8), Digits(3, 4), Digits(2, 4)},
+       Digits(3, 4),
+       1,
+       false},
+  };
+  for (const auto& c : cases) {
+    const TTimeVote vote = VoteTimeSignature(c.codes);
+    EXPECT_EQ(vote.code, c.code) << c.what;
+    EXPECT_EQ(vote.reference, c.reference) << c.what;
+    if (c.code != 0) EXPECT_EQ(vote.symbol, c.symbol) << c.what;
+  }
+}
+
+TEST(TimeSignatureVote, AQuarterOfTheStavesCarriesTheSystem) {
+  EXPECT_TRUE(recognition::EnoughStavesKeepTime(2, 8));
+  EXPECT_FALSE(recognition::EnoughStavesKeepTime(1, 5));
+  EXPECT_TRUE(recognition::EnoughStavesKeepTime(1, 1));
+  EXPECT_FALSE(recognition::EnoughStavesKeepTime(0, 1));
+}
+
+TEST(TimeSignatureValues, OnlyTheValuesOfRealSignaturesAreAllowed) {
+  for (int n : {1, 2, 3, 4, 5, 6, 8, 9, 12}) EXPECT_TRUE(recognition::IsAllowedNumerator(n)) << n;
+  for (int n : {0, 7, 10, 11, 13, 16}) EXPECT_FALSE(recognition::IsAllowedNumerator(n)) << n;
+  for (int d : {2, 4, 8, 16}) EXPECT_TRUE(recognition::IsAllowedDenominator(d)) << d;
+  for (int d : {0, 1, 3, 6, 12}) EXPECT_FALSE(recognition::IsAllowedDenominator(d)) << d;
+}
+
+TEST(TimeSignatureManager, KeepsOneItemPerSystemWithEveryStavesBox) {
+  CLocMgrTimeSign manager;
+  manager.AddDigit(true, 0, CRect(100, 10, 130, 60), 3, 4);
+  manager.AddDigit(false, 1, CRect(102, 110, 128, 160), 3, 4);
+  // Numbers that differ from the system's item are dropped.
+  manager.AddDigit(false, 2, CRect(100, 210, 130, 260), 2, 4);
+  manager.AddDigit(true, 3, CRect(400, 310, 430, 360), 0, 4);
+  ASSERT_EQ(manager.GetCount(), 2);
+  const auto& first = *static_cast<const TLocTimeSignData*>(manager.GetItem(0));
+  EXPECT_EQ(first.count, 2);
+  EXPECT_EQ(first.rect, CRect(100, 10, 130, 160));
+  const auto& second = *static_cast<const TLocTimeSignData*>(manager.GetItem(1));
+  EXPECT_EQ(second.numerator, 0);
+  EXPECT_EQ(second.denominator, 4);
+  // The boxes of a system beyond the item's capacity are ignored.
+  for (int i = 0; i < 150; ++i) manager.AddDigit(false, 3, CRect(400, 300 + i, 430, 360 + i), 0, 4);
+  EXPECT_EQ(static_cast<const TLocTimeSignData*>(manager.GetItem(1))->count,
+            TLocTimeSignData::kMostDigits);
+}
+
+// Line, staff, bar within the line and the signature's code (numerator x
+// 256 + denominator; 2 or 4 alone for the symbols).
+using TTimeKey = std::tuple<int, int, int, int>;
+
+void CollectTimes(CSystemManager& bars, int line, int first, int end, int staves,
+                  std::map<TTimeKey, int>& times) {
+  for (int bar = first; bar < end; ++bar) {
+    CSystem* system = bars.GetSystem(bar);
+    const CTimeSignatureChunk* time = system->GetTimeSignature();
+    if (!time || !time->IsFirstHolder(system)) continue;
+    const int code = time->GetStoredDenominator() == 0
+                         ? time->GetNumerator()
+                         : Digits(time->GetNumerator(), time->GetStoredDenominator());
+    for (int staff = 0; staff < staves; ++staff) ++times[{line, staff, bar - first, code}];
+  }
+}
+
+class TimeSignaturePagesTest : public test::LayoutTest {
+ public:
+  TimeSignaturePagesTest() { test::QtApp<QGuiApplication>(); }
+};
+
+TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  constexpr int kStaves = 2;
+  test::BuildNotesScore(score(), direct, kStaves, 16);
+  CPart& part = *score().GetParts().front();
+  CSystemManager& bars = *part.GetSystemManager();
+  // Digits of every kind the classifier reads, and both symbols; 0 as the
+  // denominator asks for a symbol.
+  const struct {
+    int bar, numerator, denominator;
+  } changes[] = {
+      {0, 3, 4},  {2, 2, 4}, {3, 6, 8},  {5, 4, 0},   {6, 2, 0},
+      {8, 12, 8}, {9, 9, 8}, {11, 5, 4}, {12, 3, 16}, {13, 7, 8}, {14, 2, 2},
+  };
+  for (const auto& c : changes)
+    bars.GetSystem(c.bar)->ChangeTimeSignature(direct, c.numerator, c.denominator);
+  test::SpaceBarsAsLaidOut(part, direct);
+  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
+  ASSERT_NE(drawn, nullptr);
+  // Missed today: "12" and "16", whose digits the bold face draws touching;
+  // the cut stroke of an alla breve at a line start is taken for a barline,
+  // which moves that line's signatures one bar on (hence the precision).
+  const struct {
+    const char* what;
+    double specks, degrees;
+    unsigned seed;
+    double recall, precision;
+  } cases[] = {
+      {"clean", 0, 0, 0, 0.7, 0.75},
+      {"turned with specks", 0.002, -1, 13, 0.5, 0.45},
+  };
+  for (const auto& c : cases) {
+    TImagePtr page = test::ScannedCopy(drawn.get(), c.degrees, c.specks, c.seed);
+    test::BuilderFixture fixture;
+    CRecogEngine engine;
+    ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
+    std::map<TTimeKey, int> truth, found;
+    const auto& lines = GetPartPages(part)->GetPages().front()->GetLines();
+    for (size_t line = 0; line < lines.size(); ++line)
+      CollectTimes(bars, static_cast<int>(line), lines[line]->GetFirstBar()->GetIndex(),
+                   lines[line]->GetLastBar()->GetIndex() + 1, kStaves, truth);
+    const std::vector<CSystem*>& firsts = fixture.builder->GetLineFirstBars();
+    CSystemManager& recognised = *fixture.builder->GetPart()->GetSystemManager();
+    for (size_t line = 0; line < firsts.size(); ++line) {
+      const int end =
+          line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognised.GetSystemCount();
+      CollectTimes(recognised, static_cast<int>(line), firsts[line]->GetIndex(), end, kStaves,
+                   found);
+    }
+    int truthCount = 0, foundCount = 0, right = 0;
+    // 7/8 stands in the score to be left unread.
+    for (const auto& [key, count] : truth) truthCount += std::get<3>(key) >> 8 == 7 ? 0 : count;
+    for (const auto& [key, count] : found) {
+      foundCount += count;
+      if (const auto it = truth.find(key); it != truth.end()) right += std::min(count, it->second);
+    }
+    std::printf("%s: times truth %d found %d right %d\n", c.what, truthCount, foundCount, right);
+    // A 7 is no digit the procedure reads: that bar gets no signature.
+    for (const auto& [key, count] : found) EXPECT_NE(std::get<3>(key) >> 8, 7) << c.what;
+    EXPECT_GE(right, c.recall * truthCount) << c.what;
+    EXPECT_GE(right, c.precision * foundCount) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace nv
