@@ -440,7 +440,7 @@ class CScoreEditContext : public ILayoutEditContext {
   const CSystemLineLayout* GetCurrentLine() const override { return m_pLine; }
   const CStaffLineLayout* GetCurrentStaffLine() const override { return m_pStaffLine; }
   bool HasLineMark(int mark) const override;
-  bool IsRenderingPicture() const override { return m_drawingPicture; }
+  bool IsRenderingPicture() const override { return m_drawingPicture || m_drawingPrint; }
   bool IsFullPagePreview() const override { return IsPreviewActive(); }
   // Pictures of the score (the clipboard's) draw as printed.
   void SetDrawingPicture(bool on) { m_drawingPicture = on; }
@@ -511,4 +511,6 @@ class CScoreEditContext : public ILayoutEditContext {
   std::vector<std::vector<TPageBitmap>> m_pageImages;
   bool m_pageImagesFilled = false;
   bool m_drawingPicture = false;
+  // Draw is printing: every staff as printed, in black.
+  bool m_drawingPrint = false;
 };

@@ -49,12 +49,6 @@ constexpr uint32_t kScoreLastTempoCommand = 33147;
 constexpr uint32_t kScorePartAboveCommand = 32828;
 constexpr uint32_t kScorePartBelowCommand = 32829;
 
-constexpr uint32_t kStepUnifySignatures = 44157;
-constexpr uint32_t kStepChangeHeader = 44103;
-constexpr uint32_t kStepChangeDrumTrack = 44156;
-constexpr uint32_t kStepChangeDrumSet = 44160;
-constexpr uint32_t kStepEditTempo = 63503;
-
 // Unify Signatures reports five steps.
 constexpr int kUnifyProgressStepCount = 5;
 // The colouring mode of the score view's display flags: 0 black voices.
@@ -149,7 +143,7 @@ void CScoreEditContext::NormalizeTempoControllers(double fraction) {
 void CScoreEditContext::ResetTempoControllers() {
   // The tempo graph's marks are the hidden ones: the marks a user wrote
   // stay.
-  m_manager.Begin(kStepEditTempo);
+  m_manager.Begin(IDS_EDIT_TEMPO);
   bool changed = false;
   for (CPart* part : m_score.GetParts())
     for (CSystem* bar : part->GetSystemManager()->GetSystems())
@@ -186,7 +180,7 @@ void CScoreEditContext::UnifyScore() {
   if (ok) {
     CPart& part = *m_pPart;
     const auto work = [&](IProgress* progress) {
-      m_manager.Begin(kStepUnifySignatures);
+      m_manager.Begin(IDS_UNIFY_SIGNATURES);
       if (progress) progress->PushRange(kUnifyProgressStepCount);
       part.RemoveRedundantKeySignatures(m_manager);
       if (progress) StepProgress(*progress);
@@ -211,7 +205,7 @@ void CScoreEditContext::UnifyScore() {
       work(nullptr);
     RefreshPosition();
   }
-  if (settings) StoreSetting(nv::opt::kLaunchAfterRecognition, form.doNotLaunch ? 0 : 1);
+  if (settings) settings->SetPrefBool(nv::opt::kLaunchAfterRecognition, !form.doNotLaunch);
 }
 
 void CScoreEditContext::EditScoreHeader() {
@@ -228,7 +222,7 @@ void CScoreEditContext::EditScoreHeader() {
     form.composerStyle = styles.GetAt(CScorePageLayout::kComposerStyle);
   }
   if (m_pScoreDialogs->RunScoreHeader(form)) {
-    m_manager.Begin(kStepChangeHeader);
+    m_manager.Begin(IDS_CHANGE_HEADER);
     m_manager.Add(new COpScoreTitleComposer(&m_score, form.title, form.composer));
     m_pPart->SetNameUndoable(m_manager, form.partName);
     m_pPart->SetParamUndoable(m_manager, CScorePageLayout::kPartShowComposer, form.showComposer);
@@ -247,7 +241,7 @@ void CScoreEditContext::EditDrumSet() {
   if (!m_pScoreDialogs) return;
   TPercussionMap map = m_score.GetPercussionMap();
   if (!m_pScoreDialogs->RunDrumSet(map) || map == m_score.GetPercussionMap()) return;
-  m_manager.Begin(kStepChangeDrumSet);
+  m_manager.Begin(IDS_CHANGE_DRUM_SET);
   m_manager.Add(new COpScoreDrumSet(&m_score, map));
   m_manager.End();
 }
@@ -263,7 +257,7 @@ void CScoreEditContext::EditAutoDrumTrack() {
   const CPart* part = form.part >= 0 && form.part < static_cast<int32_t>(parts.size())
                           ? parts[static_cast<size_t>(form.part)]
                           : nullptr;
-  m_manager.Begin(kStepChangeDrumTrack);
+  m_manager.Begin(IDS_CHANGE_DRUM_TRACK);
   m_manager.Add(new COpScoreDrumTrack(&m_score, form.plan, part));
   m_manager.End();
 }
@@ -342,7 +336,9 @@ void CScoreEditContext::Draw(CDC& dc, const CRect& clip, bool printing) {
   m_painter.SetRehearsalLetters(
       document && document->GetOptions().GetPrefInt(nv::opt::kRehearsalMarkType) == 1);
   m_painter.SetVoiceColours(
-      settings && (settings->GetPrefInt(nv::opt::kScoreViewDisplayFlags) & kDrawColouringMask) != 0);
+      settings &&
+      (settings->GetSettingDword(nv::opt::kScoreViewDisplayFlags) & kDrawColouringMask) != 0);
+  m_drawingPrint = printing;
   m_painter.BeginDraw(&dc, printing || IsPreviewActive() || m_drawingPicture, settings);
   const std::vector<CScorePageLayout*> pages = GetScorePages();
   const double s = GetZoom() * 0.01;
@@ -355,13 +351,14 @@ void CScoreEditContext::Draw(CDC& dc, const CRect& clip, bool printing) {
     CRect meeting;
     if (!meeting.IntersectRect(rect, clip)) continue;
     m_layoutPainter.SelectPage(static_cast<int>(i));
-    pages[i]->Draw(m_layoutPainter, this, &clip);
+    pages[i]->Draw(m_layoutPainter, this, nullptr);
   }
   m_painter.EndDraw();
+  m_drawingPrint = false;
 }
 
 bool CScoreEditContext::IsStaffLineActive(const CStaffLineLayout* staffLine) const {
-  if (IsPreviewActive() || m_drawingPicture) return true;
+  if (IsPreviewActive() || m_drawingPicture || m_drawingPrint) return true;
   if (m_velocityActive || m_tempoActive) return false;
   const uint32_t mode = GetModeWord();
   // The staff lock: Caps Lock, or a tool chosen while Shift was held.
@@ -381,15 +378,16 @@ void CScoreEditContext::TrackInsertCursor(const TScaledPoint& point) {
   EnsurePositionCurrent();
   m_guide.SetOn(false);
   const int tool = GetCurrentTool();
-  const bool noteTool = (tool >= kCursorFirstNoteTool && tool <= kCursorLastNoteTool) || tool == kCursorClusterTool;
+  const bool noteTool =
+      (tool >= kCursorFirstNoteTool && tool <= kCursorLastNoteTool) || tool == kCursorClusterTool;
   if (!(GetModeWord() & nv::edit_mode::kInsert) || IsOverController() || !noteTool) return;
   m_guide.SetOn(point.scaled.x >= 0 && point.scaled.y >= 0);
   if (!m_pStaffLine) return;
   const CRect staff = GetStaffLineRect(m_pStaffLine);
   TGuidePosition at{point.scaled.x, point.scaled.y, 0};
   if (m_pTouched && m_pTouched->chunk) {
-    at.x =
-        staff.left + static_cast<int32_t>((m_pTouched->left - kCursorSnapOffset) * GetZoom() * 0.01);
+    at.x = staff.left +
+           static_cast<int32_t>((m_pTouched->left - kCursorSnapOffset) * GetZoom() * 0.01);
   } else if (tool == kCursorClusterTool) {
     m_guide.SetOn(false);
   }
