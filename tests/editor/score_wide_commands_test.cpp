@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/layout_handles.h"
@@ -99,10 +100,17 @@ class CWorkingHost : public IEditHost {
  public:
   void ShowMessage(uint32_t) override {}
   bool AskYesNo(uint32_t) override { return true; }
+  // The work runs on a thread of its own while this one waits, as under
+  // the program's progress window.
   int RunWithProgress(const std::function<int(IProgress&)>& work) override {
     ++runs;
-    CNullProgress progress;
-    return work(progress);
+    int result = 0;
+    std::thread worker([&] {
+      CNullProgress progress;
+      result = work(progress);
+    });
+    worker.join();
+    return result;
   }
   int runs = 0;
 };
