@@ -69,6 +69,16 @@ void CollectGuides(const TStructurePosition& at, const TGuideOptions& options,
   horizontal.clear();
   const CScorePageLayout* page = at.page;
   const CSystemLineLayout* line = at.line;
+  if (page && options.printPreview && !options.picture) {
+    // The print preview offers the page margins of a page centred on the
+    // paper.
+    const CPart* part = at.part ? at.part : page->GetPart();
+    if (part && part->GetPageFormats().GetLayoutKind() == TPageFormatList::kCenterOnPage) {
+      vertical.push_back({page->topMargin, kGuideTopMargin, true, false});
+      vertical.push_back({page->height - page->bottomMargin, kGuideBottomMargin, true, false});
+    }
+    return;
+  }
   if (!page || !line || options.printPreview || options.picture ||
       (options.modeWord & kNoGuideModes))
     return;
@@ -77,6 +87,16 @@ void CollectGuides(const TStructurePosition& at, const TGuideOptions& options,
       {page->width - page->rightMargin - line->GetRightIndent(), kGuideLineRight, true, false});
   if (options.startOffsetGuides != kStartOffsetOnFirstLineOnly || line->IsFirstLineOfPart())
     horizontal.push_back({page->leftMargin + line->GetLabelX(), kGuideLineStart, false, false});
+  const CPart* part = at.part ? at.part : page->GetPart();
+  const int32_t header = page->GetTitleHeight();
+  const int32_t footer = page->GetComposerHeight();
+  if (part && header != 0)
+    vertical.push_back({part->GetParam(CScorePageLayout::kPartTitleOffset) + header + page->topMargin,
+                        kGuideHeader, false, true});
+  if (part && footer != 0)
+    vertical.push_back({part->GetParam(CScorePageLayout::kPartComposerOffset) + footer + header +
+                            page->topMargin,
+                        kGuideFooter, false, true});
   vertical.push_back({line->GetLineTop() + line->GetSpaceAbove(), kGuideLineTop, true, true});
   const auto& staffLines = line->GetStaffLines();
   for (size_t i = 0; i < staffLines.size(); ++i) {
@@ -188,6 +208,19 @@ void MoveStaffBottom(COperationManager& manager, const TStructurePosition& at, i
   ClearRecognisedLayout(manager, at);
 }
 
+void SetHeaderHeight(COperationManager& manager, const TStructurePosition& at, int32_t position) {
+  if (!at.part || !at.page) return;
+  at.part->SetParamUndoable(manager, CScorePageLayout::kPartTitleOffset,
+                            position - at.page->GetTitleHeight() - at.page->topMargin);
+}
+
+void SetFooterHeight(COperationManager& manager, const TStructurePosition& at, int32_t position) {
+  if (!at.part || !at.page) return;
+  at.part->SetParamUndoable(manager, CScorePageLayout::kPartComposerOffset,
+                            position - at.page->GetComposerHeight() - at.page->GetTitleHeight() -
+                                at.page->topMargin);
+}
+
 bool MoveRulerHandle(COperationManager& manager, const TStructurePosition& at, int32_t code,
                      int32_t position, const THandleOptions& options) {
   if (!at.part || !at.page || !at.line) return false;
@@ -209,6 +242,8 @@ bool MoveRulerHandle(COperationManager& manager, const TStructurePosition& at, i
     case kGuideStaffBottom: move = [&] { MoveStaffBottom(manager, at, index, position); }; break;
     case kGuideTopMargin: move = [&] { MoveTopMargin(manager, at, position); }; break;
     case kGuideBottomMargin: move = [&] { MoveBottomMargin(manager, at, position); }; break;
+    case kGuideHeader: move = [&] { SetHeaderHeight(manager, at, position); }; break;
+    case kGuideFooter: move = [&] { SetFooterHeight(manager, at, position); }; break;
     default: return false;
   }
   manager.Begin(IDS_CHANGE_POSITION);

@@ -33,6 +33,9 @@ enum : int32_t {
   // The print preview's page margins.
   kGuideTopMargin = 2048,
   kGuideBottomMargin = 2304,
+  // The bands of the title (header) and composer (footer).
+  kGuideHeader = 2560,
+  kGuideFooter = 2816,
 };
 
 struct TGuideOptions {
@@ -81,3 +84,7 @@ void SetStaffSize(COperationManager& manager, const TStructurePosition& at, int 
                   int32_t position);
 void MoveStaffBottom(COperationManager& manager, const TStructurePosition& at, int index,
                      int32_t position);
+// The title (composer) band moves so that its bottom stands at the
+// position: the part's offset of that band changes.
+void SetHeaderHeight(COperationManager& manager, const TStructurePosition& at, int32_t position);
+void SetFooterHeight(COperationManager& manager, const TStructurePosition& at, int32_t position);

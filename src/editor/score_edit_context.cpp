@@ -277,9 +277,7 @@ void CScoreEditContext::SetLineMarks(bool frame, bool staffBars) {
 }
 
 bool CScoreEditContext::IsActiveStaffLine(const CStaffLineLayout* staffLine) const {
-  if (!staffLine) return false;
-  if (m_lineMarks[0]) return m_pLine && staffLine->GetLine() == m_pLine;
-  return staffLine == m_pStaffLine;
+  return staffLine && IsStaffLineActive(staffLine);
 }
 
 bool CScoreEditContext::ShowsMargins() const {

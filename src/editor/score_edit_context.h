@@ -8,7 +8,9 @@
 // Positions: device = layout x zoom / 100; the pages stand where the
 // score-view arrangement puts them (every part's pages in one column), which
 // the context's painter repeats, so page indexes are the score-wide ones.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +25,26 @@
 #include "render/score_page_arrangement.h"
 #include "render/symbol_painter.h"
 
+class CArpeggioChunk;
 class CBarWidthSnapshot;
+class CBarlineChunk;
 class CChunk;
+class CDC;
+class CDurationChunk;
+class CGuitarChordChunk;
+class CMeasureSymbolEditor;
+class CNoteChunk;
+class CNoteRestEditor;
+class CRestChunk;
+class CStemChunk;
+class CTempoMarkChunk;
+class CTrillChunkData;
+class CVerticalEventChunk;
+class IMeasureSymbolDialogs;
+class INotePreview;
+class IPageSettingsDialogs;
+class IScoreCommandDialogs;
+struct TRulerGuide;
 class CExpressionChunk;
 class CMeasure;
 class COperationManager;
@@ -64,6 +84,12 @@ class CScoreEditContext : public ILayoutEditContext {
   // The dialog commands can run.
   bool HasDialogs() const { return m_pDialogs != nullptr; }
   void SetHost(IEditHost* host) { m_pHost = host; }
+  // The dialogs of the symbol, page and score-wide commands, and the sound
+  // of a new note (none: those dialogs answer Cancel, notes stay silent).
+  void SetMeasureSymbolDialogs(IMeasureSymbolDialogs* dialogs) { m_pSymbolDialogs = dialogs; }
+  void SetPageSettingsDialogs(IPageSettingsDialogs* dialogs) { m_pPageDialogs = dialogs; }
+  void SetScoreDialogs(IScoreCommandDialogs* dialogs) { m_pScoreDialogs = dialogs; }
+  void SetNotePreview(INotePreview* preview) { m_pPreview = preview; }
   CScore& GetScore() const { return m_score; }
   COperationManager& GetOperationManager() const { return m_manager; }
 
@@ -192,6 +218,10 @@ class CScoreEditContext : public ILayoutEditContext {
   bool OnCommand(uint32_t command, uint32_t appFlags = 0, const TScaledPoint* anchor = nullptr);
   // Enabling of the commands OnCommand handles; false for any other.
   bool OnUpdateCommand(uint32_t command, bool& enabled);
+  // Also the page and score-wide commands: 32818 (page setup), 32947
+  // (format), 32888 (header), 32853 (unify), 32789 (drum set), 33174 (drum
+  // track), 32991 and 33140-33143 (velocities), 32992 and 33144-33147
+  // (tempi), 32828 and 32829 (part above, below).
   // The go-to choice the status bar asked for: 0x100 part, 0x200 page,
   // 0x300 bar; -1 without one.
   static int GoToChoiceFromFlags(uint32_t appFlags);
@@ -232,6 +262,129 @@ class CScoreEditContext : public ILayoutEditContext {
   // Mouse move: the insert cursor's stem side follows the pointer's height
   // (device y) on the current staff line; true when the mode word changed.
   bool TrackStemSide(int32_t deviceY);
+
+  // ---- notes, rests and measure symbols: what the Insert- and Delete-mode
+  // clicks do. x is the click's layout x from the current staff line's left
+  // edge; pitch and position are the words under the click. Each edit is
+  // one step; the part is laid out again and the position resolved after
+  // it, so laid-out lines held before are gone.
+  void InsertNoteAt(int32_t x, int32_t code, uint32_t pitch, int32_t dots, bool right, bool grace,
+                    bool hidden);
+  void InsertRestAt(int32_t x, int32_t code, uint32_t pitch, int32_t dots, bool hidden);
+  void AddNoteToEvent(CVerticalEventChunk& ve, int32_t code, uint32_t pitch, int32_t dots,
+                      bool right, bool hidden);
+  void AddRestToEvent(CVerticalEventChunk& ve, int32_t code, uint32_t pitch, int32_t dots,
+                      bool hidden);
+  void ChangeStem(CStemChunk& stem, int32_t code, uint32_t pitch, int32_t dots, bool right,
+                  bool hidden);
+  void ChangeRest(CRestChunk& rest, int32_t code, int32_t dots, bool hidden);
+  void AddNoteHead(CStemChunk& stem, uint32_t pitch);
+  void DeleteNoteHead(CNoteChunk& note);
+  void DeleteNote(CStemChunk& stem);
+  void DeleteRest(CRestChunk& rest);
+  void SetDots(CDurationChunk& chunk, int32_t add);
+  void SetAccidental(CNoteChunk& note, uint8_t code);
+  void SetFermata(CDurationChunk& chunk, int placement);
+  void RemoveFermata(CDurationChunk& chunk);
+  void SetArticulation(CStemChunk& stem, int32_t tool, int placement);
+  void RemoveArticulation(CStemChunk& stem, int32_t tool);
+  void SetTremolo(CStemChunk& stem, int32_t strokes);
+  void RemoveTremolo(CStemChunk& stem);
+  void InsertSimpleSymbol(int32_t tool, int32_t x, uint32_t position, bool hidden, CChunk* touched);
+  void InsertTempoMark(int32_t x, bool hidden);
+  void EditTempoMarkProperties(CTempoMarkChunk& mark);
+  void InsertGuitarChord(int32_t x, bool hidden);
+  void EditGuitarChord(CGuitarChordChunk& chord, bool hidden, bool left);
+  void InsertJump(CBarlineChunk& barline, int32_t tool, bool hidden);
+  // Start and end of an ending alternate: after one the palette offers the
+  // other's tool.
+  void InsertEndingStart(CBarlineChunk& barline);
+  void InsertEndingEnd(CBarlineChunk& barline);
+  void RemoveEndingStart(CBarlineChunk& barline);
+  void RemoveEndingEnd(CBarlineChunk& barline);
+  void SetRepeatLastMeasure(int32_t x);
+  void ClearRepeatLastMeasure(int32_t x);
+  void InsertMultiRestAt(int32_t x, int32_t count);
+  void RemoveMultiRestAt(int32_t x);
+  void DeleteBarline(CBarlineChunk& barline);
+  void EditArpeggioProperties(CArpeggioChunk& arpeggio);
+  void EditTrillProperties(CTrillChunkData& trill);
+
+  // ---- signs of bars and measures, ties and the tempo band
+  void InsertTimeSignatureAt(int32_t x, int32_t tool, int32_t numerator, int32_t denominator,
+                             bool hidden);
+  void InsertKeySignatureAt(int32_t x, int32_t tool, bool hidden);
+  void InsertClefAt(int32_t x, int32_t tool, bool hidden, const TDisplayListItem* touched);
+  void MakePercussionStaff();
+  // repeatAware: the touched item's flag bit 3.
+  void ChangeBarlineType(CBarlineChunk& barline, int32_t kind, bool repeatAware);
+  void InsertBarlineAt(int32_t x, int32_t kind);
+  void TieNote(CNoteChunk& note, bool hidden, bool rightClick);
+  void TieChord(CStemChunk& stem, bool rightClick);
+  // The tempo band: a metronome mark following the height y (a position
+  // word) at x, inside the caller's step (63503 of the tempo drag).
+  bool InsertTempoMarkAt(int32_t x, uint32_t y);
+
+  // ---- spanners over the selection made by the rubber band of an Insert
+  // drag (its direction decides above or below); tools 16436, 16440,
+  // 16498-16507, 16526, 16527, 16546, 16547, 16552, 16556, 16561. The
+  // custom tuplet takes the palette's numbers. False when nothing fitted.
+  bool InsertSpanner(int32_t tool);
+  // A pedal line from the band's start to its end (x from the staff line's
+  // left edge, position words).
+  bool InsertPedalLine(int32_t startX, uint32_t startWord, int32_t endX, uint32_t endWord,
+                       int32_t tool);
+  // A pedal tool on a pedal line's item: a pedal change at x.
+  bool InsertPedalStep(const TDisplayListItem& item, int32_t x);
+
+  // ---- page settings, handles and score-wide commands
+  // A released ruler handle (its code, the new position in layout units).
+  void MoveRulerHandle(int32_t code, int32_t position);
+  void MoveTopMargin(int32_t y);
+  void MoveBottomMargin(int32_t y);
+  // The rulers' guides of the current line (the image pane keeps the lists
+  // as they are).
+  void CollectGuides(std::vector<TRulerGuide>& vertical, std::vector<TRulerGuide>& horizontal);
+  // Command 32818: false after Apply (the print preview stays), else true.
+  bool EditPageSettings();
+  void FormatScore();
+  void ResetVelocityControllers();
+  // Commands 33140-33143.
+  void NormalizeVelocityControllers(uint32_t command);
+  void NormalizeTempoControllers(double fraction);
+  void ResetTempoControllers();
+  // Every line of the current page laid out again from its bars.
+  void RebuildPageLines();
+  void UnifyScore();
+  void EditScoreHeader();
+  void EditDrumSet();
+  void EditAutoDrumTrack();
+  // A part from the new-document settings at the index becomes current.
+  void InsertPart(int index);
+  void InsertPartAbove() { InsertPart(m_partIndex); }
+  void InsertPartBelow() { InsertPart(m_partIndex + 1); }
+  // Per staff (rows up to 100), whether it uses voices 1 to 4: over the
+  // whole part, or over the current line's staff lines.
+  using VoiceTable = std::array<std::array<int32_t, 4>, 100>;
+  void GetPartVoiceTable(VoiceTable& table);
+  void GetLineVoiceTable(VoiceTable& table);
+  // The current page's image: false when it has none.
+  bool CanShowImageInfo();
+  bool GetImageInfo(std::string& fileName, int& page);
+
+  // ---- drawing support
+  // The pages meeting the clip rectangle (device units) drawn on the DC;
+  // printing pages, the print preview and pictures draw without the
+  // editor's marks.
+  void Draw(CDC& dc, const CRect& clip, bool printing = false);
+  // Whether the staff line is drawn as the active one.
+  bool IsStaffLineActive(const CStaffLineLayout* staffLine) const;
+  // Mouse move in Insert mode with a note or the cluster tool: the insert
+  // guide follows the point (device units) on the current staff line.
+  void TrackInsertCursor(const TScaledPoint& point);
+  // The device point on the current staff line as a point of its page
+  // image (pixels) and the image's index (-1 when the measure has none).
+  CPoint MapPointToPageImage(CPoint device, int& imageIndex);
 
   // ---- selection and views
   TListTriple* GetSelection() { return m_selection.get(); }
@@ -287,8 +440,10 @@ class CScoreEditContext : public ILayoutEditContext {
   const CSystemLineLayout* GetCurrentLine() const override { return m_pLine; }
   const CStaffLineLayout* GetCurrentStaffLine() const override { return m_pStaffLine; }
   bool HasLineMark(int mark) const override;
-  bool IsRenderingPicture() const override { return false; }
-  bool IsFullPagePreview() const override { return false; }
+  bool IsRenderingPicture() const override { return m_drawingPicture || m_drawingPrint; }
+  bool IsFullPagePreview() const override { return IsPreviewActive(); }
+  // Pictures of the score (the clipboard's) draw as printed.
+  void SetDrawingPicture(bool on) { m_drawingPicture = on; }
   bool IsActiveStaffLine(const CStaffLineLayout* staffLine) const override;
   bool ShowsMargins() const override;
   bool ShowsVelocityLane() const override { return m_velocityActive; }
@@ -311,6 +466,14 @@ class CScoreEditContext : public ILayoutEditContext {
   bool RunSliderStep(struct TSliderPropertiesForm& form, int32_t startSetting, int32_t endSetting);
   struct TStructurePosition StructurePosition() const;
   void FillPageImageCache();
+  // The page and score-wide commands of OnCommand and their enabling.
+  bool OnScoreCommand(uint32_t command);
+  bool OnUpdateScoreCommand(uint32_t command, bool& enabled);
+  // An edit followed by the part's relayout and the position; with
+  // needsStaffLine nothing runs without a current staff line.
+  void RunEdit(bool needsStaffLine, const std::function<void()>& edit);
+  CNoteRestEditor NoteEditor() const;
+  CMeasureSymbolEditor SymbolEditor() const;
 
   CScore& m_score;
   COperationManager& m_manager;
@@ -319,6 +482,10 @@ class CScoreEditContext : public ILayoutEditContext {
   IPropertiesOwner* m_pSettings = nullptr;
   IEditDialogs* m_pDialogs = nullptr;
   IEditHost* m_pHost = nullptr;
+  IMeasureSymbolDialogs* m_pSymbolDialogs = nullptr;
+  IPageSettingsDialogs* m_pPageDialogs = nullptr;
+  IScoreCommandDialogs* m_pScoreDialogs = nullptr;
+  INotePreview* m_pPreview = nullptr;
 
   CPart* m_pPart = nullptr;
   CScorePageLayout* m_pPage = nullptr;
@@ -343,4 +510,7 @@ class CScoreEditContext : public ILayoutEditContext {
   std::unique_ptr<TListTriple> m_selection = std::make_unique<TListTriple>();
   std::vector<std::vector<TPageBitmap>> m_pageImages;
   bool m_pageImagesFilled = false;
+  bool m_drawingPicture = false;
+  // Draw is printing: every staff as printed, in black.
+  bool m_drawingPrint = false;
 };

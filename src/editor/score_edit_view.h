@@ -58,6 +58,7 @@ class IEditHost {
   virtual void ShowMessage(uint32_t stringId) = 0;
   // A yes/no question of the string table; true for yes.
   virtual bool AskYesNo(uint32_t stringId) = 0;
-  // Runs the work under a progress window and answers its result.
+  // Runs the work on a worker thread under a progress window, the document
+  // marked busy meanwhile, and answers its result.
   virtual int RunWithProgress(const std::function<int(IProgress&)>& work) = 0;
 };

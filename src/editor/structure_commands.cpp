@@ -237,7 +237,7 @@ bool CScoreEditContext::OnCommand(uint32_t command, uint32_t appFlags, const TSc
       // and part commands join them once the view routes them here.
       if (IsStemCommand(static_cast<int32_t>(command)))
         return m_pPart && RunStemCommand(m_manager, *m_pPart, static_cast<int32_t>(command));
-      return false;
+      return OnScoreCommand(command);
   }
 }
 
@@ -262,6 +262,6 @@ bool CScoreEditContext::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kPartRemoveCommand: enabled = HasSeveralParts(); return true;
     case kApplyAutoBeamsCommand:
     case kApplyAutoSpacingCommand: enabled = GetPartCount() > 0; return true;
-    default: return false;
+    default: return OnUpdateScoreCommand(command, enabled);
   }
 }

@@ -117,6 +117,15 @@ class CPart : public CScoreObject {
   // Deletes, as edits, the clefs of every staff that repeat the clef in
   // effect.
   void RemoveRedundantClefs(COperationManager& manager);
+  // Unify Signatures, each as edits: key signatures that repeat the one in
+  // effect go; every bar's key signatures take those of its first shown
+  // measure (or each staff keeps one, its opening key, in its first
+  // measure); later bars lose their own time signatures; each staff keeps
+  // one clef, its opening one.
+  void RemoveRedundantKeySignatures(COperationManager& manager);
+  void UnifyKeySignatures(COperationManager& manager, bool fromFirstMeasure);
+  void UnifyTimeSignatures(COperationManager& manager);
+  void UnifyClefs(COperationManager& manager, bool parseForChanges);
 
   // --- Layout
   // The installed layout pass lays the part out into pages; without one the

@@ -232,6 +232,11 @@ class CStaff : public CScoreObject {
   // Deletes, as edits, key signatures that repeat the key in effect before
   // them (the same kind and count), then relinks.
   void RemoveRedundantKeySignatures(COperationManager& manager);
+  // One key signature (one clef) left, in the first measure, with the key
+  // (kind) of the first shown one of the barCount measures; the flag is the
+  // measures' delete-by-tag flag.
+  void CollapseKeySignatures(COperationManager& manager, int barCount);
+  void CollapseClefs(COperationManager& manager, int barCount, bool flag);
   // After recognition: trills collect the stems they cover and their trill
   // notes again, tuplets the chunks whose timing they scale.
   void UpdateTrillsAndTuplets(COperationManager& manager);

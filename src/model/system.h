@@ -198,6 +198,9 @@ class CSystem : public CScoreObject {
   void SetTimeSignature(CTimeSignatureChunk* signature);
   // Whether the signature in effect is written in this bar.
   bool OwnsTimeSignature() const;
+  // Every measure's key signature becomes that of the first shown measure
+  // (of the first when none is shown), or goes when it has none; as edits.
+  void UnifyKeySignatures(COperationManager& manager);
   // As an edit: the bar gets a signature of its own (when it has none) with
   // the values; nothing when the signature in effect has them already.
   // Answers the signature in effect.

@@ -141,6 +141,9 @@ class CSystemManager {
   void RecomputeTempos() { PropagateBarTempi(); }
   // Every staff relinks its key signatures, then its clefs.
   void RelinkStaves();
+  // The first bar keeps (or gets, in 4/4) its time signature; the later
+  // bars' own ones go, as edits.
+  void ResetTimeSignatures(COperationManager& manager);
   // kNotFound when absent.
   int GetSystemIndex(const CSystem* bar) const;
   int GetStaffIndex(const CStaff* staff) const;

@@ -45,6 +45,12 @@ struct TDisplayListItem {
   // Layout flags handed to CMeasureChunk::CreateDisplayItems.
   static constexpr uint32_t kAtLineStart = 1;
   static constexpr uint32_t kSkipAtPositionZero = 2;
+  // Layout flags of a barline's own items: at the line's start or end,
+  // the stroke, the second stroke of the repeat and final kinds.
+  static constexpr uint32_t kLineStartBarline = 4;
+  static constexpr uint32_t kLineEndBarline = 8;
+  static constexpr uint32_t kBarlineStroke = 32;
+  static constexpr uint32_t kSecondBarlineStroke = 64;
 
   int32_t left = 0;
   int32_t top = 0;

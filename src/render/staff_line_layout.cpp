@@ -25,6 +25,10 @@
 #include "render/system_line_layout.h"
 
 namespace {
+// A barline's items reach from below the staff's bottom line to above its
+// top line.
+constexpr uint32_t kBarlineItemTop = 0x8800900;
+constexpr uint32_t kBarlineItemBottom = 0x87FFF00;
 
 // The span of the five lines of the own staff, as position words.
 constexpr int32_t kStaffBottomWord = 0x8800000;
@@ -234,6 +238,7 @@ void CStaffLineLayout::ReleaseItems(bool lyricsOnly) {
   if (!lyricsOnly) {
     ReleaseList(m_chunkItems, m_pools.items);
     ReleaseList(m_barlineItems, m_pools.items);
+    ReleaseList(m_barlineStrokeItems, m_pools.items);
     m_ossiaRanges.clear();
     m_itemsBuilt = false;
   }
@@ -260,12 +265,13 @@ void CStaffLineLayout::ReleaseTempoItems() {
 }
 
 void CStaffLineLayout::RemoveDisplayItem(int32_t index, uint8_t kindFlags) {
-  std::vector<int32_t>& list = (kindFlags & TDisplayListItem::kVelocityItem) ? m_velocityItems
-                               : (kindFlags & TDisplayListItem::kTempoItem)  ? m_tempoItems
-                               : (kindFlags & TDisplayListItem::kLyricItem)  ? m_lyricItems
+  std::vector<int32_t>& list = (kindFlags & TDisplayListItem::kVelocityItem)  ? m_velocityItems
+                               : (kindFlags & TDisplayListItem::kTempoItem)   ? m_tempoItems
+                               : (kindFlags & TDisplayListItem::kLyricItem)   ? m_lyricItems
                                : (kindFlags & TDisplayListItem::kBarlineItem) ? m_barlineItems
-                                                                               : m_chunkItems;
+                                                                              : m_chunkItems;
   if (auto at = std::find(list.begin(), list.end(), index); at != list.end()) list.erase(at);
+  if (kindFlags & TDisplayListItem::kBarlineItem) std::erase(m_barlineStrokeItems, index);
 }
 
 void CStaffLineLayout::RemoveHandle(int32_t index) {
@@ -351,6 +357,28 @@ void CStaffLineLayout::CreateJumpItems(CBarlineChunk* barline, int32_t x, bool a
     m_pools.items.Get(m_barlineItems[i])->kindFlags |= TDisplayListItem::kBarlineItem;
 }
 
+void CStaffLineLayout::CreateBarlineItems(CBarlineChunk* barline, int32_t x, bool atLineStart,
+                                          bool atLineEnd) {
+  if (!barline || barline->IsHidden()) return;
+  const int32_t half = std::max(1, m_staffSpace / 2);
+  const auto add = [&](int32_t at, uint32_t layoutFlags) {
+    const int32_t index = m_pools.items.Acquire();
+    TDisplayListItem* item = m_pools.items.Get(index);
+    item->Set(barline, at - half, kBarlineItemBottom, at + half, kBarlineItemTop, at);
+    item->kindFlags |= TDisplayListItem::kBarlineItem;
+    item->layoutFlags = layoutFlags | TDisplayListItem::kBarlineStroke;
+    m_barlineStrokeItems.push_back(index);
+  };
+  add(x, (atLineStart ? TDisplayListItem::kLineStartBarline : 0) |
+             (atLineEnd ? TDisplayListItem::kLineEndBarline : 0));
+  // The repeat and final kinds have a second stroke beside the first,
+  // inwards from the line's ends.
+  const int32_t kind = barline->GetKind();
+  if (kind == CBarlineChunk::kLeftRepeat || kind == CBarlineChunk::kDoubleRepeat ||
+      kind == CBarlineChunk::kLeftRepeatDoubleAtEnd || kind == CBarlineChunk::kLeftRepeatFinalAtEnd)
+    add(atLineStart ? x + m_staffSpace : x - m_staffSpace, TDisplayListItem::kSecondBarlineStroke);
+}
+
 void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool lyricsOnly) {
   ReleaseItems(lyricsOnly);
   const CScore* score = m_pStaff ? m_pStaff->GetScore() : nullptr;
@@ -393,6 +421,11 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
     CreateLyricItems(measure, x);
     x += measure.GetBarWidth();
     if (!lyricsOnly && i + 1 == m_measures.size()) CreateBarEndItems(measure, entry, x);
+    if (!lyricsOnly)
+      if (CSystem* bar = measure.GetBar()) {
+        if (i == 0) CreateBarlineItems(bar->GetBarline(true), 0, true, false);
+        CreateBarlineItems(bar->GetBarline(false), x, false, i + 1 == m_measures.size());
+      }
     if (!lyricsOnly && carriesJumps) {
       if (CSystem* bar = measure.GetBar()) {
         // A barline is shared by the bars on both sides: the line's first
@@ -406,6 +439,7 @@ void CStaffLineLayout::BuildDisplayList(const std::vector<TBarEntry>& bars, bool
     SortChunkItemsByArea();
     for (int32_t index : m_chunkItems) pool.Get(index)->staffLine = this;
     for (int32_t index : m_barlineItems) pool.Get(index)->staffLine = this;
+    for (int32_t index : m_barlineStrokeItems) pool.Get(index)->staffLine = this;
   }
   for (int32_t index : m_lyricItems) pool.Get(index)->staffLine = this;
   if (!lyricsOnly && IsOssia()) FilterToOssiaRanges();
@@ -467,7 +501,7 @@ void CStaffLineLayout::BuildHandles() {
 int32_t CStaffLineLayout::FindItemAt(int32_t x, int32_t y, uint32_t modeFlags, int32_t toolId,
                                      uint32_t flags) const {
   const int32_t relative = x - m_left;
-  for (const std::vector<int32_t>* list : {&m_chunkItems, &m_barlineItems})
+  for (const std::vector<int32_t>* list : {&m_chunkItems, &m_barlineItems, &m_barlineStrokeItems})
     for (int32_t index : *list) {
       const TDisplayListItem& item = *m_pools.items.Get(index);
       if (layout::Contains(item, relative, y) &&
@@ -677,8 +711,7 @@ void CStaffLineLayout::DeleteStaffInLine(COperationManager& manager) {
   if (CSystemManager* bars = m_pStaff ? m_pStaff->GetSystemManager() : nullptr)
     if (CSystem* first = bars->GetFirstSystem())
       for (int slot = 0; slot < first->GetSlotCount(); ++slot)
-        if (CMeasure* measure = first->GetMeasure(slot))
-          measure->Invalidate(manager, false, false);
+        if (CMeasure* measure = first->GetMeasure(slot)) measure->Invalidate(manager, false, false);
   manager.End();
 }
 

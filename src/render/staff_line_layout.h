@@ -103,6 +103,8 @@ class CStaffLineLayout : public IStaffLine {
   bool AreHandlesBuilt() const { return m_handlesBuilt; }
   const std::vector<int32_t>& GetChunkItems() const { return m_chunkItems; }
   const std::vector<int32_t>& GetBarlineItems() const { return m_barlineItems; }
+  // The barlines' own items, which the clicks on a barline meet.
+  const std::vector<int32_t>& GetBarlineStrokeItems() const { return m_barlineStrokeItems; }
   const std::vector<int32_t>& GetLyricItems() const { return m_lyricItems; }
   const std::vector<int32_t>& GetHandles() const { return m_handles; }
   const std::vector<TOssiaRange>& GetOssiaRanges() const { return m_ossiaRanges; }
@@ -197,6 +199,7 @@ class CStaffLineLayout : public IStaffLine {
   // Items of the jumps attached to the barline at x, kept with the barline
   // items.
   void CreateJumpItems(CBarlineChunk* barline, int32_t x, bool atLineStart, bool atLineEnd);
+  void CreateBarlineItems(CBarlineChunk* barline, int32_t x, bool atLineStart, bool atLineEnd);
   void FilterToOssiaRanges();
   void SortChunkItemsByArea();
   void ReleaseList(std::vector<int32_t>& list, TDisplayItemPool& pool);
@@ -218,6 +221,7 @@ class CStaffLineLayout : public IStaffLine {
   std::vector<int32_t> m_tempoItems;
   std::vector<int32_t> m_chunkItems;
   std::vector<int32_t> m_barlineItems;
+  std::vector<int32_t> m_barlineStrokeItems;
   std::vector<int32_t> m_lyricItems;
   std::vector<int32_t> m_handles;
   bool m_itemsBuilt = false;

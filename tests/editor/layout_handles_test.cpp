@@ -68,7 +68,7 @@ TEST_F(LayoutHandles, EachIsOneStepThatUndoAndRedoGiveBack) {
                  [&] { EXPECT_TRUE(MoveRulerHandle(manager(), At(0), code, Guide(0, code) + 400)); });
   const int steps = doc.GetUndoHistory().CountUndoSteps();
   EXPECT_FALSE(MoveRulerHandle(manager(), At(0), 1282, 5000));
-  EXPECT_FALSE(MoveRulerHandle(manager(), At(0), 2560, 5000));
+  EXPECT_FALSE(MoveRulerHandle(manager(), At(0), 3072, 5000));
   EXPECT_FALSE(MoveRulerHandle(manager(), At(0), 257, 5000));
   EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps);
 }

@@ -391,3 +391,46 @@ TEST_F(StaffLine, ADraggedClefMovesWithinItsOwnMeasureAsAnEdit) {
 }
 
 }  // namespace
+
+TEST_F(StaffLine, EveryBarlineOfTheLineHasItsOwnItemOnEveryStaff) {
+  CSystemManager& m = *part->GetSystemManager();
+  m.GetSystem(0)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDoubleRepeat);
+  m.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamHidden, 1);
+  constexpr uint32_t kInsertMode = 0x10;
+  constexpr int32_t kBarlineTool = 16456;
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    Staff(s).BuildDisplayList(line->GetBarEntries(), false);
+    struct Seen {
+      int32_t x;
+      const CChunk* barline;
+      uint32_t flags;
+      bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (int32_t index : Staff(s).GetBarlineStrokeItems()) {
+      const TDisplayListItem& item = *Staff(s).GetItem(index);
+      EXPECT_EQ(item.staffLine, &Staff(s));
+      seen.push_back({item.value, item.chunk, item.layoutFlags});
+    }
+    const uint32_t stroke = TDisplayListItem::kBarlineStroke;
+    // The hidden barline between bars 1 and 2 has none; the double repeat
+    // has its second stroke left of it.
+    const std::vector<Seen> expected = {
+        {0, m.GetSystem(0)->GetBarline(true), stroke | TDisplayListItem::kLineStartBarline},
+        {1000, m.GetSystem(0)->GetBarline(false), stroke},
+        {1000 - Staff(s).GetStaffSpace(), m.GetSystem(0)->GetBarline(false),
+         stroke | TDisplayListItem::kSecondBarlineStroke},
+        {6000, m.GetSystem(2)->GetBarline(false), stroke | TDisplayListItem::kLineEndBarline},
+    };
+    EXPECT_EQ(seen, expected);
+    // An Insert-mode click with a barline tool meets the barline.
+    const int32_t hit = Staff(s).FindItemAt(Staff(s).GetLeft() + 1000, 0x8800400, kInsertMode,
+                                            kBarlineTool, 0);
+    ASSERT_GE(hit, 0);
+    EXPECT_EQ(Staff(s).GetItem(hit)->chunk, m.GetSystem(0)->GetBarline(false));
+  }
+  // Rebuilding releases them first.
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  EXPECT_EQ(Staff(0).GetBarlineStrokeItems().size(), 4u);
+}
