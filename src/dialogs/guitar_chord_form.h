@@ -24,6 +24,7 @@ class CGuitarChordForm {
   const CGuitarChordChunk& GetChord() const { return *m_chord; }
   CGuitarChordChunk& GetChord() { return *m_chord; }
   const CGuchLibrary& GetLibrary() const { return m_library; }
+  CGuchLibrary& GetLibrary() { return m_library; }
   int32_t GetCurrent() const { return m_current; }
   bool IsLibraryChanged() const { return m_changed; }
 

@@ -1,0 +1,118 @@
+// The Guitar Chord dialog on screen, driven by control id: the record of
+// the chord's label with its diagram, a label the library lacks, typed
+// indexes and scales kept to their ranges, and library changes written
+// back even on Cancel.
+#include "dialogs/ui/guitar_chord_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "history/option_ids.h"
+#include "support/dialog_shot.h"
+#include "support/qt_app.h"
+#include "support/test_document.h"
+
+namespace {
+
+using ChordDlg = CGuchMainDlg;
+
+CGuitarChunkData DialogChord(uint8_t root, const char* quality, uint16_t firstString) {
+  CGuitarChunkData chord;
+  chord.root = root;
+  std::strncpy(chord.quality, quality, sizeof chord.quality - 1);
+  chord.stringsAndFrets = 0x65;
+  chord.baseFret = 1;
+  chord.strings[0] = firstString;
+  chord.strings[1] = 0x12;
+  chord.strings[2] = 0x22;
+  return chord;
+}
+
+class GuitarChordDialog : public ::testing::Test {
+ protected:
+  GuitarChordDialog() {
+    nv::test::QtApp<QApplication>();
+    library.SetRecords({DialogChord(1, "", 0x11), DialogChord(1, "", 0x13), DialogChord(2, "min", 0x13),
+                        DialogChord(5, "", 0x12)});
+  }
+  ~GuitarChordDialog() override { std::filesystem::remove(CGuchLibrary::GetDefaultPath()); }
+
+  int Run(const CGuitarChunkData& chord, const std::function<void(ChordDlg&)>& inside, bool ok = true) {
+    ChordDlg dialog(chord, 0, &doc, library);
+    QTimer::singleShot(0, &dialog, [&dialog, inside, ok] {
+      inside(dialog);
+      if (ok)
+        static_cast<QDialog&>(dialog).accept();
+      else
+        static_cast<QDialog&>(dialog).reject();
+    });
+    return dialog.DoModal();
+  }
+  static QString DiagramText(ChordDlg& dialog) {
+    return dialog.GetDlgItem(ChordDlg::kDiagram)->findChild<QLabel*>()->text();
+  }
+
+  nv::test::CTestDocument doc;
+  CGuchLibrary library;
+};
+
+TEST_F(GuitarChordDialog, ShowsTheRecordOfTheLabelAndItsDiagram) {
+  EXPECT_EQ(Run(DialogChord(1, "", 0x13), [](ChordDlg& dialog) {
+              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kVariants), "2/2");
+              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexEdit), "2");
+              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexLabel), "&Index (1..4)");
+              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "C");
+              EXPECT_TRUE(dialog.GetDlgItem(ChordDlg::kPrimary)->isEnabled());
+              EXPECT_TRUE(DiagramText(dialog).isEmpty());
+              const QImage& diagram = dialog.GetDiagram();
+              int dark = 0;
+              for (int y = 0; y < diagram.height(); ++y)
+                for (int x = 0; x < diagram.width(); ++x) dark += qGray(diagram.pixel(x, y)) < 100;
+              EXPECT_GT(dark, 50) << "the grid and the dots";
+              nv::test::SaveShot(dialog, "guitar_chord_dialog.png");
+              // A label without a record.
+              auto* root = dialog.GetDlgItemAs<QComboBox>(ChordDlg::kRoot);
+              root->setCurrentIndex(5);
+              emit root->activated(5);
+              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "A");
+              EXPECT_FALSE(DiagramText(dialog).isEmpty());
+              EXPECT_FALSE(dialog.GetDlgItem(ChordDlg::kDelete)->isEnabled());
+              EXPECT_FALSE(dialog.GetDlgItem(ChordDlg::kChange)->isEnabled());
+              nv::test::SaveShot(dialog, "guitar_chord_dialog_no_entry.png");
+              // Typed indexes are kept to the library.
+              dialog.SetDlgItemText(ChordDlg::kIndexEdit, "9999");
+              EXPECT_EQ(dialog.GetForm().GetCurrent(), 3);
+              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexEdit), "4");
+              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "G");
+              // The scale: -6 to 2, the option and the chord's width with it.
+              dialog.SetDlgItemText(ChordDlg::kScaleEdit, "-9");
+              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kScaleEdit), "-6");
+              EXPECT_EQ(dialog.GetForm().GetChord().GetSize(), 60);
+            }),
+            IDOK);
+  EXPECT_EQ(doc.GetPrefInt(nv::opt::kChordDiagramScale), 8);
+  EXPECT_FALSE(std::filesystem::exists(CGuchLibrary::GetDefaultPath())) << "the library did not change";
+}
+
+TEST_F(GuitarChordDialog, LibraryChangesAreWrittenOnCancel) {
+  EXPECT_EQ(Run(DialogChord(2, "m", 0x13),
+                [](ChordDlg& dialog) {
+                  EXPECT_EQ(dialog.GetForm().GetCurrent(), 2);
+                  dialog.GetDlgItemAs<QPushButton>(ChordDlg::kDelete)->click();
+                  EXPECT_EQ(dialog.GetForm().GetCurrent(), -1) << "the only D minor";
+                },
+                false),
+            IDCANCEL);
+  CGuchLibrary saved;
+  EXPECT_EQ(saved.ReadFile(CGuchLibrary::GetDefaultPath()), 3);
+}
+
+}  // namespace
