@@ -35,6 +35,7 @@
 #include "app/ui/undo_redo_dialog.h"
 #include "app/ui/voice_button_faces.h"
 #include "app/undo_list.h"
+#include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/instrument_settings_dlg.h"
 #include "midi/performance/midi_port_manager.h"
 #include "history/undo_history.h"
@@ -145,6 +146,7 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   ResetToolsAndPalettes();
   InstallPreferencesDialog(*this);
   CMidiPortManager::SetSettingsDialog(RunInstrumentSettingsDialog);
+  CGuitarChordChunk::SetLibraryDialog(RunGuitarChordLibraryDialog);
   auto* barUpdate = new QTimer(this);
   connect(barUpdate, &QTimer::timeout, this, &CMainFrame::UpdateBarCommands);
   barUpdate->start(kBarUpdateMs);
@@ -153,6 +155,7 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
 CMainFrame::~CMainFrame() {
   nv::SetPropertyDialogRunner({});
   CMidiPortManager::SetSettingsDialog({});
+  CGuitarChordChunk::SetLibraryDialog({});
 }
 
 CMainFrame* CMainFrame::Get() { return qobject_cast<CMainFrame*>(AfxGetMainWnd()); }

@@ -13,6 +13,7 @@
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
+#include "platform/ui/main_wnd.h"
 #include "platform/ui/spin_button.h"
 
 namespace {
@@ -332,4 +333,14 @@ void CGuchMainDlg::OnOK() {
 void CGuchMainDlg::OnCancel() {
   CloseLibrary();
   CDialog::OnCancel();
+}
+
+bool RunGuitarChordLibraryDialog(CGuitarChordChunk& preview, CGuchLibrary& library, int32_t& index) {
+  CGuchMainDlg dialog(preview.GetChord(), preview.GetDisplayMode(), preview.GetOptionOwner(), library,
+                      AfxGetMainWnd());
+  if (dialog.DoModal() != IDOK) return false;
+  preview.SetChord(dialog.GetForm().GetChord().GetChord());
+  preview.SetDisplayMode(dialog.GetForm().GetChord().GetDisplayMode());
+  index = dialog.GetForm().GetCurrent();
+  return true;
 }

@@ -79,3 +79,7 @@ class CGuchMainDlg : public CDialog {
   QImage m_diagram;
   bool m_filling = false;
 };
+
+// The dialog for the chord symbols' library lookup: the preview and the
+// index as chosen on OK.
+bool RunGuitarChordLibraryDialog(CGuitarChordChunk& preview, CGuchLibrary& library, int32_t& index);

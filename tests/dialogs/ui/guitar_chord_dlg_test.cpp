@@ -14,9 +14,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "history/option_ids.h"
 #include "support/dialog_shot.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
 #include "support/test_document.h"
 
@@ -113,6 +115,26 @@ TEST_F(GuitarChordDialog, LibraryChangesAreWrittenOnCancel) {
             IDCANCEL);
   CGuchLibrary saved;
   EXPECT_EQ(saved.ReadFile(CGuchLibrary::GetDefaultPath()), 3);
+}
+
+// The lookup's dialog: the chord browsed to comes back only on OK.
+TEST_F(GuitarChordDialog, LookupDialogGivesTheChosenRecord) {
+  std::unique_ptr<CGuitarChordChunk> preview(CGuitarChordChunk::CreateStandalone());
+  preview->SetChord(DialogChord(1, "", 0x11));
+  preview->SetOptionOwner(&doc);
+  for (const bool ok : {false, true}) {
+    nv::test::WhenModal<ChordDlg>([ok](ChordDlg& dialog) {
+      dialog.SetDlgItemText(ChordDlg::kIndexEdit, "3");
+      if (ok)
+        static_cast<QDialog&>(dialog).accept();
+      else
+        static_cast<QDialog&>(dialog).reject();
+    });
+    int32_t index = -1;
+    EXPECT_EQ(RunGuitarChordLibraryDialog(*preview, library, index), ok);
+    EXPECT_EQ(index, ok ? 2 : -1);
+    EXPECT_EQ(preview->GetChord(), ok ? library.GetAt(2) : DialogChord(1, "", 0x11));
+  }
 }
 
 }  // namespace
