@@ -21,7 +21,6 @@
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"
 #include "platform/dc.h"
-#include "platform/message_box.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -287,11 +286,9 @@ CGuitarChordChunk::LibraryDialog CGuitarChordChunk::SetLibraryDialog(LibraryDial
   return std::exchange(ChordLibraryDialog(), std::move(dialog));
 }
 
-int32_t CGuitarChordChunk::ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask) {
+int32_t CGuitarChordChunk::ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, std::string* message) {
   CGuchLibrary library;
-  std::string message;
-  library.LoadDefault(&message);
-  if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+  library.LoadDefault(message);
   return ChooseFromLibraryWithUndo(manager, ask, library);
 }
 

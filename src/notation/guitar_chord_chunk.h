@@ -206,8 +206,9 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   // record of the same label and diagram is the chord already; else the
   // first of the same label is taken, or the user's choice when asked (an
   // unknown label asks with kAskWhenUnknown). A record taken becomes this
-  // chord as an undoable change. Answers the library index, or -1.
-  int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask);
+  // chord as an undoable change. Answers the library index, or -1;
+  // `message` tells when the library files could not be read.
+  int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, std::string* message = nullptr);
   int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, CGuchLibrary& library);
 
   // --- Chunk

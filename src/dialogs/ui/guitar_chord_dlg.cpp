@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "dialogs/ui/guitar_chord_library_dlg.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
 #include "platform/dc.h"
@@ -64,6 +65,7 @@ CGuchMainDlg::CGuchMainDlg(const CGuitarChunkData& chord, int32_t displayMode, I
     if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
   }
   m_form = std::make_unique<CGuitarChordForm>(chord, displayMode, options, library);
+  m_manager = [this](CGuchLibrary& managed) { return RunGuitarChordLibraryManager(managed, this); };
 }
 
 bool CGuchMainDlg::OnInitDialog() {

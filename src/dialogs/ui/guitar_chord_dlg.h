@@ -3,7 +3,7 @@
 // controls, the library record shown for the label with its diagram, the
 // index, the variants, the primary mark, the scale and the library's
 // buttons. The edit sheet and the library management dialog are
-// replaceable; their buttons stay disabled without them.
+// replaceable; the sheet's buttons stay disabled without a sheet.
 #include <QImage>
 #include <functional>
 #include <memory>

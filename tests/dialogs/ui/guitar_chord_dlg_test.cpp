@@ -4,6 +4,8 @@
 // back even on Cancel.
 #include "dialogs/ui/guitar_chord_dlg.h"
 
+#include "dialogs/ui/guitar_chord_library_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -13,10 +15,13 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
+#include "dialogs/ui/guitar_chord_library_dlg.h"
 #include "history/option_ids.h"
+#include "platform/message_box.h"
 #include "support/dialog_shot.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
@@ -135,6 +140,42 @@ TEST_F(GuitarChordDialog, LookupDialogGivesTheChosenRecord) {
     EXPECT_EQ(index, ok ? 2 : -1);
     EXPECT_EQ(preview->GetChord(), ok ? library.GetAt(2) : DialogChord(1, "", 0x11));
   }
+}
+
+// The library management dialog ends with the code of what it did; a
+// failed import leaves the library and ends as if nothing was done.
+TEST_F(GuitarChordDialog, LibraryManagementEndsWithItsCode) {
+  const std::filesystem::path foreign = std::filesystem::path(NV_TEST_BINARY_DIR) / "guitar_chord_foreign.gcl";
+  {
+    std::ofstream out(foreign, std::ios::binary);
+    out << "not a chord library";
+  }
+  std::vector<std::string> messages;
+  const MessageBoxHandler previous = SetMessageBoxHandler([&messages](const std::string& text, unsigned) {
+    messages.push_back(text);
+    return IDOK;
+  });
+  struct Case {
+    int button;
+    int code;
+    int32_t records;
+  };
+  for (const Case& c : {Case{CGuchAdvancedDlg::kImport, 0, 4}, Case{IDCANCEL, 0, 4},
+                        Case{CGuchAdvancedDlg::kClearAll, 4, 0}}) {
+    CGuchAdvancedDlg dialog(library);
+    dialog.SetFileQuestion([&foreign](bool) { return foreign.string(); });
+    QTimer::singleShot(0, &dialog, [&dialog, c] {
+      if (c.button == IDCANCEL)
+        static_cast<QDialog&>(dialog).reject();
+      else
+        dialog.GetDlgItemAs<QPushButton>(c.button)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), c.code) << c.button;
+    EXPECT_EQ(library.GetSize(), c.records) << c.button;
+  }
+  EXPECT_EQ(messages.size(), 1u) << "the failed import";
+  SetMessageBoxHandler(previous);
+  std::filesystem::remove(foreign);
 }
 
 }  // namespace
