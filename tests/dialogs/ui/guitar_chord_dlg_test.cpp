@@ -165,6 +165,7 @@ TEST_F(GuitarChordDialog, LibraryManagementEndsWithItsCode) {
     CGuchAdvancedDlg dialog(library);
     dialog.SetFileQuestion([&foreign](bool) { return foreign.string(); });
     QTimer::singleShot(0, &dialog, [&dialog, c] {
+      nv::test::SaveShot(dialog, "guitar_chord_library_dialog.png");
       if (c.button == IDCANCEL)
         static_cast<QDialog&>(dialog).reject();
       else
