@@ -23,6 +23,7 @@ class CInstrumentSettingsForm {
   const std::vector<TMidiOutPort>& GetPorts() const { return m_ports; }
   // "All devices" is listed only when more than one port is.
   bool HasAllDevicesItem() const { return m_listed.size() > 1; }
+  const std::vector<int32_t>& GetListedPorts() const { return m_listed; }
   int32_t GetPort() const { return m_port; }
   int32_t GetBank() const { return m_bank; }
   const TMidiChannelConfig& GetShown() const { return m_shown; }

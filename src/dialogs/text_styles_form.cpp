@@ -96,6 +96,12 @@ void CTextStylesForm::WriteBack(CETextStyleMgr& target) const {
     if (m_targetIndex[static_cast<size_t>(i)] < 0) target.Add(m_working.GetAt(i));
 }
 
+int CTextStylesForm::TargetIndexOf(int working, int targetSize) const {
+  if (working < 0 || working >= m_working.GetSize()) return -1;
+  if (const int target = m_targetIndex[static_cast<size_t>(working)]; target >= 0) return target;
+  return targetSize + static_cast<int>(std::count(m_targetIndex.begin(), m_targetIndex.begin() + working, -1));
+}
+
 std::vector<int> CTextStyleLibraryChoice::Items() const {
   std::vector<int> items(static_cast<size_t>(m_library.GetSize()));
   std::iota(items.begin(), items.end(), 0);

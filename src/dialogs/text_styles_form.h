@@ -51,6 +51,10 @@ class CTextStylesForm {
   // OK: the styles that came from the target replace their records there;
   // the new ones are appended in working order.
   void WriteBack(CETextStyleMgr& target) const;
+  // Where a working style stands in the target after WriteBack: its own
+  // index, or its place among the appended ones. Deleted styles keep their
+  // records, so working and target indexes part after a deletion.
+  int TargetIndexOf(int working, int targetSize) const;
 
  private:
   CETextStyleMgr m_working;

@@ -1,6 +1,7 @@
 #include "model/score.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "history/operation_manager.h"
@@ -23,6 +24,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
+#include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/object_pool.h"
 #include "platform/progress.h"
@@ -470,10 +472,29 @@ void CScore::CopySettingsFrom(const CScore& other) {
 
 void CScore::ChangeTextStylesUndoable(COperationManager& manager, const CETextStyleMgr& styles,
                                       const std::vector<int>& deletedStyles) {
-  // Texts using a deleted style are given the default style here, with
-  // undo, once measures hold texts.
-  (void)deletedStyles;
+  // A deleted style's record stays in the table so that the indexes texts
+  // hold keep their meaning; only its texts move to the default style.
+  std::map<int, int> toDefault;
+  for (int style : deletedStyles) toDefault[style] = 0;
+  if (!toDefault.empty())
+    for (CPart* part : m_parts)
+      if (CSystemManager* systems = part->GetSystemManager()) systems->RemapTextStyles(manager, toDefault);
   manager.Apply(new COpScoreTextStylesChange(this, styles));
+}
+
+void CScore::ApplyTextStyleToSelection(COperationManager& manager, int32_t style) {
+  for (CPart* part : m_parts) {
+    const CSystemManager* systems = part->GetSystemManager();
+    if (!systems) continue;
+    for (int bar = 0; bar < systems->GetSystemCount(); ++bar) {
+      const CSystem* system = systems->GetSystem(bar);
+      for (int slot = 0; system && slot < system->GetSlotCount(); ++slot)
+        if (const CMeasure* measure = system->GetMeasure(slot))
+          for (CMeasureChunk* chunk : measure->GetChunks())
+            if (chunk->GetTag() == tags::kText && chunk->IsSelected())
+              static_cast<CTextChunk*>(chunk)->SetStyleWithUndo(manager, style);
+    }
+  }
 }
 
 void CScore::MergeVoicesTable(COperationManager& manager, const CInstrumentTemplates& templates) {

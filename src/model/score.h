@@ -185,9 +185,11 @@ class CScore : public CScoreObject {
   void CopySettingsFrom(const CScore& other);
   // The given table becomes the score's text styles, as an edit. Texts that
   // use one of the deleted styles (indexes in the old table) fall back to the
-  // default style once measures hold texts.
+  // default style first.
   void ChangeTextStylesUndoable(COperationManager& manager, const CETextStyleMgr& styles,
                                 const std::vector<int>& deletedStyles);
+  // Every selected text of another style takes the style, as an edit.
+  void ApplyTextStyleToSelection(COperationManager& manager, int32_t style);
   // The score's instrument table with the given templates merged in, as an
   // edit (no step of its own).
   void MergeVoicesTable(COperationManager& manager, const CInstrumentTemplates& templates);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -269,6 +271,55 @@ bool CGuitarChordChunk::FindInLibraryByDiagram(const CGuchLibrary& library, bool
     if ((!preferSharp && !preferFlat) || (preferFlat && flat) || (preferSharp && sharp)) return true;
   }
   return false;
+}
+
+namespace {
+
+CGuitarChordChunk::LibraryDialog& ChordLibraryDialog() {
+  static CGuitarChordChunk::LibraryDialog dialog;
+  return dialog;
+}
+
+}  // namespace
+
+CGuitarChordChunk::LibraryDialog CGuitarChordChunk::SetLibraryDialog(LibraryDialog dialog) {
+  return std::exchange(ChordLibraryDialog(), std::move(dialog));
+}
+
+int32_t CGuitarChordChunk::ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, std::string* message) {
+  CGuchLibrary library;
+  library.LoadDefault(message);
+  return ChooseFromLibraryWithUndo(manager, ask, library);
+}
+
+int32_t CGuitarChordChunk::ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask,
+                                                     CGuchLibrary& library) {
+  std::unique_ptr<CGuitarChordChunk> preview(CreateStandalone());
+  preview->SetChord(m_chord);
+  preview->SetDisplayMode(m_displayMode);
+  preview->SetOptionOwner(GetOptionOwner());
+  int32_t exact = -1, index = -1;
+  if (library.GetSize() > 0) {
+    exact = library.FindSameChord(*preview);
+    index = exact >= 0 ? exact : library.FindChord(preview.get(), 0);
+    if (exact < 0 && index >= 0) library.GetChord(index, *preview);
+  }
+  const bool show = ask == kAlwaysAsk || (ask == kAskWhenUnknown && index < 0);
+  if (const LibraryDialog& dialog = ChordLibraryDialog(); show && dialog) {
+    // What the dialog shows while the user browses counts only on OK.
+    std::unique_ptr<CGuitarChordChunk> chosen(CreateStandalone());
+    chosen->SetChord(preview->GetChord());
+    chosen->SetDisplayMode(preview->GetDisplayMode());
+    chosen->SetOptionOwner(preview->GetOptionOwner());
+    int32_t chosenIndex = index;
+    if (dialog(*chosen, library, chosenIndex)) {
+      preview = std::move(chosen);
+      index = chosenIndex;
+    }
+  }
+  if (exact < 0 && index >= 0 && !(preview->GetChord() == m_chord && preview->GetDisplayMode() == m_displayMode))
+    manager.Apply(new COpGuitarChordChunkChange(this, preview->GetChord(), static_cast<uint8_t>(preview->GetDisplayMode())));
+  return index;
 }
 
 bool CGuitarChordChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {

@@ -3,6 +3,7 @@
 // optional bass note) and/or a fretboard diagram, kept in the 56-byte chord
 // record that the chord library files and the chord dialogs share.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +195,21 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   // stays). True once a record with the preference (or any, without one)
   // was taken.
   bool FindInLibraryByDiagram(const CGuchLibrary& library, bool preferSharp, bool preferFlat);
+  // When the chord dialog opens for a library lookup.
+  enum LibraryAsk : int32_t { kNeverAsk = 0, kAskWhenUnknown = 1, kAlwaysAsk = 2 };
+  // The chord dialog on a preview chord and the library: true on OK, with
+  // the preview and `index` as chosen. The user interface installs it;
+  // without one the lookup never asks.
+  using LibraryDialog = std::function<bool(CGuitarChordChunk& preview, CGuchLibrary& library, int32_t& index)>;
+  static LibraryDialog SetLibraryDialog(LibraryDialog dialog);
+  // Looks the chord up in the library loaded from its default files: a
+  // record of the same label and diagram is the chord already; else the
+  // first of the same label is taken, or the user's choice when asked (an
+  // unknown label asks with kAskWhenUnknown). A record taken becomes this
+  // chord as an undoable change. Answers the library index, or -1;
+  // `message` tells when the library files could not be read.
+  int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, std::string* message = nullptr);
+  int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, CGuchLibrary& library);
 
   // --- Chunk
   int32_t GetToolId() const override { return kToolId; }

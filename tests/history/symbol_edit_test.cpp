@@ -5,6 +5,7 @@
 
 #include "history/operation.h"
 #include "history/symbol_operations.h"
+#include "notation/guitar_chord_library.h"
 #include "notation/simple_measure_chunk.h"
 #include "structure_edit_fixture.h"
 #include "support/test_chunks.h"
@@ -155,6 +156,70 @@ TEST_F(SymbolEdit, GuitarChordEditsAreUndone) {
   });
   Check("paste a chord", [&] { chord->PasteInto(M(0), op, nullptr, nullptr, 0x400); });
   Check("delete a chord", [&] { EXPECT_TRUE(chord->DeleteWithUndo(op)); });
+}
+
+// The library lookup: a record equal in label and diagram is the chord
+// already; else the first record of the label, or the one chosen in the
+// dialog, becomes the chord as one undoable change.
+TEST_F(SymbolEdit, GuitarChordsAreLookedUpInTheLibrary) {
+  COperationManager& op = manager();
+  const CGuitarChunkData own = chord->GetChord();
+  CGuitarChunkData variant = own;
+  variant.strings[1] = 0x13;
+  CGuitarChunkData other = own;
+  other.root = 0x02;
+  CGuchLibrary library;
+  library.SetRecords({other, variant, own});
+  struct Asked {
+    int calls = 0;
+    int32_t choose = -1;
+    bool ok = false;
+  } asked;
+  const auto previous = CGuitarChordChunk::SetLibraryDialog(
+      [&asked](CGuitarChordChunk& preview, CGuchLibrary& lib, int32_t& index) {
+        ++asked.calls;
+        if (asked.choose >= 0) {
+          index = asked.choose;
+          lib.GetChord(index, preview);
+        }
+        return asked.ok;
+      });
+  const auto lookup = [&](int32_t ask) {
+    op.Begin(1);
+    const int32_t index = chord->ChooseFromLibraryWithUndo(op, ask, library);
+    op.End();
+    return index;
+  };
+  // Known exactly: nothing changes, not even when asked only for unknown labels.
+  EXPECT_EQ(lookup(CGuitarChordChunk::kAskWhenUnknown), 2);
+  EXPECT_EQ(history().CountUndoSteps(), 0);
+  EXPECT_EQ(asked.calls, 0);
+  // Known by label only: the first record of the label, undoably.
+  library.SetRecords({other, variant});
+  Check("take the label's first record", [&] {
+    EXPECT_EQ(chord->ChooseFromLibraryWithUndo(op, CGuitarChordChunk::kNeverAsk, library), 1);
+    EXPECT_EQ(chord->GetChord(), variant);
+  });
+  // Always asked: the user's choice wins; Cancel keeps the label's record.
+  asked.choose = 0;
+  asked.ok = true;
+  EXPECT_EQ(lookup(CGuitarChordChunk::kAlwaysAsk), 0);
+  EXPECT_EQ(chord->GetChord(), other);
+  ASSERT_TRUE(history().Undo());
+  asked.ok = false;
+  EXPECT_EQ(lookup(CGuitarChordChunk::kAlwaysAsk), 1);
+  EXPECT_EQ(chord->GetChord(), variant);
+  ASSERT_TRUE(history().Undo());
+  EXPECT_EQ(chord->GetChord(), own);
+  // An unknown label asks only when told to; unanswered, nothing is taken.
+  library.SetRecords({other});
+  asked.calls = 0;
+  EXPECT_EQ(lookup(CGuitarChordChunk::kNeverAsk), -1);
+  EXPECT_EQ(asked.calls, 0);
+  EXPECT_EQ(lookup(CGuitarChordChunk::kAskWhenUnknown), -1);
+  EXPECT_EQ(asked.calls, 1);
+  EXPECT_EQ(chord->GetChord(), own);
+  CGuitarChordChunk::SetLibraryDialog(previous);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "history/option_ids.h"
 #include "midi/performance/midi_keyboard_map.h"
 #include "midi/performance/midi_playback.h"
+#include "midi/performance/midi_port_manager.h"
 #include "midi/ui/vdrum_kit_dialog.h"
 #include "model/score.h"
 #include "platform/program_paths.h"
@@ -39,6 +40,7 @@ constexpr uint32_t kProgramPreferences = 35023;
 constexpr uint32_t kMidiThru = 22452;
 constexpr uint32_t kVirtualDrumKit = 22475;
 constexpr uint32_t kScoreStructure = 32820;
+constexpr uint32_t kInstrumentSettings = 22468;
 constexpr char kManualFile[] = "Using_Notevander_5.pdf";
 
 const TDisplayFormat* FindFormat(uint32_t command) {
@@ -102,6 +104,10 @@ bool RunAppCommand(CMainFrame& frame, uint32_t command) {
     RunScoreStructureCommand(frame);
     return true;
   }
+  if (command == kInstrumentSettings) {
+    if (CMidiPortManager* ports = CMidiPortManager::GetInstance()) ports->EditInstrumentSettings();
+    return true;
+  }
   if (command == kVirtualDrumKit) {
     CMidiVDrumKitDialog dialog(GetMidiKeyboardMap(), &frame);
     dialog.DoModal();
@@ -134,6 +140,10 @@ bool UpdateAppCommand(QAction& action, uint32_t command) {
     action.setEnabled(app != nullptr);
     action.setCheckable(true);
     action.setChecked(app && app->GetSettingBool(nv::opt::kMidiEcho));
+    return true;
+  }
+  if (command == kInstrumentSettings) {
+    action.setEnabled(CMidiPortManager::GetInstance() != nullptr);
     return true;
   }
   if (command == kManualOnThisComputer || command == kProgramPreferences ||

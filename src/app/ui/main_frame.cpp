@@ -35,6 +35,9 @@
 #include "app/ui/undo_redo_dialog.h"
 #include "app/ui/voice_button_faces.h"
 #include "app/undo_list.h"
+#include "dialogs/ui/guitar_chord_dlg.h"
+#include "dialogs/ui/instrument_settings_dlg.h"
+#include "midi/performance/midi_port_manager.h"
 #include "history/undo_history.h"
 #include "model/score.h"
 #include "editor/palette_set.h"
@@ -147,12 +150,18 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   ShowPalettesForKind(0);
   ResetToolsAndPalettes();
   InstallPreferencesDialog(*this);
+  CMidiPortManager::SetSettingsDialog(RunInstrumentSettingsDialog);
+  CGuitarChordChunk::SetLibraryDialog(RunGuitarChordLibraryDialog);
   auto* barUpdate = new QTimer(this);
   connect(barUpdate, &QTimer::timeout, this, &CMainFrame::UpdateBarCommands);
   barUpdate->start(kBarUpdateMs);
 }
 
-CMainFrame::~CMainFrame() { nv::SetPropertyDialogRunner({}); }
+CMainFrame::~CMainFrame() {
+  nv::SetPropertyDialogRunner({});
+  CMidiPortManager::SetSettingsDialog({});
+  CGuitarChordChunk::SetLibraryDialog({});
+}
 
 CMainFrame* CMainFrame::Get() { return qobject_cast<CMainFrame*>(AfxGetMainWnd()); }
 

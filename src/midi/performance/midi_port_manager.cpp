@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
@@ -394,6 +395,32 @@ void CMidiPortManager::ApplyChannelSettings(const std::vector<TMidiOutPort>& por
   const size_t count = std::min(ports.size(), m_outPorts.size());
   for (size_t i = 0; i < count; ++i)
     std::copy(std::begin(ports[i].channels), std::end(ports[i].channels), std::begin(m_outPorts[i].channels));
+}
+
+namespace {
+
+CMidiPortManager::SettingsDialog& InstrumentSettingsDialog() {
+  static CMidiPortManager::SettingsDialog dialog;
+  return dialog;
+}
+
+}  // namespace
+
+CMidiPortManager::SettingsDialog CMidiPortManager::SetSettingsDialog(SettingsDialog dialog) {
+  return std::exchange(InstrumentSettingsDialog(), std::move(dialog));
+}
+
+bool CMidiPortManager::EditInstrumentSettings() {
+  const SettingsDialog& dialog = InstrumentSettingsDialog();
+  if (!dialog) return false;
+  std::vector<TMidiOutPort> ports = m_outPorts;
+  std::vector<int32_t> listed;
+  for (int port = 0; port < static_cast<int>(ports.size()); ++port)
+    if (IsUsable(port)) listed.push_back(port);
+  if (!dialog(ports, listed)) return false;
+  const size_t count = std::min(ports.size(), m_outPorts.size());
+  for (size_t i = 0; i < count; ++i) m_outPorts[i].configs = ports[i].configs;
+  return true;
 }
 
 // ------------------------------------------------------------ allocation

@@ -130,6 +130,16 @@ class CMidiPortManager {
   // channel slots of every port come back.
   void ApplyChannelSettings(const std::vector<TMidiOutPort>& ports);
 
+  // Runs the instrument settings dialog on a copy of the ports, listing the
+  // ports in use (indexes in the table); true on OK.
+  using SettingsDialog = std::function<bool(std::vector<TMidiOutPort>& ports, const std::vector<int32_t>& listed)>;
+  // The user interface installs the dialog; answers the one before.
+  static SettingsDialog SetSettingsDialog(SettingsDialog dialog);
+  // The dialog on every port, all banks; after OK every port takes the bank
+  // list of its copy (only the naming changes: channels assigned meanwhile
+  // stay). False when cancelled or without a dialog.
+  bool EditInstrumentSettings();
+
   // Where the console is told of channel changes (code, instrument).
   void SetConsoleNotifier(std::function<void(int code, CMidiInstrument*)> notifier) {
     m_notifyConsole = std::move(notifier);

@@ -443,5 +443,34 @@ TEST(MidiDeviceChoice, TheMapperExcludesEveryOtherOutput) {
   for (const auto& c : cases) EXPECT_EQ(ApplyMidiMapperExclusion(c.selected), c.kept);
 }
 
+// The settings dialog sees the ports in use; after OK only the bank lists
+// come back: the channels are the port manager's own.
+TEST_F(PortManagerTest, InstrumentSettingsBringBackOnlyTheBankLists) {
+  CMidiPortManager ports(&store);
+  ports.SetDeviceMasks(PortMaskBit(-1) | PortMaskBit(1), 0);
+  EXPECT_FALSE(ports.EditInstrumentSettings()) << "no dialog installed";
+  bool ok = false;
+  std::vector<int32_t> listed;
+  const auto previous = CMidiPortManager::SetSettingsDialog(
+      [&](std::vector<TMidiOutPort>& copy, const std::vector<int32_t>& inUse) {
+        listed = inUse;
+        copy[2].configs.resize(3);
+        copy[2].configs[2] = {4, 11, 0x8001};
+        copy[0].channels[3].program = 77;
+        return ok;
+      });
+  const auto before = ports.GetOutPorts()[2].configs.size();
+  EXPECT_FALSE(ports.EditInstrumentSettings());
+  EXPECT_EQ(ports.GetOutPorts()[2].configs.size(), before) << "cancelled";
+  ok = true;
+  EXPECT_TRUE(ports.EditInstrumentSettings());
+  EXPECT_EQ(listed, (std::vector<int32_t>{0, 2}));
+  ASSERT_EQ(ports.GetOutPorts()[2].configs.size(), 3u);
+  EXPECT_EQ(ports.GetOutPorts()[2].configs[2].valueB, 11u);
+  EXPECT_EQ(ports.GetOutPorts()[2].configs[1].drumMask, 0x200) << "a gap filled with the standard entry";
+  EXPECT_EQ(ports.GetOutPorts()[0].channels[3].program, 255);
+  CMidiPortManager::SetSettingsDialog(previous);
+}
+
 }  // namespace
 }  // namespace nv::test

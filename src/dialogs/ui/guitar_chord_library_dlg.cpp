@@ -1,0 +1,71 @@
+#include "dialogs/ui/guitar_chord_library_dlg.h"
+
+#include <QFileDialog>
+
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr char kChordLibraryFilter[] = "Guitar Chord Library (*.gcl *.GCL)";
+constexpr int kLibraryExported = 1;
+constexpr int kLibraryImported = 2;
+constexpr int kLibraryReset = 3;
+constexpr int kLibraryCleared = 4;
+constexpr int kLibraryUnchanged = 0;
+
+}  // namespace
+
+CGuchAdvancedDlg::CGuchAdvancedDlg(CGuchLibrary& library, QWidget* parent)
+    : CDialog(kTemplateId, parent), m_library(library) {
+  m_askFile = [this](bool save) {
+    QFileDialog dialog(this, QString(), QString(), kChordLibraryFilter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix("GCL");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    return dialog.selectedFiles().front().toStdString();
+  };
+}
+
+// A failed import or reset leaves the library as it was and says why; the
+// dialog then ends as if nothing was done, so the library is not written
+// back for it.
+void CGuchAdvancedDlg::OnCommand(int id) {
+  std::string message;
+  switch (id) {
+    case kExport: {
+      const std::string path = m_askFile ? m_askFile(true) : std::string();
+      if (path.empty()) return;
+      if (!m_library.WriteFile(path, &message)) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+      return EndDialog(kLibraryExported);
+    }
+    case kImport: {
+      const std::string path = m_askFile ? m_askFile(false) : std::string();
+      if (path.empty()) return;
+      if (m_library.ImportFile(path, &message) < 0) {
+        if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+        return EndDialog(kLibraryUnchanged);
+      }
+      return EndDialog(kLibraryImported);
+    }
+    case kReset:
+      if (m_library.LoadFallback(&message) < 0) {
+        if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+        return EndDialog(kLibraryUnchanged);
+      }
+      return EndDialog(kLibraryReset);
+    case kClearAll:
+      m_library.SetRecords({});
+      return EndDialog(kLibraryCleared);
+    default: CDialog::OnCommand(id);
+  }
+}
+
+void CGuchAdvancedDlg::OnOK() { EndDialog(kLibraryUnchanged); }
+
+void CGuchAdvancedDlg::OnCancel() { EndDialog(kLibraryUnchanged); }
+
+int32_t RunGuitarChordLibraryManager(CGuchLibrary& library, QWidget* parent) {
+  CGuchAdvancedDlg dialog(library, parent);
+  return dialog.DoModal();
+}
