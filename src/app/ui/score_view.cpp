@@ -229,6 +229,8 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
     m_editContext->SetZoom(m_zoom > 0 ? m_zoom : 1.0);
     if (!m_editDialogs) m_editDialogs = std::make_unique<CEditDialogs>(this, GetProgramOptions());
     m_editContext->SetDialogs(m_editDialogs.get());
+    m_editContext->SetMeasureSymbolDialogs(m_editDialogs.get());
+    m_editContext->SetPageSettingsDialogs(m_editDialogs.get());
   }
   return m_editContext.get();
 }

@@ -5,6 +5,12 @@
 #include "dialogs/ui/bracket_dlg.h"
 #include "dialogs/ui/expression_dlg.h"
 #include "dialogs/ui/note_properties_dlg.h"
+#include "dialogs/ui/page_setup_dlg.h"
+#include "dialogs/ui/tempo_dlg.h"
+#include "history/option_ids.h"
+#include "history/properties_owner.h"
+#include "notation/guitar_chord_chunk.h"
+#include "platform/string_table.h"
 #include "dialogs/ui/object_property_dlgs.h"
 #include "dialogs/ui/score_wide_dlgs.h"
 #include "dialogs/ui/value_range_dlg.h"
@@ -72,4 +78,63 @@ bool CEditDialogs::RunExpression(TExpressionForm& form) {
 bool CEditDialogs::RunBracketing(TBracketTable& table) {
   CBracketDlg dialog(table, m_pParent);
   return dialog.DoModal() == IDOK;
+}
+
+bool CEditDialogs::RunTempoMark(CTempoMarkChunk::TTempo& tempo) {
+  CTempoDlg dialog(m_pParent);
+  dialog.m_noteCode = tempo.noteValue;
+  dialog.m_dots = tempo.dots;
+  dialog.m_tempo = tempo.beatsPerMinute;
+  if (dialog.DoModal() != IDOK) return false;
+  tempo = {dialog.m_noteCode, dialog.m_dots, dialog.m_tempo};
+  return true;
+}
+
+bool CEditDialogs::RunEndings(int32_t& mask) {
+  CAltEndRepDlg dialog(m_pParent);
+  dialog.m_mask = static_cast<uint32_t>(mask);
+  if (dialog.DoModal() != IDOK) return false;
+  mask = static_cast<int32_t>(dialog.m_mask);
+  return true;
+}
+
+bool CEditDialogs::RunGuitarChord(CGuitarChunkData&) {
+  return false;
+}
+
+CGuitarChunkData CEditDialogs::GetLastGuitarChord() const {
+  return {};
+}
+
+bool CEditDialogs::RunArpeggioProperties(TArpeggioForm& form) {
+  return RunFormDialog<CArpeggioPropDlg>(form, m_pParent);
+}
+
+bool CEditDialogs::RunTrillProperties(TTrillForm& form) {
+  return RunFormDialog<CTrillPropDlg>(form, m_pParent);
+}
+
+bool CEditDialogs::ConfirmMessage(uint32_t stringId) {
+  return AfxMessageBox(nv::LoadResString(stringId), MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+}
+
+IPageSettingsDialogs::PageSetupResult CEditDialogs::RunPageSetup(TPageSetupForm& form) {
+  CDialogDocumentPageSetup dialog(form.formats, form.partCount, nv::PageTemplatesPath(true), m_pParent);
+  dialog.SetMinimizeReformatting(form.minimizeReformatting);
+  const int result = dialog.DoModal();
+  if (result != IDOK && result != CDialogDocumentPageSetup::kApply) return kCancel;
+  form.formats = dialog.GetSetup();
+  form.allParts = dialog.GetAllScoreParts();
+  form.minimizeReformatting = dialog.GetMinimizeReformatting();
+  return result == IDOK ? kOk : kApply;
+}
+
+bool CEditDialogs::RunFormatScore(TFormatScoreForm& form) {
+  CFormatScoreDlg dialog(m_pParent);
+  const bool centimetres = m_pPreferences && m_pPreferences->GetPrefInt(nv::opt::kPageUnits) == 1;
+  dialog.m_unit = centimetres ? "cm" : "in";
+  dialog.m_form = form;
+  if (dialog.DoModal() != IDOK) return false;
+  form = dialog.m_form;
+  return true;
 }

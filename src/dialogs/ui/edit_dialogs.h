@@ -1,12 +1,14 @@
 #pragma once
 // The score editor's dialogs on screen: each request opens its dialog over
 // the form and hands back what OK leaves in it.
+#include "editor/measure_symbol_editing.h"
+#include "editor/page_settings_commands.h"
 #include "editor/property_dialogs.h"
 
 class IPropertiesOwner;
 class QWidget;
 
-class CEditDialogs : public IEditDialogs {
+class CEditDialogs : public IEditDialogs, public IMeasureSymbolDialogs, public IPageSettingsDialogs {
  public:
   // The preferences hold whether hiding a staff asks first (null: never).
   explicit CEditDialogs(QWidget* parent = nullptr, IPropertiesOwner* preferences = nullptr)
@@ -23,6 +25,21 @@ class CEditDialogs : public IEditDialogs {
   bool RunDurationProperties(TDurationPropertiesForm& form) override;
   bool RunExpression(TExpressionForm& form) override;
   bool RunBracketing(TBracketTable& table) override;
+
+  // Symbols in measures. The chord dialog is not offered here yet: a chord
+  // request answers Cancel.
+  bool RunTempoMark(CTempoMarkChunk::TTempo& tempo) override;
+  bool RunEndings(int32_t& mask) override;
+  bool RunGuitarChord(CGuitarChunkData& chord) override;
+  CGuitarChunkData GetLastGuitarChord() const override;
+  bool RunArpeggioProperties(TArpeggioForm& form) override;
+  bool RunTrillProperties(TTrillForm& form) override;
+  bool ConfirmMessage(uint32_t stringId) override;
+
+  // Page settings and Format Score (lengths in the unit the preferences
+  // choose).
+  PageSetupResult RunPageSetup(TPageSetupForm& form) override;
+  bool RunFormatScore(TFormatScoreForm& form) override;
 
  private:
   QWidget* m_pParent;
