@@ -176,6 +176,9 @@ class CPart : public CScoreObject {
   CBarlineChunk* FindBarlineById(ObjectId id) const;
   int GetSystemCount() const;
   void RenumberBars();
+  // Every bar standing for several bars (a multi-measure rest) becomes as
+  // many single bars of its width, as edits.
+  void ExpandMultiRests(COperationManager& manager);
   // Every bar's timing and spacing, as edits.
   void SpaceAllBars(COperationManager& manager);
 

@@ -20,6 +20,8 @@ class CBarlineChunk;
 class CMeasure;
 class COperationManager;
 class CPart;
+class CPasteAssociationsMap;
+struct TPasteOptions;
 class CScore;
 class CStaff;
 class CSystem;
@@ -205,6 +207,14 @@ class CSystemManager {
   void InvalidateFirstMeasures(COperationManager& manager);
   // Texts of a style that the map sends elsewhere take the mapped style.
   void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
+  // Staves of a template that the map sends elsewhere take the mapped
+  // template, as edits.
+  void RemapTemplates(COperationManager& manager, const std::map<int, int>& templateMap);
+  // Pastes this (copied) part's bars into the target from the bar index on
+  // (CSystem::PasteTo for each), then each staff's spanners into the staff
+  // that took its first measure. Answers the index after the last bar.
+  int PasteTo(CSystemManager& target, int index, COperationManager& manager,
+              CPasteAssociationsMap* associations, TPasteOptions& options) const;
 
   // --- Writing (the part's record, then the staves, then the bars)
   // Only copy-marked staves and bars when the writer writes the selection.

@@ -1,0 +1,126 @@
+// Pasting copied measures, staves and bars into a part. Every object made is
+// an edit of the caller's step, and the associations record what it was made
+// from, so that spanners pasted afterwards find their new ends.
+#include <map>
+#include <vector>
+
+#include "history/operation_manager.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/paste_options.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_data.h"
+#include "notation/measure_chunk.h"
+
+void CMeasure::PasteTo(CMeasure& target, COperationManager& manager,
+                       CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                       MeasurePos offset) const {
+  if (associations) {
+    // The measure where this measure's start lands: spanners pasted later
+    // place their markers from it by the offset's remainder within a measure.
+    int64_t at = offset;
+    CMeasure* start = &target;
+    while (start && at >= kMeasureEnd) {
+      start = start->GetNextMeasure();
+      at -= kMeasureEnd;
+    }
+    while (start && at < 0) {
+      start = start->GetPrevMeasure();
+      at += kMeasureEnd;
+    }
+    if (start) associations->AssociateMeasure(GetId(), 0, start);
+  }
+  if (!target.IsShown() && !m_chunks.empty()) target.ShowHide(manager, true);
+  if (OwnsKeySignature() && (!filter || filter->AllowsSigns()) && offset == 0)
+    m_pKeySignature->PasteInto(target, manager, associations);
+  // The chunks' own list changes under nothing here, but a copy keeps the
+  // walk safe should a chunk's paste touch this measure.
+  const std::vector<CMeasureChunk*> chunks = m_chunks;
+  for (const CMeasureChunk* chunk : chunks) {
+    int64_t at = int64_t{offset} + chunk->GetPosition();
+    CMeasure* into = &target;
+    // Only a chunk at the end of its own measure lands on a measure's end.
+    while (into && (at > kMeasureEnd || (at == kMeasureEnd && chunk->GetPosition() < kMeasureEnd))) {
+      into = into->GetNextMeasure();
+      at -= kMeasureEnd;
+    }
+    if (!into) continue;
+    if (at < 0) at = 0;
+    chunk->PasteInto(*into, manager, associations, filter,
+                     static_cast<MeasurePos>(at - chunk->GetPosition()));
+  }
+}
+
+void CStaff::PasteSpannersTo(CStaff& target, COperationManager& manager,
+                             const CPasteAssociationsMap* associations,
+                             const TPasteFilter* filter, MeasurePos offset) const {
+  const std::vector<CLongChunkData*> spanners = m_spanners;
+  for (const CLongChunkData* spanner : spanners)
+    if (spanner) spanner->PasteInto(target, manager, associations, filter, offset);
+}
+
+void CStaff::PasteTo(CStaff& target, COperationManager& manager,
+                     CPasteAssociationsMap* associations, const TPasteOptions& options,
+                     int barIndex) const {
+  CSystemManager* bars = target.GetSystemManager();
+  if (!bars || barIndex < 0) return;
+  const TPasteFilter filter = TPasteFilter::From(options);
+  const int count = GetMeasureSlotCount();
+  for (int i = 0; i < count; ++i) {
+    const CMeasure* measure = GetMeasure(i);
+    if (!measure) continue;
+    const int at = barIndex + i;
+    while (bars->GetSystemCount() <= at)
+      if (!bars->InsertSystemUndoable(manager, bars->GetSystemCount(), false)) return;
+    CMeasure* into = target.GetMeasure(at);
+    if (!into) continue;
+    if (options.replace) into->ClearContent(manager, false);
+    measure->PasteTo(*into, manager, associations, &filter, 0);
+  }
+  PasteSpannersTo(target, manager, associations, &filter, 0);
+}
+
+void CSystemManager::RemapTemplates(COperationManager& manager,
+                                    const std::map<int, int>& templateMap) {
+  for (CStaff* staff : m_staves) {
+    if (!staff) continue;
+    const auto found = templateMap.find(staff->GetTemplate());
+    if (found != templateMap.end() && found->second != found->first)
+      staff->SetTemplateUndoable(manager, found->second);
+  }
+}
+
+int CSystemManager::PasteTo(CSystemManager& target, int index, COperationManager& manager,
+                            CPasteAssociationsMap* associations, TPasteOptions& options) const {
+  for (const CSystem* bar : m_bars)
+    if (bar && !bar->PasteTo(target, index, manager, associations, &options)) break;
+  const TPasteFilter filter = TPasteFilter::From(options);
+  for (const CStaff* staff : m_staves) {
+    if (!staff || !associations) continue;
+    // The staff that took the copied staff's first pasted measure.
+    CStaff* into = nullptr;
+    for (int i = 0; i < staff->GetMeasureSlotCount() && !into; ++i)
+      if (const CMeasure* measure = staff->GetMeasure(i))
+        if (CMeasure* pasted = associations->FindAt(measure->GetId(), 0))
+          into = pasted->GetStaff();
+    if (into) staff->PasteSpannersTo(*into, manager, associations, &filter, 0);
+  }
+  return index;
+}
+
+void CPart::ExpandMultiRests(COperationManager& manager) {
+  if (!m_pManager) return;
+  for (int i = m_pManager->GetSystemCount() - 1; i >= 0; --i) {
+    CSystem* bar = m_pManager->GetSystem(i);
+    const int32_t count = bar ? bar->GetMeasureCount() : 0;
+    if (count == 0) continue;
+    const int32_t width = bar->GetStoredWidth();
+    bar->InsertMultiRest(manager, 0);
+    for (int32_t n = 1; n < count; ++n)
+      if (CSystem* added = m_pManager->InsertSystemUndoable(manager, i + 1, false))
+        added->ResizeUndoable(manager, width);
+  }
+}
