@@ -11,6 +11,8 @@
 #include "model/paste_options.h"
 #include "model/text_style_mgr.h"
 #include "notation/clef_chunk.h"
+#include "notation/long_chunk_end.h"
+#include "notation/slur_chunk.h"
 #include "notation/text_chunk.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -271,6 +273,39 @@ TEST_F(ScoreClipboardTest, ACopiedStaffPastesIntoAnotherStaffFromTheBar) {
   clipboard.PasteStaff(*bars->GetStaff(0), manager(), options, 6);
   manager().End();
   EXPECT_EQ(Music(*bars, 6, 7), "| /| 8192:ve[0=4 4] /");
+}
+
+TEST_F(ScoreClipboardTest, PastedTiesAndSlursJoinThePastedHeadsAndHeadsKeepTheirPitch) {
+  AddClef(M(0), 0, CClefChunk::kTreble);
+  AddClef(M(4), 0, CClefChunk::kBass);
+  CStemChunk* a = AddChord(direct, M(0), 0x6000, 0, kQuarter, {{4}});
+  CStemChunk* b = AddChord(direct, M(1), 0, 0, kQuarter, {{4}});
+  AddTie(direct, a->GetNotes()[0], b->GetNotes()[0]);
+  CreateSlurWithUndo(direct, &M(0), 0x6000, &M(1), 0);
+  SelectBars(0, 1);
+  clipboard.CopySelection(*part, true, true);
+  const int32_t key = a->GetNotes()[0]->GetSoundingKey();
+
+  ExpectOneStep([&] { clipboard.PasteSystems(*bars, 4, manager(), clipboard.GetOptions()); });
+  const CStaff& staff = *bars->GetStaff(0);
+  ASSERT_EQ(staff.GetSpanners().size(), 4u);
+  const CVerticalEventChunk* pasted = nullptr;
+  for (const CMeasureChunk* chunk : M(4).GetChunks())
+    if (chunk->GetTag() == tags::kVerticalEvent)
+      pasted = static_cast<const CVerticalEventChunk*>(chunk);
+  ASSERT_NE(pasted, nullptr);
+  const auto* stem = dynamic_cast<const CStemChunk*>(pasted->GetVoiceChunk(0));
+  ASSERT_NE(stem, nullptr);
+  const CNoteChunk* head = stem->GetNotes()[0];
+  // Under the bass clef the head moves to keep sounding the same key.
+  EXPECT_EQ(head->GetSoundingKey(), key);
+  EXPECT_NE(head->GetPitch(), a->GetNotes()[0]->GetPitch());
+  ASSERT_NE(head->GetTieOut(), nullptr);
+  EXPECT_EQ(head->GetTieOut()->GetSecondNote()->GetStem()->GetMeasure(), &M(5));
+  const CLongChunkData* slur = staff.GetSpanners()[3];
+  ASSERT_NE(slur->GetStartMarker(), nullptr);
+  EXPECT_EQ(slur->GetStartMarker()->GetMeasure(), &M(4));
+  EXPECT_EQ(slur->GetEndMarker()->GetMeasure(), &M(5));
 }
 
 TEST(PasteAssociationsMap, KeepsFirstObjectsAndFindsMeasuresAtOrBelowAPosition) {
