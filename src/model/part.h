@@ -163,6 +163,8 @@ class CPart : public CScoreObject {
   void SwapSelectedStems(COperationManager& manager);
   void ToggleSelectedHalfBeams(COperationManager& manager);
   void DeleteSelectedArticulations(COperationManager& manager);
+  // The selected objects of every bar go (CSystemManager::DeleteSelectionInBars).
+  void DeleteSelection(COperationManager& manager);
   void SetSelectedArticulations(COperationManager& manager, int32_t type, bool above);
   // The selected stems and rests lose their permanent voices, tuplets take
   // their voices from their brackets, and the first bar's measures order

@@ -14,6 +14,8 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/measure_chunk.h"
+#include "notation/rest_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 void CMeasure::PasteTo(CMeasure& target, COperationManager& manager,
                        CPasteAssociationsMap* associations, const TPasteFilter* filter,
@@ -111,16 +113,34 @@ int CSystemManager::PasteTo(CSystemManager& target, int index, COperationManager
   return index;
 }
 
+namespace {
+constexpr int32_t kPasteWholeRestCode = 2;
+
+// The bar's measures on normal staves each hold a whole rest and are shown.
+void FillWithWholeRests(CSystem& bar, COperationManager& manager) {
+  for (int i = 0; i < bar.GetSlotCount(); ++i) {
+    CMeasure* measure = bar.GetMeasure(i);
+    if (!measure || measure->IsOnOssiaStaff()) continue;
+    if (CVerticalEventChunk* ve = InsertVeWithUndo(manager, measure, 0))
+      InsertRestWithUndo(manager, ve, 0, kPasteWholeRestCode);
+    if (!measure->IsShown()) measure->ShowHide(manager, true);
+  }
+}
+}  // namespace
+
 void CPart::ExpandMultiRests(COperationManager& manager) {
   if (!m_pManager) return;
-  for (int i = m_pManager->GetSystemCount() - 1; i >= 0; --i) {
+  for (int i = 0; i < m_pManager->GetSystemCount(); ++i) {
     CSystem* bar = m_pManager->GetSystem(i);
     const int32_t count = bar ? bar->GetMeasureCount() : 0;
-    if (count == 0) continue;
+    if (count <= 1) continue;
     const int32_t width = bar->GetStoredWidth();
-    bar->InsertMultiRest(manager, 0);
     for (int32_t n = 1; n < count; ++n)
-      if (CSystem* added = m_pManager->InsertSystemUndoable(manager, i + 1, false))
+      if (CSystem* added = m_pManager->InsertSystemUndoable(manager, i + 1, false)) {
         added->ResizeUndoable(manager, width);
+        FillWithWholeRests(*added, manager);
+      }
+    bar->InsertMultiRest(manager, 0);
+    FillWithWholeRests(*bar, manager);
   }
 }

@@ -270,6 +270,9 @@ class CSystem : public CScoreObject {
   CMeasure* FindOrCreatePasteMeasure(const CStaff& source, COperationManager& manager,
                                      TPasteOptions& options);
 
+  // Every measure deletes its selected objects.
+  void DeleteSelection(COperationManager& manager);
+
   // --- Walkers over the measures
   void DeselectMeasures();
   // Adds the slots whose measure is shown; bits already set stay set.

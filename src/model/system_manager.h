@@ -210,6 +210,9 @@ class CSystemManager {
   // Staves of a template that the map sends elsewhere take the mapped
   // template, as edits.
   void RemapTemplates(COperationManager& manager, const std::map<int, int>& templateMap);
+  // Every bar deletes its selected objects; a bar that this hides in every
+  // measure goes, or the part is cleared when it is its only bar.
+  void DeleteSelectionInBars(COperationManager& manager);
   // Pastes this (copied) part's bars into the target from the bar index on
   // (CSystem::PasteTo for each), then each staff's spanners into the staff
   // that took its first measure. Answers the index after the last bar.

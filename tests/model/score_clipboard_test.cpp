@@ -308,6 +308,53 @@ TEST_F(ScoreClipboardTest, PastedTiesAndSlursJoinThePastedHeadsAndHeadsKeepTheir
   EXPECT_EQ(slur->GetEndMarker()->GetMeasure(), &M(5));
 }
 
+TEST_F(ScoreClipboardTest, ACutPastedBackGivesTheMusicAgain) {
+  AddChord(direct, M(2), 0, 0, kQuarter, {{2}, {4}});
+  AddChord(direct, M(2), 0x4000, 0, kQuarter, {{3}});
+  CStemChunk* kept = AddChord(direct, M(2, 1), 0x2000, 0, kQuarter, {{1}});
+  const std::string original = Music(*bars);
+  for (CMeasureChunk* chunk : M(2).GetChunks())
+    if (auto* ve = dynamic_cast<CVerticalEventChunk*>(chunk)) ve->GetVoiceChunk(0)->Select();
+  ASSERT_EQ(CScoreClipboard::CountMarkedParts(score()), 1);
+  clipboard.CopySelection(*part, true, true);
+  ASSERT_TRUE(clipboard.HasContent());
+
+  ExpectOneStep([&] {
+    manager().Begin(1);
+    score().DeleteSelection(manager());
+    manager().End();
+  });
+  EXPECT_EQ(Music(*bars, 2, 2), "| / 8192:ve[0=4 1]");
+  EXPECT_EQ(kept->GetNoteCount(), 1);
+  EXPECT_EQ(bars->GetSystemCount(), 8);
+  clipboard.GetOptions().insert = false;
+  clipboard.GetOptions().replace = false;
+  clipboard.PasteSystems(*bars, 2, manager(), clipboard.GetOptions());
+  EXPECT_EQ(Music(*bars), original);
+
+  // A bar selected whole goes with its content.
+  for (int s = 0; s < 2; ++s) M(5, s).SelectWhole();
+  for (int s = 0; s < 2; ++s) M(5, s).ShowHide(direct, true);
+  manager().Begin(1);
+  score().DeleteSelection(manager());
+  manager().End();
+  EXPECT_EQ(bars->GetSystemCount(), 7);
+  ExpectConsistent(*bars);
+}
+
+TEST_F(ScoreClipboardTest, MultiMeasureRestsOfTheContentBecomeSingleBars) {
+  bars->GetSystem(3)->InsertMultiRest(direct, 3);
+  AddChord(direct, M(4), 0, 0, kQuarter, {{2}});
+  SelectBars(3, 4);
+  clipboard.CopySelection(*part, true, true);
+  ASSERT_EQ(clipboard.GetPart()->GetSystemManager()->GetSystemCount(), 2);
+  clipboard.ExpandMultiRests();
+  const CSystemManager& copied = *clipboard.GetPart()->GetSystemManager();
+  // The second staff held nothing and was dropped by the copy.
+  EXPECT_EQ(Music(copied), "| 0:ve[0=2]| 0:ve[0=2]| 0:ve[0=2]| 0:ve[0=4 2]");
+  for (const CSystem* bar : copied.GetSystems()) EXPECT_EQ(bar->GetMeasureCount(), 0);
+}
+
 TEST(PasteAssociationsMap, KeepsFirstObjectsAndFindsMeasuresAtOrBelowAPosition) {
   CMeasure measureA(1), measureB(2);
   CTextChunk first(10), second(11);
