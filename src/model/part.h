@@ -165,6 +165,9 @@ class CPart : public CScoreObject {
   void DeleteSelectedArticulations(COperationManager& manager);
   // The selected objects of every bar go (CSystemManager::DeleteSelectionInBars).
   void DeleteSelection(COperationManager& manager);
+  // As edits: every selected chunk moves by dx measure positions (kept
+  // within its measure) and selected stems and rests by dy staff steps.
+  void NudgeSelection(COperationManager& manager, int32_t dx, int32_t dy);
   void SetSelectedArticulations(COperationManager& manager, int32_t type, bool above);
   // The selected stems and rests lose their permanent voices, tuplets take
   // their voices from their brackets, and the first bar's measures order

@@ -1,5 +1,5 @@
-// Deleting the selected objects of a score, part by part and bar by bar. None
-// opens a step: the command around them does.
+// Deleting and moving the selected objects of a score, part by part and bar
+// by bar. None opens a step: the command around them does.
 #include <algorithm>
 #include <vector>
 
@@ -83,4 +83,25 @@ void CPart::DeleteSelection(COperationManager& manager) {
 void CScore::DeleteSelection(COperationManager& manager) {
   for (CPart* part : std::vector<CPart*>(m_parts))
     if (part) part->DeleteSelection(manager);
+}
+
+void CPart::NudgeSelection(COperationManager& manager, int32_t dx, int32_t dy) {
+  if (!m_pManager) return;
+  for (CSystem* bar : m_pManager->GetSystems())
+    for (int i = 0; i < bar->GetSlotCount(); ++i) {
+      CMeasure* measure = bar->GetMeasure(i);
+      if (!measure) continue;
+      for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure->GetChunks())) {
+        if (chunk->GetTag() == tags::kVerticalEvent && dy != 0) {
+          auto* ve = static_cast<CVerticalEventChunk*>(chunk);
+          for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+            if (CDurationChunk* voice = ve->GetVoiceChunk(slot))
+              if (voice->IsSelected()) voice->ShiftPitchWithUndo(manager, dy);
+        }
+        if (dx == 0 || !chunk->IsSelected()) continue;
+        const int64_t at = std::clamp<int64_t>(int64_t{chunk->GetPosition()} + dx, 0, kMeasureEnd);
+        chunk->SetPositionWithUndo(manager, static_cast<MeasurePos>(at));
+      }
+    }
+  RefreshBars();
 }
