@@ -11,6 +11,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/measure_chunk.h"
@@ -97,9 +98,11 @@ void CSystemManager::RemapTemplates(COperationManager& manager,
 
 int CSystemManager::PasteTo(CSystemManager& target, int index, COperationManager& manager,
                             CPasteAssociationsMap* associations, TPasteOptions& options) const {
+  const int first = index;
   for (const CSystem* bar : m_bars)
     if (bar && !bar->PasteTo(target, index, manager, associations, &options)) break;
   const TPasteFilter filter = TPasteFilter::From(options);
+  if (filter.AllowsSigns() && index > first) target.FixClefsAroundPaste(manager, first, index - 1);
   for (const CStaff* staff : m_staves) {
     if (!staff || !associations) continue;
     // The staff that took the copied staff's first pasted measure.
@@ -142,5 +145,30 @@ void CPart::ExpandMultiRests(COperationManager& manager) {
       }
     bar->InsertMultiRest(manager, 0);
     FillWithWholeRests(*bar, manager);
+  }
+}
+
+void CSystemManager::FixClefsAroundPaste(COperationManager& manager, int firstBar, int lastBar) {
+  RelinkStaves();
+  for (CStaff* staff : std::vector<CStaff*>(m_staves)) {
+    CMeasure* first = staff ? staff->GetMeasure(firstBar) : nullptr;
+    CMeasure* last = staff ? staff->GetMeasure(lastBar) : nullptr;
+    CMeasure* before = first ? first->GetPrevMeasure() : nullptr;
+    const CClefChunk* earlier = before ? before->GetEndClef() : nullptr;
+    if (!earlier || !last) continue;
+    const int32_t kind = earlier->GetKind();
+    CClefChunk* start = first->GetStartClef();
+    if (start && start != earlier && start->GetMeasure() == first && start->GetKind() == kind) {
+      start->DeleteWithUndo(manager);
+      staff->RebuildClefLinks();
+    }
+    CMeasure* after = last->GetNextMeasure();
+    const CClefChunk* carried = after ? after->GetStartClef() : nullptr;
+    if (carried && carried == last->GetEndClef() && carried->GetMeasure() != after &&
+        carried->GetKind() != kind) {
+      if (CClefChunk* clef = InsertClefWithUndo(manager, after, 0, manager.NewObjectId()))
+        clef->SetKindWithUndo(manager, kind);
+      staff->RebuildClefLinks();
+    }
   }
 }

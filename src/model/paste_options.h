@@ -104,7 +104,9 @@ class CPasteAssociationsMap {
     auto at = it->second.upper_bound(position);
     return at == it->second.begin() ? nullptr : std::prev(at)->second;
   }
-  // Every object recorded, by the id of the copied object.
+  // Every object recorded, by the id of the copied object. An object the
+  // paste deleted again (a clef repeating the one in effect) stays listed:
+  // compare these pointers with live objects, never follow them.
   const std::map<ObjectId, CScoreObject*>& Objects() const { return m_objects; }
 
  private:

@@ -189,7 +189,30 @@ bool CScoreClipboard::LoadPartCopy(const CPart& source) {
     if (object) object->AfterLoad();
   for (CScoreObject* object : objects)
     if (object) object->ReleaseReferences();
+  CarryStartClefs(source);
   return true;
+}
+
+void CScoreClipboard::CarryStartClefs(const CPart& source) {
+  CSystemManager* bars = m_part->GetSystemManager();
+  const CSystemManager* from = source.GetSystemManager();
+  if (!bars || !from) return;
+  COperationManager manager(m_document.get(), nullptr, &m_document->GetIdCounter());
+  for (CStaff* staff : bars->GetStaves()) {
+    CMeasure* first = staff->GetMeasure(0);
+    if (!first || first->GetClefAtStart()) continue;
+    // The copy keeps the ids of the source: its first measure is found by id.
+    const CMeasure* match = nullptr;
+    for (const CStaff* candidate : from->GetStaves())
+      for (int i = 0; candidate && i < candidate->GetMeasureSlotCount() && !match; ++i)
+        if (const CMeasure* measure = candidate->GetMeasure(i))
+          if (measure->GetId() == first->GetId()) match = measure;
+    const CClefChunk* clef = match ? match->GetStartClef() : nullptr;
+    if (!clef) continue;
+    if (CClefChunk* copy = InsertClefWithUndo(manager, first, 0, manager.NewObjectId()))
+      copy->SetKindWithUndo(manager, clef->GetKind());
+  }
+  bars->RelinkStaves();
 }
 
 void CScoreClipboard::TrimSpannerMarkers(COperationManager& manager) {
@@ -309,9 +332,19 @@ CScoreClipboard::TStyleMerge CScoreClipboard::MergeTextStyles(CScore& target,
 // only those they use stay.
 void CScoreClipboard::CompactTextStyles(CScore& target, COperationManager& manager,
                                         const TStyleMerge& merge) const {
+  // The associations may name objects the paste deleted again (a pasted
+  // clef that repeated the one in effect): the live texts of the score are
+  // looked up among them, never the other way round.
+  std::set<const CScoreObject*> pasted;
+  for (const auto& [copiedId, object] : m_associations.Objects()) pasted.insert(object);
   std::vector<CTextChunk*> texts;
-  for (const auto& [copiedId, object] : m_associations.Objects())
-    if (object->GetTag() == tags::kText) texts.push_back(static_cast<CTextChunk*>(object));
+  for (const CPart* part : target.GetParts())
+    for (const CSystem* bar : part->GetSystemManager()->GetSystems())
+      for (int i = 0; i < bar->GetSlotCount(); ++i)
+        if (const CMeasure* measure = bar->GetMeasure(i))
+          for (CMeasureChunk* chunk : measure->GetChunks())
+            if (chunk->GetTag() == tags::kText && pasted.count(chunk))
+              texts.push_back(static_cast<CTextChunk*>(chunk));
   auto merged = [&merge](int style) {
     return style >= 0 && static_cast<size_t>(style) < merge.map.size()
                ? merge.map[static_cast<size_t>(style)]

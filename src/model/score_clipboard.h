@@ -99,6 +99,9 @@ class CScoreClipboard {
   };
 
   bool LoadPartCopy(const CPart& source);
+  // A copied staff whose first measure has no clef of its own starts with a
+  // copy of the clef in effect there in the source.
+  void CarryStartClefs(const CPart& source);
   void TrimSpannerMarkers(COperationManager& manager);
   void TrimEmptyBars(COperationManager& manager);
   void DropEmptyStaves(COperationManager& manager);

@@ -213,6 +213,10 @@ class CSystemManager {
   // Every bar deletes its selected objects; a bar that this hides in every
   // measure goes, or the part is cleared when it is its only bar.
   void DeleteSelectionInBars(COperationManager& manager);
+  // After clefs were pasted into bars first..last: a pasted clef that repeats
+  // the clef in effect before the range goes, and the bar after the range
+  // gets a clef of that kind when the pasted clef would change it.
+  void FixClefsAroundPaste(COperationManager& manager, int firstBar, int lastBar);
   // Pastes this (copied) part's bars into the target from the bar index on
   // (CSystem::PasteTo for each), then each staff's spanners into the staff
   // that took its first measure. Answers the index after the last bar.

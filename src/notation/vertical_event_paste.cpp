@@ -1,14 +1,13 @@
 // Pasting an event: its records, renumbered from the target document's
 // counter, go in as one atom, so that every value of its stems, rests and
 // heads comes along without an edit per value.
-#include <utility>
 #include <vector>
 
 #include "history/chunk_records_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/paste_options.h"
-#include "notation/note_chunk.h"
+#include "notation/clef_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -16,12 +15,10 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
                                     CPasteAssociationsMap* associations,
                                     const TPasteFilter* filter, MeasurePos offset) const {
   (void)filter;
-  // What each head sounds here, under this measure's clef and key.
-  std::vector<std::pair<ObjectId, int32_t>> keys;
-  for (int slot = 0; slot < kVoiceCount; ++slot)
-    if (const auto* stem = dynamic_cast<const CStemChunk*>(GetVoiceChunk(slot)))
-      for (const CNoteChunk* note : stem->GetNotes())
-        keys.emplace_back(note->GetId(), note->GetSoundingKey());
+  // Where middle C stands under the clef here: a head pasted under another
+  // clef moves by the difference, so that it keeps its name and octave.
+  const CMeasure* own = GetMeasure();
+  const CClefChunk* ownClef = own ? own->GetClefAt(GetPosition()) : nullptr;
   ScoreObjectList made;
   CMeasureChunk* copy = BuildChunkFromRecords(WriteChunkRecords(*this), made);
   if (!copy) return;
@@ -43,15 +40,20 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
 
   manager.Apply(new COpMeasureChunkRecordsIns(&measure, id, std::move(records)));
   auto* pasted = dynamic_cast<CVerticalEventChunk*>(measure.FindChunkById(id));
-  if (!pasted || !associations) return;
-  ScoreObjectList objects;
-  pasted->CollectObjects(objects);
-  for (CScoreObject* object : objects)
-    for (size_t i = 0; i < newIds.size(); ++i)
-      if (newIds[i] == object->GetId()) associations->Associate(copiedIds[i], object);
-  // A head pasted under another clef or key keeps sounding what it sounded.
-  for (const auto& [copiedId, key] : keys) {
-    auto* note = dynamic_cast<CNoteChunk*>(associations->Find(copiedId));
-    if (note && note->GetSoundingKey() != key) note->RespellForKey(key, manager);
+  if (!pasted) return;
+  if (associations) {
+    ScoreObjectList objects;
+    pasted->CollectObjects(objects);
+    for (CScoreObject* object : objects)
+      for (size_t i = 0; i < newIds.size(); ++i)
+        if (newIds[i] == object->GetId()) associations->Associate(copiedIds[i], object);
   }
+  const CClefChunk* targetClef = measure.GetClefAt(pasted->GetPosition());
+  if (!ownClef || !targetClef) return;
+  const int32_t shift = static_cast<int32_t>(targetClef->GetMiddleCStep()) -
+                        static_cast<int32_t>(ownClef->GetMiddleCStep());
+  if (shift == 0) return;
+  for (int slot = 0; slot < kVoiceCount; ++slot)
+    if (auto* stem = dynamic_cast<CStemChunk*>(pasted->GetVoiceChunk(slot)))
+      stem->ShiftPitchWithUndo(manager, shift);
 }

@@ -355,6 +355,25 @@ TEST_F(ScoreClipboardTest, MultiMeasureRestsOfTheContentBecomeSingleBars) {
   for (const CSystem* bar : copied.GetSystems()) EXPECT_EQ(bar->GetMeasureCount(), 0);
 }
 
+TEST_F(ScoreClipboardTest, InsertedBarsKeepTheClefsAroundThemRight) {
+  AddClef(M(0), 0, CClefChunk::kTreble);
+  AddClef(M(0, 1), 0, CClefChunk::kBass);
+  // The copied bar opens with a bass clef on both staves.
+  AddClef(M(6), 0, CClefChunk::kBass);
+  AddChord(direct, M(6), 0, 0, kQuarter, {{2}});
+  AddChord(direct, M(6, 1), 0, 0, kQuarter, {{2}});
+  SelectBars(6, 6);
+  clipboard.CopySelection(*part, true, true);
+  TPasteOptions& options = clipboard.GetOptions();
+  options.insert = true;
+  options.barAttributes = true;
+  ExpectOneStep([&] { clipboard.PasteSystems(*bars, 2, manager(), options); });
+  // Upper staff: the pasted bass clef changes the treble in effect, so the
+  // bar after it returns to treble. Lower staff: the pasted bass clef
+  // repeats the one in effect and goes.
+  EXPECT_EQ(Music(*bars, 2, 3), "| 0:clef2 0:ve[0=4 2] / 0:ve[0=4 2]| 0:clef1 /");
+}
+
 TEST(PasteAssociationsMap, KeepsFirstObjectsAndFindsMeasuresAtOrBelowAPosition) {
   CMeasure measureA(1), measureB(2);
   CTextChunk first(10), second(11);
