@@ -157,13 +157,8 @@ bool CScoreClipboard::LoadPartCopy(const CPart& source) {
   CVazWriter writer;
   writer.SetSelectionOnly(true);
   source.Write(writer);
-  CVazReader reader(writer, nullptr);
   ScoreObjectList objects;
-  if (!CreateChunksFromStream(objects, reader)) {
-    DeleteObjects(objects);
-    return false;
-  }
-  SortObjectsByTag(objects);
+  if (!ReadBackObjects(writer, objects)) return false;
 
   if (!m_document) m_document = std::make_unique<CPrivateDocument>();
   CScore& score = *m_document->GetScore();
