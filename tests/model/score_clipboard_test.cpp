@@ -232,6 +232,19 @@ TEST_F(ScoreClipboardTest, APositionPasteWithReplaceClearsTheCoveredRangeOnly) {
                                 "24576:ve[0=4 9] /");
 }
 
+TEST_F(ScoreClipboardTest, AReplaceWhoseLastCopiedMeasureIsEmptyClearsToItsStart) {
+  AddChord(direct, M(0), 0x2000, 0, kQuarter, {{2}});
+  AddChord(direct, M(1, 1), 0x1000, 0, kQuarter, {{3}});
+  SelectBars(0, 1);
+  clipboard.CopySelection(*part, true, true);
+  // The first staff's copy ends with an empty measure: its range ends at
+  // position 0 of the second target bar.
+  for (MeasurePos at : {0x1000, 0x6000}) AddChord(direct, M(4), at, 0, kQuarter, {{7}});
+  for (MeasurePos at : {0, 0x1000}) AddChord(direct, M(5), at, 0, kQuarter, {{8}});
+  ExpectOneStep([&] { clipboard.PasteAt(M(4), 0x2000, manager(), true); });
+  EXPECT_EQ(Music(*bars, 4, 5), "| 4096:ve[0=4 7] 8192:ve[0=4 2] /| 4096:ve[0=4 8] / 4096:ve[0=4 3]");
+}
+
 TEST_F(ScoreClipboardTest, PastingTwiceIntoAnotherScoreAddsOneTextStyle) {
   tagETextStyle own = score().GetTextStyles()[0];
   own.SetName("Clipboard own");
