@@ -18,6 +18,7 @@
 #include "history/program_options.h"
 #include "imaging/image_doc.h"
 #include "midi/model/midi_clipboard.h"
+#include "model/score_clipboard.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
 #include "platform/music_font.h"
@@ -96,7 +97,8 @@ CNotevander4App::CNotevander4App(IAppShell& shell, IAppSubsystems* subsystems,
     : m_shell(shell),
       m_subsystems(subsystems ? *subsystems : NoSubsystems()),
       m_startMs(nv::TickCountMs()),
-      m_recentFiles("Recent File List", kRecentFileCount) {
+      m_recentFiles("Recent File List", kRecentFileCount),
+      m_pScoreClipboard(std::make_unique<CScoreClipboard>()) {
   if (store) SetProfileStore(store);
 }
 

@@ -20,6 +20,7 @@
 class CDocument;
 class CMidiClipboard;
 class CMultiExtDocTemplate;
+class CScoreClipboard;
 class IAppShell;
 class IAppSubsystems;
 
@@ -118,6 +119,9 @@ class CNotevander4App : public IPropertiesOwner {
 
   // The MIDI clipboard all documents share.
   CMidiClipboard& GetMidiClipboard();
+  // The score clipboard the score editors copy into and paste from, made
+  // with the application object and kept for the whole run.
+  CScoreClipboard& GetScoreClipboard() { return *m_pScoreClipboard; }
 
   uint32_t GetFlags() const { return m_flags; }
   bool HasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
@@ -238,6 +242,7 @@ class CNotevander4App : public IPropertiesOwner {
   std::vector<std::unique_ptr<CMultiExtDocTemplate>> m_templates;
   std::unique_ptr<CMidiClipboard> m_pMidiClipboard;
   nv::CRecentFileList m_recentFiles;
+  std::unique_ptr<CScoreClipboard> m_pScoreClipboard;
   std::string m_registryKey;
   std::string m_relayText;
   std::string m_relayCaption;

@@ -50,6 +50,7 @@ class CMeasure;
 class COperationManager;
 class CPart;
 class CScore;
+class CScoreClipboard;
 class CStaff;
 class IEditDialogs;
 class IEditHost;
@@ -395,6 +396,28 @@ class CScoreEditContext : public ILayoutEditContext {
   // The owning view drawn again.
   void RedrawView();
 
+  // ---- clipboard and object commands (without a clipboard, Copy, Cut and
+  // the pastes do nothing)
+  void SetClipboard(CScoreClipboard* clipboard) { m_pClipboard = clipboard; }
+  // Command 57634: the selection into the clipboard when exactly one part
+  // holds marked objects.
+  void CopySelection();
+  // Command 57635: copy, then step "Delete selection".
+  void CutSelection();
+  // Command 57632: step "Delete selection" over every part.
+  void DeleteSelection();
+  // A paste click on a barline (whole bars) or an event (at its position);
+  // with replace the target is cleared first. Nothing in print preview.
+  void PasteAtTarget(CChunk* target, bool replace);
+  // A paste click at x (layout units from the current staff line's left
+  // edge): at the measure position under it.
+  void PasteAtPoint(int32_t x, bool replace);
+  // Arrow keys in Nudge mode: the current part's selection moves.
+  void NudgeSelection(int32_t dx, int32_t dy);
+  // The touched object shown or hidden, as one step, when it takes the
+  // current mode and tool.
+  void ToggleObjectVisibility();
+
   // ---- modes and tools
   uint32_t GetModeWord() const override;
   bool IsPropertiesMode() const;
@@ -486,6 +509,7 @@ class CScoreEditContext : public ILayoutEditContext {
   IPageSettingsDialogs* m_pPageDialogs = nullptr;
   IScoreCommandDialogs* m_pScoreDialogs = nullptr;
   INotePreview* m_pPreview = nullptr;
+  CScoreClipboard* m_pClipboard = nullptr;
 
   CPart* m_pPart = nullptr;
   CScorePageLayout* m_pPage = nullptr;

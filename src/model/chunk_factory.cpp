@@ -10,6 +10,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/vaz_reader.h"
+#include "model/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
@@ -234,4 +235,14 @@ bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkC
 void DeleteObjects(ScoreObjectList& objects) {
   for (CScoreObject* object : objects) delete object;
   objects.clear();
+}
+
+bool ReadBackObjects(const CVazWriter& writer, ScoreObjectList& objects) {
+  CVazReader reader(writer, nullptr);
+  if (!CreateChunksFromStream(objects, reader)) {
+    DeleteObjects(objects);
+    return false;
+  }
+  SortObjectsByTag(objects);
+  return true;
 }

@@ -6,6 +6,7 @@
 #include "model/score_object.h"
 
 class CVazReader;
+class CVazWriter;
 struct TVazRecordHeader;
 
 class ChunkTagRegistry {
@@ -37,6 +38,10 @@ using ChunkCreator = CScoreObject* (*)(ChunkTag tag, ObjectId id);
 bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader,
                             ChunkCreator create = &CreateChunkForTag,
                             std::vector<TVazRecordHeader>* skipped = nullptr);
+
+// The objects of the records a writer wrote, sorted by tag; false, with the
+// list left empty, when the records cannot be followed.
+bool ReadBackObjects(const CVazWriter& writer, ScoreObjectList& objects);
 
 // Deletes every object of the list and clears it.
 void DeleteObjects(ScoreObjectList& objects);

@@ -58,6 +58,11 @@ class CInstrumentTemplates {
   static CInstrumentTemplates MakeEmpty() { return CInstrumentTemplates(NoFiles{}); }
 
   int GetCount() const { return static_cast<int>(m_templates.size()); }
+  // Keeps the first count templates (all when there are fewer).
+  void Truncate(int count) {
+    if (count >= 0 && static_cast<size_t>(count) < m_templates.size())
+      m_templates.resize(static_cast<size_t>(count));
+  }
   // Throws std::out_of_range for an index outside 0..count-1.
   const TInstrumentTemplate& GetTemplate(int index) const;
   TInstrumentTemplate& GetTemplate(int index);

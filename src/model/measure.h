@@ -19,6 +19,8 @@ class CClefChunk;
 class CDurationChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
+class CPasteAssociationsMap;
+struct TPasteFilter;
 class CNoteChunk;
 class COperationManager;
 class CScore;
@@ -331,6 +333,18 @@ class CMeasure : public CScoreObject {
   void MergeFrom(CMeasure& next, COperationManager& manager, bool keepPositions);
   void MoveTextAndTempoTo(COperationManager& manager, CMeasure& target);
   void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
+  // Deletes the selected objects as edits: a measure selected as a whole is
+  // cleared and hidden; otherwise the bar's selected time signature, the
+  // selected voices and heads of events (events left without voices go)
+  // and every other selected chunk.
+  void DeleteSelection(COperationManager& manager);
+  // Pastes this (copied) measure's content into the target, each chunk at its
+  // position plus the offset (0x8000 a measure: content past the target's
+  // end goes on into the measures after it); records the target for this
+  // measure's id.
+  void PasteTo(CMeasure& target, COperationManager& manager,
+               CPasteAssociationsMap* associations, const TPasteFilter* filter,
+               MeasurePos offset) const;
   // After recognition: chunks refresh their parts, events found closer
   // than a share of a notehead (option "Join Offset Voices", 0 to 4) join
   // into one, verses empty everywhere go, and the timing is computed.

@@ -476,13 +476,8 @@ void CPart::SpaceAllBars(COperationManager& manager) {
 CPart* CPart::Duplicate(CScore* target) const {
   CVazWriter writer;
   Write(writer);
-  CVazReader reader(writer, nullptr);
   ScoreObjectList objects;
-  if (!CreateChunksFromStream(objects, reader)) {
-    DeleteObjects(objects);
-    return nullptr;
-  }
-  SortObjectsByTag(objects);
+  if (!ReadBackObjects(writer, objects)) return nullptr;
 
   TObjectIdCounter privateCounter;
   TObjectIdCounter* counter = target ? target->GetIdCounter() : nullptr;

@@ -172,6 +172,11 @@ class CPart : public CScoreObject {
   void SwapSelectedStems(COperationManager& manager);
   void ToggleSelectedHalfBeams(COperationManager& manager);
   void DeleteSelectedArticulations(COperationManager& manager);
+  // The selected objects of every bar go (CSystemManager::DeleteSelectionInBars).
+  void DeleteSelection(COperationManager& manager);
+  // As edits: every selected chunk moves by dx measure positions (kept
+  // within its measure) and selected stems and rests by dy staff steps.
+  void NudgeSelection(COperationManager& manager, int32_t dx, int32_t dy);
   void SetSelectedArticulations(COperationManager& manager, int32_t type, bool above);
   // The selected stems and rests lose their permanent voices, tuplets take
   // their voices from their brackets, and the first bar's measures order
@@ -188,6 +193,9 @@ class CPart : public CScoreObject {
   // of the staff holds voice v (0-3).
   std::vector<uint16_t> GetVoiceUsage() const;
   void RenumberBars();
+  // Every bar standing for several bars (a multi-measure rest) becomes as
+  // many single bars of its width, as edits.
+  void ExpandMultiRests(COperationManager& manager);
   // Every bar's timing and spacing, as edits.
   void SpaceAllBars(COperationManager& manager);
 

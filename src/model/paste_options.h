@@ -1,18 +1,19 @@
 #pragma once
-// What a paste of bars is told by the clipboard: how target bars are found
-// or made, which staves and signatures come along, and how the copied
-// staves' instrument templates map onto the target score's. The clipboard
-// fills it; the bars and measures read it.
+// What a paste of bars is told by its caller (the score clipboard, the
+// score-structure apply, the MIDI conversion): how target bars are found or
+// made, what of the copied bars comes along, and how the copied staves'
+// instrument templates and text styles map onto the target score's. The
+// bars, staves and measures read it and record what they made.
 #include <array>
 #include <cstdint>
 #include <iterator>
 #include <map>
-#include <unordered_map>
+#include <set>
 
+#include "model/score_object.h"
 #include "model/score_types.h"
 
 class CMeasure;
-class CScoreObject;
 
 struct TPasteOptions {
   static constexpr int kTemplateCount = 256;
@@ -21,58 +22,94 @@ struct TPasteOptions {
     for (int i = 0; i < kTemplateCount; ++i) templateMap[static_cast<size_t>(i)] = i;
   }
 
-  bool insertBars = false;      // new bars go before the target, with its start barline
-  bool newBars = false;         // every pasted bar is a new bar
-  bool allStaves = false;       // hidden measures are pasted too
-  bool withSignatures = false;  // new bars take the copied signatures
-  bool pasteAll = false;        // everything of the copied bars
-  bool clearTarget = false;     // target measures are emptied first
+  // With insert: new bars go before (true) or after the barline at the
+  // target index.
+  bool beforeBarline = true;
+  // New bars are inserted for the copied bars; otherwise the existing bars
+  // take the content (and bars are appended past the end only).
+  bool insert = false;
+  // Copied measures that are hidden are pasted too.
+  bool pasteHiddenMeasures = false;
+  // With insert, the new bars take the copied bars' own attributes:
+  // signatures and clefs, spanners starting there, the bar parameters.
+  bool barAttributes = false;
+  // Everything of the copied bars: hidden measures and all bar attributes.
+  bool pasteEverything = false;
+  // With pasteEverything, bars that already exist take the copied bars'
+  // parameters too.
+  bool existingBarParameters = false;
+  // Target measures (or the target range) are cleared first.
+  bool replace = false;
+  // Filled during a paste when set: the objects the paste made.
+  ScoreObjectList* pastedObjects = nullptr;
+  // Filled during a paste when set: the text styles the pasted texts use
+  // (indexes of the target score).
+  std::set<int>* usedTextStyles = nullptr;
   // Copied staff's template index -> the target score's.
   std::array<int32_t, kTemplateCount> templateMap{};
-  // How many target staves of each template a bar's paste has used so far.
-  std::array<int32_t, kTemplateCount> useCounts{};
+  // Per target template index: how many target staves of it a bar's paste
+  // has used so far (non-zero: pasted content uses it); cleared for every
+  // pasted bar.
+  std::array<int32_t, kTemplateCount> usedTemplates{};
 };
 
 // What a chunk's paste is told of the options: clefs, like a measure's
 // own signs, come along only when everything is pasted or new bars take the
 // copied signatures (and always when no filter is given).
 struct TPasteFilter {
-  bool newBars = false;
-  bool withSignatures = false;
-  bool pasteAll = false;
+  bool insert = false;
+  bool barAttributes = false;
+  bool pasteEverything = false;
 
   static TPasteFilter From(const TPasteOptions& options) {
-    return {options.newBars, options.withSignatures, options.pasteAll};
+    return {options.insert, options.barAttributes, options.pasteEverything};
   }
-  bool AllowsSigns() const { return pasteAll || (newBars && withSignatures); }
+  bool AllowsSigns() const { return pasteEverything || (insert && barAttributes); }
 };
 
-// The objects one paste made, by the id of the copied object they were made
-// from (measures are not recorded here).
+// During one paste: which object each copied object became, so that what is
+// pasted later (spanners, ties, beams) links to the new copies; and which
+// target measure took each copied measure's content from which position on.
+// Points into the target score; owns nothing it points to.
 class CPasteAssociationsMap {
  public:
-  void Associate(ObjectId copied, CScoreObject* pasted) { m_objects[copied] = pasted; }
+  // Empties both maps (before every paste).
+  void Clear() {
+    m_objects.clear();
+    m_measures.clear();
+  }
+  // Records the object made from the copied one. Measures are recorded by
+  // AssociateMeasure only; an id already recorded keeps its first object.
+  void Associate(ObjectId copied, CScoreObject* pasted) {
+    if (!pasted || pasted->GetTag() == tags::kMeasure) return;
+    m_objects.emplace(copied, pasted);
+  }
   // Null when nothing was made from that object.
   CScoreObject* Find(ObjectId copied) const {
     auto it = m_objects.find(copied);
     return it == m_objects.end() ? nullptr : it->second;
   }
   // The target measure that receives the copied measure's content from the
-  // position on (a copied measure may be spread over target measures).
+  // position on (a copied measure may be spread over target measures); a
+  // position already recorded keeps its first measure.
   void AssociateMeasure(ObjectId copiedMeasure, MeasurePos from, CMeasure* target) {
-    m_measures[copiedMeasure][from] = target;
+    m_measures[copiedMeasure].emplace(from, target);
   }
-  // The target measure recorded for the copied measure at the position: the
-  // entry starting last at or before it (the first entry for a position
-  // before every entry); null when the measure was not pasted.
-  CMeasure* FindMeasureAt(ObjectId copiedMeasure, MeasurePos position) const {
+  // The target measure recorded for the copied measure under the greatest
+  // position not above the given one; null when the measure was not pasted
+  // or every recorded position lies above.
+  CMeasure* FindAt(ObjectId copiedMeasure, MeasurePos position) const {
     auto it = m_measures.find(copiedMeasure);
-    if (it == m_measures.end() || it->second.empty()) return nullptr;
+    if (it == m_measures.end()) return nullptr;
     auto at = it->second.upper_bound(position);
-    return at == it->second.begin() ? at->second : std::prev(at)->second;
+    return at == it->second.begin() ? nullptr : std::prev(at)->second;
   }
+  // Every object recorded, by the id of the copied object. An object the
+  // paste deleted again (a clef repeating the one in effect) stays listed:
+  // compare these pointers with live objects, never follow them.
+  const std::map<ObjectId, CScoreObject*>& Objects() const { return m_objects; }
 
  private:
-  std::unordered_map<ObjectId, CScoreObject*> m_objects;
-  std::unordered_map<ObjectId, std::map<MeasurePos, CMeasure*>> m_measures;
+  std::map<ObjectId, CScoreObject*> m_objects;
+  std::map<ObjectId, std::map<MeasurePos, CMeasure*>> m_measures;
 };

@@ -133,6 +133,8 @@ class CScore : public CScoreObject {
   // The same step, with the part set up from the new-document settings.
   CPart* InsertPartFromInfoUndoable(COperationManager& manager, int index,
                                     const TNewPartSettings& settings);
+  // Every part deletes its selected objects; no step of its own.
+  void DeleteSelection(COperationManager& manager);
   // Step "Delete part".
   void DeletePartUndoable(CPart* part, COperationManager& manager);
   // Every part's page formats take the list's layout kind, paper,

@@ -19,6 +19,9 @@ class CLongChunkData;
 class CMeasure;
 class COperationManager;
 class CPart;
+class CPasteAssociationsMap;
+struct TPasteFilter;
+struct TPasteOptions;
 class CScore;
 class CSystemManager;
 
@@ -203,6 +206,16 @@ class CStaff : public CScoreObject {
   void RecalcSpannersAndPrune(COperationManager& manager);
   void RehomeSpanners(COperationManager& manager);
   void SyncSpannerMidi();
+  // Pastes the spanners into the target staff: each finds its target
+  // measures through the associations, its positions shifted by the offset.
+  void PasteSpannersTo(CStaff& target, COperationManager& manager,
+                       const CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                       MeasurePos offset) const;
+  // Pastes this (copied) staff into the target staff from the bar index on:
+  // each measure into the target's measure of the same bar (bars appended
+  // past the end), emptied first with replace; then the spanners.
+  void PasteTo(CStaff& target, COperationManager& manager, CPasteAssociationsMap* associations,
+               const TPasteOptions& options, int barIndex) const;
   // Deletes every spanner as an edit, from the front.
   void DeleteAllSpanners(COperationManager& manager);
   // The visibility pass of an ossia staff, as edits: a measure holding an

@@ -644,28 +644,30 @@ void SwapOssiaMeasures(COperationManager& manager, CStaff* staffA, CSystem* barA
 
 CSystem* CSystem::PasteTo(CSystemManager& target, int& index, COperationManager& manager,
                           CPasteAssociationsMap* associations, TPasteOptions* options) const {
-  CSystem* bar = options && options->newBars ? nullptr : target.GetSystem(index);
+  CSystem* bar = options && options->insert ? nullptr : target.GetSystem(index);
   if (!bar) {
-    const int at = options && options->newBars ? index : target.GetSystemCount();
-    bar = target.InsertSystemUndoable(manager, at, options && options->insertBars);
+    const int at = options && options->insert ? index : target.GetSystemCount();
+    bar = target.InsertSystemUndoable(manager, at,
+                                       options && options->insert && options->beforeBarline);
     if (!bar) return nullptr;
     bar->ResizeUndoable(manager, m_storedWidth);
   }
   ++index;
-  const bool pasteAll = !options || options->pasteAll;
+  const bool pasteAll = !options || options->pasteEverything;
 
-  if (options) options->useCounts.fill(0);
+  if (options) options->usedTemplates.fill(0);
+  const TPasteFilter filter = options ? TPasteFilter::From(*options) : TPasteFilter{};
   for (const CMeasure* measure : m_measures) {
-    if (!measure || (!pasteAll && !options->allStaves && !measure->IsShown())) continue;
+    if (!measure || (!pasteAll && !options->pasteHiddenMeasures && !measure->IsShown())) continue;
     const CStaff* staff = measure->GetStaff();
     CMeasure* into = options && staff ? bar->FindOrCreatePasteMeasure(*staff, manager, *options)
                                       : bar->GetMeasure(FindMeasure(measure));
     if (!into) continue;
-    // The copied content goes into `into` (emptied first with clearTarget)
-    // here once measures hold notation objects.
+    if (options && options->replace) into->ClearContent(manager, false);
+    measure->PasteTo(*into, manager, associations, options ? &filter : nullptr, 0);
   }
 
-  if (pasteAll || (options->newBars && options->withSignatures)) {
+  if (pasteAll || (options->insert && options->barAttributes)) {
     if (OwnsTimeSignature()) {
       m_pTimeSignature->PasteInto(*bar, manager, associations);
     } else if (!bar->GetTimeSignature()) {
@@ -691,7 +693,7 @@ CSystem* CSystem::PasteTo(CSystemManager& target, int& index, COperationManager&
   }
 
   if (!pasteAll) {
-    const bool start = options->insertBars;
+    const bool start = options->insert && options->beforeBarline;
     const CBarlineChunk* from = GetBarline(start);
     CBarlineChunk* to = bar->GetBarline(start);
     if (from && to) from->CopyPropertiesTo(*to, manager);
@@ -706,7 +708,7 @@ CMeasure* CSystem::FindOrCreatePasteMeasure(const CStaff& source, COperationMana
   if (copied < 0 || copied >= TPasteOptions::kTemplateCount) return nullptr;
   const int32_t templateIndex = options.templateMap[static_cast<size_t>(copied)];
   if (templateIndex < 0 || templateIndex >= TPasteOptions::kTemplateCount) return nullptr;
-  int32_t& used = options.useCounts[static_cast<size_t>(templateIndex)];
+  int32_t& used = options.usedTemplates[static_cast<size_t>(templateIndex)];
   int32_t skip = used;
   for (CMeasure* measure : m_measures) {
     const CStaff* staff = measure ? measure->GetStaff() : nullptr;

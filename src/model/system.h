@@ -263,7 +263,7 @@ class CSystem : public CScoreObject {
 
   // --- Paste (the clipboard's bars into a part)
   // Pastes this bar into the part at index (the bar there, a new one
-  // inserted with newBars, or one appended past the end) and moves index on;
+  // inserted with insert, or one appended past the end) and moves index on;
   // options may be null. Answers the target bar.
   CSystem* PasteTo(CSystemManager& target, int& index, COperationManager& manager,
                    CPasteAssociationsMap* associations, TPasteOptions* options) const;
@@ -272,6 +272,9 @@ class CSystem : public CScoreObject {
   // staff appended for it (as an edit) in the source staff's likeness.
   CMeasure* FindOrCreatePasteMeasure(const CStaff& source, COperationManager& manager,
                                      TPasteOptions& options);
+
+  // Every measure deletes its selected objects.
+  void DeleteSelection(COperationManager& manager);
 
   // --- Walkers over the measures
   void DeselectMeasures();

@@ -20,6 +20,8 @@ class CBarlineChunk;
 class CMeasure;
 class COperationManager;
 class CPart;
+class CPasteAssociationsMap;
+struct TPasteOptions;
 class CScore;
 class CStaff;
 class CSystem;
@@ -208,6 +210,21 @@ class CSystemManager {
   void InvalidateFirstMeasures(COperationManager& manager);
   // Texts of a style that the map sends elsewhere take the mapped style.
   void RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap);
+  // Staves of a template that the map sends elsewhere take the mapped
+  // template, as edits.
+  void RemapTemplates(COperationManager& manager, const std::map<int, int>& templateMap);
+  // Every bar deletes its selected objects; a bar that this hides in every
+  // measure goes, or the part is cleared when it is its only bar.
+  void DeleteSelectionInBars(COperationManager& manager);
+  // After clefs were pasted into bars first..last: a pasted clef that repeats
+  // the clef in effect before the range goes, and the bar after the range
+  // gets a clef of that kind when the pasted clef would change it.
+  void FixClefsAroundPaste(COperationManager& manager, int firstBar, int lastBar);
+  // Pastes this (copied) part's bars into the target from the bar index on
+  // (CSystem::PasteTo for each), then each staff's spanners into the staff
+  // that took its first measure. Answers the index after the last bar.
+  int PasteTo(CSystemManager& target, int index, COperationManager& manager,
+              CPasteAssociationsMap* associations, TPasteOptions& options) const;
 
   // --- Writing (the part's record, then the staves, then the bars)
   // Only copy-marked staves and bars when the writer writes the selection.

@@ -43,7 +43,7 @@ CMeasure* PasteTarget(const CLongChunkEnd& marker, const CPasteAssociationsMap* 
                       MeasurePos offset, MeasurePos& position) {
   const CMeasure* source = marker.GetMeasure();
   if (!associations || !source) return nullptr;
-  CMeasure* measure = associations->FindMeasureAt(source->GetId(), marker.GetPosition());
+  CMeasure* measure = associations->FindAt(source->GetId(), marker.GetPosition());
   int64_t at = int64_t{offset} + marker.GetPosition();
   while (at > kMeasureEnd && measure) {
     measure = measure->GetNextMeasure();

@@ -181,7 +181,7 @@ void CLongPedalChunkData::PasteInto(CStaff& target, COperationManager& manager,
   for (const CLongPedalStepChunk* step : std::vector<CLongPedalStepChunk*>(m_steps)) {
     const CMeasure* source = step->GetMeasure();
     if (!associations || !source) continue;
-    CMeasure* measure = associations->FindMeasureAt(source->GetId(), step->GetPosition());
+    CMeasure* measure = associations->FindAt(source->GetId(), step->GetPosition());
     int64_t position = int64_t{offset} + step->GetPosition();
     while (position > kMeasureEnd && measure) {
       measure = measure->GetNextMeasure();

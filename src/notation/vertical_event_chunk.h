@@ -194,6 +194,12 @@ class CVerticalEventChunk : public CVeBaseChunk {
   bool IsObsoleteAfterLoad(ScoreObjectList* removed) override;
   // The voices' records.
   void WriteDependants(CVazWriter& writer) const override;
+  // A copy with its voices, heads and arpeggio under fresh ids, inserted
+  // whole as one edit at the position plus the offset; every copied object
+  // is associated with its copy.
+  void PasteInto(CMeasure& measure, COperationManager& manager,
+                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                 MeasurePos offset) const override;
 
   // Draws the voices (the event itself has no glyph).
   void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,

@@ -119,7 +119,7 @@ TEST_F(StaffBarEdit, UndoRestoresTheBytesAndRedoTheEdit) {
       {"bars pasted as new bars before, staves made for their templates",
        [](StaffBarEdit& t) {
          TPasteOptions options;
-         options.newBars = options.insertBars = options.withSignatures = true;
+         options.insert = options.beforeBarline = options.barAttributes = true;
          options.templateMap[5] = 9;
          int index = 1;
          for (int i = 1; i < 3; ++i)
@@ -274,7 +274,7 @@ TEST_F(StaffBarEdit, APastedBarTakesTheFirstLaterSignatureWhenNoneComesBefore) {
   const CTimeSignatureChunk* later = Signature(b.GetSystem(2), 3, 4);
   const ObjectId laterId = later->GetId();
   TPasteOptions options;
-  options.pasteAll = true;
+  options.pasteEverything = true;
   int index = 0;
   manager().Begin(1);
   // Bar 1 of part A writes no signature of its own.
@@ -292,7 +292,7 @@ TEST_F(StaffBarEdit, APastedBarTakesTheFirstLaterSignatureWhenNoneComesBefore) {
 TEST_F(StaffBarEdit, PastedMeasuresGoToStavesOfTheMappedTemplate) {
   CSystemManager& b = *partB->GetSystemManager();
   TPasteOptions options;
-  options.allStaves = true;
+  options.pasteHiddenMeasures = true;
   options.templateMap[5] = 3;
   int index = 0;
   manager().Begin(1);
@@ -309,8 +309,8 @@ TEST_F(StaffBarEdit, PastedMeasuresGoToStavesOfTheMappedTemplate) {
     EXPECT_EQ(staff->GetBracketing(), 0x307u);
   }
   EXPECT_EQ(made, 1);
-  EXPECT_EQ(options.useCounts[0], 4);
-  EXPECT_EQ(options.useCounts[3], 1);
+  EXPECT_EQ(options.usedTemplates[0], 4);
+  EXPECT_EQ(options.usedTemplates[3], 1);
   ExpectConsistent(b);
 }
 

@@ -307,8 +307,10 @@ TEST_F(SpannerTest, PastingPlacesTheMarkersThroughThePastedMeasures) {
   EXPECT_EQ(copy->GetBeginVelocity(), 20);
 
   // An offset past the measure's end carries the marker into the next one.
-  map.AssociateMeasure(M(1)->GetId(), 0, M(2, 1));
-  hairpin->PasteInto(target, direct(), &map, nullptr, 0x4000);
+  CPasteAssociationsMap carry;
+  carry.AssociateMeasure(M(0)->GetId(), 0, M(4, 1));
+  carry.AssociateMeasure(M(1)->GetId(), 0, M(2, 1));
+  hairpin->PasteInto(target, direct(), &carry, nullptr, 0x4000);
   auto* carried = static_cast<CHairpinChunkData*>(target.GetSpanners().at(1));
   EXPECT_EQ(carried->GetStartMarker()->GetMeasure(), M(5, 1));
   EXPECT_EQ(carried->GetStartMarker()->GetPosition(), 0x2000);
@@ -328,8 +330,10 @@ TEST_F(SpannerTest, PastingPlacesTheMarkersThroughThePastedMeasures) {
   backwards.AssociateMeasure(M(1)->GetId(), 0, M(2, 1));
   slur->PasteInto(target, direct(), &backwards, nullptr, 0);
   EXPECT_EQ(target.GetSpanners().size(), 3u);
-  backwards.AssociateMeasure(M(1)->GetId(), 0, M(3, 1));
-  slur->PasteInto(target, direct(), &backwards, nullptr, 0);
+  CPasteAssociationsMap forwards;
+  forwards.AssociateMeasure(M(0)->GetId(), 0, M(3, 1));
+  forwards.AssociateMeasure(M(1)->GetId(), 0, M(3, 1));
+  slur->PasteInto(target, direct(), &forwards, nullptr, 0);
   ASSERT_EQ(target.GetSpanners().size(), 4u);
   EXPECT_EQ(target.GetSpanners()[3]->GetTag(), MakeTag("slu-"));
   EXPECT_EQ(target.GetSpanners()[3]->GetSegments().size(), 1u);

@@ -1,0 +1,59 @@
+// Pasting an event: its records, renumbered from the target document's
+// counter, go in as one atom, so that every value of its stems, rests and
+// heads comes along without an edit per value.
+#include <vector>
+
+#include "history/chunk_records_operations.h"
+#include "history/operation_manager.h"
+#include "model/measure.h"
+#include "model/paste_options.h"
+#include "notation/clef_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+
+void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manager,
+                                    CPasteAssociationsMap* associations,
+                                    const TPasteFilter* filter, MeasurePos offset) const {
+  (void)filter;
+  // Where middle C stands under the clef here: a head pasted under another
+  // clef moves by the difference, so that it keeps its name and octave.
+  const CMeasure* own = GetMeasure();
+  const CClefChunk* ownClef = own ? own->GetClefAt(GetPosition()) : nullptr;
+  ScoreObjectList made;
+  CMeasureChunk* copy = BuildChunkFromRecords(WriteChunkRecords(*this), made);
+  if (!copy) return;
+  // The records come back in the order they were written; the ids they had
+  // are this event's objects' ids.
+  std::vector<ObjectId> copiedIds;
+  copiedIds.reserve(made.size());
+  for (CScoreObject* object : made) {
+    copiedIds.push_back(object->GetId());
+    object->SetId(manager.NewObjectId());
+  }
+  copy->SetPosition(GetPosition() + offset);
+  const ObjectId id = copy->GetId();
+  std::vector<ObjectId> newIds;
+  newIds.reserve(made.size());
+  for (CScoreObject* object : made) newIds.push_back(object->GetId());
+  std::vector<uint8_t> records = WriteChunkRecords(*copy);
+  FreeBuiltObjects(made);
+
+  manager.Apply(new COpMeasureChunkRecordsIns(&measure, id, std::move(records)));
+  auto* pasted = dynamic_cast<CVerticalEventChunk*>(measure.FindChunkById(id));
+  if (!pasted) return;
+  if (associations) {
+    ScoreObjectList objects;
+    pasted->CollectObjects(objects);
+    for (CScoreObject* object : objects)
+      for (size_t i = 0; i < newIds.size(); ++i)
+        if (newIds[i] == object->GetId()) associations->Associate(copiedIds[i], object);
+  }
+  const CClefChunk* targetClef = measure.GetClefAt(pasted->GetPosition());
+  if (!ownClef || !targetClef) return;
+  const int32_t shift = static_cast<int32_t>(targetClef->GetMiddleCStep()) -
+                        static_cast<int32_t>(ownClef->GetMiddleCStep());
+  if (shift == 0) return;
+  for (int slot = 0; slot < kVoiceCount; ++slot)
+    if (auto* stem = dynamic_cast<CStemChunk*>(pasted->GetVoiceChunk(slot)))
+      stem->ShiftPitchWithUndo(manager, shift);
+}

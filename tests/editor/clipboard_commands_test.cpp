@@ -1,0 +1,140 @@
+// The Edit-menu commands on the selection, the clipboard pastes at a barline
+// and at a position, the Nudge move and the visibility toggle: each one undo
+// step under its own name, none when it changes nothing.
+#include "editor/clipboard_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "editor_command_fixture.h"
+#include "model/score_clipboard.h"
+#include "notation/clef_chunk.h"
+#include "notation/text_chunk.h"
+
+namespace {
+
+using nv::test::AddChord;
+using nv::test::AddClef;
+using Fixture = nv::test::EditorCommandTest;
+
+constexpr int32_t kClipboardQuarter = 4;
+
+// One part of two staves and four bars; bar 1 holds two chords on the first
+// staff, selected, and a hidden clef on the second.
+class ClipboardCommands : public Fixture {
+ public:
+  ClipboardCommands() {
+    part = MakePart(2, {21000, 21000, 21000, 21000});
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    first = AddChord(direct, Measure(1), 0, 0, kClipboardQuarter, {{2}, {4}});
+    second = AddChord(direct, Measure(1), 0x4000, 0, kClipboardQuarter, {{5}});
+    hiddenClef = AddClef(Measure(1, 1), 0x2000, CClefChunk::kBass, /*hidden=*/true);
+    RelayoutAll();
+    Reselect();
+  }
+  // Undo brings deleted objects back as new ones: the stems are found again
+  // and selected.
+  void Reselect() {
+    std::vector<CStemChunk*> stems;
+    for (CMeasureChunk* chunk : Measure(1).GetChunks())
+      if (auto* ve = dynamic_cast<CVerticalEventChunk*>(chunk))
+        if (auto* stem = dynamic_cast<CStemChunk*>(ve->GetVoiceChunk(0))) stems.push_back(stem);
+    ASSERT_EQ(stems.size(), 2u);
+    first = stems[0];
+    second = stems[1];
+    first->Select();
+    second->Select();
+  }
+  CMeasure& Measure(int bar, int staff = 0) {
+    return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff);
+  }
+  CSystem& Bar(int bar) { return *part->GetSystemManager()->GetSystem(bar); }
+  size_t CountEvents(int bar) {
+    size_t events = 0;
+    for (const CMeasureChunk* chunk : Measure(bar).GetChunks())
+      events += chunk->GetTag() == tags::kVerticalEvent ? 1 : 0;
+    return events;
+  }
+
+  CPart* part = nullptr;
+  CStemChunk* first = nullptr;
+  CStemChunk* second = nullptr;
+  CClefChunk* hiddenClef = nullptr;
+  CScoreClipboard clipboard;
+};
+
+TEST_F(ClipboardCommands, EachEditIsOneNamedStep) {
+  ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
+  using Edit = nv::test::TNamedEdit<ClipboardCommands>;
+  const std::vector<Edit> edits = {
+      {"delete", "Delete selection",
+       [](ClipboardCommands& t) { DeleteSelectionCommand(t.manager(), t.score()); }},
+      {"cut", "Delete selection",
+       [](ClipboardCommands& t) { CutSelectionCommand(t.manager(), t.score(), t.clipboard); }},
+      {"paste at a bar's start barline", "Paste",
+       [](ClipboardCommands& t) {
+         EXPECT_TRUE(PasteAtBarline(t.manager(), t.clipboard, *t.Bar(3).GetBarline(true), false));
+       }},
+      {"paste at the part's last barline", "Paste",
+       [](ClipboardCommands& t) {
+         EXPECT_TRUE(PasteAtBarline(t.manager(), t.clipboard, *t.Bar(3).GetBarline(false), false));
+       }},
+      {"paste at a position", "Paste",
+       [](ClipboardCommands& t) {
+         EXPECT_TRUE(PasteAtMeasurePosition(t.manager(), t.clipboard, t.Measure(2), 0x2000, true));
+       }},
+      {"nudge", "Edit object's shape and position",
+       [](ClipboardCommands& t) { NudgeSelectionCommand(t.manager(), *t.part, 0x800, 1); }},
+      {"show a hidden clef", "Change chunk visibility",
+       [](ClipboardCommands& t) {
+         EXPECT_TRUE(ToggleChunkVisibility(t.manager(), *t.hiddenClef));
+         EXPECT_FALSE(t.hiddenClef->IsHidden());
+       }},
+      {"hide a note's stem", "Change chunk visibility",
+       [](ClipboardCommands& t) {
+         EXPECT_TRUE(ToggleChunkVisibility(t.manager(), *t.first->GetNotes()[0]));
+         EXPECT_TRUE(t.first->IsHidden());
+       }},
+  };
+  for (const Edit& e : edits)
+    CheckNamedStep(e.name, e.step, [&] {
+      Reselect();
+      e.edit(*this);
+    });
+}
+
+TEST_F(ClipboardCommands, PastesLandWhereTheTargetSays) {
+  ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
+  clipboard.SetShowDialog(false);
+  // The last barline starts no bar: the bars go after the last one.
+  PasteAtBarline(manager(), clipboard, *Bar(3).GetBarline(false), false);
+  ASSERT_EQ(part->GetSystemManager()->GetSystemCount(), 5);
+  EXPECT_EQ(CountEvents(4), 2u);
+  PasteAtMeasurePosition(manager(), clipboard, Measure(2), 0x2000, false);
+  ASSERT_EQ(CountEvents(2), 2u);
+  EXPECT_EQ(Measure(2).GetChunks().front()->GetPosition(), 0x2000);
+}
+
+TEST_F(ClipboardCommands, CommandsThatChangeNothingLeaveNoStep) {
+  first->Deselect();
+  second->Deselect();
+  ASSERT_FALSE(CopySelectionToClipboard(score(), clipboard));
+  EXPECT_FALSE(clipboard.HasContent());
+  DeleteSelectionCommand(manager(), score());
+  EXPECT_FALSE(PasteAtMeasurePosition(manager(), clipboard, Measure(2), 0, false));
+  EXPECT_FALSE(PasteAtBarline(manager(), clipboard, *Bar(2).GetBarline(true), false));
+  // An event is none of the objects a click shows or hides.
+  EXPECT_FALSE(ToggleChunkVisibility(manager(), *Measure(1).GetChunks().front()));
+  EXPECT_EQ(CountSteps(), 0);
+
+  // A copy with objects of two parts marked takes nothing either.
+  first->Select();
+  CPart* other = MakePart(1, {21000});
+  AddClef(*other->GetSystemManager()->GetSystem(0)->GetMeasure(0), 0, CClefChunk::kBass)
+      ->Select();
+  EXPECT_FALSE(CopySelectionToClipboard(score(), clipboard));
+  EXPECT_FALSE(clipboard.HasContent());
+}
+
+}  // namespace
