@@ -13,6 +13,7 @@
 #include "editor/score_command_dialogs.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
+#include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/part_operations.h"
 #include "history/properties_owner.h"

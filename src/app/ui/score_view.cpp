@@ -231,6 +231,7 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
     m_editContext->SetDialogs(m_editDialogs.get());
     m_editContext->SetMeasureSymbolDialogs(m_editDialogs.get());
     m_editContext->SetPageSettingsDialogs(m_editDialogs.get());
+    m_editContext->SetScoreDialogs(m_editDialogs.get());
   }
   return m_editContext.get();
 }

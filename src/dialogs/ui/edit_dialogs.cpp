@@ -2,10 +2,14 @@
 
 #include <utility>
 
+#include "app/system_templates.h"
 #include "dialogs/ui/bracket_dlg.h"
 #include "dialogs/ui/expression_dlg.h"
 #include "dialogs/ui/note_properties_dlg.h"
+#include "dialogs/ui/new_emf_dlg.h"
 #include "dialogs/ui/page_setup_dlg.h"
+#include "midi/ui/drum_set_dialog.h"
+#include "midi/ui/select_auto_drum_dialog.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
@@ -107,11 +111,11 @@ CGuitarChunkData CEditDialogs::GetLastGuitarChord() const {
 }
 
 bool CEditDialogs::RunArpeggioProperties(TArpeggioForm& form) {
-  return RunFormDialog<CArpeggioPropDlg>(form, m_pParent);
+  return RunFormDialog<CArpeggioPropDlg>(form, m_pPreferences, m_pParent);
 }
 
 bool CEditDialogs::RunTrillProperties(TTrillForm& form) {
-  return RunFormDialog<CTrillPropDlg>(form, m_pParent);
+  return RunFormDialog<CTrillPropDlg>(form, m_pPreferences, m_pParent);
 }
 
 bool CEditDialogs::ConfirmMessage(uint32_t stringId) {
@@ -136,5 +140,72 @@ bool CEditDialogs::RunFormatScore(TFormatScoreForm& form) {
   dialog.m_form = form;
   if (dialog.DoModal() != IDOK) return false;
   form = dialog.m_form;
+  return true;
+}
+
+bool CEditDialogs::RunUnifyScore(TUnifyScoreForm& form) {
+  CUnifyScoreDlg dialog(m_pParent);
+  dialog.m_unifyKeys = form.unifyKeys;
+  dialog.m_keyBasis = form.keyBasis;
+  dialog.m_unifyTimes = form.unifyTimes;
+  dialog.m_unifyClefs = form.unifyClefs;
+  dialog.m_parseForChanges = form.parseForChanges;
+  dialog.m_notAfterRecognition = form.doNotLaunch;
+  if (dialog.DoModal() != IDOK) return false;
+  form.unifyKeys = dialog.m_unifyKeys;
+  form.keyBasis = dialog.m_keyBasis;
+  form.unifyTimes = dialog.m_unifyTimes;
+  form.unifyClefs = dialog.m_unifyClefs;
+  form.parseForChanges = dialog.m_parseForChanges;
+  form.doNotLaunch = dialog.m_notAfterRecognition;
+  return true;
+}
+
+bool CEditDialogs::RunScoreHeader(TScoreHeaderForm& form) {
+  CFirstPageDlg dialog(m_pParent);
+  dialog.m_title = form.title;
+  dialog.m_composer = form.composer;
+  dialog.m_partName = form.partName;
+  dialog.m_printTitle = form.showTitle;
+  dialog.m_printComposer = form.showComposer;
+  dialog.m_titleFont = form.titleStyle.font;
+  dialog.m_composerFont = form.composerStyle.font;
+  dialog.m_titleColour = form.titleStyle.color;
+  dialog.m_composerColour = form.composerStyle.color;
+  if (dialog.DoModal() != IDOK) return false;
+  form.title = dialog.m_title;
+  form.composer = dialog.m_composer;
+  form.partName = dialog.m_partName;
+  form.showTitle = dialog.m_printTitle;
+  form.showComposer = dialog.m_printComposer;
+  form.titleStyle.font = dialog.m_titleFont;
+  form.composerStyle.font = dialog.m_composerFont;
+  form.titleStyle.color = dialog.m_titleColour;
+  form.composerStyle.color = dialog.m_composerColour;
+  return true;
+}
+
+bool CEditDialogs::RunDrumSet(TPercussionMap& map) {
+  CDrumSetDlg dialog(m_pParent);
+  dialog.m_map = map;
+  if (dialog.DoModal() != IDOK) return false;
+  map = dialog.m_map;
+  return true;
+}
+
+bool CEditDialogs::RunAutoDrumTrack(TAutoDrumTrackForm& form) {
+  CSelectAutoDrumPtrn dialog(form.plan, form.partNames, form.part, m_pParent);
+  if (dialog.DoModal() != IDOK) return false;
+  form.plan = dialog.GetPlan();
+  form.part = dialog.GetPart();
+  return true;
+}
+
+bool CEditDialogs::RunNewPart(TNewPartSettings& settings) {
+  if (!m_pPreferences) return false;
+  const TSystemTemplates templates;
+  CNewEmfDlg dialog(templates, *m_pPreferences, false, m_pParent);
+  if (dialog.DoModal() != IDOK) return false;
+  settings = dialog.MakeSetup().part;
   return true;
 }

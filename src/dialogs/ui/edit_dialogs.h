@@ -4,11 +4,15 @@
 #include "editor/measure_symbol_editing.h"
 #include "editor/page_settings_commands.h"
 #include "editor/property_dialogs.h"
+#include "editor/score_command_dialogs.h"
 
 class IPropertiesOwner;
 class QWidget;
 
-class CEditDialogs : public IEditDialogs, public IMeasureSymbolDialogs, public IPageSettingsDialogs {
+class CEditDialogs : public IEditDialogs,
+                     public IMeasureSymbolDialogs,
+                     public IPageSettingsDialogs,
+                     public IScoreCommandDialogs {
  public:
   // The preferences hold whether hiding a staff asks first (null: never).
   explicit CEditDialogs(QWidget* parent = nullptr, IPropertiesOwner* preferences = nullptr)
@@ -40,6 +44,13 @@ class CEditDialogs : public IEditDialogs, public IMeasureSymbolDialogs, public I
   // choose).
   PageSetupResult RunPageSetup(TPageSetupForm& form) override;
   bool RunFormatScore(TFormatScoreForm& form) override;
+
+  // The score-wide commands.
+  bool RunUnifyScore(TUnifyScoreForm& form) override;
+  bool RunScoreHeader(TScoreHeaderForm& form) override;
+  bool RunDrumSet(TPercussionMap& map) override;
+  bool RunAutoDrumTrack(TAutoDrumTrackForm& form) override;
+  bool RunNewPart(TNewPartSettings& settings) override;
 
  private:
   QWidget* m_pParent;

@@ -16,6 +16,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/ui/console_kit.h"
+#include "platform/message_box.h"
 #include "platform/ui/color_ref.h"
 
 namespace {
