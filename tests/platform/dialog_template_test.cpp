@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 namespace {
 
 using nv::DialogControlKind;
@@ -84,6 +87,20 @@ TEST(DialogTemplate, TheShippedTemplatesHoldTheirControls) {
   std::string error;
   EXPECT_EQ(nv::LoadDialogTemplate(1, &error), nullptr);
   EXPECT_FALSE(error.empty());
+}
+
+// A flag written where the text belongs is taken as the control's text and
+// the flag is lost (a scroll bar meant to be vertical came out horizontal).
+TEST(DialogTemplate, NoShippedControlHasAFlagForItsText) {
+  const std::set<std::string> flags = {"hidden", "disabled", "group", "multiline", "smooth", "vertical"};
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NV_RESOURCE_DIR) / "dialogs")) {
+    std::string error;
+    const nv::TDialogTemplate* dialog =
+        nv::LoadDialogTemplate(static_cast<uint32_t>(std::stoul(entry.path().stem().string())), &error);
+    ASSERT_NE(dialog, nullptr) << entry.path() << ": " << error;
+    for (const nv::TDialogControl& control : dialog->controls)
+      EXPECT_EQ(flags.count(control.text), 0u) << entry.path().filename() << " control " << control.id;
+  }
 }
 
 }  // namespace

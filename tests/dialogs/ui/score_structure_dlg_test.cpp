@@ -134,6 +134,7 @@ TEST_F(ScoreStructureDialog, PageKeysOfTheScrollBarJumpToTheEnds) {
     EXPECT_EQ(d.GetTree()->GetScroll(), CScrStrucEditor::kRowHeight);
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(d.GetTree()->GetScroll(), bar->maximum());
+    EXPECT_EQ(bar->value(), bar->maximum());
     nv::test::SaveShot(d, "score-structure-132-scrolled.png");
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_EQ(d.GetTree()->GetScroll(), 0);
