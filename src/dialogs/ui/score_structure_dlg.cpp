@@ -163,9 +163,7 @@ bool CScrStrucDlg::OnInitDialog() {
   m_editor.Start();
   QWidget* place = GetDlgItem(kStructureTree);
   if (!place) return true;
-  m_tree = new CScrStrucCtrl(*this, m_editor, this);
-  m_tree->setGeometry(place->geometry());
-  place->hide();
+  m_tree = ReplaceDlgItem(kStructureTree, new CScrStrucCtrl(*this, m_editor, this));
   m_tree->show();
   const int columnWidth = (m_tree->width() + CScrStrucEditor::kColumnGap) / Model::kLevelCount;
   m_tree->SetColumnWidth(columnWidth);
