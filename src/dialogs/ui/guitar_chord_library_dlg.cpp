@@ -1,7 +1,6 @@
 #include "dialogs/ui/guitar_chord_library_dlg.h"
 
-#include <QFileDialog>
-
+#include "dialogs/ui/ask_file_name.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -18,12 +17,7 @@ constexpr int kLibraryUnchanged = 0;
 CGuchAdvancedDlg::CGuchAdvancedDlg(CGuchLibrary& library, QWidget* parent)
     : CDialog(kTemplateId, parent), m_library(library) {
   m_askFile = [this](bool save) {
-    QFileDialog dialog(this, QString(), QString(), kChordLibraryFilter);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix("GCL");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-    return dialog.selectedFiles().front().toStdString();
+    return nv::ui::AskFileName(this, save, QString(), kChordLibraryFilter, "GCL");
   };
 }
 

@@ -3,12 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
 
 #include "app/notevander4_app.h"
+#include "dialogs/ui/ask_file_name.h"
 #include "dialogs/ui/custom_names_dlg.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
@@ -48,12 +48,7 @@ CInstrumentSettingsDialog::CInstrumentSettingsDialog(std::vector<TMidiOutPort> p
     const QString filters = QString::fromStdString(nv::LoadResString(kCustomFilesFilter)) + ";;" +
                             QString::fromStdString(nv::LoadResString(kAllFilesFilter));
     const QString start = QString::fromStdString(initial.empty() ? nv::ProgramFolder().string() : initial);
-    QFileDialog dialog(this, QString(), start, filters);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix("CIF");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-    return dialog.selectedFiles().front().toStdString();
+    return nv::ui::AskFileName(this, save, start, filters, "CIF");
   };
 }
 
