@@ -346,3 +346,15 @@ TRunProfile ProfileOf(const CRunImage& image, const TShortRect& rect, bool rows)
 TRunProfile RowProfileOf(const CRunImage& image, const TShortRect& rect) { return ProfileOf(image, rect, true); }
 
 TRunProfile ColumnProfileOf(const CRunImage& image, const TShortRect& rect) { return ProfileOf(image, rect, false); }
+
+TRunProfile RowProfileOf(const CRunImage& image, int left, int top, int right, int bottom) {
+  TShortRect rect;
+  rect.Set(left, top, right, bottom);
+  return RowProfileOf(image, rect);
+}
+
+TRunProfile ColumnProfileOf(const CRunImage& image, int left, int top, int right, int bottom) {
+  TShortRect rect;
+  rect.Set(left, top, right, bottom);
+  return ColumnProfileOf(image, rect);
+}

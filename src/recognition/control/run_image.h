@@ -193,3 +193,6 @@ struct TRunProfile {
 };
 TRunProfile RowProfileOf(const CRunImage& image, const TShortRect& rect);
 TRunProfile ColumnProfileOf(const CRunImage& image, const TShortRect& rect);
+// The same over the rectangle given by its edges.
+TRunProfile RowProfileOf(const CRunImage& image, int left, int top, int right, int bottom);
+TRunProfile ColumnProfileOf(const CRunImage& image, int left, int top, int right, int bottom);

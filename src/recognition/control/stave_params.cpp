@@ -72,6 +72,10 @@ void CLocStaveParams::SetCutSize(int value) {
   m_cutWeight = 1;
 }
 
+int CLocStaveParams::GetLineGap() const {
+  return m_stave && m_stave->lineGap > 0 ? m_stave->lineGap : m_height / 4;
+}
+
 int CLocStaveParams::AddSampleA(int width) { return m_meanA = RunningMean(m_totalA, m_countA, width); }
 
 int CLocStaveParams::AddSampleB(int width) { return m_meanB = RunningMean(m_totalB, m_countB, width); }

@@ -62,6 +62,9 @@ class CLocStaveParams {
   bool IsValid() const { return m_valid != 0; }
   const TStaveRecord* GetStave() const { return m_stave; }
   int GetHeight() const { return m_height; }
+  // The stave's measured line gap, or a quarter of its height when none was
+  // measured.
+  int GetLineGap() const;
   int GetMeanA() const { return m_meanA; }
   int GetMeanB() const { return m_meanB; }
   int GetCut() const { return m_cut; }

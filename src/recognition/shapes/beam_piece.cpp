@@ -41,9 +41,6 @@ int BlackInColumn(const CRunImage& image, int x, int top, int bottom) {
 }
 
 int LineInk(const CLocStaveParams& params) { return params.GetStave() ? params.GetStave()->lineInk : 0; }
-int LineGap(const CLocStaveParams& params) {
-  return params.GetStave() && params.GetStave()->lineGap > 0 ? params.GetStave()->lineGap : params.GetHeight() / 4;
-}
 
 int RoundAwayFromZero(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
 
@@ -254,7 +251,7 @@ bool TLocBeamPiece::CountBeamLines(int x, int dx, int& n, const int16_t* values,
   // A run shorter than 2/5 of a line gap is no beam line, unless the stave's
   // beams are expected thinner than that: our own pages draw them 0.37 gaps
   // thick, and 3/4 of the cut size keeps those.
-  const int minLen = std::max((9 * w + 3) / 5, std::min((2 * LineGap(params) + 3) / 5, (3 * cut + 2) / 4));
+  const int minLen = std::max((9 * w + 3) / 5, std::min((2 * params.GetLineGap() + 3) / 5, (3 * cut + 2) / 4));
   int sum[kBeamMaxLines + 1] = {}, count[kBeamMaxLines + 1] = {};
   int misses = 0, consecutive = 0;
   for (int i = 1; i < n; ++i) {

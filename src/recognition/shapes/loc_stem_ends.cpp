@@ -15,10 +15,6 @@ namespace {
 
 constexpr int kEndMostLines = 4;
 
-int EndLineGap(const CLocStaveParams& params) {
-  return params.GetStave() && params.GetStave()->lineGap > 0 ? params.GetStave()->lineGap : params.GetHeight() / 4;
-}
-
 // Whether row y is white across [left, right).
 bool RowWhiteAcross(const CRunImage& image, int y, int left, int right) {
   int start = left, end = left;
@@ -158,7 +154,7 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
   const CRunImage& image = m_localizer->RunImage();
   e.leftCount = std::min(e.leftCount, 1);
   e.rightCount = std::min(e.rightCount, 1);
-  const int h = params.GetHeight(), g = EndLineGap(params);
+  const int h = params.GetHeight(), g = params.GetLineGap();
   // A stroke that stops short of the beam's far edge: the line starts
   // where the stroke ends.
   const int inward = which == 0 ? 1 : -1, endRow = which == 0 ? stemRect.top : stemRect.bottom - 1;
@@ -222,7 +218,7 @@ void CLocStem::ExtendEndBeams(int which, const CLocStaveParams& params) {
   TLocStemEnd& e = end[static_cast<size_t>(which)];
   if ((e.leftCount <= 0 && e.rightCount <= 0) || e.leftCount >= kEndMostLines) return;
   const CRunImage& image = m_localizer->RunImage();
-  const int h = params.GetHeight(), g = EndLineGap(params), reach = std::min(g, (h + 5) / 6);
+  const int h = params.GetHeight(), g = params.GetLineGap(), reach = std::min(g, (h + 5) / 6);
   const int leftLimit = std::max(0, stemRect.left - reach - 2);
   const int rightLimit = std::min(image.Width() - 1, stemRect.right + reach + 2);
   const int middle = (stemRect.left + stemRect.right) / 2, size = std::abs(e.step);

@@ -66,15 +66,11 @@ struct TDigitProfile {
 };
 
 TDigitProfile Rows(const CRunImage& image, int left, int top, int right, int bottom) {
-  TShortRect r;
-  r.Set(left, top, right, bottom);
-  return {RowProfileOf(image, r)};
+  return {RowProfileOf(image, left, top, right, bottom)};
 }
 
 TDigitProfile Columns(const CRunImage& image, int left, int top, int right, int bottom) {
-  TShortRect r;
-  r.Set(left, top, right, bottom);
-  return {ColumnProfileOf(image, r)};
+  return {ColumnProfileOf(image, left, top, right, bottom)};
 }
 
 // The run of either colour holding x on row y: true when white.

@@ -19,18 +19,6 @@ namespace {
 constexpr std::array<int, 9> kTimeNumerators = {1, 2, 3, 4, 5, 6, 8, 9, 12};
 constexpr std::array<int, 4> kTimeDenominators = {2, 4, 8, 16};
 
-TRunProfile TimeRows(const CRunImage& image, int left, int top, int right, int bottom) {
-  TShortRect r;
-  r.Set(left, top, right, bottom);
-  return RowProfileOf(image, r);
-}
-
-TRunProfile TimeColumns(const CRunImage& image, int left, int top, int right, int bottom) {
-  TShortRect r;
-  r.Set(left, top, right, bottom);
-  return ColumnProfileOf(image, r);
-}
-
 bool HasEmptyEntry(const TRunProfile& p) {
   return p.Size() > 0 && p.min == 0;
 }
@@ -138,7 +126,7 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
                                      TShortRect* box) const {
   const CRunImage& image = m_engine.RunImage();
   const int h = StaveHeight(), u = m_engine.Unit();
-  const TRunProfile middle = TimeColumns(image, window.left, L[1], window.right, L[3]);
+  const TRunProfile middle = ColumnProfileOf(image, window.left, L[1], window.right, L[3]);
   if (middle.max <= 0) return 0;
   int k = 0;
   while (k < middle.Size() && 4 * middle[k] <= 3 * middle.max) ++k;
@@ -150,7 +138,7 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
   const int ex = window.left + FollowStrong(middle, k, &strong);
   const int grow = (h + 4) / 8;
   const int bandTop = L[1] - grow, bandBottom = L[3] + grow, bandHeight = bandBottom - bandTop;
-  const TRunProfile band = TimeColumns(image, wl, bandTop, wr, bandBottom);
+  const TRunProfile band = ColumnProfileOf(image, wl, bandTop, wr, bandBottom);
   const int M = band.max;
   if (band.Size() == 0) return 0;
   const int space1 = (L[0] + L[1] + 1) / 2, space4 = (L[3] + L[4] + 1) / 2;
@@ -177,10 +165,10 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
       while (i < band.Size() && band[i] >= th) th = std::max(th, 3 * band[i++] / 4);
       const int R = wl + i;
       if (ink && R > strokeRight) {
-        const TRunProfile top = TimeRows(image, kx, space1 - sBand, R, space1 + sBand);
-        const TRunProfile bottom = TimeRows(image, kx, space4 - sBand, R, space4 + sBand);
+        const TRunProfile top = RowProfileOf(image, kx, space1 - sBand, R, space1 + sBand);
+        const TRunProfile bottom = RowProfileOf(image, kx, space4 - sBand, R, space4 + sBand);
         const TRunProfile open =
-            TimeRows(image, strokeRight, m_stave.First().y[1], R, m_stave.First().y[3]);
+            RowProfileOf(image, strokeRight, m_stave.First().y[1], R, m_stave.First().y[3]);
         if (2 * top.min < 3 * u && 2 * top.mean < 3 * u && 2 * bottom.min < 3 * u &&
             2 * bottom.mean < 3 * u && HasEmptyEntry(open)) {
           box->Set(kx, L[0], R, L[4]);
@@ -203,7 +191,7 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
   if (ix - kx > (h + 1) / 2) return 0;
   const int bl = kx - u, br = ix + u;
   const auto bandRows = [&](int row, int l, int r) {
-    return TimeRows(image, l, row - sBand, r, row + sBand);
+    return RowProfileOf(image, l, row - sBand, r, row + sBand);
   };
   const TRunProfile s1 = bandRows(space1, bl, br), s4 = bandRows(space4, bl, br);
   const int space2 = (L[1] + L[2] + 1) / 2, space3 = (L[2] + L[3] + 1) / 2;
@@ -211,10 +199,10 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
   if (!HasEmptyEntry(s1) || !HasEmptyEntry(s4) || s1.mean >= u || s4.mean >= u) return 0;
   if (s2.min <= u || s2.mean <= u || s3.min <= u || s3.mean <= u) return 0;
   const TRunProfile leftColumns =
-      TimeColumns(image, kx - u, space2 - sBand, kx + 2 * u, space2 + sBand);
+      ColumnProfileOf(image, kx - u, space2 - sBand, kx + 2 * u, space2 + sBand);
   const TRunProfile leftRows = bandRows(space3, kx - 2 * u, kx + 3 * u);
   if (leftColumns.max <= sBand || leftRows.max <= sBand) return 0;
-  const TRunProfile opening = TimeRows(image, ix - 2 * u, L[1], ix + u, L[3]);
+  const TRunProfile opening = RowProfileOf(image, ix - 2 * u, L[1], ix + u, L[3]);
   if (!HasEmptyEntry(opening)) {
     const TRunProfile o2 = bandRows(space2, ix - 2 * u, ix + u),
                       o3 = bandRows(space3, ix - 2 * u, ix + u);
@@ -228,8 +216,8 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
                                         TShortRect* box) const {
   const CRunImage& image = m_engine.RunImage();
   const int h = StaveHeight(), u = m_engine.Unit();
-  const TRunProfile upper = TimeColumns(image, window.left, L[0], window.right, L[2]);
-  const TRunProfile lower = TimeColumns(image, window.left, L[2], window.right, L[4]);
+  const TRunProfile upper = ColumnProfileOf(image, window.left, L[0], window.right, L[2]);
+  const TRunProfile lower = ColumnProfileOf(image, window.left, L[2], window.right, L[4]);
   if (upper.Size() == 0 || lower.Size() == 0) return 0;
   // Runs of columns above a quarter stave height: the next from `from`.
   const auto nextRun = [&](const TRunProfile& p, int from, int* end) {
@@ -249,7 +237,7 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
       const int m = window.left + (us + ls) / 2;
       const int pl = std::max<int>(window.left, m - h / 4),
                 pr = std::min(m + h / 2, m_engine.Width() - u);
-      const TRunProfile pair = TimeColumns(image, pl, L[0], pr, L[4]);
+      const TRunProfile pair = ColumnProfileOf(image, pl, L[0], pr, L[4]);
       const int V = std::max(pair.min + pair.min / 2, (pair.min + pair.mean) / 2);
       // A pair window cut short by the page's right edge holds no pair.
       if (m - pl >= pair.Size()) break;
@@ -271,8 +259,8 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
       TShortRect found;
       found.Set(pl + a, L[0], pl + b, L[4]);
       if (b - a >= h / 8 && PairHasDigitInk(found, L)) {
-        const TRunProfile inner = TimeColumns(image, found.left + (found.Width() + 4) / 8, L[0],
-                                              found.right - (found.Width() + 4) / 8, L[4]);
+        const TRunProfile inner = ColumnProfileOf(image, found.left + (found.Width() + 4) / 8, L[0],
+                                                  found.right - (found.Width() + 4) / 8, L[4]);
         const int height = L[4] - L[0];
         if (inner.mean >= height - height / 16) return 0;
         if (CheckDigitColumn(found) == 0) return 0;
@@ -296,7 +284,7 @@ bool CTimeSignatureSearch::PairHasDigitInk(const TShortRect& pair, const int L[5
   const CRunImage& image = m_engine.RunImage();
   const int h = StaveHeight(), u = m_engine.Unit();
   const int half = (h + 8) / 16, l = pair.left - u, r = pair.right + u;
-  const auto band = [&](int row) { return TimeRows(image, l, row - half, r, row + half); };
+  const auto band = [&](int row) { return RowProfileOf(image, l, row - half, r, row + half); };
   const int outside = (h + 4) / 8;
   if (!HasEmptyEntry(band(L[0] - outside)) || !HasEmptyEntry(band(L[4] + outside))) return false;
   const int e = (u + 4) / 8;
@@ -319,7 +307,7 @@ bool CTimeSignatureSearch::PairHasDigitInk(const TShortRect& pair, const int L[5
 int CTimeSignatureSearch::CheckDigitColumn(const TShortRect& box) const {
   const int h = StaveHeight(), u = m_engine.Unit();
   const TRunProfile p =
-      TimeColumns(m_engine.RunImage(), box.left - u, box.top, box.right + u, box.bottom);
+      ColumnProfileOf(m_engine.RunImage(), box.left - u, box.top, box.right + u, box.bottom);
   if (p.max <= h - h / 8) return 1;
   const auto stretch = [&](int from, int* start, int* end, int* high) {
     int s = from;
@@ -451,9 +439,9 @@ int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const 
   };
   const auto bandAt = [&](int top) {
     TBand band;
-    const TRunProfile rows = TimeRows(image, box.left, top, r, top + 2 * g);
+    const TRunProfile rows = RowProfileOf(image, box.left, top, r, top + 2 * g);
     for (int i = 0; i < rows.Size(); ++i) band.rows += rows[i] > 0 ? 1 : 0;
-    band.columns = TimeColumns(image, box.left, top, r, top + 2 * g);
+    band.columns = ColumnProfileOf(image, box.left, top, r, top + 2 * g);
     return band;
   };
   const TBand M = bandAt(L3 - g), T = bandAt(L3 - g - (h + 1) / 2),
@@ -489,7 +477,7 @@ int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const 
   // followed by a thin stroke.
   const int grow = (h + 4) / 8, bandTop = L3 - g - grow, bandBottom = L3 + g + grow,
             Hb = bandBottom - bandTop;
-  const TRunProfile band = TimeColumns(image, box.left, bandTop, r, bandBottom);
+  const TRunProfile band = ColumnProfileOf(image, box.left, bandTop, r, bandBottom);
   const auto stretchFrom = [&](int from, int* start, int* end, int* high) {
     int s = from;
     while (s < band.Size() && band[s] < h / 2) ++s;
@@ -521,9 +509,9 @@ int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const 
     centre = box.left + (k + e) / 2;
   }
   const int half = g + (h + 16) / 32, rise = (h + 8) / 16 + (h + 4) / 8;
-  const TRunProfile arc = TimeColumns(image, std::max(0, centre - half), std::max(0, L3 - rise),
-                                      std::min(m_engine.Width(), centre + half),
-                                      std::min(m_engine.Height(), L3 + rise));
+  const TRunProfile arc = ColumnProfileOf(image, std::max(0, centre - half), std::max(0, L3 - rise),
+                                          std::min(m_engine.Width(), centre + half),
+                                          std::min(m_engine.Height(), L3 + rise));
   if (arc.Size() == 0) return 0;
   const int height = std::min(m_engine.Height(), L3 + rise) - std::max(0, L3 - rise);
   const int A = std::max({arc.max - arc.max / 2, height - height / 2, (arc.max + arc.mean) / 2});
@@ -552,29 +540,29 @@ bool CTimeSignatureSearch::VerifyCommonTime(const TShortRect& box, const int L[5
   const CRunImage& image = m_engine.RunImage();
   const int u = m_engine.Unit(), D = L[4] - L[0], d = (D + 8) / 16;
   const auto rowsEmpty = [&](int top, int bottom) {
-    return TimeRows(image, box.left, top, box.right, bottom).max == 0;
+    return RowProfileOf(image, box.left, top, box.right, bottom).max == 0;
   };
   const int lift = (u + 2) / 4;
   if (!rowsEmpty(L[0] + d, L[1] - d) && !rowsEmpty(L[0] + d - lift, L[1] - d - lift)) return false;
   const auto flat = [&](int top, int bottom) {
-    const TRunProfile p = TimeColumns(image, box.left, top, box.right, bottom);
+    const TRunProfile p = ColumnProfileOf(image, box.left, top, box.right, bottom);
     return p.max <= p.mean + 4;
   };
   if (!flat(L[0] + (D + 4) / 8, L[1])) return false;
   if (!rowsEmpty(L[3] + d, L[4] - d)) return false;
   if (!flat(L[3], L[4] - (D + 4) / 8)) return false;
-  if (TimeRows(image, box.left, L[1] + d, box.right, L[3] - d).mean < d) return false;
+  if (RowProfileOf(image, box.left, L[1] + d, box.right, L[3] - d).mean < d) return false;
   const int mid = (box.left + box.right) / 2;
-  const TRunProfile right = TimeColumns(image, mid, L[2] + d, box.right, L[3]);
+  const TRunProfile right = ColumnProfileOf(image, mid, L[2] + d, box.right, L[3]);
   if (right.max < right.mean + 2) return false;
-  const TRunProfile leftRows = TimeRows(image, box.left, L[1], mid, L[3]);
+  const TRunProfile leftRows = RowProfileOf(image, box.left, L[1], mid, L[3]);
   return leftRows.Size() > 0 && leftRows.min > 0;
 }
 
 bool CTimeSignatureSearch::VerifyAllaBreve(const TShortRect& box, const int L[5]) const {
   const CRunImage& image = m_engine.RunImage();
   const int u = m_engine.Unit(), D = L[4] - L[0], w = (D + 4) / 8, G = (D + 8) / 16;
-  const TRunProfile whole = TimeColumns(image, box.left, L[0] - w, box.right, L[4] + w);
+  const TRunProfile whole = ColumnProfileOf(image, box.left, L[0] - w, box.right, L[4] + w);
   if (whole.Size() == 0 || whole.max < L[3] - L[0]) return false;
   int tallest = 0;
   while (tallest < whole.Size() && whole[tallest] < whole.max) ++tallest;
@@ -584,7 +572,7 @@ bool CTimeSignatureSearch::VerifyAllaBreve(const TShortRect& box, const int L[5]
   int runEnd = tallest;
   while (runEnd < whole.Size() && whole[runEnd] == whole.max) ++runEnd;
   const auto half = [&](int top, int bottom) {
-    const TRunProfile p = TimeColumns(image, box.left, top, box.right, bottom);
+    const TRunProfile p = ColumnProfileOf(image, box.left, top, box.right, bottom);
     if (p.max < G || p.max > G + (D + 1) / 2) return false;
     int a = 0;
     while (a < p.Size() && p[a] < p.max) ++a;
