@@ -95,6 +95,8 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   virtual void DrawGrid(CDC& dc);
   virtual void DrawMarkedRanges(CDC& dc);
   virtual void DrawCells(CDC& dc);
+  // The client point of a mouse event.
+  static CPoint ClientPoint(const QMouseEvent& event);
   // The hover test after the pointer moved (client point).
   virtual void UpdateHover(CPoint client);
   // The logical rectangle of a drag's feedback, drawn over the picture

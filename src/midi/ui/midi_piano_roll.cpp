@@ -247,7 +247,7 @@ void CMidiPianoRoll::UpdateHover(CPoint client) {
 }
 
 void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (IsDragging()) return;
   if (event->button() == Qt::LeftButton) {
     if (GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 &&
@@ -271,7 +271,7 @@ void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
 }
 
 void CMidiPianoRoll::mouseMoveEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (m_keyboardPlaying) {
     PlayKey(KeyAtHeaderPoint(client));
     return;
