@@ -68,7 +68,7 @@ CMidiViewBase::CMidiViewBase(CNotevander4Doc* document, std::unique_ptr<CMidiGri
     const CPoint step = GetAutoScroll(client, contents, GetScrollPosition(),
                                       {GetScrollLimit(0), GetScrollLimit(1)});
     if (step.x == 0 && step.y == 0) return;
-    OnAutoScrollTick();
+    OnAutoScrollTick(client);
   });
 }
 

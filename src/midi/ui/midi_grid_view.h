@@ -106,7 +106,8 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   CPoint TakeAutoScroll(CPoint client);
   void StartAutoScroll();
   void StopAutoScroll();
-  virtual void OnAutoScrollTick() {}
+  // A tick of auto-scroll with the pointer outside the contents (client point).
+  virtual void OnAutoScrollTick(CPoint client) { (void)client; }
   CPoint LastPointer() const { return m_lastPoint; }
   void SetHovered(CMidiRect* rect, int dragMode, nv::midi_grid::EGridCursor cursor);
 

@@ -108,11 +108,10 @@ void CMidiOverView::mouseMoveEvent(QMouseEvent* event) {
   TrackTimeDrag(client);
 }
 
-void CMidiOverView::OnAutoScrollTick() {
+void CMidiOverView::OnAutoScrollTick(CPoint client) {
   if (!IsDragging()) return;
-  const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
-  TakeAutoScroll({pos.x(), pos.y()});
-  TrackTimeDrag({pos.x(), pos.y()});
+  TakeAutoScroll(client);
+  TrackTimeDrag(client);
 }
 
 void CMidiOverView::mouseReleaseEvent(QMouseEvent* event) {

@@ -309,10 +309,8 @@ void CMidiPianoRoll::mouseReleaseEvent(QMouseEvent* event) {
   CMidiViewBase::mouseReleaseEvent(event);
 }
 
-void CMidiPianoRoll::OnAutoScrollTick() {
+void CMidiPianoRoll::OnAutoScrollTick(CPoint client) {
   if (!IsDragging()) return;
-  const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
-  const CPoint client{pos.x(), pos.y()};
   if (m_timeDrag.kind == nv::midi_drag::kAddNote)
     MoveNewNote(client);
   else
