@@ -88,6 +88,10 @@ bool HasUsedDrums(const CMidiInstrumentList* list) {
     if (instrument->IsDrum()) total += instrument->GetUseCount();
   return total > 0;
 }
+
+bool IsSwinging(const CMidi& midi) {
+  return dynamic_cast<const CStyleSwing*>(midi.GetStyle().get()) != nullptr;
+}
 }  // namespace
 
 void CNotevander4Doc::UpdatePlayViews(int code, CHint* hint) {
@@ -193,7 +197,7 @@ bool CNotevander4Doc::UpdatePlayCommand(uint32_t command, bool& enabled, bool& c
     case kConvertMidiToVazCommand: enabled = CanConvertMidiToVaz(); return true;
     case kSwingCommand:
       enabled = OwnsMidi() && OwnsScore();
-      checked = midi && dynamic_cast<const CStyleSwing*>(midi->GetStyle().get()) != nullptr;
+      checked = midi && IsSwinging(*midi);
       return true;
     case kDrumPatternCommand:
       enabled = midi && HasUsedDrums(GetMidiInstrumentList());
@@ -445,8 +449,7 @@ void CNotevander4Doc::OnOverview() {
 void CNotevander4Doc::OnSwing() {
   CMidi* midi = GetMidi();
   if (!midi) return;
-  const bool swinging = dynamic_cast<const CStyleSwing*>(midi->GetStyle().get()) != nullptr;
-  midi->SetStyle(swinging ? nullptr : std::make_shared<CStyleSwing>());
+  midi->SetStyle(IsSwinging(*midi) ? nullptr : std::make_shared<CStyleSwing>());
   UpdateAllViews(nullptr);
 }
 

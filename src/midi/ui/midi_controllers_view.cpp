@@ -202,7 +202,7 @@ bool CMidiControllersView::CanDraw() const {
 }
 
 void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (event->button() == Qt::LeftButton && GetLane() == nv::midi_lane::kVelocity && CanDraw() &&
       GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 && GetContentsRect().PtInRect(client)) {
     CNotevander4Doc* document = GetMidiDocument();
@@ -222,7 +222,7 @@ void CMidiControllersView::mouseMoveEvent(QMouseEvent* event) {
     CMidiViewBase::mouseMoveEvent(event);
     return;
   }
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   const CPoint logical = m_geometry.ClientPointToTicks(client);
   DrawVelocityRamp(m_lastLogical, logical);
   m_lastLogical = logical;

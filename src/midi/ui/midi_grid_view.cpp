@@ -68,7 +68,7 @@ CMidiViewBase::CMidiViewBase(CNotevander4Doc* document, std::unique_ptr<CMidiGri
     const CPoint step = GetAutoScroll(client, contents, GetScrollPosition(),
                                       {GetScrollLimit(0), GetScrollLimit(1)});
     if (step.x == 0 && step.y == 0) return;
-    OnAutoScrollTick();
+    OnAutoScrollTick(client);
   });
 }
 
@@ -605,6 +605,11 @@ void CMidiViewBase::SetHovered(CMidiRect* rect, int dragMode, EGridCursor cursor
 
 void CMidiViewBase::ApplyCursor() { viewport()->setCursor(ToQtCursor(m_cursor)); }
 
+CPoint CMidiViewBase::ClientPoint(const QMouseEvent& event) {
+  const QPoint point = event.position().toPoint();
+  return {point.x(), point.y()};
+}
+
 void CMidiViewBase::UpdateHover(CPoint client) {
   if (m_borderDragActive) return;
   m_rowBorder = m_columnBorder = -1;
@@ -689,7 +694,7 @@ void CMidiViewBase::StartAutoScroll() { m_autoScroll.start(); }
 void CMidiViewBase::StopAutoScroll() { m_autoScroll.stop(); }
 
 void CMidiViewBase::mouseMoveEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (m_borderDragActive || m_rubberBand) {
     const CPoint step = TakeAutoScroll(client);
     m_dragStart.x -= step.x;
@@ -716,7 +721,7 @@ void CMidiViewBase::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CMidiViewBase::mousePressEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   m_dragStart = m_lastPoint = client;
   if (event->button() != Qt::LeftButton) return;
   if (m_rowBorder >= 0 || m_columnBorder >= 0) {
@@ -755,7 +760,7 @@ void CMidiViewBase::EndBorderDrag(CPoint end) {
 void CMidiViewBase::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   StopAutoScroll();
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (m_borderDragActive) {
     EndBorderDrag(client);
   } else if (m_rubberBand) {

@@ -95,6 +95,8 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   virtual void DrawGrid(CDC& dc);
   virtual void DrawMarkedRanges(CDC& dc);
   virtual void DrawCells(CDC& dc);
+  // The client point of a mouse event.
+  static CPoint ClientPoint(const QMouseEvent& event);
   // The hover test after the pointer moved (client point).
   virtual void UpdateHover(CPoint client);
   // The logical rectangle of a drag's feedback, drawn over the picture
@@ -104,7 +106,8 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   CPoint TakeAutoScroll(CPoint client);
   void StartAutoScroll();
   void StopAutoScroll();
-  virtual void OnAutoScrollTick() {}
+  // A tick of auto-scroll with the pointer outside the contents (client point).
+  virtual void OnAutoScrollTick(CPoint client) { (void)client; }
   CPoint LastPointer() const { return m_lastPoint; }
   void SetHovered(CMidiRect* rect, int dragMode, nv::midi_grid::EGridCursor cursor);
 

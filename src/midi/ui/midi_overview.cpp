@@ -80,7 +80,7 @@ CMidiTrack* CMidiOverView::TrackAtHeader(CPoint client) const {
 }
 
 void CMidiOverView::mousePressEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (event->button() == Qt::LeftButton && !IsTracking() && GetHoveredRect() &&
       GetDragMode() != 0 && GetValueMode() == kNotatedValues) {
     CMidiTrackEvent* hovered = GetHoveredRect()->GetEvent();
@@ -103,20 +103,19 @@ void CMidiOverView::mouseMoveEvent(QMouseEvent* event) {
     CMidiViewBase::mouseMoveEvent(event);
     return;
   }
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   TakeAutoScroll(client);
   TrackTimeDrag(client);
 }
 
-void CMidiOverView::OnAutoScrollTick() {
+void CMidiOverView::OnAutoScrollTick(CPoint client) {
   if (!IsDragging()) return;
-  const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
-  TakeAutoScroll({pos.x(), pos.y()});
-  TrackTimeDrag({pos.x(), pos.y()});
+  TakeAutoScroll(client);
+  TrackTimeDrag(client);
 }
 
 void CMidiOverView::mouseReleaseEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (IsDragging()) {
     if (event->button() == Qt::LeftButton) FinishTimeDrag(m_pWriteBack);
     return;
@@ -134,7 +133,7 @@ void CMidiOverView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CMidiOverView::mouseDoubleClickEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   CMidiTrack* track = TrackAtHeader(client);
   CNotevander4Doc* document = GetMidiDocument();
   if (!track || !document || IsTracking()) return;

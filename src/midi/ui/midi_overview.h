@@ -21,7 +21,7 @@ class CMidiOverView : public CMidiViewBase {
  protected:
   void DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row) override;
   void UpdateHover(CPoint client) override;
-  void OnAutoScrollTick() override;
+  void OnAutoScrollTick(CPoint client) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -247,7 +247,7 @@ void CMidiPianoRoll::UpdateHover(CPoint client) {
 }
 
 void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (IsDragging()) return;
   if (event->button() == Qt::LeftButton) {
     if (GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 &&
@@ -271,7 +271,7 @@ void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
 }
 
 void CMidiPianoRoll::mouseMoveEvent(QMouseEvent* event) {
-  const CPoint client{event->position().toPoint().x(), event->position().toPoint().y()};
+  const CPoint client = ClientPoint(*event);
   if (m_keyboardPlaying) {
     PlayKey(KeyAtHeaderPoint(client));
     return;
@@ -309,10 +309,8 @@ void CMidiPianoRoll::mouseReleaseEvent(QMouseEvent* event) {
   CMidiViewBase::mouseReleaseEvent(event);
 }
 
-void CMidiPianoRoll::OnAutoScrollTick() {
+void CMidiPianoRoll::OnAutoScrollTick(CPoint client) {
   if (!IsDragging()) return;
-  const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
-  const CPoint client{pos.x(), pos.y()};
   if (m_timeDrag.kind == nv::midi_drag::kAddNote)
     MoveNewNote(client);
   else

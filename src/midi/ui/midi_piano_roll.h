@@ -49,7 +49,7 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   void DrawRows(CDC& dc) override;
   void DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row) override;
   void UpdateHover(CPoint client) override;
-  void OnAutoScrollTick() override;
+  void OnAutoScrollTick(CPoint client) override;
   void LeaveShownTrackOrPart() override;
 
   void mousePressEvent(QMouseEvent* event) override;
