@@ -109,4 +109,10 @@ std::string_view FirstUtf8Chars(std::string_view utf8, size_t chars) {
   return utf8;
 }
 
+std::string_view WithoutLastUtf8Char(std::string_view utf8) {
+  size_t end = utf8.size();
+  while (end > 0 && (static_cast<unsigned char>(utf8[end - 1]) & 0xC0) == 0x80) --end;
+  return utf8.substr(0, end > 0 ? end - 1 : 0);
+}
+
 }  // namespace nv

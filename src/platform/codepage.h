@@ -26,5 +26,7 @@ std::string KeptInFixedField(std::string_view utf8, size_t size);
 // the character before them); a Windows-1252 field of `chars` bytes holds
 // as much.
 std::string_view FirstUtf8Chars(std::string_view utf8, size_t chars);
+// The text without its last UTF-8 character (continuation bytes and all).
+std::string_view WithoutLastUtf8Char(std::string_view utf8);
 
 }  // namespace nv

@@ -24,6 +24,15 @@ TEST(Codepage, ConvertsBothWays) {
   }
 }
 
+// Shortening a text a character at a time never leaves half of one.
+TEST(Codepage, TheLastCharacterGoesWhole) {
+  const struct {
+    std::string text, shorter;
+  } cases[] = {{"Viola", "Viol"}, {"Flöte", "Flöt"}, {"Cello ü", "Cello "}, {"Gitarre 𝄞", "Gitarre "},
+               {"ß", ""}, {"", ""}, {"\x80\x80", ""}};
+  for (const auto& c : cases) EXPECT_EQ(nv::WithoutLastUtf8Char(c.text), c.shorter) << c.text;
+}
+
 TEST(Codepage, EveryByteRoundTrips) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);

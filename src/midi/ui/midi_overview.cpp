@@ -8,6 +8,7 @@
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "platform/codepage.h"
 
 using namespace nv::midi_grid;
 
@@ -56,7 +57,9 @@ void CMidiOverView::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row) {
   std::string name = track->GetDisplayName(true);
   // Cut with an ellipsis at the end when the name is wider than the box.
   if (dc.GetTextExtent(name).cx > box.Width()) {
-    while (!name.empty() && dc.GetTextExtent(name + "...").cx > box.Width()) name.pop_back();
+    // Whole characters go, so a name never ends in half of one.
+    while (!name.empty() && dc.GetTextExtent(name + "...").cx > box.Width())
+      name = std::string(nv::WithoutLastUtf8Char(name));
     name += "...";
   }
   const CSize extent = dc.GetTextExtent(name);
