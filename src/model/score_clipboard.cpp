@@ -96,12 +96,6 @@ const CMeasureChunk* FirstContent(const CMeasure* measure) {
   return nullptr;
 }
 
-bool HoldsEvent(const CMeasure* measure) {
-  for (const CMeasureChunk* chunk : measure->GetChunks())
-    if (chunk->GetTag() == tags::kVerticalEvent) return true;
-  return false;
-}
-
 // Deletes the spanners whose markers stand outside the measure's events:
 // before the first (fromStart) or after the last. Answers whether the
 // measure holds an event.
