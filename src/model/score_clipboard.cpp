@@ -61,7 +61,7 @@ constexpr ChunkTag kClipboardMetaTag = MakeTag("meta");
 bool IsFillerChunk(const CMeasureChunk* chunk) {
   const ChunkTag tag = chunk->GetTag();
   return tag == tags::kClef || tag == kClipboardMetaTag || chunk->IsLongChunkEnd() ||
-         dynamic_cast<const CLongChunk*>(chunk) != nullptr;
+         chunk->IsLongChunk();
 }
 
 bool IsEmptyMeasure(const CMeasure* measure) {
