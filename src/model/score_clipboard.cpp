@@ -61,7 +61,7 @@ constexpr ChunkTag kClipboardMetaTag = MakeTag("meta");
 bool IsFillerChunk(const CMeasureChunk* chunk) {
   const ChunkTag tag = chunk->GetTag();
   return tag == tags::kClef || tag == kClipboardMetaTag || chunk->IsLongChunkEnd() ||
-         dynamic_cast<const CLongChunk*>(chunk) != nullptr;
+         chunk->IsLongChunk();
 }
 
 bool IsEmptyMeasure(const CMeasure* measure) {
@@ -94,12 +94,6 @@ const CMeasureChunk* FirstContent(const CMeasure* measure) {
   for (const CMeasureChunk* chunk : measure->GetChunks())
     if (!IsFillerChunk(chunk)) return chunk;
   return nullptr;
-}
-
-bool HoldsEvent(const CMeasure* measure) {
-  for (const CMeasureChunk* chunk : measure->GetChunks())
-    if (chunk->GetTag() == tags::kVerticalEvent) return true;
-  return false;
 }
 
 // Deletes the spanners whose markers stand outside the measure's events:

@@ -25,16 +25,16 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
   // The records come back in the order they were written; the ids they had
   // are this event's objects' ids.
   std::vector<ObjectId> copiedIds;
+  std::vector<ObjectId> newIds;
   copiedIds.reserve(made.size());
+  newIds.reserve(made.size());
   for (CScoreObject* object : made) {
     copiedIds.push_back(object->GetId());
     object->SetId(manager.NewObjectId());
+    newIds.push_back(object->GetId());
   }
   copy->SetPosition(GetPosition() + offset);
   const ObjectId id = copy->GetId();
-  std::vector<ObjectId> newIds;
-  newIds.reserve(made.size());
-  for (CScoreObject* object : made) newIds.push_back(object->GetId());
   std::vector<uint8_t> records = WriteChunkRecords(*copy);
   FreeBuiltObjects(made);
 
