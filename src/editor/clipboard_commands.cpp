@@ -36,7 +36,7 @@ void DeleteSelectionCommand(COperationManager& manager, CScore& score) {
 }
 
 bool CopySelectionToClipboard(CScore& score, CScoreClipboard& clipboard) {
-  if (CScoreClipboard::CountMarkedParts(score) != 1) return false;
+  if (score.CountCopyMarkedParts() != 1) return false;
   for (const CPart* part : score.GetParts())
     if (part && part->IsCopyMarked()) {
       clipboard.CopySelection(*part, true, true);

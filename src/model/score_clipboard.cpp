@@ -138,13 +138,6 @@ const CScore* CScoreClipboard::GetScore() const {
   return m_document ? m_document->GetScore() : nullptr;
 }
 
-int CScoreClipboard::CountMarkedParts(CScore& score) {
-  int count = 0;
-  for (CPart* part : score.GetParts())
-    if (part && part->UpdateCopyMark()) ++count;
-  return count;
-}
-
 // ---------------------------------------------------------------- copies
 
 bool CScoreClipboard::LoadPartCopy(const CPart& source) {

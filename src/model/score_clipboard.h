@@ -37,9 +37,6 @@ class CScoreClipboard {
 
   // Empties the clipboard (the private score and document are dropped too).
   void ReleaseContent();
-  // The parts of the score whose copy mark, recomputed from the selection,
-  // is set.
-  static int CountMarkedParts(CScore& score);
 
   // The content becomes the part's copy-marked objects: spanner markers
   // outside the copied events go; with trimBars leading and trailing empty

@@ -84,7 +84,7 @@ class ScoreClipboardTest : public ScoreTest {
   void SelectBars(int first, int last) {
     for (int i = first; i <= last; ++i)
       for (int s = 0; s < bars->GetStaffCount(); ++s) M(i, s).SelectWhole();
-    ASSERT_EQ(CScoreClipboard::CountMarkedParts(score()), 1);
+    ASSERT_EQ(score().CountCopyMarkedParts(), 1);
   }
 
   // Runs the paste as the one step it opens itself: undone it gives the
@@ -134,7 +134,7 @@ TEST_F(ScoreClipboardTest, ACopyOfNothingButClefsEmptiesTheClipboard) {
   ASSERT_TRUE(clipboard.HasContent());
   for (int s = 0; s < 2; ++s) M(0, s).DeselectWhole();
   AddClef(M(2), 0x1000, CClefChunk::kBass)->Select();
-  ASSERT_EQ(CScoreClipboard::CountMarkedParts(score()), 1);
+  ASSERT_EQ(score().CountCopyMarkedParts(), 1);
   clipboard.CopySelection(*part, true, true);
   EXPECT_FALSE(clipboard.HasContent());
   // Pastes without content do nothing.
@@ -328,7 +328,7 @@ TEST_F(ScoreClipboardTest, ACutPastedBackGivesTheMusicAgain) {
   const std::string original = Music(*bars);
   for (CMeasureChunk* chunk : M(2).GetChunks())
     if (auto* ve = dynamic_cast<CVerticalEventChunk*>(chunk)) ve->GetVoiceChunk(0)->Select();
-  ASSERT_EQ(CScoreClipboard::CountMarkedParts(score()), 1);
+  ASSERT_EQ(score().CountCopyMarkedParts(), 1);
   clipboard.CopySelection(*part, true, true);
   ASSERT_TRUE(clipboard.HasContent());
 
