@@ -10,15 +10,6 @@ namespace {
 
 using Model = CScrStrucLevelModel;
 
-std::string JoinedNames(const TScrStrucNode& node) {
-  std::string joined;
-  for (const std::string& name : node.names) {
-    if (!joined.empty()) joined += " / ";
-    joined += name;
-  }
-  return joined;
-}
-
 // Ids of the selected nodes of the level, in vector order.
 std::vector<int16_t> SelectedIds(const Model& model, int level) {
   std::vector<int16_t> ids;
@@ -322,7 +313,7 @@ bool CScrStrucEditor::GetProperties(TProperties& out) const {
   const TScrStrucPos first = m_working.FindFirstSelected();
   const TScrStrucNode* node = m_working.GetNode(first);
   if (!node) return false;
-  out.name = JoinedNames(*node);
+  out.name = node->JoinedNames();
   out.nameEnabled = first.level != Model::kVoiceLevel;
   // An item the user inserted has -1 as its source: it is new, not derived
   // from a removed one.
@@ -337,12 +328,12 @@ bool CScrStrucEditor::GetProperties(TProperties& out) const {
     out.description = nv::LoadResString(IDS_SCRSTRUC_ORIGINAL);
   else if (fromIndex >= 0)
     out.description = nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_DERIVED_FROM).c_str(),
-                                       JoinedNames(level[static_cast<size_t>(fromIndex)]).c_str());
+                                       level[static_cast<size_t>(fromIndex)].JoinedNames().c_str());
   else
     out.description = nv::LoadResString(IDS_SCRSTRUC_DERIVED_FROM_REMOVED);
   const TScrStrucNode* parent = m_working.GetNode(m_working.FindParent(first));
   if (first.level > Model::kDocumentLevel && parent)
-    out.description += nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_CHILD_OF).c_str(), JoinedNames(*parent).c_str());
+    out.description += nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_CHILD_OF).c_str(), parent->JoinedNames().c_str());
   else
     out.description += nv::LoadResString(IDS_SCRSTRUC_NO_PARENT_ITEM);
   return true;

@@ -10,6 +10,15 @@ constexpr const char* kPaddingName = "---";
 
 }  // namespace
 
+std::string TScrStrucNode::JoinedNames() const {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += " / ";
+    joined += name;
+  }
+  return joined;
+}
+
 CScrStrucLevelModel::CScrStrucLevelModel() {
   CountRows();
 }

@@ -34,6 +34,8 @@ struct TScrStrucNode {
 
   bool IsSelected() const { return (flags & kSelected) != 0; }
   int RowSpan() const { return names.empty() ? 1 : static_cast<int>(names.size()); }
+  // The names joined with " / ", as records and properties show them.
+  std::string JoinedNames() const;
 };
 
 class CScrStrucLevelModel {

@@ -22,15 +22,6 @@ TScrStrucNode& AddSourceNode(CScrStrucLevelModel::TLevel& level, int parent, int
   return level.nodes.back();
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names) {
-    if (!joined.empty()) joined += " / ";
-    joined += name;
-  }
-  return joined;
-}
-
 // The parent id of the source model's node, -1 when the node is none.
 int ParentOf(const CScrStrucLevelModel& model, int level, int id) {
   const std::vector<TScrStrucNode>& nodes = model.GetLevel(level).nodes;
@@ -109,7 +100,7 @@ void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& ed
     CScrStrucDoc& document = out.emplace_back();
     document.index = static_cast<int32_t>(g);
     if (!documentNode.sources.empty()) document.document = source.GetDocument(documentNode.sources.front());
-    document.name = JoinNames(documentNode.names);
+    document.name = documentNode.JoinedNames();
     for (const TScrStrucNode& scorePartNode : scoreParts) {
       if (!IsChild(scorePartNode, documentNode)) continue;
       CScrStrucScorePart& scorePart = document.scoreParts.emplace_back();
@@ -118,7 +109,7 @@ void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& ed
         scorePart.sourceParts.push_back(from < 0 ? -1 : source.GetPartIndex(from));
         scorePart.sourceDocuments.push_back(from < 0 ? nullptr : documentOf(Model::kScorePartLevel, from));
       }
-      scorePart.name = JoinNames(scorePartNode.names);
+      scorePart.name = scorePartNode.JoinedNames();
       for (const TScrStrucNode& partNode : parts) {
         if (!IsChild(partNode, scorePartNode)) continue;
         CScrStrucPart& part = scorePart.parts.emplace_back();
@@ -129,7 +120,7 @@ void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& ed
           part.sourceParts.push_back(parent < 0 ? -1 : source.GetPartIndex(parent));
           part.sourceDocuments.push_back(from < 0 ? nullptr : documentOf(Model::kPartLevel, from));
         }
-        part.name = JoinNames(partNode.names);
+        part.name = partNode.JoinedNames();
         for (const TScrStrucNode& voiceNode : voices) {
           if (!IsChild(voiceNode, partNode)) continue;
           CScrStrucVoice& voice = part.voices.emplace_back();
