@@ -72,7 +72,7 @@ class CScrStrucEditor {
   // menu is to be shown.
   bool RightPress(TScrStrucCell cell);
 
-  // --- Commands
+  // --- Commands (each leaves the model's row count up to date)
   enum AddResult { kAdded, kShowInsertMenu, kNothingAdded };
   AddResult Add();
   // Insert menu command 256-259.

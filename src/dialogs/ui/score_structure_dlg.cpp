@@ -244,7 +244,6 @@ void CScrStrucDlg::UpdateButtons() {
 }
 
 void CScrStrucDlg::Refresh() {
-  m_editor.GetModel().CountRows();
   UpdateScrollBar();
   if (m_tree) m_tree->update();
   UpdateButtons();
@@ -275,7 +274,6 @@ void CScrStrucDlg::OnTreeMove(const QPoint& point) {
   }
   const bool scrolled = step.rowToShow >= 0 && MakeRowVisible(step.rowToShow);
   if (step.changed || scrolled) {
-    m_editor.GetModel().CountRows();
     UpdateScrollBar();
     m_tree->update();
   }
