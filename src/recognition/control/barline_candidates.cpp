@@ -132,7 +132,7 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
       box.Set(left, top2, right, bottom2);
       int start = 0, band = 0;
       const int r = MeasureThroughBand(box, low, outer.max, &start, &band);
-      if (r != 0) {
+      if (r != 0 && !CarriesMassBeyondStave(start, start + band, y1, y5, gap)) {
         record.left = static_cast<int16_t>(start);
         record.right = static_cast<int16_t>(start + band);
         record.top = static_cast<int16_t>(std::max(0, y1 - unit));
@@ -194,8 +194,41 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
                                                  std::min(width, endsRight), std::min(height, to));
     if (rows.Size() == 0 || rows.min != 0) return 0;
   }
-  if (m_resolution <= 192) return result;
-  return StemTests(run, result, start, bandRight, tol, lone);
+  if (m_resolution > 192) result = StemTests(run, result, start, bandRight, tol, lone);
+  if (result != 0 && start >= stave.left + 4 * unit && HasHeadsOnBothSides(start, bandRight, y1, y5, gap, ink))
+    return 0;
+  return result;
+}
+
+// The stem of a beamed note outside the stave crosses the stave as well and
+// runs on beyond both outer lines, but it carries its notehead or its beam
+// right beside it out there, where a system's barline has only white (a
+// ledger line or a slur is thinner than a third of a line gap). The boxes
+// keep a unit off the stroke, which a turned page slants.
+bool CRecogEngine::CarriesMassBeyondStave(int left, int right, int y1, int y5, int gap) const {
+  const int unit = m_unit, side = 2 * unit;
+  for (const auto& [top, bottom] : {std::pair{y1 - 3 * gap, y1 - unit}, std::pair{y5 + unit, y5 + 3 * gap}})
+    for (const int from : {left - unit - side, right + unit})
+      if (3 * ClippedColumnProfile(from, top, from + side, bottom).max >= gap) return true;
+  return false;
+}
+
+// The stem of a chord with a second at one end has a notehead on each side
+// there, so its sides look alike along the stave as a barline's do; but
+// beside a barline there is no more than the staff lines (a repeat's dots
+// stand on one side only).
+bool CRecogEngine::HasHeadsOnBothSides(int left, int right, int y1, int y5, int gap, int ink) const {
+  const int unit = m_unit, side = 2 * unit;
+  // Rows black across the whole side box: the staff lines (`ink` rows) and
+  // a head's middle. A slanted barline of a turned page only clips the
+  // box's edge, where a column count would take it for mass.
+  auto fullRows = [&](int from) {
+    const TRunProfile rows = ClippedRowProfile(from, y1 - gap, from + side, y5 + gap);
+    return static_cast<int>(std::count_if(rows.values.begin(), rows.values.end(),
+                                          [&](int16_t black) { return 4 * black >= 3 * side; }));
+  };
+  const int l = fullRows(left - unit - side), r = fullRows(right + unit);
+  return l >= ink + gap / 3 && r >= ink + gap / 3;
 }
 
 int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool lone) const {

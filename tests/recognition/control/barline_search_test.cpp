@@ -143,6 +143,66 @@ TEST_F(BarlineSearchTest, StemsAndRunningStrokes) {
   }
 }
 
+// Stems that cross the whole staff like a barline: a beamed note below the
+// staff (its stem runs on to the beam above and carries its head below), and
+// a chord with a second at its lower end (a head on each side, so both sides
+// look alike). Neither is a barline, alone or in a system; a barline that
+// runs on from stave to stave through the system still is.
+TEST_F(BarlineSearchTest, StemsCrossingTheStaffAreNoBarlines) {
+  enum class Shape { kBeamedBelow, kSecondBelow, kSystemBarline };
+  struct Case {
+    const char* name;
+    Shape shape;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"beamed stem of a note below the staff", Shape::kBeamedBelow, false},
+      {"stem of a second at the bottom line", Shape::kSecondBelow, false},
+      {"barline through the system", Shape::kSystemBarline, true},
+  };
+  constexpr int kX = 1200;
+  for (const bool system : {false, true})
+  for (const Case& c : cases) {
+    if (c.shape == Shape::kSystemBarline && !system) continue;
+    SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
+    page_ = test::BlankPage();
+    const std::vector<int> tops = system ? std::vector<int>{400, 800} : std::vector<int>{400};
+    for (const int top : tops) {
+      Staff(top);
+      Bar(700, top);
+    }
+    if (system) test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+    for (const int top : tops) {
+      const int bottom = test::StaffBottom(top, gap_, thickness_);
+      switch (c.shape) {
+        case Shape::kBeamedBelow:
+          FillImageRect(page_.get(), kX, top - 2 * kGap, 3, bottom - top + 4 * kGap, 1);
+          FillImageRect(page_.get(), kX, top - 2 * kGap, 120, kGap / 2, 1);  // the beam
+          test::FillEllipse(page_.get(), kX - 10, bottom + 2 * kGap - 6, 12, 9);
+          break;
+        case Shape::kSecondBelow:
+          FillImageRect(page_.get(), kX, top + 5, 2, bottom - top, 1);
+          test::FillEllipse(page_.get(), kX - 10, bottom + kGap / 2 + 1, 11, 8);
+          test::FillEllipse(page_.get(), kX + 12, bottom + 1, 11, 8);
+          break;
+        case Shape::kSystemBarline:
+          break;
+      }
+    }
+    // A system whose barlines join its staves keeps only barlines that join
+    // them: the one at 700 joins them too in that case.
+    if (c.shape == Shape::kSystemBarline)
+      for (const int x : {700, kX}) test::DrawBarline(page_.get(), x, 400, test::StaffBottom(800, gap_, thickness_));
+    Search();
+    ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
+    for (int s = 0; s < engine_.StaveTable()->count; ++s) {
+      const std::vector<int> lefts = Lefts(Row(s));
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), kX), c.kept ? 1 : 0) << Describe();
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
+    }
+  }
+}
+
 TEST_F(BarlineSearchTest, FinalDoubleBarlineIsThickWhenClearlyWider) {
   struct Case {
     int thickWidth;

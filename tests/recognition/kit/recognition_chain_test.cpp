@@ -56,7 +56,10 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0, 0.88},
       // Eighths and sixteenths take their durations from their beams and
       // flags.
-      {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 0.9, 0.96, 1.0, 1.0, 0.92},
+      {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 0.97, 1.0, 1.0, 0.92},
+      // Beamed stems of notes below the staff cross it like barlines, and
+      // seconds put a head on each side of their stem: no barline either.
+      {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.96, 1.0, 1.0, 0.92},
       {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
   };
   for (const auto& page : pages) {
