@@ -22,6 +22,7 @@
 #include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "notation/visiting_ve.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -88,6 +89,11 @@ CMeasure::~CMeasure() {
     signature->ForgetDestroyedMeasure(this);
   }
   DeleteAllChunks();
+  // Visitors live only as long as the measure they stand in.
+  for (CVisitingVe* visitor : std::vector<CVisitingVe*>(m_visitors)) {
+    visitor->ForgetMeasure();
+    delete visitor;
+  }
 }
 
 // ---------------------------------------------------------------- navigation
@@ -681,6 +687,10 @@ int32_t CMeasure::GetKeySignatureSpace(int32_t unit, bool inEffect) const {
 }
 
 void CMeasure::UpdatePitches() {
+  // Two staves that write into each other come back here through their
+  // visitors: the pass that is running already takes care of this measure.
+  if (m_updatingPitches) return;
+  m_updatingPitches = true;
   // Events follow the start clef until a clef of the list comes before them.
   CClefChunk* running = m_pStartClef;
   for (CMeasureChunk* chunk : m_chunks) {
@@ -691,15 +701,52 @@ void CMeasure::UpdatePitches() {
                                                                                 : running);
     }
   }
+  // Visitors stand at their events' positions, behind this staff's own
+  // events there.
+  std::vector<CVisitingVe*> visitors = m_visitors;
+  const auto positionOf = [](const CVisitingVe* visitor) {
+    return visitor->GetVisited() ? visitor->GetVisited()->GetPosition() : 0;
+  };
+  std::stable_sort(visitors.begin(), visitors.end(),
+                   [&](const CVisitingVe* a, const CVisitingVe* b) { return positionOf(a) < positionOf(b); });
+  for (CVisitingVe* visitor : visitors) {
+    CClefChunk* clef = GetClefAt(positionOf(visitor));
+    visitor->SetClef(clef == m_pStartClef ? nullptr : clef);
+  }
   // The running accidentals start from the key signature's table and pass
   // through the events in list order.
   TAccidentalTable accidentals{};
   if (m_pKeySignature) m_pKeySignature->FillAccidentalTable(accidentals);
-  for (CMeasureChunk* chunk : m_chunks)
-    if (chunk->GetTag() == tags::kVerticalEvent)
-      static_cast<CVerticalEventChunk*>(chunk)->UpdateAccidentalState(accidentals);
+  auto visitor = visitors.begin();
+  for (CMeasureChunk* chunk : m_chunks) {
+    if (chunk->GetTag() != tags::kVerticalEvent) continue;
+    for (; visitor != visitors.end() && positionOf(*visitor) < chunk->GetPosition(); ++visitor)
+      (*visitor)->UpdateAccidentalState(accidentals);
+    static_cast<CVerticalEventChunk*>(chunk)->UpdateAccidentalState(accidentals);
+  }
+  for (; visitor != visitors.end(); ++visitor) (*visitor)->UpdateAccidentalState(accidentals);
   if (GetMidiMeasure())
     if (IMidiServices* midi = GetMidiServices()) midi->MarkMeasureChanged(*this);
+  // Notes written across carry their signs into the neighbouring staff.
+  std::vector<CMeasure*> neighbours;
+  for (CMeasureChunk* chunk : m_chunks)
+    if (chunk->GetTag() == tags::kVerticalEvent) {
+      const auto* event = static_cast<const CVerticalEventChunk*>(chunk);
+      for (const uint32_t placement : {kStaffAbove, kStaffBelow})
+        if (const CVeBaseChunk* stand = event->GetVisitor(placement); stand && stand->GetMeasure() &&
+            std::find(neighbours.begin(), neighbours.end(), stand->GetMeasure()) == neighbours.end())
+          neighbours.push_back(stand->GetMeasure());
+    }
+  for (CMeasure* neighbour : neighbours) neighbour->UpdatePitches();
+  m_updatingPitches = false;
+}
+
+void CMeasure::AttachVisitor(CVisitingVe* visitor) {
+  if (std::find(m_visitors.begin(), m_visitors.end(), visitor) == m_visitors.end()) m_visitors.push_back(visitor);
+}
+
+void CMeasure::DetachVisitor(const CVisitingVe* visitor) {
+  m_visitors.erase(std::remove(m_visitors.begin(), m_visitors.end(), visitor), m_visitors.end());
 }
 
 CKeySignatureChunk* CMeasure::ChangeKeySignature(COperationManager& manager, int32_t count,

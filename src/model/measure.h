@@ -30,6 +30,7 @@ class CSystem;
 class CSystemManager;
 class CTimeSignatureChunk;
 class CVerticalEventChunk;
+class CVisitingVe;
 class IMidiServices;
 class IPropertiesOwner;
 
@@ -389,9 +390,16 @@ class CMeasure : public CScoreObject {
   void ForgetKeySignature(const CKeySignatureChunk* signature);
   bool OwnsKeySignature() const;
   int32_t GetKeySignatureSpace(int32_t unit, bool inEffect) const;
-  // Applies the clef in effect to every vertical event, runs the key's
-  // accidental state through them and marks the MIDI twin changed.
+  // Applies the clef in effect to every vertical event and visitor, runs
+  // the key's accidental state through them in position order (a visitor
+  // after the measure's own events at its position) and marks the MIDI twin
+  // changed; then the measures that hold visitors of this measure's events
+  // follow. A measure already in this pass is left alone.
   void UpdatePitches();
+  // The stand-ins of events of the staff above or below (never written).
+  void AttachVisitor(CVisitingVe* visitor);
+  void DetachVisitor(const CVisitingVe* visitor);
+  const std::vector<CVisitingVe*>& GetVisitors() const { return m_visitors; }
   // As an edit: the measure gets a key signature of its own with the key;
   // with keepFollowing the next measure keeps its old key. Answers the key
   // signature in effect.
@@ -465,6 +473,8 @@ class CMeasure : public CScoreObject {
   std::array<std::vector<CStemChunk*>, 4> CollectVoiceStems() const;
 
   std::vector<CMeasureChunk*> m_chunks;
+  std::vector<CVisitingVe*> m_visitors;
+  bool m_updatingPitches = false;
   // During a load: the chunk ids of the record, each linked once and found
   // in logarithmic time however long a damaged list is (see TakeUnlinkedChunkId).
   std::vector<uint64_t> m_unlinkedChunkIds;

@@ -162,7 +162,9 @@ void CStemChunk::AddNote(CNoteChunk* note) {
   CMeasure* measure = GetMeasure();
   if (measure && note->GetAccidental() != 0) {
     measure->UpdatePitches();
-  } else if (GetVe()) {
+  } else if (CVerticalEventChunk* ve = GetVe()) {
+    // A head written in a neighbouring staff reads that staff's table.
+    ve->GetOrCreateVisitor(note->GetPlacement());
     note->UpdateStep();
     note->UpdateAlteration();
   }

@@ -64,8 +64,10 @@ const CClefChunk& CVeBaseChunk::GetClefFor(uint32_t placement) const {
 }
 
 int32_t CVeBaseChunk::GetAlterationFor(uint32_t placement, int32_t diatonicStep) const {
-  // The staves above and below keep their own tables in their own events.
-  (void)placement;
+  // Without a neighbouring staff the notes read the event's own staff.
+  if (placement & (kStaffAbove | kStaffBelow))
+    if (const CVeBaseChunk* visitor = GetVisitor(placement & (kStaffAbove | kStaffBelow)))
+      return visitor->GetAlterationAfter(diatonicStep);
   return GetAlterationAfter(diatonicStep);
 }
 

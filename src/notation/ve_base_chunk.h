@@ -51,8 +51,14 @@ class CVeBaseChunk : public CMeasureChunk {
   const CClefChunk& GetClefFor(uint32_t placement) const;
 
   // The alteration in effect at the diatonic step after the event's
-  // accidentals, in the staff part the placement names.
+  // accidentals, in the staff part the placement names: for the staff above
+  // or below, the table of the event's visitor there.
   int32_t GetAlterationFor(uint32_t placement, int32_t diatonicStep) const;
+  // The event's stand-in in the staff the placement names, when it has one.
+  virtual const CVeBaseChunk* GetVisitor(uint32_t placement) const {
+    (void)placement;
+    return nullptr;
+  }
   // The alteration in effect at the diatonic step after (before) the event.
   int32_t GetAlterationAfter(int32_t diatonicStep) const;
   int32_t GetAlterationBefore(int32_t diatonicStep) const;

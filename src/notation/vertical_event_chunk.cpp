@@ -20,6 +20,7 @@
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter.h"
 #include "notation/tempo_chunk_data.h"
+#include "notation/visiting_ve.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -42,6 +43,7 @@ CStemChunk* AsStem(CDurationChunk* chunk) {
 CVerticalEventChunk::CVerticalEventChunk(ObjectId id) : CVeBaseChunk(tags::kVerticalEvent, id) {}
 
 CVerticalEventChunk::~CVerticalEventChunk() {
+  DeleteVisitors();
   for (CTempoChunkData* span : std::vector<CTempoChunkData*>(m_tempoSpans)) DetachTempoSpan(span);
   if (CArpeggioChunk* arpeggio = m_pArpeggio) arpeggio->DetachFromVe(true);
   for (CDurationChunk*& voice : m_voices) {
@@ -258,6 +260,13 @@ void CVerticalEventChunk::ApplyAccidentals(TAccidentalTable& running) {
 }
 
 void CVerticalEventChunk::UpdateNoteSteps() {
+  // Notes written in a neighbouring staff read that staff's accidentals
+  // through the event's visitor there.
+  for (CDurationChunk* voice : m_voices)
+    if (const CStemChunk* stem = AsStem(voice))
+      for (const CNoteChunk* head : stem->GetNotes())
+        if (const uint32_t placement = head->GetPlacement(); placement == kStaffAbove || placement == kStaffBelow)
+          GetOrCreateVisitor(placement);
   for (CDurationChunk* voice : m_voices)
     if (const CStemChunk* stem = AsStem(voice))
       for (CNoteChunk* head : stem->GetNotes()) {
@@ -451,6 +460,42 @@ void CVerticalEventChunk::UnmarkAll() {
   Unmark();
   for (CDurationChunk* voice : m_voices)
     if (voice) voice->UnmarkAll();
+}
+
+bool CVerticalEventChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, ScoreObjectList* collector) {
+  if (measure && measure == GetMeasure()) DeleteVisitors();
+  return CVeBaseChunk::DetachFromMeasure(measure, deleteIt, collector);
+}
+
+CVisitingVe* CVerticalEventChunk::GetOrCreateVisitor(uint32_t placement) {
+  if (placement != kStaffAbove && placement != kStaffBelow) return nullptr;
+  CVisitingVe*& visitor = placement == kStaffAbove ? m_pVisitorAbove : m_pVisitorBelow;
+  CMeasure* measure = GetMeasure();
+  CMeasure* neighbour = !measure                   ? nullptr
+                        : placement == kStaffAbove ? measure->GetMeasureAbove(false)
+                                                   : measure->GetMeasureBelow(false);
+  if (visitor && visitor->GetMeasure() == neighbour) return visitor;
+  delete visitor;  // clears the link through ForgetVisitor
+  if (!neighbour) return nullptr;
+  // A visitor is never written nor looked up: it takes no id from the
+  // document, so that making one leaves the ids of later objects as they are.
+  visitor = new CVisitingVe(0, this, placement, neighbour);
+  neighbour->UpdatePitches();
+  return visitor;
+}
+
+const CVeBaseChunk* CVerticalEventChunk::GetVisitor(uint32_t placement) const {
+  return placement == kStaffAbove ? m_pVisitorAbove : placement == kStaffBelow ? m_pVisitorBelow : nullptr;
+}
+
+void CVerticalEventChunk::ForgetVisitor(const CVisitingVe* visitor) {
+  if (m_pVisitorAbove == visitor) m_pVisitorAbove = nullptr;
+  if (m_pVisitorBelow == visitor) m_pVisitorBelow = nullptr;
+}
+
+void CVerticalEventChunk::DeleteVisitors() {
+  delete m_pVisitorAbove;
+  delete m_pVisitorBelow;
 }
 
 bool CVerticalEventChunk::AttachToMeasure(CMeasure* measure) {

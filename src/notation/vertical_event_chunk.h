@@ -20,6 +20,8 @@ class CDurationChunk;
 class CNoteChunk;
 class CTempoChunkData;
 
+class CVisitingVe;
+
 class CVerticalEventChunk : public CVeBaseChunk {
  public:
   static constexpr int kVoiceCount = 4;
@@ -169,6 +171,19 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void UnmarkAll() override;
   // The base attach, then the measure's pitches are brought up to date.
   bool AttachToMeasure(CMeasure* measure) override;
+  // Takes the event's visitors away with it.
+  bool DetachFromMeasure(CMeasure* measure, bool deleteIt, ScoreObjectList* collector) override;
+
+  // The stand-in in the measure of the same bar in the staff above
+  // (kStaffAbove) or below (kStaffBelow), made there when missing; null for
+  // other placements or when there is no such measure. A visitor left in a
+  // measure that is no longer the neighbour is replaced.
+  CVisitingVe* GetOrCreateVisitor(uint32_t placement);
+  const CVeBaseChunk* GetVisitor(uint32_t placement) const override;
+  // A visitor being destroyed.
+  void ForgetVisitor(const CVisitingVe* visitor);
+  // Both visitors go.
+  void DeleteVisitors();
   // Stores the position, then every voice lays itself out again.
   void SetPosition(MeasurePos position) override;
   void RefreshParts() override;
@@ -228,6 +243,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   CArpeggioChunk* m_pArpeggio = nullptr;
   std::vector<TLyric> m_lyrics;
   std::vector<CTempoChunkData*> m_tempoSpans;
+  CVisitingVe* m_pVisitorAbove = nullptr;
+  CVisitingVe* m_pVisitorBelow = nullptr;
 };
 
 // Adds the insertion of a new vertical event at the position of the

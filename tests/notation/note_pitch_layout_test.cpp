@@ -4,6 +4,7 @@
 // that a damaged file closed into a circle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/visiting_ve.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/test_chunks.h"
@@ -331,3 +333,87 @@ TEST(NoteTools, StemsAndRestsAcceptTheirTools) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grand staff: treble above, bass below.
+class CrossStaffPitch : public nv::test::ScoreTest {
+ public:
+  CrossStaffPitch() {
+    CPart* part = nv::test::AddPart(score(), 2, 1);
+    upper = part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    lower = part->GetSystemManager()->GetSystem(0)->GetMeasure(1);
+    nv::test::AddClef(*upper, 0, CClefChunk::kTreble);
+    nv::test::AddClef(*lower, 0, CClefChunk::kBass);
+  }
+  // A note of the upper staff's event written in the bass staff, steps
+  // above the bass staff's bottom line.
+  CNoteChunk* WrittenBelow(MeasurePos position, int32_t steps, uint8_t accidental = 0) {
+    CStemChunk* stem = AddChord(direct, *upper, position, 0, 4, {});
+    CNoteChunk* note = InsertNoteHeadWithUndo(direct, stem,
+                                              kStaffBelow | static_cast<uint32_t>(kBottomLineStep + steps));
+    if (accidental) note->SetAccidentalWithUndo(direct, accidental);
+    return note;
+  }
+  CNoteChunk* OwnLower(MeasurePos position, int32_t steps, uint8_t accidental = 0) {
+    return AddChord(direct, *lower, position, 0, 4, {{steps, accidental}})->GetNotes()[0];
+  }
+  COperationManager direct{&doc, nullptr, &doc.GetIdCounter()};
+  CMeasure* upper = nullptr;
+  CMeasure* lower = nullptr;
+};
+
+}  // namespace
+
+// Notes written across the staves belong to the staff they are written in:
+// they read its accidentals (F sharp earlier in the bass bar), and their own
+// signs count for its later notes (B flat), through the event's stand-in in
+// the bass measure, which is made once and never saved.
+TEST_F(CrossStaffPitch, NotesWrittenInTheStaffBelowReadAndWriteItsAccidentals) {
+  constexpr int32_t kF3 = 6, kB3 = 9;  // steps above the bass staff's bottom line (G2)
+  OwnLower(0x0800, kF3, acc::kSharp);
+  CNoteChunk* across = WrittenBelow(0x1000, kF3);
+  EXPECT_EQ(across->GetSoundingKey(), 54) << "F sharp 3, as the bass staff has it";
+  CNoteChunk* flat = WrittenBelow(0x1800, kB3, acc::kFlat);
+  CNoteChunk* later = OwnLower(0x2000, kB3);
+  EXPECT_EQ(flat->GetSoundingKey(), 58);
+  EXPECT_EQ(later->GetSoundingKey(), 58) << "the flat written across holds in the bass bar";
+  // A note written in its own staff at the same height reads its own staff.
+  CNoteChunk* own = AddChord(direct, *upper, 0x2800, 0, 4, {{-1}})->GetNotes()[0];
+  EXPECT_EQ(own->GetSoundingKey(), 62) << "D4 under the treble staff, no F sharp or B flat in reach";
+
+  CVerticalEventChunk* event = across->GetVe();
+  CVisitingVe* visitor = event->GetOrCreateVisitor(kStaffBelow);
+  ASSERT_NE(visitor, nullptr);
+  EXPECT_EQ(event->GetOrCreateVisitor(kStaffBelow), visitor);
+  EXPECT_EQ(visitor->GetMeasure(), lower);
+  EXPECT_EQ(event->GetOrCreateVisitor(kStaffAbove), nullptr) << "no staff above the treble";
+  EXPECT_EQ(lower->GetVisitors().size(), 2u);
+  const nv::test::Bytes saved = nv::test::SaveBytes(score());
+  EXPECT_EQ(std::search(saved.begin(), saved.end(), std::begin("vis~"), std::end("vis~") - 1), saved.end());
+
+  // Taking the flat's event away takes its stand-in and its sign with it.
+  CNoteChunk* flatAgain = flat;
+  COperationManager& manager = *doc.GetOperationManager();
+  manager.Begin(1);
+  flatAgain->GetVe()->DeleteWithUndo(manager);
+  manager.End();
+  EXPECT_EQ(lower->GetVisitors().size(), 1u);
+  EXPECT_EQ(later->GetSoundingKey(), 59);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(later->GetSoundingKey(), 58);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), saved), "");
+}
+
+// A measure going first leaves no stand-in behind in the event, and an
+// event going first none in the measure (the sanitizer build sees both).
+TEST_F(CrossStaffPitch, StandInsGoWithTheirMeasureOrTheirEvent) {
+  CNoteChunk* across = WrittenBelow(0x1000, 3);
+  CVerticalEventChunk* event = across->GetVe();
+  ASSERT_NE(event->GetVisitor(kStaffBelow), nullptr);
+  delete lower->GetVisitors().front();
+  EXPECT_EQ(event->GetVisitor(kStaffBelow), nullptr);
+  EXPECT_TRUE(lower->GetVisitors().empty());
+  // Asked again, it is made again.
+  EXPECT_NE(event->GetOrCreateVisitor(kStaffBelow), nullptr);
+}
