@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "history/barline_operations.h"
+#include "history/system_operations.h"
 #include "history/operation_manager.h"
 #include "model/part.h"
+#include "model/score.h"
 #include "model/system.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
@@ -319,4 +321,37 @@ void CBarlineChunk::RepairAfterLink(CLoadClaims& claimed) {
     if (jump->GetBarline() == this && claimed.Claim(jump)) jumps.push_back(jump);
   ForgetLinks();
   m_jumps = std::move(jumps);
+}
+
+// ---------------------------------------------------------------- width handle
+
+namespace {
+constexpr int32_t kBarlineHandleWord = 0x800800;
+constexpr int32_t kHorizontalDirection = 2;
+}  // namespace
+
+void CBarlineChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list, const TDisplayListItem& item) {
+  if (item.layoutFlags & (TDisplayListItem::kLineStartBarline | TDisplayListItem::kSecondBarlineStroke)) return;
+  const int32_t index = pool.Acquire();
+  TDragHandle* handle = pool.Get(index);
+  const bool lineEnd = (item.layoutFlags & TDisplayListItem::kLineEndBarline) != 0;
+  handle->Bind(item.value, kBarlineHandleWord, kHorizontalDirection, this, lineEnd ? kLineEndHandle : kBarlineHandle);
+  // The drop comes as an x on the line, like a spanner's, not in a measure.
+  handle->flags = TDragHandle::kSpannerHandle;
+  list.push_back(index);
+}
+
+void CBarlineChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                                    COperationManager& manager) {
+  (void)value;
+  CSystem* before = m_pBarBefore;
+  CSystem* after = handle.kind == kLineEndHandle ? nullptr : m_pBarAfter;
+  int32_t dx = x - handle.x;
+  if (dx == 0 || (!before && !after)) return;
+  if (after && after->GetStoredWidth() - dx <= 0) dx = after->GetStoredWidth() - 1;
+  else if (before && before->GetStoredWidth() + dx <= 0) dx = 1 - before->GetStoredWidth();
+  if (before) manager.Apply(new COpSystemResize(before, before->GetStoredWidth() + dx));
+  if (after) manager.Apply(new COpSystemResize(after, after->GetStoredWidth() - dx));
+  CScore* score = before ? before->GetScore() : after->GetScore();
+  if (score && score->GetParam(0) != 0) score->SetParamUndoable(manager, 0, 0);
 }

@@ -492,6 +492,7 @@ void CStaffLineLayout::BuildHandles() {
   };
   make(m_chunkItems, false);
   make(m_barlineItems, true);
+  make(m_barlineStrokeItems, true);
   for (int32_t index : m_handles) handles.Get(index)->staffLine = this;
   m_handlesBuilt = true;
 }

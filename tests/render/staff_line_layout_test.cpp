@@ -165,7 +165,8 @@ TEST_F(StaffLine, HitTestsFindItemsMeasuresAndHandles) {
   EXPECT_TRUE(Staff(0).FindMeasuresInRect({0, 0x8801000, 6000, 0x8802000}).empty());
 
   Staff(0).BuildHandles();
-  ASSERT_EQ(Staff(0).GetHandles().size(), 2u);
+  // The two boxes' and those of the barlines after bars 0, 1 and 2.
+  ASSERT_EQ(Staff(0).GetHandles().size(), 5u);
   TDragHandle& handle = *Staff(0).GetHandle(box->GetHandles()[0]);
   handle.deviceX = 50;
   handle.deviceY = 80;
@@ -355,7 +356,8 @@ TEST_F(StaffLine, InNudgeModeTheCurrentStaffLineShowsItsHandlesAndTheirLinks) {
   nv::test::CRecordingLayoutPainter painter;
   line->Draw(painter, &context, nullptr);
   EXPECT_EQ(painter.Calls("link").size(), 1u);
-  EXPECT_EQ(painter.Calls("handle").size(), 2u);
+  // The boxes' and the width handles of the barlines after bars 0, 1 and 2.
+  EXPECT_EQ(painter.Calls("handle").size(), 5u);
   EXPECT_EQ(Staff(0).GetDrawFlags(&context), 0x8u | 0x1000u);
   EXPECT_EQ(Staff(1).GetDrawFlags(&context), 0x1000u);
   EXPECT_EQ(Staff(1).GetDrawFlags(nullptr), 0x80u);
@@ -433,4 +435,48 @@ TEST_F(StaffLine, EveryBarlineOfTheLineHasItsOwnItemOnEveryStaff) {
   // Rebuilding releases them first.
   Staff(0).BuildDisplayList(line->GetBarEntries(), false);
   EXPECT_EQ(Staff(0).GetBarlineStrokeItems().size(), 4u);
+}
+
+// A barline's handle moves width from the bar after it to the bar before
+// (each keeps at least 1); the one at the line's end widens the last bar;
+// the line's opening barline and a second stroke have none. Each drag is
+// one step.
+TEST_F(StaffLine, DraggingABarlineShiftsWidthBetweenItsBars) {
+  CSystemManager& m = *part->GetSystemManager();
+  m.GetSystem(0)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDoubleRepeat);
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  Staff(0).BuildHandles();
+  EXPECT_TRUE(m.GetSystem(0)->GetBarline(true)->GetHandles().empty());
+  ASSERT_EQ(m.GetSystem(0)->GetBarline(false)->GetHandles().size(), 1u) << "none on the second stroke";
+  struct Case {
+    const char* name;
+    int bar;        // the barline ending this bar
+    int32_t to;     // where it is dropped on the line
+    std::vector<int32_t> widths;
+  };
+  const Case cases[] = {
+      {"half a bar to the right", 0, 1500, {1500, 1500, 3000}},
+      {"to the left", 1, 2500, {1000, 1500, 3500}},
+      {"past the bar after", 0, 5000, {2999, 1, 3000}},
+      {"past the bar before", 1, -500, {1000, 1, 4999}},
+      {"the line's end", 2, 6500, {1000, 2000, 3500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+    Staff(0).BuildHandles();
+    const nv::test::Bytes before = nv::test::SaveBytes(score());
+    CBarlineChunk* barline = m.GetSystem(c.bar)->GetBarline(false);
+    ASSERT_EQ(barline->GetHandles().size(), 1u);
+    TDragHandle& handle = *Staff(0).GetHandle(barline->GetHandles()[0]);
+    EXPECT_EQ(handle.kind, c.bar == 2 ? CBarlineChunk::kLineEndHandle : CBarlineChunk::kBarlineHandle);
+    manager().Begin(1);
+    layout::Drag(handle, Staff(0).GetLeft() + c.to, handle.y, manager());
+    manager().End();
+    std::vector<int32_t> widths;
+    for (int bar = 0; bar < 3; ++bar) widths.push_back(m.GetSystem(bar)->GetStoredWidth());
+    EXPECT_EQ(widths, c.widths);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+  }
 }
