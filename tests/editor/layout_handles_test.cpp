@@ -10,21 +10,11 @@
 #include "editor/layout_handles.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
+#include "worker_host.h"
 #include "platform/progress.h"
 
 namespace {
 
-class ProgressHost : public IEditHost {
- public:
-  void ShowMessage(uint32_t) override {}
-  bool AskYesNo(uint32_t) override { return false; }
-  int RunWithProgress(const std::function<int(IProgress&)>& work) override {
-    ++runs;
-    CNullProgress progress;
-    return work(progress);
-  }
-  int runs = 0;
-};
 
 // Six bars of two staves, three to a line; the upper staff keeps 100 below
 // it and the lower 100 above it.
@@ -152,7 +142,7 @@ TEST_F(LayoutHandles, TheStartOffsetGuideFollowsTheOption) {
 }
 
 TEST_F(LayoutHandles, LayoutChangesDropTheRecognisedLayoutUnlessReformattingIsMinimized) {
-  ProgressHost host;
+  nv::test::CWorkerHost host;
   struct Case {
     const char* name;
     int32_t code;

@@ -11,6 +11,7 @@
 #include "editor/page_settings_commands.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
+#include "worker_host.h"
 #include "history/undo_history.h"
 #include "notation/tempo_mark_chunk.h"
 #include "platform/progress.h"
@@ -38,17 +39,6 @@ class ScriptedPageDialogs : public IPageSettingsDialogs {
   TFormatScoreForm shownFormat;
 };
 
-class CountingHost : public IEditHost {
- public:
-  void ShowMessage(uint32_t) override {}
-  bool AskYesNo(uint32_t) override { return false; }
-  int RunWithProgress(const std::function<int(IProgress&)>& work) override {
-    ++runs;
-    CNullProgress progress;
-    return work(progress);
-  }
-  int runs = 0;
-};
 
 // Six bars of two staves, three to a line, and a second part.
 class PageSettings : public nv::test::EditorCommandTest {
@@ -75,7 +65,7 @@ class PageSettings : public nv::test::EditorCommandTest {
   CPart* part = nullptr;
   CPart* other = nullptr;
   ScriptedPageDialogs dialogs;
-  CountingHost host;
+  nv::test::CWorkerHost host;
 };
 
 TEST_F(PageSettings, OkApplyAndCancelOfThePageSetup) {

@@ -19,6 +19,7 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
+#include "worker_host.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
@@ -96,24 +97,6 @@ class CScriptedScoreDialogs : public IScoreCommandDialogs, public IPageSettingsD
   }
 };
 
-class CWorkingHost : public IEditHost {
- public:
-  void ShowMessage(uint32_t) override {}
-  bool AskYesNo(uint32_t) override { return true; }
-  // The work runs on a thread of its own while this one waits, as under
-  // the program's progress window.
-  int RunWithProgress(const std::function<int(IProgress&)>& work) override {
-    ++runs;
-    int result = 0;
-    std::thread worker([&] {
-      CNullProgress progress;
-      result = work(progress);
-    });
-    worker.join();
-    return result;
-  }
-  int runs = 0;
-};
 
 // Two staves of three bars on one line, a second part of one staff; in
 // bar 0 quarters at velocities 60 and 100 on the top staff, a second voice
@@ -177,7 +160,7 @@ class ScoreCommands : public nv::test::EditorCommandTest {
   CPart* other = nullptr;
   CQuietView view;
   CScriptedScoreDialogs dialogs;
-  CWorkingHost host;
+  nv::test::CWorkerHost host{true};
   nv::CPaletteSet palettes;
 
  protected:
