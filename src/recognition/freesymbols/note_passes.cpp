@@ -50,3 +50,53 @@ void CLocPageLocalizer::ResolveStemConflicts() {
     }
   }
 }
+
+void CLocPageLocalizer::AddStemsToEraseMask(bool accidentalsOnly) {
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    for (int i = 0; i < store.GetCount(); ++i) {
+      try {
+        store.GetAt(i).AddToEraseMask(m_eraseMask, accidentalsOnly, store.Params());
+      } catch (const CLocExc&) {
+      }
+    }
+  }
+}
+
+int CLocPageLocalizer::FindAllNoteheadMarks() {
+  int found = 0;
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    for (int i = 0; i < store.GetCount(); ++i) {
+      try {
+        CLocStem& stem = store.GetAt(i);
+        stem.OrderNoteheads();
+        found += stem.FindNoteheadMarks(store.Params(), 1);
+      } catch (const CLocExc&) {
+      }
+    }
+  }
+  return found;
+}
+
+void CLocPageLocalizer::ResolveOverlappingAccidentals() {
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    const CLocStaveParams& params = store.Params();
+    const int h = params.GetHeight();
+    for (int i = 0; i < store.GetCount(); ++i) {
+      try {
+        CLocStem& a = store.GetAt(i);
+        for (int j = i + 1; j < store.GetCount(); ++j) {
+          const CLocStem& b = store.GetAt(j);
+          if (b.chordRect.right < a.chordRect.left - h) break;
+          if (CRect both; both.IntersectRect(a.chordRect, b.chordRect)) a.DropSharedAccidentals(b, params);
+        }
+      } catch (const CLocExc&) {
+      }
+    }
+  }
+}

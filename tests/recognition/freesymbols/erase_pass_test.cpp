@@ -1,0 +1,108 @@
+// The localiser's erase pass on a small drawn page: what it erases, that
+// the job's pixels stay as they came, and which page the run image reads
+// before and after the arcs step.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "recognition/control/recog_engine.h"
+#include "recognition/control/stave_params.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/page_localizer.h"
+#include "recognition/shapes/loc_stem.h"
+#include "recognition/staffsigns/loc_stem_store.h"
+
+namespace nv {
+namespace {
+
+using namespace recognition;
+
+struct TErasePage {
+  static constexpr int kWidth = 240, kHeight = 120, kTop = 30, kGap = 12;
+  CRecogEngine engine;
+  std::vector<uint8_t> bits;
+  TStaveTable table;
+
+  TErasePage() {
+    BITMAPINFOHEADER header{};
+    header.biWidth = kWidth;
+    header.biHeight = kHeight;
+    header.biBitCount = 1;
+    header.biXPelsPerMeter = 11811;
+    engine.SetPageGeometry(header);
+    bits.assign(engine.PageBitmap().imageBytes, 0xff);
+    table.count = 1;
+    TStaveRecord& stave = table.records[0];
+    stave.sampleCount = 2;
+    stave.lineInk = 10;  // lines 2 rows thick; the pieces add m = 1 row each way
+    stave.lineGap = kGap;
+    stave.right = kWidth - 1;
+    for (int k = 0; k < 2; ++k) {
+      stave.samples[k].x = k * (kWidth - 1);
+      for (int line = 0; line < kStaffLines; ++line) stave.samples[k].y[line] = kTop + kGap * line;
+    }
+    for (int line = 0; line < kStaffLines; ++line) Fill(0, kTop + kGap * line, kWidth, kTop + kGap * line + 2);
+  }
+  uint8_t* Row(int y, std::vector<uint8_t>& pixels) const {
+    return pixels.data() + static_cast<size_t>(kHeight - 1 - y) * engine.PageBitmap().bytesPerRow;
+  }
+  void Fill(int l, int t, int r, int b) {
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) Row(y, bits)[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+  }
+  int ColumnInk(int x) const {
+    const TRunLine column = engine.RunImage().GetColumnRecord(x);
+    return column ? column.BlackCount() : -1;
+  }
+};
+
+TEST(ErasePass, FoundSymbolsLeaveAWorkCopyAndTheJobsPixelsStay) {
+  TErasePage page;
+  // A bass clef block, a key accidental and a note with its stem.
+  page.Fill(10, 28, 30, 70);
+  page.Fill(40, 40, 48, 60);
+  const int noteTop = TErasePage::kTop + 2 * TErasePage::kGap + 2, noteBottom = noteTop + 10;  // between lines 3 and 4
+  page.Fill(100, noteTop, 114, noteBottom);
+  page.Fill(112, noteTop - 35, 114, noteBottom);
+  const std::vector<uint8_t> original = page.bits;
+  ASSERT_TRUE(page.engine.RunImage().EncodeRuns(page.engine.PageBitmap(), page.bits.data()));
+  const int clefColumn = page.ColumnInk(20), noteColumn = page.ColumnInk(105);
+
+  CLocPageLocalizer& localizer = page.engine.PageLocalizer();
+  localizer.Clefs().AddItem(0, CRect(10, 28, 30, 70), 2);
+  const TShortRect accidental{40, 40, 48, 60};
+  localizer.KeySignatures().AddKeySignature(0, false, 1, &accidental);
+  CLocStemStore& store = localizer.GetStave(0);
+  store.Params().Init(&page.table.records[0], &page.engine.PageBitmap(), 12, 14, false);
+  CLocStem& stem = store.AddNew();
+  stem.stemRect = CRect(112, noteTop - 35, 114, noteBottom);
+  stem.noteCount = 1;
+  stem.notes[0].headRect = CRect(100, noteTop, 112, noteBottom);
+
+  localizer.EraseFoundSymbols(page.bits.data(), page.table);
+  EXPECT_EQ(page.bits, original) << "the job's pixels are never written";
+  EXPECT_EQ(localizer.SavedBitmap(), original);
+  // The run image reads the erased copy: in the clef's and the note's
+  // columns only the five lines are left, drawn again from their measured
+  // row m = 1 up and down.
+  EXPECT_EQ(page.ColumnInk(20), 5 * 3);
+  EXPECT_EQ(page.ColumnInk(44), 5 * 3);
+  EXPECT_EQ(page.ColumnInk(105), 5 * 3);
+  EXPECT_GT(clefColumn, 5 * 2 + 30);
+  EXPECT_GT(noteColumn, 5 * 2 + 5);
+
+  // The arcs step reads the page as it was, and the emission after it too.
+  localizer.FindArcs();
+  EXPECT_EQ(page.ColumnInk(20), clefColumn);
+  EXPECT_EQ(page.ColumnInk(105), noteColumn);
+  EXPECT_EQ(localizer.SavedBitmap(), original) << "the erased copy is kept apart from the saved one";
+  EXPECT_NE(localizer.WorkBitmap(), original);
+
+  localizer.Reset();
+  EXPECT_TRUE(localizer.WorkBitmap().empty());
+  EXPECT_TRUE(localizer.SavedBitmap().empty());
+  EXPECT_EQ(page.bits, original);
+}
+
+}  // namespace
+}  // namespace nv
