@@ -8,6 +8,7 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"
+#include "recognition/freesymbols/lost_localizer.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 using namespace nv::recognition;
@@ -185,7 +186,13 @@ void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveT
 
 void CLocPageLocalizer::SwapSavedBitmap() { m_eraseMask.SwapBitmap(m_savedBitmap); }
 
-void CLocPageLocalizer::RunSecondStage() {}
+void CLocPageLocalizer::RunSecondStage() {
+  const TStaveTable* table = m_staves.Table();
+  if (!table || !m_eraseMask.IsActive()) return;
+  CLocLostLocalizer lost(m_runImage, *table, *this);
+  lost.SetFlags(~(kLostDynamics | 0x20u));
+  lost.Run();
+}
 
 void CLocPageLocalizer::FindArcs() {
   if (!m_eraseMask.IsActive()) return;

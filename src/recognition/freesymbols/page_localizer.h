@@ -16,6 +16,7 @@
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/loc_mgr_barline.h"
 #include "recognition/freesymbols/loc_mgr_beam.h"
+#include "recognition/freesymbols/loc_mgr_rest.h"
 #include "recognition/staffsigns/loc_note_scanner.h"
 
 class CLocStem;
@@ -58,7 +59,7 @@ class CLocPageLocalizer {
   CLocMgrTrash& Trash() { return m_trash; }
   CLocMgrGuitar& GuitarFrames() { return m_guitar; }
   CLocMgrTimeSign& TimeSignatures() { return m_timeSignatures; }
-  CLocMgr& Rests() { return m_rests; }
+  CLocMgrRest& Rests() { return m_rests; }
   CLocMgr& GuitarChords() { return m_guitarChords; }
   CLocNoteScanner& Scanner() { return m_scanner; }
 
@@ -159,7 +160,7 @@ class CLocPageLocalizer {
   CLocMgrClef m_clefs;
   CLocMgrKeySign m_keySignatures;
   CLocMgrTimeSign m_timeSignatures;
-  CLocMgr m_rests;
+  CLocMgrRest m_rests{this};
   CLocMgrBarline m_barlines;
   CLocMgr m_jumps;
   CLocMgr m_multiMeasureRests;
