@@ -436,38 +436,33 @@ bool CRestClassifier::IsQuarterRest(TShortRect& box) {
 // ---------------------------------------------------------------- flag rests
 
 bool CRestClassifier::MeasureHead(const TShortRect& box, int from, int depth, TShortRect& head) const {
-  // The ball is the leftmost ink: the row of the band with the widest
-  // first run from the box's left edge, grown up and down over the rows
-  // whose first run still overlaps it.
-  const auto firstRun = [&](int y, int& l, int& r) {
-    for (int x = box.left; x < box.right; ++x)
-      if (BlackRunAt(x, y, l, r)) {
-        r = std::min<int>(r, box.right);
-        return true;
-      }
-    return false;
-  };
-  int bestRow = -1, bestLeft = 0, bestRight = 0;
-  for (int y = std::max<int>(from, box.top); y < std::min<int>(from + depth, box.bottom); ++y) {
-    int l = 0, r = 0;
-    if (firstRun(y, l, r) && r - l > bestRight - bestLeft) {
-      bestRow = y;
-      bestLeft = l;
-      bestRight = r;
+  // The ball stands in the left half of the box: the tallest column of
+  // the band there, the columns beside it at least half as tall, and the
+  // rows those columns hold ink in around the band.
+  const int bandTop = std::max<int>(from, box.top), bandBottom = std::min<int>(from + depth, box.bottom);
+  if (bandTop >= bandBottom) return false;
+  int peak = -1, peakInk = 0;
+  for (int x = box.left; x < box.left + (box.Width() + 1) / 2; ++x)
+    if (const int ink = ColumnInk(x, bandTop, bandBottom); ink > peakInk) {
+      peakInk = ink;
+      peak = x;
     }
-  }
-  if (bestRow < 0) return false;
-  int top = bestRow, bottom = bestRow + 1, left = bestLeft, right = bestRight;
-  const int least = std::max((bestRight - bestLeft) / 3, 1);
-  const auto overlapping = [&](int y) {
-    int l = 0, r = 0;
-    return y >= box.top && y < box.bottom && firstRun(y, l, r) && r - l >= least && l < bestRight && r > bestLeft;
-  };
-  while (overlapping(top - 1)) --top;
-  while (overlapping(bottom)) ++bottom;
+  if (peak < 0) return false;
+  int left = peak, right = peak + 1;
+  while (left > box.left && 2 * ColumnInk(left - 1, bandTop, bandBottom) >= peakInk) --left;
+  while (right < box.right && 2 * ColumnInk(right, bandTop, bandBottom) >= peakInk) ++right;
+  int fullest = bandTop, fullestInk = -1;
+  for (int y = bandTop; y < bandBottom; ++y)
+    if (const int ink = RowInk(y, left, right); ink > fullestInk) {
+      fullestInk = ink;
+      fullest = y;
+    }
+  int top = fullest, bottom = fullest + 1;
+  const int least = std::max((right - left) / 3, 1);
+  while (top - 1 >= box.top && RowInk(top - 1, left, right) >= least) --top;
+  while (bottom < box.bottom && RowInk(bottom, left, right) >= least) ++bottom;
   head.Set(left, top, right, bottom);
-  if (head.Height() > m_limit / 2 || head.Width() > m_limit / 2) return false;
-  return true;
+  return head.Height() <= m_limit / 2 && head.Width() <= m_limit / 2;
 }
 
 bool CRestClassifier::MeasureStem(const TShortRect& box, double& length, double& width, TShortRect& stem) const {
@@ -551,7 +546,9 @@ bool CRestClassifier::IsFlagRest(TShortRect& box, int heads) {
       headValues[k][1] = head.Width() / g;
       headValues[k][2] = static_cast<double>(ink) / std::max(head.Width() * head.Height(), 1);
       headRects[k] = head;
-      from = head.bottom;
+      // The next ball hangs about a line gap lower; its band starts below
+      // this ball's middle, clear of what is left of it.
+      from = std::max<int>(head.bottom, head.top + static_cast<int>(0.75 * g));
     } else {
       from += depth;
     }
