@@ -100,3 +100,35 @@ void CLocPageLocalizer::ResolveOverlappingAccidentals() {
     }
   }
 }
+
+void CLocPageLocalizer::DropDotsOnRests() {
+  constexpr int kEighthCode = 5, kSixteenthCode = 6;
+  const int staves = CountStemStores();
+  if (staves == 0) return;
+  try {
+    int stave = 0, cursor = 0;
+    int reach = GetStave(0).Params().GetHeight() / 2;
+    for (int i = 0; i < m_rests.GetCount(); ++i) {
+      const auto* rest = static_cast<const TLocMgrValue*>(m_rests.GetItem(i));
+      const int code = ((rest->value & 0xf) ^ 0x8) - 0x8;
+      if ((code != kEighthCode && code != kSixteenthCode) || rest->stave < stave) continue;
+      if (rest->stave >= staves) break;
+      if (rest->stave > stave) {
+        stave = rest->stave;
+        cursor = 0;
+        reach = GetStave(stave).Params().GetHeight() / 2;
+      }
+      CLocStemStore& store = GetStave(stave);
+      int j = cursor;
+      for (; j < store.GetCount(); ++j) {
+        CLocStem& stem = store.GetAt(j);
+        const int right = stem.headsRect.right;
+        if (right < rest->rect.left - reach) break;
+        if (right < rest->rect.left) stem.DropDotsInRect(rest->rect);
+      }
+      cursor = j;
+    }
+  } catch (const CLocExc&) {
+    // The rest of the pass is left.
+  }
+}

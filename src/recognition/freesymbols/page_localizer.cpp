@@ -192,6 +192,10 @@ void CLocPageLocalizer::RunSecondStage() {
   CLocLostLocalizer lost(m_runImage, *table, *this);
   lost.SetFlags(~(kLostDynamics | 0x20u));
   lost.Run();
+  m_rests.Sort();
+  m_keySignatures.Sort();
+  m_clefs.Sort();
+  DropDotsOnRests();
 }
 
 void CLocPageLocalizer::FindArcs() {

@@ -126,6 +126,9 @@ class CLocPageLocalizer {
   int FindAllNoteheadMarks();
   // Accidentals two overlapping chords of one stave both claim.
   void ResolveOverlappingAccidentals();
+  // A dot of a chord just left of an eighth or sixteenth rest that lies on
+  // the rest is the rest's own ink: it leaves the chord.
+  void DropDotsOnRests();
   // The stems the beams did not write, stave by stave.
   void EmitStaveNotes(CScoreBuilder& builder, int slot);
 

@@ -106,3 +106,51 @@ TEST(ErasePass, FoundSymbolsLeaveAWorkCopyAndTheJobsPixelsStay) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+// A dot that lies on an eighth or sixteenth rest just right of a chord is
+// the rest's ball, not the chord's dot.
+TEST(RestSettling, DotsOnFlagRestsLeaveTheChordBeforeThem) {
+  struct Case {
+    const char* what;
+    int restCode;
+    int headsRight;  // the chord's heads end here; the rest starts at 300
+    bool dotKept;
+  };
+  const Case cases[] = {
+      {"eighth rest just right", 5, 290, false},
+      {"sixteenth rest just right", 6, 290, false},
+      {"quarter rest", 4, 290, true},
+      {"chord over the rest", 5, 305, true},
+      {"chord beyond half a stave height", 5, 250, true},
+  };
+  for (const Case& c : cases) {
+    CRecogEngine engine;
+    CLocPageLocalizer& localizer = engine.PageLocalizer();
+    TStaveRecord record;
+    record.sampleCount = 2;
+    record.lineGap = 20;
+    for (int k = 0; k < 2; ++k) {
+      record.samples[k].x = k * 1000;
+      for (int line = 0; line < kStaffLines; ++line) record.samples[k].y[line] = 100 + 20 * line;
+    }
+    CLocStemStore& store = localizer.GetStave(0);
+    store.Params().Init(&record, nullptr, 12, 14, false);
+    CLocStem& stem = store.AddNew();
+    stem.noteCount = 1;
+    stem.headsRect = CRect(c.headsRight - 20, 120, c.headsRight, 135);
+    CLocNote& note = stem.notes[0];
+    note.headRect = stem.headsRect;
+    note.dotCount = 1;
+    note.dotRect = CRect(302, 122, 308, 128);
+    stem.dots = 1;
+    localizer.Rests().AddRest(0, CRect(300, 110, 320, 150), c.restCode);
+    localizer.DropDotsOnRests();
+    EXPECT_EQ(stem.notes[0].dotCount != 0, c.dotKept) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace nv
