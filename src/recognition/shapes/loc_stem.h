@@ -170,6 +170,9 @@ class CLocStem {
   // Accidentals left of the heads; none are recognised yet.
   int FindNoteheadMarks(const CLocStaveParams& params, int pass);
   void FindDots(const CLocStaveParams& params);
+  // The articulation marks above and below the chord into `marks` and
+  // `markRect`; whether any was found.
+  int FindChordMarks(const CLocStaveParams& params);
   // The stroke, its flags, the heads (kept clear of the staff lines just
   // beyond them) and their accidentals into the erase mask; with
   // `accidentalsOnly` only the accidentals a later search found.
