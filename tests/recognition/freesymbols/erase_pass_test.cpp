@@ -9,6 +9,7 @@
 #include "recognition/control/stave_params.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"
+#include "recognition/shapes/bilevel_test_page.h"
 #include "recognition/shapes/loc_stem.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
@@ -17,38 +18,15 @@ namespace {
 
 using namespace recognition;
 
-struct TErasePage {
+struct TErasePage : test::TEngineTestPage {
   static constexpr int kWidth = 240, kHeight = 120, kTop = 30, kGap = 12;
-  CRecogEngine engine;
-  std::vector<uint8_t> bits;
   TStaveTable table;
 
-  TErasePage() {
-    BITMAPINFOHEADER header{};
-    header.biWidth = kWidth;
-    header.biHeight = kHeight;
-    header.biBitCount = 1;
-    header.biXPelsPerMeter = 11811;
-    engine.SetPageGeometry(header);
-    bits.assign(engine.PageBitmap().imageBytes, 0xff);
+  TErasePage() : TEngineTestPage(kWidth, kHeight) {
     table.count = 1;
-    TStaveRecord& stave = table.records[0];
-    stave.sampleCount = 2;
-    stave.lineInk = 10;  // lines 2 rows thick; the pieces add m = 1 row each way
-    stave.lineGap = kGap;
-    stave.right = kWidth - 1;
-    for (int k = 0; k < 2; ++k) {
-      stave.samples[k].x = k * (kWidth - 1);
-      for (int line = 0; line < kStaffLines; ++line) stave.samples[k].y[line] = kTop + kGap * line;
-    }
+    // Lines 2 rows thick; the pieces add m = 1 row each way.
+    table.records[0] = test::LevelStave(2, 0, kWidth - 1, kTop, kGap, 10);
     for (int line = 0; line < kStaffLines; ++line) Fill(0, kTop + kGap * line, kWidth, kTop + kGap * line + 2);
-  }
-  uint8_t* Row(int y, std::vector<uint8_t>& pixels) const {
-    return pixels.data() + static_cast<size_t>(kHeight - 1 - y) * engine.PageBitmap().bytesPerRow;
-  }
-  void Fill(int l, int t, int r, int b) {
-    for (int y = t; y < b; ++y)
-      for (int x = l; x < r; ++x) Row(y, bits)[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
   }
   int ColumnInk(int x) const {
     const TRunLine column = engine.RunImage().GetColumnRecord(x);
@@ -65,7 +43,7 @@ TEST(ErasePass, FoundSymbolsLeaveAWorkCopyAndTheJobsPixelsStay) {
   page.Fill(100, noteTop, 114, noteBottom);
   page.Fill(112, noteTop - 35, 114, noteBottom);
   const std::vector<uint8_t> original = page.bits;
-  ASSERT_TRUE(page.engine.RunImage().EncodeRuns(page.engine.PageBitmap(), page.bits.data()));
+  ASSERT_TRUE(page.Encode());
   const int clefColumn = page.ColumnInk(20), noteColumn = page.ColumnInk(105);
 
   CLocPageLocalizer& localizer = page.engine.PageLocalizer();

@@ -7,29 +7,19 @@
 
 #include "recognition/control/run_image.h"
 #include "recognition/freesymbols/shape_moments.h"
+#include "recognition/shapes/bilevel_test_page.h"
 
 namespace nv {
 namespace {
 
 // A page from rows of '#' (ink) and '.', encoded into its run tables.
-struct TArtPage {
-  TPageBitmapInfo info;
-  std::vector<uint8_t> bits;
-  int16_t dpi = 300, sixth = 50, unit = 4;
-  CRunImage image{&info, &dpi, &sixth, &unit};
-
-  explicit TArtPage(const std::vector<std::string>& art) {
-    info.width = static_cast<uint16_t>(art[0].size());
-    info.height = static_cast<uint16_t>(art.size());
-    info.bytesPerRow = static_cast<uint16_t>(((info.width + 31) / 8) & ~3);
-    info.imageBytes = static_cast<uint32_t>(info.height) * info.bytesPerRow;
-    bits.assign(info.imageBytes, 0xff);
+struct TArtPage : test::TBilevelTestPage {
+  explicit TArtPage(const std::vector<std::string>& art)
+      : TBilevelTestPage(static_cast<int>(art[0].size()), static_cast<int>(art.size())) {
     for (int y = 0; y < info.height; ++y)
       for (int x = 0; x < info.width; ++x)
-        if (art[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#')
-          bits[static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow + static_cast<size_t>(x >> 3)] &=
-              static_cast<uint8_t>(~(0x80 >> (x & 7)));
-    EXPECT_TRUE(image.EncodeRuns(info, bits.data()));
+        if (art[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#') Fill(x, y, x + 1, y + 1);
+    EXPECT_TRUE(Encode());
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
+#include "recognition/shapes/bilevel_test_page.h"
 #include "recognition/shapes/loc_erase_mask.h"
 
 namespace nv {
@@ -14,51 +15,17 @@ namespace {
 
 using namespace recognition;
 
-// A white 1-bit page, rows bottom-up and padded to 4 bytes, with one level
-// stave whose lines are `thickness` rows thick from y = 40 every 12 rows.
-struct TMaskPage {
+// A white page with one level stave whose lines are `thickness` rows thick
+// from y = 40 every 12 rows, drawn across the page.
+struct TMaskPage : test::TBilevelTestPage {
   static constexpr int kWidth = 203, kHeight = 120, kTop = 40, kGap = 12;
-  TPageBitmapInfo info;
-  std::vector<uint8_t> bits;
   TStaveTable table;
-  int16_t dpi = 300, sixth = 50, unit = 4;
-  CRunImage image{&info, &dpi, &sixth, &unit};
 
-  explicit TMaskPage(int samples = 2, int thickness = 2) {
-    info.width = kWidth;
-    info.height = kHeight;
-    info.bytesPerRow = static_cast<uint16_t>(((kWidth + 31) / 8) & ~3);
-    info.imageBytes = static_cast<uint32_t>(kHeight) * info.bytesPerRow;
-    bits.assign(info.imageBytes, 0xff);
+  explicit TMaskPage(int samples = 2, int thickness = 2) : TBilevelTestPage(kWidth, kHeight) {
     table.count = 1;
-    TStaveRecord& stave = table.records[0];
-    stave.sampleCount = samples;
-    stave.lineInk = 5 * thickness;  // m = S / 10 = thickness / 2
-    stave.lineGap = kGap;
-    stave.left = 0;
-    stave.right = kWidth - 3;
-    for (int k = 0; k < samples; ++k) {
-      stave.samples[k].x = k * (kWidth - 3) / (samples - 1);
-      for (int line = 0; line < kStaffLines; ++line) stave.samples[k].y[line] = kTop + kGap * line;
-    }
-    for (int line = 0; line < kStaffLines; ++line)
-      for (int t = 0; t < thickness; ++t) Fill(0, kTop + kGap * line + t, kWidth, kTop + kGap * line + t + 1, true);
-  }
-  uint8_t* Row(int y) { return bits.data() + static_cast<size_t>(kHeight - 1 - y) * info.bytesPerRow; }
-  bool Black(int x, int y) { return ((Row(y)[x >> 3] >> (7 - (x & 7))) & 1) == 0; }
-  void Set(int x, int y, bool black) {
-    const auto mask = static_cast<uint8_t>(0x80 >> (x & 7));
-    Row(y)[x >> 3] = black ? Row(y)[x >> 3] & ~mask : Row(y)[x >> 3] | mask;
-  }
-  void Fill(int l, int t, int r, int b, bool black) {
-    for (int y = t; y < b; ++y)
-      for (int x = l; x < r; ++x) Set(x, y, black);
-  }
-  int BlackIn(int l, int t, int r, int b) {
-    int n = 0;
-    for (int y = t; y < b; ++y)
-      for (int x = l; x < r; ++x) n += Black(x, y) ? 1 : 0;
-    return n;
+    // m = S / 10 = thickness / 2
+    table.records[0] = test::LevelStave(samples, 0, kWidth - 3, kTop, kGap, 5 * thickness);
+    for (int line = 0; line < kStaffLines; ++line) Fill(0, kTop + kGap * line, kWidth, kTop + kGap * line + thickness);
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
+#include "recognition/shapes/bilevel_test_page.h"
 #include "recognition/shapes/rest_classifier.h"
 
 namespace nv {
@@ -16,41 +17,16 @@ using namespace recognition;
 
 // A white page with one level stave: lines 2 rows thick, 20 rows apart,
 // the top line at y = 200.
-struct TRestPage {
+struct TRestPage : test::TBilevelTestPage {
   static constexpr int kWidth = 400, kHeight = 500, kTop = 200, kGap = 20;
-  TPageBitmapInfo info;
-  std::vector<uint8_t> bits;
   TStaveTable table;
-  int16_t dpi = 300, sixth = 50, unit = 4;
-  CRunImage image{&info, &dpi, &sixth, &unit};
 
-  TRestPage() {
-    info.width = kWidth;
-    info.height = kHeight;
-    info.bytesPerRow = static_cast<uint16_t>(((kWidth + 31) / 8) & ~3);
-    info.imageBytes = static_cast<uint32_t>(kHeight) * info.bytesPerRow;
-    bits.assign(info.imageBytes, 0xff);
+  TRestPage() : TBilevelTestPage(kWidth, kHeight) {
     table.count = 1;
-    TStaveRecord& stave = table.records[0];
-    stave.sampleCount = 2;
-    stave.lineInk = 10;
-    stave.lineGap = kGap;
-    stave.left = 10;
-    stave.right = kWidth - 10;
-    for (int k = 0; k < 2; ++k) {
-      stave.samples[k].x = k == 0 ? 10 : kWidth - 10;
-      for (int line = 0; line < kStaffLines; ++line) stave.samples[k].y[line] = Line(line + 1);
-    }
-    for (int line = 1; line <= kStaffLines; ++line) Fill(10, Line(line), kWidth - 10, Line(line) + 2);
+    table.records[0] = test::LevelStave(2, 10, kWidth - 10, kTop, kGap, 10);
+    DrawStave(table.records[0], 2);
   }
   static int Line(int n) { return kTop + kGap * (n - 1); }
-  void Fill(int l, int t, int r, int b) {
-    for (int y = t; y < b; ++y)
-      for (int x = l; x < r; ++x)
-        bits[static_cast<size_t>(kHeight - 1 - y) * info.bytesPerRow + static_cast<size_t>(x >> 3)] &=
-            static_cast<uint8_t>(~(0x80 >> (x & 7)));
-  }
-  void Encode() { ASSERT_TRUE(image.EncodeRuns(info, bits.data())); }
 };
 
 TEST(RestClassifier, BlocksAtTheLinesAreWholeAndHalfRests) {
@@ -81,7 +57,7 @@ TEST(RestClassifier, BlocksAtTheLinesAreWholeAndHalfRests) {
     TRestPage page;
     page.Fill(c.left, c.top, c.right, c.bottom);
     if (c.ledgerY != 0) page.Fill(c.left - g / 2, c.ledgerY, c.right + g / 2, c.ledgerY + 2);
-    page.Encode();
+    ASSERT_TRUE(page.Encode());
     CRestClassifier classifier(page.image, page.table);
     TShortRect box;
     box.Set(c.left, std::min(c.top, c.ledgerY != 0 ? c.ledgerY : c.top), c.right,
@@ -95,7 +71,7 @@ TEST(RestClassifier, BlocksAtTheLinesAreWholeAndHalfRests) {
 TEST(RestClassifier, AStaveOutsideTheTableIsNoRest) {
   TRestPage page;
   page.Fill(100, TRestPage::Line(2), 130, TRestPage::Line(2) + 10);
-  page.Encode();
+  ASSERT_TRUE(page.Encode());
   CRestClassifier classifier(page.image, page.table);
   for (int stave : {-1, 1, 36}) {
     TShortRect box;

@@ -5,33 +5,18 @@
 #include <vector>
 
 #include "recognition/control/recog_engine.h"
+#include "recognition/shapes/bilevel_test_page.h"
 
 namespace nv {
 namespace {
 
-struct TMarkPage {
+struct TMarkPage : test::TEngineTestPage {
   static constexpr int kWidth = 200, kHeight = 200;
-  CRecogEngine engine;
-  std::vector<uint8_t> bits;
   std::vector<int16_t> profile = std::vector<int16_t>(kHeight + 16), runs = std::vector<int16_t>(kHeight + 16);
 
-  TMarkPage() {
-    BITMAPINFOHEADER header{};
-    header.biWidth = kWidth;
-    header.biHeight = kHeight;
-    header.biBitCount = 1;
-    header.biXPelsPerMeter = 11811;
-    engine.SetPageGeometry(header);
-    bits.assign(engine.PageBitmap().imageBytes, 0xff);
-  }
-  void Fill(int l, int t, int r, int b) {
-    for (int y = t; y < b; ++y)
-      for (int x = l; x < r; ++x)
-        bits[static_cast<size_t>(kHeight - 1 - y) * engine.PageBitmap().bytesPerRow + static_cast<size_t>(x >> 3)] &=
-            static_cast<uint8_t>(~(0x80 >> (x & 7)));
-  }
+  TMarkPage() : TEngineTestPage(kWidth, kHeight) {}
   int Marks(const TShortRect& chord, int u, TShortRect* above, TShortRect* below) {
-    EXPECT_TRUE(engine.RunImage().EncodeRuns(engine.PageBitmap(), bits.data()));
+    EXPECT_TRUE(Encode());
     return engine.FindChordMarksF(chord, u, profile.data(), runs.data(), above, below);
   }
 };
