@@ -127,6 +127,8 @@ int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, in
   return position * 0x10000 + (accidental & 0xff) * 0x100 + (durationCode & 0xf) * 0x10 + (dots & 0xf);
 }
 
+int32_t RestValue(int32_t durationCode, int32_t dots) { return (durationCode & 0xf) * 0x10 + (dots & 0xf); }
+
 const char* ScoreClassName(TScoreClass kind) {
   switch (kind) {
     case TScoreClass::kStaff: return "staff";
@@ -172,7 +174,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
                                                  s.Number("duration"), s.Number("dots"))});
     }
     else if (s.kind == kRestClass)
-      staff->second.symbols.push_back({TScoreClass::kRest, s.box.CentreX(), 0});
+      staff->second.symbols.push_back(
+          {TScoreClass::kRest, s.box.CentreX(), RestValue(s.Number("duration"), s.Number("dots"))});
     else if (s.kind == kClefClass)
       staff->second.symbols.push_back({TScoreClass::kClef, s.box.left, ClefShape(s.Number("kind"))});
     else if (s.kind == kKeyClass && s.Number("count") > 0)
@@ -253,7 +256,8 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
                                                    stem->GetDots())});
               }
             } else if (const auto* rest = dynamic_cast<const CRestChunk*>(voice)) {
-              staff.symbols.push_back({TScoreClass::kRest, placed(rest->GetRecogRect(), chunk), 0});
+              staff.symbols.push_back({TScoreClass::kRest, placed(rest->GetRecogRect(), chunk),
+                                       RestValue(rest->GetDurationCode(), rest->GetDots())});
             }
           }
         }

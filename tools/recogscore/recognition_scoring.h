@@ -8,6 +8,7 @@
 // a clef, key or time signature only with one of the same value in the
 // same measure. Notes are counted twice: by staff position alone, and as
 // "notevalue", right only when accidental, duration and dots agree too.
+// A rest is right only with a rest of the same duration and dots.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,8 @@ const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
 int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, int32_t dots);
+// A rest's duration code and dots as one value.
+int32_t RestValue(int32_t durationCode, int32_t dots);
 // The shape a clef kind is drawn with: the octave clefs read as the treble
 // or bass clef they carry.
 int32_t ClefShape(int32_t kind);
@@ -38,7 +41,7 @@ struct TScoreSymbol {
   // A note's staff position; a clef's shape (1 treble, 2 bass, 3 to 5 the
   // C clefs, 10 percussion); a key's count | 0x100 for sharps or 0x200 for
   // flats; a time's numerator x 256 + denominator; a note value's
-  // NoteValue; 0 for the others.
+  // NoteValue; a rest's RestValue; 0 for the others.
   int32_t value = 0;
 };
 

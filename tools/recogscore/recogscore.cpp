@@ -33,7 +33,8 @@ void Help() {
       "barline or note missed or found in excess costs only itself. A note is right\n"
       "when it pairs with a note of the same staff position within a staff space\n"
       "and a half along the staff; as a \"notevalue\" only when its accidental,\n"
-      "duration and dots agree too. Prints, a line per class: the symbols in the\n"
+      "duration and dots agree too. A rest is right only with a rest of the same\n"
+      "duration and dots. Prints, a line per class: the symbols in the\n"
       "truth, found, and right, with precision, recall and F1.\n"
       "Exit status: 0 measured, 1 a file cannot be read, 2 usage error.\n");
 }

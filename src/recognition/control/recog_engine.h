@@ -263,6 +263,11 @@ class CRecogEngine {
   int FindBlackSegment(const TShortRect& area, int16_t* profile, int16_t* runs, int minSize, int maxSize, int margin,
                        TShortRect* out) const;
   static TShortRect UnionShortRects(const TShortRect& a, const TShortRect& b);
+  // The staccato dots at a chord box, in the bands 1.5 staff-line weights
+  // (u) above and below it: bit 0x400 above, 0x800 below, with the dots'
+  // rectangles.
+  int FindChordMarksF(const TShortRect& chord, int u, int16_t* profile, int16_t* runs, TShortRect* above,
+                      TShortRect* below) const;
 
  private:
   void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});

@@ -255,7 +255,7 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
     localizer.FindGraceNotes();
     progress.Step(1);
     if (cancelled()) throw TCancelled{};
-    localizer.EraseFoundSymbols();
+    localizer.EraseFoundSymbols(page.bits, table);
     progress.Step(1);
     if (cancelled()) throw TCancelled{};
     localizer.RunSecondStage();

@@ -166,11 +166,11 @@ void CLocMgrTimeSign::EmitItem(int i, CScoreBuilder& builder, int slot) {
                            item->numerator, item->denominator);
 }
 
-void CLocMgr::EraseRegions(ILocEraseTarget& mask) const {
+void CLocMgr::EraseRegions(ILocEraseTarget& mask) {
   for (int i = 0; i < GetCount(); ++i) mask.AddRect(GetItem(i)->rect);
 }
 
-void CLocMgrClef::EraseRegions(ILocEraseTarget& mask) const {
+void CLocMgrClef::EraseRegions(ILocEraseTarget& mask) {
   for (int i = 0; i < GetCount(); ++i) {
     const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
     CRect rect = item->rect;
@@ -183,14 +183,14 @@ void CLocMgrClef::EraseRegions(ILocEraseTarget& mask) const {
   }
 }
 
-void CLocMgrKeySign::EraseRegions(ILocEraseTarget& mask) const {
+void CLocMgrKeySign::EraseRegions(ILocEraseTarget& mask) {
   for (int i = 0; i < GetCount(); ++i) {
     const auto* item = static_cast<const TLocKeySignData*>(GetItem(i));
     for (int k = 0; k < item->count; ++k) mask.AddRect(item->accidental[k]);
   }
 }
 
-void CLocMgrTimeSign::EraseRegions(ILocEraseTarget& mask) const {
+void CLocMgrTimeSign::EraseRegions(ILocEraseTarget& mask) {
   for (int i = 0; i < GetCount(); ++i) {
     const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
     for (int k = 0; k < item->count; ++k) mask.AddRect(item->digit[k]);

@@ -11,6 +11,7 @@
 
 #include "platform/geometry.h"
 #include "recognition/control/run_image.h"
+#include "recognition/shapes/loc_erase_mask.h"
 
 class CScoreBuilder;
 
@@ -24,14 +25,6 @@ struct TLocMgrData {
 // a staff position ...).
 struct TLocMgrValue : TLocMgrData {
   int32_t value = 0;
-};
-
-// Where the managers erase what they found: the page's erase mask whitens
-// each rectangle given.
-class ILocEraseTarget {
- public:
-  virtual ~ILocEraseTarget() = default;
-  virtual void AddRect(const CRect& rect) = 0;
 };
 
 class CLocMgr {
@@ -53,7 +46,7 @@ class CLocMgr {
   // builder has no staff for are left out.
   virtual void EmitAll(CScoreBuilder& builder, int slot);
   // Every item's rectangle, in item order.
-  virtual void EraseRegions(ILocEraseTarget& mask) const;
+  virtual void EraseRegions(ILocEraseTarget& mask);
 
   // CLocExc_BadNum unless 0 <= i < count.
   TLocMgrData* GetItem(int i) const;
@@ -108,7 +101,7 @@ class CLocMgrClef : public CLocMgr {
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // A treble clef at a stave start reaches beyond its measured box above
   // and below: its box grows by a sixth of its height each way.
-  void EraseRegions(ILocEraseTarget& mask) const override;
+  void EraseRegions(ILocEraseTarget& mask) override;
 };
 
 // A key signature: the union of its accidentals, and each accidental's
@@ -127,7 +120,7 @@ class CLocMgrKeySign : public CLocMgr {
   void AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // Each accidental, not the space between them.
-  void EraseRegions(ILocEraseTarget& mask) const override;
+  void EraseRegions(ILocEraseTarget& mask) override;
   // Left to right within a stave: a key inserted into a measure reaches
   // over the measures after it, so a later change must come after it.
   int Compare(int i, int j) const override;
@@ -153,5 +146,5 @@ class CLocMgrTimeSign : public CLocMgr {
                 int32_t denominator);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // The signature's box at every stave of its system.
-  void EraseRegions(ILocEraseTarget& mask) const override;
+  void EraseRegions(ILocEraseTarget& mask) override;
 };

@@ -512,6 +512,27 @@ void CLocMgrBeam::SortStemRefsByLeftEdge(CLocBeamPage& beam) {
   }
 }
 
+void CLocMgrBeam::EraseRegions(ILocEraseTarget& mask) {
+  for (CLocBeamPage& beam : m_beams) {
+    if (beam.stemCount < 1) continue;
+    try {
+      SortStemRefsByLeftEdge(beam);
+      const TLocStemRef& padRef = beam.stems[static_cast<size_t>(std::max(beam.stemCount - 2, 0))];
+      const int pad = m_localizer->GetStave(padRef.stave).Params().GetCut() / 3;
+      for (int i = 0; i + 1 < beam.stemCount; ++i) {
+        const TLocStemRef& a = beam.stems[static_cast<size_t>(i)];
+        const TLocStemRef& b = beam.stems[static_cast<size_t>(i + 1)];
+        int xA = 0, topA = 0, bottomA = 0, xB = 0, topB = 0, bottomB = 0;
+        if (StemOf(a).GetEndSideBand(a.end, 1, xA, topA, bottomA) &&
+            StemOf(b).GetEndSideBand(b.end, 0, xB, topB, bottomB))
+          mask.AddSlopedBand(xA, topA - pad, bottomA + pad, xB, topB - pad, bottomB + pad);
+      }
+    } catch (const CLocExc&) {
+      // Only this beam is left as it is.
+    }
+  }
+}
+
 void CLocMgrBeam::EmitAll(CScoreBuilder& builder, int slot) {
   for (int k = 0; k < GetBeamCount();) {
     CLocBeamPage& beam = Beam(k);

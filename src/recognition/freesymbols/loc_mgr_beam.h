@@ -69,6 +69,9 @@ class CLocMgrBeam : public CLocMgr {
   // The beam search, then the refinement passes.
   void Sort() override;
   void EmitAll(CScoreBuilder& builder, int slot) override;
+  // The band of beam lines between each pair of neighbouring stems, padded
+  // by a third of the cut size; the stems are left in left-edge order.
+  void EraseRegions(ILocEraseTarget& mask) override;
 
   void AddStemToBeams(CLocStem& stem, const CLocStaveParams& params, int stave, int index);
   // A beam of the piece with this one stem, put in its place; its index.

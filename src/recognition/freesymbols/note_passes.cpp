@@ -50,3 +50,85 @@ void CLocPageLocalizer::ResolveStemConflicts() {
     }
   }
 }
+
+void CLocPageLocalizer::AddStemsToEraseMask(bool accidentalsOnly) {
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    for (int i = 0; i < store.GetCount(); ++i) {
+      try {
+        store.GetAt(i).AddToEraseMask(m_eraseMask, accidentalsOnly, store.Params());
+      } catch (const CLocExc&) {
+      }
+    }
+  }
+}
+
+int CLocPageLocalizer::FindAllNoteheadMarks() {
+  int found = 0;
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    for (int i = 0; i < store.GetCount(); ++i) {
+      try {
+        CLocStem& stem = store.GetAt(i);
+        stem.OrderNoteheads();
+        found += stem.FindNoteheadMarks(store.Params(), 1);
+      } catch (const CLocExc&) {
+      }
+    }
+  }
+  return found;
+}
+
+void CLocPageLocalizer::ResolveOverlappingAccidentals() {
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    const CLocStaveParams& params = store.Params();
+    const int h = params.GetHeight();
+    for (int i = 0; i < store.GetCount(); ++i) {
+      try {
+        CLocStem& a = store.GetAt(i);
+        for (int j = i + 1; j < store.GetCount(); ++j) {
+          const CLocStem& b = store.GetAt(j);
+          if (b.chordRect.right < a.chordRect.left - h) break;
+          if (CRect both; both.IntersectRect(a.chordRect, b.chordRect)) a.DropSharedAccidentals(b, params);
+        }
+      } catch (const CLocExc&) {
+      }
+    }
+  }
+}
+
+void CLocPageLocalizer::DropDotsOnRests() {
+  constexpr int kEighthCode = 5, kSixteenthCode = 6;
+  const int staves = CountStemStores();
+  if (staves == 0) return;
+  try {
+    int stave = 0, cursor = 0;
+    int reach = GetStave(0).Params().GetHeight() / 2;
+    for (int i = 0; i < m_rests.GetCount(); ++i) {
+      const auto* rest = static_cast<const TLocMgrValue*>(m_rests.GetItem(i));
+      const int code = ((rest->value & 0xf) ^ 0x8) - 0x8;
+      if ((code != kEighthCode && code != kSixteenthCode) || rest->stave < stave) continue;
+      if (rest->stave >= staves) break;
+      if (rest->stave > stave) {
+        stave = rest->stave;
+        cursor = 0;
+        reach = GetStave(stave).Params().GetHeight() / 2;
+      }
+      CLocStemStore& store = GetStave(stave);
+      int j = cursor;
+      for (; j < store.GetCount(); ++j) {
+        CLocStem& stem = store.GetAt(j);
+        const int right = stem.headsRect.right;
+        if (right < rest->rect.left - reach) break;
+        if (right < rest->rect.left) stem.DropDotsInRect(rest->rect);
+      }
+      cursor = j;
+    }
+  } catch (const CLocExc&) {
+    // The rest of the pass is left.
+  }
+}

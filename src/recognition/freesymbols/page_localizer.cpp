@@ -8,6 +8,7 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"
+#include "recognition/freesymbols/lost_localizer.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 using namespace nv::recognition;
@@ -27,6 +28,9 @@ void CLocPageLocalizer::Reset() {
     manager->RemoveAll();
   m_scanner.Reset();
   FreeStaves();
+  m_eraseMask.Release();
+  m_workBitmap = {};
+  m_savedBitmap = {};
 }
 
 bool CLocPageLocalizer::IsEmpty() const {
@@ -156,9 +160,53 @@ void CLocPageLocalizer::DropEmptyStems() {
 }
 
 void CLocPageLocalizer::FindGraceNotes() {}
-void CLocPageLocalizer::EraseFoundSymbols() {}
-void CLocPageLocalizer::RunSecondStage() {}
-void CLocPageLocalizer::FindArcs() {}
+void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveTable& table) {
+  const TPageBitmapInfo& info = m_runImage.Page();
+  if (!pageBits || info.imageBytes == 0) return;
+  // The job's page goes back to its owner as it came: the pass erases a
+  // copy, and the copy before erasing is what the arcs and the emission
+  // read.
+  m_workBitmap.assign(pageBits, pageBits + info.imageBytes);
+  m_eraseMask.Begin(m_workBitmap, info, table, 3);
+  m_savedBitmap = m_eraseMask.CopyBitmap();
+  m_eraseMask.SetUnprotected(1);
+  AddStemsToEraseMask(false);
+  for (CLocMgr* manager : std::initializer_list<CLocMgr*>{&m_trash, &m_guitar, &m_text, &m_beams, &m_clefs,
+                                                           &m_keySignatures, &m_timeSignatures, &m_barlines,
+                                                           &m_rests})
+    manager->EraseRegions(m_eraseMask);
+  m_eraseMask.EraseAll();
+  m_eraseMask.ReencodeRuns();
+  if (FindAllNoteheadMarks() == 0) return;
+  ResolveOverlappingAccidentals();
+  AddStemsToEraseMask(true);
+  m_eraseMask.EraseAll();
+  m_eraseMask.ReencodeRuns();
+}
+
+void CLocPageLocalizer::SwapSavedBitmap() { m_eraseMask.SwapBitmap(m_savedBitmap); }
+
+void CLocPageLocalizer::RunSecondStage() {
+  const TStaveTable* table = m_staves.Table();
+  if (!table || !m_eraseMask.IsActive()) return;
+  CLocLostLocalizer lost(m_runImage, *table, *this);
+  lost.SetFlags(~(kLostDynamics | 0x20u));
+  lost.Run();
+  m_rests.Sort();
+  m_keySignatures.Sort();
+  m_clefs.Sort();
+  DropDotsOnRests();
+}
+
+void CLocPageLocalizer::FindArcs() {
+  if (!m_eraseMask.IsActive()) return;
+  SwapSavedBitmap();
+  m_eraseMask.ReencodeRuns();
+  // The arcs are traced here on the unerased page. The erased pixels go
+  // back into the work bitmap, while the run image stays on the unerased
+  // page for the emission.
+  SwapSavedBitmap();
+}
 
 void CLocPageLocalizer::EmitAll(CScoreBuilder& builder, int slot) {
   m_keySignatures.EmitAll(builder, slot);

@@ -16,6 +16,7 @@
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/loc_mgr_barline.h"
 #include "recognition/freesymbols/loc_mgr_beam.h"
+#include "recognition/freesymbols/loc_mgr_rest.h"
 #include "recognition/staffsigns/loc_note_scanner.h"
 
 class CLocStem;
@@ -26,6 +27,7 @@ class CRecogEngine;
 class CScoreBuilder;
 struct TPageBitmapInfo;
 struct TStaveRecord;
+struct TStaveTable;
 struct TStaveZone;
 struct TSymbolPassBuffers;
 
@@ -57,7 +59,7 @@ class CLocPageLocalizer {
   CLocMgrTrash& Trash() { return m_trash; }
   CLocMgrGuitar& GuitarFrames() { return m_guitar; }
   CLocMgrTimeSign& TimeSignatures() { return m_timeSignatures; }
-  CLocMgr& Rests() { return m_rests; }
+  CLocMgrRest& Rests() { return m_rests; }
   CLocMgr& GuitarChords() { return m_guitarChords; }
   CLocNoteScanner& Scanner() { return m_scanner; }
 
@@ -88,9 +90,21 @@ class CLocPageLocalizer {
   void RunStemPassB();
   void RunNotePass();
   void FindGraceNotes();
-  void EraseFoundSymbols();
+  // Erases what was found so far from an engine-owned copy of the page
+  // bits (the job's image is never written) and re-encodes the run image
+  // from it; the copy before erasing is kept as the saved bitmap.
+  void EraseFoundSymbols(const uint8_t* pageBits, const TStaveTable& table);
   void RunSecondStage();
+  // The passes after it read the unerased page: the run image is re-encoded
+  // from the saved bitmap.
   void FindArcs();
+  // Exchanges the erased pixels with the saved ones.
+  void SwapSavedBitmap();
+  CLocEraseMask& EraseMask() { return m_eraseMask; }
+  // The saved bitmap: the page before erasing while the erased page is
+  // worked on.
+  const std::vector<uint8_t>& SavedBitmap() const { return m_savedBitmap; }
+  const std::vector<uint8_t>& WorkBitmap() const { return m_workBitmap; }
   void EmitAll(CScoreBuilder& builder, int slot);
   // A small five-line stave in the zone marks the stave record as an ossia.
   void FindOssia(const TStaveZone& zone, TSymbolPassBuffers& buffers, TStaveRecord& stave);
@@ -103,6 +117,18 @@ class CLocPageLocalizer {
   void ResolveStemConflicts();
   // Removes stem j of stave n, the beams first.
   void RemoveStem(int n, int j);
+  // Every stem's stroke, flags, heads and accidentals (only the
+  // accidentals a later search found, with `accidentalsOnly`) into the
+  // mask.
+  void AddStemsToEraseMask(bool accidentalsOnly);
+  // Accidentals searched again at every stem on the erased page; how many
+  // were found.
+  int FindAllNoteheadMarks();
+  // Accidentals two overlapping chords of one stave both claim.
+  void ResolveOverlappingAccidentals();
+  // A dot of a chord just left of an eighth or sixteenth rest that lies on
+  // the rest is the rest's own ink: it leaves the chord.
+  void DropDotsOnRests();
   // The stems the beams did not write, stave by stave.
   void EmitStaveNotes(CScoreBuilder& builder, int slot);
 
@@ -137,7 +163,7 @@ class CLocPageLocalizer {
   CLocMgrClef m_clefs;
   CLocMgrKeySign m_keySignatures;
   CLocMgrTimeSign m_timeSignatures;
-  CLocMgr m_rests;
+  CLocMgrRest m_rests{this};
   CLocMgrBarline m_barlines;
   CLocMgr m_jumps;
   CLocMgr m_multiMeasureRests;
@@ -147,4 +173,8 @@ class CLocPageLocalizer {
   // One buffer per page column or row, made for the page's size.
   std::array<std::vector<int16_t>, CLocStaveParams::kWorkBufferCount> m_buffers;
   CLocStaveParams::WorkBuffers m_bufferTable{};
+  // The page bits the erase pass edits, and the copy from before it.
+  std::vector<uint8_t> m_workBitmap;
+  std::vector<uint8_t> m_savedBitmap;
+  CLocEraseMask m_eraseMask{m_runImage};
 };

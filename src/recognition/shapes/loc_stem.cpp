@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "recognition/control/stave_params.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/shapes/loc_erase_mask.h"
 
 using namespace nv::recognition;
 
@@ -192,4 +194,41 @@ bool CLocStem::FermataContains(const CRect& rect) const {
            rect.bottom >= grown.top && rect.bottom <= grown.bottom;
   };
   return ((marks & kMarkFermataAbove) && inside(markRect[2])) || ((marks & kMarkFermataBelow) && inside(markRect[3]));
+}
+
+void CLocStem::AddToEraseMask(ILocEraseTarget& mask, bool accidentalsOnly, const CLocStaveParams& params) const {
+  const auto hasAccidental = [](const CLocNote& note) { return note.accidental != nv::recognition::kNoAccidental; };
+  if (accidentalsOnly) {
+    for (int i = 0; i < noteCount; ++i) {
+      const CLocNote& note = notes[static_cast<size_t>(i)];
+      if (hasAccidental(note) && note.accidentalPass != 0) mask.AddRect(note.accidentalRect);
+    }
+    return;
+  }
+  const int g = params.GetLineGap();
+  CRect stroke = stemRect;
+  stroke.InflateRect(std::max(stemRect.Width(), 2), g / 4);
+  mask.AddRect(stroke);
+  if (flagCount > 0) mask.AddRect(flagsRect);
+  for (int i = 0; i < noteCount; ++i) {
+    const CLocNote& note = notes[static_cast<size_t>(i)];
+    CRect head = note.headRect;
+    head.InflateRect(0, head.Height() / 4);
+    // A head between the lines keeps off the staff lines just beyond it,
+    // so that their ink is not cut through.
+    int32_t lines[6] = {(head.left + head.right) / 2};
+    if (params.GetStave()) TStaveTableRef::GetStaffLinesAt(lines, *params.GetStave());
+    for (int k = 1; k <= nv::recognition::kStaffLines; ++k)
+      if (lines[k] < head.bottom && head.bottom - lines[k] < g / 4) {
+        head.bottom = lines[k];
+        break;
+      }
+    for (int k = 1; k <= nv::recognition::kStaffLines; ++k)
+      if (lines[k] > head.top && lines[k] - head.top < g / 4) {
+        head.top = lines[k];
+        break;
+      }
+    mask.AddRect(head);
+    if (hasAccidental(note)) mask.AddRect(note.accidentalRect);
+  }
 }

@@ -16,6 +16,7 @@
 #include "recognition/shapes/loc_exc.h"
 
 class CLocPageLocalizer;
+class ILocEraseTarget;
 class CLocStaveParams;
 class CScoreBuilder;
 class CRunImage;
@@ -169,6 +170,13 @@ class CLocStem {
   // Accidentals left of the heads; none are recognised yet.
   int FindNoteheadMarks(const CLocStaveParams& params, int pass);
   void FindDots(const CLocStaveParams& params);
+  // The articulation marks above and below the chord into `marks` and
+  // `markRect`; whether any was found.
+  int FindChordMarks(const CLocStaveParams& params);
+  // The stroke, its flags, the heads (kept clear of the staff lines just
+  // beyond them) and their accidentals into the erase mask; with
+  // `accidentalsOnly` only the accidentals a later search found.
+  void AddToEraseMask(ILocEraseTarget& mask, bool accidentalsOnly, const CLocStaveParams& params) const;
   // Flags at the stem's free end, counted as option 520 chooses; a count
   // above 0 sets the flags rectangle.
   int CountFlags(const CLocStaveParams& params);

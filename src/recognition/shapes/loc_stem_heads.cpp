@@ -68,6 +68,7 @@ int CLocStem::FindNoteheads(CLocStaveParams& params) {
   if (SearchNoteheads(params) == 0) return 0;
   FindNoteheadMarks(params, 0);
   FindDots(params);
+  FindChordMarks(params);
   if (noteCount == 0) return 0;
   ComputeDirection();
   const bool headsAtTop = headsRect.top <= stemRect.top, stemBelow = stemRect.bottom > headsRect.bottom;

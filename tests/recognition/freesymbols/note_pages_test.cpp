@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "recognition/freesymbols/note_pages.h"
 #include "render/layout_fixture.h"
@@ -61,6 +63,35 @@ TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {
     else
       EXPECT_GE(recall.rightValue, recall.right * 0.98) << c.what << " " << c.degrees;
   }
+}
+
+// The symbol passes erase what they found from the page before the second
+// stage; the page the job handed over must come back as it went in.
+TEST_F(NotePagesTest, TheRecognisedPageImageIsLeftAsItCame) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  test::BuildNotesScore(score(), direct, 2, 8);
+  TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
+  ASSERT_NE(drawn, nullptr);
+  TImagePtr page(AllocImage());
+  CopyImage(page.get(), drawn.get());
+  Invert(page.get());
+  TRecogPage record;
+  record.fileName = "page.tif";
+  record.pageNumber = 1;
+  record.pageImage = GetImageDib(page.get());
+  record.bits = GetImageBits(page.get());
+  record.firstAttempt = 0;
+  const size_t bytes = static_cast<size_t>(GetImageDib(page.get())->bmiHeader.biHeight) *
+                       ((static_cast<size_t>(GetImageDib(page.get())->bmiHeader.biWidth) + 31) / 32 * 4);
+  const std::vector<uint8_t> before(record.bits, record.bits + bytes);
+  test::BuilderFixture fixture;
+  CRecogEngine engine;
+  engine.SetRecognitionOptions(TRecogOptions{});
+  engine.SetBuilder(fixture.builder.get());
+  test::CCountingProgress progress;
+  ASSERT_TRUE(engine.RecognizePage(record, progress));
+  EXPECT_GT(test::CompareHeads(*score().GetParts().front(), 0, *fixture.builder).right, 0);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), record.bits)) << "the page's pixels changed";
 }
 
 }  // namespace

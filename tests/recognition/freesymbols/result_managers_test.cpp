@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <utility>
+#include <array>
 #include <vector>
 
 #include "model/part.h"
@@ -268,6 +269,10 @@ TEST(ChordEmission, StemsOfAStaveWithoutAStaffAreLeftOut) {
 struct TRecordingEraser : ILocEraseTarget {
   std::vector<CRect> rects;
   void AddRect(const CRect& rect) override { rects.push_back(rect); }
+  void AddSlopedBand(int xA, int topA, int bottomA, int xB, int topB, int bottomB) override {
+    bands.push_back({xA, topA, bottomA, xB, topB, bottomB});
+  }
+  std::vector<std::array<int, 6>> bands;
 };
 
 TEST(ResultManagers, SignManagersEraseWhatTheyFound) {

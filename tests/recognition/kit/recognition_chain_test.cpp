@@ -49,6 +49,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     double staffRecall, barlineRecall, barlinePrecision, noteRecall, clefRecall, clefPrecision;
     // Notes right with their accidental, duration and dots.
     double noteValueRecall;
+    // Rests right with their duration and dots.
+    double restRecall = 0, restPrecision = 0;
   } pages[] = {
       {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
       // Turned, a quarter of the barlines are missed today.
@@ -61,6 +63,11 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // seconds put a head on each side of their stem: no barline either.
       {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.96, 1.0, 1.0, 0.92},
       {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
+      // Whole, half and eighth rests are read today; quarter and sixteenth
+      // rests not yet.
+      {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0.56, 1.0},
+      {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.89, 1.0, 1.0, 0.78, 0.55,
+       0.95},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -86,6 +93,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["clef"].recall, page.clefRecall) << scored.output;
     EXPECT_GE(table["clef"].precision, page.clefPrecision) << scored.output;
     EXPECT_GE(table["notevalue"].recall, page.noteValueRecall) << scored.output;
+    EXPECT_GE(table["rest"].recall, page.restRecall) << scored.output;
+    if (page.restPrecision > 0) EXPECT_GE(table["rest"].precision, page.restPrecision) << scored.output;
   }
 }
 

@@ -35,11 +35,12 @@ struct TCorpusScore {
   // the key and the time change to the second pair.
   int32_t keys[2] = {0, 0};
   int32_t times[2][2] = {{4, 4}, {4, 4}};
+  bool rests = false;  // bars of notes and rests of every length, some dotted
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 8> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 9> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -48,6 +49,7 @@ inline constexpr std::array<TCorpusScore, 8> kRecognitionCorpus{{
     {"grand-staff-beams", 6, true, 0, 12, 0.3, true},
     {"single-bass-flags", 7, false, CClefChunk::kBass, 20, 0.2, false, true},
     {"signatures-alto", 5, false, CClefChunk::kAlto, 27, 0.3, false, false, {-3, 2}, {{2, 2}, {4, 0}}},
+    {"grand-staff-rests", 9, true, 0, 18, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, true},
 }};
 
 // A bar's rhythm in quarters: quarter, half, dotted half, dotted quarter.
@@ -55,6 +57,7 @@ struct TCorpusNote {
   MeasurePos length;
   int32_t code;
   int32_t dots;
+  bool rest = false;
 };
 inline constexpr TCorpusNote kQuarterNote{0x2000, kQuarterCode, 0};
 inline constexpr TCorpusNote kHalfNote{0x4000, kHalfCode, 0};
@@ -85,6 +88,25 @@ inline const std::vector<std::vector<TCorpusNote>> kCorpusBeamedRhythms{
     {kSixteenthNote, kSixteenthNote, kEighthNote, kEighthNote, kSixteenthNote, kSixteenthNote, kHalfNote},
 };
 
+// Bars with rests: whole to sixteenth, dotted now and then, between notes.
+inline constexpr TCorpusNote kWholeRest{0x8000, 2, 0, true};
+inline constexpr TCorpusNote kHalfRest{0x4000, kHalfCode, 0, true};
+inline constexpr TCorpusNote kQuarterRest{0x2000, kQuarterCode, 0, true};
+inline constexpr TCorpusNote kDottedQuarterRest{0x3000, kQuarterCode, 1, true};
+inline constexpr TCorpusNote kEighthRest{0x1000, kEighthCode, 0, true};
+inline constexpr TCorpusNote kDottedEighthRest{0x1800, kEighthCode, 1, true};
+inline constexpr TCorpusNote kSixteenthRest{0x800, kCorpusSixteenthCode, 0, true};
+inline const std::vector<std::vector<TCorpusNote>> kCorpusRestRhythms{
+    {kWholeRest},
+    {kHalfRest, kQuarterNote, kQuarterRest},
+    {kQuarterNote, kQuarterRest, kHalfNote},
+    {kDottedQuarterRest, kEighthNote, kHalfRest},
+    {kEighthRest, kEighthNote, kQuarterRest, kDottedHalf},
+    {kQuarterNote, kSixteenthRest, kSixteenthNote, kEighthRest, kHalfRest},
+    {kDottedEighthRest, kSixteenthNote, kQuarterNote, kQuarterRest, kQuarterNote},
+    {kHalfNote, kHalfRest},
+};
+
 // Steps above the bottom line a head may stand on: three ledger lines
 // below the staff to three above it.
 inline constexpr int32_t kLowestCorpusStep = -7;
@@ -105,8 +127,9 @@ inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double 
 }
 
 inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
-                              double chordShare, bool beamed) {
-  const std::vector<std::vector<TCorpusNote>>& rhythms = beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
+                              double chordShare, bool beamed, bool rests = false) {
+  const std::vector<std::vector<TCorpusNote>>& rhythms =
+      rests ? kCorpusRestRhythms : beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
       rhythms[static_cast<size_t>(random.Below(static_cast<int32_t>(rhythms.size())))];
   MeasurePos at = 0;
@@ -117,6 +140,11 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
   const int32_t low = beamed ? random.Between(kLowestCorpusStep + 3, kHighestCorpusStep - 8) : kLowestCorpusStep;
   const int32_t high = beamed ? low + 5 : kHighestCorpusStep;
   for (const TCorpusNote& note : rhythm) {
+    if (note.rest) {
+      if (CRestChunk* rest = AddRest(op, measure, at, 0, note.code)) rest->SetDots(note.dots);
+      at += note.length;
+      continue;
+    }
     const std::vector<int32_t> steps = CorpusChord(random, chordShare, low, high);
     CStemChunk* stem = AddChord(op, measure, at, 0, note.code, {});
     if (!stem) continue;
@@ -166,7 +194,8 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
   for (int bar = 0; bar < corpusScore.bars; ++bar)
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
-      FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged);
+      FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
+                        corpusScore.rests);
       measure.ComputeTiming(false);
       if (corpusScore.beamed) measure.AutoBeam(op);
     }

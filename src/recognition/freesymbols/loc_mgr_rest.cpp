@@ -1,0 +1,75 @@
+#include "recognition/freesymbols/loc_mgr_rest.h"
+
+#include <memory>
+
+#include "recognition/control/recog_engine.h"
+#include "recognition/control/score_builder.h"
+#include "recognition/control/stave_params.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/page_localizer.h"
+#include "recognition/shapes/loc_exc.h"
+#include "recognition/staffsigns/loc_stem_store.h"
+
+namespace {
+
+constexpr int kMostRestDots = 3;
+
+}  // namespace
+
+int CLocMgrRest::AddRest(int32_t stave, const CRect& rect, int32_t value) {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
+    if (CRect both; item->value == value && both.IntersectRect(item->rect, rect)) return 1;
+  }
+  auto item = std::make_unique<TLocRestData>();
+  item->stave = stave;
+  item->rect = rect;
+  item->value = value;
+  Append(std::move(item));
+  return 0;
+}
+
+bool CLocMgrRest::ContainsRect(const CRect& rect) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = dynamic_cast<const TLocRestData*>(GetItem(i));
+    if (!item || item->fermata.IsRectEmpty()) continue;
+    CRect grown = item->fermata;
+    grown.InflateRect(item->fermata.Width() / 2, item->fermata.Height() / 2);
+    const auto inside = [&grown](int x, int y) {
+      return x >= grown.left && x < grown.right && y >= grown.top && y < grown.bottom;
+    };
+    if (inside(rect.left, rect.top) && inside(rect.right, rect.bottom)) return true;
+  }
+  return false;
+}
+
+int CLocMgrRest::CountDots(const CRect& rect, int stave) const {
+  const CLocStaveParams& params = m_localizer->GetStave(stave).Params();
+  const TStaveRecord* record = params.GetStave();
+  if (!record) return 0;
+  const int g = record->lineGap;
+  TShortRect area;
+  area.Set(rect.right + 3 * g / 10, rect.top - 3 * g / 10, rect.right + 12 * g / 10, rect.bottom);
+  int dots = 0;
+  for (; dots < kMostRestDots; ++dots) {
+    TShortRect dot;
+    const int x = m_localizer->Engine().FindBlackSegment(area, params.GetWorkBuffer(4), params.GetWorkBuffer(5),
+                                                         2 * g / 10, 7 * g / 10, 0, &dot);
+    if (x <= 0) break;
+    area.Set(x, area.top, x + 12 * g / 10, area.bottom);
+  }
+  return dots;
+}
+
+void CLocMgrRest::EmitItem(int i, CScoreBuilder& builder, int slot) {
+  const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
+  int dots = 0;
+  try {
+    dots = CountDots(item->rect, item->stave);
+  } catch (const CLocExc&) {
+    // The rest still goes in, without dots.
+    dots = 0;
+  }
+  builder.AddRest(slot, item->rect.left, item->value, dots,
+                  {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom});
+}
