@@ -14,6 +14,7 @@
 #include "../editor/editor_command_fixture.h"
 #include "dialogs/part_records.h"
 #include "dialogs/per_system_session.h"
+#include "dialogs/relink_model.h"
 #include "dialogs/scroll_list_cells.h"
 #include "dialogs/spacing_model.h"
 #include "dialogs/system_manager_model.h"
@@ -577,6 +578,90 @@ TEST_F(SpacingTest, PreviewIsOneStepAndCancelGivesTheBytesBack) {
     });
     editor->ResolveCurrentPosition();
   }
+}
+
+// ---------------------------------------------------------------- Re-link parts
+
+// A third normal staff, hidden everywhere but in bar 7.
+class RelinkTest : public PerSystemTest {
+ public:
+  RelinkTest() : model(*editor) {
+    CSystemManager& bars = *part->GetSystemManager();
+    bars.InsertStaff(0, CStaff::kNormal, 2)->CreateMeasuresForAllBars();
+    for (int b = 0; b < 9; ++b) M(b, 2).SetShown(b == 7);
+    RelayoutAll();
+    editor->ResolveCurrentPosition();
+    model.Reload();
+  }
+  // Per bar, the ids of the measures on the three staves.
+  std::vector<std::array<ObjectId, 3>> MeasureIds() {
+    std::vector<std::array<ObjectId, 3>> ids;
+    for (int b = 0; b < 9; ++b) ids.push_back({M(b, 0).GetId(), M(b, 1).GetId(), M(b, 2).GetId()});
+    return ids;
+  }
+  CRelinkModel model;
+};
+
+TEST_F(RelinkTest, TickedCountMustMatchTheShownStaves) {
+  EXPECT_EQ(model.GetRequired(), 2);
+  EXPECT_EQ(model.GetStaffCount(), 3);
+  EXPECT_TRUE(model.IsLinked(0) && model.IsLinked(1) && !model.IsLinked(2));
+  EXPECT_EQ(model.RowText(0), "Flute\tPiano");
+  TScriptedBoxes boxes;
+  const nv::test::Bytes before = SaveBytes(score());
+  model.SetLinked(2, true);
+  EXPECT_FALSE(model.Relink(kRelinkSystem));
+  model.SetLinked(0, false);
+  model.SetLinked(1, false);
+  model.SetLinked(2, false);
+  EXPECT_FALSE(model.Relink(kRelinkSystem));
+  ASSERT_EQ(boxes.messages.size(), 2u);
+  EXPECT_EQ(boxes.messages[0], "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
+  EXPECT_EQ(boxes.messages[1], "You cannot change number of parts in system.\nPlease check 2 part(s).");
+  EXPECT_EQ(SaveBytes(score()), before);
+  EXPECT_EQ(CountSteps(), 0);
+}
+
+TEST_F(RelinkTest, MusicMovesOntoTheTickedStavesInOneStep) {
+  const auto ids = MeasureIds();
+  struct Case {
+    const char* name;
+    int32_t scope;
+    int lastBar;  // the last bar relinked
+  };
+  for (const Case c : {Case{"System", kRelinkSystem, 2}, Case{"System +", kRelinkSystemOn, 6}}) {
+    CheckNamedStep(c.name, "Relink parts", [&] {
+      model.Reload();
+      model.SetLinked(0, false);
+      model.SetLinked(2, true);
+      ASSERT_TRUE(model.Relink(c.scope));
+      const auto after = MeasureIds();
+      for (int b = 0; b < 9; ++b) {
+        SCOPED_TRACE(b);
+        const auto& was = ids[static_cast<size_t>(b)];
+        const auto expected = b <= c.lastBar ? std::array<ObjectId, 3>{was[2], was[0], was[1]} : was;
+        EXPECT_EQ(after[static_cast<size_t>(b)], expected);
+        if (b <= c.lastBar) EXPECT_FALSE(M(b, 0).IsShown());
+      }
+    });
+    editor->ResolveCurrentPosition();
+  }
+}
+
+TEST_F(RelinkTest, MergingNeedsEqualBarCounts) {
+  TScriptedBoxes boxes;
+  editor->GoNextSystem();
+  editor->GoNextSystem();  // the last line of the part
+  const nv::test::Bytes before = SaveBytes(score());
+  EXPECT_FALSE(model.Merge(true));
+  ASSERT_EQ(boxes.messages.size(), 1u);
+  EXPECT_EQ(boxes.messages[0].rfind("Numbers of barlines in systems aren't equal", 0), 0u);
+  EXPECT_EQ(SaveBytes(score()), before);
+  EXPECT_EQ(CountSteps(), 0);
+  CheckNamedStep("merge with the previous line", "Merge systems", [&] {
+    ASSERT_TRUE(model.Merge(false));
+    EXPECT_EQ(part->GetSystemManager()->GetSystemCount(), 6);
+  });
 }
 
 }  // namespace
