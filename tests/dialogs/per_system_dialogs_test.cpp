@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../editor/editor_command_fixture.h"
+#include "dialogs/instrument_templates_form.h"
 #include "dialogs/part_records.h"
 #include "dialogs/per_system_session.h"
 #include "dialogs/relink_model.h"
@@ -23,6 +24,7 @@
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
+#include "model/instrument_names.h"
 #include "model/instrument_templates.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
@@ -661,6 +663,111 @@ TEST_F(RelinkTest, MergingNeedsEqualBarCounts) {
   CheckNamedStep("merge with the previous line", "Merge systems", [&] {
     ASSERT_TRUE(model.Merge(false));
     EXPECT_EQ(part->GetSystemManager()->GetSystemCount(), 6);
+  });
+}
+
+// ---------------------------------------------------------------- templates
+
+// A table of a piano and a drum template.
+CInstrumentTemplates TwoTemplates() {
+  CInstrumentTemplates table = CInstrumentTemplates::MakeEmpty();
+  table.AddDefault();
+  const int drums = table.AddDefault();
+  table.GetTemplate(drums).SetName("Drums");
+  table.GetTemplate(drums).drum = 1;
+  table.GetTemplate(drums).program = 38;
+  table.GetTemplate(drums).color = 0x00ff00;
+  return table;
+}
+
+TEST(InstrumentTemplatesForm, AddingEditingAndClosing) {
+  TPerSystemSettings scratch;
+  CInstrumentTemplatesForm form(TwoTemplates(), scratch.dir / "instemp.def", scratch.dir / "instemp.dat");
+  EXPECT_EQ(form.CellText(1, 2), GetDrumName(38, form.GetTable().GetDrumScheme()));
+  EXPECT_EQ(form.CellText(1, 3), "");
+  EXPECT_EQ(form.CellText(0, 3), "0");
+  // A drum template's instrument cell offers drum names; its transposition
+  // cannot be edited.
+  EXPECT_EQ(form.BeginEdit(1, 2), CInstrumentTemplatesForm::kDrumList);
+  EXPECT_EQ(form.EditorEntries()[38], GetDrumName(38, form.GetTable().GetDrumScheme()));
+  form.EndEdit();
+  EXPECT_EQ(form.BeginEdit(1, 3), CInstrumentTemplatesForm::kNoEditor);
+  EXPECT_EQ(form.BeginEdit(0, 3), CInstrumentTemplatesForm::kTranspositionList);
+  EXPECT_EQ(form.editIndex, 24);
+  form.editIndex = 26;  // "-2"
+  EXPECT_EQ(form.EditorEntries()[26], "-2");
+  // A scheme change stores the edit first.
+  form.SetInstrumentScheme(4);
+  EXPECT_EQ(form.GetEditor(), CInstrumentTemplatesForm::kNoEditor);
+  EXPECT_EQ(form.GetTable().GetTemplate(0).transposition, -2);
+  EXPECT_EQ(form.CellText(0, 2), GetInstrumentName(0, 4));
+
+  const int added = form.Add();
+  ASSERT_EQ(added, 2);
+  const TInstrumentTemplate& piano = form.GetTable().GetTemplate(added);
+  EXPECT_EQ(piano.Name(), "Piano");
+  EXPECT_EQ(piano.Abbreviation(), "Pia");
+  EXPECT_EQ(piano.program, 0);
+  EXPECT_EQ(piano.drum, 0);
+  EXPECT_EQ(form.GetRowColour(added), 0u);
+  EXPECT_EQ(form.GetEditor(), CInstrumentTemplatesForm::kTextEditor);
+  EXPECT_EQ(form.GetEditColumn(), 0);
+  EXPECT_FALSE(form.CanAdd());  // not while editing
+  form.editText = "Harpsichord";
+  // OK and Cancel close only when no edit is open.
+  EXPECT_FALSE(form.Accept(false));
+  EXPECT_FALSE(form.Cancel());
+  EXPECT_EQ(form.GetTable().GetTemplate(added).Name(), "Piano");
+  EXPECT_TRUE(form.Cancel());
+  form.BeginEdit(added, 0);
+  form.editText = "A name much longer than twenty-five";
+  form.CommitEdit();
+  EXPECT_EQ(form.GetTable().GetTemplate(added).Name(), "A name much longer than t");
+  form.SetRowColour(added, 0x123456);
+  EXPECT_TRUE(form.Accept(true));
+  EXPECT_TRUE(form.HasChosenTemplate());
+  EXPECT_EQ(form.GetChosenName(), "A name much longer than t");
+  EXPECT_EQ(form.GetTable().GetTemplate(added).color, 0x123456u);
+  CInstrumentTemplates saved = CInstrumentTemplates::MakeEmpty();
+  ASSERT_TRUE(saved.ReadText(scratch.dir / "instemp.def"));
+  EXPECT_EQ(saved.GetCount(), 3);
+}
+
+TEST(InstrumentTemplatesForm, FullTableAndTheDefaultFiles) {
+  TPerSystemSettings scratch;
+  CInstrumentTemplates full = CInstrumentTemplates::MakeEmpty();
+  while (full.AddDefault() >= 0) {}
+  ASSERT_EQ(full.GetCount(), 256);
+  CInstrumentTemplatesForm form(full, scratch.dir / "instemp.def", scratch.dir / "instemp.dat");
+  EXPECT_FALSE(form.CanAdd());
+  EXPECT_EQ(form.Add(), -1);
+  EXPECT_EQ(form.GetRowCount(), 256);
+
+  // "Default" without the user's file reads the factory's and writes it as
+  // the user's; templates beyond the file's count go.
+  ASSERT_TRUE(TwoTemplates().WriteText(scratch.dir / "instemp.dat"));
+  form.selectedRow = 200;
+  form.LoadDefault();
+  EXPECT_EQ(form.GetRowCount(), 2);
+  EXPECT_EQ(form.selectedRow, 0);
+  EXPECT_EQ(form.GetRowColour(1), 0x00ff00u);
+  EXPECT_TRUE(std::filesystem::exists(scratch.dir / "instemp.def"));
+  CInstrumentTemplates user = CInstrumentTemplates::MakeEmpty();
+  user.AddDefault();
+  ASSERT_TRUE(user.WriteText(scratch.dir / "instemp.def"));
+  form.LoadDefault();
+  EXPECT_EQ(form.GetRowCount(), 1);
+  form.ResetDefault();
+  EXPECT_EQ(form.GetRowCount(), 2);
+}
+
+TEST_F(PerSystemTest, TemplateTableIsOneStep) {
+  CheckNamedStep("templates", "Change score voices", [&] {
+    CInstrumentTemplatesForm form(score().GetInstrumentTable(), scratch.dir / "u", scratch.dir / "f");
+    form.Add();
+    form.CommitEdit();
+    ASSERT_TRUE(form.Accept(false));
+    ApplyTemplateTable(manager(), score(), form.GetTable());
   });
 }
 
