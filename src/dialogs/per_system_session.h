@@ -57,6 +57,7 @@ class CPerSystemSession {
   CPerSystemSession& operator=(const CPerSystemSession&) = delete;
 
   void SetNavigator(ISystemNavigator* navigator) { m_pNavigator = navigator; }
+  void SetSettings(IPropertiesOwner* settings) { m_pSettings = settings; }
   ISystemNavigator* GetNavigator() const { return m_pNavigator; }
   bool IsPending() const { return m_pending; }
   void SetPending(bool pending) { m_pending = pending; }
