@@ -122,17 +122,26 @@ void CSpacingSession::Apply(bool following) {
   CSystemManager* bars = Bars();
   if (!m_open || !bars || m_firstBar < 0) return;
   COperationManager& manager = m_editor.GetOperationManager();
+  // The rows keep what the line shows now, earlier edits of the step
+  // included, before the step goes back to where it began.
+  for (TStaffDistances& row : m_rows)
+    if (const CStaff* staff = bars->GetStaff(row.staffIndex))
+      if (const CMeasure* measure = staff->GetMeasure(m_firstBar)) {
+        row.top = measure->GetParam(CMeasure::kParamTopDistance);
+        row.bottom = measure->GetParam(CMeasure::kParamBottomDistance);
+        row.line = measure->GetParam(CMeasure::kParamLineDistance);
+      }
+  if (m_editedRow >= 0) {
+    TStaffDistances& edited = m_rows[static_cast<size_t>(m_editedRow)];
+    edited.top = StoredSpacing(m_edited[0], m_factor);
+    edited.bottom = StoredSpacing(m_edited[1], m_factor);
+    edited.line = StoredSpacing(m_edited[2], m_factor);
+  }
   // Each change starts again from the state the step began in.
   manager.Cancel();
   manager.Begin(kSpacingStepId);
   const int end = following ? bars->GetSystemCount() - 1 : m_lastBar;
-  for (size_t j = 0; j < m_rows.size(); ++j) {
-    TStaffDistances values = m_rows[j];
-    if (static_cast<int>(j) == m_editedRow) {
-      values.top = StoredSpacing(m_edited[0], m_factor);
-      values.bottom = StoredSpacing(m_edited[1], m_factor);
-      values.line = StoredSpacing(m_edited[2], m_factor);
-    }
+  for (const TStaffDistances& values : m_rows) {
     const CStaff* staff = bars->GetStaff(values.staffIndex);
     for (int b = m_firstBar; staff && b <= end; ++b)
       if (CMeasure* measure = staff->GetMeasure(b))

@@ -556,6 +556,11 @@ TEST_F(SpacingTest, PreviewIsOneStepAndCancelGivesTheBytesBack) {
     EXPECT_EQ(M(0, 1).GetParam(CMeasure::kParamTopDistance), 4572);
     EXPECT_EQ(M(0, 1).GetParam(CMeasure::kParamLineDistance), 548);
     EXPECT_EQ(M(3, 1).GetParam(CMeasure::kParamTopDistance), 2743);
+    // Editing another row keeps the first row's edit.
+    session.EditRow(0, 2.0, 3.0, 0.5);
+    EXPECT_EQ(M(0, 0).GetParam(CMeasure::kParamTopDistance), 1828);
+    EXPECT_EQ(M(0, 1).GetParam(CMeasure::kParamTopDistance), 4572);
+    EXPECT_EQ(session.RowTexts()[1], "2.\tOboe\tPiano\t5.0\t3.0\t0.60");
     session.Cancel();
   }
   EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "");

@@ -1,0 +1,156 @@
+// The per-system dialogs on screen, driven by control id over a laid-out
+// score of two parts, the first of twelve staves with an ossia staff: the
+// list and the edits, the live preview and what OK and Cancel leave in the
+// score, and screenshots for review.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <filesystem>
+
+#include "dialogs/ui/scroll_list_box.h"
+#include "dialogs/ui/spacing_dlg.h"
+#include "editor/editor_command_fixture.h"
+#include "editor/score_edit_context.h"
+#include "editor/score_edit_view.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
+#include "platform/profile_store.h"
+#include "support/dialog_shot.h"
+#include "support/qt_app.h"
+
+namespace {
+
+using nv::test::SaveBytes;
+
+class CShownView : public IScoreEditView {
+ public:
+  CRect GetVisibleRect() const override { return {0, 0, 800, 600}; }
+  void ScrollTo(CPoint) override {}
+  bool IsImagePane() const override { return false; }
+  bool HasTwin() const override { return false; }
+  bool IsPreviewActive() const override { return false; }
+  void RepaintOverlay() override {}
+  void Refresh() override { ++refreshes; }
+  void UpdateAllViews() override {}
+  CScoreEditContext* OpenNewWindow() override { return nullptr; }
+  int refreshes = 0;
+};
+
+struct TDialogSettingsDir {
+  std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "per_system_dlgs" /
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  TDialogSettingsDir() {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  ~TDialogSettingsDir() { std::filesystem::remove_all(dir); }
+};
+
+class PerSystemDialogs : public nv::test::EditorCommandTest {
+ public:
+  PerSystemDialogs() : store(scratch.dir / "settings.ini"), settings(store) {
+    nv::test::QtApp<QApplication>();
+    DefineProgramPreferencesTree(settings);
+    part = MakePart(12, std::vector<int32_t>(6, 21000));
+    CSystemManager& bars = *part->GetSystemManager();
+    bars.InsertStaff(0, CStaff::kOssiaBelow, 1)->CreateMeasuresForAllBars();
+    const char* names[] = {"Flute", "Oboe", "Clarinet in Bb", "Bassoon", "Horn in F", "Trumpet",
+                           "Trombone", "Timpani", "Violin I", "Violin II", "Viola", "Violoncello"};
+    for (int i = 0; i < 12; ++i) bars.GetNormalStaff(i)->SetName(names[i]);
+    for (int b = 0; b < 6; ++b)
+      for (int s = 0; s < bars.GetStaffCount(); ++s) {
+        CMeasure& m = *bars.GetSystem(b)->GetMeasure(s);
+        m.SetShown(bars.GetStaff(s)->GetKind() == CStaff::kNormal);
+        m.SetParam(CMeasure::kParamTopDistance, 2743);
+        m.SetParam(CMeasure::kParamBottomDistance, 2743);
+        m.SetParam(CMeasure::kParamLineDistance, 457);
+      }
+    MakePart(2, std::vector<int32_t>(3, 21000));
+    RelayoutAll();
+    editor = std::make_unique<CScoreEditContext>(score(), manager(), &view);
+    editor->ResolveCurrentPosition();
+  }
+  CMeasure& M(int bar, int staff) { return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff); }
+  static void Press(CDialog& dialog, int id) { dialog.GetDlgItemAs<QAbstractButton>(id)->click(); }
+  // The centre of a cell of the list, in the dialog's coordinates.
+  static QPoint CellPoint(CScrollListBox& list, int row, int column) {
+    const QRect item = list.RowRect(row);
+    const auto& tabs = list.GetTabPixels();
+    const int x = (column == 0 ? 0 : tabs[static_cast<size_t>(column - 1)]) + 3;
+    return list.viewport()->mapTo(list.parentWidget(), QPoint(x, item.center().y()));
+  }
+  template <class Dialog>
+  static int Run(Dialog& dialog, const std::function<void()>& inside, bool ok) {
+    QTimer::singleShot(0, &dialog, [&dialog, inside, ok] {
+      inside();
+      if (!dialog.isVisible()) return;
+      if (ok)
+        static_cast<QDialog&>(dialog).accept();
+      else
+        static_cast<QDialog&>(dialog).reject();
+    });
+    return dialog.DoModal();
+  }
+
+  TDialogSettingsDir scratch;
+  nv::CProfileStore store;
+  IPropertiesOwner settings;
+  CShownView view;
+  CPart* part = nullptr;
+  std::unique_ptr<CScoreEditContext> editor;
+};
+
+TEST_F(PerSystemDialogs, SpacingPreviewsAndCancelRestores) {
+  const nv::test::Bytes before = SaveBytes(score());
+  CEditContextNavigator navigator(*editor);
+  CVazSpacingDlg dialog(*editor, nullptr, &settings);
+  dialog.SetNavigator(&navigator);
+  const int result = Run(dialog, [&] {
+    CScrollListBox& list = *dialog.GetList();
+    ASSERT_EQ(list.count(), 12);
+    EXPECT_EQ(list.GetRowText(0), "1.\tFlute\tPiano\t3.0\t3.0\t0.50");
+    EXPECT_EQ(dialog.GetDlgItemText(1155), "0.0");
+    // Typed system spacing reaches the score at once.
+    dialog.SetDlgItemText(1155, "5.0");
+    EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetParam(CSystem::kParamSystemSpacing), 4572);
+    // A click on the line distance of the third row opens its editor.
+    dialog.OnListClick(CellPoint(list, 2, 5));
+    EXPECT_EQ(dialog.GetEditedRow(), 2);
+    ASSERT_TRUE(dialog.GetDlgItem(1154)->isVisible());
+    EXPECT_EQ(dialog.GetDlgItemText(1154), "0.50");
+    dialog.SetDlgItemText(1154, "0");  // kept at the smallest step
+    EXPECT_EQ(M(0, 3).GetParam(CMeasure::kParamLineDistance), 9);
+    dialog.SetDlgItemText(1154, "0.60");
+    EXPECT_EQ(M(0, 3).GetParam(CMeasure::kParamLineDistance), 548);
+    nv::test::SaveShot(dialog, "spacing_dialog.png");
+    // OK with an open editor only closes it.
+    static_cast<QDialog&>(dialog).accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.GetDlgItem(1154)->isVisible());
+    EXPECT_EQ(list.GetRowText(2), "4.\tClarinet in Bb\tPiano\t3.0\t3.0\t0.60");
+  }, false);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "");
+  EXPECT_EQ(CountSteps(), 0);
+}
+
+TEST_F(PerSystemDialogs, SpacingKeepsItsStepOverAMoveAndOk) {
+  CEditContextNavigator navigator(*editor);
+  CVazSpacingDlg dialog(*editor, nullptr, &settings);
+  dialog.SetNavigator(&navigator);
+  const int result = Run(dialog, [&] {
+    dialog.SetDlgItemText(1155, "2.0");
+    Press(dialog, 1032);  // next system: the step is kept without a question
+    EXPECT_EQ(CountSteps(), 1);
+    EXPECT_EQ(LastStepName(), "Change spacing");
+    EXPECT_EQ(editor->GetCurrentLine()->GetFirstBar()->GetIndex(), 3);
+    dialog.SetDlgItemText(1156, "-2.7");
+  }, true);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(CountSteps(), 2);
+}
+
+}  // namespace
