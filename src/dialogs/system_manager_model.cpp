@@ -284,6 +284,43 @@ bool CSystemManagerModel::CanRemove(int selectedRow) const {
   return false;
 }
 
+bool CSystemManagerModel::InsertStaff(int selectedRow, bool below) {
+  CPart* part = m_partList.GetPart();
+  if (!part || !part->GetSystemManager()->CanAddStaff()) return false;
+  const CSystemManager& staves = *part->GetSystemManager();
+  int index = below ? staves.GetStaffCount() : 0;
+  if (selectedRow >= 0) {
+    const int record = RecordOfRow(selectedRow);
+    if (record < 0) return false;
+    const CStaff* staff = m_partList[record].staff;
+    index = staff->GetIndex();
+    if (below) {
+      index += 1;
+      while (index < staves.GetStaffCount() && staves.GetStaff(index)->GetKind() == CStaff::kOssiaBelow)
+        ++index;
+    } else {
+      while (index > 0 && staves.GetStaff(index - 1)->GetKind() == CStaff::kOssiaAbove) --index;
+    }
+  }
+  if (!part->InsertStaffUndoable(m_editor.GetOperationManager(), index, CStaff::kNormal, nullptr))
+    return false;
+  m_editor.RefreshPosition();
+  LoadModel(true);
+  ComputeRows();
+  return true;
+}
+
+bool CSystemManagerModel::RemoveStaff(int selectedRow) {
+  const int record = RecordOfRow(selectedRow);
+  if (record < 0 || !m_partList.GetPart()->GetSystemManager()->CanDeleteStaff()) return false;
+  // Delete takes the staff's ossia staves along in its own step.
+  m_partList[record].staff->Delete(m_editor.GetOperationManager(), true);
+  m_editor.RefreshPosition();
+  LoadModel(true);
+  ComputeRows();
+  return true;
+}
+
 bool CSystemManagerModel::AnyInSystem() const {
   return std::find(m_inSystem.begin(), m_inSystem.end(), true) != m_inSystem.end();
 }

@@ -126,6 +126,12 @@ class CSystemManagerModel {
   // ---- buttons
   bool CanInsert(int selectedRow) const;
   bool CanRemove(int selectedRow) const;
+  // A normal staff above or below the selected row's staff (at the top, or
+  // after the last staff, without a selection), step "Create staff"; then
+  // the model is loaded again. False when nothing was inserted.
+  bool InsertStaff(int selectedRow, bool below);
+  // The selected row's staff with its ossia staves, step "Delete staff".
+  bool RemoveStaff(int selectedRow);
 
   // ---- applying
   enum ApplyResult { kApplyStay = 0, kApplyDone = 1, kApplyToNew = 6 };

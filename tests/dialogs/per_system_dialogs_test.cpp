@@ -464,6 +464,34 @@ TEST_F(SystemManagerTest, EachScopeIsOneUndoStep) {
   }
 }
 
+TEST_F(SystemManagerTest, InsertAndRemoveAreOneStepEach) {
+  model.SetControlling(kSmSuper);
+  struct Case {
+    const char* name;
+    const char* step;
+    std::function<bool()> edit;
+    std::vector<std::string> names;  // of the part's staves after
+  };
+  const Case cases[] = {
+      {"above the second", "Create staff", [&] { return model.InsertStaff(1, false); }, {"Flute", "Piano", "Oboe"}},
+      {"below, no selection", "Create staff", [&] { return model.InsertStaff(-1, true); }, {"Flute", "Oboe", "Piano"}},
+      {"remove the first", "Delete staff", [&] { return model.RemoveStaff(0); }, {"Oboe"}},
+  };
+  for (const Case& c : cases) {
+    CheckNamedStep(c.name, c.step, [&] {
+      ASSERT_TRUE(c.edit());
+      std::vector<std::string> names;
+      for (CStaff* staff : part->GetSystemManager()->GetStaves()) names.push_back(staff->GetDisplayName());
+      EXPECT_EQ(names, c.names);
+      EXPECT_EQ(model.GetCount(), static_cast<int>(c.names.size()));
+    });
+    editor->ResolveCurrentPosition();
+    model.LoadModel(true);
+    model.ComputeRows();
+  }
+  EXPECT_FALSE(model.InsertStaff(2, false));  // another part's row
+}
+
 TEST_F(SystemManagerTest, VisibilityNeedsACheckedStaffAndMayOfferANewDocument) {
   TScriptedBoxes boxes;
   model.SetScope(kSmScopeSystem);
