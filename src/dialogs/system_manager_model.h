@@ -66,6 +66,8 @@ class CSystemManagerModel {
   // Null settings: the program's options.
   explicit CSystemManagerModel(CScoreEditContext& editor, IPropertiesOwner* settings = nullptr);
 
+  CScoreEditContext& GetEditor() const { return m_editor; }
+
   // ---- loading
   // The lists and marks from the editor's current part and line.
   void LoadModel(bool rebuildPartList);

@@ -6,15 +6,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <filesystem>
 
 #include "dialogs/ui/scroll_list_box.h"
 #include "dialogs/ui/spacing_dlg.h"
+#include "dialogs/ui/system_manager_dlg.h"
 #include "editor/editor_command_fixture.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
+#include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
 #include "platform/profile_store.h"
@@ -151,6 +155,77 @@ TEST_F(PerSystemDialogs, SpacingKeepsItsStepOverAMoveAndOk) {
   }, true);
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(CountSteps(), 2);
+}
+
+// Each shown staff box stands beside the row it stands for.
+void ExpectBoxesBesideRows(CEMFSystemDlg& dialog) {
+  CScrollListBox& list = *dialog.GetList();
+  const int top = list.GetTopIndex();
+  for (int k = 0; k < 8; ++k) {
+    QWidget* box = dialog.GetDlgItem(1040 + k);
+    if (!box->isVisible()) continue;
+    const QRect row = list.RowRect(top + k);
+    const QPoint centre = list.viewport()->mapTo(&dialog, row.center());
+    EXPECT_LE(std::abs(box->geometry().center().y() - centre.y()), 2) << "box " << k << " top " << top;
+  }
+}
+
+TEST_F(PerSystemDialogs, SystemManagerEditsAndAppliesInOneStep) {
+  settings.SetPrefBool(nv::opt::kWarnDataLoss, false);
+  const nv::test::Bytes before = SaveBytes(score());
+  CEditContextNavigator navigator(*editor);
+  CEMFSystemDlg dialog(*editor, nullptr, &settings);
+  dialog.SetNavigator(&navigator);
+  const int result = Run(dialog, [&] {
+    CScrollListBox& list = *dialog.GetList();
+    ASSERT_EQ(list.count(), 14);
+    EXPECT_EQ(list.IsRowEnabled(12), 0);  // the other part's rows
+    EXPECT_TRUE(dialog.GetDlgItem(1047)->isVisible());
+    ExpectBoxesBesideRows(dialog);
+    // The boxes follow the list by keys, selection and the scroll bar.
+    list.setFocus();
+    list.SetCurSel(0);
+    for (int i = 0; i < 10; ++i) {
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+      QApplication::sendEvent(&list, &down);
+    }
+    QApplication::processEvents();
+    EXPECT_GT(list.GetTopIndex(), 0);
+    ExpectBoxesBesideRows(dialog);
+    list.SetCurSel(13);
+    ExpectBoxesBesideRows(dialog);
+    list.SetTopIndex(0);
+    QApplication::processEvents();
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    ExpectBoxesBesideRows(dialog);
+
+    // The name of the second staff edited in place.
+    list.SetCurSel(1);
+    dialog.OnListClick(CellPoint(list, 1, 1));
+    ASSERT_EQ(dialog.GetOpenEditor(), 1139);
+    auto* name = dialog.GetDlgItemAs<QComboBox>(1139);
+    EXPECT_EQ(name->itemText(0), "Add New Part...");
+    name->setEditText("Piccolo");
+    static_cast<QDialog&>(dialog).accept();  // commits, stays open
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetOpenEditor(), 0);
+    EXPECT_EQ(list.GetRowText(1).substr(0, 17), "\tPiccolo\tPiccolo\t");
+    // The third staff unchecked, visibility applied to "All": it goes.
+    dialog.GetDlgItemAs<QAbstractButton>(1042)->click();
+    EXPECT_FALSE(dialog.GetModel().IsInSystem(2));
+    dialog.GetDlgItemAs<QAbstractButton>(1052)->click();
+    EXPECT_TRUE(dialog.GetDlgItem(1028)->isEnabled());
+    nv::test::SaveShot(dialog, "system_manager_dialog.png");
+  }, true);
+  EXPECT_EQ(result, IDOK);
+  CSystemManager& bars = *part->GetSystemManager();
+  EXPECT_EQ(bars.GetNormalStaffCount(), 11);
+  EXPECT_EQ(bars.GetNormalStaff(1)->GetDisplayName(), "Piccolo");
+  EXPECT_EQ(bars.GetNormalStaff(2)->GetDisplayName(), "Bassoon");
+  EXPECT_EQ(CountSteps(), 1);
+  EXPECT_EQ(LastStepName(), "System manager changes");
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "");
 }
 
 }  // namespace
