@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "dialogs/ui/relink_dlg.h"
 #include "dialogs/ui/scroll_list_box.h"
 #include "dialogs/ui/spacing_dlg.h"
 #include "dialogs/ui/system_manager_dlg.h"
@@ -21,6 +22,7 @@
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
+#include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "support/dialog_shot.h"
 #include "support/qt_app.h"
@@ -226,6 +228,49 @@ TEST_F(PerSystemDialogs, SystemManagerEditsAndAppliesInOneStep) {
   EXPECT_EQ(LastStepName(), "System manager changes");
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "");
+}
+
+TEST_F(PerSystemDialogs, RelinkChecksTheCountAndBoxesFollowTheList) {
+  for (int b = 0; b < 6; ++b) M(b, 12).SetShown(false);  // the last staff rests
+  RelayoutAll();
+  editor->ResolveCurrentPosition();
+  std::vector<std::string> messages;
+  const MessageBoxHandler old = SetMessageBoxHandler([&](const std::string& text, unsigned) {
+    messages.push_back(text);
+    return IDOK;
+  });
+  CEditContextNavigator navigator(*editor);
+  CRelinkDlg dialog(*editor, nullptr, &settings);
+  dialog.SetNavigator(&navigator);
+  const int result = Run(dialog, [&] {
+    CScrollListBox& list = *dialog.GetList();
+    ASSERT_EQ(list.count(), 12);
+    EXPECT_EQ(dialog.GetModel().GetRequired(), 11);
+    list.SetTopIndex(2);
+    QApplication::processEvents();
+    ASSERT_EQ(list.GetTopIndex(), 2);
+    // Box k stands for row top + k: the last staff's box is the tenth.
+    EXPECT_EQ(dialog.IsDlgButtonChecked(1049), 0);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(1040), 1);
+    dialog.GetDlgItemAs<QAbstractButton>(1049)->click();
+    EXPECT_TRUE(dialog.GetModel().IsLinked(11));
+    nv::test::SaveShot(dialog, "relink_dialog.png");
+    static_cast<QDialog&>(dialog).accept();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
+    // The first staff's music moves to the last staff.
+    list.SetTopIndex(0);
+    QApplication::processEvents();
+    dialog.GetDlgItemAs<QAbstractButton>(1040)->click();
+  }, true);
+  SetMessageBoxHandler(old);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(CountSteps(), 1);
+  EXPECT_EQ(LastStepName(), "Relink parts");
+  EXPECT_FALSE(M(0, 0).IsShown());
+  EXPECT_TRUE(M(0, 12).IsShown());
+  EXPECT_TRUE(M(3, 0).IsShown());  // the next system stays
 }
 
 }  // namespace
