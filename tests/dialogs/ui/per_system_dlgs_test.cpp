@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "app/ui/voice_colors_list.h"
+#include "dialogs/ui/instrument_templates_dlg.h"
 #include "dialogs/ui/relink_dlg.h"
 #include "dialogs/ui/scroll_list_box.h"
 #include "dialogs/ui/spacing_dlg.h"
@@ -271,6 +273,55 @@ TEST_F(PerSystemDialogs, RelinkChecksTheCountAndBoxesFollowTheList) {
   EXPECT_FALSE(M(0, 0).IsShown());
   EXPECT_TRUE(M(0, 12).IsShown());
   EXPECT_TRUE(M(3, 0).IsShown());  // the next system stays
+}
+
+TEST_F(PerSystemDialogs, TemplatesDialogEditsInPlace) {
+  CInstrumentTemplates table = CInstrumentTemplates::MakeEmpty();
+  table.AddDefault();
+  const int drums = table.AddDefault();
+  table.GetTemplate(drums).SetName("Drums");
+  table.GetTemplate(drums).drum = 1;
+  table.GetTemplate(drums).program = 38;
+  table.GetTemplate(drums).color = 0x0000ff;
+  CInstrumentTemplatesDialog dialog(table, scratch.dir / "instemp.def", scratch.dir / "instemp.dat");
+  const auto click = [&](int row, int column) {
+    CVoiceColorsListBox& list = *dialog.GetList();
+    const QRect item = list.visualItemRect(list.item(row));
+    const int borders[] = {0, 85, 125, 203};
+    const int x = dialog.MapDialogRect(CRect(0, 0, borders[column], 0)).width() + 4;
+    dialog.OnListClick(list.viewport()->mapTo(&dialog, QPoint(x, item.center().y())));
+  };
+  int cancels = 0;
+  const int result = Run(dialog, [&] {
+    ASSERT_EQ(dialog.GetList()->count(), 2);
+    click(1, 3);  // a drum template's transposition: no editor
+    EXPECT_FALSE(dialog.GetDlgItem(1142)->isVisible());
+    click(1, 2);
+    EXPECT_TRUE(dialog.GetDlgItem(1144)->isVisible());
+    // Cancel during an edit ends the edit only.
+    static_cast<QDialog&>(dialog).reject();
+    ++cancels;
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.GetDlgItem(1144)->isVisible());
+    Press(dialog, 1025);  // Add
+    ASSERT_EQ(dialog.GetList()->count(), 3);
+    ASSERT_TRUE(dialog.GetDlgItem(1153)->isVisible());
+    EXPECT_FALSE(dialog.GetDlgItem(1025)->isEnabled());
+    dialog.SetDlgItemText(1153, "Harp");
+    nv::test::SaveShot(dialog, "instrument_templates_dialog.png");
+    // A scheme change stores the edit first.
+    auto* scheme = dialog.GetDlgItemAs<QComboBox>(1138);
+    scheme->setCurrentIndex(4);
+    emit scheme->activated(4);
+    EXPECT_FALSE(dialog.GetDlgItem(1153)->isVisible());
+    EXPECT_EQ(dialog.GetTable().GetTemplate(2).Name(), "Harp");
+    EXPECT_EQ(dialog.GetTable().GetInstrumentScheme(), 4);
+  }, true);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dialog.GetTable().GetCount(), 3);
+  EXPECT_TRUE(dialog.GetForm().HasChosenTemplate());
+  EXPECT_EQ(dialog.GetForm().GetChosenName(), "Harp");
 }
 
 }  // namespace
