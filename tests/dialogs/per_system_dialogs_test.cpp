@@ -518,6 +518,29 @@ TEST_F(SystemManagerTest, VisibilityNeedsACheckedStaffAndMayOfferANewDocument) {
   EXPECT_FALSE(settings.GetPrefBool(nv::opt::kWarnDataLoss));
 }
 
+TEST_F(SystemManagerTest, ApplyToNewPartWritesOneStepOfTheOtherDocument) {
+  nv::test::CTestDocument other;
+  other.SetScore(std::make_unique<CScore>());
+  CPart* copy = nv::test::AddPart(*other.GetScore(), 2, 3);
+  model.SetScope(kSmScopeAll);
+  model.CommitName(0, "Piccolo", model.NameEditorItems());
+  model.SetStaffInSystem(1, false);
+  model.applyVisibility = true;
+  const nv::test::Bytes before = SaveBytes(*other.GetScore());
+  const nv::test::Bytes here = SaveBytes(score());
+  model.ApplyToNewPart(*other.GetOperationManager(), *copy);
+  const CSystemManager& bars = *copy->GetSystemManager();
+  ASSERT_EQ(bars.GetStaffCount(), 1);
+  EXPECT_EQ(bars.GetStaff(0)->GetDisplayName(), "Piccolo");
+  EXPECT_EQ(bars.GetSystem(0)->GetParam(CSystem::kParamSystemSpacing), 914);
+  EXPECT_EQ(bars.GetSystem(2)->GetMeasure(0)->GetParam(CMeasure::kParamTopDistance), 2743);
+  EXPECT_EQ(bars.GetSystem(2)->GetMeasure(0)->GetParam(CMeasure::kParamLineDistance), 457);
+  EXPECT_EQ(SaveBytes(score()), here);  // the original stays as it was
+  EXPECT_EQ(other.GetUndoHistory().CountUndoSteps(), 1);
+  ASSERT_TRUE(other.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(SaveBytes(*other.GetScore()), before), "");
+}
+
 TEST_F(SystemManagerTest, VoiceEntriesForEveryStaffOfALargePart) {
   CSystemManager& bars = *part->GetSystemManager();
   while (bars.GetStaffCount() < 103) bars.InsertStaff(0, CStaff::kNormal, bars.GetStaffCount())->CreateMeasuresForAllBars();

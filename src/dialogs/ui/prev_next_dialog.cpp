@@ -7,6 +7,12 @@
 #include "dialogs/scroll_list_cells.h"
 #include "dialogs/ui/scroll_list_box.h"
 
+namespace {
+
+constexpr int kListColumnGap = 6;
+
+}  // namespace
+
 CEMFPrevNextDialog::CEMFPrevNextDialog(uint32_t templateId, QWidget* parent)
     : CDialog(templateId, parent), m_session(*this) {}
 
@@ -23,6 +29,15 @@ void CEMFPrevNextDialog::OnCommand(int id) {
     return;
   }
   CDialog::OnCommand(id);
+}
+
+CScrollListBox* CEMFPrevNextDialog::CreateList(int id, const std::vector<int>& tabStops, int styleFlags) {
+  auto* list = ReplaceDlgItem(id, new CScrollListBox(this));
+  list->SetTabStops(*this, tabStops);
+  list->SetStyleFlags(styleFlags | kListNoRepaint);
+  list->SetBackgroundColour(CScrollListBox::kFaceColour);
+  list->SetColumnGap(kListColumnGap);
+  return list;
 }
 
 void CEMFPrevNextDialog::UpdateNavigationButtons(bool enable) {

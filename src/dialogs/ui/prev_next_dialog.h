@@ -5,6 +5,7 @@
 // before a move, and the cell hit-testing and in-place editors over the
 // multi-column list.
 #include <string>
+#include <vector>
 
 #include "dialogs/per_system_session.h"
 #include "platform/ui/dialog.h"
@@ -34,6 +35,9 @@ class CEMFPrevNextDialog : public CDialog {
   // A navigation button; the Re-link dialog replaces some.
   virtual void Navigate(TSystemMove move) { m_session.Navigate(move); }
 
+  // The list over the template's placeholder: tab stops in dialog units,
+  // the style flags, the face colour behind it and a column gap of 6.
+  CScrollListBox* CreateList(int id, const std::vector<int>& tabStops, int styleFlags);
   void UpdateNavigationButtons(bool enable);
   void ShowCurrentPosition();
   // The column under the point (list coordinates) of the list's selected

@@ -26,11 +26,7 @@ CRelinkDlg::CRelinkDlg(CScoreEditContext& editor, QWidget* parent, IPropertiesOw
 
 bool CRelinkDlg::OnInitDialog() {
   CEMFPrevNextDialog::OnInitDialog();
-  m_list = ReplaceDlgItem(kRelinkListId, new CScrollListBox(this));
-  m_list->SetTabStops(*this, kRelinkTabStops);
-  m_list->SetStyleFlags(kListCutWithEllipsis | kListNoRepaint);
-  m_list->SetBackgroundColour(CScrollListBox::kFaceColour);
-  m_list->SetColumnGap(6);
+  m_list = CreateList(kRelinkListId, kRelinkTabStops, kListCutWithEllipsis);
   m_list->onScroll = [this] { AlignCheckBoxes(); };
   if (auto* box = GetDlgItemAs<QComboBox>(kRelinkScopeId)) {
     box->addItems({"System", "System +"});

@@ -25,11 +25,8 @@ CVazSpacingDlg::~CVazSpacingDlg() = default;
 
 bool CVazSpacingDlg::OnInitDialog() {
   CEMFPrevNextDialog::OnInitDialog();
-  m_list = ReplaceDlgItem(kSpacingListId, new CScrollListBox(this));
-  m_list->SetTabStops(*this, kSpacingTabStops);
-  m_list->SetStyleFlags(kListRowColour | kListNoDisabledSelection | kListCutWithEllipsis | kListNoRepaint);
-  m_list->SetBackgroundColour(CScrollListBox::kFaceColour);
-  m_list->SetColumnGap(6);
+  m_list = CreateList(kSpacingListId, kSpacingTabStops,
+                      kListRowColour | kListNoDisabledSelection | kListCutWithEllipsis);
   m_list->onClick = [this](QPoint point) { OnListClick(point); };
   if (auto* box = GetDlgItemAs<QComboBox>(kSpacingCopyTargetId)) {
     box->addItems({"Next systems", "All systems"});

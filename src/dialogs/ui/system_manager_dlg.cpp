@@ -47,11 +47,7 @@ CEMFSystemDlg::CEMFSystemDlg(CScoreEditContext& editor, QWidget* parent, IProper
 
 bool CEMFSystemDlg::OnInitDialog() {
   CEMFPrevNextDialog::OnInitDialog();
-  m_list = ReplaceDlgItem(kSmListId, new CScrollListBox(this));
-  m_list->SetTabStops(*this, kSmTabStops);
-  m_list->SetStyleFlags(kListRowColour | kListNoDisabledSelection | kListCutWithEllipsis | kListNoRepaint);
-  m_list->SetBackgroundColour(CScrollListBox::kFaceColour);
-  m_list->SetColumnGap(6);
+  m_list = CreateList(kSmListId, kSmTabStops, kListRowColour | kListNoDisabledSelection | kListCutWithEllipsis);
   m_list->onScroll = [this] {
     AlignCheckBoxes();
     UpdateVoiceBoxes();
