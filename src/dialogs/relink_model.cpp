@@ -11,7 +11,6 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "platform/message_box.h"
 #include "platform/string_table.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
@@ -99,9 +98,9 @@ uint32_t CRelinkModel::CheckTicked(uint32_t& difference) const {
 
 bool CRelinkModel::Relink(int32_t scope) {
   uint32_t difference = 0;
+  m_message.clear();
   if (const uint32_t message = CheckTicked(difference)) {
-    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(message), {std::to_string(difference)}),
-                  MB_OK);
+    m_message = nv::FormatPercentArgs(nv::LoadResString(message), {std::to_string(difference)});
     return false;
   }
   m_pending = false;
@@ -125,9 +124,10 @@ bool CRelinkModel::Relink(int32_t scope) {
 
 bool CRelinkModel::Merge(bool withNext) {
   const CSystemLineLayout* line = m_editor.GetCurrentLine();
+  m_message.clear();
   if (!line) return false;
   if (const uint32_t message = withNext ? line->CheckMergeWithNext() : line->CheckMergeWithPrevious()) {
-    AfxMessageBox(message, MB_OK | MB_ICONERROR);
+    m_message = nv::LoadResString(message);
     return false;
   }
   const CSystemLineLayout* other = withNext ? line->GetNextLine(true) : line->GetPreviousLine(true);

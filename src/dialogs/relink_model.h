@@ -45,6 +45,9 @@ class CRelinkModel {
   // same place of the previous (next) line; message 61471 when the lines
   // have different bar counts. Nothing is left of a failed merge.
   bool Merge(bool withNext);
+  // Why the last Relink or Merge did nothing, for the dialog to show;
+  // empty after one that went through.
+  const std::string& GetMessage() const { return m_message; }
 
  private:
   CScoreEditContext& m_editor;
@@ -52,4 +55,5 @@ class CRelinkModel {
   int m_required = 0;
   int m_ticked = 0;
   bool m_pending = false;
+  std::string m_message;
 };

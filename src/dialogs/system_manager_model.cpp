@@ -326,8 +326,9 @@ bool CSystemManagerModel::AnyInSystem() const {
 }
 
 int CSystemManagerModel::ApplyEdits(bool fromOk) {
+  m_message.clear();
   if (applyVisibility && !AnyInSystem()) {
-    AfxMessageBox(kSmNoStaffCheckedId, MB_OK | MB_ICONERROR);
+    m_message = nv::LoadResString(kSmNoStaffCheckedId);
     return kApplyStay;
   }
   IPropertiesOwner& settings = m_pSettings ? *m_pSettings : *GetProgramOptions();

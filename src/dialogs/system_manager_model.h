@@ -140,6 +140,9 @@ class CSystemManagerModel {
   // From OK (fromOk) or Apply: 0 when nothing was written and the dialog
   // stays; 6 when the user chose a new document (nothing written here).
   int ApplyEdits(bool fromOk);
+  // Why the last ApplyEdits wrote nothing, for the dialog to show as an
+  // error; empty otherwise.
+  const std::string& GetMessage() const { return m_message; }
   // The edits applied to the first part of a new document made from the
   // current part (its own operation manager).
   void ApplyToNewPart(COperationManager& manager, CPart& part);
@@ -169,4 +172,5 @@ class CSystemManagerModel {
   bool m_fromSummary = false;
   bool m_pending = false;
   bool m_somethingHidden = false;
+  std::string m_message;
 };

@@ -500,8 +500,7 @@ TEST_F(SystemManagerTest, VisibilityNeedsACheckedStaffAndMayOfferANewDocument) {
   model.SetStaffInSystem(1, false);
   const nv::test::Bytes before = SaveBytes(score());
   EXPECT_EQ(model.ApplyEdits(true), CSystemManagerModel::kApplyStay);
-  ASSERT_EQ(boxes.messages.size(), 1u);
-  EXPECT_EQ(boxes.messages[0], "At least one staff must be checked to apply visibility.");
+  EXPECT_EQ(model.GetMessage(), "At least one staff must be checked to apply visibility.");
   model.SetStaffInSystem(0, true);
   settings.SetPrefBool(nv::opt::kWarnDataLoss, true);
   boxes.answer = IDCANCEL;
@@ -665,17 +664,15 @@ TEST_F(RelinkTest, TickedCountMustMatchTheShownStaves) {
   EXPECT_EQ(model.GetStaffCount(), 3);
   EXPECT_TRUE(model.IsLinked(0) && model.IsLinked(1) && !model.IsLinked(2));
   EXPECT_EQ(model.RowText(0), "Flute\tPiano");
-  TScriptedBoxes boxes;
   const nv::test::Bytes before = SaveBytes(score());
   model.SetLinked(2, true);
   EXPECT_FALSE(model.Relink(kRelinkSystem));
+  EXPECT_EQ(model.GetMessage(), "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
   model.SetLinked(0, false);
   model.SetLinked(1, false);
   model.SetLinked(2, false);
   EXPECT_FALSE(model.Relink(kRelinkSystem));
-  ASSERT_EQ(boxes.messages.size(), 2u);
-  EXPECT_EQ(boxes.messages[0], "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
-  EXPECT_EQ(boxes.messages[1], "You cannot change number of parts in system.\nPlease check 2 part(s).");
+  EXPECT_EQ(model.GetMessage(), "You cannot change number of parts in system.\nPlease check 2 part(s).");
   EXPECT_EQ(SaveBytes(score()), before);
   EXPECT_EQ(CountSteps(), 0);
 }
@@ -707,13 +704,11 @@ TEST_F(RelinkTest, MusicMovesOntoTheTickedStavesInOneStep) {
 }
 
 TEST_F(RelinkTest, MergingNeedsEqualBarCounts) {
-  TScriptedBoxes boxes;
   editor->GoNextSystem();
   editor->GoNextSystem();  // the last line of the part
   const nv::test::Bytes before = SaveBytes(score());
   EXPECT_FALSE(model.Merge(true));
-  ASSERT_EQ(boxes.messages.size(), 1u);
-  EXPECT_EQ(boxes.messages[0].rfind("Numbers of barlines in systems aren't equal", 0), 0u);
+  EXPECT_EQ(model.GetMessage().rfind("Numbers of barlines in systems aren't equal", 0), 0u);
   EXPECT_EQ(SaveBytes(score()), before);
   EXPECT_EQ(CountSteps(), 0);
   CheckNamedStep("merge with the previous line", "Merge systems", [&] {

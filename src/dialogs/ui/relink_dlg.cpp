@@ -80,12 +80,19 @@ void CRelinkDlg::OnBox(int k) {
 }
 
 void CRelinkDlg::ApplyChanges() {
-  if (m_model.Relink(Scope())) SetPending(false);
+  if (m_model.Relink(Scope())) {
+    SetPending(false);
+  } else if (!m_model.GetMessage().empty()) {
+    AfxMessageBox(m_model.GetMessage(), MB_OK);
+  }
   ShowCurrentPosition();
 }
 
 void CRelinkDlg::OnOK() {
-  if (!m_model.Relink(Scope())) return;
+  if (!m_model.Relink(Scope())) {
+    if (!m_model.GetMessage().empty()) AfxMessageBox(m_model.GetMessage(), MB_OK);
+    return;
+  }
   SetPending(false);
   ShowCurrentPosition();
   EndDialog(IDOK);
@@ -104,7 +111,8 @@ void CRelinkDlg::Navigate(TSystemMove move) {
   const bool systemMove = move == TSystemMove::kPreviousSystem || move == TSystemMove::kNextSystem;
   if (systemMove && IsDlgButtonChecked(kRelinkMergeId)) {
     if (!CommitBeforeMove()) return;
-    m_model.Merge(move == TSystemMove::kNextSystem);
+    if (!m_model.Merge(move == TSystemMove::kNextSystem) && !m_model.GetMessage().empty())
+      AfxMessageBox(m_model.GetMessage(), MB_OK | MB_ICONERROR);
     ShowCurrentPosition();
   } else {
     if (!CommitBeforeMove()) return;

@@ -11,6 +11,7 @@
 #include "model/instrument_templates.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -371,7 +372,9 @@ void CEMFSystemDlg::OnCommand(int id) {
 }
 
 void CEMFSystemDlg::ApplyChanges() {
-  if (m_model.ApplyEdits(false) == CSystemManagerModel::kApplyDone) {
+  const int result = m_model.ApplyEdits(false);
+  if (!m_model.GetMessage().empty()) AfxMessageBox(m_model.GetMessage(), MB_OK | MB_ICONERROR);
+  if (result == CSystemManagerModel::kApplyDone) {
     SetPending(false);
     ShowCurrentPosition();
     FillRows();
@@ -381,6 +384,7 @@ void CEMFSystemDlg::ApplyChanges() {
 void CEMFSystemDlg::OnOK() {
   if (CommitEditor()) return;
   const int result = m_model.ApplyEdits(true);
+  if (!m_model.GetMessage().empty()) AfxMessageBox(m_model.GetMessage(), MB_OK | MB_ICONERROR);
   if (result == CSystemManagerModel::kApplyStay) {
     UpdateButtons();
     return;
