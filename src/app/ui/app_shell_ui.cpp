@@ -22,6 +22,7 @@
 #include "midi/model/midi_hints.h"
 #include "midi/ui/drum_track_create_dialog.h"
 #include "midi/ui/midi_metronome_dialog.h"
+#include "dialogs/ui/per_system_commands.h"
 #include "midi/ui/midi_new_track_dialog.h"
 #include "midi/ui/midi_new_view_dialog.h"
 #include "midi/ui/midi_play_range_dialog.h"
@@ -368,6 +369,12 @@ void CAppShellUi::RunDrumPatternDialog(CDocument& document) {
   if (!score || !score->GetMidi()) return;
   CDrumTrackCreateDialog dialog(*score->GetMidi(), m_frame.get());
   dialog.DoModal();
+}
+
+bool CAppShellUi::RunInstrumentTemplatesDialog(CDocument& document) {
+  auto* score = dynamic_cast<CNotevander4Doc*>(&document);
+  if (!score || !score->GetScore() || !score->GetOperationManager()) return false;
+  return RunInstrumentTemplatesCommand(*score->GetOperationManager(), *score->GetScore(), m_frame.get());
 }
 
 void CAppShellUi::OnDocumentClosing(CDocument& document) {

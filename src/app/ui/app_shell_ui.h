@@ -63,6 +63,7 @@ class CAppShellUi : public IAppShell {
   bool IsPlaybackConsoleShowing(const CDocument& document) const override;
   void RunMetronomeDialog() override;
   void RunDrumPatternDialog(CDocument& document) override;
+  bool RunInstrumentTemplatesDialog(CDocument& document) override;
   // The windows of every document go (before the documents do).
   void DestroyDocumentWindows();
 
