@@ -11,7 +11,9 @@
 #include "model/score_clipboard.h"
 #include "model/score_document.h"
 #include "model/staff.h"
+#include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/time_signature_chunk.h"
 #include "platform/progress.h"
 
 namespace {
@@ -79,6 +81,20 @@ class CSourceCopyScope {
   CPart& m_part;
 };
 
+// The time signatures of the copied bars, which a staff paste leaves
+// behind, go to the target's bars from the bar on.
+void CarryTimeSignatures(const CScoreClipboard& clipboard, CSystemManager& target, COperationManager& manager,
+                         int bar) {
+  const CSystemManager* copied = clipboard.GetPart() ? clipboard.GetPart()->GetSystemManager() : nullptr;
+  for (int i = 0; copied && i < copied->GetSystemCount(); ++i) {
+    const CSystem* from = copied->GetSystem(i);
+    CSystem* into = target.GetSystem(bar + i);
+    if (from && into && from->OwnsTimeSignature())
+      into->ChangeTimeSignature(manager, from->GetTimeSignature()->GetNumerator(),
+                                from->GetTimeSignature()->GetStoredDenominator());
+  }
+}
+
 // Copies the voices of one source staff (as its part is marked for them) and
 // pastes them into the target staff from the bar on.
 void CopyStaffInto(CScoreClipboard& clipboard, const CPart& part, CStaff& from, CStaff& into,
@@ -87,7 +103,10 @@ void CopyStaffInto(CScoreClipboard& clipboard, const CPart& part, CStaff& from, 
   // Only the marked staff is written to the clipboard: it is the copy's
   // first and only staff.
   clipboard.CopyStaff(part, false, 0);
-  if (clipboard.HasContent()) clipboard.PasteStaff(into, targetManager, clipboard.GetOptions(), bar);
+  if (!clipboard.HasContent()) return;
+  clipboard.PasteStaff(into, targetManager, clipboard.GetOptions(), bar);
+  if (into.IsNormal() && into.GetSystemManager())
+    CarryTimeSignatures(clipboard, *into.GetSystemManager(), targetManager, bar);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/instrument_templates.h"
@@ -178,6 +179,17 @@ TEST_F(ScoreStructureApply, SourcesFollowOneAnotherAndInsertedPartsAreHiddenBars
     }
 }
 
+// The application runs the build on a worker under its progress dialog.
+int RunOnWorker(const std::function<int(IProgress&)>& body) {
+  int result = 0;
+  std::thread worker([&] {
+    CNullProgress progress;
+    result = body(progress);
+  });
+  worker.join();
+  return result;
+}
+
 TEST_F(ScoreStructureApply, SourcesComeOutAsTheyWentIn) {
   struct TState {
     Bytes bytes;
@@ -190,7 +202,8 @@ TEST_F(ScoreStructureApply, SourcesComeOutAsTheyWentIn) {
   const TState quartetBefore = stateOf(quartet.doc), windsBefore = stateOf(winds.doc);
   CScoreStructure4 structure;
   structure.SetCurrentRecord(Record());
-  ASSERT_EQ(structure.Apply(&target), 1);
+  ASSERT_EQ(structure.Apply(&target, RunOnWorker), 1);
+  EXPECT_EQ(target.GetScore()->GetPartCount(), 3);
   for (auto [doc, before] : {std::pair{&quartet.doc, quartetBefore}, std::pair{&winds.doc, windsBefore}}) {
     const TState after = stateOf(*doc);
     EXPECT_EQ(nv::test::FirstDifference(after.bytes, before.bytes), "");
