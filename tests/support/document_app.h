@@ -85,6 +85,7 @@ class CDocumentShellSpy : public IAppShell {
     return false;
   }
   void StackMidiViews(IDocumentView&, IDocumentView&) override { events.push_back("stacked"); }
+  void BringViewToTop(IDocumentView& view) override { raisedViews.push_back(&view); }
   bool ChooseRecordTracks(CDocument&, TRecordTracksChoice& choice) override {
     events.push_back("record tracks dialog");
     if (!recordTracks.track) return false;
@@ -120,6 +121,7 @@ class CDocumentShellSpy : public IAppShell {
   int tempoAnswer = 0;
   std::vector<std::pair<uint32_t, uint32_t>> modeCalls;
   std::vector<std::string> events;
+  std::vector<IDocumentView*> raisedViews;
   std::vector<int> consoleCodes;
   std::vector<int> miniConsoleCodes;
 };
