@@ -15,8 +15,8 @@
 #include "model/score_structure_source.h"
 #include "model_dump.h"
 #include "support/document_app.h"
-#include "support/note_builder.h"
 #include "support/score_fixture.h"
+#include "support/structure_sources.h"
 
 namespace {
 
@@ -24,37 +24,19 @@ namespace fs = std::filesystem;
 using nv::test::Bytes;
 
 const fs::path kGoldenFolder = fs::path(NV_TEST_DATA_DIR) / "app" / "score_structure";
-constexpr int32_t kQuarter = 4;
 
 class ScoreStructureDocuments : public nv::test::DocumentAppTest {
  protected:
   ScoreStructureDocuments() : DocumentAppTest("score_structure") {}
   ~ScoreStructureDocuments() override { CProgressContext::SetWaiter(nullptr); }
 
-  // A score file of one part: the staves of the kinds over the bars, a
-  // treble clef and 3/4 on the first bar, a chord at step first + bar in
-  // voice 0 of every normal staff's bars with a rest in voice 1 beside it,
-  // and a chord in bar 2 of every ossia staff.
+  // A score file of one part (AddStructureSourcePart).
   std::string WriteSource(const std::string& file, const char* name, const std::vector<int32_t>& kinds,
                           int bars, int firstStep) {
     CNotevander4Doc document;
     document.SetScore(std::make_unique<CScore>());
     COperationManager direct(&document, nullptr, &document.GetIdCounter());
-    CPart* part = nv::test::AddPart(*document.GetScore(), kinds, bars);
-    part->SetName(name);
-    CSystemManager& manager = *part->GetSystemManager();
-    manager.GetSystem(0)->ChangeTimeSignature(direct, 3, 4);
-    for (CStaff* staff : manager.GetStaves()) {
-      nv::test::AddClef(*staff->GetMeasure(0), 0, CClefChunk::kTreble);
-      if (!staff->IsNormal()) {
-        nv::test::AddChord(direct, *staff->GetMeasure(2), 0, 0, kQuarter, {{-3}});
-        continue;
-      }
-      for (int bar = 0; bar < bars; ++bar) {
-        nv::test::AddChord(direct, *staff->GetMeasure(bar), 0, 0, kQuarter, {{firstStep + bar}});
-        nv::test::AddRest(direct, *staff->GetMeasure(bar), 0x4000, 1, kQuarter);
-      }
-    }
+    nv::test::AddStructureSourcePart(*document.GetScore(), direct, name, kinds, bars, firstStep);
     const std::string path = PathOf(file);
     EXPECT_TRUE(document.OnSaveDocument(path));
     return path;

@@ -12,15 +12,14 @@
 #include "model/score_structure_apply.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
-#include "support/note_builder.h"
 #include "support/score_fixture.h"
+#include "support/structure_sources.h"
 
 namespace {
 
 using nv::test::Bytes;
 using nv::test::CTestDocument;
 
-constexpr int32_t kQuarter = 4;
 constexpr int kQuartetBars = 12;
 constexpr int kWindsBars = 8;
 
@@ -56,26 +55,12 @@ std::string Expected(int firstBar, int count, int firstStep) {
   return text;
 }
 
-// A source document of one part: its staves of the kinds, a voice 0 chord
-// in every bar of every normal staff at step first + bar (voice 1 a rest
-// beside it) and a chord in bar 2 of every ossia staff.
+// A source document of one part (AddStructureSourcePart).
 struct TSourceDocument {
   TSourceDocument(const char* name, const std::vector<int32_t>& kinds, int bars, int firstStep) {
     doc.SetScore(std::make_unique<CScore>());
-    CPart* part = nv::test::AddPart(*doc.GetScore(), kinds, bars);
-    part->SetName(name);
     COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
-    CSystemManager& manager = *part->GetSystemManager();
-    for (CStaff* staff : manager.GetStaves()) {
-      if (!staff->IsNormal()) {
-        nv::test::AddChord(direct, *staff->GetMeasure(2), 0, 0, kQuarter, {{-3}});
-        continue;
-      }
-      for (int bar = 0; bar < bars; ++bar) {
-        nv::test::AddChord(direct, *staff->GetMeasure(bar), 0, 0, kQuarter, {{firstStep + bar}});
-        nv::test::AddRest(direct, *staff->GetMeasure(bar), 0x4000, 1, kQuarter);
-      }
-    }
+    nv::test::AddStructureSourcePart(*doc.GetScore(), direct, name, kinds, bars, firstStep);
   }
   CPart& Part() { return *doc.GetScore()->GetParts()[0]; }
   CStaff& Normal(int n) { return *Part().GetSystemManager()->GetNormalStaff(n); }
