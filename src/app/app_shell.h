@@ -149,6 +149,9 @@ class IAppShell {
   // Two armed piano rolls share the MDI client area: `top` the upper half,
   // `bottom` the lower one, both shown normal.
   virtual void StackMidiViews(IDocumentView& /*top*/, IDocumentView& /*bottom*/) {}
+  // The view's window comes to the top of the document windows (an armed
+  // piano roll when its recording starts).
+  virtual void BringViewToTop(IDocumentView& /*view*/) {}
   // "Set MIDI Play Range": bars counted from 1 (a from bar of -1 plays
   // the whole piece); false when cancelled.
   virtual bool AskPlayRange(int32_t /*barCount*/, int32_t& /*fromBar*/, int32_t& /*toBar*/,

@@ -34,6 +34,11 @@ int LayoutKindOfDocumentKind(uint32_t documentKind) {
   }
 }
 
+uint32_t PaletteKindOfView(uint32_t viewKind) {
+  constexpr uint32_t kMidiViews = 0x1E;
+  return (viewKind & kMidiViews) != 0 ? kMidiViews : viewKind;
+}
+
 void CBarLayouts::SaveLayout() {
   if (m_current < 0 || m_current >= kLayoutKindCount) return;
   m_layouts[m_current].state = m_arranger.SaveBarState();

@@ -41,6 +41,10 @@ bool IsBarShownByDefault(MainBar bar, int layoutKind);
 // The layout kind of a document kind mask handed to the frame (1 score,
 // 0x1E MIDI, 0x20 image); -1 for any other mask.
 int LayoutKindOfDocumentKind(uint32_t documentKind);
+// The document kind mask a window of the view kind (its template's bit)
+// shows the palettes of when it is activated: every MIDI view the MIDI mask
+// 0x1E, every other view its own bit.
+uint32_t PaletteKindOfView(uint32_t viewKind);
 
 // What the window does for the layouts.
 class IBarArranger {

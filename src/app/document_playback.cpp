@@ -214,10 +214,14 @@ void CNotevander4Doc::OnPlay() {
   } else if (midi->IsPlaying()) {
     OnPause();
   } else if (auto* armed = dynamic_cast<CMidiPerTrackView*>(m_pArmedView)) {
+    // The user sees the rolls the recording goes into.
+    IAppShell& shell = CNotevander4App::CurrentShell();
+    shell.BringViewToTop(*m_pArmedView);
     if (m_drumKitArmed) {
       RecordDrumKit(armed->GetTrack(), armed->GetRecordVoice());
     } else {
       auto* second = dynamic_cast<CMidiPerTrackView*>(m_pSecondArmedView);
+      if (second) shell.BringViewToTop(*m_pSecondArmedView);
       RecordTracks(armed->GetTrack(), armed->GetRecordVoice(), second ? second->GetTrack() : nullptr,
                    second ? second->GetRecordVoice() : 0, m_splitKey);
     }

@@ -19,6 +19,7 @@
 #include "imaging/image_doc.h"
 #include "midi/model/midi_clipboard.h"
 #include "model/score_clipboard.h"
+#include "model/score_structure_apply.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
 #include "platform/music_font.h"
@@ -493,6 +494,16 @@ void CNotevander4App::OnRecognize() {
 CDocument* CNotevander4App::NewStructureDocument() {
   SetFlags(StructureOnNextNew);
   return NewDocument(kScoreView);
+}
+
+int CNotevander4App::ApplyScoreStructure(const std::vector<CScrStrucDoc>& targets) {
+  struct TBusyScope {
+    int& busy;
+    explicit TBusyScope(int& count) : busy(count) { ++busy; }
+    ~TBusyScope() { --busy; }
+  } busy(m_structureBusy);
+  CScoreStructure4 structure;
+  return structure.SetCurrentDocument(targets, [this] { return NewStructureDocument() != nullptr; });
 }
 
 bool CNotevander4App::OpenScansInImageEditor(TImage** pages, int& count) {

@@ -21,6 +21,7 @@ class CDocument;
 class CMidiClipboard;
 class CMultiExtDocTemplate;
 class CScoreClipboard;
+struct CScrStrucDoc;
 class IAppShell;
 class IAppSubsystems;
 
@@ -169,6 +170,10 @@ class CNotevander4App : public IPropertiesOwner {
   // A new score document built from the score structure being applied;
   // null when none was made.
   CDocument* NewStructureDocument();
+  // One new score document per target record, built from the open source
+  // documents, which stay busy (unpainted, not closable) until the last one
+  // is made. Answers how many documents were made.
+  int ApplyScoreStructure(const std::vector<CScrStrucDoc>& targets);
   // "Open Pages in Image Editor" after a scan: a new image window holds the
   // pages in order (at most 32; a page it cannot take is freed), normalised
   // when all were taken, page 0 current, modified, with the selection tool.

@@ -33,6 +33,7 @@
 #include "model/new_part_settings.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/score_structure_apply.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "model/vaz_reader.h"
@@ -350,9 +351,27 @@ void CNotevander4Doc::FinishRecognisedScore() {
 }
 
 bool CNotevander4Doc::NewScoreFromStructure() {
-  ReportWayNotAvailable(IDS_WAY_SCORE_STRUCTURE);
+  CScoreStructure4* structure = CScoreStructure4::GetCurrent();
+  if (!structure) {
+    ReportWayNotAvailable(IDS_WAY_SCORE_STRUCTURE);
+    ClearAppFlags(kStructureOnNextNew);
+    return false;
+  }
+  auto score = std::make_unique<CScore>();
+  SetScore(std::move(score));
+  // The copies run on a worker under the progress dialog; the sources stay
+  // busy meanwhile (the command keeps them so).
+  const int built = structure->Apply(this, [](const std::function<int(IProgress&)>& body) {
+    CProgressContext progress([&body](CProgressContext& context, void*) { return body(context); }, nullptr);
+    return progress.Run();
+  });
   ClearAppFlags(kStructureOnNextNew);
-  return false;
+  if (built == 0) {
+    m_pScore.reset();
+    return false;
+  }
+  m_pScore->RelayoutParts(nullptr);
+  return true;
 }
 
 CNotevander4Doc* CNotevander4Doc::ConvertMidiToScore(const TMidiConversionChoice& choice) {

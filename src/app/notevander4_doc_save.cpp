@@ -292,6 +292,9 @@ bool CNotevander4Doc::OnSaveDocument(const std::string& path) {
 }
 
 bool CNotevander4Doc::SaveModified() {
+  // A document being read for a new score structure stays open until the
+  // structure is built.
+  if (IsBusy()) return false;
   if (!IsModified()) return true;
   const std::string name = GetTitle().empty() ? nv::LoadResString(kUntitledId) : GetTitle();
   const int answer =

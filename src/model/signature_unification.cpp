@@ -75,6 +75,50 @@ void CStaff::CollapseClefs(COperationManager& manager, int barCount, bool flag) 
       made->SetKindWithUndo(manager, kind);
 }
 
+void CStaff::PullStartSignaturesIntoFirstMeasure(COperationManager& manager) {
+  CMeasure* first = GetMeasure(0);
+  if (!first || first->IsShown()) return;
+  manager.Begin(0);
+  const auto clefAtStart = [](const CMeasure& measure) -> CClefChunk* {
+    for (CMeasureChunk* chunk : measure.GetChunks())
+      if (chunk->GetTag() == tags::kClef && chunk->GetPosition() == 0) return static_cast<CClefChunk*>(chunk);
+    return nullptr;
+  };
+  if (!clefAtStart(*first)) {
+    for (int bar = 1; bar < GetMeasureSlotCount(); ++bar) {
+      CMeasure* measure = GetMeasure(bar);
+      if (!measure) continue;
+      if (CClefChunk* clef = clefAtStart(*measure)) {
+        const int32_t kind = clef->GetKind();
+        if (CClefChunk* made = InsertClefWithUndo(manager, first, 0, manager.NewObjectId())) {
+          made->SetKindWithUndo(manager, kind);
+          clef->DeleteWithUndo(manager);
+        }
+        break;
+      }
+      if (measure->IsShown()) break;
+    }
+  }
+  if (!first->OwnsKeySignature()) {
+    for (int bar = 1; bar < GetMeasureSlotCount(); ++bar) {
+      CMeasure* measure = GetMeasure(bar);
+      if (!measure) continue;
+      if (measure->OwnsKeySignature()) {
+        CKeySignatureChunk* key = measure->GetKeySignature();
+        if (CKeySignatureChunk* made = InsertKeySignatureWithUndo(manager, manager.NewObjectId(), first)) {
+          made->SetKeyWithUndo(manager, key->GetCount(), key->GetKind(), key->IsCourtesy());
+          key->DeleteWithUndo(manager);
+        }
+        break;
+      }
+      if (measure->IsShown()) break;
+    }
+  }
+  RelinkClefs();
+  RelinkKeySignatures();
+  manager.End();
+}
+
 void CSystemManager::ResetTimeSignatures(COperationManager& manager) {
   // A part that never set a time signature opens in 4/4.
   CSystem* first = GetSystem(0);

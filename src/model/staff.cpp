@@ -594,6 +594,29 @@ void CStaff::SetCopyMark(bool value) {
   for (CLongChunkData* spanner : m_spanners) spanner->SetCopyMark(value);
 }
 
+void CStaff::MarkVoicesForCopy(const std::vector<int>& voices) {
+  CPart* part = GetPart();
+  if (!part || !m_pManager) return;
+  part->SetCopyMark(true);
+  for (CStaff* other : m_pManager->GetStaves())
+    if (other && other != this) other->SetCopyMark(false);
+  const auto kept = [&voices](int voice) { return std::find(voices.begin(), voices.end(), voice) != voices.end(); };
+  for (CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    for (CMeasureChunk* chunk : measure->GetChunks()) {
+      auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
+      if (!event) continue;
+      bool any = false;
+      for (int voice = 0; voice < CVerticalEventChunk::kVoiceCount; ++voice)
+        if (CDurationChunk* held = event->GetVoiceChunk(voice)) {
+          held->SetCopyMark(kept(voice));
+          any = any || kept(voice);
+        }
+      event->CScoreObject::SetCopyMark(any);
+    }
+  }
+}
+
 bool CStaff::UpdateCopyMark() {
   m_copyMark = 0;
   for (const CMeasure* measure : m_measures)

@@ -250,6 +250,12 @@ class CStaff : public CScoreObject {
   // measures' delete-by-tag flag.
   void CollapseKeySignatures(COperationManager& manager, int barCount);
   void CollapseClefs(COperationManager& manager, int barCount, bool flag);
+  // A staff whose first measure is hidden shows its opening signs where its
+  // music starts: as edits, the first clef at the start of a later measure
+  // (looked for past hidden measures only) moves into the first measure, and
+  // without a key signature of its own the first measure takes the first
+  // one of the measures up to the first shown one, which gives it up.
+  void PullStartSignaturesIntoFirstMeasure(COperationManager& manager);
   // After recognition: trills collect the stems they cover and their trill
   // notes again, tuplets the chunks whose timing they scale.
   void UpdateTrillsAndTuplets(COperationManager& manager);
@@ -304,6 +310,11 @@ class CStaff : public CScoreObject {
 
   void SetCopyMark(bool value) override;
   bool UpdateCopyMark() override;
+  // Copy marks for a copy of these voices (0-3) of this staff alone: the
+  // part and its bars are marked, every other staff is not, and on this
+  // staff every event keeps only the voices listed (an event left without
+  // one is not copied).
+  void MarkVoicesForCopy(const std::vector<int>& voices);
   // The spanners, then the staff (the bars collect the measures).
   void CollectObjects(ScoreObjectList& list) override;
   // The record, then the spanners' records (with a selection: the

@@ -815,9 +815,20 @@ void CSystem::CollectObjects(ScoreObjectList& list) {
   list.push_back(this);
 }
 
+std::vector<const CMeasure*> CSystem::MeasuresToWrite(const CVazWriter& writer) const {
+  // A selection lists only the staves it copies; the bar's slots must line
+  // up with them, or a copied lower staff would take the measures of the
+  // staves above it.
+  std::vector<const CMeasure*> measures;
+  for (const CMeasure* measure : m_measures)
+    if (!writer.IsSelectionOnly() || !measure || !measure->GetStaff() || measure->GetStaff()->IsCopyMarked())
+      measures.push_back(measure);
+  return measures;
+}
+
 void CSystem::Write(CVazWriter& writer) const {
   WriteRecord(writer);
-  for (const CMeasure* measure : m_measures)
+  for (const CMeasure* measure : MeasuresToWrite(writer))
     if (measure) measure->Write(writer);
   if (OwnsTimeSignature() && (!writer.IsSelectionOnly() || m_pTimeSignature->IsCopyMarked()))
     m_pTimeSignature->Write(writer);
@@ -831,7 +842,7 @@ void CSystem::WriteBody(CVazWriter& writer) const {
   writer.WriteU32(m_pTimeSignature ? m_pTimeSignature->GetId() : 0);
   writer.WriteI32(m_multiRestCount);
   std::vector<ObjectId> measureIds;
-  for (const CMeasure* measure : m_measures) measureIds.push_back(measure ? measure->GetId() : 0);
+  for (const CMeasure* measure : MeasuresToWrite(writer)) measureIds.push_back(measure ? measure->GetId() : 0);
   writer.WriteIdList(measureIds);
   writer.WriteI32(m_storedWidth);
   writer.WriteI16(static_cast<int16_t>(m_params[0]));

@@ -310,6 +310,8 @@ class CSystem : public CScoreObject {
   void ForgetLinks() override;
 
  private:
+  // The measures of the staves the writer lists, in staff order.
+  std::vector<const CMeasure*> MeasuresToWrite(const CVazWriter& writer) const;
   // The time signature written in this bar goes, as edits, to the target
   // when the target writes none of its own.
   void MoveOwnTimeSignatureTo(COperationManager& manager, CSystem& target);

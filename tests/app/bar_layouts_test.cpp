@@ -36,6 +36,14 @@ TEST(BarVisibility, DocumentKindMasksChooseTheLayout) {
   EXPECT_EQ(nv::LayoutKindOfDocumentKind(0x20), nv::kLayoutImage);
   EXPECT_EQ(nv::LayoutKindOfDocumentKind(2), -1);
   EXPECT_EQ(nv::LayoutKindOfDocumentKind(0), -1);
+  // An activated view: every MIDI view brings the MIDI palettes (and the
+  // mini console); the piano roll's own bit alone chose no layout.
+  const std::pair<uint32_t, int> views[] = {{0x1, nv::kLayoutScore}, {0x2, nv::kLayoutMidi},
+                                            {0x4, nv::kLayoutMidi},  {0x8, nv::kLayoutMidi},
+                                            {0x10, nv::kLayoutMidi}, {0x20, nv::kLayoutImage},
+                                            {0, -1}};
+  for (const auto& [view, layout] : views)
+    EXPECT_EQ(nv::LayoutKindOfDocumentKind(nv::PaletteKindOfView(view)), layout) << view;
 }
 
 // A window of bars reduced to which bars are visible; its state is that

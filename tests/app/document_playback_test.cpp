@@ -311,8 +311,10 @@ TEST_F(DocumentRecordingTest, SpaceStartsTheArmedRecordingAndRecordNewTrackArmsA
   shell_.midiView = &roll;
   document_.OnPlayCommand(22442);
   ASSERT_EQ(document_.GetArmedRecordingView(), &roll);
+  EXPECT_TRUE(shell_.raisedViews.empty());
   document_.OnPlayCommand(32922);
   EXPECT_TRUE(document_.GetMidi()->IsRecording());
+  EXPECT_EQ(shell_.raisedViews, std::vector<IDocumentView*>{&roll}) << "the armed roll comes to the top";
   document_.OnPlayCommand(32922);
   EXPECT_FALSE(document_.GetMidi()->IsRecording());
   EXPECT_EQ(document_.GetArmedRecordingView(), nullptr);

@@ -3,6 +3,11 @@
 // from it; without a prepared conversion File New makes none of that kind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
 #include "app/doc_template.h"
 #include "app/midi_file_formats.h"
 #include "midi/model/midi.h"
@@ -14,6 +19,7 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system_manager.h"
+#include "model_dump.h"
 #include "platform/file_io.h"
 #include "support/document_app.h"
 #include "support/smf_builder.h"
@@ -85,6 +91,46 @@ TEST_F(MidiConversionDocumentTest, TheCommandAsksFirstAndServesOnlyAModelWithout
       (std::filesystem::path(NV_TEST_DATA_DIR) / "scoreconv" / "ties_grace_lyrics.vaz").string()));
   ASSERT_TRUE(score.UpdatePlayCommand(32890, enabled));
   EXPECT_FALSE(enabled);
+}
+
+// Convert MIDI to VAZ from the window of an opened file gives the score the
+// command-line converter gives with the same grid and voices: both saved
+// files dump to the checked-in text of that converter's output.
+TEST_F(MidiConversionDocumentTest, TheCommandGivesTheScoreOfTheCommandLineConverter) {
+  namespace fs = std::filesystem;
+  const fs::path fixtures = fs::path(NV_TEST_DATA_DIR) / "scoreconv" / "midi_in";
+  CNotevander4Doc* source =
+      dynamic_cast<CNotevander4Doc*>(app_.OpenDocumentFile((fixtures / "six_eight_lyrics.mid").string()));
+  ASSERT_NE(source, nullptr);
+  // The dialog answered as the converter's "--grid 1/8" sets it.
+  shell_.midiConversion = [](CMidi& midi, TMidiConversionChoice& choice) {
+    const int grid = FindMidiGridItem("1/8");
+    const TMidiGridPair grids = CoupleMidiGrids({grid, grid}, true);
+    choice.onsetGrid = grids.onset;
+    choice.durationGrid = grids.duration;
+    choice.tuplets = grids.tuplets;
+    choice.maxVoicesIndex = 0;
+    choice.byChannel = midi.GetFileFormat() == 0;
+    return true;
+  };
+  const size_t before = ScoreTemplate().GetDocuments().size();
+  ASSERT_TRUE(source->OnPlayCommand(32890));
+  ASSERT_EQ(ScoreTemplate().GetDocuments().size(), before + 1);
+  auto* made = dynamic_cast<CNotevander4Doc*>(ScoreTemplate().GetDocuments().back().get());
+  ASSERT_TRUE(made && made->GetScore());
+  const std::string saved = PathOf("converted.vaz");
+  ASSERT_TRUE(made->OnSaveDocument(saved));
+  CNotevander4Doc reopened;
+  ASSERT_TRUE(reopened.OnOpenDocument(saved));
+  std::ostringstream dump;
+  DumpScoreModel(reopened, dump);
+  std::ifstream in(fixtures / "six_eight_lyrics.vazdump", std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(expected.empty());
+  // Where tie and beam segments fall is drawn from the layout of the fonts
+  // at hand, not converted: only that is left out of the comparison.
+  const std::regex geometry("x [0-9]+\\.\\.[0-9]+ before [0-9]+ after [0-9]+");
+  EXPECT_EQ(std::regex_replace(dump.str(), geometry, "x laid out"), std::regex_replace(expected, geometry, "x laid out"));
 }
 
 }  // namespace

@@ -288,6 +288,18 @@ TEST_F(ScoreClipboardTest, ACopiedStaffPastesIntoAnotherStaffFromTheBar) {
   EXPECT_EQ(Music(*bars, 6, 7), "| /| 8192:ve[0=4 4] /");
 }
 
+TEST_F(ScoreClipboardTest, ALowerStaffCopiedAloneKeepsItsOwnMeasures) {
+  AddChord(direct, M(1, 0), 0, 0, kQuarter, {{2}});
+  AddChord(direct, M(1, 1), 0, 0, kQuarter, {{4}});
+  M(1, 1).SelectWhole();
+  ASSERT_EQ(score().CountCopyMarkedParts(), 1);
+  clipboard.CopySelection(*part, true, true);
+  ASSERT_TRUE(clipboard.HasContent());
+  const CSystemManager& copied = *clipboard.GetPart()->GetSystemManager();
+  ASSERT_EQ(copied.GetStaffCount(), 1);
+  EXPECT_EQ(Music(copied), "| 0:ve[0=4 4]");
+}
+
 TEST_F(ScoreClipboardTest, PastedTiesAndSlursJoinThePastedHeadsAndHeadsKeepTheirPitch) {
   AddClef(M(0), 0, CClefChunk::kTreble);
   AddClef(M(4), 0, CClefChunk::kBass);

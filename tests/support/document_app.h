@@ -68,9 +68,9 @@ class CDocumentShellSpy : public IAppShell {
     events.push_back("midi view " + std::to_string(kind));
     return midiView;
   }
-  bool AskMidiConversion(CMidi&, TMidiConversionChoice&) override {
+  bool AskMidiConversion(CMidi& midi, TMidiConversionChoice& choice) override {
     events.push_back("midi to score dialog");
-    return false;
+    return midiConversion ? midiConversion(midi, choice) : false;
   }
   bool AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute) override {
     events.push_back("tempo dialog " + std::to_string(perMinute));
@@ -85,6 +85,7 @@ class CDocumentShellSpy : public IAppShell {
     return false;
   }
   void StackMidiViews(IDocumentView&, IDocumentView&) override { events.push_back("stacked"); }
+  void BringViewToTop(IDocumentView& view) override { raisedViews.push_back(&view); }
   bool ChooseRecordTracks(CDocument&, TRecordTracksChoice& choice) override {
     events.push_back("record tracks dialog");
     if (!recordTracks.track) return false;
@@ -112,12 +113,15 @@ class CDocumentShellSpy : public IAppShell {
   // When set, the New document dialog instead of confirmNewDocument.
   std::function<bool(TNewScoreSetup&)> newDocumentDialog;
   IDocumentView* midiView = nullptr;
+  // When set, the answer of the MIDI-to-score dialog; cancelled otherwise.
+  std::function<bool(CMidi&, TMidiConversionChoice&)> midiConversion;
   // The record dialog's answer; cancelled without a track.
   TRecordTracksChoice recordTracks;
   // The tempo dialog's answer in quarters per minute; cancelled when 0.
   int tempoAnswer = 0;
   std::vector<std::pair<uint32_t, uint32_t>> modeCalls;
   std::vector<std::string> events;
+  std::vector<IDocumentView*> raisedViews;
   std::vector<int> consoleCodes;
   std::vector<int> miniConsoleCodes;
 };

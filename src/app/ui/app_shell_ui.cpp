@@ -266,6 +266,14 @@ IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPar
   return nullptr;
 }
 
+void CAppShellUi::StackMidiViews(IDocumentView& top, IDocumentView& bottom) {
+  StackFramesOfViews(dynamic_cast<QWidget*>(&top), dynamic_cast<QWidget*>(&bottom));
+}
+
+void CAppShellUi::BringViewToTop(IDocumentView& view) {
+  BringFrameOfViewToTop(dynamic_cast<QWidget*>(&view));
+}
+
 void CAppShellUi::ActivateDocument(CDocument& document) {
   m_pActiveDocument = &document;
   if (m_frame) m_frame->ActivateWindowOf(document);

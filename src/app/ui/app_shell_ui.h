@@ -36,6 +36,8 @@ class CAppShellUi : public IAppShell {
   void OnDocumentOpened(CMultiExtDocTemplate& docTemplate, CDocument& document) override;
   IDocumentView* OpenMidiView(CDocument& document, int kind, CMidiPart* part,
                               CMidiTrack* track) override;
+  void StackMidiViews(IDocumentView& top, IDocumentView& bottom) override;
+  void BringViewToTop(IDocumentView& view) override;
   void ActivateDocument(CDocument& document) override;
   void OnDocumentClosing(CDocument& document) override;
   CDocument* GetActiveDocument() const override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
@@ -30,14 +31,37 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
   QMdiSubWindow::closeEvent(event);
 }
 
+CChildFrame* FrameOfView(QWidget* view) {
+  for (QWidget* w = view; w; w = w->parentWidget())
+    if (auto* frame = qobject_cast<CChildFrame*>(w)) return frame;
+  return nullptr;
+}
+
 void SetFrameTitleSuffix(QWidget* view, const std::string& text) {
-  for (QWidget* w = view; w; w = w->parentWidget()) {
-    if (auto* frame = qobject_cast<CChildFrame*>(w)) {
-      frame->SetTitleSuffix(nv::FrameTitleSuffix(text));
-      frame->OnUpdateFrameTitle();
-      return;
-    }
+  if (CChildFrame* frame = FrameOfView(view)) {
+    frame->SetTitleSuffix(nv::FrameTitleSuffix(text));
+    frame->OnUpdateFrameTitle();
   }
+}
+
+void BringFrameOfViewToTop(QWidget* view) {
+  CChildFrame* frame = FrameOfView(view);
+  if (!frame) return;
+  if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+  frame->raise();
+}
+
+void StackFramesOfViews(QWidget* top, QWidget* bottom) {
+  CChildFrame* upper = FrameOfView(top);
+  CChildFrame* lower = FrameOfView(bottom);
+  QMdiArea* area = lower ? lower->mdiArea() : nullptr;
+  if (!upper || !lower || upper == lower || !area) return;
+  const QSize client = area->viewport()->size();
+  const int half = client.height() / 2;
+  upper->showNormal();
+  lower->showNormal();
+  upper->setGeometry(0, 0, client.width(), half);
+  lower->setGeometry(0, half, client.width(), half);
 }
 
 CEMFFrame::CEMFFrame(CNotevander4Doc& document, QWidget* parent)

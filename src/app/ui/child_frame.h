@@ -55,6 +55,13 @@ class CChildFrame : public QMdiSubWindow {
 
 // A view that shows a part or a track adds " : text" to its frame's caption.
 void SetFrameTitleSuffix(QWidget* view, const std::string& text);
+// The frame holding the view; null for a view outside a document window.
+CChildFrame* FrameOfView(QWidget* view);
+// The view's frame becomes the active window of its area, on top.
+void BringFrameOfViewToTop(QWidget* view);
+// Two views' frames share their area: the top one takes the upper half and
+// the bottom one the lower half, both shown normal.
+void StackFramesOfViews(QWidget* top, QWidget* bottom);
 
 class CEMFFrame : public CChildFrame {
   Q_OBJECT

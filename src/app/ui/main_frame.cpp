@@ -765,7 +765,7 @@ void CMainFrame::UpdateAllViews(CDocument& document, int hint, void* hintObject)
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   const uint32_t kind = GetActiveViewKind();
   if (!window) return;
-  ShowPalettesForKind(kind);
+  ShowPalettesForKind(nv::PaletteKindOfView(kind));
   m_statusBar->EnablePanesForKind(kind);
   // What the panes said belongs to the window that was active before.
   m_statusBar->ClearViewPanes();

@@ -27,6 +27,5 @@ void RunScoreStructureCommand(CMainFrame& frame) {
   BuildStructure(source, edited, targets);
   // Each target becomes a new document; one that cannot be made ends the
   // run (the document has said why).
-  for (size_t i = 0; i < targets.size(); ++i)
-    if (!app->NewStructureDocument()) break;
+  app->ApplyScoreStructure(targets);
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
@@ -284,7 +285,7 @@ void CMidiEventList::RebuildAll() {
 }
 
 void CMidiEventList::RebuildTitle() {
-  setWindowTitle(m_pTrack ? QString::fromStdString(m_pTrack->GetDisplayName(false)) : QString());
+  SetFrameTitleSuffix(this, m_pTrack ? m_pTrack->GetDisplayName(false) : std::string());
 }
 
 void CMidiEventList::ShowPlayTime(const CPlayTimeHint& time) {

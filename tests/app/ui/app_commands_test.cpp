@@ -41,7 +41,7 @@ TEST_F(AppCommandsTest, DisplayFormatsSetTheirSettingsAndShowWhichHolds) {
 }
 
 // Score Structure shows every open score, its parts and staves; what it
-// builds is made into new documents, as far as the program can yet.
+// builds is made into new documents.
 TEST_F(AppCommandsTest, ScoreStructureShowsTheOpenScoresAndMakesNewDocuments) {
   CMainFrame frame;
   ASSERT_NE(app_.OpenDocumentFile(WriteScore("Suite.vaz", 2)), nullptr);
@@ -58,10 +58,14 @@ TEST_F(AppCommandsTest, ScoreStructureShowsTheOpenScoresAndMakesNewDocuments) {
   ASSERT_TRUE(RunAppCommand(frame, 32820));
   EXPECT_EQ(documents, (std::vector<std::string>{"Suite.vaz", "Chorale.vaz"}));
   EXPECT_EQ(scoreParts, 3u);
-  // Making the documents is not available yet: said once, nothing made.
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("score structure"), std::string::npos) << messages_[0];
-  EXPECT_EQ(ScoreTemplate().GetDocuments().size(), 2u);
+  // One new document per document of the structure, with its score parts.
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  ASSERT_EQ(ScoreTemplate().GetDocuments().size(), 4u);
+  std::vector<int> partCounts;
+  for (size_t i = 2; i < 4; ++i)
+    if (auto* made = dynamic_cast<CNotevander4Doc*>(ScoreTemplate().GetDocuments()[i].get()); made && made->GetScore())
+      partCounts.push_back(made->GetScore()->GetPartCount());
+  EXPECT_EQ(partCounts, (std::vector<int>{2, 1}));
   QAction action;
   ASSERT_TRUE(UpdateAppCommand(action, 32820));
   EXPECT_TRUE(action.isEnabled());
