@@ -322,11 +322,13 @@ void CGuchMainDlg::OnCommand(int id) {
 }
 
 void CGuchMainDlg::CloseLibrary() {
+  LastUsedGuitarChord() = m_form->GetChord().GetChord();
   std::string message;
   if (!m_form->SaveIfChanged(&message) && !message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
 }
 
-// Library changes are kept whichever button ends the dialog.
+// Library changes are kept, and the chord becomes the last used, whichever
+// button ends the dialog.
 void CGuchMainDlg::OnOK() {
   CloseLibrary();
   CDialog::OnOK();
