@@ -166,6 +166,8 @@ TEST_F(GuitarChordDialog, LibraryManagementEndsWithItsCode) {
     dialog.SetFileQuestion([&foreign](bool) { return foreign.string(); });
     QTimer::singleShot(0, &dialog, [&dialog, c] {
       nv::test::SaveShot(dialog, "guitar_chord_library_dialog.png");
+      for (int picture = 1076; picture <= 1079; ++picture)
+        EXPECT_FALSE(dialog.GetDlgItemAs<QLabel>(picture)->pixmap().isNull()) << picture;
       if (c.button == IDCANCEL)
         static_cast<QDialog&>(dialog).reject();
       else
