@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include "support/guitar_chords.h"
 
 namespace {
 
@@ -86,14 +86,7 @@ TEST_F(GuchDiagramEditing, MarkersBarresAndTheRightButton) {
 }
 
 CGuitarChunkData Labelled(uint8_t root, const char* quality, uint16_t firstString) {
-  CGuitarChunkData chord;
-  chord.root = root;
-  std::strncpy(chord.quality, quality, sizeof chord.quality - 1);
-  chord.stringsAndFrets = 0x65;
-  chord.baseFret = 1;
-  chord.strings[0] = firstString;
-  chord.strings[3] = 0x12;
-  return chord;
+  return nv::test::GuitarChord(root, quality, {firstString, 0, 0, 0x12});
 }
 
 TEST(GuchSheetForm, FrameListsClearAllAndTheClipboard) {

@@ -14,6 +14,7 @@
 #include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/score_wide_dlgs.h"
 #include "support/test_document.h"
+#include "support/guitar_chords.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
 
@@ -92,13 +93,7 @@ TEST_F(EditDialogsTest, FormatScoreAndTheSymbolDialogsPassTheirFormsThrough) {
 }
 
 CGuitarChunkData EditedChord(uint8_t root, uint16_t firstString) {
-  CGuitarChunkData chord;
-  chord.root = root;
-  chord.stringsAndFrets = 0x65;
-  chord.baseFret = 1;
-  chord.strings[0] = firstString;
-  chord.strings[2] = 0x12;
-  return chord;
+  return nv::test::GuitarChord(root, "", {firstString, 0, 0x12});
 }
 
 // The chord dialog runs on the library's default file; the first new chord

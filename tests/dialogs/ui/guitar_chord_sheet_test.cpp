@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "dialogs/ui/guitar_chord_dlg.h"
 #include "platform/message_box.h"
 #include "support/dialog_shot.h"
+#include "support/guitar_chords.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
 #include "support/test_document.h"
@@ -27,14 +27,7 @@
 namespace {
 
 CGuitarChunkData SheetChord(uint8_t root, const char* quality, uint16_t firstString) {
-  CGuitarChunkData chord;
-  chord.root = root;
-  std::strncpy(chord.quality, quality, sizeof chord.quality - 1);
-  chord.stringsAndFrets = 0x65;
-  chord.baseFret = 1;
-  chord.strings[0] = firstString;
-  chord.strings[3] = 0x22;
-  return chord;
+  return nv::test::GuitarChord(root, quality, {firstString, 0, 0, 0x22});
 }
 
 void Press(CGuchCtrl& ctrl, QEvent::Type type, Qt::MouseButton button, int32_t string, int32_t fret) {
