@@ -48,4 +48,7 @@ void TChordTransposer::TransposeChord(COperationManager& manager, CGuitarChordCh
   if (moved == chord.GetChord()) return;
   manager.Apply(new COpGuitarChordChunkChange(&chord, moved,
                                               static_cast<uint8_t>(chord.GetDisplayMode())));
+  if (m_pLibrary)
+    chord.ChooseFromLibraryWithUndo(
+        manager, m_askForNewChord ? CGuitarChordChunk::kAlwaysAsk : CGuitarChordChunk::kNeverAsk, *m_pLibrary);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/guitar_chord_form.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
@@ -17,7 +18,42 @@ std::unique_ptr<CGuitarChordChunk> ChordChunkOf(const CGuitarChunkData& data) {
   return chunk;
 }
 
+constexpr char kUndefinedChordMark[] = "undefined";
+constexpr int32_t kFirstUseRecord = 1;
+
+CGuitarChunkData UndefinedChord() {
+  CGuitarChunkData chord;
+  CGuitarChordChunk::SetText(chord.suffix2, kUndefinedChordMark, sizeof chord.suffix2);
+  return chord;
+}
+
 }  // namespace
+
+CGuitarChunkData& LastUsedGuitarChord() {
+  static CGuitarChunkData chord = UndefinedChord();
+  return chord;
+}
+
+bool IsUndefinedGuitarChord(const CGuitarChunkData& chord) {
+  return std::string(chord.suffix2, strnlen(chord.suffix2, sizeof chord.suffix2)) == kUndefinedChordMark;
+}
+
+void DefineLastUsedGuitarChord(const CGuchLibrary& library) {
+  CGuitarChunkData& last = LastUsedGuitarChord();
+  if (!IsUndefinedGuitarChord(last)) return;
+  if (library.GetSize() > kFirstUseRecord) {
+    std::unique_ptr<CGuitarChordChunk> record(CGuitarChordChunk::CreateStandalone());
+    library.GetChord(kFirstUseRecord, *record);
+    last = record->GetChord();
+  } else {
+    std::memset(last.suffix2, 0, sizeof last.suffix2);
+  }
+}
+
+void ClearUndefinedGuitarChordMark() {
+  CGuitarChunkData& last = LastUsedGuitarChord();
+  if (IsUndefinedGuitarChord(last)) std::memset(last.suffix2, 0, sizeof last.suffix2);
+}
 
 CGuitarChordForm::CGuitarChordForm(const CGuitarChunkData& chord, int32_t displayMode, IPropertiesOwner* options,
                                    CGuchLibrary& library)

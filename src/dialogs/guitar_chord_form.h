@@ -84,3 +84,15 @@ class CGuitarChordForm {
   int32_t m_current = -1;
   bool m_changed = false;
 };
+
+// The chord last chosen in the chord dialog during this run (on OK and
+// Cancel alike). Until a new chord symbol first takes one it is marked
+// undefined in its augmentation text.
+CGuitarChunkData& LastUsedGuitarChord();
+bool IsUndefinedGuitarChord(const CGuitarChunkData& chord);
+// For a new chord symbol: an undefined last-used chord becomes the
+// library's second record; a library too small for that only loses the
+// mark, so the mark is never shown as a label.
+void DefineLastUsedGuitarChord(const CGuchLibrary& library);
+// Editing a chord symbol: the mark goes, the chord stays.
+void ClearUndefinedGuitarChordMark();

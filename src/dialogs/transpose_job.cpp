@@ -10,6 +10,7 @@
 #include "model/score_types.h"
 #include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/guitar_chord_library.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
@@ -91,6 +92,16 @@ int32_t StartClefKind(const CMeasure& measure) {
 
 }  // namespace
 
+CGuchLibrary& CTransposeJob::ChordLibrary() {
+  if (m_pChordLibrary) return *m_pChordLibrary;
+  if (!m_ownChordLibrary) {
+    // A library that cannot be read leaves the moved chords as they are.
+    m_ownChordLibrary = std::make_unique<CGuchLibrary>();
+    m_ownChordLibrary->LoadDefault();
+  }
+  return *m_ownChordLibrary;
+}
+
 bool CTransposeJob::InRange(const CMeasure* measure) const {
   return std::find(m_range.begin(), m_range.end(), measure) != m_range.end();
 }
@@ -160,7 +171,7 @@ void CTransposeJob::TransposeMeasure(COperationManager& manager, CMeasure& measu
     } else if (tag == tags::kGuitarChord) {
       auto* chord = static_cast<CGuitarChordChunk*>(chunk);
       if (m_options.changeType == kTransposeKey && m_options.transposeSymbols)
-        TChordTransposer(pair.to.semitones, askForNewChord)
+        TChordTransposer(pair.to.semitones, askForNewChord, &ChordLibrary())
             .TransposeChord(manager, *chord, pair.to.spellingKey);
       uint32_t moved = 0;
       if (MapSymbolPositionWord(pair, chord->GetPositionWord(), moved) &&

@@ -4,9 +4,11 @@
 // half steps. Every change is an undoable edit of the step the caller has
 // open.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "dialogs/transpose_context.h"
+#include "notation/guitar_chord_library.h"
 
 class CMeasure;
 class CStemChunk;
@@ -43,6 +45,9 @@ class CTransposeJob {
   // Every measure starts with the clef; the measure after the range keeps
   // its clef.
   void ApplyClefChange(COperationManager& manager, int32_t clefKind);
+  // The library transposed chord symbols are looked up in; without one the
+  // default library is loaded at the first chord.
+  void SetChordLibrary(CGuchLibrary* library) { m_pChordLibrary = library; }
 
  private:
   void TransposeMeasure(COperationManager& manager, CMeasure& measure, TTransposeContexts& pair,
@@ -55,6 +60,7 @@ class CTransposeJob {
   bool MapPitchWord(TTransposeContexts& pair, uint32_t word, uint32_t& moved);
   bool MapSymbolPositionWord(TTransposeContexts& pair, uint32_t word, uint32_t& moved);
   bool InRange(const CMeasure* measure) const;
+  CGuchLibrary& ChordLibrary();
 
   std::vector<CMeasure*> m_range;
   TTransposeJobOptions m_options;
@@ -62,4 +68,6 @@ class CTransposeJob {
   // Stems whose tied notes change only when their tie's start does: their
   // direction is fixed once every note has moved.
   std::vector<CStemChunk*> m_stemsLeftForTheEnd;
+  CGuchLibrary* m_pChordLibrary = nullptr;
+  std::unique_ptr<CGuchLibrary> m_ownChordLibrary;
 };

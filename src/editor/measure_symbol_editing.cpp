@@ -1,6 +1,7 @@
 #include "editor/measure_symbol_editing.h"
 
 #include <array>
+#include <memory>
 
 #include "history/barline_operations.h"
 #include "history/measure_chunk_operations.h"
@@ -208,19 +209,21 @@ CTextChunk* CMeasureSymbolEditor::InsertTextAt(const CStaffLineLayout& staffLine
 CMeasure* CMeasureSymbolEditor::InsertGuitarChord(const CStaffLineLayout& staffLine, int32_t x,
                                                   bool hidden) {
   if (!m_pDialogs) return nullptr;
-  CGuitarChunkData chord = m_pDialogs->GetLastGuitarChord();
-  if (!m_pDialogs->RunGuitarChord(chord)) return nullptr;
-  m_manager.Begin(IDS_STEP_INSERT_GUITAR_CHORD);
   MeasurePos position = 0;
   CMeasure* measure = MeasureAt(staffLine, x, true, position);
+  std::unique_ptr<CGuitarChordChunk> chosen(CGuitarChordChunk::CreateStandalone());
+  chosen->SetChord(m_pDialogs->GetLastGuitarChord());
+  chosen->SetOptionOwner(measure ? measure->GetPropertyOwner() : nullptr);
+  if (!m_pDialogs->RunGuitarChord(*chosen, true)) return nullptr;
+  m_manager.Begin(IDS_STEP_INSERT_GUITAR_CHORD);
   if (measure) {
     measure->ShowHide(m_manager, true);
     const ObjectId id = m_manager.NewObjectId();
     m_manager.Apply(new COpGuitarChordChunkIns(measure, id, position));
     if (auto* chunk = dynamic_cast<CGuitarChordChunk*>(measure->FindChunkById(id))) {
       if (hidden) chunk->HideWithUndo(m_manager, true);
-      m_manager.Apply(new COpGuitarChordChunkChange(chunk, chord,
-                                                    static_cast<uint8_t>(chunk->GetDisplayMode())));
+      m_manager.Apply(new COpGuitarChordChunkChange(chunk, chosen->GetChord(),
+                                                    static_cast<uint8_t>(chosen->GetDisplayMode())));
     }
   }
   m_manager.End();
@@ -229,12 +232,15 @@ CMeasure* CMeasureSymbolEditor::InsertGuitarChord(const CStaffLineLayout& staffL
 
 bool CMeasureSymbolEditor::EditGuitarChord(CGuitarChordChunk& chunk, bool hidden, bool left) {
   if (!m_pDialogs) return false;
-  CGuitarChunkData chord = left ? chunk.GetChord() : m_pDialogs->GetLastGuitarChord();
-  if (!m_pDialogs->RunGuitarChord(chord)) return false;
+  std::unique_ptr<CGuitarChordChunk> chosen(CGuitarChordChunk::CreateStandalone());
+  chosen->SetChord(left ? chunk.GetChord() : m_pDialogs->GetLastGuitarChord());
+  chosen->SetDisplayMode(chunk.GetDisplayMode());
+  chosen->SetOptionOwner(chunk.GetOptionOwner());
+  if (!m_pDialogs->RunGuitarChord(*chosen, false)) return false;
   m_manager.Begin(IDS_STEP_INSERT_GUITAR_CHORD);
   chunk.HideWithUndo(m_manager, hidden);
   m_manager.Apply(
-      new COpGuitarChordChunkChange(&chunk, chord, static_cast<uint8_t>(chunk.GetDisplayMode())));
+      new COpGuitarChordChunkChange(&chunk, chosen->GetChord(), static_cast<uint8_t>(chosen->GetDisplayMode())));
   m_manager.End();
   return true;
 }

@@ -43,8 +43,10 @@ class IMeasureSymbolDialogs {
   virtual bool RunTempoMark(CTempoMarkChunk::TTempo& tempo) = 0;
   // "Select Ending Sequence.": bit n - 1 for ending n (1 to 8).
   virtual bool RunEndings(int32_t& mask) = 0;
-  // The chord dialog over a copy of a chord.
-  virtual bool RunGuitarChord(CGuitarChunkData& chord) = 0;
+  // The chord dialog over a stand-alone chord (record, display mode and the
+  // document's options), which it leaves as chosen; a new chord may start
+  // from the library's first entry on the first use in a run.
+  virtual bool RunGuitarChord(CGuitarChordChunk& chord, bool newChord) = 0;
   // The last chord chosen in the chord dialog (the chord library's own).
   virtual CGuitarChunkData GetLastGuitarChord() const = 0;
   virtual bool RunArpeggioProperties(TArpeggioForm& form) = 0;

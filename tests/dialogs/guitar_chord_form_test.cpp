@@ -9,18 +9,13 @@
 #include <filesystem>
 
 #include "history/option_ids.h"
+#include "support/guitar_chords.h"
 #include "support/test_document.h"
 
 namespace {
 
 CGuitarChunkData ChordRecord(uint8_t root, const char* quality, uint16_t firstString, uint8_t flags = 1) {
-  CGuitarChunkData chord;
-  chord.root = root;
-  std::strncpy(chord.quality, quality, sizeof chord.quality - 1);
-  chord.stringsAndFrets = 0x65;
-  chord.baseFret = flags;
-  chord.strings[0] = firstString;
-  return chord;
+  return nv::test::GuitarChord(root, quality, {firstString}, flags);
 }
 
 class GuitarChordForm : public ::testing::Test {

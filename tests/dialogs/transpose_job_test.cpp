@@ -7,6 +7,7 @@
 #include "history/symbol_operations.h"
 #include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/guitar_chord_library.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
@@ -175,6 +176,52 @@ TEST_F(TransposeJob, ChordSymbolsFollowAKeyChangeWhenAsked) {
           .TransposeScore(*doc.GetOperationManager(), k.newKey, k.move, false);
       EXPECT_EQ(chord->GetChord().root, k.root) << k.newKey;
     });
+  }
+}
+
+TEST_F(TransposeJob, MovedChordSymbolsTakeTheLibrarysDiagramAskingWhenTold) {
+  const ObjectId id = direct.NewObjectId();
+  direct.Apply(new COpGuitarChordChunkIns(&M(0), id, 0x1000));
+  auto* chord = static_cast<CGuitarChordChunk*>(M(0).FindChunkById(id));
+  ASSERT_TRUE(chord);
+  CGuitarChunkData bFlat;
+  bFlat.root = 7 | CGuitarChunkData::kFlat;
+  bFlat.stringsAndFrets = 0x65;
+  bFlat.baseFret = 1;
+  bFlat.strings[0] = 0x11;
+  chord->SetChord(bFlat);
+  // Two C chords in the library; the first is the label's choice.
+  CGuitarChunkData cOpen = bFlat, cHigh = bFlat;
+  cOpen.root = cHigh.root = 1;
+  cOpen.strings[1] = 0x12;
+  cHigh.strings[2] = 0x14;
+  cHigh.baseFret = 3;
+  CGuchLibrary library;
+  library.SetRecords({cOpen, cHigh});
+  struct Case {
+    bool ask, ok;
+    const CGuitarChunkData& expected;
+    int asked;
+  };
+  const Case cases[] = {{false, false, cOpen, 0}, {true, true, cHigh, 1}, {true, false, cOpen, 1}};
+  for (const Case& k : cases) {
+    int asked = 0;
+    const auto previous = CGuitarChordChunk::SetLibraryDialog(
+        [&](CGuitarChordChunk& preview, CGuchLibrary& shown, int32_t& index) {
+          ++asked;
+          index = 1;
+          shown.GetChord(index, preview);
+          return k.ok;
+        });
+    CheckUndoRedo("library", [&] {
+      CTransposeJob job({&M(0)}, {.newKey = 2, .transposeSymbols = true, .changeType = kTransposeKey});
+      job.SetChordLibrary(&library);
+      job.TransposeScore(*doc.GetOperationManager(), 2, kMoveUp, k.ask);
+      EXPECT_EQ(chord->GetChord(), k.expected) << k.ask << k.ok;
+    });
+    CGuitarChordChunk::SetLibraryDialog(previous);
+    EXPECT_EQ(asked, k.asked);
+    EXPECT_EQ(chord->GetChord(), bFlat);
   }
 }
 

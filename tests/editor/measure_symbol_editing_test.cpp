@@ -49,9 +49,13 @@ class ScriptedSymbolDialogs : public IMeasureSymbolDialogs {
     shownMask = mask;
     return Next(endingScripts, mask);
   }
-  bool RunGuitarChord(CGuitarChunkData& chord) override {
-    shownChord = chord;
-    return Next(chordScripts, chord);
+  bool RunGuitarChord(CGuitarChordChunk& chord, bool newChord) override {
+    shownChord = chord.GetChord();
+    shownAsNew = newChord;
+    CGuitarChunkData chosen = chord.GetChord();
+    if (!Next(chordScripts, chosen)) return false;
+    chord.SetChord(chosen);
+    return true;
   }
   CGuitarChunkData GetLastGuitarChord() const override { return lastChord; }
   bool RunArpeggioProperties(TArpeggioForm& form) override { return Next(arpeggioScripts, form); }
@@ -68,6 +72,7 @@ class ScriptedSymbolDialogs : public IMeasureSymbolDialogs {
   std::deque<Script<CTempoMarkChunk::TTempo>> tempoScripts;
   std::deque<Script<int32_t>> endingScripts;
   std::deque<Script<CGuitarChunkData>> chordScripts;
+  bool shownAsNew = false;
   std::deque<Script<TArpeggioForm>> arpeggioScripts;
   std::deque<Script<TTrillForm>> trillScripts;
   CGuitarChunkData lastChord;
@@ -374,6 +379,7 @@ TEST_F(MeasureSymbols, TheChordDialogStartsWithTheClickedOrTheLastChord) {
   dialogs.chordScripts.push_back(Ok<CGuitarChunkData>());
   ASSERT_EQ(editor.InsertGuitarChord(StaffLine(), XOf(0, 0x2000), false), &Measure(0));
   EXPECT_EQ(dialogs.shownChord.root, 9);
+  EXPECT_TRUE(dialogs.shownAsNew);
   CGuitarChordChunk* chord = Find<CGuitarChordChunk>(0);
   ASSERT_NE(chord, nullptr);
   EXPECT_EQ(chord->GetChord().root, 9);
@@ -382,6 +388,7 @@ TEST_F(MeasureSymbols, TheChordDialogStartsWithTheClickedOrTheLastChord) {
   dialogs.chordScripts.push_back(Ok<CGuitarChunkData>([](auto& c) { c.root = 4; }));
   ASSERT_TRUE(editor.EditGuitarChord(*chord, false, true));
   EXPECT_EQ(dialogs.shownChord.root, 9);
+  EXPECT_FALSE(dialogs.shownAsNew);
   EXPECT_EQ(chord->GetChord().root, 4);
   // A right click offers the last chord instead.
   dialogs.chordScripts.push_back(Ok<CGuitarChunkData>());

@@ -35,7 +35,7 @@ class CEndingDialogs : public IMeasureSymbolDialogs {
     mask = 1;
     return true;
   }
-  bool RunGuitarChord(CGuitarChunkData&) override { return false; }
+  bool RunGuitarChord(CGuitarChordChunk&, bool) override { return false; }
   CGuitarChunkData GetLastGuitarChord() const override { return {}; }
   bool RunArpeggioProperties(TArpeggioForm&) override { return false; }
   bool RunTrillProperties(TTrillForm&) override { return false; }

@@ -26,6 +26,7 @@
 #include "dialogs/ui/edit_dialogs.h"
 #include "dialogs/ui/page_setup_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
+#include "dialogs/ui/text_styles_dlg.h"
 #include "history/program_options.h"
 #include "model/staff.h"
 #include "render/staff_line_layout.h"
@@ -54,6 +55,7 @@ constexpr uint32_t kDocumentPreferences = 35024;
 constexpr uint32_t kPageSetup = 32818;
 constexpr uint32_t kTranspose = 32851;
 constexpr uint32_t kDrumSetAssignment = 32789;
+constexpr uint32_t kTextStylesCommand = 33212;
 // The undo step of a page setup change.
 constexpr int kPageSettingsStep = 44135;
 // Score parameter 0: the pages keep the recognised layout.
@@ -437,6 +439,12 @@ bool CNotevander4View::OnCommand(uint32_t command) {
     case kPageSetup: EditPageSettings(); return true;
     case kAssociateImagesCommand: RunAssociateImagesCommand(*this); return true;
     case kTranspose: Transpose(); return true;
+    case kTextStylesCommand:
+      if (CScore* score = GetScore(); score && RunScoreTextStylesCommand(*score, *m_document.GetOperationManager(), this) >= 0) {
+        score->RelayoutParts(nullptr);
+        m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+      }
+      return true;
     case kDrumSetAssignment:
       if (CScore* score = GetScore(); score && m_document.GetOperationManager())
         if (EditScoreDrumSet(*score, *m_document.GetOperationManager(), this))
@@ -547,6 +555,7 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kDrumSetAssignment: enabled = GetScore() != nullptr; return true;
     case kPageSetup:
     case kTranspose: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
+    case kTextStylesCommand: enabled = true; return true;
     case kEditorPreviousPage:
     case kEditorNextPage:
     case kEditorGoTo:

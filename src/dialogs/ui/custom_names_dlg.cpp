@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTabBar>
@@ -135,6 +136,17 @@ bool CCustomNamesDlg::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return CDialog::eventFilter(watched, event);
+}
+
+void CCustomNamesDlg::mousePressEvent(QMouseEvent* event) {
+  if (!m_editing || !m_list) return CDialog::mousePressEvent(event);
+  const QPoint inList = m_list->viewport()->mapFrom(this, event->position().toPoint());
+  QListWidgetItem* item = m_list->viewport()->rect().contains(inList) ? m_list->itemAt(inList) : nullptr;
+  EndEditing(true);
+  if (item) {
+    m_list->setCurrentItem(item);
+    BeginEditing();
+  }
 }
 
 void CCustomNamesDlg::OnCommand(int id) {

@@ -32,6 +32,9 @@ class CCustomNamesDlg : public CDialog {
   void OnCancel() override;
   void OnCommand(int id) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // While a name is edited (the list disabled), a click on a row commits
+  // and edits that row; a click elsewhere in the dialog commits.
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void Refill();

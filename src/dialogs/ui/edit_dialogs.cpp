@@ -4,6 +4,7 @@
 
 #include "app/system_templates.h"
 #include "dialogs/ui/bracket_dlg.h"
+#include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/expression_dlg.h"
 #include "dialogs/ui/note_properties_dlg.h"
 #include "dialogs/ui/new_emf_dlg.h"
@@ -102,12 +103,26 @@ bool CEditDialogs::RunEndings(int32_t& mask) {
   return true;
 }
 
-bool CEditDialogs::RunGuitarChord(CGuitarChunkData&) {
-  return false;
+bool CEditDialogs::RunGuitarChord(CGuitarChordChunk& chord, bool newChord) {
+  CGuchLibrary library;
+  std::string message;
+  library.LoadDefault(&message);
+  if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+  if (!newChord) {
+    ClearUndefinedGuitarChordMark();
+  } else if (IsUndefinedGuitarChord(chord.GetChord())) {
+    DefineLastUsedGuitarChord(library);
+    chord.SetChord(LastUsedGuitarChord());
+  }
+  CGuchMainDlg dialog(chord.GetChord(), chord.GetDisplayMode(), chord.GetOptionOwner(), library, m_pParent);
+  if (dialog.DoModal() != IDOK) return false;
+  chord.SetChord(dialog.GetForm().GetChord().GetChord());
+  chord.SetDisplayMode(dialog.GetForm().GetChord().GetDisplayMode());
+  return true;
 }
 
 CGuitarChunkData CEditDialogs::GetLastGuitarChord() const {
-  return {};
+  return LastUsedGuitarChord();
 }
 
 bool CEditDialogs::RunArpeggioProperties(TArpeggioForm& form) {

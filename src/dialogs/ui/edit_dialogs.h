@@ -30,11 +30,10 @@ class CEditDialogs : public IEditDialogs,
   bool RunExpression(TExpressionForm& form) override;
   bool RunBracketing(TBracketTable& table) override;
 
-  // Symbols in measures. The chord dialog is not offered here yet: a chord
-  // request answers Cancel.
+  // Symbols in measures.
   bool RunTempoMark(CTempoMarkChunk::TTempo& tempo) override;
   bool RunEndings(int32_t& mask) override;
-  bool RunGuitarChord(CGuitarChunkData& chord) override;
+  bool RunGuitarChord(CGuitarChordChunk& chord, bool newChord) override;
   CGuitarChunkData GetLastGuitarChord() const override;
   bool RunArpeggioProperties(TArpeggioForm& form) override;
   bool RunTrillProperties(TTrillForm& form) override;

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <array>
 #include <string>
 
+#include "dialogs/ui/guitar_chord_label_controls.h"
+#include "dialogs/ui/guitar_chord_sheet.h"
 #include "dialogs/ui/guitar_chord_library_dlg.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
@@ -19,12 +22,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 7> kChordRootItems = {"C",          "  D",          "    E",           "      F",
-                                                        "        G", "          A", "            B"};
-constexpr std::array<const char*, 5> kChordTonalities = {"", "maj", "min", "dim", "aug"};
-constexpr std::array<const char*, 6> kChordExtensions = {"", "6", "7", "9", "11", "13"};
-constexpr std::array<const char*, 15> kChordAugmentations = {
-    "", "(b5)", "(#5)", "(add9)", "(add13)", "-5", "+5", "#7", "-9", "+9", "+11", "#", "b", "sus", "(maj7)"};
 constexpr std::array<uint32_t, 4> kChordDisplayStrings = {55016, 55002, 55003, 55004};
 // Tool tips: control, string.
 constexpr std::array<std::pair<int, uint32_t>, 7> kChordToolTips = {
@@ -32,19 +29,10 @@ constexpr std::array<std::pair<int, uint32_t>, 7> kChordToolTips = {
 constexpr char kNoChordEntry[] =
     "There is no entry for this label in the current Guitar Chord Library. Press [Add] button to create one.";
 constexpr double kChordPreviewScale = 100.0;  // percent, in device units
-constexpr uint8_t kChordSharpBit = CGuitarChunkData::kSharp;
-constexpr uint8_t kChordFlatBit = CGuitarChunkData::kFlat;
 
 bool LongTonality(const IPropertiesOwner* options) {
   return !options || options->GetPrefInt(nv::opt::kChordLongTonalityNames) != 0;
 }
-
-void FillItems(QComboBox* box, const auto& items) {
-  if (!box) return;
-  for (const char* item : items) box->addItem(item);
-}
-
-std::string EditText(const QComboBox* box) { return box ? box->currentText().toStdString() : std::string(); }
 
 // The preview in the dialog font's size.
 LOGFONTA ChordPreviewFont() {
@@ -66,23 +54,14 @@ CGuchMainDlg::CGuchMainDlg(const CGuitarChunkData& chord, int32_t displayMode, I
   }
   m_form = std::make_unique<CGuitarChordForm>(chord, displayMode, options, library);
   m_manager = [this](CGuchLibrary& managed) { return RunGuitarChordLibraryManager(managed, this); };
+  m_sheet = [this](bool addMode, CGuitarChunkData& edited, CGuchLibrary& managed, int32_t& added) {
+    return RunGuchEditSheet(addMode, edited, managed, added, m_form->GetChord().GetOptionOwner(), this);
+  };
 }
 
 bool CGuchMainDlg::OnInitDialog() {
   m_filling = true;
-  FillItems(GetDlgItemAs<QComboBox>(kRoot), kChordRootItems);
-  if (auto* bass = GetDlgItemAs<QComboBox>(kBass)) {
-    bass->addItem("none");
-    FillItems(bass, kChordRootItems);
-  }
-  for (int id : {kTonality, kExtension, kAugmentation})
-    if (auto* box = GetDlgItemAs<QComboBox>(id)) {
-      box->setEditable(true);
-      box->setInsertPolicy(QComboBox::NoInsert);
-    }
-  FillItems(GetDlgItemAs<QComboBox>(kTonality), kChordTonalities);
-  FillItems(GetDlgItemAs<QComboBox>(kExtension), kChordExtensions);
-  FillItems(GetDlgItemAs<QComboBox>(kAugmentation), kChordAugmentations);
+  guch_label::FillLists(*this);
   if (auto* display = GetDlgItemAs<QComboBox>(kDisplay)) {
     for (uint32_t id : kChordDisplayStrings) display->addItem(QString::fromStdString(nv::LoadResString(id)));
     display->setCurrentIndex(m_form->GetChord().GetDisplayMode());
@@ -107,25 +86,7 @@ bool CGuchMainDlg::OnInitDialog() {
   FillLabelControls();
   m_filling = false;
 
-  for (int id : {kRoot, kBass})
-    if (auto* box = GetDlgItemAs<QComboBox>(id))
-      connect(box, qOverload<int>(&QComboBox::activated), this, [this] { OnLabelChanged(); });
-  for (int id : {kTonality, kExtension, kAugmentation})
-    if (auto* box = GetDlgItemAs<QComboBox>(id)) {
-      connect(box, &QComboBox::editTextChanged, this, [this] { OnLabelChanged(); });
-      connect(box, qOverload<int>(&QComboBox::activated), this, [this] { OnLabelChanged(); });
-    }
-  // Each accidental pair: checking one unchecks the other.
-  for (const std::pair<int, int>& pair :
-       {std::pair{kRootSharp, kRootFlat}, std::pair{kRootFlat, kRootSharp}, std::pair{kBassSharp, kBassFlat},
-        std::pair{kBassFlat, kBassSharp}}) {
-    const int partner = pair.second;
-    if (auto* box = GetDlgItemAs<QAbstractButton>(pair.first))
-      connect(box, &QAbstractButton::clicked, this, [this, partner](bool checked) {
-        if (checked) CheckDlgButton(partner, 0);
-        OnLabelChanged();
-      });
-  }
+  guch_label::Connect(*this, [this] { OnLabelChanged(); });
   if (auto* box = GetDlgItemAs<QAbstractButton>(kLongTonality))
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
       m_form->SetLongTonality(checked);
@@ -155,6 +116,10 @@ bool CGuchMainDlg::OnInitDialog() {
   }
   SetDlgItemInt(kScaleEdit, m_form->GetScale());
   ShowRecordState();
+  if (m_startCommand != -1) {
+    const int command = m_startCommand;
+    QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
+  }
   return true;
 }
 
@@ -163,53 +128,22 @@ bool CGuchMainDlg::OnInitDialog() {
 void CGuchMainDlg::FillLabelControls() {
   const bool filling = m_filling;
   m_filling = true;
-  const CGuitarChunkData& chord = m_form->GetChord().GetChord();
-  const bool longForm = LongTonality(m_form->GetChord().GetOptionOwner());
-  if (auto* root = GetDlgItemAs<QComboBox>(kRoot)) root->setCurrentIndex((chord.root & CGuitarChunkData::kLetterMask) - 1);
-  CheckDlgButton(kRootSharp, (chord.root & kChordSharpBit) ? 1 : 0);
-  CheckDlgButton(kRootFlat, (chord.root & kChordFlatBit) ? 1 : 0);
-  if (auto* bass = GetDlgItemAs<QComboBox>(kBass)) bass->setCurrentIndex(chord.bass & CGuitarChunkData::kLetterMask);
-  CheckDlgButton(kBassSharp, (chord.bass & kChordSharpBit) ? 1 : 0);
-  CheckDlgButton(kBassFlat, (chord.bass & kChordFlatBit) ? 1 : 0);
-  RelabelTonality();
-  if (auto* box = GetDlgItemAs<QComboBox>(kTonality))
-    box->setEditText(QString::fromStdString(NormalizeChordQuality(chord.quality, longForm)));
-  if (auto* box = GetDlgItemAs<QComboBox>(kExtension)) box->setEditText(chord.suffix1);
-  if (auto* box = GetDlgItemAs<QComboBox>(kAugmentation)) box->setEditText(chord.suffix2);
+  guch_label::Show(*this, m_form->GetChord().GetChord(), LongTonality(m_form->GetChord().GetOptionOwner()));
   m_filling = filling;
   ShowRecordState();
 }
 
 void CGuchMainDlg::RelabelTonality() {
-  auto* box = GetDlgItemAs<QComboBox>(kTonality);
-  if (!box) return;
-  const bool longForm = LongTonality(m_form->GetChord().GetOptionOwner());
   const bool filling = m_filling;
   m_filling = true;
-  const QString typed = box->currentText();
-  for (int i = 0; i < box->count(); ++i)
-    box->setItemText(i, QString::fromStdString(NormalizeChordQuality(kChordTonalities[static_cast<size_t>(i)], longForm)));
-  box->setEditText(QString::fromStdString(NormalizeChordQuality(typed.toStdString(), longForm)));
+  guch_label::RelabelTonality(*this, LongTonality(m_form->GetChord().GetOptionOwner()));
   m_filling = filling;
 }
 
 void CGuchMainDlg::OnLabelChanged() {
   if (m_filling) return;
-  const auto* root = GetDlgItemAs<QComboBox>(kRoot);
-  const auto* bass = GetDlgItemAs<QComboBox>(kBass);
-  uint8_t rootCode = 0, bassCode = 0;
-  if (root && root->currentIndex() >= 0) {
-    rootCode = static_cast<uint8_t>(root->currentIndex() + 1);
-    if (IsDlgButtonChecked(kRootSharp)) rootCode |= kChordSharpBit;
-    if (IsDlgButtonChecked(kRootFlat)) rootCode |= kChordFlatBit;
-  }
-  if (bass && bass->currentIndex() > 0) {
-    bassCode = static_cast<uint8_t>(bass->currentIndex());
-    if (IsDlgButtonChecked(kBassSharp)) bassCode |= kChordSharpBit;
-    if (IsDlgButtonChecked(kBassFlat)) bassCode |= kChordFlatBit;
-  }
-  m_form->SetLabel(rootCode, bassCode, EditText(GetDlgItemAs<QComboBox>(kTonality)),
-                   EditText(GetDlgItemAs<QComboBox>(kExtension)), EditText(GetDlgItemAs<QComboBox>(kAugmentation)));
+  const guch_label::TLabelCodes label = guch_label::Read(*this);
+  m_form->SetLabel(label.root, label.bass, label.quality, label.suffix1, label.suffix2);
   ShowRecordState();
 }
 
@@ -290,7 +224,13 @@ void CGuchMainDlg::OnScaleTyped() {
 }
 
 void CGuchMainDlg::OnSheet(bool addMode) {
-  if (!m_sheet || (!addMode && !m_form->HasRecord())) return;
+  // Opened to change the chord at once: the dialog ends with the sheet.
+  const bool endWithSheet = !addMode && m_startCommand == kChange;
+  m_startCommand = -1;
+  if (!m_sheet || (!addMode && !m_form->HasRecord())) {
+    if (endWithSheet) OnCancel();
+    return;
+  }
   CGuitarChunkData chord = addMode ? m_form->ChordToAdd() : m_form->GetChord().GetChord();
   int32_t added = 0;
   const bool ok = m_sheet(addMode, chord, m_form->GetLibrary(), added);
@@ -299,6 +239,7 @@ void CGuchMainDlg::OnSheet(bool addMode) {
   else if (ok)
     m_form->Changed(chord);
   FillLabelControls();
+  if (endWithSheet) ok ? OnOK() : OnCancel();
 }
 
 void CGuchMainDlg::OnCommand(int id) {
@@ -322,11 +263,13 @@ void CGuchMainDlg::OnCommand(int id) {
 }
 
 void CGuchMainDlg::CloseLibrary() {
+  LastUsedGuitarChord() = m_form->GetChord().GetChord();
   std::string message;
   if (!m_form->SaveIfChanged(&message) && !message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
 }
 
-// Library changes are kept whichever button ends the dialog.
+// Library changes are kept, and the chord becomes the last used, whichever
+// button ends the dialog.
 void CGuchMainDlg::OnOK() {
   CloseLibrary();
   CDialog::OnOK();

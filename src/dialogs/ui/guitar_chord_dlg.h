@@ -3,7 +3,7 @@
 // controls, the library record shown for the label with its diagram, the
 // index, the variants, the primary mark, the scale and the library's
 // buttons. The edit sheet and the library management dialog are
-// replaceable; the sheet's buttons stay disabled without a sheet.
+// replaceable (tests); the sheet's buttons stay disabled without a sheet.
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -53,6 +53,9 @@ class CGuchMainDlg : public CDialog {
 
   void SetChordSheet(ChordSheet sheet) { m_sheet = std::move(sheet); }
   void SetLibraryManager(LibraryManager manager) { m_manager = std::move(manager); }
+  // A command run as soon as the dialog shows (-1: none); with kChange the
+  // dialog ends with the sheet's OK or Cancel.
+  void SetStartCommand(int command) { m_startCommand = command; }
   const CGuitarChordForm& GetForm() const { return *m_form; }
   const QImage& GetDiagram() const { return m_diagram; }
 
@@ -78,6 +81,7 @@ class CGuchMainDlg : public CDialog {
   LibraryManager m_manager;
   QImage m_diagram;
   bool m_filling = false;
+  int m_startCommand = -1;
 };
 
 // The dialog for the chord symbols' library lookup: the preview and the

@@ -1,6 +1,11 @@
 #include "dialogs/ui/guitar_chord_library_dlg.h"
 
+#include <QLabel>
+#include <array>
+#include <utility>
+
 #include "dialogs/ui/ask_file_name.h"
+#include "dialogs/ui/guitar_chord_pictures.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -11,6 +16,8 @@ constexpr int kLibraryImported = 2;
 constexpr int kLibraryReset = 3;
 constexpr int kLibraryCleared = 4;
 constexpr int kLibraryUnchanged = 0;
+// Picture control and bitmap: export, import, reset, clear.
+constexpr std::array<std::pair<int, int>, 4> kLibraryPictures = {{{1076, 137}, {1077, 136}, {1078, 138}, {1079, 139}}};
 
 }  // namespace
 
@@ -19,6 +26,15 @@ CGuchAdvancedDlg::CGuchAdvancedDlg(CGuchLibrary& library, QWidget* parent)
   m_askFile = [this](bool save) {
     return nv::ui::AskFileName(this, save, QString(), kChordLibraryFilter, "GCL");
   };
+}
+
+bool CGuchAdvancedDlg::OnInitDialog() {
+  for (const auto& [id, bitmap] : kLibraryPictures) {
+    auto* picture = ReplaceDlgItem(id, new QLabel(this));
+    picture->setPixmap(GuitarChordBitmap(bitmap));
+    picture->setAlignment(Qt::AlignCenter);
+  }
+  return true;
 }
 
 // A failed import or reset leaves the library as it was and says why; the

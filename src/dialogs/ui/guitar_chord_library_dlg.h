@@ -23,6 +23,8 @@ class CGuchAdvancedDlg : public CDialog {
   void SetFileQuestion(FileQuestion question) { m_askFile = std::move(question); }
 
  protected:
+  // The pictures beside the buttons.
+  bool OnInitDialog() override;
   void OnCommand(int id) override;
   // Close and Escape: nothing was done.
   void OnOK() override;

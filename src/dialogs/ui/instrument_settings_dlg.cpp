@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -89,6 +90,7 @@ bool CInstrumentSettingsDialog::OnInitDialog() {
   if (auto* bank = GetDlgItemAs<QLineEdit>(kBankEdit)) {
     connect(bank, &QLineEdit::textEdited, this, [this] { OnBankTextEdited(); });
     connect(bank, &QLineEdit::editingFinished, this, [this] { OnBankEditDone(); });
+    bank->installEventFilter(this);
   }
   ShowSettings();
   UpdateBankControls();
@@ -104,6 +106,14 @@ void CInstrumentSettingsDialog::FillPortBox() {
   for (int32_t port : m_form.GetListedPorts()) box->addItem(QString(QChar('A' + port)), port);
   for (int entry = 0; entry < box->count(); ++entry)
     if (box->itemData(entry).toInt() == m_form.GetPort()) box->setCurrentIndex(entry);
+}
+
+bool CInstrumentSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn)
+    if (auto* bank = GetDlgItemAs<QLineEdit>(kBankEdit); bank && watched == bank)
+      // After the click that gave the focus has placed the cursor.
+      QTimer::singleShot(0, bank, [bank] { bank->selectAll(); });
+  return CDialog::eventFilter(watched, event);
 }
 
 void CInstrumentSettingsDialog::UpdateBankControls() {

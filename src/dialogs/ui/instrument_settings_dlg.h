@@ -43,6 +43,8 @@ class CInstrumentSettingsDialog : public CDialog {
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCommand(int id) override;
+  // The bank edit selects its whole text when it gets the focus.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillPortBox();

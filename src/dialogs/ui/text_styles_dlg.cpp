@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "dialogs/edit_text_styles.h"
 #include "platform/codepage.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
@@ -278,4 +279,10 @@ void CTextStylesDlg::OnLoadStyles() {
 bool RunTextStylesDialog(CTextStylesForm& form, const std::string& sample, QWidget* parent) {
   CTextStylesDlg dialog(form, sample, parent);
   return dialog.DoModal() == IDOK;
+}
+
+int RunScoreTextStylesCommand(CScore& score, COperationManager& manager, QWidget* parent) {
+  return EditTextStyles(score, manager, 0, false, [parent](CTextStylesForm& form, const std::string& sample) {
+    return RunTextStylesDialog(form, sample, parent);
+  });
 }

@@ -13,6 +13,9 @@
 #include "dialogs/text_styles_form.h"
 #include "platform/ui/dialog.h"
 
+class COperationManager;
+class CScore;
+
 class QLabel;
 class QListWidget;
 
@@ -106,3 +109,6 @@ class CTextStylesDlg : public CDialog {
 
 // Runs the Text style dialog for EditTextStyles.
 bool RunTextStylesDialog(CTextStylesForm& form, const std::string& sample, QWidget* parent);
+// The score window's Text Styles... command: the score's styles edited in
+// the dialog as one undo step; the chosen style's index, -1 on Cancel.
+int RunScoreTextStylesCommand(CScore& score, COperationManager& manager, QWidget* parent);

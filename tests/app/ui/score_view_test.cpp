@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <QListWidget>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,9 +22,11 @@
 #include "app/ui/app_shell_ui.h"
 #include "recognition/control/ui/associate_dlg.h"
 #include "dialogs/ui/tempo_dlg.h"
+#include "dialogs/ui/text_styles_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
+#include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -460,6 +463,44 @@ TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
   EXPECT_NE(nv::test::SaveBytes(*document.GetScore()), before);
   EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+}
+
+// Text Styles... edits the score's styles as one undoable step; Cancel
+// leaves the score alone.
+TEST_F(ScoreViewTest, TextStylesAreOneUndoableStep) {
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  bool enabled = false;
+  ASSERT_TRUE(view.OnUpdateCommand(33212, enabled));
+  EXPECT_TRUE(enabled);
+  CScore& score = *document.GetScore();
+  tagETextStyle extra;
+  extra.SetName("Zz extra");
+  score.GetTextStyles().Add(extra);
+  const nv::test::Bytes before = nv::test::SaveBytes(score);
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  const auto previousBox = SetMessageBoxHandler([](const std::string&, unsigned) { return IDOK; });
+  for (const bool ok : {false, true}) {
+    // The extra style is deleted in the dialog.
+    nv::test::WhenModal<CTextStylesDlg>([ok](CTextStylesDlg& dialog) {
+      auto* list = dialog.GetDlgItemAs<QListWidget>(CTextStylesDlg::kStyleList);
+      const QList<QListWidgetItem*> found = list->findItems("Zz extra", Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      list->setCurrentItem(found.front());
+      dialog.GetDlgItemAs<QAbstractButton>(CTextStylesDlg::kDeleteStyle)->click();
+      if (ok)
+        static_cast<QDialog&>(dialog).accept();
+      else
+        static_cast<QDialog&>(dialog).reject();
+    });
+    EXPECT_TRUE(view.OnCommand(33212));
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + (ok ? 1 : 0)) << ok;
+  }
+  SetMessageBoxHandler(previousBox);
+  EXPECT_EQ(document.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "Change text styles");
+  EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score), before), "");
 }
 
 // Default Tempo shows the score's tempo and sets the one chosen as one

@@ -7,7 +7,14 @@
 
 #include <QApplication>
 
+#include <QComboBox>
+#include <filesystem>
+#include <memory>
+
+#include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/score_wide_dlgs.h"
+#include "support/test_document.h"
+#include "support/guitar_chords.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
 
@@ -83,10 +90,78 @@ TEST_F(EditDialogsTest, FormatScoreAndTheSymbolDialogsPassTheirFormsThrough) {
   nv::test::WhenModal<QDialog>([](QDialog& dialog) { dialog.accept(); });
   ASSERT_TRUE(dialogs.RunTempoMark(tempo));
   EXPECT_EQ(tempo, (CTempoMarkChunk::TTempo{5, 0, 72}));
+}
 
-  // The chord dialog is not offered from here: Cancel.
-  CGuitarChunkData chord;
-  EXPECT_FALSE(dialogs.RunGuitarChord(chord));
+CGuitarChunkData EditedChord(uint8_t root, uint16_t firstString) {
+  return nv::test::GuitarChord(root, "", {firstString, 0, 0x12});
+}
+
+// The chord dialog runs on the library's default file; the first new chord
+// of a run starts from its second record, and the chord left in the dialog
+// is the next one's start, on OK and Cancel alike.
+TEST_F(EditDialogsTest, ChordSymbolsAreChosenInTheChordDialog) {
+  CGuchLibrary library;
+  library.SetRecords({EditedChord(1, 0x11), EditedChord(5, 0x13), EditedChord(2, 0x12)});
+  ASSERT_TRUE(library.WriteFile(CGuchLibrary::GetDefaultPath()));
+  nv::test::CTestDocument doc;
+  LastUsedGuitarChord() = {};
+  CGuitarChordChunk::SetText(LastUsedGuitarChord().suffix2, "undefined", sizeof LastUsedGuitarChord().suffix2);
+  ASSERT_TRUE(IsUndefinedGuitarChord(dialogs.GetLastGuitarChord()));
+
+  std::unique_ptr<CGuitarChordChunk> chord(CGuitarChordChunk::CreateStandalone());
+  chord->SetChord(dialogs.GetLastGuitarChord());
+  chord->SetOptionOwner(&doc);
+  nv::test::WhenModal<CGuchMainDlg>([](CGuchMainDlg& dialog) {
+    EXPECT_EQ(dialog.GetDlgItemText(CGuchMainDlg::kPreview), "G");
+    dialog.GetDlgItemAs<QComboBox>(CGuchMainDlg::kDisplay)->setCurrentIndex(2);
+    emit dialog.GetDlgItemAs<QComboBox>(CGuchMainDlg::kDisplay)->activated(2);
+    static_cast<QDialog&>(dialog).accept();
+  });
+  ASSERT_TRUE(dialogs.RunGuitarChord(*chord, true));
+  EXPECT_EQ(chord->GetChord(), EditedChord(5, 0x13));
+  EXPECT_EQ(chord->GetDisplayMode(), 2);
+  EXPECT_EQ(dialogs.GetLastGuitarChord(), EditedChord(5, 0x13));
+
+  // Cancel brings nothing back to the symbol; the dialog's chord is kept
+  // as the last one.
+  chord->SetChord(EditedChord(2, 0x12));
+  nv::test::WhenModal<CGuchMainDlg>([](CGuchMainDlg& dialog) {
+    EXPECT_EQ(dialog.GetDlgItemText(CGuchMainDlg::kPreview), "D");
+    dialog.SetDlgItemText(CGuchMainDlg::kIndexEdit, "1");
+    static_cast<QDialog&>(dialog).reject();
+  });
+  EXPECT_FALSE(dialogs.RunGuitarChord(*chord, false));
+  EXPECT_EQ(chord->GetChord(), EditedChord(2, 0x12));
+  EXPECT_EQ(dialogs.GetLastGuitarChord(), EditedChord(1, 0x11));
+  std::filesystem::remove(CGuchLibrary::GetDefaultPath());
+}
+
+TEST(LastUsedGuitarChord, TheUndefinedMarkGoesOnFirstUseOrOnEditing) {
+  struct Case {
+    std::vector<CGuitarChunkData> records;
+    bool editing;
+    CGuitarChunkData expected;
+  };
+  const Case cases[] = {
+      {{EditedChord(1, 0x11), EditedChord(5, 0x13)}, false, EditedChord(5, 0x13)},
+      {{EditedChord(1, 0x11)}, false, CGuitarChunkData{}},
+      {{EditedChord(1, 0x11), EditedChord(5, 0x13)}, true, CGuitarChunkData{}},
+  };
+  for (const Case& c : cases) {
+    LastUsedGuitarChord() = {};
+    CGuitarChordChunk::SetText(LastUsedGuitarChord().suffix2, "undefined", sizeof LastUsedGuitarChord().suffix2);
+    CGuchLibrary library;
+    library.SetRecords(c.records);
+    if (c.editing)
+      ClearUndefinedGuitarChordMark();
+    else
+      DefineLastUsedGuitarChord(library);
+    EXPECT_FALSE(IsUndefinedGuitarChord(LastUsedGuitarChord()));
+    EXPECT_EQ(LastUsedGuitarChord(), c.expected) << c.records.size() << c.editing;
+    // A defined chord stays.
+    DefineLastUsedGuitarChord(library);
+    EXPECT_EQ(LastUsedGuitarChord(), c.expected);
+  }
 }
 
 }  // namespace

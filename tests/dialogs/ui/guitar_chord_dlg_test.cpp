@@ -23,6 +23,7 @@
 #include "history/option_ids.h"
 #include "platform/message_box.h"
 #include "support/dialog_shot.h"
+#include "support/guitar_chords.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
 #include "support/test_document.h"
@@ -32,15 +33,7 @@ namespace {
 using ChordDlg = CGuchMainDlg;
 
 CGuitarChunkData DialogChord(uint8_t root, const char* quality, uint16_t firstString) {
-  CGuitarChunkData chord;
-  chord.root = root;
-  std::strncpy(chord.quality, quality, sizeof chord.quality - 1);
-  chord.stringsAndFrets = 0x65;
-  chord.baseFret = 1;
-  chord.strings[0] = firstString;
-  chord.strings[1] = 0x12;
-  chord.strings[2] = 0x22;
-  return chord;
+  return nv::test::GuitarChord(root, quality, {firstString, 0x12, 0x22});
 }
 
 class GuitarChordDialog : public ::testing::Test {
@@ -166,6 +159,8 @@ TEST_F(GuitarChordDialog, LibraryManagementEndsWithItsCode) {
     dialog.SetFileQuestion([&foreign](bool) { return foreign.string(); });
     QTimer::singleShot(0, &dialog, [&dialog, c] {
       nv::test::SaveShot(dialog, "guitar_chord_library_dialog.png");
+      for (int picture = 1076; picture <= 1079; ++picture)
+        EXPECT_FALSE(dialog.GetDlgItemAs<QLabel>(picture)->pixmap().isNull()) << picture;
       if (c.button == IDCANCEL)
         static_cast<QDialog&>(dialog).reject();
       else

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
@@ -123,6 +124,13 @@ TEST_F(InstrumentSettingsDialog, OkStoresTheShownBankGrowingTheList) {
     EXPECT_EQ(dialog.GetDlgItemText(Dlg::kBankEdit), "0");
     TypeBank(dialog, "5");
     EXPECT_EQ(dialog.GetDlgItemText(Dlg::kBankEdit), "5");
+    // Coming back to the edit selects its text, so typing replaces it.
+    auto* bank = dialog.GetDlgItemAs<QLineEdit>(Dlg::kBankEdit);
+    bank->deselect();
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(bank, &focus);
+    QApplication::processEvents();
+    EXPECT_EQ(bank->selectedText(), "5");
     Box(dialog, Dlg::kInstrumentBox)->setCurrentIndex(2);
     Box(dialog, Dlg::kDrumBox)->setCurrentIndex(1);
   });
@@ -217,6 +225,24 @@ TEST_F(CustomNamesDialog, EditsInPlaceAndWritesBackOnlyOnOk) {
     EXPECT_FALSE(names.IsEditing());
     EXPECT_TRUE(List(names)->item(1)->text().contains("Upright"));
     EXPECT_FALSE(List(names)->item(2)->text().contains("Dropped"));
+    // While editing, a click on another row commits and edits that row; a
+    // click elsewhere in the dialog commits.
+    Click(names, CCustomNamesDlg::kEdit);
+    editor->setText("Honky");
+    const auto press = [](QWidget* on, QPoint at) {
+      QMouseEvent event(QEvent::MouseButtonPress, at, on->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(on, &event);
+    };
+    QListWidget* list = List(names);
+    press(list->viewport(), list->visualItemRect(list->item(4)).center());
+    EXPECT_TRUE(names.IsEditing());
+    EXPECT_EQ(list->currentRow(), 4);
+    EXPECT_TRUE(list->item(2)->text().contains("Honky"));
+    editor->setText("Tines");
+    press(&names, QPoint(2, names.height() - 2));
+    EXPECT_FALSE(names.IsEditing());
+    EXPECT_TRUE(list->item(4)->text().contains("Tines"));
     static_cast<QDialog&>(names).reject();
   });
   EXPECT_EQ(GetInstrumentName(1, nv::name_scheme::kCustomInstruments), "Bright Piano") << "cancelled";

@@ -94,7 +94,7 @@ class TextStylesDialog : public nv::test::ScratchDirTest {
 
 TEST_F(TextStylesDialog, ButtonsFollowTheStyleAndTheExampleShowsItsColour) {
   CTextStylesForm form(table, 1, false);  // Lyric, blue
-  Run(form, [this](CTextStylesDlg& dialog) {
+  Run(form, [](CTextStylesDlg& dialog) {
     EXPECT_FALSE(dialog.GetDlgItem(CTextStylesDlg::kDeleteStyle)->isEnabled());
     EXPECT_FALSE(dialog.GetDlgItem(CTextStylesDlg::kSaveStyle)->isEnabled());
     const QImage& example = dialog.GetExample();
