@@ -65,6 +65,8 @@ class CEMFFrame : public CChildFrame {
   // Pane 0 is the top row.
   CNotevander4View* GetPane(int row) const;
   int GetRowCount() const;
+  // A row's height in pixels; 0 for a row that is not there.
+  int GetRowHeight(int row) const;
   // Splits into two rows at y when there is one: the new view takes the
   // top row, the former view moves down.
   bool SplitRow(int y);
