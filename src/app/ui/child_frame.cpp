@@ -50,6 +50,12 @@ CEMFFrame::CEMFFrame(CNotevander4Doc& document, QWidget* parent)
   setWidget(m_splitter);
 }
 
+CEMFFrame* CEMFFrame::Containing(QWidget* widget) {
+  for (; widget; widget = widget->parentWidget())
+    if (auto* frame = qobject_cast<CEMFFrame*>(widget)) return frame;
+  return nullptr;
+}
+
 CNotevander4View* CEMFFrame::GetPane(int row) const {
   if (row < 0 || row >= m_splitter->count()) return nullptr;
   return qobject_cast<CNotevander4View*>(m_splitter->widget(row));

@@ -61,6 +61,8 @@ class CEMFFrame : public CChildFrame {
 
  public:
   explicit CEMFFrame(CNotevander4Doc& document, QWidget* parent = nullptr);
+  // The score window a widget stands in; null outside one.
+  static CEMFFrame* Containing(QWidget* widget);
 
   // Pane 0 is the top row.
   CNotevander4View* GetPane(int row) const;

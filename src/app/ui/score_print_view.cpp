@@ -26,11 +26,6 @@ constexpr uint32_t kScanViewShowCommand = 288;
 // Score parameter 0: the pages keep the recognised layout.
 constexpr int kRecognisedLayoutParam = 0;
 
-CEMFFrame* PrintFrameOf(QWidget* view) {
-  for (QWidget* widget = view; widget; widget = widget->parentWidget())
-    if (auto* frame = qobject_cast<CEMFFrame*>(widget)) return frame;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -55,7 +50,7 @@ void CNotevander4View::PrintToPdf() {
 void CNotevander4View::EnterPrintPreview() {
   CScore* score = GetScore();
   if (!score) return;
-  CEMFFrame* frame = PrintFrameOf(this);
+  CEMFFrame* frame = CEMFFrame::Containing(this);
   // Entered again (Page Setup inside the preview) the state keeps what the
   // window was before the first entry.
   if (!m_printPreview) {
@@ -91,7 +86,7 @@ void CNotevander4View::ClosePrintPreview() {
   CScore* score = GetScore();
   if (!state || !score) return;
   if (state->splitHeight > 0)
-    if (CEMFFrame* frame = PrintFrameOf(this); frame && frame->GetRowCount() == 1)
+    if (CEMFFrame* frame = CEMFFrame::Containing(this); frame && frame->GetRowCount() == 1)
       frame->SplitRow(state->splitHeight);
   if (score->GetViewMode() != state->viewMode) score->SetViewMode(state->viewMode);
   m_pageImages.clear();

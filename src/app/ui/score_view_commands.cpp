@@ -33,6 +33,7 @@
 #include "platform/command_resources.h"
 #include "platform/string_table.h"
 #include "platform/ui/color_ref.h"
+#include "platform/ui/menu_item_widget.h"
 
 namespace nv::score_menu {
 
@@ -95,6 +96,7 @@ constexpr uint32_t kSvcImageInfo = 32815;
 constexpr uint32_t kSvcScanZoomFirst = 285;
 constexpr uint32_t kSvcScanZoomLast = 287;
 constexpr uint32_t kSvcScanShow = 288;
+constexpr uint32_t kSvcAddEmptyPages = 906;
 
 // Playback and voices.
 constexpr uint32_t kSvcPlayAsWritten = 32770;
@@ -136,23 +138,21 @@ void RefreshPaletteCursor() { nv::ThePaletteSet().RefreshCursor(false, false, fa
 // One item of the voice menu: the check mark, "Voice n" and the voice's
 // colour in a sunken square at the right end; highlighted under the
 // pointer.
-class CVoiceMenuItem : public QWidget {
+class CVoiceMenuItem : public CMenuItemWidget {
  public:
   CVoiceMenuItem(int voice, bool checked, QAction& action, QMenu& menu)
-      : m_voice(voice), m_checked(checked), m_action(action), m_menu(menu) {
+      : CMenuItemWidget(action, menu), m_voice(voice), m_checked(checked) {
     const int text = fontMetrics().horizontalAdvance(Text()) + 8;
     setFixedSize(kMark + text + kSquare + 12, std::max(22, fontMetrics().height() + 8));
-    setMouseTracking(true);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const bool selected = underMouse() || m_menu.activeAction() == &m_action;
+    FillBackground(painter);
     const QPalette& colours = palette();
-    painter.fillRect(rect(), selected ? colours.highlight() : colours.window());
     const QRect inner = rect().adjusted(2, 2, -2, -2);
-    const QColor ink = selected ? colours.highlightedText().color() : colours.text().color();
+    const QColor ink = IsHighlighted() ? colours.highlightedText().color() : colours.text().color();
     if (m_checked) {
       QStyleOption option;
       option.initFrom(this);
@@ -176,12 +176,6 @@ class CVoiceMenuItem : public QWidget {
     painter.drawLine(square.bottomLeft(), square.bottomRight());
     painter.drawLine(square.topRight(), square.bottomRight());
   }
-  void enterEvent(QEnterEvent*) override { update(); }
-  void leaveEvent(QEvent*) override { update(); }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    m_action.trigger();
-    m_menu.close();
-  }
 
  private:
   static constexpr int kMark = 18;
@@ -196,22 +190,15 @@ class CVoiceMenuItem : public QWidget {
 
   int m_voice;
   bool m_checked;
-  QAction& m_action;
-  QMenu& m_menu;
 };
 
-CEMFFrame* FrameOf(QWidget* view) {
-  for (QWidget* widget = view; widget; widget = widget->parentWidget())
-    if (auto* frame = qobject_cast<CEMFFrame*>(widget)) return frame;
-  return nullptr;
-}
 
 }  // namespace
 
 bool CNotevander4View::OnViewCommand(uint32_t command) {
   // A command the image pane receives belongs to the score pane below it.
   if (IsImagePane()) {
-    CEMFFrame* frame = FrameOf(this);
+    CEMFFrame* frame = CEMFFrame::Containing(this);
     CNotevander4View* twin = frame ? frame->GetScoreView() : nullptr;
     if (twin && twin != this) return twin->OnViewCommand(command);
   }
@@ -249,7 +236,7 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
   if (const auto* mode = std::find(std::begin(kSvcViewModes), std::end(kSvcViewModes), command);
       mode != std::end(kSvcViewModes)) {
     const int viewMode = static_cast<int>(mode - std::begin(kSvcViewModes));
-    CEMFFrame* frame = FrameOf(this);
+    CEMFFrame* frame = CEMFFrame::Containing(this);
     CZoomWnd* scanView = CZoomWnd::Find();
     if (viewMode != 3 && m_longViewShowsScan && scanView && scanView->isVisible() && frame &&
         frame->GetRowCount() == 1)
@@ -269,7 +256,7 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
   if (command >= kSvcScanZoomFirst && command <= kSvcScanShow) {
     CZoomWnd* scanView = CZoomWnd::Find();
     if (!scanView) return true;
-    CEMFFrame* frame = FrameOf(this);
+    CEMFFrame* frame = CEMFFrame::Containing(this);
     if (command == kSvcScanShow && scanView->isVisible()) {
       scanView->hide();
       // The page image moves into the image pane.
@@ -408,9 +395,14 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
 
 bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool& checked) {
   if (IsImagePane()) {
-    CEMFFrame* frame = FrameOf(this);
+    CEMFFrame* frame = CEMFFrame::Containing(this);
     CNotevander4View* twin = frame ? frame->GetScoreView() : nullptr;
     if (twin && twin != this) return twin->OnUpdateViewCommand(command, enabled, checked);
+  }
+  // While the preview is on, its pages neither grow nor show as one line.
+  if (IsPrintPreviewOn() && (command == kSvcLongView || command == kSvcAddEmptyPages)) {
+    enabled = checked = false;
+    return true;
   }
   CScore* score = GetScore();
   CScoreEditContext* context = GetEditContext();

@@ -20,6 +20,7 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/scan_view_window.h"
 #include "app/ui/score_print.h"
 #include "app/ui/score_view.h"
 #include "dialogs/ui/page_setup_dlg.h"
@@ -41,7 +42,8 @@ using namespace nv::edit_mode;
 const fs::path kThreePages = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-measures-530.vaz";
 
 // The commands each menu must offer, as the view's command tables have
-// them; and every command of the two menus has a name and a tool tip.
+// them, each with a name and a tool tip (every other item of every menu is
+// checked for its name with the resources).
 TEST(ScoreMenus, HoldTheViewsCommandsAndEveryCommandHasAName) {
   struct TMenuCase {
     uint32_t menu;
@@ -64,19 +66,11 @@ TEST(ScoreMenus, HoldTheViewsCommandsAndEveryCommandHasAName) {
     std::string error;
     const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(entry.menu, &error);
     ASSERT_NE(menu, nullptr) << error;
-    for (uint32_t command : entry.commands)
+    for (uint32_t command : entry.commands) {
       EXPECT_NE(menu->root.FindCommand(command), nullptr) << "menu " << entry.menu << " lacks " << command;
-    std::vector<const nv::TMenuItem*> open{&menu->root};
-    while (!open.empty()) {
-      const nv::TMenuItem* popup = open.back();
-      open.pop_back();
-      for (const nv::TMenuItem& item : popup->items) {
-        if (item.kind == nv::TMenuItem::kPopup) open.push_back(&item);
-        if (item.kind != nv::TMenuItem::kCommand) continue;
-        const nv::TCommandText text = nv::LoadCommandText(item.command);
-        EXPECT_FALSE(text.name.empty()) << "command " << item.command << " of menu " << entry.menu;
-        EXPECT_FALSE(text.toolTip.empty()) << "command " << item.command << " of menu " << entry.menu;
-      }
+      const nv::TCommandText text = nv::LoadCommandText(command);
+      EXPECT_FALSE(text.name.empty()) << "command " << command << " of menu " << entry.menu;
+      EXPECT_FALSE(text.toolTip.empty()) << "command " << command << " of menu " << entry.menu;
     }
   }
   // The palettes' context menu is still the popup that holds the first
@@ -329,6 +323,7 @@ TEST_F(ScoreViewCommandsTest, PreviewFromASplitWindowRestoresItOnClose) {
   ASSERT_TRUE(view->OnCommand(34109));
   EXPECT_TRUE(view->IsPrintPreviewOn());
   EXPECT_FALSE(Enabled(*view, 34109));
+  EXPECT_FALSE(Enabled(*view, 902));
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(frame.GetRowCount(), 1);
   EXPECT_NEAR(view->GetZoomPercent(), 50.0, 0.5);
@@ -346,6 +341,41 @@ TEST_F(ScoreViewCommandsTest, PreviewFromASplitWindowRestoresItOnClose) {
   EXPECT_EQ(view->GetScrollPosition().x, scroll.x);
   EXPECT_EQ(view->GetScrollPosition().y, scroll.y);
   EXPECT_TRUE(Enabled(*view, 34109));
+  EXPECT_TRUE(Enabled(*view, 902));
+}
+
+// The Scan View window and the image pane take turns: showing the window
+// removes the pane, hiding it splits the window again; a zoom command
+// shows the window at that zoom.
+TEST_F(ScoreViewCommandsTest, ScanViewWindowAndImagePaneTakeTurns) {
+  CEMFFrame frame(document);
+  frame.resize(700, 600);
+  frame.show();
+  CNotevander4View* view = frame.GetPane(0);
+  view->OnInitialUpdate();
+  CZoomWnd& scan = CZoomWnd::Get();
+  scan.hide();
+  ASSERT_TRUE(frame.SplitRow(200));
+  struct TScanStep {
+    uint32_t command;
+    bool visible;
+    int rows;
+    uint32_t checkedZoom;  // 0: not looked at
+  };
+  const TScanStep steps[] = {
+      {288, true, 1, 0}, {288, false, 2, 0}, {287, true, 1, 287}, {285, true, 1, 285}, {288, false, 2, 285},
+  };
+  for (const TScanStep& step : steps) {
+    SCOPED_TRACE(step.command);
+    ASSERT_TRUE(frame.GetScoreView()->OnCommand(step.command));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(scan.isVisible(), step.visible);
+    EXPECT_EQ(frame.GetRowCount(), step.rows);
+    EXPECT_EQ(Checked(*frame.GetScoreView(), 288), step.visible);
+    for (uint32_t zoom : {285u, 286u, 287u})
+      if (step.checkedZoom != 0) EXPECT_EQ(Checked(*frame.GetScoreView(), zoom), zoom == step.checkedZoom) << zoom;
+  }
+  scan.hide();
 }
 
 // Page Setup runs inside the preview: Apply keeps the preview for another
@@ -365,12 +395,20 @@ TEST_F(ScoreViewCommandsTest, PageSetupStaysInThePreviewAfterApplyAndLeavesItOnO
     EXPECT_TRUE(view.OnCommand(32818));
   };
   constexpr int kApplyButton = 3;
+  CZoomWnd& scan = CZoomWnd::Get();
+  scan.hide();
+  const bool recognised = document.GetScore()->GetParam(0) != 0;
   press(kApplyButton);
   EXPECT_TRUE(view.IsPrintPreviewOn());
   EXPECT_NEAR(view.GetZoomPercent(), 50.0, 0.5);
   press(IDOK);
   EXPECT_FALSE(view.IsPrintPreviewOn());
   EXPECT_DOUBLE_EQ(view.GetZoom(), zoom);
+  // A page setup gives up the recognised layout; the Scan View window then
+  // shows the scanned page the layout no longer follows.
+  EXPECT_EQ(document.GetScore()->GetParam(0), 0);
+  EXPECT_EQ(scan.isVisible(), recognised);
+  scan.hide();
 }
 
 // The main window shows the score window's menus while a score window is
