@@ -6,8 +6,6 @@
 
 #include <QMenu>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 #include <QWidgetAction>
 #include <algorithm>
 #include <array>
@@ -93,6 +91,7 @@ constexpr uint32_t kSvcPartNamesLast = 63542;
 constexpr uint32_t kSvcLyricsShow = 63543;
 constexpr uint32_t kSvcLyricsHide = 63544;
 constexpr uint32_t kSvcImageInfo = 32815;
+constexpr uint32_t kSvcAssociateImages = 32814;
 constexpr uint32_t kSvcScanZoomFirst = 285;
 constexpr uint32_t kSvcScanZoomLast = 287;
 constexpr uint32_t kSvcScanShow = 288;
@@ -154,13 +153,12 @@ class CVoiceMenuItem : public CMenuItemWidget {
     const QRect inner = rect().adjusted(2, 2, -2, -2);
     const QColor ink = IsHighlighted() ? colours.highlightedText().color() : colours.text().color();
     if (m_checked) {
-      QStyleOption option;
-      option.initFrom(this);
-      option.rect = QRect(inner.left(), inner.top(), kMark, inner.height());
-      option.state |= QStyle::State_On | QStyle::State_Enabled;
-      option.palette.setColor(QPalette::Text, ink);
-      option.palette.setColor(QPalette::WindowText, ink);
-      style()->drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &option, &painter, this);
+      // The check mark, as the menus draw theirs.
+      const QPointF middle(inner.left() + kMark / 2.0, inner.center().y());
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.setPen(QPen(ink, 2));
+      painter.drawPolyline(QPolygonF({middle + QPointF(-5, 0), middle + QPointF(-1.5, 4), middle + QPointF(5, -4)}));
+      painter.setRenderHint(QPainter::Antialiasing, false);
     }
     painter.setPen(ink);
     painter.drawText(QRect(inner.left() + kMark, inner.top(), inner.width() - kMark - kSquare - 4,
@@ -457,7 +455,8 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
     case kSvcPaste:
     case kSvcPasteReplace:
     case kSvcDelete:
-    case kSvcTextStyles: return true;
+    case kSvcTextStyles:
+    case kSvcAssociateImages: return true;
     case kSvcShowErrorMeasures:
       checked = m_document.GetPrefBool(nv::opt::kDisplayRhythmicErrors);
       return true;
