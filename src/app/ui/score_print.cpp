@@ -5,6 +5,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -79,6 +80,12 @@ bool PrintScoreWithDialog(CScore& score, QWidget* parent) {
   int first = printer.fromPage(), last = printer.toPage();
   if (first == 0) first = 1, last = count;
   return PrintPages(score, printer, first, last);
+}
+
+bool PrintScoreDirect(CScore& score, QWidget* parent) {
+  if (QPrinterInfo::defaultPrinter().isNull()) return PrintScoreWithDialog(score, parent);
+  QPrinter printer(QPrinter::HighResolution);
+  return PrintPages(score, printer, 1, static_cast<int>(CollectPrintPages(score).size()));
 }
 
 bool WriteScorePdf(CScore& score, const std::string& path, std::string* error) {

@@ -62,6 +62,10 @@ bool PrintPages(CScore& score, QPagedPaintDevice& device, int first, int last);
 // cancelled or nothing could be printed.
 bool PrintScoreWithDialog(CScore& score, QWidget* parent);
 
+// Every page on the default printer without a dialog (with the dialog
+// when there is no default printer); false when nothing was printed.
+bool PrintScoreDirect(CScore& score, QWidget* parent);
+
 // Every page into a PDF at `path`, each sheet of its own page format.
 // Written to a temporary file renamed over the target, so that a failure
 // leaves the target as it was; false then, with the reason.

@@ -16,6 +16,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
+#include "app/ui/score_print.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
 #include "dialogs/edit_text_styles.h"
@@ -381,8 +382,8 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
       RefreshPaletteCursor();
       return true;
     }
-    case kSvcPrint:
-    case kSvcPrintDirect: PrintScore(); return true;
+    case kSvcPrint: PrintScore(); return true;
+    case kSvcPrintDirect: nv::print::PrintScoreDirect(*score, this); return true;
     case kSvcSaveAsPdf: PrintToPdf(); return true;
     case kSvcPrintPreview: EnterPrintPreview(); return true;
     case kSvcClosePreview: ClosePrintPreview(); return true;

@@ -21,6 +21,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
+#include "app/ui/status_bar.h"
 #include "app/ui/score_print.h"
 #include "app/ui/score_view.h"
 #include "dialogs/ui/page_setup_dlg.h"
@@ -119,6 +120,31 @@ TEST(ScoreMenus, RightClickOpensTheMenuOnlyWhereTheModeHasNoEdit) {
   for (const TClickCase& entry : cases)
     EXPECT_EQ(nv::score_menu::ShowsContextMenu(entry.mode, entry.tool), entry.menu)
         << std::hex << entry.mode << " tool " << std::dec << entry.tool;
+}
+
+// A click on the recognised page's pane asks for the page setup; where no
+// page setup runs, for the page image's information instead.
+TEST(ScoreMenus, RecognisedPagePaneFallsBackToImageInformation) {
+  nv::test::QtApp<QApplication>();
+  struct TPaneCase {
+    std::vector<uint32_t> runnable;
+    std::vector<uint32_t> posted;
+  };
+  const TPaneCase cases[] = {
+      {{32818, 32815}, {32818}},
+      {{32815}, {32815}},
+      {{}, {}},
+  };
+  for (const TPaneCase& entry : cases) {
+    std::vector<uint32_t> posted;
+    CNVStatusBar bar([&](uint32_t command) { posted.push_back(command); });
+    bar.EnablePanesForKind(0x3F);
+    bar.SetCommandCheck([&](uint32_t command) {
+      return std::find(entry.runnable.begin(), entry.runnable.end(), command) != entry.runnable.end();
+    });
+    bar.ClickPane(CNVStatusBar::kPaneRecognizedPage);
+    EXPECT_EQ(posted, entry.posted) << entry.runnable.size();
+  }
 }
 
 class ScoreViewCommandsTest : public ::testing::Test {
