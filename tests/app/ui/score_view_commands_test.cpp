@@ -430,6 +430,15 @@ TEST_F(ScoreViewCommandsTest, PageSetupStaysInThePreviewAfterApplyAndLeavesItOnO
   press(IDOK);
   EXPECT_FALSE(view.IsPrintPreviewOn());
   EXPECT_DOUBLE_EQ(view.GetZoom(), zoom);
+  // From inside a preview entered before, closing still gives back the
+  // window from before that preview, not the preview's 50 %.
+  ASSERT_TRUE(view.OnCommand(40280));
+  const double doubled = view.GetZoom();
+  ASSERT_TRUE(view.OnCommand(34109));
+  press(kApplyButton);
+  press(IDOK);
+  EXPECT_FALSE(view.IsPrintPreviewOn());
+  EXPECT_DOUBLE_EQ(view.GetZoom(), doubled);
   // A page setup gives up the recognised layout; the Scan View window then
   // shows the scanned page the layout no longer follows.
   EXPECT_EQ(document.GetScore()->GetParam(0), 0);
