@@ -26,7 +26,6 @@ constexpr uint32_t kScanViewShowCommand = 288;
 // Score parameter 0: the pages keep the recognised layout.
 constexpr int kRecognisedLayoutParam = 0;
 
-
 }  // namespace
 
 void CNotevander4View::PrintScore() {

@@ -160,6 +160,14 @@ class ScoreViewCommandsTest : public ::testing::Test {
     nv::ThePaletteSet().SetModeFlags(~0u, savedMode);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // The window shown with its one view ready.
+  static CNotevander4View* ShowFrame(CEMFFrame& frame) {
+    frame.resize(700, 600);
+    frame.show();
+    CNotevander4View* view = frame.GetPane(0);
+    view->OnInitialUpdate();
+    return view;
+  }
   bool Enabled(CNotevander4View& view, uint32_t command) {
     bool enabled = false, checked = false;
     EXPECT_TRUE(view.OnUpdateViewCommand(command, enabled, checked)) << command;
@@ -330,10 +338,7 @@ TEST_F(ScoreViewCommandsTest, PdfHoldsEveryPageAtItsFormatAndAFailureLeavesTheTa
 // height, the zoom, the view mode, the edit mode and the scroll position.
 TEST_F(ScoreViewCommandsTest, PreviewFromASplitWindowRestoresItOnClose) {
   CEMFFrame frame(document);
-  frame.resize(700, 600);
-  frame.show();
-  CNotevander4View* view = frame.GetPane(0);
-  view->OnInitialUpdate();
+  CNotevander4View* view = ShowFrame(frame);
   ASSERT_TRUE(frame.SplitRow(180));
   const int height = frame.GetRowHeight(0);
   ASSERT_GT(height, 0);
@@ -375,10 +380,7 @@ TEST_F(ScoreViewCommandsTest, PreviewFromASplitWindowRestoresItOnClose) {
 // shows the window at that zoom.
 TEST_F(ScoreViewCommandsTest, ScanViewWindowAndImagePaneTakeTurns) {
   CEMFFrame frame(document);
-  frame.resize(700, 600);
-  frame.show();
-  CNotevander4View* view = frame.GetPane(0);
-  view->OnInitialUpdate();
+  ShowFrame(frame);
   CZoomWnd& scan = CZoomWnd::Get();
   scan.hide();
   ASSERT_TRUE(frame.SplitRow(200));
