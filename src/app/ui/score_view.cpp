@@ -433,6 +433,10 @@ bool CNotevander4View::OnCommand(uint32_t command) {
     case kDocumentPreferences:
       // The dialog's command buttons (text styles) come back to this view.
       m_document.ShowPrefDialog([this](int32_t sent) { OnCommand(static_cast<uint32_t>(sent)); });
+      // The options may have moved the bar numbers and the layout.
+      if (CScoreEditContext* context = GetEditContext()) context->RefreshPosition();
+      if (CScore* score = GetScore()) score->RenumberAllBars();
+      m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
       return true;
     case kUndoListCommand:
     case kRedoListCommand:
