@@ -19,6 +19,7 @@ NV_PACKAGES=(
   libxml2-utils  # xmllint: MusicXML exports are validated against their DTD
   midicsv  # an independent MIDI file reader for the golden tests
   libgs-dev  # PDF pages to TIFF
+  poppler-utils  # pdfinfo: the score's PDF pages are checked by the tests
   libsane-dev  # scanners through SANE (libsane1 brings every backend, its test device too)
 )
 

@@ -74,12 +74,23 @@ CEMFFrame::CEMFFrame(CNotevander4Doc& document, QWidget* parent)
   setWidget(m_splitter);
 }
 
+CEMFFrame* CEMFFrame::Containing(QWidget* widget) {
+  for (; widget; widget = widget->parentWidget())
+    if (auto* frame = qobject_cast<CEMFFrame*>(widget)) return frame;
+  return nullptr;
+}
+
 CNotevander4View* CEMFFrame::GetPane(int row) const {
   if (row < 0 || row >= m_splitter->count()) return nullptr;
   return qobject_cast<CNotevander4View*>(m_splitter->widget(row));
 }
 
 int CEMFFrame::GetRowCount() const { return m_splitter->count(); }
+
+int CEMFFrame::GetRowHeight(int row) const {
+  const QList<int> sizes = m_splitter->sizes();
+  return row >= 0 && row < sizes.size() ? sizes[row] : 0;
+}
 
 CNotevander4View* CEMFFrame::GetScoreView() const { return GetPane(GetRowCount() - 1); }
 

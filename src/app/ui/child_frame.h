@@ -68,10 +68,14 @@ class CEMFFrame : public CChildFrame {
 
  public:
   explicit CEMFFrame(CNotevander4Doc& document, QWidget* parent = nullptr);
+  // The score window a widget stands in; null outside one.
+  static CEMFFrame* Containing(QWidget* widget);
 
   // Pane 0 is the top row.
   CNotevander4View* GetPane(int row) const;
   int GetRowCount() const;
+  // A row's height in pixels; 0 for a row that is not there.
+  int GetRowHeight(int row) const;
   // Splits into two rows at y when there is one: the new view takes the
   // top row, the former view moves down.
   bool SplitRow(int y);

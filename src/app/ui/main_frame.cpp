@@ -31,6 +31,7 @@
 #include "app/ui/mini_console.h"
 #include "app/ui/palette_bars.h"
 #include "app/ui/score_view.h"
+#include "app/ui/score_view_commands.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/undo_redo_dialog.h"
 #include "app/ui/voice_button_faces.h"
@@ -75,7 +76,7 @@ constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
 constexpr uint32_t kWindowTile = 57651;
 constexpr uint32_t kMidiDevicesCommand = 22433;
-constexpr uint32_t kPaletteMenu = 129;
+constexpr uint32_t kPaletteMenu = nv::score_menu::kScoreMenu;
 constexpr uint32_t kImageMenu = 130;
 constexpr uint32_t kAboutCommand = 57664;
 constexpr uint32_t kTaskWindowCommand = 32899;
@@ -158,6 +159,8 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
 }
 
 CMainFrame::~CMainFrame() {
+  // The palette set outlives the window; its bars go with it.
+  if (m_palettes) nv::ThePaletteSet().SetWindows(nullptr);
   nv::SetPropertyDialogRunner({});
   CMidiPortManager::SetSettingsDialog({});
   CGuitarChordChunk::SetLibraryDialog({});
@@ -200,14 +203,37 @@ void CMainFrame::BuildMenus() {
     if (popup.kind != nv::TMenuItem::kPopup) continue;
     QMenu* sub = menuBar()->addMenu(QString::fromStdString(popup.text));
     FillMenu(*sub, popup);
+    m_mainMenus.push_back(sub->menuAction());
     if (popup.FindCommand(kFileOpen)) m_fileMenu = sub;
     if (popup.FindCommand(kWindowCascade)) windowMenu = sub->menuAction();
   }
   BuildImageMenus(windowMenu);
+  BuildScoreMenus();
   if (!m_fileMenu) return;
-  m_exitAction = FindAction(kAppExit);
-  connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(); });
-  FillRecentFiles();
+  connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(m_fileMenu); });
+  FillRecentFiles(m_fileMenu);
+}
+
+// The score window's menu bar stands beside the main window's, hidden
+// until a score window is active; it then replaces the main one.
+void CMainFrame::BuildScoreMenus() {
+  const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(nv::score_menu::kScoreMenu);
+  if (!menu) return;
+  for (const nv::TMenuItem& popup : menu->root.items) {
+    if (popup.kind != nv::TMenuItem::kPopup) continue;
+    auto* sub = new QMenu(QString::fromStdString(popup.text), this);
+    FillMenu(*sub, popup);
+    QAction* action = menuBar()->addMenu(sub);
+    action->setVisible(false);
+    m_scoreMenus.push_back(action);
+    if (popup.FindCommand(kFileOpen))
+      connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillRecentFiles(sub); });
+  }
+}
+
+void CMainFrame::ShowScoreMenus(bool show) {
+  for (QAction* action : m_mainMenus) action->setVisible(!show);
+  for (QAction* action : m_scoreMenus) action->setVisible(show);
 }
 
 // The image window's menus (all but its zoom menu, which the main window
@@ -418,25 +444,29 @@ void CMainFrame::UpdateRehearsalImages() {
 }
 
 // The recent files as "&1 path" .. "&4 path" above Exit.
-void CMainFrame::FillRecentFiles() {
+void CMainFrame::FillRecentFiles(QMenu* fileMenu) {
   qDeleteAll(m_recentActions);
   m_recentActions.clear();
-  if (!m_fileMenu || !m_exitAction) return;
+  QAction* exitAction = nullptr;
+  if (fileMenu)
+    for (QAction* action : fileMenu->actions())
+      if (action->data().isValid() && action->data().toUInt() == kAppExit) exitAction = action;
+  if (!exitAction) return;
   CNotevander4App* app = CNotevander4App::Get();
   const std::vector<std::string> files = app ? app->GetRecentFiles() : std::vector<std::string>();
   for (size_t i = 0; i < files.size(); ++i) {
     const QString label = QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(files[i]));
-    auto* action = new QAction(label, m_fileMenu);
+    auto* action = new QAction(label, fileMenu);
     connect(action, &QAction::triggered, this, [i] {
       if (CNotevander4App* current = CNotevander4App::Get()) current->OpenRecentFile(i);
     });
-    m_fileMenu->insertAction(m_exitAction, action);
+    fileMenu->insertAction(exitAction, action);
     m_recentActions.push_back(action);
   }
   if (!m_recentActions.isEmpty()) {
-    auto* separator = new QAction(m_fileMenu);
+    auto* separator = new QAction(fileMenu);
     separator->setSeparator(true);
-    m_fileMenu->insertAction(m_exitAction, separator);
+    fileMenu->insertAction(exitAction, separator);
     m_recentActions.push_back(separator);
   }
 }
@@ -515,6 +545,12 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
   }
   if (CNotevander4View* view = GetActiveScoreView()) {
     bool enabled = false;
+    if (bool checked = false; view->OnUpdateViewCommand(command, enabled, checked)) {
+      action.setEnabled(enabled);
+      action.setCheckable(checked || action.isCheckable());
+      action.setChecked(checked);
+      return;
+    }
     if (view->OnUpdateCommand(command, enabled)) {
       action.setEnabled(enabled);
       return;
@@ -616,6 +652,7 @@ void CMainFrame::BuildDefaultArrangement(int kind) {
 
 void CMainFrame::ShowPalettesForKind(uint32_t documentKind) {
   ShowImageMenus(documentKind == CNotevander4App::kImageView);
+  ShowScoreMenus(documentKind == CNotevander4App::kScoreView);
   if (m_palettes) m_palettes->ShowForScore(documentKind == CNotevander4App::kScoreView);
   const int kind = nv::LayoutKindOfDocumentKind(documentKind);
   if (kind >= 0) m_layouts.SwitchLayout(kind, false);
@@ -632,6 +669,7 @@ void CMainFrame::OnNoDocumentLeft() {
   if (!m_mdiArea->subWindowList().isEmpty()) return;
   m_layouts.OnNoDocumentLeft();
   ShowImageMenus(false);
+  ShowScoreMenus(false);
   if (m_palettes) m_palettes->ShowForScore(false);
   m_statusBar->EnablePanesForKind(0);
   m_statusBar->SetIconsEnabled({false, false, false, false, false});

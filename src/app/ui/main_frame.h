@@ -135,8 +135,10 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void BuildPalettes();
   void BuildImageMenus(QAction* before);
   void ShowImageMenus(bool show);
+  void BuildScoreMenus();
+  void ShowScoreMenus(bool show);
   void AddPenWidthCombo(QToolBar& bar);
-  void FillRecentFiles();
+  void FillRecentFiles(QMenu* fileMenu);
   void ToggleBar(nv::MainBar bar);
   void OnSubWindowActivated(QMdiSubWindow* window);
   void OnNoDocumentLeft();
@@ -162,7 +164,6 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   std::array<QToolBar*, nv::kMainBarCount> m_bars{};
   std::multimap<uint32_t, QAction*> m_actions;
   QMenu* m_fileMenu = nullptr;
-  QAction* m_exitAction = nullptr;
   QList<QAction*> m_recentActions;
   nv::CBarLayouts m_layouts;
   // The arrangement built at creation, which Reset restores.
@@ -173,4 +174,7 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   CNotevander4Doc* m_undoListDocument = nullptr;
   QComboBox* m_penWidthCombo = nullptr;
   QList<QAction*> m_imageMenus;
+  // The main window's own menus and the score window's (one set shows).
+  QList<QAction*> m_mainMenus;
+  QList<QAction*> m_scoreMenus;
 };

@@ -18,22 +18,19 @@
 #include "app/ui/ruler_strip.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/score_page_images.h"
+#include "app/ui/score_print.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/tool_cursors.h"
-#include "dialogs/page_templates.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "dialogs/ui/edit_dialogs.h"
-#include "dialogs/ui/page_setup_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
-#include "dialogs/ui/text_styles_dlg.h"
 #include "history/program_options.h"
 #include "model/staff.h"
 #include "render/staff_line_layout.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
-#include "midi/ui/drum_set_dialog.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/message_box.h"
@@ -52,14 +49,7 @@ constexpr uint32_t kRedoCommand = nv::kRedoCommandId;
 constexpr uint32_t kUndoListCommand = 34110;
 constexpr uint32_t kRedoListCommand = 34111;
 constexpr uint32_t kDocumentPreferences = 35024;
-constexpr uint32_t kPageSetup = 32818;
 constexpr uint32_t kTranspose = 32851;
-constexpr uint32_t kDrumSetAssignment = 32789;
-constexpr uint32_t kTextStylesCommand = 33212;
-// The undo step of a page setup change.
-constexpr int kPageSettingsStep = 44135;
-// Score parameter 0: the pages keep the recognised layout.
-constexpr int kScanLayoutParam = 0;
 
 // The editor's commands the view passes on.
 constexpr uint32_t kEditorPreviousPage = 32807;
@@ -119,7 +109,7 @@ class CScoreViewEditSeam : public IScoreEditView {
   void ScrollTo(CPoint point) override { m_view.ScrollToPoint(point.x, point.y, 2); }
   bool IsImagePane() const override { return m_view.IsImagePane(); }
   bool HasTwin() const override { return m_view.GetPaneRowCount() == 2; }
-  bool IsPreviewActive() const override { return false; }
+  bool IsPreviewActive() const override { return m_view.IsPrintPreviewOn(); }
   void RepaintOverlay() override { m_view.viewport()->update(); }
   void Refresh() override { m_view.viewport()->update(); }
   void UpdateAllViews() override {
@@ -422,6 +412,7 @@ void CNotevander4View::WriteStatusPanes() {
 }
 
 bool CNotevander4View::OnCommand(uint32_t command) {
+  if (OnViewCommand(command)) return true;
   CUndoHistory& history = m_document.GetUndoHistory();
   switch (command) {
     case kUndoCommand:
@@ -431,28 +422,21 @@ bool CNotevander4View::OnCommand(uint32_t command) {
         if (CScore* score = GetScore()) {
           score->RelayoutParts(nullptr);
           score->RelayoutParts(nullptr);
+          score->RecomputeAllTimings();
         }
         m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
       }
       return true;
     }
-    case kPageSetup: EditPageSettings(); return true;
     case kAssociateImagesCommand: RunAssociateImagesCommand(*this); return true;
     case kTranspose: Transpose(); return true;
-    case kTextStylesCommand:
-      if (CScore* score = GetScore(); score && RunScoreTextStylesCommand(*score, *m_document.GetOperationManager(), this) >= 0) {
-        score->RelayoutParts(nullptr);
-        m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
-      }
-      return true;
-    case kDrumSetAssignment:
-      if (CScore* score = GetScore(); score && m_document.GetOperationManager())
-        if (EditScoreDrumSet(*score, *m_document.GetOperationManager(), this))
-          m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
-      return true;
     case kDocumentPreferences:
       // The dialog's command buttons (text styles) come back to this view.
       m_document.ShowPrefDialog([this](int32_t sent) { OnCommand(static_cast<uint32_t>(sent)); });
+      // The options may have moved the bar numbers and the layout.
+      if (CScoreEditContext* context = GetEditContext()) context->RefreshPosition();
+      if (CScore* score = GetScore()) score->RenumberAllBars();
+      m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
       return true;
     case kUndoListCommand:
     case kRedoListCommand:
@@ -518,32 +502,6 @@ CPart* CNotevander4View::PartInView() const {
   return score->GetParts()[static_cast<size_t>(std::clamp(partIndex, 0, score->GetPartCount() - 1))];
 }
 
-// The page setup of the part in the middle of the window (or of every
-// part), as one undoable step.
-void CNotevander4View::EditPageSettings() {
-  CScore* score = GetScore();
-  CPart* part = PartInView();
-  if (!part) return;
-  CDialogDocumentPageSetup dialog(part->GetPageFormats(), score->GetPartCount(), nv::PageTemplatesPath(true),
-                                  this);
-  dialog.SetMinimizeReformatting(m_document.GetPrefBool(nv::opt::kMinimizeReformatting));
-  const int result = dialog.DoModal();
-  if (result != IDOK && result != CDialogDocumentPageSetup::kApply) return;
-  COperationManager& manager = *m_document.GetOperationManager();
-  manager.Begin(kPageSettingsStep);
-  m_document.SetBusy(true);
-  const bool keepLayout = dialog.GetMinimizeReformatting();
-  if (dialog.GetAllScoreParts())
-    score->ApplyPageTemplates(manager, dialog.GetSetup(), keepLayout, nullptr);
-  else
-    part->ChangePageTemplates(manager, dialog.GetSetup(), keepLayout, nullptr);
-  m_document.SetBusy(false);
-  if (score->GetParam(kScanLayoutParam) != 0) score->SetParamUndoable(manager, kScanLayoutParam, 0);
-  manager.End();
-  score->RelayoutParts(nullptr);
-  m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
-}
-
 bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
   const CUndoHistory& history = m_document.GetUndoHistory();
   switch (command) {
@@ -552,8 +510,6 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kRedoCommand:
     case kRedoListCommand: enabled = history.CanRedo(); return true;
     case kDocumentPreferences: enabled = true; return true;
-    case kDrumSetAssignment: enabled = GetScore() != nullptr; return true;
-    case kPageSetup:
     case kTranspose: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
     case kTextStylesCommand: enabled = true; return true;
     case kEditorPreviousPage:

@@ -25,6 +25,9 @@ class CScoreViewEditSeam;
 class CNVStatusBar;
 class CPart;
 class CScore;
+namespace nv::print {
+struct TPrintPreviewState;
+}
 
 // Update hint codes the score view acts on.
 enum ViewUpdateHint : int {
@@ -94,6 +97,34 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // score.
   CScoreEditContext* GetEditContext();
 
+  // ---- the menus' commands (score_view_commands.cpp): Edit, View,
+  // Playback, voices, the Scan View window and printing. False for a
+  // command that is not among them.
+  bool OnViewCommand(uint32_t command);
+  // Their enabling and check (or radio) mark; false for another command.
+  bool OnUpdateViewCommand(uint32_t command, bool& enabled, bool& checked);
+  // A right click at the logical point: opens the context menu at the
+  // screen point and answers true when the mode wants the menu rather than
+  // an edit.
+  bool OnContextClick(QPoint logical, QPoint global);
+  // The voice menu under the main window's Voice Color button.
+  void ShowVoiceMenu();
+
+  // ---- printing (score_print_view.cpp)
+  // The print dialog, then the pages chosen.
+  void PrintScore();
+  // Every page into a PDF named by the user (the document's name with .pdf
+  // offered), without a print dialog; a file that cannot be written is
+  // reported under its name.
+  void PrintToPdf();
+  // The own print preview: the pages at 50 % as printed, with the Hand;
+  // closing puts back split, zoom, view mode, edit mode, tool and scroll.
+  bool IsPrintPreviewOn() const { return m_printPreview != nullptr; }
+  void EnterPrintPreview();
+  void ClosePrintPreview();
+  // Page Setup inside the preview: OK or Cancel leave it, Apply stays.
+  void RunPageSetupInPreview();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
@@ -104,7 +135,6 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
 
  private:
   void Refresh();
-  void EditPageSettings();
   void Transpose();
   // The part of the page in the middle of the window.
   CPart* PartInView() const;
@@ -123,6 +153,11 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // Rendered pages at the current zoom, by (part, page).
   std::map<std::pair<int, int>, QImage> m_pageImages;
   double m_imagesZoom = 0.0;
+  std::unique_ptr<nv::print::TPrintPreviewState> m_printPreview;
+  // Where the context menu was opened (the ossia commands act there).
+  QPoint m_contextAnchor;
+  // Long View opened the Scan View window, which a later view mode closes.
+  bool m_longViewShowsScan = false;
   // Declared last: the editor refers to the seam and the seam to the view.
   std::unique_ptr<CScoreViewEditSeam> m_editSeam;
   std::unique_ptr<CEditDialogs> m_editDialogs;

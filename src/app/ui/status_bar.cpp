@@ -18,6 +18,7 @@ namespace {
 // The commands of the text panes.
 constexpr uint32_t kGoToCommand = 32876;
 constexpr uint32_t kModifyPageStructures = 32818;
+constexpr uint32_t kImageInformation = 32815;
 constexpr uint32_t kZoomMenu = 130;
 constexpr uint32_t kFirstZoomCommand = 40270;
 
@@ -152,7 +153,10 @@ void CNVStatusBar::ClickPane(int pane, QPoint globalPos) {
                                           : CNotevander4App::GoToBar);
       m_sink(kGoToCommand);
       return;
-    case kPaneRecognizedPage: Post(kModifyPageStructures); return;
+    case kPaneRecognizedPage:
+      // Without a page setup to run, the page's image information.
+      Post(!m_check || m_check(kModifyPageStructures) ? kModifyPageStructures : kImageInformation);
+      return;
     case kPaneZoom: {
       const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(kZoomMenu);
       const nv::TMenuItem* popup = menu ? menu->root.FindPopupContaining(kFirstZoomCommand) : nullptr;

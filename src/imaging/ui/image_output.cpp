@@ -23,6 +23,7 @@
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/ui/menu_item_widget.h"
 
 namespace nv {
 namespace {
@@ -31,37 +32,27 @@ namespace {
 // the width (at most 10 pixels) from 7 pixels in, and the width's number
 // at the right edge in a column as wide as the widest number, so that the
 // two never meet; highlighted under the pointer. A click chooses it.
-class CPenWidthItem : public QWidget {
+class CPenWidthItem : public CMenuItemWidget {
  public:
   CPenWidthItem(int32_t width, QAction& action, QMenu& menu)
-      : m_width(width), m_action(action), m_menu(menu), m_numberColumn(fontMetrics().horizontalAdvance("50") + 8) {
+      : CMenuItemWidget(action, menu), m_width(width), m_numberColumn(fontMetrics().horizontalAdvance("50") + 8) {
     setFixedSize(std::max(64, 7 + 36 + 4 + m_numberColumn), std::max(20, fontMetrics().height() + 6));
-    setMouseTracking(true);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const bool selected = underMouse() || m_menu.activeAction() == &m_action;
-    const QPalette& colours = palette();
-    painter.fillRect(rect(), selected ? colours.highlight() : colours.base());
+    FillBackground(painter);
     const int thickness = std::min(m_width, 10);
     painter.fillRect(7, (height() - thickness) / 2, width() - m_numberColumn - 4 - 7, thickness, Qt::black);
-    painter.setPen(selected ? colours.highlightedText().color() : colours.text().color());
+    const QPalette& colours = palette();
+    painter.setPen(IsHighlighted() ? colours.highlightedText().color() : colours.text().color());
     painter.drawText(QRect(width() - m_numberColumn, 0, m_numberColumn, height()), Qt::AlignCenter,
                      QString::number(m_width));
-  }
-  void enterEvent(QEnterEvent*) override { update(); }
-  void leaveEvent(QEvent*) override { update(); }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    m_action.trigger();
-    m_menu.close();
   }
 
  private:
   int32_t m_width;
-  QAction& m_action;
-  QMenu& m_menu;
   int m_numberColumn;
 };
 

@@ -194,18 +194,15 @@ TEST_F(DocumentWindowsTest, StatusPanesFollowThePageUnderThePointer) {
     EXPECT_EQ(bar->GetPaneText(pane), "") << pane;
 }
 
-// A pane whose command nobody runs yet takes no click: the paging icons
-// until the view has its modes, the part and page panes without a go-to
-// command.
+// A pane whose command nobody runs takes no click: the part and page panes
+// without a go-to command. The score view runs Add empty pages and the
+// view modes, so every icon takes clicks.
 TEST_F(DocumentWindowsTest, PanesWithoutARunnableCommandPostNothing) {
   auto frame = ShownMainFrame(800, 600);
   frame->OpenScoreWindow(first);
   CNVStatusBar* bar = frame->GetStatusBar();
-  // Add empty pages (the first icon) and Go To run: the editor has its
-  // dialogs.
-  EXPECT_TRUE(bar->IsPaneEnabled(nv::kFirstIconPane));
-  for (int icon = 1; icon < nv::kIconPaneCount; ++icon)
-    EXPECT_FALSE(bar->IsPaneEnabled(nv::kFirstIconPane + icon)) << icon;
+  for (int icon = 0; icon < nv::kIconPaneCount; ++icon)
+    EXPECT_TRUE(bar->IsPaneEnabled(nv::kFirstIconPane + icon)) << icon;
   EXPECT_TRUE(frame->IsCommandEnabled(32876));
 
   std::vector<uint32_t> posted;

@@ -1,0 +1,499 @@
+#include "app/ui/score_view_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "app/notevander4_doc.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/scan_view_window.h"
+#include "app/ui/status_bar.h"
+#include "app/ui/score_print.h"
+#include "app/ui/score_view.h"
+#include "dialogs/ui/page_setup_dlg.h"
+#include "editor/palette_set.h"
+#include "history/option_ids.h"
+#include "model/score.h"
+#include "notation/edit_mode_bits.h"
+#include "platform/command_resources.h"
+#include "platform/ui/main_wnd.h"
+#include "render/page_breaking.h"
+#include "render/page_renderer.h"
+#include "support/qt_app.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace nv::edit_mode;
+
+// One part of three pages.
+const fs::path kThreePages = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-measures-530.vaz";
+
+// The commands each menu must offer, as the view's command tables have
+// them, each with a name and a tool tip (every other item of every menu is
+// checked for its name with the resources).
+TEST(ScoreMenus, HoldTheViewsCommandsAndEveryCommandHasAName) {
+  struct TMenuCase {
+    uint32_t menu;
+    std::vector<uint32_t> commands;
+  };
+  const TMenuCase cases[] = {
+      {nv::score_menu::kScoreMenu,
+       {57643, 57644, 57635, 57634, 57637, 57639, 57632, 57642, 32945, 32819, 35025, 33212, 32939,
+        32827, 32830, 32833, 32917, 32919, 32921, 32828, 32829, 32831, 906, 32853, 32947, 32892,
+        32888, 33174, 149, 32851, 63545, 63546, 32776, 63547, 32901, 32936, 32837, 32900, 63502,
+        35024, 57603, 57604, 32808, 32807, 32876, 904, 905, 903, 902, 32918, 32960, 63539, 63540,
+        63541, 63542, 63543, 63544, 32814, 32815, 285, 286, 287, 288, 34109, 32818, 57607, 34106,
+        32770, 32789, 115, 116, 117, 32980, 32981, 32982, 32983, 32988, 32989, 32991, 32992, 33140,
+        33141, 33142, 33143, 33144, 33145, 33146, 33147, 16384}},
+      {nv::score_menu::kContextMenu,
+       {35025, 32945, 32819, 32939, 906, 32827, 32830, 32833, 32917, 32919, 32921, 33213, 33214,
+        33215, 32876}},
+  };
+  for (const TMenuCase& entry : cases) {
+    std::string error;
+    const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(entry.menu, &error);
+    ASSERT_NE(menu, nullptr) << error;
+    for (uint32_t command : entry.commands) {
+      EXPECT_NE(menu->root.FindCommand(command), nullptr) << "menu " << entry.menu << " lacks " << command;
+      const nv::TCommandText text = nv::LoadCommandText(command);
+      EXPECT_FALSE(text.name.empty()) << "command " << command << " of menu " << entry.menu;
+      EXPECT_FALSE(text.toolTip.empty()) << "command " << command << " of menu " << entry.menu;
+    }
+  }
+  // The palettes' context menu is still the popup that holds the first
+  // palette.
+  const nv::TMenuTemplate* score = nv::LoadMenuTemplate(nv::score_menu::kScoreMenu);
+  ASSERT_NE(score, nullptr);
+  const nv::TMenuItem* palettes = score->root.FindPopupContaining(16384);
+  ASSERT_NE(palettes, nullptr);
+  EXPECT_NE(palettes->FindCommand(99), nullptr);
+}
+
+// While the text box types, only the clipboard keys of the key table
+// reach the view as commands; every other key is the text box's.
+TEST(ScoreMenus, TextBoxLetsOnlyTheClipboardKeysThrough) {
+  struct TKeyCase {
+    QKeyCombination keys;
+    uint32_t command;
+  };
+  const TKeyCase cases[] = {
+      {Qt::CTRL | Qt::Key_C, 57634},      {Qt::CTRL | Qt::Key_Insert, 57634},
+      {Qt::CTRL | Qt::Key_X, 57635},      {Qt::SHIFT | Qt::Key_Delete, 57635},
+      {Qt::CTRL | Qt::Key_V, 57637},      {Qt::SHIFT | Qt::Key_Insert, 57637},
+      {Qt::CTRL | Qt::Key_R, 57639},      {Qt::CTRL | Qt::Key_Z, 0},
+      {QKeyCombination(Qt::Key_Delete), 0}, {Qt::CTRL | Qt::Key_A, 0},
+      {QKeyCombination(Qt::Key_C), 0},    {Qt::CTRL | Qt::SHIFT | Qt::Key_C, 0},
+  };
+  for (const TKeyCase& entry : cases)
+    EXPECT_EQ(nv::score_menu::TextBoxAcceleratorCommand(entry.keys), entry.command)
+        << QKeySequence(entry.keys).toString().toStdString();
+}
+
+TEST(ScoreMenus, RightClickOpensTheMenuOnlyWhereTheModeHasNoEdit) {
+  constexpr int kTool = 16403;
+  struct TClickCase {
+    uint32_t mode;
+    int tool;
+    bool menu;
+  };
+  const TClickCase cases[] = {
+      {kProperties, 0, true},       {kProperties, kTool, true},
+      {kInsert, 0, true},           {kInsert, kTool, false},
+      {kDeleteByGroup, 0, true},    {kDeleteByGroup, kTool, false},
+      {kHand, 0, false},            {kSelect, 0, false},
+      {kInsert | kAutoBeaming, 0, true},
+  };
+  for (const TClickCase& entry : cases)
+    EXPECT_EQ(nv::score_menu::ShowsContextMenu(entry.mode, entry.tool), entry.menu)
+        << std::hex << entry.mode << " tool " << std::dec << entry.tool;
+}
+
+// A click on the recognised page's pane asks for the page setup; where no
+// page setup runs, for the page image's information instead.
+TEST(ScoreMenus, RecognisedPagePaneFallsBackToImageInformation) {
+  nv::test::QtApp<QApplication>();
+  struct TPaneCase {
+    std::vector<uint32_t> runnable;
+    std::vector<uint32_t> posted;
+  };
+  const TPaneCase cases[] = {
+      {{32818, 32815}, {32818}},
+      {{32815}, {32815}},
+      {{}, {}},
+  };
+  for (const TPaneCase& entry : cases) {
+    std::vector<uint32_t> posted;
+    CNVStatusBar bar([&](uint32_t command) { posted.push_back(command); });
+    bar.EnablePanesForKind(0x3F);
+    bar.SetCommandCheck([&](uint32_t command) {
+      return std::find(entry.runnable.begin(), entry.runnable.end(), command) != entry.runnable.end();
+    });
+    bar.ClickPane(CNVStatusBar::kPaneRecognizedPage);
+    EXPECT_EQ(posted, entry.posted) << entry.runnable.size();
+  }
+}
+
+class ScoreViewCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nv::test::QtApp<QApplication>();
+    layout::InstallPageLayout();
+    ASSERT_TRUE(document.OnOpenDocument(kThreePages.string()));
+    document.SetTitle("Three");
+    savedMode = nv::ThePaletteSet().GetModeFlags();
+  }
+  void TearDown() override {
+    nv::ThePaletteSet().SetModeFlags(~0u, savedMode);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The window shown with its one view ready.
+  static CNotevander4View* ShowFrame(CEMFFrame& frame) {
+    frame.resize(700, 600);
+    frame.show();
+    CNotevander4View* view = frame.GetPane(0);
+    view->OnInitialUpdate();
+    return view;
+  }
+  bool Enabled(CNotevander4View& view, uint32_t command) {
+    bool enabled = false, checked = false;
+    EXPECT_TRUE(view.OnUpdateViewCommand(command, enabled, checked)) << command;
+    return enabled;
+  }
+  bool Checked(CNotevander4View& view, uint32_t command) {
+    bool enabled = false, checked = false;
+    EXPECT_TRUE(view.OnUpdateViewCommand(command, enabled, checked)) << command;
+    return checked;
+  }
+
+  CNotevander4Doc document;
+  uint32_t savedMode = 0;
+};
+
+// Each option command sets its option, and the menu marks exactly the item
+// of the option's value.
+TEST_F(ScoreViewCommandsTest, OptionCommandsSetTheirOptionAndMarkTheirItem) {
+  CNotevander4View view(document);
+  view.resize(500, 400);
+  view.OnInitialUpdate();
+  struct TOptionCase {
+    uint32_t command;
+    int32_t option;
+    int32_t value;
+    std::vector<uint32_t> group;  // the items marked by the option's value
+  };
+  const TOptionCase cases[] = {
+      {63541, nv::opt::kPartNames, 2, {63539, 63540, 63541, 63542}},
+      {63539, nv::opt::kPartNames, 0, {63539, 63540, 63541, 63542}},
+      {63544, nv::opt::kLyricAppearance, 1, {63543, 63544}},
+      {63543, nv::opt::kLyricAppearance, 0, {63543, 63544}},
+  };
+  for (const TOptionCase& entry : cases) {
+    SCOPED_TRACE(entry.command);
+    ASSERT_TRUE(view.OnCommand(entry.command));
+    EXPECT_EQ(document.GetPrefInt(entry.option), entry.value);
+    for (uint32_t item : entry.group) EXPECT_EQ(Checked(view, item), item == entry.command) << item;
+  }
+  // The flips go there and back.
+  const std::pair<uint32_t, std::function<bool()>> flips[] = {
+      {32960, [&] { return document.GetPrefBool(nv::opt::kDisplayRhythmicErrors); }},
+      {32770, [&] { return document.GetPrefInt(nv::opt::kLockToTimeSignature) == 1; }},
+  };
+  for (const auto& [command, isOn] : flips) {
+    SCOPED_TRACE(command);
+    const bool before = isOn();
+    ASSERT_TRUE(view.OnCommand(command));
+    EXPECT_EQ(isOn(), !before);
+    EXPECT_EQ(Checked(view, command), !before);
+    ASSERT_TRUE(view.OnCommand(command));
+    EXPECT_EQ(isOn(), before);
+  }
+  // The view modes are one radio group over the score's mode.
+  const uint32_t modes[] = {904, 905, 903, 902};
+  for (int mode = 3; mode >= 0; --mode) {
+    ASSERT_TRUE(view.OnCommand(modes[mode]));
+    EXPECT_EQ(document.GetScore()->GetViewMode(), mode);
+    for (int other = 0; other < 4; ++other) EXPECT_EQ(Checked(view, modes[other]), other == mode);
+  }
+}
+
+// Paste arms the next click; Paste Replace after it leaves only the
+// replacing paste armed, and the other modes are cleared by either.
+TEST_F(ScoreViewCommandsTest, PasteThenPasteReplaceLeavesOnlyTheReplaceArmed) {
+  CNotevander4View view(document);
+  view.OnInitialUpdate();
+  nv::CPaletteSet& palettes = nv::ThePaletteSet();
+  palettes.SetModeFlags(kModeMask, kInsert);
+  ASSERT_TRUE(view.OnCommand(57637));
+  EXPECT_EQ(palettes.GetModeFlags() & kModeMask, kPasteInsert);
+  ASSERT_TRUE(view.OnCommand(57639));
+  EXPECT_EQ(palettes.GetModeFlags() & kModeMask, kPasteReplace);
+  // The voice and the colouring commands.
+  ASSERT_TRUE(view.OnCommand(302));
+  EXPECT_TRUE(Checked(view, 302));
+  EXPECT_FALSE(Checked(view, 300));
+}
+
+// Drawn on a device of 600 x 300 dpi a page comes out as on a 300-dpi
+// device: the scale follows the coarser resolution.
+TEST_F(ScoreViewCommandsTest, UnequalResolutionsPrintAtTheCoarserOnesScale) {
+  EXPECT_DOUBLE_EQ(nv::print::PrintPainterScale(600, 300), 300 * 97.0 / 9144);
+  EXPECT_DOUBLE_EQ(nv::print::PrintPainterScale(300, 600), 300 * 97.0 / 9144);
+  CScore& score = *document.GetScore();
+  const std::vector<nv::print::TPrintPage> pages = nv::print::CollectPrintPages(score);
+  ASSERT_EQ(pages.size(), 3u);
+  const auto print = [&](int dpiX, int dpiY) {
+    // A third of a page is enough to compare.
+    QImage sheet(900, 1200, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    sheet.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
+    sheet.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
+    QPainter painter(&sheet);
+    EXPECT_TRUE(nv::print::PrintPage(score, pages[0], painter, nv::print::PrintPainterScale(sheet)));
+    return sheet;
+  };
+  const QImage unequal = print(600, 300);
+  const QImage coarse = print(300, 300);
+  const QImage fine = print(600, 600);
+  EXPECT_EQ(unequal.convertToFormat(QImage::Format_RGB32).copy(), coarse.convertToFormat(QImage::Format_RGB32).copy());
+  EXPECT_NE(coarse, fine);
+}
+
+// Page sizes and count of a PDF, from pdfinfo.
+struct TPdfInfo {
+  int pages = 0;
+  std::vector<std::pair<double, double>> sizes;  // points
+};
+TPdfInfo ReadPdfInfo(const fs::path& pdf) {
+  TPdfInfo info;
+  const std::string command = "pdfinfo -f 1 -l 99 '" + pdf.string() + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return info;
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  ::pclose(pipe);
+  std::smatch match;
+  if (std::regex_search(text, match, std::regex("Pages:\\s+(\\d+)"))) info.pages = std::stoi(match[1]);
+  const std::regex size("Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+) pts");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), size); it != std::sregex_iterator(); ++it)
+    info.sizes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  return info;
+}
+
+// Save as PDF writes every page, each sheet of its page's format; a file
+// that cannot be written is reported under its name and nothing is left
+// half written.
+TEST_F(ScoreViewCommandsTest, PdfHoldsEveryPageAtItsFormatAndAFailureLeavesTheTarget) {
+  const fs::path folder = fs::temp_directory_path() / ("score_pdf_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  CScore& score = *document.GetScore();
+  const fs::path pdf = folder / "Three.pdf";
+  std::string error;
+  ASSERT_TRUE(nv::print::WriteScorePdf(score, pdf.string(), &error)) << error;
+  const TPdfInfo info = ReadPdfInfo(pdf);
+  ASSERT_EQ(info.pages, 3);
+  ASSERT_EQ(info.sizes.size(), 3u);
+  const std::vector<nv::print::TPrintPage> pages = nv::print::CollectPrintPages(score);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const CSize units = render::GetPageSize(score, pages[i].part, pages[i].page);
+    EXPECT_NEAR(info.sizes[i].first, units.cx / 360.0 / 25.4 * 72, 1.0) << "page " << i + 1;
+    EXPECT_NEAR(info.sizes[i].second, units.cy / 360.0 / 25.4 * 72, 1.0) << "page " << i + 1;
+  }
+  // Beneath a file instead of a folder nothing can be written.
+  const fs::path blocker = folder / "file";
+  std::ofstream(blocker) << "x";
+  const fs::path unwritable = blocker / "Three.pdf";
+  error.clear();
+  EXPECT_FALSE(nv::print::WriteScorePdf(score, unwritable.string(), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_NE(nv::print::PdfFailureMessage(unwritable.string(), error).find(unwritable.string()), std::string::npos);
+  // A score without pages leaves an earlier file as it was.
+  CNotevander4Doc empty;
+  empty.SetScore(std::make_unique<CScore>());
+  const fs::path kept = folder / "kept.pdf";
+  std::ofstream(kept) << "earlier";
+  EXPECT_FALSE(nv::print::WriteScorePdf(*empty.GetScore(), kept.string(), &error));
+  std::ifstream in(kept);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "earlier");
+  fs::remove_all(folder);
+}
+
+// The preview entered from a split window shows the pages at 50 %,
+// horizontally, with the Hand; closing it puts back the split at its
+// height, the zoom, the view mode, the edit mode and the scroll position.
+TEST_F(ScoreViewCommandsTest, PreviewFromASplitWindowRestoresItOnClose) {
+  CEMFFrame frame(document);
+  CNotevander4View* view = ShowFrame(frame);
+  ASSERT_TRUE(frame.SplitRow(180));
+  const int height = frame.GetRowHeight(0);
+  ASSERT_GT(height, 0);
+  ASSERT_EQ(frame.GetScoreView(), view);
+  ASSERT_TRUE(view->OnCommand(40280));  // 200 %
+  ASSERT_TRUE(view->OnCommand(905));    // vertical
+  view->ScrollTo(40, 300);
+  const double zoom = view->GetZoom();
+  const CPoint scroll = view->GetScrollPosition();
+  nv::ThePaletteSet().SetModeFlags(kModeMask, kDeleteByGroup);
+  const uint32_t mode = nv::ThePaletteSet().GetModeFlags();
+
+  ASSERT_TRUE(view->OnCommand(34109));
+  EXPECT_TRUE(view->IsPrintPreviewOn());
+  EXPECT_FALSE(Enabled(*view, 34109));
+  EXPECT_FALSE(Enabled(*view, 902));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frame.GetRowCount(), 1);
+  EXPECT_NEAR(view->GetZoomPercent(), 50.0, 0.5);
+  EXPECT_EQ(document.GetScore()->GetViewMode(), 0);
+  EXPECT_EQ(nv::ThePaletteSet().GetModeFlags(), kHand);
+
+  ASSERT_TRUE(view->OnCommand(33199));
+  EXPECT_FALSE(view->IsPrintPreviewOn());
+  ASSERT_EQ(frame.GetRowCount(), 2);
+  EXPECT_EQ(frame.GetScoreView(), view);
+  EXPECT_EQ(frame.GetRowHeight(0), height);
+  EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
+  EXPECT_EQ(document.GetScore()->GetViewMode(), 1);
+  EXPECT_EQ(nv::ThePaletteSet().GetModeFlags(), mode);
+  EXPECT_EQ(view->GetScrollPosition().x, scroll.x);
+  EXPECT_EQ(view->GetScrollPosition().y, scroll.y);
+  EXPECT_TRUE(Enabled(*view, 34109));
+  EXPECT_TRUE(Enabled(*view, 902));
+}
+
+// The Scan View window and the image pane take turns: showing the window
+// removes the pane, hiding it splits the window again; a zoom command
+// shows the window at that zoom.
+TEST_F(ScoreViewCommandsTest, ScanViewWindowAndImagePaneTakeTurns) {
+  CEMFFrame frame(document);
+  ShowFrame(frame);
+  CZoomWnd& scan = CZoomWnd::Get();
+  scan.hide();
+  ASSERT_TRUE(frame.SplitRow(200));
+  struct TScanStep {
+    uint32_t command;
+    bool visible;
+    int rows;
+    uint32_t checkedZoom;  // 0: not looked at
+  };
+  const TScanStep steps[] = {
+      {288, true, 1, 0}, {288, false, 2, 0}, {287, true, 1, 287}, {285, true, 1, 285}, {288, false, 2, 285},
+  };
+  for (const TScanStep& step : steps) {
+    SCOPED_TRACE(step.command);
+    ASSERT_TRUE(frame.GetScoreView()->OnCommand(step.command));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(scan.isVisible(), step.visible);
+    EXPECT_EQ(frame.GetRowCount(), step.rows);
+    EXPECT_EQ(Checked(*frame.GetScoreView(), 288), step.visible);
+    for (uint32_t zoom : {285u, 286u, 287u})
+      if (step.checkedZoom != 0) EXPECT_EQ(Checked(*frame.GetScoreView(), zoom), zoom == step.checkedZoom) << zoom;
+  }
+  scan.hide();
+}
+
+// Page Setup runs inside the preview: Apply keeps the preview for another
+// look, OK leaves it and the window is as before.
+TEST_F(ScoreViewCommandsTest, PageSetupStaysInThePreviewAfterApplyAndLeavesItOnOk) {
+  CNotevander4View view(document);
+  view.resize(600, 500);
+  view.show();
+  view.OnInitialUpdate();
+  const double zoom = view.GetZoom();
+  const auto press = [&](int button) {
+    QTimer::singleShot(0, &view, [button] {
+      auto* dialog = dynamic_cast<CDialogDocumentPageSetup*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->GetDlgItemAs<QPushButton>(button)->click();
+    });
+    EXPECT_TRUE(view.OnCommand(32818));
+  };
+  constexpr int kApplyButton = 3;
+  CZoomWnd& scan = CZoomWnd::Get();
+  scan.hide();
+  const bool recognised = document.GetScore()->GetParam(0) != 0;
+  press(kApplyButton);
+  EXPECT_TRUE(view.IsPrintPreviewOn());
+  EXPECT_NEAR(view.GetZoomPercent(), 50.0, 0.5);
+  press(IDOK);
+  EXPECT_FALSE(view.IsPrintPreviewOn());
+  EXPECT_DOUBLE_EQ(view.GetZoom(), zoom);
+  // From inside a preview entered before, closing still gives back the
+  // window from before that preview, not the preview's 50 %.
+  ASSERT_TRUE(view.OnCommand(40280));
+  const double doubled = view.GetZoom();
+  ASSERT_TRUE(view.OnCommand(34109));
+  press(kApplyButton);
+  press(IDOK);
+  EXPECT_FALSE(view.IsPrintPreviewOn());
+  EXPECT_DOUBLE_EQ(view.GetZoom(), doubled);
+  // A page setup gives up the recognised layout; the Scan View window then
+  // shows the scanned page the layout no longer follows.
+  EXPECT_EQ(document.GetScore()->GetParam(0), 0);
+  EXPECT_EQ(scan.isVisible(), recognised);
+  scan.hide();
+}
+
+// The main window shows the score window's menus while a score window is
+// active and its own otherwise; the score menus' items take their states
+// from the view. With NV_DIALOG_SHOTS naming a folder the Edit menu is
+// photographed dropped down (under a real X server).
+TEST_F(ScoreViewCommandsTest, MainWindowShowsTheScoreMenusWhileAScoreWindowIsActive) {
+  auto main = std::make_unique<CMainFrame>();
+  AfxSetMainWnd(main.get());
+  main->resize(1100, 800);
+  main->show();
+  const auto shownMenus = [&] {
+    QStringList titles;
+    for (QAction* action : main->menuBar()->actions())
+      if (action->isVisible()) titles.push_back(action->text());
+    return titles;
+  };
+  EXPECT_FALSE(shownMenus().contains("&Edit"));
+  EXPECT_TRUE(shownMenus().contains("&Midi"));
+  CEMFFrame* window = main->OpenScoreWindow(document);
+  ASSERT_NE(window, nullptr);
+  QApplication::processEvents();
+  const QStringList scoreMenus = shownMenus();
+  EXPECT_EQ(scoreMenus, QStringList({"&File", "&Edit", "&View", "&Playback", "&Window", "&Help"}));
+  QMenu* edit = nullptr;
+  for (QAction* action : main->menuBar()->actions())
+    if (action->isVisible() && action->text() == "&Edit") edit = action->menu();
+  ASSERT_NE(edit, nullptr);
+  // Before it shows, the items follow the view: Undo off on an unchanged
+  // document, Paste on.
+  emit edit->aboutToShow();
+  for (QAction* action : edit->actions()) {
+    if (!action->data().isValid()) continue;
+    if (action->data().toUInt() == 57643) EXPECT_FALSE(action->isEnabled());
+    if (action->data().toUInt() == 57637) EXPECT_TRUE(action->isEnabled());
+  }
+  if (const char* shots = std::getenv("NV_DIALOG_SHOTS"); shots && *shots) {
+    main->OnCommand(16403);
+    edit->popup(main->menuBar()->mapToGlobal(
+        main->menuBar()->actionGeometry(edit->menuAction()).bottomLeft()));
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    shot.save(QString::fromUtf8(shots) + "/score-window-edit-menu.png");
+    edit->hide();
+  }
+  main->CloseWindowsOf(document);
+  EXPECT_FALSE(shownMenus().contains("&Edit"));
+  AfxSetMainWnd(nullptr);
+}
+
+}  // namespace
