@@ -511,7 +511,6 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
     case kRedoListCommand: enabled = history.CanRedo(); return true;
     case kDocumentPreferences: enabled = true; return true;
     case kTranspose: enabled = GetScore() && GetScore()->GetPartCount() > 0; return true;
-    case kTextStylesCommand: enabled = true; return true;
     case kEditorPreviousPage:
     case kEditorNextPage:
     case kEditorGoTo:
