@@ -19,6 +19,7 @@
 #include "midi/model/midi_track_event.h"
 #include "midi/performance/midi_note_drag.h"
 #include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_score_write_back.h"
 #include "model/score_document.h"
 #include "platform/string_ids.h"
 
@@ -30,7 +31,8 @@ constexpr int32_t kNewNoteVelocity = 85;
 constexpr int32_t kNewKeyPressure = 60;
 
 IMidiScoreWriteBack*& ScoreWriteBack() {
-  static IMidiScoreWriteBack* writeBack = nullptr;
+  static CMidiScoreWriteBack standard;
+  static IMidiScoreWriteBack* writeBack = &standard;
   return writeBack;
 }
 
@@ -250,8 +252,12 @@ void SetMidiScoreWriteBack(IMidiScoreWriteBack* writeBack) {
   ScoreWriteBack() = writeBack;
 }
 
-void WriteMidiMeasuresToScore(COperationManager& manager, std::vector<CMidiMeasure*>& measures) {
-  if (ScoreWriteBack()) ScoreWriteBack()->ResyncScoreFromMidiMeasures(manager, measures);
+IMidiScoreWriteBack* GetMidiScoreWriteBack() {
+  return ScoreWriteBack();
+}
+
+bool WriteMidiMeasuresToScore(COperationManager& manager, std::vector<CMidiMeasure*>& measures) {
+  return !ScoreWriteBack() || ScoreWriteBack()->ResyncScoreFromMidiMeasures(manager, measures);
 }
 
 std::vector<CMidiMeasure*> RowEventMeasures(CMidiTrackEvent* event) {
@@ -287,8 +293,21 @@ CMidiTrackEvent* InsertNewMidiEvent(CMidiTrack& track, CMidiTrackEvent* caret, u
     switch (kind) {
       case st::kNoteOn:
       case st::kNoteOff:
-        made = InsertMidiNote(*manager, measure, instrument, inBar, measure->GetBeatLength(),
-                              kNewNoteKey, kNewNoteVelocity);
+        if (midi->GetScore() && track.GetStaff()) {
+          // Outside the history: the step records the score's rewrite, from
+          // which the note is made again.
+          COperationManager unrecorded(midi->GetDocument(), nullptr, midi->GetObjectIdCounter());
+          unrecorded.Begin(0);
+          auto* note = InsertMidiNote(unrecorded, measure, instrument, inBar,
+                                      measure->GetBeatLength(), kNewNoteKey, kNewNoteVelocity);
+          unrecorded.End();
+          for (CMidiNote* piece = note; piece && piece->GetVoice() < 0; piece = piece->GetTieNext())
+            piece->SetVoice(0);
+          made = note;
+        } else {
+          made = InsertMidiNote(*manager, measure, instrument, inBar, measure->GetBeatLength(),
+                                kNewNoteKey, kNewNoteVelocity);
+        }
         break;
       case st::kKeyPressure:
         made = InsertMidiKeyPressure(*manager, measure, instrument, inBar, kNewKeyPressure, 0);
@@ -311,8 +330,12 @@ CMidiTrackEvent* InsertNewMidiEvent(CMidiTrack& track, CMidiTrackEvent* caret, u
     }
   }
   if (made && midi->GetScore() && track.GetStaff()) {
+    const bool note = dynamic_cast<CMidiNote*>(made) != nullptr;
+    const int32_t inBar = made->GetTime();
     std::vector<CMidiMeasure*> touched = RowEventMeasures(made);
     WriteMidiMeasuresToScore(*manager, touched);
+    // The note the write-back made again from the score takes its place.
+    if (note && measure) made = measure->FindNote(inBar, kNewNoteKey);
     midi->RelayoutScore();
     midi->RelayoutScore();
   }
@@ -357,7 +380,12 @@ bool ApplyMidiEventEdits(CMidiTrackEvent& event,
     CollectTieChainMeasures(*note, touched);
     recorder->Begin(IDS_MOVE_NOTE_PITCH_TIME);
     if (!touched.empty() && ScoreWriteBack()) {
-      WriteMidiMeasuresToScore(*recorder, touched);
+      if (!WriteMidiMeasuresToScore(*recorder, touched)) {
+        // The notes went back to the score's; nothing is recorded.
+        recorder->Cancel();
+        midi->UpdateInstrumentList();
+        return false;
+      }
       midi->RelayoutScore();
       midi->RelayoutScore();
     }

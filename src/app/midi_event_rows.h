@@ -101,11 +101,13 @@ struct TMidiNewEventMask {
 };
 TMidiNewEventMask MidiNewEventMask(const CMidiTrack& track, uint16_t filter);
 
-// The write-back of edited MIDI into the score twin, installed once it
-// exists; without one the score is left alone.
+// The write-back of edited MIDI into the score twin (the standard one
+// until another is set; with null the score is left alone).
 void SetMidiScoreWriteBack(IMidiScoreWriteBack* writeBack);
-// The installed write-back on the measures, as part of the open step.
-void WriteMidiMeasuresToScore(COperationManager& manager, std::vector<CMidiMeasure*>& measures);
+IMidiScoreWriteBack* GetMidiScoreWriteBack();
+// The installed write-back on the measures, as part of the open step;
+// false when it refused notes that cannot be notated (the caller cancels).
+bool WriteMidiMeasuresToScore(COperationManager& manager, std::vector<CMidiMeasure*>& measures);
 // The measures a row's event touches: a note's tie chain (in the order the
 // changed measures are written), else the event's own measure.
 std::vector<CMidiMeasure*> RowEventMeasures(CMidiTrackEvent* event);

@@ -518,9 +518,11 @@ void CMeasure::DeleteAllChunks() {
 }
 
 void CMeasure::DeleteVerticalEvents(COperationManager& manager) {
+  // Deleting one event may take other chunks with it: a chunk is looked at
+  // only while it is still listed.
   for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(m_chunks))
-    if (chunk->GetTag() == tags::kVerticalEvent &&
-        std::find(m_chunks.begin(), m_chunks.end(), chunk) != m_chunks.end())
+    if (std::find(m_chunks.begin(), m_chunks.end(), chunk) != m_chunks.end() &&
+        chunk->GetTag() == tags::kVerticalEvent)
       chunk->DeleteWithUndo(manager);
 }
 

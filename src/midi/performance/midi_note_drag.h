@@ -23,6 +23,13 @@ inline constexpr int32_t kAddNote = 44186;
 inline constexpr int32_t kNewNoteVelocity = 85;
 }  // namespace nv::midi_drag
 
+// A note the score write-back could not notate: its bar (from 1) and key.
+struct TUnwrittenMidiNote {
+  int32_t bar = 0;
+  int32_t key = 0;
+  bool operator==(const TUnwrittenMidiNote&) const = default;
+};
+
 // Writes MIDI measures back into the score they were made from.
 class IMidiScoreWriteBack {
  public:
@@ -31,7 +38,14 @@ class IMidiScoreWriteBack {
   // false, with the step to be cancelled, when a note cannot be notated.
   virtual bool ResyncScoreFromMidiMeasures(COperationManager& manager,
                                            const std::vector<CMidiMeasure*>& measures) = 0;
+  // The notes the last refused write-back could not notate.
+  virtual std::vector<TUnwrittenMidiNote> GetUnwrittenNotes() const { return {}; }
 };
+
+// The order of the changed-measure queue, in which measures are written
+// back: by bar, and within a bar the track with the higher global index
+// first.
+bool MidiMeasureWrittenBefore(const CMidiMeasure* a, const CMidiMeasure* b);
 
 // Adds the measures of a note's tie chain (through generated notes too)
 // to a list kept in the order of the changed-measure queue: by bar, and
@@ -43,6 +57,10 @@ std::vector<CMidiMeasure*> CollectTieChainMeasures(CMidiNote& note);
 // (the new start, or the new end for kDuration) in the value mode's times.
 // A note is edited through the head of its tie chain. False when nothing
 // changed, and when the event has a score staff but no write-back is given
-// or the write-back fails (the caller cancels its step then).
+// or the write-back fails (the caller cancels its step then). With
+// `notesChanged` the drag has changed the notes already (pitch, velocity)
+// outside the history, and a score-linked event is written back even
+// without a change of time.
 bool ApplyNoteDrag(COperationManager& manager, CMidiTrackEvent& event, int32_t kind,
-                   int32_t newTick, int32_t valueMode, IMidiScoreWriteBack* writeBack);
+                   int32_t newTick, int32_t valueMode, IMidiScoreWriteBack* writeBack,
+                   bool notesChanged = false);

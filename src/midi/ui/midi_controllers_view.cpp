@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "app/midi_event_rows.h"
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
@@ -198,7 +199,7 @@ void CMidiControllersView::UpdateHover(CPoint client) {
 bool CMidiControllersView::CanDraw() const {
   const CMidiTrack* track = GetTrack();
   return track && track->IsEditable() && GetValueMode() == kNotatedValues &&
-         !track->GetStaff();
+         (!track->GetStaff() || GetMidiScoreWriteBack());
 }
 
 void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
@@ -208,6 +209,13 @@ void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
     CNotevander4Doc* document = GetMidiDocument();
     if (document && document->GetOperationManager()) {
       document->GetOperationManager()->Begin(nv::midi_drag::kVelocity);
+      m_writeBackMeasures.clear();
+      if (GetTrack()->GetStaff()) {
+        CMidi* midi = GetMidi();
+        m_pUnrecorded = std::make_unique<COperationManager>(
+            midi ? midi->GetDocument() : nullptr, nullptr, midi ? midi->GetObjectIdCounter() : nullptr);
+        m_pUnrecorded->Begin(0);
+      }
       m_drawing = true;
       m_lastLogical = m_geometry.ClientPointToTicks(client);
       DrawVelocityRamp(m_lastLogical, m_lastLogical);
@@ -235,13 +243,36 @@ void CMidiControllersView::mouseReleaseEvent(QMouseEvent* event) {
   }
   m_drawing = false;
   CNotevander4Doc* document = GetMidiDocument();
-  if (document && document->GetOperationManager()) document->GetOperationManager()->End();
+  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  if (m_pUnrecorded) {
+    m_pUnrecorded->End();
+    m_pUnrecorded.reset();
+    IMidiScoreWriteBack* writeBack = GetMidiScoreWriteBack();
+    if (manager && writeBack && !m_writeBackMeasures.empty()) {
+      const bool written = writeBack->ResyncScoreFromMidiMeasures(*manager, m_writeBackMeasures);
+      RebuildAll();
+      if (!written) {
+        manager->Cancel();
+        m_writeBackMeasures.clear();
+        TellUnwrittenNotes(writeBack);
+        NotifyViews(nv::midi_update::kRefreshAll);
+        return;
+      }
+      if (CMidi* midi = GetMidi()) {
+        midi->RelayoutScore();
+        midi->RelayoutScore();
+      }
+    }
+    m_writeBackMeasures.clear();
+  }
+  if (manager) manager->End();
   NotifyViews(nv::midi_update::kRefreshAll);
 }
 
 void CMidiControllersView::DrawVelocityRamp(CPoint from, CPoint to) {
   CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  COperationManager* manager =
+      m_pUnrecorded ? m_pUnrecorded.get() : document ? document->GetOperationManager() : nullptr;
   if (!manager || GetCells().GetCells().empty()) return;
   if (to.x < from.x) std::swap(from, to);
   from.y = std::clamp(from.y, 0, 127);
@@ -262,6 +293,7 @@ void CMidiControllersView::DrawVelocityRamp(CPoint from, CPoint to) {
       if (note->ChangeVelocity(*manager, velocity)) {
         stick->top = y;
         changed = true;
+        if (m_pUnrecorded) CollectTieChainMeasures(*note, m_writeBackMeasures);
       }
     }
   }

@@ -5,9 +5,13 @@
 // corner; dragging over the sticks sets the velocities along a straight
 // line from the last pointer position.
 #include <QComboBox>
+#include <memory>
+#include <vector>
 
 #include "midi/performance/midi_lane_cells.h"
 #include "midi/ui/midi_grid_view.h"
+
+class CMidiMeasure;
 
 class CMidiControllersView : public CMidiViewBase, public CMidiPerTrackView {
   Q_OBJECT
@@ -44,4 +48,8 @@ class CMidiControllersView : public CMidiViewBase, public CMidiPerTrackView {
   QComboBox* m_pCombo = nullptr;
   bool m_drawing = false;
   CPoint m_lastLogical;
+  // While drawing on a score-linked track: the velocities change outside
+  // the history, and the measures they touch are written back at the end.
+  std::unique_ptr<COperationManager> m_pUnrecorded;
+  std::vector<CMidiMeasure*> m_writeBackMeasures;
 };

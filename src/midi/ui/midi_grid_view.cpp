@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/midi_event_rows.h"
 #include "app/ui/child_frame.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_event_names.h"
 #include "midi/model/midi_hints.h"
 #include "history/operation_manager.h"
 #include "midi/model/midi_measure.h"
@@ -15,6 +17,9 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
+#include "platform/message_box.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 
 using namespace nv::midi_grid;
 
@@ -851,30 +856,80 @@ void CMidiViewBase::FinishTimeDrag(IMidiScoreWriteBack* writeBack) {
   SetDragFeedback({});
   COperationManager* manager = GetDocumentManager();
   if (CMidi* midi = GetMidi()) midi->UnmarkAll(true);
+  // A score-linked event is made anew by the write-back: only its track
+  // outlives the call.
+  const CMidiTrack* track = drag.event ? drag.event->GetTrack() : nullptr;
+  const bool scored = track && track->GetStaff();
+  const bool notesChanged = m_pDragEdits != nullptr;
+  if (m_pDragEdits) m_pDragEdits->End();
+  m_pDragEdits.reset();
   bool changed = false;
   if (manager && drag.event)
     changed = ApplyNoteDrag(*manager, *drag.event, drag.kind, drag.current, GetValueMode(),
-                            writeBack);
-  const CMidiTrack* track = drag.event ? drag.event->GetTrack() : nullptr;
+                            writeBack, notesChanged);
   if (manager) {
     // A score-linked edit that changed nothing may still have been made in
     // the notes when the score refused it: the step goes.
-    if (track && track->GetStaff() && !changed)
+    if (scored && !changed)
       manager->Cancel();
     else
       manager->End();
   }
-  if (!changed && drag.event) {
+  if (scored && !changed) TellUnwrittenNotes(writeBack);
+  if (!changed && drag.event && !scored) {
     drag.event->Mark();
     SetCurrentPosition(GetValueMode() == kNotatedValues ? drag.event->GetAbsoluteTick()
                                                         : drag.event->GetAbsoluteTime());
   }
+  // The rectangles of events the write-back made anew go at once.
+  if (scored) RebuildAll();
   NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+void CMidiViewBase::TellUnwrittenNotes(const IMidiScoreWriteBack* writeBack) {
+  const std::vector<TUnwrittenMidiNote> notes =
+      writeBack ? writeBack->GetUnwrittenNotes() : std::vector<TUnwrittenMidiNote>{};
+  if (notes.empty()) return;
+  std::string list;
+  for (const TUnwrittenMidiNote& note : notes) {
+    if (!list.empty()) list += ", ";
+    list += FormatPitchName(note.key) + " (" + std::to_string(note.bar) + ")";
+  }
+  AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NOTES_NOT_NOTATED), {list}),
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
+COperationManager* CMidiViewBase::DragEditManager(const CMidiTrackEvent& event) {
+  const CMidiTrack* track = event.GetTrack();
+  CMidi* midi = GetMidi();
+  if (!track || !track->GetStaff() || !midi) return GetDocumentManager();
+  if (!m_pDragEdits) {
+    m_pDragEdits = std::make_unique<COperationManager>(midi->GetDocument(), nullptr,
+                                                       midi->GetObjectIdCounter());
+    m_pDragEdits->Begin(0);
+  }
+  return m_pDragEdits.get();
 }
 
 void CMidiViewBase::AbortTimeDrag() {
   StopAutoScroll();
+  CMidiTrackEvent* event = m_timeDrag.event;
   m_timeDrag = {};
   SetDragFeedback({});
-  if (COperationManager* manager = GetDocumentManager()) manager->End();
+  COperationManager* manager = GetDocumentManager();
+  if (m_pDragEdits) {
+    // What the drag changed in a score-linked track is written back.
+    m_pDragEdits->End();
+    m_pDragEdits.reset();
+    IMidiScoreWriteBack* writeBack = GetMidiScoreWriteBack();
+    if (manager && event && writeBack &&
+        !ApplyNoteDrag(*manager, *event, 0, 0, GetValueMode(), writeBack, true)) {
+      manager->Cancel();
+      RebuildAll();
+      TellUnwrittenNotes(writeBack);
+      return;
+    }
+    RebuildAll();
+  }
+  if (manager) manager->End();
 }

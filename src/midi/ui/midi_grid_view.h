@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/ui/midi_view_windows.h"
+#include "history/operation_manager.h"
 #include "midi/performance/midi_grid_cells.h"
 #include "midi/performance/midi_grid_geometry.h"
 #include "midi/performance/midi_note_drag.h"
@@ -133,10 +134,18 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   // Applies the drag, closes its step (cancels it when a score-linked
   // edit could not be written back) and rebuilds every view.
   void FinishTimeDrag(IMidiScoreWriteBack* writeBack);
+  // The manager a drag changes notes with before it ends: the document's,
+  // or for a score-linked track one outside the history, whose changes the
+  // score write-back at the end makes into the step.
+  COperationManager* DragEditManager(const CMidiTrackEvent& event);
+  bool HasUnrecordedDragEdits() const { return m_pDragEdits != nullptr; }
+  // Says which notes a refused score write-back could not notate.
+  static void TellUnwrittenNotes(const IMidiScoreWriteBack* writeBack);
   // Ends the drag keeping what was done so far as the step.
   void AbortTimeDrag();
   COperationManager* GetDocumentManager() const;
   TTimeDrag m_timeDrag;
+  std::unique_ptr<COperationManager> m_pDragEdits;
   void ApplyCursor();
   // The track views (piano roll, lane): their zooms, a 100-pixel header,
   // and a vertical bar always, so that the two panes of the frame have

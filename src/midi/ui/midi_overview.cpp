@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "app/app_shell.h"
+#include "app/midi_event_rows.h"
 #include "app/notevander4_app.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
@@ -18,6 +19,7 @@ constexpr int kOverviewMaxRowFontPoints = 100;
 
 CMidiOverView::CMidiOverView(CNotevander4Doc* document, QWidget* parent)
     : CMidiViewBase(document, std::make_unique<COverviewCells>(), parent) {
+  SetScoreWriteBack(GetMidiScoreWriteBack());
   m_geometry.horizontalZoom = 0.25;
   m_geometry.verticalZoom = 0.25;
   m_contentsBackground = RGB(255, 255, 255);

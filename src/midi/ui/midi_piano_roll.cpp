@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "app/midi_event_rows.h"
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
@@ -45,6 +46,7 @@ constexpr int32_t kRollEmptyHighKey = 72;
 CMidiPianoRoll::CMidiPianoRoll(CNotevander4Doc* document, QWidget* parent)
     : CMidiViewBase(document, std::make_unique<CPianoRollCells>(), parent) {
   SetUpTrackPane(0.1, 0.02);
+  SetScoreWriteBack(GetMidiScoreWriteBack());
 }
 
 CMidiPianoRoll::~CMidiPianoRoll() {
@@ -367,7 +369,7 @@ void CMidiPianoRoll::MoveNoteDrag(CPoint client) {
 
 void CMidiPianoRoll::DragVelocity(CPoint client) {
   CMidiNote* head = m_timeDrag.head;
-  COperationManager* manager = GetDocumentManager();
+  COperationManager* manager = head ? DragEditManager(*head) : nullptr;
   if (!head || !manager) return;
   const int32_t delta =
       static_cast<int32_t>((client.y - m_velocityPoint.y) / m_geometry.verticalZoom);
@@ -377,7 +379,9 @@ void CMidiPianoRoll::DragVelocity(CPoint client) {
   const int32_t velocity = std::clamp(wanted, 0, 127);
   if (velocity == wanted) m_velocityPoint = client;
   if (velocity == old || !head->ChangeVelocity(*manager, velocity)) return;
-  if (CMidiMeasure* measure = head->GetMeasure()) {
+  // A score-linked note keeps the change until the score is written back;
+  // regenerating its measure now would take it back from the score.
+  if (CMidiMeasure* measure = HasUnrecordedDragEdits() ? nullptr : head->GetMeasure()) {
     measure->MarkChanged(false);
     if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);
   }
@@ -386,12 +390,12 @@ void CMidiPianoRoll::DragVelocity(CPoint client) {
 
 bool CMidiPianoRoll::DragPitch(CPoint client) {
   CMidiNote* head = m_timeDrag.head;
-  COperationManager* manager = GetDocumentManager();
+  COperationManager* manager = head ? DragEditManager(*head) : nullptr;
   if (!head || !manager) return true;
   const CPoint logical = m_geometry.ClientPointToTicks(client);
   const int32_t key = KeyAtLogicalY(std::max(logical.y, 0));
   if (key == head->GetKey() || !head->ChangePitch(*manager, key)) return true;
-  if (CMidiMeasure* measure = head->GetMeasure()) {
+  if (CMidiMeasure* measure = HasUnrecordedDragEdits() ? nullptr : head->GetMeasure()) {
     measure->MarkChanged(false);
     if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);
   }
@@ -439,19 +443,26 @@ void CMidiPianoRoll::EndNewNote() {
   if (m_pTrack->GetStaff() && !m_pWriteBack) return;
   midi->UnmarkAll(true);
   manager->Begin(nv::midi_drag::kAddNote);
-  m_pTrack->GetMeasureAt(*manager, end, true);
+  // A score-linked track gets the note outside the history: the step
+  // records the score's rewrite, from which the notes are made again.
+  const bool scored = m_pTrack->GetStaff() != nullptr;
+  COperationManager unrecorded(midi->GetDocument(), nullptr, midi->GetObjectIdCounter());
+  COperationManager& edits = scored ? unrecorded : *manager;
+  if (scored) unrecorded.Begin(0);
+  m_pTrack->GetMeasureAt(edits, end, true);
   CMidiMeasure* measure = m_pTrack->FindMeasureAt(start, false);
   CMidiInstrument* instrument = m_pTrack->GetInstrumentAt(start);
   if (!instrument) {
     const CMidiPortManager* ports = CMidiPortManager::GetInstance();
-    instrument = InsertMidiInstrument(*manager, midi, 0, ports ? ports->GetFirstOutputIndex() : 0,
+    instrument = InsertMidiInstrument(edits, midi, 0, ports ? ports->GetFirstOutputIndex() : 0,
                                       0, false, true);
     if (instrument) instrument->SetTransposition(0);
   }
-  CMidiNote* note = measure ? InsertMidiNote(*manager, measure, instrument,
+  CMidiNote* note = measure ? InsertMidiNote(edits, measure, instrument,
                                              start - measure->GetStart(), end - start,
                                              m_newNoteKey, nv::midi_drag::kNewNoteVelocity)
                             : nullptr;
+  if (scored) unrecorded.End();
   if (!note) {
     manager->Cancel();
     NotifyViews(nv::midi_update::kRefreshAll);
@@ -459,9 +470,13 @@ void CMidiPianoRoll::EndNewNote() {
   }
   for (CMidiNote* piece = note->GetTieHead(); piece; piece = piece->GetTieNext())
     piece->SetVoice(m_recordChannel % 4);
-  if (m_pTrack->GetStaff()) {
-    if (!m_pWriteBack->ResyncScoreFromMidiMeasures(*manager, CollectTieChainMeasures(*note))) {
+  if (scored) {
+    const bool written =
+        m_pWriteBack->ResyncScoreFromMidiMeasures(*manager, CollectTieChainMeasures(*note));
+    RebuildAll();
+    if (!written) {
       manager->Cancel();
+      TellUnwrittenNotes(m_pWriteBack);
       NotifyViews(nv::midi_update::kRefreshAll);
       return;
     }

@@ -17,6 +17,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_grid_rows.h"
 #include "midi/performance/ui/midi_grid_window_fixture.h"
+#include "support/score_fixture.h"
 
 namespace nv::test {
 namespace {
@@ -168,6 +169,60 @@ TEST_F(PianoRollTest, TheHeaderKeyboardTellsKeysApart) {
   EXPECT_EQ(roll_->KeyAtHeaderPoint({header - 5, middle.y() + 2}), 60);
   EXPECT_EQ(roll_->KeyAtHeaderPoint({header - 5, middle.y() - 2}), 62);
   EXPECT_EQ(roll_->KeyAtHeaderPoint({header + 5, middle.y()}), -1);
+}
+
+// A score document: the drags go back into the score, one step each, and
+// the notes shown are those the new notation makes.
+TEST_F(PianoRollTest, DragsOnAScoreDocumentRewriteTheScoreInOneStepEach) {
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
+  auto roll = std::make_unique<CMidiPianoRoll>(&score);
+  roll->resize(900, 600);
+  roll->show();
+  roll->OnMidiInitialUpdate();
+  ASSERT_NE(roll->GetTrack(), nullptr);
+  ASSERT_NE(roll->GetTrack()->GetStaff(), nullptr);
+  const auto at = [&](int32_t tick, int32_t key) {
+    const CPoint p = roll->GetGeometry().TickPointToClient(tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
+    return QPoint(p.x, p.y);
+  };
+  const auto noteAt = [&](int32_t tick, int32_t key) -> CMidiNote* {
+    CMidiMeasure* measure = roll->GetTrack()->FindMeasureAt(tick, false);
+    for (CMidiTrackEvent* event : measure->GetEvents())
+      if (auto* note = dynamic_cast<CMidiNote*>(event);
+          note && note->GetKey() == key && note->GetAbsoluteTick() == tick)
+        return note;
+    return nullptr;
+  };
+  CUndoHistory& history = score.GetUndoHistory();
+  const std::vector<uint8_t> original = SaveBytes(*score.GetScore());
+  const int steps = history.CountUndoSteps();
+
+  struct TCase {
+    const char* what;
+    QPoint from, to;
+    int32_t tick, key, duration;  // the note afterwards
+  };
+  const TCase cases[] = {
+      {"D one beat later", at(180, 62), at(420, 62), 360, 62, 120},
+      {"C's end a beat later", at(120, 60) - QPoint(1, 0), at(240, 60), 0, 60, 240},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DragMouse(roll->viewport(), Qt::LeftButton, c.from, c.to);
+    EXPECT_EQ(history.CountUndoSteps(), steps + 1);
+    CMidiNote* note = noteAt(c.tick, c.key);
+    ASSERT_NE(note, nullptr) << MidiDumpOf(*score.GetMidi());
+    EXPECT_EQ(note->GetTotalDuration(true), c.duration);
+    EXPECT_NE(note->GetScorePartner(), nullptr) << "made again from the score";
+    EXPECT_NE(SaveBytes(*score.GetScore()), original);
+    SaveShot(*roll, "piano_roll_score_edit.png");
+    ASSERT_TRUE(history.Undo());
+    // As the document's notice of the undo does.
+    roll->RebuildAll();
+    EXPECT_EQ(SaveBytes(*score.GetScore()), original);
+  }
+  roll.reset();
 }
 
 }  // namespace

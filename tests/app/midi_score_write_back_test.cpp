@@ -1,0 +1,290 @@
+// Edits of notes in a score-linked track go back into the score: the
+// measures the note's tie chain touches are notated again and their MIDI
+// made anew from the new notation. Each edit is one undo step that gives
+// the score's bytes back; notes that cannot be notated refuse the edit.
+#include "midi/performance/midi_score_write_back.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "app/notevander4_doc.h"
+#include "history/operation_manager.h"
+#include "history/undo_history.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_model_dump.h"
+#include "midi/model/midi_note.h"
+#include "midi/model/midi_operations.h"
+#include "midi/model/midi_part.h"
+#include "midi/model/midi_system.h"
+#include "midi/model/midi_track.h"
+#include "model/measure.h"
+#include "model/score.h"
+#include "music_dump.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "platform/file_io.h"
+#include "support/document_app.h"
+#include "support/score_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MidiScoreWriteBackTest : public nv::test::DocumentAppTest {
+ protected:
+  MidiScoreWriteBackTest() : DocumentAppTest("midi_score_write_back") {}
+
+  static std::string Fixture(const char* name) { return (fs::path(NV_TEST_DATA_DIR) / name).string(); }
+  static std::string Music(const CNotevander4Doc& document) {
+    std::string text;
+    for (const std::string& part : DescribeMusic(*document.GetScore())) text += part;
+    return text;
+  }
+  // The MIDI model without its object ids, which a fresh generation hands
+  // out anew.
+  static std::string MidiDump(const CMidi& midi) {
+    std::ostringstream out;
+    DumpMidiModel(midi, out);
+    return std::regex_replace(out.str(), std::regex("#[0-9]+"), "#");
+  }
+  static CMidiTrack* ScoreTrack(CNotevander4Doc& document) {
+    CMidiPart* part = document.GetMidi()->GetPart(0);
+    for (int32_t i = 0; part && i < part->GetTrackCount(); ++i)
+      if (part->GetTrack(i)->GetStaff()) return part->GetTrack(i);
+    return nullptr;
+  }
+  // The lowest note of the bar (from 0) at the tick in the bar: the head
+  // of its chain.
+  static CMidiNote* NoteAt(CNotevander4Doc& document, int32_t bar, int32_t tick) {
+    CMidiTrack* track = ScoreTrack(document);
+    CMidiMeasure* measure = track ? track->GetMeasure(bar) : nullptr;
+    CMidiNote* found = nullptr;
+    for (CMidiTrackEvent* event : measure ? measure->GetEvents() : std::vector<CMidiTrackEvent*>{})
+      if (auto* note = dynamic_cast<CMidiNote*>(event);
+          note && note->GetNotatedTime() == tick && (!found || note->GetKey() < found->GetKey()))
+        found = note;
+    return found ? found->GetTieHead() : nullptr;
+  }
+  // The MIDI model a fresh load of the score's bytes makes.
+  std::string FreshMidiOf(const CNotevander4Doc& document) {
+    const std::string path = PathOf("fresh.vaz");
+    const nv::test::Bytes bytes = nv::test::SaveBytes(*document.GetScore());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    CNotevander4Doc fresh;
+    EXPECT_TRUE(fresh.OnOpenDocument(path));
+    return MidiDump(*fresh.GetMidi());
+  }
+  static void ExpectGolden(const std::string& name, const std::string& text) {
+    const fs::path golden = fs::path(NV_TEST_DATA_DIR) / "midiviews" / (name + ".music");
+    if (std::getenv("NV_WRITE_WRITE_BACK_FIXTURES")) std::ofstream(golden, std::ios::binary) << text;
+    std::ifstream in(golden, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text, expected) << golden;
+  }
+
+  static std::string UnwrittenText(const IMidiScoreWriteBack& writeBack) {
+    std::string text;
+    for (const TUnwrittenMidiNote& note : writeBack.GetUnwrittenNotes())
+      text += "bar " + std::to_string(note.bar) + " key " + std::to_string(note.key) + "; ";
+    return text;
+  }
+
+  CMidiScoreWriteBack writeBack_;
+};
+
+// Changes a note outside the history, as a drag over pitch or velocity
+// does, then writes it back in the open step.
+bool ChangeOutsideHistory(CNotevander4Doc& document, CMidiNote& note, int32_t key, int32_t velocity,
+                          IMidiScoreWriteBack& writeBack) {
+  CMidi* midi = document.GetMidi();
+  COperationManager unrecorded(&document, nullptr, midi->GetObjectIdCounter());
+  unrecorded.Begin(0);
+  note.ChangeNote(unrecorded, key, velocity);
+  unrecorded.End();
+  return ApplyNoteDrag(*document.GetOperationManager(), note, 0, 0, 1, &writeBack, true);
+}
+
+// A quarter note drawn in the voice at the tick of the note's bar.
+bool DrawNote(CNotevander4Doc& document, CMidiNote& near, int32_t tick, int32_t key, int32_t voice,
+              IMidiScoreWriteBack& writeBack) {
+  CMidi* midi = document.GetMidi();
+  CMidiMeasure* measure = near.GetMeasure();
+  COperationManager unrecorded(&document, nullptr, midi->GetObjectIdCounter());
+  unrecorded.Begin(0);
+  CMidiNote* note = InsertMidiNote(unrecorded, measure, near.GetInstrument(), tick, 120, key,
+                                   nv::midi_drag::kNewNoteVelocity);
+  unrecorded.End();
+  if (!note) return false;
+  note->SetVoice(voice);
+  return writeBack.ResyncScoreFromMidiMeasures(*document.GetOperationManager(),
+                                               CollectTieChainMeasures(*note));
+}
+
+using TEdit = std::function<bool(CNotevander4Doc&, CMidiNote&, IMidiScoreWriteBack&)>;
+
+TEdit Drag(int32_t kind, int32_t tick) {
+  return [=](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
+    return ApplyNoteDrag(*d.GetOperationManager(), n, kind, tick, 1, &w);
+  };
+}
+
+constexpr const char* kLyricsFixture = "scoreconv/ties_grace_lyrics.vaz";
+constexpr const char* kNotesFixture = "musicxml/notes.vaz";
+constexpr const char* kSlurFixture = "scoreconv/slur_hairpin.vaz";
+
+struct TEditCase {
+  const char* name;
+  const char* fixture;
+  int32_t bar, tick;  // the note edited: its bar (from 0) and tick in the bar
+  TEdit edit;
+  // An edit made first, as a step of its own, on another note.
+  int32_t firstBar = -1, firstTick = 0;
+  TEdit first;
+};
+
+// Whether the MIDI model is compared with a fresh generation and with the
+// one before the edit: note groups of symbols over other bars (trills,
+// hairpins) are not rendered again when a measure is made anew.
+bool ComparesMidi(const TEditCase& c) { return std::string(c.fixture) == kLyricsFixture; }
+
+
+TEST_F(MidiScoreWriteBackTest, EditsOfLinkedNotesRewriteTheScoreInOneStep) {
+  const TEditCase cases[] = {
+      // D one beat later, into the tied chord: the tie into bar 2, which
+      // is not written, is made again.
+      {"write_back_move", kLyricsFixture, 0, 120, Drag(nv::midi_drag::kMove, 360)},
+      // Over the bar line: two tied heads, once the whole note of bar 2
+      // starts at its middle.
+      {"write_back_over_bar_line", kSlurFixture, 0, 360, Drag(nv::midi_drag::kDuration, 600), 1, 0,
+       Drag(nv::midi_drag::kStart, 480 + 240)},
+      // The lower voice's half note shortened to a quarter and a rest.
+      {"write_back_shorter_end", kNotesFixture, 2, 0, Drag(nv::midi_drag::kDuration, 960 + 120)},
+      // The head keeps its articulations, fermata and accidentals.
+      {"write_back_velocity", kNotesFixture, 0, 120,
+       [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
+         return ChangeOutsideHistory(d, n, n.GetKey(), 30, w);
+       }},
+      // A half step up is spelled anew.
+      {"write_back_pitch", kNotesFixture, 0, 240,
+       [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
+         return ChangeOutsideHistory(d, n, n.GetKey() + 1, n.GetVelocity(), w);
+       }},
+      {"write_back_new_note", kNotesFixture, 2, 0,
+       [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
+         return DrawNote(d, n, 120, 64, 2, w);
+       }},
+  };
+  for (const TEditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(Fixture(c.fixture)));
+    const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+    const std::string midiBefore = MidiDump(*document.GetMidi());
+    const int steps = document.GetUndoHistory().CountUndoSteps();
+    const int edits = c.first ? 2 : 1;
+    for (int edit = 0; edit < edits; ++edit) {
+      const bool first = edit + 1 < edits;
+      CMidiNote* edited = first ? NoteAt(document, c.firstBar, c.firstTick) : NoteAt(document, c.bar, c.tick);
+      ASSERT_NE(edited, nullptr);
+      document.GetOperationManager()->Begin(nv::midi_drag::kMove);
+      ASSERT_TRUE((first ? c.first : c.edit)(document, *edited, writeBack_)) << UnwrittenText(writeBack_);
+      document.GetOperationManager()->End();
+    }
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + edits);
+    ExpectGolden(c.name, Music(document));
+    if (ComparesMidi(c)) EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document));
+
+    for (int edit = 0; edit < edits; ++edit) {
+      ASSERT_TRUE(document.GetUndoHistory().Undo());
+    }
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+    if (ComparesMidi(c)) EXPECT_EQ(MidiDump(*document.GetMidi()), midiBefore);
+  }
+}
+
+TEST_F(MidiScoreWriteBackTest, NotesThatCannotBeNotatedAgainRefuseTheEdit) {
+  struct TCase {
+    const char* what;
+    const char* fixture;
+    int32_t bar, tick;
+    TEdit edit;
+    TUnwrittenMidiNote first;  // the first note told
+  };
+  const TCase cases[] = {
+      {"an end into a bar with a grace note", kLyricsFixture, 0, 0,
+       Drag(nv::midi_drag::kDuration, 540), {2, 74}},
+      {"a note of a triplet moved", kNotesFixture, 1, 0, Drag(nv::midi_drag::kMove, 480 + 40),
+       {2, 65}},
+      {"a note drawn without a voice", kNotesFixture, 2, 0,
+       [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
+         return DrawNote(d, n, 120, 64, -1, w);
+       },
+       {3, 64}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(Fixture(c.fixture)));
+    const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+    const std::string midiBefore = MidiDump(*document.GetMidi());
+    CMidiNote* note = NoteAt(document, c.bar, c.tick);
+    ASSERT_NE(note, nullptr);
+    const int steps = document.GetUndoHistory().CountUndoSteps();
+    document.GetOperationManager()->Begin(nv::midi_drag::kMove);
+    EXPECT_FALSE(c.edit(document, *note, writeBack_));
+    document.GetOperationManager()->Cancel();
+    ASSERT_FALSE(writeBack_.GetUnwrittenNotes().empty());
+    EXPECT_EQ(writeBack_.GetUnwrittenNotes().front(), c.first) << UnwrittenText(writeBack_);
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps);
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+    EXPECT_EQ(MidiDump(*document.GetMidi()), midiBefore);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MidiScoreWriteBackTest, AHeadLeftInPlaceKeepsItsStemAndANewOneGetsTheDefault) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(Fixture(kNotesFixture)));
+  const auto stemAt = [&](int32_t bar, int32_t tick, int voice) -> CStemChunk* {
+    CMidiNote* note = NoteAt(document, bar, tick);
+    CMeasure* measure = note ? note->GetMeasure()->GetScoreMeasure() : nullptr;
+    std::vector<CVerticalEventChunk*> events;
+    if (measure) measure->CollectVerticalEvents(events);
+    for (CVerticalEventChunk* ve : events)
+      if (auto* stem = dynamic_cast<CStemChunk*>(ve->GetVoiceChunk(voice));
+          stem && note->GetMeasure()->ScoreTimeToTicks(ve->GetTime()) == tick)
+        return stem;
+    return nullptr;
+  };
+  // A stem drawn longer than the default, on the head whose velocity changes.
+  CStemChunk* longer = stemAt(0, 120, 0);
+  ASSERT_NE(longer, nullptr);
+  COperationManager direct(&document, nullptr, document.GetMidi()->GetObjectIdCounter());
+  longer->SetStemHeightWithUndo(direct, 2500);
+
+  document.GetOperationManager()->Begin(nv::midi_drag::kVelocity);
+  CMidiNote* changed = NoteAt(document, 0, 120);
+  ASSERT_TRUE(ChangeOutsideHistory(document, *changed, changed->GetKey(), 30, writeBack_));
+  ASSERT_TRUE(DrawNote(document, *NoteAt(document, 2, 0), 120, 64, 2, writeBack_));
+  document.GetOperationManager()->End();
+
+  ASSERT_NE(stemAt(0, 120, 0), nullptr);
+  EXPECT_EQ(stemAt(0, 120, 0)->GetStoredHeight(), 2500);
+  ASSERT_NE(stemAt(2, 120, 2), nullptr);
+  EXPECT_EQ(stemAt(2, 120, 2)->GetStoredHeight(), 1792);
+}
+
+}  // namespace
