@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/in_place_text_editor.h"
 #include "editor/insert_guide.h"
 #include "editor/selection_set.h"
 #include "model/part_page_images.h"
@@ -418,6 +419,57 @@ class CScoreEditContext : public ILayoutEditContext {
   // current mode and tool.
   void ToggleObjectVisibility();
 
+  // ---- in-place text and lyric entry: one box at a time, written back as
+  // one step when it closes. While a box is open the view hands it its keys
+  // (OnKeyDown before its own keys, OnChar), its left clicks and moves,
+  // timer 3 and the Edit commands (OnTextBoxCommand before the
+  // accelerators act on the score).
+  enum TextBoxKind : int {
+    kNoTextBox = 0,
+    kNewTextBox = 1,
+    kTextObjectBox = 2,
+    // Verses 0 to 7: kind = kFirstLyricBox + verse.
+    kFirstLyricBox = 3,
+    kLastLyricBox = 10,
+  };
+  static constexpr int kCaretTimer = 3;
+  static constexpr int kCaretPeriod = 500;
+  bool HasTextBox() const { return m_pTextBox != nullptr; }
+  int GetTextBoxKind() const { return m_textBoxKind; }
+  const InPlaceTextEditor* GetTextBox() const { return m_pTextBox.get(); }
+  // The text tool: a new free-text box at the point on the staff line there.
+  void OpenTextBoxAt(const TScaledPoint& point, int kind = kNewTextBox);
+  // A click on a text object: its text in a box, the caret where the
+  // device point is; false when the point missed the text.
+  bool OpenTextBoxOnText(CPoint device, TDisplayListItem* item);
+  // The verse's syllable of the event's item in a box (kind 3 to 10).
+  bool OpenLyricBox(TDisplayListItem* item, int kind, bool caretAtEnd = false);
+  // The chunk's first display item; the part's lines that have not built
+  // their items yet (they do so when first drawn) build them first. Null
+  // when the chunk is not laid out.
+  TDisplayListItem* FindItemOf(const CChunk& chunk);
+  // Writes the box back (one step), closes it and, with relayout, lays the
+  // part out again.
+  void CloseTextBox(bool relayout);
+  // A key: false without a box (the view's own keys then act).
+  bool OnKeyDown(int key, bool shift);
+  // A typed character: false without a box.
+  bool OnChar(char32_t character);
+  // The clipboard's text typed into the box.
+  void PasteIntoTextBox();
+  // Copy, Cut, Paste and Delete (57634, 57635, 57637, 57632) act on the box
+  // while one is open: true when the command was taken.
+  bool OnTextBoxCommand(uint32_t command);
+  // A left click: inside the box the caret moves there (true); outside the
+  // box closes (false, the click then goes on as usual).
+  bool TextBoxMouseDown(CPoint device);
+  void TextBoxMouseMove(CPoint device, bool leftButton);
+  // The view's timers: 3 blinks the caret.
+  void OnTimer(int id);
+  bool IsCaretShown() const { return m_caretOn; }
+  // The box over the pages, its caret while shown.
+  void DrawTextBox(CDC& dc);
+
   // ---- modes and tools
   uint32_t GetModeWord() const override;
   bool IsPropertiesMode() const;
@@ -496,6 +548,13 @@ class CScoreEditContext : public ILayoutEditContext {
   // needsStaffLine nothing runs without a current staff line.
   void RunEdit(bool needsStaffLine, const std::function<void()>& edit);
   CNoteRestEditor NoteEditor() const;
+  // The box's chunk as a vertical event of a lyric box; null otherwise.
+  CVerticalEventChunk* LyricBoxEvent() const;
+  // The lyric box moves to the event (laid out first when it has no item
+  // yet); false when it has none afterwards.
+  bool MoveLyricBoxTo(CVerticalEventChunk* event, int kind, bool caretAtEnd);
+  void StartCaret();
+  void RepaintTextBox();
   CMeasureSymbolEditor SymbolEditor() const;
 
   CScore& m_score;
@@ -535,6 +594,11 @@ class CScoreEditContext : public ILayoutEditContext {
   std::vector<std::vector<TPageBitmap>> m_pageImages;
   bool m_pageImagesFilled = false;
   bool m_drawingPicture = false;
+  std::unique_ptr<InPlaceTextEditor> m_pTextBox;
+  int m_textBoxKind = kNoTextBox;
+  // The text object or vertical event the box edits (null for new text).
+  CChunk* m_pTextBoxChunk = nullptr;
+  bool m_caretOn = false;
   // Draw is printing: every staff as printed, in black.
   bool m_drawingPrint = false;
 };
