@@ -19,16 +19,22 @@ namespace {
 constexpr uint32_t kVisibilityModeMask = 0x31BF58;
 }  // namespace
 
+// With a text box open the Edit commands act on its text, never on the
+// score or the score clipboard.
+
 void CScoreEditContext::CopySelection() {
+  if (OnTextBoxCommand(kCopyCommand)) return;
   if (m_pClipboard && m_selection) CopySelectionToClipboard(m_score, *m_pClipboard);
 }
 
 void CScoreEditContext::CutSelection() {
+  if (OnTextBoxCommand(kCutCommand)) return;
   if (m_pClipboard && m_selection) CopySelectionToClipboard(m_score, *m_pClipboard);
   DeleteSelection();
 }
 
 void CScoreEditContext::DeleteSelection() {
+  if (OnTextBoxCommand(kDeleteCommand)) return;
   DeleteSelectionCommand(m_manager, m_score);
   m_score.RelayoutParts(nullptr);
   ForceResolve();

@@ -432,6 +432,10 @@ class CScoreEditContext : public ILayoutEditContext {
     kFirstLyricBox = 3,
     kLastLyricBox = 10,
   };
+  static constexpr uint32_t kDeleteCommand = 57632;
+  static constexpr uint32_t kCopyCommand = 57634;
+  static constexpr uint32_t kCutCommand = 57635;
+  static constexpr uint32_t kPasteCommand = 57637;
   static constexpr int kCaretTimer = 3;
   static constexpr int kCaretPeriod = 500;
   bool HasTextBox() const { return m_pTextBox != nullptr; }

@@ -23,11 +23,6 @@
 
 namespace {
 
-// Edit-menu commands that act on an open box instead of the score.
-constexpr uint32_t kTextBoxCopy = 57634;
-constexpr uint32_t kTextBoxCut = 57635;
-constexpr uint32_t kTextBoxPaste = 57637;
-constexpr uint32_t kTextBoxDelete = 57632;
 // The text style of lyric boxes.
 constexpr int32_t kTextBoxLyricStyle = 1;
 // Where lyric lines hang from when the staff line names no place.
@@ -316,20 +311,20 @@ void CScoreEditContext::PasteIntoTextBox() {
 bool CScoreEditContext::OnTextBoxCommand(uint32_t command) {
   if (!m_pTextBox) return false;
   switch (command) {
-    case kTextBoxCopy:
+    case kCopyCommand:
       if (m_pTextBox->HasSelection()) nv::PutClipboardText(m_pTextBox->GetSelectedText());
       return true;
-    case kTextBoxCut:
+    case kCutCommand:
       if (m_pTextBox->HasSelection()) {
         nv::PutClipboardText(m_pTextBox->GetSelectedText());
         m_pTextBox->DeleteSelection();
         RepaintTextBox();
       }
       return true;
-    case kTextBoxPaste:
+    case kPasteCommand:
       PasteIntoTextBox();
       return true;
-    case kTextBoxDelete:
+    case kDeleteCommand:
       OnKeyDown(InPlaceTextEditor::kDelete, false);
       return true;
     default:

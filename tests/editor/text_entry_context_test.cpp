@@ -15,6 +15,7 @@
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
 #include "model/measure.h"
+#include "model/score_clipboard.h"
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/clipboard.h"
@@ -312,6 +313,21 @@ TEST_F(TextEntry, EditCommandsInABoxUseTheTextClipboard) {
   EXPECT_EQ(context->GetTextBox()->GetTextBlock().lines, (std::vector<std::string>{"ri", "a"}));
   // Commands the box does not know go on to the view.
   EXPECT_FALSE(context->OnTextBoxCommand(32807));
+  EXPECT_EQ(CountSteps(), steps);
+
+  // The menu's Copy, Cut and Delete meet the box, not the selected notes.
+  CScoreClipboard clipboard;
+  context->SetClipboard(&clipboard);
+  for (CVerticalEventChunk* event : Events())
+    if (CDurationChunk* voice = event->GetVoiceChunk(0)) voice->Select();
+  context->OnKeyDown(InPlaceTextEditor::kHome, true);
+  context->CopySelection();
+  EXPECT_FALSE(clipboard.HasContent());
+  EXPECT_EQ(nv::GetClipboardText(), "a");
+  context->CutSelection();
+  context->DeleteSelection();
+  EXPECT_FALSE(clipboard.HasContent());
+  EXPECT_EQ(Events().size(), 6u);
   EXPECT_EQ(CountSteps(), steps);
 }
 
