@@ -106,8 +106,9 @@ bool CScoreEditContext::OpenLyricBox(TDisplayListItem* item, int kind, bool care
       verse * lineHeight;
   const TLyric lyric = event->GetLyric(verse);
   event->SetEditedVerse(verse);
-  m_pTextBox = std::make_unique<InPlaceTextEditor>(CPoint(m_painter.ToDeviceX(item->value), y),
-                                                   GetZoom());
+  const CRect staff = GetStaffLineRect(staffLine);
+  const CPoint anchor(staff.left + static_cast<int32_t>(item->value * GetZoom() * 0.01), y);
+  m_pTextBox = std::make_unique<InPlaceTextEditor>(anchor, GetZoom());
   m_pTextBox->SetTextBlock(TTextBlock{{lyric.text}, kTextBoxLyricStyle});
   m_pTextBox->SetSeparator(lyric.empty ? ' ' : lyric.separator);
   if (caretAtEnd) m_pTextBox->SetCaret({0, static_cast<int32_t>(lyric.text.size())});

@@ -5,6 +5,9 @@
 // stores the golden score again.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +22,8 @@
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/clipboard.h"
+#include "platform/dc.h"
+#include "support/qt_app.h"
 #include "platform/file_io.h"
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
@@ -329,6 +334,54 @@ TEST_F(TextEntry, EditCommandsInABoxUseTheTextClipboard) {
   EXPECT_FALSE(clipboard.HasContent());
   EXPECT_EQ(Events().size(), 6u);
   EXPECT_EQ(CountSteps(), steps);
+}
+
+TEST_F(TextEntry, TheOpenBoxDrawsItsTextSelectionAndCaretOverThePage) {
+  // Fonts are measured and drawn through the GUI application.
+  nv::test::QtApp<QGuiApplication>();
+  // About 100 % on the screen.
+  context->SetZoom(5.0);
+  context->EnsurePositionCurrent();
+  OpenLyric(1);
+  Type("Hallo");
+  context->OnKeyDown(InPlaceTextEditor::kLeft, true);
+  context->OnKeyDown(InPlaceTextEditor::kLeft, true);
+  const CRect staff = context->GetStaffLineRect(context->GetCurrentStaffLine());
+  const CRect area(staff.left - 40, staff.top - 60, staff.left + 860, staff.bottom + 300);
+  QImage page(area.Width(), area.Height(), QImage::Format_RGB32);
+  page.fill(Qt::white);
+  CDC dc(&page);
+  dc.SetViewportOrg(-area.left, -area.top);
+  context->Draw(dc, area);
+  context->DrawTextBox(dc);
+  if (const char* folder = std::getenv("NV_DIALOG_SHOTS"))
+    page.save(QString::fromStdString((std::filesystem::path(folder) / "text_box.png").string()));
+
+  // Inside the box: dark text and the grey of the two selected letters.
+  const CRect box = context->GetTextBox()->GetRect();
+  ASSERT_FALSE(box.IsRectEmpty());
+  int dark = 0;
+  int grey = 0;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) {
+      const QRgb pixel = page.pixel(x - area.left, y - area.top);
+      dark += qGray(pixel) < 80 ? 1 : 0;
+      grey += pixel == qRgb(0xAA, 0xAA, 0xAA) ? 1 : 0;
+    }
+  EXPECT_GT(dark, 10);
+  EXPECT_GT(grey, 10);
+  // The syllable under the box is not drawn twice: the event's verse is
+  // the edited one.
+  EXPECT_EQ(Events()[1]->GetEditedVerse(), 0);
+  // The caret inverts: drawn twice it leaves the picture as it was.
+  InPlaceTextEditor caret = *context->GetTextBox();
+  const QImage before = page.copy();
+  caret.DrawCaret(dc, score().GetTextStyles());
+  EXPECT_NE(page, before);
+  caret.DrawCaret(dc, score().GetTextStyles());
+  EXPECT_EQ(page, before);
+  context->OnKeyDown(27, false);
+  EXPECT_EQ(Events()[1]->GetEditedVerse(), -1);
 }
 
 }  // namespace
