@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/clipboard_commands.h"
+#include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -24,7 +25,13 @@ constexpr uint32_t kVisibilityModeMask = 0x31BF58;
 
 void CScoreEditContext::CopySelection() {
   if (OnTextBoxCommand(kCopyCommand)) return;
-  if (m_pClipboard && m_selection) CopySelectionToClipboard(m_score, *m_pClipboard);
+  if (m_selection) {
+    m_selection->CollectChunks(Palettes());
+    if (m_pClipboard) CopySelectionToClipboard(m_score, *m_pClipboard);
+    CopyAreaAsPicture(m_selection->GetBandRect());
+  }
+  EndSelectionTracking(true);
+  RedrawView();
 }
 
 void CScoreEditContext::CutSelection() {

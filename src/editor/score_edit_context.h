@@ -17,6 +17,7 @@
 
 #include "editor/in_place_text_editor.h"
 #include "editor/insert_guide.h"
+#include "editor/selection_rect.h"
 #include "editor/selection_set.h"
 #include "model/part_page_images.h"
 #include "platform/geometry.h"
@@ -393,6 +394,38 @@ class CScoreEditContext : public ILayoutEditContext {
   // A copy of the selection for commands that work on it while the editor
   // goes on; null when nothing is selected.
   std::unique_ptr<TListTriple> CloneSelection() const;
+  // The rubber band of a selection drag starts at the point; the view
+  // updates it as the mouse moves.
+  CSelectionRect& StartSelectionBand(const TScaledPoint& at);
+  CSelectionRect* GetSelectionBand() { return m_pBand.get(); }
+  // The selection the drag builds until it becomes the current one.
+  TListTriple& GetPendingSelection() {
+    if (!m_pendingSelection) m_pendingSelection = std::make_unique<TListTriple>();
+    return *m_pendingSelection;
+  }
+  // The pending selection (or a new one: the items under the band, the
+  // part's selected objects) becomes the current one, its objects marked
+  // selected; null when nothing is selected.
+  TListTriple* RebuildSelection(bool fromRubberBand, bool fromPart);
+  // The band goes and the insert guide is reset; with release the
+  // selections go too and nothing of the part stays selected.
+  TInsertGuide& EndSelectionTracking(bool release);
+  // Drag states of the view that a right-button release ends.
+  static constexpr int kBandDrag = 2;
+  static constexpr int kBandDragMoved = 3;
+  static constexpr int kZoomDrag = 7;
+  // The right button released at the device point: a zoom click zooms out
+  // half a step about it, a band selects its measures; the view's drag
+  // timers stop and every open step is closed.
+  void EndRightDrag(CPoint device, int dragState);
+  // The score inside the device rectangle as a 24-bit picture on the
+  // clipboard, drawn as printed; false for an empty rectangle.
+  bool CopyAreaAsPicture(const CRect& area);
+  // Ctrl-click: the palette takes the tool of the touched object (with the
+  // custom values it needs) and then its further tools, or for an empty
+  // measure under the point its repeat or multi-measure rest tool.
+  // Answers the tools chosen in order.
+  std::vector<int32_t> PickToolFromObject(const TScaledPoint& point);
   void UpdateAllViews();
   // The owning view drawn again.
   void RedrawView();
@@ -595,6 +628,8 @@ class CScoreEditContext : public ILayoutEditContext {
   TInsertGuide m_guide;
   CRect m_rubberBand;
   std::unique_ptr<TListTriple> m_selection = std::make_unique<TListTriple>();
+  std::unique_ptr<TListTriple> m_pendingSelection;
+  std::unique_ptr<CSelectionRect> m_pBand;
   std::vector<std::vector<TPageBitmap>> m_pageImages;
   bool m_pageImagesFilled = false;
   bool m_drawingPicture = false;

@@ -46,6 +46,8 @@ class IScoreEditView {
   // it runs already) and calls the editor's OnTimer; stopped by StopTimer.
   virtual void StartTimer(int /*id*/, int /*milliseconds*/) {}
   virtual void StopTimer(int /*id*/) {}
+  // Zooms by the factor keeping the layout point where it is.
+  virtual void ZoomAbout(CPoint /*layoutPoint*/, double /*factor*/) {}
   // The staff lock: Caps Lock on, or a tool chosen while Shift is held.
   virtual bool IsShiftHeld() const { return false; }
   virtual bool IsCapsLockOn() const { return false; }
