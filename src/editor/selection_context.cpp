@@ -61,13 +61,18 @@ void UnmarkPart(CPart& part) {
         if (CMeasure* measure = bar->GetMeasure(s)) measure->UnmarkAll();
 }
 
+// Every staff line of the part with its items (built first where the
+// line was not drawn yet).
 template <class Visit>
 void ForEachStaffLine(const CPart& part, Visit visit) {
   const CPartPages* pages = GetPartPages(part);
   if (!pages) return;
   for (const auto& page : pages->GetPages())
     for (const auto& line : page->GetLines())
-      for (const auto& staffLine : line->GetStaffLines()) visit(*page, *staffLine);
+      for (const auto& staffLine : line->GetStaffLines()) {
+        if (!staffLine->AreItemsBuilt()) staffLine->BuildDisplayList(line->GetBarEntries(), false);
+        visit(*page, *staffLine);
+      }
 }
 
 }  // namespace
@@ -98,11 +103,11 @@ TListTriple* CScoreEditContext::RebuildSelection(bool fromRubberBand, bool fromP
       ForEachStaffLine(*m_pPart, [&](const CScorePageLayout&, const CStaffLineLayout& staffLine) {
         for (int32_t index : staffLine.GetChunkItems())
           if (TDisplayListItem* item = staffLine.GetItem(index);
-              item && item->chunk && item->chunk->IsSelected())
+              item && item->chunk && item->chunk->IsSelected()) {
             pending->AddItem(item);
+            pending->AddMeasureOf(*item->chunk);
+          }
       });
-    pending->CollectChunks(Palettes());
-    pending->CollectMeasures();
     if (!pending->IsEmpty()) m_pendingSelection = std::move(pending);
   }
   m_selection = std::move(m_pendingSelection);
