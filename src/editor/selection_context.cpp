@@ -43,22 +43,22 @@ constexpr double kRightDragZoomFactor = 0.7071067811865475;
 constexpr int kAutoScrollTimer = 2;
 constexpr int kDeferredUpdateTimer = 4;
 
-void DeselectPart(CPart& part) {
+template <class Visit>
+void ForEachMeasure(const CPart& part, Visit visit) {
   const CSystemManager* bars = part.GetSystemManager();
   if (!bars) return;
   for (int b = 0; b < bars->GetSystemCount(); ++b)
     if (const CSystem* bar = bars->GetSystem(b))
       for (int s = 0; s < bar->GetSlotCount(); ++s)
-        if (CMeasure* measure = bar->GetMeasure(s)) measure->DeselectAll();
+        if (CMeasure* measure = bar->GetMeasure(s)) visit(*measure);
 }
 
-void UnmarkPart(CPart& part) {
-  const CSystemManager* bars = part.GetSystemManager();
-  if (!bars) return;
-  for (int b = 0; b < bars->GetSystemCount(); ++b)
-    if (const CSystem* bar = bars->GetSystem(b))
-      for (int s = 0; s < bar->GetSlotCount(); ++s)
-        if (CMeasure* measure = bar->GetMeasure(s)) measure->UnmarkAll();
+void DeselectPart(const CPart& part) {
+  ForEachMeasure(part, [](CMeasure& measure) { measure.DeselectAll(); });
+}
+
+void UnmarkPart(const CPart& part) {
+  ForEachMeasure(part, [](CMeasure& measure) { measure.UnmarkAll(); });
 }
 
 // Every staff line of the part with its items (built first where the
@@ -179,24 +179,8 @@ bool CScoreEditContext::CopyAreaAsPicture(const CRect& area) {
   }
   m_drawingPicture = false;
   BITMAPINFOHEADER header;
-  header.biSize = sizeof(BITMAPINFOHEADER);
-  header.biWidth = image.width();
-  header.biHeight = image.height();
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = kBiRgb;
-  const int64_t stride = DibStride(image.width(), 24);
-  header.biSizeImage = static_cast<uint32_t>(stride * image.height());
-  std::vector<uint8_t> bits(header.biSizeImage, 0);
-  for (int y = 0; y < image.height(); ++y) {
-    const uint8_t* in = image.constScanLine(y);
-    uint8_t* row = bits.data() + (image.height() - 1 - y) * stride;
-    for (int x = 0; x < image.width(); ++x) {
-      row[x * 3] = in[x * 3 + 2];
-      row[x * 3 + 1] = in[x * 3 + 1];
-      row[x * 3 + 2] = in[x * 3];
-    }
-  }
+  std::vector<uint8_t> bits;
+  nv::ImageToDib24(image, header, bits);
   return nv::CopyDibToClipboard(header, bits);
 }
 

@@ -66,11 +66,8 @@ bool CopyDibToClipboard(const BITMAPINFOHEADER& header, const std::vector<uint8_
   return true;
 }
 
-bool GetClipboardDib(BITMAPINFOHEADER& header, std::vector<uint8_t>& bits) {
-  QClipboard* clipboard = SystemClipboard();
-  QImage image = clipboard ? clipboard->image() : LocalClipboard().image;
-  if (image.isNull()) return false;
-  image = image.convertToFormat(QImage::Format_RGB888);
+void ImageToDib24(const QImage& source, BITMAPINFOHEADER& header, std::vector<uint8_t>& bits) {
+  const QImage image = source.convertToFormat(QImage::Format_RGB888);
   header = BITMAPINFOHEADER{};
   header.biSize = sizeof(BITMAPINFOHEADER);
   header.biWidth = image.width();
@@ -90,6 +87,13 @@ bool GetClipboardDib(BITMAPINFOHEADER& header, std::vector<uint8_t>& bits) {
       row[x * 3 + 2] = in[x * 3];
     }
   }
+}
+
+bool GetClipboardDib(BITMAPINFOHEADER& header, std::vector<uint8_t>& bits) {
+  QClipboard* clipboard = SystemClipboard();
+  const QImage image = clipboard ? clipboard->image() : LocalClipboard().image;
+  if (image.isNull()) return false;
+  ImageToDib24(image, header, bits);
   return true;
 }
 
