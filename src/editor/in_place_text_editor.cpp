@@ -62,7 +62,7 @@ constexpr COLORREF kBoxSelectionColour = 0xAAAAAA;
 
 // The block as the font draws it: a style the score does not have (left by
 // a removed style) draws in style 0 rather than failing.
-TTextBlock DrawnBlock(const TTextBlock& block, const CETextStyleMgr& styles) {
+TTextBlock BoxDrawnBlock(const TTextBlock& block, const CETextStyleMgr& styles) {
   TTextBlock drawn = block;
   if (drawn.style < 0 || drawn.style >= styles.GetSize()) drawn.style = 0;
   return drawn;
@@ -72,7 +72,7 @@ TTextBlock DrawnBlock(const TTextBlock& block, const CETextStyleMgr& styles) {
 
 void InPlaceTextEditor::UpdateRect(CDC& dc, const CETextStyleMgr& styles) {
   if (styles.GetSize() == 0) return;
-  const TTextBlock block = DrawnBlock(m_block, styles);
+  const TTextBlock block = BoxDrawnBlock(m_block, styles);
   CTextStyleFont font(&dc, block, styles, m_viewScale, false);
   const int32_t width = font.GetMaxLineWidth();
   m_rect.left = m_block.style == kBoxLyricStyle ? m_boxAnchor.x - width / 2 : m_boxAnchor.x;
@@ -84,7 +84,7 @@ void InPlaceTextEditor::UpdateRect(CDC& dc, const CETextStyleMgr& styles) {
 void InPlaceTextEditor::Draw(CDC& dc, const CETextStyleMgr& styles, bool withCaret) {
   if (styles.GetSize() == 0) return;
   UpdateRect(dc, styles);
-  const TTextBlock block = DrawnBlock(m_block, styles);
+  const TTextBlock block = BoxDrawnBlock(m_block, styles);
   CTextStyleFont font(&dc, block, styles, m_viewScale, false);
   if (HasSelection()) {
     const auto [start, end] = GetOrderedSelection();
@@ -109,7 +109,7 @@ void InPlaceTextEditor::Draw(CDC& dc, const CETextStyleMgr& styles, bool withCar
 void InPlaceTextEditor::DrawCaret(CDC& dc, const CETextStyleMgr& styles) {
   if (styles.GetSize() == 0) return;
   UpdateRect(dc, styles);
-  const TTextBlock block = DrawnBlock(m_block, styles);
+  const TTextBlock block = BoxDrawnBlock(m_block, styles);
   CTextStyleFont(&dc, block, styles, m_viewScale, false)
       .DrawCaret(m_rect.left, m_rect.top, static_cast<size_t>(m_caret.column),
                  static_cast<size_t>(m_caret.line));
@@ -117,7 +117,7 @@ void InPlaceTextEditor::DrawCaret(CDC& dc, const CETextStyleMgr& styles) {
 
 bool InPlaceTextEditor::HitTest(CDC& dc, const CETextStyleMgr& styles, CPoint point, bool start) {
   if (!m_rect.PtInRect(point) || styles.GetSize() == 0) return false;
-  const TTextBlock block = DrawnBlock(m_block, styles);
+  const TTextBlock block = BoxDrawnBlock(m_block, styles);
   int character = 0;
   int line = 0;
   CTextStyleFont(&dc, block, styles, m_viewScale, false)

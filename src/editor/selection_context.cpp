@@ -29,22 +29,22 @@
 namespace {
 
 // The modes whose items a rubber band selects.
-constexpr uint32_t kBandModeMask = 0x30BF58;
+constexpr uint32_t kSelectionBandModeMask = 0x30BF58;
 // While a tool is picked from an object the palette's own reaction to a
 // tool change (opening a box, a new selection) waits.
-constexpr uint32_t kPickingToolBit = 0x4000;
+constexpr uint32_t kPickToolBusyBit = 0x4000;
 constexpr int32_t kPickCustomTimeTool = 16497;
 constexpr int32_t kPickCustomGroupTool = 16503;
 constexpr int32_t kPickRepeatLastTool = 16473;
 constexpr int32_t kPickMultiRestTool = 16431;
 // A right-button zoom steps out by half a zoom step.
-constexpr double kRightDragZoomFactor = 0.7071067811865475;
+constexpr double kRightClickZoomFactor = 0.7071067811865475;
 // The view's timers a right drag may have left running.
-constexpr int kAutoScrollTimer = 2;
-constexpr int kDeferredUpdateTimer = 4;
+constexpr int kRightDragScrollTimer = 2;
+constexpr int kRightDragUpdateTimer = 4;
 
 template <class Visit>
-void ForEachMeasure(const CPart& part, Visit visit) {
+void ForEachPartMeasure(const CPart& part, Visit visit) {
   const CSystemManager* bars = part.GetSystemManager();
   if (!bars) return;
   for (int b = 0; b < bars->GetSystemCount(); ++b)
@@ -53,18 +53,18 @@ void ForEachMeasure(const CPart& part, Visit visit) {
         if (CMeasure* measure = bar->GetMeasure(s)) visit(*measure);
 }
 
-void DeselectPart(const CPart& part) {
-  ForEachMeasure(part, [](CMeasure& measure) { measure.DeselectAll(); });
+void DeselectPartMeasures(const CPart& part) {
+  ForEachPartMeasure(part, [](CMeasure& measure) { measure.DeselectAll(); });
 }
 
-void UnmarkPart(const CPart& part) {
-  ForEachMeasure(part, [](CMeasure& measure) { measure.UnmarkAll(); });
+void UnmarkPartMeasures(const CPart& part) {
+  ForEachPartMeasure(part, [](CMeasure& measure) { measure.UnmarkAll(); });
 }
 
 // Every staff line of the part with its items (built first where the
 // line was not drawn yet).
 template <class Visit>
-void ForEachStaffLine(const CPart& part, Visit visit) {
+void ForEachPartStaffLine(const CPart& part, Visit visit) {
   const CPartPages* pages = GetPartPages(part);
   if (!pages) return;
   for (const auto& page : pages->GetPages())
@@ -93,14 +93,14 @@ TListTriple* CScoreEditContext::RebuildSelection(bool fromRubberBand, bool fromP
     auto pending = std::make_unique<TListTriple>();
     pending->SetBand(m_pBand.get());
     if (fromRubberBand && m_pBand) {
-      const uint32_t mode = GetModeWord() & kBandModeMask;
+      const uint32_t mode = GetModeWord() & kSelectionBandModeMask;
       const int32_t tool = GetCurrentTool();
       if (const CPartPages* pages = GetPartPages(*m_pPart))
         for (const auto& page : pages->GetPages())
           SelectItemsInRect(*page, *pending, mode, tool);
     }
     if (fromPart)
-      ForEachStaffLine(*m_pPart, [&](const CScorePageLayout&, const CStaffLineLayout& staffLine) {
+      ForEachPartStaffLine(*m_pPart, [&](const CScorePageLayout&, const CStaffLineLayout& staffLine) {
         for (int32_t index : staffLine.GetChunkItems())
           if (TDisplayListItem* item = staffLine.GetItem(index);
               item && item->chunk && item->chunk->IsSelected()) {
@@ -124,7 +124,7 @@ TInsertGuide& CScoreEditContext::EndSelectionTracking(bool release) {
     m_pendingSelection.reset();
     if (m_selection && m_pPart) m_pPart->RefreshBars();
     m_selection.reset();
-    if (m_pPart) DeselectPart(*m_pPart);
+    if (m_pPart) DeselectPartMeasures(*m_pPart);
   }
   m_pBand.reset();
   ClearRubberBand();
@@ -137,7 +137,7 @@ void CScoreEditContext::EndRightDrag(CPoint device, int dragState) {
     const double zoom = GetZoom() > 0 ? GetZoom() : 1.0;
     const CPoint layout(static_cast<int32_t>(device.x / zoom * 100),
                         static_cast<int32_t>(device.y / zoom * 100));
-    if (m_pView) m_pView->ZoomAbout(layout, kRightDragZoomFactor);
+    if (m_pView) m_pView->ZoomAbout(layout, kRightClickZoomFactor);
   } else if (dragState == kBandDrag || dragState == kBandDragMoved) {
     // A right-button band selects the measures it spans.
     if (!m_pendingSelection) m_pendingSelection = std::make_unique<TListTriple>();
@@ -152,11 +152,11 @@ void CScoreEditContext::EndRightDrag(CPoint device, int dragState) {
     m_pBand.reset();
     ClearRubberBand();
     // The highlight of the object the drag started on goes.
-    if (m_pPart) UnmarkPart(*m_pPart);
+    if (m_pPart) UnmarkPartMeasures(*m_pPart);
   }
   if (m_pView) {
-    m_pView->StopTimer(kAutoScrollTimer);
-    m_pView->StopTimer(kDeferredUpdateTimer);
+    m_pView->StopTimer(kRightDragScrollTimer);
+    m_pView->StopTimer(kRightDragUpdateTimer);
   }
   UpdateAllViews();
   while (m_manager.GetDepth() > 0) m_manager.End();
@@ -189,7 +189,7 @@ bool CScoreEditContext::CopyAreaAsPicture(const CRect& area) {
 std::vector<int32_t> CScoreEditContext::PickToolFromObject(const TScaledPoint& point) {
   EnsurePositionCurrent();
   nv::CPaletteSet& palettes = Palettes();
-  palettes.SetModeFlags(kPickingToolBit, 0);
+  palettes.SetModeFlags(kPickToolBusyBit, 0);
   std::vector<int32_t> chosen;
   const auto choose = [&](int32_t tool) {
     if (tool == 0) return;
@@ -230,6 +230,6 @@ std::vector<int32_t> CScoreEditContext::PickToolFromObject(const TScaledPoint& p
       choose(kPickMultiRestTool);
     }
   }
-  palettes.SetModeFlags(kPickingToolBit, kPickingToolBit);
+  palettes.SetModeFlags(kPickToolBusyBit, kPickToolBusyBit);
   return chosen;
 }

@@ -28,7 +28,7 @@ constexpr int32_t kTextBoxLyricStyle = 1;
 // Where lyric lines hang from when the staff line names no place.
 constexpr uint32_t kTextBoxLyricPosition = 0x8000000 - 8 * 256;
 
-bool IsLyricKind(int kind) {
+bool IsLyricBoxKind(int kind) {
   return kind >= CScoreEditContext::kFirstLyricBox && kind <= CScoreEditContext::kLastLyricBox;
 }
 
@@ -83,7 +83,7 @@ bool CScoreEditContext::OpenTextBoxOnText(CPoint device, TDisplayListItem* item)
 bool CScoreEditContext::OpenLyricBox(TDisplayListItem* item, int kind, bool caretAtEnd) {
   auto* event = item ? dynamic_cast<CVerticalEventChunk*>(item->chunk) : nullptr;
   auto* staffLine = item ? static_cast<CStaffLineLayout*>(item->staffLine) : nullptr;
-  if (!event || !staffLine || !IsLyricKind(kind)) return false;
+  if (!event || !staffLine || !IsLyricBoxKind(kind)) return false;
   if (m_pTextBox) CloseTextBox(false);
   EnsurePositionCurrent();
   const int32_t verse = kind - kFirstLyricBox;
@@ -121,7 +121,7 @@ bool CScoreEditContext::OpenLyricBox(TDisplayListItem* item, int kind, bool care
 // ---------------------------------------------------------------- closing
 
 CVerticalEventChunk* CScoreEditContext::LyricBoxEvent() const {
-  return IsLyricKind(m_textBoxKind) ? dynamic_cast<CVerticalEventChunk*>(m_pTextBoxChunk)
+  return IsLyricBoxKind(m_textBoxKind) ? dynamic_cast<CVerticalEventChunk*>(m_pTextBoxChunk)
                                     : nullptr;
 }
 
@@ -240,7 +240,7 @@ bool CScoreEditContext::OnKeyDown(int key, bool shift) {
       case InPlaceTextEditor::kUp:
       case InPlaceTextEditor::kDown: {
         const int next = key == InPlaceTextEditor::kUp ? kind - 1 : kind + 1;
-        if (IsLyricKind(next)) {
+        if (IsLyricBoxKind(next)) {
           CloseTextBox(false);
           MoveLyricBoxTo(event, next, false);
         }
