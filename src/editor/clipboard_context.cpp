@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/clipboard_commands.h"
+#include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -19,16 +20,28 @@ namespace {
 constexpr uint32_t kVisibilityModeMask = 0x31BF58;
 }  // namespace
 
+// With a text box open the Edit commands act on its text, never on the
+// score or the score clipboard.
+
 void CScoreEditContext::CopySelection() {
-  if (m_pClipboard && m_selection) CopySelectionToClipboard(m_score, *m_pClipboard);
+  if (OnTextBoxCommand(kCopyCommand)) return;
+  if (m_selection) {
+    m_selection->CollectChunks(Palettes());
+    if (m_pClipboard) CopySelectionToClipboard(m_score, *m_pClipboard);
+    CopyAreaAsPicture(m_selection->GetBandRect());
+  }
+  EndSelectionTracking(true);
+  RedrawView();
 }
 
 void CScoreEditContext::CutSelection() {
+  if (OnTextBoxCommand(kCutCommand)) return;
   if (m_pClipboard && m_selection) CopySelectionToClipboard(m_score, *m_pClipboard);
   DeleteSelection();
 }
 
 void CScoreEditContext::DeleteSelection() {
+  if (OnTextBoxCommand(kDeleteCommand)) return;
   DeleteSelectionCommand(m_manager, m_score);
   m_score.RelayoutParts(nullptr);
   ForceResolve();

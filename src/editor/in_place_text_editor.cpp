@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "model/text_style_mgr.h"
 #include "platform/codepage.h"
+#include "platform/dc.h"
+#include "render/text_style_font.h"
 
 namespace {
 
@@ -52,7 +55,79 @@ char32_t NextCodePoint(std::string_view text, size_t& at) {
   return c;
 }
 
+// The Lyric style: its boxes stand centred on the syllable's place.
+constexpr int32_t kBoxLyricStyle = 1;
+// Selected text stands on light grey.
+constexpr COLORREF kBoxSelectionColour = 0xAAAAAA;
+
+// The block as the font draws it: a style the score does not have (left by
+// a removed style) draws in style 0 rather than failing.
+TTextBlock BoxDrawnBlock(const TTextBlock& block, const CETextStyleMgr& styles) {
+  TTextBlock drawn = block;
+  if (drawn.style < 0 || drawn.style >= styles.GetSize()) drawn.style = 0;
+  return drawn;
+}
+
 }  // namespace
+
+void InPlaceTextEditor::UpdateRect(CDC& dc, const CETextStyleMgr& styles) {
+  if (styles.GetSize() == 0) return;
+  const TTextBlock block = BoxDrawnBlock(m_block, styles);
+  CTextStyleFont font(&dc, block, styles, m_viewScale, false);
+  const int32_t width = font.GetMaxLineWidth();
+  m_rect.left = m_block.style == kBoxLyricStyle ? m_boxAnchor.x - width / 2 : m_boxAnchor.x;
+  m_rect.top = m_boxAnchor.y;
+  m_rect.right = m_rect.left + width + 5;
+  m_rect.bottom = m_rect.top + font.GetBlockHeight();
+}
+
+void InPlaceTextEditor::Draw(CDC& dc, const CETextStyleMgr& styles, bool withCaret) {
+  if (styles.GetSize() == 0) return;
+  UpdateRect(dc, styles);
+  const TTextBlock block = BoxDrawnBlock(m_block, styles);
+  CTextStyleFont font(&dc, block, styles, m_viewScale, false);
+  if (HasSelection()) {
+    const auto [start, end] = GetOrderedSelection();
+    CPen pen(PS_SOLID, 1, kBoxSelectionColour);
+    CBrush brush(kBoxSelectionColour);
+    CPen* previousPen = dc.SelectObject(&pen);
+    CBrush* previousBrush = dc.SelectObject(&brush);
+    font.DrawSelection(m_rect.left, m_rect.top, static_cast<size_t>(start.column),
+                       static_cast<size_t>(start.line), static_cast<size_t>(end.column),
+                       static_cast<size_t>(end.line));
+    dc.SelectObject(previousBrush);
+    dc.SelectObject(previousPen);
+  }
+  const COLORREF colour = dc.SetTextColor(styles.GetAt(block.style).color);
+  font.Draw(m_rect.left, m_rect.top);
+  dc.SetTextColor(colour);
+  if (withCaret)
+    font.DrawCaret(m_rect.left, m_rect.top, static_cast<size_t>(m_caret.column),
+                   static_cast<size_t>(m_caret.line));
+}
+
+void InPlaceTextEditor::DrawCaret(CDC& dc, const CETextStyleMgr& styles) {
+  if (styles.GetSize() == 0) return;
+  UpdateRect(dc, styles);
+  const TTextBlock block = BoxDrawnBlock(m_block, styles);
+  CTextStyleFont(&dc, block, styles, m_viewScale, false)
+      .DrawCaret(m_rect.left, m_rect.top, static_cast<size_t>(m_caret.column),
+                 static_cast<size_t>(m_caret.line));
+}
+
+bool InPlaceTextEditor::HitTest(CDC& dc, const CETextStyleMgr& styles, CPoint point, bool start) {
+  if (!m_rect.PtInRect(point) || styles.GetSize() == 0) return false;
+  const TTextBlock block = BoxDrawnBlock(m_block, styles);
+  int character = 0;
+  int line = 0;
+  CTextStyleFont(&dc, block, styles, m_viewScale, false)
+      .HitTest(point.x - m_rect.left, point.y - m_rect.top, character, line);
+  m_caret = {line, std::max(character, 0)};
+  ClampCaret();
+  if (start) m_anchor = m_caret;
+  m_end = m_caret;
+  return true;
+}
 
 void InPlaceTextEditor::SetTextBlock(const TTextBlock& block) {
   m_block = block;

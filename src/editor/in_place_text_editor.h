@@ -9,6 +9,10 @@
 #include <string_view>
 
 #include "notation/text_chunk.h"
+#include "platform/geometry.h"
+
+class CDC;
+class CETextStyleMgr;
 
 class InPlaceTextEditor {
  public:
@@ -34,6 +38,10 @@ class InPlaceTextEditor {
 
   // One empty line, style 0, caret at the start.
   InPlaceTextEditor() = default;
+  // A box at the device point for a view at the scale (percent).
+  InPlaceTextEditor(CPoint anchor, double viewScale)
+      : m_boxAnchor(anchor), m_rect(anchor.x, anchor.y, anchor.x + 100, anchor.y + 100),
+        m_viewScale(viewScale) {}
   // The block to edit; the caret is clamped into it.
   void SetTextBlock(const TTextBlock& block);
   const TTextBlock& GetTextBlock() const { return m_block; }
@@ -67,6 +75,24 @@ class InPlaceTextEditor {
   bool IsCaretAtStart() const { return m_caret.line == 0 && m_caret.column == 0; }
   bool IsCaretAtEnd() const;
 
+  // ---- on the screen (device units). The rectangle follows the text at
+  // every Draw; the Lyric style (index 1) centres the box on its anchor.
+  CPoint GetAnchor() const { return m_boxAnchor; }
+  const CRect& GetRect() const { return m_rect; }
+  double GetViewScale() const { return m_viewScale; }
+  // The rectangle measured again from the text.
+  void UpdateRect(CDC& dc, const CETextStyleMgr& styles);
+  // Selection (grey), text and, when asked, the caret.
+  void Draw(CDC& dc, const CETextStyleMgr& styles, bool withCaret);
+  void DrawCaret(CDC& dc, const CETextStyleMgr& styles);
+  // Whether the point lies in the box; inside, the caret goes to the
+  // character there and the selection starts (start) or extends to it.
+  bool HitTest(CDC& dc, const CETextStyleMgr& styles, CPoint point, bool start);
+  // A mouse move with the left button held extends the selection.
+  void TrackMouse(CDC& dc, const CETextStyleMgr& styles, CPoint point, bool leftButton) {
+    if (leftButton) HitTest(dc, styles, point, false);
+  }
+
   TCaret GetCaret() const { return m_caret; }
   void SetCaret(TCaret caret) {
     m_caret = caret;
@@ -82,6 +108,9 @@ class InPlaceTextEditor {
   int32_t LastLine() const { return static_cast<int32_t>(m_block.lines.size()) - 1; }
   void ClearSelection() { m_anchor = m_end = TCaret{}; }
 
+  CPoint m_boxAnchor;
+  CRect m_rect;
+  double m_viewScale = 100.0;
   TTextBlock m_block;
   TCaret m_caret;
   TCaret m_anchor;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/in_place_text_editor.h"
 #include "editor/insert_guide.h"
+#include "editor/selection_rect.h"
 #include "editor/selection_set.h"
 #include "model/part_page_images.h"
 #include "platform/geometry.h"
@@ -392,6 +394,38 @@ class CScoreEditContext : public ILayoutEditContext {
   // A copy of the selection for commands that work on it while the editor
   // goes on; null when nothing is selected.
   std::unique_ptr<TListTriple> CloneSelection() const;
+  // The rubber band of a selection drag starts at the point; the view
+  // updates it as the mouse moves.
+  CSelectionRect& StartSelectionBand(const TScaledPoint& at);
+  CSelectionRect* GetSelectionBand() { return m_pBand.get(); }
+  // The selection the drag builds until it becomes the current one.
+  TListTriple& GetPendingSelection() {
+    if (!m_pendingSelection) m_pendingSelection = std::make_unique<TListTriple>();
+    return *m_pendingSelection;
+  }
+  // The pending selection (or a new one: the items under the band, the
+  // part's selected objects) becomes the current one, its objects marked
+  // selected; null when nothing is selected.
+  TListTriple* RebuildSelection(bool fromRubberBand, bool fromPart);
+  // The band goes and the insert guide is reset; with release the
+  // selections go too and nothing of the part stays selected.
+  TInsertGuide& EndSelectionTracking(bool release);
+  // Drag states of the view that a right-button release ends.
+  static constexpr int kBandDrag = 2;
+  static constexpr int kBandDragMoved = 3;
+  static constexpr int kZoomDrag = 7;
+  // The right button released at the device point: a zoom click zooms out
+  // half a step about it, a band selects its measures; the view's drag
+  // timers stop and every open step is closed.
+  void EndRightDrag(CPoint device, int dragState);
+  // The score inside the device rectangle as a 24-bit picture on the
+  // clipboard, drawn as printed; false for an empty rectangle.
+  bool CopyAreaAsPicture(const CRect& area);
+  // Ctrl-click: the palette takes the tool of the touched object (with the
+  // custom values it needs) and then its further tools, or for an empty
+  // measure under the point its repeat or multi-measure rest tool.
+  // Answers the tools chosen in order.
+  std::vector<int32_t> PickToolFromObject(const TScaledPoint& point);
   void UpdateAllViews();
   // The owning view drawn again.
   void RedrawView();
@@ -417,6 +451,61 @@ class CScoreEditContext : public ILayoutEditContext {
   // The touched object shown or hidden, as one step, when it takes the
   // current mode and tool.
   void ToggleObjectVisibility();
+
+  // ---- in-place text and lyric entry: one box at a time, written back as
+  // one step when it closes. While a box is open the view hands it its keys
+  // (OnKeyDown before its own keys, OnChar), its left clicks and moves,
+  // timer 3 and the Edit commands (OnTextBoxCommand before the
+  // accelerators act on the score).
+  enum TextBoxKind : int {
+    kNoTextBox = 0,
+    kNewTextBox = 1,
+    kTextObjectBox = 2,
+    // Verses 0 to 7: kind = kFirstLyricBox + verse.
+    kFirstLyricBox = 3,
+    kLastLyricBox = 10,
+  };
+  static constexpr uint32_t kDeleteCommand = 57632;
+  static constexpr uint32_t kCopyCommand = 57634;
+  static constexpr uint32_t kCutCommand = 57635;
+  static constexpr uint32_t kPasteCommand = 57637;
+  static constexpr int kCaretTimer = 3;
+  static constexpr int kCaretPeriod = 500;
+  bool HasTextBox() const { return m_pTextBox != nullptr; }
+  int GetTextBoxKind() const { return m_textBoxKind; }
+  const InPlaceTextEditor* GetTextBox() const { return m_pTextBox.get(); }
+  // The text tool: a new free-text box at the point on the staff line there.
+  void OpenTextBoxAt(const TScaledPoint& point, int kind = kNewTextBox);
+  // A click on a text object: its text in a box, the caret where the
+  // device point is; false when the point missed the text.
+  bool OpenTextBoxOnText(CPoint device, TDisplayListItem* item);
+  // The verse's syllable of the event's item in a box (kind 3 to 10).
+  bool OpenLyricBox(TDisplayListItem* item, int kind, bool caretAtEnd = false);
+  // The chunk's first display item; the part's lines that have not built
+  // their items yet (they do so when first drawn) build them first. Null
+  // when the chunk is not laid out.
+  TDisplayListItem* FindItemOf(const CChunk& chunk);
+  // Writes the box back (one step), closes it and, with relayout, lays the
+  // part out again.
+  void CloseTextBox(bool relayout);
+  // A key: false without a box (the view's own keys then act).
+  bool OnKeyDown(int key, bool shift);
+  // A typed character: false without a box.
+  bool OnChar(char32_t character);
+  // The clipboard's text typed into the box.
+  void PasteIntoTextBox();
+  // Copy, Cut, Paste and Delete (57634, 57635, 57637, 57632) act on the box
+  // while one is open: true when the command was taken.
+  bool OnTextBoxCommand(uint32_t command);
+  // A left click: inside the box the caret moves there (true); outside the
+  // box closes (false, the click then goes on as usual).
+  bool TextBoxMouseDown(CPoint device);
+  void TextBoxMouseMove(CPoint device, bool leftButton);
+  // The view's timers: 3 blinks the caret.
+  void OnTimer(int id);
+  bool IsCaretShown() const { return m_caretOn; }
+  // The box over the pages, its caret while shown.
+  void DrawTextBox(CDC& dc);
 
   // ---- modes and tools
   uint32_t GetModeWord() const override;
@@ -496,6 +585,13 @@ class CScoreEditContext : public ILayoutEditContext {
   // needsStaffLine nothing runs without a current staff line.
   void RunEdit(bool needsStaffLine, const std::function<void()>& edit);
   CNoteRestEditor NoteEditor() const;
+  // The box's chunk as a vertical event of a lyric box; null otherwise.
+  CVerticalEventChunk* LyricBoxEvent() const;
+  // The lyric box moves to the event (laid out first when it has no item
+  // yet); false when it has none afterwards.
+  bool MoveLyricBoxTo(CVerticalEventChunk* event, int kind, bool caretAtEnd);
+  void StartCaret();
+  void RepaintTextBox();
   CMeasureSymbolEditor SymbolEditor() const;
 
   CScore& m_score;
@@ -532,9 +628,16 @@ class CScoreEditContext : public ILayoutEditContext {
   TInsertGuide m_guide;
   CRect m_rubberBand;
   std::unique_ptr<TListTriple> m_selection = std::make_unique<TListTriple>();
+  std::unique_ptr<TListTriple> m_pendingSelection;
+  std::unique_ptr<CSelectionRect> m_pBand;
   std::vector<std::vector<TPageBitmap>> m_pageImages;
   bool m_pageImagesFilled = false;
   bool m_drawingPicture = false;
+  std::unique_ptr<InPlaceTextEditor> m_pTextBox;
+  int m_textBoxKind = kNoTextBox;
+  // The text object or vertical event the box edits (null for new text).
+  CChunk* m_pTextBoxChunk = nullptr;
+  bool m_caretOn = false;
   // Draw is printing: every staff as printed, in black.
   bool m_drawingPrint = false;
 };

@@ -42,6 +42,12 @@ class IScoreEditView {
   virtual void Refresh() = 0;
   // Every view of the document shows the score again.
   virtual void UpdateAllViews() = 0;
+  // The window's timer with the id fires every period (again from now when
+  // it runs already) and calls the editor's OnTimer; stopped by StopTimer.
+  virtual void StartTimer(int /*id*/, int /*milliseconds*/) {}
+  virtual void StopTimer(int /*id*/) {}
+  // Zooms by the factor keeping the layout point where it is.
+  virtual void ZoomAbout(CPoint /*layoutPoint*/, double /*factor*/) {}
   // The staff lock: Caps Lock on, or a tool chosen while Shift is held.
   virtual bool IsShiftHeld() const { return false; }
   virtual bool IsCapsLockOn() const { return false; }

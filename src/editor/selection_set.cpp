@@ -52,14 +52,16 @@ void TListTriple::CollectChunks(const nv::CPaletteSet& palettes) {
     if (layout::IsSelectable(*item, mode, tool, 0)) m_chunks.push_back(item->chunk);
 }
 
+void TListTriple::AddMeasureOf(const CChunk& chunk) {
+  if (chunk.IsMeasureChunk())
+    AddMeasure(static_cast<const CMeasureChunk&>(chunk).GetMeasure());
+  else if (chunk.GetTag() == tags::kStem)
+    AddMeasure(static_cast<const CDurationChunk&>(chunk).GetMeasure());
+}
+
 void TListTriple::CollectMeasures() {
   m_measures.clear();
-  for (CChunk* chunk : m_chunks) {
-    if (chunk->IsMeasureChunk())
-      AddMeasure(static_cast<CMeasureChunk*>(chunk)->GetMeasure());
-    else if (chunk->GetTag() == tags::kStem)
-      AddMeasure(static_cast<CDurationChunk*>(chunk)->GetMeasure());
-  }
+  for (CChunk* chunk : m_chunks) AddMeasureOf(*chunk);
 }
 
 void TListTriple::FillMeasureBlock(const CSystemManager& manager) {

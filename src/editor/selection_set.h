@@ -57,6 +57,8 @@ class TListTriple {
   void CollectChunks(const nv::CPaletteSet& palettes);
   // The measures of the measure chunks and of the stems' events, each once.
   void CollectMeasures();
+  // The measure of a measure chunk or a stem's event, unless held already.
+  void AddMeasureOf(const CChunk& chunk);
   // The measures become the full block of staves by bars they span, in
   // staff then bar order, each marked.
   void FillMeasureBlock(const CSystemManager& manager);

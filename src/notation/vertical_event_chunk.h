@@ -120,6 +120,10 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // A record of the text and separator in the verse's own text style.
   void SetLyricTextWithUndo(COperationManager& manager, int32_t verse, const std::string& text,
                             char separator);
+  // The verse the editor's text box shows over the event (-1: none); that
+  // syllable is not drawn meanwhile.
+  int32_t GetEditedVerse() const { return m_editedVerse; }
+  void SetEditedVerse(int32_t verse) { m_editedVerse = verse; }
   // Cuts the vector after its last non-empty record.
   void TrimLyrics();
   int32_t CountLyrics() const;
@@ -242,6 +246,7 @@ class CVerticalEventChunk : public CVeBaseChunk {
   bool m_grace = false;
   CArpeggioChunk* m_pArpeggio = nullptr;
   std::vector<TLyric> m_lyrics;
+  int32_t m_editedVerse = -1;
   std::vector<CTempoChunkData*> m_tempoSpans;
   CVisitingVe* m_pVisitorAbove = nullptr;
   CVisitingVe* m_pVisitorBelow = nullptr;

@@ -645,7 +645,7 @@ void CStaffLineLayout::DrawLyricItems(ILayoutPainter& painter) const {
     const TDisplayListItem* previous = i > 0 ? m_pools.items.Get(m_lyricItems[i - 1]) : nullptr;
     const TDisplayListItem* next =
         i + 1 < m_lyricItems.size() ? m_pools.items.Get(m_lyricItems[i + 1]) : nullptr;
-    event->DrawLyrics(symbols, *item, previous, next, lineEnd, -1);
+    event->DrawLyrics(symbols, *item, previous, next, lineEnd, event->GetEditedVerse());
   }
 }
 

@@ -114,6 +114,13 @@ void CSymbolPainter::BeginDraw(CDC* dc, bool printing, const IPropertiesOwner* p
 }
 
 void CSymbolPainter::EndDraw() {
+  // The pens and brushes the painter selected lived only while they were
+  // applied: the context gets its own back, so that whoever draws on it
+  // next and restores "the previous pen" never reads a dead one.
+  if (m_pDC) {
+    m_pDC->SelectObject(m_pDC->StockPen());
+    m_pDC->SelectObject(m_pDC->StockBrush());
+  }
   m_pDC = nullptr;
   m_pFont->PrepareDC(nullptr, m_pFont->GetSize());
 }

@@ -1,0 +1,235 @@
+// The edit context's selection after a rubber band or an edit, the end of
+// selection drags, the picture of the score for the clipboard and picking
+// the palette tool of a clicked object.
+#include <algorithm>
+#include <cmath>
+
+#include "editor/palette_set.h"
+#include "editor/score_edit_context.h"
+#include "editor/score_edit_view.h"
+#include "editor/selection_rect.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
+#include "platform/clipboard.h"
+#include "platform/dc.h"
+#include "platform/dib.h"
+#include "render/display_list.h"
+#include "render/page_breaking.h"
+#include "render/score_page_layout.h"
+#include "render/staff_line_layout.h"
+#include "render/system_line_layout.h"
+
+#include <QImage>
+
+namespace {
+
+// The modes whose items a rubber band selects.
+constexpr uint32_t kSelectionBandModeMask = 0x30BF58;
+// While a tool is picked from an object the palette's own reaction to a
+// tool change (opening a box, a new selection) waits.
+constexpr uint32_t kPickToolBusyBit = 0x4000;
+constexpr int32_t kPickCustomTimeTool = 16497;
+constexpr int32_t kPickCustomGroupTool = 16503;
+constexpr int32_t kPickRepeatLastTool = 16473;
+constexpr int32_t kPickMultiRestTool = 16431;
+// A right-button zoom steps out by half a zoom step.
+constexpr double kRightClickZoomFactor = 0.7071067811865475;
+// The view's timers a right drag may have left running.
+constexpr int kRightDragScrollTimer = 2;
+constexpr int kRightDragUpdateTimer = 4;
+
+template <class Visit>
+void ForEachPartMeasure(const CPart& part, Visit visit) {
+  const CSystemManager* bars = part.GetSystemManager();
+  if (!bars) return;
+  for (int b = 0; b < bars->GetSystemCount(); ++b)
+    if (const CSystem* bar = bars->GetSystem(b))
+      for (int s = 0; s < bar->GetSlotCount(); ++s)
+        if (CMeasure* measure = bar->GetMeasure(s)) visit(*measure);
+}
+
+void DeselectPartMeasures(const CPart& part) {
+  ForEachPartMeasure(part, [](CMeasure& measure) { measure.DeselectAll(); });
+}
+
+void UnmarkPartMeasures(const CPart& part) {
+  ForEachPartMeasure(part, [](CMeasure& measure) { measure.UnmarkAll(); });
+}
+
+// Every staff line of the part with its items (built first where the
+// line was not drawn yet).
+template <class Visit>
+void ForEachPartStaffLine(const CPart& part, Visit visit) {
+  const CPartPages* pages = GetPartPages(part);
+  if (!pages) return;
+  for (const auto& page : pages->GetPages())
+    for (const auto& line : page->GetLines())
+      for (const auto& staffLine : line->GetStaffLines()) {
+        if (!staffLine->AreItemsBuilt()) staffLine->BuildDisplayList(line->GetBarEntries(), false);
+        visit(*page, *staffLine);
+      }
+}
+
+}  // namespace
+
+CSelectionRect& CScoreEditContext::StartSelectionBand(const TScaledPoint& at) {
+  m_pBand = std::make_unique<CSelectionRect>();
+  m_pBand->Init(at);
+  return *m_pBand;
+}
+
+TListTriple* CScoreEditContext::RebuildSelection(bool fromRubberBand, bool fromPart) {
+  EnsurePositionCurrent();
+  if (m_selection && !m_selection->IsEmpty() && m_pPart) {
+    m_pPart->RefreshBars();
+    m_selection->ClearItems();
+  }
+  if (!m_pendingSelection && m_pPart) {
+    auto pending = std::make_unique<TListTriple>();
+    pending->SetBand(m_pBand.get());
+    if (fromRubberBand && m_pBand) {
+      const uint32_t mode = GetModeWord() & kSelectionBandModeMask;
+      const int32_t tool = GetCurrentTool();
+      if (const CPartPages* pages = GetPartPages(*m_pPart))
+        for (const auto& page : pages->GetPages())
+          SelectItemsInRect(*page, *pending, mode, tool);
+    }
+    if (fromPart)
+      ForEachPartStaffLine(*m_pPart, [&](const CScorePageLayout&, const CStaffLineLayout& staffLine) {
+        for (int32_t index : staffLine.GetChunkItems())
+          if (TDisplayListItem* item = staffLine.GetItem(index);
+              item && item->chunk && item->chunk->IsSelected()) {
+            pending->AddItem(item);
+            pending->AddMeasureOf(*item->chunk);
+          }
+      });
+    if (!pending->IsEmpty()) m_pendingSelection = std::move(pending);
+  }
+  m_selection = std::move(m_pendingSelection);
+  if (!m_selection) return nullptr;
+  if (m_pBand) m_pBand->UpdateDirection();
+  m_selection->CollectChunks(Palettes());
+  m_selection->SelectAll();
+  return m_selection.get();
+}
+
+TInsertGuide& CScoreEditContext::EndSelectionTracking(bool release) {
+  EnsurePositionCurrent();
+  if (release) {
+    m_pendingSelection.reset();
+    if (m_selection && m_pPart) m_pPart->RefreshBars();
+    m_selection.reset();
+    if (m_pPart) DeselectPartMeasures(*m_pPart);
+  }
+  m_pBand.reset();
+  ClearRubberBand();
+  m_guide.SetOn(false);
+  return m_guide;
+}
+
+void CScoreEditContext::EndRightDrag(CPoint device, int dragState) {
+  if (dragState == kZoomDrag) {
+    const double zoom = GetZoom() > 0 ? GetZoom() : 1.0;
+    const CPoint layout(static_cast<int32_t>(device.x / zoom * 100),
+                        static_cast<int32_t>(device.y / zoom * 100));
+    if (m_pView) m_pView->ZoomAbout(layout, kRightClickZoomFactor);
+  } else if (dragState == kBandDrag || dragState == kBandDragMoved) {
+    // A right-button band selects the measures it spans.
+    if (!m_pendingSelection) m_pendingSelection = std::make_unique<TListTriple>();
+    m_pendingSelection->ClearItems();
+    m_pendingSelection->SetBand(m_pBand.get());
+    if (m_pBand && m_pendingSelection->GetMeasures().empty() && m_pPart)
+      if (const CPartPages* pages = GetPartPages(*m_pPart))
+        for (const auto& page : pages->GetPages())
+          CollectMeasuresInRect(*page, *m_pendingSelection);
+    RebuildSelection(false, true);
+    EnsurePositionCurrent();
+    m_pBand.reset();
+    ClearRubberBand();
+    // The highlight of the object the drag started on goes.
+    if (m_pPart) UnmarkPartMeasures(*m_pPart);
+  }
+  if (m_pView) {
+    m_pView->StopTimer(kRightDragScrollTimer);
+    m_pView->StopTimer(kRightDragUpdateTimer);
+  }
+  UpdateAllViews();
+  while (m_manager.GetDepth() > 0) m_manager.End();
+}
+
+// ---------------------------------------------------------------- picture
+
+bool CScoreEditContext::CopyAreaAsPicture(const CRect& area) {
+  const CRect rect(std::min(area.left, area.right), std::min(area.top, area.bottom),
+                   std::max(area.left, area.right), std::max(area.top, area.bottom));
+  if (rect.Width() <= 0 || rect.Height() <= 0 || rect.Width() > 32767 || rect.Height() > 32767)
+    return false;
+  m_drawingPicture = true;
+  QImage image(rect.Width(), rect.Height(), QImage::Format_RGB888);
+  image.fill(Qt::white);
+  {
+    CDC dc(&image);
+    dc.SetViewportOrg(-rect.left, -rect.top);
+    Draw(dc, rect);
+  }
+  m_drawingPicture = false;
+  BITMAPINFOHEADER header;
+  std::vector<uint8_t> bits;
+  nv::ImageToDib24(image, header, bits);
+  return nv::CopyDibToClipboard(header, bits);
+}
+
+// ---------------------------------------------------------------- tool of an object
+
+std::vector<int32_t> CScoreEditContext::PickToolFromObject(const TScaledPoint& point) {
+  EnsurePositionCurrent();
+  nv::CPaletteSet& palettes = Palettes();
+  palettes.SetModeFlags(kPickToolBusyBit, 0);
+  std::vector<int32_t> chosen;
+  const auto choose = [&](int32_t tool) {
+    if (tool == 0) return;
+    palettes.SelectTool(tool);
+    chosen.push_back(tool);
+  };
+  if (CChunk* chunk = TouchedChunk()) {
+    palettes.ClearSelection(false);
+    const int32_t tool = chunk->GetToolId();
+    nv::TToolParams& params = palettes.GetToolParams();
+    if (tool == kPickCustomTimeTool) {
+      if (auto* time = dynamic_cast<const CTimeSignatureChunk*>(chunk)) {
+        const auto [numerator, denominator] = time->GetFraction();
+        params.timeNumerator = numerator;
+        params.timeDenominator = denominator;
+      }
+    } else if (tool == kPickCustomGroupTool) {
+      if (auto* tuplet = dynamic_cast<const CTupletChunkData*>(chunk)) {
+        params.groupDivisions = tuplet->GetCount();
+        params.groupValue = tuplet->GetInTheTimeOf();
+      }
+    }
+    choose(tool);
+    const uint32_t mode = GetModeWord();
+    for (int32_t extra : {chunk->GetExtraToolId1(mode), chunk->GetExtraToolId2(mode),
+                          chunk->GetExtraToolId3(mode)})
+      choose(extra);
+  } else if (m_pStaffLine) {
+    int32_t offset = 0;
+    CMeasure* measure = m_pStaffLine->FindMeasureAtX(StaffLineX(point, m_pStaffLine), offset, false);
+    const CSystem* bar = measure ? measure->GetBar() : nullptr;
+    if (measure && measure->IsRepeatLast()) {
+      palettes.ClearSelection(false);
+      choose(kPickRepeatLastTool);
+    } else if (bar && bar->GetMeasureCount() > 0) {
+      palettes.ClearSelection(false);
+      palettes.GetToolParams().restCount = bar->GetMeasureCount();
+      choose(kPickMultiRestTool);
+    }
+  }
+  palettes.SetModeFlags(kPickToolBusyBit, kPickToolBusyBit);
+  return chosen;
+}
