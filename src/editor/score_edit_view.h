@@ -45,6 +45,14 @@ class IScoreEditView {
   // The staff lock: Caps Lock on, or a tool chosen while Shift is held.
   virtual bool IsShiftHeld() const { return false; }
   virtual bool IsCapsLockOn() const { return false; }
+  // The editor's window timers (auto-scroll, caret, deferred update);
+  // starting a running one restarts it.
+  virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
+  virtual void StopTimer(int /*timer*/) {}
+  // A Zoom-mode drag zooms to the band between the two device points; a
+  // right click zooms out around the point.
+  virtual void ZoomToBand(CPoint /*start*/, CPoint /*end*/) {}
+  virtual void ZoomOutAround(CPoint /*device*/) {}
   // A new window on the same document; its editor, or null when none
   // could be opened.
   virtual CScoreEditContext* OpenNewWindow() = 0;
