@@ -145,6 +145,12 @@ uint32_t CScoreEditContext::PositionAt(const TScaledPoint& at, bool crossStaff) 
   return m_painter.YToPositionWord(at.scaled.y, crossStaff, kDispatchOwnStaffWord);
 }
 
+// The measures of a staff line are found from where it was drawn: the
+// click's x from the line's left edge plus that edge.
+int32_t CScoreEditContext::ClickX(const TScaledPoint& at) const {
+  return m_pStaffLine ? StaffLineX(at, m_pStaffLine) + m_pStaffLine->GetLeft() : 0;
+}
+
 void CScoreEditContext::ClearPartSelection() {
   if (!m_pPart || !m_pPart->GetSystemManager()) return;
   for (CSystem* bar : m_pPart->GetSystemManager()->GetSystems())
@@ -259,6 +265,15 @@ void CScoreEditContext::FillBandSelection(bool wholePart) {
 
 // ---------------------------------------------------------------- buttons
 
+bool CScoreEditContext::TakesRightClick(uint32_t modeWord, int tool) {
+  if (modeWord & nv::edit_mode::kProperties) return false;
+  return tool != 0 || !(modeWord & (nv::edit_mode::kInsert | nv::edit_mode::kDeleteByGroup));
+}
+
+bool CScoreEditContext::TakesMouse(uint32_t modeWord, bool imagePane) {
+  return !imagePane || (modeWord & (nv::edit_mode::kHand | nv::edit_mode::kZoom));
+}
+
 bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
   SetRubberBandVisible(false);
   m_ctrlClick = (keys & kMouseControl) && !IsPreviewActive();
@@ -283,7 +298,8 @@ bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
     m_dragState = kTempoDrag;
     m_tempoDragY = PositionAt(at, false);
     m_manager.Begin(kDispatchTempoStep);
-    InsertTempoMarkAt(std::max(0, StaffLineX(at, m_pStaffLine)), m_tempoDragY);
+    InsertTempoMarkAt(std::max(0, StaffLineX(at, m_pStaffLine)) + m_pStaffLine->GetLeft(),
+                      m_tempoDragY);
     RebuildPageLines();
     UpdateAllViews();
     return true;
@@ -323,7 +339,7 @@ bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
     if (m_pTouched && m_pTouched->chunk)
       PasteAtTarget(m_pTouched->chunk, replace);
     else if (EnsurePositionCurrent() && m_pStaffLine)
-      PasteAtPoint(StaffLineX(at, m_pStaffLine), replace);
+      PasteAtPoint(ClickX(at), replace);
   }
   if (mode & nv::edit_mode::kZoom) {
     m_dragState = kZoomDrag;
@@ -417,7 +433,7 @@ bool CScoreEditContext::MoveHandle(const TScaledPoint& at) {
   const uint32_t word =
       m_painter.YToPositionWord(at.scaled.y, placement != kDispatchOwnStaffWord,
                                 placement ? placement : kDispatchOwnStaffWord);
-  layout::Drag(*handle, StaffLineX(at, m_pStaffLine), static_cast<int32_t>(word), m_manager);
+  layout::Drag(*handle, ClickX(at), static_cast<int32_t>(word), m_manager);
   m_dragPoint = at;
   RefreshPosition();
   if (m_pStaffLine &&
@@ -455,7 +471,7 @@ bool CScoreEditContext::DragTempo(const TScaledPoint& at) {
     return removed;
   }
   m_pStaffLine->RemoveTempoMarksInRange(m_manager, newX, oldX);
-  InsertTempoMarkAt(newX, m_tempoDragY);
+  InsertTempoMarkAt(newX + m_pStaffLine->GetLeft(), m_tempoDragY);
   return true;
 }
 
@@ -470,8 +486,8 @@ void CScoreEditContext::FinishSpannerDrag() {
   if (pedal && m_band && m_pStaffLine) {
     const TScaledPoint start = m_band->GetStartRect();
     const TScaledPoint end = m_band->GetCurrentRect();
-    InsertPedalLine(StaffLineX(start, m_pStaffLine), PositionAt(start, false),
-                    StaffLineX(end, m_pStaffLine), PositionAt(end, false), tool);
+    InsertPedalLine(ClickX(start), PositionAt(start, false), ClickX(end), PositionAt(end, false),
+                    tool);
   } else {
     InsertSpanner(tool);
   }
@@ -591,7 +607,7 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
   const bool hidden = IsHiddenSymbolsMode();
   const bool right = !left;
   const int tool = GetCurrentTool();
-  const int32_t x = StaffLineX(point, m_pStaffLine);
+  const int32_t x = ClickX(point);
   TDisplayListItem* touched =
       m_pTouched && m_pTouched->chunk &&
               layout::IsSelectable(*m_pTouched, GetModeWord() & kDispatchModeMask, tool, 0)
@@ -734,7 +750,7 @@ void CScoreEditContext::DeleteClick(const TScaledPoint& point) {
   const auto selected = [&](int tool) { return palettes.IsToolSelected(tool); };
   const int tool = GetCurrentTool();
   const bool noTool = tool == 0;
-  const int32_t x = m_pStaffLine ? StaffLineX(point, m_pStaffLine) : 0;
+  const int32_t x = ClickX(point);
   TDisplayListItem* touched =
       m_pTouched && m_pTouched->chunk &&
               layout::IsSelectable(*m_pTouched, GetModeWord() & kDispatchModeMask, tool, 0)

@@ -502,6 +502,12 @@ class CScoreEditContext : public ILayoutEditContext {
   // True when a dialog took the click.
   bool PropertiesClick(const TScaledPoint& point);
   int GetDragState() const { return m_dragState; }
+  // The right button reaches the editor unless Properties mode is on, or
+  // Insert or Delete mode without a tool (the view's context menu then).
+  static bool TakesRightClick(uint32_t modeWord, int tool);
+  // The mouse goes to the editor in the score pane, and in the image pane
+  // only in Hand or Zoom mode.
+  static bool TakesMouse(uint32_t modeWord, bool imagePane);
   // The band's current corner follows the device point, kept inside the
   // visible area, and the overlay shows it.
   void UpdateRubberBand(CPoint device);
@@ -597,6 +603,7 @@ class CScoreEditContext : public ILayoutEditContext {
   void FinishSpannerDrag();
   void CloseOpenSteps();
   bool IsBandOutside(CPoint device) const;
+  int32_t ClickX(const TScaledPoint& at) const;
   uint32_t PitchAt(const TScaledPoint& at, bool crossStaff);
   uint32_t PositionAt(const TScaledPoint& at, bool crossStaff);
   int m_dragState = kNoDrag;

@@ -299,4 +299,30 @@ TEST_F(MouseDispatch, ARightBandSelectsOverThePartAndDefersTheUpdate) {
   EXPECT_EQ(context->GetDragState(), CScoreEditContext::kNoDrag);
 }
 
+TEST(MouseRouting, TheRightButtonGivesWayToTheContextMenu) {
+  struct TCase {
+    uint32_t mode;
+    int tool;
+    bool editor;
+  };
+  const TCase cases[] = {
+      {mode::kProperties, 0, false},
+      {mode::kProperties, kQuarterTool, false},
+      {mode::kInsert, 0, false},
+      {mode::kInsert, kQuarterTool, true},
+      {mode::kDeleteByGroup, 0, false},
+      {mode::kDeleteByGroup, kQuarterTool, true},
+      {mode::kSelect, 0, true},
+      {mode::kZoom, 0, true},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(CScoreEditContext::TakesRightClick(c.mode, c.tool), c.editor)
+        << std::hex << c.mode << " " << std::dec << c.tool;
+  // The image pane passes the mouse on only to look around.
+  EXPECT_FALSE(CScoreEditContext::TakesMouse(mode::kInsert, true));
+  EXPECT_TRUE(CScoreEditContext::TakesMouse(mode::kHand, true));
+  EXPECT_TRUE(CScoreEditContext::TakesMouse(mode::kZoom, true));
+  EXPECT_TRUE(CScoreEditContext::TakesMouse(mode::kInsert, false));
+}
+
 }  // namespace

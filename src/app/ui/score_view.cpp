@@ -124,6 +124,20 @@ class CScoreViewEditSeam : public IScoreEditView {
     m_view.GetDocument().UpdateAllViews(nullptr, kHintRefresh, nullptr);
   }
   // Another window on the document, as Window > New Window opens it.
+  void StartTimer(int timer, int milliseconds) override {
+    m_view.m_editTimers[timer].start(milliseconds, &m_view);
+  }
+  void StopTimer(int timer) override {
+    if (auto it = m_view.m_editTimers.find(timer); it != m_view.m_editTimers.end()) it->second.stop();
+  }
+  // The editor speaks in device points; the zoom takes document points.
+  void ZoomToBand(CPoint start, CPoint end) override {
+    m_view.ZoomToSelection(Document(start), Document(end), 0);
+  }
+  void ZoomOutAround(CPoint device) override {
+    const CPoint at = Document(device);
+    m_view.ZoomAt(m_view.GetZoom() * nv::kZoomOutStep, at.x, at.y, 0);
+  }
   CScoreEditContext* OpenNewWindow() override {
     CMainFrame* main = CMainFrame::Get();
     CEMFFrame* frame = main ? main->OpenScoreWindow(m_view.GetDocument()) : nullptr;
@@ -132,6 +146,11 @@ class CScoreViewEditSeam : public IScoreEditView {
   }
 
  private:
+  CPoint Document(CPoint device) const {
+    const double zoom = std::max(0.01, m_view.GetZoom());
+    return {static_cast<int32_t>(device.x * 100.0 / zoom),
+            static_cast<int32_t>(device.y * 100.0 / zoom)};
+  }
   CNotevander4View& m_view;
 };
 
@@ -161,6 +180,8 @@ CScore* CNotevander4View::GetScore() const { return m_document.GetScore(); }
 
 void CNotevander4View::OnInitialUpdate(double zoom) {
   CZoomWnd::Get().GetState().AddClient(this);
+  // The editor exists before the first mouse event reaches it.
+  if (CScoreEditContext* context = GetEditContext()) m_seenChanges = context->GetScore().GetChangeCounter();
   m_minuteTimer.start(kMinuteMs, this);
   if (zoom > 0) {
     SetZoom(zoom);
@@ -355,6 +376,16 @@ void CNotevander4View::timerEvent(QTimerEvent* event) {
     m_document.OnViewTimer(CNotevander4Doc::kAutosaveTimerId);
     return;
   }
+  for (auto& [id, timer] : m_editTimers)
+    if (event->timerId() == timer.timerId()) {
+      if (m_editContext) {
+        m_editContext->OnTimer(id);
+        AfterEditorEvent(false);
+      } else {
+        timer.stop();
+      }
+      return;
+    }
   if (event->timerId() != m_busyTimer.timerId()) {
     CScrollZoomView::timerEvent(event);
     return;
@@ -379,10 +410,85 @@ std::string CNotevander4View::PositionStatusText(QPoint logical) const {
   return nv::FormatPositionStatus(x, y, app ? app->GetPrefInt(nv::opt::kPageUnits) : 0);
 }
 
+CPoint CNotevander4View::EditorPoint(const QMouseEvent& event) const {
+  const CPoint scroll = GetScrollPosition();
+  const QPoint at = event.position().toPoint();
+  return {at.x() + scroll.x, at.y() + scroll.y};
+}
+
+uint32_t CNotevander4View::EditorKeys(const QMouseEvent& event) {
+  uint32_t keys = 0;
+  if (event.buttons() & Qt::LeftButton) keys |= CScoreEditContext::kMouseLeft;
+  if (event.buttons() & Qt::RightButton) keys |= CScoreEditContext::kMouseRight;
+  if (event.modifiers() & Qt::ShiftModifier) keys |= CScoreEditContext::kMouseShift;
+  if (event.modifiers() & Qt::ControlModifier) keys |= CScoreEditContext::kMouseControl;
+  return keys;
+}
+
+// An edit changed the score: the rendered pages are stale in every view.
+// Otherwise the overlay alone is drawn again when the editor asks.
+void CNotevander4View::AfterEditorEvent(bool changed) {
+  CScore* score = GetScore();
+  if (!score) return;
+  if (score->GetChangeCounter() != m_seenChanges) {
+    m_seenChanges = score->GetChangeCounter();
+    m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+    return;
+  }
+  if (changed) viewport()->update();
+}
+
+void CNotevander4View::mousePressEvent(QMouseEvent* event) {
+  CScrollZoomView::mousePressEvent(event);
+  CScoreEditContext* context = GetEditContext();
+  if (!context || IsDocumentBusy() ||
+      !CScoreEditContext::TakesMouse(context->GetModeWord(), IsImagePane()))
+    return;
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() == Qt::LeftButton) {
+    context->OnLButtonDown(EditorPoint(*event), EditorKeys(*event));
+    AfterEditorEvent(true);
+  } else if (event->button() == Qt::RightButton &&
+             CScoreEditContext::TakesRightClick(context->GetModeWord(),
+                                                context->GetCurrentTool())) {
+    context->OnRButtonDown(EditorPoint(*event), EditorKeys(*event));
+    AfterEditorEvent(true);
+  }
+}
+
+// The window keeps the mouse from the press on, so the release comes here
+// wherever the pointer went: the drag ends and its steps close.
+void CNotevander4View::mouseReleaseEvent(QMouseEvent* event) {
+  CScrollZoomView::mouseReleaseEvent(event);
+  if (!m_editContext) return;
+  if (event->button() == Qt::LeftButton)
+    m_editContext->OnLButtonUp();
+  else if (event->button() == Qt::RightButton)
+    m_editContext->OnRButtonUp();
+  else
+    return;
+  AfterEditorEvent(true);
+  // The hover follows the pointer where the button went up.
+  if (!IsImagePane()) {
+    m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event));
+    viewport()->update();
+  }
+}
+
+void CNotevander4View::leaveEvent(QEvent* event) {
+  CScrollZoomView::leaveEvent(event);
+  if (!m_editContext || IsImagePane() || m_editContext->GetDragState() != 0) return;
+  m_editContext->OnMouseLeave();
+  viewport()->update();
+}
+
 // The panes follow the page under the pointer: its part and page, and the
 // position on it.
 void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
   CScrollZoomView::mouseMoveEvent(event);
+  if (m_editContext && !IsDocumentBusy() &&
+      CScoreEditContext::TakesMouse(m_editContext->GetModeWord(), IsImagePane()))
+    AfterEditorEvent(m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event)));
   if (IsImagePane()) return;
   const CPoint scroll = GetScrollPosition();
   const QPoint logical = event->position().toPoint() + QPoint(scroll.x, scroll.y);

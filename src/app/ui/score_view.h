@@ -98,6 +98,9 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   void paintEvent(QPaintEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void OnZoomChanged() override;
   void OnScrolled() override;
@@ -111,6 +114,12 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   void WritePagePanes(CNVStatusBar& bar, int index) const;
   bool IsDocumentBusy() const;
   const QImage& PageImage(const nv::TArrangedPage& page);
+  // The editor's side of a mouse event: the device point of the scrolled
+  // area and the editor's key bits; after it, the views follow what the
+  // editor changed.
+  CPoint EditorPoint(const QMouseEvent& event) const;
+  static uint32_t EditorKeys(const QMouseEvent& event);
+  void AfterEditorEvent(bool changed);
 
   CNotevander4Doc& m_document;
   nv::CScorePageArrangement m_arrangement;
@@ -123,6 +132,10 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // Rendered pages at the current zoom, by (part, page).
   std::map<std::pair<int, int>, QImage> m_pageImages;
   double m_imagesZoom = 0.0;
+  // The editor's window timers by the editor's timer number.
+  std::map<int, QBasicTimer> m_editTimers;
+  // The score's change counter when the editor last saw it.
+  int32_t m_seenChanges = 0;
   // Declared last: the editor refers to the seam and the seam to the view.
   std::unique_ptr<CScoreViewEditSeam> m_editSeam;
   std::unique_ptr<CEditDialogs> m_editDialogs;
