@@ -2,6 +2,8 @@
 
 #include "app/ui/associate_images_command.h"
 
+#include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -21,6 +23,8 @@
 #include "app/ui/status_bar.h"
 #include "app/ui/tool_cursors.h"
 #include "dialogs/page_templates.h"
+#include "editor/edit_mode_keys.h"
+#include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "dialogs/ui/edit_dialogs.h"
@@ -35,7 +39,9 @@
 #include "midi/ui/drum_set_dialog.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "platform/checked_message_box.h"
 #include "platform/message_box.h"
+#include "platform/scroll_codes.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/color_ref.h"
@@ -58,6 +64,9 @@ constexpr uint32_t kDrumSetAssignment = 32789;
 constexpr int kPageSettingsStep = 44135;
 // Score parameter 0: the pages keep the recognised layout.
 constexpr int kScanLayoutParam = 0;
+
+// The application's title, the caption of its message boxes.
+constexpr uint32_t kAppTitleString = 57344;
 
 // The editor's commands the view passes on.
 constexpr uint32_t kEditorPreviousPage = 32807;
@@ -526,6 +535,7 @@ void CNotevander4View::WriteStatusPanes() {
 }
 
 bool CNotevander4View::OnCommand(uint32_t command) {
+  if (OnModeCommand(command)) return true;
   CUndoHistory& history = m_document.GetUndoHistory();
   switch (command) {
     case kUndoCommand:
@@ -643,6 +653,14 @@ void CNotevander4View::EditPageSettings() {
 }
 
 bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
+  {
+    bool checked = false;
+    // Lyrics set to be neither shown nor printed.
+    const bool lyricsHidden = m_document.GetPrefInt(nv::opt::kLyricAppearance) == 1;
+    if (CEditModeKeys(nv::ThePaletteSet(), TheSavedEditMode())
+            .OnUpdateCommand(command, lyricsHidden, enabled, checked))
+      return true;
+  }
   const CUndoHistory& history = m_document.GetUndoHistory();
   switch (command) {
     case kUndoCommand:
@@ -664,4 +682,104 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
   CScoreEditContext* context = GetEditContext();
   enabled = context && context->OnUpdateCommand(command, enabled) && enabled;
   return true;
+}
+
+// ---------------------------------------------------------------- modes and keys
+
+void CNotevander4View::AfterModeChange() {
+  viewport()->setCursor(ToolCursor(nv::ThePaletteSet().RefreshCursor(false, false, false)));
+  viewport()->update();
+}
+
+bool CNotevander4View::OnModeCommand(uint32_t command) {
+  nv::CPaletteSet& palettes = nv::ThePaletteSet();
+  const bool hiddenBefore = palettes.GetModeFlags() & nv::edit_mode::kHiddenSymbols;
+  if (!CEditModeKeys(palettes, TheSavedEditMode()).OnCommand(command)) return false;
+  if (nv::CPaletteSet::IsTool(static_cast<int>(command))) setFocus(Qt::OtherFocusReason);
+  if (command == CEditModeKeys::kHiddenSymbols) {
+    // The first time on, the hint says what the mode does, until the user
+    // asks not to see it again.
+    IPropertiesOwner* options = GetProgramOptions();
+    if (!hiddenBefore && options && options->GetPrefBool(nv::opt::kNotifyHiddenSymbols)) {
+      int ticked = 0;
+      CheckedMessageBox(kAppTitleString, IDS_HIDDEN_SYMBOLS_HINT, IDS_DONT_SHOW_DIALOG_AGAIN,
+                        MB_ICONINFORMATION, &ticked);
+      options->SetPrefBool(nv::opt::kNotifyHiddenSymbols, ticked == 0);
+    }
+    if (CScore* score = GetScore()) score->RelayoutParts(nullptr);
+    m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+  }
+  AfterModeChange();
+  return true;
+}
+
+bool CNotevander4View::OnEditKey(const QKeyEvent& event) {
+  CScoreEditContext* context = GetEditContext();
+  if (!context) return false;
+  CEditModeKeys keys(nv::ThePaletteSet(), TheSavedEditMode());
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  const bool shift = event.modifiers() & Qt::ShiftModifier;
+  switch (event.key()) {
+    case Qt::Key_Shift:
+      if (!context->IsPreviewActive() && !context->IsOverController() && keys.BeginShiftNudge())
+        AfterModeChange();
+      return true;
+    case Qt::Key_CapsLock: m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr); return true;
+    case Qt::Key_PageUp: OnCommand(kEditorPreviousPage); return true;
+    case Qt::Key_PageDown: OnCommand(kEditorNextPage); return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (ctrl) return false;
+      ScrollVert(event.key() == Qt::Key_Home ? nv::kScrollTop : nv::kScrollBottom, 0);
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      ScrollHorz(event.key() == Qt::Key_Left ? nv::kScrollLineUp : nv::kScrollLineDown, 0);
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (ctrl) {
+        context->NudgeSelection(0, event.key() == Qt::Key_Up ? 1 : -1);
+        m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+      } else {
+        ScrollVert(event.key() == Qt::Key_Up ? nv::kScrollLineUp : nv::kScrollLineDown, 0);
+      }
+      return true;
+    default: break;
+  }
+  // Letters and digits, the keypad's digits among them.
+  const QString text = event.text().toUpper();
+  char key = text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : 0;
+  if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9) key = static_cast<char>(event.key());
+  if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) key = static_cast<char>(event.key());
+  if (!key) return false;
+  if (shift && !ctrl) {
+    if (!keys.ShiftDigit(key)) return false;
+    AfterModeChange();
+    return true;
+  }
+  const uint32_t command = nv::keys::CommandOfKey(key, ctrl);
+  if (!command) return false;
+  // Posted, as a menu command would arrive.
+  QMetaObject::invokeMethod(
+      this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+  return true;
+}
+
+void CNotevander4View::keyPressEvent(QKeyEvent* event) {
+  if (!IsDocumentBusy() && !IsImagePane() && OnEditKey(*event)) {
+    event->accept();
+    return;
+  }
+  CScrollZoomView::keyPressEvent(event);
+}
+
+void CNotevander4View::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Shift &&
+      CEditModeKeys(nv::ThePaletteSet(), TheSavedEditMode()).EndShiftNudge()) {
+    AfterModeChange();
+    event->accept();
+    return;
+  }
+  CScrollZoomView::keyReleaseEvent(event);
 }

@@ -101,6 +101,8 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void OnZoomChanged() override;
   void OnScrolled() override;
@@ -120,6 +122,12 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   CPoint EditorPoint(const QMouseEvent& event) const;
   static uint32_t EditorKeys(const QMouseEvent& event);
   void AfterEditorEvent(bool changed);
+  // The mode and tool commands and their marks; false for other commands.
+  bool OnModeCommand(uint32_t command);
+  void AfterModeChange();
+  // The score pane's own keys (special, character, Ctrl and Shift digits);
+  // false when the key is not one of them.
+  bool OnEditKey(const QKeyEvent& event);
 
   CNotevander4Doc& m_document;
   nv::CScorePageArrangement m_arrangement;

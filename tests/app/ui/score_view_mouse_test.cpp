@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <filesystem>
 #include <functional>
@@ -72,6 +73,15 @@ class ScoreViewMouse : public ::testing::Test {
     Send(QEvent::MouseMove, at, Qt::NoButton, held);
   }
   void Release(QPoint at) { Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+  void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent event(type, key, modifiers, text);
+    QApplication::sendEvent(view.get(), &event);
+    QApplication::processEvents();
+  }
+  void Tap(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    Key(QEvent::KeyPress, key, modifiers, text);
+    Key(QEvent::KeyRelease, key, modifiers, text);
+  }
   CRect Staff() const { return context->GetStaffLineRect(context->GetCurrentStaffLine()); }
   int Steps() { return document.GetUndoHistory().CountUndoSteps(); }
   std::string LastStep() {
@@ -143,6 +153,33 @@ TEST_F(ScoreViewMouse, ATempoDragReleasedOutsideTheWindowClosesItsStep) {
   EXPECT_EQ(document.GetOperationManager()->GetDepth(), 0);
   EXPECT_EQ(context->GetDragState(), CScoreEditContext::kNoDrag);
   ExpectOneStepBackToTheStart(steps, "Edit tempo");
+}
+
+TEST_F(ScoreViewMouse, KeysSwitchToolsAndModesAndShiftDigitsPickRests) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  // D twice: dots inserted, then deleted.
+  Tap(Qt::Key_D, Qt::NoModifier, "d");
+  EXPECT_EQ(palettes().GetCurrentTool(), 16432);
+  EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kInsert);
+  Tap(Qt::Key_D, Qt::NoModifier, "d");
+  EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kDeleteByGroup);
+  // Ctrl+4 does nothing; Ctrl+3 is the sharp.
+  Tap(Qt::Key_4, Qt::ControlModifier);
+  EXPECT_EQ(palettes().GetCurrentTool(), 16432);
+  Tap(Qt::Key_3, Qt::ControlModifier);
+  EXPECT_EQ(palettes().GetCurrentTool(), 16416);
+  // Shift held: Nudge for the while; Shift+3 the quarter rest, kept when
+  // Shift comes up.
+  Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary),
+            mode::kNudge | mode::kTemporary);
+  Key(QEvent::KeyPress, Qt::Key_3, Qt::ShiftModifier, "#");
+  EXPECT_EQ(palettes().GetModeFlags() & mode::kTemporary, mode::kTemporary);
+  Key(QEvent::KeyPress, Qt::Key_7, Qt::ShiftModifier, "&");
+  Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  EXPECT_EQ(palettes().GetCurrentTool(), 16425);
+  EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary), mode::kInsert);
 }
 
 }  // namespace
