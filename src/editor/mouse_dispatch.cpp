@@ -495,17 +495,23 @@ void CScoreEditContext::FinishSpannerDrag() {
   m_selection = std::make_unique<TListTriple>();
 }
 
+// What the band holds becomes the selection: its chunks selected, its
+// measures selected whole.
+void CScoreEditContext::FinishBandSelection() {
+  if (m_pending) {
+    m_pending->CollectChunks(Palettes());
+    m_pending->SelectAll();
+    m_selection = std::move(m_pending);
+    m_selection->SetBand(nullptr);
+  }
+  EndBand();
+}
+
 void CScoreEditContext::OnLButtonUp() {
   EnsurePositionCurrent();
   switch (m_dragState) {
     case kSelectDrag:
-      if (m_pending) {
-        m_pending->CollectChunks(Palettes());
-        m_pending->SelectAll();
-        m_selection = std::move(m_pending);
-        m_selection->SetBand(nullptr);
-      }
-      EndBand();
+      FinishBandSelection();
       if (m_pPart) m_pPart->RefreshBars();
       break;
     case kSpannerDrag:
@@ -539,13 +545,7 @@ void CScoreEditContext::OnLButtonUp() {
 
 void CScoreEditContext::OnRButtonUp() {
   if (m_dragState == kSelectPartDrag) {
-    if (m_pending) {
-      m_pending->CollectChunks(Palettes());
-      m_pending->SelectAll();
-      m_selection = std::move(m_pending);
-      m_selection->SetBand(nullptr);
-    }
-    EndBand();
+    FinishBandSelection();
   } else if (m_dragState == kZoomOutDrag && m_pView) {
     m_pView->ZoomOutAround(m_dragPoint.scaled);
   }

@@ -595,6 +595,7 @@ class CScoreEditContext : public ILayoutEditContext {
   // The drags of the mouse handlers.
   void StartBand(const TScaledPoint& at);
   void EndBand();
+  void FinishBandSelection();
   void FillBandSelection(bool wholePart);
   void ClearPartSelection();
   bool MoveHandle(const TScaledPoint& at);
