@@ -37,6 +37,9 @@ class ScoreViewMouse : public ::testing::Test {
     nv::test::QtApp<QApplication>();
     layout::InstallPageLayout();
     ASSERT_TRUE(document.OnOpenDocument(kMouseFixture.string()));
+    // A main window of an earlier test may have left its palette bars with
+    // the program's palette set; these tests run without bars.
+    palettes().SetWindows(nullptr);
     savedMode = palettes().GetModeFlags();
     view = std::make_unique<CNotevander4View>(document);
     view->resize(900, 700);
