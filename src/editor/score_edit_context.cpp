@@ -12,6 +12,7 @@
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "notation/chunk.h"
 #include "notation/item_pools.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"

@@ -547,6 +547,60 @@ class CScoreEditContext : public ILayoutEditContext {
   // Dialog highlights of the current line (Staff Spacing and the like).
   void SetLineMarks(bool frame, bool staffBars);
 
+  // ---- mouse, timers and drags. Points are device points of the scrolled
+  // area (client point plus scroll position); keys are the kMouse* bits.
+  // Drag states: 0 none, 2 select band (left), 3 select band over the part
+  // (right), 5 spanner band, 6 zoom band, 7 zoom out, 8 handle, 9 velocity
+  // graph, 10 tempo graph. Every step a drag opened is closed on button up.
+  static constexpr uint32_t kMouseLeft = 0x1;
+  static constexpr uint32_t kMouseRight = 0x2;
+  static constexpr uint32_t kMouseShift = 0x4;
+  static constexpr uint32_t kMouseControl = 0x8;
+  // The view's timers the editor uses: auto-scroll, text caret, deferred
+  // update of all views.
+  static constexpr int kAutoScrollTimer = 2;
+  static constexpr int kCaretTimer = 3;
+  static constexpr int kDeferredUpdateTimer = 4;
+  // The auto-scroll ticks as fast as the system allows; 0 ms would spin.
+  static constexpr int kAutoScrollMs = 10;
+  static constexpr int kDeferredUpdateMs = 50;
+  enum DragState {
+    kNoDrag = 0,
+    kSelectDrag = 2,
+    kSelectPartDrag = 3,
+    kSpannerDrag = 5,
+    kZoomDrag = 6,
+    kZoomOutDrag = 7,
+    kHandleDrag = 8,
+    kVelocityDrag = 9,
+    kTempoDrag = 10,
+  };
+  bool OnLButtonDown(CPoint device, uint32_t keys);
+  void OnRButtonDown(CPoint device, uint32_t keys);
+  // True when every view must be shown again.
+  bool OnMouseMove(CPoint device, uint32_t keys);
+  void OnLButtonUp();
+  // Right button up: a part selection is finished, a zoom-out zooms.
+  void OnRButtonUp();
+  void OnMouseLeave();
+  void OnTimer(int timer);
+  // The Insert-mode click (left false: the right button).
+  void ClickWithTool(const TScaledPoint& point, bool left);
+  void DeleteClick(const TScaledPoint& point);
+  // True when a dialog took the click.
+  bool PropertiesClick(const TScaledPoint& point);
+  int GetDragState() const { return m_dragState; }
+  // The right button reaches the editor unless Properties mode is on, or
+  // Insert or Delete mode without a tool (the view's context menu then).
+  static bool TakesRightClick(uint32_t modeWord, int tool);
+  // The mouse goes to the editor in the score pane, and in the image pane
+  // only in Hand or Zoom mode.
+  static bool TakesMouse(uint32_t modeWord, bool imagePane);
+  // The band's current corner follows the device point, kept inside the
+  // visible area, and the overlay shows it.
+  void UpdateRubberBand(CPoint device);
+  void SetRubberBandVisible(bool visible);
+
   // ---- ILayoutEditContext
   const CScorePageLayout* GetCurrentPage() const override { return m_pPage; }
   const CSystemLineLayout* GetCurrentLine() const override { return m_pLine; }
@@ -640,4 +694,27 @@ class CScoreEditContext : public ILayoutEditContext {
   bool m_caretOn = false;
   // Draw is printing: every staff as printed, in black.
   bool m_drawingPrint = false;
+  // The drags of the mouse handlers.
+  void StartBand(const TScaledPoint& at);
+  void EndBand();
+  void FinishBandSelection();
+  void FillBandSelection(bool wholePart);
+  void ClearPartSelection();
+  bool MoveHandle(const TScaledPoint& at);
+  bool DragVelocities(const TScaledPoint& at);
+  bool DragTempo(const TScaledPoint& at);
+  void FinishSpannerDrag();
+  void CloseOpenSteps();
+  bool IsBandOutside(CPoint device) const;
+  int32_t ClickX(const TScaledPoint& at) const;
+  uint32_t PitchAt(const TScaledPoint& at, bool crossStaff);
+  uint32_t PositionAt(const TScaledPoint& at, bool crossStaff);
+  int m_dragState = kNoDrag;
+  TScaledPoint m_dragPoint;
+  uint32_t m_tempoDragY = 0;
+  std::unique_ptr<CSelectionRect> m_band;
+  bool m_bandVisible = true;
+  std::unique_ptr<TListTriple> m_pending;
+  layout::THandleKey m_dragHandle;
+  bool m_ctrlClick = false;
 };

@@ -42,15 +42,19 @@ class IScoreEditView {
   virtual void Refresh() = 0;
   // Every view of the document shows the score again.
   virtual void UpdateAllViews() = 0;
-  // The window's timer with the id fires every period (again from now when
-  // it runs already) and calls the editor's OnTimer; stopped by StopTimer.
-  virtual void StartTimer(int /*id*/, int /*milliseconds*/) {}
-  virtual void StopTimer(int /*id*/) {}
   // Zooms by the factor keeping the layout point where it is.
   virtual void ZoomAbout(CPoint /*layoutPoint*/, double /*factor*/) {}
   // The staff lock: Caps Lock on, or a tool chosen while Shift is held.
   virtual bool IsShiftHeld() const { return false; }
   virtual bool IsCapsLockOn() const { return false; }
+  // The editor's window timers (auto-scroll, caret, deferred update): each
+  // calls the editor's OnTimer; starting a running one restarts it.
+  virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
+  virtual void StopTimer(int /*timer*/) {}
+  // A Zoom-mode drag zooms to the band between the two device points; a
+  // right click zooms out around the point.
+  virtual void ZoomToBand(CPoint /*start*/, CPoint /*end*/) {}
+  virtual void ZoomOutAround(CPoint /*device*/) {}
   // A new window on the same document; its editor, or null when none
   // could be opened.
   virtual CScoreEditContext* OpenNewWindow() = 0;

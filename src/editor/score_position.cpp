@@ -9,6 +9,7 @@
 #include "editor/score_edit_view.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/system.h"
 #include "notation/item_pools.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"
@@ -131,10 +132,13 @@ bool CScoreEditContext::TrackHover(const TScaledPoint& point, bool nearest, uint
   TDisplayListItem* found = nullptr;
   if (mayHighlight) {
     m_painter.SetCurrentStaff(m_pStaffLine);
-    const uint32_t pitch = m_painter.YToPitchWord(device.y, false, CSymbolPainter::kOnStaff);
-    const int32_t x = StaffLineX(point, m_pStaffLine);
+    // Items stand in position words with their staff placement, and the hit
+    // test takes x from where the staff line was drawn.
+    const uint32_t position =
+        m_painter.YToPositionWord(device.y, false, CSymbolPainter::kOnStaff << 8);
+    const int32_t x = StaffLineX(point, m_pStaffLine) + m_pStaffLine->GetLeft();
     const int32_t index =
-        m_pStaffLine->FindItemAt(x, static_cast<int32_t>((pitch & 0xFFFF) << 8),
+        m_pStaffLine->FindItemAt(x, static_cast<int32_t>(position),
                                  GetModeWord() & kHoverModeMask, GetCurrentTool(), extra);
     if (index >= 0) found = m_pStaffLine->GetItem(index);
   }

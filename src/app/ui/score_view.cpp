@@ -2,6 +2,8 @@
 
 #include "app/ui/associate_images_command.h"
 
+#include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -21,6 +23,8 @@
 #include "app/ui/score_print.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/tool_cursors.h"
+#include "editor/edit_mode_keys.h"
+#include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "dialogs/ui/edit_dialogs.h"
@@ -33,7 +37,9 @@
 #include "history/undo_history.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "platform/checked_message_box.h"
 #include "platform/message_box.h"
+#include "platform/scroll_codes.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/color_ref.h"
@@ -50,6 +56,9 @@ constexpr uint32_t kUndoListCommand = 34110;
 constexpr uint32_t kRedoListCommand = 34111;
 constexpr uint32_t kDocumentPreferences = 35024;
 constexpr uint32_t kTranspose = 32851;
+
+// The application's title, the caption of its message boxes.
+constexpr uint32_t kAppTitleString = 57344;
 
 // The editor's commands the view passes on.
 constexpr uint32_t kEditorPreviousPage = 32807;
@@ -116,6 +125,20 @@ class CScoreViewEditSeam : public IScoreEditView {
     m_view.GetDocument().UpdateAllViews(nullptr, kHintRefresh, nullptr);
   }
   // Another window on the document, as Window > New Window opens it.
+  void StartTimer(int timer, int milliseconds) override {
+    m_view.m_editTimers[timer].start(milliseconds, &m_view);
+  }
+  void StopTimer(int timer) override {
+    if (auto it = m_view.m_editTimers.find(timer); it != m_view.m_editTimers.end()) it->second.stop();
+  }
+  // The editor speaks in device points; the zoom takes document points.
+  void ZoomToBand(CPoint start, CPoint end) override {
+    m_view.ZoomToSelection(Document(start), Document(end), 0);
+  }
+  void ZoomOutAround(CPoint device) override {
+    const CPoint at = Document(device);
+    m_view.ZoomAt(m_view.GetZoom() * nv::kZoomOutStep, at.x, at.y, 0);
+  }
   CScoreEditContext* OpenNewWindow() override {
     CMainFrame* main = CMainFrame::Get();
     CEMFFrame* frame = main ? main->OpenScoreWindow(m_view.GetDocument()) : nullptr;
@@ -124,6 +147,11 @@ class CScoreViewEditSeam : public IScoreEditView {
   }
 
  private:
+  CPoint Document(CPoint device) const {
+    const double zoom = std::max(0.01, m_view.GetZoom());
+    return {static_cast<int32_t>(device.x * 100.0 / zoom),
+            static_cast<int32_t>(device.y * 100.0 / zoom)};
+  }
   CNotevander4View& m_view;
 };
 
@@ -153,6 +181,8 @@ CScore* CNotevander4View::GetScore() const { return m_document.GetScore(); }
 
 void CNotevander4View::OnInitialUpdate(double zoom) {
   CZoomWnd::Get().GetState().AddClient(this);
+  // The editor exists before the first mouse event reaches it.
+  if (CScoreEditContext* context = GetEditContext()) m_seenChanges = context->GetScore().GetChangeCounter();
   m_minuteTimer.start(kMinuteMs, this);
   if (zoom > 0) {
     SetZoom(zoom);
@@ -347,6 +377,16 @@ void CNotevander4View::timerEvent(QTimerEvent* event) {
     m_document.OnViewTimer(CNotevander4Doc::kAutosaveTimerId);
     return;
   }
+  for (auto& [id, timer] : m_editTimers)
+    if (event->timerId() == timer.timerId()) {
+      if (m_editContext) {
+        m_editContext->OnTimer(id);
+        AfterEditorEvent(false);
+      } else {
+        timer.stop();
+      }
+      return;
+    }
   if (event->timerId() != m_busyTimer.timerId()) {
     CScrollZoomView::timerEvent(event);
     return;
@@ -371,10 +411,85 @@ std::string CNotevander4View::PositionStatusText(QPoint logical) const {
   return nv::FormatPositionStatus(x, y, app ? app->GetPrefInt(nv::opt::kPageUnits) : 0);
 }
 
+CPoint CNotevander4View::EditorPoint(const QMouseEvent& event) const {
+  const CPoint scroll = GetScrollPosition();
+  const QPoint at = event.position().toPoint();
+  return {at.x() + scroll.x, at.y() + scroll.y};
+}
+
+uint32_t CNotevander4View::EditorKeys(const QMouseEvent& event) {
+  uint32_t keys = 0;
+  if (event.buttons() & Qt::LeftButton) keys |= CScoreEditContext::kMouseLeft;
+  if (event.buttons() & Qt::RightButton) keys |= CScoreEditContext::kMouseRight;
+  if (event.modifiers() & Qt::ShiftModifier) keys |= CScoreEditContext::kMouseShift;
+  if (event.modifiers() & Qt::ControlModifier) keys |= CScoreEditContext::kMouseControl;
+  return keys;
+}
+
+// An edit changed the score: the rendered pages are stale in every view.
+// Otherwise the overlay alone is drawn again when the editor asks.
+void CNotevander4View::AfterEditorEvent(bool changed) {
+  CScore* score = GetScore();
+  if (!score) return;
+  if (score->GetChangeCounter() != m_seenChanges) {
+    m_seenChanges = score->GetChangeCounter();
+    m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+    return;
+  }
+  if (changed) viewport()->update();
+}
+
+void CNotevander4View::mousePressEvent(QMouseEvent* event) {
+  CScrollZoomView::mousePressEvent(event);
+  CScoreEditContext* context = GetEditContext();
+  if (!context || IsDocumentBusy() ||
+      !CScoreEditContext::TakesMouse(context->GetModeWord(), IsImagePane()))
+    return;
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() == Qt::LeftButton) {
+    context->OnLButtonDown(EditorPoint(*event), EditorKeys(*event));
+    AfterEditorEvent(true);
+  } else if (event->button() == Qt::RightButton &&
+             CScoreEditContext::TakesRightClick(context->GetModeWord(),
+                                                context->GetCurrentTool())) {
+    context->OnRButtonDown(EditorPoint(*event), EditorKeys(*event));
+    AfterEditorEvent(true);
+  }
+}
+
+// The window keeps the mouse from the press on, so the release comes here
+// wherever the pointer went: the drag ends and its steps close.
+void CNotevander4View::mouseReleaseEvent(QMouseEvent* event) {
+  CScrollZoomView::mouseReleaseEvent(event);
+  if (!m_editContext) return;
+  if (event->button() == Qt::LeftButton)
+    m_editContext->OnLButtonUp();
+  else if (event->button() == Qt::RightButton)
+    m_editContext->OnRButtonUp();
+  else
+    return;
+  AfterEditorEvent(true);
+  // The hover follows the pointer where the button went up.
+  if (!IsImagePane()) {
+    m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event));
+    viewport()->update();
+  }
+}
+
+void CNotevander4View::leaveEvent(QEvent* event) {
+  CScrollZoomView::leaveEvent(event);
+  if (!m_editContext || IsImagePane() || m_editContext->GetDragState() != 0) return;
+  m_editContext->OnMouseLeave();
+  viewport()->update();
+}
+
 // The panes follow the page under the pointer: its part and page, and the
 // position on it.
 void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
   CScrollZoomView::mouseMoveEvent(event);
+  if (m_editContext && !IsDocumentBusy() &&
+      CScoreEditContext::TakesMouse(m_editContext->GetModeWord(), IsImagePane()))
+    AfterEditorEvent(m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event)));
   if (IsImagePane()) return;
   const CPoint scroll = GetScrollPosition();
   const QPoint logical = event->position().toPoint() + QPoint(scroll.x, scroll.y);
@@ -412,6 +527,7 @@ void CNotevander4View::WriteStatusPanes() {
 }
 
 bool CNotevander4View::OnCommand(uint32_t command) {
+  if (OnModeCommand(command)) return true;
   if (OnViewCommand(command)) return true;
   CUndoHistory& history = m_document.GetUndoHistory();
   switch (command) {
@@ -503,6 +619,14 @@ CPart* CNotevander4View::PartInView() const {
 }
 
 bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
+  {
+    bool checked = false;
+    // Lyrics set to be neither shown nor printed.
+    const bool lyricsHidden = m_document.GetPrefInt(nv::opt::kLyricAppearance) == 1;
+    if (CEditModeKeys(nv::ThePaletteSet(), TheSavedEditMode())
+            .OnUpdateCommand(command, lyricsHidden, enabled, checked))
+      return true;
+  }
   const CUndoHistory& history = m_document.GetUndoHistory();
   switch (command) {
     case kUndoCommand:
@@ -522,4 +646,104 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
   CScoreEditContext* context = GetEditContext();
   enabled = context && context->OnUpdateCommand(command, enabled) && enabled;
   return true;
+}
+
+// ---------------------------------------------------------------- modes and keys
+
+void CNotevander4View::AfterModeChange() {
+  viewport()->setCursor(ToolCursor(nv::ThePaletteSet().RefreshCursor(false, false, false)));
+  viewport()->update();
+}
+
+bool CNotevander4View::OnModeCommand(uint32_t command) {
+  nv::CPaletteSet& palettes = nv::ThePaletteSet();
+  const bool hiddenBefore = palettes.GetModeFlags() & nv::edit_mode::kHiddenSymbols;
+  if (!CEditModeKeys(palettes, TheSavedEditMode()).OnCommand(command)) return false;
+  if (nv::CPaletteSet::IsTool(static_cast<int>(command))) setFocus(Qt::OtherFocusReason);
+  if (command == CEditModeKeys::kHiddenSymbols) {
+    // The first time on, the hint says what the mode does, until the user
+    // asks not to see it again.
+    IPropertiesOwner* options = GetProgramOptions();
+    if (!hiddenBefore && options && options->GetPrefBool(nv::opt::kNotifyHiddenSymbols)) {
+      int ticked = 0;
+      CheckedMessageBox(kAppTitleString, IDS_HIDDEN_SYMBOLS_HINT, IDS_DONT_SHOW_DIALOG_AGAIN,
+                        MB_ICONINFORMATION, &ticked);
+      options->SetPrefBool(nv::opt::kNotifyHiddenSymbols, ticked == 0);
+    }
+    if (CScore* score = GetScore()) score->RelayoutParts(nullptr);
+    m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+  }
+  AfterModeChange();
+  return true;
+}
+
+bool CNotevander4View::OnEditKey(const QKeyEvent& event) {
+  CScoreEditContext* context = GetEditContext();
+  if (!context) return false;
+  CEditModeKeys keys(nv::ThePaletteSet(), TheSavedEditMode());
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  const bool shift = event.modifiers() & Qt::ShiftModifier;
+  switch (event.key()) {
+    case Qt::Key_Shift:
+      if (!context->IsPreviewActive() && !context->IsOverController() && keys.BeginShiftNudge())
+        AfterModeChange();
+      return true;
+    case Qt::Key_CapsLock: m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr); return true;
+    case Qt::Key_PageUp: OnCommand(kEditorPreviousPage); return true;
+    case Qt::Key_PageDown: OnCommand(kEditorNextPage); return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (ctrl) return false;
+      ScrollVert(event.key() == Qt::Key_Home ? nv::kScrollTop : nv::kScrollBottom, 0);
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      ScrollHorz(event.key() == Qt::Key_Left ? nv::kScrollLineUp : nv::kScrollLineDown, 0);
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (ctrl) {
+        context->NudgeSelection(0, event.key() == Qt::Key_Up ? 1 : -1);
+        m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+      } else {
+        ScrollVert(event.key() == Qt::Key_Up ? nv::kScrollLineUp : nv::kScrollLineDown, 0);
+      }
+      return true;
+    default: break;
+  }
+  // Letters and digits, the keypad's digits among them.
+  const QString text = event.text().toUpper();
+  char key = text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : 0;
+  if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9) key = static_cast<char>(event.key());
+  if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) key = static_cast<char>(event.key());
+  if (!key) return false;
+  if (shift && !ctrl) {
+    if (!keys.ShiftDigit(key)) return false;
+    AfterModeChange();
+    return true;
+  }
+  const uint32_t command = nv::keys::CommandOfKey(key, ctrl);
+  if (!command) return false;
+  // Posted, as a menu command would arrive.
+  QMetaObject::invokeMethod(
+      this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+  return true;
+}
+
+void CNotevander4View::keyPressEvent(QKeyEvent* event) {
+  if (!IsDocumentBusy() && !IsImagePane() && OnEditKey(*event)) {
+    event->accept();
+    return;
+  }
+  CScrollZoomView::keyPressEvent(event);
+}
+
+void CNotevander4View::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Shift &&
+      CEditModeKeys(nv::ThePaletteSet(), TheSavedEditMode()).EndShiftNudge()) {
+    AfterModeChange();
+    event->accept();
+    return;
+  }
+  CScrollZoomView::keyReleaseEvent(event);
 }

@@ -129,6 +129,11 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   void paintEvent(QPaintEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void OnZoomChanged() override;
   void OnScrolled() override;
@@ -141,6 +146,18 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   void WritePagePanes(CNVStatusBar& bar, int index) const;
   bool IsDocumentBusy() const;
   const QImage& PageImage(const nv::TArrangedPage& page);
+  // The editor's side of a mouse event: the device point of the scrolled
+  // area and the editor's key bits; after it, the views follow what the
+  // editor changed.
+  CPoint EditorPoint(const QMouseEvent& event) const;
+  static uint32_t EditorKeys(const QMouseEvent& event);
+  void AfterEditorEvent(bool changed);
+  // The mode and tool commands and their marks; false for other commands.
+  bool OnModeCommand(uint32_t command);
+  void AfterModeChange();
+  // The score pane's own keys (special, character, Ctrl and Shift digits);
+  // false when the key is not one of them.
+  bool OnEditKey(const QKeyEvent& event);
 
   CNotevander4Doc& m_document;
   nv::CScorePageArrangement m_arrangement;
@@ -158,6 +175,10 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   QPoint m_contextAnchor;
   // Long View opened the Scan View window, which a later view mode closes.
   bool m_longViewShowsScan = false;
+  // The editor's window timers by the editor's timer number.
+  std::map<int, QBasicTimer> m_editTimers;
+  // The score's change counter when the editor last saw it.
+  int32_t m_seenChanges = 0;
   // Declared last: the editor refers to the seam and the seam to the view.
   std::unique_ptr<CScoreViewEditSeam> m_editSeam;
   std::unique_ptr<CEditDialogs> m_editDialogs;

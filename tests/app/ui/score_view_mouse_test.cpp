@@ -1,0 +1,188 @@
+// Mouse events replayed on an offscreen score window reach the editor: a
+// click with a note tool inserts a note, a band selects what the Delete
+// command then removes, and a drag whose button goes up outside the window
+// still closes its step. Each edit is one undo step back to the bytes of
+// the start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/notevander4_doc.h"
+#include "app/ui/score_view.h"
+#include "editor/palette_set.h"
+#include "editor/score_edit_context.h"
+#include "history/operation_manager.h"
+#include "history/undo_history.h"
+#include "model/score.h"
+#include "render/page_breaking.h"
+#include "support/qt_app.h"
+#include "support/score_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+namespace mode = nv::edit_mode;
+
+const fs::path kMouseFixture = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-staves-530.vaz";
+constexpr int kMouseQuarterTool = 16403;
+
+class ScoreViewMouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nv::test::QtApp<QApplication>();
+    layout::InstallPageLayout();
+    ASSERT_TRUE(document.OnOpenDocument(kMouseFixture.string()));
+    // A main window of an earlier test may have left its palette bars with
+    // the program's palette set; these tests run without bars.
+    palettes().SetWindows(nullptr);
+    savedMode = palettes().GetModeFlags();
+    view = std::make_unique<CNotevander4View>(document);
+    view->resize(900, 700);
+    view->show();
+    view->OnInitialUpdate();
+    context = view->GetEditContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(context->EnsurePositionCurrent());
+    // The current staff line in the middle of the window.
+    const CRect staff = context->GetStaffLineRect(context->GetCurrentStaffLine());
+    view->ScrollToPoint(staff.left - 40, staff.top - 200, 2);
+    QApplication::processEvents();
+    start = nv::test::SaveBytes(*document.GetScore());
+  }
+  void TearDown() override {
+    palettes().ClearSelection(true);
+    palettes().SetModeFlags(~0u, savedMode);
+  }
+  static nv::CPaletteSet& palettes() { return nv::ThePaletteSet(); }
+  // A device point of the editor as a point of the viewport.
+  QPoint InViewport(CPoint device) const {
+    const CPoint scroll = view->GetScrollPosition();
+    return {device.x - scroll.x, device.y - scroll.y};
+  }
+  // What the window system sends the viewport.
+  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QWidget* target = view->viewport();
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+  void Press(QPoint at) { Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+  void Move(QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
+    Send(QEvent::MouseMove, at, Qt::NoButton, held);
+  }
+  void Release(QPoint at) { Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+  void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent event(type, key, modifiers, text);
+    QApplication::sendEvent(view.get(), &event);
+    QApplication::processEvents();
+  }
+  void Tap(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    Key(QEvent::KeyPress, key, modifiers, text);
+    Key(QEvent::KeyRelease, key, modifiers, text);
+  }
+  CRect Staff() const { return context->GetStaffLineRect(context->GetCurrentStaffLine()); }
+  int Steps() { return document.GetUndoHistory().CountUndoSteps(); }
+  std::string LastStep() {
+    const auto names = document.GetUndoHistory().GetNameList(nv::kUndoCommandId);
+    return names.empty() ? "" : names.front();
+  }
+  // The edit made one step; undone, the score is the file as it was.
+  void ExpectOneStepBackToTheStart(int stepsBefore, const std::string& name) {
+    EXPECT_EQ(Steps(), stepsBefore + 1);
+    EXPECT_EQ(LastStep(), name);
+    EXPECT_NE(nv::test::SaveBytes(*document.GetScore()), start);
+    EXPECT_TRUE(view->OnCommand(nv::kUndoCommandId));
+    EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), start);
+  }
+
+  CNotevander4Doc document;
+  std::unique_ptr<CNotevander4View> view;
+  CScoreEditContext* context = nullptr;
+  uint32_t savedMode = 0;
+  nv::test::Bytes start;
+};
+
+TEST_F(ScoreViewMouse, AClickWithTheQuarterToolInsertsANote) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseQuarterTool);
+  // A place of the staff's middle line that touches nothing yet.
+  const CRect staff = Staff();
+  const int y = (staff.top + staff.bottom) / 2;
+  QPoint free;
+  for (int x = staff.left + staff.Width() / 3; x < staff.right && free.isNull(); x += 7) {
+    Move(InViewport({x, y}), Qt::NoButton);
+    if (!context->GetTouchedItem() && context->GetCurrentStaffLine()) free = InViewport({x, y});
+  }
+  ASSERT_FALSE(free.isNull());
+  ASSERT_EQ(palettes().FindSelectedTool(16400, 16408), kMouseQuarterTool);
+  const int steps = Steps();
+  Press(free);
+  Release(free);
+  ExpectOneStepBackToTheStart(steps, "Insert note");
+}
+
+TEST_F(ScoreViewMouse, ABandSelectsAndDeleteRemovesTheSelection) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kSelect);
+  palettes().ClearSelection(true);
+  const CRect staff = Staff();
+  Press(InViewport({staff.left + 10, staff.top - 30}));
+  Move(InViewport({staff.left + 300, staff.bottom + 30}));
+  EXPECT_EQ(context->GetDragState(), CScoreEditContext::kSelectDrag);
+  EXPECT_FALSE(context->GetRubberBand().IsRectEmpty());
+  Release(InViewport({staff.left + 300, staff.bottom + 30}));
+  EXPECT_EQ(context->GetDragState(), CScoreEditContext::kNoDrag);
+  EXPECT_TRUE(context->GetRubberBand().IsRectEmpty());
+  const int steps = Steps();
+  context->DeleteSelection();
+  ExpectOneStepBackToTheStart(steps, "Delete selection");
+}
+
+TEST_F(ScoreViewMouse, ATempoDragReleasedOutsideTheWindowClosesItsStep) {
+  context->ShowTempoController();
+  ASSERT_TRUE(context->IsOverController());
+  const CRect staff = Staff();
+  const int steps = Steps();
+  Press(InViewport({staff.left + staff.Width() * 2 / 3, staff.top + 4}));
+  EXPECT_EQ(context->GetDragState(), CScoreEditContext::kTempoDrag);
+  EXPECT_GT(document.GetOperationManager()->GetDepth(), 0);
+  Move(InViewport({staff.left + staff.Width() / 2, staff.top + 4}));
+  Release(QPoint(-30, -30));
+  EXPECT_EQ(document.GetOperationManager()->GetDepth(), 0);
+  EXPECT_EQ(context->GetDragState(), CScoreEditContext::kNoDrag);
+  ExpectOneStepBackToTheStart(steps, "Edit tempo");
+}
+
+TEST_F(ScoreViewMouse, KeysSwitchToolsAndModesAndShiftDigitsPickRests) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  // D twice: dots inserted, then deleted.
+  Tap(Qt::Key_D, Qt::NoModifier, "d");
+  EXPECT_EQ(palettes().GetCurrentTool(), 16432);
+  EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kInsert);
+  Tap(Qt::Key_D, Qt::NoModifier, "d");
+  EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kDeleteByGroup);
+  // Ctrl+4 does nothing; Ctrl+3 is the sharp.
+  Tap(Qt::Key_4, Qt::ControlModifier);
+  EXPECT_EQ(palettes().GetCurrentTool(), 16432);
+  Tap(Qt::Key_3, Qt::ControlModifier);
+  EXPECT_EQ(palettes().GetCurrentTool(), 16416);
+  // Shift held: Nudge for the while; Shift+3 the quarter rest, kept when
+  // Shift comes up.
+  Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary),
+            mode::kNudge | mode::kTemporary);
+  Key(QEvent::KeyPress, Qt::Key_3, Qt::ShiftModifier, "#");
+  EXPECT_EQ(palettes().GetModeFlags() & mode::kTemporary, mode::kTemporary);
+  Key(QEvent::KeyPress, Qt::Key_7, Qt::ShiftModifier, "&");
+  Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  EXPECT_EQ(palettes().GetCurrentTool(), 16425);
+  EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary), mode::kInsert);
+}
+
+}  // namespace
