@@ -503,6 +503,8 @@ CPart* CNotevander4View::PartInView() const {
 }
 
 bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
+  // The menu commands' states come first, as their commands do in OnCommand.
+  if (bool checked = false; OnUpdateViewCommand(command, enabled, checked)) return true;
   const CUndoHistory& history = m_document.GetUndoHistory();
   switch (command) {
     case kUndoCommand:
