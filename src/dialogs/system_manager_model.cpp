@@ -351,7 +351,9 @@ int CSystemManagerModel::ApplyEdits(bool fromOk) {
   const bool visibility = applyVisibility && m_scope != kSmScopeSuperSystem;
   if (visibility) {
     if (m_scope == kSmScopeAll) {
-      DeleteUncheckedStaves(manager, *part);
+      // The records hold the staves, so deleting one does not lose the others.
+      for (int i = 0; i < m_partList.GetCount(); ++i)
+        KeepOrDeleteStaff(manager, i, *m_partList[i].staff);
     } else {
       ApplyStaffVisibility(manager, *part, const_cast<CSystemLineLayout*>(m_editor.GetCurrentLine()));
     }
@@ -428,17 +430,11 @@ void CSystemManagerModel::ApplyStaffVisibility(COperationManager& manager, CPart
   }
 }
 
-void CSystemManagerModel::DeleteUncheckedStaves(COperationManager& manager, CPart& part) {
-  (void)part;
-  // The records hold the staves; deleting one renumbers the others, so the
-  // staves are collected first.
-  for (int i = 0; i < m_partList.GetCount(); ++i) {
-    CStaff* staff = m_partList[i].staff;
-    if (!IsInSystem(i)) {
-      staff->Delete(manager);
-    } else {
-      staff->ShowAllMeasures(manager);
-    }
+void CSystemManagerModel::KeepOrDeleteStaff(COperationManager& manager, int record, CStaff& staff) {
+  if (!IsInSystem(record)) {
+    staff.Delete(manager);
+  } else {
+    staff.ShowAllMeasures(manager);
   }
 }
 
@@ -450,13 +446,7 @@ void CSystemManagerModel::ApplyToNewPart(COperationManager& manager, CPart& part
     // last, so that a deletion does not renumber the staves still to come.
     CSystemManager* staves = part.GetSystemManager();
     for (int i = m_partList.GetCount() - 1; i >= 0; --i)
-      if (CStaff* staff = staves->GetNormalStaff(i)) {
-        if (!IsInSystem(i)) {
-          staff->Delete(manager);
-        } else {
-          staff->ShowAllMeasures(manager);
-        }
-      }
+      if (CStaff* staff = staves->GetNormalStaff(i)) KeepOrDeleteStaff(manager, i, *staff);
     part.SetBarsParam0AndMeasureParams(manager, kSmNewBarSpacing, kSmNewStaffDistance,
                                        kSmNewStaffDistance);
     for (CStaff* staff : staves->GetStaves())

@@ -151,7 +151,8 @@ class CSystemManagerModel {
   void UpdateRowFlags();
   void ApplyNamesAndVoices(COperationManager& manager, CPart& part, bool names, bool voices);
   void ApplyStaffVisibility(COperationManager& manager, CPart& part, CSystemLineLayout* line);
-  void DeleteUncheckedStaves(COperationManager& manager, CPart& part);
+  // An unticked record's staff is deleted, a ticked one's bars all shown.
+  void KeepOrDeleteStaff(COperationManager& manager, int record, CStaff& staff);
   bool AnyInSystem() const;
   size_t VoiceSlot(int record, int voice) const;
 

@@ -75,9 +75,7 @@ CEMFFrame::CEMFFrame(CNotevander4Doc& document, QWidget* parent)
 }
 
 CEMFFrame* CEMFFrame::Containing(QWidget* widget) {
-  for (; widget; widget = widget->parentWidget())
-    if (auto* frame = qobject_cast<CEMFFrame*>(widget)) return frame;
-  return nullptr;
+  return qobject_cast<CEMFFrame*>(FrameOfView(widget));
 }
 
 CNotevander4View* CEMFFrame::GetPane(int row) const {

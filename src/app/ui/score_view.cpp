@@ -627,6 +627,8 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
             .OnUpdateCommand(command, lyricsHidden, enabled, checked))
       return true;
   }
+  // The menu commands' states come next, as their commands do in OnCommand.
+  if (bool checked = false; OnUpdateViewCommand(command, enabled, checked)) return true;
   const CUndoHistory& history = m_document.GetUndoHistory();
   switch (command) {
     case kUndoCommand:

@@ -134,6 +134,15 @@ uint32_t ColouringMode() {
 
 void RefreshPaletteCursor() { nv::ThePaletteSet().RefreshCursor(false, false, false); }
 
+// A command the image pane receives belongs to the score pane below it;
+// null for a view that is not an image pane with a score pane.
+CNotevander4View* ScorePaneBelow(CNotevander4View& view) {
+  if (!view.IsImagePane()) return nullptr;
+  CEMFFrame* frame = CEMFFrame::Containing(&view);
+  CNotevander4View* twin = frame ? frame->GetScoreView() : nullptr;
+  return twin != &view ? twin : nullptr;
+}
+
 // One item of the voice menu: the check mark, "Voice n" and the voice's
 // colour in a sunken square at the right end; highlighted under the
 // pointer.
@@ -194,12 +203,7 @@ class CVoiceMenuItem : public CMenuItemWidget {
 }  // namespace
 
 bool CNotevander4View::OnViewCommand(uint32_t command) {
-  // A command the image pane receives belongs to the score pane below it.
-  if (IsImagePane()) {
-    CEMFFrame* frame = CEMFFrame::Containing(this);
-    CNotevander4View* twin = frame ? frame->GetScoreView() : nullptr;
-    if (twin && twin != this) return twin->OnViewCommand(command);
-  }
+  if (CNotevander4View* twin = ScorePaneBelow(*this)) return twin->OnViewCommand(command);
   CScore* score = GetScore();
   CScoreEditContext* context = GetEditContext();
   if (!score || !context) return false;
@@ -389,11 +393,8 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
 }
 
 bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool& checked) {
-  if (IsImagePane()) {
-    CEMFFrame* frame = CEMFFrame::Containing(this);
-    CNotevander4View* twin = frame ? frame->GetScoreView() : nullptr;
-    if (twin && twin != this) return twin->OnUpdateViewCommand(command, enabled, checked);
-  }
+  if (CNotevander4View* twin = ScorePaneBelow(*this))
+    return twin->OnUpdateViewCommand(command, enabled, checked);
   // While the preview is on, its pages neither grow nor show as one line.
   if (IsPrintPreviewOn() && (command == kSvcLongView || command == kSvcAddEmptyPages)) {
     enabled = checked = false;

@@ -22,9 +22,7 @@ QColor ListSystemColour(const QPalette& palette, int index) {
 // Draws a row cell by cell.
 class CScrollListDelegate : public QStyledItemDelegate {
  public:
-  CScrollListDelegate(CScrollListBox& list, int background)
-      : QStyledItemDelegate(&list), m_list(list), m_background(background) {}
-  void SetBackground(int index) { m_background = index; }
+  explicit CScrollListDelegate(CScrollListBox& list) : QStyledItemDelegate(&list), m_list(list) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return {option.rect.width(), m_list.fontMetrics().height()};
@@ -39,7 +37,7 @@ class CScrollListDelegate : public QStyledItemDelegate {
                                                  (option.state & QStyle::State_Selected) != 0, rowStyle);
     const QPalette& palette = m_list.palette();
     const QColor fill = selected ? palette.color(QPalette::Highlight)
-                                 : ListSystemColour(palette, m_background);
+                                 : ListSystemColour(palette, m_list.GetBackgroundColour());
     const QRect item = option.rect;
     const CRect rowRect(item.left(), item.top(), item.right() + 1, item.bottom() + 1);
     const std::vector<int>& tabs = m_list.GetTabPixels();
@@ -48,6 +46,7 @@ class CScrollListDelegate : public QStyledItemDelegate {
     const auto extent = [&metrics](std::string_view piece) {
       return metrics.horizontalAdvance(QString::fromUtf8(piece.data(), static_cast<int>(piece.size())));
     };
+    const int gap = m_list.GetColumnGap();
     painter->save();
     size_t start = 0;
     for (int column = 0; column <= static_cast<int>(tabs.size()); ++column) {
@@ -62,7 +61,6 @@ class CScrollListDelegate : public QStyledItemDelegate {
       painter->setPen(ink.kind == TListInk::kGrayText        ? palette.color(QPalette::Disabled, QPalette::Text)
                       : ink.kind == TListInk::kHighlightText ? palette.color(QPalette::HighlightedText)
                                                              : ColorRefToQColor(ink.colour));
-      const int gap = m_list.property("columnGap").toInt();
       const std::string shown = (flags & kListCutWithEllipsis)
                                     ? CutListText(piece, cell.Width() - gap, extent)
                                     : piece;
@@ -82,18 +80,16 @@ class CScrollListDelegate : public QStyledItemDelegate {
 
  private:
   CScrollListBox& m_list;
-  int m_background;
 };
 
 }  // namespace
 
 CScrollListBox::CScrollListBox(QWidget* parent) : QListWidget(parent) {
-  setItemDelegate(new CScrollListDelegate(*this, m_background));
+  setItemDelegate(new CScrollListDelegate(*this));
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setProperty("columnGap", 0);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     if (onScroll) onScroll();
   });
@@ -116,7 +112,6 @@ void CScrollListBox::SetStyleFlags(int value) {
 
 void CScrollListBox::SetBackgroundColour(int systemColourIndex) {
   m_background = systemColourIndex;
-  static_cast<CScrollListDelegate*>(itemDelegate())->SetBackground(systemColourIndex);
   QPalette shown = palette();
   shown.setColor(QPalette::Base, ListSystemColour(palette(), systemColourIndex));
   setPalette(shown);
@@ -127,7 +122,6 @@ int CScrollListBox::SetColumnGap(int pixels) {
   if (pixels < 0) return -1;
   const int previous = m_gap;
   m_gap = pixels;
-  setProperty("columnGap", pixels);
   Repaint();
   return previous;
 }

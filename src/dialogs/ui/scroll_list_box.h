@@ -29,8 +29,10 @@ class CScrollListBox : public QListWidget {
   void SetStyleFlags(int value);
   int GetStyleFlags() const { return m_styleFlags; }
   void SetBackgroundColour(int systemColourIndex);
+  int GetBackgroundColour() const { return m_background; }
   // The previous gap; -1 (and nothing changed) for a negative one.
   int SetColumnGap(int pixels);
+  int GetColumnGap() const { return m_gap; }
   // -1 for a column past the last.
   int SetColumnEnabled(int column, bool enabled);
   // -1 for a row that does not exist.
