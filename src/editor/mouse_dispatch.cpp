@@ -570,6 +570,10 @@ void CScoreEditContext::OnMouseLeave() {
 // ---------------------------------------------------------------- timers
 
 void CScoreEditContext::OnTimer(int timer) {
+  if (timer == kCaretTimer) {
+    BlinkCaret();
+    return;
+  }
   if (timer == kDeferredUpdateTimer) {
     UpdateAllViews();
     if (m_pView) m_pView->StopTimer(kDeferredUpdateTimer);

@@ -410,13 +410,10 @@ class CScoreEditContext : public ILayoutEditContext {
   // The band goes and the insert guide is reset; with release the
   // selections go too and nothing of the part stays selected.
   TInsertGuide& EndSelectionTracking(bool release);
-  // Drag states of the view that a right-button release ends.
-  static constexpr int kBandDrag = 2;
-  static constexpr int kBandDragMoved = 3;
-  static constexpr int kZoomDrag = 7;
-  // The right button released at the device point: a zoom click zooms out
-  // half a step about it, a band selects its measures; the view's drag
-  // timers stop and every open step is closed.
+  // The right button released at the device point in the drag state (see
+  // DragState): a zoom-out click zooms out half a step about it, a band
+  // selects its measures; the view's drag timers stop and every open step
+  // is closed.
   void EndRightDrag(CPoint device, int dragState);
   // The score inside the device rectangle as a 24-bit picture on the
   // clipboard, drawn as printed; false for an empty rectangle.
@@ -469,7 +466,6 @@ class CScoreEditContext : public ILayoutEditContext {
   static constexpr uint32_t kCopyCommand = 57634;
   static constexpr uint32_t kCutCommand = 57635;
   static constexpr uint32_t kPasteCommand = 57637;
-  static constexpr int kCaretTimer = 3;
   static constexpr int kCaretPeriod = 500;
   bool HasTextBox() const { return m_pTextBox != nullptr; }
   int GetTextBoxKind() const { return m_textBoxKind; }
@@ -501,8 +497,6 @@ class CScoreEditContext : public ILayoutEditContext {
   // box closes (false, the click then goes on as usual).
   bool TextBoxMouseDown(CPoint device);
   void TextBoxMouseMove(CPoint device, bool leftButton);
-  // The view's timers: 3 blinks the caret.
-  void OnTimer(int id);
   bool IsCaretShown() const { return m_caretOn; }
   // The box over the pages, its caret while shown.
   void DrawTextBox(CDC& dc);
@@ -583,6 +577,8 @@ class CScoreEditContext : public ILayoutEditContext {
   // Right button up: a part selection is finished, a zoom-out zooms.
   void OnRButtonUp();
   void OnMouseLeave();
+  // The view's timers: auto-scroll, the text caret's blink, the deferred
+  // update.
   void OnTimer(int timer);
   // The Insert-mode click (left false: the right button).
   void ClickWithTool(const TScaledPoint& point, bool left);
@@ -619,6 +615,8 @@ class CScoreEditContext : public ILayoutEditContext {
   const nv::CScorePageArrangement& GetArrangement() const { return m_arrangement; }
 
  private:
+  // Timer 3 with a box open: the caret shows or hides.
+  void BlinkCaret();
   nv::CPaletteSet& Palettes() const;
   IPropertiesOwner* Settings() const;
   CChunk* TouchedChunk() const;

@@ -133,12 +133,12 @@ TInsertGuide& CScoreEditContext::EndSelectionTracking(bool release) {
 }
 
 void CScoreEditContext::EndRightDrag(CPoint device, int dragState) {
-  if (dragState == kZoomDrag) {
+  if (dragState == kZoomOutDrag) {
     const double zoom = GetZoom() > 0 ? GetZoom() : 1.0;
     const CPoint layout(static_cast<int32_t>(device.x / zoom * 100),
                         static_cast<int32_t>(device.y / zoom * 100));
     if (m_pView) m_pView->ZoomAbout(layout, kRightClickZoomFactor);
-  } else if (dragState == kBandDrag || dragState == kBandDragMoved) {
+  } else if (dragState == kSelectDrag || dragState == kSelectPartDrag) {
     // A right-button band selects the measures it spans.
     if (!m_pendingSelection) m_pendingSelection = std::make_unique<TListTriple>();
     m_pendingSelection->ClearItems();

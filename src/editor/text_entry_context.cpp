@@ -352,8 +352,8 @@ void CScoreEditContext::TextBoxMouseMove(CPoint device, bool leftButton) {
   RepaintTextBox();
 }
 
-void CScoreEditContext::OnTimer(int id) {
-  if (id != kCaretTimer || !m_pTextBox) return;
+void CScoreEditContext::BlinkCaret() {
+  if (!m_pTextBox) return;
   m_caretOn = !m_caretOn;
   RepaintTextBox();
 }
