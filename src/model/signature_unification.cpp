@@ -79,41 +79,34 @@ void CStaff::PullStartSignaturesIntoFirstMeasure(COperationManager& manager) {
   CMeasure* first = GetMeasure(0);
   if (!first || first->IsShown()) return;
   manager.Begin(0);
-  const auto clefAtStart = [](const CMeasure& measure) -> CClefChunk* {
-    for (CMeasureChunk* chunk : measure.GetChunks())
-      if (chunk->GetTag() == tags::kClef && chunk->GetPosition() == 0) return static_cast<CClefChunk*>(chunk);
+  // The first later measure that holds the sign, looked for past hidden
+  // measures only.
+  const auto firstLaterWith = [this](const auto& holds) -> CMeasure* {
+    for (int bar = 1; bar < GetMeasureSlotCount(); ++bar) {
+      CMeasure* measure = GetMeasure(bar);
+      if (!measure) continue;
+      if (holds(*measure)) return measure;
+      if (measure->IsShown()) break;
+    }
     return nullptr;
   };
-  if (!clefAtStart(*first)) {
-    for (int bar = 1; bar < GetMeasureSlotCount(); ++bar) {
-      CMeasure* measure = GetMeasure(bar);
-      if (!measure) continue;
-      if (CClefChunk* clef = clefAtStart(*measure)) {
-        const int32_t kind = clef->GetKind();
-        if (CClefChunk* made = InsertClefWithUndo(manager, first, 0, manager.NewObjectId())) {
-          made->SetKindWithUndo(manager, kind);
-          clef->DeleteWithUndo(manager);
-        }
-        break;
+  if (!first->GetClefAtStart())
+    if (CMeasure* measure = firstLaterWith([](const CMeasure& m) { return m.GetClefAtStart() != nullptr; })) {
+      CClefChunk* clef = measure->GetClefAtStart();
+      const int32_t kind = clef->GetKind();
+      if (CClefChunk* made = InsertClefWithUndo(manager, first, 0, manager.NewObjectId())) {
+        made->SetKindWithUndo(manager, kind);
+        clef->DeleteWithUndo(manager);
       }
-      if (measure->IsShown()) break;
     }
-  }
-  if (!first->OwnsKeySignature()) {
-    for (int bar = 1; bar < GetMeasureSlotCount(); ++bar) {
-      CMeasure* measure = GetMeasure(bar);
-      if (!measure) continue;
-      if (measure->OwnsKeySignature()) {
-        CKeySignatureChunk* key = measure->GetKeySignature();
-        if (CKeySignatureChunk* made = InsertKeySignatureWithUndo(manager, manager.NewObjectId(), first)) {
-          made->SetKeyWithUndo(manager, key->GetCount(), key->GetKind(), key->IsCourtesy());
-          key->DeleteWithUndo(manager);
-        }
-        break;
+  if (!first->OwnsKeySignature())
+    if (CMeasure* measure = firstLaterWith([](const CMeasure& m) { return m.OwnsKeySignature(); })) {
+      CKeySignatureChunk* key = measure->GetKeySignature();
+      if (CKeySignatureChunk* made = InsertKeySignatureWithUndo(manager, manager.NewObjectId(), first)) {
+        made->SetKeyWithUndo(manager, key->GetCount(), key->GetKind(), key->IsCourtesy());
+        key->DeleteWithUndo(manager);
       }
-      if (measure->IsShown()) break;
     }
-  }
   RelinkClefs();
   RelinkKeySignatures();
   manager.End();

@@ -246,12 +246,16 @@ CVerticalEventChunk* CVerticalEventChunk::GetNextVe() const {
 // ---------------------------------------------------------------- accidentals
 
 void CVerticalEventChunk::ApplyAccidentals(TAccidentalTable& running) {
-  const CClefChunk& clef = GetClef();
+  ApplyAccidentalsOf(kOwnStaff, GetClef(), running);
+}
+
+void CVerticalEventChunk::ApplyAccidentalsOf(uint32_t placement, const CClefChunk& clef,
+                                             TAccidentalTable& running) const {
   for (CDurationChunk* voice : m_voices) {
     const CStemChunk* stem = AsStem(voice);
     if (!stem) continue;
     for (const CNoteChunk* head : stem->GetNotes()) {
-      if (head->GetPlacement() != kOwnStaff) continue;
+      if (head->GetPlacement() != placement) continue;
       int32_t alteration = 0;
       if (!accidentals::AlterationOfCode(head->GetAccidental(), alteration)) continue;
       running[accidentals::CellOf(clef.StepToDiatonic(head->GetStep() & 0xffff))] = alteration;

@@ -186,6 +186,9 @@ class CVerticalEventChunk : public CVeBaseChunk {
   const CVeBaseChunk* GetVisitor(uint32_t placement) const override;
   // A visitor being destroyed.
   void ForgetVisitor(const CVisitingVe* visitor);
+  // The signs of the notes written in the placement's staff go into the
+  // running accidentals, their steps read under that staff's clef.
+  void ApplyAccidentalsOf(uint32_t placement, const CClefChunk& clef, TAccidentalTable& running) const;
   // Both visitors go.
   void DeleteVisitors();
   // Stores the position, then every voice lays itself out again.

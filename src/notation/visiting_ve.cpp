@@ -2,7 +2,6 @@
 
 #include "model/measure.h"
 #include "model/midi_services.h"
-#include "notation/clef_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -29,18 +28,7 @@ CVisitingVe::~CVisitingVe() {
 }
 
 void CVisitingVe::ApplyAccidentals(TAccidentalTable& running) {
-  if (!m_pVisited) return;
-  const CClefChunk& clef = GetClef();
-  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
-    const CStemChunk* stem = VisitedStem(*m_pVisited, slot);
-    if (!stem) continue;
-    for (const CNoteChunk* head : stem->GetNotes()) {
-      if (head->GetPlacement() != m_placement) continue;
-      int32_t alteration = 0;
-      if (!accidentals::AlterationOfCode(head->GetAccidental(), alteration)) continue;
-      running[accidentals::CellOf(clef.StepToDiatonic(head->GetStep() & 0xffff))] = alteration;
-    }
-  }
+  if (m_pVisited) m_pVisited->ApplyAccidentalsOf(m_placement, GetClef(), running);
 }
 
 void CVisitingVe::UpdateNoteSteps() {

@@ -24,6 +24,8 @@ class CLocMgrRest : public CLocMgr {
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // Augmentation dots right of a rest of the stave (at most three).
   int CountDots(const CRect& rect, int stave) const;
+  // The duration code of a rest's value: its low four bits, read signed.
+  static int DurationCode(int32_t value) { return ((value & 0xf) ^ 0x8) - 0x8; }
 
  private:
   CLocPageLocalizer* m_localizer;

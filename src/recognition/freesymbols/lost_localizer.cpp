@@ -121,6 +121,22 @@ int CLocLostLocalizer::FindSegment(const int16_t* counts, int from, int n, int l
   return end;
 }
 
+template <class Next>
+void CLocLostLocalizer::CutRows(const TShortRect& rect, std::vector<int16_t>& buffer, Next next) {
+  const int n = rect.Height();
+  int mn = 0, mx = 0, mean = 0;
+  int16_t* rows = Profile(buffer, n);
+  m_image.GetRowProfile(rect, &mn, &mx, &mean, rows);
+  for (int from = 0, start = 0; from < n;) {
+    const int end = FindSegment(rows, from, n, 1, start);
+    if (start >= n) break;
+    TShortRect segment;
+    segment.Set(rect.left, rect.top + start, rect.right, rect.top + end);
+    next(segment);
+    from = end;
+  }
+}
+
 void CLocLostLocalizer::CutZone(const TShortRect& zone, int widthLimit) {
   if (zone.IsEmpty()) return;
   const int n = zone.Width();
@@ -148,26 +164,9 @@ void CLocLostLocalizer::CutZone(const TShortRect& zone, int widthLimit) {
     if (cut - start > 1) {
       TShortRect band;
       band.Set(zone.left + start, zone.top, zone.left + cut, zone.bottom);
-      CutBandRows(band);
+      CutRows(band, m_rowsA, [this](const TShortRect& rows) { CutRowColumns(rows); });
     }
     i = (start + cut) / 2 + 2;
-  }
-}
-
-void CLocLostLocalizer::CutBandRows(const TShortRect& band) {
-  const int n = band.Height();
-  int mn = 0, mx = 0, mean = 0;
-  int16_t* rows = Profile(m_rowsA, n);
-  m_image.GetRowProfile(band, &mn, &mx, &mean, rows);
-  for (int from = 0, start = 0; from < n;) {
-    const int end = FindSegment(rows, from, n, 1, start);
-    if (start >= n) break;
-    TShortRect rect;
-    rect.Set(band.left, band.top + start, band.right, band.top + end);
-    CutRowColumns(rect);
-    // The column and row profiles below reuse their own buffers; this one
-    // is read again here.
-    from = end;
   }
 }
 
@@ -181,22 +180,7 @@ void CLocLostLocalizer::CutRowColumns(const TShortRect& rect) {
     if (start >= n) break;
     TShortRect piece;
     piece.Set(rect.left + start, rect.top, rect.left + end, rect.bottom);
-    CutBoxRows(piece);
-    from = end;
-  }
-}
-
-void CLocLostLocalizer::CutBoxRows(const TShortRect& rect) {
-  const int n = rect.Height();
-  int mn = 0, mx = 0, mean = 0;
-  int16_t* rows = Profile(m_rowsC, n);
-  m_image.GetRowProfile(rect, &mn, &mx, &mean, rows);
-  for (int from = 0, start = 0; from < n;) {
-    const int end = FindSegment(rows, from, n, 1, start);
-    if (start >= n) break;
-    TShortRect box;
-    box.Set(rect.left, rect.top + start, rect.right, rect.top + end);
-    MergeBox(box);
+    CutRows(piece, m_rowsC, [this](const TShortRect& box) { MergeBox(box); });
     from = end;
   }
 }

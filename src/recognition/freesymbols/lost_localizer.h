@@ -58,9 +58,12 @@ class CLocLostLocalizer {
   int NearestStave(const TShortRect& box) const;
 
  private:
-  void CutBandRows(const TShortRect& band);
+  // Cuts the rect into its runs of rows that hold ink, each handed on as a
+  // rect of the full width; `buffer` is this level's own profile, as the
+  // next level profiles again while this one is still read.
+  template <class Next>
+  void CutRows(const TShortRect& rect, std::vector<int16_t>& buffer, Next next);
   void CutRowColumns(const TShortRect& rect);
-  void CutBoxRows(const TShortRect& rect);
   bool ClassifyBox(TShortRect& box);
   void MergeNeighbours(double meanGap);
   // The first free box just above the box, within half its width either

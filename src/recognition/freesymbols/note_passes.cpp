@@ -1,6 +1,7 @@
 // The note pass's conflicts between the stems of one stave.
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/shapes/loc_stem.h"
+#include "recognition/shapes/rest_classifier.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 void CLocPageLocalizer::RemoveStem(int n, int j) {
@@ -102,7 +103,6 @@ void CLocPageLocalizer::ResolveOverlappingAccidentals() {
 }
 
 void CLocPageLocalizer::DropDotsOnRests() {
-  constexpr int kEighthCode = 5, kSixteenthCode = 6;
   const int staves = CountStemStores();
   if (staves == 0) return;
   try {
@@ -110,8 +110,9 @@ void CLocPageLocalizer::DropDotsOnRests() {
     int reach = GetStave(0).Params().GetHeight() / 2;
     for (int i = 0; i < m_rests.GetCount(); ++i) {
       const auto* rest = static_cast<const TLocMgrValue*>(m_rests.GetItem(i));
-      const int code = ((rest->value & 0xf) ^ 0x8) - 0x8;
-      if ((code != kEighthCode && code != kSixteenthCode) || rest->stave < stave) continue;
+      const int code = CLocMgrRest::DurationCode(rest->value);
+      using nv::recognition::kRestEighthCode, nv::recognition::kRestSixteenthCode;
+      if ((code != kRestEighthCode && code != kRestSixteenthCode) || rest->stave < stave) continue;
       if (rest->stave >= staves) break;
       if (rest->stave > stave) {
         stave = rest->stave;

@@ -9,6 +9,7 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/lost_localizer.h"
+#include "recognition/shapes/rest_classifier.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 using namespace nv::recognition;
@@ -260,12 +261,9 @@ bool CLocPageLocalizer::IsOnRest(const CRect& rect) {
 bool CLocPageLocalizer::IsOnBeam(CRect& rect) const { return m_beams.IsOnBeam(rect); }
 
 bool CLocPageLocalizer::IsOnEighthRest(CRect& rect) const {
-  constexpr int kEighthCode = 5;
   for (int i = 0; i < m_rests.GetCount(); ++i) {
     const auto* item = static_cast<const TLocMgrValue*>(m_rests.GetItem(i));
-    // The duration code is the value's low four bits, read signed.
-    const int code = ((item->value & 0xf) ^ 0x8) - 0x8;
-    if (code == kEighthCode && RectsMeet(item->rect, rect)) {
+    if (CLocMgrRest::DurationCode(item->value) == kRestEighthCode && RectsMeet(item->rect, rect)) {
       rect = item->rect;
       return true;
     }

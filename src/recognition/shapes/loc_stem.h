@@ -38,6 +38,8 @@ inline constexpr int kMarkFermataAbove = 0x4;
 inline constexpr int kMarkFermataBelow = 0x8;
 inline constexpr int kMarkTenutoAbove = 0x100;
 inline constexpr int kMarkTenutoBelow = 0x200;
+inline constexpr int kMarkStaccatoAbove = 0x400;
+inline constexpr int kMarkStaccatoBelow = 0x800;
 
 }  // namespace nv::recognition
 

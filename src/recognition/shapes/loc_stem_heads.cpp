@@ -38,8 +38,8 @@ struct TMarkByte {
 constexpr TMarkByte kMarkBytes[] = {
     {0x10, 0x20, TStemArticulations::kAccent},
     {0x40, 0x80, TStemArticulations::kSoftAccent},
-    {0x100, 0x200, TStemArticulations::kTenuto},
-    {0x400, 0x800, TStemArticulations::kStaccato},
+    {kMarkTenutoAbove, kMarkTenutoBelow, TStemArticulations::kTenuto},
+    {kMarkStaccatoAbove, kMarkStaccatoBelow, TStemArticulations::kStaccato},
 };
 constexpr int kMarkUpBow = 0x1, kMarkDownBow = 0x2;
 constexpr int8_t kUpBowByte = -2, kDownBowByte = -1;

@@ -13,7 +13,6 @@ using namespace nv::recognition;
 
 namespace {
 
-constexpr int kMarkStaccatoAbove = 0x400, kMarkStaccatoBelow = 0x800;
 constexpr int kStaccatoAboveSlot = 10, kStaccatoBelowSlot = 11;
 
 }  // namespace
