@@ -26,7 +26,11 @@
 #include "midi/ui/midi_new_track_dialog.h"
 #include "midi/ui/midi_new_view_dialog.h"
 #include "midi/ui/midi_play_range_dialog.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/ui/karaoke_view.h"
+#include "midi/ui/midi_event_list.h"
 #include "midi/ui/midi_frame.h"
 #include "midi/ui/midi_overview.h"
 #include "midi/ui/midi_piano_roll.h"
@@ -239,7 +243,9 @@ void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
 namespace {
 // The MIDI view kinds of the new-view dialog.
 constexpr int kMidiViewPianoRoll = 0;
+constexpr int kMidiViewEventList = 1;
 constexpr int kMidiViewOverview = 2;
+constexpr int kMidiViewKaraoke = 3;
 }  // namespace
 
 IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPart* part,
@@ -261,6 +267,30 @@ IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPar
     if (!part && track) part = track->GetPart();
     if (part) view->SetPart(part);
     view->OnMidiUpdate(nullptr, 0, nullptr);
+    return view;
+  }
+  if (kind == kMidiViewEventList) {
+    // The list shows one track: the one asked for, else the part's or the
+    // piece's first.
+    if (!track && !part && midiDocument->GetMidi()->GetPartCount() > 0) part = midiDocument->GetMidi()->GetPart(0);
+    if (!track && part) track = part->GetFirstTrack();
+    if (!track) return nullptr;
+    auto* frame = new CChildFrame(*midiDocument);
+    auto* view = new CMidiEventList(midiDocument, frame);
+    frame->setWidget(view);
+    m_frame->AddDocumentWindow(frame);
+    view->closeFrame = [frame] { frame->close(); };
+    view->SetTrack(track);
+    view->OnInitialUpdate();
+    return view;
+  }
+  if (kind == kMidiViewKaraoke) {
+    auto* frame = new CChildFrame(*midiDocument);
+    auto* view = new CMidiKaraokeView(midiDocument, frame);
+    frame->setWidget(view);
+    m_frame->AddDocumentWindow(frame);
+    view->OnMidiInitialUpdate();
+    view->RefreshAll();
     return view;
   }
   return nullptr;

@@ -315,6 +315,28 @@ TEST_F(ProgramWindowsTest, AMidiFileShowsItsPianoRoll) {
     fs::copy_file(shot, fs::path(keep) / "midi_file_window.png", fs::copy_options::overwrite_existing);
 }
 
+// The Midi menu's Karaoke and Event List open their windows beside the
+// piano roll: the karaoke window at once, the event list on the track the
+// New View dialog chose (its first, the piece's track "Song").
+TEST_F(ProgramWindowsTest, KaraokeAndEventListOpenTheirWindows) {
+  const std::string midi = Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
+  struct Case {
+    const char* command;
+    const char* caption;
+  };
+  for (const Case& c : {Case{"--test-command=33134", "caption: child song.mid:2\n"},
+                        Case{"--test-command=33132", "caption: child song.mid:2 : 0: Song"}}) {
+    SCOPED_TRACE(c.command);
+    output_.clear();
+    QProcess program;
+    Start(program, {QString::fromStdString(midi), c.command, "--test-dialog-ok=20777",
+                    "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
+    const std::string output = WaitForLine(program, "caption: child");
+    EXPECT_NE(output.find(c.caption), std::string::npos) << output;
+    Terminate(program);
+  }
+}
+
 // A later start hands every file over.
 TEST_F(ProgramWindowsTest, ALaterStartHandsEveryFileOver) {
   const std::string a = Copy(kTwoParts, "a.vaz");
