@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/midi_event_rows.h"
 #include "app/notevander4_doc.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
@@ -22,6 +23,7 @@
 #include "midi/model/midi_model_dump.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_operations.h"
+#include "midi/model/midi_param.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
@@ -132,6 +134,17 @@ bool DrawNote(CNotevander4Doc& document, CMidiNote& near, int32_t tick, int32_t 
 
 using TEdit = std::function<bool(CNotevander4Doc&, CMidiNote&, IMidiScoreWriteBack&)>;
 
+// The key typed into the event list's pitch column of the note's row.
+bool TypeKeyInTheEventList(CMidiNote& note, const char* key) {
+  std::vector<std::unique_ptr<CMidiParam>> params;
+  for (int column = 0; column < note.GetColumnCount(); ++column) params.push_back(note.CreateParam(column));
+  for (auto& param : params)
+    if (param) param->Reload();
+  constexpr size_t kPitchColumn = 4;
+  return params.size() > kPitchColumn && params[kPitchColumn] && params[kPitchColumn]->SetText(key) &&
+         ApplyMidiEventEdits(note, params, {});
+}
+
 TEdit Drag(int32_t kind, int32_t tick) {
   return [=](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
     return ApplyNoteDrag(*d.GetOperationManager(), n, kind, tick, 1, &w);
@@ -178,6 +191,16 @@ TEST_F(MidiScoreWriteBackTest, EditsOfLinkedNotesRewriteTheScoreInOneStep) {
       {"write_back_pitch", kNotesFixture, 0, 240,
        [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
          return ChangeOutsideHistory(d, n, n.GetKey() + 1, n.GetVelocity(), w);
+       }},
+      // The note tied over the bar line as in the case before, then its
+      // pitch typed in the event list: both heads of the chain move.
+      {"write_back_event_list_tied", kSlurFixture, 0, 360,
+       [](CNotevander4Doc&, CMidiNote& n, IMidiScoreWriteBack&) { return TypeKeyInTheEventList(n, "70"); }, 1,
+       0,
+       [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
+         CMidiNote* before = NoteAt(d, 0, 360);
+         return Drag(nv::midi_drag::kStart, 480 + 240)(d, n, w) && before &&
+                Drag(nv::midi_drag::kDuration, 600)(d, *NoteAt(d, 0, 360), w);
        }},
       {"write_back_new_note", kNotesFixture, 2, 0,
        [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
