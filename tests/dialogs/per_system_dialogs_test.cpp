@@ -30,6 +30,7 @@
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "support/note_builder.h"
+#include "support/quiet_edit_view.h"
 
 namespace {
 
@@ -46,18 +47,7 @@ struct TPerSystemSettings {
   ~TPerSystemSettings() { std::filesystem::remove_all(dir); }
 };
 
-class CQuietView : public IScoreEditView {
- public:
-  CRect GetVisibleRect() const override { return {0, 0, 800, 600}; }
-  void ScrollTo(CPoint) override {}
-  bool IsImagePane() const override { return false; }
-  bool HasTwin() const override { return false; }
-  bool IsPreviewActive() const override { return false; }
-  void RepaintOverlay() override {}
-  void Refresh() override {}
-  void UpdateAllViews() override {}
-  CScoreEditContext* OpenNewWindow() override { return nullptr; }
-};
+using CQuietView = nv::test::CQuietEditView;
 
 // Answers the checked message boxes and the plain ones with scripts, and
 // keeps what they were asked.

@@ -24,6 +24,7 @@
 #include "notation/vertical_event_chunk.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
+#include "support/quiet_edit_view.h"
 
 namespace {
 
@@ -35,25 +36,18 @@ constexpr int kQuarterTool = 16403;
 constexpr int kLegatoTool = 16436;
 
 // Keeps the timers the editor runs and what it scrolls to.
-class CTimerView : public IScoreEditView {
+class CTimerView : public nv::test::CQuietEditView {
  public:
-  CRect GetVisibleRect() const override { return visible; }
+  CTimerView() { visible = {0, 0, 1 << 20, 1 << 20}; }
   void ScrollTo(CPoint point) override {
     scrolls.push_back(point);
     visible.OffsetRect(point.x - visible.left, point.y - visible.top);
   }
-  bool IsImagePane() const override { return false; }
-  bool HasTwin() const override { return false; }
-  bool IsPreviewActive() const override { return false; }
-  void RepaintOverlay() override {}
-  void Refresh() override {}
   void UpdateAllViews() override { ++updates; }
-  CScoreEditContext* OpenNewWindow() override { return nullptr; }
   void StartTimer(int timer, int milliseconds) override { timers[timer] = milliseconds; }
   void StopTimer(int timer) override { timers.erase(timer); }
   bool IsRunning(int timer) const { return timers.count(timer) != 0; }
 
-  CRect visible{0, 0, 1 << 20, 1 << 20};
   std::vector<CPoint> scrolls;
   std::map<int, int> timers;
   int updates = 0;

@@ -39,6 +39,7 @@
 #include "render/score_page_layout.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
+#include "support/quiet_edit_view.h"
 
 namespace {
 
@@ -46,18 +47,11 @@ using nv::test::AddChord;
 
 constexpr int32_t kWideQuarter = 4;
 
-class CQuietView : public IScoreEditView {
+class CQuietView : public nv::test::CQuietEditView {
  public:
-  CRect GetVisibleRect() const override { return {0, 0, 800, 600}; }
-  void ScrollTo(CPoint) override {}
-  bool IsImagePane() const override { return false; }
-  bool HasTwin() const override { return false; }
   bool IsPreviewActive() const override { return preview; }
-  void RepaintOverlay() override {}
-  void Refresh() override {}
   void UpdateAllViews() override { ++updates; }
   bool IsCapsLockOn() const override { return capsLock; }
-  CScoreEditContext* OpenNewWindow() override { return nullptr; }
   bool preview = false;
   bool capsLock = false;
   int updates = 0;

@@ -17,6 +17,7 @@
 #include "platform/clipboard.h"
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
+#include "support/quiet_edit_view.h"
 
 namespace {
 
@@ -139,16 +140,7 @@ TEST_F(SelectionCommands, CopyPutsTheOnePartsSelectionAndTheBandsPictureOnTheCli
 }
 
 TEST_F(SelectionCommands, ARightClickInZoomModeZoomsOutAboutThePointAndEndsEveryOpenStep) {
-  struct CZoomView : IScoreEditView {
-    CRect GetVisibleRect() const override { return {0, 0, 800, 600}; }
-    void ScrollTo(CPoint) override {}
-    bool IsImagePane() const override { return false; }
-    bool HasTwin() const override { return false; }
-    bool IsPreviewActive() const override { return false; }
-    void RepaintOverlay() override {}
-    void Refresh() override {}
-    void UpdateAllViews() override {}
-    CScoreEditContext* OpenNewWindow() override { return nullptr; }
+  struct CZoomView : nv::test::CQuietEditView {
     void StopTimer(int id) override { stopped.push_back(id); }
     void ZoomAbout(CPoint at, double by) override {
       point = at;

@@ -27,6 +27,7 @@
 #include "platform/file_io.h"
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
+#include "support/quiet_edit_view.h"
 
 namespace {
 
@@ -39,17 +40,10 @@ constexpr int32_t kEntryQuarter = 4;
 constexpr int32_t kEntryHalf = 3;
 
 // What the box asks of the window: timers and repaints.
-class CTimerView : public IScoreEditView {
+class CTimerView : public nv::test::CQuietEditView {
  public:
-  CRect GetVisibleRect() const override { return {0, 0, 1600, 1200}; }
-  void ScrollTo(CPoint) override {}
-  bool IsImagePane() const override { return false; }
-  bool HasTwin() const override { return false; }
-  bool IsPreviewActive() const override { return false; }
+  CTimerView() { visible = {0, 0, 1600, 1200}; }
   void RepaintOverlay() override { ++repaints; }
-  void Refresh() override {}
-  void UpdateAllViews() override {}
-  CScoreEditContext* OpenNewWindow() override { return nullptr; }
   void StartTimer(int id, int milliseconds) override { timers.emplace_back(id, milliseconds); }
   void StopTimer(int id) override { stopped.push_back(id); }
 

@@ -28,22 +28,15 @@
 #include "platform/profile_store.h"
 #include "support/dialog_shot.h"
 #include "support/qt_app.h"
+#include "support/quiet_edit_view.h"
 
 namespace {
 
 using nv::test::SaveBytes;
 
-class CShownView : public IScoreEditView {
+class CShownView : public nv::test::CQuietEditView {
  public:
-  CRect GetVisibleRect() const override { return {0, 0, 800, 600}; }
-  void ScrollTo(CPoint) override {}
-  bool IsImagePane() const override { return false; }
-  bool HasTwin() const override { return false; }
-  bool IsPreviewActive() const override { return false; }
-  void RepaintOverlay() override {}
   void Refresh() override { ++refreshes; }
-  void UpdateAllViews() override {}
-  CScoreEditContext* OpenNewWindow() override { return nullptr; }
   int refreshes = 0;
 };
 
