@@ -570,6 +570,13 @@ void CScoreEditContext::OnMouseLeave() {
 // ---------------------------------------------------------------- timers
 
 void CScoreEditContext::OnTimer(int timer) {
+  if (timer == kCaretTimer) {
+    if (m_pTextBox) {
+      m_caretOn = !m_caretOn;
+      RepaintTextBox();
+    }
+    return;
+  }
   if (timer == kDeferredUpdateTimer) {
     UpdateAllViews();
     if (m_pView) m_pView->StopTimer(kDeferredUpdateTimer);

@@ -410,10 +410,10 @@ class CScoreEditContext : public ILayoutEditContext {
   // The band goes and the insert guide is reset; with release the
   // selections go too and nothing of the part stays selected.
   TInsertGuide& EndSelectionTracking(bool release);
-  // Drag states of the view that a right-button release ends.
+  // Drag states of the view that a right-button release ends, besides
+  // kZoomOutDrag (below).
   static constexpr int kBandDrag = 2;
   static constexpr int kBandDragMoved = 3;
-  static constexpr int kZoomDrag = 7;
   // The right button released at the device point: a zoom click zooms out
   // half a step about it, a band selects its measures; the view's drag
   // timers stop and every open step is closed.
@@ -469,7 +469,6 @@ class CScoreEditContext : public ILayoutEditContext {
   static constexpr uint32_t kCopyCommand = 57634;
   static constexpr uint32_t kCutCommand = 57635;
   static constexpr uint32_t kPasteCommand = 57637;
-  static constexpr int kCaretTimer = 3;
   static constexpr int kCaretPeriod = 500;
   bool HasTextBox() const { return m_pTextBox != nullptr; }
   int GetTextBoxKind() const { return m_textBoxKind; }
@@ -501,8 +500,6 @@ class CScoreEditContext : public ILayoutEditContext {
   // box closes (false, the click then goes on as usual).
   bool TextBoxMouseDown(CPoint device);
   void TextBoxMouseMove(CPoint device, bool leftButton);
-  // The view's timers: 3 blinks the caret.
-  void OnTimer(int id);
   bool IsCaretShown() const { return m_caretOn; }
   // The box over the pages, its caret while shown.
   void DrawTextBox(CDC& dc);
@@ -556,8 +553,8 @@ class CScoreEditContext : public ILayoutEditContext {
   static constexpr uint32_t kMouseRight = 0x2;
   static constexpr uint32_t kMouseShift = 0x4;
   static constexpr uint32_t kMouseControl = 0x8;
-  // The view's timers the editor uses: auto-scroll, text caret, deferred
-  // update of all views.
+  // The view's timers the editor uses: auto-scroll, text caret (blinks
+  // the open box's caret), deferred update of all views.
   static constexpr int kAutoScrollTimer = 2;
   static constexpr int kCaretTimer = 3;
   static constexpr int kDeferredUpdateTimer = 4;

@@ -133,7 +133,7 @@ TInsertGuide& CScoreEditContext::EndSelectionTracking(bool release) {
 }
 
 void CScoreEditContext::EndRightDrag(CPoint device, int dragState) {
-  if (dragState == kZoomDrag) {
+  if (dragState == kZoomOutDrag) {
     const double zoom = GetZoom() > 0 ? GetZoom() : 1.0;
     const CPoint layout(static_cast<int32_t>(device.x / zoom * 100),
                         static_cast<int32_t>(device.y / zoom * 100));

@@ -352,12 +352,6 @@ void CScoreEditContext::TextBoxMouseMove(CPoint device, bool leftButton) {
   RepaintTextBox();
 }
 
-void CScoreEditContext::OnTimer(int id) {
-  if (id != kCaretTimer || !m_pTextBox) return;
-  m_caretOn = !m_caretOn;
-  RepaintTextBox();
-}
-
 void CScoreEditContext::DrawTextBox(CDC& dc) {
   if (m_pTextBox) m_pTextBox->Draw(dc, m_score.GetTextStyles(), m_caretOn);
 }

@@ -163,7 +163,7 @@ TEST_F(SelectionCommands, ARightClickInZoomModeZoomsOutAboutThePointAndEndsEvery
   zooming.SetZoom(50.0);
   manager().Begin(0);
   manager().Begin(0);
-  zooming.EndRightDrag({100, 40}, CScoreEditContext::kZoomDrag);
+  zooming.EndRightDrag({100, 40}, CScoreEditContext::kZoomOutDrag);
   EXPECT_EQ(view.point, CPoint(200, 80));
   EXPECT_DOUBLE_EQ(view.factor, 0.7071067811865475);
   EXPECT_EQ(view.stopped, (std::vector<int>{2, 4}));
