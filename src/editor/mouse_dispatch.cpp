@@ -306,10 +306,10 @@ bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
     UpdateAllViews();
     return true;
   }
-  // In Select mode Ctrl extends the selection instead.
+  // In Select mode Ctrl extends the selection instead; elsewhere a
+  // Ctrl-click edits nothing and picks the clicked object's tool.
   if (m_ctrlClick && !(mode & nv::edit_mode::kSelect)) {
-    // Picking the tool of the clicked object belongs to the selection
-    // commands; a Ctrl-click edits nothing.
+    PickToolFromObject(at);
     return true;
   }
   if (mode & nv::edit_mode::kInsert) ClickWithTool(at, true);

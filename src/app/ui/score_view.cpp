@@ -138,6 +138,17 @@ class CScoreViewEditSeam : public IScoreEditView {
   void ZoomToBand(CPoint start, CPoint end) override {
     m_view.ZoomToSelection(Document(start), Document(end), 0);
   }
+  // The layout point stays at the same place in the window.
+  void ZoomAbout(CPoint layoutPoint, double factor) override {
+    const CPoint scroll = m_view.GetScrollPosition();
+    const double before = std::max(0.01, m_view.GetZoom());
+    const double inWindowX = layoutPoint.x * before * 0.01 - scroll.x;
+    const double inWindowY = layoutPoint.y * before * 0.01 - scroll.y;
+    m_view.SetZoom(before * factor);
+    const double after = std::max(0.01, m_view.GetZoom());
+    m_view.ScrollToPoint(static_cast<int>(std::lround(layoutPoint.x * after * 0.01 - inWindowX)),
+                         static_cast<int>(std::lround(layoutPoint.y * after * 0.01 - inWindowY)), 2);
+  }
   void ZoomOutAround(CPoint device) override {
     const CPoint at = Document(device);
     m_view.ZoomAt(m_view.GetZoom() * nv::kZoomOutStep, at.x, at.y, 0);

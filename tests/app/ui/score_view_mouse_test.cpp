@@ -266,4 +266,19 @@ TEST_F(ScoreViewMouse, AClickElsewhereOrANewToolClosesTheBox) {
   EXPECT_FALSE(context->HasTextBox());
 }
 
+// A right-click zoom-out about a point leaves that point where it was in
+// the window.
+TEST_F(ScoreViewMouse, ZoomingOutAboutAPointKeepsItInPlace) {
+  const double before = view->GetZoom();
+  view->ScrollToPoint(100, 600, 2);
+  const CPoint scroll = view->GetScrollPosition();
+  ASSERT_GT(scroll.y, 300);
+  const CPoint device(scroll.x + 300, scroll.y + 200);
+  context->EndRightDrag(device, CScoreEditContext::kZoomOutDrag);
+  const double after = view->GetZoom();
+  EXPECT_NEAR(after, before * 0.7071, before * 0.01);
+  const double layoutY = device.y * 100.0 / before;
+  EXPECT_NEAR(layoutY * after * 0.01 - view->GetScrollPosition().y, 200, 2);
+}
+
 }  // namespace
