@@ -67,10 +67,11 @@ class ScoreViewMouse : public ::testing::Test {
     return {device.x - scroll.x, device.y - scroll.y};
   }
   // What the window system sends the viewport.
-  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = view->viewport();
     QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held,
-                      Qt::NoModifier);
+                      modifiers);
     QApplication::sendEvent(target, &event);
   }
   void Press(QPoint at) { Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
@@ -264,6 +265,31 @@ TEST_F(ScoreViewMouse, AClickElsewhereOrANewToolClosesTheBox) {
   Tap(Qt::Key_R, Qt::NoModifier, "r");
   EXPECT_TRUE(view->OnCommand(kMouseQuarterTool));
   EXPECT_FALSE(context->HasTextBox());
+}
+
+// A Ctrl-click takes the tool of the object it touches (here in Delete
+// mode, which touches any object) and edits nothing.
+TEST_F(ScoreViewMouse, ACtrlClickPicksTheToolOfTheTouchedObject) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kDeleteByGroup);
+  palettes().ClearSelection(true);
+  ASSERT_EQ(palettes().GetCurrentTool(), 0);
+  const CRect staff = Staff();
+  QPoint onObject;
+  CChunk* chunk = nullptr;
+  for (int y = staff.top; y < staff.bottom && !chunk; y += 2)
+    for (int x = staff.left; x < staff.right && !chunk; x += 2) {
+      onObject = InViewport({x, y});
+      Send(QEvent::MouseMove, onObject, Qt::NoButton, Qt::NoButton, Qt::ControlModifier);
+      if (context->GetTouchedItem()) chunk = context->GetTouchedItem()->chunk;
+    }
+  ASSERT_NE(chunk, nullptr);
+  ASSERT_NE(chunk->GetToolId(), 0);
+  const int steps = Steps();
+  Send(QEvent::MouseButtonPress, onObject, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+  Send(QEvent::MouseButtonRelease, onObject, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+  EXPECT_TRUE(palettes().IsToolSelected(chunk->GetToolId()));
+  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), start);
 }
 
 // A right-click zoom-out about a point leaves that point where it was in
