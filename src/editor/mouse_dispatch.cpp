@@ -71,6 +71,8 @@ constexpr std::initializer_list<TToolRange> kDispatchSpannerTools = {
     {16436, 16436}, {16556, 16556}, {16504, 16507}, {16526, 16527}, {16552, 16552},
     {16546, 16547}, {16440, 16440}, {16498, 16503}, {16561, 16561}, {16535, 16535}};
 constexpr int kDispatchPedalTool = 16534;
+constexpr int kDispatchTextTool = 16529;
+constexpr int kDispatchLyricTool = 16530;
 constexpr std::initializer_list<TToolRange> kDispatchArticulationTools = {
     {16434, 16435}, {16437, 16438}, {16441, 16446}, {16516, 16517}, {16548, 16550}};
 // Delete mode removes these articulations from a stem (the sforzandi are
@@ -304,10 +306,10 @@ bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
     UpdateAllViews();
     return true;
   }
-  // In Select mode Ctrl extends the selection instead.
+  // In Select mode Ctrl extends the selection instead; elsewhere a
+  // Ctrl-click edits nothing and picks the clicked object's tool.
   if (m_ctrlClick && !(mode & nv::edit_mode::kSelect)) {
-    // Picking the tool of the clicked object belongs to the selection
-    // commands; a Ctrl-click edits nothing.
+    PickToolFromObject(at);
     return true;
   }
   if (mode & nv::edit_mode::kInsert) ClickWithTool(at, true);
@@ -738,6 +740,15 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
       SetRepeatLastMeasure(x);
     else
       InsertMultiRestAt(x, palettes.GetToolParams().restCount);
+  } else if (tool == kDispatchTextTool) {
+    // Typing starts: the box stays open until a key or click closes it.
+    if (!left) return;
+    if (m_pTouched) OpenTextBoxOnText(point.scaled, m_pTouched);
+    if (!HasTextBox()) OpenTextBoxAt(point);
+    return;
+  } else if (tool == kDispatchLyricTool) {
+    if (m_pTouched) OpenLyricBox(m_pTouched, kFirstLyricBox);
+    return;
   } else if (!tool && hidden) {
     ToggleObjectVisibility();
   }

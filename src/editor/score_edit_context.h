@@ -550,8 +550,8 @@ class CScoreEditContext : public ILayoutEditContext {
   static constexpr uint32_t kMouseRight = 0x2;
   static constexpr uint32_t kMouseShift = 0x4;
   static constexpr uint32_t kMouseControl = 0x8;
-  // The view's timers the editor uses: auto-scroll, text caret, deferred
-  // update of all views.
+  // The view's timers the editor uses: auto-scroll, text caret (blinks
+  // the open box's caret), deferred update of all views.
   static constexpr int kAutoScrollTimer = 2;
   static constexpr int kCaretTimer = 3;
   static constexpr int kDeferredUpdateTimer = 4;

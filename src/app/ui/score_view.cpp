@@ -19,6 +19,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/ruler_strip.h"
 #include "app/ui/scan_view_window.h"
+#include "app/ui/score_view_commands.h"
 #include "app/ui/score_page_images.h"
 #include "app/ui/score_print.h"
 #include "app/ui/status_bar.h"
@@ -38,10 +39,12 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/checked_message_box.h"
+#include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/scroll_codes.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/virtual_keys.h"
 #include "platform/ui/color_ref.h"
 
 namespace {
@@ -134,6 +137,17 @@ class CScoreViewEditSeam : public IScoreEditView {
   // The editor speaks in device points; the zoom takes document points.
   void ZoomToBand(CPoint start, CPoint end) override {
     m_view.ZoomToSelection(Document(start), Document(end), 0);
+  }
+  // The layout point stays at the same place in the window.
+  void ZoomAbout(CPoint layoutPoint, double factor) override {
+    const CPoint scroll = m_view.GetScrollPosition();
+    const double before = std::max(0.01, m_view.GetZoom());
+    const double inWindowX = layoutPoint.x * before * 0.01 - scroll.x;
+    const double inWindowY = layoutPoint.y * before * 0.01 - scroll.y;
+    m_view.SetZoom(before * factor);
+    const double after = std::max(0.01, m_view.GetZoom());
+    m_view.ScrollToPoint(static_cast<int>(std::lround(layoutPoint.x * after * 0.01 - inWindowX)),
+                         static_cast<int>(std::lround(layoutPoint.y * after * 0.01 - inWindowY)), 2);
   }
   void ZoomOutAround(CPoint device) override {
     const CPoint at = Document(device);
@@ -366,6 +380,15 @@ void CNotevander4View::paintEvent(QPaintEvent*) {
       if (m_editContext && !IsImagePane()) {
         CPainterOverlayCanvas canvas(painter, GetScrollPosition());
         m_editContext->PaintOverlay(canvas);
+        // The open text box over everything, in the editor's device points.
+        if (m_editContext->HasTextBox()) {
+          const CPoint scroll = GetScrollPosition();
+          painter.save();
+          painter.translate(-scroll.x, -scroll.y);
+          CDC dc(&painter);
+          m_editContext->DrawTextBox(dc);
+          painter.restore();
+        }
       }
     }
   }
@@ -447,8 +470,17 @@ void CNotevander4View::mousePressEvent(QMouseEvent* event) {
     return;
   setFocus(Qt::MouseFocusReason);
   if (event->button() == Qt::LeftButton) {
+    // A click in the open box moves its caret; elsewhere it closes the box
+    // and goes on as a click.
+    if (HasOpenTextBox() && context->TextBoxMouseDown(EditorPoint(*event))) {
+      AfterEditorEvent(true);
+      return;
+    }
+    const bool pickingTool = event->modifiers() & Qt::ControlModifier;
     context->OnLButtonDown(EditorPoint(*event), EditorKeys(*event));
     AfterEditorEvent(true);
+    // A Ctrl-click may have chosen the clicked object's tool.
+    if (pickingTool) AfterModeChange();
   } else if (event->button() == Qt::RightButton &&
              CScoreEditContext::TakesRightClick(context->GetModeWord(),
                                                 context->GetCurrentTool())) {
@@ -487,6 +519,11 @@ void CNotevander4View::leaveEvent(QEvent* event) {
 // position on it.
 void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
   CScrollZoomView::mouseMoveEvent(event);
+  // A drag in the open box selects its text.
+  if (HasOpenTextBox() && (event->buttons() & Qt::LeftButton)) {
+    m_editContext->TextBoxMouseMove(EditorPoint(*event), true);
+    return;
+  }
   if (m_editContext && !IsDocumentBusy() &&
       CScoreEditContext::TakesMouse(m_editContext->GetModeWord(), IsImagePane()))
     AfterEditorEvent(m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event)));
@@ -527,6 +564,11 @@ void CNotevander4View::WriteStatusPanes() {
 }
 
 bool CNotevander4View::OnCommand(uint32_t command) {
+  // The clipboard commands act on the open text box rather than the score.
+  if (m_editContext && m_editContext->OnTextBoxCommand(command)) {
+    viewport()->update();
+    return true;
+  }
   if (OnModeCommand(command)) return true;
   if (OnViewCommand(command)) return true;
   CUndoHistory& history = m_document.GetUndoHistory();
@@ -661,7 +703,14 @@ bool CNotevander4View::OnModeCommand(uint32_t command) {
   nv::CPaletteSet& palettes = nv::ThePaletteSet();
   const bool hiddenBefore = palettes.GetModeFlags() & nv::edit_mode::kHiddenSymbols;
   if (!CEditModeKeys(palettes, TheSavedEditMode()).OnCommand(command)) return false;
-  if (nv::CPaletteSet::IsTool(static_cast<int>(command))) setFocus(Qt::OtherFocusReason);
+  if (nv::CPaletteSet::IsTool(static_cast<int>(command))) {
+    setFocus(Qt::OtherFocusReason);
+    // A new tool ends the typing: the open box is written back.
+    if (m_editContext && m_editContext->HasTextBox()) {
+      m_editContext->CloseTextBox(true);
+      AfterEditorEvent(true);
+    }
+  }
   if (command == CEditModeKeys::kHiddenSymbols) {
     // The first time on, the hint says what the mode does, until the user
     // asks not to see it again.
@@ -732,7 +781,44 @@ bool CNotevander4View::OnEditKey(const QKeyEvent& event) {
   return true;
 }
 
+bool CNotevander4View::HasOpenTextBox() const {
+  return m_editContext && m_editContext->HasTextBox() && !IsImagePane();
+}
+
+// While the box is open the main window's accelerators do not see the
+// keys: the box takes them all in keyPressEvent.
+bool CNotevander4View::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && HasOpenTextBox()) {
+    event->accept();
+    return true;
+  }
+  return CScrollZoomView::event(event);
+}
+
+// The clipboard keys of the key table act on the box; every other key goes
+// to the box as a key and then as the characters it types.
+void CNotevander4View::TextBoxKey(const QKeyEvent& event) {
+  if (const uint32_t command = nv::score_menu::TextBoxAcceleratorCommand(event.keyCombination())) {
+    m_editContext->OnTextBoxCommand(command);
+  } else {
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    const int key = nv::VirtualKeyFromQtKey(event.key(), keypad);
+    if (key) m_editContext->OnKeyDown(key, event.modifiers() & Qt::ShiftModifier);
+    // Control characters (Backspace, Return, Ctrl with a letter) were keys
+    // only; Tab ends a syllable.
+    if (m_editContext->HasTextBox())
+      for (const char32_t character : event.text().toUcs4())
+        if (character >= 0x20 || character == '\t') m_editContext->OnChar(character);
+  }
+  AfterEditorEvent(true);
+}
+
 void CNotevander4View::keyPressEvent(QKeyEvent* event) {
+  if (HasOpenTextBox() && !IsDocumentBusy()) {
+    TextBoxKey(*event);
+    event->accept();
+    return;
+  }
   if (!IsDocumentBusy() && !IsImagePane() && OnEditKey(*event)) {
     event->accept();
     return;

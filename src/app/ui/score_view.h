@@ -132,6 +132,7 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -158,6 +159,9 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // The score pane's own keys (special, character, Ctrl and Shift digits);
   // false when the key is not one of them.
   bool OnEditKey(const QKeyEvent& event);
+  // The editor's in-place text box is open in this (score) pane.
+  bool HasOpenTextBox() const;
+  void TextBoxKey(const QKeyEvent& event);
 
   CNotevander4Doc& m_document;
   nv::CScorePageArrangement m_arrangement;

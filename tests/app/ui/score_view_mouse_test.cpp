@@ -15,6 +15,7 @@
 
 #include "app/notevander4_doc.h"
 #include "app/ui/score_view.h"
+#include "editor/in_place_text_editor.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
@@ -30,6 +31,7 @@ namespace mode = nv::edit_mode;
 
 const fs::path kMouseFixture = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-staves-530.vaz";
 constexpr int kMouseQuarterTool = 16403;
+constexpr int kMouseTextTool = 16529;
 
 class ScoreViewMouse : public ::testing::Test {
  protected:
@@ -65,10 +67,11 @@ class ScoreViewMouse : public ::testing::Test {
     return {device.x - scroll.x, device.y - scroll.y};
   }
   // What the window system sends the viewport.
-  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = view->viewport();
     QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held,
-                      Qt::NoModifier);
+                      modifiers);
     QApplication::sendEvent(target, &event);
   }
   void Press(QPoint at) { Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
@@ -84,6 +87,27 @@ class ScoreViewMouse : public ::testing::Test {
   void Tap(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
     Key(QEvent::KeyPress, key, modifiers, text);
     Key(QEvent::KeyRelease, key, modifiers, text);
+  }
+  // A point over the staff's middle line that touches nothing.
+  QPoint FreePointOnStaff() {
+    const CRect staff = Staff();
+    const int y = (staff.top + staff.bottom) / 2;
+    for (int x = staff.left + staff.Width() / 3; x < staff.right; x += 7) {
+      Move(InViewport({x, y}), Qt::NoButton);
+      if (!context->GetTouchedItem() && context->GetCurrentStaffLine()) return InViewport({x, y});
+    }
+    return {};
+  }
+  // Whether the view keeps the key from the main window's accelerators.
+  bool ViewTakesShortcut(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent event(QEvent::ShortcutOverride, key, modifiers, text);
+    event.ignore();
+    QApplication::sendEvent(view.get(), &event);
+    return event.isAccepted();
+  }
+  std::string BoxText() const {
+    const InPlaceTextEditor* box = context->GetTextBox();
+    return box && !box->GetTextBlock().lines.empty() ? box->GetTextBlock().lines[0] : "";
   }
   CRect Staff() const { return context->GetStaffLineRect(context->GetCurrentStaffLine()); }
   int Steps() { return document.GetUndoHistory().CountUndoSteps(); }
@@ -183,6 +207,104 @@ TEST_F(ScoreViewMouse, KeysSwitchToolsAndModesAndShiftDigitsPickRests) {
   Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
   EXPECT_EQ(palettes().GetCurrentTool(), 16425);
   EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary), mode::kInsert);
+}
+
+// The text tool opens a box where it clicks; while it is open the view
+// takes every key from the accelerators, the typing lands in the box, the
+// page still paints, and Escape writes it back as one step.
+TEST_F(ScoreViewMouse, TheTextToolOpensABoxThatTakesTheTyping) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseTextTool);
+  ASSERT_EQ(palettes().GetCurrentTool(), kMouseTextTool);
+  const QPoint free = FreePointOnStaff();
+  ASSERT_FALSE(free.isNull());
+  EXPECT_FALSE(ViewTakesShortcut(Qt::Key_A, Qt::NoModifier, "a"));
+  const int steps = Steps();
+  Press(free);
+  Release(free);
+  ASSERT_TRUE(context->HasTextBox());
+  EXPECT_EQ(context->GetTextBoxKind(), CScoreEditContext::kNewTextBox);
+  EXPECT_TRUE(ViewTakesShortcut(Qt::Key_A, Qt::NoModifier, "a"));
+  EXPECT_TRUE(ViewTakesShortcut(Qt::Key_Z, Qt::ControlModifier));
+  Tap(Qt::Key_P, Qt::ShiftModifier, "P");
+  Tap(Qt::Key_P, Qt::NoModifier, "p");
+  Tap(Qt::Key_X, Qt::NoModifier, "x");
+  EXPECT_EQ(BoxText(), "Ppx");
+  // Backspace is a key, not a character typed.
+  Tap(Qt::Key_Backspace, Qt::NoModifier, "\b");
+  EXPECT_EQ(BoxText(), "Pp");
+  EXPECT_FALSE(view->grab().isNull());
+  EXPECT_EQ(Steps(), steps);
+  Tap(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  EXPECT_FALSE(context->HasTextBox());
+  EXPECT_FALSE(ViewTakesShortcut(Qt::Key_A, Qt::NoModifier, "a"));
+  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_TRUE(view->OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), start);
+}
+
+// A click outside the open box closes it and goes on as a click; a new
+// tool writes the box back too.
+TEST_F(ScoreViewMouse, AClickElsewhereOrANewToolClosesTheBox) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseTextTool);
+  const QPoint free = FreePointOnStaff();
+  ASSERT_FALSE(free.isNull());
+  Press(free);
+  Release(free);
+  ASSERT_TRUE(context->HasTextBox());
+  Tap(Qt::Key_Q, Qt::NoModifier, "q");
+  // Well right of the box: it closes and a new one opens at the click.
+  const QPoint farOff = free + QPoint(200, 0);
+  Press(farOff);
+  Release(farOff);
+  EXPECT_TRUE(context->HasTextBox());
+  EXPECT_EQ(BoxText(), "");
+  Tap(Qt::Key_R, Qt::NoModifier, "r");
+  EXPECT_TRUE(view->OnCommand(kMouseQuarterTool));
+  EXPECT_FALSE(context->HasTextBox());
+}
+
+// A Ctrl-click takes the tool of the object it touches (here in Delete
+// mode, which touches any object) and edits nothing.
+TEST_F(ScoreViewMouse, ACtrlClickPicksTheToolOfTheTouchedObject) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kDeleteByGroup);
+  palettes().ClearSelection(true);
+  ASSERT_EQ(palettes().GetCurrentTool(), 0);
+  const CRect staff = Staff();
+  QPoint onObject;
+  CChunk* chunk = nullptr;
+  for (int y = staff.top; y < staff.bottom && !chunk; y += 2)
+    for (int x = staff.left; x < staff.right && !chunk; x += 2) {
+      onObject = InViewport({x, y});
+      Send(QEvent::MouseMove, onObject, Qt::NoButton, Qt::NoButton, Qt::ControlModifier);
+      if (context->GetTouchedItem()) chunk = context->GetTouchedItem()->chunk;
+    }
+  ASSERT_NE(chunk, nullptr);
+  ASSERT_NE(chunk->GetToolId(), 0);
+  const int steps = Steps();
+  Send(QEvent::MouseButtonPress, onObject, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+  Send(QEvent::MouseButtonRelease, onObject, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+  EXPECT_TRUE(palettes().IsToolSelected(chunk->GetToolId()));
+  EXPECT_EQ(Steps(), steps);
+  EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), start);
+}
+
+// A right-click zoom-out about a point leaves that point where it was in
+// the window.
+TEST_F(ScoreViewMouse, ZoomingOutAboutAPointKeepsItInPlace) {
+  const double before = view->GetZoom();
+  view->ScrollToPoint(100, 600, 2);
+  const CPoint scroll = view->GetScrollPosition();
+  ASSERT_GT(scroll.y, 300);
+  const CPoint device(scroll.x + 300, scroll.y + 200);
+  context->EndRightDrag(device, CScoreEditContext::kZoomOutDrag);
+  const double after = view->GetZoom();
+  EXPECT_NEAR(after, before * 0.7071, before * 0.01);
+  const double layoutY = device.y * 100.0 / before;
+  EXPECT_NEAR(layoutY * after * 0.01 - view->GetScrollPosition().y, 200, 2);
 }
 
 }  // namespace
