@@ -19,6 +19,7 @@
 #include "app/ui/score_print.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
+#include "dialogs/ui/per_system_commands.h"
 #include "dialogs/ui/text_styles_dlg.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
@@ -69,6 +70,10 @@ constexpr uint32_t kSvcPaste = 57637;
 constexpr uint32_t kSvcPasteReplace = 57639;
 constexpr uint32_t kSvcDelete = 57632;
 constexpr uint32_t kSvcTextStyles = 33212;
+// The per-system dialogs, over the editor's current system.
+constexpr uint32_t kSvcSystemManager = 32819;
+constexpr uint32_t kSvcSpacing = 35025;
+constexpr uint32_t kSvcRelink = 32939;
 constexpr uint32_t kSvcOssiaFirst = 33213;
 constexpr uint32_t kSvcOssiaLast = 33215;
 // The selection and score-wide commands the editor runs as they are.
@@ -318,6 +323,17 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
       context->DeleteSelection();
       relayoutAndRefresh();
       return true;
+    case kSvcSystemManager:
+    case kSvcSpacing:
+    case kSvcRelink:
+      // The dialogs update every view themselves; "Apply to New" is not
+      // offered a document maker yet.
+      if (command == kSvcSystemManager) RunSystemManagerCommand(*context, this, {});
+      else if (command == kSvcSpacing) RunSpacingCommand(*context, this);
+      else RunRelinkCommand(*context, this);
+      m_pageImages.clear();
+      viewport()->update();
+      return true;
     case kSvcTextStyles: {
       RunScoreTextStylesCommand(*score, context->GetOperationManager(), this);
       score->RelayoutParts(nullptr);
@@ -454,6 +470,9 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
     case kSvcPasteReplace:
     case kSvcDelete:
     case kSvcTextStyles:
+    case kSvcSystemManager:
+    case kSvcSpacing:
+    case kSvcRelink:
     case kSvcAssociateImages: return true;
     case kSvcShowErrorMeasures:
       checked = m_document.GetPrefBool(nv::opt::kDisplayRhythmicErrors);

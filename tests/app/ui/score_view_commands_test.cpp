@@ -27,12 +27,16 @@
 #include "dialogs/ui/page_setup_dlg.h"
 #include "editor/palette_set.h"
 #include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/undo_history.h"
 #include "model/score.h"
 #include "notation/edit_mode_bits.h"
 #include "platform/command_resources.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/main_wnd.h"
 #include "render/page_breaking.h"
 #include "render/page_renderer.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -185,6 +189,36 @@ class ScoreViewCommandsTest : public ::testing::Test {
 
 // Each option command sets its option, and the menu marks exactly the item
 // of the option's value.
+// The System Manager, Staff Spacing and Part Linking items are enabled with
+// a score and open their dialogs over the current system; Cancel changes
+// nothing.
+TEST_F(ScoreViewCommandsTest, ThePerSystemDialogsOpenFromTheirMenuItems) {
+  IPropertiesOwner program;
+  RegisterProgramOptions(program);
+  IPropertiesOwner* previous = GetProgramOptions();
+  SetProgramOptions(&program);
+  CNotevander4View view(document);
+  view.resize(500, 400);
+  view.OnInitialUpdate();
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+  const std::pair<uint32_t, uint32_t> commands[] = {{32819, 141}, {35025, 312}, {32939, 183}};
+  for (const auto& [command, dialog] : commands) {
+    SCOPED_TRACE(command);
+    bool enabled = false, checked = false;
+    ASSERT_TRUE(view.OnUpdateViewCommand(command, enabled, checked));
+    EXPECT_TRUE(enabled);
+    uint32_t shown = 0;
+    nv::test::WhenModal<CDialog>([&shown](CDialog& window) {
+      shown = window.GetTemplateId();
+      static_cast<QDialog&>(window).reject();
+    });
+    EXPECT_TRUE(view.OnViewCommand(command));
+    EXPECT_EQ(shown, dialog);
+  }
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps);
+  SetProgramOptions(previous);
+}
+
 TEST_F(ScoreViewCommandsTest, OptionCommandsSetTheirOptionAndMarkTheirItem) {
   CNotevander4View view(document);
   view.resize(500, 400);
