@@ -31,21 +31,11 @@
 #include "platform/profile_store.h"
 #include "support/note_builder.h"
 #include "support/quiet_edit_view.h"
+#include "support/test_support.h"
 
 namespace {
 
 using nv::test::SaveBytes;
-
-// A settings file of the test's own, removed at the end.
-struct TPerSystemSettings {
-  std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "per_system" /
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  TPerSystemSettings() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  ~TPerSystemSettings() { std::filesystem::remove_all(dir); }
-};
 
 using CQuietView = nv::test::CQuietEditView;
 
@@ -110,7 +100,7 @@ TEST(PerSystemSession, PendingEditsBeforeAMoveFollowPreferenceAndAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TPerSystemSettings scratch;
+    nv::test::TScratchFolder scratch{"per_system"};
     nv::CProfileStore store(scratch.dir / "settings.ini");
     IPropertiesOwner settings(store);
     DefineProgramPreferencesTree(settings);
@@ -148,7 +138,7 @@ class PerSystemTest : public nv::test::EditorCommandTest {
     return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff);
   }
 
-  TPerSystemSettings scratch;
+  nv::test::TScratchFolder scratch{"per_system"};
   nv::CProfileStore store;
   IPropertiesOwner settings;
   CQuietView view;
@@ -722,7 +712,7 @@ CInstrumentTemplates TwoTemplates() {
 }
 
 TEST(InstrumentTemplatesForm, AddingEditingAndClosing) {
-  TPerSystemSettings scratch;
+  nv::test::TScratchFolder scratch{"per_system"};
   CInstrumentTemplatesForm form(TwoTemplates(), scratch.dir / "instemp.def", scratch.dir / "instemp.dat");
   EXPECT_EQ(form.CellText(1, 2), GetDrumName(38, form.GetTable().GetDrumScheme()));
   EXPECT_EQ(form.CellText(1, 3), "");
@@ -775,7 +765,7 @@ TEST(InstrumentTemplatesForm, AddingEditingAndClosing) {
 }
 
 TEST(InstrumentTemplatesForm, FullTableAndTheDefaultFiles) {
-  TPerSystemSettings scratch;
+  nv::test::TScratchFolder scratch{"per_system"};
   CInstrumentTemplates full = CInstrumentTemplates::MakeEmpty();
   while (full.AddDefault() >= 0) {}
   ASSERT_EQ(full.GetCount(), 256);

@@ -27,27 +27,43 @@ namespace nv::test {
 // Whether a scratch folder exists when the test starts.
 enum class ScratchDir { kCreate, kLeaveAbsent };
 
-// A fixture with a folder of its own per test, NV_TEST_BINARY_DIR / folder /
-// test name: CTest runs the tests of a binary as parallel processes. Whatever
-// an earlier run left there is removed first, and the folder goes when the
-// fixture ends (after the members of derived fixtures, so that stores and
-// environment variables pointing into it are gone by then).
-class ScratchDirTest : public ::testing::Test {
- protected:
-  explicit ScratchDirTest(const std::string& folder, ScratchDir start = ScratchDir::kCreate)
-      : dir_(std::filesystem::path(NV_TEST_BINARY_DIR) / folder /
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-    std::filesystem::remove_all(dir_);
-    if (start == ScratchDir::kCreate) std::filesystem::create_directories(dir_);
+// A folder of its own per test, NV_TEST_BINARY_DIR / folder / test name:
+// CTest runs the tests of a binary as parallel processes. Whatever an
+// earlier run left there is removed first, and the folder goes with the
+// object. A member of fixtures that cannot derive from ScratchDirTest.
+class TScratchFolder {
+ public:
+  explicit TScratchFolder(const std::string& folder, ScratchDir start = ScratchDir::kCreate)
+      : dir(std::filesystem::path(NV_TEST_BINARY_DIR) / folder /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    std::filesystem::remove_all(dir);
+    if (start == ScratchDir::kCreate) std::filesystem::create_directories(dir);
   }
-  ~ScratchDirTest() override {
+  ~TScratchFolder() {
     // A destructor must not throw: a folder that cannot be removed is a
     // failure of the test instead.
     std::error_code error;
-    std::filesystem::remove_all(dir_, error);
-    EXPECT_FALSE(error) << dir_ << ": " << error.message();
+    std::filesystem::remove_all(dir, error);
+    EXPECT_FALSE(error) << dir << ": " << error.message();
   }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
 
+  const std::filesystem::path dir;
+};
+
+// A fixture with a scratch folder; the folder goes when the fixture ends
+// (after the members of derived fixtures, so that stores and environment
+// variables pointing into it are gone by then).
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  explicit ScratchDirTest(const std::string& folder, ScratchDir start = ScratchDir::kCreate)
+      : scratch_(folder, start), dir_(scratch_.dir) {}
+
+ private:
+  TScratchFolder scratch_;
+
+ protected:
   const std::filesystem::path dir_;
 };
 

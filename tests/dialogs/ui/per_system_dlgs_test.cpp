@@ -29,6 +29,7 @@
 #include "support/dialog_shot.h"
 #include "support/qt_app.h"
 #include "support/quiet_edit_view.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ class CShownView : public nv::test::CQuietEditView {
  public:
   void Refresh() override { ++refreshes; }
   int refreshes = 0;
-};
-
-struct TDialogSettingsDir {
-  std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "per_system_dlgs" /
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  TDialogSettingsDir() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  ~TDialogSettingsDir() { std::filesystem::remove_all(dir); }
 };
 
 class PerSystemDialogs : public nv::test::EditorCommandTest {
@@ -96,7 +87,7 @@ class PerSystemDialogs : public nv::test::EditorCommandTest {
     return dialog.DoModal();
   }
 
-  TDialogSettingsDir scratch;
+  nv::test::TScratchFolder scratch{"per_system_dlgs"};
   nv::CProfileStore store;
   IPropertiesOwner settings;
   CShownView view;
