@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <limits>
 
 #include "model/score.h"
 #include "platform/string_ids.h"
@@ -54,8 +55,10 @@ bool PrintPage(CScore& score, const TPrintPage& page, QPainter& painter, double 
   return render::DrawPage(score, RequestFor(page, scale), painter);
 }
 
-bool PrintPages(CScore& score, QPagedPaintDevice& device, int first, int last) {
-  const std::vector<TPrintPage> pages = CollectPrintPages(score);
+namespace {
+// Pages first to last (from 1, clamped to the list) of the collected list.
+bool PrintPageRange(CScore& score, const std::vector<TPrintPage>& pages, QPagedPaintDevice& device, int first,
+                    int last) {
   first = std::max(first, 1);
   last = std::min(last, static_cast<int>(pages.size()));
   if (first > last) return false;
@@ -68,9 +71,15 @@ bool PrintPages(CScore& score, QPagedPaintDevice& device, int first, int last) {
   }
   return painter.end();
 }
+}  // namespace
+
+bool PrintPages(CScore& score, QPagedPaintDevice& device, int first, int last) {
+  return PrintPageRange(score, CollectPrintPages(score), device, first, last);
+}
 
 bool PrintScoreWithDialog(CScore& score, QWidget* parent) {
-  const int count = static_cast<int>(CollectPrintPages(score).size());
+  const std::vector<TPrintPage> pages = CollectPrintPages(score);
+  const int count = static_cast<int>(pages.size());
   if (count == 0) return false;
   QPrinter printer(QPrinter::HighResolution);
   printer.setFromTo(1, count);
@@ -79,13 +88,13 @@ bool PrintScoreWithDialog(CScore& score, QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return false;
   int first = printer.fromPage(), last = printer.toPage();
   if (first == 0) first = 1, last = count;
-  return PrintPages(score, printer, first, last);
+  return PrintPageRange(score, pages, printer, first, last);
 }
 
 bool PrintScoreDirect(CScore& score, QWidget* parent) {
   if (QPrinterInfo::defaultPrinter().isNull()) return PrintScoreWithDialog(score, parent);
   QPrinter printer(QPrinter::HighResolution);
-  return PrintPages(score, printer, 1, static_cast<int>(CollectPrintPages(score).size()));
+  return PrintPages(score, printer, 1, std::numeric_limits<int>::max());
 }
 
 bool WriteScorePdf(CScore& score, const std::string& path, std::string* error) {
