@@ -580,6 +580,21 @@ void CPart::Link(CScoreObject* target) {
   else m_pManager->SetSystemAt(index, static_cast<CSystem*>(target));
 }
 
+void CPart::LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap& map) {
+  // A bar takes the slot where its id first stands, as Link finds it; a list
+  // without repeats gives that place directly.
+  if (group != kPartBarGroup || !m_pManager || !HasDistinctIds(ids))
+    return CScoreObject::LinkGroup(group, ids, map);
+  for (size_t index = 0; index < ids.size(); ++index) {
+    CScoreObject* target = map.Find(ids[index]);
+    if (!target) continue;
+    if (target->GetTag() == tags::kSystem)
+      m_pManager->SetSystemAt(static_cast<int>(index), static_cast<CSystem*>(target));
+    else
+      Link(target);
+  }
+}
+
 void CPart::AfterLoad() {
   RenumberBars();
   // A file writes a signature's id in every bar it governs, but a bar

@@ -218,6 +218,7 @@ class CPart : public CScoreObject {
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
   void Link(CScoreObject* target) override;
+  void LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap& map) override;
   // Numbers the bars.
   void AfterLoad() override;
   void ForgetLinks() override;

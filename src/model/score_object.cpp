@@ -28,10 +28,20 @@ bool CScoreObject::HasReference(size_t group, ObjectId id) const {
 }
 
 void CScoreObject::LinkReferences(const TScoreObjectMap& map) {
-  for (const auto& group : m_refGroups) {
-    for (ObjectId id : group)
-      if (CScoreObject* target = map.Find(id)) Link(target);
-  }
+  for (size_t group = 0; group < m_refGroups.size(); ++group)
+    LinkGroup(group, m_refGroups[group], map);
+}
+
+void CScoreObject::LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap& map) {
+  (void)group;
+  for (ObjectId id : ids)
+    if (CScoreObject* target = map.Find(id)) Link(target);
+}
+
+bool CScoreObject::HasDistinctIds(const TIdGroup& ids) {
+  std::vector<ObjectId> sorted(ids.begin(), ids.end());
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 void TScoreObjectMap::Build(const ScoreObjectList& objects) {

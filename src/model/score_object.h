@@ -69,6 +69,10 @@ class CScoreObject : public CScoreSyncObject {
   virtual void ReadBody(CVazReader& reader) { (void)reader; }
   // Called once for every referenced id that the id map resolves.
   virtual void Link(CScoreObject* target) { (void)target; }
+  // Calls Link for every id of the group that the map resolves, in order. A
+  // container whose slots follow one long id list places its targets by
+  // their index here instead of searching the list for every target.
+  virtual void LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap& map);
   // A class that finds itself incomplete after a load unlinks itself from its
   // owner, deletes itself and answers true.
   virtual bool IsObsoleteAfterLoad(ScoreObjectList* removed) {
@@ -85,7 +89,9 @@ class CScoreObject : public CScoreSyncObject {
 
   // Whether the id occurs in the given reference group.
   bool HasReference(size_t group, ObjectId id) const;
-  // Calls Link for every id of every group that the map resolves, in order.
+  // Whether no id occurs twice in the list (a slot list of a sound file).
+  static bool HasDistinctIds(const TIdGroup& ids);
+  // Calls LinkGroup for every group, in order.
   void LinkReferences(const TScoreObjectMap& map);
 
   // Reference groups, filled by Read; meaningful only during the load.

@@ -722,6 +722,25 @@ void CStaff::Link(CScoreObject* target) {
   }
 }
 
+void CStaff::LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap& map) {
+  // A measure takes the slot where its id first stands, as Link finds it; a
+  // list without repeats gives that place directly (thousands of bars would
+  // otherwise search the list once per bar). Every other target goes through
+  // Link, in the same order.
+  const bool bySlot = group == kStaffMeasureGroup && HasDistinctIds(ids);
+  if (!bySlot && group != kSpannerGroup) return CScoreObject::LinkGroup(group, ids, map);
+  for (size_t index = 0; index < ids.size(); ++index) {
+    CScoreObject* target = map.Find(ids[index]);
+    if (!target) continue;
+    if (bySlot && target->GetTag() == tags::kMeasure)
+      SetMeasureAt(static_cast<int>(index), static_cast<CMeasure*>(target));
+    else if (group == kSpannerGroup && CLongChunkData::IsDataTag(target->GetTag()))
+      AddSpanner(static_cast<CLongChunkData*>(target));
+    else
+      Link(target);
+  }
+}
+
 void CStaff::AfterLoad() {
   RecalcSpanners();
   LayoutSpanners();

@@ -323,6 +323,7 @@ class CStaff : public CScoreObject {
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
   void Link(CScoreObject* target) override;
+  void LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap& map) override;
   // Lays the spanners out, hands the voice setups to the MIDI side and links
   // the key signatures and clefs of its measures.
   void AfterLoad() override;

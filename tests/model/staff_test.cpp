@@ -328,3 +328,52 @@ TEST_F(StaffTest, TheMidiSideHearsOfStavesAndBars) {
 }
 
 }  // namespace
+
+// A staff's measure list and a part's bar list place each entry at the slot
+// where its id first stands; a damaged list that repeats an id leaves the
+// later slot empty, and an id no record carries leaves its slot empty.
+TEST(SlotLists, EachEntryTakesTheSlotWhereItsIdFirstStands) {
+  struct TCase {
+    const char* name;
+    std::vector<ObjectId> listed;
+    std::vector<ObjectId> expected;  // 0: an empty slot
+  };
+  const TCase cases[] = {
+      {"distinct ids", {10, 11, 12}, {10, 11, 12}},
+      {"an id repeated", {10, 11, 10, 12}, {10, 11, 0, 12}},
+      {"an unknown id", {10, 99, 12}, {10, 0, 12}},
+      {"ids out of order", {12, 10, 11}, {12, 10, 11}},
+  };
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.name);
+    CMeasure m10(10), m11(11), m12(12);  // outlive the staff, which lets go of them
+    CStaff staff(1);
+    staff.ReferenceGroups().resize(2);
+    CPart part(2);
+    for (ObjectId id : each.listed) {
+      staff.ReferenceGroups()[1].push_back(id);
+      part.AddBarId(id);
+    }
+    part.AttachForCopy(nullptr);
+    auto* s10 = new CSystem(10);
+    auto* s11 = new CSystem(11);
+    auto* s12 = new CSystem(12);
+    TScoreObjectMap measures, bars;
+    BuildIdMap({&m10, &m11, &m12}, measures);
+    BuildIdMap({s10, s11, s12}, bars);
+    staff.LinkReferences(measures);
+    part.LinkReferences(bars);
+
+    std::vector<ObjectId> placedMeasures, placedBars;
+    for (int slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
+      placedMeasures.push_back(staff.GetMeasure(slot) ? staff.GetMeasure(slot)->GetId() : 0);
+    CSystemManager& manager = *part.GetSystemManager();
+    for (int slot = 0; slot < manager.GetSystemCount(); ++slot)
+      placedBars.push_back(manager.GetSystem(slot) ? manager.GetSystem(slot)->GetId() : 0);
+    EXPECT_EQ(placedMeasures, each.expected);
+    EXPECT_EQ(placedBars, each.expected);
+    // The manager deletes the bars it holds; the rest go here.
+    for (CSystem* bar : {s10, s11, s12})
+      if (std::find(placedBars.begin(), placedBars.end(), bar->GetId()) == placedBars.end()) delete bar;
+  }
+}
