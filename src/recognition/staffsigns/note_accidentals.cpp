@@ -225,8 +225,10 @@ int CNoteAccidentals::TestSharpOrNatural(const THead& head, TCandidate* out) con
   for (int i = n - 1; i >= 0 && last < 0; --i)
     if (4 * runs[static_cast<size_t>(i)] >= 3 * V) last = i;
   if (first < 0 || first == last || 2 * first >= n || 2 * last < n) return 0;
+  // Between the strokes only the cross beams: the staff lines between
+  // them are not bridged there.
   bool thinner = false;
-  for (int i = first + 1; i < last; ++i) thinner |= runs[static_cast<size_t>(i)] < V / 4 + V / 2;
+  for (int i = first + 1; i < last && !thinner; ++i) thinner = LongestRun(newLeft + i, y - c, y + c, 1) < V / 4 + V / 2;
   if (!thinner) return 0;
   const CAccidentalMatcher matcher(m_image, m_stave);
   const TShortRect box = AccRect(newLeft, y - c, newRight, y + c);

@@ -68,9 +68,9 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0.56, 1.0},
       {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.89, 1.0, 1.0, 0.78, 0.55,
        0.95},
-      // Every accidental before single heads and chords; the sharps are
-      // mostly missed today.
-      {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.8},
+      // Every accidental before single heads and chords; double flats are
+      // mostly read as flats today.
+      {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.85},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
