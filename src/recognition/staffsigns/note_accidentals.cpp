@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "notation/ve_base_chunk.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/staffsigns/accidental_matcher.h"
 
@@ -151,7 +152,7 @@ int CNoteAccidentals::TestDoubleSharp(const THead& head, TCandidate* out) const 
   if (notchInRows(x1 - 1, x1 - 1 - width / 3, -1)) points += 3;
   if (points < 18) return 0;
   out->rect = AccRect(x0, top, x1, bottom);
-  out->code = kAccidentalDoubleSharp;
+  out->code = accidentals::kDoubleSharp;
   out->score = points * 1000 / 22;
   return out->score;
 }
@@ -238,7 +239,7 @@ int CNoteAccidentals::TestSharpOrNatural(const THead& head, TCandidate* out) con
   if (sharp < kAccLeastSharpScore) sharp = 0;
   if (sharp == 0 && natural == 0) return 0;
   out->rect = box;
-  out->code = sharp < natural ? kAccidentalNatural : kAccidentalSharp;
+  out->code = sharp < natural ? accidentals::kNatural : accidentals::kSharp;
   out->score = std::max(sharp, natural);
   return out->score;
 }
@@ -296,7 +297,7 @@ int CNoteAccidentals::TestFlat(const THead& head, TCandidate* out) const {
   const int score = matcher.ScoreFlatShape(box, &entry, y, H);
   if (score <= 0) return 0;
   out->rect = AccRect(wl, y - H / 2, wr, y + H / 4);
-  out->code = kAccidentalFlat;
+  out->code = accidentals::kFlat;
   out->score = score;
   return score;
 }
@@ -307,7 +308,7 @@ void CNoteAccidentals::ExtendFlat(THead& head) const {
   head.left = flat.rect.left - 1;
   const int reach = flat.rect.Width() / 4;
   if (TestFlat(head, &head.secondFlat) > 0 && flat.rect.left - head.secondFlat.rect.right <= reach) {
-    head.flat.code = kAccidentalDoubleFlat;
+    head.flat.code = accidentals::kDoubleFlat;
     head.flat.score = std::max(flat.score, head.secondFlat.score);
     head.flat.rect = AccUnion(flat.rect, head.secondFlat.rect);
     return;
@@ -324,8 +325,8 @@ void CNoteAccidentals::ExtendFlat(THead& head) const {
 bool CNoteAccidentals::ChooseAccidental(THead& head) const {
   TCandidate& chosen = head.chosen;
   TCandidate& flat = head.flat;
-  if ((chosen.code == kAccidentalSharp || chosen.code == kAccidentalNatural) && chosen.score > 0 &&
-      flat.code == kAccidentalFlat && flat.score > 0) {
+  if ((chosen.code == accidentals::kSharp || chosen.code == accidentals::kNatural) && chosen.score > 0 &&
+      flat.code == accidentals::kFlat && flat.score > 0) {
     // One tall stroke through both: the flat was the sharp's own stroke.
     const int top = flat.rect.bottom - flat.rect.Height() / 4, bottom = chosen.rect.bottom;
     if (bottom > top) {

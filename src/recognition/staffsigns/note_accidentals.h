@@ -3,6 +3,7 @@
 // flat, double flat or double sharp left of each head, one accidental for
 // one head only, and the chord's accidentals in columns further left. The
 // sharp, natural and flat are graded by the key signature's shape tests.
+// The codes are the score model's (accidentals::kSharp, ...).
 #include <cstdint>
 
 #include "recognition/control/run_image.h"
@@ -10,12 +11,6 @@
 
 namespace nv::recognition {
 
-// Accidental codes of the score model.
-inline constexpr int kAccidentalNatural = 8;
-inline constexpr int kAccidentalFlat = 32;
-inline constexpr int kAccidentalDoubleFlat = 48;
-inline constexpr int kAccidentalSharp = 128;
-inline constexpr int kAccidentalDoubleSharp = 192;
 inline constexpr int kChordHeadLimit = 16;
 
 }  // namespace nv::recognition
