@@ -268,6 +268,9 @@ class CRecogEngine {
   // rectangles.
   int FindChordMarksF(const TShortRect& chord, int u, int16_t* profile, int16_t* runs, TShortRect* above,
                       TShortRect* below) const;
+  // The accidentals in front of a chord's heads (CNoteAccidentals): boxes
+  // and position codes in, accidental rectangles and codes (0 none) out.
+  bool FindNoteAccidentals(TShortRect* boxes, int* codes, int count, const TStaveRecord& stave) const;
 
  private:
   void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});

@@ -120,8 +120,6 @@ void CLocPageLocalizer::ImportStaveCandidates(int stave, TSymbolPassBuffers&) {
   }
 }
 
-void CLocPageLocalizer::LinkStaves() {}
-
 void CLocPageLocalizer::RunStemPassA() {
   const int staves = CountStemStores();
   try {
@@ -142,8 +140,14 @@ void CLocPageLocalizer::RunStemPassB() {
 
 void CLocPageLocalizer::RunNotePass() {
   DropEmptyStems();
+  SplitStems();
   ResolveStemConflicts();
+  if (CountStemStores() > 1) ResolveCrossStaveConflicts();
   m_beams.CheckStemEnds();
+  // The final check (DropRejectedStems) is left out until the second
+  // stage finds stemless heads: on worn pages many heads stand beside
+  // a broken stem and only a stray stroke carries them, which the check
+  // rightly rejects, and nothing would take their heads up again.
 }
 
 void CLocPageLocalizer::DropEmptyStems() {

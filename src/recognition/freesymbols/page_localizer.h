@@ -117,6 +117,22 @@ class CLocPageLocalizer {
   void ResolveStemConflicts();
   // Removes stem j of stave n, the beams first.
   void RemoveStem(int n, int j);
+  // Stems carrying two voices on one line become two stems.
+  void SplitStems();
+  // `stem` goes in right after stem j of stave n, taking its bottom end's
+  // beam; false when the store is full.
+  bool InsertStemAfter(int n, int j, const CLocStem& stem);
+  // Chords both a stave and the stave above hold, and stems of one
+  // touching heads of the other: one of each pair goes.
+  void ResolveCrossStaveConflicts();
+  // The stave above n whose chords n's stems may share, or -1.
+  int PartnerAbove(int n);
+  // A chord between two staves held by both: whether the lower stave's
+  // copy A stays rather than the upper one's B (upB the upper stave's
+  // bottom line, curT the lower one's top line at A, yc its heads' middle).
+  static bool KeepsLowerCopy(const CLocStem& A, const CLocStem& B, int upB, int curT, int yc, int height);
+  // Every stem failing the final check leaves its store.
+  void DropRejectedStems();
   // Every stem's stroke, flags, heads and accidentals (only the
   // accidentals a later search found, with `accidentalsOnly`) into the
   // mask.

@@ -209,6 +209,28 @@ class CLocStem {
   // Accidentals both stems claim are dropped here.
   bool DropSharedAccidentals(const CLocStem& other, const CLocStaveParams& params);
 
+  // A chord held by a stave's stem whose stroke reaches into the
+  // neighbouring stave (`params` its parameters; fromTop when that is the
+  // stave above): the heads lying in it, but the last towards it, get its
+  // placement and their position there, read from `other`, that stave's
+  // stem for the same chord, where one of its heads overlaps.
+  void PlaceCrossStaffHeads(const CLocStem& other, const CLocStaveParams& params, bool fromTop);
+
+  // --- Two voices on one line, and the last check of the note pass.
+  // More than one head, and beam lines at both ends or heads on both sides
+  // with the stroke going on 3/8 of the stave height beyond them both ways.
+  bool NeedsSplit(const CLocStaveParams& params) const;
+  // Filled heads of one voice and hollow of the other: one group moves
+  // into `lower` (reset here), which becomes a down stem with this stem's
+  // bottom end; this stem becomes up. False when there is nothing to split.
+  bool SplitByFill(CLocStem& lower);
+  // The same split at the shared head, a break in the stroke or the
+  // closest heads; by fill when the heads are mixed.
+  bool SplitByPosition(CLocStem& lower);
+  // 1 when the stem must go; else it is thinned, trimmed to its heads and
+  // its marks are looked for again.
+  int CheckAndFinish(const CLocStaveParams& params);
+
   // Writes the chord into the builder's cursor staff. The result of the
   // stem-height call, 0 when no chord could be made.
   int EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex, void* beam);

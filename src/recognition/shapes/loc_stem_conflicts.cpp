@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "recognition/control/run_image.h"
 #include "recognition/control/stave_params.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/page_localizer.h"
 #include "recognition/shapes/loc_stem.h"
 
 using namespace nv::recognition;
@@ -187,10 +190,55 @@ bool CLocStem::ResolveConflict(CLocStem& other, int& loser, const CLocStaveParam
       lost.UpdateChordRect(true);
       return false;
     }
-    if (bothSingle) {
-      if (shared == 1) return false;
+    const auto shorterLoses = [&] {
       loser = stemRect.Height() <= other.stemRect.Height() ? 1 : 0;
       return true;
+    };
+    if (bothSingle) {
+      if (shared == 1) return false;
+      return shorterLoses();
+    }
+    if (shared == 0) return false;
+    // Two voices drawn on one line: each stroke is cut at an interruption
+    // near the other's end, and the heads are settled again.
+    for (bool cut = true; cut;) {
+      cut = false;
+      CLocStem& up = direction == 0 ? *this : other;
+      CLocStem& down = direction == 0 ? other : *this;
+      if (down.stemRect.top >= up.stemRect.bottom) break;
+      const int reach = (params.GetHeight() + 2) / 4;
+      const int pageBottom = m_localizer ? m_localizer->RunImage().Height() - 1 : down.stemRect.bottom;
+      int first = -1, last = -1;
+      if (up.FindStemGap(false, up.stemRect.bottom, std::max(0, down.stemRect.top - reach), up.stemRect.left,
+                         up.stemRect.right, first, last) &&
+          last < up.stemRect.bottom) {
+        up.ClipVertically(up.stemRect.top, last);
+        cut = true;
+      }
+      if (down.FindStemGap(false, down.stemRect.top, std::min(pageBottom, up.stemRect.bottom + reach),
+                           down.stemRect.left, down.stemRect.right, first, last) &&
+          last > down.stemRect.top) {
+        down.ClipVertically(last, down.stemRect.bottom);
+        cut = true;
+      }
+      if (!cut) break;
+      if (noteCount == 0 || other.noteCount == 0) {
+        loser = noteCount == 0 ? 1 : 0;
+        return true;
+      }
+      const CRect rect = Overlap(headsRect, other.headsRect);
+      if (rect.IsRectEmpty() || !MatchSharedHeads(other, rect, mine, theirs, shared, conflicts, low, high))
+        return false;
+      ThinNoteheads(mine);
+      other.ThinNoteheads(theirs);
+      if (noteCount == 0 || other.noteCount == 0) {
+        loser = noteCount == 0 ? 1 : 0;
+        return true;
+      }
+      if (noteCount == 1 && other.noteCount == 1) {
+        if (shared == 1) return false;
+        return shorterLoses();
+      }
     }
     if (shared == 0) return false;
     // The shared heads are divided: the keeper takes the one at the far
@@ -289,4 +337,37 @@ bool CLocStem::DropSharedAccidentals(const CLocStem& other, const CLocStaveParam
   }
   UpdateChordRect(true);
   return dropped;
+}
+
+void CLocStem::PlaceCrossStaffHeads(const CLocStem& other, const CLocStaveParams& params, bool fromTop) {
+  taken = 0;
+  if (noteCount < 2 || !params.GetStave()) return;
+  const TStaveRecord& stave = *params.GetStave();
+  const int h = params.GetHeight();
+  const int top = stave.First().y[0] + static_cast<int>((stemRect.left - stave.left) * params.GetDrift());
+  const int bottom = top + h;
+  const int step = std::max(1, (h + 4) / 8);
+  const int placement = fromTop ? -1 : 1;
+  OrderNoteheads();
+  // The heads of both chords walked from the neighbouring stave's side;
+  // the last head that way stays in this stave.
+  const auto slotAt = [fromTop](const CLocStem& stem, int k) {
+    return static_cast<size_t>(stem.ordered[static_cast<size_t>(fromTop ? k : stem.noteCount - 1 - k)]);
+  };
+  for (int k = 0; k + 1 < noteCount; ++k) {
+    CLocNote& head = notes[slotAt(*this, k)];
+    const int centre = (head.headRect.top + head.headRect.bottom) / 2, half = head.headRect.Height() / 2;
+    if (centre < top - half || centre > bottom + half) continue;
+    head.placement = placement;
+    int best = -1, bestOverlap = -1;
+    for (int j = 0; other.noteCount >= 2 && j + 1 < other.noteCount; ++j) {
+      const CRect common = Overlap(head.headRect, other.notes[slotAt(other, j)].headRect);
+      if (common.IsRectEmpty()) continue;
+      if (const int overlap = common.Width() + common.Height(); overlap > bestOverlap) {
+        best = j;
+        bestOverlap = overlap;
+      }
+    }
+    head.position = best >= 0 ? other.notes[slotAt(other, best)].position : (step / 2 + bottom - centre) / step + kBottomLineCode;
+  }
 }

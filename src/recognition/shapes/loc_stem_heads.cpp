@@ -462,7 +462,33 @@ void CLocStem::SelectNoteheads(const CLocStaveParams& params) {
   OrderNoteheads();
 }
 
-int CLocStem::FindNoteheadMarks(const CLocStaveParams&, int) { return 0; }
+int CLocStem::FindNoteheadMarks(const CLocStaveParams& params, int pass) {
+  if (!m_localizer || !params.GetStave() || noteCount == 0) return 0;
+  TShortRect boxes[kStemNoteSlots];
+  int codes[kStemNoteSlots];
+  for (int k = 0; k < noteCount; ++k) {
+    const CLocNote& note = Ordered(k);
+    // A head right of the stem has its accidental left of the stem.
+    const int left = note.leftOfStem ? note.headRect.left : stemRect.left;
+    boxes[k].Set(left, note.headRect.top, note.headRect.right, note.headRect.bottom);
+    codes[k] = note.position;
+  }
+  if (!m_localizer->Engine().FindNoteAccidentals(boxes, codes, noteCount, *params.GetStave())) return 0;
+  int found = 0;
+  for (int k = 0; k < noteCount; ++k) {
+    if (codes[k] == 0) continue;
+    CLocNote& note = Ordered(k);
+    const CRect rect(boxes[k].left, boxes[k].top, boxes[k].right, boxes[k].bottom);
+    note.accidental = codes[k];
+    note.accidentalRect = rect;
+    note.accidentalPass = pass;
+    chordRect.left = std::min(chordRect.left, rect.left);
+    chordRect.top = std::min(chordRect.top, rect.top);
+    chordRect.bottom = std::max(chordRect.bottom, rect.bottom);
+    ++found;
+  }
+  return found;
+}
 
 int CLocStem::CountFlags(const CLocStaveParams& params) {
   CRecogEngine& engine = m_localizer->Engine();

@@ -36,11 +36,12 @@ struct TCorpusScore {
   int32_t keys[2] = {0, 0};
   int32_t times[2][2] = {{4, 4}, {4, 4}};
   bool rests = false;  // bars of notes and rests of every length, some dotted
+  double accidentalShare = 0;  // of the heads that carry an accidental
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 9> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 10> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -50,7 +51,13 @@ inline constexpr std::array<TCorpusScore, 9> kRecognitionCorpus{{
     {"single-bass-flags", 7, false, CClefChunk::kBass, 20, 0.2, false, true},
     {"signatures-alto", 5, false, CClefChunk::kAlto, 27, 0.3, false, false, {-3, 2}, {{2, 2}, {4, 0}}},
     {"grand-staff-rests", 9, true, 0, 18, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, true},
+    {"single-treble-accidentals", 10, false, CClefChunk::kTreble, 24, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
+     false, 0.35},
 }};
+
+// The accidentals a head may carry: natural, flat, double flat, sharp and
+// double sharp.
+inline constexpr std::array<uint8_t, 5> kCorpusAccidentals{8, 32, 48, 128, 192};
 
 // A bar's rhythm in quarters: quarter, half, dotted half, dotted quarter.
 struct TCorpusNote {
@@ -127,7 +134,7 @@ inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double 
 }
 
 inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
-                              double chordShare, bool beamed, bool rests = false) {
+                              double chordShare, bool beamed, bool rests = false, double accidentalShare = 0) {
   const std::vector<std::vector<TCorpusNote>>& rhythms =
       rests ? kCorpusRestRhythms : beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
@@ -148,7 +155,12 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
     const std::vector<int32_t> steps = CorpusChord(random, chordShare, low, high);
     CStemChunk* stem = AddChord(op, measure, at, 0, note.code, {});
     if (!stem) continue;
-    for (const int32_t step : steps) InsertNoteHeadWithUndo(op, stem, Own(step));
+    for (const int32_t step : steps) {
+      CNoteChunk* head = InsertNoteHeadWithUndo(op, stem, Own(step));
+      if (head && accidentalShare > 0 && random.Chance(accidentalShare))
+        head->SetAccidentalWithUndo(op, kCorpusAccidentals[static_cast<size_t>(
+                                            random.Below(static_cast<int32_t>(kCorpusAccidentals.size())))]);
+    }
     stem->SetDots(note.dots);
     // Stems down from heads around and above the middle line.
     const int32_t middle = (steps.front() + steps.back()) / 2;
@@ -195,7 +207,7 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
       FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
-                        corpusScore.rests);
+                        corpusScore.rests, corpusScore.accidentalShare);
       measure.ComputeTiming(false);
       if (corpusScore.beamed) measure.AutoBeam(op);
     }
