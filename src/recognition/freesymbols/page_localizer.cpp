@@ -9,6 +9,7 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/lost_localizer.h"
+#include "recognition/shapes/grace_note_search.h"
 #include "recognition/shapes/rest_classifier.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
@@ -30,6 +31,8 @@ void CLocPageLocalizer::Reset() {
   m_scanner.Reset();
   FreeStaves();
   m_eraseMask.Release();
+  m_jumpStave = m_ossiaStave = -1;
+  m_jumpReached = m_ossiaReached = 0;
   m_workBitmap = {};
   m_savedBitmap = {};
 }
@@ -102,8 +105,6 @@ int CLocPageLocalizer::ScanNoteZone(const TStaveZone& zone, TSymbolPassBuffers&,
   return m_scanner.ScanZone(record(table->previous), record(stave), record(table->next), buffers[0], buffers[1], zone);
 }
 
-void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone&, TSymbolPassBuffers&, int) {}
-void CLocPageLocalizer::FindJumpSign(const TStaveZone&, TSymbolPassBuffers&, int) {}
 
 void CLocPageLocalizer::SetStaveGeometry(int stave, const TStaveRecord& record, const TPageBitmapInfo& page,
                                          int blackWidth, int hollowWidth) {
@@ -160,7 +161,25 @@ void CLocPageLocalizer::DropEmptyStems() {
   }
 }
 
-void CLocPageLocalizer::FindGraceNotes() {}
+void CLocPageLocalizer::FindGraceNotes() {
+  const int staves = CountStemStores();
+  try {
+    for (int n = 0; n < staves; ++n) {
+      CLocStemStore& store = GetStave(n);
+      const CGraceNoteSearch search(m_runImage, store.Params(), m_graceClassifier);
+      for (int i = 0; i < store.GetCount(); ++i) {
+        // The search works on a copy: the stored stem stays as it is.
+        const CLocStem stem = store.GetAt(i);
+        CRect area;
+        int position = 0;
+        if (search.FindGraceNote(stem, area, position) == 1) m_graceNotes.AddItemIfFree(n, area, position);
+      }
+    }
+  } catch (const CLocExc&) {
+    // The grace notes found so far stay.
+  }
+}
+
 void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveTable& table) {
   const TPageBitmapInfo& info = m_runImage.Page();
   if (!pageBits || info.imageBytes == 0) return;
@@ -241,7 +260,6 @@ void CLocPageLocalizer::EmitStaveNotes(CScoreBuilder& builder, int slot) {
   }
 }
 
-void CLocPageLocalizer::FindOssia(const TStaveZone&, TSymbolPassBuffers&, TStaveRecord&) {}
 
 // ---------------------------------------------------------------- lookups
 

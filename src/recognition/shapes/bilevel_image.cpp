@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/image.h"
+#include "recognition/control/run_image.h"
 
 std::atomic<int> CImage::s_live{0};
 
@@ -61,3 +62,24 @@ void CImage::Paste(int32_t x, int32_t y, const CImage& source) {
 uint8_t* CImage::GetRow(int32_t y) const { return m_image ? nv::GetImageRow(m_image, y) : nullptr; }
 
 int32_t CImage::GetRowStep() const { return m_image ? nv::GetImageRowStep(m_image) : 0; }
+
+std::unique_ptr<CImage> CropRunImage(const CRunImage& page, int left, int top, int right, int bottom) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, page.Width() - 1);
+  bottom = std::min(bottom, page.Height() - 1);
+  if (right < left || bottom < top) return nullptr;
+  auto image = std::make_unique<CImage>(right - left + 1, bottom - top + 1);
+  if (image->IsEmpty()) return nullptr;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right;) {
+      int start = x, end = x;
+      const bool white = page.GetRowRunAt(&start, &end, y);
+      if (end <= x) break;
+      if (!white)
+        for (int i = x; i < std::min(end, right + 1); ++i) image->SetPixel(i - left, y - top, 1);
+      x = end;
+    }
+  }
+  return image;
+}

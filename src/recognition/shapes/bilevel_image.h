@@ -11,8 +11,10 @@
 // pixel wrong cannot write outside the bitmap.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 struct TImage;
+class CRunImage;
 
 class CImage {
  public:
@@ -54,3 +56,8 @@ class CImage {
   int32_t m_height = 0;
   static std::atomic<int> s_live;
 };
+
+// The pixels of [left, right] x [top, bottom] (edges included) of the page
+// as a new image with ink set, clipped to the page; null when nothing of it
+// lies on the page or the image cannot be made.
+std::unique_ptr<CImage> CropRunImage(const CRunImage& page, int left, int top, int right, int bottom);
