@@ -18,6 +18,16 @@ using namespace nv::recognition;
 CLocPageLocalizer::CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves, CRecogEngine& engine)
     : m_runImage(runImage), m_staves(staves), m_engine(engine), m_scanner(runImage, this) {
   FreeStaves();
+  for (int k = 0; k < kSymbolMarks; ++k) {
+    const auto mark = static_cast<ESymbolMark>(k);
+    std::unique_ptr<CSymbol>& symbol = m_symbols[static_cast<size_t>(k)];
+    if (mark == ESymbolMark::kPed)
+      symbol = std::make_unique<CPedalPed>(this);
+    else if (mark == ESymbolMark::kStar)
+      symbol = std::make_unique<CPedalStar>(this);
+    else
+      symbol = std::make_unique<CDynamicSymbol>(this, mark);
+  }
 }
 
 CLocPageLocalizer::~CLocPageLocalizer() = default;
@@ -28,6 +38,7 @@ void CLocPageLocalizer::Reset() {
                                                            &m_rests, &m_jumps, &m_multiMeasureRests, &m_graceNotes,
                                                            &m_barlines})
     manager->RemoveAll();
+  for (auto& symbol : m_symbols) symbol->RemoveAll();
   m_scanner.Reset();
   FreeStaves();
   m_eraseMask.Release();
@@ -42,6 +53,8 @@ bool CLocPageLocalizer::IsEmpty() const {
            &m_trash, &m_guitar, &m_guitarChords, &m_text, &m_beams, &m_clefs, &m_keySignatures, &m_timeSignatures,
            &m_rests, &m_barlines, &m_jumps, &m_multiMeasureRests, &m_graceNotes, &m_ossia})
     if (manager->GetCount() != 0) return false;
+  for (const auto& symbol : m_symbols)
+    if (symbol->GetCount() != 0) return false;
   return m_staveCount == 0 && m_scanner.GetBoxCount() == 0;
 }
 
@@ -195,6 +208,9 @@ void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveT
                                                            &m_keySignatures, &m_timeSignatures, &m_barlines,
                                                            &m_rests})
     manager->EraseRegions(m_eraseMask);
+  using M = ESymbolMark;
+  for (M mark : {M::kPed, M::kStar, M::kPP, M::kP, M::kMP, M::kFP, M::kMF, M::kF, M::kFF, M::kSF, M::kSFZ})
+    Symbol(mark).EraseRegions(m_eraseMask);
   m_eraseMask.EraseAll();
   m_eraseMask.ReencodeRuns();
   if (FindAllNoteheadMarks() == 0) return;
@@ -235,7 +251,11 @@ void CLocPageLocalizer::EmitAll(CScoreBuilder& builder, int slot) {
   m_beams.EmitAll(builder, slot);
   EmitStaveNotes(builder, slot);
   m_rests.EmitAll(builder, slot);
-  // The arpeggios, the pedal and dynamic marks and the arcs come here.
+  // The arpeggios come here.
+  using M = ESymbolMark;
+  for (M mark : {M::kPed, M::kStar, M::kPP, M::kP, M::kMP, M::kFP, M::kMF, M::kF, M::kFF})
+    Symbol(mark).EmitAll(builder, slot);
+  // The arcs come here.
   m_guitarChords.EmitAll(builder, slot);
   m_jumps.EmitAll(builder, slot);
   m_multiMeasureRests.EmitAll(builder, slot);
@@ -263,9 +283,13 @@ void CLocPageLocalizer::EmitStaveNotes(CScoreBuilder& builder, int slot) {
 
 // ---------------------------------------------------------------- lookups
 
-bool CLocPageLocalizer::HitsSymbol(CRect&) const {
-  // The pedal and dynamic marks are the only symbols asked for; none are
-  // recognised yet.
+bool CLocPageLocalizer::HitsSymbol(CRect& rect) const {
+  // fp is consulted like the others: its marks are erased and emitted, so
+  // a stroke of one must neither become a stem nor be read again as text.
+  using M = ESymbolMark;
+  for (M mark : {M::kPed, M::kStar, M::kPPPP, M::kPPP, M::kPP, M::kP, M::kMP, M::kMF, M::kF, M::kFF, M::kFFF,
+                 M::kFFFF, M::kSF, M::kSFZ, M::kFP})
+    if (Symbol(mark).FindOverlap(rect)) return true;
   return false;
 }
 

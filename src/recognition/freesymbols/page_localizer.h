@@ -19,6 +19,7 @@
 #include "recognition/freesymbols/loc_mgr_beam.h"
 #include "recognition/freesymbols/loc_mgr_rest.h"
 #include "recognition/freesymbols/loc_mgr_symbols.h"
+#include "recognition/freesymbols/symbol_prototypes.h"
 #include "recognition/staffsigns/loc_note_scanner.h"
 
 class CImage;
@@ -71,6 +72,9 @@ class CLocPageLocalizer {
   CLocMgrJumps& Jumps() { return m_jumps; }
   CLocMgrMultiMeasureRests& MultiMeasureRests() { return m_multiMeasureRests; }
   CLocMgrGraceNotes& GraceNotes() { return m_graceNotes; }
+  // The dynamic and pedal marks.
+  CSymbol& Symbol(nv::recognition::ESymbolMark mark) { return *m_symbols[static_cast<size_t>(mark)]; }
+  const CSymbol& Symbol(nv::recognition::ESymbolMark mark) const { return *m_symbols[static_cast<size_t>(mark)]; }
   // The class character of a cropped candidate (the trained classifiers'
   // answers); an empty function restores the trained classifier.
   using TCropClassifier = std::function<char(const CImage&)>;
@@ -207,6 +211,8 @@ class CLocPageLocalizer {
   int m_ossiaReached = 0;
   TCropClassifier m_jumpClassifier;
   TCropClassifier m_graceClassifier;
+  // In the order of the marks: the thirteen dynamics, Ped and the star.
+  std::array<std::unique_ptr<CSymbol>, nv::recognition::kSymbolMarks> m_symbols;
 
   char JumpClassifier(const CImage& crop) const;
 };

@@ -5,6 +5,7 @@
 // edge profiles and projections of the grid. The trained classifiers of the
 // recognition all read this vector.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,8 +28,8 @@ class CVector {
   void CopyFrom(const CVector& other) { *this = other; }
   void SetOffset(int32_t offset) { m_offset = offset; }
   int32_t GetCount() const { return static_cast<int32_t>(m_values.size()); }
-  double GetAt(int32_t k) const { return m_values[static_cast<size_t>(k)]; }
-  void SetAt(int32_t k, double v) { m_values[static_cast<size_t>(k)] = v; }
+  double GetAt(int32_t k) const { return m_values[static_cast<std::size_t>(k)]; }
+  void SetAt(int32_t k, double v) { m_values[static_cast<std::size_t>(k)] = v; }
   // Element offset + k.
   double* GetPointer(int32_t k) { return m_values.data() + m_offset + k; }
   const double* Data() const { return m_values.data(); }
@@ -54,7 +55,7 @@ class CFeatureExtractor {
 
  private:
   enum Run { kVertical, kHorizontal, kDownRight, kUpRight, kRunKinds };
-  static size_t Cell(int x, int y) { return static_cast<size_t>(y * kGrid + x); }
+  static std::size_t Cell(int x, int y) { return static_cast<std::size_t>(y * kGrid + x); }
   void ReadGrid();
   void MeasureRuns();
   void MeasureProfiles();

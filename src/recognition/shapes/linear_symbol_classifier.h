@@ -47,7 +47,7 @@ class CLinearSymbolClassifier : public CNormalizedPictureInterface {
   // The features of the last crop.
   const CVector& Features() const { return m_features; }
   const CVector& NormalizedFeatures() const { return m_normalized; }
-  char Label(int cls) const { return m_labels[static_cast<size_t>(cls)]; }
+  char Label(int cls) const { return m_labels[static_cast<std::size_t>(cls)]; }
   char NoClass() const { return m_noClass; }
 
  private:
