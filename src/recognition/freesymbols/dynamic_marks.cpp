@@ -8,6 +8,7 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"
+#include "recognition/freesymbols/run_stretch.h"
 #include "recognition/freesymbols/symbol_prototypes.h"
 
 using namespace nv::recognition;
@@ -16,26 +17,12 @@ namespace {
 
 constexpr std::array<int32_t, kSymbolMarks> kDynamicKinds{0, 0, 4, 5, 6, 15, 7, 8, 9, 0, 0, 0, 0, 0, 0};
 
-// The stretch of the row (column) holding the point: [start, end), true
-// when black.
-bool DynRowStretch(const CRunImage& image, int x, int y, int& start, int& end) {
-  start = x;
-  end = x;
-  return !image.GetRowRunAt(&start, &end, y);
-}
-
-bool DynColumnStretch(const CRunImage& image, int x, int y, int& start, int& end) {
-  start = y;
-  end = y;
-  return !image.GetColumnRunAt(x, &start, &end);
-}
-
 // The first black pixel of row y in [left, right), or right when none.
 int FirstInkInRow(const CRunImage& image, int y, int left, int right) {
   int x = left;
   while (x < right) {
     int start = 0, end = 0;
-    if (DynRowStretch(image, x, y, start, end)) return x;
+    if (RowStretchAt(image, x, y, start, end)) return x;
     if (end <= x) break;
     x = end;
   }
@@ -47,7 +34,7 @@ int FirstInkInColumn(const CRunImage& image, int x, int top, int bottom) {
   int y = top;
   while (y < bottom) {
     int start = 0, end = 0;
-    if (DynColumnStretch(image, x, y, start, end)) return y;
+    if (ColumnStretchAt(image, x, y, start, end)) return y;
     if (end <= y) break;
     y = end;
   }
@@ -60,14 +47,10 @@ CDynamicSymbol::CDynamicSymbol(CLocPageLocalizer* localizer, ESymbolMark mark) :
 
 int32_t CDynamicSymbol::DynamicKind() const { return kDynamicKinds[static_cast<size_t>(m_mark)]; }
 
-void CDynamicSymbol::EmitAll(CScoreBuilder& builder, int slot) {
+void CDynamicSymbol::EmitItem(int i, CScoreBuilder& builder, int slot) {
   if (DynamicKind() == 0) return;
-  Sort();
-  for (int i = 0; i < GetCount(); ++i) {
-    const TLocMgrData& item = *GetItem(i);
-    if (i == 0 || item.stave != GetItem(i - 1)->stave) builder.SeekStaffByIndex(slot, item.stave);
-    builder.AddDynamic(slot, {item.rect.left, item.rect.top, item.rect.right, item.rect.bottom}, DynamicKind());
-  }
+  const CRect& r = GetItem(i)->rect;
+  builder.AddDynamic(slot, {r.left, r.top, r.right, r.bottom}, DynamicKind());
 }
 
 int CDynamicSymbol::Match(const CRect& box, int stave, const TSymbolMeasure& measure) const {
@@ -126,7 +109,7 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       if (w < 2 * g || h < 2 * g) return false;
       int pLeft = middle;
       int start = 0, end = 0;
-      if (!DynRowStretch(image, middle, box.bottom - 1, start, end) && end < box.right) pLeft = end;
+      if (!RowStretchAt(image, middle, box.bottom - 1, start, end) && end < box.right) pLeft = end;
       int pTop = box.top;
       const int near = box.right - static_cast<int>(0.1 * g);
       while (pTop < box.bottom && FirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right) ++pTop;
@@ -189,16 +172,16 @@ bool CDynamicSymbol::HasFStroke(const CRect& box, int gap) const {
   for (int y = box.top; y < box.top + g / 2 && y < box.bottom; ++y) {
     int start = 0, end = 0;
     bool pass = false;
-    if (!DynRowStretch(image, box.left, y, start, end)) {
+    if (!RowStretchAt(image, box.left, y, start, end)) {
       const int white = end - box.left;
       int s2 = 0, e2 = 0;
-      pass = end < box.right && DynRowStretch(image, end, y, s2, e2) && e2 > middle && white < 0.3 * g;
+      pass = end < box.right && RowStretchAt(image, end, y, s2, e2) && e2 > middle && white < 0.3 * g;
     } else if (end > middle) {
       pass = true;
     } else {
       int ws = 0, we = 0, s2 = 0, e2 = 0;
-      DynRowStretch(image, end, y, ws, we);
-      pass = we - ws < 0.3 * g && we < box.right && DynRowStretch(image, we, y, s2, e2) && e2 > middle &&
+      RowStretchAt(image, end, y, ws, we);
+      pass = we - ws < 0.3 * g && we < box.right && RowStretchAt(image, we, y, s2, e2) && e2 > middle &&
              e2 < box.right - 0.5 * g;
     }
     if (!pass) ++failing;
@@ -209,7 +192,7 @@ bool CDynamicSymbol::HasFStroke(const CRect& box, int gap) const {
   int x = quarter, widest = 0, total = 0, count = 0;
   for (int y = box.top; y < box.bottom; ++y) {
     int start = 0, end = 0;
-    if (!DynRowStretch(image, x, y, start, end)) break;
+    if (!RowStretchAt(image, x, y, start, end)) break;
     const int width = end - start;
     widest = std::max(widest, width);
     total += width;
@@ -256,12 +239,12 @@ bool CDynamicSymbol::IsLetterP(const CRect& box, int gap) const {
   int runEnd = -1;
   for (int y = midRow; y >= box.top && runEnd < 0; --y) {
     int start = 0, end = 0;
-    if (DynColumnStretch(image, bowlX, y, start, end)) runEnd = end;
+    if (ColumnStretchAt(image, bowlX, y, start, end)) runEnd = end;
   }
   if (runEnd < 0 || runEnd > midRow + h / 4) return false;
   {
     int start = 0, end = 0;
-    if (runEnd < box.bottom && !DynColumnStretch(image, bowlX, runEnd, start, end) && end < box.bottom - 0.3 * g)
+    if (runEnd < box.bottom && !ColumnStretchAt(image, bowlX, runEnd, start, end) && end < box.bottom - 0.3 * g)
       return false;
   }
   // The bowl's hollow: white between the stem and the bowl's side.
@@ -269,13 +252,13 @@ bool CDynamicSymbol::IsLetterP(const CRect& box, int gap) const {
   const int hollowX = (stemX + bowlX) / 2;
   const int hollowY = (box.top + runEnd) / 2;
   int start = 0, end = 0;
-  if (DynRowStretch(image, hollowX, hollowY, start, end)) return false;
+  if (RowStretchAt(image, hollowX, hollowY, start, end)) return false;
   if (start <= stemX || end >= box.right) return false;
   int rows = 0;
   double mean = 0;
   for (int y = runEnd - 1; y >= box.top && rows <= 0.8 * g; --y) {
     int s = 0, e = 0;
-    if (DynRowStretch(image, hollowX, y, s, e)) {
+    if (RowStretchAt(image, hollowX, y, s, e)) {
       if (rows > 2) break;
       rows = 0;
       mean = 0;

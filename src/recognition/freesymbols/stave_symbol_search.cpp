@@ -8,6 +8,7 @@
 #include "recognition/control/stave_table.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/page_localizer.h"
+#include "recognition/freesymbols/run_stretch.h"
 #include "recognition/shapes/bilevel_image.h"
 #include "recognition/shapes/linear_symbol_classifier.h"
 
@@ -24,13 +25,6 @@ struct TStaveLinesAt {
   }
   int Line(int n) const { return v[n]; }
 };
-
-// The stretch (black or white) of column x holding row y: [start, end).
-bool ColumnStretchAt(const CRunImage& image, int x, int y, int& start, int& end) {
-  start = y;
-  end = y;
-  return !image.GetColumnRunAt(x, &start, &end);
-}
 
 bool ColumnWhiteOver(const CRunImage& image, int x, int top, int bottom) {
   if (x < 0 || x >= image.Width()) return true;

@@ -8,6 +8,7 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"
+#include "recognition/freesymbols/run_stretch.h"
 
 using namespace nv::recognition;
 
@@ -42,19 +43,6 @@ constexpr std::array<TMarkTable, kSymbolMarks> kMarkTable{{
 constexpr CSymbol::TPrototype kSecondFFPrototype{250, 164, 11, 10, 0, 0};
 
 const TMarkTable& MarkRow(ESymbolMark mark) { return kMarkTable[static_cast<size_t>(mark)]; }
-
-// The stretch of row y holding x: [start, end); true when black.
-bool PedalRowStretch(const CRunImage& image, int x, int y, int& start, int& end) {
-  start = x;
-  end = x;
-  return !image.GetRowRunAt(&start, &end, y);
-}
-
-bool PedalColumnStretch(const CRunImage& image, int x, int y, int& start, int& end) {
-  start = y;
-  end = y;
-  return !image.GetColumnRunAt(x, &start, &end);
-}
 
 }  // namespace
 
@@ -117,14 +105,10 @@ int CSymbol::BottomLineAt(int stave, int x) const {
 
 // ---------------------------------------------------------------- pedals
 
-void CPedalSymbol::EmitAll(CScoreBuilder& builder, int slot) {
-  SortItems();
+void CPedalSymbol::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const int down = m_toolId == MarkRow(ESymbolMark::kPed).toolId ? 1 : 0;
-  for (int i = 0; i < GetCount(); ++i) {
-    const TLocMgrData& item = *GetItem(i);
-    if (i == 0 || item.stave != GetItem(i - 1)->stave) builder.SeekStaffByIndex(slot, item.stave);
-    builder.AddPedal(slot, {item.rect.left, item.rect.top, item.rect.right, item.rect.bottom}, down);
-  }
+  const CRect& r = GetItem(i)->rect;
+  builder.AddPedal(slot, {r.left, r.top, r.right, r.bottom}, down);
 }
 
 CPedalPed::CPedalPed(CLocPageLocalizer* localizer) : CPedalSymbol(localizer, ESymbolMark::kPed) {}
@@ -180,7 +164,7 @@ int CPedalPed::Match(const CRect& box, int stave, const TSymbolMeasure& measure)
   int y = box.bottom;
   for (int row = box.top + h / 3; row < box.bottom; ++row) {
     int start = 0, end = 0;
-    if (!PedalRowStretch(*image, box.left, row, start, end) && end > (box.left + box.right) / 2) {
+    if (!RowStretchAt(*image, box.left, row, start, end) && end > (box.left + box.right) / 2) {
       y = row;
       break;
     }
@@ -208,14 +192,14 @@ int CPedalStar::Match(const CRect& box, int stave, const TSymbolMeasure& measure
   if (rows.values.empty() || rows.min <= 0 || rows.max >= w) return -1;
   const int middle = (box.top + box.bottom) / 2;
   int start = 0, end = 0;
-  if (!PedalRowStretch(*image, box.left, middle, start, end)) {
+  if (!RowStretchAt(*image, box.left, middle, start, end)) {
     // The left edge is white: the first black run after the white.
     const int after = end;
-    if (!PedalRowStretch(*image, after, middle, start, end)) return static_cast<int>(d);
+    if (!RowStretchAt(*image, after, middle, start, end)) return static_cast<int>(d);
   }
   for (int x = std::max(start, box.left); x < std::min(end, box.right); ++x) {
     int top = 0, bottom = 0;
-    if (PedalColumnStretch(*image, x, middle, top, bottom) && bottom - top > 2 * g) return -1;
+    if (ColumnStretchAt(*image, x, middle, top, bottom) && bottom - top > 2 * g) return -1;
   }
   return static_cast<int>(d);
 }

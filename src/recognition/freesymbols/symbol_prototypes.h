@@ -75,7 +75,7 @@ class CSymbol : public CLocMgr {
 class CPedalSymbol : public CSymbol {
  public:
   using CSymbol::CSymbol;
-  void EmitAll(CScoreBuilder& builder, int slot) override;
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
 };
 
 class CPedalPed : public CPedalSymbol {
@@ -100,7 +100,9 @@ class CDynamicSymbol : public CSymbol {
   // The dynamic kind handed to the score builder; 0 for the marks that are
   // not emitted.
   int32_t DynamicKind() const;
-  void EmitAll(CScoreBuilder& builder, int slot) override;
+  // Marks without a kind (sf, sfz and the never-matching ones) emit
+  // nothing.
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
 
   // The letter tests on the page, in line gaps of the box's stave.
   bool HasThreeStems(const CRect& box, int g) const;

@@ -35,8 +35,10 @@ char CLinearSymbolClassifier::Classify(const CImage& image) {
   double best = 0;
   int second = -1;
   const int cls = Score(m_features, best, second);
-  // The image is the caller's and goes after the call.
-  SetImage(nullptr);
+  // The image is the caller's and goes after the call: nothing may read it
+  // through this picture afterwards.
+  m_image = nullptr;
+  m_imageWidth = m_imageHeight = 0;
   return cls < 0 ? m_noClass : Label(cls);
 }
 

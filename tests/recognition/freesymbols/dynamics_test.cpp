@@ -3,14 +3,22 @@
 // localiser's lookup of what they hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
+#include "model/part.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/measure_chunk.h"
 #include "recognition/control/recog_engine.h"
+#include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/dynamics_classifier.h"
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/freesymbols/symbol_prototypes.h"
-#include "recognition/shapes/bilevel_test_page.h"
+#include "recognition/freesymbols/localizer_test_page.h"
 
 namespace nv {
 namespace {
@@ -20,26 +28,8 @@ using M = ESymbolMark;
 
 // A page with one level stave, lines 2 rows thick and 20 apart from y = 100
 // (the bottom line at 180); marks are drawn below it.
-struct TMarkPage : test::TBilevelTestPage {
-  static constexpr int kWidth = 800, kHeight = 500, kTop = 100, kGap = 20;
-  TStaveTable table;
-  TStaveTable* tablePointer = &table;
-  TStaveTableRef staves{&tablePointer};
-  CRecogEngine engine;
-  std::unique_ptr<CLocPageLocalizer> localizer;
-
-  TMarkPage() : TBilevelTestPage(kWidth, kHeight) {
-    table.count = 1;
-    table.records[0] = test::LevelStave(2, 10, kWidth - 10, kTop, kGap, 10);
-    DrawStave(table.records[0], 2);
-  }
-  CLocPageLocalizer& Localizer() {
-    if (!localizer) {
-      localizer = std::make_unique<CLocPageLocalizer>(image, staves, engine);
-      for (int k = 0; k < kSymbolMarks; ++k) localizer->Symbol(static_cast<M>(k)).SetStaveTable(&table);
-    }
-    return *localizer;
-  }
+struct TMarkPage : test::TLocalizerTestPage {
+  TMarkPage() : TLocalizerTestPage(800, 500) {}
   // A letter p, 30 wide and `h` high: a stem 6 wide down the whole height,
   // a closed bowl over the upper part.
   void DrawP(int x, int top, int h) {
@@ -256,6 +246,43 @@ TEST(PageLocalizerLookups, HitsSymbolConsultsEveryMarkFpIncluded) {
     CRect apart(141, 131, 150, 140);
     EXPECT_FALSE(localizer.HitsSymbol(apart)) << k;
   }
+}
+
+TEST(PageLocalizerEmission, PedalAndDynamicMarksGoIntoTheirStaves) {
+  test::BuilderFixture fixture;
+  fixture.Build({test::Stave(300, 20, true), test::Stave(500, 20, false)});
+  CRecogEngine engine;
+  TStaveTable* table = fixture.table.get();
+  TStaveTableRef staves(&table);
+  CLocPageLocalizer localizer(engine.RunImage(), staves, engine);
+  const auto add = [&](M mark, int stave, int left) {
+    const int top = stave == 0 ? 400 : 600;
+    localizer.Symbol(mark).AddRect(stave, CRect(left, top, left + 60, top + 40));
+  };
+  add(M::kPed, 1, 500);
+  add(M::kPed, 0, 700);
+  add(M::kPed, 1, 1500);
+  add(M::kStar, 0, 1200);
+  add(M::kPP, 1, 900);
+  add(M::kFP, 0, 400);
+  add(M::kSF, 0, 1800);  // found, but never written
+  add(M::kSFZ, 1, 1800);
+  add(M::kPed, 5, 300);  // a stave without a staff
+  localizer.EmitAll(*fixture.builder, 0);
+  // Per staff: the pedal kinds and the dynamic kinds written.
+  std::array<std::vector<int>, 2> pedals, dynamics;
+  CSystemManager& systems = *fixture.Part().GetSystemManager();
+  for (int bar = 0; bar < systems.GetSystemCount(); ++bar)
+    for (int staff = 0; staff < 2; ++staff)
+      for (CMeasureChunk* chunk : systems.GetSystem(bar)->GetMeasure(staff)->GetChunks()) {
+        if (chunk->GetTag() == MakeTag("pedl")) pedals[static_cast<size_t>(staff)].push_back(chunk->GetSubtype());
+        if (chunk->GetTag() == MakeTag("dyns")) dynamics[static_cast<size_t>(staff)].push_back(chunk->GetSubtype());
+      }
+  std::sort(pedals[0].begin(), pedals[0].end());
+  EXPECT_EQ(pedals[0], (std::vector<int>{0, 1}));
+  EXPECT_EQ(pedals[1], (std::vector<int>{1, 1}));
+  EXPECT_EQ(dynamics[0], (std::vector<int>{15}));
+  EXPECT_EQ(dynamics[1], (std::vector<int>{4}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "recognition/control/stave_table.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/page_localizer.h"
-#include "recognition/shapes/bilevel_test_page.h"
+#include "recognition/freesymbols/localizer_test_page.h"
 
 namespace nv {
 namespace {
@@ -19,25 +19,10 @@ using namespace recognition;
 
 // A page with one level stave, lines 2 rows thick and 20 apart from y = 100,
 // and a localiser reading it.
-struct TZonePage : test::TBilevelTestPage {
-  static constexpr int kWidth = 600, kHeight = 400, kTop = 100, kGap = 20;
-  TStaveTable table;
-  TStaveTable* tablePointer = &table;
-  TStaveTableRef staves{&tablePointer};
-  CRecogEngine engine;
-  std::unique_ptr<CLocPageLocalizer> localizer;
+struct TZonePage : test::TLocalizerTestPage {
   TSymbolPassBuffers buffers;
 
-  TZonePage() : TBilevelTestPage(kWidth, kHeight) {
-    table.count = 1;
-    table.records[0] = test::LevelStave(2, 10, kWidth - 10, kTop, kGap, 10);
-    DrawStave(table.records[0], 2);
-  }
-  static int Line(int n) { return kTop + kGap * (n - 1); }
-  CLocPageLocalizer& Localizer() {
-    if (!localizer) localizer = std::make_unique<CLocPageLocalizer>(image, staves, engine);
-    return *localizer;
-  }
+  TZonePage() : TLocalizerTestPage(600, 400) {}
   TStaveZone Zone(int left, int right) const {
     TStaveZone zone;
     zone.stave.Set(left, Line(1) - 10, right, Line(5) + 10);
