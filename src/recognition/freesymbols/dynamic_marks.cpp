@@ -18,7 +18,7 @@ namespace {
 constexpr std::array<int32_t, kSymbolMarks> kDynamicKinds{0, 0, 4, 5, 6, 15, 7, 8, 9, 0, 0, 0, 0, 0, 0};
 
 // The first black pixel of row y in [left, right), or right when none.
-int FirstInkInRow(const CRunImage& image, int y, int left, int right) {
+int MarkFirstInkInRow(const CRunImage& image, int y, int left, int right) {
   int x = left;
   while (x < right) {
     int start = 0, end = 0;
@@ -30,7 +30,7 @@ int FirstInkInRow(const CRunImage& image, int y, int left, int right) {
 }
 
 // The first black pixel of column x in [top, bottom), or bottom.
-int FirstInkInColumn(const CRunImage& image, int x, int top, int bottom) {
+int MarkFirstInkInColumn(const CRunImage& image, int x, int top, int bottom) {
   int y = top;
   while (y < bottom) {
     int start = 0, end = 0;
@@ -112,9 +112,9 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       if (!RowStretchAt(image, middle, box.bottom - 1, start, end) && end < box.right) pLeft = end;
       int pTop = box.top;
       const int near = box.right - static_cast<int>(0.1 * g);
-      while (pTop < box.bottom && FirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right) ++pTop;
+      while (pTop < box.bottom && MarkFirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right) ++pTop;
       int pBottom = box.bottom;
-      while (pBottom > pTop && FirstInkInRow(image, pBottom - 1, pLeft, box.right) >= box.right) --pBottom;
+      while (pBottom > pTop && MarkFirstInkInRow(image, pBottom - 1, pLeft, box.right) >= box.right) --pBottom;
       if (pBottom - pTop < 1 || !IsLetterP(CRect(pLeft, pTop, box.right, pBottom), gap)) return false;
       // The f before it rises gently, column by column.
       const TRunProfile f = ColumnProfileOf(image, box.left, box.top, std::max(pLeft, box.left + 1), box.bottom);
@@ -149,11 +149,11 @@ bool CDynamicSymbol::HasThreeStems(const CRect& box, int gap) const {
       continue;
     if (++peaks > 3) return false;
     if (peaks == 1) {
-      firstTop = FirstInkInColumn(image, box.left + i, box.top, box.bottom);
+      firstTop = MarkFirstInkInColumn(image, box.left + i, box.top, box.bottom);
     } else {
       // The arches between the stems start at the same height.
       const int between = box.left + (i + lastPeak) / 2;
-      if (std::abs(FirstInkInColumn(image, between, box.top, box.bottom) - firstTop) > 0.3 * g) return false;
+      if (std::abs(MarkFirstInkInColumn(image, between, box.top, box.bottom) - firstTop) > 0.3 * g) return false;
     }
     lastPeak = i;
   }
@@ -273,6 +273,6 @@ bool CDynamicSymbol::IsLetterP(const CRect& box, int gap) const {
   // The descender: the stem keeps to the left edge below the middle.
   int offEdge = 0;
   for (int y = midRow; y < box.bottom; ++y)
-    if (FirstInkInRow(image, y, box.left, box.right) > box.left + 0.2 * g) ++offEdge;
+    if (MarkFirstInkInRow(image, y, box.left, box.right) > box.left + 0.2 * g) ++offEdge;
   return offEdge <= 0.2 * g;
 }

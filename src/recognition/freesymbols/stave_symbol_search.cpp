@@ -17,22 +17,22 @@ using namespace nv::recognition;
 namespace {
 
 // The y of staff lines 1 .. 5 (index 1 .. 5) at x.
-struct TStaveLinesAt {
+struct TSearchLinesAt {
   int32_t v[6] = {};
-  TStaveLinesAt(const TStaveRecord& stave, int x) {
+  TSearchLinesAt(const TStaveRecord& stave, int x) {
     v[0] = x;
     TStaveTableRef::GetStaffLinesAt(v, stave);
   }
   int Line(int n) const { return v[n]; }
 };
 
-bool ColumnWhiteOver(const CRunImage& image, int x, int top, int bottom) {
+bool SearchColumnWhiteOver(const CRunImage& image, int x, int top, int bottom) {
   if (x < 0 || x >= image.Width()) return true;
   int start = top, end = top;
   return image.GetColumnRunAt(x, &start, &end) && end > bottom;
 }
 
-const TStaveRecord* RecordOf(const TStaveTableRef& staves, int stave) {
+const TStaveRecord* SearchRecordOf(const TStaveTableRef& staves, int stave) {
   const TStaveTable* table = staves.Table();
   if (!table || stave < 0 || stave >= std::min(table->count, kMaxStaves)) return nullptr;
   return &table->records[stave];
@@ -43,10 +43,10 @@ const TStaveRecord* RecordOf(const TStaveTableRef& staves, int stave) {
 // ---------------------------------------------------------------- multi-measure rests
 
 void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPassBuffers&, int stave) {
-  const TStaveRecord* record = RecordOf(m_staves, stave);
+  const TStaveRecord* record = SearchRecordOf(m_staves, stave);
   if (!record) return;
   const double g = record->lineGap;
-  const TStaveLinesAt lines(*record, zone.stave.left);
+  const TSearchLinesAt lines(*record, zone.stave.left);
   const int t = lines.Line(2), b = lines.Line(4);
   const int left = zone.stave.left, right = zone.stave.right;
   if (b <= t || right <= left) return;
@@ -160,9 +160,9 @@ bool CLocPageLocalizer::FindOssiaStave(const TStaveZone&, TSymbolPassBuffers&, T
   TShortRect found5;
   found5.Set(box.left, top + p[0], box.right, top + p[4]);
   while (found5.right + 1 < m_runImage.Width() &&
-         !ColumnWhiteOver(m_runImage, found5.right + 1, found5.top, found5.bottom))
+         !SearchColumnWhiteOver(m_runImage, found5.right + 1, found5.top, found5.bottom))
     ++found5.right;
-  while (found5.left > 0 && !ColumnWhiteOver(m_runImage, found5.left - 1, found5.top, found5.bottom)) --found5.left;
+  while (found5.left > 0 && !SearchColumnWhiteOver(m_runImage, found5.left - 1, found5.top, found5.bottom)) --found5.left;
   if (found5.right - found5.left < 5 * g) return false;
   box = found5;
   xReached = box.right;
@@ -201,7 +201,7 @@ bool CLocPageLocalizer::FindOssiaStave(const TStaveZone&, TSymbolPassBuffers&, T
 // ---------------------------------------------------------------- jump signs
 
 void CLocPageLocalizer::FindJumpSign(const TStaveZone& zone, TSymbolPassBuffers&, int stave) {
-  const TStaveRecord* record = RecordOf(m_staves, stave);
+  const TStaveRecord* record = SearchRecordOf(m_staves, stave);
   if (!record) return;
   if (stave != m_jumpStave) {
     m_jumpStave = stave;
