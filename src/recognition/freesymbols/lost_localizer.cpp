@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "history/option_ids.h"
+#include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/dynamics_classifier.h"
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/shapes/loc_exc.h"
 #include "recognition/shapes/rest_classifier.h"
@@ -270,7 +273,14 @@ bool CLocLostLocalizer::ClassifyBox(TShortRect& box) {
       return true;
     }
   }
-  // The free noteheads, the arpeggio strokes and the dynamics come here.
+  // The free noteheads and the arpeggio strokes come here.
+  if (m_dynamics) {
+    CRect mark(box.left, box.top, box.right, box.bottom);
+    if (m_dynamics->Classify(mark, stave)) {
+      box.Set(mark.left, mark.top, mark.right, mark.bottom);
+      return true;
+    }
+  }
   return false;
 }
 
@@ -283,6 +293,11 @@ void CLocLostLocalizer::ClassifyBoxes() {
   std::unique_ptr<CRestClassifier> rests;
   if (m_flags & kLostRests) rests = std::make_unique<CRestClassifier>(m_image, m_table);
   m_rests = rests.get();
+  std::unique_ptr<CDynamicsRegionClassifier> dynamics;
+  if (m_flags & kLostDynamics)
+    dynamics = std::make_unique<CDynamicsRegionClassifier>(
+        m_image, m_table, m_localizer, m_localizer.Engine().RecognitionOptions().IsSet(nv::opt::kRecogPedals));
+  m_dynamics = dynamics.get();
   for (size_t i = 0; i < m_boxes.size(); ++i) {
     if (m_boxes[i].taken || m_boxes[i].rect.IsEmpty()) continue;
     TShortRect box = m_boxes[i].rect;
@@ -304,6 +319,7 @@ void CLocLostLocalizer::ClassifyBoxes() {
     MergeNeighbours(meanGap);
   }
   m_rests = nullptr;
+  m_dynamics = nullptr;
 }
 
 void CLocLostLocalizer::MergeNeighbours(double meanGap) {

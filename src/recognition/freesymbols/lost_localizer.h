@@ -8,6 +8,7 @@
 
 #include "recognition/control/run_image.h"
 
+class CDynamicsRegionClassifier;
 class CLocPageLocalizer;
 class CRestClassifier;
 struct TStaveTable;
@@ -78,4 +79,5 @@ class CLocLostLocalizer {
   std::vector<TBox> m_boxes;
   std::vector<int16_t> m_work, m_rowsA, m_columnsB, m_rowsC;
   CRestClassifier* m_rests = nullptr;
+  CDynamicsRegionClassifier* m_dynamics = nullptr;
 };

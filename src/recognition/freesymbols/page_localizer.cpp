@@ -9,6 +9,7 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/lost_localizer.h"
+#include "recognition/shapes/grace_note_search.h"
 #include "recognition/shapes/rest_classifier.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
@@ -17,6 +18,16 @@ using namespace nv::recognition;
 CLocPageLocalizer::CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves, CRecogEngine& engine)
     : m_runImage(runImage), m_staves(staves), m_engine(engine), m_scanner(runImage, this) {
   FreeStaves();
+  for (int k = 0; k < kSymbolMarks; ++k) {
+    const auto mark = static_cast<ESymbolMark>(k);
+    std::unique_ptr<CSymbol>& symbol = m_symbols[static_cast<size_t>(k)];
+    if (mark == ESymbolMark::kPed)
+      symbol = std::make_unique<CPedalPed>(this);
+    else if (mark == ESymbolMark::kStar)
+      symbol = std::make_unique<CPedalStar>(this);
+    else
+      symbol = std::make_unique<CDynamicSymbol>(this, mark);
+  }
 }
 
 CLocPageLocalizer::~CLocPageLocalizer() = default;
@@ -27,9 +38,12 @@ void CLocPageLocalizer::Reset() {
                                                            &m_rests, &m_jumps, &m_multiMeasureRests, &m_graceNotes,
                                                            &m_barlines})
     manager->RemoveAll();
+  for (auto& symbol : m_symbols) symbol->RemoveAll();
   m_scanner.Reset();
   FreeStaves();
   m_eraseMask.Release();
+  m_jumpStave = m_ossiaStave = -1;
+  m_jumpReached = m_ossiaReached = 0;
   m_workBitmap = {};
   m_savedBitmap = {};
 }
@@ -39,6 +53,8 @@ bool CLocPageLocalizer::IsEmpty() const {
            &m_trash, &m_guitar, &m_guitarChords, &m_text, &m_beams, &m_clefs, &m_keySignatures, &m_timeSignatures,
            &m_rests, &m_barlines, &m_jumps, &m_multiMeasureRests, &m_graceNotes, &m_ossia})
     if (manager->GetCount() != 0) return false;
+  for (const auto& symbol : m_symbols)
+    if (symbol->GetCount() != 0) return false;
   return m_staveCount == 0 && m_scanner.GetBoxCount() == 0;
 }
 
@@ -102,8 +118,6 @@ int CLocPageLocalizer::ScanNoteZone(const TStaveZone& zone, TSymbolPassBuffers&,
   return m_scanner.ScanZone(record(table->previous), record(stave), record(table->next), buffers[0], buffers[1], zone);
 }
 
-void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone&, TSymbolPassBuffers&, int) {}
-void CLocPageLocalizer::FindJumpSign(const TStaveZone&, TSymbolPassBuffers&, int) {}
 
 void CLocPageLocalizer::SetStaveGeometry(int stave, const TStaveRecord& record, const TPageBitmapInfo& page,
                                          int blackWidth, int hollowWidth) {
@@ -164,7 +178,25 @@ void CLocPageLocalizer::DropEmptyStems() {
   }
 }
 
-void CLocPageLocalizer::FindGraceNotes() {}
+void CLocPageLocalizer::FindGraceNotes() {
+  const int staves = CountStemStores();
+  try {
+    for (int n = 0; n < staves; ++n) {
+      CLocStemStore& store = GetStave(n);
+      const CGraceNoteSearch search(m_runImage, store.Params(), m_graceClassifier);
+      for (int i = 0; i < store.GetCount(); ++i) {
+        // The search works on a copy: the stored stem stays as it is.
+        const CLocStem stem = store.GetAt(i);
+        CRect area;
+        int position = 0;
+        if (search.FindGraceNote(stem, area, position) == 1) m_graceNotes.AddItemIfFree(n, area, position);
+      }
+    }
+  } catch (const CLocExc&) {
+    // The grace notes found so far stay.
+  }
+}
+
 void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveTable& table) {
   const TPageBitmapInfo& info = m_runImage.Page();
   if (!pageBits || info.imageBytes == 0) return;
@@ -180,6 +212,9 @@ void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveT
                                                            &m_keySignatures, &m_timeSignatures, &m_barlines,
                                                            &m_rests})
     manager->EraseRegions(m_eraseMask);
+  using M = ESymbolMark;
+  for (M mark : {M::kPed, M::kStar, M::kPP, M::kP, M::kMP, M::kFP, M::kMF, M::kF, M::kFF, M::kSF, M::kSFZ})
+    Symbol(mark).EraseRegions(m_eraseMask);
   m_eraseMask.EraseAll();
   m_eraseMask.ReencodeRuns();
   if (FindAllNoteheadMarks() == 0) return;
@@ -220,7 +255,11 @@ void CLocPageLocalizer::EmitAll(CScoreBuilder& builder, int slot) {
   m_beams.EmitAll(builder, slot);
   EmitStaveNotes(builder, slot);
   m_rests.EmitAll(builder, slot);
-  // The arpeggios, the pedal and dynamic marks and the arcs come here.
+  // The arpeggios come here.
+  using M = ESymbolMark;
+  for (M mark : {M::kPed, M::kStar, M::kPP, M::kP, M::kMP, M::kFP, M::kMF, M::kF, M::kFF})
+    Symbol(mark).EmitAll(builder, slot);
+  // The arcs come here.
   m_guitarChords.EmitAll(builder, slot);
   m_jumps.EmitAll(builder, slot);
   m_multiMeasureRests.EmitAll(builder, slot);
@@ -245,13 +284,16 @@ void CLocPageLocalizer::EmitStaveNotes(CScoreBuilder& builder, int slot) {
   }
 }
 
-void CLocPageLocalizer::FindOssia(const TStaveZone&, TSymbolPassBuffers&, TStaveRecord&) {}
 
 // ---------------------------------------------------------------- lookups
 
-bool CLocPageLocalizer::HitsSymbol(CRect&) const {
-  // The pedal and dynamic marks are the only symbols asked for; none are
-  // recognised yet.
+bool CLocPageLocalizer::HitsSymbol(CRect& rect) const {
+  // fp is consulted like the others: its marks are erased and emitted, so
+  // a stroke of one must neither become a stem nor be read again as text.
+  using M = ESymbolMark;
+  for (M mark : {M::kPed, M::kStar, M::kPPPP, M::kPPP, M::kPP, M::kP, M::kMP, M::kMF, M::kF, M::kFF, M::kFFF,
+                 M::kFFFF, M::kSF, M::kSFZ, M::kFP})
+    if (Symbol(mark).FindOverlap(rect)) return true;
   return false;
 }
 

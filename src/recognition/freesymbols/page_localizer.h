@@ -9,6 +9,7 @@
 // freed with it too, so a page abandoned half way leaks nothing.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,8 +18,11 @@
 #include "recognition/freesymbols/loc_mgr_barline.h"
 #include "recognition/freesymbols/loc_mgr_beam.h"
 #include "recognition/freesymbols/loc_mgr_rest.h"
+#include "recognition/freesymbols/loc_mgr_symbols.h"
+#include "recognition/freesymbols/symbol_prototypes.h"
 #include "recognition/staffsigns/loc_note_scanner.h"
 
+class CImage;
 class CLocStem;
 class CLocStemStore;
 class CRunImage;
@@ -34,6 +38,9 @@ struct TSymbolPassBuffers;
 namespace nv::recognition {
 
 inline constexpr int kLocalizerStaves = 64;
+// The bar count given to every multi-measure rest: the printed number is
+// not read.
+inline constexpr int32_t kMultiMeasureRestCount = 2;
 
 }  // namespace nv::recognition
 
@@ -62,6 +69,17 @@ class CLocPageLocalizer {
   CLocMgrRest& Rests() { return m_rests; }
   CLocMgr& GuitarChords() { return m_guitarChords; }
   CLocNoteScanner& Scanner() { return m_scanner; }
+  CLocMgrJumps& Jumps() { return m_jumps; }
+  CLocMgrMultiMeasureRests& MultiMeasureRests() { return m_multiMeasureRests; }
+  CLocMgrGraceNotes& GraceNotes() { return m_graceNotes; }
+  // The dynamic and pedal marks.
+  CSymbol& Symbol(nv::recognition::ESymbolMark mark) { return *m_symbols[static_cast<size_t>(mark)]; }
+  const CSymbol& Symbol(nv::recognition::ESymbolMark mark) const { return *m_symbols[static_cast<size_t>(mark)]; }
+  // The class character of a cropped candidate (the trained classifiers'
+  // answers); an empty function restores the trained classifier.
+  using TCropClassifier = std::function<char(const CImage&)>;
+  void SetJumpClassifier(TCropClassifier classify) { m_jumpClassifier = std::move(classify); }
+  void SetGraceClassifier(TCropClassifier classify) { m_graceClassifier = std::move(classify); }
 
   // --- Stave slots.
   // The store of stave n, made on first use; CLocExc_BadNumStave outside
@@ -106,8 +124,17 @@ class CLocPageLocalizer {
   const std::vector<uint8_t>& SavedBitmap() const { return m_savedBitmap; }
   const std::vector<uint8_t>& WorkBitmap() const { return m_workBitmap; }
   void EmitAll(CScoreBuilder& builder, int slot);
-  // A small five-line stave in the zone marks the stave record as an ossia.
+  // A small five-line stave above the zone's stave becomes a new stave
+  // record in front of it.
   void FindOssia(const TStaveZone& zone, TSymbolPassBuffers& buffers, TStaveRecord& stave);
+  // Five evenly spaced lines across the box (its bottom raised by a gap):
+  // a new ossia record at `index` (inserted, or appended), the box its
+  // extent. False when there is none or the table is full.
+  bool FindOssiaStave(const TStaveZone& zone, TSymbolPassBuffers& buffers, TShortRect& box, int& xReached,
+                      TStaveTable& table, int index, bool insert);
+  // A segno or coda candidate box: kept when the classifier says so and
+  // no larger sign found already overlaps it.
+  void ClassifyJumpSign(TShortRect box, const TStaveRecord& record, int stave);
 
   // --- Note passes.
   // Every stem without a head leaves its store (and its beams).
@@ -181,9 +208,9 @@ class CLocPageLocalizer {
   CLocMgrTimeSign m_timeSignatures;
   CLocMgrRest m_rests{this};
   CLocMgrBarline m_barlines;
-  CLocMgr m_jumps;
-  CLocMgr m_multiMeasureRests;
-  CLocMgr m_graceNotes;
+  CLocMgrJumps m_jumps;
+  CLocMgrMultiMeasureRests m_multiMeasureRests;
+  CLocMgrGraceNotes m_graceNotes;
   CLocMgr m_ossia;
   std::array<std::array<int32_t, 2>, nv::recognition::kLocalizerStaves> m_beamPairs{};
   // One buffer per page column or row, made for the page's size.
@@ -193,4 +220,15 @@ class CLocPageLocalizer {
   std::vector<uint8_t> m_workBitmap;
   std::vector<uint8_t> m_savedBitmap;
   CLocEraseMask m_eraseMask{m_runImage};
+  // Where the jump-sign and ossia searches of a stave got to.
+  int m_jumpStave = -1;
+  int m_jumpReached = 0;
+  int m_ossiaStave = -1;
+  int m_ossiaReached = 0;
+  TCropClassifier m_jumpClassifier;
+  TCropClassifier m_graceClassifier;
+  // In the order of the marks: the thirteen dynamics, Ped and the star.
+  std::array<std::unique_ptr<CSymbol>, nv::recognition::kSymbolMarks> m_symbols;
+
+  char JumpClassifier(const CImage& crop) const;
 };

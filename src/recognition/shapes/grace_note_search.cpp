@@ -1,0 +1,131 @@
+#include "recognition/shapes/grace_note_search.h"
+
+#include <algorithm>
+
+#include "recognition/control/run_image.h"
+#include "recognition/control/stave_params.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/shapes/bilevel_image.h"
+#include "recognition/shapes/linear_symbol_classifier.h"
+#include "recognition/shapes/loc_stem.h"
+
+namespace {
+
+struct TGraceLines {
+  int32_t v[6] = {};
+};
+
+TGraceLines GraceLinesAt(const CLocStaveParams& params, int x) {
+  TGraceLines lines;
+  lines.v[0] = x;
+  if (params.GetStave()) TStaveTableRef::GetStaffLinesAt(lines.v, *params.GetStave());
+  return lines;
+}
+
+}  // namespace
+
+CGraceNoteSearch::CGraceNoteSearch(const CRunImage& image, const CLocStaveParams& params,
+                                   TGraceCropClassifier classify)
+    : m_image(image), m_params(params), m_classify(std::move(classify)) {}
+
+int CGraceNoteSearch::FindGraceNote(const CLocStem& stem, CRect& outArea, int& outPosition) const {
+  const int wH = m_params.GetMeanB();
+  const CRect& chord = stem.chordRect;
+  CRect area;
+  area.right = chord.left - 5;
+  area.left = std::max(0, chord.left - static_cast<int>(1.5 * wH));
+  if (area.right <= area.left) return 0;
+  const TGraceLines lines = GraceLinesAt(m_params, (area.left + area.right) / 2);
+  area.top = std::min<int>(chord.top, lines.v[1]);
+  area.bottom = std::max<int>(chord.bottom, lines.v[5]);
+  if (!TestGraceArea(area)) return 0;
+  const std::unique_ptr<CImage> crop = CropRunImage(m_image, area.left, area.top, area.right, area.bottom);
+  if (!crop) return 0;
+  char answer;
+  if (m_classify) {
+    answer = m_classify(*crop);
+  } else {
+    CGraceNoteClassifier classifier;
+    answer = classifier.Classify(*crop);
+  }
+  // The no-class answer is no grace note either.
+  if (!CGraceNoteClassifier::IsGraceNote(answer)) return 0;
+  CRect head = area;
+  head.top = area.bottom - wH / 2;
+  outPosition = PositionCodeAt(head);
+  outArea = area;
+  return 1;
+}
+
+bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
+  const int g = m_params.GetLineGap();
+  const int wH = m_params.GetMeanB();
+  area.left = std::max(0, area.left);
+  area.top = std::max(0, area.top);
+  area.right = std::min(area.right, m_image.Width() - 1);
+  area.bottom = std::min(area.bottom, m_image.Height() - 1);
+  if (area.right < area.left || area.bottom < area.top || g <= 0) return false;
+  // The ink of the area's columns; a stroke reaching above the area pulls
+  // its top up while the area is not yet very tall.
+  int64_t ink = 0;
+  for (int x = area.left; x <= area.right; ++x) {
+    for (int y = area.top; y <= area.bottom;) {
+      int start = y, end = y;
+      const bool white = m_image.GetColumnRunAt(x, &start, &end);
+      if (end <= y) break;
+      if (!white) {
+        if (start < area.top && area.bottom - area.top < 8 * g) area.top = start;
+        ink += std::min(end, area.bottom + 1) - std::max(start, area.top);
+      }
+      y = end;
+    }
+  }
+  if (ink < static_cast<int64_t>(wH) * wH) return false;
+  const TRunProfile profile = ColumnProfileOf(m_image, area.left, area.top, area.right + 1, area.bottom + 1);
+  if (profile.values.empty() || profile.max < 1.6 * g) return false;
+  const auto tallest = std::find(profile.values.begin(), profile.values.end(), profile.max);
+  const int x = area.left + static_cast<int>(tallest - profile.values.begin());
+  // The column's longest black run inside the area.
+  int bestStart = 0, bestEnd = 0;
+  for (int y = area.top; y <= area.bottom;) {
+    int start = y, end = y;
+    const bool white = m_image.GetColumnRunAt(x, &start, &end);
+    if (end <= y) break;
+    if (!white && end - start > bestEnd - bestStart) {
+      bestStart = start;
+      bestEnd = end;
+    }
+    y = end;
+  }
+  const int length = bestEnd - bestStart;
+  if (length > 3.1 * g || length < 1.5 * g) return false;
+  TShortRect narrow;
+  narrow.Set(std::max(0, x - wH / 2), bestStart, x + wH / 2, bestEnd - 1);
+  m_image.ExtendRectDown(&narrow, static_cast<int>(0.2 * narrow.Width()));
+  if (narrow.Height() > 3.5 * g) return false;
+  area = CRect(narrow.left, narrow.top, narrow.right, narrow.bottom);
+  return true;
+}
+
+int CGraceNoteSearch::PositionCodeAt(const CRect& rect) const {
+  const int g = m_params.GetLineGap();
+  const int d = std::max(g / 2, 1);
+  const int y = (rect.top + rect.bottom) / 2;
+  const TGraceLines lines = GraceLinesAt(m_params, (rect.left + rect.right) / 2);
+  const int y1 = lines.v[1], y5 = lines.v[5];
+  if (y < y1 - d) return 137 + (y1 - d - y) / d;
+  if (y > y5 + d) return 127 - (y - y5 - d) / d;
+  // The nearest line or space, from the space below the bottom line up.
+  int code = 127;
+  int best = std::abs(y - (y5 + d));
+  for (int n = 5; n >= 1; --n) {
+    const int line = lines.v[n];
+    if (std::abs(y - line) > best) return code;
+    code = 128 + 2 * (5 - n);
+    best = std::abs(y - line);
+    if (std::abs(y - (line - d)) > best) return code;
+    code += 1;
+    best = std::abs(y - (line - d));
+  }
+  return 137;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Grace notes left of a chord: the area before the chord's heads is
+// searched for a short stroke with a small head at its foot, and what is
+// found is cropped and shown to the trained grace-note classifier.
+#include <cstdint>
+#include <functional>
+
+#include "platform/geometry.h"
+
+class CImage;
+class CLocStaveParams;
+class CLocStem;
+class CRunImage;
+
+// The class character of a crop (the grace-note classifier's answers).
+using TGraceCropClassifier = std::function<char(const CImage&)>;
+
+class CGraceNoteSearch {
+ public:
+  // Without a classifier the trained grace-note classifier judges.
+  CGraceNoteSearch(const CRunImage& image, const CLocStaveParams& params, TGraceCropClassifier classify = {});
+
+  // 1 when a grace note lies left of the stem's chord: its area and the
+  // staff position code of its head.
+  int FindGraceNote(const CLocStem& stem, CRect& area, int& position) const;
+  // Narrows the area to a grace note's stroke and head; false when none.
+  bool TestGraceArea(CRect& area) const;
+  // The staff position code (128 the bottom line, 136 the top line) of the
+  // rectangle's centre.
+  int PositionCodeAt(const CRect& rect) const;
+
+ private:
+  const CRunImage& m_image;
+  const CLocStaveParams& m_params;
+  TGraceCropClassifier m_classify;
+};

@@ -1,0 +1,289 @@
+// The dynamic and pedal marks: their matchers on drawn shapes with chosen
+// invariants, the dynamics classifier's choice among them, and the
+// localiser's lookup of what they hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "model/part.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/measure_chunk.h"
+#include "recognition/control/recog_engine.h"
+#include "recognition/control/score_builder_test_support.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/dynamics_classifier.h"
+#include "recognition/freesymbols/page_localizer.h"
+#include "recognition/freesymbols/symbol_prototypes.h"
+#include "recognition/freesymbols/localizer_test_page.h"
+
+namespace nv {
+namespace {
+
+using namespace recognition;
+using M = ESymbolMark;
+
+// A page with one level stave, lines 2 rows thick and 20 apart from y = 100
+// (the bottom line at 180); marks are drawn below it.
+struct TMarkPage : test::TLocalizerTestPage {
+  TMarkPage() : TLocalizerTestPage(800, 500) {}
+  // A letter p, 30 wide and `h` high: a stem 6 wide down the whole height,
+  // a closed bowl over the upper part.
+  void DrawP(int x, int top, int h) {
+    const int bowl = h * 23 / 40;
+    Fill(x, top, x + 6, top + h);
+    Fill(x, top, x + 30, top + 5);
+    Fill(x, top + bowl - 5, x + 30, top + bowl);
+    Fill(x + 24, top, x + 30, top + bowl);
+  }
+  // A Ped sign reduced to what its matcher reads: 60 x 40, a stem down the
+  // left and a wide foot.
+  void DrawPed(int x, int top) {
+    Fill(x, top, x + 6, top + 40);
+    Fill(x, top + 34, x + 60, top + 40);
+  }
+};
+
+TSymbolMeasure MeasureOf(const CSymbol::TPrototype& p, int shift = 0, int black = 0) {
+  TSymbolMeasure m;
+  m.invariants = p;
+  m.invariants[0] += shift;
+  m.blackCount = black;
+  return m;
+}
+
+TEST(PedalMarks, MatchersTestSizePlaceAndProfile) {
+  struct Case {
+    const char* what;
+    M mark;
+    int top;         // where the shape is drawn (-1: nothing drawn)
+    bool fullRow;    // a star with a row black across its box
+    int shift;       // added to invariant 1
+    int black;       // black count of the measure
+    int expected;
+  };
+  const Case cases[] = {
+      {"Ped below the stave", M::kPed, 230, false, 0, 0, 0},
+      {"Ped at the distance limit", M::kPed, 230, false, 45, 0, 45},
+      {"Ped past the limit", M::kPed, 230, false, 46, 0, -1},
+      {"Ped with its bottom above the top line", M::kPed, 40, false, 0, 0, -1},
+      {"star below the stave", M::kStar, 230, false, 0, 400, 0},
+      {"star with a full black row", M::kStar, 230, true, 0, 400, -1},
+      {"star of too little ink", M::kStar, 230, false, 0, 100, -1},
+      {"star at its limit", M::kStar, 230, false, 35, 400, 35},
+  };
+  for (const Case& c : cases) {
+    TMarkPage page;
+    CRect box;
+    if (c.mark == M::kPed) {
+      page.DrawPed(300, c.top);
+      box = CRect(300, c.top, 360, c.top + 40);
+    } else {
+      page.Fill(300, c.top, 320, c.top + 20);
+      if (c.fullRow) page.Fill(299, c.top + 5, 321, c.top + 6);
+      box = CRect(299, c.top, 321, c.top + 20);
+    }
+    ASSERT_TRUE(page.Encode());
+    const CSymbol& symbol = page.Localizer().Symbol(c.mark);
+    EXPECT_EQ(symbol.Match(box, 0, MeasureOf(symbol.Prototype(), c.shift, c.black)), c.expected) << c.what;
+  }
+  // Outside the size window whatever the invariants.
+  TMarkPage page;
+  page.DrawPed(300, 230);
+  ASSERT_TRUE(page.Encode());
+  const CSymbol& ped = page.Localizer().Symbol(M::kPed);
+  EXPECT_EQ(ped.Match(CRect(300, 230, 350, 270), 0, MeasureOf(ped.Prototype())), -1);
+}
+
+TEST(DynamicMarks, LimitsAndTheMarksThatNeverMatch) {
+  TMarkPage page;
+  page.Fill(300, 220, 360, 280);  // a block 3 gaps square
+  ASSERT_TRUE(page.Encode());
+  const CRect block(300, 220, 360, 280);
+  const CSymbol& sfz = page.Localizer().Symbol(M::kSFZ);
+  EXPECT_EQ(sfz.Match(block, 0, MeasureOf(sfz.Prototype(), 20)), 20);
+  EXPECT_EQ(sfz.Match(block, 0, MeasureOf(sfz.Prototype(), -20)), 20);
+  EXPECT_EQ(sfz.Match(block, 0, MeasureOf(sfz.Prototype(), 21)), -1);
+  EXPECT_EQ(sfz.Match(CRect(300, 220, 350, 280), 0, MeasureOf(sfz.Prototype())), -1);  // 2.5 gaps wide
+  for (M mark : {M::kPPPP, M::kPPP, M::kFFF, M::kFFFF})
+    EXPECT_EQ(page.Localizer().Symbol(mark).Match(block, 0, TSymbolMeasure{}), -1) << static_cast<int>(mark);
+  // Only the marks the score knows are emitted.
+  const std::pair<M, int32_t> kinds[] = {{M::kPP, 4}, {M::kP, 5}, {M::kMP, 6}, {M::kMF, 7}, {M::kF, 8},
+                                         {M::kFF, 9}, {M::kFP, 15}, {M::kSF, 0}, {M::kSFZ, 0}, {M::kPPP, 0}};
+  for (auto [mark, kind] : kinds)
+    EXPECT_EQ(static_cast<const CDynamicSymbol&>(page.Localizer().Symbol(mark)).DynamicKind(), kind);
+}
+
+TEST(DynamicMarks, TheLetterTestOfP) {
+  TMarkPage page;
+  page.DrawP(100, 220, 40);
+  page.Fill(200, 220, 230, 260);  // a block
+  // A ring without a stem.
+  page.Fill(300, 220, 330, 225);
+  page.Fill(300, 238, 330, 243);
+  page.Fill(300, 220, 306, 243);
+  page.Fill(324, 220, 330, 243);
+  ASSERT_TRUE(page.Encode());
+  const auto& p = static_cast<const CDynamicSymbol&>(page.Localizer().Symbol(M::kP));
+  EXPECT_TRUE(p.IsLetterP(CRect(100, 220, 130, 260), TMarkPage::kGap));
+  EXPECT_FALSE(p.IsLetterP(CRect(200, 220, 230, 260), TMarkPage::kGap));
+  EXPECT_FALSE(p.IsLetterP(CRect(300, 220, 330, 260), TMarkPage::kGap));
+}
+
+// The classifier with the measure of every box given by `measure`.
+struct TClassifierRun {
+  TMarkPage page;
+  std::unique_ptr<CDynamicsRegionClassifier> classifier;
+  void Make(bool pedals, CDynamicsRegionClassifier::TMeasure measure) {
+    ASSERT_TRUE(page.Encode());
+    classifier = std::make_unique<CDynamicsRegionClassifier>(page.image, page.table, page.Localizer(), pedals);
+    classifier->SetMeasure(std::move(measure));
+  }
+  int Items(M mark) { return page.Localizer().Symbol(mark).GetCount(); }
+};
+
+CSymbol::TPrototype ProtoOf(M mark) {
+  TMarkPage page;
+  return page.Localizer().Symbol(mark).Prototype();
+}
+
+TEST(DynamicsClassifier, APReadIsTriedAgainWithItsLeftNeighbour) {
+  const CSymbol::TPrototype p = ProtoOf(M::kP), pp = ProtoOf(M::kPP);
+  // The measure of a box wider than one letter is that of pp.
+  const auto measure = [p, pp](const CRect& box) { return MeasureOf(box.right - box.left > 40 ? pp : p); };
+  for (bool neighbour : {true, false}) {
+    TClassifierRun run;
+    run.page.DrawP(334, 220, 40);
+    if (neighbour) run.page.DrawP(300, 220, 40);
+    run.Make(false, measure);
+    CRect box(334, 220, 364, 260);
+    EXPECT_TRUE(run.classifier->Classify(box, 0)) << neighbour;
+    EXPECT_EQ(run.Items(M::kPP), neighbour ? 1 : 0);
+    EXPECT_EQ(run.Items(M::kP), neighbour ? 0 : 1);
+    EXPECT_EQ(box.left, neighbour ? 300 : 334);
+  }
+}
+
+TEST(DynamicsClassifier, EqualDistancesKeepTheMarkAskedFirst) {
+  struct Case {
+    const char* what;
+    CSymbol::TPrototype measure;
+    M winner;
+  };
+  // pp is asked before sfz; both shapes' tests hold for two tall p's.
+  const Case cases[] = {
+      {"both at 7", {287, 160, 27, 9, 0, 1}, M::kPP},
+      {"nearer sfz", {285, 158, 33, 11, 0, 2}, M::kSFZ},
+  };
+  for (const Case& c : cases) {
+    TClassifierRun run;
+    run.page.DrawP(300, 200, 60);
+    run.page.DrawP(334, 200, 60);
+    run.Make(false, [&c](const CRect&) { return MeasureOf(c.measure); });
+    CRect box(300, 200, 364, 260);
+    EXPECT_TRUE(run.classifier->Classify(box, 0)) << c.what;
+    EXPECT_EQ(run.Items(c.winner), 1) << c.what;
+  }
+}
+
+TEST(DynamicsClassifier, PedalsOnlyWithTheirOptionAndNeverAcrossTheStave) {
+  const CSymbol::TPrototype ped = ProtoOf(M::kPed);
+  struct Case {
+    const char* what;
+    int top;
+    bool pedals;
+    bool found;
+  };
+  const Case cases[] = {
+      {"below the stave", 230, true, true},
+      {"option off", 230, false, false},
+      {"across the bottom line", 160, true, false},
+  };
+  for (const Case& c : cases) {
+    TClassifierRun run;
+    run.page.DrawPed(300, c.top);
+    run.Make(c.pedals, [ped](const CRect&) { return MeasureOf(ped); });
+    CRect box(300, c.top, 360, c.top + 40);
+    EXPECT_EQ(run.classifier->Classify(box, 0), c.found) << c.what;
+    EXPECT_EQ(run.Items(M::kPed), c.found ? 1 : 0) << c.what;
+  }
+}
+
+TEST(DynamicsClassifier, SeenBoxesAndFoundMarksAreNotMeasuredAgain) {
+  const CSymbol::TPrototype ped = ProtoOf(M::kPed);
+  TClassifierRun run;
+  run.page.DrawPed(300, 230);
+  run.page.Fill(500, 230, 505, 232);  // a speck lower than a gap
+  int measured = 0;
+  run.Make(true, [ped, &measured](const CRect&) {
+    ++measured;
+    return MeasureOf(ped);
+  });
+  CRect speck(500, 230, 505, 232);
+  EXPECT_FALSE(run.classifier->Classify(speck, 0));
+  speck = CRect(501, 230, 504, 232);
+  EXPECT_FALSE(run.classifier->Classify(speck, 0));
+  EXPECT_EQ(run.classifier->Repeated(), 1);
+  CRect box(300, 230, 360, 270);
+  EXPECT_TRUE(run.classifier->Classify(box, 0));
+  // A larger box touching the found mark.
+  CRect around(290, 220, 370, 280);
+  EXPECT_FALSE(run.classifier->Classify(around, 0));
+  EXPECT_EQ(measured, 1);
+}
+
+TEST(PageLocalizerLookups, HitsSymbolConsultsEveryMarkFpIncluded) {
+  for (int k = 0; k < kSymbolMarks; ++k) {
+    TMarkPage page;
+    CLocPageLocalizer& localizer = page.Localizer();
+    localizer.Symbol(static_cast<M>(k)).AddRect(0, CRect(100, 100, 140, 130));
+    CRect touching(140, 130, 150, 140);
+    EXPECT_TRUE(localizer.HitsSymbol(touching)) << k;
+    EXPECT_EQ(touching, CRect(100, 100, 140, 130)) << k;
+    CRect apart(141, 131, 150, 140);
+    EXPECT_FALSE(localizer.HitsSymbol(apart)) << k;
+  }
+}
+
+TEST(PageLocalizerEmission, PedalAndDynamicMarksGoIntoTheirStaves) {
+  test::BuilderFixture fixture;
+  fixture.Build({test::Stave(300, 20, true), test::Stave(500, 20, false)});
+  CRecogEngine engine;
+  TStaveTable* table = fixture.table.get();
+  TStaveTableRef staves(&table);
+  CLocPageLocalizer localizer(engine.RunImage(), staves, engine);
+  const auto add = [&](M mark, int stave, int left) {
+    const int top = stave == 0 ? 400 : 600;
+    localizer.Symbol(mark).AddRect(stave, CRect(left, top, left + 60, top + 40));
+  };
+  add(M::kPed, 1, 500);
+  add(M::kPed, 0, 700);
+  add(M::kPed, 1, 1500);
+  add(M::kStar, 0, 1200);
+  add(M::kPP, 1, 900);
+  add(M::kFP, 0, 400);
+  add(M::kSF, 0, 1800);  // found, but never written
+  add(M::kSFZ, 1, 1800);
+  add(M::kPed, 5, 300);  // a stave without a staff
+  localizer.EmitAll(*fixture.builder, 0);
+  // Per staff: the pedal kinds and the dynamic kinds written.
+  std::array<std::vector<int>, 2> pedals, dynamics;
+  CSystemManager& systems = *fixture.Part().GetSystemManager();
+  for (int bar = 0; bar < systems.GetSystemCount(); ++bar)
+    for (int staff = 0; staff < 2; ++staff)
+      for (CMeasureChunk* chunk : systems.GetSystem(bar)->GetMeasure(staff)->GetChunks()) {
+        if (chunk->GetTag() == MakeTag("pedl")) pedals[static_cast<size_t>(staff)].push_back(chunk->GetSubtype());
+        if (chunk->GetTag() == MakeTag("dyns")) dynamics[static_cast<size_t>(staff)].push_back(chunk->GetSubtype());
+      }
+  std::sort(pedals[0].begin(), pedals[0].end());
+  EXPECT_EQ(pedals[0], (std::vector<int>{0, 1}));
+  EXPECT_EQ(pedals[1], (std::vector<int>{1, 1}));
+  EXPECT_EQ(dynamics[0], (std::vector<int>{15}));
+  EXPECT_EQ(dynamics[1], (std::vector<int>{4}));
+}
+
+}  // namespace
+}  // namespace nv

@@ -1,0 +1,105 @@
+// Grace notes left of a chord: the area test that narrows the area to a
+// short stroke with its head, the staff position of the head, and the
+// classifier's answers.
+#include <gtest/gtest.h>
+
+#include "recognition/control/stave_params.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/shapes/bilevel_image.h"
+#include "recognition/shapes/bilevel_test_page.h"
+#include "recognition/shapes/grace_note_search.h"
+#include "recognition/shapes/loc_stem.h"
+
+namespace nv {
+namespace {
+
+// One level stave, lines 2 rows thick and 20 apart from y = 100; the chord
+// stands at x = 200, a grace note's stroke 3 wide at x = 185 from `top`
+// down to 150 with a head 14 x 12 at its foot.
+struct TGracePage : test::TBilevelTestPage {
+  static constexpr int kTop = 100, kGap = 20;
+  TStaveTable table;
+  CLocStaveParams params;
+
+  TGracePage() : TBilevelTestPage(400, 300) {
+    table.count = 1;
+    table.records[0] = test::LevelStave(2, 10, 390, kTop, kGap, 10);
+    DrawStave(table.records[0], 2);
+    params.Init(&table.records[0], &info, 18, 20, false);
+  }
+  void DrawGrace(int top) {
+    Fill(185, top, 188, 150);
+    Fill(176, 146, 190, 158);
+  }
+  CLocStem Chord() const {
+    CLocStem stem;
+    stem.chordRect = CRect(200, 140, 226, 160);
+    return stem;
+  }
+};
+
+TEST(GraceNoteSearch, TheAreaTestKeepsAShortStrokeWithItsHead) {
+  struct Case {
+    const char* what;
+    int strokeTop;  // 0: nothing drawn
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a stroke two gaps long", 110, true},
+      {"a stroke of a gap", 130, false},
+      {"a stroke of 3.5 gaps", 80, false},
+      {"nothing", 0, false},
+  };
+  for (const Case& c : cases) {
+    TGracePage page;
+    if (c.strokeTop) page.DrawGrace(c.strokeTop);
+    ASSERT_TRUE(page.Encode());
+    CGraceNoteSearch search(page.image, page.params, [](const CImage&) { return '1'; });
+    CRect area;
+    int position = 0;
+    EXPECT_EQ(search.FindGraceNote(page.Chord(), area, position), c.accepted ? 1 : 0) << c.what;
+    if (!c.accepted) continue;
+    // The stroke's column, a head width wide, from the stroke's top to the
+    // head's foot.
+    EXPECT_EQ(area.left, 175);
+    EXPECT_EQ(area.right, 195);
+    EXPECT_EQ(area.top, c.strokeTop);
+    EXPECT_GE(area.bottom, 156);
+    EXPECT_EQ(position, 131);  // the space between the second and third lines from the bottom
+  }
+}
+
+TEST(GraceNoteSearch, OnlyClassesOneAndTwoAreGraceNotes) {
+  const std::pair<char, int> answers[] = {{'1', 1}, {'2', 1}, {'0', 0}, {' ', 0}};
+  for (const auto& [givenAnswer, found] : answers) {
+    const char answer = givenAnswer;
+    TGracePage page;
+    page.DrawGrace(110);
+    ASSERT_TRUE(page.Encode());
+    int crops = 0;
+    CGraceNoteSearch search(page.image, page.params, [&](const CImage& crop) {
+      ++crops;
+      // The crop holds the stroke's ink, set bits black.
+      EXPECT_EQ(crop.GetPixel(185 - 175, 120 - 110), 1);
+      EXPECT_EQ(crop.GetPixel(0, 0), 0);
+      return answer;
+    });
+    CRect area;
+    int position = 0;
+    EXPECT_EQ(search.FindGraceNote(page.Chord(), area, position), found) << "'" << answer << "'";
+    EXPECT_EQ(crops, 1);
+  }
+}
+
+TEST(GraceNoteSearch, PositionCodesAroundTheStave) {
+  TGracePage page;
+  ASSERT_TRUE(page.Encode());
+  const CGraceNoteSearch search(page.image, page.params);
+  // The centre row of a box 4 rows high at y.
+  const std::pair<int, int> cases[] = {{80, 138},  {85, 137},  {90, 137},  {100, 136}, {110, 135}, {140, 132},
+                                       {150, 131}, {180, 128}, {190, 127}, {200, 126}, {220, 124}};
+  for (auto [y, code] : cases) EXPECT_EQ(search.PositionCodeAt(CRect(100, y - 2, 110, y + 2)), code) << y;
+}
+
+}  // namespace
+}  // namespace nv
