@@ -75,7 +75,6 @@ void CNotevander4View::EnterPrintPreview() {
   nv::CPaletteSet& palettes = nv::ThePaletteSet();
   palettes.SetModeFlags(~0u, nv::edit_mode::kHand);
   palettes.RefreshCursor(false, false, false);
-  m_pageImages.clear();
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
 }
 
@@ -88,7 +87,6 @@ void CNotevander4View::ClosePrintPreview() {
     if (CEMFFrame* frame = CEMFFrame::Containing(this); frame && frame->GetRowCount() == 1)
       frame->SplitRow(state->splitHeight);
   if (score->GetViewMode() != state->viewMode) score->SetViewMode(state->viewMode);
-  m_pageImages.clear();
   if (state->zoom > 0) SetZoom(state->zoom);
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
   nv::CPaletteSet& palettes = nv::ThePaletteSet();

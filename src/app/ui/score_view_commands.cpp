@@ -291,7 +291,6 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
     }
     if (CMainFrame* main = CMainFrame::Get())
       main->SetVoiceButtons(context->GetCurrentVoice(), ColouringMode() != 0);
-    m_pageImages.clear();
     refresh();
     return true;
   }
@@ -328,16 +327,14 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
     case kSvcRelink:
       // The dialogs update every view themselves; "Apply to New" is not
       // offered a document maker yet.
-      if (command == kSvcSystemManager) RunSystemManagerCommand(*context, this, {});
+      if (command == kSvcSystemManager) RunSystemManagerCommand(*context, this, {}, m_systemManagerFromSummary);
       else if (command == kSvcSpacing) RunSpacingCommand(*context, this);
       else RunRelinkCommand(*context, this);
-      m_pageImages.clear();
       viewport()->update();
       return true;
     case kSvcTextStyles: {
       RunScoreTextStylesCommand(*score, context->GetOperationManager(), this);
       score->RelayoutParts(nullptr);
-      m_pageImages.clear();
       viewport()->update();
       return true;
     }
