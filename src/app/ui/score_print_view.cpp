@@ -99,16 +99,32 @@ void CNotevander4View::ClosePrintPreview() {
       OnViewCommand(kScanViewShowCommand);
 }
 
+bool CNotevander4View::IsLayoutRecognised() const {
+  const CScore* score = GetScore();
+  return score && score->GetParam(kRecognisedLayoutParam) != 0;
+}
+
+void CNotevander4View::CheckRecognisedLayout(bool wasRecognised) {
+  if (!wasRecognised || IsLayoutRecognised() || !GetScore()) return;
+  if (m_printPreview) {
+    // Shown when the preview closes, in place of the split it restores.
+    m_printPreview->showScanViewOnClose = true;
+    m_printPreview->splitHeight = 0;
+    return;
+  }
+  if (CZoomWnd* scanView = CZoomWnd::Find(); scanView && !scanView->isVisible())
+    OnViewCommand(kScanViewShowCommand);
+}
+
 void CNotevander4View::RunPageSetupInPreview() {
   CScore* score = GetScore();
   CScoreEditContext* context = GetEditContext();
   if (!score || !context) return;
   EnterPrintPreview();
-  const bool recognised = score->GetParam(kRecognisedLayoutParam) != 0;
+  const bool recognised = IsLayoutRecognised();
   // False after Apply: the preview stays for another look.
   const bool finished = context->EditPageSettings();
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
-  if (recognised && score->GetParam(kRecognisedLayoutParam) == 0 && m_printPreview)
-    m_printPreview->showScanViewOnClose = true;
+  CheckRecognisedLayout(recognised);
   if (finished) ClosePrintPreview();
 }

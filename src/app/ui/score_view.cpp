@@ -315,8 +315,10 @@ const TViewRuler& CNotevander4View::GetRuler(bool vertical) const {
 void CNotevander4View::ApplyRulerMarker(int32_t code, int32_t position) {
   CScoreEditContext* context = GetEditContext();
   if (!context) return;
+  const bool recognised = IsLayoutRecognised();
   context->MoveRulerHandle(code, position);
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+  CheckRecognisedLayout(recognised);
 }
 
 int CNotevander4View::GetCurrentPageIndex() const {
@@ -475,6 +477,7 @@ void CNotevander4View::AfterEditorEvent(bool changed) {
 
 void CNotevander4View::mousePressEvent(QMouseEvent* event) {
   CScrollZoomView::mousePressEvent(event);
+  m_layoutRecognisedAtPress = IsLayoutRecognised();
   CScoreEditContext* context = GetEditContext();
   if (!context || IsDocumentBusy() ||
       !CScoreEditContext::TakesMouse(context->GetModeWord(), IsImagePane()))
@@ -517,6 +520,7 @@ void CNotevander4View::mouseReleaseEvent(QMouseEvent* event) {
     m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event));
     viewport()->update();
   }
+  CheckRecognisedLayout(m_layoutRecognisedAtPress);
 }
 
 void CNotevander4View::leaveEvent(QEvent* event) {

@@ -125,6 +125,14 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // The voice menu under the main window's Voice Color button.
   void ShowVoiceMenu();
 
+  // ---- the recognised layout (score_print_view.cpp)
+  // The score keeps the layout of the pages it was recognised from.
+  bool IsLayoutRecognised() const;
+  // After a click, Page Setup or Format Score: a layout that was the
+  // recognised one and is no longer brings up the Scan View window (in the
+  // print preview, when the preview closes).
+  void CheckRecognisedLayout(bool wasRecognised);
+
   // ---- after the opening (score_view_after_open.cpp)
   // The after-open timer's tick: the task window closes; once the document
   // is ready the timer stops and, in the score pane, the actions run once:
@@ -204,6 +212,8 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // The report after recognition asked the System Manager to open on its
   // super system.
   bool m_systemManagerFromSummary = false;
+  // The layout was the recognised one when the mouse button went down.
+  bool m_layoutRecognisedAtPress = false;
   // The page image the Scan View window last showed for this view.
   int m_scanImageIndex = -1;
   int m_paneRow = 0;

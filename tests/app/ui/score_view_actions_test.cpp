@@ -175,6 +175,27 @@ TEST_F(ScoreViewActions, RulerMarkersFollowTheLineAndMoveItsEdge) {
   EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), start);
 }
 
+// A ruler drag that gives up the recognised layout brings up the Scan View
+// window; a layout that was not the recognised one leaves it hidden.
+TEST_F(ScoreViewActions, LosingTheRecognisedLayoutShowsTheScanViewWindow) {
+  auto view = OpenView();
+  CZoomWnd& window = CZoomWnd::Get();
+  window.hide();
+  CScore& score = *document.GetScore();
+  score.SetParam(0, 1);
+  std::vector<TRulerGuide> vertical, horizontal;
+  view->GetEditContext()->CollectGuides(vertical, horizontal);
+  const auto top = std::find_if(vertical.begin(), vertical.end(),
+                                [](const TRulerGuide& g) { return g.code == kGuideLineTop; });
+  ASSERT_NE(top, vertical.end());
+  view->ApplyRulerMarker(kGuideLineTop, top->position + 200);
+  EXPECT_EQ(score.GetParam(0), 0);
+  EXPECT_TRUE(window.isVisible());
+  window.hide();
+  view->ApplyRulerMarker(kGuideLineTop, top->position + 400);
+  EXPECT_FALSE(window.isVisible());
+}
+
 // Over a recognised bar the Scan View window shows the page image the bar
 // came from, the bar's place in the middle; over a bar without one it is
 // cleared. A hidden window or one told not to follow is left alone.
