@@ -201,8 +201,12 @@ TEST_F(ScoreViewActions, LosingTheRecognisedLayoutShowsTheScanViewWindow) {
 // cleared. A hidden window or one told not to follow is left alone.
 TEST_F(ScoreViewActions, TheScanViewWindowFollowsTheMouseOverRecognisedBars) {
   const std::string scan = PathOf("scan.png");
+  // A page of five lines, as a scan of a staff.
   QImage page(400, 300, QImage::Format_RGB32);
   page.fill(Qt::white);
+  for (int line = 0; line < 5; ++line)
+    for (int y = 0; y < 4; ++y)
+      for (int x = 20; x < 380; ++x) page.setPixel(x, 60 + line * 24 + y, qRgb(0, 0, 0));
   ASSERT_TRUE(page.save(QString::fromStdString(scan)));
   auto view = OpenView();
   CScoreEditContext* context = view->GetEditContext();
