@@ -114,7 +114,9 @@ TTransposeOutcome RunTransposeCommand(COperationManager& manager, IPropertiesOwn
   options.changeType = chosen.changeType;
   options.strategy = chosen.strategy;
   options.initialClef = type.GetInitialClef();
-  CTransposeJob job(BuildRange(target, range), options);
+  std::vector<CMeasure*> measures = BuildRange(target, range);
+  outcome.failed = measures.empty();
+  CTransposeJob job(std::move(measures), options);
 
   int32_t value = chosen.halfSteps, move = chosen.moveDirection;
   if (chosen.changeType == kTransposeClef) {

@@ -53,6 +53,8 @@ std::vector<CMeasure*> BuildRange(const TTransposeTarget& target, const CTranspo
 struct TTransposeOutcome {
   bool transposed = false;   // OK was pressed and the step ran
   int32_t notesLeft = 0;     // notes outside the engine's reach, left as they were
+  // The chosen bars and staves held no measure: nothing could be changed.
+  bool failed = false;
 };
 
 TTransposeOutcome RunTransposeCommand(COperationManager& manager, IPropertiesOwner& settings,

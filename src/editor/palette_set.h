@@ -133,6 +133,7 @@ class CPaletteSet {
   // Shows a hidden palette, taking the place of the one to replace or
   // cascading off palettes at its place; hides a visible one.
   void ShowPalette(int palette, int tool);
+  bool IsPaletteShown(int palette) const { return m_windows && m_windows->IsVisible(palette); }
   void ShowAll(bool show);
   void SetPaletteToReplace(int palette) { m_paletteToReplace = palette; }
   int GetPaletteToReplace() const { return m_paletteToReplace; }

@@ -380,6 +380,9 @@ class CScoreEditContext : public ILayoutEditContext {
   // printing pages, the print preview and pictures draw without the
   // editor's marks.
   void Draw(CDC& dc, const CRect& clip, bool printing = false);
+  // The image pane: the page images in place of the pages meeting the clip
+  // (white sheets; a missing image as its framed placeholder).
+  void DrawPageImages(CDC& dc, const CRect& clip);
   // Whether the staff line is drawn as the active one.
   bool IsStaffLineActive(const CStaffLineLayout* staffLine) const;
   // Mouse move in Insert mode with a note or the cluster tool: the insert

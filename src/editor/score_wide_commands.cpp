@@ -5,6 +5,7 @@
 // pages on a DC, the active staff line, the insert cursor and the mapping
 // onto the page images). Long work runs through the host, which shows its
 // progress window and marks the document busy meanwhile.
+#include <QImage>
 #include <algorithm>
 
 #include "editor/layout_handles.h"
@@ -28,6 +29,7 @@
 #include "model/system_manager.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
+#include "platform/dc.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
 #include "render/score_page_layout.h"
@@ -356,6 +358,32 @@ void CScoreEditContext::Draw(CDC& dc, const CRect& clip, bool printing) {
   }
   m_painter.EndDraw();
   m_drawingPrint = false;
+}
+
+void CScoreEditContext::DrawPageImages(CDC& dc, const CRect& clip) {
+  EnsurePositionCurrent();
+  if (!m_pageImagesFilled) RefillPageImageCache();
+  const auto& pages = m_arrangement.GetPages();
+  for (const nv::TArrangedPage& page : pages) {
+    const CRect rect = nv::ScaleToDevice(page.rect, GetZoom());
+    CRect meeting;
+    if (!meeting.IntersectRect(rect, clip)) continue;
+    dc.FillSolidRect(rect, RGB(255, 255, 255));
+    const TPageBitmap* bitmap = GetPageImage(page.part, page.page);
+    if (!bitmap) continue;
+    // Ink is the set bit.
+    QImage image(bitmap->bits.data(), bitmap->width, bitmap->height, bitmap->stride,
+                 QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    dc.DrawBitmap(rect.left, rect.top, image, 0, 0, bitmap->width, bitmap->height);
+    if (!bitmap->text.empty()) {
+      const CRect& r = bitmap->textRect;
+      dc.SetTextColor(RGB(0, 0, 0));
+      const CRect box(rect.left + r.left, rect.top + r.top, rect.left + r.right,
+                      rect.top + r.bottom);
+      dc.DrawText(bitmap->text, box, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    }
+  }
 }
 
 bool CScoreEditContext::IsStaffLineActive(const CStaffLineLayout* staffLine) const {

@@ -400,6 +400,21 @@ bool CDC::TextOut(int x, int y, const std::string& text) {
   return true;
 }
 
+bool CDC::DrawText(const std::string& text, const CRect& rect, uint32_t format) {
+  if (!impl_->Drawing() || text.empty() || !HasFontSystem()) return false;
+  QPainter& p = *impl_->painter;
+  int flags = Qt::AlignLeft | Qt::AlignTop;
+  if (format & DT_CENTER) flags = (flags & ~Qt::AlignLeft) | Qt::AlignHCenter;
+  if (format & DT_VCENTER) flags = (flags & ~Qt::AlignTop) | Qt::AlignVCenter;
+  if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+  p.setFont(impl_->QtFont(impl_->state.font));
+  p.setPen(DcColor(impl_->state.textColor));
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.drawText(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), flags,
+             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return true;
+}
+
 CSize CDC::GetTextExtent(const std::string& text) const {
   const LOGFONTA& f = impl_->state.font;
   if (IsMusicFace(f)) {

@@ -46,6 +46,11 @@ inline constexpr uint32_t TA_TOP = 0;
 inline constexpr uint32_t TA_BOTTOM = 8;
 inline constexpr uint32_t TA_BASELINE = 24;
 
+// DrawText formats.
+inline constexpr uint32_t DT_CENTER = 0x1;
+inline constexpr uint32_t DT_VCENTER = 0x4;
+inline constexpr uint32_t DT_WORDBREAK = 0x10;
+
 // Raster operations (the two drawing needs; XOR feedback of editing tools
 // is an overlay repaint, but a caret or preview drawn twice still cancels).
 inline constexpr int R2_XORPEN = 7;
@@ -218,6 +223,9 @@ class CDC {
   // --- Text in the selected font, placed by the text alignment.
   bool TextOut(int x, int y, const std::string& text);
   CSize GetTextExtent(const std::string& text) const;
+  // Text in the selected (text) font inside the rectangle, by the DT_
+  // format: centred either way, broken between words.
+  bool DrawText(const std::string& text, const CRect& rect, uint32_t format);
   bool GetTextMetrics(TEXTMETRIC* out) const;
   // Widths of the characters first..last (byte values of Windows-1252, or
   // codes of the music font).

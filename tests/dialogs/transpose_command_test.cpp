@@ -97,6 +97,7 @@ TEST_F(TransposeCommand, OneUndoStepWithTheClampedHalfStepsKept) {
   };
   const TTransposeOutcome outcome = Run(sheet);
   EXPECT_TRUE(outcome.transposed);
+  EXPECT_FALSE(outcome.failed);
   EXPECT_EQ(sheet.staffNames.size(), 2u);
   EXPECT_EQ(settings.GetSettingInt(787), 12);
   EXPECT_EQ(settings.GetSettingInt(785), kTransposeChangePitch);
@@ -192,6 +193,25 @@ TEST_F(TransposeCommand, NotesOutOfReachAreLeftAndCountedAfterTheStep) {
             "2 notes lie outside the range that can be transposed and were left unchanged.");
   EXPECT_EQ(Steps(notes[0][0]), 3) << "the others moved";
   EXPECT_TRUE(doc.GetUndoHistory().CanUndo());
+}
+
+// A selection on the upper staff with the lower staff chosen holds no
+// measure: the command reports a failure, and nothing is changed or kept
+// as a step.
+TEST_F(TransposeCommand, ARangeWithoutMeasuresFailsAndLeavesTheScore) {
+  const nv::test::Bytes before = nv::test::SaveBytes(score());
+  TScriptedSheet sheet;
+  sheet.choose = [](CTransposeTypeForm& type, CTransposeRangeForm& range) {
+    type.SwitchType(kTransposeChangePitch, range.GetPart());
+    type.Settings().halfSteps = 2;
+    range.SetRange(CTransposeRangeForm::kSelectedArea);
+    range.SetPart(2);
+  };
+  const TTransposeOutcome outcome = Run(sheet, {&M(1, 0), &M(2, 0)});
+  EXPECT_TRUE(outcome.transposed);
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
 }
 
 // Random scores: every note sounds its old pitch plus the half steps, and a

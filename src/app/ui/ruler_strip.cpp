@@ -35,7 +35,7 @@ TRulerGeometry CRulerStrip::Geometry() const {
   const int units = app ? app->GetPrefInt(nv::opt::kPageUnits) : 0;
   g.unit = units == 0 ? zoom * kInchPixels : units == 1 ? zoom * kCentimetrePixels : 1.0;
   g.clientExtent = vertical ? m_view.viewport()->height() : m_view.viewport()->width();
-  const int page = m_view.GetCurrentPageIndex();
+  const int page = m_view.GetRulerPageIndex();
   if (page >= 0) {
     const QRect rect = m_view.PageRectInViewport(page);
     g.pageOrigin = (vertical ? rect.top() : rect.left()) + g.scroll;
@@ -88,8 +88,7 @@ void CRulerStrip::mouseMoveEvent(QMouseEvent* event) {
 
 void CRulerStrip::mouseReleaseEvent(QMouseEvent*) { m_ruler.MouseUp(*this); }
 
-void CRulerStrip::OnRulerMarkerMoved(int32_t, int32_t) {
-  // The editor places the markers and takes their new places; until it
-  // does, a moved marker only redraws.
+void CRulerStrip::OnRulerMarkerMoved(int32_t id, int32_t position) {
   update();
+  m_view.ApplyRulerMarker(id, position);
 }

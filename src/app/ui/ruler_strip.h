@@ -1,6 +1,7 @@
 #pragma once
 // One of the score view's rulers in its 20-pixel strip along the top or the
-// left edge; it follows the view's scrolling, zoom and current page.
+// left edge; it follows the view's scrolling, zoom and current page, and
+// hands a dragged marker's new place to the view.
 #include <QWidget>
 #include <functional>
 

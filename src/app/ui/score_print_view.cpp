@@ -75,7 +75,6 @@ void CNotevander4View::EnterPrintPreview() {
   nv::CPaletteSet& palettes = nv::ThePaletteSet();
   palettes.SetModeFlags(~0u, nv::edit_mode::kHand);
   palettes.RefreshCursor(false, false, false);
-  m_pageImages.clear();
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
 }
 
@@ -88,7 +87,6 @@ void CNotevander4View::ClosePrintPreview() {
     if (CEMFFrame* frame = CEMFFrame::Containing(this); frame && frame->GetRowCount() == 1)
       frame->SplitRow(state->splitHeight);
   if (score->GetViewMode() != state->viewMode) score->SetViewMode(state->viewMode);
-  m_pageImages.clear();
   if (state->zoom > 0) SetZoom(state->zoom);
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
   nv::CPaletteSet& palettes = nv::ThePaletteSet();
@@ -101,16 +99,32 @@ void CNotevander4View::ClosePrintPreview() {
       OnViewCommand(kScanViewShowCommand);
 }
 
+bool CNotevander4View::IsLayoutRecognised() const {
+  const CScore* score = GetScore();
+  return score && score->GetParam(kRecognisedLayoutParam) != 0;
+}
+
+void CNotevander4View::CheckRecognisedLayout(bool wasRecognised) {
+  if (!wasRecognised || IsLayoutRecognised() || !GetScore()) return;
+  if (m_printPreview) {
+    // Shown when the preview closes, in place of the split it restores.
+    m_printPreview->showScanViewOnClose = true;
+    m_printPreview->splitHeight = 0;
+    return;
+  }
+  if (CZoomWnd* scanView = CZoomWnd::Find(); scanView && !scanView->isVisible())
+    OnViewCommand(kScanViewShowCommand);
+}
+
 void CNotevander4View::RunPageSetupInPreview() {
   CScore* score = GetScore();
   CScoreEditContext* context = GetEditContext();
   if (!score || !context) return;
   EnterPrintPreview();
-  const bool recognised = score->GetParam(kRecognisedLayoutParam) != 0;
+  const bool recognised = IsLayoutRecognised();
   // False after Apply: the preview stays for another look.
   const bool finished = context->EditPageSettings();
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
-  if (recognised && score->GetParam(kRecognisedLayoutParam) == 0 && m_printPreview)
-    m_printPreview->showScanViewOnClose = true;
+  CheckRecognisedLayout(recognised);
   if (finished) ClosePrintPreview();
 }

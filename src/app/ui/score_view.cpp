@@ -20,17 +20,19 @@
 #include "app/ui/ruler_strip.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/score_view_commands.h"
-#include "app/ui/score_page_images.h"
 #include "app/ui/score_print.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/tool_cursors.h"
 #include "editor/edit_mode_keys.h"
+#include "editor/layout_handles.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "dialogs/ui/edit_dialogs.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_player.h"
 #include "model/staff.h"
 #include "render/staff_line_layout.h"
 #include "history/operation_manager.h"
@@ -58,6 +60,8 @@ constexpr uint32_t kRedoCommand = nv::kRedoCommandId;
 constexpr uint32_t kUndoListCommand = 34110;
 constexpr uint32_t kRedoListCommand = 34111;
 constexpr uint32_t kDocumentPreferences = 35024;
+constexpr uint32_t kFileSave = 57603;
+constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kTranspose = 32851;
 
 // The application's title, the caption of its message boxes.
@@ -172,8 +176,8 @@ class CScoreViewEditSeam : public IScoreEditView {
 CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
     : CScrollZoomView(parent), m_document(document) {
   SetStrips(kRulerStrip, kRulerStrip);
-  new CRulerStrip(*this, false);
-  new CRulerStrip(*this, true);
+  m_topRuler = new CRulerStrip(*this, false);
+  m_leftRuler = new CRulerStrip(*this, true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   m_document.AddView(this);
@@ -181,6 +185,7 @@ CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
   viewport()->setCursor(ToolCursor(nv::ThePaletteSet().GetCursor()));
   // One scan view window serves every score view; it starts hidden.
   CZoomWnd::Get();
+  m_afterOpenTimer.start(kAfterOpenMs, this);
 }
 
 CNotevander4View::~CNotevander4View() {
@@ -224,7 +229,6 @@ void CNotevander4View::OnUpdate(IDocumentView*, int hint, void* hintObject) {
       viewport()->update();
       break;
     case kHintPageImagesChanged:
-      m_pageImages.clear();
       if (m_editContext) m_editContext->RefillPageImageCache();
       viewport()->update();
       break;
@@ -238,7 +242,10 @@ void CNotevander4View::Refresh() {
   CScore* score = GetScore();
   if (!score) return;
   m_arrangement.Arrange(nv::CollectPageSizes(*score));
-  m_pageImages.clear();
+  // The editor draws and hit-tests at the view's zoom, whichever way the
+  // zoom was set.
+  if (m_editContext && m_zoom > 0 && m_editContext->GetZoom() != m_zoom)
+    m_editContext->SetZoom(m_zoom);
   const double zoom = m_zoom > 0 ? m_zoom : 1.0;
   const CSize total = m_arrangement.GetTotalSize();
   const QSize client = VisibleSize();
@@ -247,6 +254,7 @@ void CNotevander4View::Refresh() {
   const auto line = static_cast<int32_t>(std::max(1.0, zoom * 36));
   SetScrollSizes(w + client.width() / 4, h + client.height() / 4, line, line);
   WriteStatusPanes();
+  UpdateRulers();
   viewport()->update();
 }
 
@@ -275,6 +283,42 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
 void CNotevander4View::OnScrolled() {
   viewport()->update();
   WriteStatusPanes();
+}
+
+int CNotevander4View::GetRulerPageIndex() const {
+  if (m_editContext && m_editContext->EnsurePositionCurrent())
+    return m_editContext->GetCurrentPageIndex();
+  return GetCurrentPageIndex();
+}
+
+void CNotevander4View::UpdateRulers() {
+  if (IsImagePane() || !m_editContext) return;
+  std::vector<TRulerGuide> vertical, horizontal;
+  m_editContext->CollectGuides(vertical, horizontal);
+  const auto place = [](CRulerStrip* strip, const std::vector<TRulerGuide>& guides) {
+    TViewRuler& ruler = strip->GetRuler();
+    // A marker in the user's hand stays where it is dragged.
+    if (ruler.GetDraggedMarker() != 0) return;
+    ruler.ClearMarkers();
+    for (const TRulerGuide& guide : guides)
+      ruler.AddMarker(guide.position, guide.code, guide.first, guide.second);
+    strip->update();
+  };
+  place(m_topRuler, horizontal);
+  place(m_leftRuler, vertical);
+}
+
+const TViewRuler& CNotevander4View::GetRuler(bool vertical) const {
+  return (vertical ? m_leftRuler : m_topRuler)->GetRuler();
+}
+
+void CNotevander4View::ApplyRulerMarker(int32_t code, int32_t position) {
+  CScoreEditContext* context = GetEditContext();
+  if (!context) return;
+  const bool recognised = IsLayoutRecognised();
+  context->MoveRulerHandle(code, position);
+  m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
+  CheckRecognisedLayout(recognised);
 }
 
 int CNotevander4View::GetCurrentPageIndex() const {
@@ -307,46 +351,15 @@ QRect CNotevander4View::PageRectInViewport(int index) const {
 
 bool CNotevander4View::IsDocumentBusy() const { return m_document.IsBusy(); }
 
-const QImage& CNotevander4View::PageImage(const nv::TArrangedPage& page) {
-  if (m_imagesZoom != m_zoom) {
-    m_pageImages.clear();
-    m_imagesZoom = m_zoom;
-  }
-  auto key = std::make_pair(page.part, page.page);
-  auto it = m_pageImages.find(key);
-  if (it == m_pageImages.end())
-    it = m_pageImages
-             .emplace(key, nv::GetScorePageRenderer().RenderPage(*GetScore(), page.part,
-                                                                 page.page, m_zoom))
-             .first;
-  return it->second;
-}
-
-namespace {
-// A one-bit page image, ink black, with the text of a placeholder.
-void DrawPageBitmap(QPainter& painter, QPoint at, const TPageBitmap& bitmap) {
-  QImage image(bitmap.bits.data(), bitmap.width, bitmap.height, bitmap.stride, QImage::Format_Mono);
-  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-  painter.drawImage(at, image);
-  if (!bitmap.text.empty()) {
-    painter.setPen(Qt::black);
-    const CRect& r = bitmap.textRect;
-    painter.drawText(QRect(at.x() + r.left, at.y() + r.top, r.right - r.left, r.bottom - r.top),
-                     Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(bitmap.text));
-  }
-}
-}  // namespace
-
-// The visible area is drawn into one back buffer and copied at once.
+// The visible area is drawn into one back buffer and copied at once: the
+// editor draws the pages (the image pane their page images), then the
+// overlays and the open text box go over them.
 void CNotevander4View::paintEvent(QPaintEvent*) {
   QPainter window(viewport());
-  if (!GetScore()) {
-    window.fillRect(viewport()->rect(), kBackground);
-    return;
-  }
   QImage buffer(viewport()->size(), QImage::Format_RGB32);
   buffer.fill(kBackground);
-  {
+  CScoreEditContext* context = GetEditContext();
+  if (context) {
     QPainter painter(&buffer);
     if (IsDocumentBusy()) {
       // Drawn at the top left whatever the scroll position; the timer looks
@@ -356,37 +369,30 @@ void CNotevander4View::paintEvent(QPaintEvent*) {
                        QString::fromStdString(nv::LoadResString(IDS_PLEASE_WAIT)));
       if (!m_busyTimer.isActive()) m_busyTimer.start(kBusyRepaintMs, this);
     } else {
-      const QRect visible(QPoint(0, 0), buffer.size());
-      const auto& pages = m_arrangement.GetPages();
-      // The image pane shows the page images the score was recognised from.
-      CScoreEditContext* context = IsImagePane() ? GetEditContext() : nullptr;
-      if (context && !context->IsPageImageCacheFilled()) context->RefillPageImageCache();
-      for (size_t i = 0; i < pages.size(); ++i) {
-        const QRect rect = PageRectInViewport(static_cast<int>(i));
-        if (!rect.intersects(visible)) continue;
-        if (context) {
-          painter.fillRect(rect, Qt::white);
-          if (const TPageBitmap* bitmap = context->GetPageImage(pages[i].part, pages[i].page))
-            DrawPageBitmap(painter, rect.topLeft(), *bitmap);
-          continue;
-        }
-        const QImage& image = PageImage(pages[i]);
-        if (image.isNull())
-          painter.fillRect(rect, Qt::white);
+      const CPoint scroll = GetScrollPosition();
+      const CRect visible(scroll.x, scroll.y, scroll.x + buffer.width(),
+                          scroll.y + buffer.height());
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.setRenderHint(QPainter::TextAntialiasing, true);
+      {
+        CDC dc(&painter);
+        dc.SetViewportOrg(-scroll.x, -scroll.y);
+        if (IsImagePane())
+          context->DrawPageImages(dc, visible);
         else
-          painter.drawImage(rect.topLeft(), image);
+          context->Draw(dc, visible);
       }
+      painter.setRenderHint(QPainter::Antialiasing, false);
       // The touched item, the insert guide and the rubber band.
-      if (m_editContext && !IsImagePane()) {
-        CPainterOverlayCanvas canvas(painter, GetScrollPosition());
-        m_editContext->PaintOverlay(canvas);
+      if (!IsImagePane()) {
+        CPainterOverlayCanvas canvas(painter, scroll);
+        context->PaintOverlay(canvas);
         // The open text box over everything, in the editor's device points.
-        if (m_editContext->HasTextBox()) {
-          const CPoint scroll = GetScrollPosition();
+        if (context->HasTextBox()) {
           painter.save();
           painter.translate(-scroll.x, -scroll.y);
           CDC dc(&painter);
-          m_editContext->DrawTextBox(dc);
+          context->DrawTextBox(dc);
           painter.restore();
         }
       }
@@ -398,6 +404,10 @@ void CNotevander4View::paintEvent(QPaintEvent*) {
 void CNotevander4View::timerEvent(QTimerEvent* event) {
   if (event->timerId() == m_minuteTimer.timerId()) {
     m_document.OnViewTimer(CNotevander4Doc::kAutosaveTimerId);
+    return;
+  }
+  if (event->timerId() == m_afterOpenTimer.timerId()) {
+    OnAfterOpenTimer();
     return;
   }
   for (auto& [id, timer] : m_editTimers)
@@ -459,11 +469,15 @@ void CNotevander4View::AfterEditorEvent(bool changed) {
     m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
     return;
   }
-  if (changed) viewport()->update();
+  if (!changed) return;
+  // The current line may have moved, and the rulers mark its guides.
+  UpdateRulers();
+  viewport()->update();
 }
 
 void CNotevander4View::mousePressEvent(QMouseEvent* event) {
   CScrollZoomView::mousePressEvent(event);
+  m_layoutRecognisedAtPress = IsLayoutRecognised();
   CScoreEditContext* context = GetEditContext();
   if (!context || IsDocumentBusy() ||
       !CScoreEditContext::TakesMouse(context->GetModeWord(), IsImagePane()))
@@ -506,6 +520,7 @@ void CNotevander4View::mouseReleaseEvent(QMouseEvent* event) {
     m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event));
     viewport()->update();
   }
+  CheckRecognisedLayout(m_layoutRecognisedAtPress);
 }
 
 void CNotevander4View::leaveEvent(QEvent* event) {
@@ -525,8 +540,11 @@ void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (m_editContext && !IsDocumentBusy() &&
-      CScoreEditContext::TakesMouse(m_editContext->GetModeWord(), IsImagePane()))
-    AfterEditorEvent(m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event)));
+      CScoreEditContext::TakesMouse(m_editContext->GetModeWord(), IsImagePane())) {
+    const bool changed = m_editContext->OnMouseMove(EditorPoint(*event), EditorKeys(*event));
+    FollowInScanView(EditorPoint(*event));
+    AfterEditorEvent(changed);
+  }
   if (IsImagePane()) return;
   const CPoint scroll = GetScrollPosition();
   const QPoint logical = event->position().toPoint() + QPoint(scroll.x, scroll.y);
@@ -535,6 +553,32 @@ void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
   if (!bar || frame->GetActiveScoreView() != this) return;
   WritePagePanes(*bar, PageIndexAtLogical(logical));
   bar->SetPaneText(CNVStatusBar::kPanePosition, PositionStatusText(logical));
+}
+
+void CNotevander4View::FollowInScanView(CPoint device) {
+  CZoomWnd* window = CZoomWnd::Find();
+  if (!window || !window->isVisible() || !m_editContext ||
+      !(window->GetState().GetFlags() & nv::CScanViewState::kFollowMouse))
+    return;
+  window->GetState().MoveToFront(this);
+  int index = -1;
+  const CPoint at = m_editContext->MapPointToPageImage(device, index);
+  std::string file;
+  int32_t filePage = 0;
+  const CPart* part = m_editContext->GetCurrentPart();
+  if (index < 0 || !part || !part->GetPageImageInfo(static_cast<size_t>(index), file, filePage)) {
+    m_scanImageIndex = -1;
+    window->SetImage({}, -1);
+    return;
+  }
+  window->SetImage(file, filePage);
+  const QPoint point(at.x, at.y);
+  window->Refresh(&point);
+  // Another page: the window is drawn anew as a whole.
+  if (index != m_scanImageIndex) {
+    m_scanImageIndex = index;
+    window->update();
+  }
 }
 
 void CNotevander4View::focusInEvent(QFocusEvent* event) {
@@ -586,6 +630,18 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       }
       return true;
     }
+    case kFileSave:
+    case kFileSaveAs:
+      // The typing in an open box belongs in the file.
+      if (m_editContext && m_editContext->HasTextBox()) {
+        m_editContext->CloseTextBox(true);
+        AfterEditorEvent(true);
+      }
+      if (command == kFileSave)
+        m_document.OnFileSave();
+      else
+        m_document.OnFileSaveAs();
+      return true;
     case kAssociateImagesCommand: RunAssociateImagesCommand(*this); return true;
     case kTranspose: Transpose(); return true;
     case kDocumentPreferences:
@@ -645,7 +701,11 @@ void CNotevander4View::Transpose() {
   }
   CTransposeSheet sheet(this);
   const TTransposeOutcome outcome = RunTransposeCommand(*manager, *settings, target, sheet);
-  if (outcome.notesLeft > 0) AfxMessageBox(nv::transpose::NotesLeftMessage(outcome.notesLeft), MB_ICONWARNING);
+  // Reported once the step is closed.
+  if (outcome.failed)
+    AfxMessageBox(IDS_TRANSPOSE_FAILED, MB_ICONWARNING);
+  else if (outcome.notesLeft > 0)
+    AfxMessageBox(nv::transpose::NotesLeftMessage(outcome.notesLeft), MB_ICONWARNING);
   // Cancelled or not, the part is laid out anew and every view follows.
   target.part->Relayout();
   if (context) context->RefreshPosition();
@@ -696,6 +756,8 @@ bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {
 
 void CNotevander4View::AfterModeChange() {
   viewport()->setCursor(ToolCursor(nv::ThePaletteSet().RefreshCursor(false, false, false)));
+  // Some modes show no guides.
+  UpdateRulers();
   viewport()->update();
 }
 
@@ -748,9 +810,31 @@ bool CNotevander4View::OnEditKey(const QKeyEvent& event) {
       ScrollVert(event.key() == Qt::Key_Home ? nv::kScrollTop : nv::kScrollBottom, 0);
       return true;
     case Qt::Key_Left:
-    case Qt::Key_Right:
-      ScrollHorz(event.key() == Qt::Key_Left ? nv::kScrollLineUp : nv::kScrollLineDown, 0);
+    case Qt::Key_Right: {
+      // While the document plays, the arrows step the playback by bars.
+      CMidi* midi = m_document.GetMidi();
+      IMidiPlayer* player = midi ? midi->FindPlayer() : nullptr;
+      if (player && player->IsPlaying() && !player->IsRecording())
+        player->StepMeasures(event.key() == Qt::Key_Left ? -1 : 1);
+      else
+        ScrollHorz(event.key() == Qt::Key_Left ? nv::kScrollLineUp : nv::kScrollLineDown, 0);
       return true;
+    }
+    case Qt::Key_F2:
+    case Qt::Key_F3:
+    case Qt::Key_F4:
+    case Qt::Key_F5:
+    case Qt::Key_F6:
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+    case Qt::Key_F9: {
+      // A hidden palette bar shows; a shown one stays.
+      const int palette =
+          nv::keys::PaletteOfFunctionKey(event.key() - Qt::Key_F1 + 1) - nv::kFirstPaletteId;
+      nv::CPaletteSet& palettes = nv::ThePaletteSet();
+      if (!palettes.IsPaletteShown(palette)) palettes.ShowPalette(palette, 0);
+      return true;
+    }
     case Qt::Key_Up:
     case Qt::Key_Down:
       if (ctrl) {

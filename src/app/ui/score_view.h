@@ -1,12 +1,12 @@
 #pragma once
 // The window that shows a score document: the pages of every part, one
-// below another, drawn by the page renderer at the view's zoom. While the
+// below another, drawn by its score editor at the view's zoom (the image
+// pane of a split window draws the page images instead). While the
 // document is busy it shows "Please Wait..." and looks again every 500 ms.
-// It writes the status bar's part, page, position and zoom panes, and keeps
-// the notes that playback highlights (whole tie chains).
-//
-// Editing (the score edit context with its modes, mouse and keys) plugs in
-// later: the view already routes the hints and keeps the pane rows.
+// It routes the mouse, keys, timers and commands to the editor, writes the
+// status bar's part, page, position and zoom panes, keeps the rulers'
+// markers and the Scan View window in step, and keeps the notes that
+// playback highlights (whole tie chains).
 #include <QBasicTimer>
 #include <QImage>
 #include <map>
@@ -24,6 +24,8 @@ class CScoreEditContext;
 class CScoreViewEditSeam;
 class CNVStatusBar;
 class CPart;
+class CRulerStrip;
+class TViewRuler;
 class CScore;
 namespace nv::print {
 struct TPrintPreviewState;
@@ -45,6 +47,8 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // Paint timer while the document is busy.
   static constexpr int kBusyRepaintMs = 500;
   static constexpr int kMinuteMs = 60000;
+  // Looks whether the document is ready for the actions after its opening.
+  static constexpr int kAfterOpenMs = 1000;
 
   explicit CNotevander4View(CNotevander4Doc& document, QWidget* parent = nullptr);
   ~CNotevander4View() override;
@@ -71,6 +75,17 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   const nv::CScorePageArrangement& GetArrangement() const { return m_arrangement; }
   // Scrolls so that the arranged page's top left is at the window's top left.
   void ScrollToPage(int index);
+  // The page the rulers measure: the editor's current page (its guides are
+  // the rulers' markers), else the page in the middle of the window.
+  int GetRulerPageIndex() const;
+  // The rulers' markers from the editor's guides of its current line (the
+  // image pane keeps its rulers as they are).
+  void UpdateRulers();
+  // A ruler marker dragged to a new place (document units from the page's
+  // edge): the editor moves what it marks, as one step.
+  void ApplyRulerMarker(int32_t code, int32_t position);
+  // The left ruler (vertical) or the top one.
+  const TViewRuler& GetRuler(bool vertical) const;
   // The arranged page in the middle of the window; -1 without pages.
   int GetCurrentPageIndex() const;
   // Where an arranged page stands in the viewport, in device pixels.
@@ -110,6 +125,22 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // The voice menu under the main window's Voice Color button.
   void ShowVoiceMenu();
 
+  // ---- the recognised layout (score_print_view.cpp)
+  // The score keeps the layout of the pages it was recognised from.
+  bool IsLayoutRecognised() const;
+  // After a click, Page Setup or Format Score: a layout that was the
+  // recognised one and is no longer brings up the Scan View window (in the
+  // print preview, when the preview closes).
+  void CheckRecognisedLayout(bool wasRecognised);
+
+  // ---- after the opening (score_view_after_open.cpp)
+  // The after-open timer's tick: the task window closes; once the document
+  // is ready the timer stops and, in the score pane, the actions run once:
+  // a retrieved file offers Save As; a recognised score shows its system
+  // report, unifies its signatures and offers Save As, as the preferences
+  // say.
+  void OnAfterOpenTimer();
+
   // ---- printing (score_print_view.cpp)
   // The print dialog, then the pages chosen.
   void PrintScore();
@@ -142,11 +173,16 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
  private:
   void Refresh();
   void Transpose();
+  void RunAfterOpenActions();
+  // The Scan View window, when shown and following the mouse, shows the
+  // place of the page image under the device point.
+  void FollowInScanView(CPoint device);
+  // Every part's page-image files as image documents, each file once.
+  void OpenPageImageFiles();
   // The part of the page in the middle of the window.
   CPart* PartInView() const;
   void WritePagePanes(CNVStatusBar& bar, int index) const;
   bool IsDocumentBusy() const;
-  const QImage& PageImage(const nv::TArrangedPage& page);
   // The editor's side of a mouse event: the device point of the scrolled
   // area and the editor's key bits; after it, the views follow what the
   // editor changed.
@@ -169,11 +205,19 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   QBasicTimer m_busyTimer;
   // Counts the document's minutes for autosave.
   QBasicTimer m_minuteTimer;
+  QBasicTimer m_afterOpenTimer;
+  // The top (horizontal) ruler and the left (vertical) one.
+  CRulerStrip* m_topRuler = nullptr;
+  CRulerStrip* m_leftRuler = nullptr;
+  // The report after recognition asked the System Manager to open on its
+  // super system.
+  bool m_systemManagerFromSummary = false;
+  // The layout was the recognised one when the mouse button went down.
+  bool m_layoutRecognisedAtPress = false;
+  // The page image the Scan View window last showed for this view.
+  int m_scanImageIndex = -1;
   int m_paneRow = 0;
   int m_paneRowCount = 0;
-  // Rendered pages at the current zoom, by (part, page).
-  std::map<std::pair<int, int>, QImage> m_pageImages;
-  double m_imagesZoom = 0.0;
   std::unique_ptr<nv::print::TPrintPreviewState> m_printPreview;
   // Where the context menu was opened (the ossia commands act there).
   QPoint m_contextAnchor;

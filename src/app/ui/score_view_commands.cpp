@@ -125,6 +125,7 @@ constexpr uint32_t kSvcSaveAsPdf = 34106;
 constexpr uint32_t kSvcPrintPreview = 34109;
 constexpr uint32_t kSvcClosePreview = 33199;
 constexpr uint32_t kSvcPageSetup = 32818;
+constexpr uint32_t kSvcFormatScore = 32947;
 
 bool IsOneOf(uint32_t command, const uint32_t* first, const uint32_t* last) {
   return std::find(first, last, command) != last;
@@ -222,8 +223,11 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
   if (app) context->SetClipboard(&app->GetScoreClipboard());
 
   if (IsOneOf(command, std::begin(kSvcEditorCommands), std::end(kSvcEditorCommands))) {
+    const bool recognised = IsLayoutRecognised();
     context->OnCommand(command);
     refresh();
+    // Formatting may give up the recognised layout.
+    if (command == kSvcFormatScore) CheckRecognisedLayout(recognised);
     return true;
   }
   if (command >= kSvcOssiaFirst && command <= kSvcOssiaLast) {
@@ -291,7 +295,6 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
     }
     if (CMainFrame* main = CMainFrame::Get())
       main->SetVoiceButtons(context->GetCurrentVoice(), ColouringMode() != 0);
-    m_pageImages.clear();
     refresh();
     return true;
   }
@@ -328,16 +331,14 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
     case kSvcRelink:
       // The dialogs update every view themselves; "Apply to New" is not
       // offered a document maker yet.
-      if (command == kSvcSystemManager) RunSystemManagerCommand(*context, this, {});
+      if (command == kSvcSystemManager) RunSystemManagerCommand(*context, this, {}, m_systemManagerFromSummary);
       else if (command == kSvcSpacing) RunSpacingCommand(*context, this);
       else RunRelinkCommand(*context, this);
-      m_pageImages.clear();
       viewport()->update();
       return true;
     case kSvcTextStyles: {
       RunScoreTextStylesCommand(*score, context->GetOperationManager(), this);
       score->RelayoutParts(nullptr);
-      m_pageImages.clear();
       viewport()->update();
       return true;
     }

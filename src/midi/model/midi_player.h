@@ -29,6 +29,8 @@ class IMidiPlayer {
   virtual void Reset() = 0;
   virtual void OnTrackInserted(CMidiTrack* track) = 0;
   virtual void OnTrackRemoved(CMidiTrack* track) = 0;
+  // Playback moves by bars (negative: back), from the bar playing now.
+  virtual void StepMeasures(int32_t count) { (void)count; }
   // The event is about to be deleted: nothing may keep it.
   virtual void OnEventRemoved(CMidiTrackEvent* event) { (void)event; }
 };

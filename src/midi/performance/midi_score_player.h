@@ -94,7 +94,7 @@ class CMidiPlayer : public IMidiPlayer {
   void SetPositions(int32_t playTime, bool withMarks);
   void SetPositionsFromMidi(int32_t midiTime, bool withMarks);
   void Seek(int32_t playTime);
-  void StepMeasures(int32_t count);
+  void StepMeasures(int32_t count) override;
   void UpdatePosition(int32_t midiTime);
 
   // --- setup and start

@@ -21,9 +21,11 @@
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
 #include "model/score.h"
+#include "platform/file_io.h"
 #include "render/page_breaking.h"
 #include "support/qt_app.h"
 #include "support/score_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -290,6 +292,87 @@ TEST_F(ScoreViewMouse, ACtrlClickPicksTheToolOfTheTouchedObject) {
   EXPECT_TRUE(palettes().IsToolSelected(chunk->GetToolId()));
   EXPECT_EQ(Steps(), steps);
   EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), start);
+}
+
+// Paste arms its mode at once; Paste Replace after it leaves only its own
+// mode armed, as the next click pastes.
+TEST_F(ScoreViewMouse, PasteReplaceAfterPasteLeavesOnlyReplaceArmed) {
+  const uint32_t paste = mode::kPasteInsert | mode::kPasteReplace;
+  EXPECT_TRUE(view->OnCommand(CScoreEditContext::kPasteCommand));
+  EXPECT_EQ(palettes().GetModeFlags() & paste, mode::kPasteInsert);
+  EXPECT_TRUE(view->OnCommand(57639));
+  EXPECT_EQ(palettes().GetModeFlags() & paste, mode::kPasteReplace);
+  EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask & ~paste, 0u);
+}
+
+// Replays of what a user does in the window, one after the other on the
+// fixture: each leaves the bytes of its golden file, and undoing its steps
+// gives the file as it was.
+TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
+  const CRect staff = Staff();
+  const auto insertWith = [&](int tool) {
+    palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+    palettes().ClearSelection(true);
+    if (tool) palettes().SelectTool(tool);
+  };
+  const auto band = [&](int fromX, int toX) {
+    palettes().SetModeFlags(mode::kModeMask, mode::kSelect);
+    palettes().ClearSelection(true);
+    Press(InViewport({staff.left + fromX, staff.top - 30}));
+    Move(InViewport({staff.left + toX, staff.bottom + 30}));
+    Release(InViewport({staff.left + toX, staff.bottom + 30}));
+  };
+  const auto click = [&](QPoint at) {
+    ASSERT_FALSE(at.isNull());
+    Press(at);
+    Release(at);
+  };
+  const struct Replay {
+    const char* name;
+    int steps;
+    std::function<void()> run;
+  } replays[] = {
+      {"quarter-note", 1, [&] {
+         insertWith(kMouseQuarterTool);
+         click(FreePointOnStaff());
+       }},
+      // Shift held, Shift+3 takes the quarter rest, kept after Shift.
+      {"shift-3-rest", 1, [&] {
+         insertWith(0);
+         Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+         Key(QEvent::KeyPress, Qt::Key_3, Qt::ShiftModifier, "#");
+         Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+         ASSERT_EQ(palettes().GetCurrentTool(), 16425);
+         click(FreePointOnStaff());
+       }},
+      {"band-delete", 1, [&] {
+         band(10, 300);
+         EXPECT_TRUE(view->OnCommand(CScoreEditContext::kDeleteCommand));
+       }},
+      // The tempo graph dragged, released outside the window.
+      {"tempo-drag", 1, [&] {
+         context->ShowTempoController();
+         Press(InViewport({staff.left + staff.Width() * 2 / 3, staff.top + 4}));
+         Move(InViewport({staff.left + staff.Width() / 2, staff.top + 4}));
+         Release(QPoint(-30, -30));
+         EXPECT_EQ(document.GetOperationManager()->GetDepth(), 0);
+         context->SetControllerDisplay(CScoreEditContext::kInvisible);
+       }},
+  };
+  for (const Replay& replay : replays) {
+    SCOPED_TRACE(replay.name);
+    const int steps = Steps();
+    replay.run();
+    ASSERT_EQ(Steps(), steps + replay.steps);
+    const nv::test::Bytes edited = nv::test::SaveBytes(*document.GetScore());
+    const fs::path golden =
+        fs::path(NV_TEST_DATA_DIR) / "vaz" / (std::string("replay-") + replay.name + ".vaz");
+    if (std::getenv("NV_UPDATE_GOLDEN_VAZ"))
+      ASSERT_TRUE(nv::WriteFileAtomically(golden, edited.data(), edited.size()));
+    EXPECT_EQ(nv::test::FirstDifference(edited, nv::test::ReadFileBytes(golden)), "") << golden;
+    for (int i = 0; i < replay.steps; ++i) EXPECT_TRUE(view->OnCommand(nv::kUndoCommandId));
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), start), "");
+  }
 }
 
 // A right-click zoom-out about a point leaves that point where it was in

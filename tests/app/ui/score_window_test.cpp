@@ -1,5 +1,5 @@
 // The real program showing score files: opened through File > Open it
-// shows the pages the page renderer draws, at the zoom and place asked for;
+// shows the pages its editor draws, at the zoom and place asked for;
 // a damaged file is reported and the program goes on. Offscreen, in the
 // test's own folders; the dialog answer, zoom and grab come through the
 // program's test switches.
@@ -8,16 +8,20 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
 #include "app/notevander4_doc.h"
-#include "app/ui/score_page_images.h"
+#include "editor/score_edit_context.h"
+#include "platform/dc.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "render/page_breaking.h"
+#include "render/score_page_arrangement.h"
 #include "support/program_process.h"
 #include "support/qt_app.h"
 #include "support/test_support.h"
@@ -68,8 +72,8 @@ class ScoreWindowTest : public nv::test::ScratchDirTest {
 };
 
 // Four zoom steps double the zoom of the 100 % view; the view shows the last
-// page exactly as the renderer draws it at that zoom.
-TEST_F(ScoreWindowTest, FileOpenShowsTheLastPageAsTheRendererDrawsIt) {
+// page exactly as an editor of the file draws it at that zoom.
+TEST_F(ScoreWindowTest, FileOpenShowsTheLastPageAsTheEditorDrawsIt) {
   const fs::path grab = dir_ / "view.png";
   QProcess program;
   Start(program, {QString("--test-file-open=%1").arg(QString::fromStdString(kWindowFixture.string())),
@@ -92,16 +96,42 @@ TEST_F(ScoreWindowTest, FileOpenShowsTheLastPageAsTheRendererDrawsIt) {
   layout::InstallPageLayout();
   ASSERT_TRUE(document.OnOpenDocument(kWindowFixture.string()));
   ASSERT_NE(document.GetScore(), nullptr);
-  for (CPart* p : document.GetScore()->GetParts()) p->LayoutPages(false);
-  const QImage expected = nv::GetScorePageRenderer().RenderPage(*document.GetScore(), part, page, zoom);
-  ASSERT_FALSE(expected.isNull());
+  CScoreEditContext editor(*document.GetScore(), *document.GetOperationManager(), nullptr);
+  editor.SetZoom(zoom);
+  ASSERT_TRUE(editor.EnsurePositionCurrent());
+  const auto& pages = editor.GetArrangement().GetPages();
+  const auto arranged = std::find_if(pages.begin(), pages.end(), [&](const nv::TArrangedPage& p) {
+    return p.part == part && p.page == page;
+  });
+  ASSERT_NE(arranged, pages.end());
+  const CRect device = nv::ScaleToDevice(arranged->rect, zoom);
   const QImage shown = QImage(QString::fromStdString(grab.string())).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(shown.isNull());
   // The last page was scrolled to the top of the window.
   EXPECT_EQ(at.y(), 0);
-  const QRect visible = QRect(at, expected.size()).intersected(shown.rect());
+  QImage expected(shown.size(), QImage::Format_RGB32);
+  expected.fill(QColor(204, 204, 204));
+  {
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    CDC dc(&painter);
+    const CPoint origin(device.left - at.x(), device.top - at.y());
+    dc.SetViewportOrg(-origin.x, -origin.y);
+    editor.Draw(dc, CRect(origin.x, origin.y, origin.x + shown.width(), origin.y + shown.height()));
+  }
+  const QRect visible = QRect(at, QSize(device.Width(), device.Height())).intersected(shown.rect());
   ASSERT_FALSE(visible.isEmpty());
-  EXPECT_EQ(shown.copy(visible), expected.convertToFormat(QImage::Format_RGB32).copy(visible.translated(-at)));
+  // Everything stands where the editor draws it; the program may draw the
+  // staves away from its current one in the inactive grey.
+  const auto ink = [](const QImage& image) {
+    QImage mask(image.size(), QImage::Format_Mono);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) mask.setPixel(x, y, qGray(image.pixel(x, y)) < 230);
+    return mask;
+  };
+  EXPECT_EQ(ink(shown.copy(visible)), ink(expected.copy(visible)));
+
 }
 
 TEST_F(ScoreWindowTest, ADamagedFileIsReportedAndTheProgramGoesOn) {
