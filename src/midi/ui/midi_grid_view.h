@@ -40,6 +40,7 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   CMidiGridCells& GetCells() const { return *m_cells; }
   const nv::midi_grid::TMidiGridGeometry& GetGeometry() const { return m_geometry; }
   void SetPaneLink(IMidiPaneLink* link) { m_pPaneLink = link; }
+  IMidiPaneLink* GetPaneLink() const { return m_pPaneLink; }
 
   // --- Zoom and strips
   double GetHorizontalZoom() const { return m_geometry.horizontalZoom; }

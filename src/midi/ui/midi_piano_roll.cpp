@@ -74,6 +74,7 @@ void CMidiPianoRoll::SetTrack(CMidiTrack* track) {
   RollCells().SetTrack(track);
   UpdateTitle();
   RebuildAll();
+  if (IMidiPaneLink* link = GetPaneLink()) link->OnPaneShowChanged(*this);
   FitToTrackKeys();
 }
 

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 
+#include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "midi/performance/midi_lane_cells.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_channel_events.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
@@ -35,6 +40,38 @@ class MidiFrameTest : public MidiGridWindowTest {
   }
   ~MidiFrameTest() override { frame_.reset(); }
   void Shoot(const char* name) { SaveShot(*frame_, name); }
+  QPoint LaneAt(int32_t tick, int32_t level) const {
+    const CPoint p = lane_->GetGeometry().TickPointToClient(tick, level);
+    return {p.x, p.y};
+  }
+  int32_t TickAt(QPoint client) const {
+    return lane_->GetGeometry().ClientPointToTicks({client.x(), client.y()}).x;
+  }
+  // Press, moves through the points, release: one stroke in the lane.
+  void Stroke(const std::vector<QPoint>& points) {
+    QWidget* port = lane_->viewport();
+    MoveMouse(port, points.front());
+    SendMouse(port, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+    for (size_t i = 1; i < points.size(); ++i) MoveMouse(port, points[i], Qt::LeftButton);
+    SendMouse(port, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+  }
+  // The model's events of a kind, by tick: (tick, value) in tick order.
+  std::vector<std::pair<int32_t, int32_t>> Changes(bool tempo, int32_t controller = 0) const {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    CMidiPart* part = document_.GetMidi()->GetPart(0);
+    for (int32_t t = 0; t < part->GetTrackCount(); ++t)
+      for (CMidiMeasure* m = part->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNextMeasure())
+        for (CMidiTrackEvent* event : m->GetEvents()) {
+          if (tempo && event->GetStatus() == nv::midi_status::kMeta &&
+              event->GetSubType() == nv::meta_type::kTempo)
+            found.emplace_back(event->GetAbsoluteTick(), static_cast<CMidiTempo*>(event)->GetBpm());
+          auto* control = dynamic_cast<CMidiControlEvent*>(event);
+          if (!tempo && control && control->GetController() == controller)
+            found.emplace_back(event->GetAbsoluteTick(), control->GetMsb());
+        }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 
   std::unique_ptr<CMidiFrame> frame_;
   CMidiControllersView* lane_ = nullptr;
@@ -118,6 +155,110 @@ TEST_F(MidiFrameTest, AVelocityRampIsOneUndoStep) {
   EXPECT_NEAR(velocities[3], 31, 3);
   ASSERT_TRUE(document_.GetUndoHistory().Undo());
   EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+}
+
+// Tempo strokes: leftwards a flat line at the starting level with one
+// change at its leftmost point, rightwards the tempo set at the press holds
+// over the changes passed; each stroke one undo step.
+TEST_F(MidiFrameTest, TempoStrokesAreOneStepEach) {
+  ASSERT_NE(lane_, nullptr);
+  lane_->SetLane(nv::midi_lane::kTempo);
+  const std::string original = MidiDumpOf(*document_.GetMidi());
+  const auto before = Changes(true);
+  ASSERT_EQ(before, (std::vector<std::pair<int32_t, int32_t>>{{0, 120}, {960, 180}}));
+  const int32_t slow = TempoToLaneY(60);
+
+  // Fast right to left from bar 3 to bar 1, the pointer going up on the way.
+  const QPoint left = LaneAt(100, TempoToLaneY(250));
+  Stroke({LaneAt(1200, slow), LaneAt(700, TempoToLaneY(200)), left});
+  const auto drawn = Changes(true);
+  ASSERT_EQ(drawn.size(), 2u) << "only the leftmost change besides the first";
+  EXPECT_EQ(drawn[0], before[0]);
+  EXPECT_EQ(drawn[1].first, TickAt(left));
+  EXPECT_NEAR(drawn[1].second, 60, 2) << "the level where the stroke began";
+  Shoot("midi_frame_tempo_drawn.png");
+  ASSERT_TRUE(document_.GetUndoHistory().Undo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+
+  // Left to right from bar 2 over bar 3's change.
+  const QPoint press = LaneAt(600, slow);
+  Stroke({press, LaneAt(900, TempoToLaneY(250)), LaneAt(1100, TempoToLaneY(30))});
+  const auto held = Changes(true);
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[1].first, TickAt(press));
+  EXPECT_NEAR(held[1].second, 60, 2);
+  const auto& levels = static_cast<const CControllerLaneCells&>(lane_->GetCells()).GetCarriedLevels();
+  ASSERT_GE(levels.size(), 3u);
+  EXPECT_EQ(levels[2], levels[1]) << "bar 3 keeps the tempo of bar 2";
+  ASSERT_TRUE(document_.GetUndoHistory().Undo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+}
+
+// A controller stroke leaves a value at every point it passed, either
+// way, and another controller at the same ticks stays as it was.
+TEST_F(MidiFrameTest, ControllerStrokesLeaveTheirValuesAndOtherControllersAlone) {
+  ASSERT_NE(lane_, nullptr);
+  constexpr int32_t kVolume = 7, kPan = 10;
+  lane_->SetLane(kVolume + 1);
+  const std::vector<QPoint> points = {LaneAt(100, ValueToLaneY(100)), LaneAt(300, ValueToLaneY(64)),
+                                      LaneAt(500, ValueToLaneY(20))};
+  // A pan change where the stroke will pass.
+  {
+    CMidiTrack* track = lane_->GetTrack();
+    COperationManager& manager = *document_.GetOperationManager();
+    manager.Begin(0);
+    ASSERT_NE(InsertMidiControlEvent(manager, track->GetMeasure(0), track->GetMainInstrument(),
+                                     TickAt(points[1]), kPan, 33),
+              nullptr);
+    manager.End();
+    lane_->RebuildAll();
+  }
+  const std::string original = MidiDumpOf(*document_.GetMidi());
+  const auto pan = Changes(false, kPan);
+  ASSERT_EQ(pan.size(), 1u);
+
+  struct TCase {
+    const char* what;
+    std::vector<QPoint> stroke;
+  };
+  const TCase cases[] = {
+      {"rightwards", points},
+      {"leftwards", {points[2], points[1], points[0]}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stroke(c.stroke);
+    const auto volume = Changes(false, kVolume);
+    // Leftwards the last point only ends the line.
+    const size_t expected = c.stroke.front().x() < c.stroke.back().x() ? 3 : 2;
+    ASSERT_EQ(volume.size(), expected);
+    for (size_t i = 0; i < expected; ++i) {
+      const QPoint p = c.stroke.front().x() < c.stroke.back().x() ? c.stroke[i] : c.stroke[expected - i - 1];
+      EXPECT_EQ(volume[i].first, TickAt(p));
+      EXPECT_NEAR(volume[i].second, 127 - lane_->GetGeometry().ClientPointToTicks({p.x(), p.y()}).y, 0);
+    }
+    EXPECT_EQ(Changes(false, kPan), pan);
+    if (expected == 3) Shoot("midi_frame_controller_drawn.png");
+    ASSERT_TRUE(document_.GetUndoHistory().Undo());
+    EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+  }
+}
+
+TEST_F(MidiFrameTest, TheLanePagesThroughTheTracksWithThePianoRoll) {
+  ASSERT_NE(lane_, nullptr);
+  CMidiTrack* first = lane_->GetTrack();
+  CMidiTrack* previous = document_.GetMidi()->GetPreviousTrack(first);
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(document_.GetMidi()->GetNextTrack(first), nullptr);
+  EXPECT_TRUE(lane_->OnCommand(32807));
+  EXPECT_EQ(lane_->GetTrack(), previous);
+  EXPECT_EQ(frame_->GetPianoRoll()->GetTrack(), previous);
+  // Past the last track nothing changes.
+  EXPECT_TRUE(lane_->OnCommand(32808));
+  EXPECT_TRUE(lane_->OnCommand(32808));
+  EXPECT_EQ(lane_->GetTrack(), first);
+  EXPECT_EQ(frame_->GetPianoRoll()->GetTrack(), first);
+  EXPECT_FALSE(lane_->OnCommand(57634)) << "the clipboard is the piano roll's";
 }
 
 }  // namespace
