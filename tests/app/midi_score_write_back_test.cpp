@@ -3,6 +3,7 @@
 // made anew from the new notation. Each edit is one undo step that gives
 // the score's bytes back; notes that cannot be notated refuse the edit.
 #include "midi/performance/midi_score_write_back.h"
+#include "midi/performance/midi_marked_snap.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,44 @@ TEST_F(MidiScoreWriteBackTest, AHeadLeftInPlaceKeepsItsStemAndANewOneGetsTheDefa
   EXPECT_EQ(stemAt(0, 120, 0)->GetStoredHeight(), 2500);
   ASSERT_NE(stemAt(2, 120, 2), nullptr);
   EXPECT_EQ(stemAt(2, 120, 2)->GetStoredHeight(), 1792);
+}
+
+}  // namespace
+
+namespace {
+
+// A note put off the beat and then snapped back: the note is on its beat
+// again (its bar notated anew), each edit one step, and undo gives the
+// bytes back.
+TEST_F(MidiScoreWriteBackTest, SnappingTheMarkedNotesRewritesTheScore) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(Fixture(kLyricsFixture)));
+  const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+  COperationManager& manager = *document.GetOperationManager();
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+
+  CMidiNote* note = NoteAt(document, 0, 120);
+  ASSERT_NE(note, nullptr);
+  manager.Begin(nv::midi_drag::kMove);
+  ASSERT_TRUE(Drag(nv::midi_drag::kMove, 150)(document, *note, writeBack_)) << UnwrittenText(writeBack_);
+  manager.End();
+  ASSERT_EQ(NoteAt(document, 0, 120), nullptr);
+
+  CMidiTrack* track = ScoreTrack(document);
+  document.GetMidi()->UnmarkAll(true);
+  EXPECT_FALSE(SnapMarkedTrackNotes(manager, *track, 120, &writeBack_)) << "nothing marked";
+  CMidiNote* moved = NoteAt(document, 0, 150);
+  ASSERT_NE(moved, nullptr);
+  moved->Mark();
+  ASSERT_TRUE(SnapMarkedTrackNotes(manager, *track, 120, &writeBack_)) << UnwrittenText(writeBack_);
+  EXPECT_NE(NoteAt(document, 0, 120), nullptr);
+  ExpectGolden("write_back_snap", Music(document));
+  EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document));
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 2);
+
+  ASSERT_TRUE(document.GetUndoHistory().Undo());
+  ASSERT_TRUE(document.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
 }
 
 }  // namespace

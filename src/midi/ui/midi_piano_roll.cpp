@@ -16,6 +16,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_grid_rows.h"
+#include "midi/performance/midi_marked_snap.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
 
@@ -529,6 +530,17 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
     default:
       return OnMidiViewCommand(command);
   }
+}
+
+void CMidiPianoRoll::OnSnapCommand(int32_t command) {
+  CMidiViewBase::OnSnapCommand(command);
+  COperationManager* manager = GetDocumentManager();
+  if (!m_pTrack || !manager || GetValueMode() != kNotatedValues || !m_pTrack->HasMarks()) return;
+  if (!SnapMarkedTrackNotes(*manager, *m_pTrack, GetSnapTicks(), m_pWriteBack)) {
+    RebuildAll();
+    TellUnwrittenNotes(m_pWriteBack);
+  }
+  NotifyViews(nv::midi_update::kRefreshAll);
 }
 
 CMidiTrackEvent* CMidiPianoRoll::InsertProgramChangeAtCurrentTime() {

@@ -51,6 +51,7 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   void UpdateHover(CPoint client) override;
   void OnAutoScrollTick(CPoint client) override;
   void LeaveShownTrackOrPart() override;
+  void OnSnapCommand(int32_t command) override;
 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
