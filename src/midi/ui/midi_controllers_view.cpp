@@ -211,6 +211,7 @@ void CMidiControllersView::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row)
 
 void CMidiControllersView::UpdateHover(CPoint client) {
   CMidiViewBase::UpdateHover(client);
+  if (IsZoomToolOn()) return;
   // Only the ruler height and the bar widths are dragged here.
   if (GetRowBorderDrag() > 0 || GetColumnBorderDrag() == 0)
     SetHovered(nullptr, 0, nv::midi_grid::EGridCursor::kArrow);
@@ -229,7 +230,8 @@ void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   CNotevander4Doc* document = GetMidiDocument();
   COperationManager* manager = document ? document->GetOperationManager() : nullptr;
-  if (event->button() != Qt::LeftButton || !manager || !CanDraw() || GetRowBorderDrag() >= 0 ||
+  if (event->button() != Qt::LeftButton || !manager || !CanDraw() || IsZoomToolOn() ||
+      GetRowBorderDrag() >= 0 ||
       GetColumnBorderDrag() >= 0 || !GetContentsRect().PtInRect(client)) {
     CMidiViewBase::mousePressEvent(event);
     return;

@@ -61,6 +61,10 @@ bool CMidiFrame::OnCommand(uint32_t command) {
   return m_pTop->OnCommand(command);
 }
 
+bool CMidiFrame::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) {
+  return CMidiViewBase::OnUpdateZoomToolCommand(command, enabled, checked);
+}
+
 bool CMidiFrame::SplitRow(int topHeight) {
   if (m_pBottom) return false;
   const int scrollX = m_pTop->GetScrollPosition().x;

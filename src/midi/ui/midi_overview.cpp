@@ -101,6 +101,10 @@ CMidiTrack* CMidiOverView::TrackAtHeader(CPoint client) const {
 
 void CMidiOverView::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
+  if (IsZoomToolOn()) {
+    CMidiViewBase::mousePressEvent(event);
+    return;
+  }
   if (event->button() == Qt::LeftButton && !IsTracking() && GetHoveredRect() &&
       GetDragMode() != 0 && GetValueMode() == kNotatedValues) {
     CMidiTrackEvent* hovered = GetHoveredRect()->GetEvent();
@@ -156,7 +160,7 @@ void CMidiOverView::mouseDoubleClickEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   CMidiTrack* track = TrackAtHeader(client);
   CNotevander4Doc* document = GetMidiDocument();
-  if (!track || !document || IsTracking()) return;
+  if (!track || !document || IsTracking() || IsZoomToolOn()) return;
   track->UnmarkAll(true);
   NotifyViews(nv::midi_update::kSelectionChanged);
   CNotevander4App::CurrentShell().OpenMidiView(*document, 0, track->GetPart(), track);
@@ -211,7 +215,8 @@ bool CMidiOverView::OnUpdateCommand(uint32_t command, bool& enabled, bool& check
       return true;
     }
     default:
-      return UpdateMidiViewCommand(command, enabled, checked);
+      return OnUpdateZoomToolCommand(command, enabled, checked) ||
+             UpdateMidiViewCommand(command, enabled, checked);
   }
 }
 
@@ -279,6 +284,10 @@ bool CMidiOverView::OnCommand(uint32_t command) {
       if (notated) CMidiPerPartView::VelocityDurationCommand();
       return true;
     default:
+      if (OnZoomToolCommand(command)) {
+        NotifyViews(nv::midi_update::kRefreshAll);
+        return true;
+      }
       return OnMidiViewCommand(command);
   }
 }

@@ -233,7 +233,7 @@ void CMidiPianoRoll::PlayKey(int32_t key) {
 void CMidiPianoRoll::UpdateHover(CPoint client) {
   if (IsDragging()) return;
   CMidiViewBase::UpdateHover(client);
-  if (GetHoveredRect() || GetValueMode() != kNotatedValues) return;
+  if (GetHoveredRect() || GetValueMode() != kNotatedValues || IsZoomToolOn()) return;
   if (client.y >= m_geometry.rulerHeight || client.x <= m_geometry.headerWidth) return;
   const double sx = m_geometry.horizontalZoom;
   const double sy = m_geometry.rulerHeight * kRollTriangleShare / kKeyRowUnits;
@@ -253,6 +253,10 @@ void CMidiPianoRoll::UpdateHover(CPoint client) {
 void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   if (IsDragging()) return;
+  if (IsZoomToolOn()) {
+    CMidiViewBase::mousePressEvent(event);
+    return;
+  }
   if (event->button() == Qt::LeftButton) {
     if (GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 &&
         client.x < m_geometry.headerWidth && client.y > m_geometry.rulerHeight) {
@@ -528,6 +532,10 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
       InsertProgramChangeAtCurrentTime();
       return true;
     default:
+      if (OnZoomToolCommand(command)) {
+        NotifyViews(nv::midi_update::kRefreshAll);
+        return true;
+      }
       return OnMidiViewCommand(command);
   }
 }

@@ -22,6 +22,7 @@
 #include "midi/performance/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_controllers_view.h"
 #include "midi/ui/midi_piano_roll.h"
+#include "midi/ui/midi_grid_view.h"
 
 namespace nv::test {
 namespace {
@@ -242,6 +243,86 @@ TEST_F(MidiFrameTest, ControllerStrokesLeaveTheirValuesAndOtherControllersAlone)
     ASSERT_TRUE(document_.GetUndoHistory().Undo());
     EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
   }
+}
+
+// The zoom tool over the piano roll: a band fills the contents, a click
+// zooms in by one and a half about its point, a right click out; nothing
+// in the model moves, and the lane keeps its bars under the roll's.
+TEST_F(MidiFrameTest, TheZoomToolZoomsToBandsAndClicks) {
+  ASSERT_NE(lane_, nullptr);
+  CMidiPianoRoll* roll = frame_->GetPianoRoll();
+  QWidget* port = roll->viewport();
+  const auto& g = roll->GetGeometry();
+  const auto at = [&](int32_t tick, int32_t key) {
+    const CPoint p = g.TickPointToClient(tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
+    return QPoint(p.x, p.y);
+  };
+  const auto logicalAt = [&](QPoint p) { return g.ClientPointToTicks({p.x(), p.y()}); };
+  const auto centre = [&] {
+    const CRect c = roll->GetContentsRect();
+    return QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+  };
+  const std::string original = MidiDumpOf(*document_.GetMidi());
+  ASSERT_FALSE(CMidiViewBase::IsZoomToolOn());
+  ASSERT_TRUE(frame_->OnCommand(375));
+  ASSERT_TRUE(CMidiViewBase::IsZoomToolOn());
+  bool enabled = false, checked = false;
+  EXPECT_TRUE(frame_->OnUpdateCommand(375, enabled, checked));
+  EXPECT_TRUE(checked);
+
+  // A band from bar 2 to bar 3 over the keys 60 to 67, drawn across notes.
+  const QPoint from = at(480, 67), to = at(960, 60);
+  const CPoint bandFrom = logicalAt(from), bandTo = logicalAt(to);
+  MoveMouse(port, from);
+  EXPECT_EQ(roll->GetHoveredRect(), nullptr) << "the zoom tool touches no note";
+  DragMouse(port, Qt::LeftButton, from, to);
+  const CRect contents = roll->GetContentsRect();
+  EXPECT_NEAR(roll->GetHorizontalZoom(), static_cast<double>(contents.Width()) / (bandTo.x - bandFrom.x), 1e-9);
+  EXPECT_NEAR(roll->GetVerticalZoom(), static_cast<double>(contents.Height()) / (bandTo.y - bandFrom.y), 1e-9);
+  EXPECT_DOUBLE_EQ(lane_->GetHorizontalZoom(), roll->GetHorizontalZoom());
+  EXPECT_EQ(lane_->GetScrollPosition().x, roll->GetScrollPosition().x);
+  // The band's middle is now the contents' middle.
+  const CPoint middle = logicalAt(centre());
+  // (Scroll positions are whole pixels, and so is the band's middle.)
+  EXPECT_NEAR(middle.x, (bandFrom.x + bandTo.x) / 2, 3 / roll->GetHorizontalZoom() + 1);
+  EXPECT_NEAR(middle.y, (bandFrom.y + bandTo.y) / 2, 3 / roll->GetVerticalZoom() + 1);
+  lane_->SetLane(8);  // a controller lane with drawn values under the zoomed roll
+  ASSERT_TRUE(frame_->OnCommand(375));
+  Stroke({LaneAt(560, ValueToLaneY(90)), LaneAt(700, ValueToLaneY(40)), LaneAt(820, ValueToLaneY(110))});
+  ASSERT_TRUE(frame_->OnCommand(375));
+  Shoot("midi_frame_zoom_tool.png");
+  ASSERT_TRUE(document_.GetUndoHistory().Undo());
+
+  struct TCase {
+    const char* what;
+    QPoint point;  // pressed; released at point + moved
+    Qt::MouseButton button;
+    double horizontal, vertical;  // the factors
+    QPoint moved = {};
+  };
+  const int32_t contentsX = centre().x() - 40, contentsY = centre().y() + 30;
+  const TCase cases[] = {
+      {"a click in the contents", {contentsX, contentsY}, Qt::LeftButton, 1.5, 1.5},
+      {"a right click", {contentsX, contentsY}, Qt::RightButton, 1 / 1.5, 1 / 1.5},
+      {"a click in the ruler", {contentsX, g.rulerHeight / 2}, Qt::LeftButton, 1.5, 1.0},
+      {"a click in the header", {g.headerWidth / 2, contentsY}, Qt::LeftButton, 1.0, 1.5},
+      {"a band of 5 pixels", {contentsX, contentsY}, Qt::LeftButton, 1.5, 1.5, {5, 5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double h = roll->GetHorizontalZoom(), v = roll->GetVerticalZoom();
+    const CPoint under = logicalAt(c.point + c.moved);
+    DragMouse(port, c.button, c.point, c.point + c.moved);
+    EXPECT_NEAR(roll->GetHorizontalZoom(), h * c.horizontal, 1e-9);
+    EXPECT_NEAR(roll->GetVerticalZoom(), v * c.vertical, 1e-9);
+    // The clicked point comes to the middle in the zoomed directions.
+    const CPoint now = logicalAt(centre());
+    if (c.horizontal != 1.0) EXPECT_NEAR(now.x, under.x, 3 / roll->GetHorizontalZoom() + 1);
+    if (c.vertical != 1.0) EXPECT_NEAR(now.y, under.y, 3 / roll->GetVerticalZoom() + 1);
+  }
+  ASSERT_TRUE(frame_->OnCommand(375));
+  EXPECT_FALSE(CMidiViewBase::IsZoomToolOn());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
 }
 
 TEST_F(MidiFrameTest, TheLanePagesThroughTheTracksWithThePianoRoll) {
