@@ -19,7 +19,9 @@
 #include "app/notevander4_doc.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "app/midi_view.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_model_dump.h"
 #include "midi/model/midi_note.h"
@@ -347,6 +349,61 @@ TEST_F(MidiScoreWriteBackTest, SnappingTheMarkedNotesRewritesTheScore) {
   ASSERT_TRUE(document.GetUndoHistory().Undo());
   ASSERT_TRUE(document.GetUndoHistory().Undo());
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A part view over its own clipboard, as the overview is.
+class CTestPartView : public CMidiPerPartView {
+ public:
+  explicit CTestPartView(CMidiPart* part) : m_pPart(part) {}
+  CMidiPart* GetPart() const override { return m_pPart; }
+  void SetPart(CMidiPart* part) override { m_pPart = part; }
+  CMidiClipboard clipboard;
+
+ protected:
+  CMidiClipboard* GetClipboard() const override { return &const_cast<CTestPartView*>(this)->clipboard; }
+
+ private:
+  CMidiPart* m_pPart;
+};
+
+// Delete, cut and paste of marked notes in a part with a score: the score
+// follows in the same step, the notes are those it makes, and undo gives
+// its bytes back.
+TEST_F(MidiScoreWriteBackTest, ClipboardEditsOfAScorePartRewriteTheScore) {
+  struct TCase {
+    const char* name;
+    std::function<bool(CTestPartView&)> edit;
+    int steps;
+  };
+  const TCase cases[] = {
+      {"write_back_delete", [](CTestPartView& v) { return v.DeleteMarked(); }, 1},
+      {"write_back_cut_paste",
+       [](CTestPartView& v) { return v.CutMarked() && v.PasteAt(480 + 240); }, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(Fixture(kSlurFixture)));
+    const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+    const int steps = document.GetUndoHistory().CountUndoSteps();
+    CMidiNote* note = NoteAt(document, 0, 120);
+    ASSERT_NE(note, nullptr);
+    document.GetMidi()->UnmarkAll(true);
+    note->Mark();
+    CTestPartView view(ScoreTrack(document)->GetPart());
+    ASSERT_TRUE(c.edit(view)) << UnwrittenText(writeBack_);
+    EXPECT_EQ(NoteAt(document, 0, 120), nullptr) << "the note went from the score";
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + c.steps);
+    ExpectGolden(c.name, Music(document));
+    EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document));
+    for (int i = 0; i < c.steps; ++i) ASSERT_TRUE(document.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+    EXPECT_NE(NoteAt(document, 0, 120), nullptr);
+  }
 }
 
 }  // namespace
