@@ -325,6 +325,48 @@ TEST_F(MidiFrameTest, TheZoomToolZoomsToBandsAndClicks) {
   EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
 }
 
+// Velocities drawn in the lane of a score document: the score takes them
+// in one step, the notes are those it makes, and undo gives its bytes back.
+TEST_F(MidiFrameTest, VelocitiesDrawnOnAScoreDocumentRewriteTheScore) {
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
+  CMidiFrame frame(score);
+  frame.resize(1000, 700);
+  frame.show();
+  frame.InitialUpdate(nullptr, nullptr);
+  QApplication::processEvents();
+  auto* lane = dynamic_cast<CMidiControllersView*>(frame.GetOtherPane(*frame.GetPianoRoll()));
+  ASSERT_NE(lane, nullptr);
+  ASSERT_NE(lane->GetTrack(), nullptr);
+  ASSERT_NE(lane->GetTrack()->GetStaff(), nullptr);
+  const Bytes original = SaveBytes(*score.GetScore());
+  const int steps = score.GetUndoHistory().CountUndoSteps();
+  const auto at = [&](int32_t tick, int32_t level) {
+    const CPoint p = lane->GetGeometry().TickPointToClient(tick, level);
+    return QPoint(p.x, p.y);
+  };
+  // From the second note at velocity 110 back past the first at 30 (the
+  // third is tied into a bar with a grace note, which is not rewritten).
+  QWidget* port = lane->viewport();
+  MoveMouse(port, at(121, ValueToLaneY(110)));
+  SendMouse(port, QEvent::MouseButtonPress, at(121, ValueToLaneY(110)), Qt::LeftButton, Qt::LeftButton);
+  MoveMouse(port, at(-1, ValueToLaneY(30)), Qt::LeftButton);
+  SendMouse(port, QEvent::MouseButtonRelease, at(-1, ValueToLaneY(30)), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 1);
+  std::vector<int32_t> velocities;
+  for (CMidiTrackEvent* event : lane->GetTrack()->GetMeasure(0)->GetEvents())
+    if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetTiePrev())
+      velocities.push_back(note->GetVelocity());
+  ASSERT_GE(velocities.size(), 2u);
+  EXPECT_NEAR(velocities[0], 30, 4);  // the line ends a pixel before the note
+  EXPECT_NEAR(velocities[1], 110, 2);
+  ExpectGoldenScore(score, "lane_score_velocities");
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+  SaveShot(frame, "midi_frame_score_velocities.png");
+  ASSERT_TRUE(score.GetUndoHistory().Undo());
+  EXPECT_EQ(FirstDifference(SaveBytes(*score.GetScore()), original), "");
+}
+
 TEST_F(MidiFrameTest, TheLanePagesThroughTheTracksWithThePianoRoll) {
   ASSERT_NE(lane_, nullptr);
   CMidiTrack* first = lane_->GetTrack();

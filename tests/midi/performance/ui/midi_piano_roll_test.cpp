@@ -200,22 +200,29 @@ TEST_F(PianoRollTest, DragsOnAScoreDocumentRewriteTheScoreInOneStepEach) {
 
   struct TCase {
     const char* what;
+    const char* golden;
+    Qt::MouseButton button;
     QPoint from, to;
     int32_t tick, key, duration;  // the note afterwards
   };
   const TCase cases[] = {
-      {"D one beat later", at(180, 62), at(420, 62), 360, 62, 120},
-      {"C's end a beat later", at(120, 60) - QPoint(1, 0), at(240, 60), 0, 60, 240},
+      {"D one beat later", "roll_score_move", Qt::LeftButton, at(180, 62), at(420, 62), 360, 62, 120},
+      {"C's end a beat later", "roll_score_end", Qt::LeftButton, at(120, 60) - QPoint(1, 0), at(240, 60), 0,
+       60, 240},
+      {"D a step up", "roll_score_pitch", Qt::LeftButton, at(180, 62), at(180, 64), 120, 64, 120},
+      {"a new E drawn in bar 3", "roll_score_drawn", Qt::RightButton, at(960 + 240, 64), at(960 + 360, 64),
+       960 + 240, 64, 120},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    DragMouse(roll->viewport(), Qt::LeftButton, c.from, c.to);
+    DragMouse(roll->viewport(), c.button, c.from, c.to);
     EXPECT_EQ(history.CountUndoSteps(), steps + 1);
     CMidiNote* note = noteAt(c.tick, c.key);
     ASSERT_NE(note, nullptr) << MidiDumpOf(*score.GetMidi());
     EXPECT_EQ(note->GetTotalDuration(true), c.duration);
     EXPECT_NE(note->GetScorePartner(), nullptr) << "made again from the score";
-    EXPECT_NE(SaveBytes(*score.GetScore()), original);
+    ExpectGoldenScore(score, c.golden);
+    EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
     SaveShot(*roll, "piano_roll_score_edit.png");
     ASSERT_TRUE(history.Undo());
     // As the document's notice of the undo does.
