@@ -62,7 +62,7 @@ bool CMidiFrame::OnCommand(uint32_t command) {
 }
 
 bool CMidiFrame::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) {
-  return CMidiViewBase::OnUpdateZoomToolCommand(command, enabled, checked);
+  return m_pTop->OnUpdateCommand(command, enabled, checked);
 }
 
 bool CMidiFrame::SplitRow(int topHeight) {

@@ -34,6 +34,8 @@ constexpr uint32_t kRollPaste = 57637;
 constexpr uint32_t kRollSelectAll = 57642;
 constexpr uint32_t kRollProgramChange = 22464;
 constexpr int32_t kRollInsertEventName = 44181;
+constexpr uint32_t kRollRecord = 22442;
+constexpr uint32_t kRollDrumKit = 32883;
 
 // The program-change triangles hang from the ruler's middle, this share of
 // the ruler tall.
@@ -51,6 +53,8 @@ CMidiPianoRoll::CMidiPianoRoll(CNotevander4Doc* document, QWidget* parent)
 }
 
 CMidiPianoRoll::~CMidiPianoRoll() {
+  // The document must not record into a window that is gone.
+  if (CNotevander4Doc* document = GetMidiDocument()) document->ForgetRecordTarget(this);
   if (m_keyboardPlaying)
     if (CMidiPlayback* playback = CMidiPlayback::GetInstance()) playback->StopPreview();
 }
@@ -531,6 +535,21 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
     case kRollProgramChange:
       InsertProgramChangeAtCurrentTime();
       return true;
+    case kRollRecord:
+    case kRollDrumKit: {
+      CNotevander4Doc* document = GetMidiDocument();
+      if (!document) return true;
+      const bool first = document->GetArmedRecordingView() == this;
+      const bool armed = first || document->GetSecondArmedView() == this;
+      const bool drumKit = document->IsDrumKitArmed();
+      if (command == kRollRecord)
+        document->SetRecordTarget(!armed || drumKit ? this : nullptr, false);
+      else if (first && drumKit)
+        document->SetRecordTarget(nullptr, false);
+      else if (m_pTrack)
+        document->SetRecordTarget(this, true);
+      return true;
+    }
     default:
       if (OnZoomToolCommand(command)) {
         NotifyViews(nv::midi_update::kRefreshAll);
@@ -549,6 +568,26 @@ void CMidiPianoRoll::OnSnapCommand(int32_t command) {
     TellUnwrittenNotes(m_pWriteBack);
   }
   NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+bool CMidiPianoRoll::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) const {
+  const CNotevander4Doc* document = GetMidiDocument();
+  switch (command) {
+    case kRollRecord:
+      enabled = document && document->OwnsMidi() && document->IsRecordingAvailable();
+      checked = document && m_pTrack && !document->IsDrumKitArmed() &&
+                (document->GetArmedRecordingView() == this || document->GetSecondArmedView() == this);
+      return true;
+    case kRollDrumKit:
+      enabled = document && document->OwnsMidi() && !document->OwnsScore() &&
+                CMidiPlayback::GetInstance() != nullptr;
+      checked = document && m_pTrack && document->IsDrumKitArmed() &&
+                document->GetArmedRecordingView() == this;
+      return true;
+    default:
+      return OnUpdateZoomToolCommand(command, enabled, checked) ||
+             UpdateMidiViewCommand(command, enabled, checked);
+  }
 }
 
 CMidiTrackEvent* CMidiPianoRoll::InsertProgramChangeAtCurrentTime() {

@@ -35,8 +35,9 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   bool IsTracking() const override;
 
   // The piano roll's commands (pages, clipboard, select all, program
-  // change); false for any other.
+  // change, recording and drum-kit arming); false for any other.
   bool OnCommand(uint32_t command);
+  bool OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) const;
   // A program change at the model's current time, at the start when no
   // position is set, unless the track has one exactly there; answers the
   // program change there (null in the sounding values or without a track).

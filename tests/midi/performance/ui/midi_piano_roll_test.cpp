@@ -161,6 +161,36 @@ TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
   EXPECT_EQ(roll_->GetHoveredRect()->GetEvent()->GetAbsoluteTick(), 720);
 }
 
+// Record and the virtual drum kit arm the piano roll and disarm it again;
+// a closed piano roll leaves no record target behind.
+TEST_F(PianoRollTest, RecordAndDrumKitArmTheWindowUntilItCloses) {
+  constexpr uint32_t kRecord = 22442, kDrumKit = 32883;
+  const auto checked = [&](uint32_t command) {
+    bool enabled = false, on = false;
+    EXPECT_TRUE(roll_->OnUpdateCommand(command, enabled, on));
+    return on;
+  };
+  struct TStep {
+    uint32_t command;
+    bool record, drumKit;  // checked afterwards
+  };
+  const TStep steps[] = {
+      {kRecord, true, false},  {kRecord, false, false}, {kDrumKit, false, true},
+      {kRecord, true, false},  {kDrumKit, false, true}, {kDrumKit, false, false},
+  };
+  for (const TStep& step : steps) {
+    ASSERT_TRUE(roll_->OnCommand(step.command));
+    EXPECT_EQ(checked(kRecord), step.record) << step.command;
+    EXPECT_EQ(checked(kDrumKit), step.drumKit) << step.command;
+    EXPECT_EQ(document_.GetArmedRecordingView() == roll_.get(), step.record || step.drumKit);
+  }
+  roll_->OnCommand(kRecord);
+  ASSERT_EQ(document_.GetArmedRecordingView(), roll_.get());
+  roll_.reset();
+  EXPECT_EQ(document_.GetArmedRecordingView(), nullptr);
+  EXPECT_FALSE(document_.HasMidiRecordTarget());
+}
+
 TEST_F(PianoRollTest, TheHeaderKeyboardTellsKeysApart) {
   const int32_t header = roll_->GetGeometry().headerWidth;
   // C#4 (61) is black: in the right quarter its row belongs to C4 and D4.
