@@ -1,11 +1,16 @@
 #include "midi/ui/midi_piano_roll.h"
 
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "app/midi_event_rows.h"
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_event_names.h"
@@ -19,6 +24,8 @@
 #include "midi/performance/midi_marked_snap.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_recorder.h"
+#include "midi/performance/midi_score_player.h"
 
 using namespace nv::midi_grid;
 
@@ -36,6 +43,9 @@ constexpr uint32_t kRollProgramChange = 22464;
 constexpr int32_t kRollInsertEventName = 44181;
 constexpr uint32_t kRollRecord = 22442;
 constexpr uint32_t kRollDrumKit = 32883;
+constexpr int kRollStaffVoices = 4;
+constexpr int kRollChannels = 16;
+constexpr int kRollSwatch = 12;
 
 // The program-change triangles hang from the ruler's middle, this share of
 // the ruler tall.
@@ -50,6 +60,52 @@ CMidiPianoRoll::CMidiPianoRoll(CNotevander4Doc* document, QWidget* parent)
     : CMidiViewBase(document, std::make_unique<CPianoRollCells>(), parent) {
   SetUpTrackPane(0.1, 0.02);
   SetScoreWriteBack(GetMidiScoreWriteBack());
+  m_pRecordCombo = new QComboBox(this);
+  m_pRecordCombo->setGeometry(0, 0, m_geometry.headerWidth, m_geometry.rulerHeight);
+  connect(m_pRecordCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+    SetRecordVoice(std::max(index, 0));
+    // A recording into this window's track takes the new voice at once.
+    CNotevander4Doc* document = GetMidiDocument();
+    CMidi* midi = GetMidi();
+    auto* player = midi ? dynamic_cast<CMidiPlayer*>(midi->FindPlayer()) : nullptr;
+    CMidiRecorder* recorder = player ? player->GetRecorder() : nullptr;
+    if (recorder && document && m_pTrack &&
+        (document->GetArmedRecordingView() == this || document->GetSecondArmedView() == this))
+      recorder->SetTrackVoice(m_pTrack, m_recordChannel);
+  });
+  FillRecordCombo();
+}
+
+void CMidiPianoRoll::SetRecordVoice(int32_t voice) {
+  m_recordChannel = voice;
+  if (m_pRecordCombo && m_pRecordCombo->currentIndex() != voice && voice < m_pRecordCombo->count()) {
+    const QSignalBlocker quiet(m_pRecordCombo);
+    m_pRecordCombo->setCurrentIndex(voice);
+  }
+}
+
+void CMidiPianoRoll::RecalcLayout() {
+  CMidiViewBase::RecalcLayout();
+  if (m_pRecordCombo)
+    m_pRecordCombo->setGeometry(0, 0, m_geometry.headerWidth, m_geometry.rulerHeight);
+}
+
+void CMidiPianoRoll::FillRecordCombo() {
+  if (!m_pRecordCombo) return;
+  const QSignalBlocker quiet(m_pRecordCombo);
+  m_pRecordCombo->clear();
+  const bool voices = m_pTrack && m_pTrack->GetStaff();
+  const int count = voices ? kRollStaffVoices : kRollChannels;
+  const IPropertiesOwner* options = GetProgramOptions();
+  for (int i = 0; i < count; ++i) {
+    const uint32_t colour = voices ? (options ? options->GetPrefDword(nv::opt::kColourVoice1 + i) : 0)
+                                   : GetMidiChannelColor(i);
+    QPixmap swatch(kRollSwatch, kRollSwatch);
+    swatch.fill(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    m_pRecordCombo->addItem(QIcon(swatch), QString::number(i + 1));
+  }
+  m_recordChannel %= count;
+  m_pRecordCombo->setCurrentIndex(m_recordChannel);
 }
 
 CMidiPianoRoll::~CMidiPianoRoll() {
@@ -77,6 +133,7 @@ void CMidiPianoRoll::SetTrack(CMidiTrack* track) {
   if (track && track->GetPart() != GetPart()) CMidiViewBase::SetPart(track->GetPart());
   m_pTrack = track;
   RollCells().SetTrack(track);
+  FillRecordCombo();
   UpdateTitle();
   RebuildAll();
   if (IMidiPaneLink* link = GetPaneLink()) link->OnPaneShowChanged(*this);

@@ -67,6 +67,13 @@ TEST_F(PianoRollTest, ShowsTheFirstTrackAfterTheMasterFittedToItsKeys) {
   const QPoint top = At(0, KeyOfRow(76) * kKeyRowUnits);
   EXPECT_NEAR(top.y(), roll_->GetGeometry().rulerHeight + 256 * roll_->GetVerticalZoom() / 2, 2);
 
+  // The record combo offers the sixteen channels of a track without a staff.
+  ASSERT_NE(roll_->GetRecordCombo(), nullptr);
+  EXPECT_EQ(roll_->GetRecordCombo()->count(), 16);
+  EXPECT_EQ(roll_->GetRecordCombo()->itemText(15).toStdString(), "16");
+  roll_->GetRecordCombo()->setCurrentIndex(9);
+  EXPECT_EQ(roll_->GetRecordVoice(), 9);
+
   SaveShot(*roll_, "piano_roll.png");
 }
 
@@ -212,6 +219,7 @@ TEST_F(PianoRollTest, DragsOnAScoreDocumentRewriteTheScoreInOneStepEach) {
   roll->OnMidiInitialUpdate();
   ASSERT_NE(roll->GetTrack(), nullptr);
   ASSERT_NE(roll->GetTrack()->GetStaff(), nullptr);
+  EXPECT_EQ(roll->GetRecordCombo()->count(), 4) << "the staff's voices";
   const auto at = [&](int32_t tick, int32_t key) {
     const CPoint p = roll->GetGeometry().TickPointToClient(tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
     return QPoint(p.x, p.y);
