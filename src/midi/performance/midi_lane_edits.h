@@ -14,10 +14,6 @@ class COperationManager;
 
 namespace nv::midi_lane {
 
-// The undo names of the drawing.
-inline constexpr int32_t kEditTempoName = 63503;
-inline constexpr int32_t kChangeControllerName = 44147;
-
 // The bar cell of the lane at a tick and the tick's offset in the cell's
 // measure; no cell past the end, in a system of several bars, or where
 // the track has no measure.

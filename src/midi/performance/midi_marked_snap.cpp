@@ -12,6 +12,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_note_drag.h"
 #include "midi/performance/midi_quantizer.h"
+#include "platform/string_ids.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool SnapMarkedNotesOf(COperationManager& manager, const std::vector<CMidiTrack*
   quantizer.mode = CMidiQuantizer::kLengthen;
   quantizer.markedOnly = true;
   quantizer.tolerance = std::max(1, grid / 3);
-  manager.Begin(nv::midi_drag::kSnapNotes);
+  manager.Begin(IDS_SNAP_NOTES);
   // The notes of a score-linked track move outside the history: the step
   // records the score's rewrite, from which they are made again.
   COperationManager unrecorded(midi->GetDocument(), nullptr, midi->GetObjectIdCounter());

@@ -8,11 +8,6 @@ class CMidiTrack;
 class COperationManager;
 class IMidiScoreWriteBack;
 
-namespace nv::midi_drag {
-// The undo name of the snapping.
-inline constexpr int32_t kSnapNotes = 44198;
-}  // namespace nv::midi_drag
-
 // One step "Snap notes": the marked notes' starts go to the nearest grid
 // tick and their lengths up to whole grid steps (a third of the grid
 // tolerated). The measures of a score-linked track that the marked notes'

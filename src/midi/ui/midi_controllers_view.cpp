@@ -19,6 +19,7 @@
 #include "midi/ui/midi_frame.h"
 #include "midi/ui/midi_piano_roll.h"
 #include "model/staff.h"
+#include "platform/string_ids.h"
 
 using namespace nv::midi_grid;
 
@@ -252,8 +253,7 @@ void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
     DrawVelocityRamp(logical, logical);
     return;
   }
-  manager->Begin(lane == nv::midi_lane::kTempo ? nv::midi_lane::kEditTempoName
-                                               : nv::midi_lane::kChangeControllerName);
+  manager->Begin(lane == nv::midi_lane::kTempo ? IDS_EDIT_TEMPO : IDS_CHANGE_CONTROLLER_VALUE);
   m_startLevel = logical.y;
   SetValueAt(*manager, logical);
   NotifyViews(nv::midi_update::kRefreshAll);

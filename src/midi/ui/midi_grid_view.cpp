@@ -174,6 +174,12 @@ bool CMidiViewBase::OnUpdateZoomToolCommand(uint32_t command, bool& enabled, boo
   return true;
 }
 
+bool CMidiViewBase::OnGridViewCommand(uint32_t command) {
+  if (!OnZoomToolCommand(command)) return OnMidiViewCommand(command);
+  NotifyViews(nv::midi_update::kRefreshAll);
+  return true;
+}
+
 void CMidiViewBase::ZoomToolClick(CPoint client, bool zoomIn) {
   const double step = zoomIn ? kZoomToolStep : 1.0 / kZoomToolStep;
   const CRect contents = GetContentsRect();
@@ -970,6 +976,14 @@ void CMidiViewBase::TellUnwrittenNotes(const IMidiScoreWriteBack* writeBack) {
   }
   AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NOTES_NOT_NOTATED), {list}),
                 MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMidiViewBase::AfterSnap(bool snapped, const IMidiScoreWriteBack* writeBack) {
+  if (!snapped) {
+    RebuildAll();
+    TellUnwrittenNotes(writeBack);
+  }
+  NotifyViews(nv::midi_update::kRefreshAll);
 }
 
 COperationManager* CMidiViewBase::DragEditManager(const CMidiTrackEvent& event) {

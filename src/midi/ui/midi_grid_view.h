@@ -66,6 +66,9 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   // The zoom tool's command (375); false for any other.
   static bool OnZoomToolCommand(uint32_t command);
   static bool OnUpdateZoomToolCommand(uint32_t command, bool& enabled, bool& checked);
+  // The commands every grid view takes: the zoom tool's, then those of
+  // all MIDI views (the views' rebuilt after a change of tool).
+  bool OnGridViewCommand(uint32_t command);
   // A zoom-tool click at a client point: in (or out) by the tool's step
   // about it; in the ruler only horizontally, in the header only
   // vertically, the other direction staying centred.
@@ -154,6 +157,9 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   bool HasUnrecordedDragEdits() const { return m_pDragEdits != nullptr; }
   // Says which notes a refused score write-back could not notate.
   static void TellUnwrittenNotes(const IMidiScoreWriteBack* writeBack);
+  // After the snap menu's step: a refusal of the score is told, and every
+  // view shows the notes as they now are.
+  void AfterSnap(bool snapped, const IMidiScoreWriteBack* writeBack);
   // Ends the drag keeping what was done so far as the step.
   void AbortTimeDrag();
   COperationManager* GetDocumentManager() const;

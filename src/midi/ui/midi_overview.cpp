@@ -284,11 +284,7 @@ bool CMidiOverView::OnCommand(uint32_t command) {
       if (notated) CMidiPerPartView::VelocityDurationCommand();
       return true;
     default:
-      if (OnZoomToolCommand(command)) {
-        NotifyViews(nv::midi_update::kRefreshAll);
-        return true;
-      }
-      return OnMidiViewCommand(command);
+      return OnGridViewCommand(command);
   }
 }
 
@@ -297,11 +293,7 @@ void CMidiOverView::OnSnapCommand(int32_t command) {
   CMidiPart* part = GetPart();
   COperationManager* manager = GetDocumentManager();
   if (!part || !manager || GetValueMode() != kNotatedValues || !part->HasMarks()) return;
-  if (!SnapMarkedPartNotes(*manager, *part, GetSnapTicks(), m_pWriteBack)) {
-    RebuildAll();
-    TellUnwrittenNotes(m_pWriteBack);
-  }
-  NotifyViews(nv::midi_update::kRefreshAll);
+  AfterSnap(SnapMarkedPartNotes(*manager, *part, GetSnapTicks(), m_pWriteBack), m_pWriteBack);
 }
 
 CMidiOverviewFrame::CMidiOverviewFrame(CNotevander4Doc& document, QWidget* parent)

@@ -608,11 +608,7 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
       return true;
     }
     default:
-      if (OnZoomToolCommand(command)) {
-        NotifyViews(nv::midi_update::kRefreshAll);
-        return true;
-      }
-      return OnMidiViewCommand(command);
+      return OnGridViewCommand(command);
   }
 }
 
@@ -620,11 +616,7 @@ void CMidiPianoRoll::OnSnapCommand(int32_t command) {
   CMidiViewBase::OnSnapCommand(command);
   COperationManager* manager = GetDocumentManager();
   if (!m_pTrack || !manager || GetValueMode() != kNotatedValues || !m_pTrack->HasMarks()) return;
-  if (!SnapMarkedTrackNotes(*manager, *m_pTrack, GetSnapTicks(), m_pWriteBack)) {
-    RebuildAll();
-    TellUnwrittenNotes(m_pWriteBack);
-  }
-  NotifyViews(nv::midi_update::kRefreshAll);
+  AfterSnap(SnapMarkedTrackNotes(*manager, *m_pTrack, GetSnapTicks(), m_pWriteBack), m_pWriteBack);
 }
 
 bool CMidiPianoRoll::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) const {
