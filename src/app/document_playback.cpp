@@ -422,6 +422,23 @@ void CNotevander4Doc::OnVirtualDrumKit() {
   TellConsolesOfArming();
 }
 
+void CNotevander4Doc::SetRecordTarget(IDocumentView* view, bool drumKit) {
+  m_pArmedView = view;
+  m_pSecondArmedView = nullptr;
+  m_drumKitArmed = view && drumKit;
+  TellConsolesOfArming();
+}
+
+void CNotevander4Doc::ForgetRecordTarget(const IDocumentView* view) {
+  if (!view || (view != m_pArmedView && view != m_pSecondArmedView)) return;
+  if (view == m_pSecondArmedView) m_pSecondArmedView = nullptr;
+  if (view == m_pArmedView) {
+    m_pArmedView = nullptr;
+    m_drumKitArmed = false;
+  }
+  TellConsolesOfArming();
+}
+
 void CNotevander4Doc::OnPlayRange() {
   CMidi* midi = GetMidi();
   if (!midi) return;

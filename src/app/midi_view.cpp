@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/midi_event_rows.h"
 #include "app/notevander4_app.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -380,14 +381,28 @@ std::optional<TViewEdit> ViewEditOf(CMidiPart* part, CMidiTrack* track) {
 
 // Brings the rest in step with an edit. Without a score the model settles
 // it: the events take the instruments of their channels again. With one,
-// the changed measures are written back into the score and the score part
-// is laid out again; that write-back comes with the views that edit notes.
+// the clipboard's changed measures go back into the score (below).
 void SettleViewEdit(const TViewEdit& edit) {
   if (edit.track) {
     if (!edit.track->GetStaff()) edit.track->ReassignInstruments(*edit.manager);
   } else if (!edit.part->GetScorePart()) {
     edit.part->ReassignInstruments(*edit.manager);
   }
+}
+
+// The clipboard changes the notes of a part with a score outside the step:
+// the measures it touched are written back into the score, whose rewrite
+// is what the step keeps, and the score part is laid out again. False when
+// the score cannot take a note (the notes are then as before).
+bool WriteClipboardChangesToScore(const CMidiClipboard& clipboard, const TViewEdit& edit) {
+  const bool scored = edit.track ? edit.track->GetStaff() != nullptr
+                                 : edit.part->GetScorePart() != nullptr;
+  std::vector<CMidiMeasure*> measures = clipboard.GetChangedMeasures();
+  if (!scored || measures.empty()) return true;
+  if (!WriteMidiMeasuresToScore(*edit.manager, measures)) return false;
+  edit.part->RelayoutScorePart();
+  edit.part->RelayoutScorePart();
+  return true;
 }
 
 bool RunClipboardEdit(CMidiClipboard* clipboard, const std::optional<TViewEdit>& edit,
@@ -403,7 +418,7 @@ bool RunClipboardEdit(CMidiClipboard* clipboard, const std::optional<TViewEdit>&
           else
             edit->part->SaveMarkAll(true);
         }
-        return operation(*clipboard, *edit);
+        return operation(*clipboard, *edit) && WriteClipboardChangesToScore(*clipboard, *edit);
       },
       [&] { SettleViewEdit(*edit); });
 }

@@ -163,6 +163,11 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   bool IsStepTimeArmed() const { return m_stepTimeArmed; }
   bool IsDrumKitArmed() const { return m_drumKitArmed; }
   IDocumentView* GetSecondArmedView() const { return m_pSecondArmedView; }
+  // A piano roll arms itself as the first record target (the second
+  // target goes), with or without the virtual drum kit; null disarms.
+  void SetRecordTarget(IDocumentView* view, bool drumKit);
+  // A view going away stops being a record target.
+  void ForgetRecordTarget(const IDocumentView* view);
   int32_t GetSplitKey() const { return m_splitKey; }
   void OnPlay();
   void OnPause();

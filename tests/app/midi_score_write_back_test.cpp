@@ -3,6 +3,7 @@
 // made anew from the new notation. Each edit is one undo step that gives
 // the score's bytes back; notes that cannot be notated refuse the edit.
 #include "midi/performance/midi_score_write_back.h"
+#include "midi/performance/midi_marked_snap.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 #include "app/notevander4_doc.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "app/midi_view.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_model_dump.h"
 #include "midi/model/midi_note.h"
@@ -308,6 +311,99 @@ TEST_F(MidiScoreWriteBackTest, AHeadLeftInPlaceKeepsItsStemAndANewOneGetsTheDefa
   EXPECT_EQ(stemAt(0, 120, 0)->GetStoredHeight(), 2500);
   ASSERT_NE(stemAt(2, 120, 2), nullptr);
   EXPECT_EQ(stemAt(2, 120, 2)->GetStoredHeight(), 1792);
+}
+
+}  // namespace
+
+namespace {
+
+// A note put off the beat and then snapped back: the note is on its beat
+// again (its bar notated anew), each edit one step, and undo gives the
+// bytes back.
+TEST_F(MidiScoreWriteBackTest, SnappingTheMarkedNotesRewritesTheScore) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(Fixture(kLyricsFixture)));
+  const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+  COperationManager& manager = *document.GetOperationManager();
+  const int steps = document.GetUndoHistory().CountUndoSteps();
+
+  CMidiNote* note = NoteAt(document, 0, 120);
+  ASSERT_NE(note, nullptr);
+  manager.Begin(nv::midi_drag::kMove);
+  ASSERT_TRUE(Drag(nv::midi_drag::kMove, 150)(document, *note, writeBack_)) << UnwrittenText(writeBack_);
+  manager.End();
+  ASSERT_EQ(NoteAt(document, 0, 120), nullptr);
+
+  CMidiTrack* track = ScoreTrack(document);
+  document.GetMidi()->UnmarkAll(true);
+  EXPECT_FALSE(SnapMarkedTrackNotes(manager, *track, 120, &writeBack_)) << "nothing marked";
+  CMidiNote* moved = NoteAt(document, 0, 150);
+  ASSERT_NE(moved, nullptr);
+  moved->Mark();
+  ASSERT_TRUE(SnapMarkedTrackNotes(manager, *track, 120, &writeBack_)) << UnwrittenText(writeBack_);
+  EXPECT_NE(NoteAt(document, 0, 120), nullptr);
+  ExpectGolden("write_back_snap", Music(document));
+  EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document));
+  EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + 2);
+
+  ASSERT_TRUE(document.GetUndoHistory().Undo());
+  ASSERT_TRUE(document.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A part view over its own clipboard, as the overview is.
+class CTestPartView : public CMidiPerPartView {
+ public:
+  explicit CTestPartView(CMidiPart* part) : m_pPart(part) {}
+  CMidiPart* GetPart() const override { return m_pPart; }
+  void SetPart(CMidiPart* part) override { m_pPart = part; }
+  CMidiClipboard clipboard;
+
+ protected:
+  CMidiClipboard* GetClipboard() const override { return &const_cast<CTestPartView*>(this)->clipboard; }
+
+ private:
+  CMidiPart* m_pPart;
+};
+
+// Delete, cut and paste of marked notes in a part with a score: the score
+// follows in the same step, the notes are those it makes, and undo gives
+// its bytes back.
+TEST_F(MidiScoreWriteBackTest, ClipboardEditsOfAScorePartRewriteTheScore) {
+  struct TCase {
+    const char* name;
+    std::function<bool(CTestPartView&)> edit;
+    int steps;
+  };
+  const TCase cases[] = {
+      {"write_back_delete", [](CTestPartView& v) { return v.DeleteMarked(); }, 1},
+      {"write_back_cut_paste",
+       [](CTestPartView& v) { return v.CutMarked() && v.PasteAt(480 + 240); }, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(Fixture(kSlurFixture)));
+    const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+    const int steps = document.GetUndoHistory().CountUndoSteps();
+    CMidiNote* note = NoteAt(document, 0, 120);
+    ASSERT_NE(note, nullptr);
+    document.GetMidi()->UnmarkAll(true);
+    note->Mark();
+    CTestPartView view(ScoreTrack(document)->GetPart());
+    ASSERT_TRUE(c.edit(view)) << UnwrittenText(writeBack_);
+    EXPECT_EQ(NoteAt(document, 0, 120), nullptr) << "the note went from the score";
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + c.steps);
+    ExpectGolden(c.name, Music(document));
+    EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document));
+    for (int i = 0; i < c.steps; ++i) ASSERT_TRUE(document.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+    EXPECT_NE(NoteAt(document, 0, 120), nullptr);
+  }
 }
 
 }  // namespace

@@ -259,9 +259,8 @@ IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPar
     return frame->GetPianoRoll();
   }
   if (kind == kMidiViewOverview) {
-    auto* frame = new CChildFrame(*midiDocument);
-    auto* view = new CMidiOverView(midiDocument, frame);
-    frame->setWidget(view);
+    auto* frame = new CMidiOverviewFrame(*midiDocument);
+    CMidiOverView* view = frame->GetOverview();
     m_frame->AddDocumentWindow(frame);
     view->OnMidiInitialUpdate();
     if (!part && track) part = track->GetPart();

@@ -26,8 +26,14 @@ inline constexpr int32_t kMinStrip = 5;
 // no edge and both opposite edges of a thin rectangle mean "inside" (15).
 int HitEdges(const CRect& rect, CPoint point, int tolerance);
 
-enum class EGridCursor { kArrow, kSizeWE, kSizeNS, kSizeNWSE, kSizeNESW, kSizeAll };
+// kZoom: the zoom tool's magnifier.
+enum class EGridCursor { kArrow, kSizeWE, kSizeNS, kSizeNWSE, kSizeNESW, kSizeAll, kZoom };
 EGridCursor CursorForEdges(int edges);
+
+// The zoom tool: a click zooms in by this factor, a right click out.
+inline constexpr double kZoomToolStep = 1.5;
+// A zoom-tool band at most this many pixels wide or high is a click.
+inline constexpr int32_t kZoomToolClickPixels = 5;
 
 struct TZoomLimits {
   double low;

@@ -7,13 +7,19 @@
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_instrument.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_grid_rows.h"
+#include "midi/performance/midi_lane_edits.h"
 #include "midi/performance/midi_note_drag.h"
+#include "midi/ui/midi_frame.h"
+#include "midi/ui/midi_piano_roll.h"
+#include "model/staff.h"
+#include "platform/string_ids.h"
 
 using namespace nv::midi_grid;
 
@@ -23,6 +29,9 @@ constexpr COLORREF kLaneStickColor = RGB(0, 170, 0);
 constexpr COLORREF kLaneStepColor = RGB(255, 128, 0);
 constexpr int kLaneLabelFontPixels = 18;
 constexpr int kLaneLabelMargin = 30;
+constexpr uint32_t kLaneNextPage = 32808;
+constexpr uint32_t kLanePreviousPage = 32807;
+constexpr int kLaneStaffVoices = 4;
 
 }  // namespace
 
@@ -68,6 +77,21 @@ void CMidiControllersView::SetTrack(CMidiTrack* track) {
   LaneCells().SetTrack(track);
   UpdateTitle();
   RebuildAll();
+  if (IMidiPaneLink* link = GetPaneLink()) link->OnPaneShowChanged(*this);
+}
+
+bool CMidiControllersView::OnCommand(uint32_t command) {
+  if (command != kLaneNextPage && command != kLanePreviousPage) return false;
+  CMidi* midi = GetMidi();
+  CMidiTrack* track = GetTrack();
+  CMidiTrack* other = nullptr;
+  if (midi && track)
+    other = command == kLaneNextPage ? midi->GetNextTrack(track) : midi->GetPreviousTrack(track);
+  if (other) {
+    SetTrack(other);
+    NotifyViews(nv::midi_update::kRefreshAll);
+  }
+  return true;
 }
 
 void CMidiControllersView::UpdateTitle() {
@@ -188,6 +212,7 @@ void CMidiControllersView::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row)
 
 void CMidiControllersView::UpdateHover(CPoint client) {
   CMidiViewBase::UpdateHover(client);
+  if (IsZoomToolOn()) return;
   // Only the ruler height and the bar widths are dragged here.
   if (GetRowBorderDrag() > 0 || GetColumnBorderDrag() == 0)
     SetHovered(nullptr, 0, nv::midi_grid::EGridCursor::kArrow);
@@ -204,25 +229,34 @@ bool CMidiControllersView::CanDraw() const {
 
 void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
-  if (event->button() == Qt::LeftButton && GetLane() == nv::midi_lane::kVelocity && CanDraw() &&
-      GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 && GetContentsRect().PtInRect(client)) {
-    CNotevander4Doc* document = GetMidiDocument();
-    if (document && document->GetOperationManager()) {
-      document->GetOperationManager()->Begin(nv::midi_drag::kVelocity);
-      m_writeBackMeasures.clear();
-      if (GetTrack()->GetStaff()) {
-        CMidi* midi = GetMidi();
-        m_pUnrecorded = std::make_unique<COperationManager>(
-            midi ? midi->GetDocument() : nullptr, nullptr, midi ? midi->GetObjectIdCounter() : nullptr);
-        m_pUnrecorded->Begin(0);
-      }
-      m_drawing = true;
-      m_lastLogical = m_geometry.ClientPointToTicks(client);
-      DrawVelocityRamp(m_lastLogical, m_lastLogical);
-      return;
-    }
+  CNotevander4Doc* document = GetMidiDocument();
+  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  if (event->button() != Qt::LeftButton || !manager || !CanDraw() || IsZoomToolOn() ||
+      GetRowBorderDrag() >= 0 ||
+      GetColumnBorderDrag() >= 0 || !GetContentsRect().PtInRect(client)) {
+    CMidiViewBase::mousePressEvent(event);
+    return;
   }
-  CMidiViewBase::mousePressEvent(event);
+  const CPoint logical = m_geometry.ClientPointToTicks(client);
+  m_drawing = true;
+  m_lastLogical = logical;
+  const int32_t lane = GetLane();
+  if (lane == nv::midi_lane::kVelocity) {
+    manager->Begin(nv::midi_drag::kVelocity);
+    m_writeBackMeasures.clear();
+    if (GetTrack()->GetStaff()) {
+      CMidi* midi = GetMidi();
+      m_pUnrecorded = std::make_unique<COperationManager>(
+          midi ? midi->GetDocument() : nullptr, nullptr, midi ? midi->GetObjectIdCounter() : nullptr);
+      m_pUnrecorded->Begin(0);
+    }
+    DrawVelocityRamp(logical, logical);
+    return;
+  }
+  manager->Begin(lane == nv::midi_lane::kTempo ? IDS_EDIT_TEMPO : IDS_CHANGE_CONTROLLER_VALUE);
+  m_startLevel = logical.y;
+  SetValueAt(*manager, logical);
+  NotifyViews(nv::midi_update::kRefreshAll);
 }
 
 void CMidiControllersView::mouseMoveEvent(QMouseEvent* event) {
@@ -232,7 +266,10 @@ void CMidiControllersView::mouseMoveEvent(QMouseEvent* event) {
   }
   const CPoint client = ClientPoint(*event);
   const CPoint logical = m_geometry.ClientPointToTicks(client);
-  DrawVelocityRamp(m_lastLogical, logical);
+  if (GetLane() == nv::midi_lane::kVelocity)
+    DrawVelocityRamp(m_lastLogical, logical);
+  else
+    DrawValueLine(m_lastLogical, logical);
   m_lastLogical = logical;
 }
 
@@ -266,6 +303,64 @@ void CMidiControllersView::mouseReleaseEvent(QMouseEvent* event) {
     m_writeBackMeasures.clear();
   }
   if (manager) manager->End();
+  NotifyViews(nv::midi_update::kRefreshAll);
+}
+
+std::vector<CMidiInstrument*> CMidiControllersView::ControllerInstruments() const {
+  CMidiTrack* track = GetTrack();
+  CMidi* midi = GetMidi();
+  if (!track) return {};
+  CStaff* staff = track->GetStaff();
+  CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr;
+  const CMidiPianoRoll* roll = nullptr;
+  for (QWidget* w = parentWidget(); w && !roll; w = w->parentWidget())
+    if (auto* frame = qobject_cast<CMidiFrame*>(w))
+      roll = dynamic_cast<const CMidiPianoRoll*>(frame->GetOtherPane(*this));
+  if (!staff || !roll || !list) return {track->GetMainInstrument()};
+  // A score-linked track plays each voice on its own instrument: the
+  // piano roll's record voice names the one drawn on, else all take it.
+  if (CMidiInstrument* voice = list->GetStaffVoiceInstrument(staff, roll->GetRecordVoice() % kLaneStaffVoices))
+    return {voice};
+  std::vector<CMidiInstrument*> voices;
+  for (int32_t voice = 0; voice < kLaneStaffVoices; ++voice)
+    if (CMidiInstrument* instrument = list->GetStaffVoiceInstrument(staff, voice))
+      voices.push_back(instrument);
+  return voices;
+}
+
+void CMidiControllersView::SetValueAt(COperationManager& manager, CPoint logical) {
+  if (GetLane() == nv::midi_lane::kTempo)
+    nv::midi_lane::SetTempoAt(manager, LaneCells(), logical);
+  else
+    nv::midi_lane::SetControllerAt(manager, LaneCells(), logical, ControllerInstruments());
+}
+
+void CMidiControllersView::DrawValueLine(CPoint from, CPoint to) {
+  COperationManager* manager = GetDocumentManager();
+  if (!manager || from.x == to.x) return;
+  CControllerLaneCells& cells = LaneCells();
+  if (GetLane() == nv::midi_lane::kTempo) {
+    if (to.x > from.x) {
+      // Rightwards the tempo set where the drag began holds on: the
+      // changes passed over go, the one at the last point stays.
+      if (!nv::midi_lane::DeleteLaneEventsBetween(*manager, cells, from, to, false)) return;
+    } else {
+      // Leftwards the line stays at the starting level, with one change
+      // at its leftmost point.
+      from.y = to.y = m_startLevel;
+      nv::midi_lane::DeleteLaneEventsBetween(*manager, cells, to, from, true);
+      nv::midi_lane::SetTempoAt(*manager, cells, to);
+    }
+  } else {
+    // The value set at the last point stays when moving right, so that a
+    // stroke leaves a value at every point it passed.
+    const bool rightwards = to.x > from.x;
+    const CPoint left = rightwards ? from : to;
+    const CPoint right = rightwards ? to : from;
+    nv::midi_lane::DeleteLaneEventsBetween(*manager, cells, left, right, !rightwards);
+    nv::midi_lane::SetControllerAt(*manager, cells, right, ControllerInstruments());
+  }
+  if (CMidi* midi = GetMidi()) midi->UpdateInstrumentList();
   NotifyViews(nv::midi_update::kRefreshAll);
 }
 

@@ -1,5 +1,6 @@
 #include "midi/ui/midi_frame.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include "midi/model/midi.h"
@@ -51,7 +52,18 @@ void CMidiFrame::InitialUpdate(CMidiPart* part, CMidiTrack* track) {
 
 uint32_t CMidiFrame::GetViewKind() const { return kMidiFramePianoRollKind; }
 
-bool CMidiFrame::OnCommand(uint32_t command) { return m_pTop->OnCommand(command); }
+bool CMidiFrame::OnCommand(uint32_t command) {
+  // The lane pages through the tracks itself when it has the focus.
+  auto* lane = dynamic_cast<CMidiControllersView*>(m_pBottom);
+  QWidget* focus = QApplication::focusWidget();
+  if (lane && focus && (focus == lane || lane->isAncestorOf(focus)) && lane->OnCommand(command))
+    return true;
+  return m_pTop->OnCommand(command);
+}
+
+bool CMidiFrame::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) {
+  return m_pTop->OnUpdateCommand(command, enabled, checked);
+}
 
 bool CMidiFrame::SplitRow(int topHeight) {
   if (m_pBottom) return false;

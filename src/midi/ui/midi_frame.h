@@ -39,6 +39,7 @@ class CMidiFrame : public CChildFrame, public IMidiPaneLink {
   uint32_t GetViewKind() const override;
   // The piano roll's commands.
   bool OnCommand(uint32_t command) override;
+  bool OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) override;
 
  private:
   QSplitter* m_pSplitter;

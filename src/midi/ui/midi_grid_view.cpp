@@ -8,6 +8,9 @@
 
 #include "app/midi_event_rows.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/tool_cursors.h"
+#include "editor/edit_mode_keys.h"
+#include "editor/palette_set.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_hints.h"
@@ -35,11 +38,14 @@ constexpr int kGridMaxRulerFontPoints = 20;
 // The play line's scroll modes.
 constexpr int kGridPageMode = 1;
 constexpr int kGridMarginMode = 2;
+constexpr int kGridZoomCursor = 20603;
 
 QColor ToQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
-Qt::CursorShape ToQtCursor(EGridCursor cursor) {
+QCursor ToQtCursor(EGridCursor cursor) {
   switch (cursor) {
+    case EGridCursor::kZoom:
+      return ToolCursor({kGridZoomCursor});
     case EGridCursor::kSizeWE:
       return Qt::SizeHorCursor;
     case EGridCursor::kSizeNS:
@@ -149,6 +155,52 @@ void CMidiViewBase::ZoomOut() {
   const QSize client = viewport()->size();
   ZoomAt(m_geometry.horizontalZoom / 2, m_geometry.verticalZoom / 2, client.width() / 2,
          client.height() / 2);
+}
+
+bool CMidiViewBase::IsZoomToolOn() {
+  return (nv::ThePaletteSet().GetModeFlags() & nv::edit_mode::kZoom) != 0;
+}
+
+bool CMidiViewBase::OnZoomToolCommand(uint32_t command) {
+  if (command != CEditModeKeys::kZoomMode) return false;
+  CEditModeKeys(nv::ThePaletteSet(), TheSavedEditMode()).OnCommand(command);
+  return true;
+}
+
+bool CMidiViewBase::OnUpdateZoomToolCommand(uint32_t command, bool& enabled, bool& checked) {
+  if (command != CEditModeKeys::kZoomMode) return false;
+  enabled = true;
+  checked = IsZoomToolOn();
+  return true;
+}
+
+bool CMidiViewBase::OnGridViewCommand(uint32_t command) {
+  if (!OnZoomToolCommand(command)) return OnMidiViewCommand(command);
+  NotifyViews(nv::midi_update::kRefreshAll);
+  return true;
+}
+
+void CMidiViewBase::ZoomToolClick(CPoint client, bool zoomIn) {
+  const double step = zoomIn ? kZoomToolStep : 1.0 / kZoomToolStep;
+  const CRect contents = GetContentsRect();
+  const bool inRuler = client.y < m_geometry.rulerHeight;
+  const bool inHeader = client.x < m_geometry.headerWidth;
+  const int x = inHeader ? (contents.left + contents.right) / 2 : client.x;
+  const int y = inRuler ? (contents.top + contents.bottom) / 2 : client.y;
+  ZoomAt(m_geometry.horizontalZoom * (inHeader ? 1.0 : step),
+         m_geometry.verticalZoom * (inRuler ? 1.0 : step), x, y);
+}
+
+void CMidiViewBase::ZoomToBand(const CRect& client) {
+  CRect band = client;
+  band.NormalizeRect();
+  const CPoint from = m_geometry.ClientPointToTicks({band.left, band.top});
+  const CPoint to = m_geometry.ClientPointToTicks({band.right, band.bottom});
+  const CRect contents = GetContentsRect();
+  if (to.x <= from.x || to.y <= from.y) return;
+  ZoomAt(static_cast<double>(contents.Width()) / (to.x - from.x),
+         static_cast<double>(contents.Height()) / (to.y - from.y), (band.left + band.right) / 2,
+         (band.top + band.bottom) / 2);
 }
 
 void CMidiViewBase::SetRulerHeight(int32_t height) {
@@ -618,6 +670,10 @@ CPoint CMidiViewBase::ClientPoint(const QMouseEvent& event) {
 void CMidiViewBase::UpdateHover(CPoint client) {
   if (m_borderDragActive) return;
   m_rowBorder = m_columnBorder = -1;
+  if (IsZoomToolOn()) {
+    SetHovered(nullptr, 0, EGridCursor::kZoom);
+    return;
+  }
   const CPoint scaled = m_geometry.ClientToScaled(client);
   const double sx = m_geometry.horizontalZoom;
   const double sy = m_geometry.verticalZoom;
@@ -728,6 +784,16 @@ void CMidiViewBase::mouseMoveEvent(QMouseEvent* event) {
 void CMidiViewBase::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   m_dragStart = m_lastPoint = client;
+  if (IsZoomToolOn()) {
+    // The left button draws the band to zoom to (or clicks), the right
+    // one clicks out.
+    if (event->button() == Qt::LeftButton && GetContentsRect().PtInRect(client))
+      m_rubberBand = true;
+    else if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+      m_zoomClick = true;
+    if (m_rubberBand) StartAutoScroll();
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   if (m_rowBorder >= 0 || m_columnBorder >= 0) {
     m_borderDragActive = true;
@@ -763,9 +829,22 @@ void CMidiViewBase::EndBorderDrag(CPoint end) {
 }
 
 void CMidiViewBase::mouseReleaseEvent(QMouseEvent* event) {
+  const CPoint client = ClientPoint(*event);
+  if (IsZoomToolOn() && (m_rubberBand || m_zoomClick)) {
+    StopAutoScroll();
+    const bool band = m_rubberBand && std::abs(client.x - m_dragStart.x) > kZoomToolClickPixels &&
+                      std::abs(client.y - m_dragStart.y) > kZoomToolClickPixels;
+    m_rubberBand = m_zoomClick = false;
+    m_bandFeedback = {};
+    if (band)
+      ZoomToBand({m_dragStart.x, m_dragStart.y, client.x, client.y});
+    else
+      ZoomToolClick(client, event->button() == Qt::LeftButton);
+    viewport()->update();
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   StopAutoScroll();
-  const CPoint client = ClientPoint(*event);
   if (m_borderDragActive) {
     EndBorderDrag(client);
   } else if (m_rubberBand) {
@@ -897,6 +976,14 @@ void CMidiViewBase::TellUnwrittenNotes(const IMidiScoreWriteBack* writeBack) {
   }
   AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NOTES_NOT_NOTATED), {list}),
                 MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMidiViewBase::AfterSnap(bool snapped, const IMidiScoreWriteBack* writeBack) {
+  if (!snapped) {
+    RebuildAll();
+    TellUnwrittenNotes(writeBack);
+  }
+  NotifyViews(nv::midi_update::kRefreshAll);
 }
 
 COperationManager* CMidiViewBase::DragEditManager(const CMidiTrackEvent& event) {

@@ -40,6 +40,7 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   CMidiGridCells& GetCells() const { return *m_cells; }
   const nv::midi_grid::TMidiGridGeometry& GetGeometry() const { return m_geometry; }
   void SetPaneLink(IMidiPaneLink* link) { m_pPaneLink = link; }
+  IMidiPaneLink* GetPaneLink() const { return m_pPaneLink; }
 
   // --- Zoom and strips
   double GetHorizontalZoom() const { return m_geometry.horizontalZoom; }
@@ -60,6 +61,21 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   virtual void RecalcLayout();
   void FitRowsToHeight(int32_t row, int32_t height);
 
+  // --- The zoom tool, the application's mode that the score window shares.
+  static bool IsZoomToolOn();
+  // The zoom tool's command (375); false for any other.
+  static bool OnZoomToolCommand(uint32_t command);
+  static bool OnUpdateZoomToolCommand(uint32_t command, bool& enabled, bool& checked);
+  // The commands every grid view takes: the zoom tool's, then those of
+  // all MIDI views (the views' rebuilt after a change of tool).
+  bool OnGridViewCommand(uint32_t command);
+  // A zoom-tool click at a client point: in (or out) by the tool's step
+  // about it; in the ruler only horizontally, in the header only
+  // vertically, the other direction staying centred.
+  void ZoomToolClick(CPoint client, bool zoomIn);
+  // A zoom-tool band (client pixels): its span fills the contents.
+  void ZoomToBand(const CRect& client);
+
   // --- Positions
   void SetCurrentPosition(int32_t tick);
   virtual void PickPositionInRect(const CRect& client);
@@ -74,7 +90,7 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   int32_t GetColumnBorderDrag() const { return m_columnBorder; }
   const std::string& GetToolTip() const { return m_toolTip; }
   virtual bool IsTracking() const {
-    return m_borderDragActive || m_rubberBand || m_timeDrag.kind != 0;
+    return m_borderDragActive || m_rubberBand || m_zoomClick || m_timeDrag.kind != 0;
   }
 
   // The client rectangle of the contents (right of the header, below the
@@ -141,6 +157,9 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   bool HasUnrecordedDragEdits() const { return m_pDragEdits != nullptr; }
   // Says which notes a refused score write-back could not notate.
   static void TellUnwrittenNotes(const IMidiScoreWriteBack* writeBack);
+  // After the snap menu's step: a refusal of the score is told, and every
+  // view shows the notes as they now are.
+  void AfterSnap(bool snapped, const IMidiScoreWriteBack* writeBack);
   // Ends the drag keeping what was done so far as the step.
   void AbortTimeDrag();
   COperationManager* GetDocumentManager() const;
@@ -196,6 +215,8 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   int32_t m_columnBorder = -1;
   bool m_borderDragActive = false;
   bool m_rubberBand = false;
+  // A zoom-tool press outside the contents, which zooms on release.
+  bool m_zoomClick = false;
   CPoint m_dragStart;
   CPoint m_lastPoint;
   CRect m_feedback;  // logical; empty when none

@@ -8,13 +8,28 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
+#include "history/operation_manager.h"
+#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/midi_marked_snap.h"
 #include "platform/codepage.h"
 
 using namespace nv::midi_grid;
 
 namespace {
 constexpr int kOverviewMaxRowFontPoints = 100;
+// The overview's commands.
+constexpr uint32_t kOverviewShowTrack0 = 32940;
+constexpr uint32_t kOverviewNextPage = 32808;
+constexpr uint32_t kOverviewPreviousPage = 32807;
+constexpr uint32_t kOverviewCopy = 57634;
+constexpr uint32_t kOverviewCut = 57635;
+constexpr uint32_t kOverviewDelete = 57632;
+constexpr uint32_t kOverviewPaste = 57637;
+constexpr uint32_t kOverviewPasteSpecial = 22457;
+constexpr uint32_t kOverviewSelectAll = 57642;
+constexpr uint32_t kOverviewDeleteTrack = 22460;
+constexpr uint32_t kOverviewVelocityDuration = 22465;
 }  // namespace
 
 CMidiOverView::CMidiOverView(CNotevander4Doc* document, QWidget* parent)
@@ -86,6 +101,10 @@ CMidiTrack* CMidiOverView::TrackAtHeader(CPoint client) const {
 
 void CMidiOverView::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
+  if (IsZoomToolOn()) {
+    CMidiViewBase::mousePressEvent(event);
+    return;
+  }
   if (event->button() == Qt::LeftButton && !IsTracking() && GetHoveredRect() &&
       GetDragMode() != 0 && GetValueMode() == kNotatedValues) {
     CMidiTrackEvent* hovered = GetHoveredRect()->GetEvent();
@@ -141,8 +160,143 @@ void CMidiOverView::mouseDoubleClickEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   CMidiTrack* track = TrackAtHeader(client);
   CNotevander4Doc* document = GetMidiDocument();
-  if (!track || !document || IsTracking()) return;
+  if (!track || !document || IsTracking() || IsZoomToolOn()) return;
   track->UnmarkAll(true);
   NotifyViews(nv::midi_update::kSelectionChanged);
   CNotevander4App::CurrentShell().OpenMidiView(*document, 0, track->GetPart(), track);
+}
+
+// --- Commands
+
+CMidiTrack* CMidiOverView::GetSingleMarkedTrack() const {
+  const CMidiPart* part = GetPart();
+  if (!part) return nullptr;
+  CMidiTrack* found = nullptr;
+  for (int32_t row = GetCells().GetFirstRow(); row < GetCells().GetRowEnd(); ++row) {
+    CMidiTrack* track = part->GetTrack(row);
+    if (!track || !track->IsMarked()) continue;
+    if (found) return nullptr;
+    found = track;
+  }
+  return found;
+}
+
+bool CMidiOverView::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) const {
+  const CMidi* midi = GetMidi();
+  const CMidiPart* part = GetPart();
+  const bool notated = GetValueMode() == kNotatedValues;
+  const bool marks = part && part->HasMarks();
+  const CMidiClipboard* clipboard = GetApplicationMidiClipboard();
+  switch (command) {
+    case kOverviewShowTrack0:
+      checked = GetShowTrack0();
+      enabled = midi && midi->GetFileFormat() != 0;
+      return true;
+    case kOverviewNextPage:
+    case kOverviewPreviousPage:
+    case kOverviewSelectAll:
+      enabled = true;
+      return true;
+    case kOverviewCopy:
+      enabled = marks;
+      return true;
+    case kOverviewCut:
+    case kOverviewDelete:
+    case kOverviewVelocityDuration:
+      enabled = marks && notated;
+      return true;
+    case kOverviewPaste:
+    case kOverviewPasteSpecial:
+      enabled = notated && clipboard && !clipboard->IsEmpty();
+      return true;
+    case kOverviewDeleteTrack: {
+      const CMidiTrack* track = GetSingleMarkedTrack();
+      enabled = track && part->CanDeleteTrack(track);
+      return true;
+    }
+    default:
+      return OnUpdateZoomToolCommand(command, enabled, checked) ||
+             UpdateMidiViewCommand(command, enabled, checked);
+  }
+}
+
+bool CMidiOverView::OnCommand(uint32_t command) {
+  CMidi* midi = GetMidi();
+  CMidiPart* part = GetPart();
+  const bool notated = GetValueMode() == kNotatedValues;
+  // Without a position the pastes go to the start.
+  const int32_t tick = midi ? std::max(midi->GetCurrentTime(), 0) : 0;
+  switch (command) {
+    case kOverviewShowTrack0:
+      if (midi && midi->GetFileFormat() != 0) {
+        SetShowTrack0(!GetShowTrack0());
+        RecalcLayout();
+      }
+      return true;
+    case kOverviewNextPage:
+    case kOverviewPreviousPage:
+      if (CMidiPart* other = !midi || !part ? nullptr
+                             : command == kOverviewNextPage ? midi->GetNextPart(part)
+                                                            : midi->GetPreviousPart(part)) {
+        SetPart(other);
+        RebuildAll();
+      }
+      return true;
+    case kOverviewCopy:
+      if (CMidiClipboard* clipboard = GetClipboard(); clipboard && part && part->HasMarks()) {
+        part->SaveMarkAll(true);
+        clipboard->CopyPart(*part);
+      }
+      return true;
+    case kOverviewCut:
+      if (notated) CMidiPerPartView::CutMarked();
+      return true;
+    case kOverviewDelete:
+      if (notated) CMidiPerPartView::DeleteMarked();
+      return true;
+    case kOverviewPaste:
+      if (notated) CMidiPerPartView::PasteAt(tick);
+      return true;
+    case kOverviewPasteSpecial:
+      if (notated) {
+        const CMidiClipboard* clipboard = GetClipboard();
+        const int32_t index = clipboard ? clipboard->GetFirstTrackIndex() : -1;
+        CMidiPerPartView::PasteSpecialCommand(tick, index >= 0 ? index : GetCells().GetFirstRow());
+      }
+      return true;
+    case kOverviewSelectAll:
+      if (midi && part) {
+        midi->UnmarkAll(true);
+        part->MarkAll(true);
+        NotifyViews(nv::midi_update::kSelectionChanged);
+      }
+      return true;
+    case kOverviewDeleteTrack: {
+      CMidiTrack* track = GetSingleMarkedTrack();
+      COperationManager* manager = midi ? midi->GetOperationRecorder() : nullptr;
+      if (track && manager && part->CanDeleteTrack(track)) {
+        track->Delete(*manager);
+        NotifyViews(nv::midi_update::kRefreshAll);
+      }
+      return true;
+    }
+    case kOverviewVelocityDuration:
+      if (notated) CMidiPerPartView::VelocityDurationCommand();
+      return true;
+    default:
+      return OnGridViewCommand(command);
+  }
+}
+
+void CMidiOverView::OnSnapCommand(int32_t command) {
+  CMidiViewBase::OnSnapCommand(command);
+  CMidiPart* part = GetPart();
+  COperationManager* manager = GetDocumentManager();
+  if (!part || !manager || GetValueMode() != kNotatedValues || !part->HasMarks()) return;
+  AfterSnap(SnapMarkedPartNotes(*manager, *part, GetSnapTicks(), m_pWriteBack), m_pWriteBack);
+}
+
+CMidiOverviewFrame::CMidiOverviewFrame(CNotevander4Doc& document, QWidget* parent)
+    : CChildFrame(document, parent), m_pView(new CMidiOverView(&document, this)) {
+  setWidget(m_pView);
 }

@@ -1,11 +1,16 @@
 #include "midi/ui/midi_piano_roll.h"
 
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "app/midi_event_rows.h"
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_event_names.h"
@@ -16,8 +21,11 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_grid_rows.h"
+#include "midi/performance/midi_marked_snap.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
+#include "midi/performance/midi_recorder.h"
+#include "midi/performance/midi_score_player.h"
 
 using namespace nv::midi_grid;
 
@@ -33,6 +41,11 @@ constexpr uint32_t kRollPaste = 57637;
 constexpr uint32_t kRollSelectAll = 57642;
 constexpr uint32_t kRollProgramChange = 22464;
 constexpr int32_t kRollInsertEventName = 44181;
+constexpr uint32_t kRollRecord = 22442;
+constexpr uint32_t kRollDrumKit = 32883;
+constexpr int kRollStaffVoices = 4;
+constexpr int kRollChannels = 16;
+constexpr int kRollSwatch = 12;
 
 // The program-change triangles hang from the ruler's middle, this share of
 // the ruler tall.
@@ -47,9 +60,57 @@ CMidiPianoRoll::CMidiPianoRoll(CNotevander4Doc* document, QWidget* parent)
     : CMidiViewBase(document, std::make_unique<CPianoRollCells>(), parent) {
   SetUpTrackPane(0.1, 0.02);
   SetScoreWriteBack(GetMidiScoreWriteBack());
+  m_pRecordCombo = new QComboBox(this);
+  m_pRecordCombo->setGeometry(0, 0, m_geometry.headerWidth, m_geometry.rulerHeight);
+  connect(m_pRecordCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+    SetRecordVoice(std::max(index, 0));
+    // A recording into this window's track takes the new voice at once.
+    CNotevander4Doc* document = GetMidiDocument();
+    CMidi* midi = GetMidi();
+    auto* player = midi ? dynamic_cast<CMidiPlayer*>(midi->FindPlayer()) : nullptr;
+    CMidiRecorder* recorder = player ? player->GetRecorder() : nullptr;
+    if (recorder && document && m_pTrack &&
+        (document->GetArmedRecordingView() == this || document->GetSecondArmedView() == this))
+      recorder->SetTrackVoice(m_pTrack, m_recordChannel);
+  });
+  FillRecordCombo();
+}
+
+void CMidiPianoRoll::SetRecordVoice(int32_t voice) {
+  m_recordChannel = voice;
+  if (m_pRecordCombo && m_pRecordCombo->currentIndex() != voice && voice < m_pRecordCombo->count()) {
+    const QSignalBlocker quiet(m_pRecordCombo);
+    m_pRecordCombo->setCurrentIndex(voice);
+  }
+}
+
+void CMidiPianoRoll::RecalcLayout() {
+  CMidiViewBase::RecalcLayout();
+  if (m_pRecordCombo)
+    m_pRecordCombo->setGeometry(0, 0, m_geometry.headerWidth, m_geometry.rulerHeight);
+}
+
+void CMidiPianoRoll::FillRecordCombo() {
+  if (!m_pRecordCombo) return;
+  const QSignalBlocker quiet(m_pRecordCombo);
+  m_pRecordCombo->clear();
+  const bool voices = m_pTrack && m_pTrack->GetStaff();
+  const int count = voices ? kRollStaffVoices : kRollChannels;
+  const IPropertiesOwner* options = GetProgramOptions();
+  for (int i = 0; i < count; ++i) {
+    const uint32_t colour = voices ? (options ? options->GetPrefDword(nv::opt::kColourVoice1 + i) : 0)
+                                   : GetMidiChannelColor(i);
+    QPixmap swatch(kRollSwatch, kRollSwatch);
+    swatch.fill(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    m_pRecordCombo->addItem(QIcon(swatch), QString::number(i + 1));
+  }
+  m_recordChannel %= count;
+  m_pRecordCombo->setCurrentIndex(m_recordChannel);
 }
 
 CMidiPianoRoll::~CMidiPianoRoll() {
+  // The document must not record into a window that is gone.
+  if (CNotevander4Doc* document = GetMidiDocument()) document->ForgetRecordTarget(this);
   if (m_keyboardPlaying)
     if (CMidiPlayback* playback = CMidiPlayback::GetInstance()) playback->StopPreview();
 }
@@ -72,8 +133,10 @@ void CMidiPianoRoll::SetTrack(CMidiTrack* track) {
   if (track && track->GetPart() != GetPart()) CMidiViewBase::SetPart(track->GetPart());
   m_pTrack = track;
   RollCells().SetTrack(track);
+  FillRecordCombo();
   UpdateTitle();
   RebuildAll();
+  if (IMidiPaneLink* link = GetPaneLink()) link->OnPaneShowChanged(*this);
   FitToTrackKeys();
 }
 
@@ -231,7 +294,7 @@ void CMidiPianoRoll::PlayKey(int32_t key) {
 void CMidiPianoRoll::UpdateHover(CPoint client) {
   if (IsDragging()) return;
   CMidiViewBase::UpdateHover(client);
-  if (GetHoveredRect() || GetValueMode() != kNotatedValues) return;
+  if (GetHoveredRect() || GetValueMode() != kNotatedValues || IsZoomToolOn()) return;
   if (client.y >= m_geometry.rulerHeight || client.x <= m_geometry.headerWidth) return;
   const double sx = m_geometry.horizontalZoom;
   const double sy = m_geometry.rulerHeight * kRollTriangleShare / kKeyRowUnits;
@@ -251,6 +314,10 @@ void CMidiPianoRoll::UpdateHover(CPoint client) {
 void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   if (IsDragging()) return;
+  if (IsZoomToolOn()) {
+    CMidiViewBase::mousePressEvent(event);
+    return;
+  }
   if (event->button() == Qt::LeftButton) {
     if (GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 &&
         client.x < m_geometry.headerWidth && client.y > m_geometry.rulerHeight) {
@@ -525,8 +592,50 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
     case kRollProgramChange:
       InsertProgramChangeAtCurrentTime();
       return true;
+    case kRollRecord:
+    case kRollDrumKit: {
+      CNotevander4Doc* document = GetMidiDocument();
+      if (!document) return true;
+      const bool first = document->GetArmedRecordingView() == this;
+      const bool armed = first || document->GetSecondArmedView() == this;
+      const bool drumKit = document->IsDrumKitArmed();
+      if (command == kRollRecord)
+        document->SetRecordTarget(!armed || drumKit ? this : nullptr, false);
+      else if (first && drumKit)
+        document->SetRecordTarget(nullptr, false);
+      else if (m_pTrack)
+        document->SetRecordTarget(this, true);
+      return true;
+    }
     default:
-      return OnMidiViewCommand(command);
+      return OnGridViewCommand(command);
+  }
+}
+
+void CMidiPianoRoll::OnSnapCommand(int32_t command) {
+  CMidiViewBase::OnSnapCommand(command);
+  COperationManager* manager = GetDocumentManager();
+  if (!m_pTrack || !manager || GetValueMode() != kNotatedValues || !m_pTrack->HasMarks()) return;
+  AfterSnap(SnapMarkedTrackNotes(*manager, *m_pTrack, GetSnapTicks(), m_pWriteBack), m_pWriteBack);
+}
+
+bool CMidiPianoRoll::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) const {
+  const CNotevander4Doc* document = GetMidiDocument();
+  switch (command) {
+    case kRollRecord:
+      enabled = document && document->OwnsMidi() && document->IsRecordingAvailable();
+      checked = document && m_pTrack && !document->IsDrumKitArmed() &&
+                (document->GetArmedRecordingView() == this || document->GetSecondArmedView() == this);
+      return true;
+    case kRollDrumKit:
+      enabled = document && document->OwnsMidi() && !document->OwnsScore() &&
+                CMidiPlayback::GetInstance() != nullptr;
+      checked = document && m_pTrack && document->IsDrumKitArmed() &&
+                document->GetArmedRecordingView() == this;
+      return true;
+    default:
+      return OnUpdateZoomToolCommand(command, enabled, checked) ||
+             UpdateMidiViewCommand(command, enabled, checked);
   }
 }
 

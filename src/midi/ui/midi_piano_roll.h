@@ -4,6 +4,8 @@
 // program changes as triangles hanging in the ruler. Notes are moved, their
 // start, end and velocity dragged with the left button, new notes drawn
 // with the right one; the header keyboard sounds the keys.
+#include <QComboBox>
+
 #include "midi/performance/midi_note_drag.h"
 #include "midi/ui/midi_grid_view.h"
 
@@ -22,7 +24,10 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   void SetScoreWriteBack(IMidiScoreWriteBack* writeBack) { m_pWriteBack = writeBack; }
   // The voice (score) or channel new notes take.
   int32_t GetRecordVoice() const override { return m_recordChannel; }
-  void SetRecordVoice(int32_t voice) { m_recordChannel = voice; }
+  void SetRecordVoice(int32_t voice);
+  // The record channel combo in the corner: the staff's four voices in
+  // their colours, or the sixteen MIDI channels in theirs.
+  QComboBox* GetRecordCombo() const { return m_pRecordCombo; }
 
   // Zooms vertically so that the track's keys (48 to 72 without notes)
   // fill the window.
@@ -33,10 +38,12 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   // right quarter belongs to its white neighbours); -1 when none.
   int32_t KeyAtHeaderPoint(CPoint client) const;
   bool IsTracking() const override;
+  void RecalcLayout() override;
 
   // The piano roll's commands (pages, clipboard, select all, program
-  // change); false for any other.
+  // change, recording and drum-kit arming); false for any other.
   bool OnCommand(uint32_t command);
+  bool OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) const;
   // A program change at the model's current time, at the start when no
   // position is set, unless the track has one exactly there; answers the
   // program change there (null in the sounding values or without a track).
@@ -51,6 +58,7 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   void UpdateHover(CPoint client) override;
   void OnAutoScrollTick(CPoint client) override;
   void LeaveShownTrackOrPart() override;
+  void OnSnapCommand(int32_t command) override;
 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -70,6 +78,7 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   void MoveNewNote(CPoint client);
   void EndNewNote();
   void PlayKey(int32_t key);
+  void FillRecordCombo();
   int32_t KeyAtLogicalY(int32_t y) const;
 
   CMidiTrack* m_pTrack = nullptr;
@@ -79,4 +88,5 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   bool m_keyboardPlaying = false;
   int32_t m_lastPlayedKey = -1;
   int32_t m_recordChannel = 0;
+  QComboBox* m_pRecordCombo = nullptr;
 };

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 
+#include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "midi/performance/midi_lane_cells.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_channel_events.h"
+#include "midi/model/midi_measure.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
@@ -17,6 +22,7 @@
 #include "midi/performance/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_controllers_view.h"
 #include "midi/ui/midi_piano_roll.h"
+#include "midi/ui/midi_grid_view.h"
 
 namespace nv::test {
 namespace {
@@ -35,6 +41,38 @@ class MidiFrameTest : public MidiGridWindowTest {
   }
   ~MidiFrameTest() override { frame_.reset(); }
   void Shoot(const char* name) { SaveShot(*frame_, name); }
+  QPoint LaneAt(int32_t tick, int32_t level) const {
+    const CPoint p = lane_->GetGeometry().TickPointToClient(tick, level);
+    return {p.x, p.y};
+  }
+  int32_t TickAt(QPoint client) const {
+    return lane_->GetGeometry().ClientPointToTicks({client.x(), client.y()}).x;
+  }
+  // Press, moves through the points, release: one stroke in the lane.
+  void Stroke(const std::vector<QPoint>& points) {
+    QWidget* port = lane_->viewport();
+    MoveMouse(port, points.front());
+    SendMouse(port, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+    for (size_t i = 1; i < points.size(); ++i) MoveMouse(port, points[i], Qt::LeftButton);
+    SendMouse(port, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+  }
+  // The model's events of a kind, by tick: (tick, value) in tick order.
+  std::vector<std::pair<int32_t, int32_t>> Changes(bool tempo, int32_t controller = 0) const {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    CMidiPart* part = document_.GetMidi()->GetPart(0);
+    for (int32_t t = 0; t < part->GetTrackCount(); ++t)
+      for (CMidiMeasure* m = part->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNextMeasure())
+        for (CMidiTrackEvent* event : m->GetEvents()) {
+          if (tempo && event->GetStatus() == nv::midi_status::kMeta &&
+              event->GetSubType() == nv::meta_type::kTempo)
+            found.emplace_back(event->GetAbsoluteTick(), static_cast<CMidiTempo*>(event)->GetBpm());
+          auto* control = dynamic_cast<CMidiControlEvent*>(event);
+          if (!tempo && control && control->GetController() == controller)
+            found.emplace_back(event->GetAbsoluteTick(), control->GetMsb());
+        }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 
   std::unique_ptr<CMidiFrame> frame_;
   CMidiControllersView* lane_ = nullptr;
@@ -118,6 +156,232 @@ TEST_F(MidiFrameTest, AVelocityRampIsOneUndoStep) {
   EXPECT_NEAR(velocities[3], 31, 3);
   ASSERT_TRUE(document_.GetUndoHistory().Undo());
   EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+}
+
+// Tempo strokes: leftwards a flat line at the starting level with one
+// change at its leftmost point, rightwards the tempo set at the press holds
+// over the changes passed; each stroke one undo step.
+TEST_F(MidiFrameTest, TempoStrokesAreOneStepEach) {
+  ASSERT_NE(lane_, nullptr);
+  lane_->SetLane(nv::midi_lane::kTempo);
+  const std::string original = MidiDumpOf(*document_.GetMidi());
+  const auto before = Changes(true);
+  ASSERT_EQ(before, (std::vector<std::pair<int32_t, int32_t>>{{0, 120}, {960, 180}}));
+  const int32_t slow = TempoToLaneY(60);
+
+  // Fast right to left from bar 3 to bar 1, the pointer going up on the way.
+  const QPoint left = LaneAt(100, TempoToLaneY(250));
+  Stroke({LaneAt(1200, slow), LaneAt(700, TempoToLaneY(200)), left});
+  const auto drawn = Changes(true);
+  ASSERT_EQ(drawn.size(), 2u) << "only the leftmost change besides the first";
+  EXPECT_EQ(drawn[0], before[0]);
+  EXPECT_EQ(drawn[1].first, TickAt(left));
+  EXPECT_NEAR(drawn[1].second, 60, 2) << "the level where the stroke began";
+  Shoot("midi_frame_tempo_drawn.png");
+  ASSERT_TRUE(document_.GetUndoHistory().Undo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+
+  // Left to right from bar 2 over bar 3's change.
+  const QPoint press = LaneAt(600, slow);
+  Stroke({press, LaneAt(900, TempoToLaneY(250)), LaneAt(1100, TempoToLaneY(30))});
+  const auto held = Changes(true);
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[1].first, TickAt(press));
+  EXPECT_NEAR(held[1].second, 60, 2);
+  const auto& levels = static_cast<const CControllerLaneCells&>(lane_->GetCells()).GetCarriedLevels();
+  ASSERT_GE(levels.size(), 3u);
+  EXPECT_EQ(levels[2], levels[1]) << "bar 3 keeps the tempo of bar 2";
+  ASSERT_TRUE(document_.GetUndoHistory().Undo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+}
+
+// A controller stroke leaves a value at every point it passed, either
+// way, and another controller at the same ticks stays as it was.
+TEST_F(MidiFrameTest, ControllerStrokesLeaveTheirValuesAndOtherControllersAlone) {
+  ASSERT_NE(lane_, nullptr);
+  constexpr int32_t kVolume = 7, kPan = 10;
+  lane_->SetLane(kVolume + 1);
+  const std::vector<QPoint> points = {LaneAt(100, ValueToLaneY(100)), LaneAt(300, ValueToLaneY(64)),
+                                      LaneAt(500, ValueToLaneY(20))};
+  // A pan change where the stroke will pass.
+  {
+    CMidiTrack* track = lane_->GetTrack();
+    COperationManager& manager = *document_.GetOperationManager();
+    manager.Begin(0);
+    ASSERT_NE(InsertMidiControlEvent(manager, track->GetMeasure(0), track->GetMainInstrument(),
+                                     TickAt(points[1]), kPan, 33),
+              nullptr);
+    manager.End();
+    lane_->RebuildAll();
+  }
+  const std::string original = MidiDumpOf(*document_.GetMidi());
+  const auto pan = Changes(false, kPan);
+  ASSERT_EQ(pan.size(), 1u);
+
+  struct TCase {
+    const char* what;
+    std::vector<QPoint> stroke;
+  };
+  const TCase cases[] = {
+      {"rightwards", points},
+      {"leftwards", {points[2], points[1], points[0]}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stroke(c.stroke);
+    const auto volume = Changes(false, kVolume);
+    // Leftwards the last point only ends the line.
+    const size_t expected = c.stroke.front().x() < c.stroke.back().x() ? 3 : 2;
+    ASSERT_EQ(volume.size(), expected);
+    for (size_t i = 0; i < expected; ++i) {
+      const QPoint p = c.stroke.front().x() < c.stroke.back().x() ? c.stroke[i] : c.stroke[expected - i - 1];
+      EXPECT_EQ(volume[i].first, TickAt(p));
+      EXPECT_NEAR(volume[i].second, 127 - lane_->GetGeometry().ClientPointToTicks({p.x(), p.y()}).y, 0);
+    }
+    EXPECT_EQ(Changes(false, kPan), pan);
+    if (expected == 3) Shoot("midi_frame_controller_drawn.png");
+    ASSERT_TRUE(document_.GetUndoHistory().Undo());
+    EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+  }
+}
+
+// The zoom tool over the piano roll: a band fills the contents, a click
+// zooms in by one and a half about its point, a right click out; nothing
+// in the model moves, and the lane keeps its bars under the roll's.
+TEST_F(MidiFrameTest, TheZoomToolZoomsToBandsAndClicks) {
+  ASSERT_NE(lane_, nullptr);
+  CMidiPianoRoll* roll = frame_->GetPianoRoll();
+  QWidget* port = roll->viewport();
+  const auto& g = roll->GetGeometry();
+  const auto at = [&](int32_t tick, int32_t key) {
+    const CPoint p = g.TickPointToClient(tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
+    return QPoint(p.x, p.y);
+  };
+  const auto logicalAt = [&](QPoint p) { return g.ClientPointToTicks({p.x(), p.y()}); };
+  const auto centre = [&] {
+    const CRect c = roll->GetContentsRect();
+    return QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+  };
+  const std::string original = MidiDumpOf(*document_.GetMidi());
+  ASSERT_FALSE(CMidiViewBase::IsZoomToolOn());
+  ASSERT_TRUE(frame_->OnCommand(375));
+  ASSERT_TRUE(CMidiViewBase::IsZoomToolOn());
+  bool enabled = false, checked = false;
+  EXPECT_TRUE(frame_->OnUpdateCommand(375, enabled, checked));
+  EXPECT_TRUE(checked);
+
+  // A band from bar 2 to bar 3 over the keys 60 to 67, drawn across notes.
+  const QPoint from = at(480, 67), to = at(960, 60);
+  const CPoint bandFrom = logicalAt(from), bandTo = logicalAt(to);
+  MoveMouse(port, from);
+  EXPECT_EQ(roll->GetHoveredRect(), nullptr) << "the zoom tool touches no note";
+  DragMouse(port, Qt::LeftButton, from, to);
+  const CRect contents = roll->GetContentsRect();
+  EXPECT_NEAR(roll->GetHorizontalZoom(), static_cast<double>(contents.Width()) / (bandTo.x - bandFrom.x), 1e-9);
+  EXPECT_NEAR(roll->GetVerticalZoom(), static_cast<double>(contents.Height()) / (bandTo.y - bandFrom.y), 1e-9);
+  EXPECT_DOUBLE_EQ(lane_->GetHorizontalZoom(), roll->GetHorizontalZoom());
+  EXPECT_EQ(lane_->GetScrollPosition().x, roll->GetScrollPosition().x);
+  // The band's middle is now the contents' middle.
+  const CPoint middle = logicalAt(centre());
+  // (Scroll positions are whole pixels, and so is the band's middle.)
+  EXPECT_NEAR(middle.x, (bandFrom.x + bandTo.x) / 2, 3 / roll->GetHorizontalZoom() + 1);
+  EXPECT_NEAR(middle.y, (bandFrom.y + bandTo.y) / 2, 3 / roll->GetVerticalZoom() + 1);
+  lane_->SetLane(8);  // a controller lane with drawn values under the zoomed roll
+  ASSERT_TRUE(frame_->OnCommand(375));
+  Stroke({LaneAt(560, ValueToLaneY(90)), LaneAt(700, ValueToLaneY(40)), LaneAt(820, ValueToLaneY(110))});
+  ASSERT_TRUE(frame_->OnCommand(375));
+  Shoot("midi_frame_zoom_tool.png");
+  ASSERT_TRUE(document_.GetUndoHistory().Undo());
+
+  struct TCase {
+    const char* what;
+    QPoint point;  // pressed; released at point + moved
+    Qt::MouseButton button;
+    double horizontal, vertical;  // the factors
+    QPoint moved = {};
+  };
+  const int32_t contentsX = centre().x() - 40, contentsY = centre().y() + 30;
+  const TCase cases[] = {
+      {"a click in the contents", {contentsX, contentsY}, Qt::LeftButton, 1.5, 1.5},
+      {"a right click", {contentsX, contentsY}, Qt::RightButton, 1 / 1.5, 1 / 1.5},
+      {"a click in the ruler", {contentsX, g.rulerHeight / 2}, Qt::LeftButton, 1.5, 1.0},
+      {"a click in the header", {g.headerWidth / 2, contentsY}, Qt::LeftButton, 1.0, 1.5},
+      {"a band of 5 pixels", {contentsX, contentsY}, Qt::LeftButton, 1.5, 1.5, {5, 5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double h = roll->GetHorizontalZoom(), v = roll->GetVerticalZoom();
+    const CPoint under = logicalAt(c.point + c.moved);
+    DragMouse(port, c.button, c.point, c.point + c.moved);
+    EXPECT_NEAR(roll->GetHorizontalZoom(), h * c.horizontal, 1e-9);
+    EXPECT_NEAR(roll->GetVerticalZoom(), v * c.vertical, 1e-9);
+    // The clicked point comes to the middle in the zoomed directions.
+    const CPoint now = logicalAt(centre());
+    if (c.horizontal != 1.0) EXPECT_NEAR(now.x, under.x, 3 / roll->GetHorizontalZoom() + 1);
+    if (c.vertical != 1.0) EXPECT_NEAR(now.y, under.y, 3 / roll->GetVerticalZoom() + 1);
+  }
+  ASSERT_TRUE(frame_->OnCommand(375));
+  EXPECT_FALSE(CMidiViewBase::IsZoomToolOn());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+}
+
+// Velocities drawn in the lane of a score document: the score takes them
+// in one step, the notes are those it makes, and undo gives its bytes back.
+TEST_F(MidiFrameTest, VelocitiesDrawnOnAScoreDocumentRewriteTheScore) {
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
+  CMidiFrame frame(score);
+  frame.resize(1000, 700);
+  frame.show();
+  frame.InitialUpdate(nullptr, nullptr);
+  QApplication::processEvents();
+  auto* lane = dynamic_cast<CMidiControllersView*>(frame.GetOtherPane(*frame.GetPianoRoll()));
+  ASSERT_NE(lane, nullptr);
+  ASSERT_NE(lane->GetTrack(), nullptr);
+  ASSERT_NE(lane->GetTrack()->GetStaff(), nullptr);
+  const Bytes original = SaveBytes(*score.GetScore());
+  const int steps = score.GetUndoHistory().CountUndoSteps();
+  const auto at = [&](int32_t tick, int32_t level) {
+    const CPoint p = lane->GetGeometry().TickPointToClient(tick, level);
+    return QPoint(p.x, p.y);
+  };
+  // From the second note at velocity 110 back past the first at 30 (the
+  // third is tied into a bar with a grace note, which is not rewritten).
+  QWidget* port = lane->viewport();
+  MoveMouse(port, at(121, ValueToLaneY(110)));
+  SendMouse(port, QEvent::MouseButtonPress, at(121, ValueToLaneY(110)), Qt::LeftButton, Qt::LeftButton);
+  MoveMouse(port, at(-1, ValueToLaneY(30)), Qt::LeftButton);
+  SendMouse(port, QEvent::MouseButtonRelease, at(-1, ValueToLaneY(30)), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 1);
+  std::vector<int32_t> velocities;
+  for (CMidiTrackEvent* event : lane->GetTrack()->GetMeasure(0)->GetEvents())
+    if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetTiePrev())
+      velocities.push_back(note->GetVelocity());
+  ASSERT_GE(velocities.size(), 2u);
+  EXPECT_NEAR(velocities[0], 30, 4);  // the line ends a pixel before the note
+  EXPECT_NEAR(velocities[1], 110, 2);
+  ExpectGoldenScore(score, "lane_score_velocities");
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+  SaveShot(frame, "midi_frame_score_velocities.png");
+  ASSERT_TRUE(score.GetUndoHistory().Undo());
+  EXPECT_EQ(FirstDifference(SaveBytes(*score.GetScore()), original), "");
+}
+
+TEST_F(MidiFrameTest, TheLanePagesThroughTheTracksWithThePianoRoll) {
+  ASSERT_NE(lane_, nullptr);
+  CMidiTrack* first = lane_->GetTrack();
+  CMidiTrack* previous = document_.GetMidi()->GetPreviousTrack(first);
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(document_.GetMidi()->GetNextTrack(first), nullptr);
+  EXPECT_TRUE(lane_->OnCommand(32807));
+  EXPECT_EQ(lane_->GetTrack(), previous);
+  EXPECT_EQ(frame_->GetPianoRoll()->GetTrack(), previous);
+  // Past the last track nothing changes.
+  EXPECT_TRUE(lane_->OnCommand(32808));
+  EXPECT_TRUE(lane_->OnCommand(32808));
+  EXPECT_EQ(lane_->GetTrack(), first);
+  EXPECT_EQ(frame_->GetPianoRoll()->GetTrack(), first);
+  EXPECT_FALSE(lane_->OnCommand(57634)) << "the clipboard is the piano roll's";
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "app/midi_file_formats.h"
@@ -15,6 +20,7 @@
 #include "midi/model/midi_model_dump.h"
 #include "support/document_app.h"
 #include "support/qt_app.h"
+#include "support/score_fixture.h"
 
 namespace nv::test {
 
@@ -43,6 +49,36 @@ inline std::string MidiDumpOf(const CMidi& midi) {
   std::ostringstream out;
   DumpMidiModel(midi, out);
   return out.str();
+}
+
+// The score's bytes against a golden VAZ file of tests/data/midiviews
+// (written anew with NV_WRITE_MIDI_VIEW_FIXTURES set).
+inline void ExpectGoldenScore(const CNotevander4Doc& document, const std::string& name) {
+  const std::filesystem::path golden =
+      std::filesystem::path(NV_TEST_DATA_DIR) / "midiviews" / (name + ".vaz");
+  const Bytes bytes = SaveBytes(*document.GetScore());
+  if (std::getenv("NV_WRITE_MIDI_VIEW_FIXTURES"))
+    std::ofstream(golden, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ifstream in(golden, std::ios::binary);
+  const Bytes expected{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(FirstDifference(bytes, expected), "") << golden;
+}
+
+// The MIDI model that a fresh opening of the score's bytes makes, and the
+// document's own, both without their object ids and the snap grid (which
+// the first view sets).
+inline std::string MidiDumpWithoutIds(const CMidi& midi) {
+  const std::string dump = std::regex_replace(MidiDumpOf(midi), std::regex("#[0-9]+"), "#");
+  return std::regex_replace(dump, std::regex(" snap=[0-9/]+"), "");
+}
+inline std::string FreshMidiDumpOf(const CNotevander4Doc& document, const std::string& scratch) {
+  const Bytes bytes = SaveBytes(*document.GetScore());
+  std::ofstream(scratch, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  CNotevander4Doc fresh;
+  EXPECT_TRUE(fresh.OnOpenDocument(scratch));
+  return fresh.GetMidi() ? MidiDumpWithoutIds(*fresh.GetMidi()) : std::string();
 }
 
 // A picture beside the test binary, for looking at.

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
@@ -65,6 +71,102 @@ TEST_F(OverviewTest, RowsHeadersAndAMovedNote) {
   EXPECT_EQ(first->GetTotalDuration(), 120);
   ASSERT_TRUE(document_.GetUndoHistory().Undo());
   EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+}
+
+// The commands on the rows: Show Track 0, Delete Track only with exactly
+// one marked track, the clipboard, and the snap menu on the marked notes;
+// each edit one undo step.
+TEST_F(OverviewTest, CommandsOnTheMarkedTracks) {
+  CMidiPart* part = view_->GetPart();
+  ASSERT_NE(part, nullptr);
+  CMidi& midi = *document_.GetMidi();
+  CUndoHistory& history = document_.GetUndoHistory();
+  const auto state = [&](uint32_t command) {
+    bool enabled = false, checked = false;
+    EXPECT_TRUE(view_->OnUpdateCommand(command, enabled, checked)) << command;
+    return std::pair{enabled, checked};
+  };
+  constexpr uint32_t kShowTrack0 = 32940, kDeleteTrack = 22460, kCopy = 57634, kPaste = 57637,
+                     kSelectAll = 57642;
+
+  EXPECT_EQ(state(kShowTrack0), std::pair(true, false)) << "a file of format 1";
+  EXPECT_TRUE(view_->OnCommand(kShowTrack0));
+  EXPECT_EQ(state(kShowTrack0), std::pair(true, true));
+  EXPECT_EQ(view_->GetCells().GetTotalHeight(), 2 * 256) << "the master track's row too";
+  view_->OnCommand(kShowTrack0);
+
+  EXPECT_FALSE(state(kDeleteTrack).first) << "no track marked";
+  view_->OnCommand(kSelectAll);
+  EXPECT_TRUE(state(kCopy).first);
+  EXPECT_TRUE(state(kDeleteTrack).first) << "the master track's row hidden";
+  view_->OnCommand(kShowTrack0);
+  EXPECT_FALSE(state(kDeleteTrack).first) << "two tracks marked";
+  view_->OnCommand(kShowTrack0);
+  midi.UnmarkAll(true);
+  part->GetTrack(1)->MarkAll(true);
+  EXPECT_TRUE(state(kDeleteTrack).first);
+
+  // Copy the track and paste it at bar 5: one step, undone to the start.
+  ASSERT_TRUE(view_->OnCommand(kCopy));
+  EXPECT_TRUE(state(kPaste).first);
+  midi.SetCurrentTime(4 * 480);
+  const std::string original = MidiDumpOf(midi);
+  const int steps = history.CountUndoSteps();
+  view_->OnCommand(kPaste);
+  EXPECT_EQ(history.CountUndoSteps(), steps + 1);
+  EXPECT_GE(part->GetTrack(1)->GetMeasureCount(), 9) << MidiDumpOf(midi);
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(MidiDumpOf(midi), original);
+
+  // The marked track deleted.
+  midi.UnmarkAll(true);
+  part->GetTrack(1)->MarkAll(true);
+  view_->OnCommand(kDeleteTrack);
+  EXPECT_EQ(part->GetTrackCount(), 1);
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(part->GetTrackCount(), 2);
+  // Every event comes back; marks are no part of the history, and events
+  // of one tick may come back in another order.
+  const auto lines = [](std::string text) {
+    text = std::regex_replace(text, std::regex(" marked( saved)?"), "");
+    std::vector<std::string> sorted;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) sorted.push_back(line);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  };
+  EXPECT_EQ(lines(MidiDumpOf(midi)), lines(original));
+}
+
+// The snap menu puts the marked notes of the part on its grid, one step.
+TEST_F(OverviewTest, SnappingPutsTheMarkedNotesOnTheGrid) {
+  CMidiTrack* piano = view_->GetPart()->GetTrack(1);
+  CMidiNote* first = nullptr;
+  for (CMidiTrackEvent* event : piano->GetMeasure(0)->GetEvents())
+    if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetAbsoluteTime() == 0)
+      first = note;
+  ASSERT_NE(first, nullptr);
+  COperationManager& manager = *document_.GetOperationManager();
+  manager.Begin(0);
+  ASSERT_TRUE(first->ChangeTimeAndDuration(manager, 130, 100));
+  manager.End();
+  document_.GetMidi()->UnmarkAll(true);
+  first->Mark();
+  document_.GetMidi()->SetSnap(nv::midi_snap::kQuarter);
+  const std::string offGrid = MidiDumpOf(*document_.GetMidi());
+  CUndoHistory& history = document_.GetUndoHistory();
+  const int steps = history.CountUndoSteps();
+  view_->OnCommand(nv::midi_snap::kQuarter);
+  EXPECT_EQ(first->GetAbsoluteTime(), 120);
+  EXPECT_EQ(first->GetTotalDuration(), 120);
+  EXPECT_EQ(history.CountUndoSteps(), steps + 1);
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), offGrid);
+  // Nothing marked: the grid is chosen, nothing moves.
+  document_.GetMidi()->UnmarkAll(true);
+  view_->OnCommand(nv::midi_snap::kEighth);
+  EXPECT_EQ(history.CountUndoSteps(), steps);
+  EXPECT_EQ(document_.GetMidi()->GetSnapCommand(), nv::midi_snap::kEighth);
 }
 
 }  // namespace

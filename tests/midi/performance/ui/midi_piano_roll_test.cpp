@@ -67,6 +67,13 @@ TEST_F(PianoRollTest, ShowsTheFirstTrackAfterTheMasterFittedToItsKeys) {
   const QPoint top = At(0, KeyOfRow(76) * kKeyRowUnits);
   EXPECT_NEAR(top.y(), roll_->GetGeometry().rulerHeight + 256 * roll_->GetVerticalZoom() / 2, 2);
 
+  // The record combo offers the sixteen channels of a track without a staff.
+  ASSERT_NE(roll_->GetRecordCombo(), nullptr);
+  EXPECT_EQ(roll_->GetRecordCombo()->count(), 16);
+  EXPECT_EQ(roll_->GetRecordCombo()->itemText(15).toStdString(), "16");
+  roll_->GetRecordCombo()->setCurrentIndex(9);
+  EXPECT_EQ(roll_->GetRecordVoice(), 9);
+
   SaveShot(*roll_, "piano_roll.png");
 }
 
@@ -161,6 +168,36 @@ TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
   EXPECT_EQ(roll_->GetHoveredRect()->GetEvent()->GetAbsoluteTick(), 720);
 }
 
+// Record and the virtual drum kit arm the piano roll and disarm it again;
+// a closed piano roll leaves no record target behind.
+TEST_F(PianoRollTest, RecordAndDrumKitArmTheWindowUntilItCloses) {
+  constexpr uint32_t kRecord = 22442, kDrumKit = 32883;
+  const auto checked = [&](uint32_t command) {
+    bool enabled = false, on = false;
+    EXPECT_TRUE(roll_->OnUpdateCommand(command, enabled, on));
+    return on;
+  };
+  struct TStep {
+    uint32_t command;
+    bool record, drumKit;  // checked afterwards
+  };
+  const TStep steps[] = {
+      {kRecord, true, false},  {kRecord, false, false}, {kDrumKit, false, true},
+      {kRecord, true, false},  {kDrumKit, false, true}, {kDrumKit, false, false},
+  };
+  for (const TStep& step : steps) {
+    ASSERT_TRUE(roll_->OnCommand(step.command));
+    EXPECT_EQ(checked(kRecord), step.record) << step.command;
+    EXPECT_EQ(checked(kDrumKit), step.drumKit) << step.command;
+    EXPECT_EQ(document_.GetArmedRecordingView() == roll_.get(), step.record || step.drumKit);
+  }
+  roll_->OnCommand(kRecord);
+  ASSERT_EQ(document_.GetArmedRecordingView(), roll_.get());
+  roll_.reset();
+  EXPECT_EQ(document_.GetArmedRecordingView(), nullptr);
+  EXPECT_FALSE(document_.HasMidiRecordTarget());
+}
+
 TEST_F(PianoRollTest, TheHeaderKeyboardTellsKeysApart) {
   const int32_t header = roll_->GetGeometry().headerWidth;
   // C#4 (61) is black: in the right quarter its row belongs to C4 and D4.
@@ -182,6 +219,7 @@ TEST_F(PianoRollTest, DragsOnAScoreDocumentRewriteTheScoreInOneStepEach) {
   roll->OnMidiInitialUpdate();
   ASSERT_NE(roll->GetTrack(), nullptr);
   ASSERT_NE(roll->GetTrack()->GetStaff(), nullptr);
+  EXPECT_EQ(roll->GetRecordCombo()->count(), 4) << "the staff's voices";
   const auto at = [&](int32_t tick, int32_t key) {
     const CPoint p = roll->GetGeometry().TickPointToClient(tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
     return QPoint(p.x, p.y);
@@ -200,22 +238,29 @@ TEST_F(PianoRollTest, DragsOnAScoreDocumentRewriteTheScoreInOneStepEach) {
 
   struct TCase {
     const char* what;
+    const char* golden;
+    Qt::MouseButton button;
     QPoint from, to;
     int32_t tick, key, duration;  // the note afterwards
   };
   const TCase cases[] = {
-      {"D one beat later", at(180, 62), at(420, 62), 360, 62, 120},
-      {"C's end a beat later", at(120, 60) - QPoint(1, 0), at(240, 60), 0, 60, 240},
+      {"D one beat later", "roll_score_move", Qt::LeftButton, at(180, 62), at(420, 62), 360, 62, 120},
+      {"C's end a beat later", "roll_score_end", Qt::LeftButton, at(120, 60) - QPoint(1, 0), at(240, 60), 0,
+       60, 240},
+      {"D a step up", "roll_score_pitch", Qt::LeftButton, at(180, 62), at(180, 64), 120, 64, 120},
+      {"a new E drawn in bar 3", "roll_score_drawn", Qt::RightButton, at(960 + 240, 64), at(960 + 360, 64),
+       960 + 240, 64, 120},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    DragMouse(roll->viewport(), Qt::LeftButton, c.from, c.to);
+    DragMouse(roll->viewport(), c.button, c.from, c.to);
     EXPECT_EQ(history.CountUndoSteps(), steps + 1);
     CMidiNote* note = noteAt(c.tick, c.key);
     ASSERT_NE(note, nullptr) << MidiDumpOf(*score.GetMidi());
     EXPECT_EQ(note->GetTotalDuration(true), c.duration);
     EXPECT_NE(note->GetScorePartner(), nullptr) << "made again from the score";
-    EXPECT_NE(SaveBytes(*score.GetScore()), original);
+    ExpectGoldenScore(score, c.golden);
+    EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
     SaveShot(*roll, "piano_roll_score_edit.png");
     ASSERT_TRUE(history.Undo());
     // As the document's notice of the undo does.
