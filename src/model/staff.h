@@ -153,6 +153,8 @@ class CStaff : public CScoreObject {
   CMeasure* FindMeasureById(ObjectId id) const;
   bool AreAllMeasuresEmpty() const;
   bool HasHiddenMeasure() const;
+  // Some measure carries the editor's mark.
+  bool HasMarkedMeasure() const;
   bool HasMeasureInLayout() const;
   // A new measure (fresh id) in every empty slot, one slot per bar; no undo.
   void CreateMeasuresForAllBars();
@@ -256,6 +258,10 @@ class CStaff : public CScoreObject {
   // without a key signature of its own the first measure takes the first
   // one of the measures up to the first shown one, which gives it up.
   void PullStartSignaturesIntoFirstMeasure(COperationManager& manager);
+  // A staff about to show all its measures: when its first measure lacks
+  // an opening clef or key signature, the first later one moves there (past
+  // shown measures too), in a nested step; the links are rebuilt.
+  void RepairStart(COperationManager& manager);
   // After recognition: trills collect the stems they cover and their trill
   // notes again, tuplets the chunks whose timing they scale.
   void UpdateTrillsAndTuplets(COperationManager& manager);
