@@ -86,7 +86,8 @@ void CSystemManagerModel::LoadModel(bool rebuildPartList) {
   m_checked.assign(count, false);
   m_inSystem.assign(count, false);
   for (size_t i = 0; i < count; ++i)
-    if (const CStaff* staff = m_partList[static_cast<int>(i)].staff) m_checked[i] = staff->HasMarkedMeasure();
+    if (const CStaff* staff = m_partList[static_cast<int>(i)].staff)
+      m_checked[i] = staff->HasMarkedMeasure();
   for (const TPartRecord& record : m_lineList.GetRecords()) {
     const int position = m_partList.FindByNormalIndex(record.NormalIndex());
     if (position < 0) continue;
@@ -362,23 +363,21 @@ int CSystemManagerModel::ApplyEdits(bool fromOk) {
   ApplyNamesAndVoices(manager, *part, applyNames, applyVoices);
   const bool visibility = applyVisibility && m_scope != kSmScopeSuperSystem;
   if (visibility) {
-    // "All" deletes staves and hides no voice line by line: for voices it
-    // is the whole part.
-    const int32_t voiceScope = m_scope == kSmScopeAll ? kSmScopePart : m_scope;
+    // For the voices "All" is the whole part, as "Score \ Part" is.
+    const bool wholePart = m_scope == kSmScopePart || m_scope == kSmScopeAll;
     const int bars = part->GetSystemManager()->GetSystemCount();
-    const TBarRange range = voiceScope == kSmScopePart      ? TBarRange{0, bars}
-                            : voiceScope == kSmScopeSystemOn ? TBarRange{lineBars.first, bars}
-                                                             : lineBars;
-    if (voiceScope == kSmScopePart) lineStaves = part->GetSystemManager()->GetStaves();
-    HideUntickedVoices(manager, lineStaves, range);
+    const TBarRange fromLine =
+        lineBars.second > lineBars.first ? TBarRange{lineBars.first, bars} : lineBars;
+    const TBarRange scoped = m_scope == kSmScopeSystemOn ? fromLine : lineBars;
+    if (wholePart) lineStaves = part->GetSystemManager()->GetStaves();
+    HideUntickedVoices(manager, lineStaves, wholePart ? TBarRange{0, bars} : scoped);
     if (CScore* score = part->GetScore()) score->RelayoutParts(nullptr);
     if (m_scope == kSmScopeAll) {
       // The records hold the staves, so deleting one does not lose the others.
       for (int i = 0; i < m_partList.GetCount(); ++i)
         KeepOrDeleteStaff(manager, i, *m_partList[i].staff);
     } else {
-      ApplyStaffVisibility(manager, *part, m_scope == kSmScopeSystemOn ? TBarRange{lineBars.first, bars}
-                                                                      : lineBars);
+      ApplyStaffVisibility(manager, *part, scoped);
     }
   }
   manager.End();

@@ -328,9 +328,12 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
     case kSvcRelink:
       // The dialogs update every view themselves; "Apply to New" makes its
       // document through the application.
-      if (command == kSvcSystemManager) RunSystemManagerCommand(*context, this, CNotevander4App::Get());
-      else if (command == kSvcSpacing) RunSpacingCommand(*context, this);
-      else RunRelinkCommand(*context, this);
+      if (command == kSvcSystemManager)
+        RunSystemManagerCommand(*context, this, CNotevander4App::Get());
+      else if (command == kSvcSpacing)
+        RunSpacingCommand(*context, this);
+      else
+        RunRelinkCommand(*context, this);
       m_pageImages.clear();
       viewport()->update();
       return true;
