@@ -464,8 +464,9 @@ void CSystemManagerModel::KeepOrDeleteStaff(COperationManager& manager, int reco
   if (!IsInSystem(record)) {
     staff.Delete(manager);
   } else {
-    // A staff shown from its first bar needs its opening signs there.
-    staff.RepairStart(manager);
+    // A staff shown from its first bar needs its opening signs there; they
+    // come only across hidden measures, so no shown music changes its clef.
+    staff.PullStartSignaturesIntoFirstMeasure(manager);
     staff.ShowAllMeasures(manager);
   }
 }

@@ -75,22 +75,18 @@ void CStaff::CollapseClefs(COperationManager& manager, int barCount, bool flag) 
       made->SetKindWithUndo(manager, kind);
 }
 
-namespace {
-// The first measure of the staff takes the first clef at the start of a
-// later measure and the first later key signature when it has none of its
-// own; each moves (a copy left behind would only repeat what is in effect).
-// With pastHiddenOnly the search stops at the first shown measure. Then the
-// clefs and keys are linked again.
-void MoveOpeningSignsToFirstMeasure(CStaff& staff, COperationManager& manager,
-                                    bool pastHiddenOnly) {
-  CMeasure* first = staff.GetMeasure(0);
-  if (!first) return;
-  const auto firstLaterWith = [&](const auto& holds) -> CMeasure* {
-    for (int bar = 1; bar < staff.GetMeasureSlotCount(); ++bar) {
-      CMeasure* measure = staff.GetMeasure(bar);
+void CStaff::PullStartSignaturesIntoFirstMeasure(COperationManager& manager) {
+  CMeasure* first = GetMeasure(0);
+  if (!first || first->IsShown()) return;
+  manager.Begin(0);
+  // The first later measure that holds the sign, looked for past hidden
+  // measures only.
+  const auto firstLaterWith = [this](const auto& holds) -> CMeasure* {
+    for (int bar = 1; bar < GetMeasureSlotCount(); ++bar) {
+      CMeasure* measure = GetMeasure(bar);
       if (!measure) continue;
       if (holds(*measure)) return measure;
-      if (pastHiddenOnly && measure->IsShown()) break;
+      if (measure->IsShown()) break;
     }
     return nullptr;
   };
@@ -111,23 +107,8 @@ void MoveOpeningSignsToFirstMeasure(CStaff& staff, COperationManager& manager,
         key->DeleteWithUndo(manager);
       }
     }
-  staff.RelinkClefs();
-  staff.RelinkKeySignatures();
-}
-}  // namespace
-
-void CStaff::PullStartSignaturesIntoFirstMeasure(COperationManager& manager) {
-  CMeasure* first = GetMeasure(0);
-  if (!first || first->IsShown()) return;
-  manager.Begin(0);
-  MoveOpeningSignsToFirstMeasure(*this, manager, true);
-  manager.End();
-}
-
-void CStaff::RepairStart(COperationManager& manager) {
-  if (!GetMeasure(0)) return;
-  manager.Begin(0);
-  MoveOpeningSignsToFirstMeasure(*this, manager, false);
+  RelinkClefs();
+  RelinkKeySignatures();
   manager.End();
 }
 

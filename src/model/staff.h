@@ -258,10 +258,6 @@ class CStaff : public CScoreObject {
   // without a key signature of its own the first measure takes the first
   // one of the measures up to the first shown one, which gives it up.
   void PullStartSignaturesIntoFirstMeasure(COperationManager& manager);
-  // A staff about to show all its measures: when its first measure lacks
-  // an opening clef or key signature, the first later one moves there (past
-  // shown measures too), in a nested step; the links are rebuilt.
-  void RepairStart(COperationManager& manager);
   // After recognition: trills collect the stems they cover and their trill
   // notes again, tuplets the chunks whose timing they scale.
   void UpdateTrillsAndTuplets(COperationManager& manager);
