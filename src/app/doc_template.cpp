@@ -76,6 +76,14 @@ CDocument* CMultiExtDocTemplate::OpenDocumentFile(const std::string& path) {
   return m_documents.back().get();
 }
 
+CDocument* CMultiExtDocTemplate::CreateDocument(const std::function<bool(CDocument&)>& fill) {
+  if (!m_factory) return nullptr;
+  std::unique_ptr<CDocument> document = m_factory();
+  if (!document || !fill(*document)) return nullptr;
+  m_documents.push_back(std::move(document));
+  return m_documents.back().get();
+}
+
 void CMultiExtDocTemplate::CloseDocument(CDocument* document) {
   for (const auto& owned : m_documents)
     if (owned.get() == document) document->OnCloseDocument();

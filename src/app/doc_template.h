@@ -42,6 +42,10 @@ class CMultiExtDocTemplate {
   // the path is empty; it joins the template's list. Null when no document
   // can be made or it refused the file (it told the user why).
   CDocument* OpenDocumentFile(const std::string& path);
+  // A new document filled by the function instead of as a new document;
+  // it joins the template's list. Null, with the half-made document
+  // deleted, when none can be made or the filling failed.
+  CDocument* CreateDocument(const std::function<bool(CDocument&)>& fill);
   // Closes (OnCloseDocument), removes and deletes one of the template's
   // documents.
   void CloseDocument(CDocument* document);

@@ -18,6 +18,8 @@
 #include "history/program_options.h"
 #include "imaging/image_doc.h"
 #include "midi/model/midi_clipboard.h"
+#include "model/part.h"
+#include "model/score.h"
 #include "model/score_clipboard.h"
 #include "model/score_structure_apply.h"
 #include "platform/main_thread_relay.h"
@@ -494,6 +496,30 @@ void CNotevander4App::OnRecognize() {
 CDocument* CNotevander4App::NewStructureDocument() {
   SetFlags(StructureOnNextNew);
   return NewDocument(kScoreView);
+}
+
+bool CNotevander4App::MakeDocumentFromPart(const CPart& part, COperationManager*& manager,
+                                           CPart*& first) {
+  manager = nullptr;
+  first = nullptr;
+  const CScore* score = part.GetScore();
+  auto* source = score ? dynamic_cast<CNotevander4Doc*>(score->GetDocument()) : nullptr;
+  CMultiExtDocTemplate* docTemplate = GetTemplateByMask(kScoreView);
+  CDocument* made = nullptr;
+  if (source && docTemplate)
+    made = docTemplate->CreateDocument([&](CDocument& document) {
+      auto* copy = dynamic_cast<CNotevander4Doc*>(&document);
+      return copy && copy->InitAsCopy(*source, part);
+    });
+  auto* copy = dynamic_cast<CNotevander4Doc*>(made);
+  if (!copy) {
+    AfxMessageBox(IDS_FAILED_CREATE_EMPTY_DOC, MB_ICONERROR);
+    return false;
+  }
+  m_shell.OnDocumentOpened(*docTemplate, *copy);
+  manager = copy->GetOperationManager();
+  first = copy->GetScore()->GetParts().front();
+  return manager != nullptr;
 }
 
 int CNotevander4App::ApplyScoreStructure(const std::vector<CScrStrucDoc>& targets) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/score_document_maker.h"
 #include "history/properties_owner.h"
 #include "imaging/image.h"
 #include "platform/recent_file_list.h"
@@ -25,7 +26,7 @@ struct CScrStrucDoc;
 class IAppShell;
 class IAppSubsystems;
 
-class CNotevander4App : public IPropertiesOwner {
+class CNotevander4App : public IPropertiesOwner, public IScoreDocumentMaker {
  public:
   // The application flag word: one-shot requests from commands to the
   // documents they create, and what start-up found.
@@ -170,6 +171,11 @@ class CNotevander4App : public IPropertiesOwner {
   // A new score document built from the score structure being applied;
   // null when none was made.
   CDocument* NewStructureDocument();
+  // The System Manager's "Apply to New": a new score document, in a window
+  // of its own, made of a copy of the part with its score's options and
+  // instrument templates. When it cannot be made the user is told (61700).
+  bool MakeDocumentFromPart(const CPart& part, COperationManager*& manager,
+                            CPart*& first) override;
   // One new score document per target record, built from the open source
   // documents, which stay busy (unpainted, not closable) until the last one
   // is made. Answers how many documents were made.

@@ -117,6 +117,13 @@ bool CRelinkModel::Relink(int32_t scope) {
   if (scope == kRelinkSystemOn)
     for (CSystem* bar = bars.back()->GetNextSystem(); bar; bar = bar->GetNextSystem())
       if (!RelinkBar(manager, *bar, ticked)) break;
+  // A spanner whose ends moved with their measures follows them to their
+  // staff; an ossia staff left without a segment goes.
+  if (CPart* part = m_editor.GetCurrentPart()) {
+    for (CStaff* staff : std::vector<CStaff*>(part->GetSystemManager()->GetStaves()))
+      staff->RehomeSpanners(manager);
+    part->RemoveUnusedOssiaStaves(manager);
+  }
   manager.End();
   m_editor.RefreshPosition();
   return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/bar_width_snapshot.h"
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -84,6 +85,9 @@ void CSystemManagerModel::LoadModel(bool rebuildPartList) {
   const size_t count = static_cast<size_t>(m_partList.GetCount());
   m_checked.assign(count, false);
   m_inSystem.assign(count, false);
+  for (size_t i = 0; i < count; ++i)
+    if (const CStaff* staff = m_partList[static_cast<int>(i)].staff)
+      m_checked[i] = staff->HasMarkedMeasure();
   for (const TPartRecord& record : m_lineList.GetRecords()) {
     const int position = m_partList.FindByNormalIndex(record.NormalIndex());
     if (position < 0) continue;
@@ -345,17 +349,35 @@ int CSystemManagerModel::ApplyEdits(bool fromOk) {
   }
   CPart* part = m_partList.GetPart();
   if (!part) return kApplyStay;
+  // The line's bars and staves are taken before anything is written: the
+  // voice visibility lays the score out again, which makes the editor's
+  // line anew.
+  TBarRange lineBars;
+  std::vector<CStaff*> lineStaves;
+  if (const CSystemLineLayout* line = m_editor.GetCurrentLine(); line && line->GetFirstBar()) {
+    lineBars = {line->GetFirstBar()->GetIndex(), line->GetLastBar()->GetIndex() + 1};
+    for (const auto& staffLine : line->GetStaffLines()) lineStaves.push_back(staffLine->GetStaff());
+  }
   COperationManager& manager = m_editor.GetOperationManager();
   manager.Begin(kSmStepId);
   ApplyNamesAndVoices(manager, *part, applyNames, applyVoices);
   const bool visibility = applyVisibility && m_scope != kSmScopeSuperSystem;
   if (visibility) {
+    // For the voices "All" is the whole part, as "Score \ Part" is.
+    const bool wholePart = m_scope == kSmScopePart || m_scope == kSmScopeAll;
+    const int bars = part->GetSystemManager()->GetSystemCount();
+    const TBarRange fromLine =
+        lineBars.second > lineBars.first ? TBarRange{lineBars.first, bars} : lineBars;
+    const TBarRange scoped = m_scope == kSmScopeSystemOn ? fromLine : lineBars;
+    if (wholePart) lineStaves = part->GetSystemManager()->GetStaves();
+    HideUntickedVoices(manager, lineStaves, wholePart ? TBarRange{0, bars} : scoped);
+    if (CScore* score = part->GetScore()) score->RelayoutParts(nullptr);
     if (m_scope == kSmScopeAll) {
       // The records hold the staves, so deleting one does not lose the others.
       for (int i = 0; i < m_partList.GetCount(); ++i)
         KeepOrDeleteStaff(manager, i, *m_partList[i].staff);
     } else {
-      ApplyStaffVisibility(manager, *part, const_cast<CSystemLineLayout*>(m_editor.GetCurrentLine()));
+      ApplyStaffVisibility(manager, *part, scoped);
     }
   }
   manager.End();
@@ -365,6 +387,17 @@ int CSystemManagerModel::ApplyEdits(bool fromOk) {
   m_pending = false;
   m_somethingHidden = false;
   return kApplyDone;
+}
+
+void CSystemManagerModel::HideUntickedVoices(COperationManager& manager,
+                                             const std::vector<CStaff*>& staves, TBarRange bars) {
+  for (CStaff* staff : staves)
+    for (int v = 0; v < 4; ++v) {
+      const size_t slot = static_cast<size_t>(staff->GetIndex()) * 4 + static_cast<size_t>(v);
+      if (slot >= m_voiceShown.size() || m_voiceShown[slot]) continue;
+      for (int b = bars.first; b < bars.second; ++b)
+        if (CMeasure* measure = staff->GetMeasure(b)) measure->HideVoice(manager, v);
+    }
 }
 
 void CSystemManagerModel::ApplyNamesAndVoices(COperationManager& manager, CPart& part, bool names,
@@ -395,15 +428,11 @@ void CSystemManagerModel::ApplyNamesAndVoices(COperationManager& manager, CPart&
 }
 
 void CSystemManagerModel::ApplyStaffVisibility(COperationManager& manager, CPart& part,
-                                               CSystemLineLayout* line) {
+                                               TBarRange range) {
   CSystemManager* staves = part.GetSystemManager();
   std::vector<CSystem*> bars;
-  if (m_scope != kSmScopePart && line && line->GetFirstBar()) {
-    const int first = line->GetFirstBar()->GetIndex();
-    const int end = m_scope == kSmScopeSystemOn ? staves->GetSystemCount()
-                                                : line->GetLastBar()->GetIndex() + 1;
-    for (int b = first; b < end; ++b) bars.push_back(staves->GetSystem(b));
-  }
+  if (m_scope != kSmScopePart)
+    for (int b = range.first; b < range.second; ++b) bars.push_back(staves->GetSystem(b));
   for (int i = 0; i < m_partList.GetCount(); ++i) {
     CStaff* staff = m_partList[i].staff;
     const bool shown = IsInSystem(i);
@@ -426,7 +455,8 @@ void CSystemManagerModel::ApplyStaffVisibility(COperationManager& manager, CPart
     }
     for (CSystem* bar : bars)
       for (const CStaff* s : group)
-        if (CMeasure* measure = bar->GetMeasure(s->GetIndex())) measure->ShowHide(manager, shown);
+        if (CMeasure* measure = bar ? bar->GetMeasure(s->GetIndex()) : nullptr)
+          measure->ShowHide(manager, shown);
   }
 }
 
@@ -434,17 +464,30 @@ void CSystemManagerModel::KeepOrDeleteStaff(COperationManager& manager, int reco
   if (!IsInSystem(record)) {
     staff.Delete(manager);
   } else {
+    // A staff shown from its first bar needs its opening signs there; they
+    // come only across hidden measures, so no shown music changes its clef.
+    staff.PullStartSignaturesIntoFirstMeasure(manager);
     staff.ShowAllMeasures(manager);
   }
 }
 
 void CSystemManagerModel::ApplyToNewPart(COperationManager& manager, CPart& part) {
+  CScore* score = part.GetScore();
+  if (score) score->RelayoutParts(nullptr);
   manager.Begin(kSmStepId);
+  // The lines keep their bars in the same proportions whatever the new
+  // names and spacing do to their widths.
+  CBarWidthSnapshot widths(nullptr, part);
+  widths.Capture();
+  CSystemManager* staves = part.GetSystemManager();
+  if (applyVisibility) {
+    HideUntickedVoices(manager, staves->GetStaves(), {0, staves->GetSystemCount()});
+    if (score) score->RelayoutParts(nullptr);
+  }
   ApplyNamesAndVoices(manager, part, true, applyVoices);
   if (applyVisibility) {
     // The new part's staves match the records by normal index; from the
     // last, so that a deletion does not renumber the staves still to come.
-    CSystemManager* staves = part.GetSystemManager();
     for (int i = m_partList.GetCount() - 1; i >= 0; --i)
       if (CStaff* staff = staves->GetNormalStaff(i)) KeepOrDeleteStaff(manager, i, *staff);
     part.SetBarsParam0AndMeasureParams(manager, kSmNewBarSpacing, kSmNewStaffDistance,
@@ -452,5 +495,7 @@ void CSystemManagerModel::ApplyToNewPart(COperationManager& manager, CPart& part
     for (CStaff* staff : staves->GetStaves())
       staff->SetMeasureParamRange(manager, kSmNewLineDistance, 0, staves->GetSystemCount() - 1);
   }
+  widths.Rescale(manager);
   manager.End();
+  if (score) score->RelayoutParts(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/part_records.h"
@@ -150,7 +151,13 @@ class CSystemManagerModel {
  private:
   void UpdateRowFlags();
   void ApplyNamesAndVoices(COperationManager& manager, CPart& part, bool names, bool voices);
-  void ApplyStaffVisibility(COperationManager& manager, CPart& part, CSystemLineLayout* line);
+  // Bars [first, second) of the part.
+  using TBarRange = std::pair<int, int>;
+  void ApplyStaffVisibility(COperationManager& manager, CPart& part, TBarRange bars);
+  // The voices whose boxes were unticked, hidden in those bars of the
+  // staves.
+  void HideUntickedVoices(COperationManager& manager, const std::vector<CStaff*>& staves,
+                          TBarRange bars);
   // An unticked record's staff is deleted, a ticked one's bars all shown.
   void KeepOrDeleteStaff(COperationManager& manager, int record, CStaff& staff);
   bool AnyInSystem() const;

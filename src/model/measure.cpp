@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "history/duration_chunk_operations.h"
 #include "history/measure_operations.h"
 #include "history/operation_manager.h"
 #include "model/midi_services.h"
@@ -16,6 +17,7 @@
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "notation/clef_chunk.h"
+#include "notation/duration_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/measure_chunk.h"
 #include "notation/note_chunk.h"
@@ -333,6 +335,15 @@ void CMeasure::ShowHide(COperationManager& manager, bool show) {
   manager.Begin(IDS_SHOW_HIDE_MEASURE);
   manager.Apply(new COpHideMeasure(this, !show));
   manager.End();
+}
+
+void CMeasure::HideVoice(COperationManager& manager, int voice) {
+  if (voice < 0 || voice >= CVerticalEventChunk::kVoiceCount) return;
+  std::vector<CVerticalEventChunk*> events;
+  CollectVerticalEvents(events);
+  for (const CVerticalEventChunk* ve : events)
+    if (CDurationChunk* chunk = ve->GetVoiceChunk(voice); chunk && !chunk->IsHidden())
+      manager.Apply(new COpHideDurationChunk(chunk, true));
 }
 
 void CMeasure::SetRepeatLast(bool on) {

@@ -269,6 +269,9 @@ class CMeasure : public CScoreObject {
   void GetUsedVoices(bool (&used)[4]) const;
   int CountVoices() const;
   bool HasVoice(int voice) const;
+  // Hides, as edits, every stem and rest of the voice slot (0-3) that is
+  // shown.
+  void HideVoice(COperationManager& manager, int voice);
   // The model's step after a change in the measure: the events order their
   // voices (grace events last, from the end), the measures after it follow
   // (and the one before for its grace notes) unless noNeighbours, and the

@@ -289,6 +289,11 @@ bool CStaff::HasHiddenMeasure() const {
                      [](const CMeasure* m) { return m && !m->IsShown(); });
 }
 
+bool CStaff::HasMarkedMeasure() const {
+  return std::any_of(m_measures.begin(), m_measures.end(),
+                     [](const CMeasure* m) { return m && m->IsFlagged(); });
+}
+
 bool CStaff::HasMeasureInLayout() const {
   return std::any_of(m_measures.begin(), m_measures.end(),
                      [](const CMeasure* m) { return m && m->IsInLayout(); });

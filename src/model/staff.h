@@ -153,6 +153,8 @@ class CStaff : public CScoreObject {
   CMeasure* FindMeasureById(ObjectId id) const;
   bool AreAllMeasuresEmpty() const;
   bool HasHiddenMeasure() const;
+  // Some measure carries the editor's mark.
+  bool HasMarkedMeasure() const;
   bool HasMeasureInLayout() const;
   // A new measure (fresh id) in every empty slot, one slot per bar; no undo.
   void CreateMeasuresForAllBars();

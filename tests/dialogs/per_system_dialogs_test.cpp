@@ -29,12 +29,16 @@
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
+#include "notation/clef_chunk.h"
+#include "notation/slur_chunk.h"
 #include "support/note_builder.h"
+#include "support/score_skeleton.h"
 #include "support/quiet_edit_view.h"
 #include "support/test_support.h"
 
 namespace {
 
+using nv::test::AddChord;
 using nv::test::SaveBytes;
 
 using CQuietView = nv::test::CQuietEditView;
@@ -444,6 +448,90 @@ TEST_F(SystemManagerTest, EachScopeIsOneUndoStep) {
   }
 }
 
+// Voice 2 of the first staff plays in every bar beside voice 1; its box is
+// unticked over the second line (bars 3 to 5), and each scope hides it in
+// its bars only, as one step.
+TEST_F(SystemManagerTest, UntickedVoicesAreHiddenByScope) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  std::vector<CStemChunk*> first, second;
+  for (int b = 0; b < 9; ++b) {
+    first.push_back(AddChord(direct, M(b, 0), 0, 0, 4, {{2}}));
+    second.push_back(AddChord(direct, M(b, 0), 0, 1, 4, {{6}}));
+  }
+  RelayoutAll();
+  editor->ResolveCurrentPosition();
+  editor->GoNextSystem();
+  struct Case {
+    const char* name;
+    int32_t scope;
+    int firstHidden, lastHidden;
+  };
+  const Case cases[] = {
+      {"System", kSmScopeSystem, 3, 5},
+      {"System +", kSmScopeSystemOn, 3, 8},
+      {"Score \\ Part", kSmScopePart, 0, 8},
+      {"All", kSmScopeAll, 0, 8},
+  };
+  for (const Case& c : cases) {
+    model.LoadModel(true);
+    model.ComputeRows();
+    model.SetScope(c.scope);
+    ASSERT_TRUE(model.IsVoicePresent(0, 1));
+    model.SetVoiceShown(0, 1, false);
+    model.applyVisibility = true;
+    CheckNamedStep(c.name, "System manager changes", [&] {
+      ASSERT_EQ(model.ApplyEdits(true), CSystemManagerModel::kApplyDone);
+      for (int b = 0; b < 9; ++b) {
+        SCOPED_TRACE(b);
+        const CVerticalEventChunk* ve = M(b, 0).GetNextVerticalEvent(nullptr);
+        ASSERT_NE(ve, nullptr);
+        EXPECT_FALSE(ve->GetVoiceChunk(0)->IsHidden());
+        EXPECT_EQ(ve->GetVoiceChunk(1)->IsHidden(), b >= c.firstHidden && b <= c.lastHidden);
+      }
+    });
+    editor->ResolveCurrentPosition();
+    model.SetVoiceShown(0, 1, true);
+  }
+}
+
+// "All" keeps a staff whose music starts late with its opening clef and
+// key moved to its first bar, which it then shows; the staff "Super" lists
+// as checked is one in the line or with a marked measure.
+TEST_F(SystemManagerTest, AllGivesAKeptStaffItsOpeningSigns) {
+  CStaff* flute = part->GetSystemManager()->GetStaff(0);
+  for (int b = 0; b < 3; ++b) M(b, 0).SetShown(false);
+  for (int b = 0; b < 9; ++b)
+    while (CClefChunk* clef = M(b, 0).GetClefAtStart()) {
+      M(b, 0).RemoveChunk(clef, true, nullptr);
+    }
+  nv::test::AddClef(M(3, 0), 0, CClefChunk::kBass);
+  flute->RebuildClefLinks();
+  RelayoutAll();
+  editor->ResolveCurrentPosition();
+  model.LoadModel(true);
+  EXPECT_FALSE(model.IsChecked(0));  // not in the first line
+  M(5, 0).SetFlag();
+  model.LoadModel(true);
+  EXPECT_TRUE(model.IsChecked(0));
+  M(5, 0).ClearFlag();
+
+  editor->GoNextSystem();
+  model.LoadModel(true);
+  model.ComputeRows();
+  model.SetScope(kSmScopeAll);
+  model.SetStaffInSystem(1, false);
+  model.applyVisibility = true;
+  CheckNamedStep("All", "System manager changes", [&] {
+    ASSERT_EQ(model.ApplyEdits(true), CSystemManagerModel::kApplyDone);
+    ASSERT_EQ(part->GetSystemManager()->GetStaffCount(), 1);
+    ASSERT_NE(M(0, 0).GetClefAtStart(), nullptr);
+    EXPECT_EQ(M(0, 0).GetClefAtStart()->GetKind(), CClefChunk::kBass);
+    EXPECT_EQ(M(3, 0).GetClefAtStart(), nullptr);
+    EXPECT_EQ(M(2, 0).GetStartClef(), M(0, 0).GetClefAtStart());
+    for (int b = 0; b < 9; ++b) EXPECT_TRUE(M(b, 0).IsShown()) << b;
+  });
+}
+
 TEST_F(SystemManagerTest, InsertAndRemoveAreOneStepEach) {
   model.SetControlling(kSmSuper);
   struct Case {
@@ -497,13 +585,26 @@ TEST_F(SystemManagerTest, VisibilityNeedsACheckedStaffAndMayOfferANewDocument) {
   EXPECT_FALSE(settings.GetPrefBool(nv::opt::kWarnDataLoss));
 }
 
+// The copy's bars have unequal widths; after the apply each line's bars
+// share its new width in their old proportions. Voice 2 of the first
+// staff, unticked, is hidden in the copy.
 TEST_F(SystemManagerTest, ApplyToNewPartWritesOneStepOfTheOtherDocument) {
   nv::test::CTestDocument other;
   other.SetScore(std::make_unique<CScore>());
   CPart* copy = nv::test::AddPart(*other.GetScore(), 2, 3);
+  const int32_t widths[] = {10000, 20000, 30000};
+  COperationManager direct(&other, nullptr, &other.GetIdCounter());
+  for (int b = 0; b < 3; ++b) {
+    CSystem& bar = *copy->GetSystemManager()->GetSystem(b);
+    bar.SetWidth(widths[b]);
+    AddChord(direct, *bar.GetMeasure(0), 0, 0, 4, {{2}});
+    AddChord(direct, *bar.GetMeasure(0), 0, 1, 4, {{6}});
+  }
+  other.GetScore()->RelayoutParts(nullptr);
   model.SetScope(kSmScopeAll);
   model.CommitName(0, "Piccolo", model.NameEditorItems());
   model.SetStaffInSystem(1, false);
+  model.SetVoiceShown(0, 1, false);
   model.applyVisibility = true;
   const nv::test::Bytes before = SaveBytes(*other.GetScore());
   const nv::test::Bytes here = SaveBytes(score());
@@ -514,6 +615,18 @@ TEST_F(SystemManagerTest, ApplyToNewPartWritesOneStepOfTheOtherDocument) {
   EXPECT_EQ(bars.GetSystem(0)->GetParam(CSystem::kParamSystemSpacing), 914);
   EXPECT_EQ(bars.GetSystem(2)->GetMeasure(0)->GetParam(CMeasure::kParamTopDistance), 2743);
   EXPECT_EQ(bars.GetSystem(2)->GetMeasure(0)->GetParam(CMeasure::kParamLineDistance), 457);
+  for (int b = 0; b < 3; ++b) {
+    const CVerticalEventChunk* ve = bars.GetSystem(b)->GetMeasure(0)->GetNextVerticalEvent(nullptr);
+    ASSERT_NE(ve, nullptr);
+    EXPECT_FALSE(ve->GetVoiceChunk(0)->IsHidden()) << b;
+    EXPECT_TRUE(ve->GetVoiceChunk(1)->IsHidden()) << b;
+  }
+  const IPartPages& pages = *copy->GetLayoutPages();
+  const auto lines = pages.GetLineBars();
+  ASSERT_EQ(lines.size(), 1u);
+  const int32_t lineWidth = pages.GetContentWidthOfBar(lines[0].front());
+  const int32_t unit = lineWidth / 6;
+  for (int b = 0; b < 3; ++b) EXPECT_NEAR(bars.GetSystem(b)->GetStoredWidth(), unit * (b + 1), 2) << b;
   EXPECT_EQ(SaveBytes(score()), here);  // the original stays as it was
   EXPECT_EQ(other.GetUndoHistory().CountUndoSteps(), 1);
   ASSERT_TRUE(other.GetUndoHistory().Undo());
@@ -681,6 +794,34 @@ TEST_F(RelinkTest, MusicMovesOntoTheTickedStavesInOneStep) {
     });
     editor->ResolveCurrentPosition();
   }
+}
+
+// A slur over the first two bars of the first staff follows its measures
+// onto the second staff; an ossia staff that shows no segment goes; one
+// undo step brings both back.
+TEST_F(RelinkTest, SpannersFollowTheirMeasuresAndEmptyOssiasGo) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CSystemManager& bars = *part->GetSystemManager();
+  AddChord(direct, M(0, 0), 0, 0, 4, {{2}});
+  AddChord(direct, M(1, 0), 0, 0, 4, {{4}});
+  ASSERT_NE(CreateSlurWithUndo(direct, &M(0, 0), 0, &M(1, 0), 0), nullptr);
+  bars.InsertStaff(0, CStaff::kOssiaBelow, 3)->CreateMeasuresForAllBars();
+  for (int b = 0; b < 9; ++b) M(b, 3).SetShown(false);
+  RelayoutAll();
+  editor->ResolveCurrentPosition();
+  CheckNamedStep("relink", "Relink parts", [&] {
+    model.Reload();
+    model.SetLinked(0, false);
+    model.SetLinked(2, true);
+    ASSERT_TRUE(model.Relink(kRelinkSystem));
+    ASSERT_EQ(bars.GetStaffCount(), 3);
+    for (const CStaff* staff : bars.GetStaves()) EXPECT_TRUE(staff->IsNormal());
+    EXPECT_TRUE(bars.GetStaff(0)->GetSpanners().empty());
+    ASSERT_EQ(bars.GetStaff(1)->GetSpanners().size(), 1u);
+    EXPECT_EQ(bars.GetStaff(1)->GetSpanners()[0]->GetStaff(), bars.GetStaff(1));
+  });
+  EXPECT_EQ(bars.GetStaffCount(), 4);
+  EXPECT_EQ(bars.GetStaff(0)->GetSpanners().size(), 1u);
 }
 
 TEST_F(RelinkTest, MergingNeedsEqualBarCounts) {

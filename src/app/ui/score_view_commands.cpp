@@ -329,11 +329,14 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
     case kSvcSystemManager:
     case kSvcSpacing:
     case kSvcRelink:
-      // The dialogs update every view themselves; "Apply to New" is not
-      // offered a document maker yet.
-      if (command == kSvcSystemManager) RunSystemManagerCommand(*context, this, {}, m_systemManagerFromSummary);
-      else if (command == kSvcSpacing) RunSpacingCommand(*context, this);
-      else RunRelinkCommand(*context, this);
+      // The dialogs update every view themselves; "Apply to New" makes its
+      // document through the application.
+      if (command == kSvcSystemManager)
+        RunSystemManagerCommand(*context, this, CNotevander4App::Get(), m_systemManagerFromSummary);
+      else if (command == kSvcSpacing)
+        RunSpacingCommand(*context, this);
+      else
+        RunRelinkCommand(*context, this);
       viewport()->update();
       return true;
     case kSvcTextStyles: {

@@ -1,6 +1,7 @@
 #include "dialogs/ui/per_system_commands.h"
 
 #include "dialogs/instrument_templates_form.h"
+#include "dialogs/score_document_maker.h"
 #include "dialogs/ui/instrument_templates_dlg.h"
 #include "dialogs/ui/relink_dlg.h"
 #include "dialogs/ui/spacing_dlg.h"
@@ -37,22 +38,20 @@ bool RunTemplatesDialog(CInstrumentTemplates& table, bool addNew, std::string& n
 }  // namespace
 
 int RunSystemManagerCommand(CScoreEditContext& editor, QWidget* parent,
-                            const TNewDocumentOfPart& newDocument, bool fromSummary) {
+                            IScoreDocumentMaker* documents, bool fromSummary) {
   CEMFSystemDlg dialog(editor, parent);
   dialog.SetOpenedFromSummary(fromSummary);
   dialog.SetTemplatesRunner([parent](CInstrumentTemplates& table, bool addNew, std::string& name) {
     return RunTemplatesDialog(table, addNew, name, parent);
   });
   const int result = RunMarked(editor, dialog, false);
-  if (result != CEMFSystemDlg::kResultApplyToNew || !newDocument) return result;
-  CPart* part = editor.GetCurrentPart();
+  if (result != CEMFSystemDlg::kResultApplyToNew || !documents) return result;
+  editor.ResolveCurrentPosition();
+  const CPart* part = editor.GetCurrentPart();
   COperationManager* manager = nullptr;
   CPart* first = nullptr;
-  if (part && newDocument(*part, manager, first) && manager && first) {
-    if (CScore* score = first->GetScore()) score->RelayoutParts(nullptr);
+  if (part && documents->MakeDocumentFromPart(*part, manager, first) && manager && first)
     dialog.GetModel().ApplyToNewPart(*manager, *first);
-    if (CScore* score = first->GetScore()) score->RelayoutParts(nullptr);
-  }
   return result;
 }
 

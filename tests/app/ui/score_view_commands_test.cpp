@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -25,19 +27,27 @@
 #include "app/ui/score_print.h"
 #include "app/ui/score_view.h"
 #include "dialogs/ui/page_setup_dlg.h"
+#include "dialogs/ui/system_manager_dlg.h"
 #include "editor/palette_set.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/undo_history.h"
+#include "model/part.h"
 #include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
 #include "notation/edit_mode_bits.h"
 #include "platform/command_resources.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/main_wnd.h"
 #include "render/page_breaking.h"
 #include "render/page_renderer.h"
+#include "support/dialog_shot.h"
+#include "support/document_app.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
+#include "support/score_fixture.h"
+#include "support/score_skeleton.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -528,6 +538,74 @@ TEST_F(ScoreViewCommandsTest, MainWindowShowsTheScoreMenusWhileAScoreWindowIsAct
   main->CloseWindowsOf(document);
   EXPECT_FALSE(shownMenus().contains("&Edit"));
   AfxSetMainWnd(nullptr);
+}
+
+// "Apply to New" of the System Manager opened from the score window: the
+// application opens a second document, a copy of the current part with the
+// score's instrument templates, which the dialog fills as one step of the
+// new document's own history; the first document stays as it was.
+struct SystemManagerNewDocumentTest : nv::test::DocumentAppTest {
+  SystemManagerNewDocumentTest() : DocumentAppTest("system_manager_new_document") {
+    nv::test::QtApp<QApplication>();
+    layout::InstallPageLayout();
+  }
+};
+
+TEST_F(SystemManagerNewDocumentTest, ApplyToNewOpensASecondDocument) {
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(kThreePages.string()));
+  CScore& source = *document.GetScore();
+  const nv::test::Bytes before = nv::test::SaveBytes(source);
+  CNotevander4View view(document);
+  view.resize(500, 400);
+  view.OnInitialUpdate();
+  shell_.events.clear();
+  nv::test::WhenModal<CEMFSystemDlg>([](CEMFSystemDlg& dialog) {
+    EXPECT_FALSE(dialog.GetDlgItem(1027)->isEnabled());  // nothing to apply yet
+    dialog.GetDlgItemAs<QAbstractButton>(1041)->click();  // the second staff out
+    dialog.GetDlgItemAs<QAbstractButton>(1052)->click();  // "Visibility"
+    ASSERT_TRUE(dialog.GetDlgItem(1027)->isEnabled());
+    dialog.GetDlgItemAs<QAbstractButton>(1027)->click();
+  });
+  EXPECT_TRUE(view.OnViewCommand(32819));
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(source), before), "");
+  ASSERT_EQ(ScoreTemplate().GetDocuments().size(), 1u);
+  auto* copy = dynamic_cast<CNotevander4Doc*>(ScoreTemplate().GetDocuments().front().get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::count(shell_.events.begin(), shell_.events.end(), "opened "), 1);
+  ASSERT_EQ(copy->GetScore()->GetPartCount(), 1);
+  EXPECT_EQ(copy->GetScore()->GetInstrumentTable().GetCount(), source.GetInstrumentTable().GetCount());
+  const CSystemManager& bars = *copy->GetScore()->GetParts()[0]->GetSystemManager();
+  EXPECT_EQ(bars.GetStaffCount(), 1);
+  EXPECT_EQ(bars.GetSystem(0)->GetParam(CSystem::kParamSystemSpacing), 914);
+  EXPECT_EQ(copy->GetUndoHistory().CountUndoSteps(), 1);
+  EXPECT_EQ(copy->GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "System manager changes");
+
+  // The new document's own System Manager, for review.
+  CNotevander4View copyView(*copy);
+  copyView.resize(500, 400);
+  copyView.OnInitialUpdate();
+  nv::test::WhenModal<CEMFSystemDlg>([](CEMFSystemDlg& dialog) {
+    nv::test::SaveShot(dialog, "system_manager_after_apply_to_new.png");
+    static_cast<QDialog&>(dialog).reject();
+  });
+  EXPECT_TRUE(copyView.OnViewCommand(32819));
+  EXPECT_EQ(ScoreTemplate().GetDocuments().size(), 1u);
+}
+
+// A part whose score belongs to no score window's document cannot be
+// copied: the user hears why and no document is left behind.
+TEST_F(SystemManagerNewDocumentTest, ACopyThatCannotBeMadeIsReported) {
+  nv::test::CTestDocument loose;
+  loose.SetScore(std::make_unique<CScore>());
+  CPart* part = nv::test::AddPart(*loose.GetScore(), 1, 2);
+  COperationManager* manager = nullptr;
+  CPart* first = nullptr;
+  EXPECT_FALSE(app_.MakeDocumentFromPart(*part, manager, first));
+  EXPECT_EQ(manager, nullptr);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Failed to create empty document."});
+  EXPECT_TRUE(ScoreTemplate().GetDocuments().empty());
 }
 
 }  // namespace

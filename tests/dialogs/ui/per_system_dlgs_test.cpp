@@ -254,8 +254,10 @@ TEST_F(PerSystemDialogs, RelinkChecksTheCountAndBoxesFollowTheList) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(CountSteps(), 1);
   EXPECT_EQ(LastStepName(), "Relink parts");
+  // The ossia staff below the first shows no segment: relinking drops it.
+  ASSERT_EQ(part->GetSystemManager()->GetStaffCount(), 12);
   EXPECT_FALSE(M(0, 0).IsShown());
-  EXPECT_TRUE(M(0, 12).IsShown());
+  EXPECT_TRUE(M(0, 11).IsShown());
   EXPECT_TRUE(M(3, 0).IsShown());  // the next system stays
 }
 
