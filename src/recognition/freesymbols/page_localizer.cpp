@@ -28,6 +28,7 @@ void CLocPageLocalizer::Reset() {
                                                            &m_barlines})
     manager->RemoveAll();
   m_scanner.Reset();
+  m_arcs.Reset();
   FreeStaves();
   m_eraseMask.Release();
   m_workBitmap = {};
@@ -39,7 +40,7 @@ bool CLocPageLocalizer::IsEmpty() const {
            &m_trash, &m_guitar, &m_guitarChords, &m_text, &m_beams, &m_clefs, &m_keySignatures, &m_timeSignatures,
            &m_rests, &m_barlines, &m_jumps, &m_multiMeasureRests, &m_graceNotes, &m_ossia})
     if (manager->GetCount() != 0) return false;
-  return m_staveCount == 0 && m_scanner.GetBoxCount() == 0;
+  return m_staveCount == 0 && m_scanner.GetBoxCount() == 0 && m_arcs.IsEmpty();
 }
 
 // ---------------------------------------------------------------- stave slots
@@ -201,11 +202,13 @@ void CLocPageLocalizer::RunSecondStage() {
 
 void CLocPageLocalizer::FindArcs() {
   if (!m_eraseMask.IsActive()) return;
+  // The arcs are traced on the erased page, where notes, stems and beams
+  // no longer touch them.
+  if (const TStaveTable* table = m_staves.Table()) m_arcs.FindAll(*table);
   SwapSavedBitmap();
   m_eraseMask.ReencodeRuns();
-  // The arcs are traced here on the unerased page. The erased pixels go
-  // back into the work bitmap, while the run image stays on the unerased
-  // page for the emission.
+  // The erased pixels go back into the work bitmap, while the run image
+  // stays on the unerased page for the emission.
   SwapSavedBitmap();
 }
 
@@ -217,6 +220,7 @@ void CLocPageLocalizer::EmitAll(CScoreBuilder& builder, int slot) {
   EmitStaveNotes(builder, slot);
   m_rests.EmitAll(builder, slot);
   // The arpeggios, the pedal and dynamic marks and the arcs come here.
+  m_arcs.Export(builder, slot);
   m_guitarChords.EmitAll(builder, slot);
   m_jumps.EmitAll(builder, slot);
   m_multiMeasureRests.EmitAll(builder, slot);

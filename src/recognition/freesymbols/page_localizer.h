@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "recognition/control/stave_params.h"
+#include "recognition/freesymbols/loc_arcs.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/loc_mgr_barline.h"
 #include "recognition/freesymbols/loc_mgr_beam.h"
@@ -62,6 +63,7 @@ class CLocPageLocalizer {
   CLocMgrRest& Rests() { return m_rests; }
   CLocMgr& GuitarChords() { return m_guitarChords; }
   CLocNoteScanner& Scanner() { return m_scanner; }
+  CLocArcs& ArcsManager() { return m_arcs; }
 
   // --- Stave slots.
   // The store of stave n, made on first use; CLocExc_BadNumStave outside
@@ -177,4 +179,5 @@ class CLocPageLocalizer {
   std::vector<uint8_t> m_workBitmap;
   std::vector<uint8_t> m_savedBitmap;
   CLocEraseMask m_eraseMask{m_runImage};
+  CLocArcs m_arcs{m_runImage, *this};
 };
