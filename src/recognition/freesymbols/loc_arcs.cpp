@@ -230,13 +230,21 @@ bool CLocArcs::FindArcTuplet(const CArcheInfo& arc) {
 bool CLocArcs::IsCoveredHairpin(const CArcheInfo& hairpin) const {
   const auto area = [](const CRect& r) { return static_cast<int64_t>(r.Width()) * r.Height(); };
   const int64_t own = area(hairpin.bounds);
-  return std::any_of(m_arcs.begin(), m_arcs.end(), [&](const auto& other) {
-    if (other.get() == &hairpin || other->kind != hairpin.kind) return false;
+  // Of two equal boxes the one found first stays; otherwise each would
+  // cover the other and the wedge would be lost.
+  bool earlier = true;
+  for (const auto& other : m_arcs) {
+    if (other.get() == &hairpin) {
+      earlier = false;
+      continue;
+    }
+    if (other->kind != hairpin.kind) continue;
     const int64_t theirs = area(other->bounds);
     CRect common;
-    if (theirs < own || !common.IntersectRect(hairpin.bounds, other->bounds)) return false;
-    return 2 * area(common) >= own && 2 * area(common) >= theirs;
-  });
+    if (theirs < own || (theirs == own && !earlier) || !common.IntersectRect(hairpin.bounds, other->bounds)) continue;
+    if (2 * area(common) >= own && 2 * area(common) >= theirs) return true;
+  }
+  return false;
 }
 
 // --- Export

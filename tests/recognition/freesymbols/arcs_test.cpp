@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "model/measure.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/loc_arcs.h"
 #include "recognition/freesymbols/note_test_page.h"
@@ -43,14 +48,37 @@ void DrawStroke(TImage* ink, int x0, int y0, int x1, int y1, int thick = 3) {
   }
 }
 
+// The note test page, with a second stave below the first when asked
+// (top line at row kSecondTop).
 struct TArcPage : test::TNoteTestPage {
+  static constexpr int kSecondTop = 600;
   TStaveTable table;
-  TArcPage() : TNoteTestPage(1200, 800) {}
-  CLocArcs& Find() {
-    Encode();
-    table.count = 1;
+  bool twoStaves;
+
+  explicit TArcPage(bool second = false) : TNoteTestPage(1200, second ? 1000 : 800), twoStaves(second) {
+    table.count = second ? 2 : 1;
     table.records[0] = stave;
-    CLocArcs& arcs = engine->PageLocalizer().ArcsManager();
+    if (!second) return;
+    test::DrawStaff(ink.get(), kLeft, kSecondTop, kRight, kGap);
+    TStaveRecord& lower = table.records[1];
+    lower = stave;
+    for (int s = 0; s < 3; ++s)
+      for (int line = 0; line < 5; ++line) lower.samples[s].y[line] = kSecondTop + line * kGap + 1;
+  }
+  CLocArcs& Prepare() {
+    Encode();
+    if (twoStaves) {
+      CLocPageLocalizer& localizer = engine->PageLocalizer();
+      CLocStemStore& store = localizer.GetStave(1);
+      store.Params() = localizer.GetStave(0).Params();
+      const int h = 4 * kGap;
+      store.Params().Init(&table.records[1], &engine->PageBitmap(), (h + 2) / 4 + (h + 16) / 32,
+                          (h + 2) / 4 + (h + 8) / 16, false);
+    }
+    return engine->PageLocalizer().ArcsManager();
+  }
+  CLocArcs& Find() {
+    CLocArcs& arcs = Prepare();
     arcs.FindAll(table);
     return arcs;
   }
@@ -107,6 +135,199 @@ TEST(ArcTracing, CurvesByShape) {
     EXPECT_NEAR(arc.leftEnd.y, c.yl, 3);
     EXPECT_NEAR(arc.rightEnd.y, c.yr, 3);
   }
+}
+
+// Which stave an arc outside the lines belongs to: one opening downwards
+// hangs under the notes of the stave above it, one opening upwards lies
+// over the notes of the stave below it.
+TEST(ArcTracing, StaveOfAnArcBetweenStaves) {
+  struct Case {
+    const char* name;
+    int y, bulge;
+    bool bulgeDown;
+    int stave;
+  };
+  const Case cases[] = {
+      {"bulging down above the lower stave", 540, 20, true, 0},
+      {"bulging up above the lower stave", 560, -20, false, 1},
+      {"bulging up below the upper stave", 440, -20, false, 1},
+      {"bulging down below the upper stave", 440, 20, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(true);
+    DrawCurve(page.ink.get(), 400, c.y, 600, c.y, c.bulge);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), 1u) << Describe(arcs);
+    EXPECT_EQ(arcs.Arcs()[0]->bulgeDown, c.bulgeDown);
+    EXPECT_EQ(arcs.Arcs()[0]->stave, c.stave);
+  }
+}
+
+// An outer arm climbing to the left in 60-pixel runs, each row 10 pixels
+// further left; one row starts `gap` pixels right of the row below's start
+// (a notch where something was erased across it).
+TEST(ArcTracing, AnOuterArmCrossesGapsOfThreePixels) {
+  for (const int gap : {0, 3, 4}) {
+    SCOPED_TRACE(gap);
+    TArcPage page;
+    for (int i = 0; i <= 6; ++i) {
+      const int start = 500 - 10 * i;
+      page.Box(i == 3 ? 500 - 10 * 2 + gap : start, 200 - i, start + 60, 201 - i);
+    }
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CPoint end;
+    ASSERT_TRUE(arcs.TraceArm(500, 200, -1, -1, true, {500, 200, 560, false}, &end));
+    EXPECT_EQ(end.y, gap < 4 ? 194 : 198);
+  }
+}
+
+// A wedge of two 3-row legs from the apex to the open end; the lower leg
+// may stop short at `lowerEndX`.
+void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX) {
+  DrawStroke(ink, apexX, centreY, openX, centreY - opening / 2);
+  DrawStroke(ink, apexX, centreY, lowerEndX, centreY + opening * (lowerEndX - apexX) / (openX - apexX) / 2);
+}
+
+TEST(Hairpins, WedgesByShapeAndPlace) {
+  struct Case {
+    const char* name;
+    int apexX, openX, centreY, opening;
+    bool twoStaves;
+    int count;
+    int32_t kind;
+    int stave;
+  };
+  const Case cases[] = {
+      {"crescendo above the stave", 400, 600, 240, 30, false, 1, kArcCrescendo, 0},
+      {"decrescendo above the stave", 600, 400, 240, 30, false, 1, kArcDecrescendo, 0},
+      {"opening below 0.6 line weights", 400, 600, 240, 6, false, 0, 0, 0},
+      {"opening of 0.8 line weights", 400, 600, 240, 12, false, 1, kArcCrescendo, 0},
+      {"touching the stave", 400, 600, 285, 30, false, 0, 0, 0},
+      {"between staves, nearer the upper", 400, 600, 470, 30, true, 1, kArcCrescendo, 0},
+      {"between staves, nearer the lower", 400, 600, 560, 30, true, 1, kArcCrescendo, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(c.twoStaves);
+    DrawWedge(page.ink.get(), c.apexX, c.openX, c.centreY, c.opening, c.openX);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(static_cast<int>(arcs.Arcs().size()), c.count) << Describe(arcs);
+    if (c.count == 0) continue;
+    const CArcheInfo& wedge = *arcs.Arcs()[0];
+    EXPECT_EQ(wedge.kind, c.kind);
+    EXPECT_EQ(wedge.stave, c.stave);
+    EXPECT_NEAR(wedge.middle.left, std::min(c.apexX, c.openX), 3);
+    EXPECT_NEAR(wedge.middle.right, std::max(c.apexX, c.openX), 3);
+    EXPECT_NEAR(wedge.middle.Height(), c.opening, 4);
+  }
+}
+
+// The first candidate run of a drawn page between two columns: the
+// topmost run longer than a notehead.
+TArcSegment TopCandidate(const CRunImage& image, int left, int right, int noteheadWidth) {
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = left; x < right;) {
+      int s = x, e = 0;
+      if (!image.GetRowRunAt(&s, &e, y) && e - s > noteheadWidth) return {s, y, e, true};
+      x = std::max(e, x + 1);
+    }
+  return {};
+}
+
+TEST(Hairpins, LegsOfUnequalLengthAreNoWedge) {
+  for (const int lowerEndX : {600, 560, 480}) {
+    SCOPED_TRACE(lowerEndX);
+    TArcPage page;
+    DrawWedge(page.ink.get(), 400, 600, 240, 30, lowerEndX);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    const TArcSegment top = TopCandidate(page.engine->RunImage(), 300, 700, arcs.NoteheadWidth());
+    // Legs of 200 and 160 pixels differ by less than 40 % of the shorter;
+    // 200 and 80 by more.
+    EXPECT_EQ(arcs.FindCrescendo(top), lowerEndX != 480);
+  }
+}
+
+TEST(Hairpins, ADecrescendoFoundTwiceIsKeptOnce) {
+  TArcPage page;
+  DrawWedge(page.ink.get(), 600, 400, 240, 30, 400);
+  CLocArcs& arcs = page.Prepare();
+  ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+  const TArcSegment top = TopCandidate(page.engine->RunImage(), 300, 700, arcs.NoteheadWidth());
+  EXPECT_TRUE(arcs.FindDecrescendo(top));
+  EXPECT_TRUE(arcs.FindDecrescendo(top));
+  EXPECT_EQ(arcs.Arcs().size(), 1u);
+}
+
+// The export on a builder holding the page's stave as one bar.
+struct TArcExport {
+  TArcPage page;
+  test::BuilderFixture f;
+  TArcExport() { f.Build({page.stave}); }
+  // A quarter note whose head is centred at (x, y).
+  CNoteChunk* Note(int x, int y) {
+    EXPECT_NE(f.builder->AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+    const int code = 128 + (test::TNoteTestPage::LineY(4) - y) * 2 / test::TNoteTestPage::kGap;
+    return f.builder->AddNote(code, 0, 0, {x - 11, y - 9, x + 11, y + 9});
+  }
+  int Placed(const CLocArcs& arcs, int32_t kind) const {
+    int n = 0;
+    for (const auto& arc : arcs.Arcs()) n += arc->placed && arc->kind == kind;
+    return n;
+  }
+};
+
+TEST(ArcExport, TiesBetweenHeadsElseSlurs) {
+  for (const bool heads : {true, false}) {
+    SCOPED_TRACE(heads ? "heads at the ends" : "no heads");
+    TArcExport e;
+    CNoteChunk* first = nullptr;
+    if (heads) {
+      ASSERT_TRUE(e.f.builder->SeekStaffByIndex(0, 0));
+      first = e.Note(300, 281);
+      ASSERT_NE(e.Note(500, 281), nullptr);
+    }
+    DrawCurve(e.page.ink.get(), 310, 268, 490, 268, -15);
+    CLocArcs& arcs = e.page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), 1u) << Describe(arcs);
+    EXPECT_EQ(arcs.Arcs()[0]->kind, kArcTie);
+    arcs.Export(*e.f.builder, 0);
+    EXPECT_EQ(e.Placed(arcs, kArcTie), heads ? 1 : 0);
+    EXPECT_EQ(e.Placed(arcs, kArcSlur), heads ? 0 : 1);
+    if (first) EXPECT_NE(first->GetTieOut(), nullptr);
+  }
+}
+
+TEST(ArcExport, AnArcBetweenTwoTiesIsNoSlur) {
+  // Ties over two pairs of heads, and a third curve between them.
+  TArcExport e;
+  ASSERT_TRUE(e.f.builder->SeekStaffByIndex(0, 0));
+  for (const int y : {192, 272})
+    for (const int x : {400, 600}) ASSERT_NE(e.Note(x, y), nullptr);
+  for (const int y : {180, 220, 260}) DrawCurve(e.page.ink.get(), 410, y, 590, y, -15);
+  CLocArcs& arcs = e.page.Find();
+  ASSERT_EQ(arcs.Arcs().size(), 3u) << Describe(arcs);
+  arcs.Export(*e.f.builder, 0);
+  for (const auto& arc : arcs.Arcs()) {
+    const bool enclosed = arc->leftEnd.y > 200 && arc->leftEnd.y < 240;
+    EXPECT_EQ(arc->placed, !enclosed) << arc->leftEnd.y;
+    if (!enclosed) EXPECT_EQ(arc->kind, kArcTie) << arc->leftEnd.y;
+  }
+}
+
+TEST(ArcExport, AWedgeFoundTwiceIsWrittenOnce) {
+  TArcExport e;
+  DrawWedge(e.page.ink.get(), 400, 600, 240, 30, 600);
+  CLocArcs& arcs = e.page.Prepare();
+  ASSERT_TRUE(arcs.SelectStave(e.page.table, 0));
+  const TArcSegment top = TopCandidate(e.page.engine->RunImage(), 300, 700, arcs.NoteheadWidth());
+  ASSERT_TRUE(arcs.FindCrescendo(top));
+  ASSERT_TRUE(arcs.FindCrescendo(top));
+  ASSERT_EQ(arcs.Arcs().size(), 2u);
+  arcs.Export(*e.f.builder, 0);
+  EXPECT_EQ(e.Placed(arcs, kArcCrescendo), 1);
 }
 
 }  // namespace
