@@ -20,6 +20,8 @@ CLocArcs::~CLocArcs() { Reset(); }
 
 void CLocArcs::Reset() {
   m_arcs.clear();
+  m_tuplets.clear();
+  m_endings.clear();
   m_table = nullptr;
   m_record = nullptr;
   m_stave = 0;
@@ -67,6 +69,8 @@ int CLocArcs::BottomLineOf(int stave, int x) const {
   return lines[5];
 }
 
+bool CLocArcs::OptionSet(int32_t id) const { return m_localizer.Engine().RecognitionOptions().IsSet(id); }
+
 // --- Pixel access
 
 bool CLocArcs::IsBlack(int x, int y) const {
@@ -99,6 +103,10 @@ void CLocArcs::FindAll(const TStaveTable& table) {
     ScanStaveZone(StaveZone(k));
   }
   RemoveFalseArcs();
+  if (OptionSet(nv::opt::kRecogTriplets)) {
+    CompleteTuplets();
+    FindBeamTuplets();
+  }
 }
 
 CRect CLocArcs::StaveZone(int stave) const {
@@ -153,6 +161,8 @@ bool CLocArcs::InFoundMiddle(const TArcSegment& segment) const {
 
 void CLocArcs::ExamineSegment(const TArcSegment& segment) {
   if (TouchesStaffLine(segment) || InFoundMiddle(segment)) return;
+  if (segment.topDown && OptionSet(nv::opt::kRecogEndings)) FindEnding(segment);
+  if (segment.topDown && OptionSet(nv::opt::kRecogTriplets)) TryTupletBracket(segment);
   if (FindCrescendo(segment) || FindDecrescendo(segment)) return;
   FindArcAtSegment(segment);
 }
@@ -217,16 +227,6 @@ void CLocArcs::RemoveFalseArcs() {
 
 // --- Queries
 
-bool CLocArcs::IsOnTuplet(const CRect& rect) const {
-  (void)rect;
-  return false;
-}
-
-bool CLocArcs::FindArcTuplet(const CArcheInfo& arc) {
-  (void)arc;
-  return false;
-}
-
 bool CLocArcs::IsCoveredHairpin(const CArcheInfo& hairpin) const {
   const auto area = [](const CRect& r) { return static_cast<int64_t>(r.Width()) * r.Height(); };
   const int64_t own = area(hairpin.bounds);
@@ -267,5 +267,13 @@ void CLocArcs::Export(CScoreBuilder& builder, int slot) {
       tieBelow = tieBelow || tie->middle.bottom > arc->middle.bottom;
     }
     arc->Export(builder, slot, !(tieAbove && tieBelow));
+  }
+  ExportTuplets(builder, slot);
+  for (const auto& ending : m_endings) {
+    if (!builder.SeekStaffByIndex(slot, ending->stave)) continue;
+    CRect frame = ending->rect;
+    if (m_localizer.IsOnGuitarFrame(frame)) continue;
+    const CRect& r = ending->rect;
+    builder.SetBarlineFlagsAt(slot, {r.left, r.top, r.right, r.bottom}, ending->startHook, ending->endHook);
   }
 }

@@ -14,6 +14,8 @@
 #include "platform/geometry.h"
 #include "recognition/control/stave_params.h"
 #include "recognition/freesymbols/arche_info.h"
+#include "recognition/freesymbols/tuplet_mark.h"
+#include "recognition/freesymbols/volta_ending.h"
 
 class CLocPageLocalizer;
 class CRunImage;
@@ -44,12 +46,16 @@ class CLocArcs {
   // slurs, then tuplets and endings, each on its own stave.
   void Export(CScoreBuilder& builder, int slot);
   void Reset();
-  bool IsEmpty() const { return m_arcs.empty(); }
+  bool IsEmpty() const { return m_arcs.empty() && m_tuplets.empty() && m_endings.empty(); }
 
   const std::vector<std::unique_ptr<CArcheInfo>>& Arcs() const { return m_arcs; }
+  const std::vector<std::unique_ptr<CTriplet>>& Tuplets() const { return m_tuplets; }
+  const std::vector<std::unique_ptr<CEnding>>& Endings() const { return m_endings; }
   // Whether the rectangle lies within a complete tuplet's box grown by 10
   // pixels.
   bool IsOnTuplet(const CRect& rect) const;
+  // Whether the rectangle lies within an ending's.
+  bool IsOnEnding(const CRect& rect) const;
   // Whether another hairpin of the same kind, at least as large, covers
   // this one (twice the overlap at least either box's area).
   bool IsCoveredHairpin(const CArcheInfo& hairpin) const;
@@ -79,8 +85,37 @@ class CLocArcs {
   bool MergesWithFoundArc(const CArcheInfo& arc);
   bool JoinFoundArc(const CArcheInfo& arc);
 
-  // --- Tuplets: an arc of at most ten noteheads with a 3 at its apex.
+  // --- Tuplets (with the triplets option).
+  // An arc of at most ten noteheads with a 3 at its apex becomes a
+  // tuplet; true when it did.
   bool FindArcTuplet(const CArcheInfo& arc);
+  // A top-down run outside the stave lines as a bracket (whole, or one
+  // half to be joined with its partner).
+  bool TryTupletBracket(const TArcSegment& segment);
+  bool FindTupletBracket(const TArcSegment& segment);
+  // Whether a 3 fills the box (fitted to it on the way). side 1: below
+  // the notes, 0: above; staff lines it reaches into are no strokes.
+  bool TestTupletNumber(CRect& box, int side, bool staveLines, bool widen) const;
+  // A listed one-half bracket takes the other half when a 3 stands
+  // between them.
+  bool JoinHalves(CTriplet& listed, const CTriplet& half);
+  // Single halves look for their partner beyond a 3.
+  void CompleteTuplets();
+  bool CompleteTuplet(CTriplet& tuplet);
+  // Beams joining three stems, with a 3 beside them (or, with the implied
+  // option, without).
+  void FindBeamTuplets();
+  void ExportTuplets(CScoreBuilder& builder, int slot);
+
+  // --- Lines: volta endings and tuplet brackets.
+  bool FindEnding(const TArcSegment& segment);
+  // The mean thickness of the line over the segment's columns, each
+  // column's run capped at the cut size.
+  double MeanLineThickness(const TArcSegment& segment) const;
+  // Follows the line beyond both ends of the segment while it stays thin
+  // (with `bridgeGaps`, across breaks of up to 2 pixels leftwards and 4
+  // rightwards); *highest receives the highest row the ends reached.
+  void ExtendSegment(TArcSegment& segment, bool bridgeGaps, int* highest) const;
 
   // --- Hairpins.
   bool FindCrescendo(const TArcSegment& segment);
@@ -123,6 +158,16 @@ class CLocArcs {
   bool InFoundMiddle(const TArcSegment& segment) const;
   void Append(const CArcheInfo& record);
   bool FindHairpin(const TArcSegment& segment, bool crescendo);
+  // The longest hook hanging from the line at row y over the columns from
+  // x towards x + count * step; -1 when something stands just below the
+  // line without touching it.
+  int HookBelow(int x, int step, int count, int y) const;
+  bool OptionSet(int32_t id) const;
+  bool MeetsCompleteTuplet(const CRect& box) const;
+  int ClampStave(int stave) const;
+  // The longest stroke through row y over the columns, and whether it
+  // reaches up (+1) or down (-1) the more.
+  int MeasureHook(int from, int to, int y, bool stopAtWhite, int* direction) const;
 
   CRunImage& m_image;
   CLocPageLocalizer& m_localizer;
@@ -138,4 +183,6 @@ class CLocArcs {
   int m_lineWeight = 0;
   int m_staveHeight = 0;
   std::vector<std::unique_ptr<CArcheInfo>> m_arcs;
+  std::vector<std::unique_ptr<CTriplet>> m_tuplets;
+  std::vector<std::unique_ptr<CEnding>> m_endings;
 };

@@ -11,6 +11,10 @@
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "history/option_ids.h"
+#include "notation/barline_chunk.h"
+#include "model/system.h"
+#include "model/system_manager.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/loc_arcs.h"
@@ -328,6 +332,89 @@ TEST(ArcExport, AWedgeFoundTwiceIsWrittenOnce) {
   ASSERT_EQ(arcs.Arcs().size(), 2u);
   arcs.Export(*e.f.builder, 0);
   EXPECT_EQ(e.Placed(arcs, kArcCrescendo), 1);
+}
+
+// A volta bracket: a 3-row line at row y with hooks of the given lengths
+// hanging from its ends (0: none).
+void DrawEnding(TImage* ink, int left, int right, int y, int startHook, int endHook) {
+  FillImageRect(ink, left, y, right - left, 3, 1);
+  if (startHook) FillImageRect(ink, left, y, 3, startHook, 1);
+  if (endHook) FillImageRect(ink, right - 3, y, 3, endHook, 1);
+}
+
+void SetOption(TArcPage& page, int32_t id, bool on) {
+  TRecogOptions options = page.engine->RecognitionOptions();
+  options.Set(id, on ? 1 : 0);
+  page.engine->SetRecognitionOptions(options);
+}
+
+TEST(VoltaEndings, BracketsByShapeAndPlace) {
+  struct Case {
+    const char* name;
+    int left, right, y, startHook, endHook;
+    bool twoStaves, option;
+    int count, stave;
+    bool start, end;
+  };
+  // Line gap 20: hooks of 30 pixels count; the stave's top line is row 301.
+  const Case cases[] = {
+      {"both hooks", 300, 700, 240, 40, 40, false, true, 1, 0, true, true},
+      {"a start hook only", 300, 700, 240, 40, 0, false, true, 1, 0, true, false},
+      {"an end hook only", 300, 700, 240, 0, 40, false, true, 1, 0, false, true},
+      {"hooks shorter than 1.5 line gaps", 300, 700, 240, 25, 25, false, true, 0, 0, false, false},
+      {"option off", 300, 700, 240, 40, 40, false, false, 0, 0, false, false},
+      {"line shorter than five noteheads", 300, 420, 240, 40, 40, false, true, 0, 0, false, false},
+      {"within a line gap of the stave", 300, 700, 282, 12, 12, false, true, 0, 0, false, false},
+      {"below the last stave", 300, 700, 430, 40, 40, false, true, 0, 0, false, false},
+      {"below a stave, above the next", 300, 700, 520, 40, 40, true, true, 1, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(c.twoStaves);
+    SetOption(page, opt::kRecogEndings, c.option);
+    DrawEnding(page.ink.get(), c.left, c.right, c.y, c.startHook, c.endHook);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(static_cast<int>(arcs.Endings().size()), c.count);
+    EXPECT_TRUE(arcs.Arcs().empty()) << Describe(arcs);
+    if (c.count == 0) continue;
+    const CEnding& ending = *arcs.Endings()[0];
+    EXPECT_EQ(ending.stave, c.stave);
+    EXPECT_EQ(ending.startHook, c.start);
+    EXPECT_EQ(ending.endHook, c.end);
+    EXPECT_NEAR(ending.rect.left, c.left, 1);
+    EXPECT_NEAR(ending.rect.right, c.right, 1);
+  }
+}
+
+TEST(VoltaEndings, ASlantedLineIsNoEnding) {
+  for (const int rise : {6, 14}) {
+    SCOPED_TRACE(rise);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    DrawStroke(page.ink.get(), 300, 240, 700, 240 - rise);
+    FillImageRect(page.ink.get(), 300, 240, 3, 40, 1);
+    FillImageRect(page.ink.get(), 697, 240 - rise, 3, 40, 1);
+    EXPECT_EQ(page.Find().Endings().size(), rise < 10 ? 1u : 0u);
+  }
+}
+
+TEST(VoltaEndings, HooksMarkTheirBarlines) {
+  for (const bool endHook : {true, false}) {
+    SCOPED_TRACE(endHook);
+    TArcExport e;
+    SetOption(e.page, opt::kRecogEndings, true);
+    ASSERT_TRUE(e.f.builder->SeekStaffByIndex(0, 0));
+    ASSERT_NE(e.f.builder->InsertBarline(0, 400 - 100), nullptr);
+    ASSERT_NE(e.f.builder->InsertBarline(0, 700 - 100), nullptr);
+    DrawEnding(e.page.ink.get(), 405, 695, 240, 40, endHook ? 40 : 0);
+    CLocArcs& arcs = e.page.Find();
+    ASSERT_EQ(arcs.Endings().size(), 1u);
+    arcs.Export(*e.f.builder, 0);
+    CSystemManager& bars = *e.f.Part().GetSystemManager();
+    ASSERT_GE(bars.GetSystemCount(), 3);
+    EXPECT_EQ(bars.GetSystem(1)->GetBarline(true)->GetEndingMask(), 1);
+    EXPECT_EQ(bars.GetSystem(1)->GetBarline(false)->EndsEnding(), endHook);
+  }
 }
 
 }  // namespace
