@@ -417,5 +417,104 @@ TEST(VoltaEndings, HooksMarkTheirBarlines) {
   }
 }
 
+// A digit 3 in a box `w` x `h` at (left, top): two stacked bowls open to
+// the left, strokes 3 pixels thick. Without `middle` the bowls do not meet:
+// only two strokes are left.
+void DrawThree(TImage* ink, int left, int top, int w, int h, bool middle = true) {
+  const double rx = w / 2.0, ry = h / 4.0, cx = left + rx;
+  for (int bowl = 0; bowl < 2; ++bowl) {
+    const double cy = top + ry + bowl * 2 * ry;
+    for (int y = top; y < top + h; ++y)
+      for (int x = left; x < left + w; ++x) {
+        const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
+        const double r = std::sqrt(u * u + v * v);
+        const double inner = 1 - 3.0 / std::min(rx, ry);
+        if (r > 1 || r < inner) continue;
+        if (u < 0 && std::abs(v) < 0.6) continue;  // open to the left
+        if (!middle && ((bowl == 0 && v > 0.6) || (bowl == 1 && v < -0.6))) continue;
+        FillImageRect(ink, x, y, 1, 1, 1);
+      }
+  }
+}
+
+TEST(Tuplets, TheDigitThree) {
+  struct Case {
+    const char* name;
+    int w, h;
+    bool middle;
+    bool three;
+  };
+  // Notehead width 25, line gap 20.
+  const Case cases[] = {
+      {"a 3", 18, 28, true, true},
+      {"a 3 wider than two noteheads", 72, 40, true, false},
+      {"a 3 narrower than half a notehead", 12, 28, true, false},
+      {"two strokes only", 18, 28, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawThree(page.ink.get(), 500, 200, c.w, c.h, c.middle);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CRect box(490, 190, 500 + c.w + 10, 200 + c.h + 10);
+    EXPECT_EQ(arcs.TestTupletNumber(box, -1, false, false), c.three);
+  }
+}
+
+// A bracket above the notes (hooks pointing down) in two halves with a 3
+// between them, at row y from `left` to `right`.
+void DrawBracket(TImage* ink, int left, int right, int y, bool number, bool rightHalf = true) {
+  const int mid = (left + right) / 2;
+  FillImageRect(ink, left, y, mid - 14 - left, 3, 1);
+  FillImageRect(ink, left, y, 3, 16, 1);
+  if (rightHalf) {
+    FillImageRect(ink, mid + 14, y, right - mid - 14, 3, 1);
+    FillImageRect(ink, right - 3, y, 3, 16, 1);
+  }
+  if (number) DrawThree(ink, mid - 9, y - 12, 18, 28);
+}
+
+TEST(Tuplets, BracketsAndTheTriplesOption) {
+  struct Case {
+    const char* name;
+    bool option, number, rightHalf;
+    int complete, incomplete;
+  };
+  const Case cases[] = {
+      {"a bracket in two halves around a 3", true, true, true, 1, 0},
+      {"the triplets option off", false, true, true, 0, 0},
+      {"no 3 between the halves", true, false, true, 0, 2},
+      {"a half without its partner", true, true, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogTriplets, c.option);
+    DrawBracket(page.ink.get(), 400, 560, 240, c.number, c.rightHalf);
+    CLocArcs& arcs = page.Find();
+    int complete = 0, incomplete = 0;
+    for (const auto& t : arcs.Tuplets()) (t->IsComplete() ? complete : incomplete)++;
+    EXPECT_EQ(complete, c.complete);
+    EXPECT_EQ(incomplete, c.incomplete);
+    EXPECT_TRUE(arcs.Arcs().empty()) << Describe(arcs);
+    for (const auto& t : arcs.Tuplets()) EXPECT_EQ(t->side, -1);
+  }
+}
+
+TEST(Tuplets, AShortArcWithAThreeIsATupletNoSlur) {
+  for (const bool option : {true, false}) {
+    SCOPED_TRACE(option);
+    TArcPage page;
+    SetOption(page, opt::kRecogTriplets, option);
+    DrawCurve(page.ink.get(), 420, 250, 580, 250, -24);
+    DrawThree(page.ink.get(), 491, 236, 18, 26);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), option ? 0u : 1u) << Describe(arcs);
+    ASSERT_EQ(arcs.Tuplets().size(), option ? 1u : 0u);
+    if (option) EXPECT_TRUE(arcs.Tuplets()[0]->IsComplete());
+  }
+}
+
 }  // namespace
 }  // namespace nv
