@@ -516,5 +516,43 @@ TEST(Tuplets, AShortArcWithAThreeIsATupletNoSlur) {
   }
 }
 
+TEST(Tuplets, BeamsOverThreeStems) {
+  struct Case {
+    const char* name;
+    int stems;
+    bool triplets, implied, number;
+    int count;
+  };
+  const Case cases[] = {
+      {"three stems, implied", 3, true, true, false, 1},
+      {"four stems, implied", 4, true, true, false, 0},
+      {"three stems without a 3", 3, true, false, false, 0},
+      {"three stems with a 3 under the beam", 3, true, false, true, 1},
+      {"implied, the triplets option off", 3, false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogTriplets, c.triplets);
+    SetOption(page, opt::kRecogImpliedTriplets, c.implied);
+    if (c.number) DrawThree(page.ink.get(), 461, 456, 18, 26);
+    CLocArcs& arcs = page.Prepare();
+    // A beam under the stems' lower ends, not drawn: the search reads only
+    // its line and its stems.
+    TLocBeamPiece line;
+    line.present = 1;
+    line.x0 = 400, line.y0 = 450, line.x1 = 540, line.y1 = 450;
+    CLocMgrBeam& beams = page.engine->PageLocalizer().Beams();
+    const int k = beams.NewBeam(line, 0, 0, 1);
+    for (int stem = 1; stem < c.stems; ++stem) beams.Beam(k).AddStemRef(0, stem, 1);
+    arcs.FindAll(page.table);
+    ASSERT_EQ(static_cast<int>(arcs.Tuplets().size()), c.count);
+    if (c.count) {
+      EXPECT_TRUE(arcs.Tuplets()[0]->IsComplete());
+      EXPECT_EQ(arcs.Tuplets()[0]->side, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nv
