@@ -45,16 +45,16 @@ bool CArcheInfo::MergeInto(CArcheInfo& found) const {
   if (!common.IntersectRect(bounds, found.bounds)) return false;
   if (leftEnd == found.leftEnd || rightEnd == found.rightEnd) return true;
   if (!HasLeftArm() || !HasRightArm()) return true;
-  if (!found.HasLeftArm() || !found.HasRightArm()) {
-    found = *this;
-    return true;
-  }
   const int64_t overlap = ArcheArea(common);
   const bool crossing = bulgeDown != found.bulgeDown &&
                         (2 * overlap > ArcheArea(bounds) || 2 * overlap > ArcheArea(found.bounds));
   if (crossing) {
     // Two traces of one curve from either side: the larger one stays.
     if (ArcheArea(bounds) > ArcheArea(found.bounds)) found = *this;
+    return true;
+  }
+  if (!found.HasLeftArm() || !found.HasRightArm()) {
+    found = *this;
     return true;
   }
   const double height = found.middle.Height();

@@ -32,8 +32,10 @@ void CLocArcs::Reset() {
 
 bool CLocArcs::SelectStave(const TStaveTable& table, int stave) {
   m_table = &table;
-  m_staveCount = std::clamp(table.count, 0, nv::recognition::kMaxStaves);
-  if (stave < 0 || stave >= m_staveCount || stave >= nv::recognition::kLocalizerStaves) return false;
+  // Only staves the note passes set up; asking the localiser for another
+  // would make it an empty store.
+  m_staveCount = std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+  if (stave < 0 || stave >= m_staveCount) return false;
   const CLocStaveParams& params = m_localizer.GetStave(stave).Params();
   if (!params.IsValid() || table.records[stave].sampleCount < 1) return false;
   m_params = params;
@@ -97,8 +99,8 @@ int CLocArcs::RowRunLength(int x, int y) const {
 
 void CLocArcs::FindAll(const TStaveTable& table) {
   m_table = &table;
-  m_staveCount = std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
-  for (int k = 0; k < m_staveCount; ++k) {
+  const int staves = std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+  for (int k = 0; k < staves; ++k) {
     if (!SelectStave(table, k)) continue;
     ScanStaveZone(StaveZone(k));
   }

@@ -14,24 +14,22 @@
 
 void CTriplet::SetLeftHalf(const CRect& half) {
   leftHalf = half;
-  if (box.IsRectEmpty()) {
-    box = half;
-    return;
-  }
-  box.top = std::min(box.top, half.top);
-  box.bottom = std::max(box.bottom, half.bottom);
-  box.left = half.left;
+  GrowBox(half, true);
 }
 
 void CTriplet::SetRightHalf(const CRect& half) {
   rightHalf = half;
+  GrowBox(half, false);
+}
+
+void CTriplet::GrowBox(const CRect& half, bool left) {
   if (box.IsRectEmpty()) {
     box = half;
     return;
   }
   box.top = std::min(box.top, half.top);
   box.bottom = std::max(box.bottom, half.bottom);
-  box.right = half.right;
+  (left ? box.left : box.right) = left ? half.left : half.right;
 }
 
 CRect CTriplet::GetNumberBox(int width) const {

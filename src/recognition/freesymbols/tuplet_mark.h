@@ -27,4 +27,8 @@ struct CTriplet {
   // beyond the inner edge of a single half), from the box's rows reaching
   // a box height further away from the notes.
   CRect GetNumberBox(int width) const;
+
+ private:
+  // The box takes a new half's rows, and its outer edge on that side.
+  void GrowBox(const CRect& half, bool left);
 };
