@@ -108,9 +108,10 @@ bool CLocArcs::SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSe
   int s = 0, e = 0;
   if (!RowRun(x, b, &s, &e)) return false;
   const int h = (s + e) / 2;
-  // The column where the line comes in from the middle's side.
+  // The column where the line comes in from the middle's side: from the
+  // run's inner end outwards, at most to its middle.
   int c = dirX < 0 ? e - 1 : s, l = b;
-  for (;; c -= dirX) {
+  for (;; c += dirX) {
     if (dirX < 0 ? c < h : c > h) return true;
     int cs = 0, ce = 0;
     if (!ColumnRun(c, b, &cs, &ce)) continue;
