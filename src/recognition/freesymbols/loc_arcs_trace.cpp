@@ -74,8 +74,11 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
     if ((longer && steepAllowed) || (outer && length > 3 * m_noteheadWidth && pastEdge)) {
       CPoint steep = *end;
       if (!SteepArm(left ? ps : pe - 1, r - dirY, dirX, dirY, outer, useSegmentEnd, segment, &steep)) return true;
+      // Only an end the straight continuation moved (2 rows and columns
+      // further at least) is traced on from; else the arm ends here.
+      const bool moved = !(steep == *end);
       *end = steep;
-      if (!outer || RowRunLength(steep.x, steep.y) >= m_noteheadWidth) return true;
+      if (!outer || !moved || RowRunLength(steep.x, steep.y) >= m_noteheadWidth) return true;
       // An outer arm goes on from where the straight continuation ended.
       useSegmentEnd = false;
       if (!RowRun(steep.x, steep.y, &ps, &pe)) return true;

@@ -202,11 +202,11 @@ void CLocPageLocalizer::RunSecondStage() {
 
 void CLocPageLocalizer::FindArcs() {
   if (!m_eraseMask.IsActive()) return;
-  // The arcs are traced on the erased page, where notes, stems and beams
-  // no longer touch them.
-  if (const TStaveTable* table = m_staves.Table()) m_arcs.FindAll(*table);
   SwapSavedBitmap();
   m_eraseMask.ReencodeRuns();
+  // The arcs are traced on the unerased page: on the erased one every stem
+  // a slur crosses would cut it into pieces.
+  if (const TStaveTable* table = m_staves.Table()) m_arcs.FindAll(*table);
   // The erased pixels go back into the work bitmap, while the run image
   // stays on the unerased page for the emission.
   SwapSavedBitmap();
