@@ -59,12 +59,7 @@ TEST_F(ArcPagesTest, SlursOverBarsComeBack) {
   ASSERT_GE(drawn, 8);
   TImagePtr drawnPage = test::DrawScorePage(score(), 0, 0);
   ASSERT_NE(drawnPage, nullptr);
-  struct Case {
-    const char* what;
-    double specks, degrees;
-    unsigned seed;
-    double recall;
-  };
+  using Case = test::TScanCase;
   const Case cases[] = {
       {"clean", 0, 0, 0, 1.0},
       {"turned with specks", 0.002, -1, 13, 0.55},
