@@ -40,6 +40,7 @@ void CLocPageLocalizer::Reset() {
     manager->RemoveAll();
   for (auto& symbol : m_symbols) symbol->RemoveAll();
   m_scanner.Reset();
+  m_arcs.Reset();
   FreeStaves();
   m_eraseMask.Release();
   m_jumpStave = m_ossiaStave = -1;
@@ -55,7 +56,7 @@ bool CLocPageLocalizer::IsEmpty() const {
     if (manager->GetCount() != 0) return false;
   for (const auto& symbol : m_symbols)
     if (symbol->GetCount() != 0) return false;
-  return m_staveCount == 0 && m_scanner.GetBoxCount() == 0;
+  return m_staveCount == 0 && m_scanner.GetBoxCount() == 0 && m_arcs.IsEmpty();
 }
 
 // ---------------------------------------------------------------- stave slots
@@ -242,9 +243,11 @@ void CLocPageLocalizer::FindArcs() {
   if (!m_eraseMask.IsActive()) return;
   SwapSavedBitmap();
   m_eraseMask.ReencodeRuns();
-  // The arcs are traced here on the unerased page. The erased pixels go
-  // back into the work bitmap, while the run image stays on the unerased
-  // page for the emission.
+  // The arcs are traced on the unerased page: on the erased one every stem
+  // a slur crosses would cut it into pieces.
+  if (const TStaveTable* table = m_staves.Table()) m_arcs.FindAll(*table);
+  // The erased pixels go back into the work bitmap, while the run image
+  // stays on the unerased page for the emission.
   SwapSavedBitmap();
 }
 
@@ -259,7 +262,7 @@ void CLocPageLocalizer::EmitAll(CScoreBuilder& builder, int slot) {
   using M = ESymbolMark;
   for (M mark : {M::kPed, M::kStar, M::kPP, M::kP, M::kMP, M::kFP, M::kMF, M::kF, M::kFF})
     Symbol(mark).EmitAll(builder, slot);
-  // The arcs come here.
+  m_arcs.Export(builder, slot);
   m_guitarChords.EmitAll(builder, slot);
   m_jumps.EmitAll(builder, slot);
   m_multiMeasureRests.EmitAll(builder, slot);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recognition/control/stave_params.h"
+#include "recognition/freesymbols/loc_arcs.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/loc_mgr_barline.h"
 #include "recognition/freesymbols/loc_mgr_beam.h"
@@ -80,6 +81,7 @@ class CLocPageLocalizer {
   using TCropClassifier = std::function<char(const CImage&)>;
   void SetJumpClassifier(TCropClassifier classify) { m_jumpClassifier = std::move(classify); }
   void SetGraceClassifier(TCropClassifier classify) { m_graceClassifier = std::move(classify); }
+  CLocArcs& ArcsManager() { return m_arcs; }
 
   // --- Stave slots.
   // The store of stave n, made on first use; CLocExc_BadNumStave outside
@@ -229,6 +231,7 @@ class CLocPageLocalizer {
   TCropClassifier m_graceClassifier;
   // In the order of the marks: the thirteen dynamics, Ped and the star.
   std::array<std::unique_ptr<CSymbol>, nv::recognition::kSymbolMarks> m_symbols;
+  CLocArcs m_arcs{m_runImage, *this};
 
   char JumpClassifier(const CImage& crop) const;
 };

@@ -120,6 +120,15 @@ struct TRecall {
   double Precision() const { return found > 0 ? static_cast<double>(right) / found : 0; }
 };
 
+// One scanned copy a page test measures, with the share of what was drawn
+// it must find at least.
+struct TScanCase {
+  const char* what;
+  double specks, degrees;
+  unsigned seed;
+  double recall;
+};
+
 // A copy of the drawn page as a scan might give it: turned by `degrees` and
 // sprinkled with specks over a share `specks` of it.
 inline TImagePtr ScannedCopy(const TImage* drawn, double degrees, double specks = 0, unsigned seed = 0) {

@@ -29,12 +29,7 @@ TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {
   CPart& part = *score().GetParts().front();
   TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
   ASSERT_NE(drawn, nullptr);
-  struct Case {
-    const char* what;
-    double specks, degrees;
-    unsigned seed;
-    double recall;
-  };
+  using Case = test::TScanCase;
   const Case cases[] = {
       {"clean", 0, 0, 0, 0.99},
       {"specks", 0.002, 0, 11, 0.99},

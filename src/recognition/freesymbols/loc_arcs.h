@@ -1,0 +1,188 @@
+#pragma once
+// The arcs manager: per page, the symbols drawn as long thin lines around
+// the notes. Every stave's zone (reaching halfway to its neighbours) is
+// scanned top-down and bottom-up for black runs longer than a notehead;
+// each run is offered to the volta-ending and tuplet-bracket searches, then
+// taken as the middle of a hairpin or of a curve traced out to its ends.
+// Three owning lists (arcs and hairpins, tuplets, endings) keep insertion
+// order and are never sorted. One manager per page localiser; nothing is
+// shared between recognition threads.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "recognition/control/stave_params.h"
+#include "recognition/freesymbols/arche_info.h"
+#include "recognition/freesymbols/tuplet_mark.h"
+#include "recognition/freesymbols/volta_ending.h"
+
+class CLocPageLocalizer;
+class CRunImage;
+class CScoreBuilder;
+struct TStaveRecord;
+struct TStaveTable;
+
+// A horizontal black run taken as a candidate: columns left..right-1 of
+// one row.
+struct TArcSegment {
+  int32_t left = 0;
+  int32_t row = 0;
+  int32_t right = 0;
+  bool topDown = true;
+  int32_t MiddleX() const { return (left + right) / 2; }
+};
+
+class CLocArcs {
+ public:
+  CLocArcs(CRunImage& image, CLocPageLocalizer& localizer);
+  ~CLocArcs();
+  CLocArcs(const CLocArcs&) = delete;
+  CLocArcs& operator=(const CLocArcs&) = delete;
+
+  // The whole find pass over the page's staves.
+  void FindAll(const TStaveTable& table);
+  // Writes every result into the score: ties first (slurs refused), then
+  // slurs, then tuplets and endings, each on its own stave.
+  void Export(CScoreBuilder& builder, int slot);
+  void Reset();
+  bool IsEmpty() const { return m_arcs.empty() && m_tuplets.empty() && m_endings.empty(); }
+
+  const std::vector<std::unique_ptr<CArcheInfo>>& Arcs() const { return m_arcs; }
+  const std::vector<std::unique_ptr<CTriplet>>& Tuplets() const { return m_tuplets; }
+  const std::vector<std::unique_ptr<CEnding>>& Endings() const { return m_endings; }
+  // Whether the rectangle lies within a complete tuplet's box grown by 10
+  // pixels.
+  bool IsOnTuplet(const CRect& rect) const;
+  // Whether the rectangle lies within an ending's.
+  bool IsOnEnding(const CRect& rect) const;
+  // Whether another hairpin of the same kind, at least as large, covers
+  // this one (twice the overlap at least either box's area).
+  bool IsCoveredHairpin(const CArcheInfo& hairpin) const;
+
+  // --- One stave at a time (the find pass sets these up; tests call them
+  // directly after SelectStave).
+  bool SelectStave(const TStaveTable& table, int stave);
+  // The zone the stave's scans cover.
+  CRect StaveZone(int stave) const;
+  void ScanStaveZone(const CRect& zone);
+  void ExamineSegment(const TArcSegment& segment);
+  void RemoveFalseArcs();
+
+  // --- Arc tracing: true when a new record was appended.
+  bool FindArcAtSegment(const TArcSegment& segment);
+  bool FindInnerArc(const TArcSegment& segment);
+  bool FindOuterArc(const TArcSegment& segment);
+  // Traces both arms from the segment and fills the record's ends, middle,
+  // kind and stave; false when the rises or widths make it no arc.
+  bool TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc) const;
+  // The end of one arm traced from (x, y): dirX -1 the left arm, +1 the
+  // right; dirY -1 upwards, +1 downwards. False when (x, y) is white.
+  bool TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArcSegment& segment, CPoint* end) const;
+  bool IsThinSegment(const TArcSegment& segment) const;
+  bool IsNoInnerArc(const CArcheInfo& arc) const;
+  bool HasThickMiddle(const CArcheInfo& arc) const;
+  bool MergesWithFoundArc(const CArcheInfo& arc);
+  bool JoinFoundArc(const CArcheInfo& arc);
+
+  // --- Tuplets (with the triplets option).
+  // An arc of at most ten noteheads with a 3 at its apex becomes a
+  // tuplet; true when it did.
+  bool FindArcTuplet(const CArcheInfo& arc);
+  // A top-down run outside the stave lines as a bracket (whole, or one
+  // half to be joined with its partner).
+  bool TryTupletBracket(const TArcSegment& segment);
+  bool FindTupletBracket(const TArcSegment& segment);
+  // Whether a 3 fills the box (fitted to it on the way). side 1: below
+  // the notes, 0: above; staff lines it reaches into are no strokes.
+  bool TestTupletNumber(CRect& box, int side, bool staveLines, bool widen) const;
+  // A listed one-half bracket takes the other half when a 3 stands
+  // between them.
+  bool JoinHalves(CTriplet& listed, const CTriplet& half);
+  // Single halves look for their partner beyond a 3.
+  void CompleteTuplets();
+  bool CompleteTuplet(CTriplet& tuplet);
+  // Beams joining three stems, with a 3 beside them (or, with the implied
+  // option, without).
+  void FindBeamTuplets();
+  void ExportTuplets(CScoreBuilder& builder, int slot);
+
+  // --- Lines: volta endings and tuplet brackets.
+  bool FindEnding(const TArcSegment& segment);
+  // The mean thickness of the line over the segment's columns, each
+  // column's run capped at the cut size.
+  double MeanLineThickness(const TArcSegment& segment) const;
+  // Follows the line beyond both ends of the segment while it stays thin
+  // (with `bridgeGaps`, across breaks of up to 2 pixels leftwards and 4
+  // rightwards); *highest receives the highest row the ends reached.
+  void ExtendSegment(TArcSegment& segment, bool bridgeGaps, int* highest) const;
+
+  // --- Hairpins.
+  bool FindCrescendo(const TArcSegment& segment);
+  bool FindDecrescendo(const TArcSegment& segment);
+  // Follows a leg downwards from p along its runs' starts (with
+  // `byStart`) or ends, moving p; true when the leg neither stalled nor
+  // turned vertical and p moved off q's row.
+  bool FollowLeg(CPoint& p, CPoint q, bool byStart) const;
+  // The stave a hairpin box belongs to, or -1 when it touches a stave.
+  int AssignHairpinStave(const CRect& box) const;
+
+  // --- The current stave's quantities.
+  int NoteheadWidth() const { return m_noteheadWidth; }
+  int CutSize() const { return m_cut; }
+  int LineGap() const { return m_lineGap; }
+  int LineWeight() const { return m_lineWeight; }
+  int TopLineAt(int x) const;
+  int BottomLineAt(int x) const;
+  // Top and bottom staff line of stave k at x (from its record).
+  int TopLineOf(int stave, int x) const;
+  int BottomLineOf(int stave, int x) const;
+  int CurrentStave() const { return m_stave; }
+  int StaveCount() const { return m_staveCount; }
+
+ private:
+  // The steep continuation of an arm from the run at (x, b); the end moves
+  // only when a straight extrapolation reaches at least 2 rows and 2
+  // columns further.
+  bool SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSegmentEnd, const TArcSegment& segment,
+                CPoint* end) const;
+  // The rows an outer arm may travel in: between the stave lines and its
+  // neighbour's (top, bottom inclusive).
+  void OuterWindow(int x, int y, int* top, int* bottom) const;
+  bool IsBlack(int x, int y) const;
+  // Column run through (x, y): true when black, with [start, end).
+  bool ColumnRun(int x, int y, int* start, int* end) const;
+  bool RowRun(int x, int y, int* start, int* end) const;
+  int RowRunLength(int x, int y) const;
+  bool TouchesStaffLine(const TArcSegment& segment) const;
+  bool InFoundMiddle(const TArcSegment& segment) const;
+  void Append(const CArcheInfo& record);
+  bool FindHairpin(const TArcSegment& segment, bool crescendo);
+  // The longest hook hanging from the line at row y over the columns from
+  // x towards x + count * step; -1 when something stands just below the
+  // line without touching it.
+  int HookBelow(int x, int step, int count, int y) const;
+  bool OptionSet(int32_t id) const;
+  bool MeetsCompleteTuplet(const CRect& box) const;
+  int ClampStave(int stave) const;
+  // The longest stroke through row y over the columns, and whether it
+  // reaches up (+1) or down (-1) the more.
+  int MeasureHook(int from, int to, int y, bool stopAtWhite, int* direction) const;
+
+  CRunImage& m_image;
+  CLocPageLocalizer& m_localizer;
+  const TStaveTable* m_table = nullptr;
+  const TStaveRecord* m_record = nullptr;
+  CLocStaveParams m_params;
+  int m_stave = 0;
+  int m_staveCount = 0;
+  int m_noteheadWidth = 0;
+  int m_halfNoteheadWidth = 0;
+  int m_cut = 0;
+  int m_lineGap = 0;
+  int m_lineWeight = 0;
+  int m_staveHeight = 0;
+  std::vector<std::unique_ptr<CArcheInfo>> m_arcs;
+  std::vector<std::unique_ptr<CTriplet>> m_tuplets;
+  std::vector<std::unique_ptr<CEnding>> m_endings;
+};

@@ -1,0 +1,130 @@
+// Volta endings: a thin straight line above a stave with a hook hanging
+// from its start, its end or both. The line is followed beyond the
+// candidate run along its own thickness; the hooks decide which barlines
+// are marked.
+#include <algorithm>
+#include <cstdlib>
+
+#include "recognition/control/run_image.h"
+#include "recognition/freesymbols/loc_arcs.h"
+#include "recognition/freesymbols/page_localizer.h"
+
+void CLocArcs::ExtendSegment(TArcSegment& segment, bool bridgeGaps, int* highest) const {
+  const int thin = 2 * m_lineWeight / 5 + 2;
+  // One end at a time: among the rows of the thin column run at the end,
+  // the row run reaching furthest out becomes the new end.
+  const auto extend = [&](int x, int row, int dir, int maxGap, int* lastRow) {
+    for (;;) {
+      int cs = 0, ce = 0;
+      if (!ColumnRun(x, row, &cs, &ce) || ce - cs >= thin) return x;
+      int best = x, bestRow = row;
+      for (int r = cs; r < ce; ++r) {
+        int s = 0, e = 0;
+        if (!RowRun(x, r, &s, &e)) continue;
+        int reach = dir < 0 ? s : e - 1;
+        if (bridgeGaps) {
+          int gs = 0, ge = 0;
+          const int beyond = reach + dir;
+          if (beyond >= 0 && beyond < m_image.Width() && !RowRun(beyond, r, &gs, &ge) && ge - gs <= maxGap) {
+            int bs = 0, be = 0;
+            const int next = dir < 0 ? gs - 1 : ge;
+            if (next >= 0 && next < m_image.Width() && RowRun(next, r, &bs, &be)) reach = dir < 0 ? bs : be - 1;
+          }
+        }
+        if (dir * (reach - best) > 0) best = reach, bestRow = r;
+      }
+      if (best == x) return x;
+      x = best, row = bestRow;
+      *lastRow = row;
+    }
+  };
+  int leftRow = segment.row, rightRow = segment.row;
+  segment.left = extend(segment.left, segment.row, -1, 2, &leftRow);
+  segment.right = extend(segment.right - 1, segment.row, 1, 4, &rightRow) + 1;
+  if (highest) *highest = std::min({static_cast<int>(segment.row), leftRow, rightRow});
+}
+
+double CLocArcs::MeanLineThickness(const TArcSegment& segment) const {
+  int total = 0, columns = 0;
+  for (int x = segment.left; x < segment.right; ++x) {
+    int cs = 0, ce = 0;
+    if (!ColumnRun(x, segment.row, &cs, &ce)) continue;
+    total += std::min(ce - cs, m_cut);
+    ++columns;
+  }
+  return columns ? static_cast<double>(total) / (segment.right - segment.left) : 0;
+}
+
+int CLocArcs::HookBelow(int x, int step, int count, int y) const {
+  int longest = 0;
+  for (int i = 0; i < count; ++i, x += step) {
+    int cs = 0, ce = 0;
+    if (!ColumnRun(x, y + 1, &cs, &ce)) {
+      // White under the line: whatever starts next must be a hook cut off
+      // by a break, close under it; a lone speck counts as nothing.
+      if (ce - y >= m_cut) return -1;
+      int ns = 0, ne = 0;
+      if (!ColumnRun(x, ce, &ns, &ne) || ne - ns <= 1) continue;
+      cs = ns, ce = ne;
+    }
+    longest = std::max(longest, ce - std::max(y, cs));
+  }
+  return longest;
+}
+
+bool CLocArcs::FindEnding(const TArcSegment& candidate) {
+  const int saved = m_stave;
+  struct TRestore {
+    CLocArcs& arcs;
+    int stave;
+    ~TRestore() { arcs.SelectStave(*arcs.m_table, stave); }
+  } restore{*this, saved};
+  TArcSegment segment = candidate;
+  const int y = segment.row;
+  const auto nearStave = [&] {
+    const int b = segment.MiddleX();
+    return y >= TopLineAt(b) - m_lineGap && y <= BottomLineAt(b) + m_lineGap;
+  };
+  if (nearStave()) return false;
+  if (y > BottomLineAt(segment.left)) {
+    // Below the stave: the ending stands above the next one.
+    if (m_stave + 1 >= m_staveCount || !SelectStave(*m_table, m_stave + 1)) return false;
+    if (nearStave()) return false;
+  }
+  if (MeanLineThickness(segment) >= 0.9 * m_cut) return false;
+  int highest = y;
+  ExtendSegment(segment, true, &highest);
+  if (y - highest > m_cut) return false;
+  if (m_stave > 0 && highest < BottomLineOf(m_stave - 1, segment.left)) return false;
+  const CRect line(segment.left, y, segment.right, y + 1);
+  if (segment.right - segment.left < 5 * m_noteheadWidth || IsOnEnding(line)) return false;
+
+  const int half = m_noteheadWidth / 2;
+  const int startHook = HookBelow(segment.left, 1, half, y);
+  if (startHook < 0 || y + startHook > TopLineAt(segment.left)) return false;
+  const int endHook = HookBelow(segment.right - 1, -1, half - 1, y);
+  if (endHook < 0) return false;
+  const bool hasStart = startHook >= 1.5 * m_lineGap, hasEnd = endHook >= 1.5 * m_lineGap;
+  if (!hasStart && !hasEnd) return false;
+
+  const CRect rect(segment.left, y, segment.right, y + std::max(startHook, endHook));
+  CRect frame = rect;
+  if (m_localizer.IsOnGuitarFrame(frame) && frame.left <= rect.left && frame.top <= rect.top &&
+      frame.right >= rect.right && frame.bottom >= rect.bottom)
+    return false;
+  if (rect.bottom > TopLineAt(segment.left)) return false;
+  auto ending = std::make_unique<CEnding>();
+  ending->stave = m_stave;
+  ending->rect = rect;
+  ending->startHook = hasStart;
+  ending->endHook = hasEnd;
+  m_endings.push_back(std::move(ending));
+  return true;
+}
+
+bool CLocArcs::IsOnEnding(const CRect& rect) const {
+  return std::any_of(m_endings.begin(), m_endings.end(), [&](const auto& ending) {
+    const CRect& e = ending->rect;
+    return rect.left >= e.left && rect.right <= e.right && rect.top >= e.top && rect.bottom <= e.bottom;
+  });
+}

@@ -1,0 +1,166 @@
+// Hairpins: two straight thin legs meeting at an apex, opening to the right
+// (crescendo) or to the left (decrescendo). The candidate run is the top of
+// the upper leg at the open end; the upper leg is followed down to the
+// apex, the lower leg from the apex's rows outwards, and the wedge's body
+// must be white between the legs.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "recognition/control/run_image.h"
+#include "recognition/freesymbols/loc_arcs.h"
+
+using nv::recognition::kArcCrescendo;
+using nv::recognition::kArcDecrescendo;
+
+bool CLocArcs::FollowLeg(CPoint& p, CPoint q, bool byStart) const {
+  const int t = static_cast<int>(0.2 * m_noteheadWidth);
+  int ps = 0, pe = 0;
+  if (!RowRun(p.x, p.y, &ps, &pe)) {
+    ps = byStart ? p.x : q.x;
+    pe = byStart ? q.x : p.x + 1;
+  }
+  int stall = 0, rs = 0, re = 0;
+  for (int row = p.y + 1; row < m_image.Height(); ++row) {
+    int s = 0, e = 0;
+    const int probe = byStart ? ps : pe - 1;
+    if (RowRun(probe, row, &s, &e)) {
+      // Bridge a narrow break on the far side of the run.
+      int gs = 0, ge = 0;
+      if (byStart && s > 0 && !RowRun(s - 1, row, &gs, &ge) && ge - gs < t && gs > 0) {
+        int bs = 0, be = 0;
+        if (RowRun(gs - 1, row, &bs, &be)) s = bs;
+      }
+      if (!byStart && e < m_image.Width() && !RowRun(e, row, &gs, &ge) && ge - gs < t && ge < m_image.Width()) {
+        int bs = 0, be = 0;
+        if (RowRun(ge, row, &bs, &be)) e = be;
+      }
+    } else {
+      // White below: the leg goes on only with a run just beside it.
+      if (byStart) {
+        if (e - ps >= t || e >= m_image.Width() || !RowRun(e, row, &s, &e)) return p.y != q.y;
+      } else {
+        if (probe - (s - 1) >= t || s <= 0 || !RowRun(s - 1, row, &s, &e)) return p.y != q.y;
+      }
+    }
+    const bool nearStart = std::abs(s - ps) <= t, nearEnd = std::abs(e - pe) <= t;
+    if (!nearStart && !nearEnd) {
+      stall = 0;
+    } else if (stall == 0) {
+      rs = ps, re = pe;
+      stall = 1;
+    } else if (std::abs(s - rs) > t && std::abs(e - re) > t) {
+      stall = 0;
+    } else {
+      ++stall;
+      const bool vertical = e - s < 2 * t && std::abs(s - rs) <= t && std::abs(e - re) <= t;
+      if (vertical || stall > 0.6 * m_cut) return false;
+    }
+    p = CPoint(byStart ? s : e - 1, row);
+    ps = s, pe = e;
+  }
+  return p.y != q.y;
+}
+
+int CLocArcs::AssignHairpinStave(const CRect& box) const {
+  const int c = box.CenterPoint().x, cy = box.CenterPoint().y;
+  const int margin = static_cast<int>(0.1 * m_lineGap);
+  const auto nearer = [cy](int a, int b) { return std::abs(cy - a) < std::abs(cy - b); };
+  if (box.bottom > BottomLineAt(c)) {
+    const int upper = BottomLineAt(c) + margin;
+    if (m_stave + 1 >= m_staveCount) return box.top > upper ? m_stave : -1;
+    const int lower = TopLineOf(m_stave + 1, c) - margin;
+    if (box.top <= upper || box.bottom >= lower) return -1;
+    return nearer(upper, lower) ? m_stave : m_stave + 1;
+  }
+  const int lower = TopLineAt(c) - margin;
+  if (m_stave == 0) return box.bottom < lower ? 0 : -1;
+  const int upper = BottomLineOf(m_stave - 1, c) + margin;
+  if (box.top <= upper || box.bottom >= lower) return -1;
+  return nearer(upper, lower) ? m_stave - 1 : m_stave;
+}
+
+bool CLocArcs::FindCrescendo(const TArcSegment& segment) { return FindHairpin(segment, true); }
+
+bool CLocArcs::FindDecrescendo(const TArcSegment& segment) { return FindHairpin(segment, false); }
+
+bool CLocArcs::FindHairpin(const TArcSegment& segment, bool crescendo) {
+  const int x = segment.MiddleX(), y0 = segment.row;
+  if (y0 > TopLineAt(x) && y0 < BottomLineAt(x)) return false;
+  const int nw = m_noteheadWidth;
+  // dir: the way from the open end to the apex.
+  const int dir = crescendo ? -1 : 1;
+  const CPoint open = crescendo ? CPoint(segment.right - 1, y0) : CPoint(segment.left, y0);
+  CPoint apex = crescendo ? CPoint(segment.left, y0) : CPoint(segment.right - 1, y0);
+  if (!FollowLeg(apex, open, crescendo) || apex.y < y0 + 1) return false;
+  if (dir * (apex.x - open.x) < 2 * nw) return false;
+
+  // The lower leg leaves from one of the apex's rows; the one reaching
+  // furthest wins.
+  CPoint lowerStart, lowerEnd;
+  bool found = false;
+  int cs = apex.y, ce = 0;
+  const bool apexBlack = ColumnRun(apex.x, apex.y, &cs, &ce);
+  if (apexBlack)
+    for (int r = cs; r < ce && std::abs(r - apex.y) <= 0.8 * m_cut; ++r) {
+      int s = 0, e = 0;
+      if (!RowRun(apex.x, r, &s, &e)) continue;
+      CPoint p = crescendo ? CPoint(e - 1, r) : CPoint(s, r);
+      if (!FollowLeg(p, CPoint(apex.x, r), !crescendo)) continue;
+      if (!found || -dir * (p.x - lowerEnd.x) > 0) {
+        lowerStart = CPoint(apex.x, r);
+        lowerEnd = p;
+        found = true;
+      }
+    }
+  if (!found) {
+    if (apexBlack && ce - 1 > apex.y) return false;
+    if (crescendo && open.x - apex.x <= 3 * nw) return false;
+    const int row = apex.y + 2;
+    int s = 0, e = 0;
+    const bool black = RowRun(apex.x, row, &s, &e);
+    if (crescendo) {
+      // The run there, or the next one when the apex row is white there,
+      // must come within a notehead of the apex.
+      if (e > apex.x + nw) return false;
+      if (!black && !RowRun(e, row, &s, &e)) return false;
+    } else {
+      if (black && s < apex.x - nw) return false;
+      if (!black && (s < apex.x - nw || s <= 0 || !RowRun(s - 1, row, &s, &e))) return false;
+    }
+    lowerStart = CPoint(apex.x, row);
+    lowerEnd = crescendo ? CPoint(e - 1, row) : CPoint(s, row);
+    if (!FollowLeg(lowerEnd, lowerStart, !crescendo)) return false;
+  }
+
+  CArcheInfo hairpin(&m_image, &m_localizer);
+  hairpin.kind = crescendo ? kArcCrescendo : kArcDecrescendo;
+  CPoint* upper = crescendo ? hairpin.lineA : hairpin.lineB;
+  CPoint* lower = crescendo ? hairpin.lineB : hairpin.lineA;
+  upper[0] = apex, upper[1] = open;
+  lower[0] = lowerStart, lower[1] = lowerEnd;
+  const auto length = [](const CPoint* line) { return std::hypot(line[1].x - line[0].x, line[1].y - line[0].y); };
+  hairpin.lengthA = length(hairpin.lineA);
+  hairpin.lengthB = length(hairpin.lineB);
+  const int openX = crescendo ? std::min(open.x, lowerEnd.x) : std::max(open.x, lowerEnd.x);
+  if (dir * (apex.x - openX) < 2 * nw) return false;
+  const int upperY = crescendo ? hairpin.LineAAt(openX) : hairpin.LineBAt(openX);
+  const int lowerY = crescendo ? hairpin.LineBAt(openX) : hairpin.LineAAt(openX);
+  if (lowerY - upperY < 0.6 * m_lineWeight) return false;
+  hairpin.middle = crescendo ? CRect(apex.x, upperY, openX, lowerY) : CRect(openX, upperY, apex.x, lowerY);
+  hairpin.bounds = hairpin.middle;
+  hairpin.leftEnd = CPoint(hairpin.middle.left, hairpin.middle.CenterPoint().y);
+  hairpin.rightEnd = CPoint(hairpin.middle.right, hairpin.middle.CenterPoint().y);
+  const int stave = AssignHairpinStave(hairpin.middle);
+  if (stave < 0) return false;
+  hairpin.stave = stave;
+  if (std::abs(hairpin.lengthA - hairpin.lengthB) >
+      std::max<double>(nw, 0.4 * std::min(hairpin.lengthA, hairpin.lengthB)))
+    return false;
+  if (!(crescendo ? hairpin.CheckCrescendoBody(nw, m_cut) : hairpin.CheckDecrescendoBody(nw, m_cut))) return false;
+  // Two candidate runs of one decrescendo find it twice.
+  if (!crescendo && std::any_of(m_arcs.begin(), m_arcs.end(), [&](const auto& a) { return a->IsSame(hairpin); }))
+    return true;
+  Append(hairpin);
+  return true;
+}

@@ -1,0 +1,307 @@
+// Arc tracing: a candidate run is taken as the flattest part of a curve,
+// its middle; two tracers follow the line outwards from the run's ends row
+// by row until it ends, and shape tests tell a thin curve from a beam, a
+// staff line, a text stroke or a closed loop.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "recognition/control/run_image.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/loc_arcs.h"
+#include "recognition/freesymbols/page_localizer.h"
+
+using nv::recognition::kArcSlur;
+using nv::recognition::kArcTie;
+
+namespace {
+
+// A white gap of up to this many pixels inside an outer arm is crossed.
+constexpr int kArcArmGapCrossed = 3;
+
+}  // namespace
+
+// --- End tracers
+
+void CLocArcs::OuterWindow(int x, int y, int* top, int* bottom) const {
+  const int margin = static_cast<int>(0.1 * m_lineGap);
+  if (y > BottomLineAt(x)) {
+    *top = BottomLineAt(x) + margin;
+    *bottom = m_stave + 1 < m_staveCount ? TopLineOf(m_stave + 1, x) - margin : m_image.Height();
+  } else {
+    *top = m_stave > 0 ? BottomLineOf(m_stave - 1, x) + margin : 0;
+    *bottom = TopLineAt(x) - margin;
+  }
+}
+
+bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArcSegment& segment,
+                        CPoint* end) const {
+  int ps = 0, pe = 0;
+  if (!RowRun(x, y, &ps, &pe)) return false;
+  int windowTop = 0, windowBottom = m_image.Height();
+  if (outer) OuterWindow(x, y, &windowTop, &windowBottom);
+  const bool left = dirX < 0;
+  // The right arm going up calls a run of exactly twice the previous one a
+  // turn into the steep part; the others need more than twice.
+  const bool steepAtTwice = !left && dirY < 0;
+  const int edge = dirY < 0 ? windowTop : windowBottom;
+  const int lineBand = m_lineWeight / 5;
+  bool useSegmentEnd = true;
+  int tracked = left ? ps : pe - 1;
+  int stall = 0, rs = -1, re = -1;
+  *end = CPoint(tracked, y);
+  for (int r = y;; r += dirY) {
+    if (r < 0 || r >= m_image.Height()) return true;
+    int s = 0, e = 0;
+    if (!RowRun(tracked, r, &s, &e)) {
+      if (!outer) return true;
+      // A short break in an outer arm (where a stem or a note was erased
+      // across it) is crossed when the line goes on just beside it.
+      if (left) {
+        if (e - ps > kArcArmGapCrossed || e >= m_image.Width()) return true;
+        if (!RowRun(e, r, &s, &e)) return true;
+      } else {
+        if (pe - s > kArcArmGapCrossed || s <= 0) return true;
+        if (!RowRun(s - 1, r, &s, &e)) return true;
+      }
+    }
+    const int length = e - s, previous = pe - ps;
+    const bool nearEdge = dirY < 0 ? r <= edge + 1 : r >= edge - 1;
+    const bool longer = steepAtTwice ? length >= 2 * previous : length > 2 * previous;
+    const bool steepAllowed =
+        !outer || nearEdge || previous < (dirY < 0 ? m_noteheadWidth : m_noteheadWidth * 3 / 2);
+    const bool pastEdge = dirY < 0 ? r <= edge + lineBand : r >= edge - lineBand;
+    if ((longer && steepAllowed) || (outer && length > 3 * m_noteheadWidth && pastEdge)) {
+      CPoint steep = *end;
+      if (!SteepArm(left ? ps : pe - 1, r - dirY, dirX, dirY, outer, useSegmentEnd, segment, &steep)) return true;
+      // Only an end the straight continuation moved (2 rows and columns
+      // further at least) is traced on from; else the arm ends here.
+      const bool moved = !(steep == *end);
+      *end = steep;
+      if (!outer || !moved || RowRunLength(steep.x, steep.y) >= m_noteheadWidth) return true;
+      // An outer arm goes on from where the straight continuation ended.
+      useSegmentEnd = false;
+      if (!RowRun(steep.x, steep.y, &ps, &pe)) return true;
+      tracked = left ? ps : pe - 1;
+      stall = 0, rs = re = -1;
+      r = steep.y;
+      continue;
+    }
+    if (std::abs(e - pe) <= 1 || std::abs(s - ps) <= 1) {
+      // One side of the line has turned vertical: a line standing still
+      // for half a cut size ends where it began to.
+      if (std::abs(e - re) <= 1 || std::abs(s - rs) <= 1) {
+        if (++stall > m_cut / 2) {
+          *end = CPoint(left ? rs : re - 1, r - dirY * stall);
+          return true;
+        }
+      } else {
+        rs = ps, re = pe;
+        stall = 1;
+      }
+    }
+    *end = CPoint(left ? s : e - 1, r);
+    ps = s, pe = e;
+    tracked = left ? s : e - 1;
+  }
+}
+
+bool CLocArcs::SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSegmentEnd,
+                        const TArcSegment& segment, CPoint* end) const {
+  int s = 0, e = 0;
+  if (!RowRun(x, b, &s, &e)) return false;
+  const int h = (s + e) / 2;
+  // The column where the line comes in from the middle's side: from the
+  // run's inner end outwards, at most to its middle.
+  int c = dirX < 0 ? e - 1 : s, l = b;
+  for (;; c += dirX) {
+    if (dirX < 0 ? c < h : c > h) return true;
+    int cs = 0, ce = 0;
+    if (!ColumnRun(c, b, &cs, &ce)) continue;
+    if (dirY < 0 && ce - 1 > b) {
+      l = ce - 1;
+      break;
+    }
+    if (dirY > 0 && cs < b) {
+      l = cs;
+      break;
+    }
+  }
+  int ms = 0, me = 0;
+  RowRun(c, l, &ms, &me);
+  int m = (ms + me) / 2;
+  const int segmentEnd = dirX < 0 ? segment.left : segment.right - 1;
+  if (useSegmentEnd && (dirX < 0 ? segmentEnd < m : segmentEnd > m) && IsBlack(segmentEnd, l)) m = segmentEnd;
+  CPoint last(-1, -1);
+  for (int px = h + dirX; px >= 0 && px < m_image.Width(); px += dirX) {
+    const int py = h == m ? l : l + (b - l) * (px - m) / (h - m);
+    if (!IsBlack(px, py)) break;
+    last = CPoint(px, py);
+  }
+  if (last.x < 0 || dirY * (last.y - b) < 2 || dirX * (last.x - h) < 2) return true;
+  if (!outer && RowRunLength(last.x, last.y) >= m_noteheadWidth) return true;
+  *end = last;
+  return true;
+}
+
+// --- The arc searches
+
+bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc) const {
+  const int x0 = segment.left, x1 = segment.right, y = segment.row;
+  // A run met going down is the top of a curve bulging upwards.
+  const bool down = !segment.topDown;
+  const int dirY = down ? -1 : 1;
+  CPoint le, re;
+  if (!TraceArm(x0, y, -1, dirY, outer, segment, &le) || !TraceArm(x1 - 1, y, 1, dirY, outer, segment, &re))
+    return false;
+  if (down) {
+    if (le.x >= x0) le.x = x0;
+    if (re.x <= x1 - 1) re.x = x1 - 1;
+  } else {
+    if (le.x >= x0) le = CPoint(x0, y);
+    if (re.x <= x1 - 1) re = CPoint(x1 - 1, y);
+  }
+  const int riseL = dirY * (le.y - y), riseR = dirY * (re.y - y);
+  if (std::max(riseL, riseR) < 0.6 * m_cut) return false;
+  if (re.x - le.x > m_image.Width() / 2 && std::min(riseL, riseR) < m_cut) return false;
+  if ((re.x - le.x) - (x1 - 1 - x0) < m_halfNoteheadWidth) return false;
+
+  // The line's other edge at the middle: the first thin column from
+  // either side.
+  const auto thinEdge = [&](int x, int* value) {
+    int cs = 0, ce = 0;
+    if (!ColumnRun(x, y, &cs, &ce) || ce - cs >= m_cut) return false;
+    *value = down ? cs : ce - 1;
+    return true;
+  };
+  int fromLeft = y, fromRight = y;
+  bool foundLeft = false, foundRight = false;
+  for (int x = x0; x < x1 && !foundLeft; ++x) foundLeft = thinEdge(x, &fromLeft);
+  for (int x = x1 - 1; x >= x0 && !foundRight; --x) foundRight = thinEdge(x, &fromRight);
+  int edge = foundLeft ? fromLeft : y;
+  if (foundRight) edge = foundLeft ? (down ? std::min(edge, fromRight) : std::max(edge, fromRight)) : fromRight;
+
+  arc->middle = down ? CRect(x0, edge, x1, y) : CRect(x0, y, x1, edge);
+  arc->stave = m_stave;
+  arc->kind = std::abs(le.y - re.y) < m_cut ? kArcTie : kArcSlur;
+  arc->leftEnd = le;
+  arc->rightEnd = re;
+  arc->bulgeDown = down;
+  arc->bounds = down ? CRect(le.x, std::min(le.y, re.y), re.x, y) : CRect(le.x, y, re.x, std::max(le.y, re.y));
+  return true;
+}
+
+bool CLocArcs::FindInnerArc(const TArcSegment& segment) {
+  CArcheInfo arc(&m_image, &m_localizer);
+  if (!IsThinSegment(segment) || !TraceArc(segment, false, &arc)) return false;
+  if (JoinFoundArc(arc) || IsNoInnerArc(arc)) return false;
+  Append(arc);
+  return true;
+}
+
+bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
+  CArcheInfo arc(&m_image, &m_localizer);
+  if (!TraceArc(segment, true, &arc)) return false;
+  // A curve opening downwards above the stave is the stave above's (below
+  // its notes); one opening upwards below the stave is the next stave's.
+  if (arc.bulgeDown && arc.middle.top < TopLineAt(segment.left)) arc.stave = std::max(m_stave - 1, 0);
+  if (!arc.bulgeDown && arc.middle.bottom > BottomLineAt(segment.left))
+    arc.stave = std::min(m_stave + 1, m_staveCount - 1);
+  if (MergesWithFoundArc(arc) || arc.IsNoOuterArc(m_noteheadWidth, m_cut) || HasThickMiddle(arc)) return false;
+  if (FindArcTuplet(arc)) return false;
+  Append(arc);
+  return true;
+}
+
+// --- Shape tests
+
+bool CLocArcs::IsThinSegment(const TArcSegment& segment) const {
+  const int width = segment.right - segment.left;
+  if (width <= 0) return false;
+  const int thick = static_cast<int>(0.8 * m_cut);
+  double share = 0;
+  for (int x = segment.left; x < segment.right; ++x) {
+    int cs = 0, ce = 0;
+    if (ColumnRun(x, segment.row, &cs, &ce) && ce - cs > thick) share += 1.0 / width;
+  }
+  return share <= 0.4;
+}
+
+bool CLocArcs::IsNoInnerArc(const CArcheInfo& arc) const {
+  const int nw = m_noteheadWidth;
+  if (arc.bounds.Width() > 10 * nw && arc.bounds.Height() <= 1.2 * m_cut) return true;
+  const int middleHeight = arc.middle.Height();
+  const int rise = arc.bulgeDown ? arc.middle.bottom - std::min(arc.leftEnd.y, arc.rightEnd.y)
+                                 : std::max(arc.leftEnd.y, arc.rightEnd.y) - arc.middle.top;
+  if (rise < 2 * middleHeight && arc.rightEnd.x - arc.leftEnd.x > 10 * nw) return true;
+  return arc.ArmFill() > 0.9;
+}
+
+bool CLocArcs::HasThickMiddle(const CArcheInfo& arc) const {
+  const int nw = m_noteheadWidth;
+  const CRect& m = arc.middle;
+  if (arc.rightEnd.x >= m.left + 2 * nw && arc.leftEnd.x <= m.right - 2 * nw) return false;
+  if (arc.leftEnd.x < m.left - 2 && arc.rightEnd.x > m.right - 1 + 2) return false;
+  const int width = m.Width();
+  if (width <= 0) return false;
+  const int row = arc.bulgeDown ? m.bottom : m.top;
+  const int thick = static_cast<int>(0.8 * m_cut);
+  double share = 0;
+  for (int x = m.left; x < m.right; ++x) {
+    int cs = 0, ce = 0;
+    if (!ColumnRun(x, row, &cs, &ce)) continue;
+    if (ce - cs > 2 * m_cut)
+      share += 5.0 / width;
+    else if (ce - cs > thick)
+      share += 1.0 / width;
+  }
+  return share > 0.4;
+}
+
+// --- Joining with arcs found before
+
+bool CLocArcs::MergesWithFoundArc(const CArcheInfo& arc) {
+  for (const auto& found : m_arcs)
+    if (found->IsTieOrSlur() && arc.MergeInto(*found)) return true;
+  return false;
+}
+
+bool CLocArcs::JoinFoundArc(const CArcheInfo& arc) {
+  if (MergesWithFoundArc(arc)) return true;
+  const bool hasLeft = arc.HasLeftArm(), hasRight = arc.HasRightArm();
+  if (hasLeft == hasRight) return false;
+  // Beyond the armless end: the first pixel past the run (or gap) right
+  // outside it, where the other half of a curve cut by an obstacle goes on.
+  const int cy = arc.middle.CenterPoint().y;
+  int s = 0, e = 0;
+  CPoint probe;
+  if (!hasLeft) {
+    RowRun(arc.middle.left - 1, cy, &s, &e);
+    probe = CPoint(s - 1, cy);
+  } else {
+    RowRun(arc.middle.right, cy, &s, &e);
+    probe = CPoint(e, cy);
+  }
+  const int dx = m_noteheadWidth * 3 / 2;
+  const auto close = [&](CPoint a, CPoint b) { return std::abs(a.y - b.y) <= m_cut && std::abs(a.x - b.x) <= dx; };
+  for (const auto& found : m_arcs) {
+    if (!found->IsTieOrSlur()) continue;
+    CArcheInfo& f = *found;
+    if (close(f.leftEnd, arc.rightEnd)) {
+      f.leftEnd = arc.leftEnd;
+    } else if (close(f.rightEnd, arc.leftEnd)) {
+      f.rightEnd = arc.rightEnd;
+    } else if (f.middle.PtInRect(probe)) {
+      f.middle.UnionRect(f.middle, arc.middle);
+      if (arc.leftEnd.x < f.leftEnd.x)
+        f.leftEnd = arc.leftEnd;
+      else
+        f.rightEnd = arc.rightEnd;
+    } else {
+      continue;
+    }
+    f.UpdateBoundingRect();
+    return true;
+  }
+  return false;
+}

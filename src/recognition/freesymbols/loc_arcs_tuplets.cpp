@@ -1,0 +1,412 @@
+// Triplet marks: a digit 3 alone in the gap of a bracket drawn in two
+// halves, beside a bracket drawn in one line, at the apex of a short arc, or
+// beside a beam joining three stems. Halves found apart are joined once
+// the number between them is read.
+#include <algorithm>
+#include <cstdlib>
+
+#include "history/option_ids.h"
+#include "recognition/control/run_image.h"
+#include "recognition/control/score_builder.h"
+#include "recognition/freesymbols/loc_arcs.h"
+#include "recognition/freesymbols/page_localizer.h"
+#include "recognition/staffsigns/loc_stem_store.h"
+
+void CTriplet::SetLeftHalf(const CRect& half) {
+  leftHalf = half;
+  GrowBox(half, true);
+}
+
+void CTriplet::SetRightHalf(const CRect& half) {
+  rightHalf = half;
+  GrowBox(half, false);
+}
+
+void CTriplet::GrowBox(const CRect& half, bool left) {
+  if (box.IsRectEmpty()) {
+    box = half;
+    return;
+  }
+  box.top = std::min(box.top, half.top);
+  box.bottom = std::max(box.bottom, half.bottom);
+  (left ? box.left : box.right) = left ? half.left : half.right;
+}
+
+CRect CTriplet::GetNumberBox(int width) const {
+  CRect number(0, box.top, 0, box.bottom);
+  if (IsComplete()) {
+    number.left = leftHalf.right, number.right = rightHalf.left;
+  } else if (width <= 0) {
+    return {};
+  } else if (!leftHalf.IsRectEmpty()) {
+    number.left = leftHalf.right, number.right = leftHalf.right + width;
+  } else {
+    number.left = rightHalf.left - width, number.right = rightHalf.left;
+  }
+  if (side <= 0)
+    number.top -= box.Height();
+  else
+    number.bottom += box.Height();
+  return number;
+}
+
+namespace {
+
+bool TupletBoxesMeet(const CRect& a, const CRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+bool CLocArcs::MeetsCompleteTuplet(const CRect& box) const {
+  return std::any_of(m_tuplets.begin(), m_tuplets.end(),
+                     [&](const auto& t) { return t->IsComplete() && TupletBoxesMeet(t->box, box); });
+}
+
+bool CLocArcs::IsOnTuplet(const CRect& rect) const {
+  return std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& t) {
+    if (!t->IsComplete()) return false;
+    const CRect& b = t->box;
+    return rect.left >= b.left - 10 && rect.right <= b.right + 10 && rect.top >= b.top - 10 &&
+           rect.bottom <= b.bottom + 10;
+  });
+}
+
+int CLocArcs::ClampStave(int stave) const {
+  return std::clamp(stave, 0, std::max(m_localizer.CountStemStores() - 1, 0));
+}
+
+// --- The digit
+
+bool CLocArcs::TestTupletNumber(CRect& box, int side, bool staveLines, bool widen) const {
+  if (box.IsRectEmpty()) return false;
+  const int width0 = box.Width();
+  // Rows: from the first ink down to the first empty row past the middle.
+  {
+    const TRunProfile rows = RowProfileOf(m_image, box.left, box.top, box.right, box.bottom);
+    if (rows.Size() < box.Height()) return false;
+    int top = box.top, bottom = box.bottom;
+    bool black = false;
+    const int middle = (box.top + box.bottom) / 2;
+    for (int r = box.top; r < box.bottom; ++r) {
+      if (rows[r - box.top] != 0) {
+        black = true;
+      } else if (black && r > middle) {
+        bottom = r;
+        break;
+      } else {
+        top = r + 1;
+      }
+    }
+    box.top = top, box.bottom = bottom;
+  }
+  const auto rowInk = [&](int r) {
+    const TRunProfile p = RowProfileOf(m_image, box.left, r, box.right, r + 1);
+    return p.Size() ? p[0] : 0;
+  };
+  for (int ink = rowInk(box.top - 1); box.top > 0 && ink > 0 && ink < width0; ink = rowInk(box.top - 1)) --box.top;
+  for (int ink = rowInk(box.bottom); box.bottom < m_image.Height() && ink > 0 && ink < width0; ink = rowInk(box.bottom))
+    ++box.bottom;
+  if (staveLines && (side == 0 || side == 1)) {
+    // A staff line the box reaches into is no stroke of the digit.
+    const int c = box.CenterPoint().x, band = m_lineWeight / 5 + 2;
+    const auto crossing = [&](int r) {
+      int s = 0, e = 0;
+      return RowRun(box.left, r, &s, &e) && s <= box.left && e >= box.right && e - s > 1.5 * box.Width();
+    };
+    if (side == 1 && std::abs(box.top - BottomLineAt(c)) <= band)
+      while (box.top < box.bottom && (crossing(box.top) || crossing(box.top + 1))) ++box.top;
+    if (side == 0 && std::abs(box.bottom - 1 - TopLineAt(c)) <= band)
+      while (box.top < box.bottom && (crossing(box.bottom - 1) || crossing(box.bottom - 2))) --box.bottom;
+  }
+  if (staveLines && box.Height() < m_lineGap) return false;
+  {
+    const TRunProfile cols = ColumnProfileOf(m_image, box.left, box.top, box.right, box.bottom);
+    if (cols.Size() < box.Width()) return false;
+    int l = 0, r = cols.Size();
+    while (l < r && cols[l] <= 2) ++l;
+    while (r > l && cols[r - 1] <= 2) --r;
+    const int trimmedLeft = l, trimmedRight = cols.Size() - r;
+    const int oldLeft = box.left, oldRight = box.right;
+    box.left = oldLeft + l, box.right = oldLeft + r;
+    const auto columnInk = [&](int x) {
+      const TRunProfile p = ColumnProfileOf(m_image, x, box.top, x + 1, box.bottom);
+      return p.Size() ? p[0] : 0;
+    };
+    if (widen && trimmedLeft == 0 && trimmedRight > 0)
+      for (int k = 0; k < trimmedRight && box.left > 0 && columnInk(box.left - 1) >= 3; ++k) --box.left;
+    if (widen && trimmedRight == 0 && trimmedLeft > 0)
+      for (int k = 0; k < trimmedLeft && box.right < m_image.Width() && columnInk(box.right) >= 3; ++k) ++box.right;
+    (void)oldRight;
+  }
+  const int w = box.Width(), h = box.Height();
+  if (w > 2 * m_noteheadWidth || w <= m_noteheadWidth / 2 || h > 3 * m_lineGap || h < 3) return false;
+
+  // Three horizontal strokes, spread over the height.
+  const TRunProfile rows = RowProfileOf(m_image, box.left, box.top, box.right, box.bottom);
+  if (rows.Size() < h) return false;
+  const double share[3] = {0.3, 0.2, 0.4};
+  int strokes[3] = {};
+  int found = 0;
+  for (int i = 1; i <= h - 2; ++i) {
+    if (rows[i] < rows[i - 1] || rows[i] < rows[i + 1]) continue;
+    if (found < 3 && rows[i] <= share[found] * w) continue;
+    if (found > 0 && i - strokes[std::min(found, 3) - 1] < static_cast<int>(0.3 * h)) continue;
+    if (found == 3) return false;
+    strokes[found++] = i;
+  }
+  if (found != 3) return false;
+  if (rows[1] > rows[0] && rows[1] > rows[2]) return false;
+  // The open left side between the strokes.
+  const auto openLeft = [&](int from, int to) {
+    for (int i = from + 1; i < to; ++i) {
+      int s = box.left, e = 0;
+      if (m_image.GetRowRunAt(&s, &e, box.top + i) && e - box.left >= 0.3 * w) return true;
+    }
+    return false;
+  };
+  if (!openLeft(strokes[0], strokes[1]) || !openLeft(strokes[1], strokes[2])) return false;
+  if (w <= 2) return true;
+  const TRunProfile cols = ColumnProfileOf(m_image, box.left, box.top, box.right, box.bottom);
+  for (int i = 1; i + 1 < cols.Size(); ++i)
+    if (cols[i] - cols[i - 1] > m_lineGap || cols[i] - cols[i + 1] > m_lineGap) return false;
+  return true;
+}
+
+// --- Brackets
+
+bool CLocArcs::TryTupletBracket(const TArcSegment& segment) {
+  const int x = segment.MiddleX();
+  if (segment.row >= TopLineAt(x) && segment.row <= BottomLineAt(x)) return false;
+  return FindTupletBracket(segment);
+}
+
+int CLocArcs::MeasureHook(int from, int to, int y, bool stopAtWhite, int* direction) const {
+  int longest = 0;
+  *direction = 1;
+  for (int x = from; x <= to; ++x) {
+    int cs = 0, ce = 0;
+    if (!ColumnRun(x, y, &cs, &ce)) {
+      if (stopAtWhite) break;
+      continue;
+    }
+    const int up = y - cs, down = ce - 1 - y;
+    if (std::max(up, down) > longest) {
+      longest = std::max(up, down);
+      *direction = up >= down ? 1 : -1;
+    }
+  }
+  return longest;
+}
+
+bool CLocArcs::FindTupletBracket(const TArcSegment& candidate) {
+  const int nw = m_noteheadWidth;
+  if (candidate.right - candidate.left < nw) return false;
+  TArcSegment segment = candidate;
+  ExtendSegment(segment, false, nullptr);
+  const int x0 = segment.left, x1 = segment.right - 1, y = segment.row;
+  const int reach = static_cast<int>(0.3 * nw);
+  int leftDir = 1, rightDir = 1;
+  const int leftHook = MeasureHook(x0, x0 + reach, y, false, &leftDir);
+  for (int x = x0 + reach; x <= x1 - reach; ++x) {
+    int cs = 0, ce = 0;
+    if (ColumnRun(x, y, &cs, &ce) && ce - cs > 0.6 * m_lineGap) return false;
+  }
+  const int rightHook = MeasureHook(x1 - reach, x1, y, true, &rightDir);
+  const int longer = std::max(leftHook, rightHook);
+  if (longer > 1.5 * m_lineGap || longer <= 8) return false;
+
+  const auto halfRect = [&](int hook, int dir) {
+    return dir > 0 ? CRect(x0, y - hook, x1 + 1, y + 1) : CRect(x0, y, x1 + 1, y + hook + 1);
+  };
+  CTriplet triplet;
+  triplet.fromBracket = true;
+  if (2 * rightHook < leftHook || 2 * leftHook < rightHook) {
+    const bool left = 2 * rightHook < leftHook;
+    triplet.side = left ? leftDir : rightDir;
+    if (left)
+      triplet.SetLeftHalf(halfRect(leftHook, leftDir));
+    else
+      triplet.SetRightHalf(halfRect(rightHook, rightDir));
+  } else {
+    if (leftDir != rightDir) return false;
+    triplet.side = leftDir;
+    const int band = m_lineWeight / 5 + 2;
+    const int mid = (x0 + x1) / 2;
+    CRect number = leftDir < 0 ? CRect(mid - nw / 2, y + band, mid - nw / 2 + nw, y + 2 * longer)
+                               : CRect(mid - nw / 2, y - 2 * longer, mid - nw / 2 + nw, y - band);
+    if (!TestTupletNumber(number, leftDir > 0 ? 1 : 0, true, true)) return false;
+    const CRect rows = halfRect(longer, leftDir);
+    triplet.SetLeftHalf(CRect(x0, rows.top, number.left, rows.bottom));
+    triplet.SetRightHalf(CRect(number.right, rows.top, x1 + 1, rows.bottom));
+  }
+  int stave = m_stave;
+  if (triplet.side > 0 && y < TopLineAt(x0)) stave = m_stave - 1;
+  if (triplet.side < 0 && y > BottomLineAt(x0)) stave = m_stave + 1;
+  triplet.stave = ClampStave(stave);
+  if (triplet.IsComplete()) {
+    if (MeetsCompleteTuplet(triplet.box)) return false;
+  } else {
+    for (const auto& listed : m_tuplets)
+      if (TupletBoxesMeet(listed->box, triplet.box)) return false;
+    for (const auto& listed : m_tuplets)
+      if (JoinHalves(*listed, triplet)) return true;
+  }
+  m_tuplets.push_back(std::make_unique<CTriplet>(triplet));
+  return true;
+}
+
+bool CLocArcs::JoinHalves(CTriplet& listed, const CTriplet& half) {
+  if (!listed.fromBracket || !listed.HasOneHalf() || listed.side != half.side) return false;
+  if (std::abs(listed.box.CenterPoint().y - half.box.CenterPoint().y) >= 2 * m_cut) return false;
+  if (std::max(listed.box.left, half.box.left) - std::min(listed.box.right, half.box.right) >= 3 * m_noteheadWidth)
+    return false;
+  const CTriplet before = listed;
+  if (listed.leftHalf.IsRectEmpty() && !half.leftHalf.IsRectEmpty() && half.box.right <= listed.box.left)
+    listed.SetLeftHalf(half.leftHalf);
+  else if (listed.rightHalf.IsRectEmpty() && !half.rightHalf.IsRectEmpty() && half.box.left >= listed.box.right)
+    listed.SetRightHalf(half.rightHalf);
+  else
+    return false;
+  CRect number = listed.GetNumberBox(0);
+  if (TestTupletNumber(number, listed.side > 0 ? 1 : 0, true, false)) return true;
+  // No number between them: the listed half stays as it was.
+  listed = before;
+  return false;
+}
+
+void CLocArcs::CompleteTuplets() {
+  for (size_t i = 0; i < m_tuplets.size(); ++i) {
+    CTriplet& t = *m_tuplets[i];
+    if (!t.HasOneHalf() || !SelectStave(*m_table, t.stave)) continue;
+    CompleteTuplet(t);
+  }
+}
+
+bool CLocArcs::CompleteTuplet(CTriplet& t) {
+  const int nw = m_noteheadWidth;
+  const bool missingRight = t.rightHalf.IsRectEmpty();
+  const CRect& half = missingRight ? t.leftHalf : t.rightHalf;
+  for (int y = half.top; y < half.bottom; ++y) {
+    // The runs beyond the half's inner edge, nearest first.
+    int x = missingRight ? half.right : half.left - 1;
+    while (missingRight ? x < half.right + 10 * nw : x > half.left - 10 * nw) {
+      int s = 0, e = 0;
+      const bool black = RowRun(x, y, &s, &e);
+      if (!black) {
+        if (missingRight ? e >= m_image.Width() : s <= 0) break;
+        x = missingRight ? e : s - 1;
+        continue;
+      }
+      if (missingRight ? s < half.right : e > half.left) {
+        x = missingRight ? e : s - 1;
+        continue;
+      }
+      if (e - s <= nw) {
+        x = missingRight ? e : s - 1;
+        continue;
+      }
+      TArcSegment other{s, y, e, true};
+      ExtendSegment(other, false, nullptr);
+      CTriplet trial = t;
+      const CRect otherHalf(other.left - (missingRight ? 1 : 0), half.top, other.right, half.bottom);
+      if (missingRight)
+        trial.SetRightHalf(otherHalf);
+      else
+        trial.SetLeftHalf(otherHalf);
+      CRect number = trial.GetNumberBox(0);
+      if (!TestTupletNumber(number, t.side > 0 ? 1 : 0, true, false)) break;
+      const int gl = number.left - trial.leftHalf.right, gr = trial.rightHalf.left - number.right;
+      const int lo = std::min(gl, gr), hi = std::max(gl, gr);
+      if ((lo > 0 && hi - lo <= 5 * lo) || (lo <= 0 && hi <= 2 * nw)) {
+        t = trial;
+        return true;
+      }
+      return false;
+    }
+  }
+  return false;
+}
+
+void CLocArcs::FindBeamTuplets() {
+  const bool implied = OptionSet(nv::opt::kRecogImpliedTriplets);
+  CLocMgrBeam& beams = m_localizer.Beams();
+  for (int k = 0; k < beams.GetBeamCount(); ++k) {
+    const CLocBeamPage& beam = beams.Beam(k);
+    if (beam.stemCount != 3 || !beam.line.present) continue;
+    int mainEnd = 0;
+    int stave = 0;
+    try {
+      stave = beam.GetMainStaveAndEnd(mainEnd);
+    } catch (const CLocExc&) {
+      continue;
+    }
+    if (!SelectStave(*m_table, ClampStave(stave))) continue;
+    const int nw = m_noteheadWidth, gap = m_lineGap;
+    const int x0 = beam.line.x0, x1 = beam.line.x1, mid = (x0 + x1) / 2;
+    const int lower = std::max(beam.line.y0, beam.line.y1), upper = std::min(beam.line.y0, beam.line.y1);
+    CRect number = mainEnd == 1 ? CRect(mid - nw / 2, lower, mid - nw / 2 + nw, lower + 2 * gap)
+                                : CRect(mid - nw / 2, upper - 2 * gap, mid - nw / 2 + nw, upper);
+    if (!implied) {
+      CRect trial = number;
+      if (!TestTupletNumber(trial, mainEnd, true, true)) {
+        // The number may stand clear of the stave instead.
+        const int c = number.CenterPoint().x;
+        bool moved = false;
+        if (mainEnd == 1 && number.top < BottomLineAt(c)) {
+          number.top = BottomLineAt(c) + 1, number.bottom = number.top + 2 * gap, moved = true;
+        } else if (mainEnd != 1 && number.bottom > TopLineAt(c)) {
+          number.bottom = TopLineAt(c), number.top = number.bottom - 2 * gap, moved = true;
+        }
+        trial = number;
+        if (!moved || !TestTupletNumber(trial, mainEnd, true, true)) continue;
+      }
+      number = trial;
+    }
+    CTriplet triplet;
+    triplet.side = mainEnd == 1 ? 1 : -1;
+    triplet.stave = ClampStave(stave);
+    const int shift = mainEnd == 0 ? nw / 2 : 0;
+    triplet.SetLeftHalf(CRect(x0 - shift, number.top, number.left, number.bottom));
+    triplet.SetRightHalf(CRect(number.right, number.top, x1 - shift, number.bottom));
+    if (MeetsCompleteTuplet(triplet.box)) continue;
+    m_tuplets.push_back(std::make_unique<CTriplet>(triplet));
+  }
+}
+
+bool CLocArcs::FindArcTuplet(const CArcheInfo& arc) {
+  if (!OptionSet(nv::opt::kRecogTriplets)) return false;
+  const int nw = m_noteheadWidth;
+  const CRect& m = arc.middle;
+  if (m.Width() > 2 * nw) return false;
+  const int side = arc.bulgeDown ? 1 : -1;
+  CRect number = arc.bulgeDown ? CRect(m.left, m.top - 2 * m_lineGap, m.right, m.top)
+                               : CRect(m.left, m.bottom + 1, m.right, m.bottom + 1 + 2 * m_lineGap);
+  if (!TestTupletNumber(number, arc.bulgeDown ? 1 : 0, true, true)) return false;
+  const int c = number.CenterPoint().x, cy = number.CenterPoint().y;
+  if (side < 0 ? cy >= TopLineAt(c) : cy <= BottomLineAt(c)) return false;
+  if (arc.bounds.Width() > 10 * nw) return false;
+  CTriplet triplet;
+  triplet.side = side;
+  triplet.stave = ClampStave(arc.stave);
+  const int d = (BottomLineAt(c) - TopLineAt(c)) / 4;
+  const int leftReach = m.left - arc.bounds.left < d ? 5 * nw / 2 : nw;
+  const int rightReach = arc.bounds.right - m.right < d ? 5 * nw / 2 : nw;
+  triplet.SetLeftHalf(CRect(arc.bounds.left - leftReach, arc.bounds.top, m.left, arc.bounds.bottom));
+  triplet.SetRightHalf(CRect(m.right, arc.bounds.top, arc.bounds.right + rightReach, arc.bounds.bottom));
+  if (!MeetsCompleteTuplet(triplet.box)) m_tuplets.push_back(std::make_unique<CTriplet>(triplet));
+  return true;
+}
+
+void CLocArcs::ExportTuplets(CScoreBuilder& builder, int slot) {
+  for (const auto& t : m_tuplets) {
+    if (!t->IsComplete() || !builder.SeekStaffByIndex(slot, t->stave)) continue;
+    const TBuilderStaff* staff = builder.GetCursorStaff(slot);
+    const int half = staff ? staff->Height() / 2 : 0;
+    const CRect& b = t->box;
+    // A rectangle upside down asks for the bracket below the notes.
+    const TPixelBox box = t->side <= 0 ? TPixelBox{b.left, b.top, b.right, b.bottom + half}
+                                       : TPixelBox{b.left, b.bottom, b.right, b.top - half};
+    builder.AddTuplet(slot, box);
+  }
+}

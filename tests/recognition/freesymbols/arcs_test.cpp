@@ -1,0 +1,558 @@
+// The arcs manager on drawn pages: curves traced into ties and slurs (and
+// the shapes that are none), hairpins, the stave an arc or a wedge belongs
+// to, and the export's tie-then-slur passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/measure.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "history/option_ids.h"
+#include "notation/barline_chunk.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "recognition/control/score_builder_test_support.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/loc_arcs.h"
+#include "recognition/freesymbols/note_test_page.h"
+#include "recognition/freesymbols/page_localizer.h"
+
+namespace nv {
+namespace {
+
+using namespace recognition;
+
+// A curve from (xl, yl) to (xr, yr) that bows `bulge` rows off the chord
+// (negative: upwards), thickest (`thick` rows) in its middle like an
+// engraved slur.
+void DrawCurve(TImage* ink, int xl, int yl, int xr, int yr, int bulge, double thick = 5) {
+  const auto yAt = [&](double x) {
+    const double u = (x - xl) / (xr - xl);
+    return yl + (yr - yl) * u + 4.0 * bulge * u * (1 - u);
+  };
+  for (int x = xl; x <= xr; ++x) {
+    const double u = static_cast<double>(x - xl) / (xr - xl);
+    const double t = 1.5 + (thick - 1.5) * 4 * u * (1 - u);
+    const double a = yAt(x), b = yAt(x + 1);
+    const int top = static_cast<int>(std::lround(std::min(a, b) - t / 2));
+    const int bottom = static_cast<int>(std::lround(std::max(a, b) + t / 2));
+    FillImageRect(ink, x, top, 1, std::max(bottom - top, 1), 1);
+  }
+}
+
+// A straight stroke `thick` rows thick.
+void DrawStroke(TImage* ink, int x0, int y0, int x1, int y1, int thick = 3) {
+  for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) {
+    const int y = y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+    FillImageRect(ink, x, y - thick / 2, 1, thick, 1);
+  }
+}
+
+// The note test page, with a second stave below the first when asked
+// (top line at row kSecondTop).
+struct TArcPage : test::TNoteTestPage {
+  static constexpr int kSecondTop = 600;
+  TStaveTable table;
+  bool twoStaves;
+
+  explicit TArcPage(bool second = false) : TNoteTestPage(1200, second ? 1000 : 800), twoStaves(second) {
+    table.count = second ? 2 : 1;
+    table.records[0] = stave;
+    if (!second) return;
+    test::DrawStaff(ink.get(), kLeft, kSecondTop, kRight, kGap);
+    TStaveRecord& lower = table.records[1];
+    lower = stave;
+    for (int s = 0; s < 3; ++s)
+      for (int line = 0; line < 5; ++line) lower.samples[s].y[line] = kSecondTop + line * kGap + 1;
+  }
+  CLocArcs& Prepare() {
+    Encode();
+    if (twoStaves) {
+      CLocPageLocalizer& localizer = engine->PageLocalizer();
+      CLocStemStore& store = localizer.GetStave(1);
+      store.Params() = localizer.GetStave(0).Params();
+      const int h = 4 * kGap;
+      store.Params().Init(&table.records[1], &engine->PageBitmap(), (h + 2) / 4 + (h + 16) / 32,
+                          (h + 2) / 4 + (h + 8) / 16, false);
+    }
+    return engine->PageLocalizer().ArcsManager();
+  }
+  CLocArcs& Find() {
+    CLocArcs& arcs = Prepare();
+    arcs.FindAll(table);
+    return arcs;
+  }
+};
+
+std::string Describe(const CLocArcs& arcs) {
+  std::string text;
+  for (const auto& a : arcs.Arcs())
+    text += std::to_string(a->kind) + (a->bulgeDown ? " down" : " up") + " st" + std::to_string(a->stave) + " (" +
+            std::to_string(a->leftEnd.x) + "," + std::to_string(a->leftEnd.y) + ")-(" + std::to_string(a->rightEnd.x) +
+            "," + std::to_string(a->rightEnd.y) + ") mid " + std::to_string(a->middle.left) + "," +
+            std::to_string(a->middle.top) + "," + std::to_string(a->middle.right) + "," +
+            std::to_string(a->middle.bottom) + "; ";
+  return text;
+}
+
+// One curve on a page of one stave (lines at rows 301 to 381, notehead
+// width 25, cut size 10): what it is taken for.
+TEST(ArcTracing, CurvesByShape) {
+  struct Case {
+    const char* name;
+    int xl, yl, xr, yr, bulge;
+    int count;
+    int32_t kind;
+    bool bulgeDown;
+  };
+  const Case cases[] = {
+      {"tie over the stave", 400, 250, 560, 250, -20, 1, kArcTie, false},
+      {"slur with its ends a cut size apart", 400, 250, 700, 230, -25, 1, kArcSlur, false},
+      {"ends rising less than 0.6 cut sizes", 400, 250, 600, 250, -4, 0, 0, false},
+      {"just enough rise", 400, 250, 600, 250, -5, 1, kArcTie, false},
+      {"flat curve ten noteheads wide", 300, 250, 600, 250, -8, 0, 0, false},
+      {"flat curve eight noteheads wide", 400, 250, 600, 250, -8, 1, kArcTie, false},
+      {"wider than half the page, both ends high", 200, 250, 1000, 250, -20, 1, kArcTie, false},
+      {"wider than half the page, one end low", 200, 250, 1000, 232, -14, 0, 0, false},
+      {"the same ends on a narrower arc", 300, 250, 800, 232, -14, 1, kArcSlur, false},
+      {"below the stave", 400, 420, 600, 420, 20, 1, kArcTie, true},
+      {"inside the stave", 400, 345, 500, 345, 14, 1, kArcTie, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawCurve(page.ink.get(), c.xl, c.yl, c.xr, c.yr, c.bulge);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(static_cast<int>(arcs.Arcs().size()), c.count) << Describe(arcs);
+    if (c.count == 0) continue;
+    const CArcheInfo& arc = *arcs.Arcs()[0];
+    EXPECT_EQ(arc.kind, c.kind);
+    EXPECT_EQ(arc.bulgeDown, c.bulgeDown);
+    EXPECT_EQ(arc.stave, 0);
+    // The ends are the curve's own, within a few pixels.
+    EXPECT_NEAR(arc.leftEnd.x, c.xl, 4);
+    EXPECT_NEAR(arc.rightEnd.x, c.xr, 4);
+    EXPECT_NEAR(arc.leftEnd.y, c.yl, 3);
+    EXPECT_NEAR(arc.rightEnd.y, c.yr, 3);
+  }
+}
+
+// Which stave an arc outside the lines belongs to: one opening downwards
+// hangs under the notes of the stave above it, one opening upwards lies
+// over the notes of the stave below it.
+TEST(ArcTracing, StaveOfAnArcBetweenStaves) {
+  struct Case {
+    const char* name;
+    int y, bulge;
+    bool bulgeDown;
+    int stave;
+  };
+  const Case cases[] = {
+      {"bulging down above the lower stave", 540, 20, true, 0},
+      {"bulging up above the lower stave", 560, -20, false, 1},
+      {"bulging up below the upper stave", 440, -20, false, 1},
+      {"bulging down below the upper stave", 440, 20, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(true);
+    DrawCurve(page.ink.get(), 400, c.y, 600, c.y, c.bulge);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), 1u) << Describe(arcs);
+    EXPECT_EQ(arcs.Arcs()[0]->bulgeDown, c.bulgeDown);
+    EXPECT_EQ(arcs.Arcs()[0]->stave, c.stave);
+  }
+}
+
+// An outer arm climbing to the left in 60-pixel runs, each row 10 pixels
+// further left; one row starts `gap` pixels right of the row below's start
+// (a notch where something was erased across it).
+TEST(ArcTracing, AnOuterArmCrossesGapsOfThreePixels) {
+  for (const int gap : {0, 3, 4}) {
+    SCOPED_TRACE(gap);
+    TArcPage page;
+    for (int i = 0; i <= 6; ++i) {
+      const int start = 500 - 10 * i;
+      page.Box(i == 3 ? 500 - 10 * 2 + gap : start, 200 - i, start + 60, 201 - i);
+    }
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CPoint end;
+    ASSERT_TRUE(arcs.TraceArm(500, 200, -1, -1, true, {500, 200, 560, false}, &end));
+    EXPECT_EQ(end.y, gap < 4 ? 194 : 198);
+  }
+}
+
+// A wedge of two 3-row legs from the apex to the open end; the lower leg
+// may stop short at `lowerEndX`.
+void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX) {
+  DrawStroke(ink, apexX, centreY, openX, centreY - opening / 2);
+  DrawStroke(ink, apexX, centreY, lowerEndX, centreY + opening * (lowerEndX - apexX) / (openX - apexX) / 2);
+}
+
+TEST(Hairpins, WedgesByShapeAndPlace) {
+  struct Case {
+    const char* name;
+    int apexX, openX, centreY, opening;
+    bool twoStaves;
+    int count;
+    int32_t kind;
+    int stave;
+  };
+  const Case cases[] = {
+      {"crescendo above the stave", 400, 600, 240, 30, false, 1, kArcCrescendo, 0},
+      {"decrescendo above the stave", 600, 400, 240, 30, false, 1, kArcDecrescendo, 0},
+      {"opening below 0.6 line weights", 400, 600, 240, 6, false, 0, 0, 0},
+      {"opening of 0.8 line weights", 400, 600, 240, 12, false, 1, kArcCrescendo, 0},
+      {"touching the stave", 400, 600, 285, 30, false, 0, 0, 0},
+      {"between staves, nearer the upper", 400, 600, 470, 30, true, 1, kArcCrescendo, 0},
+      {"between staves, nearer the lower", 400, 600, 560, 30, true, 1, kArcCrescendo, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(c.twoStaves);
+    DrawWedge(page.ink.get(), c.apexX, c.openX, c.centreY, c.opening, c.openX);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(static_cast<int>(arcs.Arcs().size()), c.count) << Describe(arcs);
+    if (c.count == 0) continue;
+    const CArcheInfo& wedge = *arcs.Arcs()[0];
+    EXPECT_EQ(wedge.kind, c.kind);
+    EXPECT_EQ(wedge.stave, c.stave);
+    EXPECT_NEAR(wedge.middle.left, std::min(c.apexX, c.openX), 3);
+    EXPECT_NEAR(wedge.middle.right, std::max(c.apexX, c.openX), 3);
+    EXPECT_NEAR(wedge.middle.Height(), c.opening, 4);
+  }
+}
+
+// The first candidate run of a drawn page between two columns: the
+// topmost run longer than a notehead.
+TArcSegment TopCandidate(const CRunImage& image, int left, int right, int noteheadWidth) {
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = left; x < right;) {
+      int s = x, e = 0;
+      if (!image.GetRowRunAt(&s, &e, y) && e - s > noteheadWidth) return {s, y, e, true};
+      x = std::max(e, x + 1);
+    }
+  return {};
+}
+
+TEST(Hairpins, LegsOfUnequalLengthAreNoWedge) {
+  for (const int lowerEndX : {600, 560, 480}) {
+    SCOPED_TRACE(lowerEndX);
+    TArcPage page;
+    DrawWedge(page.ink.get(), 400, 600, 240, 30, lowerEndX);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    const TArcSegment top = TopCandidate(page.engine->RunImage(), 300, 700, arcs.NoteheadWidth());
+    // Legs of 200 and 160 pixels differ by less than 40 % of the shorter;
+    // 200 and 80 by more.
+    EXPECT_EQ(arcs.FindCrescendo(top), lowerEndX != 480);
+  }
+}
+
+TEST(Hairpins, ADecrescendoFoundTwiceIsKeptOnce) {
+  TArcPage page;
+  DrawWedge(page.ink.get(), 600, 400, 240, 30, 400);
+  CLocArcs& arcs = page.Prepare();
+  ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+  const TArcSegment top = TopCandidate(page.engine->RunImage(), 300, 700, arcs.NoteheadWidth());
+  EXPECT_TRUE(arcs.FindDecrescendo(top));
+  EXPECT_TRUE(arcs.FindDecrescendo(top));
+  EXPECT_EQ(arcs.Arcs().size(), 1u);
+}
+
+// The export on a builder holding the page's stave as one bar.
+struct TArcExport {
+  TArcPage page;
+  test::BuilderFixture f;
+  TArcExport() { f.Build({page.stave}); }
+  // A quarter note whose head is centred at (x, y).
+  CNoteChunk* Note(int x, int y) {
+    EXPECT_NE(f.builder->AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+    const int code = 128 + (test::TNoteTestPage::LineY(4) - y) * 2 / test::TNoteTestPage::kGap;
+    return f.builder->AddNote(code, 0, 0, {x - 11, y - 9, x + 11, y + 9});
+  }
+  int Placed(const CLocArcs& arcs, int32_t kind) const {
+    int n = 0;
+    for (const auto& arc : arcs.Arcs()) n += arc->placed && arc->kind == kind;
+    return n;
+  }
+};
+
+TEST(ArcExport, TiesBetweenHeadsElseSlurs) {
+  for (const bool heads : {true, false}) {
+    SCOPED_TRACE(heads ? "heads at the ends" : "no heads");
+    TArcExport e;
+    CNoteChunk* first = nullptr;
+    if (heads) {
+      ASSERT_TRUE(e.f.builder->SeekStaffByIndex(0, 0));
+      first = e.Note(300, 281);
+      ASSERT_NE(e.Note(500, 281), nullptr);
+    }
+    DrawCurve(e.page.ink.get(), 310, 268, 490, 268, -15);
+    CLocArcs& arcs = e.page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), 1u) << Describe(arcs);
+    EXPECT_EQ(arcs.Arcs()[0]->kind, kArcTie);
+    arcs.Export(*e.f.builder, 0);
+    EXPECT_EQ(e.Placed(arcs, kArcTie), heads ? 1 : 0);
+    EXPECT_EQ(e.Placed(arcs, kArcSlur), heads ? 0 : 1);
+    if (first) EXPECT_NE(first->GetTieOut(), nullptr);
+  }
+}
+
+TEST(ArcExport, AnArcBetweenTwoTiesIsNoSlur) {
+  // Ties over two pairs of heads, and a third curve between them.
+  TArcExport e;
+  ASSERT_TRUE(e.f.builder->SeekStaffByIndex(0, 0));
+  for (const int y : {192, 272})
+    for (const int x : {400, 600}) ASSERT_NE(e.Note(x, y), nullptr);
+  for (const int y : {180, 220, 260}) DrawCurve(e.page.ink.get(), 410, y, 590, y, -15);
+  CLocArcs& arcs = e.page.Find();
+  ASSERT_EQ(arcs.Arcs().size(), 3u) << Describe(arcs);
+  arcs.Export(*e.f.builder, 0);
+  for (const auto& arc : arcs.Arcs()) {
+    const bool enclosed = arc->leftEnd.y > 200 && arc->leftEnd.y < 240;
+    EXPECT_EQ(arc->placed, !enclosed) << arc->leftEnd.y;
+    if (!enclosed) EXPECT_EQ(arc->kind, kArcTie) << arc->leftEnd.y;
+  }
+}
+
+TEST(ArcExport, AWedgeFoundTwiceIsWrittenOnce) {
+  TArcExport e;
+  DrawWedge(e.page.ink.get(), 400, 600, 240, 30, 600);
+  CLocArcs& arcs = e.page.Prepare();
+  ASSERT_TRUE(arcs.SelectStave(e.page.table, 0));
+  const TArcSegment top = TopCandidate(e.page.engine->RunImage(), 300, 700, arcs.NoteheadWidth());
+  ASSERT_TRUE(arcs.FindCrescendo(top));
+  ASSERT_TRUE(arcs.FindCrescendo(top));
+  ASSERT_EQ(arcs.Arcs().size(), 2u);
+  arcs.Export(*e.f.builder, 0);
+  EXPECT_EQ(e.Placed(arcs, kArcCrescendo), 1);
+}
+
+// A volta bracket: a 3-row line at row y with hooks of the given lengths
+// hanging from its ends (0: none).
+void DrawEnding(TImage* ink, int left, int right, int y, int startHook, int endHook) {
+  FillImageRect(ink, left, y, right - left, 3, 1);
+  if (startHook) FillImageRect(ink, left, y, 3, startHook, 1);
+  if (endHook) FillImageRect(ink, right - 3, y, 3, endHook, 1);
+}
+
+void SetOption(TArcPage& page, int32_t id, bool on) {
+  TRecogOptions options = page.engine->RecognitionOptions();
+  options.Set(id, on ? 1 : 0);
+  page.engine->SetRecognitionOptions(options);
+}
+
+TEST(VoltaEndings, BracketsByShapeAndPlace) {
+  struct Case {
+    const char* name;
+    int left, right, y, startHook, endHook;
+    bool twoStaves, option;
+    int count, stave;
+    bool start, end;
+  };
+  // Line gap 20: hooks of 30 pixels count; the stave's top line is row 301.
+  const Case cases[] = {
+      {"both hooks", 300, 700, 240, 40, 40, false, true, 1, 0, true, true},
+      {"a start hook only", 300, 700, 240, 40, 0, false, true, 1, 0, true, false},
+      {"an end hook only", 300, 700, 240, 0, 40, false, true, 1, 0, false, true},
+      {"hooks shorter than 1.5 line gaps", 300, 700, 240, 25, 25, false, true, 0, 0, false, false},
+      {"option off", 300, 700, 240, 40, 40, false, false, 0, 0, false, false},
+      {"line shorter than five noteheads", 300, 420, 240, 40, 40, false, true, 0, 0, false, false},
+      {"within a line gap of the stave", 300, 700, 282, 12, 12, false, true, 0, 0, false, false},
+      {"below the last stave", 300, 700, 430, 40, 40, false, true, 0, 0, false, false},
+      {"below a stave, above the next", 300, 700, 520, 40, 40, true, true, 1, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(c.twoStaves);
+    SetOption(page, opt::kRecogEndings, c.option);
+    DrawEnding(page.ink.get(), c.left, c.right, c.y, c.startHook, c.endHook);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(static_cast<int>(arcs.Endings().size()), c.count);
+    EXPECT_TRUE(arcs.Arcs().empty()) << Describe(arcs);
+    if (c.count == 0) continue;
+    const CEnding& ending = *arcs.Endings()[0];
+    EXPECT_EQ(ending.stave, c.stave);
+    EXPECT_EQ(ending.startHook, c.start);
+    EXPECT_EQ(ending.endHook, c.end);
+    EXPECT_NEAR(ending.rect.left, c.left, 1);
+    EXPECT_NEAR(ending.rect.right, c.right, 1);
+  }
+}
+
+TEST(VoltaEndings, ASlantedLineIsNoEnding) {
+  for (const int rise : {6, 14}) {
+    SCOPED_TRACE(rise);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    DrawStroke(page.ink.get(), 300, 240, 700, 240 - rise);
+    FillImageRect(page.ink.get(), 300, 240, 3, 40, 1);
+    FillImageRect(page.ink.get(), 697, 240 - rise, 3, 40, 1);
+    EXPECT_EQ(page.Find().Endings().size(), rise < 10 ? 1u : 0u);
+  }
+}
+
+TEST(VoltaEndings, HooksMarkTheirBarlines) {
+  for (const bool endHook : {true, false}) {
+    SCOPED_TRACE(endHook);
+    TArcExport e;
+    SetOption(e.page, opt::kRecogEndings, true);
+    ASSERT_TRUE(e.f.builder->SeekStaffByIndex(0, 0));
+    ASSERT_NE(e.f.builder->InsertBarline(0, 400 - 100), nullptr);
+    ASSERT_NE(e.f.builder->InsertBarline(0, 700 - 100), nullptr);
+    DrawEnding(e.page.ink.get(), 405, 695, 240, 40, endHook ? 40 : 0);
+    CLocArcs& arcs = e.page.Find();
+    ASSERT_EQ(arcs.Endings().size(), 1u);
+    arcs.Export(*e.f.builder, 0);
+    CSystemManager& bars = *e.f.Part().GetSystemManager();
+    ASSERT_GE(bars.GetSystemCount(), 3);
+    EXPECT_EQ(bars.GetSystem(1)->GetBarline(true)->GetEndingMask(), 1);
+    EXPECT_EQ(bars.GetSystem(1)->GetBarline(false)->EndsEnding(), endHook);
+  }
+}
+
+// A digit 3 in a box `w` x `h` at (left, top): two stacked bowls open to
+// the left, strokes 3 pixels thick. Without `middle` the bowls do not meet:
+// only two strokes are left.
+void DrawThree(TImage* ink, int left, int top, int w, int h, bool middle = true) {
+  const double rx = w / 2.0, ry = h / 4.0, cx = left + rx;
+  for (int bowl = 0; bowl < 2; ++bowl) {
+    const double cy = top + ry + bowl * 2 * ry;
+    for (int y = top; y < top + h; ++y)
+      for (int x = left; x < left + w; ++x) {
+        const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
+        const double r = std::sqrt(u * u + v * v);
+        const double inner = 1 - 3.0 / std::min(rx, ry);
+        if (r > 1 || r < inner) continue;
+        if (u < 0 && std::abs(v) < 0.6) continue;  // open to the left
+        if (!middle && ((bowl == 0 && v > 0.6) || (bowl == 1 && v < -0.6))) continue;
+        FillImageRect(ink, x, y, 1, 1, 1);
+      }
+  }
+}
+
+TEST(Tuplets, TheDigitThree) {
+  struct Case {
+    const char* name;
+    int w, h;
+    bool middle;
+    bool three;
+  };
+  // Notehead width 25, line gap 20.
+  const Case cases[] = {
+      {"a 3", 18, 28, true, true},
+      {"a 3 wider than two noteheads", 72, 40, true, false},
+      {"a 3 narrower than half a notehead", 12, 28, true, false},
+      {"two strokes only", 18, 28, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawThree(page.ink.get(), 500, 200, c.w, c.h, c.middle);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CRect box(490, 190, 500 + c.w + 10, 200 + c.h + 10);
+    EXPECT_EQ(arcs.TestTupletNumber(box, -1, false, false), c.three);
+  }
+}
+
+// A bracket above the notes (hooks pointing down) in two halves with a 3
+// between them, at row y from `left` to `right`.
+void DrawBracket(TImage* ink, int left, int right, int y, bool number, bool rightHalf = true) {
+  const int mid = (left + right) / 2;
+  FillImageRect(ink, left, y, mid - 14 - left, 3, 1);
+  FillImageRect(ink, left, y, 3, 16, 1);
+  if (rightHalf) {
+    FillImageRect(ink, mid + 14, y, right - mid - 14, 3, 1);
+    FillImageRect(ink, right - 3, y, 3, 16, 1);
+  }
+  if (number) DrawThree(ink, mid - 9, y - 12, 18, 28);
+}
+
+TEST(Tuplets, BracketsAndTheTriplesOption) {
+  struct Case {
+    const char* name;
+    bool option, number, rightHalf;
+    int complete, incomplete;
+  };
+  const Case cases[] = {
+      {"a bracket in two halves around a 3", true, true, true, 1, 0},
+      {"the triplets option off", false, true, true, 0, 0},
+      {"no 3 between the halves", true, false, true, 0, 2},
+      {"a half without its partner", true, true, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogTriplets, c.option);
+    DrawBracket(page.ink.get(), 400, 560, 240, c.number, c.rightHalf);
+    CLocArcs& arcs = page.Find();
+    int complete = 0, incomplete = 0;
+    for (const auto& t : arcs.Tuplets()) (t->IsComplete() ? complete : incomplete)++;
+    EXPECT_EQ(complete, c.complete);
+    EXPECT_EQ(incomplete, c.incomplete);
+    EXPECT_TRUE(arcs.Arcs().empty()) << Describe(arcs);
+    for (const auto& t : arcs.Tuplets()) EXPECT_EQ(t->side, -1);
+  }
+}
+
+TEST(Tuplets, AShortArcWithAThreeIsATupletNoSlur) {
+  for (const bool option : {true, false}) {
+    SCOPED_TRACE(option);
+    TArcPage page;
+    SetOption(page, opt::kRecogTriplets, option);
+    DrawCurve(page.ink.get(), 420, 250, 580, 250, -24);
+    DrawThree(page.ink.get(), 491, 236, 18, 26);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), option ? 0u : 1u) << Describe(arcs);
+    ASSERT_EQ(arcs.Tuplets().size(), option ? 1u : 0u);
+    if (option) EXPECT_TRUE(arcs.Tuplets()[0]->IsComplete());
+  }
+}
+
+TEST(Tuplets, BeamsOverThreeStems) {
+  struct Case {
+    const char* name;
+    int stems;
+    bool triplets, implied, number;
+    int count;
+  };
+  const Case cases[] = {
+      {"three stems, implied", 3, true, true, false, 1},
+      {"four stems, implied", 4, true, true, false, 0},
+      {"three stems without a 3", 3, true, false, false, 0},
+      {"three stems with a 3 under the beam", 3, true, false, true, 1},
+      {"implied, the triplets option off", 3, false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogTriplets, c.triplets);
+    SetOption(page, opt::kRecogImpliedTriplets, c.implied);
+    if (c.number) DrawThree(page.ink.get(), 461, 456, 18, 26);
+    CLocArcs& arcs = page.Prepare();
+    // A beam under the stems' lower ends, not drawn: the search reads only
+    // its line and its stems.
+    TLocBeamPiece line;
+    line.present = 1;
+    line.x0 = 400, line.y0 = 450, line.x1 = 540, line.y1 = 450;
+    CLocMgrBeam& beams = page.engine->PageLocalizer().Beams();
+    const int k = beams.NewBeam(line, 0, 0, 1);
+    for (int stem = 1; stem < c.stems; ++stem) beams.Beam(k).AddStemRef(0, stem, 1);
+    arcs.FindAll(page.table);
+    ASSERT_EQ(static_cast<int>(arcs.Tuplets().size()), c.count);
+    if (c.count) {
+      EXPECT_TRUE(arcs.Tuplets()[0]->IsComplete());
+      EXPECT_EQ(arcs.Tuplets()[0]->side, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nv
