@@ -197,6 +197,9 @@ void CLocPageLocalizer::RunSecondStage() {
   m_keySignatures.Sort();
   m_clefs.Sort();
   DropDotsOnRests();
+  DropKeySignaturesInChords();
+  CleanNoteFlags();
+  ResolveMarksBetweenStaves();
 }
 
 void CLocPageLocalizer::FindArcs() {

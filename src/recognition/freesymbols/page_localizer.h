@@ -129,6 +129,22 @@ class CLocPageLocalizer {
   // A dot of a chord just left of an eighth or sixteenth rest that lies on
   // the rest is the rest's own ink: it leaves the chord.
   void DropDotsOnRests();
+  // A key signature over a chord's accidentals: an accidental far from its
+  // head is the key's and leaves the chord; one close to its head explains
+  // the box, and the key signature goes.
+  void DropKeySignaturesInChords();
+  // Marks that lie on a guitar frame, a beam, an eighth rest or a dynamic
+  // sign go, and a mark two chords share stays with the nearer one.
+  void CleanNoteFlags();
+  // Stem i's mark (bit `mask`, rectangle k) against the stems overlapping
+  // it to its left.
+  void ResolveSharedMark(CLocStemStore& store, int i, int mask, int k);
+  // A mark below a chord of one stave that is also a mark above a chord of
+  // the stave below stays with the nearer chord.
+  void ResolveMarksBetweenStaves();
+  // 1 when a stem of stave s holding `mask` at the rectangle lies nearer
+  // to it than `owner`; stems of stave s further from it lose the bit.
+  int CompeteForMark(const CRect& rect, int mask, int k, int s, const CLocStem& owner);
   // The stems the beams did not write, stave by stave.
   void EmitStaveNotes(CScoreBuilder& builder, int slot);
 
