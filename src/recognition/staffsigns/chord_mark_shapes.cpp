@@ -421,14 +421,22 @@ bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TS
       return top - s <= overhang && e - bottom <= overhang;
     };
     if (!isolatedEnd(left) || !isolatedEnd(right - 1)) continue;
+    // The rows just above and below must not reach across the line's
+    // columns: the ink of a head the band starts in does.
     const auto narrowRow = [&](int y) {
       if (y < 0 || y >= image.Height()) return true;
-      TShortRect one;
-      one.Set(left, y, right, y + 1);
-      int16_t count = 0;
-      int a = 0, b = 0, m = 0;
-      image.GetRowProfile(one, &a, &b, &m, &count);
-      return count < length;
+      int first = -1, last = -1;
+      for (int x = left; x < right;) {
+        int s = x, e = 0;
+        const bool white = image.GetRowRunAt(&s, &e, y);
+        if (e <= x) break;
+        if (!white) {
+          if (first < 0) first = std::max(s, left);
+          last = std::min(e, right) - 1;
+        }
+        x = e;
+      }
+      return first < 0 || last - first + 1 < length;
     };
     if (!narrowRow(top - 1) || !narrowRow(bottom)) continue;
     long ink = 0;

@@ -185,6 +185,32 @@ TEST(ChordMarks, EachMarkIsFoundByItsOwnFinderAlone) {
   for (const Case& c : cases) EXPECT_EQ(MarksFound({{c.shape, c.above}}, true), c.expected) << c.what;
 }
 
+TEST(ChordMarks, TheInkOfAHeadBelowItsBoxIsNoTenuto) {
+  // A hollow head as drawn at 300 dpi whose box was measured two rows
+  // short: the band below starts in its last rows, as wide as a short line.
+  constexpr const char* kHead[] = {
+      "..........################..", "........##################..", "......############....####..",
+      ".....###########.......###..", "....###########........###..", "...##########..........###..",
+      "..#########............###..", "..########............####..", ".#######............######..",
+      ".######............######...", "######............#######...", "####............########....",
+      "###............#########....", "###..........##########.....", "###.........##########......",
+      "###.......###########.......", "####....############........", "##################..........",
+      ".###############............", "...#########................",
+  };
+  NotePage page;
+  page.stave.lineInk = 11;
+  for (int row = 0; row < 20; ++row)
+    for (int col = 0; kHead[row][col]; ++col)
+      if (kHead[row][col] == '#') page.Box(480 + col, 200 + row, 481 + col, 201 + row);
+  CLocStemStore& store = page.Encode();
+  page.engine->SetRecognitionOptions(TRecogOptions{});
+  CLocStem stem;
+  stem.SetLocalizer(&page.engine->PageLocalizer());
+  stem.headsRect = CRect(480, 200, 506, 217);
+  stem.stemRect = CRect(505, 170, 506, 200);
+  EXPECT_EQ(stem.FindChordMarks(store.Params()), 0);
+}
+
 TEST(ChordMarks, StaffLinesThroughTheBandsAreNoMarks) {
   // A head in each space and on each line: the staff lines cross the
   // bands' edges and run through them.
