@@ -270,7 +270,18 @@ bool CLocLostLocalizer::ClassifyBox(TShortRect& box) {
       return true;
     }
   }
-  // The free noteheads, the arpeggio strokes and the dynamics come here.
+  // The free noteheads come here, before the arpeggio strokes.
+  if (m_flags & kLostArpeggios) {
+    TShortRect stroke = box;
+    const int periodLimit = m_localizer.GetStave(stave).Params().GetHeight() / 4;
+    if (m_strokeBuffer.empty()) m_strokeBuffer.resize(kLostStrokeBufferValues);
+    if (m_localizer.Engine().CheckVerticalStroke(stroke, m_strokeBuffer.data(), kLostStrokeBufferValues, periodLimit)) {
+      m_localizer.AddArpeggioSegment(stave, stroke);
+      box = stroke;
+      return true;
+    }
+  }
+  // The dynamics classifier comes here.
   return false;
 }
 

@@ -28,6 +28,7 @@ void CLocPageLocalizer::Reset() {
                                                            &m_barlines})
     manager->RemoveAll();
   m_scanner.Reset();
+  m_arpeggios.Reset();
   FreeStaves();
   m_eraseMask.Release();
   m_workBitmap = {};
@@ -219,7 +220,8 @@ void CLocPageLocalizer::EmitAll(CScoreBuilder& builder, int slot) {
   m_beams.EmitAll(builder, slot);
   EmitStaveNotes(builder, slot);
   m_rests.EmitAll(builder, slot);
-  // The arpeggios, the pedal and dynamic marks and the arcs come here.
+  m_arpeggios.Emit(builder, slot);
+  // The pedal and dynamic marks and the arcs come here.
   m_guitarChords.EmitAll(builder, slot);
   m_jumps.EmitAll(builder, slot);
   m_multiMeasureRests.EmitAll(builder, slot);
@@ -242,6 +244,10 @@ void CLocPageLocalizer::EmitStaveNotes(CScoreBuilder& builder, int slot) {
       }
     }
   }
+}
+
+void CLocPageLocalizer::AddArpeggioSegment(int n, const TShortRect& box) {
+  m_arpeggios.AddSegment(box.left, box.top, box.right, box.bottom, n);
 }
 
 void CLocPageLocalizer::FindOssia(const TStaveZone&, TSymbolPassBuffers&, TStaveRecord&) {}

@@ -17,6 +17,7 @@
 #include "recognition/freesymbols/loc_mgr_barline.h"
 #include "recognition/freesymbols/loc_mgr_beam.h"
 #include "recognition/freesymbols/loc_mgr_rest.h"
+#include "recognition/staffsigns/arpeggio_collector.h"
 #include "recognition/staffsigns/loc_note_scanner.h"
 
 class CLocStem;
@@ -62,6 +63,9 @@ class CLocPageLocalizer {
   CLocMgrRest& Rests() { return m_rests; }
   CLocMgr& GuitarChords() { return m_guitarChords; }
   CLocNoteScanner& Scanner() { return m_scanner; }
+  CArpeggioCollector& Arpeggios() { return m_arpeggios; }
+  // A wavy stroke the inter-staff pass found near stave n.
+  void AddArpeggioSegment(int n, const TShortRect& box);
 
   // --- Stave slots.
   // The store of stave n, made on first use; CLocExc_BadNumStave outside
@@ -171,6 +175,7 @@ class CLocPageLocalizer {
   int32_t m_staveCount = 0;
   std::array<std::unique_ptr<CLocStemStore>, nv::recognition::kLocalizerStaves> m_stores;
   CLocNoteScanner m_scanner;
+  CArpeggioCollector m_arpeggios{this};
   CLocMgrTrash m_trash;
   CLocMgrGuitar m_guitar;
   CLocMgr m_guitarChords;
