@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "recognition/freesymbols/note_test_page.h"
+#include "recognition/shapes/bilevel_test_page.h"
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/staffsigns/arpeggio_collector.h"
 
@@ -63,6 +64,37 @@ TEST(ArpeggioCollector, ASegmentBelongsToTheChordJustRightOfIt) {
     int index = -1;
     EXPECT_EQ(collector.FindForChord(c.stave, c.chord, &segment, &index) == 1, c.found) << c.what;
     if (c.found) EXPECT_EQ(segment.left, 400) << c.what;
+  }
+}
+
+TEST(ArpeggioCollector, ALineReachingIntoTheNextStaveCoversBoth) {
+  test::TNoteTestPage page;
+  page.Encode();
+  TStaveTable table;
+  table.count = 2;
+  table.records[0] = test::LevelStave(3, 100, 1100, 300, 20, 15);  // lines 300..380
+  table.records[1] = test::LevelStave(3, 100, 1100, 500, 20, 15);  // lines 500..580
+  TStaveTable* address = &table;
+  TStaveTableRef staves(&address);
+  CLocPageLocalizer localizer(page.engine->RunImage(), staves, *page.engine);
+  localizer.GetStave(0);
+  localizer.GetStave(1);
+  struct Case {
+    const char* what;
+    int top, bottom, stave;
+    int first, last;
+  };
+  const Case cases[] = {
+      {"inside the lower stave", 490, 590, 1, 1, 1},
+      {"up past the bottom line of the stave above", 370, 590, 1, 0, 1},
+      {"down past the top line of the stave below", 290, 510, 0, 0, 1},
+      {"inside the upper stave", 290, 390, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CArpeggioCollector collector(&localizer);
+    collector.AddSegment(400, c.top, 406, c.bottom, c.stave);
+    EXPECT_EQ(collector.FirstStave(0), c.first) << c.what;
+    EXPECT_EQ(collector.LastStave(0), c.last) << c.what;
   }
 }
 
