@@ -26,6 +26,10 @@ constexpr int32_t kBottomLineStep = 0x8000;
 constexpr uint32_t kStepMask = 0xFFFF;
 constexpr int kVoiceSlots = 4;
 constexpr int32_t kFlatCode = 0x20;
+// The articulation bytes recognition reads.
+constexpr size_t kScoredMarks[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
+                                   TStemArticulations::kSoftAccent, TStemArticulations::kTenuto,
+                                   TStemArticulations::kBowing};
 
 // A pairing's worth: the symbols right, then the smaller the distances the
 // better.
@@ -129,6 +133,8 @@ int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, in
 
 int32_t RestValue(int32_t durationCode, int32_t dots) { return (durationCode & 0xf) * 0x10 + (dots & 0xf); }
 
+int32_t MarkValue(int32_t kind, int32_t side) { return kind * 0x10 + (side & 0xf); }
+
 const char* ScoreClassName(TScoreClass kind) {
   switch (kind) {
     case TScoreClass::kStaff: return "staff";
@@ -139,6 +145,8 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kClef: return "clef";
     case TScoreClass::kKey: return "key";
     case TScoreClass::kTime: return "time";
+    case TScoreClass::kMark: return "mark";
+    case TScoreClass::kFermata: return "fermata";
   }
   return "?";
 }
@@ -176,6 +184,11 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
     else if (s.kind == kRestClass)
       staff->second.symbols.push_back(
           {TScoreClass::kRest, s.box.CentreX(), RestValue(s.Number("duration"), s.Number("dots"))});
+    else if (s.kind == kMarkClass)
+      staff->second.symbols.push_back(
+          {TScoreClass::kMark, s.box.CentreX(), MarkValue(s.Number("kind"), s.Number("side"))});
+    else if (s.kind == kFermataClass)
+      staff->second.symbols.push_back({TScoreClass::kFermata, s.box.CentreX(), s.Number("side")});
     else if (s.kind == kClefClass)
       staff->second.symbols.push_back({TScoreClass::kClef, s.box.left, ClefShape(s.Number("kind"))});
     else if (s.kind == kKeyClass && s.Number("count") > 0)
@@ -246,7 +259,19 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           if (!event) continue;
           for (int slot = 0; slot < kVoiceSlots; ++slot) {
             const CDurationChunk* voice = event->GetVoiceChunk(slot);
+            if (voice && voice->GetFermata() != 0) {
+              const CRecogRect own =
+                  dynamic_cast<const CStemChunk*>(voice) && !static_cast<const CStemChunk*>(voice)->GetNotes().empty()
+                      ? static_cast<const CStemChunk*>(voice)->GetNotes().front()->GetRecogRect()
+                      : voice->GetRecogRect();
+              staff.symbols.push_back({TScoreClass::kFermata, placed(own, chunk), voice->GetFermata()});
+            }
             if (const auto* stem = dynamic_cast<const CStemChunk*>(voice)) {
+              const TStemArticulations& marks = stem->GetArticulations();
+              const CRecogRect own = stem->GetNotes().empty() ? CRecogRect{} : stem->GetNotes().front()->GetRecogRect();
+              for (const size_t kind : kScoredMarks)
+                if (marks[kind] != 0)
+                  staff.symbols.push_back({TScoreClass::kMark, placed(own, chunk), MarkValue(static_cast<int32_t>(kind), marks[kind])});
               for (const CNoteChunk* note : stem->GetNotes()) {
                 const int32_t x = placed(note->GetRecogRect(), chunk);
                 const int32_t position = static_cast<int32_t>(note->GetPitch() & kStepMask) - kBottomLineStep;

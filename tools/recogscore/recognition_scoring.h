@@ -20,17 +20,19 @@ class CScore;
 
 namespace nv::recogkit {
 
-enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue };
-inline constexpr std::array<TScoreClass, 8> kScoreClasses{TScoreClass::kStaff, TScoreClass::kBarline,
-                                                           TScoreClass::kNote,  TScoreClass::kRest,
-                                                           TScoreClass::kClef,  TScoreClass::kKey,
-                                                           TScoreClass::kTime,  TScoreClass::kNoteValue};
+enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata };
+inline constexpr std::array<TScoreClass, 10> kScoreClasses{
+    TScoreClass::kStaff, TScoreClass::kBarline, TScoreClass::kNote,      TScoreClass::kRest, TScoreClass::kClef,
+    TScoreClass::kKey,   TScoreClass::kTime,    TScoreClass::kNoteValue, TScoreClass::kMark, TScoreClass::kFermata};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
 int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, int32_t dots);
 // A rest's duration code and dots as one value.
 int32_t RestValue(int32_t durationCode, int32_t dots);
+// A mark's articulation byte and side (-1 above, 1 below; a bowing's -1
+// or -2) as one value.
+int32_t MarkValue(int32_t kind, int32_t side);
 // The shape a clef kind is drawn with: the octave clefs read as the treble
 // or bass clef they carry.
 int32_t ClefShape(int32_t kind);
@@ -41,7 +43,8 @@ struct TScoreSymbol {
   // A note's staff position; a clef's shape (1 treble, 2 bass, 3 to 5 the
   // C clefs, 10 percussion); a key's count | 0x100 for sharps or 0x200 for
   // flats; a time's numerator x 256 + denominator; a note value's
-  // NoteValue; a rest's RestValue; 0 for the others.
+  // NoteValue; a rest's RestValue; a mark's MarkValue; a fermata's side;
+  // 0 for the others.
   int32_t value = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "render/page_renderer.h"
 #include "render/score_layout_painter.h"
 #include "render/symbol_painter.h"
+#include "notation/stem_chunk.h"
 #include "seeded_random.h"
 
 namespace nv::recogkit {
@@ -122,6 +123,29 @@ class CTruthSymbolPainter : public CSymbolPainter {
     rest->Set("dots", 0);
   }
 
+  // The marks and the fermata of a chord or rest, one symbol each, at the
+  // column they are centred on.
+  void DrawArticulations(int32_t x, int32_t upperAnchor, int32_t lowerAnchor, const TStemArticulations* marks,
+                         int8_t fermata) override {
+    CSymbolPainter::DrawArticulations(x, upperAnchor, lowerAnchor, marks, fermata);
+    if (!GetCurrentStaffEntry()) return;
+    const int32_t xd = ToDeviceX(x), y = MiddleLineY();
+    const TBox box{xd, y, xd + 1, y + 1};
+    const int staff = GetCurrentStaffIndex() + 1;
+    // A chord may be painted more than once; its marks count once.
+    const auto note = [&](const char* kind, int32_t byte, int32_t side) {
+      if (!m_marksSeen.emplace(staff, xd, byte, side).second) return;
+      m_symbols.push_back({kind, m_pageNumber, staff, box, {}});
+      if (byte >= 0) m_symbols.back().Set("kind", byte);
+      m_symbols.back().Set("side", side);
+    };
+    for (const size_t kind : {TStemArticulations::kStaccato, TStemArticulations::kAccent,
+                              TStemArticulations::kSoftAccent, TStemArticulations::kTenuto,
+                              TStemArticulations::kBowing})
+      if (marks && (*marks)[kind] != 0) note(kMarkClass, static_cast<int32_t>(kind), (*marks)[kind]);
+    if (fermata != 0) note(kFermataClass, -1, fermata);
+  }
+
   void DrawClef(int32_t glyph, int32_t x, uint32_t anchorStep, bool fullSize) override {
     TTruthSymbol* clef = Watch(kClefClass, ToDeviceX(x), PitchWordToY(anchorStep), 0,
                                [&] { CSymbolPainter::DrawClef(glyph, x, anchorStep, fullSize); });
@@ -211,6 +235,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
 
   const QImage& m_page;
   int m_pageNumber;
+  std::set<std::tuple<int, int32_t, int32_t, int32_t>> m_marksSeen;
   std::vector<TTruthSymbol>& m_symbols;
   // A symbol is drawn more than once (the layers of a page): its later
   // drawings only darken the edges, and update the values.

@@ -55,6 +55,8 @@ inline constexpr const char* kAccidentalClass = "accidental";
 inline constexpr const char* kClefClass = "clef";
 inline constexpr const char* kKeyClass = "key";
 inline constexpr const char* kTimeClass = "time";
+inline constexpr const char* kMarkClass = "mark";
+inline constexpr const char* kFermataClass = "fermata";
 
 void WriteTruth(std::ostream& out, const std::vector<TTruthSymbol>& symbols);
 // The symbols of the text; nullopt with the line and reason in `error` when

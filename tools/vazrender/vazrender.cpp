@@ -85,7 +85,11 @@ void Help() {
       "  stem        direction\n"
       "  dots        count\n"
       "  ledger, accidental (code), clef (kind), key (accidental, count,\n"
-      "  cancelled), time (numerator, denominator)\n",
+      "  cancelled), time (numerator, denominator)\n"
+      "  mark        kind (articulation byte: 0 staccato, 1 accent, 2 soft\n"
+      "              accent, 4 tenuto, 8 bowing), side (-1 above, 1 below;\n"
+      "              a bowing -1 down, -2 up); the box is the chord's x only\n"
+      "  fermata     side (-1 above, 1 below); the box likewise\n",
       nv::recogkit::kMaxDegradeLevel);
 }
 

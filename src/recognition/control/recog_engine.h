@@ -37,6 +37,20 @@ struct TStaveTrace;
 struct TStaveTraceTable;
 struct TTraceSegment;
 
+// What the mark finders at a chord are given: the chord box (heads and
+// stem), the stave's staff-line weight u and filled-head width wB, the top
+// and bottom staff lines' y at the chord, and two work buffers of a page
+// line each.
+struct TChordMarkQuery {
+  TShortRect chord;
+  int u = 0;
+  int wB = 0;
+  int top = 0;
+  int bottom = 0;
+  int16_t* profile = nullptr;
+  int16_t* runs = nullptr;
+};
+
 class CRecogEngine {
  public:
   explicit CRecogEngine(CRecogThread* owner = nullptr);
@@ -263,11 +277,26 @@ class CRecogEngine {
   int FindBlackSegment(const TShortRect& area, int16_t* profile, int16_t* runs, int minSize, int maxSize, int margin,
                        TShortRect* out) const;
   static TShortRect UnionShortRects(const TShortRect& a, const TShortRect& b);
-  // The staccato dots at a chord box, in the bands 1.5 staff-line weights
-  // (u) above and below it: bit 0x400 above, 0x800 below, with the dots'
-  // rectangles.
-  int FindChordMarksF(const TShortRect& chord, int u, int16_t* profile, int16_t* runs, TShortRect* above,
-                      TShortRect* below) const;
+  // The marks at a chord box, each kind in its own bands above and below
+  // the box (u the stave's staff-line weight, wB its filled-head width,
+  // top and bottom its outer staff lines at the chord); each returns its
+  // two mark bits with the rectangles of what it found.
+  // The query of a box at a stave: its line weight, head width and the
+  // staff lines at the box's centre.
+  static TChordMarkQuery ChordMarkQuery(const CLocStaveParams& params, const TShortRect& box);
+  // Down-bow 0x2 and up-bow 0x1, both above the chord.
+  int FindChordMarksA(const TChordMarkQuery& q, TShortRect* downBow, TShortRect* upBow) const;
+  // Fermata: an arc round a dot, 0x4 above, 0x8 below.
+  int FindChordMarksB(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
+  // Accent ('>'): 0x10 above, 0x20 below.
+  int FindChordMarksC(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
+  // Soft accent ('^' above, 'V' below): 0x40 above, 0x80 below.
+  int FindChordMarksD(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
+  // Tenuto (a short line): 0x100 above, 0x200 below.
+  int FindChordMarksE(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
+  // Staccato (a dot no larger than the line weight): 0x400 above, 0x800
+  // below.
+  int FindChordMarksF(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
   // The accidentals in front of a chord's heads (CNoteAccidentals): boxes
   // and position codes in, accidental rectangles and codes (0 none) out.
   bool FindNoteAccidentals(TShortRect* boxes, int* codes, int count, const TStaveRecord& stave) const;

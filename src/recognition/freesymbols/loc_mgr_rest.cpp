@@ -7,7 +7,9 @@
 #include "recognition/control/stave_params.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"
+#include "notation/rest_chunk.h"
 #include "recognition/shapes/loc_exc.h"
+#include "recognition/shapes/loc_stem.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 namespace {
@@ -61,15 +63,31 @@ int CLocMgrRest::CountDots(const CRect& rect, int stave) const {
   return dots;
 }
 
+int CLocMgrRest::FindFermata(TLocRestData& item) const {
+  const CLocStaveParams& params = m_localizer->GetStave(item.stave).Params();
+  if (!params.GetStave()) return 0;
+  TShortRect box, above, below;
+  box.Set(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+  const int found = m_localizer->Engine().FindChordMarksB(CRecogEngine::ChordMarkQuery(params, box), &above, &below);
+  // Only a fermata on one side keeps its rectangle; both sides still give
+  // the rest a fermata (below).
+  if (found == nv::recognition::kMarkFermataAbove) item.fermata = CRect(above.left, above.top, above.right, above.bottom);
+  if (found == nv::recognition::kMarkFermataBelow) item.fermata = CRect(below.left, below.top, below.right, below.bottom);
+  return found;
+}
+
 void CLocMgrRest::EmitItem(int i, CScoreBuilder& builder, int slot) {
-  const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
-  int dots = 0;
+  auto* item = static_cast<TLocRestData*>(GetItem(i));
+  int dots = 0, fermata = 0;
   try {
+    fermata = FindFermata(*item);
     dots = CountDots(item->rect, item->stave);
   } catch (const CLocExc&) {
     // The rest still goes in, without dots.
     dots = 0;
   }
-  builder.AddRest(slot, item->rect.left, item->value, dots,
-                  {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom});
+  CRestChunk* rest = builder.AddRest(slot, item->rect.left, item->value, dots,
+                                     {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom});
+  if (rest && (fermata & (nv::recognition::kMarkFermataAbove | nv::recognition::kMarkFermataBelow)))
+    rest->SetFermata(fermata == nv::recognition::kMarkFermataAbove ? -1 : 1);
 }

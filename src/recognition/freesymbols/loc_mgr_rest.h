@@ -22,6 +22,9 @@ class CLocMgrRest : public CLocMgr {
   // half its size each way.
   bool ContainsRect(const CRect& rect) const;
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
+  // A fermata above or below the rest: the fermata bits found, the item's
+  // fermata rectangle set when only one side has one.
+  int FindFermata(TLocRestData& item) const;
   // Augmentation dots right of a rest of the stave (at most three).
   int CountDots(const CRect& rect, int stave) const;
   // The duration code of a rest's value: its low four bits, read signed.

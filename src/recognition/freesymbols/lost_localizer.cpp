@@ -273,7 +273,17 @@ bool CLocLostLocalizer::ClassifyBox(TShortRect& box) {
       return true;
     }
   }
-  // The free noteheads and the arpeggio strokes come here.
+  // The free noteheads come here, before the arpeggio strokes.
+  if (m_flags & kLostArpeggios) {
+    TShortRect stroke = box;
+    const int periodLimit = m_localizer.GetStave(stave).Params().GetHeight() / 4;
+    if (m_strokeBuffer.empty()) m_strokeBuffer.resize(kLostStrokeBufferValues);
+    if (m_localizer.Engine().CheckVerticalStroke(stroke, m_strokeBuffer.data(), kLostStrokeBufferValues, periodLimit)) {
+      m_localizer.AddArpeggioSegment(stave, stroke);
+      box = stroke;
+      return true;
+    }
+  }
   if (m_dynamics) {
     CRect mark(box.left, box.top, box.right, box.bottom);
     if (m_dynamics->Classify(mark, stave)) {

@@ -80,4 +80,7 @@ class CLocLostLocalizer {
   std::vector<int16_t> m_work, m_rowsA, m_columnsB, m_rowsC;
   CRestClassifier* m_rests = nullptr;
   CDynamicsRegionClassifier* m_dynamics = nullptr;
+  // The wavy-stroke test's two profiles of a box's rows.
+  static constexpr int kLostStrokeBufferValues = 2048;
+  std::vector<int16_t> m_strokeBuffer;
 };

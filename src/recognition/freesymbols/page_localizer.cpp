@@ -41,6 +41,7 @@ void CLocPageLocalizer::Reset() {
   for (auto& symbol : m_symbols) symbol->RemoveAll();
   m_scanner.Reset();
   m_arcs.Reset();
+  m_arpeggios.Reset();
   FreeStaves();
   m_eraseMask.Release();
   m_jumpStave = m_ossiaStave = -1;
@@ -237,6 +238,9 @@ void CLocPageLocalizer::RunSecondStage() {
   m_keySignatures.Sort();
   m_clefs.Sort();
   DropDotsOnRests();
+  DropKeySignaturesInChords();
+  CleanNoteFlags();
+  ResolveMarksBetweenStaves();
 }
 
 void CLocPageLocalizer::FindArcs() {
@@ -258,7 +262,7 @@ void CLocPageLocalizer::EmitAll(CScoreBuilder& builder, int slot) {
   m_beams.EmitAll(builder, slot);
   EmitStaveNotes(builder, slot);
   m_rests.EmitAll(builder, slot);
-  // The arpeggios come here.
+  m_arpeggios.Emit(builder, slot);
   using M = ESymbolMark;
   for (M mark : {M::kPed, M::kStar, M::kPP, M::kP, M::kMP, M::kFP, M::kMF, M::kF, M::kFF})
     Symbol(mark).EmitAll(builder, slot);
@@ -285,6 +289,10 @@ void CLocPageLocalizer::EmitStaveNotes(CScoreBuilder& builder, int slot) {
       }
     }
   }
+}
+
+void CLocPageLocalizer::AddArpeggioSegment(int n, const TShortRect& box) {
+  m_arpeggios.AddSegment(box.left, box.top, box.right, box.bottom, n);
 }
 
 

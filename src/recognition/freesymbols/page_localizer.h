@@ -21,6 +21,7 @@
 #include "recognition/freesymbols/loc_mgr_rest.h"
 #include "recognition/freesymbols/loc_mgr_symbols.h"
 #include "recognition/freesymbols/symbol_prototypes.h"
+#include "recognition/staffsigns/arpeggio_collector.h"
 #include "recognition/staffsigns/loc_note_scanner.h"
 
 class CImage;
@@ -82,6 +83,9 @@ class CLocPageLocalizer {
   void SetJumpClassifier(TCropClassifier classify) { m_jumpClassifier = std::move(classify); }
   void SetGraceClassifier(TCropClassifier classify) { m_graceClassifier = std::move(classify); }
   CLocArcs& ArcsManager() { return m_arcs; }
+  CArpeggioCollector& Arpeggios() { return m_arpeggios; }
+  // A wavy stroke the inter-staff pass found near stave n.
+  void AddArpeggioSegment(int n, const TShortRect& box);
 
   // --- Stave slots.
   // The store of stave n, made on first use; CLocExc_BadNumStave outside
@@ -174,6 +178,22 @@ class CLocPageLocalizer {
   // A dot of a chord just left of an eighth or sixteenth rest that lies on
   // the rest is the rest's own ink: it leaves the chord.
   void DropDotsOnRests();
+  // A key signature over a chord's accidentals: an accidental far from its
+  // head is the key's and leaves the chord; one close to its head explains
+  // the box, and the key signature goes.
+  void DropKeySignaturesInChords();
+  // Marks that lie on a guitar frame, a beam, an eighth rest or a dynamic
+  // sign go, and a mark two chords share stays with the nearer one.
+  void CleanNoteFlags();
+  // Stem i's mark (bit `mask`, rectangle k) against the stems overlapping
+  // it to its left.
+  void ResolveSharedMark(CLocStemStore& store, int i, int mask, int k);
+  // A mark below a chord of one stave that is also a mark above a chord of
+  // the stave below stays with the nearer chord.
+  void ResolveMarksBetweenStaves();
+  // 1 when a stem of stave s holding `mask` at the rectangle lies nearer
+  // to it than `owner`; stems of stave s further from it lose the bit.
+  int CompeteForMark(const CRect& rect, int mask, int k, int s, const CLocStem& owner);
   // The stems the beams did not write, stave by stave.
   void EmitStaveNotes(CScoreBuilder& builder, int slot);
 
@@ -200,6 +220,7 @@ class CLocPageLocalizer {
   int32_t m_staveCount = 0;
   std::array<std::unique_ptr<CLocStemStore>, nv::recognition::kLocalizerStaves> m_stores;
   CLocNoteScanner m_scanner;
+  CArpeggioCollector m_arpeggios{this};
   CLocMgrTrash m_trash;
   CLocMgrGuitar m_guitar;
   CLocMgr m_guitarChords;

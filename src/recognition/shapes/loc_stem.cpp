@@ -232,3 +232,24 @@ void CLocStem::AddToEraseMask(ILocEraseTarget& mask, bool accidentalsOnly, const
     if (hasAccidental(note)) mask.AddRect(note.accidentalRect);
   }
 }
+
+int CLocStem::DropAccidentalsInRect(const CRect& rect, int& conflict) {
+  conflict = 0;
+  bool dropped = false;
+  for (int i = 0; i < noteCount; ++i) {
+    CLocNote& head = notes[static_cast<size_t>(i)];
+    if (head.accidental == nv::recognition::kNoAccidental || !RectsMeet(head.accidentalRect, rect)) continue;
+    // An accidental close to its head belongs to the chord: the box over
+    // it is the one in doubt.
+    if (head.headRect.left - head.accidentalRect.right < head.headRect.Width()) {
+      conflict = 1;
+      return 1;
+    }
+    head.accidental = nv::recognition::kNoAccidental;
+    head.accidentalRect = CRect();
+    head.accidentalPass = 0;
+    dropped = true;
+  }
+  if (dropped) UpdateChordRect(true);
+  return dropped ? 1 : 0;
+}

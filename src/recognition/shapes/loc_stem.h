@@ -124,6 +124,10 @@ class CLocStem {
   void ComputeDots();
   bool DropDotsInRect(const CRect& rect);
   bool DropMarksInRect(CRect rect, const CLocStaveParams& params);
+  // Accidentals meeting the rectangle are dropped; one lying less than a
+  // head width left of its head stops the drop with `conflict` set. 1 when
+  // something was dropped or a conflict found.
+  int DropAccidentalsInRect(const CRect& rect, int& conflict);
   // Whether both corners of the rectangle lie in a fermata of the chord
   // grown by half its size.
   bool FermataContains(const CRect& rect) const;

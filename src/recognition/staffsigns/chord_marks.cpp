@@ -3,6 +3,7 @@
 // with their rectangles in the stem.
 #include <algorithm>
 
+#include "history/option_ids.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_params.h"
 #include "recognition/control/stave_table.h"
@@ -13,43 +14,80 @@ using namespace nv::recognition;
 
 namespace {
 
-constexpr int kStaccatoAboveSlot = 10, kStaccatoBelowSlot = 11;
+// Each finder's pair of bits: the first takes the finder's first
+// rectangle, the second its other one.
+struct TChordMarkFinder {
+  int (CRecogEngine::*find)(const TChordMarkQuery&, TShortRect*, TShortRect*) const;
+  int first, second;
+};
+// In the order they are looked for: the fermata first, then (with their
+// option) the bowings, the accents and the tenuto; the staccato last, and
+// only under no fermata.
+constexpr TChordMarkFinder kFermataFinder{&CRecogEngine::FindChordMarksB, kMarkFermataAbove, kMarkFermataBelow};
+constexpr TChordMarkFinder kBowingFinder{&CRecogEngine::FindChordMarksA, 0x2, 0x1};
+constexpr TChordMarkFinder kAccentFinders[] = {
+    {&CRecogEngine::FindChordMarksC, 0x10, 0x20},
+    {&CRecogEngine::FindChordMarksD, 0x40, 0x80},
+    {&CRecogEngine::FindChordMarksE, kMarkTenutoAbove, kMarkTenutoBelow},
+};
+constexpr TChordMarkFinder kStaccatoFinder{&CRecogEngine::FindChordMarksF, kMarkStaccatoAbove, kMarkStaccatoBelow};
+
+int SlotOfMark(int bit) {
+  int k = 0;
+  while ((bit >> k) > 1) ++k;
+  return k;
+}
 
 }  // namespace
 
-int CRecogEngine::FindChordMarksF(const TShortRect& chord, int u, int16_t* profile, int16_t* runs, TShortRect* above,
-                                  TShortRect* below) const {
+int CRecogEngine::FindChordMarksF(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const {
   // A dot no smaller than d and no larger than u - (u + 2) / 4 each way,
   // ending more than d left of the band's right edge.
-  const int reach = u + (u + 1) / 2, least = std::max(4, (u + 4) / 8), most = u - (u + 2) / 4;
+  const int u = q.u, reach = u + (u + 1) / 2, least = std::max(4, (u + 4) / 8), most = u - (u + 2) / 4;
+  const TShortRect& chord = q.chord;
   int bits = 0;
   TShortRect band;
   band.Set(chord.left, chord.top - reach, chord.right, chord.top);
-  if (FindBlackSegment(band, profile, runs, least, most, least, above) != 0) bits |= kMarkStaccatoAbove;
+  if (FindBlackSegment(band, q.profile, q.runs, least, most, least, above) != 0) bits |= kMarkStaccatoAbove;
   band.Set(chord.left, chord.bottom, chord.right, chord.bottom + reach);
-  if (FindBlackSegment(band, profile, runs, least, most, least, below) != 0) bits |= kMarkStaccatoBelow;
+  if (FindBlackSegment(band, q.profile, q.runs, least, most, least, below) != 0) bits |= kMarkStaccatoBelow;
   return bits;
+}
+
+TChordMarkQuery CRecogEngine::ChordMarkQuery(const CLocStaveParams& params, const TShortRect& box) {
+  TChordMarkQuery q;
+  const TStaveRecord* stave = params.GetStave();
+  q.chord = box;
+  if (!stave) return q;
+  q.u = static_cast<int16_t>(stave->lineInk);
+  q.wB = params.GetMeanA();
+  const int x = (box.left + box.right) / 2;
+  q.top = stave->First().y[0] + static_cast<int>((x - stave->left) * params.GetDrift());
+  q.bottom = q.top + params.GetHeight();
+  q.profile = params.GetWorkBuffer(4);
+  q.runs = params.GetWorkBuffer(5);
+  return q;
 }
 
 int CLocStem::FindChordMarks(const CLocStaveParams& params) {
   marks = 0;
-  const TStaveRecord* stave = params.GetStave();
-  if (!m_localizer || !stave) return 0;
+  if (!m_localizer || !params.GetStave()) return 0;
   const CRecogEngine& engine = m_localizer->Engine();
   const CRect box = UnionOf(headsRect, stemRect);
   TShortRect chord;
   chord.Set(box.left, box.top, box.right, box.bottom);
-  const int u = static_cast<int16_t>(stave->lineInk);
-  // The fermata, the bowings (with their option), the accents and the
-  // tenuto come before the staccato; a chord with a fermata has no
-  // staccato search.
-  const bool fermata = (marks & (kMarkFermataAbove | kMarkFermataBelow)) != 0;
-  if (!fermata) {
-    TShortRect above, below;
-    const int bits = engine.FindChordMarksF(chord, u, params.GetWorkBuffer(4), params.GetWorkBuffer(5), &above, &below);
-    if (bits & kMarkStaccatoAbove) markRect[kStaccatoAboveSlot] = CRect(above.left, above.top, above.right, above.bottom);
-    if (bits & kMarkStaccatoBelow) markRect[kStaccatoBelowSlot] = CRect(below.left, below.top, below.right, below.bottom);
-    marks |= bits;
-  }
+  const TChordMarkQuery q = CRecogEngine::ChordMarkQuery(params, chord);
+  const auto run = [&](const TChordMarkFinder& finder) {
+    TShortRect first, second;
+    const int bits = (engine.*finder.find)(q, &first, &second);
+    if (bits & finder.first) markRect[SlotOfMark(finder.first)] = CRect(first.left, first.top, first.right, first.bottom);
+    if (bits & finder.second)
+      markRect[SlotOfMark(finder.second)] = CRect(second.left, second.top, second.right, second.bottom);
+    marks |= bits & (finder.first | finder.second);
+  };
+  run(kFermataFinder);
+  if (engine.RecognitionOptions().IsSet(nv::opt::kRecogBowings)) run(kBowingFinder);
+  for (const TChordMarkFinder& finder : kAccentFinders) run(finder);
+  if ((marks & (kMarkFermataAbove | kMarkFermataBelow)) == 0) run(kStaccatoFinder);
   return marks != 0 ? 1 : 0;
 }

@@ -17,6 +17,7 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/score_builder_test_support.h"
+#include "recognition/staffsigns/arpeggio_collector.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
@@ -319,6 +320,49 @@ TEST(ResultManagers, SignManagersEraseWhatTheyFound) {
     TRecordingEraser eraser;
     trash.EraseRegions(eraser);
     EXPECT_EQ(eraser.rects, (std::vector<CRect>{CRect(200, 100, 215, 150)}));
+  }
+}
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+// Two chords on each staff of a grand staff; a wavy line left of the first
+// chord of each staff.
+TEST(ArpeggioEmission, EachSegmentGoesToOneChordRightOfItOnItsStaff) {
+  test::BuilderFixture fixture;
+  fixture.Build({test::Stave(300, 20, true), test::Stave(500, 20, false)});
+  CScoreBuilder& builder = *fixture.builder;
+  for (int staff = 0; staff < 2; ++staff) {
+    ASSERT_TRUE(builder.SeekStaffByIndex(0, staff));
+    for (const int x : {600, 640}) {
+      CLocStem stem;
+      const int y = 300 + 200 * staff + 50;
+      stem.stemRect = CRect(x, y - 60, x + 3, y);
+      CLocNote& note = stem.notes[static_cast<size_t>(stem.noteCount++)];
+      note.position = 131;
+      note.leftOfStem = 1;
+      note.filled = 1;
+      note.headRect = CRect(x - 22, y - 9, x, y + 9);
+      ASSERT_EQ(stem.EmitToBuilder(builder, 0, 0, 0, nullptr), 1);
+    }
+  }
+  CArpeggioCollector collector(nullptr);
+  collector.AddSegment(570, 320, 576, 370, 0);
+  collector.AddSegment(570, 520, 576, 570, 1);
+  collector.AddSegment(900, 520, 906, 570, 1);  // right of every chord
+  EXPECT_EQ(collector.Emit(builder, 0), 1);
+  EXPECT_EQ(collector.GetCount(), 0);
+  CSystemManager& bars = *fixture.Part().GetSystemManager();
+  for (int staff = 0; staff < 2; ++staff) {
+    std::vector<CVerticalEventChunk*> chords;
+    for (CMeasureChunk* chunk : bars.GetSystem(0)->GetMeasure(staff)->GetChunks())
+      if (auto* chord = dynamic_cast<CVerticalEventChunk*>(chunk)) chords.push_back(chord);
+    ASSERT_EQ(chords.size(), 2u) << staff;
+    EXPECT_NE(chords[0]->GetArpeggio(), nullptr) << staff;
+    EXPECT_EQ(chords[1]->GetArpeggio(), nullptr) << staff;
   }
 }
 

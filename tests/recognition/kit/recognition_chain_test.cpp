@@ -51,6 +51,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     double noteValueRecall;
     // Rests right with their duration and dots.
     double restRecall = 0, restPrecision = 0;
+    // Marks at chords (kind and side) and fermatas.
+    double markRecall = 0, markPrecision = 0, fermataRecall = 0, fermataPrecision = 0;
   } pages[] = {
       {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
       // Turned, a quarter of the barlines are missed today.
@@ -73,6 +75,10 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // Every accidental before single heads and chords; double flats are
       // mostly read as flats today.
       {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.85},
+      // Staccato dots of thin staff lines are larger than the line weight
+      // allows and stand further out than its band reaches; the soft
+      // accent is drawn as a dot under a dash, not as a wedge.
+      {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.56, 0.7, 0.71, 1.0},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -100,6 +106,10 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["notevalue"].recall, page.noteValueRecall) << scored.output;
     EXPECT_GE(table["rest"].recall, page.restRecall) << scored.output;
     if (page.restPrecision > 0) EXPECT_GE(table["rest"].precision, page.restPrecision) << scored.output;
+    EXPECT_GE(table["mark"].recall, page.markRecall) << scored.output;
+    EXPECT_GE(table["fermata"].recall, page.fermataRecall) << scored.output;
+    if (page.markPrecision > 0) EXPECT_GE(table["mark"].precision, page.markPrecision) << scored.output;
+    if (page.fermataPrecision > 0) EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored.output;
   }
 }
 

@@ -3,11 +3,13 @@
 // seeds: staves of notes as the note recognition reads them: quarter and
 // half notes, dotted ones, chords with seconds, up to three ledger lines,
 // stems both ways, treble and bass clefs, single and grand staves; and
-// pages of eighths and sixteenths, beamed or flagged; no accidentals.
+// pages of eighths and sixteenths, beamed or flagged; rests; marks at
+// chords and fermatas; no accidentals.
 // Header-only, built through the model's own insertion calls.
 #include <array>
 #include <cstdlib>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,11 +39,14 @@ struct TCorpusScore {
   int32_t times[2][2] = {{4, 4}, {4, 4}};
   bool rests = false;  // bars of notes and rests of every length, some dotted
   double accidentalShare = 0;  // of the heads that carry an accidental
+  // Now and then a staccato, accent, soft accent or tenuto at the heads'
+  // side of a chord, and a fermata above a chord or a rest.
+  bool marks = false;
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 10> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 11> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -53,11 +58,17 @@ inline constexpr std::array<TCorpusScore, 10> kRecognitionCorpus{{
     {"grand-staff-rests", 9, true, 0, 18, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, true},
     {"single-treble-accidentals", 10, false, CClefChunk::kTreble, 24, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
      false, 0.35},
+    {"grand-staff-marks", 10, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, true, 0, true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
 // double sharp.
 inline constexpr std::array<uint8_t, 5> kCorpusAccidentals{8, 32, 48, 128, 192};
+
+// The marks a corpus chord may carry, each at the side of its heads.
+inline constexpr size_t kCorpusMarks[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
+                                          TStemArticulations::kSoftAccent, TStemArticulations::kTenuto};
+inline constexpr double kCorpusMarkShare = 0.35, kCorpusFermataShare = 0.08;
 
 // A bar's rhythm in quarters: quarter, half, dotted half, dotted quarter.
 struct TCorpusNote {
@@ -134,7 +145,8 @@ inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double 
 }
 
 inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
-                              double chordShare, bool beamed, bool rests = false, double accidentalShare = 0) {
+                              double chordShare, bool beamed, bool rests = false, double accidentalShare = 0,
+                              bool marks = false) {
   const std::vector<std::vector<TCorpusNote>>& rhythms =
       rests ? kCorpusRestRhythms : beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
@@ -148,7 +160,9 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
   const int32_t high = beamed ? low + 5 : kHighestCorpusStep;
   for (const TCorpusNote& note : rhythm) {
     if (note.rest) {
-      if (CRestChunk* rest = AddRest(op, measure, at, 0, note.code)) rest->SetDots(note.dots);
+      CRestChunk* rest = AddRest(op, measure, at, 0, note.code);
+      if (rest) rest->SetDots(note.dots);
+      if (rest && marks && random.Chance(kCorpusFermataShare)) rest->SetFermata(-1);
       at += note.length;
       continue;
     }
@@ -165,6 +179,14 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
     // Stems down from heads around and above the middle line.
     const int32_t middle = (steps.front() + steps.back()) / 2;
     stem->SetStemHeight(middle >= 4 ? -1792 : 1792);
+    if (marks && random.Chance(kCorpusMarkShare)) {
+      TStemArticulations record = stem->GetArticulations();
+      const size_t kind = kCorpusMarks[static_cast<size_t>(random.Below(static_cast<int32_t>(std::size(kCorpusMarks))))];
+      record[kind] = middle >= 4 ? -1 : 1;
+      stem->SetArticulations(record);
+    } else if (marks && random.Chance(kCorpusFermataShare)) {
+      stem->SetFermata(-1);
+    }
     stems.push_back(stem);
     middles += middle;
     at += note.length;
@@ -207,7 +229,7 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
       FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
-                        corpusScore.rests, corpusScore.accidentalShare);
+                        corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks);
       measure.ComputeTiming(false);
       if (corpusScore.beamed) measure.AutoBeam(op);
     }

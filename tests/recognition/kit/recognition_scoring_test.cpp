@@ -109,6 +109,26 @@ TEST(RecognitionScoring, NoteValuesNeedAccidentalDurationAndDots) {
   EXPECT_NE(FormatReport(report).find("notevalue"), std::string::npos);
 }
 
+TEST(RecognitionScoring, MarksAndFermatasNeedTheirKindAndSide) {
+  std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+                                  {kMarkClass, 1, 1, {400, 340, 401, 341}, {{"kind", "1"}, {"side", "-1"}}},
+                                  {kMarkClass, 1, 1, {700, 340, 701, 341}, {{"kind", "4"}, {"side", "1"}}},
+                                  {kMarkClass, 1, 1, {900, 340, 901, 341}, {{"kind", "0"}, {"side", "-1"}}},
+                                  {kFermataClass, 1, 1, {1200, 340, 1201, 341}, {{"side", "-1"}}}};
+  const std::vector<TScoreStaff> staves = TruthStaves(truth);
+  ASSERT_EQ(staves.size(), 1u);
+  TScoreStaff found{1, 100, 300, 2000, 380, {}};
+  found.symbols = {{TScoreClass::kMark, 405, MarkValue(1, -1)},    // the accent
+                   {TScoreClass::kMark, 700, MarkValue(4, -1)},    // a tenuto on the wrong side
+                   {TScoreClass::kMark, 900, MarkValue(1, -1)},    // an accent for a staccato
+                   {TScoreClass::kFermata, 1190, -1}};
+  const TScoreReport report = ScoreStaves(staves, {found});
+  EXPECT_EQ(report[TScoreClass::kMark].truth, 3);
+  EXPECT_EQ(report[TScoreClass::kMark].found, 3);
+  EXPECT_EQ(report[TScoreClass::kMark].right, 1);
+  EXPECT_EQ(report[TScoreClass::kFermata].right, 1);
+}
+
 TEST(TruthFile, ReadsWhatIsWrittenAndNamesTheBadLine) {
   std::vector<TTruthSymbol> symbols{{kPageClass, 1, 0, {0, 0, 2480, 3508}, {{"dpi", "300"}}},
                                     {kNoteClass, 1, 2, {10, 20, 35, 41}, {{"position", "-3"}, {"stem", "up"}}},

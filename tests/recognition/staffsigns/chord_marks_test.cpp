@@ -2,9 +2,15 @@
 // and the margin at the band's right edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
+#include "history/option_ids.h"
 #include "recognition/control/recog_engine.h"
+#include "recognition/freesymbols/note_test_page.h"
+#include "recognition/freesymbols/page_localizer.h"
+#include "recognition/shapes/loc_stem.h"
 #include "recognition/shapes/bilevel_test_page.h"
 
 namespace nv {
@@ -17,7 +23,12 @@ struct TMarkPage : test::TEngineTestPage {
   TMarkPage() : TEngineTestPage(kWidth, kHeight) {}
   int Marks(const TShortRect& chord, int u, TShortRect* above, TShortRect* below) {
     EXPECT_TRUE(Encode());
-    return engine.FindChordMarksF(chord, u, profile.data(), runs.data(), above, below);
+    TChordMarkQuery q;
+    q.chord = chord;
+    q.u = u;
+    q.profile = profile.data();
+    q.runs = runs.data();
+    return engine.FindChordMarksF(q, above, below);
   }
 };
 
@@ -48,6 +59,195 @@ TEST(ChordMarks, StaccatoDotsWithinTheSizeWindowOfTheLineWeight) {
     EXPECT_EQ(page.Marks(chord, 20, &above, &below), c.expected) << c.what;
     if (c.expected == 0x400) EXPECT_EQ(above.right, c.x + c.size) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace nv
+
+// ------------------------------------------------ every mark at a chord
+
+namespace nv {
+namespace {
+
+using NotePage = test::TNoteTestPage;
+
+// Ink drawn pixel by pixel: strokes of a thickness, rings and discs.
+struct TMarkInk {
+  NotePage& page;
+  void Dot(int x, int y, int t) { page.Box(x - t / 2, y - t / 2, x - t / 2 + t, y - t / 2 + t); }
+  void Stroke(int x0, int y0, int x1, int y1, int t) {
+    const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= n; ++i) Dot(x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n, t);
+  }
+  // Half a ring round (cx, cy): the upper half when `up`.
+  void HalfRing(int cx, int cy, int inner, int outer, bool up) {
+    for (int dy = -outer; dy <= outer; ++dy)
+      for (int dx = -outer; dx <= outer; ++dx) {
+        const int d2 = dx * dx + dy * dy;
+        if (d2 <= outer * outer && d2 >= inner * inner && (up ? dy <= 0 : dy >= 0)) page.Box(cx + dx, cy + dy, cx + dx + 1, cy + dy + 1);
+      }
+  }
+  void Disc(int cx, int cy, int r) {
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx)
+        if (dx * dx + dy * dy <= r * r) page.Box(cx + dx, cy + dy, cx + dx + 1, cy + dy + 1);
+  }
+};
+
+// A chord of one filled head: above the stave at x 400 (its box rows 231 to
+// 250) or below it at x 700 (rows 431 to 450); every mark is drawn in the
+// 24 columns 388..412 over the head.
+enum class TMarkShape { kFermata, kAccent, kSoftAccent, kTenuto, kStaccato, kDownBow, kUpBow };
+
+void DrawMark(TMarkInk& ink, TMarkShape shape, bool above) {
+  // Rows measured from the head outward: y(d) is d rows away from it.
+  const int edge = above ? 231 : 450, x = above ? 400 : 700, s = above ? -1 : 1;
+  const auto y = [&](int d) { return edge + s * d; };
+  const int l = x - 12, r = x + 12;
+  switch (shape) {
+    case TMarkShape::kFermata:
+      ink.HalfRing(x, y(16), 14, 18, above);
+      ink.Disc(x, y(19), 5);
+      break;
+    case TMarkShape::kAccent:
+      ink.Stroke(l, y(26), r, y(18), 3);
+      ink.Stroke(l, y(10), r, y(18), 3);
+      break;
+    case TMarkShape::kSoftAccent:  // its tip away from the head
+      ink.Stroke(x, y(35), l, y(11), 3);
+      ink.Stroke(x, y(35), r, y(11), 3);
+      break;
+    case TMarkShape::kTenuto:
+      ink.page.Box(l + 1, std::min(y(9), y(13)), r + 1, std::max(y(9), y(13)));
+      break;
+    case TMarkShape::kStaccato:
+      ink.page.Box(x - 3, std::min(y(4), y(10)), x + 3, std::max(y(4), y(10)));
+      break;
+    case TMarkShape::kDownBow:
+      ink.page.Box(l, y(31), r + 1, y(25));
+      ink.page.Box(l, y(25), l + 5, y(13));
+      ink.page.Box(r - 4, y(25), r + 1, y(13));
+      break;
+    case TMarkShape::kUpBow:  // its tip toward the head
+      ink.Stroke(l, y(35), x, y(11), 3);
+      ink.Stroke(r, y(35), x, y(11), 3);
+      break;
+  }
+}
+
+struct TDrawnMark {
+  TMarkShape shape;
+  bool above;
+};
+
+// The marks found at the chord with the marks drawn (all above its head or
+// all below it).
+int MarksFound(const std::vector<TDrawnMark>& drawn, bool bowings) {
+  NotePage page;
+  TMarkInk ink{page};
+  const bool above = drawn.front().above;
+  const int cx = above ? 400 : 700, cy = above ? 240 : 440;
+  page.FilledHead(cx, cy);
+  for (const TDrawnMark& mark : drawn) DrawMark(ink, mark.shape, mark.above);
+  CLocStemStore& store = page.Encode();
+  TRecogOptions options;
+  options.Set(opt::kRecogBowings, bowings ? 1 : 0);
+  page.engine->SetRecognitionOptions(options);
+  CLocStem stem;
+  stem.SetLocalizer(&page.engine->PageLocalizer());
+  stem.headsRect = CRect(cx - 11, cy - 9, cx + 12, cy + 10);
+  stem.stemRect = CRect(cx + 9, cy - 2, cx + 12, cy + 2);
+  stem.FindChordMarks(store.Params());
+  return stem.marks;
+}
+
+TEST(ChordMarks, EachMarkIsFoundByItsOwnFinderAlone) {
+  struct Case {
+    const char* what;
+    TMarkShape shape;
+    bool above;
+    int expected;
+  };
+  const Case cases[] = {
+      {"fermata above", TMarkShape::kFermata, true, 0x4},
+      {"fermata below", TMarkShape::kFermata, false, 0x8},
+      {"accent above", TMarkShape::kAccent, true, 0x10},
+      {"accent below", TMarkShape::kAccent, false, 0x20},
+      {"soft accent above", TMarkShape::kSoftAccent, true, 0x40},
+      {"soft accent below", TMarkShape::kSoftAccent, false, 0x80},
+      {"tenuto above", TMarkShape::kTenuto, true, 0x100},
+      {"tenuto below", TMarkShape::kTenuto, false, 0x200},
+      {"staccato above", TMarkShape::kStaccato, true, 0x400},
+      {"staccato below", TMarkShape::kStaccato, false, 0x800},
+      {"down-bow", TMarkShape::kDownBow, true, 0x2},
+      {"up-bow", TMarkShape::kUpBow, true, 0x1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MarksFound({{c.shape, c.above}}, true), c.expected) << c.what;
+}
+
+TEST(ChordMarks, TheInkOfAHeadBelowItsBoxIsNoTenuto) {
+  // A hollow head as drawn at 300 dpi whose box was measured two rows
+  // short: the band below starts in its last rows, as wide as a short line.
+  constexpr const char* kHead[] = {
+      "..........################..", "........##################..", "......############....####..",
+      ".....###########.......###..", "....###########........###..", "...##########..........###..",
+      "..#########............###..", "..########............####..", ".#######............######..",
+      ".######............######...", "######............#######...", "####............########....",
+      "###............#########....", "###..........##########.....", "###.........##########......",
+      "###.......###########.......", "####....############........", "##################..........",
+      ".###############............", "...#########................",
+  };
+  NotePage page;
+  page.stave.lineInk = 11;
+  for (int row = 0; row < 20; ++row)
+    for (int col = 0; kHead[row][col]; ++col)
+      if (kHead[row][col] == '#') page.Box(480 + col, 200 + row, 481 + col, 201 + row);
+  CLocStemStore& store = page.Encode();
+  page.engine->SetRecognitionOptions(TRecogOptions{});
+  CLocStem stem;
+  stem.SetLocalizer(&page.engine->PageLocalizer());
+  stem.headsRect = CRect(480, 200, 506, 217);
+  stem.stemRect = CRect(505, 170, 506, 200);
+  EXPECT_EQ(stem.FindChordMarks(store.Params()), 0);
+}
+
+TEST(ChordMarks, StaffLinesThroughTheBandsAreNoMarks) {
+  // A head in each space and on each line: the staff lines cross the
+  // bands' edges and run through them.
+  for (int code = 129; code <= 135; ++code) {
+    NotePage page;
+    const int y = NotePage::PositionY(code);
+    page.FilledHead(500, y);
+    CLocStemStore& store = page.Encode();
+    page.engine->SetRecognitionOptions(TRecogOptions{});
+    CLocStem stem;
+    stem.SetLocalizer(&page.engine->PageLocalizer());
+    stem.headsRect = CRect(489, y - 9, 512, y + 10);
+    stem.stemRect = CRect(509, y - 2, 512, y + 2);
+    EXPECT_EQ(stem.FindChordMarks(store.Params()), 0) << code;
+  }
+}
+
+TEST(ChordMarks, BowingsOnlyWithTheirOptionAndNoStaccatoUnderAFermata) {
+  EXPECT_EQ(MarksFound({{TMarkShape::kDownBow, true}}, false), 0);
+  EXPECT_EQ(MarksFound({{TMarkShape::kUpBow, true}}, false), 0);
+  // A fermata over the chord: the dot below it is never looked for.
+  NotePage page;
+  TMarkInk ink{page};
+  page.FilledHead(400, 240);
+  DrawMark(ink, TMarkShape::kFermata, true);
+  page.Box(397, 254, 403, 260);
+  CLocStemStore& store = page.Encode();
+  page.engine->SetRecognitionOptions(TRecogOptions{});
+  CLocStem stem;
+  stem.SetLocalizer(&page.engine->PageLocalizer());
+  stem.headsRect = CRect(389, 231, 412, 250);
+  stem.stemRect = CRect(409, 238, 412, 242);
+  EXPECT_EQ(stem.FindChordMarks(store.Params()), 1);
+  EXPECT_EQ(stem.marks, 0x4);
+  EXPECT_LT(stem.markRect[2].top, 231);
+  // Without the fermata the same dot is a staccato below.
+  EXPECT_EQ(MarksFound({{TMarkShape::kStaccato, false}}, false), 0x800);
 }
 
 }  // namespace
