@@ -60,12 +60,12 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0, 0.88},
       // Eighths and sixteenths take their durations from their beams and
       // flags.
-      {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 0.97, 1.0, 1.0, 0.92},
+      {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
       // Beamed stems of notes below the staff cross it like barlines, and
       // seconds put a head on each side of their stem: no barline either.
       // A chord just left of the next head is read as its flat, which
       // takes two of the chord's heads.
-      {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.92},
+      {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98},
       {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
       // Whole, half and eighth rests are read today; quarter and sixteenth
       // rests not yet.

@@ -6,6 +6,7 @@
 // pages of eighths and sixteenths, beamed or flagged; rests; marks at
 // chords and fermatas; no accidentals.
 // Header-only, built through the model's own insertion calls.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdint>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "history/operation_manager.h"
+#include "notation/beam_chunk.h"
+#include "notation/beam_chunk_data.h"
+#include "render/curves.h"
 #include "render/golden_scores.h"
 #include "seeded_random.h"
 #include "support/note_builder.h"
@@ -196,6 +200,41 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
     for (CStemChunk* stem : stems) stem->SetStemHeight(middles >= 4 * static_cast<int32_t>(stems.size()) ? -1792 : 1792);
 }
 
+// The beam line AlignStems fits lies three steps beyond the outermost heads,
+// which clears them for one bar only: the further bars of sixteenths stack
+// towards the heads and would run through them, which printed music never
+// does. Each stem's heads are kept three steps plus its further bars'
+// spacing from the line, at both ends of the beam as AlignStems keeps them.
+inline void ClearBeamBarsOfHeads(COperationManager& op, CMeasure& measure) {
+  std::vector<CBeamChunkData*> beams;
+  for (CMeasureChunk* chunk : measure.GetChunks())
+    if (auto* segment = dynamic_cast<CBeamChunk*>(chunk))
+      if (CBeamChunkData* beam = segment->GetBeam(); beam && std::find(beams.begin(), beams.end(), beam) == beams.end())
+        beams.push_back(beam);
+  for (CBeamChunkData* beam : beams) {
+    const bool below = beam->IsBelow();
+    int32_t start = static_cast<int32_t>(beam->GetStartPitch());
+    int32_t end = static_cast<int32_t>(beam->GetEndPitch());
+    for (const CStemChunk* stem : beam->GetStems()) {
+      const int32_t furtherBars = std::max(0, stem->GetDurationCode() - kEighthCode);
+      const int32_t reach = 3 * 256 + furtherBars * CCurvePainter::kBeamDistance;
+      if (below) {
+        const int32_t limit = static_cast<int32_t>(stem->GetBottomPitch()) * 256 - reach;
+        start = std::min(start, limit);
+        end = std::min(end, limit);
+      } else {
+        const int32_t limit = static_cast<int32_t>(stem->GetTopPitch()) * 256 + reach;
+        start = std::max(start, limit);
+        end = std::max(end, limit);
+      }
+    }
+    if (start != static_cast<int32_t>(beam->GetStartPitch()))
+      beam->SetStartPitchWithUndo(op, static_cast<uint32_t>(start));
+    if (end != static_cast<int32_t>(beam->GetEndPitch())) beam->SetEndPitchWithUndo(op, static_cast<uint32_t>(end));
+    beam->LayoutSegments();
+  }
+}
+
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
   recogkit::CSeededRandom random(corpusScore.seed);
   const int staves = corpusScore.grandStaff ? 2 : 1;
@@ -231,7 +270,10 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
       FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
                         corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks);
       measure.ComputeTiming(false);
-      if (corpusScore.beamed) measure.AutoBeam(op);
+      if (corpusScore.beamed) {
+        measure.AutoBeam(op);
+        ClearBeamBarsOfHeads(op, measure);
+      }
     }
   SpaceBarsAsLaidOut(*part, op);
 }
