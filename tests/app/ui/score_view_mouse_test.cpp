@@ -21,7 +21,9 @@
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
 #include "model/score.h"
+#include "model/score_types.h"
 #include "render/page_breaking.h"
+#include "render/staff_line_layout.h"
 #include "support/qt_app.h"
 #include "support/score_fixture.h"
 
@@ -32,6 +34,7 @@ namespace mode = nv::edit_mode;
 const fs::path kMouseFixture = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-staves-530.vaz";
 constexpr int kMouseQuarterTool = 16403;
 constexpr int kMouseTextTool = 16529;
+constexpr int kMouseLyricTool = 16530;
 
 class ScoreViewMouse : public ::testing::Test {
  protected:
@@ -265,6 +268,49 @@ TEST_F(ScoreViewMouse, AClickElsewhereOrANewToolClosesTheBox) {
   Tap(Qt::Key_R, Qt::NoModifier, "r");
   EXPECT_TRUE(view->OnCommand(kMouseQuarterTool));
   EXPECT_FALSE(context->HasTextBox());
+}
+
+// A note inserted with a click is touched by the Lyric tool where it
+// stands: the click opens the verse's box on its event, and the typed
+// syllable is one step of its own.
+TEST_F(ScoreViewMouse, TheLyricToolTouchesAFreshNoteAndTypesItsSyllable) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseQuarterTool);
+  const QPoint free = FreePointOnStaff();
+  ASSERT_FALSE(free.isNull());
+  Press(free);
+  Release(free);
+  const int steps = Steps();
+  const nv::test::Bytes withNote = nv::test::SaveBytes(*document.GetScore());
+  ASSERT_NE(withNote, start);
+  EXPECT_TRUE(view->OnCommand(kMouseLyricTool));
+  // The note stands where the spacing put it, on a line the window has not
+  // drawn since: the pointer reaches the line first.
+  Move(free, Qt::NoButton);
+  const TDisplayListItem* fresh = nullptr;
+  for (int32_t index : context->GetCurrentStaffLine()->GetChunkItems())
+    if (const TDisplayListItem* item = context->GetCurrentStaffLine()->GetItem(index);
+        item->chunk && item->chunk->GetTag() == tags::kVerticalEvent)
+      fresh = item;
+  ASSERT_NE(fresh, nullptr);
+  const QPoint onNote = InViewport(context->GetItemRect(*fresh).CenterPoint());
+  Move(onNote, Qt::NoButton);
+  ASSERT_NE(context->GetTouchedItem(), nullptr);
+  ASSERT_NE(context->GetTouchedItem()->chunk, nullptr);
+  EXPECT_EQ(context->GetTouchedItem()->chunk->GetTag(), tags::kVerticalEvent);
+  Press(onNote);
+  Release(onNote);
+  ASSERT_TRUE(context->HasTextBox());
+  EXPECT_EQ(context->GetTextBoxKind(), CScoreEditContext::kFirstLyricBox);
+  Tap(Qt::Key_L, Qt::NoModifier, "l");
+  Tap(Qt::Key_A, Qt::NoModifier, "a");
+  Tap(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  EXPECT_FALSE(context->HasTextBox());
+  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_EQ(LastStep(), "Set lyric");
+  EXPECT_TRUE(view->OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), withNote);
 }
 
 // A Ctrl-click takes the tool of the object it touches (here in Delete
