@@ -407,6 +407,15 @@ class CScoreEditContext : public ILayoutEditContext {
   // part's selected objects) becomes the current one, its objects marked
   // selected; null when nothing is selected.
   TListTriple* RebuildSelection(bool fromRubberBand, bool fromPart);
+  // The selection replaced by the measures of bars first to last (-1: from
+  // the first, to the last) of one staff (-1: every staff) of the current
+  // part, with every object in them, all marked selected; null when the
+  // range holds no measure. SelectAll keeps the rectangle the selection had.
+  TListTriple* SelectBarRange(int firstBar, int lastBar, int staff);
+  TListTriple* SelectAll(int firstBar, int lastBar, int staff);
+  TListTriple* SelectForTranspose(int firstBar, int lastBar, int staff) {
+    return SelectBarRange(firstBar, lastBar, staff);
+  }
   // The band goes and the insert guide is reset; with release the
   // selections go too and nothing of the part stays selected.
   TInsertGuide& EndSelectionTracking(bool release);
@@ -643,6 +652,7 @@ class CScoreEditContext : public ILayoutEditContext {
   // yet); false when it has none afterwards.
   bool MoveLyricBoxTo(CVerticalEventChunk* event, int kind, bool caretAtEnd);
   void StartCaret();
+  TListTriple* SelectBars(int firstBar, int lastBar, int staff, const CRect& rect);
   void RepaintTextBox();
   CMeasureSymbolEditor SymbolEditor() const;
 

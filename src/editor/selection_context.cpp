@@ -13,8 +13,10 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/duration_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/clipboard.h"
 #include "platform/dc.h"
 #include "platform/dib.h"
@@ -115,6 +117,49 @@ TListTriple* CScoreEditContext::RebuildSelection(bool fromRubberBand, bool fromP
   if (m_pBand) m_pBand->UpdateDirection();
   m_selection->CollectChunks(Palettes());
   m_selection->SelectAll();
+  return m_selection.get();
+}
+
+TListTriple* CScoreEditContext::SelectBarRange(int firstBar, int lastBar, int staff) {
+  return SelectBars(firstBar, lastBar, staff, CRect());
+}
+
+TListTriple* CScoreEditContext::SelectAll(int firstBar, int lastBar, int staff) {
+  return SelectBars(firstBar, lastBar, staff, m_selection ? m_selection->GetBandRect() : CRect());
+}
+
+TListTriple* CScoreEditContext::SelectBars(int firstBar, int lastBar, int staff,
+                                           const CRect& rect) {
+  EnsurePositionCurrent();
+  m_pendingSelection.reset();
+  m_selection.reset();
+  if (!m_pPart) return nullptr;
+  DeselectPartMeasures(*m_pPart);
+  const CSystemManager* bars = m_pPart->GetSystemManager();
+  if (!bars) return nullptr;
+  const int first = firstBar < 0 ? 0 : firstBar;
+  const int last = lastBar < 0 ? bars->GetSystemCount() - 1 : std::min(lastBar, bars->GetSystemCount() - 1);
+  const int firstStaff = staff < 0 ? 0 : staff;
+  const int lastStaff = staff < 0 ? bars->GetStaffCount() - 1 : std::min(staff, bars->GetStaffCount() - 1);
+  auto selection = std::make_unique<TListTriple>();
+  selection->SetBandRect(rect);
+  for (int s = firstStaff; s <= lastStaff; ++s)
+    for (int b = first; b <= last; ++b) {
+      const CSystem* bar = bars->GetSystem(b);
+      CMeasure* measure = bar ? bar->GetMeasure(s) : nullptr;
+      if (!measure) continue;
+      selection->AddMeasure(measure);
+      for (CMeasureChunk* chunk : measure->GetChunks()) {
+        selection->AddChunk(chunk);
+        // The notes and rests of an event are drawn, and selected, apart.
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+          for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+            if (CDurationChunk* voice = event->GetVoiceChunk(slot)) selection->AddChunk(voice);
+      }
+    }
+  if (selection->IsEmpty()) return nullptr;
+  selection->SelectAll();
+  m_selection = std::move(selection);
   return m_selection.get();
 }
 

@@ -628,8 +628,9 @@ bool CNotevander4View::OnCommand(uint32_t command) {
   }
 }
 
-// The Transpose sheet on the current part and staff line. The view has no
-// selection of its own yet, so the sheet starts on the entire score.
+// The Transpose sheet on the current part and staff line, on the selected
+// area when the editor holds a selection. Whatever the outcome the
+// selection goes.
 void CNotevander4View::Transpose() {
   CScore* score = GetScore();
   CScoreEditContext* context = GetEditContext();
@@ -643,10 +644,16 @@ void CNotevander4View::Transpose() {
     target.lineMeasure = line->GetFirstMeasure();
     if (line->GetStaff()) target.currentStaff = line->GetStaff()->GetIndex();
   }
+  if (TListTriple* selection = context ? context->GetSelection() : nullptr;
+      selection && !selection->IsEmpty()) {
+    if (selection->GetMeasures().empty()) selection->CollectMeasures();
+    target.selection = selection->GetMeasures();
+  }
   CTransposeSheet sheet(this);
   const TTransposeOutcome outcome = RunTransposeCommand(*manager, *settings, target, sheet);
   if (outcome.notesLeft > 0) AfxMessageBox(nv::transpose::NotesLeftMessage(outcome.notesLeft), MB_ICONWARNING);
   // Cancelled or not, the part is laid out anew and every view follows.
+  if (context) context->EndSelectionTracking(true);
   target.part->Relayout();
   if (context) context->RefreshPosition();
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
