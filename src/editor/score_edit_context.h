@@ -704,8 +704,6 @@ class CScoreEditContext : public ILayoutEditContext {
   bool m_drawingPrint = false;
   // The drags of the mouse handlers.
   void StartBand(const TScaledPoint& at);
-  void EndBand();
-  void FinishBandSelection();
   void FillBandSelection(bool wholePart);
   void ClearPartSelection();
   bool MoveHandle(const TScaledPoint& at);
@@ -720,9 +718,7 @@ class CScoreEditContext : public ILayoutEditContext {
   int m_dragState = kNoDrag;
   TScaledPoint m_dragPoint;
   uint32_t m_tempoDragY = 0;
-  std::unique_ptr<CSelectionRect> m_band;
   bool m_bandVisible = true;
-  std::unique_ptr<TListTriple> m_pending;
   layout::THandleKey m_dragHandle;
   bool m_ctrlClick = false;
 };

@@ -77,6 +77,16 @@ void ForEachPartStaffLine(const CPart& part, Visit visit) {
       }
 }
 
+void AddObjectsOfMeasure(TListTriple& selection, const CMeasure& measure) {
+  for (CMeasureChunk* chunk : measure.GetChunks()) {
+    selection.AddChunk(chunk);
+    // The notes and rests of an event are drawn, and selected, apart.
+    if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+        if (CDurationChunk* voice = event->GetVoiceChunk(slot)) selection.AddChunk(voice);
+  }
+}
+
 }  // namespace
 
 CSelectionRect& CScoreEditContext::StartSelectionBand(const TScaledPoint& at) {
@@ -149,13 +159,7 @@ TListTriple* CScoreEditContext::SelectBars(int firstBar, int lastBar, int staff,
       CMeasure* measure = bar ? bar->GetMeasure(s) : nullptr;
       if (!measure) continue;
       selection->AddMeasure(measure);
-      for (CMeasureChunk* chunk : measure->GetChunks()) {
-        selection->AddChunk(chunk);
-        // The notes and rests of an event are drawn, and selected, apart.
-        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
-          for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-            if (CDurationChunk* voice = event->GetVoiceChunk(slot)) selection->AddChunk(voice);
-      }
+      AddObjectsOfMeasure(*selection, *measure);
     }
   if (selection->IsEmpty()) return nullptr;
   selection->SelectAll();
@@ -166,6 +170,10 @@ TListTriple* CScoreEditContext::SelectBars(int firstBar, int lastBar, int staff,
 TInsertGuide& CScoreEditContext::EndSelectionTracking(bool release) {
   EnsurePositionCurrent();
   if (release) {
+    // The highlights of the items the band went over go with the sets.
+    for (const auto* set : {m_pendingSelection.get(), m_selection.get()})
+      if (set)
+        for (TDisplayListItem* item : set->GetItems()) HighlightItem(item, false);
     m_pendingSelection.reset();
     if (m_selection && m_pPart) m_pPart->RefreshBars();
     m_selection.reset();
@@ -192,7 +200,11 @@ void CScoreEditContext::EndRightDrag(CPoint device, int dragState) {
       if (const CPartPages* pages = GetPartPages(*m_pPart))
         for (const auto& page : pages->GetPages())
           CollectMeasuresInRect(*page, *m_pendingSelection);
-    RebuildSelection(false, true);
+    // The measures are selected whole, and everything in them with them.
+    if (TListTriple* selection = RebuildSelection(false, true)) {
+      for (CMeasure* measure : selection->GetMeasures()) AddObjectsOfMeasure(*selection, *measure);
+      selection->SelectAll();
+    }
     EnsurePositionCurrent();
     m_pBand.reset();
     ClearRubberBand();

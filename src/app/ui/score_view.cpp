@@ -149,10 +149,6 @@ class CScoreViewEditSeam : public IScoreEditView {
     m_view.ScrollToPoint(static_cast<int>(std::lround(layoutPoint.x * after * 0.01 - inWindowX)),
                          static_cast<int>(std::lround(layoutPoint.y * after * 0.01 - inWindowY)), 2);
   }
-  void ZoomOutAround(CPoint device) override {
-    const CPoint at = Document(device);
-    m_view.ZoomAt(m_view.GetZoom() * nv::kZoomOutStep, at.x, at.y, 0);
-  }
   CScoreEditContext* OpenNewWindow() override {
     CMainFrame* main = CMainFrame::Get();
     CEMFFrame* frame = main ? main->OpenScoreWindow(m_view.GetDocument()) : nullptr;

@@ -20,8 +20,10 @@
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "model/measure.h"
 #include "model/score.h"
 #include "model/score_types.h"
+#include "model/system_manager.h"
 #include "render/page_breaking.h"
 #include "render/staff_line_layout.h"
 #include "support/qt_app.h"
@@ -351,6 +353,58 @@ TEST_F(ScoreViewMouse, ZoomingOutAboutAPointKeepsItInPlace) {
   EXPECT_NEAR(after, before * 0.7071, before * 0.01);
   const double layoutY = device.y * 100.0 / before;
   EXPECT_NEAR(layoutY * after * 0.01 - view->GetScrollPosition().y, 200, 2);
+}
+
+// A right click in Zoom mode zooms out half a step about the point where
+// the button went down; a right band in Select mode selects the bars it
+// spans, whole.
+TEST_F(ScoreViewMouse, TheRightButtonZoomsOutOrSelectsWholeBars) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kZoom);
+  const double before = view->GetZoom();
+  const QPoint at(300, 200);
+  // Far enough down that the zoomed-out view can keep the point in place.
+  view->ScrollToPoint(100, 600, 2);
+  const CPoint scroll = view->GetScrollPosition();
+  ASSERT_GT(scroll.y, 300);
+  const double layoutY = (scroll.y + at.y()) * 100.0 / before;
+  Send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+  Send(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  const double after = view->GetZoom();
+  EXPECT_NEAR(after, before * 0.7071, before * 0.01);
+  EXPECT_NEAR(layoutY * after * 0.01 - view->GetScrollPosition().y, at.y(), 2);
+
+  palettes().SetModeFlags(mode::kModeMask, mode::kSelect);
+  const CRect staff = Staff();
+  Send(QEvent::MouseButtonPress, InViewport({staff.left + 5, staff.top - 20}), Qt::RightButton,
+       Qt::RightButton);
+  Move(InViewport({staff.left + 40, staff.bottom + 20}), Qt::RightButton);
+  EXPECT_EQ(context->GetDragState(), CScoreEditContext::kSelectPartDrag);
+  Send(QEvent::MouseButtonRelease, InViewport({staff.left + 40, staff.bottom + 20}),
+       Qt::RightButton, Qt::NoButton);
+  EXPECT_EQ(context->GetDragState(), CScoreEditContext::kNoDrag);
+  EXPECT_TRUE(context->GetRubberBand().IsRectEmpty());
+  ASSERT_NE(context->GetSelection(), nullptr);
+  ASSERT_FALSE(context->GetSelection()->GetMeasures().empty());
+  for (CMeasure* measure : context->GetSelection()->GetMeasures())
+    EXPECT_TRUE(measure->IsWholeSelected());
+  EXPECT_EQ(document.GetOperationManager()->GetDepth(), 0);
+}
+
+// Select All marks every bar of the part; Delete then empties them as one
+// step.
+TEST_F(ScoreViewMouse, SelectAllMarksEveryBarAndDeleteEmptiesThem) {
+  constexpr uint32_t kSelectAllCommand = 57642;
+  constexpr uint32_t kDeleteCommand = 57632;
+  EXPECT_TRUE(view->OnCommand(kSelectAllCommand));
+  TListTriple* selection = context->GetSelection();
+  ASSERT_NE(selection, nullptr);
+  const CSystemManager* bars = context->GetCurrentPart()->GetSystemManager();
+  EXPECT_EQ(selection->GetMeasures().size(),
+            static_cast<size_t>(bars->GetSystemCount() * bars->GetStaffCount()));
+  EXPECT_FALSE(view->grab().isNull());
+  const int steps = Steps();
+  EXPECT_TRUE(view->OnCommand(kDeleteCommand));
+  ExpectOneStepBackToTheStart(steps, "Delete selection");
 }
 
 }  // namespace
