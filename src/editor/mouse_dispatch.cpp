@@ -348,6 +348,8 @@ bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
 }
 
 void CScoreEditContext::OnRButtonDown(CPoint device, uint32_t keys) {
+  // With a box open the click is the box's.
+  if (TextBoxRightClick(device)) return;
   TScaledPoint at;
   at.SetFromDevice(device, GetZoom());
   SelectPageAt(device);

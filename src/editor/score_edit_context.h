@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/edit_text_styles.h"
 #include "editor/in_place_text_editor.h"
 #include "editor/insert_guide.h"
 #include "editor/selection_rect.h"
@@ -505,6 +506,13 @@ class CScoreEditContext : public ILayoutEditContext {
   // A left click: inside the box the caret moves there (true); outside the
   // box closes (false, the click then goes on as usual).
   bool TextBoxMouseDown(CPoint device);
+  // A right click: inside the box the text-style dialog runs over it (the
+  // box parked meanwhile, drawn without its caret) and its style becomes
+  // the chosen one; outside the box closes. True when a box was open.
+  bool TextBoxRightClick(CPoint device);
+  // How the text-style dialog runs (none: the style stays).
+  void SetTextStyleDialog(TTextStylesDialogRunner runner) { m_textStyleDialog = std::move(runner); }
+  bool HasParkedTextBox() const { return m_pParkedBox != nullptr; }
   void TextBoxMouseMove(CPoint device, bool leftButton);
   bool IsCaretShown() const { return m_caretOn; }
   // The box over the pages, its caret while shown.
@@ -653,6 +661,7 @@ class CScoreEditContext : public ILayoutEditContext {
   bool MoveLyricBoxTo(CVerticalEventChunk* event, int kind, bool caretAtEnd);
   void StartCaret();
   TListTriple* SelectBars(int firstBar, int lastBar, int staff, const CRect& rect);
+  void RelayoutAfterPaste();
   void RepaintTextBox();
   CMeasureSymbolEditor SymbolEditor() const;
 
@@ -696,6 +705,9 @@ class CScoreEditContext : public ILayoutEditContext {
   bool m_pageImagesFilled = false;
   bool m_drawingPicture = false;
   std::unique_ptr<InPlaceTextEditor> m_pTextBox;
+  // The box while the text-style dialog runs over it.
+  std::unique_ptr<InPlaceTextEditor> m_pParkedBox;
+  TTextStylesDialogRunner m_textStyleDialog;
   int m_textBoxKind = kNoTextBox;
   // The text object or vertical event the box edits (null for new text).
   CChunk* m_pTextBoxChunk = nullptr;

@@ -29,10 +29,12 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "dialogs/ui/edit_dialogs.h"
+#include "dialogs/ui/text_styles_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
 #include "model/staff.h"
 #include "render/staff_line_layout.h"
+#include "render/text_style_measure.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
@@ -264,6 +266,9 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
     m_editContext->SetMeasureSymbolDialogs(m_editDialogs.get());
     m_editContext->SetPageSettingsDialogs(m_editDialogs.get());
     m_editContext->SetScoreDialogs(m_editDialogs.get());
+    m_editContext->SetTextStyleDialog([this](CTextStylesForm& form, const std::string& sample) {
+      return RunTextStylesDialog(form, sample, this);
+    });
   }
   return m_editContext.get();
 }
@@ -574,6 +579,7 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       const bool done = command == kUndoCommand ? history.Undo() : history.Redo();
       if (done) {
         if (CScore* score = GetScore()) {
+          PrepareScoreLayout(*score);
           score->RelayoutParts(nullptr);
           score->RelayoutParts(nullptr);
           score->RecomputeAllTimings();

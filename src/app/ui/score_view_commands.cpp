@@ -307,7 +307,11 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
       context->CutSelection();
       refresh();
       return true;
-    case kSvcCopy: context->CopySelection(); return true;
+    case kSvcCopy:
+      // The selection's marks went: the pages are drawn again.
+      context->CopySelection();
+      refresh();
+      return true;
     case kSvcPaste:
     case kSvcPasteReplace: {
       // The paste itself happens at the next click.
