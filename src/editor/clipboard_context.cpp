@@ -13,6 +13,7 @@
 #include "notation/edit_mode_bits.h"
 #include "notation/measure_chunk.h"
 #include "render/display_list.h"
+#include "render/text_style_measure.h"
 #include "render/staff_line_layout.h"
 
 namespace {
@@ -59,9 +60,7 @@ void CScoreEditContext::PasteAtTarget(CChunk* target, bool replace) {
       pasted = PasteAtMeasurePosition(m_manager, *m_pClipboard, *measure, event.GetPosition(),
                                       replace);
   }
-  if (!pasted) return;
-  m_score.RelayoutParts(nullptr);
-  ForceResolve();
+  if (pasted) RelayoutAfterPaste();
 }
 
 void CScoreEditContext::PasteAtPoint(int32_t x, bool replace) {
@@ -70,9 +69,18 @@ void CScoreEditContext::PasteAtPoint(int32_t x, bool replace) {
   CMeasure* measure = m_pStaffLine->FindMeasureAtX(x, offset, true);
   if (!measure) return;
   const MeasurePos position = std::clamp(measure->PositionFromX(offset), 0, kMeasureEnd);
-  if (!PasteAtMeasurePosition(m_manager, *m_pClipboard, *measure, position, replace)) return;
-  m_score.RelayoutParts(nullptr);
-  ForceResolve();
+  if (PasteAtMeasurePosition(m_manager, *m_pClipboard, *measure, position, replace))
+    RelayoutAfterPaste();
+}
+
+// Pasted texts and syllables are measured first; the second pass lays out
+// again what the first one moved (systems that took or gave bars).
+void CScoreEditContext::RelayoutAfterPaste() {
+  PrepareScoreLayout(m_score);
+  for (int pass = 0; pass < 2; ++pass) {
+    m_score.RelayoutParts(nullptr);
+    ForceResolve();
+  }
 }
 
 void CScoreEditContext::NudgeSelection(int32_t dx, int32_t dy) {

@@ -44,6 +44,8 @@ class InPlaceTextEditor {
         m_viewScale(viewScale) {}
   // The block to edit; the caret is clamped into it.
   void SetTextBlock(const TTextBlock& block);
+  // A style chosen for the box (the text stays as it is).
+  void SetStyle(int32_t style) { m_block.style = style; }
   const TTextBlock& GetTextBlock() const { return m_block; }
   bool IsModified() const { return m_modified; }
   void SetModified(bool modified) { m_modified = modified; }

@@ -168,32 +168,22 @@ void CScoreEditContext::ClearPartSelection() {
 }
 
 void CScoreEditContext::StartBand(const TScaledPoint& at) {
-  if (!m_band) m_band = std::make_unique<CSelectionRect>();
-  m_band->Init(at);
+  StartSelectionBand(at);
   m_bandVisible = true;
-  m_pending.reset();
+  m_pendingSelection.reset();
   SetRubberBand(CRect(at.scaled.x, at.scaled.y, at.scaled.x, at.scaled.y));
-}
-
-void CScoreEditContext::EndBand() {
-  m_band.reset();
-  ClearRubberBand();
-  if (m_pending) {
-    for (TDisplayListItem* item : m_pending->GetItems()) HighlightItem(item, false);
-    m_pending.reset();
-  }
 }
 
 void CScoreEditContext::SetRubberBandVisible(bool visible) {
   m_bandVisible = visible;
   if (!visible)
     ClearRubberBand();
-  else if (m_band)
-    UpdateRubberBand(CPoint(m_band->GetCurrentRect().scaled.x, m_band->GetCurrentRect().scaled.y));
+  else if (m_pBand)
+    UpdateRubberBand(CPoint(m_pBand->GetCurrentRect().scaled.x, m_pBand->GetCurrentRect().scaled.y));
 }
 
 void CScoreEditContext::UpdateRubberBand(CPoint device) {
-  if (!m_band) return;
+  if (!m_pBand) return;
   // The band's corner stays inside the visible area.
   if (m_pView) {
     const CRect visible = m_pView->GetVisibleRect();
@@ -202,10 +192,10 @@ void CScoreEditContext::UpdateRubberBand(CPoint device) {
   }
   TScaledPoint corner;
   corner.SetFromDevice(device, GetZoom());
-  m_band->Update(corner);
-  m_band->UpdateDirection();
+  m_pBand->Update(corner);
+  m_pBand->UpdateDirection();
   if (!m_bandVisible) return;
-  const CPoint start = m_band->GetStartRect().scaled;
+  const CPoint start = m_pBand->GetStartRect().scaled;
   SetRubberBand(CRect(std::min(start.x, device.x), std::min(start.y, device.y),
                       std::max(start.x, device.x), std::max(start.y, device.y)));
 }
@@ -221,15 +211,15 @@ bool CScoreEditContext::IsBandOutside(CPoint device) const {
 // to the mode and tool, and the measures it meets (whole part: every item
 // of the part's bars the band's staff lines hold).
 void CScoreEditContext::FillBandSelection(bool wholePart) {
-  if (!m_band || !m_pPage) return;
-  const CPoint a = m_band->GetStartRect().scaled;
-  const CPoint b = m_band->GetCurrentRect().scaled;
+  if (!m_pBand || !m_pPage) return;
+  const CPoint a = m_pBand->GetStartRect().scaled;
+  const CPoint b = m_pBand->GetCurrentRect().scaled;
   const CRect device(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                      std::max(a.y, b.y));
   const uint32_t mode = GetModeWord() & kDispatchModeMask;
   const int32_t tool = GetCurrentTool();
   auto next = std::make_unique<TListTriple>();
-  next->SetBand(m_band.get());
+  next->SetBand(m_pBand.get());
   const double scale = std::max(0.01, GetZoom()) / 100.0;
   for (const auto& line : m_pPage->GetLines())
     for (const auto& staffLine : line->GetStaffLines()) {
@@ -257,12 +247,12 @@ void CScoreEditContext::FillBandSelection(bool wholePart) {
           next->AddMeasure(measure);
     }
   // Highlight what is new, drop the highlight of what left the band.
-  if (m_pending) {
-    const TListTriple left = m_pending->Difference(*next);
+  if (m_pendingSelection) {
+    const TListTriple left = m_pendingSelection->Difference(*next);
     for (TDisplayListItem* item : left.GetItems()) HighlightItem(item, false);
   }
   for (TDisplayListItem* item : next->GetItems()) HighlightItem(item, true);
-  m_pending = std::move(next);
+  m_pendingSelection = std::move(next);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -358,12 +348,16 @@ bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
 }
 
 void CScoreEditContext::OnRButtonDown(CPoint device, uint32_t keys) {
+  // With a box open the click is the box's.
+  if (TextBoxRightClick(device)) return;
   TScaledPoint at;
   at.SetFromDevice(device, GetZoom());
   SelectPageAt(device);
   TrackHover(at, false, 0);
   if (!EnsurePositionCurrent() || !m_pStaffLine || IsOverController()) return;
   m_dragState = kNoDrag;
+  // A zoom-out happens about the point where the button went down.
+  m_dragPoint = at;
   m_guide.SetEraseSkip(1);
   const uint32_t mode = GetModeWord();
   if (mode & nv::edit_mode::kInsert) ClickWithTool(at, false);
@@ -479,51 +473,42 @@ bool CScoreEditContext::DragTempo(const TScaledPoint& at) {
 
 // ---------------------------------------------------------------- button up
 
+// The spanner of the tool over what the band selected; the selection goes
+// afterwards.
 void CScoreEditContext::FinishSpannerDrag() {
-  if (!m_pending || m_pending->GetItems().empty()) return;
-  m_selection = std::move(m_pending);
-  m_selection->CollectChunks(Palettes());
+  if (!m_pendingSelection || m_pendingSelection->GetItems().empty()) return;
+  if (!RebuildSelection(true, false)) return;
   const int tool = GetCurrentTool();
   const bool pedal = tool == kDispatchPedalTool || tool == 16535;
-  if (pedal && m_band && m_pStaffLine) {
-    const TScaledPoint start = m_band->GetStartRect();
-    const TScaledPoint end = m_band->GetCurrentRect();
+  if (pedal && m_pBand && m_pStaffLine) {
+    const TScaledPoint start = m_pBand->GetStartRect();
+    const TScaledPoint end = m_pBand->GetCurrentRect();
     InsertPedalLine(ClickX(start), PositionAt(start, false), ClickX(end), PositionAt(end, false),
                     tool);
   } else {
     InsertSpanner(tool);
   }
-  for (TDisplayListItem* item : m_selection->GetItems()) HighlightItem(item, false);
-  m_selection = std::make_unique<TListTriple>();
-}
-
-// What the band holds becomes the selection: its chunks selected, its
-// measures selected whole.
-void CScoreEditContext::FinishBandSelection() {
-  if (m_pending) {
-    m_pending->CollectChunks(Palettes());
-    m_pending->SelectAll();
-    m_selection = std::move(m_pending);
-    m_selection->SetBand(nullptr);
-  }
-  EndBand();
 }
 
 void CScoreEditContext::OnLButtonUp() {
   EnsurePositionCurrent();
   switch (m_dragState) {
     case kSelectDrag:
-      FinishBandSelection();
+      // What the band holds becomes the selection, marked selected.
+      RebuildSelection(true, false);
+      if (m_selection) m_selection->SetBand(nullptr);
+      m_pBand.reset();
+      ClearRubberBand();
       if (m_pPart) m_pPart->RefreshBars();
       break;
     case kSpannerDrag:
       if (GetModeWord() & nv::edit_mode::kInsert) FinishSpannerDrag();
-      EndBand();
+      EndSelectionTracking(true);
       break;
     case kZoomDrag:
-      if (m_band && m_pView)
-        m_pView->ZoomToBand(m_band->GetStartRect().scaled, m_band->GetCurrentRect().scaled);
-      EndBand();
+      if (m_pBand && m_pView)
+        m_pView->ZoomToBand(m_pBand->GetStartRect().scaled, m_pBand->GetCurrentRect().scaled);
+      EndSelectionTracking(false);
       break;
     case kHandleDrag:
       if (m_manager.GetDepth() > 0) {
@@ -546,13 +531,8 @@ void CScoreEditContext::OnLButtonUp() {
 }
 
 void CScoreEditContext::OnRButtonUp() {
-  if (m_dragState == kSelectPartDrag) {
-    FinishBandSelection();
-  } else if (m_dragState == kZoomOutDrag && m_pView) {
-    m_pView->ZoomOutAround(m_dragPoint.scaled);
-  }
+  EndRightDrag(m_dragPoint.scaled, m_dragState);
   m_dragState = kNoDrag;
-  CloseOpenSteps();
 }
 
 // A drag the window lost (the button went up elsewhere) leaves steps open:
@@ -752,7 +732,7 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
   } else if (!tool && hidden) {
     ToggleObjectVisibility();
   }
-  if (m_band) return;
+  if (m_pBand) return;
   RefreshPosition();
 }
 

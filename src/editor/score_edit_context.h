@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/edit_text_styles.h"
 #include "editor/in_place_text_editor.h"
 #include "editor/insert_guide.h"
 #include "editor/selection_rect.h"
@@ -410,6 +411,15 @@ class CScoreEditContext : public ILayoutEditContext {
   // part's selected objects) becomes the current one, its objects marked
   // selected; null when nothing is selected.
   TListTriple* RebuildSelection(bool fromRubberBand, bool fromPart);
+  // The selection replaced by the measures of bars first to last (-1: from
+  // the first, to the last) of one staff (-1: every staff) of the current
+  // part, with every object in them, all marked selected; null when the
+  // range holds no measure. SelectAll keeps the rectangle the selection had.
+  TListTriple* SelectBarRange(int firstBar, int lastBar, int staff);
+  TListTriple* SelectAll(int firstBar, int lastBar, int staff);
+  TListTriple* SelectForTranspose(int firstBar, int lastBar, int staff) {
+    return SelectBarRange(firstBar, lastBar, staff);
+  }
   // The band goes and the insert guide is reset; with release the
   // selections go too and nothing of the part stays selected.
   TInsertGuide& EndSelectionTracking(bool release);
@@ -499,6 +509,13 @@ class CScoreEditContext : public ILayoutEditContext {
   // A left click: inside the box the caret moves there (true); outside the
   // box closes (false, the click then goes on as usual).
   bool TextBoxMouseDown(CPoint device);
+  // A right click: inside the box the text-style dialog runs over it (the
+  // box parked meanwhile, drawn without its caret) and its style becomes
+  // the chosen one; outside the box closes. True when a box was open.
+  bool TextBoxRightClick(CPoint device);
+  // How the text-style dialog runs (none: the style stays).
+  void SetTextStyleDialog(TTextStylesDialogRunner runner) { m_textStyleDialog = std::move(runner); }
+  bool HasParkedTextBox() const { return m_pParkedBox != nullptr; }
   void TextBoxMouseMove(CPoint device, bool leftButton);
   bool IsCaretShown() const { return m_caretOn; }
   // The box over the pages, its caret while shown.
@@ -646,6 +663,8 @@ class CScoreEditContext : public ILayoutEditContext {
   // yet); false when it has none afterwards.
   bool MoveLyricBoxTo(CVerticalEventChunk* event, int kind, bool caretAtEnd);
   void StartCaret();
+  TListTriple* SelectBars(int firstBar, int lastBar, int staff, const CRect& rect);
+  void RelayoutAfterPaste();
   void RepaintTextBox();
   CMeasureSymbolEditor SymbolEditor() const;
 
@@ -689,6 +708,9 @@ class CScoreEditContext : public ILayoutEditContext {
   bool m_pageImagesFilled = false;
   bool m_drawingPicture = false;
   std::unique_ptr<InPlaceTextEditor> m_pTextBox;
+  // The box while the text-style dialog runs over it.
+  std::unique_ptr<InPlaceTextEditor> m_pParkedBox;
+  TTextStylesDialogRunner m_textStyleDialog;
   int m_textBoxKind = kNoTextBox;
   // The text object or vertical event the box edits (null for new text).
   CChunk* m_pTextBoxChunk = nullptr;
@@ -697,8 +719,6 @@ class CScoreEditContext : public ILayoutEditContext {
   bool m_drawingPrint = false;
   // The drags of the mouse handlers.
   void StartBand(const TScaledPoint& at);
-  void EndBand();
-  void FinishBandSelection();
   void FillBandSelection(bool wholePart);
   void ClearPartSelection();
   bool MoveHandle(const TScaledPoint& at);
@@ -713,9 +733,7 @@ class CScoreEditContext : public ILayoutEditContext {
   int m_dragState = kNoDrag;
   TScaledPoint m_dragPoint;
   uint32_t m_tempoDragY = 0;
-  std::unique_ptr<CSelectionRect> m_band;
   bool m_bandVisible = true;
-  std::unique_ptr<TListTriple> m_pending;
   layout::THandleKey m_dragHandle;
   bool m_ctrlClick = false;
 };

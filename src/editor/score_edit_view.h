@@ -51,10 +51,8 @@ class IScoreEditView {
   // calls the editor's OnTimer; starting a running one restarts it.
   virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
   virtual void StopTimer(int /*timer*/) {}
-  // A Zoom-mode drag zooms to the band between the two device points; a
-  // right click zooms out around the point.
+  // A Zoom-mode drag zooms to the band between the two device points.
   virtual void ZoomToBand(CPoint /*start*/, CPoint /*end*/) {}
-  virtual void ZoomOutAround(CPoint /*device*/) {}
   // A new window on the same document; its editor, or null when none
   // could be opened.
   virtual CScoreEditContext* OpenNewWindow() = 0;

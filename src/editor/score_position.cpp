@@ -131,6 +131,10 @@ bool CScoreEditContext::TrackHover(const TScaledPoint& point, bool nearest, uint
   if (!m_pStaffLine) return changed;
   TDisplayListItem* found = nullptr;
   if (mayHighlight) {
+    // A line laid out again after an edit builds its items when it is next
+    // drawn; the pointer may get there first.
+    if (!m_pStaffLine->AreItemsBuilt() && m_pLine)
+      m_pStaffLine->BuildDisplayList(m_pLine->GetBarEntries(), false);
     m_painter.SetCurrentStaff(m_pStaffLine);
     // Items stand in position words with their staff placement, and the hit
     // test takes x from where the staff line was drawn.

@@ -13,8 +13,10 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/duration_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/clipboard.h"
 #include "platform/dc.h"
 #include "platform/dib.h"
@@ -75,6 +77,16 @@ void ForEachPartStaffLine(const CPart& part, Visit visit) {
       }
 }
 
+void AddObjectsOfMeasure(TListTriple& selection, const CMeasure& measure) {
+  for (CMeasureChunk* chunk : measure.GetChunks()) {
+    selection.AddChunk(chunk);
+    // The notes and rests of an event are drawn, and selected, apart.
+    if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+        if (CDurationChunk* voice = event->GetVoiceChunk(slot)) selection.AddChunk(voice);
+  }
+}
+
 }  // namespace
 
 CSelectionRect& CScoreEditContext::StartSelectionBand(const TScaledPoint& at) {
@@ -118,9 +130,50 @@ TListTriple* CScoreEditContext::RebuildSelection(bool fromRubberBand, bool fromP
   return m_selection.get();
 }
 
+TListTriple* CScoreEditContext::SelectBarRange(int firstBar, int lastBar, int staff) {
+  return SelectBars(firstBar, lastBar, staff, CRect());
+}
+
+TListTriple* CScoreEditContext::SelectAll(int firstBar, int lastBar, int staff) {
+  return SelectBars(firstBar, lastBar, staff, m_selection ? m_selection->GetBandRect() : CRect());
+}
+
+TListTriple* CScoreEditContext::SelectBars(int firstBar, int lastBar, int staff,
+                                           const CRect& rect) {
+  EnsurePositionCurrent();
+  m_pendingSelection.reset();
+  m_selection.reset();
+  if (!m_pPart) return nullptr;
+  DeselectPartMeasures(*m_pPart);
+  const CSystemManager* bars = m_pPart->GetSystemManager();
+  if (!bars) return nullptr;
+  const int first = firstBar < 0 ? 0 : firstBar;
+  const int last = lastBar < 0 ? bars->GetSystemCount() - 1 : std::min(lastBar, bars->GetSystemCount() - 1);
+  const int firstStaff = staff < 0 ? 0 : staff;
+  const int lastStaff = staff < 0 ? bars->GetStaffCount() - 1 : std::min(staff, bars->GetStaffCount() - 1);
+  auto selection = std::make_unique<TListTriple>();
+  selection->SetBandRect(rect);
+  for (int s = firstStaff; s <= lastStaff; ++s)
+    for (int b = first; b <= last; ++b) {
+      const CSystem* bar = bars->GetSystem(b);
+      CMeasure* measure = bar ? bar->GetMeasure(s) : nullptr;
+      if (!measure) continue;
+      selection->AddMeasure(measure);
+      AddObjectsOfMeasure(*selection, *measure);
+    }
+  if (selection->IsEmpty()) return nullptr;
+  selection->SelectAll();
+  m_selection = std::move(selection);
+  return m_selection.get();
+}
+
 TInsertGuide& CScoreEditContext::EndSelectionTracking(bool release) {
   EnsurePositionCurrent();
   if (release) {
+    // The highlights of the items the band went over go with the sets.
+    for (const auto* set : {m_pendingSelection.get(), m_selection.get()})
+      if (set)
+        for (TDisplayListItem* item : set->GetItems()) HighlightItem(item, false);
     m_pendingSelection.reset();
     if (m_selection && m_pPart) m_pPart->RefreshBars();
     m_selection.reset();
@@ -147,7 +200,11 @@ void CScoreEditContext::EndRightDrag(CPoint device, int dragState) {
       if (const CPartPages* pages = GetPartPages(*m_pPart))
         for (const auto& page : pages->GetPages())
           CollectMeasuresInRect(*page, *m_pendingSelection);
-    RebuildSelection(false, true);
+    // The measures are selected whole, and everything in them with them.
+    if (TListTriple* selection = RebuildSelection(false, true)) {
+      for (CMeasure* measure : selection->GetMeasures()) AddObjectsOfMeasure(*selection, *measure);
+      selection->SelectAll();
+    }
     EnsurePositionCurrent();
     m_pBand.reset();
     ClearRubberBand();

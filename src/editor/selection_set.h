@@ -43,6 +43,8 @@ class TListTriple {
   const CRect& GetBandRect() const { return m_bandRect; }
 
   void AddItem(TDisplayListItem* item) { m_items.push_back(item); }
+  void AddChunk(CChunk* chunk) { m_chunks.push_back(chunk); }
+  void SetBandRect(const CRect& rect) { m_bandRect = rect; }
   // Appends the measure unless the set holds it already.
   void AddMeasure(CMeasure* measure);
   void ClearItems() { m_items.clear(); }

@@ -20,6 +20,7 @@
 #include "render/system_line_layout.h"
 #include "render/staff_line_layout.h"
 #include "render/text_style_font.h"
+#include "render/text_style_measure.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ void CScoreEditContext::CloseTextBox(bool relayout) {
   m_pTextBoxChunk = nullptr;
   m_caretOn = false;
   if (m_pView) m_pView->StopTimer(kCaretTimer);
+  // The written text is measured anew before the layout takes its size.
+  PrepareScoreLayout(m_score);
   UpdateAllViews();
   if (relayout) RefreshPosition();
 }
@@ -360,4 +363,23 @@ void CScoreEditContext::BlinkCaret() {
 
 void CScoreEditContext::DrawTextBox(CDC& dc) {
   if (m_pTextBox) m_pTextBox->Draw(dc, m_score.GetTextStyles(), m_caretOn);
+  if (m_pParkedBox) m_pParkedBox->Draw(dc, m_score.GetTextStyles(), false);
+}
+
+bool CScoreEditContext::TextBoxRightClick(CPoint device) {
+  if (!m_pTextBox) return false;
+  if (!m_pTextBox->GetRect().PtInRect(device)) {
+    CloseTextBox(true);
+    return true;
+  }
+  if (!m_textStyleDialog) return true;
+  const bool lyric = m_textBoxKind >= kFirstLyricBox;
+  m_pParkedBox = std::move(m_pTextBox);
+  RepaintTextBox();
+  const int style =
+      EditTextStyles(m_score, m_manager, m_pParkedBox->GetTextBlock().style, lyric, m_textStyleDialog);
+  m_pTextBox = std::move(m_pParkedBox);
+  if (style >= 0) m_pTextBox->SetStyle(style);
+  RepaintTextBox();
+  return true;
 }

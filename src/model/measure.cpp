@@ -22,6 +22,8 @@
 #include "notation/measure_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/text_chunk.h"
+#include "notation/text_measure.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "notation/visiting_ve.h"
@@ -595,6 +597,24 @@ void CMeasure::DeselectAll() {
   for (CMeasureChunk* chunk : m_chunks) chunk->Deselect();
   if (m_pKeySignature) m_pKeySignature->Deselect();
   DeselectWhole();
+}
+
+void CMeasure::LayoutTexts(const ITextMeasure& measure) {
+  int32_t verses = 0;
+  for (CMeasureChunk* chunk : m_chunks)
+    if (chunk->GetTag() == tags::kVerticalEvent)
+      verses = std::max(verses, static_cast<int32_t>(
+                                    static_cast<CVerticalEventChunk*>(chunk)->GetLyrics().size()));
+  SetVerseCount(verses);
+  for (CMeasureChunk* chunk : m_chunks) {
+    if (chunk->GetTag() == tags::kText) {
+      static_cast<CTextChunk*>(chunk)->UpdateExtent(measure);
+    } else if (chunk->GetTag() == tags::kVerticalEvent) {
+      static_cast<CVerticalEventChunk*>(chunk)->UpdateLyricWidths([&](const TLyric& lyric) {
+        return measure.MeasureBlock(TTextBlock{{lyric.text}, ITextMeasure::kLyricStyle}).cx;
+      });
+    }
+  }
 }
 
 void CMeasure::UnmarkAll() {

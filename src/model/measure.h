@@ -33,6 +33,7 @@ class CVerticalEventChunk;
 class CVisitingVe;
 class IMidiServices;
 class IPropertiesOwner;
+class ITextMeasure;
 
 class CMeasure : public CScoreObject {
  public:
@@ -234,7 +235,9 @@ class CMeasure : public CScoreObject {
   void CountChunkTags(std::map<ChunkTag, int>& counter) const;
   void DeselectAll();
   void UnmarkAll();
-
+  // Before layout: the verse count (the most lyric records of an event),
+  // the sizes of its texts and the widths of its syllables.
+  void LayoutTexts(const ITextMeasure& measure);
   // --- Time in the bar (score time: 43008 per quarter; positions 0..0x8000)
   // The time signature's bar length; a whole note without one.
   ScoreTime GetBarLength() const;

@@ -327,6 +327,11 @@ void CPart::LayoutPages(bool longView) {
   if (IPartLayouter* layouter = nv::GetPartLayouter()) layouter->LayoutPart(*this, longView);
 }
 
+void CPart::LayoutTexts(const ITextMeasure& measure) {
+  if (!m_pManager) return;
+  for (CSystem* bar : m_pManager->GetSystems()) bar->LayoutTexts(measure);
+}
+
 void CPart::Relayout() {
   if (m_pScore) m_pScore->RelayoutParts(this);
 }

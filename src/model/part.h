@@ -22,6 +22,7 @@ class CSystem;
 class CSystemManager;
 class CVazWriter;
 class IProgress;
+class ITextMeasure;
 struct TNewPartSettings;
 
 class CPart : public CScoreObject {
@@ -136,7 +137,8 @@ class CPart : public CScoreObject {
   void SetLayoutPages(std::unique_ptr<IPartPages> pages) { m_pages = std::move(pages); }
   // Asks the score to lay this part out again.
   void Relayout();
-  // Each line from bar first to bar last (clamped to the part) gives its
+  // The texts and syllables of every bar measured for the next layout.
+  void LayoutTexts(const ITextMeasure& measure);  // Each line from bar first to bar last (clamped to the part) gives its
   // width evenly to count bars (1 at least), as edits, so that count bars
   // share a line; the part is laid out again after every line. Stops at a
   // bar no laid-out line holds.

@@ -559,6 +559,10 @@ void CScore::AdvanceChangeCounter() {
   if (m_changeCounter == 0) m_changeCounter = 1;
 }
 
+void CScore::PrepareLayout(const ITextMeasure& measure) {
+  for (CPart* part : m_parts) part->LayoutTexts(measure);
+}
+
 void CScore::RelayoutParts(CPart* part) {
   const bool longView = m_viewMode == kLongView;
   if (part) part->LayoutPages(longView);

@@ -23,6 +23,7 @@ class COperationManager;
 class CPart;
 class IProgress;
 class IMidiServices;
+class ITextMeasure;
 class IScoreDocument;
 class CVazReader;
 class CVazWriter;
@@ -224,7 +225,8 @@ class CScore : public CScoreObject {
   void AdvanceChangeCounter();
   // Re-lays-out the given part (or all) and advances the change counter.
   void RelayoutParts(CPart* part);
-  // The records laid-out lines take and give back; they live as long as the
+  // Measures the texts and syllables of every part for the next layout.
+  void PrepareLayout(const ITextMeasure& measure);  // The records laid-out lines take and give back; they live as long as the
   // score.
   TLayoutPools& GetLayoutPools() { return m_layoutPools; }
 

@@ -749,6 +749,11 @@ void CSystem::ShiftRecogPages(int32_t delta) {
   }
 }
 
+void CSystem::LayoutTexts(const ITextMeasure& measure) {
+  for (CMeasure* each : m_measures)
+    if (each) each->LayoutTexts(measure);
+}
+
 void CSystem::UnmarkAll() {
   Unmark();
   for (CMeasure* measure : m_measures) {

@@ -20,6 +20,7 @@ class CScore;
 class CStaff;
 class CSystemManager;
 class CTimeSignatureChunk;
+class ITextMeasure;
 struct TPasteOptions;
 
 class CSystem : public CScoreObject {
@@ -290,7 +291,7 @@ class CSystem : public CScoreObject {
   // The bar's own mark, its measures' marks, its end barline's (and for the
   // first bar its start barline's) and its time signature's.
   void UnmarkAll();
-
+  void LayoutTexts(const ITextMeasure& measure);
   // --- The converter of old files builds bars from their ids
   void SetLegacyPartId(ObjectId id);
   void AppendLegacyMeasureId(ObjectId id);

@@ -1,5 +1,7 @@
 #include "notation/text_chunk.h"
 
+#include "notation/text_measure.h"
+
 #include <algorithm>
 
 #include "history/measure_chunk_operations.h"
@@ -89,6 +91,11 @@ void CTextChunk::ResetStyleWithUndo(COperationManager& manager, int32_t style) {
   TTextBlock block = m_text;
   block.style = 0;
   SetTextWithUndo(&manager, block);
+}
+
+void CTextChunk::UpdateExtent(const ITextMeasure& measure) {
+  const CSize size = measure.MeasureBlock(m_text);
+  SetExtent(size.cx, size.cy);
 }
 
 bool CTextChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {

@@ -8,6 +8,7 @@
 #include "notation/measure_chunk.h"
 
 class CVazReader;
+class ITextMeasure;
 class CVazWriter;
 
 namespace tags {
@@ -60,6 +61,8 @@ class CTextChunk : public CMeasureSimplePosChunk {
     m_width = width;
     m_height = height;
   }
+  // The block measured in its style's font.
+  void UpdateExtent(const ITextMeasure& measure);
   // While set (an in-place edit) the chunk is not drawn.
   bool IsEditing() const { return m_editing; }
   void SetEditing(bool editing) { m_editing = editing; }

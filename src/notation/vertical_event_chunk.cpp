@@ -7,6 +7,7 @@
 #include "history/operation_manager.h"
 #include "history/stem_operations.h"
 #include "model/measure.h"
+#include "model/staff.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "model/voice_assignment.h"
@@ -672,6 +673,24 @@ void CVerticalEventChunk::DrawLedgerLines(ISymbolPainter& painter, int32_t staff
   for (const CDurationChunk* voice : m_voices)
     if (const auto* stem = dynamic_cast<const CStemChunk*>(voice))
       stem->DrawLedgerLines(painter, staffPart);
+}
+
+bool CVerticalEventChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  if (extra & chunk_tools::kSecondaryHit) return false;
+  if (!(modeFlags & chunk_tools::kInsertMode))
+    return (modeFlags & (nv::edit_mode::kPasteInsert | nv::edit_mode::kPasteReplace)) != 0;
+  const auto in = [toolId](int32_t first, int32_t last) { return toolId >= first && toolId <= last; };
+  if (toolId == 16526 || toolId == 16527 || toolId == 16552) return true;  // tempo changes
+  if (toolId == 16530) {  // "Lyric"
+    const CMeasure* measure = GetMeasure();
+    const bool ossia = measure && measure->GetStaff() &&
+                       measure->GetStaff()->GetKind() != CStaff::kNormal;
+    return !m_grace && !ossia;
+  }
+  const bool voiceFree = GetFreeSlot() >= 0;
+  if (in(16400, 16408)) return voiceFree && (!m_grace || in(16404, 16406));
+  if (in(16422, 16430)) return voiceFree && !m_grace;
+  return false;
 }
 
 void CVerticalEventChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,

@@ -228,6 +228,11 @@ class CVerticalEventChunk : public CVeBaseChunk {
             const CRect* clip) const override;
   void DrawLedgerLines(ISymbolPainter& painter, int32_t staffPart) const override;
   int32_t GetToolId() const override { return 0; }
+  // In Insert mode the tempo-change tools, the lyric tool (not on grace
+  // events or ossia staves), the note tools while a voice is free (a grace
+  // event only the short ones) and the rest tools on a non-grace event with
+  // a free voice; in the paste modes any tool. A secondary hit never.
+  bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
   // One item over the staff height at the event's x, then the voices'
   // items; the event's item is widened to hold them and at least one note
   // head.

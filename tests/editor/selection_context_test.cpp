@@ -162,4 +162,87 @@ TEST_F(SelectionCommands, ARightClickInZoomModeZoomsOutAboutThePointAndEndsEvery
   EXPECT_EQ(manager().GetDepth(), 0);
 }
 
+// Two staves, three bars: a quarter in bar 0 of the upper staff and one in
+// bar 1 of the lower.
+class BarRangeSelection : public nv::test::EditorCommandTest {
+ public:
+  BarRangeSelection() {
+    part = MakePart(2, {20000, 20000, 20000});
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    upper = AddChord(direct, *Measure(0, 0), 0, 0, kSelectQuarter, {{4}});
+    lower = AddChord(direct, *Measure(1, 1), 0, 0, kSelectQuarter, {{2}});
+    palettes.SetModeFlags(nv::edit_mode::kModeMask, nv::edit_mode::kSelect);
+    RelayoutAll();
+    context = std::make_unique<CScoreEditContext>(score(), manager(), nullptr);
+    context->SetPalettes(&palettes);
+    context->SetZoom(100.0);
+    context->EnsurePositionCurrent();
+  }
+  CMeasure* Measure(int bar, int staff) {
+    return part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff);
+  }
+
+  CPart* part = nullptr;
+  CStemChunk* upper = nullptr;
+  CStemChunk* lower = nullptr;
+  nv::CPaletteSet palettes;
+  std::unique_ptr<CScoreEditContext> context;
+};
+
+TEST_F(BarRangeSelection, TheRangeOfBarsAndStavesBecomesTheSelectionWithItsObjects) {
+  struct Case {
+    int first, last, staff;
+    std::vector<std::pair<int, int>> measures;  // (bar, staff), staff by staff
+    bool upperSelected, lowerSelected;
+  };
+  const Case cases[] = {
+      {-1, -1, -1, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, true, true},
+      {1, -1, -1, {{1, 0}, {2, 0}, {1, 1}, {2, 1}}, false, true},
+      {0, 0, 0, {{0, 0}}, true, false},
+      {-1, 7, 1, {{0, 1}, {1, 1}, {2, 1}}, false, true},
+      {5, 7, -1, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " staff " << c.staff);
+    TListTriple* selection = context->SelectBarRange(c.first, c.last, c.staff);
+    EXPECT_EQ(selection, context->GetSelection());
+    std::vector<CMeasure*> expected;
+    for (auto [bar, staff] : c.measures) expected.push_back(Measure(bar, staff));
+    if (expected.empty()) {
+      EXPECT_EQ(selection, nullptr);
+    } else {
+      ASSERT_NE(selection, nullptr);
+      EXPECT_EQ(selection->GetMeasures(), expected);
+      for (CMeasure* measure : expected) EXPECT_TRUE(measure->IsWholeSelected());
+    }
+    // What the range before had selected is let go.
+    EXPECT_EQ(upper->IsSelected(), c.upperSelected);
+    EXPECT_EQ(lower->IsSelected(), c.lowerSelected);
+    EXPECT_EQ(Measure(2, 1)->IsWholeSelected(), c.last != 0 && c.first <= 2 && c.staff != 0);
+  }
+}
+
+TEST_F(BarRangeSelection, SelectAllKeepsTheBandAndDeleteEmptiesOnlyTheRange) {
+  TScaledPoint from;
+  TScaledPoint to;
+  from.SetFromDevice({10, 20}, 100.0);
+  to.SetFromDevice({110, 220}, 100.0);
+  context->StartSelectionBand(from).Update(to);
+  upper->Select();
+  ASSERT_NE(context->RebuildSelection(false, true), nullptr);
+  const CRect band = context->GetSelection()->GetBandRect();
+  ASSERT_FALSE(band.IsRectEmpty());
+  TListTriple* all = context->SelectAll(-1, -1, -1);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->GetBandRect(), band);
+  EXPECT_EQ(all->GetMeasures().size(), 6u);
+  EXPECT_EQ(context->SelectForTranspose(1, 1, 1), context->GetSelection());
+  EXPECT_FALSE(upper->IsSelected());
+  CheckNamedStep("delete bar 1 of the lower staff", "Delete selection", [&] {
+    context->DeleteSelection();
+    EXPECT_TRUE(Measure(0, 0)->HasChunkWithTag(tags::kVerticalEvent));
+    EXPECT_FALSE(Measure(1, 1)->HasChunkWithTag(tags::kVerticalEvent));
+  });
+}
+
 }  // namespace

@@ -330,6 +330,60 @@ TEST_F(TextEntry, EditCommandsInABoxUseTheTextClipboard) {
   EXPECT_EQ(CountSteps(), steps);
 }
 
+// A right click in the box runs the text-style dialog over it, the box
+// parked meanwhile, and the chosen style becomes the box's; a right click
+// outside writes the box back.
+TEST_F(TextEntry, ARightClickInTheBoxChoosesItsStyleAndOutsideClosesIt) {
+  nv::test::QtApp<QGuiApplication>();
+  QImage page(4000, 4000, QImage::Format_RGB32);
+  CDC dc(&page);
+  TScaledPoint point;
+  const CRect staff = context->GetStaffLineRect(context->GetCurrentStaffLine());
+  point.SetFromDevice({staff.left + 300, staff.top - 40}, context->GetZoom());
+  bool parkedWhileRunning = false;
+  int offered = -1;
+  bool fixed = false;
+  context->SetTextStyleDialog([&](CTextStylesForm& form, const std::string&) {
+    parkedWhileRunning = context->HasParkedTextBox() && !context->HasTextBox();
+    offered = form.GetCurrent();
+    fixed = form.IsFixedStyle();
+    form.SetCurrent(2);
+    return true;
+  });
+
+  context->OpenTextBoxAt(point);
+  Type("Allegro");
+  context->DrawTextBox(dc);
+  const CRect box = context->GetTextBox()->GetRect();
+  EXPECT_TRUE(context->TextBoxRightClick(box.CenterPoint()));
+  EXPECT_TRUE(parkedWhileRunning);
+  EXPECT_EQ(offered, 0);
+  EXPECT_FALSE(fixed);
+  ASSERT_TRUE(context->HasTextBox());
+  EXPECT_FALSE(context->HasParkedTextBox());
+  EXPECT_EQ(context->GetTextBox()->GetTextBlock().style, 2);
+  EXPECT_EQ(context->GetTextBox()->GetTextBlock().lines[0], "Allegro");
+  const int steps = CountSteps();
+  EXPECT_TRUE(context->TextBoxRightClick({box.right + 300, box.bottom + 300}));
+  EXPECT_FALSE(context->HasTextBox());
+  EXPECT_EQ(CountSteps(), steps + 1);
+  EXPECT_EQ(LastStepName(), "Insert text");
+  CTextChunk* text = nullptr;
+  for (CMeasureChunk* chunk : Measure(0).GetChunks())
+    if (auto* found = dynamic_cast<CTextChunk*>(chunk)) text = found;
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetTextBlock().style, 2);
+  // Written back, the text was measured for the layout.
+  EXPECT_GT(text->GetTextWidth(), 0);
+
+  // A lyric box offers its style fixed.
+  OpenLyric(0);
+  context->DrawTextBox(dc);
+  EXPECT_TRUE(context->TextBoxRightClick(context->GetTextBox()->GetRect().CenterPoint()));
+  EXPECT_TRUE(fixed);
+  EXPECT_FALSE(context->TextBoxRightClick({0, 0}) && context->HasTextBox());
+}
+
 TEST_F(TextEntry, TheOpenBoxDrawsItsTextSelectionAndCaretOverThePage) {
   // Fonts are measured and drawn through the GUI application.
   nv::test::QtApp<QGuiApplication>();

@@ -332,6 +332,44 @@ TEST(NoteTools, StemsAndRestsAcceptTheirTools) {
   EXPECT_EQ(rest->GetExtraToolId1(0), CDurationChunk::kDoubleDotTool);
 }
 
+// The event itself takes the tools that add to it: lyrics, tempo changes,
+// notes and rests while a voice is free (grace events only short notes).
+TEST(NoteTools, EventsAcceptTheToolsThatAddToThem) {
+  using namespace chunk_tools;
+  CVerticalEventChunk open(1);
+  ASSERT_TRUE((new CStemChunk(2, 4, 6))->AttachToVe(&open));
+  CVerticalEventChunk full(3);
+  for (ObjectId id = 4; id < 8; ++id) ASSERT_TRUE((new CRestChunk(id, 4))->AttachToVe(&full));
+  CVerticalEventChunk grace(8);
+  grace.SetGrace(true);
+  struct Case {
+    const CVerticalEventChunk* event;
+    uint32_t mode;
+    int32_t tool;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {&open, kInsertMode, 16530, true},    // "Lyric"
+      {&grace, kInsertMode, 16530, false},  // no syllable on a grace note
+      {&open, kInsertMode, 16527, true},    // "Accelerando"
+      {&open, kInsertMode, 16403, true},
+      {&full, kInsertMode, 16403, false},   // four voices taken
+      {&open, kInsertMode, 16425, true},
+      {&full, kInsertMode, 16425, false},
+      {&grace, kInsertMode, 16425, false},
+      {&grace, kInsertMode, 16404, true},   // 1/8 grace
+      {&grace, kInsertMode, 16403, false},  // no quarter grace
+      {&open, kInsertMode, 16529, false},   // "Text" goes to the point
+      {&open, nv::edit_mode::kPasteReplace, 0, true},
+      {&open, kDeleteByGroupMode, 0, false},
+      {&open, kSelectMode, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.event->AcceptsTool(c.mode, c.tool, 0), c.accepted)
+        << "event " << c.event->GetId() << " mode " << c.mode << " tool " << c.tool;
+  EXPECT_FALSE(open.AcceptsTool(kInsertMode, 16530, kSecondaryHit));
+}
+
 }  // namespace
 
 namespace {

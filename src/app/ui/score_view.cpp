@@ -29,12 +29,14 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "dialogs/ui/edit_dialogs.h"
+#include "dialogs/ui/text_styles_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
 #include "history/program_options.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_player.h"
 #include "model/staff.h"
 #include "render/staff_line_layout.h"
+#include "render/text_style_measure.h"
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
@@ -152,10 +154,6 @@ class CScoreViewEditSeam : public IScoreEditView {
     const double after = std::max(0.01, m_view.GetZoom());
     m_view.ScrollToPoint(static_cast<int>(std::lround(layoutPoint.x * after * 0.01 - inWindowX)),
                          static_cast<int>(std::lround(layoutPoint.y * after * 0.01 - inWindowY)), 2);
-  }
-  void ZoomOutAround(CPoint device) override {
-    const CPoint at = Document(device);
-    m_view.ZoomAt(m_view.GetZoom() * nv::kZoomOutStep, at.x, at.y, 0);
   }
   CScoreEditContext* OpenNewWindow() override {
     CMainFrame* main = CMainFrame::Get();
@@ -276,6 +274,9 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
     m_editContext->SetMeasureSymbolDialogs(m_editDialogs.get());
     m_editContext->SetPageSettingsDialogs(m_editDialogs.get());
     m_editContext->SetScoreDialogs(m_editDialogs.get());
+    m_editContext->SetTextStyleDialog([this](CTextStylesForm& form, const std::string& sample) {
+      return RunTextStylesDialog(form, sample, this);
+    });
   }
   return m_editContext.get();
 }
@@ -622,6 +623,7 @@ bool CNotevander4View::OnCommand(uint32_t command) {
       const bool done = command == kUndoCommand ? history.Undo() : history.Redo();
       if (done) {
         if (CScore* score = GetScore()) {
+          PrepareScoreLayout(*score);
           score->RelayoutParts(nullptr);
           score->RelayoutParts(nullptr);
           score->RecomputeAllTimings();
@@ -684,8 +686,9 @@ bool CNotevander4View::OnCommand(uint32_t command) {
   }
 }
 
-// The Transpose sheet on the current part and staff line. The view has no
-// selection of its own yet, so the sheet starts on the entire score.
+// The Transpose sheet on the current part and staff line, on the selected
+// area when the editor holds a selection. Whatever the outcome the
+// selection goes.
 void CNotevander4View::Transpose() {
   CScore* score = GetScore();
   CScoreEditContext* context = GetEditContext();
@@ -699,6 +702,11 @@ void CNotevander4View::Transpose() {
     target.lineMeasure = line->GetFirstMeasure();
     if (line->GetStaff()) target.currentStaff = line->GetStaff()->GetIndex();
   }
+  if (TListTriple* selection = context ? context->GetSelection() : nullptr;
+      selection && !selection->IsEmpty()) {
+    if (selection->GetMeasures().empty()) selection->CollectMeasures();
+    target.selection = selection->GetMeasures();
+  }
   CTransposeSheet sheet(this);
   const TTransposeOutcome outcome = RunTransposeCommand(*manager, *settings, target, sheet);
   // Reported once the step is closed.
@@ -707,6 +715,7 @@ void CNotevander4View::Transpose() {
   else if (outcome.notesLeft > 0)
     AfxMessageBox(nv::transpose::NotesLeftMessage(outcome.notesLeft), MB_ICONWARNING);
   // Cancelled or not, the part is laid out anew and every view follows.
+  if (context) context->EndSelectionTracking(true);
   target.part->Relayout();
   if (context) context->RefreshPosition();
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);

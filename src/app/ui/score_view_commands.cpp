@@ -69,6 +69,7 @@ constexpr uint32_t kSvcCopy = 57634;
 constexpr uint32_t kSvcPaste = 57637;
 constexpr uint32_t kSvcPasteReplace = 57639;
 constexpr uint32_t kSvcDelete = 57632;
+constexpr uint32_t kSvcSelectAll = 57642;
 constexpr uint32_t kSvcTextStyles = 33212;
 // The per-system dialogs, over the editor's current system.
 constexpr uint32_t kSvcSystemManager = 32819;
@@ -309,7 +310,11 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
       context->CutSelection();
       refresh();
       return true;
-    case kSvcCopy: context->CopySelection(); return true;
+    case kSvcCopy:
+      // The selection's marks went: the pages are drawn again.
+      context->CopySelection();
+      refresh();
+      return true;
     case kSvcPaste:
     case kSvcPasteReplace: {
       // The paste itself happens at the next click.
@@ -322,6 +327,10 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
       refresh();
       return true;
     }
+    case kSvcSelectAll:
+      context->SelectAll(-1, -1, -1);
+      refresh();
+      return true;
     case kSvcDelete:
       context->DeleteSelection();
       relayoutAndRefresh();
@@ -473,6 +482,7 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
     case kSvcPaste:
     case kSvcPasteReplace:
     case kSvcDelete:
+    case kSvcSelectAll:
     case kSvcTextStyles:
     case kSvcSystemManager:
     case kSvcSpacing:

@@ -20,9 +20,13 @@
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "model/measure.h"
 #include "model/score.h"
+#include "model/score_types.h"
+#include "model/system_manager.h"
 #include "platform/file_io.h"
 #include "render/page_breaking.h"
+#include "render/staff_line_layout.h"
 #include "support/qt_app.h"
 #include "support/score_fixture.h"
 #include "support/test_support.h"
@@ -34,6 +38,7 @@ namespace mode = nv::edit_mode;
 const fs::path kMouseFixture = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-staves-530.vaz";
 constexpr int kMouseQuarterTool = 16403;
 constexpr int kMouseTextTool = 16529;
+constexpr int kMouseLyricTool = 16530;
 
 class ScoreViewMouse : public ::testing::Test {
  protected:
@@ -269,6 +274,49 @@ TEST_F(ScoreViewMouse, AClickElsewhereOrANewToolClosesTheBox) {
   EXPECT_FALSE(context->HasTextBox());
 }
 
+// A note inserted with a click is touched by the Lyric tool where it
+// stands: the click opens the verse's box on its event, and the typed
+// syllable is one step of its own.
+TEST_F(ScoreViewMouse, TheLyricToolTouchesAFreshNoteAndTypesItsSyllable) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseQuarterTool);
+  const QPoint free = FreePointOnStaff();
+  ASSERT_FALSE(free.isNull());
+  Press(free);
+  Release(free);
+  const int steps = Steps();
+  const nv::test::Bytes withNote = nv::test::SaveBytes(*document.GetScore());
+  ASSERT_NE(withNote, start);
+  EXPECT_TRUE(view->OnCommand(kMouseLyricTool));
+  // The note stands where the spacing put it, on a line the window has not
+  // drawn since: the pointer reaches the line first.
+  Move(free, Qt::NoButton);
+  const TDisplayListItem* fresh = nullptr;
+  for (int32_t index : context->GetCurrentStaffLine()->GetChunkItems())
+    if (const TDisplayListItem* item = context->GetCurrentStaffLine()->GetItem(index);
+        item->chunk && item->chunk->GetTag() == tags::kVerticalEvent)
+      fresh = item;
+  ASSERT_NE(fresh, nullptr);
+  const QPoint onNote = InViewport(context->GetItemRect(*fresh).CenterPoint());
+  Move(onNote, Qt::NoButton);
+  ASSERT_NE(context->GetTouchedItem(), nullptr);
+  ASSERT_NE(context->GetTouchedItem()->chunk, nullptr);
+  EXPECT_EQ(context->GetTouchedItem()->chunk->GetTag(), tags::kVerticalEvent);
+  Press(onNote);
+  Release(onNote);
+  ASSERT_TRUE(context->HasTextBox());
+  EXPECT_EQ(context->GetTextBoxKind(), CScoreEditContext::kFirstLyricBox);
+  Tap(Qt::Key_L, Qt::NoModifier, "l");
+  Tap(Qt::Key_A, Qt::NoModifier, "a");
+  Tap(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  EXPECT_FALSE(context->HasTextBox());
+  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_EQ(LastStep(), "Set lyric");
+  EXPECT_TRUE(view->OnCommand(nv::kUndoCommandId));
+  EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), withNote);
+}
+
 // A Ctrl-click takes the tool of the object it touches (here in Delete
 // mode, which touches any object) and edits nothing.
 TEST_F(ScoreViewMouse, ACtrlClickPicksTheToolOfTheTouchedObject) {
@@ -388,6 +436,58 @@ TEST_F(ScoreViewMouse, ZoomingOutAboutAPointKeepsItInPlace) {
   EXPECT_NEAR(after, before * 0.7071, before * 0.01);
   const double layoutY = device.y * 100.0 / before;
   EXPECT_NEAR(layoutY * after * 0.01 - view->GetScrollPosition().y, 200, 2);
+}
+
+// A right click in Zoom mode zooms out half a step about the point where
+// the button went down; a right band in Select mode selects the bars it
+// spans, whole.
+TEST_F(ScoreViewMouse, TheRightButtonZoomsOutOrSelectsWholeBars) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kZoom);
+  const double before = view->GetZoom();
+  const QPoint at(300, 200);
+  // Far enough down that the zoomed-out view can keep the point in place.
+  view->ScrollToPoint(100, 600, 2);
+  const CPoint scroll = view->GetScrollPosition();
+  ASSERT_GT(scroll.y, 300);
+  const double layoutY = (scroll.y + at.y()) * 100.0 / before;
+  Send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+  Send(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  const double after = view->GetZoom();
+  EXPECT_NEAR(after, before * 0.7071, before * 0.01);
+  EXPECT_NEAR(layoutY * after * 0.01 - view->GetScrollPosition().y, at.y(), 2);
+
+  palettes().SetModeFlags(mode::kModeMask, mode::kSelect);
+  const CRect staff = Staff();
+  Send(QEvent::MouseButtonPress, InViewport({staff.left + 5, staff.top - 20}), Qt::RightButton,
+       Qt::RightButton);
+  Move(InViewport({staff.left + 40, staff.bottom + 20}), Qt::RightButton);
+  EXPECT_EQ(context->GetDragState(), CScoreEditContext::kSelectPartDrag);
+  Send(QEvent::MouseButtonRelease, InViewport({staff.left + 40, staff.bottom + 20}),
+       Qt::RightButton, Qt::NoButton);
+  EXPECT_EQ(context->GetDragState(), CScoreEditContext::kNoDrag);
+  EXPECT_TRUE(context->GetRubberBand().IsRectEmpty());
+  ASSERT_NE(context->GetSelection(), nullptr);
+  ASSERT_FALSE(context->GetSelection()->GetMeasures().empty());
+  for (CMeasure* measure : context->GetSelection()->GetMeasures())
+    EXPECT_TRUE(measure->IsWholeSelected());
+  EXPECT_EQ(document.GetOperationManager()->GetDepth(), 0);
+}
+
+// Select All marks every bar of the part; Delete then empties them as one
+// step.
+TEST_F(ScoreViewMouse, SelectAllMarksEveryBarAndDeleteEmptiesThem) {
+  constexpr uint32_t kSelectAllCommand = 57642;
+  constexpr uint32_t kDeleteCommand = 57632;
+  EXPECT_TRUE(view->OnCommand(kSelectAllCommand));
+  TListTriple* selection = context->GetSelection();
+  ASSERT_NE(selection, nullptr);
+  const CSystemManager* bars = context->GetCurrentPart()->GetSystemManager();
+  EXPECT_EQ(selection->GetMeasures().size(),
+            static_cast<size_t>(bars->GetSystemCount() * bars->GetStaffCount()));
+  EXPECT_FALSE(view->grab().isNull());
+  const int steps = Steps();
+  EXPECT_TRUE(view->OnCommand(kDeleteCommand));
+  ExpectOneStepBackToTheStart(steps, "Delete selection");
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "render/text_style_measure.h"
+
+#include <QImage>
+
+#include "model/score.h"
+#include "model/text_style_mgr.h"
+#include "notation/text_chunk.h"
+#include "platform/dc.h"
+#include "render/text_style_font.h"
+
+CSize CTextStyleMeasure::MeasureBlock(const TTextBlock& block) const {
+  if (block.style < 0 || block.style >= m_styles.GetSize()) return {0, 0};
+  CTextStyleFont font(&m_dc, block, m_styles, 100.0, false);
+  return {font.GetMaxLineExtent(), font.GetBlockHeight()};
+}
+
+void PrepareScoreLayout(CScore& score) {
+  QImage surface(1, 1, QImage::Format_RGB888);
+  CDC dc(&surface);
+  score.PrepareLayout(CTextStyleMeasure(dc, score.GetTextStyles()));
+}

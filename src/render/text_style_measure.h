@@ -1,0 +1,23 @@
+#pragma once
+// Measures text blocks for layout in the fonts of the score's text styles
+// at 100 %, on a device context; and the score's text preparation run with
+// such a measure (before a relayout that must see texts that changed).
+#include "notation/text_measure.h"
+
+class CDC;
+class CETextStyleMgr;
+class CScore;
+
+class CTextStyleMeasure : public ITextMeasure {
+ public:
+  CTextStyleMeasure(CDC& dc, const CETextStyleMgr& styles) : m_dc(dc), m_styles(styles) {}
+  CSize MeasureBlock(const TTextBlock& block) const override;
+
+ private:
+  CDC& m_dc;
+  const CETextStyleMgr& m_styles;
+};
+
+// Every text and syllable of the score measured on a context of its own
+// (a screen-like one: fonts measure as the window draws them).
+void PrepareScoreLayout(CScore& score);
