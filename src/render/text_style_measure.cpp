@@ -1,7 +1,5 @@
 #include "render/text_style_measure.h"
 
-#include <QImage>
-
 #include "model/score.h"
 #include "model/text_style_mgr.h"
 #include "notation/text_chunk.h"
@@ -15,7 +13,7 @@ CSize CTextStyleMeasure::MeasureBlock(const TTextBlock& block) const {
 }
 
 void PrepareScoreLayout(CScore& score) {
-  QImage surface(1, 1, QImage::Format_RGB888);
-  CDC dc(&surface);
+  // Fonts measure the same without a surface to draw on.
+  CDC dc(static_cast<QImage*>(nullptr));
   score.PrepareLayout(CTextStyleMeasure(dc, score.GetTextStyles()));
 }

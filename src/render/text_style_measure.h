@@ -18,6 +18,6 @@ class CTextStyleMeasure : public ITextMeasure {
   const CETextStyleMgr& m_styles;
 };
 
-// Every text and syllable of the score measured on a context of its own
-// (a screen-like one: fonts measure as the window draws them).
+// Every text and syllable of the score measured on a measuring context of
+// its own (fonts measure as the window draws them).
 void PrepareScoreLayout(CScore& score);
