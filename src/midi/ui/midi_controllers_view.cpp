@@ -31,7 +31,6 @@ constexpr int kLaneLabelFontPixels = 18;
 constexpr int kLaneLabelMargin = 30;
 constexpr uint32_t kLaneNextPage = 32808;
 constexpr uint32_t kLanePreviousPage = 32807;
-constexpr int kLaneStaffVoices = 4;
 
 }  // namespace
 
@@ -319,10 +318,11 @@ std::vector<CMidiInstrument*> CMidiControllersView::ControllerInstruments() cons
   if (!staff || !roll || !list) return {track->GetMainInstrument()};
   // A score-linked track plays each voice on its own instrument: the
   // piano roll's record voice names the one drawn on, else all take it.
-  if (CMidiInstrument* voice = list->GetStaffVoiceInstrument(staff, roll->GetRecordVoice() % kLaneStaffVoices))
+  if (CMidiInstrument* voice =
+          list->GetStaffVoiceInstrument(staff, roll->GetRecordVoice() % CStaff::kVoiceCount))
     return {voice};
   std::vector<CMidiInstrument*> voices;
-  for (int32_t voice = 0; voice < kLaneStaffVoices; ++voice)
+  for (int32_t voice = 0; voice < CStaff::kVoiceCount; ++voice)
     if (CMidiInstrument* instrument = list->GetStaffVoiceInstrument(staff, voice))
       voices.push_back(instrument);
   return voices;
