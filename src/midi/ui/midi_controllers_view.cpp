@@ -228,8 +228,7 @@ bool CMidiControllersView::CanDraw() const {
 
 void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  COperationManager* manager = GetDocumentManager();
   if (event->button() != Qt::LeftButton || !manager || !CanDraw() || IsZoomToolOn() ||
       GetRowBorderDrag() >= 0 ||
       GetColumnBorderDrag() >= 0 || !GetContentsRect().PtInRect(client)) {
@@ -278,8 +277,7 @@ void CMidiControllersView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   m_drawing = false;
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  COperationManager* manager = GetDocumentManager();
   if (m_pUnrecorded) {
     m_pUnrecorded->End();
     m_pUnrecorded.reset();
@@ -365,9 +363,7 @@ void CMidiControllersView::DrawValueLine(CPoint from, CPoint to) {
 }
 
 void CMidiControllersView::DrawVelocityRamp(CPoint from, CPoint to) {
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager =
-      m_pUnrecorded ? m_pUnrecorded.get() : document ? document->GetOperationManager() : nullptr;
+  COperationManager* manager = m_pUnrecorded ? m_pUnrecorded.get() : GetDocumentManager();
   if (!manager || GetCells().GetCells().empty()) return;
   if (to.x < from.x) std::swap(from, to);
   from.y = std::clamp(from.y, 0, 127);
