@@ -138,7 +138,8 @@ class CPart : public CScoreObject {
   // Asks the score to lay this part out again.
   void Relayout();
   // The texts and syllables of every bar measured for the next layout.
-  void LayoutTexts(const ITextMeasure& measure);  // Each line from bar first to bar last (clamped to the part) gives its
+  void LayoutTexts(const ITextMeasure& measure);
+  // Each line from bar first to bar last (clamped to the part) gives its
   // width evenly to count bars (1 at least), as edits, so that count bars
   // share a line; the part is laid out again after every line. Stops at a
   // bar no laid-out line holds.

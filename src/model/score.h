@@ -226,7 +226,8 @@ class CScore : public CScoreObject {
   // Re-lays-out the given part (or all) and advances the change counter.
   void RelayoutParts(CPart* part);
   // Measures the texts and syllables of every part for the next layout.
-  void PrepareLayout(const ITextMeasure& measure);  // The records laid-out lines take and give back; they live as long as the
+  void PrepareLayout(const ITextMeasure& measure);
+  // The records laid-out lines take and give back; they live as long as the
   // score.
   TLayoutPools& GetLayoutPools() { return m_layoutPools; }
 

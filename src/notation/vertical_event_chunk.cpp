@@ -680,7 +680,9 @@ bool CVerticalEventChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32
   if (!(modeFlags & chunk_tools::kInsertMode))
     return (modeFlags & (nv::edit_mode::kPasteInsert | nv::edit_mode::kPasteReplace)) != 0;
   const auto in = [toolId](int32_t first, int32_t last) { return toolId >= first && toolId <= last; };
-  if (toolId == 16526 || toolId == 16527 || toolId == 16552) return true;  // tempo changes
+  if (toolId == CAccelerandoChunk::kRitenutoTool || toolId == CAccelerandoChunk::kAccelerandoTool ||
+      toolId == CAccelerandoChunk::kDecelerationTool)
+    return true;
   if (toolId == 16530) {  // "Lyric"
     const CMeasure* measure = GetMeasure();
     const bool ossia = measure && measure->GetStaff() &&

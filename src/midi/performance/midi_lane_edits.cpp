@@ -38,16 +38,26 @@ bool IsLaneEvent(const CControllerLaneCells& cells, const CMidiTrackEvent& event
                                    : IsLaneController(event, cells.GetLane() - 1);
 }
 
+// Only a cell of a bar that is a system of its own, with a width, is
+// drawn into.
+bool IsEditableCell(const CMidiMeasureRect& cell) {
+  const CMidiMeasure* measure = cell.GetMeasure();
+  const CMidiSystem* system = measure ? measure->GetSystem() : nullptr;
+  return system && system->GetBarCount() <= 1 && cell.Width() > 0;
+}
+
+// The cell spans the bar; the measure may count its ticks differently.
+int32_t OffsetInCell(const CMidiMeasureRect& cell, int32_t x) {
+  const int64_t within = std::clamp(x - cell.left, 0, cell.Width());
+  return static_cast<int32_t>(within * cell.GetMeasure()->GetLength() / cell.Width());
+}
+
 }  // namespace
 
 TLanePlace FindLanePlace(const CControllerLaneCells& cells, int32_t x) {
   const CMidiMeasureRect* cell = cells.FindBarCellAt(std::max(x, 0));
-  const CMidiMeasure* measure = cell ? cell->GetMeasure() : nullptr;
-  const CMidiSystem* system = measure ? measure->GetSystem() : nullptr;
-  if (!system || system->GetBarCount() > 1 || cell->Width() <= 0) return {};
-  // The cell spans the bar; the measure may count its ticks differently.
-  const int64_t within = std::clamp(x - cell->left, 0, cell->Width());
-  return {cell, static_cast<int32_t>(within * measure->GetLength() / cell->Width())};
+  if (!cell || !IsEditableCell(*cell)) return {};
+  return {cell, OffsetInCell(*cell, x)};
 }
 
 bool SetTempoAt(COperationManager& manager, const CControllerLaneCells& cells, CPoint point) {
@@ -98,16 +108,11 @@ bool DeleteLaneEventsBetween(COperationManager& manager, const CControllerLaneCe
   std::vector<CMidiTrackEvent*> doomed;
   for (const auto& cell : cells.GetCells()[0]) {
     if (cell->right < from || cell->left > to) continue;
-    const CMidiMeasure* measure = cell->GetMeasure();
-    const CMidiSystem* system = measure ? measure->GetSystem() : nullptr;
     CMidiMeasure* events = LaneEventMeasure(cells, *cell);
-    if (!system || system->GetBarCount() > 1 || !events || cell->Width() <= 0) continue;
-    const auto offsetOf = [&](int32_t x) {
-      const int64_t within = std::clamp(x - cell->left, 0, cell->Width());
-      return static_cast<int32_t>(within * measure->GetLength() / cell->Width());
-    };
-    const int32_t low = cell->left <= from ? offsetOf(from) : 0;
-    const int32_t high = cell->right >= to ? offsetOf(to) : measure->GetLength();
+    if (!IsEditableCell(*cell) || !events) continue;
+    const int32_t low = cell->left <= from ? OffsetInCell(*cell, from) : 0;
+    const int32_t high =
+        cell->right >= to ? OffsetInCell(*cell, to) : cell->GetMeasure()->GetLength();
     const bool leftInCell = cell->left <= from && from <= cell->right;
     for (CMidiTrackEvent* event : events->GetEvents()) {
       if (!IsLaneEvent(cells, *event)) continue;

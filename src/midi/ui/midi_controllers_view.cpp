@@ -31,7 +31,6 @@ constexpr int kLaneLabelFontPixels = 18;
 constexpr int kLaneLabelMargin = 30;
 constexpr uint32_t kLaneNextPage = 32808;
 constexpr uint32_t kLanePreviousPage = 32807;
-constexpr int kLaneStaffVoices = 4;
 
 }  // namespace
 
@@ -229,8 +228,7 @@ bool CMidiControllersView::CanDraw() const {
 
 void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  COperationManager* manager = GetDocumentManager();
   if (event->button() != Qt::LeftButton || !manager || !CanDraw() || IsZoomToolOn() ||
       GetRowBorderDrag() >= 0 ||
       GetColumnBorderDrag() >= 0 || !GetContentsRect().PtInRect(client)) {
@@ -279,8 +277,7 @@ void CMidiControllersView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   m_drawing = false;
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager = document ? document->GetOperationManager() : nullptr;
+  COperationManager* manager = GetDocumentManager();
   if (m_pUnrecorded) {
     m_pUnrecorded->End();
     m_pUnrecorded.reset();
@@ -319,10 +316,11 @@ std::vector<CMidiInstrument*> CMidiControllersView::ControllerInstruments() cons
   if (!staff || !roll || !list) return {track->GetMainInstrument()};
   // A score-linked track plays each voice on its own instrument: the
   // piano roll's record voice names the one drawn on, else all take it.
-  if (CMidiInstrument* voice = list->GetStaffVoiceInstrument(staff, roll->GetRecordVoice() % kLaneStaffVoices))
+  if (CMidiInstrument* voice =
+          list->GetStaffVoiceInstrument(staff, roll->GetRecordVoice() % CStaff::kVoiceCount))
     return {voice};
   std::vector<CMidiInstrument*> voices;
-  for (int32_t voice = 0; voice < kLaneStaffVoices; ++voice)
+  for (int32_t voice = 0; voice < CStaff::kVoiceCount; ++voice)
     if (CMidiInstrument* instrument = list->GetStaffVoiceInstrument(staff, voice))
       voices.push_back(instrument);
   return voices;
@@ -365,9 +363,7 @@ void CMidiControllersView::DrawValueLine(CPoint from, CPoint to) {
 }
 
 void CMidiControllersView::DrawVelocityRamp(CPoint from, CPoint to) {
-  CNotevander4Doc* document = GetMidiDocument();
-  COperationManager* manager =
-      m_pUnrecorded ? m_pUnrecorded.get() : document ? document->GetOperationManager() : nullptr;
+  COperationManager* manager = m_pUnrecorded ? m_pUnrecorded.get() : GetDocumentManager();
   if (!manager || GetCells().GetCells().empty()) return;
   if (to.x < from.x) std::swap(from, to);
   from.y = std::clamp(from.y, 0, 127);

@@ -26,6 +26,7 @@
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_recorder.h"
 #include "midi/performance/midi_score_player.h"
+#include "model/staff.h"
 
 using namespace nv::midi_grid;
 
@@ -43,7 +44,6 @@ constexpr uint32_t kRollProgramChange = 22464;
 constexpr int32_t kRollInsertEventName = 44181;
 constexpr uint32_t kRollRecord = 22442;
 constexpr uint32_t kRollDrumKit = 32883;
-constexpr int kRollStaffVoices = 4;
 constexpr int kRollChannels = 16;
 constexpr int kRollSwatch = 12;
 
@@ -95,7 +95,7 @@ void CMidiPianoRoll::FillRecordCombo() {
   const QSignalBlocker quiet(m_pRecordCombo);
   m_pRecordCombo->clear();
   const bool voices = m_pTrack && m_pTrack->GetStaff();
-  const int count = voices ? kRollStaffVoices : kRollChannels;
+  const int count = voices ? CStaff::kVoiceCount : kRollChannels;
   const IPropertiesOwner* options = GetProgramOptions();
   for (int i = 0; i < count; ++i) {
     const uint32_t colour = voices ? (options ? options->GetPrefDword(nv::opt::kColourVoice1 + i) : 0)
