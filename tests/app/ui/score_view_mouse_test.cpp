@@ -37,6 +37,7 @@ namespace mode = nv::edit_mode;
 
 const fs::path kMouseFixture = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-staves-530.vaz";
 constexpr int kMouseQuarterTool = 16403;
+constexpr int kMouseLegatoTool = 16436;
 constexpr int kMouseTextTool = 16529;
 constexpr int kMouseLyricTool = 16530;
 
@@ -405,6 +406,17 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          Release(QPoint(-30, -30));
          EXPECT_EQ(document.GetOperationManager()->GetDepth(), 0);
          context->SetControllerDisplay(CScoreEditContext::kInvisible);
+       }},
+      // Two notes clicked in, then a band drawn over them with the Legato
+      // tool slurs them.
+      {"legato-slur", 3, [&] {
+         insertWith(kMouseQuarterTool);
+         click(FreePointOnStaff());
+         click(FreePointOnStaff());
+         insertWith(kMouseLegatoTool);
+         Press(InViewport({staff.left + 10, staff.top + 2}));
+         Move(InViewport({staff.right - 10, staff.bottom - 2}));
+         Release(InViewport({staff.right - 10, staff.bottom - 2}));
        }},
   };
   for (const Replay& replay : replays) {
