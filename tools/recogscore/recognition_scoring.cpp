@@ -255,16 +255,15 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           if (!event) continue;
           for (int slot = 0; slot < kVoiceSlots; ++slot) {
             const CDurationChunk* voice = event->GetVoiceChunk(slot);
+            const auto* stem = dynamic_cast<const CStemChunk*>(voice);
+            const bool headed = stem && !stem->GetNotes().empty();
             if (voice && voice->GetFermata() != 0) {
-              const CRecogRect own =
-                  dynamic_cast<const CStemChunk*>(voice) && !static_cast<const CStemChunk*>(voice)->GetNotes().empty()
-                      ? static_cast<const CStemChunk*>(voice)->GetNotes().front()->GetRecogRect()
-                      : voice->GetRecogRect();
+              const CRecogRect own = headed ? stem->GetNotes().front()->GetRecogRect() : voice->GetRecogRect();
               staff.symbols.push_back({TScoreClass::kFermata, placed(own, chunk), voice->GetFermata()});
             }
-            if (const auto* stem = dynamic_cast<const CStemChunk*>(voice)) {
+            if (stem) {
               const TStemArticulations& marks = stem->GetArticulations();
-              const CRecogRect own = stem->GetNotes().empty() ? CRecogRect{} : stem->GetNotes().front()->GetRecogRect();
+              const CRecogRect own = headed ? stem->GetNotes().front()->GetRecogRect() : CRecogRect{};
               for (const size_t kind : kTruthMarkKinds)
                 if (marks[kind] != 0)
                   staff.symbols.push_back({TScoreClass::kMark, placed(own, chunk), MarkValue(static_cast<int32_t>(kind), marks[kind])});
