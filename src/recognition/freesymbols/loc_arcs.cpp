@@ -33,11 +33,13 @@ void CLocArcs::Reset() {
 
 // --- Stave quantities
 
+int CLocArcs::UsableStaves(const TStaveTable& table) const {
+  return std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+}
+
 bool CLocArcs::SelectStave(const TStaveTable& table, int stave) {
   m_table = &table;
-  // Only staves the note passes set up; asking the localiser for another
-  // would make it an empty store.
-  m_staveCount = std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+  m_staveCount = UsableStaves(table);
   if (stave < 0 || stave >= m_staveCount) return false;
   const CLocStaveParams& params = m_localizer.GetStave(stave).Params();
   if (!params.IsValid() || table.records[stave].sampleCount < 1) return false;
@@ -98,7 +100,7 @@ int CLocArcs::RowRunLength(int x, int y) const {
 
 void CLocArcs::FindAll(const TStaveTable& table) {
   m_table = &table;
-  const int staves = std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+  const int staves = UsableStaves(table);
   for (int k = 0; k < staves; ++k) {
     if (!SelectStave(table, k)) continue;
     ScanStaveZone(StaveZone(k));
