@@ -60,7 +60,7 @@ TChordMarkQuery CRecogEngine::ChordMarkQuery(const CLocStaveParams& params, cons
   q.u = static_cast<int16_t>(stave->lineInk);
   q.wB = params.GetMeanA();
   const int x = (box.left + box.right) / 2;
-  q.top = stave->First().y[0] + static_cast<int>((x - stave->left) * params.GetDrift());
+  q.top = params.TopLineAt(x);
   q.bottom = q.top + params.GetHeight();
   q.profile = params.GetWorkBuffer(4);
   q.runs = params.GetWorkBuffer(5);
