@@ -26,10 +26,6 @@ constexpr int32_t kBottomLineStep = 0x8000;
 constexpr uint32_t kStepMask = 0xFFFF;
 constexpr int kVoiceSlots = 4;
 constexpr int32_t kFlatCode = 0x20;
-// The articulation bytes recognition reads.
-constexpr size_t kScoredMarks[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
-                                   TStemArticulations::kSoftAccent, TStemArticulations::kTenuto,
-                                   TStemArticulations::kBowing};
 
 // A pairing's worth: the symbols right, then the smaller the distances the
 // better.
@@ -259,17 +255,16 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           if (!event) continue;
           for (int slot = 0; slot < kVoiceSlots; ++slot) {
             const CDurationChunk* voice = event->GetVoiceChunk(slot);
+            const auto* stem = dynamic_cast<const CStemChunk*>(voice);
+            const bool headed = stem && !stem->GetNotes().empty();
             if (voice && voice->GetFermata() != 0) {
-              const CRecogRect own =
-                  dynamic_cast<const CStemChunk*>(voice) && !static_cast<const CStemChunk*>(voice)->GetNotes().empty()
-                      ? static_cast<const CStemChunk*>(voice)->GetNotes().front()->GetRecogRect()
-                      : voice->GetRecogRect();
+              const CRecogRect own = headed ? stem->GetNotes().front()->GetRecogRect() : voice->GetRecogRect();
               staff.symbols.push_back({TScoreClass::kFermata, placed(own, chunk), voice->GetFermata()});
             }
-            if (const auto* stem = dynamic_cast<const CStemChunk*>(voice)) {
+            if (stem) {
               const TStemArticulations& marks = stem->GetArticulations();
-              const CRecogRect own = stem->GetNotes().empty() ? CRecogRect{} : stem->GetNotes().front()->GetRecogRect();
-              for (const size_t kind : kScoredMarks)
+              const CRecogRect own = headed ? stem->GetNotes().front()->GetRecogRect() : CRecogRect{};
+              for (const size_t kind : kTruthMarkKinds)
                 if (marks[kind] != 0)
                   staff.symbols.push_back({TScoreClass::kMark, placed(own, chunk), MarkValue(static_cast<int32_t>(kind), marks[kind])});
               for (const CNoteChunk* note : stem->GetNotes()) {

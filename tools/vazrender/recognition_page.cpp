@@ -139,9 +139,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
       if (byte >= 0) m_symbols.back().Set("kind", byte);
       m_symbols.back().Set("side", side);
     };
-    for (const size_t kind : {TStemArticulations::kStaccato, TStemArticulations::kAccent,
-                              TStemArticulations::kSoftAccent, TStemArticulations::kTenuto,
-                              TStemArticulations::kBowing})
+    for (const size_t kind : kTruthMarkKinds)
       if (marks && (*marks)[kind] != 0) note(kMarkClass, static_cast<int32_t>(kind), (*marks)[kind]);
     if (fermata != 0) note(kFermataClass, -1, fermata);
   }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "notation/stem_chunk.h"
+
 namespace nv::recogkit {
 
 struct TBox {
@@ -57,6 +59,11 @@ inline constexpr const char* kKeyClass = "key";
 inline constexpr const char* kTimeClass = "time";
 inline constexpr const char* kMarkClass = "mark";
 inline constexpr const char* kFermataClass = "fermata";
+// The articulation bytes a "mark" symbol may carry as its kind: the ones
+// recognition reads.
+inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
+                                             TStemArticulations::kSoftAccent, TStemArticulations::kTenuto,
+                                             TStemArticulations::kBowing};
 
 void WriteTruth(std::ostream& out, const std::vector<TTruthSymbol>& symbols);
 // The symbols of the text; nullopt with the line and reason in `error` when

@@ -72,6 +72,11 @@ void CLocStaveParams::SetCutSize(int value) {
   m_cutWeight = 1;
 }
 
+int CLocStaveParams::TopLineAt(int x) const {
+  if (!m_stave) return 0;
+  return m_stave->First().y[0] + static_cast<int>((x - m_stave->left) * m_drift);
+}
+
 int CLocStaveParams::GetLineGap() const {
   return m_stave && m_stave->lineGap > 0 ? m_stave->lineGap : m_height / 4;
 }

@@ -71,6 +71,8 @@ class CLocStaveParams {
   // 1 until a measured sample entered the cut size.
   int GetCutWeight() const { return m_cutWeight; }
   double GetDrift() const { return m_drift; }
+  // The top staff line's y at x, along the drift; 0 without a stave.
+  int TopLineAt(int x) const;
 
  private:
   int m_valid = 0;

@@ -14,8 +14,6 @@ namespace {
 
 int64_t ArcheArea(const CRect& r) { return r.IsRectEmpty() ? 0 : static_cast<int64_t>(r.Width()) * r.Height(); }
 
-TPixelBox ArcheBox(const CRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 }  // namespace
 
 bool CArcheInfo::IsHairpin() const { return kind == kArcCrescendo || kind == kArcDecrescendo; }
@@ -167,12 +165,12 @@ bool CArcheInfo::CheckBody(int noteheadWidth, int cutSize, bool crescendo) const
 bool CArcheInfo::Export(CScoreBuilder& builder, int slot, bool slurAllowed) {
   if (!builder.SeekStaffByIndex(slot, stave)) return false;
   if (IsHairpin()) {
-    placed = builder.AddHairpin(slot, ArcheBox(middle), kind == kArcCrescendo) != nullptr;
+    placed = builder.AddHairpin(slot, PixelBoxOf(middle), kind == kArcCrescendo) != nullptr;
     return placed;
   }
   int32_t made = kind;
-  placed = builder.AddArc(slot, {leftEnd.x, leftEnd.y}, {rightEnd.x, rightEnd.y}, bulgeDown, ArcheBox(middle),
-                          ArcheBox(bounds), slurAllowed, &made);
+  placed = builder.AddArc(slot, {leftEnd.x, leftEnd.y}, {rightEnd.x, rightEnd.y}, bulgeDown, PixelBoxOf(middle),
+                          PixelBoxOf(bounds), slurAllowed, &made);
   if (placed) kind = made;
   return placed;
 }

@@ -10,9 +10,12 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"
+#include "recognition/freesymbols/run_stretch.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
+using nv::recognition::ColumnStretchAt;
 using nv::recognition::kArcTie;
+using nv::recognition::RowStretchAt;
 
 CLocArcs::CLocArcs(CRunImage& image, CLocPageLocalizer& localizer) : m_image(image), m_localizer(localizer) {}
 
@@ -30,11 +33,13 @@ void CLocArcs::Reset() {
 
 // --- Stave quantities
 
+int CLocArcs::UsableStaves(const TStaveTable& table) const {
+  return std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+}
+
 bool CLocArcs::SelectStave(const TStaveTable& table, int stave) {
   m_table = &table;
-  // Only staves the note passes set up; asking the localiser for another
-  // would make it an empty store.
-  m_staveCount = std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+  m_staveCount = UsableStaves(table);
   if (stave < 0 || stave >= m_staveCount) return false;
   const CLocStaveParams& params = m_localizer.GetStave(stave).Params();
   if (!params.IsValid() || table.records[stave].sampleCount < 1) return false;
@@ -76,18 +81,14 @@ bool CLocArcs::OptionSet(int32_t id) const { return m_localizer.Engine().Recogni
 // --- Pixel access
 
 bool CLocArcs::IsBlack(int x, int y) const {
-  int s = x, e = 0;
-  return !m_image.GetRowRunAt(&s, &e, y);
+  int s = 0, e = 0;
+  return RowStretchAt(m_image, x, y, s, e);
 }
 
-bool CLocArcs::RowRun(int x, int y, int* start, int* end) const {
-  *start = x;
-  return !m_image.GetRowRunAt(start, end, y);
-}
+bool CLocArcs::RowRun(int x, int y, int* start, int* end) const { return RowStretchAt(m_image, x, y, *start, *end); }
 
 bool CLocArcs::ColumnRun(int x, int y, int* start, int* end) const {
-  *start = y;
-  return !m_image.GetColumnRunAt(x, start, end);
+  return ColumnStretchAt(m_image, x, y, *start, *end);
 }
 
 int CLocArcs::RowRunLength(int x, int y) const {
@@ -99,7 +100,7 @@ int CLocArcs::RowRunLength(int x, int y) const {
 
 void CLocArcs::FindAll(const TStaveTable& table) {
   m_table = &table;
-  const int staves = std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+  const int staves = UsableStaves(table);
   for (int k = 0; k < staves; ++k) {
     if (!SelectStave(table, k)) continue;
     ScanStaveZone(StaveZone(k));

@@ -165,6 +165,9 @@ class CLocArcs {
   bool OptionSet(int32_t id) const;
   bool MeetsCompleteTuplet(const CRect& box) const;
   int ClampStave(int stave) const;
+  // The staves of the table the note passes set up; asking the localiser
+  // for another would make it an empty store.
+  int UsableStaves(const TStaveTable& table) const;
   // The longest stroke through row y over the columns, and whether it
   // reaches up (+1) or down (-1) the more.
   int MeasureHook(int from, int to, int y, bool stopAtWhite, int* direction) const;

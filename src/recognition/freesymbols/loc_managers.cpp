@@ -6,6 +6,8 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/shapes/loc_exc.h"
 
+TPixelBox PixelBoxOf(const CRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
 int CLocMgr::Compare(int i, int j) const {
   const TLocMgrData& a = *GetItem(i);
   const TLocMgrData& b = *GetItem(j);
@@ -103,7 +105,7 @@ void CLocMgrGuitar::AddFrame(int32_t stave, const CRect& rect) {
 
 void CLocMgrClef::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
-  builder.AddClef(slot, {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom}, item->value);
+  builder.AddClef(slot, PixelBoxOf(item->rect), item->value);
 }
 
 void CLocMgrKeySign::AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals) {
@@ -127,8 +129,7 @@ void CLocMgrKeySign::AddKeySignature(int32_t stave, bool flats, int32_t count, c
 
 void CLocMgrKeySign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocKeySignData*>(GetItem(i));
-  builder.AddKeySignature(slot, {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom}, item->kind != 0,
-                          item->count);
+  builder.AddKeySignature(slot, PixelBoxOf(item->rect), item->kind != 0, item->count);
 }
 
 int CLocMgrKeySign::Compare(int i, int j) const {
@@ -161,9 +162,7 @@ void CLocMgrTimeSign::AddDigit(bool newSignature, int32_t stave, const CRect& re
 
 void CLocMgrTimeSign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
-  builder.AddTimeSignature(slot,
-                           {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom},
-                           item->numerator, item->denominator);
+  builder.AddTimeSignature(slot, PixelBoxOf(item->rect), item->numerator, item->denominator);
 }
 
 void CLocMgr::EraseRegions(ILocEraseTarget& mask) {

@@ -14,6 +14,10 @@
 #include "recognition/shapes/loc_erase_mask.h"
 
 class CScoreBuilder;
+struct TPixelBox;
+
+// The builder's box for a located rectangle, edges as they are.
+TPixelBox PixelBoxOf(const CRect& rect);
 
 struct TLocMgrData {
   virtual ~TLocMgrData() = default;

@@ -86,8 +86,7 @@ void CLocMgrRest::EmitItem(int i, CScoreBuilder& builder, int slot) {
     // The rest still goes in, without dots.
     dots = 0;
   }
-  CRestChunk* rest = builder.AddRest(slot, item->rect.left, item->value, dots,
-                                     {item->rect.left, item->rect.top, item->rect.right, item->rect.bottom});
+  CRestChunk* rest = builder.AddRest(slot, item->rect.left, item->value, dots, PixelBoxOf(item->rect));
   if (rest && (fermata & (nv::recognition::kMarkFermataAbove | nv::recognition::kMarkFermataBelow)))
     rest->SetFermata(fermata == nv::recognition::kMarkFermataAbove ? -1 : 1);
 }

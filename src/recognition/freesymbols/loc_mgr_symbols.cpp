@@ -9,8 +9,6 @@ namespace {
 constexpr int32_t kSegnoJumpKind = 6;
 constexpr int32_t kCodaJumpKind = 8;
 
-TPixelBox SymbolBoxOf(const CRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 }  // namespace
 
 void CLocMgrJumps::AddJump(int32_t stave, const CRect& rect, char code) {
@@ -23,16 +21,16 @@ void CLocMgrJumps::AddJump(int32_t stave, const CRect& rect, char code) {
 
 void CLocMgrJumps::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocJumpData*>(GetItem(i));
-  if (item->code == 'S') builder.AddJump(slot, SymbolBoxOf(item->rect), kSegnoJumpKind);
-  if (item->code == 'C') builder.AddJump(slot, SymbolBoxOf(item->rect), kCodaJumpKind);
+  if (item->code == 'S') builder.AddJump(slot, PixelBoxOf(item->rect), kSegnoJumpKind);
+  if (item->code == 'C') builder.AddJump(slot, PixelBoxOf(item->rect), kCodaJumpKind);
 }
 
 void CLocMgrMultiMeasureRests::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
-  builder.SetMultiMeasureRest(slot, SymbolBoxOf(item->rect), item->value);
+  builder.SetMultiMeasureRest(slot, PixelBoxOf(item->rect), item->value);
 }
 
 void CLocMgrGraceNotes::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
-  builder.AddGraceNotes(slot, SymbolBoxOf(item->rect), item->value);
+  builder.AddGraceNotes(slot, PixelBoxOf(item->rect), item->value);
 }

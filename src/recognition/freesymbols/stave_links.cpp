@@ -20,11 +20,7 @@ bool HasLink(const TStaveRecord* stave, int32_t bit) { return stave && (stave->c
 bool IsOssia(const TStaveRecord* stave) { return stave && stave->ossia != 0; }
 
 // The top and bottom staff line of a stave at x, along its slope.
-int TopAt(const CLocStaveParams& params, int x) {
-  const TStaveRecord* stave = params.GetStave();
-  if (!stave) return 0;
-  return stave->First().y[0] + static_cast<int>((x - stave->left) * params.GetDrift());
-}
+int TopAt(const CLocStaveParams& params, int x) { return params.TopLineAt(x); }
 int BottomAt(const CLocStaveParams& params, int x) { return TopAt(params, x) + params.GetHeight(); }
 
 bool Covers(const TStaveRecord* stave, const CRect& stem) {

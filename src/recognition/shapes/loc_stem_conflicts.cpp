@@ -342,9 +342,8 @@ bool CLocStem::DropSharedAccidentals(const CLocStem& other, const CLocStaveParam
 void CLocStem::PlaceCrossStaffHeads(const CLocStem& other, const CLocStaveParams& params, bool fromTop) {
   taken = 0;
   if (noteCount < 2 || !params.GetStave()) return;
-  const TStaveRecord& stave = *params.GetStave();
   const int h = params.GetHeight();
-  const int top = stave.First().y[0] + static_cast<int>((stemRect.left - stave.left) * params.GetDrift());
+  const int top = params.TopLineAt(stemRect.left);
   const int bottom = top + h;
   const int step = std::max(1, (h + 4) / 8);
   const int placement = fromTop ? -1 : 1;

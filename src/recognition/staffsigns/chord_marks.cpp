@@ -2,6 +2,7 @@
 // above and below the chord box, in a fixed order, and kept as mark bits
 // with their rectangles in the stem.
 #include <algorithm>
+#include <bit>
 
 #include "history/option_ids.h"
 #include "recognition/control/recog_engine.h"
@@ -32,11 +33,8 @@ constexpr TChordMarkFinder kAccentFinders[] = {
 };
 constexpr TChordMarkFinder kStaccatoFinder{&CRecogEngine::FindChordMarksF, kMarkStaccatoAbove, kMarkStaccatoBelow};
 
-int SlotOfMark(int bit) {
-  int k = 0;
-  while ((bit >> k) > 1) ++k;
-  return k;
-}
+// A mark's rectangle sits in the slot of its bit's index.
+int SlotOfMark(int bit) { return std::countr_zero(static_cast<unsigned>(bit)); }
 
 }  // namespace
 
@@ -62,7 +60,7 @@ TChordMarkQuery CRecogEngine::ChordMarkQuery(const CLocStaveParams& params, cons
   q.u = static_cast<int16_t>(stave->lineInk);
   q.wB = params.GetMeanA();
   const int x = (box.left + box.right) / 2;
-  q.top = stave->First().y[0] + static_cast<int>((x - stave->left) * params.GetDrift());
+  q.top = params.TopLineAt(x);
   q.bottom = q.top + params.GetHeight();
   q.profile = params.GetWorkBuffer(4);
   q.runs = params.GetWorkBuffer(5);

@@ -31,11 +31,6 @@ TShortRect AccRect(int left, int top, int right, int bottom) {
   return r;
 }
 
-TShortRect AccUnion(const TShortRect& a, const TShortRect& b) {
-  return AccRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom));
-}
-
 long AccArea(const TShortRect& r) { return static_cast<long>(std::max(0, r.Width())) * std::max(0, r.Height()); }
 
 long AccOverlapArea(const TShortRect& a, const TShortRect& b) {
@@ -310,13 +305,13 @@ void CNoteAccidentals::ExtendFlat(THead& head) const {
   if (TestFlat(head, &head.secondFlat) > 0 && flat.rect.left - head.secondFlat.rect.right <= reach) {
     head.flat.code = accidentals::kDoubleFlat;
     head.flat.score = std::max(flat.score, head.secondFlat.score);
-    head.flat.rect = AccUnion(flat.rect, head.secondFlat.rect);
+    head.flat.rect = CRecogEngine::UnionShortRects(flat.rect, head.secondFlat.rect);
     return;
   }
   TCandidate beside;
   if (TestSharpOrNatural(head, &beside) > 0 && flat.rect.left - beside.rect.right <= reach) {
     head.flat.score = (flat.score + beside.score) / 2;
-    head.flat.rect = AccUnion(flat.rect, beside.rect);
+    head.flat.rect = CRecogEngine::UnionShortRects(flat.rect, beside.rect);
     return;
   }
   head.left = saved;
