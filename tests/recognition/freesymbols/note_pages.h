@@ -141,6 +141,17 @@ inline TImagePtr ScannedCopy(const TImage* drawn, double degrees, double specks 
   return page;
 }
 
+// The job's record of an inverted page, as a worker hands it over.
+inline TRecogPage PageRecordOf(TImage* page, int firstAttempt) {
+  TRecogPage record;
+  record.fileName = "page.tif";
+  record.pageNumber = 1;
+  record.pageImage = GetImageDib(page);
+  record.bits = GetImageBits(page);
+  record.firstAttempt = firstAttempt;
+  return record;
+}
+
 // Recognises the drawn page into the fixture's part as a worker does: a
 // page found skewed is turned level and recognised again.
 inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecogEngine& engine,
@@ -150,12 +161,7 @@ inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecog
     TImagePtr page(AllocImage());
     CopyImage(page.get(), levelled ? levelled.get() : inkPage);
     Invert(page.get());
-    TRecogPage record;
-    record.fileName = "page.tif";
-    record.pageNumber = 1;
-    record.pageImage = GetImageDib(page.get());
-    record.bits = GetImageBits(page.get());
-    record.firstAttempt = attempt;
+    TRecogPage record = PageRecordOf(page.get(), attempt);
     engine.SetRecognitionOptions(TRecogOptions{});
     engine.SetBuilder(fixture.builder.get());
     CCountingProgress counting;

@@ -70,12 +70,7 @@ TEST_F(NotePagesTest, TheRecognisedPageImageIsLeftAsItCame) {
   TImagePtr page(AllocImage());
   CopyImage(page.get(), drawn.get());
   Invert(page.get());
-  TRecogPage record;
-  record.fileName = "page.tif";
-  record.pageNumber = 1;
-  record.pageImage = GetImageDib(page.get());
-  record.bits = GetImageBits(page.get());
-  record.firstAttempt = 0;
+  TRecogPage record = test::PageRecordOf(page.get(), 0);
   const size_t bytes = static_cast<size_t>(GetImageDib(page.get())->bmiHeader.biHeight) *
                        ((static_cast<size_t>(GetImageDib(page.get())->bmiHeader.biWidth) + 31) / 32 * 4);
   const std::vector<uint8_t> before(record.bits, record.bits + bytes);
