@@ -278,7 +278,7 @@ class CSymbolPainter : public ISymbolPainter {
   void DrawMeasureNumber(int32_t number);
   // Bit i of the mask: ending i + 1 starts here.
   void DrawEndings(bool atLineStart, bool atLineEnd, uint32_t mask, bool closes);
-  void DrawMultiRest(int32_t x, int32_t count);
+  virtual void DrawMultiRest(int32_t x, int32_t count);
   void DrawMeasureStaff(int32_t width, bool repeatSign, bool selected, bool error, bool fill);
   // A dashed line from the x word to the end x with a hook toward the
   // staff (ottavas and text spans).

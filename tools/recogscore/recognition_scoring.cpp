@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <map>
 
 #include "model/measure.h"
@@ -10,10 +11,13 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
+#include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -26,6 +30,11 @@ constexpr int32_t kBottomLineStep = 0x8000;
 constexpr uint32_t kStepMask = 0xFFFF;
 constexpr int kVoiceSlots = 4;
 constexpr int32_t kFlatCode = 0x20;
+
+// The jump signs recognition reads; the others are words.
+bool IsReadJump(int32_t kind) {
+  return kind == CJumpChunk::kSegno || kind == CJumpChunk::kCoda || kind == CJumpChunk::kToCoda;
+}
 
 // A pairing's worth: the symbols right, then the smaller the distances the
 // better.
@@ -103,7 +112,9 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
       return a[i].value == b[j].value && MeasureOf(truth, a[i].x) == MeasureOf(result, b[j].x);
     });
   }
-  const double tolerance = 1.5 * space;
+  const bool free = kind == TScoreClass::kDynamic || kind == TScoreClass::kPedal || kind == TScoreClass::kGrace ||
+                    kind == TScoreClass::kJump || kind == TScoreClass::kMultiRest;
+  const double tolerance = (free ? 4 : 1.5) * space;
   return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
     distance = std::abs(a[i].x - b[j].x) / tolerance;
     return a[i].value == b[j].value && distance <= 1.0;
@@ -143,6 +154,11 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kTime: return "time";
     case TScoreClass::kMark: return "mark";
     case TScoreClass::kFermata: return "fermata";
+    case TScoreClass::kDynamic: return "dynamic";
+    case TScoreClass::kPedal: return "pedal";
+    case TScoreClass::kGrace: return "grace";
+    case TScoreClass::kJump: return "jump";
+    case TScoreClass::kMultiRest: return "multirest";
   }
   return "?";
 }
@@ -166,8 +182,22 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
       staff.page = s.page;
       staff.left = s.box.left, staff.top = s.box.top, staff.right = s.box.right, staff.bottom = s.box.bottom;
     }
+  // A mark between two staves belongs to the one it is nearer to, as
+  // recognition places it; the score may hold it in either.
+  const auto nearest = [&](const TTruthSymbol& s) {
+    std::pair<int, int> best{s.page, s.staff};
+    int32_t bestDistance = INT32_MAX;
+    for (const auto& [key, staff] : staves) {
+      if (key.first != s.page) continue;
+      const int32_t y = s.box.CentreY();
+      const int32_t distance = y < staff.top ? staff.top - y : y > staff.bottom ? y - staff.bottom : 0;
+      if (distance < bestDistance) bestDistance = distance, best = key;
+    }
+    return best;
+  };
   for (const TTruthSymbol& s : truth) {
-    const auto staff = staves.find({s.page, s.staff});
+    const bool between = s.kind == kDynamicClass || s.kind == kPedalClass;
+    const auto staff = staves.find(between ? nearest(s) : std::pair{s.page, s.staff});
     if (staff == staves.end()) continue;
     if (s.kind == kBarlineClass)
       staff->second.symbols.push_back({TScoreClass::kBarline, s.box.right, 0});
@@ -193,6 +223,16 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
     else if (s.kind == kTimeClass)
       staff->second.symbols.push_back(
           {TScoreClass::kTime, s.box.left, s.Number("numerator") * 256 + s.Number("denominator")});
+    else if (s.kind == kDynamicClass)
+      staff->second.symbols.push_back({TScoreClass::kDynamic, s.box.left, s.Number("kind")});
+    else if (s.kind == kPedalClass)
+      staff->second.symbols.push_back({TScoreClass::kPedal, s.box.left, s.Number("kind")});
+    else if (s.kind == kJumpClass)
+      staff->second.symbols.push_back({TScoreClass::kJump, s.box.CentreX(), s.Number("kind")});
+    else if (s.kind == kGraceClass)
+      staff->second.symbols.push_back({TScoreClass::kGrace, s.box.CentreX(), s.Number("position")});
+    else if (s.kind == kMultiRestClass)
+      staff->second.symbols.push_back({TScoreClass::kMultiRest, s.box.CentreX(), 0});
   }
   std::vector<TScoreStaff> ordered;
   for (auto& [key, staff] : staves) ordered.push_back(std::move(staff));
@@ -241,6 +281,17 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           staff.symbols.push_back(
               {TScoreClass::kTime, rect.left, time->GetNumerator() * 256 + time->GetStoredDenominator()});
         const int32_t width = bar->GetCurrentWidth() > 0 ? bar->GetCurrentWidth() : bar->GetStoredWidth();
+        // A multi-measure rest is drawn on every staff of its bar; the
+        // bar's jump signs once, over its top staff.
+        if (bar->GetMeasureCount() > 1)
+          staff.symbols.push_back({TScoreClass::kMultiRest, (rect.left + rect.right) / 2, 0});
+        if (measure == first) {
+          for (const bool start : {true, false})
+            if (const CBarlineChunk* barline = bar->GetBarline(start))
+              for (const CJumpChunk* jump : barline->GetJumps())
+                if (IsReadJump(jump->GetKind()))
+                  staff.symbols.push_back({TScoreClass::kJump, start ? rect.left : rect.right, jump->GetKind()});
+        }
         // Where a symbol without a rectangle of its own stands: its place
         // in the bar, scaled to the measure's rectangle.
         const auto placed = [&](const CRecogRect& own, const CMeasureChunk* chunk) {
@@ -251,6 +302,10 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         for (const CMeasureChunk* chunk : measure->GetChunks()) {
           if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk); clef && clef->GetPosition() > 0)
             staff.symbols.push_back({TScoreClass::kClef, placed(CRecogRect{}, chunk), ClefShape(clef->GetKind())});
+          if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(chunk))
+            staff.symbols.push_back({TScoreClass::kDynamic, placed(CRecogRect{}, chunk), dynamic->GetKind()});
+          if (const auto* pedal = dynamic_cast<const CPedalChunk*>(chunk))
+            staff.symbols.push_back({TScoreClass::kPedal, placed(CRecogRect{}, chunk), pedal->GetKind()});
           const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
           if (!event) continue;
           for (int slot = 0; slot < kVoiceSlots; ++slot) {
@@ -270,6 +325,10 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
               for (const CNoteChunk* note : stem->GetNotes()) {
                 const int32_t x = placed(note->GetRecogRect(), chunk);
                 const int32_t position = static_cast<int32_t>(note->GetPitch() & kStepMask) - kBottomLineStep;
+                if (event->IsGrace()) {
+                  staff.symbols.push_back({TScoreClass::kGrace, x, position});
+                  continue;
+                }
                 staff.symbols.push_back({TScoreClass::kNote, x, position});
                 staff.symbols.push_back({TScoreClass::kNoteValue, x,
                                          NoteValue(position, note->GetAccidental(), stem->GetDurationCode(),

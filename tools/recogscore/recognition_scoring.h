@@ -9,6 +9,9 @@
 // same measure. Notes are counted twice: by staff position alone, and as
 // "notevalue", right only when accidental, duration and dots agree too.
 // A rest is right only with a rest of the same duration and dots.
+// Symbols away from the notes (dynamics, pedal marks, jump signs, grace
+// notes, multi-measure rests) pair with one of the same kind within four
+// staff spaces: the score keeps their place in the bar, not on the page.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,10 +23,15 @@ class CScore;
 
 namespace nv::recogkit {
 
-enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata };
-inline constexpr std::array<TScoreClass, 10> kScoreClasses{
-    TScoreClass::kStaff, TScoreClass::kBarline, TScoreClass::kNote,      TScoreClass::kRest, TScoreClass::kClef,
-    TScoreClass::kKey,   TScoreClass::kTime,    TScoreClass::kNoteValue, TScoreClass::kMark, TScoreClass::kFermata};
+enum class TScoreClass {
+  kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata,
+  kDynamic, kPedal, kGrace, kJump, kMultiRest
+};
+inline constexpr std::array<TScoreClass, 15> kScoreClasses{
+    TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,  TScoreClass::kRest,
+    TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,  TScoreClass::kNoteValue,
+    TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kDynamic, TScoreClass::kPedal,
+    TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
@@ -44,6 +52,7 @@ struct TScoreSymbol {
   // C clefs, 10 percussion); a key's count | 0x100 for sharps or 0x200 for
   // flats; a time's numerator x 256 + denominator; a note value's
   // NoteValue; a rest's RestValue; a mark's MarkValue; a fermata's side;
+  // a dynamic, pedal or jump its kind; a grace note its staff position;
   // 0 for the others.
   int32_t value = 0;
 };

@@ -15,6 +15,8 @@
 #include "render/page_renderer.h"
 #include "render/score_layout_painter.h"
 #include "render/symbol_painter.h"
+#include "notation/jump_chunk.h"
+#include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
 #include "seeded_random.h"
 
@@ -171,6 +173,40 @@ class CTruthSymbolPainter : public CSymbolPainter {
     if (!time) return;
     time->Set("numerator", numerator);
     time->Set("denominator", denominator);
+  }
+
+  void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t positionWord,
+                         const std::string& text) override {
+    // A dynamic mark comes with its kind's own text; one with a text of
+    // its own is a word.
+    const char* markClass = tag == tags::kDynamic && text == CDynaSymbolChunk::GetKindText(kind) ? kDynamicClass
+                            : tag == tags::kPedal && text.empty()                                ? kPedalClass
+                                                                                                 : nullptr;
+    if (!markClass) return CSymbolPainter::DrawMeasureSymbol(tag, kind, x, positionWord, text);
+    TTruthSymbol* mark = Watch(markClass, ToDeviceX(x), PositionWordToY(positionWord), 0,
+                               [&] { CSymbolPainter::DrawMeasureSymbol(tag, kind, x, positionWord, text); });
+    if (mark) mark->Set("kind", kind);
+  }
+
+  // Only the signs recognition reads: segno, coda and to coda.
+  void DrawJump(int32_t x, uint32_t positionWord, int32_t kind) override {
+    if (kind != CJumpChunk::kSegno && kind != CJumpChunk::kCoda && kind != CJumpChunk::kToCoda)
+      return CSymbolPainter::DrawJump(x, positionWord, kind);
+    TTruthSymbol* sign = Watch(kJumpClass, ToDeviceX(x), PositionWordToY(positionWord), 0,
+                               [&] { CSymbolPainter::DrawJump(x, positionWord, kind); });
+    if (sign) sign->Set("kind", kind);
+  }
+
+  void DrawGraceHead(int32_t x, uint32_t pitch, bool leftOfStem) override {
+    TTruthSymbol* head = Watch(kGraceClass, ToDeviceX(x), PitchWordToY(pitch), StaffShift(pitch),
+                               [&] { CSymbolPainter::DrawGraceHead(x, pitch, leftOfStem); });
+    if (head) head->Set("position", static_cast<int32_t>(pitch & kStepMask) - kBottomLineStep);
+  }
+
+  void DrawMultiRest(int32_t x, int32_t count) override {
+    TTruthSymbol* rest = Watch(kMultiRestClass, ToDeviceX(x), MiddleLineY(), 0,
+                               [&] { CSymbolPainter::DrawMultiRest(x, count); });
+    if (rest) rest->Set("count", count);
   }
 
   // The staff's measure from the layout painter: its staff lines and the

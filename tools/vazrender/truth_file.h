@@ -59,6 +59,14 @@ inline constexpr const char* kKeyClass = "key";
 inline constexpr const char* kTimeClass = "time";
 inline constexpr const char* kMarkClass = "mark";
 inline constexpr const char* kFermataClass = "fermata";
+// Symbols away from the notes: a dynamic mark or pedal mark (KIND its
+// code), a segno, coda or to-coda sign (KIND its jump kind), a grace note
+// (POSITION its staff position) and a multi-measure rest (COUNT its bars).
+inline constexpr const char* kDynamicClass = "dynamic";
+inline constexpr const char* kPedalClass = "pedal";
+inline constexpr const char* kJumpClass = "jump";
+inline constexpr const char* kGraceClass = "grace";
+inline constexpr const char* kMultiRestClass = "multirest";
 // The articulation bytes a "mark" symbol may carry as its kind: the ones
 // recognition reads.
 inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,

@@ -53,6 +53,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     double restRecall = 0, restPrecision = 0;
     // Marks at chords (kind and side) and fermatas.
     double markRecall = 0, markPrecision = 0, fermataRecall = 0, fermataPrecision = 0;
+    // Dynamic and pedal marks between the staves.
+    double dynamicRecall = 0, pedalRecall = 0;
   } pages[] = {
       {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
       // Turned, a quarter of the barlines are missed today.
@@ -79,6 +81,10 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // allows and stand further out than its band reaches; the soft
       // accent is drawn as a dot under a dash, not as a wedge.
       {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.56, 0.7, 0.71, 1.0},
+      // Of the marks between the staves, the matchers find few of our
+      // engraving today; grace notes and jump signs wait for trained
+      // classifiers.
+      {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0.14, 0.2},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -110,6 +116,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["fermata"].recall, page.fermataRecall) << scored.output;
     if (page.markPrecision > 0) EXPECT_GE(table["mark"].precision, page.markPrecision) << scored.output;
     if (page.fermataPrecision > 0) EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored.output;
+    EXPECT_GE(table["dynamic"].recall, page.dynamicRecall) << scored.output;
+    EXPECT_GE(table["pedal"].recall, page.pedalRecall) << scored.output;
   }
 }
 

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "history/barline_operations.h"
 #include "history/operation_manager.h"
+#include "history/symbol_operations.h"
+#include "notation/jump_chunk.h"
 #include "notation/beam_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "render/curves.h"
@@ -46,11 +49,15 @@ struct TCorpusScore {
   // Now and then a staccato, accent, soft accent or tenuto at the heads'
   // side of a chord, and a fermata above a chord or a rest.
   bool marks = false;
+  // Now and then a dynamic mark at the start of a bar and a pedal mark in
+  // its middle, both under the upper staff, a grace note before a chord of the upper staff and a
+  // segno or coda over a bar; and one bar standing for four bars of rest.
+  bool freeSymbols = false;
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 11> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 12> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -63,6 +70,8 @@ inline constexpr std::array<TCorpusScore, 11> kRecognitionCorpus{{
     {"single-treble-accidentals", 10, false, CClefChunk::kTreble, 24, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
      false, 0.35},
     {"grand-staff-marks", 10, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, true, 0, true},
+    {"grand-staff-free-symbols", 12, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false, 0, false,
+     true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
@@ -73,6 +82,16 @@ inline constexpr std::array<uint8_t, 5> kCorpusAccidentals{8, 32, 48, 128, 192};
 inline constexpr size_t kCorpusMarks[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
                                           TStemArticulations::kSoftAccent, TStemArticulations::kTenuto};
 inline constexpr double kCorpusMarkShare = 0.35, kCorpusFermataShare = 0.08;
+
+// The dynamic marks recognition reads (pp, p, mp, mf, f, ff, fp), the
+// pedal marks (release, down) and the jump signs (segno, coda).
+inline constexpr int32_t kCorpusDynamics[] = {4, 5, 6, 7, 8, 9, 15};
+inline constexpr int32_t kCorpusPedals[] = {0, 1};
+inline constexpr int32_t kCorpusJumps[] = {CJumpChunk::kSegno, CJumpChunk::kCoda};
+inline constexpr double kCorpusDynamicShare = 0.5, kCorpusPedalShare = 0.4, kCorpusGraceShare = 0.3,
+                        kCorpusJumpShare = 0.2;
+// About four line gaps under the upper staff of a grand staff.
+inline constexpr uint32_t kCorpusUnderStaff = 0x87ff700;
 
 // A bar's rhythm in quarters: quarter, half, dotted half, dotted quarter.
 struct TCorpusNote {
@@ -150,7 +169,7 @@ inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double 
 
 inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
                               double chordShare, bool beamed, bool rests = false, double accidentalShare = 0,
-                              bool marks = false) {
+                              bool marks = false, bool graces = false) {
   const std::vector<std::vector<TCorpusNote>>& rhythms =
       rests ? kCorpusRestRhythms : beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
@@ -171,7 +190,11 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
       continue;
     }
     const std::vector<int32_t> steps = CorpusChord(random, chordShare, low, high);
-    CStemChunk* stem = AddChord(op, measure, at, 0, note.code, {});
+    // A grace eighth a step or two above the chord's top head, just before it.
+    if (graces && random.Chance(kCorpusGraceShare))
+      if (CStemChunk* grace = AddChord(op, measure, at, 0, kEighthCode, {{std::min(steps.back() + random.Between(1, 2), kHighestCorpusStep)}}))
+        grace->GetVe()->SetGrace(true);
+    CStemChunk* stem = AddChord(op, measure, at + (graces ? 0x100 : 0), 0, note.code, {});
     if (!stem) continue;
     for (const int32_t step : steps) {
       CNoteChunk* head = InsertNoteHeadWithUndo(op, stem, Own(step));
@@ -235,6 +258,25 @@ inline void ClearBeamBarsOfHeads(COperationManager& op, CMeasure& measure) {
   }
 }
 
+// Marks between and under the staves, and jump signs over the bar.
+inline void AddCorpusFreeSymbols(COperationManager& op, CSystem& bar, CMeasure& measure, int staff,
+                                 recogkit::CSeededRandom& random) {
+  const auto pick = [&](const auto& table) {
+    return table[static_cast<size_t>(random.Below(static_cast<int32_t>(std::size(table))))];
+  };
+  const auto addMark = [&](ChunkTag tag, int32_t kind, MeasurePos at) {
+    const ObjectId id = op.NewObjectId();
+    op.Apply(new COpSimpleMeasureChunkIns(&measure, tag, kind, id, at));
+    if (auto* mark = dynamic_cast<CMeasureSimplePosChunk*>(measure.FindChunkById(id)))
+      mark->SetPositionWord(kCorpusUnderStaff);
+  };
+  if (staff == 0 && random.Chance(kCorpusDynamicShare)) addMark(MakeTag("dyns"), pick(kCorpusDynamics), 0);
+  if (staff == 0 && random.Chance(kCorpusPedalShare)) addMark(MakeTag("pedl"), pick(kCorpusPedals), 0x4000);
+  if (staff == 0 && random.Chance(kCorpusJumpShare))
+    if (CBarlineChunk* barline = bar.GetBarline(true))
+      op.Apply(new COpJumpSymbolIns(barline, op.NewObjectId(), pick(kCorpusJumps)));
+}
+
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
   recogkit::CSeededRandom random(corpusScore.seed);
   const int staves = corpusScore.grandStaff ? 2 : 1;
@@ -264,11 +306,17 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     for (int staff = 0; staff < staves; ++staff)
       m.GetSystem(k == 0 ? 0 : change)->GetMeasure(staff)->ChangeKeySignature(op, std::abs(key), kind, false);
   }
+  // The bar that stands for four bars of rest stays empty.
+  const int multiRest = corpusScore.freeSymbols ? corpusScore.bars / 2 : -1;
+  if (multiRest >= 0) m.GetSystem(multiRest)->SetMeasureCount(4);
   for (int bar = 0; bar < corpusScore.bars; ++bar)
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
+      if (bar == multiRest) continue;
       FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
-                        corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks);
+                        corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks,
+                        corpusScore.freeSymbols && staff == 0);
+      if (corpusScore.freeSymbols) AddCorpusFreeSymbols(op, *m.GetSystem(bar), measure, staff, random);
       measure.ComputeTiming(false);
       if (corpusScore.beamed) {
         measure.AutoBeam(op);

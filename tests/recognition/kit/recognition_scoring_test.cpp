@@ -129,6 +129,38 @@ TEST(RecognitionScoring, MarksAndFermatasNeedTheirKindAndSide) {
   EXPECT_EQ(report[TScoreClass::kFermata].right, 1);
 }
 
+// Staff spaces of 20 pixels: a free symbol pairs within 80 pixels, and a
+// dynamic or pedal mark between two staves counts on the nearer one.
+TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {
+  std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+                                  {kStaffClass, 1, 2, {100, 500, 2000, 580}, {}},
+                                  // Drawn with the upper staff, nearer the lower one.
+                                  {kDynamicClass, 1, 1, {400, 460, 430, 480}, {{"kind", "8"}}},
+                                  {kPedalClass, 1, 1, {900, 400, 940, 420}, {{"kind", "1"}}},
+                                  {kGraceClass, 1, 1, {1200, 330, 1210, 338}, {{"position", "5"}}},
+                                  {kJumpClass, 1, 1, {1500, 240, 1530, 280}, {{"kind", "6"}}},
+                                  {kMultiRestClass, 1, 2, {1700, 520, 1780, 560}, {{"count", "4"}}}};
+  const std::vector<TScoreStaff> staves = TruthStaves(truth);
+  ASSERT_EQ(staves.size(), 2u);
+  TScoreStaff upper{1, 100, 300, 2000, 380, {}}, lower{1, 100, 500, 2000, 580, {}};
+  upper.symbols = {{TScoreClass::kPedal, 940, 1},       // right, 40 pixels off
+                   {TScoreClass::kGrace, 1290, 5},      // 85 pixels off: too far
+                   {TScoreClass::kJump, 1515, 8}};      // a coda for a segno
+  lower.symbols = {{TScoreClass::kDynamic, 400, 8}, {TScoreClass::kMultiRest, 1740, 0}};
+  const TScoreReport report = ScoreStaves(staves, {upper, lower});
+  const struct {
+    TScoreClass kind;
+    int truth, found, right;
+  } expected[] = {{TScoreClass::kDynamic, 1, 1, 1}, {TScoreClass::kPedal, 1, 1, 1}, {TScoreClass::kGrace, 1, 1, 0},
+                  {TScoreClass::kJump, 1, 1, 0},    {TScoreClass::kMultiRest, 1, 1, 1}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(ScoreClassName(e.kind));
+    EXPECT_EQ(report[e.kind].truth, e.truth);
+    EXPECT_EQ(report[e.kind].found, e.found);
+    EXPECT_EQ(report[e.kind].right, e.right);
+  }
+}
+
 TEST(TruthFile, ReadsWhatIsWrittenAndNamesTheBadLine) {
   std::vector<TTruthSymbol> symbols{{kPageClass, 1, 0, {0, 0, 2480, 3508}, {{"dpi", "300"}}},
                                     {kNoteClass, 1, 2, {10, 20, 35, 41}, {{"position", "-3"}, {"stem", "up"}}},
