@@ -78,8 +78,10 @@ class CLocPageLocalizer {
   CSymbol& Symbol(nv::recognition::ESymbolMark mark) { return *m_symbols[static_cast<size_t>(mark)]; }
   const CSymbol& Symbol(nv::recognition::ESymbolMark mark) const { return *m_symbols[static_cast<size_t>(mark)]; }
   // The class character of a cropped candidate (the trained classifiers'
-  // answers); an empty function restores the trained classifier.
-  using TCropClassifier = std::function<char(const CImage&)>;
+  // answers), shown the crop and where on the page it was cut (the
+  // training program labels crops by their place); an empty function
+  // restores the trained classifier.
+  using TCropClassifier = std::function<char(const CImage&, const CRect&)>;
   void SetJumpClassifier(TCropClassifier classify) { m_jumpClassifier = std::move(classify); }
   void SetGraceClassifier(TCropClassifier classify) { m_graceClassifier = std::move(classify); }
   CLocArcs& ArcsManager() { return m_arcs; }
@@ -254,5 +256,5 @@ class CLocPageLocalizer {
   std::array<std::unique_ptr<CSymbol>, nv::recognition::kSymbolMarks> m_symbols;
   CLocArcs m_arcs{m_runImage, *this};
 
-  char JumpClassifier(const CImage& crop) const;
+  char JumpClassifier(const CImage& crop, const CRect& where) const;
 };

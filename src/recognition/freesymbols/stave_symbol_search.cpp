@@ -268,7 +268,7 @@ void CLocPageLocalizer::ClassifyJumpSign(TShortRect box, const TStaveRecord& rec
   if (dropped) return;
   const std::unique_ptr<CImage> crop = CropRunImage(m_runImage, box.left, box.top, box.right, box.bottom);
   if (!crop) return;
-  const char answer = JumpClassifier(*crop);
+  const char answer = JumpClassifier(*crop, rect);
   if (answer != 'S' && answer != 'C') return;
   if (answer == 'C') {
     // A coda's vertical stroke crosses its ring.
@@ -283,8 +283,8 @@ void CLocPageLocalizer::ClassifyJumpSign(TShortRect box, const TStaveRecord& rec
   m_jumps.AddJump(stave, rect, answer);
 }
 
-char CLocPageLocalizer::JumpClassifier(const CImage& crop) const {
-  if (m_jumpClassifier) return m_jumpClassifier(crop);
+char CLocPageLocalizer::JumpClassifier(const CImage& crop, const CRect& where) const {
+  if (m_jumpClassifier) return m_jumpClassifier(crop, where);
   CJumpSignClassifier classifier;
   return classifier.Classify(crop);
 }

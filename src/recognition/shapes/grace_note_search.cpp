@@ -43,7 +43,7 @@ int CGraceNoteSearch::FindGraceNote(const CLocStem& stem, CRect& outArea, int& o
   if (!crop) return 0;
   char answer;
   if (m_classify) {
-    answer = m_classify(*crop);
+    answer = m_classify(*crop, area);
   } else {
     CGraceNoteClassifier classifier;
     answer = classifier.Classify(*crop);

@@ -12,8 +12,9 @@ class CLocStaveParams;
 class CLocStem;
 class CRunImage;
 
-// The class character of a crop (the grace-note classifier's answers).
-using TGraceCropClassifier = std::function<char(const CImage&)>;
+// The class character of a crop (the grace-note classifier's answers),
+// given the crop and the area it was cut from.
+using TGraceCropClassifier = std::function<char(const CImage&, const CRect&)>;
 
 class CGraceNoteSearch {
  public:

@@ -202,7 +202,7 @@ TEST(JumpSign, TheClassifierTheStrokeAndTheLargerBox) {
     DrawRing(page, 300, 250, 60, c.stroke);
     ASSERT_TRUE(page.Encode());
     CLocPageLocalizer& localizer = page.Localizer();
-    localizer.SetJumpClassifier([&c](const CImage&) { return c.answer; });
+    localizer.SetJumpClassifier([&c](const CImage&, const CRect&) { return c.answer; });
     if (c.earlierSize > 0) localizer.Jumps().AddJump(0, CRect(290, 240, 290 + c.earlierSize, 240 + c.earlierSize), 'C');
     TShortRect box;
     box.Set(300, 250, 359, 309);

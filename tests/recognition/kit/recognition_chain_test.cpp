@@ -53,8 +53,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     double restRecall = 0, restPrecision = 0;
     // Marks at chords (kind and side) and fermatas.
     double markRecall = 0, markPrecision = 0, fermataRecall = 0, fermataPrecision = 0;
-    // Dynamic and pedal marks between the staves.
-    double dynamicRecall = 0, pedalRecall = 0;
+    // Dynamic and pedal marks between the staves, grace notes.
+    double dynamicRecall = 0, pedalRecall = 0, graceRecall = 0;
   } pages[] = {
       {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
       // Turned, a quarter of the barlines are missed today.
@@ -82,9 +82,10 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // accent is drawn as a dot under a dash, not as a wedge.
       {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.56, 0.7, 0.71, 1.0},
       // Of the marks between the staves, the matchers find few of our
-      // engraving today; grace notes and jump signs wait for trained
-      // classifiers.
-      {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0.14, 0.2},
+      // engraving today; most grace notes fail the area test before the
+      // classifier sees them, and the jump-sign search cuts no crop of our
+      // segno and coda signs.
+      {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -118,6 +119,7 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     if (page.fermataPrecision > 0) EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored.output;
     EXPECT_GE(table["dynamic"].recall, page.dynamicRecall) << scored.output;
     EXPECT_GE(table["pedal"].recall, page.pedalRecall) << scored.output;
+    EXPECT_GE(table["grace"].recall, page.graceRecall) << scored.output;
   }
 }
 

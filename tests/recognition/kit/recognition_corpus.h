@@ -88,6 +88,9 @@ inline constexpr double kCorpusMarkShare = 0.35, kCorpusFermataShare = 0.08;
 inline constexpr int32_t kCorpusDynamics[] = {4, 5, 6, 7, 8, 9, 15};
 inline constexpr int32_t kCorpusPedals[] = {0, 1};
 inline constexpr int32_t kCorpusJumps[] = {CJumpChunk::kSegno, CJumpChunk::kCoda};
+inline constexpr int32_t kCorpusGraceStem = 1280;
+// Jump signs at a bar's end, a space over the top line.
+inline constexpr uint32_t kCorpusJumpPlace = 0x8800a00;
 inline constexpr double kCorpusDynamicShare = 0.5, kCorpusPedalShare = 0.4, kCorpusGraceShare = 0.3,
                         kCorpusJumpShare = 0.2;
 // About four line gaps under the upper staff of a grand staff.
@@ -190,11 +193,15 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
       continue;
     }
     const std::vector<int32_t> steps = CorpusChord(random, chordShare, low, high);
-    // A grace eighth a step or two above the chord's top head, just before it.
+    // A grace eighth a step or two above the chord's top head, just before
+    // it, its stem two and a half spaces long as printed grace notes have.
     if (graces && random.Chance(kCorpusGraceShare))
-      if (CStemChunk* grace = AddChord(op, measure, at, 0, kEighthCode, {{std::min(steps.back() + random.Between(1, 2), kHighestCorpusStep)}}))
+      if (CStemChunk* grace = AddChord(op, measure, at, 0, kEighthCode,
+                                       {{std::min(steps.back() + random.Between(1, 2), kHighestCorpusStep)}})) {
         grace->GetVe()->SetGrace(true);
-    CStemChunk* stem = AddChord(op, measure, at + (graces ? 0x100 : 0), 0, note.code, {});
+        grace->SetStemHeight(kCorpusGraceStem);
+      }
+    CStemChunk* stem = AddChord(op, measure, at + (graces ? 0x400 : 0), 0, note.code, {});
     if (!stem) continue;
     for (const int32_t step : steps) {
       CNoteChunk* head = InsertNoteHeadWithUndo(op, stem, Own(step));
@@ -273,8 +280,9 @@ inline void AddCorpusFreeSymbols(COperationManager& op, CSystem& bar, CMeasure& 
   if (staff == 0 && random.Chance(kCorpusDynamicShare)) addMark(MakeTag("dyns"), pick(kCorpusDynamics), 0);
   if (staff == 0 && random.Chance(kCorpusPedalShare)) addMark(MakeTag("pedl"), pick(kCorpusPedals), 0x4000);
   if (staff == 0 && random.Chance(kCorpusJumpShare))
-    if (CBarlineChunk* barline = bar.GetBarline(true))
-      op.Apply(new COpJumpSymbolIns(barline, op.NewObjectId(), pick(kCorpusJumps)));
+    if (CBarlineChunk* barline = bar.GetBarline(false))
+      if (const ObjectId id = op.NewObjectId(); op.Apply(new COpJumpSymbolIns(barline, id, pick(kCorpusJumps))))
+        if (CJumpChunk* jump = barline->FindJump(id)) jump->SetPlacement(kCorpusJumpPlace, 0);
 }
 
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {

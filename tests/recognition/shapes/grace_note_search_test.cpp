@@ -54,7 +54,7 @@ TEST(GraceNoteSearch, TheAreaTestKeepsAShortStrokeWithItsHead) {
     TGracePage page;
     if (c.strokeTop) page.DrawGrace(c.strokeTop);
     ASSERT_TRUE(page.Encode());
-    CGraceNoteSearch search(page.image, page.params, [](const CImage&) { return '1'; });
+    CGraceNoteSearch search(page.image, page.params, [](const CImage&, const CRect&) { return '1'; });
     CRect area;
     int position = 0;
     EXPECT_EQ(search.FindGraceNote(page.Chord(), area, position), c.accepted ? 1 : 0) << c.what;
@@ -77,7 +77,7 @@ TEST(GraceNoteSearch, OnlyClassesOneAndTwoAreGraceNotes) {
     page.DrawGrace(110);
     ASSERT_TRUE(page.Encode());
     int crops = 0;
-    CGraceNoteSearch search(page.image, page.params, [&](const CImage& crop) {
+    CGraceNoteSearch search(page.image, page.params, [&](const CImage& crop, const CRect&) {
       ++crops;
       // The crop holds the stroke's ink, set bits black.
       EXPECT_EQ(crop.GetPixel(185 - 175, 120 - 110), 1);
