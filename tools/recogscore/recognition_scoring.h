@@ -8,7 +8,9 @@
 // a clef, key or time signature only with one of the same value in the
 // same measure. Notes are counted twice: by staff position alone, and as
 // "notevalue", right only when accidental, duration and dots agree too.
-// A rest is right only with a rest of the same duration and dots.
+// A rest is right only with a rest of the same duration and dots. A
+// beamed group is right when a group of as many stems spans the same heads
+// (both ends within the same reach).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,10 +22,11 @@ class CScore;
 
 namespace nv::recogkit {
 
-enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata };
-inline constexpr std::array<TScoreClass, 10> kScoreClasses{
-    TScoreClass::kStaff, TScoreClass::kBarline, TScoreClass::kNote,      TScoreClass::kRest, TScoreClass::kClef,
-    TScoreClass::kKey,   TScoreClass::kTime,    TScoreClass::kNoteValue, TScoreClass::kMark, TScoreClass::kFermata};
+enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata, kBeam };
+inline constexpr std::array<TScoreClass, 11> kScoreClasses{
+    TScoreClass::kStaff,     TScoreClass::kBarline, TScoreClass::kNote,    TScoreClass::kRest,
+    TScoreClass::kClef,      TScoreClass::kKey,     TScoreClass::kTime,    TScoreClass::kNoteValue,
+    TScoreClass::kMark,      TScoreClass::kFermata, TScoreClass::kBeam};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
@@ -44,8 +47,9 @@ struct TScoreSymbol {
   // C clefs, 10 percussion); a key's count | 0x100 for sharps or 0x200 for
   // flats; a time's numerator x 256 + denominator; a note value's
   // NoteValue; a rest's RestValue; a mark's MarkValue; a fermata's side;
-  // 0 for the others.
+  // a beamed group's number of stems; 0 for the others.
   int32_t value = 0;
+  int32_t x2 = 0;  // a beamed group's right end (x is its left)
 };
 
 // One staff of one page: its lines' extent and its symbols.

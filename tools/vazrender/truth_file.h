@@ -59,6 +59,8 @@ inline constexpr const char* kKeyClass = "key";
 inline constexpr const char* kTimeClass = "time";
 inline constexpr const char* kMarkClass = "mark";
 inline constexpr const char* kFermataClass = "fermata";
+// A beamed group: its heads' box and "stems", the number of its stems.
+inline constexpr const char* kBeamClass = "beam";
 // The articulation bytes a "mark" symbol may carry as its kind: the ones
 // recognition reads.
 inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
