@@ -155,6 +155,25 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
             std::max<int>(r.bottom, extent.end));
     }
   }
+  // Turned the other way, the stem steps leftward: the column to the left
+  // carries it on beyond an end. Only a piece a column or two thin is
+  // taken there, never the head an up stem has at its left.
+  const auto black = [this](int column, int row) {
+    int start = row, end = 0;
+    return column >= 0 && row >= 0 && row < m_image.Height() && !m_image.GetColumnRunAt(column, &start, &end);
+  };
+  for (int i = 1; i <= m_extendColumns && x - i >= 0; ++i) {
+    bool stepped = false;
+    for (const int row : {r.top - 1, static_cast<int>(r.bottom)}) {
+      if (!black(x - i, row) || black(x - i - 1, row) || black(x - i - 2, row)) continue;
+      const TExtent extent = FindBlackExtent(x - i, row);
+      if (extent.white) continue;
+      r.Set(std::min<int>(r.left, x - i), std::min<int>(r.top, extent.start), r.right,
+            std::max<int>(r.bottom, extent.end));
+      stepped = true;
+    }
+    if (!stepped) break;
+  }
 }
 
 bool CLocNoteScanner::MeasureStroke(TShortRect& r) const {
