@@ -76,15 +76,19 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // Whole, half and eighth rests are read today; quarter and sixteenth
       // rests not yet.
       {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0.56, 1.0},
-      {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.89, 1.0, 1.0, 0.78, 0.55,
+      // Worn through, a few stems keep too little beyond their head for the
+      // final stem check, and their heads go with them.
+      {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.55,
        0.95},
       // Every accidental before single heads and chords; one double flat
       // drawn wider than the others is read as a flat.
       {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.91},
       // Staccato dots of thin staff lines are larger than the line weight
       // allows and stand further out than its band reaches; the soft
-      // accent is drawn as a dot under a dash, not as a wedge.
-      {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.56, 0.7, 0.71, 1.0},
+      // accent is drawn as a dot under a dash, not as a wedge. The final
+      // stem check looks for the marks again on the stem cut to its heads,
+      // and one accent is not found there.
+      {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.52, 0.7, 0.71, 1.0},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
