@@ -53,12 +53,18 @@ double StaffSpace(const TScoreStaff& truth, const TScoreStaff& result) {
   return std::max(2.0, height / 4.0);
 }
 
-// The symbols of the class, x from the staff's left edge, in columns: a
-// chord's heads stand within a column by position, whatever their x.
-std::vector<TScoreSymbol> Column(const TScoreStaff& staff, TScoreClass kind, double space) {
+// Which end of a staff its symbols are measured from.
+enum class TStaffEnd { kLeft, kRight };
+
+int32_t Origin(const TScoreStaff& staff, TStaffEnd end) { return end == TStaffEnd::kLeft ? staff.left : staff.right; }
+
+// The symbols of the class, x from the staff's end, in columns: a chord's
+// heads stand within a column by position, whatever their x.
+std::vector<TScoreSymbol> Column(const TScoreStaff& staff, TScoreClass kind, double space, TStaffEnd end) {
+  const int32_t origin = Origin(staff, end);
   std::vector<TScoreSymbol> symbols;
   for (const TScoreSymbol& s : staff.symbols)
-    if (s.kind == kind) symbols.push_back({s.kind, s.x - staff.left, s.value});
+    if (s.kind == kind) symbols.push_back({s.kind, s.x - origin, s.value, s.x2 - origin});
   std::sort(symbols.begin(), symbols.end(), [](const TScoreSymbol& a, const TScoreSymbol& b) { return a.x < b.x; });
   std::vector<int32_t> column(symbols.size());
   for (size_t i = 0, start = 0; i < symbols.size(); ++i) {
@@ -95,41 +101,57 @@ TWorth Align(size_t n, size_t m, Pair&& pair) {
 
 // The measure a sign stands in: the number of the staff's barlines that end
 // left of it.
-int32_t MeasureOf(const TScoreStaff& staff, int32_t x) {
+int32_t MeasureOf(const TScoreStaff& staff, int32_t x, TStaffEnd end) {
   return static_cast<int32_t>(std::count_if(staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) {
-    return s.kind == TScoreClass::kBarline && s.x - staff.left < x;
+    return s.kind == TScoreClass::kBarline && s.x - Origin(staff, end) < x;
   }));
 }
 
-TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreClass kind) {
+TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreClass kind, TStaffEnd end) {
   const double space = StaffSpace(truth, result);
-  const std::vector<TScoreSymbol> a = Column(truth, kind, space), b = Column(result, kind, space);
+  const std::vector<TScoreSymbol> a = Column(truth, kind, space, end), b = Column(result, kind, space, end);
   if (kind == TScoreClass::kClef || kind == TScoreClass::kKey || kind == TScoreClass::kTime) {
     // Signs pair within their measure: where a recognised sign stands in
     // it is not kept for all of them.
     return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
       distance = std::abs(a[i].x - b[j].x) / (100 * space);
-      return a[i].value == b[j].value && MeasureOf(truth, a[i].x) == MeasureOf(result, b[j].x);
+      return a[i].value == b[j].value && MeasureOf(truth, a[i].x, end) == MeasureOf(result, b[j].x, end);
     });
   }
   const bool free = kind == TScoreClass::kDynamic || kind == TScoreClass::kPedal || kind == TScoreClass::kGrace ||
                     kind == TScoreClass::kJump || kind == TScoreClass::kMultiRest;
   const double tolerance = (free ? 4 : 1.5) * space;
+  if (kind == TScoreClass::kBeam)
+    return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
+      const double left = std::abs(a[i].x - b[j].x) / tolerance, right = std::abs(a[i].x2 - b[j].x2) / tolerance;
+      distance = left + right;
+      return a[i].value == b[j].value && left <= 1.0 && right <= 1.0;
+    });
   return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
     distance = std::abs(a[i].x - b[j].x) / tolerance;
     return a[i].value == b[j].value && distance <= 1.0;
   });
 }
 
+// The symbols are measured from the staff's left end, or from its right
+// end when that pairs more: a page turned and levelled again moves every
+// staff a little, and a sign at a staff's start read as something else
+// (a time signature taken for a barline) moves its recognised left end,
+// where the end barline stays.
 TWorth AlignStaffPair(const TScoreStaff& truth, const TScoreStaff& result, TScoreReport* report) {
-  TWorth worth{1, 0};
-  for (const TScoreClass kind : kScoreClasses) {
-    if (kind == TScoreClass::kStaff) continue;
-    const TWorth symbols = AlignClass(truth, result, kind);
-    if (report) (*report)[kind].right += symbols.right;
-    worth = worth + symbols;
-  }
-  return worth;
+  const auto align = [&](TStaffEnd end, TScoreReport* out) {
+    TWorth worth{1, 0};
+    for (const TScoreClass kind : kScoreClasses) {
+      if (kind == TScoreClass::kStaff) continue;
+      const TWorth symbols = AlignClass(truth, result, kind, end);
+      if (out) (*out)[kind].right += symbols.right;
+      worth = worth + symbols;
+    }
+    return worth;
+  };
+  const TWorth left = align(TStaffEnd::kLeft, nullptr), right = align(TStaffEnd::kRight, nullptr);
+  const TStaffEnd end = left < right ? TStaffEnd::kRight : TStaffEnd::kLeft;
+  return report ? align(end, report) : std::max(left, right);
 }
 
 }  // namespace
@@ -159,6 +181,7 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kGrace: return "grace";
     case TScoreClass::kJump: return "jump";
     case TScoreClass::kMultiRest: return "multirest";
+    case TScoreClass::kBeam: return "beam";
   }
   return "?";
 }
@@ -215,6 +238,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
           {TScoreClass::kMark, s.box.CentreX(), MarkValue(s.Number("kind"), s.Number("side"))});
     else if (s.kind == kFermataClass)
       staff->second.symbols.push_back({TScoreClass::kFermata, s.box.CentreX(), s.Number("side")});
+    else if (s.kind == kBeamClass)
+      staff->second.symbols.push_back({TScoreClass::kBeam, s.box.left, s.Number("stems"), s.box.right});
     else if (s.kind == kClefClass)
       staff->second.symbols.push_back({TScoreClass::kClef, s.box.left, ClefShape(s.Number("kind"))});
     else if (s.kind == kKeyClass && s.Number("count") > 0)
@@ -241,6 +266,14 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
 
 std::vector<TScoreStaff> ResultStaves(CScore& score) {
   std::vector<TScoreStaff> staves;
+  // Each beamed group on the staff of its first stem, its heads' extent
+  // and its number of stems, in the order found.
+  struct TGroup {
+    size_t staff = 0;
+    TScoreSymbol symbol{TScoreClass::kBeam, INT32_MAX, 0, INT32_MIN};
+  };
+  std::map<const void*, size_t> groupOf;
+  std::vector<TGroup> groups;
   for (CPart* part : score.GetParts()) {
     const CSystemManager* bars = part ? part->GetSystemManager() : nullptr;
     if (!bars) continue;
@@ -322,8 +355,20 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
               for (const size_t kind : kTruthMarkKinds)
                 if (marks[kind] != 0)
                   staff.symbols.push_back({TScoreClass::kMark, placed(own, chunk), MarkValue(static_cast<int32_t>(kind), marks[kind])});
+              TGroup* group = nullptr;
+              if (const void* beam = stem->GetBeam()) {
+                const auto [at, added] = groupOf.emplace(beam, groups.size());
+                if (added) groups.push_back(TGroup{static_cast<size_t>(&staff - staves.data())});
+                group = &groups[at->second];
+                ++group->symbol.value;
+              }
               for (const CNoteChunk* note : stem->GetNotes()) {
                 const int32_t x = placed(note->GetRecogRect(), chunk);
+                if (group) {
+                  const CRecogRect& own = note->GetRecogRect();
+                  group->symbol.x = std::min(group->symbol.x, own.HasPage() ? own.left : x);
+                  group->symbol.x2 = std::max(group->symbol.x2, own.HasPage() ? own.right : x);
+                }
                 const int32_t position = static_cast<int32_t>(note->GetPitch() & kStepMask) - kBottomLineStep;
                 if (event->IsGrace()) {
                   staff.symbols.push_back({TScoreClass::kGrace, x, position});
@@ -343,6 +388,8 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
       }
     }
   }
+  for (const TGroup& group : groups)
+    if (group.symbol.value > 1 && group.symbol.x <= group.symbol.x2) staves[group.staff].symbols.push_back(group.symbol);
   return staves;
 }
 

@@ -8,7 +8,9 @@
 // a clef, key or time signature only with one of the same value in the
 // same measure. Notes are counted twice: by staff position alone, and as
 // "notevalue", right only when accidental, duration and dots agree too.
-// A rest is right only with a rest of the same duration and dots.
+// A rest is right only with a rest of the same duration and dots. A
+// beamed group is right when a group of as many stems spans the same heads
+// (both ends within the same reach).
 // Symbols away from the notes (dynamics, pedal marks, jump signs, grace
 // notes, multi-measure rests) pair with one of the same kind within four
 // staff spaces: the score keeps their place in the bar, not on the page.
@@ -24,14 +26,14 @@ class CScore;
 namespace nv::recogkit {
 
 enum class TScoreClass {
-  kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata,
+  kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata, kBeam,
   kDynamic, kPedal, kGrace, kJump, kMultiRest
 };
-inline constexpr std::array<TScoreClass, 15> kScoreClasses{
-    TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,  TScoreClass::kRest,
-    TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,  TScoreClass::kNoteValue,
-    TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kDynamic, TScoreClass::kPedal,
-    TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest};
+inline constexpr std::array<TScoreClass, 16> kScoreClasses{
+    TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,    TScoreClass::kRest,
+    TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,    TScoreClass::kNoteValue,
+    TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kBeam,    TScoreClass::kDynamic,
+    TScoreClass::kPedal,   TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
@@ -53,8 +55,9 @@ struct TScoreSymbol {
   // flats; a time's numerator x 256 + denominator; a note value's
   // NoteValue; a rest's RestValue; a mark's MarkValue; a fermata's side;
   // a dynamic, pedal or jump its kind; a grace note its staff position;
-  // 0 for the others.
+  // a beamed group's number of stems; 0 for the others.
   int32_t value = 0;
+  int32_t x2 = 0;  // a beamed group's right end (x is its left)
 };
 
 // One staff of one page: its lines' extent and its symbols.

@@ -70,12 +70,32 @@ class CTruthSymbolPainter : public CSymbolPainter {
   void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch, int32_t height,
                 bool grace, int32_t tremoloStrokes) override {
     const uint32_t nearPitch = height > 0 ? bottomPitch : topPitch;
-    const TTruthSymbol* stem = Watch(kStemClass, ToDeviceX(x), PitchWordToY(nearPitch), 0, [&] {
-      CSymbolPainter::DrawStem(x, flagCode, bottomPitch, topPitch, height, grace, tremoloStrokes);
-    });
+    // A stem may reach far from its head end: into the next staff, or to a
+    // beam well clear of the staff.
+    constexpr int32_t kStemReach = 24;
+    const TTruthSymbol* stem = Watch(
+        kStemClass, ToDeviceX(x), PitchWordToY(nearPitch), 0,
+        [&] { CSymbolPainter::DrawStem(x, flagCode, bottomPitch, topPitch, height, grace, tremoloStrokes); },
+        kStemReach);
     m_stemDirection = flagCode < 3 ? "none" : height > 0 ? "up" : "down";
     if (stem) m_symbols[m_lastWatched].Set("direction", m_stemDirection);
     m_chordMembers.clear();
+  }
+
+  // The bars of a beam, noted by their ink: the stems they touch make the
+  // beamed groups of the page (FinishPage).
+  void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX, int32_t x1, int32_t x2,
+                    int32_t startHeight, bool below, bool grace) override {
+    const TPainterStaff* entry = GetCurrentStaffEntry();
+    if (!entry || grace) {
+      CSymbolPainter::DrawBeamBars(count, totalWidth, rise, originX, x1, x2, startHeight, below, grace);
+      return;
+    }
+    const int32_t s = std::max(GetStaffSize(), 4), left = ToDeviceX(x1), right = ToDeviceX(x2);
+    const CInkWatch watch(m_page, QRect(left - 2 * s, entry->top - 16 * s, right - left + 4 * s,
+                                        entry->Bottom() - entry->top + 32 * s));
+    CSymbolPainter::DrawBeamBars(count, totalWidth, rise, originX, x1, x2, startHeight, below, grace);
+    if (const TBox box = watch.NewInk(); !box.IsEmpty()) m_beamBars.push_back(box);
   }
 
   void DrawHead(int32_t x, int32_t code, uint32_t pitch, bool leftOfStem, int32_t style) override {
@@ -222,21 +242,22 @@ class CTruthSymbolPainter : public CSymbolPainter {
     m_symbols.push_back({kBarlineClass, m_pageNumber, staffIndex + 1, {ink.right - width, top, ink.right, bottom}, {}});
   }
 
-  // Appends the staves seen, once the page is drawn.
+  // Appends the beamed groups and the staves seen, once the page is drawn.
   void FinishPage() {
+    AddBeamedGroups();
     for (const auto& [index, box] : m_staves) m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
   }
 
   const QImage& Page() const { return m_page; }
 
  private:
-  // Calls `draw` and notes what it added around the anchor (device pixels)
-  // as a symbol of the class on the current staff moved by `staffShift`;
-  // null when nothing was drawn.
+  // Calls `draw` and notes what it added around the anchor (device pixels),
+  // up to `reach` staff spaces above and below it, as a symbol of the class
+  // on the current staff moved by `staffShift`; null when nothing was drawn.
   template <class Draw>
-  TTruthSymbol* Watch(const char* kind, int32_t x, int32_t y, int32_t staffShift, Draw&& draw) {
+  TTruthSymbol* Watch(const char* kind, int32_t x, int32_t y, int32_t staffShift, Draw&& draw, int32_t reach = 8) {
     const int32_t s = std::max(GetStaffSize(), 4);
-    const CInkWatch watch(m_page, QRect(x - 6 * s, y - 8 * s, 14 * s, 16 * s));
+    const CInkWatch watch(m_page, QRect(x - 6 * s, y - reach * s, 14 * s, 2 * reach * s));
     draw();
     const TBox box = watch.NewInk();
     if (!GetCurrentStaffEntry()) return nullptr;
@@ -255,6 +276,62 @@ class CTruthSymbolPainter : public CSymbolPainter {
     m_lastWatched = m_symbols.size() - 1;
     m_seen.emplace(key, m_lastWatched);
     return &m_symbols.back();
+  }
+
+  // A beamed group is the stems that bars join, directly or through
+  // another stem: one "beam" symbol each, on the staff of its first head,
+  // boxing its heads, with the number of its stems.
+  void AddBeamedGroups() {
+    std::map<size_t, size_t> group;  // stem -> a stem of its group
+    const auto root = [&group](size_t stem) {
+      while (group[stem] != stem) stem = group[stem];
+      return stem;
+    };
+    constexpr int32_t kReach = 3;
+    for (const TBox& bar : m_beamBars) {
+      size_t first = SIZE_MAX;
+      for (size_t i = 0; i < m_symbols.size(); ++i) {
+        const TBox& stem = m_symbols[i].box;
+        if (m_symbols[i].kind != kStemClass || stem.left > bar.right + kReach || bar.left > stem.right + kReach ||
+            stem.top > bar.bottom + kReach || bar.top > stem.bottom + kReach)
+          continue;
+        group.emplace(i, i);
+        if (first == SIZE_MAX) first = i;
+        else group[root(i)] = root(first);
+      }
+    }
+    // A head belongs to the stem it touches (the stem's own ink ends where
+    // the head's begins).
+    std::map<size_t, std::pair<std::set<size_t>, std::vector<size_t>>> members;  // root -> stems, heads
+    for (size_t head = 0; head < m_symbols.size(); ++head) {
+      if (m_symbols[head].kind != kNoteClass) continue;
+      const TBox& h = m_symbols[head].box;
+      for (const auto& [stem, parent] : group) {
+        const TBox& st = m_symbols[stem].box;
+        if (h.right < st.left - 1 || h.left > st.right + 1 || h.bottom < st.top - 1 || h.top > st.bottom + 1)
+          continue;
+        auto& [stems, heads] = members[root(stem)];
+        stems.insert(stem);
+        heads.push_back(head);
+        break;
+      }
+    }
+    std::vector<TTruthSymbol> beams;
+    for (const auto& [key, value] : members) {
+      const auto& [stems, heads] = value;
+      if (stems.size() < 2) continue;
+      TTruthSymbol beam{kBeamClass, m_pageNumber, 0, m_symbols[heads.front()].box, {}};
+      for (const size_t head : heads) {
+        const TTruthSymbol& h = m_symbols[head];
+        if (h.box.left < beam.box.left) beam.staff = h.staff;
+        beam.box = {std::min(beam.box.left, h.box.left), std::min(beam.box.top, h.box.top),
+                    std::max(beam.box.right, h.box.right), std::max(beam.box.bottom, h.box.bottom)};
+      }
+      if (beam.staff == 0) beam.staff = m_symbols[heads.front()].staff;
+      beam.Set("stems", static_cast<int32_t>(stems.size()));
+      beams.push_back(std::move(beam));
+    }
+    m_symbols.insert(m_symbols.end(), beams.begin(), beams.end());
   }
 
   static int32_t StaffShift(uint32_t pitch) {
@@ -277,6 +354,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
   size_t m_lastWatched = 0;
   std::vector<size_t> m_chordMembers;
   size_t m_lastHead = SIZE_MAX;
+  std::vector<TBox> m_beamBars;
   std::string m_stemDirection = "none";
   std::map<int, TBox> m_staves;
   std::set<std::pair<int, int32_t>> m_barlines;

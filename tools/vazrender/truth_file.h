@@ -67,6 +67,8 @@ inline constexpr const char* kPedalClass = "pedal";
 inline constexpr const char* kJumpClass = "jump";
 inline constexpr const char* kGraceClass = "grace";
 inline constexpr const char* kMultiRestClass = "multirest";
+// A beamed group: its heads' box and "stems", the number of its stems.
+inline constexpr const char* kBeamClass = "beam";
 // The articulation bytes a "mark" symbol may carry as its kind: the ones
 // recognition reads.
 inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,

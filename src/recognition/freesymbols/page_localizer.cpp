@@ -160,10 +160,7 @@ void CLocPageLocalizer::RunNotePass() {
   ResolveStemConflicts();
   if (CountStemStores() > 1) ResolveCrossStaveConflicts();
   m_beams.CheckStemEnds();
-  // The final check (DropRejectedStems) is left out until the second
-  // stage finds stemless heads: on worn pages many heads stand beside
-  // a broken stem and only a stray stroke carries them, which the check
-  // rightly rejects, and nothing would take their heads up again.
+  DropRejectedStems();
 }
 
 void CLocPageLocalizer::DropEmptyStems() {

@@ -155,6 +155,34 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
             std::max<int>(r.bottom, extent.end));
     }
   }
+  // A thin stem on a turned page may also go on a column aside beyond one
+  // of its ends, to the left or (past a worn gap) to the right. Only a
+  // piece a column or two thin is taken there, never the head an up stem
+  // has at its left or a down stem at its right.
+  const auto black = [this](int column, int row) {
+    int start = row, end = 0;
+    return column >= 0 && column < m_image.Width() && row >= 0 && row < m_image.Height() &&
+           !m_image.GetColumnRunAt(column, &start, &end);
+  };
+  for (const int side : {-1, 1}) {
+    for (int i = 1; i <= m_extendColumns; ++i) {
+      const int column = x + side * i;
+      if (column < 0 || column >= m_image.Width()) break;
+      bool stepped = false;
+      for (const bool above : {true, false}) {
+        const int row = above ? r.top - 1 : r.bottom;
+        if (row < 0 || row >= m_image.Height()) continue;
+        const TExtent extent = FindBlackExtent(column, row);
+        if (extent.white || (above ? extent.start >= r.top : extent.end <= r.bottom)) continue;
+        const int probe = above ? (extent.start + r.top) / 2 : (r.bottom + extent.end) / 2;
+        if (!black(column, probe) || black(column + side, probe) || black(column + 2 * side, probe)) continue;
+        r.Set(std::min<int>(r.left, column), std::min<int>(r.top, extent.start), std::max<int>(r.right, column),
+              std::max<int>(r.bottom, extent.end));
+        stepped = true;
+      }
+      if (!stepped) break;
+    }
+  }
 }
 
 bool CLocNoteScanner::MeasureStroke(TShortRect& r) const {
@@ -300,5 +328,24 @@ int CLocNoteScanner::MergeBoxes() {
     if (Inside(a, b)) remove(i);
     else if (Inside(b, a)) remove(i + 1);
   }
+  // A thin stem worn through where it steps a column aside on a turned
+  // page comes as two pieces, one above the other a column apart and no
+  // further apart than a bridged gap: one stroke.
+  for (int i = 0; i < m_boxCount; ++i)
+    for (int j = i + 1; j < m_boxCount && m_boxes[static_cast<size_t>(j)].left >= m_boxes[static_cast<size_t>(i)].left - 1;) {
+      TShortRect& a = m_boxes[static_cast<size_t>(i)];
+      const TShortRect& b = m_boxes[static_cast<size_t>(j)];
+      const int gap = std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
+      TShortRect both;
+      TShortRect::Union(&both, a, b);
+      if (a.left > b.right + 1 || b.left > a.right + 1 || gap < 0 || gap > m_gapBridge || both.Width() >= m_widthLimit) {
+        ++j;
+        continue;
+      }
+      a = both;
+      remove(j);
+      MoveBack(i);
+      j = i + 1;
+    }
   return 1;
 }

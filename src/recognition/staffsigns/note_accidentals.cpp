@@ -300,7 +300,10 @@ int CNoteAccidentals::TestFlat(const THead& head, TCandidate* out) const {
 void CNoteAccidentals::ExtendFlat(THead& head) const {
   const int saved = head.left;
   const TCandidate& flat = head.flat;
-  head.left = flat.rect.left - 1;
+  // The second flat's bowl closes against the first flat's stem: the
+  // search window reaches up to that stem, or the bowl's end is cut off
+  // and the flat grades as nothing.
+  head.left = flat.rect.left;
   const int reach = flat.rect.Width() / 4;
   if (TestFlat(head, &head.secondFlat) > 0 && flat.rect.left - head.secondFlat.rect.right <= reach) {
     head.flat.code = accidentals::kDoubleFlat;

@@ -90,5 +90,34 @@ TEST(BeamPages, DrawnBeamsGiveTheirStemsDurations) {
   }
 }
 
+// The note pass ends with the final check of every stem: a stroke whose
+// single head reaches nearly to its top is no up stem and goes.
+TEST(NotePass, StemsFailingTheFinalCheckAreDropped) {
+  Page page;
+  const int headY = Page::PositionY(133);
+  struct TStroke {
+    int x, top;
+  };
+  const TStroke strokes[] = {{400, headY - 75}, {600, headY - 25}};
+  for (const TStroke& s : strokes) {
+    page.FilledHead(s.x - 10, headY);
+    page.Stem(s.x, s.top, headY + 2);
+  }
+  CLocStemStore& store = page.Encode();
+  for (const TStroke& s : strokes) {
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = CRect(s.x, s.top, s.x + 3, headY + 2);
+  }
+  CLocPageLocalizer& localizer = page.engine->PageLocalizer();
+  localizer.RunStemPassA();
+  localizer.SortBeams();
+  localizer.RunStemPassB();
+  ASSERT_EQ(store.GetAt(1).noteCount, 1);
+  localizer.RunNotePass();
+  ASSERT_EQ(store.GetCount(), 1);
+  EXPECT_EQ(store.GetAt(0).stemRect.left, 400);
+  EXPECT_EQ(store.GetAt(0).noteCount, 1);
+}
+
 }  // namespace
 }  // namespace nv

@@ -53,6 +53,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     double restRecall = 0, restPrecision = 0;
     // Marks at chords (kind and side) and fermatas.
     double markRecall = 0, markPrecision = 0, fermataRecall = 0, fermataPrecision = 0;
+    // Beamed groups with all their stems.
+    double beamRecall = 0;
     // Dynamic and pedal marks between the staves, grace notes.
     double dynamicRecall = 0, pedalRecall = 0, graceRecall = 0;
   } pages[] = {
@@ -60,32 +62,40 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // Turned, a quarter of the barlines are missed today.
       {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9, 1.0, 1.0, 0.89},
       {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0, 0.88},
+      // Turned by half a degree, thin stems step a column aside on the way
+      // up; a staff's start is read late where its time signature is taken
+      // for a barline.
+      {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 0.75, 1.0, 0.96, 1.0, 1.0, 0.96},
       // Eighths and sixteenths take their durations from their beams and
       // flags.
-      {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
+      {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 1.0},
       // Beamed stems of notes below the staff cross it like barlines, and
       // seconds put a head on each side of their stem: no barline either.
       // A chord just left of the next head is read as its flat, which
       // takes two of the chord's heads.
-      {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98},
+      {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 1.0},
       {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
       // Whole, half and eighth rests are read today; quarter and sixteenth
       // rests not yet.
       {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0.56, 1.0},
-      {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.89, 1.0, 1.0, 0.78, 0.55,
+      // Worn through, a few stems keep too little beyond their head for the
+      // final stem check, and their heads go with them.
+      {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.55,
        0.95},
-      // Every accidental before single heads and chords; double flats are
-      // mostly read as flats today.
-      {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.85},
+      // Every accidental before single heads and chords; one double flat
+      // drawn wider than the others is read as a flat.
+      {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.91},
       // Staccato dots of thin staff lines are larger than the line weight
       // allows and stand further out than its band reaches; the soft
-      // accent is drawn as a dot under a dash, not as a wedge.
-      {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.56, 0.7, 0.71, 1.0},
+      // accent is drawn as a dot under a dash, not as a wedge. The final
+      // stem check looks for the marks again on the stem cut to its heads,
+      // and one accent is not found there.
+      {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.52, 0.7, 0.71, 1.0},
       // Of the marks between the staves, the matchers find few of our
       // engraving today; most grace notes fail the area test before the
       // classifier sees them, and the jump-sign search cuts no crop of our
       // segno and coda signs.
-      {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1},
+      {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -117,6 +127,7 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["fermata"].recall, page.fermataRecall) << scored.output;
     if (page.markPrecision > 0) EXPECT_GE(table["mark"].precision, page.markPrecision) << scored.output;
     if (page.fermataPrecision > 0) EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored.output;
+    EXPECT_GE(table["beam"].recall, page.beamRecall) << scored.output;
     EXPECT_GE(table["dynamic"].recall, page.dynamicRecall) << scored.output;
     EXPECT_GE(table["pedal"].recall, page.pedalRecall) << scored.output;
     EXPECT_GE(table["grace"].recall, page.graceRecall) << scored.output;

@@ -123,6 +123,33 @@ TEST_F(RecognitionPage, TruthHoldsEveryHeadWithItsValuesOnItsInk) {
   }
 }
 
+// Every beam of the score, cross-staff ones too, is one beamed group of the
+// truth with as many stems.
+TEST_F(RecognitionPage, TruthHoldsEveryBeamedGroupWithItsStems) {
+  Build(test::kRecognitionCorpus[5]);  // a grand staff with beams
+  std::map<const void*, int> stemsOf;
+  CSystemManager& bars = *score().GetParts().front()->GetSystemManager();
+  for (CSystem* bar : bars.GetSystems())
+    for (int k = 0; k < bar->GetSlotCount(); ++k)
+      for (CMeasureChunk* chunk : bar->GetMeasure(k) ? bar->GetMeasure(k)->GetChunks() : std::vector<CMeasureChunk*>{})
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+          for (int slot = 0; slot < 4; ++slot)
+            if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot)); stem && stem->GetBeam())
+              ++stemsOf[stem->GetBeam()];
+  std::vector<int> expected;
+  for (const auto& [beam, stems] : stemsOf) expected.push_back(stems);
+  ASSERT_FALSE(expected.empty());
+
+  std::vector<TTruthSymbol> truth;
+  ASSERT_NE(DrawBilevelPage(score(), 0, 0, 300, &truth), nullptr);
+  std::vector<int> found;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kBeamClass) found.push_back(s.Number("stems"));
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, expected);
+}
+
 TEST_F(RecognitionPage, WearFollowsTheSeed) {
   Build(test::kRecognitionCorpus[0]);
   TImagePtr clean = DrawBilevelPage(score(), 0, 0, 150);

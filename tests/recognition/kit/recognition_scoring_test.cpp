@@ -62,6 +62,14 @@ TEST(RecognitionScoring, EachFaultCostsOnlyTheSymbolsConcerned) {
        {Staff(1, 320, kNotes, {800, 2000}, 40), Staff(1, 620, kNotes, kBars, 40), Staff(1, 920, kNotes, kBars, 40),
         truth[3]},
        4, 4, 11, 11, 28, 28},
+      {"a staff's start read 100 pixels to the right",
+       {truth[0], [&] {
+          TScoreStaff late = truth[1];
+          late.left += 100;
+          return late;
+        }(),
+        truth[2], truth[3]},
+       4, 4, 12, 12, 28, 28},
       {"a staff on the wrong page",
        {truth[0], truth[1], truth[2], Staff(3, 300, kNotes, kBars)}, 4, 3, 12, 9, 28, 21},
       {"nothing recognised", {}, 0, 0, 0, 0, 0, 0},
@@ -159,6 +167,28 @@ TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {
     EXPECT_EQ(report[e.kind].found, e.found);
     EXPECT_EQ(report[e.kind].right, e.right);
   }
+}
+
+// A beamed group is right when a group of as many stems spans the same
+// heads; one stem more or less, or a group split in two, is wrong.
+TEST(RecognitionScoring, BeamedGroupsNeedAllTheirStems) {
+  std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+                                  {kBeamClass, 1, 1, {300, 320, 460, 360}, {{"stems", "4"}}},
+                                  {kBeamClass, 1, 1, {600, 320, 700, 360}, {{"stems", "2"}}},
+                                  {kBeamClass, 1, 1, {900, 320, 1100, 360}, {{"stems", "3"}}},
+                                  {kBeamClass, 1, 1, {1300, 320, 1400, 360}, {{"stems", "2"}}}};
+  const std::vector<TScoreStaff> staves = TruthStaves(truth);
+  ASSERT_EQ(staves.size(), 1u);
+  TScoreStaff found{1, 100, 300, 2000, 380, {}};
+  found.symbols = {{TScoreClass::kBeam, 304, 4, 455},    // right
+                   {TScoreClass::kBeam, 600, 2, 702},    // right
+                   {TScoreClass::kBeam, 900, 2, 1040},   // its last stem left out
+                   {TScoreClass::kBeam, 1300, 3, 1500}}; // a stem too many
+  const TScoreReport report = ScoreStaves(staves, {found});
+  EXPECT_EQ(report[TScoreClass::kBeam].truth, 4);
+  EXPECT_EQ(report[TScoreClass::kBeam].found, 4);
+  EXPECT_EQ(report[TScoreClass::kBeam].right, 2);
+  EXPECT_NE(FormatReport(report).find("beam"), std::string::npos);
 }
 
 TEST(TruthFile, ReadsWhatIsWrittenAndNamesTheBadLine) {

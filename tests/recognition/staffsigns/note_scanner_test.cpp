@@ -51,6 +51,12 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       {"five wide", {CRect(500, 250, 505, 350)}, {{500, 250, 505, 350}}},
       {"six wide", {CRect(500, 250, 506, 350)}, {}},
       {"not taller than a line gap", {CRect(500, 430, 503, 450)}, {}},
+      // On a turned page a thin stem steps a column aside, to either side;
+      // the piece beyond the step may be shorter than a line gap.
+      {"a thin stem stepping left", {CRect(500, 285, 501, 300), CRect(501, 300, 502, 350)}, {{500, 285, 502, 350}}},
+      {"a thin stem stepping right", {CRect(501, 285, 502, 300), CRect(500, 300, 501, 350)}, {{500, 285, 501, 350}}},
+      {"a thin stem worn through where it steps",
+       {CRect(500, 250, 501, 300), CRect(501, 303, 502, 350)}, {{500, 250, 501, 350}}},
       {"two stems, right to left", {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
        {{600, 330, 603, 420}, {450, 250, 453, 350}}},
   };
