@@ -43,21 +43,39 @@ namespace {
 
 // Blocks of pools that are gone, kept for the next pools up to a limit: a
 // file opened after another one reuses memory already paged in, and what a
-// large file took beyond the limit goes back to the system.
-constexpr size_t kCachedBlocks = 64;
+// large file took beyond the limit goes back to the system. The first
+// kHotCachedBlocks are kept as they are; the ones after them are handed to
+// the kernel to take when memory runs short (MADV_FREE), so that a large
+// file closed holds no memory the system needs, while a large file opened
+// after it finds the pages still there as a small one does (otherwise a
+// file beyond the hot blocks pays a page fault per page at every load).
+constexpr size_t kHotCachedBlocks = 64;
+constexpr size_t kCachedBlocks = 512;
 std::mutex gBlockCacheLock;
 std::vector<void*>& BlockCache() {
   static auto* cache = new std::vector<void*>();
   return *cache;
 }
 
+void PopulateForWriting([[maybe_unused]] void* block) {
+#ifdef MADV_POPULATE_WRITE
+  // The block is filled soon: its pages are made in one call rather than
+  // at a fault each.
+  madvise(block, CObjectPool::kBlockBytes, MADV_POPULATE_WRITE);
+#endif
+}
+
 void* MapBlock() {
   {
-    const std::lock_guard<std::mutex> lock(gBlockCacheLock);
+    std::unique_lock<std::mutex> lock(gBlockCacheLock);
     std::vector<void*>& cache = BlockCache();
     if (!cache.empty()) {
       void* block = cache.back();
+      const bool lazilyFreed = cache.size() > kHotCachedBlocks;
       cache.pop_back();
+      lock.unlock();
+      // Pages the kernel took back come again at once.
+      if (lazilyFreed) PopulateForWriting(block);
       return block;
     }
   }
@@ -74,11 +92,13 @@ void* MapBlock() {
   if (tail < start + 2 * CObjectPool::kBlockBytes)
     munmap(reinterpret_cast<void*>(tail), start + 2 * CObjectPool::kBlockBytes - tail);
   auto* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_POPULATE_WRITE
-  // The block is filled soon: its pages are made in one call rather than
-  // at a fault each.
-  madvise(block, CObjectPool::kBlockBytes, MADV_POPULATE_WRITE);
+#ifdef MADV_HUGEPAGE
+  // A block is one huge page where the system allows: a file's millions of
+  // objects then take few address translations, and a fresh block costs
+  // one fault instead of one a page.
+  madvise(block, CObjectPool::kBlockBytes, MADV_HUGEPAGE);
 #endif
+  PopulateForWriting(block);
   return block;
 }
 
@@ -87,6 +107,9 @@ void UnmapBlock(void* block) {
     const std::lock_guard<std::mutex> lock(gBlockCacheLock);
     std::vector<void*>& cache = BlockCache();
     if (cache.size() < kCachedBlocks) {
+#ifdef MADV_FREE
+      if (cache.size() >= kHotCachedBlocks) madvise(block, CObjectPool::kBlockBytes, MADV_FREE);
+#endif
       cache.push_back(block);
       return;
     }

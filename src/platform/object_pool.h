@@ -6,8 +6,8 @@
 // the next object of that size, so that deleting and undoing work as with
 // the heap. When the last object is freed (a document closed) the pool
 // starts over in its first block and gives the others back, so that the
-// next file's objects again lie in the order they are made. (Asking the blocks for huge pages made
-// a cold read slower: the kernel zeroes and compacts 2 MB at each fault.)
+// next file's objects again lie in the order they are made. Blocks are
+// aligned to their size, so that each can be one huge page.
 #include <cstddef>
 #include <vector>
 

@@ -75,4 +75,32 @@ TEST(ObjectPool, FreeingTheLastObjectStartsOverInTheFirstBlock) {
   other.Free(foreign, 64);
 }
 
+// A large file's blocks outlive its pool in a cache, those beyond the first
+// ones lent back to the system until needed: a next pool that takes them
+// again must keep every byte written into them.
+TEST(ObjectPool, BlocksOfAGonePoolServeTheNextPoolWithoutLosingWrites) {
+  constexpr size_t kBlocks = 70;
+  constexpr size_t kSize = nv::CObjectPool::kMaxPooledBytes;
+  const auto fill = [](nv::CObjectPool& pool, std::vector<uint64_t*>& objects) {
+    for (uint64_t i = 0; pool.GetBlockCount() < kBlocks; ++i) {
+      auto* object = static_cast<uint64_t*>(pool.Allocate(kSize));
+      for (size_t k = 0; k < kSize / sizeof(uint64_t); ++k) object[k] = i * 64 + k;
+      objects.push_back(object);
+    }
+  };
+  {
+    nv::CObjectPool first;
+    std::vector<uint64_t*> objects;
+    fill(first, objects);
+    for (uint64_t* object : objects) first.Free(object, kSize);
+  }
+  nv::CObjectPool second;
+  std::vector<uint64_t*> objects;
+  fill(second, objects);
+  for (size_t i = 0; i < objects.size(); ++i)
+    for (size_t k = 0; k < kSize / sizeof(uint64_t); ++k)
+      ASSERT_EQ(objects[i][k], i * 64 + k) << "object " << i;
+  for (uint64_t* object : objects) second.Free(object, kSize);
+}
+
 }  // namespace

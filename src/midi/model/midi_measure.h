@@ -11,6 +11,7 @@
 #include "midi/model/midi_range_selection.h"
 #include "model/score_types.h"
 #include "notation/lyric.h"
+#include "platform/object_pool.h"
 
 class CMidi;
 class CMidiDurationEndEvent;
@@ -38,6 +39,11 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   explicit CMidiMeasure(int32_t id) : CMidiRangeSelectionObject(id) {}
   // Deletes its events.
   ~CMidiMeasure() override;
+
+  // A file read makes one per track and bar: they lie in the object pool
+  // beside their events.
+  static void* operator new(size_t size) { return nv::PoolAllocate(size); }
+  static void operator delete(void* measure, size_t size) noexcept { nv::PoolFree(measure, size); }
 
   CMidiTrack* GetTrack() const { return m_pTrack; }
   // The score twin; null when none.
