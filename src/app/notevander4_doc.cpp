@@ -44,6 +44,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "recognition/control/recog_controller.h"
+#include "render/text_style_measure.h"
 
 namespace {
 
@@ -254,6 +255,8 @@ bool CNotevander4Doc::OnNewDocument() {
     ClearRecordingArm();
   }
   shell.ApplyPaletteLayout();
+  // The new score's texts and syllables get their sizes before any edit.
+  if (m_pScore) PrepareScoreLayout(*m_pScore);
   return true;
 }
 
@@ -370,6 +373,8 @@ bool CNotevander4Doc::NewScoreFromStructure() {
     m_pScore.reset();
     return false;
   }
+  PrepareScoreLayout(*m_pScore);
+  m_pScore->RelayoutParts(nullptr);
   m_pScore->RelayoutParts(nullptr);
   return true;
 }
@@ -548,6 +553,8 @@ bool CNotevander4Doc::OpenVazFile(const std::string& path) {
     m_pScore.reset();
     return false;
   }
+  // Sizes of texts and syllables are not stored: measured before the layout.
+  PrepareScoreLayout(*m_pScore);
   m_pScore->RelayoutParts(nullptr);
   m_pScore->RelayoutParts(nullptr);
   if (!m_pScore->GetUnreadRecords().empty())

@@ -21,6 +21,7 @@ class CNoteChunk;
 class CTempoChunkData;
 
 class CVisitingVe;
+class IStaffLine;
 
 class CVerticalEventChunk : public CVeBaseChunk {
  public:
@@ -100,13 +101,13 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // Called by the arpeggio's attach and detach.
   void SetArpeggio(CArpeggioChunk* arpeggio) { m_pArpeggio = arpeggio; }
 
-  // --- Lyrics (one record per verse)
   // --- Gradual tempo changes over the event, related both ways: the span
   // learns of each attach and detach, and the event's end detaches it.
   const std::vector<CTempoChunkData*>& GetTempoSpans() const { return m_tempoSpans; }
   void AttachTempoSpan(CTempoChunkData* span);
   void DetachTempoSpan(CTempoChunkData* span);
 
+  // --- Lyrics (one record per verse)
   const std::vector<TLyric>& GetLyrics() const { return m_lyrics; }
   // Verse records as read or set; trailing empty records are kept as given.
   void SetLyrics(std::vector<TLyric> lyrics) { m_lyrics = std::move(lyrics); }
@@ -124,6 +125,13 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // syllable is not drawn meanwhile.
   int32_t GetEditedVerse() const { return m_editedVerse; }
   void SetEditedVerse(int32_t verse) { m_editedVerse = verse; }
+  // The handle that moves the lyric baseline of the whole staff line (kind
+  // 8, vertical), at the line's start on the baseline its first measure
+  // keeps. The line's first syllable event makes it for every syllable.
+  void CreateLyricHandle(THandlePool& pool, std::vector<int32_t>& list,
+                         const IStaffLine& staffLine);
+  // Its handle moves up and down only.
+  static constexpr int32_t kLyricHandleDirection = 1;
   // Cuts the vector after its last non-empty record.
   void TrimLyrics();
   int32_t CountLyrics() const;

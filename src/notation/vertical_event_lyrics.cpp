@@ -41,6 +41,16 @@ void CVerticalEventChunk::SetLyricTextWithUndo(COperationManager& manager, int32
   SetLyricWithUndo(manager, verse, TLyric(text, separator, verse));
 }
 
+void CVerticalEventChunk::CreateLyricHandle(THandlePool& pool, std::vector<int32_t>& list,
+                                            const IStaffLine& staffLine) {
+  const CMeasure* first = staffLine.GetFirstMeasure();
+  if (!first) return;
+  const int32_t baseline = first->GetParam(CMeasure::kParamPositionWord);
+  const int32_t index = pool.Acquire();
+  pool.Get(index)->Bind(0, baseline, kLyricHandleDirection, this, kSpacingHandle);
+  list.push_back(index);
+}
+
 void CVerticalEventChunk::TrimLyrics() {
   while (!m_lyrics.empty() && m_lyrics.back().empty) m_lyrics.pop_back();
 }

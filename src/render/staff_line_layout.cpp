@@ -493,6 +493,11 @@ void CStaffLineLayout::BuildHandles() {
   make(m_chunkItems, false);
   make(m_barlineItems, true);
   make(m_barlineStrokeItems, true);
+  // One handle moves the lyric baseline of the whole line.
+  if (!m_lyricItems.empty())
+    if (const TDisplayListItem* first = m_pools.items.Get(m_lyricItems.front());
+        first && first->chunk && first->chunk->GetTag() == tags::kVerticalEvent)
+      static_cast<CVerticalEventChunk*>(first->chunk)->CreateLyricHandle(handles, m_handles, *this);
   for (int32_t index : m_handles) handles.Get(index)->staffLine = this;
   m_handlesBuilt = true;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/clipboard_commands.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
@@ -314,18 +315,22 @@ TEST_F(TextEntry, EditCommandsInABoxUseTheTextClipboard) {
   EXPECT_FALSE(context->OnTextBoxCommand(32807));
   EXPECT_EQ(CountSteps(), steps);
 
-  // The menu's Copy, Cut and Delete meet the box, not the selected notes.
+  // The menu's Copy, Cut and Delete meet the box, not the selected notes:
+  // the score clipboard keeps what it held.
   CScoreClipboard clipboard;
   context->SetClipboard(&clipboard);
   for (CVerticalEventChunk* event : Events())
     if (CDurationChunk* voice = event->GetVoiceChunk(0)) voice->Select();
+  ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
+  const CPart* held = clipboard.GetPart();
+  const Bytes heldBytes = SaveBytes(*clipboard.GetScore());
   context->OnKeyDown(InPlaceTextEditor::kHome, true);
   context->CopySelection();
-  EXPECT_FALSE(clipboard.HasContent());
   EXPECT_EQ(nv::GetClipboardText(), "a");
   context->CutSelection();
   context->DeleteSelection();
-  EXPECT_FALSE(clipboard.HasContent());
+  EXPECT_EQ(clipboard.GetPart(), held);
+  EXPECT_EQ(FirstDifference(SaveBytes(*clipboard.GetScore()), heldBytes), "");
   EXPECT_EQ(Events().size(), 6u);
   EXPECT_EQ(CountSteps(), steps);
 }

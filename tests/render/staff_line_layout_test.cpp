@@ -314,6 +314,54 @@ TEST_F(StaffLine, LyricItemsStandOnTheLyricLineAndFollowTheLyricsOption) {
   EXPECT_TRUE(usage[1 * 4 + 2]);
 }
 
+// The line's first event with syllables makes the one handle that moves the
+// lyric baseline of the whole line; a line without syllables has none.
+TEST_F(StaffLine, TheFirstSyllableEventMakesTheLinesLyricHandle) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  nv::test::AddChord(direct, Measure(0), 0, 0, 4, {{2}});  // no syllable
+  CVerticalEventChunk* first = nv::test::AddChord(direct, Measure(1), 0x4000, 0, 4, {{2}})->GetVe();
+  CVerticalEventChunk* second = nv::test::AddChord(direct, Measure(2), 0, 0, 4, {{3}})->GetVe();
+  first->SetLyrics({TLyric("la", ' ', 0)});
+  second->SetLyrics({TLyric("lu", ' ', 0), TLyric("li", ' ', 1)});
+  const auto spacingHandles = [&](int staff) {
+    Staff(staff).BuildDisplayList(line->GetBarEntries(), false);
+    Staff(staff).BuildHandles();
+    std::vector<TDragHandle*> found;
+    for (int32_t index : Staff(staff).GetHandles())
+      if (Staff(staff).GetHandle(index)->kind == CMeasureChunk::kSpacingHandle)
+        found.push_back(Staff(staff).GetHandle(index));
+    return found;
+  };
+  const std::vector<TDragHandle*> handles = spacingHandles(0);
+  ASSERT_EQ(handles.size(), 1u);
+  const TDragHandle& handle = *handles[0];
+  EXPECT_EQ(handle.chunk, first);
+  EXPECT_EQ(handle.x, 0);
+  EXPECT_EQ(handle.y, static_cast<int32_t>(CMeasure::kDefaultPositionWord));
+  EXPECT_EQ(handle.staffLine, &Staff(0));
+  EXPECT_EQ(spacingHandles(0).size(), 1u) << "rebuilt, not added";
+  EXPECT_TRUE(spacingHandles(1).empty()) << "the other staff has no syllables";
+
+  // Dragged, it sets the baseline kept by the line's first measure, as one
+  // step that undo takes back.
+  const nv::test::Bytes before = nv::test::SaveBytes(score());
+  const int32_t lower = static_cast<int32_t>(CMeasure::kDefaultPositionWord) - 0x800;
+  manager().Begin(1);
+  layout::Drag(*spacingHandles(0)[0], 1500, lower, manager());
+  manager().End();
+  EXPECT_EQ(Measure(0).GetParam(CMeasure::kParamPositionWord), lower);
+  EXPECT_EQ(Measure(1).GetParam(CMeasure::kParamPositionWord),
+            static_cast<int32_t>(CMeasure::kDefaultPositionWord));
+  EXPECT_EQ(Staff(0).GetLyricPosition(), lower);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+
+  // Without syllables on the line, no handle.
+  first->SetLyrics({});
+  second->SetLyrics({});
+  EXPECT_TRUE(spacingHandles(0).empty());
+}
+
 TEST_F(StaffLine, JumpsOfTheLinesBarlinesStandAboveTheFirstStaffOnly) {
   CSystemManager& m = *part->GetSystemManager();
   ASSERT_NE(m.GetSystem(0)->GetBarline(false), nullptr);

@@ -41,6 +41,7 @@
 #include "midi/performance/midi_port_manager.h"
 #include "history/undo_history.h"
 #include "model/score.h"
+#include "render/text_style_measure.h"
 #include "editor/palette_set.h"
 #include "history/option_ids.h"
 #include "history/property_dialog_hook.h"
@@ -367,6 +368,7 @@ void CMainFrame::RunUndoRedoChoice(int command, int times) {
   if (!document || times <= 0) return;
   nv::RunUndoListChoice(document->GetUndoHistory(), command, times - 1);
   if (CScore* score = document->GetScore()) {
+    PrepareScoreLayout(*score);
     score->RelayoutParts(nullptr);
     score->RelayoutParts(nullptr);
   }

@@ -34,6 +34,7 @@
 #include "history/program_options.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_player.h"
+#include "model/measure.h"
 #include "model/staff.h"
 #include "render/staff_line_layout.h"
 #include "render/text_style_measure.h"
@@ -705,7 +706,23 @@ void CNotevander4View::Transpose() {
   if (TListTriple* selection = context ? context->GetSelection() : nullptr;
       selection && !selection->IsEmpty()) {
     if (selection->GetMeasures().empty()) selection->CollectMeasures();
-    target.selection = selection->GetMeasures();
+    // The selected area is transposed in whole bars: the selection grows to
+    // every measure of the bars it reaches, on its staff or on all staves
+    // when it reaches several.
+    const int first = selection->GetFirstBarIndex();
+    const int last = selection->GetLastBarIndex();
+    const std::vector<CMeasure*>& measures = selection->GetMeasures();
+    const auto staffOf = [](const CMeasure* measure) {
+      return measure->GetStaff() ? measure->GetStaff()->GetIndex() : -1;
+    };
+    const int staff =
+        !measures.empty() && std::all_of(measures.begin(), measures.end(),
+                                         [&](const CMeasure* m) { return staffOf(m) == staffOf(measures.front()); })
+            ? staffOf(measures.front())
+            : -1;
+    if (first <= last)
+      if (TListTriple* bars = context->SelectForTranspose(first, last, staff))
+        target.selection = bars->GetMeasures();
   }
   CTransposeSheet sheet(this);
   const TTransposeOutcome outcome = RunTransposeCommand(*manager, *settings, target, sheet);

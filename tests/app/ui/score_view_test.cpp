@@ -19,6 +19,7 @@
 #include "app/ui/status_bar.h"
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
+#include "editor/selection_set.h"
 #include "app/ui/app_shell_ui.h"
 #include "recognition/control/ui/associate_dlg.h"
 #include "dialogs/ui/tempo_dlg.h"
@@ -29,11 +30,17 @@
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "model/part.h"
+#include "model/measure.h"
 #include "model/score.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/text_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/ui/main_wnd.h"
 #include "render/page_breaking.h"
 #include "support/document_app.h"
 #include "support/modal_window.h"
+#include "support/note_builder.h"
 #include "support/qt_app.h"
 #include "support/score_fixture.h"
 
@@ -421,6 +428,43 @@ TEST_F(ScoreViewGoToTest, StatusPanesPresetTheGoToChoice) {
   EXPECT_EQ(dialogs.choices.back(), 2);
 }
 
+// Sizes of texts and syllables are not stored: an opened score has them
+// before any edit.
+TEST(ScoreOpening, TextsAndSyllablesAreMeasuredWhenTheFileOpens) {
+  nv::test::QtApp<QApplication>();
+  layout::InstallPageLayout();
+  const fs::path path =
+      fs::temp_directory_path() / ("score_opening_" + std::to_string(::getpid()) + ".vaz");
+  {
+    CNotevander4Doc source;
+    source.SetScore(std::make_unique<CScore>());
+    COperationManager direct(&source, nullptr, &source.GetIdCounter());
+    source.GetScore()->InsertPartUndoable(direct, 0);
+    CMeasure& measure =
+        *source.GetScore()->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    InsertTextWithUndo(direct, &measure, 0)->SetTextBlock(TTextBlock{{"Allegro", "con brio"}, 0});
+    nv::test::AddChord(direct, measure, 0x4000, 0, 4, {{2}})
+        ->GetVe()
+        ->SetLyrics({TLyric("la", ' ', 0), TLyric("lu", ' ', 1)});
+    ASSERT_TRUE(source.OnSaveDocument(path.string()));
+  }
+  CNotevander4Doc opened;
+  ASSERT_TRUE(opened.OnOpenDocument(path.string()));
+  fs::remove(path);
+  CMeasure& measure =
+      *opened.GetScore()->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  const auto* text = static_cast<const CTextChunk*>(measure.GetFirstChunk(tags::kText));
+  const auto* event =
+      static_cast<const CVerticalEventChunk*>(measure.GetFirstChunk(tags::kVerticalEvent));
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(event, nullptr);
+  EXPECT_GT(text->GetTextWidth(), 0);
+  EXPECT_GT(text->GetTextHeight(), 0);
+  EXPECT_GT(event->GetLyricWidth(0), 0);
+  EXPECT_GT(event->GetLyricWidth(1), 0);
+  EXPECT_EQ(measure.GetVerseCount(), 2);
+}
+
 // Transpose opens the sheet on the current part; OK makes one "Transpose"
 // step whose undo gives the score from before, Cancel changes nothing.
 TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
@@ -463,6 +507,59 @@ TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
   EXPECT_NE(nv::test::SaveBytes(*document.GetScore()), before);
   EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+}
+
+// Transpose works on whole bars: a selection of one object becomes every
+// object of its bar on its staff before the sheet opens.
+TEST_F(ScoreViewTest, TransposeGrowsTheSelectionToItsWholeBars) {
+  const fs::path data = fs::temp_directory_path() / ("score_view_range_" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  nv::CProfileStore store(data / "settings.ini");
+  IPropertiesOwner options(store);
+  RegisterProgramOptions(options);
+  SetProgramOptions(&options);
+  const struct TForget {
+    fs::path data;
+    ~TForget() {
+      SetProgramOptions(nullptr);
+      fs::remove_all(data);
+    }
+  } forget{data};
+  CNotevander4Doc notes;
+  ASSERT_TRUE(notes.OnOpenDocument((fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
+  CNotevander4View view(notes);
+  view.resize(600, 500);
+  view.OnInitialUpdate();
+  CScoreEditContext& context = *view.GetEditContext();
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  EXPECT_FALSE(view.grab().isNull());  // the lines get their items
+  // The first measure of the current line with two events: one of them
+  // is marked.
+  CMeasure* measure = nullptr;
+  for (CMeasure* each = context.GetCurrentStaffLine()->GetFirstMeasure(); each && !measure;
+       each = each->GetNextMeasure()) {
+    int events = 0;
+    for (CMeasureChunk* chunk : each->GetChunks()) events += chunk->GetTag() == tags::kVerticalEvent;
+    if (events >= 2) measure = each;
+  }
+  ASSERT_NE(measure, nullptr);
+  std::vector<CMeasureChunk*> events;
+  for (CMeasureChunk* chunk : measure->GetChunks())
+    if (chunk->GetTag() == tags::kVerticalEvent) events.push_back(chunk);
+  events[0]->Select();
+  ASSERT_NE(context.RebuildSelection(false, true), nullptr);
+  ASSERT_FALSE(events[1]->IsSelected());
+  std::vector<CMeasure*> seen;
+  bool secondSelected = false;
+  nv::test::WhenModal<CTransposeSheet>([&](CTransposeSheet& sheet) {
+    if (TListTriple* selection = context.GetSelection()) seen = selection->GetMeasures();
+    secondSelected = events[1]->IsSelected();
+    sheet.reject();
+  });
+  EXPECT_TRUE(view.OnCommand(32851));
+  EXPECT_EQ(seen, std::vector<CMeasure*>{measure});
+  EXPECT_TRUE(secondSelected);
+  EXPECT_EQ(context.GetSelection(), nullptr) << "released after the sheet";
 }
 
 // Text Styles... edits the score's styles as one undoable step; Cancel
