@@ -571,3 +571,4 @@ TEST_F(ScoreViewTest, AssociateImagesWithoutAChangeWritesNothing) {
 }
 
 }  // namespace
+
