@@ -571,4 +571,3 @@ TEST_F(ScoreViewTest, AssociateImagesWithoutAChangeWritesNothing) {
 }
 
 }  // namespace
-
