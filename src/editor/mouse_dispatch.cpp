@@ -462,11 +462,11 @@ bool CScoreEditContext::DragTempo(const TScaledPoint& at) {
   m_dragPoint.point.x += newX - oldX;
   m_dragPoint.scaled.x = at.scaled.x;
   if (newX > oldX) {
-    const bool removed = m_pStaffLine->RemoveTempoMarksInRange(m_manager, oldX, newX);
+    const bool removed = m_pStaffLine->RemoveTempoMarksBetween(m_manager, oldX, newX);
     if (removed) RefreshPosition();
     return removed;
   }
-  m_pStaffLine->RemoveTempoMarksInRange(m_manager, newX, oldX);
+  m_pStaffLine->RemoveTempoMarksBetween(m_manager, newX, oldX);
   InsertTempoMarkAt(newX + m_pStaffLine->GetLeft(), m_tempoDragY);
   return true;
 }

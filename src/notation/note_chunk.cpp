@@ -390,6 +390,10 @@ void CNoteChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
   // The accidental's rectangle is a hit area: the head's item draws both.
   if (GetFirstDisplayItem() != &item) return;
   flags = WithOwnDrawFlags(flags);
+  // The stem answers for the head's mark, but a head that playback lights
+  // up is marked on its own and shows so while its chord's other heads do
+  // not.
+  if (CChunk::IsMarked()) flags |= ISymbolPainter::kMarked;
   painter.PushDrawState(flags, GetVoice(), 0);
   const bool grace = m_pStem && m_pStem->IsGrace();
   const int32_t stemX = item.value;

@@ -154,4 +154,10 @@ void ArrangeScore(const CScore& score, ILayoutPainter& painter) {
     if (CPartPages* pages = GetPartPages(*part))
       for (const auto& page : pages->GetPages()) page->Arrange(painter);
 }
+
+void ResetLayoutLines(const CScore& score) {
+  for (const CPart* part : score.GetParts())
+    if (CPartPages* pages = GetPartPages(*part))
+      for (const auto& page : pages->GetPages()) page->LayoutSystemLines();
+}
 }  // namespace layout

@@ -52,4 +52,7 @@ void InstallPageLayout();
 // Every page of every part registers with the painter, part by part, after
 // a relayout and before the views draw.
 void ArrangeScore(const CScore& score, ILayoutPainter& painter);
+// Every page of every part lays out its system lines again, so that what
+// was added since the last layout has its display items.
+void ResetLayoutLines(const CScore& score);
 }  // namespace layout

@@ -292,7 +292,7 @@ bool CStaffLineLayout::SetVelocitiesAlongLine(COperationManager& manager, int32_
   return changed;
 }
 
-bool CStaffLineLayout::RemoveTempoMarksInRange(COperationManager& manager, int32_t x1, int32_t x2) {
+bool CStaffLineLayout::RemoveTempoMarksBetween(COperationManager& manager, int32_t x1, int32_t x2) {
   std::vector<CMeasureChunk*> doomed;
   for (const CMeasure* measure : m_measures)
     for (CMeasureChunk* chunk : measure->GetChunks()) {

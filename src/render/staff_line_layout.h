@@ -166,7 +166,7 @@ class CStaffLineLayout : public IStaffLine {
                               uint32_t y2);
   // Deletes the metronome marks of the line's measures strictly past x1 up
   // to x2 (either order); true when any went.
-  bool RemoveTempoMarksInRange(COperationManager& manager, int32_t x1, int32_t x2);
+  bool RemoveTempoMarksBetween(COperationManager& manager, int32_t x1, int32_t x2);
 
   // --- Staff edits, each adding to the caller's open edit
   void SetSpaceAboveAll(COperationManager& manager, int32_t value);

@@ -118,9 +118,9 @@ TEST_F(Lanes, TempoLaneStepsAtTheTempoMarksAndLosesTheRemovedOnes) {
             "tempo 0" + Point(0, 120) + Point(x, 120) + Point(x, 60) + Point(end, 60));
 
   manager().Begin(1);
-  EXPECT_FALSE(Staff().RemoveTempoMarksInRange(manager(), x, x));
-  EXPECT_FALSE(Staff().RemoveTempoMarksInRange(manager(), x, x - 100));  // x itself is left out
-  EXPECT_TRUE(Staff().RemoveTempoMarksInRange(manager(), x + 100, x - 1));
+  EXPECT_FALSE(Staff().RemoveTempoMarksBetween(manager(), x, x));
+  EXPECT_FALSE(Staff().RemoveTempoMarksBetween(manager(), x, x - 100));  // x itself is left out
+  EXPECT_TRUE(Staff().RemoveTempoMarksBetween(manager(), x + 100, x - 1));
   manager().End();
   EXPECT_TRUE(Staff().GetTempoItems().empty());
 }

@@ -36,6 +36,9 @@
 #include "midi/model/midi_player.h"
 #include "model/measure.h"
 #include "model/staff.h"
+#include "notation/item_pools.h"
+#include "notation/note_chunk.h"
+#include "render/page_breaking.h"
 #include "render/staff_line_layout.h"
 #include "render/text_style_measure.h"
 #include "history/operation_manager.h"
@@ -224,8 +227,7 @@ void CNotevander4View::OnUpdate(IDocumentView*, int hint, void* hintObject) {
     case kHintRefresh: Refresh(); break;
     case kHintPlayHighlight:
       if (IsImagePane() || !hintObject) break;
-      m_highlights.Apply(*static_cast<const TNoteHighlight*>(hintObject));
-      viewport()->update();
+      ShowPlayedNote(*static_cast<const TNoteHighlight*>(hintObject));
       break;
     case kHintPageImagesChanged:
       if (m_editContext) m_editContext->RefillPageImageCache();
@@ -233,6 +235,22 @@ void CNotevander4View::OnUpdate(IDocumentView*, int hint, void* hintObject) {
       break;
     default: break;
   }
+}
+
+// A note that starts sounding is scrolled into view; it and the notes tied
+// to it (one sound) are marked, which the page draws in the highlight
+// colour, until the note stops.
+void CNotevander4View::ShowPlayedNote(const TNoteHighlight& played) {
+  CScoreEditContext* context = GetEditContext();
+  if (!context || !played.note) return;
+  // A note entered since the last layout has no display item yet.
+  if (!played.note->GetFirstDisplayItem()) layout::ResetLayoutLines(*GetScore());
+  if (played.on)
+    if (TDisplayListItem* item = played.note->GetFirstDisplayItem())
+      context->MakeItemCurrentInView(item, false, false);
+  for (CNoteChunk* note : played.note->GetTieChain())
+    if (TDisplayListItem* item = note->GetFirstDisplayItem()) context->HighlightItem(item, played.on);
+  viewport()->update();
 }
 
 // The pages are arranged again and rendered afresh; the scroll area is the

@@ -5,8 +5,8 @@
 // document is busy it shows "Please Wait..." and looks again every 500 ms.
 // It routes the mouse, keys, timers and commands to the editor, writes the
 // status bar's part, page, position and zoom panes, keeps the rulers'
-// markers and the Scan View window in step, and keeps the notes that
-// playback highlights (whole tie chains).
+// markers and the Scan View window in step, and shows the notes that
+// playback sounds (whole tie chains) in the highlight colour.
 #include <QBasicTimer>
 #include <QImage>
 #include <map>
@@ -97,7 +97,6 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // The status pane text of the position of a logical point relative to
   // the page under it.
   std::string PositionStatusText(QPoint logical) const;
-  const CPlayHighlights& GetHighlights() const { return m_highlights; }
 
   // Part, page and zoom panes of the status bar, when this is the active
   // score pane.
@@ -172,6 +171,7 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
 
  private:
   void Refresh();
+  void ShowPlayedNote(const TNoteHighlight& played);
   void Transpose();
   void RunAfterOpenActions();
   // The Scan View window, when shown and following the mouse, shows the
@@ -201,7 +201,6 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
 
   CNotevander4Doc& m_document;
   nv::CScorePageArrangement m_arrangement;
-  CPlayHighlights m_highlights;
   QBasicTimer m_busyTimer;
   // Counts the document's minutes for autosave.
   QBasicTimer m_minuteTimer;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -19,8 +21,11 @@
 
 #include "app/notevander4_doc.h"
 #include "app/view_ruler.h"
+#include "app/ui/report_dialogs.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/score_view.h"
+#include "dialogs/system_manager_model.h"
+#include "dialogs/ui/system_manager_dlg.h"
 #include "editor/edit_mode_keys.h"
 #include "editor/layout_handles.h"
 #include "editor/palette_set.h"
@@ -39,6 +44,7 @@
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
 #include "support/document_app.h"
+#include "support/modal_window.h"
 #include "support/qt_app.h"
 #include "support/score_fixture.h"
 
@@ -129,6 +135,72 @@ TEST_F(ScoreViewActions, AfterOpeningARetrievedOrRecognisedScore) {
     QApplication::processEvents();
     EXPECT_EQ(shell_.saveDialogs.size(), c.saveDialogs);
     EXPECT_LE(dialogs.unifies, 1);
+    view.reset();
+  }
+}
+
+// With the system report on, the report after recognition is shown and
+// its buttons decide: "Open Score" (with the box ticked, which turns the
+// report off) goes on to Save As; "Open Image Editor" opens every part's
+// page-image files, a file named twice in a row once, and offers no Save
+// As; "Open Super System" opens the System Manager on the super system.
+TEST_F(ScoreViewActions, TheReportAfterRecognitionActsOnItsButtons) {
+  struct Case {
+    const char* what;
+    int button;
+    bool tick;
+    size_t saveDialogs;
+    bool systemManager;
+  };
+  const Case cases[] = {
+      {"Open Score, box ticked", CSummaryAfterRecogDlg::kOpenScore, true, 1, false},
+      {"Open Image Editor", CSummaryAfterRecogDlg::kOpenImageEditor, false, 0, false},
+      {"Open Super System", CSummaryAfterRecogDlg::kOpenSuperSystem, false, 1, true},
+  };
+  // Files the application can open, so that each opening shows.
+  const std::string scanA = WriteScore("scan-a.vaz"), scanB = WriteScore("scan-b.vaz");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options().SetPrefBool(nv::opt::kShowRecognitionSummary, true);
+    Options().SetPrefBool(nv::opt::kLaunchAfterRecognition, false);
+    Options().SetPrefBool(nv::opt::kShowSaveAsAfterRecognition, true);
+    CNotevander4Doc document;
+    auto view = OpenView(document);
+    std::vector<CPart*> parts = document.GetScore()->GetParts();
+    ASSERT_GE(parts.size(), 2u);
+    parts[0]->SetPageImage(0, scanA, 1, "");
+    parts[0]->SetPageImage(1, scanA, 2, "");
+    parts[1]->SetPageImage(0, scanB, 1, "");
+    document.SetMadeByRecognition(true);
+    document.SetRecognitionFollowUpDone(false);
+    shell_.saveDialogs.clear();
+    shell_.events.clear();
+    messages_.clear();
+    bool reportShown = false;
+    int32_t controlling = -1;
+    nv::test::WhenModal<CSummaryAfterRecogDlg>([&](CSummaryAfterRecogDlg& dialog) {
+      reportShown = true;
+      dialog.CheckDlgButton(1187, c.tick ? 1 : 0);
+      if (c.systemManager)
+        nv::test::WhenModal<CEMFSystemDlg>([&controlling](CEMFSystemDlg& manager) {
+          controlling = manager.GetModel().GetControlling();
+          static_cast<QDialog&>(manager).reject();
+        });
+      dialog.GetDlgItemAs<QPushButton>(c.button)->click();
+    });
+    view->OnAfterOpenTimer();
+    QApplication::processEvents();
+    EXPECT_TRUE(reportShown);
+    EXPECT_EQ(Options().GetPrefBool(nv::opt::kShowRecognitionSummary), !c.tick);
+    EXPECT_EQ(shell_.saveDialogs.size(), c.saveDialogs);
+    EXPECT_EQ(controlling, c.systemManager ? kSmSuper : -1);
+    // Each file opened once.
+    const auto asked = [&](const std::string& path) {
+      return std::count(shell_.events.begin(), shell_.events.end(), "opened " + path);
+    };
+    const long expected = c.button == CSummaryAfterRecogDlg::kOpenImageEditor ? 1 : 0;
+    EXPECT_EQ(asked(scanA), expected);
+    EXPECT_EQ(asked(scanB), expected);
     view.reset();
   }
 }

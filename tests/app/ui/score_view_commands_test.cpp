@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +31,7 @@
 #include "dialogs/ui/page_setup_dlg.h"
 #include "dialogs/ui/system_manager_dlg.h"
 #include "editor/palette_set.h"
+#include "editor/score_edit_context.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/undo_history.h"
@@ -537,6 +540,84 @@ TEST_F(ScoreViewCommandsTest, MainWindowShowsTheScoreMenusWhileAScoreWindowIsAct
   }
   main->CloseWindowsOf(document);
   EXPECT_FALSE(shownMenus().contains("&Edit"));
+  AfxSetMainWnd(nullptr);
+}
+
+// Pictures for review, taken only when NV_DIALOG_SHOTS names a folder and
+// a real X server runs: the main window with a score open, its palettes
+// and rulers, a band's selection, the insert guide under the pointer and
+// the View menu dropped down; the context menu; the print preview.
+TEST_F(ScoreViewCommandsTest, ScoreWindowPicturesForReview) {
+  const char* shots = std::getenv("NV_DIALOG_SHOTS");
+  if (!shots || !*shots || QGuiApplication::platformName() == "offscreen")
+    GTEST_SKIP() << "pictures only for review under an X server";
+  const QString folder = QString::fromUtf8(shots);
+  const auto settle = [] {
+    for (int i = 0; i < 30; ++i) QApplication::processEvents();
+  };
+  const auto grabScreen = [&](const char* name) {
+    settle();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name);
+  };
+  auto main = std::make_unique<CMainFrame>();
+  AfxSetMainWnd(main.get());
+  main->resize(1200, 860);
+  main->show();
+  CEMFFrame* window = main->OpenScoreWindow(document);
+  ASSERT_NE(window, nullptr);
+  settle();
+  CNotevander4View* view = window->GetScoreView();
+  ASSERT_NE(view, nullptr);
+  CScoreEditContext* context = view->GetEditContext();
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(context->EnsurePositionCurrent());
+  const CRect staff = context->GetStaffLineRect(context->GetCurrentStaffLine());
+  const auto inViewport = [&](int x, int y) {
+    const CPoint scroll = view->GetScrollPosition();
+    return QPointF(x - scroll.x, y - scroll.y);
+  };
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                        Qt::MouseButtons held) {
+    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &event);
+  };
+  // A band over the first bars in Select mode.
+  nv::ThePaletteSet().SetModeFlags(kModeMask, kSelect);
+  nv::ThePaletteSet().ClearSelection(true);
+  send(QEvent::MouseButtonPress, inViewport(staff.left + 5, staff.top - 20), Qt::LeftButton,
+       Qt::LeftButton);
+  send(QEvent::MouseMove, inViewport(staff.left + staff.Width() / 3, staff.bottom + 20),
+       Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, inViewport(staff.left + staff.Width() / 3, staff.bottom + 20),
+       Qt::LeftButton, Qt::NoButton);
+  // The quarter note tool, the pointer over the staff's upper half.
+  main->OnCommand(16403);
+  send(QEvent::MouseMove, inViewport(staff.left + staff.Width() * 2 / 3, staff.top + 3),
+       Qt::NoButton, Qt::NoButton);
+  view->viewport()->update();
+  grabScreen("score-window.png");
+  QMenu* menu = nullptr;
+  for (QAction* action : main->menuBar()->actions())
+    if (action->isVisible() && action->text() == "&View") menu = action->menu();
+  ASSERT_NE(menu, nullptr);
+  menu->popup(main->menuBar()->mapToGlobal(
+      main->menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+  grabScreen("score-window-view-menu.png");
+  menu->hide();
+  // The context menu of Properties mode.
+  nv::ThePaletteSet().ClearSelection(true);
+  nv::ThePaletteSet().SetModeFlags(kModeMask, kProperties);
+  QTimer::singleShot(300, [&] {
+    grabScreen("score-window-context-menu.png");
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  const QPoint logical(staff.left + 40, staff.top + 10);
+  const QPointF at = inViewport(logical.x(), logical.y());
+  EXPECT_TRUE(view->OnContextClick(logical, view->viewport()->mapToGlobal(at).toPoint()));
+  view->EnterPrintPreview();
+  grabScreen("score-window-print-preview.png");
+  view->ClosePrintPreview();
+  main->CloseWindowsOf(document);
   AfxSetMainWnd(nullptr);
 }
 

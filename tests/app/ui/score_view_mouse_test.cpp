@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <algorithm>
+#include <vector>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,11 +26,17 @@
 #include "model/measure.h"
 #include "model/score.h"
 #include "model/score_types.h"
+#include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/item_pools.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/file_io.h"
 #include "render/page_breaking.h"
 #include "render/staff_line_layout.h"
 #include "support/qt_app.h"
+#include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/test_support.h"
 
@@ -418,6 +427,31 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          Move(InViewport({staff.right - 10, staff.bottom - 2}));
          Release(InViewport({staff.right - 10, staff.bottom - 2}));
        }},
+      // A note clicked in; D takes the Dot tool and a click dots the note;
+      // D again turns to deleting, and the next click takes the dot away.
+      {"d-twice", 3, [&] {
+         insertWith(kMouseQuarterTool);
+         const QPoint free = FreePointOnStaff();
+         click(free);
+         Tap(Qt::Key_D, Qt::NoModifier, "d");
+         // The new note, wherever the spacing put it near the click.
+         QPoint at;
+         for (int dx = 0; dx < 60 && at.isNull(); dx += 2)
+           for (int x : {free.x() - dx, free.x() + dx}) {
+             Move(QPoint(x, free.y()), Qt::NoButton);
+             if (context->GetTouchedItem()) {
+               at = QPoint(x, free.y());
+               break;
+             }
+           }
+         ASSERT_FALSE(at.isNull());
+         click(at);
+         EXPECT_EQ(LastStep(), "Change number of dots");
+         Tap(Qt::Key_D, Qt::NoModifier, "d");
+         ASSERT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kDeleteByGroup);
+         Move(at, Qt::NoButton);
+         click(at);
+       }},
   };
   for (const Replay& replay : replays) {
     SCOPED_TRACE(replay.name);
@@ -433,6 +467,116 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
     for (int i = 0; i < replay.steps; ++i) EXPECT_TRUE(view->OnCommand(nv::kUndoCommandId));
     EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), start), "");
   }
+}
+
+namespace {
+
+// Every note head of the score.
+std::vector<CNoteChunk*> AllNotes(const CScore& score) {
+  std::vector<CNoteChunk*> notes;
+  for (const CPart* part : score.GetParts())
+    for (const CSystem* bar : part->GetSystemManager()->GetSystems())
+      for (int staff = 0; staff < part->GetSystemManager()->GetStaffCount(); ++staff)
+        if (const CMeasure* measure = bar->GetMeasure(staff))
+          for (const CMeasureChunk* chunk : measure->GetChunks())
+            if (chunk->GetTag() == tags::kVerticalEvent)
+              static_cast<const CVerticalEventChunk*>(chunk)->CollectNoteHeads(notes);
+  return notes;
+}
+
+// Pixels of the highlight colour (green, antialiased) in a rectangle of
+// the image.
+int HighlightPixels(const QImage& image, const CRect& rect) {
+  int count = 0;
+  for (int y = std::max(0, rect.top); y <= std::min(image.height() - 1, rect.bottom); ++y)
+    for (int x = std::max(0, rect.left); x <= std::min(image.width() - 1, rect.right); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.green() > 100 && c.red() < 90 && c.blue() < 90) ++count;
+    }
+  return count;
+}
+
+}  // namespace
+
+// A note that playback sounds is drawn in the highlight colour with the
+// note tied to it, whichever of the two playback names, while a note of
+// its own is not; when it stops, all go back. A note entered after the
+// last layout gets its display item first.
+TEST_F(ScoreViewMouse, PlayedNotesShowInTheHighlightColourWithTheirTieChain) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseQuarterTool);
+  // Three notes on the middle line, clicked in from the right so that the
+  // spacing of one does not move the next click's place.
+  // Close enough that the bar's beats lie apart.
+  for (int i = 0; i < 4; ++i) view->ZoomIn();
+  view->ScrollToPoint(Staff().left - 40, Staff().top - 150, 2);
+  QApplication::processEvents();
+  const CRect staff = Staff();
+  const int y = (staff.top + staff.bottom) / 2;
+  std::vector<CNoteChunk*> notes;
+  for (int percent : {85, 60, 35}) {
+    const std::vector<CNoteChunk*> before = AllNotes(*document.GetScore());
+    const QPoint at = InViewport({staff.left + staff.Width() * percent / 100, y});
+    Move(at, Qt::NoButton);
+    ASSERT_EQ(context->GetTouchedItem(), nullptr) << percent;
+    Press(at);
+    Release(at);
+    for (CNoteChunk* note : AllNotes(*document.GetScore()))
+      if (std::find(before.begin(), before.end(), note) == before.end())
+        notes.insert(notes.begin(), note);
+    ASSERT_EQ(notes.size(), static_cast<size_t>(percent == 85 ? 1 : percent == 60 ? 2 : 3));
+  }
+  CNoteChunk* first = notes[0];
+  CNoteChunk* second = notes[1];
+  CNoteChunk* alone = notes[2];
+  // The pointer away from the notes: none is the touched one.
+  Move(QPoint(2, 2), Qt::NoButton);
+  context->TieNote(*first, false, false);
+  ASSERT_EQ(first->GetNextTiedNote(), second);
+  ASSERT_EQ(alone->GetPrevTiedNote(), nullptr);
+  QApplication::processEvents();
+  // Where each head stands in the viewport now.
+  const auto lit = [&](CNoteChunk* note) {
+    const TDisplayListItem* item = note->GetFirstDisplayItem();
+    if (!item) return -1;
+    const CRect rect = context->GetItemRect(*item);
+    const QPoint topLeft = InViewport({rect.left, rect.top});
+    const CRect shown(topLeft.x(), topLeft.y(), topLeft.x() + rect.Width(),
+                      topLeft.y() + rect.Height());
+    return HighlightPixels(view->viewport()->grab().toImage(), shown);
+  };
+  for (CNoteChunk* note : {first, second, alone}) EXPECT_EQ(lit(note), 0);
+  for (CNoteChunk* named : {second, first}) {
+    TNoteHighlight played{named, true};
+    document.UpdateAllViews(nullptr, kHintPlayHighlight, &played);
+    EXPECT_TRUE(first->CScoreObject::IsMarked());
+    EXPECT_TRUE(second->CScoreObject::IsMarked());
+    EXPECT_FALSE(alone->CScoreObject::IsMarked());
+    EXPECT_GT(lit(first), 0);
+    EXPECT_GT(lit(second), 0);
+    EXPECT_EQ(lit(alone), 0);
+    played.on = false;
+    document.UpdateAllViews(nullptr, kHintPlayHighlight, &played);
+    for (CNoteChunk* note : {first, second, alone}) {
+      EXPECT_FALSE(note->CScoreObject::IsMarked());
+      EXPECT_EQ(lit(note), 0);
+    }
+  }
+
+  // Entered without a layout since: the lines are laid out again for it.
+  CStemChunk* stem = alone->GetStem();
+  ASSERT_NE(stem, nullptr);
+  COperationManager direct{&document, nullptr, &document.GetIdCounter()};
+  CNoteChunk* fresh = InsertNoteHeadWithUndo(direct, stem, nv::test::Own(6));
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(fresh->GetFirstDisplayItem(), nullptr);
+  TNoteHighlight played{fresh, true};
+  document.UpdateAllViews(nullptr, kHintPlayHighlight, &played);
+  ASSERT_NE(fresh->GetFirstDisplayItem(), nullptr);
+  EXPECT_TRUE(fresh->CScoreObject::IsMarked());
+  played.on = false;
+  document.UpdateAllViews(nullptr, kHintPlayHighlight, &played);
 }
 
 // A right-click zoom-out about a point leaves that point where it was in
