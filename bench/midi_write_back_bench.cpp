@@ -20,16 +20,32 @@
 #include "midi/performance/midi_score_write_back.h"
 #include "midi/performance/score_midi_services.h"
 
+namespace {
+
+// The tests' score document, which answers the MIDI model as well: the
+// edits of the drag find their notes through it.
+class CMidiBenchDocument : public nv::test::CTestDocument {
+ public:
+  CMidi* GetMidi() const override { return m_pMidi; }
+  void SetMidi(CMidi* midi) { m_pMidi = midi; }
+
+ private:
+  CMidi* m_pMidi = nullptr;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const int bars = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
   const int drags = argc > 2 ? std::max(2, std::atoi(argv[2])) : 40;
   constexpr int32_t kEighthTicks = 60;
   constexpr int32_t kNotatedValues = 1;
 
-  nv::test::CTestDocument document;
+  CMidiBenchDocument document;
   CNoteChunk* head = bench::BuildFourStaffScore(document, bars);
   CMidi midi;
   midi.AttachDocument(&document);
+  document.SetMidi(&midi);
   CScoreMidiServices services(&midi, nullptr);
   document.SetMidiServices(&services);
   midi.SetScore(document.GetScore());
@@ -60,7 +76,11 @@ int main(int argc, char** argv) {
         if (auto* n = dynamic_cast<CMidiNote*>(event); n && n->GetKey() == key && n->GetAbsoluteTick() == to)
           note = n;
     if (!note) {
-      std::fprintf(stderr, "drag %d: the note was not found again\n", drag);
+      std::fprintf(stderr, "drag %d: the note (key %d) was not found again at %d\n", drag, key, to);
+      if (CMidiMeasure* measure = track->GetMeasure(bar))
+        for (CMidiTrackEvent* event : measure->GetEvents())
+          if (auto* n = dynamic_cast<CMidiNote*>(event))
+            std::fprintf(stderr, "  key %d at %d\n", n->GetKey(), n->GetAbsoluteTick());
       return 1;
     }
   }
@@ -69,5 +89,6 @@ int main(int argc, char** argv) {
               bars, each * 1e3, drags, failed);
   document.SetMidiServices(nullptr);
   midi.RemoveAllParts();
+  document.SetMidi(nullptr);
   return failed == 0 ? 0 : 1;
 }
