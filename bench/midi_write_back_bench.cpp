@@ -19,6 +19,8 @@
 #include "midi/performance/midi_note_drag.h"
 #include "midi/performance/midi_score_write_back.h"
 #include "midi/performance/score_midi_services.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
 
   COperationManager manager(&document, nullptr, &document.GetIdCounter());
   CMidiScoreWriteBack writeBack;
+  int64_t headTime = head->GetStem()->GetVe()->GetTime();
   int failed = 0;
   const auto began = nv::bench::TCpuClock::now();
   for (int drag = 0; drag < drags; ++drag) {
@@ -75,8 +78,14 @@ int main(int argc, char** argv) {
       for (CMidiTrackEvent* event : measure->GetEvents())
         if (auto* n = dynamic_cast<CMidiNote*>(event); n && n->GetKey() == key && n->GetAbsoluteTick() == to)
           note = n;
+    // Written back: the note found is one made from a head that now
+    // stands at the other time.
+    const auto* now = note ? dynamic_cast<const CNoteChunk*>(note->GetScorePartner()) : nullptr;
+    const int64_t time = now && now->GetStem() ? now->GetStem()->GetVe()->GetTime() : -1;
+    if (time < 0 || time == headTime) note = nullptr;
+    headTime = time;
     if (!note) {
-      std::fprintf(stderr, "drag %d: the note (key %d) was not found again at %d\n", drag, key, to);
+      std::fprintf(stderr, "drag %d: the note (key %d) was not found written back at %d\n", drag, key, to);
       if (CMidiMeasure* measure = track->GetMeasure(bar))
         for (CMidiTrackEvent* event : measure->GetEvents())
           if (auto* n = dynamic_cast<CMidiNote*>(event))
