@@ -11,42 +11,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include "history/operation_manager.h"
+#include "four_staff_score.h"
 #include "midi/model/midi.h"
 #include "midi/performance/score_midi_services.h"
 #include "midi/performance/score_to_midi.h"
 #include "model/score.h"
 #include "notation/note_chunk.h"
-#include "support/note_builder.h"
-#include "support/score_skeleton.h"
-#include "support/test_document.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Staff 0 quarter chords, staff 1 eighths, staff 2 two voices of halves,
-// staff 3 a whole bass note.
-CNoteChunk* FillBar(COperationManager& manager, CSystem& bar, int index) {
-  const int32_t step = index % 7;
-  CNoteChunk* edited = nullptr;
-  for (int beat = 0; beat < 4; ++beat)
-    nv::test::AddChord(manager, *bar.GetMeasure(0), 0x1000 + beat * 0x1c00, 0, 4,
-                       {{step}, {step + 2}, {step + 4}});
-  for (int eighth = 0; eighth < 8; ++eighth) {
-    CStemChunk* stem = nv::test::AddChord(manager, *bar.GetMeasure(1), 0x1000 + eighth * 0xe00, 0,
-                                          5, {{step + eighth % 3}});
-    if (eighth == 3) edited = stem->GetNoteAt(0);
-  }
-  for (int half = 0; half < 2; ++half) {
-    nv::test::AddChord(manager, *bar.GetMeasure(2), 0x1000 + half * 0x3800, 0, 3, {{step + 1}});
-    nv::test::AddChord(manager, *bar.GetMeasure(2), 0x1000 + half * 0x3800, 1, 3, {{step - 3}});
-  }
-  nv::test::AddChord(manager, *bar.GetMeasure(3), 0x1000, 0, 2, {{-step}});
-  return edited;
-}
 
 struct TFigures {
   double build = 0;
@@ -55,17 +31,8 @@ struct TFigures {
 
 TFigures Measure(int bars, int runs) {
   nv::test::CTestDocument document;
-  document.SetScore(std::make_unique<CScore>());
+  CNoteChunk* middle = bench::BuildFourStaffScore(document, bars);
   CScore& score = *document.GetScore();
-  CPart* part = nv::test::AddPart(score, 4, bars);
-  COperationManager manager(&document, nullptr, &document.GetIdCounter());
-  CNoteChunk* middle = nullptr;
-  for (int i = 0; i < bars; ++i) {
-    CSystem& bar = *part->GetSystemManager()->GetSystem(i);
-    CNoteChunk* head = FillBar(manager, bar, i);
-    if (i == bars / 2) middle = head;
-    bar.RecomputeTiming();
-  }
 
   TFigures figures;
   figures.build = 1e30;

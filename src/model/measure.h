@@ -322,6 +322,18 @@ class CMeasure : public CScoreObject {
   // Where the source measure has a beam in a voice, this measure's stems of
   // that voice timed within the beam's first and last stem are beamed.
   void RebeamFrom(COperationManager& manager, const CMeasure& source);
+  // A beam of one voice slot by the times of its first and last stem.
+  struct TBeamSpan {
+    int slot = 0;
+    ScoreTime from = 0;
+    ScoreTime to = 0;
+  };
+  // The beams that begin and end in this measure (grace stems left out),
+  // each once.
+  std::vector<TBeamSpan> CollectBeamSpans() const;
+  // The stems of each span's voice timed within it are beamed (those not
+  // beamed already), so that a measure written anew keeps its old beams.
+  void RebeamSpans(COperationManager& manager, const std::vector<TBeamSpan>& spans);
 
   // --- Edits of the content as a whole
   // Step "Insert 'Repeat last measure' symbol": the content goes, the

@@ -103,20 +103,31 @@ void CMeasure::AutoBeam(COperationManager& manager) {
 }
 
 void CMeasure::RebeamFrom(COperationManager& manager, const CMeasure& source) {
-  const auto ours = CollectVoiceStems();
-  const auto theirs = source.CollectVoiceStems();
-  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
-    for (const CStemChunk* first : theirs[slot]) {
+  RebeamSpans(manager, source.CollectBeamSpans());
+}
+
+std::vector<CMeasure::TBeamSpan> CMeasure::CollectBeamSpans() const {
+  std::vector<TBeamSpan> spans;
+  const auto voices = CollectVoiceStems();
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+    for (const CStemChunk* first : voices[static_cast<size_t>(slot)]) {
       const CBeamChunkData* beam = first->GetBeam();
-      if (!beam || beam->GetFirstStem() != first) continue;
-      const ScoreTime from = BeamedStemTime(first);
-      const ScoreTime to = BeamedStemTime(beam->GetLastStem());
-      std::vector<CStemChunk*> group;
-      for (CStemChunk* stem : ours[slot]) {
-        const ScoreTime time = BeamedStemTime(stem);
-        if (time >= from && time <= to) group.push_back(stem);
-      }
-      BeamGroup(manager, group);
+      // A beam on into the next bar has no span in this one.
+      if (beam && beam->GetFirstStem() == first && beam->GetLastStem()->GetMeasure() == this)
+        spans.push_back({slot, BeamedStemTime(first), BeamedStemTime(beam->GetLastStem())});
     }
+  return spans;
+}
+
+void CMeasure::RebeamSpans(COperationManager& manager, const std::vector<TBeamSpan>& spans) {
+  const auto ours = CollectVoiceStems();
+  for (const TBeamSpan& span : spans) {
+    if (span.slot < 0 || span.slot >= CVerticalEventChunk::kVoiceCount) continue;
+    std::vector<CStemChunk*> group;
+    for (CStemChunk* stem : ours[static_cast<size_t>(span.slot)]) {
+      const ScoreTime time = BeamedStemTime(stem);
+      if (time >= span.from && time <= span.to) group.push_back(stem);
+    }
+    BeamGroup(manager, group);
   }
 }

@@ -31,8 +31,12 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "model/measure.h"
+#include "model/part.h"
 #include "model/score.h"
+#include "model/staff.h"
+#include "model/system_manager.h"
 #include "music_dump.h"
+#include "notation/beam_chunk_data.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -95,6 +99,22 @@ class MidiScoreWriteBackTest : public nv::test::DocumentAppTest {
     std::ifstream in(golden, std::ios::binary);
     const std::string expected{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(text, expected) << golden;
+  }
+
+  // Every beam of the score: the bar and time of each of its stems.
+  static std::string Beams(const CNotevander4Doc& document) {
+    std::string text;
+    for (const CPart* part : document.GetScore()->GetParts())
+      for (const CStaff* staff : part->GetSystemManager()->GetStaves())
+        for (const CLongChunkData* spanner : staff->GetSpanners())
+          if (auto* beam = dynamic_cast<const CBeamChunkData*>(spanner); beam && !beam->GetStems().empty()) {
+            text += "beam";
+            for (const CStemChunk* stem : beam->GetStems())
+              text += " " + std::to_string(stem->GetMeasure()->GetBarIndex() + 1) + ":" +
+                      std::to_string(stem->GetVe()->GetTime());
+            text += "\n";
+          }
+    return text;
   }
 
   static std::string UnwrittenText(const IMidiScoreWriteBack& writeBack) {
@@ -169,10 +189,12 @@ struct TEditCase {
 };
 
 // Whether the MIDI model is compared with a fresh generation and with the
-// one before the edit: note groups of symbols over other bars (trills,
-// hairpins) are not rendered again when a measure is made anew.
-bool ComparesMidi(const TEditCase& c) { return std::string(c.fixture) == kLyricsFixture; }
-
+// one before the edit. Bar 3 of the notes fixture ends a chain tied in
+// from bar 2, which is not written again: the chain's last note keeps the
+// length it had, without the gap a fresh rendering of bar 2 gives it.
+bool ComparesMidi(const TEditCase& c) {
+  return !(std::string(c.fixture) == kNotesFixture && c.bar == 2);
+}
 
 TEST_F(MidiScoreWriteBackTest, EditsOfLinkedNotesRewriteTheScoreInOneStep) {
   const TEditCase cases[] = {
@@ -403,6 +425,43 @@ TEST_F(MidiScoreWriteBackTest, ClipboardEditsOfAScorePartRewriteTheScore) {
     for (int i = 0; i < c.steps; ++i) ASSERT_TRUE(document.GetUndoHistory().Undo());
     EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
     EXPECT_NE(NoteAt(document, 0, 120), nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Laying the score out again lets every spanner hand its notes to its
+// note group once more: the trills of the notes fixture keep their added
+// notes (a glissando shares their notes, and which group acts goes by the
+// order a note lists them). After a write-back the model is what a fresh
+// generation makes, and the measure keeps its beams; undo brings back the
+// notes the slur and the hairpin played.
+TEST_F(MidiScoreWriteBackTest, ARelayoutOrAnUndoKeepsWhatTheSpannersPlay) {
+  for (const char* fixture : {kNotesFixture, kSlurFixture, kLyricsFixture}) {
+    SCOPED_TRACE(fixture);
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(Fixture(fixture)));
+    const std::string before = MidiDump(*document.GetMidi());
+    const std::string beams = Beams(document);
+    if (std::string(fixture) == kNotesFixture) EXPECT_EQ(beams, "beam 1:86016 1:118272\n");
+    EXPECT_EQ(before, FreshMidiOf(document));
+    for (int layout = 0; layout < 2; ++layout) {
+      document.GetMidi()->RelayoutScore();
+      EXPECT_EQ(MidiDump(*document.GetMidi()), before) << "layout " << layout;
+    }
+    CMidiNote* note = NoteAt(document, 0, 0);
+    ASSERT_NE(note, nullptr);
+    document.GetOperationManager()->Begin(nv::midi_drag::kVelocity);
+    ASSERT_TRUE(ChangeOutsideHistory(document, *note, note->GetKey(), 33, writeBack_)) << UnwrittenText(writeBack_);
+    document.GetOperationManager()->End();
+    EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document)) << "after the write-back";
+    EXPECT_EQ(Beams(document), beams);
+    document.GetMidi()->RelayoutScore();
+    EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document)) << "after a relayout";
+    ASSERT_TRUE(document.GetUndoHistory().Undo());
+    EXPECT_EQ(MidiDump(*document.GetMidi()), before) << "after undo";
   }
 }
 

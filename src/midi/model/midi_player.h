@@ -29,6 +29,12 @@ class IMidiPlayer {
   virtual void Reset() = 0;
   virtual void OnTrackInserted(CMidiTrack* track) = 0;
   virtual void OnTrackRemoved(CMidiTrack* track) = 0;
+  // The play position in MIDI time, and a seek to one (not before the
+  // start of the play range); a player that keeps none answers -1.
+  virtual int32_t GetPosition() const { return -1; }
+  virtual void SetPosition(int32_t midiTime) { (void)midiTime; }
+  // While playing linearly: the clock jumps to the time (shuttle play).
+  virtual void GoToTime(int32_t time) { (void)time; }
   // Playback moves by bars (negative: back), from the bar playing now.
   virtual void StepMeasures(int32_t count) { (void)count; }
   // The event is about to be deleted: nothing may keep it.

@@ -67,13 +67,13 @@ class CMidiPlayer : public IMidiPlayer {
   void SetLinearMode(bool linear) { m_linear = linear; }
 
   // --- positions and range
-  int32_t GetPosition() const { return m_position; }
+  int32_t GetPosition() const override { return m_position; }
   // MIDI tick of each part; -2 once the part has ended.
   const std::vector<int32_t>& GetPartPositions() const { return m_partPositions; }
   int32_t GetPartPosition(int32_t part) const;
   void SetPartPosition(int32_t part, int32_t tick);
   // Seeks to the MIDI time (not before the range start).
-  void SetPosition(int32_t midiTime);
+  void SetPosition(int32_t midiTime) override;
   // A played event moved the position, nothing else.
   void MovePosition(int32_t tick) { m_position = tick; }
   int32_t GetCurrentPlayTime() const { return m_playTime; }
@@ -112,7 +112,7 @@ class CMidiPlayer : public IMidiPlayer {
   int32_t GetTempo() const { return m_tempo; }
   // A played tempo event (ignored while the tempo is overridden).
   void OnTempoPlayed(int32_t microseconds);
-  void GoToTime(int32_t time);
+  void GoToTime(int32_t time) override;
 
   // --- the library's messages (ignored unless current and playing)
   void OnPeriod(int32_t timerTime);

@@ -54,6 +54,8 @@ struct TOldMeasure {
   std::map<ScoreTime, MeasurePos> positions;
   // Every verse: the MIDI carries only one, without its separators.
   std::map<ScoreTime, std::vector<TLyric>> lyrics;
+  // The voices' beams, by the times they join.
+  std::vector<CMeasure::TBeamSpan> beams;
 };
 
 template <class Visit>
@@ -69,6 +71,7 @@ void ForEachHead(const CMeasure& measure, Visit visit) {
 
 TOldMeasure ReadOldMeasure(const CMeasure& measure) {
   TOldMeasure old;
+  old.beams = measure.CollectBeamSpans();
   std::vector<CVerticalEventChunk*> events;
   measure.CollectVerticalEvents(events);
   for (const CVerticalEventChunk* ve : events) {
@@ -86,8 +89,10 @@ TOldMeasure ReadOldMeasure(const CMeasure& measure) {
 }
 
 // Heads written where a head of the same key stood in the same voice take
-// its look; events at the times of old ones take their places.
+// its look; events at the times of old ones take their places; the voices
+// are beamed over the times they were.
 void RestoreOldLook(COperationManager& manager, CMeasure& measure, const TOldMeasure& old) {
+  measure.RebeamSpans(manager, old.beams);
   ForEachHead(measure, [&](const CVerticalEventChunk& ve, int slot, CStemChunk& stem,
                            CNoteChunk& head) {
     const auto found = old.heads.find({ve.GetTime(), slot, head.GetChainSoundingKey(false)});
@@ -228,6 +233,9 @@ class COpRegenerateMidiMeasure : public CScoreAtomOperation {
     if (!twin) return true;
     RemakeMidiMeasure(*measure, *twin);
     RelinkTiesAcrossBarLines(*measure);
+    // The stems brought back are covered by no slur or hairpin yet: the
+    // spanners gather them again and hand their notes to their groups.
+    if (CStaff* staff = measure->GetStaff()) staff->RecalcSpanners();
     if (CMidi* midi = twin->GetMidi()) midi->FlushAllChanges(true);
     return true;
   }

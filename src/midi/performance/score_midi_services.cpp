@@ -1,5 +1,6 @@
 #include "midi/performance/score_midi_services.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "midi/model/midi.h"
@@ -320,10 +321,23 @@ void CScoreMidiServices::SyncSpannerGroup(CLongChunkData& spanner,
   }
   TakeSpannerValues(spanner, *group);
   group->MarkMeasuresChanged();
-  group->RemoveAll();
+  std::vector<CMidiNote*> wanted;
   for (CNoteChunk* head : notes)
     if (auto* note = head ? dynamic_cast<CMidiNote*>(head->GetMidiPartner()) : nullptr)
-      group->AddEvent(note);
+      wanted.push_back(note);
+  // A note that stays a member keeps the group where it stands in its own
+  // list of groups: which of a note's groups acts on it goes by that
+  // order, so gathering the notes again (every layout does) must not
+  // move the group behind the note's others.
+  const std::vector<CMidiTrackEvent*> members = group->GetMembers();
+  if (!std::all_of(members.begin(), members.end(),
+                   [](const CMidiTrackEvent* m) { return dynamic_cast<const CMidiNote*>(m); }))
+    group->RemoveAll();
+  for (CMidiTrackEvent* member : members)
+    if (auto* note = dynamic_cast<CMidiNote*>(member);
+        note && std::find(wanted.begin(), wanted.end(), note) == wanted.end())
+      group->RemoveNote(note);
+  for (CMidiNote* note : wanted) group->AddEvent(note);
   // Groups that play through tempo events register with the master
   // measures of their bars too.
   group->RegisterWithMeasures();

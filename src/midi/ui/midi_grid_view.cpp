@@ -8,6 +8,8 @@
 
 #include "app/midi_event_rows.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/status_bar.h"
 #include "app/ui/tool_cursors.h"
 #include "editor/edit_mode_keys.h"
 #include "editor/palette_set.h"
@@ -18,6 +20,7 @@
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_player.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
 #include "platform/message_box.h"
@@ -39,6 +42,8 @@ constexpr int kGridMaxRulerFontPoints = 20;
 constexpr int kGridPageMode = 1;
 constexpr int kGridMarginMode = 2;
 constexpr int kGridZoomCursor = 20603;
+// Shared by every grid view of every document, like the zoom tool.
+bool g_shuttleOn = false;
 
 QColor ToQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
@@ -174,7 +179,21 @@ bool CMidiViewBase::OnUpdateZoomToolCommand(uint32_t command, bool& enabled, boo
   return true;
 }
 
+bool CMidiViewBase::IsShuttleOn() { return g_shuttleOn; }
+
+bool CMidiViewBase::OnUpdateGridToolCommand(uint32_t command, bool& enabled, bool& checked) {
+  if (command != kShuttleCommand) return OnUpdateZoomToolCommand(command, enabled, checked);
+  enabled = true;
+  checked = g_shuttleOn;
+  return true;
+}
+
 bool CMidiViewBase::OnGridViewCommand(uint32_t command) {
+  if (command == kShuttleCommand) {
+    g_shuttleOn = !g_shuttleOn;
+    if (!g_shuttleOn) RemovePlayLine();
+    return true;
+  }
   if (!OnZoomToolCommand(command)) return OnMidiViewCommand(command);
   NotifyViews(nv::midi_update::kRefreshAll);
   return true;
@@ -754,9 +773,48 @@ CPoint CMidiViewBase::TakeAutoScroll(CPoint client) {
 void CMidiViewBase::StartAutoScroll() { m_autoScroll.start(); }
 void CMidiViewBase::StopAutoScroll() { m_autoScroll.stop(); }
 
+void CMidiViewBase::ShowPointerTime(CPoint client) const {
+  const CMidiPart* part = GetPart();
+  CMainFrame* frame = CMainFrame::Get();
+  CNVStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+  if (!part || !bar) return;
+  const int32_t tick = m_geometry.ClientPointToTicks(client).x;
+  bar->SetPaneText(CNVStatusBar::kPanePosition, part->FormatTime(std::max(tick, 0)));
+}
+
+void CMidiViewBase::StartShuttle(CPoint client) {
+  CMidi* midi = GetMidi();
+  if (!midi) return;
+  if (!midi->IsPlayingLinear()) {
+    midi->Stop();
+    midi->PlayLinear();
+  }
+  if (IMidiPlayer* player = midi->FindPlayer())
+    player->SetPosition(std::max(m_geometry.ClientPointToTicks(client).x, 0));
+  m_shuttleDrag = true;
+}
+
+void CMidiViewBase::EndShuttle() {
+  m_shuttleDrag = false;
+  CMidi* midi = GetMidi();
+  IMidiPlayer* player = midi ? midi->FindPlayer() : nullptr;
+  if (!player || !midi->IsPlayingLinear()) return;
+  // Stopping goes back to the range start: the player stays where the
+  // shuttle took it instead.
+  const int32_t reached = player->GetPosition();
+  midi->Stop();
+  if (reached >= 0) player->SetPosition(reached);
+}
+
 void CMidiViewBase::mouseMoveEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
-  if (m_borderDragActive || m_rubberBand) {
+  ShowPointerTime(client);
+  if (m_shuttleDrag) {
+    TakeAutoScroll(client);
+    CMidi* midi = GetMidi();
+    if (IMidiPlayer* player = midi ? midi->FindPlayer() : nullptr; player && midi->IsPlayingLinear())
+      player->GoToTime(std::max(m_geometry.ClientPointToTicks(client).x, 0));
+  } else if (m_borderDragActive || m_rubberBand) {
     const CPoint step = TakeAutoScroll(client);
     m_dragStart.x -= step.x;
     m_dragStart.y -= step.y;
@@ -797,6 +855,8 @@ void CMidiViewBase::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (m_rowBorder >= 0 || m_columnBorder >= 0) {
     m_borderDragActive = true;
+  } else if (IsShuttleOn() && client.x >= m_geometry.headerWidth) {
+    StartShuttle(client);
   } else if (GetContentsRect().PtInRect(client) && GetValueMode() == kNotatedValues) {
     m_rubberBand = true;
   }
@@ -845,7 +905,9 @@ void CMidiViewBase::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return;
   StopAutoScroll();
-  if (m_borderDragActive) {
+  if (m_shuttleDrag) {
+    EndShuttle();
+  } else if (m_borderDragActive) {
     EndBorderDrag(client);
   } else if (m_rubberBand) {
     PickPositionInRect({m_dragStart.x, m_dragStart.y, client.x, client.y});

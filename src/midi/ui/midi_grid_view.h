@@ -66,6 +66,12 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   // The zoom tool's command (375); false for any other.
   static bool OnZoomToolCommand(uint32_t command);
   static bool OnUpdateZoomToolCommand(uint32_t command, bool& enabled, bool& checked);
+  // Shuttle play, the application's switch: a left drag in the bars
+  // plays linearly from the pointer and follows it. Edits wait meanwhile.
+  static constexpr uint32_t kShuttleCommand = 32924;
+  static bool IsShuttleOn();
+  // The zoom tool's and the shuttle's checks; false for other commands.
+  static bool OnUpdateGridToolCommand(uint32_t command, bool& enabled, bool& checked);
   // The commands every grid view takes: the zoom tool's, then those of
   // all MIDI views (the views' rebuilt after a change of tool).
   bool OnGridViewCommand(uint32_t command);
@@ -90,7 +96,8 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   int32_t GetColumnBorderDrag() const { return m_columnBorder; }
   const std::string& GetToolTip() const { return m_toolTip; }
   virtual bool IsTracking() const {
-    return m_borderDragActive || m_rubberBand || m_zoomClick || m_timeDrag.kind != 0;
+    return m_borderDragActive || m_rubberBand || m_zoomClick || m_shuttleDrag ||
+           m_timeDrag.kind != 0;
   }
 
   // The client rectangle of the contents (right of the header, below the
@@ -204,6 +211,10 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
  private:
   void SyncScrollToGeometry();
   void EndBorderDrag(CPoint end);
+  // The pointer's time in the main window's position pane.
+  void ShowPointerTime(CPoint client) const;
+  void StartShuttle(CPoint client);
+  void EndShuttle();
 
   std::unique_ptr<CMidiGridCells> m_cells;
   IMidiPaneLink* m_pPaneLink = nullptr;
@@ -217,6 +228,7 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   bool m_rubberBand = false;
   // A zoom-tool press outside the contents, which zooms on release.
   bool m_zoomClick = false;
+  bool m_shuttleDrag = false;
   CPoint m_dragStart;
   CPoint m_lastPoint;
   CRect m_feedback;  // logical; empty when none

@@ -105,7 +105,7 @@ void CMidiOverView::mousePressEvent(QMouseEvent* event) {
     CMidiViewBase::mousePressEvent(event);
     return;
   }
-  if (event->button() == Qt::LeftButton && !IsTracking() && GetHoveredRect() &&
+  if (event->button() == Qt::LeftButton && !IsTracking() && !IsShuttleOn() && GetHoveredRect() &&
       GetDragMode() != 0 && GetValueMode() == kNotatedValues) {
     CMidiTrackEvent* hovered = GetHoveredRect()->GetEvent();
     const CMidiTrack* track = hovered ? hovered->GetTrack() : nullptr;
@@ -215,7 +215,7 @@ bool CMidiOverView::OnUpdateCommand(uint32_t command, bool& enabled, bool& check
       return true;
     }
     default:
-      return OnUpdateZoomToolCommand(command, enabled, checked) ||
+      return OnUpdateGridToolCommand(command, enabled, checked) ||
              UpdateMidiViewCommand(command, enabled, checked);
   }
 }

@@ -259,7 +259,7 @@ void CMidiPianoRoll::DrawFrame(CDC& dc) {
 
 bool CMidiPianoRoll::CanEdit() const {
   // A score-linked track is edited only when the score can follow.
-  return m_pTrack && m_pTrack->IsEditable() && GetValueMode() == kNotatedValues &&
+  return m_pTrack && m_pTrack->IsEditable() && GetValueMode() == kNotatedValues && !IsShuttleOn() &&
          (!m_pTrack->GetStaff() || m_pWriteBack);
 }
 
@@ -634,7 +634,7 @@ bool CMidiPianoRoll::OnUpdateCommand(uint32_t command, bool& enabled, bool& chec
                 document->GetArmedRecordingView() == this;
       return true;
     default:
-      return OnUpdateZoomToolCommand(command, enabled, checked) ||
+      return OnUpdateGridToolCommand(command, enabled, checked) ||
              UpdateMidiViewCommand(command, enabled, checked);
   }
 }

@@ -367,6 +367,43 @@ TEST_F(MidiFrameTest, VelocitiesDrawnOnAScoreDocumentRewriteTheScore) {
   EXPECT_EQ(FirstDifference(SaveBytes(*score.GetScore()), original), "");
 }
 
+// Velocities drawn over the notes of a hairpin: the hairpin still shapes
+// what they play, and undo brings back the score's bytes and the notes the
+// hairpin played before.
+TEST_F(MidiFrameTest, VelocitiesDrawnUnderAHairpinAreUndoneWithTheHairpinsNotes) {
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/slur_hairpin.vaz"));
+  CMidiFrame frame(score);
+  frame.resize(1000, 700);
+  frame.show();
+  frame.InitialUpdate(nullptr, nullptr);
+  QApplication::processEvents();
+  auto* lane = dynamic_cast<CMidiControllersView*>(frame.GetOtherPane(*frame.GetPianoRoll()));
+  ASSERT_NE(lane, nullptr);
+  ASSERT_NE(lane->GetTrack(), nullptr);
+  const Bytes original = SaveBytes(*score.GetScore());
+  const std::string midiBefore = MidiDumpWithoutIds(*score.GetMidi());
+  const int steps = score.GetUndoHistory().CountUndoSteps();
+  const auto at = [&](int32_t tick, int32_t level) {
+    const CPoint p = lane->GetGeometry().TickPointToClient(tick, level);
+    return QPoint(p.x, p.y);
+  };
+  QWidget* port = lane->viewport();
+  // From the last note at 100 back past the first at 40.
+  MoveMouse(port, at(361, ValueToLaneY(100)));
+  SendMouse(port, QEvent::MouseButtonPress, at(361, ValueToLaneY(100)), Qt::LeftButton, Qt::LeftButton);
+  MoveMouse(port, at(-1, ValueToLaneY(40)), Qt::LeftButton);
+  SendMouse(port, QEvent::MouseButtonRelease, at(-1, ValueToLaneY(40)), Qt::LeftButton, Qt::NoButton);
+  ASSERT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 1);
+  EXPECT_NE(MidiDumpWithoutIds(*score.GetMidi()), midiBefore);
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+  ASSERT_TRUE(score.GetUndoHistory().Undo());
+  EXPECT_EQ(FirstDifference(SaveBytes(*score.GetScore()), original), "");
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), midiBefore);
+  ASSERT_TRUE(score.GetUndoHistory().Redo());
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+}
+
 TEST_F(MidiFrameTest, TheLanePagesThroughTheTracksWithThePianoRoll) {
   ASSERT_NE(lane_, nullptr);
   CMidiTrack* first = lane_->GetTrack();

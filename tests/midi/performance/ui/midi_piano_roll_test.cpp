@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 
+#include "app/ui/main_frame.h"
+#include "app/ui/status_bar.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_player.h"
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_grid_rows.h"
 #include "midi/performance/ui/midi_grid_window_fixture.h"
+#include "platform/ui/main_wnd.h"
 #include "support/score_fixture.h"
 
 namespace nv::test {
@@ -196,6 +200,88 @@ TEST_F(PianoRollTest, RecordAndDrumKitArmTheWindowUntilItCloses) {
   roll_.reset();
   EXPECT_EQ(document_.GetArmedRecordingView(), nullptr);
   EXPECT_FALSE(document_.HasMidiRecordTarget());
+}
+
+// A player that keeps what the shuttle asks of it.
+class CShuttleSpyPlayer : public IMidiPlayer {
+ public:
+  bool IsPlaying() const override { return playing; }
+  bool IsRecording() const override { return false; }
+  bool HasLeftStart() const override { return position > 0; }
+  bool IsLinear() const override { return linear; }
+  void Play(bool asLinear) override {
+    playing = true;
+    linear = asLinear;
+    calls.push_back(asLinear ? "play linear" : "play");
+  }
+  void Record(int32_t) override {}
+  void Pause() override { playing = false; }
+  void Reset() override {
+    position = 0;
+    calls.push_back("reset");
+  }
+  void OnTrackInserted(CMidiTrack*) override {}
+  void OnTrackRemoved(CMidiTrack*) override {}
+  int32_t GetPosition() const override { return position; }
+  void SetPosition(int32_t midiTime) override {
+    position = midiTime;
+    calls.push_back("position " + std::to_string(midiTime));
+  }
+  void GoToTime(int32_t time) override {
+    position = time;
+    calls.push_back("go to " + std::to_string(time));
+  }
+  bool playing = false;
+  bool linear = false;
+  int32_t position = 0;
+  std::vector<std::string> calls;
+};
+
+// With the shuttle on, a left drag over the bars plays linearly from the
+// pointer and follows it; the release stops and stays where it got to. No
+// note is moved meanwhile. The pointer's time shows in the position pane.
+TEST_F(PianoRollTest, TheShuttlePlaysAlongTheDragAndThePaneShowsThePointersTime) {
+  SetMidiPlayerFactory([](CMidi&) { return std::make_unique<CShuttleSpyPlayer>(); });
+  CMainFrame frame;
+  AfxSetMainWnd(&frame);
+  CMidi& midi = *document_.GetMidi();
+  auto* player = static_cast<CShuttleSpyPlayer*>(midi.GetPlayer(false));
+  ASSERT_NE(player, nullptr);
+  const auto checked = [&] {
+    bool enabled = false, on = false;
+    EXPECT_TRUE(roll_->OnUpdateCommand(CMidiViewBase::kShuttleCommand, enabled, on));
+    return on;
+  };
+  ASSERT_TRUE(roll_->OnCommand(CMidiViewBase::kShuttleCommand));
+  EXPECT_TRUE(checked());
+
+  const std::string before = MidiDumpOf(midi);
+  const int32_t undoSteps = document_.GetUndoHistory().CountUndoSteps();
+  // From inside G4 (a note drag without the shuttle) to bar 3.
+  Drag(Qt::LeftButton, KeyMiddle(600, 67), KeyMiddle(1200, 67));
+  const auto tickAt = [&](QPoint p) { return roll_->GetGeometry().ClientPointToTicks({p.x(), p.y()}).x; };
+  const int32_t from = tickAt(KeyMiddle(600, 67)), to = tickAt(KeyMiddle(1200, 67));
+  const int32_t middle = tickAt((KeyMiddle(600, 67) + KeyMiddle(1200, 67)) / 2);
+  EXPECT_EQ(player->calls,
+            (std::vector<std::string>{"reset", "play linear", "position " + std::to_string(from),
+                                      "go to " + std::to_string(middle), "go to " + std::to_string(to),
+                                      "reset", "position " + std::to_string(to)}));
+  EXPECT_FALSE(player->playing);
+  EXPECT_EQ(MidiDumpOf(midi), before);
+  EXPECT_EQ(document_.GetUndoHistory().CountUndoSteps(), undoSteps);
+  EXPECT_EQ(frame.GetStatusBar()->GetPaneText(CNVStatusBar::kPanePosition).toStdString(),
+            roll_->GetPart()->FormatTime(to));
+  // Over the header the time is that of the start, never negative.
+  MoveMouse(roll_->viewport(), QPoint(5, KeyMiddle(0, 60).y()));
+  EXPECT_EQ(frame.GetStatusBar()->GetPaneText(CNVStatusBar::kPanePosition).toStdString(),
+            roll_->GetPart()->FormatTime(0));
+
+  ASSERT_TRUE(roll_->OnCommand(CMidiViewBase::kShuttleCommand));
+  EXPECT_FALSE(checked());
+  EXPECT_EQ(roll_->GetPlayPosition(), -1);
+  AfxSetMainWnd(nullptr);
+  midi.ReleasePlayer();
+  SetMidiPlayerFactory({});
 }
 
 TEST_F(PianoRollTest, TheHeaderKeyboardTellsKeysApart) {
