@@ -53,6 +53,9 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     double restRecall = 0, restPrecision = 0;
     // Marks at chords (kind and side) and fermatas.
     double markRecall = 0, markPrecision = 0, fermataRecall = 0, fermataPrecision = 0;
+    // Key and time signatures, with the courtesy signatures that end a line
+    // before a change.
+    double keyRecall = 0, timeRecall = 0;
   } pages[] = {
       {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
       // Turned, a quarter of the barlines are missed today.
@@ -79,6 +82,10 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // allows and stand further out than its band reaches; the soft
       // accent is drawn as a dot under a dash, not as a wedge.
       {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.56, 0.7, 0.71, 1.0},
+      // The key changes a third of the way in, at a line start; the line
+      // before ends with the new key and time. Its courtesy key is not read
+      // today: the recognised key does not say whether the page shows one.
+      {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0.9, 1.0},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -110,6 +117,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["fermata"].recall, page.fermataRecall) << scored.output;
     if (page.markPrecision > 0) EXPECT_GE(table["mark"].precision, page.markPrecision) << scored.output;
     if (page.fermataPrecision > 0) EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored.output;
+    EXPECT_GE(table["key"].recall, page.keyRecall) << scored.output;
+    EXPECT_GE(table["time"].recall, page.timeRecall) << scored.output;
   }
 }
 
