@@ -277,8 +277,31 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
   for (CPart* part : score.GetParts()) {
     const CSystemManager* bars = part ? part->GetSystemManager() : nullptr;
     if (!bars) continue;
-    // The staves of the current system line, by staff index.
+    // The staves of the current system line, by staff index, and the last
+    // measure met on each.
     std::map<int, size_t> line;
+    std::map<int, const CMeasure*> lineEnds;
+    // A line ends with the courtesy signatures of the next line's changes,
+    // drawn inside its last measure as the page draws them.
+    const auto closeLine = [&] {
+      for (const auto& [k, measure] : lineEnds) {
+        TScoreStaff& staff = staves[line.at(k)];
+        const int32_t x = measure->GetRecogRect().right - 1;
+        const CMeasure* following = measure->GetNextMeasure();
+        const CKeySignatureChunk* key = following ? following->GetKeySignature() : nullptr;
+        if (key && key != measure->GetKeySignature() && following->OwnsKeySignature() && key->IsCourtesy() &&
+            !key->IsHidden() && key->GetCount() > 0)
+          staff.symbols.push_back(
+              {TScoreClass::kKey, x, key->GetCount() | (key->GetKind() == kFlatCode ? 0x200 : 0x100)});
+        const CSystem* bar = measure->GetBar();
+        const CSystem* next = bar ? bar->GetNextSystem() : nullptr;
+        const CTimeSignatureChunk* time = next ? next->GetTimeSignature() : nullptr;
+        if (time && time != bar->GetTimeSignature() && time->IsCourtesy() && !time->IsHidden())
+          staff.symbols.push_back({TScoreClass::kTime, x, time->GetNumerator() * 256 + time->GetStoredDenominator()});
+      }
+      line.clear();
+      lineEnds.clear();
+    };
     CRecogRect last;
     for (const CSystem* bar : bars->GetSystems()) {
       const CMeasure* first = nullptr;
@@ -289,7 +312,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
       // A new line starts left of where the last bar ended, or lower down.
       const int32_t height = start.bottom - start.top;
       if (start.page != last.page || start.left < last.right - height / 2 || std::abs(start.top - last.top) > height)
-        line.clear();
+        closeLine();
       last = start;
       for (int k = 0; k < bar->GetSlotCount(); ++k) {
         const CMeasure* measure = bar->GetMeasure(k);
@@ -298,6 +321,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         auto [at, added] = line.emplace(k, staves.size());
         if (added) staves.push_back({rect.page + 1, rect.left, rect.top, rect.right, rect.bottom, {}});
         TScoreStaff& staff = staves[at->second];
+        lineEnds[k] = measure;
         staff.left = std::min(staff.left, rect.left);
         staff.right = std::max(staff.right, rect.right);
         staff.symbols.push_back({TScoreClass::kBarline, rect.right, 0});
@@ -387,6 +411,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         }
       }
     }
+    closeLine();
   }
   for (const TGroup& group : groups)
     if (group.symbol.value > 1 && group.symbol.x <= group.symbol.x2) staves[group.staff].symbols.push_back(group.symbol);

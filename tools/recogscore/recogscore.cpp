@@ -35,8 +35,10 @@ void Help() {
       "and a half along the staff; as a \"notevalue\" only when its accidental,\n"
       "duration and dots agree too. A rest is right only with a rest of the same\n"
       "duration and dots; a mark or fermata only with one of the same kind and side\n"
-      "within a staff space and a half. Prints, a line per class: the symbols in the\n"
-      "truth, found, and right, with precision, recall and F1.\n"
+      "within a staff space and a half. Clefs, keys and times pair within their\n"
+      "measure; a line's last measure holds the courtesy key and time of the next\n"
+      "line's change wherever the page draws them. Prints, a line per class: the\n"
+      "symbols in the truth, found, and right, with precision, recall and F1.\n"
       "Exit status: 0 measured, 1 a file cannot be read, 2 usage error.\n");
 }
 

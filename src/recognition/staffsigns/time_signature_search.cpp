@@ -342,36 +342,61 @@ void CTimeSignatureSearch::SplitTimeSignatureBox(const TShortRect& box, TShortRe
   TrimDigitBoxRows(lower);
 }
 
+int CTimeSignatureSearch::ReadDigitHalf(const TShortRect& half, int upperLine, int middleLine,
+                                        int lowerLine) const {
+  const CDigitClassifier digits(m_engine.RunImage(), m_engine.Unit());
+  // A "12" or "16" is centred over or under the single digit of the other
+  // half and reaches past it on both sides.
+  int l = half.left, r = half.right;
+  DigitInkColumns(half, &l, &r);
+  if ((r - l) * 100 >= half.Height() * 115 && (l < half.left || r > half.right)) {
+    TShortRect wide = half;
+    wide.left = static_cast<int16_t>(l);
+    wide.right = static_cast<int16_t>(r);
+    if (const int pair = digits.ReadDigit(wide, upperLine, middleLine, lowerLine); pair > 10) return pair;
+  }
+  return digits.ReadDigit(half, upperLine, middleLine, lowerLine);
+}
+
 void CTimeSignatureSearch::TrimDigitBoxColumns(TShortRect* box) const {
-  const CRunImage& image = m_engine.RunImage();
   const int H = box->Height(), W = box->Width();
   if (H <= 0 || W <= 0) return;
-  const int d = (H + 4) / 8, c = (box->top + box->bottom) / 2;
-  const auto whiteGap = [&](int x, int y, int from, int to) {
-    int s = y, e = 0;
-    return image.GetColumnRunAt(x, &s, &e) && s < from && e > to;
-  };
-  const auto emptyAbove = [&](int x) { return whiteGap(x, box->top + H / 4, box->top + d, c - d); };
-  const auto emptyBelow = [&](int x) {
-    return whiteGap(x, box->bottom - H / 4, c + d, box->bottom - d);
-  };
-  const int lowest = std::max(0, box->left - W),
-            highest = std::min(m_engine.Width(), box->right + W);
-  int l = box->left;
-  while (l < box->right - 1 && emptyAbove(l)) ++l;
-  while (l < box->right - 1 && emptyBelow(l)) ++l;
-  while (l > lowest && !emptyAbove(l - 1)) --l;
-  while (l > lowest && !emptyBelow(l - 1)) --l;
-  int r = box->right;
-  while (r > l + 1 && emptyAbove(r - 1)) --r;
-  while (r > l + 1 && emptyBelow(r - 1)) --r;
-  while (r < highest && !emptyAbove(r)) ++r;
-  while (r < highest && !emptyBelow(r)) ++r;
+  int l = box->left, r = box->right;
+  DigitInkColumns(*box, &l, &r);
   const int gained = (box->left - l) + (r - box->right);
   if (std::abs(gained) <= (W + 2) / 5 || (gained > 0 && r - l < H)) {
     box->left = static_cast<int16_t>(l);
     box->right = static_cast<int16_t>(r);
   }
+}
+
+void CTimeSignatureSearch::DigitInkColumns(const TShortRect& box, int* left, int* right) const {
+  const CRunImage& image = m_engine.RunImage();
+  const int H = box.Height(), W = box.Width();
+  if (H <= 0 || W <= 0) return;
+  const int d = (H + 4) / 8, c = (box.top + box.bottom) / 2;
+  const auto whiteGap = [&](int x, int y, int from, int to) {
+    int s = y, e = 0;
+    return image.GetColumnRunAt(x, &s, &e) && s < from && e > to;
+  };
+  const auto emptyAbove = [&](int x) { return whiteGap(x, box.top + H / 4, box.top + d, c - d); };
+  const auto emptyBelow = [&](int x) {
+    return whiteGap(x, box.bottom - H / 4, c + d, box.bottom - d);
+  };
+  const int lowest = std::max(0, box.left - W),
+            highest = std::min(m_engine.Width(), box.right + W);
+  int l = box.left;
+  while (l < box.right - 1 && emptyAbove(l)) ++l;
+  while (l < box.right - 1 && emptyBelow(l)) ++l;
+  while (l > lowest && !emptyAbove(l - 1)) --l;
+  while (l > lowest && !emptyBelow(l - 1)) --l;
+  int r = box.right;
+  while (r > l + 1 && emptyAbove(r - 1)) --r;
+  while (r > l + 1 && emptyBelow(r - 1)) --r;
+  while (r < highest && !emptyAbove(r)) ++r;
+  while (r < highest && !emptyBelow(r)) ++r;
+  *left = l;
+  *right = r;
 }
 
 void CTimeSignatureSearch::TrimDigitBoxRows(TShortRect* box) const {
@@ -407,9 +432,8 @@ bool CTimeSignatureSearch::ReadTimeSignatureDigits(const TShortRect& box, int* n
   TShortRect upper, lower;
   int L[5];
   SplitTimeSignatureBox(box, &upper, &lower, L);
-  const CDigitClassifier digits(m_engine.RunImage(), m_engine.Unit());
-  *numerator = digits.ReadDigit(upper, L[0], L[1], L[2]);
-  *denominator = digits.ReadDigit(lower, L[2], L[3], L[4]);
+  *numerator = ReadDigitHalf(upper, L[0], L[1], L[2]);
+  *denominator = ReadDigitHalf(lower, L[2], L[3], L[4]);
   if (!IsAllowedNumerator(*numerator)) *numerator = 0;
   // A lower 3 or 6 is the 8 it resembles: no time is in thirds or sixths.
   if (*denominator == 3 || *denominator == 6) *denominator = 8;

@@ -58,6 +58,14 @@ class CTimeSignatureSearch {
   int StaveHeight() const;
   int ReadSymbol(const TShortRect& window, const int L[5], TShortRect* box) const;
   int ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box) const;
+  // The columns a digit box's ink reaches: its edges pulled in to the ink,
+  // then out to the next empty column on each side, at most the box's width
+  // further.
+  void DigitInkColumns(const TShortRect& box, int* left, int* right) const;
+  // The digit of one half of a pair: "1x" read over the whole width of its
+  // ink where the pair's box, as wide as the narrower digit of the pair,
+  // cut it, else the digit of the trimmed half.
+  int ReadDigitHalf(const TShortRect& half, int upperLine, int middleLine, int lowerLine) const;
   bool PairHasDigitInk(const TShortRect& pair, const int L[5]) const;
 
   const CRecogEngine& m_engine;

@@ -57,6 +57,9 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     double beamRecall = 0;
     // Dynamic and pedal marks between the staves, grace notes.
     double dynamicRecall = 0, pedalRecall = 0, graceRecall = 0;
+    // Key and time signatures, with the courtesy signatures that end a line
+    // before a change.
+    double keyRecall = 0, timeRecall = 0;
   } pages[] = {
       {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
       // Turned, a quarter of the barlines are missed today.
@@ -96,6 +99,10 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // classifier sees them, and the jump-sign search cuts no crop of our
       // segno and coda signs.
       {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1},
+      // The key changes a third of the way in, at a line start; the line
+      // before ends with the new key and time. Its courtesy key is not read
+      // today: the recognised key does not say whether the page shows one.
+      {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.9, 1.0},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
@@ -131,6 +138,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["dynamic"].recall, page.dynamicRecall) << scored.output;
     EXPECT_GE(table["pedal"].recall, page.pedalRecall) << scored.output;
     EXPECT_GE(table["grace"].recall, page.graceRecall) << scored.output;
+    EXPECT_GE(table["key"].recall, page.keyRecall) << scored.output;
+    EXPECT_GE(table["time"].recall, page.timeRecall) << scored.output;
   }
 }
 

@@ -136,7 +136,9 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
   test::SpaceBarsAsLaidOut(part, direct);
   TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
   ASSERT_NE(drawn, nullptr);
-  // Missed today: "12" and "16", whose digits the bold face draws touching;
+  // A "12" reaches past the 8 under it on both sides and is read over the
+  // whole width of its ink. Missed today: "16", whose 6 the foot of the 1
+  // touches, so that it reads as a 2; turned, the "12" over an 8 too; and
   // the cut stroke of an alla breve at a line start is taken for a barline,
   // which moves that line's signatures one bar on (hence the precision).
   const struct {
@@ -145,7 +147,7 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
     unsigned seed;
     double recall, precision;
   } cases[] = {
-      {"clean", 0, 0, 0, 0.7, 0.75},
+      {"clean", 0, 0, 0, 0.9, 0.9},
       {"turned with specks", 0.002, -1, 13, 0.5, 0.45},
   };
   for (const auto& c : cases) {
