@@ -6,7 +6,11 @@
 // A symbol is right when it is paired: a note only with a note of the same
 // staff position, within a staff space and a half of it along the staff;
 // a clef, key or time signature only with one of the same value in the
-// same measure. Notes are counted twice: by staff position alone, and as
+// same measure. A tie is right when both its heads are (the same staff
+// position, each within the note tolerance, or its end on a later line for
+// both); a slur and a tuplet when the chords at both ends are; a hairpin
+// of the same kind when it starts and ends in the same bars; an ending
+// mark with one of the same mask and close at the same barline. Notes are counted twice: by staff position alone, and as
 // "notevalue", right only when accidental, duration and dots agree too.
 // A rest is right only with a rest of the same duration and dots.
 #include <array>
@@ -20,10 +24,14 @@ class CScore;
 
 namespace nv::recogkit {
 
-enum class TScoreClass { kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata };
-inline constexpr std::array<TScoreClass, 10> kScoreClasses{
+enum class TScoreClass {
+  kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata,
+  kTie, kSlur, kHairpin, kTuplet, kEnding
+};
+inline constexpr std::array<TScoreClass, 15> kScoreClasses{
     TScoreClass::kStaff, TScoreClass::kBarline, TScoreClass::kNote,      TScoreClass::kRest, TScoreClass::kClef,
-    TScoreClass::kKey,   TScoreClass::kTime,    TScoreClass::kNoteValue, TScoreClass::kMark, TScoreClass::kFermata};
+    TScoreClass::kKey,   TScoreClass::kTime,    TScoreClass::kNoteValue, TScoreClass::kMark, TScoreClass::kFermata,
+    TScoreClass::kTie,   TScoreClass::kSlur,    TScoreClass::kHairpin,   TScoreClass::kTuplet, TScoreClass::kEnding};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
@@ -33,6 +41,9 @@ int32_t RestValue(int32_t durationCode, int32_t dots);
 // A mark's articulation byte and side (-1 above, 1 below; a bowing's -1
 // or -2) as one value.
 int32_t MarkValue(int32_t kind, int32_t side);
+// An ending mark's mask of endings starting at its barline and whether it
+// closes one, as one value.
+int32_t EndingValue(int32_t mask, bool closes);
 // The shape a clef kind is drawn with: the octave clefs read as the treble
 // or bass clef they carry.
 int32_t ClefShape(int32_t kind);
@@ -44,8 +55,13 @@ struct TScoreSymbol {
   // C clefs, 10 percussion); a key's count | 0x100 for sharps or 0x200 for
   // flats; a time's numerator x 256 + denominator; a note value's
   // NoteValue; a rest's RestValue; a mark's MarkValue; a fermata's side;
-  // 0 for the others.
+  // a tie's staff position; a hairpin's kind (1 crescendo, 2
+  // decrescendo); an ending's EndingValue; 0 for the others.
   int32_t value = 0;
+  // Where a tie, slur or tuplet ends (x is where it starts), and a
+  // hairpin's right end; `endElsewhere` when it runs on into another line.
+  int32_t x2 = 0;
+  bool endElsewhere = false;
 };
 
 // One staff of one page: its lines' extent and its symbols.
