@@ -35,8 +35,11 @@ void Help() {
       "and a half along the staff; as a \"notevalue\" only when its accidental,\n"
       "duration and dots agree too. A rest is right only with a rest of the same\n"
       "duration and dots; a mark or fermata only with one of the same kind and side\n"
-      "within a staff space and a half. Prints, a line per class: the symbols in the\n"
-      "truth, found, and right, with precision, recall and F1.\n"
+      "within a staff space and a half. A tie is right with both its heads (or its\n"
+      "end on the next line for both), a slur or tuplet with the chords at both\n"
+      "ends, a hairpin of its kind with its ends in the same bars, an ending mark\n"
+      "with the same endings at the same barline. Prints, a line per class: the\n"
+      "symbols in the truth, found, and right, with precision, recall and F1.\n"
       "Exit status: 0 measured, 1 a file cannot be read, 2 usage error.\n");
 }
 
