@@ -385,8 +385,8 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
                   const CNoteChunk* second = tie->GetSecondNote();
                   const CStemChunk* secondStem = second->GetStem();
                   const CRecogRect& secondRect = second->GetRecogRect();
-                  const int32_t x2 = secondStem ? PlacedX(secondRect, secondStem->GetPosition(), secondStem->GetMeasure())
-                                                : 0;
+                  const int32_t x2 =
+                      secondStem ? PlacedX(secondRect, secondStem->GetPosition(), secondStem->GetMeasure()) : 0;
                   staff.symbols.push_back({TScoreClass::kTie, x, position, x2,
                                            !secondStem || !OnOneLine(measure, secondStem->GetMeasure())});
                 }

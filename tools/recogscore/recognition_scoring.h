@@ -10,8 +10,9 @@
 // position, each within the note tolerance, or its end on a later line for
 // both); a slur and a tuplet when the chords at both ends are; a hairpin
 // of the same kind when it starts and ends in the same bars; an ending
-// mark with one of the same mask and close at the same barline. Notes are counted twice: by staff position alone, and as
-// "notevalue", right only when accidental, duration and dots agree too.
+// mark with one of the same mask and close at the same barline. Notes
+// are counted twice: by staff position alone, and as "notevalue", right
+// only when accidental, duration and dots agree too.
 // A rest is right only with a rest of the same duration and dots.
 #include <array>
 #include <cstdint>

@@ -289,9 +289,8 @@ inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure, reco
   MeasurePos at = 0;
   for (const TCorpusNote& note : rhythm) {
     if (note.length > 0) {
-      if (CStemChunk* stem =
-              AddCorpusChord(op, measure, at, note.code, CorpusChord(random, chordShare, kLowestArcsStep, kHighestArcsStep)))
-        stem->SetDots(note.dots);
+      const std::vector<int32_t> steps = CorpusChord(random, chordShare, kLowestArcsStep, kHighestArcsStep);
+      if (CStemChunk* stem = AddCorpusChord(op, measure, at, note.code, steps)) stem->SetDots(note.dots);
       at += note.length;
       continue;
     }
