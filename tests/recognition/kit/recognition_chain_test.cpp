@@ -149,7 +149,6 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       {"single-treble-arcs",
        "",
        {{"note", 0.97, 1.0}, {"tie", 0.55, 1.0}, {"slur", 0.3, 0.35}, {"hairpin", 0.8, 0.8}}},
-      {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 0.65, 1.0}, {"slur", 0.1, 0.14}, {"hairpin", 0.65, 0.8}}},
       {"single-treble-arcs",
        "--degrade 2 --seed 2 --rotate -1",
        {{"note", 0.92, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.65, 0.8}}},

@@ -187,7 +187,8 @@ void ExpectArcsTruth(CScore& score) {
   ASSERT_GT(expected["ending"], 3);
 
   std::vector<TTruthSymbol> truth;
-  ASSERT_NE(DrawBilevelPage(score, 0, 0, 300, &truth), nullptr);
+  // The links do not depend on the resolution: 150 dpi draws faster.
+  ASSERT_NE(DrawBilevelPage(score, 0, 0, 150, &truth), nullptr);
   std::map<std::string, int> found;
   std::set<std::pair<int, int32_t>> heads;
   for (const TTruthSymbol& s : truth)
