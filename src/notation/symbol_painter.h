@@ -86,6 +86,9 @@ class ISymbolPainter {
   // --- Spanners
   virtual void DrawHairpin(const THairpinShape& shape) = 0;
   virtual void DrawCurve(const TCurveShape& shape) = 0;
+  // A tie is drawn as any curve; a painter that tells ties from slurs
+  // (the recognition truth) takes this call.
+  virtual void DrawTie(const TCurveShape& shape) { DrawCurve(shape); }
   // A straight line from (x1, y1) to (x2, y2) in the text colour, clipped
   // to left..right.
   virtual void DrawGlissando(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left,

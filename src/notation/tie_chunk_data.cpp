@@ -335,6 +335,6 @@ void CTieChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint
                      const CRect* clip) const {
   (void)clip;
   painter.PushDrawState(flags, GetData()->GetVoice(), 0);
-  painter.DrawCurve(ComputeCurve(item, GetUnit()));
+  painter.DrawTie(ComputeCurve(item, GetUnit()));
   painter.PopDrawState(1);
 }

@@ -14,12 +14,17 @@
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/jump_chunk.h"
+#include "notation/hairpin_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace nv::recogkit {
@@ -64,7 +69,7 @@ std::vector<TScoreSymbol> Column(const TScoreStaff& staff, TScoreClass kind, dou
   const int32_t origin = Origin(staff, end);
   std::vector<TScoreSymbol> symbols;
   for (const TScoreSymbol& s : staff.symbols)
-    if (s.kind == kind) symbols.push_back({s.kind, s.x - origin, s.value, s.x2 - origin});
+    if (s.kind == kind) symbols.push_back({s.kind, s.x - origin, s.value, s.x2 - origin, s.endElsewhere});
   std::sort(symbols.begin(), symbols.end(), [](const TScoreSymbol& a, const TScoreSymbol& b) { return a.x < b.x; });
   std::vector<int32_t> column(symbols.size());
   for (size_t i = 0, start = 0; i < symbols.size(); ++i) {
@@ -118,6 +123,17 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
       return a[i].value == b[j].value && MeasureOf(truth, a[i].x, end) == MeasureOf(result, b[j].x, end);
     });
   }
+  if (kind == TScoreClass::kHairpin) {
+    // A wedge's ends are read off its tips, a staff space inside them.
+    const auto bars = [&](const TScoreStaff& staff, const TScoreSymbol& s) {
+      return std::make_pair(MeasureOf(staff, s.x + static_cast<int32_t>(space)),
+                            s.endElsewhere ? -1 : MeasureOf(staff, s.x2 - static_cast<int32_t>(space)));
+    };
+    return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
+      distance = std::abs(a[i].x - b[j].x) / (100 * space);
+      return a[i].value == b[j].value && bars(truth, a[i]) == bars(result, b[j]);
+    });
+  }
   const bool free = kind == TScoreClass::kDynamic || kind == TScoreClass::kPedal || kind == TScoreClass::kGrace ||
                     kind == TScoreClass::kJump || kind == TScoreClass::kMultiRest;
   const double tolerance = (free ? 4 : 1.5) * space;
@@ -127,10 +143,71 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
       distance = left + right;
       return a[i].value == b[j].value && left <= 1.0 && right <= 1.0;
     });
+  if (kind == TScoreClass::kTie || kind == TScoreClass::kSlur || kind == TScoreClass::kTuplet) {
+    return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
+      distance = std::abs(a[i].x - b[j].x) / tolerance;
+      if (a[i].value != b[j].value || distance > 1.0 || a[i].endElsewhere != b[j].endElsewhere) return false;
+      return a[i].endElsewhere || std::abs(a[i].x2 - b[j].x2) <= tolerance;
+    });
+  }
   return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
     distance = std::abs(a[i].x - b[j].x) / tolerance;
     return a[i].value == b[j].value && distance <= 1.0;
   });
+}
+
+// Where a symbol without a rectangle of its own stands: its place in its
+// bar, scaled to its measure's rectangle.
+int32_t PlacedX(const CRecogRect& own, MeasurePos position, const CMeasure* measure) {
+  if (own.HasPage()) return (own.left + own.right) / 2;
+  const CSystem* bar = measure ? measure->GetBar() : nullptr;
+  if (!bar) return 0;
+  const CRecogRect& rect = measure->GetRecogRect();
+  const int32_t width = bar->GetCurrentWidth() > 0 ? bar->GetCurrentWidth() : bar->GetStoredWidth();
+  const double share = width > 0 ? static_cast<double>(position) / width : 0;
+  return rect.left + static_cast<int32_t>(share * (rect.right - rect.left));
+}
+
+// A chord's or rest's x: its first head's (or its own) rectangle, else its
+// place in the bar.
+int32_t DurationX(const CDurationChunk* chunk) {
+  CRecogRect own;
+  if (const auto* stem = dynamic_cast<const CStemChunk*>(chunk); stem && !stem->GetNotes().empty())
+    own = stem->GetNotes().front()->GetRecogRect();
+  else if (const auto* rest = dynamic_cast<const CRestChunk*>(chunk))
+    own = rest->GetRecogRect();
+  return PlacedX(own, chunk->GetPosition(), chunk->GetMeasure());
+}
+
+// Whether two measures were found on the same system line.
+bool OnOneLine(const CMeasure* a, const CMeasure* b) {
+  if (!a || !b) return false;
+  const CRecogRect &ra = a->GetRecogRect(), &rb = b->GetRecogRect();
+  return ra.HasPage() && rb.HasPage() && ra.page == rb.page && std::abs(ra.top - rb.top) < (ra.bottom - ra.top) / 2;
+}
+
+// A slur, tuplet or hairpin of a recognised score, from its start marker
+// in `measure`.
+void AddSpanner(TScoreStaff& staff, const CMeasure* measure, const CLongChunkData& data) {
+  const auto span = [&](TScoreClass kind, int32_t value, const CDurationChunk* first, const CDurationChunk* last) {
+    if (!first || !last) return;
+    staff.symbols.push_back(
+        {kind, DurationX(first), value, DurationX(last), !OnOneLine(first->GetMeasure(), last->GetMeasure())});
+  };
+  if (const auto* slur = dynamic_cast<const CSlurChunkData*>(&data)) {
+    const std::vector<CStemChunk*>& stems = slur->GetCoveredStems();
+    if (!stems.empty()) span(TScoreClass::kSlur, 0, stems.front(), stems.back());
+  } else if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(&data)) {
+    const std::vector<CDurationChunk*>& covered = tuplet->GetCovered();
+    if (!covered.empty()) span(TScoreClass::kTuplet, 0, covered.front(), covered.back());
+  } else if (const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(&data)) {
+    const CLongChunkEnd* start = hairpin->GetStartMarker();
+    const CLongChunkEnd* end = hairpin->GetEndMarker();
+    if (!start || !end) return;
+    staff.symbols.push_back({TScoreClass::kHairpin, PlacedX({}, start->GetPosition(), measure),
+                             hairpin->GetKind(), PlacedX({}, end->GetPosition(), end->GetMeasure()),
+                             !OnOneLine(measure, end->GetMeasure())});
+  }
 }
 
 // The symbols are measured from the staff's left end, or from its right
@@ -164,6 +241,8 @@ int32_t RestValue(int32_t durationCode, int32_t dots) { return (durationCode & 0
 
 int32_t MarkValue(int32_t kind, int32_t side) { return kind * 0x10 + (side & 0xf); }
 
+int32_t EndingValue(int32_t mask, bool closes) { return mask * 2 + (closes ? 1 : 0); }
+
 const char* ScoreClassName(TScoreClass kind) {
   switch (kind) {
     case TScoreClass::kStaff: return "staff";
@@ -182,6 +261,11 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kJump: return "jump";
     case TScoreClass::kMultiRest: return "multirest";
     case TScoreClass::kBeam: return "beam";
+    case TScoreClass::kTie: return "tie";
+    case TScoreClass::kSlur: return "slur";
+    case TScoreClass::kHairpin: return "hairpin";
+    case TScoreClass::kTuplet: return "tuplet";
+    case TScoreClass::kEnding: return "ending";
   }
   return "?";
 }
@@ -258,6 +342,18 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
       staff->second.symbols.push_back({TScoreClass::kGrace, s.box.CentreX(), s.Number("position")});
     else if (s.kind == kMultiRestClass)
       staff->second.symbols.push_back({TScoreClass::kMultiRest, s.box.CentreX(), 0});
+    else if (s.kind == kTieClass || s.kind == kSlurClass || s.kind == kTupletClass) {
+      const TScoreClass kind = s.kind == kTieClass    ? TScoreClass::kTie
+                               : s.kind == kSlurClass ? TScoreClass::kSlur
+                                                      : TScoreClass::kTuplet;
+      const int32_t end = s.Number("end", -1);
+      staff->second.symbols.push_back({kind, s.Number("start"), kind == TScoreClass::kTie ? s.Number("position") : 0,
+                                       std::max(end, 0), end < 0});
+    } else if (s.kind == kHairpinClass)
+      staff->second.symbols.push_back({TScoreClass::kHairpin, s.box.left, s.Number("kind"), s.box.right, false});
+    else if (s.kind == kEndingClass)
+      staff->second.symbols.push_back(
+          {TScoreClass::kEnding, s.box.CentreX(), EndingValue(s.Number("mask"), s.Number("close") != 0)});
   }
   std::vector<TScoreStaff> ordered;
   for (auto& [key, staff] : staves) ordered.push_back(std::move(staff));
@@ -356,7 +452,20 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           const double share = width > 0 ? static_cast<double>(chunk->GetPosition()) / width : 0;
           return rect.left + static_cast<int32_t>(share * (rect.right - rect.left));
         };
+        // The line's top staff carries the ending marks of the barlines.
+        if (measure == first) {
+          const auto ending = [&](const CBarlineChunk* barline, int32_t x) {
+            if (barline && (barline->GetEndingMask() != 0 || barline->EndsEnding()))
+              staff.symbols.push_back(
+                  {TScoreClass::kEnding, x, EndingValue(barline->GetEndingMask(), barline->EndsEnding())});
+          };
+          ending(measure->GetBarline(false), rect.right);
+          if (added) ending(measure->GetBarline(true), rect.left);
+        }
         for (const CMeasureChunk* chunk : measure->GetChunks()) {
+          if (const auto* marker = dynamic_cast<const CLongChunkEnd*>(chunk);
+              marker && marker->GetData() && marker->IsStartMarker())
+            AddSpanner(staff, measure, *marker->GetData());
           if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk); clef && clef->GetPosition() > 0)
             staff.symbols.push_back({TScoreClass::kClef, placed(CRecogRect{}, chunk), ClefShape(clef->GetKind())});
           if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(chunk))
@@ -399,6 +508,15 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
                   continue;
                 }
                 staff.symbols.push_back({TScoreClass::kNote, x, position});
+                if (const CTieChunkData* tie = note->GetTieOut(); tie && tie->GetSecondNote()) {
+                  const CNoteChunk* second = tie->GetSecondNote();
+                  const CStemChunk* secondStem = second->GetStem();
+                  const CRecogRect& secondRect = second->GetRecogRect();
+                  const int32_t x2 =
+                      secondStem ? PlacedX(secondRect, secondStem->GetPosition(), secondStem->GetMeasure()) : 0;
+                  staff.symbols.push_back({TScoreClass::kTie, x, position, x2,
+                                           !secondStem || !OnOneLine(measure, secondStem->GetMeasure())});
+                }
                 staff.symbols.push_back({TScoreClass::kNoteValue, x,
                                          NoteValue(position, note->GetAccidental(), stem->GetDurationCode(),
                                                    stem->GetDots())});

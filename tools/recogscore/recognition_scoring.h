@@ -6,8 +6,13 @@
 // A symbol is right when it is paired: a note only with a note of the same
 // staff position, within a staff space and a half of it along the staff;
 // a clef, key or time signature only with one of the same value in the
-// same measure. Notes are counted twice: by staff position alone, and as
-// "notevalue", right only when accidental, duration and dots agree too.
+// same measure. A tie is right when both its heads are (the same staff
+// position, each within the note tolerance, or its end on a later line for
+// both); a slur and a tuplet when the chords at both ends are; a hairpin
+// of the same kind when it starts and ends in the same bars; an ending
+// mark with one of the same mask and close at the same barline. Notes
+// are counted twice: by staff position alone, and as "notevalue", right
+// only when accidental, duration and dots agree too.
 // A rest is right only with a rest of the same duration and dots. A
 // beamed group is right when a group of as many stems spans the same heads
 // (both ends within the same reach).
@@ -27,13 +32,15 @@ namespace nv::recogkit {
 
 enum class TScoreClass {
   kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata, kBeam,
-  kDynamic, kPedal, kGrace, kJump, kMultiRest
+  kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding
 };
-inline constexpr std::array<TScoreClass, 16> kScoreClasses{
+inline constexpr std::array<TScoreClass, 21> kScoreClasses{
     TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,    TScoreClass::kRest,
     TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,    TScoreClass::kNoteValue,
     TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kBeam,    TScoreClass::kDynamic,
-    TScoreClass::kPedal,   TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest};
+    TScoreClass::kPedal,   TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest,
+    TScoreClass::kTie,     TScoreClass::kSlur,    TScoreClass::kHairpin, TScoreClass::kTuplet,
+    TScoreClass::kEnding};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
@@ -43,6 +50,9 @@ int32_t RestValue(int32_t durationCode, int32_t dots);
 // A mark's articulation byte and side (-1 above, 1 below; a bowing's -1
 // or -2) as one value.
 int32_t MarkValue(int32_t kind, int32_t side);
+// An ending mark's mask of endings starting at its barline and whether it
+// closes one, as one value.
+int32_t EndingValue(int32_t mask, bool closes);
 // The shape a clef kind is drawn with: the octave clefs read as the treble
 // or bass clef they carry.
 int32_t ClefShape(int32_t kind);
@@ -55,9 +65,15 @@ struct TScoreSymbol {
   // flats; a time's numerator x 256 + denominator; a note value's
   // NoteValue; a rest's RestValue; a mark's MarkValue; a fermata's side;
   // a dynamic, pedal or jump its kind; a grace note its staff position;
-  // a beamed group's number of stems; 0 for the others.
+  // a beamed group's number of stems; a tie's staff position; a hairpin's
+  // kind (1 crescendo, 2 decrescendo); an ending's EndingValue; 0 for the
+  // others.
   int32_t value = 0;
-  int32_t x2 = 0;  // a beamed group's right end (x is its left)
+  // A beamed group's right end (x is its left); where a tie, slur or
+  // tuplet ends (x is where it starts), and a hairpin's right end;
+  // `endElsewhere` when it runs on into another line.
+  int32_t x2 = 0;
+  bool endElsewhere = false;
 };
 
 // One staff of one page: its lines' extent and its symbols.

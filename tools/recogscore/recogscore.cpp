@@ -37,8 +37,12 @@ void Help() {
       "duration and dots; a mark or fermata only with one of the same kind and side\n"
       "within a staff space and a half. Clefs, keys and times pair within their\n"
       "measure; a line's last measure holds the courtesy key and time of the next\n"
-      "line's change wherever the page draws them. Prints, a line per class: the\n"
-      "symbols in the truth, found, and right, with precision, recall and F1.\n"
+      "line's change wherever the page draws them. A tie is right with both its\n"
+      "heads (or its end on the next line for both), a slur or tuplet with the\n"
+      "chords at both ends, a hairpin of its kind with its ends in the same bars,\n"
+      "an ending mark with the same endings at the same barline. Prints, a line\n"
+      "per class: the symbols in the truth, found, and right, with precision,\n"
+      "recall and F1.\n"
       "Exit status: 0 measured, 1 a file cannot be read, 2 usage error.\n");
 }
 

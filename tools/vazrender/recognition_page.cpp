@@ -11,7 +11,9 @@
 
 #include "imaging/image_ops.h"
 #include "imaging/image_pixels.h"
+#include "model/measure.h"
 #include "model/score.h"
+#include "notation/barline_chunk.h"
 #include "render/page_renderer.h"
 #include "render/score_layout_painter.h"
 #include "render/symbol_painter.h"
@@ -229,6 +231,53 @@ class CTruthSymbolPainter : public CSymbolPainter {
     if (rest) rest->Set("count", count);
   }
 
+  // Slurs and ties: each piece noted with its ends and ink; the heads
+  // and chords they join are found once the page is drawn.
+  void DrawCurve(const TCurveShape& shape) override { NoteCurve(shape, false); }
+  void DrawTie(const TCurveShape& shape) override { NoteCurve(shape, true); }
+
+  void DrawHairpin(const THairpinShape& shape) override {
+    const TBox box = WatchArea(shape.visibleLeft, shape.visibleRight, static_cast<uint32_t>(shape.low),
+                               static_cast<uint32_t>(shape.high), [&] { CSymbolPainter::DrawHairpin(shape); });
+    if (box.IsEmpty() || !GetCurrentStaffEntry()) return;
+    const int staff = GetCurrentStaffIndex() + 1;
+    const auto key = std::make_tuple(staff, ToDeviceX(shape.fullLeft), ToDeviceX(shape.fullRight), 0);
+    const auto [at, added] = m_spans.emplace(key, m_symbols.size());
+    if (!added) return Widen(m_symbols[at->second].box, box);
+    m_symbols.push_back({kHairpinClass, m_pageNumber, staff, box, {}});
+    m_symbols.back().Set("kind", shape.opensAtEnd ? 1 : 2);
+  }
+
+  void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1, int32_t endHeight,
+                      const std::string& label, int32_t style) override {
+    const TBox box = WatchArea(left, right, static_cast<uint32_t>(startHeight), static_cast<uint32_t>(endHeight), [&] {
+      CSymbolPainter::DrawTupletMark(x0, startHeight, left, right, x1, endHeight, label, style);
+    });
+    if (box.IsEmpty() || !GetCurrentStaffEntry()) return;
+    const int staff = GetCurrentStaffIndex() + 1;
+    const auto key = std::make_tuple(staff, ToDeviceX(x0), ToDeviceX(x1), 1);
+    if (const auto [at, added] = m_spans.emplace(key, m_tuplets.size()); !added)
+      return Widen(m_tuplets[at->second].box, box);
+    m_tuplets.push_back({staff, box});
+  }
+
+  // The ending marks of the barlines of a line's first staff, as the
+  // layout painter draws them: at the measure's end, and at its start when
+  // it opens the line.
+  void NoteEndings(int staffIndex, const TPainterStaff& entry, const TBox& ink, const CMeasure* measure,
+                   bool firstOfLine) {
+    if (ink.IsEmpty() || !measure || !(entry.flags & TPainterStaff::kFirstOfLine)) return;
+    const auto note = [&](const CBarlineChunk* barline, int32_t x) {
+      if (!barline || (barline->GetEndingMask() == 0 && !barline->EndsEnding())) return;
+      if (!m_endingsSeen.emplace(staffIndex, x).second) return;
+      m_symbols.push_back({kEndingClass, m_pageNumber, staffIndex + 1, {x - 1, entry.top, x + 1, entry.Bottom()}, {}});
+      m_symbols.back().Set("mask", barline->GetEndingMask());
+      m_symbols.back().Set("close", barline->EndsEnding() ? 1 : 0);
+    };
+    note(measure->GetBarline(false), ink.right);
+    if (firstOfLine) note(measure->GetBarline(true), ink.left);
+  }
+
   // The staff's measure from the layout painter: its staff lines and the
   // barline at its end.
   void NoteMeasure(int staffIndex, const TPainterStaff& entry, const TBox& ink) {
@@ -246,6 +295,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
   void FinishPage() {
     AddBeamedGroups();
     for (const auto& [index, box] : m_staves) m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
+    LinkCurves();
+    LinkTuplets();
   }
 
   const QImage& Page() const { return m_page; }
@@ -334,6 +385,127 @@ class CTruthSymbolPainter : public CSymbolPainter {
     m_symbols.insert(m_symbols.end(), beams.begin(), beams.end());
   }
 
+  struct TCurvePiece {
+    bool tie = false;
+    int staff = 0;
+    int32_t space = 0;
+    int32_t startX = 0, startY = 0, endX = 0, endY = 0;
+    int32_t bend = 0;  // the inner points' offset from the ends: negative upwards
+    TBox box;
+  };
+  struct TTupletPiece {
+    int staff = 0;
+    TBox box;
+  };
+
+  static void Widen(TBox& known, const TBox& box) {
+    known = {std::min(known.left, box.left), std::min(known.top, box.top), std::max(known.right, box.right),
+             std::max(known.bottom, box.bottom)};
+  }
+
+  // Calls `draw` and answers the ink it added between the x (layout
+  // units) and in the rows around the two position words, four staff
+  // spaces beyond both.
+  template <class Draw>
+  TBox WatchArea(int32_t left, int32_t right, uint32_t first, uint32_t second, Draw&& draw) {
+    const int32_t s = std::max(GetStaffSize(), 4);
+    const int32_t a = PositionWordToY(first), b = PositionWordToY(second);
+    const int32_t x0 = ToDeviceX(left), x1 = ToDeviceX(right);
+    const CInkWatch watch(m_page, QRect(std::min(x0, x1) - 4 * s, std::min(a, b) - 4 * s, std::abs(x1 - x0) + 8 * s,
+                                        std::abs(a - b) + 8 * s));
+    draw();
+    return watch.NewInk();
+  }
+
+  void NoteCurve(const TCurveShape& shape, bool tie) {
+    uint32_t top = static_cast<uint32_t>(shape.y[0]), bottom = top;
+    for (const int32_t y : shape.y) {
+      top = std::min(top, static_cast<uint32_t>(y));
+      bottom = std::max(bottom, static_cast<uint32_t>(y));
+    }
+    const TBox box = WatchArea(shape.left, shape.right, top, bottom, [&] { CSymbolPainter::DrawCurve(shape); });
+    if (box.IsEmpty() || !GetCurrentStaffEntry()) return;
+    TCurvePiece piece;
+    piece.tie = tie;
+    piece.staff = GetCurrentStaffIndex() + 1;
+    piece.space = std::max(GetCurrentStaffEntry()->spacing, 2);
+    piece.startX = ToDeviceX(shape.x[0]);
+    piece.startY = PositionWordToY(static_cast<uint32_t>(shape.y[0]));
+    piece.endX = ToDeviceX(shape.x[3]);
+    piece.endY = PositionWordToY(static_cast<uint32_t>(shape.y[3]));
+    piece.bend = PositionWordToY(static_cast<uint32_t>(shape.y[1])) - piece.startY;
+    piece.box = box;
+    // A spanner draws its whole curve once per measure it crosses, each
+    // time clipped to that measure.
+    const auto key = std::make_tuple(piece.staff, piece.startX, piece.endX, tie ? 2 : 3);
+    if (const auto [at, added] = m_spans.emplace(key, m_curves.size()); !added)
+      return Widen(m_curves[at->second].box, box);
+    m_curves.push_back(piece);
+  }
+
+  // The head of the staff nearest to (x, y), two and a half staff spaces
+  // across and two down at most, for a tie; for a slur, which starts
+  // further out and above or below the chord, the head nearest across,
+  // within three and a half spaces. SIZE_MAX for none.
+  size_t NearestHead(int staff, int32_t x, int32_t y, int32_t space, bool chord) const {
+    size_t best = SIZE_MAX;
+    double bestDistance = 0;
+    for (size_t i = 0; i < m_symbols.size(); ++i) {
+      const TTruthSymbol& head = m_symbols[i];
+      if (head.kind != kNoteClass || head.staff != staff) continue;
+      const double dx = std::abs(head.box.CentreX() - x) / static_cast<double>(space);
+      const double dy = std::abs(head.box.CentreY() - y) / static_cast<double>(space);
+      if (chord ? dx > 3.5 : dx > 2.5 || dy > 2.0) continue;
+      const double distance = chord ? dx + dy / 100 : std::hypot(dx, dy);
+      if (best == SIZE_MAX || distance < bestDistance) best = i, bestDistance = distance;
+    }
+    return best;
+  }
+
+  // Each curve piece that starts at a head (a chord) on its staff becomes
+  // a tie (slur) from it to the head (chord) at its end, or to the next
+  // line when none is there; the pieces that come in from a line's start
+  // continue one listed before.
+  void LinkCurves() {
+    for (const TCurvePiece& piece : m_curves) {
+      const size_t start = NearestHead(piece.staff, piece.startX, piece.startY, piece.space, !piece.tie);
+      if (start == SIZE_MAX) continue;
+      const size_t end = NearestHead(piece.staff, piece.endX, piece.endY, piece.space, !piece.tie);
+      const int32_t startX = m_symbols[start].box.CentreX();
+      const int32_t endX = end == SIZE_MAX || end == start ? -1 : m_symbols[end].box.CentreX();
+      const std::string position = m_symbols[start].Find("position") ? *m_symbols[start].Find("position") : "0";
+      m_symbols.push_back({piece.tie ? kTieClass : kSlurClass, m_pageNumber, piece.staff, piece.box, {}});
+      m_symbols.back().Set("start", startX);
+      m_symbols.back().Set("end", endX);
+      if (piece.tie)
+        m_symbols.back().Set("position", position);
+      else
+        m_symbols.back().Set("side", piece.bend < 0 ? -1 : 1);
+    }
+  }
+
+  // A tuplet covers the chords whose heads stand under its mark, give or
+  // take a staff space.
+  void LinkTuplets() {
+    for (const TTupletPiece& tuplet : m_tuplets) {
+      const auto& staves = m_staves;
+      const auto staff = staves.find(tuplet.staff - 1);
+      const int32_t space = staff == staves.end() ? 8 : std::max(2, (staff->second.bottom - staff->second.top) / 4);
+      int32_t first = INT32_MAX, last = INT32_MIN;
+      for (const TTruthSymbol& head : m_symbols) {
+        if (head.kind != kNoteClass || head.staff != tuplet.staff) continue;
+        const int32_t x = head.box.CentreX();
+        if (x < tuplet.box.left - space || x > tuplet.box.right + space) continue;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+      if (first > last) continue;
+      m_symbols.push_back({kTupletClass, m_pageNumber, tuplet.staff, tuplet.box, {}});
+      m_symbols.back().Set("start", first);
+      m_symbols.back().Set("end", last);
+    }
+  }
+
   static int32_t StaffShift(uint32_t pitch) {
     const uint32_t placement = pitch & kPlacementMask;
     return placement == kStaffBelow ? 1 : placement == kStaffAbove ? -1 : 0;
@@ -358,6 +530,12 @@ class CTruthSymbolPainter : public CSymbolPainter {
   std::string m_stemDirection = "none";
   std::map<int, TBox> m_staves;
   std::set<std::pair<int, int32_t>> m_barlines;
+  std::set<std::pair<int, int32_t>> m_endingsSeen;
+  // Spanners drawn once per measure they cross: staff, ends and what they
+  // are, to the index of their record.
+  std::map<std::tuple<int, int32_t, int32_t, int>, size_t> m_spans;
+  std::vector<TCurvePiece> m_curves;
+  std::vector<TTupletPiece> m_tuplets;
 };
 
 class CTruthLayoutPainter : public CScoreLayoutPainter {
@@ -378,7 +556,9 @@ class CTruthLayoutPainter : public CScoreLayoutPainter {
     const QImage& page = m_truth.Page();
     const CInkWatch watch(page, QRect(0, entry.top - 1, page.width(), entry.Bottom() - entry.top + 3));
     CScoreLayoutPainter::DrawStaffLines(staffLine, measure, x, width, flags, firstOfLine, lastOfLine);
-    m_truth.NoteMeasure(staffIndex, entry, watch.NewInk());
+    const TBox ink = watch.NewInk();
+    m_truth.NoteMeasure(staffIndex, entry, ink);
+    m_truth.NoteEndings(staffIndex, entry, ink, measure, firstOfLine);
   }
 
  private:

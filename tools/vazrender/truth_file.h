@@ -69,6 +69,19 @@ inline constexpr const char* kGraceClass = "grace";
 inline constexpr const char* kMultiRestClass = "multirest";
 // A beamed group: its heads' box and "stems", the number of its stems.
 inline constexpr const char* kBeamClass = "beam";
+// The lines and curves around the notes. A tie or slur is listed once, on
+// the staff of its start, with start= and end= the x of the heads (a tie)
+// or chords (a slur) it joins, end=-1 when it runs on into the next line;
+// a tie also gives its heads' position=. A hairpin gives its kind= (1
+// crescendo, 2 decrescendo), one symbol per line it is drawn on; a tuplet
+// the x of the first and last chord it covers as start= and end=; an
+// ending mark its barline's x and mask= (the endings starting there, 0 for
+// a mark that only closes one) and close=.
+inline constexpr const char* kTieClass = "tie";
+inline constexpr const char* kSlurClass = "slur";
+inline constexpr const char* kHairpinClass = "hairpin";
+inline constexpr const char* kTupletClass = "tuplet";
+inline constexpr const char* kEndingClass = "ending";
 // The articulation bytes a "mark" symbol may carry as its kind: the ones
 // recognition reads.
 inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,

@@ -89,7 +89,15 @@ void Help() {
       "  mark        kind (articulation byte: 0 staccato, 1 accent, 2 soft\n"
       "              accent, 4 tenuto, 8 bowing), side (-1 above, 1 below;\n"
       "              a bowing -1 down, -2 up); the box is the chord's x only\n"
-      "  fermata     side (-1 above, 1 below); the box likewise\n",
+      "  fermata     side (-1 above, 1 below); the box likewise\n"
+      "  tie         start, end (x of the heads joined; end -1 on the next\n"
+      "              line), position of the heads; on the staff it starts on\n"
+      "  slur        start, end (x of the first and last chord, end -1 on\n"
+      "              the next line), side (-1 above, 1 below)\n"
+      "  hairpin     kind (1 crescendo, 2 decrescendo), one a line drawn on\n"
+      "  tuplet      start, end (x of the first and last chord covered)\n"
+      "  ending      mask (endings starting at the barline), close (1 when\n"
+      "              one ends there); the box is the barline's\n",
       nv::recogkit::kMaxDegradeLevel);
 }
 

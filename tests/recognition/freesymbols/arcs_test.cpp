@@ -10,10 +10,12 @@
 #include "model/measure.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "history/option_ids.h"
 #include "notation/barline_chunk.h"
 #include "model/system.h"
+#include "model/staff.h"
 #include "model/system_manager.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/stave_table.h"
@@ -552,6 +554,81 @@ TEST(Tuplets, BeamsOverThreeStems) {
       EXPECT_EQ(arcs.Tuplets()[0]->side, 1);
     }
   }
+}
+
+// The tuplets of the bar: how many, and how many chords the first covers.
+std::pair<int, int> TupletsInBar(CPart& part) {
+  int count = 0, covered = 0;
+  for (const CLongChunkData* spanner : part.GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetStaff()->GetSpanners())
+    if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(spanner)) {
+      if (count++ == 0) covered = static_cast<int>(tuplet->GetCovered().size());
+    }
+  return {count, covered};
+}
+
+TEST(Tuplets, OnlyCompleteTupletsAreExportedOverTheirChords) {
+  struct Case {
+    const char* name;
+    bool option, rightHalf;
+    int tuplets;
+  };
+  const Case cases[] = {
+      {"a bracket in two halves around a 3", true, true, 1},
+      {"a half without its partner", true, false, 0},
+      {"the triplets option off", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcExport e;
+    SetOption(e.page, opt::kRecogTriplets, c.option);
+    ASSERT_TRUE(e.f.builder->SeekStaffByIndex(0, 0));
+    // A chord before the bracket, three under it, one after it.
+    for (const int x : {250, 430, 480, 530, 700}) ASSERT_NE(e.Note(x, 341), nullptr);
+    DrawBracket(e.page.ink.get(), 400, 560, 240, true, c.rightHalf);
+    CLocArcs& arcs = e.page.Find();
+    arcs.Export(*e.f.builder, 0);
+    const auto [count, covered] = TupletsInBar(e.f.Part());
+    EXPECT_EQ(count, c.tuplets);
+    if (c.tuplets) EXPECT_EQ(covered, 3);
+  }
+}
+
+// Inside a guitar chord frame, lines and curves are the frame's grid: no
+// ending, no arc; an ending found before the frame was known is not
+// written either.
+TEST(VoltaEndings, NoneOnAGuitarFrame) {
+  for (const bool frame : {false, true}) {
+    SCOPED_TRACE(frame ? "on a frame" : "free");
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    DrawEnding(page.ink.get(), 300, 700, 240, 40, 40);
+    DrawCurve(page.ink.get(), 800, 250, 960, 250, -20);
+    CLocArcs& arcs = page.Prepare();
+    if (frame) {
+      page.engine->PageLocalizer().AddGuitarFrame(0, CRect(290, 230, 710, 285));
+      page.engine->PageLocalizer().AddGuitarFrame(0, CRect(790, 220, 970, 260));
+    }
+    arcs.FindAll(page.table);
+    EXPECT_EQ(arcs.Endings().size(), frame ? 0u : 1u);
+    EXPECT_EQ(arcs.Arcs().size(), frame ? 0u : 1u) << Describe(arcs);
+  }
+  TArcExport e;
+  SetOption(e.page, opt::kRecogEndings, true);
+  ASSERT_TRUE(e.f.builder->SeekStaffByIndex(0, 0));
+  ASSERT_NE(e.f.builder->InsertBarline(0, 400 - 100), nullptr);
+  ASSERT_NE(e.f.builder->InsertBarline(0, 700 - 100), nullptr);
+  DrawEnding(e.page.ink.get(), 405, 695, 240, 40, 40);
+  CLocArcs& arcs = e.page.Find();
+  ASSERT_EQ(arcs.Endings().size(), 1u);
+  e.page.engine->PageLocalizer().AddGuitarFrame(0, CRect(395, 230, 705, 285));
+  arcs.Export(*e.f.builder, 0);
+  CSystemManager& bars = *e.f.Part().GetSystemManager();
+  for (int bar = 0; bar < bars.GetSystemCount(); ++bar)
+    for (const bool start : {true, false})
+      if (const CBarlineChunk* barline = bars.GetSystem(bar)->GetBarline(start)) {
+        EXPECT_EQ(barline->GetEndingMask(), 0) << bar;
+        EXPECT_FALSE(barline->EndsEnding()) << bar;
+      }
 }
 
 }  // namespace

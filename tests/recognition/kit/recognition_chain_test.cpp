@@ -3,9 +3,11 @@
 // floors are what recognition reaches today; they rise with it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -140,6 +142,57 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["grace"].recall, page.graceRecall) << scored.output;
     EXPECT_GE(table["key"].recall, page.keyRecall) << scored.output;
     EXPECT_GE(table["time"].recall, page.timeRecall) << scored.output;
+  }
+}
+
+// The chain on one corpus page worn as asked: recogscore's table.
+std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std::string& name,
+                                                  const std::string& wear) {
+  const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + name + ".vaz";
+  const std::string tiff = (dir / (name + ".tif")).string(), truth = (dir / (name + ".truth")).string();
+  const std::string result = (dir / (name + "-recognised.vaz")).string();
+  const CommandResult drawn =
+      RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" + truth + "' " + wear);
+  EXPECT_EQ(drawn.exitCode, 0) << drawn.output;
+  const CommandResult read = RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "'");
+  EXPECT_EQ(read.exitCode, 0) << read.output;
+  const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
+  EXPECT_EQ(scored.exitCode, 0) << scored.output;
+  std::printf("== %s %s\n%s", name.c_str(), wear.c_str(), scored.output.c_str());
+  return ParseTable(scored.output);
+}
+
+// Ties, slurs, wedges, tuplets and endings on the arcs pages, clean and
+// worn; notes keep their floor beside them.
+TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
+  struct TFloor {
+    const char* kind;
+    double recall, precision;
+  };
+  struct {
+    const char* score;
+    const char* wear;
+    std::vector<TFloor> floors;
+  } pages[] = {
+      // Ties across a line break are not read yet; slurs end a chord early
+      // where the page ends them short of their last chord.
+      {"single-treble-arcs",
+       "",
+       {{"note", 0.97, 1.0}, {"tie", 0.55, 1.0}, {"slur", 0.3, 0.35}, {"hairpin", 0.8, 0.8}}},
+      {"single-treble-arcs",
+       "--degrade 2 --seed 2 --rotate -1",
+       {{"note", 0.92, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.65, 0.8}}},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(std::string(page.score) + " " + page.wear);
+    std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
+    for (const TFloor& floor : page.floors) {
+      SCOPED_TRACE(floor.kind);
+      ASSERT_EQ(table.count(floor.kind), 1u);
+      EXPECT_GT(table[floor.kind].truth, 0);
+      EXPECT_GE(table[floor.kind].recall, floor.recall);
+      EXPECT_GE(table[floor.kind].precision, floor.precision);
+    }
   }
 }
 

@@ -4,7 +4,8 @@
 // half notes, dotted ones, chords with seconds, up to three ledger lines,
 // stems both ways, treble and bass clefs, single and grand staves; and
 // pages of eighths and sixteenths, beamed or flagged; rests; marks at
-// chords and fermatas; no accidentals.
+// chords and fermatas; no accidentals; pages of slurs, ties, wedges and
+// endings, and of triplets.
 // Header-only, built through the model's own insertion calls.
 #include <algorithm>
 #include <array>
@@ -19,7 +20,11 @@
 #include "history/symbol_operations.h"
 #include "notation/jump_chunk.h"
 #include "notation/beam_chunk.h"
+#include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/hairpin_chunk.h"
+#include "notation/slur_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "render/curves.h"
 #include "render/golden_scores.h"
 #include "seeded_random.h"
@@ -49,6 +54,12 @@ struct TCorpusScore {
   // Now and then a staccato, accent, soft accent or tenuto at the heads'
   // side of a chord, and a fermata above a chord or a rest.
   bool marks = false;
+  // Slurs above and below over 2 to 8 chords (across barlines and line
+  // breaks too), ties within and across bars, wedges under the (upper)
+  // staff, and first and second endings.
+  bool arcs = false;
+  // Bars with triplets of eighths under a bracket with a 3.
+  bool triplets = false;
   // Now and then a dynamic mark at the start of a bar and a pedal mark in
   // its middle, both under the upper staff, a grace note before a chord of the upper staff and a
   // segno or coda over a bar; and one bar standing for four bars of rest.
@@ -57,7 +68,7 @@ struct TCorpusScore {
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 12> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 15> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -70,7 +81,12 @@ inline constexpr std::array<TCorpusScore, 12> kRecognitionCorpus{{
     {"single-treble-accidentals", 10, false, CClefChunk::kTreble, 24, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
      false, 0.35},
     {"grand-staff-marks", 10, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, true, 0, true},
-    {"grand-staff-free-symbols", 12, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false, 0, false,
+    {"single-treble-arcs", 12, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false,
+     0, false, true},
+    {"grand-staff-arcs", 13, true, 0, 14, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false, 0, false, true},
+    {"single-treble-triplets", 14, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}},
+     false, 0, false, false, true},
+    {"grand-staff-free-symbols", 12, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false, 0, false, false, false,
      true},
 }};
 
@@ -285,6 +301,138 @@ inline void AddCorpusFreeSymbols(COperationManager& op, CSystem& bar, CMeasure& 
         if (CJumpChunk* jump = barline->FindJump(id)) jump->SetPlacement(kCorpusJumpPlace, 0);
 }
 
+// Arcs pages keep their heads from a ledger line below the staff to one
+// above it, so that wedges and slurs have room around the staff.
+inline constexpr int32_t kLowestArcsStep = -2;
+inline constexpr int32_t kHighestArcsStep = 10;
+
+// A triplet of eighths: three in the time of a quarter.
+inline constexpr MeasurePos kTripletStep = 0xAAA;
+inline constexpr MeasurePos kTripletLength = 0x2000;
+// Bars of triplets (a length of 0 stands for a triplet) and quarters and
+// halves.
+inline constexpr TCorpusNote kTriplet{0, kEighthCode, 0};
+inline const std::vector<std::vector<TCorpusNote>> kCorpusTripletRhythms{
+    {kTriplet, kTriplet, kQuarterNote, kQuarterNote},
+    {kHalfNote, kTriplet, kQuarterNote},
+    {kQuarterNote, kTriplet, kHalfNote},
+    {kTriplet, kQuarterNote, kTriplet, kQuarterNote},
+    {kQuarterNote, kQuarterNote, kQuarterNote, kQuarterNote},
+};
+
+inline CStemChunk* AddCorpusChord(COperationManager& op, CMeasure& measure, MeasurePos at, int32_t code,
+                                  const std::vector<int32_t>& steps) {
+  CStemChunk* stem = AddChord(op, measure, at, 0, code, {});
+  if (!stem) return nullptr;
+  for (const int32_t step : steps) InsertNoteHeadWithUndo(op, stem, Own(step));
+  stem->SetStemHeight((steps.front() + steps.back()) / 2 >= 4 ? -1792 : 1792);
+  return stem;
+}
+
+// A bar of quarters and halves (and, with `triplets`, triplets of eighths
+// under a tuplet each) within the arcs pages' range.
+inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
+                                  double chordShare, bool triplets) {
+  const std::vector<std::vector<TCorpusNote>>& rhythms = triplets ? kCorpusTripletRhythms : kCorpusRhythms;
+  const std::vector<TCorpusNote>& rhythm =
+      rhythms[static_cast<size_t>(random.Below(static_cast<int32_t>(rhythms.size())))];
+  MeasurePos at = 0;
+  for (const TCorpusNote& note : rhythm) {
+    if (note.length > 0) {
+      const std::vector<int32_t> steps = CorpusChord(random, chordShare, kLowestArcsStep, kHighestArcsStep);
+      if (CStemChunk* stem = AddCorpusChord(op, measure, at, note.code, steps)) stem->SetDots(note.dots);
+      at += note.length;
+      continue;
+    }
+    // Three eighths within a sixth, stems one way, under one tuplet.
+    const int32_t low = random.Between(kLowestArcsStep, kHighestArcsStep - 5);
+    std::vector<CStemChunk*> stems;
+    for (int i = 0; i < 3; ++i)
+      if (CStemChunk* stem = AddCorpusChord(op, measure, at + i * kTripletStep, kEighthCode,
+                                            {random.Between(low, low + 5)}))
+        stems.push_back(stem);
+    const bool down = low + 2 >= 4;
+    for (CStemChunk* stem : stems) stem->SetStemHeight(down ? -1792 : 1792);
+    if (CTupletChunkData* tuplet = CreateTupletWithUndo(op, &measure, at, &measure, at + 2 * kTripletStep + 1))
+      tuplet->SetRatio(3, 2, "3");
+    at += kTripletLength;
+  }
+}
+
+// The chords of the staff with index `staff`, bar after bar.
+inline std::vector<CStemChunk*> CorpusStaffStems(CSystemManager& m, int bars, int staff) {
+  std::vector<CStemChunk*> stems;
+  for (int bar = 0; bar < bars; ++bar) {
+    std::vector<CVerticalEventChunk*> events;
+    m.GetSystem(bar)->GetMeasure(staff)->CollectVerticalEvents(events);
+    for (CVerticalEventChunk* event : events)
+      if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)); stem && !stem->GetNotes().empty())
+        stems.push_back(stem);
+  }
+  return stems;
+}
+
+// Slurs over 2 to 8 chords, above or below, and ties to the next chord
+// (which takes the tied head when it has none at that step), along the
+// staff; none of them share a chord.
+inline void AddCorpusArcs(COperationManager& op, CSystemManager& m, int bars, int staff,
+                          recogkit::CSeededRandom& random) {
+  const std::vector<CStemChunk*> stems = CorpusStaffStems(m, bars, staff);
+  for (size_t i = 0; i + 1 < stems.size();) {
+    if (random.Chance(0.25)) {
+      CNoteChunk* first = stems[i]->GetNotes().back();
+      CNoteChunk* second = nullptr;
+      for (CNoteChunk* head : stems[i + 1]->GetNotes())
+        if (head->GetPitch() == first->GetPitch()) second = head;
+      if (!second) second = InsertNoteHeadWithUndo(op, stems[i + 1], first->GetPitch());
+      if (second) AddTie(op, first, second);
+      i += 2;
+    } else if (random.Chance(0.45)) {
+      const size_t last = std::min(stems.size() - 1, i + static_cast<size_t>(random.Between(1, 7)));
+      CSlurChunkData* slur = CreateSlurWithUndo(op, stems[i]->GetMeasure(), stems[i]->GetPosition(),
+                                                stems[last]->GetMeasure(), stems[last]->GetPosition());
+      if (slur) {
+        slur->CollectCovered();
+        slur->FlipWithUndo(op, random.Chance(0.5));
+      }
+      i = last + 1;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// A crescendo or decrescendo under a bar of the staff now and then, from
+// its first chord to its last.
+inline void AddCorpusHairpins(COperationManager& op, CSystemManager& m, int bars, int staff,
+                              recogkit::CSeededRandom& random) {
+  // Three and a half spaces below the staff's bottom line: nearer to it
+  // than to the staff below.
+  constexpr uint32_t kBelowStaff = 0x8800000 - 7 * 256;
+  for (int bar = 0; bar < bars; ++bar) {
+    if (!random.Chance(0.4)) continue;
+    CMeasure* measure = m.GetSystem(bar)->GetMeasure(staff);
+    std::vector<CVerticalEventChunk*> events;
+    measure->CollectVerticalEvents(events);
+    if (events.size() < 2) continue;
+    const int32_t kind = random.Chance(0.5) ? CDynamicsChunkData::kCrescendo : CDynamicsChunkData::kDiminuendo;
+    if (CHairpinChunkData* hairpin = CreateHairpinWithUndo(op, measure, events.front()->GetPosition(), measure,
+                                                           events.back()->GetPosition(), kind))
+      hairpin->SetBasePitch(kBelowStaff);
+  }
+}
+
+// A first ending over one bar and a second over the next, every eight bars.
+inline void AddCorpusEndings(COperationManager& op, CSystemManager& m, int bars) {
+  for (int bar = 3; bar + 1 < bars; bar += 8) {
+    m.GetSystem(bar - 1)->GetBarline(false)->SetEndingMaskWithUndo(op, 1);
+    CBarlineChunk* between = m.GetSystem(bar)->GetBarline(false);
+    between->SetEndingEndWithUndo(op, true);
+    between->SetEndingMaskWithUndo(op, 2);
+    m.GetSystem(bar + 1)->GetBarline(false)->SetEndingEndWithUndo(op, true);
+  }
+}
+
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
   recogkit::CSeededRandom random(corpusScore.seed);
   const int staves = corpusScore.grandStaff ? 2 : 1;
@@ -321,16 +469,27 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
       if (bar == multiRest) continue;
-      FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
-                        corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks,
-                        corpusScore.freeSymbols && staff == 0);
+      if (corpusScore.arcs || corpusScore.triplets)
+        FillCorpusArcsMeasure(op, measure, random, corpusScore.chordShare, corpusScore.triplets);
+      else
+        FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
+                          corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks,
+                          corpusScore.freeSymbols && staff == 0);
       if (corpusScore.freeSymbols) AddCorpusFreeSymbols(op, *m.GetSystem(bar), measure, staff, random);
       measure.ComputeTiming(false);
+      if (corpusScore.triplets) measure.AutoBeam(op);
       if (corpusScore.beamed) {
         measure.AutoBeam(op);
         ClearBeamBarsOfHeads(op, measure);
       }
     }
+  if (corpusScore.arcs) {
+    for (int staff = 0; staff < staves; ++staff) AddCorpusArcs(op, m, corpusScore.bars, staff, random);
+    AddCorpusHairpins(op, m, corpusScore.bars, 0, random);
+    AddCorpusEndings(op, m, corpusScore.bars);
+    for (int bar = 0; bar < corpusScore.bars; ++bar)
+      for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+  }
   SpaceBarsAsLaidOut(*part, op);
 }
 

@@ -8,12 +8,21 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "imaging/image_pixels.h"
 #include "model/part_pages.h"
+#include "model/staff.h"
+#include "notation/barline_chunk.h"
+#include "notation/hairpin_chunk.h"
+#include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tie_chunk_data.h"
+#include "render/page_breaking.h"
 #include "platform/file_io.h"
 #include "recognition/kit/recognition_corpus.h"
 #include "recognition_page.h"
@@ -148,6 +157,89 @@ TEST_F(RecognitionPage, TruthHoldsEveryBeamedGroupWithItsStems) {
   std::sort(expected.begin(), expected.end());
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, expected);
+}
+
+// The corpus score of the name.
+const test::TCorpusScore& CorpusScore(const std::string& name) {
+  return *std::find_if(test::kRecognitionCorpus.begin(), test::kRecognitionCorpus.end(),
+                       [&](const test::TCorpusScore& s) { return name == s.name; });
+}
+
+// The arcs pages' truth lists every tie, slur, wedge and ending mark the
+// score has (each page holds the whole score), each spanner once, joining
+// heads (chords) of the truth, and runs on to the next line exactly when
+// the score's does.
+void ExpectArcsTruth(CScore& score) {
+  CPart& part = *score.GetParts().front();
+  ASSERT_EQ(GetPartPages(part)->GetPageCount(), 1);
+  // The line of every bar; the ending marks at the start of a line
+  // repeat those at the end of the line before.
+  std::map<const CSystem*, int> lineOf;
+  std::map<std::string, int> expected;
+  int lines = 0;
+  for (const std::vector<CSystem*>& line : GetPartPages(part)->GetLineBars()) {
+    for (const CSystem* bar : line) lineOf[bar] = lines;
+    const CBarlineChunk* start = line.front()->GetBarline(true);
+    if (start && (start->GetEndingMask() != 0 || start->EndsEnding())) ++expected["ending"];
+    ++lines;
+  }
+  const auto lineOfStem = [&](const CDurationChunk* chunk) { return lineOf[chunk->GetMeasure()->GetBar()]; };
+  for (CSystem* bar : part.GetSystemManager()->GetSystems()) {
+    const CBarlineChunk* end = bar->GetBarline(false);
+    if (end && (end->GetEndingMask() != 0 || end->EndsEnding())) ++expected["ending"];
+    for (int k = 0; k < bar->GetSlotCount(); ++k)
+      for (CMeasureChunk* chunk : bar->GetMeasure(k)->GetChunks())
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+          if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)))
+            for (CNoteChunk* note : stem->GetNotes())
+              if (const CTieChunkData* tie = note->GetTieOut())
+                ++expected[lineOfStem(stem) == lineOfStem(tie->GetSecondNote()->GetStem()) ? "tie" : "tie on"];
+  }
+  std::set<const CStaff*> staves;
+  for (CSystem* bar : part.GetSystemManager()->GetSystems())
+    for (int k = 0; k < bar->GetSlotCount(); ++k) staves.insert(bar->GetMeasure(k)->GetStaff());
+  for (const CStaff* staff : staves)
+    for (const CLongChunkData* spanner : staff->GetSpanners()) {
+      if (dynamic_cast<const CSlurChunkData*>(spanner))
+        ++expected[lineOf[spanner->GetStartMarker()->GetMeasure()->GetBar()] ==
+                           lineOf[spanner->GetEndMarker()->GetMeasure()->GetBar()]
+                       ? "slur"
+                       : "slur on"];
+      if (dynamic_cast<const CHairpinChunkData*>(spanner)) ++expected["hairpin"];
+    }
+  ASSERT_GT(expected["tie"], 5);
+  ASSERT_GT(expected["slur"], 3);
+  ASSERT_GT(expected["slur on"], 0);
+  ASSERT_GT(expected["hairpin"], 3);
+  ASSERT_GT(expected["ending"], 3);
+
+  std::vector<TTruthSymbol> truth;
+  // The links do not depend on the resolution: 150 dpi draws faster.
+  ASSERT_NE(DrawBilevelPage(score, 0, 0, 150, &truth), nullptr);
+  std::map<std::string, int> found;
+  std::set<std::pair<int, int32_t>> heads;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kNoteClass) heads.emplace(s.staff, s.box.CentreX());
+  for (const TTruthSymbol& s : truth) {
+    const bool joins = s.kind == kTieClass || s.kind == kSlurClass;
+    if (joins || s.kind == kHairpinClass || s.kind == kEndingClass)
+      ++found[s.kind + (joins && s.Number("end") < 0 ? " on" : "")];
+    if (!joins) continue;
+    EXPECT_TRUE(heads.count({s.staff, s.Number("start")})) << s.kind << " at " << s.box.left;
+    if (s.Number("end") >= 0) EXPECT_TRUE(heads.count({s.staff, s.Number("end")})) << s.kind << " at " << s.box.left;
+    EXPECT_LT(s.Number("start"), s.box.left + (s.box.right - s.box.left) / 2);
+  }
+  EXPECT_EQ(found, expected);
+}
+
+TEST_F(RecognitionPage, TruthListsTiesSlursWedgesAndEndings) {
+  Build(CorpusScore("single-treble-arcs"));
+  ExpectArcsTruth(score());
+}
+
+TEST_F(RecognitionPage, TruthListsTiesSlursAndWedgesBetweenStaves) {
+  Build(CorpusScore("grand-staff-arcs"));
+  ExpectArcsTruth(score());
 }
 
 TEST_F(RecognitionPage, WearFollowsTheSeed) {

@@ -2,6 +2,7 @@
 // goes wrong costs only the symbols concerned.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +190,57 @@ TEST(RecognitionScoring, BeamedGroupsNeedAllTheirStems) {
   EXPECT_EQ(report[TScoreClass::kBeam].found, 4);
   EXPECT_EQ(report[TScoreClass::kBeam].right, 2);
   EXPECT_NE(FormatReport(report).find("beam"), std::string::npos);
+}
+
+// Ties, slurs and tuplets are right only with both ends right; a tie's
+// heads also by position; a wedge by kind and the bars of its ends; an
+// ending mark by its mask and close at its barline.
+TEST(RecognitionScoring, ArcsNeedBothEnds) {
+  const auto end = [](int32_t x) { return std::to_string(x); };
+  const auto spanner = [&](const char* kind, int32_t start, int32_t stop,
+                           std::vector<std::pair<std::string, std::string>> values = {}) {
+    values.insert(values.begin(), {{"start", end(start)}, {"end", end(stop)}});
+    return TTruthSymbol{kind, 1, 1, {start, 260, stop < 0 ? 2000 : stop, 290}, values};
+  };
+  const std::vector<TTruthSymbol> truth{
+      {kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+      {kBarlineClass, 1, 1, {798, 300, 800, 380}, {}},
+      {kBarlineClass, 1, 1, {1398, 300, 1400, 380}, {}},
+      {kBarlineClass, 1, 1, {1998, 300, 2000, 380}, {}},
+      spanner(kTieClass, 300, 500, {{"position", "4"}}),
+      spanner(kTieClass, 1700, -1, {{"position", "2"}}),
+      spanner(kSlurClass, 300, 700),
+      spanner(kSlurClass, 900, 1300),
+      spanner(kTupletClass, 900, 1100),
+      {kHairpinClass, 1, 1, {850, 420, 1350, 440}, {{"kind", "1"}}},
+      {kHairpinClass, 1, 1, {1450, 420, 1900, 440}, {{"kind", "2"}}},
+      {kEndingClass, 1, 1, {799, 300, 801, 380}, {{"mask", "1"}, {"close", "0"}}},
+      {kEndingClass, 1, 1, {1399, 300, 1401, 380}, {{"mask", "2"}, {"close", "1"}}}};
+  const std::vector<TScoreStaff> staves = TruthStaves(truth);
+  ASSERT_EQ(staves.size(), 1u);
+  TScoreStaff found{1, 100, 300, 2000, 380, {}};
+  for (const int32_t x : {800, 1400, 2000}) found.symbols.push_back({TScoreClass::kBarline, x, 0});
+  found.symbols.insert(found.symbols.end(),
+                       {{TScoreClass::kTie, 305, 4, 495, false},      // both heads
+                        {TScoreClass::kTie, 1700, 2, 1900, false},    // ends on this line, not the next
+                        {TScoreClass::kSlur, 300, 0, 700, false},     // both chords
+                        {TScoreClass::kSlur, 900, 0, 1100, false},    // stops a chord short
+                        {TScoreClass::kTuplet, 910, 0, 1090, false},  // its three chords
+                        {TScoreClass::kHairpin, 860, 1, 1330, false},  // the same bar
+                        {TScoreClass::kHairpin, 1450, 1, 1900, false},  // the wrong kind
+                        {TScoreClass::kEnding, 800, EndingValue(1, false)},
+                        {TScoreClass::kEnding, 1400, EndingValue(2, false)}});  // its close missed
+  const TScoreReport report = ScoreStaves(staves, {found});
+  const std::pair<TScoreClass, std::array<int, 3>> expected[] = {
+      {TScoreClass::kTie, {2, 2, 1}},     {TScoreClass::kSlur, {2, 2, 1}},   {TScoreClass::kTuplet, {1, 1, 1}},
+      {TScoreClass::kHairpin, {2, 2, 1}}, {TScoreClass::kEnding, {2, 2, 1}},
+  };
+  for (const auto& [kind, figures] : expected) {
+    SCOPED_TRACE(ScoreClassName(kind));
+    EXPECT_EQ(report[kind].truth, figures[0]);
+    EXPECT_EQ(report[kind].found, figures[1]);
+    EXPECT_EQ(report[kind].right, figures[2]);
+  }
 }
 
 TEST(TruthFile, ReadsWhatIsWrittenAndNamesTheBadLine) {
