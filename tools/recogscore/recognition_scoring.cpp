@@ -126,8 +126,8 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
   if (kind == TScoreClass::kHairpin) {
     // A wedge's ends are read off its tips, a staff space inside them.
     const auto bars = [&](const TScoreStaff& staff, const TScoreSymbol& s) {
-      return std::make_pair(MeasureOf(staff, s.x + static_cast<int32_t>(space)),
-                            s.endElsewhere ? -1 : MeasureOf(staff, s.x2 - static_cast<int32_t>(space)));
+      return std::make_pair(MeasureOf(staff, s.x + static_cast<int32_t>(space), end),
+                            s.endElsewhere ? -1 : MeasureOf(staff, s.x2 - static_cast<int32_t>(space), end));
     };
     return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
       distance = std::abs(a[i].x - b[j].x) / (100 * space);
