@@ -62,6 +62,25 @@ bool TextEventRange(const CVerticalEventChunk& event, int32_t& left, int32_t& ri
   return any;
 }
 
+// The page localiser's lookups (which narrow the rectangle they are given
+// to what was hit) on copies of the asked rectangle.
+class TLocalizerObstacles : public ITextObstacles {
+ public:
+  explicit TLocalizerObstacles(CLocPageLocalizer& localizer) : m_localizer(localizer) {}
+  bool HitsSymbol(const CRect& rect) const override {
+    CRect probe = rect;
+    return m_localizer.HitsSymbol(probe);
+  }
+  bool IsNearGuitarChord(const CRect& rect) const override { return m_localizer.IsNearGuitarChord(rect); }
+  bool IsOnGuitarFrame(const CRect& rect) const override {
+    CRect probe = rect;
+    return m_localizer.IsOnGuitarFrame(probe);
+  }
+
+ private:
+  CLocPageLocalizer& m_localizer;
+};
+
 }  // namespace
 
 CTextRecognizer::CTextRecognizer(CScoreBuilder* builder) : m_builder(builder), m_ocr(std::make_unique<COcrEngine>()) {}
@@ -137,10 +156,12 @@ void CTextRecognizer::FindTextRegions(const TRecogPage& page, const TStaveTable&
   progress.PopRange();
 }
 
-void CTextRecognizer::EmitTexts(CLocPageLocalizer& localizer) {
+void CTextRecognizer::EmitTexts(CLocPageLocalizer& localizer) { EmitTexts(TLocalizerObstacles(localizer)); }
+
+void CTextRecognizer::EmitTexts(const ITextObstacles& obstacles) {
   if (!m_builder) return;
   for (TOcrTextLine& line : m_ocr->TextLines())
-    if (!line.words.empty()) PlaceText(line, localizer);
+    if (!line.words.empty()) PlaceText(line, obstacles);
 }
 
 bool CTextRecognizer::HasLetter(const TOcrTextLine& line) {
@@ -150,14 +171,14 @@ bool CTextRecognizer::HasLetter(const TOcrTextLine& line) {
   });
 }
 
-void CTextRecognizer::PlaceText(TOcrTextLine& line, CLocPageLocalizer& localizer) {
+void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstacles) {
   const TOcrItem& first = line.words.front();
   const int32_t h = m_ocr->GetLineHeight(first.lineKey);
   const int32_t y = m_ocr->GetLineAnchorY(first.lineKey);
   const bool italic = 2 * static_cast<std::size_t>(std::max(first.italic, 0)) > first.text.size();
-  if (m_chordNames) PlaceChordSymbols(line, y, localizer);
-  if (PlaceMusicalWords(line, y, localizer)) return;
-  if (PlaceLyrics(line, y, localizer)) return;
+  if (m_chordNames) PlaceChordSymbols(line, y, obstacles);
+  if (PlaceMusicalWords(line, y, obstacles)) return;
+  if (PlaceLyrics(line, y, obstacles)) return;
 
   int32_t tallest = 0;
   for (const TOcrItem& word : line.words) tallest = std::max(tallest, word.bottom - word.top);
@@ -170,17 +191,16 @@ void CTextRecognizer::PlaceText(TOcrTextLine& line, CLocPageLocalizer& localizer
     const std::string trimmed =
         begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
     // A lone 3 is a triplet's number, not text.
-    if (!trimmed.empty() && trimmed != "3" && !PlaceMusicalWord(trimmed, rect, localizer))
+    if (!trimmed.empty() && trimmed != "3" && !PlaceMusicalWord(trimmed, rect, obstacles))
       m_builder->AddText(0, TextBoxOf(rect), trimmed, 2 * h, italic);
     text.clear();
     rect = CRect();
   };
   for (const TOcrItem& word : line.words) {
-    CRect wordRect = TextRectOf(word);
-    CRect probe = wordRect;
-    if (word.used || localizer.HitsSymbol(probe) || localizer.IsNearGuitarChord(wordRect)) continue;
-    probe = wordRect;
-    if (localizer.IsOnGuitarFrame(probe)) continue;
+    const CRect wordRect = TextRectOf(word);
+    if (word.used || obstacles.HitsSymbol(wordRect) || obstacles.IsNearGuitarChord(wordRect) ||
+        obstacles.IsOnGuitarFrame(wordRect))
+      continue;
     if (!text.empty() && word.left - rect.right > gapLimit) flush();
     text += word.text;
     text += ' ';
@@ -192,33 +212,31 @@ void CTextRecognizer::PlaceText(TOcrTextLine& line, CLocPageLocalizer& localizer
   if (!text.empty()) flush();
 }
 
-void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y, CLocPageLocalizer& localizer) {
+void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles) {
   // Chord symbols stand above a system's top staff only.
   if (!m_builder->SeekStaffContainingRect(0, y)) return;
   for (TOcrItem& word : line.words) {
     CGuitarChunkData chord{};
-    CRect rect = TextRectOf(word);
-    if (localizer.IsNearGuitarChord(rect)) continue;
-    CRect probe = rect;
-    if (localizer.IsOnGuitarFrame(probe)) continue;
+    const CRect rect = TextRectOf(word);
+    if (obstacles.IsNearGuitarChord(rect) || obstacles.IsOnGuitarFrame(rect)) continue;
     if (!ParseChordName(word.text, chord)) continue;
     m_builder->AddGuitarChord(0, TextBoxOf(rect), chord, true, TPixelBox{});
     word.used = true;
   }
 }
 
-bool CTextRecognizer::PlaceMusicalWords(TOcrTextLine& line, int32_t y, CLocPageLocalizer& localizer) {
+bool CTextRecognizer::PlaceMusicalWords(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles) {
   m_builder->SeekStaffNearRect(0, y);
   bool all = true;
   for (TOcrItem& word : line.words) {
     if (word.used) continue;
-    if (PlaceMusicalWord(word.text, TextRectOf(word), localizer)) word.used = true;
+    if (PlaceMusicalWord(word.text, TextRectOf(word), obstacles)) word.used = true;
     else all = false;
   }
   return all;
 }
 
-bool CTextRecognizer::PlaceMusicalWord(const std::string& text, const CRect& rect, CLocPageLocalizer& localizer) {
+bool CTextRecognizer::PlaceMusicalWord(const std::string& text, const CRect& rect, const ITextObstacles& obstacles) {
   uint32_t category = 0;
   int32_t code = 0;
   if (!LookupMusicalWord(text, &category, &code)) return false;
@@ -236,9 +254,8 @@ bool CTextRecognizer::PlaceMusicalWord(const std::string& text, const CRect& rec
   } else if (category == TextTag("cre-")) {
     onNearestStaff([&] { m_builder->AddCrescendo(0, box, code); });
   } else if (category == TextTag("dyns")) {
-    CRect probe = rect;
     // A dynamic already recognised as a symbol is not added twice.
-    if (!localizer.HitsSymbol(probe)) onNearestStaff([&] { m_builder->AddDynamic(0, box, code); });
+    if (!obstacles.HitsSymbol(rect)) onNearestStaff([&] { m_builder->AddDynamic(0, box, code); });
   } else if (category == TextTag("repe")) {
     m_builder->AddJump(0, box, code);
   } else if (category == TextTag("temp")) {
@@ -268,7 +285,7 @@ CVerticalEventChunk* CTextRecognizer::FindEventUnderWord(const std::vector<CVert
   return nullptr;
 }
 
-bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, CLocPageLocalizer& localizer) {
+bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles) {
   if (!m_builder->SeekStaffContainingY(0, y)) return false;
   TBuilderStaff* staff = m_builder->GetCursorStaff(0);
   if (!staff) return false;
@@ -281,8 +298,7 @@ bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, CLocPageLocaliz
 
   std::vector<TOcrItem*> words;
   for (TOcrItem& word : line.words) {
-    CRect probe = TextRectOf(word);
-    if (!word.used && !localizer.HitsSymbol(probe)) words.push_back(&word);
+    if (!word.used && !obstacles.HitsSymbol(TextRectOf(word))) words.push_back(&word);
   }
   const int32_t verse = staff->lyricLines;
   ++staff->lyricLines;

@@ -18,6 +18,15 @@ class IProgress;
 struct TRecogPage;
 struct TStaveTable;
 
+// What the placement asks about the symbols already found on the page.
+class ITextObstacles {
+ public:
+  virtual ~ITextObstacles() = default;
+  virtual bool HitsSymbol(const CRect& rect) const = 0;
+  virtual bool IsNearGuitarChord(const CRect& rect) const = 0;
+  virtual bool IsOnGuitarFrame(const CRect& rect) const = 0;
+};
+
 class CTextRecognizer {
  public:
   explicit CTextRecognizer(CScoreBuilder* builder);
@@ -36,6 +45,7 @@ class CTextRecognizer {
   void FindTextRegions(const TRecogPage& page, const TStaveTable& table, IProgress& progress, int dpi);
   // Places every text line read; the localiser tells what is already there.
   void EmitTexts(CLocPageLocalizer& localizer);
+  void EmitTexts(const ITextObstacles& obstacles);
 
   // The regions of a page of that size: above the first stave, between
   // each two, below the last.
@@ -58,11 +68,11 @@ class CTextRecognizer {
   using TOcrItem = nv::recognition::TOcrItem;
   using TOcrTextLine = nv::recognition::TOcrTextLine;
 
-  void PlaceText(TOcrTextLine& line, CLocPageLocalizer& localizer);
-  void PlaceChordSymbols(TOcrTextLine& line, int32_t y, CLocPageLocalizer& localizer);
-  bool PlaceMusicalWords(TOcrTextLine& line, int32_t y, CLocPageLocalizer& localizer);
-  bool PlaceMusicalWord(const std::string& text, const CRect& rect, CLocPageLocalizer& localizer);
-  bool PlaceLyrics(TOcrTextLine& line, int32_t y, CLocPageLocalizer& localizer);
+  void PlaceText(TOcrTextLine& line, const ITextObstacles& obstacles);
+  void PlaceChordSymbols(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles);
+  bool PlaceMusicalWords(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles);
+  bool PlaceMusicalWord(const std::string& text, const CRect& rect, const ITextObstacles& obstacles);
+  bool PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles);
   static bool HasLetter(const TOcrTextLine& line);
 
   CScoreBuilder* m_builder;
