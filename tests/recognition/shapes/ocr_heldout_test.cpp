@@ -17,7 +17,7 @@ namespace {
 
 // Measured with the tables of tools/recogtrain; a slip in the features, the
 // scores or the checks shows as a drop below it.
-constexpr double kHeldOutFloor = 0.0;
+constexpr double kHeldOutFloor = 0.95;
 
 TEST(OcrHeldOut, ShippedTablesReadCharactersOfOtherSizesAndNoise) {
   std::ifstream in(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "ocr_heldout.txt");

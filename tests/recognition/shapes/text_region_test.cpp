@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +75,7 @@ std::vector<std::string> ReadLines(std::unique_ptr<CImage> image) {
 }
 
 // Measured on the shipped tables; the targets are higher.
-constexpr double kCleanTextFloor = 0.0;
+constexpr double kCleanTextFloor = 0.95;
 
 TEST(TextRegion, PrintedLinesReadInOrder) {
   const std::vector<std::string> printed = {"Allegro moderato", "Sonata in G major", "words by Anne Bell 1924"};
@@ -86,6 +85,7 @@ TEST(TextRegion, PrintedLinesReadInOrder) {
   };
   const TFontCase fonts[] = {{"Liberation Serif", false}, {"Liberation Sans", false}, {"Liberation Serif", true}};
   size_t errors = 0, length = 0;
+  std::string readAll;
   for (const TFontCase& font : fonts) {
     const std::vector<std::string> read = ReadLines(DrawLines(printed, font.family, font.italic));
     // Every line comes out as one text line, in page order.
@@ -93,10 +93,10 @@ TEST(TextRegion, PrintedLinesReadInOrder) {
     for (size_t i = 0; i < printed.size(); ++i) {
       errors += EditDistance(read[i], printed[i]);
       length += printed[i].size();
-      std::cout << font.family << (font.italic ? " italic" : "") << ": " << read[i] << "\n";
+      readAll += read[i] + " / ";
     }
   }
-  EXPECT_GE(1.0 - static_cast<double>(errors) / static_cast<double>(length), kCleanTextFloor);
+  EXPECT_GE(1.0 - static_cast<double>(errors) / static_cast<double>(length), kCleanTextFloor) << readAll;
 }
 
 TEST(TextRegion, ABlankRegionReadsNothing) {
