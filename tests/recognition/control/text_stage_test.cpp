@@ -174,5 +174,27 @@ TEST_F(TextStage, MusicalWordsChordNamesAndPlainText) {
   EXPECT_EQ(Measure(0).GetStaff()->GetSpanners().size() + Measure(1).GetStaff()->GetSpanners().size(), 1u);
 }
 
+TEST(TextRegions, OneMoreRegionThanStaves) {
+  CTextRecognizer text(nullptr);
+  auto table = std::make_unique<TStaveTable>();
+  table->count = 1;
+  table->records[0] = test::Stave(300, 10, false);
+  table->records[0].samples[2].y[0] = 306;  // the stave drops to the right
+  text.ComputeRegions(*table, 2480, 3508);
+  ASSERT_EQ(text.Regions().size(), 2u);
+  EXPECT_EQ(text.Regions()[0], CRect(0, 0, 2480, 306));
+  EXPECT_EQ(text.Regions()[1], CRect(0, 340, 2480, 3508));
+
+  table->count = 3;
+  table->records[1] = test::Stave(600, 10, false);
+  table->records[2] = test::Stave(900, 10, false);
+  table->records[2].samples[0].x = 150;
+  text.ComputeRegions(*table, 2480, 3508);
+  ASSERT_EQ(text.Regions().size(), 4u);
+  EXPECT_EQ(text.Regions()[1], CRect(200, 340, 2300, 600));
+  EXPECT_EQ(text.Regions()[2], CRect(150, 640, 2300, 900));
+  EXPECT_EQ(text.Regions()[3], CRect(0, 940, 2480, 3508));
+}
+
 }  // namespace
 }  // namespace nv
