@@ -89,7 +89,8 @@ std::vector<TGlyph> Glyphs() {
 
 // The character as page ink: clean, or with its anti-aliased edge pixels
 // thrown randomly to ink or paper and a thresholds that thickens or thins.
-std::unique_ptr<CImage> Render(char character, const TStyle& style, int size, bool degraded, std::mt19937& random) {
+std::unique_ptr<CImage> Render(char character, const TStyle& style, int size, bool degraded,
+                               std::mt19937& random) {
   const int side = size * 3;
   QImage canvas(side, side, QImage::Format_Grayscale8);
   canvas.fill(255);
@@ -163,8 +164,8 @@ void MinMax(const std::vector<const TSample*>& samples, TFeatures& scale, TFeatu
 
 // Softmax regression by stochastic gradient; w[k * classes + j], bias b[j]
 // added to the score.
-void TrainSoftmax(const std::vector<std::pair<TFeatures, int>>& data, int classes, std::vector<double>& w,
-                  std::vector<double>& b, std::mt19937& random) {
+void TrainSoftmax(const std::vector<std::pair<TFeatures, int>>& data, int classes,
+                  std::vector<double>& w, std::vector<double>& b, std::mt19937& random) {
   w.assign(static_cast<size_t>(kFeatures * classes), 0);
   b.assign(static_cast<size_t>(classes), 0);
   std::vector<size_t> order(data.size());
@@ -179,7 +180,8 @@ void TrainSoftmax(const std::vector<std::pair<TFeatures, int>>& data, int classe
       double top = -1e300;
       for (int j = 0; j < classes; ++j) {
         double s = b[static_cast<size_t>(j)];
-        for (int k = 0; k < kFeatures; ++k) s += x[static_cast<size_t>(k)] * w[static_cast<size_t>(k * classes + j)];
+        for (int k = 0; k < kFeatures; ++k)
+          s += x[static_cast<size_t>(k)] * w[static_cast<size_t>(k * classes + j)];
         score[static_cast<size_t>(j)] = s;
         top = std::max(top, s);
       }
@@ -212,8 +214,9 @@ void WriteArray(std::FILE* out, const int32_t* values, size_t n) {
 
 // A two-class classifier over the features less `skipped`: class 2 for
 // the samples `second` says, trained as a two-class softmax.
-TTwoClassTable TrainTwoClass(const std::vector<const TSample*>& samples, const std::vector<int>& skipped,
-                             bool (*second)(const TSample&), std::mt19937& random) {
+TTwoClassTable TrainTwoClass(const std::vector<const TSample*>& samples,
+                             const std::vector<int>& skipped, bool (*second)(const TSample&),
+                             std::mt19937& random) {
   TTwoClassTable table{};
   TFeatures scale{}, offset{};
   MinMax(samples, scale, offset);
@@ -307,7 +310,8 @@ int main(int argc, char** argv) {
     double best = -1e300;
     for (int j = 0; j < kOcrClasses; ++j) {
       double s = b[static_cast<size_t>(j)];
-      for (size_t k = 0; k < kFeatures; ++k) s += d.first[k] * w[k * kOcrClasses + static_cast<size_t>(j)];
+      for (size_t k = 0; k < kFeatures; ++k)
+        s += d.first[k] * w[k * kOcrClasses + static_cast<size_t>(j)];
       best = std::max(best, s);
     }
     lowestBest = std::min(lowestBest, best);
@@ -363,19 +367,22 @@ int main(int argc, char** argv) {
     std::fclose(out);
   }
   WriteTwoClass(resources + "/ocr_italic_table.inc",
-                TrainTwoClass(letters, {146}, [](const TSample& s) { return s.italic; }, random));
+                TrainTwoClass(
+                    letters, {146}, [](const TSample& s) { return s.italic; }, random));
   std::vector<const TSample*> cOrE;
   for (const TSample* s : letters)
     if (s->character == 'c' || s->character == 'e') cOrE.push_back(s);
   WriteTwoClass(resources + "/ocr_letter_c_table.inc",
-                TrainTwoClass(cOrE, {4, 13, 15, 20, 54, 109, 125, 127, 154},
-                              [](const TSample& s) { return s.character == 'e'; }, random));
+                TrainTwoClass(
+                    cOrE, {4, 13, 15, 20, 54, 109, 125, 127, 154},
+                    [](const TSample& s) { return s.character == 'e'; }, random));
   std::fprintf(stderr, "tables written; rebuild to read held-out characters with them\n");
 
   // Held-out characters through the tables this binary was built with.
   std::mt19937 other(777);
   std::ofstream fixture(argv[2]);
-  fixture << "# character width height, then each row's pixels as hex digits, four to a digit, ink set\n";
+  fixture << "# character width height, then each row's pixels as hex digits, four to a digit, ink "
+             "set\n";
   int right = 0, total = 0, written = 0;
   for (const TStyle& style : kStyles)
     for (int size : kHeldOutSizes)
@@ -386,7 +393,8 @@ int main(int argc, char** argv) {
           if (!image || TriageOcrComponent(*image) != TOcrTriage::kClassify) continue;
           COcrEngine engine;
           engine.AddComponent(*image, {0, 0, image->Width() - 1, image->Height() - 1});
-          const std::string read = engine.Characters().empty() ? "" : engine.Characters().front().text;
+          const std::string read =
+              engine.Characters().empty() ? "" : engine.Characters().front().text;
           const char wanted = kOcrAlphabet[static_cast<size_t>(glyph.target)];
           ++total;
           right += read.size() == 1 && read[0] == wanted ? 1 : 0;
@@ -402,6 +410,7 @@ int main(int argc, char** argv) {
             fixture << '\n';
           }
         }
-  std::fprintf(stderr, "held out: %d of %d read right (%.1f %%)\n", right, total, total ? 100.0 * right / total : 0);
+  std::fprintf(stderr, "held out: %d of %d read right (%.1f %%)\n", right, total,
+               total ? 100.0 * right / total : 0);
   return 0;
 }

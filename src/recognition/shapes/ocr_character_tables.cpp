@@ -26,7 +26,8 @@ template <std::size_t N>
 int OcrGatherInputs(const CVector& features, const std::array<int, N>& skipped, double* inputs) {
   int n = 0;
   for (int k = 0; k < kShapeFeatureCount; ++k)
-    if (std::find(skipped.begin(), skipped.end(), k) == skipped.end()) inputs[n++] = features.GetAt(k);
+    if (std::find(skipped.begin(), skipped.end(), k) == skipped.end())
+      inputs[n++] = features.GetAt(k);
   return n;
 }
 
@@ -37,7 +38,7 @@ constexpr int kOcrLetterCInputs = kShapeFeatureCount - static_cast<int>(kOcrLett
 // 172 .. 178 (projections of the lower rows).
 constexpr std::array<int32_t, 7> kOcrNToHListed = {175, 176, 177, 178, 179, 180, 181};
 constexpr std::array<double, 8> kOcrNToHCoefficients = {0.040006,  0.000936, 0.001238, -0.003371,
-                                                    -0.002606, 0.002276, 0.000593, 0.000591};
+                                                        -0.002606, 0.002276, 0.000593, 0.000591};
 // A tall "o" is a zero; an "r" with a long right profile low down is an L.
 constexpr double kOcrOToZeroAspect = 15;
 constexpr int kOcrRToLUpperProfile = 143;
@@ -45,7 +46,8 @@ constexpr int kOcrRToLLowerProfile = 150;
 
 }  // namespace
 
-void ClassifyTwoClass(const TTwoClassTable& table, int inputCount, const double* inputs, double* output, int mode) {
+void ClassifyTwoClass(const TTwoClassTable& table, int inputCount, const double* inputs,
+                      double* output, int mode) {
   if (mode == 3) {
     output[0] = 0;
     return;
@@ -57,16 +59,23 @@ void ClassifyTwoClass(const TTwoClassTable& table, int inputCount, const double*
   double s = 0;
   for (int i = 0; i < inputCount; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    const double z = inputs[i] == kMissingInput ? table.fallback[k] : table.scale[k] * inputs[i] - table.offset[k];
+    const double z = inputs[i] == kMissingInput ? table.fallback[k]
+                                                : table.scale[k] * inputs[i] - table.offset[k];
     s += z * table.weight[k];
   }
   s -= table.bias;
   output[0] = mode == 1 ? s : (s >= table.threshold ? 2 : 1);
 }
 
-const TOcrCharacterTable& OcrCharacterTable() { return kOcrCharacterTable; }
-const TTwoClassTable& ItalicTable() { return kOcrItalicTable; }
-const TTwoClassTable& LetterCTable() { return kOcrLetterCTable; }
+const TOcrCharacterTable& OcrCharacterTable() {
+  return kOcrCharacterTable;
+}
+const TTwoClassTable& ItalicTable() {
+  return kOcrItalicTable;
+}
+const TTwoClassTable& LetterCTable() {
+  return kOcrLetterCTable;
+}
 
 void ClassifyCharacterFeatures(const double* inputs, double* output, int mode) {
   ClassifyTwoClass(kOcrItalicTable, kOcrItalicInputs, inputs, output, mode);
@@ -94,7 +103,8 @@ bool IsLetterC(const CVector& features, std::string& text) {
   return true;
 }
 
-bool EvaluateDiscriminant(const CVector& features, const int32_t* listed, const double* coefficients, int32_t n) {
+bool EvaluateDiscriminant(const CVector& features, const int32_t* listed,
+                          const double* coefficients, int32_t n) {
   double sum = coefficients[0];
   for (int32_t j = 0; j < n; ++j) sum += coefficients[j + 1] * features.GetAt(listed[j] - 3);
   return sum <= 0;
@@ -108,7 +118,8 @@ void RefineLetter(const CVector& features, std::string& text) {
   } else if (text == "o") {
     if (features.GetAt(0) >= kOcrOToZeroAspect) text = "0";
   } else if (text == "r") {
-    if (features.GetAt(kOcrRToLUpperProfile) >= 4 && features.GetAt(kOcrRToLLowerProfile) <= 3) text = "L";
+    if (features.GetAt(kOcrRToLUpperProfile) >= 4 && features.GetAt(kOcrRToLLowerProfile) <= 3)
+      text = "L";
   } else if (text == "e") {
     IsLetterC(features, text);
   }

@@ -18,7 +18,8 @@ namespace nv::recognition {
 
 // Class k reads as character k; upper-case C, O, P, S, U, V, W, X and Z
 // share the class of their lower-case letter.
-inline constexpr std::string_view kOcrAlphabet = "0123456789abcdefghijklmnopqrstuvwxyzABDEFGHIJKLMNQRTY";
+inline constexpr std::string_view kOcrAlphabet =
+    "0123456789abcdefghijklmnopqrstuvwxyzABDEFGHIJKLMNQRTY";
 inline constexpr int kOcrClasses = 53;
 // Classes 53 .. 63.
 inline constexpr std::string_view kOcrPunctuation = "()?!/=:;#$&";
@@ -57,7 +58,8 @@ const TTwoClassTable& ItalicTable();
 const TTwoClassTable& LetterCTable();
 
 // mode 0 writes the class (1 or 2), 1 the score, 2 the weights, 3 zero.
-void ClassifyTwoClass(const TTwoClassTable& table, int inputCount, const double* inputs, double* output, int mode);
+void ClassifyTwoClass(const TTwoClassTable& table, int inputCount, const double* inputs,
+                      double* output, int mode);
 void ClassifyCharacterFeatures(const double* inputs, double* output, int mode);
 void ClassifySymbolFeatures(const double* inputs, double* output, int mode);
 
@@ -67,7 +69,8 @@ int IsItalicCharacter(const CVector& features);
 bool IsLetterC(const CVector& features, std::string& text);
 // Fires when c_0 plus the sum of coefficient j times feature
 // (listed index j - 3) is 0 or below; coefficients[0] is c_0.
-bool EvaluateDiscriminant(const CVector& features, const int32_t* listed, const double* coefficients, int32_t n);
+bool EvaluateDiscriminant(const CVector& features, const int32_t* listed,
+                          const double* coefficients, int32_t n);
 // The linear model's one-letter answer mended by the discriminant of its
 // letter, when one fires.
 void RefineLetter(const CVector& features, std::string& text);

@@ -37,19 +37,20 @@ struct TOcrPunctuationCandidates {
   char mark;
   std::string_view classes;
 };
-constexpr std::array<TOcrPunctuationCandidates, kOcrPunctuationClasses> kOcrPunctuationCandidates = {{
-    {'(', "ctr0"},
-    {')', "yJol"},
-    {'?', "2ep"},
-    {'!', "lg"},
-    {'/', "l"},
-    {'=', "sh"},
-    {':', "s"},
-    {'#', "4t"},
-    {'$', "b"},
-    {'&', "4"},
-    {';', "4hi"},
-}};
+constexpr std::array<TOcrPunctuationCandidates, kOcrPunctuationClasses> kOcrPunctuationCandidates =
+    {{
+        {'(', "ctr0"},
+        {')', "yJol"},
+        {'?', "2ep"},
+        {'!', "lg"},
+        {'/', "l"},
+        {'=', "sh"},
+        {':', "s"},
+        {'#', "4t"},
+        {'$', "b"},
+        {'&', "4"},
+        {';', "4hi"},
+    }};
 
 // Classes whose aspect (feature 0) has no upper limit: thin strokes.
 constexpr std::string_view kOcrUnboundedAspect = "ilI1";
@@ -57,12 +58,14 @@ constexpr std::string_view kOcrUnboundedAspect = "ilI1";
 char OcrClassCharacter(int cls) {
   if (cls < 0) return '_';
   if (cls < kOcrClasses) return kOcrAlphabet[static_cast<std::size_t>(cls)];
-  if (cls < kOcrClasses + kOcrPunctuationClasses) return kOcrPunctuation[static_cast<std::size_t>(cls - kOcrClasses)];
+  if (cls < kOcrClasses + kOcrPunctuationClasses)
+    return kOcrPunctuation[static_cast<std::size_t>(cls - kOcrClasses)];
   return '_';
 }
 
 bool OcrHasLetterOrDigit(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 int32_t OcrLineOverlap(const TOcrLine& line, const TOcrItem& item) {
@@ -77,8 +80,9 @@ COcrEngine::COcrEngine() {
 }
 
 void COcrEngine::InsertItem(TOcrItem item) {
-  const auto at = std::upper_bound(m_characters.begin(), m_characters.end(), item.left,
-                                   [](int32_t left, const TOcrItem& other) { return left < other.left; });
+  const auto at =
+      std::upper_bound(m_characters.begin(), m_characters.end(), item.left,
+                       [](int32_t left, const TOcrItem& other) { return left < other.left; });
   m_characters.insert(at, std::move(item));
 }
 
@@ -112,7 +116,8 @@ bool COcrEngine::IsBar() const {
   if (!image || w <= 2 || h <= 2 || static_cast<double>(w) / h < kOcrBarMinAspect) return false;
   int32_t ink = 0;
   for (int32_t y = 1; y <= h - 2; ++y)
-    for (int32_t x = 1; x <= w - 2; ++x) ink += image->GetPixel(m_picture.X0() + x, m_picture.Y0() + y) != 0 ? 1 : 0;
+    for (int32_t x = 1; x <= w - 2; ++x)
+      ink += image->GetPixel(m_picture.X0() + x, m_picture.Y0() + y) != 0 ? 1 : 0;
   return static_cast<double>(ink) / ((w - 2) * (h - 2)) > kOcrBarFill;
 }
 
@@ -122,7 +127,8 @@ int COcrEngine::RangeCheck(int cls) const {
   const auto base = static_cast<std::size_t>(cls * kShapeFeatureCount);
   const double aspect = m_features.GetAt(0);
   const bool unbounded = kOcrUnboundedAspect.find(OcrClassCharacter(cls)) != std::string_view::npos;
-  if (!(aspect > table.rangeMin[base] - 1) || (!unbounded && !(aspect < table.rangeMax[base] + 1))) return -1;
+  if (!(aspect > table.rangeMin[base] - 1) || (!unbounded && !(aspect < table.rangeMax[base] + 1)))
+    return -1;
   for (int k = 1; k < kShapeFeatureCount; ++k) {
     const double v = m_features.GetAt(k);
     const auto i = base + static_cast<std::size_t>(k);
@@ -144,7 +150,9 @@ int COcrEngine::PunctuationCheck(int cls) const {
       const auto i = base + static_cast<std::size_t>(k);
       inside = v >= table.punctuationMin[i] && v <= table.punctuationMax[i];
     }
-    if (inside) return kOcrClasses + static_cast<int>(kOcrPunctuation.find(kOcrPunctuationCandidates[p].mark));
+    if (inside)
+      return kOcrClasses +
+             static_cast<int>(kOcrPunctuation.find(kOcrPunctuationCandidates[p].mark));
   }
   return -1;
 }
@@ -200,7 +208,8 @@ int COcrEngine::ClassifyComponent(const TOcrRect& rect, int mode) {
   }
   if (cls >= 0) {
     item.text = std::string(1, OcrClassCharacter(cls));
-    item.alternative = std::string(1, runnerUpMark ? OcrClassCharacter(cls) : OcrClassCharacter(second));
+    item.alternative =
+        std::string(1, runnerUpMark ? OcrClassCharacter(cls) : OcrClassCharacter(second));
     item.italic = IsItalicCharacter(m_features);
     InsertItem(std::move(item));
     return cls;
@@ -237,8 +246,10 @@ int COcrEngine::CutColumn() const {
   for (int32_t i = 0; i < reach; ++i) {
     const int32_t dr = depth(c + i);
     const int32_t dl = depth(c - i);
-    if (dl > std::max(best, dr)) answer = c - i;
-    else if (dr > best) answer = c + i;
+    if (dl > std::max(best, dr))
+      answer = c - i;
+    else if (dr > best)
+      answer = c + i;
     best = std::max({best, dr, dl});
   }
   return answer;
@@ -251,8 +262,8 @@ int COcrEngine::Split(const TOcrRect& rect) {
   const int32_t cut = CutColumn();
   const int32_t y0 = m_picture.Y0(), x1 = m_picture.X1(), y1 = m_picture.Y1();
   const auto partRect = [&] {
-    return TOcrRect{rect.left + m_picture.X0(), rect.top + m_picture.Y0(), rect.left + m_picture.X1(),
-                    rect.top + m_picture.Y1()};
+    return TOcrRect{rect.left + m_picture.X0(), rect.top + m_picture.Y0(),
+                    rect.left + m_picture.X1(), rect.top + m_picture.Y1()};
   };
   const auto prepare = [&] {
     m_picture.TrimBox();
@@ -273,7 +284,8 @@ int COcrEngine::Split(const TOcrRect& rect) {
   m_picture.Normalize();
   m_extractor.Prepare();
   const int32_t partWidth = m_picture.X1() - m_picture.X0();
-  const int right = ClassifyComponent(partRect(), static_cast<double>(partWidth) / partHeight >= kOcrSplitAgainAspect ? 3 : 2);
+  const int right = ClassifyComponent(
+      partRect(), static_cast<double>(partWidth) / partHeight >= kOcrSplitAgainAspect ? 3 : 2);
   if (left >= 0) return left;
   return right;
 }
@@ -310,7 +322,8 @@ void COcrEngine::AssignLines() {
       const int32_t distance = item.left - line->Right();
       if (distance >= choiceDistance) continue;
       if (choice && choice->LastText() != " ") {
-        const bool shortStroke = line->LastText() == "l" && 2 * item.H() < line->Bottom() - line->Top();
+        const bool shortStroke =
+            line->LastText() == "l" && 2 * item.H() < line->Bottom() - line->Top();
         if (line->LastText() == " " || shortStroke) continue;
       }
       const int32_t overlap = OcrLineOverlap(*line, item);
@@ -336,8 +349,9 @@ void COcrEngine::AssignLines() {
       m_lines.back()->Init(item);
     }
   }
-  std::stable_sort(m_lines.begin(), m_lines.end(),
-                   [](const auto& a, const auto& b) { return a->FirstBaselineY() < b->FirstBaselineY(); });
+  std::stable_sort(m_lines.begin(), m_lines.end(), [](const auto& a, const auto& b) {
+    return a->FirstBaselineY() < b->FirstBaselineY();
+  });
   std::vector<TOcrItem> ordered;
   ordered.reserve(m_characters.size());
   int32_t order = kOcrFirstLineOrder;
@@ -349,10 +363,12 @@ void COcrEngine::AssignLines() {
       ordered.back().lineOrder = order;
     }
     // A line of dots and dashes only is no text.
-    const bool readable = std::any_of(ordered.begin() + static_cast<std::ptrdiff_t>(first), ordered.end(),
-                                      [](const TOcrItem& item) { return OcrHasLetterOrDigit(item.text); });
+    const bool readable =
+        std::any_of(ordered.begin() + static_cast<std::ptrdiff_t>(first), ordered.end(),
+                    [](const TOcrItem& item) { return OcrHasLetterOrDigit(item.text); });
     if (!readable)
-      for (auto it = ordered.begin() + static_cast<std::ptrdiff_t>(first); it != ordered.end(); ++it)
+      for (auto it = ordered.begin() + static_cast<std::ptrdiff_t>(first); it != ordered.end();
+           ++it)
         it->state = TOcrItem::kInvalid;
     ++order;
   }
@@ -393,12 +409,13 @@ void COcrEngine::AssembleWords() {
     bool append = false;
     if (alike || gap < kOcrTightGap) {
       append = true;
-    } else if (item.text.starts_with('-') || item.text.starts_with('_') || word.text.ends_with('-') ||
-               word.text.ends_with('_')) {
+    } else if (item.text.starts_with('-') || item.text.starts_with('_') ||
+               word.text.ends_with('-') || word.text.ends_with('_')) {
       append = false;
     } else {
       const bool lastIsFirstF = !word.text.empty() && word.text.find('f') == word.text.size() - 1;
-      append = gap <= high && std::abs(high - gap) >= std::abs(gap - low) - 3 && !(lastIsFirstF && gap > 0.7 * high);
+      append = gap <= high && std::abs(high - gap) >= std::abs(gap - low) - 3 &&
+               !(lastIsFirstF && gap > 0.7 * high);
     }
     if (!append) {
       AddWord(std::move(word));

@@ -28,7 +28,9 @@ constexpr int32_t kLineClusterMinHeight = 8;
 constexpr int32_t kLineGapCap = 20;
 constexpr int32_t kLineFarGap = 40;
 
-bool LineTextHas(std::string_view text, std::string_view chars) { return text.find_first_of(chars) != std::string_view::npos; }
+bool LineTextHas(std::string_view text, std::string_view chars) {
+  return text.find_first_of(chars) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -126,7 +128,8 @@ void TOcrLine::AddChar(TOcrItem& item) {
 }
 
 bool TOcrLine::Fits(const TOcrItem& item) const {
-  const bool markHere = item.Has(kLinePunctuationMarks) || LineTextHas(m_lastText, kLinePunctuationMarks);
+  const bool markHere =
+      item.Has(kLinePunctuationMarks) || LineTextHas(m_lastText, kLinePunctuationMarks);
   if (m_right - item.right > 2 && !item.Has(",.") && !LineTextHas(m_lastText, " ")) return false;
   const int32_t h = item.H();
   if (h == 0) return false;
@@ -146,7 +149,8 @@ bool TOcrLine::IsNear(const TOcrItem& item) const {
 
 int32_t TOcrLine::BaselineY(int32_t x) const {
   if (m_basePoints >= 2 && m_base2X != m_base1X)
-    return static_cast<int32_t>(static_cast<int64_t>(m_base2Y - m_base1Y) * (x - m_base1X) / (m_base2X - m_base1X) +
+    return static_cast<int32_t>(static_cast<int64_t>(m_base2Y - m_base1Y) * (x - m_base1X) /
+                                    (m_base2X - m_base1X) +
                                 m_base1Y);
   if (m_basePoints >= 1) return m_base1Y;
   return m_bottom;
@@ -184,7 +188,8 @@ void TOcrLine::PostProcess(TOcrItem& item) const {
     const int32_t cap = m_capitalCount >= 2 ? m_capitalSum / m_capitalCount : m_heights.High();
     if (std::ceil(2.0 / 3.0 * cap) >= h) item.text = " ";
   } else if (item.text == "p") {
-    const bool onBaseline = m_basePoints > 0 ? item.bottom < baseline + 5 : std::abs(item.bottom - m_bottom) < 0.1 * h;
+    const bool onBaseline =
+        m_basePoints > 0 ? item.bottom < baseline + 5 : std::abs(item.bottom - m_bottom) < 0.1 * h;
     if (m_fullCount >= 2 && onBaseline) item.text = "P";
   }
   if (item.Has(kLineCaseAlike)) {
@@ -197,12 +202,15 @@ void TOcrLine::PostProcess(TOcrItem& item) const {
       // Two clusters only when both hold heights: a line of one height
       // (small letters alone) is no reason to read capitals.
       const bool separated = m_heights.LowCount() > 0 && high - low > 0.25 * low;
-      if (separated) upper = std::abs(h - high) < std::abs(h - low);
-      else upper = m_capitalCount >= 1;
+      if (separated)
+        upper = std::abs(h - high) < std::abs(h - low);
+      else
+        upper = m_capitalCount >= 1;
     }
     if (upper)
-      std::transform(item.text.begin(), item.text.end(), item.text.begin(),
-                     [](char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); });
+      std::transform(item.text.begin(), item.text.end(), item.text.begin(), [](char ch) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      });
   }
 }
 

@@ -26,8 +26,8 @@ using namespace nv::recognition;
 namespace {
 
 constexpr uint32_t TextTag(const char (&tag)[5]) {
-  return (uint32_t(uint8_t(tag[0])) << 24) | (uint32_t(uint8_t(tag[1])) << 16) | (uint32_t(uint8_t(tag[2])) << 8) |
-         uint32_t(uint8_t(tag[3]));
+  return (uint32_t(uint8_t(tag[0])) << 24) | (uint32_t(uint8_t(tag[1])) << 16) |
+         (uint32_t(uint8_t(tag[2])) << 8) | uint32_t(uint8_t(tag[3]));
 }
 
 // Lyrics lie at most this many staff heights under the staff (the first
@@ -35,12 +35,25 @@ constexpr uint32_t TextTag(const char (&tag)[5]) {
 constexpr int32_t kFirstVerseReach = 3;
 constexpr int32_t kNextVerseReach = 2;
 
-TPixelBox TextBoxOf(const CRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
-CRect TextRectOf(const TOcrItem& item) { return {item.left, item.top, item.right, item.bottom}; }
+TPixelBox TextBoxOf(const CRect& rect) {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+CRect TextRectOf(const TOcrItem& item) {
+  return {item.left, item.top, item.right, item.bottom};
+}
 
 // The top and the bottom staff line of a sample.
-int32_t SampleTop(const TStaveSample& sample) { return sample.y[0]; }
-int32_t SampleBottom(const TStaveSample& sample) { return sample.y[kStaffLines - 1]; }
+int32_t SampleTop(const TStaveSample& sample) {
+  return sample.y[0];
+}
+int32_t SampleBottom(const TStaveSample& sample) {
+  return sample.y[kStaffLines - 1];
+}
+// The stave's last stored sample, kept inside the array for a record
+// without samples.
+const TStaveSample& LastSample(const TStaveRecord& stave) {
+  return stave.samples[std::clamp(stave.sampleCount - 1, 0, static_cast<int32_t>(kMaxSamples) - 1)];
+}
 
 // The x range of what recognition placed of an event (its voices' chunks
 // and their heads); false when nothing of it came from the page.
@@ -71,7 +84,9 @@ class TLocalizerObstacles : public ITextObstacles {
     CRect probe = rect;
     return m_localizer.HitsSymbol(probe);
   }
-  bool IsNearGuitarChord(const CRect& rect) const override { return m_localizer.IsNearGuitarChord(rect); }
+  bool IsNearGuitarChord(const CRect& rect) const override {
+    return m_localizer.IsNearGuitarChord(rect);
+  }
   bool IsOnGuitarFrame(const CRect& rect) const override {
     CRect probe = rect;
     return m_localizer.IsOnGuitarFrame(probe);
@@ -83,28 +98,34 @@ class TLocalizerObstacles : public ITextObstacles {
 
 }  // namespace
 
-CTextRecognizer::CTextRecognizer(CScoreBuilder* builder) : m_builder(builder), m_ocr(std::make_unique<COcrEngine>()) {}
+CTextRecognizer::CTextRecognizer(CScoreBuilder* builder)
+    : m_builder(builder), m_ocr(std::make_unique<COcrEngine>()) {}
 
 CTextRecognizer::~CTextRecognizer() = default;
 
-void CTextRecognizer::ComputeRegions(const TStaveTable& table, int32_t pageWidth, int32_t pageHeight) {
+void CTextRecognizer::ComputeRegions(const TStaveTable& table, int32_t pageWidth,
+                                     int32_t pageHeight) {
   m_regions.clear();
   const int count = std::clamp(table.count, 0, static_cast<int>(kMaxStaves));
   if (count == 0) return;
   const TStaveRecord& first = table.records[0];
-  m_regions.emplace_back(0, 0, pageWidth, std::max(SampleTop(first.First()), SampleTop(first.Last())));
+  m_regions.emplace_back(0, 0, pageWidth,
+                         std::max(SampleTop(first.First()), SampleTop(LastSample(first))));
   for (int s = 0; s + 1 < count; ++s) {
     const TStaveRecord& upper = table.records[s];
     const TStaveRecord& lower = table.records[s + 1];
     m_regions.emplace_back(std::min(upper.First().x, lower.First().x),
-                           std::min(SampleBottom(upper.First()), SampleBottom(upper.Last())),
-                           std::max(upper.Last().x, lower.Last().x), SampleTop(lower.First()));
+                           std::min(SampleBottom(upper.First()), SampleBottom(LastSample(upper))),
+                           std::max(LastSample(upper).x, LastSample(lower).x),
+                           SampleTop(lower.First()));
   }
   const TStaveRecord& last = table.records[count - 1];
-  m_regions.emplace_back(0, std::max(SampleBottom(last.First()), SampleBottom(last.Last())), pageWidth, pageHeight);
+  m_regions.emplace_back(0, std::max(SampleBottom(last.First()), SampleBottom(LastSample(last))),
+                         pageWidth, pageHeight);
 }
 
-void CTextRecognizer::ReadRegion(std::unique_ptr<CImage> image, const CRect& region, int32_t pageWidth) {
+void CTextRecognizer::ReadRegion(std::unique_ptr<CImage> image, const CRect& region,
+                                 int32_t pageWidth) {
   TComponentSet set;
   set.SetImage(std::move(image));
   set.Build();
@@ -124,23 +145,24 @@ void CTextRecognizer::ReadRegion(std::unique_ptr<CImage> image, const CRect& reg
   m_ocr->EndRegion({region.left, region.top, region.right, region.bottom});
 }
 
-void CTextRecognizer::FindTextRegions(const TRecogPage& page, const TStaveTable& table, IProgress& progress,
-                                      int dpi) {
+void CTextRecognizer::FindTextRegions(const TRecogPage& page, const TStaveTable& table,
+                                      IProgress& progress, int dpi) {
   m_dpi = dpi;
   if (!page.pageImage || !page.bits) return;
   const BITMAPINFOHEADER& header = page.pageImage->bmiHeader;
   const int32_t width = header.biWidth;
   const int32_t height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   ComputeRegions(table, width, height);
-  std::unique_ptr<TImage, nv::ImageDeleter> pageImage(nv::CreateImageFromDib(&header, page.pageImage->bmiColors, page.bits));
+  std::unique_ptr<TImage, nv::ImageDeleter> pageImage(
+      nv::CreateImageFromDib(&header, page.pageImage->bmiColors, page.bits));
   progress.PushRange(static_cast<int>(m_regions.size()));
   for (const CRect& wanted : m_regions) {
     // Regions are kept to the page: a stave table may reach past it.
-    const CRect region(std::max(wanted.left, 0), std::max(wanted.top, 0), std::min(wanted.right, width),
-                       std::min(wanted.bottom, height));
+    const CRect region(std::max(wanted.left, 0), std::max(wanted.top, 0),
+                       std::min(wanted.right, width), std::min(wanted.bottom, height));
     if (pageImage && region.bottom > region.top && region.right > region.left) {
-      std::unique_ptr<TImage, nv::ImageDeleter> copy(
-          nv::CopyImageRect(pageImage.get(), region.left, region.top, region.Width(), region.Height()));
+      std::unique_ptr<TImage, nv::ImageDeleter> copy(nv::CopyImageRect(
+          pageImage.get(), region.left, region.top, region.Width(), region.Height()));
       if (copy) {
         auto image = std::make_unique<CImage>(copy.get());
         // Paper is set in the page: ink must be.
@@ -156,7 +178,9 @@ void CTextRecognizer::FindTextRegions(const TRecogPage& page, const TStaveTable&
   progress.PopRange();
 }
 
-void CTextRecognizer::EmitTexts(CLocPageLocalizer& localizer) { EmitTexts(TLocalizerObstacles(localizer)); }
+void CTextRecognizer::EmitTexts(CLocPageLocalizer& localizer) {
+  EmitTexts(TLocalizerObstacles(localizer));
+}
 
 void CTextRecognizer::EmitTexts(const ITextObstacles& obstacles) {
   if (!m_builder) return;
@@ -188,8 +212,9 @@ void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstac
   CRect rect;
   const auto flush = [&] {
     const std::size_t begin = text.find_first_not_of(' ');
-    const std::string trimmed =
-        begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+    const std::string trimmed = begin == std::string::npos
+                                    ? std::string()
+                                    : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
     // A lone 3 is a triplet's number, not text.
     if (!trimmed.empty() && trimmed != "3" && !PlaceMusicalWord(trimmed, rect, obstacles))
       m_builder->AddText(0, TextBoxOf(rect), trimmed, 2 * h, italic);
@@ -204,15 +229,17 @@ void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstac
     if (!text.empty() && word.left - rect.right > gapLimit) flush();
     text += word.text;
     text += ' ';
-    rect = text.size() == word.text.size() + 1
-               ? wordRect
-               : CRect(std::min(rect.left, wordRect.left), std::min(rect.top, wordRect.top),
-                       std::max(rect.right, wordRect.right), std::max(rect.bottom, wordRect.bottom));
+    rect =
+        text.size() == word.text.size() + 1
+            ? wordRect
+            : CRect(std::min(rect.left, wordRect.left), std::min(rect.top, wordRect.top),
+                    std::max(rect.right, wordRect.right), std::max(rect.bottom, wordRect.bottom));
   }
   if (!text.empty()) flush();
 }
 
-void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles) {
+void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y,
+                                        const ITextObstacles& obstacles) {
   // Chord symbols stand above a system's top staff only.
   if (!m_builder->SeekStaffContainingRect(0, y)) return;
   for (TOcrItem& word : line.words) {
@@ -225,18 +252,22 @@ void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y, const ITe
   }
 }
 
-bool CTextRecognizer::PlaceMusicalWords(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles) {
+bool CTextRecognizer::PlaceMusicalWords(TOcrTextLine& line, int32_t y,
+                                        const ITextObstacles& obstacles) {
   m_builder->SeekStaffNearRect(0, y);
   bool all = true;
   for (TOcrItem& word : line.words) {
     if (word.used) continue;
-    if (PlaceMusicalWord(word.text, TextRectOf(word), obstacles)) word.used = true;
-    else all = false;
+    if (PlaceMusicalWord(word.text, TextRectOf(word), obstacles))
+      word.used = true;
+    else
+      all = false;
   }
   return all;
 }
 
-bool CTextRecognizer::PlaceMusicalWord(const std::string& text, const CRect& rect, const ITextObstacles& obstacles) {
+bool CTextRecognizer::PlaceMusicalWord(const std::string& text, const CRect& rect,
+                                       const ITextObstacles& obstacles) {
   uint32_t category = 0;
   int32_t code = 0;
   if (!LookupMusicalWord(text, &category, &code)) return false;
@@ -266,8 +297,8 @@ bool CTextRecognizer::PlaceMusicalWord(const std::string& text, const CRect& rec
   return true;
 }
 
-CVerticalEventChunk* CTextRecognizer::FindEventUnderWord(const std::vector<CVerticalEventChunk*>& events,
-                                                         int32_t left, int32_t right) {
+CVerticalEventChunk* CTextRecognizer::FindEventUnderWord(
+    const std::vector<CVerticalEventChunk*>& events, int32_t left, int32_t right) {
   const int32_t c = (left + right) / 2;
   const int32_t q = (3 * left + right) / 4;
   for (CVerticalEventChunk* event : events) {
@@ -291,7 +322,8 @@ bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObst
   if (!staff) return false;
   if (!m_lyricsOutsideSystems && staff->IsLastOfSystem()) return false;
   const int32_t staffHeight = staff->Height();
-  if (staff->lyricLines == 0 && y - staff->rect.bottom > kFirstVerseReach * staffHeight) return false;
+  if (staff->lyricLines == 0 && y - staff->rect.bottom > kFirstVerseReach * staffHeight)
+    return false;
   if (staff->lyricLines > 0 && y - staff->lastLyricY > kNextVerseReach * staffHeight) return false;
   // Verse numbers and stray marks under a staff: taken, nothing placed.
   if (!HasLetter(line)) return true;
@@ -323,7 +355,8 @@ bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObst
     if (text.size() > 1 && text.back() == '_') {
       text.pop_back();
       separator = '_';
-      if (CVerticalEventChunk* next = event->GetNextVe()) next->SetLyric(TLyric("_", ' ', verse), verse);
+      if (CVerticalEventChunk* next = event->GetNextVe())
+        next->SetLyric(TLyric("_", ' ', verse), verse);
     }
     event->SetLyric(TLyric(text, separator, verse), verse);
     word.used = true;

@@ -42,7 +42,8 @@ class CTextRecognizer {
   }
 
   // Reads every text region of the page into the character reader.
-  void FindTextRegions(const TRecogPage& page, const TStaveTable& table, IProgress& progress, int dpi);
+  void FindTextRegions(const TRecogPage& page, const TStaveTable& table, IProgress& progress,
+                       int dpi);
   // Places every text line read; the localiser tells what is already there.
   void EmitTexts(CLocPageLocalizer& localizer);
   void EmitTexts(const ITextObstacles& obstacles);
@@ -61,8 +62,8 @@ class CTextRecognizer {
 
   // The event under a word: one whose range holds the word's centre or
   // its left quarter, else one whose centre lies over the word.
-  static CVerticalEventChunk* FindEventUnderWord(const std::vector<CVerticalEventChunk*>& events, int32_t left,
-                                                 int32_t right);
+  static CVerticalEventChunk* FindEventUnderWord(const std::vector<CVerticalEventChunk*>& events,
+                                                 int32_t left, int32_t right);
 
  private:
   using TOcrItem = nv::recognition::TOcrItem;
@@ -71,7 +72,8 @@ class CTextRecognizer {
   void PlaceText(TOcrTextLine& line, const ITextObstacles& obstacles);
   void PlaceChordSymbols(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles);
   bool PlaceMusicalWords(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles);
-  bool PlaceMusicalWord(const std::string& text, const CRect& rect, const ITextObstacles& obstacles);
+  bool PlaceMusicalWord(const std::string& text, const CRect& rect,
+                        const ITextObstacles& obstacles);
   bool PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles);
   static bool HasLetter(const TOcrTextLine& line);
 

@@ -30,7 +30,9 @@ class FakeObstacles : public ITextObstacles {
  public:
   bool HitsSymbol(const CRect& rect) const override {
     for (const CRect& s : symbols)
-      if (rect.left <= s.right && s.left <= rect.right && rect.top <= s.bottom && s.top <= rect.bottom) return true;
+      if (rect.left <= s.right && s.left <= rect.right && rect.top <= s.bottom &&
+          s.top <= rect.bottom)
+        return true;
     return false;
   }
   bool IsNearGuitarChord(const CRect&) const override { return false; }
@@ -39,7 +41,8 @@ class FakeObstacles : public ITextObstacles {
 };
 
 // Letters 10 wide with 2 pixels between them; words begin at the given x.
-void AddWord(CTextRecognizer& text, const std::string& word, int32_t left, int32_t top, int32_t height = 20) {
+void AddWord(CTextRecognizer& text, const std::string& word, int32_t left, int32_t top,
+             int32_t height = 20) {
   for (char c : word) {
     TOcrItem item;
     item.left = left;
@@ -66,7 +69,9 @@ class TextStage : public ::testing::Test {
     }
   }
   CScoreBuilder& b() { return *f->builder; }
-  CMeasure& Measure(int staff) { return *f->Part().GetSystemManager()->GetSystem(0)->GetMeasure(staff); }
+  CMeasure& Measure(int staff) {
+    return *f->Part().GetSystemManager()->GetSystem(0)->GetMeasure(staff);
+  }
   std::vector<CVerticalEventChunk*> Events() {
     b().SeekStaffByIndex(0, 0);
     std::vector<CVerticalEventChunk*> events;
@@ -77,7 +82,8 @@ class TextStage : public ::testing::Test {
     std::vector<std::string> texts;
     for (int staff = 0; staff < 2; ++staff)
       for (CMeasureChunk* chunk : Measure(staff).GetChunks())
-        if (auto* t = dynamic_cast<CTextChunk*>(chunk)) texts.push_back(t->GetTextBlock().lines.at(0));
+        if (auto* t = dynamic_cast<CTextChunk*>(chunk))
+          texts.push_back(t->GetTextBlock().lines.at(0));
     return texts;
   }
   int Count(ChunkTag tag) {
@@ -113,7 +119,10 @@ TEST_F(TextStage, LyricsGoUnderTheStaffByVerseWithHyphensAndExtenders) {
     char separator;
   };
   const TSyllable expected[] = {
-      {0, 0, "la", '-'}, {1, 0, "di", ' '}, {2, 0, "da", '_'}, {0, 1, "oh", ' '},
+      {0, 0, "la", '-'},
+      {1, 0, "di", ' '},
+      {2, 0, "da", '_'},
+      {0, 1, "oh", ' '},
   };
   for (const TSyllable& e : expected) {
     const TLyric lyric = events[static_cast<size_t>(e.event)]->GetLyric(e.verse);
@@ -171,7 +180,9 @@ TEST_F(TextStage, MusicalWordsChordNamesAndPlainText) {
   const std::vector<std::string> texts = Texts();
   EXPECT_EQ(texts, (std::vector<std::string>{"Be", "3 times"}));
   EXPECT_EQ(Count(tags::kDynamic), 0);
-  EXPECT_EQ(Measure(0).GetStaff()->GetSpanners().size() + Measure(1).GetStaff()->GetSpanners().size(), 1u);
+  EXPECT_EQ(
+      Measure(0).GetStaff()->GetSpanners().size() + Measure(1).GetStaff()->GetSpanners().size(),
+      1u);
 }
 
 TEST(TextRegions, OneMoreRegionThanStaves) {

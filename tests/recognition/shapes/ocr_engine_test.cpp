@@ -1,6 +1,8 @@
 // The character reader around its classifier: low marks by size, lines and
 // their geometry rules (commas, capitals), words from the gap clusters,
 // strokes at a region's edge, and the two-class decision functions.
+#include "recognition/shapes/ocr_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "recognition/shapes/bilevel_image.h"
 #include "recognition/shapes/ocr_character_tables.h"
-#include "recognition/shapes/ocr_engine.h"
 #include "recognition/shapes/ocr_line.h"
 
 namespace nv::recognition {
@@ -38,9 +39,9 @@ TEST(OcrEngine, ReadsLowMarksBySize) {
     const char* expected;  // null: nothing read
   };
   const TMarkCase cases[] = {
-      {"one row", 20, 1, nullptr},   {"two rows", 20, 2, nullptr},
-      {"solid 4 x 4", 4, 4, "."},    {"solid 3 x 3", 3, 3, nullptr},
-      {"bar 20 x 4", 20, 4, "-"},    {"bar 8 x 3, too low for a dash", 8, 3, nullptr},
+      {"one row", 20, 1, nullptr}, {"two rows", 20, 2, nullptr},
+      {"solid 4 x 4", 4, 4, "."},  {"solid 3 x 3", 3, 3, nullptr},
+      {"bar 20 x 4", 20, 4, "-"},  {"bar 8 x 3, too low for a dash", 8, 3, nullptr},
   };
   for (const TMarkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,16 +96,18 @@ TEST(OcrLine, CaseAlikeLettersAreCapitalsByTheLinesHeights) {
     int32_t height;  // of the "o" read
     const char* expected;
   };
-  const std::vector<TOcrItem> fiveCapitals = {Char("A", 0, 100, 20, 130), Char("B", 30, 100, 50, 130),
-                                              Char("E", 60, 100, 80, 130), Char("F", 90, 100, 110, 130),
-                                              Char("H", 120, 100, 140, 130)};
+  const std::vector<TOcrItem> fiveCapitals = {
+      Char("A", 0, 100, 20, 130), Char("B", 30, 100, 50, 130), Char("E", 60, 100, 80, 130),
+      Char("F", 90, 100, 110, 130), Char("H", 120, 100, 140, 130)};
   const std::vector<TOcrItem> twoHeights = {Char("n", 0, 110, 20, 130), Char("h", 30, 100, 50, 130),
                                             Char("n", 60, 110, 80, 130)};
   const TCaseCase cases[] = {
       {"one capital, heights alike", {Char("A", 0, 100, 20, 130)}, 30, "O"},
       {"small letters only", {Char("a", 0, 110, 20, 130), Char("e", 30, 110, 50, 130)}, 20, "o"},
-      {"one height cluster, no capital", {Char("a", 0, 110, 20, 130), Char("e", 30, 110, 50, 130),
-                                          Char("n", 60, 110, 80, 130)}, 20, "o"},
+      {"one height cluster, no capital",
+       {Char("a", 0, 110, 20, 130), Char("e", 30, 110, 50, 130), Char("n", 60, 110, 80, 130)},
+       20,
+       "o"},
       {"nearer the tall cluster", twoHeights, 29, "O"},
       {"nearer the small cluster", twoHeights, 21, "o"},
       {"five capitals, nine tenths tall", fiveCapitals, 27, "O"},
@@ -168,10 +171,10 @@ TEST(OcrEngine, DigitsTurnOsIntoZerosAndLinesWithoutLettersGo) {
 
 TEST(OcrEngine, EndRegionBlanksStrokesCutByItsEdge) {
   COcrEngine engine;
-  engine.InsertItem(Char("l", 10, 100, 13, 130));   // starts at the region's top
-  engine.InsertItem(Char("a", 20, 100, 30, 130));   // touches too, but no stroke
-  engine.InsertItem(Char("l", 40, 150, 43, 180));   // inside
-  engine.InsertItem(Char("-", 50, 296, 60, 299));   // at the bottom
+  engine.InsertItem(Char("l", 10, 100, 13, 130));  // starts at the region's top
+  engine.InsertItem(Char("a", 20, 100, 30, 130));  // touches too, but no stroke
+  engine.InsertItem(Char("l", 40, 150, 43, 180));  // inside
+  engine.InsertItem(Char("-", 50, 296, 60, 299));  // at the bottom
   engine.EndRegion({0, 98, 500, 300});
   const std::vector<std::string> expected = {" ", "a", "l", " "};
   ASSERT_EQ(engine.Characters().size(), expected.size());
@@ -195,9 +198,9 @@ TEST(OcrClassifiers, TwoClassAndDiscriminantEdges) {
     int cls;
   };
   const TTwoClassCase cases[] = {
-      {0.75, 1, 2},             // exactly the threshold: class 2
-      {0.5, -1, 1},             // below
-      {kMissingInput, 0, 1},    // the default, not the scaled value
+      {0.75, 1, 2},           // exactly the threshold: class 2
+      {0.5, -1, 1},           // below
+      {kMissingInput, 0, 1},  // the default, not the scaled value
   };
   for (const TTwoClassCase& c : cases) {
     double out = 0;

@@ -35,14 +35,17 @@ TEST(OcrHeldOut, ShippedTablesReadCharactersOfOtherSizesAndNoise) {
       ASSERT_TRUE(std::getline(in, line));
       for (int x = 0; x < width; ++x) {
         const char digit = line.at(static_cast<size_t>(x / 4));
-        const int nibble = std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : digit - 'a' + 10;
+        const int nibble =
+            std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : digit - 'a' + 10;
         image.SetPixel(x, y, (nibble >> (3 - x % 4)) & 1);
       }
     }
     COcrEngine engine;
     engine.AddComponent(image, {0, 0, width - 1, height - 1});
     ++total;
-    right += !engine.Characters().empty() && engine.Characters()[0].text == std::string(1, wanted) ? 1 : 0;
+    right += !engine.Characters().empty() && engine.Characters()[0].text == std::string(1, wanted)
+                 ? 1
+                 : 0;
   }
   ASSERT_GT(total, 50);
   EXPECT_GE(static_cast<double>(right) / total, kHeldOutFloor) << right << " of " << total;

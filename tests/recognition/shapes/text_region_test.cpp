@@ -36,7 +36,8 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }
 
 // The lines drawn 80 pixels apart in a 12 point font at 300 dpi, ink set.
-std::unique_ptr<CImage> DrawLines(const std::vector<std::string>& lines, const char* family, bool italic) {
+std::unique_ptr<CImage> DrawLines(const std::vector<std::string>& lines, const char* family,
+                                  bool italic) {
   test::QtApp<QGuiApplication>();
   const int width = 1600, height = 80 * static_cast<int>(lines.size()) + 40;
   QImage canvas(width, height, QImage::Format_Grayscale8);
@@ -78,12 +79,14 @@ std::vector<std::string> ReadLines(std::unique_ptr<CImage> image) {
 constexpr double kCleanTextFloor = 0.95;
 
 TEST(TextRegion, PrintedLinesReadInOrder) {
-  const std::vector<std::string> printed = {"Allegro moderato", "Sonata in G major", "words by Anne Bell 1924"};
+  const std::vector<std::string> printed = {"Allegro moderato", "Sonata in G major",
+                                            "words by Anne Bell 1924"};
   struct TFontCase {
     const char* family;
     bool italic;
   };
-  const TFontCase fonts[] = {{"Liberation Serif", false}, {"Liberation Sans", false}, {"Liberation Serif", true}};
+  const TFontCase fonts[] = {
+      {"Liberation Serif", false}, {"Liberation Sans", false}, {"Liberation Serif", true}};
   size_t errors = 0, length = 0;
   std::string readAll;
   for (const TFontCase& font : fonts) {
@@ -96,7 +99,8 @@ TEST(TextRegion, PrintedLinesReadInOrder) {
       readAll += read[i] + " / ";
     }
   }
-  EXPECT_GE(1.0 - static_cast<double>(errors) / static_cast<double>(length), kCleanTextFloor) << readAll;
+  EXPECT_GE(1.0 - static_cast<double>(errors) / static_cast<double>(length), kCleanTextFloor)
+      << readAll;
 }
 
 TEST(TextRegion, ABlankRegionReadsNothing) {
