@@ -515,6 +515,12 @@ bool CScoreBuilder::SeekStaffContainingRect(int slot, int32_t y) {
   return false;
 }
 
+void CScoreBuilder::RestoreCursors() {
+  if (m_savedCursors.empty()) return;
+  m_cursors = m_savedCursors.back();
+  m_savedCursors.pop_back();
+}
+
 // --- Locating
 
 CSystem* CScoreBuilder::FindBarAt(int slot, int32_t x, int32_t* offset) const {

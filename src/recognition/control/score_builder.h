@@ -95,6 +95,9 @@ struct TBuilderStaff {
   int32_t reserved = 0;
   bool ossia = false;
   TBuilderSystem* system = nullptr;
+  // Lyric lines read under the staff so far, and the y of the latest.
+  int32_t lyricLines = 0;
+  int32_t lastLyricY = 0;
 
   // The staff's vertical scale: the bottom line is 0x800000 and the
   // staff's height about 2048. None for a staff without height.
@@ -182,6 +185,9 @@ class CScoreBuilder {
   bool SeekStaffNearRect(int slot, int32_t y);
   bool SeekStaffContainingY(int slot, int32_t y);
   bool SeekStaffContainingRect(int slot, int32_t y);
+  // Keeps every slot's cursor on a stack, and takes the latest back.
+  void SaveCursors() { m_savedCursors.push_back(m_cursors); }
+  void RestoreCursors();
 
   // --- Locating (x in 1/360 mm from the cursor system's left edge)
   CSystem* FindBarAt(int slot, int32_t x, int32_t* offset) const;
@@ -274,6 +280,7 @@ class CScoreBuilder {
   std::vector<CSystem*> m_lineFirstBars;
   std::unique_ptr<std::vector<std::unique_ptr<TBuilderSystem>>> m_pSystems;
   std::array<TCursor, kSlotCount> m_cursors;
+  std::vector<std::array<TCursor, kSlotCount>> m_savedCursors;
   std::unique_ptr<IChordLibrary> m_pChordLibrary;
   int m_state = kConstructed;
   bool m_newPart = true;

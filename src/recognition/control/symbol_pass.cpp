@@ -46,6 +46,8 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
   if (table.count <= 0 || !m_builder) return 0;
   progress.PushRange(kSymbolPassSteps);
   CTextRecognizer text(m_builder);
+  text.SetOptions(m_recogOptions.IsSet(nv::opt::kRecogLyricsOutsideSystems),
+                  m_recogOptions.IsSet(nv::opt::kRecogChordNamesAsFrets));
   TSymbolPassBuffers buffers;
   CLocPageLocalizer& localizer = PageLocalizer();
   CScoreBuilder& builder = *m_builder;

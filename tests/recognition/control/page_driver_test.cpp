@@ -64,9 +64,12 @@ TEST_F(PageDriverTest, APageGoesThroughEveryStageInTwelveStepsAndLeavesNothingBe
     Load(test::DrawKnownBarsPage(2550, 3300));
     CCountingProgress progress;
     ASSERT_TRUE(Recognise(progress, text));
-    EXPECT_EQ(progress.ranges, std::vector<int>{12});
-    EXPECT_EQ(progress.done, 12);
-    EXPECT_EQ(progress.pops, 1);
+    // The text stage reads one region more than there are staves, in a
+    // range of its own inside the pass's first step.
+    const int regions = text ? test::kKnownBarsPageStaves + 1 : 0;
+    EXPECT_EQ(progress.ranges, (text ? std::vector<int>{12, regions} : std::vector<int>{12}));
+    EXPECT_EQ(progress.done, 12 + regions);
+    EXPECT_EQ(progress.pops, text ? 2 : 1);
     // The grand staff's row holds the header and five barlines (the
     // opening one, three bar ends and the final one): 6 + 3 levels.
     EXPECT_EQ(engine_.LastSignBufferBytes(), 9u * 7800);

@@ -1,0 +1,78 @@
+#pragma once
+// The trained tables of the character reader: the 53-class linear model on
+// the 183 shape features, the feature ranges of every class and of the
+// punctuation classes, the two-class italic and "c"-or-"e" classifiers and
+// the letter discriminants that mend frequent confusions of the linear
+// model. All are constants written by tools/recogtrain and shared read-only
+// by every thread.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "recognition/shapes/feature_extractor.h"
+
+class CVector;
+
+namespace nv::recognition {
+
+// Class k reads as character k; upper-case C, O, P, S, U, V, W, X and Z
+// share the class of their lower-case letter.
+inline constexpr std::string_view kOcrAlphabet =
+    "0123456789abcdefghijklmnopqrstuvwxyzABDEFGHIJKLMNQRTY";
+inline constexpr int kOcrClasses = 53;
+// Classes 53 .. 63.
+inline constexpr std::string_view kOcrPunctuation = "()?!/=:;#$&";
+inline constexpr int kOcrPunctuationClasses = 11;
+
+struct TOcrCharacterTable {
+  std::array<double, kShapeFeatureCount> scale;
+  std::array<double, kShapeFeatureCount> offset;
+  std::array<double, kOcrClasses> bias;
+  // Feature by feature: entry 53 k + j is feature k's weight for class j.
+  std::array<double, kShapeFeatureCount * kOcrClasses> weights;
+  // Class by class: entry 183 j + k is feature k's range in class j.
+  std::array<int32_t, kShapeFeatureCount * kOcrClasses> rangeMin;
+  std::array<int32_t, kShapeFeatureCount * kOcrClasses> rangeMax;
+  std::array<int32_t, kShapeFeatureCount * kOcrPunctuationClasses> punctuationMin;
+  std::array<int32_t, kShapeFeatureCount * kOcrPunctuationClasses> punctuationMax;
+};
+
+const TOcrCharacterTable& OcrCharacterTable();
+
+// A two-class decision on normalised inputs: z_i = scale_i x value - offset_i
+// (the default when the value is kMissingInput), s = sum z_i weight_i - bias;
+// class 2 when s reaches the threshold, else class 1.
+inline constexpr double kMissingInput = -9999;
+
+struct TTwoClassTable {
+  std::array<double, kShapeFeatureCount> scale;
+  std::array<double, kShapeFeatureCount> offset;
+  std::array<double, kShapeFeatureCount> fallback;
+  std::array<double, kShapeFeatureCount> weight;
+  double bias;
+  double threshold;
+};
+
+const TTwoClassTable& ItalicTable();
+const TTwoClassTable& LetterCTable();
+
+// mode 0 writes the class (1 or 2), 1 the score, 2 the weights, 3 zero.
+void ClassifyTwoClass(const TTwoClassTable& table, int inputCount, const double* inputs,
+                      double* output, int mode);
+void ClassifyCharacterFeatures(const double* inputs, double* output, int mode);
+void ClassifySymbolFeatures(const double* inputs, double* output, int mode);
+
+// 1 when the character whose features these are is slanted.
+int IsItalicCharacter(const CVector& features);
+// True (and the text "c") when the "c"-or-"e" classifier says "c".
+bool IsLetterC(const CVector& features, std::string& text);
+// Fires when c_0 plus the sum of coefficient j times feature
+// (listed index j - 3) is 0 or below; coefficients[0] is c_0.
+bool EvaluateDiscriminant(const CVector& features, const int32_t* listed,
+                          const double* coefficients, int32_t n);
+// The linear model's one-letter answer mended by the discriminant of its
+// letter, when one fires.
+void RefineLetter(const CVector& features, std::string& text);
+
+}  // namespace nv::recognition

@@ -1,0 +1,377 @@
+#include "recognition/shapes/text_recognizer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "imaging/image.h"
+#include "model/measure.h"
+#include "notation/guitar_chord_chunk.h"
+#include "notation/lyric.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
+#include "platform/progress.h"
+#include "recognition/control/recog_job.h"
+#include "recognition/control/score_builder.h"
+#include "recognition/control/stave_table.h"
+#include "recognition/freesymbols/page_localizer.h"
+#include "recognition/shapes/bilevel_image.h"
+#include "recognition/shapes/chord_name_parser.h"
+#include "recognition/shapes/musical_word_table.h"
+#include "recognition/shapes/text_components.h"
+
+using namespace nv::recognition;
+
+namespace {
+
+constexpr uint32_t TextTag(const char (&tag)[5]) {
+  return (uint32_t(uint8_t(tag[0])) << 24) | (uint32_t(uint8_t(tag[1])) << 16) |
+         (uint32_t(uint8_t(tag[2])) << 8) | uint32_t(uint8_t(tag[3]));
+}
+
+// Lyrics lie at most this many staff heights under the staff (the first
+// verse) or under the verse before.
+constexpr int32_t kFirstVerseReach = 3;
+constexpr int32_t kNextVerseReach = 2;
+
+TPixelBox TextBoxOf(const CRect& rect) {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+CRect TextRectOf(const TOcrItem& item) {
+  return {item.left, item.top, item.right, item.bottom};
+}
+
+// The top and the bottom staff line of a sample.
+int32_t SampleTop(const TStaveSample& sample) {
+  return sample.y[0];
+}
+int32_t SampleBottom(const TStaveSample& sample) {
+  return sample.y[kStaffLines - 1];
+}
+// The stave's last stored sample, kept inside the array for a record
+// without samples.
+const TStaveSample& LastSample(const TStaveRecord& stave) {
+  return stave.samples[std::clamp(stave.sampleCount - 1, 0, static_cast<int32_t>(kMaxSamples) - 1)];
+}
+
+// The x range of what recognition placed of an event (its voices' chunks
+// and their heads); false when nothing of it came from the page.
+bool TextEventRange(const CVerticalEventChunk& event, int32_t& left, int32_t& right) {
+  bool any = false;
+  const auto add = [&](const CRecogRect& r) {
+    if (!r.HasPage()) return;
+    left = any ? std::min(left, static_cast<int32_t>(r.left)) : r.left;
+    right = any ? std::max(right, static_cast<int32_t>(r.right)) : r.right;
+    any = true;
+  };
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+    const CDurationChunk* voice = event.GetVoiceChunk(slot);
+    if (!voice) continue;
+    add(voice->GetRecogRect());
+    if (const auto* stem = dynamic_cast<const CStemChunk*>(voice))
+      for (const CNoteChunk* note : stem->GetNotes()) add(note->GetRecogRect());
+  }
+  return any;
+}
+
+// The page localiser's lookups (which narrow the rectangle they are given
+// to what was hit) on copies of the asked rectangle.
+class TLocalizerObstacles : public ITextObstacles {
+ public:
+  explicit TLocalizerObstacles(CLocPageLocalizer& localizer) : m_localizer(localizer) {}
+  bool HitsSymbol(const CRect& rect) const override {
+    CRect probe = rect;
+    return m_localizer.HitsSymbol(probe);
+  }
+  bool IsNearGuitarChord(const CRect& rect) const override {
+    return m_localizer.IsNearGuitarChord(rect);
+  }
+  bool IsOnGuitarFrame(const CRect& rect) const override {
+    CRect probe = rect;
+    return m_localizer.IsOnGuitarFrame(probe);
+  }
+
+ private:
+  CLocPageLocalizer& m_localizer;
+};
+
+}  // namespace
+
+CTextRecognizer::CTextRecognizer(CScoreBuilder* builder)
+    : m_builder(builder), m_ocr(std::make_unique<COcrEngine>()) {}
+
+CTextRecognizer::~CTextRecognizer() = default;
+
+void CTextRecognizer::ComputeRegions(const TStaveTable& table, int32_t pageWidth,
+                                     int32_t pageHeight) {
+  m_regions.clear();
+  const int count = std::clamp(table.count, 0, static_cast<int>(kMaxStaves));
+  if (count == 0) return;
+  const TStaveRecord& first = table.records[0];
+  m_regions.emplace_back(0, 0, pageWidth,
+                         std::max(SampleTop(first.First()), SampleTop(LastSample(first))));
+  for (int s = 0; s + 1 < count; ++s) {
+    const TStaveRecord& upper = table.records[s];
+    const TStaveRecord& lower = table.records[s + 1];
+    m_regions.emplace_back(std::min(upper.First().x, lower.First().x),
+                           std::min(SampleBottom(upper.First()), SampleBottom(LastSample(upper))),
+                           std::max(LastSample(upper).x, LastSample(lower).x),
+                           SampleTop(lower.First()));
+  }
+  const TStaveRecord& last = table.records[count - 1];
+  m_regions.emplace_back(0, std::max(SampleBottom(last.First()), SampleBottom(LastSample(last))),
+                         pageWidth, pageHeight);
+}
+
+void CTextRecognizer::ReadRegion(std::unique_ptr<CImage> image, const CRect& region,
+                                 int32_t pageWidth) {
+  TComponentSet set;
+  set.SetImage(std::move(image));
+  set.Build();
+  for (const auto& line : set.Lines()) {
+    for (const TComponent& component : line->components) {
+      // Page-wide strokes (a staff line's piece, a hairpin) are no text.
+      if (component.w >= pageWidth / 2 || !component.image) continue;
+      CImage ink(component.w, component.h);
+      for (int32_t y = 0; y < component.h; ++y)
+        for (int32_t x = 0; x < component.w; ++x)
+          if (component.image->GetPixel(x, y) == 0) ink.SetPixel(x, y, 1);
+      const int32_t left = region.left + component.x;
+      const int32_t top = region.top + component.y;
+      m_ocr->AddComponent(ink, {left, top, left + component.w - 1, top + component.h - 1});
+    }
+  }
+  m_ocr->EndRegion({region.left, region.top, region.right, region.bottom});
+}
+
+void CTextRecognizer::FindTextRegions(const TRecogPage& page, const TStaveTable& table,
+                                      IProgress& progress, int dpi) {
+  m_dpi = dpi;
+  if (!page.pageImage || !page.bits) return;
+  const BITMAPINFOHEADER& header = page.pageImage->bmiHeader;
+  const int32_t width = header.biWidth;
+  const int32_t height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  ComputeRegions(table, width, height);
+  std::unique_ptr<TImage, nv::ImageDeleter> pageImage(
+      nv::CreateImageFromDib(&header, page.pageImage->bmiColors, page.bits));
+  progress.PushRange(static_cast<int>(m_regions.size()));
+  for (const CRect& wanted : m_regions) {
+    // Regions are kept to the page: a stave table may reach past it.
+    const CRect region(std::max(wanted.left, 0), std::max(wanted.top, 0),
+                       std::min(wanted.right, width), std::min(wanted.bottom, height));
+    if (pageImage && region.bottom > region.top && region.right > region.left) {
+      std::unique_ptr<TImage, nv::ImageDeleter> copy(nv::CopyImageRect(
+          pageImage.get(), region.left, region.top, region.Width(), region.Height()));
+      if (copy) {
+        auto image = std::make_unique<CImage>(copy.get());
+        // Paper is set in the page: ink must be.
+        if (!image->IsEmpty()) {
+          nv::InvertImage(image->Image());
+          ReadRegion(std::move(image), region, width);
+        }
+      }
+    }
+    progress.Step(1);
+  }
+  m_ocr->Finish();
+  progress.PopRange();
+}
+
+void CTextRecognizer::EmitTexts(CLocPageLocalizer& localizer) {
+  EmitTexts(TLocalizerObstacles(localizer));
+}
+
+void CTextRecognizer::EmitTexts(const ITextObstacles& obstacles) {
+  if (!m_builder) return;
+  for (TOcrTextLine& line : m_ocr->TextLines())
+    if (!line.words.empty()) PlaceText(line, obstacles);
+}
+
+bool CTextRecognizer::HasLetter(const TOcrTextLine& line) {
+  return std::any_of(line.words.begin(), line.words.end(), [](const TOcrItem& word) {
+    return std::any_of(word.text.begin(), word.text.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+  });
+}
+
+void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstacles) {
+  const TOcrItem& first = line.words.front();
+  const int32_t h = m_ocr->GetLineHeight(first.lineKey);
+  const int32_t y = m_ocr->GetLineAnchorY(first.lineKey);
+  const bool italic = 2 * static_cast<std::size_t>(std::max(first.italic, 0)) > first.text.size();
+  if (m_chordNames) PlaceChordSymbols(line, y, obstacles);
+  if (PlaceMusicalWords(line, y, obstacles)) return;
+  if (PlaceLyrics(line, y, obstacles)) return;
+
+  int32_t tallest = 0;
+  for (const TOcrItem& word : line.words) tallest = std::max(tallest, word.bottom - word.top);
+  const int32_t gapLimit = 2 * tallest;
+  m_builder->SeekStaffNearRect(0, y);
+  std::string text;
+  CRect rect;
+  const auto flush = [&] {
+    const std::size_t begin = text.find_first_not_of(' ');
+    const std::string trimmed = begin == std::string::npos
+                                    ? std::string()
+                                    : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+    // A lone 3 is a triplet's number, not text.
+    if (!trimmed.empty() && trimmed != "3" && !PlaceMusicalWord(trimmed, rect, obstacles))
+      m_builder->AddText(0, TextBoxOf(rect), trimmed, 2 * h, italic);
+    text.clear();
+    rect = CRect();
+  };
+  for (const TOcrItem& word : line.words) {
+    const CRect wordRect = TextRectOf(word);
+    if (word.used || obstacles.HitsSymbol(wordRect) || obstacles.IsNearGuitarChord(wordRect) ||
+        obstacles.IsOnGuitarFrame(wordRect))
+      continue;
+    if (!text.empty() && word.left - rect.right > gapLimit) flush();
+    text += word.text;
+    text += ' ';
+    rect =
+        text.size() == word.text.size() + 1
+            ? wordRect
+            : CRect(std::min(rect.left, wordRect.left), std::min(rect.top, wordRect.top),
+                    std::max(rect.right, wordRect.right), std::max(rect.bottom, wordRect.bottom));
+  }
+  if (!text.empty()) flush();
+}
+
+void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y,
+                                        const ITextObstacles& obstacles) {
+  // Chord symbols stand above a system's top staff only.
+  if (!m_builder->SeekStaffContainingRect(0, y)) return;
+  for (TOcrItem& word : line.words) {
+    CGuitarChunkData chord{};
+    const CRect rect = TextRectOf(word);
+    if (obstacles.IsNearGuitarChord(rect) || obstacles.IsOnGuitarFrame(rect)) continue;
+    if (!ParseChordName(word.text, chord)) continue;
+    m_builder->AddGuitarChord(0, TextBoxOf(rect), chord, true, TPixelBox{});
+    word.used = true;
+  }
+}
+
+bool CTextRecognizer::PlaceMusicalWords(TOcrTextLine& line, int32_t y,
+                                        const ITextObstacles& obstacles) {
+  m_builder->SeekStaffNearRect(0, y);
+  bool all = true;
+  for (TOcrItem& word : line.words) {
+    if (word.used) continue;
+    if (PlaceMusicalWord(word.text, TextRectOf(word), obstacles))
+      word.used = true;
+    else
+      all = false;
+  }
+  return all;
+}
+
+bool CTextRecognizer::PlaceMusicalWord(const std::string& text, const CRect& rect,
+                                       const ITextObstacles& obstacles) {
+  uint32_t category = 0;
+  int32_t code = 0;
+  if (!LookupMusicalWord(text, &category, &code)) return false;
+  const TPixelBox box = TextBoxOf(rect);
+  // Hairpin words and dynamics go to the staff they lie nearest, whatever
+  // the line's staff is.
+  const auto onNearestStaff = [&](auto&& add) {
+    m_builder->SaveCursors();
+    m_builder->SeekStaffNearY(0, (rect.top + rect.bottom) / 2);
+    add();
+    m_builder->RestoreCursors();
+  };
+  if (category == TextTag("acc-")) {
+    m_builder->AddAccelerando(0, box, code);
+  } else if (category == TextTag("cre-")) {
+    onNearestStaff([&] { m_builder->AddCrescendo(0, box, code); });
+  } else if (category == TextTag("dyns")) {
+    // A dynamic already recognised as a symbol is not added twice.
+    if (!obstacles.HitsSymbol(rect)) onNearestStaff([&] { m_builder->AddDynamic(0, box, code); });
+  } else if (category == TextTag("repe")) {
+    m_builder->AddJump(0, box, code);
+  } else if (category == TextTag("temp")) {
+    m_builder->AddTempoSymbol(0, box, code);
+  } else if (category == TextTag("tri-")) {
+    m_builder->AddTrill(0, box);
+  }
+  return true;
+}
+
+CVerticalEventChunk* CTextRecognizer::FindEventUnderWord(
+    const std::vector<CVerticalEventChunk*>& events, int32_t left, int32_t right) {
+  const int32_t c = (left + right) / 2;
+  const int32_t q = (3 * left + right) / 4;
+  for (CVerticalEventChunk* event : events) {
+    int32_t l = 0, r = 0;
+    if (!TextEventRange(*event, l, r)) continue;
+    if ((l <= c && c <= r) || (l <= q && q <= r)) return event;
+    if (l > c) break;
+  }
+  for (CVerticalEventChunk* event : events) {
+    int32_t l = 0, r = 0;
+    if (!TextEventRange(*event, l, r)) continue;
+    const int32_t centre = (l + r) / 2;
+    if (centre >= left && centre <= right) return event;
+  }
+  return nullptr;
+}
+
+bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles) {
+  if (!m_builder->SeekStaffContainingY(0, y)) return false;
+  TBuilderStaff* staff = m_builder->GetCursorStaff(0);
+  if (!staff) return false;
+  if (!m_lyricsOutsideSystems && staff->IsLastOfSystem()) return false;
+  const int32_t staffHeight = staff->Height();
+  if (staff->lyricLines == 0 && y - staff->rect.bottom > kFirstVerseReach * staffHeight)
+    return false;
+  if (staff->lyricLines > 0 && y - staff->lastLyricY > kNextVerseReach * staffHeight) return false;
+  // Verse numbers and stray marks under a staff: taken, nothing placed.
+  if (!HasLetter(line)) return true;
+
+  std::vector<TOcrItem*> words;
+  for (TOcrItem& word : line.words) {
+    if (!word.used && !obstacles.HitsSymbol(TextRectOf(word))) words.push_back(&word);
+  }
+  const int32_t verse = staff->lyricLines;
+  ++staff->lyricLines;
+  staff->lastLyricY = y;
+  std::vector<CVerticalEventChunk*> events;
+  m_builder->GetStaffVerticalEvents(events, 0);
+
+  CMeasure* firstMeasure = nullptr;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    TOcrItem& word = *words[i];
+    char separator = ' ';
+    bool joinsNext = false;
+    if (i + 1 < words.size() && (words[i + 1]->text == "-" || words[i + 1]->text == "_")) {
+      separator = words[i + 1]->text[0];
+      joinsNext = true;
+    }
+    CVerticalEventChunk* event = FindEventUnderWord(events, word.left, word.right);
+    if (!event) continue;  // a following hyphen is read on its own
+    if (joinsNext) ++i;
+    if (!firstMeasure) firstMeasure = event->GetMeasure();
+    std::string text = word.text;
+    if (text.size() > 1 && text.back() == '_') {
+      text.pop_back();
+      separator = '_';
+      if (CVerticalEventChunk* next = event->GetNextVe())
+        next->SetLyric(TLyric("_", ' ', verse), verse);
+    }
+    event->SetLyric(TLyric(text, separator, verse), verse);
+    word.used = true;
+  }
+  if (verse == 0 && firstMeasure) {
+    // The verse's height goes to the measure that starts the system line.
+    CMeasure* measure = firstMeasure;
+    for (CMeasure* m = firstMeasure; m; m = m->GetPrevMeasure()) {
+      if (m_builder->ContainsBar(m)) {
+        measure = m;
+        break;
+      }
+    }
+    if (const auto position = staff->GetVerticalPosition(y))
+      measure->SetParam(CMeasure::kParamPositionWord, *position);
+  }
+  return true;
+}

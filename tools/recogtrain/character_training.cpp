@@ -1,0 +1,410 @@
+// Trains the character reader's tables: renders every character class in
+// serif and sans fonts, upright, italic and bold, clean and degraded, at
+// several sizes of 300 dpi print; measures the 183 shape features of each
+// through the same picture and extractor the reader uses; fits the linear
+// model (softmax by stochastic gradient, from zero), the class and
+// punctuation ranges and the italic and "c"-or-"e" classifiers; writes the
+// tables as C++ initialisers. Characters of other sizes and seeds are read
+// back through the reader itself and the share read right is printed; a
+// sample of them is written as the held-out fixture of the tests.
+//
+//   recogtrain characters RESOURCE_DIR HELD_OUT_FIXTURE
+#include "character_training.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "recognition/shapes/bilevel_image.h"
+#include "recognition/shapes/feature_extractor.h"
+#include "recognition/shapes/ocr_character_tables.h"
+#include "recognition/shapes/ocr_component_triage.h"
+#include "recognition/shapes/ocr_engine.h"
+#include "recognition/shapes/picture_interface.h"
+
+using namespace nv::recognition;
+
+namespace {
+
+constexpr int kFeatures = kShapeFeatureCount;
+using TFeatures = std::array<double, kFeatures>;
+
+struct TGlyph {
+  char character;
+  int target;  // class 0 .. 52, or 53 + punctuation index
+};
+
+struct TSample {
+  char character;
+  int target;
+  bool italic;
+  TFeatures features;
+};
+
+struct TStyle {
+  const char* family;
+  bool italic;
+  bool bold;
+};
+
+constexpr std::array<TStyle, 12> kStyles = {{
+    {"Liberation Serif", false, false},
+    {"Liberation Serif", true, false},
+    {"Liberation Serif", false, true},
+    {"Liberation Sans", false, false},
+    {"Liberation Sans", true, false},
+    {"Liberation Sans", false, true},
+    {"DejaVu Serif", false, false},
+    {"DejaVu Serif", true, false},
+    {"DejaVu Sans", false, false},
+    {"DejaVu Sans", true, false},
+    {"DejaVu Sans", false, true},
+    {"Liberation Serif", true, true},
+}};
+
+// Font pixel sizes: 7 to 16 point at 300 dpi.
+constexpr std::array<int, 5> kTrainSizes = {29, 37, 46, 54, 66};
+constexpr std::array<int, 2> kHeldOutSizes = {33, 50};
+
+std::vector<TGlyph> Glyphs() {
+  std::vector<TGlyph> glyphs;
+  for (int k = 0; k < kOcrClasses; ++k) glyphs.push_back({kOcrAlphabet[static_cast<size_t>(k)], k});
+  // Capitals without a class of their own read as their small letter.
+  for (char c : std::string_view("COPSUVWXZ")) {
+    const char small = static_cast<char>(c - 'A' + 'a');
+    glyphs.push_back({c, static_cast<int>(kOcrAlphabet.find(small))});
+  }
+  for (int p = 0; p < kOcrPunctuationClasses; ++p)
+    glyphs.push_back({kOcrPunctuation[static_cast<size_t>(p)], kOcrClasses + p});
+  return glyphs;
+}
+
+// The character as page ink: clean, or with its anti-aliased edge pixels
+// thrown randomly to ink or paper and a thresholds that thickens or thins.
+std::unique_ptr<CImage> Render(char character, const TStyle& style, int size, bool degraded,
+                               std::mt19937& random) {
+  const int side = size * 3;
+  QImage canvas(side, side, QImage::Format_Grayscale8);
+  canvas.fill(255);
+  {
+    QPainter painter(&canvas);
+    QFont font(style.family);
+    font.setPixelSize(size);
+    font.setItalic(style.italic);
+    font.setBold(style.bold);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    std::uniform_real_distribution<double> shift(0, 1);
+    painter.translate(shift(random), shift(random));
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QString(QChar(character)));
+  }
+  std::uniform_int_distribution<int> threshold(degraded ? 90 : 128, degraded ? 170 : 128);
+  const int limit = threshold(random);
+  std::bernoulli_distribution flip(0.35);
+  int left = side, top = side, right = -1, bottom = -1;
+  std::vector<uint8_t> ink(static_cast<size_t>(side * side));
+  for (int y = 0; y < side; ++y) {
+    const uchar* row = canvas.constScanLine(y);
+    for (int x = 0; x < side; ++x) {
+      bool on = row[x] < limit;
+      if (degraded && row[x] > 40 && row[x] < 215 && flip(random)) on = !on;
+      if (!on) continue;
+      ink[static_cast<size_t>(y * side + x)] = 1;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return nullptr;
+  auto image = std::make_unique<CImage>(right - left + 1, bottom - top + 1);
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      if (ink[static_cast<size_t>(y * side + x)]) image->SetPixel(x - left, y - top, 1);
+  return image;
+}
+
+bool Measure(const CImage& image, TFeatures& features) {
+  if (TriageOcrComponent(image) != TOcrTriage::kClassify) return false;
+  CNormalizedPictureInterface picture;
+  CFeatureExtractor extractor;
+  extractor.SetPicture(&picture);
+  picture.SetNormalized(true);
+  picture.SetImage(&image);
+  extractor.Prepare();
+  CVector vector(kFeatures);
+  int32_t w = 0, h = 0;
+  extractor.Extract(kFeatures, vector, w, h);
+  for (int k = 0; k < kFeatures; ++k) features[static_cast<size_t>(k)] = vector.GetAt(k);
+  picture.SetImage(nullptr);
+  return true;
+}
+
+// Min-max scaling learnt on the samples: z = value x scale + offset in 0 .. 1.
+void MinMax(const std::vector<const TSample*>& samples, TFeatures& scale, TFeatures& offset) {
+  for (int k = 0; k < kFeatures; ++k) {
+    double low = 1e300, high = -1e300;
+    for (const TSample* s : samples) {
+      low = std::min(low, s->features[static_cast<size_t>(k)]);
+      high = std::max(high, s->features[static_cast<size_t>(k)]);
+    }
+    const double span = high - low;
+    scale[static_cast<size_t>(k)] = span > 0 ? 1 / span : 0;
+    offset[static_cast<size_t>(k)] = span > 0 ? -low / span : 0;
+  }
+}
+
+// Softmax regression by stochastic gradient; w[k * classes + j], bias b[j]
+// added to the score.
+void TrainSoftmax(const std::vector<std::pair<TFeatures, int>>& data, int classes,
+                  std::vector<double>& w, std::vector<double>& b, std::mt19937& random) {
+  w.assign(static_cast<size_t>(kFeatures * classes), 0);
+  b.assign(static_cast<size_t>(classes), 0);
+  std::vector<size_t> order(data.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<double> score(static_cast<size_t>(classes));
+  constexpr int kEpochs = 60;
+  for (int epoch = 0; epoch < kEpochs; ++epoch) {
+    std::shuffle(order.begin(), order.end(), random);
+    const double rate = 0.5 / (1 + epoch * 0.2);
+    for (size_t i : order) {
+      const TFeatures& x = data[i].first;
+      double top = -1e300;
+      for (int j = 0; j < classes; ++j) {
+        double s = b[static_cast<size_t>(j)];
+        for (int k = 0; k < kFeatures; ++k)
+          s += x[static_cast<size_t>(k)] * w[static_cast<size_t>(k * classes + j)];
+        score[static_cast<size_t>(j)] = s;
+        top = std::max(top, s);
+      }
+      double sum = 0;
+      for (double& s : score) sum += (s = std::exp(s - top));
+      for (int j = 0; j < classes; ++j) {
+        const double g = score[static_cast<size_t>(j)] / sum - (j == data[i].second ? 1 : 0);
+        if (std::abs(g) < 1e-4) continue;
+        b[static_cast<size_t>(j)] -= rate * g;
+        for (int k = 0; k < kFeatures; ++k) {
+          double& wk = w[static_cast<size_t>(k * classes + j)];
+          wk -= rate * (g * x[static_cast<size_t>(k)] + 1e-5 * wk);
+        }
+      }
+    }
+  }
+}
+
+void WriteArray(std::FILE* out, const double* values, size_t n) {
+  std::fputs("{{", out);
+  for (size_t i = 0; i < n; ++i) std::fprintf(out, "%s%.9g", i ? ", " : "", values[i]);
+  std::fputs("}}", out);
+}
+
+void WriteArray(std::FILE* out, const int32_t* values, size_t n) {
+  std::fputs("{{", out);
+  for (size_t i = 0; i < n; ++i) std::fprintf(out, "%s%d", i ? ", " : "", values[i]);
+  std::fputs("}}", out);
+}
+
+// A two-class classifier over the features less `skipped`: class 2 for
+// the samples `second` says, trained as a two-class softmax.
+TTwoClassTable TrainTwoClass(const std::vector<const TSample*>& samples,
+                             const std::vector<int>& skipped, bool (*second)(const TSample&),
+                             std::mt19937& random) {
+  TTwoClassTable table{};
+  TFeatures scale{}, offset{};
+  MinMax(samples, scale, offset);
+  std::vector<int> inputs;
+  for (int k = 0; k < kFeatures; ++k)
+    if (std::find(skipped.begin(), skipped.end(), k) == skipped.end()) inputs.push_back(k);
+  std::vector<std::pair<TFeatures, int>> data;
+  for (const TSample* s : samples) {
+    TFeatures z{};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      const auto k = static_cast<size_t>(inputs[i]);
+      z[i] = s->features[k] * scale[k] + offset[k];
+    }
+    data.push_back({z, second(*s) ? 1 : 0});
+  }
+  std::vector<double> w, b;
+  TrainSoftmax(data, 2, w, b, random);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const auto k = static_cast<size_t>(inputs[i]);
+    table.scale[i] = scale[k];
+    table.offset[i] = -offset[k];
+    double mean = 0;
+    for (const auto& d : data) mean += d.first[i];
+    table.fallback[i] = data.empty() ? 0 : mean / static_cast<double>(data.size());
+    table.weight[i] = w[i * 2 + 1] - w[i * 2];
+  }
+  // s = sum z w - bias reaches 0 where class 2 becomes the likelier.
+  table.bias = b[0] - b[1];
+  table.threshold = 0;
+  return table;
+}
+
+void WriteTwoClass(const std::string& path, const TTwoClassTable& table) {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return;
+  std::fputs("// Written by tools/recogtrain.\n{", out);
+  WriteArray(out, table.scale.data(), table.scale.size());
+  std::fputs(",\n", out);
+  WriteArray(out, table.offset.data(), table.offset.size());
+  std::fputs(",\n", out);
+  WriteArray(out, table.fallback.data(), table.fallback.size());
+  std::fputs(",\n", out);
+  WriteArray(out, table.weight.data(), table.weight.size());
+  std::fprintf(out, ",\n%.9g, %.9g}\n", table.bias, table.threshold);
+  std::fclose(out);
+}
+
+}  // namespace
+
+int TrainCharacterTables(const std::string& resources, const std::string& heldOutFixture) {
+  const std::vector<TGlyph> glyphs = Glyphs();
+  std::mt19937 random(20261215);
+
+  std::vector<TSample> samples;
+  for (const TStyle& style : kStyles)
+    for (int size : kTrainSizes)
+      for (int degraded = 0; degraded < 3; ++degraded)
+        for (const TGlyph& glyph : glyphs) {
+          auto image = Render(glyph.character, style, size, degraded > 0, random);
+          TSample sample{glyph.character, glyph.target, style.italic, {}};
+          if (image && Measure(*image, sample.features)) samples.push_back(sample);
+        }
+  std::fprintf(stderr, "%zu training characters\n", samples.size());
+
+  // The linear model and the ranges of the 53 letter and digit classes.
+  auto table = std::make_unique<TOcrCharacterTable>();
+  std::vector<const TSample*> letters;
+  for (const TSample& s : samples)
+    if (s.target < kOcrClasses) letters.push_back(&s);
+  TFeatures scale{}, offset{};
+  MinMax(letters, scale, offset);
+  std::vector<std::pair<TFeatures, int>> data;
+  for (const TSample* s : letters) {
+    TFeatures z{};
+    for (size_t k = 0; k < kFeatures; ++k) z[k] = s->features[k] * scale[k] + offset[k];
+    data.push_back({z, s->target});
+  }
+  std::vector<double> w, b;
+  TrainSoftmax(data, kOcrClasses, w, b, random);
+  // The reader takes a class only when it scores above 0: every class is
+  // lifted so that the training characters' best scores all do.
+  double lowestBest = 1e300;
+  for (const auto& d : data) {
+    double best = -1e300;
+    for (int j = 0; j < kOcrClasses; ++j) {
+      double s = b[static_cast<size_t>(j)];
+      for (size_t k = 0; k < kFeatures; ++k)
+        s += d.first[k] * w[k * kOcrClasses + static_cast<size_t>(j)];
+      best = std::max(best, s);
+    }
+    lowestBest = std::min(lowestBest, best);
+  }
+  const double lift = lowestBest < 1 ? 1 - lowestBest : 0;
+  for (size_t k = 0; k < kFeatures; ++k) {
+    table->scale[k] = scale[k];
+    table->offset[k] = offset[k];
+  }
+  for (size_t j = 0; j < kOcrClasses; ++j) table->bias[j] = -(b[j] + lift);
+  std::copy(w.begin(), w.end(), table->weights.begin());
+  // Ranges widened by a fifth of their span: other sizes and prints than
+  // the trained ones spread wider.
+  const auto ranges = [&](int target, int32_t* low, int32_t* high) {
+    for (size_t k = 0; k < kFeatures; ++k) {
+      double lo = 1e300, hi = -1e300;
+      for (const TSample& s : samples)
+        if (s.target == target) {
+          lo = std::min(lo, s.features[k]);
+          hi = std::max(hi, s.features[k]);
+        }
+      if (hi < lo) lo = hi = 0;
+      const double margin = (hi - lo) / 5;
+      low[k] = static_cast<int32_t>(std::floor(lo - margin));
+      high[k] = static_cast<int32_t>(std::ceil(hi + margin));
+    }
+  };
+  for (int j = 0; j < kOcrClasses; ++j)
+    ranges(j, table->rangeMin.data() + j * kFeatures, table->rangeMax.data() + j * kFeatures);
+  for (int p = 0; p < kOcrPunctuationClasses; ++p)
+    ranges(kOcrClasses + p, table->punctuationMin.data() + p * kFeatures,
+           table->punctuationMax.data() + p * kFeatures);
+  {
+    std::FILE* out = std::fopen((resources + "/ocr_character_table.inc").c_str(), "w");
+    if (!out) return 1;
+    std::fputs("// Written by tools/recogtrain.\n{", out);
+    WriteArray(out, table->scale.data(), table->scale.size());
+    std::fputs(",\n", out);
+    WriteArray(out, table->offset.data(), table->offset.size());
+    std::fputs(",\n", out);
+    WriteArray(out, table->bias.data(), table->bias.size());
+    std::fputs(",\n", out);
+    WriteArray(out, table->weights.data(), table->weights.size());
+    std::fputs(",\n", out);
+    WriteArray(out, table->rangeMin.data(), table->rangeMin.size());
+    std::fputs(",\n", out);
+    WriteArray(out, table->rangeMax.data(), table->rangeMax.size());
+    std::fputs(",\n", out);
+    WriteArray(out, table->punctuationMin.data(), table->punctuationMin.size());
+    std::fputs(",\n", out);
+    WriteArray(out, table->punctuationMax.data(), table->punctuationMax.size());
+    std::fputs("}\n", out);
+    std::fclose(out);
+  }
+  WriteTwoClass(resources + "/ocr_italic_table.inc",
+                TrainTwoClass(
+                    letters, {146}, [](const TSample& s) { return s.italic; }, random));
+  std::vector<const TSample*> cOrE;
+  for (const TSample* s : letters)
+    if (s->character == 'c' || s->character == 'e') cOrE.push_back(s);
+  WriteTwoClass(resources + "/ocr_letter_c_table.inc",
+                TrainTwoClass(
+                    cOrE, {4, 13, 15, 20, 54, 109, 125, 127, 154},
+                    [](const TSample& s) { return s.character == 'e'; }, random));
+  std::fprintf(stderr, "tables written; rebuild to read held-out characters with them\n");
+
+  // Held-out characters through the tables this binary was built with.
+  std::mt19937 other(777);
+  std::ofstream fixture(heldOutFixture);
+  fixture << "# character width height, then each row's pixels as hex digits, four to a digit, ink "
+             "set\n";
+  int right = 0, total = 0, written = 0;
+  for (const TStyle& style : kStyles)
+    for (int size : kHeldOutSizes)
+      for (int degraded = 0; degraded < 2; ++degraded)
+        for (const TGlyph& glyph : glyphs) {
+          if (glyph.target >= kOcrClasses) continue;
+          auto image = Render(glyph.character, style, size, degraded > 0, other);
+          if (!image || TriageOcrComponent(*image) != TOcrTriage::kClassify) continue;
+          COcrEngine engine;
+          engine.AddComponent(*image, {0, 0, image->Width() - 1, image->Height() - 1});
+          const std::string read =
+              engine.Characters().empty() ? "" : engine.Characters().front().text;
+          const char wanted = kOcrAlphabet[static_cast<size_t>(glyph.target)];
+          ++total;
+          right += read.size() == 1 && read[0] == wanted ? 1 : 0;
+          // Every twentieth one becomes the fixture.
+          if (++written % 20 != 0) continue;
+          fixture << wanted << ' ' << image->Width() << ' ' << image->Height() << '\n';
+          for (int y = 0; y < image->Height(); ++y) {
+            for (int x = 0; x < image->Width(); x += 4) {
+              int nibble = 0;
+              for (int i = 0; i < 4; ++i) nibble = nibble * 2 + (image->GetPixel(x + i, y) ? 1 : 0);
+              fixture << "0123456789abcdef"[nibble];
+            }
+            fixture << '\n';
+          }
+        }
+  std::fprintf(stderr, "held out: %d of %d read right (%.1f %%)\n", right, total,
+               total ? 100.0 * right / total : 0);
+  return 0;
+}

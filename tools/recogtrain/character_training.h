@@ -1,0 +1,8 @@
+#pragma once
+// The character reader's tables, trained on characters rendered from the
+// system's fonts (see character_training.cpp). Needs a QGuiApplication.
+#include <string>
+
+// Writes resources/recognition/ocr_*.inc into `resources` and the held-out
+// fixture; 0 when written.
+int TrainCharacterTables(const std::string& resources, const std::string& heldOutFixture);
