@@ -465,22 +465,27 @@ TEST(ScoreOpening, TextsAndSyllablesAreMeasuredWhenTheFileOpens) {
   EXPECT_EQ(measure.GetVerseCount(), 2);
 }
 
+// Program options kept in a settings file of a scratch folder of the
+// test's own, forgotten when the test ends.
+struct TScratchProgramOptions {
+  explicit TScratchProgramOptions(const std::string& folder)
+      : scratch(folder), store(scratch.dir / "settings.ini"), options(store) {
+    RegisterProgramOptions(options);
+    SetProgramOptions(&options);
+  }
+  ~TScratchProgramOptions() { SetProgramOptions(nullptr); }
+  TScratchProgramOptions(const TScratchProgramOptions&) = delete;
+  TScratchProgramOptions& operator=(const TScratchProgramOptions&) = delete;
+
+  nv::test::TScratchFolder scratch;
+  nv::CProfileStore store;
+  IPropertiesOwner options;
+};
+
 // Transpose opens the sheet on the current part; OK makes one "Transpose"
 // step whose undo gives the score from before, Cancel changes nothing.
 TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
-  const fs::path data = fs::temp_directory_path() / ("score_view_transpose_" + std::to_string(::getpid()));
-  fs::create_directories(data);
-  nv::CProfileStore store(data / "settings.ini");
-  IPropertiesOwner options(store);
-  RegisterProgramOptions(options);
-  SetProgramOptions(&options);
-  const struct TForget {
-    fs::path data;
-    ~TForget() {
-      SetProgramOptions(nullptr);
-      fs::remove_all(data);
-    }
-  } forget{data};
+  const TScratchProgramOptions options("score_view_options");
   CNotevander4Doc document;
   ASSERT_TRUE(document.OnOpenDocument((fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
   CNotevander4View view(document);
@@ -512,19 +517,7 @@ TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
 // Transpose works on whole bars: a selection of one object becomes every
 // object of its bar on its staff before the sheet opens.
 TEST_F(ScoreViewTest, TransposeGrowsTheSelectionToItsWholeBars) {
-  const fs::path data = fs::temp_directory_path() / ("score_view_range_" + std::to_string(::getpid()));
-  fs::create_directories(data);
-  nv::CProfileStore store(data / "settings.ini");
-  IPropertiesOwner options(store);
-  RegisterProgramOptions(options);
-  SetProgramOptions(&options);
-  const struct TForget {
-    fs::path data;
-    ~TForget() {
-      SetProgramOptions(nullptr);
-      fs::remove_all(data);
-    }
-  } forget{data};
+  const TScratchProgramOptions options("score_view_options");
   CNotevander4Doc notes;
   ASSERT_TRUE(notes.OnOpenDocument((fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
   CNotevander4View view(notes);

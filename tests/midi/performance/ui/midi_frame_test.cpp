@@ -29,6 +29,21 @@ namespace {
 
 using namespace nv::midi_grid;
 
+// The lane's client point of a tick and level.
+QPoint LanePoint(const CMidiControllersView& lane, int32_t tick, int32_t level) {
+  const CPoint p = lane.GetGeometry().TickPointToClient(tick, level);
+  return {p.x, p.y};
+}
+
+// Press, moves through the points, release: one stroke in the lane.
+void StrokeLane(CMidiControllersView& lane, const std::vector<QPoint>& points) {
+  QWidget* port = lane.viewport();
+  MoveMouse(port, points.front());
+  SendMouse(port, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+  for (size_t i = 1; i < points.size(); ++i) MoveMouse(port, points[i], Qt::LeftButton);
+  SendMouse(port, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+}
+
 class MidiFrameTest : public MidiGridWindowTest {
  protected:
   MidiFrameTest() : MidiGridWindowTest("midi_frame") {
@@ -41,21 +56,11 @@ class MidiFrameTest : public MidiGridWindowTest {
   }
   ~MidiFrameTest() override { frame_.reset(); }
   void Shoot(const char* name) { SaveShot(*frame_, name); }
-  QPoint LaneAt(int32_t tick, int32_t level) const {
-    const CPoint p = lane_->GetGeometry().TickPointToClient(tick, level);
-    return {p.x, p.y};
-  }
+  QPoint LaneAt(int32_t tick, int32_t level) const { return LanePoint(*lane_, tick, level); }
   int32_t TickAt(QPoint client) const {
     return lane_->GetGeometry().ClientPointToTicks({client.x(), client.y()}).x;
   }
-  // Press, moves through the points, release: one stroke in the lane.
-  void Stroke(const std::vector<QPoint>& points) {
-    QWidget* port = lane_->viewport();
-    MoveMouse(port, points.front());
-    SendMouse(port, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
-    for (size_t i = 1; i < points.size(); ++i) MoveMouse(port, points[i], Qt::LeftButton);
-    SendMouse(port, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
-  }
+  void Stroke(const std::vector<QPoint>& points) { StrokeLane(*lane_, points); }
   // The model's events of a kind, by tick: (tick, value) in tick order.
   std::vector<std::pair<int32_t, int32_t>> Changes(bool tempo, int32_t controller = 0) const {
     std::vector<std::pair<int32_t, int32_t>> found;
@@ -134,16 +139,7 @@ TEST_F(MidiFrameTest, AVelocityRampIsOneUndoStep) {
   const std::string original = MidiDumpOf(*document_.GetMidi());
   // Drawn from the fourth note (tick 360) at velocity 31 leftwards past
   // the first (tick 0) at full velocity: the notes between lie on the line.
-  const auto& geometry = lane_->GetGeometry();
-  auto at = [&](int32_t tick, int32_t level) {
-    const CPoint p = geometry.TickPointToClient(tick, level);
-    return QPoint(p.x, p.y);
-  };
-  QWidget* port = lane_->viewport();
-  MoveMouse(port, at(361, 96));
-  SendMouse(port, QEvent::MouseButtonPress, at(361, 96), Qt::LeftButton, Qt::LeftButton);
-  MoveMouse(port, at(-1, 0), Qt::LeftButton);
-  SendMouse(port, QEvent::MouseButtonRelease, at(-1, 0), Qt::LeftButton, Qt::NoButton);
+  Stroke({LaneAt(361, 96), LaneAt(-1, 0)});
   std::vector<int32_t> velocities;
   for (CMidiTrackEvent* event : track->GetMeasure(0)->GetEvents())
     if (auto* note = dynamic_cast<CMidiNote*>(event)) velocities.push_back(note->GetVelocity());
@@ -341,17 +337,9 @@ TEST_F(MidiFrameTest, VelocitiesDrawnOnAScoreDocumentRewriteTheScore) {
   ASSERT_NE(lane->GetTrack()->GetStaff(), nullptr);
   const Bytes original = SaveBytes(*score.GetScore());
   const int steps = score.GetUndoHistory().CountUndoSteps();
-  const auto at = [&](int32_t tick, int32_t level) {
-    const CPoint p = lane->GetGeometry().TickPointToClient(tick, level);
-    return QPoint(p.x, p.y);
-  };
   // From the second note at velocity 110 back past the first at 30 (the
   // third is tied into a bar with a grace note, which is not rewritten).
-  QWidget* port = lane->viewport();
-  MoveMouse(port, at(121, ValueToLaneY(110)));
-  SendMouse(port, QEvent::MouseButtonPress, at(121, ValueToLaneY(110)), Qt::LeftButton, Qt::LeftButton);
-  MoveMouse(port, at(-1, ValueToLaneY(30)), Qt::LeftButton);
-  SendMouse(port, QEvent::MouseButtonRelease, at(-1, ValueToLaneY(30)), Qt::LeftButton, Qt::NoButton);
+  StrokeLane(*lane, {LanePoint(*lane, 121, ValueToLaneY(110)), LanePoint(*lane, -1, ValueToLaneY(30))});
   EXPECT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 1);
   std::vector<int32_t> velocities;
   for (CMidiTrackEvent* event : lane->GetTrack()->GetMeasure(0)->GetEvents())
@@ -384,16 +372,8 @@ TEST_F(MidiFrameTest, VelocitiesDrawnUnderAHairpinAreUndoneWithTheHairpinsNotes)
   const Bytes original = SaveBytes(*score.GetScore());
   const std::string midiBefore = MidiDumpWithoutIds(*score.GetMidi());
   const int steps = score.GetUndoHistory().CountUndoSteps();
-  const auto at = [&](int32_t tick, int32_t level) {
-    const CPoint p = lane->GetGeometry().TickPointToClient(tick, level);
-    return QPoint(p.x, p.y);
-  };
-  QWidget* port = lane->viewport();
   // From the last note at 100 back past the first at 40.
-  MoveMouse(port, at(361, ValueToLaneY(100)));
-  SendMouse(port, QEvent::MouseButtonPress, at(361, ValueToLaneY(100)), Qt::LeftButton, Qt::LeftButton);
-  MoveMouse(port, at(-1, ValueToLaneY(40)), Qt::LeftButton);
-  SendMouse(port, QEvent::MouseButtonRelease, at(-1, ValueToLaneY(40)), Qt::LeftButton, Qt::NoButton);
+  StrokeLane(*lane, {LanePoint(*lane, 361, ValueToLaneY(100)), LanePoint(*lane, -1, ValueToLaneY(40))});
   ASSERT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 1);
   EXPECT_NE(MidiDumpWithoutIds(*score.GetMidi()), midiBefore);
   EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
