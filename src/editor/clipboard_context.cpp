@@ -46,6 +46,8 @@ void CScoreEditContext::DeleteSelection() {
   DeleteSelectionCommand(m_manager, m_score);
   m_score.RelayoutParts(nullptr);
   ForceResolve();
+  // The selection keeps only what is left on the new layout.
+  RebuildSelection(true, true);
 }
 
 void CScoreEditContext::PasteAtTarget(CChunk* target, bool replace) {

@@ -3,6 +3,7 @@
 // clicked object.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "editor/palette_set.h"
@@ -242,6 +243,14 @@ TEST_F(BarRangeSelection, SelectAllKeepsTheBandAndDeleteEmptiesOnlyTheRange) {
     context->DeleteSelection();
     EXPECT_TRUE(Measure(0, 0)->HasChunkWithTag(tags::kVerticalEvent));
     EXPECT_FALSE(Measure(1, 1)->HasChunkWithTag(tags::kVerticalEvent));
+    // The selection is made again from what is left: it holds no deleted
+    // object.
+    std::set<const CChunk*> left;
+    for (int bar = 0; bar < 3; ++bar)
+      for (int staff = 0; staff < 2; ++staff)
+        for (const CMeasureChunk* chunk : Measure(bar, staff)->GetChunks()) left.insert(chunk);
+    if (const TListTriple* selection = context->GetSelection())
+      for (const CChunk* chunk : selection->GetChunks()) EXPECT_EQ(left.count(chunk), 1u);
   });
 }
 
