@@ -433,7 +433,6 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         if (const CTimeSignatureChunk* time = measure->GetTimeSignature(); time && time->IsFirstHolder(bar))
           staff.symbols.push_back(
               {TScoreClass::kTime, rect.left, time->GetNumerator() * 256 + time->GetStoredDenominator()});
-        const int32_t width = bar->GetCurrentWidth() > 0 ? bar->GetCurrentWidth() : bar->GetStoredWidth();
         // A multi-measure rest is drawn on every staff of its bar; the
         // bar's jump signs once, over its top staff.
         if (bar->GetMeasureCount() > 1)
@@ -444,16 +443,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
               for (const CJumpChunk* jump : barline->GetJumps())
                 if (IsReadJump(jump->GetKind()))
                   staff.symbols.push_back({TScoreClass::kJump, start ? rect.left : rect.right, jump->GetKind()});
-        }
-        // Where a symbol without a rectangle of its own stands: its place
-        // in the bar, scaled to the measure's rectangle.
-        const auto placed = [&](const CRecogRect& own, const CMeasureChunk* chunk) {
-          if (own.HasPage()) return (own.left + own.right) / 2;
-          const double share = width > 0 ? static_cast<double>(chunk->GetPosition()) / width : 0;
-          return rect.left + static_cast<int32_t>(share * (rect.right - rect.left));
-        };
-        // The line's top staff carries the ending marks of the barlines.
-        if (measure == first) {
+          // The line's top staff carries the ending marks of the barlines.
           const auto ending = [&](const CBarlineChunk* barline, int32_t x) {
             if (barline && (barline->GetEndingMask() != 0 || barline->EndsEnding()))
               staff.symbols.push_back(
@@ -467,11 +457,11 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
               marker && marker->GetData() && marker->IsStartMarker())
             AddSpanner(staff, measure, *marker->GetData());
           if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk); clef && clef->GetPosition() > 0)
-            staff.symbols.push_back({TScoreClass::kClef, placed(CRecogRect{}, chunk), ClefShape(clef->GetKind())});
+            staff.symbols.push_back({TScoreClass::kClef, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), ClefShape(clef->GetKind())});
           if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(chunk))
-            staff.symbols.push_back({TScoreClass::kDynamic, placed(CRecogRect{}, chunk), dynamic->GetKind()});
+            staff.symbols.push_back({TScoreClass::kDynamic, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), dynamic->GetKind()});
           if (const auto* pedal = dynamic_cast<const CPedalChunk*>(chunk))
-            staff.symbols.push_back({TScoreClass::kPedal, placed(CRecogRect{}, chunk), pedal->GetKind()});
+            staff.symbols.push_back({TScoreClass::kPedal, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), pedal->GetKind()});
           const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
           if (!event) continue;
           for (int slot = 0; slot < kVoiceSlots; ++slot) {
@@ -480,14 +470,14 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
             const bool headed = stem && !stem->GetNotes().empty();
             if (voice && voice->GetFermata() != 0) {
               const CRecogRect own = headed ? stem->GetNotes().front()->GetRecogRect() : voice->GetRecogRect();
-              staff.symbols.push_back({TScoreClass::kFermata, placed(own, chunk), voice->GetFermata()});
+              staff.symbols.push_back({TScoreClass::kFermata, PlacedX(own, chunk->GetPosition(), measure), voice->GetFermata()});
             }
             if (stem) {
               const TStemArticulations& marks = stem->GetArticulations();
               const CRecogRect own = headed ? stem->GetNotes().front()->GetRecogRect() : CRecogRect{};
               for (const size_t kind : kTruthMarkKinds)
                 if (marks[kind] != 0)
-                  staff.symbols.push_back({TScoreClass::kMark, placed(own, chunk), MarkValue(static_cast<int32_t>(kind), marks[kind])});
+                  staff.symbols.push_back({TScoreClass::kMark, PlacedX(own, chunk->GetPosition(), measure), MarkValue(static_cast<int32_t>(kind), marks[kind])});
               TGroup* group = nullptr;
               if (const void* beam = stem->GetBeam()) {
                 const auto [at, added] = groupOf.emplace(beam, groups.size());
@@ -496,7 +486,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
                 ++group->symbol.value;
               }
               for (const CNoteChunk* note : stem->GetNotes()) {
-                const int32_t x = placed(note->GetRecogRect(), chunk);
+                const int32_t x = PlacedX(note->GetRecogRect(), chunk->GetPosition(), measure);
                 if (group) {
                   const CRecogRect& own = note->GetRecogRect();
                   group->symbol.x = std::min(group->symbol.x, own.HasPage() ? own.left : x);
@@ -522,7 +512,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
                                                    stem->GetDots())});
               }
             } else if (const auto* rest = dynamic_cast<const CRestChunk*>(voice)) {
-              staff.symbols.push_back({TScoreClass::kRest, placed(rest->GetRecogRect(), chunk),
+              staff.symbols.push_back({TScoreClass::kRest, PlacedX(rest->GetRecogRect(), chunk->GetPosition(), measure),
                                        RestValue(rest->GetDurationCode(), rest->GetDots())});
             }
           }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "linear_fit.h"
 #include "recognition/shapes/bilevel_image.h"
 #include "recognition/shapes/feature_extractor.h"
 #include "recognition/shapes/ocr_character_tables.h"
@@ -151,16 +152,9 @@ bool Measure(const CImage& image, TFeatures& features) {
 
 // Min-max scaling learnt on the samples: z = value x scale + offset in 0 .. 1.
 void MinMax(const std::vector<const TSample*>& samples, TFeatures& scale, TFeatures& offset) {
-  for (int k = 0; k < kFeatures; ++k) {
-    double low = 1e300, high = -1e300;
-    for (const TSample* s : samples) {
-      low = std::min(low, s->features[static_cast<size_t>(k)]);
-      high = std::max(high, s->features[static_cast<size_t>(k)]);
-    }
-    const double span = high - low;
-    scale[static_cast<size_t>(k)] = span > 0 ? 1 / span : 0;
-    offset[static_cast<size_t>(k)] = span > 0 ? -low / span : 0;
-  }
+  nv::recogtrain::FitMinMax(
+      samples.size(), scale.size(), [&](size_t i, size_t k) { return samples[i]->features[k]; }, scale.data(),
+      offset.data());
 }
 
 // Softmax regression by stochastic gradient; w[k * classes + j], bias b[j]

@@ -23,18 +23,9 @@ double Sigmoid(double z) { return 1.0 / (1.0 + std::exp(-z)); }
 
 TLinearSymbolTable FitLinearTable(const std::vector<TSample>& samples, const TFitSettings& settings) {
   TLinearSymbolTable table{};
-  // Min-max normalisation into 0 .. 1; a feature that never changes scales
-  // to 0.
-  for (size_t k = 0; k < kFeatures; ++k) {
-    double low = 0, high = 0;
-    for (size_t i = 0; i < samples.size(); ++i) {
-      const double v = samples[i].features[k];
-      low = i == 0 ? v : std::min(low, v);
-      high = i == 0 ? v : std::max(high, v);
-    }
-    table.scale[k] = high > low ? 1.0 / (high - low) : 0.0;
-    table.offset[k] = -low * table.scale[k];
-  }
+  FitMinMax(
+      samples.size(), kFeatures, [&](size_t i, size_t k) { return samples[i].features[k]; }, table.scale.data(),
+      table.offset.data());
   std::vector<std::vector<double>> x(samples.size(), std::vector<double>(kFeatures));
   for (size_t i = 0; i < samples.size(); ++i)
     for (size_t k = 0; k < kFeatures; ++k) x[i][k] = samples[i].features[k] * table.scale[k] + table.offset[k];
