@@ -61,14 +61,11 @@ void EvenEdges(int& left, int& right, double exactLeft, double exactRight, doubl
 // the pen's colour (lines stepped across a band leave pin holes where two
 // neighbouring lines round apart; the quadrilateral does not).
 void FillBand(CDC* dc, CPoint l0, CPoint r0, CPoint l1, CPoint r1) {
-  // The brush in force is restored by value: the object the context last
-  // took may be a painter's temporary that is gone by now.
-  CBrush before = dc->CurrentBrush();
   CBrush brush(dc->CurrentPen().Color());
-  dc->SelectObject(&brush);
+  CBrush* previous = dc->SelectObject(&brush);
   const CPoint band[] = {l0, l1, r1, r0};
   dc->Polygon(band, 4);
-  dc->SelectObject(&before);
+  dc->SelectObject(previous);
 }
 
 }  // namespace
@@ -274,10 +271,9 @@ void CCurvePainter::DrawHairpin(int32_t xStart, int32_t clipLeft, int32_t clipRi
   const int lw = std::max(1, static_cast<int>(m_staff.GetScale() * 0.91));
   Clip(m_staff.ToDeviceX(clipLeft), m_staff.ToDeviceX(clipRight), std::min(y1, y2) - lw - 1,
        std::max(y1, y2) + lw + 1);
-  // Restored by value, as in FillBand.
-  CPen before = m_dc->CurrentPen();
-  CPen pen(before.Style(), lw, before.Color());
-  m_dc->SelectObject(&pen);
+  const CPen& current = m_dc->CurrentPen();
+  CPen pen(current.Style(), lw, current.Color());
+  CPen* previous = m_dc->SelectObject(&pen);
   const int32_t xs = m_staff.ToDeviceX(xStart);
   const int32_t xe = m_staff.ToDeviceX(xEnd);
   const int32_t open = crescendo ? xe : xs;
@@ -285,7 +281,7 @@ void CCurvePainter::DrawHairpin(int32_t xStart, int32_t clipLeft, int32_t clipRi
   m_dc->MoveTo(open, 2 * m - y1);
   m_dc->LineTo(closed, m);
   m_dc->LineTo(open, y1);
-  m_dc->SelectObject(&before);
+  m_dc->SelectObject(previous);
   Unclip();
 }
 

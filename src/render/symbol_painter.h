@@ -389,6 +389,11 @@ class CSymbolPainter : public ISymbolPainter {
   std::vector<int> m_ropStack;
   TSavedPen m_pen{0, 0, 0};
   COLORREF m_brush = 0;
+  // The pen and brush the context holds while the painter draws: they live
+  // as long as the painter, so that whoever selects over them and restores
+  // "the previous pen" gets a live object back.
+  CPen m_selectedPen;
+  CBrush m_selectedBrush;
   COLORREF m_text = 0;
 
   int32_t m_currentRow = 0;

@@ -58,12 +58,12 @@ COLORREF CSymbolPainter::GetCurrentColour() const { return m_pen.colour; }
 // The context copies a pen or brush when it is selected, so one object of
 // each serves every push.
 void CSymbolPainter::ApplyPen() {
-  CPen pen(m_pen.style, m_pen.width, m_pen.colour);
-  m_pDC->SelectObject(&pen);
+  m_selectedPen.CreatePen(m_pen.style, m_pen.width, m_pen.colour);
+  m_pDC->SelectObject(&m_selectedPen);
 }
 void CSymbolPainter::ApplyBrush() {
-  CBrush brush(m_brush);
-  m_pDC->SelectObject(&brush);
+  m_selectedBrush.CreateSolidBrush(m_brush);
+  m_pDC->SelectObject(&m_selectedBrush);
 }
 void CSymbolPainter::ApplyTextColour() { m_pDC->SetTextColor(m_text); }
 

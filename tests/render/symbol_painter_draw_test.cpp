@@ -312,3 +312,24 @@ TEST_F(SymbolPainterDrawTest, NotePreviewDrawnTwiceLeavesNothing) {
 }
 
 }  // namespace
+
+// Drawing code selects its own pen over the painter's and restores the one it
+// was handed back: that must still be the painter's pen, alive and unchanged.
+TEST_F(SymbolPainterDrawTest, APenSelectedOverThePaintersOwnIsHandedBackAlive) {
+  constexpr COLORREF kRed = RGB(255, 0, 0);
+  Begin();
+  painter.PushPen(kRed, 3, PS_SOLID);
+  painter.PushBrush(kRed);
+  CPen ownPen(PS_SOLID, 1, kBlack);
+  CBrush ownBrush(kBlack);
+  CPen* previousPen = dc.SelectObject(&ownPen);
+  CBrush* previousBrush = dc.SelectObject(&ownBrush);
+  ASSERT_NE(previousPen, nullptr);
+  ASSERT_NE(previousBrush, nullptr);
+  dc.SelectObject(previousBrush);
+  dc.SelectObject(previousPen);
+  EXPECT_EQ(dc.CurrentPen().Color(), kRed);
+  EXPECT_EQ(dc.CurrentPen().Width(), 3);
+  EXPECT_EQ(dc.CurrentBrush().Color(), kRed);
+  End();
+}
