@@ -12,7 +12,8 @@ class CStemChunk;
 
 class CBeamChunkData : public CLongChunkData {
  public:
-  // Own staff, middle of the staff: the height a new beam starts with.
+  // Own staff, eight steps above the top line: the height a new beam starts
+  // with.
   static constexpr uint32_t kDefaultHeight = 0x8801000;
   // The staff-placement bits both heights always share.
   static constexpr uint32_t kPlacementBits = 0x2f000000;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "notation/symbol_painter.h"
+#include "platform/dc.h"
 #include "platform/gdi_types.h"
 #include "platform/geometry.h"
 
-class CDC;
 class CETextStyleMgr;
 class CMusicFontPainter;
 class IPropertiesOwner;

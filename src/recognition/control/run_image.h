@@ -59,8 +59,8 @@ class TRunLine {
   int PairCount() const { return (m_words[0] - 8) / 2; }
   int Start(int pair) const { return m_words[8 + 2 * pair]; }
   int End(int pair) const { return m_words[9 + 2 * pair]; }
-  // The encoded length of the line: the end of its last pair.
-  int Length() const { return End(PairCount() - 1); }
+  // The encoded length of the line: the end of its last pair (0 without one).
+  int Length() const { return PairCount() == 0 ? 0 : End(PairCount() - 1); }
   TRunLine Next() const { return TRunLine(m_words + m_words[0]); }
   // The line before (callers check that there is one).
   TRunLine Previous() const { return TRunLine(m_words - m_words[1]); }

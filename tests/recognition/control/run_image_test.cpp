@@ -272,6 +272,9 @@ TEST(RunImage, LookupsAtTheEdgesOfLinesAndPages) {
   EXPECT_EQ(CountBlackInRun(4, 11, row), 3);
   EXPECT_FALSE(image.GetRowRecord(2));
   EXPECT_FALSE(image.GetColumnRecord(16));
+  // A record without pairs has length 0, not a header word.
+  const uint16_t noPairs[8] = {8, 0, 0, 0, 0, 0, 0, 77};
+  EXPECT_EQ(TRunLine(noPairs).Length(), 0);
 
   // A profile may end at the page's edge, not beyond it; its mean rounds
   // half up.
