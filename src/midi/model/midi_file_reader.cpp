@@ -92,6 +92,8 @@ struct TSmfCursor {
   CMidiMeasure* cachedMeasure = nullptr;
   int64_t cachedStart = 0;
   int64_t cachedEnd = 0;
+  // The cached measure's length: a note-off mostly closes a note of it.
+  int64_t cachedLength = 0;
   uint8_t runningStatus = 0;
   // The channel of a channel prefix in effect: from the prefix to the next
   // channel event; kNoChannel otherwise.
@@ -113,10 +115,19 @@ struct TSmfCursor {
   }
 };
 
-struct TSmfCursorLater {
-  bool operator()(const TSmfCursor* a, const TSmfCursor* b) const {
-    if (a->nextTime != b->nextTime) return a->nextTime > b->nextTime;
-    return a->order > b->order;
+// A cursor waiting in the merge of the tracks, with the keys it is ordered
+// by: comparing them then touches no cursor.
+struct TSmfQueued {
+  int64_t nextTime;
+  // Among cursors at the same time the smaller goes first.
+  int64_t order;
+  TSmfCursor* cursor;
+};
+
+struct TSmfQueuedLater {
+  bool operator()(const TSmfQueued& a, const TSmfQueued& b) const {
+    if (a.nextTime != b.nextTime) return a.nextTime > b.nextTime;
+    return a.order > b.order;
   }
 };
 
@@ -125,7 +136,11 @@ class CSmfParser {
  public:
   CSmfParser(CMidiFileReader::TResult& result, const CMidiFileReader::TSongLimits& limits,
              CMidi& midi, const std::vector<uint8_t>& bytes)
-      : m_result(result), m_limits(limits), m_midi(midi), m_bytes(bytes) {}
+      : m_result(result),
+        m_limits(limits),
+        m_midi(midi),
+        m_bytes(bytes),
+        m_ids(midi.GetObjectIdCounter()) {}
 
   bool Parse();
 
@@ -177,7 +192,9 @@ class CSmfParser {
   CMidiSystem* FindBar(int64_t time, CMidiPart* part, CMidiSystem* from, size_t position);
   CMidiMeasure* FindMeasure(int64_t time, TSmfCursor& cursor, size_t position);
   bool PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event, size_t position);
-  bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, size_t position);
+  // The note belongs to the cursor's track.
+  bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, const TSmfCursor& cursor,
+                 size_t position);
   // Notes no note-off or end of track closed last nothing.
   void CloseNotesLeftOpen();
 
@@ -185,6 +202,10 @@ class CSmfParser {
   const CMidiFileReader::TSongLimits& m_limits;
   CMidi& m_midi;
   const std::vector<uint8_t>& m_bytes;
+  // The model's ids, taken once: every event asks for one or two. Null
+  // without a document, where every id is 0.
+  TObjectIdCounter* m_ids;
+  int32_t NextId() { return m_ids ? static_cast<int32_t>(m_ids->NewId()) : 0; }
   std::array<TSmfChannel, 16> m_channels;
   // One per MTrk chunk, in file order; the chunk's track once created.
   std::vector<TSmfCursor> m_cursors;
@@ -300,7 +321,7 @@ bool CSmfParser::CreateTracks(int32_t format) {
   m_cursors[0].track = part->GetFirstTrack();
   for (size_t i = 1; i < m_cursors.size(); ++i) {
     if (format < 2) {
-      auto* track = new CMidiTrack(m_midi.NextObjectId(), part, false);
+      auto* track = new CMidiTrack(NextId(), part, false);
       if (!part->AppendTrack(track)) {
         delete track;
         return false;
@@ -317,7 +338,7 @@ bool CSmfParser::CreateTracks(int32_t format) {
 }
 
 bool CSmfParser::ReadTracks() {
-  std::priority_queue<TSmfCursor*, std::vector<TSmfCursor*>, TSmfCursorLater> queue;
+  std::priority_queue<TSmfQueued, std::vector<TSmfQueued>, TSmfQueuedLater> queue;
   for (TSmfCursor& cursor : m_cursors) {
     if (cursor.position >= cursor.end) continue;
     CMidiByteReader in(m_bytes.data(), cursor.end);
@@ -325,13 +346,13 @@ bool CSmfParser::ReadTracks() {
     cursor.nextTime = in.ReadVarLen();
     if (in.Failed()) return FailOnReader(in);
     cursor.position = in.GetPosition();
-    if (cursor.position < cursor.end) queue.push(&cursor);
+    if (cursor.position < cursor.end) queue.push({cursor.nextTime, cursor.order, &cursor});
   }
   // A cursor that read an event goes before the others of its time, so that
   // a track's events at one tick are read together.
   int64_t nextOrder = -1;
   while (!queue.empty()) {
-    TSmfCursor& cursor = *queue.top();
+    TSmfCursor& cursor = *queue.top().cursor;
     queue.pop();
     const int64_t time = cursor.nextTime;
     bool again = true;
@@ -349,7 +370,7 @@ bool CSmfParser::ReadTracks() {
     }
     if (!again) {
       cursor.order = nextOrder--;
-      queue.push(&cursor);
+      queue.push({cursor.nextTime, cursor.order, &cursor});
     }
   }
   return true;
@@ -399,7 +420,7 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
     return ReadNoteOff(time, status, cursor, in);
 
   CMidiInstrument* instrument = GetChannelInstrument(channel);
-  auto* event = static_cast<CMidiEvent*>(CreateMidiEvent(m_midi.NextObjectId(), kind, 0));
+  auto* event = static_cast<CMidiEvent*>(CreateMidiEvent(NextId(), kind, 0));
   event->SetInstrument(instrument);
   if (!event->ReadData(in)) {
     delete event;
@@ -441,7 +462,7 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   }
   if (kind == st::kNoteOn) {
     auto* note = static_cast<CMidiNote*>(event);
-    cursor.State().openNotes[channel][note->GetKey()].push_back({note, m_midi.NextObjectId()});
+    cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
   }
   return true;
 }
@@ -461,7 +482,7 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   const TSmfTrackState::TOpenNote last = open.back();
   open.pop_back();
   last.note->SetReleaseVelocity(off.GetVelocity(), false);
-  return CloseNote(last, time, start);
+  return CloseNote(last, time, cursor, start);
 }
 
 bool CSmfParser::OpenBody(CMidiByteReader& in, CMidiByteReader& body) {
@@ -479,7 +500,7 @@ bool CSmfParser::ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor,
   const size_t start = cursor.position;
   CMidiByteReader body(nullptr, 0);
   if (!OpenBody(in, body)) return false;
-  auto* event = static_cast<CMidiBodyEvent*>(CreateMidiEvent(m_midi.NextObjectId(), status, 0));
+  auto* event = static_cast<CMidiBodyEvent*>(CreateMidiEvent(NextId(), status, 0));
   return PlaceBodyEvent(time, cursor, event, body, start);
 }
 
@@ -505,7 +526,7 @@ bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader
   if (type == mt::kEndOfTrack) return ReadEndOfTrack(time, cursor, start);
   if (type == mt::kTimeSignature && GivesEmptyBars(body)) return Fail(IDS_MIDI_EMPTY_BAR, start);
 
-  CMidiTrackEvent* created = CreateMidiEvent(m_midi.NextObjectId(), st::kMeta, type);
+  CMidiTrackEvent* created = CreateMidiEvent(NextId(), st::kMeta, type);
   auto* event = static_cast<CMidiBodyEvent*>(created);
   if (!PlaceBodyEvent(time, cursor, event, body, start)) return false;
   if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(event)) LinkInstrumentName(*name, cursor);
@@ -535,7 +556,7 @@ bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t positio
       for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
         for (const TSmfTrackState::TOpenNote& note : open) {
           note.note->SetReleaseVelocity(note.note->GetVelocity(), false);
-          if (!CloseNote(note, time, position)) return false;
+          if (!CloseNote(note, time, cursor, position)) return false;
         }
         open.clear();
       }
@@ -616,6 +637,7 @@ CMidiMeasure* CSmfParser::FindMeasure(int64_t time, TSmfCursor& cursor, size_t p
   cursor.cachedMeasure = measure;
   cursor.cachedStart = bar->GetStart();
   cursor.cachedEnd = bar->GetEndTick();
+  cursor.cachedLength = bar->GetLength();
   return measure;
 }
 
@@ -641,16 +663,23 @@ bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* e
   return true;
 }
 
-bool CSmfParser::CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, size_t position) {
+bool CSmfParser::CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time,
+                           const TSmfCursor& cursor, size_t position) {
   CMidiNote* note = open.note;
-  CMidiTrack* track = note->GetTrack();
   CMidiMeasure* measure = note->GetMeasure();
-  if (!track || !measure) return true;
-  const int64_t duration = std::max<int64_t>(time - note->GetAbsoluteTime(), 0);
+  if (!measure) return true;
+  // Most notes close in the bar the track reads: its start and length are
+  // at hand.
+  const bool inCachedBar = measure == cursor.cachedMeasure;
+  CMidiTrack* track = inCachedBar ? cursor.track : measure->GetTrack();
+  if (!track) return true;
+  const int64_t start = inCachedBar ? cursor.cachedStart : int64_t{measure->GetStart()};
+  const int64_t length = inCachedBar ? cursor.cachedLength : int64_t{measure->GetLength()};
+  const int64_t duration = std::max<int64_t>(time - (start + note->GetTime()), 0);
   // Most notes end in the bar they start in: their note-off goes to its
   // place once, which costs far less than the bar splitting that the track
   // does for the others.
-  if (!note->GetTieNext() && note->GetTime() + duration <= measure->GetLength()) {
+  if (!note->GetTieNext() && note->GetTime() + duration <= length) {
     note->PlaceEndEvent(open.endId, static_cast<int32_t>(duration));
     return true;
   }

@@ -518,8 +518,12 @@ CMidiTrackEvent* CMidiMeasure::FindEventById(int32_t id) const {
 
 void CMidiMeasure::Clear(bool deleteEvents) {
   // From the back, so that each event leaves the list without moving the
-  // others.
+  // others. The events of a large file lie far apart (those of the other
+  // tracks were made between them): asking for the next few ahead lets
+  // their cache misses overlap instead of coming one by one.
+  constexpr size_t kAhead = 4;
   while (!m_events.empty()) {
+    if (m_events.size() > kAhead) __builtin_prefetch(m_events[m_events.size() - 1 - kAhead]);
     CMidiTrackEvent* event = m_events.back();
     if (!event->DetachFromMeasure(this, deleteEvents)) RemoveEvent(event, deleteEvents);
   }
