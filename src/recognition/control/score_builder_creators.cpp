@@ -2,7 +2,9 @@
 // notation in the page score, at the measure of the cursor's staff under
 // its page x. A creator that finds no measure makes nothing.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "history/barline_operations.h"
 #include "history/operation_manager.h"
@@ -90,6 +92,34 @@ bool HasEventBeyond(const CNoteChunk& note, bool before) {
     }
   }
   return false;
+}
+
+// The chord a slur's end stands over: the event of the measure whose heads'
+// extent lies nearest to x, within three head widths (the reach of the head
+// finders). The page ends a slur short of its last chord, so the marker the
+// end's x gives may fall before that chord. Null when no chord is near.
+const CVerticalEventChunk* ChordAtArcEnd(const CMeasure& measure, int32_t x) {
+  std::vector<CVerticalEventChunk*> events;
+  measure.CollectVerticalEvents(events);
+  const CVerticalEventChunk* best = nullptr;
+  int64_t bestGap = INT64_MAX;
+  for (const CVerticalEventChunk* ve : events) {
+    int32_t left = INT32_MAX, right = INT32_MIN, width = 0;
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+      const auto* stem = dynamic_cast<const CStemChunk*>(ve->GetVoiceChunk(slot));
+      if (!stem) continue;
+      for (const CNoteChunk* note : stem->GetNotes()) {
+        const CRecogRect& r = note->GetRecogRect();
+        if (!r.HasPage() || r.right <= r.left) continue;
+        left = std::min(left, r.left), right = std::max(right, r.right);
+        width = std::max(width, r.right - r.left);
+      }
+    }
+    if (width == 0) continue;
+    const int64_t gap = x < left ? int64_t{left} - x : x > right ? int64_t{x} - right : 0;
+    if (gap <= 3 * int64_t{width} && gap < bestGap) best = ve, bestGap = gap;
+  }
+  return best;
 }
 
 }  // namespace
@@ -474,9 +504,12 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   const std::optional<int32_t> startHeight = VerticalAt(slot, start.y), endHeight = VerticalAt(slot, end.y);
   const std::optional<int32_t> apex = VerticalAt(slot, down ? curveBox.bottom : curveBox.top);
   if (!from.measure || !to.measure || !startHeight || !endHeight || !apex) return false;
-  CSlurChunkData* slur =
-      CreateSlurWithUndo(*m_pManager, from.measure, Clamped(from.measure->PositionFromX(from.offset)), to.measure,
-                         Clamped(to.measure->PositionFromX(to.offset)));
+  const MeasurePos startPosition = Clamped(from.measure->PositionFromX(from.offset));
+  MeasurePos endPosition = Clamped(to.measure->PositionFromX(to.offset));
+  if (const CVerticalEventChunk* chord = ChordAtArcEnd(*to.measure, end.x);
+      chord && (to.measure != from.measure || chord->GetPosition() > startPosition))
+    endPosition = chord->GetPosition();
+  CSlurChunkData* slur = CreateSlurWithUndo(*m_pManager, from.measure, startPosition, to.measure, endPosition);
   if (!slur) return false;
   const int32_t startWord = static_cast<int32_t>(Absolute(*startHeight));
   const int32_t endWord = static_cast<int32_t>(Absolute(*endHeight));

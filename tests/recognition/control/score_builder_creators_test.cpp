@@ -22,6 +22,7 @@
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
@@ -409,6 +410,30 @@ TEST(ScoreBuilderOssias, MarkedStaveBecomesAnOssiaOverTheStaffBelow) {
   CStemChunk* stem = b.AddChord(0, 700, 4, 0, false, nullptr);
   ASSERT_NE(stem, nullptr);
   EXPECT_EQ(stem->GetVe()->GetMeasure()->GetStaff(), manager.GetStaff(1));
+}
+
+// A slur drawn short of its last chord still ends at that chord when its
+// end lies within three head widths of it; further off, the end's x decides.
+TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
+  for (int32_t x : {500, 700, 900}) {
+    ASSERT_NE(b().AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+    ASSERT_NE(b().AddNote(131, 0, 0, {x - 10, 325, x + 10, 335}), nullptr);
+  }
+  struct {
+    int32_t endX;
+    size_t chords;
+  } cases[] = {{905, 3}, {870, 3}, {835, 3}, {800, 2}, {720, 2}, {690, 2}};
+  const std::vector<CLongChunkData*>& spanners = Measure(0).GetStaff()->GetSpanners();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.endX);
+    const size_t before = spanners.size();
+    ASSERT_TRUE(b().AddSlur(0, {495, 315}, {c.endX, 315}, false, {495, 290, c.endX, 315}, {495, 290, c.endX, 315}));
+    ASSERT_EQ(spanners.size(), before + 1);
+    auto* slur = dynamic_cast<CSlurChunkData*>(spanners.back());
+    ASSERT_NE(slur, nullptr);
+    slur->CollectCovered();
+    EXPECT_EQ(slur->GetCoveredStems().size(), c.chords);
+  }
 }
 
 // A stave without height has no vertical scale: whatever needs a height is
