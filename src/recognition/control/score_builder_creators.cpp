@@ -94,6 +94,33 @@ bool HasEventBeyond(const CNoteChunk& note, bool before) {
   return false;
 }
 
+const CSystem* BarOf(const CNoteChunk& note) {
+  const CVerticalEventChunk* ve = EventOf(note);
+  return ve && ve->GetMeasure() ? ve->GetMeasure()->GetBar() : nullptr;
+}
+
+// A tie across a line break is drawn in two halves, each found alone: the
+// half already made on the staff that the new half completes. It holds only
+// the head on its own side, of the new head's pitch, in the bar across the
+// line break from the new head's bar. `first` is the new half's head when it
+// goes on to the next line, else null (it comes in at `second`).
+CTieChunkData* HalfTieAcrossTheBreak(const CStaff& staff, const CNoteChunk* first, const CNoteChunk* second) {
+  const bool comesIn = first == nullptr;
+  const CNoteChunk* own = comesIn ? second : first;
+  const CSystem* bar = own ? BarOf(*own) : nullptr;
+  if (!bar) return nullptr;
+  for (CLongChunkData* spanner : staff.GetSpanners()) {
+    auto* tie = dynamic_cast<CTieChunkData*>(spanner);
+    if (!tie) continue;
+    const CNoteChunk* other = comesIn ? tie->GetFirstNote() : tie->GetSecondNote();
+    const CNoteChunk* open = comesIn ? tie->GetSecondNote() : tie->GetFirstNote();
+    if (!other || open || other->GetPitch() != own->GetPitch()) continue;
+    const CSystem* otherBar = BarOf(*other);
+    if (otherBar && (comesIn ? otherBar->GetNextSystem() == bar : bar->GetNextSystem() == otherBar)) return tie;
+  }
+  return nullptr;
+}
+
 // The chord a slur's end stands over: the event of the measure whose heads'
 // extent lies nearest to x, within three head widths (the reach of the head
 // finders). The page ends a slur short of its last chord, so the marker the
@@ -485,6 +512,12 @@ bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool do
   CNoteChunk* owner = first ? first : second;
   CStaff* ownerStaff = EventOf(*owner) && EventOf(*owner)->GetMeasure() ? EventOf(*owner)->GetMeasure()->GetStaff() : nullptr;
   if (!ownerStaff) return false;
+  if (!first || !second) {
+    if (CTieChunkData* half = HalfTieAcrossTheBreak(*ownerStaff, first, second)) {
+      half->SetNote(first ? 0 : 1, owner);
+      return true;
+    }
+  }
   auto* tie = new CTieChunkData(m_pManager->NewObjectId());
   tie->SetNote(0, first);
   tie->SetNote(1, second);

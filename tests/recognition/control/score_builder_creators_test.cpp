@@ -436,6 +436,41 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
   }
 }
 
+// A tie across a line break is found as two halves, in either order: the
+// second half completes the first into one tie between the two heads.
+TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
+  for (bool goingOnFirst : {true, false}) {
+    SCOPED_TRACE(goingOnFirst);
+    test::BuilderFixture f;
+    f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+    CScoreBuilder& b = *f.builder;
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+    ASSERT_NE(b.AddChord(0, 2212, 4, 0, false, nullptr), nullptr);
+    CNoteChunk* last = b.AddNote(131, 0, 0, {2190, 325, 2210, 335});
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+    ASSERT_NE(b.AddChord(0, 312, 4, 0, false, nullptr), nullptr);
+    CNoteChunk* next = b.AddNote(131, 0, 0, {290, 625, 310, 635});
+    ASSERT_TRUE(last && next);
+    const auto goOn = [&] {
+      ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+      EXPECT_TRUE(b.AddTie(0, {2215, 322}, {2295, 322}, false, {2215, 316, 2295, 322}, {2215, 316, 2295, 322}));
+    };
+    const auto comeIn = [&] {
+      ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+      EXPECT_TRUE(b.AddTie(0, {205, 622}, {285, 622}, false, {205, 616, 285, 622}, {205, 616, 285, 622}));
+    };
+    if (goingOnFirst) goOn(), comeIn();
+    else comeIn(), goOn();
+    ASSERT_NE(last->GetTieOut(), nullptr);
+    EXPECT_EQ(last->GetTieOut(), next->GetTieIn());
+    EXPECT_EQ(last->GetTieOut()->GetSecondNote(), next);
+    const std::vector<CLongChunkData*>& spanners = f.Part().GetSystemManager()->GetStaff(0)->GetSpanners();
+    EXPECT_EQ(std::count_if(spanners.begin(), spanners.end(),
+                            [](CLongChunkData* s) { return dynamic_cast<CTieChunkData*>(s) != nullptr; }),
+              1);
+  }
+}
+
 // A stave without height has no vertical scale: whatever needs a height is
 // refused instead of dividing by zero.
 TEST(ScoreBuilderFlatStaff, CreatorsRefuse) {
