@@ -539,8 +539,11 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   if (!from.measure || !to.measure || !startHeight || !endHeight || !apex) return false;
   const MeasurePos startPosition = Clamped(from.measure->PositionFromX(from.offset));
   MeasurePos endPosition = Clamped(to.measure->PositionFromX(to.offset));
+  // Never onto the slur's own first chord: an arc over one chord slurs
+  // nothing.
+  const CVerticalEventChunk* first = from.measure->FindNearestVerticalEvent(startPosition, 1);
   if (const CVerticalEventChunk* chord = ChordAtArcEnd(*to.measure, end.x);
-      chord && (to.measure != from.measure || chord->GetPosition() > startPosition))
+      chord && (to.measure != from.measure || !first || chord->GetPosition() > first->GetPosition()))
     endPosition = chord->GetPosition();
   CSlurChunkData* slur = CreateSlurWithUndo(*m_pManager, from.measure, startPosition, to.measure, endPosition);
   if (!slur) return false;

@@ -423,6 +423,14 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
     int32_t endX;
     size_t chords;
   } cases[] = {{905, 3}, {870, 3}, {835, 3}, {800, 2}, {720, 2}, {690, 2}};
+  // An arc that ends by its own first chord covers only what its end's x
+  // gives (no chord here), never that chord.
+  ASSERT_TRUE(b().AddSlur(0, {495, 315}, {505, 315}, false, {495, 290, 505, 315}, {495, 290, 505, 315}));
+  ASSERT_FALSE(Measure(0).GetStaff()->GetSpanners().empty());
+  auto* single = dynamic_cast<CSlurChunkData*>(Measure(0).GetStaff()->GetSpanners().back());
+  ASSERT_NE(single, nullptr);
+  single->CollectCovered();
+  EXPECT_TRUE(single->GetCoveredStems().empty());
   const std::vector<CLongChunkData*>& spanners = Measure(0).GetStaff()->GetSpanners();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.endX);
