@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "history/barline_operations.h"
@@ -24,6 +26,7 @@
 #include "notation/hairpin_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/ossia_chunk.h"
 #include "notation/rest_chunk.h"
@@ -147,6 +150,30 @@ const CVerticalEventChunk* ChordAtArcEnd(const CMeasure& measure, int32_t x) {
     if (gap <= 3 * int64_t{width} && gap < bestGap) best = ve, bestGap = gap;
   }
   return best;
+}
+
+// A slur across a line break is drawn in two halves, each found alone: the
+// half made before on the staff that ends past the last chord of the bar
+// before `bar` (the end of the line before), which a half starting `bar`'s
+// line continues. An end drawn to the line's very end may have been placed
+// at the start of `bar` itself, before its first chord. A slur that ends at
+// the last chord is whole.
+CSlurChunkData* HalfSlurBeforeTheBreak(const CStaff& staff, const CSystem* bar) {
+  for (CLongChunkData* spanner : staff.GetSpanners()) {
+    auto* slur = dynamic_cast<CSlurChunkData*>(spanner);
+    const CLongChunkEnd* start = slur ? slur->GetStartMarker() : nullptr;
+    const CLongChunkEnd* end = slur ? slur->GetEndMarker() : nullptr;
+    const CMeasure* measure = end ? end->GetMeasure() : nullptr;
+    if (!start || !measure || !measure->GetBar() || !start->GetMeasure() || start->GetMeasure()->GetBar() == bar)
+      continue;
+    const CVerticalEventChunk* last = measure->FindNearestVerticalEvent(end->GetPosition(), -1);
+    const bool pastTheLastChord = measure->GetBar()->GetNextSystem() == bar && last &&
+                                  last->GetPosition() < end->GetPosition() &&
+                                  !measure->FindNearestVerticalEvent(end->GetPosition() + 1, 1);
+    const bool beforeTheFirstChord = measure->GetBar() == bar && !last;
+    if (pastTheLastChord || beforeTheFirstChord) return slur;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -545,12 +572,40 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   if (const CVerticalEventChunk* chord = ChordAtArcEnd(*to.measure, end.x);
       chord && (to.measure != from.measure || !first || chord->GetPosition() > first->GetPosition()))
     endPosition = chord->GetPosition();
-  CSlurChunkData* slur = CreateSlurWithUndo(*m_pManager, from.measure, startPosition, to.measure, endPosition);
+  // A half that starts its line before its first chord continues the half
+  // that ends the line before: the two become one slur from the first
+  // half's start.
+  CMeasure* startMeasure = from.measure;
+  MeasurePos slurStart = startPosition;
+  std::optional<std::pair<int32_t, int32_t>> firstHalfRise;
+  int32_t startWord = static_cast<int32_t>(Absolute(*startHeight));
+  CSlurChunkData* before = nullptr;
+  // A start drawn at the line's very start may have been placed at the end
+  // of the bar before it, after that bar's last chord.
+  const CMeasure* lineStart = nullptr;
+  if (StartsLine(from.measure->GetBar()) && !from.measure->FindNearestVerticalEvent(startPosition - 1, -1))
+    lineStart = from.measure;
+  else if (const CMeasure* next = from.measure->GetNextMeasure();
+           next && StartsLine(next->GetBar()) && !from.measure->FindNearestVerticalEvent(startPosition, 1))
+    lineStart = next;
+  if (lineStart && lineStart->GetStaff())
+    before = HalfSlurBeforeTheBreak(*lineStart->GetStaff(), lineStart->GetBar());
+  if (before && before->GetStartMarker() && before->GetStartMarker()->GetMeasure()) {
+    startMeasure = before->GetStartMarker()->GetMeasure();
+    slurStart = before->GetStartMarker()->GetPosition();
+    startWord = before->GetPoint(0).second;
+    firstHalfRise = before->GetPoint(1);
+    // Without a history the delete answers false but has deleted.
+    before->DeleteWithUndo(*m_pManager);
+  }
+  CSlurChunkData* slur = CreateSlurWithUndo(*m_pManager, startMeasure, slurStart, to.measure, endPosition);
   if (!slur) return false;
-  const int32_t startWord = static_cast<int32_t>(Absolute(*startHeight));
   const int32_t endWord = static_cast<int32_t>(Absolute(*endHeight));
   slur->SetPoint(0, slur->GetPoint(0).first, startWord);
-  slur->SetPoint(1, (middleX - startX) / 3, *apex - *startHeight);
+  if (firstHalfRise)
+    slur->SetPoint(1, firstHalfRise->first, firstHalfRise->second);
+  else
+    slur->SetPoint(1, (middleX - startX) / 3, *apex - *startHeight);
   slur->SetPoint(2, (endX - middleX) / 3, *apex - *endHeight);
   slur->SetPoint(3, slur->GetPoint(3).first, endWord);
   return true;

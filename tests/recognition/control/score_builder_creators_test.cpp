@@ -479,6 +479,42 @@ TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
   }
 }
 
+// A slur across a line break is found as two halves: the half that starts
+// the next line before its first chord continues the half that ends the
+// line before past its last chord, and the two become one slur. A slur
+// ending at the line's last chord is whole and is not continued.
+TEST(ScoreBuilderSlursAcrossLines, TheHalfStartingALineContinuesTheOneEndingTheLineBefore) {
+  for (bool firstHalfEndsPastItsChord : {true, false}) {
+    SCOPED_TRACE(firstHalfEndsPastItsChord);
+    test::BuilderFixture f;
+    f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+    CScoreBuilder& b = *f.builder;
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+    for (int32_t x : {1800, 2000, 2200}) {
+      ASSERT_NE(b.AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+      ASSERT_NE(b.AddNote(131, 0, 0, {x - 10, 325, x + 10, 335}), nullptr);
+    }
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+    for (int32_t x : {300, 500, 700}) {
+      ASSERT_NE(b.AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+      ASSERT_NE(b.AddNote(131, 0, 0, {x - 10, 625, x + 10, 635}), nullptr);
+    }
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+    const int32_t firstEnd = firstHalfEndsPastItsChord ? 2295 : 2205;
+    ASSERT_TRUE(b.AddSlur(0, {1995, 315}, {firstEnd, 312}, false, {1995, 300, firstEnd, 315},
+                          {1995, 300, firstEnd, 315}));
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+    ASSERT_TRUE(b.AddSlur(0, {215, 612}, {505, 615}, false, {215, 600, 505, 615}, {215, 600, 505, 615}));
+    std::vector<size_t> slurs;
+    for (CLongChunkData* spanner : f.Part().GetSystemManager()->GetStaff(0)->GetSpanners())
+      if (auto* slur = dynamic_cast<CSlurChunkData*>(spanner)) {
+        slur->CollectCovered();
+        slurs.push_back(slur->GetCoveredStems().size());
+      }
+    EXPECT_EQ(slurs, firstHalfEndsPastItsChord ? std::vector<size_t>{4} : std::vector<size_t>({2, 2}));
+  }
+}
+
 // A stave without height has no vertical scale: whatever needs a height is
 // refused instead of dividing by zero.
 TEST(ScoreBuilderFlatStaff, CreatorsRefuse) {
