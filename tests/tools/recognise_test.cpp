@@ -102,6 +102,10 @@ TEST_F(RecogniseTest, RefusalsAndFailuresHaveTheirStatus) {
       {Path("page.tif") + " -o " + Path("out.pdf"), 2, "no format"},
       {Path("missing.tif") + " -o " + Path("out.vaz"), 2, "cannot be read"},
       {Path("page.tif") + " --page 3 -o " + Path("out.vaz"), 2, "not 3"},
+      // Only the recognition options, each as ID=VALUE.
+      {Path("page.tif") + " --option 530=1 -o " + Path("out.vaz"), 2, "usage"},
+      {Path("page.tif") + " --option 514 -o " + Path("out.vaz"), 2, "usage"},
+      {Path("page.tif") + " --option 514=on -o " + Path("out.vaz"), 2, "usage"},
       {Path("blank.tif") + " -o " + Path("out.vaz"), 1, "Recognition failed for page blank.tif, p. 1"},
       {Path("page.tif") + " -o " + Path("nofolder/out.vaz"), 2, "could not be written"},
   };

@@ -1,9 +1,12 @@
-// recognise IMAGE... [--page N] -o OUT: recognises page images into a score
-// the way the program's recognition job does, and writes it.
+// recognise IMAGE... [--page N] [--option ID=VALUE]... -o OUT: recognises
+// page images into a score the way the program's recognition job does, and
+// writes it.
 //   IMAGE    a TIFF (every page), a BMP, or a PDF, which is converted to a
 //            TIFF of the same name beside it first (an existing TIFF of that
 //            name is used as it is)
 //   --page N only page N of each image file
+//   --option ID=VALUE  a recognition option (513 to 529) for this run in
+//            place of the program's default, e.g. 514=1 to look for endings
 //   -o OUT   .vaz, .mid (one MIDI file for the whole run), .xml or .musicxml
 // The job: a part header named after the first file, then the pages in
 // order. Per page: title, seconds, staves, bars and notes found; then the
@@ -12,12 +15,14 @@
 // that cannot be read, or OUT that could not be written.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/document_formats.h"
@@ -45,10 +50,11 @@ struct TOptions {
   std::vector<std::string> images;
   int page = 0;
   std::string out;
+  std::vector<std::pair<int32_t, int32_t>> recognitionOptions;
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: recognise IMAGE... [--page N] -o OUT.vaz|.mid|.xml|.musicxml\n");
+  std::fprintf(stderr, "usage: recognise IMAGE... [--page N] [--option ID=VALUE]... -o OUT.vaz|.mid|.xml|.musicxml\n");
   return kExitUsage;
 }
 
@@ -57,6 +63,24 @@ std::string LowerExtension(const std::string& path) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension;
+}
+
+bool IsNumber(const std::string& text, bool allowSign) {
+  const size_t first = allowSign && text.starts_with("-") ? 1 : 0;
+  return text.size() > first && text.size() <= first + 9 &&
+         std::all_of(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(),
+                     [](unsigned char c) { return std::isdigit(c); });
+}
+
+// ID=VALUE with ID among the recognition options.
+std::optional<std::pair<int32_t, int32_t>> ParseRecognitionOption(const std::string& text) {
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  const std::string id = text.substr(0, equals), value = text.substr(equals + 1);
+  if (!IsNumber(id, false) || !IsNumber(value, true)) return std::nullopt;
+  const int32_t number = std::stoi(id);
+  if (number < TRecogOptions::kFirst || number > TRecogOptions::kLast) return std::nullopt;
+  return std::pair{number, static_cast<int32_t>(std::stoi(value))};
 }
 
 std::optional<TOptions> ParseArguments(int argc, char** argv) {
@@ -70,6 +94,10 @@ std::optional<TOptions> ParseArguments(int argc, char** argv) {
         return std::nullopt;
       options.page = std::stoi(value);
       if (options.page < 1) return std::nullopt;
+    } else if (arg == "--option" && i + 1 < argc) {
+      const std::optional<std::pair<int32_t, int32_t>> option = ParseRecognitionOption(argv[++i]);
+      if (!option) return std::nullopt;
+      options.recognitionOptions.push_back(*option);
     } else if (arg == "-o" && i + 1 < argc) {
       options.out = argv[++i];
     } else if (arg.starts_with("-")) {
@@ -202,7 +230,9 @@ int main(int argc, char** argv) {
 
   CNotevander4Doc document;
   CConsoleRecogHost host;
-  const bool recognised = document.RecognizeAllPages(*list, host, CNotevander4Doc::CurrentRecognitionOptions());
+  TRecogOptions recognitionOptions = CNotevander4Doc::CurrentRecognitionOptions();
+  for (const auto& [id, value] : options->recognitionOptions) recognitionOptions.Set(id, value);
+  const bool recognised = document.RecognizeAllPages(*list, host, recognitionOptions);
   list.reset();
   if (!recognised) {
     std::fprintf(stderr, "recognise: no page was recognised\n");

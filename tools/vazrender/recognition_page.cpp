@@ -258,7 +258,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
     const auto key = std::make_tuple(staff, ToDeviceX(x0), ToDeviceX(x1), 1);
     if (const auto [at, added] = m_spans.emplace(key, m_tuplets.size()); !added)
       return Widen(m_tuplets[at->second].box, box);
-    m_tuplets.push_back({staff, box});
+    m_tuplets.push_back({staff, box, ToDeviceX(x0), ToDeviceX(x1)});
   }
 
   // The ending marks of the barlines of a line's first staff, as the
@@ -396,6 +396,9 @@ class CTruthSymbolPainter : public CSymbolPainter {
   struct TTupletPiece {
     int staff = 0;
     TBox box;
+    // The whole line's ends, drawn or not (a tuplet may show its number
+    // alone).
+    int32_t lineLeft = 0, lineRight = 0;
   };
 
   static void Widen(TBox& known, const TBox& box) {
@@ -484,8 +487,10 @@ class CTruthSymbolPainter : public CSymbolPainter {
     }
   }
 
-  // A tuplet covers the chords whose heads stand under its mark, give or
-  // take a staff space.
+  // A tuplet covers the chords whose heads stand under its line. The page
+  // draws the line from its start marker to its end marker, each about a
+  // head width before its chord's heads: a head counts from half a staff
+  // space before the line's start to three spaces past its end.
   void LinkTuplets() {
     for (const TTupletPiece& tuplet : m_tuplets) {
       const auto& staves = m_staves;
@@ -495,7 +500,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
       for (const TTruthSymbol& head : m_symbols) {
         if (head.kind != kNoteClass || head.staff != tuplet.staff) continue;
         const int32_t x = head.box.CentreX();
-        if (x < tuplet.box.left - space || x > tuplet.box.right + space) continue;
+        if (x < tuplet.lineLeft - space / 2 || x > tuplet.lineRight + 3 * space) continue;
         first = std::min(first, x);
         last = std::max(last, x);
       }

@@ -2,7 +2,11 @@
 // notation in the page score, at the measure of the cursor's staff under
 // its page x. A creator that finds no measure makes nothing.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "history/barline_operations.h"
 #include "history/operation_manager.h"
@@ -22,6 +26,7 @@
 #include "notation/hairpin_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/ossia_chunk.h"
 #include "notation/rest_chunk.h"
@@ -90,6 +95,85 @@ bool HasEventBeyond(const CNoteChunk& note, bool before) {
     }
   }
   return false;
+}
+
+const CSystem* BarOf(const CNoteChunk& note) {
+  const CVerticalEventChunk* ve = EventOf(note);
+  return ve && ve->GetMeasure() ? ve->GetMeasure()->GetBar() : nullptr;
+}
+
+// A tie across a line break is drawn in two halves, each found alone: the
+// half already made on the staff that the new half completes. It holds only
+// the head on its own side, of the new head's pitch, in the bar across the
+// line break from the new head's bar. `first` is the new half's head when it
+// goes on to the next line, else null (it comes in at `second`).
+CTieChunkData* HalfTieAcrossTheBreak(const CStaff& staff, const CNoteChunk* first, const CNoteChunk* second) {
+  const bool comesIn = first == nullptr;
+  const CNoteChunk* own = comesIn ? second : first;
+  const CSystem* bar = own ? BarOf(*own) : nullptr;
+  if (!bar) return nullptr;
+  for (CLongChunkData* spanner : staff.GetSpanners()) {
+    auto* tie = dynamic_cast<CTieChunkData*>(spanner);
+    if (!tie) continue;
+    const CNoteChunk* other = comesIn ? tie->GetFirstNote() : tie->GetSecondNote();
+    const CNoteChunk* open = comesIn ? tie->GetSecondNote() : tie->GetFirstNote();
+    if (!other || open || other->GetPitch() != own->GetPitch()) continue;
+    const CSystem* otherBar = BarOf(*other);
+    if (otherBar && (comesIn ? otherBar->GetNextSystem() == bar : bar->GetNextSystem() == otherBar)) return tie;
+  }
+  return nullptr;
+}
+
+// The chord a slur's end stands over: the event of the measure whose heads'
+// extent lies nearest to x, within three head widths (the reach of the head
+// finders). The page ends a slur short of its last chord, so the marker the
+// end's x gives may fall before that chord. Null when no chord is near.
+const CVerticalEventChunk* ChordAtArcEnd(const CMeasure& measure, int32_t x) {
+  std::vector<CVerticalEventChunk*> events;
+  measure.CollectVerticalEvents(events);
+  const CVerticalEventChunk* best = nullptr;
+  int64_t bestGap = INT64_MAX;
+  for (const CVerticalEventChunk* ve : events) {
+    int32_t left = INT32_MAX, right = INT32_MIN, width = 0;
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+      const auto* stem = dynamic_cast<const CStemChunk*>(ve->GetVoiceChunk(slot));
+      if (!stem) continue;
+      for (const CNoteChunk* note : stem->GetNotes()) {
+        const CRecogRect& r = note->GetRecogRect();
+        if (!r.HasPage() || r.right <= r.left) continue;
+        left = std::min(left, r.left), right = std::max(right, r.right);
+        width = std::max(width, r.right - r.left);
+      }
+    }
+    if (width == 0) continue;
+    const int64_t gap = x < left ? int64_t{left} - x : x > right ? int64_t{x} - right : 0;
+    if (gap <= 3 * int64_t{width} && gap < bestGap) best = ve, bestGap = gap;
+  }
+  return best;
+}
+
+// A slur across a line break is drawn in two halves, each found alone: the
+// half made before on the staff that ends past the last chord of the bar
+// before `bar` (the end of the line before), which a half starting `bar`'s
+// line continues. An end drawn to the line's very end may have been placed
+// at the start of `bar` itself, before its first chord. A slur that ends at
+// the last chord is whole.
+CSlurChunkData* HalfSlurBeforeTheBreak(const CStaff& staff, const CSystem* bar) {
+  for (CLongChunkData* spanner : staff.GetSpanners()) {
+    auto* slur = dynamic_cast<CSlurChunkData*>(spanner);
+    const CLongChunkEnd* start = slur ? slur->GetStartMarker() : nullptr;
+    const CLongChunkEnd* end = slur ? slur->GetEndMarker() : nullptr;
+    const CMeasure* measure = end ? end->GetMeasure() : nullptr;
+    if (!start || !measure || !measure->GetBar() || !start->GetMeasure() || start->GetMeasure()->GetBar() == bar)
+      continue;
+    const CVerticalEventChunk* last = measure->FindNearestVerticalEvent(end->GetPosition(), -1);
+    const bool pastTheLastChord = measure->GetBar()->GetNextSystem() == bar && last &&
+                                  last->GetPosition() < end->GetPosition() &&
+                                  !measure->FindNearestVerticalEvent(end->GetPosition() + 1, 1);
+    const bool beforeTheFirstChord = measure->GetBar() == bar && !last;
+    if (pastTheLastChord || beforeTheFirstChord) return slur;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -455,6 +539,12 @@ bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool do
   CNoteChunk* owner = first ? first : second;
   CStaff* ownerStaff = EventOf(*owner) && EventOf(*owner)->GetMeasure() ? EventOf(*owner)->GetMeasure()->GetStaff() : nullptr;
   if (!ownerStaff) return false;
+  if (!first || !second) {
+    if (CTieChunkData* half = HalfTieAcrossTheBreak(*ownerStaff, first, second)) {
+      half->SetNote(first ? 0 : 1, owner);
+      return true;
+    }
+  }
   auto* tie = new CTieChunkData(m_pManager->NewObjectId());
   tie->SetNote(0, first);
   tie->SetNote(1, second);
@@ -474,14 +564,48 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   const std::optional<int32_t> startHeight = VerticalAt(slot, start.y), endHeight = VerticalAt(slot, end.y);
   const std::optional<int32_t> apex = VerticalAt(slot, down ? curveBox.bottom : curveBox.top);
   if (!from.measure || !to.measure || !startHeight || !endHeight || !apex) return false;
-  CSlurChunkData* slur =
-      CreateSlurWithUndo(*m_pManager, from.measure, Clamped(from.measure->PositionFromX(from.offset)), to.measure,
-                         Clamped(to.measure->PositionFromX(to.offset)));
+  const MeasurePos startPosition = Clamped(from.measure->PositionFromX(from.offset));
+  MeasurePos endPosition = Clamped(to.measure->PositionFromX(to.offset));
+  // Never onto the slur's own first chord: an arc over one chord slurs
+  // nothing.
+  const CVerticalEventChunk* first = from.measure->FindNearestVerticalEvent(startPosition, 1);
+  if (const CVerticalEventChunk* chord = ChordAtArcEnd(*to.measure, end.x);
+      chord && (to.measure != from.measure || !first || chord->GetPosition() > first->GetPosition()))
+    endPosition = chord->GetPosition();
+  // A half that starts its line before its first chord continues the half
+  // that ends the line before: the two become one slur from the first
+  // half's start.
+  CMeasure* startMeasure = from.measure;
+  MeasurePos slurStart = startPosition;
+  std::optional<std::pair<int32_t, int32_t>> firstHalfRise;
+  int32_t startWord = static_cast<int32_t>(Absolute(*startHeight));
+  CSlurChunkData* before = nullptr;
+  // A start drawn at the line's very start may have been placed at the end
+  // of the bar before it, after that bar's last chord.
+  const CMeasure* lineStart = nullptr;
+  if (StartsLine(from.measure->GetBar()) && !from.measure->FindNearestVerticalEvent(startPosition - 1, -1))
+    lineStart = from.measure;
+  else if (const CMeasure* next = from.measure->GetNextMeasure();
+           next && StartsLine(next->GetBar()) && !from.measure->FindNearestVerticalEvent(startPosition, 1))
+    lineStart = next;
+  if (lineStart && lineStart->GetStaff())
+    before = HalfSlurBeforeTheBreak(*lineStart->GetStaff(), lineStart->GetBar());
+  if (before && before->GetStartMarker() && before->GetStartMarker()->GetMeasure()) {
+    startMeasure = before->GetStartMarker()->GetMeasure();
+    slurStart = before->GetStartMarker()->GetPosition();
+    startWord = before->GetPoint(0).second;
+    firstHalfRise = before->GetPoint(1);
+    // Without a history the delete answers false but has deleted.
+    before->DeleteWithUndo(*m_pManager);
+  }
+  CSlurChunkData* slur = CreateSlurWithUndo(*m_pManager, startMeasure, slurStart, to.measure, endPosition);
   if (!slur) return false;
-  const int32_t startWord = static_cast<int32_t>(Absolute(*startHeight));
   const int32_t endWord = static_cast<int32_t>(Absolute(*endHeight));
   slur->SetPoint(0, slur->GetPoint(0).first, startWord);
-  slur->SetPoint(1, (middleX - startX) / 3, *apex - *startHeight);
+  if (firstHalfRise)
+    slur->SetPoint(1, firstHalfRise->first, firstHalfRise->second);
+  else
+    slur->SetPoint(1, (middleX - startX) / 3, *apex - *startHeight);
   slur->SetPoint(2, (endX - middleX) / 3, *apex - *endHeight);
   slur->SetPoint(3, slur->GetPoint(3).first, endWord);
   return true;

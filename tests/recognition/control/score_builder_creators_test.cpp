@@ -22,6 +22,7 @@
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
@@ -409,6 +410,109 @@ TEST(ScoreBuilderOssias, MarkedStaveBecomesAnOssiaOverTheStaffBelow) {
   CStemChunk* stem = b.AddChord(0, 700, 4, 0, false, nullptr);
   ASSERT_NE(stem, nullptr);
   EXPECT_EQ(stem->GetVe()->GetMeasure()->GetStaff(), manager.GetStaff(1));
+}
+
+// A slur drawn short of its last chord still ends at that chord when its
+// end lies within three head widths of it; further off, the end's x decides.
+TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
+  for (int32_t x : {500, 700, 900}) {
+    ASSERT_NE(b().AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+    ASSERT_NE(b().AddNote(131, 0, 0, {x - 10, 325, x + 10, 335}), nullptr);
+  }
+  struct {
+    int32_t endX;
+    size_t chords;
+  } cases[] = {{905, 3}, {870, 3}, {835, 3}, {800, 2}, {720, 2}, {690, 2}};
+  // An arc that ends by its own first chord covers only what its end's x
+  // gives (no chord here), never that chord.
+  ASSERT_TRUE(b().AddSlur(0, {495, 315}, {505, 315}, false, {495, 290, 505, 315}, {495, 290, 505, 315}));
+  ASSERT_FALSE(Measure(0).GetStaff()->GetSpanners().empty());
+  auto* single = dynamic_cast<CSlurChunkData*>(Measure(0).GetStaff()->GetSpanners().back());
+  ASSERT_NE(single, nullptr);
+  single->CollectCovered();
+  EXPECT_TRUE(single->GetCoveredStems().empty());
+  const std::vector<CLongChunkData*>& spanners = Measure(0).GetStaff()->GetSpanners();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.endX);
+    const size_t before = spanners.size();
+    ASSERT_TRUE(b().AddSlur(0, {495, 315}, {c.endX, 315}, false, {495, 290, c.endX, 315}, {495, 290, c.endX, 315}));
+    ASSERT_EQ(spanners.size(), before + 1);
+    auto* slur = dynamic_cast<CSlurChunkData*>(spanners.back());
+    ASSERT_NE(slur, nullptr);
+    slur->CollectCovered();
+    EXPECT_EQ(slur->GetCoveredStems().size(), c.chords);
+  }
+}
+
+// A tie across a line break is found as two halves, in either order: the
+// second half completes the first into one tie between the two heads.
+TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
+  for (bool goingOnFirst : {true, false}) {
+    SCOPED_TRACE(goingOnFirst);
+    test::BuilderFixture f;
+    f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+    CScoreBuilder& b = *f.builder;
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+    ASSERT_NE(b.AddChord(0, 2212, 4, 0, false, nullptr), nullptr);
+    CNoteChunk* last = b.AddNote(131, 0, 0, {2190, 325, 2210, 335});
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+    ASSERT_NE(b.AddChord(0, 312, 4, 0, false, nullptr), nullptr);
+    CNoteChunk* next = b.AddNote(131, 0, 0, {290, 625, 310, 635});
+    ASSERT_TRUE(last && next);
+    const auto goOn = [&] {
+      ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+      EXPECT_TRUE(b.AddTie(0, {2215, 322}, {2295, 322}, false, {2215, 316, 2295, 322}, {2215, 316, 2295, 322}));
+    };
+    const auto comeIn = [&] {
+      ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+      EXPECT_TRUE(b.AddTie(0, {205, 622}, {285, 622}, false, {205, 616, 285, 622}, {205, 616, 285, 622}));
+    };
+    if (goingOnFirst) goOn(), comeIn();
+    else comeIn(), goOn();
+    ASSERT_NE(last->GetTieOut(), nullptr);
+    EXPECT_EQ(last->GetTieOut(), next->GetTieIn());
+    EXPECT_EQ(last->GetTieOut()->GetSecondNote(), next);
+    const std::vector<CLongChunkData*>& spanners = f.Part().GetSystemManager()->GetStaff(0)->GetSpanners();
+    EXPECT_EQ(std::count_if(spanners.begin(), spanners.end(),
+                            [](CLongChunkData* s) { return dynamic_cast<CTieChunkData*>(s) != nullptr; }),
+              1);
+  }
+}
+
+// A slur across a line break is found as two halves: the half that starts
+// the next line before its first chord continues the half that ends the
+// line before past its last chord, and the two become one slur. A slur
+// ending at the line's last chord is whole and is not continued.
+TEST(ScoreBuilderSlursAcrossLines, TheHalfStartingALineContinuesTheOneEndingTheLineBefore) {
+  for (bool firstHalfEndsPastItsChord : {true, false}) {
+    SCOPED_TRACE(firstHalfEndsPastItsChord);
+    test::BuilderFixture f;
+    f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+    CScoreBuilder& b = *f.builder;
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+    for (int32_t x : {1800, 2000, 2200}) {
+      ASSERT_NE(b.AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+      ASSERT_NE(b.AddNote(131, 0, 0, {x - 10, 325, x + 10, 335}), nullptr);
+    }
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+    for (int32_t x : {300, 500, 700}) {
+      ASSERT_NE(b.AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+      ASSERT_NE(b.AddNote(131, 0, 0, {x - 10, 625, x + 10, 635}), nullptr);
+    }
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+    const int32_t firstEnd = firstHalfEndsPastItsChord ? 2295 : 2205;
+    ASSERT_TRUE(b.AddSlur(0, {1995, 315}, {firstEnd, 312}, false, {1995, 300, firstEnd, 315},
+                          {1995, 300, firstEnd, 315}));
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+    ASSERT_TRUE(b.AddSlur(0, {215, 612}, {505, 615}, false, {215, 600, 505, 615}, {215, 600, 505, 615}));
+    std::vector<size_t> slurs;
+    for (CLongChunkData* spanner : f.Part().GetSystemManager()->GetStaff(0)->GetSpanners())
+      if (auto* slur = dynamic_cast<CSlurChunkData*>(spanner)) {
+        slur->CollectCovered();
+        slurs.push_back(slur->GetCoveredStems().size());
+      }
+    EXPECT_EQ(slurs, firstHalfEndsPastItsChord ? std::vector<size_t>{4} : std::vector<size_t>({2, 2}));
+  }
 }
 
 // A stave without height has no vertical scale: whatever needs a height is

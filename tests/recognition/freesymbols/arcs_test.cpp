@@ -465,9 +465,17 @@ TEST(Tuplets, TheDigitThree) {
 }
 
 // A bracket above the notes (hooks pointing down) in two halves with a 3
-// between them, at row y from `left` to `right`.
-void DrawBracket(TImage* ink, int left, int right, int y, bool number, bool rightHalf = true) {
+// between them, at row y from `left` to `right`. A `whole` bracket is one
+// line with the 3 under it, between the line and the notes.
+void DrawBracket(TImage* ink, int left, int right, int y, bool number, bool rightHalf = true, bool whole = false) {
   const int mid = (left + right) / 2;
+  if (whole) {
+    FillImageRect(ink, left, y, right - left, 3, 1);
+    FillImageRect(ink, left, y, 3, 16, 1);
+    FillImageRect(ink, right - 3, y, 3, 16, 1);
+    if (number) DrawThree(ink, mid - 9, y + 5, 18, 26);
+    return;
+  }
   FillImageRect(ink, left, y, mid - 14 - left, 3, 1);
   FillImageRect(ink, left, y, 3, 16, 1);
   if (rightHalf) {
@@ -482,18 +490,21 @@ TEST(Tuplets, BracketsAndTheTriplesOption) {
     const char* name;
     bool option, number, rightHalf;
     int complete, incomplete;
+    bool whole = false;
   };
   const Case cases[] = {
       {"a bracket in two halves around a 3", true, true, true, 1, 0},
       {"the triplets option off", false, true, true, 0, 0},
       {"no 3 between the halves", true, false, true, 0, 2},
       {"a half without its partner", true, true, false, 0, 1},
+      {"one line with the 3 between it and the notes", true, true, true, 1, 0, true},
+      {"one line without a 3", true, false, true, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TArcPage page;
     SetOption(page, opt::kRecogTriplets, c.option);
-    DrawBracket(page.ink.get(), 400, 560, 240, c.number, c.rightHalf);
+    DrawBracket(page.ink.get(), 400, 560, 240, c.number, c.rightHalf, c.whole);
     CLocArcs& arcs = page.Find();
     int complete = 0, incomplete = 0;
     for (const auto& t : arcs.Tuplets()) (t->IsComplete() ? complete : incomplete)++;
