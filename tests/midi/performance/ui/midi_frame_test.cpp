@@ -25,6 +25,7 @@
 #include "midi/ui/midi_controllers_view.h"
 #include "midi/ui/midi_piano_roll.h"
 #include "midi/ui/midi_grid_view.h"
+#include "platform/string_ids.h"
 
 namespace nv::test {
 namespace {
@@ -389,6 +390,7 @@ TEST_F(MidiFrameTest, VelocitiesDrawnUnderAHairpinAreUndoneWithTheHairpinsNotes)
 // Tempo drawn in the lane of a score document goes into the score as hidden
 // tempo marks: the marks the stroke passes are deleted from the score, the
 // next opening plays what the lane shows, and undo gives the bytes back.
+// A changed tempo value goes to its mark.
 TEST_F(MidiFrameTest, TempoDrawnOnAScoreDocumentStaysInTheScore) {
   CNotevander4Doc score;
   ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
@@ -442,8 +444,19 @@ TEST_F(MidiFrameTest, TempoDrawnOnAScoreDocumentStaysInTheScore) {
   EXPECT_NEAR(held[0].second, 150, 2);
   EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
 
-  ASSERT_TRUE(score.GetUndoHistory().Undo());
-  ASSERT_TRUE(score.GetUndoHistory().Undo());
+  // A new value for the mark's tempo goes to the mark.
+  COperationManager& manager = *score.GetOperationManager();
+  CMidiTempo* marked = nullptr;
+  for (CMidiTrackEvent* event : score.GetMidi()->GetPart(0)->GetTrack(0)->GetFirstMeasure()->GetEvents())
+    if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && tempo->GetAbsoluteTick() > 0) marked = tempo;
+  ASSERT_NE(marked, nullptr);
+  manager.Begin(IDS_EDIT_TEMPO);
+  EXPECT_TRUE(marked->ChangeTempo(manager, CMidiTempo::ConvertTempoBpm(100)));
+  manager.End();
+  EXPECT_EQ(tempos(), (std::vector<std::pair<int32_t, int32_t>>{{held[0].first, 100}}));
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+
+  for (int step = 0; step < 3; ++step) ASSERT_TRUE(score.GetUndoHistory().Undo());
   EXPECT_EQ(FirstDifference(SaveBytes(*score.GetScore()), original), "");
   EXPECT_EQ(tempos(), before);
 }
