@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/midi_event_rows.h"
+#include "app/midi_file_formats.h"
 #include "app/notevander4_doc.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
@@ -30,6 +31,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/midi_conversion_choice.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -43,6 +45,7 @@
 #include "platform/file_io.h"
 #include "support/document_app.h"
 #include "support/score_fixture.h"
+#include "support/smf_builder.h"
 
 namespace {
 
@@ -338,6 +341,79 @@ TEST_F(MidiScoreWriteBackTest, AHeadLeftInPlaceKeepsItsStemAndANewOneGetsTheDefa
 }  // namespace
 
 namespace {
+
+// One note tied over three bars, from a MIDI file made a score: a pitch
+// change rewrites the three measures of its chain (each head a half step
+// up) in one step, the MIDI is what the new score plays, and undo gives
+// the bytes back.
+TEST_F(MidiScoreWriteBackTest, APitchChangeRewritesEveryMeasureOfAThreeBarTieChain) {
+  RegisterMidiFileFormats();
+  struct TUnregister {
+    ~TUnregister() {
+      RegisterImport(ImportKind::kMidi, nullptr);
+      RegisterExport(SaveType::kMidiFormat0, nullptr);
+      RegisterExport(SaveType::kMidiFormat1, nullptr);
+    }
+  } unregister;
+  using nv::test::SmfTrack;
+  // A quarter, a chain from beat 3 of bar 1 to beat 3 of bar 3, a quarter.
+  const auto smf = nv::test::Smf(1, 120,
+                                 {SmfTrack().EndOfTrack(), SmfTrack()
+                                                               .NoteOn(0, 0, 60, 90)
+                                                               .NoteOff(240, 0, 60)
+                                                               .NoteOn(0, 0, 64, 90)
+                                                               .NoteOff(960, 0, 64)
+                                                               .NoteOn(0, 0, 67, 90)
+                                                               .NoteOff(240, 0, 67)
+                                                               .EndOfTrack()});
+  const std::string path = PathOf("chain.mid");
+  ASSERT_TRUE(nv::WriteFileAtomically(path, smf.data(), smf.size()));
+  CNotevander4Doc source;
+  ASSERT_TRUE(source.OnOpenDocument(path));
+  CNotevander4Doc* converted = source.ConvertMidiToScore(TMidiConversionChoice{});
+  ASSERT_NE(converted, nullptr);
+  ASSERT_NE(converted->GetScore(), nullptr);
+  // Saved and opened again, as a user would edit it.
+  const std::string scorePath = PathOf("chain.vaz");
+  const nv::test::Bytes made = nv::test::SaveBytes(*converted->GetScore());
+  ASSERT_TRUE(nv::WriteFileAtomically(scorePath, made.data(), made.size()));
+  CNotevander4Doc opened;
+  ASSERT_TRUE(opened.OnOpenDocument(scorePath));
+  CNotevander4Doc* document = &opened;
+
+  CMidiNote* head = NoteAt(*document, 0, 240);
+  ASSERT_NE(head, nullptr);
+  ASSERT_EQ(head->GetKey(), 64);
+  const std::string midiBefore = MidiDump(*document->GetMidi());
+  ASSERT_EQ(CollectTieChainMeasures(*head).size(), 3u);
+  const nv::test::Bytes before = nv::test::SaveBytes(*document->GetScore());
+  const int steps = document->GetUndoHistory().CountUndoSteps();
+
+  document->GetOperationManager()->Begin(nv::midi_drag::kMove);
+  // The middle piece is the one dragged; as in the piano roll, the drag
+  // acts on its chain's head.
+  CMidiNote* middle = head->GetTieNext();
+  ASSERT_NE(middle, nullptr);
+  ASSERT_EQ(middle->GetMeasure()->GetSystem()->GetBarIndex(), 1);
+  ASSERT_TRUE(ChangeOutsideHistory(*document, *middle->GetTieHead(), 65, middle->GetVelocity(),
+                                   writeBack_))
+      << UnwrittenText(writeBack_);
+  document->GetOperationManager()->End();
+  EXPECT_EQ(document->GetUndoHistory().CountUndoSteps(), steps + 1);
+
+  std::vector<int32_t> bars;
+  for (CMidiNote* piece = NoteAt(*document, 0, 240); piece; piece = piece->GetTieNext()) {
+    EXPECT_EQ(piece->GetKey(), 65);
+    bars.push_back(piece->GetMeasure()->GetSystem()->GetBarIndex());
+  }
+  EXPECT_EQ(bars, (std::vector<int32_t>{0, 1, 2}));
+  ExpectGolden("write_back_three_bar_chain", Music(*document));
+  EXPECT_EQ(MidiDump(*document->GetMidi()), FreshMidiOf(*document));
+
+  ASSERT_TRUE(document->GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document->GetScore()), before), "");
+  EXPECT_EQ(MidiDump(*document->GetMidi()), midiBefore);
+}
 
 // A note put off the beat and then snapped back: the note is on its beat
 // again (its bar notated anew), each edit one step, and undo gives the

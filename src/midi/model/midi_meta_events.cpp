@@ -17,10 +17,12 @@
 #include "midi/performance/timer_words.h"
 #include "midi/timer/timer_types.h"
 #include "model/measure.h"
+#include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "notation/measure_chunk.h"
 #include "notation/tempo_change.h"
+#include "notation/tempo_mark_chunk.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -355,6 +357,20 @@ bool CMidiTempo::ChangeTempo(COperationManager& manager, int32_t microseconds) {
   if (microseconds <= 0) return false;
   microseconds = std::min(microseconds, kMaxMicroseconds);
   if (microseconds == m_microseconds) return false;
+  // A tempo the score plays is changed in the score, which the MIDI side
+  // follows; changed here alone it would be lost at the next generation.
+  if (auto* mark = dynamic_cast<ITempoChange*>(GetScorePartner())) {
+    mark->SetMidiTempoWithUndo(manager, ConvertTempoBpm(microseconds));
+    return true;
+  }
+  CMidi* midi = GetMidi();
+  if (CScore* score = midi && midi->GetDefaultTempo() == this ? midi->GetScore() : nullptr) {
+    const CScore::TDefaultTempo beat = score->GetDefaultTempo();
+    score->SetDefaultTempoUndoable(
+        manager, beat.noteValue, beat.dotted,
+        BeatTempoFromQuarterTempo(ConvertTempoBpm(microseconds), beat.noteValue, beat.dotted));
+    return true;
+  }
   return manager.Add(new COpMidiTempoChg(this, microseconds));
 }
 
@@ -427,6 +443,9 @@ CMidiTrackEvent* CMidiTempo::CopyToMeasure(COperationManager& manager, CMidiMeas
 }
 
 bool CMidiTempo::Delete(COperationManager& manager) {
+  if (auto* mark = dynamic_cast<CMeasureChunk*>(GetScorePartner());
+      mark && dynamic_cast<ITempoChange*>(mark))
+    return mark->DeleteWithUndo(manager);
   manager.Begin(IDS_DELETE_MIDI_EVENT);
   manager.Add(new COpMidiTempoChg(this, m_microseconds));
   const bool deleted = CMidiMetaEvent::Delete(manager);
@@ -440,6 +459,20 @@ void CMidiTempo::DumpValues(std::ostream& out) const {
 
 CMidiTempo* InsertTempo(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
                         int32_t microseconds) {
+  // In a bar of a score the tempo becomes a hidden tempo mark of the bar's
+  // first measure, which plays it.
+  CMidiSystem* bar = measure ? measure->GetSystem() : nullptr;
+  if (CSystem* scoreBar = bar ? bar->GetScoreBar() : nullptr) {
+    CMeasure* first = scoreBar->GetMeasure(0);
+    if (!first) return nullptr;
+    const MeasurePos position = first->PositionForTime(bar->TicksToScoreTime(tick));
+    CTempoMarkChunk* mark =
+        InsertTempoMarkWithUndo(manager, first, position, manager.NewObjectId());
+    if (!mark) return nullptr;
+    mark->SetTempoWithUndo(manager, {4, 0, CMidiTempo::ConvertTempoBpm(microseconds)});
+    mark->HideWithUndo(manager, true);
+    return dynamic_cast<CMidiTempo*>(mark->GetMidiPartner());
+  }
   return InsertMetaEventStep<CMidiTempo>(
       manager, measure, tick, mt::kTempo,
       [&](CMidiTempo& event) { event.ChangeTempo(manager, microseconds); });

@@ -189,7 +189,9 @@ class CMidiTempo : public CMidiMetaEvent {
   // Beats per minute <-> microseconds per quarter; 0 for a value not above
   // 0.
   static int32_t ConvertTempoBpm(int32_t value) { return value > 0 ? 60000000 / value : 0; }
-  // Undoable; nothing when equal or refused.
+  // Undoable; nothing when equal or refused. A tempo played from a score
+  // tempo mark changes the mark, the model's default tempo the score's
+  // default tempo (in its own beat unit).
   bool ChangeTempo(COperationManager& manager, int32_t microseconds);
 
   // A tempo played from a score tempo mark moves the mark to the bar and
@@ -209,7 +211,8 @@ class CMidiTempo : public CMidiMetaEvent {
   std::string GetColumnText(int column, bool notated) const override;
   CMidiTrackEvent* CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
                                  int32_t tick) const override;
-  // Records its value first, so that the undo gives it back.
+  // Records its value first, so that the undo gives it back; a tempo
+  // played from a score tempo mark deletes the mark.
   bool Delete(COperationManager& manager) override;
   void DumpValues(std::ostream& out) const override;
 
@@ -293,6 +296,9 @@ CMidiMetaNumber* InsertMidiMetaNumber(COperationManager& manager, int32_t type,
 CMidiMetaEOT* InsertEndOfTrack(COperationManager& manager, CMidiMeasure* measure, int32_t tick);
 CMidiMetaKeySignature* InsertMidiKeySignature(COperationManager& manager, CMidiMeasure* measure,
                                               int32_t tick, int32_t key, int32_t tonality);
+// In a bar of a score, a tempo is inserted as a hidden quarter-note tempo
+// mark in the bar's first score measure; the answer is the MIDI tempo the
+// mark plays.
 CMidiTempo* InsertTempo(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
                         int32_t microseconds);
 CMidiTimeSignature* InsertTimeSignature(COperationManager& manager, CMidiMeasure* measure,

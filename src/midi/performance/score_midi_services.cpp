@@ -247,9 +247,12 @@ void CScoreMidiServices::OnChunkDetached(CMeasureChunk& chunk, CMeasure& measure
   // Controller events of dynamics, pedals and controller chunks go with
   // the MIDI generation's control-change lists.
   if (auto* source = dynamic_cast<IControlChange*>(&chunk)) RemoveControlEvents(*source, deleteIt);
-  CMidiMeasure* twin = MidiTwinOf(measure);
-  if (CMidiTrackEvent* event = PartnerEventOf(chunk); event && twin)
-    event->DetachFromMeasure(twin, deleteIt);
+  // The event may stand in another measure of the bar than the chunk's
+  // twin: a tempo lives in the master track's.
+  CMidiTrackEvent* event = PartnerEventOf(chunk);
+  CMidiMeasure* at = event ? event->GetMeasure() : nullptr;
+  if (at && MidiTwinOf(measure) && at->GetSystem() == MidiTwinOf(measure)->GetSystem())
+    event->DetachFromMeasure(at, deleteIt);
 }
 
 void CScoreMidiServices::RefreshMidiEventFromScore(CMeasureChunk& chunk) {

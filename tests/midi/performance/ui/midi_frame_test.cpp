@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
@@ -23,6 +25,7 @@
 #include "midi/ui/midi_controllers_view.h"
 #include "midi/ui/midi_piano_roll.h"
 #include "midi/ui/midi_grid_view.h"
+#include "platform/string_ids.h"
 
 namespace nv::test {
 namespace {
@@ -382,6 +385,80 @@ TEST_F(MidiFrameTest, VelocitiesDrawnUnderAHairpinAreUndoneWithTheHairpinsNotes)
   EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), midiBefore);
   ASSERT_TRUE(score.GetUndoHistory().Redo());
   EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+}
+
+// Tempo drawn in the lane of a score document goes into the score as hidden
+// tempo marks: the marks the stroke passes are deleted from the score, the
+// next opening plays what the lane shows, and undo gives the bytes back.
+// A changed tempo value goes to its mark.
+TEST_F(MidiFrameTest, TempoDrawnOnAScoreDocumentStaysInTheScore) {
+  CNotevander4Doc score;
+  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
+  CMidiFrame frame(score);
+  frame.resize(1000, 700);
+  frame.show();
+  frame.InitialUpdate(nullptr, nullptr);
+  QApplication::processEvents();
+  auto* lane = dynamic_cast<CMidiControllersView*>(frame.GetOtherPane(*frame.GetPianoRoll()));
+  ASSERT_NE(lane, nullptr);
+  lane->SetLane(nv::midi_lane::kTempo);
+  const Bytes original = SaveBytes(*score.GetScore());
+  const int steps = score.GetUndoHistory().CountUndoSteps();
+  auto tempos = [&] {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    CMidiPart* part = score.GetMidi()->GetPart(0);
+    for (CMidiMeasure* m = part->GetTrack(0)->GetFirstMeasure(); m; m = m->GetNextMeasure())
+      for (CMidiTrackEvent* event : m->GetEvents())
+        if (auto* tempo = dynamic_cast<CMidiTempo*>(event))
+          found.emplace_back(event->GetAbsoluteTick(), tempo->GetBpm());
+    return found;
+  };
+  const auto before = tempos();
+
+  // The fixture's tempo mark stands in bar 2.
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(before[0].first, 600);
+
+  // Right to left from bar 2 into bar 1: the mark set at the press and
+  // the fixture's mark are passed over and deleted from the score; one is
+  // left at the leftmost point, at the level where the stroke began.
+  const QPoint left = LanePoint(*lane, 200, TempoToLaneY(250));
+  StrokeLane(*lane, {LanePoint(*lane, 700, TempoToLaneY(60)), left});
+  EXPECT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 1);
+  const auto drawn = tempos();
+  ASSERT_EQ(drawn.size(), 1u);
+  const int32_t leftTick = lane->GetGeometry().ClientPointToTicks({left.x(), left.y()}).x;
+  EXPECT_NEAR(drawn[0].first, leftTick, 10) << "at the score position nearest the point";
+  EXPECT_NEAR(drawn[0].second, 60, 2);
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+  ExpectGoldenScore(score, "lane_score_tempo");
+  SaveShot(frame, "midi_frame_score_tempo.png");
+
+  // Left to right over that mark: it goes, the tempo set at the press holds.
+  const QPoint press = LanePoint(*lane, 100, TempoToLaneY(150));
+  StrokeLane(*lane, {press, LanePoint(*lane, 400, TempoToLaneY(40))});
+  EXPECT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 2);
+  const auto held = tempos();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_NEAR(held[0].first, lane->GetGeometry().ClientPointToTicks({press.x(), press.y()}).x, 10);
+  EXPECT_NEAR(held[0].second, 150, 2);
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+
+  // A new value for the mark's tempo goes to the mark.
+  COperationManager& manager = *score.GetOperationManager();
+  CMidiTempo* marked = nullptr;
+  for (CMidiTrackEvent* event : score.GetMidi()->GetPart(0)->GetTrack(0)->GetFirstMeasure()->GetEvents())
+    if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && tempo->GetAbsoluteTick() > 0) marked = tempo;
+  ASSERT_NE(marked, nullptr);
+  manager.Begin(IDS_EDIT_TEMPO);
+  EXPECT_TRUE(marked->ChangeTempo(manager, CMidiTempo::ConvertTempoBpm(100)));
+  manager.End();
+  EXPECT_EQ(tempos(), (std::vector<std::pair<int32_t, int32_t>>{{held[0].first, 100}}));
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+
+  for (int step = 0; step < 3; ++step) ASSERT_TRUE(score.GetUndoHistory().Undo());
+  EXPECT_EQ(FirstDifference(SaveBytes(*score.GetScore()), original), "");
+  EXPECT_EQ(tempos(), before);
 }
 
 TEST_F(MidiFrameTest, TheLanePagesThroughTheTracksWithThePianoRoll) {
