@@ -207,7 +207,9 @@ class CScoreBuilder {
   CArpeggioChunk* AddArpeggio(int slot, CVerticalEventChunk* chord, const TPixelBox& segment,
                               CArpeggioChunk* above);
   CClefChunk* AddClef(int slot, const TPixelBox& box, int32_t kind);
-  CKeySignatureChunk* AddKeySignature(int slot, const TPixelBox& box, bool flats, int32_t count);
+  // With `courtesy` the line before shows the key at its end.
+  CKeySignatureChunk* AddKeySignature(int slot, const TPixelBox& box, bool flats, int32_t count,
+                                      bool courtesy = false);
   CTimeSignatureChunk* AddTimeSignature(int slot, const TPixelBox& box, int32_t numerator,
                                         int32_t denominator);
   CMeasureChunk* AddPedal(int slot, const TPixelBox& box, int32_t kind);

@@ -308,14 +308,15 @@ CClefChunk* CScoreBuilder::AddClef(int slot, const TPixelBox& box, int32_t kind)
   return clef;
 }
 
-CKeySignatureChunk* CScoreBuilder::AddKeySignature(int slot, const TPixelBox& box, bool flats, int32_t count) {
+CKeySignatureChunk* CScoreBuilder::AddKeySignature(int slot, const TPixelBox& box, bool flats, int32_t count,
+                                                   bool courtesy) {
   const TPlace place = PlaceAt(slot, box.CentreX());
   // A measure holds one key signature: a second one read inside it (its
   // barline was not found) would overwrite the first and fail its edit.
   if (!place.measure || place.measure->OwnsKeySignature()) return nullptr;
   CKeySignatureChunk* key = InsertKeySignatureWithUndo(*m_pManager, m_pManager->NewObjectId(), place.measure);
   if (!key) return nullptr;
-  key->SetKey(count, flats ? 0x20 : 0x80, false);
+  key->SetKey(count, flats ? 0x20 : 0x80, courtesy);
   RaiseContentStart(place.measure, place.offset + ToUnits(box.right) - ToUnits(box.CentreX()));
   return key;
 }

@@ -3,8 +3,10 @@
 // known, sharing work buffers allocated once for the page, in twelve
 // progress steps with a cancel check after each group.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "history/option_ids.h"
 #include "platform/message_box.h"
@@ -187,6 +189,44 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
         levelsFilled = std::max(levelsFilled, k + 1);
       }
     });
+    // A line whose next line changes key may end with that key as a
+    // courtesy key before its closing barline.
+    {
+      std::vector<std::vector<int>> systems;
+      builder.ResetCursor(0);
+      while (builder.SeekSystem(0, CScoreBuilder::kNextIndex)) {
+        systems.emplace_back();
+        while (builder.SeekStaff(0, CScoreBuilder::kNextIndex)) systems.back().push_back(builder.GetCursorStaveIndex(0));
+      }
+      for (size_t i = 0; i + 1 < systems.size(); ++i) {
+        if (systems[i].size() != systems[i + 1].size()) continue;
+        for (size_t j = 0; j < systems[i].size(); ++j) {
+          const int s = systems[i][j], next = systems[i + 1][j];
+          if (s < 0 || s >= table.count || s >= kSignSlots || next < 0 || next >= table.count || next >= kSignSlots)
+            continue;
+          if (start.keys[next] <= 0) continue;
+          const auto lastOf = [&](auto field) {
+            for (int k = levelsFilled - 1; k >= 0; --k)
+              if (const int v = (buffers.Level(k)->*field)[s]; v != 0) return v;
+            return 0;
+          };
+          if (std::max(lastOf(&TSignLevel::keys), 0) == start.keys[next]) continue;
+          const TStaveRecord& stave = table.records[s];
+          const TBarlineRow& row = barlines.rows[s];
+          const int last = row.Count() - 1, height = BottomLine(stave) - TopLine(stave);
+          const int closingX = last >= 1 && stave.right - row[last].right < height / 4 ? row[last].left : stave.right;
+          std::array<TShortRect, kKeyRecordEntries> key{};
+          SetStaveNeighbours(table, s);
+          if (!CKeySignatureSearch(*this, stave).MatchCourtesyKey(lastOf(&TSignLevel::clefs), start.keys[next], closingX,
+                                                                  key.data()))
+            continue;
+          localizer.KeySignatures().MarkCourtesy(next);
+          const int n = start.keys[next] & 0xff;
+          localizer.Trash().AddRegion(s, CRect(key[0].left, TopLine(stave), key[static_cast<size_t>(n - 1)].right,
+                                               BottomLine(stave)));
+        }
+      }
+    }
     progress.Step(1);
     if (cancelled()) throw TCancelled{};
 

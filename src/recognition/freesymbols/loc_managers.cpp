@@ -127,9 +127,18 @@ void CLocMgrKeySign::AddKeySignature(int32_t stave, bool flats, int32_t count, c
   Append(std::move(item));
 }
 
+bool CLocMgrKeySign::MarkCourtesy(int32_t stave) {
+  for (int i = 0; i < GetCount(); ++i)
+    if (auto* item = static_cast<TLocKeySignData*>(GetItem(i)); item->stave == stave) {
+      item->courtesy = true;
+      return true;
+    }
+  return false;
+}
+
 void CLocMgrKeySign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocKeySignData*>(GetItem(i));
-  builder.AddKeySignature(slot, PixelBoxOf(item->rect), item->kind != 0, item->count);
+  builder.AddKeySignature(slot, PixelBoxOf(item->rect), item->kind != 0, item->count, item->courtesy);
 }
 
 int CLocMgrKeySign::Compare(int i, int j) const {

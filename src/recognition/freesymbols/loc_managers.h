@@ -115,6 +115,8 @@ struct TLocKeySignData : TLocMgrData {
   int32_t kind = 0;  // 0 sharps, 1 flats
   int32_t count = 0;
   CRect accidental[kMostAccidentals];
+  // The line before draws this key at its end.
+  bool courtesy = false;
 };
 
 class CLocMgrKeySign : public CLocMgr {
@@ -122,6 +124,9 @@ class CLocMgrKeySign : public CLocMgr {
   // Keeps the first min(count, 8) boxes; the item's rectangle is their
   // union (the first box alone when there are none).
   void AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals);
+  // The stave's first key (the one at its start) is also drawn as a
+  // courtesy key at the end of the line before; false without one.
+  bool MarkCourtesy(int32_t stave);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // Each accidental, not the space between them.
   void EraseRegions(ILocEraseTarget& mask) override;

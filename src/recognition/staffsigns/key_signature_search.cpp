@@ -93,6 +93,38 @@ int CKeySignatureSearch::MatchKeyPattern(int mode, TShortRect* record, const std
   return found;
 }
 
+bool CKeySignatureSearch::MatchCourtesyKey(int clef, int key, int closingX, TShortRect* record) const {
+  const TKeyRows* rows = KeyRowsOfClef(clef);
+  const int n = key & 0xff;
+  const int h = m_stave.First().y[kStaffLines - 1] - m_stave.First().y[0];
+  if (!rows || n <= 0 || n > 7 || h <= 0) return false;
+  const bool flats = (key & kKeyFlats) != 0;
+  const std::array<uint8_t, 7>& row = flats ? rows->flats : rows->sharps;
+  // Each accidental of a key stands within the walk's narrow window after
+  // the one before; a courtesy time signature may stand between the key
+  // and the barline.
+  const int reach = (h + 2) / 4 + (h + 1) / 2, spacing = (h + 4) / 8 + (h + 2) / 4;
+  const int end = closingX - (3 * h) / 2;
+  int start = std::max(closingX - n * spacing - 2 * h, 0);
+  while (start < closingX) {
+    std::array<TShortRect, kKeyRecordEntries> found{};
+    found[0].Set(start, flats ? kFlatTag : kSharpTag, start, 0);
+    const int count = MatchKeyPattern(0, found.data(), row, RetriesOctave(clef));
+    if (count == 0) {
+      start += reach;
+      continue;
+    }
+    if (found[0].left >= closingX) break;
+    if (count == n && found[static_cast<size_t>(n - 1)].right >= end) {
+      std::copy(found.begin(), found.end(), record);
+      return true;
+    }
+    // Something else matched the row's first sign: walk on after it.
+    start = std::max(start + 1, static_cast<int>(found[0].right));
+  }
+  return false;
+}
+
 int CKeySignatureSearch::RecognizeKeySignature(int mode, int clef, TShortRect* record) const {
   const TKeyRows* rows = KeyRowsOfClef(clef);
   if (!rows) return 0;

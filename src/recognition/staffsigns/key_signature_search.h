@@ -43,6 +43,11 @@ class CKeySignatureSearch {
   // The number of accidentals of the row found from the walk record's
   // start (entry 0: start x, tag, start x).
   int MatchKeyPattern(int mode, TShortRect* record, const std::array<uint8_t, 7>& row, bool retry) const;
+  // Whether the key `key` (count | kKeySharps or kKeyFlats) stands before
+  // `closingX` as the courtesy key that ends a line: its whole row, and no
+  // more, ending within a staff height and a half of that x. `record`
+  // (8 entries) receives the accidentals.
+  bool MatchCourtesyKey(int clef, int key, int closingX, TShortRect* record) const;
 
  private:
   int Match(int tag, TShortRect* entry, int code, bool retry) const;

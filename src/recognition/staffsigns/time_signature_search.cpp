@@ -393,8 +393,18 @@ void CTimeSignatureSearch::DigitInkColumns(const TShortRect& box, int* left, int
   int r = box.right;
   while (r > l + 1 && emptyAbove(r - 1)) --r;
   while (r > l + 1 && emptyBelow(r - 1)) --r;
-  while (r < highest && !emptyAbove(r)) ++r;
-  while (r < highest && !emptyBelow(r)) ++r;
+  // The bowl of a 6 leaves columns empty above and below inside the digit:
+  // ink above and below again within a third of the height is its far
+  // side.
+  for (;;) {
+    while (r < highest && !emptyAbove(r)) ++r;
+    while (r < highest && !emptyBelow(r)) ++r;
+    int far = r + 1;
+    const int reach = std::min(highest, r + (H + 1) / 3);
+    while (far < reach && (emptyAbove(far) || emptyBelow(far))) ++far;
+    if (far >= reach) break;
+    r = far;
+  }
   *left = l;
   *right = r;
 }

@@ -8,9 +8,11 @@
 #include <array>
 #include <vector>
 
+#include "model/measure.h"
 #include "model/part.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -58,6 +60,29 @@ TEST(ResultManagers, ItemsAreEmittedByStaveRightToLeftIntoTheirOwnStaff) {
   manager.EmitAll(*fixture.builder, 0);
   EXPECT_EQ(manager.emitted, (std::vector<std::pair<int, int>>{{0, 800}, {0, 300}, {1, 700}, {1, 400}}));
   EXPECT_EQ(manager.cursorStaves, (std::vector<int>{0, 0, 1, 1}));
+}
+
+TEST(ResultManagers, OnlyAKeyMarkedCourtesyIsEmittedAsOne) {
+  test::BuilderFixture fixture;
+  fixture.Build({test::Stave(300, 20, false), test::Stave(600, 20, false)});
+  CLocMgrKeySign keys;
+  TShortRect first[2], second[2];
+  first[0].Set(250, 300, 258, 330);
+  first[1].Set(262, 310, 270, 340);
+  second[0].Set(250, 600, 258, 630);
+  second[1].Set(262, 610, 270, 640);
+  keys.AddKeySignature(0, false, 2, first);
+  keys.AddKeySignature(1, true, 2, second);
+  // A stave without a key has nothing to mark.
+  EXPECT_FALSE(keys.MarkCourtesy(2));
+  EXPECT_TRUE(keys.MarkCourtesy(1));
+  keys.EmitAll(*fixture.builder, 0);
+  std::vector<std::pair<int, bool>> emitted;  // kind, courtesy
+  for (const CSystem* bar : fixture.Part().GetSystemManager()->GetSystems())
+    for (int k = 0; k < bar->GetSlotCount(); ++k)
+      if (const CMeasure* measure = bar->GetMeasure(k); measure && measure->OwnsKeySignature())
+        emitted.emplace_back(measure->GetKeySignature()->GetKind(), measure->GetKeySignature()->IsCourtesy());
+  EXPECT_EQ(emitted, (std::vector<std::pair<int, bool>>{{0x80, false}, {0x20, true}}));
 }
 
 TEST(ResultManagers, ManagersOwnTheirItems) {

@@ -102,9 +102,9 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // segno and coda signs.
       {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1},
       // The key changes a third of the way in, at a line start; the line
-      // before ends with the new key and time. Its courtesy key is not read
-      // today: the recognised key does not say whether the page shows one.
-      {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.9, 1.0},
+      // before ends with the new key and time, and the courtesy key found
+      // there marks the new key as shown at that line's end.
+      {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);

@@ -137,18 +137,18 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
   TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
   ASSERT_NE(drawn, nullptr);
   // A "12" reaches past the 8 under it on both sides and is read over the
-  // whole width of its ink. Missed today: "16", whose 6 the foot of the 1
-  // touches, so that it reads as a 2; turned, the "12" over an 8 too; and
-  // the cut stroke of an alla breve at a line start is taken for a barline,
-  // which moves that line's signatures one bar on (hence the precision).
+  // whole width of its ink; so does "16", whose 6 reaches past the 3 over
+  // it beyond the white inside of its bowl. Missed today on the turned
+  // page: the common time after a barline, 5/4 (read as 6/4), and the 7/8
+  // left unread is read as 2/8 (hence the precision).
   const struct {
     const char* what;
     double specks, degrees;
     unsigned seed;
     double recall, precision;
   } cases[] = {
-      {"clean", 0, 0, 0, 0.9, 0.9},
-      {"turned with specks", 0.002, -1, 13, 0.5, 0.45},
+      {"clean", 0, 0, 0, 1.0, 1.0},
+      {"turned with specks", 0.002, -1, 13, 0.8, 0.8},
   };
   for (const auto& c : cases) {
     TImagePtr page = test::ScannedCopy(drawn.get(), c.degrees, c.specks, c.seed);
