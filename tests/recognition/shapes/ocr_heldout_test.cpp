@@ -73,7 +73,8 @@ TEST(OcrHeldOut, ShippedTablesReadCharactersOfOtherSizesAndNoise) {
 // discriminant stays itself, and the character it is confused with, read as
 // the letter, is turned back (the share measured when they were trained).
 TEST(OcrLetterTests, HeldOutLettersStayAndTheirConfusionsTurn) {
-  constexpr double kTurnedFloor = 0.8;
+  // Measured 25 of 29 with the shipped tests.
+  constexpr double kTurnedFloor = 0.85;
   int turned = 0, confusions = 0, letters = 0;
   for (const THeldOut& c : ReadHeldOut()) {
     CNormalizedPictureInterface picture;
