@@ -17,15 +17,22 @@
 
 namespace {
 
-// Keeps the processor time at every step of the symbol pass.
+// Keeps the processor time at every step of the symbol pass; the steps of
+// a range inside it (the text regions read) count in the step holding
+// them.
 class CStepClock : public IProgress {
  public:
-  void PushRange(int) override { marks.push_back(nv::bench::TCpuClock::now()); }
-  void Step(int) override { marks.push_back(nv::bench::TCpuClock::now()); }
-  void PopRange() override {}
+  void PushRange(int) override {
+    if (depth++ == 0) marks.push_back(nv::bench::TCpuClock::now());
+  }
+  void Step(int) override {
+    if (depth == 1) marks.push_back(nv::bench::TCpuClock::now());
+  }
+  void PopRange() override { --depth; }
   void SetStatusText(const std::string&) override {}
   bool IsCancelled() const override { return false; }
   std::vector<nv::bench::TCpuClock::time_point> marks;
+  int depth = 0;
 };
 
 constexpr const char* kSteps[] = {"text regions",      "signs: buffers",   "clefs, keys, times",
@@ -61,7 +68,10 @@ int main(int argc, char** argv) {
     CRecogEngine engine;
     CStepClock clock;
     const auto start = nv::bench::TCpuClock::now();
-    test::RecognisePage(page.get(), fixture, engine, &clock);
+    // Text recognition on, as a page with words and lyrics is read.
+    TRecogOptions options;
+    options.Set(515, 1);
+    test::RecognisePage(page.get(), fixture, engine, &clock, options);
     if (clock.marks.size() != std::size(kSteps) + 1) return 2;
     total[0] += nv::bench::Seconds(clock.marks[0] - start);
     for (size_t i = 0; i < std::size(kSteps); ++i) total[i + 1] += nv::bench::Seconds(clock.marks[i + 1] - clock.marks[i]);

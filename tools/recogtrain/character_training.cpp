@@ -3,10 +3,11 @@
 // several sizes of 300 dpi print; measures the 183 shape features of each
 // through the same picture and extractor the reader uses; fits the linear
 // model (softmax by stochastic gradient, from zero), the class and
-// punctuation ranges and the italic and "c"-or-"e" classifiers; writes the
-// tables as C++ initialisers. Characters of other sizes and seeds are read
-// back through the reader itself and the share read right is printed; a
-// sample of them is written as the held-out fixture of the tests.
+// punctuation ranges, the italic and "c"-or-"e" classifiers and the letter
+// tests of the discriminants; writes the tables as C++ initialisers.
+// Characters of other sizes and seeds are read back through the reader
+// itself and the share read right is printed; a sample of them is written
+// as the held-out fixture of the tests.
 //
 //   recogtrain characters RESOURCE_DIR HELD_OUT_FIXTURE
 #include "character_training.h"
@@ -153,8 +154,8 @@ bool Measure(const CImage& image, TFeatures& features) {
 // Min-max scaling learnt on the samples: z = value x scale + offset in 0 .. 1.
 void MinMax(const std::vector<const TSample*>& samples, TFeatures& scale, TFeatures& offset) {
   nv::recogtrain::FitMinMax(
-      samples.size(), scale.size(), [&](size_t i, size_t k) { return samples[i]->features[k]; }, scale.data(),
-      offset.data());
+      samples.size(), scale.size(), [&](size_t i, size_t k) { return samples[i]->features[k]; },
+      scale.data(), offset.data());
 }
 
 // Softmax regression by stochastic gradient; w[k * classes + j], bias b[j]
@@ -256,6 +257,138 @@ void WriteTwoClass(const std::string& path, const TTwoClassTable& table) {
   std::fputs(",\n", out);
   WriteArray(out, table.weight.data(), table.weight.size());
   std::fprintf(out, ",\n%.9g, %.9g}\n", table.bias, table.threshold);
+  std::fclose(out);
+}
+
+// A letter test on the listed features (index - 3): logistic regression on
+// min-max normalised values, the two sides weighted equally, full-batch
+// gradient descent from zero; then c_0 is moved so that the guarded side
+// keeps its answer on every training character, with a margin (a test that
+// fires on the letter it should leave alone costs more than a confusion
+// left in place).
+// Answers c_0 then the coefficients on the raw features; a side without
+// characters gives a test that always (`fireWhenEmpty`) or never fires.
+std::array<double, kMostLetterTestTerms + 1> TrainLetterTest(
+    const TOcrLetterTestTerms& terms, const std::vector<const TSample*>& fire,
+    const std::vector<const TSample*>& keep, bool guardKeep, bool fireWhenEmpty) {
+  std::array<double, kMostLetterTestTerms + 1> c{};
+  if (fire.empty() || keep.empty()) {
+    c[0] = fireWhenEmpty ? 0 : 1;
+    return c;
+  }
+  const auto n = static_cast<size_t>(terms.n);
+  std::vector<const TSample*> all = fire;
+  all.insert(all.end(), keep.begin(), keep.end());
+  const auto raw = [&](const TSample& s, size_t j) {
+    return s.features[static_cast<size_t>(terms.listed[j] - 3)];
+  };
+  std::vector<double> scale(n), offset(n);
+  nv::recogtrain::FitMinMax(
+      all.size(), n, [&](size_t i, size_t j) { return raw(*all[i], j); }, scale.data(),
+      offset.data());
+  std::vector<double> w(n, 0.0);
+  double b = 0;
+  const double fireWeight = 0.5 / static_cast<double>(fire.size());
+  const double keepWeight = 0.5 / static_cast<double>(keep.size());
+  for (int iteration = 0; iteration < 3000; ++iteration) {
+    std::vector<double> gw(n, 0.0);
+    double gb = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      const bool y = i < fire.size();
+      double t = b;
+      for (size_t j = 0; j < n; ++j) t += w[j] * (raw(*all[i], j) * scale[j] + offset[j]);
+      const double g = (1 / (1 + std::exp(-t)) - (y ? 1 : 0)) * (y ? fireWeight : keepWeight);
+      gb += g;
+      for (size_t j = 0; j < n; ++j) gw[j] += g * (raw(*all[i], j) * scale[j] + offset[j]);
+    }
+    b -= 4 * gb;
+    for (size_t j = 0; j < n; ++j) w[j] -= 4 * (gw[j] + 1e-4 * w[j]);
+  }
+  // Fires where t >= 0, t = b + sum w (x scale + offset): c = -t.
+  c[0] = -b;
+  for (size_t j = 0; j < n; ++j) {
+    c[0] -= w[j] * offset[j];
+    c[j + 1] = -w[j] * scale[j];
+  }
+  const auto sum = [&](const TSample& s) {
+    double v = c[0];
+    for (size_t j = 0; j < n; ++j) v += c[j + 1] * raw(s, j);
+    return v;
+  };
+  // The guarded side keeps a margin of a fifth of its median distance from
+  // zero: characters of other sizes spread beyond the trained ones.
+  std::vector<double> guarded;
+  for (const TSample* s : guardKeep ? keep : fire)
+    guarded.push_back(guardKeep ? sum(*s) : -sum(*s));
+  std::sort(guarded.begin(), guarded.end());
+  const double margin = std::max(1e-6, std::abs(guarded[guarded.size() / 2]) / 5);
+  if (guarded.front() < margin) c[0] += (guardKeep ? 1 : -1) * (margin - guarded.front());
+  return c;
+}
+
+int CountFiring(const TOcrLetterTestTerms& terms,
+                const std::array<double, kMostLetterTestTerms + 1>& c,
+                const std::vector<const TSample*>& samples) {
+  int count = 0;
+  for (const TSample* s : samples) {
+    double v = c[0];
+    for (size_t j = 0; j < static_cast<size_t>(terms.n); ++j)
+      v += c[j + 1] * s->features[static_cast<size_t>(terms.listed[j] - 3)];
+    count += v <= 0 ? 1 : 0;
+  }
+  return count;
+}
+
+// The letter tests in their table order. A test fires for its result
+// (u to H, o to Q ...), except the b tests, which fire to keep the b: the
+// h is given when neither does. A second test of a pair sees only what the
+// first one leaves to it.
+void TrainLetterTests(const std::vector<const TSample*>& letters, const std::string& path) {
+  const auto ofClass = [&](char c) {
+    const int target = static_cast<int>(kOcrAlphabet.find(c));
+    std::vector<const TSample*> out;
+    for (const TSample* s : letters)
+      if (s->target == target) out.push_back(s);
+    return out;
+  };
+  TOcrLetterTestCoefficients tests{};
+  for (int i = 0; i < kOcrLetterTests; ++i) {
+    const TOcrLetterTestTerms& terms = kOcrLetterTestTerms[static_cast<size_t>(i)];
+    const auto test = static_cast<EOcrLetterTest>(i);
+    std::vector<const TSample*> result = ofClass(terms.result), letter = ofClass(terms.letter);
+    auto& c = tests[static_cast<size_t>(i)];
+    const auto firingOn = [&](int first, const std::vector<const TSample*>& samples, bool firing) {
+      std::vector<const TSample*> out;
+      const TOcrLetterTestTerms& t = kOcrLetterTestTerms[static_cast<size_t>(first)];
+      for (const TSample* s : samples)
+        if ((CountFiring(t, tests[static_cast<size_t>(first)], {s}) == 1) == firing)
+          out.push_back(s);
+      return out;
+    };
+    if (test == EOcrLetterTest::kBToHFirst) {
+      c = TrainLetterTest(terms, letter, result, false, true);
+    } else if (test == EOcrLetterTest::kBToHSecond) {
+      // Only the h's the first test wrongly keeps as b are left to it:
+      // every b must still be kept, so it learns nothing new unless those
+      // can be told apart.
+      c = TrainLetterTest(terms, letter, firingOn(i - 1, result, true), false, false);
+    } else if (test == EOcrLetterTest::kYToJSecond || test == EOcrLetterTest::kWToNSecond) {
+      c = TrainLetterTest(terms, result, firingOn(i - 1, letter, true), true, true);
+    } else {
+      c = TrainLetterTest(terms, result, letter, true, false);
+    }
+    std::fprintf(stderr, "letter test %c -> %c (%d): fires on %d of %zu %c, %d of %zu %c\n",
+                 terms.letter, terms.result, i, CountFiring(terms, c, result), result.size(),
+                 terms.result, CountFiring(terms, c, letter), letter.size(), terms.letter);
+  }
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return;
+  std::fputs("// Written by tools/recogtrain.\n{{", out);
+  for (size_t i = 0; i < tests.size(); ++i) {
+    if (i) std::fputs(",\n", out);
+    WriteArray(out, tests[i].data(), tests[i].size());
+  }
+  std::fputs("}}\n", out);
   std::fclose(out);
 }
 
@@ -364,6 +497,7 @@ int TrainCharacterTables(const std::string& resources, const std::string& heldOu
                 TrainTwoClass(
                     cOrE, {4, 13, 15, 20, 54, 109, 125, 127, 154},
                     [](const TSample& s) { return s.character == 'e'; }, random));
+  TrainLetterTests(letters, resources + "/ocr_letter_tests.inc");
   std::fprintf(stderr, "tables written; rebuild to read held-out characters with them\n");
 
   // Held-out characters through the tables this binary was built with.

@@ -103,6 +103,19 @@ void CLocMgrGuitar::AddFrame(int32_t stave, const CRect& rect) {
   AddRegion(stave, CRect(rect.left, rect.top, rect.right + 3, rect.bottom + 3));
 }
 
+void CLocMgrGuitarChord::AddChord(int32_t stave, const CRect& rect, const CGuitarChunkData& chord) {
+  auto item = std::make_unique<TLocGuitarChordData>();
+  item->stave = stave;
+  item->rect = rect;
+  item->chord = chord;
+  Append(std::move(item));
+}
+
+void CLocMgrGuitarChord::EmitItem(int i, CScoreBuilder& builder, int slot) {
+  const auto* item = static_cast<const TLocGuitarChordData*>(GetItem(i));
+  builder.AddGuitarChord(slot, PixelBoxOf(item->rect), item->chord, false, TPixelBox{});
+}
+
 void CLocMgrClef::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
   builder.AddClef(slot, PixelBoxOf(item->rect), item->value);

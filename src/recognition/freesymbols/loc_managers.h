@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "notation/guitar_chord_chunk.h"
 #include "platform/geometry.h"
 #include "recognition/control/run_image.h"
 #include "recognition/shapes/loc_erase_mask.h"
@@ -156,4 +157,17 @@ class CLocMgrTimeSign : public CLocMgr {
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // The signature's box at every stave of its system.
   void EraseRegions(ILocEraseTarget& mask) override;
+};
+
+// A chord read from a guitar frame: its frame rectangle and the chord
+// record the frame reader filled.
+struct TLocGuitarChordData : TLocMgrData {
+  CGuitarChunkData chord;
+};
+
+class CLocMgrGuitarChord : public CLocMgr {
+ public:
+  void AddChord(int32_t stave, const CRect& rect, const CGuitarChunkData& chord);
+  // The chord at the frame's centre, kept out of the builder's library.
+  void EmitItem(int i, CScoreBuilder& builder, int slot) override;
 };

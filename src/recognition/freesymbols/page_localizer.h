@@ -69,7 +69,7 @@ class CLocPageLocalizer {
   CLocMgrGuitar& GuitarFrames() { return m_guitar; }
   CLocMgrTimeSign& TimeSignatures() { return m_timeSignatures; }
   CLocMgrRest& Rests() { return m_rests; }
-  CLocMgr& GuitarChords() { return m_guitarChords; }
+  CLocMgrGuitarChord& GuitarChords() { return m_guitarChords; }
   CLocNoteScanner& Scanner() { return m_scanner; }
   CLocMgrJumps& Jumps() { return m_jumps; }
   CLocMgrMultiMeasureRests& MultiMeasureRests() { return m_multiMeasureRests; }
@@ -225,7 +225,7 @@ class CLocPageLocalizer {
   CArpeggioCollector m_arpeggios{this};
   CLocMgrTrash m_trash;
   CLocMgrGuitar m_guitar;
-  CLocMgr m_guitarChords;
+  CLocMgrGuitarChord m_guitarChords;
   CLocMgrText m_text;
   CLocMgrBeam m_beams{this};
   CLocMgrClef m_clefs;

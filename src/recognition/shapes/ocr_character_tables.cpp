@@ -18,6 +18,10 @@ constexpr TTwoClassTable kOcrLetterCTable =
 #include "recognition/ocr_letter_c_table.inc"
     ;
 
+constexpr TOcrLetterTestCoefficients kOcrLetterTestCoefficients =
+#include "recognition/ocr_letter_tests.inc"
+    ;
+
 // The features each two-class classifier leaves out of its inputs.
 constexpr std::array<int, 1> kOcrItalicSkipped = {146};
 constexpr std::array<int, 9> kOcrLetterCSkipped = {4, 13, 15, 20, 54, 109, 125, 127, 154};
@@ -110,18 +114,68 @@ bool EvaluateDiscriminant(const CVector& features, const int32_t* listed,
   return sum <= 0;
 }
 
+const TOcrLetterTestCoefficients& OcrLetterTestCoefficients() {
+  return kOcrLetterTestCoefficients;
+}
+
+bool FiresLetterTest(const CVector& features, EOcrLetterTest test) {
+  const auto i = static_cast<std::size_t>(test);
+  return EvaluateDiscriminant(features, kOcrLetterTestTerms[i].listed.data(),
+                              kOcrLetterTestCoefficients[i].data(), kOcrLetterTestTerms[i].n);
+}
+
 void RefineLetter(const CVector& features, std::string& text) {
-  if (text == "n") {
-    if (EvaluateDiscriminant(features, kOcrNToHListed.data(), kOcrNToHCoefficients.data(),
-                             static_cast<int32_t>(kOcrNToHListed.size())))
-      text = "H";
-  } else if (text == "o") {
-    if (features.GetAt(0) >= kOcrOToZeroAspect) text = "0";
-  } else if (text == "r") {
-    if (features.GetAt(kOcrRToLUpperProfile) >= 4 && features.GetAt(kOcrRToLLowerProfile) <= 3)
-      text = "L";
-  } else if (text == "e") {
-    IsLetterC(features, text);
+  using enum EOcrLetterTest;
+  const auto fires = [&](EOcrLetterTest test) { return FiresLetterTest(features, test); };
+  if (text.size() != 1) return;
+  switch (text[0]) {
+    case 'n':
+      if (EvaluateDiscriminant(features, kOcrNToHListed.data(), kOcrNToHCoefficients.data(),
+                               static_cast<int32_t>(kOcrNToHListed.size())))
+        text = "H";
+      break;
+    case 'u':
+      if (fires(kUToH)) text = "H";
+      break;
+    case 'o':
+      if (fires(kOToQ))
+        text = "Q";
+      else if (features.GetAt(0) >= kOcrOToZeroAspect)
+        text = "0";
+      break;
+    case 'l':
+      if (fires(kLToI)) text = "I";
+      break;
+    case 'a':
+      if (fires(kAToJ)) text = "J";
+      break;
+    case 'd':
+      if (fires(kDToJ)) text = "J";
+      break;
+    case 'y':
+      if (fires(kYToJFirst) && fires(kYToJSecond)) text = "J";
+      break;
+    case 'h':
+      if (fires(kHToB)) text = "b";
+      break;
+    case 'b':
+      if (!fires(kBToHFirst) && !fires(kBToHSecond)) text = "h";
+      break;
+    case 'r':
+      if (fires(kRToT))
+        text = "T";
+      else if (features.GetAt(kOcrRToLUpperProfile) >= 4 &&
+               features.GetAt(kOcrRToLLowerProfile) <= 3)
+        text = "L";
+      break;
+    case 'w':
+      if (fires(kWToNFirst) && fires(kWToNSecond)) text = "N";
+      break;
+    case 'c':
+      if (fires(kCToL)) text = "L";
+      break;
+    case 'e': IsLetterC(features, text); break;
+    default: break;
   }
 }
 

@@ -75,4 +75,56 @@ bool EvaluateDiscriminant(const CVector& features, const int32_t* listed,
 // letter, when one fires.
 void RefineLetter(const CVector& features, std::string& text);
 
+// The trained letter tests of the discriminants: each reads the features
+// of its listed indexes (minus 3) and fires as EvaluateDiscriminant does.
+enum class EOcrLetterTest {
+  kUToH,
+  kOToQ,
+  kLToI,
+  kAToJ,
+  kDToJ,
+  kYToJFirst,
+  kYToJSecond,
+  kHToB,
+  kBToHFirst,
+  kBToHSecond,
+  kRToT,
+  kWToNFirst,
+  kWToNSecond,
+  kCToL,
+};
+inline constexpr int kOcrLetterTests = 14;
+inline constexpr int kMostLetterTestTerms = 20;
+
+struct TOcrLetterTestTerms {
+  char letter;
+  char result;
+  int32_t n;
+  std::array<int32_t, kMostLetterTestTerms> listed;
+};
+
+inline constexpr std::array<TOcrLetterTestTerms, kOcrLetterTests> kOcrLetterTestTerms = {{
+    {'u', 'H', 7, {175, 176, 177, 178, 179, 180, 181}},
+    {'o', 'Q', 20, {68,  69,  70,  71,  104, 105, 106, 107, 108, 109,
+                    110, 111, 112, 113, 114, 115, 116, 117, 118, 119}},
+    {'l', 'I', 15, {3, 46, 47, 50, 51, 53, 54, 55, 57, 58, 60, 61, 66, 68, 71}},
+    {'a', 'J', 2, {15, 129}},
+    {'d', 'J', 6, {123, 124, 125, 170, 171, 172}},
+    {'y', 'J', 4, {4, 5, 6, 7}},
+    {'y', 'J', 4, {4, 5, 6, 7}},
+    {'h', 'b', 12, {61, 64, 65, 66, 67, 68, 69, 70, 71, 101, 102, 103}},
+    {'b', 'h', 12, {61, 64, 65, 66, 67, 68, 69, 70, 71, 101, 102, 103}},
+    {'b', 'h', 12, {61, 64, 65, 66, 67, 68, 69, 70, 71, 101, 102, 103}},
+    {'r', 'T', 16, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+    {'w', 'N', 5, {3, 4, 5, 6, 7}},
+    {'w', 'N', 5, {3, 4, 5, 6, 7}},
+    {'c', 'L', 15, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+}};
+
+// Per test, c_0 then the coefficients of its terms.
+using TOcrLetterTestCoefficients =
+    std::array<std::array<double, kMostLetterTestTerms + 1>, kOcrLetterTests>;
+const TOcrLetterTestCoefficients& OcrLetterTestCoefficients();
+bool FiresLetterTest(const CVector& features, EOcrLetterTest test);
+
 }  // namespace nv::recognition

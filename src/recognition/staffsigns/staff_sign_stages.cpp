@@ -328,4 +328,3 @@ int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& leve
   return accepted != 0 || t != 0 ? 1 : 0;
 }
 
-int CRecogEngine::RecognizeGuitarFrames(int, const TStaveTable&, TSymbolPassBuffers&, const TStaveZone&) { return 1; }

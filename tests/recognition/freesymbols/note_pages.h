@@ -155,14 +155,14 @@ inline TRecogPage PageRecordOf(TImage* page, int firstAttempt) {
 // Recognises the drawn page into the fixture's part as a worker does: a
 // page found skewed is turned level and recognised again.
 inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecogEngine& engine,
-                          IProgress* progress = nullptr) {
+                          IProgress* progress = nullptr, const TRecogOptions& options = TRecogOptions{}) {
   TImagePtr levelled;
   for (int attempt = 1;; --attempt) {
     TImagePtr page(AllocImage());
     CopyImage(page.get(), levelled ? levelled.get() : inkPage);
     Invert(page.get());
     TRecogPage record = PageRecordOf(page.get(), attempt);
-    engine.SetRecognitionOptions(TRecogOptions{});
+    engine.SetRecognitionOptions(options);
     engine.SetBuilder(fixture.builder.get());
     CCountingProgress counting;
     const bool done = engine.RecognizePage(record, progress ? *progress : counting);

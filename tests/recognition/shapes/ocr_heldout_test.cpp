@@ -6,11 +6,16 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "recognition/shapes/bilevel_image.h"
+#include "recognition/shapes/feature_extractor.h"
+#include "recognition/shapes/ocr_character_tables.h"
 #include "recognition/shapes/ocr_engine.h"
+#include "recognition/shapes/picture_interface.h"
 
 namespace nv::recognition {
 namespace {
@@ -19,36 +24,85 @@ namespace {
 // scores or the checks shows as a drop below it.
 constexpr double kHeldOutFloor = 0.95;
 
-TEST(OcrHeldOut, ShippedTablesReadCharactersOfOtherSizesAndNoise) {
+struct THeldOut {
+  char wanted = 0;
+  std::unique_ptr<CImage> image;
+};
+
+std::vector<THeldOut> ReadHeldOut() {
+  std::vector<THeldOut> characters;
   std::ifstream in(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "ocr_heldout.txt");
-  ASSERT_TRUE(in) << "held-out characters missing";
   std::string line;
-  int total = 0, right = 0;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream head(line);
-    char wanted = 0;
+    THeldOut c;
     int width = 0, height = 0;
-    ASSERT_TRUE(head >> wanted >> width >> height) << line;
-    CImage image(width, height);
+    if (!(head >> c.wanted >> width >> height)) break;
+    c.image = std::make_unique<CImage>(width, height);
     for (int y = 0; y < height; ++y) {
-      ASSERT_TRUE(std::getline(in, line));
+      if (!std::getline(in, line)) return characters;
       for (int x = 0; x < width; ++x) {
         const char digit = line.at(static_cast<size_t>(x / 4));
         const int nibble =
             std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : digit - 'a' + 10;
-        image.SetPixel(x, y, (nibble >> (3 - x % 4)) & 1);
+        c.image->SetPixel(x, y, (nibble >> (3 - x % 4)) & 1);
       }
     }
+    characters.push_back(std::move(c));
+  }
+  return characters;
+}
+
+TEST(OcrHeldOut, ShippedTablesReadCharactersOfOtherSizesAndNoise) {
+  const std::vector<THeldOut> characters = ReadHeldOut();
+  int total = 0, right = 0;
+  for (const THeldOut& c : characters) {
     COcrEngine engine;
-    engine.AddComponent(image, {0, 0, width - 1, height - 1});
+    engine.AddComponent(*c.image, {0, 0, c.image->Width() - 1, c.image->Height() - 1});
     ++total;
-    right += !engine.Characters().empty() && engine.Characters()[0].text == std::string(1, wanted)
+    right += !engine.Characters().empty() && engine.Characters()[0].text == std::string(1, c.wanted)
                  ? 1
                  : 0;
   }
-  ASSERT_GT(total, 50);
+  ASSERT_GT(total, 50) << "held-out characters missing";
   EXPECT_GE(static_cast<double>(right) / total, kHeldOutFloor) << right << " of " << total;
+}
+
+// The trained letter tests on held-out characters: a letter handed to its
+// discriminant stays itself, and the character it is confused with, read as
+// the letter, is turned back (the share measured when they were trained).
+TEST(OcrLetterTests, HeldOutLettersStayAndTheirConfusionsTurn) {
+  // Measured 25 of 29 with the shipped tests.
+  constexpr double kTurnedFloor = 0.85;
+  int turned = 0, confusions = 0, letters = 0;
+  for (const THeldOut& c : ReadHeldOut()) {
+    CNormalizedPictureInterface picture;
+    CFeatureExtractor extractor;
+    extractor.SetPicture(&picture);
+    picture.SetNormalized(true);
+    picture.SetImage(c.image.get());
+    extractor.Prepare();
+    CVector features(kShapeFeatureCount);
+    int32_t w = 0, h = 0;
+    extractor.Extract(kShapeFeatureCount, features, w, h);
+    picture.SetImage(nullptr);
+    for (const TOcrLetterTestTerms& terms : kOcrLetterTestTerms) {
+      std::string text(1, terms.letter);
+      RefineLetter(features, text);
+      if (c.wanted == terms.letter) {
+        ++letters;
+        EXPECT_NE(text, std::string(1, terms.result)) << terms.letter << " turned into " << text;
+      } else if (c.wanted == terms.result) {
+        ++confusions;
+        turned += text == std::string(1, terms.result) ? 1 : 0;
+      }
+    }
+  }
+  ASSERT_GT(letters, 10);
+  ASSERT_GT(confusions, 10);
+  EXPECT_GE(static_cast<double>(turned) / confusions, kTurnedFloor)
+      << turned << " of " << confusions;
 }
 
 }  // namespace
