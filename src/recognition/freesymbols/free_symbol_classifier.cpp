@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <vector>
 
 #include "recognition/control/stave_params.h"
@@ -62,17 +63,17 @@ int CFreeSymbolClassifier::ColumnRunAt(int x, int y) const {
   return end - y;
 }
 
-bool CFreeSymbolClassifier::LoadStave(const TShortRect& box, int stave) {
+bool CFreeSymbolClassifier::LoadStave(int stave) {
   if (stave < 0 || stave > kLastStave || stave >= m_table.count) return false;
   m_stave = m_table.records[stave];
   m_gap = std::max(m_stave.lineGap, 1);
-  return box.Height() > 0;
+  return true;
 }
 
 bool CFreeSymbolClassifier::Classify(const TShortRect& box, int stave, const CLocStaveParams& params) {
   m_count = 0;
   m_params = &params;
-  if (!LoadStave(box, stave)) return false;
+  if (!LoadStave(stave)) return false;
   const int n = static_cast<int>(box.Height() / (kSliceGaps * m_gap));
   if (n <= 0) return false;
   int top = box.top;
@@ -304,9 +305,13 @@ bool CFreeSymbolClassifier::MeasureHead(const CRect& r) {
   if (!m_onLine)
     return MeasureHole(r, r.top, r.bottom, m_holeWidth, m_meanHoleRowWidth, m_holeHeight, m_irregularity);
   // Above and below the line on their own; each half must hold a hole.
-  int line = m_lineRow, first = line, last = line;
-  while (first > r.top && Black(r.left, first - 1) && Black(r.right - 1, first - 1)) --first;
-  while (last + 1 < r.bottom && Black(r.left, last + 1) && Black(r.right - 1, last + 1)) ++last;
+  const auto across = [&](int y) {
+    int left = 0, right = 0;
+    return RowRunAt(r.left, y, left, right) && right >= r.right;
+  };
+  int first = m_lineRow, last = m_lineRow;
+  while (first > r.top && across(first - 1)) --first;
+  while (last + 1 < r.bottom && across(last + 1)) ++last;
   int widths[2] = {}, heights[2] = {};
   double means[2] = {}, irregular[2] = {};
   const int bands[2][2] = {{r.top, first}, {last + 1, r.bottom}};
@@ -413,12 +418,22 @@ bool CFreeSymbolClassifier::ClassifyHead(const CRect& r) {
   // Every row inside the head holds ink.
   for (int y = r.top + 1; y + 1 < r.bottom; ++y)
     if (CountBlackInRun(r.left, r.right, m_image.GetRowRecord(y)) == 0) return false;
-  if (!MeasureHead(r)) return false;
+  if (!MeasureHead(r)) {
+    if (getenv("NV_FREE_DEBUG")) fprintf(stderr, "measure fail %d,%d-%d,%d line %d\n", r.left, r.top, r.right, r.bottom, m_onLine);
+    return false;
+  }
   const int code = StaffPositionCode((r.left + r.right) / 2, (r.top + r.bottom) / 2, m_onLine);
   for (int i = 0; i < m_count; ++i)
     if (m_positions[static_cast<size_t>(i)] == code) return false;
-  if (CountCrossings(r) >= 3) return false;
   const THeadWindows& k = kWindows;
+  if (getenv("NV_FREE_DEBUG")) {
+    CShapeMoments mm(m_image);
+    mm.Compute(r.left, r.top, r.right, r.bottom);
+    fprintf(stderr, "head %d,%d-%d,%d code %d line %d hole %d x %d mean %.1f irr %.2f w/g %.2f h/g %.2f hu1 %.3f hu2 %.3f cross %d\n",
+            r.left, r.top, r.right, r.bottom, code, m_onLine, m_holeWidth, m_holeHeight, m_meanHoleRowWidth,
+            m_irregularity, w / g, h / g, mm.GetHu1(), mm.GetHu2Root(), CountCrossings(r));
+  }
+  if (CountCrossings(r) >= 3) return false;
   if (!(code > k.lowestCode && code < k.highestCode)) return false;
   if (!Within(m_holeHeight / g, k.holeHeight) || !(m_irregularity < k.irregularity)) return false;
   if (!m_onLine && m_meanHoleRowWidth < k.holeRowWidth) return false;
@@ -432,7 +447,10 @@ bool CFreeSymbolClassifier::ClassifyHead(const CRect& r) {
   if (m_onLine ? !(Within(hu1, k.hu1Line) && (Within(hu2, k.hu2Line) || second))
                : !(Within(hu1, k.hu1Space) && (Within(hu2, k.hu2Space) || second)))
     return false;
-  if (!CheckLedgerLines(r, code)) return false;
+  if (!CheckLedgerLines(r, code)) {
+    if (getenv("NV_FREE_DEBUG")) fprintf(stderr, "ledger fail\n");
+    return false;
+  }
   ++m_accepted;
   m_meanHeadHeight += (h - m_meanHeadHeight) / m_accepted;
   m_meanHeadWidth += (w - m_meanHeadWidth) / m_accepted;

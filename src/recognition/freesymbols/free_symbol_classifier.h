@@ -33,6 +33,8 @@ class CFreeSymbolClassifier {
   const CRect& GetHead(int i) const { return m_heads[static_cast<size_t>(i)]; }
   int GetPosition(int i) const { return m_positions[static_cast<size_t>(i)]; }
 
+  // The stave a box is judged against; false for one outside the table.
+  bool LoadStave(int stave);
   // One candidate head: fitted to its ink and judged; stored while fewer
   // than ten are (and accepted without storing after that).
   bool CheckSlice(CRect slice);
@@ -43,7 +45,6 @@ class CFreeSymbolClassifier {
   int CountLedgerLines(const CRect& head, int code, int expected) const;
 
  private:
-  bool LoadStave(const TShortRect& box, int stave);
   void ProbeNeighbours(const CRect& head);
   bool FitHead(CRect& r) const;
   void TrimRows(CRect& r) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_params.h"
@@ -126,6 +127,9 @@ int CLocStemGroups::MergeAdjacentNoteheads(CLocStem& stem) {
 bool CLocStemGroups::InsertIntoStore(int s, const CLocStem& stem) {
   try {
     CLocStemStore& store = m_localizer.GetStave(s);
+    // A full store has no record for it (the store would refuse it as a
+    // bad index, which nothing here may catch).
+    if (store.GetCount() >= kStoreStems) return false;
     int index = 0;
     while (index < store.GetCount() && store.GetAt(index).stemRect.left >= stem.stemRect.left) ++index;
     store.InsertAt(index, stem);
@@ -145,6 +149,7 @@ int CLocStemGroups::CountDots(const CLocStem& stem, int stave, int& right) const
   box.Set(chord.right + static_cast<int>(0.3 * g), chord.top - static_cast<int>(0.3 * g),
           chord.right + static_cast<int>(1.2 * g), chord.bottom);
   int dots = 0;
+  if (getenv("NV_FREE_DEBUG")) fprintf(stderr, "dots box %d,%d-%d,%d g %d\n", box.left, box.top, box.right, box.bottom, g);
   for (; dots < kMaxDots; ++dots) {
     TShortRect found;
     const int x = m_localizer.Engine().FindBlackSegment(box, params.GetWorkBuffer(5), params.GetWorkBuffer(4),

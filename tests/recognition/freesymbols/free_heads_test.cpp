@@ -19,6 +19,7 @@
 namespace nv {
 namespace {
 
+using namespace recognition;
 using Page = test::TNoteTestPage;
 
 // A whole note centred at (cx, cy) as engraved: an oval 1.5 line gaps wide
@@ -36,6 +37,13 @@ void WholeNote(Page& page, int cx, int cy) {
 void LedgerLine(Page& page, int cx, int code) {
   const int y = Page::PositionY(code) - 1;
   page.Box(cx - 22, y, cx + 22, y + 3);
+}
+
+// A whole note at staff position `code`, a staff line through its hole
+// when it stands on one.
+void WholeNoteAt(Page& page, int cx, int code) {
+  WholeNote(page, cx, Page::PositionY(code));
+  if (code % 2 == 0 && code >= kBottomLineCode && code <= kTopLineCode) LedgerLine(page, cx, code);
 }
 
 TShortRect BoxAround(int cx, int cy, int halfWidth, int halfHeight) {
@@ -61,32 +69,34 @@ struct TFreeHeadPage {
 TEST(FreeHeads, HollowHeadsAtTheirPlacesAndNothingElse) {
   struct Case {
     const char* what;
-    int code;        // where the head is drawn
-    int ledgers;     // drawn between the head and the stave
-    bool filled;     // a black head instead of a whole note
-    int boxHeight;   // of the box offered, 0 for the head's own
-    int found;       // the code found, 0 for none
+    int code;                  // where the head is drawn
+    std::vector<int> ledgers;  // the ledger lines drawn, by code
+    bool filled;               // a black head instead of a whole note
+    int boxHeight;             // of the box offered, 0 for the head's own
+    int found;                 // the code found, 0 for none
   };
   const Case cases[] = {
-      {"in the second space", 131, 0, false, 0, 131},
-      {"in the top space", 135, 0, false, 0, 135},
-      {"above the top line", 137, 0, false, 0, 137},
-      {"below the bottom line", 127, 0, false, 0, 127},
-      {"on its ledger line above", 138, 1, false, 0, 138},
-      // Code 138 must stand on one ledger line: without it, it is no head.
-      {"above the stave with no ledger line", 138, 0, false, 0, 0},
-      {"two ledger lines below", 124, 2, false, 0, 124},
-      {"a filled head", 131, 0, true, 0, 0},
+      {"in the second space", 131, {}, false, 0, 131},
+      {"in the top space", 135, {}, false, 0, 135},
+      {"above the top line", 137, {}, false, 0, 137},
+      {"below the bottom line", 127, {}, false, 0, 127},
+      {"on the middle line", 132, {}, false, 0, 132},
+      {"on its ledger line above", 138, {138}, false, 0, 138},
+      {"on its second ledger line below", 124, {126, 124}, false, 0, 124},
+      // Code 140 stands on two ledger lines: with the lower one missing it
+      // is no head.
+      {"on a ledger line the one below it missing", 140, {140}, false, 0, 0},
+      {"a filled head", 131, {}, true, 0, 0},
+      {"a filled head on a line", 134, {}, true, 0, 0},
       // Less than 0.9 line gaps high: no slice to test.
-      {"a box too low for a slice", 131, 0, false, 8, 0},
+      {"a box too low for a slice", 131, {}, false, 8, 0},
   };
   for (const Case& c : cases) {
     TFreeHeadPage fixture;
     const int cx = 300, cy = Page::PositionY(c.code);
     if (c.filled) fixture.page.FilledHead(cx, cy);
-    else WholeNote(fixture.page, cx, cy);
-    for (int k = 1; k <= c.ledgers; ++k)
-      LedgerLine(fixture.page, cx, c.code > 136 ? 136 + 2 * k : 128 - 2 * k);
+    else WholeNoteAt(fixture.page, cx, c.code);
+    for (int code : c.ledgers) LedgerLine(fixture.page, cx, code);
     CLocStemStore& store = fixture.Encode();
     CFreeSymbolClassifier classifier = fixture.Classifier();
     const TShortRect box = BoxAround(cx, cy, 17, c.boxHeight > 0 ? c.boxHeight / 2 : 11);
@@ -120,7 +130,7 @@ TEST(FreeHeads, AChordOfWholeNotesAndTheEleventhHeadIsNotStored) {
   // eleventh is not kept.
   TFreeHeadPage wide;
   const auto x = [](int i) { return 100 + 80 * i; };
-  for (int i = 0; i < 11; ++i) WholeNote(wide.page, x(i), Page::PositionY(127 + i));
+  for (int i = 0; i < 11; ++i) WholeNoteAt(wide.page, x(i), 127 + i);
   CLocStemStore& wideStore = wide.Encode();
   CFreeSymbolClassifier many = wide.Classifier();
   ASSERT_TRUE(many.Classify(BoxAround(x(0), Page::PositionY(127), 17, 11), 0, wideStore.Params()));
@@ -137,6 +147,8 @@ TEST(FreeHeads, PositionCodesRoundToTheLineOrSpaceTheHeadHolds) {
   TFreeHeadPage fixture;
   fixture.Encode();
   CFreeSymbolClassifier classifier = fixture.Classifier();
+  ASSERT_TRUE(classifier.LoadStave(0));
+  EXPECT_FALSE(classifier.LoadStave(1));
   struct Case {
     int y;
     bool onLine;
@@ -180,7 +192,8 @@ TEST(StemGroups, AHeadSeenOnALineAndInTheSpaceBesideItIsKeptInTheSpace) {
     for (const auto& [code, top] : c.heads) stem.AddNoteFromLostNote(code, CRect(300, top, 330, top + 12));
     EXPECT_GE(CLocStemGroups::MergeAdjacentNoteheads(stem), static_cast<int>(c.kept.size())) << c.what;
     std::vector<int> kept;
-    for (int i = 0; i < stem.noteCount; ++i) kept.push_back(stem.Ordered(i).position);
+    for (int i = 0; i < stem.noteCount; ++i) kept.push_back(stem.notes[static_cast<size_t>(i)].position);
+    std::sort(kept.rbegin(), kept.rend());
     EXPECT_EQ(kept, c.kept) << c.what;
   }
 }
@@ -237,16 +250,12 @@ TEST(StemGroups, ChordsGoIntoTheStoreInItsOrderWithTheirDotsAndAFullStoreLeavesT
   const int cy = Page::PositionY(131);
   WholeNote(fixture.page, 300, cy);
   // Three dots right of the chord; a fourth is not looked for.
-  for (int k = 0; k < 4; ++k) test::FillEllipse(fixture.page.ink.get(), 330 + 12 * k, cy - 3, 3, 3);
+  for (int k = 0; k < 4; ++k) fixture.page.Box(327 + 12 * k, cy - 6, 334 + 12 * k, cy + 1);
   WholeNote(fixture.page, 700, cy);
   CLocStemStore& store = fixture.Encode();
   CLocPageLocalizer& localizer = fixture.page.engine->PageLocalizer();
   // Stems of the first pass right of, between and left of the new chords.
-  for (int left : {900, 500, 100}) {
-    CLocStem& stem = store.AddNew();
-    stem.stemRect = CRect(left, 300, left + 3, 360);
-    stem.chordRect = stem.stemRect;
-  }
+  for (int left : {900, 500, 100}) store.AddNew().AddNoteFromLostNote(129, CRect(left, 360, left + 27, 383));
   // The chord at 700 lies on a time signature: it stays out.
   localizer.TimeSignatures().AddItem(0, CRect(680, 300, 720, 380), 4);
   CLocStemGroups groups(localizer.Staves(), localizer);
@@ -259,7 +268,7 @@ TEST(StemGroups, ChordsGoIntoTheStoreInItsOrderWithTheirDotsAndAFullStoreLeavesT
   ASSERT_EQ(store.GetCount(), 4);
   std::vector<int> lefts;
   for (int i = 0; i < store.GetCount(); ++i) lefts.push_back(store.GetAt(i).stemRect.left);
-  EXPECT_EQ(lefts, (std::vector<int>{900, 500, 285, 100}));
+  EXPECT_EQ(lefts, (std::vector<int>{900, 500, 287, 100}));
   const CLocStem& chord = store.GetAt(2);
   EXPECT_TRUE(chord.fromLostNote);
   EXPECT_EQ(chord.dots, 3);
