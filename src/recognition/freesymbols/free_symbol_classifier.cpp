@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstdio>
 #include <vector>
 
 #include "recognition/control/stave_params.h"
@@ -198,6 +197,8 @@ void CFreeSymbolClassifier::TrimColumns(CRect& r) const {
       const int x = step > 0 ? edge : edge - 1;
       const int run = ColumnRunAt(x, mid);
       if (run > shortRun) break;
+      // Stop before a column after which the run rises steeply twice: the
+      // outline starts beyond it.
       const int next = ColumnRunAt(x + step, mid), after = ColumnRunAt(x + 2 * step, mid);
       if (next - run > rise && after - next > rise) break;
       edge += step;
@@ -345,13 +346,10 @@ int CFreeSymbolClassifier::CountCrossings(const CRect& r) const {
       left = std::max(left, static_cast<int>(r.left));
       right = std::min(right, static_cast<int>(r.right));
       if (right - left > 2 || ColumnRunAt((left + right) / 2, row) > tall) ++count;
-      if (middleRow) {
-        // A run reaching nearer the middle than its own side: the head is
-        // filled there.
-        const int inner = left - r.left < r.right - right ? right : left;
-        const int side = left - r.left < r.right - right ? r.left : r.right;
-        if (std::abs(inner - middle) < std::abs(inner - side)) count = 9;
-      }
+      // A run through the middle column: the head is filled there. (Our
+      // whole notes' holes are narrower than half the head at the middle
+      // row, so a side's run reaches nearer the middle than its own edge.)
+      if (middleRow && left <= middle && middle < right) count = 9;
       x = std::max(right, x + 1);
     }
     most = std::max(most, count);
@@ -418,21 +416,11 @@ bool CFreeSymbolClassifier::ClassifyHead(const CRect& r) {
   // Every row inside the head holds ink.
   for (int y = r.top + 1; y + 1 < r.bottom; ++y)
     if (CountBlackInRun(r.left, r.right, m_image.GetRowRecord(y)) == 0) return false;
-  if (!MeasureHead(r)) {
-    if (getenv("NV_FREE_DEBUG")) fprintf(stderr, "measure fail %d,%d-%d,%d line %d\n", r.left, r.top, r.right, r.bottom, m_onLine);
-    return false;
-  }
+  if (!MeasureHead(r)) return false;
   const int code = StaffPositionCode((r.left + r.right) / 2, (r.top + r.bottom) / 2, m_onLine);
   for (int i = 0; i < m_count; ++i)
     if (m_positions[static_cast<size_t>(i)] == code) return false;
   const THeadWindows& k = kWindows;
-  if (getenv("NV_FREE_DEBUG")) {
-    CShapeMoments mm(m_image);
-    mm.Compute(r.left, r.top, r.right, r.bottom);
-    fprintf(stderr, "head %d,%d-%d,%d code %d line %d hole %d x %d mean %.1f irr %.2f w/g %.2f h/g %.2f hu1 %.3f hu2 %.3f cross %d\n",
-            r.left, r.top, r.right, r.bottom, code, m_onLine, m_holeWidth, m_holeHeight, m_meanHoleRowWidth,
-            m_irregularity, w / g, h / g, mm.GetHu1(), mm.GetHu2Root(), CountCrossings(r));
-  }
   if (CountCrossings(r) >= 3) return false;
   if (!(code > k.lowestCode && code < k.highestCode)) return false;
   if (!Within(m_holeHeight / g, k.holeHeight) || !(m_irregularity < k.irregularity)) return false;
@@ -447,10 +435,7 @@ bool CFreeSymbolClassifier::ClassifyHead(const CRect& r) {
   if (m_onLine ? !(Within(hu1, k.hu1Line) && (Within(hu2, k.hu2Line) || second))
                : !(Within(hu1, k.hu1Space) && (Within(hu2, k.hu2Space) || second)))
     return false;
-  if (!CheckLedgerLines(r, code)) {
-    if (getenv("NV_FREE_DEBUG")) fprintf(stderr, "ledger fail\n");
-    return false;
-  }
+  if (!CheckLedgerLines(r, code)) return false;
   ++m_accepted;
   m_meanHeadHeight += (h - m_meanHeadHeight) / m_accepted;
   m_meanHeadWidth += (w - m_meanHeadWidth) / m_accepted;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstdio>
 
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_params.h"
@@ -149,7 +148,6 @@ int CLocStemGroups::CountDots(const CLocStem& stem, int stave, int& right) const
   box.Set(chord.right + static_cast<int>(0.3 * g), chord.top - static_cast<int>(0.3 * g),
           chord.right + static_cast<int>(1.2 * g), chord.bottom);
   int dots = 0;
-  if (getenv("NV_FREE_DEBUG")) fprintf(stderr, "dots box %d,%d-%d,%d g %d\n", box.left, box.top, box.right, box.bottom, g);
   for (; dots < kMaxDots; ++dots) {
     TShortRect found;
     const int x = m_localizer.Engine().FindBlackSegment(box, params.GetWorkBuffer(5), params.GetWorkBuffer(4),
