@@ -82,8 +82,10 @@ bool CFreeSymbolClassifier::Classify(const TShortRect& box, int stave, const CLo
   if (s <= 0) return false;
   for (int i = 0; i < n; ++i) {
     CRect slice(box.left, top + i * s, box.right, top + (i + 1) * s);
-    bool accepted = CheckSlice(slice);
+    const CRect cut = slice;
+    bool accepted = CheckFittedSlice(slice);
     if (!accepted && box.Width() > 2) {
+      slice = cut;
       // The slice again from just right of its emptiest column: a stroke
       // at its left may belong to something else.
       std::vector<int16_t> profile(static_cast<size_t>(box.Width()), 0);
@@ -93,14 +95,16 @@ bool CFreeSymbolClassifier::Classify(const TShortRect& box, int stave, const CLo
       m_image.GetColumnProfile(r, &mn, &mx, &mean, profile.data());
       const auto least = std::min_element(profile.begin(), profile.end());
       slice.left += static_cast<int32_t>(least - profile.begin()) + 1;
-      if (slice.Width() > 0) accepted = CheckSlice(slice);
+      if (slice.Width() > 0) accepted = CheckFittedSlice(slice);
     }
-    if (accepted && m_count > 0) ProbeNeighbours(m_heads[static_cast<size_t>(m_count - 1)]);
+    if (accepted) ProbeNeighbours(slice);
   }
   return m_count > 0;
 }
 
-bool CFreeSymbolClassifier::CheckSlice(CRect slice) {
+bool CFreeSymbolClassifier::CheckSlice(CRect slice) { return CheckFittedSlice(slice); }
+
+bool CFreeSymbolClassifier::CheckFittedSlice(CRect& slice) {
   if (!FitHead(slice) || !ClassifyHead(slice)) return false;
   if (m_count < kFreeHeadLimit) {
     m_heads[static_cast<size_t>(m_count)] = slice;

@@ -45,6 +45,8 @@ class CFreeSymbolClassifier {
   int CountLedgerLines(const CRect& head, int code, int expected) const;
 
  private:
+  // CheckSlice leaving the slice fitted to the head.
+  bool CheckFittedSlice(CRect& slice);
   void ProbeNeighbours(const CRect& head);
   bool FitHead(CRect& r) const;
   void TrimRows(CRect& r) const;

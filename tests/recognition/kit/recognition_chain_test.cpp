@@ -105,6 +105,11 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // before ends with the new key and time. Its courtesy key is not read
       // today: the recognised key does not say whether the page shows one.
       {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.9, 1.0},
+      // Whole notes have no stem: the second stage finds them on the erased
+      // page. Those on the middle line measure just outside the moment
+      // window of heads on a line and are lost.
+      {"single-treble-whole-notes", "", 11, 57, 1.0, 1.0, 0.97, 0.94, 1.0, 1.0, 0.94},
+      {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 0.8, 1.0, 0.94, 1.0, 1.0, 0.94},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);
