@@ -9,9 +9,12 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/dynamics_classifier.h"
+#include "recognition/freesymbols/free_symbol_classifier.h"
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/shapes/loc_exc.h"
 #include "recognition/shapes/rest_classifier.h"
+#include "recognition/staffsigns/loc_stem_groups.h"
+#include "recognition/staffsigns/loc_stem_store.h"
 
 using namespace nv::recognition;
 
@@ -44,8 +47,9 @@ TShortRect UnionOf(const TShortRect& a, const TShortRect& b) {
 
 }  // namespace
 
-CLocLostLocalizer::CLocLostLocalizer(const CRunImage& image, const TStaveTable& table, CLocPageLocalizer& localizer)
-    : m_image(image), m_table(table), m_localizer(localizer) {
+CLocLostLocalizer::CLocLostLocalizer(const CRunImage& image, const TStaveTable& table, CLocPageLocalizer& localizer,
+                                     CLocStemGroups* stemGroups)
+    : m_image(image), m_table(table), m_localizer(localizer), m_stemGroups(stemGroups) {
   m_boxes.reserve(1000);
 }
 
@@ -273,7 +277,21 @@ bool CLocLostLocalizer::ClassifyBox(TShortRect& box) {
       return true;
     }
   }
-  // The free noteheads come here, before the arpeggio strokes.
+  if (m_freeSymbols) {
+    bool found = false;
+    try {
+      found = m_freeSymbols->Classify(box, stave, m_localizer.GetStave(stave).Params());
+    } catch (const CLocExc&) {
+    }
+    if (found) {
+      try {
+        if (m_stemGroups) m_stemGroups->AddLostNote(stave, *m_freeSymbols);
+      } catch (const CLocExc&) {
+        // The box still counts as recognised.
+      }
+      return true;
+    }
+  }
   if (m_flags & kLostArpeggios) {
     TShortRect stroke = box;
     const int periodLimit = m_localizer.GetStave(stave).Params().GetHeight() / 4;
@@ -303,6 +321,9 @@ void CLocLostLocalizer::ClassifyBoxes() {
   std::unique_ptr<CRestClassifier> rests;
   if (m_flags & kLostRests) rests = std::make_unique<CRestClassifier>(m_image, m_table);
   m_rests = rests.get();
+  std::unique_ptr<CFreeSymbolClassifier> freeSymbols;
+  if (m_flags & kLostFreeSymbols) freeSymbols = std::make_unique<CFreeSymbolClassifier>(m_image, m_table, m_localizer);
+  m_freeSymbols = freeSymbols.get();
   std::unique_ptr<CDynamicsRegionClassifier> dynamics;
   if (m_flags & kLostDynamics)
     dynamics = std::make_unique<CDynamicsRegionClassifier>(
@@ -329,6 +350,7 @@ void CLocLostLocalizer::ClassifyBoxes() {
     MergeNeighbours(meanGap);
   }
   m_rests = nullptr;
+  m_freeSymbols = nullptr;
   m_dynamics = nullptr;
 }
 

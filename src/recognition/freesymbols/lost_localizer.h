@@ -9,7 +9,9 @@
 #include "recognition/control/run_image.h"
 
 class CDynamicsRegionClassifier;
+class CFreeSymbolClassifier;
 class CLocPageLocalizer;
+class CLocStemGroups;
 class CRestClassifier;
 struct TStaveTable;
 
@@ -33,7 +35,9 @@ class CLocLostLocalizer {
     bool taken = false;
   };
 
-  CLocLostLocalizer(const CRunImage& image, const TStaveTable& table, CLocPageLocalizer& localizer);
+  // `stemGroups` receives the stemless heads (none in the first run).
+  CLocLostLocalizer(const CRunImage& image, const TStaveTable& table, CLocPageLocalizer& localizer,
+                    CLocStemGroups* stemGroups = nullptr);
 
   void SetFlags(uint32_t flags) { m_flags = flags; }
   uint32_t Flags() const { return m_flags; }
@@ -78,7 +82,9 @@ class CLocLostLocalizer {
   uint32_t m_flags = 0xffffffffu;
   std::vector<TBox> m_boxes;
   std::vector<int16_t> m_work, m_rowsA, m_columnsB, m_rowsC;
+  CLocStemGroups* m_stemGroups = nullptr;
   CRestClassifier* m_rests = nullptr;
+  CFreeSymbolClassifier* m_freeSymbols = nullptr;
   CDynamicsRegionClassifier* m_dynamics = nullptr;
   // The wavy-stroke test's two profiles of a box's rows.
   static constexpr int kLostStrokeBufferValues = 2048;

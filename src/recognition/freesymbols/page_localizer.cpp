@@ -11,6 +11,7 @@
 #include "recognition/freesymbols/lost_localizer.h"
 #include "recognition/shapes/grace_note_search.h"
 #include "recognition/shapes/rest_classifier.h"
+#include "recognition/staffsigns/loc_stem_groups.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 using namespace nv::recognition;
@@ -228,9 +229,11 @@ void CLocPageLocalizer::SwapSavedBitmap() { m_eraseMask.SwapBitmap(m_savedBitmap
 void CLocPageLocalizer::RunSecondStage() {
   const TStaveTable* table = m_staves.Table();
   if (!table || !m_eraseMask.IsActive()) return;
-  CLocLostLocalizer lost(m_runImage, *table, *this);
+  CLocStemGroups groups(m_staves, *this);
+  CLocLostLocalizer lost(m_runImage, *table, *this, &groups);
   lost.SetFlags(~(kLostDynamics | 0x20u));
   lost.Run();
+  groups.Run();
   m_rests.Sort();
   m_keySignatures.Sort();
   m_clefs.Sort();

@@ -257,7 +257,10 @@ void CLocPageLocalizer::DropRejectedStems() {
     for (int i = 0; i < store.GetCount();) {
       bool rejected = false;
       try {
-        rejected = store.GetAt(i).CheckAndFinish(store.Params()) != 0;
+        // A chord found without a stem has none to judge: the check would
+        // take every whole note for a stroke too short.
+        CLocStem& stem = store.GetAt(i);
+        rejected = !stem.fromLostNote && stem.CheckAndFinish(store.Params()) != 0;
       } catch (const CLocExc&) {
       }
       if (rejected) RemoveStem(n, i);

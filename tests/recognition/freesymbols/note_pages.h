@@ -52,11 +52,12 @@ inline const std::vector<std::vector<TPatternNote>>& NoteBarPatterns() {
 
 // One part of `staves` staves (treble, bass, treble ...) and `bars` bars,
 // spaced as laid out.
-inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, int bars, int firstPattern = 0) {
+inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, int bars, int firstPattern = 0,
+                            const std::vector<std::vector<TPatternNote>>* barPatterns = nullptr) {
   score.SetTitle("Notes");
   CPart* part = AddPart(score, staves, bars);
   CSystemManager& m = *part->GetSystemManager();
-  const auto& patterns = NoteBarPatterns();
+  const auto& patterns = barPatterns ? *barPatterns : NoteBarPatterns();
   for (int bar = 0; bar < bars; ++bar) {
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);

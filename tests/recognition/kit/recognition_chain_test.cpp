@@ -105,6 +105,11 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // before ends with the new key and time, and the courtesy key found
       // there marks the new key as shown at that line's end.
       {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0},
+      // Whole notes have no stem: the second stage finds them on the erased
+      // page. Those on the middle line measure just outside the moment
+      // window of heads on a line and are lost.
+      {"single-treble-whole-notes", "", 11, 57, 1.0, 1.0, 0.97, 0.94, 1.0, 1.0, 0.94},
+      {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 0.8, 1.0, 0.94, 1.0, 1.0, 0.94},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.score);

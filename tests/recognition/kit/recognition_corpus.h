@@ -5,7 +5,7 @@
 // stems both ways, treble and bass clefs, single and grand staves; and
 // pages of eighths and sixteenths, beamed or flagged; rests; marks at
 // chords and fermatas; no accidentals; pages of slurs, ties, wedges and
-// endings, and of triplets.
+// endings, and of triplets; a page of whole notes.
 // Header-only, built through the model's own insertion calls.
 #include <algorithm>
 #include <array>
@@ -64,11 +64,14 @@ struct TCorpusScore {
   // its middle, both under the upper staff, a grace note before a chord of the upper staff and a
   // segno or coda over a bar; and one bar standing for four bars of rest.
   bool freeSymbols = false;
+  // Bars of whole notes, single and in chords, on and off ledger lines,
+  // between bars of half notes.
+  bool wholeNotes = false;
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 15> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 16> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -88,6 +91,8 @@ inline constexpr std::array<TCorpusScore, 15> kRecognitionCorpus{{
      false, 0, false, false, true},
     {"grand-staff-free-symbols", 12, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false, 0, false, false, false,
      true},
+    {"single-treble-whole-notes", 15, false, CClefChunk::kTreble, 32, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
+     false, 0, false, false, false, false, true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
@@ -167,6 +172,15 @@ inline const std::vector<std::vector<TCorpusNote>> kCorpusRestRhythms{
     {kHalfNote, kHalfRest},
 };
 
+// Bars of whole notes, and of half notes now and then.
+inline constexpr TCorpusNote kWholeNote{0x8000, 2, 0};
+inline const std::vector<std::vector<TCorpusNote>> kCorpusWholeRhythms{
+    {kWholeNote},
+    {kWholeNote},
+    {kWholeNote},
+    {kHalfNote, kHalfNote},
+};
+
 // Steps above the bottom line a head may stand on: three ledger lines
 // below the staff to three above it.
 inline constexpr int32_t kLowestCorpusStep = -7;
@@ -188,9 +202,9 @@ inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double 
 
 inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
                               double chordShare, bool beamed, bool rests = false, double accidentalShare = 0,
-                              bool marks = false, bool graces = false) {
+                              bool marks = false, bool graces = false, bool wholeNotes = false) {
   const std::vector<std::vector<TCorpusNote>>& rhythms =
-      rests ? kCorpusRestRhythms : beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
+      wholeNotes ? kCorpusWholeRhythms : rests ? kCorpusRestRhythms : beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
       rhythms[static_cast<size_t>(random.Below(static_cast<int32_t>(rhythms.size())))];
   MeasurePos at = 0;
@@ -474,7 +488,7 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
       else
         FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
                           corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks,
-                          corpusScore.freeSymbols && staff == 0);
+                          corpusScore.freeSymbols && staff == 0, corpusScore.wholeNotes);
       if (corpusScore.freeSymbols) AddCorpusFreeSymbols(op, *m.GetSystem(bar), measure, staff, random);
       measure.ComputeTiming(false);
       if (corpusScore.triplets) measure.AutoBeam(op);
