@@ -107,9 +107,12 @@ QPainterPath TremoloShape(int strokes) {
 }
 
 // The multi-measure rest: a thick bar three quarters of a space above the
-// baseline between two upright serifs.
+// baseline between two upright serifs. The serifs cross the bar, so the
+// parts are joined by winding: an even-odd fill would cut the bar's height
+// out of each serif.
 QPainterPath MultiRestShape() {
   QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
   p.addRect(QRectF(0, -1.0, 4.0, 0.5));
   p.addRect(QRectF(0, -1.75, 0.12, 2.0));
   p.addRect(QRectF(3.88, -1.75, 0.12, 2.0));

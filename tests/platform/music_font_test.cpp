@@ -146,5 +146,21 @@ TEST(MusicFont, GlyphsSitOnTheBaselineAsThePaintersPlaceThem) {
   EXPECT_EQ(dc.GetTextExtent(std::string(3, '^')).cx, 3 * dc.GetTextExtent("^").cx);
 }
 
+// The multi-measure rest's serifs cross its bar: where they meet is ink,
+// so that each serif stands unbroken from the second line to the fourth.
+TEST(MusicFont, TheMultiRestSerifsRunThroughTheBar) {
+  QPainterPath path;
+  double advance = 0;
+  ASSERT_TRUE(nv::AddMusicGlyph(0x7B, 20, 0, 0, path, &advance));
+  const double serif = 0.06 * 20, end = 3.94 * 20;
+  for (const double x : {serif, end}) {
+    EXPECT_TRUE(path.contains(QPointF(x, -30))) << x;  // above the bar
+    EXPECT_TRUE(path.contains(QPointF(x, -15))) << x;  // across it
+    EXPECT_TRUE(path.contains(QPointF(x, 0))) << x;    // below it
+  }
+  EXPECT_TRUE(path.contains(QPointF(40, -15)));
+  EXPECT_FALSE(path.contains(QPointF(40, -30)));
+}
+
 }  // namespace
 }  // namespace music_font_test

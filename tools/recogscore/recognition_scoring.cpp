@@ -438,8 +438,12 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         if (bar->GetMeasureCount() > 1)
           staff.symbols.push_back({TScoreClass::kMultiRest, (rect.left + rect.right) / 2, 0});
         if (measure == first) {
+          // A bar's start barline may be the one that ended the bar before:
+          // its signs count once.
+          const CSystem* previous = bar->GetPrevSystem();
+          const CBarlineChunk* lastEnd = previous ? previous->GetBarline(false) : nullptr;
           for (const bool start : {true, false})
-            if (const CBarlineChunk* barline = bar->GetBarline(start))
+            if (const CBarlineChunk* barline = bar->GetBarline(start); barline && !(start && barline == lastEnd))
               for (const CJumpChunk* jump : barline->GetJumps())
                 if (IsReadJump(jump->GetKind()))
                   staff.symbols.push_back({TScoreClass::kJump, start ? rect.left : rect.right, jump->GetKind()});

@@ -47,7 +47,7 @@ void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPass
   if (!record) return;
   const double g = record->lineGap;
   const TSearchLinesAt lines(*record, zone.stave.left);
-  const int t = lines.Line(2), b = lines.Line(4);
+  const int t = lines.Line(2), b = lines.Line(4), middle = lines.Line(3);
   const int left = zone.stave.left, right = zone.stave.right;
   if (b <= t || right <= left) return;
   const TRunProfile profile = ColumnProfileOf(m_runImage, left, t, right, b);
@@ -87,14 +87,15 @@ void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPass
       continue;
     }
     // Two end strokes of one height: the bar between them must be thick
-    // and even.
+    // and even. It is measured on the middle line, where the bar lies: on
+    // the fourth line every column would read that line's own thickness.
     const int xl = previous.right + 2, xr = stroke.left - 2;
     if (xr - xl < g) continue;
     int black = 0, last = 0;
     bool even = true;
     for (int x = xl; x <= xr && even; ++x) {
       int start = 0, end = 0;
-      const bool isBlack = ColumnStretchAt(m_runImage, x, b, start, end);
+      const bool isBlack = ColumnStretchAt(m_runImage, x, middle, start, end);
       const int s = end - start;
       if (x > xl && (s < 0.5 * last || s > 2.0 * last)) even = false;
       last = s;

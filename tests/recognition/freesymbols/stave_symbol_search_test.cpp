@@ -74,6 +74,21 @@ TEST(MultiMeasureRest, TwoEvenEndStrokesAndAThickBar) {
   }
 }
 
+// The bar as printed: centred on the middle line, half a gap thick, well
+// clear of the fourth line; end strokes through it from line 2 to line 4.
+TEST(MultiMeasureRest, ABarCentredOnTheMiddleLineIsFound) {
+  const int l2 = TZonePage::Line(2), l3 = TZonePage::Line(3), l4 = TZonePage::Line(4);
+  for (const int halfThickness : {5, 3}) {  // 0.5 and 0.3 gaps
+    TZonePage page;
+    page.Fill(100, l2, 102, l4 + 2);
+    page.Fill(200, l2, 202, l4 + 2);
+    page.Fill(102, l3 + 1 - halfThickness, 200, l3 + 1 + halfThickness);
+    ASSERT_TRUE(page.Encode());
+    page.Localizer().FindMultiMeasureRest(page.Zone(50, 450), page.buffers, 0);
+    EXPECT_EQ(page.Localizer().MultiMeasureRests().GetCount(), halfThickness == 5 ? 1 : 0) << halfThickness;
+  }
+}
+
 TEST(MultiMeasureRest, AThinBarOrNoneIsNoRest) {
   const int l2 = TZonePage::Line(2), l4 = TZonePage::Line(4);
   for (int barTop : {l4 - 4, l4 + 2}) {  // a bar 0.3 gaps thick, and none

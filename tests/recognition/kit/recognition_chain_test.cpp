@@ -62,6 +62,9 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     // Key and time signatures, with the courtesy signatures that end a line
     // before a change.
     double keyRecall = 0, timeRecall = 0;
+    // Segno and coda signs (a sign on a barline two bars share counts
+    // once), multi-measure rests.
+    double jumpRecall = 0, multiRestRecall = 0, jumpPrecision = 0;
   } pages[] = {
       {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
       // Turned, a quarter of the barlines are missed today.
@@ -100,7 +103,8 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
       // engraving today; most grace notes fail the area test before the
       // classifier sees them, and the jump-sign search cuts no crop of our
       // segno and coda signs.
-      {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1},
+      {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1, 0, 0,
+       0.66, 1.0, 1.0},
       // The key changes a third of the way in, at a line start; the line
       // before ends with the new key and time, and the courtesy key found
       // there marks the new key as shown at that line's end.
@@ -147,6 +151,9 @@ TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
     EXPECT_GE(table["grace"].recall, page.graceRecall) << scored.output;
     EXPECT_GE(table["key"].recall, page.keyRecall) << scored.output;
     EXPECT_GE(table["time"].recall, page.timeRecall) << scored.output;
+    EXPECT_GE(table["jump"].recall, page.jumpRecall) << scored.output;
+    EXPECT_GE(table["multirest"].recall, page.multiRestRecall) << scored.output;
+    if (page.jumpPrecision > 0) EXPECT_GE(table["jump"].precision, page.jumpPrecision) << scored.output;
   }
 }
 

@@ -110,8 +110,10 @@ inline constexpr int32_t kCorpusDynamics[] = {4, 5, 6, 7, 8, 9, 15};
 inline constexpr int32_t kCorpusPedals[] = {0, 1};
 inline constexpr int32_t kCorpusJumps[] = {CJumpChunk::kSegno, CJumpChunk::kCoda};
 inline constexpr int32_t kCorpusGraceStem = 1280;
-// Jump signs at a bar's end, a space over the top line.
-inline constexpr uint32_t kCorpusJumpPlace = 0x8800a00;
+// Jump signs at a bar's end, a quarter space over the top line: the jump
+// search looks from two line gaps over the top line down into the stave.
+inline constexpr uint32_t kCorpusJumpPlace = 0x8800880;
+inline constexpr int32_t kCorpusJumpOffset = -1280;
 inline constexpr double kCorpusDynamicShare = 0.5, kCorpusPedalShare = 0.4, kCorpusGraceShare = 0.3,
                         kCorpusJumpShare = 0.2;
 // About four line gaps under the upper staff of a grand staff.
@@ -312,7 +314,7 @@ inline void AddCorpusFreeSymbols(COperationManager& op, CSystem& bar, CMeasure& 
   if (staff == 0 && random.Chance(kCorpusJumpShare))
     if (CBarlineChunk* barline = bar.GetBarline(false))
       if (const ObjectId id = op.NewObjectId(); op.Apply(new COpJumpSymbolIns(barline, id, pick(kCorpusJumps))))
-        if (CJumpChunk* jump = barline->FindJump(id)) jump->SetPlacement(kCorpusJumpPlace, 0);
+        if (CJumpChunk* jump = barline->FindJump(id)) jump->SetPlacement(kCorpusJumpPlace, kCorpusJumpOffset);
 }
 
 // Arcs pages keep their heads from a ledger line below the staff to one
