@@ -43,119 +43,133 @@ class RecognitionChain : public nv::test::ScratchDirTest {
   RecognitionChain() : ScratchDirTest("recognition_chain") {}
 };
 
-TEST_F(RecognitionChain, CorpusPagesMeasureAtLeastTheirFloors) {
-  struct {
-    const char* score;
-    const char* wear;
-    int staves, notes;
-    double staffRecall, barlineRecall, barlinePrecision, noteRecall, clefRecall, clefPrecision;
-    // Notes right with their accidental, duration and dots.
-    double noteValueRecall;
-    // Rests right with their duration and dots.
-    double restRecall = 0, restPrecision = 0;
-    // Marks at chords (kind and side) and fermatas.
-    double markRecall = 0, markPrecision = 0, fermataRecall = 0, fermataPrecision = 0;
-    // Beamed groups with all their stems.
-    double beamRecall = 0;
-    // Dynamic and pedal marks between the staves, grace notes.
-    double dynamicRecall = 0, pedalRecall = 0, graceRecall = 0;
-    // Key and time signatures, with the courtesy signatures that end a line
-    // before a change.
-    double keyRecall = 0, timeRecall = 0;
-    // Segno and coda signs (a sign on a barline two bars share counts
-    // once), multi-measure rests.
-    double jumpRecall = 0, multiRestRecall = 0, jumpPrecision = 0;
-  } pages[] = {
-      {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
-      // Turned, a quarter of the barlines are missed today.
-      {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9, 1.0, 1.0, 0.89},
-      {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0, 0.88},
-      // Turned by half a degree, thin stems step a column aside on the way
-      // up; a staff's start is read late where its time signature is taken
-      // for a barline.
-      {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 0.75, 1.0, 0.96, 1.0, 1.0, 0.96},
-      // Eighths and sixteenths take their durations from their beams and
-      // flags.
-      {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 1.0},
-      // Beamed stems of notes below the staff cross it like barlines, and
-      // seconds put a head on each side of their stem: no barline either.
-      // A chord just left of the next head is read as its flat, which
-      // takes two of the chord's heads.
-      {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 1.0},
-      {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
-      // Whole, half and eighth rests are read today; quarter and sixteenth
-      // rests not yet.
-      {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0.56, 1.0},
-      // Worn through, a few stems keep too little beyond their head for the
-      // final stem check, and their heads go with them.
-      {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.55,
-       0.95},
-      // Every accidental before single heads and chords; one double flat
-      // drawn wider than the others is read as a flat.
-      {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.91},
-      // Staccato dots of thin staff lines are larger than the line weight
-      // allows and stand further out than its band reaches; the soft
-      // accent is drawn as a dot under a dash, not as a wedge. The final
-      // stem check looks for the marks again on the stem cut to its heads,
-      // and one accent is not found there.
-      {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.52, 0.7, 0.71, 1.0},
-      // Of the marks between the staves, the matchers find few of our
-      // engraving today; most grace notes fail the area test before the
-      // classifier sees them, and the jump-sign search cuts no crop of our
-      // segno and coda signs.
-      {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1, 0, 0,
-       0.66, 1.0, 1.0},
-      // The key changes a third of the way in, at a line start; the line
-      // before ends with the new key and time, and the courtesy key found
-      // there marks the new key as shown at that line's end.
-      {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0},
-      // Whole notes have no stem: the second stage finds them on the erased
-      // page. Those on the middle line measure just outside the moment
-      // window of heads on a line and are lost.
-      {"single-treble-whole-notes", "", 11, 57, 1.0, 1.0, 0.97, 0.94, 1.0, 1.0, 0.94},
-      {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 0.8, 1.0, 0.94, 1.0, 1.0, 0.94},
-  };
-  for (const auto& page : pages) {
-    SCOPED_TRACE(page.score);
-    const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + page.score + ".vaz";
-    const std::string tiff = (dir_ / (std::string(page.score) + ".tif")).string();
-    const std::string truth = (dir_ / (std::string(page.score) + ".truth")).string();
-    const std::string result = (dir_ / (std::string(page.score) + "-recognised.vaz")).string();
-    const CommandResult drawn = RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" +
-                                           truth + "' " + page.wear);
-    ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
-    const CommandResult read = RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "'");
-    ASSERT_EQ(read.exitCode, 0) << read.output;
-    const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
-    ASSERT_EQ(scored.exitCode, 0) << scored.output;
-    std::map<std::string, TFigures> table = ParseTable(scored.output);
-    ASSERT_EQ(table.count("note"), 1u) << scored.output;
-    EXPECT_EQ(table["staff"].truth, page.staves);
-    EXPECT_EQ(table["note"].truth, page.notes);
-    EXPECT_GE(table["staff"].recall, page.staffRecall) << scored.output;
-    EXPECT_GE(table["barline"].recall, page.barlineRecall) << scored.output;
-    EXPECT_GE(table["barline"].precision, page.barlinePrecision) << scored.output;
-    EXPECT_GE(table["note"].recall, page.noteRecall) << scored.output;
-    EXPECT_GE(table["clef"].recall, page.clefRecall) << scored.output;
-    EXPECT_GE(table["clef"].precision, page.clefPrecision) << scored.output;
-    EXPECT_GE(table["notevalue"].recall, page.noteValueRecall) << scored.output;
-    EXPECT_GE(table["rest"].recall, page.restRecall) << scored.output;
-    if (page.restPrecision > 0) EXPECT_GE(table["rest"].precision, page.restPrecision) << scored.output;
-    EXPECT_GE(table["mark"].recall, page.markRecall) << scored.output;
-    EXPECT_GE(table["fermata"].recall, page.fermataRecall) << scored.output;
-    if (page.markPrecision > 0) EXPECT_GE(table["mark"].precision, page.markPrecision) << scored.output;
-    if (page.fermataPrecision > 0) EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored.output;
-    EXPECT_GE(table["beam"].recall, page.beamRecall) << scored.output;
-    EXPECT_GE(table["dynamic"].recall, page.dynamicRecall) << scored.output;
-    EXPECT_GE(table["pedal"].recall, page.pedalRecall) << scored.output;
-    EXPECT_GE(table["grace"].recall, page.graceRecall) << scored.output;
-    EXPECT_GE(table["key"].recall, page.keyRecall) << scored.output;
-    EXPECT_GE(table["time"].recall, page.timeRecall) << scored.output;
-    EXPECT_GE(table["jump"].recall, page.jumpRecall) << scored.output;
-    EXPECT_GE(table["multirest"].recall, page.multiRestRecall) << scored.output;
-    if (page.jumpPrecision > 0) EXPECT_GE(table["jump"].precision, page.jumpPrecision) << scored.output;
-  }
+// What each corpus page, drawn clean or worn as its row says, must reach.
+struct TPageFloors {
+  const char* score;
+  const char* wear;
+  int staves, notes;
+  double staffRecall, barlineRecall, barlinePrecision, noteRecall, clefRecall, clefPrecision;
+  // Notes right with their accidental, duration and dots.
+  double noteValueRecall;
+  // Rests right with their duration and dots.
+  double restRecall = 0, restPrecision = 0;
+  // Marks at chords (kind and side) and fermatas.
+  double markRecall = 0, markPrecision = 0, fermataRecall = 0, fermataPrecision = 0;
+  // Beamed groups with all their stems.
+  double beamRecall = 0;
+  // Dynamic and pedal marks between the staves, grace notes.
+  double dynamicRecall = 0, pedalRecall = 0, graceRecall = 0;
+  // Key and time signatures, with the courtesy signatures that end a line
+  // before a change.
+  double keyRecall = 0, timeRecall = 0;
+  // Segno and coda signs (a sign on a barline two bars share counts
+  // once), multi-measure rests.
+  double jumpRecall = 0, multiRestRecall = 0, jumpPrecision = 0;
+};
+
+const TPageFloors kPageFloors[] = {
+    {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
+    // Turned, a quarter of the barlines are missed today.
+    {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9, 1.0, 1.0, 0.89},
+    {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0, 0.88},
+    // Turned by half a degree, thin stems step a column aside on the way
+    // up; a staff's start is read late where its time signature is taken
+    // for a barline.
+    {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 0.75, 1.0, 0.96, 1.0, 1.0, 0.96},
+    // Eighths and sixteenths take their durations from their beams and
+    // flags.
+    {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 1.0},
+    // Beamed stems of notes below the staff cross it like barlines, and
+    // seconds put a head on each side of their stem: no barline either.
+    // A chord just left of the next head is read as its flat, which
+    // takes two of the chord's heads.
+    {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 1.0},
+    {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
+    // Whole, half and eighth rests are read today; quarter and sixteenth
+    // rests not yet.
+    {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0.56, 1.0},
+    // Worn through, a few stems keep too little beyond their head for the
+    // final stem check, and their heads go with them.
+    {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.55,
+     0.95},
+    // Every accidental before single heads and chords; one double flat
+    // drawn wider than the others is read as a flat.
+    {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.91},
+    // Staccato dots of thin staff lines are larger than the line weight
+    // allows and stand further out than its band reaches; the soft
+    // accent is drawn as a dot under a dash, not as a wedge. The final
+    // stem check looks for the marks again on the stem cut to its heads,
+    // and one accent is not found there.
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.52, 0.7, 0.71, 1.0},
+    // Of the marks between the staves, the matchers find few of our
+    // engraving today; most grace notes fail the area test before the
+    // classifier sees them, and the jump-sign search cuts no crop of our
+    // segno and coda signs.
+    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1, 0, 0,
+     0.66, 1.0, 1.0},
+    // The key changes a third of the way in, at a line start; the line
+    // before ends with the new key and time, and the courtesy key found
+    // there marks the new key as shown at that line's end.
+    {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0},
+    // Whole notes have no stem: the second stage finds them on the erased
+    // page. Those on the middle line measure just outside the moment
+    // window of heads on a line and are lost.
+    {"single-treble-whole-notes", "", 11, 57, 1.0, 1.0, 0.97, 0.94, 1.0, 1.0, 0.94},
+    {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 0.8, 1.0, 0.94, 1.0, 1.0, 0.94},
+};
+
+// One test per row, so that the shards share the pages.
+class CorpusPages : public RecognitionChain, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(CorpusPages, MeasureAtLeastTheirFloors) {
+  const TPageFloors& page = kPageFloors[GetParam()];
+  SCOPED_TRACE(page.score);
+  const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + page.score + ".vaz";
+  const std::string tiff = (dir_ / (std::string(page.score) + ".tif")).string();
+  const std::string truth = (dir_ / (std::string(page.score) + ".truth")).string();
+  const std::string result = (dir_ / (std::string(page.score) + "-recognised.vaz")).string();
+  const CommandResult drawn = RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" +
+                                         truth + "' " + page.wear);
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
+  const CommandResult read = RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "'");
+  ASSERT_EQ(read.exitCode, 0) << read.output;
+  const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
+  ASSERT_EQ(scored.exitCode, 0) << scored.output;
+  std::map<std::string, TFigures> table = ParseTable(scored.output);
+  ASSERT_EQ(table.count("note"), 1u) << scored.output;
+  EXPECT_EQ(table["staff"].truth, page.staves);
+  EXPECT_EQ(table["note"].truth, page.notes);
+  EXPECT_GE(table["staff"].recall, page.staffRecall) << scored.output;
+  EXPECT_GE(table["barline"].recall, page.barlineRecall) << scored.output;
+  EXPECT_GE(table["barline"].precision, page.barlinePrecision) << scored.output;
+  EXPECT_GE(table["note"].recall, page.noteRecall) << scored.output;
+  EXPECT_GE(table["clef"].recall, page.clefRecall) << scored.output;
+  EXPECT_GE(table["clef"].precision, page.clefPrecision) << scored.output;
+  EXPECT_GE(table["notevalue"].recall, page.noteValueRecall) << scored.output;
+  EXPECT_GE(table["rest"].recall, page.restRecall) << scored.output;
+  if (page.restPrecision > 0) EXPECT_GE(table["rest"].precision, page.restPrecision) << scored.output;
+  EXPECT_GE(table["mark"].recall, page.markRecall) << scored.output;
+  EXPECT_GE(table["fermata"].recall, page.fermataRecall) << scored.output;
+  if (page.markPrecision > 0) EXPECT_GE(table["mark"].precision, page.markPrecision) << scored.output;
+  if (page.fermataPrecision > 0) EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored.output;
+  EXPECT_GE(table["beam"].recall, page.beamRecall) << scored.output;
+  EXPECT_GE(table["dynamic"].recall, page.dynamicRecall) << scored.output;
+  EXPECT_GE(table["pedal"].recall, page.pedalRecall) << scored.output;
+  EXPECT_GE(table["grace"].recall, page.graceRecall) << scored.output;
+  EXPECT_GE(table["key"].recall, page.keyRecall) << scored.output;
+  EXPECT_GE(table["time"].recall, page.timeRecall) << scored.output;
+  EXPECT_GE(table["jump"].recall, page.jumpRecall) << scored.output;
+  EXPECT_GE(table["multirest"].recall, page.multiRestRecall) << scored.output;
+  if (page.jumpPrecision > 0) EXPECT_GE(table["jump"].precision, page.jumpPrecision) << scored.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>(0, std::size(kPageFloors)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name = kPageFloors[info.param].score;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name + "_" + std::to_string(info.param);
+                         });
 
 // The chain on one corpus page worn as asked: recogscore's table.
 std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std::string& name,
@@ -186,11 +200,9 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
     const char* wear;
     std::vector<TFloor> floors;
   } pages[] = {
-      // Ties across a line break are not read yet; slurs end a chord early
-      // where the page ends them short of their last chord.
       {"single-treble-arcs",
        "",
-       {{"note", 0.97, 1.0}, {"tie", 0.55, 1.0}, {"slur", 0.3, 0.35}, {"hairpin", 0.8, 0.8}}},
+       {{"note", 0.97, 1.0}, {"tie", 0.65, 1.0}, {"slur", 0.75, 0.85}, {"hairpin", 0.8, 0.8}}},
       // Worn, the final stem check drops the heads of a few stems worn
       // through.
       {"single-treble-arcs",
