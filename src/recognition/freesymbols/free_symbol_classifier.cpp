@@ -35,8 +35,6 @@ constexpr THeadWindows kWindows;
 constexpr double kSliceGaps = 0.9;
 // The last stave index a box may name.
 constexpr int kLastStave = 35;
-constexpr int kLedgerCapacity = 32;
-constexpr int kMaxLedgerSearch = 20;
 
 bool Within(double v, const double (&range)[2]) { return v > range[0] && v < range[1]; }
 
@@ -384,27 +382,7 @@ int CFreeSymbolClassifier::StaffPositionCode(int x, int y, bool onLine) const {
 
 int CFreeSymbolClassifier::CountLedgerLines(const CRect& head, int code, int expected) const {
   if (!m_params) return 0;
-  int32_t lines[6] = {(head.left + head.right) / 2};
-  TStaveTableRef::GetStaffLinesAt(lines, m_stave);
-  CRect column = head;
-  column.left -= head.Width() / 10;
-  column.right += column.Width() / 10;
-  if (code > kTopLineCode) {
-    column.top = head.top + static_cast<int>(0.3 * m_gap);
-    column.bottom = lines[1] - static_cast<int>(0.5 * m_gap);
-  } else {
-    column.top = lines[5] + static_cast<int>(0.5 * m_gap);
-    column.bottom = head.bottom - static_cast<int>(0.3 * m_gap);
-  }
-  CLocStem scratch;
-  scratch.Reset();
-  scratch.SetLocalizer(&m_localizer);
-  int32_t found[kLedgerCapacity];
-  int count = 0, topCode = 0;
-  CRect reached;
-  const CRect none(0, 1, 0, 0);  // nothing excluded
-  return scratch.FindLedgerLines(column, lines, found, &count, &topCode, &reached,
-                                 std::min(expected + 2, kMaxLedgerSearch), none, *m_params);
+  return CLocStem::CountLedgerLinesAtHead(&m_localizer, m_stave, *m_params, m_gap, head, code > kTopLineCode, expected);
 }
 
 bool CFreeSymbolClassifier::CheckLedgerLines(const CRect& r, int code) const {

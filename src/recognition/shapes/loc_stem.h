@@ -18,6 +18,7 @@
 class CLocPageLocalizer;
 class ILocEraseTarget;
 class CLocStaveParams;
+struct TStaveRecord;
 class CScoreBuilder;
 class CRunImage;
 class CStemChunk;
@@ -173,6 +174,12 @@ class CLocStem {
   int FindLedgerLines(const CRect& column, const int32_t staffLines[6], int32_t* outLines, int* outCount,
                       int* outTopCode, CRect* outRect, int capacity, const CRect& excluded,
                       const CLocStaveParams& params) const;
+  // The ledger lines crossing the column of a head standing off the staff
+  // (above it or below), looked for between the head and the staff, up to
+  // two more than expected; `gap` is the line gap the caller measures by.
+  static int CountLedgerLinesAtHead(CLocPageLocalizer* localizer, const TStaveRecord& stave,
+                                    const CLocStaveParams& params, double gap, const CRect& head, bool above,
+                                    int expected);
   // Accidentals left of the heads; none are recognised yet.
   int FindNoteheadMarks(const CLocStaveParams& params, int pass);
   void FindDots(const CLocStaveParams& params);

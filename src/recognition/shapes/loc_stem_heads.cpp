@@ -231,6 +231,33 @@ int CLocStem::GenerateNoteTries(const CLocStaveParams& params) {
   return tryCount;
 }
 
+int CLocStem::CountLedgerLinesAtHead(CLocPageLocalizer* localizer, const TStaveRecord& stave,
+                                     const CLocStaveParams& params, double gap, const CRect& head, bool above,
+                                     int expected) {
+  constexpr int kMaxLedgerSearch = 20;
+  CRect column = head;
+  column.left -= column.Width() / 10;
+  column.right += column.Width() / 10;
+  int32_t lines[6] = {(column.left + column.right) / 2};
+  TStaveTableRef::GetStaffLinesAt(lines, stave);
+  if (above) {
+    column.top = head.top + static_cast<int>(0.3 * gap);
+    column.bottom = lines[1] - static_cast<int>(0.5 * gap);
+  } else {
+    column.top = lines[5] + static_cast<int>(0.5 * gap);
+    column.bottom = head.bottom - static_cast<int>(0.3 * gap);
+  }
+  CLocStem scratch;
+  scratch.Reset();
+  scratch.SetLocalizer(localizer);
+  int32_t found[kLedgerCapacity];
+  int count = 0, topCode = 0;
+  CRect reached;
+  const CRect none(0, 1, 0, 0);  // nothing excluded
+  return scratch.FindLedgerLines(column, lines, found, &count, &topCode, &reached,
+                                 std::min(expected + 2, kMaxLedgerSearch), none, params);
+}
+
 int CLocStem::FindLedgerLines(const CRect& column, const int32_t staffLines[6], int32_t* outLines, int* outCount,
                               int* outTopCode, CRect* outRect, int capacity, const CRect& excluded,
                               const CLocStaveParams& params) const {

@@ -16,8 +16,6 @@ using namespace nv::recognition;
 
 namespace {
 
-constexpr int kLedgerCapacity = 32;
-constexpr int kMaxLedgerSearch = 20;
 constexpr int kMaxDots = 3;
 // Marks 0x100 and 0x200 may be ledger lines read as tenuto strokes.
 constexpr int kLedgerLikeMarks = kMarkTenutoAbove | kMarkTenutoBelow;
@@ -71,28 +69,8 @@ int CLocStemGroups::VerifyLedgerNote(int code, const CRect& head, int stave) con
   const CLocStaveParams& params = m_localizer.GetStave(stave).Params();
   const TStaveRecord* record = params.GetStave();
   if (!record) return 0;
-  CRect area = head;
-  area.left -= area.Width() / 10;
-  area.right += area.Width() / 10;
-  int32_t lines[6] = {(area.left + area.right) / 2};
-  TStaveTableRef::GetStaffLinesAt(lines, *record);
-  const double g = params.GetLineGap();
-  if (code > kTopLineCode) {
-    area.bottom = lines[1] - static_cast<int>(0.5 * g);
-    area.top += static_cast<int>(0.3 * g);
-  } else {
-    area.top = lines[5] + static_cast<int>(0.5 * g);
-    area.bottom -= static_cast<int>(0.3 * g);
-  }
-  CLocStem scratch;
-  scratch.Reset();
-  scratch.SetLocalizer(&m_localizer);
-  int32_t found[kLedgerCapacity];
-  int count = 0, topCode = 0;
-  CRect reached;
-  const CRect none(0, 1, 0, 0);
-  return scratch.FindLedgerLines(area, lines, found, &count, &topCode, &reached, std::min(d + 2, kMaxLedgerSearch),
-                                 none, params);
+  return CLocStem::CountLedgerLinesAtHead(&m_localizer, *record, params, params.GetLineGap(), head, code > kTopLineCode,
+                                          d);
 }
 
 int CLocStemGroups::MergeAdjacentNoteheads(CLocStem& stem) {

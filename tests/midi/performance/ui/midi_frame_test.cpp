@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <memory>
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
@@ -46,6 +46,24 @@ void StrokeLane(CMidiControllersView& lane, const std::vector<QPoint>& points) {
   for (size_t i = 1; i < points.size(); ++i) MoveMouse(port, points[i], Qt::LeftButton);
   SendMouse(port, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
 }
+
+// A score document open in a shown MIDI frame, and the frame's lane.
+struct TScoreInFrame {
+  explicit TScoreInFrame(const char* file) {
+    opened = score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/" + file);
+    if (!opened) return;
+    frame = std::make_unique<CMidiFrame>(score);
+    frame->resize(1000, 700);
+    frame->show();
+    frame->InitialUpdate(nullptr, nullptr);
+    QApplication::processEvents();
+    lane = dynamic_cast<CMidiControllersView*>(frame->GetOtherPane(*frame->GetPianoRoll()));
+  }
+  CNotevander4Doc score;
+  std::unique_ptr<CMidiFrame> frame;
+  CMidiControllersView* lane = nullptr;
+  bool opened = false;
+};
 
 class MidiFrameTest : public MidiGridWindowTest {
  protected:
@@ -327,15 +345,12 @@ TEST_F(MidiFrameTest, TheZoomToolZoomsToBandsAndClicks) {
 // Velocities drawn in the lane of a score document: the score takes them
 // in one step, the notes are those it makes, and undo gives its bytes back.
 TEST_F(MidiFrameTest, VelocitiesDrawnOnAScoreDocumentRewriteTheScore) {
-  CNotevander4Doc score;
-  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
-  CMidiFrame frame(score);
-  frame.resize(1000, 700);
-  frame.show();
-  frame.InitialUpdate(nullptr, nullptr);
-  QApplication::processEvents();
-  auto* lane = dynamic_cast<CMidiControllersView*>(frame.GetOtherPane(*frame.GetPianoRoll()));
-  ASSERT_NE(lane, nullptr);
+  TScoreInFrame shown("ties_grace_lyrics.vaz");
+  ASSERT_TRUE(shown.opened);
+  ASSERT_NE(shown.lane, nullptr);
+  CNotevander4Doc& score = shown.score;
+  CMidiFrame& frame = *shown.frame;
+  CMidiControllersView* lane = shown.lane;
   ASSERT_NE(lane->GetTrack(), nullptr);
   ASSERT_NE(lane->GetTrack()->GetStaff(), nullptr);
   const Bytes original = SaveBytes(*score.GetScore());
@@ -362,15 +377,11 @@ TEST_F(MidiFrameTest, VelocitiesDrawnOnAScoreDocumentRewriteTheScore) {
 // what they play, and undo brings back the score's bytes and the notes the
 // hairpin played before.
 TEST_F(MidiFrameTest, VelocitiesDrawnUnderAHairpinAreUndoneWithTheHairpinsNotes) {
-  CNotevander4Doc score;
-  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/slur_hairpin.vaz"));
-  CMidiFrame frame(score);
-  frame.resize(1000, 700);
-  frame.show();
-  frame.InitialUpdate(nullptr, nullptr);
-  QApplication::processEvents();
-  auto* lane = dynamic_cast<CMidiControllersView*>(frame.GetOtherPane(*frame.GetPianoRoll()));
-  ASSERT_NE(lane, nullptr);
+  TScoreInFrame shown("slur_hairpin.vaz");
+  ASSERT_TRUE(shown.opened);
+  ASSERT_NE(shown.lane, nullptr);
+  CNotevander4Doc& score = shown.score;
+  CMidiControllersView* lane = shown.lane;
   ASSERT_NE(lane->GetTrack(), nullptr);
   const Bytes original = SaveBytes(*score.GetScore());
   const std::string midiBefore = MidiDumpWithoutIds(*score.GetMidi());
@@ -392,15 +403,12 @@ TEST_F(MidiFrameTest, VelocitiesDrawnUnderAHairpinAreUndoneWithTheHairpinsNotes)
 // next opening plays what the lane shows, and undo gives the bytes back.
 // A changed tempo value goes to its mark.
 TEST_F(MidiFrameTest, TempoDrawnOnAScoreDocumentStaysInTheScore) {
-  CNotevander4Doc score;
-  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
-  CMidiFrame frame(score);
-  frame.resize(1000, 700);
-  frame.show();
-  frame.InitialUpdate(nullptr, nullptr);
-  QApplication::processEvents();
-  auto* lane = dynamic_cast<CMidiControllersView*>(frame.GetOtherPane(*frame.GetPianoRoll()));
-  ASSERT_NE(lane, nullptr);
+  TScoreInFrame shown("ties_grace_lyrics.vaz");
+  ASSERT_TRUE(shown.opened);
+  ASSERT_NE(shown.lane, nullptr);
+  CNotevander4Doc& score = shown.score;
+  CMidiFrame& frame = *shown.frame;
+  CMidiControllersView* lane = shown.lane;
   lane->SetLane(nv::midi_lane::kTempo);
   const Bytes original = SaveBytes(*score.GetScore());
   const int steps = score.GetUndoHistory().CountUndoSteps();
