@@ -188,7 +188,7 @@ struct TEditCase {
   TEdit edit;
   // An edit made first, as a step of its own, on another note.
   int32_t firstBar = -1, firstTick = 0;
-  TEdit first;
+  TEdit first = nullptr;
 };
 
 // Whether the MIDI model is compared with a fresh generation and with the

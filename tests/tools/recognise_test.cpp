@@ -55,13 +55,13 @@ TEST_F(RecogniseTest, DrawnPagesGiveTheStavesAndBarsOfTheirScore) {
     const Result r = Run(Path(tiff) + " -o " + Path(std::string(c.name) + ".vaz"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(Count(r.output, "3 staves, 7 bars"), 2) << r.output;
-    for (const std::string title : {tiff + ", p. 1", tiff + ", p. 2"})
+    for (const std::string& title : {tiff + ", p. 1", tiff + ", p. 2"})
       EXPECT_NE(r.output.find(title + ": "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("2 page(s), 4 system(s)"), std::string::npos) << r.output;
     ASSERT_TRUE(fs::exists(dir_ / (std::string(c.name) + ".vaz")));
     const Result dump = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --model " + Path(std::string(c.name) + ".vaz") + " 2>&1");
     EXPECT_EQ(dump.exitCode, 0) << dump.output;
-    for (const std::string image : {"/" + tiff + "\" 0", "/" + tiff + "\" 1"})
+    for (const std::string& image : {"/" + tiff + "\" 0", "/" + tiff + "\" 1"})
       EXPECT_NE(dump.output.find("page-image \"" + dir_.string() + image), std::string::npos) << image << dump.output;
   }
 }
