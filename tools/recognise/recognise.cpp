@@ -15,12 +15,14 @@
 // that cannot be read, or OUT that could not be written.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -65,22 +67,22 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
-bool IsNumber(const std::string& text, bool allowSign) {
-  const size_t first = allowSign && text.starts_with("-") ? 1 : 0;
-  return text.size() > first && text.size() <= first + 9 &&
-         std::all_of(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(),
-                     [](unsigned char c) { return std::isdigit(c); });
+// The whole text as a decimal number (a leading minus allowed), or nothing.
+std::optional<int32_t> ParseNumber(std::string_view text) {
+  int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
 }
 
 // ID=VALUE with ID among the recognition options.
 std::optional<std::pair<int32_t, int32_t>> ParseRecognitionOption(const std::string& text) {
   const size_t equals = text.find('=');
   if (equals == std::string::npos) return std::nullopt;
-  const std::string id = text.substr(0, equals), value = text.substr(equals + 1);
-  if (!IsNumber(id, false) || !IsNumber(value, true)) return std::nullopt;
-  const int32_t number = std::stoi(id);
-  if (number < TRecogOptions::kFirst || number > TRecogOptions::kLast) return std::nullopt;
-  return std::pair{number, static_cast<int32_t>(std::stoi(value))};
+  const std::optional<int32_t> id = ParseNumber(std::string_view(text).substr(0, equals));
+  const std::optional<int32_t> value = ParseNumber(std::string_view(text).substr(equals + 1));
+  if (!id || !value || *id < TRecogOptions::kFirst || *id > TRecogOptions::kLast) return std::nullopt;
+  return std::pair{*id, *value};
 }
 
 std::optional<TOptions> ParseArguments(int argc, char** argv) {
@@ -88,12 +90,9 @@ std::optional<TOptions> ParseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--page" && i + 1 < argc) {
-      const std::string value = argv[++i];
-      if (value.empty() || value.size() > 4 ||
-          !std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-      options.page = std::stoi(value);
-      if (options.page < 1) return std::nullopt;
+      const std::optional<int32_t> page = ParseNumber(argv[++i]);
+      if (!page || *page < 1 || *page > 9999) return std::nullopt;
+      options.page = *page;
     } else if (arg == "--option" && i + 1 < argc) {
       const std::optional<std::pair<int32_t, int32_t>> option = ParseRecognitionOption(argv[++i]);
       if (!option) return std::nullopt;

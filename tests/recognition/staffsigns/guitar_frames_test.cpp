@@ -18,6 +18,7 @@
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/symbol_pass.h"
+#include "recognition/freesymbols/note_pages.h"
 #include "support/staff_page.h"
 
 namespace nv {
@@ -244,12 +245,7 @@ TEST(GuitarFramePage, TheChordGoesIntoTheScoreAboveItsStaff) {
   frame.dots = {{2, 2}};
   DrawFrame(page.get(), frame);
   Invert(page.get());
-  TRecogPage record;
-  record.fileName = "page.tif";
-  record.pageNumber = 1;
-  record.pageImage = GetImageDib(page.get());
-  record.bits = GetImageBits(page.get());
-  record.firstAttempt = 1;
+  TRecogPage record = test::PageRecordOf(page.get(), 1);
   CRecogEngine engine;
   TRecogOptions options;
   options.Set(513, 6);
