@@ -97,7 +97,7 @@ bool CSlurChunkData::DeleteWithUndo(COperationManager& manager) {
   for (CLongChunkEnd* marker : {GetStartMarker(), GetEndMarker()})
     if (marker) DeleteMarker(manager, marker);
   manager.Apply(new COpSlurExtendDurationValue(this, GetExtensionPercent(), !IsExtensionOff()));
-  bool result = false;
+  bool result = true;
   if (history) result = manager.Add(new COpLongChunkDel(this));
   else DeleteLongChunkData(this);
   manager.End();

@@ -589,3 +589,26 @@ TEST(SpannerLinks, AMarkerTakesOnlyASpannerOfItsFamilyAsItsData) {
 }
 
 }  // namespace
+
+// Recognition and the importers delete spanners without an undo history:
+// the deletion still has to report that it happened.
+TEST_F(SpannerTest, DeletingWithoutAHistoryReportsSuccessAndLeavesTheStaffEmpty) {
+  const struct {
+    const char* name;
+    ChunkTag tag;
+    int32_t kind;
+  } cases[] = {
+      {"slur", MakeTag("slu-"), 0},
+      {"hairpin", MakeTag("dyn-"), CDynamicsChunkData::kCrescendo},
+      {"crescendo word", MakeTag("cre-"), 1},
+  };
+  CStaff* staff = Manager().GetStaff(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLongChunkData* spanner = Make<CLongChunkData>(c.tag, c.kind, M(1), 0x1000, M(2), 0x1000);
+    ASSERT_NE(spanner, nullptr);
+    ASSERT_EQ(staff->GetSpanners().size(), 1u);
+    EXPECT_TRUE(spanner->DeleteWithUndo(direct()));
+    EXPECT_TRUE(staff->GetSpanners().empty());
+  }
+}
