@@ -12,12 +12,20 @@ export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch
 export XDG_RUNTIME_DIR="$scratch/run"
 "$program" &
 pid=$!
-sleep 2
-if ! kill -0 "$pid" 2>/dev/null; then
-  wait "$pid"
-  echo "program ended early with status $?"
-  exit 1
-fi
+# The program is ready for the signal once its start-up has opened the
+# socket later starts hand their files to (its signal handlers come first).
+# A fixed pause is not enough on a loaded machine: a sanitizer build may not
+# have reached main() yet, and the signal would kill it outright.
+for _ in $(seq 1 200); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    echo "program ended early with status $?"
+    exit 1
+  fi
+  [ -n "$(find "$scratch/run" -type s 2>/dev/null)" ] && break
+  sleep 0.2
+done
+sleep 1
 kill -TERM "$pid"
 wait "$pid"
 status=$?

@@ -232,9 +232,11 @@ class ProgramWindowsTest : public nv::test::ScratchDirTest {
     ASSERT_TRUE(process.waitForStarted(10000));
   }
 
-  // The program's output up to the line that holds the text.
+  // The program's output up to the line that holds the text. The limit is
+  // generous: a sanitizer build recognising a page on a loaded machine takes
+  // tens of seconds, and a passing test returns as soon as the line shows.
   std::string WaitForLine(QProcess& process, const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 90s;
     while (std::chrono::steady_clock::now() < end && output_.find(text) == std::string::npos) {
       process.waitForReadyRead(100);
       output_ += process.readAll().toStdString();
