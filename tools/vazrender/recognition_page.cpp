@@ -4,10 +4,12 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "imaging/image_ops.h"
 #include "imaging/image_pixels.h"
@@ -32,18 +34,39 @@ constexpr int32_t kBottomLineStep = 0x8000;
 bool IsInk(QRgb pixel) { return qGray(pixel) < 128; }
 
 // The box of the ink a drawing call adds inside a window of the page: the
-// window is kept before the call and compared after it.
+// window is kept before the call and compared after it. A page draws
+// thousands of watched symbols, so the copies reuse the buffers of earlier
+// watches (watches nest, hence a stack of them) instead of allocating a
+// window-sized image each time.
 class CInkWatch {
  public:
   CInkWatch(const QImage& page, QRect window) : m_page(page), m_window(window.intersected(page.rect())) {
-    if (!m_window.isEmpty()) m_before = page.copy(m_window);
+    if (m_window.isEmpty()) return;
+    std::vector<std::vector<QRgb>>& spare = SpareBuffers();
+    if (!spare.empty()) {
+      m_before = std::move(spare.back());
+      spare.pop_back();
+    }
+    const auto width = static_cast<size_t>(m_window.width());
+    m_before.resize(width * static_cast<size_t>(m_window.height()));
+    for (int y = 0; y < m_window.height(); ++y)
+      std::memcpy(&m_before[width * static_cast<size_t>(y)], Row(y), sizeof(QRgb) * width);
   }
+  ~CInkWatch() {
+    if (m_before.capacity() > 0) SpareBuffers().push_back(std::move(m_before));
+  }
+  CInkWatch(const CInkWatch&) = delete;
+  CInkWatch& operator=(const CInkWatch&) = delete;
+
   TBox NewInk() const {
     TBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     if (m_window.isEmpty()) return {};
+    const auto width = static_cast<size_t>(m_window.width());
     for (int y = 0; y < m_window.height(); ++y) {
-      const auto* before = reinterpret_cast<const QRgb*>(m_before.constScanLine(y));
-      const auto* after = reinterpret_cast<const QRgb*>(m_page.constScanLine(y + m_window.top())) + m_window.left();
+      const QRgb* before = &m_before[width * static_cast<size_t>(y)];
+      const QRgb* after = Row(y);
+      // Most rows of a watch window are untouched by the symbol drawn.
+      if (std::memcmp(before, after, sizeof(QRgb) * width) == 0) continue;
       for (int x = 0; x < m_window.width(); ++x) {
         if (!IsInk(after[x]) || IsInk(before[x])) continue;
         box.left = std::min(box.left, x + m_window.left());
@@ -56,9 +79,17 @@ class CInkWatch {
   }
 
  private:
+  static std::vector<std::vector<QRgb>>& SpareBuffers() {
+    thread_local std::vector<std::vector<QRgb>> spare;
+    return spare;
+  }
+  const QRgb* Row(int y) const {
+    return reinterpret_cast<const QRgb*>(m_page.constScanLine(y + m_window.top())) + m_window.left();
+  }
+
   const QImage& m_page;
   QRect m_window;
-  QImage m_before;
+  std::vector<QRgb> m_before;
 };
 
 // The symbol painter that notes what it draws: each symbol's class, staff,
