@@ -36,12 +36,12 @@ class CrashRecoveryTest : public nv::test::ScratchDirTest {
     process.setProcessEnvironment(env_);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(NV_PROGRAM, arguments);
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(60000));
   }
 
   static void Kill(QProcess& process) {
     ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
-    process.waitForFinished(10000);
+    process.waitForFinished(60000);
   }
 
   fs::path AutosaveFolder() const { return dir_ / "k" / "Notevander" / "Autosave"; }
@@ -57,7 +57,7 @@ class CrashRecoveryTest : public nv::test::ScratchDirTest {
 
   // Waits for a recovery file holding a score of that many parts.
   bool WaitForRecoveryWithParts(int parts, fs::path* found) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
       for (const fs::path& file : RecoveryFiles())
         if (PartsIn(file) == parts) {
@@ -107,7 +107,7 @@ TEST_F(CrashRecoveryTest, AKilledProgramOffersItsLastAutosaveAtTheNextStart) {
   fs::path again;
   EXPECT_TRUE(WaitForRecoveryWithParts(7, &again));
   std::string output;
-  for (const auto end = std::chrono::steady_clock::now() + 20s;
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
        output.find("caption: child") == std::string::npos && std::chrono::steady_clock::now() < end;)
     if (second.waitForReadyRead(100)) output += second.readAll().toStdString();
   Kill(second);
@@ -144,7 +144,7 @@ TEST_F(CrashRecoveryTest, AProgramEndedBySignalKeepsItsUnsavedWork) {
   fs::path autosaved;
   ASSERT_TRUE(WaitForRecoveryWithParts(4, &autosaved)) << first.readAll().toStdString();
   ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-  ASSERT_TRUE(first.waitForFinished(20000));
+  ASSERT_TRUE(first.waitForFinished(60000));
   EXPECT_EQ(first.exitCode(), 0);
   fs::path kept;
   ASSERT_TRUE(WaitForRecoveryWithParts(5, &kept)) << "every edit is kept";

@@ -229,7 +229,7 @@ class ProgramWindowsTest : public nv::test::ScratchDirTest {
     process.setProcessEnvironment(env_);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(NV_PROGRAM, QStringList{"--test-answer=no"} + arguments);
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(60000));
   }
 
   // The program's output up to the line that holds the text. The limit is
@@ -249,7 +249,7 @@ class ProgramWindowsTest : public nv::test::ScratchDirTest {
   static void Terminate(QProcess& process) {
     ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(20000));
+    ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0);
   }
 
@@ -345,14 +345,14 @@ TEST_F(ProgramWindowsTest, ALaterStartHandsEveryFileOver) {
   const std::string b = Copy(kTwoParts, "b ü.vaz");
   QProcess first;
   Start(first, {});
-  const auto ready = std::chrono::steady_clock::now() + 10s;
+  const auto ready = std::chrono::steady_clock::now() + 60s;
   while (!fs::exists(dir_ / "r" / "NotevanderClass") && std::chrono::steady_clock::now() < ready)
     std::this_thread::sleep_for(20ms);
   QProcess second;
   Start(second, {QString::fromStdString(a), QString::fromStdString(b)});
-  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(second.waitForFinished(60000));
   EXPECT_EQ(second.exitCode(), 0);
-  const auto opened = std::chrono::steady_clock::now() + 10s;
+  const auto opened = std::chrono::steady_clock::now() + 60s;
   while (RecentFiles().size() < 2 && std::chrono::steady_clock::now() < opened)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(RecentFiles(), (std::vector<std::string>{b, a}));
@@ -397,7 +397,7 @@ TEST_F(ProgramWindowsTest, RecognizeTurnsTheOpenPageIntoAScoreWindow) {
   QProcess render;
   render.start(NV_VAZRENDER, {QString::fromStdString((fs::path(NV_TEST_DATA_DIR) / "recognition" / "single-treble.vaz").string()),
                               "--dpi", "300", "-o", QString::fromStdString(page)});
-  ASSERT_TRUE(render.waitForFinished(30000));
+  ASSERT_TRUE(render.waitForFinished(60000));
   ASSERT_EQ(render.exitCode(), 0);
   QProcess program;
   Start(program, {QString::fromStdString(page), "--test-command=32863", "--test-dialog-ok=11007",

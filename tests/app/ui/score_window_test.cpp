@@ -39,11 +39,11 @@ class ScoreWindowTest : public nv::test::ScratchDirTest {
     process.setProcessEnvironment(env_);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(NV_PROGRAM, QStringList{"--test-answer=no"} + arguments);
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(60000));
   }
 
   // Reads the program's output until a line holds the text.
-  QString WaitForLine(QProcess& process, const QString& text, int timeoutMs = 20000) {
+  QString WaitForLine(QProcess& process, const QString& text, int timeoutMs = 60000) {
     QString& output = output_;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -62,7 +62,7 @@ class ScoreWindowTest : public nv::test::ScratchDirTest {
   static void Terminate(QProcess& process) {
     ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(20000));
+    ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
   }

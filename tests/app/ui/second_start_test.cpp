@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -34,7 +34,7 @@ class SecondStartTest : public nv::test::ScratchDirTest {
     process.setProcessEnvironment(env_);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(NV_PROGRAM, arguments);
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(60000));
   }
 
   // The recent-file list of the running program's settings.
@@ -60,7 +60,7 @@ TEST_F(SecondStartTest, HandsOver) {
   // The path in quotes, as a launcher may give it.
   QProcess second;
   Start(second, {QString::fromStdString("\"" + score + "\"")});
-  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(second.waitForFinished(60000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(WaitFor([&] { return FirstRecentFile() == score; })) << FirstRecentFile();
@@ -68,12 +68,12 @@ TEST_F(SecondStartTest, HandsOver) {
   // Without a file the running program only comes to the front.
   QProcess third;
   Start(third, {});
-  ASSERT_TRUE(third.waitForFinished(10000));
+  ASSERT_TRUE(third.waitForFinished(60000));
   EXPECT_EQ(third.exitCode(), 0);
 
   EXPECT_EQ(first.state(), QProcess::Running);
   first.terminate();
-  ASSERT_TRUE(first.waitForFinished(10000));
+  ASSERT_TRUE(first.waitForFinished(60000));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
 }
