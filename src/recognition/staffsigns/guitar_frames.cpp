@@ -216,6 +216,17 @@ int CGuitarFrameSearch::EstimateStringSpacing(const std::vector<TFrameLine>& lis
   return best;
 }
 
+int CGuitarFrameSearch::EmptyColumnsBetween(const TFrameLine& left, const TFrameLine& right) const {
+  const int top = std::min(left.top, right.top), bottom = std::max(left.Bottom(), right.Bottom());
+  const TProfile columns = Profile(m_engine.RunImage(), Rect(left.x, top, right.Right(), bottom), false);
+  int empty = 0;
+  for (int x = left.Right(); x < right.x; ++x) {
+    const size_t at = static_cast<size_t>(x - left.x);
+    if (at < columns.values.size() && columns.values[at] == 0) ++empty;
+  }
+  return empty;
+}
+
 void CGuitarFrameSearch::ReadGuitarFrameZone(int gap, std::vector<TFrameLine>& list,
                                              std::vector<TShortRect>& frames) {
   const int u = m_unit, N = m_strings, n = static_cast<int>(list.size());
@@ -274,8 +285,12 @@ void CGuitarFrameSearch::ReadGuitarFrameZone(int gap, std::vector<TFrameLine>& l
       top = std::min(top, L(prev).top);
       bottom = std::max(bottom, L(prev).Bottom());
       if (g > 5) {
+        // Past six strings the gap must be crossed by fret lines: columns
+        // left empty there belong to the space between two frames.
         const int white = L(cur).x - L(prev).Right();
-        if (white <= std::min(s - u, 2 * s / 3)) {
+        const int empty = EmptyColumnsBetween(L(prev), L(cur));
+        if (white <= std::min(s - u, 2 * s / 3) ||
+            (empty > 0 && (std::abs(d - s) >= (u + 1) / 4 || 2 * empty >= white - empty))) {
           g -= 1;
           break;
         }
@@ -338,7 +353,23 @@ std::vector<TGridLine> CGuitarFrameSearch::FindFretLines(const TShortRect& frame
     if (end - start < std::min(L / 2 + L / 8, 3 * u))
       lines.push_back({frame.top + start, frame.top + end});
   }
-  return lines;
+  // A ruled fret line rises and falls at once in the row profile; a band
+  // with gradual shoulders on both sides is a blot, and is dropped. The
+  // shoulder above is counted up from the line through the gap before it.
+  const int shoulder = 3 * T / 4;
+  int gapStart = 0;
+  std::vector<TGridLine> kept;
+  for (const TGridLine& line : lines) {
+    const int start = line.start - frame.top, end = line.end - frame.top;
+    int above = 0;
+    for (int r = start - 1; r >= gapStart && at(r) >= shoulder; --r) ++above;
+    int below = 0;
+    for (int r = end; r < count && at(r) >= shoulder && at(r) <= T && at(r - 2) - at(r) > L; ++r) ++below;
+    gapStart = end;
+    if (2 * above > u && 2 * below > u && above + (end - start) + below >= u) continue;
+    kept.push_back(line);
+  }
+  return kept;
 }
 
 std::vector<TGridLine> CGuitarFrameSearch::FindStrings(const TShortRect& frame) const {

@@ -68,6 +68,9 @@ class CGuitarFrameSearch {
   // `first` on, or 0.
   static int EstimateStringSpacing(const std::vector<TFrameLine>& list, int expected, int first,
                                    int unit);
+  // The columns between two string candidates without black over the rows
+  // of both.
+  int EmptyColumnsBetween(const TFrameLine& left, const TFrameLine& right) const;
   // Accepted frames from the candidates; their rectangles are appended.
   void ReadGuitarFrameZone(int gap, std::vector<TFrameLine>& list, std::vector<TShortRect>& frames);
   // Reads one frame rectangle with string spacing `spacing`; on success the

@@ -208,6 +208,47 @@ TEST_F(GuitarFrames, AFrameReachingIntoTheStaffIsRefused) {
       << "its last line is below the second staff line";
 }
 
+TEST_F(GuitarFrames, SixStringsFollowedByAnotherFrameEndWhereNoFretLineCrosses) {
+  // Two six-string frames one string spacing apart, any string count
+  // wanted: the gap between them is crossed by no fret line.
+  TImagePtr page = StaffPage();
+  TFrameDrawing first, second;
+  second.left = first.left + 6 * first.spacing;
+  DrawFrame(page.get(), first);
+  DrawFrame(page.get(), second);
+  ASSERT_TRUE(Prepare(page.get()));
+  const TFramesFound found = Search(0);
+  ASSERT_EQ(found.chords.size(), 2u);
+  for (const CGuitarChunkData& chord : found.chords) EXPECT_EQ(chord.stringsAndFrets, 0x65);
+}
+
+TEST_F(GuitarFrames, ARowBandWithShouldersOnBothSidesIsNoFretLine) {
+  // One gap under the fifth fret line, a band as wide as the frame whose
+  // rows narrow step by step above and below it (as a blot does), with the
+  // strings reaching past it. Strings 30 pixels apart: a row of the frame
+  // counts 153 pixels, a fret line's rows at least 96 of them.
+  TImagePtr page = StaffPage();
+  TFrameDrawing frame;
+  frame.top = kStaffTop - 180;
+  frame.spacing = 30;
+  DrawFrame(page.get(), frame);
+  const int32_t width = 5 * frame.spacing + 3, band = frame.top + 5 * frame.fretGap;
+  for (int k = 0; k < frame.strings; ++k)
+    FillImageRect(page.get(), frame.left + k * frame.spacing, frame.top, 3, 6 * frame.fretGap + 8, 1);
+  // Rows of 93 and of 72 pixels (the strings beyond the rectangles count 9).
+  FillImageRect(page.get(), frame.left, band - 3, 84, 3, 1);
+  FillImageRect(page.get(), frame.left, band, width, 3, 1);
+  FillImageRect(page.get(), frame.left, band + 3, 84, 2, 1);
+  FillImageRect(page.get(), frame.left, band + 5, 63, 2, 1);
+  ASSERT_TRUE(Prepare(page.get()));
+  CGuitarFrameSearch search(engine_, *engine_.StaveTable(), 6);
+  TShortRect rect;
+  rect.Set(frame.left, frame.top, frame.left + width, frame.top + 6 * frame.fretGap + 8);
+  CGuitarChunkData chord;
+  ASSERT_TRUE(search.ReadGuitarFrame(rect, frame.spacing, &chord));
+  EXPECT_EQ(chord.stringsAndFrets, 0x65);
+}
+
 TEST(GuitarFrameLines, RegularizeKeepsTheSpacingEven) {
   const auto lines = [](std::initializer_list<int> centres) {
     std::vector<TGridLine> v;
