@@ -21,6 +21,7 @@
 #include "model/score_document.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "model/vaz_image_length.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
@@ -82,6 +83,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   m_unreadRecords.clear();
   progress.PushRange(8);
 
+  vaz::NoteImageLength(static_cast<size_t>(reader.GetSize()));
   bool ok = false;
   TVazRecordHeader header;
   const bool legacy = reader.GetVersion() < vaz::kFirstChunkFormat;
@@ -171,6 +173,7 @@ void CScore::Write(CVazWriter& writer) const {
   WriteBody(writer);
   writer.EndChunk();
   for (const CPart* part : m_parts) part->Write(writer);
+  vaz::NoteImageLength(static_cast<size_t>(writer.GetLength()));
 }
 
 void CScore::WriteBody(CVazWriter& writer) const {

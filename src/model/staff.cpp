@@ -758,10 +758,12 @@ void CStaff::AfterLoad() {
   else
     UpdateAllPitches();
   // The events arrange their voices once heads, columns and beams are in.
+  // The tag tells the events (no class derives from them) without a cast.
   for (int bar = 0; bar < GetMeasureSlotCount(); ++bar)
     if (CMeasure* measure = GetMeasure(bar))
       for (CMeasureChunk* chunk : measure->GetChunks())
-        if (auto* ve = dynamic_cast<CVerticalEventChunk*>(chunk)) ve->Relayout();
+        if (chunk->GetTag() == tags::kVerticalEvent)
+          static_cast<CVerticalEventChunk*>(chunk)->Relayout();
   // The track-name event is brought in step with the name here once
   // measures hold MIDI event chunks.
 }

@@ -1,12 +1,30 @@
 #include "model/vaz_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "model/vaz_image_length.h"
 #include "model/vaz_reader.h"
 #include "platform/codepage.h"
 #include "platform/gdi_types.h"
 #include "platform/file_io.h"
+#include "platform/huge_pages.h"
+
+namespace {
+
+std::atomic<size_t> gLastImageLength{0};
+
+// Only the part not written yet: what a growth copied is paged in already.
+void AdviseRoomAhead(std::vector<uint8_t>& buffer) {
+  nv::AdviseHugePages(buffer.data() + buffer.size(), buffer.capacity() - buffer.size());
+}
+
+}  // namespace
+
+void vaz::NoteImageLength(size_t bytes) { gLastImageLength.store(bytes, std::memory_order_relaxed); }
+
+size_t vaz::LastImageLength() { return gLastImageLength.load(std::memory_order_relaxed); }
 
 CVazWriter::CVazWriter(std::string path) : m_path(std::move(path)) {
   m_buffer.reserve(static_cast<size_t>(m_capacity));
@@ -20,6 +38,7 @@ void CVazWriter::Reserve(size_t n) {
   while (m_buffer.size() + n >= capacity) capacity *= 2;
   m_capacity = static_cast<int32_t>(std::min<size_t>(capacity, 0x7FFFFFFF));
   m_buffer.reserve(capacity);
+  AdviseRoomAhead(m_buffer);
 }
 
 void CVazWriter::Append(const void* data, size_t n) {
@@ -29,12 +48,23 @@ void CVazWriter::Append(const void* data, size_t n) {
 }
 
 void CVazWriter::WriteValue(uint32_t value, int n) {
-  uint8_t bytes[4];
-  for (int i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * (n - 1 - i)));
-  Append(bytes, static_cast<size_t>(n));
+  // Most of a save is values of one to four bytes: after the one capacity
+  // check each byte is a store, where a ranged insert cost a copy call per
+  // value (three quarters of a save).
+  Reserve(static_cast<size_t>(n));
+  for (int shift = 8 * (n - 1); shift >= 0; shift -= 8)
+    m_buffer.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void CVazWriter::WriteFileHeader() {
+  // A whole image starts here. A large one takes room for about as much as
+  // the last one at once: its doublings would copy it and, the buffer being
+  // mapped afresh each time at that size, fault in twice its pages. A small
+  // one grows in memory that the allocator hands back from earlier saves.
+  constexpr size_t kLargeImage = size_t{16} << 20;
+  const size_t expected = vaz::LastImageLength();
+  if (expected >= kLargeImage && expected > m_buffer.size())
+    Reserve(expected - m_buffer.size() + expected / 8);
   WriteU32(CVazReader::kMagicVaz);
   WriteU16(kVersion);
 }
@@ -76,6 +106,7 @@ void CVazWriter::WriteStdString(std::string_view text) {
 
 void CVazWriter::WriteIdList(const std::vector<ObjectId>& ids) {
   const size_t n = std::min(ids.size(), kMaxCounted);
+  Reserve(2 + 4 * n);
   WriteU16(static_cast<uint16_t>(n));
   for (size_t i = 0; i < n; ++i) WriteU32(ids[i]);
 }

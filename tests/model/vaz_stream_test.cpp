@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "model/vaz_image_length.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 
@@ -47,6 +48,29 @@ TEST(VazWriter, GrowsByDoublingWhenTheCapacityIsReached) {
   EXPECT_EQ(w.GetLength(), CVazWriter::kInitialCapacity);
   EXPECT_EQ(w.Bytes().front(), 0x5A);
   EXPECT_EQ(w.Bytes().back(), 0x11);
+}
+
+TEST(VazWriter, AWholeImageTakesRoomForALargeLastImageAtOnce) {
+  struct Case {
+    size_t lastImage;
+    bool roomAtOnce;
+  };
+  const size_t large = size_t{20} << 20;
+  for (const Case& c : {Case{0, false}, Case{size_t{1} << 20, false}, Case{large, true}}) {
+    vaz::NoteImageLength(c.lastImage);
+    CVazWriter image;
+    image.WriteFileHeader();
+    EXPECT_EQ(image.GetLength(), 6) << c.lastImage;
+    if (c.roomAtOnce)
+      EXPECT_GT(static_cast<size_t>(image.GetCapacity()), c.lastImage);
+    else
+      EXPECT_EQ(image.GetCapacity(), CVazWriter::kInitialCapacity) << c.lastImage;
+  }
+  // Records written without a file header (undo, clipboard) start small.
+  CVazWriter records;
+  records.WriteU32(1);
+  EXPECT_EQ(records.GetCapacity(), CVazWriter::kInitialCapacity);
+  vaz::NoteImageLength(0);
 }
 
 TEST(VazWriter, OverlongBlocksAreCutAndOverlongRecordsRefuseToSave) {
