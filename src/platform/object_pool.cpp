@@ -11,6 +11,8 @@
 #include <new>
 #include <thread>
 
+#include "platform/huge_pages.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define NV_POOL_USES_HEAP 1
@@ -92,12 +94,10 @@ void* MapBlock() {
   if (tail < start + 2 * CObjectPool::kBlockBytes)
     munmap(reinterpret_cast<void*>(tail), start + 2 * CObjectPool::kBlockBytes - tail);
   auto* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
   // A block is one huge page where the system allows: a file's millions of
   // objects then take few address translations, and a fresh block costs
   // one fault instead of one a page.
-  madvise(block, CObjectPool::kBlockBytes, MADV_HUGEPAGE);
-#endif
+  AdviseHugePages(block, CObjectPool::kBlockBytes);
   PopulateForWriting(block);
   return block;
 }
