@@ -204,12 +204,26 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
           const int s = systems[i][j], next = systems[i + 1][j];
           if (s < 0 || s >= table.count || s >= kSignSlots || next < 0 || next >= table.count || next >= kSignSlots)
             continue;
-          if (start.keys[next] <= 0) continue;
           const auto lastOf = [&](auto field) {
             for (int k = levelsFilled - 1; k >= 0; --k)
               if (const int v = (buffers.Level(k)->*field)[s]; v != 0) return v;
             return 0;
           };
+          if (start.keys[next] == 0) {
+            // Every line starts with the key in effect. A change that stays
+            // in effect to the end of a line whose next line starts without
+            // a key was read from something else (a note's stem and flag
+            // right after a barline looks like a flat).
+            for (int k = levelsFilled - 1; k >= 1; --k) {
+              TSignLevel& level = *buffers.Level(k);
+              if (level.keys[s] < 0) break;
+              if (level.keys[s] == 0) continue;
+              localizer.KeySignatures().RemoveFrom(s, level.records[s].clef.left);
+              level.keys[s] = 0;
+            }
+            continue;
+          }
+          if (start.keys[next] < 0) continue;
           if (std::max(lastOf(&TSignLevel::keys), 0) == start.keys[next]) continue;
           const TStaveRecord& stave = table.records[s];
           const TBarlineRow& row = barlines.rows[s];

@@ -149,6 +149,15 @@ bool CLocMgrKeySign::MarkCourtesy(int32_t stave) {
   return false;
 }
 
+bool CLocMgrKeySign::RemoveFrom(int32_t stave, int x) {
+  for (int i = 0; i < GetCount(); ++i)
+    if (const TLocMgrData* item = GetItem(i); item->stave == stave && item->rect.left >= x) {
+      RemoveAt(i);
+      return true;
+    }
+  return false;
+}
+
 void CLocMgrKeySign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocKeySignData*>(GetItem(i));
   builder.AddKeySignature(slot, PixelBoxOf(item->rect), item->kind != 0, item->count, item->courtesy);

@@ -128,6 +128,9 @@ class CLocMgrKeySign : public CLocMgr {
   // The stave's first key (the one at its start) is also drawn as a
   // courtesy key at the end of the line before; false without one.
   bool MarkCourtesy(int32_t stave);
+  // Drops the stave's first key that starts at or right of x; false when
+  // there is none.
+  bool RemoveFrom(int32_t stave, int x);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // Each accidental, not the space between them.
   void EraseRegions(ILocEraseTarget& mask) override;

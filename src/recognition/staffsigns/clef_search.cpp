@@ -109,45 +109,36 @@ constexpr size_t kCClefSegmentMemory = 3;
 
 }  // namespace
 
-struct CClefSearch::TSink {
-  int mode = 1;
-  // Mode 1: the best so far.
-  TClefCandidate best;
-  // Mode 0: the pending change, and where it goes when flushed.
-  TClefCandidate pending;
-  int stave = 0;
-  CLocMgr* clefs = nullptr;
-  int16_t* foundSigns = nullptr;
-  int capacity = 0;
-  // The treble search's first-pass changes, which its second pass must not
-  // find again.
-  std::vector<TShortRect> firstPass;
+namespace nv::recognition {
 
-  void Offer(double score, const TShortRect& rect, int kind) {
-    if (mode == 1) {
-      if (score > best.score) best = {score, rect, kind};
+void TClefCandidateSink::Offer(double score, const TShortRect& rect, int kind) {
+  if (mode == 1) {
+    if (score > best.score) best = {score, rect, kind};
+    return;
+  }
+  if (score <= kChangeAccept) return;
+  if (pending.score >= 0) {
+    if (Meets(pending.rect, rect)) {
+      if (score >= pending.score) pending = {score, rect, kind};
       return;
     }
-    if (score <= kChangeAccept) return;
-    if (pending.score >= 0) {
-      if (Meets(pending.rect, rect)) {
-        if (score >= pending.score) pending = {score, rect, kind};
-        return;
-      }
-      Flush();
-    }
-    pending = {score, rect, kind};
+    Flush();
   }
-  void Flush() {
-    if (pending.score < 0) return;
-    if (foundSigns) InsertRectSorted(pending.rect, foundSigns, capacity);
-    if (clefs) clefs->AddItem(stave, pending.rect, kClefChangeBit | pending.kind);
-    pending = {};
-  }
-  static bool Meets(const TShortRect& a, const TShortRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-  }
-};
+  pending = {score, rect, kind};
+}
+
+void TClefCandidateSink::Flush() {
+  if (pending.score < 0) return;
+  if (foundSigns) InsertRectSorted(pending.rect, foundSigns, capacity);
+  if (clefs) clefs->AddItem(stave, pending.rect, kClefChangeBit | pending.kind);
+  pending = {};
+}
+
+bool TClefCandidateSink::Meets(const TShortRect& a, const TShortRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace nv::recognition
 
 CClefSearch::CClefSearch(const CRecogEngine& engine, const TStaveRecord& stave)
     : m_engine(engine), m_image(engine.RunImage()), m_stave(stave) {}
@@ -270,7 +261,7 @@ void CClefSearch::SearchTrebleClef(int mode, const TZone& zone, TSink& sink) con
       if (mode == 0) {
         if (pass == 1 && s > kChangeAccept && sink.firstPass.size() < kRememberedChanges) sink.firstPass.push_back(rect);
         if (pass == 2 && std::any_of(sink.firstPass.begin(), sink.firstPass.end(),
-                                     [&](const TShortRect& r) { return TSink::Meets(r, rect); }))
+                                     [&](const TShortRect& r) { return TClefCandidateSink::Meets(r, rect); }))
           return;
       }
       sink.Offer(s, rect, kClefTreble);

@@ -61,6 +61,28 @@ int FindProfileSegment(const int16_t* profile, int length, int t, int* start, in
 // Insertions beyond the slot are refused (0).
 int InsertRectSorted(const TShortRect& rect, int16_t* list, int capacityValues);
 
+// Where the clef searches hand their candidates. At the stave start (mode
+// 1) the best is kept. Inside a measure (mode 0) one change scoring above
+// kChangeAccept is kept pending: an overlapping one replaces it unless it
+// scores lower, a separate one flushes it into the manager (with the change
+// bit) and into the found-sign list when that has room.
+struct TClefCandidateSink {
+  int mode = 1;
+  TClefCandidate best;
+  TClefCandidate pending;
+  int stave = 0;
+  CLocMgr* clefs = nullptr;
+  int16_t* foundSigns = nullptr;
+  int capacity = 0;
+  // The treble search's first-pass changes, which its second pass must not
+  // find again.
+  std::vector<TShortRect> firstPass;
+
+  void Offer(double score, const TShortRect& rect, int kind);
+  void Flush();
+  static bool Meets(const TShortRect& a, const TShortRect& b);
+};
+
 }  // namespace nv::recognition
 
 class CClefSearch {
@@ -81,9 +103,7 @@ class CClefSearch {
   double FindPercussionClef(const TShortRect& zone, const std::vector<int16_t>& profile, TShortRect* result) const;
 
  private:
-  // The candidates a search hands over: mode 1 keeps the best, mode 0
-  // keeps one pending change and flushes it.
-  struct TSink;
+  using TSink = nv::recognition::TClefCandidateSink;
   struct TZone {
     TShortRect rect;
     TShortRect leftEnd;

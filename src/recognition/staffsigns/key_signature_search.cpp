@@ -43,6 +43,16 @@ const TKeyRows* KeyRowsOfClef(int clef) {
   return nullptr;
 }
 
+int ChooseKeyRow(int sharps, int sharpLeft, int flats, int flatLeft, int unit) {
+  if (sharps > 0 && flats > 0) {
+    if (flatLeft + unit > sharpLeft) flats = 0;
+    else sharps = 0;
+  }
+  if (sharps > flats) return sharps | kKeySharps;
+  if (flats > sharps) return flats | kKeyFlats;
+  return 0;
+}
+
 }  // namespace nv::recognition
 
 CKeySignatureSearch::CKeySignatureSearch(const CRecogEngine& engine, const TStaveRecord& stave, TTimeCheck timeCheck)
@@ -138,20 +148,10 @@ int CKeySignatureSearch::RecognizeKeySignature(int mode, int clef, TShortRect* r
   sharps[0].Set(sharpX, kSharpTag, sharpX, 0);
   flats[0].Set(flatX, kFlatTag, flatX, 0);
   const bool retry = RetriesOctave(clef);
-  int S = MatchKeyPattern(mode, sharps.data(), rows->sharps, retry);
-  int F = MatchKeyPattern(mode, flats.data(), rows->flats, retry);
-  if (S > 0 && F > 0) {
-    // A row misread from the other's signs starts further right.
-    if (flats[0].left + u > sharps[0].left) F = 0;
-    else S = 0;
-  }
-  if (S > F) {
-    std::copy(sharps.begin(), sharps.end(), record);
-    return S | kKeySharps;
-  }
-  if (F > S) {
-    std::copy(flats.begin(), flats.end(), record);
-    return F | kKeyFlats;
-  }
-  return 0;
+  const int S = MatchKeyPattern(mode, sharps.data(), rows->sharps, retry);
+  const int F = MatchKeyPattern(mode, flats.data(), rows->flats, retry);
+  const int key = ChooseKeyRow(S, sharps[0].left, F, flats[0].left, u);
+  if (key & kKeySharps) std::copy(sharps.begin(), sharps.end(), record);
+  if (key & kKeyFlats) std::copy(flats.begin(), flats.end(), record);
+  return key;
 }

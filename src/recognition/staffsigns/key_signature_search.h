@@ -26,6 +26,13 @@ struct TKeyRows {
 };
 const TKeyRows* KeyRowsOfClef(int clef);
 
+// The key from the counts of the sharp and flat walks and the left edges of
+// their first accidentals. When both found some, a row misread from the
+// other's signs starts further right: the flats are kept only when they
+// start at least a unit left of the sharps. Then the larger count wins;
+// equal counts give 0.
+int ChooseKeyRow(int sharps, int sharpLeft, int flats, int flatLeft, int unit);
+
 }  // namespace nv::recognition
 
 class CKeySignatureSearch {

@@ -46,6 +46,14 @@ bool IsAllowedDenominator(int value) {
          kTimeDenominators.end();
 }
 
+bool SettleTimeDigits(int* numerator, int* denominator) {
+  if (!IsAllowedNumerator(*numerator)) *numerator = 0;
+  // No time is in thirds or sixths.
+  if (*denominator == 3 || *denominator == 6) *denominator = 8;
+  if (!IsAllowedDenominator(*denominator)) *denominator = 0;
+  return *numerator != 0 && *denominator != 0;
+}
+
 TTimeVote VoteTimeSignature(const std::vector<int>& codes) {
   std::map<int, int> numerators, denominators, symbols;
   for (int code : codes) {
@@ -444,14 +452,7 @@ bool CTimeSignatureSearch::ReadTimeSignatureDigits(const TShortRect& box, int* n
   SplitTimeSignatureBox(box, &upper, &lower, L);
   *numerator = ReadDigitHalf(upper, L[0], L[1], L[2]);
   *denominator = ReadDigitHalf(lower, L[2], L[3], L[4]);
-  if (!IsAllowedNumerator(*numerator)) *numerator = 0;
-  // A lower 3 or 6 is the 8 it resembles: no time is in thirds or sixths.
-  if (*denominator == 3 || *denominator == 6) *denominator = 8;
-  if (!IsAllowedDenominator(*denominator)) {
-    *denominator = 0;
-    return false;
-  }
-  return *numerator != 0 && *denominator != 0;
+  return SettleTimeDigits(numerator, denominator);
 }
 
 int CTimeSignatureSearch::CheckTimeSignature(const TShortRect& candidate) const {

@@ -18,6 +18,9 @@ inline constexpr int kCommonTime = 4;
 // Whether a value is one of the allowed numerators (denominators).
 bool IsAllowedNumerator(int value);
 bool IsAllowedDenominator(int value);
+// The digits read made a signature: a value that is not allowed becomes 0;
+// a lower 3 or 6 is the 8 it resembles. Whether both parts remain.
+bool SettleTimeDigits(int* numerator, int* denominator);
 
 // The outcome of a system's vote over its staves' codes.
 struct TTimeVote {

@@ -85,6 +85,27 @@ TEST(ResultManagers, OnlyAKeyMarkedCourtesyIsEmittedAsOne) {
   EXPECT_EQ(emitted, (std::vector<std::pair<int, bool>>{{0x80, false}, {0x20, true}}));
 }
 
+TEST(ResultManagers, AKeyChangeIsDroppedFromItsStaveAlone) {
+  CLocMgrKeySign keys;
+  const auto key = [&](int stave, int left) {
+    TShortRect accidental;
+    accidental.Set(left, 300, left + 8, 330);
+    keys.AddKeySignature(stave, true, 1, &accidental);
+  };
+  key(0, 100);  // the key at the stave start
+  key(1, 700);
+  key(0, 700);  // a change after a barline at 690
+  key(0, 900);
+  EXPECT_FALSE(keys.RemoveFrom(2, 0));
+  EXPECT_TRUE(keys.RemoveFrom(0, 690));
+  std::vector<std::pair<int, int>> left;  // stave, left edge
+  for (const TLocMgrData& item : keys.Items()) left.emplace_back(item.stave, item.rect.left);
+  EXPECT_EQ(left, (std::vector<std::pair<int, int>>{{0, 100}, {1, 700}, {0, 900}}));
+  EXPECT_TRUE(keys.RemoveFrom(0, 690));
+  EXPECT_FALSE(keys.RemoveFrom(0, 690));
+  EXPECT_EQ(keys.GetCount(), 2);
+}
+
 TEST(ResultManagers, ManagersOwnTheirItems) {
   int destroyed = 0;
   {

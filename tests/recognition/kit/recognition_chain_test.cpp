@@ -222,6 +222,17 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   }
 }
 
+// Worn, the stem and flag of a note right after a barline look like a
+// flat; no key is kept that the next line does not start with.
+TEST_F(RecognitionChain, AKeyChangeThatNoLineStartRepeatsIsDropped) {
+  std::map<std::string, TFigures> table =
+      MeasureCorpusPage(dir_, "single-bass-flags", "--degrade 2 --seed 2 --rotate -1");
+  ASSERT_EQ(table.count("key"), 1u);
+  EXPECT_EQ(table["key"].truth, 0);
+  EXPECT_EQ(table["key"].found, 0);
+  EXPECT_GE(table["note"].recall, 0.9);
+}
+
 TEST_F(RecognitionChain, RecogscoreRefusesWhatItCannotRead) {
   const std::string truth = (dir_ / "bad.truth").string();
   ASSERT_EQ(RunCommand("printf 'note 1 1 2 3\\n' > '" + truth + "'").exitCode, 0);

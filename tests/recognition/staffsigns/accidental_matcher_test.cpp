@@ -56,5 +56,24 @@ TEST(AccidentalMatcher, OnlyClefsWithPitchesHaveKeyRows) {
   EXPECT_EQ(KeyRowsOfClef(4)->sharps[0], 135);
 }
 
+TEST(AccidentalMatcher, TheKeyRowStartingFurtherLeftWins) {
+  // Unit 10; each case: sharps found, first sharp's left, flats found,
+  // first flat's left, the key.
+  const struct {
+    const char* what;
+    int sharps, sharpLeft, flats, flatLeft, key;
+  } cases[] = {
+      {"two sharps alone", 2, 100, 0, 0, 0x102},
+      {"three flats alone", 0, 0, 3, 100, 0x203},
+      {"nothing", 0, 100, 0, 100, 0},
+      {"sharps further left outweigh more flats", 1, 100, 4, 120, 0x101},
+      {"flats less than a unit left lose", 1, 100, 4, 91, 0x101},
+      {"flats a unit left win", 4, 100, 1, 90, 0x201},
+      {"flats well left win against more sharps", 5, 130, 2, 100, 0x202},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChooseKeyRow(c.sharps, c.sharpLeft, c.flats, c.flatLeft, 10), c.key) << c.what;
+}
+
 }  // namespace
 }  // namespace nv

@@ -94,6 +94,63 @@ TEST(ClefSearch, TheFoundSignListKeepsOrderAndRefusesAtItsOwnCapacity) {
   EXPECT_EQ(list[4], 20);
 }
 
+TEST(ClefSearch, ChangeCandidatesThatOverlapGiveOneItem) {
+  // Boxes of a stave whose lines run from row 300 to 380: A and B overlap,
+  // C stands apart.
+  const auto box = [](int left, int right) {
+    TShortRect r;
+    r.Set(left, 290, right, 390);
+    return r;
+  };
+  const TShortRect a = box(100, 140), b = box(120, 160), c = box(300, 340);
+  struct Offer {
+    double score;
+    TShortRect rect;
+    int kind;
+  };
+  struct Item {
+    int left, value;
+  };
+  const struct {
+    const char* what;
+    std::vector<Offer> offers;
+    std::vector<Item> items;
+  } cases[] = {
+      {"the better of two overlapping", {{0.9, a, kClefTreble}, {0.95, b, kClefBass}}, {{120, 0x82}}},
+      {"a lower one leaves the pending one", {{0.95, a, kClefTreble}, {0.9, b, kClefBass}}, {{100, 0x81}}},
+      {"an equal one replaces it", {{0.9, a, kClefTreble}, {0.9, b, kClefAlto}}, {{120, 0x84}}},
+      {"two apart give two", {{0.9, a, kClefTreble}, {0.9, c, kClefBass}}, {{100, 0x81}, {300, 0x82}}},
+      {"overlapping, then one apart",
+       {{0.9, a, kClefBass}, {0.92, b, kClefBass}, {0.88, c, kClefTenor}},
+       {{120, 0x82}, {300, 0x85}}},
+      {"0.86 is not above the level", {{kChangeAccept, a, kClefTreble}}, {}},
+      {"one below the level does not replace", {{0.9, a, kClefTreble}, {0.8, b, kClefBass}}, {{100, 0x81}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLocMgrClef clefs;
+    std::array<int16_t, 16> found{};
+    found[0] = 4;
+    TClefCandidateSink sink;
+    sink.mode = 0;
+    sink.stave = 3;
+    sink.clefs = &clefs;
+    sink.foundSigns = found.data();
+    sink.capacity = static_cast<int>(found.size());
+    for (const Offer& offer : c.offers) sink.Offer(offer.score, offer.rect, offer.kind);
+    sink.Flush();
+    ASSERT_EQ(clefs.GetCount(), static_cast<int>(c.items.size()));
+    EXPECT_EQ(found[0], 4 + 4 * static_cast<int>(c.items.size()));
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const auto& item = *static_cast<const TLocMgrValue*>(clefs.GetItem(static_cast<int>(i)));
+      EXPECT_EQ(item.stave, 3);
+      EXPECT_EQ(item.rect.left, c.items[i].left);
+      EXPECT_EQ(item.value, c.items[i].value);
+      EXPECT_EQ(found[4 + 4 * i], c.items[i].left);
+    }
+  }
+}
+
 // Two bars of the percussion clef, 4 pixels wide, `gap` apart: the right
 // one from the second line to just short of the fourth (the stave's lines
 // are 3 pixels thick from rows 300, 320, ... 380), the left one over

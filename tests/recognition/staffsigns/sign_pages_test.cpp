@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/freesymbols/note_pages.h"
+#include "recognition/staffsigns/accidental_matcher.h"
 #include "recognition/staffsigns/clef_search.h"
 #include "recognition/staffsigns/key_signature_search.h"
 #include "recognition/staffsigns/time_signature_search.h"
@@ -307,6 +309,56 @@ TEST_F(SignPagesTest, TheKeyRecordHoldsEachAccidentalThenTheEdgeAfterThem) {
     EXPECT_EQ(record[n].left, record[n - 1].right);
     EXPECT_EQ(record[n].right, record[n - 1].right);
   }
+  engine.FreePageBuffers();
+}
+
+TEST_F(SignPagesTest, AnAccidentalAnOctaveFromItsRowIsFoundWhenTheRowMayRetry) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  // Alto, two sharps: in the top space (135) and on the middle line (132).
+  const struct {
+    int32_t clef, count;
+    uint8_t kind;
+  } staves[] = {{CClefChunk::kAlto, 2, CKeySignatureChunk::kSharps}};
+  TImagePtr drawn = DrawStartingSigns(direct, staves, 4);
+  ASSERT_NE(drawn, nullptr);
+  CRecogEngine engine;
+  ASSERT_TRUE(test::PreparePage(engine, drawn.get()));
+  ASSERT_TRUE(engine.FindStaves());
+  ASSERT_GE(engine.StaveTable()->count, 1);
+  const TStaveRecord& stave = engine.StaveTable()->records[0];
+  TShortRect clef;
+  ASSERT_EQ(CClefSearch(engine, stave).RecognizeClef(&clef), CClefChunk::kAlto);
+  const std::array<uint8_t, 7>& alto = recognition::KeyRowsOfClef(CClefChunk::kAlto)->sharps;
+  const auto row = [&](uint8_t first, uint8_t second) {
+    std::array<uint8_t, 7> r = alto;
+    r[0] = first;
+    r[1] = second;
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::array<uint8_t, 7> row;
+    bool retry;
+    int found;
+  } cases[] = {
+      {"the alto row", alto, false, 2},
+      {"the first an octave below the drawn one", row(128, 132), true, 2},
+      {"the same without the retry", row(128, 132), false, 0},
+      {"the second an octave below", row(135, 125), true, 2},
+      {"the second an octave below without the retry", row(135, 125), false, 1},
+      {"the second an octave above", row(135, 139), true, 2},
+      {"the second a fifth off", row(135, 136), true, 1},
+  };
+  const CKeySignatureSearch search(engine, stave);
+  for (const auto& c : cases) {
+    TShortRect record[nv::recognition::kKeyRecordEntries];
+    record[0].Set(clef.right, nv::recognition::kSharpTag, clef.right, 0);
+    EXPECT_EQ(search.MatchKeyPattern(1, record, c.row, c.retry), c.found) << c.what;
+  }
+  // The alto key walks with the retry: a treble or bass row never does.
+  TShortRect record[nv::recognition::kKeyRecordEntries];
+  record[0] = clef;
+  EXPECT_EQ(search.RecognizeKeySignature(1, CClefChunk::kAlto, record), 0x102);
   engine.FreePageBuffers();
 }
 

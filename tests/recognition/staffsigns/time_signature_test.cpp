@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -73,6 +74,26 @@ TEST(TimeSignatureValues, OnlyTheValuesOfRealSignaturesAreAllowed) {
   for (int n : {0, 7, 10, 11, 13, 16}) EXPECT_FALSE(recognition::IsAllowedNumerator(n)) << n;
   for (int d : {2, 4, 8, 16}) EXPECT_TRUE(recognition::IsAllowedDenominator(d)) << d;
   for (int d : {0, 1, 3, 6, 12}) EXPECT_FALSE(recognition::IsAllowedDenominator(d)) << d;
+}
+
+TEST(TimeSignatureValues, DigitsReadBecomeASignatureOnlyWithBothPartsAllowed) {
+  const struct {
+    int numerator, denominator;
+    bool kept;
+    int settledNumerator, settledDenominator;
+  } cases[] = {
+      {3, 4, true, 3, 4},   {12, 8, true, 12, 8}, {3, 16, true, 3, 16},
+      {3, 3, true, 3, 8},   {6, 6, true, 6, 8},   {9, 3, true, 9, 8},
+      {7, 8, false, 0, 8},  {0, 4, false, 0, 4},  {4, 5, false, 4, 0},
+      {4, 0, false, 4, 0},  {7, 7, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int numerator = c.numerator, denominator = c.denominator;
+    SCOPED_TRACE(std::to_string(c.numerator) + "/" + std::to_string(c.denominator));
+    EXPECT_EQ(recognition::SettleTimeDigits(&numerator, &denominator), c.kept);
+    EXPECT_EQ(numerator, c.settledNumerator);
+    EXPECT_EQ(denominator, c.settledDenominator);
+  }
 }
 
 TEST(TimeSignatureManager, KeepsOneItemPerSystemWithEveryStavesBox) {
