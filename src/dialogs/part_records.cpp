@@ -26,12 +26,6 @@ unsigned char FoldRecordNameChar(unsigned char c) {
   }
 }
 
-bool IsRecordStaffLineShown(const CStaffLineLayout& staffLine) {
-  const auto& measures = staffLine.GetMeasures();
-  return std::any_of(measures.begin(), measures.end(),
-                     [](const CMeasure* measure) { return measure && measure->IsShown(); });
-}
-
 }  // namespace
 
 bool SamePartName(std::string_view a, std::string_view b) {
@@ -76,7 +70,7 @@ void TPartRecordList::BuildFromLine(CSystemLineLayout& line) {
   m_pPart = nullptr;
   for (const auto& staffLine : line.GetStaffLines()) {
     if (!staffLine->GetStaff() || staffLine->GetStaff()->GetKind() != CStaff::kNormal) continue;
-    if (!IsRecordStaffLineShown(*staffLine)) continue;
+    if (IsLayoutEntryFlagged(*staffLine)) continue;
     m_records.push_back(TPartRecord::FromStaffLine(*staffLine));
   }
   if (!m_records.empty()) m_pPart = m_records.front().staff->GetPart();

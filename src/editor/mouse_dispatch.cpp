@@ -721,8 +721,9 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
     else
       InsertMultiRestAt(x, palettes.GetToolParams().restCount);
   } else if (tool == kDispatchTextTool) {
-    // Typing starts: the box stays open until a key or click closes it.
-    if (!left) return;
+    // Typing starts: the box stays open until a key or click closes it. A
+    // staff hidden in its line takes no text.
+    if (!left || (m_pStaffLine && IsLayoutEntryFlagged(*m_pStaffLine))) return;
     if (m_pTouched) OpenTextBoxOnText(point.scaled, m_pTouched);
     if (!HasTextBox()) OpenTextBoxAt(point);
     return;

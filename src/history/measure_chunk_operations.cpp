@@ -5,6 +5,8 @@
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/staff.h"
+#include "notation/long_chunk_data.h"
+#include "notation/long_chunk_end.h"
 #include "notation/measure_chunk.h"
 #include "notation/midi_chunk.h"
 #include "notation/pedal_chunk_data.h"
@@ -120,6 +122,17 @@ COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* chunk, MeasurePos positi
   SetMergeKey(nv::kMergeMeasureChunkMove);
 }
 
+namespace {
+
+// A spanner's segments follow its end markers, on undo and redo too.
+void RebuildSpannerOfMarker(CMeasureChunk& chunk) {
+  if (!chunk.IsLongChunkEnd()) return;
+  if (CLongChunkData* spanner = static_cast<CLongChunkEnd&>(chunk).GetData())
+    spanner->RebuildSegments();
+}
+
+}  // namespace
+
 bool COpMeasureChunkMove::Set(MeasurePos position) {
   CMeasureChunk* chunk = AsMeasureChunk(TargetChunk(kChunkOpChunkLevel));
   CMeasure* measure = chunk ? chunk->GetMeasure() : nullptr;
@@ -132,6 +145,7 @@ bool COpMeasureChunkMove::Set(MeasurePos position) {
   else
     measure->UpdatePitches();
   measure->ComputeTiming(false);
+  RebuildSpannerOfMarker(*chunk);
   return true;
 }
 
@@ -190,6 +204,7 @@ bool COpMeasureChunkChangeMeasure::Execute() {
   if (!source || !destination || destination == source) return false;
   chunk->DetachFromMeasure(source, false, nullptr);
   chunk->AttachToMeasure(destination);
+  RebuildSpannerOfMarker(*chunk);
   // The chunk's path now runs through its new measure.
   ReleaseTargets();
   return true;

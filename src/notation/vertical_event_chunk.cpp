@@ -695,6 +695,20 @@ bool CVerticalEventChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32
   return false;
 }
 
+void CVerticalEventChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                                        const TDisplayListItem& item) {
+  const auto add = [&](uint32_t word) {
+    const int32_t index = pool.Acquire();
+    pool.Get(index)->Bind(item.value, static_cast<int32_t>(word), kHorizontalHandleDirection, this,
+                          kHorizontalHandle);
+    list.push_back(index);
+    return index;
+  };
+  const int32_t upper = add(kUpperHandleWord);
+  const int32_t lower = add(kLowerHandleWord);
+  pool.Get(upper)->Link(lower);
+}
+
 void CVerticalEventChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,
                                              std::vector<int32_t>& list, uint32_t layoutFlags) {
   const int32_t x = GetX() + xOffset;

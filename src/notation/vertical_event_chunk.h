@@ -246,6 +246,13 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // head.
   void CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, int32_t unit,
                           std::vector<int32_t>& list, uint32_t layoutFlags) override;
+  // Two linked handles at the event's x, one above and one below the
+  // staff, that move the event along its bar (kind 1, horizontal only).
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
+  static constexpr uint32_t kUpperHandleWord = 0x801200;  // step 18
+  static constexpr uint32_t kLowerHandleWord = 0x7ff600;  // step -10
+  static constexpr int32_t kHorizontalHandleDirection = 2;
 
  protected:
   void ApplyAccidentals(TAccidentalTable& running) override;

@@ -7,6 +7,8 @@
 #include "model/measure.h"
 #include "notation/chunk.h"
 #include "notation/item_pools.h"
+#include "notation/long_chunk.h"
+#include "notation/long_chunk_data.h"
 #include "notation/measure_chunk.h"
 #include "render/staff_line_layout.h"
 
@@ -76,7 +78,13 @@ void Apply(TDragHandle& handle, int32_t x, int32_t y, COperationManager& manager
   } else if (!staffLine->FindMeasureAtX(x, at, false)) {
     return;
   }
+  // A spanner's covered objects are marked afresh around the drag: the
+  // drag may change what it covers.
+  CLongChunkData* spanner = nullptr;
+  if (auto* segment = dynamic_cast<CLongChunk*>(chunk)) spanner = segment->GetData();
+  if (spanner) spanner->MarkCovered(false);
   chunk->ApplyHandleDrag(handle, at, y, manager);
+  if (spanner) spanner->MarkCovered(true);
 }
 
 void DragTo(TDragHandle& handle, int32_t x, int32_t y, COperationManager& manager) {

@@ -708,13 +708,16 @@ void CSystemLineLayout::SetRightIndent(COperationManager& manager, int32_t value
     first->SetParamUndoable(manager, CSystem::kParamSecondOffset, value);
 }
 
+bool IsLayoutEntryFlagged(const CStaffLineLayout& staffLine) {
+  const auto& measures = staffLine.GetMeasures();
+  return std::none_of(measures.begin(), measures.end(),
+                      [](const CMeasure* measure) { return measure && measure->IsShown(); });
+}
+
 int CSystemLineLayout::CountVisibleStaffLines() const {
   return static_cast<int>(std::count_if(
-      m_staffLines.begin(), m_staffLines.end(), [](const std::unique_ptr<CStaffLineLayout>& s) {
-        const auto& measures = s->GetMeasures();
-        return std::any_of(measures.begin(), measures.end(),
-                           [](const CMeasure* measure) { return measure->IsShown(); });
-      }));
+      m_staffLines.begin(), m_staffLines.end(),
+      [](const std::unique_ptr<CStaffLineLayout>& s) { return !IsLayoutEntryFlagged(*s); }));
 }
 
 void CSystemLineLayout::NormalizeBarParams(COperationManager& manager) {

@@ -202,3 +202,8 @@ class CSystemLineLayout {
   int32_t m_spaceAbove = 0;
   std::vector<bool> m_shownStaves;
 };
+
+// Whether the staff line is hidden in its line: none of its measures shows.
+// Hidden staff lines keep their place in the line's list; the text tool,
+// the staff counts and the dialogs' staff lists pass them over.
+bool IsLayoutEntryFlagged(const CStaffLineLayout& staffLine);

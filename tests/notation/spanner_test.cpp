@@ -287,6 +287,27 @@ TEST_F(SpannerTest, DraggedMarkersWrapIntoTheNeighbourOneMeasureAtMost) {
   EXPECT_EQ(slur->GetEndMarker()->GetPosition(), 0x2000);
 }
 
+// Undo and redo of a marker drag take the segments along with the marker.
+TEST_F(SpannerTest, UndoingAMarkerDragRebuildsTheSegments) {
+  for (int i = 0; i < 6; ++i) Manager().GetSystem(i)->SetWidth(2048 + 150);
+  nv::test::CTestStaffLine line;
+  line.first = M(1);
+  line.last = M(4);
+  CSlurChunkData* slur = Slur(M(1), 0, M(3), 0x1000);
+  CLongChunkEnd* end = slur->GetEndMarker();
+  manager().Begin(1);
+  end->DragToX(2000 * 3 + 100 - 2048 / 8, &line, manager());
+  manager().End();
+  ASSERT_EQ(end->GetMeasure(), M(2));
+  ASSERT_EQ(slur->GetLastSegment()->GetMeasure(), M(2));
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(end->GetMeasure(), M(3));
+  EXPECT_EQ(end->GetPosition(), 0x1000);
+  EXPECT_EQ(slur->GetLastSegment()->GetMeasure(), M(3));
+  ASSERT_TRUE(doc.GetUndoHistory().Redo());
+  EXPECT_EQ(slur->GetLastSegment()->GetMeasure(), M(2));
+}
+
 TEST_F(SpannerTest, PastingPlacesTheMarkersThroughThePastedMeasures) {
   CHairpinChunkData* hairpin = Hairpin(M(0), 0x6000, M(1), 0x2000);
   hairpin->SetExtraValue(0x300);

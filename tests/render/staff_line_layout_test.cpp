@@ -11,6 +11,8 @@
 #include "notation/jump_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/ossia_chunk.h"
+#include "notation/slur_chunk.h"
+#include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/display_list.h"
 #include "support/note_builder.h"
@@ -441,6 +443,58 @@ TEST_F(StaffLine, ADraggedClefMovesWithinItsOwnMeasureAsAnEdit) {
 }
 
 }  // namespace
+
+// An event has two linked handles at its x, above and below the staff; a
+// drag of either moves the event along its bar as one edit.
+TEST_F(StaffLine, AnEventsTwoLinkedHandlesMoveItAlongItsBar) {
+  CSystem& bar = *part->GetSystemManager()->GetSystem(1);
+  bar.SetContentOffset(0);
+  bar.SetRightMargin(0);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CVerticalEventChunk* ve = nv::test::AddChord(direct, Measure(1), 0x4000, 0, 4, {{2}})->GetVe();
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  Staff(0).BuildHandles();
+  ASSERT_EQ(ve->GetHandles().size(), 2u);
+  TDragHandle& upper = *Staff(0).GetHandle(ve->GetHandles()[0]);
+  TDragHandle& lower = *Staff(0).GetHandle(ve->GetHandles()[1]);
+  for (const TDragHandle* handle : {&upper, &lower}) {
+    EXPECT_EQ(handle->kind, CMeasureChunk::kHorizontalHandle);
+    EXPECT_EQ(handle->value, CVerticalEventChunk::kHorizontalHandleDirection);
+    EXPECT_EQ(handle->x, 1000 + ve->GetX());
+  }
+  EXPECT_EQ(upper.y, static_cast<int32_t>(CVerticalEventChunk::kUpperHandleWord));
+  EXPECT_EQ(lower.y, static_cast<int32_t>(CVerticalEventChunk::kLowerHandleWord));
+  EXPECT_EQ(upper.partner, lower.index);
+  EXPECT_EQ(lower.partner, upper.index);
+  const nv::test::Bytes before = nv::test::SaveBytes(score());
+  manager().Begin(1);
+  layout::Drag(lower, 1000 + 1500, lower.y, manager());
+  manager().End();
+  EXPECT_EQ(ve->GetPosition(), 0x6000);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(ve->GetPosition(), 0x4000);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+}
+
+// A drag of a slur's handle leaves the stems the slur covers marked.
+TEST_F(StaffLine, ADraggedSlurMarksTheStemsItCovers) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CStemChunk* first = nv::test::AddChord(direct, Measure(1), 0x2000, 0, 4, {{2}});
+  CStemChunk* second = nv::test::AddChord(direct, Measure(1), 0x5000, 0, 4, {{4}});
+  CSlurChunkData* slur = CreateSlurWithUndo(direct, &Measure(1), 0x1000, &Measure(1), 0x6000);
+  ASSERT_NE(slur, nullptr);
+  ASSERT_EQ(slur->GetCoveredStems(), (std::vector<CStemChunk*>{first, second}));
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  Staff(0).BuildHandles();
+  ASSERT_NE(slur->GetFirstSegment(), nullptr);
+  ASSERT_FALSE(slur->GetFirstSegment()->GetHandles().empty());
+  TDragHandle& handle = *Staff(0).GetHandle(slur->GetFirstSegment()->GetHandles()[1]);
+  EXPECT_FALSE(first->IsMarked());
+  manager().Begin(1);
+  layout::Drag(handle, handle.x, handle.y + 0x100, manager());
+  manager().End();
+  for (CStemChunk* stem : slur->GetCoveredStems()) EXPECT_TRUE(stem->IsMarked());
+}
 
 TEST_F(StaffLine, EveryBarlineOfTheLineHasItsOwnItemOnEveryStaff) {
   CSystemManager& m = *part->GetSystemManager();

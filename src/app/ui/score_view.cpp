@@ -288,6 +288,10 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
     m_editContext = std::make_unique<CScoreEditContext>(
         *score, *m_document.GetOperationManager(), m_editSeam.get());
     m_editContext->SetZoom(m_zoom > 0 ? m_zoom : 1.0);
+    // The paste modes are the program's, armed from any window or palette:
+    // every editor pastes from the one score clipboard from the start.
+    if (CNotevander4App* app = CNotevander4App::Get())
+      m_editContext->SetClipboard(&app->GetScoreClipboard());
     if (!m_editDialogs) m_editDialogs = std::make_unique<CEditDialogs>(this, GetProgramOptions());
     m_editContext->SetDialogs(m_editDialogs.get());
     m_editContext->SetMeasureSymbolDialogs(m_editDialogs.get());

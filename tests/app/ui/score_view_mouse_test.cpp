@@ -25,6 +25,7 @@
 #include "history/undo_history.h"
 #include "model/measure.h"
 #include "model/score.h"
+#include "model/score_clipboard.h"
 #include "model/score_types.h"
 #include "model/system.h"
 #include "model/system_manager.h"
@@ -35,6 +36,7 @@
 #include "platform/file_io.h"
 #include "render/page_breaking.h"
 #include "render/staff_line_layout.h"
+#include "render/system_line_layout.h"
 #include "support/qt_app.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -66,6 +68,8 @@ class ScoreViewMouse : public ::testing::Test {
     view->OnInitialUpdate();
     context = view->GetEditContext();
     ASSERT_NE(context, nullptr);
+    // Without a running program the editor takes the test's clipboard.
+    context->SetClipboard(&clipboard);
     ASSERT_TRUE(context->EnsurePositionCurrent());
     // The current staff line in the middle of the window.
     const CRect staff = context->GetStaffLineRect(context->GetCurrentStaffLine());
@@ -141,6 +145,7 @@ class ScoreViewMouse : public ::testing::Test {
     EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), start);
   }
 
+  CScoreClipboard clipboard;
   CNotevander4Doc document;
   std::unique_ptr<CNotevander4View> view;
   CScoreEditContext* context = nullptr;
@@ -259,6 +264,34 @@ TEST_F(ScoreViewMouse, TheTextToolOpensABoxThatTakesTheTyping) {
   EXPECT_EQ(Steps(), steps + 1);
   EXPECT_TRUE(view->OnCommand(nv::kUndoCommandId));
   EXPECT_EQ(nv::test::SaveBytes(*document.GetScore()), start);
+}
+
+// A staff hidden in its line takes no text: the click opens no box there,
+// and the same click opens one once a measure of the staff shows again.
+TEST_F(ScoreViewMouse, TheTextToolPassesOverAStaffHiddenInItsLine) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseTextTool);
+  const QPoint free = FreePointOnStaff();
+  ASSERT_FALSE(free.isNull());
+  const CStaffLineLayout* staffLine = context->GetCurrentStaffLine();
+  ASSERT_NE(staffLine, nullptr);
+  ASSERT_FALSE(IsLayoutEntryFlagged(*staffLine));
+  const std::vector<CMeasure*> measures = staffLine->GetMeasures();
+  for (CMeasure* measure : measures) measure->SetShown(false);
+  EXPECT_TRUE(IsLayoutEntryFlagged(*staffLine));
+  const int steps = Steps();
+  Press(free);
+  Release(free);
+  EXPECT_FALSE(context->HasTextBox());
+  EXPECT_EQ(Steps(), steps);
+  measures.front()->SetShown(true);
+  Move(free, Qt::NoButton);
+  Press(free);
+  Release(free);
+  EXPECT_TRUE(context->HasTextBox());
+  for (CMeasure* measure : measures) measure->SetShown(true);
+  Tap(Qt::Key_Escape, Qt::NoModifier, "\x1b");
 }
 
 // A click outside the open box closes it and goes on as a click; a new
@@ -451,6 +484,27 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          ASSERT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kDeleteByGroup);
          Move(at, Qt::NoButton);
          click(at);
+       }},
+      // A note clicked in and the line banded and copied (empty bars are
+      // left out of a copy); Paste, then Paste Replace, and a click near
+      // the line's end replaces the bar there by the copy.
+      {"paste-replace", 2, [&] {
+         insertWith(kMouseQuarterTool);
+         click(FreePointOnStaff());
+         band(10, staff.Width() - 10);
+         EXPECT_TRUE(view->OnCommand(CScoreEditContext::kCopyCommand));
+         ASSERT_TRUE(clipboard.HasContent());
+         EXPECT_TRUE(view->OnCommand(CScoreEditContext::kPasteCommand));
+         EXPECT_TRUE(view->OnCommand(57639));
+         ASSERT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kPasteReplace);
+         const int y = (staff.top + staff.bottom) / 2;
+         QPoint at;
+         for (int x = staff.right - 15; x > staff.left && at.isNull(); x -= 7) {
+           Move(InViewport({x, y}), Qt::NoButton);
+           if (!context->GetTouchedItem()) at = InViewport({x, y});
+         }
+         click(at);
+         EXPECT_EQ(LastStep(), "Paste");
        }},
   };
   for (const Replay& replay : replays) {

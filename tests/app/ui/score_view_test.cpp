@@ -32,12 +32,14 @@
 #include "model/part.h"
 #include "model/measure.h"
 #include "model/score.h"
+#include "model/score_clipboard.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/ui/main_wnd.h"
 #include "render/page_breaking.h"
+#include "render/staff_line_layout.h"
 #include "support/document_app.h"
 #include "support/modal_window.h"
 #include "support/note_builder.h"
@@ -426,6 +428,35 @@ TEST_F(ScoreViewGoToTest, StatusPanesPresetTheGoToChoice) {
   // The menu's Go To opens on the last choice.
   view.OnCommand(32876);
   EXPECT_EQ(dialogs.choices.back(), 2);
+}
+
+// The paste modes belong to the program, so a window that has run no
+// command of its own yet pastes what another window copied.
+TEST_F(ScoreViewGoToTest, ASecondWindowPastesWhatTheFirstCopied) {
+  // The fixture with one note in it: empty bars are left out of a copy.
+  CNotevander4Doc source;
+  ASSERT_TRUE(source.OnOpenDocument(
+      (fs::path(NV_TEST_DATA_DIR) / "vaz" / "replay-quarter-note.vaz").string()));
+  CNotevander4View copying(source);
+  copying.resize(600, 500);
+  copying.OnInitialUpdate();
+  ASSERT_TRUE(copying.OnCommand(57642));
+  ASSERT_TRUE(copying.OnCommand(CScoreEditContext::kCopyCommand));
+  ASSERT_TRUE(app_.GetScoreClipboard().HasContent());
+
+  CNotevander4Doc target;
+  ASSERT_TRUE(target.OnOpenDocument(kViewFixture.string()));
+  CNotevander4View pasting(target);
+  pasting.resize(600, 500);
+  pasting.OnInitialUpdate();
+  CScoreEditContext* context = pasting.GetEditContext();
+  ASSERT_TRUE(context->EnsurePositionCurrent());
+  const CStaffLineLayout* staffLine = context->GetCurrentStaffLine();
+  ASSERT_NE(staffLine, nullptr);
+  const int steps = target.GetUndoHistory().CountUndoSteps();
+  // What a click in Paste Replace mode does, in the first bar of the line.
+  context->PasteAtPoint(staffLine->GetLeft() + 100, true);
+  EXPECT_EQ(target.GetUndoHistory().CountUndoSteps(), steps + 1);
 }
 
 // Sizes of texts and syllables are not stored: an opened score has them
