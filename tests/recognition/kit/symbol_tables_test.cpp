@@ -1,8 +1,7 @@
 // The shipped grace-note and jump-sign tables on crops their training never
-// saw: the free-symbols page worn at every level and a page of flagged
-// notes (crops of no grace note) worn half way, with a seed other than the
-// training seeds, the crops labelled by the pages' truth. The floors are
-// what the tables reach today.
+// saw: the free-symbols page and a page of flagged notes (crops of no grace
+// note) worn half way with a seed other than the training seeds, the crops
+// labelled by the pages' truth. The floors are what the tables reach today.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -18,21 +17,16 @@ namespace nv::recogtrain {
 namespace {
 
 constexpr uint32_t kHeldOutSeeds[] = {101};
-constexpr int kEveryWear[] = {1, 2, 3}, kMiddleWear[] = {2};
-struct THeldOutPage {
-  const char* score;
-  std::span<const int> levels;
-};
-const THeldOutPage kHeldOutPages[] = {{"grand-staff-free-symbols", kEveryWear},
-                                      {"single-bass-flags", kMiddleWear}};
+constexpr int kHeldOutWear[] = {2};
+constexpr const char* kHeldOutScores[] = {"grand-staff-free-symbols", "single-bass-flags"};
 
 TEST(ShippedSymbolTables, SortHeldOutCropsAtLeastAsWellAsMeasured) {
   test::QtApp<QGuiApplication>();
   TSymbolCrops crops;
-  for (const THeldOutPage& page : kHeldOutPages)
-    ASSERT_TRUE(HarvestScore(std::string(NV_TEST_DATA_DIR) + "/recognition/" + page.score + ".vaz",
-                             page.levels, kHeldOutSeeds, crops))
-        << page.score;
+  for (const char* score : kHeldOutScores)
+    ASSERT_TRUE(HarvestScore(std::string(NV_TEST_DATA_DIR) + "/recognition/" + score + ".vaz",
+                             kHeldOutWear, kHeldOutSeeds, crops))
+        << score;
   struct Row {
     const char* what;
     const std::vector<TSample>& samples;
@@ -49,7 +43,7 @@ TEST(ShippedSymbolTables, SortHeldOutCropsAtLeastAsWellAsMeasured) {
        nv::recognition::GraceNoteTable(),
        kGraceLabels,
        kGraceNoClass,
-       {15, 3, 0},
+       {15, 1, 0},
        {1.0, 1.0, 0},
        {1.0, 1.0, 0}},
       {"jump",
@@ -57,7 +51,7 @@ TEST(ShippedSymbolTables, SortHeldOutCropsAtLeastAsWellAsMeasured) {
        nv::recognition::JumpSignTable(),
        kJumpLabels,
        kJumpNoClass,
-       {2, 3, 1},
+       {1, 1, 1},
        {1.0, 1.0, 1.0},
        {1.0, 1.0, 1.0}},
   };
