@@ -39,6 +39,11 @@ struct TMarkPage : test::TLocalizerTestPage {
     Fill(x, top + bowl - 5, x + 30, top + bowl);
     Fill(x + 24, top, x + 30, top + bowl);
   }
+  // A letter m, 28 wide and `h` high: three stems 4 wide joined at the top.
+  void DrawM(int x, int top, int h) {
+    Fill(x, top, x + 28, top + 4);
+    for (int stem : {0, 12, 24}) Fill(x + stem, top, x + stem + 4, top + h);
+  }
   // A Ped sign reduced to what its matcher reads: 60 x 40, a stem down the
   // left and a wide foot.
   void DrawPed(int x, int top) {
@@ -151,19 +156,30 @@ CSymbol::TPrototype ProtoOf(M mark) {
 }
 
 TEST(DynamicsClassifier, APReadIsTriedAgainWithItsLeftNeighbour) {
-  const CSymbol::TPrototype p = ProtoOf(M::kP), pp = ProtoOf(M::kPP);
-  // The measure of a box wider than one letter is that of pp.
-  const auto measure = [p, pp](const CRect& box) { return MeasureOf(box.right - box.left > 40 ? pp : p); };
-  for (bool neighbour : {true, false}) {
+  enum class ELeft { kNothing, kP, kM };
+  struct Case {
+    const char* what;
+    ELeft left;
+    M doubledAs;  // the measure of a box wider than one letter
+    M found;
+  };
+  const Case cases[] = {
+      {"a p alone", ELeft::kNothing, M::kPP, M::kP},
+      {"p after p", ELeft::kP, M::kPP, M::kPP},
+      {"p after m", ELeft::kM, M::kMP, M::kMP},
+  };
+  const CSymbol::TPrototype p = ProtoOf(M::kP);
+  for (const Case& c : cases) {
+    const CSymbol::TPrototype wide = ProtoOf(c.doubledAs);
     TClassifierRun run;
     run.page.DrawP(334, 220, 40);
-    if (neighbour) run.page.DrawP(300, 220, 40);
-    run.Make(false, measure);
+    if (c.left == ELeft::kP) run.page.DrawP(300, 220, 40);
+    if (c.left == ELeft::kM) run.page.DrawM(300, 220, 24);
+    run.Make(false, [p, wide](const CRect& box) { return MeasureOf(box.right - box.left > 40 ? wide : p); });
     CRect box(334, 220, 364, 260);
-    EXPECT_TRUE(run.classifier->Classify(box, 0)) << neighbour;
-    EXPECT_EQ(run.Items(M::kPP), neighbour ? 1 : 0);
-    EXPECT_EQ(run.Items(M::kP), neighbour ? 0 : 1);
-    EXPECT_EQ(box.left, neighbour ? 300 : 334);
+    EXPECT_TRUE(run.classifier->Classify(box, 0)) << c.what;
+    for (M mark : {M::kP, M::kPP, M::kMP}) EXPECT_EQ(run.Items(mark), mark == c.found ? 1 : 0) << c.what;
+    EXPECT_EQ(box.left, c.left == ELeft::kNothing ? 334 : 300) << c.what;
   }
 }
 

@@ -105,7 +105,7 @@ const TPageFloors kPageFloors[] = {
     // engraving today; most grace notes fail the area test before the
     // classifier sees them, and the jump-sign search cuts no crop of our
     // segno and coda signs.
-    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.14, 0.2, 0.1, 0, 0,
+    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 0,
      0.66, 1.0, 1.0},
     // The key changes a third of the way in, at a line start; the line
     // before ends with the new key and time, and the courtesy key found
@@ -116,6 +116,9 @@ const TPageFloors kPageFloors[] = {
     // window of heads on a line and are lost.
     {"single-treble-whole-notes", "", 11, 57, 1.0, 1.0, 0.97, 0.94, 1.0, 1.0, 0.94},
     {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 0.8, 1.0, 0.94, 1.0, 1.0, 0.94},
+    // Worn and turned, the marks between the staves as on the clean page.
+    {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
+     0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 1.0, 0.66, 1.0, 1.0},
 };
 
 // One test per row, so that the shards share the pages.
