@@ -1,7 +1,8 @@
 // Whole notes recognised on a page drawn from a laid-out score at 300 dpi:
 // they have no stem, so only the second stage finds them, on the erased
 // page; single heads, chords of thirds, heads on ledger lines, among half
-// notes. No ledger line may come back as a mark of its chord. The floors are what the recognition reached when they were set.
+// notes. No ledger line may come back as a mark of its chord. The floors
+// are what the recognition reached when they were set.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
