@@ -99,7 +99,7 @@ const TPageFloors kPageFloors[] = {
     // accent is drawn as a dot under a dash, not as a wedge. The final
     // stem check looks for the marks again on the stem cut to its heads,
     // and one accent is not found there.
-    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.52, 0.7, 0.71, 1.0},
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.52, 0.7, 0.85, 1.0},
     // Of the marks between the staves, the matchers find few of our
     // engraving today; most grace notes fail the area test before the
     // classifier sees them, and the jump-sign search cuts no crop of our
