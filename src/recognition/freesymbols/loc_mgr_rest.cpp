@@ -45,6 +45,14 @@ bool CLocMgrRest::ContainsRect(const CRect& rect) const {
   return false;
 }
 
+bool CLocMgrRest::MeetsOtherRest(const CRect& blob, int32_t stave, const CRect& own) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
+    if (CRect both; item->stave == stave && item->rect != own && both.IntersectRect(item->rect, blob)) return true;
+  }
+  return false;
+}
+
 int CLocMgrRest::CountDots(const CRect& rect, int stave) const {
   const CLocStaveParams& params = m_localizer->GetStave(stave).Params();
   const TStaveRecord* record = params.GetStave();
@@ -57,7 +65,7 @@ int CLocMgrRest::CountDots(const CRect& rect, int stave) const {
     TShortRect dot;
     const int x = m_localizer->Engine().FindBlackSegment(area, params.GetWorkBuffer(4), params.GetWorkBuffer(5),
                                                          2 * g / 10, 7 * g / 10, 0, &dot);
-    if (x <= 0) break;
+    if (x <= 0 || MeetsOtherRest(CRect(dot.left, dot.top, dot.right, dot.bottom), stave, rect)) break;
     area.Set(x, area.top, x + 12 * g / 10, area.bottom);
   }
   return dots;

@@ -25,8 +25,11 @@ class CLocMgrRest : public CLocMgr {
   // A fermata above or below the rest: the fermata bits found, the item's
   // fermata rectangle set when only one side has one.
   int FindFermata(TLocRestData& item) const;
-  // Augmentation dots right of a rest of the stave (at most three).
+  // Augmentation dots right of a rest of the stave (at most three). A blob
+  // on the next rest is that rest's ball, and ends the search.
   int CountDots(const CRect& rect, int stave) const;
+  // Whether the blob meets a rest of the stave other than the one at `own`.
+  bool MeetsOtherRest(const CRect& blob, int32_t stave, const CRect& own) const;
   // The duration code of a rest's value: its low four bits, read signed.
   static int DurationCode(int32_t value) { return ((value & 0xf) ^ 0x8) - 0x8; }
 

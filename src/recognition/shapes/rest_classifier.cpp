@@ -213,11 +213,13 @@ bool CRestClassifier::FitRows(TShortRect& box, int left, int right) const {
   while (box.bottom > box.top && lineOrWhite(box.bottom - 1)) box.bottom = static_cast<int16_t>(box.bottom - 1);
   while (box.top < box.bottom && lineOrWhite(box.top)) box.top = static_cast<int16_t>(box.top + 1);
   if (box.IsEmpty()) return skipped;
-  // Rows of ink that go on from the box's edge, a line's row excepted.
+  // Rows of ink that go on from the box's edge, staff lines included: a
+  // quarter rest's hook goes on below the line that cuts it, and the line
+  // rows left at the bottom are taken off by the kind's own fit.
   const auto continues = [&](int y) {
     if (y < 0 || y >= m_image.Height()) return false;
     const int ink = RowInk(y, left, right);
-    return ink > 0 && !(NearLine(y, lines, reach) && ink >= right - left);
+    return ink > 0;
   };
   while (box.bottom - box.top < m_limit && continues(box.top - 1)) box.top = static_cast<int16_t>(box.top - 1);
   while (box.bottom - box.top < m_limit && continues(box.bottom)) box.bottom = static_cast<int16_t>(box.bottom + 1);
@@ -435,6 +437,10 @@ bool CRestClassifier::IsQuarterRest(TShortRect& box) {
 
 // ---------------------------------------------------------------- flag rests
 
+bool CRestClassifier::IsLineRow(const TShortRect& box, int y) const {
+  return RowInk(y, box.left, box.right) > 0.85 * box.Width();
+}
+
 bool CRestClassifier::MeasureHead(const TShortRect& box, int from, int depth, TShortRect& head) const {
   // The ball stands in the left half of the box: the tallest column of
   // the band there, the columns beside it at least half as tall, and the
@@ -451,9 +457,11 @@ bool CRestClassifier::MeasureHead(const TShortRect& box, int from, int depth, TS
   int left = peak, right = peak + 1;
   while (left > box.left && 2 * ColumnInk(left - 1, bandTop, bandBottom) >= peakInk) --left;
   while (right < box.right && 2 * ColumnInk(right, bandTop, bandBottom) >= peakInk) ++right;
+  // A staff line crossing the band is the fullest row of any column range;
+  // the ball is the fullest row that is no line row.
   int fullest = bandTop, fullestInk = -1;
   for (int y = bandTop; y < bandBottom; ++y)
-    if (const int ink = RowInk(y, left, right); ink > fullestInk) {
+    if (const int ink = RowInk(y, left, right); ink > fullestInk && !IsLineRow(box, y)) {
       fullestInk = ink;
       fullest = y;
     }
@@ -509,11 +517,10 @@ bool CRestClassifier::MeasureStem(const TShortRect& box, double& length, double&
 bool CRestClassifier::IsFlagRest(TShortRect& box, int heads) {
   const double g = m_gap;
   const TFlagRestTable& table = kFlagRestTables[heads - 1];
-  const int w = box.Width();
   // The bottom leaves the line rows under the rest, then any part below a
   // gap, until four inked rows follow each other.
   int y = box.bottom - 1, clear = 0;
-  for (; y >= box.top && clear < 3; --y) clear = RowInk(y, box.left, box.right) > 0.85 * w ? 0 : clear + 1;
+  for (; y >= box.top && clear < 3; --y) clear = IsLineRow(box, y) ? 0 : clear + 1;
   if (clear == 3) box.bottom = static_cast<int16_t>(y + 4);
   for (int inked = 0, row = box.bottom - 1; row >= box.top && inked < 4; --row) {
     if (RowInk(row, box.left, box.right) == 0) {

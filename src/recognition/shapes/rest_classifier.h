@@ -58,6 +58,8 @@ class CRestClassifier {
   double OpenColumns(const TShortRect& box) const;
   double OpenRows(const TShortRect& box) const;
   double Aspect(const TShortRect& box) const;
+  // A row black over more than 0.85 of the box width: a staff or ledger line.
+  bool IsLineRow(const TShortRect& box, int y) const;
   // The balls of a flag rest from the top down; false for one not found.
   bool MeasureHead(const TShortRect& box, int from, int depth, TShortRect& head) const;
   double ZigZag(const TShortRect& box) const;

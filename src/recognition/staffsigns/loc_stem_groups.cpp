@@ -20,6 +20,20 @@ constexpr int kMaxDots = 3;
 // Marks 0x100 and 0x200 may be ledger lines read as tenuto strokes.
 constexpr int kLedgerLikeMarks = kMarkTenutoAbove | kMarkTenutoBelow;
 
+// The part of the page a stemless chord's ledger lines may take: from its
+// ledger-line head to the stave. Every ledger line between a whole note
+// and the stave looks like a tenuto stroke, not only the one next to it.
+CRect LedgerReach(const CLocStem& stem, const CLocStaveParams& params) {
+  CRect reach = stem.ledgerRect;
+  const TStaveRecord* record = params.GetStave();
+  if (stem.ledgerCount <= 0 || !record || record->sampleCount <= 0) return reach;
+  int32_t lines[6] = {(reach.left + reach.right) / 2};
+  TStaveTableRef::GetStaffLinesAt(lines, *record);
+  if (reach.top >= lines[kStaffLines]) reach.top = lines[kStaffLines];
+  if (reach.bottom <= lines[1]) reach.bottom = lines[1];
+  return reach;
+}
+
 }  // namespace
 
 CLocStemGroups::CLocStemGroups(TStaveTableRef& staves, CLocPageLocalizer& localizer)
@@ -156,7 +170,7 @@ bool CLocStemGroups::Run() {
         stem->FindChordMarks(params);
         stem->dots = CountDots(*stem, stave, stem->dotsRight);
         for (int i = 0; i < stem->noteCount; ++i) stem->notes[static_cast<size_t>(i)].dotCount = stem->dots;
-        if (stem->marks & kLedgerLikeMarks) stem->DropMarksInRect(stem->ledgerRect, params);
+        if (stem->marks & kLedgerLikeMarks) stem->DropMarksInRect(LedgerReach(*stem, params), params);
         stem->UpdateChordRect(true);
         if (InsertIntoStore(stave, *stem)) ++inserted;
       } catch (const CLocExc&) {

@@ -1,10 +1,12 @@
 // Whole notes recognised on a page drawn from a laid-out score at 300 dpi:
 // they have no stem, so only the second stage finds them, on the erased
 // page; single heads, chords of thirds, heads on ledger lines, among half
-// notes. The floors are what the recognition reached when they were set.
+// notes. No ledger line may come back as a mark of its chord. The floors
+// are what the recognition reached when they were set.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -28,8 +30,29 @@ const std::vector<std::vector<test::TPatternNote>>& WholeNoteBars() {
       {{0, kWholeNoteCode, 0, {4}}},
       {{0, kWholeNoteCode, 0, {0, 2, 4}}},
       {{0, kWholeNoteCode, 0, {7}}},
+      // Two ledger lines between the head and the stave.
+      {{0, kWholeNoteCode, 0, {-5}}},
+      {{0, kWholeNoteCode, 0, {13}}},
   };
   return bars;
+}
+
+// Chords of the part that carry an articulation.
+int CountMarkedChords(CPart& part) {
+  int marked = 0;
+  CSystemManager& m = *part.GetSystemManager();
+  for (int bar = 0; bar < m.GetSystemCount(); ++bar)
+    for (int staff = 0; CMeasure* measure = m.GetSystem(bar)->GetMeasure(staff); ++staff)
+      for (CMeasureChunk* chunk : measure->GetChunks()) {
+        if (chunk->GetTag() != tags::kVerticalEvent) continue;
+        auto* stem = dynamic_cast<CStemChunk*>(static_cast<CVerticalEventChunk*>(chunk)->GetVoiceChunk(0));
+        if (!stem) continue;
+        // The marks the recognition writes: staccato to tenuto, and bowings.
+        const auto& bytes = stem->GetArticulations().bytes;
+        if (std::any_of(bytes.begin(), bytes.begin() + TStemArticulations::kSforzato, [](int8_t v) { return v != 0; }))
+          ++marked;
+      }
+  return marked;
 }
 
 class WholeNotePagesTest : public test::LayoutTest {
@@ -60,6 +83,7 @@ TEST_F(WholeNotePagesTest, StemlessHeadsComeBackAsWholeNotes) {
     EXPECT_GE(recall.Recall(), c.recall) << c.what << " " << c.degrees;
     EXPECT_GE(recall.Precision(), 0.98) << c.what << " " << c.degrees;
     EXPECT_EQ(recall.rightValue, recall.right) << c.what << ": a head found is a whole note";
+    EXPECT_EQ(CountMarkedChords(*fixture.builder->GetPart()), 0) << c.what << ": a ledger line read as a mark";
   }
 }
 

@@ -85,12 +85,11 @@ const TPageFloors kPageFloors[] = {
     // takes two of the chord's heads.
     {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 1.0},
     {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
-    // Whole, half and eighth rests are read today; quarter and sixteenth
-    // rests not yet.
-    {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0.56, 1.0},
+    // Rests of every length, dotted ones included.
+    {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0},
     // Worn through, a few stems keep too little beyond their head for the
     // final stem check, and their heads go with them.
-    {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.55,
+    {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.93,
      0.95},
     // Every accidental before single heads and chords; one double flat
     // drawn wider than the others is read as a flat.
@@ -100,7 +99,7 @@ const TPageFloors kPageFloors[] = {
     // accent is drawn as a dot under a dash, not as a wedge. The final
     // stem check looks for the marks again on the stem cut to its heads,
     // and one accent is not found there.
-    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 0.55, 1.0, 0.52, 0.7, 0.71, 1.0},
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.52, 0.7, 0.85, 1.0},
     // Of the marks between the staves, the matchers find few of our
     // engraving today; most grace notes fail the area test before the
     // classifier sees them, and the jump-sign search cuts no crop of our
