@@ -121,11 +121,13 @@ bool CLocBeamPage::StemTouchesBeam(const CRect& r, int tolerance, const CLocStav
   } else {
     if (r.top > ym + h || r.bottom < ym - h) return false;
     TShortRect band;
+    // A thin stem on a turned page steps a column aside, often just at the
+    // beam: the band takes a column more on either side.
     if (ym < r.top) {
-      band.Set(r.left, ym, r.right, r.top);
+      band.Set(r.left - 1, ym, r.right + 1, r.top);
       end = 0;
     } else {
-      band.Set(r.left, r.bottom, r.right, ym);
+      band.Set(r.left - 1, r.bottom, r.right + 1, ym);
       end = 1;
     }
     reach = std::max(reach, (band.Height() + 2) / 3);

@@ -183,6 +183,26 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
       if (!stepped) break;
     }
   }
+  // Turned, a thin stem may end at the rim of its head a column aside, its
+  // own column white beyond: the engraved stem runs on into the head, so
+  // it is taken on along the rim's column for up to a quarter line gap.
+  const int into = m_lineGap / 4;
+  for (const bool above : {true, false}) {
+    const int row = above ? r.top - 1 : r.bottom;
+    if (row < 0 || row >= m_image.Height()) continue;
+    bool own = false;
+    for (int column = r.left; column <= r.right && !own; ++column) own = black(column, row);
+    if (own) continue;
+    for (const int side : {-1, 1}) {
+      const int column = side < 0 ? r.left - 1 : r.right + 1;
+      if (!black(column, row) || !black(column + side, row)) continue;
+      int k = 1;
+      while (k < into && black(column, above ? row - k : row + k)) ++k;
+      if (above) r.top = static_cast<int16_t>(r.top - k);
+      else r.bottom = static_cast<int16_t>(r.bottom + k);
+      break;
+    }
+  }
 }
 
 bool CLocNoteScanner::MeasureStroke(TShortRect& r) const {

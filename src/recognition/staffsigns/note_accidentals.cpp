@@ -41,6 +41,13 @@ long AccOverlapArea(const TShortRect& a, const TShortRect& b) {
 
 }  // namespace
 
+TAccidentalGrade nv::recognition::GradeSharpOrNatural(int sharpScore, int naturalScore) {
+  if (sharpScore < kAccLeastSharpScore) sharpScore = 0;
+  if (sharpScore <= 0 && naturalScore <= 0) return {};
+  if (sharpScore < naturalScore) return {accidentals::kNatural, naturalScore};
+  return {accidentals::kSharp, sharpScore};
+}
+
 CNoteAccidentals::CNoteAccidentals(const CRunImage& image, const TStaveRecord& stave) : m_image(image), m_stave(stave) {
   m_top = stave.First().y[0];
   m_bottom = stave.First().y[4];
@@ -83,6 +90,11 @@ int CNoteAccidentals::TestDoubleSharp(const THead& head, TCandidate* out) const 
   const int width = b - a + 1;
   if (width < H / 8 || width > H / 8 + H / 4) return 0;
   const int x0 = left + a, x1 = left + b + 1, height = bottom - top;
+  // The X stands within a space: a column running on for half the stave
+  // height is the stroke of a sharp or natural, whose crossing bars would
+  // pass the X's tests below.
+  for (int x = x0; x < x1; ++x)
+    if (LongestRun(x, head.centre - H / 2, head.centre + H / 2, 1) >= H / 2) return 0;
   const TRunProfile inner =
       ColumnProfileOf(m_image, x0 + width / 4, top + height / 3, x1 - width / 4, bottom - height / 3);
   if (inner.Size() == 0 || 2 * inner.mean < bottom - height / 3 - (top + height / 3)) return 0;
@@ -229,13 +241,13 @@ int CNoteAccidentals::TestSharpOrNatural(const THead& head, TCandidate* out) con
   const CAccidentalMatcher matcher(m_image, m_stave);
   const TShortRect box = AccRect(newLeft, y - c, newRight, y + c);
   TShortRect entry = box;
-  int sharp = matcher.ScoreSharpShape(box, &entry, y, width / 2, c, H);
+  const int sharp = matcher.ScoreSharpShape(box, &entry, y, width / 2, c, H);
   const int natural = matcher.ScoreNaturalShape(box, &entry, y, width / 2, c, H);
-  if (sharp < kAccLeastSharpScore) sharp = 0;
-  if (sharp == 0 && natural == 0) return 0;
+  const TAccidentalGrade grade = GradeSharpOrNatural(sharp, natural);
+  if (grade.code == 0) return 0;
   out->rect = box;
-  out->code = sharp < natural ? accidentals::kNatural : accidentals::kSharp;
-  out->score = std::max(sharp, natural);
+  out->code = grade.code;
+  out->score = grade.score;
   return out->score;
 }
 

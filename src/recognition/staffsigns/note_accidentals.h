@@ -13,6 +13,15 @@ namespace nv::recognition {
 
 inline constexpr int kChordHeadLimit = 16;
 
+// What the sharp and natural point tests make of one window: the code and
+// score of the stronger, a sharp below its least score counting as none
+// (code 0 when neither is left).
+struct TAccidentalGrade {
+  int code = 0;
+  int score = 0;
+};
+TAccidentalGrade GradeSharpOrNatural(int sharpScore, int naturalScore);
+
 }  // namespace nv::recognition
 
 class CNoteAccidentals {

@@ -151,6 +151,10 @@ TEST(BeamManager, StemTouchesBeamAtTheEndTheBeamMeets) {
   using Page = test::TNoteTestPage;
   Page page;
   page.Box(400, 200, 601, 210);
+  // Under the beam's right end, what a turned page leaves of a thin stem
+  // stepping a column aside: a stub in the beam's last column, worn
+  // through before the stem goes on a column further right.
+  page.Box(600, 210, 601, 214);
   CLocStemStore& store = page.Encode();
   CLocBeamPage beam;
   beam.line = Line(400, 200, 600, 200, 10);
@@ -168,6 +172,8 @@ TEST(BeamManager, StemTouchesBeamAtTheEndTheBeamMeets) {
       {"crossing the beam in its upper half", CRect(550, 190, 553, 320), true, 0},
       {"far below, white between", CRect(500, 260, 503, 350), false, 0},
       {"beyond the beam's reach", CRect(700, 200, 703, 290), false, 0},
+      {"stepped aside under the beam's end", CRect(601, 217, 602, 320), true, 0},
+      {"stepped aside, worn through for most of the gap", CRect(601, 224, 602, 320), false, 0},
   };
   for (const Case& c : cases) {
     int end = -1;

@@ -57,6 +57,10 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       {"a thin stem stepping right", {CRect(501, 285, 502, 300), CRect(500, 300, 501, 350)}, {{500, 285, 501, 350}}},
       {"a thin stem worn through where it steps",
        {CRect(500, 250, 501, 300), CRect(501, 303, 502, 350)}, {{500, 250, 501, 350}}},
+      // Turned, a thin stem may meet its head only at the head's rim a
+      // column aside; it runs on into the head for a quarter line gap.
+      {"a thin stem ending at the rim of its head",
+       {CRect(500, 250, 501, 330), CRect(470, 330, 500, 350)}, {{500, 250, 501, 335}}},
       {"two stems, right to left", {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
        {{600, 330, 603, 420}, {450, 250, 453, 350}}},
   };

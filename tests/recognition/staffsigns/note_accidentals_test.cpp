@@ -1,0 +1,207 @@
+// The accidentals in front of noteheads: each sign of the music font drawn
+// left of a head at a line gap of 20, double flats from two flats side by
+// side, the sharp's least score, and the heads of a chord claiming one sign.
+// A sharp's crossing bars pass the tests of the double sharp's X; its
+// strokes running on above and below tell it apart.
+#include "recognition/staffsigns/note_accidentals.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <vector>
+
+#include "notation/ve_base_chunk.h"
+#include "platform/dc.h"
+#include "platform/music_font.h"
+#include "recognition/freesymbols/note_test_page.h"
+#include "render/music_font_painter.h"
+#include "support/qt_app.h"
+
+namespace nv {
+namespace {
+
+using test::TNoteTestPage;
+
+constexpr int kHeadX = 600;         // the heads' centre column
+constexpr int kHeadLeft = kHeadX - 11;
+// The signs a touch larger than the stave, as engravings commonly set them:
+// at exactly the line gap the natural comes out a column narrower than the
+// narrowest sign the search takes at this stave height.
+constexpr int kSignSize = 21;
+constexpr int kSignGap = 5;         // between a sign's ink and the head
+
+// The columns a sign's ink spans when written right-aligned at x.
+struct TInkSpan {
+  int left = 0, right = 0;  // [left, right)
+};
+
+// The page with its heads and the signs written in the music font.
+struct TAccidentalPage {
+  TNoteTestPage page;
+  QImage signs{1200, 800, QImage::Format_RGB32};
+  CDC dc{&signs};
+  CMusicFontPainter font;
+
+  TAccidentalPage() {
+    signs.fill(Qt::white);
+    font.PrepareDC(&dc, kSignSize);
+  }
+
+  // Where the ink of `code` lies when the sign is written right-aligned at
+  // x (measured on a page of its own).
+  static TInkSpan InkOf(int code, int x) {
+    QImage scratch(1200, 800, QImage::Format_RGB32);
+    scratch.fill(Qt::white);
+    CDC scratchDc(&scratch);
+    CMusicFontPainter painter;
+    painter.PrepareDC(&scratchDc, kSignSize);
+    painter.DrawAccidental(x, 400, code, true);
+    TInkSpan span{scratch.width(), 0};
+    for (int y = 0; y < scratch.height(); ++y)
+      for (int col = 0; col < scratch.width(); ++col)
+        if (qGray(scratch.pixel(col, y)) < 128) span.left = std::min(span.left, col), span.right = std::max(span.right, col + 1);
+    return span;
+  }
+
+  // Writes `code` at staff position `position` with its ink ending `gap`
+  // columns left of `inkRight`; the ink's columns.
+  TInkSpan Sign(int code, int position, int inkRight) {
+    const TInkSpan probe = InkOf(code, 600);
+    const int x = inkRight + (600 - probe.right);
+    font.DrawAccidental(x, TNoteTestPage::PositionY(position), code, true);
+    return {probe.left - 600 + x, probe.right - 600 + x};
+  }
+
+  void Head(int position) { page.FilledHead(kHeadX, TNoteTestPage::PositionY(position)); }
+
+  // Copies the signs onto the page, encodes it and asks for the chord's
+  // accidentals; the heads' codes (0 none) and rectangles.
+  std::vector<int> Find(const std::vector<int>& positions, std::vector<TShortRect>* rects = nullptr) {
+    for (int y = 0; y < signs.height(); ++y)
+      for (int x = 0; x < signs.width(); ++x)
+        if (qGray(signs.pixel(x, y)) < 128) page.Box(x, y, x + 1, y + 1);
+    page.Encode();
+    std::vector<TShortRect> boxes(positions.size());
+    std::vector<int> codes(positions);
+    for (size_t k = 0; k < positions.size(); ++k) {
+      const int y = TNoteTestPage::PositionY(positions[k]);
+      boxes[k].Set(kHeadLeft, y - 9, kHeadX + 12, y + 10);
+    }
+    page.engine->FindNoteAccidentals(boxes.data(), codes.data(), static_cast<int>(codes.size()), page.stave);
+    if (rects) *rects = boxes;
+    return codes;
+  }
+};
+
+class NoteAccidentals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::QtApp<QGuiApplication>();
+    ASSERT_TRUE(IsMusicFontPresent()) << MusicFontError();
+  }
+};
+
+TEST_F(NoteAccidentals, EachSignLeftOfASingleHead) {
+  struct Case {
+    const char* what;
+    int sign, position, expected;
+  } cases[] = {
+      {"a sharp on the middle line", accidentals::kSharp, 132, accidentals::kSharp},
+      {"a sharp in a space", accidentals::kSharp, 133, accidentals::kSharp},
+      {"a sharp below the stave", accidentals::kSharp, 127, accidentals::kSharp},
+      {"a natural", accidentals::kNatural, 131, accidentals::kNatural},
+      {"a flat", accidentals::kFlat, 132, accidentals::kFlat},
+      {"a flat below the stave", accidentals::kFlat, 126, accidentals::kFlat},
+      {"a double sharp", accidentals::kDoubleSharp, 133, accidentals::kDoubleSharp},
+      {"nothing", 0, 132, 0},
+  };
+  for (const Case& c : cases) {
+    TAccidentalPage page;
+    page.Head(c.position);
+    TInkSpan ink{};
+    if (c.sign) ink = page.Sign(c.sign, c.position, kHeadLeft - kSignGap);
+    std::vector<TShortRect> rects;
+    EXPECT_EQ(page.Find({c.position}, &rects)[0], c.expected) << c.what;
+    if (c.expected) {
+      // The sign's rectangle lies over its ink, left of the head.
+      EXPECT_LE(rects[0].right, kHeadLeft) << c.what;
+      EXPECT_LT(rects[0].left, ink.right) << c.what;
+      EXPECT_GT(rects[0].right, ink.left) << c.what;
+    }
+  }
+}
+
+TEST_F(NoteAccidentals, TwoFlatsSideBySideMakeADoubleFlat) {
+  struct Case {
+    const char* what;
+    int gap;  // between the two flats' ink
+    int expected;
+    bool reachesSecond;  // the rectangle spans the second flat
+  } cases[] = {
+      {"touching", 0, accidentals::kDoubleFlat, true},
+      {"a column apart", 1, accidentals::kDoubleFlat, true},
+      {"a flat's width apart", 12, accidentals::kFlat, false},
+  };
+  for (const Case& c : cases) {
+    TAccidentalPage page;
+    page.Head(132);
+    const TInkSpan first = page.Sign(accidentals::kFlat, 132, kHeadLeft - kSignGap);
+    const TInkSpan second = page.Sign(accidentals::kFlat, 132, first.left - c.gap);
+    std::vector<TShortRect> rects;
+    EXPECT_EQ(page.Find({132}, &rects)[0], c.expected) << c.what;
+    EXPECT_EQ(rects[0].left <= second.right - 2, c.reachesSecond) << c.what;
+    EXPECT_GT(rects[0].right, first.right - 4) << c.what;
+  }
+}
+
+TEST_F(NoteAccidentals, HeadsOfAChordClaimingOneSign) {
+  // A third apart: the sharp of the upper head reaches the lower head too.
+  {
+    TAccidentalPage page;
+    page.Head(130);
+    page.Head(132);
+    page.Sign(accidentals::kSharp, 132, kHeadLeft - kSignGap);
+    const std::vector<int> codes = page.Find({132, 130});
+    EXPECT_EQ(codes[0] + codes[1], accidentals::kSharp) << "one sign serves one head";
+    EXPECT_EQ(codes[0], accidentals::kSharp) << "the head the sign stands at keeps it";
+  }
+  // With the lower head's sign in the column further left, each gets its
+  // own.
+  {
+    TAccidentalPage page;
+    page.Head(130);
+    page.Head(132);
+    const TInkSpan upper = page.Sign(accidentals::kSharp, 132, kHeadLeft - kSignGap);
+    const TInkSpan lower = page.Sign(accidentals::kFlat, 130, upper.left - 3);
+    std::vector<TShortRect> rects;
+    const std::vector<int> codes = page.Find({132, 130}, &rects);
+    EXPECT_EQ(codes[0], accidentals::kSharp);
+    EXPECT_EQ(codes[1], accidentals::kFlat);
+    EXPECT_LT(rects[1].left, lower.right);
+    EXPECT_LE(rects[1].right, upper.left + 2);
+  }
+}
+
+TEST(AccidentalGrades, ASharpNeedsItsLeastScore) {
+  struct Case {
+    int sharp, natural, code, score;
+  } cases[] = {
+      {149, 0, 0, 0},
+      {150, 0, accidentals::kSharp, 150},
+      {149, 120, accidentals::kNatural, 120},
+      {300, 200, accidentals::kSharp, 300},
+      {200, 300, accidentals::kNatural, 300},
+      {180, 180, accidentals::kSharp, 180},
+      {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const recognition::TAccidentalGrade grade = recognition::GradeSharpOrNatural(c.sharp, c.natural);
+    EXPECT_EQ(grade.code, c.code) << c.sharp << " " << c.natural;
+    EXPECT_EQ(grade.score, c.score) << c.sharp << " " << c.natural;
+  }
+}
+
+}  // namespace
+}  // namespace nv
