@@ -297,7 +297,10 @@ CNoteChunk* CNoteChunk::FindGlissTarget() const {
 }
 
 CGlissChunkData* CNoteChunk::CreateGlissWithUndo(COperationManager& manager) {
-  CNoteChunk* target = FindGlissTarget();
+  return CreateGlissToWithUndo(manager, FindGlissTarget());
+}
+
+CGlissChunkData* CNoteChunk::CreateGlissToWithUndo(COperationManager& manager, CNoteChunk* target) {
   CStaff* staff = GetVe() && GetVe()->GetMeasure() ? GetVe()->GetMeasure()->GetStaff() : nullptr;
   if (!target || !staff) return nullptr;
   manager.Begin(IDS_INSERT_GLISSANDO);

@@ -140,6 +140,8 @@ class CNoteChunk : public CChunk {
   // Step "Insert glissando" to the target; the new glissando, null when
   // there is no target.
   CGlissChunkData* CreateGlissWithUndo(COperationManager& manager);
+  // The same to the given later head (null: nothing).
+  CGlissChunkData* CreateGlissToWithUndo(COperationManager& manager, CNoteChunk* target);
   // As an edit: a tie from this head to the target (none when either end
   // is taken already); answers it.
   CTieChunkData* TieTo(COperationManager& manager, CNoteChunk* target);

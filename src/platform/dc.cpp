@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -100,20 +101,57 @@ struct CDC::Impl {
       painter->setPen(Qt::NoPen);
       return;
     }
-    QPen pen(DcColor(p.Color()));
     const int width = std::max(1, p.Width());
+    const Qt::PenStyle style = QtPenStyle(p.Style());
+    const Qt::PenCapStyle cap = width > 1 ? Qt::RoundCap : Qt::FlatCap;
+    const Qt::PenJoinStyle join = width > 1 ? Qt::RoundJoin : Qt::MiterJoin;
+    // Lines drawn one after another mostly keep their pen: comparing is
+    // far cheaper than making a QPen for each.
+    const QPen& current = painter->pen();
+    if (current.style() == style && current.width() == width && current.capStyle() == cap &&
+        current.joinStyle() == join && !current.isCosmetic() && current.miterLimit() == 2.0 &&
+        current.brush().style() == Qt::SolidPattern &&
+        current.color() == DcColor(p.Color()))
+      return;
+    QPen pen(DcColor(p.Color()));
     pen.setWidth(width);
     // One-pixel lines leave out their last pixel, as line drawing that
     // continues from point to point expects; wider ones end round.
-    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
-    pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
-    switch (p.Style()) {
-      case PS_DASH: pen.setStyle(Qt::DashLine); break;
-      case PS_DOT: pen.setStyle(Qt::DotLine); break;
-      case PS_DASHDOT: pen.setStyle(Qt::DashDotLine); break;
-      default: pen.setStyle(Qt::SolidLine); break;
-    }
+    pen.setCapStyle(cap);
+    pen.setJoinStyle(join);
+    pen.setStyle(style);
     painter->setPen(pen);
+  }
+  static Qt::PenStyle QtPenStyle(int style) {
+    switch (style) {
+      case PS_DASH: return Qt::DashLine;
+      case PS_DOT: return Qt::DotLine;
+      case PS_DASHDOT: return Qt::DashDotLine;
+      default: return Qt::SolidLine;
+    }
+  }
+  // A solid one-pixel line along a pixel row or column on a raster device,
+  // shifted by whole pixels, covers the pixels from its start to its end
+  // with the end left out (a line of no length covers its one pixel), just
+  // as the raster engine draws it; filling them is many times quicker.
+  bool FillAxisLine(CPoint from, CPoint to) {
+    if (from.x != to.x && from.y != to.y) return false;
+    const CPen& p = state.pen;
+    if (p.Style() != PS_SOLID || p.Width() > 1 || state.rop != R2_COPYPEN) return false;
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    const QTransform& t = painter->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+      return false;
+    if (painter->testRenderHint(QPainter::Antialiasing) || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+      return false;
+    const int left = std::min(from.x, to.x), top = std::min(from.y, to.y);
+    const int width = std::max(1, std::abs(to.x - from.x));
+    const int height = std::max(1, std::abs(to.y - from.y));
+    painter->fillRect(QRect(left, top, width, height), DcColor(p.Color()));
+    return true;
   }
   void ApplyBrush() {
     if (state.brush.Style() == BS_NULL) painter->setBrush(Qt::NoBrush);
@@ -267,6 +305,7 @@ CPoint CDC::GetCurrentPosition() const { return impl_->state.position; }
 bool CDC::LineTo(int x, int y) {
   const CPoint from = std::exchange(impl_->state.position, CPoint(x, y));
   if (!impl_->Drawing()) return false;
+  if (impl_->FillAxisLine(from, {x, y})) return true;
   impl_->ApplyPen();
   impl_->painter->drawLine(from.x, from.y, x, y);
   return true;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -39,6 +40,8 @@
 #include "model/system_manager.h"
 #include "music_dump.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/gliss_chunk_data.h"
+#include "notation/long_tremolo_chunk_data.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -341,6 +344,77 @@ TEST_F(MidiScoreWriteBackTest, AHeadLeftInPlaceKeepsItsStemAndANewOneGetsTheDefa
 }  // namespace
 
 namespace {
+
+// A glissandus between two heads of a measure written again is drawn again
+// between the heads written at their places; a two-note tremolo's stems
+// sound half their written length, so its measure refuses the edit.
+TEST_F(MidiScoreWriteBackTest, AGlissandoIsDrawnAgainAndATremoloRefusesTheEdit) {
+  const auto stemAt = [](CNotevander4Doc& document, int32_t bar, int32_t tick) -> CStemChunk* {
+    CMidiNote* note = NoteAt(document, bar, tick);
+    CMeasure* measure = note ? note->GetMeasure()->GetScoreMeasure() : nullptr;
+    std::vector<CVerticalEventChunk*> events;
+    if (measure) measure->CollectVerticalEvents(events);
+    for (CVerticalEventChunk* ve : events)
+      if (auto* stem = dynamic_cast<CStemChunk*>(ve->GetVoiceChunk(0));
+          stem && note->GetMeasure()->ScoreTimeToTicks(ve->GetTime()) == tick)
+        return stem;
+    return nullptr;
+  };
+  {
+    SCOPED_TRACE("glissando");
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(Fixture(kNotesFixture)));
+    const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+    COperationManager& manager = *document.GetOperationManager();
+    CStemChunk* from = stemAt(document, 0, 120);
+    ASSERT_NE(from, nullptr);
+    const uint32_t fromPitch = from->GetNotes().front()->GetPitch();
+    manager.Begin(0);
+    ASSERT_NE(from->GetNotes().front()->CreateGlissWithUndo(manager), nullptr);
+    manager.End();
+    const uint32_t toPitch = stemAt(document, 0, 240)->GetNotes().front()->GetPitch();
+
+    manager.Begin(nv::midi_drag::kVelocity);
+    CMidiNote* changed = NoteAt(document, 0, 0);
+    ASSERT_TRUE(ChangeOutsideHistory(document, *changed, changed->GetKey(), 30, writeBack_))
+        << UnwrittenText(writeBack_);
+    manager.End();
+    CStemChunk* first = stemAt(document, 0, 120);
+    CStemChunk* second = stemAt(document, 0, 240);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, from) << "the measure was written again";
+    const CGlissChunkData* gliss = first->GetNotes().front()->GetGlissOut();
+    ASSERT_NE(gliss, nullptr);
+    EXPECT_EQ(gliss->GetFirstNote()->GetPitch(), fromPitch);
+    EXPECT_EQ(gliss->GetSecondNote(), second->GetNotes().front());
+    EXPECT_EQ(gliss->GetSecondNote()->GetPitch(), toPitch);
+    EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document));
+    for (int step = 0; step < 2; ++step) ASSERT_TRUE(document.GetUndoHistory().Undo());
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+  }
+  {
+    SCOPED_TRACE("two-note tremolo");
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(Fixture(kNotesFixture)));
+    COperationManager& manager = *document.GetOperationManager();
+    manager.Begin(0);
+    ASSERT_NE(CreateTremoloWithUndo(manager, stemAt(document, 0, 0), stemAt(document, 0, 120)), nullptr);
+    manager.End();
+    const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
+    const int steps = document.GetUndoHistory().CountUndoSteps();
+    CMidiNote* changed = NoteAt(document, 0, 0);
+    ASSERT_NE(changed, nullptr);
+    const int32_t key = changed->GetKey();
+    manager.Begin(nv::midi_drag::kVelocity);
+    EXPECT_FALSE(ChangeOutsideHistory(document, *changed, key, 30, writeBack_));
+    manager.Cancel();
+    const auto told = writeBack_.GetUnwrittenNotes();
+    EXPECT_NE(std::find(told.begin(), told.end(), TUnwrittenMidiNote{1, key}), told.end())
+        << UnwrittenText(writeBack_);
+    EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps);
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
+  }
+}
 
 // One note tied over three bars, from a MIDI file made a score: a pitch
 // change rewrites the three measures of its chain (each head a half step

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <random>
 
 namespace dc_test {
 namespace {
@@ -69,6 +70,59 @@ TEST(DeviceContext, LinesOfOnePixelLeaveOutTheirEndPointAndWidePensAreThick) {
   for (int y = 18; y <= 22; ++y) EXPECT_EQ(At(image, 20, y), kBlue) << y;
   EXPECT_EQ(At(image, 20, 16), kWhite);
   EXPECT_EQ(At(image, 20, 24), kWhite);
+}
+
+// Lines along a pixel row or column take a quicker way on raster devices:
+// they must cover exactly the pixels the painter's own line drawing does,
+// in both directions, with no length, under viewport origins and clips,
+// and lines that do not qualify (wide, slanted, on a scaled painter) must
+// still be drawn.
+TEST(DeviceContext, LinesAlongRowsAndColumnsCoverThePaintersOwnPixels) {
+  std::mt19937 random(7);
+  const auto pick = [&](int from, int to) {
+    return std::uniform_int_distribution<int>(from, to)(random);
+  };
+  for (int trial = 0; trial < 1000; ++trial) {
+    SCOPED_TRACE(trial);
+    const CPoint origin{pick(-10, 10), pick(-10, 10)};
+    const CRect clip{pick(0, 20), pick(0, 20), pick(20, 64), pick(20, 64)};
+    const CPoint from{pick(-8, 72), pick(-8, 72)};
+    CPoint to = from;
+    switch (pick(0, 3)) {
+      case 0: to.x = pick(-8, 72); break;
+      case 1: to.y = pick(-8, 72); break;
+      case 2: to = {pick(-8, 72), pick(-8, 72)}; break;
+      default: break;  // no length
+    }
+    const int width = pick(0, 5) == 0 ? 3 : pick(0, 1);
+    const double scale = pick(0, 7) == 0 ? 1.5 : 1.0;
+    QImage ours = WhiteImage(64, 64), qts = WhiteImage(64, 64);
+    {
+      QPainter painter(&ours);
+      painter.scale(scale, scale);
+      CDC dc(&painter);
+      CPen pen(PS_SOLID, width, kRed);
+      dc.SelectObject(&pen);
+      dc.IntersectClipRect(clip.left, clip.top, clip.right, clip.bottom);
+      dc.SetViewportOrg(origin.x, origin.y);
+      dc.MoveTo(from.x, from.y);
+      EXPECT_TRUE(dc.LineTo(to.x, to.y));
+    }
+    {
+      QPainter painter(&qts);
+      painter.scale(scale, scale);
+      painter.setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()));
+      painter.translate(origin.x, origin.y);
+      QPen pen(QColor(255, 0, 0));
+      pen.setWidth(std::max(1, width));
+      pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
+      pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+      painter.setPen(pen);
+      painter.drawLine(from.x, from.y, to.x, to.y);
+    }
+    ASSERT_EQ(ours, qts) << from.x << "," << from.y << " -> " << to.x << "," << to.y << " width "
+                         << width << " origin " << origin.x << "," << origin.y << " scale " << scale;
+  }
 }
 
 TEST(DeviceContext, SelectionAnswersThePreviousObjectStartingWithTheStockOnes) {

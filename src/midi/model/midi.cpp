@@ -370,7 +370,13 @@ void CMidi::EnsureDefaultTempo() {
     // its own starts at 120 quarters a minute.
     m_pDefaultTempo = new CMidiTempo(NextObjectId());
     m_pDefaultTempo->SetBpm(120);
+    m_pDefaultTempo->SetDefaultOf(this);
   }
+}
+
+void CMidi::ClearDefaultTempo() {
+  if (m_pDefaultTempo) m_pDefaultTempo->SetDefaultOf(nullptr);
+  m_pDefaultTempo = nullptr;
 }
 
 bool CMidi::IsValidDivision(int32_t division) const {

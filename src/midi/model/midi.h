@@ -157,7 +157,7 @@ class CMidi : public CMidiRangeSelectionObject {
   std::string FormatTime(int32_t tick) const;
   int32_t ParseTime(const std::string& text) const;
   void EnsureDefaultTempo();
-  void ClearDefaultTempo() { m_pDefaultTempo = nullptr; }
+  void ClearDefaultTempo();
   // A division every bar can hold (at least one tick long).
   bool IsValidDivision(int32_t division) const;
   // Undoable; a model without score keeps each part's length in ticks by

@@ -363,16 +363,23 @@ bool CMidiTempo::ChangeTempo(COperationManager& manager, int32_t microseconds) {
     mark->SetMidiTempoWithUndo(manager, ConvertTempoBpm(microseconds));
     return true;
   }
-  CMidi* midi = GetMidi();
+  CMidi* midi = ModelOf();
   if (CScore* score = midi && midi->GetDefaultTempo() == this ? midi->GetScore() : nullptr) {
     const CScore::TDefaultTempo beat = score->GetDefaultTempo();
-    score->SetDefaultTempoUndoable(
-        manager, beat.noteValue, beat.dotted,
-        BeatTempoFromQuarterTempo(ConvertTempoBpm(microseconds), beat.noteValue, beat.dotted));
+    const int32_t perMinute =
+        BeatTempoFromQuarterTempo(ConvertTempoBpm(microseconds), beat.noteValue, beat.dotted);
+    score->SetDefaultTempoUndoable(manager, beat.noteValue, beat.dotted, perMinute);
+    // The score's default tempo is read only when the model is made: this
+    // event takes the value a generation gives it, in the same step.
+    const int32_t quarter = QuarterTempoFromBeatTempo(beat.noteValue, beat.dotted, perMinute);
+    if (quarter > 0 && ConvertTempoBpm(quarter) != m_microseconds)
+      manager.Add(new COpMidiDefaultTempoChg(midi, m_microseconds, ConvertTempoBpm(quarter)));
     return true;
   }
   return manager.Add(new COpMidiTempoChg(this, microseconds));
 }
+
+CMidi* CMidiTempo::ModelOf() const { return m_pDefaultOf ? m_pDefaultOf : GetMidi(); }
 
 bool CMidiTempo::ChangeTime(COperationManager& manager, int32_t tick) {
   auto* mark = dynamic_cast<CMeasureChunk*>(GetScorePartner());
@@ -406,7 +413,7 @@ bool CMidiTempo::AttachToMeasure(CMidiMeasure* measure) {
 
 bool CMidiTempo::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
   if (deleteIt && measure && GetMeasure() == measure)
-    if (CMidi* midi = GetMidi(); midi && midi->GetDefaultTempo() == this) midi->ClearDefaultTempo();
+    if (CMidi* midi = ModelOf(); midi && midi->GetDefaultTempo() == this) midi->ClearDefaultTempo();
   return CMidiMetaEvent::DetachFromMeasure(measure, deleteIt);
 }
 

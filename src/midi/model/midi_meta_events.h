@@ -216,8 +216,15 @@ class CMidiTempo : public CMidiMetaEvent {
   bool Delete(COperationManager& manager) override;
   void DumpValues(std::ostream& out) const override;
 
+  // The model whose default tempo this is: in a score document that event
+  // stands in no measure, so the model cannot be found through one.
+  void SetDefaultOf(CMidi* midi) { m_pDefaultOf = midi; }
+
  private:
+  CMidi* ModelOf() const;
+
   int32_t m_microseconds = kDefaultMicroseconds;
+  CMidi* m_pDefaultOf = nullptr;
 };
 
 // Shows and writes the time signature of its bar; it always stands at offset

@@ -99,6 +99,21 @@ bool COpMidiTempoChg::Apply(CMidi&, CMidiTempo& event, int32_t microseconds) {
   return event.SetMicroseconds(microseconds);
 }
 
+COpMidiDefaultTempoChg::COpMidiDefaultTempoChg(CMidi* midi, int32_t oldMicroseconds,
+                                               int32_t newMicroseconds)
+    : m_old(oldMicroseconds), m_new(newMicroseconds) {
+  SetMidi(midi);
+}
+
+bool COpMidiDefaultTempoChg::Execute() {
+  CMidiTempo* tempo = GetMidi() ? GetMidi()->GetDefaultTempo() : nullptr;
+  return tempo && tempo->SetMicroseconds(m_new);
+}
+
+std::unique_ptr<COperation> COpMidiDefaultTempoChg::Invert() {
+  return std::make_unique<COpMidiDefaultTempoChg>(GetMidi(), m_new, m_old);
+}
+
 COpMidiSMPTEChg::COpMidiSMPTEChg(CMidiMetaSMPTE* event, uint32_t time, uint8_t fraction)
     : TMidiEventValueChg(event, {event->GetTimeWord(), event->GetFraction()}, {time, fraction}) {}
 

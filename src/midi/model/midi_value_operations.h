@@ -142,6 +142,19 @@ class COpMidiTempoChg : public TMidiEventValueChg<COpMidiTempoChg, CMidiTempo, i
   static bool Apply(CMidi& midi, CMidiTempo& event, int32_t microseconds);
 };
 
+// The model's default tempo, which stands in no measure in a score
+// document: found through the model itself.
+class COpMidiDefaultTempoChg : public CMidiAtomOperation {
+ public:
+  COpMidiDefaultTempoChg(CMidi* midi, int32_t oldMicroseconds, int32_t newMicroseconds);
+  bool Execute() override;
+  std::unique_ptr<COperation> Invert() override;
+
+ private:
+  int32_t m_old;
+  int32_t m_new;
+};
+
 struct TSmpteValue {
   uint32_t time;  // hours, minutes, seconds, frames; the first byte lowest
   uint8_t fraction;

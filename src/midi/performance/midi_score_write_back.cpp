@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/sync_objects.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/lyric.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
@@ -88,6 +90,63 @@ TOldMeasure ReadOldMeasure(const CMeasure& measure) {
   return old;
 }
 
+THeadPlace PlaceOf(const CVerticalEventChunk& ve, int slot, const CNoteChunk& head) {
+  return {ve.GetTime(), slot, head.GetChainSoundingKey(false)};
+}
+
+// A glissando between two heads, one of them or both in a measure written
+// again: deleting the heads deletes it, so it is drawn again between the
+// heads written at the same places.
+struct TGlissEnds {
+  CMeasure* firstMeasure;
+  THeadPlace first;
+  CMeasure* secondMeasure;
+  THeadPlace second;
+};
+
+std::optional<THeadPlace> FindPlaceOf(const CNoteChunk* wanted) {
+  const CStemChunk* stem = wanted ? wanted->GetStem() : nullptr;
+  const CVerticalEventChunk* ve = stem ? stem->GetVe() : nullptr;
+  if (!ve) return std::nullopt;
+  for (int slot = 0; slot < kWriteBackVoices; ++slot)
+    if (ve->GetVoiceChunk(slot) == stem) return PlaceOf(*ve, slot, *wanted);
+  return std::nullopt;
+}
+
+void CollectGlissandi(const CMeasure& measure, std::vector<TGlissEnds>& found,
+                      std::set<const CGlissChunkData*>& seen) {
+  ForEachHead(measure, [&](const CVerticalEventChunk&, int, const CStemChunk&, const CNoteChunk& head) {
+    for (const CGlissChunkData* gliss : {head.GetGlissIn(), head.GetGlissOut()}) {
+      if (!gliss || !gliss->IsComplete() || !seen.insert(gliss).second) continue;
+      const CNoteChunk* first = gliss->GetFirstNote();
+      const CNoteChunk* second = gliss->GetSecondNote();
+      const auto firstPlace = FindPlaceOf(first);
+      const auto secondPlace = FindPlaceOf(second);
+      if (firstPlace && secondPlace)
+        found.push_back({first->GetStem()->GetMeasure(), *firstPlace, second->GetStem()->GetMeasure(),
+                         *secondPlace});
+    }
+  });
+}
+
+CNoteChunk* FindHeadAt(CMeasure* measure, const THeadPlace& place) {
+  CNoteChunk* found = nullptr;
+  if (measure)
+    ForEachHead(*measure, [&](const CVerticalEventChunk& ve, int slot, const CStemChunk&, CNoteChunk& head) {
+      if (!found && PlaceOf(ve, slot, head) == place) found = &head;
+    });
+  return found;
+}
+
+void RedrawGlissandi(COperationManager& manager, const std::vector<TGlissEnds>& glissandi) {
+  for (const TGlissEnds& ends : glissandi) {
+    CNoteChunk* first = FindHeadAt(ends.firstMeasure, ends.first);
+    CNoteChunk* second = FindHeadAt(ends.secondMeasure, ends.second);
+    if (first && second && first != second && !first->GetGlissOut() && !second->GetGlissIn())
+      first->CreateGlissToWithUndo(manager, second);
+  }
+}
+
 // Heads written where a head of the same key stood in the same voice take
 // its look; events at the times of old ones take their places; the voices
 // are beamed over the times they were.
@@ -140,14 +199,16 @@ CNoteChunk* HeadOf(const CMidiNote* note) {
   return note ? dynamic_cast<CNoteChunk*>(note->GetScorePartner()) : nullptr;
 }
 
-// Grace notes and tuplets cannot be notated again from the notes alone
-// (graces have no length of their own, and only plain and dotted values
-// are written): a measure holding one is not rewritten.
+// Grace notes, tuplets and two-note tremolos cannot be notated again from
+// the notes alone (graces have no length of their own, only plain and
+// dotted values are written, and a tremolo's stems sound half their
+// written length): a measure holding one is not rewritten.
 bool CannotBeWrittenAgain(const CMidiNote* note) {
   const CNoteChunk* head = HeadOf(note);
   const CStemChunk* stem = head ? head->GetStem() : nullptr;
   if (!stem) return false;
-  return (stem->GetVe() && stem->GetVe()->IsGrace()) || !stem->GetTuplets().empty();
+  return (stem->GetVe() && stem->GetVe()->IsGrace()) || !stem->GetTuplets().empty() ||
+         stem->HasLongTremolo();
 }
 
 // A tie between a note written again and one of a measure left as it is:
@@ -314,6 +375,9 @@ bool CMidiScoreWriteBack::ResyncScoreFromMidiMeasures(COperationManager& manager
       }
   // The MIDI measures leave their score twins while these are rewritten,
   // so that no score edit below makes or drops a MIDI event.
+  std::vector<TGlissEnds> glissandi;
+  std::set<const CGlissChunkData*> seenGlissandi;
+  for (TWriteBackPair& pair : pairs) CollectGlissandi(*pair.score, glissandi, seenGlissandi);
   for (TWriteBackPair& pair : pairs) {
     pair.old = ReadOldMeasure(*pair.score);
     pair.midi->DetachAllEvents();
@@ -344,6 +408,7 @@ bool CMidiScoreWriteBack::ResyncScoreFromMidiMeasures(COperationManager& manager
     ties.emplace_back(first, second);
   }
   for (TWriteBackPair& pair : pairs) RestoreOldLook(manager, *pair.score, pair.old);
+  RedrawGlissandi(manager, glissandi);
 
   // Notes left out are told before the MIDI side forgets them.
   for (TWriteBackPair& pair : pairs)

@@ -464,9 +464,23 @@ TEST_F(MidiFrameTest, TempoDrawnOnAScoreDocumentStaysInTheScore) {
   EXPECT_EQ(tempos(), (std::vector<std::pair<int32_t, int32_t>>{{held[0].first, 100}}));
   EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
 
-  for (int step = 0; step < 3; ++step) ASSERT_TRUE(score.GetUndoHistory().Undo());
+  // The model's default tempo stands in no measure; a new value for it
+  // goes to the score's default tempo.
+  CMidiTempo* standard = score.GetMidi()->GetDefaultTempo();
+  ASSERT_NE(standard, nullptr);
+  const int32_t standardBpm = standard->GetBpm();
+  manager.Begin(IDS_EDIT_TEMPO);
+  EXPECT_TRUE(standard->ChangeTempo(manager, CMidiTempo::ConvertTempoBpm(standardBpm + 12)));
+  manager.End();
+  EXPECT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 4);
+  EXPECT_EQ(score.GetScore()->GetDefaultTempo().perMinute, standardBpm + 12) << "a quarter-note beat";
+  EXPECT_EQ(score.GetMidi()->GetDefaultTempo()->GetBpm(), standardBpm + 12);
+  EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
+
+  for (int step = 0; step < 4; ++step) ASSERT_TRUE(score.GetUndoHistory().Undo());
   EXPECT_EQ(FirstDifference(SaveBytes(*score.GetScore()), original), "");
   EXPECT_EQ(tempos(), before);
+  EXPECT_EQ(score.GetMidi()->GetDefaultTempo()->GetBpm(), standardBpm);
 }
 
 TEST_F(MidiFrameTest, TheLanePagesThroughTheTracksWithThePianoRoll) {
