@@ -83,13 +83,11 @@ inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, in
   SpaceBarsAsLaidOut(*part, op);
 }
 
-// The heads of each staff of the bars [first, end), as steps above the
-// bottom line with their counts; with `values` the key also holds the
-// chord's duration code and dots (steps x 100 + code x 10 + dots).
-using THeadCounts = std::map<int32_t, int>;
-inline std::vector<THeadCounts> HeadsOfBars(CPart& part, int first, int end, bool values = false) {
+// The voices of the events of the bars [first, end), per staff; every
+// staff the bars hold has its entry, even without voices.
+inline std::vector<std::vector<CDurationChunk*>> VoicesOfBars(CPart& part, int first, int end) {
   CSystemManager& m = *part.GetSystemManager();
-  std::vector<THeadCounts> staves;
+  std::vector<std::vector<CDurationChunk*>> staves;
   for (int bar = first; bar < end; ++bar) {
     CSystem* system = m.GetSystem(bar);
     for (int staff = 0; CMeasure* measure = system->GetMeasure(staff); ++staff) {
@@ -97,18 +95,30 @@ inline std::vector<THeadCounts> HeadsOfBars(CPart& part, int first, int end, boo
       for (CMeasureChunk* chunk : measure->GetChunks()) {
         if (chunk->GetTag() != tags::kVerticalEvent) continue;
         auto* ve = static_cast<CVerticalEventChunk*>(chunk);
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
-          CDurationChunk* voice = ve->GetVoiceChunk(slot);
-          if (!voice || voice->GetTag() != tags::kStem) continue;
-          for (CNoteChunk* note : static_cast<CStemChunk*>(voice)->GetNotes()) {
-            const int32_t steps = static_cast<int32_t>(note->GetPitch() & 0xffff) - 0x8000;
-            const int32_t value = voice->GetDurationCode() * 10 + voice->GetDots();
-            ++staves[static_cast<size_t>(staff)][values ? steps * 100 + value : steps];
-          }
-        }
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+          if (CDurationChunk* voice = ve->GetVoiceChunk(slot)) staves[static_cast<size_t>(staff)].push_back(voice);
       }
     }
   }
+  return staves;
+}
+
+// The heads of each staff of the bars [first, end), as steps above the
+// bottom line with their counts; with `values` the key also holds the
+// chord's duration code and dots (steps x 100 + code x 10 + dots).
+using THeadCounts = std::map<int32_t, int>;
+inline std::vector<THeadCounts> HeadsOfBars(CPart& part, int first, int end, bool values = false) {
+  const std::vector<std::vector<CDurationChunk*>> voices = VoicesOfBars(part, first, end);
+  std::vector<THeadCounts> staves(voices.size());
+  for (size_t staff = 0; staff < voices.size(); ++staff)
+    for (CDurationChunk* voice : voices[staff]) {
+      if (voice->GetTag() != tags::kStem) continue;
+      for (CNoteChunk* note : static_cast<CStemChunk*>(voice)->GetNotes()) {
+        const int32_t steps = static_cast<int32_t>(note->GetPitch() & 0xffff) - 0x8000;
+        const int32_t value = voice->GetDurationCode() * 10 + voice->GetDots();
+        ++staves[staff][values ? steps * 100 + value : steps];
+      }
+    }
   return staves;
 }
 

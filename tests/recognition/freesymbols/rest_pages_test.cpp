@@ -73,23 +73,11 @@ void BuildRestScore(CScore& score, COperationManager& op, int staves, int bars) 
 // Rests of the bars [first, end) of each staff, keyed code x 10 + dots.
 using TRestCounts = std::map<int32_t, int>;
 std::vector<TRestCounts> RestsOfBars(CPart& part, int first, int end) {
-  CSystemManager& m = *part.GetSystemManager();
-  std::vector<TRestCounts> staves;
-  for (int bar = first; bar < end; ++bar) {
-    CSystem* system = m.GetSystem(bar);
-    for (int staff = 0; CMeasure* measure = system->GetMeasure(staff); ++staff) {
-      if (staves.size() <= static_cast<size_t>(staff)) staves.resize(static_cast<size_t>(staff) + 1);
-      for (CMeasureChunk* chunk : measure->GetChunks()) {
-        if (chunk->GetTag() != tags::kVerticalEvent) continue;
-        auto* ve = static_cast<CVerticalEventChunk*>(chunk);
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
-          CDurationChunk* voice = ve->GetVoiceChunk(slot);
-          if (voice && voice->GetTag() == tags::kRest)
-            ++staves[static_cast<size_t>(staff)][voice->GetDurationCode() * 10 + voice->GetDots()];
-        }
-      }
-    }
-  }
+  const std::vector<std::vector<CDurationChunk*>> voices = test::VoicesOfBars(part, first, end);
+  std::vector<TRestCounts> staves(voices.size());
+  for (size_t staff = 0; staff < voices.size(); ++staff)
+    for (CDurationChunk* voice : voices[staff])
+      if (voice->GetTag() == tags::kRest) ++staves[staff][voice->GetDurationCode() * 10 + voice->GetDots()];
   return staves;
 }
 
