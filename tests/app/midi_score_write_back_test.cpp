@@ -71,6 +71,12 @@ class MidiScoreWriteBackTest : public nv::test::DocumentAppTest {
     DumpMidiModel(midi, out);
     return std::regex_replace(out.str(), std::regex("#[0-9]+"), "#");
   }
+  // The same, without instruments nothing plays: a staff voice's instrument
+  // is made when a note first sounds in that voice and stays in the list,
+  // unused, when an undo takes the note away.
+  static std::string MidiDumpOfUsedInstruments(const CMidi& midi) {
+    return std::regex_replace(MidiDump(midi), std::regex("instrument [^\\n]* uses=0/0 [^\\n]*\\n"), "");
+  }
   static CMidiTrack* ScoreTrack(CNotevander4Doc& document) {
     CMidiPart* part = document.GetMidi()->GetPart(0);
     for (int32_t i = 0; part && i < part->GetTrackCount(); ++i)
@@ -194,14 +200,6 @@ struct TEditCase {
   TEdit first = nullptr;
 };
 
-// Whether the MIDI model is compared with a fresh generation and with the
-// one before the edit. Bar 3 of the notes fixture ends a chain tied in
-// from bar 2, which is not written again: the chain's last note keeps the
-// length it had, without the gap a fresh rendering of bar 2 gives it.
-bool ComparesMidi(const TEditCase& c) {
-  return !(std::string(c.fixture) == kNotesFixture && c.bar == 2);
-}
-
 TEST_F(MidiScoreWriteBackTest, EditsOfLinkedNotesRewriteTheScoreInOneStep) {
   const TEditCase cases[] = {
       // D one beat later, into the tied chord: the tie into bar 2, which
@@ -243,7 +241,7 @@ TEST_F(MidiScoreWriteBackTest, EditsOfLinkedNotesRewriteTheScoreInOneStep) {
     CNotevander4Doc document;
     ASSERT_TRUE(document.OnOpenDocument(Fixture(c.fixture)));
     const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
-    const std::string midiBefore = MidiDump(*document.GetMidi());
+    const std::string midiBefore = MidiDumpOfUsedInstruments(*document.GetMidi());
     const int steps = document.GetUndoHistory().CountUndoSteps();
     const int edits = c.first ? 2 : 1;
     for (int edit = 0; edit < edits; ++edit) {
@@ -256,13 +254,13 @@ TEST_F(MidiScoreWriteBackTest, EditsOfLinkedNotesRewriteTheScoreInOneStep) {
     }
     EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + edits);
     ExpectGolden(c.name, Music(document));
-    if (ComparesMidi(c)) EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document));
+    EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document));
 
     for (int edit = 0; edit < edits; ++edit) {
       ASSERT_TRUE(document.GetUndoHistory().Undo());
     }
     EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), before), "");
-    if (ComparesMidi(c)) EXPECT_EQ(MidiDump(*document.GetMidi()), midiBefore);
+    EXPECT_EQ(MidiDumpOfUsedInstruments(*document.GetMidi()), midiBefore);
   }
 }
 

@@ -268,6 +268,15 @@ void RelinkTiesAcrossBarLines(CMeasure& measure) {
   });
 }
 
+// A grace note at the start of a measure takes its time from the end of the
+// note before it, in the measure before, and shortens that note. The
+// measure after one written again is timed again, so that its grace notes
+// shorten the notes just written; a measure written itself is timed as it is
+// written.
+void RetimeFollowingMeasure(CMeasure& measure, const std::set<const CMeasure*>& written = {}) {
+  if (CMeasure* next = measure.GetNextMeasure(); next && !written.contains(next)) next->ComputeTiming(false);
+}
+
 // Undo and redo bring the score's measures back chunk by chunk; their MIDI
 // measures are then made again from them as a whole, with their ties
 // into the neighbours. The atom does that when it runs with `regenerate`
@@ -290,6 +299,7 @@ class COpRegenerateMidiMeasure : public CScoreAtomOperation {
     if (!measure) return false;
     // The events are timed first: the MIDI takes its times from them.
     if (CSystem* bar = measure->GetBar()) bar->RecomputeTiming();
+    RetimeFollowingMeasure(*measure);
     auto* twin = dynamic_cast<CMidiMeasure*>(measure->GetMidiMeasure());
     if (!twin) return true;
     RemakeMidiMeasure(*measure, *twin);
@@ -425,6 +435,9 @@ bool CMidiScoreWriteBack::ResyncScoreFromMidiMeasures(COperationManager& manager
     DropRewrittenEvents(*pair.midi);
   }
   midi->EnableMidiGeneration(generating);
+  std::set<const CMeasure*> writtenScore;
+  for (const TWriteBackPair& pair : pairs) writtenScore.insert(pair.score);
+  for (TWriteBackPair& pair : pairs) RetimeFollowingMeasure(*pair.score, writtenScore);
   for (TWriteBackPair& pair : pairs) FillMidiMeasureFromScore(*pair.score, *pair.midi);
   for (auto& [first, second] : ties) LinkTiedMidiNotes(*first, *second);
   if (CStaff* staff = pairs.front().score->GetStaff()) staff->RecalcSpanners();
