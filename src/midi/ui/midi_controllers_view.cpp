@@ -177,32 +177,38 @@ void CMidiControllersView::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row)
   const int32_t height = y2 - y1;
   if (height <= 0) return;
   const int32_t step = LaneLabelStep(range, height);
+  const int32_t first = (minimum + step - 1) / step * step;
   CFont font;
   LOGFONTA face = dc.CurrentLogFont();
   face.lfHeight = -kLaneLabelFontPixels;
   font.CreateFontIndirect(&face);
   CFont* oldFont = dc.SelectObject(&font);
+  // A label wider than its box would run into its tick line: the whole
+  // scale takes the smaller font the widest label needs to stay a few
+  // pixels clear of the line, so that its labels keep one size.
+  constexpr int32_t kClearOfLine = 3;
+  const int32_t box = kLaneLabelMargin - 5 - kClearOfLine;
+  int32_t widest = 0;
+  for (int32_t value = first; value < minimum + range; value += step)
+    widest = std::max(widest, static_cast<int32_t>(dc.GetTextExtent(std::to_string(value)).cx));
+  CFont smaller;
+  if (widest > box) {
+    LOGFONTA narrow = face;
+    narrow.lfHeight = -std::max(1, kLaneLabelFontPixels * box / widest);
+    smaller.CreateFontIndirect(&narrow);
+    dc.SelectObject(&smaller);
+  }
   dc.SetBkMode(TRANSPARENT);
-  for (int32_t value = (minimum + step - 1) / step * step; value < minimum + range; value += step) {
+  for (int32_t value = first; value < minimum + range; value += step) {
     const int32_t y = y2 - static_cast<int32_t>(static_cast<double>(value - minimum) / range * height);
     dc.MoveTo(0, y);
     dc.LineTo(header - kLaneLabelMargin, y);
     const std::string text = std::to_string(value);
-    CSize extent = dc.GetTextExtent(text);
-    // A label wider than its box would run into its tick line: it gets a
-    // smaller font instead.
-    CFont smaller;
-    CFont* wide = nullptr;
-    const int32_t box = kLaneLabelMargin - 5;
-    if (extent.cx > box && extent.cx > 0) {
-      LOGFONTA narrow = face;
-      narrow.lfHeight = -std::max(1, kLaneLabelFontPixels * box / static_cast<int>(extent.cx));
-      smaller.CreateFontIndirect(&narrow);
-      wide = dc.SelectObject(&smaller);
-      extent = dc.GetTextExtent(text);
-    }
-    dc.TextOut(header - 5 - extent.cx, y - extent.cy / 2, text);
-    if (wide) dc.SelectObject(wide);
+    const CSize extent = dc.GetTextExtent(text);
+    // Centred on its line, but inside the lane: the label of the lowest
+    // value would otherwise hang half below it.
+    const int32_t top = std::clamp(y - static_cast<int32_t>(extent.cy) / 2, y1, std::max(y1, y2 - static_cast<int32_t>(extent.cy)));
+    dc.TextOut(header - 5 - extent.cx, top, text);
   }
   dc.SelectObject(oldFont);
 }
