@@ -412,6 +412,17 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neig
     RepositionEvent(end, event);
 }
 
+bool CMidiMeasure::PlaceBefore(CMidiTrackEvent* event, const CMidiTrackEvent* follower) {
+  if (!event || !follower || event == follower) return false;
+  if (SoundsBefore(*event, *follower) || SoundsBefore(*follower, *event)) return false;
+  const auto at = std::find(m_events.begin(), m_events.end(), event);
+  if (at == m_events.end() || std::find(m_events.begin(), m_events.end(), follower) == m_events.end())
+    return false;
+  m_events.erase(at);
+  m_events.insert(std::find(m_events.begin(), m_events.end(), follower), event);
+  return true;
+}
+
 void CMidiMeasure::InsertEndEvent(CMidiDurationEndEvent* end) {
   const CMidiDurationEvent* owner = end->GetOwner();
   end->m_pMeasure = this;

@@ -135,6 +135,10 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // that order (a file read back gives its events in the order written); a
   // partner follows its event.
   void RepositionEvent(CMidiTrackEvent* event, CMidiTrackEvent* neighbour);
+  // Moves the event to stand right before `follower` when both are listed
+  // here and sound together (an event brought back where it stood among
+  // events at its time); false, changing nothing, otherwise.
+  bool PlaceBefore(CMidiTrackEvent* event, const CMidiTrackEvent* follower);
   // A new partner of an event of this measure joins the list where
   // RepositionEvent would put it after its owner (right behind the owner
   // when it lasts nothing), searching from the back.

@@ -329,7 +329,10 @@ bool COpMidiEventIns::Execute() {
     if (event) event->SetTimes(m_time, m_time);
   }
   if (!event) return false;
-  TargetMeasure()->AddEvent(event);
+  CMidiMeasure* measure = TargetMeasure();
+  measure->AddEvent(event);
+  if (m_copy && m_copy->followerId != 0)
+    measure->PlaceBefore(event, measure->FindEventById(m_copy->followerId));
   return true;
 }
 
@@ -361,6 +364,12 @@ bool COpMidiEventDel::Execute() {
   CMidiTrackEvent* event = TargetEvent();
   m_time = event->GetTime();
   m_copy->event.reset(event->Clone());
+  m_copy->followerId = 0;
+  if (CMidiMeasure* measure = event->GetMeasure()) {
+    const CMidiTrackEvent* next = measure->GetNextEvent(event);
+    while (next && next->AsDurationEnd()) next = measure->GetNextEvent(next);
+    if (next && !SoundsBefore(*event, *next)) m_copy->followerId = next->GetId();
+  }
   if (auto* channelEvent = dynamic_cast<CMidiEvent*>(m_copy->event.get()))
     channelEvent->SetInstrument(nullptr);
   return event->DetachFromMeasure(event->GetMeasure(), true);

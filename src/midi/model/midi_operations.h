@@ -152,6 +152,9 @@ class COpMidiTimeSignatureChg : public CMidiAtomOperation {
 // inverse.
 struct TMidiEventCopy {
   std::unique_ptr<CMidiTrackEvent> event;
+  // The event that followed it at the same time (0 for none): events
+  // written at one time keep their order, so the event comes back before it.
+  int32_t followerId = 0;
 };
 
 class COpMidiEventIns : public CMidiAtomOperation {

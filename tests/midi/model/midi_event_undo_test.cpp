@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
@@ -217,6 +218,27 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_NE(event->CopyToMeasure(m.manager(), to, 60), nullptr);
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Events at one tick keep the order they were written in (a file saved
+// writes them so); deleting several in one step and undoing it brings them
+// back in that order, whichever of them went first.
+TEST(UndoableEventEdit, EventsDeletedAtOneTickComeBackInTheirOrder) {
+  const std::vector<std::vector<int>> deletionOrders = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {0, 2}};
+  for (const std::vector<int>& order : deletionOrders) {
+    SCOPED_TRACE(testing::PrintToString(order));
+    EventModel m;
+    CMidiMeasure* at = m.two->GetMeasure(3);
+    m.manager().Begin(0);
+    CMidiTrackEvent* events[] = {InsertMetaText(m.manager(), 0x01, at, 7, "first"),
+                                 InsertMidiControlEvent(m.manager(), at, m.organ, 7, 64, 127),
+                                 InsertMetaText(m.manager(), 0x01, at, 7, "third"),
+                                 InsertMetaText(m.manager(), 0x01, at, 7, "after")};
+    m.manager().End();
+    nv::test::ExpectUndoRedoRestores(m.doc, [&] {
+      for (int index : order) EXPECT_TRUE(events[index]->Delete(m.manager()));
+    });
+  }
+}
 
 // The note moved from bar 3 to bar 5 comes back into bar 3 under its id, and
 // goes to bar 5 again.
