@@ -75,7 +75,8 @@ class MidiScoreWriteBackTest : public nv::test::DocumentAppTest {
   // is made when a note first sounds in that voice and stays in the list,
   // unused, when an undo takes the note away.
   static std::string MidiDumpOfUsedInstruments(const CMidi& midi) {
-    return std::regex_replace(MidiDump(midi), std::regex("instrument [^\\n]* uses=0/0 [^\\n]*\\n"), "");
+    return std::regex_replace(MidiDump(midi), std::regex("instrument [^\\n]* uses=0/0 [^\\n]*\\n"),
+                              "");
   }
   static CMidiTrack* ScoreTrack(CNotevander4Doc& document) {
     CMidiPart* part = document.GetMidi()->GetPart(0);

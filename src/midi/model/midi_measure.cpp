@@ -416,7 +416,8 @@ bool CMidiMeasure::PlaceBefore(CMidiTrackEvent* event, const CMidiTrackEvent* fo
   if (!event || !follower || event == follower) return false;
   if (SoundsBefore(*event, *follower) || SoundsBefore(*follower, *event)) return false;
   const auto at = std::find(m_events.begin(), m_events.end(), event);
-  if (at == m_events.end() || std::find(m_events.begin(), m_events.end(), follower) == m_events.end())
+  if (at == m_events.end() ||
+      std::find(m_events.begin(), m_events.end(), follower) == m_events.end())
     return false;
   m_events.erase(at);
   m_events.insert(std::find(m_events.begin(), m_events.end(), follower), event);

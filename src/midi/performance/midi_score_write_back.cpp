@@ -274,7 +274,8 @@ void RelinkTiesAcrossBarLines(CMeasure& measure) {
 // shorten the notes just written; a measure written itself is timed as it is
 // written.
 void RetimeFollowingMeasure(CMeasure& measure, const std::set<const CMeasure*>& written = {}) {
-  if (CMeasure* next = measure.GetNextMeasure(); next && !written.contains(next)) next->ComputeTiming(false);
+  if (CMeasure* next = measure.GetNextMeasure(); next && !written.contains(next))
+    next->ComputeTiming(false);
 }
 
 // Undo and redo bring the score's measures back chunk by chunk; their MIDI

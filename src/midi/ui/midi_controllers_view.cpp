@@ -207,7 +207,8 @@ void CMidiControllersView::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row)
     const CSize extent = dc.GetTextExtent(text);
     // Centred on its line, but inside the lane: the label of the lowest
     // value would otherwise hang half below it.
-    const int32_t top = std::clamp(y - static_cast<int32_t>(extent.cy) / 2, y1, std::max(y1, y2 - static_cast<int32_t>(extent.cy)));
+    const int32_t top = std::clamp(y - static_cast<int32_t>(extent.cy) / 2, y1,
+                                   std::max(y1, y2 - static_cast<int32_t>(extent.cy)));
     dc.TextOut(header - 5 - extent.cx, top, text);
   }
   dc.SelectObject(oldFont);
