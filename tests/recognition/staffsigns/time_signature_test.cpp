@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -13,6 +15,8 @@
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/note_pages.h"
+#include "recognition/shapes/bilevel_test_page.h"
+#include "recognition/staffsigns/digit_classifier.h"
 #include "recognition/staffsigns/time_signature_search.h"
 #include "render/layout_fixture.h"
 #include "support/qt_app.h"
@@ -93,6 +97,77 @@ TEST(TimeSignatureValues, DigitsReadBecomeASignatureOnlyWithBothPartsAllowed) {
     EXPECT_EQ(recognition::SettleTimeDigits(&numerator, &denominator), c.kept);
     EXPECT_EQ(numerator, c.settledNumerator);
     EXPECT_EQ(denominator, c.settledDenominator);
+  }
+}
+
+// The upper 4 of a 4/4 on a page turned by half a degree, as the pair's box
+// holds it between the top and the middle staff line: the top line steps a
+// row across the digit, so the row trim keeps it and its first row is black
+// from the left edge while the second is black all through.
+constexpr const char* kTurnedFour[] = {
+      "######################.......",
+      "#############################",
+      "..........###################",
+      "..........#############......",
+      "..........#############......",
+      "..........###########........",
+      "..........##########.........",
+      "..........#########..........",
+      "..........########...........",
+      ".........########....##......",
+      ".........########....###.....",
+      ".........#######....####.....",
+      ".........######....#####.....",
+      "........######....######.....",
+      "........#####....#######.....",
+      ".......#####....########.....",
+      ".......####....#########.....",
+      "......#####....#########.....",
+      "......#####....#########.....",
+      "########################.....",
+      "#############################",
+      "...####........##############",
+      "...###.........#########.....",
+      "...##..........#########.....",
+      "..###..........#########.....",
+      ".###...........#########.....",
+      ".###...........#########.....",
+      "########################.....",
+      "#############################",
+      "..###########################",
+      "...............##############",
+      "...............#########.....",
+      "..............##########.....",
+      "..............##########.....",
+      ".............###########.....",
+      ".............############....",
+      "............#############....",
+      "........##################...",
+      "#############################",
+      "#############################",
+};
+
+TEST(DigitClassifier, AFourIsReadUnderTheStepOfATurnedStaffLine) {
+  constexpr int kLeft = 10, kTop = 10, kRows = static_cast<int>(std::size(kTurnedFour));
+  const struct {
+    const char* what;
+    int firstRow;  // of the picture, where the box starts
+  } cases[] = {
+      {"the line's two rows in the box", 0},
+      {"the box below the line", 2},
+  };
+  for (const auto& c : cases) {
+    test::TBilevelTestPage page(60, 70);
+    for (int r = c.firstRow; r < kRows; ++r)
+      for (int x = 0; kTurnedFour[r][x] != 0; ++x)
+        if (kTurnedFour[r][x] == '#') page.Fill(kLeft + x, kTop + r, kLeft + x + 1, kTop + r + 1);
+    ASSERT_TRUE(page.image.EncodeRuns(page.info, page.bits.data()));
+    TShortRect box;
+    const int width = static_cast<int>(std::strlen(kTurnedFour[0]));
+    box.Set(kLeft, kTop + c.firstRow, kLeft + width, kTop + kRows);
+    // The lines: the top one, the middle one at row 19, the bottom one.
+    const CDigitClassifier digits(page.image, 4);
+    EXPECT_EQ(digits.ReadDigit(box, kTop, kTop + 19, kTop + kRows - 1), 4) << c.what;
   }
 }
 
