@@ -224,15 +224,27 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   }
 }
 
-// Worn, the stem and flag of a note right after a barline look like a
-// flat; no key is kept that the next line does not start with.
-TEST_F(RecognitionChain, AKeyChangeThatNoLineStartRepeatsIsDropped) {
-  std::map<std::string, TFigures> table =
-      MeasureCorpusPage(dir_, "single-bass-flags", "--degrade 2 --seed 2 --rotate -1");
-  ASSERT_EQ(table.count("key"), 1u);
-  EXPECT_EQ(table["key"].truth, 0);
-  EXPECT_EQ(table["key"].found, 0);
-  EXPECT_GE(table["note"].recall, 0.9);
+// Worn pages without a key, where notes look like flats: no key is read.
+TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
+  const struct {
+    const char* score;
+    const char* wear;
+  } pages[] = {
+      // The stem and flag of a note right after a barline; no key change is
+      // kept that the next line does not start with.
+      {"single-bass-flags", "--degrade 2 --seed 2 --rotate -1"},
+      // The same with the flat's box starting a unit left of the barline's
+      // strokes, where the search after them began.
+      {"single-treble-accidentals", "--degrade 3 --seed 3 --rotate 2"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(std::string(page.score) + " " + page.wear);
+    std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
+    ASSERT_EQ(table.count("key"), 1u);
+    EXPECT_EQ(table["key"].truth, 0);
+    EXPECT_EQ(table["key"].found, 0);
+    EXPECT_GE(table["note"].recall, 0.9);
+  }
 }
 
 TEST_F(RecognitionChain, RecogscoreRefusesWhatItCannotRead) {
