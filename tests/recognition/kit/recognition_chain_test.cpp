@@ -236,6 +236,10 @@ TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
       // The same with the flat's box starting a unit left of the barline's
       // strokes, where the search after them began.
       {"single-treble-accidentals", "--degrade 3 --seed 3 --rotate 2"},
+      // At a line start, a hollow head on the middle line with its stem
+      // down from its left side; the thin stem steps a column aside on its
+      // way past the bottom line.
+      {"single-treble-accidentals", "--degrade 1 --seed 1 --rotate 0.5"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
