@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "imaging/image_ops.h"
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/note_pages.h"
@@ -169,6 +170,82 @@ TEST(DigitClassifier, AFourIsReadUnderTheStepOfATurnedStaffLine) {
     const CDigitClassifier digits(page.image, 4);
     EXPECT_EQ(digits.ReadDigit(box, kTop, kTop + 19, kTop + kRows - 1), 4) << c.what;
   }
+}
+
+// The lower 4 of a worn 4/4 on a turned page, from its third staff line
+// down to its fifth, the box's columns and three more on each side: wear
+// broke the cross bar beside the diagonal's foot.
+constexpr int kWornFourLeft = 511, kWornFourTop = 378;
+constexpr const char* kWornFour[] = {
+      "##################################",
+      "#####......#######################",
+      "............#############.........",
+      "............#############.........",
+      "............############..........",
+      "............###########...........",
+      "............##########............",
+      "............#########.............",
+      "...........#########....#.........",
+      "...........#########...###........",
+      "...........########....###........",
+      "...........#######....####........",
+      "..........#######....#####........",
+      "..........######....######........",
+      ".........#####.....#######........",
+      "........######....########........",
+      "........#####....#########........",
+      "........#####....#########........",
+      ".....##########..##########.......",
+      "##################################",
+      "#########......###################",
+      ".....###........##########........",
+      ".....##..........#########........",
+      "....##..........##########........",
+      "...##...........#########.........",
+      "...###...........#########........",
+      "..#####...#####..#########........",
+      "..#####...#####################...",
+      "..#####...######################..",
+      "....##.........################...",
+      "................###########.......",
+      ".................#########........",
+      "................##########........",
+      "................##########........",
+      "...............############.......",
+      "..............#############.......",
+      "...........##################.....",
+      "......##########################..",
+      "##################################",
+      "######.........###################",
+};
+
+// The column trim stops at the diagonal beside the break and cuts the
+// digit's foot off; the half is read again as it was split.
+TEST(TimeSignatureDigits, ADigitTheColumnTrimCutsIsReadAsSplit) {
+  TImagePtr ink = test::BlankPage(800, 600);
+  const int lines[5] = {340, 359, 378, 397, 416};
+  for (int line : lines) FillImageRect(ink.get(), 400, line, 300, 2, 1);
+  const int rows = static_cast<int>(std::size(kWornFour));
+  FillImageRect(ink.get(), kWornFourLeft, kWornFourTop, 34, rows, 0);
+  for (int r = 0; r < rows; ++r)
+    for (int x = 0; kWornFour[r][x] != 0; ++x)
+      if (kWornFour[r][x] == '#')
+        FillImageRect(ink.get(), kWornFourLeft + x, kWornFourTop + r, 1, 1, 1);
+  TImagePtr encoded(AllocImage());
+  CopyImage(encoded.get(), ink.get());
+  Invert(encoded.get());
+  BITMAPINFOHEADER header = *GetImageHeader(encoded.get());
+  header.biXPelsPerMeter = test::PelsPerMetreFor(300);
+  CRecogEngine engine;
+  engine.SetPageGeometry(header);
+  ASSERT_TRUE(engine.RunImage().EncodeRuns(engine.PageBitmap(), GetImageBits(encoded.get())));
+  const TStaveRecord stave = test::LevelStave(2, 400, 700, lines[0], 19, 0);
+  TShortRect box;
+  box.Set(514, 340, 542, 416);
+  int numerator = -1, denominator = -1;
+  CTimeSignatureSearch(engine, stave).ReadTimeSignatureDigits(box, &numerator, &denominator);
+  EXPECT_EQ(numerator, 0) << "the upper half is empty";
+  EXPECT_EQ(denominator, 4);
 }
 
 TEST(TimeSignatureManager, KeepsOneItemPerSystemWithEveryStavesBox) {
