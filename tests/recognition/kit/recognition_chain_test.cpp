@@ -75,7 +75,13 @@ const TPageFloors kPageFloors[] = {
     // Turned by half a degree, thin stems step a column aside on the way
     // up; a staff's start is read late where its time signature is taken
     // for a barline.
-    {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 0.75, 1.0, 0.96, 1.0, 1.0, 0.96},
+    {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 0.75, 1.0, 0.96, 1.0, 1.0,
+     0.96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0},
+    // The instrument's name stands a line gap left of the first staff at
+    // the height of its middle line: the staff still starts at its clef,
+    // a bass clef, and its 4/4 is read.
+    {"single-bass", "--degrade 1 --seed 1 --rotate 0.5", 9, 107, 1.0, 0.75, 1.0, 0.95, 1.0, 1.0,
+     0.95, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0},
     // Eighths and sixteenths take their durations from their beams and
     // flags.
     {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 1.0},
