@@ -187,12 +187,16 @@ int CRecogEngine::ReachStaveEnds(TStaveTrace& trace, int mode, int side) {
   const int lines = h.end - h.first;
   if (!right && mode == 1 && found < 5) {
     // Too few lines near the end: when the line's first segment is long, the
-    // lines give up their doubtful first stretch.
+    // lines give up their doubtful first stretch. Only the lines that end
+    // with the main cluster are in doubt: a line followed alone into a word
+    // left of the stave must not drag the others' good ends 16 gaps in.
     const TTraceLine& mainLine = trace.Line(lineSlot);
+    const int tolerance = (unit + 1) / 2 + 1;
     if (mainLine.PointCount() >= 2 && mainLine.points[mainLine.first + 1].x - mainLine.FirstPoint().x > 16 * gap) {
       for (int slot = h.first; slot < h.end; ++slot) {
         if (!searched[static_cast<size_t>(slot)]) continue;
         TTraceLine& line = trace.Line(slot);
+        if (std::abs(line.FirstPoint().x - main.x) > tolerance) continue;
         if (line.PointCount() < 2) continue;
         TTracePoint& p1 = line.FirstPoint();
         const TTracePoint& p2 = line.points[line.first + 1];

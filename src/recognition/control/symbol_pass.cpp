@@ -218,7 +218,10 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
               TSignLevel& level = *buffers.Level(k);
               if (level.keys[s] < 0) break;
               if (level.keys[s] == 0) continue;
-              localizer.KeySignatures().RemoveFrom(s, level.records[s].clef.left);
+              // From the key's own first box: the flat matcher looks a
+              // unit left of where the search after the barline starts.
+              const TSignRecord& signs = level.records[s];
+              localizer.KeySignatures().RemoveFrom(s, std::min(signs.clef.left, signs.key[0].left));
               level.keys[s] = 0;
             }
             continue;

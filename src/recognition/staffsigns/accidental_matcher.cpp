@@ -132,6 +132,29 @@ CAccidentalMatcher::TLines CAccidentalMatcher::LinesAt(int x) const {
   return lines;
 }
 
+int CAccidentalMatcher::SteppingColumnMax(int left, int top, int right, int bottom) const {
+  const int width = right - left;
+  if (width <= 0 || bottom <= top) return 0;
+  // Per row, which columns of the range widened by one on each side are
+  // black; then per column the rows black there or beside it.
+  std::vector<int> counts(static_cast<size_t>(width), 0);
+  std::vector<bool> black(static_cast<size_t>(width + 2));
+  for (int y = top; y < bottom; ++y) {
+    std::fill(black.begin(), black.end(), false);
+    for (int x = left - 1; x <= right;) {
+      int start = x, end = 0;
+      const bool white = m_image.GetRowRunAt(&start, &end, y);
+      if (end <= x) break;
+      for (int b = x; !white && b < std::min(end, right + 1); ++b)
+        black[static_cast<size_t>(b - left + 1)] = true;
+      x = end;
+    }
+    for (size_t i = 0; i < counts.size(); ++i)
+      if (black[i] || black[i + 1] || black[i + 2]) ++counts[i];
+  }
+  return *std::max_element(counts.begin(), counts.end());
+}
+
 TRunProfile CAccidentalMatcher::Columns(int left, int top, int right, int bottom) const {
   TShortRect r;
   r.Set(std::max(left, 0), std::max(top, 0), std::min(right, m_image.Width()), std::min(bottom, m_image.Height()));
@@ -428,12 +451,14 @@ int CAccidentalMatcher::MatchFlat(TShortRect* entry, int code) const {
   // 4. The stem is tall.
   const TRunProfile tall = Columns(boxLeft, y - H / 4, boxRight, y + H / 4);
   if (tall.max <= H / 4) return 0;
-  // 5. Nothing tall above or below, over the left half.
+  // 5. Nothing tall above or below, over the left half. A column counts
+  // the rows where it or a column beside it is black: on a turned page a
+  // thin stem steps a column aside on its way down, and a note's stem left
+  // of its head at the flat's place must still tell the head from a flat.
   const int half = boxLeft + std::max(1, width / 2);
   const auto tallInk = [&](int top, int bottom, int least) {
     if (bottom - top < least) return false;
-    const TRunProfile p = Columns(boxLeft, top, half, bottom);
-    return p.max * 4 >= 3 * (bottom - top);
+    return SteppingColumnMax(boxLeft, top, half, bottom) * 4 >= 3 * (bottom - top);
   };
   if (tallInk(y + H / 4, L.y[4], H / 4) || tallInk(L.y[0], y - H / 2, H / 4)) return 0;
   TShortRect box;

@@ -62,6 +62,9 @@ class CAccidentalMatcher {
   TLines LinesAt(int x) const;
   TRunProfile Columns(int left, int top, int right, int bottom) const;
   TRunProfile Rows(int left, int top, int right, int bottom) const;
+  // The most rows of [top, bottom) that any column of [left, right) has
+  // black in itself or in a column beside it.
+  int SteppingColumnMax(int left, int top, int right, int bottom) const;
   // The sharp and natural tests share the frame: two strokes in the upper
   // and lower part, the space between them and the beams.
   int ScoreStrokes(const TShortRect& box, int y, int e, int v, int h, bool natural) const;

@@ -404,11 +404,19 @@ int CDigitClassifier::TestFour(const TShortRect& box, int) const {
   const int left = box.left, right = box.right;
   // The diagonal: from the first tenth of the box down to the cross bar,
   // the left edge of the ink moving left.
+  // A staff line that the row trim left at the top (on a turned page a line
+  // steps a row across the box, so no single row of it spans the width) is
+  // no part of the diagonal: rows whose ink starts at the box's left edge
+  // are passed over, and the first tenth starts below them.
   int y = box.top, firstRow = box.top + std::max(1, box.Height() / 10);
-  int edge = -1;
-  for (; y < firstRow; ++y)
-    if ((edge = FirstBlackInRow(m_image, y, left, right)) < right) break;
-  if (edge < 0 || edge >= right) return 0;
+  int lineRows = (box.Height() + 5) / 10, edge = right;
+  for (; y < firstRow && y < box.bottom; ++y) {
+    edge = FirstBlackInRow(m_image, y, left, right);
+    if (edge >= right) continue;
+    if (edge > left + m_unit || lineRows-- == 0) break;
+    ++firstRow;
+  }
+  if (edge >= right || edge <= left + m_unit) return 0;
   int A = 0, C = 0, U = 0, J = 0;
   const int limit = std::min<int>(box.bottom, y + 128);
   for (++y; y < limit; ++y) {

@@ -450,8 +450,21 @@ bool CTimeSignatureSearch::ReadTimeSignatureDigits(const TShortRect& box, int* n
   TShortRect upper, lower;
   int L[5];
   SplitTimeSignatureBox(box, &upper, &lower, L);
-  *numerator = ReadDigitHalf(upper, L[0], L[1], L[2]);
-  *denominator = ReadDigitHalf(lower, L[2], L[3], L[4]);
+  // Wear can break a digit's cross bar: the column trim then stops at the
+  // thin stroke beside the break and cuts the digit's corner off. A half
+  // that reads nothing is read again as split, its rows trimmed alone.
+  const auto read = [&](const TShortRect& trimmed, int top, int bottom, const int lines[3]) {
+    const int digit = ReadDigitHalf(trimmed, lines[0], lines[1], lines[2]);
+    if (digit != 0) return digit;
+    TShortRect split;
+    split.Set(box.left, top, box.right, bottom);
+    TrimDigitBoxRows(&split);
+    const bool same = split.left == trimmed.left && split.right == trimmed.right &&
+                      split.top == trimmed.top && split.bottom == trimmed.bottom;
+    return same ? 0 : ReadDigitHalf(split, lines[0], lines[1], lines[2]);
+  };
+  *numerator = read(upper, box.top, L[2] + 1, L);
+  *denominator = read(lower, L[2], box.bottom, L + 2);
   return SettleTimeDigits(numerator, denominator);
 }
 

@@ -102,6 +102,31 @@ TEST_F(StaveEndsTest, TheEndCheckMovesTheStartPastABracketSeparatedByWhite) {
   EXPECT_EQ(stave.right, 2330);
 }
 
+// An instrument's name left of the stave, a line gap away, at the height of
+// the middle line: that line alone is followed into the word, and the end
+// search must bring the start back to where all five lines begin.
+TEST_F(StaveEndsTest, AWordBesideTheMiddleLineLeavesTheStartWhereTheLinesBegin) {
+  struct Case {
+    const char* what;
+    int wordLeft, wordRight;
+  };
+  const Case cases[] = {
+      {"a long word", 250, 378},
+      {"no word", 0, 0},
+  };
+  for (const Case& c : cases) {
+    TImagePtr page = test::BlankPage();
+    test::DrawStaff(page.get(), 400, 400, 2330, 23);
+    if (c.wordRight > c.wordLeft)
+      FillImageRect(page.get(), c.wordLeft, 436, c.wordRight - c.wordLeft, 20, 1);
+    CRecogEngine engine;
+    test::PreparePage(engine, page.get());
+    const TStaveTable& table = *engine.StaveTable();
+    ASSERT_EQ(table.count, 1) << c.what << "\n" << test::DescribeStaves(table);
+    EXPECT_NEAR(table.records[0].left, 400, 2) << c.what << "\n" << test::DescribeStaves(table);
+  }
+}
+
 TEST_F(StaveEndsTest, AFinalBarlineKeepsTheRightEndAfterIt) {
   // Thin and thick bars at the end of the lines, no gap between.
   TImagePtr page = test::BlankPage();

@@ -75,7 +75,13 @@ const TPageFloors kPageFloors[] = {
     // Turned by half a degree, thin stems step a column aside on the way
     // up; a staff's start is read late where its time signature is taken
     // for a barline.
-    {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 0.75, 1.0, 0.96, 1.0, 1.0, 0.96},
+    {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 0.75, 1.0, 0.96, 1.0, 1.0,
+     0.96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0},
+    // The instrument's name stands a line gap left of the first staff at
+    // the height of its middle line: the staff still starts at its clef,
+    // a bass clef, and its 4/4 is read.
+    {"single-bass", "--degrade 1 --seed 1 --rotate 0.5", 9, 107, 1.0, 0.75, 1.0, 0.95, 1.0, 1.0,
+     0.95, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0},
     // Eighths and sixteenths take their durations from their beams and
     // flags.
     {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 1.0},
@@ -224,15 +230,31 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   }
 }
 
-// Worn, the stem and flag of a note right after a barline look like a
-// flat; no key is kept that the next line does not start with.
-TEST_F(RecognitionChain, AKeyChangeThatNoLineStartRepeatsIsDropped) {
-  std::map<std::string, TFigures> table =
-      MeasureCorpusPage(dir_, "single-bass-flags", "--degrade 2 --seed 2 --rotate -1");
-  ASSERT_EQ(table.count("key"), 1u);
-  EXPECT_EQ(table["key"].truth, 0);
-  EXPECT_EQ(table["key"].found, 0);
-  EXPECT_GE(table["note"].recall, 0.9);
+// Worn pages without a key, where notes look like flats: no key is read.
+TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
+  const struct {
+    const char* score;
+    const char* wear;
+  } pages[] = {
+      // The stem and flag of a note right after a barline; no key change is
+      // kept that the next line does not start with.
+      {"single-bass-flags", "--degrade 2 --seed 2 --rotate -1"},
+      // The same with the flat's box starting a unit left of the barline's
+      // strokes, where the search after them began.
+      {"single-treble-accidentals", "--degrade 3 --seed 3 --rotate 2"},
+      // At a line start, a hollow head on the middle line with its stem
+      // down from its left side; the thin stem steps a column aside on its
+      // way past the bottom line.
+      {"single-treble-accidentals", "--degrade 1 --seed 1 --rotate 0.5"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(std::string(page.score) + " " + page.wear);
+    std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
+    ASSERT_EQ(table.count("key"), 1u);
+    EXPECT_EQ(table["key"].truth, 0);
+    EXPECT_EQ(table["key"].found, 0);
+    EXPECT_GE(table["note"].recall, 0.9);
+  }
 }
 
 TEST_F(RecognitionChain, RecogscoreRefusesWhatItCannotRead) {

@@ -5,14 +5,19 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "imaging/image_ops.h"
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/freesymbols/loc_managers.h"
 #include "recognition/freesymbols/note_pages.h"
+#include "recognition/shapes/bilevel_test_page.h"
+#include "recognition/staffsigns/digit_classifier.h"
 #include "recognition/staffsigns/time_signature_search.h"
 #include "render/layout_fixture.h"
 #include "support/qt_app.h"
@@ -94,6 +99,153 @@ TEST(TimeSignatureValues, DigitsReadBecomeASignatureOnlyWithBothPartsAllowed) {
     EXPECT_EQ(numerator, c.settledNumerator);
     EXPECT_EQ(denominator, c.settledDenominator);
   }
+}
+
+// The upper 4 of a 4/4 on a page turned by half a degree, as the pair's box
+// holds it between the top and the middle staff line: the top line steps a
+// row across the digit, so the row trim keeps it and its first row is black
+// from the left edge while the second is black all through.
+constexpr const char* kTurnedFour[] = {
+      "######################.......",
+      "#############################",
+      "..........###################",
+      "..........#############......",
+      "..........#############......",
+      "..........###########........",
+      "..........##########.........",
+      "..........#########..........",
+      "..........########...........",
+      ".........########....##......",
+      ".........########....###.....",
+      ".........#######....####.....",
+      ".........######....#####.....",
+      "........######....######.....",
+      "........#####....#######.....",
+      ".......#####....########.....",
+      ".......####....#########.....",
+      "......#####....#########.....",
+      "......#####....#########.....",
+      "########################.....",
+      "#############################",
+      "...####........##############",
+      "...###.........#########.....",
+      "...##..........#########.....",
+      "..###..........#########.....",
+      ".###...........#########.....",
+      ".###...........#########.....",
+      "########################.....",
+      "#############################",
+      "..###########################",
+      "...............##############",
+      "...............#########.....",
+      "..............##########.....",
+      "..............##########.....",
+      ".............###########.....",
+      ".............############....",
+      "............#############....",
+      "........##################...",
+      "#############################",
+      "#############################",
+};
+
+TEST(DigitClassifier, AFourIsReadUnderTheStepOfATurnedStaffLine) {
+  constexpr int kLeft = 10, kTop = 10, kRows = static_cast<int>(std::size(kTurnedFour));
+  const struct {
+    const char* what;
+    int firstRow;  // of the picture, where the box starts
+  } cases[] = {
+      {"the line's two rows in the box", 0},
+      {"the box below the line", 2},
+  };
+  for (const auto& c : cases) {
+    test::TBilevelTestPage page(60, 70);
+    for (int r = c.firstRow; r < kRows; ++r)
+      for (int x = 0; kTurnedFour[r][x] != 0; ++x)
+        if (kTurnedFour[r][x] == '#') page.Fill(kLeft + x, kTop + r, kLeft + x + 1, kTop + r + 1);
+    ASSERT_TRUE(page.image.EncodeRuns(page.info, page.bits.data()));
+    TShortRect box;
+    const int width = static_cast<int>(std::strlen(kTurnedFour[0]));
+    box.Set(kLeft, kTop + c.firstRow, kLeft + width, kTop + kRows);
+    // The lines: the top one, the middle one at row 19, the bottom one.
+    const CDigitClassifier digits(page.image, 4);
+    EXPECT_EQ(digits.ReadDigit(box, kTop, kTop + 19, kTop + kRows - 1), 4) << c.what;
+  }
+}
+
+// The lower 4 of a worn 4/4 on a turned page, from its third staff line
+// down to its fifth, the box's columns and three more on each side: wear
+// broke the cross bar beside the diagonal's foot.
+constexpr int kWornFourLeft = 511, kWornFourTop = 378;
+constexpr const char* kWornFour[] = {
+      "##################################",
+      "#####......#######################",
+      "............#############.........",
+      "............#############.........",
+      "............############..........",
+      "............###########...........",
+      "............##########............",
+      "............#########.............",
+      "...........#########....#.........",
+      "...........#########...###........",
+      "...........########....###........",
+      "...........#######....####........",
+      "..........#######....#####........",
+      "..........######....######........",
+      ".........#####.....#######........",
+      "........######....########........",
+      "........#####....#########........",
+      "........#####....#########........",
+      ".....##########..##########.......",
+      "##################################",
+      "#########......###################",
+      ".....###........##########........",
+      ".....##..........#########........",
+      "....##..........##########........",
+      "...##...........#########.........",
+      "...###...........#########........",
+      "..#####...#####..#########........",
+      "..#####...#####################...",
+      "..#####...######################..",
+      "....##.........################...",
+      "................###########.......",
+      ".................#########........",
+      "................##########........",
+      "................##########........",
+      "...............############.......",
+      "..............#############.......",
+      "...........##################.....",
+      "......##########################..",
+      "##################################",
+      "######.........###################",
+};
+
+// The column trim stops at the diagonal beside the break and cuts the
+// digit's foot off; the half is read again as it was split.
+TEST(TimeSignatureDigits, ADigitTheColumnTrimCutsIsReadAsSplit) {
+  TImagePtr ink = test::BlankPage(800, 600);
+  const int lines[5] = {340, 359, 378, 397, 416};
+  for (int line : lines) FillImageRect(ink.get(), 400, line, 300, 2, 1);
+  const int rows = static_cast<int>(std::size(kWornFour));
+  FillImageRect(ink.get(), kWornFourLeft, kWornFourTop, 34, rows, 0);
+  for (int r = 0; r < rows; ++r)
+    for (int x = 0; kWornFour[r][x] != 0; ++x)
+      if (kWornFour[r][x] == '#')
+        FillImageRect(ink.get(), kWornFourLeft + x, kWornFourTop + r, 1, 1, 1);
+  TImagePtr encoded(AllocImage());
+  CopyImage(encoded.get(), ink.get());
+  Invert(encoded.get());
+  BITMAPINFOHEADER header = *GetImageHeader(encoded.get());
+  header.biXPelsPerMeter = test::PelsPerMetreFor(300);
+  CRecogEngine engine;
+  engine.SetPageGeometry(header);
+  ASSERT_TRUE(engine.RunImage().EncodeRuns(engine.PageBitmap(), GetImageBits(encoded.get())));
+  const TStaveRecord stave = test::LevelStave(2, 400, 700, lines[0], 19, 0);
+  TShortRect box;
+  box.Set(514, 340, 542, 416);
+  int numerator = -1, denominator = -1;
+  CTimeSignatureSearch(engine, stave).ReadTimeSignatureDigits(box, &numerator, &denominator);
+  EXPECT_EQ(numerator, 0) << "the upper half is empty";
+  EXPECT_EQ(denominator, 4);
 }
 
 TEST(TimeSignatureManager, KeepsOneItemPerSystemWithEveryStavesBox) {
