@@ -177,7 +177,8 @@ TEST(MusicFont, ArpeggioPeriodsStackedABoxApartLeaveNoGap) {
   wave.addPath(period.translated(0, -box.height()));
   for (double y = box.bottom() - 0.25; y > box.top() - box.height() + 0.25; y -= 0.25) {
     bool ink = false;
-    for (double x = box.left(); x <= box.right() && !ink; x += 0.25) ink = wave.contains(QPointF(x, y));
+    for (double x = box.left(); x <= box.right() && !ink; x += 0.25)
+      ink = wave.contains(QPointF(x, y));
     EXPECT_TRUE(ink) << "a white row at " << y;
   }
 }
@@ -201,7 +202,9 @@ TEST(MusicFont, SoftAccentsAreOpenWedgesPointingAwayFromTheNotes) {
         if (path.contains(QPointF(x, box.top() + share * box.height()))) xs.push_back(x);
       return xs;
     };
-    const auto width = [](const std::vector<double>& xs) { return xs.empty() ? 0 : xs.back() - xs.front(); };
+    const auto width = [](const std::vector<double>& xs) {
+      return xs.empty() ? 0 : xs.back() - xs.front();
+    };
     const double top = width(inkAt(0.1)), bottom = width(inkAt(0.9));
     EXPECT_LT(2 * (tipUp ? top : bottom), tipUp ? bottom : top);
     const std::vector<double> middle = inkAt(0.5);

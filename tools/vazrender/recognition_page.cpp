@@ -265,15 +265,16 @@ class CTruthSymbolPainter : public CSymbolPainter {
   // An arpeggio's wave, noted by its ink; the staves it runs along and
   // the chords it stands before are found once the page is drawn. A wave
   // over two staves is drawn once for each chord it joins.
-  void DrawArpeggio(int32_t x, IStaffLine* topLine, int32_t top, IStaffLine* bottomLine, int32_t bottom,
-                    bool arrow) override {
+  void DrawArpeggio(int32_t x, IStaffLine* topLine, int32_t top, IStaffLine* bottomLine,
+                    int32_t bottom, bool arrow) override {
     const int32_t s = std::max(GetStaffSize(), 4), xd = ToDeviceX(x);
     const CInkWatch watch(m_page, QRect(xd - 4 * s, 0, 8 * s, m_page.height()));
     CSymbolPainter::DrawArpeggio(x, topLine, top, bottomLine, bottom, arrow);
     const TBox box = watch.NewInk();
     if (box.IsEmpty()) return;
     for (const TBox& known : m_arpeggios)
-      if (known.left <= box.right && box.left <= known.right && known.top <= box.bottom && box.top <= known.bottom)
+      if (known.left <= box.right && box.left <= known.right && known.top <= box.bottom &&
+          box.top <= known.bottom)
         return;
     m_arpeggios.push_back(box);
   }

@@ -101,7 +101,8 @@ const TPageFloors kPageFloors[] = {
     // the left heads of a chord with heads on both sides of its stem
     // stands off the chord's middle column, where the wedges are looked
     // for.
-    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.64, 0.9, 0.85, 1.0},
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.64, 0.9, 0.85,
+     1.0},
     // Of the marks between the staves, the matchers find few of our
     // engraving today; most grace notes fail the area test before the
     // classifier sees them, and the jump-sign search cuts no crop of our
@@ -119,8 +120,8 @@ const TPageFloors kPageFloors[] = {
     {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 0.8, 1.0, 0.94, 1.0, 1.0, 0.94},
     // Arpeggios over one staff and over both: the accidental search takes
     // a wave just left of a head for a natural or sharp and erases it.
-    {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.87, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-     0, 0, 0, 0.48, 1.0},
+    {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.87, 0, 0, 0, 0, 0, 0, 0,
+     0, 0, 0, 0, 0, 0, 0, 0, 0.48, 1.0},
     // Worn and turned, the marks between the staves as on the clean page.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
      0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 1.0, 0.66, 1.0, 1.0},
@@ -170,7 +171,8 @@ TEST_P(CorpusPages, MeasureAtLeastTheirFloors) {
   EXPECT_GE(table["multirest"].recall, page.multiRestRecall) << scored.output;
   if (page.jumpPrecision > 0) EXPECT_GE(table["jump"].precision, page.jumpPrecision) << scored.output;
   EXPECT_GE(table["arpeggio"].recall, page.arpeggioRecall) << scored.output;
-  if (page.arpeggioPrecision > 0) EXPECT_GE(table["arpeggio"].precision, page.arpeggioPrecision) << scored.output;
+  if (page.arpeggioPrecision > 0)
+    EXPECT_GE(table["arpeggio"].precision, page.arpeggioPrecision) << scored.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>(0, std::size(kPageFloors)),

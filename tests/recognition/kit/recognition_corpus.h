@@ -97,8 +97,8 @@ inline constexpr std::array<TCorpusScore, 17> kRecognitionCorpus{{
      true},
     {"single-treble-whole-notes", 15, false, CClefChunk::kTreble, 32, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
      false, 0, false, false, false, false, true},
-    {"grand-staff-arpeggios", 16, true, 0, 16, 0.8, false, false, {0, 0}, {{4, 4}, {4, 4}}, false, 0, false,
-     false, false, false, false, true},
+    {"grand-staff-arpeggios", 16, true, 0, 16, 0.8, false, false, {0, 0}, {{4, 4}, {4, 4}}, false,
+     0, false, false, false, false, false, true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
@@ -489,8 +489,10 @@ inline void AddCorpusArpeggios(COperationManager& op, CSystemManager& m, int bar
   };
   for (int bar = 0; bar < bars; ++bar) {
     std::vector<std::vector<CVerticalEventChunk*>> events(static_cast<size_t>(staves));
-    for (int staff = 0; staff < staves; ++staff)
-      m.GetSystem(bar)->GetMeasure(staff)->CollectVerticalEvents(events[static_cast<size_t>(staff)]);
+    for (int staff = 0; staff < staves; ++staff) {
+      CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
+      measure.CollectVerticalEvents(events[static_cast<size_t>(staff)]);
+    }
     size_t first = 0;
     if (staves == 2 && !events[0].empty() && !events[1].empty() && random.Chance(0.3)) {
       AddCorpusArpeggio(op, events[1].front(), AddCorpusArpeggio(op, events[0].front(), nullptr));

@@ -257,9 +257,11 @@ TEST_F(RecognitionPage, TruthListsEveryArpeggioOnEachStaffWithItsChord) {
   for (CSystem* bar : part.GetSystemManager()->GetSystems())
     for (int k = 0; k < bar->GetSlotCount(); ++k)
       for (CMeasureChunk* chunk : bar->GetMeasure(k)->GetChunks())
-        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk); event && event->GetArpeggio()) {
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk)) {
+          const CArpeggioChunk* arpeggio = event->GetArpeggio();
+          if (!arpeggio) continue;
           ++expected[k + 1];
-          joined += event->GetArpeggio()->GetBelow() ? 1 : 0;
+          joined += arpeggio->GetBelow() ? 1 : 0;
         }
   ASSERT_GT(joined, 3);
   ASSERT_GT(expected[1] + expected[2], 20);
@@ -276,7 +278,8 @@ TEST_F(RecognitionPage, TruthListsEveryArpeggioOnEachStaffWithItsChord) {
     // The staves alternate upper and lower down the page.
     ++found[(s.staff - 1) % 2 + 1];
     EXPECT_GT(InkShare(page.get(), s.box), 0.1) << s.box.left << "," << s.box.top;
-    EXPECT_TRUE(heads.count({s.staff, s.box.right + s.Number("ahead")})) << s.box.left << "," << s.box.top;
+    EXPECT_TRUE(heads.count({s.staff, s.box.right + s.Number("ahead")}))
+        << s.box.left << "," << s.box.top;
   }
   EXPECT_EQ(found, expected);
 }
