@@ -135,13 +135,20 @@ QPainterPath MeasureRepeatShape() {
   return p;
 }
 
-// One period (a staff space high) of the upright wave of an arpeggio.
+// One period (a staff space high) of the upright wave of an arpeggio. The
+// painters stack periods a black box apart, so the box is the period: the
+// stroke runs on past both ends and is cut at them, and each period meets
+// the next without a gap.
 QPainterPath ArpeggioShape() {
   QPainterPath centre;
-  centre.moveTo(0.25, 0);
+  centre.moveTo(0.13, 0.1);
+  centre.lineTo(0.25, 0);
   centre.cubicTo(0.55, -0.25, 0.55, -0.25, 0.25, -0.5);
   centre.cubicTo(-0.05, -0.75, -0.05, -0.75, 0.25, -1.0);
-  return Stroked(centre, 0.16);
+  centre.lineTo(0.37, -1.1);
+  QPainterPath period;
+  period.addRect(QRectF(-1, -1, 3, 1));
+  return Stroked(centre, 0.16).intersected(period).simplified();
 }
 
 // Capital letters A to J as strokes in a box 0.7 wide and 1 high, for the

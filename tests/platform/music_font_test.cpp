@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainterPath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/dc.h"
 
@@ -160,6 +162,55 @@ TEST(MusicFont, TheMultiRestSerifsRunThroughTheBar) {
   }
   EXPECT_TRUE(path.contains(QPointF(40, -15)));
   EXPECT_FALSE(path.contains(QPointF(40, -30)));
+}
+
+// The painters stack arpeggio periods one black box apart: stacked so, the
+// wave runs on without a white row between two periods.
+TEST(MusicFont, ArpeggioPeriodsStackedABoxApartLeaveNoGap) {
+  constexpr double kSpace = 40;
+  QPainterPath period;
+  double advance = 0;
+  ASSERT_TRUE(nv::AddMusicGlyph(0x60, kSpace, 0, 0, period, &advance));
+  const QRectF box = period.boundingRect();
+  EXPECT_NEAR(box.height(), kSpace, 0.5);
+  QPainterPath wave = period;
+  wave.addPath(period.translated(0, -box.height()));
+  for (double y = box.bottom() - 0.25; y > box.top() - box.height() + 0.25; y -= 0.25) {
+    bool ink = false;
+    for (double x = box.left(); x <= box.right() && !ink; x += 0.25)
+      ink = wave.contains(QPointF(x, y));
+    EXPECT_TRUE(ink) << "a white row at " << y;
+  }
+}
+
+// The soft accent is an open wedge: tip up ('^') above the notes, tip down
+// ('V') below them, two thin arms apart in the middle, as recognition
+// looks for it.
+TEST(MusicFont, SoftAccentsAreOpenWedgesPointingAwayFromTheNotes) {
+  constexpr double kSpace = 40;
+  for (const auto& [code, tipUp] : {std::pair{0x51, true}, std::pair{0x52, false}}) {
+    SCOPED_TRACE(code);
+    QPainterPath path;
+    double advance = 0;
+    ASSERT_TRUE(nv::AddMusicGlyph(static_cast<uint8_t>(code), kSpace, 0, 0, path, &advance));
+    const QRectF box = path.boundingRect();
+    EXPECT_GT(box.height(), kSpace / 2);
+    // The columns of ink on the row a share of the way down the glyph.
+    const auto inkAt = [&](double share) {
+      std::vector<double> xs;
+      for (double x = box.left(); x <= box.right(); x += 0.25)
+        if (path.contains(QPointF(x, box.top() + share * box.height()))) xs.push_back(x);
+      return xs;
+    };
+    const auto width = [](const std::vector<double>& xs) {
+      return xs.empty() ? 0 : xs.back() - xs.front();
+    };
+    const double top = width(inkAt(0.1)), bottom = width(inkAt(0.9));
+    EXPECT_LT(2 * (tipUp ? top : bottom), tipUp ? bottom : top);
+    const std::vector<double> middle = inkAt(0.5);
+    ASSERT_FALSE(middle.empty());
+    EXPECT_FALSE(path.contains(QPointF((middle.front() + middle.back()) / 2, box.center().y())));
+  }
 }
 
 }  // namespace

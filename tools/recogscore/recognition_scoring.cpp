@@ -266,6 +266,7 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kHairpin: return "hairpin";
     case TScoreClass::kTuplet: return "tuplet";
     case TScoreClass::kEnding: return "ending";
+    case TScoreClass::kArpeggio: return "arpeggio";
   }
   return "?";
 }
@@ -351,6 +352,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
                                        std::max(end, 0), end < 0});
     } else if (s.kind == kHairpinClass)
       staff->second.symbols.push_back({TScoreClass::kHairpin, s.box.left, s.Number("kind"), s.box.right, false});
+    else if (s.kind == kArpeggioClass)
+      staff->second.symbols.push_back({TScoreClass::kArpeggio, s.box.right + s.Number("ahead"), 0});
     else if (s.kind == kEndingClass)
       staff->second.symbols.push_back(
           {TScoreClass::kEnding, s.box.CentreX(), EndingValue(s.Number("mask"), s.Number("close") != 0)});
@@ -468,6 +471,13 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
             staff.symbols.push_back({TScoreClass::kPedal, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), pedal->GetKind()});
           const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
           if (!event) continue;
+          if (event->GetArpeggio())
+            for (int slot = 0; slot < kVoiceSlots; ++slot)
+              if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot));
+                  stem && !stem->GetNotes().empty()) {
+                staff.symbols.push_back({TScoreClass::kArpeggio, DurationX(stem), 0});
+                break;
+              }
           for (int slot = 0; slot < kVoiceSlots; ++slot) {
             const CDurationChunk* voice = event->GetVoiceChunk(slot);
             const auto* stem = dynamic_cast<const CStemChunk*>(voice);

@@ -15,7 +15,8 @@
 // only when accidental, duration and dots agree too.
 // A rest is right only with a rest of the same duration and dots. A
 // beamed group is right when a group of as many stems spans the same heads
-// (both ends within the same reach).
+// (both ends within the same reach). An arpeggio is right when it stands
+// before the same chord, on each staff with a chord it stands before.
 // Symbols away from the notes (dynamics, pedal marks, jump signs, grace
 // notes, multi-measure rests) pair with one of the same kind within four
 // staff spaces: the score keeps their place in the bar, not on the page.
@@ -32,15 +33,15 @@ namespace nv::recogkit {
 
 enum class TScoreClass {
   kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata, kBeam,
-  kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding
+  kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding, kArpeggio
 };
-inline constexpr std::array<TScoreClass, 21> kScoreClasses{
+inline constexpr std::array<TScoreClass, 22> kScoreClasses{
     TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,    TScoreClass::kRest,
     TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,    TScoreClass::kNoteValue,
     TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kBeam,    TScoreClass::kDynamic,
     TScoreClass::kPedal,   TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest,
     TScoreClass::kTie,     TScoreClass::kSlur,    TScoreClass::kHairpin, TScoreClass::kTuplet,
-    TScoreClass::kEnding};
+    TScoreClass::kEnding,  TScoreClass::kArpeggio};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.

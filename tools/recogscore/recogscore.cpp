@@ -40,7 +40,8 @@ void Help() {
       "line's change wherever the page draws them. A tie is right with both its\n"
       "heads (or its end on the next line for both), a slur or tuplet with the\n"
       "chords at both ends, a hairpin of its kind with its ends in the same bars,\n"
-      "an ending mark with the same endings at the same barline. Prints, a line\n"
+      "an ending mark with the same endings at the same barline, an arpeggio\n"
+      "before the same chord on each staff. Prints, a line\n"
       "per class: the symbols in the truth, found, and right, with precision,\n"
       "recall and F1.\n"
       "Exit status: 0 measured, 1 a file cannot be read, 2 usage error.\n");

@@ -262,6 +262,23 @@ class CTruthSymbolPainter : public CSymbolPainter {
     if (rest) rest->Set("count", count);
   }
 
+  // An arpeggio's wave, noted by its ink; the staves it runs along and
+  // the chords it stands before are found once the page is drawn. A wave
+  // over two staves is drawn once for each chord it joins.
+  void DrawArpeggio(int32_t x, IStaffLine* topLine, int32_t top, IStaffLine* bottomLine,
+                    int32_t bottom, bool arrow) override {
+    const int32_t s = std::max(GetStaffSize(), 4), xd = ToDeviceX(x);
+    const CInkWatch watch(m_page, QRect(xd - 4 * s, 0, 8 * s, m_page.height()));
+    CSymbolPainter::DrawArpeggio(x, topLine, top, bottomLine, bottom, arrow);
+    const TBox box = watch.NewInk();
+    if (box.IsEmpty()) return;
+    for (const TBox& known : m_arpeggios)
+      if (known.left <= box.right && box.left <= known.right && known.top <= box.bottom &&
+          box.top <= known.bottom)
+        return;
+    m_arpeggios.push_back(box);
+  }
+
   // Slurs and ties: each piece noted with its ends and ink; the heads
   // and chords they join are found once the page is drawn.
   void DrawCurve(const TCurveShape& shape) override { NoteCurve(shape, false); }
@@ -328,6 +345,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
     for (const auto& [index, box] : m_staves) m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
     LinkCurves();
     LinkTuplets();
+    LinkArpeggios();
   }
 
   const QImage& Page() const { return m_page; }
@@ -542,6 +560,27 @@ class CTruthSymbolPainter : public CSymbolPainter {
     }
   }
 
+  // An arpeggio stands before a chord of every staff with heads just right
+  // of the wave (within three staff spaces) and within its rows: one
+  // symbol each, with how far the first of those heads stands beyond the
+  // wave's right edge, so that the turn of a page moves the chord with its
+  // wave.
+  void LinkArpeggios() {
+    for (const TBox& wave : m_arpeggios)
+      for (const auto& [index, lines] : m_staves) {
+        const int32_t space = std::max(2, (lines.bottom - lines.top) / 4);
+        int32_t chord = INT32_MAX;
+        for (const TTruthSymbol& head : m_symbols)
+          if (head.kind == kNoteClass && head.staff == index + 1 && head.box.left >= wave.right &&
+              head.box.left - wave.right <= 3 * space && head.box.CentreY() > wave.top &&
+              head.box.CentreY() < wave.bottom)
+            chord = std::min(chord, head.box.CentreX());
+        if (chord == INT32_MAX) continue;
+        m_symbols.push_back({kArpeggioClass, m_pageNumber, index + 1, wave, {}});
+        m_symbols.back().Set("ahead", chord - wave.right);
+      }
+  }
+
   static int32_t StaffShift(uint32_t pitch) {
     const uint32_t placement = pitch & kPlacementMask;
     return placement == kStaffBelow ? 1 : placement == kStaffAbove ? -1 : 0;
@@ -572,6 +611,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
   std::map<std::tuple<int, int32_t, int32_t, int>, size_t> m_spans;
   std::vector<TCurvePiece> m_curves;
   std::vector<TTupletPiece> m_tuplets;
+  std::vector<TBox> m_arpeggios;
 };
 
 class CTruthLayoutPainter : public CScoreLayoutPainter {

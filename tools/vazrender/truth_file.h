@@ -82,6 +82,11 @@ inline constexpr const char* kSlurClass = "slur";
 inline constexpr const char* kHairpinClass = "hairpin";
 inline constexpr const char* kTupletClass = "tuplet";
 inline constexpr const char* kEndingClass = "ending";
+// An arpeggio's wave, once for each staff whose chord it stands before
+// (heads of the staff just right of the wave and within its rows),
+// with ahead= how far that chord's first head stands right of the wave's
+// right edge (to its middle).
+inline constexpr const char* kArpeggioClass = "arpeggio";
 // The articulation bytes a "mark" symbol may carry as its kind: the ones
 // recognition reads.
 inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,

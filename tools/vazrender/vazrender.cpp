@@ -97,7 +97,10 @@ void Help() {
       "  hairpin     kind (1 crescendo, 2 decrescendo), one a line drawn on\n"
       "  tuplet      start, end (x of the first and last chord covered)\n"
       "  ending      mask (endings starting at the barline), close (1 when\n"
-      "              one ends there); the box is the barline's\n",
+      "              one ends there); the box is the barline's\n"
+      "  arpeggio    ahead (from the wave's right edge to the middle of the\n"
+      "              first head of its chord), one for each staff with a\n"
+      "              chord the wave stands before\n",
       nv::recogkit::kMaxDegradeLevel);
 }
 

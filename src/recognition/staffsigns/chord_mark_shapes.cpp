@@ -371,9 +371,12 @@ bool FindBarWithLegs(const CRunImage& image, const TShortRect& band, int wB, int
 }
 
 // The tenuto: a short, solid, isolated line across the chord's columns;
-// rows the staff or ledger lines fill from side to side do not count.
-bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TShortRect& chord, int u, int wB,
-                   bool innerIsBottom, int16_t* profile, TShortRect* out) {
+// rows the staff or ledger lines fill from side to side do not count, nor
+// do the rows of the stave's own lines (staffTop to staffBottom), which
+// wear may break into pieces no longer than a tenuto.
+bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TShortRect& chord,
+                   int u, int wB, int staffTop, int staffBottom, bool innerIsBottom,
+                   int16_t* profile, TShortRect* out) {
   TShortRect band;
   band.Set(std::max(0, requested.left - wB / 2), std::max(0, static_cast<int>(requested.top)),
            std::min(image.Width(), requested.right + wB / 2), std::min(image.Height(), static_cast<int>(requested.bottom)));
@@ -381,7 +384,15 @@ bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TS
   const int width = band.Width(), rows = band.Height();
   int mn = 0, mx = 0, mean = 0;
   image.GetRowProfile(band, &mn, &mx, &mean, profile);
-  const auto full = [&](int i) { return 10 * profile[i] >= 9 * width; };
+  // A line's rows: within half its thickness (u / 10) of its middle, and a
+  // row more for the rounding.
+  const auto staffRow = [&](int y) {
+    if (staffBottom <= staffTop) return false;
+    for (int k = 0; k <= 4; ++k)
+      if (std::abs(y - (staffTop + k * (staffBottom - staffTop) / 4)) <= u / 10 + 1) return true;
+    return false;
+  };
+  const auto full = [&](int i) { return 10 * profile[i] >= 9 * width || staffRow(band.top + i); };
   const auto inked = [&](int i) { return !full(i) && 2 * profile[i] > wB; };
   const int step = innerIsBottom ? -1 : 1;
   std::vector<int16_t> columns(static_cast<size_t>(width), 0);
@@ -507,11 +518,11 @@ int CRecogEngine::FindChordMarksE(const TChordMarkQuery& q, TShortRect* above, T
   TShortRect band, wanted;
   wanted.Set(q.chord.left, q.chord.top - reach, q.chord.right, q.chord.top);
   if (ClipToPage(&band, wanted) && !band.IsEmpty() &&
-      FindShortLine(RunImage(), band, q.chord, q.u, q.wB, true, q.profile, above))
+      FindShortLine(RunImage(), band, q.chord, q.u, q.wB, q.top, q.bottom, true, q.profile, above))
     bits |= 0x100;
   wanted.Set(q.chord.left, q.chord.bottom, q.chord.right, q.chord.bottom + reach);
   if (ClipToPage(&band, wanted) && !band.IsEmpty() &&
-      FindShortLine(RunImage(), band, q.chord, q.u, q.wB, false, q.profile, below))
+      FindShortLine(RunImage(), band, q.chord, q.u, q.wB, q.top, q.bottom, false, q.profile, below))
     bits |= 0x200;
   return bits;
 }

@@ -99,9 +99,9 @@ TEST_F(ArpeggioPagesTest, LinesBeforeChordsComeBackAsArpeggios) {
   }
   std::printf("arpeggios: drawn %d found %d right %d\n", truth, found, right);
   EXPECT_EQ(truth, 48);
-  // The floor is what the recognition reached when it was set: the staff
-  // lines cut a wave into pieces a line gap high, and the merge pass joins
-  // only two boxes at a time.
+  // The floor is what the recognition reached when it was set: the
+  // accidental search reads a wave just left of a chord's heads as their
+  // natural, and the wave goes with the sign it erases.
   EXPECT_GE(right, 0.5 * truth);
   EXPECT_EQ(found, right) << "an arpeggio found where none was drawn";
 }

@@ -65,6 +65,8 @@ struct TPageFloors {
   // Segno and coda signs (a sign on a barline two bars share counts
   // once), multi-measure rests.
   double jumpRecall = 0, multiRestRecall = 0, jumpPrecision = 0;
+  // Arpeggios, on each staff they run along.
+  double arpeggioRecall = 0, arpeggioPrecision = 0;
 };
 
 const TPageFloors kPageFloors[] = {
@@ -101,11 +103,12 @@ const TPageFloors kPageFloors[] = {
     // drawn wider than the others is read as a flat.
     {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.91},
     // Staccato dots of thin staff lines are larger than the line weight
-    // allows and stand further out than its band reaches; the soft
-    // accent is drawn as a dot under a dash, not as a wedge. The final
-    // stem check looks for the marks again on the stem cut to its heads,
-    // and one accent is not found there.
-    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.52, 0.7, 0.85, 1.0},
+    // allows and stand further out than its band reaches. A mark over
+    // the left heads of a chord with heads on both sides of its stem
+    // stands off the chord's middle column, where the wedges are looked
+    // for.
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.64, 0.9, 0.85,
+     1.0},
     // Of the marks between the staves, the matchers find few of our
     // engraving today; most grace notes fail the area test before the
     // classifier sees them, and the jump-sign search cuts no crop of our
@@ -121,6 +124,10 @@ const TPageFloors kPageFloors[] = {
     // window of heads on a line and are lost.
     {"single-treble-whole-notes", "", 11, 57, 1.0, 1.0, 0.97, 0.94, 1.0, 1.0, 0.94},
     {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 0.8, 1.0, 0.94, 1.0, 1.0, 0.94},
+    // Arpeggios over one staff and over both: the accidental search takes
+    // a wave just left of a head for a natural or sharp and erases it.
+    {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.87, 0, 0, 0, 0, 0, 0, 0,
+     0, 0, 0, 0, 0, 0, 0, 0, 0.48, 1.0},
     // Worn and turned, the marks between the staves as on the clean page.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
      0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 1.0, 0.66, 1.0, 1.0},
@@ -169,6 +176,9 @@ TEST_P(CorpusPages, MeasureAtLeastTheirFloors) {
   EXPECT_GE(table["jump"].recall, page.jumpRecall) << scored.output;
   EXPECT_GE(table["multirest"].recall, page.multiRestRecall) << scored.output;
   if (page.jumpPrecision > 0) EXPECT_GE(table["jump"].precision, page.jumpPrecision) << scored.output;
+  EXPECT_GE(table["arpeggio"].recall, page.arpeggioRecall) << scored.output;
+  if (page.arpeggioPrecision > 0)
+    EXPECT_GE(table["arpeggio"].precision, page.arpeggioPrecision) << scored.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>(0, std::size(kPageFloors)),

@@ -5,7 +5,7 @@
 // stems both ways, treble and bass clefs, single and grand staves; and
 // pages of eighths and sixteenths, beamed or flagged; rests; marks at
 // chords and fermatas; no accidentals; pages of slurs, ties, wedges and
-// endings, and of triplets; a page of whole notes.
+// endings, and of triplets; a page of whole notes; a page of arpeggios.
 // Header-only, built through the model's own insertion calls.
 #include <algorithm>
 #include <array>
@@ -18,6 +18,7 @@
 #include "history/barline_operations.h"
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/beam_chunk.h"
 #include "notation/barline_chunk.h"
@@ -67,11 +68,14 @@ struct TCorpusScore {
   // Bars of whole notes, single and in chords, on and off ledger lines,
   // between bars of half notes.
   bool wholeNotes = false;
+  // Now and then an arpeggio before a chord of a staff, or before the
+  // first chords of a bar of both staves of a grand staff at once.
+  bool arpeggios = false;
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 16> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 17> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -93,6 +97,8 @@ inline constexpr std::array<TCorpusScore, 16> kRecognitionCorpus{{
      true},
     {"single-treble-whole-notes", 15, false, CClefChunk::kTreble, 32, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
      false, 0, false, false, false, false, true},
+    {"grand-staff-arpeggios", 16, true, 0, 16, 0.8, false, false, {0, 0}, {{4, 4}, {4, 4}}, false,
+     0, false, false, false, false, false, true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
@@ -449,6 +455,55 @@ inline void AddCorpusEndings(COperationManager& op, CSystemManager& m, int bars)
   }
 }
 
+// An arpeggio before the chord of the event, reaching a step beyond its
+// outer heads, joined to the one above when there is one; null when the
+// event holds no chord.
+inline CArpeggioChunk* AddCorpusArpeggio(COperationManager& op, CVerticalEventChunk* event,
+                                         CArpeggioChunk* above) {
+  auto* stem = event ? dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)) : nullptr;
+  if (!stem || stem->GetNotes().empty()) return nullptr;
+  uint32_t lowest = 0xffffffff, highest = 0;
+  for (const CNoteChunk* note : stem->GetNotes()) {
+    lowest = std::min(lowest, note->GetPitch() & 0xffff);
+    highest = std::max(highest, note->GetPitch() & 0xffff);
+  }
+  auto* arpeggio = new CArpeggioChunk(op.NewObjectId(), 0, CArpeggioChunk::kDefaultPlayStyle);
+  arpeggio->AttachToVe(event);
+  arpeggio->SetPitchRange(static_cast<int32_t>(highest + 1), static_cast<int32_t>(lowest - 1));
+  if (above) above->ConnectTo(arpeggio, true);
+  return arpeggio;
+}
+
+// Arpeggios before chords that span a fourth or more; a bar of a grand
+// staff now and then opens with one over both staves.
+inline void AddCorpusArpeggios(COperationManager& op, CSystemManager& m, int bars, int staves,
+                               recogkit::CSeededRandom& random) {
+  const auto span = [](CVerticalEventChunk* event) {
+    auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0));
+    int lowest = INT32_MAX, highest = INT32_MIN;
+    for (const CNoteChunk* note : stem ? stem->GetNotes() : std::vector<CNoteChunk*>{}) {
+      lowest = std::min(lowest, static_cast<int>(note->GetPitch() & 0xffff));
+      highest = std::max(highest, static_cast<int>(note->GetPitch() & 0xffff));
+    }
+    return highest >= lowest ? highest - lowest : 0;
+  };
+  for (int bar = 0; bar < bars; ++bar) {
+    std::vector<std::vector<CVerticalEventChunk*>> events(static_cast<size_t>(staves));
+    for (int staff = 0; staff < staves; ++staff) {
+      CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
+      measure.CollectVerticalEvents(events[static_cast<size_t>(staff)]);
+    }
+    size_t first = 0;
+    if (staves == 2 && !events[0].empty() && !events[1].empty() && random.Chance(0.3)) {
+      AddCorpusArpeggio(op, events[1].front(), AddCorpusArpeggio(op, events[0].front(), nullptr));
+      first = 1;
+    }
+    for (const std::vector<CVerticalEventChunk*>& staff : events)
+      for (size_t i = first; i < staff.size(); ++i)
+        if (span(staff[i]) >= 3 && random.Chance(0.5)) AddCorpusArpeggio(op, staff[i], nullptr);
+  }
+}
+
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
   recogkit::CSeededRandom random(corpusScore.seed);
   const int staves = corpusScore.grandStaff ? 2 : 1;
@@ -506,6 +561,7 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     for (int bar = 0; bar < corpusScore.bars; ++bar)
       for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
   }
+  if (corpusScore.arpeggios) AddCorpusArpeggios(op, m, corpusScore.bars, staves, random);
   SpaceBarsAsLaidOut(*part, op);
 }
 

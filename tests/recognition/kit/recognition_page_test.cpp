@@ -15,6 +15,7 @@
 #include "imaging/image_pixels.h"
 #include "model/part_pages.h"
 #include "model/staff.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
@@ -22,6 +23,7 @@
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
 #include "render/page_breaking.h"
 #include "platform/file_io.h"
 #include "recognition/kit/recognition_corpus.h"
@@ -240,6 +242,46 @@ TEST_F(RecognitionPage, TruthListsTiesSlursWedgesAndEndings) {
 TEST_F(RecognitionPage, TruthListsTiesSlursAndWedgesBetweenStaves) {
   Build(CorpusScore("grand-staff-arcs"));
   ExpectArcsTruth(score());
+}
+
+// Every arpeggio of the score is in the truth once on each staff whose
+// chord it stands before (a wave before chords of both staves of a grand
+// staff holds an arpeggio on each), on the ink of the wave, with the chord
+// a head of that staff.
+TEST_F(RecognitionPage, TruthListsEveryArpeggioOnEachStaffWithItsChord) {
+  Build(CorpusScore("grand-staff-arpeggios"));
+  CPart& part = *score().GetParts().front();
+  ASSERT_EQ(GetPartPages(part)->GetPageCount(), 1);
+  std::map<int, int> expected;  // staff (from 1) -> arpeggios
+  int joined = 0;
+  for (CSystem* bar : part.GetSystemManager()->GetSystems())
+    for (int k = 0; k < bar->GetSlotCount(); ++k)
+      for (CMeasureChunk* chunk : bar->GetMeasure(k)->GetChunks())
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk)) {
+          const CArpeggioChunk* arpeggio = event->GetArpeggio();
+          if (!arpeggio) continue;
+          ++expected[k + 1];
+          joined += arpeggio->GetBelow() ? 1 : 0;
+        }
+  ASSERT_GT(joined, 3);
+  ASSERT_GT(expected[1] + expected[2], 20);
+
+  std::vector<TTruthSymbol> truth;
+  TImagePtr page = DrawBilevelPage(score(), 0, 0, 150, &truth);
+  ASSERT_NE(page, nullptr);
+  std::map<int, int> found;
+  std::set<std::pair<int, int32_t>> heads;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kNoteClass) heads.emplace(s.staff, s.box.CentreX());
+  for (const TTruthSymbol& s : truth) {
+    if (s.kind != kArpeggioClass) continue;
+    // The staves alternate upper and lower down the page.
+    ++found[(s.staff - 1) % 2 + 1];
+    EXPECT_GT(InkShare(page.get(), s.box), 0.1) << s.box.left << "," << s.box.top;
+    EXPECT_TRUE(heads.count({s.staff, s.box.right + s.Number("ahead")}))
+        << s.box.left << "," << s.box.top;
+  }
+  EXPECT_EQ(found, expected);
 }
 
 TEST_F(RecognitionPage, WearFollowsTheSeed) {

@@ -138,6 +138,28 @@ TEST(RecognitionScoring, MarksAndFermatasNeedTheirKindAndSide) {
   EXPECT_EQ(report[TScoreClass::kFermata].right, 1);
 }
 
+// An arpeggio counts on each staff with a chord it stands before, at that
+// chord: the wave's right edge plus how far ahead the chord's head is.
+TEST(RecognitionScoring, ArpeggiosPairByTheChordTheyStandBefore) {
+  std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+                                  {kStaffClass, 1, 2, {100, 500, 2000, 580}, {}},
+                                  // One wave over both staves, before the chords at 430.
+                                  {kArpeggioClass, 1, 1, {400, 290, 410, 590}, {{"ahead", "20"}}},
+                                  {kArpeggioClass, 1, 2, {400, 290, 410, 590}, {{"ahead", "20"}}},
+                                  {kArpeggioClass, 1, 1, {900, 300, 910, 360}, {{"ahead", "25"}}}};
+  const std::vector<TScoreStaff> staves = TruthStaves(truth);
+  ASSERT_EQ(staves.size(), 2u);
+  TScoreStaff upper{1, 100, 300, 2000, 380, {}}, lower{1, 100, 500, 2000, 580, {}};
+  upper.symbols = {{TScoreClass::kArpeggio, 432, 0},    // right
+                   {TScoreClass::kArpeggio, 1000, 0}};  // before the next chord: wrong
+  lower.symbols = {{TScoreClass::kArpeggio, 428, 0}};   // right
+  const TScoreReport report = ScoreStaves(staves, {upper, lower});
+  EXPECT_EQ(report[TScoreClass::kArpeggio].truth, 3);
+  EXPECT_EQ(report[TScoreClass::kArpeggio].found, 3);
+  EXPECT_EQ(report[TScoreClass::kArpeggio].right, 2);
+  EXPECT_NE(FormatReport(report).find("arpeggio"), std::string::npos);
+}
+
 // Staff spaces of 20 pixels: a free symbol pairs within 80 pixels, and a
 // dynamic or pedal mark between two staves counts on the nearer one.
 TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {

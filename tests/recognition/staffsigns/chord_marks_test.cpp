@@ -228,6 +228,39 @@ TEST(ChordMarks, StaffLinesThroughTheBandsAreNoMarks) {
   }
 }
 
+// Wear breaks a staff line crossing the tenuto's band into pieces whose
+// rows no longer run across the band: a piece over the chord is still the
+// staff line, while a line in the space between two staff lines is a
+// tenuto.
+TEST(ChordMarks, APieceOfAWornStaffLineIsNoTenuto) {
+  // A head in the space above the second line, stem down: the band above
+  // it reaches over the three lines above.
+  const int cx = 500, cy = NotePage::PositionY(131), line = NotePage::LineY(1);
+  const struct {
+    const char* what;
+    bool tenuto;
+    int expected;
+  } cases[] = {
+      {"the line broken on both sides of the chord", false, 0},
+      {"with a tenuto in the space below it", true, 0x100},
+  };
+  for (const auto& c : cases) {
+    NotePage page;
+    page.FilledHead(cx, cy);
+    FillImageRect(page.ink.get(), cx - 20, line - 2, 3, 5, 0);
+    FillImageRect(page.ink.get(), cx + 16, line - 2, 3, 5, 0);
+    if (c.tenuto) page.Box(cx - 12, line + 7, cx + 13, line + 11);
+    CLocStemStore& store = page.Encode();
+    page.engine->SetRecognitionOptions(TRecogOptions{});
+    CLocStem stem;
+    stem.SetLocalizer(&page.engine->PageLocalizer());
+    stem.headsRect = CRect(cx - 11, cy - 9, cx + 12, cy + 10);
+    stem.stemRect = CRect(cx - 11, cy, cx - 8, cy + 60);
+    stem.FindChordMarks(store.Params());
+    EXPECT_EQ(stem.marks, c.expected) << c.what;
+  }
+}
+
 TEST(ChordMarks, BowingsOnlyWithTheirOptionAndNoStaccatoUnderAFermata) {
   EXPECT_EQ(MarksFound({{TMarkShape::kDownBow, true}}, false), 0);
   EXPECT_EQ(MarksFound({{TMarkShape::kUpBow, true}}, false), 0);
