@@ -123,7 +123,7 @@ const TPageFloors kPageFloors[] = {
     // multi-measure rest's end strokes stop above the fourth line as read
     // at the bar's left edge, so no rest is found.
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
-     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.4, 0.3, 0, 1.0, 1.0, 0, 1.0},
+     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.4, 0, 1.0, 1.0, 0, 1.0},
 };
 
 // One test per row, so that the shards share the pages.
