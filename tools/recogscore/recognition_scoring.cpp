@@ -157,14 +157,13 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
 }
 
 // Where a symbol without a rectangle of its own stands: its place in its
-// bar, scaled to its measure's rectangle.
+// bar, scaled to its measure's rectangle. A measure position is a share of
+// the bar (kMeasureEnd the whole of it), not a length.
 int32_t PlacedX(const CRecogRect& own, MeasurePos position, const CMeasure* measure) {
   if (own.HasPage()) return (own.left + own.right) / 2;
-  const CSystem* bar = measure ? measure->GetBar() : nullptr;
-  if (!bar) return 0;
+  if (!measure || !measure->GetBar()) return 0;
   const CRecogRect& rect = measure->GetRecogRect();
-  const int32_t width = bar->GetCurrentWidth() > 0 ? bar->GetCurrentWidth() : bar->GetStoredWidth();
-  const double share = width > 0 ? static_cast<double>(position) / width : 0;
+  const double share = static_cast<double>(position) / kMeasureEnd;
   return rect.left + static_cast<int32_t>(share * (rect.right - rect.left));
 }
 

@@ -131,6 +131,12 @@ const TPageFloors kPageFloors[] = {
     // Worn and turned, the marks between the staves as on the clean page.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
      0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 1.0, 0.66, 1.0, 1.0},
+    // Turned the other way: every segno and coda is found, and so are pedal
+    // releases and the grace notes whose ink fills the searched area. The
+    // multi-measure rest's end strokes stop above the fourth line as read
+    // at the bar's left edge, so no rest is found.
+    {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
+     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.4, 0, 1.0, 1.0, 0, 1.0},
 };
 
 // One test per row, so that the shards share the pages.

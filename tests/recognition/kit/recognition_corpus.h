@@ -61,9 +61,10 @@ struct TCorpusScore {
   bool arcs = false;
   // Bars with triplets of eighths under a bracket with a 3.
   bool triplets = false;
-  // Now and then a dynamic mark at the start of a bar and a pedal mark in
-  // its middle, both under the upper staff, a grace note before a chord of the upper staff and a
-  // segno or coda over a bar; and one bar standing for four bars of rest.
+  // Now and then a dynamic mark at the start of a bar under the upper
+  // staff, a pedal mark in its middle under the lower staff, a grace note
+  // before a chord of the upper staff and a segno or coda over a bar; and
+  // one bar standing for four bars of rest.
   bool freeSymbols = false;
   // Bars of whole notes, single and in chords, on and off ledger lines,
   // between bars of half notes.
@@ -124,6 +125,9 @@ inline constexpr double kCorpusDynamicShare = 0.5, kCorpusPedalShare = 0.4, kCor
                         kCorpusJumpShare = 0.2;
 // About four line gaps under the upper staff of a grand staff.
 inline constexpr uint32_t kCorpusUnderStaff = 0x87ff700;
+// Pedal marks two to four line gaps under the lower staff: nearer to it
+// than to the next system.
+inline constexpr uint32_t kCorpusUnderPedals = 0x87ffa00;
 
 // A bar's rhythm in quarters: quarter, half, dotted half, dotted quarter.
 struct TCorpusNote {
@@ -309,18 +313,82 @@ inline void AddCorpusFreeSymbols(COperationManager& op, CSystem& bar, CMeasure& 
   const auto pick = [&](const auto& table) {
     return table[static_cast<size_t>(random.Below(static_cast<int32_t>(std::size(table))))];
   };
-  const auto addMark = [&](ChunkTag tag, int32_t kind, MeasurePos at) {
+  const auto addMark = [&](CMeasure& into, ChunkTag tag, int32_t kind, MeasurePos at,
+                           uint32_t place) {
     const ObjectId id = op.NewObjectId();
-    op.Apply(new COpSimpleMeasureChunkIns(&measure, tag, kind, id, at));
-    if (auto* mark = dynamic_cast<CMeasureSimplePosChunk*>(measure.FindChunkById(id)))
-      mark->SetPositionWord(kCorpusUnderStaff);
+    op.Apply(new COpSimpleMeasureChunkIns(&into, tag, kind, id, at));
+    if (auto* mark = dynamic_cast<CMeasureSimplePosChunk*>(into.FindChunkById(id)))
+      mark->SetPositionWord(place);
   };
-  if (staff == 0 && random.Chance(kCorpusDynamicShare)) addMark(MakeTag("dyns"), pick(kCorpusDynamics), 0);
-  if (staff == 0 && random.Chance(kCorpusPedalShare)) addMark(MakeTag("pedl"), pick(kCorpusPedals), 0x4000);
+  if (staff == 0 && random.Chance(kCorpusDynamicShare))
+    addMark(measure, MakeTag("dyns"), pick(kCorpusDynamics), 0, kCorpusUnderStaff);
+  // Pedal marks go under the lower staff of a grand staff, as piano music
+  // prints them.
+  if (staff == 0 && random.Chance(kCorpusPedalShare)) {
+    CMeasure* lower = bar.GetMeasure(1);
+    addMark(lower ? *lower : measure, MakeTag("pedl"), pick(kCorpusPedals), 0x4000,
+            kCorpusUnderPedals);
+  }
   if (staff == 0 && random.Chance(kCorpusJumpShare))
     if (CBarlineChunk* barline = bar.GetBarline(false))
       if (const ObjectId id = op.NewObjectId(); op.Apply(new COpJumpSymbolIns(barline, id, pick(kCorpusJumps))))
         if (CJumpChunk* jump = barline->FindJump(id)) jump->SetPlacement(kCorpusJumpPlace, kCorpusJumpOffset);
+}
+
+// Printed grace notes stand close before their chord however wide the bar
+// spaces its beats: after the spacing each goes this many staff spaces
+// (in eighths) before the chord it leads to.
+inline constexpr int32_t kCorpusGraceLead = 12;
+
+inline void SetGraceNotesBeforeTheirChords(CPart& part, COperationManager& op) {
+  CSystemManager& m = *part.GetSystemManager();
+  for (int bar = 0; bar < m.GetSystemCount(); ++bar)
+    for (int staff = 0; staff < m.GetStaffCount(); ++staff) {
+      CMeasure* measure = m.GetSystem(bar)->GetMeasure(staff);
+      const int32_t width = measure ? measure->GetContentWidth() : 0;
+      if (width <= 0) continue;
+      const MeasurePos lead = static_cast<MeasurePos>(int64_t{measure->GetEffectiveLineDistance()} *
+                                                      kCorpusGraceLead / 8 * kMeasureEnd / width);
+      // Each grace note keeps after the chord before it.
+      MeasurePos previous = 0;
+      CVerticalEventChunk* grace = nullptr;
+      for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure->GetChunks())) {
+        auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
+        if (!event) continue;
+        if (event->IsGrace()) {
+          grace = event;
+          continue;
+        }
+        if (grace && event->GetPosition() - lead > previous)
+          grace->SetPositionWithUndo(op, event->GetPosition() - lead);
+        grace = nullptr;
+        previous = event->GetPosition();
+      }
+    }
+}
+
+// A sign on the barline that ends a line is drawn at the next line's
+// start, where the offset that sets it before its barline puts it into the
+// margin, over the brace: the corpus keeps its signs within the lines, on
+// the first barline of such a bar (and drops one whose place is taken).
+inline void KeepJumpSignsWithinTheLines(CPart& part, COperationManager& op) {
+  const CPartPages* pages = GetPartPages(part);
+  if (!pages) return;
+  for (const std::vector<CSystem*>& line : pages->GetLineBars()) {
+    if (line.size() < 2) continue;
+    CBarlineChunk* end = line.back()->GetBarline(false);
+    CBarlineChunk* start = line.back()->GetBarline(true);
+    if (!end || !start) continue;
+    for (CJumpChunk* jump : std::vector<CJumpChunk*>(end->GetJumps())) {
+      const int32_t kind = jump->GetKind();
+      const bool taken = !start->GetJumps().empty();
+      op.Apply(new COpJumpSymbolDel(jump));
+      if (taken) continue;
+      if (const ObjectId id = op.NewObjectId(); op.Apply(new COpJumpSymbolIns(start, id, kind)))
+        if (CJumpChunk* moved = start->FindJump(id))
+          moved->SetPlacement(kCorpusJumpPlace, kCorpusJumpOffset);
+    }
+  }
 }
 
 // Arcs pages keep their heads from a ledger line below the staff to one
@@ -563,6 +631,11 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
   }
   if (corpusScore.arpeggios) AddCorpusArpeggios(op, m, corpusScore.bars, staves, random);
   SpaceBarsAsLaidOut(*part, op);
+  if (corpusScore.freeSymbols) {
+    SetGraceNotesBeforeTheirChords(*part, op);
+    part->LayoutPages(false);
+    KeepJumpSignsWithinTheLines(*part, op);
+  }
 }
 
 // The file of the score, as the corpus keeps it: built in a document of its

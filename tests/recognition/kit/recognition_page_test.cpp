@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -282,6 +283,46 @@ TEST_F(RecognitionPage, TruthListsEveryArpeggioOnEachStaffWithItsChord) {
         << s.box.left << "," << s.box.top;
   }
   EXPECT_EQ(found, expected);
+}
+
+// The free-symbols page sets its marks where printed piano music does:
+// pedal marks under the lower staff, nearer to it than to the next system;
+// grace notes close before their chord, whatever room the bar gives the
+// beat; jump signs over the staff, never in the margin before a line.
+TEST_F(RecognitionPage, FreeSymbolsStandWherePrintedMusicPutsThem) {
+  Build(CorpusScore("grand-staff-free-symbols"));
+  std::vector<TTruthSymbol> truth;
+  ASSERT_NE(DrawBilevelPage(score(), 0, 0, 300, &truth), nullptr);
+  std::map<int, TBox> staves;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kStaffClass) staves[s.staff] = s.box;
+  std::map<std::string, int> seen;
+  for (const TTruthSymbol& s : truth) {
+    const TBox& staff = staves[s.staff];
+    const int32_t space = (staff.bottom - staff.top) / 4;
+    if (s.kind == kPedalClass) {
+      ++seen[s.kind];
+      EXPECT_EQ(s.staff % 2, 0) << "pedal at " << s.box.left;
+      EXPECT_GT(s.box.top, staff.bottom) << "pedal at " << s.box.left;
+      if (const auto next = staves.find(s.staff + 1); next != staves.end())
+        EXPECT_LT(s.box.CentreY() - staff.bottom, next->second.top - s.box.CentreY())
+            << "pedal at " << s.box.left;
+    } else if (s.kind == kGraceClass) {
+      ++seen[s.kind];
+      int32_t chord = INT32_MAX;
+      for (const TTruthSymbol& head : truth)
+        if (head.kind == kNoteClass && head.staff == s.staff && head.box.left > s.box.left)
+          chord = std::min(chord, head.box.left);
+      EXPECT_LT(chord - s.box.right, space) << "grace note at " << s.box.left;
+    } else if (s.kind == kJumpClass) {
+      ++seen[s.kind];
+      EXPECT_GE(s.box.left, staff.left) << "jump sign at " << s.box.left;
+      EXPECT_LE(s.box.bottom, staff.top) << "jump sign at " << s.box.left;
+    }
+  }
+  EXPECT_GE(seen[kPedalClass], 4);
+  EXPECT_GE(seen[kGraceClass], 8);
+  EXPECT_GE(seen[kJumpClass], 3);
 }
 
 TEST_F(RecognitionPage, WearFollowsTheSeed) {

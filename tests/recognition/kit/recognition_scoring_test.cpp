@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "history/operation_manager.h"
+#include "history/symbol_operations.h"
+#include "model/system_manager.h"
+#include "notation/simple_measure_chunk.h"
 #include "recognition_scoring.h"
+#include "support/score_fixture.h"
+#include "support/score_skeleton.h"
 
 namespace nv::recogkit {
 namespace {
@@ -190,6 +196,44 @@ TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {
     EXPECT_EQ(report[e.kind].found, e.found);
     EXPECT_EQ(report[e.kind].right, e.right);
   }
+}
+
+// A dynamic or pedal mark of a recognised score has no rectangle of its
+// own: it stands at its measure position's share of its bar's rectangle,
+// however wide the bar is in layout units.
+class RecognisedScoreStaves : public test::ScoreTest {};
+
+TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
+  CSystemManager& bars = *test::AddPart(score(), 1, 2)->GetSystemManager();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  const struct {
+    ChunkTag tag;
+    int32_t kind;
+    MeasurePos position;
+    int32_t width;  // of the bar, in layout units
+    int32_t x;      // expected, the bar's rectangle from 200 + 1000 * bar
+  } marks[] = {{tags::kDynamic, 8, 0x2000, 64000, 450}, {tags::kPedal, 1, 0x4000, 9000, 1700}};
+  for (int bar = 0; bar < 2; ++bar) {
+    const auto& mark = marks[bar];
+    CSystem& system = *bars.GetSystem(bar);
+    system.SetWidth(mark.width);
+    CMeasure& measure = *system.GetMeasure(0);
+    measure.SetShown(true);
+    CRecogRect rect;
+    rect.Assign(0, 200 + 1000 * bar, 300, 1200 + 1000 * bar, 380);
+    measure.SetRecogRect(rect);
+    direct.Apply(new COpSimpleMeasureChunkIns(&measure, mark.tag, mark.kind, direct.NewObjectId(),
+                                              mark.position));
+  }
+  const std::vector<TScoreStaff> staves = ResultStaves(score());
+  ASSERT_EQ(staves.size(), 1u);
+  std::vector<std::pair<TScoreClass, int32_t>> placed;
+  for (const TScoreSymbol& s : staves[0].symbols)
+    if (s.kind == TScoreClass::kDynamic || s.kind == TScoreClass::kPedal)
+      placed.emplace_back(s.kind, s.x);
+  const std::vector<std::pair<TScoreClass, int32_t>> expected{{TScoreClass::kDynamic, marks[0].x},
+                                                              {TScoreClass::kPedal, marks[1].x}};
+  EXPECT_EQ(placed, expected);
 }
 
 // A beamed group is right when a group of as many stems spans the same
