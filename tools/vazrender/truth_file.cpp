@@ -70,16 +70,19 @@ void TTruthSymbol::Set(const std::string& key, const std::string& value) {
 }
 
 std::string FrameMarks(const CGuitarChunkData& chord) {
+  // Bits 0..3 of a string's value are its fret, bits 4..5 what its mark
+  // is (1 a dot in that fret, or an open string in fret 0).
+  constexpr uint16_t kFretBits = 0x0f, kBarreStart = 0x80;
+  constexpr int kKindShift = 4, kDot = 1;
   std::string marks;
   const int32_t count =
       std::min(chord.GetStringCount(), static_cast<int32_t>(CGuitarChunkData::kMaxStrings));
   for (int32_t i = 0; i < count; ++i) {
     const uint16_t value = chord.strings[i];
-    char word[16];
-    std::snprintf(word, sizeof word, "%x", value & 0x7f);
-    marks += (i ? "," : "") + std::string(word);
+    const int32_t fret = value & kFretBits, kind = (value >> kKindShift) & 0x3;
+    marks += (i ? "," : "") + std::to_string(kind == kDot ? fret : 0);
     const int32_t end = value >> 12;
-    if ((value & 0x80) && end > i) marks += "b" + std::to_string(end);
+    if ((value & kBarreStart) && end > i) marks += "b" + std::to_string(end);
   }
   return marks;
 }

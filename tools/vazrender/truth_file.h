@@ -93,8 +93,7 @@ inline constexpr const char* kEndingClass = "ending";
 // a syllable with its verse= (from 0), text= and sep= (what follows it:
 // "-", "_" or " "), at x= of the chord it is sung to; a "chordname" a chord
 // symbol's name= as the chord record spells it; a "frame" a chord diagram's
-// strings= and marks= (per string the low byte of its record value and the
-// barre's end string, as hexadecimal words joined by commas).
+// strings= and marks= (FrameMarks).
 inline constexpr const char* kTextClass = "text";
 inline constexpr const char* kWordClass = "word";
 inline constexpr const char* kLyricClass = "lyric";
@@ -109,9 +108,9 @@ inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TSte
                                              TStemArticulations::kSoftAccent, TStemArticulations::kTenuto,
                                              TStemArticulations::kBowing};
 
-// A chord diagram's marks as a "frame" lists them: per string the mark and
-// fret (the low seven bits of its value), and for a barre's first string
-// "b" and the barre's last string; hexadecimal, joined by commas.
+// A chord diagram's marks as a "frame" lists them: per string the fret of
+// its dot (0 for none; open and muted strings are not compared), and for a
+// barre's first string "b" and the barre's last string; joined by commas.
 std::string FrameMarks(const CGuitarChunkData& chord);
 
 void WriteTruth(std::ostream& out, const std::vector<TTruthSymbol>& symbols);

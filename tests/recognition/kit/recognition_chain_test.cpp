@@ -238,15 +238,24 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
     const char* wear;
     std::vector<TFloor> floors;
   } pages[] = {
+      // Serif l is read as 1 and lone capitals as lower case; "cresc." and
+      // "rit." lose a letter; the open strings' rings are broken outlines
+      // at 300 dpi and the barre an arc, not the bracket the search looks
+      // for, so only the diagram with dots alone reads right.
       {"",
-       {{"note", 0.0, 0.0},
-        {"text", 0.0, 0.0},
-        {"lyric", 0.0, 0.0},
-        {"word", 0.0, 0.0},
-        {"chordname", 0.0, 0.0},
-        {"frame", 0.0, 0.0}}},
+       {{"note", 1.0, 1.0},
+        {"text", 0.96, 0.67},
+        {"lyric", 0.81, 0.84},
+        {"word", 0.4, 1.0},
+        {"chordname", 0.4, 0.44},
+        {"frame", 0.2, 0.5}}},
       {"--degrade 1 --seed 1 --rotate 0.5",
-       {{"note", 0.0, 0.0}, {"text", 0.0, 0.0}, {"lyric", 0.0, 0.0}}},
+       {{"note", 1.0, 1.0},
+        {"text", 0.68, 0.5},
+        {"lyric", 0.73, 0.73},
+        {"word", 0.2, 1.0},
+        {"chordname", 0.3, 0.5},
+        {"frame", 0.2, 1.0}}},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);

@@ -305,8 +305,8 @@ TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
        1,
        1,
        {1380, 150, 1420, 270},
-       {{"strings", "6"}, {"marks", "13,12,10,10,10,13"}}},
-      {kFrameClass, 1, 1, {1680, 150, 1720, 270}, {{"strings", "4"}, {"marks", "0b3,12,13,0"}}}};
+       {{"strings", "6"}, {"marks", "3,2,0,0,0,3"}}},
+      {kFrameClass, 1, 1, {1680, 150, 1720, 270}, {{"strings", "4"}, {"marks", "0b3,2,3,0"}}}};
   const std::vector<TScoreStaff> staves = TruthStaves(truth);
   ASSERT_EQ(staves.size(), 1u);
   TScoreStaff found{1, 100, 300, 2000, 380, {}};
@@ -319,8 +319,8 @@ TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
       {TScoreClass::kWord, 1000, WordValue(kWordAccelerando, 1)},         // another category
       {TScoreClass::kChordName, 300, 0, 0, false, "Am7"},                 // right
       {TScoreClass::kChordName, 900, 0, 0, false, "F"},                   // its bass lost
-      {TScoreClass::kFrame, 1400, 0, 0, false, "13,12,10,10,10,13"},      // right
-      {TScoreClass::kFrame, 1700, 0, 0, false, "0,12,13,0"}};             // its barre lost
+      {TScoreClass::kFrame, 1400, 0, 0, false, "3,2,0,0,0,3"},      // right
+      {TScoreClass::kFrame, 1700, 0, 0, false, "0,2,3,0"}};             // its barre lost
   const TScoreReport report = ScoreStaves(staves, {found});
   const std::pair<TScoreClass, std::array<int, 3>> expected[] = {
       {TScoreClass::kLyric, {5, 4, 2}},
@@ -336,17 +336,20 @@ TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
   }
 }
 
-// The diagram's marks as both sides list them: the low seven bits per
-// string, a barre's last string after its first.
-TEST(RecognitionScoring, FrameMarksListEveryStringAndTheBarre) {
+// The diagram's marks as both sides list them: the fret of each string's
+// dot, a barre's last string after its first; open and muted strings
+// count as no dot.
+TEST(RecognitionScoring, FrameMarksListEveryStringsDotAndTheBarre) {
   CGuitarChunkData chord;
   chord.stringsAndFrets = 0x45;
   chord.strings[0] = 0x80 | (3 << 12);
   chord.strings[1] = 0x12;
-  chord.strings[2] = 0x13 | 0x200;  // a fret row kept beside the dot
-  EXPECT_EQ(FrameMarks(chord), "0b3,12,13,0");
-  chord.strings[3] = 0x80;  // a barre that ends where it starts
-  EXPECT_EQ(FrameMarks(chord), "0b3,12,13,0");
+  chord.strings[2] = 0x13 | 0x200;  // a barre's fret row kept beside the dot
+  EXPECT_EQ(FrameMarks(chord), "0b3,2,3,0");
+  for (const uint16_t other : {0x10, 0x20, 0x80}) {  // open, muted, a barre ending where it starts
+    chord.strings[3] = other;
+    EXPECT_EQ(FrameMarks(chord), "0b3,2,3,0") << other;
+  }
   chord.stringsAndFrets = 0;
   EXPECT_EQ(FrameMarks(chord), "");
 }
