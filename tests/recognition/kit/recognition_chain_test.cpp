@@ -192,17 +192,30 @@ std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std
   return ParseTable(scored.output);
 }
 
+// The recall and precision a class of a page must reach.
+struct TClassFloor {
+  const char* kind;
+  double recall, precision;
+};
+
+void ExpectClassFloors(std::map<std::string, TFigures>& table,
+                       const std::vector<TClassFloor>& floors) {
+  for (const TClassFloor& floor : floors) {
+    SCOPED_TRACE(floor.kind);
+    ASSERT_EQ(table.count(floor.kind), 1u);
+    EXPECT_GT(table[floor.kind].truth, 0);
+    EXPECT_GE(table[floor.kind].recall, floor.recall);
+    EXPECT_GE(table[floor.kind].precision, floor.precision);
+  }
+}
+
 // Ties, slurs, wedges, tuplets and endings on the arcs pages, clean and
 // worn; notes keep their floor beside them.
 TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
-  struct TFloor {
-    const char* kind;
-    double recall, precision;
-  };
   struct {
     const char* score;
     const char* wear;
-    std::vector<TFloor> floors;
+    std::vector<TClassFloor> floors;
   } pages[] = {
       {"single-treble-arcs",
        "",
@@ -216,13 +229,7 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
     std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
-    for (const TFloor& floor : page.floors) {
-      SCOPED_TRACE(floor.kind);
-      ASSERT_EQ(table.count(floor.kind), 1u);
-      EXPECT_GT(table[floor.kind].truth, 0);
-      EXPECT_GE(table[floor.kind].recall, floor.recall);
-      EXPECT_GE(table[floor.kind].precision, floor.precision);
-    }
+    ExpectClassFloors(table, page.floors);
   }
 }
 
@@ -230,13 +237,9 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
 // last) and chord names over it: the characters of its texts, its
 // syllables at their chords, its musical words, chord names and diagrams.
 TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
-  struct TFloor {
-    const char* kind;
-    double recall, precision;
-  };
   struct {
     const char* wear;
-    std::vector<TFloor> floors;
+    std::vector<TClassFloor> floors;
   } pages[] = {
       // Serif l is read as 1 and lone capitals as lower case; "cresc." and
       // "rit." lose a letter; the open strings' rings are broken outlines
@@ -261,13 +264,7 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
     SCOPED_TRACE(page.wear);
     std::map<std::string, TFigures> table = MeasureCorpusPage(
         dir_, "single-treble-song", page.wear, "--option 515=1 --option 516=1 --option 528=1");
-    for (const TFloor& floor : page.floors) {
-      SCOPED_TRACE(floor.kind);
-      ASSERT_EQ(table.count(floor.kind), 1u);
-      EXPECT_GT(table[floor.kind].truth, 0);
-      EXPECT_GE(table[floor.kind].recall, floor.recall);
-      EXPECT_GE(table[floor.kind].precision, floor.precision);
-    }
+    ExpectClassFloors(table, page.floors);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recognition_scoring.h"
@@ -24,6 +25,17 @@ TScoreStaff Staff(int page, int32_t top, std::vector<TNote> notes, std::vector<i
   for (const TNote& note : notes) staff.symbols.push_back({TScoreClass::kNote, note.x + shift, note.position});
   for (const int32_t x : barlines) staff.symbols.push_back({TScoreClass::kBarline, x + shift, 0});
   return staff;
+}
+
+// Each class's truth, found and right.
+using TExpectedFigures = std::vector<std::pair<TScoreClass, std::array<int, 3>>>;
+void ExpectFigures(const TScoreReport& report, const TExpectedFigures& expected) {
+  for (const auto& [kind, figures] : expected) {
+    SCOPED_TRACE(ScoreClassName(kind));
+    EXPECT_EQ(report[kind].truth, figures[0]);
+    EXPECT_EQ(report[kind].found, figures[1]);
+    EXPECT_EQ(report[kind].right, figures[2]);
+  }
 }
 
 const std::vector<TNote> kNotes{{300, 2}, {300, 4}, {500, 1}, {700, 8}, {900, -2}, {1200, 3}, {1500, 5}};
@@ -231,16 +243,11 @@ TEST(RecognitionScoring, ArcsNeedBothEnds) {
                         {TScoreClass::kEnding, 800, EndingValue(1, false)},
                         {TScoreClass::kEnding, 1400, EndingValue(2, false)}});  // its close missed
   const TScoreReport report = ScoreStaves(staves, {found});
-  const std::pair<TScoreClass, std::array<int, 3>> expected[] = {
+  const TExpectedFigures expected = {
       {TScoreClass::kTie, {2, 2, 1}},     {TScoreClass::kSlur, {2, 2, 1}},   {TScoreClass::kTuplet, {1, 1, 1}},
       {TScoreClass::kHairpin, {2, 2, 1}}, {TScoreClass::kEnding, {2, 2, 1}},
   };
-  for (const auto& [kind, figures] : expected) {
-    SCOPED_TRACE(ScoreClassName(kind));
-    EXPECT_EQ(report[kind].truth, figures[0]);
-    EXPECT_EQ(report[kind].found, figures[1]);
-    EXPECT_EQ(report[kind].right, figures[2]);
-  }
+  ExpectFigures(report, expected);
 }
 
 // Texts count by characters: each truth text pairs with at most one text
@@ -322,18 +329,13 @@ TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
       {TScoreClass::kFrame, 1400, 0, 0, false, "3,2,0,0,0,3"},      // right
       {TScoreClass::kFrame, 1700, 0, 0, false, "0,2,3,0"}};             // its barre lost
   const TScoreReport report = ScoreStaves(staves, {found});
-  const std::pair<TScoreClass, std::array<int, 3>> expected[] = {
+  const TExpectedFigures expected = {
       {TScoreClass::kLyric, {5, 4, 2}},
       {TScoreClass::kWord, {2, 2, 1}},
       {TScoreClass::kChordName, {2, 2, 1}},
       {TScoreClass::kFrame, {2, 2, 1}},
   };
-  for (const auto& [kind, figures] : expected) {
-    SCOPED_TRACE(ScoreClassName(kind));
-    EXPECT_EQ(report[kind].truth, figures[0]);
-    EXPECT_EQ(report[kind].found, figures[1]);
-    EXPECT_EQ(report[kind].right, figures[2]);
-  }
+  ExpectFigures(report, expected);
 }
 
 // The diagram's marks as both sides list them: the fret of each string's
