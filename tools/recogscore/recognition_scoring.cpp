@@ -1,9 +1,9 @@
 #include "recognition_scoring.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <climits>
 #include <map>
 
 #include "model/measure.h"
@@ -13,8 +13,10 @@
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
-#include "notation/jump_chunk.h"
+#include "notation/crescendo_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
@@ -22,6 +24,8 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_chunk_data.h"
+#include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
@@ -69,7 +73,8 @@ std::vector<TScoreSymbol> Column(const TScoreStaff& staff, TScoreClass kind, dou
   const int32_t origin = Origin(staff, end);
   std::vector<TScoreSymbol> symbols;
   for (const TScoreSymbol& s : staff.symbols)
-    if (s.kind == kind) symbols.push_back({s.kind, s.x - origin, s.value, s.x2 - origin, s.endElsewhere});
+    if (s.kind == kind)
+      symbols.push_back({s.kind, s.x - origin, s.value, s.x2 - origin, s.endElsewhere, s.text});
   std::sort(symbols.begin(), symbols.end(), [](const TScoreSymbol& a, const TScoreSymbol& b) { return a.x < b.x; });
   std::vector<int32_t> column(symbols.size());
   for (size_t i = 0, start = 0; i < symbols.size(); ++i) {
@@ -112,9 +117,32 @@ int32_t MeasureOf(const TScoreStaff& staff, int32_t x, TStaffEnd end) {
   }));
 }
 
+// The characters of the truth's texts that the result's read, in order
+// along the staff: each pair of texts is worth the truth's length less
+// their edit distance.
+TWorth AlignTexts(const std::vector<TScoreSymbol>& a, const std::vector<TScoreSymbol>& b,
+                  double space) {
+  std::vector<TWorth> previous(b.size() + 1), current(b.size() + 1);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    current[0] = {};
+    for (size_t j = 1; j <= b.size(); ++j) {
+      TWorth best = std::max(previous[j], current[j - 1]);
+      const int right =
+          static_cast<int>(a[i - 1].text.size()) - EditDistance(a[i - 1].text, b[j - 1].text);
+      if (right > 0)
+        best = std::max(best, previous[j - 1] +
+                                  TWorth{right, std::abs(a[i - 1].x - b[j - 1].x) / (100 * space)});
+      current[j] = best;
+    }
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
+
 TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreClass kind, TStaffEnd end) {
   const double space = StaffSpace(truth, result);
   const std::vector<TScoreSymbol> a = Column(truth, kind, space, end), b = Column(result, kind, space, end);
+  if (kind == TScoreClass::kText) return AlignTexts(a, b, space);
   if (kind == TScoreClass::kClef || kind == TScoreClass::kKey || kind == TScoreClass::kTime) {
     // Signs pair within their measure: where a recognised sign stands in
     // it is not kept for all of them.
@@ -134,8 +162,10 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
       return a[i].value == b[j].value && bars(truth, a[i]) == bars(result, b[j]);
     });
   }
-  const bool free = kind == TScoreClass::kDynamic || kind == TScoreClass::kPedal || kind == TScoreClass::kGrace ||
-                    kind == TScoreClass::kJump || kind == TScoreClass::kMultiRest;
+  const bool free = kind == TScoreClass::kDynamic || kind == TScoreClass::kPedal ||
+                    kind == TScoreClass::kGrace || kind == TScoreClass::kJump ||
+                    kind == TScoreClass::kMultiRest || kind == TScoreClass::kWord ||
+                    kind == TScoreClass::kChordName || kind == TScoreClass::kFrame;
   const double tolerance = (free ? 4 : 1.5) * space;
   if (kind == TScoreClass::kBeam)
     return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
@@ -152,7 +182,7 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
   }
   return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
     distance = std::abs(a[i].x - b[j].x) / tolerance;
-    return a[i].value == b[j].value && distance <= 1.0;
+    return a[i].value == b[j].value && a[i].text == b[j].text && distance <= 1.0;
   });
 }
 
@@ -199,6 +229,14 @@ void AddSpanner(TScoreStaff& staff, const CMeasure* measure, const CLongChunkDat
   } else if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(&data)) {
     const std::vector<CDurationChunk*>& covered = tuplet->GetCovered();
     if (!covered.empty()) span(TScoreClass::kTuplet, 0, covered.front(), covered.back());
+  } else if (dynamic_cast<const CCrescendoChunkData*>(&data) ||
+             dynamic_cast<const CAccelerandoChunkData*>(&data)) {
+    const CLongChunkEnd* start = data.GetStartMarker();
+    if (!start) return;
+    const int32_t category =
+        dynamic_cast<const CCrescendoChunkData*>(&data) ? kWordCrescendo : kWordAccelerando;
+    staff.symbols.push_back({TScoreClass::kWord, PlacedX({}, start->GetPosition(), measure),
+                             WordValue(category, data.GetKind())});
   } else if (const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(&data)) {
     const CLongChunkEnd* start = hairpin->GetStartMarker();
     const CLongChunkEnd* end = hairpin->GetEndMarker();
@@ -206,6 +244,46 @@ void AddSpanner(TScoreStaff& staff, const CMeasure* measure, const CLongChunkDat
     staff.symbols.push_back({TScoreClass::kHairpin, PlacedX({}, start->GetPosition(), measure),
                              hairpin->GetKind(), PlacedX({}, end->GetPosition(), end->GetMeasure()),
                              !OnOneLine(measure, end->GetMeasure())});
+  }
+}
+
+// Texts, tempo words, chord names and diagrams of a recognised measure.
+void AddTextsAndChords(TScoreStaff& staff, const CMeasure* measure, const CMeasureChunk& chunk) {
+  const int32_t x = PlacedX(CRecogRect{}, chunk.GetPosition(), measure);
+  if (const auto* text = dynamic_cast<const CTextChunk*>(&chunk)) {
+    std::string joined;
+    for (const std::string& line : text->GetTextBlock().lines)
+      if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+    if (!joined.empty()) staff.symbols.push_back({TScoreClass::kText, x, 0, 0, false, joined});
+  } else if (const auto* tempo = dynamic_cast<const CTempoSymbolChunk*>(&chunk)) {
+    staff.symbols.push_back({TScoreClass::kWord, x, WordValue(kWordTempo, tempo->GetKind())});
+  } else if (const auto* chord = dynamic_cast<const CGuitarChordChunk*>(&chunk)) {
+    const CGuitarChunkData& record = chord->GetChord();
+    if (record.root != 0)
+      staff.symbols.push_back(
+          {TScoreClass::kChordName, x, 0, 0, false, FormatChordLabel(record, false)});
+    if (record.GetStringCount() > 0 &&
+        std::any_of(std::begin(record.strings), std::end(record.strings),
+                    [](uint16_t value) { return value != 0; }))
+      staff.symbols.push_back({TScoreClass::kFrame, x, 0, 0, false, FrameMarks(record)});
+  }
+}
+
+// The syllables of an event, at its first chord; an extender or hyphen
+// standing alone is drawn as a line, not sung.
+void AddSyllables(TScoreStaff& staff, const CVerticalEventChunk& event) {
+  const CDurationChunk* voice = nullptr;
+  for (int slot = 0; slot < kVoiceSlots && !voice; ++slot) voice = event.GetVoiceChunk(slot);
+  const int32_t x =
+      voice ? DurationX(voice) : PlacedX(CRecogRect{}, event.GetPosition(), event.GetMeasure());
+  const std::vector<TLyric>& lyrics = event.GetLyrics();
+  for (size_t verse = 0; verse < lyrics.size(); ++verse) {
+    const TLyric& lyric = lyrics[verse];
+    if (lyric.empty || lyric.text.empty() || lyric.IsExtenderOnly() || lyric.IsHyphenOnly())
+      continue;
+    staff.symbols.push_back({TScoreClass::kLyric, x,
+                             LyricValue(static_cast<int32_t>(verse), lyric.separator), 0, false,
+                             lyric.text});
   }
 }
 
@@ -242,6 +320,29 @@ int32_t MarkValue(int32_t kind, int32_t side) { return kind * 0x10 + (side & 0xf
 
 int32_t EndingValue(int32_t mask, bool closes) { return mask * 2 + (closes ? 1 : 0); }
 
+int32_t WordValue(int32_t category, int32_t code) {
+  return category * 0x100 + (code & 0xff);
+}
+
+int32_t LyricValue(int32_t verse, char separator) {
+  return verse * 0x100 + static_cast<unsigned char>(separator);
+}
+
+int EditDistance(const std::string& a, const std::string& b) {
+  std::vector<int> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 const char* ScoreClassName(TScoreClass kind) {
   switch (kind) {
     case TScoreClass::kStaff: return "staff";
@@ -266,9 +367,23 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kTuplet: return "tuplet";
     case TScoreClass::kEnding: return "ending";
     case TScoreClass::kArpeggio: return "arpeggio";
+    case TScoreClass::kText: return "text";
+    case TScoreClass::kWord: return "word";
+    case TScoreClass::kLyric: return "lyric";
+    case TScoreClass::kChordName: return "chordname";
+    case TScoreClass::kFrame: return "frame";
   }
   return "?";
 }
+
+namespace {
+
+std::string Text(const TTruthSymbol& s, const char* key) {
+  const std::string* text = s.Find(key);
+  return text ? *text : std::string();
+}
+
+}  // namespace
 
 int32_t ClefShape(int32_t kind) {
   if (kind == 6 || kind == 7) return 1;
@@ -303,7 +418,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
     return best;
   };
   for (const TTruthSymbol& s : truth) {
-    const bool between = s.kind == kDynamicClass || s.kind == kPedalClass;
+    const bool between = s.kind == kDynamicClass || s.kind == kPedalClass || s.kind == kTextClass ||
+                         s.kind == kWordClass || s.kind == kChordNameClass || s.kind == kFrameClass;
     const auto staff = staves.find(between ? nearest(s) : std::pair{s.page, s.staff});
     if (staff == staves.end()) continue;
     if (s.kind == kBarlineClass)
@@ -356,6 +472,24 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
     else if (s.kind == kEndingClass)
       staff->second.symbols.push_back(
           {TScoreClass::kEnding, s.box.CentreX(), EndingValue(s.Number("mask"), s.Number("close") != 0)});
+    else if (s.kind == kTextClass)
+      staff->second.symbols.push_back(
+          {TScoreClass::kText, s.box.left, 0, 0, false, Text(s, "text")});
+    else if (s.kind == kWordClass)
+      staff->second.symbols.push_back(
+          {TScoreClass::kWord, s.box.left, WordValue(s.Number("category"), s.Number("code"))});
+    else if (s.kind == kLyricClass) {
+      const std::string separator = Text(s, "sep");
+      staff->second.symbols.push_back(
+          {TScoreClass::kLyric, s.Number("x", s.box.CentreX()),
+           LyricValue(s.Number("verse"), separator.empty() ? ' ' : separator[0]), 0, false,
+           Text(s, "text")});
+    } else if (s.kind == kChordNameClass)
+      staff->second.symbols.push_back(
+          {TScoreClass::kChordName, s.box.CentreX(), 0, 0, false, Text(s, "name")});
+    else if (s.kind == kFrameClass)
+      staff->second.symbols.push_back(
+          {TScoreClass::kFrame, s.box.CentreX(), 0, 0, false, Text(s, "marks")});
   }
   std::vector<TScoreStaff> ordered;
   for (auto& [key, staff] : staves) ordered.push_back(std::move(staff));
@@ -468,6 +602,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
             staff.symbols.push_back({TScoreClass::kDynamic, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), dynamic->GetKind()});
           if (const auto* pedal = dynamic_cast<const CPedalChunk*>(chunk))
             staff.symbols.push_back({TScoreClass::kPedal, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), pedal->GetKind()});
+          AddTextsAndChords(staff, measure, *chunk);
           const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
           if (!event) continue;
           if (event->GetArpeggio())
@@ -477,6 +612,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
                 staff.symbols.push_back({TScoreClass::kArpeggio, DurationX(stem), 0});
                 break;
               }
+          AddSyllables(staff, *event);
           for (int slot = 0; slot < kVoiceSlots; ++slot) {
             const CDurationChunk* voice = event->GetVoiceChunk(slot);
             const auto* stem = dynamic_cast<const CStemChunk*>(voice);
@@ -544,12 +680,15 @@ TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vecto
   report[TScoreClass::kStaff] = {static_cast<int>(truth.size()), static_cast<int>(result.size()), 0};
   for (const TScoreClass kind : kScoreClasses) {
     if (kind == TScoreClass::kStaff) continue;
-    for (const TScoreStaff& staff : truth)
-      report[kind].truth += static_cast<int>(std::count_if(
-          staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) { return s.kind == kind; }));
-    for (const TScoreStaff& staff : result)
-      report[kind].found += static_cast<int>(std::count_if(
-          staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) { return s.kind == kind; }));
+    // Texts count by characters.
+    const auto weight = [&](const TScoreStaff& staff) {
+      int sum = 0;
+      for (const TScoreSymbol& s : staff.symbols)
+        if (s.kind == kind) sum += kind == TScoreClass::kText ? static_cast<int>(s.text.size()) : 1;
+      return sum;
+    };
+    for (const TScoreStaff& staff : truth) report[kind].truth += weight(staff);
+    for (const TScoreStaff& staff : result) report[kind].found += weight(staff);
   }
   // Staves pair only on one page; each pair is worth what its symbols
   // align to, so that a staff missed shifts nothing after it. The worth of
@@ -582,12 +721,12 @@ TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vecto
 }
 
 std::string FormatReport(const TScoreReport& report) {
-  std::string text = "class      truth  found  right  precision  recall     F1\n";
+  std::string text = "class       truth  found  right  precision  recall     F1\n";
   for (const TScoreClass kind : kScoreClasses) {
     const TClassFigures& f = report[kind];
     char line[128];
-    std::snprintf(line, sizeof line, "%-8s %7d %6d %6d %10.3f %7.3f %6.3f\n", ScoreClassName(kind), f.truth, f.found,
-                  f.right, f.Precision(), f.Recall(), f.F1());
+    std::snprintf(line, sizeof line, "%-9s %7d %6d %6d %10.3f %7.3f %6.3f\n", ScoreClassName(kind),
+                  f.truth, f.found, f.right, f.Precision(), f.Recall(), f.F1());
     text += line;
   }
   return text;

@@ -19,7 +19,13 @@
 // before the same chord, on each staff with a chord it stands before.
 // Symbols away from the notes (dynamics, pedal marks, jump signs, grace
 // notes, multi-measure rests) pair with one of the same kind within four
-// staff spaces: the score keeps their place in the bar, not on the page.
+// staff spaces: the score keeps their place in the bar, not on the page;
+// so do musical words (of the same category and kind), chord names (the
+// same name) and chord diagrams (the same dots and barre on as many strings). A
+// syllable is right at the same chord, in the same verse, with the same
+// text and what follows it (hyphen, extender or space). Texts count by
+// characters: the texts of a staff pair in order along it, and each pair
+// is worth its length less the edit distance between the two.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,15 +39,17 @@ namespace nv::recogkit {
 
 enum class TScoreClass {
   kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata, kBeam,
-  kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding, kArpeggio
+  kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding,
+  kArpeggio, kText, kWord, kLyric, kChordName, kFrame
 };
-inline constexpr std::array<TScoreClass, 22> kScoreClasses{
+inline constexpr std::array<TScoreClass, 27> kScoreClasses{
     TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,    TScoreClass::kRest,
     TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,    TScoreClass::kNoteValue,
     TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kBeam,    TScoreClass::kDynamic,
     TScoreClass::kPedal,   TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest,
     TScoreClass::kTie,     TScoreClass::kSlur,    TScoreClass::kHairpin, TScoreClass::kTuplet,
-    TScoreClass::kEnding,  TScoreClass::kArpeggio};
+    TScoreClass::kEnding,  TScoreClass::kArpeggio, TScoreClass::kText,    TScoreClass::kWord,
+    TScoreClass::kLyric,   TScoreClass::kChordName, TScoreClass::kFrame};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
@@ -51,6 +59,13 @@ int32_t RestValue(int32_t durationCode, int32_t dots);
 // A mark's articulation byte and side (-1 above, 1 below; a bowing's -1
 // or -2) as one value.
 int32_t MarkValue(int32_t kind, int32_t side);
+// A musical word's category (kWordTempo ...) and kind as one value.
+int32_t WordValue(int32_t category, int32_t code);
+// A syllable's verse and the character that follows it as one value.
+int32_t LyricValue(int32_t verse, char separator);
+// The edit distance of two texts: the fewest characters to insert, delete
+// or change to make one of the other.
+int EditDistance(const std::string& a, const std::string& b);
 // An ending mark's mask of endings starting at its barline and whether it
 // closes one, as one value.
 int32_t EndingValue(int32_t mask, bool closes);
@@ -67,14 +82,16 @@ struct TScoreSymbol {
   // NoteValue; a rest's RestValue; a mark's MarkValue; a fermata's side;
   // a dynamic, pedal or jump its kind; a grace note its staff position;
   // a beamed group's number of stems; a tie's staff position; a hairpin's
-  // kind (1 crescendo, 2 decrescendo); an ending's EndingValue; 0 for the
-  // others.
+  // kind (1 crescendo, 2 decrescendo); an ending's EndingValue; a word's
+  // WordValue; a syllable's LyricValue; 0 for the others.
   int32_t value = 0;
   // A beamed group's right end (x is its left); where a tie, slur or
   // tuplet ends (x is where it starts), and a hairpin's right end;
   // `endElsewhere` when it runs on into another line.
   int32_t x2 = 0;
   bool endElsewhere = false;
+  // A text's, syllable's or chord name's text, a diagram's FrameMarks.
+  std::string text = {};
 };
 
 // One staff of one page: its lines' extent and its symbols.

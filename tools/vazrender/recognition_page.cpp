@@ -16,12 +16,15 @@
 #include "model/measure.h"
 #include "model/score.h"
 #include "notation/barline_chunk.h"
+#include "notation/guitar_chord_chunk.h"
+#include "notation/jump_chunk.h"
+#include "notation/lyric.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/text_chunk.h"
 #include "render/page_renderer.h"
 #include "render/score_layout_painter.h"
 #include "render/symbol_painter.h"
-#include "notation/jump_chunk.h"
-#include "notation/simple_measure_chunk.h"
-#include "notation/stem_chunk.h"
 #include "seeded_random.h"
 
 namespace nv::recogkit {
@@ -230,6 +233,11 @@ class CTruthSymbolPainter : public CSymbolPainter {
 
   void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t positionWord,
                          const std::string& text) override {
+    if (tag == tags::kTempoWord && !text.empty()) {
+      NoteWord(kWordTempo, kind, text, x, positionWord,
+               [&] { CSymbolPainter::DrawMeasureSymbol(tag, kind, x, positionWord, text); });
+      return;
+    }
     // A dynamic mark comes with its kind's own text; one with a text of
     // its own is a word.
     const char* markClass = tag == tags::kDynamic && text == CDynaSymbolChunk::GetKindText(kind) ? kDynamicClass
@@ -239,6 +247,87 @@ class CTruthSymbolPainter : public CSymbolPainter {
     TTruthSymbol* mark = Watch(markClass, ToDeviceX(x), PositionWordToY(positionWord), 0,
                                [&] { CSymbolPainter::DrawMeasureSymbol(tag, kind, x, positionWord, text); });
     if (mark) mark->Set("kind", kind);
+  }
+
+  // The words of crescendi and gradual tempo changes, where the word is
+  // drawn (the segment that starts on this line).
+  void DrawCrescendoWord(int32_t x, uint32_t positionWord, bool crescendo, uint32_t drawFlags,
+                         bool showExtent, int32_t wordX, int32_t left, int32_t right,
+                         int32_t extentEnd) override {
+    const auto draw = [&] {
+      CSymbolPainter::DrawCrescendoWord(x, positionWord, crescendo, drawFlags, showExtent, wordX,
+                                        left, right, extentEnd);
+    };
+    if (wordX < left || wordX >= right) return draw();
+    NoteWord(kWordCrescendo, crescendo ? 1 : 2, "", wordX, positionWord, draw);
+  }
+  void DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32_t kind, uint32_t drawFlags,
+                           bool showExtent, int32_t wordX, int32_t left, int32_t right,
+                           int32_t extentEnd) override {
+    const auto draw = [&] {
+      CSymbolPainter::DrawAccelerandoWord(x, positionWord, kind, drawFlags, showExtent, wordX, left,
+                                          right, extentEnd);
+    };
+    if (wordX < left || wordX >= right) return draw();
+    NoteWord(kWordAccelerando, kind, "", wordX, positionWord, draw);
+  }
+
+  // Each line of a text block, as one text.
+  void DrawTextBlock(int32_t x, uint32_t positionWord, const TTextBlock& block) override {
+    std::string text;
+    for (const std::string& line : block.lines)
+      if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+    const TBox box = WatchWide(ToDeviceX(x), PositionWordToY(positionWord),
+                               [&] { CSymbolPainter::DrawTextBlock(x, positionWord, block); });
+    if (box.IsEmpty() || text.empty() || !GetCurrentStaffEntry()) return;
+    const int staff = GetCurrentStaffIndex() + 1;
+    if (!m_textsSeen.emplace(kTextClass, staff, box.left, 0).second) return;
+    m_symbols.push_back({kTextClass, m_pageNumber, staff, box, {}});
+    m_symbols.back().Set("text", text);
+  }
+
+  // A syllable, at the chord it is sung to (FinishPage finds its heads).
+  void DrawLyric(int32_t x, int32_t verse, const TLyric& lyric) override {
+    CSymbolPainter::DrawLyric(x, verse, lyric);
+    if (!GetCurrentStaffEntry() || lyric.text.empty()) return;
+    const int staff = GetCurrentStaffIndex() + 1;
+    const int32_t xd = ToDeviceX(x), y = GetCurrentStaffEntry()->Bottom();
+    if (!m_textsSeen.emplace(kLyricClass, staff, xd, verse).second) return;
+    m_symbols.push_back({kLyricClass, m_pageNumber, staff, {xd - 1, y, xd + 1, y + 1}, {}});
+    m_symbols.back().Set("verse", verse);
+    m_symbols.back().Set("text", lyric.text);
+    m_symbols.back().Set("sep", std::string(1, lyric.separator));
+  }
+
+  // A chord's name and its diagram, as the mode draws them.
+  void DrawChordSymbol(int32_t x, uint32_t positionWord, int32_t scalePercent,
+                       const CGuitarChordChunkDrawer& drawer, uint32_t flags,
+                       int32_t mode) override {
+    const TBox box = WatchWide(ToDeviceX(x), PositionWordToY(positionWord), [&] {
+      CSymbolPainter::DrawChordSymbol(x, positionWord, scalePercent, drawer, flags, mode);
+    });
+    if (box.IsEmpty() || !GetCurrentStaffEntry()) return;
+    const int staff = GetCurrentStaffIndex() + 1;
+    const int32_t xd = ToDeviceX(x);
+    const CGuitarChunkData& chord = drawer.GetChord();
+    if (mode != CGuitarChordChunkDrawer::kDiagramOnly && chord.root != 0 &&
+        m_textsSeen.emplace(kChordNameClass, staff, xd, 0).second) {
+      m_symbols.push_back({kChordNameClass, m_pageNumber, staff, box, {}});
+      m_symbols.back().Set("name", FormatChordLabel(chord, false));
+    }
+    if (mode != CGuitarChordChunkDrawer::kNameOnly &&
+        m_textsSeen.emplace(kFrameClass, staff, xd, 0).second) {
+      m_symbols.push_back({kFrameClass, m_pageNumber, staff, box, {}});
+      m_symbols.back().Set("strings", chord.GetStringCount());
+      m_symbols.back().Set("marks", FrameMarks(chord));
+    }
+  }
+
+  // The title and composer lines, over the page's first staff.
+  void NotePageText(const std::string& text, const TBox& box) {
+    if (box.IsEmpty() || text.empty()) return;
+    m_symbols.push_back({kTextClass, m_pageNumber, 1, box, {}});
+    m_symbols.back().Set("text", text);
   }
 
   // Only the signs recognition reads: segno, coda and to coda.
@@ -342,6 +431,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
   // Appends the beamed groups and the staves seen, once the page is drawn.
   void FinishPage() {
     AddBeamedGroups();
+    PlaceLyrics();
     for (const auto& [index, box] : m_staves) m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
     LinkCurves();
     LinkTuplets();
@@ -351,6 +441,47 @@ class CTruthSymbolPainter : public CSymbolPainter {
   const QImage& Page() const { return m_page; }
 
  private:
+  // Calls `draw` and answers the ink it added from a little left of (x, y)
+  // to the page's right edge, eight staff spaces above and below: texts
+  // run far to the right of where they start.
+  template <class Draw>
+  TBox WatchWide(int32_t x, int32_t y, Draw&& draw) {
+    const int32_t s = std::max(GetStaffSize(), 4);
+    const CInkWatch watch(m_page, QRect(x - 8 * s, y - 8 * s, m_page.width() - x + 8 * s, 16 * s));
+    draw();
+    return watch.NewInk();
+  }
+
+  // A musical word drawn as a word, once per place.
+  template <class Draw>
+  void NoteWord(int32_t category, int32_t code, const std::string& text, int32_t x,
+                uint32_t positionWord, Draw&& draw) {
+    const int32_t xd = ToDeviceX(x);
+    const TBox box = WatchWide(xd, PositionWordToY(positionWord), draw);
+    if (box.IsEmpty() || !GetCurrentStaffEntry()) return;
+    const int staff = GetCurrentStaffIndex() + 1;
+    if (!m_textsSeen.emplace(kWordClass, staff, xd, category).second) return;
+    m_symbols.push_back({kWordClass, m_pageNumber, staff, box, {}});
+    m_symbols.back().Set("category", category);
+    m_symbols.back().Set("code", code);
+    if (!text.empty()) m_symbols.back().Set("text", text);
+  }
+
+  // Each syllable takes the x of the nearest head of its staff: the chord
+  // it is sung to.
+  void PlaceLyrics() {
+    for (TTruthSymbol& lyric : m_symbols) {
+      if (lyric.kind != kLyricClass) continue;
+      const int32_t x = lyric.box.CentreX();
+      int32_t best = x, distance = INT32_MAX;
+      for (const TTruthSymbol& head : m_symbols)
+        if (head.kind == kNoteClass && head.staff == lyric.staff &&
+            std::abs(head.box.CentreX() - x) < distance)
+          distance = std::abs(head.box.CentreX() - x), best = head.box.CentreX();
+      lyric.Set("x", best);
+    }
+  }
+
   // Calls `draw` and notes what it added around the anchor (device pixels),
   // up to `reach` staff spaces above and below it, as a symbol of the class
   // on the current staff moved by `staffShift`; null when nothing was drawn.
@@ -606,6 +737,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
   std::map<int, TBox> m_staves;
   std::set<std::pair<int, int32_t>> m_barlines;
   std::set<std::pair<int, int32_t>> m_endingsSeen;
+  // Texts, words, syllables and chords: a chunk is drawn once per layer.
+  std::set<std::tuple<std::string, int, int32_t, int32_t>> m_textsSeen;
   // Spanners drawn once per measure they cross: staff, ends and what they
   // are, to the index of their record.
   std::map<std::tuple<int, int32_t, int32_t, int>, size_t> m_spans;
@@ -635,6 +768,18 @@ class CTruthLayoutPainter : public CScoreLayoutPainter {
     const TBox ink = watch.NewInk();
     m_truth.NoteMeasure(staffIndex, entry, ink);
     m_truth.NoteEndings(staffIndex, entry, ink, measure, firstOfLine);
+  }
+
+  void DrawTitle(const std::string& text, int styleIndex, int32_t y) override {
+    const CInkWatch watch(m_truth.Page(), m_truth.Page().rect());
+    CScoreLayoutPainter::DrawTitle(text, styleIndex, y);
+    m_truth.NotePageText(text, watch.NewInk());
+  }
+
+  void DrawComposer(const std::string& text, int styleIndex, int32_t rightX, int32_t y) override {
+    const CInkWatch watch(m_truth.Page(), m_truth.Page().rect());
+    CScoreLayoutPainter::DrawComposer(text, styleIndex, rightX, y);
+    m_truth.NotePageText(text, watch.NewInk());
   }
 
  private:

@@ -4,7 +4,9 @@
 //   CLASS PAGE STAFF LEFT TOP RIGHT BOTTOM [KEY=VALUE ...]
 // PAGE counts from 1; STAFF counts the page's staves from 1, top to bottom
 // (0 for the page itself); the box is in page pixels after any rotation,
-// right and bottom exclusive. Lines starting with '#' are comments.
+// right and bottom exclusive. Lines starting with '#' are comments. A value
+// holds no space: a space, a percent sign or a line break in it is written
+// %XX.
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "notation/guitar_chord_chunk.h"
 #include "notation/stem_chunk.h"
 
 namespace nv::recogkit {
@@ -87,11 +90,33 @@ inline constexpr const char* kEndingClass = "ending";
 // with ahead= how far that chord's first head stands right of the wave's
 // right edge (to its middle).
 inline constexpr const char* kArpeggioClass = "arpeggio";
+// Texts and chord symbols. A "text" is a line of plain text (a title, a
+// composer line, a text block's line) with its text=, on the staff it is
+// nearest to; a "word" a musical word drawn as a word (a tempo word, a
+// crescendo or accelerando word) with its category= (kWordTempo,
+// kWordCrescendo, kWordAccelerando), code= (its kind) and text=; a "lyric"
+// a syllable with its verse= (from 0), text= and sep= (what follows it:
+// "-", "_" or " "), at x= of the chord it is sung to; a "chordname" a chord
+// symbol's name= as the chord record spells it; a "frame" a chord diagram's
+// strings= and marks= (FrameMarks).
+inline constexpr const char* kTextClass = "text";
+inline constexpr const char* kWordClass = "word";
+inline constexpr const char* kLyricClass = "lyric";
+inline constexpr const char* kChordNameClass = "chordname";
+inline constexpr const char* kFrameClass = "frame";
+inline constexpr int32_t kWordTempo = 1;
+inline constexpr int32_t kWordCrescendo = 2;
+inline constexpr int32_t kWordAccelerando = 3;
 // The articulation bytes a "mark" symbol may carry as its kind: the ones
 // recognition reads.
 inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
                                              TStemArticulations::kSoftAccent, TStemArticulations::kTenuto,
                                              TStemArticulations::kBowing};
+
+// A chord diagram's marks as a "frame" lists them: per string the fret of
+// its dot (0 for none; open and muted strings are not compared), and for a
+// barre's first string "b" and the barre's last string; joined by commas.
+std::string FrameMarks(const CGuitarChunkData& chord);
 
 void WriteTruth(std::ostream& out, const std::vector<TTruthSymbol>& symbols);
 // The symbols of the text; nullopt with the line and reason in `error` when

@@ -34,9 +34,13 @@ bool IsOcrDot(const CImage& image, int32_t w, int32_t h) {
 }
 
 // A flat stroke. The whole box's ink is held against the inside's area,
-// so a thin dash passes easily.
+// so a thin dash passes easily. A stroke three pixels high has no inside:
+// its fill is its whole box's. Lyric hyphens and extenders are that thin
+// at 300 dpi, and without them no syllable would keep its hyphen.
 bool IsOcrDash(const CImage& image, int32_t w, int32_t h) {
-  if (w <= 2 || h <= 2 || static_cast<double>(w) / h < kTriageDashMinRatio) return false;
+  if (w <= 2 || h < 2 || static_cast<double>(w) / h < kTriageDashMinRatio) return false;
+  if (h == 2)
+    return static_cast<double>(InkIn(image, 0, 0, w, h)) / ((w + 1) * (h + 1)) > kTriageDashFill;
   return static_cast<double>(InkIn(image, 0, 0, w - 1, h - 1)) / ((w - 2) * (h - 2)) > kTriageDashFill;
 }
 

@@ -157,9 +157,10 @@ void CGuitarFrameSearch::SplitColumnRuns(int gap, const TShortRect& rect, const 
     const int from = run.x - rect.left - 2, to = run.Right() - rect.left + 2;
     int start = -1;
     for (int x = from; x < to; ++x) {
+      // A string a column wide begins and ends at the same column.
       if (start < 0) {
-        if (at(x) - at(x - 2) > steep) start = x;
-        continue;
+        if (!(at(x) - at(x - 2) > steep)) continue;
+        start = x;
       }
       // The string goes on while the fall two columns on has not come; it
       // ends at the last column before which the fall holds.

@@ -2,7 +2,8 @@
 # Measures recognition on the whole corpus with the programs of the build
 # folder given (default: build): every score drawn at 300 dpi clean, then
 # worn with three seeds and turned by up to 2 degrees; recognised, and
-# measured against the truth. Prints each page's table, then the sums per
+# measured against the truth. A song page is read with its text, lyrics
+# under a system's last staff and chord names over it. Prints each page's table, then the sums per
 # class over the clean pages and over the worn ones.
 set -e
 build=${1:-build}
@@ -12,13 +13,18 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 for score in "$here"/*.vaz; do
   name=$(basename "$score" .vaz)
+  case $name in
+    *-song) options="--option 515=1 --option 516=1 --option 528=1" ;;
+    *) options="" ;;
+  esac
   for wear in "clean:" "worn:--degrade 1 --seed 1 --rotate 0.5" \
       "worn:--degrade 2 --seed 2 --rotate -1" "worn:--degrade 3 --seed 3 --rotate 2"; do
     kind=${wear%%:*}
     args=${wear#*:}
     # shellcheck disable=SC2086  # the options are words
     "$build/tools/vazrender/vazrender" "$score" -o "$work/page.tif" --truth "$work/page.truth" $args 2>/dev/null
-    "$build/tools/recognise/recognise" "$work/page.tif" -o "$work/page.vaz" >/dev/null 2>&1
+    # shellcheck disable=SC2086  # the options are words
+    "$build/tools/recognise/recognise" "$work/page.tif" $options -o "$work/page.vaz" >/dev/null 2>&1
     echo "== $name ${args:-clean}"
     "$build/tools/recogscore/recogscore" "$work/page.truth" "$work/page.vaz" | tee "$work/table" | tail -n +2
     tail -n +2 "$work/table" | sed "s/^/$kind /" >>"$work/all"

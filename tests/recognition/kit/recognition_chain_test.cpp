@@ -197,14 +197,16 @@ INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>
 
 // The chain on one corpus page worn as asked: recogscore's table.
 std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std::string& name,
-                                                  const std::string& wear) {
+                                                  const std::string& wear,
+                                                  const std::string& options = "") {
   const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + name + ".vaz";
   const std::string tiff = (dir / (name + ".tif")).string(), truth = (dir / (name + ".truth")).string();
   const std::string result = (dir / (name + "-recognised.vaz")).string();
   const CommandResult drawn =
       RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" + truth + "' " + wear);
   EXPECT_EQ(drawn.exitCode, 0) << drawn.output;
-  const CommandResult read = RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "'");
+  const CommandResult read =
+      RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' " + options + " -o '" + result + "'");
   EXPECT_EQ(read.exitCode, 0) << read.output;
   const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
   EXPECT_EQ(scored.exitCode, 0) << scored.output;
@@ -212,17 +214,30 @@ std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std
   return ParseTable(scored.output);
 }
 
+// The recall and precision a class of a page must reach.
+struct TClassFloor {
+  const char* kind;
+  double recall, precision;
+};
+
+void ExpectClassFloors(std::map<std::string, TFigures>& table,
+                       const std::vector<TClassFloor>& floors) {
+  for (const TClassFloor& floor : floors) {
+    SCOPED_TRACE(floor.kind);
+    ASSERT_EQ(table.count(floor.kind), 1u);
+    EXPECT_GT(table[floor.kind].truth, 0);
+    EXPECT_GE(table[floor.kind].recall, floor.recall);
+    EXPECT_GE(table[floor.kind].precision, floor.precision);
+  }
+}
+
 // Ties, slurs, wedges, tuplets and endings on the arcs pages, clean and
 // worn; notes keep their floor beside them.
 TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
-  struct TFloor {
-    const char* kind;
-    double recall, precision;
-  };
   struct {
     const char* score;
     const char* wear;
-    std::vector<TFloor> floors;
+    std::vector<TClassFloor> floors;
   } pages[] = {
       {"single-treble-arcs",
        "",
@@ -236,13 +251,42 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
     std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
-    for (const TFloor& floor : page.floors) {
-      SCOPED_TRACE(floor.kind);
-      ASSERT_EQ(table.count(floor.kind), 1u);
-      EXPECT_GT(table[floor.kind].truth, 0);
-      EXPECT_GE(table[floor.kind].recall, floor.recall);
-      EXPECT_GE(table[floor.kind].precision, floor.precision);
-    }
+    ExpectClassFloors(table, page.floors);
+  }
+}
+
+// The song page read with its text, lyrics under the staff (a system's
+// last) and chord names over it: the characters of its texts, its
+// syllables at their chords, its musical words, chord names and diagrams.
+TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
+  struct {
+    const char* wear;
+    std::vector<TClassFloor> floors;
+  } pages[] = {
+      // Serif l is read as 1 and lone capitals as lower case; "cresc." and
+      // "rit." lose a letter; the open strings' rings are broken outlines
+      // at 300 dpi and the barre an arc, not the bracket the search looks
+      // for, so only the diagram with dots alone reads right.
+      {"",
+       {{"note", 1.0, 1.0},
+        {"text", 0.96, 0.67},
+        {"lyric", 0.81, 0.84},
+        {"word", 0.4, 1.0},
+        {"chordname", 0.4, 0.44},
+        {"frame", 0.2, 0.5}}},
+      {"--degrade 1 --seed 1 --rotate 0.5",
+       {{"note", 1.0, 1.0},
+        {"text", 0.68, 0.5},
+        {"lyric", 0.73, 0.73},
+        {"word", 0.2, 1.0},
+        {"chordname", 0.3, 0.5},
+        {"frame", 0.2, 1.0}}},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.wear);
+    std::map<std::string, TFigures> table = MeasureCorpusPage(
+        dir_, "single-treble-song", page.wear, "--option 515=1 --option 516=1 --option 528=1");
+    ExpectClassFloors(table, page.floors);
   }
 }
 

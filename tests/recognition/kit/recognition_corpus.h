@@ -5,7 +5,9 @@
 // stems both ways, treble and bass clefs, single and grand staves; and
 // pages of eighths and sixteenths, beamed or flagged; rests; marks at
 // chords and fermatas; no accidentals; pages of slurs, ties, wedges and
-// endings, and of triplets; a page of whole notes; a page of arpeggios.
+// endings, and of triplets; a page of whole notes; a page of arpeggios;
+// a song page with its title, words, lyrics, chord names and chord
+// diagrams.
 // Header-only, built through the model's own insertion calls.
 #include <algorithm>
 #include <array>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/barline_operations.h"
@@ -23,10 +26,17 @@
 #include "notation/beam_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/crescendo_chunk.h"
+#include "notation/guitar_chord_chunk.h"
+#include "notation/lyric.h"
+#include "notation/simple_measure_chunk.h"
+#include "notation/tempo_chunk_data.h"
+#include "notation/text_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "render/curves.h"
+#include "render/score_page_layout.h"
 #include "render/golden_scores.h"
 #include "seeded_random.h"
 #include "support/note_builder.h"
@@ -72,11 +82,16 @@ struct TCorpusScore {
   // Now and then an arpeggio before a chord of a staff, or before the
   // first chords of a bar of both staves of a grand staff at once.
   bool arpeggios = false;
+  // A song: title and composer, tempo and expression words and a line of
+  // text over the staff, two verses of lyrics under it (hyphens within
+  // words, an extender at the end of a phrase), chord names over bars and
+  // chord diagrams of four to six strings, some with a barre.
+  bool song = false;
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 17> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 18> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -100,6 +115,9 @@ inline constexpr std::array<TCorpusScore, 17> kRecognitionCorpus{{
      false, 0, false, false, false, false, true},
     {"grand-staff-arpeggios", 16, true, 0, 16, 0.8, false, false, {0, 0}, {{4, 4}, {4, 4}}, false,
      0, false, false, false, false, false, true},
+    {"single-treble-song", 16, false, CClefChunk::kTreble, 15, 0, false, false, {0, 0},
+     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, false, false,
+     true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
@@ -569,6 +587,147 @@ inline void AddCorpusArpeggios(COperationManager& op, CSystemManager& m, int bar
     for (const std::vector<CVerticalEventChunk*>& staff : events)
       for (size_t i = first; i < staff.size(); ++i)
         if (span(staff[i]) >= 3 && random.Chance(0.5)) AddCorpusArpeggio(op, staff[i], nullptr);
+// The song page: the words of its two verses syllable by syllable, "-" where
+// the word goes on; the chords named over its bars (root as the chord
+// record keeps it, quality, suffix, bass) and drawn as diagrams (the low
+// byte of each string: 0x10 an open string, 0x10 + n a dot in the n-th
+// fret; a barre from the first string to the one given).
+inline const std::vector<std::vector<std::string>> kCorpusVerses{
+    {"Morn-", "ing", "light", "is", "on", "the", "hill", "and", "the", "riv-", "er", "runs", "a-",
+     "way", "un-", "der", "the", "bridge", "where", "we", "wait-", "ed", "so", "long", "for", "the",
+     "sum-", "mer", "to", "come", "and", "the", "bird-", "song", "to", "fol-", "low", "us", "home"},
+    {"Eve-", "ning", "falls", "on", "the", "field", "and", "the", "lan-", "terns", "are", "lit",
+     "in", "the", "win-", "dows", "of", "all", "the", "old", "hous-", "es", "we", "knew", "when",
+     "the", "days", "were", "as", "long", "as", "the", "shad-", "ows", "of", "oak", "trees", "at",
+     "dusk"},
+};
+struct TCorpusChordName {
+  uint8_t root, bass;
+  const char* quality;
+  const char* suffix;
+};
+inline constexpr TCorpusChordName kCorpusChordNames[] = {
+    {1, 0, "", ""},
+    {5, 0, "", "7"},
+    {6, 0, "m", ""},
+    {4, 6, "", ""},
+    {2, 0, "m", "7"},
+    {7 | CGuitarChunkData::kFlat, 0, "", ""},
+    {3 | CGuitarChunkData::kFlat, 0, "maj", "7"},
+    {5, 0, "", "sus4"},
+};
+struct TCorpusFrame {
+  int strings;
+  uint16_t values[6];
+};
+inline constexpr TCorpusFrame kCorpusFrames[] = {
+    {6, {0x13, 0x12, 0x10, 0x10, 0x10, 0x13}},
+    {6, {0x80 | (5 << 12), 0x13, 0x13, 0x12, 0, 0}},
+    {4, {0x10, 0x10, 0x10, 0x13}},
+    {5, {0x10, 0x12, 0x12, 0x12, 0x10}},
+    {4, {0x80 | (3 << 12), 0x12, 0x13, 0}},
+    {6, {0x10, 0x12, 0x12, 0x11, 0x10, 0x10}},
+};
+// Over the staff: chord names two spaces over the top line, diagrams whose
+// last fret line is a space and a half over it, words three spaces over
+// it; the lines of a song stand further apart for them and the verses.
+inline constexpr uint32_t kCorpusChordNamePlace = 0x8800800 + 4 * 256;
+inline constexpr uint32_t kCorpusFramePlace = 0x8800800 + 3 * 256;
+inline constexpr uint32_t kCorpusWordPlace = 0x8800800 + 6 * 256;
+inline constexpr int32_t kCorpusSongTopDistance = 3 * CMeasure::kDefaultTopDistance;
+inline constexpr int32_t kCorpusSongBottomDistance = 2 * CMeasure::kDefaultBottomDistance;
+
+inline void AddCorpusSong(CScore& score, COperationManager& op, CPart& part, int bars,
+                          recogkit::CSeededRandom& random) {
+  score.SetTitle("Evening Song");
+  score.SetComposer("Words and music by M. Halvorsen");
+  part.SetParam(CScorePageLayout::kPartShowTitle, 1);
+  part.SetParam(CScorePageLayout::kPartShowComposer, 1);
+  CSystemManager& m = *part.GetSystemManager();
+  const auto pick = [&](const auto& table) {
+    return table[static_cast<size_t>(random.Below(static_cast<int32_t>(std::size(table))))];
+  };
+  // The syllables of both verses, chord by chord; the last chord of every
+  // fourth bar ends a phrase with an extender over the chord after it.
+  const std::vector<CStemChunk*> stems = CorpusStaffStems(m, bars, 0);
+  size_t next[2] = {0, 0};
+  bool extended[2] = {false, false};
+  for (size_t i = 0; i < stems.size(); ++i) {
+    CVerticalEventChunk* event = stems[i]->GetVe();
+    const CMeasure* measure = stems[i]->GetMeasure();
+    const bool phraseEnd = i + 1 < stems.size() && stems[i + 1]->GetMeasure() != measure &&
+                           measure->GetBar()->GetIndex() % 4 == 3;
+    for (int verse = 0; verse < 2; ++verse) {
+      // The chord under an extender sings the syllable before.
+      if (std::exchange(extended[verse], false)) continue;
+      const std::vector<std::string>& words = kCorpusVerses[static_cast<size_t>(verse)];
+      std::string syllable = words[next[verse]++ % words.size()];
+      char separator = ' ';
+      if (syllable.back() == '-') syllable.pop_back(), separator = '-';
+      if (phraseEnd && separator == ' ') separator = '_';
+      event->SetLyric(TLyric(syllable, separator, 0), verse);
+      if (separator == '_') {
+        stems[i + 1]->GetVe()->SetLyric(TLyric("_", ' ', 0), verse);
+        extended[verse] = true;
+      }
+    }
+  }
+  // Over every bar a chord name or a diagram, and now and then a word.
+  const std::string words[] = {"", "dolce", "cresc.", "dim.", "rit.", "a tempo", "legato"};
+  for (int bar = 0; bar < bars; ++bar) {
+    CMeasure* measure = m.GetSystem(bar)->GetMeasure(0);
+    const ObjectId id = op.NewObjectId();
+    op.Apply(new COpGuitarChordChunkIns(measure, id, 0));
+    if (auto* chord = dynamic_cast<CGuitarChordChunk*>(measure->FindChunkById(id))) {
+      CGuitarChunkData record;
+      if (bar % 3 == 2) {
+        const TCorpusFrame& frame = pick(kCorpusFrames);
+        record.stringsAndFrets = static_cast<uint8_t>(frame.strings * 16 + 5);
+        for (int s = 0; s < frame.strings; ++s) record.strings[s] = frame.values[s];
+        chord->SetDisplayMode(CGuitarChordChunk::kDiagramOnly);
+        chord->SetPositionWord(kCorpusFramePlace);
+      } else {
+        const TCorpusChordName& name = pick(kCorpusChordNames);
+        record.root = name.root;
+        record.bass = name.bass;
+        CGuitarChordChunk::SetText(record.quality, name.quality, sizeof record.quality);
+        CGuitarChordChunk::SetText(record.suffix1, name.suffix, sizeof record.suffix1);
+        chord->SetDisplayMode(CGuitarChordChunk::kNameOnly);
+        chord->SetPositionWord(kCorpusChordNamePlace);
+      }
+      chord->SetChord(record);
+    }
+    // Words stand over the second half of a bar, clear of the chord.
+    const std::string word = bar == 0 ? "Andante" : words[static_cast<size_t>(bar % 7)];
+    if (bar % 2 == 1 || word.empty()) continue;
+    const MeasurePos half = 0x4000;
+    if (word == "Andante" || word == "a tempo") {
+      const ObjectId wordId = op.NewObjectId();
+      const int32_t kind = word == "Andante" ? 4 : 9;
+      op.Apply(new COpSimpleMeasureChunkIns(measure, tags::kTempoWord, kind, wordId, half));
+      if (auto* tempo = dynamic_cast<CMeasureSimplePosChunk*>(measure->FindChunkById(wordId)))
+        tempo->SetPositionWord(kCorpusWordPlace);
+    } else if (word == "cresc." || word == "dim.") {
+      const int32_t kind = word == "cresc." ? 1 : 2;
+      if (CCrescendoChunkData* spanner =
+              CreateCrescendoWithUndo(op, measure, half, measure, 0x7000, kind))
+        spanner->SetBasePitch(kCorpusWordPlace);
+    } else if (word == "rit.") {
+      if (CAccelerandoChunkData* spanner =
+              CreateAccelerandoWithUndo(op, measure, half, measure, 0x7000, 9))
+        spanner->SetBasePitch(kCorpusWordPlace);
+    } else if (CTextChunk* text = InsertTextWithUndo(op, measure, half)) {
+      TTextBlock block;
+      block.lines = {word};
+      text->SetTextBlock(block);
+      text->SetPositionWord(kCorpusWordPlace);
+    }
+  }
+  for (int bar = 0; bar < bars; ++bar) {
+    CMeasure* measure = m.GetSystem(bar)->GetMeasure(0);
+    measure->SetParam(CMeasure::kParamTopDistance, kCorpusSongTopDistance);
+    measure->SetParam(CMeasure::kParamBottomDistance, kCorpusSongBottomDistance);
+    measure->ComputeTiming(false);
   }
 }
 
@@ -608,7 +767,7 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
       if (bar == multiRest) continue;
-      if (corpusScore.arcs || corpusScore.triplets)
+      if (corpusScore.arcs || corpusScore.triplets || corpusScore.song)
         FillCorpusArcsMeasure(op, measure, random, corpusScore.chordShare, corpusScore.triplets);
       else
         FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
@@ -630,6 +789,7 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
       for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
   }
   if (corpusScore.arpeggios) AddCorpusArpeggios(op, m, corpusScore.bars, staves, random);
+  if (corpusScore.song) AddCorpusSong(score, op, *part, corpusScore.bars, random);
   SpaceBarsAsLaidOut(*part, op);
   if (corpusScore.freeSymbols) {
     SetGraceNotesBeforeTheirChords(*part, op);

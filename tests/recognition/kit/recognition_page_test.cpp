@@ -2,6 +2,8 @@
 // drawn is in the truth with the score's staff position, stem and dots,
 // its box on its ink, also on a turned page; the wear of a scan follows
 // its seed.
+#include "recognition_page.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -18,17 +20,22 @@
 #include "model/staff.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
+#include "notation/crescendo_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
+#include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_chunk_data.h"
+#include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/page_breaking.h"
 #include "platform/file_io.h"
 #include "recognition/kit/recognition_corpus.h"
-#include "recognition_page.h"
+#include "render/page_breaking.h"
 #include "render/page_renderer.h"
 #include "support/qt_app.h"
 #include "support/score_fixture.h"
@@ -281,6 +288,68 @@ TEST_F(RecognitionPage, TruthListsEveryArpeggioOnEachStaffWithItsChord) {
     EXPECT_GT(InkShare(page.get(), s.box), 0.1) << s.box.left << "," << s.box.top;
     EXPECT_TRUE(heads.count({s.staff, s.box.right + s.Number("ahead")}))
         << s.box.left << "," << s.box.top;
+  }
+  EXPECT_EQ(found, expected);
+}
+
+// The song page's truth holds every syllable of both verses (an extender
+// standing alone is a line, not a syllable) at a head of its staff, every
+// chord name and diagram, the musical words drawn as words and the plain
+// texts, the title and composer among them.
+TEST_F(RecognitionPage, TruthHoldsTheSongsTextsSyllablesAndChords) {
+  Build(CorpusScore("single-treble-song"));
+  CPart& part = *score().GetParts().front();
+  ASSERT_EQ(GetPartPages(part)->GetPageCount(), 1);
+  std::map<std::string, std::multiset<std::string>> expected;
+  for (CSystem* bar : part.GetSystemManager()->GetSystems())
+    for (CMeasureChunk* chunk : bar->GetMeasure(0)->GetChunks()) {
+      if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk)) {
+        for (size_t verse = 0; verse < event->GetLyrics().size(); ++verse) {
+          const TLyric& lyric = event->GetLyrics()[verse];
+          if (!lyric.empty && !lyric.IsExtenderOnly())
+            expected[kLyricClass].insert(std::to_string(verse) + " " + lyric.text +
+                                         lyric.separator);
+        }
+      } else if (auto* chord = dynamic_cast<CGuitarChordChunk*>(chunk)) {
+        if (chord->GetDisplayMode() == CGuitarChordChunk::kNameOnly)
+          expected[kChordNameClass].insert(FormatChordLabel(chord->GetChord(), false));
+        else
+          expected[kFrameClass].insert(FrameMarks(chord->GetChord()));
+      } else if (auto* text = dynamic_cast<CTextChunk*>(chunk)) {
+        expected[kTextClass].insert(text->GetTextBlock().lines.front());
+      } else if (dynamic_cast<CTempoSymbolChunk*>(chunk)) {
+        expected[kWordClass].insert("1");
+      }
+    }
+  for (const CLongChunkData* spanner : part.GetSystemManager()->GetStaff(0)->GetSpanners()) {
+    if (dynamic_cast<const CCrescendoChunkData*>(spanner)) expected[kWordClass].insert("2");
+    if (dynamic_cast<const CAccelerandoChunkData*>(spanner)) expected[kWordClass].insert("3");
+  }
+  expected[kTextClass].insert({score().GetTitle(), score().GetComposer()});
+  ASSERT_GT(expected[kLyricClass].size(), 60u);
+  ASSERT_EQ(expected[kWordClass].size(), 5u);
+  ASSERT_GT(expected[kChordNameClass].size(), 6u);
+  ASSERT_GT(expected[kFrameClass].size(), 3u);
+
+  std::vector<TTruthSymbol> truth;
+  ASSERT_NE(DrawBilevelPage(score(), 0, 0, 150, &truth), nullptr);
+  std::set<std::pair<int, int32_t>> heads;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kNoteClass) heads.emplace(s.staff, s.box.CentreX());
+  std::map<std::string, std::multiset<std::string>> found;
+  for (const TTruthSymbol& s : truth) {
+    if (s.kind == kLyricClass) {
+      found[s.kind].insert(*s.Find("verse") + " " + *s.Find("text") + *s.Find("sep"));
+      EXPECT_TRUE(heads.count({s.staff, s.Number("x")})) << *s.Find("text");
+    } else if (s.kind == kChordNameClass) {
+      found[s.kind].insert(*s.Find("name"));
+    } else if (s.kind == kFrameClass) {
+      found[s.kind].insert(*s.Find("marks"));
+    } else if (s.kind == kTextClass) {
+      found[s.kind].insert(*s.Find("text"));
+    } else if (s.kind == kWordClass) {
+      found[s.kind].insert(*s.Find("category"));
+    }
   }
   EXPECT_EQ(found, expected);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/operation_manager.h"
@@ -30,6 +31,17 @@ TScoreStaff Staff(int page, int32_t top, std::vector<TNote> notes, std::vector<i
   for (const TNote& note : notes) staff.symbols.push_back({TScoreClass::kNote, note.x + shift, note.position});
   for (const int32_t x : barlines) staff.symbols.push_back({TScoreClass::kBarline, x + shift, 0});
   return staff;
+}
+
+// Each class's truth, found and right.
+using TExpectedFigures = std::vector<std::pair<TScoreClass, std::array<int, 3>>>;
+void ExpectFigures(const TScoreReport& report, const TExpectedFigures& expected) {
+  for (const auto& [kind, figures] : expected) {
+    SCOPED_TRACE(ScoreClassName(kind));
+    EXPECT_EQ(report[kind].truth, figures[0]);
+    EXPECT_EQ(report[kind].found, figures[1]);
+    EXPECT_EQ(report[kind].right, figures[2]);
+  }
 }
 
 const std::vector<TNote> kNotes{{300, 2}, {300, 4}, {500, 1}, {700, 8}, {900, -2}, {1200, 3}, {1500, 5}};
@@ -297,22 +309,125 @@ TEST(RecognitionScoring, ArcsNeedBothEnds) {
                         {TScoreClass::kEnding, 800, EndingValue(1, false)},
                         {TScoreClass::kEnding, 1400, EndingValue(2, false)}});  // its close missed
   const TScoreReport report = ScoreStaves(staves, {found});
-  const std::pair<TScoreClass, std::array<int, 3>> expected[] = {
+  const TExpectedFigures expected = {
       {TScoreClass::kTie, {2, 2, 1}},     {TScoreClass::kSlur, {2, 2, 1}},   {TScoreClass::kTuplet, {1, 1, 1}},
       {TScoreClass::kHairpin, {2, 2, 1}}, {TScoreClass::kEnding, {2, 2, 1}},
   };
-  for (const auto& [kind, figures] : expected) {
-    SCOPED_TRACE(ScoreClassName(kind));
-    EXPECT_EQ(report[kind].truth, figures[0]);
-    EXPECT_EQ(report[kind].found, figures[1]);
-    EXPECT_EQ(report[kind].right, figures[2]);
+  ExpectFigures(report, expected);
+}
+
+// Texts count by characters: each truth text pairs with at most one text
+// read, in order along the staff, and is worth its length less the edit
+// distance.
+TEST(RecognitionScoring, TextsCountTheCharactersReadRight) {
+  const struct {
+    const char* a;
+    const char* b;
+    int distance;
+  } distances[] = {{"", "", 0},          {"Song", "", 4},         {"", "Song", 4},
+                   {"Song", "Song", 0},  {"Song", "S0ng", 1},     {"Song", "Sng", 1},
+                   {"Song", "Soong", 1}, {"sona a", "sonata", 1}, {"abc", "cab", 2}};
+  for (const auto& d : distances)
+    EXPECT_EQ(EditDistance(d.a, d.b), d.distance) << d.a << " / " << d.b;
+
+  const std::vector<TTruthSymbol> truth{
+      {kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+      {kStaffClass, 1, 2, {100, 600, 2000, 680}, {}},
+      {kTextClass, 1, 1, {900, 100, 1200, 150}, {{"text", "Evening Song"}}},     // 12
+      {kTextClass, 1, 1, {1500, 170, 1990, 210}, {{"text", "Words by A. B."}}},  // 14
+      {kTextClass, 1, 1, {300, 220, 400, 250}, {{"text", "dolce"}}},      // 5, on the upper staff
+      {kTextClass, 1, 1, {300, 560, 400, 590}, {{"text", "con moto"}}}};  // 8, nearer the lower
+  const std::vector<TScoreStaff> staves = TruthStaves(truth);
+  ASSERT_EQ(staves.size(), 2u);
+  TScoreStaff upper{1, 100, 300, 2000, 380, {}}, lower{1, 100, 600, 2000, 680, {}};
+  upper.symbols = {{TScoreClass::kText, 310, 0, 0, false, "dolce"},         // 5 right
+                   {TScoreClass::kText, 600, 0, 0, false, "I"},             // nothing of the truth
+                   {TScoreClass::kText, 905, 0, 0, false, "Evenlng Sonq"},  // 10 right
+                   {TScoreClass::kText, 1500, 0, 0, false, "Words by A B"}};  // 12 right
+  lower.symbols = {{TScoreClass::kText, 290, 0, 0, false, "cn moto"}};        // 7 right
+  const TScoreReport report = ScoreStaves(staves, {upper, lower});
+  EXPECT_EQ(report[TScoreClass::kText].truth, 39);
+  EXPECT_EQ(report[TScoreClass::kText].found, 5 + 1 + 12 + 12 + 7);
+  EXPECT_EQ(report[TScoreClass::kText].right, 5 + 10 + 12 + 7);
+}
+
+// A syllable is right at its chord, in its verse, with its text and what
+// follows it; words, chord names and diagrams pair near their place by
+// what they are.
+TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
+  const auto lyric = [](int32_t x, const char* verse, const char* text, const char* separator) {
+    return TTruthSymbol{
+        kLyricClass,
+        1,
+        1,
+        {x - 30, 420, x + 30, 450},
+        {{"verse", verse}, {"text", text}, {"sep", separator}, {"x", std::to_string(x)}}};
+  };
+  const std::vector<TTruthSymbol> truth{
+      {kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+      lyric(300, "0", "Morn", "-"),
+      lyric(300, "1", "Eve", "-"),
+      lyric(500, "0", "ing", " "),
+      lyric(500, "1", "ning", " "),
+      lyric(700, "0", "light", "_"),
+      {kWordClass, 1, 1, {600, 200, 700, 230}, {{"category", "1"}, {"code", "4"}}},
+      {kWordClass, 1, 1, {1000, 200, 1100, 230}, {{"category", "2"}, {"code", "1"}}},
+      {kChordNameClass, 1, 1, {280, 240, 320, 270}, {{"name", "Am7"}}},
+      {kChordNameClass, 1, 1, {880, 240, 920, 270}, {{"name", "F/A"}}},
+      {kFrameClass,
+       1,
+       1,
+       {1380, 150, 1420, 270},
+       {{"strings", "6"}, {"marks", "3,2,0,0,0,3"}}},
+      {kFrameClass, 1, 1, {1680, 150, 1720, 270}, {{"strings", "4"}, {"marks", "0b3,2,3,0"}}}};
+  const std::vector<TScoreStaff> staves = TruthStaves(truth);
+  ASSERT_EQ(staves.size(), 1u);
+  TScoreStaff found{1, 100, 300, 2000, 380, {}};
+  found.symbols = {
+      {TScoreClass::kLyric, 305, LyricValue(0, '-'), 0, false, "Morn"},   // right
+      {TScoreClass::kLyric, 305, LyricValue(1, ' '), 0, false, "Eve"},    // its hyphen missed
+      {TScoreClass::kLyric, 500, LyricValue(1, ' '), 0, false, "ing"},    // in the other verse
+      {TScoreClass::kLyric, 700, LyricValue(0, '_'), 0, false, "light"},  // right
+      {TScoreClass::kWord, 640, WordValue(kWordTempo, 4)},                // right
+      {TScoreClass::kWord, 1000, WordValue(kWordAccelerando, 1)},         // another category
+      {TScoreClass::kChordName, 300, 0, 0, false, "Am7"},                 // right
+      {TScoreClass::kChordName, 900, 0, 0, false, "F"},                   // its bass lost
+      {TScoreClass::kFrame, 1400, 0, 0, false, "3,2,0,0,0,3"},      // right
+      {TScoreClass::kFrame, 1700, 0, 0, false, "0,2,3,0"}};             // its barre lost
+  const TScoreReport report = ScoreStaves(staves, {found});
+  const TExpectedFigures expected = {
+      {TScoreClass::kLyric, {5, 4, 2}},
+      {TScoreClass::kWord, {2, 2, 1}},
+      {TScoreClass::kChordName, {2, 2, 1}},
+      {TScoreClass::kFrame, {2, 2, 1}},
+  };
+  ExpectFigures(report, expected);
+}
+
+// The diagram's marks as both sides list them: the fret of each string's
+// dot, a barre's last string after its first; open and muted strings
+// count as no dot.
+TEST(RecognitionScoring, FrameMarksListEveryStringsDotAndTheBarre) {
+  CGuitarChunkData chord;
+  chord.stringsAndFrets = 0x45;
+  chord.strings[0] = 0x80 | (3 << 12);
+  chord.strings[1] = 0x12;
+  chord.strings[2] = 0x13 | 0x200;  // a barre's fret row kept beside the dot
+  EXPECT_EQ(FrameMarks(chord), "0b3,2,3,0");
+  for (const uint16_t other : {0x10, 0x20, 0x80}) {  // open, muted, a barre ending where it starts
+    chord.strings[3] = other;
+    EXPECT_EQ(FrameMarks(chord), "0b3,2,3,0") << other;
   }
+  chord.stringsAndFrets = 0;
+  EXPECT_EQ(FrameMarks(chord), "");
 }
 
 TEST(TruthFile, ReadsWhatIsWrittenAndNamesTheBadLine) {
-  std::vector<TTruthSymbol> symbols{{kPageClass, 1, 0, {0, 0, 2480, 3508}, {{"dpi", "300"}}},
-                                    {kNoteClass, 1, 2, {10, 20, 35, 41}, {{"position", "-3"}, {"stem", "up"}}},
-                                    {kBarlineClass, 2, 12, {900, 300, 903, 381}, {}}};
+  std::vector<TTruthSymbol> symbols{
+      {kPageClass, 1, 0, {0, 0, 2480, 3508}, {{"dpi", "300"}}},
+      {kNoteClass, 1, 2, {10, 20, 35, 41}, {{"position", "-3"}, {"stem", "up"}}},
+      {kBarlineClass, 2, 12, {900, 300, 903, 381}, {}},
+      {kTextClass, 1, 1, {5, 5, 90, 30}, {{"text", "50 % a tempo\tI"}}}};
   std::ostringstream out;
   WriteTruth(out, symbols);
   std::istringstream in(out.str());
@@ -322,6 +437,7 @@ TEST(TruthFile, ReadsWhatIsWrittenAndNamesTheBadLine) {
   EXPECT_EQ(*read, symbols);
   EXPECT_EQ((*read)[1].Number("position"), -3);
   EXPECT_EQ((*read)[1].Number("stem", 7), 7);
+  EXPECT_NE(out.str().find("text=50%20%25%20a%20tempo%09I\n"), std::string::npos) << out.str();
 
   struct {
     const char* text;

@@ -41,7 +41,8 @@ TEST(OcrEngine, ReadsLowMarksBySize) {
   const TMarkCase cases[] = {
       {"one row", 20, 1, nullptr}, {"two rows", 20, 2, nullptr},
       {"solid 4 x 4", 4, 4, "."},  {"solid 3 x 3", 3, 3, nullptr},
-      {"bar 20 x 4", 20, 4, "-"},  {"bar 8 x 3, too low for a dash", 8, 3, nullptr},
+      {"bar 20 x 4", 20, 4, "-"},  {"bar 8 x 3, a thin hyphen", 8, 3, "-"},
+      {"bar 2 x 3, too narrow for a dash", 2, 3, nullptr},
   };
   for (const TMarkCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,6 +24,8 @@ TEST(OcrTriage, SortsLowMarksBySizeAndFill) {
   const TTriageCase cases[] = {
       {"one row", 30, 1, false, TOcrTriage::kIgnore},
       {"two rows", 30, 2, false, TOcrTriage::kIgnore},
+      {"three rows: a lyric hyphen", 10, 3, false, TOcrTriage::kDash},
+      {"three rows, an outline", 10, 3, true, TOcrTriage::kIgnore},
       {"solid 4 x 4", 4, 4, false, TOcrTriage::kDot},
       {"solid 3 x 3", 3, 3, false, TOcrTriage::kIgnore},
       {"solid 12 x 12", 12, 12, false, TOcrTriage::kDot},

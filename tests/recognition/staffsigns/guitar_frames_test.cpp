@@ -40,6 +40,7 @@ struct TFrameDrawing {
   std::vector<int> rings;
   int barreFrom = -1, barreTo = -1;
   int missing = -1;  // a string left out
+  int32_t stringWidth = 3;
 };
 
 void DrawRing(TImage* page, int32_t cx, int32_t cy, int32_t r) {
@@ -53,7 +54,7 @@ void DrawRing(TImage* page, int32_t cx, int32_t cy, int32_t r) {
 void DrawFrame(TImage* page, const TFrameDrawing& f) {
   const int32_t width = (f.strings - 1) * f.spacing + 3, height = (f.lines - 1) * f.fretGap + 3;
   for (int k = 0; k < f.strings; ++k)
-    FillImageRect(page, f.left + k * f.spacing, f.top, 3, height, 1);
+    FillImageRect(page, f.left + k * f.spacing, f.top, f.stringWidth, height, 1);
   for (int j = 0; j < f.lines; ++j) FillImageRect(page, f.left, f.top + j * f.fretGap, width, 3, 1);
   for (const auto& [string, cell] : f.dots)
     test::FillEllipse(page, f.left + string * f.spacing + 1,
@@ -115,6 +116,7 @@ TEST_F(GuitarFrames, TheWantedStringCountDecides) {
     int strings;  // of the chord read, 0 when none is
     int lines = 5;
     int missing = -1;
+    int32_t stringWidth = 3;
   };
   const TCase cases[] = {
       {"six of six", 6, 6, 6},
@@ -123,6 +125,8 @@ TEST_F(GuitarFrames, TheWantedStringCountDecides) {
       {"four of any", 4, -1, 4},
       {"four of four", 4, 4, 4},
       {"the second string missing counts as two gaps", 6, 6, 6, 5, 1},
+      // A string drawn a pixel wide rises and falls at the same column.
+      {"strings a pixel wide", 6, 6, 6, 5, -1, 1},
       // The record keeps 15 lines at most.
       {"seventeen fret lines", 6, 6, 0, 17},
   };
@@ -134,6 +138,7 @@ TEST_F(GuitarFrames, TheWantedStringCountDecides) {
     frame.strings = c.drawn;
     frame.missing = c.missing;
     frame.lines = c.lines;
+    frame.stringWidth = c.stringWidth;
     if (c.lines > 6) {
       frame.fretGap = 8;
       frame.top = kStaffTop - 150;
