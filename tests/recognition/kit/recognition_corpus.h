@@ -587,6 +587,9 @@ inline void AddCorpusArpeggios(COperationManager& op, CSystemManager& m, int bar
     for (const std::vector<CVerticalEventChunk*>& staff : events)
       for (size_t i = first; i < staff.size(); ++i)
         if (span(staff[i]) >= 3 && random.Chance(0.5)) AddCorpusArpeggio(op, staff[i], nullptr);
+  }
+}
+
 // The song page: the words of its two verses syllable by syllable, "-" where
 // the word goes on; the chords named over its bars (root as the chord
 // record keeps it, quality, suffix, bass) and drawn as diagrams (the low
