@@ -921,6 +921,7 @@ void CMeasure::ReadBody(CVazReader& reader) {
   m_repeatLast = reader.ReadU8() != 0 ? 1 : 0;
   reader.ReadIdList(m_refGroups[kChunkGroup]);
   m_unlinkedChunkIds.clear();
+  m_unlinkedChunkIds.reserve(m_refGroups[kChunkGroup].size());
   for (const ObjectId id : m_refGroups[kChunkGroup]) m_unlinkedChunkIds.push_back(uint64_t{id} << 1);
   m_unlinkedChunkIdsSorted = false;
 }
@@ -979,7 +980,11 @@ void CMeasure::Link(CScoreObject* target) {
     m_pKeySignature = static_cast<CKeySignatureChunk*>(target);
     m_pKeySignature->AppendLoadedMeasure(this);
   } else if (IsMeasureChunkTag(tag) && TakeUnlinkedChunkId(id)) {
-    if (auto* chunk = dynamic_cast<CMeasureChunk*>(target)) m_chunks.push_back(chunk);
+    auto* chunk = dynamic_cast<CMeasureChunk*>(target);
+    if (!chunk) return;
+    // The chunks come one by one: room for all the record names at once.
+    if (m_chunks.empty()) m_chunks.reserve(m_unlinkedChunkIds.size());
+    m_chunks.push_back(chunk);
   }
 }
 
