@@ -511,6 +511,21 @@ void CMeasure::SortChunks() {
     std::stable_sort(m_chunks.begin(), m_chunks.end(), before);
 }
 
+void CMeasure::PrefetchChunks() const {
+  // A loaded measure's chunks, with their voices and heads after each,
+  // lie together in record order in the load's object pool; chunks that
+  // edits spread over memory are left to the cache.
+  constexpr std::ptrdiff_t kLine = 64;
+  constexpr std::ptrdiff_t kLargestSpan = 64 * 1024;
+  // What the last chunk holds follows it.
+  constexpr std::ptrdiff_t kTail = 1024;
+  if (m_chunks.empty()) return;
+  const auto* from = reinterpret_cast<const char*>(m_chunks.front());
+  const auto* to = reinterpret_cast<const char*>(m_chunks.back());
+  if (to < from || to - from > kLargestSpan) return;
+  for (const char* line = from; line < to + kTail; line += kLine) __builtin_prefetch(line);
+}
+
 void CMeasure::MoveAllChunksTo(CMeasure& target) {
   std::vector<CMeasureChunk*> chunks;
   chunks.swap(m_chunks);

@@ -759,8 +759,11 @@ void CStaff::AfterLoad() {
   // the cache: a measure's layout needs nothing of the measures after it.
   // The tag tells the events (no class derives from them) without a cast.
   CClefChunk* clef = nullptr;
-  for (CMeasure* measure : m_measures) {
+  for (size_t index = 0; index < m_measures.size(); ++index) {
+    CMeasure* measure = m_measures[index];
     if (!measure) continue;
+    if (index + 1 < m_measures.size() && m_measures[index + 1])
+      m_measures[index + 1]->PrefetchChunks();
     if (m_clefLinks)
       clef = measure->RelinkClefs(clef);
     else
