@@ -61,6 +61,18 @@ void FillBar(COperationManager& manager, CSystem& bar, int index) {
 
 int Measure(int bars, int runs);
 
+bool LoadAndSave(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& saved) {
+  nv::test::CTestDocument target;
+  CScore loaded;
+  CVazReader reader(bytes, &target);
+  CNullProgress progress;
+  if (!loaded.OpenFromBuffer(&target, reader, progress).Loaded()) return false;
+  CVazWriter writer;
+  loaded.Write(writer);
+  saved = writer.Bytes();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +142,16 @@ int Measure(int bars, int runs) {
   std::printf("save: %.1f MB/s (%.4f s)\n", megabytes / bestSave, bestSave);
   std::printf("load: %.1f MB/s (%.4f s)\n", megabytes / bestLoad, bestLoad);
   std::printf("peak resident memory: %.1f MB\n", PeakResidentMegabytes());
+
+  // A load that is fast but loses anything does not count: once its ids
+  // are those a load gives, a loaded score saves to the bytes it came from.
+  // Checked after the figures, which it would change.
+  std::vector<uint8_t> renumbered;
+  std::vector<uint8_t> again;
+  if (!LoadAndSave(bytes, renumbered) || !LoadAndSave(renumbered, again) || again != renumbered) {
+    std::fprintf(stderr, "a loaded score does not save to the bytes it came from\n");
+    return 1;
+  }
   return 0;
 }
 

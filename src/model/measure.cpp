@@ -511,6 +511,21 @@ void CMeasure::SortChunks() {
     std::stable_sort(m_chunks.begin(), m_chunks.end(), before);
 }
 
+void CMeasure::PrefetchChunks() const {
+  // A loaded measure's chunks, with their voices and heads after each,
+  // lie together in record order in the load's object pool; chunks that
+  // edits spread over memory are left to the cache.
+  constexpr std::ptrdiff_t kLine = 64;
+  constexpr std::ptrdiff_t kLargestSpan = 64 * 1024;
+  // What the last chunk holds follows it.
+  constexpr std::ptrdiff_t kTail = 1024;
+  if (m_chunks.empty()) return;
+  const auto* from = reinterpret_cast<const char*>(m_chunks.front());
+  const auto* to = reinterpret_cast<const char*>(m_chunks.back());
+  if (to < from || to - from > kLargestSpan) return;
+  for (const char* line = from; line < to + kTail; line += kLine) __builtin_prefetch(line);
+}
+
 void CMeasure::MoveAllChunksTo(CMeasure& target) {
   std::vector<CMeasureChunk*> chunks;
   chunks.swap(m_chunks);
@@ -921,6 +936,7 @@ void CMeasure::ReadBody(CVazReader& reader) {
   m_repeatLast = reader.ReadU8() != 0 ? 1 : 0;
   reader.ReadIdList(m_refGroups[kChunkGroup]);
   m_unlinkedChunkIds.clear();
+  m_unlinkedChunkIds.reserve(m_refGroups[kChunkGroup].size());
   for (const ObjectId id : m_refGroups[kChunkGroup]) m_unlinkedChunkIds.push_back(uint64_t{id} << 1);
   m_unlinkedChunkIdsSorted = false;
 }
@@ -979,7 +995,11 @@ void CMeasure::Link(CScoreObject* target) {
     m_pKeySignature = static_cast<CKeySignatureChunk*>(target);
     m_pKeySignature->AppendLoadedMeasure(this);
   } else if (IsMeasureChunkTag(tag) && TakeUnlinkedChunkId(id)) {
-    if (auto* chunk = dynamic_cast<CMeasureChunk*>(target)) m_chunks.push_back(chunk);
+    auto* chunk = dynamic_cast<CMeasureChunk*>(target);
+    if (!chunk) return;
+    // The chunks come one by one: room for all the record names at once.
+    if (m_chunks.empty()) m_chunks.reserve(m_unlinkedChunkIds.size());
+    m_chunks.push_back(chunk);
   }
 }
 

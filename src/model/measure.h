@@ -202,6 +202,9 @@ class CMeasure : public CScoreObject {
   bool RemoveChunk(CMeasureChunk* chunk, bool deleteIt, ScoreObjectList* collector);
   // Stable sort by position.
   void SortChunks();
+  // Asks for the memory of the chunks, and of what they hold, ahead of a
+  // pass that is about to reach them (a hint; changes nothing).
+  void PrefetchChunks() const;
   // The chunk's place among the listed chunks at its position (0 the
   // first); -1 when it is not listed. Undo puts a re-created chunk back at
   // that place, so that chunks at equal positions keep their order.

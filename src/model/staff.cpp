@@ -753,17 +753,25 @@ void CStaff::AfterLoad() {
   // Relinking the clefs brings every measure's pitches up to date, so the
   // key signatures' pass leaves that to it.
   LinkKeySignatureChain();
-  if (m_clefLinks)
-    RebuildClefLinks();
-  else
-    UpdateAllPitches();
-  // The events arrange their voices once heads, columns and beams are in.
+  if (m_clefLinks) ClearClefLinks();
+  // Each measure's events arrange their voices once heads, columns, beams
+  // and pitches are in, right after its pitches while they are still in
+  // the cache: a measure's layout needs nothing of the measures after it.
   // The tag tells the events (no class derives from them) without a cast.
-  for (int bar = 0; bar < GetMeasureSlotCount(); ++bar)
-    if (CMeasure* measure = GetMeasure(bar))
-      for (CMeasureChunk* chunk : measure->GetChunks())
-        if (chunk->GetTag() == tags::kVerticalEvent)
-          static_cast<CVerticalEventChunk*>(chunk)->Relayout();
+  CClefChunk* clef = nullptr;
+  for (size_t index = 0; index < m_measures.size(); ++index) {
+    CMeasure* measure = m_measures[index];
+    if (!measure) continue;
+    if (index + 1 < m_measures.size() && m_measures[index + 1])
+      m_measures[index + 1]->PrefetchChunks();
+    if (m_clefLinks)
+      clef = measure->RelinkClefs(clef);
+    else
+      measure->UpdatePitches();
+    for (CMeasureChunk* chunk : measure->GetChunks())
+      if (chunk->GetTag() == tags::kVerticalEvent)
+        static_cast<CVerticalEventChunk*>(chunk)->Relayout();
+  }
   // The track-name event is brought in step with the name here once
   // measures hold MIDI event chunks.
 }

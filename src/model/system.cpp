@@ -820,6 +820,11 @@ void CSystem::CollectObjects(ScoreObjectList& list) {
   list.push_back(this);
 }
 
+void CSystem::PrefetchMeasures() const {
+  for (const CMeasure* measure : m_measures)
+    if (measure) measure->PrefetchChunks();
+}
+
 std::vector<const CMeasure*> CSystem::MeasuresToWrite(const CVazWriter& writer) const {
   // A selection lists only the staves it copies; the bar's slots must line
   // up with them, or a copied lower staff would take the measures of the

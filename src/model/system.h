@@ -302,6 +302,9 @@ class CSystem : public CScoreObject {
   bool UpdateCopyMark() override;
   // Every measure's collect, the owned time signature, then the bar itself.
   void CollectObjects(ScoreObjectList& list) override;
+  // Asks for the memory of every measure's chunks ahead of a pass over
+  // the bars (CMeasure::PrefetchChunks).
+  void PrefetchMeasures() const;
   void WriteBody(CVazWriter& writer) const override;
   // The record, the measures' records in staff order, then the owned time
   // signature's (with a selection: when it is copy-marked).

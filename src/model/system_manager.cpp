@@ -140,6 +140,7 @@ void CSystemManager::RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& crea
   std::vector<CTimeSignatureChunk*> signatures;
   for (size_t i = 0; i < m_bars.size(); ++i) {
     CSystem* bar = m_bars[i];
+    if (i + 1 < m_bars.size()) m_bars[i + 1]->PrefetchMeasures();
     bar->SetSystemManager(this);
     bar->SetIndex(static_cast<int>(i));
     std::vector<CMeasure*> slots(m_staves.size(), nullptr);
@@ -476,7 +477,9 @@ bool CSystemManager::UpdateCopyMark() {
 }
 
 void CSystemManager::CollectObjects(ScoreObjectList& list) {
-  for (CSystem* bar : m_bars) {
+  for (size_t i = 0; i < m_bars.size(); ++i) {
+    CSystem* bar = m_bars[i];
+    if (i + 1 < m_bars.size()) m_bars[i + 1]->PrefetchMeasures();
     bar->CollectObjects(list);
     if (CBarlineChunk* end = bar->GetBarline(false)) end->CollectObjects(list);
   }

@@ -31,47 +31,43 @@ bool HasHeadsOnBothSides(const CStemChunk& stem) {
   return stem.GetArticulations()[TStemArticulations::kLayoutFlag] != 0;
 }
 
-int32_t Top(const CDurationChunk& chunk) {
-  if (const auto* stem = dynamic_cast<const CStemChunk*>(&chunk))
-    return stem->GetTopPosition(false);
-  return chunk.GetTopPosition();
+int32_t Top(const CDurationChunk& chunk, const CStemChunk* stem) {
+  return stem ? stem->GetTopPosition(false) : chunk.GetTopPosition();
 }
 
-int32_t Bottom(const CDurationChunk& chunk, bool ignoreBeam) {
-  if (const auto* stem = dynamic_cast<const CStemChunk*>(&chunk))
-    return stem->GetBottomPosition(ignoreBeam);
-  return chunk.GetBottomPosition();
+int32_t Bottom(const CDurationChunk& chunk, const CStemChunk* stem, bool ignoreBeam) {
+  return stem ? stem->GetBottomPosition(ignoreBeam) : chunk.GetBottomPosition();
 }
 
 }  // namespace
 
 void TEventLayout::Run() {
-  m_chunks.clear();
+  static_assert(CVerticalEventChunk::kVoiceCount <= kMaxVoices);
+  m_voiceCount = 0;
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
     if (CDurationChunk* chunk = m_ve.GetVoiceChunk(slot)) {
       chunk->SetHorizontalOffset(0);
-      m_chunks.push_back(chunk);
+      // In column order; among equal columns in slot order.
+      int at = m_voiceCount++;
+      for (; at > 0 && m_voices[at - 1].chunk->GetColumn() > chunk->GetColumn(); --at)
+        m_voices[at] = m_voices[at - 1];
+      m_voices[at] = {chunk, dynamic_cast<CStemChunk*>(chunk)};
     }
-  if (m_chunks.empty()) return;
-  std::stable_sort(m_chunks.begin(), m_chunks.end(),
-                   [](const CDurationChunk* a, const CDurationChunk* b) {
-                     return a->GetColumn() < b->GetColumn();
-                   });
+  if (m_voiceCount == 0) return;
   if (!ComputeRange()) return;
-  for (CDurationChunk* chunk : m_chunks) {
-    if (auto* stem = dynamic_cast<CStemChunk*>(chunk))
-      PlaceStem(*stem);
-    else if (auto* rest = dynamic_cast<CRestChunk*>(chunk))
+  for (const TVoice& voice : Voices()) {
+    if (voice.stem)
+      PlaceStem(*voice.stem);
+    else if (auto* rest = dynamic_cast<CRestChunk*>(voice.chunk))
       PlaceRest(*rest);
   }
   CollectAccidentals();
   if (m_accidentals.empty()) return;
   OrderAccidentals();
   PlaceAccidentals();
-  for (CDurationChunk* chunk : m_chunks) {
-    auto* stem = dynamic_cast<CStemChunk*>(chunk);
-    if (!stem) continue;
-    for (CNoteChunk* note : stem->GetNotes()) {
+  for (const TVoice& voice : Voices()) {
+    if (!voice.stem) continue;
+    for (CNoteChunk* note : voice.stem->GetNotes()) {
       if (note->GetAccidental() == 0) continue;
       for (const TAccidentalEntry& entry : m_accidentals)
         if (entry.step == note->GetPitch()) note->SetAccidentalOffset(entry.x - 1);
@@ -83,12 +79,10 @@ bool TEventLayout::ComputeRange() {
   bool any = false;
   int64_t highest = 0;
   int64_t lowest = 0;
-  for (const CDurationChunk* chunk : m_chunks) {
-    if (const auto* stem = dynamic_cast<const CStemChunk*>(chunk);
-        stem && stem->GetNoteCount() == 0)
-      return false;
-    const int64_t top = Row(Top(*chunk));
-    const int64_t bottom = Row(Bottom(*chunk, false));
+  for (const TVoice& voice : Voices()) {
+    if (voice.stem && voice.stem->GetNoteCount() == 0) return false;
+    const int64_t top = Row(Top(*voice.chunk, voice.stem));
+    const int64_t bottom = Row(Bottom(*voice.chunk, voice.stem, false));
     highest = any ? std::max(highest, top) : top;
     lowest = any ? std::min(lowest, bottom) : bottom;
     any = true;
@@ -97,7 +91,8 @@ bool TEventLayout::ComputeRange() {
   m_highest = std::clamp(highest + kRangeMargin, kLowestRow, kHighestRow);
   m_lowest = std::clamp(lowest - kRangeMargin, kLowestRow, kHighestRow);
   if (m_highest <= m_lowest) return false;
-  m_rows.assign(static_cast<size_t>(m_highest - m_lowest), TCell{});
+  static_assert(kHighestRow - kLowestRow <= kMaxRows);
+  std::fill_n(m_rows.begin(), m_highest - m_lowest, TCell{nullptr, 0});
   return true;
 }
 
@@ -179,10 +174,9 @@ void TEventLayout::PlaceRest(CRestChunk& rest) {
 
 void TEventLayout::CollectAccidentals() {
   m_accidentals.clear();
-  for (const CDurationChunk* chunk : m_chunks) {
-    const auto* stem = dynamic_cast<const CStemChunk*>(chunk);
-    if (!stem) continue;
-    for (const CNoteChunk* note : stem->GetNotes()) {
+  for (const TVoice& voice : Voices()) {
+    if (!voice.stem) continue;
+    for (const CNoteChunk* note : voice.stem->GetNotes()) {
       if (note->GetAccidental() == 0) continue;
       const TAccidentalExtent extent = GetAccidentalExtent(note->GetAccidental());
       const int64_t step = note->GetPitch();
@@ -240,9 +234,10 @@ void TEventLayout::OrderAccidentals() {
 
 int32_t TEventLayout::ObstacleAt(int64_t row) const {
   int32_t obstacle = INT32_MAX;
-  for (const CDurationChunk* chunk : m_chunks) {
-    if (row < Row(Bottom(*chunk, false)) || row > Row(Top(*chunk))) continue;
-    const auto* stem = dynamic_cast<const CStemChunk*>(chunk);
+  for (const TVoice& voice : Voices()) {
+    const CDurationChunk* chunk = voice.chunk;
+    const CStemChunk* stem = voice.stem;
+    if (row < Row(Bottom(*chunk, stem, false)) || row > Row(Top(*chunk, stem))) continue;
     if (stem && HasHeadsOnBothSides(*stem)) {
       obstacle = std::min(obstacle, stem->GetHorizontalOffset() + kHeadWidth);
       for (const CNoteChunk* note : stem->GetNotes())

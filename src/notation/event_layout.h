@@ -4,7 +4,9 @@
 // and the columns of the accidentals in front of the note heads. It runs
 // whenever the event is laid out again and changes the chunks directly
 // (layout state, no undo).
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CDurationChunk;
@@ -19,12 +21,22 @@ class TEventLayout {
   void Run();
 
  private:
-  // One pitch word of the event's range: the head written there last and
-  // the first free x (offset units, a quarter head width each).
-  struct TCell {
-    const CNoteChunk* head = nullptr;
-    int32_t x = 0;
+  // A voice of the event, and the same chunk as a stem (null for a rest):
+  // the layout asks that for every voice again and again.
+  struct TVoice {
+    CDurationChunk* chunk;
+    CStemChunk* stem;
   };
+  // One pitch word of the event's range: the head written there last and
+  // the first free x (offset units, a quarter head width each). Only the
+  // rows of the range are set (ComputeRange).
+  struct TCell {
+    const CNoteChunk* head;
+    int32_t x;
+  };
+  static constexpr int kMaxVoices = 4;
+  // The range stays within 512 pitch words: the rows need no heap.
+  static constexpr int kMaxRows = 512;
   struct TAccidentalEntry {
     int64_t step = 0;
     bool placed = false;
@@ -37,6 +49,9 @@ class TEventLayout {
     bool rightOfStem = false;
   };
 
+  std::span<const TVoice> Voices() const {
+    return {m_voices.data(), static_cast<size_t>(m_voiceCount)};
+  }
   bool ComputeRange();
   void PlaceStem(CStemChunk& stem);
   void PlaceRest(CRestChunk& rest);
@@ -50,8 +65,9 @@ class TEventLayout {
   void Fill(int64_t from, int64_t to, int32_t x);
 
   CVerticalEventChunk& m_ve;
-  std::vector<CDurationChunk*> m_chunks;
-  std::vector<TCell> m_rows;
+  std::array<TVoice, kMaxVoices> m_voices;
+  int m_voiceCount = 0;
+  std::array<TCell, kMaxRows> m_rows;
   std::vector<TAccidentalEntry> m_accidentals;
   int64_t m_lowest = 0;
   int64_t m_highest = 0;

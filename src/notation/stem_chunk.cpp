@@ -561,7 +561,10 @@ void CStemChunk::Link(CScoreObject* target) {
     // The head's own record names its owner; the repair after the link
     // pass keeps the heads that agree.
     auto* note = static_cast<CNoteChunk*>(target);
-    if (HasReference(kNoteGroup, target->GetId()) && GetNoteIndex(note) < 0) InsertSorted(note);
+    if (!HasReference(kNoteGroup, target->GetId()) || GetNoteIndex(note) >= 0) return;
+    // The heads come one by one: room for all the record names at once.
+    if (m_notes.empty()) m_notes.reserve(m_refGroups[kNoteGroup].size());
+    InsertSorted(note);
     return;
   }
   if (HasReference(kLinkGroup, target->GetId())) {
