@@ -9,6 +9,7 @@
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
@@ -134,6 +135,11 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
       return a[i].value == b[j].value && bars(truth, a[i]) == bars(result, b[j]);
     });
   }
+  if (kind == TScoreClass::kOssia)
+    return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
+      distance = std::abs(a[i].x - b[j].x) / (100 * space);
+      return true;
+    });
   const bool free = kind == TScoreClass::kDynamic || kind == TScoreClass::kPedal || kind == TScoreClass::kGrace ||
                     kind == TScoreClass::kJump || kind == TScoreClass::kMultiRest;
   const double tolerance = (free ? 4 : 1.5) * space;
@@ -265,6 +271,7 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kHairpin: return "hairpin";
     case TScoreClass::kTuplet: return "tuplet";
     case TScoreClass::kEnding: return "ending";
+    case TScoreClass::kOssia: return "ossia";
   }
   return "?";
 }
@@ -341,6 +348,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
       staff->second.symbols.push_back({TScoreClass::kGrace, s.box.CentreX(), s.Number("position")});
     else if (s.kind == kMultiRestClass)
       staff->second.symbols.push_back({TScoreClass::kMultiRest, s.box.CentreX(), 0});
+    else if (s.kind == kOssiaClass)
+      staff->second.symbols.push_back({TScoreClass::kOssia, s.box.left, 0});
     else if (s.kind == kTieClass || s.kind == kSlurClass || s.kind == kTupletClass) {
       const TScoreClass kind = s.kind == kTieClass    ? TScoreClass::kTie
                                : s.kind == kSlurClass ? TScoreClass::kSlur
@@ -416,6 +425,8 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         auto [at, added] = line.emplace(k, staves.size());
         if (added) staves.push_back({rect.page + 1, rect.left, rect.top, rect.right, rect.bottom, {}});
         TScoreStaff& staff = staves[at->second];
+        if (const CStaff* owner = measure->GetStaff(); added && owner && !owner->IsNormal())
+          staff.symbols.push_back({TScoreClass::kOssia, rect.left, 0});
         lineEnds[k] = measure;
         staff.left = std::min(staff.left, rect.left);
         staff.right = std::max(staff.right, rect.right);

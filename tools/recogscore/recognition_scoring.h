@@ -19,6 +19,8 @@
 // Symbols away from the notes (dynamics, pedal marks, jump signs, grace
 // notes, multi-measure rests) pair with one of the same kind within four
 // staff spaces: the score keeps their place in the bar, not on the page.
+// An ossia staff is right when its staff pairs with a recognised ossia
+// staff, wherever along the line either starts.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,15 +34,15 @@ namespace nv::recogkit {
 
 enum class TScoreClass {
   kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata, kBeam,
-  kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding
+  kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding, kOssia
 };
-inline constexpr std::array<TScoreClass, 21> kScoreClasses{
+inline constexpr std::array<TScoreClass, 22> kScoreClasses{
     TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,    TScoreClass::kRest,
     TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,    TScoreClass::kNoteValue,
     TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kBeam,    TScoreClass::kDynamic,
     TScoreClass::kPedal,   TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest,
     TScoreClass::kTie,     TScoreClass::kSlur,    TScoreClass::kHairpin, TScoreClass::kTuplet,
-    TScoreClass::kEnding};
+    TScoreClass::kEnding,  TScoreClass::kOssia};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.

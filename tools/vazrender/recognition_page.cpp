@@ -315,6 +315,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
     if (ink.IsEmpty()) return;
     const int32_t top = entry.top, bottom = entry.Bottom() + 1;
     TBox& staff = m_staves[staffIndex];
+    if (entry.hasRanges) m_ossias.insert(staffIndex);
     staff = staff.IsEmpty() ? TBox{ink.left, top, ink.right, bottom}
                             : TBox{std::min(staff.left, ink.left), top, std::max(staff.right, ink.right), bottom};
     const int32_t width = std::max(2, GetThickness() * 2);
@@ -325,7 +326,10 @@ class CTruthSymbolPainter : public CSymbolPainter {
   // Appends the beamed groups and the staves seen, once the page is drawn.
   void FinishPage() {
     AddBeamedGroups();
-    for (const auto& [index, box] : m_staves) m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
+    for (const auto& [index, box] : m_staves) {
+      m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
+      if (m_ossias.count(index)) m_symbols.push_back({kOssiaClass, m_pageNumber, index + 1, box, {}});
+    }
     LinkCurves();
     LinkTuplets();
   }
@@ -565,6 +569,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
   std::vector<TBox> m_beamBars;
   std::string m_stemDirection = "none";
   std::map<int, TBox> m_staves;
+  std::set<int> m_ossias;
   std::set<std::pair<int, int32_t>> m_barlines;
   std::set<std::pair<int, int32_t>> m_endingsSeen;
   // Spanners drawn once per measure they cross: staff, ends and what they
