@@ -181,14 +181,15 @@ INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>
 
 // The chain on one corpus page worn as asked: recogscore's table.
 std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std::string& name,
-                                                  const std::string& wear) {
+                                                  const std::string& wear, const std::string& options = "") {
   const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + name + ".vaz";
   const std::string tiff = (dir / (name + ".tif")).string(), truth = (dir / (name + ".truth")).string();
   const std::string result = (dir / (name + "-recognised.vaz")).string();
   const CommandResult drawn =
       RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" + truth + "' " + wear);
   EXPECT_EQ(drawn.exitCode, 0) << drawn.output;
-  const CommandResult read = RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "'");
+  const CommandResult read =
+      RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "' " + options);
   EXPECT_EQ(read.exitCode, 0) << read.output;
   const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
   EXPECT_EQ(scored.exitCode, 0) << scored.output;
@@ -227,6 +228,29 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       EXPECT_GE(table[floor.kind].recall, floor.recall);
       EXPECT_GE(table[floor.kind].precision, floor.precision);
     }
+  }
+}
+
+// The ossia page read with the ossia search on, clean and worn. A found
+// ossia stave once made the lost-note pass look up a stave that held no
+// stems, and the whole page was dropped; now the page keeps the notes of
+// its ordinary staves. The ossias themselves are not recognised yet: each
+// stands too far above its staff for the zone searched, so the floor for
+// them is what they reach today.
+TEST_F(RecognitionChain, OssiaPageKeepsItsNotesWithTheOssiaSearch) {
+  struct {
+    const char* wear;
+    double noteRecall;
+  } pages[] = {{"", 0.5}, {"--degrade 2 --seed 2 --rotate -1", 0.55}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.wear);
+    std::map<std::string, TFigures> table =
+        MeasureCorpusPage(dir_, "single-treble-ossia", page.wear, "--option 529=1");
+    ASSERT_EQ(table.count("ossia"), 1u);
+    EXPECT_EQ(table["ossia"].truth, 6);
+    EXPECT_GE(table["ossia"].right, 0);
+    EXPECT_GE(table["note"].recall, page.noteRecall);
+    EXPECT_GE(table["note"].precision, 0.95);
   }
 }
 
