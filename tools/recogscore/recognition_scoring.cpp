@@ -236,6 +236,13 @@ TWorth AlignStaffPair(const TScoreStaff& truth, const TScoreStaff& result, TScor
   return report ? align(end, report) : std::max(left, right);
 }
 
+// Whether an ossia region starts in the measure.
+bool StartsOssia(const CMeasure& measure) {
+  const auto& chunks = measure.GetChunks();
+  return std::any_of(chunks.begin(), chunks.end(),
+                     [](const CMeasureChunk* chunk) { return chunk->GetTag() == MakeTag("oss["); });
+}
+
 }  // namespace
 
 int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, int32_t dots) {
@@ -310,7 +317,9 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
   };
   for (const TTruthSymbol& s : truth) {
     const bool between = s.kind == kDynamicClass || s.kind == kPedalClass;
-    const auto staff = staves.find(between ? nearest(s) : std::pair{s.page, s.staff});
+    // An ossia counts on the staff it stands over, as the score keeps it.
+    const int over = s.kind == kOssiaClass ? 1 : 0;
+    const auto staff = staves.find(between ? nearest(s) : std::pair{s.page, s.staff + over});
     if (staff == staves.end()) continue;
     if (s.kind == kBarlineClass)
       staff->second.symbols.push_back({TScoreClass::kBarline, s.box.right, 0});
@@ -425,8 +434,6 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         auto [at, added] = line.emplace(k, staves.size());
         if (added) staves.push_back({rect.page + 1, rect.left, rect.top, rect.right, rect.bottom, {}});
         TScoreStaff& staff = staves[at->second];
-        if (const CStaff* owner = measure->GetStaff(); added && owner && !owner->IsNormal())
-          staff.symbols.push_back({TScoreClass::kOssia, rect.left, 0});
         lineEnds[k] = measure;
         staff.left = std::min(staff.left, rect.left);
         staff.right = std::max(staff.right, rect.right);
@@ -531,6 +538,19 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
             }
           }
         }
+      }
+      // An ossia's staff has no place on the page of its own: the ossia
+      // counts on the staff it stands over, at that staff's measure.
+      for (int k = 0; k < bar->GetSlotCount(); ++k) {
+        const CMeasure* measure = bar->GetMeasure(k);
+        const CStaff* owner = measure ? measure->GetStaff() : nullptr;
+        if (!owner || owner->GetKind() != CStaff::kOssiaAbove || !StartsOssia(*measure)) continue;
+        for (int below = k + 1; below < bar->GetSlotCount(); ++below)
+          if (const auto over = line.find(below); over != line.end()) {
+            const int32_t x = bar->GetMeasure(below)->GetRecogRect().left;
+            staves[over->second].symbols.push_back({TScoreClass::kOssia, x, 0});
+            break;
+          }
       }
     }
     closeLine();
