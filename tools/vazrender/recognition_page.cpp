@@ -328,7 +328,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
     AddBeamedGroups();
     for (const auto& [index, box] : m_staves) {
       m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
-      if (m_ossias.count(index)) m_symbols.push_back({kOssiaClass, m_pageNumber, index + 1, box, {}});
+      if (m_ossias.count(index))
+        m_symbols.push_back({kOssiaClass, m_pageNumber, index + 1, box, {}});
     }
     LinkCurves();
     LinkTuplets();

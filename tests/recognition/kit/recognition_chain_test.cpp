@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>
 
 // The chain on one corpus page worn as asked: recogscore's table.
 std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std::string& name,
-                                                  const std::string& wear, const std::string& options = "") {
+                                                  const std::string& wear,
+                                                  const std::string& options = "") {
   const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + name + ".vaz";
   const std::string tiff = (dir / (name + ".tif")).string(), truth = (dir / (name + ".truth")).string();
   const std::string result = (dir / (name + "-recognised.vaz")).string();

@@ -98,8 +98,8 @@ inline constexpr std::array<TCorpusScore, 17> kRecognitionCorpus{{
      true},
     {"single-treble-whole-notes", 15, false, CClefChunk::kTreble, 32, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
      false, 0, false, false, false, false, true},
-    {"single-treble-ossia", 16, false, CClefChunk::kTreble, 48, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}},
-     false, 0, false, false, false, false, true, true},
+    {"single-treble-ossia", 16, false, CClefChunk::kTreble, 48, 0.2, false, false, {0, 0},
+     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, true, true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
@@ -531,8 +531,8 @@ inline constexpr int32_t kCorpusOssiaLineDistance = CMeasure::kDefaultLineDistan
 
 // An ossia staff above staff 0 with a bar of notes of its own now and
 // then, never in two neighbouring bars: each ossia stands apart.
-inline void AddCorpusOssiaBars(COperationManager& op, CSystemManager& m, int bars, double chordShare,
-                               recogkit::CSeededRandom& random) {
+inline void AddCorpusOssiaBars(COperationManager& op, CSystemManager& m, int bars,
+                               double chordShare, recogkit::CSeededRandom& random) {
   m.InsertStaff(0, CStaff::kOssiaAbove, 0)->CreateMeasuresForAllBars();
   for (int bar = 1; bar < bars; ++bar) {
     if (!random.Chance(kCorpusOssiaShare)) continue;
@@ -620,7 +620,8 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     for (int bar = 0; bar < corpusScore.bars; ++bar)
       for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
   }
-  if (corpusScore.ossias) AddCorpusOssiaBars(op, m, corpusScore.bars, corpusScore.chordShare, random);
+  if (corpusScore.ossias)
+    AddCorpusOssiaBars(op, m, corpusScore.bars, corpusScore.chordShare, random);
   SpaceBarsAsLaidOut(*part, op);
   if (corpusScore.ossias) ShowCorpusOssias(*part, op);
   if (corpusScore.freeSymbols) {

@@ -219,7 +219,8 @@ TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
 // region counts on the staff below it, as the truth's ossia does, and
 // pairs with it wherever along the line each starts.
 TEST_F(RecognisedScoreStaves, AnOssiaCountsOnTheStaffItStandsOver) {
-  CSystemManager& bars = *test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal}, 2)->GetSystemManager();
+  CSystemManager& bars =
+      *test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal}, 2)->GetSystemManager();
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   for (int bar = 0; bar < 2; ++bar) {
     CMeasure& measure = *bars.GetSystem(bar)->GetMeasure(1);
