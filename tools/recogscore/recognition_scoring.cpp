@@ -9,6 +9,7 @@
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
@@ -162,6 +163,11 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
       return a[i].value == b[j].value && bars(truth, a[i]) == bars(result, b[j]);
     });
   }
+  if (kind == TScoreClass::kOssia)
+    return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
+      distance = std::abs(a[i].x - b[j].x) / (100 * space);
+      return true;
+    });
   const bool free = kind == TScoreClass::kDynamic || kind == TScoreClass::kPedal ||
                     kind == TScoreClass::kGrace || kind == TScoreClass::kJump ||
                     kind == TScoreClass::kMultiRest || kind == TScoreClass::kWord ||
@@ -308,6 +314,13 @@ TWorth AlignStaffPair(const TScoreStaff& truth, const TScoreStaff& result, TScor
   return report ? align(end, report) : std::max(left, right);
 }
 
+// Whether an ossia region starts in the measure.
+bool StartsOssia(const CMeasure& measure) {
+  const auto& chunks = measure.GetChunks();
+  return std::any_of(chunks.begin(), chunks.end(),
+                     [](const CMeasureChunk* chunk) { return chunk->GetTag() == MakeTag("oss["); });
+}
+
 }  // namespace
 
 int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, int32_t dots) {
@@ -372,6 +385,7 @@ const char* ScoreClassName(TScoreClass kind) {
     case TScoreClass::kLyric: return "lyric";
     case TScoreClass::kChordName: return "chordname";
     case TScoreClass::kFrame: return "frame";
+    case TScoreClass::kOssia: return "ossia";
   }
   return "?";
 }
@@ -420,7 +434,9 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
   for (const TTruthSymbol& s : truth) {
     const bool between = s.kind == kDynamicClass || s.kind == kPedalClass || s.kind == kTextClass ||
                          s.kind == kWordClass || s.kind == kChordNameClass || s.kind == kFrameClass;
-    const auto staff = staves.find(between ? nearest(s) : std::pair{s.page, s.staff});
+    // An ossia counts on the staff it stands over, as the score keeps it.
+    const int over = s.kind == kOssiaClass ? 1 : 0;
+    const auto staff = staves.find(between ? nearest(s) : std::pair{s.page, s.staff + over});
     if (staff == staves.end()) continue;
     if (s.kind == kBarlineClass)
       staff->second.symbols.push_back({TScoreClass::kBarline, s.box.right, 0});
@@ -458,6 +474,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
       staff->second.symbols.push_back({TScoreClass::kGrace, s.box.CentreX(), s.Number("position")});
     else if (s.kind == kMultiRestClass)
       staff->second.symbols.push_back({TScoreClass::kMultiRest, s.box.CentreX(), 0});
+    else if (s.kind == kOssiaClass)
+      staff->second.symbols.push_back({TScoreClass::kOssia, s.box.left, 0});
     else if (s.kind == kTieClass || s.kind == kSlurClass || s.kind == kTupletClass) {
       const TScoreClass kind = s.kind == kTieClass    ? TScoreClass::kTie
                                : s.kind == kSlurClass ? TScoreClass::kSlur
@@ -666,6 +684,19 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
             }
           }
         }
+      }
+      // An ossia's staff has no place on the page of its own: the ossia
+      // counts on the staff it stands over, at that staff's measure.
+      for (int k = 0; k < bar->GetSlotCount(); ++k) {
+        const CMeasure* measure = bar->GetMeasure(k);
+        const CStaff* owner = measure ? measure->GetStaff() : nullptr;
+        if (!owner || owner->GetKind() != CStaff::kOssiaAbove || !StartsOssia(*measure)) continue;
+        for (int below = k + 1; below < bar->GetSlotCount(); ++below)
+          if (const auto over = line.find(below); over != line.end()) {
+            const int32_t x = bar->GetMeasure(below)->GetRecogRect().left;
+            staves[over->second].symbols.push_back({TScoreClass::kOssia, x, 0});
+            break;
+          }
       }
     }
     closeLine();

@@ -26,6 +26,8 @@
 // text and what follows it (hyphen, extender or space). Texts count by
 // characters: the texts of a staff pair in order along it, and each pair
 // is worth its length less the edit distance between the two.
+// An ossia staff is right when its staff pairs with a recognised ossia
+// staff, wherever along the line either starts.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,16 +42,17 @@ namespace nv::recogkit {
 enum class TScoreClass {
   kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata, kBeam,
   kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding,
-  kArpeggio, kText, kWord, kLyric, kChordName, kFrame
+  kArpeggio, kText, kWord, kLyric, kChordName, kFrame, kOssia
 };
-inline constexpr std::array<TScoreClass, 27> kScoreClasses{
+inline constexpr std::array<TScoreClass, 28> kScoreClasses{
     TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,    TScoreClass::kRest,
     TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,    TScoreClass::kNoteValue,
     TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kBeam,    TScoreClass::kDynamic,
     TScoreClass::kPedal,   TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest,
     TScoreClass::kTie,     TScoreClass::kSlur,    TScoreClass::kHairpin, TScoreClass::kTuplet,
     TScoreClass::kEnding,  TScoreClass::kArpeggio, TScoreClass::kText,    TScoreClass::kWord,
-    TScoreClass::kLyric,   TScoreClass::kChordName, TScoreClass::kFrame};
+    TScoreClass::kLyric,   TScoreClass::kChordName, TScoreClass::kFrame,
+    TScoreClass::kOssia};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.

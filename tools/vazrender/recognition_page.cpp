@@ -421,6 +421,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
     if (ink.IsEmpty()) return;
     const int32_t top = entry.top, bottom = entry.Bottom() + 1;
     TBox& staff = m_staves[staffIndex];
+    if (entry.hasRanges) m_ossias.insert(staffIndex);
     staff = staff.IsEmpty() ? TBox{ink.left, top, ink.right, bottom}
                             : TBox{std::min(staff.left, ink.left), top, std::max(staff.right, ink.right), bottom};
     const int32_t width = std::max(2, GetThickness() * 2);
@@ -432,7 +433,11 @@ class CTruthSymbolPainter : public CSymbolPainter {
   void FinishPage() {
     AddBeamedGroups();
     PlaceLyrics();
-    for (const auto& [index, box] : m_staves) m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
+    for (const auto& [index, box] : m_staves) {
+      m_symbols.push_back({kStaffClass, m_pageNumber, index + 1, box, {}});
+      if (m_ossias.count(index))
+        m_symbols.push_back({kOssiaClass, m_pageNumber, index + 1, box, {}});
+    }
     LinkCurves();
     LinkTuplets();
     LinkArpeggios();
@@ -735,6 +740,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
   std::vector<TBox> m_beamBars;
   std::string m_stemDirection = "none";
   std::map<int, TBox> m_staves;
+  std::set<int> m_ossias;
   std::set<std::pair<int, int32_t>> m_barlines;
   std::set<std::pair<int, int32_t>> m_endingsSeen;
   // Texts, words, syllables and chords: a chunk is drawn once per layer.

@@ -70,6 +70,9 @@ inline constexpr const char* kPedalClass = "pedal";
 inline constexpr const char* kJumpClass = "jump";
 inline constexpr const char* kGraceClass = "grace";
 inline constexpr const char* kMultiRestClass = "multirest";
+// An ossia staff above a staff, once per line it is drawn on, over the
+// extent of its lines there; its staff is the ossia's own.
+inline constexpr const char* kOssiaClass = "ossia";
 // A beamed group: its heads' box and "stems", the number of its stems.
 inline constexpr const char* kBeamClass = "beam";
 // The lines and curves around the notes. A tie or slur is listed once, on

@@ -44,8 +44,10 @@ CLocStemGroups::CLocStemGroups(TStaveTableRef& staves, CLocPageLocalizer& locali
 CLocStemGroups::~CLocStemGroups() = default;
 
 bool CLocStemGroups::AddLostNote(int row, const CFreeSymbolClassifier& group) {
-  if (group.GetCount() <= 0 || m_rows.empty()) return false;
-  auto& stems = m_rows.at(static_cast<size_t>(row));
+  // A stave the symbol pass never reached (an ossia found after the staves
+  // were counted) holds no stems to take the note.
+  if (group.GetCount() <= 0 || row < 0 || static_cast<size_t>(row) >= m_rows.size()) return false;
+  auto& stems = m_rows[static_cast<size_t>(row)];
   const CRect& first = group.GetHead(0);
   const int cx = (first.left + first.right) / 2, reach = 2 * first.Width();
   for (auto& stem : stems) {

@@ -317,6 +317,30 @@ TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
   }
 }
 
+// The ossia page read with the ossia search on, clean and worn. A found
+// ossia stave once made the lost-note pass look up a stave that held no
+// stems, and the whole page was dropped; now the page is kept with its
+// ossias. Two of its six ossias run over the bars between two ossias and
+// are long enough to be taken as staves of their own.
+TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
+  struct {
+    const char* wear;
+    int ossias;
+    double noteRecall;
+  } pages[] = {{"", 3, 0.5}, {"--degrade 2 --seed 2 --rotate -1", 2, 0.55}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.wear);
+    std::map<std::string, TFigures> table =
+        MeasureCorpusPage(dir_, "single-treble-ossia", page.wear, "--option 529=1");
+    ASSERT_EQ(table.count("ossia"), 1u);
+    EXPECT_EQ(table["ossia"].truth, 6);
+    EXPECT_GE(table["ossia"].right, page.ossias);
+    EXPECT_EQ(table["ossia"].found, table["ossia"].right);
+    EXPECT_GE(table["note"].recall, page.noteRecall);
+    EXPECT_GE(table["note"].precision, 0.95);
+  }
+}
+
 TEST_F(RecognitionChain, RecogscoreRefusesWhatItCannotRead) {
   const std::string truth = (dir_ / "bad.truth").string();
   ASSERT_EQ(RunCommand("printf 'note 1 1 2 3\\n' > '" + truth + "'").exitCode, 0);

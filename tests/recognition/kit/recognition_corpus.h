@@ -33,6 +33,7 @@
 #include "notation/tempo_chunk_data.h"
 #include "notation/text_chunk.h"
 #include "notation/hairpin_chunk.h"
+#include "notation/ossia_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "render/curves.h"
@@ -87,11 +88,14 @@ struct TCorpusScore {
   // words, an extender at the end of a phrase), chord names over bars and
   // chord diagrams of four to six strings, some with a barre.
   bool song = false;
+  // Now and then an ossia staff over a bar, above the staff, with notes of
+  // its own.
+  bool ossias = false;
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 18> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 19> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -117,6 +121,9 @@ inline constexpr std::array<TCorpusScore, 18> kRecognitionCorpus{{
      0, false, false, false, false, false, true},
     {"single-treble-song", 16, false, CClefChunk::kTreble, 15, 0, false, false, {0, 0},
      {{4, 4}, {4, 4}}, false, 0, false, false, false, false, false, false,
+     true},
+    {"single-treble-ossia", 16, false, CClefChunk::kTreble, 48, 0.2, false, false, {0, 0},
+     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, true, false, false,
      true},
 }};
 
@@ -734,6 +741,46 @@ inline void AddCorpusSong(CScore& score, COperationManager& op, CPart& part, int
   }
 }
 
+// The share of bars an ossia stands over, one bar at a time, and its
+// staff's line distance: three quarters of the staff's, as ossias are
+// printed smaller.
+inline constexpr double kCorpusOssiaShare = 0.3;
+inline constexpr int32_t kCorpusOssiaLineDistance = CMeasure::kDefaultLineDistance * 3 / 4;
+
+// An ossia staff above staff 0 with a bar of notes of its own now and
+// then, never in two neighbouring bars: each ossia stands apart.
+inline void AddCorpusOssiaBars(COperationManager& op, CSystemManager& m, int bars,
+                               double chordShare, recogkit::CSeededRandom& random) {
+  m.InsertStaff(0, CStaff::kOssiaAbove, 0)->CreateMeasuresForAllBars();
+  for (int bar = 1; bar < bars; ++bar) {
+    if (!random.Chance(kCorpusOssiaShare)) continue;
+    CMeasure& measure = *m.GetSystem(bar)->GetMeasure(0);
+    FillCorpusMeasure(op, measure, random, chordShare, false, false, 0, false, false, true);
+    measure.ComputeTiming(false);
+    bar += 2;
+  }
+}
+
+// Shows the ossia staff, small, over the bars that hold notes and nowhere
+// else. The bars' spacing sets every staff's size, so this comes after it.
+// Ossias stand over short passages: the bars are narrow, so that an ossia
+// is much shorter than a line.
+inline constexpr int32_t kCorpusOssiaBarWidth = 8000;
+inline constexpr int32_t kCorpusOssiaBottomDistance = 0x200;
+inline void ShowCorpusOssias(CPart& part, COperationManager& op) {
+  CSystemManager& m = *part.GetSystemManager();
+  for (int bar = 0; bar < m.GetSystemCount(); ++bar) {
+    m.GetSystem(bar)->SetWidth(kCorpusOssiaBarWidth);
+    CMeasure& measure = *m.GetSystem(bar)->GetMeasure(0);
+    measure.SetParam(CMeasure::kParamLineDistance, kCorpusOssiaLineDistance);
+    measure.SetParam(CMeasure::kParamBottomDistance, kCorpusOssiaBottomDistance);
+    if (measure.GetChunks().empty()) continue;
+    measure.SetShown(true);
+    CreateOssiaWithUndo(op, &measure, 0, &measure, kMeasureEnd);
+  }
+  part.LayoutPages(false);
+}
+
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
   recogkit::CSeededRandom random(corpusScore.seed);
   const int staves = corpusScore.grandStaff ? 2 : 1;
@@ -793,7 +840,10 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
   }
   if (corpusScore.arpeggios) AddCorpusArpeggios(op, m, corpusScore.bars, staves, random);
   if (corpusScore.song) AddCorpusSong(score, op, *part, corpusScore.bars, random);
+  if (corpusScore.ossias)
+    AddCorpusOssiaBars(op, m, corpusScore.bars, corpusScore.chordShare, random);
   SpaceBarsAsLaidOut(*part, op);
+  if (corpusScore.ossias) ShowCorpusOssias(*part, op);
   if (corpusScore.freeSymbols) {
     SetGraceNotesBeforeTheirChords(*part, op);
     part->LayoutPages(false);

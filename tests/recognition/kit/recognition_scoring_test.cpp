@@ -11,6 +11,7 @@
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
 #include "model/system_manager.h"
+#include "notation/ossia_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "recognition_scoring.h"
 #include "support/score_fixture.h"
@@ -246,6 +247,44 @@ TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
   const std::vector<std::pair<TScoreClass, int32_t>> expected{{TScoreClass::kDynamic, marks[0].x},
                                                               {TScoreClass::kPedal, marks[1].x}};
   EXPECT_EQ(placed, expected);
+}
+
+// An ossia staff has no rectangle on the page in a recognised score: its
+// region counts on the staff below it, as the truth's ossia does, and
+// pairs with it wherever along the line each starts.
+TEST_F(RecognisedScoreStaves, AnOssiaCountsOnTheStaffItStandsOver) {
+  CSystemManager& bars =
+      *test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal}, 2)->GetSystemManager();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  for (int bar = 0; bar < 2; ++bar) {
+    CMeasure& measure = *bars.GetSystem(bar)->GetMeasure(1);
+    measure.SetShown(true);
+    CRecogRect rect;
+    rect.Assign(0, 200 + 1000 * bar, 300, 1200 + 1000 * bar, 380);
+    measure.SetRecogRect(rect);
+    bars.GetSystem(bar)->GetMeasure(0)->SetShown(true);
+  }
+  CMeasure* ossia = bars.GetSystem(1)->GetMeasure(0);
+  ASSERT_NE(CreateOssiaWithUndo(direct, ossia, 0, ossia, kMeasureEnd), nullptr);
+  const std::vector<TScoreStaff> result = ResultStaves(score());
+  ASSERT_EQ(result.size(), 1u);
+  std::vector<int32_t> found;
+  for (const TScoreSymbol& s : result[0].symbols)
+    if (s.kind == TScoreClass::kOssia) found.push_back(s.x);
+  EXPECT_EQ(found, std::vector<int32_t>{1200});
+
+  const std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {1300, 200, 2100, 260}, {}},
+                                        {kOssiaClass, 1, 1, {1300, 200, 2100, 260}, {}},
+                                        {kStaffClass, 1, 2, {200, 300, 2200, 380}, {}}};
+  const std::vector<TScoreStaff> staves = TruthStaves(truth);
+  ASSERT_EQ(staves.size(), 2u);
+  EXPECT_TRUE(staves[0].symbols.empty());
+  ASSERT_EQ(staves[1].symbols.size(), 1u);
+  EXPECT_EQ(staves[1].symbols[0].kind, TScoreClass::kOssia);
+  const TScoreReport report = ScoreStaves(staves, result);
+  EXPECT_EQ(report[TScoreClass::kOssia].truth, 1);
+  EXPECT_EQ(report[TScoreClass::kOssia].found, 1);
+  EXPECT_EQ(report[TScoreClass::kOssia].right, 1);
 }
 
 // A beamed group is right when a group of as many stems spans the same
