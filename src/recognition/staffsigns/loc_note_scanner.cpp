@@ -350,15 +350,21 @@ int CLocNoteScanner::MergeBoxes() {
   }
   // A thin stem worn through where it steps a column aside on a turned
   // page comes as two pieces, one above the other a column apart and no
-  // further apart than a bridged gap: one stroke.
+  // further apart than a bridged gap, or overlapping where the step is:
+  // one stroke. Kept apart, the beam takes the upper piece and the head
+  // the lower one, and the beam loses the stem.
+  // The list runs right to left: a piece that may join box i starts less
+  // than the width limit left of it.
   for (int i = 0; i < m_boxCount; ++i)
-    for (int j = i + 1; j < m_boxCount && m_boxes[static_cast<size_t>(j)].left >= m_boxes[static_cast<size_t>(i)].left - 1;) {
+    for (int j = i + 1; j < m_boxCount;) {
       TShortRect& a = m_boxes[static_cast<size_t>(i)];
       const TShortRect& b = m_boxes[static_cast<size_t>(j)];
+      if (b.left <= a.left - m_widthLimit) break;
       const int gap = std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
       TShortRect both;
       TShortRect::Union(&both, a, b);
-      if (a.left > b.right + 1 || b.left > a.right + 1 || gap < 0 || gap > m_gapBridge || both.Width() >= m_widthLimit) {
+      if (a.left > b.right + 1 || b.left > a.right + 1 || gap > m_gapBridge ||
+          both.Width() >= m_widthLimit) {
         ++j;
         continue;
       }
