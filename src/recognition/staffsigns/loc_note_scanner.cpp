@@ -158,7 +158,8 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
   // A thin stem on a turned page may also go on a column aside beyond one
   // of its ends, to the left or (past a worn gap) to the right. Only a
   // piece a column or two thin is taken there, never the head an up stem
-  // has at its left or a down stem at its right.
+  // has at its left or a down stem at its right unless the stem steps
+  // into it.
   const auto black = [this](int column, int row) {
     int start = row, end = 0;
     return column >= 0 && column < m_image.Width() && row >= 0 && row < m_image.Height() &&
@@ -174,8 +175,16 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
         if (row < 0 || row >= m_image.Height()) continue;
         const TExtent extent = FindBlackExtent(column, row);
         if (extent.white || (above ? extent.start >= r.top : extent.end <= r.bottom)) continue;
-        const int probe = above ? (extent.start + r.top) / 2 : (r.bottom + extent.end) / 2;
-        if (!black(column, probe) || black(column + side, probe) || black(column + 2 * side, probe)) continue;
+        // Thin in the middle of the piece, or just beyond the stroke's end:
+        // the middle may fall on a staff line, or in the head the stem
+        // reaches into.
+        const int probes[] = {above ? (extent.start + r.top) / 2 : (r.bottom + extent.end) / 2,
+                              above ? r.top - 2 : r.bottom + 1};
+        const auto thin = [&](int probe) {
+          return (above ? probe >= extent.start : probe < extent.end) && black(column, probe) &&
+                 !black(column + side, probe) && !black(column + 2 * side, probe);
+        };
+        if (!thin(probes[0]) && !thin(probes[1])) continue;
         r.Set(std::min<int>(r.left, column), std::min<int>(r.top, extent.start), std::max<int>(r.right, column),
               std::max<int>(r.bottom, extent.end));
         stepped = true;

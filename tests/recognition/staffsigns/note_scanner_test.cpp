@@ -63,6 +63,12 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       // column aside; it runs on into the head for a quarter line gap.
       {"a thin stem ending at the rim of its head",
        {CRect(500, 250, 501, 330), CRect(470, 330, 500, 350)}, {{500, 250, 501, 335}}},
+      // The piece beyond a step may cross a staff line in its middle, or
+      // run into the head the stem steps into.
+      {"a thin stem stepping right across a staff line",
+       {CRect(500, 240, 501, 311), CRect(501, 311, 502, 330)}, {{500, 240, 501, 330}}},
+      {"a thin stem stepping left into its head",
+       {CRect(500, 240, 501, 330), CRect(499, 330, 500, 334), CRect(479, 334, 500, 351)}, {{499, 240, 501, 351}}},
       {"two stems, right to left", {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
        {{600, 330, 603, 420}, {450, 250, 453, 350}}},
   };
