@@ -119,7 +119,8 @@ TEST(BeamPiece, ALineCountsWhenThickEnoughForTheGapOrTheCutSize) {
     CLocStemStore& store = page.Encode();
     store.Params().SetCutSize(c.cut);
     TLocBeamPiece piece;
-    const bool found = piece.MeasureBeamPiece(400, 200, 500, 260, store.Params(), page.engine->RunImage());
+    const bool found =
+        piece.MeasureBeamPiece(400, 200, 500, 260, store.Params(), page.engine->RunImage());
     EXPECT_EQ(found, c.found) << c.what;
     if (found) {
       EXPECT_EQ(piece.thickness, c.rows) << c.what;

@@ -68,7 +68,8 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       {"a thin stem stepping right across a staff line",
        {CRect(500, 240, 501, 311), CRect(501, 311, 502, 330)}, {{500, 240, 501, 330}}},
       {"a thin stem stepping left into its head",
-       {CRect(500, 240, 501, 330), CRect(499, 330, 500, 334), CRect(479, 334, 500, 351)}, {{499, 240, 501, 351}}},
+       {CRect(500, 240, 501, 330), CRect(499, 330, 500, 334), CRect(479, 334, 500, 351)},
+       {{499, 240, 501, 351}}},
       {"two stems, right to left", {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
        {{600, 330, 603, 420}, {450, 250, 453, 350}}},
   };
