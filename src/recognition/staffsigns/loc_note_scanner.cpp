@@ -173,13 +173,16 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
       for (const bool above : {true, false}) {
         const int row = above ? r.top - 1 : r.bottom;
         if (row < 0 || row >= m_image.Height()) continue;
-        const TExtent extent = FindBlackExtent(column, row);
+        // The piece may start past a gap no longer than a bridged one.
+        const int step = above ? -1 : 1;
+        int start = row;
+        for (int k = 0; k < m_gapBridge && !black(column, start); ++k) start += step;
+        const TExtent extent = FindBlackExtent(column, start);
         if (extent.white || (above ? extent.start >= r.top : extent.end <= r.bottom)) continue;
-        // Thin in the middle of the piece, or just beyond the stroke's end:
-        // the middle may fall on a staff line, or in the head the stem
-        // reaches into.
+        // Thin in the middle of the piece, or where it starts: the middle
+        // may fall on a staff line, or in the head the stem reaches into.
         const int probes[] = {above ? (extent.start + r.top) / 2 : (r.bottom + extent.end) / 2,
-                              above ? r.top - 2 : r.bottom + 1};
+                              start + step};
         const auto thin = [&](int probe) {
           return (above ? probe >= extent.start : probe < extent.end) && black(column, probe) &&
                  !black(column + side, probe) && !black(column + 2 * side, probe);

@@ -70,6 +70,9 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       {"a thin stem stepping left into its head",
        {CRect(500, 240, 501, 330), CRect(499, 330, 500, 334), CRect(479, 334, 500, 351)},
        {{499, 240, 501, 351}}},
+      {"a thin stem stepping right into its head past a worn gap",
+       {CRect(500, 200, 501, 280), CRect(501, 185, 502, 197), CRect(502, 186, 522, 194)},
+       {{500, 185, 501, 280}}},
       {"two stems, right to left", {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
        {{600, 330, 603, 420}, {450, 250, 453, 350}}},
   };
