@@ -89,10 +89,10 @@ const TPageFloors kPageFloors[] = {
     // little thinner than the page's other beams.
     {"single-treble-triplets", "", 8, 161, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0,
      1.0},
-    // Worn and turned, thin stems break where they step a column aside,
-    // and a few heads meet their stem only at the rim.
-    {"grand-staff-beams", "--degrade 1 --seed 1 --rotate 0.5", 8, 252, 1.0, 1.0, 1.0, 0.96, 1.0,
-     1.0, 0.9, 0, 0, 0, 0, 0, 0, 0.91},
+    // Worn and turned, thin stems break where they step a column aside;
+    // the pieces are followed into their heads, and few stems are lost.
+    {"grand-staff-beams", "--degrade 1 --seed 1 --rotate 0.5", 8, 252, 1.0, 1.0, 1.0, 0.98, 1.0,
+     1.0, 0.96, 0, 0, 0, 0, 0, 0, 0.94},
     // Rests of every length, dotted ones included.
     {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0},
     // Worn through, a few stems keep too little beyond their head for the
