@@ -84,7 +84,9 @@ const TPageFloors kPageFloors[] = {
     // A chord just left of the next head is read as its flat, which
     // takes two of the chord's heads.
     {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 1.0},
-    {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
+    // A flag's tail ends beside the head, where a dot would stand: it is no
+    // dot.
+    {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.97},
     // Short-stemmed triplets whose beam lies on a staff line, drawn a
     // little thinner than the page's other beams.
     {"single-treble-triplets", "", 8, 161, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0,

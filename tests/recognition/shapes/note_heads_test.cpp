@@ -105,6 +105,52 @@ TEST(NoteHeads, DotsAreCountedUpToThree) {
   }
 }
 
+// The dots are looked for before the flags: a flag's tail ending beside the
+// head, cut into a blob by the dot band, is no dot; a dot standing free in
+// the flags, or a tail outside them, stays.
+TEST(NoteHeads, AFlagsTailBesideTheHeadIsNoDot) {
+  const TChordCase c{"", {{131, true, false}}, true, {}, 1, {131}, 0, 0};
+  CRect dot;
+  {
+    Page page;
+    const CRect stemRect = DrawChord(page, c, 500);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = stemRect;
+    ASSERT_EQ(stem.FindNoteheads(store.Params()), 1);
+    ASSERT_EQ(stem.dots, 1);
+    dot = stem.notes[0].dotRect;
+  }
+  struct Case {
+    const char* what;
+    bool tail;         // a thin stroke coming down into the dot
+    bool flagsMeetIt;  // the flags rectangle reaches the dot
+    int dots;
+  };
+  const Case cases[] = {
+      {"a flag's tail in the flags", true, true, 0},
+      {"a dot standing free in the flags", false, true, 1},
+      {"a tail outside the flags", true, false, 1},
+  };
+  for (const Case& k : cases) {
+    Page page;
+    const CRect stemRect = DrawChord(page, c, 500);
+    if (k.tail) page.Box(dot.left + 2, dot.top - 20, dot.left + 4, dot.top + 1);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = stemRect;
+    ASSERT_EQ(stem.FindNoteheads(store.Params()), 1) << k.what;
+    stem.notes[0].dotCount = 1;
+    stem.notes[0].dotRect = dot;
+    stem.ComputeDots();
+    stem.flagCount = 1;
+    stem.flagsRect = CRect(stemRect.right, stemRect.top, dot.right + 2,
+                           k.flagsMeetIt ? dot.top + 2 : dot.top - 10);
+    EXPECT_EQ(stem.DropDotsOnFlagTail(), k.dots == 0) << k.what;
+    EXPECT_EQ(stem.dots, k.dots) << k.what;
+  }
+}
+
 // Heads at the end the stem's direction puts the free end at: a stem whose
 // heads lie left of it (so up) but which goes on below them is no chord.
 TEST(NoteHeads, HeadsAtTheWrongEndAreNoChord) {
