@@ -124,8 +124,8 @@ class CLocStem {
   void ComputeDirection();
   void ComputeDots();
   bool DropDotsInRect(const CRect& rect);
-  // Dots in the flags whose ink runs on from the edge facing the flag's
-  // start further than they are tall: the tail of a flag ending beside a
+  // Dots in the flags' columns whose ink runs on from the edge facing the
+  // flags further than they are tall: the tail of a flag ending beside a
   // head, not a dot. Whether any went.
   bool DropDotsOnFlagTail();
   bool DropMarksInRect(CRect rect, const CLocStaveParams& params);

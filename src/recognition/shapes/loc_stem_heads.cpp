@@ -536,12 +536,15 @@ bool CLocStem::DropDotsOnFlagTail() {
   bool changed = false;
   for (int i = 0; i < noteCount; ++i) {
     CLocNote& note = notes[static_cast<size_t>(i)];
-    if (note.dotCount == 0 || !RectsMeet(note.dotRect, flagsRect)) continue;
+    // The tail of a second flag may end a little below the flags the
+    // counter traced: the dot need only stand in their columns.
+    const CRect& f = flagsRect;
+    const CRect& d = note.dotRect;
+    if (note.dotCount == 0 || d.right <= f.left || d.left >= f.right) continue;
     // The flags hang from the stem's top when it is up, from its bottom
     // when it is down: the tail comes into the dot from there, and runs on
     // further than the dot is tall (a dot's own rounded cap, or a staff
     // line it touches, does not).
-    const CRect& d = note.dotRect;
     const int row = direction == 0 ? d.top - 1 : d.bottom;
     if (row < 0 || row >= image.Height()) continue;
     bool runsOn = false;

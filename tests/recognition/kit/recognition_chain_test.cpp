@@ -86,7 +86,7 @@ const TPageFloors kPageFloors[] = {
     {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 1.0},
     // A flag's tail ends beside the head, where a dot would stand: it is no
     // dot.
-    {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.97},
+    {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.99},
     // Short-stemmed triplets whose beam lies on a staff line, drawn a
     // little thinner than the page's other beams.
     {"single-treble-triplets", "", 8, 161, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0,

@@ -106,8 +106,9 @@ TEST(NoteHeads, DotsAreCountedUpToThree) {
 }
 
 // The dots are looked for before the flags: a flag's tail ending beside the
-// head, cut into a blob by the dot band, is no dot; a dot standing free in
-// the flags, or a tail outside them, stays.
+// head, cut into a blob by the dot band, is no dot, also a little below the
+// flags the counter traced; a dot standing free under the flags, or a
+// stroke beside them, stays.
 TEST(NoteHeads, AFlagsTailBesideTheHeadIsNoDot) {
   const TChordCase c{"", {{131, true, false}}, true, {}, 1, {131}, 0, 0};
   CRect dot;
@@ -123,14 +124,16 @@ TEST(NoteHeads, AFlagsTailBesideTheHeadIsNoDot) {
   }
   struct Case {
     const char* what;
-    bool tail;         // a thin stroke coming down into the dot
-    bool flagsMeetIt;  // the flags rectangle reaches the dot
+    bool tail;       // a thin stroke coming down into the dot
+    int flagsRight;  // from the dot's right edge
+    int flagsBottom; // from the dot's top
     int dots;
   };
   const Case cases[] = {
-      {"a flag's tail in the flags", true, true, 0},
-      {"a dot standing free in the flags", false, true, 1},
-      {"a tail outside the flags", true, false, 1},
+      {"a flag's tail in the flags", true, 2, 2, 0},
+      {"a flag's tail just below the flags", true, 2, -2, 0},
+      {"a dot standing free under the flags", false, 2, -10, 1},
+      {"a stroke beside the flags", true, -dot.Width(), 2, 1},
   };
   for (const Case& k : cases) {
     Page page;
@@ -144,8 +147,8 @@ TEST(NoteHeads, AFlagsTailBesideTheHeadIsNoDot) {
     stem.notes[0].dotRect = dot;
     stem.ComputeDots();
     stem.flagCount = 1;
-    stem.flagsRect = CRect(stemRect.right, stemRect.top, dot.right + 2,
-                           k.flagsMeetIt ? dot.top + 2 : dot.top - 10);
+    stem.flagsRect =
+        CRect(stemRect.right, stemRect.top, dot.right + k.flagsRight, dot.top + k.flagsBottom);
     EXPECT_EQ(stem.DropDotsOnFlagTail(), k.dots == 0) << k.what;
     EXPECT_EQ(stem.dots, k.dots) << k.what;
   }
