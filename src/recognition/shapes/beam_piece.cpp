@@ -250,8 +250,11 @@ bool TLocBeamPiece::CountBeamLines(int x, int dx, int& n, const int16_t* values,
   const int thin = (3 * w + 1) / 2;
   // A run shorter than 2/5 of a line gap is no beam line, unless the stave's
   // beams are expected thinner than that: our own pages draw them 0.37 gaps
-  // thick, and 3/4 of the cut size keeps those.
-  const int minLen = std::max((9 * w + 3) / 5, std::min((2 * params.GetLineGap() + 3) / 5, (3 * cut + 2) / 4));
+  // thick, 7 to 9 rows at 300 dpi as their edges fall, and the cut size
+  // follows the thicker ones (and the staff lines some lie on); 2/3 of it
+  // keeps the thinner ones.
+  const int minLen = std::max((9 * w + 3) / 5,
+                              std::min((2 * params.GetLineGap() + 3) / 5, (2 * cut + 1) / 3));
   int sum[kBeamMaxLines + 1] = {}, count[kBeamMaxLines + 1] = {};
   int misses = 0, consecutive = 0;
   for (int i = 1; i < n; ++i) {

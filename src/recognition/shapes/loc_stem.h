@@ -124,6 +124,10 @@ class CLocStem {
   void ComputeDirection();
   void ComputeDots();
   bool DropDotsInRect(const CRect& rect);
+  // Dots in the flags' columns whose ink runs on from the edge facing the
+  // flags further than they are tall: the tail of a flag ending beside a
+  // head, not a dot. Whether any went.
+  bool DropDotsOnFlagTail();
   bool DropMarksInRect(CRect rect, const CLocStaveParams& params);
   // Accidentals meeting the rectangle are dropped; one lying less than a
   // head width left of its head stops the drop with `conflict` set. 1 when

@@ -84,6 +84,8 @@ int CLocStem::FindNoteheads(CLocStaveParams& params) {
       flagVariant = 1;
       if (direction == 0) flagsRect.top = stemRect.top;
       else flagsRect.bottom = stemRect.bottom;
+      // The dots were looked for before the flags.
+      DropDotsOnFlagTail();
     }
   }
   UpdateChordRect(true);
@@ -526,6 +528,38 @@ int CLocStem::CountFlags(const CLocStaveParams& params) {
                         : engine.CheckStemSegment(stemRect, headsAtBottom, flags, params);
   if (count > 0) flagsRect = flags;
   return count;
+}
+
+bool CLocStem::DropDotsOnFlagTail() {
+  if (flagCount <= 0) return false;
+  const CRunImage& image = m_localizer->RunImage();
+  bool changed = false;
+  for (int i = 0; i < noteCount; ++i) {
+    CLocNote& note = notes[static_cast<size_t>(i)];
+    // The tail of a second flag may end a little below the flags the
+    // counter traced: the dot need only stand in their columns.
+    const CRect& f = flagsRect;
+    const CRect& d = note.dotRect;
+    if (note.dotCount == 0 || d.right <= f.left || d.left >= f.right) continue;
+    // The flags hang from the stem's top when it is up, from its bottom
+    // when it is down: the tail comes into the dot from there, and runs on
+    // further than the dot is tall (a dot's own rounded cap, or a staff
+    // line it touches, does not).
+    const int row = direction == 0 ? d.top - 1 : d.bottom;
+    if (row < 0 || row >= image.Height()) continue;
+    bool runsOn = false;
+    for (int x = d.left; x < d.right && !runsOn; ++x) {
+      int start = row, end = row;
+      if (x < 0 || x >= image.Width() || image.GetColumnRunAt(x, &start, &end)) continue;
+      runsOn = direction == 0 ? d.top - start > d.Height() : end - d.bottom > d.Height();
+    }
+    if (!runsOn) continue;
+    note.dotCount = 0;
+    note.dotRect = CRect();
+    changed = true;
+  }
+  if (changed) ComputeDots();
+  return changed;
 }
 
 void CLocStem::FindDots(const CLocStaveParams& params) {

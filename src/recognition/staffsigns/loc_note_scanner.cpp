@@ -158,7 +158,8 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
   // A thin stem on a turned page may also go on a column aside beyond one
   // of its ends, to the left or (past a worn gap) to the right. Only a
   // piece a column or two thin is taken there, never the head an up stem
-  // has at its left or a down stem at its right.
+  // has at its left or a down stem at its right unless the stem steps
+  // into it.
   const auto black = [this](int column, int row) {
     int start = row, end = 0;
     return column >= 0 && column < m_image.Width() && row >= 0 && row < m_image.Height() &&
@@ -172,10 +173,21 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
       for (const bool above : {true, false}) {
         const int row = above ? r.top - 1 : r.bottom;
         if (row < 0 || row >= m_image.Height()) continue;
-        const TExtent extent = FindBlackExtent(column, row);
+        // The piece may start past a gap no longer than a bridged one.
+        const int step = above ? -1 : 1;
+        int start = row;
+        for (int k = 0; k < m_gapBridge && !black(column, start); ++k) start += step;
+        const TExtent extent = FindBlackExtent(column, start);
         if (extent.white || (above ? extent.start >= r.top : extent.end <= r.bottom)) continue;
-        const int probe = above ? (extent.start + r.top) / 2 : (r.bottom + extent.end) / 2;
-        if (!black(column, probe) || black(column + side, probe) || black(column + 2 * side, probe)) continue;
+        // Thin in the middle of the piece, or where it starts: the middle
+        // may fall on a staff line, or in the head the stem reaches into.
+        const int probes[] = {above ? (extent.start + r.top) / 2 : (r.bottom + extent.end) / 2,
+                              start + step};
+        const auto thin = [&](int probe) {
+          return (above ? probe >= extent.start : probe < extent.end) && black(column, probe) &&
+                 !black(column + side, probe) && !black(column + 2 * side, probe);
+        };
+        if (!thin(probes[0]) && !thin(probes[1])) continue;
         r.Set(std::min<int>(r.left, column), std::min<int>(r.top, extent.start), std::max<int>(r.right, column),
               std::max<int>(r.bottom, extent.end));
         stepped = true;
@@ -350,15 +362,21 @@ int CLocNoteScanner::MergeBoxes() {
   }
   // A thin stem worn through where it steps a column aside on a turned
   // page comes as two pieces, one above the other a column apart and no
-  // further apart than a bridged gap: one stroke.
+  // further apart than a bridged gap, or overlapping where the step is:
+  // one stroke. Kept apart, the beam takes the upper piece and the head
+  // the lower one, and the beam loses the stem.
+  // The list runs right to left: a piece that may join box i starts less
+  // than the width limit left of it.
   for (int i = 0; i < m_boxCount; ++i)
-    for (int j = i + 1; j < m_boxCount && m_boxes[static_cast<size_t>(j)].left >= m_boxes[static_cast<size_t>(i)].left - 1;) {
+    for (int j = i + 1; j < m_boxCount;) {
       TShortRect& a = m_boxes[static_cast<size_t>(i)];
       const TShortRect& b = m_boxes[static_cast<size_t>(j)];
+      if (b.left <= a.left - m_widthLimit) break;
       const int gap = std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
       TShortRect both;
       TShortRect::Union(&both, a, b);
-      if (a.left > b.right + 1 || b.left > a.right + 1 || gap < 0 || gap > m_gapBridge || both.Width() >= m_widthLimit) {
+      if (a.left > b.right + 1 || b.left > a.right + 1 || gap > m_gapBridge ||
+          both.Width() >= m_widthLimit) {
         ++j;
         continue;
       }

@@ -92,7 +92,17 @@ const TPageFloors kPageFloors[] = {
     // A chord just left of the next head is read as its flat, which
     // takes two of the chord's heads.
     {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 1.0},
-    {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.89},
+    // A flag's tail ends beside the head, where a dot would stand: it is no
+    // dot.
+    {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.99},
+    // Short-stemmed triplets whose beam lies on a staff line, drawn a
+    // little thinner than the page's other beams.
+    {"single-treble-triplets", "", 8, 161, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0,
+     1.0},
+    // Worn and turned, thin stems break where they step a column aside;
+    // the pieces are followed into their heads, and few stems are lost.
+    {"grand-staff-beams", "--degrade 1 --seed 1 --rotate 0.5", 8, 252, 1.0, 1.0, 1.0, 0.98, 1.0,
+     1.0, 0.96, 0, 0, 0, 0, 0, 0, 0.94},
     // Rests of every length, dotted ones included.
     {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0},
     // Worn through, a few stems keep too little beyond their head for the

@@ -95,6 +95,40 @@ TEST(BeamPiece, RecountLinesAgainstTheCutSize) {
   store.Params().SetCutSize(cut);
 }
 
+// A beam line must be at least 2/5 of a line gap thick, or 2/3 of the
+// stave's cut size when that is less: beams drawn a little thinner than the
+// cut size that thicker beams (or beams lying on a staff line) gave the
+// stave still count.
+TEST(BeamPiece, ALineCountsWhenThickEnoughForTheGapOrTheCutSize) {
+  struct Case {
+    const char* what;
+    int rows, cut;
+    bool found;
+  };
+  // A line gap of 20: 2/5 of it is 8.
+  const Case cases[] = {
+      {"7 rows, cut size 10", 7, 10, true},
+      {"7 rows, cut size 8", 7, 8, true},
+      {"6 rows, cut size 10", 6, 10, false},
+      {"9 rows, cut size 14", 9, 14, true},
+      {"7 rows, cut size 14", 7, 14, false},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.Box(400, 200, 520, 200 + c.rows);
+    CLocStemStore& store = page.Encode();
+    store.Params().SetCutSize(c.cut);
+    TLocBeamPiece piece;
+    const bool found =
+        piece.MeasureBeamPiece(400, 200, 500, 260, store.Params(), page.engine->RunImage());
+    EXPECT_EQ(found, c.found) << c.what;
+    if (found) {
+      EXPECT_EQ(piece.thickness, c.rows) << c.what;
+      EXPECT_EQ(piece.lineCount, 1) << c.what;
+    }
+  }
+}
+
 TEST(BeamPiece, FindBeamLineRefusesBandsTooSmall) {
   Page page;
   page.Box(400, 200, 500, 210);

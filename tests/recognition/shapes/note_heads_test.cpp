@@ -105,6 +105,55 @@ TEST(NoteHeads, DotsAreCountedUpToThree) {
   }
 }
 
+// The dots are looked for before the flags: a flag's tail ending beside the
+// head, cut into a blob by the dot band, is no dot, also a little below the
+// flags the counter traced; a dot standing free under the flags, or a
+// stroke beside them, stays.
+TEST(NoteHeads, AFlagsTailBesideTheHeadIsNoDot) {
+  const TChordCase c{"", {{131, true, false}}, true, {}, 1, {131}, 0, 0};
+  CRect dot;
+  {
+    Page page;
+    const CRect stemRect = DrawChord(page, c, 500);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = stemRect;
+    ASSERT_EQ(stem.FindNoteheads(store.Params()), 1);
+    ASSERT_EQ(stem.dots, 1);
+    dot = stem.notes[0].dotRect;
+  }
+  struct Case {
+    const char* what;
+    bool tail;       // a thin stroke coming down into the dot
+    int flagsRight;  // from the dot's right edge
+    int flagsBottom; // from the dot's top
+    int dots;
+  };
+  const Case cases[] = {
+      {"a flag's tail in the flags", true, 2, 2, 0},
+      {"a flag's tail just below the flags", true, 2, -2, 0},
+      {"a dot standing free under the flags", false, 2, -10, 1},
+      {"a stroke beside the flags", true, -dot.Width(), 2, 1},
+  };
+  for (const Case& k : cases) {
+    Page page;
+    const CRect stemRect = DrawChord(page, c, 500);
+    if (k.tail) page.Box(dot.left + 2, dot.top - 20, dot.left + 4, dot.top + 1);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = stemRect;
+    ASSERT_EQ(stem.FindNoteheads(store.Params()), 1) << k.what;
+    stem.notes[0].dotCount = 1;
+    stem.notes[0].dotRect = dot;
+    stem.ComputeDots();
+    stem.flagCount = 1;
+    stem.flagsRect =
+        CRect(stemRect.right, stemRect.top, dot.right + k.flagsRight, dot.top + k.flagsBottom);
+    EXPECT_EQ(stem.DropDotsOnFlagTail(), k.dots == 0) << k.what;
+    EXPECT_EQ(stem.dots, k.dots) << k.what;
+  }
+}
+
 // Heads at the end the stem's direction puts the free end at: a stem whose
 // heads lie left of it (so up) but which goes on below them is no chord.
 TEST(NoteHeads, HeadsAtTheWrongEndAreNoChord) {

@@ -3,6 +3,8 @@
 // stave zones between two staves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -61,6 +63,16 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       // column aside; it runs on into the head for a quarter line gap.
       {"a thin stem ending at the rim of its head",
        {CRect(500, 250, 501, 330), CRect(470, 330, 500, 350)}, {{500, 250, 501, 335}}},
+      // The piece beyond a step may cross a staff line in its middle, or
+      // run into the head the stem steps into.
+      {"a thin stem stepping right across a staff line",
+       {CRect(500, 240, 501, 311), CRect(501, 311, 502, 330)}, {{500, 240, 501, 330}}},
+      {"a thin stem stepping left into its head",
+       {CRect(500, 240, 501, 330), CRect(499, 330, 500, 334), CRect(479, 334, 500, 351)},
+       {{499, 240, 501, 351}}},
+      {"a thin stem stepping right into its head past a worn gap",
+       {CRect(500, 200, 501, 280), CRect(501, 185, 502, 197), CRect(502, 186, 522, 194)},
+       {{500, 185, 501, 280}}},
       {"two stems, right to left", {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
        {{600, 330, 603, 420}, {450, 250, 453, 350}}},
   };
@@ -118,6 +130,48 @@ TEST(NoteScanner, BoxListKeepsOrderMergesAndStopsAtAThousand) {
   for (int i = 0; i < kScannerBoxes; ++i) ASSERT_TRUE(scanner.AddBox(box(30000 - 20 * i, 0, 30003 - 20 * i, 50))) << i;
   EXPECT_FALSE(scanner.AddBox(box(5, 0, 8, 50))) << "the 1001st box";
   EXPECT_EQ(scanner.GetBoxCount(), kScannerBoxes);
+}
+
+// Pieces of one worn stem a column apart, as the scanner leaves them in its
+// list, are joined by the merge; strokes further apart or too wide together
+// stay two.
+TEST(NoteScanner, PiecesOfAWornStemAColumnApartBecomeOneStroke) {
+  struct Case {
+    const char* what;
+    std::array<int, 4> upper, lower;  // left, top, right, bottom
+    int boxes;
+  };
+  // A line gap of 20: gaps up to 6 are bridged, strokes are narrower than 6.
+  const Case cases[] = {
+      {"overlapping where the stem steps left", {501, 250, 503, 330}, {499, 320, 501, 350}, 1},
+      {"overlapping where the stem steps right", {499, 250, 501, 330}, {501, 320, 503, 350}, 1},
+      {"a bridged gap between them", {501, 250, 503, 330}, {499, 336, 501, 350}, 1},
+      {"a gap too long", {501, 250, 503, 330}, {499, 337, 501, 350}, 2},
+      {"two columns apart", {502, 250, 504, 330}, {499, 320, 500, 350}, 2},
+      {"too wide together", {502, 250, 505, 330}, {499, 320, 502, 350}, 2},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.Encode();
+    CLocNoteScanner scanner(page.engine->RunImage(), nullptr);
+    scanner.SetSizes(page.stave);
+    const auto box = [](const std::array<int, 4>& r) {
+      TShortRect b;
+      b.Set(r[0], r[1], r[2], r[3]);
+      return b;
+    };
+    ASSERT_TRUE(scanner.AddBox(box(c.upper)));
+    ASSERT_TRUE(scanner.AddBox(box(c.lower)));
+    ASSERT_EQ(scanner.GetBoxCount(), 2) << c.what << ": the list keeps both";
+    scanner.MergeBoxes();
+    ASSERT_EQ(scanner.GetBoxCount(), c.boxes) << c.what;
+    if (c.boxes == 1) {
+      const TShortRect& b = scanner.GetBox(0);
+      EXPECT_EQ(b.top, 250) << c.what;
+      EXPECT_EQ(b.bottom, 350) << c.what;
+      EXPECT_EQ(b.left, std::min(c.upper[0], c.lower[0])) << c.what;
+    }
+  }
 }
 
 TEST(NoteScanner, ABoxBetweenStavesBelongsToTheNearerOne) {
