@@ -3,6 +3,7 @@
 // barlines found, consolidated and handed to the localiser, the ossia
 // search, the symbol pass, the page closed, every buffer freed.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "history/option_ids.h"
@@ -130,8 +131,18 @@ void CRecogEngine::RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, 
       for (int k = first; GetStaveZone(k, table, row, zone); ++k)
         PageLocalizer().FindOssia(zone, buffers, table.records[stave]);
       row = saved;
-      // A stave the finder marked moves the walk on by one.
-      if (!wasOssia && table.records[stave].ossia != 0) ++stave;
+      if (!wasOssia && table.records[stave].ossia != 0) {
+        // The ossia's record went in before its stave and moved the later
+        // records up by one; their barline rows move with them, or every
+        // stave below would be cut at another stave's barlines. The ossia
+        // stands in its stave's bars, so it takes that stave's barlines.
+        const int moved = std::clamp(table.count, 1, nv::recognition::kMaxStaves) - 1 - stave;
+        if (moved > 0)
+          std::memmove(&barlines.rows[stave + 1], &barlines.rows[stave],
+                       sizeof(TBarlineRow) * static_cast<size_t>(moved));
+        // A stave the finder marked moves the walk on by one.
+        ++stave;
+      }
       ++stave;
     }
   }
