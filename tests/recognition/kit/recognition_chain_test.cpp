@@ -173,16 +173,19 @@ INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>
                            return name + "_" + std::to_string(info.param);
                          });
 
-// The chain on one corpus page worn as asked: recogscore's table.
+// The chain on one corpus page worn as asked, recognised with the options
+// given: recogscore's table.
 std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std::string& name,
-                                                  const std::string& wear) {
+                                                  const std::string& wear,
+                                                  const std::string& options = "") {
   const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + name + ".vaz";
   const std::string tiff = (dir / (name + ".tif")).string(), truth = (dir / (name + ".truth")).string();
   const std::string result = (dir / (name + "-recognised.vaz")).string();
   const CommandResult drawn =
       RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" + truth + "' " + wear);
   EXPECT_EQ(drawn.exitCode, 0) << drawn.output;
-  const CommandResult read = RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "'");
+  const CommandResult read =
+      RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "' " + options);
   EXPECT_EQ(read.exitCode, 0) << read.output;
   const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
   EXPECT_EQ(scored.exitCode, 0) << scored.output;
@@ -191,7 +194,8 @@ std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std
 }
 
 // Ties, slurs, wedges, tuplets and endings on the arcs pages, clean and
-// worn; notes keep their floor beside them.
+// worn; notes keep their floor beside them. The triplets page is read with
+// every beam over three stems taken as a tuplet: only such beams count.
 TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   struct TFloor {
     const char* kind;
@@ -201,6 +205,7 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
     const char* score;
     const char* wear;
     std::vector<TFloor> floors;
+    const char* options = "";
   } pages[] = {
       {"single-treble-arcs",
        "",
@@ -210,10 +215,12 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       {"single-treble-arcs",
        "--degrade 2 --seed 2 --rotate -1",
        {{"note", 0.9, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.65, 0.8}}},
+      {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.5, 1.0}}, "--option 518=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
-    std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
+    std::map<std::string, TFigures> table =
+        MeasureCorpusPage(dir_, page.score, page.wear, page.options);
     for (const TFloor& floor : page.floors) {
       SCOPED_TRACE(floor.kind);
       ASSERT_EQ(table.count(floor.kind), 1u);
