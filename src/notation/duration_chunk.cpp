@@ -12,6 +12,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/long_chunk_end.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
@@ -138,6 +139,27 @@ void CDurationChunk::DetachTuplet(CTupletChunkData* tuplet) {
   if (at == m_tuplets.end()) return;
   m_tuplets.erase(at);
   tuplet->RemoveCovered(this);
+}
+
+void CDurationChunk::MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
+                                                  bool anyMeasure, bool keepLater) {
+  if (!m_pVe) return;
+  const TAttachedMarkerStep step{m_pVe->GetMeasure(), position, anyMeasure, keepLater};
+  // A marker's move collects the tuplet's chunks again, which rewrites this
+  // chunk's list.
+  for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets))
+    if (!tuplet->GetCovered().empty() && tuplet->GetCovered().back()->GetVe() == m_pVe)
+      MoveAttachedEndWithUndo(manager, tuplet->GetEndMarker(), step);
+}
+
+void CDurationChunk::MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
+                                                    bool anyMeasure, bool keepLater) {
+  if (!m_pVe) return;
+  const TAttachedMarkerStep step{m_pVe->GetMeasure(), position, anyMeasure, keepLater};
+  for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets))
+    if (tuplet->IsFirstCoveredInEvent(m_pVe))
+      MoveAttachedStartWithUndo(manager, tuplet->GetStartMarker(), step,
+                                tuplet->GetCovered().size());
 }
 
 int64_t CDurationChunk::GetGridCount() const {

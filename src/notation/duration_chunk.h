@@ -79,6 +79,14 @@ class CDurationChunk : public CChunk {
   // The tuplet lists the chunk (called by the tuplet).
   void AttachTuplet(CTupletChunkData* tuplet);
   void DetachTuplet(CTupletChunkData* tuplet);
+  // The end (start) markers of the tuplets whose last (first) covered chunk
+  // lies in the chunk's event go to the event's measure at the position, as
+  // edits, skipped as TAttachedMarkerStep says; stems bring their slurs,
+  // dynamics spans, ottavas and trills along.
+  virtual void MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
+                                            bool anyMeasure, bool keepLater);
+  virtual void MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
+                                              bool anyMeasure, bool keepLater);
   // The subdivisions of a quarter this chunk needs on a common grid.
   int64_t GetGridCount() const;
   // A value given for one quarter note, for this chunk's length.

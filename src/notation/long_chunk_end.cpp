@@ -1,5 +1,7 @@
 #include "notation/long_chunk_end.h"
 
+#include <algorithm>
+
 #include "history/measure_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
@@ -137,4 +139,35 @@ void CLongChunkEnd::ForgetLinks() {
 void CLongChunkEnd::SetDataId(ObjectId id) {
   if (m_refGroups.size() != kReferenceGroupCount) InitReferenceIds();
   m_refGroups[kDataGroup].assign(1, id);
+}
+
+namespace {
+
+void MoveMarkerWithUndo(COperationManager& manager, CLongChunkEnd& marker, CMeasure& measure,
+                        MeasurePos position) {
+  position = std::clamp(position, MeasurePos{0}, kMeasureEnd);
+  if (marker.GetMeasure() == &measure && marker.GetPosition() == position) return;
+  marker.MoveToWithUndo(manager, &measure, position);
+}
+
+}  // namespace
+
+void MoveAttachedStartWithUndo(COperationManager& manager, CLongChunkEnd* start,
+                               const TAttachedMarkerStep& step, size_t coveredCount) {
+  if (!start || !step.measure) return;
+  const bool sameMeasure = start->GetMeasure() == step.measure;
+  if (!sameMeasure && !step.anyMeasure) return;
+  if (sameMeasure && start->GetPosition() <= step.position &&
+      (step.keepLater || coveredCount < 2))
+    return;
+  MoveMarkerWithUndo(manager, *start, *step.measure, step.position);
+}
+
+void MoveAttachedEndWithUndo(COperationManager& manager, CLongChunkEnd* end,
+                             const TAttachedMarkerStep& step) {
+  if (!end || !step.measure) return;
+  const bool sameMeasure = end->GetMeasure() == step.measure;
+  if (!sameMeasure && !step.anyMeasure) return;
+  if (sameMeasure && end->GetPosition() >= step.position && step.keepLater) return;
+  MoveMarkerWithUndo(manager, *end, *step.measure, step.position);
 }

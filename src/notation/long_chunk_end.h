@@ -62,3 +62,24 @@ class CLongChunkEnd : public CMeasureChunk {
  private:
   CLongChunkData* m_pData = nullptr;
 };
+
+// How a moving event takes along the markers of the spanners whose first
+// or last element it holds: they go to the event's measure at the position
+// (clamped to the measure), so that the walk between the markers, which
+// rebuilds what a spanner covers when the file is read, finds the same
+// elements. A marker in another measure stays unless anyMeasure is set;
+// with keepLater an end marker at or after the position (a start marker at
+// or before it) stays.
+struct TAttachedMarkerStep {
+  CMeasure* measure = nullptr;
+  MeasurePos position = 0;
+  bool anyMeasure = false;
+  bool keepLater = false;
+};
+
+// A start marker also stays at or before the position when the spanner
+// covers fewer than two elements.
+void MoveAttachedStartWithUndo(COperationManager& manager, CLongChunkEnd* start,
+                               const TAttachedMarkerStep& step, size_t coveredCount);
+void MoveAttachedEndWithUndo(COperationManager& manager, CLongChunkEnd* end,
+                             const TAttachedMarkerStep& step);

@@ -16,6 +16,8 @@
 #include "model/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/covered_stems.h"
+#include "notation/long_chunk_end.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/note_chunk.h"
 #include "notation/long_chunk_data.h"
@@ -309,6 +311,32 @@ CDurationChunk* CStemChunk::GetLongTremoloPartner() const {
   if (!m_pTremolo) return nullptr;
   return m_pTremolo->GetFirstStem() == this ? m_pTremolo->GetSecondStem()
                                             : m_pTremolo->GetFirstStem();
+}
+
+void CStemChunk::MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
+                                              bool anyMeasure, bool keepLater) {
+  CDurationChunk::MoveAttachedSpanEndsWithUndo(manager, position, anyMeasure, keepLater);
+  CVerticalEventChunk* event = GetVe();
+  if (!event) return;
+  const TAttachedMarkerStep step{event->GetMeasure(), position, anyMeasure, keepLater};
+  // A marker's move collects the span's stems again, which rewrites this
+  // stem's list.
+  for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
+    if (const CCoveredStems* covered = span->GetCoveredStemSet())
+      if (covered->GetLastEvent() == event)
+        MoveAttachedEndWithUndo(manager, span->GetEndMarker(), step);
+}
+
+void CStemChunk::MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
+                                                bool anyMeasure, bool keepLater) {
+  CDurationChunk::MoveAttachedSpanStartsWithUndo(manager, position, anyMeasure, keepLater);
+  CVerticalEventChunk* event = GetVe();
+  if (!event) return;
+  const TAttachedMarkerStep step{event->GetMeasure(), position, anyMeasure, keepLater};
+  for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
+    if (const CCoveredStems* covered = span->GetCoveredStemSet())
+      if (covered->GetFirstEvent() == event)
+        MoveAttachedStartWithUndo(manager, span->GetStartMarker(), step, covered->Get().size());
 }
 
 void CStemChunk::AttachCoveringSpan(CLongChunkData* span) {

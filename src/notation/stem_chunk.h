@@ -149,6 +149,11 @@ class CStemChunk : public CDurationChunk {
   const std::vector<CLongChunkData*>& GetCoveringSpans() const { return m_coveringSpans; }
   void AttachCoveringSpan(CLongChunkData* span);
   void DetachCoveringSpan(CLongChunkData* span);
+  // The tuplets' markers, then those of the covering spans.
+  void MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
+                                    bool anyMeasure, bool keepLater) override;
+  void MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
+                                      bool anyMeasure, bool keepLater) override;
 
   // --- Layout (heads left and right of the stem line)
   void LayoutNoteHeads();

@@ -17,6 +17,7 @@
 #include "notation/duration_chunk.h"
 #include "notation/event_layout.h"
 #include "notation/item_pools.h"
+#include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter.h"
@@ -359,6 +360,48 @@ bool CVerticalEventChunk::ValidatePosition(MeasurePos position, MeasurePos& alte
     }
   }
   return true;
+}
+
+void CVerticalEventChunk::SetPositionWithUndo(COperationManager& manager, MeasurePos position) {
+  // Every marker move collects its spanner's elements again, so each must
+  // find the event inside: markers that widen a span move before the event,
+  // those that narrow it after. Undo runs the moves backwards, which keeps
+  // that order.
+  const bool right = position > GetPosition();
+  if (right)
+    MoveSpanEndsWithUndo(manager, position + 1);
+  else
+    MoveSpanStartsWithUndo(manager, position - 1);
+  CMeasureChunk::SetPositionWithUndo(manager, position);
+  if (right)
+    MoveSpanStartsWithUndo(manager, position - 1);
+  else
+    MoveSpanEndsWithUndo(manager, position + 1);
+}
+
+void CVerticalEventChunk::MoveSpanMarkersAround(COperationManager& manager) {
+  MoveSpanStartsWithUndo(manager, GetPosition() - 1);
+  MoveSpanEndsWithUndo(manager, GetPosition() + 1);
+}
+
+void CVerticalEventChunk::MoveSpanStartsWithUndo(COperationManager& manager,
+                                                 MeasurePos position) {
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->MoveAttachedSpanStartsWithUndo(manager, position, false, false);
+  const TAttachedMarkerStep step{GetMeasure(), position, false, false};
+  for (CTempoChunkData* span : std::vector<CTempoChunkData*>(m_tempoSpans))
+    if (span->GetFirstCoveredEvent() == this)
+      MoveAttachedStartWithUndo(manager, span->GetStartMarker(), step,
+                                span->GetCoveredEvents().size());
+}
+
+void CVerticalEventChunk::MoveSpanEndsWithUndo(COperationManager& manager, MeasurePos position) {
+  for (CDurationChunk* voice : m_voices)
+    if (voice) voice->MoveAttachedSpanEndsWithUndo(manager, position, false, false);
+  const TAttachedMarkerStep step{GetMeasure(), position, false, false};
+  for (CTempoChunkData* span : std::vector<CTempoChunkData*>(m_tempoSpans))
+    if (span->GetLastCoveredEvent() == this)
+      MoveAttachedEndWithUndo(manager, span->GetEndMarker(), step);
 }
 
 void CVerticalEventChunk::AssignRecognitionColumns() {

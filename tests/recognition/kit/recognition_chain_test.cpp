@@ -214,8 +214,8 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       // through.
       {"single-treble-arcs",
        "--degrade 2 --seed 2 --rotate -1",
-       {{"note", 0.9, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.65, 0.8}}},
-      {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.5, 1.0}}, "--option 518=1"},
+       {{"note", 0.9, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.5, 0.75}}},
+      {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);

@@ -23,7 +23,6 @@
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/hairpin_chunk.h"
-#include "notation/long_chunk_end.h"
 #include "notation/slur_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "render/curves.h"
@@ -346,19 +345,10 @@ inline CStemChunk* AddCorpusChord(COperationManager& op, CMeasure& measure, Meas
   return stem;
 }
 
-// A tuplet of the corpus with its first and last chord.
-struct TCorpusTuplet {
-  CTupletChunkData* tuplet;
-  CStemChunk* first;
-  CStemChunk* last;
-};
-
-// A bar of quarters and halves (and, with `tuplets`, triplets of eighths
-// under a tuplet each, listed there) within the arcs pages' range.
-inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure,
-                                  recogkit::CSeededRandom& random, double chordShare,
-                                  std::vector<TCorpusTuplet>* tuplets) {
-  const bool triplets = tuplets != nullptr;
+// A bar of quarters and halves (and, with `triplets`, triplets of eighths
+// under a tuplet each) within the arcs pages' range.
+inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
+                                  double chordShare, bool triplets) {
   const std::vector<std::vector<TCorpusNote>>& rhythms = triplets ? kCorpusTripletRhythms : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
       rhythms[static_cast<size_t>(random.Below(static_cast<int32_t>(rhythms.size())))];
@@ -370,8 +360,12 @@ inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure,
       at += note.length;
       continue;
     }
-    // Three eighths within a sixth, stems one way, under one tuplet.
+    // Three eighths within a sixth, stems one way, under one tuplet. The
+    // tuplet comes first: its start marker then stands before the first
+    // chord at the same position, as the editor puts it.
     const int32_t low = random.Between(kLowestArcsStep, kHighestArcsStep - 5);
+    CTupletChunkData* tuplet =
+        CreateTupletWithUndo(op, &measure, at, &measure, at + 2 * kTripletStep + 1);
     std::vector<CStemChunk*> stems;
     for (int i = 0; i < 3; ++i)
       if (CStemChunk* stem = AddCorpusChord(op, measure, at + i * kTripletStep, kEighthCode,
@@ -379,10 +373,9 @@ inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure,
         stems.push_back(stem);
     const bool down = low + 2 >= 4;
     for (CStemChunk* stem : stems) stem->SetStemHeight(down ? -1792 : 1792);
-    if (CTupletChunkData* tuplet =
-            CreateTupletWithUndo(op, &measure, at, &measure, at + 2 * kTripletStep + 1)) {
+    if (tuplet) {
       tuplet->SetRatio(3, 2, "3");
-      if (stems.size() == 3) tuplets->push_back({tuplet, stems.front(), stems.back()});
+      tuplet->CollectCovered();
     }
     at += kTripletLength;
   }
@@ -462,21 +455,6 @@ inline void AddCorpusEndings(COperationManager& op, CSystemManager& m, int bars)
   }
 }
 
-// Spacing a bar moves its events and leaves the tuplets' markers where
-// they were, so a tuplet would take other chords when its file is read
-// again: its markers go back around its chords, as the editor puts them.
-inline void KeepCorpusTupletsOnTheirChords(COperationManager& op,
-                                           const std::vector<TCorpusTuplet>& tuplets) {
-  for (const TCorpusTuplet& t : tuplets) {
-    const CVerticalEventChunk* first = t.first->GetVe();
-    const CVerticalEventChunk* last = t.last->GetVe();
-    t.tuplet->GetStartMarker()->SetPositionWithUndo(
-        op, std::max<MeasurePos>(first->GetPosition() - 1, 0));
-    t.tuplet->GetEndMarker()->SetPositionWithUndo(op, last->GetPosition() + 1);
-    last->GetMeasure()->ComputeTiming(false);
-  }
-}
-
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
   recogkit::CSeededRandom random(corpusScore.seed);
   const int staves = corpusScore.grandStaff ? 2 : 1;
@@ -508,15 +486,13 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
   }
   // The bar that stands for four bars of rest stays empty.
   const int multiRest = corpusScore.freeSymbols ? corpusScore.bars / 2 : -1;
-  std::vector<TCorpusTuplet> tuplets;
   if (multiRest >= 0) m.GetSystem(multiRest)->SetMeasureCount(4);
   for (int bar = 0; bar < corpusScore.bars; ++bar)
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
       if (bar == multiRest) continue;
       if (corpusScore.arcs || corpusScore.triplets)
-        FillCorpusArcsMeasure(op, measure, random, corpusScore.chordShare,
-                              corpusScore.triplets ? &tuplets : nullptr);
+        FillCorpusArcsMeasure(op, measure, random, corpusScore.chordShare, corpusScore.triplets);
       else
         FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
                           corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks,
@@ -537,7 +513,6 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
       for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
   }
   SpaceBarsAsLaidOut(*part, op);
-  KeepCorpusTupletsOnTheirChords(op, tuplets);
 }
 
 // The file of the score, as the corpus keeps it: built in a document of its
