@@ -2,8 +2,8 @@
 // room of each event, the chunks between events following them (a start
 // clef staying at the bar's start), a bar whose fixed room is too large or
 // whose length is 0 left alone, a whole-bar rest in the middle, the
-// markers of spanners kept around the events they cover, and the whole pass
-// undone as one step.
+// markers of spanners kept around the events they cover (a moved event
+// takes those of its own bar along), and the whole pass undone as one step.
 #include "model/bar_spacing.h"
 
 #include <gtest/gtest.h>
@@ -27,17 +27,26 @@ namespace {
 
 constexpr ScoreTime kQuarter = kQuarterTime;
 
-// The places, among the vertical events of its start marker's measure, of
-// the events a spanner covers (each once).
-std::vector<int> CoveredEvents(const CLongChunkData& span) {
+// The events a spanner covers, in order, each once.
+std::vector<const CVerticalEventChunk*> CoveredEventList(const CLongChunkData& span) {
   std::vector<const CVerticalEventChunk*> events;
+  const auto add = [&events](const CVerticalEventChunk* event) {
+    if (std::find(events.begin(), events.end(), event) == events.end()) events.push_back(event);
+  };
   if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(&span)) {
-    for (const CDurationChunk* chunk : tuplet->GetCovered()) events.push_back(chunk->GetVe());
+    for (const CDurationChunk* chunk : tuplet->GetCovered()) add(chunk->GetVe());
   } else if (const auto* tempo = dynamic_cast<const CTempoChunkData*>(&span)) {
-    events.assign(tempo->GetCoveredEvents().begin(), tempo->GetCoveredEvents().end());
+    for (const CVerticalEventChunk* event : tempo->GetCoveredEvents()) add(event);
   } else if (const CCoveredStems* stems = span.GetCoveredStemSet()) {
-    for (const CStemChunk* stem : stems->Get()) events.push_back(stem->GetVe());
+    for (const CStemChunk* stem : stems->Get()) add(stem->GetVe());
   }
+  return events;
+}
+
+// The places of the covered events among the vertical events of the start
+// marker's measure.
+std::vector<int> CoveredEvents(const CLongChunkData& span) {
+  const std::vector<const CVerticalEventChunk*> events = CoveredEventList(span);
   std::vector<int> places;
   if (!span.GetStartMarker() || !span.GetStartMarker()->GetMeasure()) return places;
   int place = 0;
@@ -47,6 +56,14 @@ std::vector<int> CoveredEvents(const CLongChunkData& span) {
     ++place;
   }
   return places;
+}
+
+// The positions of the covered events.
+std::vector<MeasurePos> CoveredPositions(const CLongChunkData& span) {
+  std::vector<MeasurePos> positions;
+  for (const CVerticalEventChunk* event : CoveredEventList(span))
+    positions.push_back(event->GetPosition());
+  return positions;
 }
 
 class BarSpacing : public nv::test::ScoreTest {
@@ -210,6 +227,52 @@ TEST_F(BarSpacing, SpannersKeepTheirEventsWhenTheBarIsSpacedAndReadAgain) {
     }
     M(0).DeleteVerticalEvents(direct);
   }
+}
+
+// A moved event takes the markers of its own bar along; a marker in another
+// bar (an end set at the next bar's start) stays, and still closes the span
+// after the event.
+TEST_F(BarSpacing, AMovedEventTakesTheMarkersOfItsOwnBarOnly) {
+  CSystemManager& two = *nv::test::AddPart(score(), 1, 2)->GetSystemManager();
+  CMeasure& first = *two.GetSystem(0)->GetMeasure(0);
+  CMeasure& second = *two.GetSystem(1)->GetMeasure(0);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CVerticalEventChunk* a = nv::test::AddChord(direct, first, 0x2000, 0, 4, {{4}})->GetVe();
+  CVerticalEventChunk* b = nv::test::AddChord(direct, first, 0x4000, 0, 4, {{5}})->GetVe();
+  CVerticalEventChunk* c = nv::test::AddChord(direct, second, 0x2000, 0, 4, {{6}})->GetVe();
+  CLongChunkData* slur =
+      CreateSpannerWithUndo(direct, MakeTag("slu-"), 0, &first, 0x1fff, &second, 0);
+  CLongChunkData* tuplet =
+      CreateSpannerWithUndo(direct, MakeTag("tup-"), 0, &first, 0x3fff, &second, 0x2001);
+  ASSERT_TRUE(slur && tuplet);
+  ASSERT_EQ(CoveredEventList(*slur), (std::vector<const CVerticalEventChunk*>{a, b}));
+  ASSERT_EQ(CoveredEventList(*tuplet), (std::vector<const CVerticalEventChunk*>{b, c}));
+
+  manager().Begin(1);
+  a->SetPositionWithUndo(manager(), 0x1000);
+  b->SetPositionWithUndo(manager(), 0x6000);
+  c->SetPositionWithUndo(manager(), 0x5000);
+  manager().End();
+  EXPECT_EQ(slur->GetStartMarker()->GetPosition(), 0x0fff);
+  EXPECT_EQ(slur->GetEndMarker()->GetMeasure(), &second);
+  EXPECT_EQ(slur->GetEndMarker()->GetPosition(), 0);
+  EXPECT_EQ(tuplet->GetStartMarker()->GetPosition(), 0x5fff);
+  EXPECT_EQ(tuplet->GetEndMarker()->GetPosition(), 0x5001);
+  auto loaded = nv::test::LoadBytes(doc, nv::test::SaveBytes(score()));
+  ASSERT_TRUE(loaded);
+  const std::vector<CLongChunkData*>& read =
+      loaded->GetParts()[1]->GetSystemManager()->GetStaff(0)->GetSpanners();
+  ASSERT_EQ(read.size(), 2u);
+  for (const CLongChunkData* span : read)
+    EXPECT_EQ(CoveredPositions(*span), span->GetTag() == MakeTag("slu-")
+                                           ? (std::vector<MeasurePos>{0x1000, 0x6000})
+                                           : (std::vector<MeasurePos>{0x6000, 0x5000}));
+
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(slur->GetStartMarker()->GetPosition(), 0x1fff);
+  EXPECT_EQ(tuplet->GetStartMarker()->GetPosition(), 0x3fff);
+  EXPECT_EQ(tuplet->GetEndMarker()->GetPosition(), 0x2001);
+  EXPECT_EQ(CoveredEventList(*tuplet), (std::vector<const CVerticalEventChunk*>{b, c}));
 }
 
 TEST_F(BarSpacing, TheSpacingIsUndoneAsOneStep) {
