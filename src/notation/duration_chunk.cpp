@@ -144,22 +144,31 @@ void CDurationChunk::DetachTuplet(CTupletChunkData* tuplet) {
 void CDurationChunk::MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
                                                   bool anyMeasure, bool keepLater) {
   if (!m_pVe) return;
-  const TAttachedMarkerStep step{m_pVe->GetMeasure(), position, anyMeasure, keepLater};
-  // A marker's move collects the tuplet's chunks again, which rewrites this
-  // chunk's list.
-  for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets))
-    if (!tuplet->GetCovered().empty() && tuplet->GetCovered().back()->GetVe() == m_pVe)
-      MoveAttachedEndWithUndo(manager, tuplet->GetEndMarker(), step);
+  std::vector<TAttachedMarker> markers;
+  CollectAttachedSpanEnds(markers);
+  MoveAttachedMarkersWithUndo(manager, markers, false,
+                              {m_pVe->GetMeasure(), position, anyMeasure, keepLater});
 }
 
 void CDurationChunk::MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
                                                     bool anyMeasure, bool keepLater) {
   if (!m_pVe) return;
-  const TAttachedMarkerStep step{m_pVe->GetMeasure(), position, anyMeasure, keepLater};
-  for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets))
+  std::vector<TAttachedMarker> markers;
+  CollectAttachedSpanStarts(markers);
+  MoveAttachedMarkersWithUndo(manager, markers, true,
+                              {m_pVe->GetMeasure(), position, anyMeasure, keepLater});
+}
+
+void CDurationChunk::CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const {
+  for (const CTupletChunkData* tuplet : m_tuplets)
+    if (!tuplet->GetCovered().empty() && tuplet->GetCovered().back()->GetVe() == m_pVe)
+      markers.push_back({tuplet->GetEndMarker(), tuplet->GetCovered().size()});
+}
+
+void CDurationChunk::CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const {
+  for (const CTupletChunkData* tuplet : m_tuplets)
     if (tuplet->IsFirstCoveredInEvent(m_pVe))
-      MoveAttachedStartWithUndo(manager, tuplet->GetStartMarker(), step,
-                                tuplet->GetCovered().size());
+      markers.push_back({tuplet->GetStartMarker(), tuplet->GetCovered().size()});
 }
 
 int64_t CDurationChunk::GetGridCount() const {

@@ -150,24 +150,40 @@ void MoveMarkerWithUndo(COperationManager& manager, CLongChunkEnd& marker, CMeas
   marker.MoveToWithUndo(manager, &measure, position);
 }
 
-}  // namespace
-
-void MoveAttachedStartWithUndo(COperationManager& manager, CLongChunkEnd* start,
-                               const TAttachedMarkerStep& step, size_t coveredCount) {
-  if (!start || !step.measure) return;
-  const bool sameMeasure = start->GetMeasure() == step.measure;
-  if (!sameMeasure && !step.anyMeasure) return;
-  if (sameMeasure && start->GetPosition() <= step.position &&
-      (step.keepLater || coveredCount < 2))
-    return;
-  MoveMarkerWithUndo(manager, *start, *step.measure, step.position);
+// Whether the rules keep the marker where it is.
+bool KeepsItsPlace(const TAttachedMarker& attached, bool start, const TAttachedMarkerStep& step) {
+  const CLongChunkEnd& marker = *attached.marker;
+  const bool sameMeasure = marker.GetMeasure() == step.measure;
+  if (!sameMeasure) return !step.anyMeasure;
+  if (start)
+    return marker.GetPosition() <= step.position && (step.keepLater || attached.coveredCount < 2);
+  return marker.GetPosition() >= step.position && step.keepLater;
 }
 
-void MoveAttachedEndWithUndo(COperationManager& manager, CLongChunkEnd* end,
-                             const TAttachedMarkerStep& step) {
-  if (!end || !step.measure) return;
-  const bool sameMeasure = end->GetMeasure() == step.measure;
-  if (!sameMeasure && !step.anyMeasure) return;
-  if (sameMeasure && end->GetPosition() >= step.position && step.keepLater) return;
-  MoveMarkerWithUndo(manager, *end, *step.measure, step.position);
+}  // namespace
+
+void MoveAttachedMarkersWithUndo(COperationManager& manager,
+                                 const std::vector<TAttachedMarker>& markers, bool starts,
+                                 const TAttachedMarkerStep& step) {
+  if (!step.measure) return;
+  std::vector<CLongChunkEnd*> moving;
+  for (const TAttachedMarker& attached : markers)
+    if (attached.marker && !KeepsItsPlace(attached, starts, step) &&
+        std::find(moving.begin(), moving.end(), attached.marker) == moving.end())
+      moving.push_back(attached.marker);
+  // In the order of the measure's list (markers of other measures after).
+  const std::vector<CMeasureChunk*>& list = step.measure->GetChunks();
+  const auto place = [&list](const CLongChunkEnd* marker) {
+    return std::find(list.begin(), list.end(), marker) - list.begin();
+  };
+  std::stable_sort(
+      moving.begin(), moving.end(),
+      [&place](const CLongChunkEnd* a, const CLongChunkEnd* b) { return place(a) < place(b); });
+  const auto right = [&step](const CLongChunkEnd* marker) {
+    return marker->GetMeasure() == step.measure && marker->GetPosition() < step.position;
+  };
+  for (auto it = moving.rbegin(); it != moving.rend(); ++it)
+    if (right(*it)) MoveMarkerWithUndo(manager, **it, *step.measure, step.position);
+  for (CLongChunkEnd* marker : moving)
+    if (!right(marker)) MoveMarkerWithUndo(manager, *marker, *step.measure, step.position);
 }

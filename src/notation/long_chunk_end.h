@@ -2,6 +2,8 @@
 // The start ("slu[") or end ("slu]") marker of a spanner: an ordinary
 // measure chunk at a measure position that tells its data object where the
 // spanner begins or ends, saved with its measure.
+#include <vector>
+
 #include "notation/measure_chunk.h"
 
 class CLongChunkData;
@@ -77,9 +79,18 @@ struct TAttachedMarkerStep {
   bool keepLater = false;
 };
 
-// A start marker also stays at or before the position when the spanner
-// covers fewer than two elements.
-void MoveAttachedStartWithUndo(COperationManager& manager, CLongChunkEnd* start,
-                               const TAttachedMarkerStep& step, size_t coveredCount);
-void MoveAttachedEndWithUndo(COperationManager& manager, CLongChunkEnd* end,
-                             const TAttachedMarkerStep& step);
+// A marker that follows an event, with how many elements its spanner
+// covers.
+struct TAttachedMarker {
+  CLongChunkEnd* marker = nullptr;
+  size_t coveredCount = 0;
+};
+
+// Moves the start (end) markers as the step says; a start marker also stays
+// at or before the position when its spanner covers fewer than two
+// elements. Markers that land on one position keep their order in the
+// measure's list, also when the moves are undone one by one: those moving
+// right go last first, then those moving left first first.
+void MoveAttachedMarkersWithUndo(COperationManager& manager,
+                                 const std::vector<TAttachedMarker>& markers, bool starts,
+                                 const TAttachedMarkerStep& step);

@@ -313,30 +313,22 @@ CDurationChunk* CStemChunk::GetLongTremoloPartner() const {
                                             : m_pTremolo->GetFirstStem();
 }
 
-void CStemChunk::MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
-                                              bool anyMeasure, bool keepLater) {
-  CDurationChunk::MoveAttachedSpanEndsWithUndo(manager, position, anyMeasure, keepLater);
-  CVerticalEventChunk* event = GetVe();
-  if (!event) return;
-  const TAttachedMarkerStep step{event->GetMeasure(), position, anyMeasure, keepLater};
-  // A marker's move collects the span's stems again, which rewrites this
-  // stem's list.
-  for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
+void CStemChunk::CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const {
+  CDurationChunk::CollectAttachedSpanEnds(markers);
+  const CVerticalEventChunk* event = GetVe();
+  for (const CLongChunkData* span : m_coveringSpans)
     if (const CCoveredStems* covered = span->GetCoveredStemSet())
-      if (covered->GetLastEvent() == event)
-        MoveAttachedEndWithUndo(manager, span->GetEndMarker(), step);
+      if (event && covered->GetLastEvent() == event)
+        markers.push_back({span->GetEndMarker(), covered->Get().size()});
 }
 
-void CStemChunk::MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
-                                                bool anyMeasure, bool keepLater) {
-  CDurationChunk::MoveAttachedSpanStartsWithUndo(manager, position, anyMeasure, keepLater);
-  CVerticalEventChunk* event = GetVe();
-  if (!event) return;
-  const TAttachedMarkerStep step{event->GetMeasure(), position, anyMeasure, keepLater};
-  for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
+void CStemChunk::CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const {
+  CDurationChunk::CollectAttachedSpanStarts(markers);
+  const CVerticalEventChunk* event = GetVe();
+  for (const CLongChunkData* span : m_coveringSpans)
     if (const CCoveredStems* covered = span->GetCoveredStemSet())
-      if (covered->GetFirstEvent() == event)
-        MoveAttachedStartWithUndo(manager, span->GetStartMarker(), step, covered->Get().size());
+      if (event && covered->GetFirstEvent() == event)
+        markers.push_back({span->GetStartMarker(), covered->Get().size()});
 }
 
 void CStemChunk::AttachCoveringSpan(CLongChunkData* span) {

@@ -150,10 +150,8 @@ class CStemChunk : public CDurationChunk {
   void AttachCoveringSpan(CLongChunkData* span);
   void DetachCoveringSpan(CLongChunkData* span);
   // The tuplets' markers, then those of the covering spans.
-  void MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
-                                    bool anyMeasure, bool keepLater) override;
-  void MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
-                                      bool anyMeasure, bool keepLater) override;
+  void CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const override;
+  void CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const override;
 
   // --- Layout (heads left and right of the stem line)
   void LayoutNoteHeads();

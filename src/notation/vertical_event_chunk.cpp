@@ -384,24 +384,24 @@ void CVerticalEventChunk::MoveSpanMarkersAround(COperationManager& manager) {
   MoveSpanEndsWithUndo(manager, GetPosition() + 1);
 }
 
-void CVerticalEventChunk::MoveSpanStartsWithUndo(COperationManager& manager,
-                                                 MeasurePos position) {
-  for (CDurationChunk* voice : m_voices)
-    if (voice) voice->MoveAttachedSpanStartsWithUndo(manager, position, false, false);
-  const TAttachedMarkerStep step{GetMeasure(), position, false, false};
-  for (CTempoChunkData* span : std::vector<CTempoChunkData*>(m_tempoSpans))
+void CVerticalEventChunk::MoveSpanStartsWithUndo(COperationManager& manager, MeasurePos position) {
+  std::vector<TAttachedMarker> markers;
+  for (const CDurationChunk* voice : m_voices)
+    if (voice) voice->CollectAttachedSpanStarts(markers);
+  for (const CTempoChunkData* span : m_tempoSpans)
     if (span->GetFirstCoveredEvent() == this)
-      MoveAttachedStartWithUndo(manager, span->GetStartMarker(), step,
-                                span->GetCoveredEvents().size());
+      markers.push_back({span->GetStartMarker(), span->GetCoveredEvents().size()});
+  MoveAttachedMarkersWithUndo(manager, markers, true, {GetMeasure(), position, false, false});
 }
 
 void CVerticalEventChunk::MoveSpanEndsWithUndo(COperationManager& manager, MeasurePos position) {
-  for (CDurationChunk* voice : m_voices)
-    if (voice) voice->MoveAttachedSpanEndsWithUndo(manager, position, false, false);
-  const TAttachedMarkerStep step{GetMeasure(), position, false, false};
-  for (CTempoChunkData* span : std::vector<CTempoChunkData*>(m_tempoSpans))
+  std::vector<TAttachedMarker> markers;
+  for (const CDurationChunk* voice : m_voices)
+    if (voice) voice->CollectAttachedSpanEnds(markers);
+  for (const CTempoChunkData* span : m_tempoSpans)
     if (span->GetLastCoveredEvent() == this)
-      MoveAttachedEndWithUndo(manager, span->GetEndMarker(), step);
+      markers.push_back({span->GetEndMarker(), span->GetCoveredEvents().size()});
+  MoveAttachedMarkersWithUndo(manager, markers, false, {GetMeasure(), position, false, false});
 }
 
 void CVerticalEventChunk::AssignRecognitionColumns() {
