@@ -275,6 +275,21 @@ TEST_F(BarSpacing, AMovedEventTakesTheMarkersOfItsOwnBarOnly) {
   EXPECT_EQ(CoveredEventList(*tuplet), (std::vector<const CVerticalEventChunk*>{b, c}));
 }
 
+// Markers at one position (a slur and a hairpin over the same chords) come
+// back in their order when the spacing is undone: the file is the same.
+TEST_F(BarSpacing, MarkersSharingAPositionKeepTheirOrderThroughUndo) {
+  SetTime(4, 4);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  for (MeasurePos position : {0x0800, 0x1000, 0x1800, 0x2000})
+    nv::test::AddChord(direct, M(0), position, 0, 4, {{4}});
+  for (const ChunkTag tag : {MakeTag("slu-"), MakeTag("dyn-"), MakeTag("tri-")})
+    ASSERT_NE(CreateSpannerWithUndo(direct, tag, 1, &M(0), 0x07ff, &M(0), 0x2001), nullptr);
+  const auto before = nv::test::SaveBytes(score());
+  ASSERT_TRUE(Space());
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+}
+
 TEST_F(BarSpacing, TheSpacingIsUndoneAsOneStep) {
   SetTime(4, 4);
   AddRest(M(0), 0x1000, 4);
