@@ -369,39 +369,34 @@ void CVerticalEventChunk::SetPositionWithUndo(COperationManager& manager, Measur
   // that order.
   const bool right = position > GetPosition();
   if (right)
-    MoveSpanEndsWithUndo(manager, position + 1);
+    MoveSpanMarkersWithUndo(manager, position + 1, false);
   else
-    MoveSpanStartsWithUndo(manager, position - 1);
+    MoveSpanMarkersWithUndo(manager, position - 1, true);
   CMeasureChunk::SetPositionWithUndo(manager, position);
   if (right)
-    MoveSpanStartsWithUndo(manager, position - 1);
+    MoveSpanMarkersWithUndo(manager, position - 1, true);
   else
-    MoveSpanEndsWithUndo(manager, position + 1);
+    MoveSpanMarkersWithUndo(manager, position + 1, false);
 }
 
 void CVerticalEventChunk::MoveSpanMarkersAround(COperationManager& manager) {
-  MoveSpanStartsWithUndo(manager, GetPosition() - 1);
-  MoveSpanEndsWithUndo(manager, GetPosition() + 1);
+  MoveSpanMarkersWithUndo(manager, GetPosition() - 1, true);
+  MoveSpanMarkersWithUndo(manager, GetPosition() + 1, false);
 }
 
-void CVerticalEventChunk::MoveSpanStartsWithUndo(COperationManager& manager, MeasurePos position) {
+void CVerticalEventChunk::MoveSpanMarkersWithUndo(COperationManager& manager, MeasurePos position,
+                                                  bool starts) {
   std::vector<TAttachedMarker> markers;
   for (const CDurationChunk* voice : m_voices)
-    if (voice) voice->CollectAttachedSpanStarts(markers);
+    if (voice && starts)
+      voice->CollectAttachedSpanStarts(markers);
+    else if (voice)
+      voice->CollectAttachedSpanEnds(markers);
   for (const CTempoChunkData* span : m_tempoSpans)
-    if (span->GetFirstCoveredEvent() == this)
-      markers.push_back({span->GetStartMarker(), span->GetCoveredEvents().size()});
-  MoveAttachedMarkersWithUndo(manager, markers, true, {GetMeasure(), position, false, false});
-}
-
-void CVerticalEventChunk::MoveSpanEndsWithUndo(COperationManager& manager, MeasurePos position) {
-  std::vector<TAttachedMarker> markers;
-  for (const CDurationChunk* voice : m_voices)
-    if (voice) voice->CollectAttachedSpanEnds(markers);
-  for (const CTempoChunkData* span : m_tempoSpans)
-    if (span->GetLastCoveredEvent() == this)
-      markers.push_back({span->GetEndMarker(), span->GetCoveredEvents().size()});
-  MoveAttachedMarkersWithUndo(manager, markers, false, {GetMeasure(), position, false, false});
+    if ((starts ? span->GetFirstCoveredEvent() : span->GetLastCoveredEvent()) == this)
+      markers.push_back({starts ? span->GetStartMarker() : span->GetEndMarker(),
+                         span->GetCoveredEvents().size()});
+  MoveAttachedMarkersWithUndo(manager, markers, starts, {GetMeasure(), position, false, false});
 }
 
 void CVerticalEventChunk::AssignRecognitionColumns() {

@@ -269,8 +269,7 @@ class CVerticalEventChunk : public CVeBaseChunk {
  private:
   void MergeVoicesInto(COperationManager& manager, CVerticalEventChunk& target, bool selectedOnly);
   // The markers of the spanners starting (ending) here go to the position.
-  void MoveSpanStartsWithUndo(COperationManager& manager, MeasurePos position);
-  void MoveSpanEndsWithUndo(COperationManager& manager, MeasurePos position);
+  void MoveSpanMarkersWithUndo(COperationManager& manager, MeasurePos position, bool starts);
   // One note-head width in measure positions.
   int32_t HeadWidthInPositions() const;
 
