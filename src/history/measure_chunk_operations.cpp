@@ -1,5 +1,6 @@
 #include "history/measure_chunk_operations.h"
 
+#include <algorithm>
 #include <array>
 
 #include "history/operation_manager.h"
@@ -124,11 +125,27 @@ COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* chunk, MeasurePos positi
 
 namespace {
 
-// A spanner's segments follow its end markers, on undo and redo too.
-void RebuildSpannerOfMarker(CMeasureChunk& chunk) {
-  if (!chunk.IsLongChunkEnd()) return;
-  if (CLongChunkData* spanner = static_cast<CLongChunkEnd&>(chunk).GetData())
-    spanner->RebuildSegments();
+// A spanner's segments and covered elements follow its end markers, on
+// undo and redo too. An event that moves changes what the spanners with a
+// marker in its measure cover: the moves of one step may run in any order
+// (moves of one chunk merge into its first), so each spanner is collected
+// again after each of them.
+void RebuildSpannersAfterMove(CMeasureChunk& chunk, const CMeasure& measure) {
+  if (chunk.IsLongChunkEnd()) {
+    if (CLongChunkData* spanner = static_cast<CLongChunkEnd&>(chunk).GetData())
+      spanner->RebuildSegments();
+    return;
+  }
+  if (chunk.GetTag() != tags::kVerticalEvent) return;
+  // Rebuilding replaces segments in the measure's list.
+  std::vector<CLongChunkData*> spanners;
+  for (const CMeasureChunk* other : measure.GetChunks()) {
+    if (!other->IsLongChunkEnd()) continue;
+    CLongChunkData* spanner = static_cast<const CLongChunkEnd*>(other)->GetData();
+    if (spanner && std::find(spanners.begin(), spanners.end(), spanner) == spanners.end())
+      spanners.push_back(spanner);
+  }
+  for (CLongChunkData* spanner : spanners) spanner->RebuildSegments();
 }
 
 }  // namespace
@@ -145,7 +162,7 @@ bool COpMeasureChunkMove::Set(MeasurePos position) {
   else
     measure->UpdatePitches();
   measure->ComputeTiming(false);
-  RebuildSpannerOfMarker(*chunk);
+  RebuildSpannersAfterMove(*chunk, *measure);
   return true;
 }
 
@@ -204,7 +221,7 @@ bool COpMeasureChunkChangeMeasure::Execute() {
   if (!source || !destination || destination == source) return false;
   chunk->DetachFromMeasure(source, false, nullptr);
   chunk->AttachToMeasure(destination);
-  RebuildSpannerOfMarker(*chunk);
+  if (chunk->IsLongChunkEnd()) RebuildSpannersAfterMove(*chunk, *destination);
   // The chunk's path now runs through its new measure.
   ReleaseTargets();
   return true;

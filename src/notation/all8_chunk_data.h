@@ -40,6 +40,7 @@ class CAll8ChunkData : public CLongChunkData {
   // The stems from the start marker up to the end marker (or the staff's
   // end without one), in the line's voice; each learns it is shifted.
   void CollectCovered() override;
+  const CCoveredStems* GetCoveredStemSet() const override { return &m_covered; }
   void MarkCovered(bool mark) override { m_covered.Mark(mark); }
   void RemoveCoveredStem(CStemChunk* stem) override;
 

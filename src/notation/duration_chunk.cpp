@@ -12,6 +12,7 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/long_chunk_end.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
@@ -138,6 +139,36 @@ void CDurationChunk::DetachTuplet(CTupletChunkData* tuplet) {
   if (at == m_tuplets.end()) return;
   m_tuplets.erase(at);
   tuplet->RemoveCovered(this);
+}
+
+void CDurationChunk::MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
+                                                  bool anyMeasure, bool keepLater) {
+  if (!m_pVe) return;
+  std::vector<TAttachedMarker> markers;
+  CollectAttachedSpanEnds(markers);
+  MoveAttachedMarkersWithUndo(manager, markers, false,
+                              {m_pVe->GetMeasure(), position, anyMeasure, keepLater});
+}
+
+void CDurationChunk::MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
+                                                    bool anyMeasure, bool keepLater) {
+  if (!m_pVe) return;
+  std::vector<TAttachedMarker> markers;
+  CollectAttachedSpanStarts(markers);
+  MoveAttachedMarkersWithUndo(manager, markers, true,
+                              {m_pVe->GetMeasure(), position, anyMeasure, keepLater});
+}
+
+void CDurationChunk::CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const {
+  for (const CTupletChunkData* tuplet : m_tuplets)
+    if (!tuplet->GetCovered().empty() && tuplet->GetCovered().back()->GetVe() == m_pVe)
+      markers.push_back({tuplet->GetEndMarker(), tuplet->GetCovered().size()});
+}
+
+void CDurationChunk::CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const {
+  for (const CTupletChunkData* tuplet : m_tuplets)
+    if (tuplet->IsFirstCoveredInEvent(m_pVe))
+      markers.push_back({tuplet->GetStartMarker(), tuplet->GetCovered().size()});
 }
 
 int64_t CDurationChunk::GetGridCount() const {

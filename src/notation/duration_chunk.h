@@ -19,6 +19,7 @@ class CMidiSyncObject;
 class CPasteAssociationsMap;
 class CTupletChunkData;
 class CVerticalEventChunk;
+struct TAttachedMarker;
 
 class CDurationChunk : public CChunk {
  public:
@@ -79,6 +80,17 @@ class CDurationChunk : public CChunk {
   // The tuplet lists the chunk (called by the tuplet).
   void AttachTuplet(CTupletChunkData* tuplet);
   void DetachTuplet(CTupletChunkData* tuplet);
+  // The end (start) markers of the tuplets whose last (first) covered chunk
+  // lies in the chunk's event go to the event's measure at the position, as
+  // edits, skipped as TAttachedMarkerStep says; stems bring their slurs,
+  // dynamics spans, ottavas and trills along.
+  void MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
+                                    bool anyMeasure, bool keepLater);
+  void MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
+                                      bool anyMeasure, bool keepLater);
+  // The markers those moves take along, appended.
+  virtual void CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const;
+  virtual void CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const;
   // The subdivisions of a quarter this chunk needs on a common grid.
   int64_t GetGridCount() const;
   // A value given for one quarter note, for this chunk's length.

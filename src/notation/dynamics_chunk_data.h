@@ -28,6 +28,7 @@ class CDynamicsChunkData : public CLongChunkData {
     return event && m_covered.GetLastEvent() == event;
   }
   void CollectCovered() override;
+  const CCoveredStems* GetCoveredStemSet() const override { return &m_covered; }
   void SyncMidiGroup() override { SyncMidiGroupWith(m_covered.GetNotes()); }
   void MarkCovered(bool mark) override { m_covered.Mark(mark); }
   void RemoveCoveredStem(CStemChunk* stem) override { m_covered.Remove(stem); }

@@ -11,6 +11,7 @@
 
 #include "model/score_object.h"
 
+class CCoveredStems;
 class CLongChunk;
 class CLongChunkEnd;
 class CMeasure;
@@ -143,6 +144,9 @@ class CLongChunkData : public CScoreObject {
 
   // --- Covered elements and playback; nothing here
   virtual void CollectCovered() {}
+  // The stems of the kinds that cover stems (slurs, dynamics spans,
+  // ottavas, trills); null for the others.
+  virtual const CCoveredStems* GetCoveredStemSet() const { return nullptr; }
   virtual void SyncMidiGroup() {}
   virtual void MarkCovered(bool mark) { (void)mark; }
   // A covered stem going away.

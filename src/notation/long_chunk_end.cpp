@@ -1,5 +1,7 @@
 #include "notation/long_chunk_end.h"
 
+#include <algorithm>
+
 #include "history/measure_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
@@ -137,4 +139,51 @@ void CLongChunkEnd::ForgetLinks() {
 void CLongChunkEnd::SetDataId(ObjectId id) {
   if (m_refGroups.size() != kReferenceGroupCount) InitReferenceIds();
   m_refGroups[kDataGroup].assign(1, id);
+}
+
+namespace {
+
+void MoveMarkerWithUndo(COperationManager& manager, CLongChunkEnd& marker, CMeasure& measure,
+                        MeasurePos position) {
+  position = std::clamp(position, MeasurePos{0}, kMeasureEnd);
+  if (marker.GetMeasure() == &measure && marker.GetPosition() == position) return;
+  marker.MoveToWithUndo(manager, &measure, position);
+}
+
+// Whether the rules keep the marker where it is.
+bool KeepsItsPlace(const TAttachedMarker& attached, bool start, const TAttachedMarkerStep& step) {
+  const CLongChunkEnd& marker = *attached.marker;
+  const bool sameMeasure = marker.GetMeasure() == step.measure;
+  if (!sameMeasure) return !step.anyMeasure;
+  if (start)
+    return marker.GetPosition() <= step.position && (step.keepLater || attached.coveredCount < 2);
+  return marker.GetPosition() >= step.position && step.keepLater;
+}
+
+}  // namespace
+
+void MoveAttachedMarkersWithUndo(COperationManager& manager,
+                                 const std::vector<TAttachedMarker>& markers, bool starts,
+                                 const TAttachedMarkerStep& step) {
+  if (!step.measure) return;
+  std::vector<CLongChunkEnd*> moving;
+  for (const TAttachedMarker& attached : markers)
+    if (attached.marker && !KeepsItsPlace(attached, starts, step) &&
+        std::find(moving.begin(), moving.end(), attached.marker) == moving.end())
+      moving.push_back(attached.marker);
+  // In the order of the measure's list (markers of other measures after).
+  const std::vector<CMeasureChunk*>& list = step.measure->GetChunks();
+  const auto place = [&list](const CLongChunkEnd* marker) {
+    return std::find(list.begin(), list.end(), marker) - list.begin();
+  };
+  std::stable_sort(
+      moving.begin(), moving.end(),
+      [&place](const CLongChunkEnd* a, const CLongChunkEnd* b) { return place(a) < place(b); });
+  const auto right = [&step](const CLongChunkEnd* marker) {
+    return marker->GetMeasure() == step.measure && marker->GetPosition() < step.position;
+  };
+  for (auto it = moving.rbegin(); it != moving.rend(); ++it)
+    if (right(*it)) MoveMarkerWithUndo(manager, **it, *step.measure, step.position);
+  for (CLongChunkEnd* marker : moving)
+    if (!right(marker)) MoveMarkerWithUndo(manager, *marker, *step.measure, step.position);
 }

@@ -2,6 +2,8 @@
 // The start ("slu[") or end ("slu]") marker of a spanner: an ordinary
 // measure chunk at a measure position that tells its data object where the
 // spanner begins or ends, saved with its measure.
+#include <vector>
+
 #include "notation/measure_chunk.h"
 
 class CLongChunkData;
@@ -62,3 +64,33 @@ class CLongChunkEnd : public CMeasureChunk {
  private:
   CLongChunkData* m_pData = nullptr;
 };
+
+// How a moving event takes along the markers of the spanners whose first
+// or last element it holds: they go to the event's measure at the position
+// (clamped to the measure), so that the walk between the markers, which
+// rebuilds what a spanner covers when the file is read, finds the same
+// elements. A marker in another measure stays unless anyMeasure is set;
+// with keepLater an end marker at or after the position (a start marker at
+// or before it) stays.
+struct TAttachedMarkerStep {
+  CMeasure* measure = nullptr;
+  MeasurePos position = 0;
+  bool anyMeasure = false;
+  bool keepLater = false;
+};
+
+// A marker that follows an event, with how many elements its spanner
+// covers.
+struct TAttachedMarker {
+  CLongChunkEnd* marker = nullptr;
+  size_t coveredCount = 0;
+};
+
+// Moves the start (end) markers as the step says; a start marker also stays
+// at or before the position when its spanner covers fewer than two
+// elements. Markers that land on one position keep their order in the
+// measure's list, also when the moves are undone one by one: those moving
+// right go last first, then those moving left first first.
+void MoveAttachedMarkersWithUndo(COperationManager& manager,
+                                 const std::vector<TAttachedMarker>& markers, bool starts,
+                                 const TAttachedMarkerStep& step);

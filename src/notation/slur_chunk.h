@@ -35,6 +35,7 @@ class CSlurChunkData : public CArcChunkData {
   }
   int CountCoveredEvents() const { return m_covered.CountEvents(); }
   void CollectCovered() override;
+  const CCoveredStems* GetCoveredStemSet() const override { return &m_covered; }
   void SyncMidiGroup() override { SyncMidiGroupWith(m_covered.GetNotes()); }
   void MarkCovered(bool mark) override { m_covered.Mark(mark); }
   void RemoveCoveredStem(CStemChunk* stem) override { m_covered.Remove(stem); }

@@ -16,6 +16,8 @@
 #include "model/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/covered_stems.h"
+#include "notation/long_chunk_end.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/note_chunk.h"
 #include "notation/long_chunk_data.h"
@@ -309,6 +311,24 @@ CDurationChunk* CStemChunk::GetLongTremoloPartner() const {
   if (!m_pTremolo) return nullptr;
   return m_pTremolo->GetFirstStem() == this ? m_pTremolo->GetSecondStem()
                                             : m_pTremolo->GetFirstStem();
+}
+
+void CStemChunk::CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const {
+  CDurationChunk::CollectAttachedSpanEnds(markers);
+  const CVerticalEventChunk* event = GetVe();
+  for (const CLongChunkData* span : m_coveringSpans)
+    if (const CCoveredStems* covered = span->GetCoveredStemSet())
+      if (event && covered->GetLastEvent() == event)
+        markers.push_back({span->GetEndMarker(), covered->Get().size()});
+}
+
+void CStemChunk::CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const {
+  CDurationChunk::CollectAttachedSpanStarts(markers);
+  const CVerticalEventChunk* event = GetVe();
+  for (const CLongChunkData* span : m_coveringSpans)
+    if (const CCoveredStems* covered = span->GetCoveredStemSet())
+      if (event && covered->GetFirstEvent() == event)
+        markers.push_back({span->GetStartMarker(), covered->Get().size()});
 }
 
 void CStemChunk::AttachCoveringSpan(CLongChunkData* span) {

@@ -149,6 +149,9 @@ class CStemChunk : public CDurationChunk {
   const std::vector<CLongChunkData*>& GetCoveringSpans() const { return m_coveringSpans; }
   void AttachCoveringSpan(CLongChunkData* span);
   void DetachCoveringSpan(CLongChunkData* span);
+  // The tuplets' markers, then those of the covering spans.
+  void CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const override;
+  void CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const override;
 
   // --- Layout (heads left and right of the stem line)
   void LayoutNoteHeads();

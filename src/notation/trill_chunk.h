@@ -39,6 +39,7 @@ class CTrillChunkData : public CLongChunkData {
 
   const std::vector<CStemChunk*>& GetCoveredStems() const { return m_covered.Get(); }
   void CollectCovered() override;
+  const CCoveredStems* GetCoveredStemSet() const override { return &m_covered; }
   void SyncMidiGroup() override { SyncMidiGroupWith(m_covered.GetNotes()); }
   void MarkCovered(bool mark) override { m_covered.Mark(mark); }
   void RemoveCoveredStem(CStemChunk* stem) override { m_covered.Remove(stem); }

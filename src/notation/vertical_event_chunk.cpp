@@ -17,6 +17,7 @@
 #include "notation/duration_chunk.h"
 #include "notation/event_layout.h"
 #include "notation/item_pools.h"
+#include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter.h"
@@ -359,6 +360,43 @@ bool CVerticalEventChunk::ValidatePosition(MeasurePos position, MeasurePos& alte
     }
   }
   return true;
+}
+
+void CVerticalEventChunk::SetPositionWithUndo(COperationManager& manager, MeasurePos position) {
+  // Every marker move collects its spanner's elements again, so each must
+  // find the event inside: markers that widen a span move before the event,
+  // those that narrow it after. Undo runs the moves backwards, which keeps
+  // that order.
+  const bool right = position > GetPosition();
+  if (right)
+    MoveSpanMarkersWithUndo(manager, position + 1, false);
+  else
+    MoveSpanMarkersWithUndo(manager, position - 1, true);
+  CMeasureChunk::SetPositionWithUndo(manager, position);
+  if (right)
+    MoveSpanMarkersWithUndo(manager, position - 1, true);
+  else
+    MoveSpanMarkersWithUndo(manager, position + 1, false);
+}
+
+void CVerticalEventChunk::MoveSpanMarkersAround(COperationManager& manager) {
+  MoveSpanMarkersWithUndo(manager, GetPosition() - 1, true);
+  MoveSpanMarkersWithUndo(manager, GetPosition() + 1, false);
+}
+
+void CVerticalEventChunk::MoveSpanMarkersWithUndo(COperationManager& manager, MeasurePos position,
+                                                  bool starts) {
+  std::vector<TAttachedMarker> markers;
+  for (const CDurationChunk* voice : m_voices)
+    if (voice && starts)
+      voice->CollectAttachedSpanStarts(markers);
+    else if (voice)
+      voice->CollectAttachedSpanEnds(markers);
+  for (const CTempoChunkData* span : m_tempoSpans)
+    if ((starts ? span->GetFirstCoveredEvent() : span->GetLastCoveredEvent()) == this)
+      markers.push_back({starts ? span->GetStartMarker() : span->GetEndMarker(),
+                         span->GetCoveredEvents().size()});
+  MoveAttachedMarkersWithUndo(manager, markers, starts, {GetMeasure(), position, false, false});
 }
 
 void CVerticalEventChunk::AssignRecognitionColumns() {

@@ -152,6 +152,14 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // the next event (moving right) or the previous one (moving left); the
   // alternative is the nearest position allowed.
   bool ValidatePosition(MeasurePos position, MeasurePos& alternative) const override;
+  // The markers of the spanners the event starts go to position - 1, of
+  // those it ends to position + 1 (tuplets, the stems' slurs, dynamics
+  // spans, ottavas and trills, the event's tempo spans), then the event
+  // moves: what each spanner covers, rebuilt from its markers when the file
+  // is read, stays the same.
+  void SetPositionWithUndo(COperationManager& manager, MeasurePos position) override;
+  // The marker step alone, at the present position.
+  void MoveSpanMarkersAround(COperationManager& manager);
   // After recognition: the occupied voices take columns 10, 11, ... from
   // left to right by their recognition rectangles (ties: lower slot first).
   void AssignRecognitionColumns();
@@ -260,6 +268,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
 
  private:
   void MergeVoicesInto(COperationManager& manager, CVerticalEventChunk& target, bool selectedOnly);
+  // The markers of the spanners starting (ending) here go to the position.
+  void MoveSpanMarkersWithUndo(COperationManager& manager, MeasurePos position, bool starts);
   // One note-head width in measure positions.
   int32_t HeadWidthInPositions() const;
 

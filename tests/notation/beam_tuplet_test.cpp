@@ -493,6 +493,64 @@ TEST_F(BeamTupletTest, TheDocumentsTupletStyleDecidesHeightsDrawingAndDrags) {
   }
 }
 
+// Spacing a bar moves its events and leaves the tuplet's markers where
+// they were: the mark runs from the first covered event to the last as
+// they stand, so that its number is centred over the group; a bar without
+// a covered event keeps the marker's x. The markers themselves stay.
+TEST_F(BeamTupletTest, ATupletIsDrawnOverItsEventsWhereverItsMarkersStand) {
+  struct Event {
+    int bar;
+    MeasurePos position;
+  };
+  struct Case {
+    const char* name;
+    Event start, end;
+    std::vector<Event> events;
+    bool firstAtEvent, lastAtEvent;
+  };
+  const Case cases[] = {
+      {"events inside their markers", {0, 0x0800}, {0, 0x3000},
+       {{0, 0x1400}, {0, 0x1c00}, {0, 0x2800}}, true, true},
+      {"across a barline", {0, 0x6000}, {1, 0x2000},
+       {{0, 0x7000}, {1, 0x0800}, {1, 0x1000}}, true, true},
+      {"the first bar without an event", {0, 0x7800}, {1, 0x3000},
+       {{1, 0x1000}, {1, 0x1800}, {1, 0x2000}}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CStemChunk*> stems;
+    for (const Event& e : c.events) stems.push_back(Eighth(e.bar, e.position, 4));
+    CTupletChunkData* tuplet = CreateTupletWithUndo(direct, &M(c.start.bar), c.start.position,
+                                                    &M(c.end.bar), c.end.position);
+    ASSERT_NE(tuplet, nullptr);
+    ASSERT_EQ(tuplet->GetCovered().size(), stems.size());
+    S().LayoutSpanners();
+    CLongChunk* first = tuplet->GetFirstSegment();
+    CLongChunk* last = tuplet->GetLastSegment();
+    EXPECT_EQ(first->GetStartX(),
+              c.firstAtEvent ? stems.front()->GetVe()->GetX() : tuplet->GetStartMarker()->GetX());
+    EXPECT_EQ(last->GetEndX(),
+              c.lastAtEvent ? stems.back()->GetVe()->GetX() : tuplet->GetEndMarker()->GetX());
+    // The segments still make one strip.
+    EXPECT_EQ(last->GetBeforeWidth(), first == last ? 0 : first->GetEndX() - first->GetStartX());
+    EXPECT_EQ(tuplet->GetTotalWidth(),
+              last->GetBeforeWidth() + last->GetEndX() - last->GetStartX());
+    EXPECT_EQ(tuplet->GetStartMarker()->GetPosition(), c.start.position);
+    EXPECT_EQ(tuplet->GetEndMarker()->GetPosition(), c.end.position);
+    if (first == last) {
+      // At x 1000 with a staff space of 100: past the last event by a head
+      // width and a half.
+      const std::string left = std::to_string(1000 + first->GetStartX());
+      const std::string right = std::to_string(1000 + last->GetEndX() + 168);
+      const std::string mark = "tuplet (" + left + ",0x8801000)-(" + right + ",0x8801000) in " +
+                               left + ".." + right + " '3' style 0";
+      EXPECT_EQ(DrawSegment(*first), (std::vector<std::string>{"push 0 -1 0", mark, "pop 1"}));
+    }
+    tuplet->DeleteWithUndo(direct);
+    for (CStemChunk* stem : stems) stem->GetVe()->DeleteWithUndo(direct);
+  }
+}
+
 TEST_F(BeamTupletTest, ATupletTakesTheVoiceOfTheNoteNearestItsBracket) {
   CStemChunk* low = nv::test::AddChord(direct, M(0), 0x1000, 2, 5, {{-2}});
   CStemChunk* high = nv::test::AddChord(direct, M(0), 0x2000, 1, 5, {{9}});

@@ -672,10 +672,10 @@ class CTruthSymbolPainter : public CSymbolPainter {
     }
   }
 
-  // A tuplet covers the chords whose heads stand under its line. The page
-  // draws the line from its start marker to its end marker, each about a
-  // head width before its chord's heads: a head counts from half a staff
-  // space before the line's start to three spaces past its end.
+  // A tuplet covers the chords whose heads stand under its line. The line
+  // runs from its first chord to a head and a half past its last one: a
+  // head counts from half a staff space before the line's start to its
+  // end.
   void LinkTuplets() {
     for (const TTupletPiece& tuplet : m_tuplets) {
       const auto& staves = m_staves;
@@ -685,7 +685,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
       for (const TTruthSymbol& head : m_symbols) {
         if (head.kind != kNoteClass || head.staff != tuplet.staff) continue;
         const int32_t x = head.box.CentreX();
-        if (x < tuplet.lineLeft - space / 2 || x > tuplet.lineRight + 3 * space) continue;
+        if (x < tuplet.lineLeft - space / 2 || x > tuplet.lineRight) continue;
         first = std::min(first, x);
         last = std::max(last, x);
       }

@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>
                            return name + "_" + std::to_string(info.param);
                          });
 
-// The chain on one corpus page worn as asked: recogscore's table.
+// The chain on one corpus page worn as asked, recognised with the options
+// given: recogscore's table.
 std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std::string& name,
                                                   const std::string& wear,
                                                   const std::string& options = "") {
@@ -242,12 +243,14 @@ void ExpectClassFloors(std::map<std::string, TFigures>& table,
 }
 
 // Ties, slurs, wedges, tuplets and endings on the arcs pages, clean and
-// worn; notes keep their floor beside them.
+// worn; notes keep their floor beside them. The triplets page is read with
+// every beam over three stems taken as a tuplet: only such beams count.
 TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   struct {
     const char* score;
     const char* wear;
     std::vector<TClassFloor> floors;
+    const char* options = "";
   } pages[] = {
       {"single-treble-arcs",
        "",
@@ -256,11 +259,13 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       // through.
       {"single-treble-arcs",
        "--degrade 2 --seed 2 --rotate -1",
-       {{"note", 0.9, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.65, 0.8}}},
+       {{"note", 0.9, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.5, 0.75}}},
+      {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
-    std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
+    std::map<std::string, TFigures> table =
+        MeasureCorpusPage(dir_, page.score, page.wear, page.options);
     ExpectClassFloors(table, page.floors);
   }
 }

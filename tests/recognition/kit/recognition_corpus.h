@@ -459,8 +459,12 @@ inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure, reco
       at += note.length;
       continue;
     }
-    // Three eighths within a sixth, stems one way, under one tuplet.
+    // Three eighths within a sixth, stems one way, under one tuplet. The
+    // tuplet comes first: its start marker then stands before the first
+    // chord at the same position, as the editor puts it.
     const int32_t low = random.Between(kLowestArcsStep, kHighestArcsStep - 5);
+    CTupletChunkData* tuplet =
+        CreateTupletWithUndo(op, &measure, at, &measure, at + 2 * kTripletStep + 1);
     std::vector<CStemChunk*> stems;
     for (int i = 0; i < 3; ++i)
       if (CStemChunk* stem = AddCorpusChord(op, measure, at + i * kTripletStep, kEighthCode,
@@ -468,8 +472,10 @@ inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure, reco
         stems.push_back(stem);
     const bool down = low + 2 >= 4;
     for (CStemChunk* stem : stems) stem->SetStemHeight(down ? -1792 : 1792);
-    if (CTupletChunkData* tuplet = CreateTupletWithUndo(op, &measure, at, &measure, at + 2 * kTripletStep + 1))
+    if (tuplet) {
       tuplet->SetRatio(3, 2, "3");
+      tuplet->CollectCovered();
+    }
     at += kTripletLength;
   }
 }

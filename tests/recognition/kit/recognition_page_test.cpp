@@ -32,6 +32,7 @@
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "render/page_breaking.h"
 #include "platform/file_io.h"
 #include "recognition/kit/recognition_corpus.h"
@@ -392,6 +393,36 @@ TEST_F(RecognitionPage, FreeSymbolsStandWherePrintedMusicPutsThem) {
   EXPECT_GE(seen[kPedalClass], 4);
   EXPECT_GE(seen[kGraceClass], 8);
   EXPECT_GE(seen[kJumpClass], 3);
+}
+
+// Spacing moves the chords of the triplets page: read again, every tuplet
+// still covers its three chords, and its number stands over them.
+TEST_F(RecognitionPage, TupletsKeepTheirThreeChordsWithTheNumberOverThem) {
+  Build(CorpusScore("single-treble-triplets"));
+  test::CTestDocument other;
+  std::unique_ptr<CScore> loaded = test::LoadBytes(other, test::SaveBytes(score()));
+  ASSERT_TRUE(loaded);
+  CSystemManager& bars = *loaded->GetParts().front()->GetSystemManager();
+  int tuplets = 0;
+  for (const CLongChunkData* spanner : bars.GetStaff(0)->GetSpanners())
+    if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(spanner)) {
+      ++tuplets;
+      EXPECT_EQ(tuplet->GetCovered().size(), 3u) << "tuplet " << tuplets;
+    }
+  ASSERT_GT(tuplets, 20);
+
+  std::vector<TTruthSymbol> truth;
+  ASSERT_NE(DrawBilevelPage(*loaded, 0, 0, 150, &truth), nullptr);
+  int drawn = 0;
+  for (const TTruthSymbol& s : truth) {
+    if (s.kind != kTupletClass) continue;
+    ++drawn;
+    SCOPED_TRACE(std::to_string(s.staff) + " at " + std::to_string(s.box.left));
+    EXPECT_LT(s.Number("start"), s.Number("end"));
+    EXPECT_GT(s.box.CentreX(), s.Number("start"));
+    EXPECT_LT(s.box.CentreX(), s.Number("end"));
+  }
+  EXPECT_EQ(drawn, tuplets);
 }
 
 TEST_F(RecognitionPage, WearFollowsTheSeed) {
