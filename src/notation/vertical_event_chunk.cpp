@@ -387,11 +387,13 @@ void CVerticalEventChunk::MoveSpanMarkersAround(COperationManager& manager) {
 void CVerticalEventChunk::MoveSpanMarkersWithUndo(COperationManager& manager, MeasurePos position,
                                                   bool starts) {
   std::vector<TAttachedMarker> markers;
-  for (const CDurationChunk* voice : m_voices)
-    if (voice && starts)
+  for (const CDurationChunk* voice : m_voices) {
+    if (!voice) continue;
+    if (starts)
       voice->CollectAttachedSpanStarts(markers);
-    else if (voice)
+    else
       voice->CollectAttachedSpanEnds(markers);
+  }
   for (const CTempoChunkData* span : m_tempoSpans)
     if ((starts ? span->GetFirstCoveredEvent() : span->GetLastCoveredEvent()) == this)
       markers.push_back({starts ? span->GetStartMarker() : span->GetEndMarker(),
