@@ -277,9 +277,17 @@ bool FindHorizontalWedge(const CRunImage& image, const TShortRect& band, int u, 
     // Along the stroke to the right, to where the two arms meet.
     int top = arm.start, bottom = arm.end - 1;
     {
+      // Where the middle column cuts the wedge near its tip the two arms
+      // are one run, and the next run below may be a staff line the band
+      // reaches into: a run below is the lower arm only when its row, like
+      // the first arm's, is at most twice the band's width.
       int below = arm.end;
-      TMarkRun lower;
-      if (NextColumnRun(image, c, &below, std::min<int>(arm.end + 2 * wB, band.bottom), 1, &lower)) bottom = lower.end - 1;
+      TMarkRun lower, lowerRow;
+      const int reach = std::min<int>(arm.end + 2 * wB, band.bottom);
+      if (NextColumnRun(image, c, &below, reach, 1, &lower) &&
+          NearestMarkRun(image, true, lower.start, c, 0, 0, &lowerRow) &&
+          lowerRow.Size() <= 2 * width)
+        bottom = lower.end - 1;
     }
     int tipX = c;
     for (int x = c + 1; x <= c + 2 * width; ++x) {

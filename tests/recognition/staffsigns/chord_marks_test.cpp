@@ -261,6 +261,31 @@ TEST(ChordMarks, APieceOfAWornStaffLineIsNoTenuto) {
   }
 }
 
+// A chord with a second has its accent over the heads left of the stem, so
+// the band's middle column, the stem's, cuts the accent by its tip, where
+// the two arms are one run. The chord box starts in the top staff line, so
+// the band above reaches into the line's upper rows.
+TEST(ChordMarks, AnAccentCutByItsTipOverAStaffLineIsFound) {
+  const int c = 500, line = NotePage::LineY(0);
+  NotePage page;
+  TMarkInk ink{page};
+  page.FilledHead(c - 12, NotePage::PositionY(135));
+  page.FilledHead(c + 12, NotePage::PositionY(134));
+  page.Stem(c - 1, line, line + 70);
+  ink.Stroke(c - 25, line - 35, c + 3, line - 27, 3);
+  ink.Stroke(c - 25, line - 19, c + 3, line - 27, 3);
+  CLocStemStore& store = page.Encode();
+  page.engine->SetRecognitionOptions(TRecogOptions{});
+  for (const int top : {line - 1, line, line + 1}) {
+    CLocStem stem;
+    stem.SetLocalizer(&page.engine->PageLocalizer());
+    stem.headsRect = CRect(c - 25, top, c + 26, NotePage::PositionY(134) + 10);
+    stem.stemRect = CRect(c - 1, top, c + 2, line + 70);
+    stem.FindChordMarks(store.Params());
+    EXPECT_EQ(stem.marks, 0x10) << "chord box from row " << top;
+  }
+}
+
 TEST(ChordMarks, BowingsOnlyWithTheirOptionAndNoStaccatoUnderAFermata) {
   EXPECT_EQ(MarksFound({{TMarkShape::kDownBow, true}}, false), 0);
   EXPECT_EQ(MarksFound({{TMarkShape::kUpBow, true}}, false), 0);
