@@ -183,6 +183,19 @@ TEST(MusicFont, ArpeggioPeriodsStackedABoxApartLeaveNoGap) {
   }
 }
 
+// A whole or half rest is written at the left edge of its item, two head
+// widths (9/8 of a space each) wide, and a fermata over it at the item's
+// middle: the rest's ink is centred there, so the fermata stands over it.
+TEST(MusicFont, WholeAndHalfRestsAreCentredInTheirTwoHeadWidths) {
+  constexpr double kSpace = 40;
+  for (const uint8_t code : {uint8_t{0x61}, uint8_t{0x63}}) {
+    QPainterPath path;
+    double advance = 0;
+    ASSERT_TRUE(nv::AddMusicGlyph(code, kSpace, 0, 0, path, &advance));
+    EXPECT_NEAR(path.boundingRect().center().x(), 2 * kSpace * 9 / 8 / 2, kSpace / 20) << +code;
+  }
+}
+
 // The soft accent is an open wedge: tip up ('^') above the notes, tip down
 // ('V') below them, two thin arms apart in the middle, as recognition
 // looks for it.

@@ -106,8 +106,9 @@ const TPageFloors kPageFloors[] = {
     // Rests of every length, dotted ones included.
     {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0},
     // Worn through, a few stems keep too little beyond their head for the
-    // final stem check, and their heads go with them.
-    {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.93,
+    // final stem check, and their heads go with them; specks break up a few
+    // rests, which ones depending on where the wear falls.
+    {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.92,
      0.95},
     // Every accidental before single heads and chords; one double flat
     // drawn wider than the others is read as a flat.
@@ -117,7 +118,7 @@ const TPageFloors kPageFloors[] = {
     // the left heads of a chord with heads on both sides of its stem
     // stands off the chord's middle column, where the wedges are looked
     // for.
-    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.64, 0.9, 0.85,
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.68, 0.9, 1.0,
      1.0},
     // Of the marks between the staves, the matchers find few of our
     // engraving today; most grace notes fail the area test before the
