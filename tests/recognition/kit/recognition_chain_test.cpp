@@ -108,8 +108,8 @@ const TPageFloors kPageFloors[] = {
     // Worn through, a few stems keep too little beyond their head for the
     // final stem check, and their heads go with them; specks break up a few
     // rests, which ones depending on where the wear falls.
-    {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0, 0.77, 0.92,
-     0.95},
+    {"grand-staff-rests", "--rotate 2 --degrade 3 --seed 3", 12, 57, 1.0, 1.0, 1.0, 0.85, 1.0, 1.0,
+     0.77, 0.92, 0.95},
     // Every accidental before single heads and chords; one double flat
     // drawn wider than the others is read as a flat.
     {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.91},
