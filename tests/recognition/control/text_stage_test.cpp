@@ -2,7 +2,8 @@
 // staves (tops at y 300 and 500, 40 pixels high, x 200 to 2300): lyrics
 // under the first staff by verse, with hyphens and extenders; lines too far
 // down or under the system's last staff; musical words, dynamics already
-// found as symbols, chord names above the system and plain text.
+// found as symbols, chord names above the system (not the words of a
+// musical word) and plain text.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -165,9 +166,12 @@ TEST_F(TextStage, MusicalWordsChordNamesAndPlainText) {
   CTextRecognizer text(&b());
   text.SetOptions(false, true);
   obstacles.symbols.push_back({1000, 200, 1030, 230});
-  // Above the system: a chord name and a word that is none.
+  // Above the system: a chord name, a word that is none, and "a tempo",
+  // whose "a" alone would read as a chord.
   AddWord(text, "C7", 500, 250);
   AddWord(text, "Be", 700, 250);
+  AddWord(text, "a", 1100, 250);
+  AddWord(text, "tempo", 1140, 250);
   // Between the staves: a dynamic already found as a symbol, a crescendo
   // word; under the system the digit 3 alone, then "3 times".
   AddWord(text, "p", 1000, 210);
@@ -179,6 +183,7 @@ TEST_F(TextStage, MusicalWordsChordNamesAndPlainText) {
   EXPECT_EQ(Count(tags::kGuitarChord), 1);
   const std::vector<std::string> texts = Texts();
   EXPECT_EQ(texts, (std::vector<std::string>{"Be", "3 times"}));
+  EXPECT_EQ(Count(tags::kTempoWord), 1);
   EXPECT_EQ(Count(tags::kDynamic), 0);
   EXPECT_EQ(
       Measure(0).GetStaff()->GetSpanners().size() + Measure(1).GetStaff()->GetSpanners().size(),
