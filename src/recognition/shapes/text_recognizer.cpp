@@ -253,8 +253,18 @@ void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstac
 
 void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y,
                                         const ITextObstacles& obstacles) {
+  // A line under a staff stands above the next system as well: when it is
+  // nearer the staff above, it is that staff's lyrics or text, whose "all"
+  // or "a" would otherwise read as chords.
+  m_builder->SaveCursors();
+  const TBuilderStaff* above =
+      m_builder->SeekStaffContainingY(0, y) ? m_builder->GetCursorStaff(0) : nullptr;
+  const int32_t aboveBottom = above ? above->rect.bottom : 0;
+  m_builder->RestoreCursors();
   // Chord symbols stand above a system's top staff only.
   if (!m_builder->SeekStaffContainingRect(0, y)) return;
+  const TBuilderStaff* below = m_builder->GetCursorStaff(0);
+  if (above && below && y - aboveBottom < below->rect.top - y) return;
   for (std::size_t i = 0; i < line.words.size(); ++i) {
     TOcrItem& word = line.words[i];
     CGuitarChunkData chord{};

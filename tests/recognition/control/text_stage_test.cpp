@@ -59,10 +59,11 @@ void AddWord(CTextRecognizer& text, const std::string& word, int32_t left, int32
 class TextStage : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
-  // A fresh page: three chords on the first staff at x 500, 700 and 900.
-  void Reset() {
+  // A fresh page: three chords on the first staff at x 500, 700 and 900;
+  // the staves one system, or each a system of its own.
+  void Reset(bool twoSystems = false) {
     f = std::make_unique<test::BuilderFixture>();
-    f->Build({test::Stave(300, 10, true), test::Stave(500, 10, false)});
+    f->Build({test::Stave(300, 10, !twoSystems), test::Stave(500, 10, false)});
     ASSERT_TRUE(b().SeekStaffByIndex(0, 0));
     for (int32_t x : {500, 700, 900}) {
       ASSERT_NE(b().AddChord(0, x, 4, 0, false, nullptr), nullptr);
@@ -188,6 +189,26 @@ TEST_F(TextStage, MusicalWordsChordNamesAndPlainText) {
   EXPECT_EQ(
       Measure(0).GetStaff()->GetSpanners().size() + Measure(1).GetStaff()->GetSpanners().size(),
       1u);
+}
+
+// Two systems of one staff: a lyric line under the first staff stands over
+// the second one too, but nearer the first; its "all" is a syllable, not an
+// A chord. A line nearer the second staff is read for chord names.
+TEST_F(TextStage, ALineNearerTheStaffAboveIsNoChordLineOfTheStaffBelow) {
+  Reset(true);
+  CTextRecognizer text(&b());
+  text.SetOptions(true, true);
+  AddWord(text, "all", 490, 360);
+  AddWord(text, "Am", 690, 460);
+  Emit(text);
+  int chords = 0;
+  for (CSystem* bar : f->Part().GetSystemManager()->GetSystems())
+    for (CMeasureChunk* chunk : bar->GetMeasure(0)->GetChunks())
+      chords += chunk->GetTag() == tags::kGuitarChord ? 1 : 0;
+  EXPECT_EQ(chords, 1);
+  const std::vector<CVerticalEventChunk*> events = Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0]->GetLyric(0).text, "all");
 }
 
 TEST(TextRegions, OneMoreRegionThanStaves) {
