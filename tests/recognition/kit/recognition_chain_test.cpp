@@ -282,8 +282,8 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
       // The title's i keeps no dot (the title is over twice the region's
       // median letter high) and the l of "legato" joins the chord names'
       // line; Gsus4 reads as Gsus, its 4 passed over; extenders two pixel
-      // rows high are not read, and two short syllables centred on their
-      // head's left edge find no chord.
+      // rows high are not read, and a short syllable centred on its head's
+      // left edge finds no chord.
       {"",
        {{"note", 1.0, 1.0},
         {"text", 0.96, 0.94},
