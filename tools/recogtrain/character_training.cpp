@@ -13,6 +13,7 @@
 #include "character_training.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -58,10 +59,14 @@ struct TStyle {
   bool bold;
 };
 
-constexpr std::array<TStyle, 12> kStyles = {{
+// The faces printed music is set in: the Liberation faces our pages draw
+// with, DejaVu, and the URW serif and sans faces (fonts-urw-base35) of the
+// kinds typeset scores use.
+constexpr std::array<TStyle, 24> kStyles = {{
     {"Liberation Serif", false, false},
     {"Liberation Serif", true, false},
     {"Liberation Serif", false, true},
+    {"Liberation Serif", true, true},
     {"Liberation Sans", false, false},
     {"Liberation Sans", true, false},
     {"Liberation Sans", false, true},
@@ -70,11 +75,25 @@ constexpr std::array<TStyle, 12> kStyles = {{
     {"DejaVu Sans", false, false},
     {"DejaVu Sans", true, false},
     {"DejaVu Sans", false, true},
-    {"Liberation Serif", true, true},
+    {"Nimbus Roman", false, false},
+    {"Nimbus Roman", true, false},
+    {"Nimbus Roman", false, true},
+    {"Nimbus Roman", true, true},
+    {"Nimbus Sans", false, false},
+    {"Nimbus Sans", true, false},
+    {"Nimbus Sans", false, true},
+    {"C059", false, false},
+    {"C059", true, false},
+    {"C059", false, true},
+    {"P052", false, false},
+    {"P052", true, false},
 }};
 
-// Font pixel sizes: 7 to 16 point at 300 dpi.
-constexpr std::array<int, 5> kTrainSizes = {29, 37, 46, 54, 66};
+// Font pixel sizes at 300 dpi, the point sizes of print from 6 to 30
+// point; reading one size between two trained ones must not fall out of
+// the class ranges, so none of the common sizes is left out.
+constexpr std::array<int, 11> kTrainSizes = {25, 29, 37, 42, 46, 54, 58, 67, 83, 100, 125};
+// 8 and 12 point.
 constexpr std::array<int, 2> kHeldOutSizes = {33, 50};
 
 std::vector<TGlyph> Glyphs() {
@@ -398,6 +417,12 @@ int TrainCharacterTables(const std::string& resources, const std::string& heldOu
   const std::vector<TGlyph> glyphs = Glyphs();
   std::mt19937 random(20261215);
 
+  // A missing face would quietly be drawn in another one.
+  for (const TStyle& style : kStyles)
+    if (!QFontInfo(QFont(style.family)).family().startsWith(style.family)) {
+      std::fprintf(stderr, "recogtrain: the font %s is not installed\n", style.family);
+      return 1;
+    }
   std::vector<TSample> samples;
   for (const TStyle& style : kStyles)
     for (int size : kTrainSizes)

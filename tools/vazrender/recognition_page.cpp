@@ -868,6 +868,12 @@ TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>
       symbol.Set("rotation", std::to_string(degrees));
       continue;
     }
+    // A syllable's x is its chord's: it turns with the page too (taken at
+    // the syllable's height, a few pixels from the head's own turn).
+    if (symbol.Find("x")) {
+      const double u = symbol.Number("x") - halfW, v = symbol.box.CentreY() - halfH;
+      symbol.Set("x", static_cast<int32_t>(std::lround(halfW2 + c * u - s * v)));
+    }
     TBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const int32_t x : {symbol.box.left, symbol.box.right})
       for (const int32_t y : {symbol.box.top, symbol.box.bottom}) {

@@ -14,6 +14,9 @@ namespace {
 // Below this area (w x h) a component is a speck of dirt, not a character
 // or a part of one: 3 x 3 stays, 2 x 4 goes.
 constexpr int32_t kComponentMinArea = 9;
+// The reader reads nothing lower than this as a character (only dots and
+// dashes are lower).
+constexpr int32_t kComponentLetterHeight = 8;
 // How far down from the topmost component the tops and bottoms that give a
 // line's height are taken, and how many of them at most.
 constexpr int32_t kLineTopBand = 8;
@@ -35,11 +38,19 @@ int32_t ComponentMedian(std::vector<int32_t> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The median over the components tall enough to be read as characters,
+// or over all when none is: on a worn page the specks of dirt larger than
+// the speck limit outnumber the letters, and a median of their size would
+// keep every i from its dot.
 int32_t ComponentMedianOf(const std::vector<TComponent>& components, int32_t TComponent::*field) {
-  std::vector<int32_t> values;
-  values.reserve(components.size());
-  for (const TComponent& c : components) values.push_back(c.*field);
-  return ComponentMedian(std::move(values));
+  std::vector<int32_t> letters, all;
+  letters.reserve(components.size());
+  all.reserve(components.size());
+  for (const TComponent& c : components) {
+    all.push_back(c.*field);
+    if (c.h >= kComponentLetterHeight) letters.push_back(c.*field);
+  }
+  return ComponentMedian(std::move(letters.empty() ? all : letters));
 }
 
 // Both pieces' pixels in one image of their union box.

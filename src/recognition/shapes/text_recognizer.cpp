@@ -75,6 +75,19 @@ bool TextEventRange(const CVerticalEventChunk& event, int32_t& left, int32_t& ri
   return any;
 }
 
+// Whether the word at `at`, alone or with the words after it joined by
+// single spaces, is a musical word: "a tempo", "D. S." or a lone "f" above a
+// staff would otherwise each lose a word to a chord name.
+bool StartsMusicalWord(const std::vector<TOcrItem>& words, std::size_t at) {
+  constexpr std::size_t kMostWordsOfAPhrase = 4;
+  std::string joined;
+  for (std::size_t i = at; i < words.size() && i < at + kMostWordsOfAPhrase; ++i) {
+    joined += (i == at ? "" : " ") + words[i].text;
+    if (LookupMusicalWord(joined, nullptr, nullptr)) return true;
+  }
+  return false;
+}
+
 // The page localiser's lookups (which narrow the rectangle they are given
 // to what was hit) on copies of the asked rectangle.
 class TLocalizerObstacles : public ITextObstacles {
@@ -240,12 +253,24 @@ void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstac
 
 void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y,
                                         const ITextObstacles& obstacles) {
+  // A line under a staff stands above the next system as well: when it is
+  // nearer the staff above, it is that staff's lyrics or text, whose "all"
+  // or "a" would otherwise read as chords.
+  m_builder->SaveCursors();
+  const TBuilderStaff* above =
+      m_builder->SeekStaffContainingY(0, y) ? m_builder->GetCursorStaff(0) : nullptr;
+  const int32_t aboveBottom = above ? above->rect.bottom : 0;
+  m_builder->RestoreCursors();
   // Chord symbols stand above a system's top staff only.
   if (!m_builder->SeekStaffContainingRect(0, y)) return;
-  for (TOcrItem& word : line.words) {
+  const TBuilderStaff* below = m_builder->GetCursorStaff(0);
+  if (above && below && y - aboveBottom < below->rect.top - y) return;
+  for (std::size_t i = 0; i < line.words.size(); ++i) {
+    TOcrItem& word = line.words[i];
     CGuitarChunkData chord{};
     const CRect rect = TextRectOf(word);
     if (obstacles.IsNearGuitarChord(rect) || obstacles.IsOnGuitarFrame(rect)) continue;
+    if (StartsMusicalWord(line.words, i)) continue;
     if (!ParseChordName(word.text, chord)) continue;
     m_builder->AddGuitarChord(0, TextBoxOf(rect), chord, true, TPixelBox{});
     word.used = true;

@@ -548,7 +548,24 @@ bool CGuitarFrameSearch::FindBarre(const TShortRect& strip, int spacing, TShortR
   };
   if (!tickAt(left, std::min(right, left + 2 * u)) || !tickAt(std::max(left, right - 2 * u), right))
     return false;
-  bar->Set(left, top, right, bottom + tick);
+  // The bar ends where its ticks do: under a bracket's ends, but further
+  // out along an arc, whose flat top spans only the middle strings.
+  const auto reach = [&](int from, int to, bool leftward) {
+    int end = leftward ? from + 2 * u : to - 2 * u, start = from;
+    for (int y = bottom; y < clipped.bottom; ++y) {
+      TGridLine next;
+      for (int x = start; x < to && next.end <= next.start; ++x) next = BlackRowRunAt(image, x, y);
+      if (next.end <= next.start) break;
+      end = leftward ? std::min(end, next.start) : std::max(end, next.end - 1);
+      // The next row's run touches this one, diagonals included.
+      start = next.start - 1;
+      to = next.end + 1;
+    }
+    return end;
+  };
+  const int barLeft = std::min(left, reach(left - 2 * u, left + 2 * u, true));
+  const int barRight = std::max(right, reach(right - 2 * u, right + 2 * u, false));
+  bar->Set(barLeft, top, barRight, bottom + tick);
   return true;
 }
 

@@ -3,7 +3,8 @@
 # folder given (default: build): every score drawn at 300 dpi clean, then
 # worn with three seeds and turned by up to 2 degrees; recognised, and
 # measured against the truth. A song page is read with its text, lyrics
-# under a system's last staff and chord names over it. Prints each page's table, then the sums per
+# under a system's last staff, chord names over it and diagrams of any
+# number of strings. Prints each page's table, then the sums per
 # class over the clean pages and over the worn ones.
 set -e
 build=${1:-build}
@@ -14,7 +15,7 @@ export QT_QPA_PLATFORM=offscreen
 for score in "$here"/*.vaz; do
   name=$(basename "$score" .vaz)
   case $name in
-    *-song) options="--option 515=1 --option 516=1 --option 528=1" ;;
+    *-song) options="--option 515=1 --option 516=1 --option 528=1 --option 513=0" ;;
     *) options="" ;;
   esac
   for wear in "clean:" "worn:--degrade 1 --seed 1 --rotate 0.5" \

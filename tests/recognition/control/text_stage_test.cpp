@@ -2,7 +2,8 @@
 // staves (tops at y 300 and 500, 40 pixels high, x 200 to 2300): lyrics
 // under the first staff by verse, with hyphens and extenders; lines too far
 // down or under the system's last staff; musical words, dynamics already
-// found as symbols, chord names above the system and plain text.
+// found as symbols, chord names above the system (not the words of a
+// musical word) and plain text.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -58,10 +59,11 @@ void AddWord(CTextRecognizer& text, const std::string& word, int32_t left, int32
 class TextStage : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
-  // A fresh page: three chords on the first staff at x 500, 700 and 900.
-  void Reset() {
+  // A fresh page: three chords on the first staff at x 500, 700 and 900;
+  // the staves one system, or each a system of its own.
+  void Reset(bool twoSystems = false) {
     f = std::make_unique<test::BuilderFixture>();
-    f->Build({test::Stave(300, 10, true), test::Stave(500, 10, false)});
+    f->Build({test::Stave(300, 10, !twoSystems), test::Stave(500, 10, false)});
     ASSERT_TRUE(b().SeekStaffByIndex(0, 0));
     for (int32_t x : {500, 700, 900}) {
       ASSERT_NE(b().AddChord(0, x, 4, 0, false, nullptr), nullptr);
@@ -165,9 +167,12 @@ TEST_F(TextStage, MusicalWordsChordNamesAndPlainText) {
   CTextRecognizer text(&b());
   text.SetOptions(false, true);
   obstacles.symbols.push_back({1000, 200, 1030, 230});
-  // Above the system: a chord name and a word that is none.
+  // Above the system: a chord name, a word that is none, and "a tempo",
+  // whose "a" alone would read as a chord.
   AddWord(text, "C7", 500, 250);
   AddWord(text, "Be", 700, 250);
+  AddWord(text, "a", 1100, 250);
+  AddWord(text, "tempo", 1140, 250);
   // Between the staves: a dynamic already found as a symbol, a crescendo
   // word; under the system the digit 3 alone, then "3 times".
   AddWord(text, "p", 1000, 210);
@@ -179,10 +184,31 @@ TEST_F(TextStage, MusicalWordsChordNamesAndPlainText) {
   EXPECT_EQ(Count(tags::kGuitarChord), 1);
   const std::vector<std::string> texts = Texts();
   EXPECT_EQ(texts, (std::vector<std::string>{"Be", "3 times"}));
+  EXPECT_EQ(Count(tags::kTempoWord), 1);
   EXPECT_EQ(Count(tags::kDynamic), 0);
   EXPECT_EQ(
       Measure(0).GetStaff()->GetSpanners().size() + Measure(1).GetStaff()->GetSpanners().size(),
       1u);
+}
+
+// Two systems of one staff: a lyric line under the first staff stands over
+// the second one too, but nearer the first; its "all" is a syllable, not an
+// A chord. A line nearer the second staff is read for chord names.
+TEST_F(TextStage, ALineNearerTheStaffAboveIsNoChordLineOfTheStaffBelow) {
+  Reset(true);
+  CTextRecognizer text(&b());
+  text.SetOptions(true, true);
+  AddWord(text, "all", 490, 360);
+  AddWord(text, "Am", 690, 460);
+  Emit(text);
+  int chords = 0;
+  for (CSystem* bar : f->Part().GetSystemManager()->GetSystems())
+    for (CMeasureChunk* chunk : bar->GetMeasure(0)->GetChunks())
+      chords += chunk->GetTag() == tags::kGuitarChord ? 1 : 0;
+  EXPECT_EQ(chords, 1);
+  const std::vector<CVerticalEventChunk*> events = Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0]->GetLyric(0).text, "all");
 }
 
 TEST(TextRegions, OneMoreRegionThanStaves) {

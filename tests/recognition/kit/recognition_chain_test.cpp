@@ -272,36 +272,39 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
 }
 
 // The song page read with its text, lyrics under the staff (a system's
-// last) and chord names over it: the characters of its texts, its
-// syllables at their chords, its musical words, chord names and diagrams.
+// last), chord names over it and diagrams of 4 to 6 strings: the characters
+// of its texts, its syllables at their chords, its musical words, chord
+// names and diagrams.
 TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
   struct {
     const char* wear;
     std::vector<TClassFloor> floors;
   } pages[] = {
-      // Serif l is read as 1 and lone capitals as lower case; "cresc." and
-      // "rit." lose a letter; the open strings' rings are broken outlines
-      // at 300 dpi and the barre an arc, not the bracket the search looks
-      // for, so only the diagram with dots alone reads right.
+      // The title's i keeps no dot (the title is over twice the region's
+      // median letter high) and the l of "legato" joins the chord names'
+      // line; Gsus4 reads as Gsus, its 4 passed over; extenders two pixel
+      // rows high are not read, and a short syllable centred on its head's
+      // left edge finds no chord.
       {"",
        {{"note", 1.0, 1.0},
-        {"text", 0.96, 0.67},
-        {"lyric", 0.81, 0.84},
-        {"word", 0.4, 1.0},
-        {"chordname", 0.4, 0.44},
-        {"frame", 0.2, 0.5}}},
+        {"text", 0.96, 0.94},
+        {"lyric", 0.92, 0.93},
+        {"word", 1.0, 1.0},
+        {"chordname", 0.8, 0.8},
+        {"frame", 1.0, 1.0}}},
       {"--degrade 1 --seed 1 --rotate 0.5",
        {{"note", 1.0, 1.0},
-        {"text", 0.68, 0.5},
-        {"lyric", 0.73, 0.73},
-        {"word", 0.2, 1.0},
-        {"chordname", 0.2, 0.33},
-        {"frame", 0.2, 1.0}}},
+        {"text", 0.9, 0.75},
+        {"lyric", 0.81, 0.81},
+        {"word", 1.0, 1.0},
+        {"chordname", 0.4, 0.8},
+        {"frame", 0.4, 1.0}}},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
-    std::map<std::string, TFigures> table = MeasureCorpusPage(
-        dir_, "single-treble-song", page.wear, "--option 515=1 --option 516=1 --option 528=1");
+    std::map<std::string, TFigures> table =
+        MeasureCorpusPage(dir_, "single-treble-song", page.wear,
+                          "--option 515=1 --option 516=1 --option 528=1 --option 513=0");
     ExpectClassFloors(table, page.floors);
   }
 }

@@ -333,7 +333,8 @@ TEST_F(RecognitionPage, TruthHoldsTheSongsTextsSyllablesAndChords) {
   ASSERT_GT(expected[kFrameClass].size(), 3u);
 
   std::vector<TTruthSymbol> truth;
-  ASSERT_NE(DrawBilevelPage(score(), 0, 0, 150, &truth), nullptr);
+  TImagePtr page = DrawBilevelPage(score(), 0, 0, 150, &truth);
+  ASSERT_NE(page, nullptr);
   std::set<std::pair<int, int32_t>> heads;
   for (const TTruthSymbol& s : truth)
     if (s.kind == kNoteClass) heads.emplace(s.staff, s.box.CentreX());
@@ -353,6 +354,20 @@ TEST_F(RecognitionPage, TruthHoldsTheSongsTextsSyllablesAndChords) {
     }
   }
   EXPECT_EQ(found, expected);
+
+  // Turned, each syllable's x stays at its head: the turn moves it too.
+  std::vector<TTruthSymbol> turned = truth;
+  ASSERT_NE(TurnPage(page.get(), 2.0, &turned, 1), nullptr);
+  std::multimap<int, int32_t> turnedHeads;
+  for (const TTruthSymbol& s : turned)
+    if (s.kind == kNoteClass) turnedHeads.emplace(s.staff, s.box.CentreX());
+  for (const TTruthSymbol& s : turned) {
+    if (s.kind != kLyricClass) continue;
+    int32_t nearest = INT32_MAX;
+    for (auto [head, end] = turnedHeads.equal_range(s.staff); head != end; ++head)
+      nearest = std::min(nearest, std::abs(head->second - s.Number("x")));
+    EXPECT_LE(nearest, 3) << *s.Find("text");
+  }
 }
 
 // The free-symbols page sets its marks where printed piano music does:

@@ -20,9 +20,9 @@
 namespace nv::recognition {
 namespace {
 
-// Measured with the tables of tools/recogtrain; a slip in the features, the
-// scores or the checks shows as a drop below it.
-constexpr double kHeldOutFloor = 0.95;
+// Measured with the tables of tools/recogtrain (292 of 297); a slip in the
+// features, the scores or the checks shows as a drop below it.
+constexpr double kHeldOutFloor = 0.98;
 
 struct THeldOut {
   char wanted = 0;
@@ -73,8 +73,9 @@ TEST(OcrHeldOut, ShippedTablesReadCharactersOfOtherSizesAndNoise) {
 // discriminant stays itself, and the character it is confused with, read as
 // the letter, is turned back (the share measured when they were trained).
 TEST(OcrLetterTests, HeldOutLettersStayAndTheirConfusionsTurn) {
-  // Measured 25 of 29 with the shipped tests.
-  constexpr double kTurnedFloor = 0.85;
+  // Measured 29 of 59 with the shipped tests: over the URW faces as well,
+  // the few features of a test part fewer of its confusions.
+  constexpr double kTurnedFloor = 0.45;
   int turned = 0, confusions = 0, letters = 0;
   for (const THeldOut& c : ReadHeldOut()) {
     CNormalizedPictureInterface picture;

@@ -1,5 +1,6 @@
 // Text regions cut into components and lines: the flood fill, the speck
-// limit, the pieces of one character joined, and lines in reading order.
+// limit, the pieces of one character joined (among specks too), and lines
+// in reading order.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -121,6 +122,19 @@ TEST(TextComponents, JoinsAnIsDotButNotLettersSideBySideAndReadsLinesInOrder) {
   EXPECT_EQ(i.image->GetPixel(1, 3), 1);   // the gap under it
   EXPECT_EQ(i.image->GetPixel(1, 16), 0);  // the stem's foot
   EXPECT_TRUE(set.Leftovers().empty());
+}
+
+// A worn region: specks of 3 x 3 (kept, above the speck limit) outnumber
+// the letters; the sizes that decide a merge are still the letters', so the
+// i keeps its dot.
+TEST(TextComponents, SpecksOutnumberingTheLettersLeaveAnIsDotJoined) {
+  std::vector<TInkBox> boxes = {{0, 10, 8, 12}, {11, 10, 3, 12}, {11, 5, 3, 3}, {17, 10, 8, 12}};
+  for (int k = 0; k < 12; ++k) boxes.push_back({4 + 9 * k, 60, 3, 3});
+  TComponentSet set;
+  set.SetImage(RegionWith(boxes));
+  set.Build();
+  ASSERT_FALSE(set.Lines().empty());
+  ExpectBoxes(set.Lines()[0]->components, {{0, 10, 8, 12}, {11, 5, 3, 17}, {17, 10, 8, 12}});
 }
 
 TEST(TextComponents, ASmallMarkFarBelowALetterStaysApart) {

@@ -1,11 +1,13 @@
 // Guitar chord frames drawn above a stave at 300 dpi: which frames are
 // accepted for the wanted string count, the chord record read from the
-// grid (dots, marks over the top line, a barre bracket), the rejections,
+// grid (dots, marks over the top line, a barre bracket or arc), the rejections,
 // the regular spacing of grid lines, and the chord put into the score.
 #include "recognition/staffsigns/guitar_frames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -27,8 +29,8 @@ namespace {
 constexpr int32_t kGap = 20, kStaffTop = 600, kLeft = 200, kRight = 2300;
 
 // A frame's drawing: strings `spacing` apart, fret lines `fretGap` apart,
-// dots (string, cell from 1), open-string rings and a barre bracket over
-// strings first..last.
+// dots (string, cell from 1), open-string rings and a barre over strings
+// first..last: a bracket, or an arc as our own diagrams draw it.
 struct TFrameDrawing {
   int32_t left = 600;
   int32_t top = kStaffTop - 140;
@@ -39,6 +41,7 @@ struct TFrameDrawing {
   std::vector<std::pair<int, int>> dots;
   std::vector<int> rings;
   int barreFrom = -1, barreTo = -1;
+  bool barreArc = false;
   int missing = -1;  // a string left out
   int32_t stringWidth = 3;
 };
@@ -60,7 +63,20 @@ void DrawFrame(TImage* page, const TFrameDrawing& f) {
     test::FillEllipse(page, f.left + string * f.spacing + 1,
                       f.top + (cell - 1) * f.fretGap + f.fretGap / 2 + 1, 6, 6);
   for (const int string : f.rings) DrawRing(page, f.left + string * f.spacing + 1, f.top - 12, 6);
-  if (f.barreFrom >= 0) {
+  if (f.barreFrom >= 0 && f.barreArc) {
+    // Its ends stand over the outer strings; its flat top spans only the
+    // middle ones.
+    const int32_t x0 = f.left + f.barreFrom * f.spacing, x1 = f.left + f.barreTo * f.spacing + 3;
+    const double half = (x1 - x0) / 2.0;
+    int32_t previous = -1;
+    for (int32_t x = x0; x < x1 - 2; ++x) {
+      const double t = (x + 1 - x0 - half) / half;
+      const auto y = static_cast<int32_t>(f.top - 12 - 14 * std::sqrt(std::max(0.0, 1 - t * t)));
+      const int32_t from = previous < 0 ? y : std::min(y, previous);
+      FillImageRect(page, x, from, 3, std::max(y, previous) - from + 3, 1);
+      previous = y;
+    }
+  } else if (f.barreFrom >= 0) {
     const int32_t x0 = f.left + f.barreFrom * f.spacing, x1 = f.left + f.barreTo * f.spacing + 3,
                   y = f.top - 20;
     FillImageRect(page, x0, y, x1 - x0, 3, 1);
@@ -173,10 +189,13 @@ TEST_F(GuitarFrames, TheRecordHoldsDotsMarksAndTheBarre) {
   barre.dots = {{2, 2}, {3, 2}};
   barre.barreFrom = 0;
   barre.barreTo = 5;
+  TFrameDrawing arc = barre;
+  arc.barreArc = true;
   const TCase cases[] = {
       {"one dot", dot, {0, 0, 0x12, 0, 0, 0}},
       {"dots and open strings", chordC, {0, 0x13, 0x12, 0x10, 0x11, 0x10}},
       {"barre", barre, {0x80 | (5 << 12), 0, 0x12, 0x12, 0, 0}},
+      {"barre arc", arc, {0x80 | (5 << 12), 0, 0x12, 0x12, 0, 0}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
