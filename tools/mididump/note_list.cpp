@@ -11,6 +11,7 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "platform/huge_pages.h"
 
 std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
   // About half the events of a file are note-ons.
@@ -22,6 +23,8 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
         events += measure->GetEvents().size();
   std::vector<TNoteLine> notes;
   notes.reserve(events / 2 + 1);
+  // Fresh memory filled at once: huge pages fault once per two megabytes.
+  nv::AdviseHugePages(notes.data(), notes.capacity() * sizeof(TNoteLine));
   for (int32_t p = 0; p < midi.GetPartCount(); ++p) {
     const CMidiPart* part = midi.GetPart(p);
     for (int32_t t = 0; t < part->GetTrackCount(); ++t) {
@@ -29,7 +32,7 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
       const int32_t number = track->GetGlobalIndex() + 1;
       for (const CMidiMeasure* measure = track->GetFirstMeasure(); measure;
            measure = measure->GetNextMeasure()) {
-        const std::vector<CMidiTrackEvent*>& events = measure->GetEvents();
+        const TMidiEventList& events = measure->GetEvents();
         const int32_t start = measure->GetStart();
         // The events of a large file are far beyond the caches: each is
         // asked for a few events ahead of its turn.
