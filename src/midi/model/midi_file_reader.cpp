@@ -203,9 +203,17 @@ class CSmfParser {
   CMidi& m_midi;
   const std::vector<uint8_t>& m_bytes;
   // The model's ids, taken once: every event asks for one or two. Null
-  // without a document, where every id is 0.
+  // without a document, where every id is 0. While a file is read its model
+  // is the reader's alone, so an id is taken with a plain load and store: a
+  // locked add per event made each one wait until the stores into the
+  // events before it were done, a sixth of the parse.
   TObjectIdCounter* m_ids;
-  int32_t NextId() { return m_ids ? static_cast<int32_t>(m_ids->NewId()) : 0; }
+  int32_t NextId() {
+    if (!m_ids) return 0;
+    const ObjectId id = m_ids->Last() + 1;
+    m_ids->Reset(id);
+    return static_cast<int32_t>(id);
+  }
   std::array<TSmfChannel, 16> m_channels;
   // One per MTrk chunk, in file order; the chunk's track once created.
   std::vector<TSmfCursor> m_cursors;
