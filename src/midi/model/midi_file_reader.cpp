@@ -482,14 +482,14 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   GetChannelInstrument(channel);
   // Read as a note reads itself (a velocity of 0 gives the release velocity
   // 64), without a note of its own.
-  CMidiNote off(0, status & 0xF0);
-  if (!off.ReadData(in)) return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
+  CMidiNote::TKeyVelocity off;
+  if (!CMidiNote::ReadKeyVelocity(in, off)) return FailOnReader(in);
   if (!cursor.state) return true;
-  std::vector<TSmfTrackState::TOpenNote>& open = cursor.state->openNotes[channel][off.GetKey()];
+  std::vector<TSmfTrackState::TOpenNote>& open = cursor.state->openNotes[channel][off.key];
   if (open.empty()) return true;
   const TSmfTrackState::TOpenNote last = open.back();
   open.pop_back();
-  last.note->SetReleaseVelocity(off.GetVelocity(), false);
+  last.note->SetReleaseVelocity(off.velocity, false);
   return CloseNote(last, time, cursor, start);
 }
 
