@@ -11,6 +11,7 @@
 #include <random>
 #include <system_error>
 
+#include "platform/huge_pages.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -78,6 +79,10 @@ int OpenRegularFile(const fs::path& path, struct stat& st, std::string* error) {
 // program shortens meanwhile gives what was there, not a tail of zeros.
 bool ReadUpTo(int fd, size_t n, std::vector<uint8_t>& out, const fs::path& path,
               std::string* error) {
+  // A large file's bytes fill fresh memory at once: in huge pages that is a
+  // fault per two megabytes instead of one per page.
+  out.reserve(n);
+  AdviseHugePages(out.data(), n);
   out.resize(n);
   size_t got = 0;
   while (got < n) {

@@ -90,7 +90,7 @@ class MidiScoreWriteBackTest : public nv::test::DocumentAppTest {
     CMidiTrack* track = ScoreTrack(document);
     CMidiMeasure* measure = track ? track->GetMeasure(bar) : nullptr;
     CMidiNote* found = nullptr;
-    for (CMidiTrackEvent* event : measure ? measure->GetEvents() : std::vector<CMidiTrackEvent*>{})
+    for (CMidiTrackEvent* event : measure ? measure->GetEvents() : TMidiEventList{})
       if (auto* note = dynamic_cast<CMidiNote*>(event);
           note && note->GetNotatedTime() == tick && (!found || note->GetKey() < found->GetKey()))
         found = note;

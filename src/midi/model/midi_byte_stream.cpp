@@ -72,14 +72,6 @@ void CMidiByteReader::Fail() {
   m_position = m_size;
 }
 
-uint8_t CMidiByteReader::ReadByte() {
-  if (m_position >= m_size) {
-    Fail();
-    return 0;
-  }
-  return m_pData[m_position++];
-}
-
 std::vector<uint8_t> CMidiByteReader::ReadBytes(size_t count) {
   if (count > GetRemaining()) {
     Fail();

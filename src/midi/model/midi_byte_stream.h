@@ -51,7 +51,14 @@ class CMidiByteReader {
   explicit CMidiByteReader(const std::vector<uint8_t>& bytes)
       : m_pData(bytes.data()), m_size(bytes.size()) {}
 
-  uint8_t ReadByte();
+  // Inline: a file read asks for every byte of the file through it.
+  uint8_t ReadByte() {
+    if (m_position >= m_size) {
+      Fail();
+      return 0;
+    }
+    return m_pData[m_position++];
+  }
   // Appends nothing and fails when fewer than `count` bytes remain (the
   // position then moves to the end); else the next `count` bytes.
   std::vector<uint8_t> ReadBytes(size_t count);

@@ -203,9 +203,17 @@ class CSmfParser {
   CMidi& m_midi;
   const std::vector<uint8_t>& m_bytes;
   // The model's ids, taken once: every event asks for one or two. Null
-  // without a document, where every id is 0.
+  // without a document, where every id is 0. While a file is read its model
+  // is the reader's alone, so an id is taken with a plain load and store: a
+  // locked add per event made each one wait until the stores into the
+  // events before it were done, a sixth of the parse.
   TObjectIdCounter* m_ids;
-  int32_t NextId() { return m_ids ? static_cast<int32_t>(m_ids->NewId()) : 0; }
+  int32_t NextId() {
+    if (!m_ids) return 0;
+    const ObjectId id = m_ids->Last() + 1;
+    m_ids->Reset(id);
+    return static_cast<int32_t>(id);
+  }
   std::array<TSmfChannel, 16> m_channels;
   // One per MTrk chunk, in file order; the chunk's track once created.
   std::vector<TSmfCursor> m_cursors;
@@ -474,14 +482,14 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   GetChannelInstrument(channel);
   // Read as a note reads itself (a velocity of 0 gives the release velocity
   // 64), without a note of its own.
-  CMidiNote off(0, status & 0xF0);
-  if (!off.ReadData(in)) return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
+  CMidiNote::TKeyVelocity off;
+  if (!CMidiNote::ReadKeyVelocity(in, off)) return FailOnReader(in);
   if (!cursor.state) return true;
-  std::vector<TSmfTrackState::TOpenNote>& open = cursor.state->openNotes[channel][off.GetKey()];
+  std::vector<TSmfTrackState::TOpenNote>& open = cursor.state->openNotes[channel][off.key];
   if (open.empty()) return true;
   const TSmfTrackState::TOpenNote last = open.back();
   open.pop_back();
-  last.note->SetReleaseVelocity(off.GetVelocity(), false);
+  last.note->SetReleaseVelocity(off.velocity, false);
   return CloseNote(last, time, cursor, start);
 }
 

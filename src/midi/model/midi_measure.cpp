@@ -71,9 +71,9 @@ bool BeforeAtEqualTime(const CMidiTrackEvent& a, const CMidiTrackEvent& b, bool 
 // A stable merge sort: an element of the right run goes first only when it
 // comes before the left one.
 template <class Before>
-void MergeSort(std::vector<CMidiTrackEvent*>& items, Before before) {
+void MergeSort(TMidiEventList& items, Before before) {
   const size_t n = items.size();
-  std::vector<CMidiTrackEvent*> buffer(n);
+  TMidiEventList buffer(n);
   for (size_t width = 1; width < n; width *= 2) {
     for (size_t lo = 0; lo < n; lo += 2 * width) {
       const size_t mid = std::min(lo + width, n);
@@ -225,7 +225,7 @@ void CMidiMeasure::SettleTempoEvents() {
       if (group[i]->IsGenerated()) group[i]->DetachFromMeasure(this, true);
     group.clear();
   };
-  const std::vector<CMidiTrackEvent*> events = m_events;
+  const TMidiEventList events = m_events;
   for (CMidiTrackEvent* event : events) {
     auto* tempo = dynamic_cast<CMidiTempo*>(event);
     if (!tempo) continue;
@@ -592,7 +592,7 @@ void CMidiMeasure::UnregisterInstruments() {
 void CMidiMeasure::MoveEventsByChannel(const std::array<CMidiTrack*, 16>& byChannel,
                                        CMidiTrack* defaultTarget) {
   if (!m_pSystem) return;
-  const std::vector<CMidiTrackEvent*> events = m_events;
+  const TMidiEventList events = m_events;
   for (CMidiTrackEvent* event : events) {
     if (!Contains(event) || dynamic_cast<CMidiDurationEndEvent*>(event)) continue;
     CMidiTrack* target = defaultTarget;

@@ -12,6 +12,7 @@
 #include "model/score_types.h"
 #include "notation/lyric.h"
 #include "platform/object_pool.h"
+#include "platform/pool_allocator.h"
 
 class CMidi;
 class CMidiDurationEndEvent;
@@ -33,6 +34,8 @@ struct TMidiLyricRecord {
 };
 // The syllables of one point in time, one per verse, verse 0 first.
 using TMidiLyricPosition = std::vector<TMidiLyricRecord>;
+// A measure's events; the list lies in the object pool beside them.
+using TMidiEventList = std::vector<CMidiTrackEvent*, nv::TPoolAllocator<CMidiTrackEvent*>>;
 
 class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
  public:
@@ -117,7 +120,7 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   void GetLyricPositions(std::vector<TMidiLyricPosition>& positions) const;
 
   // --- Events
-  const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
+  const TMidiEventList& GetEvents() const { return m_events; }
   int32_t GetEventCount() const { return static_cast<int32_t>(m_events.size()); }
   bool Contains(const CMidiTrackEvent* event) const;
   // Room for that many events without growing the list (a reader that
@@ -197,7 +200,7 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
 
   CMidiTrack* m_pTrack = nullptr;
   CMidiSystem* m_pSystem = nullptr;
-  std::vector<CMidiTrackEvent*> m_events;
+  TMidiEventList m_events;
   int32_t m_lowestKey = -1;
   int32_t m_highestKey = -1;
   uint8_t m_repeatLast = 0;

@@ -247,17 +247,22 @@ bool CMidiNote::ShouldWrite(bool forNotation) const {
   return GetDuration() != 0 || !measure || GetTime() != measure->GetLength();
 }
 
-bool CMidiNote::ReadData(CMidiByteReader& in) {
+bool CMidiNote::ReadKeyVelocity(CMidiByteReader& in, TKeyVelocity& out) {
   const int32_t key = in.ReadByte();
   const int32_t velocity = in.ReadByte();
   if (in.Failed()) return false;
-  m_key = Clamped7Bit(key);
-  if (velocity == 0) {
-    SetStatus(kNoteOff);
-    m_velocity = m_notatedVelocity = kNoteOffVelocity;
-  } else {
-    m_velocity = m_notatedVelocity = Clamped7Bit(velocity);
-  }
+  out.key = Clamped7Bit(key);
+  out.endsNote = velocity == 0;
+  out.velocity = out.endsNote ? kNoteOffVelocity : Clamped7Bit(velocity);
+  return true;
+}
+
+bool CMidiNote::ReadData(CMidiByteReader& in) {
+  TKeyVelocity read;
+  if (!ReadKeyVelocity(in, read)) return false;
+  m_key = read.key;
+  m_velocity = m_notatedVelocity = read.velocity;
+  if (read.endsNote) SetStatus(kNoteOff);
   return true;
 }
 

@@ -98,6 +98,16 @@ class CMidiNote : public CMidiDurationEvent {
   // Key and velocity; a velocity of 0 makes the event a note-off with
   // velocities 64.
   bool ReadData(CMidiByteReader& in) override;
+  // The two data bytes of a note-on or note-off as ReadData takes them (a
+  // file's note-offs are read without a note of their own); false, nothing
+  // set, when they are not both there.
+  struct TKeyVelocity {
+    uint8_t key = 0;
+    uint8_t velocity = 0;
+    // A velocity of 0: the note-on ends a note.
+    bool endsNote = false;
+  };
+  static bool ReadKeyVelocity(CMidiByteReader& in, TKeyVelocity& out);
   std::string GetColumnText(int column, bool notated) const override;
 
   // --- Tie chain and generated notes
