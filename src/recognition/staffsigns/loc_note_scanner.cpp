@@ -103,8 +103,21 @@ void CLocNoteScanner::ScanBand(const TShortRect& area) {
           m_gapBridge = 0;
           TShortRect retry = r0;
           ExtendStroke(retry);
-          if (retry.bottom - retry.top > m_lineGap && MeasureStroke(retry)) Offer(retry);
+          const bool measured = MeasureStroke(retry);
           m_gapBridge = bridge;
+          // A thin stem on a turned page that steps a column aside where it
+          // meets its head spreads over two columns, each holding a part of
+          // it beside the head's rim: no column falls off steeply enough,
+          // and the stroke measures as wide as the head. Measured alone, the
+          // piece without the step is a stroke; the thin piece beyond the
+          // step is taken on after it, as the first try took it.
+          if (measured) {
+            // The measured right edge lies past the stroke's last column.
+            retry.right = static_cast<int16_t>(retry.right - 1);
+            StepAside(retry, retry.left, retry.right);
+            retry.right = static_cast<int16_t>(retry.right + 1);
+          }
+          if (measured && retry.bottom - retry.top > m_lineGap) Offer(retry);
         }
       }
       y = std::max<int>(r.bottom + 2, y + 1);
@@ -155,6 +168,10 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
             std::max<int>(r.bottom, extent.end));
     }
   }
+  StepAside(r, x, x);
+}
+
+void CLocNoteScanner::StepAside(TShortRect& r, int first, int last) const {
   // A thin stem on a turned page may also go on a column aside beyond one
   // of its ends, to the left or (past a worn gap) to the right. Only a
   // piece a column or two thin is taken there, never the head an up stem
@@ -167,7 +184,7 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
   };
   for (const int side : {-1, 1}) {
     for (int i = 1; i <= m_extendColumns; ++i) {
-      const int column = x + side * i;
+      const int column = side < 0 ? first - i : last + i;
       if (column < 0 || column >= m_image.Width()) break;
       bool stepped = false;
       for (const bool above : {true, false}) {
