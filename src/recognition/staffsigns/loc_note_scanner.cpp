@@ -215,20 +215,27 @@ void CLocNoteScanner::StepAside(TShortRect& r, int first, int last) const {
   // Turned, a thin stem may end at the rim of its head a column aside, its
   // own column white beyond: the engraved stem runs on into the head, so
   // it is taken on along the rim's column for up to a quarter line gap.
+  // Worn, the rim may begin past a gap no longer than a bridged one.
   const int into = m_lineGap / 4;
+  const auto own = [&](int row) {
+    for (int column = r.left; column <= r.right; ++column)
+      if (black(column, row)) return true;
+    return false;
+  };
   for (const bool above : {true, false}) {
-    const int row = above ? r.top - 1 : r.bottom;
-    if (row < 0 || row >= m_image.Height()) continue;
-    bool own = false;
-    for (int column = r.left; column <= r.right && !own; ++column) own = black(column, row);
-    if (own) continue;
+    const int row = above ? r.top - 1 : r.bottom, step = above ? -1 : 1;
+    if (row < 0 || row >= m_image.Height() || own(row)) continue;
     for (const int side : {-1, 1}) {
       const int column = side < 0 ? r.left - 1 : r.right + 1;
-      if (!black(column, row) || !black(column + side, row)) continue;
+      const auto wide = [&](int at) { return black(column, at) && black(column + side, at); };
+      int gap = 0;
+      while (gap < m_gapBridge && !wide(row + step * gap)) ++gap;
+      const int rim = row + step * gap;
+      if (!wide(rim) || own(rim)) continue;
       int k = 1;
-      while (k < into && black(column, above ? row - k : row + k)) ++k;
-      if (above) r.top = static_cast<int16_t>(r.top - k);
-      else r.bottom = static_cast<int16_t>(r.bottom + k);
+      while (k < into && black(column, rim + step * k)) ++k;
+      if (above) r.top = static_cast<int16_t>(r.top - gap - k);
+      else r.bottom = static_cast<int16_t>(r.bottom + gap + k);
       break;
     }
   }

@@ -63,6 +63,8 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       // column aside; it runs on into the head for a quarter line gap.
       {"a thin stem ending at the rim of its head",
        {CRect(500, 250, 501, 330), CRect(470, 330, 500, 350)}, {{500, 250, 501, 335}}},
+      {"a thin stem ending a worn gap before the rim of its head",
+       {CRect(500, 250, 501, 330), CRect(470, 333, 500, 350)}, {{500, 250, 501, 338}}},
       // The piece beyond a step may cross a staff line in its middle, or
       // run into the head the stem steps into.
       {"a thin stem stepping right across a staff line",
