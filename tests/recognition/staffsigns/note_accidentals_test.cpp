@@ -147,6 +147,8 @@ TEST_F(NoteAccidentals, EachSignLeftOfASingleHead) {
       {"a flat", accidentals::kFlat, 132, accidentals::kFlat},
       {"a flat below the stave", accidentals::kFlat, 126, accidentals::kFlat},
       {"a double sharp", accidentals::kDoubleSharp, 133, accidentals::kDoubleSharp},
+      {"a double flat on a line", accidentals::kDoubleFlat, 132, accidentals::kDoubleFlat},
+      {"a double flat in a space", accidentals::kDoubleFlat, 131, accidentals::kDoubleFlat},
       {"nothing", 0, 132, 0},
   };
   for (const Case& c : cases) {
