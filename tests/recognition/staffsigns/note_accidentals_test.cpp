@@ -278,8 +278,8 @@ TEST_F(NoteAccidentals, SignsOfAChordWithASecondStandLeftOfItsHeads) {
       if (sign.column == 1) page.Sign(sign.code, sign.position, columnLeft - 3);
     EXPECT_EQ(page.Chord(c.heads, c.up), c.expected) << c.what;
   }
-  // A head right of the stem with the heads left of it a fifth away: its
-  // sign stands right beside the stem, over them.
+  // A head right of the stem with the head left of it a sixth away: its
+  // sign stands right beside the stem, over it.
   TAccidentalPage page;
   page.Sign(accidentals::kFlat, 131, kStemX - kSignGap);
   const std::map<int, int> expected{{126, kNone}, {127, kNone}, {131, accidentals::kFlat}};
