@@ -497,8 +497,17 @@ int CLocStem::FindNoteheadMarks(const CLocStaveParams& params, int pass) {
   int codes[kStemNoteSlots];
   for (int k = 0; k < noteCount; ++k) {
     const CLocNote& note = Ordered(k);
-    // A head right of the stem has its accidental left of the stem.
-    const int left = note.leftOfStem ? note.headRect.left : stemRect.left;
+    // A head right of the stem has its accidental left of the stem, and
+    // left of the heads on the other side within a third of it too: they
+    // stand in the rows a sign spans, so the sign stands left of them, and
+    // their ink would be graded as part of it.
+    int left = note.leftOfStem ? note.headRect.left : stemRect.left;
+    if (!note.leftOfStem)
+      for (int i = 0; i < noteCount; ++i) {
+        const CLocNote& other = notes[static_cast<size_t>(i)];
+        if (other.leftOfStem && std::abs(other.position - note.position) <= 2)
+          left = std::min(left, static_cast<int>(other.headRect.left));
+      }
     boxes[k].Set(left, note.headRect.top, note.headRect.right, note.headRect.bottom);
     codes[k] = note.position;
   }
@@ -597,6 +606,18 @@ void CLocStem::FindDots(const CLocStaveParams& params) {
         note.dotCount = found;
         note.dotRect = dots;
         floor = dots.bottom;
+      } else if (k > 0 && note.position % 2 == 0) {
+        // A second whose upper head stands in the space above this one is
+        // drawn with one dot for both, in that space: the floor kept this
+        // head from it, but the dot is this head's as well.
+        const CLocNote& above = Ordered(k - 1);
+        const int mid = (head.top + head.bottom) / 2;
+        const int dotMid = (above.dotRect.top + above.dotRect.bottom) / 2;
+        if (above.position == note.position + 1 && above.dotCount > 0 && dotMid >= mid - height &&
+            dotMid <= mid) {
+          note.dotCount = above.dotCount;
+          note.dotRect = above.dotRect;
+        }
       }
     }
   } catch (const CLocExc&) {

@@ -103,8 +103,21 @@ void CLocNoteScanner::ScanBand(const TShortRect& area) {
           m_gapBridge = 0;
           TShortRect retry = r0;
           ExtendStroke(retry);
-          if (retry.bottom - retry.top > m_lineGap && MeasureStroke(retry)) Offer(retry);
+          const bool measured = MeasureStroke(retry);
           m_gapBridge = bridge;
+          // A thin stem on a turned page that steps a column aside where it
+          // meets its head spreads over two columns, each holding a part of
+          // it beside the head's rim: no column falls off steeply enough,
+          // and the stroke measures as wide as the head. Measured alone, the
+          // piece without the step is a stroke; the thin piece beyond the
+          // step is taken on after it, as the first try took it.
+          if (measured) {
+            // The measured right edge lies past the stroke's last column.
+            retry.right = static_cast<int16_t>(retry.right - 1);
+            StepAside(retry, retry.left, retry.right);
+            retry.right = static_cast<int16_t>(retry.right + 1);
+          }
+          if (measured && retry.bottom - retry.top > m_lineGap) Offer(retry);
         }
       }
       y = std::max<int>(r.bottom + 2, y + 1);
@@ -155,6 +168,10 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
             std::max<int>(r.bottom, extent.end));
     }
   }
+  StepAside(r, x, x);
+}
+
+void CLocNoteScanner::StepAside(TShortRect& r, int first, int last) const {
   // A thin stem on a turned page may also go on a column aside beyond one
   // of its ends, to the left or (past a worn gap) to the right. Only a
   // piece a column or two thin is taken there, never the head an up stem
@@ -167,7 +184,7 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
   };
   for (const int side : {-1, 1}) {
     for (int i = 1; i <= m_extendColumns; ++i) {
-      const int column = x + side * i;
+      const int column = side < 0 ? first - i : last + i;
       if (column < 0 || column >= m_image.Width()) break;
       bool stepped = false;
       for (const bool above : {true, false}) {
@@ -198,20 +215,27 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
   // Turned, a thin stem may end at the rim of its head a column aside, its
   // own column white beyond: the engraved stem runs on into the head, so
   // it is taken on along the rim's column for up to a quarter line gap.
+  // Worn, the rim may begin past a gap no longer than a bridged one.
   const int into = m_lineGap / 4;
+  const auto own = [&](int row) {
+    for (int column = r.left; column <= r.right; ++column)
+      if (black(column, row)) return true;
+    return false;
+  };
   for (const bool above : {true, false}) {
-    const int row = above ? r.top - 1 : r.bottom;
-    if (row < 0 || row >= m_image.Height()) continue;
-    bool own = false;
-    for (int column = r.left; column <= r.right && !own; ++column) own = black(column, row);
-    if (own) continue;
+    const int row = above ? r.top - 1 : r.bottom, step = above ? -1 : 1;
+    if (row < 0 || row >= m_image.Height() || own(row)) continue;
     for (const int side : {-1, 1}) {
       const int column = side < 0 ? r.left - 1 : r.right + 1;
-      if (!black(column, row) || !black(column + side, row)) continue;
+      const auto wide = [&](int at) { return black(column, at) && black(column + side, at); };
+      int gap = 0;
+      while (gap < m_gapBridge && !wide(row + step * gap)) ++gap;
+      const int rim = row + step * gap;
+      if (!wide(rim) || own(rim)) continue;
       int k = 1;
-      while (k < into && black(column, above ? row - k : row + k)) ++k;
-      if (above) r.top = static_cast<int16_t>(r.top - k);
-      else r.bottom = static_cast<int16_t>(r.bottom + k);
+      while (k < into && black(column, rim + step * k)) ++k;
+      if (above) r.top = static_cast<int16_t>(r.top - gap - k);
+      else r.bottom = static_cast<int16_t>(r.bottom + gap + k);
       break;
     }
   }

@@ -66,6 +66,10 @@ class CLocNoteScanner {
   int FindRise(int c, int width) const;
   TExtent FindBlackExtent(int x, int y) const;
   void ExtendStroke(TShortRect& r) const;
+  // Takes on the thin pieces a column aside beyond the ends of the stroke
+  // whose columns run from `first` to `last`, and a head's rim it ends at
+  // (the last steps of ExtendStroke).
+  void StepAside(TShortRect& r, int first, int last) const;
   bool MeasureStroke(TShortRect& r) const;
   void Offer(TShortRect r);
   static bool TryMerge(TShortRect& a, const TShortRect& b);

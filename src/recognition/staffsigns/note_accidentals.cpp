@@ -54,11 +54,12 @@ CNoteAccidentals::CNoteAccidentals(const CRunImage& image, const TStaveRecord& s
   m_height = m_bottom - m_top;
 }
 
-int CNoteAccidentals::LongestRun(int x, int top, int bottom, int join) const {
-  if (x < 0 || x >= m_image.Width()) return 0;
+std::pair<int, int> CNoteAccidentals::LongestRunSpan(int x, int top, int bottom, int join) const {
+  if (x < 0 || x >= m_image.Width()) return {0, 0};
   top = std::max(top, 0);
   bottom = std::min(bottom, m_image.Height());
-  int best = 0, runTop = -1, runBottom = -1;
+  std::pair<int, int> best{0, 0};
+  int runTop = -1, runBottom = -1;
   for (int y = top; y < bottom;) {
     int start = y, end = y;
     const bool white = m_image.GetColumnRunAt(x, &start, &end);
@@ -67,11 +68,16 @@ int CNoteAccidentals::LongestRun(int x, int top, int bottom, int join) const {
       const int s = std::max(start, top), e = std::min(end, bottom);
       if (runTop >= 0 && s - runBottom < join) runBottom = e;
       else runTop = s, runBottom = e;
-      best = std::max(best, runBottom - runTop);
+      if (runBottom - runTop > best.second - best.first) best = {runTop, runBottom};
     }
     y = end;
   }
   return best;
+}
+
+int CNoteAccidentals::LongestRun(int x, int top, int bottom, int join) const {
+  const auto [s, e] = LongestRunSpan(x, top, bottom, join);
+  return e - s;
 }
 
 int CNoteAccidentals::TestDoubleSharp(const THead& head, TCandidate* out) const {
@@ -309,6 +315,29 @@ int CNoteAccidentals::TestFlat(const THead& head, TCandidate* out) const {
   return score;
 }
 
+int CNoteAccidentals::StrokeMiddle(const TCandidate& sign) const {
+  if (sign.code != accidentals::kSharp && sign.code != accidentals::kNatural) return -1;
+  const int H = m_height, top = sign.rect.top - H / 4, bottom = sign.rect.bottom + H / 4;
+  // The longest vertical run of each column, staff lines crossing it
+  // joined in; the strokes are the columns within a quarter of the longest.
+  std::array<std::pair<int, int>, 64> runs{};
+  const size_t n = std::min(static_cast<size_t>(std::max(0, sign.rect.Width())), runs.size());
+  int longest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    runs[i] = LongestRunSpan(sign.rect.left + static_cast<int>(i), top, bottom, 2);
+    longest = std::max(longest, runs[i].second - runs[i].first);
+  }
+  if (longest <= 0) return -1;
+  int first = bottom, last = top;
+  for (size_t i = 0; i < n; ++i) {
+    const auto [s, e] = runs[i];
+    if (4 * (e - s) < 3 * longest) continue;
+    first = std::min(first, s);
+    last = std::max(last, e);
+  }
+  return (first + last) / 2;
+}
+
 void CNoteAccidentals::ExtendFlat(THead& head) const {
   const int saved = head.left;
   const TCandidate& flat = head.flat;
@@ -384,7 +413,16 @@ bool CNoteAccidentals::Find(TShortRect* boxes, int* codes, int count) const {
         const long area = AccArea(a.chosen.rect);
         if (area <= 0 || AccOverlapArea(a.chosen.rect, b.chosen.rect) * 1000 / area <= 500) continue;
         bool bLoses = b.chosen.score < a.chosen.score;
-        if (a.chosen.score == b.chosen.score) bLoses = columnMax(b.chosen.rect) < columnMax(a.chosen.rect);
+        if (a.chosen.score == b.chosen.score) {
+          const int maxA = columnMax(a.chosen.rect), maxB = columnMax(b.chosen.rect);
+          bLoses = maxB < maxA;
+          // Two heads a second apart often see the whole sign in both
+          // windows: then it is the one its strokes are centred on.
+          if (maxA == maxB) {
+            const int middle = StrokeMiddle(a.chosen);
+            if (middle >= 0) bLoses = std::abs(middle - b.centre) > std::abs(middle - a.centre);
+          }
+        }
         THead& loser = bLoses ? b : a;
         const THead& winner = bLoses ? a : b;
         loser.left = winner.chosen.rect.left;

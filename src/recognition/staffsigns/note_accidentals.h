@@ -5,6 +5,7 @@
 // sharp, natural and flat are graded by the key signature's shape tests.
 // The codes are the score model's (accidentals::kSharp, ...).
 #include <cstdint>
+#include <utility>
 
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
@@ -61,8 +62,12 @@ class CNoteAccidentals {
   // double flat, a sharp or natural as close is taken in with it.
   void ExtendFlat(THead& head) const;
   // The longest vertical black run of column x within top..bottom, runs
-  // less than `join` apart counted as one.
+  // less than `join` apart counted as one: its length, or its rows
+  // [first, end).
   int LongestRun(int x, int top, int bottom, int join) const;
+  std::pair<int, int> LongestRunSpan(int x, int top, int bottom, int join) const;
+  // The middle row of a sharp's or natural's strokes; -1 for other signs.
+  int StrokeMiddle(const TCandidate& sign) const;
 
   const CRunImage& m_image;
   const TStaveRecord& m_stave;

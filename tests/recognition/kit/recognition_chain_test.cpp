@@ -148,6 +148,13 @@ const TPageFloors kPageFloors[] = {
     // at the bar's left edge, so no rest is found.
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
      1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.4, 0, 1.0, 1.0, 0, 1.0},
+    // Dotted seconds have one dot in the space between their heads, which
+    // both heads take. One treble clef change is found where there is none.
+    {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 0.92, 0.98},
+    // Worn and turned, the short stems of the triplets step a column aside
+    // where they meet their heads; most are kept whole, with their beams.
+    {"single-treble-triplets", "--degrade 1 --seed 1 --rotate 0.5", 8, 161, 1.0, 0.75, 1.0, 0.96,
+     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0.86},
 };
 
 // One test per row, so that the shards share the pages.

@@ -105,6 +105,43 @@ TEST(NoteHeads, DotsAreCountedUpToThree) {
   }
 }
 
+// A second whose lower head stands on a line and its upper head in the
+// space above has one dot for both: the lower head's own dot would stand in
+// that same space. The chord is dotted. A third dotted only at its upper
+// head is not: its heads disagree, and the fewer dots win.
+TEST(NoteHeads, ASecondSharesTheDotInTheSpaceAboveItsLine) {
+  struct Case {
+    const char* what;
+    std::vector<THead> heads;
+    bool up;
+    std::vector<int> dotCodes;  // one dot column drawn at each
+    int count;                  // dots in each column
+    int dots;
+  };
+  const Case cases[] = {
+      {"a second, stem up", {{130, true, false}, {131, false, false}}, true, {131}, 1, 1},
+      {"a second, stem down", {{130, true, false}, {131, false, false}}, false, {131}, 2, 2},
+      {"a line above a space", {{129, true, false}, {130, false, false}}, true, {129, 131}, 1, 1},
+      {"a third dotted at the top", {{130, true, false}, {132, true, false}}, true, {133}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    const CRect stemRect = DrawChord(page, {c.what, c.heads, c.up, {}, 0, {}, 0, 0}, 500);
+    bool right = false;
+    for (const THead& head : c.heads) right |= !head.left;
+    for (const int code : c.dotCodes)
+      for (int d = 0; d < c.count; ++d)
+        test::FillEllipse(page.ink.get(), (right ? 536 : 513) + 14 * d, Page::PositionY(code), 5,
+                          5);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = stemRect;
+    ASSERT_EQ(stem.FindNoteheads(store.Params()), 1) << c.what;
+    ASSERT_EQ(stem.noteCount, 2) << c.what;
+    EXPECT_EQ(stem.dots, c.dots) << c.what;
+  }
+}
+
 // The dots are looked for before the flags: a flag's tail ending beside the
 // head, cut into a blob by the dot band, is no dot, also a little below the
 // flags the counter traced; a dot standing free under the flags, or a

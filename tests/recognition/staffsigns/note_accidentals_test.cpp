@@ -10,6 +10,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "notation/ve_base_chunk.h"
@@ -26,6 +29,7 @@ using test::TNoteTestPage;
 
 constexpr int kHeadX = 600;         // the heads' centre column
 constexpr int kHeadLeft = kHeadX - 11;
+constexpr int kStemX = 600;         // a chord's stem, 3 pixels wide
 // The signs a touch larger than the stave, as engravings commonly set them:
 // at exactly the line gap the natural comes out a column narrower than the
 // narrowest sign the search takes at this stave height.
@@ -76,13 +80,41 @@ struct TAccidentalPage {
 
   void Head(int position) { page.FilledHead(kHeadX, TNoteTestPage::PositionY(position)); }
 
-  // Copies the signs onto the page, encodes it and asks for the chord's
-  // accidentals; the heads' codes (0 none) and rectangles.
-  std::vector<int> Find(const std::vector<int>& positions, std::vector<TShortRect>* rects = nullptr) {
+  // Copies the signs onto the page and encodes it.
+  CLocStemStore& Encode() {
     for (int y = 0; y < signs.height(); ++y)
       for (int x = 0; x < signs.width(); ++x)
         if (qGray(signs.pixel(x, y)) < 128) page.Box(x, y, x + 1, y + 1);
-    page.Encode();
+    return page.Encode();
+  }
+
+  // Draws the heads (position, left of the stem) beside a stem at kStemX,
+  // finds the chord and gives each head's accidental by position.
+  std::map<int, int> Chord(const std::vector<std::pair<int, bool>>& heads, bool up) {
+    int top = 10000, bottom = 0;
+    for (const auto& [position, left] : heads) {
+      const int y = TNoteTestPage::PositionY(position);
+      page.FilledHead(left ? kStemX - 10 : kStemX + 13, y);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+    const CRect stemRect = up ? CRect(kStemX, top - 70, kStemX + 3, bottom + 2)
+                              : CRect(kStemX, top - 2, kStemX + 3, bottom + 70);
+    page.Stem(stemRect.left, stemRect.top, stemRect.bottom);
+    CLocStemStore& store = Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = stemRect;
+    std::map<int, int> codes;
+    if (stem.FindNoteheads(store.Params()) != 1) return codes;
+    for (int i = 0; i < stem.noteCount; ++i)
+      codes[stem.Ordered(i).position] = stem.Ordered(i).accidental;
+    return codes;
+  }
+
+  // Copies the signs onto the page, encodes it and asks for the chord's
+  // accidentals; the heads' codes (0 none) and rectangles.
+  std::vector<int> Find(const std::vector<int>& positions, std::vector<TShortRect>* rects = nullptr) {
+    Encode();
     std::vector<TShortRect> boxes(positions.size());
     std::vector<int> codes(positions);
     for (size_t k = 0; k < positions.size(); ++k) {
@@ -115,6 +147,8 @@ TEST_F(NoteAccidentals, EachSignLeftOfASingleHead) {
       {"a flat", accidentals::kFlat, 132, accidentals::kFlat},
       {"a flat below the stave", accidentals::kFlat, 126, accidentals::kFlat},
       {"a double sharp", accidentals::kDoubleSharp, 133, accidentals::kDoubleSharp},
+      {"a double flat on a line", accidentals::kDoubleFlat, 132, accidentals::kDoubleFlat},
+      {"a double flat in a space", accidentals::kDoubleFlat, 131, accidentals::kDoubleFlat},
       {"nothing", 0, 132, 0},
   };
   for (const Case& c : cases) {
@@ -182,6 +216,74 @@ TEST_F(NoteAccidentals, HeadsOfAChordClaimingOneSign) {
     EXPECT_LT(rects[1].left, lower.right);
     EXPECT_LE(rects[1].right, upper.left + 2);
   }
+}
+
+// Heads a second apart, one sign at either height: each window sees the
+// whole sign, graded alike, and it goes to the head its strokes are
+// centred on.
+TEST_F(NoteAccidentals, ASecondsSignGoesToTheHeadItIsCentredOn) {
+  for (const int low : {125, 129, 130})
+    for (const int sign : {accidentals::kNatural, accidentals::kSharp})
+      for (const int at : {low, low + 1}) {
+        TAccidentalPage page;
+        page.Head(low);
+        page.Head(low + 1);
+        page.Sign(sign, at, kHeadLeft - kSignGap);
+        const std::vector<int> codes = page.Find({low + 1, low});
+        const std::string what =
+            std::to_string(sign) + " at " + std::to_string(at) + " of " + std::to_string(low);
+        EXPECT_EQ(codes[0], at == low + 1 ? sign : 0) << what;
+        EXPECT_EQ(codes[1], at == low ? sign : 0) << what;
+      }
+}
+
+// A chord with a second has heads on both sides of its stem; the signs of
+// the heads right of it stand left of the heads left of it that are within
+// a third, and only there. Each head gets its own sign.
+TEST_F(NoteAccidentals, SignsOfAChordWithASecondStandLeftOfItsHeads) {
+  constexpr int kNone = recognition::kNoAccidental;
+  struct TSign {
+    int code, position;
+    int column;  // 0 just left of the chord's heads, 1 the column further left
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, bool>> heads;  // position, left of the stem
+    bool up;
+    std::vector<TSign> signs;
+    std::map<int, int> expected;
+  };
+  constexpr int kFlat = accidentals::kFlat, kNatural = accidentals::kNatural;
+  constexpr int kSharp = accidentals::kSharp, kDoubleSharp = accidentals::kDoubleSharp;
+  const Case cases[] = {
+      {"a flat at the right head", {{130, true}, {131, false}}, true, {{kFlat, 131, 0}},
+       {{130, kNone}, {131, kFlat}}},
+      {"a natural at the right head", {{130, true}, {131, false}}, true, {{kNatural, 131, 0}},
+       {{130, kNone}, {131, kNatural}}},
+      {"a sharp at the left head", {{130, true}, {131, false}}, false, {{kSharp, 130, 0}},
+       {{130, kSharp}, {131, kNone}}},
+      {"a double sharp, a sharp in the column left of it", {{130, true}, {131, false}}, true,
+       {{kDoubleSharp, 131, 0}, {kSharp, 130, 1}}, {{130, kSharp}, {131, kDoubleSharp}}},
+  };
+  for (const Case& c : cases) {
+    TAccidentalPage page;
+    // The left heads' left edge, and the first column's left edge.
+    const int headsLeft = kStemX - 10 - 11;
+    int columnLeft = headsLeft;
+    for (const TSign& sign : c.signs)
+      if (sign.column == 0)
+        columnLeft =
+            std::min(columnLeft, page.Sign(sign.code, sign.position, headsLeft - kSignGap).left);
+    for (const TSign& sign : c.signs)
+      if (sign.column == 1) page.Sign(sign.code, sign.position, columnLeft - 3);
+    EXPECT_EQ(page.Chord(c.heads, c.up), c.expected) << c.what;
+  }
+  // A head right of the stem with the head left of it a sixth away: its
+  // sign stands right beside the stem, over it.
+  TAccidentalPage page;
+  page.Sign(accidentals::kFlat, 131, kStemX - kSignGap);
+  const std::map<int, int> expected{{126, kNone}, {127, kNone}, {131, accidentals::kFlat}};
+  EXPECT_EQ(page.Chord({{126, true}, {127, false}, {131, false}}, false), expected);
 }
 
 TEST(AccidentalGrades, ASharpNeedsItsLeastScore) {

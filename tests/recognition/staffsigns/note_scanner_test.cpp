@@ -63,6 +63,8 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       // column aside; it runs on into the head for a quarter line gap.
       {"a thin stem ending at the rim of its head",
        {CRect(500, 250, 501, 330), CRect(470, 330, 500, 350)}, {{500, 250, 501, 335}}},
+      {"a thin stem ending a worn gap before the rim of its head",
+       {CRect(500, 250, 501, 330), CRect(470, 333, 500, 350)}, {{500, 250, 501, 338}}},
       // The piece beyond a step may cross a staff line in its middle, or
       // run into the head the stem steps into.
       {"a thin stem stepping right across a staff line",
@@ -73,6 +75,16 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
       {"a thin stem stepping right into its head past a worn gap",
        {CRect(500, 200, 501, 280), CRect(501, 185, 502, 197), CRect(502, 186, 522, 194)},
        {{500, 185, 501, 280}}},
+      // A thin down stem stepping right where it meets its head (a block
+      // here), above a beam: the two pieces, with the head and the beam
+      // beside them, give no column that falls off, so the stroke measures
+      // as wide as the head. The lower piece alone is a stroke; the upper
+      // one is taken on after it, and the stem runs on along the head's
+      // rim.
+      {"a thin stem stepping right at its head, above a beam",
+       {CRect(502, 400, 523, 412), CRect(501, 400, 502, 417), CRect(500, 419, 501, 449),
+        CRect(500, 442, 560, 449)},
+       {{500, 400, 502, 449}}},
       {"two stems, right to left", {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
        {{600, 330, 603, 420}, {450, 250, 453, 350}}},
   };
