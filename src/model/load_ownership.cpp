@@ -21,6 +21,13 @@ void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners
   for (CPart* part : owners) part->CollectObjects(collected);
   for (CScoreObject* object : collected) owned.Claim(object);
 
+  // What the owners took lies in the list: when they took as many objects
+  // as it holds, every one has its owner, and a large file's objects need
+  // not be visited once more to find that out.
+  size_t present = 0;
+  for (const CScoreObject* object : objects) present += object != nullptr;
+  if (owned.GetCount() == present) return;
+
   // Two passes: nothing may be deleted while another unowned object could
   // still reach it through a link.
   bool anyUnowned = false;
@@ -29,7 +36,6 @@ void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners
       object->ForgetLinks();
       anyUnowned = true;
     }
-  // A sound file leaves nothing without an owner.
   if (!anyUnowned) return;
   for (CScoreObject*& object : objects) {
     if (!object || owned.IsClaimed(object)) continue;
