@@ -107,8 +107,8 @@ void TIdGroup::FreeData() noexcept {
 void TIdGroup::Reserve(size_t count) {
   if (count <= m_capacity) return;
   if (count > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many ids");
-  const size_t capacity = std::max<size_t>(count, std::min<size_t>(2 * size_t{m_capacity},
-                                                                   std::numeric_limits<uint32_t>::max()));
+  const size_t capacity = std::max<size_t>(
+      count, std::min<size_t>(2 * size_t{m_capacity}, std::numeric_limits<uint32_t>::max()));
   CReferenceStore* store = nullptr;
   auto* ids = static_cast<ObjectId*>(TakeMemory(capacity * sizeof(ObjectId), store));
   if (m_size) std::memcpy(ids, data(), m_size * sizeof(ObjectId));

@@ -61,9 +61,9 @@ void TScoreObjectMap::Build(const ScoreObjectList& objects) {
         BuildSorted(objects);
         return;
       }
-      m_byId.resize(std::min<uint64_t>(std::max<uint64_t>(uint64_t{id} + 1, 2 * m_byId.size()),
-                                       limit + 1),
-                    nullptr);
+      m_byId.resize(
+          std::min<uint64_t>(std::max<uint64_t>(uint64_t{id} + 1, 2 * m_byId.size()), limit + 1),
+          nullptr);
     }
     m_byId[id] = object;
   }
@@ -104,6 +104,12 @@ void LinkObjects(const ScoreObjectList& objects) {
 }
 
 void CObjectIdAssigner::AssignFreshIds(const ScoreObjectList& objects) {
+  // A load numbers every object it read: the ids are taken from the shared
+  // counter at once rather than by one atomic step each.
+  ObjectId count = 0;
+  for (const CScoreObject* object : objects) count += object != nullptr;
+  if (count == 0) return;
+  ObjectId id = m_counter.NewIds(count);
   for (CScoreObject* object : objects)
-    if (object) object->SetId(NewId());
+    if (object) object->SetId(id++);
 }
