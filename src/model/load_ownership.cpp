@@ -2,24 +2,28 @@
 
 #include "model/part.h"
 
-void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners) {
+void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners,
+                     const std::vector<CPart*>& dropped) {
   // A part that is not kept must not take anything from those that are.
-  {
-    CLoadClaims kept;
-    for (CPart* part : owners) kept.Claim(part);
-    for (CScoreObject* object : objects)
-      if (object && object->GetTag() == tags::kPart && !kept.IsClaimed(object))
-        object->ForgetLinks();
-  }
+  for (CPart* part : dropped) part->ForgetLinks();
 
   CLoadClaims owned;
   ScoreObjectList created;
   for (CPart* part : owners) part->RepairAfterLink(owned, created);
   objects.insert(objects.end(), created.begin(), created.end());
+  // What the owners take lies in the list: once they have taken as many
+  // objects as it holds, every one has its owner, and a large file's objects
+  // need not be visited once more to find that out. The repair takes all
+  // that a sound file holds; the walk over what the owners hold now finds
+  // the rest.
+  size_t present = 0;
+  for (const CScoreObject* object : objects) present += object != nullptr;
+  if (owned.GetCount() == present) return;
   ScoreObjectList collected;
   collected.reserve(objects.size());
   for (CPart* part : owners) part->CollectObjects(collected);
   for (CScoreObject* object : collected) owned.Claim(object);
+  if (owned.GetCount() == present) return;
 
   // Two passes: nothing may be deleted while another unowned object could
   // still reach it through a link.
@@ -29,7 +33,6 @@ void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners
       object->ForgetLinks();
       anyUnowned = true;
     }
-  // A sound file leaves nothing without an owner.
   if (!anyUnowned) return;
   for (CScoreObject*& object : objects) {
     if (!object || owned.IsClaimed(object)) continue;

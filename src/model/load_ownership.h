@@ -12,6 +12,9 @@ class CPart;
 
 // The owners (the parts the score keeps, in order) take what they linked
 // as one consistent whole (CPart::RepairAfterLink); objects made to fill gaps
-// are appended to the list. Every object that no owner holds then lets go of
-// its links and is deleted, and its list entry is cleared.
-void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners);
+// are appended to the list. The list's other parts (`dropped`, which the
+// caller found while attaching the parts) let go of their links first, so
+// that they take nothing from the owners. Every object that no owner holds
+// then lets go of its links and is deleted, and its list entry is cleared.
+void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners,
+                     const std::vector<CPart*>& dropped);

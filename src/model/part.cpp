@@ -488,13 +488,16 @@ CPart* CPart::Duplicate(CScore* target) const {
   TObjectIdCounter* counter = target ? target->GetIdCounter() : nullptr;
   if (!counter) counter = &privateCounter;
   CPart* copy = nullptr;
+  std::vector<CPart*> dropped;
   for (CScoreObject* object : objects) {
     if (object->GetTag() != tags::kPart) continue;
+    // The last part is the copy; any before it is dropped.
+    if (copy) dropped.push_back(copy);
     copy = static_cast<CPart*>(object);
     copy->AttachForCopy(counter);
   }
   LinkObjects(objects);
-  SettleOwnership(objects, copy ? std::vector<CPart*>{copy} : std::vector<CPart*>{});
+  SettleOwnership(objects, copy ? std::vector<CPart*>{copy} : std::vector<CPart*>{}, dropped);
   if (!copy) return nullptr;
 
   copy->RenumberBars();

@@ -78,7 +78,7 @@ void GiveBackMemory(void* memory, CReferenceStore* store) noexcept {
 // ---------------------------------------------------------------- TIdGroup
 
 TIdGroup& TIdGroup::operator=(const TIdGroup& other) {
-  if (this != &other) CopyFrom(other.m_data, other.m_size);
+  if (this != &other) CopyFrom(other.data(), other.m_size);
   return *this;
 }
 
@@ -91,56 +91,54 @@ TIdGroup& TIdGroup::operator=(TIdGroup&& other) noexcept {
 }
 
 void TIdGroup::Steal(TIdGroup& other) noexcept {
-  m_data = other.m_data;
+  m_ids = other.m_ids;
   m_size = other.m_size;
   m_capacity = other.m_capacity;
-  m_store = other.m_store;
-  other.m_data = nullptr;
-  other.m_size = other.m_capacity = 0;
-  other.m_store = nullptr;
+  other.m_size = 0;
+  other.m_capacity = kHeldIds;
 }
 
 void TIdGroup::FreeData() noexcept {
-  GiveBackMemory(m_data, m_store);
-  m_data = nullptr;
-  m_size = m_capacity = 0;
-  m_store = nullptr;
+  if (!IsInline()) GiveBackMemory(m_ids.elsewhere.data, m_ids.elsewhere.store);
+  m_size = 0;
+  m_capacity = kHeldIds;
 }
 
 void TIdGroup::Reserve(size_t count) {
   if (count <= m_capacity) return;
   if (count > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many ids");
-  const size_t capacity = std::max<size_t>(count, std::min<size_t>(2 * size_t{m_capacity},
-                                                                   std::numeric_limits<uint32_t>::max()));
+  const size_t capacity = std::max<size_t>(
+      count, std::min<size_t>(2 * size_t{m_capacity}, std::numeric_limits<uint32_t>::max()));
   CReferenceStore* store = nullptr;
-  auto* data = static_cast<ObjectId*>(TakeMemory(capacity * sizeof(ObjectId), store));
-  if (m_size) std::memcpy(data, m_data, m_size * sizeof(ObjectId));
-  GiveBackMemory(m_data, m_store);
-  m_data = data;
+  auto* ids = static_cast<ObjectId*>(TakeMemory(capacity * sizeof(ObjectId), store));
+  if (m_size) std::memcpy(ids, data(), m_size * sizeof(ObjectId));
+  if (!IsInline()) GiveBackMemory(m_ids.elsewhere.data, m_ids.elsewhere.store);
+  m_ids.elsewhere = {ids, store};
   m_capacity = static_cast<uint32_t>(capacity);
-  m_store = store;
 }
 
 void TIdGroup::CopyFrom(const ObjectId* ids, size_t count) {
   m_size = 0;
   Reserve(count);
-  if (count) std::memcpy(m_data, ids, count * sizeof(ObjectId));
+  if (count) std::memcpy(data(), ids, count * sizeof(ObjectId));
   m_size = static_cast<uint32_t>(count);
 }
 
 TIdGroup::iterator TIdGroup::insert(const_iterator at, ObjectId id) {
-  const size_t index = static_cast<size_t>(at - m_data);
+  const size_t index = static_cast<size_t>(at - data());
   Reserve(size_t{m_size} + 1);
-  std::memmove(m_data + index + 1, m_data + index, (m_size - index) * sizeof(ObjectId));
-  m_data[index] = id;
+  ObjectId* ids = data();
+  std::memmove(ids + index + 1, ids + index, (m_size - index) * sizeof(ObjectId));
+  ids[index] = id;
   ++m_size;
-  return m_data + index;
+  return ids + index;
 }
 
 void TIdGroup::erase(const_iterator from, const_iterator to) {
-  const size_t index = static_cast<size_t>(from - m_data);
+  ObjectId* ids = data();
+  const size_t index = static_cast<size_t>(from - ids);
   const size_t count = static_cast<size_t>(to - from);
-  std::memmove(m_data + index, to, static_cast<size_t>(end() - to) * sizeof(ObjectId));
+  std::memmove(ids + index, to, static_cast<size_t>(end() - to) * sizeof(ObjectId));
   m_size -= static_cast<uint32_t>(count);
 }
 
@@ -198,15 +196,17 @@ void TReferenceGroups::clear() noexcept {
   if (!m_groups) return;
   // The ids of a load all come from its store: they go back with the
   // groups in one count.
+  // Groups that hold their ids in themselves have nothing to give back.
   size_t fromStore = m_store ? 1 : 0;
   for (size_t i = 0; i < m_count; ++i) {
     TIdGroup& group = m_groups[i];
-    if (m_store && group.m_store == m_store) {
+    if (group.IsInline()) continue;
+    if (m_store && group.m_ids.elsewhere.store == m_store) {
       ++fromStore;
-      group.m_data = nullptr;
-      group.m_store = nullptr;
+      group.m_capacity = TIdGroup::kHeldIds;
+    } else {
+      group.FreeData();
     }
-    group.~TIdGroup();
   }
   if (m_store) m_store->GiveBack(fromStore);
   else ::operator delete(m_groups);

@@ -25,7 +25,7 @@ class TIdGroup {
 
   TIdGroup() = default;
   TIdGroup(std::initializer_list<ObjectId> ids) { assign(ids); }
-  TIdGroup(const TIdGroup& other) { CopyFrom(other.m_data, other.m_size); }
+  TIdGroup(const TIdGroup& other) { CopyFrom(other.data(), other.m_size); }
   TIdGroup(TIdGroup&& other) noexcept { Steal(other); }
   TIdGroup& operator=(const TIdGroup& other);
   TIdGroup& operator=(TIdGroup&& other) noexcept;
@@ -37,25 +37,26 @@ class TIdGroup {
 
   size_t size() const { return m_size; }
   bool empty() const { return m_size == 0; }
-  ObjectId* data() { return m_data; }
-  const ObjectId* data() const { return m_data; }
-  iterator begin() { return m_data; }
-  iterator end() { return m_data + m_size; }
-  const_iterator begin() const { return m_data; }
-  const_iterator end() const { return m_data + m_size; }
-  ObjectId& operator[](size_t i) { return m_data[i]; }
-  ObjectId operator[](size_t i) const { return m_data[i]; }
-  ObjectId front() const { return m_data[0]; }
+  ObjectId* data() { return IsInline() ? m_ids.held : m_ids.elsewhere.data; }
+  const ObjectId* data() const { return IsInline() ? m_ids.held : m_ids.elsewhere.data; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + m_size; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + m_size; }
+  ObjectId& operator[](size_t i) { return data()[i]; }
+  ObjectId operator[](size_t i) const { return data()[i]; }
+  ObjectId front() const { return data()[0]; }
 
   void clear() { m_size = 0; }
   void push_back(ObjectId id) {
     if (m_size == m_capacity) Reserve(size_t{m_size} + 1);
-    m_data[m_size++] = id;
+    data()[m_size++] = id;
   }
   // New entries take the value.
   void resize(size_t count, ObjectId value = 0) {
     if (count > m_capacity) Reserve(count);
-    for (size_t i = m_size; i < count; ++i) m_data[i] = value;
+    ObjectId* ids = data();
+    for (size_t i = m_size; i < count; ++i) ids[i] = value;
     m_size = static_cast<uint32_t>(count);
   }
   void assign(size_t count, ObjectId value) {
@@ -66,13 +67,30 @@ class TIdGroup {
   iterator insert(const_iterator at, ObjectId id);
   void erase(const_iterator from, const_iterator to);
 
-  friend bool operator==(const TIdGroup& a, const TIdGroup& b) { return Equal(a, b.m_data, b.m_size); }
+  friend bool operator==(const TIdGroup& a, const TIdGroup& b) {
+    return Equal(a, b.data(), b.m_size);
+  }
   friend bool operator==(const TIdGroup& a, const std::vector<ObjectId>& b) {
     return Equal(a, b.data(), b.size());
   }
 
  private:
   friend class TReferenceGroups;
+  // Most groups name one object (an owner) or a few: those ids lie in the
+  // group itself, over the fields that would point elsewhere, and a load
+  // takes memory only for the longer lists.
+  static constexpr uint32_t kHeldIds = 4;
+  struct TElsewhere {
+    ObjectId* data;
+    // Where the ids came from; null for the heap.
+    CReferenceStore* store;
+  };
+  union TIds {
+    TElsewhere elsewhere;
+    ObjectId held[kHeldIds];
+  };
+
+  bool IsInline() const { return m_capacity == kHeldIds; }
   static bool Equal(const TIdGroup& a, const ObjectId* ids, size_t count);
   // Room for at least `count` ids, keeping the present ones.
   void Reserve(size_t count);
@@ -80,11 +98,10 @@ class TIdGroup {
   void Steal(TIdGroup& other) noexcept;
   void FreeData() noexcept;
 
-  ObjectId* m_data = nullptr;
+  TIds m_ids{};
   uint32_t m_size = 0;
-  uint32_t m_capacity = 0;
-  // Where m_data came from; null for the heap.
-  CReferenceStore* m_store = nullptr;
+  // kHeldIds while the ids lie in the group, more once they lie elsewhere.
+  uint32_t m_capacity = kHeldIds;
 };
 
 // An object's groups, by index.

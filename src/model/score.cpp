@@ -111,16 +111,19 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   // owned twice; slots no part record filled are dropped.
   DeleteParts();
   std::vector<CPart*> slots(partIds.size(), nullptr);
+  std::vector<CPart*> dropped;
   for (CScoreObject* object : objects) {
     if (object->GetTag() != tags::kPart) continue;
     auto* part = static_cast<CPart*>(object);
     part->AttachToScore(this);
-    for (size_t i = 0; i < partIds.size(); ++i) {
+    bool placed = false;
+    for (size_t i = 0; i < partIds.size() && !placed; ++i) {
       if (partIds[i] != part->GetId() || slots[i]) continue;
       slots[i] = part;
       if (partIds[i] == m_storedDrumTrackPartId) m_pDrumTrackPart = part;
-      break;
+      placed = true;
     }
+    if (!placed) dropped.push_back(part);
   }
   for (CPart* part : slots)
     if (part) m_parts.push_back(part);
@@ -137,7 +140,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   // Every object gets exactly one owner; what no kept part holds is freed,
   // and what stands in for missing objects takes ids after the others.
   const size_t readCount = objects.size();
-  SettleOwnership(objects, m_parts);
+  SettleOwnership(objects, m_parts, dropped);
   assigner.AssignFreshIds(ScoreObjectList(objects.begin() + static_cast<std::ptrdiff_t>(readCount),
                                           objects.end()));
   for (CScoreObject* object : objects)

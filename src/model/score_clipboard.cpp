@@ -152,13 +152,16 @@ bool CScoreClipboard::LoadPartCopy(const CPart& source) {
   while (score.GetPartCount() > 0) score.RemovePartAt(0);
   m_part = nullptr;
   CPart* part = nullptr;
+  std::vector<CPart*> dropped;
   for (CScoreObject* object : objects) {
     if (object->GetTag() != tags::kPart) continue;
+    // The last part is the copy; any before it is dropped.
+    if (part) dropped.push_back(part);
     part = static_cast<CPart*>(object);
     part->AttachToScore(&score);
   }
   LinkObjects(objects);
-  SettleOwnership(objects, part ? std::vector<CPart*>{part} : std::vector<CPart*>{});
+  SettleOwnership(objects, part ? std::vector<CPart*>{part} : std::vector<CPart*>{}, dropped);
   if (!part) return false;
   score.AddPart(part);
   if (const CScore* from = source.GetScore()) score.CopySettingsFrom(*from);

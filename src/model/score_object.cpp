@@ -47,22 +47,30 @@ bool CScoreObject::HasDistinctIds(const TIdGroup& ids) {
 void TScoreObjectMap::Build(const ScoreObjectList& objects) {
   m_byId.clear();
   m_sorted.clear();
-  ObjectId highest = 0;
-  size_t count = 0;
-  for (const CScoreObject* object : objects)
-    if (object) {
-      highest = std::max(highest, object->GetId());
-      ++count;
-    }
   // A table a few times the object count stays cheap; crafted or merged ids
-  // far beyond it are searched instead.
-  if (uint64_t{highest} <= 4 * uint64_t{count} + 1024) {
-    m_byId.assign(size_t{highest} + 1, nullptr);
-    for (CScoreObject* object : objects)
-      if (object) m_byId[object->GetId()] = object;
-    return;
+  // far beyond it are searched instead. The table is filled as the ids come,
+  // in one pass over objects that a large file no longer holds in the cache.
+  const uint64_t limit = 4 * uint64_t{objects.size()} + 1024;
+  m_byId.assign(objects.size() + 1, nullptr);
+  for (CScoreObject* object : objects) {
+    if (!object) continue;
+    const ObjectId id = object->GetId();
+    if (id >= m_byId.size()) {
+      if (id > limit) {
+        m_byId.clear();
+        BuildSorted(objects);
+        return;
+      }
+      m_byId.resize(
+          std::min<uint64_t>(std::max<uint64_t>(uint64_t{id} + 1, 2 * m_byId.size()), limit + 1),
+          nullptr);
+    }
+    m_byId[id] = object;
   }
-  m_sorted.reserve(count);
+}
+
+void TScoreObjectMap::BuildSorted(const ScoreObjectList& objects) {
+  m_sorted.reserve(objects.size());
   for (CScoreObject* object : objects)
     if (object) m_sorted.emplace_back(object->GetId(), object);
   // Stable: among equal ids the later object stays last, and Find takes it.
@@ -96,6 +104,12 @@ void LinkObjects(const ScoreObjectList& objects) {
 }
 
 void CObjectIdAssigner::AssignFreshIds(const ScoreObjectList& objects) {
+  // A load numbers every object it read: the ids are taken from the shared
+  // counter at once rather than by one atomic step each.
+  ObjectId count = 0;
+  for (const CScoreObject* object : objects) count += object != nullptr;
+  if (count == 0) return;
+  ObjectId id = m_counter.NewIds(count);
   for (CScoreObject* object : objects)
-    if (object) object->SetId(NewId());
+    if (object) object->SetId(id++);
 }

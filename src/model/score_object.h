@@ -132,12 +132,16 @@ class CLoadClaims {
   bool Claim(CScoreObject* object) {
     if (object->m_claimStamp == m_stamp) return false;
     object->m_claimStamp = m_stamp;
+    ++m_count;
     return true;
   }
   bool IsClaimed(const CScoreObject* object) const { return object->m_claimStamp == m_stamp; }
+  // How many objects were taken.
+  size_t GetCount() const { return m_count; }
 
  private:
   uint32_t m_stamp;
+  size_t m_count = 0;
 };
 
 // Object id to object, for the link pass, which looks up every reference
@@ -154,6 +158,8 @@ class TScoreObjectMap {
   CScoreObject* at(ObjectId id) const;
 
  private:
+  void BuildSorted(const ScoreObjectList& objects);
+
   std::vector<CScoreObject*> m_byId;
   std::vector<std::pair<ObjectId, CScoreObject*>> m_sorted;
 };

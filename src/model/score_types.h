@@ -20,6 +20,8 @@ class TObjectIdCounter {
   TObjectIdCounter() = default;
   explicit TObjectIdCounter(ObjectId last) : m_last(last) {}
   ObjectId NewId() { return m_last.fetch_add(1, std::memory_order_relaxed) + 1; }
+  // The first of `count` consecutive fresh ids, taken in one step.
+  ObjectId NewIds(ObjectId count) { return m_last.fetch_add(count, std::memory_order_relaxed) + 1; }
   // The id handed out last (0 when none yet).
   ObjectId Last() const { return m_last.load(std::memory_order_relaxed); }
   // Starts over after the given id (a duplicated part restarts at 0).

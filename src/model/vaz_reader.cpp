@@ -104,10 +104,12 @@ template <class Ids>
 void ReadIds(CVazReader& reader, Ids& out) {
   const size_t n = reader.ReadU16();
   out.clear();
-  // The count is checked against what remains before anything is allocated.
+  // The count is checked against what remains before anything is allocated;
+  // the ids then come in one copy and are put in host order in place.
   if (!reader.CheckCount(n, 4)) return;
   out.resize(n);
-  for (auto& id : out) id = reader.ReadU32();
+  reader.ReadRaw(out.data(), n * sizeof(ObjectId));
+  for (ObjectId& id : out) id = nv::GetBe32(reinterpret_cast<const uint8_t*>(&id));
 }
 
 }  // namespace

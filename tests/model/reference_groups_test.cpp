@@ -131,12 +131,13 @@ TEST(ReferenceGroups, TheStoreLastsAsLongAsItsGroups) {
   std::thread([&] { outliving.reset(); }).join();
   moved = TIdGroup();
 
-  // Everything a scope gave out comes back when the groups go.
+  // Everything a scope gave out comes back when the groups go: the array of
+  // groups and each list too long to lie in its group itself.
   CReferenceStoreScope scope;
   {
     TReferenceGroups groups;
-    groups = {{1}, {2, 3}};
-    groups[1].push_back(4);
+    groups = {{1}, {2, 3, 4, 5, 6}, {7, 8, 9, 10, 11}};
+    groups[1].push_back(12);
     EXPECT_EQ(scope.GetLiveCount(), 3u);
   }
   EXPECT_EQ(scope.GetLiveCount(), 0u);

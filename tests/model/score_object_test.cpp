@@ -43,9 +43,10 @@ TEST(ScoreObject, DuplicateIdsResolveToTheLaterObject) {
 }
 
 // Ids far beyond the object count (a crafted or merged file) are looked up
-// another way than dense ones; both resolve the same.
+// another way than dense ones; both resolve the same. Ids past the object
+// count but near it (1000 for five objects) make the table grow.
 TEST(ScoreObject, SparseIdsResolveLikeDenseOnes) {
-  for (const ObjectId base : {ObjectId{3}, ObjectId{0xFFFFFF00}}) {
+  for (const ObjectId base : {ObjectId{3}, ObjectId{1000}, ObjectId{0xFFFFFF00}}) {
     SCOPED_TRACE(base);
     Recorder first(MakeTag("staf"), base + 7), second(MakeTag("staf"), base + 7);
     Recorder other(MakeTag("syst"), base), referrer(MakeTag("part"), base + 1);
