@@ -228,8 +228,11 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
     TShortRect around;
     around.Set(std::max(0, start - unit), std::max(0, y1 - unit), std::min(width, bandRight + unit),
                std::min(height, y5 + unit));
+    // Only a run too short for a barline is followed on across steps.
+    const int spans = 4 * gap - gap / 2;
     if (!m_runImage.FindLongestColumnRun(around, gap / 2, ends[0], ends[1]) ||
-        FollowSteppedStroke(m_runImage, around, ink / 5, ends[0], ends[1]) < 4 * gap - gap / 2)
+        (ends[1][1] - ends[0][1] < spans &&
+         FollowSteppedStroke(m_runImage, around, ink / 5, ends[0], ends[1]) < spans))
       result = 0;
   }
   const bool atStart = lone ? start < stave.left + 2 * unit && band >= 4 * unit : start < stave.left + 4 * unit;
