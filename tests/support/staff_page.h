@@ -86,8 +86,13 @@ inline void AddSpecks(TImage* page, double share, unsigned seed) {
   std::mt19937 random(seed);
   const int32_t width = GetImageWidth(page), height = GetImageHeight(page);
   const auto count = static_cast<int64_t>(share * width * height);
-  for (int64_t i = 0; i < count; ++i)
-    FillImageRect(page, static_cast<int32_t>(random() % width), static_cast<int32_t>(random() % height), 1, 1, 1);
+  for (int64_t i = 0; i < count; ++i) {
+    // Two statements: as two arguments of one call, the draws would come in
+    // the compiler's order, and the same seed would wear the page otherwise.
+    const auto x = static_cast<int32_t>(random() % width);
+    const auto y = static_cast<int32_t>(random() % height);
+    FillImageRect(page, x, y, 1, 1, 1);
+  }
 }
 
 // The page turned by `degrees` about its centre; null when turning fails.

@@ -11,6 +11,61 @@
 
 using namespace nv::recognition;
 
+namespace {
+
+// A page turned by a scanner's deskew moves a thin upright stroke a column
+// sideways at each step. The column the two parts share carries the stroke
+// through the step, unless wear breaks it there: then the runs of the outer
+// columns only touch, and the follow of the longest run, which wants a
+// longer overlap and a piece longer than an eighth of an inch, measured a
+// barline stepped near one end as short as a stem. Each end carries on into
+// a column of `box` whose run holds the stroke's last row (or the row beyond
+// it), goes on further and began (ends) no more than a unit and a staff
+// line's thickness `line` back, three quarters of the rows gained being
+// thin. The outline of a notehead at a stem's end goes on too, but it
+// overlaps the stem by half the head's height, or (a half note's, worn thin)
+// is wide in half of its rows. The rows spanned.
+int FollowSteppedStroke(const CRunImage& image, const TShortRect& box, int line, int16_t top[2],
+                        int16_t bottom[2]) {
+  const int overlap = std::max(1, image.Unit()) + line;
+  const auto thin = [&](int x, int y) {
+    int s = x, e = 0;
+    return !image.GetRowRunAt(&s, &e, y) && s >= box.left && e <= box.right;
+  };
+  // The column entered at a step lies a stroke's width aside: the columns
+  // of the box are tried nearest first.
+  const auto carry = [&](int16_t end[2], bool down) {
+    const int x = end[0], y = end[1];
+    for (int d = 1; d < box.Width(); ++d) {
+      for (const int nx : {x - d, x + d}) {
+        if (nx < box.left || nx >= box.right) continue;
+        for (const int row : {down ? y - 1 : y, down ? y : y - 1}) {
+          int s = row, e = 0;
+          if (row < box.top || row >= box.bottom || image.GetColumnRunAt(nx, &s, &e)) continue;
+          if (down ? s < y - overlap : e > y + overlap) continue;
+          const int reached = down ? std::min<int>(e, box.bottom) : std::max<int>(s, box.top);
+          if (down ? reached <= y : reached >= y) continue;
+          const int from = std::min(y, reached), to = std::max(y, reached);
+          int thinRows = 0;
+          for (int r = from; r < to; ++r) thinRows += thin(nx, r) ? 1 : 0;
+          if (4 * thinRows < 3 * (to - from)) continue;
+          end[0] = static_cast<int16_t>(nx);
+          end[1] = static_cast<int16_t>(reached);
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  for (int steps = 0; steps < box.Height() && carry(bottom, true); ++steps) {
+  }
+  for (int steps = 0; steps < box.Height() && carry(top, false); ++steps) {
+  }
+  return bottom[1] - top[1];
+}
+
+}  // namespace
+
 TRunProfile CRecogEngine::CandidateColumnProfile(int left, int top, int right, int bottom) const {
   TShortRect box;
   box.Set(left, top, right, bottom);
@@ -173,8 +228,11 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
     TShortRect around;
     around.Set(std::max(0, start - unit), std::max(0, y1 - unit), std::min(width, bandRight + unit),
                std::min(height, y5 + unit));
+    // Only a run too short for a barline is followed on across steps.
+    const int spans = 4 * gap - gap / 2;
     if (!m_runImage.FindLongestColumnRun(around, gap / 2, ends[0], ends[1]) ||
-        ends[1][1] - ends[0][1] < 4 * gap - gap / 2)
+        (ends[1][1] - ends[0][1] < spans &&
+         FollowSteppedStroke(m_runImage, around, ink / 5, ends[0], ends[1]) < spans))
       result = 0;
   }
   const bool atStart = lone ? start < stave.left + 2 * unit && band >= 4 * unit : start < stave.left + 4 * unit;

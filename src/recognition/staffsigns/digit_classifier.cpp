@@ -293,7 +293,7 @@ int CDigitClassifier::ClassifyLoops(const TShortRect& box, bool* strong) const {
   return 0;
 }
 
-int CDigitClassifier::AnalyseHalfLoop(const TShortRect& half, int lastRow, int) const {
+int CDigitClassifier::AnalyseHalfLoop(const TShortRect& half, int lastRow, int mode) const {
   if (half.IsEmpty()) return -1;
   const int left = half.left, right = half.right;
   const int ym = (half.top + half.bottom) / 2, xc = (left + right) / 2;
@@ -305,10 +305,14 @@ int CDigitClassifier::AnalyseHalfLoop(const TShortRect& half, int lastRow, int) 
     probe = e < right ? e : s - 1;
     if (probe < left) return -1;
   }
-  // Up through the white (at most a quarter of the half's height): the
-  // region's top.
+  // Up through the white: the region's top. A 5's bowl opens to the left at
+  // the top of the lower half, on a turned page farther above the half's
+  // middle than a quarter of its height, so the lower half's white is
+  // followed up to its top; in the upper half no more than that quarter
+  // is, as rows higher up would enter the stroke widths.
+  const int climb = mode == 0 ? half.Height() : std::max(1, half.Height() / 4);
   int y = ym;
-  for (int climbed = 0; y > half.top && climbed < std::max(1, half.Height() / 4); ++climbed) {
+  for (int climbed = 0; y > half.top && climbed < climb; ++climbed) {
     if (!RowRun(m_image, probe, y - 1, &s, &e)) break;
     --y;
   }

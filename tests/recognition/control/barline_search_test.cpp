@@ -94,6 +94,36 @@ TEST_F(BarlineSearchTest, LoneStaveKeepsBarlinesAndDropsStems) {
   for (int i = 1; i < Row(0).Count(); ++i) EXPECT_EQ(Row(0)[i].flags, kBarlineThin) << Describe();
 }
 
+// A deskewed scan moves a barline a column aside where its rows step; the
+// column the two parts share holds the stroke through the step unless wear
+// breaks it there, and then the runs of the outer columns only touch, or
+// overlap by a row or two where the stroke is worn thicker. Wherever the
+// step falls, the barline of a lone stave still spans the staff, and a stem
+// whose notehead reaches beyond the staff stays short of it.
+TEST_F(BarlineSearchTest, ABarlineSteppedAColumnAsideStaysABarline) {
+  const struct {
+    int step, overlap;  // rows from the top line to the step; rows both outer columns hold
+  } cases[] = {{18, 0}, {38, 0}, {58, 0}, {75, 0}, {18, 2}, {58, 2}, {75, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << c.step << ", overlap " << c.overlap);
+    page_ = test::BlankPage();
+    Staff(400);
+    const int bottom = test::StaffBottom(400, gap_, thickness_), step = 400 + c.step;
+    FillImageRect(page_.get(), 700, 400, 2, c.step + c.overlap, 1);
+    FillImageRect(page_.get(), 701, step, 2, bottom - step, 1);
+    FillImageRect(page_.get(), 701, step - 12, 1, 12, 0);
+    DrawStemWithHead(page_.get(), 1200, 400 + kGap, 400 + 4 * kGap + 20);
+    Search();
+    ASSERT_EQ(engine_.StaveTable()->count, 1) << Describe();
+    const std::vector<int> lefts = Lefts(Row(0));
+    const auto between = [&](int from, int to) {
+      return std::count_if(lefts.begin(), lefts.end(), [&](int x) { return x >= from && x <= to; });
+    };
+    EXPECT_EQ(between(699, 702), 1) << Describe();
+    EXPECT_EQ(between(1180, 1210), 0) << Describe();
+  }
+}
+
 // Strokes that span the staff but are no barlines, at both sides of the
 // 192-dpi switch: a stem whose head sits on the bottom line is told apart
 // only by the side tests above it; a stroke that runs on 8 units above the

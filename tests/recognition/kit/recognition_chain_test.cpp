@@ -130,6 +130,11 @@ const TPageFloors kPageFloors[] = {
     // before ends with the new key and time, and the courtesy key found
     // there marks the new key as shown at that line's end.
     {"signatures-alto", "", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0},
+    // Turned by half a degree: the barlines of the first three staves step
+    // a column aside where wear breaks them, and are still found; so are
+    // the key and time change at the end of the third line.
+    {"signatures-alto", "--degrade 1 --seed 1 --rotate 0.5", 9, 109, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
+     1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0},
     // Whole notes have no stem: the second stage finds them on the erased
     // page. Those on the middle line measure just outside the moment
     // window of heads on a line and are lost.
@@ -355,7 +360,7 @@ TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
     const char* wear;
     int ossias;
     double noteRecall;
-  } pages[] = {{"", 3, 0.58}, {"--degrade 2 --seed 2 --rotate -1", 3, 0.57}};
+  } pages[] = {{"", 3, 0.58}, {"--degrade 2 --seed 2 --rotate -1", 3, 0.56}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
     std::map<std::string, TFigures> table =

@@ -172,6 +172,62 @@ TEST(DigitClassifier, AFourIsReadUnderTheStepOfATurnedStaffLine) {
   }
 }
 
+// The upper 5 of a 5/4 on a page turned by a degree, as the pair's box
+// holds it, the middle staff line across row 17: the bowl opens to the left
+// in the four rows under the line, at the top of the box's lower half, five
+// to eight rows above that half's middle row.
+constexpr const char* kTurnedFive[] = {
+      "...######################..",
+      "...####################....",
+      "....###################....",
+      "....#################......",
+      "...##############..........",
+      "...###########.............",
+      "...###.....................",
+      "..####.....................",
+      "...##......................",
+      "...##......................",
+      "...##......................",
+      "...##......................",
+      "...##....##########........",
+      "...##..##############......",
+      "...##.###......########....",
+      "...####.........########...",
+      "...#####################...",
+      "###########################",
+      "######...........##########",
+      ".................#########.",
+      "..................########.",
+      "..................########.",
+      "..................########.",
+      "......##..........#########",
+      "..#######.........#########",
+      ".#########........#########",
+      ".#########........########.",
+      "##########.....#..########.",
+      "##########.......#########.",
+      "#########........#########.",
+      ".#######.........########..",
+      ".######..........#######...",
+      "..#####.........#######....",
+      "..#######......######......",
+      "....###############........",
+      ".....###################...",
+};
+
+TEST(DigitClassifier, AFiveWhoseBowlOpensAtTheTopOfTheLowerHalfIsNoSix) {
+  constexpr int kLeft = 10, kTop = 10, kRows = static_cast<int>(std::size(kTurnedFive));
+  test::TBilevelTestPage page(60, 70);
+  for (int r = 0; r < kRows; ++r)
+    for (int x = 0; kTurnedFive[r][x] != 0; ++x)
+      if (kTurnedFive[r][x] == '#') page.Fill(kLeft + x, kTop + r, kLeft + x + 1, kTop + r + 1);
+  ASSERT_TRUE(page.image.EncodeRuns(page.info, page.bits.data()));
+  TShortRect box;
+  box.Set(kLeft, kTop, kLeft + static_cast<int>(std::strlen(kTurnedFive[0])), kTop + kRows);
+  const CDigitClassifier digits(page.image, 4);
+  EXPECT_EQ(digits.ReadDigit(box, kTop, kTop + 17, kTop + kRows - 1), 5);
+}
+
 // The lower 4 of a worn 4/4 on a turned page, from its third staff line
 // down to its fifth, the box's columns and three more on each side: wear
 // broke the cross bar beside the diagonal's foot.
@@ -312,8 +368,8 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
   // A "12" reaches past the 8 under it on both sides and is read over the
   // whole width of its ink; so does "16", whose 6 reaches past the 3 over
   // it beyond the white inside of its bowl. Missed today on the turned
-  // page: the common time after a barline, 5/4 (read as 6/4), and the 7/8
-  // left unread is read as 2/8 (hence the precision).
+  // page: the common time after a barline, and the 7/8 left unread is read
+  // as 2/8 (hence the precision).
   const struct {
     const char* what;
     double specks, degrees;
@@ -321,7 +377,7 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
     double recall, precision;
   } cases[] = {
       {"clean", 0, 0, 0, 1.0, 1.0},
-      {"turned with specks", 0.002, -1, 13, 0.8, 0.8},
+      {"turned with specks", 0.002, -1, 13, 0.9, 0.9},
   };
   for (const auto& c : cases) {
     TImagePtr page = test::ScannedCopy(drawn.get(), c.degrees, c.specks, c.seed);
