@@ -125,7 +125,10 @@ std::unique_ptr<CImage> Render(char character, const TStyle& style, int size, bo
     painter.setFont(font);
     painter.setPen(Qt::black);
     std::uniform_real_distribution<double> shift(0, 1);
-    painter.translate(shift(random), shift(random));
+    // Two statements: the order of the draws must not depend on the compiler.
+    const double dx = shift(random);
+    const double dy = shift(random);
+    painter.translate(dx, dy);
     painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QString(QChar(character)));
   }
   std::uniform_int_distribution<int> threshold(degraded ? 90 : 128, degraded ? 170 : 128);
