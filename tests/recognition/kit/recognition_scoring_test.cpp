@@ -287,6 +287,33 @@ TEST_F(RecognisedScoreStaves, AnOssiaCountsOnTheStaffItStandsOver) {
   EXPECT_EQ(report[TScoreClass::kOssia].right, 1);
 }
 
+// The page draws an ossia staff once on a line, however many stretches it
+// shows there; recognition may give each stretch a staff of its own. Both
+// count one ossia over the staff of that line.
+TEST_F(RecognisedScoreStaves, OssiasOverOneStaffOfALineCountOnce) {
+  const std::vector<int32_t> kinds = {CStaff::kOssiaAbove, CStaff::kOssiaAbove, CStaff::kNormal};
+  CSystemManager& bars = *test::AddPart(score(), kinds, 3)->GetSystemManager();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  for (int bar = 0; bar < 3; ++bar) {
+    CMeasure& measure = *bars.GetSystem(bar)->GetMeasure(2);
+    measure.SetShown(true);
+    CRecogRect rect;
+    rect.Assign(0, 200 + 700 * bar, 300, 900 + 700 * bar, 380);
+    measure.SetRecogRect(rect);
+  }
+  for (const auto& [staff, bar] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 2}}) {
+    CMeasure* ossia = bars.GetSystem(bar)->GetMeasure(staff);
+    ossia->SetShown(true);
+    ASSERT_NE(CreateOssiaWithUndo(direct, ossia, 0, ossia, kMeasureEnd), nullptr);
+  }
+  const std::vector<TScoreStaff> result = ResultStaves(score());
+  ASSERT_EQ(result.size(), 1u);
+  std::vector<int32_t> found;
+  for (const TScoreSymbol& s : result[0].symbols)
+    if (s.kind == TScoreClass::kOssia) found.push_back(s.x);
+  EXPECT_EQ(found, std::vector<int32_t>{200});
+}
+
 // A beamed group is right when a group of as many stems spans the same
 // heads; one stem more or less, or a group split in two, is wrong.
 TEST(RecognitionScoring, BeamedGroupsNeedAllTheirStems) {
