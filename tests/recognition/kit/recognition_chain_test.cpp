@@ -337,16 +337,16 @@ TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
 // stems, and the whole page was dropped; now the page is kept with its
 // ossias. The staves below a found ossia keep their own barlines and their
 // own records (each staff below an ossia was read through the record above
-// it: clean notes 0.58, the same page read without ossias 0.89). Notes on
-// an ossia are not scored, so recall stays below 0.79; a missed ossia's
-// notes are read on the staff below it.
+// it: clean notes 0.58, the same page read without ossias 0.89), and an
+// ossia inside a line takes no stems of the stave scanned before it (clean
+// precision 0.946, worn 0.82). Notes on an ossia are not scored, so recall
+// stays below 0.79.
 TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
   struct {
     const char* wear;
     int ossias;
     double noteRecall;
-    double notePrecision;
-  } pages[] = {{"", 5, 0.71, 0.94}, {"--degrade 2 --seed 2 --rotate -1", 5, 0.52, 0.82}};
+  } pages[] = {{"", 5, 0.71}, {"--degrade 2 --seed 2 --rotate -1", 5, 0.52}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
     std::map<std::string, TFigures> table =
@@ -356,7 +356,7 @@ TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
     EXPECT_GE(table["ossia"].right, page.ossias);
     EXPECT_EQ(table["ossia"].found, table["ossia"].right);
     EXPECT_GE(table["note"].recall, page.noteRecall);
-    EXPECT_GE(table["note"].precision, page.notePrecision);
+    EXPECT_GE(table["note"].precision, 0.95);
   }
 }
 
