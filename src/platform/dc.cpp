@@ -65,6 +65,9 @@ struct CDC::Impl {
     int rop = R2_COPYPEN;
     bool clipped = false;
     CRect clip;  // relative to the base transform (viewport origin included)
+    // A clip of several rectangles (same frame as clip, which bounds them);
+    // empty for a clip of one rectangle.
+    std::vector<CRect> clipParts;
     CPoint origin;
     CPoint position;
   };
@@ -162,11 +165,19 @@ struct CDC::Impl {
     QTransform t = baseTransform;
     t.translate(state.origin.x, state.origin.y);
     painter->setTransform(t);
-    if (state.clipped) {
-      const CRect& c = state.clip;
-      painter->setClipRect(QRect(c.left - state.origin.x, c.top - state.origin.y,
-                                 std::max(0, c.Width()), std::max(0, c.Height())),
-                           Qt::ReplaceClip);
+    const auto qrect = [this](const CRect& c) {
+      return QRect(c.left - state.origin.x, c.top - state.origin.y, std::max(0, c.Width()),
+                   std::max(0, c.Height()));
+    };
+    if (state.clipped && !state.clipParts.empty()) {
+      // A path, not a region: on drawn pages, fills went through a region
+      // clip of several rectangles. Winding keeps overlapping parts inside.
+      QPainterPath parts;
+      parts.setFillRule(Qt::WindingFill);
+      for (const CRect& part : state.clipParts) parts.addRect(qrect(part));
+      painter->setClipPath(parts, Qt::ReplaceClip);
+    } else if (state.clipped) {
+      painter->setClipRect(qrect(state.clip), Qt::ReplaceClip);
     } else {
       painter->setClipping(false);
     }
@@ -555,6 +566,11 @@ void CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
   if (s.clipped) {
     CRect both;
     both.IntersectRect(s.clip, r);
+    for (CRect& part : s.clipParts) {
+      CRect cut;
+      cut.IntersectRect(part, r);
+      part = cut;
+    }
     r = both;
   }
   s.clipped = true;
@@ -562,9 +578,25 @@ void CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
   impl_->ApplyTransformAndClip();
 }
 
+void CDC::SelectClipRects(const std::vector<CRect>& parts) {
+  Impl::State& s = impl_->state;
+  s.clipParts.clear();
+  s.clipped = !parts.empty();
+  CRect bounds;
+  for (CRect part : parts) {
+    part.OffsetRect(s.origin.x, s.origin.y);
+    part.NormalizeRect();
+    bounds.UnionRect(bounds, part);
+    s.clipParts.push_back(part);
+  }
+  s.clip = bounds;
+  impl_->ApplyTransformAndClip();
+}
+
 void CDC::SelectClipRect(const CRect* r) {
   Impl::State& s = impl_->state;
   s.clipped = r != nullptr;
+  s.clipParts.clear();
   if (r) {
     s.clip = *r;
     s.clip.OffsetRect(s.origin.x, s.origin.y);

@@ -239,6 +239,8 @@ class CDC {
   void IntersectClipRect(const CRect& r) { IntersectClipRect(r.left, r.top, r.right, r.bottom); }
   // Replaces the clip by the rectangle, or removes it for null.
   void SelectClipRect(const CRect* r);
+  // Replaces the clip by the union of the rectangles (none: no clip).
+  void SelectClipRects(const std::vector<CRect>& parts);
   // The clip's bounds; the whole device (or a huge rectangle) unclipped.
   CRect GetClipBox() const;
 

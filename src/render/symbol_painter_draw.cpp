@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "model/text_style_mgr.h"
 #include "notation/lyric.h"
@@ -140,15 +141,13 @@ void CSymbolPainter::PopDrawState(int32_t count) {
 void CSymbolPainter::ClipToColumns(const std::vector<std::pair<int32_t, int32_t>>& columns) {
   if (!m_pDC) return;
   if (columns.empty()) return;
-  // The context clips to one rectangle: the columns' span (in logical
-  // units; the context shifts it by its viewport origin).
-  int32_t left = INT32_MAX, right = INT32_MIN;
-  for (const auto& [from, to] : columns) {
-    left = std::min(left, ToDeviceX(from));
-    right = std::max(right, ToDeviceX(to));
-  }
-  const CRect clip(left, 0, right, 32000);
-  m_pDC->SelectClipRect(&clip);
+  // Each column on its own (in logical units; the context shifts them by
+  // its viewport origin): what lies between two columns, such as the
+  // lines of an ossia staff over the bars between two ossias, stays out.
+  std::vector<CRect> clip;
+  for (const auto& [from, to] : columns)
+    clip.emplace_back(ToDeviceX(from), 0, ToDeviceX(to), 32000);
+  m_pDC->SelectClipRects(clip);
 }
 
 void CSymbolPainter::ResetClip() {

@@ -198,6 +198,33 @@ TEST(DeviceContext, ClipsIntersectAndSaveRestoreBringsBackClipPenAndAlignment) {
   EXPECT_EQ(Count(image, kRed), 40 * 5);
 }
 
+// A clip of several rectangles lets ink through each of them and nowhere
+// between; a rectangle intersected with it cuts every part, and a saved
+// state brings the parts back.
+TEST(DeviceContext, AClipOfSeveralRectanglesKeepsTheGapsBetweenThemClean) {
+  QImage image = WhiteImage();
+  {
+    CDC dc(&image);
+    dc.SetViewportOrg(2, 0);
+    dc.SelectClipRects({CRect(0, 0, 10, 40), CRect(20, 0, 25, 40)});
+    EXPECT_EQ(dc.GetClipBox(), CRect(0, 0, 25, 40));
+    const int level = dc.SaveDC();
+    dc.IntersectClipRect(0, 0, 40, 10);
+    dc.FillSolidRect(CRect(-2, 0, 38, 40), kRed);
+    EXPECT_TRUE(dc.RestoreDC(level));
+    dc.FillSolidRect(CRect(-2, 30, 38, 40), kBlue);
+  }
+  EXPECT_EQ(Count(image, kRed), (10 + 5) * 10);
+  EXPECT_EQ(Count(image, kBlue), (10 + 5) * 10);
+  EXPECT_EQ(At(image, 1, 0), kWhite);
+  EXPECT_EQ(At(image, 2, 0), kRed);
+  EXPECT_EQ(At(image, 11, 0), kRed);
+  EXPECT_EQ(At(image, 12, 0), kWhite);
+  EXPECT_EQ(At(image, 22, 35), kBlue);
+  EXPECT_EQ(At(image, 26, 35), kBlue);
+  EXPECT_EQ(At(image, 27, 35), kWhite);
+}
+
 TEST(DeviceContext, TheViewportOriginShiftsDrawingAndClipsStayOnTheDevice) {
   QImage image = WhiteImage();
   {

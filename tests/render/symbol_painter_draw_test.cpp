@@ -122,6 +122,30 @@ TEST_F(SymbolPainterDrawTest, HiddenOssiaStaffGetsNoBarline) {
   EXPECT_EQ(Pixel(20, 95), kBlack);
 }
 
+// An ossia staff with two stretches on a line shows its lines over each
+// of them and nowhere else, also not over the bars between them.
+TEST_F(SymbolPainterDrawTest, AnOssiaStaffsLinesStayInsideEachOfItsStretches) {
+  Register(true, true);
+  const std::vector<std::pair<int32_t, int32_t>> stretches = {{1000, 4000}, {12000, 15000}};
+  painter.SetStaffRanges(&lower, stretches);
+  Begin();
+  painter.SetCurrentStaff(&lower);
+  painter.UseCurrentStaffRow();
+  painter.ClipToColumns(stretches);
+  painter.SetOriginX(0);
+  painter.DrawMeasureStaff(18000, false, false, false, false);
+  painter.ResetClip();
+  End();
+  for (const int y : {110, 130, 150}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(Pixel(5, y), kWhite);
+    EXPECT_EQ(Pixel(25, y), kBlack);
+    EXPECT_EQ(Pixel(80, y), kWhite);
+    EXPECT_EQ(Pixel(130, y), kBlack);
+    EXPECT_EQ(Pixel(170, y), kWhite);
+  }
+}
+
 TEST_F(SymbolPainterDrawTest, FinalBarlineAndItsLineEndForm) {
   Begin();
   painter.SetOriginX(5000);

@@ -686,15 +686,19 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         }
       }
       // An ossia's staff has no place on the page of its own: the ossia
-      // counts on the staff it stands over, at that staff's measure.
+      // counts on the staff it stands over, at that staff's measure, once
+      // a line as the page draws it, however many stretches it shows there.
       for (int k = 0; k < bar->GetSlotCount(); ++k) {
         const CMeasure* measure = bar->GetMeasure(k);
         const CStaff* owner = measure ? measure->GetStaff() : nullptr;
         if (!owner || owner->GetKind() != CStaff::kOssiaAbove || !StartsOssia(*measure)) continue;
         for (int below = k + 1; below < bar->GetSlotCount(); ++below)
           if (const auto over = line.find(below); over != line.end()) {
+            TScoreStaff& staff = staves[over->second];
             const int32_t x = bar->GetMeasure(below)->GetRecogRect().left;
-            staves[over->second].symbols.push_back({TScoreClass::kOssia, x, 0});
+            if (std::none_of(staff.symbols.begin(), staff.symbols.end(),
+                             [](const TScoreSymbol& s) { return s.kind == TScoreClass::kOssia; }))
+              staff.symbols.push_back({TScoreClass::kOssia, x, 0});
             break;
           }
       }

@@ -85,8 +85,11 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
         m_builder->BuildSystems(table);
         if (found && ConsolidateBarlines(*m_builder)) {
           TBarlineTable& barlines = *BarlineTable();
-          HandOverBarlines(table);
+          // The barlines are handed over by stave index, so after the ossia
+          // search has inserted its records: handed over before, every
+          // stave below an ossia would take the barlines of the one above.
           if (m_recogOptions.IsSet(nv::opt::kRecogOssias)) RecognizeOssias(table, barlines, page, progress);
+          HandOverBarlines(table);
           result = RecognizeSigns(table, barlines, page, progress) != 0;
         }
       } catch (const std::bad_alloc&) {
@@ -117,31 +120,33 @@ void CRecogEngine::RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, 
   while (m_builder->SeekSystem(0, CScoreBuilder::kNextIndex)) {
     while (m_builder->SeekStaff(0, CScoreBuilder::kNextIndex) && stave < table.count) {
       SetStaveNeighbours(table, stave);
-      TBarlineRow& row = barlines.rows[stave];
-      const TBarlineRow saved = row;
       const TStaveRecord& record = table.records[stave];
+      TBarlineRow row = barlines.rows[stave];
       if (row.Count() <= 1) {
         // A stand-in barline at the stave's end for the zone search.
         row.SetCount(2);
         row[1] = {static_cast<int16_t>(record.right - 2 * Unit()), 0, static_cast<int16_t>(record.right), 0, 0};
       }
       const int first = row.Count() > 1 && row[1].left - record.left <= record.lineGap ? 1 : 0;
-      const bool wasOssia = record.ossia != 0;
       TStaveZone zone;
-      for (int k = first; GetStaveZone(k, table, row, zone); ++k)
+      for (int k = first; GetStaveZone(k, table, row, zone); ++k) {
+        if (table.records[stave].ossia != 0) break;
+        const int before = table.count;
         PageLocalizer().FindOssia(zone, buffers, table.records[stave]);
-      row = saved;
-      if (!wasOssia && table.records[stave].ossia != 0) {
+        if (table.count == before) continue;
         // The ossia's record went in before its stave and moved the later
-        // records up by one; their barline rows move with them, or every
-        // stave below would be cut at another stave's barlines. The ossia
-        // stands in its stave's bars, so it takes that stave's barlines.
+        // records up by one; their barline rows (and the barline pieces in
+        // the gaps above) move with them, or every stave below would be cut
+        // at another stave's barlines. The ossia stands in its stave's
+        // bars, so it takes that stave's barlines. The search goes on in
+        // the stave's next bars, where another ossia may stand.
         const int moved = std::clamp(table.count, 1, nv::recognition::kMaxStaves) - 1 - stave;
         if (moved > 0)
-          std::memmove(&barlines.rows[stave + 1], &barlines.rows[stave],
-                       sizeof(TBarlineRow) * static_cast<size_t>(moved));
-        // A stave the finder marked moves the walk on by one.
-        ++stave;
+          for (TBarlineTable* rows : {&barlines, SpaceBarlineTable()})
+            if (rows)
+              std::memmove(&rows->rows[stave + 1], &rows->rows[stave],
+                           sizeof(TBarlineRow) * static_cast<size_t>(moved));
+        SetStaveNeighbours(table, ++stave);
       }
       ++stave;
     }

@@ -630,6 +630,18 @@ bool CScoreBuilder::AddArc(int slot, TPixelPoint start, TPixelPoint end, bool do
 void CScoreBuilder::AddOssias(const TStaveTable& table) {
   constexpr int kOssiaSlot = 3;
   const int count = std::clamp(table.count, 0, nv::recognition::kMaxStaves);
+  // An ossia record inserted into the table moved the records after it up
+  // by one, while the staves built before the search keep their old
+  // indices: the passes after this one would read each such staff through
+  // the record above it. The k-th ordinary record is the k-th staff built.
+  std::vector<int> ordinary;
+  for (int i = 0; i < count; ++i)
+    if (!table.records[i].ossia) ordinary.push_back(i);
+  for (int s = 0; s < GetSystemCount(); ++s)
+    for (const auto& staff : (*m_pSystems)[static_cast<size_t>(s)]->staves)
+      if (!staff->ossia && staff->staveIndex >= 0 &&
+          staff->staveIndex < static_cast<int>(ordinary.size()))
+        staff->staveIndex = ordinary[static_cast<size_t>(staff->staveIndex)];
   for (int i = 0; i < count; ++i) {
     const TStaveRecord& record = table.records[i];
     if (!record.ossia || record.sampleCount < 1) continue;

@@ -124,14 +124,16 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
     if (cancelled()) throw TCancelled{};
 
     // Each system's barline record 1 reaches over the signatures of its
-    // staves.
+    // staves. An ossia takes no part: it starts inside the line, where
+    // its own start would move the first barline of its stave past the
+    // bars before it, and that stave would have no zone to scan.
     builder.ResetCursor(0);
     while (builder.SeekSystem(0, CScoreBuilder::kNextIndex)) {
       int end = 0;
       std::vector<int> staves;
       while (builder.SeekStaff(0, CScoreBuilder::kNextIndex)) {
         const int s = builder.GetCursorStaveIndex(0);
-        if (s < 0 || s >= table.count || s >= kSignSlots) continue;
+        if (s < 0 || s >= table.count || s >= kSignSlots || table.records[s].ossia != 0) continue;
         staves.push_back(s);
         end = std::max(end, SignatureEnd(start, s));
       }

@@ -129,6 +129,9 @@ void CLocPageLocalizer::SetStaveGeometry(int stave, const TStaveRecord& record, 
 }
 
 void CLocPageLocalizer::ImportStaveCandidates(int stave, TSymbolPassBuffers&) {
+  // Only what was scanned on this stave: a stave none of whose zones was
+  // scanned (an ossia inside a line) would take the last stave's boxes.
+  m_scanner.SetStave(stave);
   m_scanner.MergeBoxes();
   try {
     GetStave(stave).ImportCandidates(WorkBuffers(m_runImage.Width(), m_runImage.Height()), m_scanner);

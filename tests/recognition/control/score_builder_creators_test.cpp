@@ -412,6 +412,38 @@ TEST(ScoreBuilderOssias, MarkedStaveBecomesAnOssiaOverTheStaffBelow) {
   EXPECT_EQ(stem->GetVe()->GetMeasure()->GetStaff(), manager.GetStaff(1));
 }
 
+// The ossia search inserts its record before the stave it stands over and
+// moves the later records on by one; the staves built before it follow, so
+// that each staff is read through its own record again.
+TEST(ScoreBuilderOssias, StavesAfterAnInsertedOssiaTakeTheirNewIndices) {
+  test::BuilderFixture f;
+  f.Build({test::Stave(600, 20, false), test::Stave(1200, 20, false),
+           test::Stave(1800, 20, false)});
+  TStaveRecord ossia = test::Stave(1080, 12, false);
+  ossia.ossia = 1;
+  ossia.samples[0].x = 800;
+  ossia.samples[1].x = 1100;
+  TStaveTable& table = *f.table;
+  std::copy_backward(table.records + 1, table.records + 3, table.records + 4);
+  table.records[1] = ossia;
+  table.count = 4;
+  CScoreBuilder& b = *f.builder;
+  b.AddOssias(table);
+
+  ASSERT_EQ(b.GetTotalStaffCount(), 4);
+  std::vector<int> indices;
+  std::vector<int32_t> tops;
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_TRUE(b.SeekStaffByIndex(0, k));
+    indices.push_back(b.GetCursorStaveIndex(0));
+    tops.push_back(b.GetCursorStaff(0)->rect.top);
+  }
+  EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, 3}));
+  // Each staff's index names the record it was built from.
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(tops[static_cast<size_t>(k)], table.records[k].First().y[0]) << k;
+}
+
 // A slur drawn short of its last chord still ends at that chord when its
 // end lies within three head widths of it; further off, the end's x decides.
 TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {

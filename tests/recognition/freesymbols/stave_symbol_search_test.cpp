@@ -11,6 +11,7 @@
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/freesymbols/localizer_test_page.h"
+#include "recognition/staffsigns/loc_stem_store.h"
 
 namespace nv {
 namespace {
@@ -191,6 +192,29 @@ void DrawRing(TZonePage& page, int left, int top, int size, bool stroke) {
   page.Fill(left, top, left + 4, top + size);
   page.Fill(left + size - 4, top, left + size, top + size);
   if (stroke) page.Fill(left + size / 2 - 2, top, left + size / 2 + 2, top + size);
+}
+
+// An ossia standing inside a line has no zone of its own between the
+// barlines of its stave, so nothing is scanned on it: it takes no stems,
+// not those the scanner still holds from the stave scanned before it.
+TEST(OssiaStave, AStaveWithNothingScannedTakesNoStemsOfTheStaveBefore) {
+  TZonePage page;
+  page.Fill(300, TZonePage::Line(1) - 30, 303, TZonePage::Line(5) - 5);
+  ASSERT_TRUE(page.Encode());
+  TStaveRecord ossia = page.table.records[0];
+  for (auto& sample : ossia.samples)
+    for (int& y : sample.y) y += 200;
+  ossia.ossia = 1;
+  page.table.records[1] = ossia;
+  page.table.count = 2;
+  CLocPageLocalizer& localizer = page.Localizer();
+  localizer.ScanNoteZone(page.Zone(200, 400), page.buffers, page.Zone(200, 400).stave, 0);
+  for (int stave : {0, 1}) {
+    localizer.SetStaveGeometry(stave, page.table.records[stave], page.info, 20, 22);
+    localizer.ImportStaveCandidates(stave, page.buffers);
+  }
+  EXPECT_GT(localizer.GetStave(0).GetCount(), 0);
+  EXPECT_EQ(localizer.GetStave(1).GetCount(), 0);
 }
 
 TEST(JumpSign, TheClassifierTheStrokeAndTheLargerBox) {

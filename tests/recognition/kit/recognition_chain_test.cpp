@@ -351,16 +351,19 @@ TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
 // The ossia page read with the ossia search on, clean and worn. A found
 // ossia stave once made the lost-note pass look up a stave that held no
 // stems, and the whole page was dropped; now the page is kept with its
-// ossias. The staves below a found ossia keep their own barlines (they
-// were cut at the barlines of the stave above: clean notes 0.52, the
-// worn page two ossias). Two of its six ossias run over the bars between
-// two ossias and are long enough to be taken as staves of their own.
+// ossias. The staves below a found ossia keep their own barlines and their
+// own records (each staff below an ossia was read through the record above
+// it: clean notes 0.58, the same page read without ossias 0.89); an ossia
+// inside a line takes no stems of the stave scanned before it (clean
+// precision 0.946, worn 0.82), and its start does not move its stave's
+// first barline past the bars before it (notes 0.71 clean, 0.52 worn).
+// Notes read on a recognised ossia staff are not scored.
 TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
   struct {
     const char* wear;
     int ossias;
     double noteRecall;
-  } pages[] = {{"", 3, 0.58}, {"--degrade 2 --seed 2 --rotate -1", 3, 0.56}};
+  } pages[] = {{"", 5, 0.79}, {"--degrade 2 --seed 2 --rotate -1", 5, 0.71}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
     std::map<std::string, TFigures> table =

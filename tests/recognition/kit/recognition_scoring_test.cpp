@@ -214,7 +214,29 @@ TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {
 // A dynamic or pedal mark of a recognised score has no rectangle of its
 // own: it stands at its measure position's share of its bar's rectangle,
 // however wide the bar is in layout units.
-class RecognisedScoreStaves : public test::ScoreTest {};
+class RecognisedScoreStaves : public test::ScoreTest {
+ protected:
+  // The staff in the slot shown on one line, bar after bar from x 200.
+  static void PlaceStaffOnALine(CSystemManager& bars, int slot, int count, int32_t barWidth) {
+    for (int bar = 0; bar < count; ++bar) {
+      CMeasure& measure = *bars.GetSystem(bar)->GetMeasure(slot);
+      measure.SetShown(true);
+      CRecogRect rect;
+      rect.Assign(0, 200 + barWidth * bar, 300, 200 + barWidth * (bar + 1), 380);
+      measure.SetRecogRect(rect);
+    }
+  }
+  // Where the ossias of the score's one staff stand.
+  std::vector<int32_t> OssiasOfTheOnlyStaff() {
+    const std::vector<TScoreStaff> result = ResultStaves(score());
+    EXPECT_EQ(result.size(), 1u);
+    std::vector<int32_t> found;
+    if (result.size() != 1) return found;
+    for (const TScoreSymbol& s : result[0].symbols)
+      if (s.kind == TScoreClass::kOssia) found.push_back(s.x);
+    return found;
+  }
+};
 
 TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
   CSystemManager& bars = *test::AddPart(score(), 1, 2)->GetSystemManager();
@@ -256,22 +278,12 @@ TEST_F(RecognisedScoreStaves, AnOssiaCountsOnTheStaffItStandsOver) {
   CSystemManager& bars =
       *test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal}, 2)->GetSystemManager();
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
-  for (int bar = 0; bar < 2; ++bar) {
-    CMeasure& measure = *bars.GetSystem(bar)->GetMeasure(1);
-    measure.SetShown(true);
-    CRecogRect rect;
-    rect.Assign(0, 200 + 1000 * bar, 300, 1200 + 1000 * bar, 380);
-    measure.SetRecogRect(rect);
-    bars.GetSystem(bar)->GetMeasure(0)->SetShown(true);
-  }
+  PlaceStaffOnALine(bars, 1, 2, 1000);
+  for (int bar = 0; bar < 2; ++bar) bars.GetSystem(bar)->GetMeasure(0)->SetShown(true);
   CMeasure* ossia = bars.GetSystem(1)->GetMeasure(0);
   ASSERT_NE(CreateOssiaWithUndo(direct, ossia, 0, ossia, kMeasureEnd), nullptr);
   const std::vector<TScoreStaff> result = ResultStaves(score());
-  ASSERT_EQ(result.size(), 1u);
-  std::vector<int32_t> found;
-  for (const TScoreSymbol& s : result[0].symbols)
-    if (s.kind == TScoreClass::kOssia) found.push_back(s.x);
-  EXPECT_EQ(found, std::vector<int32_t>{1200});
+  EXPECT_EQ(OssiasOfTheOnlyStaff(), std::vector<int32_t>{1200});
 
   const std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {1300, 200, 2100, 260}, {}},
                                         {kOssiaClass, 1, 1, {1300, 200, 2100, 260}, {}},
@@ -285,6 +297,22 @@ TEST_F(RecognisedScoreStaves, AnOssiaCountsOnTheStaffItStandsOver) {
   EXPECT_EQ(report[TScoreClass::kOssia].truth, 1);
   EXPECT_EQ(report[TScoreClass::kOssia].found, 1);
   EXPECT_EQ(report[TScoreClass::kOssia].right, 1);
+}
+
+// The page draws an ossia staff once on a line, however many stretches it
+// shows there; recognition may give each stretch a staff of its own. Both
+// count one ossia over the staff of that line.
+TEST_F(RecognisedScoreStaves, OssiasOverOneStaffOfALineCountOnce) {
+  const std::vector<int32_t> kinds = {CStaff::kOssiaAbove, CStaff::kOssiaAbove, CStaff::kNormal};
+  CSystemManager& bars = *test::AddPart(score(), kinds, 3)->GetSystemManager();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  PlaceStaffOnALine(bars, 2, 3, 700);
+  for (const auto& [staff, bar] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 2}}) {
+    CMeasure* ossia = bars.GetSystem(bar)->GetMeasure(staff);
+    ossia->SetShown(true);
+    ASSERT_NE(CreateOssiaWithUndo(direct, ossia, 0, ossia, kMeasureEnd), nullptr);
+  }
+  EXPECT_EQ(OssiasOfTheOnlyStaff(), std::vector<int32_t>{200});
 }
 
 // A beamed group is right when a group of as many stems spans the same
