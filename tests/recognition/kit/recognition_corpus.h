@@ -36,6 +36,7 @@
 #include "notation/ossia_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/tuplet_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
 #include "render/curves.h"
 #include "render/score_page_layout.h"
 #include "render/golden_scores.h"
@@ -493,6 +494,16 @@ inline std::vector<CStemChunk*> CorpusStaffStems(CSystemManager& m, int bars, in
   return stems;
 }
 
+// A spanner starts just before its first event and ends just after its last,
+// as the editor puts it: a marker at the event's own position would stand
+// after the event, and the spanner would leave it out.
+inline MeasurePos SpanStartBefore(const CVerticalEventChunk& event) {
+  return std::max<MeasurePos>(event.GetPosition() - 1, 0);
+}
+inline MeasurePos SpanEndAfter(const CVerticalEventChunk& event) {
+  return std::min<MeasurePos>(event.GetPosition() + 1, kMeasureEnd);
+}
+
 // Slurs over 2 to 8 chords, above or below, and ties to the next chord
 // (which takes the tied head when it has none at that step), along the
 // staff; none of them share a chord.
@@ -510,8 +521,9 @@ inline void AddCorpusArcs(COperationManager& op, CSystemManager& m, int bars, in
       i += 2;
     } else if (random.Chance(0.45)) {
       const size_t last = std::min(stems.size() - 1, i + static_cast<size_t>(random.Between(1, 7)));
-      CSlurChunkData* slur = CreateSlurWithUndo(op, stems[i]->GetMeasure(), stems[i]->GetPosition(),
-                                                stems[last]->GetMeasure(), stems[last]->GetPosition());
+      CSlurChunkData* slur =
+          CreateSlurWithUndo(op, stems[i]->GetMeasure(), SpanStartBefore(*stems[i]->GetVe()),
+                             stems[last]->GetMeasure(), SpanEndAfter(*stems[last]->GetVe()));
       if (slur) {
         slur->CollectCovered();
         slur->FlipWithUndo(op, random.Chance(0.5));
@@ -537,8 +549,8 @@ inline void AddCorpusHairpins(COperationManager& op, CSystemManager& m, int bars
     measure->CollectVerticalEvents(events);
     if (events.size() < 2) continue;
     const int32_t kind = random.Chance(0.5) ? CDynamicsChunkData::kCrescendo : CDynamicsChunkData::kDiminuendo;
-    if (CHairpinChunkData* hairpin = CreateHairpinWithUndo(op, measure, events.front()->GetPosition(), measure,
-                                                           events.back()->GetPosition(), kind))
+    if (CHairpinChunkData* hairpin = CreateHairpinWithUndo(op, measure, SpanStartBefore(*events.front()), measure,
+                                                           SpanEndAfter(*events.back()), kind))
       hairpin->SetBasePitch(kBelowStaff);
   }
 }
@@ -837,18 +849,21 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
         ClearBeamBarsOfHeads(op, measure);
       }
     }
+  if (corpusScore.arpeggios) AddCorpusArpeggios(op, m, corpusScore.bars, staves, random);
+  if (corpusScore.song) AddCorpusSong(score, op, *part, corpusScore.bars, random);
+  if (corpusScore.ossias)
+    AddCorpusOssiaBars(op, m, corpusScore.bars, corpusScore.chordShare, random);
+  SpaceBarsAsLaidOut(*part, op);
+  // The arcs join chords where spacing put them: a bar's first chord
+  // stands at position 0 before, where no marker can stand before it.
   if (corpusScore.arcs) {
     for (int staff = 0; staff < staves; ++staff) AddCorpusArcs(op, m, corpusScore.bars, staff, random);
     AddCorpusHairpins(op, m, corpusScore.bars, 0, random);
     AddCorpusEndings(op, m, corpusScore.bars);
     for (int bar = 0; bar < corpusScore.bars; ++bar)
       for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+    part->LayoutPages(false);
   }
-  if (corpusScore.arpeggios) AddCorpusArpeggios(op, m, corpusScore.bars, staves, random);
-  if (corpusScore.song) AddCorpusSong(score, op, *part, corpusScore.bars, random);
-  if (corpusScore.ossias)
-    AddCorpusOssiaBars(op, m, corpusScore.bars, corpusScore.chordShare, random);
-  SpaceBarsAsLaidOut(*part, op);
   if (corpusScore.ossias) ShowCorpusOssias(*part, op);
   if (corpusScore.freeSymbols) {
     SetGraceNotesBeforeTheirChords(*part, op);

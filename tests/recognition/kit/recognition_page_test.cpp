@@ -243,6 +243,57 @@ void ExpectArcsTruth(CScore& score) {
   EXPECT_EQ(found, expected);
 }
 
+// Every slur and wedge of an arcs page starts one position before its first
+// chord and ends one after its last, as the editor puts them: a marker at
+// the chord's own position may stand after the chord and leave it out.
+void ExpectSpannersJustAroundTheirChords(CScore& score) {
+  CPart& part = *score.GetParts().front();
+  // The chord next to the marker in its measure, in the direction given.
+  const auto chordBeside = [](const CLongChunkEnd* marker, bool after) -> const CMeasureChunk* {
+    const std::vector<CMeasureChunk*>& chunks = marker->GetMeasure()->GetChunks();
+    const auto at = std::find(chunks.begin(), chunks.end(), marker);
+    if (at == chunks.end()) return nullptr;
+    const auto isChord = [](const CMeasureChunk* c) { return dynamic_cast<const CVerticalEventChunk*>(c); };
+    if (after) {
+      const auto next = std::find_if(at + 1, chunks.end(), isChord);
+      return next == chunks.end() ? nullptr : *next;
+    }
+    const auto previous = std::find_if(std::make_reverse_iterator(at), chunks.rend(), isChord);
+    return previous == chunks.rend() ? nullptr : *previous;
+  };
+  int spanners = 0;
+  for (int k = 0; k < part.GetSystemManager()->GetStaffCount(); ++k)
+    for (const CLongChunkData* spanner : part.GetSystemManager()->GetStaff(k)->GetSpanners()) {
+      if (!dynamic_cast<const CSlurChunkData*>(spanner) && !dynamic_cast<const CHairpinChunkData*>(spanner))
+        continue;
+      ++spanners;
+      const CLongChunkEnd* start = spanner->GetStartMarker();
+      const CLongChunkEnd* end = spanner->GetEndMarker();
+      SCOPED_TRACE("spanner " + std::to_string(spanner->GetId()));
+      const CMeasureChunk* first = chordBeside(start, true);
+      const CMeasureChunk* last = chordBeside(end, false);
+      ASSERT_NE(first, nullptr);
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(first->GetPosition(), start->GetPosition() + 1);
+      EXPECT_EQ(last->GetPosition(), end->GetPosition() - 1);
+      if (const auto* slur = dynamic_cast<const CSlurChunkData*>(spanner)) {
+        EXPECT_GE(slur->GetCoveredStems().size(), 2u);
+      }
+    }
+  EXPECT_GT(spanners, 10);
+}
+
+TEST_F(RecognitionPage, ArcsPagesSpanFromJustBeforeTheFirstChordToJustAfterTheLast) {
+  for (const char* name : {"single-treble-arcs", "grand-staff-arcs"}) {
+    SCOPED_TRACE(name);
+    test::CTestDocument document;
+    document.SetScore(std::make_unique<CScore>());
+    COperationManager direct(&document, nullptr, &document.GetIdCounter());
+    test::BuildCorpusScore(*document.GetScore(), direct, CorpusScore(name));
+    ExpectSpannersJustAroundTheirChords(*document.GetScore());
+  }
+}
+
 TEST_F(RecognitionPage, TruthListsTiesSlursWedgesAndEndings) {
   Build(CorpusScore("single-treble-arcs"));
   ExpectArcsTruth(score());
