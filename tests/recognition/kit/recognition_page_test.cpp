@@ -476,6 +476,46 @@ TEST_F(RecognitionPage, TupletsKeepTheirThreeChordsWithTheNumberOverThem) {
   EXPECT_EQ(drawn, tuplets);
 }
 
+// Drawn as its number alone, each triplet's 3 stands over the middle of its
+// beam's stems (the right edges of heads with stems up, the left edges with
+// stems down), on the beam's side, and covers its three chords.
+TEST_F(RecognitionPage, TupletNumbersStandOverTheMiddleOfTheirBeams) {
+  Build(CorpusScore("single-treble-triplet-numbers"));
+  int tuplets = 0;
+  for (const CLongChunkData* spanner : score().GetParts().front()->GetSystemManager()->GetStaff(0)->GetSpanners())
+    if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(spanner)) {
+      ++tuplets;
+      EXPECT_EQ(tuplet->GetCovered().size(), 3u) << "tuplet " << tuplets;
+    }
+  ASSERT_GT(tuplets, 20);
+
+  std::vector<TTruthSymbol> truth;
+  ASSERT_NE(DrawBilevelPage(score(), 0, 0, 300, &truth), nullptr);
+  std::map<std::pair<int, int32_t>, const TTruthSymbol*> heads;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kNoteClass) heads[{s.staff, s.box.CentreX()}] = &s;
+  int numbers = 0;
+  for (const TTruthSymbol& s : truth) {
+    if (s.kind != kTupletClass) continue;
+    ++numbers;
+    SCOPED_TRACE(std::to_string(s.staff) + " at " + std::to_string(s.box.left));
+    const auto first = heads.find({s.staff, s.Number("start")});
+    const auto last = heads.find({s.staff, s.Number("end")});
+    ASSERT_NE(first, heads.end());
+    ASSERT_NE(last, heads.end());
+    const bool up = *first->second->Find("stem") == "up";
+    const int32_t middle = up ? (first->second->box.right + last->second->box.right) / 2
+                              : (first->second->box.left + last->second->box.left) / 2;
+    EXPECT_NEAR(s.box.CentreX(), middle, 3);
+    if (up) {
+      EXPECT_LT(s.box.bottom, first->second->box.top);
+    } else {
+      EXPECT_GT(s.box.top, first->second->box.bottom);
+    }
+  }
+  EXPECT_EQ(numbers, tuplets);
+}
+
 TEST_F(RecognitionPage, WearFollowsTheSeed) {
   Build(test::kRecognitionCorpus[0]);
   TImagePtr clean = DrawBilevelPage(score(), 0, 0, 150);
