@@ -254,12 +254,12 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   } pages[] = {
       {"single-treble-arcs",
        "",
-       {{"note", 0.97, 1.0}, {"tie", 0.65, 0.88}, {"slur", 0.55, 0.7}, {"hairpin", 0.8, 0.8}}},
+       {{"note", 0.97, 1.0}, {"tie", 0.8, 0.9}, {"slur", 0.55, 0.7}, {"hairpin", 0.8, 0.8}}},
       // Worn, the final stem check drops the heads of a few stems worn
       // through.
       {"single-treble-arcs",
        "--degrade 2 --seed 2 --rotate -1",
-       {{"note", 0.9, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.5, 0.6}}},
+       {{"note", 0.9, 0.97}, {"tie", 0.4, 0.9}, {"hairpin", 0.5, 0.6}}},
       {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
   };
   for (const auto& page : pages) {

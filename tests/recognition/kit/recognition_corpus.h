@@ -514,6 +514,8 @@ inline MeasurePos SpanEndAfter(const CVerticalEventChunk& event) {
   return std::min<MeasurePos>(event.GetPosition() + 1, kMeasureEnd);
 }
 
+inline constexpr uint32_t kCorpusMiddleLineStep = 0x8004;
+
 // Slurs over 2 to 8 chords, above or below, and ties to the next chord
 // (which takes the tied head when it has none at that step), along the
 // staff; none of them share a chord.
@@ -527,7 +529,9 @@ inline void AddCorpusArcs(COperationManager& op, CSystemManager& m, int bars, in
       for (CNoteChunk* head : stems[i + 1]->GetNotes())
         if (head->GetPitch() == first->GetPitch()) second = head;
       if (!second) second = InsertNoteHeadWithUndo(op, stems[i + 1], first->GetPitch());
-      if (second) AddTie(op, first, second);
+      // As the editor's tie tool makes it: below the notes from a head on
+      // the middle line or under it, above them from a higher one.
+      if (second) first->TieToNextWithUndo(op, false, first->GetStep() <= kCorpusMiddleLineStep);
       i += 2;
     } else if (random.Chance(0.45)) {
       const size_t last = std::min(stems.size() - 1, i + static_cast<size_t>(random.Between(1, 7)));
@@ -559,8 +563,9 @@ inline void AddCorpusHairpins(COperationManager& op, CSystemManager& m, int bars
     measure->CollectVerticalEvents(events);
     if (events.size() < 2) continue;
     const int32_t kind = random.Chance(0.5) ? CDynamicsChunkData::kCrescendo : CDynamicsChunkData::kDiminuendo;
-    if (CHairpinChunkData* hairpin = CreateHairpinWithUndo(op, measure, SpanStartBefore(*events.front()), measure,
-                                                           SpanEndAfter(*events.back()), kind))
+    if (CHairpinChunkData* hairpin =
+            CreateHairpinWithUndo(op, measure, SpanStartBefore(*events.front()), measure,
+                                  SpanEndAfter(*events.back()), kind))
       hairpin->SetBasePitch(kBelowStaff);
   }
 }

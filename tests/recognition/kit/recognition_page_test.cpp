@@ -246,14 +246,17 @@ void ExpectArcsTruth(CScore& score) {
 // Every slur and wedge of an arcs page starts one position before its first
 // chord and ends one after its last, as the editor puts them: a marker at
 // the chord's own position may stand after the chord and leave it out.
-void ExpectSpannersJustAroundTheirChords(CScore& score) {
+// Ties curve to the side the editor's tie tool gives them.
+void ExpectArcsAsTheEditorMakesThem(CScore& score) {
   CPart& part = *score.GetParts().front();
   // The chord next to the marker in its measure, in the direction given.
   const auto chordBeside = [](const CLongChunkEnd* marker, bool after) -> const CMeasureChunk* {
     const std::vector<CMeasureChunk*>& chunks = marker->GetMeasure()->GetChunks();
     const auto at = std::find(chunks.begin(), chunks.end(), marker);
     if (at == chunks.end()) return nullptr;
-    const auto isChord = [](const CMeasureChunk* c) { return dynamic_cast<const CVerticalEventChunk*>(c); };
+    const auto isChord = [](const CMeasureChunk* c) {
+      return dynamic_cast<const CVerticalEventChunk*>(c) != nullptr;
+    };
     if (after) {
       const auto next = std::find_if(at + 1, chunks.end(), isChord);
       return next == chunks.end() ? nullptr : *next;
@@ -264,7 +267,8 @@ void ExpectSpannersJustAroundTheirChords(CScore& score) {
   int spanners = 0;
   for (int k = 0; k < part.GetSystemManager()->GetStaffCount(); ++k)
     for (const CLongChunkData* spanner : part.GetSystemManager()->GetStaff(k)->GetSpanners()) {
-      if (!dynamic_cast<const CSlurChunkData*>(spanner) && !dynamic_cast<const CHairpinChunkData*>(spanner))
+      if (!dynamic_cast<const CSlurChunkData*>(spanner) &&
+          !dynamic_cast<const CHairpinChunkData*>(spanner))
         continue;
       ++spanners;
       const CLongChunkEnd* start = spanner->GetStartMarker();
@@ -281,16 +285,32 @@ void ExpectSpannersJustAroundTheirChords(CScore& score) {
       }
     }
   EXPECT_GT(spanners, 10);
+  // Ties curve as the editor's tool makes them: below the notes from a
+  // head on the middle line or under it, above them from a higher one.
+  int ties = 0, above = 0;
+  for (CSystem* bar : part.GetSystemManager()->GetSystems())
+    for (int k = 0; k < bar->GetSlotCount(); ++k)
+      for (CMeasureChunk* chunk : bar->GetMeasure(k)->GetChunks())
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+          if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)))
+            for (const CNoteChunk* note : stem->GetNotes())
+              if (const CTieChunkData* tie = note->GetTieOut()) {
+                ++ties;
+                above += !tie->IsBelow();
+                EXPECT_EQ(tie->IsBelow(), note->GetStep() <= 0x8004) << "tie " << tie->GetId();
+              }
+  EXPECT_GT(ties, 5);
+  EXPECT_GT(above, 0);
 }
 
-TEST_F(RecognitionPage, ArcsPagesSpanFromJustBeforeTheFirstChordToJustAfterTheLast) {
+TEST_F(RecognitionPage, ArcsPagesJoinTheirChordsAsTheEditorDoes) {
   for (const char* name : {"single-treble-arcs", "grand-staff-arcs"}) {
     SCOPED_TRACE(name);
     test::CTestDocument document;
     document.SetScore(std::make_unique<CScore>());
     COperationManager direct(&document, nullptr, &document.GetIdCounter());
     test::BuildCorpusScore(*document.GetScore(), direct, CorpusScore(name));
-    ExpectSpannersJustAroundTheirChords(*document.GetScore());
+    ExpectArcsAsTheEditorMakesThem(*document.GetScore());
   }
 }
 
@@ -482,7 +502,8 @@ TEST_F(RecognitionPage, TupletsKeepTheirThreeChordsWithTheNumberOverThem) {
 TEST_F(RecognitionPage, TupletNumbersStandOverTheMiddleOfTheirBeams) {
   Build(CorpusScore("single-treble-triplet-numbers"));
   int tuplets = 0;
-  for (const CLongChunkData* spanner : score().GetParts().front()->GetSystemManager()->GetStaff(0)->GetSpanners())
+  const CStaff& staff = *score().GetParts().front()->GetSystemManager()->GetStaff(0);
+  for (const CLongChunkData* spanner : staff.GetSpanners())
     if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(spanner)) {
       ++tuplets;
       EXPECT_EQ(tuplet->GetCovered().size(), 3u) << "tuplet " << tuplets;
