@@ -261,6 +261,11 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
        "--degrade 2 --seed 2 --rotate -1",
        {{"note", 0.9, 0.97}, {"tie", 0.4, 0.9}, {"hairpin", 0.5, 0.6}}},
       {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
+      // Turned by 2 degrees: the truth's chords turn with the page.
+      {"single-treble-triplets",
+       "--degrade 3 --seed 3 --rotate 2",
+       {{"tuplet", 0.65, 0.95}},
+       "--option 518=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);

@@ -314,6 +314,33 @@ TEST_F(RecognitionPage, ArcsPagesJoinTheirChordsAsTheEditorDoes) {
   }
 }
 
+// Turned, ties and slurs still join heads of the turned truth: the heads'
+// x turn with them.
+TEST_F(RecognitionPage, TurnedTiesAndSlursStillJoinTheirHeads) {
+  Build(CorpusScore("single-treble-arcs"));
+  std::vector<TTruthSymbol> truth;
+  TImagePtr page = DrawBilevelPage(score(), 0, 0, 150, &truth);
+  ASSERT_NE(page, nullptr);
+  for (const double degrees : {2.0, -1.0}) {
+    SCOPED_TRACE(degrees);
+    std::vector<TTruthSymbol> turned = truth;
+    ASSERT_NE(TurnPage(page.get(), degrees, &turned, 1), nullptr);
+    std::set<std::pair<int, int32_t>> heads;
+    for (const TTruthSymbol& s : turned)
+      if (s.kind == kNoteClass) heads.emplace(s.staff, s.box.CentreX());
+    int joins = 0;
+    for (const TTruthSymbol& s : turned) {
+      if (s.kind != kTieClass && s.kind != kSlurClass) continue;
+      ++joins;
+      EXPECT_TRUE(heads.count({s.staff, s.Number("start")})) << s.kind << " at " << s.box.left;
+      if (s.Number("end") >= 0) {
+        EXPECT_TRUE(heads.count({s.staff, s.Number("end")})) << s.kind << " at " << s.box.left;
+      }
+    }
+    EXPECT_GT(joins, 10);
+  }
+}
+
 TEST_F(RecognitionPage, TruthListsTiesSlursWedgesAndEndings) {
   Build(CorpusScore("single-treble-arcs"));
   ExpectArcsTruth(score());
