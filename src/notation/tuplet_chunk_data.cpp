@@ -92,26 +92,6 @@ void CTupletChunkData::CollectCovered() {
   }
 }
 
-void CTupletChunkData::LayoutSegments() {
-  CLongChunkData::LayoutSegments();
-  const std::vector<CLongChunk*>& segments = GetSegments();
-  if (segments.empty()) return;
-  CLongChunk* first = segments.front();
-  CLongChunk* last = segments.back();
-  int32_t left = INT32_MAX, right = INT32_MIN;
-  for (const CDurationChunk* chunk : m_covered) {
-    const CVerticalEventChunk* event = chunk->GetVe();
-    if (!event) continue;
-    const int32_t x = event->GetX();
-    if (event->GetMeasure() == first->GetMeasure()) left = std::min(left, x);
-    if (event->GetMeasure() == last->GetMeasure()) right = std::max(right, x);
-  }
-  if (left == INT32_MAX && right == INT32_MIN) return;
-  if (left != INT32_MAX) first->SetExtent(left, first->GetEndX());
-  if (right != INT32_MIN) last->SetExtent(last->GetStartX(), right);
-  StoreTotalWidth(SaturateToInt32(std::max<int64_t>(SetWidthsAroundSegments(), 1)));
-}
-
 bool CTupletChunkData::IsFirstCoveredInEvent(const CVerticalEventChunk* event) const {
   return event && !m_covered.empty() && m_covered.front()->GetVe() == event;
 }

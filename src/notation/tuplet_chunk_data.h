@@ -78,11 +78,6 @@ inline CTupletChunkData* CreateTupletWithUndo(COperationManager& manager, CMeasu
   // both ways; nothing without a start marker.
   void CollectCovered() override;
   void DetachAllCovered();
-  // The common layout, then the mark's ends move to the first and the last
-  // covered event of their measures as laid out: spacing a bar moves its
-  // events but not the markers, and the number must stand over the middle
-  // of its group.
-  void LayoutSegments() override;
   // Whether the first covered chunk belongs to the event.
   bool IsFirstCoveredInEvent(const CVerticalEventChunk* event) const;
 

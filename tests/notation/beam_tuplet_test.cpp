@@ -493,11 +493,11 @@ TEST_F(BeamTupletTest, TheDocumentsTupletStyleDecidesHeightsDrawingAndDrags) {
   }
 }
 
-// Spacing a bar moves its events and leaves the tuplet's markers where
-// they were: the mark runs from the first covered event to the last as
-// they stand, so that its number is centred over the group; a bar without
-// a covered event keeps the marker's x. The markers themselves stay.
-TEST_F(BeamTupletTest, ATupletIsDrawnOverItsEventsWhereverItsMarkersStand) {
+// The mark runs from the start marker to the end marker, wherever they
+// stand among the covered events (a handle drag moves a marker, and the
+// mark with it); its line goes on a head width and a half past the end
+// marker, and the number stands at the middle of that line.
+TEST_F(BeamTupletTest, ATupletIsDrawnFromItsStartMarkerToPastItsEndMarker) {
   struct Event {
     int bar;
     MeasurePos position;
@@ -506,15 +506,13 @@ TEST_F(BeamTupletTest, ATupletIsDrawnOverItsEventsWhereverItsMarkersStand) {
     const char* name;
     Event start, end;
     std::vector<Event> events;
-    bool firstAtEvent, lastAtEvent;
   };
   const Case cases[] = {
       {"events inside their markers", {0, 0x0800}, {0, 0x3000},
-       {{0, 0x1400}, {0, 0x1c00}, {0, 0x2800}}, true, true},
-      {"across a barline", {0, 0x6000}, {1, 0x2000},
-       {{0, 0x7000}, {1, 0x0800}, {1, 0x1000}}, true, true},
+       {{0, 0x1400}, {0, 0x1c00}, {0, 0x2800}}},
+      {"across a barline", {0, 0x6000}, {1, 0x2000}, {{0, 0x7000}, {1, 0x0800}, {1, 0x1000}}},
       {"the first bar without an event", {0, 0x7800}, {1, 0x3000},
-       {{1, 0x1000}, {1, 0x1800}, {1, 0x2000}}, false, true},
+       {{1, 0x1000}, {1, 0x1800}, {1, 0x2000}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -527,18 +525,14 @@ TEST_F(BeamTupletTest, ATupletIsDrawnOverItsEventsWhereverItsMarkersStand) {
     S().LayoutSpanners();
     CLongChunk* first = tuplet->GetFirstSegment();
     CLongChunk* last = tuplet->GetLastSegment();
-    EXPECT_EQ(first->GetStartX(),
-              c.firstAtEvent ? stems.front()->GetVe()->GetX() : tuplet->GetStartMarker()->GetX());
-    EXPECT_EQ(last->GetEndX(),
-              c.lastAtEvent ? stems.back()->GetVe()->GetX() : tuplet->GetEndMarker()->GetX());
-    // The segments still make one strip.
+    EXPECT_EQ(first->GetStartX(), tuplet->GetStartMarker()->GetX());
+    EXPECT_EQ(last->GetEndX(), tuplet->GetEndMarker()->GetX());
+    // The segments make one strip.
     EXPECT_EQ(last->GetBeforeWidth(), first == last ? 0 : first->GetEndX() - first->GetStartX());
     EXPECT_EQ(tuplet->GetTotalWidth(),
               last->GetBeforeWidth() + last->GetEndX() - last->GetStartX());
-    EXPECT_EQ(tuplet->GetStartMarker()->GetPosition(), c.start.position);
-    EXPECT_EQ(tuplet->GetEndMarker()->GetPosition(), c.end.position);
     if (first == last) {
-      // At x 1000 with a staff space of 100: past the last event by a head
+      // At x 1000 with a staff space of 100: past the end marker by a head
       // width and a half.
       const std::string left = std::to_string(1000 + first->GetStartX());
       const std::string right = std::to_string(1000 + last->GetEndX() + 168);

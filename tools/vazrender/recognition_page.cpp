@@ -673,9 +673,9 @@ class CTruthSymbolPainter : public CSymbolPainter {
   }
 
   // A tuplet covers the chords whose heads stand under its line. The line
-  // runs from its first chord to a head and a half past its last one: a
-  // head counts from half a staff space before the line's start to its
-  // end.
+  // runs from its start marker, just before its first chord, to a head and
+  // a half past its end marker: a head counts from half a staff space
+  // before the line's start to its end.
   void LinkTuplets() {
     for (const TTupletPiece& tuplet : m_tuplets) {
       const auto& staves = m_staves;
@@ -861,6 +861,12 @@ TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>
   const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
   const int32_t halfW = GetImageWidth(page) / 2, halfH = GetImageHeight(page) / 2;
   const int32_t halfW2 = GetImageWidth(result.get()) / 2, halfH2 = GetImageHeight(result.get()) / 2;
+  // Ties, slurs and tuplets name their chords by the x of a head's centre:
+  // once turned, they name the turned head.
+  std::map<std::pair<int, int32_t>, size_t> heads;
+  for (size_t i = 0; i < truth->size(); ++i)
+    if (const TTruthSymbol& s = (*truth)[i]; s.page == pageNumber && s.kind == kNoteClass)
+      heads.emplace(std::make_pair(s.staff, s.box.CentreX()), i);
   for (TTruthSymbol& symbol : *truth) {
     if (symbol.page != pageNumber) continue;
     if (symbol.kind == kPageClass) {
@@ -884,6 +890,14 @@ TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>
                std::max(box.bottom, row)};
       }
     symbol.box = box;
+  }
+  for (TTruthSymbol& symbol : *truth) {
+    if (symbol.page != pageNumber ||
+        (symbol.kind != kTieClass && symbol.kind != kSlurClass && symbol.kind != kTupletClass))
+      continue;
+    for (const char* key : {"start", "end"})
+      if (const auto head = heads.find({symbol.staff, symbol.Number(key, -1)}); head != heads.end())
+        symbol.Set(key, (*truth)[head->second].box.CentreX());
   }
   return result;
 }

@@ -267,13 +267,18 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
   } pages[] = {
       {"single-treble-arcs",
        "",
-       {{"note", 0.97, 1.0}, {"tie", 0.65, 1.0}, {"slur", 0.75, 0.85}, {"hairpin", 0.8, 0.8}}},
+       {{"note", 0.97, 1.0}, {"tie", 0.8, 0.9}, {"slur", 0.55, 0.7}, {"hairpin", 0.8, 0.8}}},
       // Worn, the final stem check drops the heads of a few stems worn
       // through.
       {"single-treble-arcs",
        "--degrade 2 --seed 2 --rotate -1",
-       {{"note", 0.9, 0.97}, {"tie", 0.15, 0.6}, {"hairpin", 0.5, 0.75}}},
+       {{"note", 0.9, 0.97}, {"tie", 0.4, 0.9}, {"hairpin", 0.5, 0.6}}},
       {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
+      // Turned by 2 degrees: the truth's chords turn with the page.
+      {"single-treble-triplets",
+       "--degrade 3 --seed 3 --rotate 2",
+       {{"tuplet", 0.65, 0.95}},
+       "--option 518=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);

@@ -5,7 +5,8 @@
 // stems both ways, treble and bass clefs, single and grand staves; and
 // pages of eighths and sixteenths, beamed or flagged; rests; marks at
 // chords and fermatas; no accidentals; pages of slurs, ties, wedges and
-// endings, and of triplets; a page of whole notes; a page of arpeggios;
+// endings, and of triplets (under brackets, and as their number alone at
+// the beam); a page of whole notes; a page of arpeggios;
 // a song page with its title, words, lyrics, chord names and chord
 // diagrams.
 // Header-only, built through the model's own insertion calls.
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "history/barline_operations.h"
+#include "history/option_ids.h"
+#include "history/properties_owner.h"
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
 #include "notation/arpeggio_chunk.h"
@@ -28,6 +31,7 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/crescendo_chunk.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/lyric.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_chunk_data.h"
@@ -35,7 +39,9 @@
 #include "notation/hairpin_chunk.h"
 #include "notation/ossia_chunk.h"
 #include "notation/slur_chunk.h"
+#include "model/score_document.h"
 #include "notation/tuplet_chunk_data.h"
+#include "notation/vertical_event_chunk.h"
 #include "render/curves.h"
 #include "render/score_page_layout.h"
 #include "render/golden_scores.h"
@@ -91,11 +97,13 @@ struct TCorpusScore {
   // Now and then an ossia staff over a bar, above the staff, with notes of
   // its own.
   bool ossias = false;
+  // The triplets drawn as their number alone, at the beam.
+  bool tupletNumbers = false;
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 19> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 20> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -125,6 +133,9 @@ inline constexpr std::array<TCorpusScore, 19> kRecognitionCorpus{{
     {"single-treble-ossia", 16, false, CClefChunk::kTreble, 48, 0.2, false, false, {0, 0},
      {{4, 4}, {4, 4}}, false, 0, false, false, false, false, true, false, false,
      true},
+    // The triplets page's music with the numbers alone.
+    {"single-treble-triplet-numbers", 14, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0},
+     {{4, 4}, {4, 4}}, false, 0, false, false, true, false, false, false, false, false, true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
@@ -493,6 +504,18 @@ inline std::vector<CStemChunk*> CorpusStaffStems(CSystemManager& m, int bars, in
   return stems;
 }
 
+// A spanner starts just before its first event and ends just after its last,
+// as the editor puts it: a marker at the event's own position would stand
+// after the event, and the spanner would leave it out.
+inline MeasurePos SpanStartBefore(const CVerticalEventChunk& event) {
+  return std::max<MeasurePos>(event.GetPosition() - 1, 0);
+}
+inline MeasurePos SpanEndAfter(const CVerticalEventChunk& event) {
+  return std::min<MeasurePos>(event.GetPosition() + 1, kMeasureEnd);
+}
+
+inline constexpr uint32_t kCorpusMiddleLineStep = 0x8004;
+
 // Slurs over 2 to 8 chords, above or below, and ties to the next chord
 // (which takes the tied head when it has none at that step), along the
 // staff; none of them share a chord.
@@ -506,12 +529,15 @@ inline void AddCorpusArcs(COperationManager& op, CSystemManager& m, int bars, in
       for (CNoteChunk* head : stems[i + 1]->GetNotes())
         if (head->GetPitch() == first->GetPitch()) second = head;
       if (!second) second = InsertNoteHeadWithUndo(op, stems[i + 1], first->GetPitch());
-      if (second) AddTie(op, first, second);
+      // As the editor's tie tool makes it: below the notes from a head on
+      // the middle line or under it, above them from a higher one.
+      if (second) first->TieToNextWithUndo(op, false, first->GetStep() <= kCorpusMiddleLineStep);
       i += 2;
     } else if (random.Chance(0.45)) {
       const size_t last = std::min(stems.size() - 1, i + static_cast<size_t>(random.Between(1, 7)));
-      CSlurChunkData* slur = CreateSlurWithUndo(op, stems[i]->GetMeasure(), stems[i]->GetPosition(),
-                                                stems[last]->GetMeasure(), stems[last]->GetPosition());
+      CSlurChunkData* slur =
+          CreateSlurWithUndo(op, stems[i]->GetMeasure(), SpanStartBefore(*stems[i]->GetVe()),
+                             stems[last]->GetMeasure(), SpanEndAfter(*stems[last]->GetVe()));
       if (slur) {
         slur->CollectCovered();
         slur->FlipWithUndo(op, random.Chance(0.5));
@@ -537,8 +563,9 @@ inline void AddCorpusHairpins(COperationManager& op, CSystemManager& m, int bars
     measure->CollectVerticalEvents(events);
     if (events.size() < 2) continue;
     const int32_t kind = random.Chance(0.5) ? CDynamicsChunkData::kCrescendo : CDynamicsChunkData::kDiminuendo;
-    if (CHairpinChunkData* hairpin = CreateHairpinWithUndo(op, measure, events.front()->GetPosition(), measure,
-                                                           events.back()->GetPosition(), kind))
+    if (CHairpinChunkData* hairpin =
+            CreateHairpinWithUndo(op, measure, SpanStartBefore(*events.front()), measure,
+                                  SpanEndAfter(*events.back()), kind))
       hairpin->SetBasePitch(kBelowStaff);
   }
 }
@@ -787,6 +814,68 @@ inline void ShowCorpusOssias(CPart& part, COperationManager& op) {
   part.LayoutPages(false);
 }
 
+// Each tuplet's number stands where printed music puts it when no bracket
+// is drawn: over the middle of its group's beam, half a space beyond it
+// (or, for a beam within the staff, just outside the staff). The number
+// is drawn at the middle of the tuplet's line, which runs from the start
+// marker to a head and a half past the end marker, above the line's height
+// or two spaces below it when that lies below the middle line; so the
+// marker farther from the beam's middle moves, as a drag of its handle
+// does, staying between the group and its neighbours.
+// Heights from the beam's end: a number drawn above stands a step over its
+// height, one below has its top about one and a half steps under it.
+inline constexpr int32_t kCorpusNumberAbove = 0, kCorpusNumberBelow = 128;
+inline constexpr int32_t kCorpusBottomLine = 0x8800000, kCorpusTopLine = 0x8800800;
+inline void PlaceTupletNumbersAtTheirBeams(COperationManager& op, CStaff& staff) {
+  for (CLongChunkData* spanner : staff.GetSpanners()) {
+    auto* tuplet = dynamic_cast<CTupletChunkData*>(spanner);
+    if (!tuplet || tuplet->GetCovered().empty() || !tuplet->GetFirstSegment()) continue;
+    const auto* first = dynamic_cast<const CStemChunk*>(tuplet->GetCovered().front());
+    const auto* last = dynamic_cast<const CStemChunk*>(tuplet->GetCovered().back());
+    CLongChunkEnd* start = tuplet->GetStartMarker();
+    CLongChunkEnd* end = tuplet->GetEndMarker();
+    CMeasure* measure = start->GetMeasure();
+    if (!first || !last || end->GetMeasure() != measure || measure->GetContentWidth() <= 0)
+      continue;
+    int32_t lowest = INT32_MAX, highest = INT32_MIN;
+    for (const CDurationChunk* chunk : tuplet->GetCovered()) {
+      lowest = std::min(lowest, chunk->GetBottomPosition());
+      highest = std::max(highest, chunk->GetTopPosition());
+    }
+    const bool down = first->GetStemHeight() < 0;
+    const int32_t height = down ? std::min(lowest, kCorpusBottomLine) + kCorpusNumberBelow
+                                : std::max(highest, kCorpusTopLine) + kCorpusNumberAbove;
+    tuplet->SetBracketPitch(0, static_cast<uint32_t>(height));
+    tuplet->SetBracketPitch(1, static_cast<uint32_t>(height));
+
+    MeasurePos before = 0, after = kMeasureEnd;
+    std::vector<CVerticalEventChunk*> events;
+    measure->CollectVerticalEvents(events);
+    for (const CVerticalEventChunk* event : events) {
+      const MeasurePos at = event->GetPosition();
+      if (at < first->GetVe()->GetPosition()) before = std::max(before, at + 1);
+      if (at > last->GetVe()->GetPosition()) after = std::min(after, at - 1);
+    }
+    const auto positionAt = [&](int64_t x) {
+      return static_cast<MeasurePos>((x - measure->GetContentOffset()) * kMeasureEnd /
+                                     measure->GetContentWidth());
+    };
+    const int32_t middle = (first->GetStemX(-1) + last->GetStemX(-1)) / 2;
+    const int32_t space = measure->GetEffectiveLineDistance() > 0
+                              ? measure->GetEffectiveLineDistance()
+                              : measure->GetParam(CMeasure::kParamLineDistance);
+    const int32_t tail = tuplet->GetEndHandleOffset(space);
+    const int32_t shift = 2 * middle - (start->GetX() + end->GetX() + tail);
+    if (shift < 0)
+      start->SetPositionWithUndo(
+          op, std::clamp(positionAt(start->GetX() + shift), before, start->GetPosition()));
+    else
+      end->SetPositionWithUndo(
+          op, std::clamp(positionAt(end->GetX() + shift), end->GetPosition(), after));
+    tuplet->RebuildSegments();
+  }
+}
+
 inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
   recogkit::CSeededRandom random(corpusScore.seed);
   const int staves = corpusScore.grandStaff ? 2 : 1;
@@ -837,18 +926,28 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
         ClearBeamBarsOfHeads(op, measure);
       }
     }
+  if (corpusScore.arpeggios) AddCorpusArpeggios(op, m, corpusScore.bars, staves, random);
+  if (corpusScore.song) AddCorpusSong(score, op, *part, corpusScore.bars, random);
+  if (corpusScore.ossias)
+    AddCorpusOssiaBars(op, m, corpusScore.bars, corpusScore.chordShare, random);
+  SpaceBarsAsLaidOut(*part, op);
+  if (corpusScore.tupletNumbers) {
+    if (score.GetDocument())
+      score.GetDocument()->GetOptions().SetPrefInt(opt::kTripletAngle,
+                                                   CTupletChunkData::kLabelOnly);
+    PlaceTupletNumbersAtTheirBeams(op, *m.GetStaff(0));
+    part->LayoutPages(false);
+  }
+  // The arcs join chords where spacing put them: a bar's first chord
+  // stands at position 0 before, where no marker can stand before it.
   if (corpusScore.arcs) {
     for (int staff = 0; staff < staves; ++staff) AddCorpusArcs(op, m, corpusScore.bars, staff, random);
     AddCorpusHairpins(op, m, corpusScore.bars, 0, random);
     AddCorpusEndings(op, m, corpusScore.bars);
     for (int bar = 0; bar < corpusScore.bars; ++bar)
       for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+    part->LayoutPages(false);
   }
-  if (corpusScore.arpeggios) AddCorpusArpeggios(op, m, corpusScore.bars, staves, random);
-  if (corpusScore.song) AddCorpusSong(score, op, *part, corpusScore.bars, random);
-  if (corpusScore.ossias)
-    AddCorpusOssiaBars(op, m, corpusScore.bars, corpusScore.chordShare, random);
-  SpaceBarsAsLaidOut(*part, op);
   if (corpusScore.ossias) ShowCorpusOssias(*part, op);
   if (corpusScore.freeSymbols) {
     SetGraceNotesBeforeTheirChords(*part, op);

@@ -243,6 +243,104 @@ void ExpectArcsTruth(CScore& score) {
   EXPECT_EQ(found, expected);
 }
 
+// Every slur and wedge of an arcs page starts one position before its first
+// chord and ends one after its last, as the editor puts them: a marker at
+// the chord's own position may stand after the chord and leave it out.
+// Ties curve to the side the editor's tie tool gives them.
+void ExpectArcsAsTheEditorMakesThem(CScore& score) {
+  CPart& part = *score.GetParts().front();
+  // The chord next to the marker in its measure, in the direction given.
+  const auto chordBeside = [](const CLongChunkEnd* marker, bool after) -> const CMeasureChunk* {
+    const std::vector<CMeasureChunk*>& chunks = marker->GetMeasure()->GetChunks();
+    const auto at = std::find(chunks.begin(), chunks.end(), marker);
+    if (at == chunks.end()) return nullptr;
+    const auto isChord = [](const CMeasureChunk* c) {
+      return dynamic_cast<const CVerticalEventChunk*>(c) != nullptr;
+    };
+    if (after) {
+      const auto next = std::find_if(at + 1, chunks.end(), isChord);
+      return next == chunks.end() ? nullptr : *next;
+    }
+    const auto previous = std::find_if(std::make_reverse_iterator(at), chunks.rend(), isChord);
+    return previous == chunks.rend() ? nullptr : *previous;
+  };
+  int spanners = 0;
+  for (int k = 0; k < part.GetSystemManager()->GetStaffCount(); ++k)
+    for (const CLongChunkData* spanner : part.GetSystemManager()->GetStaff(k)->GetSpanners()) {
+      if (!dynamic_cast<const CSlurChunkData*>(spanner) &&
+          !dynamic_cast<const CHairpinChunkData*>(spanner))
+        continue;
+      ++spanners;
+      const CLongChunkEnd* start = spanner->GetStartMarker();
+      const CLongChunkEnd* end = spanner->GetEndMarker();
+      SCOPED_TRACE("spanner " + std::to_string(spanner->GetId()));
+      const CMeasureChunk* first = chordBeside(start, true);
+      const CMeasureChunk* last = chordBeside(end, false);
+      ASSERT_NE(first, nullptr);
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(first->GetPosition(), start->GetPosition() + 1);
+      EXPECT_EQ(last->GetPosition(), end->GetPosition() - 1);
+      if (const auto* slur = dynamic_cast<const CSlurChunkData*>(spanner)) {
+        EXPECT_GE(slur->GetCoveredStems().size(), 2u);
+      }
+    }
+  EXPECT_GT(spanners, 10);
+  // Ties curve as the editor's tool makes them: below the notes from a
+  // head on the middle line or under it, above them from a higher one.
+  int ties = 0, above = 0;
+  for (CSystem* bar : part.GetSystemManager()->GetSystems())
+    for (int k = 0; k < bar->GetSlotCount(); ++k)
+      for (CMeasureChunk* chunk : bar->GetMeasure(k)->GetChunks())
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+          if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)))
+            for (const CNoteChunk* note : stem->GetNotes())
+              if (const CTieChunkData* tie = note->GetTieOut()) {
+                ++ties;
+                above += !tie->IsBelow();
+                EXPECT_EQ(tie->IsBelow(), note->GetStep() <= 0x8004) << "tie " << tie->GetId();
+              }
+  EXPECT_GT(ties, 5);
+  EXPECT_GT(above, 0);
+}
+
+TEST_F(RecognitionPage, ArcsPagesJoinTheirChordsAsTheEditorDoes) {
+  for (const char* name : {"single-treble-arcs", "grand-staff-arcs"}) {
+    SCOPED_TRACE(name);
+    test::CTestDocument document;
+    document.SetScore(std::make_unique<CScore>());
+    COperationManager direct(&document, nullptr, &document.GetIdCounter());
+    test::BuildCorpusScore(*document.GetScore(), direct, CorpusScore(name));
+    ExpectArcsAsTheEditorMakesThem(*document.GetScore());
+  }
+}
+
+// Turned, ties and slurs still join heads of the turned truth: the heads'
+// x turn with them.
+TEST_F(RecognitionPage, TurnedTiesAndSlursStillJoinTheirHeads) {
+  Build(CorpusScore("single-treble-arcs"));
+  std::vector<TTruthSymbol> truth;
+  TImagePtr page = DrawBilevelPage(score(), 0, 0, 150, &truth);
+  ASSERT_NE(page, nullptr);
+  for (const double degrees : {2.0, -1.0}) {
+    SCOPED_TRACE(degrees);
+    std::vector<TTruthSymbol> turned = truth;
+    ASSERT_NE(TurnPage(page.get(), degrees, &turned, 1), nullptr);
+    std::set<std::pair<int, int32_t>> heads;
+    for (const TTruthSymbol& s : turned)
+      if (s.kind == kNoteClass) heads.emplace(s.staff, s.box.CentreX());
+    int joins = 0;
+    for (const TTruthSymbol& s : turned) {
+      if (s.kind != kTieClass && s.kind != kSlurClass) continue;
+      ++joins;
+      EXPECT_TRUE(heads.count({s.staff, s.Number("start")})) << s.kind << " at " << s.box.left;
+      if (s.Number("end") >= 0) {
+        EXPECT_TRUE(heads.count({s.staff, s.Number("end")})) << s.kind << " at " << s.box.left;
+      }
+    }
+    EXPECT_GT(joins, 10);
+  }
+}
+
 TEST_F(RecognitionPage, TruthListsTiesSlursWedgesAndEndings) {
   Build(CorpusScore("single-treble-arcs"));
   ExpectArcsTruth(score());
@@ -438,6 +536,47 @@ TEST_F(RecognitionPage, TupletsKeepTheirThreeChordsWithTheNumberOverThem) {
     EXPECT_LT(s.box.CentreX(), s.Number("end"));
   }
   EXPECT_EQ(drawn, tuplets);
+}
+
+// Drawn as its number alone, each triplet's 3 stands over the middle of its
+// beam's stems (the right edges of heads with stems up, the left edges with
+// stems down), on the beam's side, and covers its three chords.
+TEST_F(RecognitionPage, TupletNumbersStandOverTheMiddleOfTheirBeams) {
+  Build(CorpusScore("single-treble-triplet-numbers"));
+  int tuplets = 0;
+  const CStaff& staff = *score().GetParts().front()->GetSystemManager()->GetStaff(0);
+  for (const CLongChunkData* spanner : staff.GetSpanners())
+    if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(spanner)) {
+      ++tuplets;
+      EXPECT_EQ(tuplet->GetCovered().size(), 3u) << "tuplet " << tuplets;
+    }
+  ASSERT_GT(tuplets, 20);
+
+  std::vector<TTruthSymbol> truth;
+  ASSERT_NE(DrawBilevelPage(score(), 0, 0, 300, &truth), nullptr);
+  std::map<std::pair<int, int32_t>, const TTruthSymbol*> heads;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kNoteClass) heads[{s.staff, s.box.CentreX()}] = &s;
+  int numbers = 0;
+  for (const TTruthSymbol& s : truth) {
+    if (s.kind != kTupletClass) continue;
+    ++numbers;
+    SCOPED_TRACE(std::to_string(s.staff) + " at " + std::to_string(s.box.left));
+    const auto first = heads.find({s.staff, s.Number("start")});
+    const auto last = heads.find({s.staff, s.Number("end")});
+    ASSERT_NE(first, heads.end());
+    ASSERT_NE(last, heads.end());
+    const bool up = *first->second->Find("stem") == "up";
+    const int32_t middle = up ? (first->second->box.right + last->second->box.right) / 2
+                              : (first->second->box.left + last->second->box.left) / 2;
+    EXPECT_NEAR(s.box.CentreX(), middle, 3);
+    if (up) {
+      EXPECT_LT(s.box.bottom, first->second->box.top);
+    } else {
+      EXPECT_GT(s.box.top, first->second->box.bottom);
+    }
+  }
+  EXPECT_EQ(numbers, tuplets);
 }
 
 TEST_F(RecognitionPage, WearFollowsTheSeed) {
