@@ -71,18 +71,19 @@ struct TPageFloors {
 
 const TPageFloors kPageFloors[] = {
     {"grand-staff", "", 10, 115, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98},
-    // Turned, a quarter of the barlines are missed today.
-    {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.7, 1.0, 0.9, 1.0, 1.0, 0.89},
-    {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 0.7, 0.9, 0.85, 1.0, 1.0, 0.88},
+    // Turned and worn, barlines that step a column aside where wear breaks
+    // them are still followed along their whole length.
+    {"single-treble", "--rotate 1.5 --degrade 2 --seed 3", 10, 120, 1.0, 0.96, 1.0, 0.9, 1.0, 1.0, 0.89},
+    {"single-bass", "--rotate -1 --degrade 1 --seed 2", 9, 107, 1.0, 1.0, 0.9, 0.85, 1.0, 1.0, 0.88},
     // Turned by half a degree, thin stems step a column aside on the way
     // up; a staff's start is read late where its time signature is taken
     // for a barline.
-    {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 0.75, 1.0, 0.96, 1.0, 1.0,
+    {"single-treble", "--rotate 0.5 --degrade 1 --seed 1", 10, 120, 1.0, 1.0, 1.0, 0.96, 1.0, 1.0,
      0.96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0},
     // The instrument's name stands a line gap left of the first staff at
     // the height of its middle line: the staff still starts at its clef,
     // a bass clef, and its 4/4 is read.
-    {"single-bass", "--degrade 1 --seed 1 --rotate 0.5", 9, 107, 1.0, 0.75, 1.0, 0.95, 1.0, 1.0,
+    {"single-bass", "--degrade 1 --seed 1 --rotate 0.5", 9, 107, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0,
      0.95, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0},
     // Eighths and sixteenths take their durations from their beams and
     // flags.
@@ -139,7 +140,7 @@ const TPageFloors kPageFloors[] = {
     // page. Those on the middle line measure just outside the moment
     // window of heads on a line and are lost.
     {"single-treble-whole-notes", "", 11, 57, 1.0, 1.0, 0.97, 0.94, 1.0, 1.0, 0.94},
-    {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 0.8, 1.0, 0.94, 1.0, 1.0, 0.94},
+    {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 1.0, 1.0, 0.94, 1.0, 1.0, 0.94},
     // Arpeggios over one staff and over both: the accidental search takes
     // a wave just left of a head for a natural or sharp and erases it.
     {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.87, 0, 0, 0, 0, 0, 0, 0,
@@ -158,7 +159,7 @@ const TPageFloors kPageFloors[] = {
     {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 0.92, 0.98},
     // Worn and turned, the short stems of the triplets step a column aside
     // where they meet their heads; most are kept whole, with their beams.
-    {"single-treble-triplets", "--degrade 1 --seed 1 --rotate 0.5", 8, 161, 1.0, 0.75, 1.0, 0.96,
+    {"single-treble-triplets", "--degrade 1 --seed 1 --rotate 0.5", 8, 161, 1.0, 1.0, 1.0, 0.96,
      1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0.86},
 };
 
