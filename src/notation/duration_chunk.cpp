@@ -143,32 +143,33 @@ void CDurationChunk::DetachTuplet(CTupletChunkData* tuplet) {
 
 void CDurationChunk::MoveAttachedSpanEndsWithUndo(COperationManager& manager, MeasurePos position,
                                                   bool anyMeasure, bool keepLater) {
-  if (!m_pVe) return;
-  std::vector<TAttachedMarker> markers;
-  CollectAttachedSpanEnds(markers);
-  MoveAttachedMarkersWithUndo(manager, markers, false,
-                              {m_pVe->GetMeasure(), position, anyMeasure, keepLater});
+  MoveAttachedSpanMarkersWithUndo(manager, {nullptr, position, anyMeasure, keepLater}, false);
 }
 
 void CDurationChunk::MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
                                                     bool anyMeasure, bool keepLater) {
+  MoveAttachedSpanMarkersWithUndo(manager, {nullptr, position, anyMeasure, keepLater}, true);
+}
+
+void CDurationChunk::MoveAttachedSpanMarkersWithUndo(COperationManager& manager,
+                                                     TAttachedMarkerStep step, bool starts) {
   if (!m_pVe) return;
   std::vector<TAttachedMarker> markers;
-  CollectAttachedSpanStarts(markers);
-  MoveAttachedMarkersWithUndo(manager, markers, true,
-                              {m_pVe->GetMeasure(), position, anyMeasure, keepLater});
+  CollectAttachedSpanMarkers(markers, starts);
+  step.measure = m_pVe->GetMeasure();
+  MoveAttachedMarkersWithUndo(manager, markers, starts, step);
 }
 
-void CDurationChunk::CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const {
-  for (const CTupletChunkData* tuplet : m_tuplets)
-    if (!tuplet->GetCovered().empty() && tuplet->GetCovered().back()->GetVe() == m_pVe)
-      markers.push_back({tuplet->GetEndMarker(), tuplet->GetCovered().size()});
-}
-
-void CDurationChunk::CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const {
-  for (const CTupletChunkData* tuplet : m_tuplets)
-    if (tuplet->IsFirstCoveredInEvent(m_pVe))
-      markers.push_back({tuplet->GetStartMarker(), tuplet->GetCovered().size()});
+void CDurationChunk::CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& markers,
+                                                bool starts) const {
+  for (const CTupletChunkData* tuplet : m_tuplets) {
+    const bool attached = starts ? tuplet->IsFirstCoveredInEvent(m_pVe)
+                                 : !tuplet->GetCovered().empty() &&
+                                       tuplet->GetCovered().back()->GetVe() == m_pVe;
+    if (attached)
+      markers.push_back({starts ? tuplet->GetStartMarker() : tuplet->GetEndMarker(),
+                         tuplet->GetCovered().size()});
+  }
 }
 
 int64_t CDurationChunk::GetGridCount() const {

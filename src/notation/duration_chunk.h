@@ -20,6 +20,7 @@ class CPasteAssociationsMap;
 class CTupletChunkData;
 class CVerticalEventChunk;
 struct TAttachedMarker;
+struct TAttachedMarkerStep;
 
 class CDurationChunk : public CChunk {
  public:
@@ -88,9 +89,9 @@ class CDurationChunk : public CChunk {
                                     bool anyMeasure, bool keepLater);
   void MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
                                       bool anyMeasure, bool keepLater);
-  // The markers those moves take along, appended.
-  virtual void CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const;
-  virtual void CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const;
+  // The start (end) markers those moves take along, appended.
+  virtual void CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& markers,
+                                          bool starts) const;
   // The subdivisions of a quarter this chunk needs on a common grid.
   int64_t GetGridCount() const;
   // A value given for one quarter note, for this chunk's length.
@@ -209,6 +210,10 @@ class CDurationChunk : public CChunk {
   void RecordPlainValuesWithUndo(COperationManager& manager);
 
  private:
+  // The starts or the ends of MoveAttachedSpanStartsWithUndo and
+  // MoveAttachedSpanEndsWithUndo; the step's measure is the event's.
+  void MoveAttachedSpanMarkersWithUndo(COperationManager& manager, TAttachedMarkerStep step,
+                                       bool starts);
   friend class CVerticalEventChunk;
   // The event's side of taking and releasing a slot.
   void SetVeLink(CVerticalEventChunk* ve) { m_pVe = ve; }

@@ -313,22 +313,16 @@ CDurationChunk* CStemChunk::GetLongTremoloPartner() const {
                                             : m_pTremolo->GetFirstStem();
 }
 
-void CStemChunk::CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const {
-  CDurationChunk::CollectAttachedSpanEnds(markers);
+void CStemChunk::CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& markers,
+                                            bool starts) const {
+  CDurationChunk::CollectAttachedSpanMarkers(markers, starts);
   const CVerticalEventChunk* event = GetVe();
+  if (!event) return;
   for (const CLongChunkData* span : m_coveringSpans)
     if (const CCoveredStems* covered = span->GetCoveredStemSet())
-      if (event && covered->GetLastEvent() == event)
-        markers.push_back({span->GetEndMarker(), covered->Get().size()});
-}
-
-void CStemChunk::CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const {
-  CDurationChunk::CollectAttachedSpanStarts(markers);
-  const CVerticalEventChunk* event = GetVe();
-  for (const CLongChunkData* span : m_coveringSpans)
-    if (const CCoveredStems* covered = span->GetCoveredStemSet())
-      if (event && covered->GetFirstEvent() == event)
-        markers.push_back({span->GetStartMarker(), covered->Get().size()});
+      if ((starts ? covered->GetFirstEvent() : covered->GetLastEvent()) == event)
+        markers.push_back({starts ? span->GetStartMarker() : span->GetEndMarker(),
+                           covered->Get().size()});
 }
 
 void CStemChunk::AttachCoveringSpan(CLongChunkData* span) {

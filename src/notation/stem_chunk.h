@@ -150,8 +150,8 @@ class CStemChunk : public CDurationChunk {
   void AttachCoveringSpan(CLongChunkData* span);
   void DetachCoveringSpan(CLongChunkData* span);
   // The tuplets' markers, then those of the covering spans.
-  void CollectAttachedSpanEnds(std::vector<TAttachedMarker>& markers) const override;
-  void CollectAttachedSpanStarts(std::vector<TAttachedMarker>& markers) const override;
+  void CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& markers,
+                                  bool starts) const override;
 
   // --- Layout (heads left and right of the stem line)
   void LayoutNoteHeads();

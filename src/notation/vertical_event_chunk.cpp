@@ -387,13 +387,8 @@ void CVerticalEventChunk::MoveSpanMarkersAround(COperationManager& manager) {
 void CVerticalEventChunk::MoveSpanMarkersWithUndo(COperationManager& manager, MeasurePos position,
                                                   bool starts) {
   std::vector<TAttachedMarker> markers;
-  for (const CDurationChunk* voice : m_voices) {
-    if (!voice) continue;
-    if (starts)
-      voice->CollectAttachedSpanStarts(markers);
-    else
-      voice->CollectAttachedSpanEnds(markers);
-  }
+  for (const CDurationChunk* voice : m_voices)
+    if (voice) voice->CollectAttachedSpanMarkers(markers, starts);
   for (const CTempoChunkData* span : m_tempoSpans)
     if ((starts ? span->GetFirstCoveredEvent() : span->GetLastCoveredEvent()) == this)
       markers.push_back({starts ? span->GetStartMarker() : span->GetEndMarker(),
