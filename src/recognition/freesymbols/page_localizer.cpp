@@ -232,7 +232,7 @@ void CLocPageLocalizer::SwapSavedBitmap() { m_eraseMask.SwapBitmap(m_savedBitmap
 void CLocPageLocalizer::RunSecondStage() {
   const TStaveTable* table = m_staves.Table();
   if (!table || !m_eraseMask.IsActive()) return;
-  CLocStemGroups groups(m_staves, *this);
+  CLocStemGroups groups(*this);
   CLocLostLocalizer lost(m_runImage, *table, *this, &groups);
   lost.SetFlags(~(kLostDynamics | 0x20u));
   lost.Run();

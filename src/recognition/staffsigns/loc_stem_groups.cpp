@@ -36,8 +36,7 @@ CRect LedgerReach(const CLocStem& stem, const CLocStaveParams& params) {
 
 }  // namespace
 
-CLocStemGroups::CLocStemGroups(TStaveTableRef& staves, CLocPageLocalizer& localizer)
-    : m_staves(staves), m_localizer(localizer) {
+CLocStemGroups::CLocStemGroups(CLocPageLocalizer& localizer) : m_localizer(localizer) {
   m_rows.resize(static_cast<size_t>(localizer.CountStemStores()));
 }
 

@@ -13,11 +13,11 @@
 class CFreeSymbolClassifier;
 class CLocPageLocalizer;
 class CLocStem;
-class TStaveTableRef;
 
 class CLocStemGroups {
  public:
-  CLocStemGroups(TStaveTableRef& staves, CLocPageLocalizer& localizer);
+  // The staff lines of a stave come from its store's parameters.
+  explicit CLocStemGroups(CLocPageLocalizer& localizer);
   ~CLocStemGroups();
   CLocStemGroups(const CLocStemGroups&) = delete;
   CLocStemGroups& operator=(const CLocStemGroups&) = delete;
@@ -47,7 +47,6 @@ class CLocStemGroups {
   // right edge.
   int CountDots(const CLocStem& stem, int stave, int& right) const;
 
-  TStaveTableRef& m_staves;
   CLocPageLocalizer& m_localizer;
   std::vector<std::vector<std::unique_ptr<CLocStem>>> m_rows;
 };

@@ -205,7 +205,7 @@ TEST(StemGroups, LostNotesJoinTheChordAtTheirPlaceOrMakeANewOne) {
   WholeNote(fixture.page, 600, Page::PositionY(133));
   CLocStemStore& store = fixture.Encode();
   CLocPageLocalizer& localizer = fixture.page.engine->PageLocalizer();
-  CLocStemGroups groups(localizer.Staves(), localizer);
+  CLocStemGroups groups(localizer);
   ASSERT_EQ(groups.RowCount(), 1);
   CFreeSymbolClassifier classifier = fixture.Classifier();
   const auto offer = [&](int cx, int code) {
@@ -239,7 +239,7 @@ TEST(StemGroups, LedgerLinesOfALostHeadAreLookedForOutsideTheStave) {
     for (int k = 1; k <= c.drawn; ++k) LedgerLine(fixture.page, cx, c.code > 136 ? 136 + 2 * k : 128 - 2 * k);
     fixture.Encode();
     CLocPageLocalizer& localizer = fixture.page.engine->PageLocalizer();
-    CLocStemGroups groups(localizer.Staves(), localizer);
+    CLocStemGroups groups(localizer);
     const int cy = Page::PositionY(c.code);
     EXPECT_EQ(groups.VerifyLedgerNote(c.code, CRect(cx - 15, cy - 10, cx + 16, cy + 11), 0), c.found) << c.code;
   }
@@ -258,7 +258,7 @@ TEST(StemGroups, ChordsGoIntoTheStoreInItsOrderWithTheirDotsAndAFullStoreLeavesT
   for (int left : {900, 500, 100}) store.AddNew().AddNoteFromLostNote(129, CRect(left, 360, left + 27, 383));
   // The chord at 700 lies on a time signature: it stays out.
   localizer.TimeSignatures().AddItem(0, CRect(680, 300, 720, 380), 4);
-  CLocStemGroups groups(localizer.Staves(), localizer);
+  CLocStemGroups groups(localizer);
   CFreeSymbolClassifier classifier = fixture.Classifier();
   for (int cx : {300, 700}) {
     ASSERT_TRUE(classifier.Classify(BoxAround(cx, cy, 17, 11), 0, store.Params())) << cx;
@@ -286,7 +286,7 @@ TEST(StemGroups, ChordsGoIntoTheStoreInItsOrderWithTheirDotsAndAFullStoreLeavesT
 TEST(StemGroups, APageWithoutStavesHasNoRows) {
   CRecogEngine engine;
   CLocPageLocalizer& localizer = engine.PageLocalizer();
-  CLocStemGroups groups(localizer.Staves(), localizer);
+  CLocStemGroups groups(localizer);
   EXPECT_EQ(groups.RowCount(), 0);
   EXPECT_FALSE(groups.Run());
   TStaveTable table;
