@@ -42,6 +42,24 @@ constexpr std::array<TClefTrapezoid, kTFeatureCount> kTrebleStartTable = {{
 // Inside a measure the clef is smaller and may start lower.
 constexpr TClefTrapezoid kTrebleChangeTop = {1, -0.5, -0.25, 0.05, 0.25};
 
+// Inside a measure a note or chord with its stem down can pass every
+// feature of the table: a hollow head makes the upper hole, the head with
+// its dot or flag the lower loop. Its stem, though, is the body's left edge
+// from the head down, while only the lower loop of a clef reaches that far
+// left. The reach allows for a stem turned by the two degrees of a scan.
+bool LeftEdgeIsAStem(const CRunImage& image, int top, int bottom, int areaTop, int bodyLeft,
+                     int bodyRight, const std::vector<bool>& line, int hB) {
+  const int reach = std::max(2, hB / 16);
+  int rows = 0, atEdge = 0;
+  for (int i = top; i < bottom; ++i) {
+    if (line[static_cast<size_t>(i)]) continue;
+    ++rows;
+    const int first = CRowRuns(image, areaTop + i).FirstBlack(bodyLeft, bodyRight);
+    if (first < bodyRight && first < bodyLeft + reach) ++atEdge;
+  }
+  return rows > 0 && 4 * atEdge >= 3 * rows;
+}
+
 }  // namespace
 
 double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
@@ -102,6 +120,9 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
   }
   const int bw = bodyRight - bodyLeft;
   if (bw <= 0) return 0;
+  if (mode == kChangeMode &&
+      LeftEdgeIsAStem(m_image, top, bottom, area.top, bodyLeft, bodyRight, line, hB))
+    return 0;
 
   CClefFeatureTable<kTFeatureCount> table(kTrebleStartTable);
   if (mode == kChangeMode) table.SetRow(kTTop, kTrebleChangeTop);
@@ -231,12 +252,35 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
 
   // Feature 8: the lower loop, round around its widest row.
   {
+    // On a turned page a staff line steps a row inside the box, and neither
+    // of its two rows is dark enough to be marked. Such a row, at one of the
+    // stave's lines, has runs going on beyond the box, which the loop's
+    // strokes never do.
+    int32_t atLeft[6] = {box->left}, atRight[6] = {box->right - 1};
+    if (m_stave) {
+      TStaveTableRef::GetStaffLinesAt(atLeft, *m_stave);
+      TStaveTableRef::GetStaffLinesAt(atRight, *m_stave);
+    }
+    const int weight = m_stave ? std::max(1, m_stave->lineInk / kStaffLines) : 0;
+    const auto steppedLine = [&](int row, int start, int end) {
+      if (!m_stave || (start >= box->left && end <= box->right)) return false;
+      const int y = area.top + row;
+      for (int i = 1; i <= kStaffLines; ++i)
+        if (y >= std::min(atLeft[i], atRight[i]) - weight &&
+            y <= std::max(atLeft[i], atRight[i]) + weight)
+          return true;
+      return false;
+    };
     int widestRow = -1, widest = 0, loopLeft = 0, loopRight = 0;
     for (int i = (top + bottom) / 2; i < bottom; ++i) {
       if (line[static_cast<size_t>(i)]) continue;
       const CRowRuns row(m_image, area.top + i);
       const int a = row.FirstBlack(bodyLeft, bodyRight), b = row.LastBlack(bodyLeft, bodyRight);
-      if (b >= a && b - a + 1 > widest) widest = b - a + 1, widestRow = i, loopLeft = a, loopRight = b + 1;
+      if (b < a) continue;
+      int s = 0, e = 0;
+      if (row.BlackAtOrLeft(a, &s, &e) && steppedLine(i, s, e)) continue;
+      if (row.BlackAtOrLeft(b, &s, &e) && steppedLine(i, s, e)) continue;
+      if (b - a + 1 > widest) widest = b - a + 1, widestRow = i, loopLeft = a, loopRight = b + 1;
     }
     const int t = (bw + 2) / 4;
     if (widestRow >= 0) {
@@ -267,6 +311,10 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
           int a = 0, b = 0, c = 0, d = 0;
           r.BlackAtOrLeft(lc, &a, &b);
           r.BlackAtOrLeft(rc, &c, &d);
+          if (steppedLine(i, a, b) || steppedLine(i, c, d)) {
+            --followed;
+            continue;
+          }
           if (a == c) break;  // the strokes joined: the loop closes
           const int edges[4] = {a, b, c, d};
           const double dy = area.top + i - cy;

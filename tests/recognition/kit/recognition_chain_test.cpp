@@ -161,6 +161,13 @@ const TPageFloors kPageFloors[] = {
     // where they meet their heads; most are kept whole, with their beams.
     {"single-treble-triplets", "--degrade 1 --seed 1 --rotate 0.5", 8, 161, 1.0, 1.0, 1.0, 0.96,
      1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0.86},
+    // A stem-down sixteenth with its flags, and a dotted half-note chord
+    // with its stem down, pass the treble clef's shape inside a measure;
+    // their stems tell them from a clef change.
+    {"single-bass-flags", "--degrade 2 --seed 2 --rotate -1", 7, 195, 1.0, 0.95, 1.0, 0.92, 1.0, 1.0,
+     0.77},
+    {"grand-staff-chords", "--degrade 3 --seed 3 --rotate 2", 12, 190, 1.0, 0.94, 1.0, 0.91, 1.0,
+     1.0, 0.9},
 };
 
 // One test per row, so that the shards share the pages.

@@ -134,7 +134,9 @@ TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
       // change inside a bar); its C-clef score stays at 0.76.
       {"clean", 0, 0, 0, 0.9, 1.0},
       {"specks", 0.003, 0, 11, 0.9, 1.0},
-      {"turned", 0, 1, 0, 0.85, 1.0},
+      // Turned, a staff line steps a row across a clef's lower loop; the
+      // loop is still measured around its own widest row.
+      {"turned", 0, 1, 0, 0.95, 1.0},
       {"turned with specks", 0.002, -1.5, 13, 0.85, 1.0},
   };
   for (const Case& c : cases) {
