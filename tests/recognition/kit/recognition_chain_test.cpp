@@ -155,8 +155,8 @@ const TPageFloors kPageFloors[] = {
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
      1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.4, 0, 1.0, 1.0, 0, 1.0},
     // Dotted seconds have one dot in the space between their heads, which
-    // both heads take. One treble clef change is found where there is none.
-    {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 0.92, 0.98},
+    // both heads take.
+    {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.98},
     // Worn and turned, the short stems of the triplets step a column aside
     // where they meet their heads; most are kept whole, with their beams.
     {"single-treble-triplets", "--degrade 1 --seed 1 --rotate 0.5", 8, 161, 1.0, 1.0, 1.0, 0.96,
