@@ -404,6 +404,38 @@ bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TS
   const auto inked = [&](int i) { return !full(i) && 2 * profile[i] > wB; };
   const int step = innerIsBottom ? -1 : 1;
   std::vector<int16_t> columns(static_cast<size_t>(width), 0);
+  // The columns [l, r] a run of rows reaches: from the fullest column
+  // nearest the middle out to where the count falls to a quarter of the
+  // way from the least to the most.
+  const auto extent = [&](int firstRow, int lastRow, int* l, int* r) {
+    TShortRect rowsRect;
+    rowsRect.Set(band.left, band.top + firstRow, band.right, band.top + lastRow + 1);
+    image.GetColumnProfile(rowsRect, &mn, &mx, &mean, columns.data());
+    const int threshold = (mx + 3 * mn) / 4, middle = width / 2;
+    int peak = -1;
+    for (int d = 0; d < width && peak < 0; ++d) {
+      if (middle - d >= 0 && columns[static_cast<size_t>(middle - d)] == mx)
+        peak = middle - d;
+      else if (middle + d < width && columns[static_cast<size_t>(middle + d)] == mx)
+        peak = middle + d;
+    }
+    if (peak < 0) return false;
+    *l = *r = peak;
+    while (*l > 0 && columns[static_cast<size_t>(*l - 1)] > threshold) --*l;
+    while (*r + 1 < width && columns[static_cast<size_t>(*r + 1)] > threshold) ++*r;
+    return true;
+  };
+  // The length of the next run of inked rows from row `from` on in
+  // direction `dir` (0 when there is none).
+  const auto neighbourLength = [&](int from, int dir) {
+    int i = from;
+    while (i >= 0 && i < rows && !inked(i)) i += dir;
+    if (i < 0 || i >= rows) return 0;
+    int j = i;
+    while (j + dir >= 0 && j + dir < rows && inked(j + dir)) j += dir;
+    int l = 0, r = 0;
+    return extent(std::min(i, j), std::max(i, j), &l, &r) ? r - l + 1 : 0;
+  };
   for (int i = innerIsBottom ? rows - 1 : 0; i >= 0 && i < rows;) {
     if (!inked(i)) {
       i += step;
@@ -414,19 +446,8 @@ bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TS
     const int firstRow = std::min(i, j), lastRow = std::max(i, j), thickness = lastRow - firstRow + 1;
     i = j + step;
     if (thickness < 2 || thickness > 2 * u / 3) continue;
-    TShortRect rowsRect;
-    rowsRect.Set(band.left, band.top + firstRow, band.right, band.top + lastRow + 1);
-    image.GetColumnProfile(rowsRect, &mn, &mx, &mean, columns.data());
-    const int threshold = (mx + 3 * mn) / 4, middle = width / 2;
-    int peak = -1;
-    for (int d = 0; d < width && peak < 0; ++d) {
-      if (middle - d >= 0 && columns[static_cast<size_t>(middle - d)] == mx) peak = middle - d;
-      else if (middle + d < width && columns[static_cast<size_t>(middle + d)] == mx) peak = middle + d;
-    }
-    if (peak < 0) continue;
-    int l = peak, r = peak;
-    while (l > 0 && columns[static_cast<size_t>(l - 1)] > threshold) --l;
-    while (r + 1 < width && columns[static_cast<size_t>(r + 1)] > threshold) ++r;
+    int l = 0, r = 0;
+    if (!extent(firstRow, lastRow, &l, &r)) continue;
     const int left = band.left + l, right = band.left + r + 1, length = right - left, centre = (left + right) / 2;
     const int overhang = wB / 3 + 1;
     if (length < wB - wB / 4 || length > 2 * wB || centre < chord.left || centre >= chord.right) continue;
@@ -461,6 +482,10 @@ bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TS
     long ink = 0;
     for (int x = l; x <= r; ++x) ink += columns[static_cast<size_t>(x)];
     if (3 * ink <= 2L * thickness * length) continue;
+    // The row bands next to it are narrower: an accent's arms are two
+    // bands of one width.
+    if (neighbourLength(firstRow - 1, -1) >= length || neighbourLength(lastRow + 1, 1) >= length)
+      continue;
     out->Set(left, top, right, bottom);
     return true;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "notation/ve_base_chunk.h"
 #include "recognition/control/recog_engine.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr int kAccLeastSharpScore = 150;
 // The position code of the bottom staff line.
 constexpr int kAccBottomLineCode = 128;
+// The gap the sharp's joined stroke runs reach across (a staff line).
+constexpr int kAccSharpRunGap = 4;
 // A chord settles in a few passes; this many end any.
 constexpr int kAccMostPasses = 64;
 
@@ -228,23 +231,28 @@ int CNoteAccidentals::TestSharpOrNatural(const THead& head, TCandidate* out) con
   const TRunProfile below = ColumnProfileOf(m_image, newLeft, y, newRight, y + c);
   if (2 * above.max < c || 2 * below.max < c) return 0;
   // Two vertical strokes, one in each half, with a thinner part between.
-  std::array<int, 256> runs{};
-  const int n = std::min(width, static_cast<int>(runs.size()));
+  // Each column's stroke is the run through the head's row with the runs
+  // a staff-line gap beyond its ends (the key reader's joined runs): a
+  // stroke cut by a staff line stays whole, while a wavy line, whose
+  // pieces only cross the row, never makes a stroke.
+  const CAccidentalMatcher matcher(m_image, m_stave);
+  const std::vector<int16_t> runs =
+      matcher.JoinedRunProfile(newLeft, newRight, y, kAccSharpRunGap, H / 8);
+  const int n = static_cast<int>(runs.size());
   int V = 0;
-  for (int i = 0; i < n; ++i) V = std::max(V, runs[static_cast<size_t>(i)] = LongestRun(newLeft + i, y - c, y + c, H / 8));
+  for (const int16_t run : runs) V = std::max<int>(V, run);
   if (V < H / 4 || V > H / 16 + H / 8 + H / 4 + H / 2) return 0;
+  const auto stroke = [&](int i) { return 4 * runs[static_cast<size_t>(i)] >= 3 * V; };
   int first = -1, last = -1;
   for (int i = 0; i < n && first < 0; ++i)
-    if (4 * runs[static_cast<size_t>(i)] >= 3 * V) first = i;
+    if (stroke(i)) first = i;
   for (int i = n - 1; i >= 0 && last < 0; --i)
-    if (4 * runs[static_cast<size_t>(i)] >= 3 * V) last = i;
+    if (stroke(i)) last = i;
   if (first < 0 || first == last || 2 * first >= n || 2 * last < n) return 0;
-  // Between the strokes only the cross beams: the staff lines between
-  // them are not bridged there.
   bool thinner = false;
-  for (int i = first + 1; i < last && !thinner; ++i) thinner = LongestRun(newLeft + i, y - c, y + c, 1) < V / 4 + V / 2;
+  for (int i = first + 1; i < last && !thinner; ++i)
+    thinner = runs[static_cast<size_t>(i)] < V / 4 + V / 2;
   if (!thinner) return 0;
-  const CAccidentalMatcher matcher(m_image, m_stave);
   const TShortRect box = AccRect(newLeft, y - c, newRight, y + c);
   TShortRect entry = box;
   const int sharp = matcher.ScoreSharpShape(box, &entry, y, width / 2, c, H);
@@ -414,14 +422,15 @@ bool CNoteAccidentals::Find(TShortRect* boxes, int* codes, int count) const {
         if (area <= 0 || AccOverlapArea(a.chosen.rect, b.chosen.rect) * 1000 / area <= 500) continue;
         bool bLoses = b.chosen.score < a.chosen.score;
         if (a.chosen.score == b.chosen.score) {
-          const int maxA = columnMax(a.chosen.rect), maxB = columnMax(b.chosen.rect);
-          bLoses = maxB < maxA;
           // Two heads a second apart often see the whole sign in both
-          // windows: then it is the one its strokes are centred on.
-          if (maxA == maxB) {
-            const int middle = StrokeMiddle(a.chosen);
-            if (middle >= 0) bLoses = std::abs(middle - b.centre) > std::abs(middle - a.centre);
-          }
+          // windows, graded alike: then it is the one its strokes are
+          // centred on. The window holding more ink may only hold one
+          // more staff line.
+          const int middle = StrokeMiddle(a.chosen);
+          if (middle >= 0)
+            bLoses = std::abs(middle - b.centre) > std::abs(middle - a.centre);
+          else
+            bLoses = columnMax(b.chosen.rect) < columnMax(a.chosen.rect);
         }
         THead& loser = bLoses ? b : a;
         const THead& winner = bLoses ? a : b;

@@ -141,10 +141,12 @@ const TPageFloors kPageFloors[] = {
     // window of heads on a line and are lost.
     {"single-treble-whole-notes", "", 11, 57, 1.0, 1.0, 0.97, 0.94, 1.0, 1.0, 0.94},
     {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 1.0, 1.0, 0.94, 1.0, 1.0, 0.94},
-    // Arpeggios over one staff and over both: the accidental search takes
-    // a wave just left of a head for a natural or sharp and erases it.
-    {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.87, 0, 0, 0, 0, 0, 0, 0,
-     0, 0, 0, 0, 0, 0, 0, 0, 0.48, 1.0},
+    // Arpeggios over one staff and over both; a wave just left of a head
+    // is no natural or sharp, whose strokes cross the head's row whole.
+    {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0,
+     0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
+    {"grand-staff-arpeggios", "--degrade 1 --seed 1 --rotate 0.5", 12, 205, 1.0, 1.0, 1.0, 1.0,
+     1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
     // Worn and turned, the marks between the staves as on the clean page.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
      0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 1.0, 0.66, 1.0, 1.0},

@@ -286,6 +286,29 @@ TEST(ChordMarks, AnAccentCutByItsTipOverAStaffLineIsFound) {
   }
 }
 
+// An accent below a head, worn thin: each arm is a band of rows two rows
+// thick, and each passes every test of a tenuto's line by itself. The
+// other arm's band beside it is as wide, so neither is a tenuto.
+TEST(ChordMarks, AnAccentsArmIsNoTenuto) {
+  // The first and last column of each row, from the head outward.
+  constexpr int kArms[][2] = {{0, 7},   {0, 10},  {2, 15}, {6, 19}, {11, 21}, {16, 23},
+                              {16, 23}, {11, 21}, {6, 19}, {2, 15}, {0, 10},  {0, 7}};
+  const int cx = 700, cy = 440;
+  NotePage page;
+  page.stave.lineInk = 10;
+  page.FilledHead(cx, cy);
+  for (int row = 0; row < 12; ++row)
+    page.Box(cx - 12 + kArms[row][0], 458 + row, cx - 11 + kArms[row][1], 459 + row);
+  CLocStemStore& store = page.Encode();
+  page.engine->SetRecognitionOptions(TRecogOptions{});
+  CLocStem stem;
+  stem.SetLocalizer(&page.engine->PageLocalizer());
+  stem.headsRect = CRect(cx - 11, cy - 9, cx + 12, cy + 10);
+  stem.stemRect = CRect(cx + 9, cy - 70, cx + 12, cy + 2);
+  stem.FindChordMarks(store.Params());
+  EXPECT_EQ(stem.marks & 0x200, 0);
+}
+
 TEST(ChordMarks, BowingsOnlyWithTheirOptionAndNoStaccatoUnderAFermata) {
   EXPECT_EQ(MarksFound({{TMarkShape::kDownBow, true}}, false), 0);
   EXPECT_EQ(MarksFound({{TMarkShape::kUpBow, true}}, false), 0);

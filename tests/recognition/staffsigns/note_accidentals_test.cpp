@@ -35,6 +35,7 @@ constexpr int kStemX = 600;         // a chord's stem, 3 pixels wide
 // narrowest sign the search takes at this stave height.
 constexpr int kSignSize = 21;
 constexpr int kSignGap = 5;         // between a sign's ink and the head
+constexpr int kWaveSize = 25;
 
 // The columns a sign's ink spans when written right-aligned at x.
 struct TInkSpan {
@@ -79,6 +80,16 @@ struct TAccidentalPage {
   }
 
   void Head(int position) { page.FilledHead(kHeadX, TNoteTestPage::PositionY(position)); }
+
+  // An arpeggio's wavy line from position `from` down to `to`, its right
+  // edge at x. It is drawn a size larger than the signs, so that it is as
+  // wide as the narrowest sign the search takes at this stave height (at
+  // 300 dpi the waves of a page are).
+  void Wave(int from, int to, int x) {
+    font.PrepareDC(&dc, kWaveSize);
+    font.DrawArpeggioWave(x, TNoteTestPage::PositionY(from), TNoteTestPage::PositionY(to), false);
+    font.PrepareDC(&dc, kSignSize);
+  }
 
   // Copies the signs onto the page and encodes it.
   CLocStemStore& Encode() {
@@ -144,6 +155,7 @@ TEST_F(NoteAccidentals, EachSignLeftOfASingleHead) {
       {"a sharp in a space", accidentals::kSharp, 133, accidentals::kSharp},
       {"a sharp below the stave", accidentals::kSharp, 127, accidentals::kSharp},
       {"a natural", accidentals::kNatural, 131, accidentals::kNatural},
+      {"a natural on a line", accidentals::kNatural, 130, accidentals::kNatural},
       {"a flat", accidentals::kFlat, 132, accidentals::kFlat},
       {"a flat below the stave", accidentals::kFlat, 126, accidentals::kFlat},
       {"a double sharp", accidentals::kDoubleSharp, 133, accidentals::kDoubleSharp},
@@ -164,6 +176,18 @@ TEST_F(NoteAccidentals, EachSignLeftOfASingleHead) {
       EXPECT_LT(rects[0].left, ink.right) << c.what;
       EXPECT_GT(rects[0].right, ink.left) << c.what;
     }
+  }
+}
+
+// An arpeggio's wave just left of a chord crosses the head's row in short
+// pieces only: it has no stroke of a sharp or natural, whether it runs
+// along a line or a space, and stays on the page for the arpeggio search.
+TEST_F(NoteAccidentals, AWavyLineBeforeAHeadIsNoAccidental) {
+  for (const int position : {126, 129, 130, 131, 132, 135}) {
+    TAccidentalPage page;
+    page.Head(position);
+    page.Wave(position + 6, position - 6, kHeadLeft - 12);
+    EXPECT_EQ(page.Find({position})[0], 0) << "a wave before position " << position;
   }
 }
 
