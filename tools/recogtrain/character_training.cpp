@@ -125,9 +125,10 @@ std::unique_ptr<CImage> Render(char character, const TStyle& style, int size, bo
     painter.setFont(font);
     painter.setPen(Qt::black);
     std::uniform_real_distribution<double> shift(0, 1);
-    // Two statements: the order of the draws must not depend on the compiler.
-    const double dx = shift(random);
+    // Two statements: the order of the draws must not depend on the
+    // compiler. The shipped tables were drawn with y first.
     const double dy = shift(random);
+    const double dx = shift(random);
     painter.translate(dx, dy);
     painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QString(QChar(character)));
   }
@@ -473,7 +474,10 @@ int TrainCharacterTables(const std::string& resources, const std::string& heldOu
   for (size_t j = 0; j < kOcrClasses; ++j) table->bias[j] = -(b[j] + lift);
   std::copy(w.begin(), w.end(), table->weights.begin());
   // Ranges widened by a fifth of their span: other sizes and prints than
-  // the trained ones spread wider.
+  // the trained ones spread wider. The aspect (feature 0) is a ratio and
+  // widens by a fifth of its value instead: a thin letter's span reaches
+  // the feature's cap, and a fifth of that would let a flat stroke (aspect
+  // 0, a bracket's or a ledger line's piece) pass as an I or an l.
   const auto ranges = [&](int target, int32_t* low, int32_t* high) {
     for (size_t k = 0; k < kFeatures; ++k) {
       double lo = 1e300, hi = -1e300;
@@ -483,9 +487,10 @@ int TrainCharacterTables(const std::string& resources, const std::string& heldOu
           hi = std::max(hi, s.features[k]);
         }
       if (hi < lo) lo = hi = 0;
-      const double margin = (hi - lo) / 5;
-      low[k] = static_cast<int32_t>(std::floor(lo - margin));
-      high[k] = static_cast<int32_t>(std::ceil(hi + margin));
+      const double below = k == 0 ? lo / 5 : (hi - lo) / 5;
+      const double above = k == 0 ? hi / 5 : (hi - lo) / 5;
+      low[k] = static_cast<int32_t>(std::floor(lo - below));
+      high[k] = static_cast<int32_t>(std::ceil(hi + above));
     }
   };
   for (int j = 0; j < kOcrClasses; ++j)

@@ -61,6 +61,46 @@ TEST(OcrEngine, ReadsLowMarksBySize) {
   }
 }
 
+// Music between the staves that the text regions take in: neither a
+// bracket nor a note on its ledger lines is a letter. Their split parts are
+// flat strokes (a bracket's line) and a head cut off its stem; the thin
+// letters' aspect ranges must not take them in.
+TEST(OcrEngine, BracketsAndLedgerNotesReadNoLetter) {
+  // A triplet bracket's half: a line two rows high with a hook at each end.
+  CImage bracket(144, 20);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 144; ++x) bracket.SetPixel(x, y, y < 2 || x < 2 || x > 141);
+  // A head over the staff between two ledger lines, its stem running down
+  // to the region's edge (from a drawn page).
+  const char* const head[] = {
+      "....................#######..........", ".................############........",
+      "...............###############.......", ".............##################......",
+      "............###################......", "...........#####################.....",
+      "..........######################.....", ".........#######################.....",
+      "#####################################", "#####################################",
+      ".......########################......", ".......########################......",
+      ".......#######################.......", ".......######################........",
+      ".......######################........", ".......#####################.........",
+      ".......####################..........", ".......##################............",
+      ".......#################.............", ".......#..############...............",
+      ".......#...########..................", ".......#.............................",
+      ".......#.............................", ".......#.............................",
+      ".......#.............................", ".......#.............................",
+      ".......#.............................", "#####################################",
+      "#####################################",
+  };
+  CImage note(37, 46);
+  for (int32_t y = 0; y < 46; ++y)
+    for (int32_t x = 0; x < 37; ++x)
+      note.SetPixel(x, y, y < 29 ? head[y][x] == '#' : x == 7);
+  for (const CImage* image : {&bracket, &note}) {
+    COcrEngine engine;
+    engine.AddComponent(*image, {500, 200, 500 + image->Width() - 1, 200 + image->Height() - 1});
+    for (const TOcrItem& item : engine.Characters())
+      EXPECT_EQ(item.text.find_first_not_of(" .-_"), std::string::npos) << item.text;
+  }
+}
+
 // A short "l" that reaches below the baseline is a comma, whether the line
 // has two baseline points, one, or none (a descender letter sets none).
 TEST(OcrLine, CommaRuleReadsTheBaselineTheLineHas) {
