@@ -213,7 +213,9 @@ TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {
 
 // A dynamic or pedal mark of a recognised score has no rectangle of its
 // own: it stands at its measure position's share of its bar's rectangle,
-// however wide the bar is in layout units.
+// however wide the bar is in layout units; the share is one of the bar's
+// content, which in a line's first bar starts after the clef and
+// signatures.
 class RecognisedScoreStaves : public test::ScoreTest {
  protected:
   // The staff in the slot shown on one line, bar after bar from x 200.
@@ -239,19 +241,23 @@ class RecognisedScoreStaves : public test::ScoreTest {
 };
 
 TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
-  CSystemManager& bars = *test::AddPart(score(), 1, 2)->GetSystemManager();
+  CSystemManager& bars = *test::AddPart(score(), 1, 3)->GetSystemManager();
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   const struct {
     ChunkTag tag;
     int32_t kind;
     MeasurePos position;
-    int32_t width;  // of the bar, in layout units
-    int32_t x;      // expected, the bar's rectangle from 200 + 1000 * bar
-  } marks[] = {{tags::kDynamic, 8, 0x2000, 64000, 450}, {tags::kPedal, 1, 0x4000, 9000, 1700}};
-  for (int bar = 0; bar < 2; ++bar) {
+    int32_t width;    // of the bar, in layout units
+    int32_t content;  // where its content starts, in layout units
+    int32_t x;        // expected, the bar's rectangle from 200 + 1000 * bar
+  } marks[] = {{tags::kDynamic, 8, 0x2000, 64000, 0, 450},
+               {tags::kPedal, 1, 0x4000, 9000, 0, 1700},
+               {tags::kDynamic, 4, 0x4000, 10000, 2000, 2800}};
+  for (int bar = 0; bar < 3; ++bar) {
     const auto& mark = marks[bar];
     CSystem& system = *bars.GetSystem(bar);
     system.SetWidth(mark.width);
+    system.SetContentOffset(mark.content);
     CMeasure& measure = *system.GetMeasure(0);
     measure.SetShown(true);
     CRecogRect rect;
@@ -266,8 +272,8 @@ TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
   for (const TScoreSymbol& s : staves[0].symbols)
     if (s.kind == TScoreClass::kDynamic || s.kind == TScoreClass::kPedal)
       placed.emplace_back(s.kind, s.x);
-  const std::vector<std::pair<TScoreClass, int32_t>> expected{{TScoreClass::kDynamic, marks[0].x},
-                                                              {TScoreClass::kPedal, marks[1].x}};
+  const std::vector<std::pair<TScoreClass, int32_t>> expected{
+      {TScoreClass::kDynamic, marks[0].x}, {TScoreClass::kPedal, marks[1].x}, {TScoreClass::kDynamic, marks[2].x}};
   EXPECT_EQ(placed, expected);
 }
 
