@@ -201,7 +201,8 @@ int32_t PlacedX(const CRecogRect& own, MeasurePos position, const CMeasure* meas
   if (!measure || !measure->GetBar()) return 0;
   const CRecogRect& rect = measure->GetRecogRect();
   const double width = measure->GetBarStoredWidth();
-  const double content = width > 0 ? std::clamp(measure->GetContentOffset() / width, 0.0, 1.0) : 0.0;
+  const double content =
+      width > 0 ? std::clamp(measure->GetContentOffset() / width, 0.0, 1.0) : 0.0;
   const double share = content + (1.0 - content) * position / kMeasureEnd;
   return rect.left + static_cast<int32_t>(share * (rect.right - rect.left));
 }

@@ -272,8 +272,9 @@ TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
   for (const TScoreSymbol& s : staves[0].symbols)
     if (s.kind == TScoreClass::kDynamic || s.kind == TScoreClass::kPedal)
       placed.emplace_back(s.kind, s.x);
-  const std::vector<std::pair<TScoreClass, int32_t>> expected{
-      {TScoreClass::kDynamic, marks[0].x}, {TScoreClass::kPedal, marks[1].x}, {TScoreClass::kDynamic, marks[2].x}};
+  const std::vector<std::pair<TScoreClass, int32_t>> expected{{TScoreClass::kDynamic, marks[0].x},
+                                                              {TScoreClass::kPedal, marks[1].x},
+                                                              {TScoreClass::kDynamic, marks[2].x}};
   EXPECT_EQ(placed, expected);
 }
 
