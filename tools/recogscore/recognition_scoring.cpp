@@ -194,17 +194,17 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
 
 // Where a symbol without a rectangle of its own stands: its place in its
 // bar, scaled to its measure's rectangle. A measure position is a share of
-// the bar after its content offset (the clef, key and time at a line's
-// start; kMeasureEnd the whole of it), not a length.
+// the bar's content (kMeasureEnd the whole of it), not a length; the
+// content starts after the clef and signatures that open a line.
 int32_t PlacedX(const CRecogRect& own, MeasurePos position, const CMeasure* measure) {
   if (own.HasPage()) return (own.left + own.right) / 2;
   if (!measure || !measure->GetBar()) return 0;
   const CRecogRect& rect = measure->GetRecogRect();
-  const double stored = measure->GetBarStoredWidth();
-  const double content = stored > 0 ? std::clamp<double>(measure->GetContentOffset(), 0, stored) : 0;
-  const double share = static_cast<double>(position) / kMeasureEnd;
-  const double along = stored > 0 ? (content + share * (stored - content)) / stored : share;
-  return rect.left + static_cast<int32_t>(along * (rect.right - rect.left));
+  const double width = measure->GetBarStoredWidth();
+  const double content =
+      width > 0 ? std::clamp(measure->GetContentOffset() / width, 0.0, 1.0) : 0.0;
+  const double share = content + (1.0 - content) * position / kMeasureEnd;
+  return rect.left + static_cast<int32_t>(share * (rect.right - rect.left));
 }
 
 // A chord's or rest's x: its first head's (or its own) rectangle, else its

@@ -16,6 +16,21 @@
 
 using namespace nv::recognition;
 
+namespace {
+
+// Whether a grace note's area lies on a chord of the stave other than the
+// one it was searched before: the stem and flag of a close neighbour look
+// like a large grace note, but the chord was read already.
+bool LiesOnAnotherChord(CLocStemStore& store, int own, const CRect& area) {
+  for (int i = 0; i < store.GetCount(); ++i) {
+    CRect common;
+    if (i != own && common.IntersectRect(store.GetAt(i).chordRect, area)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CLocPageLocalizer::CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves, CRecogEngine& engine)
     : m_runImage(runImage), m_staves(staves), m_engine(engine), m_scanner(runImage, this) {
   FreeStaves();
@@ -192,7 +207,8 @@ void CLocPageLocalizer::FindGraceNotes() {
         const CLocStem stem = store.GetAt(i);
         CRect area;
         int position = 0;
-        if (search.FindGraceNote(stem, area, position) == 1) m_graceNotes.AddItemIfFree(n, area, position);
+        if (search.FindGraceNote(stem, area, position) == 1 && !LiesOnAnotherChord(store, i, area))
+          m_graceNotes.AddItemIfFree(n, area, position);
       }
     }
   } catch (const CLocExc&) {

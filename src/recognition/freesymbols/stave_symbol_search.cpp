@@ -47,7 +47,7 @@ void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPass
   if (!record) return;
   const double g = record->lineGap;
   const TSearchLinesAt lines(*record, zone.stave.left);
-  const int t = lines.Line(2), b = lines.Line(4), middle = lines.Line(3);
+  const int t = lines.Line(2), b = lines.Line(4);
   const int left = zone.stave.left, right = zone.stave.right;
   if (b <= t || right <= left) return;
   const TRunProfile profile = ColumnProfileOf(m_runImage, left, t, right, b);
@@ -72,10 +72,14 @@ void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPass
     i = e + 1;
     // A stroke reaching the right end of the box is not examined.
     if (e + 1 >= n) break;
-    TStroke stroke{left + l, left + e, b, b};
+    // The stroke is followed through the fourth line where it stands: on a
+    // turned page the line's row at the box's left edge can lie below the
+    // stroke's foot, and the stroke would measure no height.
+    const int foot = TSearchLinesAt(*record, left + l).Line(4);
+    TStroke stroke{left + l, left + e, foot, foot};
     for (int x = stroke.left; x <= stroke.right; ++x) {
       int start = 0, end = 0;
-      if (!ColumnStretchAt(m_runImage, x, b, start, end)) continue;
+      if (!ColumnStretchAt(m_runImage, x, TSearchLinesAt(*record, x).Line(4), start, end)) continue;
       stroke.top = std::min(stroke.top, start);
       stroke.bottom = std::max(stroke.bottom, end);
     }
@@ -89,12 +93,14 @@ void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPass
     // Two end strokes of one height: the bar between them must be thick
     // and even. It is measured on the middle line, where the bar lies: on
     // the fourth line every column would read that line's own thickness.
+    // The line is taken at each column, as the stroke's foot is.
     const int xl = previous.right + 2, xr = stroke.left - 2;
     if (xr - xl < g) continue;
     int black = 0, last = 0;
     bool even = true;
     for (int x = xl; x <= xr && even; ++x) {
       int start = 0, end = 0;
+      const int middle = TSearchLinesAt(*record, x).Line(3);
       const bool isBlack = ColumnStretchAt(m_runImage, x, middle, start, end);
       const int s = end - start;
       if (x > xl && (s < 0.5 * last || s > 2.0 * last)) even = false;

@@ -90,6 +90,33 @@ TEST(MultiMeasureRest, ABarCentredOnTheMiddleLineIsFound) {
   }
 }
 
+// On a turned page the lines at the zone's left edge lie rows away from
+// those at the rest: the strokes stand on their own fourth line, which at
+// the box's left edge runs below their feet.
+TEST(MultiMeasureRest, OnARisingStaveTheStrokesStandOnTheirOwnLines) {
+  for (const int rise : {0, 6, 8}) {  // rows over the stave's length
+    TZonePage page;
+    page.Fill(0, 0, 600, 400, false);
+    TStaveRecord& stave = page.table.records[0];
+    for (int line = 0; line < recognition::kStaffLines; ++line) stave.Last().y[line] -= rise;
+    auto lineAt = [&stave](int x, int n) {
+      int32_t v[6] = {x};
+      TStaveTableRef::GetStaffLinesAt(v, stave);
+      return static_cast<int>(v[n]);
+    };
+    for (int x = stave.left; x < stave.right; ++x)
+      for (int n = 1; n <= recognition::kStaffLines; ++n)
+        page.Fill(x, lineAt(x, n), x + 1, lineAt(x, n) + 2);
+    for (const int x : {300, 380}) page.Fill(x, lineAt(x, 2), x + 2, lineAt(x, 4) + 2);
+    for (int x = 302; x < 380; ++x) page.Fill(x, lineAt(x, 3) - 5, x + 1, lineAt(x, 3) + 5);
+    ASSERT_TRUE(page.Encode());
+    page.Localizer().FindMultiMeasureRest(page.Zone(50, 450), page.buffers, 0);
+    const CLocMgrMultiMeasureRests& rests = page.Localizer().MultiMeasureRests();
+    ASSERT_EQ(rests.GetCount(), 1) << rise;
+    EXPECT_EQ(rests.GetItem(0)->rect.top, lineAt(380, 2)) << rise;
+  }
+}
+
 TEST(MultiMeasureRest, AThinBarOrNoneIsNoRest) {
   const int l2 = TZonePage::Line(2), l4 = TZonePage::Line(4);
   for (int barTop : {l4 - 4, l4 + 2}) {  // a bar 0.3 gaps thick, and none

@@ -152,10 +152,10 @@ const TPageFloors kPageFloors[] = {
      0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 1.0, 0.66, 1.0, 1.0},
     // Turned the other way: every segno and coda is found, and so are pedal
     // releases and the grace notes whose ink fills the searched area. The
-    // multi-measure rest's end strokes stop above the fourth line as read
-    // at the bar's left edge, so no rest is found.
+    // multi-measure rests' end strokes stop above the fourth line as read
+    // at the bar's left edge; read at the strokes, both rests are found.
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
-     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.4, 0, 1.0, 1.0, 0, 1.0},
+     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.4, 0, 1.0, 1.0, 1.0, 1.0},
     // Dotted seconds have one dot in the space between their heads, which
     // both heads take.
     {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.98},

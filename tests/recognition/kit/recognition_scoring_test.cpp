@@ -213,8 +213,9 @@ TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {
 
 // A dynamic or pedal mark of a recognised score has no rectangle of its
 // own: it stands at its measure position's share of its bar's rectangle,
-// however wide the bar is in layout units, and after the content offset of
-// a line's first bar (its clef, key and time).
+// however wide the bar is in layout units; the share is one of the bar's
+// content, which in a line's first bar starts after the clef and
+// signatures.
 class RecognisedScoreStaves : public test::ScoreTest {
  protected:
   // The staff in the slot shown on one line, bar after bar from x 200.
@@ -247,11 +248,11 @@ TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
     int32_t kind;
     MeasurePos position;
     int32_t width;    // of the bar, in layout units
-    int32_t content;  // where its notes start, in layout units
+    int32_t content;  // where its content starts, in layout units
     int32_t x;        // expected, the bar's rectangle from 200 + 1000 * bar
   } marks[] = {{tags::kDynamic, 8, 0x2000, 64000, 0, 450},
                {tags::kPedal, 1, 0x4000, 9000, 0, 1700},
-               {tags::kDynamic, 5, 0x4000, 10000, 2000, 2800}};
+               {tags::kDynamic, 4, 0x4000, 10000, 2000, 2800}};
   for (int bar = 0; bar < 3; ++bar) {
     const auto& mark = marks[bar];
     CSystem& system = *bars.GetSystem(bar);

@@ -1,0 +1,58 @@
+// The grace-note pass of the page localiser: a short stroke with a small
+// head left of a chord is a grace note, unless a chord read on the stave
+// already stands there.
+#include <gtest/gtest.h>
+
+#include "recognition/freesymbols/note_test_page.h"
+#include "recognition/freesymbols/page_localizer.h"
+#include "recognition/shapes/loc_stem.h"
+#include "recognition/staffsigns/loc_stem_store.h"
+
+namespace nv {
+namespace {
+
+using Page = test::TNoteTestPage;
+
+// A one-head chord: a filled head centred at (cx, cy) and a stem up from
+// its right side.
+CLocStem ChordWithStemUp(int cx, int cy) {
+  CLocStem stem;
+  stem.noteCount = 1;
+  CLocNote& head = stem.notes[0];
+  head.position = 131;
+  head.filled = 1;
+  head.keep = 1;
+  head.headRect = CRect(cx - 11, cy - 9, cx + 11, cy + 9);
+  stem.stemRect = CRect(cx + 8, cy - 70, cx + 11, cy);
+  stem.UpdateChordRect(true);
+  return stem;
+}
+
+TEST(GraceNotePass, AStrokeLeftOfAChordIsAGraceNoteUnlessAChordStandsThere) {
+  for (const bool neighbour : {false, true}) {
+    Page page;
+    const int cy = Page::PositionY(131);
+    // The chord at x = 600 and, 30 pixels before it, a stroke two gaps
+    // long with a small head at its foot.
+    page.FilledHead(600, cy);
+    page.Stem(608, cy - 70, cy);
+    page.Stem(575, cy - 40, cy);
+    page.Box(563, cy - 5, 578, cy + 6);
+    CLocStemStore& store = page.Encode();
+    CLocPageLocalizer& localizer = page.engine->PageLocalizer();
+    localizer.SetGraceClassifier([](const CImage&, const CRect&) { return '1'; });
+    CLocStem chord = ChordWithStemUp(600, cy);
+    store.InsertAt(0, chord);
+    // A close neighbour read as a chord: its stem and head are what the
+    // search finds before the chord.
+    if (neighbour) {
+      CLocStem before = ChordWithStemUp(567, cy);
+      store.InsertAt(1, before);
+    }
+    localizer.FindGraceNotes();
+    EXPECT_EQ(localizer.GraceNotes().GetCount(), neighbour ? 0 : 1) << neighbour;
+  }
+}
+
+}  // namespace
+}  // namespace nv
