@@ -20,6 +20,9 @@
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 
+// Half the events of a file read are notes (see the event layout).
+static_assert(sizeof(void*) != 8 || sizeof(CMidiNote) == 72);
+
 using nv::midi_status::kNoteOff;
 using nv::midi_status::kNoteOn;
 

@@ -20,6 +20,14 @@
 #include "notation/duration_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
+// A file read makes millions of events and pays their bytes in fresh memory:
+// the members are laid out to leave no hole, and a field added in the wrong
+// place shows here.
+static_assert(sizeof(void*) != 8 || sizeof(CMidiTrackEvent) == 32);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiEvent) == 48);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiDurationEvent) == 64);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiDurationEndEvent) == 40);
+
 // ---------------------------------------------------------------------------
 // CMidiTrackEvent
 

@@ -31,8 +31,9 @@ class COperationManager;
 
 class CMidiTrackEvent : public CMidiObject {
  public:
-  CMidiTrackEvent(int32_t id, uint32_t status)
-      : CMidiObject(id), m_status(static_cast<uint8_t>(status)) {}
+  CMidiTrackEvent(int32_t id, uint32_t status) : CMidiObject(id) {
+    m_status = static_cast<uint8_t>(status);
+  }
   // A generated event tells its group that it goes.
   ~CMidiTrackEvent() override;
 
@@ -168,19 +169,13 @@ class CMidiTrackEvent : public CMidiObject {
  private:
   friend class CMidiMeasure;
   // A file read makes millions of events, so the members of this class and
-  // of the ones below are ordered to leave no holes: the base ends on a
-  // full eight bytes, and the small fields come last so that the small
-  // fields of a derived class fill the tail.
+  // of the ones below are ordered to leave no holes: the small fields (the
+  // status, the link kinds, whether the event is listed in its measure)
+  // live in the base, before the id, and the class ends on a full eight
+  // bytes.
   int32_t m_time = 0;
   int32_t m_notatedTime = 0;
   CMidiMeasure* m_pMeasure = nullptr;
-  // Whether the event stands in its measure's list: adding it again costs
-  // no search.
-  bool m_listed = false;
-  // A status byte without channel (0x80..0xFF).
-  uint8_t m_status;
-  // The kinds of rare links (nv::midi_links) the event may have.
-  uint8_t m_links = 0;
 };
 
 // A channel-voice event.
@@ -241,7 +236,6 @@ class CMidiEvent : public CMidiTrackEvent {
   int32_t TransposedKey(int32_t key) const;
 
  private:
-  bool m_countedAsNote = false;
   int32_t m_data1;
   CMidiInstrument* m_pInstrument = nullptr;
 };
