@@ -139,23 +139,16 @@ const TSpacingEntry* TBarSpacing::FindEntry(int32_t key) const {
 }
 
 void TBarSpacing::Apply() {
+  // The events first, every staff in each pass: a chord joined by an
+  // arpeggio to chords of other staves moves with them, and may have to
+  // wait until their neighbours there have moved out of the way.
+  for (int pass = 0; pass < kMovePasses; ++pass) {
+    bool moved = false;
+    ForEachSpacedMeasure(m_bar, [&](CMeasure& measure, int) { moved |= MoveEvents(measure); });
+    if (!moved) break;
+  }
+  // The other chunks follow where the events went.
   ForEachSpacedMeasure(m_bar, [&](CMeasure& measure, int staff) {
-    // The events first: the other chunks follow where they went.
-    for (int pass = 0; pass < kMovePasses; ++pass) {
-      bool moved = false;
-      for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure.GetChunks())) {
-        const CVerticalEventChunk* ve = AsMainEvent(chunk);
-        const TSpacingEntry* entry = ve ? FindEntry(KeyOf(*ve)) : nullptr;
-        if (!entry || chunk->GetPosition() == entry->position) continue;
-        MeasurePos target = entry->position;
-        MeasurePos alternative = target;
-        if (!chunk->ValidatePosition(target, alternative)) target = alternative;
-        if (target == chunk->GetPosition()) continue;
-        chunk->SetPositionWithUndo(m_ops, target);
-        moved = true;
-      }
-      if (!moved) break;
-    }
     for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure.GetChunks())) {
       if (AsMainEvent(chunk) || KeepsItsPlace(chunk->GetTag())) continue;
       // A clef at the bar's start is the measure's start clef and stands in
@@ -168,6 +161,22 @@ void TBarSpacing::Apply() {
         rest && rest->GetVe()->GetPosition() != kBarMiddle)
       rest->GetVe()->SetPositionWithUndo(m_ops, kBarMiddle);
   });
+}
+
+bool TBarSpacing::MoveEvents(CMeasure& measure) {
+  bool moved = false;
+  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(measure.GetChunks())) {
+    const CVerticalEventChunk* ve = AsMainEvent(chunk);
+    const TSpacingEntry* entry = ve ? FindEntry(KeyOf(*ve)) : nullptr;
+    if (!entry || chunk->GetPosition() == entry->position) continue;
+    MeasurePos target = entry->position;
+    MeasurePos alternative = target;
+    if (!chunk->ValidatePosition(target, alternative)) target = alternative;
+    if (target == chunk->GetPosition()) continue;
+    chunk->SetPositionWithUndo(m_ops, target);
+    moved = true;
+  }
+  return moved;
 }
 
 MeasurePos TBarSpacing::MapPosition(int staff, MeasurePos p) const {

@@ -9,6 +9,7 @@
 
 #include "model/score_types.h"
 
+class CMeasure;
 class COperationManager;
 class CSystem;
 
@@ -51,6 +52,9 @@ class TBarSpacing {
 
  private:
   const TSpacingEntry* FindEntry(int32_t key) const;
+  // One pass over the measure's events towards their entries' positions,
+  // or the nearest the neighbours allow; whether any moved.
+  bool MoveEvents(CMeasure& measure);
 
   std::vector<TSpacingEntry> m_entries;
   CSystem& m_bar;

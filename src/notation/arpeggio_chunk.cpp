@@ -177,6 +177,32 @@ void CArpeggioChunk::DeleteAloneWithUndo(COperationManager& manager) {
   manager.Apply(new COpArpeggioDel(this));
 }
 
+std::vector<const CArpeggioChunk*> CArpeggioChunk::ChainMembers(bool up, bool down) const {
+  std::vector<const CArpeggioChunk*> members{this};
+  // As in GetTop: a damaged chain could loop.
+  const auto walk = [&](CArpeggioChunk* CArpeggioChunk::*next) {
+    const CArpeggioChunk* a = this->*next;
+    for (int guard = 0; a && a != this && guard < 1000; ++guard, a = a->*next) members.push_back(a);
+  };
+  if (up) walk(&CArpeggioChunk::m_pAbove);
+  if (down) walk(&CArpeggioChunk::m_pBelow);
+  return members;
+}
+
+bool CArpeggioChunk::ChainAcceptsPosition(MeasurePos position, bool up, bool down) const {
+  MeasurePos alternative = 0;
+  for (const CArpeggioChunk* a : ChainMembers(up, down))
+    if (a->m_pVe && !a->m_pVe->AcceptsPositionAlone(position, alternative)) return false;
+  return true;
+}
+
+void CArpeggioChunk::ChainSetPositionWithUndo(COperationManager& manager, MeasurePos position,
+                                              bool up, bool down) {
+  for (const CArpeggioChunk* a : ChainMembers(up, down))
+    if (a->m_pVe && a->m_pVe->GetPosition() != position)
+      a->m_pVe->MoveAloneWithUndo(manager, position);
+}
+
 void CArpeggioChunk::Select() {
   CChunk::Select();
   for (CArpeggioChunk* neighbour : {m_pAbove, m_pBelow})

@@ -63,6 +63,14 @@ class CArpeggioChunk : public CChunk {
   // goes); undo re-creates and reconnects it.
   void DeleteAloneWithUndo(COperationManager& manager);
 
+  // Whether the events of this arpeggio and of the chain above (up) and
+  // below (down) may all move to the position; moves them there, each with
+  // its spanners' markers. A chord with an arpeggio thus moves only with
+  // the chords of the other staves that its line joins.
+  bool ChainAcceptsPosition(MeasurePos position, bool up, bool down) const;
+  void ChainSetPositionWithUndo(COperationManager& manager, MeasurePos position, bool up,
+                                bool down);
+
   // The whole chain is selected and deselected together.
   void Select() override;
   void Deselect() override;
@@ -96,6 +104,9 @@ class CArpeggioChunk : public CChunk {
   void ForgetLinks() override;
 
  private:
+  // This arpeggio, then the chain above it (up), then the chain below it
+  // (down).
+  std::vector<const CArpeggioChunk*> ChainMembers(bool up, bool down) const;
   // Both neighbours; those that link back forget this one.
   void UnlinkNeighbours();
   // The measure of the event (and those of the linked arpeggios) play the

@@ -339,6 +339,17 @@ int32_t CVerticalEventChunk::HeadWidthInPositions() const {
 }
 
 bool CVerticalEventChunk::ValidatePosition(MeasurePos position, MeasurePos& alternative) const {
+  const bool accepted = AcceptsPositionAlone(position, alternative);
+  // The position offered instead must suit the whole chain as well: the
+  // caller moves there, and the other chords with it.
+  if (m_pArpeggio && !m_pArpeggio->ChainAcceptsPosition(alternative, true, true)) {
+    alternative = GetPosition();
+    return false;
+  }
+  return accepted;
+}
+
+bool CVerticalEventChunk::AcceptsPositionAlone(MeasurePos position, MeasurePos& alternative) const {
   alternative = position;
   const CMeasure* measure = GetMeasure();
   if (!measure) return true;
@@ -363,6 +374,13 @@ bool CVerticalEventChunk::ValidatePosition(MeasurePos position, MeasurePos& alte
 }
 
 void CVerticalEventChunk::SetPositionWithUndo(COperationManager& manager, MeasurePos position) {
+  if (m_pArpeggio)
+    m_pArpeggio->ChainSetPositionWithUndo(manager, position, true, true);
+  else
+    MoveAloneWithUndo(manager, position);
+}
+
+void CVerticalEventChunk::MoveAloneWithUndo(COperationManager& manager, MeasurePos position) {
   // Every marker move collects its spanner's elements again, so each must
   // find the event inside: markers that widen a span move before the event,
   // those that narrow it after. Undo runs the moves backwards, which keeps

@@ -150,14 +150,22 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // --- Position and voice order edits
   // Refuses a position closer than one and a quarter note-head widths to
   // the next event (moving right) or the previous one (moving left); the
-  // alternative is the nearest position allowed.
+  // alternative is the nearest position allowed. An event with an
+  // arpeggio moves only where every event of the arpeggio's chain may go;
+  // when one may not go to the position (or to the alternative), the
+  // alternative is the present position.
   bool ValidatePosition(MeasurePos position, MeasurePos& alternative) const override;
-  // The markers of the spanners the event starts go to position - 1, of
-  // those it ends to position + 1 (tuplets, the stems' slurs, dynamics
-  // spans, ottavas and trills, the event's tempo spans), then the event
-  // moves: what each spanner covers, rebuilt from its markers when the file
-  // is read, stays the same.
+  // The neighbour rule alone, without the arpeggio's chain.
+  bool AcceptsPositionAlone(MeasurePos position, MeasurePos& alternative) const;
+  // The event moves, with the events of its arpeggio's chain when it has
+  // one, so that the chained chords stay one above the other.
   void SetPositionWithUndo(COperationManager& manager, MeasurePos position) override;
+  // This event alone: the markers of the spanners it starts go to
+  // position - 1, of those it ends to position + 1 (tuplets, the stems'
+  // slurs, dynamics spans, ottavas and trills, the event's tempo spans),
+  // and the event moves: what each spanner covers, rebuilt from its markers
+  // when the file is read, stays the same.
+  void MoveAloneWithUndo(COperationManager& manager, MeasurePos position);
   // The marker step alone, at the present position.
   void MoveSpanMarkersAround(COperationManager& manager);
   // After recognition: the occupied voices take columns 10, 11, ... from

@@ -1,11 +1,14 @@
 // Arpeggios at vertical events, chained across staves: each edit undone
 // gives the saved bytes from before, the chain survives a save and a load,
-// is selected as a whole and drawn once.
+// is selected as a whole, drawn once, and its chords move together.
 #include <gtest/gtest.h>
 
 #include "history/arpeggio_operations.h"
 #include "notation/arpeggio_chunk.h"
+#include "notation/long_chunk_data.h"
+#include "notation/long_chunk_end.h"
 #include "notation/rest_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "structure_edit_fixture.h"
 #include "support/test_chunks.h"
@@ -24,9 +27,9 @@ class ArpeggioEdit : public nv::test::StructureEdit {
     upper->SetPitchRange(0x8806, 0x8802);
     upper->ConnectTo(lower, true);
   }
-  CVerticalEventChunk* AddEvent(CMeasure& measure) {
+  CVerticalEventChunk* AddEvent(CMeasure& measure, MeasurePos position = 0x2000) {
     auto* ve = new CVerticalEventChunk(doc.GetIdCounter().NewId());
-    ve->SetPosition(0x2000);
+    ve->SetPosition(position);
     ve->AttachToMeasure(&measure);
     auto* rest = new CRestChunk(doc.GetIdCounter().NewId(), 4);
     rest->SetVoice(0);
@@ -131,6 +134,56 @@ TEST_F(ArpeggioEdit, TheBottomOfTheChainDrawsTheLine) {
   EXPECT_EQ(painter.calls,
             (std::vector<std::string>{"push 8 -1 0", line, "pop 1", "push 8 -1 0", line, "pop 1"}));
   for (int32_t index : list) pool.Get(index)->Release();
+}
+
+// Whichever chord of the chain is moved, the other goes along, and a
+// tuplet over the other one goes on covering it.
+TEST_F(ArpeggioEdit, TheChordsOfAChainMoveTogether) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  auto* tuplet = dynamic_cast<CTupletChunkData*>(
+      CreateSpannerWithUndo(direct, MakeTag("tup-"), 0, &M(1, 4), 0x1fff, &M(1, 4), 0x2001));
+  ASSERT_NE(tuplet, nullptr);
+  ASSERT_EQ(tuplet->GetCovered().size(), 1u);
+  for (const bool fromAbove : {true, false}) {
+    SCOPED_TRACE(fromAbove ? "upper moved" : "lower moved");
+    CVerticalEventChunk* moved = fromAbove ? upperEvent : lowerEvent;
+    CheckUndoRedo([&] { moved->SetPositionWithUndo(manager(), 0x3000); });
+    ASSERT_TRUE(history().Redo());
+    EXPECT_EQ(upperEvent->GetPosition(), 0x3000);
+    EXPECT_EQ(lowerEvent->GetPosition(), 0x3000);
+    // A start before the chord may stay where it is.
+    EXPECT_EQ(tuplet->GetStartMarker()->GetPosition(), 0x1fff);
+    EXPECT_EQ(tuplet->GetEndMarker()->GetPosition(), 0x3001);
+    ASSERT_EQ(tuplet->GetCovered().size(), 1u);
+    EXPECT_EQ(tuplet->GetCovered()[0]->GetVe(), lowerEvent);
+    ASSERT_TRUE(history().Undo());
+    EXPECT_EQ(upperEvent->GetPosition(), 0x2000);
+    EXPECT_EQ(lowerEvent->GetPosition(), 0x2000);
+  }
+}
+
+// A chord with an arpeggio may go only where every chord of the chain may:
+// a neighbour of the lower chord refuses a move of the upper one, whose own
+// staff leaves room, and the upper one then stays where it is.
+TEST_F(ArpeggioEdit, AChainedChordMovesOnlyWhereTheWholeChainMay) {
+  AddEvent(M(1, 4), 0x3000);
+  MeasurePos alternative = 0;
+  const MeasurePos tooClose = 0x2fff;
+  ASSERT_FALSE(lowerEvent->AcceptsPositionAlone(tooClose, alternative));
+  ASSERT_TRUE(upperEvent->AcceptsPositionAlone(tooClose, alternative));
+  EXPECT_FALSE(upperEvent->ValidatePosition(tooClose, alternative));
+  EXPECT_EQ(alternative, 0x2000);
+  // Leftwards nothing stands in the way.
+  EXPECT_TRUE(upperEvent->ValidatePosition(0x1000, alternative));
+  EXPECT_EQ(alternative, 0x1000);
+  // Unchained, the upper chord goes alone.
+  upper->ConnectTo(nullptr, true);
+  EXPECT_TRUE(upperEvent->ValidatePosition(tooClose, alternative));
+  manager().Begin(1);
+  upperEvent->SetPositionWithUndo(manager(), tooClose);
+  manager().End();
+  EXPECT_EQ(upperEvent->GetPosition(), tooClose);
+  EXPECT_EQ(lowerEvent->GetPosition(), 0x2000);
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 // clef staying at the bar's start), a bar whose fixed room is too large or
 // whose length is 0 left alone, a whole-bar rest in the middle, the
 // markers of spanners kept around the events they cover (a moved event
-// takes those of its own bar along), and the whole pass undone as one step.
+// takes those of its own bar along), chords joined by an arpeggio put where
+// they would go without it, and the whole pass undone as one step.
 #include "model/bar_spacing.h"
 
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/covered_stems.h"
 #include "notation/long_chunk_end.h"
@@ -288,6 +290,45 @@ TEST_F(BarSpacing, MarkersSharingAPositionKeepTheirOrderThroughUndo) {
   ASSERT_TRUE(Space());
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
+}
+
+// Chords joined by one arpeggio line move together, and each one's
+// neighbours can hold the move back until their own staff is spaced: the
+// spacing still ends with every chord where it goes without the arpeggio.
+TEST_F(BarSpacing, ChordsJoinedByAnArpeggioEndWhereTheyGoWithoutIt) {
+  SetTime(4, 4);
+  std::vector<CVerticalEventChunk*> events;
+  for (MeasurePos position : {0x0100, 0x0200, 0x0300, 0x0400})
+    events.push_back(AddRest(M(0), position, 4));
+  for (const auto& [position, code] : {std::pair{0x0100, 3}, {0x0180, 4}, {0x0200, 4}})
+    events.push_back(AddRest(M(1), position, code));
+  const auto positions = [&events] {
+    std::vector<MeasurePos> all;
+    for (const CVerticalEventChunk* event : events) all.push_back(event->GetPosition());
+    return all;
+  };
+  const std::vector<MeasurePos> crowded = positions();
+  ASSERT_TRUE(Space());
+  const std::vector<MeasurePos> alone = positions();
+  // The third chord above and the second below share the half bar's time.
+  ASSERT_EQ(alone[2], alone[5]);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  ASSERT_EQ(positions(), crowded);
+
+  auto* upper =
+      new CArpeggioChunk(doc.GetIdCounter().NewId(), 0, CArpeggioChunk::kDefaultPlayStyle);
+  upper->AttachToVe(events[2]);
+  auto* lower =
+      new CArpeggioChunk(doc.GetIdCounter().NewId(), 0, CArpeggioChunk::kDefaultPlayStyle);
+  lower->AttachToVe(events[5]);
+  upper->ConnectTo(lower, true);
+  // Right across the lower staff's chord that follows: refused.
+  MeasurePos alternative = 0;
+  ASSERT_FALSE(events[2]->ValidatePosition(alone[2], alternative));
+  ASSERT_TRUE(Space());
+  EXPECT_EQ(positions(), alone);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(positions(), crowded);
 }
 
 TEST_F(BarSpacing, TheSpacingIsUndoneAsOneStep) {
