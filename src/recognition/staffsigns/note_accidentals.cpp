@@ -18,6 +18,8 @@ constexpr int kAccLeastSharpScore = 150;
 constexpr int kAccBottomLineCode = 128;
 // A chord settles in a few passes; this many end any.
 constexpr int kAccMostPasses = 64;
+// Room for the edge profiles of a sign's window at twice 300 dpi.
+constexpr int kAccWaveBufferValues = 512;
 
 int AccValueAt(const TRunProfile& p, int i) { return i >= 0 && i < p.Size() ? p[i] : 0; }
 
@@ -48,7 +50,8 @@ TAccidentalGrade nv::recognition::GradeSharpOrNatural(int sharpScore, int natura
   return {accidentals::kSharp, sharpScore};
 }
 
-CNoteAccidentals::CNoteAccidentals(const CRunImage& image, const TStaveRecord& stave) : m_image(image), m_stave(stave) {
+CNoteAccidentals::CNoteAccidentals(const CRecogEngine& engine, const TStaveRecord& stave)
+    : m_engine(engine), m_image(engine.RunImage()), m_stave(stave) {
   m_top = stave.First().y[0];
   m_bottom = stave.First().y[4];
   m_height = m_bottom - m_top;
@@ -244,8 +247,14 @@ int CNoteAccidentals::TestSharpOrNatural(const THead& head, TCandidate* out) con
   bool thinner = false;
   for (int i = first + 1; i < last && !thinner; ++i) thinner = LongestRun(newLeft + i, y - c, y + c, 1) < V / 4 + V / 2;
   if (!thinner) return 0;
-  const CAccidentalMatcher matcher(m_image, m_stave);
   const TShortRect box = AccRect(newLeft, y - c, newRight, y + c);
+  // An arpeggio beside the chord bends to both edges of the window, and
+  // the joined runs of its bends make the two strokes: its edges wave in
+  // step, a sign's do not.
+  TShortRect wave = box;
+  std::array<int16_t, kAccWaveBufferValues> buffer{};
+  if (m_engine.CheckVerticalStroke(wave, buffer.data(), kAccWaveBufferValues, H / 4)) return 0;
+  const CAccidentalMatcher matcher(m_image, m_stave);
   TShortRect entry = box;
   const int sharp = matcher.ScoreSharpShape(box, &entry, y, width / 2, c, H);
   const int natural = matcher.ScoreNaturalShape(box, &entry, y, width / 2, c, H);
@@ -456,5 +465,5 @@ bool CNoteAccidentals::Find(TShortRect* boxes, int* codes, int count) const {
 }
 
 bool CRecogEngine::FindNoteAccidentals(TShortRect* boxes, int* codes, int count, const TStaveRecord& stave) const {
-  return CNoteAccidentals(RunImage(), stave).Find(boxes, codes, count);
+  return CNoteAccidentals(*this, stave).Find(boxes, codes, count);
 }

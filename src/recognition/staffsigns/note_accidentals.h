@@ -10,6 +10,8 @@
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
 
+class CRecogEngine;
+
 namespace nv::recognition {
 
 inline constexpr int kChordHeadLimit = 16;
@@ -43,7 +45,7 @@ class CNoteAccidentals {
     bool HasResult() const { return chosen.score > 0; }
   };
 
-  CNoteAccidentals(const CRunImage& image, const TStaveRecord& stave);
+  CNoteAccidentals(const CRecogEngine& engine, const TStaveRecord& stave);
 
   // `boxes` hold the heads' search boxes (left edge at the stem for heads
   // right of it) and `codes` their position codes; on return a head with
@@ -69,6 +71,7 @@ class CNoteAccidentals {
   // The middle row of a sharp's or natural's strokes; -1 for other signs.
   int StrokeMiddle(const TCandidate& sign) const;
 
+  const CRecogEngine& m_engine;
   const CRunImage& m_image;
   const TStaveRecord& m_stave;
   int m_height = 0;  // H: the stave height at the first sample

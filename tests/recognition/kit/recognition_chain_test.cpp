@@ -161,6 +161,10 @@ const TPageFloors kPageFloors[] = {
     // where they meet their heads; most are kept whole, with their beams.
     {"single-treble-triplets", "--degrade 1 --seed 1 --rotate 0.5", 8, 161, 1.0, 1.0, 1.0, 0.96,
      1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0.86},
+    // Worn and turned, an arpeggio's wave just left of a chord is still no
+    // natural or sharp of its heads, and is found as an arpeggio.
+    {"grand-staff-arpeggios", "--degrade 2 --seed 2 --rotate -1", 12, 205, 1.0, 1.0, 1.0, 0.99, 1.0,
+     1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0},
 };
 
 // One test per row, so that the shards share the pages.
