@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMostFlagSegments = 6;
 constexpr int kFlagJump = 5;
+// How far right of its rectangle's last column a thin stem is followed.
+constexpr int kFlagStemStep = 2;
 constexpr int16_t kInvalidValue = -1;
 
 TShortRect FlagRect(int left, int top, int right, int bottom) {
@@ -188,6 +190,14 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
   int16_t* p = params.GetWorkBuffer(4);
   const int x = stem.right - 1, stemWidth = stem.Width();
   RunLengthProfile(x, stem.top, stem.bottom, RunImage().Width(), p);
+  // A thin stem on a turned and levelled page steps a column or two to the
+  // right along its length, and a flag's root then begins beyond a white x:
+  // the row's run is read where the stroke went.
+  for (int i = 0; i < n; ++i)
+    for (int side = x + 1; p[i] == 0 && side <= x + kFlagStemStep && side < RunImage().Width(); ++side) {
+      int start = side, end = side;
+      if (!RunImage().GetRowRunAt(&start, &end, stem.top + i)) p[i] = static_cast<int16_t>(end - side);
+    }
   // The stroke's own width is no flag.
   for (int i = 0; i < n; ++i) p[i] = static_cast<int16_t>(std::max(0, p[i] - 1));
   CleanProfile(p, n, h / 5, true);

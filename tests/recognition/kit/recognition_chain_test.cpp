@@ -165,6 +165,10 @@ const TPageFloors kPageFloors[] = {
     // natural or sharp of its heads, and is found as an arpeggio.
     {"grand-staff-arpeggios", "--degrade 2 --seed 2 --rotate -1", 12, 205, 1.0, 1.0, 1.0, 0.99, 1.0,
      1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0},
+    // Worn and turned, thin stems step a column or two right where their
+    // flags hang; the flags are still counted.
+    {"single-bass-flags", "--degrade 1 --seed 1 --rotate 0.5", 7, 195, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0,
+     0.91},
 };
 
 // One test per row, so that the shards share the pages.

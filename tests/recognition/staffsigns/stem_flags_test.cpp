@@ -13,12 +13,13 @@ using Page = test::TNoteTestPage;
 
 constexpr int kStemLeft = 500, kStemTop = 150, kStemBottom = 390;
 
-// A flag hanging from the stem's top at `top`: joined to the stroke for 13
-// rows while it widens, then leaving it, slanting down to the right.
-void DrawFlag(Page& page, int top) {
+// A flag hanging from the stem's top at `top`: joined to the stroke (whose
+// right edge is `root`) for 13 rows while it widens, then leaving it,
+// slanting down to the right.
+void DrawFlag(Page& page, int top, int root = kStemLeft + 3) {
   for (int r = 0; r <= 30; ++r) {
-    const int left = r <= 12 ? kStemLeft + 3 : kStemLeft + 3 + (r - 12);
-    const int right = r <= 12 ? kStemLeft + 3 + std::min(4 + r, 16) : kStemLeft + 19 + (r - 12) / 2;
+    const int left = r <= 12 ? root : root + (r - 12);
+    const int right = r <= 12 ? root + std::min(4 + r, 16) : root + 16 + (r - 12) / 2;
     page.Box(left, top + r, right, top + r + 1);
   }
 }
@@ -65,6 +66,32 @@ TEST(StemFlags, FlagsAreCountedRightOfTheStem) {
       EXPECT_EQ(page.engine->CheckStemSegment(stem, true, flags, store.Params()), c.bySegment) << c.what;
       if (c.bySegment > 0) EXPECT_LE(flags.top, kStemTop + 20) << c.what;
     }
+  }
+}
+
+// A one-pixel stem of a turned page, levelled: its upper part, where the
+// flags hang, stands a column or two right of the column the stem was
+// found in, and white lies in that column beside the flags' roots.
+TEST(StemFlags, FlagsOfAThinStemSteppingRightAreCounted) {
+  struct Case {
+    int step;  // columns right of the found one, over the upper rows
+    int flags;
+  };
+  const Case cases[] = {{0, 1}, {1, 1}, {1, 2}, {2, 1}, {2, 2}, {0, 0}, {2, 0}};
+  for (const Case& c : cases) {
+    Page page;
+    const int upper = kStemTop + 2 * Page::kGap;
+    page.Box(kStemLeft + c.step, kStemTop, kStemLeft + c.step + 1, upper);
+    for (int k = 0; k < c.step; ++k)
+      page.Box(kStemLeft + k, upper + 4 * k, kStemLeft + k + 1, upper + 4 * k + 4);
+    page.Box(kStemLeft, upper + 4 * c.step, kStemLeft + 1, kStemBottom);
+    page.FilledHead(kStemLeft - 12, kStemBottom - 9);
+    for (int k = 0; k < c.flags; ++k) DrawFlag(page, kStemTop + Page::kGap * k, kStemLeft + c.step + 1);
+    CLocStemStore& store = page.Encode();
+    CRect flags;
+    const CRect stem(kStemLeft, kStemTop, kStemLeft + 1, kStemBottom);
+    EXPECT_EQ(page.engine->CheckStemSegment(stem, true, flags, store.Params()), c.flags)
+        << c.step << " columns right, " << c.flags << " flags";
   }
 }
 
