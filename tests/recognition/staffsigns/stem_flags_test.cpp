@@ -95,6 +95,27 @@ TEST(StemFlags, FlagsOfAThinStemSteppingRightAreCounted) {
   }
 }
 
+// Below its widest row a flag leaves the stem, and the next flag's root
+// grows from the stem beside it: a probe between the two lands on white,
+// and the trace goes on along the flag, away from the stem.
+TEST(StemFlags, AFlagIsTracedPastTheNextFlagsRoot) {
+  Page page;
+  page.Stem(kStemLeft, kStemTop, kStemBottom);
+  page.FilledHead(kStemLeft - 10, kStemBottom - 9);
+  // The flag's widest row just above the top staff line (rows 300 to 302).
+  const int x0 = kStemLeft + 3, line = Page::LineY(0) - 1, below = line + 3;
+  for (int y = line - 15; y < line; ++y) page.Box(x0, y, x0 + 2 + (y - line + 15) / 2, y + 1);
+  for (int y = below; y < below + 22; ++y) {
+    page.Box(x0 + 5 + (y - below), y, x0 + 11 + (y - below), y + 1);  // the tail
+    page.Box(x0, y, x0 + 2 + (y - below) / 8, y + 1);  // the next flag's root
+  }
+  CLocStemStore& store = page.Encode();
+  TShortRect box;
+  box.Set(x0, kStemTop, x0 + 1, kStemBottom - kStemTop);
+  ASSERT_TRUE(page.engine->TraceFlag(box, line - 1, 9, 3, store.Params(), true));
+  EXPECT_GE(box.right, x0 + 15) << "the trace reaches along the flag's tail";
+}
+
 TEST(StemFlags, ProfilesAreCleanedAndFilled) {
   struct Case {
     const char* what;
