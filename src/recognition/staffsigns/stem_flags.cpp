@@ -198,9 +198,11 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
   // right along its length, and a flag's root then begins beyond a white x:
   // the row's run is read where the stroke went.
   for (int i = 0; i < n; ++i)
-    for (int side = x + 1; p[i] == 0 && side <= x + kFlagStemStep && side < RunImage().Width(); ++side) {
+    for (int side = x + 1; p[i] == 0 && side <= x + kFlagStemStep && side < RunImage().Width();
+         ++side) {
       int start = side, end = side;
-      if (!RunImage().GetRowRunAt(&start, &end, stem.top + i)) p[i] = static_cast<int16_t>(end - side);
+      if (!RunImage().GetRowRunAt(&start, &end, stem.top + i))
+        p[i] = static_cast<int16_t>(end - side);
     }
   // The stroke's own width is no flag.
   for (int i = 0; i < n; ++i) p[i] = static_cast<int16_t>(std::max(0, p[i] - 1));

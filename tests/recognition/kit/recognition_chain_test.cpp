@@ -168,8 +168,8 @@ const TPageFloors kPageFloors[] = {
     // Worn and turned, thin stems step a column or two right where their
     // flags hang, and a flag leaving the stem passes the next flag's root;
     // the flags are still counted.
-    {"single-bass-flags", "--degrade 1 --seed 1 --rotate 0.5", 7, 195, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0,
-     0.93},
+    {"single-bass-flags", "--degrade 1 --seed 1 --rotate 0.5", 7, 195, 1.0, 1.0, 1.0, 0.95, 1.0,
+     1.0, 0.93},
     {"grand-staff-marks", "--degrade 3 --seed 3 --rotate 2", 12, 65, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0,
      0.94},
 };

@@ -86,7 +86,8 @@ TEST(StemFlags, FlagsOfAThinStemSteppingRightAreCounted) {
       page.Box(kStemLeft + k, upper + 4 * k, kStemLeft + k + 1, upper + 4 * k + 4);
     page.Box(kStemLeft, upper + 4 * c.step, kStemLeft + 1, kStemBottom);
     page.FilledHead(kStemLeft - 12, kStemBottom - 9);
-    for (int k = 0; k < c.flags; ++k) DrawFlag(page, kStemTop + Page::kGap * k, kStemLeft + c.step + 1);
+    for (int k = 0; k < c.flags; ++k)
+      DrawFlag(page, kStemTop + Page::kGap * k, kStemLeft + c.step + 1);
     CLocStemStore& store = page.Encode();
     CRect flags;
     const CRect stem(kStemLeft, kStemTop, kStemLeft + 1, kStemBottom);
@@ -107,7 +108,7 @@ TEST(StemFlags, AFlagIsTracedPastTheNextFlagsRoot) {
   for (int y = line - 15; y < line; ++y) page.Box(x0, y, x0 + 2 + (y - line + 15) / 2, y + 1);
   for (int y = below; y < below + 22; ++y) {
     page.Box(x0 + 5 + (y - below), y, x0 + 11 + (y - below), y + 1);  // the tail
-    page.Box(x0, y, x0 + 2 + (y - below) / 8, y + 1);  // the next flag's root
+    page.Box(x0, y, x0 + 2 + (y - below) / 8, y + 1);                 // the next flag's root
   }
   CLocStemStore& store = page.Encode();
   TShortRect box;
