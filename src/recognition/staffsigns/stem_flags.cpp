@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMostFlagSegments = 6;
 constexpr int kFlagJump = 5;
+// How far right of its rectangle's last column a thin stem is followed.
+constexpr int kFlagStemStep = 2;
 constexpr int16_t kInvalidValue = -1;
 
 TShortRect FlagRect(int left, int top, int right, int bottom) {
@@ -136,14 +138,18 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
       int start = probe, end = probe;
       if (image.GetRowRunAt(&start, &end, y)) {
         // White: the black run just beside the gap, when its edge lies in
-        // the flag's span.
-        if (start - 1 >= x0 && start - 1 <= x0 + length) {
+        // the flag's span. The flag runs away from the stem, so the run
+        // beyond the gap comes first: the one before it is on the stem's
+        // side, where the next flag's root grows beside a flag that has
+        // left the stem.
+        if (end >= x0 && end <= x0 + length) {
+          int s = end, e = end;
+          if (!image.GetRowRunAt(&s, &e, y)) runStart = s, runEnd = e;
+        }
+        if (runStart < 0 && start - 1 >= x0 && start - 1 <= x0 + length) {
           int s = start - 1, e = s;
           image.GetRowRunAt(&s, &e, y);
           runStart = s, runEnd = e;
-        } else if (end >= x0 && end <= x0 + length) {
-          int s = end, e = end;
-          if (!image.GetRowRunAt(&s, &e, y)) runStart = s, runEnd = e;
         }
         if (runStart >= 0) break;
         continue;
@@ -188,6 +194,16 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
   int16_t* p = params.GetWorkBuffer(4);
   const int x = stem.right - 1, stemWidth = stem.Width();
   RunLengthProfile(x, stem.top, stem.bottom, RunImage().Width(), p);
+  // A thin stem on a turned and levelled page steps a column or two to the
+  // right along its length, and a flag's root then begins beyond a white x:
+  // the row's run is read where the stroke went.
+  for (int i = 0; i < n; ++i)
+    for (int side = x + 1; p[i] == 0 && side <= x + kFlagStemStep && side < RunImage().Width();
+         ++side) {
+      int start = side, end = side;
+      if (!RunImage().GetRowRunAt(&start, &end, stem.top + i))
+        p[i] = static_cast<int16_t>(end - side);
+    }
   // The stroke's own width is no flag.
   for (int i = 0; i < n; ++i) p[i] = static_cast<int16_t>(std::max(0, p[i] - 1));
   CleanProfile(p, n, h / 5, true);

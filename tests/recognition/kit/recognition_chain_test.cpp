@@ -170,6 +170,17 @@ const TPageFloors kPageFloors[] = {
      0.77},
     {"grand-staff-chords", "--degrade 3 --seed 3 --rotate 2", 12, 190, 1.0, 0.94, 1.0, 0.91, 1.0,
      1.0, 0.9},
+    // Worn and turned, an arpeggio's wave just left of a chord is still no
+    // natural or sharp of its heads, and is found as an arpeggio.
+    {"grand-staff-arpeggios", "--degrade 2 --seed 2 --rotate -1", 12, 205, 1.0, 1.0, 1.0, 0.99, 1.0,
+     1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0},
+    // Worn and turned, thin stems step a column or two right where their
+    // flags hang, and a flag leaving the stem passes the next flag's root;
+    // the flags are still counted.
+    {"single-bass-flags", "--degrade 1 --seed 1 --rotate 0.5", 7, 195, 1.0, 1.0, 1.0, 0.95, 1.0,
+     1.0, 0.93},
+    {"grand-staff-marks", "--degrade 3 --seed 3 --rotate 2", 12, 65, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0,
+     0.94},
 };
 
 // One test per row, so that the shards share the pages.

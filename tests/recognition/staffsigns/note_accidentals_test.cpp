@@ -310,6 +310,34 @@ TEST_F(NoteAccidentals, SignsOfAChordWithASecondStandLeftOfItsHeads) {
   EXPECT_EQ(page.Chord({{126, true}, {127, false}, {131, false}}, false), expected);
 }
 
+// The wavy line of an arpeggio a few columns left of its chord: the joined
+// runs of its bends stand at both edges of a sign's window like a
+// natural's strokes. It is no sign, and a sign between it and the heads
+// is still read.
+TEST_F(NoteAccidentals, AnArpeggioBesideAChordIsNoSign) {
+  struct Case {
+    const char* what;
+    std::vector<int> heads;
+    int sign;  // at the first head, between the wave and the heads
+    std::vector<int> expected;
+  } cases[] = {
+      {"a triad on the lines", {132, 130, 128}, 0, {0, 0, 0}},
+      {"a triad in the spaces", {133, 131, 129}, 0, {0, 0, 0}},
+      {"a triad below the stave", {131, 129, 127}, 0, {0, 0, 0}},
+      {"a third", {131, 129}, 0, {0, 0}},
+      {"a triad with a natural", {132, 130, 128}, accidentals::kNatural,
+       {accidentals::kNatural, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TAccidentalPage page;
+    for (const int position : c.heads) page.Head(position);
+    int waveRight = kHeadLeft - 9;
+    if (c.sign) waveRight = page.Sign(c.sign, c.heads.front(), kHeadLeft - kSignGap).left - 6;
+    page.Wave(c.heads.front() + 2, c.heads.back() - 2, waveRight);
+    EXPECT_EQ(page.Find(c.heads), c.expected) << c.what;
+  }
+}
+
 TEST(AccidentalGrades, ASharpNeedsItsLeastScore) {
   struct Case {
     int sharp, natural, code, score;

@@ -13,12 +13,13 @@ using Page = test::TNoteTestPage;
 
 constexpr int kStemLeft = 500, kStemTop = 150, kStemBottom = 390;
 
-// A flag hanging from the stem's top at `top`: joined to the stroke for 13
-// rows while it widens, then leaving it, slanting down to the right.
-void DrawFlag(Page& page, int top) {
+// A flag hanging from the stem's top at `top`: joined to the stroke (whose
+// right edge is `root`) for 13 rows while it widens, then leaving it,
+// slanting down to the right.
+void DrawFlag(Page& page, int top, int root = kStemLeft + 3) {
   for (int r = 0; r <= 30; ++r) {
-    const int left = r <= 12 ? kStemLeft + 3 : kStemLeft + 3 + (r - 12);
-    const int right = r <= 12 ? kStemLeft + 3 + std::min(4 + r, 16) : kStemLeft + 19 + (r - 12) / 2;
+    const int left = r <= 12 ? root : root + (r - 12);
+    const int right = r <= 12 ? root + std::min(4 + r, 16) : root + 16 + (r - 12) / 2;
     page.Box(left, top + r, right, top + r + 1);
   }
 }
@@ -66,6 +67,54 @@ TEST(StemFlags, FlagsAreCountedRightOfTheStem) {
       if (c.bySegment > 0) EXPECT_LE(flags.top, kStemTop + 20) << c.what;
     }
   }
+}
+
+// A one-pixel stem of a turned page, levelled: its upper part, where the
+// flags hang, stands a column or two right of the column the stem was
+// found in, and white lies in that column beside the flags' roots.
+TEST(StemFlags, FlagsOfAThinStemSteppingRightAreCounted) {
+  struct Case {
+    int step;  // columns right of the found one, over the upper rows
+    int flags;
+  };
+  const Case cases[] = {{0, 1}, {1, 1}, {1, 2}, {2, 1}, {2, 2}, {0, 0}, {2, 0}};
+  for (const Case& c : cases) {
+    Page page;
+    const int upper = kStemTop + 2 * Page::kGap;
+    page.Box(kStemLeft + c.step, kStemTop, kStemLeft + c.step + 1, upper);
+    for (int k = 0; k < c.step; ++k)
+      page.Box(kStemLeft + k, upper + 4 * k, kStemLeft + k + 1, upper + 4 * k + 4);
+    page.Box(kStemLeft, upper + 4 * c.step, kStemLeft + 1, kStemBottom);
+    page.FilledHead(kStemLeft - 12, kStemBottom - 9);
+    for (int k = 0; k < c.flags; ++k)
+      DrawFlag(page, kStemTop + Page::kGap * k, kStemLeft + c.step + 1);
+    CLocStemStore& store = page.Encode();
+    CRect flags;
+    const CRect stem(kStemLeft, kStemTop, kStemLeft + 1, kStemBottom);
+    EXPECT_EQ(page.engine->CheckStemSegment(stem, true, flags, store.Params()), c.flags)
+        << c.step << " columns right, " << c.flags << " flags";
+  }
+}
+
+// Below its widest row a flag leaves the stem, and the next flag's root
+// grows from the stem beside it: a probe between the two lands on white,
+// and the trace goes on along the flag, away from the stem.
+TEST(StemFlags, AFlagIsTracedPastTheNextFlagsRoot) {
+  Page page;
+  page.Stem(kStemLeft, kStemTop, kStemBottom);
+  page.FilledHead(kStemLeft - 10, kStemBottom - 9);
+  // The flag's widest row just above the top staff line (rows 300 to 302).
+  const int x0 = kStemLeft + 3, line = Page::LineY(0) - 1, below = line + 3;
+  for (int y = line - 15; y < line; ++y) page.Box(x0, y, x0 + 2 + (y - line + 15) / 2, y + 1);
+  for (int y = below; y < below + 22; ++y) {
+    page.Box(x0 + 5 + (y - below), y, x0 + 11 + (y - below), y + 1);  // the tail
+    page.Box(x0, y, x0 + 2 + (y - below) / 8, y + 1);                 // the next flag's root
+  }
+  CLocStemStore& store = page.Encode();
+  TShortRect box;
+  box.Set(x0, kStemTop, x0 + 1, kStemBottom - kStemTop);
+  ASSERT_TRUE(page.engine->TraceFlag(box, line - 1, 9, 3, store.Params(), true));
+  EXPECT_GE(box.right, x0 + 15) << "the trace reaches along the flag's tail";
 }
 
 TEST(StemFlags, ProfilesAreCleanedAndFilled) {
