@@ -17,8 +17,9 @@ namespace {
 constexpr int kAccLeastSharpScore = 150;
 // The position code of the bottom staff line.
 constexpr int kAccBottomLineCode = 128;
-// The gap the sharp's joined stroke runs reach across (a staff line).
+// The gaps the sharp's and the flat's joined stroke runs reach across.
 constexpr int kAccSharpRunGap = 4;
+constexpr int kAccFlatRunGap = 3;
 // A chord settles in a few passes; this many end any.
 constexpr int kAccMostPasses = 64;
 
@@ -303,16 +304,21 @@ int CNoteAccidentals::TestFlat(const THead& head, TCandidate* out) const {
   if (end < H / 16 || end > H / 8 + H / 4) return 0;
   bowl = ColumnProfileOf(m_image, wl, y - H / 4, wr, y + H / 4);
   if (bowl.max <= H / 4) return 0;
-  int V = 0;
-  for (int x = wl; x < wr; ++x) V = std::max(V, LongestRun(x, y - H / 2, y + H / 4, H / 8));
+  // The stem, and no second one: each column's stroke is the joined run
+  // through the head's row, as the flat's grading measures it. Bridging
+  // every gap under an eighth of the stave anywhere in the column would join
+  // the bowl's closing side, the staff line above it and the stroke of a
+  // sign standing over the flat into one tall second stem.
+  const CAccidentalMatcher matcher(m_image, m_stave);
+  const std::vector<int16_t> runs = matcher.JoinedRunProfile(wl, wr, y, kAccFlatRunGap, H / 8);
+  const int V = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
   if (V < H / 4 || V > 3 * H / 4) return 0;
-  for (int x = (wl + wr) / 2; x < wr; ++x)
-    if (4 * LongestRun(x, y - H / 2, y + H / 4, H / 8) >= 3 * V) return 0;
+  for (size_t i = runs.size() / 2; i < runs.size(); ++i)
+    if (4 * runs[i] >= 3 * V) return 0;
   bool bowlEnd = false;
   for (int i = bowl.Size() - std::max(1, bowl.Size() / 4); i < bowl.Size(); ++i)
     bowlEnd |= bowl[i] > (bowl.min + bowl.mean) / 2;
   if (!bowlEnd) return 0;
-  const CAccidentalMatcher matcher(m_image, m_stave);
   const TShortRect box = AccRect(wl, y - H / 4, wr, y + H / 4);
   TShortRect entry = box;
   const int score = matcher.ScoreFlatShape(box, &entry, y, H);

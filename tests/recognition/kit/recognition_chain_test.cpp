@@ -90,9 +90,8 @@ const TPageFloors kPageFloors[] = {
     {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 1.0},
     // Beamed stems of notes below the staff cross it like barlines, and
     // seconds put a head on each side of their stem: no barline either.
-    // A chord just left of the next head is read as its flat, which
-    // takes two of the chord's heads.
-    {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 1.0},
+    // A chord just left of the next head is no flat of that head.
+    {"single-treble-beams", "", 8, 224, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 1.0},
     // A flag's tail ends beside the head, where a dot would stand: it is no
     // dot.
     {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.99},

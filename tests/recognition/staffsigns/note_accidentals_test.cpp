@@ -214,6 +214,35 @@ TEST_F(NoteAccidentals, TwoFlatsSideBySideMakeADoubleFlat) {
   }
 }
 
+// A chord's signs stacked in one column: the natural's right stroke ends a
+// staff line above the flat's bowl, right over its closing side. Only the
+// runs through the head's row are the flat's strokes: that stroke, the line
+// and the bowl's side are no second stem.
+TEST_F(NoteAccidentals, ASignAboveAFlatGivesItNoSecondStem) {
+  constexpr int kFlat = accidentals::kFlat, kDoubleFlat = accidentals::kDoubleFlat;
+  constexpr int kNatural = accidentals::kNatural;
+  struct Case {
+    const char* what;
+    int lowSign;                                 // at the lowest head
+    std::vector<std::pair<int, int>> leftSigns;  // position, code: the column left of it
+    std::vector<int> expected;                   // by head, the highest first
+  } cases[] = {
+      {"a flat", kFlat, {}, {kNatural, 0, kFlat}},
+      {"a double flat", kDoubleFlat, {}, {kNatural, 0, kDoubleFlat}},
+      {"a double flat, another left of it", kDoubleFlat, {{131, kDoubleFlat}},
+       {kNatural, kDoubleFlat, kDoubleFlat}},
+  };
+  for (const Case& c : cases) {
+    TAccidentalPage page;
+    for (const int position : {128, 131, 134}) page.Head(position);
+    const TInkSpan natural = page.Sign(kNatural, 134, kHeadLeft - kSignGap);
+    const TInkSpan low = page.Sign(c.lowSign, 128, kHeadLeft - kSignGap);
+    for (const auto& [position, code] : c.leftSigns)
+      page.Sign(code, position, std::min(natural.left, low.left) - 3);
+    EXPECT_EQ(page.Find({134, 131, 128}), c.expected) << c.what;
+  }
+}
+
 TEST_F(NoteAccidentals, HeadsOfAChordClaimingOneSign) {
   // A third apart: the sharp of the upper head reaches the lower head too.
   {
