@@ -24,6 +24,9 @@ constexpr size_t kLineTopSample = 100;
 // More tops than this: the measured bottom is the baseline; fewer: the
 // measured height is evened with the region's median height.
 constexpr size_t kLineTrustedSample = 7;
+// A stem more than this many times as tall as wide is a note's stem or a
+// rule, not the body of an i.
+constexpr int32_t kStemMaxSlenderness = 6;
 
 struct TCompPixel {
   int32_t x;
@@ -72,6 +75,21 @@ void JoinComponents(TComponent& p, const TComponent& q) {
   p.h = bottom - top + 1;
   p.image = std::move(image);
   p.pixels += q.pixels;
+}
+
+// The height a pair is judged by: the region's median height, or the stem's
+// own height for the dot over an i or j taller than the region's text (a
+// title over smaller lines), whose union with its dot would otherwise pass
+// twice the median and keep the two apart. The stem must be narrow and no
+// hairline, and the dot small and wholly above it, so that a letter under
+// a large one or a mark over a note's stem is judged as before.
+int32_t MergeHeight(const TComponent& p, const TComponent& q, int32_t medianHeight) {
+  const TComponent& stem = p.y <= q.y ? q : p;
+  const TComponent& dot = p.y <= q.y ? p : q;
+  const bool stemLike = stem.h > medianHeight && 2 * stem.w <= stem.h &&
+                        kStemMaxSlenderness * stem.w >= stem.h;
+  const bool dotLike = 2 * dot.w <= stem.h && 2 * dot.h <= stem.h && dot.Bottom() < stem.y;
+  return stemLike && dotLike ? stem.h : medianHeight;
 }
 
 }  // namespace
@@ -140,11 +158,12 @@ void TComponentSet::Build() {
 void TComponentSet::Merge(int32_t medianWidth, int32_t medianHeight) {
   std::stable_sort(m_components.begin(), m_components.end(),
                    [](const TComponent& a, const TComponent& b) { return a.y < b.y; });
-  const int32_t mh = medianHeight;
   for (size_t i = 0; i < m_components.size(); ++i) {
     TComponent& p = m_components[i];
-    for (size_t j = i + 1; j < m_components.size() && m_components[j].y - p.y <= 2 * mh;) {
+    for (size_t j = i + 1;
+         j < m_components.size() && m_components[j].y - p.y <= 2 * medianHeight;) {
       const TComponent& q = m_components[j];
+      const int32_t mh = MergeHeight(p, q, medianHeight);
       const int32_t unionHeight = std::max(p.Bottom(), q.Bottom()) - std::min(p.y, q.y) + 1;
       const bool nearInHeight = unionHeight < mh || std::abs(p.y - q.y) <= mh / 2 ||
                                 std::abs(p.Bottom() - q.Bottom()) <= mh / 2 ||

@@ -317,14 +317,13 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
     const char* wear;
     std::vector<TClassFloor> floors;
   } pages[] = {
-      // The title's i keeps no dot (the title is over twice the region's
-      // median letter high) and the l of "legato" joins the chord names'
-      // line; Gsus4 reads as Gsus, its 4 passed over; extenders two pixel
-      // rows high are not read, and a short syllable centred on its head's
-      // left edge finds no chord.
+      // The l of "legato" joins the chord names' line; Gsus4 reads as
+      // Gsus, its 4 passed over; extenders two pixel rows high are not
+      // read, and a short syllable centred on its head's left edge finds
+      // no chord.
       {"",
        {{"note", 1.0, 1.0},
-        {"text", 0.96, 0.94},
+        {"text", 0.98, 0.98},
         {"lyric", 0.92, 0.93},
         {"word", 1.0, 1.0},
         {"chordname", 0.8, 0.8},
@@ -332,7 +331,7 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
       // Worn, "Dmin7" reads as "Dm n7" and is placed as text.
       {"--degrade 1 --seed 1 --rotate 0.5",
        {{"note", 1.0, 1.0},
-        {"text", 0.9, 0.7},
+        {"text", 0.92, 0.73},
         {"lyric", 0.81, 0.81},
         {"word", 1.0, 1.0},
         {"chordname", 0.4, 0.8},

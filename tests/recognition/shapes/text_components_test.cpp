@@ -3,6 +3,7 @@
 // in reading order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -153,6 +154,42 @@ TEST(TextComponents, ASmallMarkFarBelowALetterStaysApart) {
     set.Build();
     size_t count = AllLineComponents(set).size() + set.Leftovers().size();
     EXPECT_EQ(count, c.components + 2);
+  }
+}
+
+// A title's i over a line of smaller text: the stem (28 x 61, as the clean
+// song page draws it) and its dot (20 x 20, 11 rows above) together are
+// more than twice the region's median height (the lower line's 36), yet
+// they are one letter. A note's hairline stem under a dot is no i and stays
+// apart.
+TEST(TextComponents, ATitlesIKeepsItsDotOverSmallerTextButAStemDoesNot) {
+  struct TStemCase {
+    const char* what;
+    TInkBox stem;
+    TInkBox dot;
+    bool joined;
+  };
+  const TStemCase cases[] = {
+      {"title i", {213, 31, 28, 61}, {226, 0, 20, 20}, true},
+      {"hairline", {213, 31, 3, 61}, {212, 20, 6, 6}, false},
+  };
+  for (const TStemCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TInkBox> boxes = {c.stem, c.dot};
+    for (int k = 0; k < 9; ++k) boxes.push_back({20 * k, 110, 16, 36});
+    TComponentSet set;
+    set.SetImage(RegionWith(boxes, 300, 150));
+    set.Build();
+    std::vector<TComponent> all = AllLineComponents(set);
+    all.insert(all.end(), set.Leftovers().begin(), set.Leftovers().end());
+    const int left = std::min(c.stem.x, c.dot.x);
+    const int right = std::max(c.stem.x + c.stem.w, c.dot.x + c.dot.w);
+    const TInkBox joined = {left, c.dot.y, right - left, c.stem.y + c.stem.h - c.dot.y};
+    const bool found = std::ranges::any_of(all, [&](const TComponent& x) {
+      return x.x == joined.x && x.y == joined.y && x.w == joined.w && x.h == joined.h;
+    });
+    EXPECT_EQ(found, c.joined);
+    EXPECT_EQ(all.size(), c.joined ? 10u : 11u);
   }
 }
 
