@@ -136,6 +136,8 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
 
   TScoreObjectMap map;
   map.Build(objects, frames);
+  // Its memory serves the objects from here on.
+  std::vector<TVazRecordHeader>().swap(frames);
   LinkObjects(objects, map);
   progress.Step(1);
 
