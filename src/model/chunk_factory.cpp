@@ -212,14 +212,18 @@ CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
 }
 
 bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkCreator create,
-                            std::vector<TVazRecordHeader>* skipped) {
+                            std::vector<TVazRecordHeader>* skipped,
+                            std::vector<TVazRecordHeader>* made) {
   // Records take about 40 bytes on average: room for the list at once.
-  objects.reserve(objects.size() + static_cast<size_t>(reader.Remaining()) / 32);
+  const size_t expected = static_cast<size_t>(reader.Remaining()) / 32;
+  objects.reserve(objects.size() + expected);
+  if (made) made->reserve(made->size() + expected);
   while (!reader.AtEnd()) {
     TVazRecordHeader header;
     if (reader.ReadRecordHeader(header) != VazFrameError::kNone) return false;
     if (CScoreObject* object = create(header.tag, header.id)) {
       objects.push_back(object);
+      if (made) made->push_back(header);
       object->ReadBody(reader);
       if (reader.Failed()) return false;
     } else if (skipped) {

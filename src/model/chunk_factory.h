@@ -33,11 +33,15 @@ CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id);
 // (truncated header, a length below 10, a record running past the end) or a
 // body read passed the end of the buffer; the objects created so far stay in
 // the list, and the caller owns them in either case. The creator defaults to
-// the factory; callers that build objects of their own pass theirs.
+// the factory; callers that build objects of their own pass theirs. When
+// `made` is given, the frame of every record that made an object goes there
+// too, one for each object appended, so that the caller can find and index
+// the objects by tag and id without visiting them again.
 using ChunkCreator = CScoreObject* (*)(ChunkTag tag, ObjectId id);
 bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader,
                             ChunkCreator create = &CreateChunkForTag,
-                            std::vector<TVazRecordHeader>* skipped = nullptr);
+                            std::vector<TVazRecordHeader>* skipped = nullptr,
+                            std::vector<TVazRecordHeader>* made = nullptr);
 
 // The objects of the records a writer wrote, sorted by tag; false, with the
 // list left empty, when the records cannot be followed.

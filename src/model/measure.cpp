@@ -50,9 +50,15 @@ constexpr std::array<ChunkTag, 35> kMeasureChunkTags = {
     MakeTag("slu]"), MakeTag("tri["), MakeTag("tri]"), MakeTag("tup["), MakeTag("tup]"),
 };
 
+// Sorted, for the link pass, which asks for every chunk of a file.
+constexpr auto kSortedMeasureChunkTags = [] {
+  auto sorted = kMeasureChunkTags;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}();
+
 bool IsMeasureChunkTag(ChunkTag tag) {
-  return std::find(kMeasureChunkTags.begin(), kMeasureChunkTags.end(), tag) !=
-         kMeasureChunkTags.end();
+  return std::binary_search(kSortedMeasureChunkTags.begin(), kSortedMeasureChunkTags.end(), tag);
 }
 
 bool TagMatches(const CScoreObject* object, ChunkTag tag) {
@@ -995,7 +1001,7 @@ void CMeasure::Link(CScoreObject* target) {
     m_pKeySignature = static_cast<CKeySignatureChunk*>(target);
     m_pKeySignature->AppendLoadedMeasure(this);
   } else if (IsMeasureChunkTag(tag) && TakeUnlinkedChunkId(id)) {
-    auto* chunk = dynamic_cast<CMeasureChunk*>(target);
+    CMeasureChunk* chunk = target->AsMeasureChunk();
     if (!chunk) return;
     // The chunks come one by one: room for all the record names at once.
     if (m_chunks.empty()) m_chunks.reserve(m_unlinkedChunkIds.size());
@@ -1009,6 +1015,7 @@ void CMeasure::RepairAfterLink(CLoadClaims& claimed) {
     return chunk->GetMeasure() != this || !claimed.Claim(chunk);
   });
   SortChunks();
+  m_sortedSinceRepair = true;
   std::vector<uint64_t>().swap(m_unlinkedChunkIds);
   // Events settle their voices, stems their note heads, the same way.
   for (CMeasureChunk* chunk : m_chunks)
@@ -1027,7 +1034,8 @@ void CMeasure::RepairAfterLink(CLoadClaims& claimed) {
 }
 
 void CMeasure::AfterLoad() {
-  SortChunks();
+  if (!m_sortedSinceRepair) SortChunks();
+  m_sortedSinceRepair = false;
   // The content is timed here once measures time their vertical events.
 }
 

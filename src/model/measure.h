@@ -500,6 +500,10 @@ class CMeasure : public CScoreObject {
   // in logarithmic time however long a damaged list is (see TakeUnlinkedChunkId).
   std::vector<uint64_t> m_unlinkedChunkIds;
   bool m_unlinkedChunkIdsSorted = true;
+  // The repair after the link pass sorted the chunks, and nothing a load
+  // does before the measure's own after-load step moves them: that step
+  // need not look at every chunk again.
+  bool m_sortedSinceRepair = false;
   bool TakeUnlinkedChunkId(ObjectId id);
   int32_t m_x = 0;
   uint32_t m_duration = 0;

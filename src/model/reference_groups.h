@@ -33,7 +33,10 @@ class TIdGroup {
     assign(ids);
     return *this;
   }
-  ~TIdGroup() { FreeData(); }
+  // Most groups hold their ids in themselves and have nothing to give back.
+  ~TIdGroup() {
+    if (!IsInline()) FreeData();
+  }
 
   size_t size() const { return m_size; }
   bool empty() const { return m_size == 0; }

@@ -79,6 +79,9 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   // The ids the records name lie in one store, which goes with the load.
   CReferenceStoreScope references;
   ScoreObjectList objects;
+  // The frame each object was read from: tag and id without a visit to
+  // objects that a large file no longer holds in the cache.
+  std::vector<TVazRecordHeader> frames;
   std::vector<ObjectId> partIds;
   m_unreadRecords.clear();
   progress.PushRange(8);
@@ -89,6 +92,8 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   const bool legacy = reader.GetVersion() < vaz::kFirstChunkFormat;
   if (legacy) {
     ok = CLegacyVazReader(reader, *this, objects, partIds).Run();
+    for (const CScoreObject* object : objects)
+      frames.push_back({.tag = object->GetTag(), .id = object->GetId()});
   } else if (reader.ReadRecordHeader(header) == VazFrameError::kNone) {
     reader.ReadIdList(partIds);
     ReadBody(reader);
@@ -96,7 +101,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
     // whatever the body reader consumed.
     if (!reader.Failed()) reader.SetPosition(header.End());
     ok = !reader.Failed() &&
-         CreateChunksFromStream(objects, reader, &CreateChunkForTag, &m_unreadRecords);
+         CreateChunksFromStream(objects, reader, &CreateChunkForTag, &m_unreadRecords, &frames);
   }
   progress.Step(1);
   if (!ok) {
@@ -112,9 +117,9 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   DeleteParts();
   std::vector<CPart*> slots(partIds.size(), nullptr);
   std::vector<CPart*> dropped;
-  for (CScoreObject* object : objects) {
-    if (object->GetTag() != tags::kPart) continue;
-    auto* part = static_cast<CPart*>(object);
+  for (size_t index = 0; index < objects.size(); ++index) {
+    if (frames[index].tag != tags::kPart) continue;
+    auto* part = static_cast<CPart*>(objects[index]);
     part->AttachToScore(this);
     bool placed = false;
     for (size_t i = 0; i < partIds.size() && !placed; ++i) {
@@ -129,22 +134,33 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
     if (part) m_parts.push_back(part);
   progress.Step(1);
 
-  LinkObjects(objects);
+  TScoreObjectMap map;
+  map.Build(objects, frames);
+  // Its memory serves the objects from here on.
+  std::vector<TVazRecordHeader>().swap(frames);
+  LinkObjects(objects, map);
   progress.Step(1);
 
-  // Every record read takes the next id, in record order.
+  // Every record read takes the next id, in record order (the list has no
+  // gaps yet), and what stands in for missing objects takes the ids after
+  // them. The ids are taken here but written in the after-load pass, which
+  // visits every object anyway: nothing before it asks for them.
   TObjectIdCounter privateCounter;
   TObjectIdCounter* counter = GetIdCounter();
-  CObjectIdAssigner assigner(counter ? *counter : privateCounter);
-  assigner.AssignFreshIds(objects);
-  // Every object gets exactly one owner; what no kept part holds is freed,
-  // and what stands in for missing objects takes ids after the others.
+  TObjectIdCounter& ids = counter ? *counter : privateCounter;
   const size_t readCount = objects.size();
+  const ObjectId firstRead = readCount ? ids.NewIds(static_cast<ObjectId>(readCount)) : 0;
+  // Every object gets exactly one owner; what no kept part holds is freed.
   SettleOwnership(objects, m_parts, dropped);
-  assigner.AssignFreshIds(ScoreObjectList(objects.begin() + static_cast<std::ptrdiff_t>(readCount),
-                                          objects.end()));
-  for (CScoreObject* object : objects)
-    if (object) object->AfterLoad();
+  const size_t madeCount = objects.size() - readCount;
+  const ObjectId firstMade = madeCount ? ids.NewIds(static_cast<ObjectId>(madeCount)) : 0;
+  for (size_t index = 0; index < objects.size(); ++index) {
+    CScoreObject* object = objects[index];
+    if (!object) continue;
+    object->SetId(index < readCount ? firstRead + static_cast<ObjectId>(index)
+                                    : firstMade + static_cast<ObjectId>(index - readCount));
+    object->AfterLoad();
+  }
   // No class asks references once the links are settled: the groups go in
   // the same pass over the objects as those that found themselves obsolete.
   for (CScoreObject*& object : objects) {

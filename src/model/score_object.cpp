@@ -4,6 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 
 void CScoreObject::WriteRecord(CVazWriter& writer) const {
@@ -45,20 +46,33 @@ bool CScoreObject::HasDistinctIds(const TIdGroup& ids) {
 }
 
 void TScoreObjectMap::Build(const ScoreObjectList& objects) {
+  Fill(objects, [&](size_t index) { return objects[index]->GetId(); });
+}
+
+void TScoreObjectMap::Build(const ScoreObjectList& objects,
+                            const std::vector<TVazRecordHeader>& frames) {
+  // A large file's objects are no longer in the cache once all are read;
+  // their frames lie together.
+  Fill(objects, [&](size_t index) { return frames[index].id; });
+}
+
+template <class IdOf>
+void TScoreObjectMap::Fill(const ScoreObjectList& objects, IdOf idOf) {
   m_byId.clear();
   m_sorted.clear();
   // A table a few times the object count stays cheap; crafted or merged ids
   // far beyond it are searched instead. The table is filled as the ids come,
-  // in one pass over objects that a large file no longer holds in the cache.
+  // in one pass.
   const uint64_t limit = 4 * uint64_t{objects.size()} + 1024;
   m_byId.assign(objects.size() + 1, nullptr);
-  for (CScoreObject* object : objects) {
+  for (size_t index = 0; index < objects.size(); ++index) {
+    CScoreObject* object = objects[index];
     if (!object) continue;
-    const ObjectId id = object->GetId();
+    const ObjectId id = idOf(index);
     if (id >= m_byId.size()) {
       if (id > limit) {
         m_byId.clear();
-        BuildSorted(objects);
+        BuildSorted(objects, idOf);
         return;
       }
       m_byId.resize(
@@ -69,10 +83,11 @@ void TScoreObjectMap::Build(const ScoreObjectList& objects) {
   }
 }
 
-void TScoreObjectMap::BuildSorted(const ScoreObjectList& objects) {
+template <class IdOf>
+void TScoreObjectMap::BuildSorted(const ScoreObjectList& objects, IdOf idOf) {
   m_sorted.reserve(objects.size());
-  for (CScoreObject* object : objects)
-    if (object) m_sorted.emplace_back(object->GetId(), object);
+  for (size_t index = 0; index < objects.size(); ++index)
+    if (objects[index]) m_sorted.emplace_back(idOf(index), objects[index]);
   // Stable: among equal ids the later object stays last, and Find takes it.
   std::stable_sort(m_sorted.begin(), m_sorted.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -99,6 +114,10 @@ void BuildIdMap(const ScoreObjectList& objects, TScoreObjectMap& map) {
 void LinkObjects(const ScoreObjectList& objects) {
   TScoreObjectMap map;
   BuildIdMap(objects, map);
+  LinkObjects(objects, map);
+}
+
+void LinkObjects(const ScoreObjectList& objects, const TScoreObjectMap& map) {
   for (CScoreObject* object : objects)
     if (object) object->LinkReferences(map);
 }

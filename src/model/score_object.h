@@ -13,7 +13,9 @@
 
 class CVazReader;
 class CVazWriter;
+struct TVazRecordHeader;
 class CScoreObject;
+class CMeasureChunk;
 class TScoreObjectMap;
 
 // A flat list of objects (not owning).
@@ -35,6 +37,10 @@ class CScoreObject : public CScoreSyncObject {
 
   // The value the chunk-delete undo step keeps to recreate the object.
   virtual int GetSubtype() const { return 0; }
+  // The object as a chunk that a measure holds; null for any other object.
+  // A measure links every chunk of a file through it, where a cast would
+  // search the class tree each time.
+  virtual CMeasureChunk* AsMeasureChunk() { return nullptr; }
 
   virtual bool IsSelected() const { return m_selected != 0; }
   virtual void Select() { m_selected = 1; }
@@ -152,13 +158,19 @@ class TScoreObjectMap {
   // Clears the map and enters every object of the list (null entries
   // skipped); a later object with the same id wins.
   void Build(const ScoreObjectList& objects);
+  // The same for objects just read, with their ids taken from the frames
+  // they were read from (one for each object), not from the objects.
+  void Build(const ScoreObjectList& objects, const std::vector<TVazRecordHeader>& frames);
   // Null for an id no object has.
   CScoreObject* Find(ObjectId id) const;
   // The object with the id; std::out_of_range when none has it.
   CScoreObject* at(ObjectId id) const;
 
  private:
-  void BuildSorted(const ScoreObjectList& objects);
+  template <class IdOf>
+  void Fill(const ScoreObjectList& objects, IdOf idOf);
+  template <class IdOf>
+  void BuildSorted(const ScoreObjectList& objects, IdOf idOf);
 
   std::vector<CScoreObject*> m_byId;
   std::vector<std::pair<ObjectId, CScoreObject*>> m_sorted;
@@ -170,6 +182,8 @@ void BuildIdMap(const ScoreObjectList& objects, TScoreObjectMap& map);
 
 // Builds the id map over the list and links every object in list order.
 void LinkObjects(const ScoreObjectList& objects);
+// Links every object of the list in list order through a map already built.
+void LinkObjects(const ScoreObjectList& objects, const TScoreObjectMap& map);
 
 // Hands out ids from the document's counter.
 class CObjectIdAssigner {

@@ -135,13 +135,6 @@ void CVazReader::ReadLogFont(LOGFONTA& f) {
   ReadStringN(f.lfFaceName, LOGFONTA::kFaceSize);
 }
 
-bool CVazReader::CheckCount(uint64_t count, size_t minBytesEach) {
-  if (minBytesEach == 0 || count <= static_cast<uint64_t>(Remaining()) / minBytesEach) return true;
-  m_failed = true;
-  m_position = GetSize();
-  return false;
-}
-
 void CVazReader::Skip(size_t n) {
   if (Take(n)) m_position += static_cast<int32_t>(n);
 }

@@ -113,8 +113,13 @@ class CVazReader {
   // Guards a stored count before anything is allocated for it: true when
   // what remains can hold `count` items of at least `minBytesEach` bytes;
   // otherwise the reader is marked failed, moves to the end and answers
-  // false.
-  bool CheckCount(uint64_t count, size_t minBytesEach);
+  // false. Inline: every list of a record asks, with a constant size.
+  bool CheckCount(uint64_t count, size_t minBytesEach) {
+    if (minBytesEach == 0 || count <= static_cast<uint64_t>(Remaining()) / minBytesEach)
+      return true;
+    Fail();
+    return false;
+  }
   // Whether the record read last (the whole buffer when none was) holds n
   // more bytes from the position: fields that later versions appended to a
   // record are read only when they are there.

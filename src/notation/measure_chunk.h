@@ -23,6 +23,7 @@ class CMeasureChunk : public CChunk {
   // A chunk deleted while still listed leaves its measure's list.
   ~CMeasureChunk() override;
 
+  CMeasureChunk* AsMeasureChunk() override { return this; }
   CMeasure* GetMeasure() const { return m_pMeasure; }
   MeasurePos GetPosition() const { return m_position; }
 

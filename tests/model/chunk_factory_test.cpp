@@ -33,6 +33,8 @@ CScoreObject* CreateTestChunk(ChunkTag tag, ObjectId id) {
 
 struct ParseResult {
   ScoreObjectList objects;
+  // The frame of each object's record.
+  std::vector<TVazRecordHeader> made;
   bool ok = false;
   int32_t position = 0, size = 0;
   ~ParseResult() { DeleteObjects(objects); }
@@ -40,7 +42,7 @@ struct ParseResult {
 
 void Parse(const std::vector<uint8_t>& bytes, ParseResult& run) {
   CVazReader r(bytes, nullptr);
-  run.ok = CreateChunksFromStream(run.objects, r, &CreateTestChunk);
+  run.ok = CreateChunksFromStream(run.objects, r, &CreateTestChunk, nullptr, &run.made);
   run.position = r.GetPosition();
   run.size = r.GetSize();
 }
@@ -72,6 +74,13 @@ TEST(ChunkFactory, FollowsRecordLengthsPastUnknownTagsAndLongBodies) {
   EXPECT_EQ(static_cast<U32Chunk*>(run.objects[0])->value, 11u);
   EXPECT_EQ(static_cast<U32Chunk*>(run.objects[1])->value, 22u);
   EXPECT_EQ(run.position, run.size);
+  // Skipped records have no frame among those of the objects.
+  ASSERT_EQ(run.made.size(), 2u);
+  EXPECT_EQ(run.made[0],
+            (TVazRecordHeader{.start = 0, .tag = MakeTag("meas"), .length = 18, .id = 5}));
+  EXPECT_EQ(run.made[1].tag, MakeTag("meas"));
+  EXPECT_EQ(run.made[1].id, 7u);
+  EXPECT_EQ(run.made[1].End(), run.size);
 }
 
 TEST(ChunkFactory, BodyReaderThatReadsTooMuchIsPutBackToItsRecordEnd) {
@@ -118,6 +127,7 @@ TEST(ChunkFactory, BrokenFramesStopTheRun) {
     Parse(c.bytes, run);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.objects.size(), c.objects);
+    EXPECT_EQ(run.made.size(), c.objects);
     EXPECT_EQ(run.position, run.size);
   }
 }

@@ -521,4 +521,38 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
   }
 }
 
+// The records read take the ids after the counter in record order, an
+// object dropped on the way keeping its number unused; what the load makes
+// to fill the gaps takes the ids after them.
+TEST_F(DamagedFile, ObjectsMadeForGapsTakeTheIdsAfterThoseRead) {
+  Part(1, {10}, {20, 21});
+  Staff(10, 1, {30, 31});
+  Bar(20, 1, 0, 77, {30});
+  Measure(30, 20, 10);
+  Measure(99, 20, 10);  // named by no one: freed
+  Bar(21, 1, 0, 0, {31});
+  Measure(31, 21, 10);
+  doc.GetIdCounter().Reset(100);
+  auto loaded = LoadBytes(doc, File({1}));
+  ASSERT_TRUE(loaded);
+  const CSystemManager& m = *loaded->GetParts()[0]->GetSystemManager();
+  ASSERT_EQ(m.GetSystemCount(), 2);
+  EXPECT_EQ(loaded->GetParts()[0]->GetId(), 101u);
+  EXPECT_EQ(m.GetStaff(0)->GetId(), 102u);
+  EXPECT_EQ(m.GetSystem(0)->GetId(), 103u);
+  EXPECT_EQ(m.GetSystem(0)->GetMeasure(0)->GetId(), 104u);
+  EXPECT_EQ(m.GetSystem(1)->GetId(), 106u);
+  EXPECT_EQ(m.GetSystem(1)->GetMeasure(0)->GetId(), 107u);
+  // Three barlines were missing: the first bar's start and both ends.
+  std::vector<ObjectId> made;
+  for (int i = 0; i < 2; ++i)
+    for (const bool start : {true, false})
+      if (const CBarlineChunk* barline = m.GetSystem(i)->GetBarline(start))
+        if (std::find(made.begin(), made.end(), barline->GetId()) == made.end())
+          made.push_back(barline->GetId());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<ObjectId>{108, 109, 110}));
+  EXPECT_EQ(doc.GetIdCounter().Last(), 110u);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/score_object.h"
+#include "model/vaz_reader.h"
 
 namespace {
 
@@ -58,6 +59,17 @@ TEST(ScoreObject, SparseIdsResolveLikeDenseOnes) {
     EXPECT_THROW(map.at(base + 0xFF), std::out_of_range);
     referrer.LinkReferences(map);
     EXPECT_EQ(referrer.linked, (std::vector<CScoreObject*>{&second, &other}));
+    // Objects just read are entered by the ids of their frames (here one
+    // above their own), one frame for each entry, gaps included.
+    std::vector<TVazRecordHeader> frames;
+    for (const ObjectId id : {base + 8, base + 1, ObjectId{0}, base + 8, base + 2})
+      frames.push_back({.id = id});
+    TScoreObjectMap framed;
+    framed.Build({&first, &other, nullptr, &second, &referrer}, frames);
+    EXPECT_EQ(framed.Find(base + 8), &second);
+    EXPECT_EQ(framed.Find(base + 1), &other);
+    EXPECT_EQ(framed.Find(base + 2), &referrer);
+    EXPECT_EQ(framed.Find(base + 7), nullptr);
   }
 }
 
