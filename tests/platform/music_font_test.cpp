@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <algorithm>
+#include <cstddef>
 #include <set>
 #include <utility>
 #include <vector>
@@ -224,6 +226,37 @@ TEST(MusicFont, SoftAccentsAreOpenWedgesPointingAwayFromTheNotes) {
     ASSERT_FALSE(middle.empty());
     EXPECT_FALSE(path.contains(QPointF((middle.front() + middle.back()) / 2, box.center().y())));
   }
+}
+
+// The pedal-down sign is the word "Ped" with its closing dot, about three
+// spaces wide and two high; the P's stem is its tallest stroke and stands
+// in the left third, and past the d only the low dot follows.
+TEST(MusicFont, ThePedalSignsTallestStrokeIsTheStemOfItsP) {
+  constexpr double kSpace = 40, kStep = 0.25;
+  QPainterPath path;
+  double advance = 0;
+  ASSERT_TRUE(nv::AddMusicGlyph(0x4B, kSpace, 0, 0, path, &advance));
+  const QRectF box = path.boundingRect();
+  EXPECT_GE(box.width(), 2.9 * kSpace);
+  EXPECT_LE(box.width(), 3.8 * kSpace);
+  EXPECT_GE(box.height(), 1.62 * kSpace);
+  EXPECT_LE(box.height(), 2.3 * kSpace);
+  // The ink of each column, in staff spaces.
+  std::vector<double> columns;
+  for (double x = box.left() + kStep / 2; x < box.right(); x += kStep) {
+    int ink = 0;
+    for (double y = box.top() + kStep / 2; y < box.bottom(); y += kStep)
+      ink += path.contains(QPointF(x, y)) ? 1 : 0;
+    columns.push_back(ink * kStep / kSpace);
+  }
+  const auto tallest = std::max_element(columns.begin(), columns.end());
+  EXPECT_LT(tallest - columns.begin(), static_cast<std::ptrdiff_t>(columns.size() / 3));
+  const auto leftThird = columns.begin() + static_cast<std::ptrdiff_t>(columns.size() / 3);
+  EXPECT_GT(*tallest, *std::max_element(leftThird, columns.end()) + 0.02);
+  // The dot: the last fifth of a space of columns holds less than half a
+  // space of ink each.
+  const size_t dot = static_cast<size_t>(0.2 * kSpace / kStep);
+  for (size_t i = columns.size() - dot; i < columns.size(); ++i) EXPECT_LT(columns[i], 0.5) << i;
 }
 
 }  // namespace

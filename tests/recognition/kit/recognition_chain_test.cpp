@@ -120,11 +120,11 @@ const TPageFloors kPageFloors[] = {
     // for.
     {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.68, 0.9, 1.0,
      1.0},
-    // Of the marks between the staves, the matchers find few of our
-    // engraving today; most grace notes fail the area test before the
-    // classifier sees them, and the jump-sign search cuts no crop of our
-    // segno and coda signs.
-    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 0,
+    // Of the marks between the staves, the matchers find every pedal sign
+    // but few of our dynamics; most grace notes fail the area test before
+    // the classifier sees them, and the jump-sign search cuts no crop of
+    // our segno and coda signs.
+    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.57, 1.0, 0.1, 0, 0,
      0.66, 1.0, 1.0},
     // The key changes a third of the way in, at a line start; the line
     // before ends with the new key and time, and the courtesy key found
@@ -148,13 +148,13 @@ const TPageFloors kPageFloors[] = {
      1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
     // Worn and turned, the marks between the staves as on the clean page.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
-     0, 0, 0, 0, 0, 0.57, 0.2, 0.1, 0, 1.0, 0.66, 1.0, 1.0},
-    // Turned the other way: every segno and coda is found, and so are pedal
-    // releases and the grace notes whose ink fills the searched area. The
+     0, 0, 0, 0, 0, 0.57, 1.0, 0.1, 0, 1.0, 0.66, 1.0, 1.0},
+    // Turned the other way: every segno, coda and pedal sign is found, and
+    // so are the grace notes whose ink fills the searched area. The
     // multi-measure rests' end strokes stop above the fourth line as read
     // at the bar's left edge; read at the strokes, both rests are found.
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
-     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.4, 0, 1.0, 1.0, 1.0, 1.0},
+     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 1.0, 0.4, 0, 1.0, 1.0, 1.0, 1.0},
     // Dotted seconds have one dot in the space between their heads, which
     // both heads take.
     {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.98},
