@@ -332,7 +332,7 @@ bool ScaleMarkedNotesOfMeasure(COperationManager& manager, CMidiMeasure& measure
   if (velocityFactor == 1.0 && durationFactor == 1.0) return true;
   // A copy: changing a duration may move events of the measure.
   std::vector<CMidiNote*> heads;
-  for (CMidiTrackEvent* event : TMidiEventList(measure.GetEvents()))
+  for (CMidiTrackEvent* event : measure.GetEvents())
     if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->IsMarked() && note->GetTieHead() == note)
       heads.push_back(note);
   for (CMidiNote* note : heads)

@@ -92,6 +92,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   const bool legacy = reader.GetVersion() < vaz::kFirstChunkFormat;
   if (legacy) {
     ok = CLegacyVazReader(reader, *this, objects, partIds).Run();
+    frames.reserve(objects.size());
     for (const CScoreObject* object : objects)
       frames.push_back({.tag = object->GetTag(), .id = object->GetId()});
   } else if (reader.ReadRecordHeader(header) == VazFrameError::kNone) {

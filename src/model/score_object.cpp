@@ -123,12 +123,6 @@ void LinkObjects(const ScoreObjectList& objects, const TScoreObjectMap& map) {
 }
 
 void CObjectIdAssigner::AssignFreshIds(const ScoreObjectList& objects) {
-  // A load numbers every object it read: the ids are taken from the shared
-  // counter at once rather than by one atomic step each.
-  ObjectId count = 0;
-  for (const CScoreObject* object : objects) count += object != nullptr;
-  if (count == 0) return;
-  ObjectId id = m_counter.NewIds(count);
   for (CScoreObject* object : objects)
-    if (object) object->SetId(id++);
+    if (object) object->SetId(NewId());
 }

@@ -590,6 +590,8 @@ void CDC::SelectClipRects(const std::vector<CRect>& parts) {
     s.clipParts.push_back(part);
   }
   s.clip = bounds;
+  // One rectangle clips as a plain rectangle, the cheaper clip.
+  if (s.clipParts.size() == 1) s.clipParts.clear();
   impl_->ApplyTransformAndClip();
 }
 

@@ -861,6 +861,12 @@ TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>
   const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
   const int32_t halfW = GetImageWidth(page) / 2, halfH = GetImageHeight(page) / 2;
   const int32_t halfW2 = GetImageWidth(result.get()) / 2, halfH2 = GetImageHeight(result.get()) / 2;
+  // Where a point of the page stands on the turned page: (column, row).
+  const auto turn = [&](int32_t x, int32_t y) {
+    const double u = x - halfW, v = y - halfH;
+    return std::make_pair(static_cast<int32_t>(std::lround(halfW2 + c * u - s * v)),
+                          static_cast<int32_t>(std::lround(halfH2 + s * u + c * v)));
+  };
   // Ties, slurs and tuplets name their chords by the x of a head's centre:
   // once turned, they name the turned head.
   std::map<std::pair<int, int32_t>, size_t> heads;
@@ -876,16 +882,11 @@ TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>
     }
     // A syllable's x is its chord's: it turns with the page too (taken at
     // the syllable's height, a few pixels from the head's own turn).
-    if (symbol.Find("x")) {
-      const double u = symbol.Number("x") - halfW, v = symbol.box.CentreY() - halfH;
-      symbol.Set("x", static_cast<int32_t>(std::lround(halfW2 + c * u - s * v)));
-    }
+    if (symbol.Find("x")) symbol.Set("x", turn(symbol.Number("x"), symbol.box.CentreY()).first);
     TBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const int32_t x : {symbol.box.left, symbol.box.right})
       for (const int32_t y : {symbol.box.top, symbol.box.bottom}) {
-        const double u = x - halfW, v = y - halfH;
-        const auto col = static_cast<int32_t>(std::lround(halfW2 + c * u - s * v));
-        const auto row = static_cast<int32_t>(std::lround(halfH2 + s * u + c * v));
+        const auto [col, row] = turn(x, y);
         box = {std::min(box.left, col), std::min(box.top, row), std::max(box.right, col),
                std::max(box.bottom, row)};
       }

@@ -225,7 +225,7 @@ void CMidiMeasure::SettleTempoEvents() {
       if (group[i]->IsGenerated()) group[i]->DetachFromMeasure(this, true);
     group.clear();
   };
-  const TMidiEventList events = m_events;
+  const std::vector<CMidiTrackEvent*> events(m_events.begin(), m_events.end());
   for (CMidiTrackEvent* event : events) {
     auto* tempo = dynamic_cast<CMidiTempo*>(event);
     if (!tempo) continue;
@@ -592,7 +592,7 @@ void CMidiMeasure::UnregisterInstruments() {
 void CMidiMeasure::MoveEventsByChannel(const std::array<CMidiTrack*, 16>& byChannel,
                                        CMidiTrack* defaultTarget) {
   if (!m_pSystem) return;
-  const TMidiEventList events = m_events;
+  const std::vector<CMidiTrackEvent*> events(m_events.begin(), m_events.end());
   for (CMidiTrackEvent* event : events) {
     if (!Contains(event) || dynamic_cast<CMidiDurationEndEvent*>(event)) continue;
     CMidiTrack* target = defaultTarget;

@@ -59,7 +59,7 @@ bool IsMadeByScore(CMidiTrackEvent& event) {
 // The MIDI measure takes what the score measure holds now: the events the
 // score made go, and the measure is filled again.
 void RegenerateMidiMeasure(CMeasure& measure, CMidiMeasure& twin) {
-  const TMidiEventList events = twin.GetEvents();
+  const std::vector<CMidiTrackEvent*> events(twin.GetEvents().begin(), twin.GetEvents().end());
   std::vector<CMidiTrackEvent*> made;
   for (CMidiTrackEvent* event : events)
     if (!event->AsDurationEnd() && IsMadeByScore(*event)) made.push_back(event);

@@ -389,7 +389,8 @@ int CAccidentalMatcher::ScoreStrokes(const TShortRect& box, int y, int e, int v,
   if (natural) return points;
   // The vertical strokes through the middle row.
   {
-    const std::vector<int16_t> runs = JoinedRunProfile(box.left, box.right, y, 4, h / 8);
+    const std::vector<int16_t> runs =
+        JoinedRunProfile(box.left, box.right, y, kSharpStrokeGap, h / 8);
     const int Lj = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
     if (Lj >= h / 4) {
       ++points;
@@ -531,7 +532,8 @@ int CAccidentalMatcher::ScoreFlatShape(const TShortRect& box, TShortRect* entry,
   }
   // 6. The strokes through the middle row.
   {
-    const std::vector<int16_t> runs = JoinedRunProfile(box.left, box.right, y, 3, h / 8);
+    const std::vector<int16_t> runs =
+        JoinedRunProfile(box.left, box.right, y, kFlatStrokeGap, h / 8);
     const int Lj = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
     if (Lj >= h / 4) {
       ++points;

@@ -53,6 +53,10 @@ class CAccidentalMatcher {
   // when that end lies within `reach` of y.
   std::vector<int16_t> JoinedRunProfile(int left, int right, int y, int gap, int reach) const;
   std::vector<int16_t> RunProfile(int left, int right, int y) const;
+  // The gaps a sharp's or natural's and a flat's strokes are joined across;
+  // the search at noteheads measures its strokes as the grading does.
+  static constexpr int kSharpStrokeGap = 4;
+  static constexpr int kFlatStrokeGap = 3;
 
  private:
   struct TLines {

@@ -17,9 +17,6 @@ namespace {
 constexpr int kAccLeastSharpScore = 150;
 // The position code of the bottom staff line.
 constexpr int kAccBottomLineCode = 128;
-// The gaps the sharp's and the flat's joined stroke runs reach across.
-constexpr int kAccSharpRunGap = 4;
-constexpr int kAccFlatRunGap = 3;
 // A chord settles in a few passes; this many end any.
 constexpr int kAccMostPasses = 64;
 
@@ -238,7 +235,7 @@ int CNoteAccidentals::TestSharpOrNatural(const THead& head, TCandidate* out) con
   // pieces only cross the row, never makes a stroke.
   const CAccidentalMatcher matcher(m_image, m_stave);
   const std::vector<int16_t> runs =
-      matcher.JoinedRunProfile(newLeft, newRight, y, kAccSharpRunGap, H / 8);
+      matcher.JoinedRunProfile(newLeft, newRight, y, CAccidentalMatcher::kSharpStrokeGap, H / 8);
   const int n = static_cast<int>(runs.size());
   int V = 0;
   for (const int16_t run : runs) V = std::max<int>(V, run);
@@ -310,7 +307,8 @@ int CNoteAccidentals::TestFlat(const THead& head, TCandidate* out) const {
   // the bowl's closing side, the staff line above it and the stroke of a
   // sign standing over the flat into one tall second stem.
   const CAccidentalMatcher matcher(m_image, m_stave);
-  const std::vector<int16_t> runs = matcher.JoinedRunProfile(wl, wr, y, kAccFlatRunGap, H / 8);
+  const std::vector<int16_t> runs =
+      matcher.JoinedRunProfile(wl, wr, y, CAccidentalMatcher::kFlatStrokeGap, H / 8);
   const int V = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
   if (V < H / 4 || V > 3 * H / 4) return 0;
   for (size_t i = runs.size() / 2; i < runs.size(); ++i)

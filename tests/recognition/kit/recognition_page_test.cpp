@@ -297,7 +297,8 @@ void ExpectArcsAsTheEditorMakesThem(CScore& score) {
               if (const CTieChunkData* tie = note->GetTieOut()) {
                 ++ties;
                 above += !tie->IsBelow();
-                EXPECT_EQ(tie->IsBelow(), note->GetStep() <= 0x8004) << "tie " << tie->GetId();
+                EXPECT_EQ(tie->IsBelow(), note->GetStep() <= test::kCorpusMiddleLineStep)
+                    << "tie " << tie->GetId();
               }
   EXPECT_GT(ties, 5);
   EXPECT_GT(above, 0);

@@ -67,6 +67,15 @@ struct TBilevelTestPage {
     for (int line = 0; line < recognition::kStaffLines; ++line)
       Fill(stave.left, stave.First().y[line], stave.right, stave.First().y[line] + thickness);
   }
+  // Rows of '#' (ink) and other characters (paper), the first at (left, top).
+  void DrawArt(const char* const* rows, size_t count, int left, int top) {
+    for (size_t r = 0; r < count; ++r)
+      for (int x = 0; rows[r][x] != 0; ++x)
+        if (rows[r][x] == '#') {
+          const int y = top + static_cast<int>(r);
+          Fill(left + x, y, left + x + 1, y + 1);
+        }
+  }
   bool Encode() { return image.EncodeRuns(info, bits.data()); }
 };
 

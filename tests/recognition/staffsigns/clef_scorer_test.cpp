@@ -420,13 +420,8 @@ TEST(ClefScorer, AStemDownChordIsNoTrebleClefChange) {
   constexpr int kLeft = 20, kTop = 20, kBoxTop = 19, kBoxBottom = 95;
   for (const Case& c : cases) {
     test::TBilevelTestPage page(100, 160);
-    for (size_t r = 0; r < c.rowCount; ++r)
-      for (int x = 0; c.rows[r][x] != 0; ++x)
-        if (c.rows[r][x] == '#') {
-          const int y = kTop + static_cast<int>(r);
-          page.Fill(kLeft + x, y, kLeft + x + 1, y + 1);
-        }
-    ASSERT_TRUE(page.image.EncodeRuns(page.info, page.bits.data())) << c.what;
+    page.DrawArt(c.rows, c.rowCount, kLeft, kTop);
+    ASSERT_TRUE(page.Encode()) << c.what;
     TShortRect box;
     box.Set(kLeft + c.left, kTop + kBoxTop, kLeft + c.right, kTop + kBoxBottom);
     const double score = CClefScorer(page.image).ScoreTrebleClef(&box, c.mode);

@@ -159,10 +159,9 @@ TEST(DigitClassifier, AFourIsReadUnderTheStepOfATurnedStaffLine) {
   };
   for (const auto& c : cases) {
     test::TBilevelTestPage page(60, 70);
-    for (int r = c.firstRow; r < kRows; ++r)
-      for (int x = 0; kTurnedFour[r][x] != 0; ++x)
-        if (kTurnedFour[r][x] == '#') page.Fill(kLeft + x, kTop + r, kLeft + x + 1, kTop + r + 1);
-    ASSERT_TRUE(page.image.EncodeRuns(page.info, page.bits.data()));
+    page.DrawArt(kTurnedFour + c.firstRow, static_cast<size_t>(kRows - c.firstRow), kLeft,
+                 kTop + c.firstRow);
+    ASSERT_TRUE(page.Encode());
     TShortRect box;
     const int width = static_cast<int>(std::strlen(kTurnedFour[0]));
     box.Set(kLeft, kTop + c.firstRow, kLeft + width, kTop + kRows);
@@ -218,10 +217,8 @@ constexpr const char* kTurnedFive[] = {
 TEST(DigitClassifier, AFiveWhoseBowlOpensAtTheTopOfTheLowerHalfIsNoSix) {
   constexpr int kLeft = 10, kTop = 10, kRows = static_cast<int>(std::size(kTurnedFive));
   test::TBilevelTestPage page(60, 70);
-  for (int r = 0; r < kRows; ++r)
-    for (int x = 0; kTurnedFive[r][x] != 0; ++x)
-      if (kTurnedFive[r][x] == '#') page.Fill(kLeft + x, kTop + r, kLeft + x + 1, kTop + r + 1);
-  ASSERT_TRUE(page.image.EncodeRuns(page.info, page.bits.data()));
+  page.DrawArt(kTurnedFive, std::size(kTurnedFive), kLeft, kTop);
+  ASSERT_TRUE(page.Encode());
   TShortRect box;
   box.Set(kLeft, kTop, kLeft + static_cast<int>(std::strlen(kTurnedFive[0])), kTop + kRows);
   const CDigitClassifier digits(page.image, 4);
