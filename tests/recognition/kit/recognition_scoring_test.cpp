@@ -229,8 +229,7 @@ class RecognisedScoreStaves : public test::ScoreTest {
     }
   }
   // Where the ossias of the score's one staff stand.
-  std::vector<int32_t> OssiasOfTheOnlyStaff() {
-    const std::vector<TScoreStaff> result = ResultStaves(score());
+  static std::vector<int32_t> OssiasOfTheOnlyStaff(const std::vector<TScoreStaff>& result) {
     EXPECT_EQ(result.size(), 1u);
     std::vector<int32_t> found;
     if (result.size() != 1) return found;
@@ -253,18 +252,14 @@ TEST_F(RecognisedScoreStaves, MarksStandAtTheirShareOfTheBar) {
   } marks[] = {{tags::kDynamic, 8, 0x2000, 64000, 0, 450},
                {tags::kPedal, 1, 0x4000, 9000, 0, 1700},
                {tags::kDynamic, 4, 0x4000, 10000, 2000, 2800}};
+  PlaceStaffOnALine(bars, 0, 3, 1000);
   for (int bar = 0; bar < 3; ++bar) {
     const auto& mark = marks[bar];
     CSystem& system = *bars.GetSystem(bar);
     system.SetWidth(mark.width);
     system.SetContentOffset(mark.content);
-    CMeasure& measure = *system.GetMeasure(0);
-    measure.SetShown(true);
-    CRecogRect rect;
-    rect.Assign(0, 200 + 1000 * bar, 300, 1200 + 1000 * bar, 380);
-    measure.SetRecogRect(rect);
-    direct.Apply(new COpSimpleMeasureChunkIns(&measure, mark.tag, mark.kind, direct.NewObjectId(),
-                                              mark.position));
+    direct.Apply(new COpSimpleMeasureChunkIns(system.GetMeasure(0), mark.tag, mark.kind,
+                                              direct.NewObjectId(), mark.position));
   }
   const std::vector<TScoreStaff> staves = ResultStaves(score());
   ASSERT_EQ(staves.size(), 1u);
@@ -290,7 +285,7 @@ TEST_F(RecognisedScoreStaves, AnOssiaCountsOnTheStaffItStandsOver) {
   CMeasure* ossia = bars.GetSystem(1)->GetMeasure(0);
   ASSERT_NE(CreateOssiaWithUndo(direct, ossia, 0, ossia, kMeasureEnd), nullptr);
   const std::vector<TScoreStaff> result = ResultStaves(score());
-  EXPECT_EQ(OssiasOfTheOnlyStaff(), std::vector<int32_t>{1200});
+  EXPECT_EQ(OssiasOfTheOnlyStaff(result), std::vector<int32_t>{1200});
 
   const std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {1300, 200, 2100, 260}, {}},
                                         {kOssiaClass, 1, 1, {1300, 200, 2100, 260}, {}},
@@ -319,7 +314,7 @@ TEST_F(RecognisedScoreStaves, OssiasOverOneStaffOfALineCountOnce) {
     ossia->SetShown(true);
     ASSERT_NE(CreateOssiaWithUndo(direct, ossia, 0, ossia, kMeasureEnd), nullptr);
   }
-  EXPECT_EQ(OssiasOfTheOnlyStaff(), std::vector<int32_t>{200});
+  EXPECT_EQ(OssiasOfTheOnlyStaff(ResultStaves(score())), std::vector<int32_t>{200});
 }
 
 // A beamed group is right when a group of as many stems spans the same
