@@ -22,6 +22,16 @@ TGraceLines GraceLinesAt(const CLocStaveParams& params, int x) {
   return lines;
 }
 
+// Whether the black run [start, end) of a column is one of the staff
+// lines there and nothing more: no longer than a line's weight and a row,
+// and within a weight of the line's row.
+bool IsStaffLineRun(const TGraceLines& lines, int start, int end, int weight) {
+  if (weight <= 0 || end - start > weight + 1) return false;
+  for (int n = 1; n <= 5; ++n)
+    if (start <= lines.v[n] + weight && end > lines.v[n] - weight) return true;
+  return false;
+}
+
 }  // namespace
 
 CGraceNoteSearch::CGraceNoteSearch(const CRunImage& image, const CLocStaveParams& params,
@@ -66,21 +76,30 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
   area.bottom = std::min(area.bottom, m_image.Height() - 1);
   if (area.right < area.left || area.bottom < area.top || g <= 0) return false;
   // The ink of the area's columns; a stroke reaching above the area pulls
-  // its top up while the area is not yet very tall.
+  // its top up while the area is not yet very tall. The five staff lines
+  // cross every area and are no part of a grace note: counted in, the
+  // stave's line weight would decide, heavy lines filling an empty area
+  // and thin ones leaving a grace note short. A run that is a staff line's
+  // alone is left out, and the rest must fill the square of a grace head,
+  // half a hollow head wide.
+  const int weight = m_params.GetStave() ? (m_params.GetStave()->lineInk + 4) / 5 : 0;
   int64_t ink = 0;
   for (int x = area.left; x <= area.right; ++x) {
+    const TGraceLines lines = GraceLinesAt(m_params, x);
     for (int y = area.top; y <= area.bottom;) {
       int start = y, end = y;
       const bool white = m_image.GetColumnRunAt(x, &start, &end);
       if (end <= y) break;
       if (!white) {
         if (start < area.top && area.bottom - area.top < 8 * g) area.top = start;
-        ink += std::min(end, area.bottom + 1) - std::max(start, area.top);
+        if (!IsStaffLineRun(lines, start, end, weight))
+          ink += std::min(end, area.bottom + 1) - std::max(start, area.top);
       }
       y = end;
     }
   }
-  if (ink < static_cast<int64_t>(wH) * wH) return false;
+  const int64_t head = wH / 2;
+  if (ink < head * head) return false;
   const TRunProfile profile = ColumnProfileOf(m_image, area.left, area.top, area.right + 1, area.bottom + 1);
   if (profile.values.empty() || profile.max < 1.6 * g) return false;
   const auto tallest = std::find(profile.values.begin(), profile.values.end(), profile.max);

@@ -13,18 +13,19 @@
 namespace nv {
 namespace {
 
-// One level stave, lines 2 rows thick and 20 apart from y = 100; the chord
-// stands at x = 200, a grace note's stroke 3 wide at x = 185 from `top`
-// down to 150 with a head 14 x 12 at its foot.
+// One level stave, lines 2 rows thick (or as asked) and 20 apart from
+// y = 100, hollow heads 20 wide; the chord stands at x = 200, a grace
+// note's stroke 3 wide at x = 185 from `top` down to 150 with a head
+// 14 x 12 at its foot.
 struct TGracePage : test::TBilevelTestPage {
   static constexpr int kTop = 100, kGap = 20;
   TStaveTable table;
   CLocStaveParams params;
 
-  TGracePage() : TBilevelTestPage(400, 300) {
+  explicit TGracePage(int lineRows = 2) : TBilevelTestPage(400, 300) {
     table.count = 1;
-    table.records[0] = test::LevelStave(2, 10, 390, kTop, kGap, 10);
-    DrawStave(table.records[0], 2);
+    table.records[0] = test::LevelStave(2, 10, 390, kTop, kGap, 5 * lineRows);
+    DrawStave(table.records[0], lineRows);
     params.Init(&table.records[0], &info, 18, 20, false);
   }
   void DrawGrace(int top) {
@@ -66,6 +67,38 @@ TEST(GraceNoteSearch, TheAreaTestKeepsAShortStrokeWithItsHead) {
     EXPECT_EQ(area.top, c.strokeTop);
     EXPECT_GE(area.bottom, 156);
     EXPECT_EQ(position, 131);  // the space between the second and third lines from the bottom
+  }
+}
+
+// The area's ink is weighed without the staff lines crossing it: a small
+// grace note on thin lines holds less than a hollow head's square with
+// them, and a lone stroke on heavy lines more.
+TEST(GraceNoteSearch, TheAreaTestWeighsTheInkBesideTheStaffLines) {
+  struct Case {
+    const char* what;
+    int lineRows;
+    bool stroke, head;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a small grace note on thin lines", 2, true, true, true},
+      {"a small grace note on heavy lines", 4, true, true, true},
+      {"a lone stroke on heavy lines", 4, true, false, false},
+      {"heavy lines alone", 4, false, false, false},
+  };
+  for (const Case& c : cases) {
+    TGracePage page(c.lineRows);
+    // A stroke 2 wide and 38 long with a head 10 x 7 at its foot: about
+    // 130 pixels of its own, above the 100 of a head half as wide as a
+    // hollow one.
+    if (c.stroke) page.Fill(186, 112, 188, 150);
+    if (c.head) page.Fill(180, 146, 190, 153);
+    ASSERT_TRUE(page.Encode());
+    const auto always = [](const CImage&, const CRect&) { return '1'; };
+    CGraceNoteSearch search(page.image, page.params, always);
+    CRect area;
+    int position = 0;
+    EXPECT_EQ(search.FindGraceNote(page.Chord(), area, position), c.accepted ? 1 : 0) << c.what;
   }
 }
 
