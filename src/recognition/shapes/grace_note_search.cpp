@@ -116,6 +116,7 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
     }
     y = end;
   }
+  FollowStroke(x, bestStart, bestEnd, area);
   const int length = bestEnd - bestStart;
   if (length > 3.1 * g || length < 1.5 * g) return false;
   TShortRect narrow;
@@ -124,6 +125,34 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
   if (narrow.Height() > 3.5 * g) return false;
   area = CRect(narrow.left, narrow.top, narrow.right, narrow.bottom);
   return true;
+}
+
+void CGraceNoteSearch::FollowStroke(int x, int& start, int& end, const CRect& area) const {
+  const auto blackAt = [this](int column, int y, int& runStart, int& runEnd) {
+    if (column < 0 || column >= m_image.Width()) return false;
+    runStart = runEnd = y;
+    return !m_image.GetColumnRunAt(column, &runStart, &runEnd) && runEnd > y;
+  };
+  for (int column = x; end <= area.bottom;) {
+    int s = 0, e = 0;
+    if (blackAt(column - 1, end, s, e))
+      --column;
+    else if (blackAt(column + 1, end, s, e))
+      ++column;
+    else
+      break;
+    end = std::min(e, area.bottom + 1);
+  }
+  for (int column = x; start > area.top;) {
+    int s = 0, e = 0;
+    if (blackAt(column - 1, start - 1, s, e))
+      --column;
+    else if (blackAt(column + 1, start - 1, s, e))
+      ++column;
+    else
+      break;
+    start = std::max(s, area.top);
+  }
 }
 
 int CGraceNoteSearch::PositionCodeAt(const CRect& rect) const {

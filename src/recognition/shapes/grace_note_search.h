@@ -31,6 +31,11 @@ class CGraceNoteSearch {
   int PositionCodeAt(const CRect& rect) const;
 
  private:
+  // A thin stroke on a turned page steps a column aside along its length:
+  // the run [start, end) of column x goes on in a neighbouring column where
+  // it ends, up and down, within the area's rows.
+  void FollowStroke(int x, int& start, int& end, const CRect& area) const;
+
   const CRunImage& m_image;
   const CLocStaveParams& m_params;
   TGraceCropClassifier m_classify;

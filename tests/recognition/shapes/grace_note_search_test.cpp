@@ -102,6 +102,33 @@ TEST(GraceNoteSearch, TheAreaTestWeighsTheInkBesideTheStaffLines) {
   }
 }
 
+// On a turned page a thin stroke steps a column aside along its length;
+// it is measured whole, up and down from the tallest column.
+TEST(GraceNoteSearch, AStrokeSteppingAColumnAsideIsFollowedWhole) {
+  struct Case {
+    const char* what;
+    int top, step, bottom;  // rows of the upper and lower pieces
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"two gaps in two pieces", 110, 132, 150, true},
+      {"3.5 gaps in two pieces", 80, 122, 150, false},
+  };
+  for (const Case& c : cases) {
+    TGracePage page;
+    page.Fill(188, c.top, 189, c.step);
+    page.Fill(187, c.step, 188, c.bottom);
+    page.Fill(176, 146, 188, 158);
+    ASSERT_TRUE(page.Encode());
+    const auto always = [](const CImage&, const CRect&) { return '1'; };
+    CGraceNoteSearch search(page.image, page.params, always);
+    CRect area;
+    int position = 0;
+    EXPECT_EQ(search.FindGraceNote(page.Chord(), area, position), c.accepted ? 1 : 0) << c.what;
+    if (c.accepted) EXPECT_EQ(area.top, c.top) << c.what;
+  }
+}
+
 TEST(GraceNoteSearch, OnlyClassesOneAndTwoAreGraceNotes) {
   const std::pair<char, int> answers[] = {{'1', 1}, {'2', 1}, {'0', 0}, {' ', 0}};
   for (const auto& [givenAnswer, found] : answers) {
