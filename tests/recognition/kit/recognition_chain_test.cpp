@@ -180,6 +180,10 @@ const TPageFloors kPageFloors[] = {
      1.0, 0.93},
     {"grand-staff-marks", "--degrade 3 --seed 3 --rotate 2", 12, 65, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0,
      0.94},
+    // Grace notes without ledger lines: beside the thin staff lines their
+    // own ink fills a grace head's square, and the classifier sees them.
+    {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98,
+     1.0, 1.0, 0.97, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.8},
 };
 
 // One test per row, so that the shards share the pages.

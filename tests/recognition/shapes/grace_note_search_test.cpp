@@ -37,6 +37,13 @@ struct TGracePage : test::TBilevelTestPage {
     stem.chordRect = CRect(200, 140, 226, 160);
     return stem;
   }
+  // The search before the chord on the drawn page, every crop taken for a
+  // grace note: 1 with its area and position when one was found.
+  int FindAnyGrace(CRect& area, int& position) {
+    if (!Encode()) return -1;
+    CGraceNoteSearch search(image, params, [](const CImage&, const CRect&) { return '1'; });
+    return search.FindGraceNote(Chord(), area, position);
+  }
 };
 
 TEST(GraceNoteSearch, TheAreaTestKeepsAShortStrokeWithItsHead) {
@@ -54,11 +61,9 @@ TEST(GraceNoteSearch, TheAreaTestKeepsAShortStrokeWithItsHead) {
   for (const Case& c : cases) {
     TGracePage page;
     if (c.strokeTop) page.DrawGrace(c.strokeTop);
-    ASSERT_TRUE(page.Encode());
-    CGraceNoteSearch search(page.image, page.params, [](const CImage&, const CRect&) { return '1'; });
     CRect area;
     int position = 0;
-    EXPECT_EQ(search.FindGraceNote(page.Chord(), area, position), c.accepted ? 1 : 0) << c.what;
+    EXPECT_EQ(page.FindAnyGrace(area, position), c.accepted ? 1 : 0) << c.what;
     if (!c.accepted) continue;
     // The stroke's column, a head width wide, from the stroke's top to the
     // head's foot.
@@ -93,12 +98,9 @@ TEST(GraceNoteSearch, TheAreaTestWeighsTheInkBesideTheStaffLines) {
     // hollow one.
     if (c.stroke) page.Fill(186, 112, 188, 150);
     if (c.head) page.Fill(180, 146, 190, 153);
-    ASSERT_TRUE(page.Encode());
-    const auto always = [](const CImage&, const CRect&) { return '1'; };
-    CGraceNoteSearch search(page.image, page.params, always);
     CRect area;
     int position = 0;
-    EXPECT_EQ(search.FindGraceNote(page.Chord(), area, position), c.accepted ? 1 : 0) << c.what;
+    EXPECT_EQ(page.FindAnyGrace(area, position), c.accepted ? 1 : 0) << c.what;
   }
 }
 
@@ -119,12 +121,9 @@ TEST(GraceNoteSearch, AStrokeSteppingAColumnAsideIsFollowedWhole) {
     page.Fill(188, c.top, 189, c.step);
     page.Fill(187, c.step, 188, c.bottom);
     page.Fill(176, 146, 188, 158);
-    ASSERT_TRUE(page.Encode());
-    const auto always = [](const CImage&, const CRect&) { return '1'; };
-    CGraceNoteSearch search(page.image, page.params, always);
     CRect area;
     int position = 0;
-    EXPECT_EQ(search.FindGraceNote(page.Chord(), area, position), c.accepted ? 1 : 0) << c.what;
+    EXPECT_EQ(page.FindAnyGrace(area, position), c.accepted ? 1 : 0) << c.what;
     if (c.accepted) EXPECT_EQ(area.top, c.top) << c.what;
   }
 }
