@@ -1,6 +1,7 @@
 #include "recognition/shapes/grace_note_search.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_params.h"
@@ -133,25 +134,27 @@ void CGraceNoteSearch::FollowStroke(int x, int& start, int& end, const CRect& ar
     runStart = runEnd = y;
     return !m_image.GetColumnRunAt(column, &runStart, &runEnd) && runEnd > y;
   };
-  for (int column = x; end <= area.bottom;) {
-    int s = 0, e = 0;
-    if (blackAt(column - 1, end, s, e))
-      --column;
-    else if (blackAt(column + 1, end, s, e))
-      ++column;
-    else
-      break;
-    end = std::min(e, area.bottom + 1);
-  }
+  // A turned stroke keeps within an eighth of a gap of its column (two
+  // columns over three gaps at 2 degrees); a wave swings further aside.
+  const int reach = std::max(1, m_params.GetLineGap() / 8);
+  const auto step = [&](int column, int y, int& s, int& e) {
+    for (const int side : {-1, 1})
+      if (std::abs(column + side - x) <= reach && blackAt(column + side, y, s, e)) return side;
+    return 0;
+  };
   for (int column = x; start > area.top;) {
     int s = 0, e = 0;
-    if (blackAt(column - 1, start - 1, s, e))
-      --column;
-    else if (blackAt(column + 1, start - 1, s, e))
-      ++column;
-    else
-      break;
+    const int side = step(column, start - 1, s, e);
+    if (side == 0) break;
+    column += side;
     start = std::max(s, area.top);
+  }
+  for (int column = x; end <= area.bottom;) {
+    int s = 0, e = 0;
+    const int side = step(column, end, s, e);
+    if (side == 0) break;
+    column += side;
+    end = std::min(e, area.bottom + 1);
   }
 }
 

@@ -33,7 +33,8 @@ class CGraceNoteSearch {
  private:
   // A thin stroke on a turned page steps a column aside along its length:
   // the run [start, end) of column x goes on in a neighbouring column where
-  // it ends, up and down, within the area's rows.
+  // it ends, up and down within the area's rows, as far as a turned stroke
+  // strays from its column.
   void FollowStroke(int x, int& start, int& end, const CRect& area) const;
 
   const CRunImage& m_image;

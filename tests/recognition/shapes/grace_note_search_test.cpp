@@ -105,7 +105,8 @@ TEST(GraceNoteSearch, TheAreaTestWeighsTheInkBesideTheStaffLines) {
 }
 
 // On a turned page a thin stroke steps a column aside along its length;
-// it is measured whole, up and down from the tallest column.
+// it is measured whole, up and down from the tallest column, as far as a
+// turned stroke strays from it.
 TEST(GraceNoteSearch, AStrokeSteppingAColumnAsideIsFollowedWhole) {
   struct Case {
     const char* what;
@@ -126,6 +127,18 @@ TEST(GraceNoteSearch, AStrokeSteppingAColumnAsideIsFollowedWhole) {
     EXPECT_EQ(page.FindAnyGrace(area, position), c.accepted ? 1 : 0) << c.what;
     if (c.accepted) EXPECT_EQ(area.top, c.top) << c.what;
   }
+  // A wave swinging further aside than a turned stroke does (an eighth of
+  // a gap) is followed no further: here up to row 110, not 90.
+  TGracePage page;
+  page.Fill(190, 90, 191, 110);
+  page.Fill(189, 110, 190, 118);
+  page.Fill(188, 118, 189, 126);
+  page.Fill(187, 126, 188, 150);
+  page.Fill(176, 146, 188, 158);
+  CRect area;
+  int position = 0;
+  ASSERT_EQ(page.FindAnyGrace(area, position), 1);
+  EXPECT_EQ(area.top, 110);
 }
 
 TEST(GraceNoteSearch, OnlyClassesOneAndTwoAreGraceNotes) {
