@@ -334,7 +334,7 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
         {"lyric", 0.81, 0.81},
         {"word", 1.0, 1.0},
         {"chordname", 0.4, 0.8},
-        {"frame", 0.4, 1.0}}},
+        {"frame", 0.8, 1.0}}},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
