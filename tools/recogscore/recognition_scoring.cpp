@@ -257,6 +257,14 @@ void AddSpanner(TScoreStaff& staff, const CMeasure* measure, const CLongChunkDat
   }
 }
 
+// A chord name as the chord record can hold it: the record's only value for
+// a suspended fourth is "sus", so a name printed "Gsus4" is read, and drawn
+// again, as Gsus; both sides are compared in that form.
+std::string ChordNameValue(std::string name) {
+  if (const size_t at = name.find("sus4"); at != std::string::npos) name.erase(at + 3, 1);
+  return name;
+}
+
 // Texts, tempo words, chord names and diagrams of a recognised measure.
 void AddTextsAndChords(TScoreStaff& staff, const CMeasure* measure, const CMeasureChunk& chunk) {
   const int32_t x = PlacedX(CRecogRect{}, chunk.GetPosition(), measure);
@@ -270,8 +278,8 @@ void AddTextsAndChords(TScoreStaff& staff, const CMeasure* measure, const CMeasu
   } else if (const auto* chord = dynamic_cast<const CGuitarChordChunk*>(&chunk)) {
     const CGuitarChunkData& record = chord->GetChord();
     if (record.root != 0)
-      staff.symbols.push_back(
-          {TScoreClass::kChordName, x, 0, 0, false, FormatChordLabel(record, false)});
+      staff.symbols.push_back({TScoreClass::kChordName, x, 0, 0, false,
+                               ChordNameValue(FormatChordLabel(record, false))});
     if (record.GetStringCount() > 0 &&
         std::any_of(std::begin(record.strings), std::end(record.strings),
                     [](uint16_t value) { return value != 0; }))
@@ -508,7 +516,7 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
            Text(s, "text")});
     } else if (s.kind == kChordNameClass)
       staff->second.symbols.push_back(
-          {TScoreClass::kChordName, s.box.CentreX(), 0, 0, false, Text(s, "name")});
+          {TScoreClass::kChordName, s.box.CentreX(), 0, 0, false, ChordNameValue(Text(s, "name"))});
     else if (s.kind == kFrameClass)
       staff->second.symbols.push_back(
           {TScoreClass::kFrame, s.box.CentreX(), 0, 0, false, Text(s, "marks")});

@@ -21,7 +21,8 @@
 // notes, multi-measure rests) pair with one of the same kind within four
 // staff spaces: the score keeps their place in the bar, not on the page;
 // so do musical words (of the same category and kind), chord names (the
-// same name) and chord diagrams (the same dots and barre on as many strings). A
+// same name, a printed "sus4" taken as the record's "sus") and chord
+// diagrams (the same dots and barre on as many strings). A
 // syllable is right at the same chord, in the same verse, with the same
 // text and what follows it (hyphen, extender or space). Texts count by
 // characters: the texts of a staff pair in order along it, and each pair

@@ -47,6 +47,24 @@ TGridLine BlackRowRunAt(const CRunImage& image, int x, int y) {
   return {start, end};
 }
 
+// The columns of `rect` that are black in row y, in row y + 1 or in both.
+int BlackColumnsOfTwoRows(const CRunImage& image, const TShortRect& rect, int y) {
+  std::vector<bool> black(static_cast<size_t>(std::max(0, rect.Width())), false);
+  for (int row = y; row <= y + 1; ++row)
+    for (int x = rect.left; x < rect.right;) {
+      const TGridLine run = BlackRowRunAt(image, x, row);
+      if (run.end <= x) {
+        ++x;
+        continue;
+      }
+      for (int c = std::max(run.start, static_cast<int>(rect.left));
+           c < std::min(run.end, static_cast<int>(rect.right)); ++c)
+        black[static_cast<size_t>(c - rect.left)] = true;
+      x = run.end;
+    }
+  return static_cast<int>(std::count(black.begin(), black.end(), true));
+}
+
 int NonDeletedAfter(const std::vector<TFrameLine>& list, int i) {
   for (++i; i < static_cast<int>(list.size()) && list[static_cast<size_t>(i)].deleted; ++i) {
   }
@@ -327,12 +345,22 @@ std::vector<TGridLine> CGuitarFrameSearch::FindFretLines(const TShortRect& frame
   };
   const int T = std::max(w - w / 8 - w / 4, rows.mean + (rows.max - rows.mean) / 4);
   std::vector<TGridLine> lines;
+  // A fret line a pixel thick on a turned page steps a row on its way
+  // across the frame, and neither row holds enough of it to reach T. Two
+  // such rows whose ink together covers T columns are that line; rows of
+  // dots lie over the same columns in both rows and stay below it.
+  const auto steppedLine = [&](int y) {
+    return y + 1 < count && at(y) < T && at(y + 1) < T && at(y) + at(y + 1) >= T &&
+           BlackColumnsOfTwoRows(m_engine.RunImage(), frame, frame.top + y) >= T;
+  };
   for (int y = 0; y < count && static_cast<int>(lines.size()) < kMostFrameLines;) {
-    if (at(y) < T) {
+    int start = y, end = y;
+    if (steppedLine(y)) {
+      end = y + 2;
+    } else if (at(y) < T) {
       ++y;
       continue;
     }
-    int start = y, end = y;
     while (end < count && at(end) >= T) ++end;
     if (lines.empty()) {
       // The first line (a nut) may dip below the threshold within 2u rows.

@@ -321,16 +321,15 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
     const char* wear;
     std::vector<TClassFloor> floors;
   } pages[] = {
-      // The l of "legato" joins the chord names' line; Gsus4 reads as
-      // Gsus, its 4 passed over; extenders two pixel rows high are not
-      // read, and a short syllable centred on its head's left edge finds
-      // no chord.
+      // The l of "legato" joins the chord names' line; extenders two pixel
+      // rows high are not read, and a short syllable centred on its head's
+      // left edge finds no chord.
       {"",
        {{"note", 1.0, 1.0},
         {"text", 0.98, 0.98},
         {"lyric", 0.92, 0.93},
         {"word", 1.0, 1.0},
-        {"chordname", 0.8, 0.8},
+        {"chordname", 1.0, 1.0},
         {"frame", 1.0, 1.0}}},
       // Worn, "Dmin7" reads as "Dm n7" and is placed as text.
       {"--degrade 1 --seed 1 --rotate 0.5",
@@ -339,7 +338,7 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
         {"lyric", 0.81, 0.81},
         {"word", 1.0, 1.0},
         {"chordname", 0.4, 0.8},
-        {"frame", 0.4, 1.0}}},
+        {"frame", 0.8, 1.0}}},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);

@@ -443,6 +443,8 @@ TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
       {kWordClass, 1, 1, {1000, 200, 1100, 230}, {{"category", "2"}, {"code", "1"}}},
       {kChordNameClass, 1, 1, {280, 240, 320, 270}, {{"name", "Am7"}}},
       {kChordNameClass, 1, 1, {880, 240, 920, 270}, {{"name", "F/A"}}},
+      {kChordNameClass, 1, 1, {1180, 240, 1220, 270}, {{"name", "Gsus4"}}},
+      {kChordNameClass, 1, 1, {1480, 240, 1520, 270}, {{"name", "Csus4/G"}}},
       {kFrameClass,
        1,
        1,
@@ -461,13 +463,15 @@ TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
       {TScoreClass::kWord, 1000, WordValue(kWordAccelerando, 1)},         // another category
       {TScoreClass::kChordName, 300, 0, 0, false, "Am7"},                 // right
       {TScoreClass::kChordName, 900, 0, 0, false, "F"},                   // its bass lost
+      {TScoreClass::kChordName, 1200, 0, 0, false, "Gsus"},  // the record's suspended fourth
+      {TScoreClass::kChordName, 1500, 0, 0, false, "C/G"},   // its suspension lost
       {TScoreClass::kFrame, 1400, 0, 0, false, "3,2,0,0,0,3"},      // right
       {TScoreClass::kFrame, 1700, 0, 0, false, "0,2,3,0"}};             // its barre lost
   const TScoreReport report = ScoreStaves(staves, {found});
   const TExpectedFigures expected = {
       {TScoreClass::kLyric, {5, 4, 2}},
       {TScoreClass::kWord, {2, 2, 1}},
-      {TScoreClass::kChordName, {2, 2, 1}},
+      {TScoreClass::kChordName, {4, 4, 2}},
       {TScoreClass::kFrame, {2, 2, 1}},
   };
   ExpectFigures(report, expected);

@@ -44,6 +44,9 @@ struct TFrameDrawing {
   bool barreArc = false;
   int missing = -1;  // a string left out
   int32_t stringWidth = 3;
+  // Fret lines under the first a pixel thick, stepping a row down halfway
+  // across, as on a page turned a little.
+  bool steppedLines = false;
 };
 
 void DrawRing(TImage* page, int32_t cx, int32_t cy, int32_t r) {
@@ -58,7 +61,15 @@ void DrawFrame(TImage* page, const TFrameDrawing& f) {
   const int32_t width = (f.strings - 1) * f.spacing + 3, height = (f.lines - 1) * f.fretGap + 3;
   for (int k = 0; k < f.strings; ++k)
     FillImageRect(page, f.left + k * f.spacing, f.top, f.stringWidth, height, 1);
-  for (int j = 0; j < f.lines; ++j) FillImageRect(page, f.left, f.top + j * f.fretGap, width, 3, 1);
+  for (int j = 0; j < f.lines; ++j) {
+    const int32_t y = f.top + j * f.fretGap;
+    if (j == 0 || !f.steppedLines) {
+      FillImageRect(page, f.left, y, width, 3, 1);
+    } else {
+      FillImageRect(page, f.left, y, width / 2, 1, 1);
+      FillImageRect(page, f.left + width / 2, y + 1, width - width / 2, 1, 1);
+    }
+  }
   for (const auto& [string, cell] : f.dots)
     test::FillEllipse(page, f.left + string * f.spacing + 1,
                       f.top + (cell - 1) * f.fretGap + f.fretGap / 2 + 1, 6, 6);
@@ -209,6 +220,49 @@ TEST_F(GuitarFrames, TheRecordHoldsDotsMarksAndTheBarre) {
     EXPECT_EQ(chord.stringsAndFrets, 0x65);
     for (size_t k = 0; k < c.strings.size(); ++k)
       EXPECT_EQ(chord.strings[k], c.strings[k]) << "string " << k;
+  }
+}
+
+TEST_F(GuitarFrames, AThinFretLineSteppingARowIsOneLine) {
+  // Each half of such a line holds less of a row than a fret line needs;
+  // rows of dots in one cell, over the same columns in both rows, are no
+  // line.
+  TFrameDrawing stepped;
+  stepped.steppedLines = true;
+  stepped.stringWidth = 1;
+  stepped.dots = {{0, 2}, {2, 2}, {3, 2}, {5, 2}};
+  TFrameDrawing halves = stepped;  // a line's left half twice, its right half missing
+  halves.dots.clear();
+  halves.lines = 4;
+  struct TCase {
+    const char* name;
+    TFrameDrawing frame;
+    uint8_t count;
+    std::vector<uint16_t> strings;
+  };
+  const TCase cases[] = {
+      {"stepped lines", stepped, 0x65, {0x12, 0, 0x12, 0x12, 0, 0x12}},
+      {"half a line in two rows", halves, 0x64, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.PageLocalizer().Reset();
+    TImagePtr page = StaffPage();
+    DrawFrame(page.get(), c.frame);
+    if (c.frame.lines == 4) {
+      // The strings run on a cell to the half line.
+      const int32_t width = 5 * c.frame.spacing + 3, y = c.frame.top + 4 * c.frame.fretGap;
+      FillImageRect(page.get(), c.frame.left, y, width / 2, 2, 1);
+      for (int k = 0; k < c.frame.strings; ++k)
+        FillImageRect(page.get(), c.frame.left + k * c.frame.spacing, y - c.frame.fretGap, 1,
+                      c.frame.fretGap + 2, 1);
+    }
+    ASSERT_TRUE(Prepare(page.get()));
+    const TFramesFound found = Search(6);
+    ASSERT_EQ(found.chords.size(), 1u);
+    EXPECT_EQ(found.chords[0].stringsAndFrets, c.count);
+    for (size_t k = 0; k < c.strings.size(); ++k)
+      EXPECT_EQ(found.chords[0].strings[k], c.strings[k]) << "string " << k;
   }
 }
 
