@@ -464,6 +464,43 @@ TEST(Tuplets, TheDigitThree) {
   }
 }
 
+// The 3 our tuplet numbers are drawn with at 300 dpi (bold italic serif):
+// its top stroke is two rows of hairline whose ends curve down, so its
+// second row carries more ink than the first and the third.
+constexpr const char* kSerifThree[] = {
+    "......#######....", "....###########..", "....###....#####.", "....##......#####",
+    "....##......#####", "...##.......#####", "............#####", "............#####",
+    "...........#####.", "...........#####.", "........######...", "......######.....",
+    "......#######....", ".........######..", "..........#####..", "...........#####.",
+    "...........#####.", "...........#####.", "##.........#####.", "##.........####..",
+    "##........#####..", "##.......#####...", "#####..######....", "###########......",
+};
+
+TEST(Tuplets, AHairlineTopIsAStrokeOfTheThreeALineOverItIsNot) {
+  const struct {
+    const char* name;
+    bool lineOverTop;
+    bool three;
+  } cases[] = {
+      {"the serif 3", false, true},
+      // A thin line running through the box over the 3's second row.
+      {"a line over its top", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    const int left = 500, top = 200;
+    for (int y = 0; y < static_cast<int>(std::size(kSerifThree)); ++y)
+      for (int x = 0; kSerifThree[y][x]; ++x)
+        if (kSerifThree[y][x] == '#') FillImageRect(page.ink.get(), left + x, top + y, 1, 1, 1);
+    if (c.lineOverTop) FillImageRect(page.ink.get(), left - 10, top + 1, 40, 1, 1);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CRect box(left - 10, top - 10, left + 27, top + 34);
+    EXPECT_EQ(arcs.TestTupletNumber(box, -1, false, false), c.three);
+  }
+}
+
 // A bracket above the notes (hooks pointing down) in two halves with a 3
 // between them, at row y from `left` to `right`. A `whole` bracket is one
 // line with the 3 under it, between the line and the notes.
