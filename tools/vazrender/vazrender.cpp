@@ -51,7 +51,8 @@ int Usage(const std::string& reason = {}) {
   std::fprintf(stderr,
                "usage: vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT\n"
                "       vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
-               "                 [--degrade LEVEL --seed N] [--truth TRUTH] [--ending-lines] -o OUT.tif\n");
+               "                 [--degrade LEVEL --seed N] [--truth TRUTH] [--ending-lines]\n"
+               "                 -o OUT.tif\n");
   return kExitUsage;
 }
 
@@ -249,8 +250,8 @@ int WriteRecognitionPages(CScore& score, const TOptions& options, int pages) {
   for (int page = first; page < end; ++page) {
     std::string error;
     nv::TImagePtr image =
-        nv::recogkit::DrawBilevelPage(score, options.part - 1, page, options.dpi, withTruth ? &truth : nullptr, &error,
-                                      options.endingLines);
+        nv::recogkit::DrawBilevelPage(score, options.part - 1, page, options.dpi,
+                                      withTruth ? &truth : nullptr, &error, options.endingLines);
     if (!image) {
       std::fprintf(stderr, "vazrender: %s\n", error.c_str());
       return kExitFailure;

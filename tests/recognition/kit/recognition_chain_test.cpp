@@ -301,7 +301,10 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
        "--option 518=1"},
       // The numbers alone, in our bold italic serif 3 with its hairline top;
       // worn and turned, a few lose a stroke.
-      {"single-treble-triplet-numbers", "", {{"note", 1.0, 1.0}, {"tuplet", 1.0, 1.0}}, "--option 517=1"},
+      {"single-treble-triplet-numbers",
+       "",
+       {{"note", 1.0, 1.0}, {"tuplet", 1.0, 1.0}},
+       "--option 517=1"},
       {"single-treble-triplet-numbers",
        "--degrade 2 --seed 2 --rotate -1",
        {{"tuplet", 0.8, 1.0}},

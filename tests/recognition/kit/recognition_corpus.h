@@ -140,7 +140,8 @@ inline constexpr std::array<TCorpusScore, 21> kRecognitionCorpus{{
     {"single-treble-triplet-numbers", 14, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0},
      {{4, 4}, {4, 4}}, false, 0, false, false, true, false, false, false, false, false, true},
     {"single-treble-endings", 17, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0},
-     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, false, false, false, false, false, true},
+     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, false, false, false, false, false,
+     true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and

@@ -600,7 +600,8 @@ TEST_F(RecognitionPage, EndingLinesRunOverTheirBarsAndLeaveTheTruthAsItWas) {
   for (size_t i = 0; i + 1 < marks.size(); ++i) {
     const TTruthSymbol& start = *marks[i];
     const TTruthSymbol& close = *marks[i + 1];
-    if (start.staff != close.staff || start.Number("mask") == 0 || close.Number("close") == 0) continue;
+    if (start.staff != close.staff || start.Number("mask") == 0 || close.Number("close") == 0)
+      continue;
     SCOPED_TRACE(std::to_string(start.staff) + " at " + std::to_string(start.box.CentreX()));
     const int32_t s = (start.box.bottom - start.box.top) / 4, h = (4 * start.box.top - 9 * s) / 4;
     const int32_t middle = (start.box.CentreX() + close.box.CentreX()) / 2;
