@@ -189,6 +189,26 @@ TEST(ArcTracing, AnOuterArmCrossesGapsOfThreePixels) {
   }
 }
 
+// A slur over the stave with a crack `crack` pixels wide cut across its
+// right arm, as wear breaks thin lines: the arm is traced on beyond a crack
+// of up to 3 pixels and ends at a wider one.
+TEST(ArcTracing, AnOuterArmCrossesCracksOfThreePixels) {
+  for (const int crack : {0, 2, 3, 4}) {
+    SCOPED_TRACE(crack);
+    TArcPage page;
+    DrawCurve(page.ink.get(), 400, 200, 800, 200, 30);
+    if (crack > 0) FillImageRect(page.ink.get(), 700, 150, crack, 100, 0);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CPoint end;
+    ASSERT_TRUE(arcs.TraceArm(620, 230, 1, -1, true, {560, 230, 621, false}, &end));
+    if (crack < 4)
+      EXPECT_GE(end.x, 790);
+    else
+      EXPECT_LT(end.x, 700);
+  }
+}
+
 // A wedge of two 3-row legs from the apex to the open end; the lower leg
 // may stop short at `lowerEndX`.
 void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX) {

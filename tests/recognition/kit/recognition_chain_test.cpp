@@ -293,6 +293,12 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       {"single-treble-arcs",
        "--degrade 2 --seed 2 --rotate -1",
        {{"note", 0.9, 0.97}, {"tie", 0.4, 0.9}, {"hairpin", 0.5, 0.6}}},
+      // Worn thin, the ties and slurs crack across; arms are traced on over
+      // cracks of up to 3 pixels. Slurs broken by wider gaps are found in
+      // pieces, each joining the wrong chords.
+      {"single-treble-arcs",
+       "--degrade 1 --seed 1 --rotate 0.5",
+       {{"tie", 0.8, 0.9}, {"slur", 0.4, 0.4}}},
       {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
       // Turned by 2 degrees: the truth's chords turn with the page.
       {"single-treble-triplets",
