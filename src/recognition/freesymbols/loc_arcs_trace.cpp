@@ -48,8 +48,8 @@ void CLocArcs::BridgeCracks(int r, int dirX, int* s, int* e) const {
     const int beyond = dirX < 0 ? *s - 1 : *e;
     if (beyond < 0 || beyond >= m_image.Width() || RowRun(beyond, r, &gs, &ge)) return;
     const int next = dirX < 0 ? gs - 1 : ge;
-    if (ge - gs > kArcArmGapCrossed || next < 0 || next >= m_image.Width() || !RowRun(next, r, &bs, &be))
-      return;
+    if (ge - gs > kArcArmGapCrossed || next < 0 || next >= m_image.Width()) return;
+    if (!RowRun(next, r, &bs, &be)) return;
     if (!acrossTheLine(gs) || !acrossTheLine(ge - 1)) return;
     (dirX < 0 ? *s : *e) = dirX < 0 ? bs : be;
   }
