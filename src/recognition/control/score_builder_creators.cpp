@@ -114,9 +114,10 @@ bool Neighbours(const CNoteChunk& first, const CNoteChunk& second) {
   for (const CVerticalEventChunk* ve : events) {
     if (ve == a || ve == b) continue;
     const CRecogRect* rect = EventRect(*ve);
-    if (rect && ra && rb ? rect->left > ra->right && rect->right < rb->left
-                         : ve->GetPosition() > a->GetPosition() && ve->GetPosition() < b->GetPosition())
-      return false;
+    const bool between = rect && ra && rb ? rect->left > ra->right && rect->right < rb->left
+                                          : ve->GetPosition() > a->GetPosition() &&
+                                                ve->GetPosition() < b->GetPosition();
+    if (between) return false;
   }
   return true;
 }
