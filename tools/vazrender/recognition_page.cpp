@@ -15,6 +15,7 @@
 #include "imaging/image_pixels.h"
 #include "model/measure.h"
 #include "model/score.h"
+#include "model/system.h"
 #include "notation/barline_chunk.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/jump_chunk.h"
@@ -415,6 +416,26 @@ class CTruthSymbolPainter : public CSymbolPainter {
     if (firstOfLine) note(measure->GetBarline(true), ink.left);
   }
 
+  // Engravers other than ours draw an ending's bracket line over every bar
+  // it spans, at the height of the hooks our layout draws at its barlines:
+  // the line over this bar of a line's first staff, when an ending spans it.
+  void NoteEndingLine(const TPainterStaff& entry, const TBox& ink, const CMeasure* measure) {
+    if (ink.IsEmpty() || !measure || !(entry.flags & TPainterStaff::kFirstOfLine)) return;
+    if (!UnderAnEnding(measure->GetBarline(true))) return;
+    const CBarlineChunk* end = measure->GetBarline(false);
+    const int32_t s = entry.spacing, h = (4 * entry.top - 9 * s) / 4;
+    const int32_t weight = std::max(1, static_cast<int32_t>(GetScale() * 0.91));
+    const int32_t right = end && end->EndsEnding() ? ink.right - 2 * s : ink.right;
+    if (right > ink.left) m_endingLines.insert({ink.left, h, right, h + weight});
+  }
+
+  // The ending lines noted, drawn into the page.
+  void DrawEndingLines(QImage& page) const {
+    QPainter painter(&page);
+    for (const auto& [left, top, right, bottom] : m_endingLines)
+      painter.fillRect(QRect(left, top, right - left, bottom - top), Qt::black);
+  }
+
   // The staff's measure from the layout painter: its staff lines and the
   // barline at its end.
   void NoteMeasure(int staffIndex, const TPainterStaff& entry, const TBox& ink) {
@@ -717,6 +738,19 @@ class CTruthSymbolPainter : public CSymbolPainter {
       }
   }
 
+  // Whether an ending runs on from this barline: the nearest barline at or
+  // before it that starts or ends an ending starts one.
+  static bool UnderAnEnding(const CBarlineChunk* barline) {
+    for (int bars = 0; barline && bars < kEndingBarsLimit; ++bars) {
+      if (barline->GetEndingMask() != 0) return true;
+      if (barline->EndsEnding()) return false;
+      const CSystem* before = barline->GetBarBefore();
+      barline = before ? before->GetBarline(true) : nullptr;
+    }
+    return false;
+  }
+  static constexpr int kEndingBarsLimit = 64;
+
   static int32_t StaffShift(uint32_t pitch) {
     const uint32_t placement = pitch & kPlacementMask;
     return placement == kStaffBelow ? 1 : placement == kStaffAbove ? -1 : 0;
@@ -743,6 +777,7 @@ class CTruthSymbolPainter : public CSymbolPainter {
   std::set<int> m_ossias;
   std::set<std::pair<int, int32_t>> m_barlines;
   std::set<std::pair<int, int32_t>> m_endingsSeen;
+  std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> m_endingLines;
   // Texts, words, syllables and chords: a chunk is drawn once per layer.
   std::set<std::tuple<std::string, int, int32_t, int32_t>> m_textsSeen;
   // Spanners drawn once per measure they cross: staff, ends and what they
@@ -755,8 +790,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
 
 class CTruthLayoutPainter : public CScoreLayoutPainter {
  public:
-  CTruthLayoutPainter(CTruthSymbolPainter& symbols, const CETextStyleMgr* styles)
-      : CScoreLayoutPainter(symbols, styles), m_truth(symbols) {}
+  CTruthLayoutPainter(CTruthSymbolPainter& symbols, const CETextStyleMgr* styles, bool endingLines)
+      : CScoreLayoutPainter(symbols, styles), m_truth(symbols), m_endingLines(endingLines) {}
 
   void DrawStaffLines(const IStaffLine* staffLine, const CMeasure* measure, int32_t x, int32_t width,
                       uint32_t flags, bool firstOfLine, bool lastOfLine) override {
@@ -774,6 +809,7 @@ class CTruthLayoutPainter : public CScoreLayoutPainter {
     const TBox ink = watch.NewInk();
     m_truth.NoteMeasure(staffIndex, entry, ink);
     m_truth.NoteEndings(staffIndex, entry, ink, measure, firstOfLine);
+    if (m_endingLines) m_truth.NoteEndingLine(entry, ink, measure);
   }
 
   void DrawTitle(const std::string& text, int styleIndex, int32_t y) override {
@@ -790,18 +826,19 @@ class CTruthLayoutPainter : public CScoreLayoutPainter {
 
  private:
   CTruthSymbolPainter& m_truth;
+  bool m_endingLines;
 };
 
 }  // namespace
 
 TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi, std::vector<TTruthSymbol>* truth,
-                          std::string* error) {
+                          std::string* error, bool endingLines) {
   render::TPageRenderRequest request;
   request.part = part;
   request.page = page;
   request.scalePercent = dpi * 100.0 / render::kScreenDotsPerInch;
   QImage drawn;
-  if (!truth) {
+  if (!truth && !endingLines) {
     if (!render::RenderPage(score, request, drawn, error)) return nullptr;
   } else {
     const int pages = render::CountPages(score, part);
@@ -814,11 +851,12 @@ TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi, std::vecto
     drawn.fill(Qt::white);
     std::vector<TTruthSymbol> symbols;
     CTruthSymbolPainter symbolPainter(&score.GetTextStyles(), drawn, page + 1, symbols);
-    CTruthLayoutPainter layoutPainter(symbolPainter, &score.GetTextStyles());
+    CTruthLayoutPainter layoutPainter(symbolPainter, &score.GetTextStyles(), endingLines);
     {
       QPainter painter(&drawn);
       render::DrawPageWith(score, request, painter, symbolPainter, layoutPainter);
     }
+    symbolPainter.DrawEndingLines(drawn);
     symbolPainter.FinishPage();
     // Page order: staff by staff, left to right within each.
     std::stable_sort(symbols.begin(), symbols.end(), [](const TTruthSymbol& a, const TTruthSymbol& b) {
@@ -827,10 +865,12 @@ TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi, std::vecto
       if (aStaff != bStaff) return aStaff;
       return a.box.left < b.box.left;
     });
-    TTruthSymbol sheet{kPageClass, page + 1, 0, {0, 0, drawn.width(), drawn.height()}, {}};
-    sheet.Set("dpi", dpi);
-    truth->push_back(std::move(sheet));
-    truth->insert(truth->end(), symbols.begin(), symbols.end());
+    if (truth) {
+      TTruthSymbol sheet{kPageClass, page + 1, 0, {0, 0, drawn.width(), drawn.height()}, {}};
+      sheet.Set("dpi", dpi);
+      truth->push_back(std::move(sheet));
+      truth->insert(truth->end(), symbols.begin(), symbols.end());
+    }
   }
   const QImage gray = drawn.convertToFormat(QImage::Format_Grayscale8);
   TImagePtr result(CreateBilevelImage(gray.height(), gray.width()));

@@ -16,9 +16,12 @@ namespace nv::recogkit {
 // Page `page` (from 0) of part `part` (from 0) at `dpi`, a pixel darker than
 // middle gray being ink; null (and the reason) for a page that does not
 // exist. With `truth`, every symbol drawn is appended to it, numbered as
-// page `page` + 1. Needs a QGuiApplication.
+// page `page` + 1. With `endingLines`, an ending's bracket line runs over
+// every bar it spans, as other engravers print it, not only over its
+// hooks. Needs a QGuiApplication.
 TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi,
-                          std::vector<TTruthSymbol>* truth = nullptr, std::string* error = nullptr);
+                          std::vector<TTruthSymbol>* truth = nullptr, std::string* error = nullptr,
+                          bool endingLines = false);
 
 // The page turned by `degrees` about its centre (counter-clockwise for a
 // positive angle), grown to hold every corner, outside white; the boxes of

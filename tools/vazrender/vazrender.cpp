@@ -7,8 +7,8 @@
 //
 // When OUT ends in ".tif" or ".tiff" the pages are drawn as a scanner hands
 // them to recognition: bilevel, G4-compressed, every page of --all in the
-// one file; --dpi, --rotate, --degrade with --seed and --truth apply to
-// them (see Help).
+// one file; --dpi, --rotate, --degrade with --seed, --truth and
+// --ending-lines apply to them (see Help).
 //
 // Exits 2 with the reason when the arguments are wrong, 1 when the file
 // cannot be read or the page does not exist or cannot be written.
@@ -51,7 +51,8 @@ int Usage(const std::string& reason = {}) {
   std::fprintf(stderr,
                "usage: vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT\n"
                "       vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
-               "                 [--degrade LEVEL --seed N] [--truth TRUTH] -o OUT.tif\n");
+               "                 [--degrade LEVEL --seed N] [--truth TRUTH] [--ending-lines]\n"
+               "                 -o OUT.tif\n");
   return kExitUsage;
 }
 
@@ -59,7 +60,7 @@ void Help() {
   std::printf(
       "vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT.png|.jpg|FOLDER\n"
       "vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
-      "          [--degrade LEVEL --seed N] [--truth TRUTH] -o OUT.tif\n"
+      "          [--degrade LEVEL --seed N] [--truth TRUTH] [--ending-lines] -o OUT.tif\n"
       "\n"
       "Draws pages of a part of a score. A .tif OUT gets recognition pages: 1-bit,\n"
       "G4-compressed, every page of --all in the one file.\n"
@@ -70,6 +71,8 @@ void Help() {
       "                   lines broken; --seed N picks the wear (page p of the\n"
       "                   run uses N + p - 1); the same seed gives the same page\n"
       "  --truth TRUTH    writes every symbol drawn to the text file TRUTH\n"
+      "  --ending-lines   draws each ending's bracket line over all the bars it\n"
+      "                   spans, as other engravers print it\n"
       "\n"
       "TRUTH holds a line per symbol, '#' lines being comments:\n"
       "  CLASS PAGE STAFF LEFT TOP RIGHT BOTTOM [KEY=VALUE ...]\n"
@@ -127,6 +130,7 @@ struct TOptions {
   int degrade = 0;
   long long seed = -1;
   std::string truth;
+  bool endingLines = false;
   bool recognitionOption = false;
 };
 
@@ -196,6 +200,9 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
         return refuse("--seed takes a whole number from 0 to 4294967295, not \"" + std::string(argv[i]) + "\"");
       options.seed = static_cast<long long>(number);
       options.recognitionOption = true;
+    } else if (arg == "--ending-lines") {
+      options.endingLines = true;
+      options.recognitionOption = true;
     } else if (arg == "--truth" && hasValue) {
       options.truth = argv[++i];
       options.recognitionOption = true;
@@ -243,7 +250,8 @@ int WriteRecognitionPages(CScore& score, const TOptions& options, int pages) {
   for (int page = first; page < end; ++page) {
     std::string error;
     nv::TImagePtr image =
-        nv::recogkit::DrawBilevelPage(score, options.part - 1, page, options.dpi, withTruth ? &truth : nullptr, &error);
+        nv::recogkit::DrawBilevelPage(score, options.part - 1, page, options.dpi,
+                                      withTruth ? &truth : nullptr, &error, options.endingLines);
     if (!image) {
       std::fprintf(stderr, "vazrender: %s\n", error.c_str());
       return kExitFailure;

@@ -97,6 +97,31 @@ bool HasEventBeyond(const CNoteChunk& note, bool before) {
   return false;
 }
 
+// A tie joins a head to the same pitch in the very next chord: two heads
+// with a chord of their staff between them are slurred, not tied.
+bool Neighbours(const CNoteChunk& first, const CNoteChunk& second) {
+  const CVerticalEventChunk* a = EventOf(first);
+  const CVerticalEventChunk* b = EventOf(second);
+  const CMeasure* measure = a ? a->GetMeasure() : nullptr;
+  if (!measure || !b || !b->GetMeasure()) return true;
+  if (b->GetMeasure() != measure)
+    return measure->GetNextMeasure() == b->GetMeasure() && !HasEventBeyond(first, false) &&
+           !HasEventBeyond(second, true);
+  const CRecogRect* ra = EventRect(*a);
+  const CRecogRect* rb = EventRect(*b);
+  std::vector<CVerticalEventChunk*> events;
+  measure->CollectVerticalEvents(events);
+  for (const CVerticalEventChunk* ve : events) {
+    if (ve == a || ve == b) continue;
+    const CRecogRect* rect = EventRect(*ve);
+    const bool between = rect && ra && rb ? rect->left > ra->right && rect->right < rb->left
+                                          : ve->GetPosition() > a->GetPosition() &&
+                                                ve->GetPosition() < b->GetPosition();
+    if (between) return false;
+  }
+  return true;
+}
+
 const CSystem* BarOf(const CNoteChunk& note) {
   const CVerticalEventChunk* ve = EventOf(note);
   return ve && ve->GetMeasure() ? ve->GetMeasure()->GetBar() : nullptr;
@@ -520,7 +545,7 @@ bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool do
     return bar && StartsLine(bar) && !HasEventBeyond(note, true);
   };
   if (first && second && first != second) {
-    if (first->GetPitch() != second->GetPitch()) return false;
+    if (first->GetPitch() != second->GetPitch() || !Neighbours(*first, *second)) return false;
   } else if (first && second) {
     const CRecogRect& r = first->GetRecogRect();
     if ((start.x + end.x) / 2 < (r.left + r.right) / 2) {

@@ -79,6 +79,9 @@ class CLocArcs {
   // The end of one arm traced from (x, y): dirX -1 the left arm, +1 the
   // right; dirY -1 upwards, +1 downwards. False when (x, y) is white.
   bool TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArcSegment& segment, CPoint* end) const;
+  // Widens the row run [s, e) of row r towards dirX across cracks no wider
+  // than an outer arm's crossed gap.
+  void BridgeCracks(int r, int dirX, int* s, int* e) const;
   bool IsThinSegment(const TArcSegment& segment) const;
   bool IsNoInnerArc(const CArcheInfo& arc) const;
   bool HasThickMiddle(const CArcheInfo& arc) const;

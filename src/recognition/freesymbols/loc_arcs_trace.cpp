@@ -34,6 +34,27 @@ void CLocArcs::OuterWindow(int x, int y, int* top, int* bottom) const {
   }
 }
 
+// Wear cracks a thin line across its whole thickness: the row run then
+// stops at the crack as if the line turned there. A crack no wider than the
+// gap an outer arm crosses is part of the arm: the run goes on beyond it. A
+// notch in one row's run, with ink above or below it, is no crack.
+void CLocArcs::BridgeCracks(int r, int dirX, int* s, int* e) const {
+  const auto acrossTheLine = [&](int x) {
+    int cs = 0, ce = 0;
+    return !ColumnRun(x, r, &cs, &ce) && cs < r && ce > r + 1;
+  };
+  for (;;) {
+    int gs = 0, ge = 0, bs = 0, be = 0;
+    const int beyond = dirX < 0 ? *s - 1 : *e;
+    if (beyond < 0 || beyond >= m_image.Width() || RowRun(beyond, r, &gs, &ge)) return;
+    const int next = dirX < 0 ? gs - 1 : ge;
+    if (ge - gs > kArcArmGapCrossed || next < 0 || next >= m_image.Width()) return;
+    if (!RowRun(next, r, &bs, &be)) return;
+    if (!acrossTheLine(gs) || !acrossTheLine(ge - 1)) return;
+    (dirX < 0 ? *s : *e) = dirX < 0 ? bs : be;
+  }
+}
+
 bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArcSegment& segment,
                         CPoint* end) const {
   int ps = 0, pe = 0;
@@ -65,6 +86,7 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
         if (!RowRun(s - 1, r, &s, &e)) return true;
       }
     }
+    if (outer) BridgeCracks(r, dirX, &s, &e);
     const int length = e - s, previous = pe - ps;
     const bool nearEdge = dirY < 0 ? r <= edge + 1 : r >= edge - 1;
     const bool longer = steepAtTwice ? length >= 2 * previous : length > 2 * previous;

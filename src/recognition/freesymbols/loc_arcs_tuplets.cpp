@@ -156,7 +156,11 @@ bool CLocArcs::TestTupletNumber(CRect& box, int side, bool staveLines, bool wide
     strokes[found++] = i;
   }
   if (found != 3) return false;
-  if (rows[1] > rows[0] && rows[1] > rows[2]) return false;
+  // A second row standing out over its neighbours and running across the
+  // whole box is a thin line lying over the box (a staff line left in it,
+  // a bracket), not a stroke of the digit. The hairline top of a serif 3
+  // is as thin, but it curves down at both ends inside the box.
+  if (rows[1] > rows[0] && rows[1] > rows[2] && rows[1] >= w) return false;
   // The open left side between the strokes.
   const auto openLeft = [&](int from, int to) {
     for (int i = from + 1; i < to; ++i) {

@@ -299,6 +299,25 @@ TEST_F(ScoreBuilderCreators, TiesAndSlursThroughAddArc) {
   EXPECT_FALSE(b().AddTie(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322}, {515, 312, 685, 322}));
 }
 
+// Level ends over heads of one pitch with another chord between them: a
+// slur over three chords, no tie.
+TEST_F(ScoreBuilderCreators, ATieJoinsTheHeadsOfNeighbouringChordsOnly) {
+  for (const auto& [x, code] : {std::pair{500, 131}, std::pair{600, 129}, std::pair{700, 131}}) {
+    ASSERT_NE(b().AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+    ASSERT_NE(b().AddNote(code, 0, 0, {x - 10, 325, x + 10, 335}), nullptr);
+  }
+  std::vector<CVerticalEventChunk*> events;
+  Measure(0).CollectVerticalEvents(events);
+  ASSERT_EQ(events.size(), 3u);
+  CNoteChunk* first = static_cast<CStemChunk*>(events[0]->GetVoiceChunk(0))->GetNotes()[0];
+  const TPixelBox box{515, 312, 685, 322};
+  int32_t made = 0;
+  EXPECT_FALSE(b().AddTie(0, {515, 322}, {685, 322}, false, box, box));
+  EXPECT_TRUE(b().AddArc(0, {515, 322}, {685, 322}, false, box, box, true, &made));
+  EXPECT_EQ(made, CScoreBuilder::kMadeSlur);
+  EXPECT_EQ(first->GetTieOut(), nullptr);
+}
+
 TEST_F(ScoreBuilderCreators, TupletsStayInOneMeasure) {
   struct Case {
     TPixelBox box;

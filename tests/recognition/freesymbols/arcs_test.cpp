@@ -189,6 +189,26 @@ TEST(ArcTracing, AnOuterArmCrossesGapsOfThreePixels) {
   }
 }
 
+// A slur over the stave with a crack `crack` pixels wide cut across its
+// right arm, as wear breaks thin lines: the arm is traced on beyond a crack
+// of up to 3 pixels and ends at a wider one.
+TEST(ArcTracing, AnOuterArmCrossesCracksOfThreePixels) {
+  for (const int crack : {0, 2, 3, 4}) {
+    SCOPED_TRACE(crack);
+    TArcPage page;
+    DrawCurve(page.ink.get(), 400, 200, 800, 200, 30);
+    if (crack > 0) FillImageRect(page.ink.get(), 700, 150, crack, 100, 0);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CPoint end;
+    ASSERT_TRUE(arcs.TraceArm(620, 230, 1, -1, true, {560, 230, 621, false}, &end));
+    if (crack < 4)
+      EXPECT_GE(end.x, 790);
+    else
+      EXPECT_LT(end.x, 700);
+  }
+}
+
 // A wedge of two 3-row legs from the apex to the open end; the lower leg
 // may stop short at `lowerEndX`.
 void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX) {
@@ -460,6 +480,43 @@ TEST(Tuplets, TheDigitThree) {
     CLocArcs& arcs = page.Prepare();
     ASSERT_TRUE(arcs.SelectStave(page.table, 0));
     CRect box(490, 190, 500 + c.w + 10, 200 + c.h + 10);
+    EXPECT_EQ(arcs.TestTupletNumber(box, -1, false, false), c.three);
+  }
+}
+
+// The 3 our tuplet numbers are drawn with at 300 dpi (bold italic serif):
+// its top stroke is two rows of hairline whose ends curve down, so its
+// second row carries more ink than the first and the third.
+constexpr const char* kSerifThree[] = {
+    "......#######....", "....###########..", "....###....#####.", "....##......#####",
+    "....##......#####", "...##.......#####", "............#####", "............#####",
+    "...........#####.", "...........#####.", "........######...", "......######.....",
+    "......#######....", ".........######..", "..........#####..", "...........#####.",
+    "...........#####.", "...........#####.", "##.........#####.", "##.........####..",
+    "##........#####..", "##.......#####...", "#####..######....", "###########......",
+};
+
+TEST(Tuplets, AHairlineTopIsAStrokeOfTheThreeALineOverItIsNot) {
+  const struct {
+    const char* name;
+    bool lineOverTop;
+    bool three;
+  } cases[] = {
+      {"the serif 3", false, true},
+      // A thin line running through the box over the 3's second row.
+      {"a line over its top", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    const int left = 500, top = 200;
+    for (int y = 0; y < static_cast<int>(std::size(kSerifThree)); ++y)
+      for (int x = 0; kSerifThree[y][x]; ++x)
+        if (kSerifThree[y][x] == '#') FillImageRect(page.ink.get(), left + x, top + y, 1, 1, 1);
+    if (c.lineOverTop) FillImageRect(page.ink.get(), left - 10, top + 1, 40, 1, 1);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CRect box(left - 10, top - 10, left + 27, top + 34);
     EXPECT_EQ(arcs.TestTupletNumber(box, -1, false, false), c.three);
   }
 }

@@ -297,12 +297,38 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       {"single-treble-arcs",
        "--degrade 2 --seed 2 --rotate -1",
        {{"note", 0.9, 0.97}, {"tie", 0.4, 0.9}, {"hairpin", 0.5, 0.6}}},
+      // Worn thin, the ties and slurs crack across; arms are traced on over
+      // cracks of up to 3 pixels. Slurs broken by wider gaps are found in
+      // pieces, each joining the wrong chords.
+      {"single-treble-arcs",
+       "--degrade 1 --seed 1 --rotate 0.5",
+       {{"tie", 0.8, 0.9}, {"slur", 0.4, 0.4}}},
       {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
       // Turned by 2 degrees: the truth's chords turn with the page.
       {"single-treble-triplets",
        "--degrade 3 --seed 3 --rotate 2",
        {{"tuplet", 0.65, 0.95}},
        "--option 518=1"},
+      // The numbers alone, in our bold italic serif 3 with its hairline top;
+      // worn and turned, a few lose a stroke.
+      {"single-treble-triplet-numbers",
+       "",
+       {{"note", 1.0, 1.0}, {"tuplet", 1.0, 1.0}},
+       "--option 517=1"},
+      {"single-treble-triplet-numbers",
+       "--degrade 2 --seed 2 --rotate -1",
+       {{"tuplet", 0.8, 1.0}},
+       "--option 517=1"},
+      // Under brackets, read by the 3 between the halves.
+      {"single-treble-triplets", "", {{"tuplet", 0.45, 1.0}}, "--option 517=1"},
+      // Endings drawn as other engravers print them, their line over the
+      // bars: every bracket is found with its hooks, but most barlines with
+      // a start hook standing on them are lost, and the marks land on the
+      // barlines of the bars that are left.
+      {"single-treble-endings",
+       "--ending-lines",
+       {{"note", 1.0, 1.0}, {"ending", 0.25, 0.29}},
+       "--option 514=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);

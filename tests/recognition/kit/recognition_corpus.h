@@ -6,7 +6,7 @@
 // pages of eighths and sixteenths, beamed or flagged; rests; marks at
 // chords and fermatas; no accidentals; pages of slurs, ties, wedges and
 // endings, and of triplets (under brackets, and as their number alone at
-// the beam); a page of whole notes; a page of arpeggios;
+// the beam); a page of endings; a page of whole notes; a page of arpeggios;
 // a song page with its title, words, lyrics, chord names and chord
 // diagrams.
 // Header-only, built through the model's own insertion calls.
@@ -99,11 +99,14 @@ struct TCorpusScore {
   bool ossias = false;
   // The triplets drawn as their number alone, at the beam.
   bool tupletNumbers = false;
+  // A first ending over one bar and a second over the next, every four
+  // bars, over bars of quarters and halves.
+  bool endings = false;
 };
 
 // Each fills one page of 8 to 12 staves. Every bar lasts four quarters, so
 // the signatures are those of four quarters.
-inline constexpr std::array<TCorpusScore, 20> kRecognitionCorpus{{
+inline constexpr std::array<TCorpusScore, 21> kRecognitionCorpus{{
     {"single-treble", 1, false, CClefChunk::kTreble, 30, 0.3},
     {"single-bass", 2, false, CClefChunk::kBass, 27, 0.3},
     {"grand-staff", 3, true, 0, 15, 0.3},
@@ -136,6 +139,9 @@ inline constexpr std::array<TCorpusScore, 20> kRecognitionCorpus{{
     // The triplets page's music with the numbers alone.
     {"single-treble-triplet-numbers", 14, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0},
      {{4, 4}, {4, 4}}, false, 0, false, false, true, false, false, false, false, false, true},
+    {"single-treble-endings", 17, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0},
+     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, false, false, false, false, false,
+     true},
 }};
 
 // The accidentals a head may carry: natural, flat, double flat, sharp and
@@ -570,9 +576,10 @@ inline void AddCorpusHairpins(COperationManager& op, CSystemManager& m, int bars
   }
 }
 
-// A first ending over one bar and a second over the next, every eight bars.
-inline void AddCorpusEndings(COperationManager& op, CSystemManager& m, int bars) {
-  for (int bar = 3; bar + 1 < bars; bar += 8) {
+// A first ending over one bar and a second over the next, every `period`
+// bars.
+inline void AddCorpusEndings(COperationManager& op, CSystemManager& m, int bars, int period = 8) {
+  for (int bar = 3; bar + 1 < bars; bar += period) {
     m.GetSystem(bar - 1)->GetBarline(false)->SetEndingMaskWithUndo(op, 1);
     CBarlineChunk* between = m.GetSystem(bar)->GetBarline(false);
     between->SetEndingEndWithUndo(op, true);
@@ -912,7 +919,7 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
       if (bar == multiRest) continue;
-      if (corpusScore.arcs || corpusScore.triplets || corpusScore.song)
+      if (corpusScore.arcs || corpusScore.triplets || corpusScore.song || corpusScore.endings)
         FillCorpusArcsMeasure(op, measure, random, corpusScore.chordShare, corpusScore.triplets);
       else
         FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
@@ -946,6 +953,10 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     AddCorpusEndings(op, m, corpusScore.bars);
     for (int bar = 0; bar < corpusScore.bars; ++bar)
       for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+    part->LayoutPages(false);
+  }
+  if (corpusScore.endings) {
+    AddCorpusEndings(op, m, corpusScore.bars, 4);
     part->LayoutPages(false);
   }
   if (corpusScore.ossias) ShowCorpusOssias(*part, op);

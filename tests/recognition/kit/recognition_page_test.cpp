@@ -580,6 +580,39 @@ TEST_F(RecognitionPage, TupletNumbersStandOverTheMiddleOfTheirBeams) {
   EXPECT_EQ(numbers, tuplets);
 }
 
+// Drawn with ending lines, each ending's bracket runs over the middle of
+// its bar at the height of its hooks, where the plain page has none; the
+// truth stays the score's, and the page is the same with or without it.
+TEST_F(RecognitionPage, EndingLinesRunOverTheirBarsAndLeaveTheTruthAsItWas) {
+  Build(CorpusScore("single-treble-endings"));
+  std::vector<TTruthSymbol> plainTruth, linedTruth;
+  TImagePtr plain = DrawBilevelPage(score(), 0, 0, 300, &plainTruth);
+  TImagePtr lined = DrawBilevelPage(score(), 0, 0, 300, &linedTruth, nullptr, true);
+  TImagePtr linedAlone = DrawBilevelPage(score(), 0, 0, 300, nullptr, nullptr, true);
+  ASSERT_TRUE(plain && lined && linedAlone);
+  EXPECT_EQ(linedTruth, plainTruth);
+  EXPECT_EQ(Pixels(linedAlone.get()), Pixels(lined.get()));
+  EXPECT_NE(Pixels(lined.get()), Pixels(plain.get()));
+  std::vector<const TTruthSymbol*> marks;
+  for (const TTruthSymbol& symbol : linedTruth)
+    if (symbol.kind == kEndingClass) marks.push_back(&symbol);
+  int spans = 0;
+  for (size_t i = 0; i + 1 < marks.size(); ++i) {
+    const TTruthSymbol& start = *marks[i];
+    const TTruthSymbol& close = *marks[i + 1];
+    if (start.staff != close.staff || start.Number("mask") == 0 || close.Number("close") == 0)
+      continue;
+    SCOPED_TRACE(std::to_string(start.staff) + " at " + std::to_string(start.box.CentreX()));
+    const int32_t s = (start.box.bottom - start.box.top) / 4, h = (4 * start.box.top - 9 * s) / 4;
+    const int32_t middle = (start.box.CentreX() + close.box.CentreX()) / 2;
+    const TBox band{middle - s, h - 2, middle + s, h + 4};
+    EXPECT_GT(InkShare(lined.get(), band), 0.2);
+    EXPECT_EQ(InkShare(plain.get(), band), 0);
+    ++spans;
+  }
+  EXPECT_GE(spans, 10);
+}
+
 TEST_F(RecognitionPage, WearFollowsTheSeed) {
   Build(test::kRecognitionCorpus[0]);
   TImagePtr clean = DrawBilevelPage(score(), 0, 0, 150);
