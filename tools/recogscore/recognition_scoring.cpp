@@ -629,13 +629,15 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
               clef && (added || (clef->GetMeasure() == measure && clef->GetPosition() == 0)))
             staff.symbols.push_back({TScoreClass::kClef, rect.left, ClefShape(clef->GetKind())});
           if (const CKeySignatureChunk* signature = measure->GetKeySignature();
-              signature && (added || signature->IsFirstHolder(measure)) && signature->GetCount() > 0)
-            staff.symbols.push_back({TScoreClass::kKey, rect.left,
-                                     signature->GetCount() |
-                                         (signature->GetKind() == kFlatCode ? 0x200 : 0x100)});
-          if (const CTimeSignatureChunk* time = measure->GetTimeSignature(); time && time->IsFirstHolder(bar))
+              signature && (added || signature->IsFirstHolder(measure)) &&
+              signature->GetCount() > 0)
             staff.symbols.push_back(
-                {TScoreClass::kTime, rect.left, time->GetNumerator() * 256 + time->GetStoredDenominator()});
+                {TScoreClass::kKey, rect.left,
+                 signature->GetCount() | (signature->GetKind() == kFlatCode ? 0x200 : 0x100)});
+          if (const CTimeSignatureChunk* time = measure->GetTimeSignature();
+              time && time->IsFirstHolder(bar))
+            staff.symbols.push_back({TScoreClass::kTime, rect.left,
+                                     time->GetNumerator() * 256 + time->GetStoredDenominator()});
         }
         // A multi-measure rest is drawn on every staff of its bar; the
         // bar's jump signs once, over its top staff.
