@@ -192,6 +192,29 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
   });
 }
 
+// The slot of the staff an ossia above the given slot stands over: the
+// first measure below it that recognition placed on the page; -1 when none.
+int SlotBelow(const CSystem& bar, int slot) {
+  for (int below = slot + 1; below < bar.GetSlotCount(); ++below)
+    if (const CMeasure* m = bar.GetMeasure(below); m && m->IsShown() && m->GetRecogRect().HasPage())
+      return below;
+  return -1;
+}
+
+// Where a measure stands on its page. An ossia's measure has no place of
+// its own: where the ossia is drawn (the measures holding a piece of it),
+// it takes the place of the measure it stands over.
+CRecogRect PageRect(const CMeasure& measure) {
+  if (measure.GetRecogRect().HasPage() || !measure.IsShown()) return measure.GetRecogRect();
+  const CStaff* staff = measure.GetStaff();
+  const CSystem* bar = measure.GetBar();
+  if (!staff || !bar || staff->GetKind() != CStaff::kOssiaAbove ||
+      !measure.HasChunkWithTag(tags::kOssiaSegment))
+    return measure.GetRecogRect();
+  const int below = SlotBelow(*bar, staff->GetIndex());
+  return below < 0 ? measure.GetRecogRect() : bar->GetMeasure(below)->GetRecogRect();
+}
+
 // Where a symbol without a rectangle of its own stands: its place in its
 // bar, scaled to its measure's rectangle. A measure position is a share of
 // the bar's content (kMeasureEnd the whole of it), not a length; the
@@ -199,7 +222,7 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
 int32_t PlacedX(const CRecogRect& own, MeasurePos position, const CMeasure* measure) {
   if (own.HasPage()) return (own.left + own.right) / 2;
   if (!measure || !measure->GetBar()) return 0;
-  const CRecogRect& rect = measure->GetRecogRect();
+  const CRecogRect rect = PageRect(*measure);
   const double width = measure->GetBarStoredWidth();
   const double content =
       width > 0 ? std::clamp(measure->GetContentOffset() / width, 0.0, 1.0) : 0.0;
@@ -536,18 +559,25 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
   };
   std::map<const void*, size_t> groupOf;
   std::vector<TGroup> groups;
+  // Each staff's line (in the order met) and its key within the line.
+  std::vector<std::pair<int, int>> readingOrder;
+  int lineNumber = 0;
   for (CPart* part : score.GetParts()) {
     const CSystemManager* bars = part ? part->GetSystemManager() : nullptr;
     if (!bars) continue;
-    // The staves of the current system line, by staff index, and the last
-    // measure met on each.
+    // The staves of the current system line, by their key, and the last
+    // measure met on each ordinary staff, by staff index. An ordinary staff's
+    // key is 2 x its index + 1; the measures of the ossias over it, however
+    // many ossia staves hold them, make one staff of the line, as the page
+    // draws them, keyed 2 x its index so that it reads before it.
     std::map<int, size_t> line;
     std::map<int, const CMeasure*> lineEnds;
+    const auto ownKey = [](int slot) { return 2 * slot + 1; };
     // A line ends with the courtesy signatures of the next line's changes,
     // drawn inside its last measure as the page draws them.
     const auto closeLine = [&] {
       for (const auto& [k, measure] : lineEnds) {
-        TScoreStaff& staff = staves[line.at(k)];
+        TScoreStaff& staff = staves[line.at(ownKey(k))];
         const int32_t x = measure->GetRecogRect().right - 1;
         const CMeasure* following = measure->GetNextMeasure();
         const CKeySignatureChunk* key = following ? following->GetKeySignature() : nullptr;
@@ -563,6 +593,7 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
       }
       line.clear();
       lineEnds.clear();
+      ++lineNumber;
     };
     CRecogRect last;
     for (const CSystem* bar : bars->GetSystems()) {
@@ -575,33 +606,50 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
       const int32_t height = start.bottom - start.top;
       if (start.page != last.page || start.left < last.right - height / 2 || std::abs(start.top - last.top) > height)
         closeLine();
+      const bool opensLine = line.empty();
       last = start;
       for (int k = 0; k < bar->GetSlotCount(); ++k) {
         const CMeasure* measure = bar->GetMeasure(k);
-        if (!measure || !measure->IsShown() || !measure->GetRecogRect().HasPage()) continue;
-        const CRecogRect& rect = measure->GetRecogRect();
-        auto [at, added] = line.emplace(k, staves.size());
-        if (added) staves.push_back({rect.page + 1, rect.left, rect.top, rect.right, rect.bottom, {}});
+        if (!measure || !measure->IsShown()) continue;
+        const CRecogRect rect = PageRect(*measure);
+        if (!rect.HasPage()) continue;
+        const bool ossia = !measure->GetRecogRect().HasPage();
+        const int key = ossia ? ownKey(SlotBelow(*bar, k)) - 1 : ownKey(k);
+        auto [at, added] = line.emplace(key, staves.size());
+        if (added) {
+          staves.push_back({rect.page + 1, rect.left, rect.top, rect.right, rect.bottom, {}});
+          readingOrder.push_back({lineNumber, key});
+        }
         TScoreStaff& staff = staves[at->second];
-        lineEnds[k] = measure;
         staff.left = std::min(staff.left, rect.left);
         staff.right = std::max(staff.right, rect.right);
         staff.symbols.push_back({TScoreClass::kBarline, rect.right, 0});
-        // A line's first measure shows the clef and key in effect, as the
-        // page draws them; later measures only those that start there.
-        if (const CClefChunk* clef = measure->GetStartClef();
-            clef && (added || (clef->GetMeasure() == measure && clef->GetPosition() == 0)))
-          staff.symbols.push_back({TScoreClass::kClef, rect.left, ClefShape(clef->GetKind())});
-        if (const CKeySignatureChunk* key = measure->GetKeySignature();
-            key && (added || key->IsFirstHolder(measure)) && key->GetCount() > 0)
-          staff.symbols.push_back(
-              {TScoreClass::kKey, rect.left, key->GetCount() | (key->GetKind() == kFlatCode ? 0x200 : 0x100)});
-        if (const CTimeSignatureChunk* time = measure->GetTimeSignature(); time && time->IsFirstHolder(bar))
-          staff.symbols.push_back(
-              {TScoreClass::kTime, rect.left, time->GetNumerator() * 256 + time->GetStoredDenominator()});
+        if (ossia) {
+          // An ossia shows no signatures; a stretch of it that does not
+          // open the line opens with a barline of its own.
+          if (StartsOssia(*measure) && !opensLine)
+            staff.symbols.push_back({TScoreClass::kBarline, rect.left, 0});
+        } else {
+          lineEnds[k] = measure;
+          // A line's first measure shows the clef and key in effect, as the
+          // page draws them; later measures only those that start there.
+          if (const CClefChunk* clef = measure->GetStartClef();
+              clef && (added || (clef->GetMeasure() == measure && clef->GetPosition() == 0)))
+            staff.symbols.push_back({TScoreClass::kClef, rect.left, ClefShape(clef->GetKind())});
+          if (const CKeySignatureChunk* signature = measure->GetKeySignature();
+              signature && (added || signature->IsFirstHolder(measure)) &&
+              signature->GetCount() > 0)
+            staff.symbols.push_back(
+                {TScoreClass::kKey, rect.left,
+                 signature->GetCount() | (signature->GetKind() == kFlatCode ? 0x200 : 0x100)});
+          if (const CTimeSignatureChunk* time = measure->GetTimeSignature();
+              time && time->IsFirstHolder(bar))
+            staff.symbols.push_back({TScoreClass::kTime, rect.left,
+                                     time->GetNumerator() * 256 + time->GetStoredDenominator()});
+        }
         // A multi-measure rest is drawn on every staff of its bar; the
         // bar's jump signs once, over its top staff.
-        if (bar->GetMeasureCount() > 1)
+        if (bar->GetMeasureCount() > 1 && !ossia)
           staff.symbols.push_back({TScoreClass::kMultiRest, (rect.left + rect.right) / 2, 0});
         if (measure == first) {
           // A bar's start barline may be the one that ended the bar before:
@@ -704,22 +752,29 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         const CMeasure* measure = bar->GetMeasure(k);
         const CStaff* owner = measure ? measure->GetStaff() : nullptr;
         if (!owner || owner->GetKind() != CStaff::kOssiaAbove || !StartsOssia(*measure)) continue;
-        for (int below = k + 1; below < bar->GetSlotCount(); ++below)
-          if (const auto over = line.find(below); over != line.end()) {
-            TScoreStaff& staff = staves[over->second];
-            const int32_t x = bar->GetMeasure(below)->GetRecogRect().left;
-            if (std::none_of(staff.symbols.begin(), staff.symbols.end(),
-                             [](const TScoreSymbol& s) { return s.kind == TScoreClass::kOssia; }))
-              staff.symbols.push_back({TScoreClass::kOssia, x, 0});
-            break;
-          }
+        const int below = SlotBelow(*bar, k);
+        if (const auto over = line.find(ownKey(below)); below >= 0 && over != line.end()) {
+          TScoreStaff& staff = staves[over->second];
+          const int32_t x = bar->GetMeasure(below)->GetRecogRect().left;
+          if (std::none_of(staff.symbols.begin(), staff.symbols.end(),
+                           [](const TScoreSymbol& s) { return s.kind == TScoreClass::kOssia; }))
+            staff.symbols.push_back({TScoreClass::kOssia, x, 0});
+        }
       }
     }
     closeLine();
   }
   for (const TGroup& group : groups)
     if (group.symbol.value > 1 && group.symbol.x <= group.symbol.x2) staves[group.staff].symbols.push_back(group.symbol);
-  return staves;
+  // An ossia's staff is met at its first stretch, after the staff it
+  // stands over.
+  std::vector<size_t> order(staves.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return readingOrder[a] < readingOrder[b]; });
+  std::vector<TScoreStaff> ordered;
+  for (const size_t i : order) ordered.push_back(std::move(staves[i]));
+  return ordered;
 }
 
 TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vector<TScoreStaff>& result) {

@@ -28,7 +28,9 @@
 // characters: the texts of a staff pair in order along it, and each pair
 // is worth its length less the edit distance between the two.
 // An ossia staff is right when its staff pairs with a recognised ossia
-// staff, wherever along the line either starts.
+// staff, wherever along the line either starts. The measures of a line's
+// ossias make a staff of their own, read before the staff they stand over
+// and placed at its bars: their notes and barlines count there.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -127,8 +129,9 @@ struct TScoreReport {
 // The truth's staves in reading order (page, then staff number).
 std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth);
 // The staves of a recognised score in reading order: every shown measure
-// that recognition placed on a page, bar after bar; a bar that starts left
-// of where the one before ended, or lower down, starts a new system line.
+// that recognition placed on a page, bar after bar, and every measure where
+// an ossia is drawn; a bar that starts left of where the one before ended,
+// or lower down, starts a new system line.
 std::vector<TScoreStaff> ResultStaves(CScore& score);
 
 // Pairs the staves, then the symbols of each pair.

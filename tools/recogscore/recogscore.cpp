@@ -41,9 +41,10 @@ void Help() {
       "heads (or its end on the next line for both), a slur or tuplet with the\n"
       "chords at both ends, a hairpin of its kind with its ends in the same bars,\n"
       "an ending mark with the same endings at the same barline, an arpeggio\n"
-      "before the same chord on each staff. Prints, a line\n"
-      "per class: the symbols in the truth, found, and right, with precision,\n"
-      "recall and F1.\n"
+      "before the same chord on each staff. An ossia counts on the staff it stands\n"
+      "over; the notes and barlines of its measures count on a staff of their own,\n"
+      "at the bars of that staff. Prints, a line per class: the symbols in the\n"
+      "truth, found, and right, with precision, recall and F1.\n"
       "Exit status: 0 measured, 1 a file cannot be read, 2 usage error.\n");
 }
 

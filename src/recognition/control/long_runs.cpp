@@ -62,6 +62,10 @@ int CRecogEngine::CollectLongRunGroup(int start, TRunLine row, TLongRunList& lis
   // The ends of the new entry follow the bridged runs of its rows outward.
   TLongRunEntry& e = list.Entry(index);
   const int lastRow = std::min(e.bestRow + static_cast<int>(m_unit), height - 1);
+  // Where the runs that moved each end reach into the middle window, and
+  // whether a run beyond the window confirmed each end.
+  int leftRunEnd = 0, rightRunStart = 0;
+  bool leftFollowed = false, rightFollowed = false;
   TRunLine line = m_runImage.GetRowRecord(e.firstRow);
   for (int y = e.firstRow; y <= lastRow && line; ++y, line = y < height ? line.Next() : TRunLine()) {
     auto longest = [&](std::initializer_list<int> probes) {
@@ -84,12 +88,32 @@ int CRecogEngine::CollectLongRunGroup(int start, TRunLine row, TLongRunList& lis
     if (leftLength > c && leftEnd - leftLength < e.left) {
       e.left = static_cast<int16_t>(leftEnd - leftLength);
       e.leftRow = static_cast<int16_t>(y);
+      leftRunEnd = leftEnd;
+      leftFollowed = true;
     }
     const auto [rightLength, rightEnd] = longest({b + 2 * c + m_unit, b + 2 * c + c / 4, b + 2 * c + c / 2});
     if (rightLength > c && rightEnd > e.right) {
       e.right = static_cast<int16_t>(rightEnd);
       e.rightRow = static_cast<int16_t>(y);
+      rightRunStart = rightEnd - rightLength;
+      rightFollowed = true;
     }
+  }
+  // The core estimate is centred in the middle window, a guess at where the
+  // black lies. A line that ends inside the window, its black lying to one
+  // side, ends where the run followed into the window ends, not in the white
+  // beyond it: else a short stave there grows by up to half the window.
+  if (leftFollowed && !rightFollowed && leftRunEnd < e.right) {
+    e.right = static_cast<int16_t>(leftRunEnd);
+    e.rightRow = e.leftRow;
+    e.coreRight = std::min(e.coreRight, e.right);
+    e.coreLeft = std::min(e.coreLeft, e.coreRight);
+  }
+  if (rightFollowed && !leftFollowed && rightRunStart > e.left) {
+    e.left = static_cast<int16_t>(rightRunStart);
+    e.leftRow = e.rightRow;
+    e.coreLeft = std::max(e.coreLeft, e.left);
+    e.coreRight = std::max(e.coreRight, e.coreLeft);
   }
   if ((e.leftRow - e.bestRow) * (e.rightRow - e.firstRow) >= m_unit) {
     e.bestRow = e.firstRow = static_cast<int16_t>((e.leftRow + e.rightRow) / 2);

@@ -712,11 +712,26 @@ bool CScoreBuilder::AddOssia(const TStaveRecord& record, int staveIndex, int slo
       measure->SetShown(true);
       measure->SetParam(CMeasure::kParamLineDistance, lineGap);
     }
-  CMeasure* first = ossia->GetMeasure(start.measure->GetBar()->GetIndex());
-  CMeasure* last = ossia->GetMeasure(end.measure->GetBar()->GetIndex());
-  if (first && last)
-    CreateOssiaWithUndo(*m_pManager, first, Clamped(first->PositionFromX(start.offset)), last,
-                        std::min(Clamped(last->PositionFromX(end.offset)), kMeasureEnd));
+  int firstBar = start.measure->GetBar()->GetIndex(), lastBar = end.measure->GetBar()->GetIndex();
+  CMeasure* first = ossia->GetMeasure(firstBar);
+  CMeasure* last = ossia->GetMeasure(lastBar);
+  if (first && last) {
+    MeasurePos from = Clamped(first->PositionFromX(start.offset));
+    MeasurePos to = std::min(Clamped(last->PositionFromX(end.offset)), kMeasureEnd);
+    // The ossia's lines end at its own barlines, which a turned or worn page
+    // puts a few pixels either side of those of the staff below: an end just
+    // past a bar's start closes the bar before, a start just before a bar's
+    // end opens the bar after, as the ends of an ossia snap when edited.
+    if (lastBar > firstBar && to < COssiaChunkData::kSnapToStart) {
+      last = ossia->GetMeasure(--lastBar);
+      to = kMeasureEnd;
+    }
+    if (lastBar > firstBar && from > COssiaChunkData::kSnapToEnd) {
+      first = ossia->GetMeasure(++firstBar);
+      from = 0;
+    }
+    if (first && last) CreateOssiaWithUndo(*m_pManager, first, from, last, to);
+  }
   // The cursor as the caller left it.
   m_cursors[static_cast<size_t>(slot)] = saved;
   return true;

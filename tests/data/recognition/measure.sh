@@ -1,10 +1,9 @@
 #!/bin/sh
 # Measures recognition on the whole corpus with the programs of the build
 # folder given (default: build): every score drawn at 300 dpi clean, then
-# worn with three seeds and turned by up to 2 degrees; recognised, and
-# measured against the truth. A song page is read with its text, lyrics
-# under a system's last staff, chord names over it and diagrams of any
-# number of strings. Prints each page's table, then the sums per
+# worn with three seeds and turned by up to 2 degrees; recognised with the
+# options the table page-options.txt beside this script gives the page, and
+# measured against the truth. Prints each page's table, then the sums per
 # class over the clean pages and over the worn ones.
 set -e
 build=${1:-build}
@@ -14,10 +13,7 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 for score in "$here"/*.vaz; do
   name=$(basename "$score" .vaz)
-  case $name in
-    *-song) options="--option 515=1 --option 516=1 --option 528=1 --option 513=0" ;;
-    *) options="" ;;
-  esac
+  options=$(awk -v name="$name" '$1 == name { $1 = ""; print }' "$here/page-options.txt")
   for wear in "clean:" "worn:--degrade 1 --seed 1 --rotate 0.5" \
       "worn:--degrade 2 --seed 2 --rotate -1" "worn:--degrade 3 --seed 3 --rotate 2"; do
     kind=${wear%%:*}

@@ -118,6 +118,31 @@ TEST(LongRuns, ShortGapsOfDashedLinesAreBridged) {
   EXPECT_EQ(list.Entry(1).right, 100 + 35 * ((2300 - 130) / 35) + 30);
 }
 
+// The estimate taken in the middle window (x 1140 to 1340 here) is only a
+// seed: a line that ends or starts inside the window ends where its black
+// does, not in the white beyond it; a line across the window keeps the ends
+// its runs reach.
+TEST(LongRuns, ALineEndingInsideTheMiddleWindowEndsWhereItsBlackEnds) {
+  struct Case {
+    int left, right;
+  };
+  for (const Case c : {Case{600, 1270}, Case{1010, 1175}, Case{1210, 1900}, Case{300, 2200}}) {
+    SCOPED_TRACE(c.left);
+    TImagePtr page = test::BlankPage();
+    FillImageRect(page.get(), c.left, 500, c.right - c.left, 2, 1);
+    CRecogEngine engine;
+    test::PreparePage(engine, page.get());
+    TLongRunList list{};
+    ASSERT_EQ(engine.CollectLongRuns(list), 2);
+    const TLongRunEntry& e = list.Entry(1);
+    EXPECT_EQ(e.left, c.left);
+    EXPECT_EQ(e.right, c.right);
+    EXPECT_LE(c.left, e.coreLeft);
+    EXPECT_LE(e.coreLeft, e.coreRight);
+    EXPECT_LE(e.coreRight, c.right);
+  }
+}
+
 TEST(LongRuns, MoreThan198CandidateLinesFailThePage) {
   for (int lines : {198, 199}) {
     TImagePtr page = test::BlankPage();

@@ -431,6 +431,42 @@ TEST(ScoreBuilderOssias, MarkedStaveBecomesAnOssiaOverTheStaffBelow) {
   EXPECT_EQ(stem->GetVe()->GetMeasure()->GetStaff(), manager.GetStaff(1));
 }
 
+// An ossia's own barlines may stand a few pixels either side of those of
+// the staff below (a turned or worn page): an end just past a barline closes
+// the bar before it, a start just before one opens the bar after; an end
+// well inside a bar keeps it.
+TEST(ScoreBuilderOssias, EndsJustPastABarlineStayInTheOssiasOwnBars) {
+  const struct {
+    int16_t left, right;
+    int firstBar, lastBar;
+  } cases[] = {{1000, 1606, 1, 1}, {994, 1598, 1, 1}, {1000, 1700, 1, 2}, {940, 1600, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    SCOPED_TRACE(c.right);
+    test::BuilderFixture f;
+    f.Build({test::Stave(600, 20, false)});
+    CScoreBuilder& b = *f.builder;
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+    // Barlines at x 1000 and 1600, counted from the line's left end.
+    ASSERT_NE(b.InsertBarline(0, 800), nullptr);
+    ASSERT_NE(b.InsertBarline(0, 1400), nullptr);
+    TStaveRecord ossia = test::Stave(450, 12, false);
+    ossia.ossia = 1;
+    ossia.samples[0].x = c.left;
+    ossia.samples[1].x = static_cast<int16_t>((c.left + c.right) / 2);
+    ossia.samples[2].x = c.right;
+    f.table->records[1] = ossia;
+    f.table->count = 2;
+    b.AddOssias(*f.table);
+
+    const CStaff& staff = *f.Part().GetSystemManager()->GetStaff(0);
+    ASSERT_EQ(staff.GetSpanners().size(), 1u);
+    const CLongChunkData& span = *staff.GetSpanners()[0];
+    EXPECT_EQ(span.GetStartMarker()->GetMeasure()->GetBar()->GetIndex(), c.firstBar);
+    EXPECT_EQ(span.GetEndMarker()->GetMeasure()->GetBar()->GetIndex(), c.lastBar);
+  }
+}
+
 // The ossia search inserts its record before the stave it stands over and
 // moves the later records on by one; the staves built before it follow, so
 // that each staff is read through its own record again.

@@ -255,6 +255,27 @@ TEST(StaveDetection, ShortStavesAndBlackBlocksAreRefused) {
   }
 }
 
+// A stave ending or starting inside the middle of the page is measured from
+// where its lines are: one shorter than an eighth of the page (a one-bar
+// ossia there) is refused, a longer one kept.
+TEST(StaveDetection, AStaveEndingInTheMiddleOfThePageIsMeasuredToItsEnd) {
+  struct Case {
+    int left, right;
+    bool kept;
+  };
+  for (const Case c : {Case{1000, 1245, false}, Case{1235, 1480, false}, Case{600, 1270, true}}) {
+    SCOPED_TRACE(c.left);
+    TImagePtr page = test::BlankPage();
+    test::DrawStaff(page.get(), c.left, 400, c.right, 23);
+    test::DrawStaff(page.get(), 200, 800, 2300, 23);
+    CRecogEngine engine;
+    test::PreparePage(engine, page.get());
+    const TStaveTable& table = *engine.StaveTable();
+    ASSERT_EQ(table.count, c.kept ? 2 : 1) << test::DescribeStaves(table);
+    if (c.kept) EXPECT_NEAR(table.records[0].left, c.left, 2) << test::DescribeStaves(table);
+  }
+}
+
 TEST(StaveDetection, TracesWithShortPointListsGiveThreeSamples) {
   TImagePtr page = test::BlankPage();
   CRecogEngine engine;

@@ -411,13 +411,15 @@ TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
 // inside a line takes no stems of the stave scanned before it (clean
 // precision 0.946, worn 0.82), and its start does not move its stave's
 // first barline past the bars before it (notes 0.71 clean, 0.52 worn).
-// Notes read on a recognised ossia staff are not scored.
+// The notes of an ossia's measures count on the ossia's staff. The one-bar
+// ossia near the middle of the last line is no ordinary stave with a clef
+// of its own (its lines once seemed to run on to the middle window's edge).
 TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
   struct {
     const char* wear;
     int ossias;
     double noteRecall;
-  } pages[] = {{"", 5, 0.79}, {"--degrade 2 --seed 2 --rotate -1", 5, 0.71}};
+  } pages[] = {{"", 6, 0.97}, {"--degrade 2 --seed 2 --rotate -1", 6, 0.9}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
     std::map<std::string, TFigures> table =
@@ -428,6 +430,8 @@ TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
     EXPECT_EQ(table["ossia"].found, table["ossia"].right);
     EXPECT_GE(table["note"].recall, page.noteRecall);
     EXPECT_GE(table["note"].precision, 0.95);
+    EXPECT_EQ(table["staff"].right, table["staff"].truth);
+    EXPECT_EQ(table["clef"].found, table["clef"].right);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "notation/ossia_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "recognition_scoring.h"
+#include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/score_skeleton.h"
 
@@ -228,13 +229,17 @@ class RecognisedScoreStaves : public test::ScoreTest {
       measure.SetRecogRect(rect);
     }
   }
-  // Where the ossias of the score's one staff stand.
-  static std::vector<int32_t> OssiasOfTheOnlyStaff(const std::vector<TScoreStaff>& result) {
-    EXPECT_EQ(result.size(), 1u);
+  // Where the ossias over the score's one ordinary staff stand: the
+  // ossias' own measures make the staff before it.
+  static std::vector<int32_t> OssiasOverTheLastStaff(const std::vector<TScoreStaff>& result) {
+    EXPECT_EQ(result.size(), 2u);
     std::vector<int32_t> found;
-    if (result.size() != 1) return found;
-    for (const TScoreSymbol& s : result[0].symbols)
-      if (s.kind == TScoreClass::kOssia) found.push_back(s.x);
+    for (size_t i = 0; i < result.size(); ++i)
+      for (const TScoreSymbol& s : result[i].symbols)
+        if (s.kind == TScoreClass::kOssia) {
+          EXPECT_EQ(i + 1, result.size());
+          found.push_back(s.x);
+        }
     return found;
   }
 };
@@ -285,7 +290,7 @@ TEST_F(RecognisedScoreStaves, AnOssiaCountsOnTheStaffItStandsOver) {
   CMeasure* ossia = bars.GetSystem(1)->GetMeasure(0);
   ASSERT_NE(CreateOssiaWithUndo(direct, ossia, 0, ossia, kMeasureEnd), nullptr);
   const std::vector<TScoreStaff> result = ResultStaves(score());
-  EXPECT_EQ(OssiasOfTheOnlyStaff(result), std::vector<int32_t>{1200});
+  EXPECT_EQ(OssiasOverTheLastStaff(result), std::vector<int32_t>{1200});
 
   const std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {1300, 200, 2100, 260}, {}},
                                         {kOssiaClass, 1, 1, {1300, 200, 2100, 260}, {}},
@@ -301,6 +306,52 @@ TEST_F(RecognisedScoreStaves, AnOssiaCountsOnTheStaffItStandsOver) {
   EXPECT_EQ(report[TScoreClass::kOssia].right, 1);
 }
 
+// The notes of an ossia's measures count on a staff of their own, paired
+// with the truth's ossia staff. The ossia has no place on the page of its
+// own and takes the places of the bars it shows on the staff it stands
+// over; a stretch that does not open the line opens with a barline; the
+// measures of the ossia staff outside its stretches are not on the page.
+TEST_F(RecognisedScoreStaves, AnOssiasNotesCountOnAStaffOfItsOwn) {
+  CSystemManager& bars =
+      *test::AddPart(score(), {CStaff::kOssiaAbove, CStaff::kNormal}, 2)->GetSystemManager();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  PlaceStaffOnALine(bars, 1, 2, 1000);
+  for (int bar = 0; bar < 2; ++bar) bars.GetSystem(bar)->GetMeasure(0)->SetShown(true);
+  CMeasure& ossia = *bars.GetSystem(1)->GetMeasure(0);
+  ASSERT_NE(CreateOssiaWithUndo(direct, &ossia, 0, &ossia, kMeasureEnd), nullptr);
+  constexpr int32_t kQuarter = 4;
+  const auto placeHead = [](CStemChunk* chord, int32_t left, int32_t top) {
+    ASSERT_NE(chord, nullptr);
+    CRecogRect rect;
+    rect.Assign(0, left, top, left + 20, top + 16);
+    chord->GetNotes().front()->SetRecogRect(rect);
+  };
+  placeHead(test::AddChord(direct, ossia, 0x4000, 0, kQuarter, {{4}}), 1680, 220);
+  placeHead(test::AddChord(direct, *bars.GetSystem(1)->GetMeasure(1), 0x4000, 0, kQuarter, {{2}}),
+            1690, 340);
+  const std::vector<TScoreStaff> result = ResultStaves(score());
+  ASSERT_EQ(result.size(), 2u);
+  EXPECT_EQ(result[0].left, 1200);
+  EXPECT_EQ(result[0].right, 2200);
+
+  const TBox ossiaBox{1200, 200, 2200, 260};
+  const std::vector<TTruthSymbol> truth{
+      {kStaffClass, 1, 1, ossiaBox, {}},
+      {kOssiaClass, 1, 1, ossiaBox, {}},
+      {kBarlineClass, 1, 1, {1198, 200, 1200, 260}, {}},
+      {kBarlineClass, 1, 1, {2198, 200, 2200, 260}, {}},
+      {kNoteClass, 1, 1, {1680, 220, 1700, 236}, {{"position", "4"}}},
+      {kStaffClass, 1, 2, {200, 300, 2200, 380}, {}},
+      {kBarlineClass, 1, 2, {1198, 300, 1200, 380}, {}},
+      {kBarlineClass, 1, 2, {2198, 300, 2200, 380}, {}},
+      {kNoteClass, 1, 2, {1690, 340, 1710, 356}, {{"position", "2"}}}};
+  const TScoreReport report = ScoreStaves(TruthStaves(truth), result);
+  ExpectFigures(report, {{TScoreClass::kStaff, {2, 2, 2}},
+                         {TScoreClass::kBarline, {4, 4, 4}},
+                         {TScoreClass::kNote, {2, 2, 2}},
+                         {TScoreClass::kOssia, {1, 1, 1}}});
+}
+
 // The page draws an ossia staff once on a line, however many stretches it
 // shows there; recognition may give each stretch a staff of its own. Both
 // count one ossia over the staff of that line.
@@ -314,7 +365,7 @@ TEST_F(RecognisedScoreStaves, OssiasOverOneStaffOfALineCountOnce) {
     ossia->SetShown(true);
     ASSERT_NE(CreateOssiaWithUndo(direct, ossia, 0, ossia, kMeasureEnd), nullptr);
   }
-  EXPECT_EQ(OssiasOfTheOnlyStaff(ResultStaves(score())), std::vector<int32_t>{200});
+  EXPECT_EQ(OssiasOverTheLastStaff(ResultStaves(score())), std::vector<int32_t>{200});
 }
 
 // A beamed group is right when a group of as many stems spans the same
