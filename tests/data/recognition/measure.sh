@@ -1,9 +1,10 @@
 #!/bin/sh
 # Measures recognition on the whole corpus with the programs of the build
 # folder given (default: build): every score drawn at 300 dpi clean, then
-# worn with three seeds and turned by up to 2 degrees; recognised with the
-# options the table page-options.txt beside this script gives the page, and
-# measured against the truth. Prints each page's table, then the sums per
+# worn with three seeds and turned by up to 2 degrees, with the drawing
+# options the table page-drawing.txt beside this script gives the page;
+# recognised with the options page-options.txt gives it, and measured
+# against the truth. Prints each page's table, then the sums per
 # class over the clean pages and over the worn ones.
 set -e
 build=${1:-build}
@@ -14,12 +15,13 @@ export QT_QPA_PLATFORM=offscreen
 for score in "$here"/*.vaz; do
   name=$(basename "$score" .vaz)
   options=$(awk -v name="$name" '$1 == name { $1 = ""; print }' "$here/page-options.txt")
+  drawing=$(awk -v name="$name" '$1 == name { $1 = ""; print }' "$here/page-drawing.txt")
   for wear in "clean:" "worn:--degrade 1 --seed 1 --rotate 0.5" \
       "worn:--degrade 2 --seed 2 --rotate -1" "worn:--degrade 3 --seed 3 --rotate 2"; do
     kind=${wear%%:*}
     args=${wear#*:}
     # shellcheck disable=SC2086  # the options are words
-    "$build/tools/vazrender/vazrender" "$score" -o "$work/page.tif" --truth "$work/page.truth" $args 2>/dev/null
+    "$build/tools/vazrender/vazrender" "$score" -o "$work/page.tif" --truth "$work/page.truth" $drawing $args 2>/dev/null
     # shellcheck disable=SC2086  # the options are words
     "$build/tools/recognise/recognise" "$work/page.tif" $options -o "$work/page.vaz" >/dev/null 2>&1
     echo "== $name ${args:-clean}"
