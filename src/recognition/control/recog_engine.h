@@ -45,6 +45,9 @@ struct TChordMarkQuery {
   TShortRect chord;
   int u = 0;
   int wB = 0;
+  // The stave's line gap; 0 leaves the staccato search to the line weight
+  // alone.
+  int gap = 0;
   int top = 0;
   int bottom = 0;
   int16_t* profile = nullptr;
@@ -294,8 +297,8 @@ class CRecogEngine {
   int FindChordMarksD(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
   // Tenuto (a short line): 0x100 above, 0x200 below.
   int FindChordMarksE(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
-  // Staccato (a dot no larger than the line weight): 0x400 above, 0x800
-  // below.
+  // Staccato (a dot the size of an augmentation dot, near the chord): 0x400
+  // above, 0x800 below.
   int FindChordMarksF(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
   // The accidentals in front of a chord's heads (CNoteAccidentals): boxes
   // and position codes in, accidental rectangles and codes (0 none) out.
