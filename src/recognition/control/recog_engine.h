@@ -276,9 +276,10 @@ class CRecogEngine {
   // A compact, roughly convex black blob (a dot) in the area, between
   // minSize and maxSize both ways, ending more than `margin` left of the
   // area's right edge: its right edge, 0 when there is none. The buffers
-  // take a profile of the area's rows.
+  // take a profile of the area's rows. With `acrossLines` the dot may have
+  // a staff line through its top or bottom rows.
   int FindBlackSegment(const TShortRect& area, int16_t* profile, int16_t* runs, int minSize, int maxSize, int margin,
-                       TShortRect* out) const;
+                       TShortRect* out, bool acrossLines = false) const;
   static TShortRect UnionShortRects(const TShortRect& a, const TShortRect& b);
   // The marks at a chord box, each kind in its own bands above and below
   // the box (u the stave's staff-line weight, wB its filled-head width,

@@ -50,17 +50,18 @@ int CRecogEngine::FindChordMarksF(const TChordMarkQuery& q, TShortRect* above,
   // rows above a head, where a window of the line weight alone (at most 7
   // pixels, 15 rows out) never sees it. So the dot may be as large as an
   // augmentation dot (0.7 gap), still too small for a head, and above the
-  // chord it may lie up to two gaps out.
+  // chord it may lie up to two gaps out. Below a head on a line the dot is
+  // drawn over the next staff line, which may cross it.
   const int u = q.u, least = std::max(4, (u + 4) / 8), reach = u + (u + 1) / 2;
   const int most = std::max(u - (u + 2) / 4, q.gap * 7 / 10);
   const TShortRect& chord = q.chord;
   int bits = 0;
   TShortRect band;
   band.Set(chord.left, chord.top - std::max(reach, 2 * q.gap), chord.right, chord.top);
-  if (FindBlackSegment(band, q.profile, q.runs, least, most, least, above) != 0)
+  if (FindBlackSegment(band, q.profile, q.runs, least, most, least, above, true) != 0)
     bits |= kMarkStaccatoAbove;
   band.Set(chord.left, chord.bottom, chord.right, chord.bottom + reach);
-  if (FindBlackSegment(band, q.profile, q.runs, least, most, least, below) != 0)
+  if (FindBlackSegment(band, q.profile, q.runs, least, most, least, below, true) != 0)
     bits |= kMarkStaccatoBelow;
   return bits;
 }

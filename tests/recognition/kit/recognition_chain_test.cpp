@@ -181,13 +181,13 @@ const TPageFloors kPageFloors[] = {
     {"grand-staff-marks", "--degrade 3 --seed 3 --rotate 2", 12, 65, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0,
      0.94},
     // Staccatos above the notes stand two gaps out and are as large as an
-    // augmentation dot; marks over the left heads of a second are found
-    // there. Below a head on a line the dot runs into the next staff line
-    // and is lost.
-    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.92, 1.0, 1.0,
+    // augmentation dot; below a head on a line the dot has the next staff
+    // line through it. Marks over the left heads of a second are found
+    // there.
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
      1.0},
     {"grand-staff-marks", "--degrade 1 --seed 1 --rotate 0.5", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0,
-     1.0, 1.0, 0.94, 1.0, 0.84, 1.0, 1.0, 1.0},
+     1.0, 1.0, 0.94, 1.0, 0.92, 1.0, 1.0, 1.0},
     // Two-staff arpeggios of consecutive systems end closer than the join
     // width, and each stays with its own system.
     {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0,

@@ -62,6 +62,30 @@ TEST(ChordMarks, StaccatoDotsWithinTheSizeWindowOfTheLineWeight) {
   }
 }
 
+TEST(ChordMarks, AStaccatoCrossedByAStaffLineIsFound) {
+  // Below a head on a line the dot is drawn over the next staff line: a
+  // 2-pixel line through its top rows. A thick line covering most of it
+  // leaves no dot.
+  struct Case {
+    const char* what;
+    int lineTop, lineRows;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a line through its top", 127, 2, 0x800},
+      {"a line through its bottom", 132, 2, 0x800},
+      {"a thick line over most of it", 127, 5, 0},
+  };
+  for (const Case& c : cases) {
+    TMarkPage page;
+    page.Fill(80, 126, 88, 135);
+    page.Fill(0, c.lineTop, TMarkPage::kWidth, c.lineTop + c.lineRows);
+    TShortRect chord, above, below;
+    chord.Set(60, 80, 120, 120);
+    EXPECT_EQ(page.Marks(chord, 10, &above, &below, 19), c.expected) << c.what;
+  }
+}
+
 TEST(ChordMarks, AStaccatoIsFoundWhereItIsDrawn) {
   struct Case {
     const char* what;
