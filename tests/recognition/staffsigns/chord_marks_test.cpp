@@ -62,53 +62,36 @@ TEST(ChordMarks, StaccatoDotsWithinTheSizeWindowOfTheLineWeight) {
   }
 }
 
-TEST(ChordMarks, AStaccatoCrossedByAStaffLineIsFound) {
-  // Below a head on a line the dot is drawn over the next staff line: a
-  // 2-pixel line through its top rows. A thick line covering most of it
-  // leaves no dot.
-  struct Case {
-    const char* what;
-    int lineTop, lineRows;
-    int expected;
-  };
-  const Case cases[] = {
-      {"a line through its top", 127, 2, 0x800},
-      {"a line through its bottom", 132, 2, 0x800},
-      {"a thick line over most of it", 127, 5, 0},
-  };
-  for (const Case& c : cases) {
-    TMarkPage page;
-    page.Fill(80, 126, 88, 135);
-    page.Fill(0, c.lineTop, TMarkPage::kWidth, c.lineTop + c.lineRows);
-    TShortRect chord, above, below;
-    chord.Set(60, 80, 120, 120);
-    EXPECT_EQ(page.Marks(chord, 10, &above, &below, 19), c.expected) << c.what;
-  }
-}
-
 TEST(ChordMarks, AStaccatoIsFoundWhereItIsDrawn) {
   struct Case {
     const char* what;
     int width, height;
     int x, y;  // the top-left corner; the chord box is (60, 80, 120, 120)
-    int expected;
+    int lineTop = 0, lineRows = 0;  // a staff line across the page
+    int expected = 0;
   };
   // A 300 dpi page: 2-pixel lines (u = 10), a line gap of 19. The dot is
   // the augmentation dot's, 8 x 9, drawn 21 to 30 rows above a head or 8
   // to 17 rows below it; the line weight alone would take dots of at most
-  // 7 pixels within 15 rows. Below the chord the band stays 15 rows.
+  // 7 pixels within 15 rows. Below the chord the band stays 15 rows. Below
+  // a head on a line the dot is drawn over the next staff line; a thick
+  // line covering most of it leaves no dot.
   const Case cases[] = {
-      {"a drawn dot above", 8, 9, 80, 50, 0x400},
-      {"a drawn dot below", 8, 9, 80, 128, 0x800},
-      {"below, past the band", 8, 9, 80, 136, 0},
-      {"as large as an augmentation dot", 13, 13, 80, 50, 0x400},
-      {"larger", 14, 14, 80, 50, 0},
-      {"a head", 24, 19, 80, 55, 0},
-      {"more than two gaps out", 8, 9, 80, 32, 0},
+      {"a drawn dot above", 8, 9, 80, 50, 0, 0, 0x400},
+      {"a drawn dot below", 8, 9, 80, 128, 0, 0, 0x800},
+      {"below, past the band", 8, 9, 80, 136, 0, 0, 0},
+      {"as large as an augmentation dot", 13, 13, 80, 50, 0, 0, 0x400},
+      {"larger", 14, 14, 80, 50, 0, 0, 0},
+      {"a head", 24, 19, 80, 55, 0, 0, 0},
+      {"more than two gaps out", 8, 9, 80, 32, 0, 0, 0},
+      {"a line through its top", 8, 9, 80, 126, 127, 2, 0x800},
+      {"a line through its bottom", 8, 9, 80, 126, 132, 2, 0x800},
+      {"a thick line over most of it", 8, 9, 80, 126, 127, 5, 0},
   };
   for (const Case& c : cases) {
     TMarkPage page;
     page.Fill(c.x, c.y, c.x + c.width, c.y + c.height);
+    if (c.lineRows > 0) page.Fill(0, c.lineTop, TMarkPage::kWidth, c.lineTop + c.lineRows);
     TShortRect chord, above, below;
     chord.Set(60, 80, 120, 120);
     EXPECT_EQ(page.Marks(chord, 10, &above, &below, 19), c.expected) << c.what;
