@@ -45,6 +45,9 @@ struct TChordMarkQuery {
   TShortRect chord;
   int u = 0;
   int wB = 0;
+  // The stave's line gap; 0 leaves the staccato search to the line weight
+  // alone.
+  int gap = 0;
   int top = 0;
   int bottom = 0;
   int16_t* profile = nullptr;
@@ -273,9 +276,10 @@ class CRecogEngine {
   // A compact, roughly convex black blob (a dot) in the area, between
   // minSize and maxSize both ways, ending more than `margin` left of the
   // area's right edge: its right edge, 0 when there is none. The buffers
-  // take a profile of the area's rows.
+  // take a profile of the area's rows. With `acrossLines` the dot may have
+  // a staff line through its top or bottom rows.
   int FindBlackSegment(const TShortRect& area, int16_t* profile, int16_t* runs, int minSize, int maxSize, int margin,
-                       TShortRect* out) const;
+                       TShortRect* out, bool acrossLines = false) const;
   static TShortRect UnionShortRects(const TShortRect& a, const TShortRect& b);
   // The marks at a chord box, each kind in its own bands above and below
   // the box (u the stave's staff-line weight, wB its filled-head width,
@@ -294,8 +298,8 @@ class CRecogEngine {
   int FindChordMarksD(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
   // Tenuto (a short line): 0x100 above, 0x200 below.
   int FindChordMarksE(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
-  // Staccato (a dot no larger than the line weight): 0x400 above, 0x800
-  // below.
+  // Staccato (a dot the size of an augmentation dot, near the chord): 0x400
+  // above, 0x800 below.
   int FindChordMarksF(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
   // The accidentals in front of a chord's heads (CNoteAccidentals): boxes
   // and position codes in, accidental rectangles and codes (0 none) out.

@@ -46,13 +46,18 @@ int CArpeggioCollector::AddSegment(int left, int top, int right, int bottom, int
   for (int i = 0; i < n; ++i) {
     TShortRect& s = m_segments[static_cast<size_t>(i)];
     if (std::abs(s.left - left) >= m_width) continue;
+    TShortRect joined = s;
     if (std::abs(s.top - bottom) < m_width) {
-      s.top = static_cast<int16_t>(top);
+      joined.top = static_cast<int16_t>(top);
     } else if (std::abs(s.bottom - top) < m_width) {
-      s.bottom = static_cast<int16_t>(bottom);
+      joined.bottom = static_cast<int16_t>(bottom);
     } else {
       continue;
     }
+    // Arpeggios of two systems, one under the other, can end closer than
+    // the join width; no one line runs from one system into the next.
+    if (CrossesSystems(joined)) continue;
+    s = joined;
     AssignStaves(stave, i);
     return 1;
   }
@@ -63,6 +68,25 @@ int CArpeggioCollector::AddSegment(int left, int top, int right, int bottom, int
   m_count = n + 1;
   AssignStaves(stave, n);
   return 1;
+}
+
+bool CArpeggioCollector::CrossesSystems(const TShortRect& line) const {
+  const TStaveTable* table = m_localizer ? m_localizer->Staves().Table() : nullptr;
+  if (!table) return false;
+  // Whether the line reaches past the stave's top line and past its
+  // bottom line at its left edge: it stands beside that stave.
+  const auto beside = [&](int n) {
+    int32_t values[6] = {line.left};
+    const TStaveRecord& stave = table->records[n];
+    if (stave.sampleCount <= 0) return false;
+    TStaveTableRef::GetStaffLinesAt(values, stave);
+    return line.top < values[5] && values[1] < line.bottom;
+  };
+  for (int n = 0; n + 1 < table->count; ++n)
+    if ((table->records[n].systemFlags & nv::recognition::kJoinedToNext) == 0 && beside(n) &&
+        beside(n + 1))
+      return true;
+  return false;
 }
 
 void CArpeggioCollector::AssignStaves(int stave, int i) {

@@ -24,8 +24,8 @@ class CArpeggioCollector {
   int FirstStave(int i) const { return m_firstStave[static_cast<size_t>(i)]; }
   int LastStave(int i) const { return m_lastStave[static_cast<size_t>(i)]; }
   // Joins the piece to a stored segment it continues up or down (same left
-  // edge, a gap under twice the mean width) or stores it; 0 when it would
-  // be the 101st segment.
+  // edge, a gap under twice the mean width, both in one system) or stores
+  // it; 0 when it would be the 101st segment.
   int AddSegment(int left, int top, int right, int bottom, int stave);
   // The segment covers the stave above (below) too when it reaches past
   // that stave's bottom (top) line.
@@ -39,6 +39,9 @@ class CArpeggioCollector {
   int Emit(CScoreBuilder& builder, int slot);
 
  private:
+  // The line stands beside two neighbouring staves of different systems.
+  bool CrossesSystems(const TShortRect& line) const;
+
   CLocPageLocalizer* m_localizer;
   int m_count = 0;
   double m_width = 0;

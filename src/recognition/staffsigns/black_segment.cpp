@@ -37,7 +37,7 @@ TShortRect CRecogEngine::UnionShortRects(const TShortRect& a, const TShortRect& 
 }
 
 int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile, int16_t*, int minSize, int maxSize,
-                                   int margin, TShortRect* out) const {
+                                   int margin, TShortRect* out, bool acrossLines) const {
   TShortRect area;
   if (!ClipToPage(&area, requested) || area.IsEmpty() || minSize < 1 || maxSize < minSize) return 0;
   const CRunImage& image = RunImage();
@@ -82,24 +82,31 @@ int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile
       int top = mid, last = mid;
       while (top - 1 >= area.top - height && top - 1 >= 0 && continues(top - 1)) --top;
       while (last + 1 < area.bottom + height && last + 1 < image.Height() && continues(last + 1)) ++last;
-      const int M = last - top + 1;
-      bool accepted = false;
       int left = s, right = e;
-      if (M >= minSize && M * 5 / 4 >= middleWidth) {
+      // The candidate over rows from..to: wide rows beyond the walk (a staff
+      // line through the dot) take the edges of the walk's nearest row.
+      const auto measure = [&](int from, int to) {
+        const int M = to - from + 1;
+        if (M < minSize || M * 5 / 4 < middleWidth) return false;
         std::vector<int> lefts(static_cast<size_t>(M)), rights(static_cast<size_t>(M));
         int wide = 0;
-        for (int y = top; y <= last; ++y) {
+        left = s;
+        right = e;
+        for (int y = from; y <= to; ++y) {
           int l = 0, r = 0;
           runAt(c, y, &l, &r);
-          lefts[static_cast<size_t>(y - top)] = l;
-          rights[static_cast<size_t>(y - top)] = r;
-          if (r - l > maxSize) ++wide;
+          if (r - l > maxSize) {
+            ++wide;
+            if (y < top || y > last) runAt(c, y < top ? top : last, &l, &r);
+          }
+          lefts[static_cast<size_t>(y - from)] = l;
+          rights[static_cast<size_t>(y - from)] = r;
           left = std::min(left, l);
           right = std::max(right, r);
         }
         seenRight = std::max(seenRight, right);
         TOutline outline;
-        const int middleRow = mid - top;
+        const int middleRow = mid - from;
         for (int k = 1; k <= middleRow; ++k) {
           Walk(outline, lefts[static_cast<size_t>(k - 1)], lefts[static_cast<size_t>(k)], true);
           Walk(outline, rights[static_cast<size_t>(k - 1)], rights[static_cast<size_t>(k)], false);
@@ -136,14 +143,35 @@ int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile
         }
         const int W = right - left;
         const int t = std::max(c - s, e - c), o = std::min(c - s, e - c);
-        const int p = 2 * ((right - 1 - left) + (last - top)) + 4;
+        const int p = 2 * ((right - 1 - left) + (to - from)) + 4;
         const bool convex = outline.concave == 0 ||
                             (static_cast<double>(outline.concave) / p <= kMostConcave &&
                              static_cast<double>(outline.convex) / p >= kLeastConvex &&
                              static_cast<double>(outline.convex - outline.concave) / p >= kLeastConvexBalance);
-        accepted = 2 * wide < M && std::max(W, M) < 2 * std::min(W, M) && 2 * o >= t &&
-                   W < t + (t + o + 1) / 2 + o + 1 && W >= minSize && W <= maxSize && M <= maxSize &&
-                   (margin <= 0 || right - 1 < area.right - margin) && convex;
+        return 2 * wide < M && std::max(W, M) < 2 * std::min(W, M) && 2 * o >= t &&
+               W < t + (t + o + 1) / 2 + o + 1 && W >= minSize && W <= maxSize && M <= maxSize &&
+               (margin <= 0 || right - 1 < area.right - margin) && convex;
+      };
+      bool accepted = measure(top, last);
+      if (!accepted && acrossLines) {
+        // The walk stops at wide rows; a staff line crossing the dot's edge
+        // is part of the dot when, counted as wide rows (fewer than the
+        // others), it leaves the dot compact.
+        const auto wideAt = [&](int y) {
+          int l = 0, r = 0;
+          return y >= 0 && y < image.Height() && runAt(c, y, &l, &r) && r - l > maxSize;
+        };
+        const int narrow = last - top + 1;
+        int from = top, to = last;
+        while (wideAt(from - 1) && (top - from) + 1 < narrow) --from;
+        while (wideAt(to + 1) && (top - from) + (to - last) + 1 < narrow) ++to;
+        if (from != top || to != last) {
+          accepted = measure(from, to);
+          if (accepted) {
+            top = from;
+            last = to;
+          }
+        }
       }
       if (accepted) {
         out->Set(left, top, right, last + 1);

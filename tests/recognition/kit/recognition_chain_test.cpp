@@ -184,6 +184,20 @@ const TPageFloors kPageFloors[] = {
     // own ink fills a grace head's square, and the classifier sees them.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98,
      1.0, 1.0, 0.97, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.8},
+    // Staccatos above the notes stand two gaps out and are as large as an
+    // augmentation dot; below a head on a line the dot has the next staff
+    // line through it. Marks over the left heads of a second are found
+    // there.
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
+     1.0},
+    {"grand-staff-marks", "--degrade 1 --seed 1 --rotate 0.5", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0,
+     1.0, 1.0, 0.94, 1.0, 0.92, 1.0, 1.0, 1.0},
+    // Two-staff arpeggios of consecutive systems end closer than the join
+    // width, and each stays with its own system.
+    {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0,
+     0, 0, 0, 0, 0, 0, 0, 0, 0.97, 1.0},
+    {"grand-staff-arpeggios", "--degrade 3 --seed 3 --rotate 2", 12, 205, 1.0, 1.0, 1.0, 0.99, 1.0,
+     1.0, 0.99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
 };
 
 // One test per row, so that the shards share the pages.

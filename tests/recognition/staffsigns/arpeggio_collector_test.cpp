@@ -98,5 +98,37 @@ TEST(ArpeggioCollector, ALineReachingIntoTheNextStaveCoversBoth) {
   }
 }
 
+TEST(ArpeggioCollector, LinesOfTwoSystemsStayApart) {
+  // Two systems of two staves each, the gap between them like the gap
+  // between the staves of one system.
+  test::TNoteTestPage page;
+  page.Encode();
+  TStaveTable table;
+  table.count = 4;
+  const int tops[] = {100, 260, 440, 600};
+  for (int n = 0; n < 4; ++n) table.records[n] = test::LevelStave(3, 100, 1100, tops[n], 20, 15);
+  table.records[0].systemFlags |= recognition::kJoinedToNext;
+  table.records[2].systemFlags |= recognition::kJoinedToNext;
+  TStaveTable* address = &table;
+  TStaveTableRef staves(&address);
+  CLocPageLocalizer localizer(page.engine->RunImage(), staves, *page.engine);
+  for (int n = 0; n < 4; ++n) localizer.GetStave(n);
+  // Pieces 10 wide: the join width is 20; each second piece starts 12 rows
+  // below the first.
+  CArpeggioCollector oneSystem(&localizer);
+  oneSystem.AddSegment(400, 90, 410, 250, 0);
+  oneSystem.AddSegment(400, 262, 410, 350, 1);
+  ASSERT_EQ(oneSystem.GetCount(), 1);
+  EXPECT_EQ(oneSystem.FirstStave(0), 0);
+  EXPECT_EQ(oneSystem.LastStave(0), 1);
+  CArpeggioCollector twoSystems(&localizer);
+  twoSystems.AddSegment(400, 90, 410, 360, 1);
+  twoSystems.AddSegment(400, 372, 410, 690, 2);
+  ASSERT_EQ(twoSystems.GetCount(), 2);
+  EXPECT_EQ(twoSystems.Segment(0).bottom, 360);
+  EXPECT_EQ(twoSystems.FirstStave(1), 2);
+  EXPECT_EQ(twoSystems.LastStave(1), 3);
+}
+
 }  // namespace
 }  // namespace nv

@@ -21,11 +21,12 @@ struct TMarkPage : test::TEngineTestPage {
   std::vector<int16_t> profile = std::vector<int16_t>(kHeight + 16), runs = std::vector<int16_t>(kHeight + 16);
 
   TMarkPage() : TEngineTestPage(kWidth, kHeight) {}
-  int Marks(const TShortRect& chord, int u, TShortRect* above, TShortRect* below) {
+  int Marks(const TShortRect& chord, int u, TShortRect* above, TShortRect* below, int gap = 0) {
     EXPECT_TRUE(Encode());
     TChordMarkQuery q;
     q.chord = chord;
     q.u = u;
+    q.gap = gap;
     q.profile = profile.data();
     q.runs = runs.data();
     return engine.FindChordMarksF(q, above, below);
@@ -58,6 +59,42 @@ TEST(ChordMarks, StaccatoDotsWithinTheSizeWindowOfTheLineWeight) {
     chord.Set(60, 80, 120, 120);
     EXPECT_EQ(page.Marks(chord, 20, &above, &below), c.expected) << c.what;
     if (c.expected == 0x400) EXPECT_EQ(above.right, c.x + c.size) << c.what;
+  }
+}
+
+TEST(ChordMarks, AStaccatoIsFoundWhereItIsDrawn) {
+  struct Case {
+    const char* what;
+    int width, height;
+    int x, y;  // the top-left corner; the chord box is (60, 80, 120, 120)
+    int lineTop = 0, lineRows = 0;  // a staff line across the page
+    int expected = 0;
+  };
+  // A 300 dpi page: 2-pixel lines (u = 10), a line gap of 19. The dot is
+  // the augmentation dot's, 8 x 9, drawn 21 to 30 rows above a head or 8
+  // to 17 rows below it; the line weight alone would take dots of at most
+  // 7 pixels within 15 rows. Below the chord the band stays 15 rows. Below
+  // a head on a line the dot is drawn over the next staff line; a thick
+  // line covering most of it leaves no dot.
+  const Case cases[] = {
+      {"a drawn dot above", 8, 9, 80, 50, 0, 0, 0x400},
+      {"a drawn dot below", 8, 9, 80, 128, 0, 0, 0x800},
+      {"below, past the band", 8, 9, 80, 136, 0, 0, 0},
+      {"as large as an augmentation dot", 13, 13, 80, 50, 0, 0, 0x400},
+      {"larger", 14, 14, 80, 50, 0, 0, 0},
+      {"a head", 24, 19, 80, 55, 0, 0, 0},
+      {"more than two gaps out", 8, 9, 80, 32, 0, 0, 0},
+      {"a line through its top", 8, 9, 80, 126, 127, 2, 0x800},
+      {"a line through its bottom", 8, 9, 80, 126, 132, 2, 0x800},
+      {"a thick line over most of it", 8, 9, 80, 126, 127, 5, 0},
+  };
+  for (const Case& c : cases) {
+    TMarkPage page;
+    page.Fill(c.x, c.y, c.x + c.width, c.y + c.height);
+    if (c.lineRows > 0) page.Fill(0, c.lineTop, TMarkPage::kWidth, c.lineTop + c.lineRows);
+    TShortRect chord, above, below;
+    chord.Set(60, 80, 120, 120);
+    EXPECT_EQ(page.Marks(chord, 10, &above, &below, 19), c.expected) << c.what;
   }
 }
 
@@ -183,6 +220,45 @@ TEST(ChordMarks, EachMarkIsFoundByItsOwnFinderAlone) {
       {"up-bow", TMarkShape::kUpBow, true, 0x1},
   };
   for (const Case& c : cases) EXPECT_EQ(MarksFound({{c.shape, c.above}}, true), c.expected) << c.what;
+}
+
+TEST(ChordMarks, MarksOverTheLeftHeadOfASecondAreFound) {
+  // A stem-up second below the stave: the lower head left of the stem, the
+  // upper one right of it, so that the chord box's middle column is the
+  // stem. The mark is drawn centred over the left head.
+  const auto found = [](TMarkShape shape, bool withSecond) {
+    NotePage page;
+    TMarkInk ink{page};
+    const int cx = 700, cy = 440;
+    page.FilledHead(cx, cy);
+    if (withSecond) page.FilledHead(cx + 22, cy - 10);
+    page.Box(cx + 9, cy - 60, cx + 12, cy);
+    DrawMark(ink, shape, false);
+    CLocStemStore& store = page.Encode();
+    CLocStem stem;
+    stem.SetLocalizer(&page.engine->PageLocalizer());
+    stem.headsRect =
+        CRect(cx - 11, withSecond ? cy - 19 : cy - 9, withSecond ? cx + 33 : cx + 12, cy + 10);
+    stem.stemRect = CRect(cx + 9, cy - 60, cx + 12, cy);
+    stem.FindChordMarks(store.Params());
+    return stem.marks;
+  };
+  struct Case {
+    const char* what;
+    TMarkShape shape;
+    int expected;
+  };
+  const Case cases[] = {
+      {"fermata", TMarkShape::kFermata, 0x8},
+      {"accent", TMarkShape::kAccent, 0x20},
+      {"soft accent", TMarkShape::kSoftAccent, 0x80},
+      {"tenuto", TMarkShape::kTenuto, 0x200},
+      {"staccato", TMarkShape::kStaccato, 0x800},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(found(c.shape, true), c.expected) << c.what << " at a second";
+    EXPECT_EQ(found(c.shape, false), c.expected) << c.what << " at one head";
+  }
 }
 
 TEST(ChordMarks, TheInkOfAHeadBelowItsBoxIsNoTenuto) {
