@@ -66,7 +66,8 @@ class CMidiPortManager : public IMidiPortServices {
  public:
   // The device selection is read from the store (the program's own when
   // null); channel colours come from the application's preferences (0
-  // without). Becomes the global instance while it lives.
+  // without). Becomes the global instance, and the model's port services,
+  // while it lives.
   explicit CMidiPortManager(nv::CProfileStore* store = nullptr,
                             const IPropertiesOwner* appOptions = nullptr);
   ~CMidiPortManager();
