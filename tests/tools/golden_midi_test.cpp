@@ -178,4 +178,24 @@ TEST_F(Mididump, ResavesThroughTheProgramsOwnWriterAsRiffWhenAsked) {
   EXPECT_EQ(Run({"--resave", sound.string(), out.string(), "--format", "2"}).exitCode, 2);
 }
 
+// Reading and writing files needs none of playback: the timer library and
+// the sound libraries under it stay out of the program, which would otherwise
+// load them all at every start.
+TEST(MididumpStart, LoadsNoSoundLibraries) {
+#ifdef NV_SHARED_LAYERS
+  GTEST_SKIP() << "the shared MIDI layer loads the timer library it may use";
+#endif
+  // The dynamic loader lists what the program would load, without running it.
+  const std::string command = std::string("LD_TRACE_LOADED_OBJECTS=1 ") + NV_MIDIDUMP;
+  std::string listing;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listing.append(buffer, n);
+  pclose(pipe);
+  ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
+  for (const char* library : {"libfluidsynth", "libasound", "librtmidi"})
+    EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;
+}
+
 }  // namespace

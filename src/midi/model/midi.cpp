@@ -12,9 +12,9 @@
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
+#include "midi/model/midi_port_services.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_port_manager.h"
 #include "midi/performance/score_to_midi.h"
 #include "midi/timer/midi_channels.h"
 #include "model/score.h"
@@ -109,11 +109,9 @@ CMidiInstrument* CMidi::CreateChannelInstrument(int32_t channel) {
   if (!instrument) return nullptr;
   // The first output port in use, and whether it plays drums on the channel
   // (channel 10, index 9, without a port manager).
-  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  const IMidiPortServices* ports = IMidiPortServices::Get();
   const int port = ports ? std::max(ports->GetFirstOutputIndex(), 0) : 0;
-  const bool drum = ports && port < static_cast<int>(ports->GetOutPorts().size())
-                        ? ports->GetOutPorts()[port].IsDrumChannel(channel)
-                        : channel == kDrumChannel;
+  const bool drum = ports ? ports->IsDrumChannelOfPort(port, channel) : channel == kDrumChannel;
   instrument->SetProgram(0);
   instrument->SetOwnTransposition(0);
   instrument->SetPort(port);

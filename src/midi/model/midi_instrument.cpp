@@ -12,10 +12,9 @@
 #include "midi/model/midi_instrument_operations.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_port_services.h"
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_instrument_words.h"
-#include "midi/performance/midi_port_manager.h"
 #include "model/instrument_names.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -124,7 +123,7 @@ uint8_t CMidiInstrument::GetCurrentProgram() const {
 
 void CMidiInstrument::SetCurrentProgram(uint8_t program) {
   m_currentProgram = program;
-  if (CMidiPortManager* ports = CMidiPortManager::GetInstance())
+  if (IMidiPortServices* ports = IMidiPortServices::Get())
     ports->ApplyProgramChange(GetCurrentProgram(), *this);
 }
 
@@ -146,21 +145,20 @@ void CMidiInstrument::SetTransposition(int32_t halftones) {
   const TInstrumentTemplate* entry = GetStaffTemplate();
   const int32_t followed = entry ? entry->transposition : 0;
   m_transposition = m_pStaff && halftones == followed ? kFollowTransposition : halftones;
-  if (CMidiPortManager* ports = CMidiPortManager::GetInstance())
+  if (IMidiPortServices* ports = IMidiPortServices::Get())
     ports->SetChannelTransposition(GetTransposition(), *this);
 }
 
 void CMidiInstrument::SetPan(int32_t value) {
   m_pan = value;
   m_panExplicit = 1;
-  if (CMidiPortManager* ports = CMidiPortManager::GetInstance()) ports->SetChannelPan(value, *this);
+  if (IMidiPortServices* ports = IMidiPortServices::Get()) ports->SetChannelPan(value, *this);
 }
 
 void CMidiInstrument::SetVolume(int32_t value) {
   m_volume = value;
   m_volumeExplicit = 1;
-  if (CMidiPortManager* ports = CMidiPortManager::GetInstance())
-    ports->SetChannelVolume(value, *this);
+  if (IMidiPortServices* ports = IMidiPortServices::Get()) ports->SetChannelVolume(value, *this);
 }
 
 std::string CMidiInstrument::GetName() const {
@@ -192,7 +190,8 @@ uint32_t CMidiInstrument::GetColour() const {
     }
     return 0;
   }
-  return GetMidiChannelColor(m_channel);
+  const IMidiPortServices* ports = IMidiPortServices::Get();
+  return ports ? ports->GetMidiChannelColor(m_channel) : 0;
 }
 
 bool CMidiInstrument::SameChannelPort(const CMidiInstrument* other) const {
@@ -276,20 +275,6 @@ void CMidiInstrument::ReleaseUse(bool note) {
 // ---------------------------------------------------------------------------
 // Playback and editing
 
-void CMidiInstrument::SendSetup() const {
-  if (const CMidiPortManager* ports = CMidiPortManager::GetInstance())
-    SendInstrumentSetup(*this, ports->GetOutputMask());
-}
-
-void CMidiInstrument::SendMuteState() const {
-  SendInstrumentMuteState(*this);
-}
-
-void SendAllNotesOff(const CMidiInstrument& instrument) {
-  if (const CMidiPortManager* ports = CMidiPortManager::GetInstance())
-    SendInstrumentAllNotesOff(instrument, ports->GetOutputMask());
-}
-
 void CMidiInstrument::ReadProgramAt(const CMidiTrack* track, int32_t tick) {
   m_currentProgram = kFollowProgram;
   if (!track) return;
@@ -316,14 +301,13 @@ int32_t CMidiInstrument::ReadControllerAt(const CMidiTrack* track, int32_t tick,
 
 void CMidiInstrument::ReadPanAt(const CMidiTrack* track, int32_t tick) {
   m_pan = ReadControllerAt(track, tick, nv::controller::kPan, kDefaultPan);
-  if (CMidiPortManager* ports = CMidiPortManager::GetInstance()) ports->SetChannelPan(m_pan, *this);
+  if (IMidiPortServices* ports = IMidiPortServices::Get()) ports->SetChannelPan(m_pan, *this);
   m_panExplicit = 0;
 }
 
 void CMidiInstrument::ReadVolumeAt(const CMidiTrack* track, int32_t tick) {
   m_volume = ReadControllerAt(track, tick, nv::controller::kVolume, kDefaultVolume);
-  if (CMidiPortManager* ports = CMidiPortManager::GetInstance())
-    ports->SetChannelVolume(m_volume, *this);
+  if (IMidiPortServices* ports = IMidiPortServices::Get()) ports->SetChannelVolume(m_volume, *this);
   m_volumeExplicit = 0;
 }
 
@@ -471,11 +455,6 @@ void CMidiInstrumentList::MarkAllChanged() {
   for (const auto& instrument : m_instruments) instrument->m_changed = 1;
 }
 
-void CMidiInstrumentList::SendSetupOfUsed() const {
-  for (const auto& instrument : m_instruments)
-    if (instrument->GetUseCount() > 0) instrument->SendSetup();
-}
-
 void CMidiInstrumentList::SortInInstrumentOrder() {
   std::stable_sort(m_instruments.begin(), m_instruments.end(), [](const auto& a, const auto& b) {
     return InstrumentOrderKey(*a) < InstrumentOrderKey(*b);
@@ -484,7 +463,7 @@ void CMidiInstrumentList::SortInInstrumentOrder() {
 
 bool CMidiInstrumentList::Resync() {
   if (!m_pDocument) return true;
-  CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  IMidiPortServices* ports = IMidiPortServices::Get();
   if (ports && ports->HoldsAnyOf(*this)) return false;
   bool changed = false;
   for (const auto& instrument : m_instruments) {
@@ -558,7 +537,7 @@ CMidiInstrument* CMidiInstrumentList::GetTrackInstrument(COperationManager& mana
     return GetStaffVoiceInstrument(staff, std::clamp(channelOrVoice, 0, 3));
   const int32_t channel = std::clamp(channelOrVoice, 0, 15);
   if (CMidiInstrument* instrument = FindByChannel(channel)) return instrument;
-  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  const IMidiPortServices* ports = IMidiPortServices::Get();
   TMidiInstrumentSettings settings;
   settings.program = program;
   settings.port = ports ? std::max(ports->GetFirstOutputIndex(), 0) : 0;

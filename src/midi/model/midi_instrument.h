@@ -146,7 +146,8 @@ class CMidiInstrument : public CMidiObject {
 
   // --- Playback and editing
   // Reset controllers, program, transposition, pan, volume, then the mute
-  // state, at once to the outputs.
+  // state, at once to the outputs. The sending calls are defined on the
+  // playback side (midi_instrument_words.cpp), with the words they send.
   void SendSetup() const;
   void SendMuteState() const;
   // The program, pan or volume in effect in the track at the tick: the last

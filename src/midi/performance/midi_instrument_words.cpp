@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "midi/model/midi_instrument.h"
+#include "midi/performance/midi_port_manager.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/performance/timer_words.h"
 
@@ -51,4 +52,25 @@ void SendInstrumentMuteState(const CMidiInstrument& instrument) {
 void SendInstrumentAllNotesOff(const CMidiInstrument& instrument, uint32_t outputMask) {
   TmrMidiMessage(MakeChannelWord(instrument, kControlChange, kAllNotesOff, 0),
                  static_cast<int32_t>(outputMask));
+}
+
+// The model's sending calls are kept here, beside the words they send: a
+// program that only reads or writes files then links no playback.
+void CMidiInstrument::SendSetup() const {
+  if (const CMidiPortManager* ports = CMidiPortManager::GetInstance())
+    SendInstrumentSetup(*this, ports->GetOutputMask());
+}
+
+void CMidiInstrument::SendMuteState() const {
+  SendInstrumentMuteState(*this);
+}
+
+void SendAllNotesOff(const CMidiInstrument& instrument) {
+  if (const CMidiPortManager* ports = CMidiPortManager::GetInstance())
+    SendInstrumentAllNotesOff(instrument, ports->GetOutputMask());
+}
+
+void CMidiInstrumentList::SendSetupOfUsed() const {
+  for (const auto& instrument : m_instruments)
+    if (instrument->GetUseCount() > 0) instrument->SendSetup();
 }

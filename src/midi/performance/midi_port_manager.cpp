@@ -12,6 +12,7 @@
 #include "midi/performance/midi_instrument_words.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/performance/timer_words.h"
+#include "midi/timer/midi_channels.h"
 #include "platform/profile_store.h"
 
 namespace {
@@ -139,10 +140,12 @@ CMidiPortManager::CMidiPortManager(nv::CProfileStore* store, const IPropertiesOw
   m_inputMask = LoadMidiInputDeviceSelection(profile);
   if (m_outputMask == 0) m_outputMask = 1;
   g_instance = this;
+  IMidiPortServices::Set(this);
 }
 
 CMidiPortManager::~CMidiPortManager() {
   if (g_instance == this) g_instance = nullptr;
+  if (IMidiPortServices::Get() == this) IMidiPortServices::Set(nullptr);
 }
 
 CMidiPortManager* CMidiPortManager::GetInstance() { return g_instance; }
@@ -156,6 +159,12 @@ int CMidiPortManager::GetFirstOutputIndex() const {
   for (int bit = 0; bit < 32; ++bit)
     if (m_outputMask & (uint32_t{1} << bit)) return bit;
   return -1;
+}
+
+bool CMidiPortManager::IsDrumChannelOfPort(int portIndex, int channel) const {
+  if (portIndex < 0 || portIndex >= static_cast<int>(m_outPorts.size()))
+    return channel == kDrumChannel;
+  return m_outPorts[portIndex].IsDrumChannel(channel);
 }
 
 uint32_t CMidiPortManager::GetMidiChannelColor(int channel) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/model/midi_port_services.h"
 #include "midi/timer/midi_device_system.h"
 
 class CMidiInstrument;
@@ -16,18 +17,6 @@ class IPropertiesOwner;
 namespace nv {
 class CProfileStore;
 }
-
-// What the port manager needs of a MIDI document.
-class IMidiPortDocument {
- public:
-  virtual ~IMidiPortDocument() = default;
-  virtual CMidiInstrumentList* GetPortInstrumentList() = 0;
-  // Brings the list's use counters up to date; its answer is passed on.
-  virtual bool UpdateInstrumentList() = 0;
-  virtual bool HasScore() const = 0;
-  // The normal-staff index of the staff the instrument plays, -1 for none.
-  virtual int GetNormalStaffIndex(const CMidiInstrument& instrument) const = 0;
-};
 
 struct TMidiChannelConfig {
   uint32_t valueA = 0;
@@ -73,11 +62,12 @@ TMidiOutCaps MakeMidiMapperCaps();
 std::vector<TMidiOutPort> EnumerateMidiOutPorts();
 std::vector<TMidiInPort> EnumerateMidiInPorts();
 
-class CMidiPortManager {
+class CMidiPortManager : public IMidiPortServices {
  public:
   // The device selection is read from the store (the program's own when
   // null); channel colours come from the application's preferences (0
-  // without). Becomes the global instance while it lives.
+  // without). Becomes the global instance, and the model's port services,
+  // while it lives.
   explicit CMidiPortManager(nv::CProfileStore* store = nullptr,
                             const IPropertiesOwner* appOptions = nullptr);
   ~CMidiPortManager();
@@ -93,8 +83,9 @@ class CMidiPortManager {
   uint32_t GetInputMask() const { return m_inputMask; }
   // The masks chosen in the device dialog (an empty output mask means the mapper).
   void SetDeviceMasks(uint32_t outputMask, uint32_t inputMask);
-  int GetFirstOutputIndex() const;
-  uint32_t GetMidiChannelColor(int channel) const;
+  int GetFirstOutputIndex() const override;
+  bool IsDrumChannelOfPort(int portIndex, int channel) const override;
+  uint32_t GetMidiChannelColor(int channel) const override;
 
   void SendPortVolumes() const;
 
@@ -114,17 +105,17 @@ class CMidiPortManager {
   void UnregisterMidi(IMidiPortDocument& midi);
   bool IsRegistered(const CMidiInstrument& instrument) const;
   // Whether any instrument of the list is registered (playback holds it).
-  bool HoldsAnyOf(const CMidiInstrumentList& list) const;
+  bool HoldsAnyOf(const CMidiInstrumentList& list) const override;
 
   // Channel state of registered instruments; the console hears codes 15 to 18.
-  void SetChannelVolume(int value, CMidiInstrument& instrument);
-  void SetChannelPan(int value, CMidiInstrument& instrument);
-  void SetChannelTransposition(int value, CMidiInstrument& instrument);
+  void SetChannelVolume(int value, CMidiInstrument& instrument) override;
+  void SetChannelPan(int value, CMidiInstrument& instrument) override;
+  void SetChannelTransposition(int value, CMidiInstrument& instrument) override;
   void ApplyProgramChange(int program, CMidiInstrument& instrument,
-                          IMidiPortDocument* midi = nullptr);
+                          IMidiPortDocument* midi = nullptr) override;
   bool MoveInstrument(CMidiInstrument* instrument, int port, int channel);
 
-  bool AllocateChannels(IMidiPortDocument& midi);
+  bool AllocateChannels(IMidiPortDocument& midi) override;
 
   // The instrument settings dialog works on a copy of the ports; on OK the
   // channel slots of every port come back.
