@@ -16,6 +16,7 @@
 #include "model/vaz_versions.h"
 #include "model/vaz_writer.h"
 #include "notation/clef_chunk.h"
+#include "notation/duration_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/vertical_event_chunk.h"

@@ -13,6 +13,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_measure.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
