@@ -267,7 +267,11 @@ int32_t CBeamChunkData::GetEndX() const {
 
 void CBeamChunkData::RebuildSegments() {
   SortStems();
-  CLongChunkData::RebuildSegments();
+  // No layout here: a stem keeps its own end until the beam is aligned or
+  // laid out, so that aligning a group just beamed starts from the stems'
+  // own lengths rather than from the line of a beam not yet placed.
+  RebuildSegmentList();
+  FlushMidiTrack();
 }
 
 void CBeamChunkData::DistributeStems() {

@@ -66,7 +66,8 @@ class CBeamChunkData : public CLongChunkData {
 
   // --- Layout
   // Sorts the stems, makes one segment per measure from the first stem's to
-  // the last stem's, hands each its stems and lays the beam out.
+  // the last stem's and hands each its stems; the layout comes from
+  // AlignStems, the staff's layout pass or the load.
   void RebuildSegments() override;
   // Each segment's stems, in beam order.
   void CollectCovered() override { DistributeStems(); }

@@ -120,6 +120,13 @@ int32_t CLongChunkData::GetStartX() const { return m_pStart ? m_pStart->GetX() :
 int32_t CLongChunkData::GetEndX() const { return m_pEnd ? m_pEnd->GetX() : 0; }
 
 void CLongChunkData::RebuildSegments() {
+  RebuildSegmentList();
+  LayoutSegments();
+  // The notes the spanner plays changed: playback follows at once.
+  FlushMidiTrack();
+}
+
+void CLongChunkData::RebuildSegmentList() {
   TObjectIdCounter* counter = m_pStaff ? m_pStaff->GetIdCounter() : nullptr;
   std::vector<CLongChunk*> old;
   old.swap(m_segments);
@@ -146,9 +153,6 @@ void CLongChunkData::RebuildSegments() {
   }
   for (CLongChunk* segment : old) DeleteSegment(segment);
   CollectCovered();
-  LayoutSegments();
-  // The notes the spanner plays changed: playback follows at once.
-  FlushMidiTrack();
 }
 
 void CLongChunkData::LayoutSegments() {

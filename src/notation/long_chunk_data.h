@@ -197,6 +197,9 @@ class CLongChunkData : public CScoreObject {
   // The x where the first segment starts and the last one ends.
   virtual int32_t GetStartX() const;
   virtual int32_t GetEndX() const;
+  // The segment walk of RebuildSegments and the covered elements, without
+  // the layout.
+  void RebuildSegmentList();
   // The MIDI side of the document; null without one.
   IMidiServices* GetMidiServices() const;
   // The groups sized as InitReferenceIds does, for the converter's setters.

@@ -207,6 +207,28 @@ TEST_F(BeamTupletTest, StemsJoinABeamOnceInTimeOrderAndLeaveItBothWays) {
   EXPECT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{first}));
 }
 
+// A group just beamed is aligned from where its stems' own lengths end
+// them, seven steps beyond the outer head: joining the beam lays nothing
+// out, so the line of a beam not yet placed never stands in for them.
+TEST_F(BeamTupletTest, AGroupJustBeamedIsAlignedFromItsStemsOwnEnds) {
+  for (const int32_t height : {-1792, 1792}) {
+    SCOPED_TRACE(height);
+    CStemChunk* first = Eighth(0, height < 0 ? 0x1000 : 0x5000, 6);
+    CStemChunk* last = Eighth(0, height < 0 ? 0x2000 : 0x6000, 7);
+    for (CStemChunk* stem : {first, last}) stem->SetStemHeight(height);
+    CBeamChunkData* beam = CreateBeamWithUndo(direct, &S());
+    for (CStemChunk* stem : {first, last}) beam->AssociateStemWithUndo(direct, stem);
+    const auto ownEnd = [&](const CStemChunk* stem) {
+      const uint32_t head = height < 0 ? stem->GetBottomPitch() : stem->GetTopPitch();
+      return static_cast<int32_t>(head) * 256 + height;
+    };
+    EXPECT_EQ(first->GetStemHeight(), height);
+    beam->AlignStems(direct);
+    EXPECT_EQ(static_cast<int32_t>(beam->GetStartPitch()), ownEnd(first));
+    EXPECT_EQ(static_cast<int32_t>(beam->GetEndPitch()), ownEnd(last));
+  }
+}
+
 TEST_F(BeamTupletTest, BodiesRoundTripByteExactly) {
   CBeamChunkData* beam = CreateBeamWithUndo(direct, &S());
   for (CStemChunk* stem : {Eighth(0, 0x6000, 2), Eighth(0, 0x7000, 4), Eighth(1, 0, 6)})
@@ -326,7 +348,9 @@ TEST_F(BeamTupletTest, ABeamHasASegmentInEveryMeasureItSpansAndPutsItsStemsOnIts
   EXPECT_EQ(static_cast<CBeamChunk*>(segments[0])->GetStems(), std::vector<CStemChunk*>{first});
   EXPECT_EQ(last->GetBeamSegment(), segments[2]);
 
-  // Extents: from the first stem, across the middle bar, to the last stem.
+  // Laid out, it extends from the first stem, across the middle bar, to
+  // the last stem.
+  beam->LayoutSegments();
   const int32_t firstX = first->GetStemX(-1);
   const int32_t lastX = last->GetStemX(-1);
   EXPECT_EQ(segments[0]->GetStartX(), firstX);

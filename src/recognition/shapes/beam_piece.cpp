@@ -42,6 +42,13 @@ int BlackInColumn(const CRunImage& image, int x, int top, int bottom) {
 
 int LineInk(const CLocStaveParams& params) { return params.GetStave() ? params.GetStave()->lineInk : 0; }
 
+// The shortest black run the edge trace takes for the beam; thinner ones
+// are staff lines or specks crossing the edge.
+int MinEdgeRun(const CLocStaveParams& params) {
+  const int h = params.GetHeight(), cut = params.GetCut();
+  return std::max({(cut + 1) / 2, (h + 8) / 16, (3 * LineInk(params) + 5) / 10});
+}
+
 int RoundAwayFromZero(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
 
 }  // namespace
@@ -187,6 +194,15 @@ bool TLocBeamPiece::MeasureBeamPiece(int x, int y, int targetX, int targetY, con
   int n = 0;
   TraceBeamEdge(x, y, dx, down, n, values, params, image);
   if (n < least) return false;
+  // A stem bridged across the few white rows beyond its beam may end on a
+  // staff line there; the trace leaves such a thin run in every later
+  // column, and the piece starts where a stem ending at the beam would:
+  // on its top edge, or the row below its bottom edge.
+  if (const TColumnRun start = BeamRunAt(image, x, values[0]);
+      !start.white && start.end - start.start < MinEdgeRun(params)) {
+    values[0] = values[1];
+    y0 = down ? values[1] : values[1] + 1;
+  }
   if (!CountBeamLines(x, dx, n, values, down, params, image) || n < least) return false;
   FitBeamLine(x, dx, n, values, params);
   if (n < least) return false;
@@ -201,9 +217,7 @@ bool TLocBeamPiece::MeasureBeamPiece(int x, int y, int targetX, int targetY, con
 
 void TLocBeamPiece::TraceBeamEdge(int x, int y, int dx, bool down, int& n, int16_t* values,
                                   const CLocStaveParams& params, const CRunImage& image) const {
-  const int h = params.GetHeight(), cut = params.GetCut();
-  const int maxJump = (h + 4) / 8;
-  const int minRun = std::max({(cut + 1) / 2, (h + 8) / 16, (3 * LineInk(params) + 5) / 10});
+  const int maxJump = (params.GetHeight() + 4) / 8, minRun = MinEdgeRun(params);
   const int width = image.Width(), height = image.Height();
   int first = y;
   if (const TColumnRun run = BeamRunAt(image, x, y); run.white)

@@ -28,17 +28,22 @@ bool CLocStem::MeasureStem(CLocStaveParams& params) {
   const int probe = 3 * stemRect.Height() / 4;
   const int rightLimit = std::min(image.Width(), stemRect.right + params.GetMeanA());
   const int leftLimit = std::max(0, stemRect.left - params.GetMeanA());
-  // Both sides of the end from row y, heading to row target.
-  const auto measureAt = [&](int y, int target) {
+  // Both sides of the end from row y, heading to row target. A piece
+  // starts past a thin run at y when the stem was bridged on to a staff
+  // line beyond its beam: the stem then ends at the beam (`edge`).
+  const auto measureAt = [&](int y, int target, int* edge = nullptr) {
     TLocBeamPiece right, left, merged;
     const bool r = right.MeasureBeamPiece(stemRect.right, y, rightLimit, target, params, image);
     const bool l = left.MeasureBeamPiece(stemRect.left - 1, y, leftLimit, target, params, image);
     if (r || l) merged.Merge(left, right);
+    if (edge && merged.present) *edge = r ? right.y0 : left.y0;
     return merged;
   };
   for (TLocBeamPiece& piece : beamPiece) piece.Reset();
 
-  beamPiece[0] = measureAt(stemRect.top, stemRect.top + probe);
+  int top = stemRect.top;
+  beamPiece[0] = measureAt(stemRect.top, stemRect.top + probe, &top);
+  stemRect.top = top;
   if (!beamPiece[0].present) {
     int first = -1, last = -1;
     if (FindStemGap(true, stemRect.top, stemRect.bottom, stemRect.left, stemRect.right, first, last) &&
@@ -51,7 +56,9 @@ bool CLocStem::MeasureStem(CLocStaveParams& params) {
     }
   }
   const int bottom = std::min(image.Height(), stemRect.bottom);
-  beamPiece[1] = measureAt(bottom, bottom - probe);
+  int edge = bottom;
+  beamPiece[1] = measureAt(bottom, bottom - probe, &edge);
+  if (edge != bottom) stemRect.bottom = edge;
   if (!beamPiece[1].present) {
     int first = -1, last = -1;
     if (FindStemGap(true, stemRect.bottom, stemRect.top, stemRect.left, stemRect.right, first, last) &&
@@ -156,10 +163,14 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
   e.rightCount = std::min(e.rightCount, 1);
   const int h = params.GetHeight(), g = params.GetLineGap();
   // A stroke that stops short of the beam's far edge: the line starts
-  // where the stroke ends.
+  // where the stroke ends. A thin stem on a turned page may step a column
+  // aside beside its rectangle there: white is looked for a column out on
+  // both sides, so that the stroke beside the rectangle still counts.
   const int inward = which == 0 ? 1 : -1, endRow = which == 0 ? stemRect.top : stemRect.bottom - 1;
+  const int left = std::max(0, stemRect.left - 1);
+  const int right = std::min(image.Width(), stemRect.right + 1);
   for (int i = 0; i < (h + 4) / 8; ++i)
-    if (RowWhiteAcross(image, endRow + i * inward, stemRect.left, stemRect.right)) e.firstLineY = endRow + i * inward;
+    if (RowWhiteAcross(image, endRow + i * inward, left, right)) e.firstLineY = endRow + i * inward;
   const int reach = std::min(g, (h + 3) / 6);
   const int startX[2] = {stemRect.left, stemRect.right};
   const int limitX[2] = {std::max(0, stemRect.left - reach - 2), std::min(image.Width() - 1, stemRect.right + reach + 2)};
@@ -169,6 +180,17 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
   const int step = e.step, size = std::abs(step);
   if (size == 0) return;
   int band = e.firstLineY + step, candidate = e.firstLineY + 2 * step;
+  // A chord's head beside the stem where a further line would lie meets
+  // the probe as a short line does. A third of a head out from the stem it
+  // runs half as tall again as a line through the line's middle row; a
+  // beam line, even on a staff line, does not.
+  const auto headBeside = [&](int side, int row) {
+    const int out = params.GetMeanA() / 3;
+    const int x = side == 0 ? stemRect.left - 1 - out : stemRect.right + out;
+    if (x < 0 || x >= image.Width() || row < 0 || row >= image.Height()) return false;
+    int start = row, stop = row;
+    return !image.GetColumnRunAt(x, &start, &stop) && stop - start > (3 * size + 1) / 2;
+  };
   const auto farFromOtherEnd = [&](int y) { return which == 0 ? y < stemRect.bottom - g : y > stemRect.top + g; };
   while (farFromOtherEnd(candidate) && (active[0] || active[1])) {
     for (int side = 0; side < 2; ++side) {
@@ -183,6 +205,7 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
                                  : *lastY[side] + (*lastY[side] - n * step - e.firstLineY) / (n - 1);
       const bool inPlace = std::abs(y1 - expected) <= (3 * size + 3) / 5 &&
                            std::abs(edge - (expected + step)) < (4 * size + 3) / 5;
+      if (inPlace && headBeside(side, y1 + (step + 1) / 2)) continue;
       if (!inPlace && !FollowBeamLine(side, y1 + (step + 1) / 2, e.slope, size, params)) continue;
       ++*count[side];
       // A line found out of place may run into a notehead beside the beam:

@@ -86,8 +86,9 @@ const TPageFloors kPageFloors[] = {
     {"single-bass", "--degrade 1 --seed 1 --rotate 0.5", 9, 107, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0,
      0.95, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0},
     // Eighths and sixteenths take their durations from their beams and
-    // flags.
-    {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 1.0},
+    // flags. One sixteenth's second line, short between two stems, runs
+    // into a staff line on its far side and is not counted.
+    {"grand-staff-beams", "", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.99, 0, 0, 0, 0, 0, 0, 1.0},
     // Beamed stems of notes below the staff cross it like barlines, and
     // seconds put a head on each side of their stem: no barline either.
     // A chord just left of the next head is no flat of that head.
@@ -95,14 +96,19 @@ const TPageFloors kPageFloors[] = {
     // A flag's tail ends beside the head, where a dot would stand: it is no
     // dot.
     {"single-bass-flags", "", 7, 195, 1.0, 1.0, 1.0, 0.99, 1.0, 1.0, 0.99},
-    // Short-stemmed triplets whose beam lies on a staff line, drawn a
-    // little thinner than the page's other beams.
+    // Triplets whose beam may lie on a staff line, drawn a little thinner
+    // than the page's other beams.
     {"single-treble-triplets", "", 8, 161, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0,
      1.0},
     // Worn and turned, thin stems break where they step a column aside;
     // the pieces are followed into their heads, and few stems are lost.
-    {"grand-staff-beams", "--degrade 1 --seed 1 --rotate 0.5", 8, 252, 1.0, 1.0, 1.0, 0.98, 1.0,
-     1.0, 0.96, 0, 0, 0, 0, 0, 0, 0.94},
+    {"grand-staff-beams", "--degrade 1 --seed 1 --rotate 0.5", 8, 252, 1.0, 1.0, 1.0, 1.0, 1.0,
+     1.0, 0.99, 0, 0, 0, 0, 0, 0, 1.0},
+    // Worn and turned, sloped beams cross the staff lines: a second line
+    // lying on one is counted beside a stem that steps a column aside, and
+    // stems followed on to a staff line past their beam end at the beam.
+    {"single-treble-beams", "--degrade 2 --seed 2 --rotate -1", 8, 224, 1.0, 1.0, 1.0, 0.99, 1.0,
+     1.0, 0.95, 0, 0, 0, 0, 0, 0, 0.96},
     // Rests of every length, dotted ones included.
     {"grand-staff-rests", "", 12, 57, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0},
     // Worn through, a few stems keep too little beyond their head for the
@@ -158,10 +164,10 @@ const TPageFloors kPageFloors[] = {
     // Dotted seconds have one dot in the space between their heads, which
     // both heads take.
     {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.98},
-    // Worn and turned, the short stems of the triplets step a column aside
+    // Worn and turned, the thin stems of the triplets step a column aside
     // where they meet their heads; most are kept whole, with their beams.
     {"single-treble-triplets", "--degrade 1 --seed 1 --rotate 0.5", 8, 161, 1.0, 1.0, 1.0, 0.96,
-     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0.86},
+     1.0, 1.0, 0.96, 0, 0, 0, 0, 0, 0, 0.9},
     // A stem-down sixteenth with its flags, and a dotted half-note chord
     // with its stem down, pass the treble clef's shape inside a measure;
     // their stems tell them from a clef change.

@@ -1,6 +1,6 @@
 // The beam line records: joining pieces, their line counts against the cut
-// size, the line probe's refusals, a stem's end records, and the duration
-// a stem takes from its beam lines.
+// size, the line probe's refusals, a stem's end records and where its beam
+// ends it, and the duration a stem takes from its beam lines.
 #include <gtest/gtest.h>
 
 #include "recognition/freesymbols/note_test_page.h"
@@ -178,6 +178,68 @@ TEST(StemEnds, AttachBeamCountsTheSidesItReaches) {
     if (c.end == 0) EXPECT_EQ(stem.stemRect.top, 150) << c.what;
     else EXPECT_EQ(stem.stemRect.bottom, 159) << c.what;
     EXPECT_EQ(e.step, c.end == 0 ? 9 : -9) << c.what;
+  }
+}
+
+// A stem may be followed across the few white rows below its beam on to a
+// staff line there. Its beam piece still starts on the beam's edge, and
+// the stem ends at the beam, as one that ends there.
+TEST(StemEnds, AStemBridgedOnToAStaffLineEndsAtItsBeam) {
+  // A beam line 8 rows thick two rows above the staff line at rows 360-362.
+  for (const int stemBottom : {358, 363}) {
+    Page page;
+    page.Box(400, 350, 600, 358);
+    page.Stem(500, 250, stemBottom);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = CRect(500, 250, 503, stemBottom);
+    ASSERT_TRUE(stem.MeasureStem(store.Params())) << stemBottom;
+    const TLocBeamPiece& piece = stem.beamPiece[1];
+    ASSERT_TRUE(piece.present) << stemBottom;
+    EXPECT_EQ(piece.y1, piece.y0) << stemBottom;
+    EXPECT_EQ(piece.y0 + piece.thickness, 358) << stemBottom;
+    EXPECT_EQ(stem.stemRect.bottom, 358) << stemBottom;
+  }
+}
+
+// On a turned page a thin stem may step a column aside beside its
+// rectangle where it meets its beam: the white between the two lines
+// beside the stroke is no end of the stroke, and the second line is
+// counted on both sides.
+TEST(StemEnds, TheSecondLineIsCountedBesideAStemSteppingAside) {
+  Page page;
+  page.Box(400, 420, 600, 428);
+  page.Box(400, 433, 600, 441);
+  page.Box(500, 250, 502, 400);
+  page.Box(502, 400, 504, 441);
+  CLocStemStore& store = page.Encode();
+  CLocStem& stem = store.AddNew();
+  stem.stemRect = stem.chordRect = CRect(500, 250, 502, 441);
+  ASSERT_TRUE(stem.AttachBeam(433, 400, 600, 8, 0, 1));
+  stem.MeasureEndBeams(1, store.Params());
+  EXPECT_EQ(stem.end[1].leftCount, 2);
+  EXPECT_EQ(stem.end[1].rightCount, 2);
+  stem.blackHeads = 1;
+  EXPECT_EQ(stem.DurationCode(1), 6);
+}
+
+// Below two beam lines at a stem's top, a third line is counted; a head
+// of the chord standing beside the stem at the same place is not.
+TEST(StemEnds, AHeadBesideTheStemIsNoFurtherLine) {
+  for (const bool head : {false, true}) {
+    Page page;
+    page.Box(400, 420, 600, 428);
+    page.Box(400, 433, 600, 441);
+    if (head) page.FilledHead(490, 452);
+    else page.Box(400, 446, 600, 454);
+    page.Stem(500, 420, 560);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = CRect(500, 420, 503, 560);
+    ASSERT_TRUE(stem.AttachBeam(420, 400, 600, 8, 0, 0));
+    stem.MeasureEndBeams(0, store.Params());
+    EXPECT_EQ(stem.end[0].leftCount, head ? 2 : 3) << head;
+    EXPECT_EQ(stem.end[0].rightCount, head ? 2 : 3) << head;
   }
 }
 
