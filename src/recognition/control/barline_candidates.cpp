@@ -300,10 +300,16 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
   auto columns = [&](int l, int t, int r, int b) { return CandidateColumnProfile(l, t, r, b); };
   auto clippedColumns = [&](int l, int t, int r, int b) { return ClippedColumnProfile(l, t, r, b); };
 
-  // White above and below the band.
+  // White above and below the band: a stem runs on beyond the outer line.
+  // An ending's hook stands on a barline but leaves a row or two of white
+  // over the top line: what a row white across the band parts from the
+  // line, within a unit of it, is not the stroke running on.
   const TRunProfile above = clippedColumns(start, y1 - unit - gap, right, y1);
   const TRunProfile below = clippedColumns(start, y5, right, y5 + unit + gap);
-  if (above.rect.Height() - above.max <= unit || below.rect.Height() - below.max <= unit) return 0;
+  const TRunProfile overLine = ClippedRowProfile(start, y1 - unit, right, y1);
+  const bool partedAbove = overLine.Size() > 0 && overLine.min == 0;
+  const bool runsOnAbove = !partedAbove && above.rect.Height() - above.max <= unit;
+  if (runsOnAbove || below.rect.Height() - below.max <= unit) return 0;
   const int whiteBelow = below.rect.Height() - below.max;
   const int sideTop = lone ? y1 + unit : y1 - (unit + 1) / 2, sideBottom = lone ? y5 - unit : y5 + (unit + 1) / 2;
   const TRunProfile leftSide = clippedColumns(start - 2 * unit, sideTop, start, sideBottom);

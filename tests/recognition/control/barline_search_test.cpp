@@ -173,6 +173,51 @@ TEST_F(BarlineSearchTest, StemsAndRunningStrokes) {
   }
 }
 
+// An ending's start hook stands on a barline, rising from two rows above
+// the top line to its bracket: the barline stays one, alone or in a system.
+// A stroke that runs on above the top line is still refused, also when a
+// crack parts it from the line higher up than a hook's white.
+TEST_F(BarlineSearchTest, ABarlineUnderAnEndingHookStaysABarline) {
+  struct Case {
+    const char* name;
+    int white;  // rows of white over the top line, 0 for none
+    int above;  // rows the stroke (or hook) reaches above the top line
+    bool kept;
+  };
+  const Case cases[] = {
+      {"hook over the barline", 2, 3 * kGap, true},
+      {"stroke running on a gap above", 0, kGap + 4, false},
+      {"stroke running on past a crack", 2, kGap + 4, false},
+  };
+  constexpr int kX = 1200;
+  for (const bool system : {false, true})
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
+    page_ = test::BlankPage();
+    Staff(400);
+    Bar(700, 400);
+    if (system) {
+      Staff(800);
+      Bar(700, 800);
+      Bar(kX, 800);
+      test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+    }
+    Bar(kX, 400);
+    // The hook leaves its white right over the line; the crack lies 6 rows
+    // up, beyond a unit (4 rows) from it.
+    const bool hook = c.above > 2 * kGap;
+    FillImageRect(page_.get(), kX, 400 - c.above, 3, c.above, 1);
+    const int whiteBottom = hook ? 400 : 400 - 6;
+    if (c.white > 0) FillImageRect(page_.get(), kX, whiteBottom - c.white, 3, c.white, 0);
+    if (hook) FillImageRect(page_.get(), kX, 400 - c.above, 2 * kGap, 3, 1);
+    Search();
+    ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
+    const std::vector<int> lefts = Lefts(Row(0));
+    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), kX), c.kept ? 1 : 0) << Describe();
+    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
+  }
+}
+
 // Stems that cross the whole staff like a barline: a beamed note below the
 // staff (its stem runs on to the beam above and carries its head below), and
 // a chord with a second at its lower end (a head on each side, so both sides

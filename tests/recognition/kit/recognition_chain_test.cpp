@@ -342,12 +342,11 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       // Under brackets, read by the 3 between the halves.
       {"single-treble-triplets", "", {{"tuplet", 0.45, 1.0}}, "--option 517=1"},
       // Endings drawn as other engravers print them, their line over the
-      // bars: every bracket is found with its hooks, but most barlines with
-      // a start hook standing on them are lost, and the marks land on the
-      // barlines of the bars that are left.
+      // bars: every bracket is found with its hooks, and the barlines the
+      // hooks stand on with it, so every mark lands on its barline.
       {"single-treble-endings",
        "--ending-lines",
-       {{"note", 1.0, 1.0}, {"ending", 0.25, 0.29}},
+       {{"note", 1.0, 1.0}, {"barline", 1.0, 1.0}, {"ending", 1.0, 1.0}},
        "--option 514=1"},
   };
   for (const auto& page : pages) {
