@@ -20,6 +20,8 @@ constexpr std::string_view kLinePunctuationMarks = "-_,.";
 constexpr int32_t kLineUnderscoreDrop = 3;
 // Dashes this low (bottom - top) are underscores or nothing.
 constexpr int32_t kLineMinDashExtent = 2;
+// Strokes this low (bottom - top) have no inside row: an underscore's.
+constexpr int32_t kLineThinStroke = 2;
 constexpr std::string_view kLineNoHeightMarks = " _-.,'";
 constexpr std::string_view kLineBrackets = "()?!/=:;#$&";
 // Narrow or low characters that leave the mean size alone.
@@ -142,9 +144,11 @@ bool TOcrLine::Fits(const TOcrItem& item) const {
   if ((r < 0.5 || r > 2) && item.left - m_right > kLineFarGap && !markHere) return false;
   if (markHere) c -= 2;
   // An underscore lies wholly under the baseline, in a text face at 300 dpi
-  // four to six rows under the letters' bottom: a flat stroke may stand
-  // that far below the line it follows.
-  const int32_t below = item.text == "-" ? m_meanHeight / kLineUnderscoreDrop : 0;
+  // four to six rows under the letters' bottom: a thin flat stroke may
+  // stand that far below the line it follows. Thicker strokes there are
+  // pieces of a turned staff line.
+  const bool underscore = item.text == "-" && h <= kLineThinStroke;
+  const int32_t below = underscore ? m_meanHeight / kLineUnderscoreDrop : 0;
   return m_bottom + below >= item.top + c && item.bottom >= m_top + c;
 }
 

@@ -215,7 +215,8 @@ TEST(OcrEngine, DigitsTurnOsIntoZerosAndLinesWithoutLettersGo) {
 
 // A lyric's extender, a text underscore two rows thin, lies wholly under
 // the baseline of the syllable it follows. Other strokes that thin (a
-// ledger line, a piece of a staff line) are read as nothing.
+// ledger line, a piece of a staff line) are read as nothing, and thicker
+// strokes that low stay off the line.
 TEST(OcrEngine, ThinStrokesAreUnderscoresUnderALineOrNothing) {
   struct TStrokeCase {
     const char* name;
@@ -227,6 +228,7 @@ TEST(OcrEngine, ThinStrokesAreUnderscoresUnderALineOrNothing) {
       {"two rows, four under the letters", 121, 122, {"ne_"}},
       {"three rows, four under the letters", 121, 123, {"ne_"}},
       {"two rows level with the letters' middle", 108, 109, {"ne"}},
+      {"five rows, four under the letters: a turned staff line's piece", 121, 125, {"ne"}},
       {"two rows, a line space under the letters", 130, 131, {"ne"}},
   };
   for (const TStrokeCase& c : cases) {
