@@ -34,12 +34,13 @@ bool IsOcrDot(const CImage& image, int32_t w, int32_t h) {
 }
 
 // A flat stroke. The whole box's ink is held against the inside's area,
-// so a thin dash passes easily. A stroke three pixels high has no inside:
-// its fill is its whole box's. Lyric hyphens and extenders are that thin
-// at 300 dpi, and without them no syllable would keep its hyphen.
+// so a thin dash passes easily. A stroke two or three pixels high has no
+// inside: its fill is its whole box's. Lyric hyphens are three rows thin
+// at 300 dpi and extenders two, and without them no syllable would keep
+// its hyphen or its extender.
 bool IsOcrDash(const CImage& image, int32_t w, int32_t h) {
-  if (w <= 2 || h < 2 || static_cast<double>(w) / h < kTriageDashMinRatio) return false;
-  if (h == 2)
+  if (w <= 2 || h < 1 || static_cast<double>(w) / h < kTriageDashMinRatio) return false;
+  if (h <= 2)
     return static_cast<double>(InkIn(image, 0, 0, w, h)) / ((w + 1) * (h + 1)) > kTriageDashFill;
   return static_cast<double>(InkIn(image, 0, 0, w - 1, h - 1)) / ((w - 2) * (h - 2)) > kTriageDashFill;
 }
@@ -49,7 +50,11 @@ bool IsOcrDash(const CImage& image, int32_t w, int32_t h) {
 TOcrTriage TriageOcrComponent(const CImage& component) {
   const int32_t w = component.Width() - 1;
   const int32_t h = component.Height() - 1;
-  if (h < kTriageMinExtent) return TOcrTriage::kIgnore;
+  // Two rows carry no character's shape, but a text font's underscore at
+  // ordinary sizes is that thin: a solid bar of two rows is kept as a dash,
+  // and the line it joins decides whether it is an underscore.
+  if (h < kTriageMinExtent)
+    return h == 1 && IsOcrDash(component, w, h) ? TOcrTriage::kDash : TOcrTriage::kIgnore;
   if (h < kTriageLowMark) {
     if (w < kTriageDotMaxWidth && IsOcrDot(component, w, h)) return TOcrTriage::kDot;
     if (IsOcrDash(component, w, h)) return TOcrTriage::kDash;

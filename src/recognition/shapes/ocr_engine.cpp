@@ -87,7 +87,6 @@ void COcrEngine::InsertItem(TOcrItem item) {
 }
 
 void COcrEngine::AddComponent(const CImage& component, const TOcrRect& rect) {
-  if (rect.bottom - rect.top < 2) return;
   const TOcrTriage triage = TriageOcrComponent(component);
   if (triage == TOcrTriage::kIgnore) return;
   TOcrItem item;

@@ -16,6 +16,12 @@ constexpr std::string_view kLineSmallLetters = "aemn";
 // Marks that never start a line's statistics nor set its anchor.
 constexpr std::string_view kLineLowMarks = " .,-_";
 constexpr std::string_view kLinePunctuationMarks = "-_,.";
+// An underscore may lie up to the letters' mean height over this under them.
+constexpr int32_t kLineUnderscoreDrop = 3;
+// Dashes this low (bottom - top) are underscores or nothing.
+constexpr int32_t kLineMinDashExtent = 2;
+// Strokes this low (bottom - top) have no inside row: an underscore's.
+constexpr int32_t kLineThinStroke = 2;
 constexpr std::string_view kLineNoHeightMarks = " _-.,'";
 constexpr std::string_view kLineBrackets = "()?!/=:;#$&";
 // Narrow or low characters that leave the mean size alone.
@@ -137,7 +143,13 @@ bool TOcrLine::Fits(const TOcrItem& item) const {
   int32_t c = static_cast<int32_t>(0.35 * std::min(h, m_bottom - m_top));
   if ((r < 0.5 || r > 2) && item.left - m_right > kLineFarGap && !markHere) return false;
   if (markHere) c -= 2;
-  return m_bottom >= item.top + c && item.bottom >= m_top + c;
+  // An underscore lies wholly under the baseline, in a text face at 300 dpi
+  // four to six rows under the letters' bottom: a thin flat stroke may
+  // stand that far below the line it follows. Thicker strokes there are
+  // pieces of a turned staff line.
+  const bool underscore = item.text == "-" && h <= kLineThinStroke;
+  const int32_t below = underscore ? m_meanHeight / kLineUnderscoreDrop : 0;
+  return m_bottom + below >= item.top + c && item.bottom >= m_top + c;
 }
 
 bool TOcrLine::IsNear(const TOcrItem& item) const {
@@ -167,7 +179,12 @@ bool TOcrLine::SitsOnBaseline(const TOcrItem& item, bool dot) const {
 void TOcrLine::PostProcess(TOcrItem& item) const {
   const int32_t h = item.H();
   if (item.text == "-") {
-    if (SitsOnBaseline(item, false)) item.text = "_";
+    // A stroke two rows thin is read only as an underscore: off the
+    // baseline it is a ledger line or a piece of a staff line.
+    if (SitsOnBaseline(item, false))
+      item.text = "_";
+    else if (h < kLineMinDashExtent)
+      item.text = " ";
   } else if (item.text == ".") {
     if (!SitsOnBaseline(item, true)) item.text = " ";
   }

@@ -366,13 +366,12 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
     const char* wear;
     std::vector<TClassFloor> floors;
   } pages[] = {
-      // The l of "legato" joins the chord names' line; extenders two pixel
-      // rows high are not read, and a short syllable centred on its head's
-      // left edge finds no chord.
+      // The l of "legato" joins the chord names' line, and a short syllable
+      // centred on its head's left edge finds no chord.
       {"",
        {{"note", 1.0, 1.0},
         {"text", 0.98, 0.98},
-        {"lyric", 0.92, 0.93},
+        {"lyric", 0.98, 1.0},
         {"word", 1.0, 1.0},
         {"chordname", 1.0, 1.0},
         {"frame", 1.0, 1.0}}},
@@ -380,7 +379,7 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
       {"--degrade 1 --seed 1 --rotate 0.5",
        {{"note", 1.0, 1.0},
         {"text", 0.92, 0.73},
-        {"lyric", 0.81, 0.81},
+        {"lyric", 0.84, 0.85},
         {"word", 1.0, 1.0},
         {"chordname", 0.4, 0.8},
         {"frame", 0.8, 1.0}}},

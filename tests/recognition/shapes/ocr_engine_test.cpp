@@ -39,9 +39,12 @@ TEST(OcrEngine, ReadsLowMarksBySize) {
     const char* expected;  // null: nothing read
   };
   const TMarkCase cases[] = {
-      {"one row", 20, 1, nullptr}, {"two rows", 20, 2, nullptr},
-      {"solid 4 x 4", 4, 4, "."},  {"solid 3 x 3", 3, 3, nullptr},
-      {"bar 20 x 4", 20, 4, "-"},  {"bar 8 x 3, a thin hyphen", 8, 3, "-"},
+      {"one row", 20, 1, nullptr},
+      {"two rows", 20, 2, "-"},
+      {"solid 4 x 4", 4, 4, "."},
+      {"solid 3 x 3", 3, 3, nullptr},
+      {"bar 20 x 4", 20, 4, "-"},
+      {"bar 8 x 3, a thin hyphen", 8, 3, "-"},
       {"bar 2 x 3, too narrow for a dash", 2, 3, nullptr},
   };
   for (const TMarkCase& c : cases) {
@@ -208,6 +211,40 @@ TEST(OcrEngine, DigitsTurnOsIntoZerosAndLinesWithoutLettersGo) {
   EXPECT_GT(engine.GetLineHeight(key), 0);
   EXPECT_EQ(engine.GetLineHeight(999), 0);
   EXPECT_EQ(engine.GetLineAnchorY(999), -1);
+}
+
+// A lyric's extender, a text underscore two rows thin, lies wholly under
+// the baseline of the syllable it follows. Other strokes that thin (a
+// ledger line, a piece of a staff line) are read as nothing, and thicker
+// strokes that low stay off the line.
+TEST(OcrEngine, ThinStrokesAreUnderscoresUnderALineOrNothing) {
+  struct TStrokeCase {
+    const char* name;
+    int32_t top, bottom;
+    std::vector<std::string> words;
+  };
+  // The letters stand on row 117, 17 rows high.
+  const TStrokeCase cases[] = {
+      {"two rows, four under the letters", 121, 122, {"ne_"}},
+      {"three rows, four under the letters", 121, 123, {"ne_"}},
+      {"two rows level with the letters' middle", 108, 109, {"ne"}},
+      {"five rows, four under the letters: a turned staff line's piece", 121, 125, {"ne"}},
+      {"two rows, a line space under the letters", 130, 131, {"ne"}},
+  };
+  for (const TStrokeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    COcrEngine engine;
+    engine.InsertItem(Char("n", 50, 100, 66, 117));
+    engine.InsertItem(Char("e", 68, 100, 83, 117));
+    engine.InsertItem(Char("-", 86, c.top, 300, c.bottom));
+    engine.Finish();
+    EXPECT_EQ(WordsOf(engine), c.words);
+  }
+  // A ledger line alone in a text region.
+  COcrEngine engine;
+  engine.InsertItem(Char("-", 86, 300, 126, 301));
+  engine.Finish();
+  EXPECT_TRUE(WordsOf(engine).empty());
 }
 
 TEST(OcrEngine, EndRegionBlanksStrokesCutByItsEdge) {

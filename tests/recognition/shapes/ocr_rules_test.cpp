@@ -23,7 +23,8 @@ TEST(OcrTriage, SortsLowMarksBySizeAndFill) {
   };
   const TTriageCase cases[] = {
       {"one row", 30, 1, false, TOcrTriage::kIgnore},
-      {"two rows", 30, 2, false, TOcrTriage::kIgnore},
+      {"two rows: an underscore", 30, 2, false, TOcrTriage::kDash},
+      {"two rows, 3 wide: a speck", 3, 2, false, TOcrTriage::kIgnore},
       {"three rows: a lyric hyphen", 10, 3, false, TOcrTriage::kDash},
       {"three rows, an outline", 10, 3, true, TOcrTriage::kIgnore},
       {"solid 4 x 4", 4, 4, false, TOcrTriage::kDot},
