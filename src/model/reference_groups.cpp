@@ -63,8 +63,16 @@ class CReferenceStore {
     if (returned == m_taken.load(std::memory_order_relaxed) + 1) delete this;
   }
 
+  // A block given back on the scope's own thread while the scope lives (a
+  // load dropping its groups, one object after the other) is only counted
+  // here; the count joins the others when the scope ends, before which the
+  // store cannot go.
+  void GiveBackHere() noexcept { ++m_returnedHere; }
+  void EndScope() noexcept { GiveBack(m_returnedHere + 1); }
+
   size_t GetLiveCount() const {
-    return m_taken.load(std::memory_order_relaxed) - m_returned.load(std::memory_order_relaxed);
+    return m_taken.load(std::memory_order_relaxed) - m_returned.load(std::memory_order_relaxed) -
+           m_returnedHere;
   }
 
  private:
@@ -89,6 +97,7 @@ class CReferenceStore {
   uint32_t* m_last = nullptr;
   std::atomic<size_t> m_taken{0};
   std::atomic<size_t> m_returned{0};
+  size_t m_returnedHere = 0;
 };
 
 namespace {
@@ -98,9 +107,19 @@ thread_local CReferenceStore* tCurrentStore = nullptr;
 // Most records name fewer ids than this.
 constexpr size_t kRoomWhileRead = 8;
 
+// Memory for a block of `headerWords` words and room for at least `room`
+// ids (the room it got); `store` tells where it came from.
+uint32_t* TakeBlock(size_t headerWords, size_t& room, CReferenceStore*& store) {
+  store = tCurrentStore;
+  if (!store) return static_cast<uint32_t*>(::operator new((headerWords + room) * 4));
+  room = std::max(room, kRoomWhileRead);
+  return store->TakeGroups(headerWords + room);
+}
+
 void GiveBackMemory(void* memory, CReferenceStore* store) noexcept {
   if (!memory) return;
-  if (store) store->GiveBack(1);
+  if (store == tCurrentStore && store) store->GiveBackHere();
+  else if (store) store->GiveBack(1);
   else ::operator delete(memory);
 }
 
@@ -172,21 +191,19 @@ TReferenceGroups& TReferenceGroups::operator=(
 }
 
 void TReferenceGroups::Replace(size_t groups, size_t room, size_t keptGroups) {
-  const size_t kept = keptGroups ? Starts()[keptGroups] : 0;
-  CReferenceStore* store = tCurrentStore;
-  uint32_t* block = nullptr;
-  if (store) {
-    room = std::max(room, kRoomWhileRead);
-    block = store->TakeGroups(BlockWords(groups, room));
-  } else {
-    block = static_cast<uint32_t*>(::operator new(BlockWords(groups, room) * sizeof(uint32_t)));
-  }
+  CReferenceStore* store = nullptr;
+  uint32_t* block = TakeBlock(kStartWords + groups + 1, room, store);
   block[kCountWord] = static_cast<uint32_t>(groups);
   block[kRoomWord] = static_cast<uint32_t>(room);
   uint32_t* starts = block + kStartWords;
-  for (size_t i = 0; i <= groups; ++i)
-    starts[i] = static_cast<uint32_t>(keptGroups && i <= keptGroups ? Starts()[i] : kept);
-  if (kept) std::memcpy(starts + groups + 1, Ids(), kept * sizeof(ObjectId));
+  if (keptGroups) {
+    const size_t kept = Starts()[keptGroups];
+    std::copy_n(Starts(), keptGroups + 1, starts);
+    std::fill(starts + keptGroups + 1, starts + groups + 1, static_cast<uint32_t>(kept));
+    std::memcpy(starts + groups + 1, Ids(), kept * sizeof(ObjectId));
+  } else {
+    std::fill_n(starts, groups + 1, 0);
+  }
   if (m_block) GiveBackMemory(m_block, m_store);
   m_block = block;
   m_store = store;
@@ -244,7 +261,7 @@ CReferenceStoreScope::CReferenceStoreScope()
 
 CReferenceStoreScope::~CReferenceStoreScope() {
   tCurrentStore = m_previous;
-  m_store->GiveBack(1);
+  m_store->EndScope();
 }
 
 size_t CReferenceStoreScope::GetLiveCount() const { return m_store->GetLiveCount(); }
