@@ -3,7 +3,7 @@
 // heads, ...), in groups: filled by the read, resolved by the link pass and
 // dropped when the load is done. A load makes them for every object, so an
 // object keeps all its groups in one block of 32-bit words (the group
-// count, the room for ids, where each group ends, then the ids), a few
+// count, the room for ids, where each group starts, then the ids), a few
 // words for most objects. While a CReferenceStoreScope is open on the
 // thread the blocks come from one load-wide store of large blocks, taken in
 // order and never given back one by one: an object's block grows in place
