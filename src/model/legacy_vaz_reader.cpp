@@ -1141,7 +1141,7 @@ void CLegacyVazReader::ConvertTie(const TLegacyRecord& r, int staffIndex) {
   // The heads and the tie name each other by id; the link pass joins them
   // from either side, and a head the load frees leaves its tie, which then
   // goes as a tie without both heads.
-  auto& links = m_pNote->ReferenceGroups()[CNoteChunk::kLinkGroup];
+  auto links = m_pNote->ReferenceGroups()[CNoteChunk::kLinkGroup];
   if (r.tag == Tag("tieb")) {
     auto* tie = Create<CTieChunkData>();
     CStaff* staff = m_staves[static_cast<size_t>(staffIndex)];
@@ -1172,7 +1172,7 @@ void CLegacyVazReader::ConvertBeam(const TLegacyRecord& r, int staffIndex, int32
   if (!beam || !m_pStem) return;
   // Both sides name each other; the stem joins the beam once the load has
   // settled who owns it.
-  auto& stems = beam->ReferenceGroups()[CLongChunkData::kExtraGroup];
+  auto stems = beam->ReferenceGroups()[CLongChunkData::kExtraGroup];
   stems.push_back(m_pStem->GetId());
   const int32_t y = (m_stemFlags & kStemUpFlag) ? r.top : r.bottom;
   const auto word = static_cast<uint32_t>(VerticalWord(y, lineSpacing)) | kSpannerWordFlag;
@@ -1247,7 +1247,7 @@ void CLegacyVazReader::ConvertPedalLine(const TLegacyRecord& r, int staffIndex,
     const ObjectId id = addStep(*line.pedal, line.left + r.x);
     if (id == 0) return;
     // Steps between keep the line's first and last step at its ends.
-    auto& steps = line.pedal->ReferenceGroups()[CLongChunkData::kExtraGroup];
+    auto steps = line.pedal->ReferenceGroups()[CLongChunkData::kExtraGroup];
     const auto last = std::find(steps.begin(), steps.end(), line.lastStepId);
     steps.insert(last, id);
     return;
@@ -1256,7 +1256,7 @@ void CLegacyVazReader::ConvertPedalLine(const TLegacyRecord& r, int staffIndex,
   CStaff* staff = m_staves[static_cast<size_t>(staffIndex)];
   pedal->SetOwnerStaffId(staff->GetId());
   staff->AppendLegacySpannerId(pedal->GetId());
-  auto& steps = pedal->ReferenceGroups()[CLongChunkData::kExtraGroup];
+  auto steps = pedal->ReferenceGroups()[CLongChunkData::kExtraGroup];
   steps.clear();
   ObjectId lastStep = 0;
   for (const int32_t x : {r.left, r.right})

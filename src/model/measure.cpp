@@ -979,7 +979,7 @@ void CMeasure::AppendLegacyChunkId(ObjectId id) {
 
 void CMeasure::RemoveLegacyChunkId(ObjectId id) {
   m_refGroups.resize(kMeasureGroupCount);
-  auto& ids = m_refGroups[kChunkGroup];
+  auto ids = m_refGroups[kChunkGroup];
   ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
   std::erase_if(m_unlinkedChunkIds, [id](uint64_t entry) { return entry >> 1 == id; });
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 // Blocks are taken only by the thread whose scope made the store; they may
 // be given back by any thread. The store counts what it gave out (its
@@ -21,8 +22,8 @@ class CReferenceStore {
   }
 
   void* Take(size_t bytes) {
-    bytes = (bytes + 7) & ~size_t{7};
     m_taken.store(m_taken.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    TrimLast();
     if (bytes > kBlockBytes / 4) {
       // A large request gets a block of its own, and the current block
       // stays the one filled.
@@ -40,37 +41,91 @@ class CReferenceStore {
     return memory;
   }
 
+  // Groups made while a record is read get room to fill without growing;
+  // the next block taken starts where the ids of this one end.
+  uint32_t* TakeGroups(size_t words) {
+    auto* block = static_cast<uint32_t*>(Take(words * sizeof(uint32_t)));
+    if (reinterpret_cast<char*>(block + words) == m_next) m_last = block;
+    return block;
+  }
+
+  // Grows the memory last taken, where there is room after it.
+  bool Extend(void* memory, size_t bytes, size_t more) {
+    if (static_cast<char*>(memory) + bytes != m_next) return false;
+    if (static_cast<size_t>(m_end - m_next) < more) return false;
+    m_next += more;
+    return true;
+  }
+
   // `count` blocks (or the end of the scope, counted as one) come back.
   void GiveBack(size_t count) noexcept {
     const size_t returned = m_returned.fetch_add(count, std::memory_order_acq_rel) + count;
     if (returned == m_taken.load(std::memory_order_relaxed) + 1) delete this;
   }
 
+  // A block given back on the scope's own thread while the scope lives (a
+  // load dropping its groups, one object after the other) is only counted
+  // here; the count joins the others when the scope ends, before which the
+  // store cannot go.
+  void GiveBackHere() noexcept { ++m_returnedHere; }
+  void EndScope() noexcept { GiveBack(m_returnedHere + 1); }
+
   size_t GetLiveCount() const {
-    return m_taken.load(std::memory_order_relaxed) - m_returned.load(std::memory_order_relaxed);
+    return m_taken.load(std::memory_order_relaxed) - m_returned.load(std::memory_order_relaxed) -
+           m_returnedHere;
   }
 
  private:
+  // The room the last groups did not fill goes to the next block. Their
+  // memory stays the store's even when they were freed, so it is read
+  // safely.
+  void TrimLast() {
+    uint32_t* block = std::exchange(m_last, nullptr);
+    if (!block) return;
+    const size_t groups = block[TReferenceGroups::kCountWord];
+    const size_t room = block[TReferenceGroups::kRoomWord];
+    auto* end = reinterpret_cast<char*>(block + TReferenceGroups::BlockWords(groups, room));
+    if (end != m_next) return;
+    const size_t used = block[TReferenceGroups::kStartWords + groups];
+    block[TReferenceGroups::kRoomWord] = static_cast<uint32_t>(used);
+    m_next = reinterpret_cast<char*>(block + TReferenceGroups::BlockWords(groups, used));
+  }
+
   std::vector<char*> m_blocks;
   char* m_next = nullptr;
   char* m_end = nullptr;
+  uint32_t* m_last = nullptr;
   std::atomic<size_t> m_taken{0};
   std::atomic<size_t> m_returned{0};
+  size_t m_returnedHere = 0;
 };
 
 namespace {
 
 thread_local CReferenceStore* tCurrentStore = nullptr;
 
-void* TakeMemory(size_t bytes, CReferenceStore*& store) {
+// Most records name fewer ids than this.
+constexpr size_t kRoomWhileRead = 8;
+
+// Memory for a block of `headerWords` words and room for at least `room`
+// ids (the room it got); `store` tells where it came from.
+uint32_t* TakeBlock(size_t headerWords, size_t& room, CReferenceStore*& store) {
   store = tCurrentStore;
-  return store ? store->Take(bytes) : ::operator new(bytes);
+  if (!store) return static_cast<uint32_t*>(::operator new((headerWords + room) * 4));
+  room = std::max(room, kRoomWhileRead);
+  return store->TakeGroups(headerWords + room);
 }
 
 void GiveBackMemory(void* memory, CReferenceStore* store) noexcept {
   if (!memory) return;
-  if (store) store->GiveBack(1);
+  if (store == tCurrentStore && store) store->GiveBackHere();
+  else if (store) store->GiveBack(1);
   else ::operator delete(memory);
+}
+
+uint32_t CheckedCount(size_t count) {
+  if (count > std::numeric_limits<uint32_t>::max() / 2) throw std::length_error("too many ids");
+  return static_cast<uint32_t>(count);
 }
 
 }  // namespace
@@ -78,140 +133,122 @@ void GiveBackMemory(void* memory, CReferenceStore* store) noexcept {
 // ---------------------------------------------------------------- TIdGroup
 
 TIdGroup& TIdGroup::operator=(const TIdGroup& other) {
-  if (this != &other) CopyFrom(other.data(), other.m_size);
-  return *this;
-}
-
-TIdGroup& TIdGroup::operator=(TIdGroup&& other) noexcept {
-  if (this != &other) {
-    FreeData();
-    Steal(other);
+  if (m_owner && other.m_owner == m_owner) {
+    if (other.m_index == m_index) return *this;
+    // Growing this group moves the other one's ids.
+    const std::vector<ObjectId> ids(other.begin(), other.end());
+    Set(ids.data(), ids.size());
+  } else {
+    Set(other.data(), other.size());
   }
   return *this;
 }
 
-void TIdGroup::Steal(TIdGroup& other) noexcept {
-  m_ids = other.m_ids;
-  m_size = other.m_size;
-  m_capacity = other.m_capacity;
-  other.m_size = 0;
-  other.m_capacity = kHeldIds;
-}
-
-void TIdGroup::FreeData() noexcept {
-  if (!IsInline()) GiveBackMemory(m_ids.elsewhere.data, m_ids.elsewhere.store);
-  m_size = 0;
-  m_capacity = kHeldIds;
-}
-
-void TIdGroup::Reserve(size_t count) {
-  if (count <= m_capacity) return;
-  if (count > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many ids");
-  const size_t capacity = std::max<size_t>(
-      count, std::min<size_t>(2 * size_t{m_capacity}, std::numeric_limits<uint32_t>::max()));
-  CReferenceStore* store = nullptr;
-  auto* ids = static_cast<ObjectId*>(TakeMemory(capacity * sizeof(ObjectId), store));
-  if (m_size) std::memcpy(ids, data(), m_size * sizeof(ObjectId));
-  if (!IsInline()) GiveBackMemory(m_ids.elsewhere.data, m_ids.elsewhere.store);
-  m_ids.elsewhere = {ids, store};
-  m_capacity = static_cast<uint32_t>(capacity);
-}
-
-void TIdGroup::CopyFrom(const ObjectId* ids, size_t count) {
-  m_size = 0;
-  Reserve(count);
-  if (count) std::memcpy(data(), ids, count * sizeof(ObjectId));
-  m_size = static_cast<uint32_t>(count);
-}
-
 TIdGroup::iterator TIdGroup::insert(const_iterator at, ObjectId id) {
   const size_t index = static_cast<size_t>(at - data());
-  Reserve(size_t{m_size} + 1);
+  const size_t count = size();
+  Resize(count + 1);
   ObjectId* ids = data();
-  std::memmove(ids + index + 1, ids + index, (m_size - index) * sizeof(ObjectId));
+  std::memmove(ids + index + 1, ids + index, (count - index) * sizeof(ObjectId));
   ids[index] = id;
-  ++m_size;
   return ids + index;
 }
 
 void TIdGroup::erase(const_iterator from, const_iterator to) {
   ObjectId* ids = data();
   const size_t index = static_cast<size_t>(from - ids);
-  const size_t count = static_cast<size_t>(to - from);
-  std::memmove(ids + index, to, static_cast<size_t>(end() - to) * sizeof(ObjectId));
-  m_size -= static_cast<uint32_t>(count);
+  const size_t count = size();
+  const size_t after = static_cast<size_t>(ids + count - to);
+  std::memmove(ids + index, to, after * sizeof(ObjectId));
+  Resize(index + after);
 }
 
 bool TIdGroup::Equal(const TIdGroup& a, const ObjectId* ids, size_t count) {
-  return a.m_size == count && std::equal(a.begin(), a.end(), ids);
+  return a.size() == count && std::equal(a.begin(), a.end(), ids);
 }
 
 // ---------------------------------------------------------------- TReferenceGroups
 
 TReferenceGroups& TReferenceGroups::operator=(const TReferenceGroups& other) {
   if (this == &other) return *this;
-  resize(other.m_count);
-  for (size_t i = 0; i < m_count; ++i) m_groups[i] = other.m_groups[i];
+  clear();
+  if (other.empty()) return *this;
+  resize(other.size());
+  const size_t ids = other.IdCount();
+  if (ids > m_block[kRoomWord]) Grow(ids);
+  std::memcpy(m_block + kStartWords, other.Starts(), (size() + 1) * sizeof(uint32_t));
+  std::memcpy(Ids(), other.Ids(), ids * sizeof(ObjectId));
   return *this;
 }
 
-TReferenceGroups& TReferenceGroups::operator=(std::initializer_list<TIdGroup> groups) {
+TReferenceGroups& TReferenceGroups::operator=(
+    std::initializer_list<std::initializer_list<ObjectId>> groups) {
+  clear();
   resize(groups.size());
-  size_t i = 0;
-  for (const TIdGroup& group : groups) m_groups[i++] = group;
+  uint32_t i = 0;
+  for (const auto& ids : groups) (*this)[i++] = ids;
   return *this;
+}
+
+void TReferenceGroups::Replace(size_t groups, size_t room, size_t keptGroups) {
+  CReferenceStore* store = nullptr;
+  uint32_t* block = TakeBlock(kStartWords + groups + 1, room, store);
+  block[kCountWord] = static_cast<uint32_t>(groups);
+  block[kRoomWord] = static_cast<uint32_t>(room);
+  uint32_t* starts = block + kStartWords;
+  if (keptGroups) {
+    const size_t kept = Starts()[keptGroups];
+    std::copy_n(Starts(), keptGroups + 1, starts);
+    std::fill(starts + keptGroups + 1, starts + groups + 1, static_cast<uint32_t>(kept));
+    std::memcpy(starts + groups + 1, Ids(), kept * sizeof(ObjectId));
+  } else {
+    std::fill_n(starts, groups + 1, 0);
+  }
+  if (m_block) GiveBackMemory(m_block, m_store);
+  m_block = block;
+  m_store = store;
+}
+
+void TReferenceGroups::Grow(size_t ids) {
+  const size_t room = m_block[kRoomWord];
+  CheckedCount(ids);
+  // The block read last grows where it lies.
+  const size_t groups = size();
+  if (m_store && m_store == tCurrentStore &&
+      m_store->Extend(m_block, BlockWords(groups, room) * sizeof(uint32_t),
+                      (ids - room) * sizeof(ObjectId))) {
+    m_block[kRoomWord] = static_cast<uint32_t>(ids);
+    return;
+  }
+  Replace(groups, std::max(ids, 2 * room), groups);
 }
 
 void TReferenceGroups::resize(size_t count) {
-  if (count == m_count) return;
+  if (count == size()) return;
   if (count == 0) {
     clear();
     return;
   }
-  if (count > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many groups");
-  CReferenceStore* store = nullptr;
-  auto* groups = static_cast<TIdGroup*>(TakeMemory(count * sizeof(TIdGroup), store));
-  const size_t kept = std::min<size_t>(count, m_count);
-  for (size_t i = 0; i < kept; ++i) new (groups + i) TIdGroup(std::move(m_groups[i]));
-  for (size_t i = kept; i < count; ++i) new (groups + i) TIdGroup();
-  clear();
-  m_groups = groups;
-  m_count = static_cast<uint32_t>(count);
-  m_store = store;
+  const size_t kept = std::min(count, size());
+  Replace(CheckedCount(count), kept ? Starts()[kept] : 0, kept);
 }
 
 void TReferenceGroups::assign(size_t count, const TIdGroup& value) {
   if (value.empty()) {
     // What every record's read starts with: keep the memory, drop the ids.
     resize(count);
-    for (size_t i = 0; i < m_count; ++i) m_groups[i].clear();
+    if (m_block) std::fill(m_block + kStartWords, m_block + kStartWords + count + 1, 0);
     return;
   }
-  const TIdGroup copy = value;  // the value may be one of the groups
+  const std::vector<ObjectId> ids(value.begin(), value.end());  // the value may be one of ours
   resize(count);
-  for (size_t i = 0; i < m_count; ++i) m_groups[i] = copy;
+  for (size_t i = 0; i < count; ++i) (*this)[i].Set(ids.data(), ids.size());
 }
 
 void TReferenceGroups::clear() noexcept {
-  if (!m_groups) return;
-  // The ids of a load all come from its store: they go back with the
-  // groups in one count.
-  // Groups that hold their ids in themselves have nothing to give back.
-  size_t fromStore = m_store ? 1 : 0;
-  for (size_t i = 0; i < m_count; ++i) {
-    TIdGroup& group = m_groups[i];
-    if (group.IsInline()) continue;
-    if (m_store && group.m_ids.elsewhere.store == m_store) {
-      ++fromStore;
-      group.m_capacity = TIdGroup::kHeldIds;
-    } else {
-      group.FreeData();
-    }
-  }
-  if (m_store) m_store->GiveBack(fromStore);
-  else ::operator delete(m_groups);
-  m_groups = nullptr;
-  m_count = 0;
+  if (!m_block) return;
+  GiveBackMemory(m_block, m_store);
+  m_block = nullptr;
   m_store = nullptr;
 }
 
@@ -224,7 +261,7 @@ CReferenceStoreScope::CReferenceStoreScope()
 
 CReferenceStoreScope::~CReferenceStoreScope() {
   tCurrentStore = m_previous;
-  m_store->GiveBack(1);
+  m_store->EndScope();
 }
 
 size_t CReferenceStoreScope::GetLiveCount() const { return m_store->GetLiveCount(); }

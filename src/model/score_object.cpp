@@ -29,8 +29,9 @@ bool CScoreObject::HasReference(size_t group, ObjectId id) const {
 }
 
 void CScoreObject::LinkReferences(const TScoreObjectMap& map) {
+  // Most objects leave groups empty, and an empty group links nothing.
   for (size_t group = 0; group < m_refGroups.size(); ++group)
-    LinkGroup(group, m_refGroups[group], map);
+    if (const TIdGroup ids = m_refGroups[group]; !ids.empty()) LinkGroup(group, ids, map);
 }
 
 void CScoreObject::LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap& map) {

@@ -97,7 +97,7 @@ class CScoreObject : public CScoreSyncObject {
   bool HasReference(size_t group, ObjectId id) const;
   // Whether no id occurs twice in the list (a slot list of a sound file).
   static bool HasDistinctIds(const TIdGroup& ids);
-  // Calls LinkGroup for every group, in order.
+  // Calls LinkGroup for every group that names ids, in order.
   void LinkReferences(const TScoreObjectMap& map);
 
   // Reference groups, filled by Read; meaningful only during the load.

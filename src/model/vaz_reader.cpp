@@ -103,11 +103,13 @@ namespace {
 template <class Ids>
 void ReadIds(CVazReader& reader, Ids& out) {
   const size_t n = reader.ReadU16();
-  out.clear();
   // The count is checked against what remains before anything is allocated;
   // the ids then come in one copy and are put in host order in place.
-  if (!reader.CheckCount(n, 4)) return;
-  out.resize(n);
+  if (!reader.CheckCount(n, 4)) {
+    out.clear();
+    return;
+  }
+  out.assign(n, 0);
   reader.ReadRaw(out.data(), n * sizeof(ObjectId));
   for (ObjectId& id : out) id = nv::GetBe32(reinterpret_cast<const uint8_t*>(&id));
 }
@@ -116,7 +118,7 @@ void ReadIds(CVazReader& reader, Ids& out) {
 
 void CVazReader::ReadIdList(std::vector<ObjectId>& out) { ReadIds(*this, out); }
 
-void CVazReader::ReadIdList(TIdGroup& out) { ReadIds(*this, out); }
+void CVazReader::ReadIdList(TIdGroup out) { ReadIds(*this, out); }
 
 std::string CVazReader::ReadFixedFieldText(size_t fieldSize) {
   char field[64] = {};

@@ -101,7 +101,7 @@ class CVazReader {
   void ReadByteVector(std::vector<uint8_t>& out);
   // u16 count, then count x u32.
   void ReadIdList(std::vector<ObjectId>& out);
-  void ReadIdList(TIdGroup& out);
+  void ReadIdList(TIdGroup out);
   // A counted string read into a fixed field of `fieldSize` Windows-1252
   // bytes (at most 64): the field's text up to its first NUL, as UTF-8.
   std::string ReadFixedFieldText(size_t fieldSize);

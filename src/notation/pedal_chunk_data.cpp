@@ -220,7 +220,7 @@ void CLongPedalChunkData::ReadBody(CVazReader& reader) {
   m_extraValue = static_cast<int32_t>(reader.ReadU32());
   const uint16_t count = reader.ReadU16();
   if (!reader.CheckCount(count, 4)) return;
-  auto& ids = m_refGroups[kExtraGroup];
+  auto ids = m_refGroups[kExtraGroup];
   ids.resize(count);
   for (ObjectId& id : ids) id = reader.ReadU32();
 }

@@ -86,7 +86,7 @@ bool CTieChunkData::IsInTieChain(const CNoteChunk* note, int direction) const {
 
 void CTieChunkData::SetNoteId(bool start, ObjectId id) {
   EnsureGroups();
-  auto& notes = m_refGroups[kExtraGroup];
+  auto notes = m_refGroups[kExtraGroup];
   notes.resize(2, 0);
   notes[start ? 0 : 1] = id;
 }
