@@ -169,7 +169,8 @@ struct CDC::Impl {
       return QRect(c.left - state.origin.x, c.top - state.origin.y, std::max(0, c.Width()),
                    std::max(0, c.Height()));
     };
-    if (state.clipped && !state.clipParts.empty()) {
+    // One rectangle clips as a plain rectangle, the cheaper clip.
+    if (state.clipped && state.clipParts.size() > 1) {
       // A path, not a region: on drawn pages, fills went through a region
       // clip of several rectangles. Winding keeps overlapping parts inside.
       QPainterPath parts;
@@ -590,8 +591,6 @@ void CDC::SelectClipRects(const std::vector<CRect>& parts) {
     s.clipParts.push_back(part);
   }
   s.clip = bounds;
-  // One rectangle clips as a plain rectangle, the cheaper clip.
-  if (s.clipParts.size() == 1) s.clipParts.clear();
   impl_->ApplyTransformAndClip();
 }
 

@@ -186,13 +186,8 @@ TEST(MididumpStart, LoadsNoSoundLibraries) {
   GTEST_SKIP() << "the shared MIDI layer loads the timer library it may use";
 #endif
   // The dynamic loader lists what the program would load, without running it.
-  const std::string command = std::string("LD_TRACE_LOADED_OBJECTS=1 ") + NV_MIDIDUMP;
-  std::string listing;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listing.append(buffer, n);
-  pclose(pipe);
+  const std::string listing =
+      nv::test::RunCommand(std::string("env LD_TRACE_LOADED_OBJECTS=1 ") + NV_MIDIDUMP).output;
   ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
   for (const char* library : {"libfluidsynth", "libasound", "librtmidi"})
     EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;

@@ -225,7 +225,8 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
     return true;
   }
   if (options.recognitionOption)
-    return refuse("--dpi, --rotate, --degrade, --seed and --truth draw recognition pages: OUT must end in .tif");
+    return refuse("--dpi, --rotate, --degrade, --seed, --truth and --ending-lines draw recognition "
+                  "pages: OUT must end in .tif");
   if (options.all) {
     if (format)
       return refuse("with --all, OUT is a folder for the pages, not the image file \"" +

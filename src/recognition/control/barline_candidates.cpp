@@ -306,9 +306,11 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
   // line, within a unit of it, is not the stroke running on.
   const TRunProfile above = clippedColumns(start, y1 - unit - gap, right, y1);
   const TRunProfile below = clippedColumns(start, y5, right, y5 + unit + gap);
-  const TRunProfile overLine = ClippedRowProfile(start, y1 - unit, right, y1);
-  const bool partedAbove = overLine.Size() > 0 && overLine.min == 0;
-  const bool runsOnAbove = !partedAbove && above.rect.Height() - above.max <= unit;
+  const auto partedAbove = [&] {
+    const TRunProfile overLine = ClippedRowProfile(start, y1 - unit, right, y1);
+    return overLine.Size() > 0 && overLine.min == 0;
+  };
+  const bool runsOnAbove = above.rect.Height() - above.max <= unit && !partedAbove();
   if (runsOnAbove || below.rect.Height() - below.max <= unit) return 0;
   const int whiteBelow = below.rect.Height() - below.max;
   const int sideTop = lone ? y1 + unit : y1 - (unit + 1) / 2, sideBottom = lone ? y5 - unit : y5 + (unit + 1) / 2;

@@ -47,24 +47,6 @@ TGridLine BlackRowRunAt(const CRunImage& image, int x, int y) {
   return {start, end};
 }
 
-// The columns of `rect` that are black in row y, in row y + 1 or in both.
-int BlackColumnsOfTwoRows(const CRunImage& image, const TShortRect& rect, int y) {
-  std::vector<bool> black(static_cast<size_t>(std::max(0, rect.Width())), false);
-  for (int row = y; row <= y + 1; ++row)
-    for (int x = rect.left; x < rect.right;) {
-      const TGridLine run = BlackRowRunAt(image, x, row);
-      if (run.end <= x) {
-        ++x;
-        continue;
-      }
-      for (int c = std::max(run.start, static_cast<int>(rect.left));
-           c < std::min(run.end, static_cast<int>(rect.right)); ++c)
-        black[static_cast<size_t>(c - rect.left)] = true;
-      x = run.end;
-    }
-  return static_cast<int>(std::count(black.begin(), black.end(), true));
-}
-
 int NonDeletedAfter(const std::vector<TFrameLine>& list, int i) {
   for (++i; i < static_cast<int>(list.size()) && list[static_cast<size_t>(i)].deleted; ++i) {
   }
@@ -237,7 +219,8 @@ int CGuitarFrameSearch::EstimateStringSpacing(const std::vector<TFrameLine>& lis
 
 int CGuitarFrameSearch::EmptyColumnsBetween(const TFrameLine& left, const TFrameLine& right) const {
   const int top = std::min(left.top, right.top), bottom = std::max(left.Bottom(), right.Bottom());
-  const TProfile columns = Profile(m_engine.RunImage(), Rect(left.x, top, right.Right(), bottom), false);
+  const TProfile columns =
+      Profile(m_engine.RunImage(), Rect(left.x, top, right.Right(), bottom), false);
   int empty = 0;
   for (int x = left.Right(); x < right.x; ++x) {
     const size_t at = static_cast<size_t>(x - left.x);
@@ -345,13 +328,21 @@ std::vector<TGridLine> CGuitarFrameSearch::FindFretLines(const TShortRect& frame
   };
   const int T = std::max(w - w / 8 - w / 4, rows.mean + (rows.max - rows.mean) / 4);
   std::vector<TGridLine> lines;
+  // The columns black in row y, in row y + 1 or in both.
+  const auto inkedColumns = [&](int y) {
+    const TProfile both =
+        Profile(m_engine.RunImage(),
+                Rect(frame.left, frame.top + y, frame.right, frame.top + y + 2), false);
+    return static_cast<int>(
+        std::count_if(both.values.begin(), both.values.end(), [](int16_t v) { return v > 0; }));
+  };
   // A fret line a pixel thick on a turned page steps a row on its way
   // across the frame, and neither row holds enough of it to reach T. Two
   // such rows whose ink together covers T columns are that line; rows of
   // dots lie over the same columns in both rows and stay below it.
   const auto steppedLine = [&](int y) {
     return y + 1 < count && at(y) < T && at(y + 1) < T && at(y) + at(y + 1) >= T &&
-           BlackColumnsOfTwoRows(m_engine.RunImage(), frame, frame.top + y) >= T;
+           inkedColumns(y) >= T;
   };
   for (int y = 0; y < count && static_cast<int>(lines.size()) < kMostFrameLines;) {
     int start = y, end = y;
@@ -393,7 +384,8 @@ std::vector<TGridLine> CGuitarFrameSearch::FindFretLines(const TShortRect& frame
     int above = 0;
     for (int r = start - 1; r >= gapStart && at(r) >= shoulder; --r) ++above;
     int below = 0;
-    for (int r = end; r < count && at(r) >= shoulder && at(r) <= T && at(r - 2) - at(r) > L; ++r) ++below;
+    for (int r = end; r < count && at(r) >= shoulder && at(r) <= T && at(r - 2) - at(r) > L; ++r)
+      ++below;
     gapStart = end;
     if (2 * above > u && 2 * below > u && above + (end - start) + below >= u) continue;
     kept.push_back(line);

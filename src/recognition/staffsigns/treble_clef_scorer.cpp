@@ -47,17 +47,14 @@ constexpr TClefTrapezoid kTrebleChangeTop = {1, -0.5, -0.25, 0.05, 0.25};
 // its dot or flag the lower loop. Its stem, though, is the body's left edge
 // from the head down, while only the lower loop of a clef reaches that far
 // left. The reach allows for a stem turned by the two degrees of a scan.
-bool LeftEdgeIsAStem(const CRunImage& image, int top, int bottom, int areaTop, int bodyLeft,
-                     int bodyRight, const std::vector<bool>& line, int hB) {
+// `firstBlack` holds the first black column of each body row (staff-line
+// rows left out).
+bool LeftEdgeIsAStem(const std::vector<int>& firstBlack, int bodyLeft, int bodyRight, int hB) {
   const int reach = std::max(2, hB / 16);
-  int rows = 0, atEdge = 0;
-  for (int i = top; i < bottom; ++i) {
-    if (line[static_cast<size_t>(i)]) continue;
-    ++rows;
-    const int first = CRowRuns(image, areaTop + i).FirstBlack(bodyLeft, bodyRight);
-    if (first < bodyRight && first < bodyLeft + reach) ++atEdge;
-  }
-  return rows > 0 && 4 * atEdge >= 3 * rows;
+  const auto atEdge = std::count_if(firstBlack.begin(), firstBlack.end(), [&](int first) {
+    return first < bodyRight && first < bodyLeft + reach;
+  });
+  return !firstBlack.empty() && 4 * atEdge >= 3 * static_cast<std::ptrdiff_t>(firstBlack.size());
 }
 
 }  // namespace
@@ -112,17 +109,17 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
 
   // The body's left and right, staff lines left out.
   int bodyLeft = box->right, bodyRight = box->left;
+  std::vector<int> firstBlack;
   for (int i = top; i < bottom; ++i) {
     if (line[static_cast<size_t>(i)]) continue;
     const CRowRuns row(m_image, area.top + i);
-    bodyLeft = std::min(bodyLeft, row.FirstBlack(box->left, box->right));
+    firstBlack.push_back(row.FirstBlack(box->left, box->right));
+    bodyLeft = std::min(bodyLeft, firstBlack.back());
     bodyRight = std::max(bodyRight, row.LastBlack(box->left, box->right) + 1);
   }
   const int bw = bodyRight - bodyLeft;
   if (bw <= 0) return 0;
-  if (mode == kChangeMode &&
-      LeftEdgeIsAStem(m_image, top, bottom, area.top, bodyLeft, bodyRight, line, hB))
-    return 0;
+  if (mode == kChangeMode && LeftEdgeIsAStem(firstBlack, bodyLeft, bodyRight, hB)) return 0;
 
   CClefFeatureTable<kTFeatureCount> table(kTrebleStartTable);
   if (mode == kChangeMode) table.SetRow(kTTop, kTrebleChangeTop);

@@ -119,12 +119,11 @@ const TPageFloors kPageFloors[] = {
     // Every accidental before single heads and chords; one double flat
     // drawn wider than the others is read as a flat.
     {"single-treble-accidentals", "", 8, 94, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.91},
-    // Staccato dots of thin staff lines are larger than the line weight
-    // allows and stand further out than its band reaches. A mark over
-    // the left heads of a chord with heads on both sides of its stem
-    // stands off the chord's middle column, where the wedges are looked
-    // for.
-    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.95, 1.0, 1.0, 0.68, 0.9, 1.0,
+    // Staccatos above the notes stand two gaps out and are as large as an
+    // augmentation dot; below a head on a line the dot has the next staff
+    // line through it. Marks over the left heads of a second are found
+    // there.
+    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
      1.0},
     // Of the marks between the staves, the matchers find every pedal sign
     // but few of our dynamics; most grace notes fail the area test before
@@ -148,13 +147,17 @@ const TPageFloors kPageFloors[] = {
     {"single-treble-whole-notes", "--degrade 1 --seed 1 --rotate 0.5", 11, 57, 1.0, 1.0, 1.0, 0.94, 1.0, 1.0, 0.94},
     // Arpeggios over one staff and over both; a wave just left of a head
     // is no natural or sharp, whose strokes cross the head's row whole.
+    // Two-staff arpeggios of consecutive systems end closer than the join
+    // width, and each stays with its own system.
     {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0,
-     0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
+     0, 0, 0, 0, 0, 0, 0, 0, 0.97, 1.0},
     {"grand-staff-arpeggios", "--degrade 1 --seed 1 --rotate 0.5", 12, 205, 1.0, 1.0, 1.0, 1.0,
      1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
     // Worn and turned, the marks between the staves as on the clean page.
+    // Grace notes without ledger lines: beside the thin staff lines their
+    // own ink fills a grace head's square, and the classifier sees them.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
-     0, 0, 0, 0, 0, 0.57, 1.0, 0.1, 0, 1.0, 0.66, 1.0, 1.0},
+     0, 0, 0, 0, 0, 0.57, 1.0, 0.8, 0, 1.0, 0.66, 1.0, 1.0},
     // Turned the other way: every segno, coda and pedal sign is found, and
     // so are the grace notes whose ink fills the searched area. The
     // multi-measure rests' end strokes stop above the fourth line as read
@@ -186,22 +189,8 @@ const TPageFloors kPageFloors[] = {
      1.0, 0.93},
     {"grand-staff-marks", "--degrade 3 --seed 3 --rotate 2", 12, 65, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0,
      0.94},
-    // Grace notes without ledger lines: beside the thin staff lines their
-    // own ink fills a grace head's square, and the classifier sees them.
-    {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98,
-     1.0, 1.0, 0.97, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.8},
-    // Staccatos above the notes stand two gaps out and are as large as an
-    // augmentation dot; below a head on a line the dot has the next staff
-    // line through it. Marks over the left heads of a second are found
-    // there.
-    {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
-     1.0},
     {"grand-staff-marks", "--degrade 1 --seed 1 --rotate 0.5", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0,
      1.0, 1.0, 0.94, 1.0, 0.92, 1.0, 1.0, 1.0},
-    // Two-staff arpeggios of consecutive systems end closer than the join
-    // width, and each stays with its own system.
-    {"grand-staff-arpeggios", "", 12, 205, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0,
-     0, 0, 0, 0, 0, 0, 0, 0, 0.97, 1.0},
     {"grand-staff-arpeggios", "--degrade 3 --seed 3 --rotate 2", 12, 205, 1.0, 1.0, 1.0, 0.99, 1.0,
      1.0, 0.99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
 };
