@@ -19,6 +19,11 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
+// A file read makes control changes and pitch bends by the hundred
+// thousand; a field added in the wrong place shows here.
+static_assert(sizeof(void*) != 8 || sizeof(CMidiControlEvent) == 56);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiPitchBend) == 40);
+
 namespace st = nv::midi_status;
 namespace col = nv::midi_column;
 namespace title = nv::midi_title;
@@ -94,52 +99,64 @@ CMidiControlEvent::~CMidiControlEvent() {
   SetControlChangeSource(nullptr, -1);
 }
 
+int32_t CMidiControlEvent::GetSourceIndex() const {
+  const TMidiEventLinks* links = FindLinks(nv::midi_links::kControlSource);
+  return links && links->controlSource ? links->controlSourceIndex : -1;
+}
+
+void CMidiControlEvent::StoreSource(IControlChange* source, int32_t index) {
+  StoreLink(nv::midi_links::kControlSource, &TMidiEventLinks::controlSource, source);
+  if (source) FindLinks(nv::midi_links::kControlSource)->controlSourceIndex = index;
+}
+
 void CMidiControlEvent::SetControlChangeSource(IControlChange* source, int32_t index) {
-  if (source == m_pSource) {
-    m_sourceIndex = source ? index : -1;
+  IControlChange* former = GetControlChangeSource();
+  if (source == former) {
+    if (source) StoreSource(source, index);
     return;
   }
   // The link is cleared before the former source hears of it and set before
   // the new one does, so that their calls back find it settled.
-  IControlChange* former = m_pSource;
-  m_pSource = nullptr;
-  m_sourceIndex = -1;
+  StoreSource(nullptr, -1);
   if (former) former->RemoveMidiEvent(this);
-  m_pSource = source;
-  m_sourceIndex = source ? index : -1;
+  StoreSource(source, index);
   if (source) source->AddMidiEvent(this, index);
 }
 
 void CMidiControlEvent::RefreshFromSource() {
-  if (m_pSource) SetValue(m_pSource->GetValue(m_sourceIndex));
+  if (IControlChange* source = GetControlChangeSource())
+    SetValue(source->GetValue(GetSourceIndex()));
 }
 
 int32_t CMidiControlEvent::GetChannel() const {
-  if (m_pSource) return m_pSource->GetEventVoice(m_sourceIndex);
+  if (IControlChange* source = GetControlChangeSource())
+    return source->GetEventVoice(GetSourceIndex());
   return CMidiEvent::GetChannel();
 }
 
 bool CMidiControlEvent::ChangeValue(COperationManager& manager, int32_t controller,
                                     int32_t value) {
   if (controller == GetController() && value == m_value) return false;
-  if (m_pSource) {
-    m_pSource->SetValueWithUndo(manager, m_sourceIndex, value);
+  if (IControlChange* source = GetControlChangeSource()) {
+    source->SetValueWithUndo(manager, GetSourceIndex(), value);
     return true;
   }
   return manager.Add(new COpMidiControlChg(this, controller, value));
 }
 
 bool CMidiControlEvent::SetScoreChannel(COperationManager& manager, int32_t voice) {
-  return SetChunkVoice(manager, dynamic_cast<CChunk*>(m_pSource), voice);
+  return SetChunkVoice(manager, dynamic_cast<CChunk*>(GetControlChangeSource()), voice);
 }
 
 bool CMidiControlEvent::ChangeTime(COperationManager& manager, int32_t tick) {
-  if (!m_pSource || !GetMeasure()) return CMidiEvent::ChangeTime(manager, tick);
+  IControlChange* source = GetControlChangeSource();
+  if (!source || !GetMeasure()) return CMidiEvent::ChangeTime(manager, tick);
   if (tick == GetAbsoluteTime()) return false;
   CMidiPart* part = GetTrack() ? GetTrack()->GetPart() : nullptr;
   CMidiSystem* bar = part ? part->FindSystemAt(tick, false) : nullptr;
   if (!bar) return false;
-  m_pSource->ApplyMidiTime(manager, bar, m_sourceIndex, bar->TicksToScoreTime(tick - bar->GetStart()));
+  source->ApplyMidiTime(manager, bar, GetSourceIndex(),
+                        bar->TicksToScoreTime(tick - bar->GetStart()));
   return true;
 }
 

@@ -40,8 +40,10 @@ class CMidiControlEvent : public CMidiEvent, public IControlChangeEvent {
   // Undoable: controller and value (nothing when both are the event's);
   // through the source when there is one.
   bool ChangeValue(COperationManager& manager, int32_t controller, int32_t value);
-  IControlChange* GetControlChangeSource() const { return m_pSource; }
-  int32_t GetSourceIndex() const { return m_sourceIndex; }
+  IControlChange* GetControlChangeSource() const {
+    return GetLink(nv::midi_links::kControlSource, &TMidiEventLinks::controlSource);
+  }
+  int32_t GetSourceIndex() const;
   // Links both sides: a former source forgets the event, a new one takes it.
   void SetControlChangeSource(IControlChange* source, int32_t index) override;
   void RefreshFromSource() override;
@@ -67,9 +69,10 @@ class CMidiControlEvent : public CMidiEvent, public IControlChangeEvent {
   void DumpValues(std::ostream& out) const override;
 
  private:
+  // The source is a rare link: no control change of a file read has one.
+  void StoreSource(IControlChange* source, int32_t index);
+
   int32_t m_value = 0;
-  int32_t m_sourceIndex = -1;
-  IControlChange* m_pSource = nullptr;
 };
 
 class CMidiProgramChange : public CMidiEvent {

@@ -3,16 +3,18 @@
 // each: the note group that generated an event; a note's tie links (only
 // notes that cross a bar line have them), its source and generated notes
 // and the groups it belongs to; the head of a tie chain whose note-off moved
-// to a later piece. A file read makes millions of events that never set any
-// of them, and every pointer in the event classes costs a cold read eight
-// bytes of fresh memory per event. An event keeps a bit per kind of link it
-// may have, so that asking one without costs no lookup (the bit of a kind
-// of one link is exact); the entry goes with the event.
+// to a later piece; the score chunk a control change mirrors. A file read
+// makes millions of events that never set any of them, and every pointer in
+// the event classes costs a cold read eight bytes of fresh memory per event.
+// An event keeps a bit per kind of link it may have, so that asking one
+// without costs no lookup (the bit of a kind of one link is exact); the
+// entry goes with the event.
 #include <cstdint>
 #include <vector>
 
 class CMidiNote;
 class CMidiNoteGroup;
+class IControlChange;
 class CMidiTrackEvent;
 
 struct TMidiEventLinks {
@@ -23,6 +25,9 @@ struct TMidiEventLinks {
   CMidiNote* tiePrev = nullptr;
   CMidiNote* tieNext = nullptr;
   std::vector<CMidiNoteGroup*> groups;
+  // A control change's source and the index of its controller event there.
+  IControlChange* controlSource = nullptr;
+  int32_t controlSourceIndex = -1;
 };
 
 namespace nv::midi_links {
@@ -34,8 +39,9 @@ enum : uint8_t {
   kChainHead = 4,
   kTiePrev = 8,
   kTieNext = 16,
+  kControlSource = 32,
   // Kinds of one link each, whose bit goes when the link is cleared.
-  kExactKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext,
+  kExactKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext | kControlSource,
 };
 
 // The event's entry; null when it has none. An entry stays where it is

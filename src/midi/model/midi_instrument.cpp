@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <new>
 #include <tuple>
+#include <vector>
 
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
@@ -26,6 +29,19 @@
 namespace st = nv::midi_status;
 
 namespace {
+
+// The handles given out: the next never used, and those given back.
+struct THandleState {
+  std::mutex lock;
+  uint32_t next = CMidiInstrumentHandle::kNone + 1;
+  std::vector<uint32_t> free;
+};
+
+THandleState& HandleState() {
+  // Never destroyed: instruments of static objects may go after exit began.
+  static auto* state = new THandleState();
+  return *state;
+}
 
 constexpr int32_t kDefaultPan = 64;
 constexpr int32_t kDefaultVolume = 100;
@@ -64,6 +80,32 @@ auto InstrumentOrderKey(const CMidiInstrument& instrument) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// CMidiInstrumentHandle
+
+CMidiInstrumentHandle::CMidiInstrumentHandle(CMidiInstrument* instrument) {
+  THandleState& state = HandleState();
+  const std::lock_guard<std::mutex> hold(state.lock);
+  if (!state.free.empty()) {
+    m_value = state.free.back();
+    state.free.pop_back();
+  } else {
+    if (state.next >= kBlockCount * kSlotsPerBlock) throw std::bad_alloc();
+    m_value = state.next++;
+  }
+  std::atomic<TSlot*>& block = s_blocks[m_value >> kSlotBits];
+  if (!block.load(std::memory_order_relaxed))
+    block.store(new TSlot[kSlotsPerBlock](), std::memory_order_release);
+  Slot(m_value).store(instrument, std::memory_order_release);
+}
+
+CMidiInstrumentHandle::~CMidiInstrumentHandle() {
+  THandleState& state = HandleState();
+  const std::lock_guard<std::mutex> hold(state.lock);
+  Slot(m_value).store(nullptr, std::memory_order_release);
+  state.free.push_back(m_value);
+}
 
 // ---------------------------------------------------------------------------
 // CMidiInstrument: values

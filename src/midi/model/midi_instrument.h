@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/model/midi_instrument_handle.h"
 #include "midi/model/midi_object.h"
 
 class CMidi;
@@ -31,6 +32,8 @@ class CMidiInstrument : public CMidiObject {
   CMidiInstrument(int32_t id, CMidiInstrumentList* list) : CMidiObject(id), m_pList(list) {}
 
   CMidiInstrumentList* GetList() const { return m_pList; }
+  // What the channel events that play on the instrument hold of it.
+  uint32_t GetHandle() const { return m_handle.Get(); }
   // The model of the list's document; null without list or document.
   CMidi* GetMidi() const;
 
@@ -194,6 +197,7 @@ class CMidiInstrument : public CMidiObject {
   uint8_t m_panExplicit = 0;
   uint8_t m_volumeExplicit = 0;
   std::string m_name;
+  CMidiInstrumentHandle m_handle{this};
 };
 
 // Controller 123 (All Notes Off) on the instrument's channel, at once.

@@ -21,7 +21,7 @@
 #include "platform/string_ids.h"
 
 // Half the events of a file read are notes (see the event layout).
-static_assert(sizeof(void*) != 8 || sizeof(CMidiNote) == 72);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiNote) == 64);
 
 using nv::midi_status::kNoteOff;
 using nv::midi_status::kNoteOn;

@@ -7,14 +7,14 @@
 #include "midi/model/midi_byte_stream.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_instrument.h"
-#include "midi/model/midi_value_operations.h"
 #include "midi/model/midi_measure.h"
-#include "midi/model/midi_note_group.h"
 #include "midi/model/midi_note.h"
+#include "midi/model/midi_note_group.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
+#include "midi/model/midi_value_operations.h"
 #include "model/measure.h"
 #include "notation/chunk.h"
 #include "notation/duration_chunk.h"
@@ -24,8 +24,8 @@
 // the members are laid out to leave no hole, and a field added in the wrong
 // place shows here.
 static_assert(sizeof(void*) != 8 || sizeof(CMidiTrackEvent) == 32);
-static_assert(sizeof(void*) != 8 || sizeof(CMidiEvent) == 48);
-static_assert(sizeof(void*) != 8 || sizeof(CMidiDurationEvent) == 64);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiEvent) == 40);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiDurationEvent) == 56);
 static_assert(sizeof(void*) != 8 || sizeof(CMidiDurationEndEvent) == 40);
 
 // ---------------------------------------------------------------------------
@@ -159,7 +159,7 @@ bool CMidiTrackEvent::SetTimes(int32_t sounding, int32_t notated) {
 // CMidiEvent
 
 CMidiEvent::~CMidiEvent() {
-  if (m_pInstrument) m_pInstrument->ReleaseUse(m_countedAsNote);
+  if (CMidiInstrument* instrument = GetInstrument()) instrument->ReleaseUse(m_countedAsNote);
 }
 
 void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
@@ -168,26 +168,27 @@ void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
 }
 
 void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote) {
-  if (instrument == m_pInstrument) return;
+  const uint32_t handle = instrument ? instrument->GetHandle() : CMidiInstrumentHandle::kNone;
+  if (handle == m_instrument) return;
   CMidiTrack* track = GetTrack();
-  if (m_pInstrument) {
-    m_pInstrument->ReleaseUse(m_countedAsNote);
+  if (CMidiInstrument* old = GetInstrument()) {
+    old->ReleaseUse(m_countedAsNote);
     if (track) {
       if (countAsNote)
-        track->RemoveNoteUse(m_pInstrument);
+        track->RemoveNoteUse(old);
       else
-        track->RemoveUse(m_pInstrument);
+        track->RemoveUse(old);
     }
   }
-  m_pInstrument = instrument;
+  m_instrument = handle;
   m_countedAsNote = countAsNote;
-  if (m_pInstrument) {
-    m_pInstrument->AddUse(countAsNote);
+  if (instrument) {
+    instrument->AddUse(countAsNote);
     if (track) {
       if (countAsNote)
-        track->AddNoteUse(m_pInstrument);
+        track->AddNoteUse(instrument);
       else
-        track->AddUse(m_pInstrument);
+        track->AddUse(instrument);
     }
   }
 }
@@ -198,15 +199,17 @@ int32_t CMidiEvent::GetChannel() const {
     const int32_t voice = twin->GetVoice();
     if (voice >= 0 && voice < CVerticalEventChunk::kVoiceCount) return voice;
   }
-  return m_pInstrument ? m_pInstrument->GetChannel() : -1;
+  const CMidiInstrument* instrument = GetInstrument();
+  return instrument ? instrument->GetChannel() : -1;
 }
 
 int32_t CMidiEvent::GetPort() const {
-  return m_pInstrument ? m_pInstrument->GetPort() : -1;
+  const CMidiInstrument* instrument = GetInstrument();
+  return instrument ? instrument->GetPort() : -1;
 }
 
 bool CMidiEvent::ChangeInstrument(COperationManager& manager, CMidiInstrument* instrument) {
-  if (instrument == m_pInstrument) return false;
+  if (instrument == GetInstrument()) return false;
   if (!manager.GetHistory()) {
     SetInstrument(instrument);
     return true;
@@ -220,9 +223,10 @@ bool CMidiEvent::ChangeChannel(COperationManager& manager, int32_t channel) {
 }
 
 uint32_t CMidiEvent::GetStatusWord(int32_t) const {
-  if (!m_pInstrument) return GetStatus();
-  return GetStatus() | (static_cast<uint32_t>(m_pInstrument->GetChannel()) & 0x0F) |
-         (static_cast<uint32_t>(m_pInstrument->GetPort()) & 0xFF) << 24;
+  const CMidiInstrument* instrument = GetInstrument();
+  if (!instrument) return GetStatus();
+  return GetStatus() | (static_cast<uint32_t>(instrument->GetChannel()) & 0x0F) |
+         (static_cast<uint32_t>(instrument->GetPort()) & 0xFF) << 24;
 }
 
 uint32_t CMidiEvent::PackMessage(int32_t selector, int32_t data1, int32_t data2) const {
@@ -231,7 +235,8 @@ uint32_t CMidiEvent::PackMessage(int32_t selector, int32_t data1, int32_t data2)
 }
 
 int32_t CMidiEvent::TransposedKey(int32_t key) const {
-  const int32_t transposition = m_pInstrument ? m_pInstrument->GetTransposition() : 0;
+  const CMidiInstrument* instrument = GetInstrument();
+  const int32_t transposition = instrument ? instrument->GetTransposition() : 0;
   return ClampTo7Bit(key + transposition);
 }
 
@@ -256,10 +261,11 @@ std::string CMidiEvent::GetColumnText(int column, bool notated) const {
 void CMidiEvent::OnUnlinkedEdit(COperationManager& manager) {
   CMidiTrack* track = GetTrack();
   CMidiPart* part = track ? track->GetPart() : nullptr;
-  if (!part || !m_pInstrument) return;
+  CMidiInstrument* instrument = GetInstrument();
+  if (!part || !instrument) return;
   CMidiInstrument* governing =
-      part->FindProgramInstrument(this, m_pInstrument->GetChannel(), m_pInstrument->GetPort());
-  if (governing && governing != m_pInstrument) ChangeInstrument(manager, governing);
+      part->FindProgramInstrument(this, instrument->GetChannel(), instrument->GetPort());
+  if (governing && governing != instrument) ChangeInstrument(manager, governing);
 }
 
 bool CMidiEvent::SetChunkVoice(COperationManager& manager, CChunk* chunk, int32_t voice) {
@@ -288,8 +294,8 @@ bool CMidiEvent::Delete(COperationManager& manager) {
 
 void CMidiEvent::DumpValues(std::ostream& out) const {
   out << " data1=" << m_data1 << " instrument=";
-  if (m_pInstrument)
-    out << '#' << m_pInstrument->GetId();
+  if (const CMidiInstrument* instrument = GetInstrument())
+    out << '#' << instrument->GetId();
   else
     out << '-';
 }

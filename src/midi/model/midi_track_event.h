@@ -13,6 +13,7 @@
 #include <string>
 
 #include "midi/model/midi_event_links.h"
+#include "midi/model/midi_instrument_handle.h"
 #include "midi/model/midi_object.h"
 #include "platform/object_pool.h"
 
@@ -186,7 +187,7 @@ class CMidiEvent : public CMidiTrackEvent {
   // Releases the instrument's use.
   ~CMidiEvent() override;
 
-  CMidiInstrument* GetInstrument() const { return m_pInstrument; }
+  CMidiInstrument* GetInstrument() const { return CMidiInstrumentHandle::Resolve(m_instrument); }
   CMidiEvent* AsChannelEvent() override { return this; }
   int32_t GetData1() const { return m_data1; }
   void SetData1(int32_t value) { m_data1 = value; }
@@ -237,7 +238,8 @@ class CMidiEvent : public CMidiTrackEvent {
 
  private:
   int32_t m_data1;
-  CMidiInstrument* m_pInstrument = nullptr;
+  // The instrument's handle (CMidiInstrumentHandle::kNone for none).
+  uint32_t m_instrument = CMidiInstrumentHandle::kNone;
 };
 
 // A channel-voice event with a length and a note-off partner.

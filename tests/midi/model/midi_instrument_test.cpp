@@ -3,6 +3,9 @@
 // events take, and the undoable instrument edits.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "history/undo_history.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_instrument_operations.h"
@@ -103,6 +106,42 @@ TEST(Instrument, EventsCountTheirUses) {
   EXPECT_FALSE(organ->IsChanged());
   control->DetachFromMeasure(control->GetMeasure(), true);
   EXPECT_EQ(piano->GetUseCount(), 0);
+}
+
+// Events name their instrument by a handle, which an instrument made later
+// takes over once its holder is gone; the table grows in blocks.
+TEST(Instrument, EventsKeepTheirInstrumentWhileOthersComeAndGo) {
+  CMidiTestDocument doc;
+  CMidiTrack* track = doc.AddTrack(doc.AddPart(1));
+  // More than a block of the table's slots, so that handles cross blocks.
+  constexpr int kCount = 1500;
+  std::vector<std::unique_ptr<CMidiInstrument>> instruments;
+  std::vector<CMidiPitchBend*> events;
+  for (int i = 0; i < kCount; ++i) {
+    instruments.push_back(std::make_unique<CMidiInstrument>(i + 1, &doc.instruments()));
+    auto* bend = new CMidiPitchBend(doc.midi().NextObjectId());
+    track->GetMeasure(0)->AddEvent(bend);
+    bend->SetInstrument(instruments.back().get());
+    events.push_back(bend);
+  }
+  // Every other instrument goes with its event; new ones take their handles.
+  for (int i = 0; i < kCount; i += 2) {
+    events[i]->DetachFromMeasure(events[i]->GetMeasure(), true);
+    instruments[i].reset();
+  }
+  std::vector<std::unique_ptr<CMidiInstrument>> later;
+  for (int i = 0; i < kCount; i += 2)
+    later.push_back(std::make_unique<CMidiInstrument>(kCount + i, &doc.instruments()));
+  for (int i = 1; i < kCount; i += 2) {
+    EXPECT_EQ(events[i]->GetInstrument(), instruments[i].get()) << i;
+    EXPECT_EQ(instruments[i]->GetUseCount(), 1) << i;
+  }
+  for (const auto& instrument : later) {
+    EXPECT_EQ(CMidiInstrumentHandle::Resolve(instrument->GetHandle()), instrument.get());
+    EXPECT_EQ(instrument->GetUseCount(), 0);
+  }
+  EXPECT_EQ(CMidiInstrumentHandle::Resolve(CMidiInstrumentHandle::kNone), nullptr);
+  for (int i = 1; i < kCount; i += 2) events[i]->DetachFromMeasure(events[i]->GetMeasure(), true);
 }
 
 TEST(InstrumentList, PercussionAndChannels) {
