@@ -637,9 +637,9 @@ CMidiMeasure* CSmfParser::FindMeasure(int64_t time, TSmfCursor& cursor, size_t p
   if (!bar) return nullptr;
   CMidiMeasure* measure = bar->GetMeasure(cursor.track);
   if (bar != cursor.cachedBar && measure && measure->GetEventCount() == 0) {
-    // A track's bars mostly hold about as many events as the one before.
+    // A track's bars mostly hold as many events as the one before.
     const CMidiMeasure* previous = measure->GetPreviousMeasure();
-    if (previous) measure->ReserveEvents(static_cast<size_t>(previous->GetEventCount()) + 1);
+    if (previous) measure->ReserveEvents(static_cast<size_t>(previous->GetEventCount()));
   }
   cursor.cachedBar = bar;
   cursor.cachedMeasure = measure;

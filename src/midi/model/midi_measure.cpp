@@ -20,6 +20,10 @@
 #include "model/measure.h"
 #include "platform/string_ids.h"
 
+// A file read makes a measure per track and bar; a field added in the
+// wrong place shows here.
+static_assert(sizeof(void*) != 8 || sizeof(CMidiMeasure) == 112);
+
 namespace st = nv::midi_status;
 namespace mt = nv::meta_type;
 
@@ -107,21 +111,28 @@ bool NotatedBefore(const CMidiTrackEvent& a, const CMidiTrackEvent& b) {
 CMidiMeasure::~CMidiMeasure() {
   // A measure deleted with its track or part never passes RemoveMeasure.
   if (CMidiPart* part = GetPart()) part->GetUpdateQueue().Remove(this);
-  while (!m_groups.empty()) {
-    CMidiNoteGroup* group = m_groups.back();
+  while (m_groups && !m_groups->empty()) {
+    CMidiNoteGroup* group = m_groups->back();
     if (!group->UnregisterMeasure(this)) UnlistNoteGroup(group);
   }
   Clear(true);
 }
 
+const std::vector<CMidiNoteGroup*>& CMidiMeasure::GetNoteGroups() const {
+  static const std::vector<CMidiNoteGroup*> none;
+  return m_groups ? *m_groups : none;
+}
+
 void CMidiMeasure::ListNoteGroup(CMidiNoteGroup* group) {
-  if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end()) return;
-  m_groups.push_back(group);
-  std::stable_sort(m_groups.begin(), m_groups.end(), NoteGroupLess);
+  if (!m_groups) m_groups = std::make_unique<std::vector<CMidiNoteGroup*>>();
+  std::vector<CMidiNoteGroup*>& groups = *m_groups;
+  if (std::find(groups.begin(), groups.end(), group) != groups.end()) return;
+  groups.push_back(group);
+  std::stable_sort(groups.begin(), groups.end(), NoteGroupLess);
 }
 
 void CMidiMeasure::UnlistNoteGroup(CMidiNoteGroup* group) {
-  std::erase(m_groups, group);
+  if (m_groups) std::erase(*m_groups, group);
 }
 
 CMeasure* CMidiMeasure::GetScoreMeasure() const {
@@ -135,7 +146,7 @@ void CMidiMeasure::MarkChanged(bool notify) {
   if (!notify) return;
   if (CMidiStyle* style = m_pTrack->GetStyle()) style->OnMeasureChanged(this);
   // Groups that span several measures mark the others too.
-  const std::vector<CMidiNoteGroup*> groups = m_groups;
+  const std::vector<CMidiNoteGroup*> groups = GetNoteGroups();
   for (CMidiNoteGroup* group : groups) group->OnMeasureChanged(this);
 }
 
@@ -153,11 +164,13 @@ void CMidiMeasure::RefreshFromScore() {
 void CMidiMeasure::RenderNoteGroups() {
   CMidiStyle* style = m_pTrack ? m_pTrack->GetStyle() : nullptr;
   if (style) style->ApplyToMeasure(*this);
-  std::stable_sort(m_groups.begin(), m_groups.end(), NoteGroupLess);
+  if (m_groups) std::stable_sort(m_groups->begin(), m_groups->end(), NoteGroupLess);
   // A copy: a group may leave the measure while it renders.
-  const std::vector<CMidiNoteGroup*> groups = m_groups;
-  for (CMidiNoteGroup* group : groups)
-    if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end()) group->Render(*this);
+  const std::vector<CMidiNoteGroup*> groups = GetNoteGroups();
+  for (CMidiNoteGroup* group : groups) {
+    const std::vector<CMidiNoteGroup*>& listed = GetNoteGroups();
+    if (std::find(listed.begin(), listed.end(), group) != listed.end()) group->Render(*this);
+  }
   if (style) style->FinishMeasure(*this);
   if (!groups.empty()) {
     ResolveOverlaps();

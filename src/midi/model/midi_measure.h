@@ -5,6 +5,7 @@
 // measures.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "midi/model/midi_linked_list.h"
@@ -111,7 +112,7 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
 
   // The note groups registered with the measure, in note-group order after
   // rendering. The group's registration keeps both sides in step.
-  const std::vector<CMidiNoteGroup*>& GetNoteGroups() const { return m_groups; }
+  const std::vector<CMidiNoteGroup*>& GetNoteGroups() const;
   void ListNoteGroup(CMidiNoteGroup* group);
   void UnlistNoteGroup(CMidiNoteGroup* group);
 
@@ -204,8 +205,12 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   int32_t m_lowestKey = -1;
   int32_t m_highestKey = -1;
   uint8_t m_repeatLast = 0;
-  int32_t m_voicesUsed[4] = {0, 0, 0, 0};
-  std::vector<CMidiNoteGroup*> m_groups;
+  // A flag per score voice; bytes keep the measure, of which a file read
+  // makes one per track and bar, small.
+  uint8_t m_voicesUsed[4] = {0, 0, 0, 0};
+  // Made when the first group registers: only measures of a score's model
+  // have groups, and a file read makes a measure per track and bar.
+  std::unique_ptr<std::vector<CMidiNoteGroup*>> m_groups;
 };
 
 // Undoable creation of the track's measure in the bar; answers that measure.
