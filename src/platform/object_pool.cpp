@@ -67,7 +67,8 @@ void PopulateForWriting([[maybe_unused]] void* block) {
 #endif
 }
 
-void* MapBlock() {
+// `first`: the first block of a pool, which most documents never fill.
+void* MapBlock(bool first) {
   {
     std::unique_lock<std::mutex> lock(gBlockCacheLock);
     std::vector<void*>& cache = BlockCache();
@@ -94,9 +95,13 @@ void* MapBlock() {
   if (tail < start + 2 * CObjectPool::kBlockBytes)
     munmap(reinterpret_cast<void*>(tail), start + 2 * CObjectPool::kBlockBytes - tail);
   auto* block = reinterpret_cast<void*>(aligned);
-  // A block is one huge page where the system allows: a file's millions of
-  // objects then take few address translations, and a fresh block costs
-  // one fault instead of one a page.
+  // A pool's first block takes pages as its objects reach them: a small
+  // document (or the shared pool beside a file's own) holds a few pages of
+  // it, not two megabytes.
+  if (first) return block;
+  // Further blocks are one huge page each where the system allows: a file's
+  // millions of objects then take few address translations, and a fresh
+  // block costs one fault instead of one a page.
   AdviseHugePages(block, CObjectPool::kBlockBytes);
   PopulateForWriting(block);
   return block;
@@ -124,7 +129,7 @@ CObjectPool::~CObjectPool() {
 }
 
 void CObjectPool::AddBlock() {
-  void* block = MapBlock();
+  void* block = MapBlock(m_blocks.empty());
   m_blocks.push_back(block);
   *static_cast<CObjectPool**>(block) = this;
   m_next = static_cast<char*>(block) + kBlockHeaderBytes;
