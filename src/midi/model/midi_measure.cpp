@@ -359,8 +359,9 @@ bool CMidiMeasure::Contains(const CMidiTrackEvent* event) const {
 
 void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add) {
   CMidiEvent* channelEvent = event->AsChannelEvent();
-  if (!m_pTrack || !channelEvent || !channelEvent->GetInstrument()) return;
+  if (!m_pTrack || !channelEvent) return;
   CMidiInstrument* instrument = channelEvent->GetInstrument();
+  if (!instrument) return;
   const bool note = event->GetStatus() == st::kNoteOn;
   if (add)
     note ? m_pTrack->AddNoteUse(instrument) : m_pTrack->AddUse(instrument);
