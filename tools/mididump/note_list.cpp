@@ -38,8 +38,9 @@ void AppendNotes(const CMidiMeasure& measure, int32_t track, std::vector<TNoteLi
     const auto* note = static_cast<const CMidiNote*>(event);
     if (note->GetTiePrev() || note->IsGenerated()) continue;
     const int32_t on = start + note->GetTime();
-    notes.push_back({track, note->GetChannel(), note->GetKey(), on, on + note->GetTotalDuration(),
-                     note->GetVelocity()});
+    notes.push_back({track, on, on + note->GetTotalDuration(),
+                     static_cast<int8_t>(note->GetChannel()), static_cast<int8_t>(note->GetKey()),
+                     static_cast<int8_t>(note->GetVelocity())});
   }
 }
 

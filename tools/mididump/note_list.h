@@ -8,16 +8,18 @@
 
 class CMidi;
 
+// Sixteen bytes: a large file's list is one fresh array of a line per note.
 struct TNoteLine {
-  int32_t track;     // 1-based: the global track index, the file's chunk for a file read
-  int32_t channel;   // 0-15, -1 without instrument
-  int32_t key;
-  int32_t onTick;    // absolute ticks
+  int32_t track;    // 1-based: the global track index, the file's chunk for a file read
+  int32_t onTick;   // absolute ticks
   int32_t offTick;
-  int32_t velocity;
+  int8_t channel;   // 0-15, -1 without instrument
+  int8_t key;       // 0-127
+  int8_t velocity;  // 0-127
   bool operator==(const TNoteLine&) const = default;
   auto operator<=>(const TNoteLine&) const = default;
 };
+static_assert(sizeof(TNoteLine) == 16);
 
 // Sorted by on tick, track, channel, key (then off tick and velocity).
 std::vector<TNoteLine> CollectNotes(const CMidi& midi);
