@@ -30,21 +30,26 @@ CLocStem ChordWithStemUp(int cx, int cy) {
   return stem;
 }
 
+// The chord at x = 600 with its head at row cy and, 30 pixels before it, a
+// stroke two gaps long with a small head at its foot; every crop is taken
+// for a grace note. The stave's store, the chord in it.
+CLocStemStore& DrawChordWithGraceNote(Page& page, int cy) {
+  page.FilledHead(600, cy);
+  page.Stem(608, cy - 70, cy);
+  page.Stem(575, cy - 40, cy);
+  page.Box(563, cy - 5, 578, cy + 6);
+  CLocStemStore& store = page.Encode();
+  page.engine->PageLocalizer().SetGraceClassifier([](const CImage&, const CRect&) { return '1'; });
+  store.InsertAt(0, ChordWithStemUp(600, cy));
+  return store;
+}
+
 TEST(GraceNotePass, AStrokeLeftOfAChordIsAGraceNoteUnlessAChordStandsThere) {
   for (const bool neighbour : {false, true}) {
     Page page;
     const int cy = Page::PositionY(131);
-    // The chord at x = 600 and, 30 pixels before it, a stroke two gaps
-    // long with a small head at its foot.
-    page.FilledHead(600, cy);
-    page.Stem(608, cy - 70, cy);
-    page.Stem(575, cy - 40, cy);
-    page.Box(563, cy - 5, 578, cy + 6);
-    CLocStemStore& store = page.Encode();
+    CLocStemStore& store = DrawChordWithGraceNote(page, cy);
     CLocPageLocalizer& localizer = page.engine->PageLocalizer();
-    localizer.SetGraceClassifier([](const CImage&, const CRect&) { return '1'; });
-    CLocStem chord = ChordWithStemUp(600, cy);
-    store.InsertAt(0, chord);
     // A close neighbour read as a chord: its stem and head are what the
     // search finds before the chord.
     if (neighbour) {
@@ -76,14 +81,8 @@ TEST(GraceNotePass, AKeyReadFromAGraceNoteAloneGoes) {
   };
   for (const auto& c : cases) {
     Page page;
-    page.FilledHead(600, cy);
-    page.Stem(608, cy - 70, cy);
-    page.Stem(575, cy - 40, cy);
-    page.Box(563, cy - 5, 578, cy + 6);
-    CLocStemStore& store = page.Encode();
+    DrawChordWithGraceNote(page, cy);
     CLocPageLocalizer& localizer = page.engine->PageLocalizer();
-    localizer.SetGraceClassifier([](const CImage&, const CRect&) { return '1'; });
-    store.InsertAt(0, ChordWithStemUp(600, cy));
     localizer.KeySignatures().AddKeySignature(
         c.stave, true, static_cast<int32_t>(c.accidentals.size()), c.accidentals.data());
     localizer.FindGraceNotes();
