@@ -471,11 +471,24 @@ TEST_F(RecognitionChain, GraceNotesAreReadOverTheirChordsAndAfterAClef) {
 }
 
 // An ossia starting a line is scanned by itself and by the stave below,
-// whose zones reach over it: each of its chords is written once.
+// whose zones reach over it: each of its chords is written once. Worn and
+// turned, the barlines of the stave below step a column aside halfway
+// down; they are still found, and the ossia with them.
 TEST_F(RecognitionChain, AnOssiaStartingALineHasEachChordOnce) {
-  std::map<std::string, TFigures> table =
-      MeasureCorpusPage(dir_, "single-treble-ossia", "", "--option 529=1");
-  ExpectClassFloors(table, {{"note", 0.98, 1.0}, {"ossia", 1.0, 1.0}});
+  struct {
+    const char* wear;
+    std::vector<TClassFloor> floors;
+  } pages[] = {
+      {"", {{"note", 0.98, 1.0}, {"ossia", 1.0, 1.0}}},
+      {"--degrade 1 --seed 1 --rotate 0.5",
+       {{"note", 0.93, 1.0}, {"barline", 1.0, 1.0}, {"ossia", 1.0, 1.0}}},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.wear);
+    std::map<std::string, TFigures> table =
+        MeasureCorpusPage(dir_, "single-treble-ossia", page.wear, "--option 529=1");
+    ExpectClassFloors(table, page.floors);
+  }
 }
 
 TEST_F(RecognitionChain, RecogscoreRefusesWhatItCannotRead) {
