@@ -222,7 +222,7 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
   record.right = static_cast<int16_t>(start + band);
   record.top = static_cast<int16_t>(top);
   record.bottom = static_cast<int16_t>(top + box.max);
-  const int bandRight = start + band;
+  int bandRight = start + band;
   if (lone) {
     int16_t ends[2][2] = {};
     TShortRect around;
@@ -230,10 +230,24 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
                std::min(height, y5 + unit));
     // Only a run too short for a barline is followed on across steps.
     const int spans = 4 * gap - gap / 2;
-    if (!m_runImage.FindLongestColumnRun(around, gap / 2, ends[0], ends[1]) ||
-        (ends[1][1] - ends[0][1] < spans &&
-         FollowSteppedStroke(m_runImage, around, ink / 5, ends[0], ends[1]) < spans))
+    int spanned = 0;
+    if (m_runImage.FindLongestColumnRun(around, gap / 2, ends[0], ends[1])) {
+      spanned = ends[1][1] - ends[0][1];
+      if (spanned < spans)
+        spanned = FollowSteppedStroke(m_runImage, around, ink / 5, ends[0], ends[1]);
+    }
+    if (spanned < spans) {
       result = 0;
+    } else if (result == 0 && box.max < spans) {
+      // A barline stepping a column aside halfway down the stave has no
+      // column as tall as the stave but two or three middling ones, which
+      // the band measure takes for a blob: measured by the stroke it
+      // follows, it is a stroke again.
+      result = MeasureCandidateBand(boxRect, threshold, spanned, box.mean, &start, &band, lone);
+      bandRight = start + band;
+      record.left = static_cast<int16_t>(start);
+      record.right = static_cast<int16_t>(bandRight);
+    }
   }
   const bool atStart = lone ? start < stave.left + 2 * unit && band >= 4 * unit : start < stave.left + 4 * unit;
   if (atStart) result = lone || band >= std::max(ink / 2, 2 * unit) ? kBarlineThick : kBarlineThin;

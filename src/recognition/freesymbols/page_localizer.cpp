@@ -214,6 +214,34 @@ void CLocPageLocalizer::FindGraceNotes() {
   } catch (const CLocExc&) {
     // The grace notes found so far stay.
   }
+  DropKeySignaturesOnGraceNotes();
+}
+
+void CLocPageLocalizer::DropKeySignaturesOnGraceNotes() {
+  // A grace note just after the clef stands where a key's first flat
+  // would: its stem and flag pass the flat's shape, and its small head
+  // sits too high in the rows below for the flat's refusal of a stroke
+  // running on. The grace note, found with its head and judged by its
+  // classifier, explains that ink: a key whose every accidental lies on a
+  // grace note of its stave was read from them.
+  const auto onGraceNote = [this](int32_t stave, const CRect& box) {
+    for (int i = 0; i < m_graceNotes.GetCount(); ++i) {
+      const TLocMgrData& grace = *m_graceNotes.GetItem(i);
+      CRect common;
+      if (grace.stave == stave && common.IntersectRect(grace.rect, box)) return true;
+    }
+    return false;
+  };
+  for (int k = 0; k < m_keySignatures.GetCount();) {
+    const auto& key = static_cast<const TLocKeySignData&>(*m_keySignatures.GetItem(k));
+    bool explained = key.count > 0;
+    for (int a = 0; explained && a < key.count; ++a)
+      explained = onGraceNote(key.stave, key.accidental[a]);
+    if (explained)
+      m_keySignatures.RemoveAt(k);
+    else
+      ++k;
+  }
 }
 
 void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveTable& table) {

@@ -115,6 +115,8 @@ class CLocPageLocalizer {
   void SortBeams();
   void RunStemPassB();
   void RunNotePass();
+  // Grace notes left of the chords; a key read from grace notes alone
+  // goes.
   void FindGraceNotes();
   // Erases what was found so far from an engine-owned copy of the page
   // bits (the job's image is never written) and re-encodes the run image
@@ -180,6 +182,9 @@ class CLocPageLocalizer {
   // A dot of a chord just left of an eighth or sixteenth rest that lies on
   // the rest is the rest's own ink: it leaves the chord.
   void DropDotsOnRests();
+  // A key signature each of whose accidentals lies on a grace note found
+  // on its stave was read from the grace notes, and goes.
+  void DropKeySignaturesOnGraceNotes();
   // A key signature over a chord's accidentals: an accidental far from its
   // head is the key's and leaves the chord; one close to its head explains
   // the box, and the key signature goes.

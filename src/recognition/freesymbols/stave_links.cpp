@@ -32,6 +32,18 @@ bool Meet(const CRect& a, const CRect& b) {
   return both.IntersectRect(a, b) != 0;
 }
 
+// A stave whose zones reach over an ossia scans the ossia's stems as well;
+// where the ossia scanned the same stem itself, the store holds it already
+// and the two are the copies the note pass weighs, not a chord to add.
+void CopyInto(CLocStemStore& store, CLocStem& stem) {
+  for (int i = 0; i < store.GetCount(); ++i)
+    if (CLocStem& held = store.GetAt(i); !held.taken && Meet(held.stemRect, stem.stemRect)) {
+      held.taken = stem.taken = 1;
+      return;
+    }
+  store.InsertSorted(stem);
+}
+
 }  // namespace
 
 int CLocPageLocalizer::PartnerAbove(int n) {
@@ -67,7 +79,7 @@ void CLocPageLocalizer::LinkStaves() {
         const int u = TopAt(own, x), v = BottomAt(other, x);
         if (s.stemRect.top < (u + v + 1) / 2 &&
             (s.stemRect.bottom < u + own.GetHeight() / 2 || s.stemRect.top < v + other.GetHeight() / 2))
-          GetStave(l).InsertSorted(s);
+          CopyInto(GetStave(l), s);
       };
       const auto copyDown = [&](int l) {
         const CLocStaveParams& other = GetStave(l).Params();
@@ -75,7 +87,7 @@ void CLocPageLocalizer::LinkStaves() {
         const int t = BottomAt(own, x), o = TopAt(other, x);
         if (s.stemRect.bottom > t + ((o - t) * 3 + 5) / 10 &&
             (s.stemRect.top > t - own.GetHeight() / 2 || s.stemRect.bottom > o - other.GetHeight() / 2))
-          GetStave(l).InsertSorted(s);
+          CopyInto(GetStave(l), s);
       };
       if (n > 0) {
         int h = n - 1;

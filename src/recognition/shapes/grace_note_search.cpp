@@ -47,7 +47,10 @@ int CGraceNoteSearch::FindGraceNote(const CLocStem& stem, CRect& outArea, int& o
   area.left = std::max(0, chord.left - static_cast<int>(1.5 * wH));
   if (area.right <= area.left) return 0;
   const TGraceLines lines = GraceLinesAt(m_params, (area.left + area.right) / 2);
-  area.top = std::min<int>(chord.top, lines.v[1]);
+  // The chord's rows and the stave's, and a grace head above them: a grace
+  // note a third or more over its chord and over the stave has its head
+  // wholly above both, and its stroke rises from there, away from them.
+  area.top = std::min<int>(chord.top, lines.v[1]) - wH / 2;
   area.bottom = std::max<int>(chord.bottom, lines.v[5]);
   if (!TestGraceArea(area)) return 0;
   const std::unique_ptr<CImage> crop = CropRunImage(m_image, area.left, area.top, area.right, area.bottom);

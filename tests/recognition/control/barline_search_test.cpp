@@ -124,6 +124,25 @@ TEST_F(BarlineSearchTest, ABarlineSteppedAColumnAsideStaysABarline) {
   }
 }
 
+// Worn where it steps, the barline's two halves share no column, and near
+// the middle of the staff neither half is as tall as a barline: its
+// middling columns are measured by the stroke followed across the step,
+// not taken for a blob. A stem whose head reaches beyond the staff still
+// stays short of a barline.
+TEST_F(BarlineSearchTest, ABarlineSteppingWhollyAsideHalfwayDownStaysABarline) {
+  Staff(400);
+  const int bottom = test::StaffBottom(400, gap_, thickness_), step = 448;
+  // Two columns wide, each half worn at its outer ends.
+  FillImageRect(page_.get(), 700, 400, 1, step - 400, 1);
+  FillImageRect(page_.get(), 701, 408, 1, step - 408, 1);
+  FillImageRect(page_.get(), 702, step, 1, bottom - 3 - step, 1);
+  FillImageRect(page_.get(), 703, step + 4, 1, bottom - step - 4, 1);
+  DrawStemWithHead(page_.get(), 1200, 400 + kGap, 400 + 4 * kGap + 20);
+  Search();
+  ASSERT_EQ(engine_.StaveTable()->count, 1) << Describe();
+  EXPECT_EQ(Lefts(Row(0)), (std::vector<int>{700, 2197})) << Describe();
+}
+
 // Strokes that span the staff but are no barlines, at both sides of the
 // 192-dpi switch: a stem whose head sits on the bottom line is told apart
 // only by the side tests above it; a stroke that runs on 8 units above the

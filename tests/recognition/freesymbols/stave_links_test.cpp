@@ -84,6 +84,35 @@ TEST(StaveLinks, AStemReachingIntoTheNextStaveEndsUpInOneOfThem) {
   EXPECT_EQ(kept.Ordered(1).position, 136);
 }
 
+TEST(StaveLinks, AStemBothStavesScannedIsWeighedOnceAndNotCopiedAgain) {
+  // A stave whose zones reach over the stave above (an ossia starting a
+  // line is scanned by itself and by the stave below) holds that stave's
+  // stem as its own: the chord between them is in both stores already.
+  TTwoStaves page;
+  page.EncodeBoth();
+  CLocPageLocalizer& localizer = page.engine->PageLocalizer();
+  const CLocStem between = DownStem(600, 400, 470, {{124, 462}});
+  page.Store(0).InsertAt(0, between);
+  page.Store(1).InsertAt(0, between);
+  localizer.LinkStaves();
+  ASSERT_EQ(page.Store(0).GetCount(), 1);
+  ASSERT_EQ(page.Store(1).GetCount(), 1);
+  EXPECT_EQ(page.Store(0).GetAt(0).taken, 1);
+  EXPECT_EQ(page.Store(1).GetAt(0).taken, 1);
+  // The two are weighed as copies: one chord is left.
+  localizer.ResolveCrossStaveConflicts();
+  EXPECT_EQ(page.Store(0).GetCount() + page.Store(1).GetCount(), 1);
+
+  // A stem of the neighbour elsewhere is no copy: the chord goes in beside it.
+  TTwoStaves other;
+  other.EncodeBoth();
+  other.Store(0).InsertAt(0, between);
+  other.Store(1).InsertAt(0, DownStem(400, 400, 470, {{124, 462}}));
+  other.engine->PageLocalizer().LinkStaves();
+  EXPECT_EQ(other.Store(0).GetCount(), 2);
+  EXPECT_EQ(other.Store(1).GetCount(), 2);
+}
+
 TEST(StaveLinks, AChordBetweenTheStavesGoesToTheNearerOrByItsLedgerLines) {
   // The upper stave's bottom line at 381, the lower one's top line at 501:
   // a quarter of the way is 30 rows.

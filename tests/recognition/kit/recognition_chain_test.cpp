@@ -446,6 +446,51 @@ TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
   }
 }
 
+// Grace notes between the staves: one a third over its chord above the
+// stave, whose head stands wholly over the chord's rows, and one right
+// after a clef, whose stem and flag pass as a flat: once it is found, no
+// key is read from it. Worn and turned, a worn stroke or a head parted
+// from its stem loses a few.
+TEST_F(RecognitionChain, GraceNotesAreReadOverTheirChordsAndAfterAClef) {
+  struct {
+    const char* wear;
+    std::vector<TClassFloor> floors;
+    bool keyless;
+  } pages[] = {
+      {"", {{"note", 1.0, 1.0}, {"grace", 1.0, 1.0}}, true},
+      {"--degrade 1 --seed 1 --rotate 0.5", {{"grace", 0.9, 1.0}}, true},
+      {"--degrade 2 --seed 2 --rotate -1", {{"grace", 0.9, 1.0}}, false},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.wear);
+    std::map<std::string, TFigures> table =
+        MeasureCorpusPage(dir_, "grand-staff-free-symbols", page.wear);
+    ExpectClassFloors(table, page.floors);
+    if (page.keyless) EXPECT_EQ(table["key"].found, 0);
+  }
+}
+
+// An ossia starting a line is scanned by itself and by the stave below,
+// whose zones reach over it: each of its chords is written once. Worn and
+// turned, the barlines of the stave below step a column aside halfway
+// down; they are still found, and the ossia with them.
+TEST_F(RecognitionChain, AnOssiaStartingALineHasEachChordOnce) {
+  struct {
+    const char* wear;
+    std::vector<TClassFloor> floors;
+  } pages[] = {
+      {"", {{"note", 0.98, 1.0}, {"ossia", 1.0, 1.0}}},
+      {"--degrade 1 --seed 1 --rotate 0.5",
+       {{"note", 0.93, 1.0}, {"barline", 1.0, 1.0}, {"ossia", 1.0, 1.0}}},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.wear);
+    std::map<std::string, TFigures> table =
+        MeasureCorpusPage(dir_, "single-treble-ossia", page.wear, "--option 529=1");
+    ExpectClassFloors(table, page.floors);
+  }
+}
+
 TEST_F(RecognitionChain, RecogscoreRefusesWhatItCannotRead) {
   const std::string truth = (dir_ / "bad.truth").string();
   ASSERT_EQ(RunCommand("printf 'note 1 1 2 3\\n' > '" + truth + "'").exitCode, 0);

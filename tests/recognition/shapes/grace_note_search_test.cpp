@@ -39,10 +39,11 @@ struct TGracePage : test::TBilevelTestPage {
   }
   // The search before the chord on the drawn page, every crop taken for a
   // grace note: 1 with its area and position when one was found.
-  int FindAnyGrace(CRect& area, int& position) {
+  int FindAnyGrace(CRect& area, int& position) { return FindAnyGrace(Chord(), area, position); }
+  int FindAnyGrace(const CLocStem& chord, CRect& area, int& position) {
     if (!Encode()) return -1;
     CGraceNoteSearch search(image, params, [](const CImage&, const CRect&) { return '1'; });
-    return search.FindGraceNote(Chord(), area, position);
+    return search.FindGraceNote(chord, area, position);
   }
 };
 
@@ -139,6 +140,36 @@ TEST(GraceNoteSearch, AStrokeSteppingAColumnAsideIsFollowedWhole) {
   int position = 0;
   ASSERT_EQ(page.FindAnyGrace(area, position), 1);
   EXPECT_EQ(area.top, 110);
+}
+
+// A grace note over its chord and over the stave: the area reaches a
+// grace head (half a hollow head, 10 rows) above the chord's top and the
+// top line, whichever is higher. A head a third over a chord on the top
+// line reaches into it and is followed up its stroke; ink standing wholly
+// higher than that stays outside.
+TEST(GraceNoteSearch, AGraceHeadOverTheChordAndTheStaveIsInTheArea) {
+  struct Case {
+    const char* what;
+    int headTop;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a third over the chord", 74, true},
+      {"a fourth over the chord", 62, false},
+  };
+  for (const Case& c : cases) {
+    TGracePage page;
+    // The chord's head on the top line (rows 90 to 110); the grace note's
+    // stroke two gaps long up from its head.
+    CLocStem chord;
+    chord.chordRect = CRect(200, 90, 226, 140);
+    page.Fill(185, c.headTop - 40, 188, c.headTop + 12);
+    page.Fill(176, c.headTop, 190, c.headTop + 12);
+    CRect area;
+    int position = 0;
+    EXPECT_EQ(page.FindAnyGrace(chord, area, position), c.accepted ? 1 : 0) << c.what;
+    if (c.accepted) EXPECT_EQ(area.top, c.headTop - 40) << c.what;
+  }
 }
 
 TEST(GraceNoteSearch, OnlyClassesOneAndTwoAreGraceNotes) {
