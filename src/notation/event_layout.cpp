@@ -39,6 +39,13 @@ int32_t Bottom(const CDurationChunk& chunk, const CStemChunk* stem, bool ignoreB
   return stem ? stem->GetBottomPosition(ignoreBeam) : chunk.GetBottomPosition();
 }
 
+bool HasAccidentals(const CStemChunk* stem) {
+  if (!stem) return false;
+  for (const CNoteChunk* note : stem->GetNotes())
+    if (note->GetAccidental() != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void TEventLayout::Run() {
@@ -54,12 +61,20 @@ void TEventLayout::Run() {
       m_voices[at] = {chunk, dynamic_cast<CStemChunk*>(chunk)};
     }
   if (m_voiceCount == 0) return;
+  // A lone voice meets nothing and stays at offset 0, so its rows are not
+  // needed; only accidentals in front of its heads need placing. Most
+  // events of a score are such.
+  const bool lone = m_voiceCount == 1;
+  if (lone && !HasAccidentals(m_voices[0].stem)) return;
   if (!ComputeRange()) return;
-  for (const TVoice& voice : Voices()) {
-    if (voice.stem)
-      PlaceStem(*voice.stem);
-    else if (auto* rest = dynamic_cast<CRestChunk*>(voice.chunk))
-      PlaceRest(*rest);
+  if (!lone) {
+    std::fill_n(m_rows.begin(), m_highest - m_lowest, TCell{nullptr, 0});
+    for (const TVoice& voice : Voices()) {
+      if (voice.stem)
+        PlaceStem(*voice.stem);
+      else if (auto* rest = dynamic_cast<CRestChunk*>(voice.chunk))
+        PlaceRest(*rest);
+    }
   }
   CollectAccidentals();
   if (m_accidentals.empty()) return;
@@ -90,10 +105,8 @@ bool TEventLayout::ComputeRange() {
   if (!any || highest == 0 || highest == lowest) return false;
   m_highest = std::clamp(highest + kRangeMargin, kLowestRow, kHighestRow);
   m_lowest = std::clamp(lowest - kRangeMargin, kLowestRow, kHighestRow);
-  if (m_highest <= m_lowest) return false;
   static_assert(kHighestRow - kLowestRow <= kMaxRows);
-  std::fill_n(m_rows.begin(), m_highest - m_lowest, TCell{nullptr, 0});
-  return true;
+  return m_highest > m_lowest;
 }
 
 TEventLayout::TCell* TEventLayout::Cell(int64_t pitch) {
