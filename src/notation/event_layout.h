@@ -26,6 +26,9 @@ class TEventLayout {
   struct TVoice {
     CDurationChunk* chunk;
     CStemChunk* stem;
+    // The rows it spans (ComputeRange): accidentals ask them row by row.
+    int64_t top = 0;
+    int64_t bottom = 0;
   };
   // One pitch word of the event's range: the head written there last and
   // the first free x (offset units, a quarter head width each). Only the
