@@ -133,9 +133,7 @@ class CChunk : public CScoreObject {
   // before anything is laid out: made on first use.
   struct TDisplay {
     static void* operator new(size_t size) { return nv::PoolAllocate(size); }
-    static void operator delete(void* object, size_t size) noexcept {
-      nv::PoolFree(object, size);
-    }
+    static void operator delete(void* object, size_t size) noexcept { nv::PoolFree(object, size); }
     std::vector<int32_t> items;
     std::vector<int32_t> handles;
     TDisplayItemPool* itemPool = nullptr;
