@@ -94,8 +94,7 @@ void TScoreObjectMap::BuildSorted(const ScoreObjectList& objects, IdOf idOf) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-CScoreObject* TScoreObjectMap::Find(ObjectId id) const {
-  if (!m_byId.empty() || m_sorted.empty()) return id < m_byId.size() ? m_byId[id] : nullptr;
+CScoreObject* TScoreObjectMap::FindSorted(ObjectId id) const {
   auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), id,
                              [](ObjectId value, const auto& entry) { return value < entry.first; });
   if (it == m_sorted.begin() || (--it)->first != id) return nullptr;

@@ -161,8 +161,12 @@ class TScoreObjectMap {
   // The same for objects just read, with their ids taken from the frames
   // they were read from (one for each object), not from the objects.
   void Build(const ScoreObjectList& objects, const std::vector<TVazRecordHeader>& frames);
-  // Null for an id no object has.
-  CScoreObject* Find(ObjectId id) const;
+  // Null for an id no object has. Inline: the link pass asks once for
+  // every id of every object.
+  CScoreObject* Find(ObjectId id) const {
+    if (id < m_byId.size()) return m_byId[id];
+    return m_byId.empty() && !m_sorted.empty() ? FindSorted(id) : nullptr;
+  }
   // The object with the id; std::out_of_range when none has it.
   CScoreObject* at(ObjectId id) const;
 
@@ -171,6 +175,7 @@ class TScoreObjectMap {
   void Fill(const ScoreObjectList& objects, IdOf idOf);
   template <class IdOf>
   void BuildSorted(const ScoreObjectList& objects, IdOf idOf);
+  CScoreObject* FindSorted(ObjectId id) const;
 
   std::vector<CScoreObject*> m_byId;
   std::vector<std::pair<ObjectId, CScoreObject*>> m_sorted;

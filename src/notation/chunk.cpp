@@ -7,29 +7,44 @@
 #include "notation/symbol_painter.h"
 
 CChunk::~CChunk() {
+  if (!m_display) return;
   // Releasing an item or a handle calls back into the detach, which unlists
   // it: release from copies.
-  if (m_pItemPool) {
-    const std::vector<int32_t> items = m_displayItems;
+  if (m_display->itemPool) {
+    const std::vector<int32_t> items = m_display->items;
     for (int32_t index : items) DetachDisplayItem(index, true);
   }
-  if (m_pHandlePool) {
-    const std::vector<int32_t> handles = m_handles;
+  if (m_display->handlePool) {
+    const std::vector<int32_t> handles = m_display->handles;
     for (int32_t index : handles) DetachHandle(index, true);
   }
 }
 
+const std::vector<int32_t>& CChunk::NoIndices() {
+  static const std::vector<int32_t> none;
+  return none;
+}
+
+CChunk::TDisplay& CChunk::Display() {
+  if (!m_display) m_display = std::make_unique<TDisplay>();
+  return *m_display;
+}
+
 void CChunk::AttachHandle(THandlePool* pool, int32_t index) {
-  m_pHandlePool = pool;
-  m_handles.push_back(index);
+  TDisplay& display = Display();
+  display.handlePool = pool;
+  display.handles.push_back(index);
 }
 
 void CChunk::DetachHandle(int32_t index, bool release) {
-  auto it = std::find(m_handles.begin(), m_handles.end(), index);
-  if (it == m_handles.end()) return;
-  m_handles.erase(it);
-  if (!release || !m_pHandlePool) return;
-  if (TDragHandle* handle = m_pHandlePool->Get(index); handle && handle->chunk == this) {
+  if (!m_display) return;
+  std::vector<int32_t>& handles = m_display->handles;
+  auto it = std::find(handles.begin(), handles.end(), index);
+  if (it == handles.end()) return;
+  handles.erase(it);
+  THandlePool* pool = m_display->handlePool;
+  if (!release || !pool) return;
+  if (TDragHandle* handle = pool->Get(index); handle && handle->chunk == this) {
     handle->chunk = nullptr;
     handle->Release();
   }
@@ -46,30 +61,33 @@ void CChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
 }
 
 void CChunk::DetachDisplayItem(int32_t index, bool release) {
-  auto it = std::find(m_displayItems.begin(), m_displayItems.end(), index);
-  if (it == m_displayItems.end()) return;
-  m_displayItems.erase(it);
-  if (!m_pItemPool) return;
-  TDisplayListItem* item = m_pItemPool->Get(index);
+  if (!m_display) return;
+  std::vector<int32_t>& items = m_display->items;
+  auto it = std::find(items.begin(), items.end(), index);
+  if (it == items.end()) return;
+  items.erase(it);
+  if (!m_display->itemPool) return;
+  TDisplayListItem* item = m_display->itemPool->Get(index);
   if (!item || item->chunk != this) return;
   item->chunk = nullptr;
   if (release) item->Release();
 }
 
 void CChunk::AttachDisplayItem(TDisplayItemPool* pool, int32_t index) {
-  m_pItemPool = pool;
-  m_displayItems.push_back(index);
+  TDisplay& display = Display();
+  display.itemPool = pool;
+  display.items.push_back(index);
 }
 
 TDisplayListItem* CChunk::GetFirstDisplayItem() const {
-  if (!m_pItemPool || m_displayItems.empty()) return nullptr;
-  return m_pItemPool->Get(m_displayItems.front());
+  if (!m_display || !m_display->itemPool || m_display->items.empty()) return nullptr;
+  return m_display->itemPool->Get(m_display->items.front());
 }
 
 TDisplayListItem* CChunk::FindDisplayItemOnStaff(const IStaffLine* staffLine) const {
-  if (!m_pItemPool) return nullptr;
-  for (int32_t index : m_displayItems) {
-    TDisplayListItem* item = m_pItemPool->Get(index);
+  if (!m_display || !m_display->itemPool) return nullptr;
+  for (int32_t index : m_display->items) {
+    TDisplayListItem* item = m_display->itemPool->Get(index);
     if (item && (!staffLine || item->staffLine == staffLine)) return item;
   }
   return nullptr;
@@ -77,10 +95,10 @@ TDisplayListItem* CChunk::FindDisplayItemOnStaff(const IStaffLine* staffLine) co
 
 void CChunk::DrawDisplayItems(ISymbolPainter& painter, IStaffLine* staffLine, uint32_t flags,
                               const CRect* clip) const {
-  if (!m_pItemPool) return;
+  if (!m_display || !m_display->itemPool) return;
   IStaffLine* previous = painter.GetCurrentStaff();
-  for (int32_t index : m_displayItems) {
-    const TDisplayListItem* item = m_pItemPool->Get(index);
+  for (int32_t index : m_display->items) {
+    const TDisplayListItem* item = m_display->itemPool->Get(index);
     if (!item) continue;
     painter.SetCurrentStaff(item->staffLine);
     painter.UseCurrentStaffRow();
@@ -96,12 +114,12 @@ void CChunk::DrawDisplayItems(ISymbolPainter& painter, IStaffLine* staffLine, ui
 void CChunk::DrawDisplayItemsOnStaff(IStaffLine* staffLine, ISymbolPainter& painter,
                                      IStaffLine* activeStaffLine, uint32_t flags,
                                      const CRect* clip) const {
-  if (!m_pItemPool) return;
+  if (!m_display || !m_display->itemPool) return;
   IStaffLine* previous = painter.GetCurrentStaff();
   painter.SetCurrentStaff(activeStaffLine);
   painter.UseCurrentStaffRow();
-  for (int32_t index : m_displayItems) {
-    const TDisplayListItem* item = m_pItemPool->Get(index);
+  for (int32_t index : m_display->items) {
+    const TDisplayListItem* item = m_display->itemPool->Get(index);
     if (!item || item->staffLine != staffLine) continue;
     const bool active = item->staffLine == activeStaffLine;
     item->Draw(painter,

@@ -5,6 +5,7 @@
 // edited and deleted with undo. It answers the palette tool that creates its
 // kind and whether a click in the current edit mode acts on it.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/score_object.h"
@@ -48,7 +49,9 @@ class CChunk : public CScoreObject {
   // appends their indices; none here.
   virtual void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
                              const TDisplayListItem& item);
-  const std::vector<int32_t>& GetHandles() const { return m_handles; }
+  const std::vector<int32_t>& GetHandles() const {
+    return m_display ? m_display->handles : NoIndices();
+  }
 
   // --- Display items
   virtual void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,
@@ -57,11 +60,15 @@ class CChunk : public CScoreObject {
   // and, with release, releases the item to its pool.
   virtual void DetachDisplayItem(int32_t index, bool release);
   // Forgets every item without touching the records.
-  virtual void ClearDisplayItems() { m_displayItems.clear(); }
+  virtual void ClearDisplayItems() {
+    if (m_display) m_display->items.clear();
+  }
   // Lists the index and remembers the pool.
   virtual void AttachDisplayItem(TDisplayItemPool* pool, int32_t index);
-  const std::vector<int32_t>& GetDisplayItems() const { return m_displayItems; }
-  TDisplayItemPool* GetDisplayItemPool() const { return m_pItemPool; }
+  const std::vector<int32_t>& GetDisplayItems() const {
+    return m_display ? m_display->items : NoIndices();
+  }
+  TDisplayItemPool* GetDisplayItemPool() const { return m_display ? m_display->itemPool : nullptr; }
   // The first item (where the chunk is drawn); null when none.
   TDisplayListItem* GetFirstDisplayItem() const;
   // The first item on the staff line (the first of all for null); null when
@@ -121,11 +128,22 @@ class CChunk : public CScoreObject {
   }
 
  private:
-  std::vector<int32_t> m_displayItems;
-  std::vector<int32_t> m_handles;
+  // Where the chunk is drawn and the handles it offers. Only a chunk laid
+  // out has any, and the chunks of a file are read by the hundred thousand
+  // before anything is laid out: made on first use.
+  struct TDisplay {
+    static void* operator new(size_t size) { return nv::PoolAllocate(size); }
+    static void operator delete(void* object, size_t size) noexcept { nv::PoolFree(object, size); }
+    std::vector<int32_t> items;
+    std::vector<int32_t> handles;
+    TDisplayItemPool* itemPool = nullptr;
+    THandlePool* handlePool = nullptr;
+  };
+  static const std::vector<int32_t>& NoIndices();
+  TDisplay& Display();
+
+  std::unique_ptr<TDisplay> m_display;
   uint8_t m_hidden = 0;
-  TDisplayItemPool* m_pItemPool = nullptr;
-  THandlePool* m_pHandlePool = nullptr;
 };
 
 // Palette tool ids and their acceptance rules that several chunk kinds share.

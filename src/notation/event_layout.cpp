@@ -39,6 +39,13 @@ int32_t Bottom(const CDurationChunk& chunk, const CStemChunk* stem, bool ignoreB
   return stem ? stem->GetBottomPosition(ignoreBeam) : chunk.GetBottomPosition();
 }
 
+bool HasAccidentals(const CStemChunk* stem) {
+  if (!stem) return false;
+  for (const CNoteChunk* note : stem->GetNotes())
+    if (note->GetAccidental() != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void TEventLayout::Run() {
@@ -51,15 +58,23 @@ void TEventLayout::Run() {
       int at = m_voiceCount++;
       for (; at > 0 && m_voices[at - 1].chunk->GetColumn() > chunk->GetColumn(); --at)
         m_voices[at] = m_voices[at - 1];
-      m_voices[at] = {chunk, dynamic_cast<CStemChunk*>(chunk)};
+      m_voices[at] = {chunk, dynamic_cast<CStemChunk*>(chunk), 0, 0};
     }
   if (m_voiceCount == 0) return;
+  // A lone voice meets nothing and stays at offset 0, so its rows are not
+  // needed; only accidentals in front of its heads need placing. Most
+  // events of a score are such.
+  const bool lone = m_voiceCount == 1;
+  if (lone && !HasAccidentals(m_voices[0].stem)) return;
   if (!ComputeRange()) return;
-  for (const TVoice& voice : Voices()) {
-    if (voice.stem)
-      PlaceStem(*voice.stem);
-    else if (auto* rest = dynamic_cast<CRestChunk*>(voice.chunk))
-      PlaceRest(*rest);
+  if (!lone) {
+    std::fill_n(m_rows.begin(), m_highest - m_lowest, TCell{nullptr, 0});
+    for (const TVoice& voice : Voices()) {
+      if (voice.stem)
+        PlaceStem(*voice.stem);
+      else if (auto* rest = dynamic_cast<CRestChunk*>(voice.chunk))
+        PlaceRest(*rest);
+    }
   }
   CollectAccidentals();
   if (m_accidentals.empty()) return;
@@ -79,21 +94,20 @@ bool TEventLayout::ComputeRange() {
   bool any = false;
   int64_t highest = 0;
   int64_t lowest = 0;
-  for (const TVoice& voice : Voices()) {
+  for (int index = 0; index < m_voiceCount; ++index) {
+    TVoice& voice = m_voices[index];
     if (voice.stem && voice.stem->GetNoteCount() == 0) return false;
-    const int64_t top = Row(Top(*voice.chunk, voice.stem));
-    const int64_t bottom = Row(Bottom(*voice.chunk, voice.stem, false));
-    highest = any ? std::max(highest, top) : top;
-    lowest = any ? std::min(lowest, bottom) : bottom;
+    voice.top = Row(Top(*voice.chunk, voice.stem));
+    voice.bottom = Row(Bottom(*voice.chunk, voice.stem, false));
+    highest = any ? std::max(highest, voice.top) : voice.top;
+    lowest = any ? std::min(lowest, voice.bottom) : voice.bottom;
     any = true;
   }
   if (!any || highest == 0 || highest == lowest) return false;
   m_highest = std::clamp(highest + kRangeMargin, kLowestRow, kHighestRow);
   m_lowest = std::clamp(lowest - kRangeMargin, kLowestRow, kHighestRow);
-  if (m_highest <= m_lowest) return false;
   static_assert(kHighestRow - kLowestRow <= kMaxRows);
-  std::fill_n(m_rows.begin(), m_highest - m_lowest, TCell{nullptr, 0});
-  return true;
+  return m_highest > m_lowest;
 }
 
 TEventLayout::TCell* TEventLayout::Cell(int64_t pitch) {
@@ -237,7 +251,7 @@ int32_t TEventLayout::ObstacleAt(int64_t row) const {
   for (const TVoice& voice : Voices()) {
     const CDurationChunk* chunk = voice.chunk;
     const CStemChunk* stem = voice.stem;
-    if (row < Row(Bottom(*chunk, stem, false)) || row > Row(Top(*chunk, stem))) continue;
+    if (row < voice.bottom || row > voice.top) continue;
     if (stem && HasHeadsOnBothSides(*stem)) {
       obstacle = std::min(obstacle, stem->GetHorizontalOffset() + kHeadWidth);
       for (const CNoteChunk* note : stem->GetNotes())

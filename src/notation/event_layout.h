@@ -26,10 +26,14 @@ class TEventLayout {
   struct TVoice {
     CDurationChunk* chunk;
     CStemChunk* stem;
+    // The rows it spans (ComputeRange): accidentals ask them row by row.
+    int64_t top = 0;
+    int64_t bottom = 0;
   };
   // One pitch word of the event's range: the head written there last and
   // the first free x (offset units, a quarter head width each). Only the
-  // rows of the range are set (ComputeRange).
+  // rows of the range are set, and only when voices are placed against
+  // each other.
   struct TCell {
     const CNoteChunk* head;
     int32_t x;
@@ -52,6 +56,8 @@ class TEventLayout {
   std::span<const TVoice> Voices() const {
     return {m_voices.data(), static_cast<size_t>(m_voiceCount)};
   }
+  // The rows the voices span, with a margin; false when there is nothing
+  // to lay out.
   bool ComputeRange();
   void PlaceStem(CStemChunk& stem);
   void PlaceRest(CRestChunk& rest);

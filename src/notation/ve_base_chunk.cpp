@@ -72,15 +72,25 @@ int32_t CVeBaseChunk::GetAlterationFor(uint32_t placement, int32_t diatonicStep)
 }
 
 void CVeBaseChunk::Store(const TAccidentalTable& from, TCompactTable& to) {
-  for (size_t i = 0; i < from.size(); ++i) to[i] = static_cast<int8_t>(from[i]);
+  constexpr size_t kPairs = std::tuple_size_v<TAccidentalTable> / 2;
+  for (size_t i = 0; i < kPairs; ++i)
+    to[i] = static_cast<uint8_t>((from[2 * i] & 0xF) | (from[2 * i + 1] & 0xF) << 4);
+  if constexpr (kPairs < std::tuple_size_v<TCompactTable>)
+    to[kPairs] = static_cast<uint8_t>(from[2 * kPairs] & 0xF);
+}
+
+int32_t CVeBaseChunk::Load(const TCompactTable& table, size_t cell) {
+  const uint32_t nibble = (table[cell / 2] >> (cell % 2 * 4)) & 0xF;
+  // Four bits back to a signed value.
+  return static_cast<int32_t>(nibble ^ 8) - 8;
 }
 
 int32_t CVeBaseChunk::GetAlterationAfter(int32_t diatonicStep) const {
-  return m_after[accidentals::CellOf(diatonicStep)];
+  return Load(m_after, accidentals::CellOf(diatonicStep));
 }
 
 int32_t CVeBaseChunk::GetAlterationBefore(int32_t diatonicStep) const {
-  return m_before[accidentals::CellOf(diatonicStep)];
+  return Load(m_before, accidentals::CellOf(diatonicStep));
 }
 
 void CVeBaseChunk::UpdateAccidentalState(TAccidentalTable& running) {

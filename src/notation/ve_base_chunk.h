@@ -84,9 +84,11 @@ class CVeBaseChunk : public CMeasureChunk {
 
  private:
   // The event's copies of the running table, kept small (a score holds
-  // many events): alterations fit in a byte.
-  using TCompactTable = std::array<int8_t, std::tuple_size_v<TAccidentalTable>>;
+  // many events, and a load passes over all of them): an alteration
+  // (-2..2) takes four bits, two cells a byte.
+  using TCompactTable = std::array<uint8_t, (std::tuple_size_v<TAccidentalTable> + 1) / 2>;
   static void Store(const TAccidentalTable& from, TCompactTable& to);
+  static int32_t Load(const TCompactTable& table, size_t cell);
 
   CClefChunk* m_pClef = nullptr;
   TCompactTable m_after{};

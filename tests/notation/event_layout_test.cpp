@@ -95,6 +95,17 @@ TEST_F(EventLayout, VoicesApartKeepTheirPlace) {
   EXPECT_EQ(lower->GetHorizontalOffset(), 0);
 }
 
+TEST_F(EventLayout, AVoiceLeftAloneGoesBackToTheFirstColumn) {
+  CStemChunk* upper = Voice(0, true, {{3}});
+  CStemChunk* lower = Voice(1, false, {{2}});
+  CStemChunk* moved = upper->GetHorizontalOffset() != 0 ? upper : lower;
+  ASSERT_NE(moved->GetHorizontalOffset(), 0);
+  CVerticalEventChunk* event = moved->GetVe();
+  ASSERT_TRUE((moved == upper ? lower : upper)->DeleteWithUndo(direct));
+  event->Relayout();
+  EXPECT_EQ(moved->GetHorizontalOffset(), 0);
+}
+
 TEST_F(EventLayout, ARestMovesBesideTheNotesItWouldCover) {
   CStemChunk* stem = Voice(0, false, {{4}});
   CRestChunk* rest = InsertRestWithUndo(direct, stem->GetVe(), 1, 4);

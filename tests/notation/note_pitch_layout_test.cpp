@@ -101,8 +101,9 @@ TEST_F(NotePitch, SoundingKeys) {
   }
 }
 
-// F sharp, then F, F natural, F again along one measure in the key of C;
-// the next measure starts from the key again.
+// F sharp, then F, F natural, F again, F double flat and F double sharp
+// along one measure in the key of C; the next measure starts from the key
+// again.
 TEST_F(NotePitch, AccidentalsRunThroughTheMeasure) {
   nv::test::AddClef(*measure, 0, CClefChunk::kTreble);
   struct Step {
@@ -117,6 +118,7 @@ TEST_F(NotePitch, AccidentalsRunThroughTheMeasure) {
       {acc::kNatural | acc::kParentheses, 1, 0, 65},
       {0, 0, 0, 65},
       {acc::kDoubleFlat, 0, -2, 63},
+      {acc::kDoubleSharp, -2, 2, 67},
   };
   std::vector<CStemChunk*> stems;
   MeasurePos position = 0x800;
