@@ -408,6 +408,54 @@ TEST(VoltaEndings, BracketsByShapeAndPlace) {
   }
 }
 
+// Brackets as wear and a turned page leave them, over columns 300 to 700
+// with 40-row hooks (line gap 20): the hooks hang from the line where it
+// runs at each end, and a crack the line is followed across is no place
+// where the line is missing.
+TEST(VoltaEndings, WornBracketsKeepTheirHooks) {
+  enum class Wear { kOneRow, kCrackByStart, kCrackByEnd, kEndRaised, kShortHooksOneRow,
+                    kWideCrack };
+  struct Case {
+    const char* name;
+    Wear wear;
+    int count;
+    bool start, end;
+  };
+  const Case cases[] = {
+      {"a line one row thick", Wear::kOneRow, 1, true, true},
+      {"a crack of 2 columns beside the start hook", Wear::kCrackByStart, 1, true, true},
+      {"a crack of 3 columns beside the end hook", Wear::kCrackByEnd, 1, true, true},
+      {"the line's last 20 columns a row higher", Wear::kEndRaised, 1, true, true},
+      {"a one-row line with short hooks", Wear::kShortHooksOneRow, 0, false, false},
+      {"a crack wider than the line is followed across", Wear::kWideCrack, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    TImage* ink = page.ink.get();
+    const bool oneRow = c.wear == Wear::kOneRow || c.wear == Wear::kShortHooksOneRow;
+    const int hook = c.wear == Wear::kShortHooksOneRow ? 20 : 40;
+    FillImageRect(ink, 300, 240, 400, oneRow ? 1 : 2, 1);
+    FillImageRect(ink, 300, 240, 3, hook, 1);
+    FillImageRect(ink, 697, 240, 3, hook, 1);
+    if (c.wear == Wear::kCrackByStart) FillImageRect(ink, 306, 240, 2, 2, 0);
+    if (c.wear == Wear::kCrackByEnd) FillImageRect(ink, 690, 240, 3, 2, 0);
+    if (c.wear == Wear::kWideCrack) FillImageRect(ink, 306, 240, 4, 2, 0);
+    if (c.wear == Wear::kEndRaised) {
+      FillImageRect(ink, 680, 239, 20, 1, 1);
+      FillImageRect(ink, 680, 241, 17, 1, 0);
+    }
+    const CLocArcs& arcs = page.Find();
+    EXPECT_EQ(static_cast<int>(arcs.Endings().size()), c.count);
+    if (arcs.Endings().size() != 1 || c.count != 1) continue;
+    const CEnding& ending = *arcs.Endings()[0];
+    EXPECT_EQ(ending.startHook, c.start);
+    EXPECT_EQ(ending.endHook, c.end);
+    EXPECT_NEAR(ending.rect.right, 700, 1);
+  }
+}
+
 TEST(VoltaEndings, ASlantedLineIsNoEnding) {
   for (const int rise : {6, 14}) {
     SCOPED_TRACE(rise);
