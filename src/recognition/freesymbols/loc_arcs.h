@@ -174,6 +174,9 @@ class CLocArcs {
   // x towards x + count * step; -1 when, where the line is missing,
   // nothing hangs close below it.
   int HookBelow(int x, int step, int count, int y) const;
+  // Whether column x lies within half a notehead of a barline of the
+  // current stave.
+  bool IsAtBarline(int x) const;
   bool OptionSet(int32_t id) const;
   bool MeetsCompleteTuplet(const CRect& box) const;
   int ClampStave(int stave) const;

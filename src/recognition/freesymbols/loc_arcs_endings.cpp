@@ -111,7 +111,8 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
   if (std::max({y, ends.leftRow, ends.rightRow}) - ends.highest > m_cut) return false;
   if (m_stave > 0 && ends.highest < BottomLineOf(m_stave - 1, segment.left)) return false;
   const CRect line(segment.left, y, segment.right, y + 1);
-  if (segment.right - segment.left < 5 * m_noteheadWidth || IsOnEnding(line)) return false;
+  const bool shortLine = segment.right - segment.left < 5 * m_noteheadWidth;
+  if (IsOnEnding(line)) return false;
 
   const int half = m_noteheadWidth / 2;
   // Each hook hangs from the row the line reached at its end: on a turned
@@ -122,6 +123,13 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
   if (endHook < 0) return false;
   const bool hasStart = startHook >= 1.5 * m_lineGap, hasEnd = endHook >= 1.5 * m_lineGap;
   if (!hasStart && !hasEnd) return false;
+  // Our own engraving draws an ending as its hooks alone, each with a line
+  // two spaces long leaving it: too short for a bracket line. Such a piece
+  // is an ending only with a single hook standing at a barline of the
+  // stave; short lines hooked elsewhere (a ledger line over a stem, a box
+  // round a word) stay refused.
+  if (shortLine && (hasStart == hasEnd || !IsAtBarline(hasStart ? segment.left : segment.right - 1)))
+    return false;
 
   const int bottom = std::max(ends.leftRow + startHook, ends.rightRow + endHook);
   const CRect rect(segment.left, y, segment.right, bottom);
@@ -137,6 +145,17 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
   ending->endHook = hasEnd;
   m_endings.push_back(std::move(ending));
   return true;
+}
+
+bool CLocArcs::IsAtBarline(int x) const {
+  const int reach = m_noteheadWidth / 2;
+  const CLocMgrBarline& barlines = m_localizer.Barlines();
+  for (int i = 0; i < barlines.GetCount(); ++i) {
+    const TLocMgrData& barline = barlines.GetAt(i);
+    if (barline.stave == m_stave && x >= barline.rect.left - reach && x < barline.rect.right + reach)
+      return true;
+  }
+  return false;
 }
 
 bool CLocArcs::IsOnEnding(const CRect& rect) const {

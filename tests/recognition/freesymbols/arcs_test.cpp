@@ -456,6 +456,39 @@ TEST(VoltaEndings, WornBracketsKeepTheirHooks) {
   }
 }
 
+// Endings as our own engraving draws them: at each barline only a hook
+// with a line two spaces (40 pixels) long leaving it. The stave has a
+// barline at column 400 and one at 700.
+TEST(VoltaEndings, AHookAloneCountsAtABarline) {
+  struct Case {
+    const char* name;
+    int left, right;
+    bool startHook, endHook;
+    int count;
+  };
+  const Case cases[] = {
+      {"a start hook on a barline", 400, 440, true, false, 1},
+      {"an end hook just before a barline", 655, 695, false, true, 1},
+      {"a start hook between barlines", 520, 560, true, false, 0},
+      {"a short line hooked at both ends on a barline", 400, 440, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    DrawEnding(page.ink.get(), c.left, c.right, 240, c.startHook ? 40 : 0, c.endHook ? 40 : 0);
+    CLocArcs& arcs = page.Prepare();
+    CLocMgrBarline& barlines = page.engine->PageLocalizer().Barlines();
+    for (const int16_t x : {400, 700})
+      barlines.AddBarline(0, {x, 301, static_cast<int16_t>(x + 3), 384}, 0);
+    arcs.FindAll(page.table);
+    ASSERT_EQ(static_cast<int>(arcs.Endings().size()), c.count);
+    if (c.count == 0) continue;
+    EXPECT_EQ(arcs.Endings()[0]->startHook, c.startHook);
+    EXPECT_EQ(arcs.Endings()[0]->endHook, c.endHook);
+  }
+}
+
 TEST(VoltaEndings, ASlantedLineIsNoEnding) {
   for (const int rise : {6, 14}) {
     SCOPED_TRACE(rise);
