@@ -128,8 +128,8 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
   // is an ending only with a single hook standing at a barline of the
   // stave; short lines hooked elsewhere (a ledger line over a stem, a box
   // round a word) stay refused.
-  if (shortLine && (hasStart == hasEnd || !IsAtBarline(hasStart ? segment.left : segment.right - 1)))
-    return false;
+  const int hookX = hasStart ? segment.left : segment.right - 1;
+  if (shortLine && (hasStart == hasEnd || !IsAtBarline(hookX))) return false;
 
   const int bottom = std::max(ends.leftRow + startHook, ends.rightRow + endHook);
   const CRect rect(segment.left, y, segment.right, bottom);
@@ -152,8 +152,8 @@ bool CLocArcs::IsAtBarline(int x) const {
   const CLocMgrBarline& barlines = m_localizer.Barlines();
   for (int i = 0; i < barlines.GetCount(); ++i) {
     const TLocMgrData& barline = barlines.GetAt(i);
-    if (barline.stave == m_stave && x >= barline.rect.left - reach && x < barline.rect.right + reach)
-      return true;
+    const CRect& r = barline.rect;
+    if (barline.stave == m_stave && x >= r.left - reach && x < r.right + reach) return true;
   }
   return false;
 }
