@@ -174,6 +174,9 @@ class CLocArcs {
   // x towards x + count * step; -1 when, where the line is missing,
   // nothing hangs close below it.
   int HookBelow(int x, int step, int count, int y) const;
+  // Where the hook whose run in column x ends at row `end` ends, followed
+  // on where it steps a column aside.
+  int HookEnd(int x, int end) const;
   // Whether column x lies within half a notehead of a barline of the
   // current stave.
   bool IsAtBarline(int x) const;

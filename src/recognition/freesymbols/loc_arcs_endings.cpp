@@ -80,9 +80,30 @@ int CLocArcs::HookBelow(int x, int step, int count, int y) const {
       if (!ColumnRun(x, ce, &ns, &ne) || ne - ns <= 1) continue;
       cs = ns, ce = ne;
     }
-    longest = std::max(longest, ce - std::max(y, cs));
+    longest = std::max(longest, HookEnd(x, ce) - std::max(y, cs));
   }
   return longest;
+}
+
+int CLocArcs::HookEnd(int x, int end) const {
+  // A hook on a page turned and levelled again steps a column aside along
+  // its length, as a turned stroke does within an eighth of a line gap of
+  // its column; the run it steps into carries it on down.
+  const int reach = std::max(1, m_lineGap / 8);
+  for (int column = x;;) {
+    int side = 0, s = 0, e = 0;
+    for (const int d : {-1, 1}) {
+      const int next = column + d;
+      if (std::abs(next - x) > reach || next < 0 || next >= m_image.Width()) continue;
+      if (ColumnRun(next, end, &s, &e)) {
+        side = d;
+        break;
+      }
+    }
+    if (side == 0) return end;
+    column += side;
+    end = e;
+  }
 }
 
 bool CLocArcs::FindEnding(const TArcSegment& candidate) {

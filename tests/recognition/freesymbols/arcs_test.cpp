@@ -3,6 +3,7 @@
 // to, and the export's tie-then-slur passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -413,8 +414,8 @@ TEST(VoltaEndings, BracketsByShapeAndPlace) {
 // runs at each end, and a crack the line is followed across is no place
 // where the line is missing.
 TEST(VoltaEndings, WornBracketsKeepTheirHooks) {
-  enum class Wear { kOneRow, kCrackByStart, kCrackByEnd, kEndRaised, kShortHooksOneRow,
-                    kWideCrack };
+  enum class Wear { kOneRow, kCrackByStart, kCrackByEnd, kEndRaised, kHookStepsAside,
+                    kShortHooksOneRow, kWideCrack, kHookLeans };
   struct Case {
     const char* name;
     Wear wear;
@@ -426,8 +427,10 @@ TEST(VoltaEndings, WornBracketsKeepTheirHooks) {
       {"a crack of 2 columns beside the start hook", Wear::kCrackByStart, 1, true, true},
       {"a crack of 3 columns beside the end hook", Wear::kCrackByEnd, 1, true, true},
       {"the line's last 20 columns a row higher", Wear::kEndRaised, 1, true, true},
+      {"a start hook stepping a column aside twice", Wear::kHookStepsAside, 1, true, true},
       {"a one-row line with short hooks", Wear::kShortHooksOneRow, 0, false, false},
       {"a crack wider than the line is followed across", Wear::kWideCrack, 1, false, true},
+      {"a start stroke leaning a column every 5 rows", Wear::kHookLeans, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -437,7 +440,18 @@ TEST(VoltaEndings, WornBracketsKeepTheirHooks) {
     const bool oneRow = c.wear == Wear::kOneRow || c.wear == Wear::kShortHooksOneRow;
     const int hook = c.wear == Wear::kShortHooksOneRow ? 20 : 40;
     FillImageRect(ink, 300, 240, 400, oneRow ? 1 : 2, 1);
-    FillImageRect(ink, 300, 240, 3, hook, 1);
+    // A start hook two columns wide, in pieces each a column right of the
+    // one above.
+    const auto steppedHook = [&](int pieceRows) {
+      for (int row = 240, column = 300; row < 280; row += pieceRows, ++column)
+        FillImageRect(ink, column, row, 2, std::min(pieceRows, 280 - row), 1);
+    };
+    if (c.wear == Wear::kHookStepsAside)
+      steppedHook(14);
+    else if (c.wear == Wear::kHookLeans)
+      steppedHook(5);
+    else
+      FillImageRect(ink, 300, 240, 3, hook, 1);
     FillImageRect(ink, 697, 240, 3, hook, 1);
     if (c.wear == Wear::kCrackByStart) FillImageRect(ink, 306, 240, 2, 2, 0);
     if (c.wear == Wear::kCrackByEnd) FillImageRect(ink, 690, 240, 3, 2, 0);
