@@ -28,7 +28,10 @@ TLineEnds CLocArcs::ExtendSegment(TArcSegment& segment, bool bridgeGaps) const {
         int s = 0, e = 0;
         if (!RowRun(x, r, &s, &e)) continue;
         int reach = dir < 0 ? s : e - 1;
-        if (bridgeGaps) {
+        // A break right beside a hook is the space between two brackets
+        // meeting at a barline, not a crack in one line.
+        int hs = 0, he = 0;
+        if (bridgeGaps && !(ColumnRun(reach, r, &hs, &he) && he - hs >= thin)) {
           int gs = 0, ge = 0;
           const int beyond = reach + dir;
           if (beyond >= 0 && beyond < m_image.Width() && !RowRun(beyond, r, &gs, &ge) && ge - gs <= maxGap) {

@@ -470,6 +470,35 @@ TEST(VoltaEndings, WornBracketsKeepTheirHooks) {
   }
 }
 
+// A first ending closing and a second opening at one barline, their hooks
+// 3 columns apart as our engraving draws them. The first line cracks, so
+// that it is followed on along a row that runs into its end hook.
+TEST(VoltaEndings, BracketsMeetingAtABarlineStayTwo) {
+  for (const bool cracked : {false, true}) {
+    SCOPED_TRACE(cracked);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    TImage* ink = page.ink.get();
+    for (const int left : {300, 503}) {
+      const int right = left == 300 ? 500 : 700;
+      FillImageRect(ink, left, 240, right - left, 2, 1);
+      FillImageRect(ink, left, 240, 2, 40, 1);
+      FillImageRect(ink, right - 2, 240, 2, 40, 1);
+    }
+    if (cracked) {
+      FillImageRect(ink, 450, 240, 2, 2, 0);
+      FillImageRect(ink, 480, 240, 2, 1, 0);
+    }
+    const CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Endings().size(), 2u);
+    for (const auto& ending : arcs.Endings()) {
+      EXPECT_TRUE(ending->startHook);
+      EXPECT_TRUE(ending->endHook);
+      EXPECT_LE(ending->rect.right - ending->rect.left, 200);
+    }
+  }
+}
+
 // Endings as our own engraving draws them: at each barline only a hook
 // with a line two spaces (40 pixels) long leaving it. The stave has a
 // barline at column 400 and one at 700.
