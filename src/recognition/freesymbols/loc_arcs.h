@@ -33,6 +33,15 @@ struct TArcSegment {
   int32_t MiddleX() const { return (left + right) / 2; }
 };
 
+// Where a followed line ended up: the rows of its two ends and the highest
+// row of those and of its own starting row. On a turned page the ends lie
+// on other rows than the run the line was followed from.
+struct TLineEnds {
+  int32_t leftRow = 0;
+  int32_t rightRow = 0;
+  int32_t highest = 0;
+};
+
 class CLocArcs {
  public:
   CLocArcs(CRunImage& image, CLocPageLocalizer& localizer);
@@ -117,8 +126,8 @@ class CLocArcs {
   double MeanLineThickness(const TArcSegment& segment) const;
   // Follows the line beyond both ends of the segment while it stays thin
   // (with `bridgeGaps`, across breaks of up to 2 pixels leftwards and 4
-  // rightwards); *highest receives the highest row the ends reached.
-  void ExtendSegment(TArcSegment& segment, bool bridgeGaps, int* highest) const;
+  // rightwards).
+  TLineEnds ExtendSegment(TArcSegment& segment, bool bridgeGaps) const;
 
   // --- Hairpins.
   bool FindCrescendo(const TArcSegment& segment);
@@ -162,9 +171,15 @@ class CLocArcs {
   void Append(const CArcheInfo& record);
   bool FindHairpin(const TArcSegment& segment, bool crescendo);
   // The longest hook hanging from the line at row y over the columns from
-  // x towards x + count * step; -1 when something stands just below the
-  // line without touching it.
+  // x towards x + count * step; -1 when, where the line is missing,
+  // nothing hangs close below it.
   int HookBelow(int x, int step, int count, int y) const;
+  // Where the hook whose run in column x ends at row `end` ends, followed
+  // on where it steps a column aside.
+  int HookEnd(int x, int end) const;
+  // Whether column x lies within half a notehead of a barline of the
+  // current stave.
+  bool IsAtBarline(int x) const;
   bool OptionSet(int32_t id) const;
   bool MeetsCompleteTuplet(const CRect& box) const;
   int ClampStave(int stave) const;

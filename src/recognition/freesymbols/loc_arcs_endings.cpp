@@ -9,7 +9,13 @@
 #include "recognition/freesymbols/loc_arcs.h"
 #include "recognition/freesymbols/page_localizer.h"
 
-void CLocArcs::ExtendSegment(TArcSegment& segment, bool bridgeGaps, int* highest) const {
+namespace {
+// The widest breaks the line follower crosses, going left and going right.
+constexpr int kGapCrossedLeftwards = 2;
+constexpr int kGapCrossedRightwards = 4;
+}  // namespace
+
+TLineEnds CLocArcs::ExtendSegment(TArcSegment& segment, bool bridgeGaps) const {
   const int thin = 2 * m_lineWeight / 5 + 2;
   // One end at a time: among the rows of the thin column run at the end,
   // the row run reaching furthest out becomes the new end.
@@ -22,7 +28,10 @@ void CLocArcs::ExtendSegment(TArcSegment& segment, bool bridgeGaps, int* highest
         int s = 0, e = 0;
         if (!RowRun(x, r, &s, &e)) continue;
         int reach = dir < 0 ? s : e - 1;
-        if (bridgeGaps) {
+        // A break right beside a hook is the space between two brackets
+        // meeting at a barline, not a crack in one line.
+        int hs = 0, he = 0;
+        if (bridgeGaps && !(ColumnRun(reach, r, &hs, &he) && he - hs >= thin)) {
           int gs = 0, ge = 0;
           const int beyond = reach + dir;
           if (beyond >= 0 && beyond < m_image.Width() && !RowRun(beyond, r, &gs, &ge) && ge - gs <= maxGap) {
@@ -39,9 +48,9 @@ void CLocArcs::ExtendSegment(TArcSegment& segment, bool bridgeGaps, int* highest
     }
   };
   int leftRow = segment.row, rightRow = segment.row;
-  segment.left = extend(segment.left, segment.row, -1, 2, &leftRow);
-  segment.right = extend(segment.right - 1, segment.row, 1, 4, &rightRow) + 1;
-  if (highest) *highest = std::min({static_cast<int>(segment.row), leftRow, rightRow});
+  segment.left = extend(segment.left, segment.row, -1, kGapCrossedLeftwards, &leftRow);
+  segment.right = extend(segment.right - 1, segment.row, 1, kGapCrossedRightwards, &rightRow) + 1;
+  return {leftRow, rightRow, std::min({static_cast<int>(segment.row), leftRow, rightRow})};
 }
 
 double CLocArcs::MeanLineThickness(const TArcSegment& segment) const {
@@ -58,18 +67,46 @@ double CLocArcs::MeanLineThickness(const TArcSegment& segment) const {
 int CLocArcs::HookBelow(int x, int step, int count, int y) const {
   int longest = 0;
   for (int i = 0; i < count; ++i, x += step) {
+    // Where the line is black on its row, its column run is the line and
+    // whatever hangs from it: a line thinned by wear, or a candidate taken
+    // on the line's lowest row, has white right under it and no hook there.
     int cs = 0, ce = 0;
-    if (!ColumnRun(x, y + 1, &cs, &ce)) {
-      // White under the line: whatever starts next must be a hook cut off
+    if (!ColumnRun(x, y, &cs, &ce)) {
+      // A crack the line was followed across is still the line.
+      int gs = 0, ge = 0;
+      RowRun(x, y, &gs, &ge);
+      if (ge - gs <= kGapCrossedRightwards) continue;
+      // The line is missing: whatever starts next must be a hook cut off
       // by a break, close under it; a lone speck counts as nothing.
       if (ce - y >= m_cut) return -1;
       int ns = 0, ne = 0;
       if (!ColumnRun(x, ce, &ns, &ne) || ne - ns <= 1) continue;
       cs = ns, ce = ne;
     }
-    longest = std::max(longest, ce - std::max(y, cs));
+    longest = std::max(longest, HookEnd(x, ce) - std::max(y, cs));
   }
   return longest;
+}
+
+int CLocArcs::HookEnd(int x, int end) const {
+  // A hook on a page turned and levelled again steps a column aside along
+  // its length, as a turned stroke does within an eighth of a line gap of
+  // its column; the run it steps into carries it on down.
+  const int reach = std::max(1, m_lineGap / 8);
+  for (int column = x;;) {
+    int side = 0, s = 0, e = 0;
+    for (const int d : {-1, 1}) {
+      const int next = column + d;
+      if (std::abs(next - x) > reach || next < 0 || next >= m_image.Width()) continue;
+      if (ColumnRun(next, end, &s, &e)) {
+        side = d;
+        break;
+      }
+    }
+    if (side == 0) return end;
+    column += side;
+    end = e;
+  }
 }
 
 bool CLocArcs::FindEnding(const TArcSegment& candidate) {
@@ -92,22 +129,34 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
     if (nearStave()) return false;
   }
   if (MeanLineThickness(segment) >= 0.9 * m_cut) return false;
-  int highest = y;
-  ExtendSegment(segment, true, &highest);
-  if (y - highest > m_cut) return false;
-  if (m_stave > 0 && highest < BottomLineOf(m_stave - 1, segment.left)) return false;
+  const TLineEnds ends = ExtendSegment(segment, true);
+  // A slanted line: from its lowest to its highest row, the row it was
+  // found on and those of its ends, it rises more than a cut size.
+  if (std::max({y, ends.leftRow, ends.rightRow}) - ends.highest > m_cut) return false;
+  if (m_stave > 0 && ends.highest < BottomLineOf(m_stave - 1, segment.left)) return false;
   const CRect line(segment.left, y, segment.right, y + 1);
-  if (segment.right - segment.left < 5 * m_noteheadWidth || IsOnEnding(line)) return false;
+  const bool shortLine = segment.right - segment.left < 5 * m_noteheadWidth;
+  if (IsOnEnding(line)) return false;
 
   const int half = m_noteheadWidth / 2;
-  const int startHook = HookBelow(segment.left, 1, half, y);
-  if (startHook < 0 || y + startHook > TopLineAt(segment.left)) return false;
-  const int endHook = HookBelow(segment.right - 1, -1, half - 1, y);
+  // Each hook hangs from the row the line reached at its end: on a turned
+  // page that is not the row the line was found on.
+  const int startHook = HookBelow(segment.left, 1, half, ends.leftRow);
+  if (startHook < 0 || ends.leftRow + startHook > TopLineAt(segment.left)) return false;
+  const int endHook = HookBelow(segment.right - 1, -1, half - 1, ends.rightRow);
   if (endHook < 0) return false;
   const bool hasStart = startHook >= 1.5 * m_lineGap, hasEnd = endHook >= 1.5 * m_lineGap;
   if (!hasStart && !hasEnd) return false;
+  // Our own engraving draws an ending as its hooks alone, each with a line
+  // two spaces long leaving it: too short for a bracket line. Such a piece
+  // is an ending only with a single hook standing at a barline of the
+  // stave; short lines hooked elsewhere (a ledger line over a stem, a box
+  // round a word) stay refused.
+  const int hookX = hasStart ? segment.left : segment.right - 1;
+  if (shortLine && (hasStart == hasEnd || !IsAtBarline(hookX))) return false;
 
-  const CRect rect(segment.left, y, segment.right, y + std::max(startHook, endHook));
+  const int bottom = std::max(ends.leftRow + startHook, ends.rightRow + endHook);
+  const CRect rect(segment.left, y, segment.right, bottom);
   CRect frame = rect;
   if (m_localizer.IsOnGuitarFrame(frame) && frame.left <= rect.left && frame.top <= rect.top &&
       frame.right >= rect.right && frame.bottom >= rect.bottom)
@@ -120,6 +169,17 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
   ending->endHook = hasEnd;
   m_endings.push_back(std::move(ending));
   return true;
+}
+
+bool CLocArcs::IsAtBarline(int x) const {
+  const int reach = m_noteheadWidth / 2;
+  const CLocMgrBarline& barlines = m_localizer.Barlines();
+  for (int i = 0; i < barlines.GetCount(); ++i) {
+    const TLocMgrData& barline = barlines.GetAt(i);
+    const CRect& r = barline.rect;
+    if (barline.stave == m_stave && x >= r.left - reach && x < r.right + reach) return true;
+  }
+  return false;
 }
 
 bool CLocArcs::IsOnEnding(const CRect& rect) const {

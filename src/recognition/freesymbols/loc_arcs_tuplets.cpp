@@ -207,7 +207,7 @@ bool CLocArcs::FindTupletBracket(const TArcSegment& candidate) {
   const int nw = m_noteheadWidth;
   if (candidate.right - candidate.left < nw) return false;
   TArcSegment segment = candidate;
-  ExtendSegment(segment, false, nullptr);
+  ExtendSegment(segment, false);
   const int x0 = segment.left, x1 = segment.right - 1, y = segment.row;
   const int reach = static_cast<int>(0.3 * nw);
   int leftDir = 1, rightDir = 1;
@@ -311,7 +311,7 @@ bool CLocArcs::CompleteTuplet(CTriplet& t) {
         continue;
       }
       TArcSegment other{s, y, e, true};
-      ExtendSegment(other, false, nullptr);
+      ExtendSegment(other, false);
       CTriplet trial = t;
       const CRect otherHalf(other.left - (missingRight ? 1 : 0), half.top, other.right, half.bottom);
       if (missingRight)

@@ -3,6 +3,7 @@
 // to, and the export's tie-then-slur passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -405,6 +406,129 @@ TEST(VoltaEndings, BracketsByShapeAndPlace) {
     EXPECT_EQ(ending.endHook, c.end);
     EXPECT_NEAR(ending.rect.left, c.left, 1);
     EXPECT_NEAR(ending.rect.right, c.right, 1);
+  }
+}
+
+// Brackets as wear and a turned page leave them, over columns 300 to 700
+// with 40-row hooks (line gap 20): the hooks hang from the line where it
+// runs at each end, and a crack the line is followed across is no place
+// where the line is missing.
+TEST(VoltaEndings, WornBracketsKeepTheirHooks) {
+  enum class Wear { kOneRow, kCrackByStart, kCrackByEnd, kEndRaised, kHookStepsAside,
+                    kShortHooksOneRow, kWideCrack, kHookLeans };
+  struct Case {
+    const char* name;
+    Wear wear;
+    int count;
+    bool start, end;
+  };
+  const Case cases[] = {
+      {"a line one row thick", Wear::kOneRow, 1, true, true},
+      {"a crack of 2 columns beside the start hook", Wear::kCrackByStart, 1, true, true},
+      {"a crack of 3 columns beside the end hook", Wear::kCrackByEnd, 1, true, true},
+      {"the line's last 20 columns a row higher", Wear::kEndRaised, 1, true, true},
+      {"a start hook stepping a column aside twice", Wear::kHookStepsAside, 1, true, true},
+      {"a one-row line with short hooks", Wear::kShortHooksOneRow, 0, false, false},
+      {"a crack wider than the line is followed across", Wear::kWideCrack, 1, false, true},
+      {"a start stroke leaning a column every 5 rows", Wear::kHookLeans, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    TImage* ink = page.ink.get();
+    const bool oneRow = c.wear == Wear::kOneRow || c.wear == Wear::kShortHooksOneRow;
+    const int hook = c.wear == Wear::kShortHooksOneRow ? 20 : 40;
+    FillImageRect(ink, 300, 240, 400, oneRow ? 1 : 2, 1);
+    // A start hook two columns wide, in pieces each a column right of the
+    // one above.
+    const auto steppedHook = [&](int pieceRows) {
+      for (int row = 240, column = 300; row < 280; row += pieceRows, ++column)
+        FillImageRect(ink, column, row, 2, std::min(pieceRows, 280 - row), 1);
+    };
+    if (c.wear == Wear::kHookStepsAside)
+      steppedHook(14);
+    else if (c.wear == Wear::kHookLeans)
+      steppedHook(5);
+    else
+      FillImageRect(ink, 300, 240, 3, hook, 1);
+    FillImageRect(ink, 697, 240, 3, hook, 1);
+    if (c.wear == Wear::kCrackByStart) FillImageRect(ink, 306, 240, 2, 2, 0);
+    if (c.wear == Wear::kCrackByEnd) FillImageRect(ink, 690, 240, 3, 2, 0);
+    if (c.wear == Wear::kWideCrack) FillImageRect(ink, 306, 240, 4, 2, 0);
+    if (c.wear == Wear::kEndRaised) {
+      FillImageRect(ink, 680, 239, 20, 1, 1);
+      FillImageRect(ink, 680, 241, 17, 1, 0);
+    }
+    const CLocArcs& arcs = page.Find();
+    EXPECT_EQ(static_cast<int>(arcs.Endings().size()), c.count);
+    if (arcs.Endings().size() != 1 || c.count != 1) continue;
+    const CEnding& ending = *arcs.Endings()[0];
+    EXPECT_EQ(ending.startHook, c.start);
+    EXPECT_EQ(ending.endHook, c.end);
+    EXPECT_NEAR(ending.rect.right, 700, 1);
+  }
+}
+
+// A first ending closing and a second opening at one barline, their hooks
+// 3 columns apart as our engraving draws them. The first line cracks, so
+// that it is followed on along a row that runs into its end hook.
+TEST(VoltaEndings, BracketsMeetingAtABarlineStayTwo) {
+  for (const bool cracked : {false, true}) {
+    SCOPED_TRACE(cracked);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    TImage* ink = page.ink.get();
+    for (const int left : {300, 503}) {
+      const int right = left == 300 ? 500 : 700;
+      FillImageRect(ink, left, 240, right - left, 2, 1);
+      FillImageRect(ink, left, 240, 2, 40, 1);
+      FillImageRect(ink, right - 2, 240, 2, 40, 1);
+    }
+    if (cracked) {
+      FillImageRect(ink, 450, 240, 2, 2, 0);
+      FillImageRect(ink, 480, 240, 2, 1, 0);
+    }
+    const CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Endings().size(), 2u);
+    for (const auto& ending : arcs.Endings()) {
+      EXPECT_TRUE(ending->startHook);
+      EXPECT_TRUE(ending->endHook);
+      EXPECT_LE(ending->rect.right - ending->rect.left, 200);
+    }
+  }
+}
+
+// Endings as our own engraving draws them: at each barline only a hook
+// with a line two spaces (40 pixels) long leaving it. The stave has a
+// barline at column 400 and one at 700.
+TEST(VoltaEndings, AHookAloneCountsAtABarline) {
+  struct Case {
+    const char* name;
+    int left, right;
+    bool startHook, endHook;
+    int count;
+  };
+  const Case cases[] = {
+      {"a start hook on a barline", 400, 440, true, false, 1},
+      {"an end hook just before a barline", 655, 695, false, true, 1},
+      {"a start hook between barlines", 520, 560, true, false, 0},
+      {"a short line hooked at both ends on a barline", 400, 440, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, true);
+    DrawEnding(page.ink.get(), c.left, c.right, 240, c.startHook ? 40 : 0, c.endHook ? 40 : 0);
+    CLocArcs& arcs = page.Prepare();
+    CLocMgrBarline& barlines = page.engine->PageLocalizer().Barlines();
+    for (const int16_t x : {400, 700})
+      barlines.AddBarline(0, {x, 301, static_cast<int16_t>(x + 3), 384}, 0);
+    arcs.FindAll(page.table);
+    ASSERT_EQ(static_cast<int>(arcs.Endings().size()), c.count);
+    if (c.count == 0) continue;
+    EXPECT_EQ(arcs.Endings()[0]->startHook, c.startHook);
+    EXPECT_EQ(arcs.Endings()[0]->endHook, c.endHook);
   }
 }
 

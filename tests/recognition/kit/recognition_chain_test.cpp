@@ -341,6 +341,17 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
        "--ending-lines",
        {{"note", 1.0, 1.0}, {"barline", 1.0, 1.0}, {"ending", 1.0, 1.0}},
        "--option 514=1"},
+      // Worn thin and turned, the lines crack and step a row; one bracket
+      // runs on across the gap between two hooks into the next.
+      {"single-treble-endings",
+       "--ending-lines --degrade 1 --seed 1 --rotate 0.5",
+       {{"ending", 0.9, 0.9}},
+       "--option 514=1"},
+      // Endings as our own engraving draws them, a hook at each barline
+      // with a short line leaving it; on the single staff a slur runs
+      // through one closing hook.
+      {"single-treble-arcs", "", {{"ending", 0.9, 0.9}}, "--option 514=1"},
+      {"grand-staff-arcs", "", {{"ending", 1.0, 1.0}}, "--option 514=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
