@@ -229,7 +229,10 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   if (arc.bulgeDown && arc.middle.top < TopLineAt(segment.left)) arc.stave = std::max(m_stave - 1, 0);
   if (!arc.bulgeDown && arc.middle.bottom > BottomLineAt(segment.left))
     arc.stave = std::min(m_stave + 1, m_staveCount - 1);
-  if (MergesWithFoundArc(arc) || arc.IsNoOuterArc(m_noteheadWidth, m_cut) || HasThickMiddle(arc)) return false;
+  const TStaveRecord& line = m_table->records[arc.stave];
+  if (MergesWithFoundArc(arc) || arc.IsNoOuterArc(m_noteheadWidth, m_cut, line.left, line.right) ||
+      HasThickMiddle(arc))
+    return false;
   if (FindArcTuplet(arc)) return false;
   Append(arc);
   return true;
