@@ -257,6 +257,37 @@ TEST(ArcTracing, AThinBeamInsideTheStaveIsNoArc) {
   }
 }
 
+// Wear breaks a slur over the stave into pieces, each a curve of its own
+// with both arms, meeting end to end: they become one arc from the first
+// piece's start to the last one's end. Two ties meeting at a head are a
+// chain of ties; pieces further apart than a notehead and a half are two
+// curves.
+TEST(ArcTracing, PiecesOfABrokenSlurAreJoined) {
+  struct Case {
+    const char* name;
+    int firstEndY, secondStart, secondEndY;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"slur pieces meeting", 262, 606, 240, 1},
+      {"slur pieces a notehead apart", 262, 630, 240, 1},
+      {"two ties at a head", 260, 630, 260, 2},
+      {"slur pieces three noteheads apart", 262, 680, 240, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawCurve(page.ink.get(), 300, 260, 600, c.firstEndY, -30);
+    DrawCurve(page.ink.get(), c.secondStart, c.firstEndY, c.secondStart + 300, c.secondEndY, -30);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (c.count == 1) {
+      EXPECT_NEAR(arcs.Arcs()[0]->leftEnd.x, 300, 4);
+      EXPECT_NEAR(arcs.Arcs()[0]->rightEnd.x, c.secondStart + 300, 4);
+    }
+  }
+}
+
 // A wedge of two 3-row legs from the apex to the open end; the lower leg
 // may stop short at `lowerEndX`.
 void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX) {
