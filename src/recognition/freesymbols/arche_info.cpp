@@ -85,15 +85,18 @@ double CArcheInfo::ArmFill() const {
   return (fill(leftEnd.x, middle.left, leftEnd.y) + fill(middle.right, rightEnd.x + 1, rightEnd.y)) / 2;
 }
 
-bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineLeft, int lineRight) const {
+bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
   const int nw = noteheadWidth;
   const int armL = HasLeftArm() ? middle.left - leftEnd.x : 0;
   const int armR = HasRightArm() ? rightEnd.x - (middle.right - 1) : 0;
   if ((armL > 0) == (armR > 0)) return false;
-  // A slur across a line break is drawn in two halves, each running out
-  // flat at the end of its line: there the curve is cut, not turned, and
-  // the half has one arm however gently it rises.
-  if (armL > 0 ? rightEnd.x >= lineRight - nw / 2 : leftEnd.x <= lineLeft + nw / 2) return false;
+  // A slur across a line break is drawn in two halves, the first running
+  // out flat at the end of its line: there the curve is cut, not turned,
+  // and the half has one arm however gently it rises. The second half, cut
+  // at its line's start, still has to rise as an arm does: found without
+  // the first (flatter ones are refused as lines), it would slur from the
+  // line's first chord.
+  if (armL > 0 && rightEnd.x >= lineRight - nw / 2) return false;
   const CPoint end = armL > 0 ? leftEnd : rightEnd;
   const int width = std::max(armL, armR);
   const int rise = std::min(std::abs(end.y - middle.top), std::abs(end.y - middle.bottom));
@@ -101,10 +104,10 @@ bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineLeft, int lineRight) c
   return (width < nw && slope < 0.75) || slope < 0.4;
 }
 
-bool CArcheInfo::IsNoOuterArc(int noteheadWidth, int cutSize, int lineLeft, int lineRight) const {
+bool CArcheInfo::IsNoOuterArc(int noteheadWidth, int cutSize, int lineRight) const {
   const int nw = noteheadWidth;
   if (bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
-  if (IsShallowHalf(nw, lineLeft, lineRight)) return true;
+  if (IsShallowHalf(nw, lineRight)) return true;
   const int armL = HasLeftArm() ? middle.left - leftEnd.x : 0;
   const int armR = HasRightArm() ? rightEnd.x - (middle.right - 1) : 0;
   // A flat arm: a line running on at the middle's height.

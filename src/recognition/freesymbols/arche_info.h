@@ -58,11 +58,11 @@ class CArcheInfo {
   // widened or replaced on the way.
   bool MergeInto(CArcheInfo& found) const;
   // One arm only, rising too gently for the end of a curve: the other side
-  // stopped where the middle did. Not so for a half cut by the break at
-  // either end of its stave's lines (columns lineLeft to lineRight).
-  bool IsShallowHalf(int noteheadWidth, int lineLeft, int lineRight) const;
+  // stopped where the middle did. Not so for the first half of a slur cut
+  // by the line break where its stave's lines end (column lineRight).
+  bool IsShallowHalf(int noteheadWidth, int lineRight) const;
   // The shape tests of an arc traced outside the stave lines.
-  bool IsNoOuterArc(int noteheadWidth, int cutSize, int lineLeft, int lineRight) const;
+  bool IsNoOuterArc(int noteheadWidth, int cutSize, int lineRight) const;
   // The mean black fill of the two arm boxes, when both arms together are
   // narrower than the middle (a blob with a thin bar, not a curve); 0
   // otherwise.

@@ -202,7 +202,7 @@ void CLocArcs::RemoveFalseArcs() {
     if (arc.IsHairpin()) continue;
     const TStaveRecord& line = m_table->records[arc.stave];
     const int nw = std::max(m_localizer.GetStave(arc.stave).Params().GetMeanB(), 1);
-    gone[i] = arc.IsShallowHalf(nw, line.left, line.right);
+    gone[i] = arc.IsShallowHalf(nw, line.right);
   }
   for (size_t i = 0; i < m_arcs.size(); ++i) {
     const CArcheInfo& arc = *m_arcs[i];

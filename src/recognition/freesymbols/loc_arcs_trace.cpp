@@ -230,7 +230,7 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   if (!arc.bulgeDown && arc.middle.bottom > BottomLineAt(segment.left))
     arc.stave = std::min(m_stave + 1, m_staveCount - 1);
   const TStaveRecord& line = m_table->records[arc.stave];
-  if (MergesWithFoundArc(arc) || arc.IsNoOuterArc(m_noteheadWidth, m_cut, line.left, line.right) ||
+  if (MergesWithFoundArc(arc) || arc.IsNoOuterArc(m_noteheadWidth, m_cut, line.right) ||
       HasThickMiddle(arc))
     return false;
   if (FindArcTuplet(arc) || JoinAtMeetingEnds(arc)) return false;

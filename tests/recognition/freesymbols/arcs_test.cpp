@@ -209,10 +209,11 @@ TEST(ArcTracing, AnOuterArmCrossesCracksOfThreePixels) {
   }
 }
 
-// A slur across a line break is drawn in two halves, each running out flat
-// where its line ends: one arm only, rising gently from the cut. Such a half
-// is kept at either end of the stave's lines (columns 100 to 1100); cut the
-// same way inside the line it is a shallow stroke, no arc.
+// A slur across a line break is drawn in two halves, the first running out
+// flat where its line ends: one arm only, rising gently from the cut. Such a
+// half is kept at the end of the stave's lines (column 1100); cut the same
+// way inside the line, or at the line's start (a second half, slurring from
+// the line's start when found alone), it is a shallow stroke, no arc.
 TEST(ArcTracing, AHalfCutByTheLineBreakHasOneArm) {
   struct Case {
     const char* name;
@@ -223,7 +224,7 @@ TEST(ArcTracing, AHalfCutByTheLineBreakHasOneArm) {
   const Case cases[] = {
       {"ending the line", 1100, true, 1},
       {"ending inside the line", 900, true, 0},
-      {"starting the line", 100, false, 1},
+      {"starting the line", 100, false, 0},
       {"starting inside the line", 300, false, 0},
   };
   for (const Case& c : cases) {

@@ -315,7 +315,7 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       // Half the grand staff's slurs run over a line break: a half running
       // out at its line's end goes on to the next line; ties reach the head
       // of their own pitch in a chord with a second.
-      {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 0.66, 1.0}, {"slur", 0.7, 0.77}}},
+      {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 0.66, 1.0}, {"slur", 0.7, 1.0}}},
       // Worn, slurs cracked wider than an arm crosses are traced in pieces
       // that meet end to end, and joined.
       {"grand-staff-arcs",
