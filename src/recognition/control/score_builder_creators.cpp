@@ -673,6 +673,14 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   CSlurChunkData* slur =
       CreateSlurWithUndo(*m_pManager, startMeasure, slurStart, endMeasure, endPosition);
   if (!slur) return false;
+  // A slur joins chords: an arc whose ends enclose one chord only (a piece
+  // of a curve worn apart, a stroke beside a head) slurs nothing.
+  slur->CollectCovered();
+  if (!before && slur->GetCoveredStems().size() == 1) {
+    // Without a history the delete answers false but has deleted.
+    slur->DeleteWithUndo(*m_pManager);
+    return false;
+  }
   const int32_t endWord = static_cast<int32_t>(Absolute(*endHeight));
   slur->SetPoint(0, slur->GetPoint(0).first, startWord);
   if (firstHalfRise)

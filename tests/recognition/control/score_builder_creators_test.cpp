@@ -543,6 +543,11 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
   single->CollectCovered();
   EXPECT_TRUE(single->GetCoveredStems().empty());
   const std::vector<CLongChunkData*>& spanners = Measure(0).GetStaff()->GetSpanners();
+  // Ends enclosing one chord slur nothing: no slur is made.
+  const size_t made = spanners.size();
+  EXPECT_FALSE(
+      b().AddSlur(0, {495, 315}, {560, 315}, false, {495, 290, 560, 315}, {495, 290, 560, 315}));
+  EXPECT_EQ(spanners.size(), made);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.endX);
     const size_t before = spanners.size();
