@@ -97,6 +97,16 @@ bool HasEventBeyond(const CNoteChunk& note, bool before) {
   return false;
 }
 
+// The head of the given pitch in the chord of `note`, or null.
+CNoteChunk* HeadOfPitch(const CNoteChunk& note, uint32_t pitch) {
+  const CVerticalEventChunk* ve = EventOf(note);
+  for (int slot = 0; ve && slot < CVerticalEventChunk::kVoiceCount; ++slot)
+    if (const auto* stem = dynamic_cast<const CStemChunk*>(ve->GetVoiceChunk(slot)))
+      for (CNoteChunk* head : stem->GetNotes())
+        if (head->GetPitch() == pitch) return head;
+  return nullptr;
+}
+
 // A tie joins a head to the same pitch in the very next chord: two heads
 // with a chord of their staff between them are slurred, not tied.
 bool Neighbours(const CNoteChunk& first, const CNoteChunk& second) {
@@ -181,8 +191,9 @@ const CVerticalEventChunk* ChordAtArcEnd(const CMeasure& measure, int32_t x) {
 // half made before on the staff that ends past the last chord of the bar
 // before `bar` (the end of the line before), which a half starting `bar`'s
 // line continues. An end drawn to the line's very end may have been placed
-// at the start of `bar` itself, before its first chord. A slur that ends at
-// the last chord is whole.
+// at the start of `bar` itself, before its first chord, or on that chord
+// when the half was made to go on over the break. A slur that ends at the
+// last chord is whole.
 CSlurChunkData* HalfSlurBeforeTheBreak(const CStaff& staff, const CSystem* bar) {
   for (CLongChunkData* spanner : staff.GetSpanners()) {
     auto* slur = dynamic_cast<CSlurChunkData*>(spanner);
@@ -196,7 +207,10 @@ CSlurChunkData* HalfSlurBeforeTheBreak(const CStaff& staff, const CSystem* bar) 
                                   last->GetPosition() < end->GetPosition() &&
                                   !measure->FindNearestVerticalEvent(end->GetPosition() + 1, 1);
     const bool beforeTheFirstChord = measure->GetBar() == bar && !last;
-    if (pastTheLastChord || beforeTheFirstChord) return slur;
+    const bool onTheFirstChord = measure->GetBar() == bar && last &&
+                                 last->GetPosition() == end->GetPosition() &&
+                                 !measure->FindNearestVerticalEvent(end->GetPosition() - 1, -1);
+    if (pastTheLastChord || beforeTheFirstChord || onTheFirstChord) return slur;
   }
   return nullptr;
 }
@@ -528,6 +542,15 @@ bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool do
   if (!from.measure || !to.measure) return false;
   CNoteChunk* first = from.measure->FindNearestNote(start.x, start.y, true, true);
   CNoteChunk* second = to.measure->FindNearestNote(end.x, end.y, false, true);
+  // The head nearest an end may be the other one of a second (the head
+  // beside the stem stands nearer the tie): a head of the far end's pitch
+  // in the same chord is the one tied.
+  if (first && second && first->GetPitch() != second->GetPitch()) {
+    if (CNoteChunk* same = HeadOfPitch(*second, first->GetPitch()))
+      second = same;
+    else if (CNoteChunk* other = HeadOfPitch(*first, second->GetPitch()))
+      first = other;
+  }
   if (first && first->GetTieOut()) first = nullptr;
   if (second && second->GetTieIn()) second = nullptr;
 
@@ -592,12 +615,35 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   if (!from.measure || !to.measure || !startHeight || !endHeight || !apex) return false;
   const MeasurePos startPosition = Clamped(from.measure->PositionFromX(from.offset));
   MeasurePos endPosition = Clamped(to.measure->PositionFromX(to.offset));
+  CMeasure* endMeasure = to.measure;
   // Never onto the slur's own first chord: an arc over one chord slurs
   // nothing.
   const CVerticalEventChunk* first = from.measure->FindNearestVerticalEvent(startPosition, 1);
   if (const CVerticalEventChunk* chord = ChordAtArcEnd(*to.measure, end.x);
-      chord && (to.measure != from.measure || !first || chord->GetPosition() > first->GetPosition()))
+      chord &&
+      (to.measure != from.measure || !first || chord->GetPosition() > first->GetPosition())) {
     endPosition = chord->GetPosition();
+  } else if (const TBuilderSystem* line = GetCursorSystem(slot);
+             line && end.x + staff->Height() / 4 >= line->rect.right) {
+    // Run on past the last chord to the end of the line (within a line
+    // gap), the slur goes on over the break: to the next line's first chord,
+    // until the half drawn at that line's start (joined below when it is
+    // found) ends it. An end at the line's very end may be placed at the
+    // next line's start.
+    CMeasure* next = to.measure->GetNextMeasure();
+    CMeasure* over = nullptr;
+    if (to.measure != from.measure && StartsLine(to.measure->GetBar()) &&
+        !to.measure->FindNearestVerticalEvent(endPosition, -1))
+      over = to.measure;
+    else if (next && StartsLine(next->GetBar()) &&
+             !to.measure->FindNearestVerticalEvent(endPosition, 1))
+      over = next;
+    if (const CVerticalEventChunk* opening =
+            over ? over->FindNearestVerticalEvent(0, 1) : nullptr) {
+      endMeasure = over;
+      endPosition = opening->GetPosition();
+    }
+  }
   // A half that starts its line before its first chord continues the half
   // that ends the line before: the two become one slur from the first
   // half's start.
@@ -624,8 +670,17 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
     // Without a history the delete answers false but has deleted.
     before->DeleteWithUndo(*m_pManager);
   }
-  CSlurChunkData* slur = CreateSlurWithUndo(*m_pManager, startMeasure, slurStart, to.measure, endPosition);
+  CSlurChunkData* slur =
+      CreateSlurWithUndo(*m_pManager, startMeasure, slurStart, endMeasure, endPosition);
   if (!slur) return false;
+  // A slur joins chords: an arc whose ends enclose one chord only (a piece
+  // of a curve worn apart, a stroke beside a head) slurs nothing.
+  slur->CollectCovered();
+  if (!before && slur->GetCoveredStems().size() == 1) {
+    // Without a history the delete answers false but has deleted.
+    slur->DeleteWithUndo(*m_pManager);
+    return false;
+  }
   const int32_t endWord = static_cast<int32_t>(Absolute(*endHeight));
   slur->SetPoint(0, slur->GetPoint(0).first, startWord);
   if (firstHalfRise)

@@ -85,17 +85,31 @@ double CArcheInfo::ArmFill() const {
   return (fill(leftEnd.x, middle.left, leftEnd.y) + fill(middle.right, rightEnd.x + 1, rightEnd.y)) / 2;
 }
 
-bool CArcheInfo::IsNoOuterArc(int noteheadWidth, int cutSize) const {
+bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
   const int nw = noteheadWidth;
-  if (bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
   const int armL = HasLeftArm() ? middle.left - leftEnd.x : 0;
   const int armR = HasRightArm() ? rightEnd.x - (middle.right - 1) : 0;
-  const auto riseOf = [&](CPoint end) { return std::min(std::abs(end.y - middle.top), std::abs(end.y - middle.bottom)); };
-  if ((armL > 0) != (armR > 0)) {
-    const int width = std::max(armL, armR);
-    const double slope = static_cast<double>(riseOf(armL > 0 ? leftEnd : rightEnd)) / width;
-    if ((width < nw && slope < 0.75) || slope < 0.4) return true;
-  }
+  if ((armL > 0) == (armR > 0)) return false;
+  // A slur across a line break is drawn in two halves, the first running
+  // out flat at the end of its line: there the curve is cut, not turned,
+  // and the half has one arm however gently it rises. The second half, cut
+  // at its line's start, still has to rise as an arm does: found without
+  // the first (flatter ones are refused as lines), it would slur from the
+  // line's first chord.
+  if (armL > 0 && rightEnd.x >= lineRight - nw / 2) return false;
+  const CPoint end = armL > 0 ? leftEnd : rightEnd;
+  const int width = std::max(armL, armR);
+  const int rise = std::min(std::abs(end.y - middle.top), std::abs(end.y - middle.bottom));
+  const double slope = static_cast<double>(rise) / width;
+  return (width < nw && slope < 0.75) || slope < 0.4;
+}
+
+bool CArcheInfo::IsNoOuterArc(int noteheadWidth, int cutSize, int lineRight) const {
+  const int nw = noteheadWidth;
+  if (bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
+  if (IsShallowHalf(nw, lineRight)) return true;
+  const int armL = HasLeftArm() ? middle.left - leftEnd.x : 0;
+  const int armR = HasRightArm() ? rightEnd.x - (middle.right - 1) : 0;
   // A flat arm: a line running on at the middle's height.
   const auto flat = [&](int arm, CPoint end) {
     return arm > 2 * nw && std::abs(end.y - middle.top) < cutSize && std::abs(end.y - middle.bottom) < cutSize;

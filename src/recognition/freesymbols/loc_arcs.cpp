@@ -193,6 +193,17 @@ void CLocArcs::RemoveFalseArcs() {
     if (m_table) TStaveTableRef::GetStaffLinesAt(lines, m_table->records[arc.stave]);
     return lines[1];
   };
+  // A curve cut by a stem or a head is traced in halves, each kept with one
+  // arm until the other joins it. One left alone is held to the test a half
+  // outside the lines passes: the edge of a thin beam, straight and gently
+  // sloping, is such a half.
+  for (size_t i = 0; i < m_arcs.size() && m_table; ++i) {
+    const CArcheInfo& arc = *m_arcs[i];
+    if (arc.IsHairpin()) continue;
+    const TStaveRecord& line = m_table->records[arc.stave];
+    const int nw = std::max(m_localizer.GetStave(arc.stave).Params().GetMeanB(), 1);
+    gone[i] = arc.IsShallowHalf(nw, line.right);
+  }
   for (size_t i = 0; i < m_arcs.size(); ++i) {
     const CArcheInfo& arc = *m_arcs[i];
     if (gone[i] || arc.IsHairpin()) continue;

@@ -96,6 +96,9 @@ class CLocArcs {
   bool HasThickMiddle(const CArcheInfo& arc) const;
   bool MergesWithFoundArc(const CArcheInfo& arc);
   bool JoinFoundArc(const CArcheInfo& arc);
+  // A found arc of the same stave and side whose end meets the new arc's
+  // other end takes the new far end; true when one did.
+  bool JoinAtMeetingEnds(const CArcheInfo& arc);
 
   // --- Tuplets (with the triplets option).
   // An arc of at most ten noteheads with a 3 at its apex becomes a

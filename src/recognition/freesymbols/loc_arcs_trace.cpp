@@ -229,8 +229,11 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   if (arc.bulgeDown && arc.middle.top < TopLineAt(segment.left)) arc.stave = std::max(m_stave - 1, 0);
   if (!arc.bulgeDown && arc.middle.bottom > BottomLineAt(segment.left))
     arc.stave = std::min(m_stave + 1, m_staveCount - 1);
-  if (MergesWithFoundArc(arc) || arc.IsNoOuterArc(m_noteheadWidth, m_cut) || HasThickMiddle(arc)) return false;
-  if (FindArcTuplet(arc)) return false;
+  const TStaveRecord& line = m_table->records[arc.stave];
+  if (MergesWithFoundArc(arc) || arc.IsNoOuterArc(m_noteheadWidth, m_cut, line.right) ||
+      HasThickMiddle(arc))
+    return false;
+  if (FindArcTuplet(arc) || JoinAtMeetingEnds(arc)) return false;
   Append(arc);
   return true;
 }
@@ -322,6 +325,36 @@ bool CLocArcs::JoinFoundArc(const CArcheInfo& arc) {
     } else {
       continue;
     }
+    f.UpdateBoundingRect();
+    return true;
+  }
+  return false;
+}
+
+// Wear breaks a slur across its line where the break is wider than an arm
+// crosses: each piece is traced as an arc of its own, with both arms, and
+// the two meet end to end. The found piece takes the new one's far end (and
+// the middle nearer the curve's crest), as a half cut by an obstacle joins
+// its other half. Two ties meeting at a head are a chain of ties, not one
+// curve.
+bool CLocArcs::JoinAtMeetingEnds(const CArcheInfo& arc) {
+  const int dx = m_noteheadWidth * 3 / 2;
+  const auto close = [&](CPoint a, CPoint b) {
+    return std::abs(a.y - b.y) <= m_cut && std::abs(a.x - b.x) <= dx;
+  };
+  for (const auto& found : m_arcs) {
+    CArcheInfo& f = *found;
+    if (!f.IsTieOrSlur() || f.stave != arc.stave || f.bulgeDown != arc.bulgeDown) continue;
+    if (f.kind == kArcTie && arc.kind == kArcTie) continue;
+    if (close(f.rightEnd, arc.leftEnd) && arc.rightEnd.x > f.rightEnd.x)
+      f.rightEnd = arc.rightEnd;
+    else if (close(f.leftEnd, arc.rightEnd) && arc.leftEnd.x < f.leftEnd.x)
+      f.leftEnd = arc.leftEnd;
+    else
+      continue;
+    if (arc.bulgeDown ? arc.middle.bottom > f.middle.bottom : arc.middle.top < f.middle.top)
+      f.middle = arc.middle;
+    f.kind = std::abs(f.leftEnd.y - f.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
     f.UpdateBoundingRect();
     return true;
   }

@@ -318,6 +318,30 @@ TEST_F(ScoreBuilderCreators, ATieJoinsTheHeadsOfNeighbouringChordsOnly) {
   EXPECT_EQ(first->GetTieOut(), nullptr);
 }
 
+// A tie into a chord with a second: the head beside the stem, on the tie's
+// side, is not the one of the tied pitch; the other head of the chord is.
+// With no head of that pitch in the chord, nothing is tied.
+TEST_F(ScoreBuilderCreators, ATieFindsTheHeadOfItsPitchInAChordWithASecond) {
+  for (const bool samePitch : {true, false}) {
+    SCOPED_TRACE(samePitch);
+    test::BuilderFixture g;
+    g.Build({test::Stave(300, 10, false)});
+    CScoreBuilder& builder = *g.builder;
+    ASSERT_TRUE(builder.SeekStaffByIndex(0, 0));
+    ASSERT_NE(builder.AddChord(0, 512, 4, 0, false, nullptr), nullptr);
+    CNoteChunk* first = builder.AddNote(132, 0, 0, {490, 320, 510, 330});
+    ASSERT_NE(builder.AddChord(0, 700, 4, 0, false, nullptr), nullptr);
+    ASSERT_NE(builder.AddNote(131, 0, 0, {680, 325, 700, 335}), nullptr);
+    CNoteChunk* beside =
+        builder.AddNote(samePitch ? 132 : 130, 0, 0, {700, samePitch ? 320 : 330, 720, 340});
+    ASSERT_TRUE(first && beside);
+    EXPECT_EQ(builder.AddTie(0, {515, 318}, {685, 318}, false, {515, 310, 685, 318},
+                             {515, 310, 685, 318}),
+              samePitch);
+    EXPECT_EQ(first->GetTieOut() && first->GetTieOut()->GetSecondNote() == beside, samePitch);
+  }
+}
+
 TEST_F(ScoreBuilderCreators, TupletsStayInOneMeasure) {
   struct Case {
     TPixelBox box;
@@ -519,6 +543,11 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
   single->CollectCovered();
   EXPECT_TRUE(single->GetCoveredStems().empty());
   const std::vector<CLongChunkData*>& spanners = Measure(0).GetStaff()->GetSpanners();
+  // Ends enclosing one chord slur nothing: no slur is made.
+  const size_t made = spanners.size();
+  EXPECT_FALSE(
+      b().AddSlur(0, {495, 315}, {560, 315}, false, {495, 290, 560, 315}, {495, 290, 560, 315}));
+  EXPECT_EQ(spanners.size(), made);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.endX);
     const size_t before = spanners.size();
@@ -568,11 +597,23 @@ TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
 
 // A slur across a line break is found as two halves: the half that starts
 // the next line before its first chord continues the half that ends the
-// line before past its last chord, and the two become one slur. A slur
-// ending at the line's last chord is whole and is not continued.
+// line before past its last chord, and the two become one slur. Until then
+// a first half run on to the line's end (x 2300) reaches the next line's
+// first chord. A slur ending at the line's last chord is whole and is not
+// continued.
 TEST(ScoreBuilderSlursAcrossLines, TheHalfStartingALineContinuesTheOneEndingTheLineBefore) {
-  for (bool firstHalfEndsPastItsChord : {true, false}) {
-    SCOPED_TRACE(firstHalfEndsPastItsChord);
+  struct Case {
+    int32_t firstEnd;
+    size_t coveredAlone;
+    std::vector<size_t> coveredJoined;
+  };
+  const Case cases[] = {
+      {2295, 3, {4}},     // to the line's end
+      {2280, 2, {4}},     // past the last chord, short of the line's end
+      {2205, 2, {2, 2}},  // at the last chord
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstEnd);
     test::BuilderFixture f;
     f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
     CScoreBuilder& b = *f.builder;
@@ -586,19 +627,22 @@ TEST(ScoreBuilderSlursAcrossLines, TheHalfStartingALineContinuesTheOneEndingTheL
       ASSERT_NE(b.AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
       ASSERT_NE(b.AddNote(131, 0, 0, {x - 10, 625, x + 10, 635}), nullptr);
     }
+    const auto covered = [&] {
+      std::vector<size_t> slurs;
+      for (CLongChunkData* spanner : f.Part().GetSystemManager()->GetStaff(0)->GetSpanners())
+        if (auto* slur = dynamic_cast<CSlurChunkData*>(spanner)) {
+          slur->CollectCovered();
+          slurs.push_back(slur->GetCoveredStems().size());
+        }
+      return slurs;
+    };
     ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
-    const int32_t firstEnd = firstHalfEndsPastItsChord ? 2295 : 2205;
-    ASSERT_TRUE(b.AddSlur(0, {1995, 315}, {firstEnd, 312}, false, {1995, 300, firstEnd, 315},
-                          {1995, 300, firstEnd, 315}));
+    ASSERT_TRUE(b.AddSlur(0, {1995, 315}, {c.firstEnd, 312}, false, {1995, 300, c.firstEnd, 315},
+                          {1995, 300, c.firstEnd, 315}));
+    EXPECT_EQ(covered(), std::vector<size_t>{c.coveredAlone});
     ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
     ASSERT_TRUE(b.AddSlur(0, {215, 612}, {505, 615}, false, {215, 600, 505, 615}, {215, 600, 505, 615}));
-    std::vector<size_t> slurs;
-    for (CLongChunkData* spanner : f.Part().GetSystemManager()->GetStaff(0)->GetSpanners())
-      if (auto* slur = dynamic_cast<CSlurChunkData*>(spanner)) {
-        slur->CollectCovered();
-        slurs.push_back(slur->GetCoveredStems().size());
-      }
-    EXPECT_EQ(slurs, firstHalfEndsPastItsChord ? std::vector<size_t>{4} : std::vector<size_t>({2, 2}));
+    EXPECT_EQ(covered(), c.coveredJoined);
   }
 }
 

@@ -210,6 +210,86 @@ TEST(ArcTracing, AnOuterArmCrossesCracksOfThreePixels) {
   }
 }
 
+// A slur across a line break is drawn in two halves, the first running out
+// flat where its line ends: one arm only, rising gently from the cut. Such a
+// half is kept at the end of the stave's lines (column 1100); cut the same
+// way inside the line, or at the line's start (a second half, slurring from
+// the line's start when found alone), it is a shallow stroke, no arc.
+TEST(ArcTracing, AHalfCutByTheLineBreakHasOneArm) {
+  struct Case {
+    const char* name;
+    int cut;
+    bool keepsLeft;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"ending the line", 1100, true, 1},
+      {"ending inside the line", 900, true, 0},
+      {"starting the line", 100, false, 0},
+      {"starting inside the line", 300, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawCurve(page.ink.get(), c.cut - 400, 270, c.cut + 400, 270, -30);
+    if (c.keepsLeft)
+      FillImageRect(page.ink.get(), c.cut + 1, 0, 1200, 290, 0);
+    else
+      FillImageRect(page.ink.get(), 0, 0, c.cut, 290, 0);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (c.count == 0) continue;
+    const CArcheInfo& half = *arcs.Arcs()[0];
+    EXPECT_NE(half.HasLeftArm(), half.HasRightArm());
+    EXPECT_NEAR(c.keepsLeft ? half.leftEnd.x : half.rightEnd.x,
+                c.keepsLeft ? c.cut - 400 : c.cut + 400, 4);
+  }
+}
+
+// A thin beam (7 rows, under 0.8 cut sizes) sloping inside the stave: each
+// edge row is a long thin run whose trace runs down one side only. A tie
+// there keeps both arms (the curves' table above).
+TEST(ArcTracing, AThinBeamInsideTheStaveIsNoArc) {
+  for (const int rise : {10, 20}) {
+    SCOPED_TRACE(rise);
+    TArcPage page;
+    DrawStroke(page.ink.get(), 400, 360, 600, 360 - rise, 7);
+    const CLocArcs& arcs = page.Find();
+    EXPECT_TRUE(arcs.Arcs().empty()) << Describe(arcs);
+  }
+}
+
+// Wear breaks a slur over the stave into pieces, each a curve of its own
+// with both arms, meeting end to end: they become one arc from the first
+// piece's start to the last one's end. Two ties meeting at a head are a
+// chain of ties; pieces further apart than a notehead and a half are two
+// curves.
+TEST(ArcTracing, PiecesOfABrokenSlurAreJoined) {
+  struct Case {
+    const char* name;
+    int firstEndY, secondStart, secondEndY;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"slur pieces meeting", 262, 606, 240, 1},
+      {"slur pieces a notehead apart", 262, 630, 240, 1},
+      {"two ties at a head", 260, 630, 260, 2},
+      {"slur pieces three noteheads apart", 262, 680, 240, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawCurve(page.ink.get(), 300, 260, 600, c.firstEndY, -30);
+    DrawCurve(page.ink.get(), c.secondStart, c.firstEndY, c.secondStart + 300, c.secondEndY, -30);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (c.count == 1) {
+      EXPECT_NEAR(arcs.Arcs()[0]->leftEnd.x, 300, 4);
+      EXPECT_NEAR(arcs.Arcs()[0]->rightEnd.x, c.secondStart + 300, 4);
+    }
+  }
+}
+
 // A wedge of two 3-row legs from the apex to the open end; the lower leg
 // may stop short at `lowerEndX`.
 void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX) {

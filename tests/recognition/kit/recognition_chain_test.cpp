@@ -312,6 +312,15 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       {"single-treble-arcs",
        "--degrade 1 --seed 1 --rotate 0.5",
        {{"tie", 0.8, 0.9}, {"slur", 0.4, 0.4}}},
+      // Half the grand staff's slurs run over a line break: a half running
+      // out at its line's end goes on to the next line; ties reach the head
+      // of their own pitch in a chord with a second.
+      {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 0.66, 1.0}, {"slur", 0.7, 1.0}}},
+      // Worn, slurs cracked wider than an arm crosses are traced in pieces
+      // that meet end to end, and joined.
+      {"grand-staff-arcs",
+       "--degrade 1 --seed 1 --rotate 0.5",
+       {{"tie", 0.66, 1.0}, {"slur", 0.5, 0.4}}},
       {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
       // Turned by 2 degrees: the truth's chords turn with the page.
       {"single-treble-triplets",
