@@ -41,6 +41,16 @@ int MarkFirstInkInColumn(const CRunImage& image, int x, int top, int bottom) {
   return bottom;
 }
 
+// The left edge of the p that ends a box of two letters: where the p's
+// foot starts when the bottom row is white at the middle column, else the
+// middle column.
+int LeftOfP(const CRunImage& image, const CRect& box) {
+  const int middle = (box.left + box.right) / 2;
+  int start = 0, end = 0;
+  if (!RowStretchAt(image, middle, box.bottom - 1, start, end) && end < box.right) return end;
+  return middle;
+}
+
 }  // namespace
 
 CDynamicSymbol::CDynamicSymbol(CLocPageLocalizer* localizer, ESymbolMark mark) : CSymbol(localizer, mark) {}
@@ -103,13 +113,13 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       return IsLetterP(CRect(box.left, box.top, std::max(end, box.left + 1), box.bottom), gap);
     }
     case ESymbolMark::kMP:
+      // The p starts where the fp test finds its p: an m as wide as ours
+      // reaches past the middle, and its last stem is no part of the p.
       return w >= 2.6 * g && w <= 3.8 * g && h >= 1.5 * g && HasThreeStems(box, gap) &&
-             IsLetterP(CRect(middle, box.top, box.right, box.bottom), gap);
+             IsLetterP(CRect(LeftOfP(image, box), box.top, box.right, box.bottom), gap);
     case ESymbolMark::kFP: {
       if (w < 2 * g || h < 2 * g) return false;
-      int pLeft = middle;
-      int start = 0, end = 0;
-      if (!RowStretchAt(image, middle, box.bottom - 1, start, end) && end < box.right) pLeft = end;
+      const int pLeft = LeftOfP(image, box);
       int pTop = box.top;
       const int near = box.right - static_cast<int>(0.1 * g);
       while (pTop < box.bottom && MarkFirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right) ++pTop;
@@ -270,9 +280,18 @@ bool CDynamicSymbol::IsLetterP(const CRect& box, int gap) const {
     ++rows;
   }
   if (mean == 0 || rows < 4) return false;
-  // The descender: the stem keeps to the left edge below the middle.
+  // The descender: below the middle the stem keeps to the box's left edge.
+  // An italic p's stem slants down to a foot that alone reaches that edge,
+  // so the edge is taken along the slant: from the stem's first ink on the
+  // middle row to the box's left edge on the bottom row. An upright stem
+  // and a rounded side start on the edge and are measured against it.
+  const int midInk = MarkFirstInkInRow(image, midRow, box.left, box.right);
+  const double slant =
+      static_cast<double>(midInk - box.left) / std::max(box.bottom - 1 - midRow, 1);
   int offEdge = 0;
-  for (int y = midRow; y < box.bottom; ++y)
-    if (MarkFirstInkInRow(image, y, box.left, box.right) > box.left + 0.2 * g) ++offEdge;
+  for (int y = midRow; y < box.bottom; ++y) {
+    const double edge = box.left + slant * (box.bottom - 1 - y);
+    if (MarkFirstInkInRow(image, y, box.left, box.right) > edge + 0.2 * g) ++offEdge;
+  }
   return offEdge <= 0.2 * g;
 }

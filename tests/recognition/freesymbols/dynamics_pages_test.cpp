@@ -47,9 +47,10 @@ TEST(DynamicsPages, EngravedMarksBetweenTheStaves) {
     for (int staff = 0; staff < recognised.GetStaffCount(); ++staff)
       for (CMeasureChunk* chunk : recognised.GetSystem(bar)->GetMeasure(staff)->GetChunks())
         if (chunk->GetTag() == MakeTag("dyns")) found.push_back(chunk->GetSubtype());
-  // The f is found; nothing is read that was not drawn, and no more marks
-  // than were drawn.
-  EXPECT_GE(std::count(found.begin(), found.end(), 8), 1);
+  // The p's of pp, p and mp are read along their slanted stems, and the f
+  // is found; nothing is read that was not drawn, and no more marks than
+  // were drawn.
+  for (int kind : {4, 5, 6, 8}) EXPECT_GE(std::count(found.begin(), found.end(), kind), 1) << kind;
   EXPECT_LE(found.size(), drawn.size());
   for (int kind : found) EXPECT_NE(std::find(drawn.begin(), drawn.end(), kind), drawn.end()) << kind;
 }
