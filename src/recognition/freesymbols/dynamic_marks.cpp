@@ -51,6 +51,22 @@ int LeftOfP(const CRunImage& image, const CRect& box) {
   return middle;
 }
 
+// Whether one black run crosses a row of the box over nine tenths of its
+// width or more: a ledger line through a chord, which no letter of a mark
+// spans.
+bool HasLineAcross(const CRunImage& image, const CRect& box) {
+  const int w = box.right - box.left;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right;) {
+      int start = 0, end = 0;
+      const bool black = RowStretchAt(image, x, y, start, end);
+      if (black && std::min(end, box.right) - std::max(start, box.left) >= 0.9 * w) return true;
+      if (end <= x) break;
+      x = end;
+    }
+  return false;
+}
+
 }  // namespace
 
 CDynamicSymbol::CDynamicSymbol(CLocPageLocalizer* localizer, ESymbolMark mark) : CSymbol(localizer, mark) {}
@@ -87,14 +103,17 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       if (columns.values.empty() || rows.values.empty()) return false;
       if (columns.max >= h || rows.min == 0 || rows.max < 0.5 * g) return false;
       const auto thin = std::count_if(rows.values.begin(), rows.values.end(), [g](int v) { return v < 0.2 * g; });
-      return thin <= g;
+      // A chord whose stem wear has broken passes the column test; its
+      // ledger lines still tell it.
+      return thin <= g && !HasLineAcross(image, box);
     }
     case ESymbolMark::kFF: {
       if (w < 2 * g || h < 2.1 * g || w > 1.5 * h) return false;
       const TRunProfile columns = ColumnProfileOf(image, box.left, box.top, box.right, box.bottom);
       const TRunProfile rows = RowProfileOf(image, box.left, box.top, box.right, box.bottom);
       if (columns.values.empty() || rows.values.empty()) return false;
-      return rows.min > 0 && columns.min > 0 && columns.max < h - 2 && measure.blackCount >= 0.2 * w * h;
+      return rows.min > 0 && columns.min > 0 && columns.max < h - 2 &&
+             measure.blackCount >= 0.2 * w * h && !HasLineAcross(image, box);
     }
     case ESymbolMark::kMF:
       return w >= 2 * g && h >= 2 * g && HasThreeStems(box, gap) && HasFStroke(box, gap);
