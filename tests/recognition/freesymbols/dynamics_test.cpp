@@ -326,35 +326,15 @@ constexpr const char* kWornLedgerChord[] = {
     "................##....................",
 };
 
-TEST(DynamicMarks, FAndFFAreNoChordOnLedgerLines) {
-  TMarkPage page;
-  page.table.records[0].lineGap = 19;
-  page.DrawRows(100, 220, kItalicMF);
-  page.DrawRows(300, 220, kWornLedgerChord);
-  ASSERT_TRUE(page.Encode());
-  struct Case {
-    const char* what;
-    M mark;
-    CRect box;
-    bool found;
-  };
-  const Case cases[] = {
-      {"the f of mf", M::kF, CRect(134, 220, 153, 262), true},
-      {"the chord as f", M::kF, CRect(300, 220, 338, 281), false},
-      {"the chord as ff", M::kFF, CRect(300, 220, 338, 281), false},
-  };
-  for (const Case& c : cases) {
-    const CSymbol& mark = page.Localizer().Symbol(c.mark);
-    const int black = (c.box.right - c.box.left) * (c.box.bottom - c.box.top) / 3;
-    EXPECT_EQ(mark.Match(c.box, 0, MeasureOf(mark.Prototype(), 0, black)) >= 0, c.found) << c.what;
-  }
-}
-
-TEST(DynamicMarks, ItalicLettersAreReadAlongTheirSlant) {
+// Our pp, mp and the f of mf are read, and what the tests are there to
+// refuse still is: a p cut from the m before it, a chord on ledger lines.
+TEST(DynamicMarks, ItalicMarksAreReadAlongTheirSlantAndChordsRefused) {
   TMarkPage page;
   page.table.records[0].lineGap = 19;  // as where the marks were drawn
   page.DrawRows(100, 220, kItalicPP);
   page.DrawRows(300, 220, kItalicMP);
+  page.DrawRows(500, 220, kItalicMF);
+  page.DrawRows(650, 220, kWornLedgerChord);
   ASSERT_TRUE(page.Encode());
   struct Case {
     const char* what;
@@ -367,13 +347,16 @@ TEST(DynamicMarks, ItalicLettersAreReadAlongTheirSlant) {
       {"the second p of pp", M::kP, CRect(124, 220, 147, 251), true},
       {"mp", M::kMP, CRect(300, 220, 355, 251), true},
       // Cut at its middle column, mp leaves the m's last stem at the left
-      // edge, and below the baseline only the p's stem far right of it:
-      // no p.
+      // edge, and below the baseline only the p's stem far right of it.
       {"the right half of mp", M::kP, CRect(327, 220, 355, 251), false},
+      {"the f of mf", M::kF, CRect(534, 220, 553, 262), true},
+      {"the chord as f", M::kF, CRect(650, 220, 688, 281), false},
+      {"the chord as ff", M::kFF, CRect(650, 220, 688, 281), false},
   };
   for (const Case& c : cases) {
     const CSymbol& mark = page.Localizer().Symbol(c.mark);
-    EXPECT_EQ(mark.Match(c.box, 0, MeasureOf(mark.Prototype())) >= 0, c.found) << c.what;
+    const int black = (c.box.right - c.box.left) * (c.box.bottom - c.box.top) / 3;
+    EXPECT_EQ(mark.Match(c.box, 0, MeasureOf(mark.Prototype(), 0, black)) >= 0, c.found) << c.what;
   }
 }
 
