@@ -44,12 +44,12 @@ struct TMarkPage : test::TLocalizerTestPage {
     Fill(x, top, x + 28, top + 4);
     for (int stem : {0, 12, 24}) Fill(x + stem, top, x + stem + 4, top + h);
   }
-  // A shape given row by row, '#' for ink.
+  // A shape given row by row, '#' for ink, from its column `from` on.
   template <size_t N>
-  void DrawRows(int x, int top, const char* const (&rows)[N]) {
+  void DrawRows(int x, int top, const char* const (&rows)[N], int from = 0) {
     for (size_t y = 0; y < N; ++y)
       for (int i = 0; rows[y][i] != 0; ++i)
-        if (rows[y][i] == '#') Fill(x + i, top + int(y), x + i + 1, top + int(y) + 1);
+        if (i >= from && rows[y][i] == '#') Fill(x + i, top + int(y), x + i + 1, top + int(y) + 1);
   }
   // A Ped sign reduced to what its matcher reads: 60 x 40, a stem down the
   // left and a wide foot.
@@ -360,6 +360,45 @@ TEST(DynamicMarks, ItalicMarksAreReadAlongTheirSlantAndChordsRefused) {
   }
 }
 
+// The f stroke of our mf leans its top two thirds of a gap right of its
+// foot; measured along that slant it holds, and what the f test refuses
+// still fails it: an m, a p (its descender leaves the quarter column),
+// a note's head below its stem, a thin stroke, a chord on ledger lines.
+TEST(DynamicMarks, AnItalicFIsMeasuredAlongItsSlantAndItsLookAlikesRefused) {
+  TMarkPage page;
+  page.table.records[0].lineGap = 19;
+  page.DrawRows(100, 220, kItalicPP);
+  page.DrawRows(300, 220, kItalicMP);
+  page.DrawRows(500, 220, kItalicMF);
+  page.DrawRows(650, 220, kWornLedgerChord);
+  page.Fill(20, 262, 44, 280);  // a head with its stem up on its right
+  page.Fill(41, 220, 44, 262);
+  for (int y = 0; y < 42; ++y) {  // a thin stroke as steep as the f
+    const int x = 200 + (41 - y) * 12 / 41;
+    page.Fill(x, 220 + y, x + 3, 221 + y);
+  }
+  ASSERT_TRUE(page.Encode());
+  const auto& mf = static_cast<const CDynamicSymbol&>(page.Localizer().Symbol(M::kMF));
+  struct Case {
+    const char* what;
+    CRect box;
+    bool stroke;
+  };
+  const Case cases[] = {
+      {"the f of mf", CRect(534, 220, 553, 262), true},
+      {"the m of mf", CRect(500, 220, 533, 262), false},
+      {"the first p of pp", CRect(100, 220, 124, 251), false},
+      {"the p of mp", CRect(331, 220, 355, 251), false},
+      {"a note with its stem up", CRect(20, 220, 44, 280), false},
+      {"a thin slanted stroke", CRect(200, 220, 215, 262), false},
+      {"a chord on ledger lines", CRect(650, 220, 688, 281), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mf.HasFStroke(c.box, 19), c.stroke) << c.what;
+  const TSymbolMeasure atMf = MeasureOf(mf.Prototype(), 0, 600);
+  EXPECT_GE(mf.Match(CRect(500, 220, 553, 262), 0, atMf), 0);
+  EXPECT_EQ(mf.Match(CRect(300, 220, 355, 251), 0, atMf), -1) << "mp";
+}
+
 // The classifier with the measure of every box given by `measure`.
 struct TClassifierRun {
   TMarkPage page;
@@ -402,6 +441,22 @@ TEST(DynamicsClassifier, APReadIsTriedAgainWithItsLeftNeighbour) {
     EXPECT_TRUE(run.classifier->Classify(box, 0)) << c.what;
     for (M mark : {M::kP, M::kPP, M::kMP}) EXPECT_EQ(run.Items(mark), mark == c.found ? 1 : 0) << c.what;
     EXPECT_EQ(box.left, c.left == ELeft::kNothing ? 334 : 300) << c.what;
+  }
+}
+
+TEST(DynamicsClassifier, AnFReadIsTriedAgainWithAnMBesideIt) {
+  const CSymbol::TPrototype f = ProtoOf(M::kF), mf = ProtoOf(M::kMF);
+  for (bool withM : {false, true}) {
+    TClassifierRun run;
+    run.page.table.records[0].lineGap = 19;
+    run.page.DrawRows(500, 220, kItalicMF, withM ? 0 : 34);
+    run.Make(false,
+             [f, mf](const CRect& box) { return MeasureOf(box.right - box.left > 30 ? mf : f); });
+    CRect box(534, 220, 553, 262);
+    EXPECT_TRUE(run.classifier->Classify(box, 0)) << withM;
+    EXPECT_EQ(run.Items(M::kF), withM ? 0 : 1);
+    EXPECT_EQ(run.Items(M::kMF), withM ? 1 : 0);
+    EXPECT_EQ(box.left, withM ? 500 : 534);
   }
 }
 
