@@ -170,8 +170,14 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       return w >= 2.6 * g && w <= 3.8 * g && h >= 1.5 * g && HasThreeStems(box, gap) &&
              IsLetterP(CRect(LeftOfP(image, box), box.top, box.right, box.bottom), gap);
     case ESymbolMark::kFP: {
-      if (w < 2 * g || h < 2 * g) return false;
-      const int pLeft = LeftOfP(image, box);
+      // An italic f tucks its crossbar over the p: the two letters are
+      // less than two gaps wide, and still far wider than one.
+      if (w < 1.8 * g || h < 2 * g) return false;
+      // The p's foot may reach under the middle column; the p starts where
+      // its foot does.
+      int pLeft = LeftOfP(image, box);
+      if (int start = 0, end = 0; RowStretchAt(image, middle, box.bottom - 1, start, end))
+        pLeft = std::max(start, box.left);
       int pTop = box.top;
       const int near = box.right - static_cast<int>(0.1 * g);
       while (pTop < box.bottom && MarkFirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right) ++pTop;

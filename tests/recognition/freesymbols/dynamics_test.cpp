@@ -260,6 +260,54 @@ constexpr const char* kItalicMF[] = {
     "..................................######.............",
     "..................................######.............",
 };
+// fp as our drawing engraves it: the f's crossbar reaches over the p, and
+// the p's foot lies under the middle column.
+// clang-format off
+constexpr const char* kItalicFP[] = {
+    ".............####...................",
+    "..........#########.................",
+    ".........#########..................",
+    "........#####...##..................",
+    ".......######...##..................",
+    ".......#####.....#..................",
+    "......######........................",
+    "......######........................",
+    "......######........................",
+    "......######........................",
+    ".....######.........................",
+    "....###########..#######....#####...",
+    "..##############.########.########..",
+    "..#############....################.",
+    ".....######........########..#######",
+    ".....#####.........#######....######",
+    "....######........#######.....######",
+    "....######........######......######",
+    "....######........######......######",
+    "....######........######......######",
+    "....######........######......######",
+    "...######.........#####.......######",
+    "...######........######.......######",
+    "...######........######.......#####.",
+    "...######........######.......#####.",
+    "...######........######......######.",
+    "...######........######......#####..",
+    "..######.........#####......#####...",
+    "..######........######......#####...",
+    "..######........######.....#####....",
+    "..######........###############.....",
+    "..######........#############.......",
+    "..#####.........#####...............",
+    ".######........######...............",
+    ".######........######...............",
+    ".######........######...............",
+    ".######........######...............",
+    ".######........######...............",
+    ".#####.........#####................",
+    "######........#######...............",
+    "######......############............",
+    "######......###########.............",
+};
+// clang-format on
 // A chord of two heads on ledger lines from a worn page: one worn row
 // breaks its stem, and the stem steps a column aside further down.
 constexpr const char* kWornLedgerChord[] = {
@@ -326,8 +374,9 @@ constexpr const char* kWornLedgerChord[] = {
     "................##....................",
 };
 
-// Our pp, mp and the f of mf are read, and what the tests are there to
-// refuse still is: a p cut from the m before it, a chord on ledger lines.
+// Our pp, mp, fp and the f of mf are read, and what the tests are there to
+// refuse still is: a p cut from the m before it, one letter, a chord on
+// ledger lines.
 TEST(DynamicMarks, ItalicMarksAreReadAlongTheirSlantAndChordsRefused) {
   TMarkPage page;
   page.table.records[0].lineGap = 19;  // as where the marks were drawn
@@ -335,6 +384,7 @@ TEST(DynamicMarks, ItalicMarksAreReadAlongTheirSlantAndChordsRefused) {
   page.DrawRows(300, 220, kItalicMP);
   page.DrawRows(500, 220, kItalicMF);
   page.DrawRows(650, 220, kWornLedgerChord);
+  page.DrawRows(400, 220, kItalicFP);
   ASSERT_TRUE(page.Encode());
   struct Case {
     const char* what;
@@ -352,12 +402,20 @@ TEST(DynamicMarks, ItalicMarksAreReadAlongTheirSlantAndChordsRefused) {
       {"the f of mf", M::kF, CRect(534, 220, 553, 262), true},
       {"the chord as f", M::kF, CRect(650, 220, 688, 281), false},
       {"the chord as ff", M::kFF, CRect(650, 220, 688, 281), false},
+      {"fp", M::kFP, CRect(400, 220, 436, 262), true},
+      {"the p of fp alone", M::kFP, CRect(416, 231, 436, 262), false},
+      {"mf as fp", M::kFP, CRect(500, 220, 553, 262), false},
+      {"the chord as fp", M::kFP, CRect(650, 220, 688, 281), false},
   };
   for (const Case& c : cases) {
     const CSymbol& mark = page.Localizer().Symbol(c.mark);
     const int black = (c.box.right - c.box.left) * (c.box.bottom - c.box.top) / 3;
     EXPECT_EQ(mark.Match(c.box, 0, MeasureOf(mark.Prototype(), 0, black)) >= 0, c.found) << c.what;
   }
+  // Our fp lies 55 to 59 from its prototype.
+  const CSymbol& fp = page.Localizer().Symbol(M::kFP);
+  EXPECT_EQ(fp.Match(CRect(400, 220, 436, 262), 0, MeasureOf(fp.Prototype(), 59)), 59);
+  EXPECT_EQ(fp.Match(CRect(400, 220, 436, 262), 0, MeasureOf(fp.Prototype(), 61)), -1);
 }
 
 // The f stroke of our mf leans its top two thirds of a gap right of its
