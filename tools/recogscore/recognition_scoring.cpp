@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 
 #include "model/measure.h"
 #include "model/part.h"
@@ -453,15 +454,31 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
       staff.page = s.page;
       staff.left = s.box.left, staff.top = s.box.top, staff.right = s.box.right, staff.bottom = s.box.bottom;
     }
+  // How far each page was turned, in radians.
+  std::map<int, double> turns;
+  for (const TTruthSymbol& s : truth)
+    if (s.kind == kPageClass && s.Find("rotation"))
+      turns[s.page] = std::stod(Text(s, "rotation")) * std::numbers::pi / 180;
   // A mark between two staves belongs to the one it is nearer to, as
-  // recognition places it; the score may hold it in either.
+  // recognition places it; the score may hold it in either. On a turned
+  // page a staff's box holds the whole turned staff, far higher than its
+  // lines at any one column: the mark and the staff are measured with the
+  // page turned back, where the staff is as high as it was drawn.
   const auto nearest = [&](const TTruthSymbol& s) {
     std::pair<int, int> best{s.page, s.staff};
-    int32_t bestDistance = INT32_MAX;
+    double bestDistance = INFINITY;
+    const auto turn = turns.find(s.page);
+    const double a = turn != turns.end() ? turn->second : 0;
+    const double c = std::cos(a), sine = std::sin(a);
+    const auto back = [c, sine](double x, double y) { return c * y - sine * x; };
+    const double y = back(s.box.CentreX(), s.box.CentreY());
     for (const auto& [key, staff] : staves) {
       if (key.first != s.page) continue;
-      const int32_t y = s.box.CentreY();
-      const int32_t distance = y < staff.top ? staff.top - y : y > staff.bottom ? y - staff.bottom : 0;
+      const double width = staff.right - staff.left, height = staff.bottom - staff.top;
+      const double drawn = (height * c - width * std::abs(sine)) / (c * c - sine * sine);
+      const double middle =
+          back((staff.left + staff.right) / 2.0, (staff.top + staff.bottom) / 2.0);
+      const double distance = std::max(std::abs(y - middle) - drawn / 2, 0.0);
       if (distance < bestDistance) bestDistance = distance, best = key;
     }
     return best;

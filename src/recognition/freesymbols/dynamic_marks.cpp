@@ -41,6 +41,60 @@ int MarkFirstInkInColumn(const CRunImage& image, int x, int top, int bottom) {
   return bottom;
 }
 
+// Where the foot of the letter that ends a box of two letters starts, when
+// the bottom row is white at the middle column and ink follows inside the
+// box; otherwise -1.
+int FootOfLastLetter(const CRunImage& image, const CRect& box) {
+  const int middle = (box.left + box.right) / 2;
+  int start = 0, end = 0;
+  if (!RowStretchAt(image, middle, box.bottom - 1, start, end) && end < box.right) return end;
+  return -1;
+}
+
+// The left edge of the p that ends a box of two letters: its foot, else
+// the middle column.
+int LeftOfP(const CRunImage& image, const CRect& box) {
+  const int foot = FootOfLastLetter(image, box);
+  return foot >= 0 ? foot : (box.left + box.right) / 2;
+}
+
+// The columns an italic stem leans right per row upwards: from the box's
+// left edge on the bottom row to the first ink on the middle row.
+double StemSlant(const CRunImage& image, const CRect& box) {
+  const int midRow = (box.top + box.bottom) / 2;
+  const int midInk = MarkFirstInkInRow(image, midRow, box.left, box.right);
+  return static_cast<double>(midInk - box.left) / std::max(box.bottom - 1 - midRow, 1);
+}
+
+// Whether the rows from the middle down keep their first ink on the line
+// the slant gives, all but `allowed` of them: a slanted stem does, a head
+// below a stem beside it does not.
+bool FollowsSlant(const CRunImage& image, const CRect& box, double slant, double near,
+                  double allowed) {
+  int off = 0;
+  for (int y = (box.top + box.bottom) / 2; y < box.bottom; ++y) {
+    const double edge = box.left + slant * (box.bottom - 1 - y);
+    if (std::abs(MarkFirstInkInRow(image, y, box.left, box.right) - edge) > near) ++off;
+  }
+  return off <= allowed;
+}
+
+// Whether one black run crosses a row of the box over nine tenths of its
+// width or more: a ledger line through a chord, which no letter of a mark
+// spans.
+bool HasLineAcross(const CRunImage& image, const CRect& box) {
+  const int w = box.right - box.left;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right;) {
+      int start = 0, end = 0;
+      const bool black = RowStretchAt(image, x, y, start, end);
+      if (black && std::min(end, box.right) - std::max(start, box.left) >= 0.9 * w) return true;
+      if (end <= x) break;
+      x = end;
+    }
+  return false;
+}
+
 }  // namespace
 
 CDynamicSymbol::CDynamicSymbol(CLocPageLocalizer* localizer, ESymbolMark mark) : CSymbol(localizer, mark) {}
@@ -77,17 +131,25 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       if (columns.values.empty() || rows.values.empty()) return false;
       if (columns.max >= h || rows.min == 0 || rows.max < 0.5 * g) return false;
       const auto thin = std::count_if(rows.values.begin(), rows.values.end(), [g](int v) { return v < 0.2 * g; });
-      return thin <= g;
+      // A chord whose stem wear has broken passes the column test; its
+      // ledger lines still tell it.
+      return thin <= g && !HasLineAcross(image, box);
     }
     case ESymbolMark::kFF: {
       if (w < 2 * g || h < 2.1 * g || w > 1.5 * h) return false;
       const TRunProfile columns = ColumnProfileOf(image, box.left, box.top, box.right, box.bottom);
       const TRunProfile rows = RowProfileOf(image, box.left, box.top, box.right, box.bottom);
       if (columns.values.empty() || rows.values.empty()) return false;
-      return rows.min > 0 && columns.min > 0 && columns.max < h - 2 && measure.blackCount >= 0.2 * w * h;
+      return rows.min > 0 && columns.min > 0 && columns.max < h - 2 &&
+             measure.blackCount >= 0.2 * w * h && !HasLineAcross(image, box);
     }
-    case ESymbolMark::kMF:
-      return w >= 2 * g && h >= 2 * g && HasThreeStems(box, gap) && HasFStroke(box, gap);
+    case ESymbolMark::kMF: {
+      // When the f stands apart from the m, its stroke is measured on its
+      // own, from its foot on.
+      const int foot = FootOfLastLetter(image, box);
+      const CRect f(foot >= 0 ? foot : box.left, box.top, box.right, box.bottom);
+      return w >= 2 * g && h >= 2 * g && HasThreeStems(box, gap) && HasFStroke(f, gap);
+    }
     case ESymbolMark::kP:
       return w >= g && w < 2.8 * g && h >= 1.4 * g && measure.invariants[5] != 0 && IsLetterP(box, gap);
     case ESymbolMark::kPP: {
@@ -103,13 +165,19 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       return IsLetterP(CRect(box.left, box.top, std::max(end, box.left + 1), box.bottom), gap);
     }
     case ESymbolMark::kMP:
+      // The p starts where the fp test finds its p: an m as wide as ours
+      // reaches past the middle, and its last stem is no part of the p.
       return w >= 2.6 * g && w <= 3.8 * g && h >= 1.5 * g && HasThreeStems(box, gap) &&
-             IsLetterP(CRect(middle, box.top, box.right, box.bottom), gap);
+             IsLetterP(CRect(LeftOfP(image, box), box.top, box.right, box.bottom), gap);
     case ESymbolMark::kFP: {
-      if (w < 2 * g || h < 2 * g) return false;
-      int pLeft = middle;
-      int start = 0, end = 0;
-      if (!RowStretchAt(image, middle, box.bottom - 1, start, end) && end < box.right) pLeft = end;
+      // An italic f tucks its crossbar over the p: the two letters are
+      // less than two gaps wide, and still far wider than one.
+      if (w < 1.8 * g || h < 2 * g) return false;
+      // The p's foot may reach under the middle column; the p starts where
+      // its foot does.
+      int pLeft = LeftOfP(image, box);
+      if (int start = 0, end = 0; RowStretchAt(image, middle, box.bottom - 1, start, end))
+        pLeft = std::max(start, box.left);
       int pTop = box.top;
       const int near = box.right - static_cast<int>(0.1 * g);
       while (pTop < box.bottom && MarkFirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right) ++pTop;
@@ -165,15 +233,32 @@ bool CDynamicSymbol::HasFStroke(const CRect& box, int gap) const {
   const double g = gap;
   const int w = box.right - box.left;
   const int quarter = box.left + w / 4, middle = (box.left + box.right) / 2;
-  const TRunProfile rows = RowProfileOf(image, quarter, box.top, box.right, box.bottom);
-  if (rows.values.empty() || rows.min == 0) return false;
+  // An italic f leans its top to the right of its foot. Its rows are
+  // measured from an edge along that slant when its stem follows it down
+  // from the middle; a head beside a stem or two strokes apart do not, and
+  // are measured from the box's left edge.
+  double slant = StemSlant(image, box);
+  if (!FollowsSlant(image, box, slant, 0.2 * g, 0.2 * g)) slant = 0;
+  const auto edgeAt = [&box, slant](int y) {
+    return box.left + static_cast<int>(slant * (box.bottom - 1 - y));
+  };
+  // Every row holds ink from the quarter column on; a p's descender, left
+  // of it, does not.
+  int thinnest = w;
+  for (int y = box.top; y < box.bottom; ++y) {
+    const int from = quarter + edgeAt(y) - box.left;
+    if (from >= box.right) return false;
+    const TRunProfile row = RowProfileOf(image, from, y, box.right, y + 1);
+    if (row.values.empty() || row.min == 0) return false;
+    thinnest = std::min(thinnest, row.min);
+  }
   // The crossbar and the hook: the top half gap's rows reach past the middle.
   int failing = 0;
   for (int y = box.top; y < box.top + g / 2 && y < box.bottom; ++y) {
     int start = 0, end = 0;
     bool pass = false;
     if (!RowStretchAt(image, box.left, y, start, end)) {
-      const int white = end - box.left;
+      const int white = end - std::min(edgeAt(y), end);
       int s2 = 0, e2 = 0;
       pass = end < box.right && RowStretchAt(image, end, y, s2, e2) && e2 > middle && white < 0.3 * g;
     } else if (end > middle) {
@@ -187,9 +272,13 @@ bool CDynamicSymbol::HasFStroke(const CRect& box, int gap) const {
     if (!pass) ++failing;
   }
   if (failing > 0.3 * g) return false;
-  if (rows.min >= 0.3 * g) return true;
-  // A thin stem: follow it down from the top row at the quarter column.
-  int x = quarter, widest = 0, total = 0, count = 0;
+  if (thinnest >= 0.3 * g) return true;
+  // A thin stem: follow it down from the top row at the quarter column; a
+  // slanted one from its first ink right of that column moved along the
+  // slant, where the hook curls off the stem's top.
+  const int shift = edgeAt(box.top) - box.left;
+  int x = shift > 0 ? MarkFirstInkInRow(image, box.top, quarter + shift, box.right) : quarter;
+  int widest = 0, total = 0, count = 0;
   for (int y = box.top; y < box.bottom; ++y) {
     int start = 0, end = 0;
     if (!RowStretchAt(image, x, y, start, end)) break;
@@ -270,9 +359,16 @@ bool CDynamicSymbol::IsLetterP(const CRect& box, int gap) const {
     ++rows;
   }
   if (mean == 0 || rows < 4) return false;
-  // The descender: the stem keeps to the left edge below the middle.
+  // The descender: below the middle the stem keeps to the box's left edge.
+  // An italic p's stem slants down to a foot that alone reaches that edge,
+  // so the edge is taken along the slant: from the stem's first ink on the
+  // middle row to the box's left edge on the bottom row. An upright stem
+  // and a rounded side start on the edge and are measured against it.
+  const double slant = StemSlant(image, box);
   int offEdge = 0;
-  for (int y = midRow; y < box.bottom; ++y)
-    if (MarkFirstInkInRow(image, y, box.left, box.right) > box.left + 0.2 * g) ++offEdge;
+  for (int y = midRow; y < box.bottom; ++y) {
+    const double edge = box.left + slant * (box.bottom - 1 - y);
+    if (MarkFirstInkInRow(image, y, box.left, box.right) > edge + 0.2 * g) ++offEdge;
+  }
   return offEdge <= 0.2 * g;
 }

@@ -106,26 +106,36 @@ bool CDynamicsRegionClassifier::Classify(CRect& box, int stave) {
   int best = m_acceptanceLimit;
   using M = ESymbolMark;
   CSymbol* winner = Nearest({M::kPPPP, M::kPPP, M::kPP, M::kP}, fitted, stave, measure, best, nullptr);
-  if (winner && winner->Mark() == M::kP) {
-    // A p whose neighbour letter was cut off into a box of its own: the
-    // box doubled to the left may be pp, mp or fp.
-    const int w = fitted.right - fitted.left;
-    CRect doubled(fitted.left - w, fitted.top, fitted.right, fitted.bottom);
-    FitToInk(doubled, stave);
-    const TSymbolMeasure wider = MeasureMoments(doubled);
-    int widerBest = kDynamicsAcceptance;
-    if (CSymbol* other = Nearest({M::kPP, M::kMP, M::kFP}, doubled, stave, wider, widerBest, nullptr)) {
-      other->AddRect(stave, doubled);
-      box = doubled;
-      return true;
-    }
+  // A p whose neighbour letter was cut off into a box of its own: the box
+  // doubled to the left may be pp, mp or fp.
+  if (winner && winner->Mark() == M::kP && GiveDoubled({M::kPP, M::kMP, M::kFP}, fitted, stave)) {
+    box = fitted;
+    return true;
   }
   winner = Nearest({M::kMP, M::kFP, M::kMF, M::kF, M::kFF, M::kFFF, M::kFFFF, M::kSF, M::kSFZ}, fitted, stave,
                    measure, best, winner);
   if (m_pedals) winner = Nearest({M::kPed, M::kStar}, fitted, stave, measure, best, winner);
   if (!winner || best >= kDynamicsAcceptance) return false;
+  // Likewise an f whose m stands apart.
+  if (winner->Mark() == M::kF && GiveDoubled({M::kMF}, fitted, stave)) {
+    box = fitted;
+    return true;
+  }
   winner->AddRect(stave, fitted);
   box = fitted;
+  return true;
+}
+
+bool CDynamicsRegionClassifier::GiveDoubled(std::initializer_list<ESymbolMark> marks, CRect& box,
+                                            int stave) {
+  const int w = box.right - box.left;
+  CRect doubled(box.left - w, box.top, box.right, box.bottom);
+  FitToInk(doubled, stave);
+  int best = kDynamicsAcceptance;
+  CSymbol* nearest = Nearest(marks, doubled, stave, MeasureMoments(doubled), best, nullptr);
+  if (!nearest) return false;
+  nearest->AddRect(stave, doubled);
+  box = doubled;
   return true;
 }
 

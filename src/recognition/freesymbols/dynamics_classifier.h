@@ -47,6 +47,11 @@ class CDynamicsRegionClassifier {
   // null when none is below it.
   CSymbol* Nearest(std::initializer_list<nv::recognition::ESymbolMark> marks, const CRect& box, int stave,
                    const nv::recognition::TSymbolMeasure& measure, int& best, CSymbol* winner) const;
+  // Asks `marks` about the box doubled to the left and fitted to its ink;
+  // the nearest below the acceptance limit receives it, and `box` becomes
+  // it. False when none is near enough.
+  bool GiveDoubled(std::initializer_list<nv::recognition::ESymbolMark> marks, CRect& box,
+                   int stave);
   int GapOf(int stave) const;
 
   const CRunImage& m_image;

@@ -193,6 +193,12 @@ const TPageFloors kPageFloors[] = {
      1.0, 1.0, 0.94, 1.0, 0.92, 1.0, 1.0, 1.0},
     {"grand-staff-arpeggios", "--degrade 3 --seed 3 --rotate 2", 12, 205, 1.0, 1.0, 1.0, 0.99, 1.0,
      1.0, 0.99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
+    // Turned by 2 degrees and worn. The mf is read as an f: worn, the foot
+    // of its f ends left of the f's quarter column. The fp is not read, and
+    // two Ped signs have their tallest column one column past the left
+    // third.
+    {"grand-staff-free-symbols", "--degrade 3 --seed 3 --rotate 2", 12, 108, 1.0, 1.0, 1.0, 1.0,
+     1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0.28, 0.6, 0.8, 0, 1.0, 1.0, 1.0},
 };
 
 // One test per row, so that the shards share the pages.

@@ -2,7 +2,11 @@
 // goes wrong costs only the symbols concerned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -209,6 +213,45 @@ TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {
     EXPECT_EQ(report[e.kind].truth, e.truth);
     EXPECT_EQ(report[e.kind].found, e.found);
     EXPECT_EQ(report[e.kind].right, e.right);
+  }
+}
+
+// On a page turned by 2 degrees a staff's box holds the whole slanted
+// staff, 60 pixels higher than its lines at any column. A mark between two
+// staves still counts on the staff nearer it at its own column: at the left
+// end the upper staff's box reaches far below its lines there.
+TEST(RecognitionScoring, MarksBetweenTurnedStavesCountOnTheStaffNearerAtTheirColumn) {
+  for (const double degrees : {0.0, 2.0}) {
+    SCOPED_TRACE(degrees);
+    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+    // The box of a rectangle of the page turned about (1000, 1500), as the
+    // page drawer turns the truth.
+    const auto turned = [c, s](TBox r) {
+      TBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+      for (const int32_t x : {r.left, r.right})
+        for (const int32_t y : {r.top, r.bottom}) {
+          const double u = x - 1000, v = y - 1500;
+          const auto col = static_cast<int32_t>(std::lround(1000 + c * u - s * v));
+          const auto row = static_cast<int32_t>(std::lround(1500 + s * u + c * v));
+          box = {std::min(box.left, col), std::min(box.top, row), std::max(box.right, col),
+                 std::max(box.bottom, row)};
+        }
+      return box;
+    };
+    const std::vector<TTruthSymbol> truth{
+        {kPageClass, 1, 0, {0, 0, 2000, 3000}, {{"rotation", std::to_string(degrees)}}},
+        {kStaffClass, 1, 1, turned({100, 300, 1900, 380}), {}},
+        {kStaffClass, 1, 2, turned({100, 600, 1900, 680}), {}},
+        // 90 pixels over the lower staff and 130 under the upper one.
+        {kDynamicClass, 1, 1, turned({150, 500, 180, 520}), {{"kind", "8"}}},
+        // The other way round at the right end.
+        {kPedalClass, 1, 2, turned({1800, 460, 1840, 480}), {{"kind", "1"}}}};
+    const std::vector<TScoreStaff> staves = TruthStaves(truth);
+    ASSERT_EQ(staves.size(), 2u);
+    ASSERT_EQ(staves[0].symbols.size(), 1u);
+    EXPECT_EQ(staves[0].symbols[0].kind, TScoreClass::kPedal);
+    ASSERT_EQ(staves[1].symbols.size(), 1u);
+    EXPECT_EQ(staves[1].symbols[0].kind, TScoreClass::kDynamic);
   }
 }
 
