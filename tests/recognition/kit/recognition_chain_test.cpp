@@ -126,10 +126,8 @@ const TPageFloors kPageFloors[] = {
     {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
      1.0},
     // Of the marks between the staves, the matchers find every pedal sign
-    // but few of our dynamics; most grace notes fail the area test before
-    // the classifier sees them, and the jump-sign search cuts no crop of
-    // our segno and coda signs.
-    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.57, 1.0, 0.1, 0, 0,
+    // and grace note and most of our dynamics.
+    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0, 1.0, 0, 0,
      0.66, 1.0, 1.0},
     // The key changes a third of the way in, at a line start; the line
     // before ends with the new key and time, and the courtesy key found
@@ -157,13 +155,13 @@ const TPageFloors kPageFloors[] = {
     // Grace notes without ledger lines: beside the thin staff lines their
     // own ink fills a grace head's square, and the classifier sees them.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
-     0, 0, 0, 0, 0, 0.57, 1.0, 0.8, 0, 1.0, 0.66, 1.0, 1.0},
+     0, 0, 0, 0, 0, 0.85, 1.0, 0.8, 0, 1.0, 0.66, 1.0, 1.0},
     // Turned the other way: every segno, coda and pedal sign is found, and
     // so are the grace notes whose ink fills the searched area. The
     // multi-measure rests' end strokes stop above the fourth line as read
     // at the bar's left edge; read at the strokes, both rests are found.
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
-     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.71, 1.0, 0.4, 0, 1.0, 1.0, 1.0, 1.0},
+     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0, 0.4, 0, 1.0, 1.0, 1.0, 1.0},
     // Dotted seconds have one dot in the space between their heads, which
     // both heads take.
     {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.98},
@@ -198,7 +196,7 @@ const TPageFloors kPageFloors[] = {
     // two Ped signs have their tallest column one column past the left
     // third.
     {"grand-staff-free-symbols", "--degrade 3 --seed 3 --rotate 2", 12, 108, 1.0, 1.0, 1.0, 1.0,
-     1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0.28, 0.6, 0.8, 0, 1.0, 1.0, 1.0},
+     1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.8, 0, 1.0, 1.0, 1.0},
 };
 
 // One test per row, so that the shards share the pages.
