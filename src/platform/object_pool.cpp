@@ -77,8 +77,13 @@ void* MapBlock(bool first) {
       const bool lazilyFreed = cache.size() > kHotCachedBlocks;
       cache.pop_back();
       lock.unlock();
-      // Pages the kernel took back come again at once.
-      if (lazilyFreed) PopulateForWriting(block);
+      // A block cached by another pool may have been its first; a further
+      // block is advised as a fresh one is, and pages the kernel took back
+      // come again at once (a first block takes them as objects reach them).
+      if (!first) {
+        AdviseHugePages(block, CObjectPool::kBlockBytes);
+        if (lazilyFreed) PopulateForWriting(block);
+      }
       return block;
     }
   }

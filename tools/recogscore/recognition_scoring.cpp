@@ -457,8 +457,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
   // How far each page was turned, in radians.
   std::map<int, double> turns;
   for (const TTruthSymbol& s : truth)
-    if (s.kind == kPageClass && s.Find("rotation"))
-      turns[s.page] = std::stod(Text(s, "rotation")) * std::numbers::pi / 180;
+    if (const std::string* degrees = s.kind == kPageClass ? s.Find("rotation") : nullptr)
+      turns[s.page] = std::stod(*degrees) * std::numbers::pi / 180;
   // A mark between two staves belongs to the one it is nearer to, as
   // recognition places it; the score may hold it in either. On a turned
   // page a staff's box holds the whole turned staff, far higher than its

@@ -99,14 +99,20 @@ CMidiControlEvent::~CMidiControlEvent() {
   SetControlChangeSource(nullptr, -1);
 }
 
-int32_t CMidiControlEvent::GetSourceIndex() const {
+std::pair<IControlChange*, int32_t> CMidiControlEvent::SourceAndIndex() const {
   const TMidiEventLinks* links = FindLinks(nv::midi_links::kControlSource);
-  return links && links->controlSource ? links->controlSourceIndex : -1;
+  if (!links || !links->controlSource) return {nullptr, -1};
+  return {links->controlSource, links->controlSourceIndex};
 }
 
 void CMidiControlEvent::StoreSource(IControlChange* source, int32_t index) {
-  StoreLink(nv::midi_links::kControlSource, &TMidiEventLinks::controlSource, source);
-  if (source) FindLinks(nv::midi_links::kControlSource)->controlSourceIndex = index;
+  if (!source) {
+    StoreLink(nv::midi_links::kControlSource, &TMidiEventLinks::controlSource, source);
+    return;
+  }
+  TMidiEventLinks& links = ObtainLinks(nv::midi_links::kControlSource);
+  links.controlSource = source;
+  links.controlSourceIndex = index;
 }
 
 void CMidiControlEvent::SetControlChangeSource(IControlChange* source, int32_t index) {
@@ -124,21 +130,19 @@ void CMidiControlEvent::SetControlChangeSource(IControlChange* source, int32_t i
 }
 
 void CMidiControlEvent::RefreshFromSource() {
-  if (IControlChange* source = GetControlChangeSource())
-    SetValue(source->GetValue(GetSourceIndex()));
+  if (auto [source, index] = SourceAndIndex(); source) SetValue(source->GetValue(index));
 }
 
 int32_t CMidiControlEvent::GetChannel() const {
-  if (IControlChange* source = GetControlChangeSource())
-    return source->GetEventVoice(GetSourceIndex());
+  if (auto [source, index] = SourceAndIndex(); source) return source->GetEventVoice(index);
   return CMidiEvent::GetChannel();
 }
 
 bool CMidiControlEvent::ChangeValue(COperationManager& manager, int32_t controller,
                                     int32_t value) {
   if (controller == GetController() && value == m_value) return false;
-  if (IControlChange* source = GetControlChangeSource()) {
-    source->SetValueWithUndo(manager, GetSourceIndex(), value);
+  if (auto [source, index] = SourceAndIndex(); source) {
+    source->SetValueWithUndo(manager, index, value);
     return true;
   }
   return manager.Add(new COpMidiControlChg(this, controller, value));
@@ -149,13 +153,13 @@ bool CMidiControlEvent::SetScoreChannel(COperationManager& manager, int32_t voic
 }
 
 bool CMidiControlEvent::ChangeTime(COperationManager& manager, int32_t tick) {
-  IControlChange* source = GetControlChangeSource();
+  auto [source, index] = SourceAndIndex();
   if (!source || !GetMeasure()) return CMidiEvent::ChangeTime(manager, tick);
   if (tick == GetAbsoluteTime()) return false;
   CMidiPart* part = GetTrack() ? GetTrack()->GetPart() : nullptr;
   CMidiSystem* bar = part ? part->FindSystemAt(tick, false) : nullptr;
   if (!bar) return false;
-  source->ApplyMidiTime(manager, bar, GetSourceIndex(),
+  source->ApplyMidiTime(manager, bar, index,
                         bar->TicksToScoreTime(tick - bar->GetStart()));
   return true;
 }

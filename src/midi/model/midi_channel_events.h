@@ -5,6 +5,7 @@
 // pressure, with their undoable changes and insertions.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_track_event.h"
@@ -43,7 +44,7 @@ class CMidiControlEvent : public CMidiEvent, public IControlChangeEvent {
   IControlChange* GetControlChangeSource() const {
     return GetLink(nv::midi_links::kControlSource, &TMidiEventLinks::controlSource);
   }
-  int32_t GetSourceIndex() const;
+  int32_t GetSourceIndex() const { return SourceAndIndex().second; }
   // Links both sides: a former source forgets the event, a new one takes it.
   void SetControlChangeSource(IControlChange* source, int32_t index) override;
   void RefreshFromSource() override;
@@ -71,6 +72,9 @@ class CMidiControlEvent : public CMidiEvent, public IControlChangeEvent {
  private:
   // The source is a rare link: no control change of a file read has one.
   void StoreSource(IControlChange* source, int32_t index);
+  // The source and its index, from one look into the rare links; null and
+  // -1 without a source.
+  std::pair<IControlChange*, int32_t> SourceAndIndex() const;
 
   int32_t m_value = 0;
 };

@@ -218,16 +218,13 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
   int result = MeasureCandidateBand(boxRect, threshold, box.max, box.mean, &start, &band, lone);
   // No column as dark as a barline: nothing to keep.
   if (result < 0) return 0;
-  record.left = static_cast<int16_t>(start);
-  record.right = static_cast<int16_t>(start + band);
   record.top = static_cast<int16_t>(top);
   record.bottom = static_cast<int16_t>(top + box.max);
-  int bandRight = start + band;
   if (lone) {
     int16_t ends[2][2] = {};
     TShortRect around;
-    around.Set(std::max(0, start - unit), std::max(0, y1 - unit), std::min(width, bandRight + unit),
-               std::min(height, y5 + unit));
+    around.Set(std::max(0, start - unit), std::max(0, y1 - unit),
+               std::min(width, start + band + unit), std::min(height, y5 + unit));
     // Only a run too short for a barline is followed on across steps.
     const int spans = 4 * gap - gap / 2;
     int spanned = 0;
@@ -244,11 +241,11 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
       // the band measure takes for a blob: measured by the stroke it
       // follows, it is a stroke again.
       result = MeasureCandidateBand(boxRect, threshold, spanned, box.mean, &start, &band, lone);
-      bandRight = start + band;
-      record.left = static_cast<int16_t>(start);
-      record.right = static_cast<int16_t>(bandRight);
     }
   }
+  const int bandRight = start + band;
+  record.left = static_cast<int16_t>(start);
+  record.right = static_cast<int16_t>(bandRight);
   const bool atStart = lone ? start < stave.left + 2 * unit && band >= 4 * unit : start < stave.left + 4 * unit;
   if (atStart) result = lone || band >= std::max(ink / 2, 2 * unit) ? kBarlineThick : kBarlineThin;
   else if (result == 0) return 0;

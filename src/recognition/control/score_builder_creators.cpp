@@ -102,8 +102,7 @@ CNoteChunk* HeadOfPitch(const CNoteChunk& note, uint32_t pitch) {
   const CVerticalEventChunk* ve = EventOf(note);
   for (int slot = 0; ve && slot < CVerticalEventChunk::kVoiceCount; ++slot)
     if (const auto* stem = dynamic_cast<const CStemChunk*>(ve->GetVoiceChunk(slot)))
-      for (CNoteChunk* head : stem->GetNotes())
-        if (head->GetPitch() == pitch) return head;
+      if (CNoteChunk* head = stem->FindNoteByPitch(pitch)) return head;
   return nullptr;
 }
 
@@ -675,7 +674,6 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   if (!slur) return false;
   // A slur joins chords: an arc whose ends enclose one chord only (a piece
   // of a curve worn apart, a stroke beside a head) slurs nothing.
-  slur->CollectCovered();
   if (!before && slur->GetCoveredStems().size() == 1) {
     // Without a history the delete answers false but has deleted.
     slur->DeleteWithUndo(*m_pManager);

@@ -87,8 +87,8 @@ double CArcheInfo::ArmFill() const {
 
 bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
   const int nw = noteheadWidth;
-  const int armL = HasLeftArm() ? middle.left - leftEnd.x : 0;
-  const int armR = HasRightArm() ? rightEnd.x - (middle.right - 1) : 0;
+  const int armL = LeftArmWidth();
+  const int armR = RightArmWidth();
   if ((armL > 0) == (armR > 0)) return false;
   // A slur across a line break is drawn in two halves, the first running
   // out flat at the end of its line: there the curve is cut, not turned,
@@ -108,8 +108,8 @@ bool CArcheInfo::IsNoOuterArc(int noteheadWidth, int cutSize, int lineRight) con
   const int nw = noteheadWidth;
   if (bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
   if (IsShallowHalf(nw, lineRight)) return true;
-  const int armL = HasLeftArm() ? middle.left - leftEnd.x : 0;
-  const int armR = HasRightArm() ? rightEnd.x - (middle.right - 1) : 0;
+  const int armL = LeftArmWidth();
+  const int armR = RightArmWidth();
   // A flat arm: a line running on at the middle's height.
   const auto flat = [&](int arm, CPoint end) {
     return arm > 2 * nw && std::abs(end.y - middle.top) < cutSize && std::abs(end.y - middle.bottom) < cutSize;

@@ -53,6 +53,9 @@ class CArcheInfo {
   // An end within a pixel of the middle's edge: no arm on that side.
   bool HasLeftArm() const;
   bool HasRightArm() const;
+  // How far each arm reaches out from the middle; 0 without the arm.
+  int LeftArmWidth() const { return HasLeftArm() ? middle.left - leftEnd.x : 0; }
+  int RightArmWidth() const { return HasRightArm() ? rightEnd.x - (middle.right - 1) : 0; }
   // Whether this new arc is absorbed by `found` (a repeat, a half that
   // extends it, or the smaller of two crossing traces); `found` may be
   // widened or replaced on the way.

@@ -174,10 +174,11 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       // less than two gaps wide, and still far wider than one.
       if (w < 1.8 * g || h < 2 * g) return false;
       // The p's foot may reach under the middle column; the p starts where
-      // its foot does.
-      int pLeft = LeftOfP(image, box);
-      if (int start = 0, end = 0; RowStretchAt(image, middle, box.bottom - 1, start, end))
-        pLeft = std::max(start, box.left);
+      // its foot does, black there or after the white.
+      int start = 0, end = 0;
+      const bool footUnderMiddle = RowStretchAt(image, middle, box.bottom - 1, start, end);
+      const int pLeft =
+          footUnderMiddle ? std::max(start, box.left) : (end < box.right ? end : middle);
       int pTop = box.top;
       const int near = box.right - static_cast<int>(0.1 * g);
       while (pTop < box.bottom && MarkFirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right) ++pTop;

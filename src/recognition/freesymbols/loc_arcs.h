@@ -33,13 +33,11 @@ struct TArcSegment {
   int32_t MiddleX() const { return (left + right) / 2; }
 };
 
-// Where a followed line ended up: the rows of its two ends and the highest
-// row of those and of its own starting row. On a turned page the ends lie
-// on other rows than the run the line was followed from.
+// Where a followed line ended up: the rows of its two ends. On a turned
+// page the ends lie on other rows than the run the line was followed from.
 struct TLineEnds {
   int32_t leftRow = 0;
   int32_t rightRow = 0;
-  int32_t highest = 0;
 };
 
 class CLocArcs {
@@ -96,6 +94,8 @@ class CLocArcs {
   bool HasThickMiddle(const CArcheInfo& arc) const;
   bool MergesWithFoundArc(const CArcheInfo& arc);
   bool JoinFoundArc(const CArcheInfo& arc);
+  // Two arc ends close enough for the pieces of one curve to join.
+  bool EndsMeet(CPoint a, CPoint b) const;
   // A found arc of the same stave and side whose end meets the new arc's
   // other end takes the new far end; true when one did.
   bool JoinAtMeetingEnds(const CArcheInfo& arc);

@@ -50,7 +50,7 @@ TLineEnds CLocArcs::ExtendSegment(TArcSegment& segment, bool bridgeGaps) const {
   int leftRow = segment.row, rightRow = segment.row;
   segment.left = extend(segment.left, segment.row, -1, kGapCrossedLeftwards, &leftRow);
   segment.right = extend(segment.right - 1, segment.row, 1, kGapCrossedRightwards, &rightRow) + 1;
-  return {leftRow, rightRow, std::min({static_cast<int>(segment.row), leftRow, rightRow})};
+  return {leftRow, rightRow};
 }
 
 double CLocArcs::MeanLineThickness(const TArcSegment& segment) const {
@@ -132,8 +132,9 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
   const TLineEnds ends = ExtendSegment(segment, true);
   // A slanted line: from its lowest to its highest row, the row it was
   // found on and those of its ends, it rises more than a cut size.
-  if (std::max({y, ends.leftRow, ends.rightRow}) - ends.highest > m_cut) return false;
-  if (m_stave > 0 && ends.highest < BottomLineOf(m_stave - 1, segment.left)) return false;
+  const int highest = std::min({y, ends.leftRow, ends.rightRow});
+  if (std::max({y, ends.leftRow, ends.rightRow}) - highest > m_cut) return false;
+  if (m_stave > 0 && highest < BottomLineOf(m_stave - 1, segment.left)) return false;
   const CRect line(segment.left, y, segment.right, y + 1);
   const bool shortLine = segment.right - segment.left < 5 * m_noteheadWidth;
   if (IsOnEnding(line)) return false;

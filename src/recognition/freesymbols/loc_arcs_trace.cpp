@@ -291,6 +291,12 @@ bool CLocArcs::MergesWithFoundArc(const CArcheInfo& arc) {
   return false;
 }
 
+// Two arc ends meet within a cut size up or down and a notehead and a half
+// across: the reach of a half cut by an obstacle.
+bool CLocArcs::EndsMeet(CPoint a, CPoint b) const {
+  return std::abs(a.y - b.y) <= m_cut && std::abs(a.x - b.x) <= m_noteheadWidth * 3 / 2;
+}
+
 bool CLocArcs::JoinFoundArc(const CArcheInfo& arc) {
   if (MergesWithFoundArc(arc)) return true;
   const bool hasLeft = arc.HasLeftArm(), hasRight = arc.HasRightArm();
@@ -307,14 +313,12 @@ bool CLocArcs::JoinFoundArc(const CArcheInfo& arc) {
     RowRun(arc.middle.right, cy, &s, &e);
     probe = CPoint(e, cy);
   }
-  const int dx = m_noteheadWidth * 3 / 2;
-  const auto close = [&](CPoint a, CPoint b) { return std::abs(a.y - b.y) <= m_cut && std::abs(a.x - b.x) <= dx; };
   for (const auto& found : m_arcs) {
     if (!found->IsTieOrSlur()) continue;
     CArcheInfo& f = *found;
-    if (close(f.leftEnd, arc.rightEnd)) {
+    if (EndsMeet(f.leftEnd, arc.rightEnd)) {
       f.leftEnd = arc.leftEnd;
-    } else if (close(f.rightEnd, arc.leftEnd)) {
+    } else if (EndsMeet(f.rightEnd, arc.leftEnd)) {
       f.rightEnd = arc.rightEnd;
     } else if (f.middle.PtInRect(probe)) {
       f.middle.UnionRect(f.middle, arc.middle);
@@ -338,17 +342,13 @@ bool CLocArcs::JoinFoundArc(const CArcheInfo& arc) {
 // its other half. Two ties meeting at a head are a chain of ties, not one
 // curve.
 bool CLocArcs::JoinAtMeetingEnds(const CArcheInfo& arc) {
-  const int dx = m_noteheadWidth * 3 / 2;
-  const auto close = [&](CPoint a, CPoint b) {
-    return std::abs(a.y - b.y) <= m_cut && std::abs(a.x - b.x) <= dx;
-  };
   for (const auto& found : m_arcs) {
     CArcheInfo& f = *found;
     if (!f.IsTieOrSlur() || f.stave != arc.stave || f.bulgeDown != arc.bulgeDown) continue;
     if (f.kind == kArcTie && arc.kind == kArcTie) continue;
-    if (close(f.rightEnd, arc.leftEnd) && arc.rightEnd.x > f.rightEnd.x)
+    if (EndsMeet(f.rightEnd, arc.leftEnd) && arc.rightEnd.x > f.rightEnd.x)
       f.rightEnd = arc.rightEnd;
-    else if (close(f.leftEnd, arc.rightEnd) && arc.leftEnd.x < f.leftEnd.x)
+    else if (EndsMeet(f.leftEnd, arc.rightEnd) && arc.leftEnd.x < f.leftEnd.x)
       f.leftEnd = arc.leftEnd;
     else
       continue;

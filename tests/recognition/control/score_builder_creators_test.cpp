@@ -321,7 +321,7 @@ TEST_F(ScoreBuilderCreators, ATieJoinsTheHeadsOfNeighbouringChordsOnly) {
 // A tie into a chord with a second: the head beside the stem, on the tie's
 // side, is not the one of the tied pitch; the other head of the chord is.
 // With no head of that pitch in the chord, nothing is tied.
-TEST_F(ScoreBuilderCreators, ATieFindsTheHeadOfItsPitchInAChordWithASecond) {
+TEST(ScoreBuilderTies, ATieFindsTheHeadOfItsPitchInAChordWithASecond) {
   for (const bool samePitch : {true, false}) {
     SCOPED_TRACE(samePitch);
     test::BuilderFixture g;

@@ -44,13 +44,6 @@ struct TMarkPage : test::TLocalizerTestPage {
     Fill(x, top, x + 28, top + 4);
     for (int stem : {0, 12, 24}) Fill(x + stem, top, x + stem + 4, top + h);
   }
-  // A shape given row by row, '#' for ink, from its column `from` on.
-  template <size_t N>
-  void DrawRows(int x, int top, const char* const (&rows)[N], int from = 0) {
-    for (size_t y = 0; y < N; ++y)
-      for (int i = 0; rows[y][i] != 0; ++i)
-        if (i >= from && rows[y][i] == '#') Fill(x + i, top + int(y), x + i + 1, top + int(y) + 1);
-  }
   // A Ped sign reduced to what its matcher reads: 60 x 40, a stem down the
   // left and a wide foot.
   void DrawPed(int x, int top) {
@@ -374,17 +367,23 @@ constexpr const char* kWornLedgerChord[] = {
     "................##....................",
 };
 
+// Our pp, mp and mf and the worn chord, cut from our renders, where the
+// tests below look for them.
+void DrawItalicMarks(TMarkPage& page) {
+  page.table.records[0].lineGap = 19;  // as where the marks were drawn
+  page.DrawArt(kItalicPP, std::size(kItalicPP), 100, 220);
+  page.DrawArt(kItalicMP, std::size(kItalicMP), 300, 220);
+  page.DrawArt(kItalicMF, std::size(kItalicMF), 500, 220);
+  page.DrawArt(kWornLedgerChord, std::size(kWornLedgerChord), 650, 220);
+}
+
 // Our pp, mp, fp and the f of mf are read, and what the tests are there to
 // refuse still is: a p cut from the m before it, one letter, a chord on
 // ledger lines.
 TEST(DynamicMarks, ItalicMarksAreReadAlongTheirSlantAndChordsRefused) {
   TMarkPage page;
-  page.table.records[0].lineGap = 19;  // as where the marks were drawn
-  page.DrawRows(100, 220, kItalicPP);
-  page.DrawRows(300, 220, kItalicMP);
-  page.DrawRows(500, 220, kItalicMF);
-  page.DrawRows(650, 220, kWornLedgerChord);
-  page.DrawRows(400, 220, kItalicFP);
+  DrawItalicMarks(page);
+  page.DrawArt(kItalicFP, std::size(kItalicFP), 400, 220);
   ASSERT_TRUE(page.Encode());
   struct Case {
     const char* what;
@@ -424,11 +423,7 @@ TEST(DynamicMarks, ItalicMarksAreReadAlongTheirSlantAndChordsRefused) {
 // a note's head below its stem, a thin stroke, a chord on ledger lines.
 TEST(DynamicMarks, AnItalicFIsMeasuredAlongItsSlantAndItsLookAlikesRefused) {
   TMarkPage page;
-  page.table.records[0].lineGap = 19;
-  page.DrawRows(100, 220, kItalicPP);
-  page.DrawRows(300, 220, kItalicMP);
-  page.DrawRows(500, 220, kItalicMF);
-  page.DrawRows(650, 220, kWornLedgerChord);
+  DrawItalicMarks(page);
   page.Fill(20, 262, 44, 280);  // a head with its stem up on its right
   page.Fill(41, 220, 44, 262);
   for (int y = 0; y < 42; ++y) {  // a thin stroke as steep as the f
@@ -507,7 +502,9 @@ TEST(DynamicsClassifier, AnFReadIsTriedAgainWithAnMBesideIt) {
   for (bool withM : {false, true}) {
     TClassifierRun run;
     run.page.table.records[0].lineGap = 19;
-    run.page.DrawRows(500, 220, kItalicMF, withM ? 0 : 34);
+    run.page.DrawArt(kItalicMF, std::size(kItalicMF), 500, 220);
+    // Columns 0 to 33 of the art hold the m.
+    if (!withM) run.page.Fill(500, 220, 534, 220 + int(std::size(kItalicMF)), false);
     run.Make(false,
              [f, mf](const CRect& box) { return MeasureOf(box.right - box.left > 30 ? mf : f); });
     CRect box(534, 220, 553, 262);

@@ -67,6 +67,10 @@ struct TPageFloors {
   double jumpRecall = 0, multiRestRecall = 0, jumpPrecision = 0;
   // Arpeggios, on each staff they run along.
   double arpeggioRecall = 0, arpeggioPrecision = 0;
+  // Grace notes and notes found right, and whether no key may be read (a
+  // grace note after a clef once passed as a flat).
+  double gracePrecision = 0, notePrecision = 0;
+  bool keyless = false;
 };
 
 const TPageFloors kPageFloors[] = {
@@ -127,8 +131,8 @@ const TPageFloors kPageFloors[] = {
      1.0},
     // Of the marks between the staves, the matchers find every pedal sign
     // and grace note and most of our dynamics.
-    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0, 1.0, 0, 0,
-     0.66, 1.0, 1.0},
+    {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0,
+     0, 0.85, 1.0, 1.0, 0, 0, 0.66, 1.0, 1.0, 0, 0, 1.0, 1.0, true},
     // The key changes a third of the way in, at a line start; the line
     // before ends with the new key and time, and the courtesy key found
     // there marks the new key as shown at that line's end.
@@ -155,13 +159,13 @@ const TPageFloors kPageFloors[] = {
     // Grace notes without ledger lines: beside the thin staff lines their
     // own ink fills a grace head's square, and the classifier sees them.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
-     0, 0, 0, 0, 0, 0.85, 1.0, 0.8, 0, 1.0, 0.66, 1.0, 1.0},
+     0, 0, 0, 0, 0, 0.85, 1.0, 0.9, 0, 1.0, 0.66, 1.0, 1.0, 0, 0, 1.0, 0, true},
     // Turned the other way: every segno, coda and pedal sign is found, and
     // so are the grace notes whose ink fills the searched area. The
     // multi-measure rests' end strokes stop above the fourth line as read
     // at the bar's left edge; read at the strokes, both rests are found.
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
-     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0, 0.4, 0, 1.0, 1.0, 1.0, 1.0},
+     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0, 0.9, 0, 1.0, 1.0, 1.0, 1.0, 0, 0, 1.0},
     // Dotted seconds have one dot in the space between their heads, which
     // both heads take.
     {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.98},
@@ -245,6 +249,11 @@ TEST_P(CorpusPages, MeasureAtLeastTheirFloors) {
   EXPECT_GE(table["arpeggio"].recall, page.arpeggioRecall) << scored.output;
   if (page.arpeggioPrecision > 0)
     EXPECT_GE(table["arpeggio"].precision, page.arpeggioPrecision) << scored.output;
+  if (page.gracePrecision > 0)
+    EXPECT_GE(table["grace"].precision, page.gracePrecision) << scored.output;
+  if (page.notePrecision > 0)
+    EXPECT_GE(table["note"].precision, page.notePrecision) << scored.output;
+  if (page.keyless) EXPECT_EQ(table["key"].found, 0) << scored.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>(0, std::size(kPageFloors)),
@@ -453,8 +462,8 @@ TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
   struct {
     const char* wear;
     int ossias;
-    double noteRecall;
-  } pages[] = {{"", 6, 0.97}, {"--degrade 2 --seed 2 --rotate -1", 6, 0.9}};
+    double noteRecall, notePrecision;
+  } pages[] = {{"", 6, 0.98, 1.0}, {"--degrade 2 --seed 2 --rotate -1", 6, 0.9, 0.95}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
     std::map<std::string, TFigures> table =
@@ -464,55 +473,19 @@ TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
     EXPECT_GE(table["ossia"].right, page.ossias);
     EXPECT_EQ(table["ossia"].found, table["ossia"].right);
     EXPECT_GE(table["note"].recall, page.noteRecall);
-    EXPECT_GE(table["note"].precision, 0.95);
+    EXPECT_GE(table["note"].precision, page.notePrecision);
     EXPECT_EQ(table["staff"].right, table["staff"].truth);
     EXPECT_EQ(table["clef"].found, table["clef"].right);
   }
 }
 
-// Grace notes between the staves: one a third over its chord above the
-// stave, whose head stands wholly over the chord's rows, and one right
-// after a clef, whose stem and flag pass as a flat: once it is found, no
-// key is read from it. Worn and turned, a worn stroke or a head parted
-// from its stem loses a few.
-TEST_F(RecognitionChain, GraceNotesAreReadOverTheirChordsAndAfterAClef) {
-  struct {
-    const char* wear;
-    std::vector<TClassFloor> floors;
-    bool keyless;
-  } pages[] = {
-      {"", {{"note", 1.0, 1.0}, {"grace", 1.0, 1.0}}, true},
-      {"--degrade 1 --seed 1 --rotate 0.5", {{"grace", 0.9, 1.0}}, true},
-      {"--degrade 2 --seed 2 --rotate -1", {{"grace", 0.9, 1.0}}, false},
-  };
-  for (const auto& page : pages) {
-    SCOPED_TRACE(page.wear);
-    std::map<std::string, TFigures> table =
-        MeasureCorpusPage(dir_, "grand-staff-free-symbols", page.wear);
-    ExpectClassFloors(table, page.floors);
-    if (page.keyless) EXPECT_EQ(table["key"].found, 0);
-  }
-}
-
-// An ossia starting a line is scanned by itself and by the stave below,
-// whose zones reach over it: each of its chords is written once. Worn and
-// turned, the barlines of the stave below step a column aside halfway
-// down; they are still found, and the ossia with them.
-TEST_F(RecognitionChain, AnOssiaStartingALineHasEachChordOnce) {
-  struct {
-    const char* wear;
-    std::vector<TClassFloor> floors;
-  } pages[] = {
-      {"", {{"note", 0.98, 1.0}, {"ossia", 1.0, 1.0}}},
-      {"--degrade 1 --seed 1 --rotate 0.5",
-       {{"note", 0.93, 1.0}, {"barline", 1.0, 1.0}, {"ossia", 1.0, 1.0}}},
-  };
-  for (const auto& page : pages) {
-    SCOPED_TRACE(page.wear);
-    std::map<std::string, TFigures> table =
-        MeasureCorpusPage(dir_, "single-treble-ossia", page.wear, "--option 529=1");
-    ExpectClassFloors(table, page.floors);
-  }
+// Worn and turned by half a degree, the barlines of the stave under the
+// ossia that starts the first line step a column aside halfway down; they
+// are still found, and the ossia with them, each of its chords once.
+TEST_F(RecognitionChain, AWornOssiaKeepsTheBarlinesOfItsStave) {
+  std::map<std::string, TFigures> table = MeasureCorpusPage(
+      dir_, "single-treble-ossia", "--degrade 1 --seed 1 --rotate 0.5", "--option 529=1");
+  ExpectClassFloors(table, {{"note", 0.93, 1.0}, {"barline", 1.0, 1.0}, {"ossia", 1.0, 1.0}});
 }
 
 TEST_F(RecognitionChain, RecogscoreRefusesWhatItCannotRead) {
