@@ -858,14 +858,15 @@ TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi, std::vecto
     }
     symbolPainter.DrawEndingLines(drawn);
     symbolPainter.FinishPage();
-    // Page order: staff by staff, left to right within each.
-    std::stable_sort(symbols.begin(), symbols.end(), [](const TTruthSymbol& a, const TTruthSymbol& b) {
-      if (a.staff != b.staff) return a.staff < b.staff;
-      const bool aStaff = a.kind == kStaffClass, bStaff = b.kind == kStaffClass;
-      if (aStaff != bStaff) return aStaff;
-      return a.box.left < b.box.left;
-    });
     if (truth) {
+      // Page order: staff by staff, left to right within each.
+      const auto pageOrder = [](const TTruthSymbol& a, const TTruthSymbol& b) {
+        if (a.staff != b.staff) return a.staff < b.staff;
+        const bool aStaff = a.kind == kStaffClass, bStaff = b.kind == kStaffClass;
+        if (aStaff != bStaff) return aStaff;
+        return a.box.left < b.box.left;
+      };
+      std::stable_sort(symbols.begin(), symbols.end(), pageOrder);
       TTruthSymbol sheet{kPageClass, page + 1, 0, {0, 0, drawn.width(), drawn.height()}, {}};
       sheet.Set("dpi", dpi);
       truth->push_back(std::move(sheet));

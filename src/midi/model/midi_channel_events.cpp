@@ -125,8 +125,10 @@ void CMidiControlEvent::SetControlChangeSource(IControlChange* source, int32_t i
   // the new one does, so that their calls back find it settled.
   StoreSource(nullptr, -1);
   if (former) former->RemoveMidiEvent(this);
-  StoreSource(source, index);
-  if (source) source->AddMidiEvent(this, index);
+  if (source) {
+    StoreSource(source, index);
+    source->AddMidiEvent(this, index);
+  }
 }
 
 void CMidiControlEvent::RefreshFromSource() {

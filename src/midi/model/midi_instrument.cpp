@@ -232,8 +232,7 @@ uint32_t CMidiInstrument::GetColour() const {
     }
     return 0;
   }
-  const IMidiPortServices* ports = IMidiPortServices::Get();
-  return ports ? ports->GetMidiChannelColor(m_channel) : 0;
+  return GetMidiChannelColor(m_channel);
 }
 
 bool CMidiInstrument::SameChannelPort(const CMidiInstrument* other) const {

@@ -11,3 +11,8 @@ IMidiPortServices* IMidiPortServices::Get() {
 void IMidiPortServices::Set(IMidiPortServices* services) {
   g_services = services;
 }
+
+uint32_t GetMidiChannelColor(int channel) {
+  const IMidiPortServices* services = IMidiPortServices::Get();
+  return services ? services->GetMidiChannelColor(channel) : 0;
+}

@@ -46,3 +46,7 @@ class IMidiPortServices {
   virtual void ApplyProgramChange(int program, CMidiInstrument& instrument,
                                   IMidiPortDocument* midi = nullptr) = 0;
 };
+
+// The colour the preferences give the channel, from the services in effect;
+// 0 while no port manager lives.
+uint32_t GetMidiChannelColor(int channel);

@@ -17,7 +17,6 @@
 
 namespace {
 
-CMidiPortManager* g_instance = nullptr;
 
 constexpr int kChannels = 16;
 constexpr const char* kDeviceSection = "Midi Devs";
@@ -139,16 +138,16 @@ CMidiPortManager::CMidiPortManager(nv::CProfileStore* store, const IPropertiesOw
   m_outputMask = LoadMidiOutputDeviceSelection(profile);
   m_inputMask = LoadMidiInputDeviceSelection(profile);
   if (m_outputMask == 0) m_outputMask = 1;
-  g_instance = this;
   IMidiPortServices::Set(this);
 }
 
 CMidiPortManager::~CMidiPortManager() {
-  if (g_instance == this) g_instance = nullptr;
   if (IMidiPortServices::Get() == this) IMidiPortServices::Set(nullptr);
 }
 
-CMidiPortManager* CMidiPortManager::GetInstance() { return g_instance; }
+CMidiPortManager* CMidiPortManager::GetInstance() {
+  return dynamic_cast<CMidiPortManager*>(IMidiPortServices::Get());
+}
 
 void CMidiPortManager::SetDeviceMasks(uint32_t outputMask, uint32_t inputMask) {
   m_outputMask = outputMask ? outputMask : 1;
@@ -170,10 +169,6 @@ bool CMidiPortManager::IsDrumChannelOfPort(int portIndex, int channel) const {
 uint32_t CMidiPortManager::GetMidiChannelColor(int channel) const {
   if (!m_pAppOptions) return 0;
   return m_pAppOptions->GetPrefDword(nv::opt::kChannelColourFirst + ((channel % 16) + 16) % 16);
-}
-
-uint32_t GetMidiChannelColor(int channel) {
-  return g_instance ? g_instance->GetMidiChannelColor(channel) : 0;
 }
 
 void CMidiPortManager::SendPortVolumes() const {

@@ -152,8 +152,6 @@ class CMidiPortManager : public IMidiPortServices {
   std::function<void(int, CMidiInstrument*)> m_notifyConsole;
 };
 
-uint32_t GetMidiChannelColor(int channel);
-
 // The stored device choice ("Midi Devs", "InpDevNames" / "OutDevNames"): the
 // mask of the devices whose names are stored; when none matches, the first
 // device (outputs: the mapper), or 0 without devices.

@@ -70,17 +70,22 @@ int CArpeggioCollector::AddSegment(int left, int top, int right, int bottom, int
   return 1;
 }
 
+bool CArpeggioCollector::StaffLinesAt(int n, int x, int32_t values[6]) const {
+  const TStaveTable* table = m_localizer ? m_localizer->Staves().Table() : nullptr;
+  values[0] = x;
+  if (!table || n < 0 || n >= table->count || table->records[n].sampleCount <= 0) return false;
+  TStaveTableRef::GetStaffLinesAt(values, table->records[n]);
+  return true;
+}
+
 bool CArpeggioCollector::CrossesSystems(const TShortRect& line) const {
   const TStaveTable* table = m_localizer ? m_localizer->Staves().Table() : nullptr;
   if (!table) return false;
   // Whether the line reaches past the stave's top line and past its
   // bottom line at its left edge: it stands beside that stave.
   const auto beside = [&](int n) {
-    int32_t values[6] = {line.left};
-    const TStaveRecord& stave = table->records[n];
-    if (stave.sampleCount <= 0) return false;
-    TStaveTableRef::GetStaffLinesAt(values, stave);
-    return line.top < values[5] && values[1] < line.bottom;
+    int32_t values[6] = {};
+    return StaffLinesAt(n, line.left, values) && line.top < values[5] && values[1] < line.bottom;
   };
   for (int n = 0; n + 1 < table->count; ++n)
     if ((table->records[n].systemFlags & nv::recognition::kJoinedToNext) == 0 && beside(n) &&
@@ -93,16 +98,11 @@ void CArpeggioCollector::AssignStaves(int stave, int i) {
   const TShortRect& s = m_segments[static_cast<size_t>(i)];
   const TStaveTable* table = m_localizer ? m_localizer->Staves().Table() : nullptr;
   const int staves = m_localizer ? std::min(m_localizer->CountStemStores(), table ? table->count : 0) : 0;
-  const auto lines = [&](int n, int32_t values[6]) {
-    values[0] = s.left;
-    if (!table || n < 0 || n >= table->count || table->records[n].sampleCount <= 0) return false;
-    TStaveTableRef::GetStaffLinesAt(values, table->records[n]);
-    return true;
-  };
   int32_t values[6] = {};
   int first = stave, last = stave;
-  if (stave >= 1 && lines(stave - 1, values) && s.top < values[5]) first = stave - 1;
-  if (stave < staves - 1 && lines(stave + 1, values) && values[1] < s.bottom) last = stave + 1;
+  if (stave >= 1 && StaffLinesAt(stave - 1, s.left, values) && s.top < values[5]) first = stave - 1;
+  if (stave < staves - 1 && StaffLinesAt(stave + 1, s.left, values) && values[1] < s.bottom)
+    last = stave + 1;
   m_firstStave[static_cast<size_t>(i)] = static_cast<int16_t>(first);
   m_lastStave[static_cast<size_t>(i)] = static_cast<int16_t>(last);
 }

@@ -41,6 +41,9 @@ class CArpeggioCollector {
  private:
   // The line stands beside two neighbouring staves of different systems.
   bool CrossesSystems(const TShortRect& line) const;
+  // Stave n's five staff lines at column x into values[1..5]; false when
+  // the stave has no record or no samples.
+  bool StaffLinesAt(int n, int x, int32_t values[6]) const;
 
   CLocPageLocalizer* m_localizer;
   int m_count = 0;

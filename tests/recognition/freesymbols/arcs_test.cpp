@@ -714,9 +714,7 @@ TEST(Tuplets, AHairlineTopIsAStrokeOfTheThreeALineOverItIsNot) {
     SCOPED_TRACE(c.name);
     TArcPage page;
     const int left = 500, top = 200;
-    for (int y = 0; y < static_cast<int>(std::size(kSerifThree)); ++y)
-      for (int x = 0; kSerifThree[y][x]; ++x)
-        if (kSerifThree[y][x] == '#') FillImageRect(page.ink.get(), left + x, top + y, 1, 1, 1);
+    page.DrawArt(kSerifThree, std::size(kSerifThree), left, top);
     if (c.lineOverTop) FillImageRect(page.ink.get(), left - 10, top + 1, 40, 1, 1);
     CLocArcs& arcs = page.Prepare();
     ASSERT_TRUE(arcs.SelectStave(page.table, 0));

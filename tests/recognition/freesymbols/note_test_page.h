@@ -62,6 +62,13 @@ struct TNoteTestPage {
     return store;
   }
   void Box(int left, int top, int right, int bottom) { FillImageRect(ink.get(), left, top, right - left, bottom - top, 1); }
+  // Rows of '#' (ink) and other characters (paper), the first at (left, top).
+  void DrawArt(const char* const* rows, size_t count, int left, int top) {
+    for (size_t r = 0; r < count; ++r)
+      for (int x = 0; rows[r][x] != 0; ++x)
+        if (rows[r][x] == '#')
+          FillImageRect(ink.get(), left + x, top + static_cast<int>(r), 1, 1, 1);
+  }
   // A filled head centred at (cx, cy), about 22 x 18 pixels.
   void FilledHead(int cx, int cy) { FillEllipse(ink.get(), cx, cy, 11, 9); }
   // A hollow head as engraved: its hole a narrow ellipse rising to the

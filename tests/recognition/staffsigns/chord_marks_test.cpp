@@ -275,9 +275,7 @@ TEST(ChordMarks, TheInkOfAHeadBelowItsBoxIsNoTenuto) {
   };
   NotePage page;
   page.stave.lineInk = 11;
-  for (int row = 0; row < 20; ++row)
-    for (int col = 0; kHead[row][col]; ++col)
-      if (kHead[row][col] == '#') page.Box(480 + col, 200 + row, 481 + col, 201 + row);
+  page.DrawArt(kHead, std::size(kHead), 480, 200);
   CLocStemStore& store = page.Encode();
   page.engine->SetRecognitionOptions(TRecogOptions{});
   CLocStem stem;
