@@ -16,11 +16,14 @@
 
 namespace {
 
-// The list's order: on tick, track, channel, key, off tick, velocity.
-bool ComesBefore(const TNoteLine& a, const TNoteLine& b) {
-  return std::tie(a.onTick, a.track, a.channel, a.key, a.offTick, a.velocity) <
-         std::tie(b.onTick, b.track, b.channel, b.key, b.offTick, b.velocity);
-}
+// The list's order: on tick, track, channel, key, off tick, velocity. A
+// type, not a function, so that the sorts compare without a call per pair.
+struct TComesBefore {
+  bool operator()(const TNoteLine& a, const TNoteLine& b) const {
+    return std::tie(a.onTick, a.track, a.channel, a.key, a.offTick, a.velocity) <
+           std::tie(b.onTick, b.track, b.channel, b.key, b.offTick, b.velocity);
+  }
+};
 
 // Appends the notes of the measure that start their chain.
 void AppendNotes(const CMidiMeasure& measure, int32_t track, std::vector<TNoteLine>& notes) {
@@ -81,13 +84,13 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
         AppendNotes(*walk.measure, walk.number, notes);
         walk.measure = walk.measure->GetNextMeasure();
       }
-      std::sort(notes.begin() + static_cast<std::ptrdiff_t>(barStart), notes.end(), ComesBefore);
+      std::sort(notes.begin() + static_cast<std::ptrdiff_t>(barStart), notes.end(), TComesBefore());
     }
   }
   // Parts that play at once (a format 2 file) or a note outside its bar
   // leave the bars out of order: then the whole list is sorted.
-  if (!std::is_sorted(notes.begin(), notes.end(), ComesBefore))
-    std::sort(notes.begin(), notes.end(), ComesBefore);
+  if (!std::is_sorted(notes.begin(), notes.end(), TComesBefore()))
+    std::sort(notes.begin(), notes.end(), TComesBefore());
   return notes;
 }
 

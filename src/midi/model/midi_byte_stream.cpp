@@ -82,7 +82,7 @@ std::vector<uint8_t> CMidiByteReader::ReadBytes(size_t count) {
   return bytes;
 }
 
-uint32_t CMidiByteReader::ReadVarLen() {
+uint32_t CMidiByteReader::ReadLongVarLen() {
   uint32_t value = 0;
   for (int i = 0; i < kMaxVarLenBytes; ++i) {
     const uint8_t byte = ReadByte();
@@ -103,13 +103,6 @@ uint32_t CMidiByteReader::ReadLE32() {
   uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value |= uint32_t{m_pData[m_position++]} << (8 * i);
   return value;
-}
-
-void CMidiByteReader::Seek(size_t position) {
-  if (position > m_size)
-    Fail();
-  else
-    m_position = position;
 }
 
 uint32_t CMidiByteReader::ReadBigEndian(size_t count) {

@@ -63,8 +63,12 @@ class CMidiByteReader {
   // position then moves to the end); else the next `count` bytes.
   std::vector<uint8_t> ReadBytes(size_t count);
   // A variable-length quantity of at most four bytes; a longer one reads as
-  // 0 and fails the reader.
-  uint32_t ReadVarLen();
+  // 0 and fails the reader. Inline for the one-byte numbers that most delta
+  // times of a file are.
+  uint32_t ReadVarLen() {
+    if (m_failed || m_position >= m_size || m_pData[m_position] & 0x80) return ReadLongVarLen();
+    return m_pData[m_position++];
+  }
   uint32_t ReadBE16() { return ReadBigEndian(2); }
   uint32_t ReadBE24() { return ReadBigEndian(3); }
   uint32_t ReadBE32() { return ReadBigEndian(4); }
@@ -74,7 +78,12 @@ class CMidiByteReader {
   void Skip(size_t count);
   // Moves to an offset from the start (the end included); an offset beyond
   // the end fails the reader.
-  void Seek(size_t position);
+  void Seek(size_t position) {
+    if (position > m_size)
+      Fail();
+    else
+      m_position = position;
+  }
   // The byte `ahead` places after the position, without moving; 0 past the
   // end (the reader does not fail).
   uint8_t PeekByte(size_t ahead = 0) const {
@@ -93,6 +102,7 @@ class CMidiByteReader {
  private:
   // Marks the reader failed and moves to the end.
   void Fail();
+  uint32_t ReadLongVarLen();
   // `count` bytes, most significant first; 0 and failed when fewer remain.
   uint32_t ReadBigEndian(size_t count);
 

@@ -5,7 +5,6 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
-#include <queue>
 #include <system_error>
 
 #include "midi/model/midi.h"
@@ -83,6 +82,14 @@ struct TSmfTrackState {
   std::array<std::array<int64_t, 32>, 16> pendingMsbTime{};
 };
 
+// The uses of one instrument by the channel events a track read: the track
+// counts them once, when the read is done.
+struct TSmfUses {
+  CMidiInstrument* instrument;
+  int32_t uses;
+  int32_t noteUses;
+};
+
 // One MTrk chunk being read.
 struct TSmfCursor {
   CMidiTrack* track = nullptr;
@@ -113,6 +120,21 @@ struct TSmfCursor {
     if (!state) state = std::make_unique<TSmfTrackState>();
     return *state;
   }
+  // The instrument used last stands at the back: a track mostly plays one.
+  std::vector<TSmfUses> uses;
+  void CountUse(CMidiInstrument* instrument, bool note) {
+    if (!instrument) return;
+    if (uses.empty() || uses.back().instrument != instrument) {
+      const auto it = std::find_if(uses.begin(), uses.end(), [instrument](const TSmfUses& use) {
+        return use.instrument == instrument;
+      });
+      if (it == uses.end())
+        uses.push_back({instrument, 0, 0});
+      else
+        std::iter_swap(it, uses.end() - 1);
+    }
+    ++(note ? uses.back().noteUses : uses.back().uses);
+  }
 };
 
 // A cursor waiting in the merge of the tracks, with the keys it is ordered
@@ -124,11 +146,53 @@ struct TSmfQueued {
   TSmfCursor* cursor;
 };
 
-struct TSmfQueuedLater {
-  bool operator()(const TSmfQueued& a, const TSmfQueued& b) const {
-    if (a.nextTime != b.nextTime) return a.nextTime > b.nextTime;
-    return a.order > b.order;
+bool ReadsBefore(const TSmfQueued& a, const TSmfQueued& b) {
+  if (a.nextTime != b.nextTime) return a.nextTime < b.nextTime;
+  return a.order < b.order;
+}
+
+// The merge of the tracks: a binary heap with the cursor to read next on
+// top. A cursor that read goes back by sinking from the top, one pass where
+// taking it out and putting it in again took two.
+class CSmfMerge {
+ public:
+  bool Empty() const { return m_heap.empty(); }
+  TSmfCursor& Top() const { return *m_heap.front().cursor; }
+  void Push(const TSmfQueued& item) {
+    m_heap.push_back(item);
+    std::push_heap(m_heap.begin(), m_heap.end(), Later);
   }
+  // Whether a cursor on top reading at that time stays the one to read next.
+  bool StaysFirst(int64_t time) const {
+    const size_t n = m_heap.size();
+    return (n < 2 || time <= m_heap[1].nextTime) && (n < 3 || time <= m_heap[2].nextTime);
+  }
+  void ReplaceTop(const TSmfQueued& item) {
+    m_heap.front() = item;
+    SinkTop();
+  }
+  void PopTop() {
+    m_heap.front() = m_heap.back();
+    m_heap.pop_back();
+    if (!m_heap.empty()) SinkTop();
+  }
+
+ private:
+  static bool Later(const TSmfQueued& a, const TSmfQueued& b) { return ReadsBefore(b, a); }
+  void SinkTop() {
+    const TSmfQueued item = m_heap.front();
+    const size_t n = m_heap.size();
+    size_t hole = 0;
+    for (size_t child = 1; child < n; child = 2 * hole + 1) {
+      if (child + 1 < n && ReadsBefore(m_heap[child + 1], m_heap[child])) ++child;
+      if (!ReadsBefore(m_heap[child], item)) break;
+      m_heap[hole] = m_heap[child];
+      hole = child;
+    }
+    m_heap[hole] = item;
+  }
+
+  std::vector<TSmfQueued> m_heap;
 };
 
 // The walk through one file's bytes into one model.
@@ -190,13 +254,20 @@ class CSmfParser {
   // first bar) and appended as needed; null, with the text set, when the
   // song would grow too long.
   CMidiSystem* FindBar(int64_t time, CMidiPart* part, CMidiSystem* from, size_t position);
-  CMidiMeasure* FindMeasure(int64_t time, TSmfCursor& cursor, size_t position);
+  CMidiMeasure* FindMeasure(int64_t time, TSmfCursor& cursor, size_t position) {
+    // Most events fall in the bar of the one before.
+    if (cursor.cachedMeasure && time >= cursor.cachedStart && time < cursor.cachedEnd)
+      return cursor.cachedMeasure;
+    return FindOtherMeasure(time, cursor, position);
+  }
+  CMidiMeasure* FindOtherMeasure(int64_t time, TSmfCursor& cursor, size_t position);
   bool PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event, size_t position);
   // The note belongs to the cursor's track.
   bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, const TSmfCursor& cursor,
                  size_t position);
   // Notes no note-off or end of track closed last nothing.
   void CloseNotesLeftOpen();
+  void CountTrackUses();
 
   CMidiFileReader::TResult& m_result;
   const CMidiFileReader::TSongLimits& m_limits;
@@ -231,6 +302,7 @@ bool CSmfParser::Parse() {
     in.Seek(0);
   }
   const bool read = ReadHeader(in);
+  CountTrackUses();
   CloseNotesLeftOpen();
   if (read) return true;
   m_midi.RemoveAllParts();
@@ -346,7 +418,7 @@ bool CSmfParser::CreateTracks(int32_t format) {
 }
 
 bool CSmfParser::ReadTracks() {
-  std::priority_queue<TSmfQueued, std::vector<TSmfQueued>, TSmfQueuedLater> queue;
+  CSmfMerge queue;
   for (TSmfCursor& cursor : m_cursors) {
     if (cursor.position >= cursor.end) continue;
     CMidiByteReader in(m_bytes.data(), cursor.end);
@@ -354,15 +426,14 @@ bool CSmfParser::ReadTracks() {
     cursor.nextTime = in.ReadVarLen();
     if (in.Failed()) return FailOnReader(in);
     cursor.position = in.GetPosition();
-    if (cursor.position < cursor.end) queue.push({cursor.nextTime, cursor.order, &cursor});
+    if (cursor.position < cursor.end) queue.Push({cursor.nextTime, cursor.order, &cursor});
   }
   // A cursor that read an event goes before the others of its time, so that
-  // a track's events at one tick are read together.
+  // a track's events at one tick are read together. While it stays first it
+  // reads on without passing through the queue.
   int64_t nextOrder = -1;
-  while (!queue.empty()) {
-    TSmfCursor& cursor = *queue.top().cursor;
-    queue.pop();
-    const int64_t time = cursor.nextTime;
+  while (!queue.Empty()) {
+    TSmfCursor& cursor = queue.Top();
     bool again = true;
     while (again) {
       if (cursor.nextTime > INT32_MAX) {
@@ -374,11 +445,13 @@ bool CSmfParser::ReadTracks() {
       }
       if (!ReadEvent(cursor)) return false;
       if (cursor.ended || cursor.position >= cursor.end) break;
-      again = cursor.nextTime == time;
+      again = queue.StaysFirst(cursor.nextTime);
     }
-    if (!again) {
+    if (again) {
+      queue.PopTop();
+    } else {
       cursor.order = nextOrder--;
-      queue.push({cursor.nextTime, cursor.order, &cursor});
+      queue.ReplaceTop({cursor.nextTime, cursor.order, &cursor});
     }
   }
   return true;
@@ -429,7 +502,7 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
 
   CMidiInstrument* instrument = GetChannelInstrument(channel);
   auto* event = static_cast<CMidiEvent*>(CreateMidiEvent(NextId(), kind, 0));
-  event->SetInstrument(instrument);
+  event->SetNewInstrument(instrument);
   if (!event->ReadData(in)) {
     delete event;
     return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
@@ -464,10 +537,14 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
       }
     }
   }
-  if (!PlaceEvent(time, cursor, event, start)) {
+  CMidiMeasure* measure = FindMeasure(time, cursor, start);
+  if (!measure) {
     delete event;
     return false;
   }
+  // A note gets its note-off once, when it closes.
+  measure->AddReadEvent(event, static_cast<int32_t>(time - cursor.cachedStart));
+  cursor.CountUse(instrument, kind == st::kNoteOn);
   if (kind == st::kNoteOn) {
     auto* note = static_cast<CMidiNote*>(event);
     cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
@@ -629,9 +706,7 @@ CMidiSystem* CSmfParser::FindBar(int64_t time, CMidiPart* part, CMidiSystem* fro
   return bar;
 }
 
-CMidiMeasure* CSmfParser::FindMeasure(int64_t time, TSmfCursor& cursor, size_t position) {
-  if (cursor.cachedMeasure && time >= cursor.cachedStart && time < cursor.cachedEnd)
-    return cursor.cachedMeasure;
+CMidiMeasure* CSmfParser::FindOtherMeasure(int64_t time, TSmfCursor& cursor, size_t position) {
   CMidiPart* part = cursor.track->GetPart();
   CMidiSystem* bar = FindBar(time, part, cursor.cachedBar, position);
   if (!bar) return nullptr;
@@ -663,11 +738,7 @@ bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* e
     offset = 0;
   }
   event->SetTimes(static_cast<int32_t>(offset), static_cast<int32_t>(offset));
-  // A note gets its note-off once, when it closes.
-  if (event->GetStatus() == st::kNoteOn)
-    static_cast<CMidiNote*>(event)->AttachWithoutEndEvent(measure);
-  else
-    measure->AddEvent(event);
+  measure->AddEvent(event);
   return true;
 }
 
@@ -698,6 +769,15 @@ bool CSmfParser::CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time,
     return false;
   track->SetNoteDuration(note, static_cast<int32_t>(duration));
   return true;
+}
+
+void CSmfParser::CountTrackUses() {
+  for (TSmfCursor& cursor : m_cursors) {
+    if (!cursor.track) continue;
+    for (const TSmfUses& use : cursor.uses)
+      cursor.track->AddUses(use.instrument, use.uses, use.noteUses);
+    cursor.uses.clear();
+  }
 }
 
 void CSmfParser::CloseNotesLeftOpen() {

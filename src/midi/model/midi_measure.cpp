@@ -67,6 +67,10 @@ EqualTimeRank RankAtEqualTime(const CMidiTrackEvent& event, bool sounding) {
 
 bool BeforeAtEqualTime(const CMidiTrackEvent& a, const CMidiTrackEvent& b, bool sounding) {
   const EqualTimeRank rankA = RankAtEqualTime(a, sounding);
+  // Only the end of track ranks behind the rest, and nothing behind it: most
+  // events (notes, controllers) are placed without ranking their neighbour.
+  if (rankA == kRankOther) return IsEndOfTrack(b);
+  if (rankA == kRankEndOfTrack) return false;
   const EqualTimeRank rankB = RankAtEqualTime(b, sounding);
   if (rankA != rankB) return rankA < rankB;
   return rankA == kRankPedal && ControllerValue(a) < ControllerValue(b);
@@ -377,14 +381,27 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event) {
   }
   if (event->AttachToMeasure(this)) return true;
   if (event->GetMeasure() != this || event->m_listed) return true;
+  ListInOrder(event);
+  CountInstrument(event, true);
+  return true;
+}
+
+void CMidiMeasure::AddReadEvent(CMidiEvent* event, int32_t tick) {
+  // The event has no partner or measure yet, so its times need no upkeep.
+  event->m_time = tick;
+  event->m_notatedTime = tick;
+  event->m_pMeasure = this;
+  ListInOrder(event);
+}
+
+void CMidiMeasure::ListInOrder(CMidiTrackEvent* event) {
   // Events mostly arrive in time order (a file being read): one that
   // belongs at the end goes there without sorting the whole list again.
-  const bool last = m_events.empty() || !SoundsBefore(*event, *m_events.back());
+  const CMidiTrackEvent* back = m_events.empty() ? nullptr : m_events.back();
+  const bool last = !back || event->GetTime() > back->GetTime() || !SoundsBefore(*event, *back);
   m_events.push_back(event);
   event->m_listed = true;
   if (!last) SortBySoundingTime();
-  CountInstrument(event, true);
-  return true;
 }
 
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool deleteIt) {

@@ -17,6 +17,7 @@
 
 class CMidi;
 class CMidiDurationEndEvent;
+class CMidiEvent;
 class CMidiMetaKeySignature;
 class CMidiNote;
 class CMidiNoteGroup;
@@ -130,6 +131,11 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // The event joins the list in sounding order and its instrument is counted
   // in the track.
   bool AddEvent(CMidiTrackEvent* event);
+  // For a file being read: a channel event just made, in no measure yet,
+  // joins the list at that tick as AddEvent would put it, but its
+  // instrument is not counted in the track: the reader counts each track's
+  // uses once, at the end (CMidiTrack::AddUses).
+  void AddReadEvent(CMidiEvent* event, int32_t tick);
   // The event leaves the list, its instrument is uncounted, and it is
   // deleted when asked.
   bool RemoveEvent(CMidiTrackEvent* event, bool deleteIt);
@@ -197,6 +203,8 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   friend class CMidiTrack;
   friend class CMidiPart;
   void CountInstrument(CMidiTrackEvent* event, bool add);
+  // Lists the event, which belongs to this measure, in sounding order.
+  void ListInOrder(CMidiTrackEvent* event);
   void Sort(bool notated);
 
   CMidiTrack* m_pTrack = nullptr;

@@ -606,6 +606,21 @@ void CMidiTrack::AddNoteUse(CMidiInstrument* instrument) {
   }
 }
 
+void CMidiTrack::AddUses(CMidiInstrument* instrument, int32_t uses, int32_t noteUses) {
+  if (!instrument || uses + noteUses < 1) return;
+  // A note use is a use as well.
+  int32_t& count = CountIn(m_uses, m_lastUse, instrument);
+  const bool first = count < 1;
+  count += uses + noteUses;
+  if (first) EnsureFollowProgramChange(instrument);
+  if (noteUses < 1) return;
+  int32_t& notes = CountIn(m_noteUses, m_lastNoteUse, instrument);
+  const bool firstNote = notes < 1;
+  notes += noteUses;
+  if (firstNote)
+    if (CMidi* midi = GetMidi()) midi->NotifyViews(nv::midi_update::kInstrumentInUse, nullptr);
+}
+
 void CMidiTrack::RemoveNoteUse(CMidiInstrument* instrument) {
   RemoveUse(instrument);
   int32_t* uses = FindCount(m_noteUses, m_lastNoteUse, instrument);

@@ -163,6 +163,9 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   void RemoveUse(CMidiInstrument* instrument);
   void AddNoteUse(CMidiInstrument* instrument);
   void RemoveNoteUse(CMidiInstrument* instrument);
+  // As many AddUse and AddNoteUse calls at once (a file read counts each
+  // track's uses when it is done).
+  void AddUses(CMidiInstrument* instrument, int32_t uses, int32_t noteUses);
   // A track linked to a staff, and the automatic drum track, keep one
   // program change that follows each instrument in use.
   void EnsureFollowProgramChange(CMidiInstrument* instrument);

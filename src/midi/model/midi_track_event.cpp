@@ -167,6 +167,14 @@ void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
   if (CMidi* midi = GetMidi()) midi->UpdateInstrumentList();
 }
 
+void CMidiEvent::SetNewInstrument(CMidiInstrument* instrument) {
+  if (!instrument) return;
+  // Notes, the only events with a duration, count as note uses.
+  m_countedAsNote = HasDuration();
+  m_instrument = instrument->GetHandle();
+  instrument->AddUse(m_countedAsNote);
+}
+
 void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote) {
   const uint32_t handle = instrument ? instrument->GetHandle() : CMidiInstrumentHandle::kNone;
   if (handle == m_instrument) return;
@@ -400,10 +408,6 @@ void CMidiDurationEvent::LinkEndEvent(CMidiDurationEndEvent* end) {
     if (!end->GetMeasure()) measure->AddEvent(end);
     if (end->GetMeasure() == measure) measure->RepositionEvent(end, this);
   }
-}
-
-void CMidiDurationEvent::AttachWithoutEndEvent(CMidiMeasure* measure) {
-  CMidiTrackEvent::AttachToMeasure(measure);
 }
 
 void CMidiDurationEvent::PlaceEndEvent(int32_t endId, int32_t duration) {

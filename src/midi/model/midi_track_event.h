@@ -194,6 +194,9 @@ class CMidiEvent : public CMidiTrackEvent {
 
   // Sets the instrument and keeps the track's use counts.
   virtual void SetInstrument(CMidiInstrument* instrument);
+  // For an event just made, with no instrument and in no measure (a file
+  // being read): the instrument, counted in it as SetInstrument counts it.
+  void SetNewInstrument(CMidiInstrument* instrument);
   // The score voice (0 to 3) of a score twin that has one, else the
   // instrument's channel; -1 without either.
   virtual int32_t GetChannel() const;
@@ -280,11 +283,10 @@ class CMidiDurationEvent : public CMidiEvent {
   bool SetTimeAndDuration(int32_t time, int32_t duration);
   // Forgets the partner without touching it (the caller takes it over).
   void ForgetEndEvent() { m_pEndEvent = nullptr; }
-  // For a reader that learns the end only later: the event joins the
-  // measure without a partner; PlaceEndEvent then gives it both durations
-  // and the partner with the id, placed once where LinkEndEvent would put
-  // it. Nothing for an event that has a partner or no measure.
-  void AttachWithoutEndEvent(CMidiMeasure* measure);
+  // For a reader that learns the end only later, once the event stands in
+  // its measure without a partner (CMidiMeasure::AddReadEvent): both
+  // durations, and the partner with the id, placed once where LinkEndEvent
+  // would put it. Nothing for an event that has a partner or no measure.
   void PlaceEndEvent(int32_t endId, int32_t duration);
 
  protected:

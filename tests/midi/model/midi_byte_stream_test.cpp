@@ -84,6 +84,8 @@ TEST(MidiByteStream, ReadsPastTheEndFailForGood) {
     EXPECT_FALSE(in.Failed()) << "the end itself is a place";
     in.Seek(4);
     EXPECT_TRUE(in.Failed());
+    in.Seek(2);
+    EXPECT_EQ(in.ReadVarLen(), 0u) << "even a one-byte quantity, once failed";
   }
   {
     CMidiByteReader in(bytes);

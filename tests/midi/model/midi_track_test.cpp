@@ -185,6 +185,40 @@ TEST(InstrumentUse, AnOrdinaryTrackOnlyCounts) {
   EXPECT_EQ(doc.notices.back().code, nv::midi_update::kInstrumentInUse);
 }
 
+TEST(InstrumentUse, CountedAtOnceAsOneAtATime) {
+  // A file read counts each track's uses at its end: the drum track, which
+  // keeps a follow program change, ends as when the uses came one by one.
+  CMidiTestDocument one;
+  CMidiTestDocument all;
+  CMidiTrack* tracks[2];
+  for (CMidiTestDocument* doc : {&one, &all}) {
+    CMidiPart* part = doc->AddPart(1);
+    part->EnsureAutoDrumTrack();
+    tracks[doc == &all] = part->GetAutoDrumTrack();
+  }
+  CMidiInstrument* kit = one.Instrument(9);
+  for (int i = 0; i < 2; ++i) tracks[0]->AddUse(kit);
+  for (int i = 0; i < 3; ++i) tracks[0]->AddNoteUse(kit);
+  kit = all.Instrument(9);
+  all.notices.clear();
+  tracks[1]->AddUses(nullptr, 2, 3);
+  tracks[1]->AddUses(kit, 0, 0);
+  EXPECT_EQ(tracks[1]->GetUseCount(kit), 0);
+  EXPECT_TRUE(all.notices.empty());
+  tracks[1]->AddUses(kit, 2, 3);
+
+  for (CMidiTrack* track : tracks) {
+    CMidiInstrument* used = track->GetUses().begin()->first;
+    EXPECT_EQ(track->GetUseCount(used), 6);  // five and the follow program change
+    EXPECT_EQ(track->GetNoteUseCount(used), 3);
+    const CMidiTrackEvent* program = track->FindNextOfKind(nullptr, 0xC0, 0);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(track->FindNextOfKind(program, 0xC0, 0), nullptr);
+  }
+  ASSERT_FALSE(all.notices.empty());
+  EXPECT_EQ(all.notices.back().code, nv::midi_update::kInstrumentInUse);
+}
+
 TEST(ProgramChange, FoundForItsChannelAndPortAtOrBeforeTheTick) {
   CMidiTestDocument doc;
   CMidiPart* part = doc.AddPart(2);
