@@ -52,7 +52,7 @@ int CGraceNoteSearch::FindGraceNote(const CLocStem& stem, CRect& outArea, int& o
   // wholly above both, and its stroke rises from there, away from them.
   area.top = std::min<int>(chord.top, lines.v[1]) - wH / 2;
   area.bottom = std::max<int>(chord.bottom, lines.v[5]);
-  if (!TestGraceArea(area)) return 0;
+  if (!TestGraceArea(area, wH / 2)) return 0;
   const std::unique_ptr<CImage> crop = CropRunImage(m_image, area.left, area.top, area.right, area.bottom);
   if (!crop) return 0;
   char answer;
@@ -71,7 +71,7 @@ int CGraceNoteSearch::FindGraceNote(const CLocStem& stem, CRect& outArea, int& o
   return 1;
 }
 
-bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
+bool CGraceNoteSearch::TestGraceArea(CRect& area, int raised) const {
   const int g = m_params.GetLineGap();
   const int wH = m_params.GetMeanB();
   area.left = std::max(0, area.left);
@@ -88,6 +88,7 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
   // half a hollow head wide.
   const int weight = m_params.GetStave() ? (m_params.GetStave()->lineInk + 4) / 5 : 0;
   int64_t ink = 0;
+  bool moved = false;
   for (int x = area.left; x <= area.right; ++x) {
     const TGraceLines lines = GraceLinesAt(m_params, x);
     for (int y = area.top; y <= area.bottom;) {
@@ -95,7 +96,15 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
       const bool white = m_image.GetColumnRunAt(x, &start, &end);
       if (end <= y) break;
       if (!white) {
-        if (start < area.top && area.bottom - area.top < 8 * g) area.top = start;
+        // A run crossing the area's top row rises as far as its stroke,
+        // followed up, goes: a turned stroke may cross that row only
+        // diagonally, and a worn one may break just above it.
+        int rise = start, below = end;
+        if (start <= area.top) FollowStroke(x, rise, below, CRect(area.left, 0, area.right, -1));
+        if (rise < area.top && area.bottom - area.top - (moved ? 0 : raised) < 8 * g) {
+          area.top = rise;
+          moved = true;
+        }
         if (!IsStaffLineRun(lines, start, end, weight))
           ink += std::min(end, area.bottom + 1) - std::max(start, area.top);
       }

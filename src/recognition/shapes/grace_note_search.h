@@ -25,7 +25,9 @@ class CGraceNoteSearch {
   // staff position code of its head.
   int FindGraceNote(const CLocStem& stem, CRect& area, int& position) const;
   // Narrows the area to a grace note's stroke and head; false when none.
-  bool TestGraceArea(CRect& area) const;
+  // `raised`: rows the area's top was raised above the chord's and the
+  // stave's, which the limit on its rise up a stroke does not count.
+  bool TestGraceArea(CRect& area, int raised = 0) const;
   // The staff position code (128 the bottom line, 136 the top line) of the
   // rectangle's centre.
   int PositionCodeAt(const CRect& rect) const;

@@ -3,6 +3,7 @@
 // classifier's answers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "recognition/control/stave_params.h"
@@ -187,6 +188,43 @@ TEST(GraceNoteSearch, AStrokeWornThroughIsMeasuredAcrossTheGap) {
     EXPECT_EQ(area.top, c.top) << c.what;
     EXPECT_LT(area.bottom, 160) << c.what;
     EXPECT_EQ(position, 131) << c.what;
+  }
+}
+
+// The area's top rises up a stroke that crosses it, while the area is
+// under 8 gaps tall, and the tallest column is then counted over the
+// stroke's whole length: the stroke is followed up as in its measure, so
+// a turned one crossing the top row diagonally rises too. The grace
+// head's room above the chord and the stave (10 rows) does not count
+// against the 8 gaps; an area 8 gaps tall without it does not rise, and
+// the grace note's few rows inside it are too short a column.
+TEST(GraceNoteSearch, TheAreaRisesUpAStrokeCrossingItsTop) {
+  struct Case {
+    const char* what;
+    int chordBottom;
+    std::vector<std::array<int, 4>> ink;  // left, top, right, bottom
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a turned stroke stepping aside on the top row",
+       160,
+       {{188, 62, 189, 90}, {187, 90, 188, 108}, {176, 104, 188, 116}},
+       true},
+      {"an area 7.75 gaps tall and the head's room",
+       255,
+       {{185, 60, 188, 100}, {176, 92, 190, 104}},
+       true},
+      {"an area 8.1 gaps tall", 262, {{185, 60, 188, 100}, {176, 92, 190, 104}}, false},
+  };
+  for (const Case& c : cases) {
+    TGracePage page;
+    for (const auto& [l, t, r, b] : c.ink) page.Fill(l, t, r, b);
+    CLocStem chord;
+    chord.chordRect = CRect(200, 140, 226, c.chordBottom);
+    CRect area;
+    int position = 0;
+    EXPECT_EQ(page.FindAnyGrace(chord, area, position), c.accepted ? 1 : 0) << c.what;
+    if (c.accepted) EXPECT_LE(area.top, 62) << c.what;
   }
 }
 
