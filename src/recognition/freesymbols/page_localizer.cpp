@@ -180,6 +180,35 @@ void CLocPageLocalizer::RunNotePass() {
   if (CountStemStores() > 1) ResolveCrossStaveConflicts();
   m_beams.CheckStemEnds();
   DropRejectedStems();
+  DropJumpSignsOnNotes();
+}
+
+void CLocPageLocalizer::DropJumpSignsOnNotes() {
+  // Jump signs are read at the start of every zone before any stem is
+  // known, and a chord or a beam can stand there: on a worn page a beam
+  // between two stems can pass the classifier for a segno, and two filled
+  // heads of a second, solid over their whole height, for a coda with its
+  // stroke. Once the chords and beams are found they explain that ink: a
+  // sign whose box holds a chord's heads or meets a beam goes.
+  const int staves = CountStemStores();
+  const auto holdsHeads = [&](const CRect& box) {
+    for (int n = 0; n < staves; ++n) {
+      CLocStemStore& store = GetStave(n);
+      for (int i = 0; i < store.GetCount(); ++i) {
+        const CLocStem& stem = store.GetAt(i);
+        CRect common;
+        if (stem.noteCount > 0 && common.IntersectRect(stem.headsRect, box)) return true;
+      }
+    }
+    return false;
+  };
+  for (int k = 0; k < m_jumps.GetCount();) {
+    CRect box = m_jumps.GetItem(k)->rect;
+    if (holdsHeads(box) || IsOnBeam(box))
+      m_jumps.RemoveAt(k);
+    else
+      ++k;
+  }
 }
 
 void CLocPageLocalizer::DropEmptyStems() {

@@ -182,6 +182,9 @@ class CLocPageLocalizer {
   // A dot of a chord just left of an eighth or sixteenth rest that lies on
   // the rest is the rest's own ink: it leaves the chord.
   void DropDotsOnRests();
+  // A jump sign whose box holds the heads of a chord or meets a beam was
+  // read from them, and goes.
+  void DropJumpSignsOnNotes();
   // A key signature each of whose accidentals lies on a grace note found
   // on its stave was read from the grace notes, and goes.
   void DropKeySignaturesOnGraceNotes();

@@ -52,7 +52,7 @@ int CGraceNoteSearch::FindGraceNote(const CLocStem& stem, CRect& outArea, int& o
   // wholly above both, and its stroke rises from there, away from them.
   area.top = std::min<int>(chord.top, lines.v[1]) - wH / 2;
   area.bottom = std::max<int>(chord.bottom, lines.v[5]);
-  if (!TestGraceArea(area)) return 0;
+  if (!TestGraceArea(area, wH / 2)) return 0;
   const std::unique_ptr<CImage> crop = CropRunImage(m_image, area.left, area.top, area.right, area.bottom);
   if (!crop) return 0;
   char answer;
@@ -71,7 +71,7 @@ int CGraceNoteSearch::FindGraceNote(const CLocStem& stem, CRect& outArea, int& o
   return 1;
 }
 
-bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
+bool CGraceNoteSearch::TestGraceArea(CRect& area, int raised) const {
   const int g = m_params.GetLineGap();
   const int wH = m_params.GetMeanB();
   area.left = std::max(0, area.left);
@@ -88,6 +88,7 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
   // half a hollow head wide.
   const int weight = m_params.GetStave() ? (m_params.GetStave()->lineInk + 4) / 5 : 0;
   int64_t ink = 0;
+  bool moved = false;
   for (int x = area.left; x <= area.right; ++x) {
     const TGraceLines lines = GraceLinesAt(m_params, x);
     for (int y = area.top; y <= area.bottom;) {
@@ -95,7 +96,15 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
       const bool white = m_image.GetColumnRunAt(x, &start, &end);
       if (end <= y) break;
       if (!white) {
-        if (start < area.top && area.bottom - area.top < 8 * g) area.top = start;
+        // A run crossing the area's top row rises as far as its stroke,
+        // followed up, goes: a turned stroke may cross that row only
+        // diagonally, and a worn one may break just above it.
+        int rise = start, below = end;
+        if (start <= area.top) FollowStroke(x, rise, below, CRect(area.left, 0, area.right, -1));
+        if (rise < area.top && area.bottom - area.top - (moved ? 0 : raised) < 8 * g) {
+          area.top = rise;
+          moved = true;
+        }
         if (!IsStaffLineRun(lines, start, end, weight))
           ink += std::min(end, area.bottom + 1) - std::max(start, area.top);
       }
@@ -108,15 +117,22 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
   if (profile.values.empty() || profile.max < 1.6 * g) return false;
   const auto tallest = std::find(profile.values.begin(), profile.values.end(), profile.max);
   const int x = area.left + static_cast<int>(tallest - profile.values.begin());
-  // The column's longest black run inside the area.
-  int bestStart = 0, bestEnd = 0;
+  // The column's longest stroke inside the area: black runs with a worn
+  // gap between them are one stroke (see WornGap).
+  int bestStart = 0, bestEnd = 0, strokeStart = 0, strokeEnd = -1;
   for (int y = area.top; y <= area.bottom;) {
     int start = y, end = y;
     const bool white = m_image.GetColumnRunAt(x, &start, &end);
     if (end <= y) break;
-    if (!white && end - start > bestEnd - bestStart) {
-      bestStart = start;
-      bestEnd = end;
+    if (!white) {
+      if (strokeEnd < 0 || !IsStrokePiece(strokeStart, strokeEnd) || !IsStrokePiece(start, end) ||
+          !WornGap(x, strokeEnd, start))
+        strokeStart = start;
+      strokeEnd = end;
+      if (strokeEnd - strokeStart > bestEnd - bestStart) {
+        bestStart = strokeStart;
+        bestEnd = strokeEnd;
+      }
     }
     y = end;
   }
@@ -131,32 +147,61 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area) const {
   return true;
 }
 
+int CGraceNoteSearch::StrayReach() const {
+  return std::max(1, m_params.GetLineGap() / 8);
+}
+
+bool CGraceNoteSearch::IsStrokePiece(int start, int end) const {
+  const int weight = m_params.GetStave() ? (m_params.GetStave()->lineInk + 4) / 5 : 0;
+  return end - start > weight + 1;
+}
+
+bool CGraceNoteSearch::WornGap(int x, int top, int bottom) const {
+  const int bridge = static_cast<int>(0.3 * m_params.GetLineGap());
+  if (top < 0 || bottom > m_image.Height() || bottom - top > bridge) return false;
+  for (int column = x - StrayReach() - 1; column <= x + StrayReach() + 1; ++column) {
+    if (column < 0 || column >= m_image.Width()) continue;
+    int start = top, end = top;
+    if (!m_image.GetColumnRunAt(column, &start, &end) || end < bottom) return false;
+  }
+  return true;
+}
+
 void CGraceNoteSearch::FollowStroke(int x, int& start, int& end, const CRect& area) const {
   const auto blackAt = [this](int column, int y, int& runStart, int& runEnd) {
-    if (column < 0 || column >= m_image.Width()) return false;
+    if (column < 0 || column >= m_image.Width() || y < 0 || y >= m_image.Height()) return false;
     runStart = runEnd = y;
     return !m_image.GetColumnRunAt(column, &runStart, &runEnd) && runEnd > y;
   };
-  // A turned stroke keeps within an eighth of a gap of its column (two
-  // columns over three gaps at 2 degrees); a wave swings further aside.
-  const int reach = std::max(1, m_params.GetLineGap() / 8);
-  const auto step = [&](int column, int y, int& s, int& e) {
+  const int reach = StrayReach();
+  // The stroke's next run beyond row y, going `dir` (-1 up, 1 down): on
+  // the next row a column aside, or past a worn gap straight on or a
+  // column aside. The column moves to it.
+  const auto next = [&](int& column, int y, int dir, int& s, int& e) {
     for (const int side : {-1, 1})
-      if (std::abs(column + side - x) <= reach && blackAt(column + side, y, s, e)) return side;
-    return 0;
+      if (std::abs(column + side - x) <= reach && blackAt(column + side, y, s, e)) {
+        column += side;
+        return true;
+      }
+    for (int d = 1;; ++d) {
+      const int gapTop = dir < 0 ? y - d + 1 : y, gapBottom = dir < 0 ? y + 1 : y + d;
+      if (!WornGap(x, gapTop, gapBottom)) return false;
+      for (const int side : {0, -1, 1})
+        if (std::abs(column + side - x) <= reach && blackAt(column + side, y + dir * d, s, e) &&
+            IsStrokePiece(s, e)) {
+          column += side;
+          return true;
+        }
+    }
   };
   for (int column = x; start > area.top;) {
     int s = 0, e = 0;
-    const int side = step(column, start - 1, s, e);
-    if (side == 0) break;
-    column += side;
+    if (!next(column, start - 1, -1, s, e)) break;
     start = std::max(s, area.top);
   }
   for (int column = x; end <= area.bottom;) {
     int s = 0, e = 0;
-    const int side = step(column, end, s, e);
-    if (side == 0) break;
-    column += side;
+    if (!next(column, end, 1, s, e)) break;
     end = std::min(e, area.bottom + 1);
   }
 }

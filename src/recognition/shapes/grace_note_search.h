@@ -25,7 +25,9 @@ class CGraceNoteSearch {
   // staff position code of its head.
   int FindGraceNote(const CLocStem& stem, CRect& area, int& position) const;
   // Narrows the area to a grace note's stroke and head; false when none.
-  bool TestGraceArea(CRect& area) const;
+  // `raised`: rows the area's top was raised above the chord's and the
+  // stave's, which the limit on its rise up a stroke does not count.
+  bool TestGraceArea(CRect& area, int raised = 0) const;
   // The staff position code (128 the bottom line, 136 the top line) of the
   // rectangle's centre.
   int PositionCodeAt(const CRect& rect) const;
@@ -34,8 +36,20 @@ class CGraceNoteSearch {
   // A thin stroke on a turned page steps a column aside along its length:
   // the run [start, end) of column x goes on in a neighbouring column where
   // it ends, up and down within the area's rows, as far as a turned stroke
-  // strays from its column.
+  // strays from its column (StrayReach); a worn one goes on past a worn
+  // gap.
   void FollowStroke(int x, int& start, int& end, const CRect& area) const;
+  // How far a turned stroke strays from its column: an eighth of a gap
+  // (two columns over three gaps at 2 degrees); a wave swings further.
+  int StrayReach() const;
+  // Whether a black run [start, end) of a column is longer than a staff
+  // line is thick: a line under a grace head is no piece of its stroke.
+  bool IsStrokePiece(int start, int end) const;
+  // Whether the rows [top, bottom) are a gap worn through a stroke at
+  // column x: no longer than the stem search bridges inside a stroke (0.3
+  // line gaps), and white as far as the stroke may stray and a column
+  // more, so that a wave swinging aside and back is not bridged.
+  bool WornGap(int x, int top, int bottom) const;
 
   const CRunImage& m_image;
   const CLocStaveParams& m_params;

@@ -11,6 +11,7 @@
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/freesymbols/localizer_test_page.h"
+#include "recognition/shapes/loc_stem.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 namespace nv {
@@ -275,6 +276,52 @@ TEST(JumpSign, TheClassifierTheStrokeAndTheLargerBox) {
     localizer.ClassifyJumpSign(box, page.table.records[0], 0);
     ASSERT_EQ(localizer.Jumps().GetCount(), c.kept) << c.what;
     if (c.kept > 0) EXPECT_EQ(localizer.Jumps().Code(c.kept - 1), c.code) << c.what;
+  }
+}
+
+TEST(JumpSign, ASignReadFromAChordOrABeamGoes) {
+  // The sign's box is (300, 250) to (340, 300). A chord is one filled head
+  // with its stem up from the head's right side.
+  struct Case {
+    const char* what;
+    int headX, headY;      // the head's centre; 0 for no chord
+    int beamX0, beamX1;    // a level beam at row 270; equal for none
+    bool stays;
+  };
+  const Case cases[] = {
+      {"two heads of a second inside the box", 320, 275, 0, 0, false},
+      {"a beam across the box", 0, 0, 280, 380, false},
+      {"a chord beside the box", 380, 275, 0, 0, true},
+      {"a stem up through the box from a head below it", 330, 330, 0, 0, true},
+      {"a beam further right", 0, 0, 360, 460, true},
+  };
+  for (const Case& c : cases) {
+    TZonePage page;
+    ASSERT_TRUE(page.Encode());
+    CLocPageLocalizer& localizer = page.Localizer();
+    localizer.Jumps().AddJump(0, CRect(300, 250, 340, 300), 'C');
+    if (c.headX > 0) {
+      CLocStem stem;
+      stem.noteCount = 1;
+      CLocNote& head = stem.notes[0];
+      head.filled = 1;
+      head.keep = 1;
+      head.headRect = CRect(c.headX - 11, c.headY - 9, c.headX + 11, c.headY + 9);
+      stem.stemRect = CRect(c.headX + 8, c.headY - 70, c.headX + 11, c.headY);
+      stem.UpdateChordRect(true);
+      stem.UpdateHeadRects();
+      localizer.GetStave(0).InsertAt(0, stem);
+    }
+    if (c.beamX1 > c.beamX0) {
+      TLocBeamPiece line;
+      line.present = 1;
+      line.x0 = c.beamX0, line.y0 = 270, line.x1 = c.beamX1, line.y1 = 270;
+      line.thickness = 8;
+      line.lineCount = 1;
+      localizer.Beams().NewBeam(line, 0, 0, 0);
+    }
+    localizer.DropJumpSignsOnNotes();
+    EXPECT_EQ(localizer.Jumps().GetCount(), c.stays ? 1 : 0) << c.what;
   }
 }
 

@@ -71,6 +71,8 @@ struct TPageFloors {
   // grace note after a clef once passed as a flat).
   double gracePrecision = 0, notePrecision = 0;
   bool keyless = false;
+  // Whether no segno or coda may be read (on a page that has none).
+  bool jumpless = false;
 };
 
 const TPageFloors kPageFloors[] = {
@@ -201,6 +203,15 @@ const TPageFloors kPageFloors[] = {
     // third.
     {"grand-staff-free-symbols", "--degrade 3 --seed 3 --rotate 2", 12, 108, 1.0, 1.0, 1.0, 1.0,
      1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.8, 0, 1.0, 1.0, 1.0},
+    // Worn through and turned by 2 degrees, a beam between two stems at a
+    // bar's start passes the jump-sign classifier for a segno, and two
+    // filled heads of a second on ledger lines, with the stem through
+    // them, for a coda: once the chords and beams are found, neither is a
+    // sign.
+    {"grand-staff-beams", "--degrade 3 --seed 3 --rotate 2", 8, 252, 1.0, 1.0, 1.0, 0.94, 1.0, 1.0,
+     0.93, 0, 0, 0, 0, 0, 0, 0.91, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
+    {"single-treble", "--degrade 3 --seed 3 --rotate 2", 10, 120, 1.0, 1.0, 1.0, 0.97, 1.0, 1.0,
+     0.96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
 };
 
 // One test per row, so that the shards share the pages.
@@ -254,6 +265,7 @@ TEST_P(CorpusPages, MeasureAtLeastTheirFloors) {
   if (page.notePrecision > 0)
     EXPECT_GE(table["note"].precision, page.notePrecision) << scored.output;
   if (page.keyless) EXPECT_EQ(table["key"].found, 0) << scored.output;
+  if (page.jumpless) EXPECT_EQ(table["jump"].found, 0) << scored.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>(0, std::size(kPageFloors)),

@@ -3,6 +3,9 @@
 // classifier's answers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "recognition/control/stave_params.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/shapes/bilevel_image.h"
@@ -140,6 +143,89 @@ TEST(GraceNoteSearch, AStrokeSteppingAColumnAsideIsFollowedWhole) {
   int position = 0;
   ASSERT_EQ(page.FindAnyGrace(area, position), 1);
   EXPECT_EQ(area.top, 110);
+}
+
+// A worn stroke is broken by white rows: the stem search bridges a gap of
+// up to 0.3 line gaps (6 rows here) inside a stroke, and so does the area
+// test, straight on or where a turned stroke steps aside; a wider gap
+// splits it, and so does a gap with ink beside it, where a wave swings
+// aside and back. The staff line 2 rows under the head is no part of the
+// stroke and is not joined to it.
+TEST(GraceNoteSearch, AStrokeWornThroughIsMeasuredAcrossTheGap) {
+  struct Piece {
+    int left, right, top, bottom;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;  // of the stroke, above the head
+    bool accepted;
+    int top;  // of the area when accepted
+  };
+  const Case cases[] = {
+      {"two gaps, worn through for 3 rows",
+       {{186, 188, 110, 127}, {186, 188, 130, 150}},
+       true,
+       110},
+      {"a turned stroke stepping aside past 2 white rows",
+       {{188, 189, 110, 127}, {187, 188, 129, 150}},
+       true,
+       110},
+      {"two gaps, worn through for 8 rows", {{186, 188, 110, 123}, {186, 188, 131, 150}}, false, 0},
+      {"a stem of 3.5 gaps worn through", {{186, 188, 80, 113}, {186, 188, 116, 150}}, false, 0},
+      {"a wave swinging aside and back",
+       {{186, 188, 110, 126}, {189, 191, 124, 133}, {186, 188, 131, 150}},
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    TGracePage page;
+    for (const Piece& p : c.pieces) page.Fill(p.left, p.top, p.right, p.bottom);
+    page.Fill(176, 146, 188, 158);
+    CRect area;
+    int position = 0;
+    EXPECT_EQ(page.FindAnyGrace(area, position), c.accepted ? 1 : 0) << c.what;
+    if (!c.accepted) continue;
+    EXPECT_EQ(area.top, c.top) << c.what;
+    EXPECT_LT(area.bottom, 160) << c.what;
+    EXPECT_EQ(position, 131) << c.what;
+  }
+}
+
+// The area's top rises up a stroke that crosses it, while the area is
+// under 8 gaps tall, and the tallest column is then counted over the
+// stroke's whole length: the stroke is followed up as in its measure, so
+// a turned one crossing the top row diagonally rises too. The grace
+// head's room above the chord and the stave (10 rows) does not count
+// against the 8 gaps; an area 8 gaps tall without it does not rise, and
+// the grace note's few rows inside it are too short a column.
+TEST(GraceNoteSearch, TheAreaRisesUpAStrokeCrossingItsTop) {
+  struct Case {
+    const char* what;
+    int chordBottom;
+    std::vector<std::array<int, 4>> ink;  // left, top, right, bottom
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a turned stroke stepping aside on the top row",
+       160,
+       {{188, 62, 189, 90}, {187, 90, 188, 108}, {176, 104, 188, 116}},
+       true},
+      {"an area 7.75 gaps tall and the head's room",
+       255,
+       {{185, 60, 188, 100}, {176, 92, 190, 104}},
+       true},
+      {"an area 8.1 gaps tall", 262, {{185, 60, 188, 100}, {176, 92, 190, 104}}, false},
+  };
+  for (const Case& c : cases) {
+    TGracePage page;
+    for (const auto& [l, t, r, b] : c.ink) page.Fill(l, t, r, b);
+    CLocStem chord;
+    chord.chordRect = CRect(200, 140, 226, c.chordBottom);
+    CRect area;
+    int position = 0;
+    EXPECT_EQ(page.FindAnyGrace(chord, area, position), c.accepted ? 1 : 0) << c.what;
+    if (c.accepted) EXPECT_LE(area.top, 62) << c.what;
+  }
 }
 
 // A grace note over its chord and over the stave: the area reaches a
