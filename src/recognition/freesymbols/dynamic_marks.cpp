@@ -132,8 +132,11 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       if (columns.max >= h || rows.min == 0 || rows.max < 0.5 * g) return false;
       const auto thin = std::count_if(rows.values.begin(), rows.values.end(), [g](int v) { return v < 0.2 * g; });
       // A chord whose stem wear has broken passes the column test; its
-      // ledger lines still tell it.
-      return thin <= g && !HasLineAcross(image, box);
+      // ledger lines still tell it. A steep beam with a stem under it
+      // passes the size and row tests as well, and its moments lie near an
+      // italic f's: the f's own letter test, which mf and sf ask too, finds
+      // no crossbar or stem in it.
+      return thin <= g && !HasLineAcross(image, box) && HasFStroke(box, gap);
     }
     case ESymbolMark::kFF: {
       if (w < 2 * g || h < 2.1 * g || w > 1.5 * h) return false;
