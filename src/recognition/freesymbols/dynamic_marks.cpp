@@ -177,9 +177,14 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       // less than two gaps wide, and still far wider than one.
       if (w < 1.8 * g || h < 2 * g) return false;
       // The p's foot may reach under the middle column; the p starts where
-      // its foot does, black there or after the white.
+      // its foot does, black there or after the white. On a turned page
+      // the f's foot may end a row below the p's, and the p's foot is read
+      // on the lowest row holding ink from the middle column on.
+      int footRow = box.bottom - 1;
+      while (footRow > box.top && MarkFirstInkInRow(image, footRow, middle, box.right) >= box.right)
+        --footRow;
       int start = 0, end = 0;
-      const bool footUnderMiddle = RowStretchAt(image, middle, box.bottom - 1, start, end);
+      const bool footUnderMiddle = RowStretchAt(image, middle, footRow, start, end);
       const int pLeft =
           footUnderMiddle ? std::max(start, box.left) : (end < box.right ? end : middle);
       int pTop = box.top;
