@@ -446,6 +446,26 @@ TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
   }
 }
 
+// Worn pages without dynamics: a steep beam with a stem under it is no f,
+// and neither is a note on ledger lines or a clef's top that the text
+// stage reads as an f.
+TEST_F(RecognitionChain, WornBeamsNotesAndClefsGiveNoDynamic) {
+  const struct {
+    const char* score;
+    const char* wear;
+  } pages[] = {
+      {"grand-staff-beams", "--degrade 3 --seed 3 --rotate 2"},
+      {"single-treble-accidentals", "--degrade 2 --seed 2 --rotate -1"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(std::string(page.score) + " " + page.wear);
+    std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
+    ASSERT_EQ(table.count("dynamic"), 1u);
+    EXPECT_EQ(table["dynamic"].truth, 0);
+    EXPECT_EQ(table["dynamic"].found, 0);
+  }
+}
+
 // The ossia page read with the ossia search on, clean and worn. A found
 // ossia stave once made the lost-note pass look up a stave that held no
 // stems, and the whole page was dropped; now the page is kept with its
