@@ -203,7 +203,10 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       // The s is not measured apart: its letter test is left out.
       return w >= 2 * g && h >= 2 * g && HasFStroke(box, gap);
     case ESymbolMark::kSFZ:
-      return w >= 2.8 * g && h >= 2.8 * g;
+      // A chord on ledger lines with its flag is as large, and its worn
+      // stem passes; sfz is never emitted, but its box is erased, and the
+      // chord's notes with it.
+      return w >= 2.8 * g && h >= 2.8 * g && !HasLineAcross(image, box);
     default:
       return false;
   }
