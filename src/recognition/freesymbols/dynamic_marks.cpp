@@ -132,8 +132,11 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       if (columns.max >= h || rows.min == 0 || rows.max < 0.5 * g) return false;
       const auto thin = std::count_if(rows.values.begin(), rows.values.end(), [g](int v) { return v < 0.2 * g; });
       // A chord whose stem wear has broken passes the column test; its
-      // ledger lines still tell it.
-      return thin <= g && !HasLineAcross(image, box);
+      // ledger lines still tell it. A steep beam with a stem under it
+      // passes the size and row tests as well, and its moments lie near an
+      // italic f's: the f's own letter test, which mf and sf ask too, finds
+      // no crossbar or stem in it.
+      return thin <= g && !HasLineAcross(image, box) && HasFStroke(box, gap);
     }
     case ESymbolMark::kFF: {
       if (w < 2 * g || h < 2.1 * g || w > 1.5 * h) return false;
@@ -174,9 +177,14 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       // less than two gaps wide, and still far wider than one.
       if (w < 1.8 * g || h < 2 * g) return false;
       // The p's foot may reach under the middle column; the p starts where
-      // its foot does, black there or after the white.
+      // its foot does, black there or after the white. On a turned page
+      // the f's foot may end a row below the p's, and the p's foot is read
+      // on the lowest row holding ink from the middle column on.
+      int footRow = box.bottom - 1;
+      while (footRow > box.top && MarkFirstInkInRow(image, footRow, middle, box.right) >= box.right)
+        --footRow;
       int start = 0, end = 0;
-      const bool footUnderMiddle = RowStretchAt(image, middle, box.bottom - 1, start, end);
+      const bool footUnderMiddle = RowStretchAt(image, middle, footRow, start, end);
       const int pLeft =
           footUnderMiddle ? std::max(start, box.left) : (end < box.right ? end : middle);
       int pTop = box.top;
@@ -195,7 +203,10 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       // The s is not measured apart: its letter test is left out.
       return w >= 2 * g && h >= 2 * g && HasFStroke(box, gap);
     case ESymbolMark::kSFZ:
-      return w >= 2.8 * g && h >= 2.8 * g;
+      // A chord on ledger lines with its flag is as large, and its worn
+      // stem passes; sfz is never emitted, but its box is erased, and the
+      // chord's notes with it.
+      return w >= 2.8 * g && h >= 2.8 * g && !HasLineAcross(image, box);
     default:
       return false;
   }

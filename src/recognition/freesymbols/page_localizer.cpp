@@ -421,6 +421,18 @@ bool CLocPageLocalizer::IsOnTimeSignature(CRect& rect) const { return m_timeSign
 
 bool CLocPageLocalizer::IsOnClef(CRect& rect) const { return m_clefs.FindOverlap(rect); }
 
+bool CLocPageLocalizer::IsOnNotehead(const CRect& rect) const {
+  for (int n = 0; n < CountStemStores(); ++n) {
+    CLocStemStore& store = *m_stores[static_cast<size_t>(n)];
+    for (int i = 0; i < store.GetCount(); ++i) {
+      const CLocStem& stem = store.GetAt(i);
+      for (int k = 0; k < stem.noteCount; ++k)
+        if (RectsMeet(stem.GetNote(k).headRect, rect)) return true;
+    }
+  }
+  return false;
+}
+
 bool CLocPageLocalizer::IsNearGuitarChord(const CRect& r) const {
   for (int i = 0; i < m_guitarChords.GetCount(); ++i) {
     const CRect& chord = m_guitarChords.GetItem(i)->rect;

@@ -215,6 +215,8 @@ class CLocPageLocalizer {
   bool IsOnGuitarFrame(CRect& rect) const;
   bool IsOnTimeSignature(CRect& rect) const;
   bool IsOnClef(CRect& rect) const;
+  // Whether a head of a chord found on any stave meets the rectangle.
+  bool IsOnNotehead(const CRect& rect) const;
   // Whether the rectangle lies on or just above a chord symbol.
   bool IsNearGuitarChord(const CRect& rect) const;
   // A frame reported again (every edge within 5 pixels) is kept once.

@@ -97,6 +97,10 @@ class TLocalizerObstacles : public ITextObstacles {
     CRect probe = rect;
     return m_localizer.HitsSymbol(probe);
   }
+  bool IsOnStaveSymbol(const CRect& rect) const override {
+    CRect probe = rect;
+    return m_localizer.IsOnNotehead(rect) || m_localizer.IsOnClef(probe);
+  }
   bool IsNearGuitarChord(const CRect& rect) const override {
     return m_localizer.IsNearGuitarChord(rect);
   }
@@ -310,8 +314,12 @@ bool CTextRecognizer::PlaceMusicalWord(const std::string& text, const CRect& rec
   } else if (category == TextTag("cre-")) {
     onNearestStaff([&] { m_builder->AddCrescendo(0, box, code); });
   } else if (category == TextTag("dyns")) {
-    // A dynamic already recognised as a symbol is not added twice.
-    if (!obstacles.HitsSymbol(rect)) onNearestStaff([&] { m_builder->AddDynamic(0, box, code); });
+    // A dynamic already recognised as a symbol is not added twice. Nor is
+    // one read from a chord's head or a clef: the text regions reach the
+    // staves, and worn ink of a note on ledger lines or of a clef's top
+    // reads as an f.
+    if (!obstacles.HitsSymbol(rect) && !obstacles.IsOnStaveSymbol(rect))
+      onNearestStaff([&] { m_builder->AddDynamic(0, box, code); });
   } else if (category == TextTag("repe")) {
     m_builder->AddJump(0, box, code);
   } else if (category == TextTag("temp")) {

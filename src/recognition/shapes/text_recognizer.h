@@ -23,6 +23,8 @@ class ITextObstacles {
  public:
   virtual ~ITextObstacles() = default;
   virtual bool HitsSymbol(const CRect& rect) const = 0;
+  // Whether the rectangle meets a chord's head or a clef found on a stave.
+  virtual bool IsOnStaveSymbol(const CRect& rect) const = 0;
   virtual bool IsNearGuitarChord(const CRect& rect) const = 0;
   virtual bool IsOnGuitarFrame(const CRect& rect) const = 0;
 };

@@ -2,8 +2,8 @@
 // staves (tops at y 300 and 500, 40 pixels high, x 200 to 2300): lyrics
 // under the first staff by verse, with hyphens and extenders; lines too far
 // down or under the system's last staff; musical words, dynamics already
-// found as symbols, chord names above the system (not the words of a
-// musical word) and plain text.
+// found as symbols or read from a note or a clef, chord names above the
+// system (not the words of a musical word) and plain text.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,16 +29,21 @@ using recognition::TOcrItem;
 
 class FakeObstacles : public ITextObstacles {
  public:
-  bool HitsSymbol(const CRect& rect) const override {
-    for (const CRect& s : symbols)
+  bool HitsSymbol(const CRect& rect) const override { return MeetsAny(symbols, rect); }
+  bool IsOnStaveSymbol(const CRect& rect) const override { return MeetsAny(staveSymbols, rect); }
+  bool IsNearGuitarChord(const CRect&) const override { return false; }
+  bool IsOnGuitarFrame(const CRect&) const override { return false; }
+  std::vector<CRect> symbols;       // dynamic and pedal marks
+  std::vector<CRect> staveSymbols;  // chords' heads and clefs
+
+ private:
+  static bool MeetsAny(const std::vector<CRect>& found, const CRect& rect) {
+    for (const CRect& s : found)
       if (rect.left <= s.right && s.left <= rect.right && rect.top <= s.bottom &&
           s.top <= rect.bottom)
         return true;
     return false;
   }
-  bool IsNearGuitarChord(const CRect&) const override { return false; }
-  bool IsOnGuitarFrame(const CRect&) const override { return false; }
-  std::vector<CRect> symbols;
 };
 
 // Letters 10 wide with 2 pixels between them; words begin at the given x.
@@ -189,6 +194,20 @@ TEST_F(TextStage, MusicalWordsChordNamesAndPlainText) {
   EXPECT_EQ(
       Measure(0).GetStaff()->GetSpanners().size() + Measure(1).GetStaff()->GetSpanners().size(),
       1u);
+}
+
+// Between the staves a worn note on ledger lines or a clef's top is read
+// as an f: it is that symbol's ink, taken and placed as nothing; an f
+// beside it is a dynamic.
+TEST_F(TextStage, ADynamicReadFromAChordsHeadOrAClefIsNoMark) {
+  CTextRecognizer text(&b());
+  obstacles.staveSymbols = {{600, 430, 625, 450}, {1400, 440, 1440, 520}};
+  AddWord(text, "f", 1000, 395);
+  AddWord(text, "f", 610, 425);   // on the head
+  AddWord(text, "f", 1420, 455);  // on the clef
+  Emit(text);
+  EXPECT_EQ(Count(tags::kDynamic), 1);
+  EXPECT_TRUE(Texts().empty());
 }
 
 // Two systems of one staff: a lyric line under the first staff stands over

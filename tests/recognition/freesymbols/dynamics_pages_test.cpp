@@ -48,9 +48,11 @@ TEST(DynamicsPages, EngravedMarksBetweenTheStaves) {
       for (CMeasureChunk* chunk : recognised.GetSystem(bar)->GetMeasure(staff)->GetChunks())
         if (chunk->GetTag() == MakeTag("dyns")) found.push_back(chunk->GetSubtype());
   // The p's of pp, p and mp are read along their slanted stems, the f
-  // stroke of mf along its own, and the f is found once; nothing is read
-  // that was not drawn, and no more marks than were drawn.
-  for (int kind : {4, 5, 6, 7}) EXPECT_GE(std::count(found.begin(), found.end(), kind), 1) << kind;
+  // stroke of mf along its own, fp with its p from the p's foot, and the f
+  // is found once; nothing is read that was not drawn, and no more marks
+  // than were drawn.
+  for (int kind : {4, 5, 6, 7, 15})
+    EXPECT_GE(std::count(found.begin(), found.end(), kind), 1) << kind;
   EXPECT_EQ(std::count(found.begin(), found.end(), 8), 1);
   EXPECT_LE(found.size(), drawn.size());
   for (int kind : found) EXPECT_NE(std::find(drawn.begin(), drawn.end(), kind), drawn.end()) << kind;

@@ -205,6 +205,14 @@ TEST(PageLocalizer, RegionLookups) {
   stem.markRect[2] = CRect(500, 100, 540, 120);
   EXPECT_TRUE(localizer.IsOnRest(CRect(490, 95, 550, 125)));
   EXPECT_FALSE(localizer.IsOnRest(CRect(470, 95, 550, 125)));
+  // The heads of the chords of every stave; the fermata above is no head.
+  EXPECT_FALSE(localizer.IsOnNotehead(CRect(500, 100, 540, 120)));
+  CLocStem& chord = localizer.GetStave(1).AddNew();
+  chord.noteCount = 2;
+  chord.GetNote(0).headRect = CRect(700, 300, 725, 320);
+  chord.GetNote(1).headRect = CRect(700, 340, 725, 360);
+  EXPECT_TRUE(localizer.IsOnNotehead(CRect(725, 350, 740, 370))) << "touching the second head";
+  EXPECT_FALSE(localizer.IsOnNotehead(CRect(726, 300, 740, 360))) << "beside both";
 }
 
 TEST(ChordEmission, DurationFromHeadsBeamsAndFlags) {

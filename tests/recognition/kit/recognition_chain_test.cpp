@@ -431,31 +431,52 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
   }
 }
 
+// A corpus page drawn worn as the row says.
+struct TWornPage {
+  const char* score;
+  const char* wear;
+};
+
+// Pages whose truth holds nothing of `kind`: nothing of it is read, and
+// their notes keep `noteRecall`.
+void ExpectNoneRead(const fs::path& dir, const std::vector<TWornPage>& pages,
+                    const std::string& kind, double noteRecall = 0) {
+  for (const TWornPage& page : pages) {
+    SCOPED_TRACE(std::string(page.score) + " " + page.wear);
+    std::map<std::string, TFigures> table = MeasureCorpusPage(dir, page.score, page.wear);
+    ASSERT_EQ(table.count(kind), 1u);
+    EXPECT_EQ(table[kind].truth, 0);
+    EXPECT_EQ(table[kind].found, 0);
+    EXPECT_GE(table["note"].recall, noteRecall);
+  }
+}
+
 // Worn pages without a key, where notes look like flats: no key is read.
 TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
-  const struct {
-    const char* score;
-    const char* wear;
-  } pages[] = {
-      // The stem and flag of a note right after a barline; no key change is
-      // kept that the next line does not start with.
-      {"single-bass-flags", "--degrade 2 --seed 2 --rotate -1"},
-      // The same with the flat's box starting a unit left of the barline's
-      // strokes, where the search after them began.
-      {"single-treble-accidentals", "--degrade 3 --seed 3 --rotate 2"},
-      // At a line start, a hollow head on the middle line with its stem
-      // down from its left side; the thin stem steps a column aside on its
-      // way past the bottom line.
-      {"single-treble-accidentals", "--degrade 1 --seed 1 --rotate 0.5"},
-  };
-  for (const auto& page : pages) {
-    SCOPED_TRACE(std::string(page.score) + " " + page.wear);
-    std::map<std::string, TFigures> table = MeasureCorpusPage(dir_, page.score, page.wear);
-    ASSERT_EQ(table.count("key"), 1u);
-    EXPECT_EQ(table["key"].truth, 0);
-    EXPECT_EQ(table["key"].found, 0);
-    EXPECT_GE(table["note"].recall, 0.9);
-  }
+  ExpectNoneRead(dir_,
+                 {
+                     // The stem and flag of a note right after a barline; no key
+                     // change is kept that the next line does not start with.
+                     {"single-bass-flags", "--degrade 2 --seed 2 --rotate -1"},
+                     // The same with the flat's box starting a unit left of the
+                     // barline's strokes, where the search after them began.
+                     {"single-treble-accidentals", "--degrade 3 --seed 3 --rotate 2"},
+                     // At a line start, a hollow head on the middle line with its
+                     // stem down from its left side; the thin stem steps a column
+                     // aside on its way past the bottom line.
+                     {"single-treble-accidentals", "--degrade 1 --seed 1 --rotate 0.5"},
+                 },
+                 "key", 0.9);
+}
+
+// Worn pages without dynamics: a steep beam with a stem under it is no f,
+// and neither is a note on ledger lines or a clef's top that the text
+// stage reads as an f.
+TEST_F(RecognitionChain, WornBeamsNotesAndClefsGiveNoDynamic) {
+  ExpectNoneRead(dir_,
+                 {{"grand-staff-beams", "--degrade 3 --seed 3 --rotate 2"},
+                  {"single-treble-accidentals", "--degrade 2 --seed 2 --rotate -1"}},
+                 "dynamic");
 }
 
 // The ossia page read with the ossia search on, clean and worn. A found
