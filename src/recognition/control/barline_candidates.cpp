@@ -297,7 +297,15 @@ bool CRecogEngine::HasHeadsOnBothSides(int left, int right, int y1, int y5, int 
                                           [&](int16_t black) { return 4 * black >= 3 * side; }));
   };
   const int l = fullRows(left - unit - side), r = fullRows(right + unit);
-  return l >= ink + gap / 3 && r >= ink + gap / 3;
+  if (l >= ink + gap / 3 && r >= ink + gap / 3) return true;
+  // Hollow heads (half and whole notes) leave their middle rows open, but
+  // their rims cross every column of the side box: each column then holds
+  // more than the staff lines.
+  auto leastColumn = [&](int from) {
+    return ClippedColumnProfile(from, y1 - gap, from + side, y5 + gap).min;
+  };
+  const int heads = ink + gap / 3;
+  return leastColumn(left - unit - side) >= heads && leastColumn(right + unit) >= heads;
 }
 
 int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool lone) const {

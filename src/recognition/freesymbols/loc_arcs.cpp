@@ -148,11 +148,16 @@ void CLocArcs::ScanStaveZone(const CRect& zone) {
   for (int y = zone.bottom - 1; y > zone.top; --y) scanRow(y, false);
 }
 
-bool CLocArcs::TouchesStaffLine(const TArcSegment& segment) const {
-  int32_t lines[6] = {segment.MiddleX()};
+bool CLocArcs::OnStaffLine(int x, int row) const {
+  int32_t lines[6] = {x};
   TStaveTableRef::GetStaffLinesAt(lines, *m_record);
   const int tolerance = (m_lineWeight / 5 + 2) / 2;
-  return std::any_of(lines + 1, lines + 6, [&](int32_t y) { return std::abs(y - segment.row) <= tolerance; });
+  return std::any_of(lines + 1, lines + 6,
+                     [&](int32_t y) { return std::abs(y - row) <= tolerance; });
+}
+
+bool CLocArcs::TouchesStaffLine(const TArcSegment& segment) const {
+  return OnStaffLine(segment.MiddleX(), segment.row);
 }
 
 bool CLocArcs::InFoundMiddle(const TArcSegment& segment) const {

@@ -161,6 +161,12 @@ class CLocArcs {
   // columns further.
   bool SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSegmentEnd, const TArcSegment& segment,
                 CPoint* end) const;
+  // An outer arm meeting a staff line: from its run [*ps, *pe) on the row
+  // before *row (moving `shift` columns outwards a row), follows the rows
+  // nearing the line, crosses the line's rows and takes the arm's first run
+  // beyond them into [*ps, *pe) and its row into *row. False when no line
+  // lies there or no arm comes out of it.
+  bool CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, int* pe) const;
   // The rows an outer arm may travel in: between the stave lines and its
   // neighbour's (top, bottom inclusive).
   void OuterWindow(int x, int y, int* top, int* bottom) const;
@@ -169,6 +175,9 @@ class CLocArcs {
   bool ColumnRun(int x, int y, int* start, int* end) const;
   bool RowRun(int x, int y, int* start, int* end) const;
   int RowRunLength(int x, int y) const;
+  // Whether the row lies on one of the current stave's lines at x, within
+  // the tolerance a candidate run is refused by.
+  bool OnStaffLine(int x, int row) const;
   bool TouchesStaffLine(const TArcSegment& segment) const;
   bool InFoundMiddle(const TArcSegment& segment) const;
   void Append(const CArcheInfo& record);

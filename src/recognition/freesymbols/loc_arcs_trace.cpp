@@ -70,6 +70,8 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
   bool useSegmentEnd = true;
   int tracked = left ? ps : pe - 1;
   int stall = 0, rs = -1, re = -1;
+  // How far the arm moved outwards on its last row.
+  int shift = 0;
   *end = CPoint(tracked, y);
   for (int r = y;; r += dirY) {
     if (r < 0 || r >= m_image.Height()) return true;
@@ -94,6 +96,19 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
         !outer || nearEdge || previous < (dirY < 0 ? m_noteheadWidth : m_noteheadWidth * 3 / 2);
     const bool pastEdge = dirY < 0 ? r <= edge + lineBand : r >= edge - lineBand;
     if ((longer && steepAllowed) || (outer && length > 3 * m_noteheadWidth && pastEdge)) {
+      // What stops an outer arm here is mostly a staff line, and a curve
+      // ending on a note inside the stave goes on beyond it: a flat arm, or a
+      // crest lying on the line (no arm above it at all), is followed there.
+      // The straight continuation is left for an arm that does not come out.
+      int row = r, cs = ps, ce = pe;
+      if (outer && CrossStaffLine(dirX, dirY, shift, &row, &cs, &ce)) {
+        ps = cs, pe = ce, r = row;
+        tracked = left ? ps : pe - 1;
+        *end = CPoint(tracked, r);
+        stall = 0, rs = re = -1;
+        useSegmentEnd = false;
+        continue;
+      }
       CPoint steep = *end;
       if (!SteepArm(left ? ps : pe - 1, r - dirY, dirX, dirY, outer, useSegmentEnd, segment, &steep)) return true;
       // Only an end the straight continuation moved (2 rows and columns
@@ -123,8 +138,48 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
       }
     }
     *end = CPoint(left ? s : e - 1, r);
+    shift = std::max(left ? ps - s : e - pe, 0);
     ps = s, pe = e;
     tracked = left ? s : e - 1;
+  }
+}
+
+bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, int* pe) const {
+  const bool left = dirX < 0;
+  int nearingRows = 0, lineRows = 0;
+  for (int r = *row;; r += dirY) {
+    if (r < 0 || r >= m_image.Height()) return false;
+    const int tracked = left ? *ps : *pe - 1;
+    int s = 0, e = 0;
+    if (!RowRun(tracked, r, &s, &e)) {
+      // Beyond the line the arm comes out further on by as much as it
+      // moved per row on its way in, a few columns more as a gap in an
+      // outer arm is crossed.
+      if (lineRows == 0) return false;
+      const int reach = kArcArmGapCrossed + shift * (lineRows + 1);
+      int x = tracked + dirX;
+      const auto within = [&](int at) {
+        return std::abs(at - tracked) <= reach && at >= 0 && at < m_image.Width();
+      };
+      while (within(x) && !IsBlack(x, r)) x += dirX;
+      if (!within(x) || !RowRun(x, r, &s, &e)) return false;
+    }
+    const int length = e - s;
+    // The curve widens or moves on gently row by row down to the line; the
+    // line's own rows run on far beyond it.
+    if (lineRows == 0 && length <= 2 * (*pe - *ps)) {
+      if (++nearingRows > m_cut) return false;
+      shift = std::max(left ? *ps - s : e - *pe, 0);
+      *ps = s, *pe = e;
+      continue;
+    }
+    if (length > 3 * m_noteheadWidth && OnStaffLine(tracked, r)) {
+      if (++lineRows > m_cut) return false;
+      continue;
+    }
+    if (lineRows == 0 || length > 3 * m_noteheadWidth) return false;
+    *ps = s, *pe = e, *row = r;
+    return true;
   }
 }
 

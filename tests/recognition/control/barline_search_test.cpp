@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recognition/control/recognition_test_support.h"
@@ -36,6 +37,18 @@ std::vector<int> Lefts(const TBarlineRow& row) {
 void DrawStemWithHead(TImage* page, int x, int top, int bottom) {
   FillImageRect(page, x, top, 3, bottom - top, 1);
   test::FillEllipse(page, x - 10, bottom - 6, 12, 9);
+}
+
+// A half note's head as our pages draw it: a black ellipse a line gap tall
+// with a narrow hole rising to the right.
+void DrawHollowHead(TImage* page, int cx, int cy) {
+  test::FillEllipse(page, cx, cy, 12, 10);
+  const double c = 0.866, s = -0.5;  // turned by 30 degrees
+  for (int dy = -8; dy <= 8; ++dy)
+    for (int dx = -10; dx <= 10; ++dx) {
+      const double u = (dx * c + dy * s) / 9.0, v = (-dx * s + dy * c) / 4.0;
+      if (u * u + v * v <= 1) FillImageRect(page, cx + dx, cy + dy, 1, 1, 0);
+    }
 }
 
 void DrawRepeatDots(TImage* page, int x, int staffTop) {
@@ -240,10 +253,11 @@ TEST_F(BarlineSearchTest, ABarlineUnderAnEndingHookStaysABarline) {
 // Stems that cross the whole staff like a barline: a beamed note below the
 // staff (its stem runs on to the beam above and carries its head below), and
 // a chord with a second at its lower end (a head on each side, so both sides
-// look alike). Neither is a barline, alone or in a system; a barline that
-// runs on from stave to stave through the system still is.
+// look alike), black heads or the hollow heads of half notes. None is a
+// barline, alone or in a system; a barline that runs on from stave to stave
+// through the system still is, and so is one a tie crosses.
 TEST_F(BarlineSearchTest, StemsCrossingTheStaffAreNoBarlines) {
-  enum class Shape { kBeamedBelow, kSecondBelow, kSystemBarline };
+  enum class Shape { kBeamedBelow, kSecondBelow, kHollowSecondBelow, kSystemBarline, kTiedOver };
   struct Case {
     const char* name;
     Shape shape;
@@ -252,12 +266,14 @@ TEST_F(BarlineSearchTest, StemsCrossingTheStaffAreNoBarlines) {
   const Case cases[] = {
       {"beamed stem of a note below the staff", Shape::kBeamedBelow, false},
       {"stem of a second at the bottom line", Shape::kSecondBelow, false},
+      {"stem of a second of half notes at the bottom line", Shape::kHollowSecondBelow, false},
       {"barline through the system", Shape::kSystemBarline, true},
+      {"barline a tie crosses", Shape::kTiedOver, true},
   };
   constexpr int kX = 1200;
   for (const bool system : {false, true})
   for (const Case& c : cases) {
-    if (c.shape == Shape::kSystemBarline && !system) continue;
+    if (system ? c.shape == Shape::kTiedOver : c.shape == Shape::kSystemBarline) continue;
     SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
     page_ = test::BlankPage();
     const std::vector<int> tops = system ? std::vector<int>{400, 800} : std::vector<int>{400};
@@ -275,11 +291,24 @@ TEST_F(BarlineSearchTest, StemsCrossingTheStaffAreNoBarlines) {
           test::FillEllipse(page_.get(), kX - 10, bottom + 2 * kGap - 6, 12, 9);
           break;
         case Shape::kSecondBelow:
-          FillImageRect(page_.get(), kX, top + 5, 2, bottom - top, 1);
-          test::FillEllipse(page_.get(), kX - 10, bottom + kGap / 2 + 1, 11, 8);
-          test::FillEllipse(page_.get(), kX + 12, bottom + 1, 11, 8);
+        case Shape::kHollowSecondBelow: {
+          // The half notes' stem ends in the top line.
+          const int stemTop = c.shape == Shape::kHollowSecondBelow ? top + 2 : top + 5;
+          FillImageRect(page_.get(), kX, stemTop, 2, bottom - stemTop + 5, 1);
+          for (const auto& [cx, cy] :
+               {std::pair{kX - 10, bottom + kGap / 2 + 1}, std::pair{kX + 12, bottom + 1}}) {
+            if (c.shape == Shape::kHollowSecondBelow)
+              DrawHollowHead(page_.get(), cx, cy);
+            else
+              test::FillEllipse(page_.get(), cx, cy, 11, 8);
+          }
           break;
+        }
         case Shape::kSystemBarline:
+          break;
+        case Shape::kTiedOver:
+          Bar(kX, top);
+          FillImageRect(page_.get(), kX - 60, top + 3 * kGap / 2, 120, 5, 1);
           break;
       }
     }

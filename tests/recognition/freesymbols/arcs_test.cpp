@@ -171,6 +171,47 @@ TEST(ArcTracing, StaveOfAnArcBetweenStaves) {
   }
 }
 
+// A tie over heads in the second space (or under heads in the bottom
+// space) has its crest on the outer staff line and its arms inside the
+// stave; a flat slur over the stave reaches the line with long flat runs
+// and ends inside the stave too. Their arms come out under the line and
+// are followed there. A straight stroke lying on the line, or crossing it,
+// stays no arc.
+TEST(ArcTracing, AnOuterArmGoesOnUnderTheStaffLine) {
+  struct Case {
+    const char* name;
+    int right, yl, yr, bulge;
+    bool stroke;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"tie over the second space", 600, 312, 312, -14, false, 1},
+      {"tie under the bottom space", 600, 370, 370, 14, false, 1},
+      {"tie with its crest clear of the line", 600, 312, 312, -22, false, 1},
+      {"flat slur over the stave", 1000, 306, 306, -12, false, 1},
+      {"flat slur ending lower", 1000, 308, 314, -16, false, 1},
+      {"straight stroke on the top line", 1000, 297, 297, 0, true, 0},
+      {"straight stroke crossing the top line", 1000, 290, 312, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    if (c.stroke)
+      DrawStroke(page.ink.get(), 400, c.yl, c.right, c.yr, 5);
+    else
+      DrawCurve(page.ink.get(), 400, c.yl, c.right, c.yr, c.bulge);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& arc = *arcs.Arcs()[0];
+    EXPECT_EQ(arc.bulgeDown, c.bulge > 0);
+    EXPECT_NEAR(arc.leftEnd.x, 400, 4);
+    EXPECT_NEAR(arc.rightEnd.x, c.right, 4);
+    EXPECT_NEAR(arc.leftEnd.y, c.yl, 3);
+    EXPECT_NEAR(arc.rightEnd.y, c.yr, 3);
+  }
+}
+
 // An outer arm climbing to the left in 60-pixel runs, each row 10 pixels
 // further left; one row starts `gap` pixels right of the row below's start
 // (a notch where something was erased across it).

@@ -326,6 +326,13 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       {"single-treble-arcs",
        "",
        {{"note", 0.97, 1.0}, {"tie", 0.8, 0.9}, {"slur", 0.55, 0.7}, {"hairpin", 0.8, 0.8}}},
+      // Ties whose crest lies on the top line and a flat slur ending inside
+      // the stave are followed across the line; the stem of a second of
+      // half notes ending in the top line is no barline, and its chord
+      // takes the tie from the line before.
+      {"single-treble-arcs",
+       "",
+       {{"note", 1.0, 1.0}, {"barline", 1.0, 1.0}, {"tie", 1.0, 1.0}, {"slur", 0.85, 1.0}}},
       // Worn, the final stem check drops the heads of a few stems worn
       // through.
       {"single-treble-arcs",
