@@ -136,8 +136,9 @@ class CLocArcs {
   bool FindCrescendo(const TArcSegment& segment);
   bool FindDecrescendo(const TArcSegment& segment);
   // Follows a leg downwards from p along its runs' starts (with
-  // `byStart`) or ends, moving p; true when the leg neither stalled nor
-  // turned vertical and p moved off q's row.
+  // `byStart`) or ends, across breaks narrower than a fifth of a notehead,
+  // moving p; true when the leg neither stalled nor turned vertical and p
+  // moved off q's row.
   bool FollowLeg(CPoint& p, CPoint q, bool byStart) const;
   // The stave a hairpin box belongs to, or -1 when it touches a stave.
   int AssignHairpinStave(const CRect& box) const;

@@ -24,24 +24,28 @@ bool CLocArcs::FollowLeg(CPoint& p, CPoint q, bool byStart) const {
   for (int row = p.y + 1; row < m_image.Height(); ++row) {
     int s = 0, e = 0;
     const int probe = byStart ? ps : pe - 1;
-    if (RowRun(probe, row, &s, &e)) {
+    bool bridge = RowRun(probe, row, &s, &e);
+    if (!bridge) {
+      // White below: the leg goes on with a run just beside it, turning
+      // steeper, or with one just beyond it in the way the leg travels: a
+      // leg one row thick steps from row to row corner to corner, and a
+      // crack across the leg may lie right under the run's end.
+      const int ws = s, we = e, width = m_image.Width();
+      const bool steeper = byStart ? we - ps < t && we < width && RowRun(we, row, &s, &e)
+                                   : probe - (ws - 1) < t && ws > 0 && RowRun(ws - 1, row, &s, &e);
+      bridge = !steeper && (byStart ? ps - ws < t && ws > 0 && RowRun(ws - 1, row, &s, &e)
+                                    : we - pe < t && we < width && RowRun(we, row, &s, &e));
+      if (!steeper && !bridge) return p.y != q.y;
+    }
+    if (bridge) {
       // Bridge a narrow break on the far side of the run.
-      int gs = 0, ge = 0;
-      if (byStart && s > 0 && !RowRun(s - 1, row, &gs, &ge) && ge - gs < t && gs > 0) {
-        int bs = 0, be = 0;
-        if (RowRun(gs - 1, row, &bs, &be)) s = bs;
-      }
-      if (!byStart && e < m_image.Width() && !RowRun(e, row, &gs, &ge) && ge - gs < t && ge < m_image.Width()) {
-        int bs = 0, be = 0;
-        if (RowRun(ge, row, &bs, &be)) e = be;
-      }
-    } else {
-      // White below: the leg goes on only with a run just beside it.
-      if (byStart) {
-        if (e - ps >= t || e >= m_image.Width() || !RowRun(e, row, &s, &e)) return p.y != q.y;
-      } else {
-        if (probe - (s - 1) >= t || s <= 0 || !RowRun(s - 1, row, &s, &e)) return p.y != q.y;
-      }
+      int gs = 0, ge = 0, bs = 0, be = 0;
+      if (byStart && s > 0 && !RowRun(s - 1, row, &gs, &ge) && ge - gs < t && gs > 0 &&
+          RowRun(gs - 1, row, &bs, &be))
+        s = bs;
+      if (!byStart && e < m_image.Width() && !RowRun(e, row, &gs, &ge) && ge - gs < t &&
+          ge < m_image.Width() && RowRun(ge, row, &bs, &be))
+        e = be;
     }
     const bool nearStart = std::abs(s - ps) <= t, nearEnd = std::abs(e - pe) <= t;
     if (!nearStart && !nearEnd) {

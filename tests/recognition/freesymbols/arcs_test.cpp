@@ -290,11 +290,13 @@ TEST(ArcTracing, PiecesOfABrokenSlurAreJoined) {
   }
 }
 
-// A wedge of two 3-row legs from the apex to the open end; the lower leg
-// may stop short at `lowerEndX`.
-void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX) {
-  DrawStroke(ink, apexX, centreY, openX, centreY - opening / 2);
-  DrawStroke(ink, apexX, centreY, lowerEndX, centreY + opening * (lowerEndX - apexX) / (openX - apexX) / 2);
+// A wedge of two legs `thick` rows thick from the apex to the open end;
+// the lower leg may stop short at `lowerEndX`.
+void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX,
+               int thick = 3) {
+  DrawStroke(ink, apexX, centreY, openX, centreY - opening / 2, thick);
+  DrawStroke(ink, apexX, centreY, lowerEndX,
+             centreY + opening * (lowerEndX - apexX) / (openX - apexX) / 2, thick);
 }
 
 TEST(Hairpins, WedgesByShapeAndPlace) {
@@ -354,6 +356,52 @@ TEST(Hairpins, LegsOfUnequalLengthAreNoWedge) {
     // Legs of 200 and 160 pixels differ by less than 40 % of the shorter;
     // 200 and 80 by more.
     EXPECT_EQ(arcs.FindCrescendo(top), lowerEndX != 480);
+  }
+}
+
+// Legs one row thick, as a hairpin is drawn at 200 dpi or worn thin,
+// step from row to row corner to corner; wear cracks them across. The
+// followers go on where the next row's run starts (or ends) beyond the
+// run's end by less than a fifth of a notehead (5 pixels here); a wider
+// crack ends the leg, and the wedge's own rules still refuse what they
+// refuse.
+TEST(Hairpins, LegsOneRowThickAreFollowedAcrossNarrowCracks) {
+  struct Case {
+    const char* name;
+    int apexX, openX, centreY, opening, lowerEndX;
+    int crackWidth;  // across both legs, from column 498
+    int32_t kind;    // 0: the top run is no wedge
+    int right;       // the found wedge's right edge
+  };
+  const Case cases[] = {
+      {"crescendo", 300, 700, 240, 24, 700, 0, kArcCrescendo, 700},
+      {"decrescendo", 700, 300, 240, 24, 300, 0, kArcDecrescendo, 700},
+      {"crescendo cracked 4 pixels wide", 300, 700, 240, 24, 700, 4, kArcCrescendo, 700},
+      {"decrescendo cracked 4 pixels wide", 700, 300, 240, 24, 300, 4, kArcDecrescendo, 700},
+      {"a crack of 5 pixels ends the legs", 300, 700, 240, 24, 700, 5, kArcCrescendo, 498},
+      {"lower leg 40 % short", 300, 700, 240, 24, 540, 0, 0, 0},
+      {"opening below 0.6 line weights", 300, 700, 240, 8, 700, 0, 0, 0},
+      {"touching the stave", 300, 700, 290, 24, 700, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawWedge(page.ink.get(), c.apexX, c.openX, c.centreY, c.opening, c.lowerEndX, 1);
+    if (c.crackWidth > 0) FillImageRect(page.ink.get(), 498, 200, c.crackWidth, 95, 0);
+    if (c.kind == 0) {
+      CLocArcs& arcs = page.Prepare();
+      ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+      const TArcSegment top =
+          TopCandidate(page.engine->RunImage(), 200, 800, arcs.NoteheadWidth());
+      EXPECT_FALSE(arcs.FindCrescendo(top));
+      continue;
+    }
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), 1u) << Describe(arcs);
+    const CArcheInfo& wedge = *arcs.Arcs()[0];
+    EXPECT_EQ(wedge.kind, c.kind);
+    EXPECT_NEAR(wedge.middle.left, 300, 3);
+    EXPECT_NEAR(wedge.middle.right, c.right, 3);
   }
 }
 
