@@ -142,6 +142,9 @@ class CLocArcs {
   bool FollowLeg(CPoint& p, CPoint q, bool byStart) const;
   // The stave a hairpin box belongs to, or -1 when it touches a stave.
   int AssignHairpinStave(const CRect& box) const;
+  // Whether the leg from a to b lies along a staff line of the current
+  // stave or a neighbour, within the rows a candidate run on a line keeps.
+  bool LiesOnStaffLine(CPoint a, CPoint b) const;
 
   // --- The current stave's quantities.
   int NoteheadWidth() const { return m_noteheadWidth; }

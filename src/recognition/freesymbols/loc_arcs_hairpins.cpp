@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "recognition/control/run_image.h"
+#include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/loc_arcs.h"
 
 using nv::recognition::kArcCrescendo;
@@ -64,6 +65,19 @@ bool CLocArcs::FollowLeg(CPoint& p, CPoint q, bool byStart) const {
     ps = s, pe = e;
   }
   return p.y != q.y;
+}
+
+bool CLocArcs::LiesOnStaffLine(CPoint a, CPoint b) const {
+  const int tolerance = (m_lineWeight / 5 + 2) / 2;
+  for (int k = std::max(m_stave - 1, 0); k <= std::min(m_stave + 1, m_staveCount - 1); ++k) {
+    int32_t at[6] = {a.x}, bt[6] = {b.x};
+    TStaveTableRef::GetStaffLinesAt(at, m_table->records[k]);
+    TStaveTableRef::GetStaffLinesAt(bt, m_table->records[k]);
+    for (int line = 1; line <= 5; ++line)
+      if (std::abs(a.y - at[line]) <= tolerance && std::abs(b.y - bt[line]) <= tolerance)
+        return true;
+  }
+  return false;
 }
 
 int CLocArcs::AssignHairpinStave(const CRect& box) const {
@@ -155,6 +169,10 @@ bool CLocArcs::FindHairpin(const TArcSegment& segment, bool crescendo) {
   hairpin.bounds = hairpin.middle;
   hairpin.leftEnd = CPoint(hairpin.middle.left, hairpin.middle.CenterPoint().y);
   hairpin.rightEnd = CPoint(hairpin.middle.right, hairpin.middle.CenterPoint().y);
+  // A leg lying along a staff line is that line, whatever the box says:
+  // on a page turned and levelled again the stave's lines may sit a row or
+  // two off their ink, and a box bounded by a line then seems to clear it.
+  if (LiesOnStaffLine(upper[0], upper[1]) || LiesOnStaffLine(lower[0], lower[1])) return false;
   const int stave = AssignHairpinStave(hairpin.middle);
   if (stave < 0) return false;
   hairpin.stave = stave;

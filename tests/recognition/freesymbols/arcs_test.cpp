@@ -405,6 +405,34 @@ TEST(Hairpins, LegsOneRowThickAreFollowedAcrossNarrowCracks) {
   }
 }
 
+// On a page turned and levelled again the stave's lines may sit a row or
+// two below their ink. A stroke coming down onto the top line, followed
+// along the line to a crack, then looks like a crescendo whose lower leg
+// is the line, with a box that seems to clear the stave.
+TEST(Hairpins, ALegAlongAStaffLineIsNoWedge) {
+  for (const bool onLine : {true, false}) {
+    SCOPED_TRACE(onLine ? "leg along the top line" : "wedge above the stave");
+    TArcPage page;
+    TStaveRecord& record = page.table.records[0];
+    record.lineGap = 19;
+    for (int s = 0; s < 3; ++s)
+      for (int line = 0; line < 5; ++line) ++record.samples[s].y[line];
+    if (onLine) {
+      TImage* ink = page.ink.get();
+      DrawStroke(ink, 780, 289, 440, 300, 2);
+      FillImageRect(ink, 380, 302, 440, 1, 0);  // the line two rows thick there
+      FillImageRect(ink, 400, 299, 7, 4, 0);    // cracks ending the legs
+      FillImageRect(ink, 790, 299, 7, 4, 0);
+    } else {
+      DrawWedge(page.ink.get(), 400, 700, 240, 30, 700);
+    }
+    CLocArcs& arcs = page.Find();
+    const auto wedges = std::count_if(arcs.Arcs().begin(), arcs.Arcs().end(),
+                                      [](const auto& a) { return a->IsHairpin(); });
+    EXPECT_EQ(wedges, onLine ? 0 : 1) << Describe(arcs);
+  }
+}
+
 TEST(Hairpins, ADecrescendoFoundTwiceIsKeptOnce) {
   TArcPage page;
   DrawWedge(page.ink.get(), 600, 400, 240, 30, 400);
