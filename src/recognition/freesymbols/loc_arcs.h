@@ -185,7 +185,7 @@ class CLocArcs {
   // on where it steps a column aside.
   int HookEnd(int x, int end) const;
   // Whether column x lies within half a notehead of a barline of the
-  // current stave.
+  // current stave or of the stave's right end.
   bool IsAtBarline(int x) const;
   bool OptionSet(int32_t id) const;
   bool MeetsCompleteTuplet(const CRect& box) const;

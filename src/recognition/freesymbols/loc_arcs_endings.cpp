@@ -174,6 +174,9 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
 
 bool CLocArcs::IsAtBarline(int x) const {
   const int reach = m_noteheadWidth / 2;
+  // The stave's lines end at its closing barline, found or not: on a worn
+  // page the barline search may lose it.
+  if (m_record && std::abs(x - m_record->right) < reach) return true;
   const CLocMgrBarline& barlines = m_localizer.Barlines();
   for (int i = 0; i < barlines.GetCount(); ++i) {
     const TLocMgrData& barline = barlines.GetAt(i);

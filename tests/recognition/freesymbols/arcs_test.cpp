@@ -670,6 +670,8 @@ TEST(VoltaEndings, AHookAloneCountsAtABarline) {
       {"an end hook just before a barline", 655, 695, false, true, 1},
       {"a start hook between barlines", 520, 560, true, false, 0},
       {"a short line hooked at both ends on a barline", 400, 440, true, true, 0},
+      {"an end hook at the stave's end, its barline lost", 1058, 1098, false, true, 1},
+      {"an end hook a notehead short of the stave's end", 1035, 1075, false, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
