@@ -690,6 +690,42 @@ TEST(VoltaEndings, AHookAloneCountsAtABarline) {
   }
 }
 
+// On a turned page the two-space line leaving a lone hook steps a row
+// every few columns, in runs shorter than a notehead: the ending search
+// alone takes pieces that short.
+TEST(VoltaEndings, AHookAloneOnATurnedPageIsFound) {
+  struct Case {
+    const char* name;
+    int hookX;
+    bool endings;
+    int count;
+  };
+  const Case cases[] = {
+      {"a start hook on a barline", 400, true, 1},
+      {"a start hook between barlines", 520, true, 0},
+      {"endings not read", 400, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    SetOption(page, opt::kRecogEndings, c.endings);
+    TImage* ink = page.ink.get();
+    // Two rows thick, rising a row every 10 columns: runs of 20 pixels.
+    for (int x = c.hookX; x < c.hookX + 40; ++x)
+      FillImageRect(ink, x, 240 - (x - c.hookX) / 10, 1, 2, 1);
+    FillImageRect(ink, c.hookX, 240, 3, 40, 1);
+    CLocArcs& arcs = page.Prepare();
+    CLocMgrBarline& barlines = page.engine->PageLocalizer().Barlines();
+    for (const int16_t x : {400, 700})
+      barlines.AddBarline(0, {x, 301, static_cast<int16_t>(x + 3), 384}, 0);
+    arcs.FindAll(page.table);
+    ASSERT_EQ(static_cast<int>(arcs.Endings().size()), c.count);
+    if (c.count == 0) continue;
+    EXPECT_TRUE(arcs.Endings()[0]->startHook);
+    EXPECT_FALSE(arcs.Endings()[0]->endHook);
+  }
+}
+
 TEST(VoltaEndings, ASlantedLineIsNoEnding) {
   for (const int rise : {6, 14}) {
     SCOPED_TRACE(rise);
