@@ -4,6 +4,7 @@
 // scanned top-down and bottom-up for black runs longer than a notehead;
 // each run is offered to the volta-ending and tuplet-bracket searches, then
 // taken as the middle of a hairpin or of a curve traced out to its ends.
+// Shorter pieces, over half a notehead, go to the ending search alone.
 // Three owning lists (arcs and hairpins, tuplets, endings) keep insertion
 // order and are never sorted. One manager per page localiser; nothing is
 // shared between recognition threads.

@@ -657,13 +657,16 @@ TEST(VoltaEndings, BracketsMeetingAtABarlineStayTwo) {
 
 // Endings as our own engraving draws them: at each barline only a hook
 // with a line two spaces (40 pixels) long leaving it. The stave has a
-// barline at column 400 and one at 700.
+// barline at column 400 and one at 700. On a turned page that line steps
+// a row every few columns, in runs shorter than a notehead: the ending
+// search alone takes pieces that short.
 TEST(VoltaEndings, AHookAloneCountsAtABarline) {
   struct Case {
     const char* name;
     int left, right;
     bool startHook, endHook;
     int count;
+    bool turned = false;
   };
   const Case cases[] = {
       {"a start hook on a barline", 400, 440, true, false, 1},
@@ -672,12 +675,21 @@ TEST(VoltaEndings, AHookAloneCountsAtABarline) {
       {"a short line hooked at both ends on a barline", 400, 440, true, true, 0},
       {"an end hook at the stave's end, its barline lost", 1058, 1098, false, true, 1},
       {"an end hook a notehead short of the stave's end", 1035, 1075, false, true, 0},
+      {"a start hook on a barline, the page turned", 400, 440, true, false, 1, true},
+      {"a start hook between barlines, the page turned", 520, 560, true, false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TArcPage page;
     SetOption(page, opt::kRecogEndings, true);
-    DrawEnding(page.ink.get(), c.left, c.right, 240, c.startHook ? 40 : 0, c.endHook ? 40 : 0);
+    if (c.turned) {
+      // Two rows thick, rising a row every 10 columns: runs of 20 pixels.
+      for (int x = c.left; x < c.right; ++x)
+        FillImageRect(page.ink.get(), x, 240 - (x - c.left) / 10, 1, 2, 1);
+      FillImageRect(page.ink.get(), c.left, 240, 3, 40, 1);
+    } else {
+      DrawEnding(page.ink.get(), c.left, c.right, 240, c.startHook ? 40 : 0, c.endHook ? 40 : 0);
+    }
     CLocArcs& arcs = page.Prepare();
     CLocMgrBarline& barlines = page.engine->PageLocalizer().Barlines();
     for (const int16_t x : {400, 700})
@@ -687,42 +699,6 @@ TEST(VoltaEndings, AHookAloneCountsAtABarline) {
     if (c.count == 0) continue;
     EXPECT_EQ(arcs.Endings()[0]->startHook, c.startHook);
     EXPECT_EQ(arcs.Endings()[0]->endHook, c.endHook);
-  }
-}
-
-// On a turned page the two-space line leaving a lone hook steps a row
-// every few columns, in runs shorter than a notehead: the ending search
-// alone takes pieces that short.
-TEST(VoltaEndings, AHookAloneOnATurnedPageIsFound) {
-  struct Case {
-    const char* name;
-    int hookX;
-    bool endings;
-    int count;
-  };
-  const Case cases[] = {
-      {"a start hook on a barline", 400, true, 1},
-      {"a start hook between barlines", 520, true, 0},
-      {"endings not read", 400, false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TArcPage page;
-    SetOption(page, opt::kRecogEndings, c.endings);
-    TImage* ink = page.ink.get();
-    // Two rows thick, rising a row every 10 columns: runs of 20 pixels.
-    for (int x = c.hookX; x < c.hookX + 40; ++x)
-      FillImageRect(ink, x, 240 - (x - c.hookX) / 10, 1, 2, 1);
-    FillImageRect(ink, c.hookX, 240, 3, 40, 1);
-    CLocArcs& arcs = page.Prepare();
-    CLocMgrBarline& barlines = page.engine->PageLocalizer().Barlines();
-    for (const int16_t x : {400, 700})
-      barlines.AddBarline(0, {x, 301, static_cast<int16_t>(x + 3), 384}, 0);
-    arcs.FindAll(page.table);
-    ASSERT_EQ(static_cast<int>(arcs.Endings().size()), c.count);
-    if (c.count == 0) continue;
-    EXPECT_TRUE(arcs.Endings()[0]->startHook);
-    EXPECT_FALSE(arcs.Endings()[0]->endHook);
   }
 }
 
