@@ -382,7 +382,16 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
        "--degrade 2 --seed 2 --rotate -1",
        {{"hairpin", 0.8, 0.8}, {"ending", 0.85, 0.85}},
        "--option 514=1"},
-      {"single-treble-arcs", "--degrade 3 --seed 3 --rotate 2", {{"hairpin", 0.5, 1.0}}},
+      // Turned by 2 degrees, the two-space lines leaving the lone hooks step
+      // a row every 20 columns or so: the ending search takes their pieces.
+      {"single-treble-arcs",
+       "--degrade 3 --seed 3 --rotate 2",
+       {{"hairpin", 0.5, 1.0}, {"ending", 0.9, 0.9}},
+       "--option 514=1"},
+      {"single-treble-endings",
+       "--ending-lines --degrade 2 --seed 2 --rotate -1",
+       {{"ending", 0.85, 0.9}},
+       "--option 514=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
