@@ -130,6 +130,9 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
   }
   if (MeanLineThickness(segment) >= 0.9 * m_cut) return false;
   const TLineEnds ends = ExtendSegment(segment, true);
+  // A piece shorter than a notehead is offered for the line it belongs
+  // to; a line no longer than that is none (a letter's top at a barline).
+  if (segment.right - segment.left <= m_noteheadWidth) return false;
   // A slanted line: from its lowest to its highest row, the row it was
   // found on and those of its ends, it rises more than a cut size.
   const int highest = std::min({y, ends.leftRow, ends.rightRow});

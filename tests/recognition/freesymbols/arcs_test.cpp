@@ -677,6 +677,7 @@ TEST(VoltaEndings, AHookAloneCountsAtABarline) {
       {"an end hook a notehead short of the stave's end", 1035, 1075, false, true, 0},
       {"a start hook on a barline, the page turned", 400, 440, true, false, 1, true},
       {"a start hook between barlines, the page turned", 520, 560, true, false, 0, true},
+      {"a hook under a piece no longer than a notehead", 400, 416, true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
