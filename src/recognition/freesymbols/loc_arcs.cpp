@@ -131,8 +131,13 @@ void CLocArcs::ScanStaveZone(const CRect& zone) {
   if (zone.IsRectEmpty()) return;
   const TRunProfile profile = RowProfileOf(m_image, zone.left, zone.top, zone.right, zone.bottom);
   if (profile.Size() < zone.Height()) return;
+  // Our engraving draws an ending as a hook with a line two spaces long;
+  // on a turned page that line steps a row every few columns, in runs
+  // shorter than a notehead. Pieces over half a notehead are offered to
+  // the ending search alone.
+  const int shortest = OptionSet(nv::opt::kRecogEndings) ? m_noteheadWidth / 2 : m_noteheadWidth;
   const auto scanRow = [&](int y, bool topDown) {
-    if (profile[y - zone.top] <= m_noteheadWidth) return;
+    if (profile[y - zone.top] <= (topDown ? shortest : m_noteheadWidth)) return;
     const TRunLine line = m_image.GetRowRecord(y);
     if (!line) return;
     for (int pair = 0; pair < line.PairCount(); ++pair) {
@@ -140,7 +145,12 @@ void CLocArcs::ScanStaveZone(const CRect& zone) {
       const int e = std::min(line.End(pair), static_cast<int>(zone.right));
       if (line.End(pair) <= zone.left) continue;
       if (line.Start(pair) >= zone.right) break;
-      if (e - s <= m_noteheadWidth) continue;
+      if (e - s <= m_noteheadWidth) {
+        const TArcSegment piece{s, y, e, topDown};
+        if (topDown && e - s > shortest && !TouchesStaffLine(piece) && !InFoundMiddle(piece))
+          FindEnding(piece);
+        continue;
+      }
       ExamineSegment({s, y, e, topDown});
     }
   };

@@ -4,6 +4,7 @@
 // scanned top-down and bottom-up for black runs longer than a notehead;
 // each run is offered to the volta-ending and tuplet-bracket searches, then
 // taken as the middle of a hairpin or of a curve traced out to its ends.
+// Shorter pieces, over half a notehead, go to the ending search alone.
 // Three owning lists (arcs and hairpins, tuplets, endings) keep insertion
 // order and are never sorted. One manager per page localiser; nothing is
 // shared between recognition threads.
@@ -136,11 +137,15 @@ class CLocArcs {
   bool FindCrescendo(const TArcSegment& segment);
   bool FindDecrescendo(const TArcSegment& segment);
   // Follows a leg downwards from p along its runs' starts (with
-  // `byStart`) or ends, moving p; true when the leg neither stalled nor
-  // turned vertical and p moved off q's row.
+  // `byStart`) or ends, across breaks narrower than a fifth of a notehead,
+  // moving p; true when the leg neither stalled nor turned vertical and p
+  // moved off q's row.
   bool FollowLeg(CPoint& p, CPoint q, bool byStart) const;
   // The stave a hairpin box belongs to, or -1 when it touches a stave.
   int AssignHairpinStave(const CRect& box) const;
+  // Whether the leg from a to b lies along a staff line of the current
+  // stave or a neighbour, within the rows a candidate run on a line keeps.
+  bool LiesOnStaffLine(CPoint a, CPoint b) const;
 
   // --- The current stave's quantities.
   int NoteheadWidth() const { return m_noteheadWidth; }
@@ -190,7 +195,7 @@ class CLocArcs {
   // on where it steps a column aside.
   int HookEnd(int x, int end) const;
   // Whether column x lies within half a notehead of a barline of the
-  // current stave.
+  // current stave or of the stave's right end.
   bool IsAtBarline(int x) const;
   bool OptionSet(int32_t id) const;
   bool MeetsCompleteTuplet(const CRect& box) const;

@@ -130,6 +130,9 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
   }
   if (MeanLineThickness(segment) >= 0.9 * m_cut) return false;
   const TLineEnds ends = ExtendSegment(segment, true);
+  // A piece shorter than a notehead is offered for the line it belongs
+  // to; a line no longer than that is none (a letter's top at a barline).
+  if (segment.right - segment.left <= m_noteheadWidth) return false;
   // A slanted line: from its lowest to its highest row, the row it was
   // found on and those of its ends, it rises more than a cut size.
   const int highest = std::min({y, ends.leftRow, ends.rightRow});
@@ -174,6 +177,9 @@ bool CLocArcs::FindEnding(const TArcSegment& candidate) {
 
 bool CLocArcs::IsAtBarline(int x) const {
   const int reach = m_noteheadWidth / 2;
+  // The stave's lines end at its closing barline, found or not: on a worn
+  // page the barline search may lose it.
+  if (m_record && std::abs(x - m_record->right) < reach) return true;
   const CLocMgrBarline& barlines = m_localizer.Barlines();
   for (int i = 0; i < barlines.GetCount(); ++i) {
     const TLocMgrData& barline = barlines.GetAt(i);

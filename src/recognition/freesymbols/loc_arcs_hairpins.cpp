@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "recognition/control/run_image.h"
+#include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/loc_arcs.h"
 
 using nv::recognition::kArcCrescendo;
@@ -24,24 +25,28 @@ bool CLocArcs::FollowLeg(CPoint& p, CPoint q, bool byStart) const {
   for (int row = p.y + 1; row < m_image.Height(); ++row) {
     int s = 0, e = 0;
     const int probe = byStart ? ps : pe - 1;
-    if (RowRun(probe, row, &s, &e)) {
+    bool bridge = RowRun(probe, row, &s, &e);
+    if (!bridge) {
+      // White below: the leg goes on with a run just beside it, turning
+      // steeper, or with one just beyond it in the way the leg travels: a
+      // leg one row thick steps from row to row corner to corner, and a
+      // crack across the leg may lie right under the run's end.
+      const int ws = s, we = e, width = m_image.Width();
+      const bool steeper = byStart ? we - ps < t && we < width && RowRun(we, row, &s, &e)
+                                   : probe - (ws - 1) < t && ws > 0 && RowRun(ws - 1, row, &s, &e);
+      bridge = !steeper && (byStart ? ps - ws < t && ws > 0 && RowRun(ws - 1, row, &s, &e)
+                                    : we - pe < t && we < width && RowRun(we, row, &s, &e));
+      if (!steeper && !bridge) return p.y != q.y;
+    }
+    if (bridge) {
       // Bridge a narrow break on the far side of the run.
-      int gs = 0, ge = 0;
-      if (byStart && s > 0 && !RowRun(s - 1, row, &gs, &ge) && ge - gs < t && gs > 0) {
-        int bs = 0, be = 0;
-        if (RowRun(gs - 1, row, &bs, &be)) s = bs;
-      }
-      if (!byStart && e < m_image.Width() && !RowRun(e, row, &gs, &ge) && ge - gs < t && ge < m_image.Width()) {
-        int bs = 0, be = 0;
-        if (RowRun(ge, row, &bs, &be)) e = be;
-      }
-    } else {
-      // White below: the leg goes on only with a run just beside it.
-      if (byStart) {
-        if (e - ps >= t || e >= m_image.Width() || !RowRun(e, row, &s, &e)) return p.y != q.y;
-      } else {
-        if (probe - (s - 1) >= t || s <= 0 || !RowRun(s - 1, row, &s, &e)) return p.y != q.y;
-      }
+      int gs = 0, ge = 0, bs = 0, be = 0;
+      if (byStart && s > 0 && !RowRun(s - 1, row, &gs, &ge) && ge - gs < t && gs > 0 &&
+          RowRun(gs - 1, row, &bs, &be))
+        s = bs;
+      if (!byStart && e < m_image.Width() && !RowRun(e, row, &gs, &ge) && ge - gs < t &&
+          ge < m_image.Width() && RowRun(ge, row, &bs, &be))
+        e = be;
     }
     const bool nearStart = std::abs(s - ps) <= t, nearEnd = std::abs(e - pe) <= t;
     if (!nearStart && !nearEnd) {
@@ -60,6 +65,19 @@ bool CLocArcs::FollowLeg(CPoint& p, CPoint q, bool byStart) const {
     ps = s, pe = e;
   }
   return p.y != q.y;
+}
+
+bool CLocArcs::LiesOnStaffLine(CPoint a, CPoint b) const {
+  const int tolerance = (m_lineWeight / 5 + 2) / 2;
+  for (int k = std::max(m_stave - 1, 0); k <= std::min(m_stave + 1, m_staveCount - 1); ++k) {
+    int32_t at[6] = {a.x}, bt[6] = {b.x};
+    TStaveTableRef::GetStaffLinesAt(at, m_table->records[k]);
+    TStaveTableRef::GetStaffLinesAt(bt, m_table->records[k]);
+    for (int line = 1; line <= 5; ++line)
+      if (std::abs(a.y - at[line]) <= tolerance && std::abs(b.y - bt[line]) <= tolerance)
+        return true;
+  }
+  return false;
 }
 
 int CLocArcs::AssignHairpinStave(const CRect& box) const {
@@ -151,6 +169,10 @@ bool CLocArcs::FindHairpin(const TArcSegment& segment, bool crescendo) {
   hairpin.bounds = hairpin.middle;
   hairpin.leftEnd = CPoint(hairpin.middle.left, hairpin.middle.CenterPoint().y);
   hairpin.rightEnd = CPoint(hairpin.middle.right, hairpin.middle.CenterPoint().y);
+  // A leg lying along a staff line is that line, whatever the box says:
+  // on a page turned and levelled again the stave's lines may sit a row or
+  // two off their ink, and a box bounded by a line then seems to clear it.
+  if (LiesOnStaffLine(upper[0], upper[1]) || LiesOnStaffLine(lower[0], lower[1])) return false;
   const int stave = AssignHairpinStave(hairpin.middle);
   if (stave < 0) return false;
   hairpin.stave = stave;

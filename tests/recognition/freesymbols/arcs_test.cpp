@@ -331,11 +331,13 @@ TEST(ArcTracing, PiecesOfABrokenSlurAreJoined) {
   }
 }
 
-// A wedge of two 3-row legs from the apex to the open end; the lower leg
-// may stop short at `lowerEndX`.
-void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX) {
-  DrawStroke(ink, apexX, centreY, openX, centreY - opening / 2);
-  DrawStroke(ink, apexX, centreY, lowerEndX, centreY + opening * (lowerEndX - apexX) / (openX - apexX) / 2);
+// A wedge of two legs `thick` rows thick from the apex to the open end;
+// the lower leg may stop short at `lowerEndX`.
+void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX,
+               int thick = 3) {
+  DrawStroke(ink, apexX, centreY, openX, centreY - opening / 2, thick);
+  DrawStroke(ink, apexX, centreY, lowerEndX,
+             centreY + opening * (lowerEndX - apexX) / (openX - apexX) / 2, thick);
 }
 
 TEST(Hairpins, WedgesByShapeAndPlace) {
@@ -395,6 +397,80 @@ TEST(Hairpins, LegsOfUnequalLengthAreNoWedge) {
     // Legs of 200 and 160 pixels differ by less than 40 % of the shorter;
     // 200 and 80 by more.
     EXPECT_EQ(arcs.FindCrescendo(top), lowerEndX != 480);
+  }
+}
+
+// Legs one row thick, as a hairpin is drawn at 200 dpi or worn thin,
+// step from row to row corner to corner; wear cracks them across. The
+// followers go on where the next row's run starts (or ends) beyond the
+// run's end by less than a fifth of a notehead (5 pixels here); a wider
+// crack ends the leg, and the wedge's own rules still refuse what they
+// refuse.
+TEST(Hairpins, LegsOneRowThickAreFollowedAcrossNarrowCracks) {
+  struct Case {
+    const char* name;
+    int apexX, openX, centreY, opening, lowerEndX;
+    int crackWidth;  // across both legs, from column 498
+    int32_t kind;    // 0: the top run is no wedge
+    int right;       // the found wedge's right edge
+  };
+  const Case cases[] = {
+      {"crescendo", 300, 700, 240, 24, 700, 0, kArcCrescendo, 700},
+      {"decrescendo", 700, 300, 240, 24, 300, 0, kArcDecrescendo, 700},
+      {"crescendo cracked 4 pixels wide", 300, 700, 240, 24, 700, 4, kArcCrescendo, 700},
+      {"decrescendo cracked 4 pixels wide", 700, 300, 240, 24, 300, 4, kArcDecrescendo, 700},
+      {"a crack of 5 pixels ends the legs", 300, 700, 240, 24, 700, 5, kArcCrescendo, 498},
+      {"lower leg 40 % short", 300, 700, 240, 24, 540, 0, 0, 0},
+      {"opening below 0.6 line weights", 300, 700, 240, 8, 700, 0, 0, 0},
+      {"touching the stave", 300, 700, 290, 24, 700, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawWedge(page.ink.get(), c.apexX, c.openX, c.centreY, c.opening, c.lowerEndX, 1);
+    if (c.crackWidth > 0) FillImageRect(page.ink.get(), 498, 200, c.crackWidth, 95, 0);
+    if (c.kind == 0) {
+      CLocArcs& arcs = page.Prepare();
+      ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+      const TArcSegment top =
+          TopCandidate(page.engine->RunImage(), 200, 800, arcs.NoteheadWidth());
+      EXPECT_FALSE(arcs.FindCrescendo(top));
+      continue;
+    }
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), 1u) << Describe(arcs);
+    const CArcheInfo& wedge = *arcs.Arcs()[0];
+    EXPECT_EQ(wedge.kind, c.kind);
+    EXPECT_NEAR(wedge.middle.left, 300, 3);
+    EXPECT_NEAR(wedge.middle.right, c.right, 3);
+  }
+}
+
+// On a page turned and levelled again the stave's lines may sit a row or
+// two below their ink. A stroke coming down onto the top line, followed
+// along the line to a crack, then looks like a crescendo whose lower leg
+// is the line, with a box that seems to clear the stave.
+TEST(Hairpins, ALegAlongAStaffLineIsNoWedge) {
+  for (const bool onLine : {true, false}) {
+    SCOPED_TRACE(onLine ? "leg along the top line" : "wedge above the stave");
+    TArcPage page;
+    TStaveRecord& record = page.table.records[0];
+    record.lineGap = 19;
+    for (int s = 0; s < 3; ++s)
+      for (int line = 0; line < 5; ++line) ++record.samples[s].y[line];
+    if (onLine) {
+      TImage* ink = page.ink.get();
+      DrawStroke(ink, 780, 289, 440, 300, 2);
+      FillImageRect(ink, 380, 302, 440, 1, 0);  // the line two rows thick there
+      FillImageRect(ink, 400, 299, 7, 4, 0);    // cracks ending the legs
+      FillImageRect(ink, 790, 299, 7, 4, 0);
+    } else {
+      DrawWedge(page.ink.get(), 400, 700, 240, 30, 700);
+    }
+    CLocArcs& arcs = page.Find();
+    const auto wedges = std::count_if(arcs.Arcs().begin(), arcs.Arcs().end(),
+                                      [](const auto& a) { return a->IsHairpin(); });
+    EXPECT_EQ(wedges, onLine ? 0 : 1) << Describe(arcs);
   }
 }
 
@@ -622,25 +698,40 @@ TEST(VoltaEndings, BracketsMeetingAtABarlineStayTwo) {
 
 // Endings as our own engraving draws them: at each barline only a hook
 // with a line two spaces (40 pixels) long leaving it. The stave has a
-// barline at column 400 and one at 700.
+// barline at column 400 and one at 700. On a turned page that line steps
+// a row every few columns, in runs shorter than a notehead: the ending
+// search alone takes pieces that short.
 TEST(VoltaEndings, AHookAloneCountsAtABarline) {
   struct Case {
     const char* name;
     int left, right;
     bool startHook, endHook;
     int count;
+    bool turned = false;
   };
   const Case cases[] = {
       {"a start hook on a barline", 400, 440, true, false, 1},
       {"an end hook just before a barline", 655, 695, false, true, 1},
       {"a start hook between barlines", 520, 560, true, false, 0},
       {"a short line hooked at both ends on a barline", 400, 440, true, true, 0},
+      {"an end hook at the stave's end, its barline lost", 1058, 1098, false, true, 1},
+      {"an end hook a notehead short of the stave's end", 1035, 1075, false, true, 0},
+      {"a start hook on a barline, the page turned", 400, 440, true, false, 1, true},
+      {"a start hook between barlines, the page turned", 520, 560, true, false, 0, true},
+      {"a hook under a piece no longer than a notehead", 400, 416, true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TArcPage page;
     SetOption(page, opt::kRecogEndings, true);
-    DrawEnding(page.ink.get(), c.left, c.right, 240, c.startHook ? 40 : 0, c.endHook ? 40 : 0);
+    if (c.turned) {
+      // Two rows thick, rising a row every 10 columns: runs of 20 pixels.
+      for (int x = c.left; x < c.right; ++x)
+        FillImageRect(page.ink.get(), x, 240 - (x - c.left) / 10, 1, 2, 1);
+      FillImageRect(page.ink.get(), c.left, 240, 3, 40, 1);
+    } else {
+      DrawEnding(page.ink.get(), c.left, c.right, 240, c.startHook ? 40 : 0, c.endHook ? 40 : 0);
+    }
     CLocArcs& arcs = page.Prepare();
     CLocMgrBarline& barlines = page.engine->PageLocalizer().Barlines();
     for (const int16_t x : {400, 700})

@@ -393,6 +393,24 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       // through one closing hook.
       {"single-treble-arcs", "", {{"ending", 0.9, 0.9}}, "--option 514=1"},
       {"grand-staff-arcs", "", {{"ending", 1.0, 1.0}}, "--option 514=1"},
+      // Worn thin and turned, a wedge's legs step from row to row corner to
+      // corner and crack across; a slur coming down onto a staff line, with
+      // the line, is no wedge. The closing barline of a line is lost here,
+      // yet the lone hook at the stave's end marks it.
+      {"grand-staff-arcs",
+       "--degrade 2 --seed 2 --rotate -1",
+       {{"hairpin", 0.8, 0.8}, {"ending", 0.85, 0.85}},
+       "--option 514=1"},
+      // Turned by 2 degrees, the two-space lines leaving the lone hooks step
+      // a row every 20 columns or so: the ending search takes their pieces.
+      {"single-treble-arcs",
+       "--degrade 3 --seed 3 --rotate 2",
+       {{"hairpin", 0.5, 1.0}, {"ending", 0.9, 0.9}},
+       "--option 514=1"},
+      {"single-treble-endings",
+       "--ending-lines --degrade 2 --seed 2 --rotate -1",
+       {{"ending", 0.85, 0.9}},
+       "--option 514=1"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
