@@ -105,9 +105,12 @@ bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
 }
 
 bool CArcheInfo::IsNoOuterArc(int noteheadWidth, int cutSize, int lineRight) const {
+  return IsShallowHalf(noteheadWidth, lineRight) || IsNoOuterShape(noteheadWidth, cutSize);
+}
+
+bool CArcheInfo::IsNoOuterShape(int noteheadWidth, int cutSize) const {
   const int nw = noteheadWidth;
   if (bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
-  if (IsShallowHalf(nw, lineRight)) return true;
   const int armL = LeftArmWidth();
   const int armR = RightArmWidth();
   // A flat arm: a line running on at the middle's height.

@@ -66,6 +66,8 @@ class CArcheInfo {
   bool IsShallowHalf(int noteheadWidth, int lineRight) const;
   // The shape tests of an arc traced outside the stave lines.
   bool IsNoOuterArc(int noteheadWidth, int cutSize, int lineRight) const;
+  // Those tests but the one-arm test: a line, a flat arm, a bar, a frame.
+  bool IsNoOuterShape(int noteheadWidth, int cutSize) const;
   // The mean black fill of the two arm boxes, when both arms together are
   // narrower than the middle (a blob with a thin bar, not a curve); 0
   // otherwise.

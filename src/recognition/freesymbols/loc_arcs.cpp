@@ -23,6 +23,7 @@ CLocArcs::~CLocArcs() { Reset(); }
 
 void CLocArcs::Reset() {
   m_arcs.clear();
+  m_pieces.clear();
   m_tuplets.clear();
   m_endings.clear();
   m_table = nullptr;
@@ -105,6 +106,8 @@ void CLocArcs::FindAll(const TStaveTable& table) {
     if (!SelectStave(table, k)) continue;
     ScanStaveZone(StaveZone(k));
   }
+  for (int k = 0; k < staves; ++k)
+    if (SelectStave(table, k)) JoinPiecesOfOneCurve();
   RemoveFalseArcs();
   if (OptionSet(nv::opt::kRecogTriplets)) {
     CompleteTuplets();

@@ -100,6 +100,19 @@ class CLocArcs {
   // A found arc of the same stave and side whose end meets the new arc's
   // other end takes the new far end; true when one did.
   bool JoinAtMeetingEnds(const CArcheInfo& arc);
+  // Pieces of one curve worn apart on the current stave, found each from
+  // its own middle, become one arc: where a piece runs out flat, the next
+  // goes on at that height, or its arm passes where the flat end stopped.
+  // A found arc takes the far end of a one-armed piece it faces so.
+  void JoinPiecesOfOneCurve();
+  // Whether the curve of `piece`, running out flat at its end on the side
+  // dirX, goes on in `next`: facing it, or (with `overArm`) passing under
+  // the end on its arm.
+  bool ContinuesIn(const CArcheInfo& piece, int dirX, const CArcheInfo& next,
+                   bool overArm = true) const;
+  // Whether the ink between two points follows the line with no break
+  // wider than two pieces' ends meet across.
+  bool InkRunsBetween(CPoint a, CPoint b) const;
 
   // --- Tuplets (with the triplets option).
   // An arc of at most ten noteheads with a 3 at its apex becomes a
@@ -221,6 +234,10 @@ class CLocArcs {
   int m_lineWeight = 0;
   int m_staveHeight = 0;
   std::vector<std::unique_ptr<CArcheInfo>> m_arcs;
+  // Curves outside the stave lines refused for rising on one side only,
+  // too gently for an arc: the pieces a worn curve breaks into, kept to
+  // be joined with a found arc; never exported.
+  std::vector<CArcheInfo> m_pieces;
   std::vector<std::unique_ptr<CTriplet>> m_tuplets;
   std::vector<std::unique_ptr<CEnding>> m_endings;
 };

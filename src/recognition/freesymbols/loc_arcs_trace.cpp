@@ -4,7 +4,9 @@
 // staff line, a text stroke or a closed loop.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
@@ -285,9 +287,14 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   if (!arc.bulgeDown && arc.middle.bottom > BottomLineAt(segment.left))
     arc.stave = std::min(m_stave + 1, m_staveCount - 1);
   const TStaveRecord& line = m_table->records[arc.stave];
-  if (MergesWithFoundArc(arc) || arc.IsNoOuterArc(m_noteheadWidth, m_cut, line.right) ||
-      HasThickMiddle(arc))
+  if (MergesWithFoundArc(arc) || HasThickMiddle(arc)) return false;
+  if (arc.IsNoOuterArc(m_noteheadWidth, m_cut, line.right)) {
+    // Refused for its one arm alone, too gentle for an arc of its own: a
+    // piece of a curve worn apart, perhaps, that the arc it continues
+    // takes on once found.
+    if (!arc.IsNoOuterShape(m_noteheadWidth, m_cut)) m_pieces.push_back(arc);
     return false;
+  }
   if (FindArcTuplet(arc) || JoinAtMeetingEnds(arc)) return false;
   Append(arc);
   return true;
@@ -414,4 +421,91 @@ bool CLocArcs::JoinAtMeetingEnds(const CArcheInfo& arc) {
     return true;
   }
   return false;
+}
+
+// A curve worn apart on a turned page lies in pieces, each traced from the
+// run where it is flattest: a piece cut near the crest runs out flat at the
+// cut, its end no higher than its middle, as no end of a whole curve does.
+// The curve goes on either in a piece whose end runs out flat at the same
+// height, the line between them broken only by cracks no wider than two
+// ends meet across, or in a piece whose arm passes where this one stopped.
+bool CLocArcs::ContinuesIn(const CArcheInfo& piece, int dirX, const CArcheInfo& next,
+                           bool overArm) const {
+  const auto row = [](const CArcheInfo& arc) {
+    return arc.bulgeDown ? arc.middle.bottom : arc.middle.top;
+  };
+  const auto rise = [&](const CArcheInfo& arc, CPoint end) {
+    return arc.bulgeDown ? row(arc) - end.y : end.y - row(arc);
+  };
+  const auto flat = [&](const CArcheInfo& arc, CPoint end) { return rise(arc, end) < 0.6 * m_cut; };
+  const CPoint end = dirX > 0 ? piece.rightEnd : piece.leftEnd;
+  const CPoint near = dirX > 0 ? next.leftEnd : next.rightEnd;
+  const CPoint far = dirX > 0 ? next.rightEnd : next.leftEnd;
+  // The far end of the curve so made lies on the side its crest opens to.
+  const CArcheInfo& crest = rise(piece, {0, row(next)}) < 0 ? next : piece;
+  if (!flat(piece, end) || dirX * (far.x - end.x) <= 0 || rise(crest, far) < 0) return false;
+  if (dirX * (near.x - end.x) >= 0)
+    return flat(next, near) && std::abs(near.y - end.y) <= m_cut && InkRunsBetween(end, near);
+  // The end lies over the next piece's arm or middle: the line there, on
+  // the chord from the arm's end to the middle, passes within a cut size.
+  if (!overArm) return false;
+  const int edge = dirX > 0 ? next.middle.left : next.middle.right - 1;
+  if (dirX * (end.x - edge) >= 0) return std::abs(end.y - row(next)) <= m_cut;
+  const int y = near.y + (row(next) - near.y) * (end.x - near.x) / (edge - near.x);
+  return std::abs(end.y - y) <= m_cut;
+}
+
+bool CLocArcs::InkRunsBetween(CPoint a, CPoint b) const {
+  if (b.x < a.x) std::swap(a, b);
+  const int band = m_cut / 2;
+  int white = 0;
+  for (int x = a.x; x <= b.x; ++x) {
+    const int y = a.x == b.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    bool black = false;
+    for (int r = y - band; r <= y + band && !black; ++r) black = IsBlack(x, r);
+    white = black ? 0 : white + 1;
+    if (white > m_noteheadWidth * 3 / 2) return false;
+  }
+  return true;
+}
+
+void CLocArcs::JoinPiecesOfOneCurve() {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < m_arcs.size() && !joined; ++i) {
+      for (size_t j = 0; j < m_arcs.size() && !joined; ++j) {
+        CArcheInfo& a = *m_arcs[i];
+        const CArcheInfo& b = *m_arcs[j];
+        if (i == j || !a.IsTieOrSlur() || !b.IsTieOrSlur() || a.stave != m_stave ||
+            b.stave != m_stave || a.bulgeDown != b.bulgeDown || b.leftEnd.x <= a.leftEnd.x)
+          continue;
+        if (!ContinuesIn(a, 1, b) && !ContinuesIn(b, -1, a)) continue;
+        a.rightEnd = b.rightEnd;
+        if (b.bulgeDown ? b.middle.bottom > a.middle.bottom : b.middle.top < a.middle.top)
+          a.middle = b.middle;
+        a.kind = std::abs(a.leftEnd.y - a.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
+        a.UpdateBoundingRect();
+        m_arcs.erase(m_arcs.begin() + static_cast<std::ptrdiff_t>(j));
+        joined = true;
+      }
+    }
+  }
+  // A one-armed piece is taken on only facing the arc's flat end: a long
+  // gentle line, whose arm may pass anywhere, is no part of it.
+  for (const auto& found : m_arcs) {
+    CArcheInfo& a = *found;
+    if (!a.IsTieOrSlur() || a.stave != m_stave) continue;
+    for (auto p = m_pieces.begin(); p != m_pieces.end();) {
+      const bool right = p->leftEnd.x > a.leftEnd.x;
+      if (p->stave != m_stave || p->bulgeDown != a.bulgeDown ||
+          !(right ? ContinuesIn(a, 1, *p, false) : ContinuesIn(a, -1, *p, false))) {
+        ++p;
+        continue;
+      }
+      (right ? a.rightEnd : a.leftEnd) = right ? p->rightEnd : p->leftEnd;
+      a.kind = std::abs(a.leftEnd.y - a.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
+      a.UpdateBoundingRect();
+      p = m_pieces.erase(p);
+    }
+  }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/measure.h"
@@ -328,6 +329,47 @@ TEST(ArcTracing, PiecesOfABrokenSlurAreJoined) {
       EXPECT_NEAR(arcs.Arcs()[0]->leftEnd.x, 300, 4);
       EXPECT_NEAR(arcs.Arcs()[0]->rightEnd.x, c.secondStart + 300, 4);
     }
+  }
+}
+
+// On a turned page a slur worn apart near its crest lies in pieces, each
+// traced from where it is flattest; a piece cut there runs out flat, a
+// little below its middle. The curve goes on in a piece whose end runs out
+// flat at the same height, the line between them broken by cracks no wider
+// than the reach of two meeting ends (a notehead and a half), or in a piece
+// whose arm passes where the flat end stopped: one arc. A piece rising on
+// one side only, too gently for an arc of its own, is so joined too. Pieces
+// with nothing between them over more than that reach, and two curves side
+// by side with their ends turned, stay apart.
+TEST(ArcTracing, PiecesOfACurveWornApartAreOneArc) {
+  // The first piece from (300, 262) to (640, firstY), the second from
+  // (secondX, secondY) to (1040, 262); a stretch of line at row lineY (0:
+  // none) between them, its ends 6 pixels from theirs. The first arc found
+  // ends at `rightEnd`.
+  struct Case {
+    const char* name;
+    int firstY, firstBulge, secondX, secondY, secondBulge, lineY;
+    size_t count;
+    int rightEnd;
+  };
+  const Case cases[] = {
+      {"flat ends with a cracked stretch between", 229, -14, 700, 229, -14, 229, 1, 1040},
+      {"flat ends with nothing between", 229, -14, 700, 229, -14, 0, 2, 640},
+      {"an arm passing the flat end", 229, -14, 600, 236, -30, 0, 1, 1040},
+      {"a one-armed piece beyond a cracked stretch", 229, -14, 700, 229, -8, 229, 1, 1040},
+      {"a one-armed piece with nothing between", 229, -14, 700, 229, -8, 0, 1, 640},
+      {"two curves with turned ends", 262, -30, 700, 262, -30, 262, 2, 640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawCurve(page.ink.get(), 300, 262, 640, c.firstY, c.firstBulge, 3);
+    DrawCurve(page.ink.get(), c.secondX, c.secondY, 1040, 262, c.secondBulge, 3);
+    if (c.lineY > 0) DrawStroke(page.ink.get(), 646, c.lineY, 694, c.lineY, 2);
+    CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    EXPECT_NEAR(arcs.Arcs()[0]->leftEnd.x, 300, 6);
+    EXPECT_NEAR(arcs.Arcs()[0]->rightEnd.x, c.rightEnd, 6);
   }
 }
 

@@ -344,6 +344,9 @@ TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
       {"single-treble-arcs",
        "--degrade 1 --seed 1 --rotate 0.5",
        {{"tie", 0.8, 0.9}, {"slur", 0.4, 0.4}}},
+      // Turned 2 degrees and worn most, ties crack near their crests: the
+      // pieces facing each other across the cracks are joined.
+      {"single-treble-arcs", "--degrade 3 --seed 3 --rotate 2", {{"tie", 0.5, 1.0}}},
       // Half the grand staff's slurs run over a line break: a half running
       // out at its line's end goes on to the next line; ties reach the head
       // of their own pitch in a chord with a second.
