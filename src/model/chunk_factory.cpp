@@ -176,10 +176,25 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("pchg"), &Create<CProgramChangeChunk>},
 }};
 
+// The same entries by tag: a load looks up every record's tag, and going
+// down the list above cost as much as making the object.
+constexpr auto kFactoryByTag = [] {
+  auto entries = kFactory;
+  std::sort(entries.begin(), entries.end(),
+            [](const FactoryEntry& a, const FactoryEntry& b) { return a.tag < b.tag; });
+  return entries;
+}();
+static_assert(std::adjacent_find(kFactoryByTag.begin(), kFactoryByTag.end(),
+                                 [](const FactoryEntry& a, const FactoryEntry& b) {
+                                   return a.tag == b.tag;
+                                 }) == kFactoryByTag.end(),
+              "a tag has one creator");
+
 const FactoryEntry* FindFactoryEntry(ChunkTag tag) {
-  for (const auto& entry : kFactory)
-    if (entry.tag == tag) return &entry;
-  return nullptr;
+  const auto* entry =
+      std::lower_bound(kFactoryByTag.begin(), kFactoryByTag.end(), tag,
+                       [](const FactoryEntry& e, ChunkTag value) { return e.tag < value; });
+  return entry != kFactoryByTag.end() && entry->tag == tag ? entry : nullptr;
 }
 
 }  // namespace

@@ -747,13 +747,46 @@ void CStaff::LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap&
   }
 }
 
+namespace {
+
+// Chains the signatures the measures write and gives each measure after
+// one that signature. After a load (`loaded`) a measure without a signature
+// is on no signature's list (a load lists a measure only where it sets the
+// measure's signature), and the measures come in bar order: such a measure
+// is appended without the search of the list, which under one key over
+// thousands of bars made the after-load pass quadratic.
+void ChainKeySignatures(const std::vector<CMeasure*>& measures, bool loaded) {
+  CKeySignatureChunk* written = nullptr;
+  for (CMeasure* measure : measures) {
+    if (!measure) continue;
+    CKeySignatureChunk* signature = measure->GetKeySignature();
+    if (signature && signature->IsFirstHolder(measure)) {
+      if (written) written->SetNext(signature);
+      signature->SetPrevious(written);
+      written = signature;
+    } else if (written && written != signature) {
+      const std::vector<CMeasure*>& listed = written->GetMeasures();
+      if (loaded && !signature && !measure->GetMidiMeasure() &&
+          (listed.empty() || !CMeasure::IsInEarlierBar(measure, listed.back()))) {
+        measure->SetKeySignature(written);
+        written->AppendLoadedMeasure(measure);
+      } else {
+        written->AttachMeasure(measure);
+      }
+    }
+  }
+  if (written) written->SetNext(nullptr);
+}
+
+}  // namespace
+
 void CStaff::AfterLoad() {
   RecalcSpanners();
   LayoutSpanners();
   RegisterVoiceSetups();
   // Relinking the clefs brings every measure's pitches up to date, so the
   // key signatures' pass leaves that to it.
-  LinkKeySignatureChain();
+  ChainKeySignatures(m_measures, true);
   if (m_clefLinks) ClearClefLinks();
   // Each measure's events arrange their voices once heads, columns, beams
   // and pitches are in, right after its pitches while they are still in
@@ -821,21 +854,7 @@ void CStaff::UpdateAllPitches() {
     if (measure) measure->UpdatePitches();
 }
 
-void CStaff::LinkKeySignatureChain() {
-  CKeySignatureChunk* written = nullptr;
-  for (CMeasure* measure : m_measures) {
-    if (!measure) continue;
-    CKeySignatureChunk* signature = measure->GetKeySignature();
-    if (signature && signature->IsFirstHolder(measure)) {
-      if (written) written->SetNext(signature);
-      signature->SetPrevious(written);
-      written = signature;
-    } else if (written && written != signature) {
-      written->AttachMeasure(measure);
-    }
-  }
-  if (written) written->SetNext(nullptr);
-}
+void CStaff::LinkKeySignatureChain() { ChainKeySignatures(m_measures, false); }
 
 void CStaff::ForgetLinks() {
   m_measures.clear();

@@ -890,7 +890,7 @@ void CSystem::Link(CScoreObject* target) {
   } else if (tag == tags::kPart && HasReference(kSystemPartGroup, id)) {
     m_pManager = static_cast<CPart*>(target)->GetSystemManager();
   } else if (tag == tags::kTimeSignature && HasReference(kTimeSignatureGroup, id)) {
-    static_cast<CTimeSignatureChunk*>(target)->AttachSystem(this, false);
+    static_cast<CTimeSignatureChunk*>(target)->AttachLoadedSystem(this);
   }
 }
 

@@ -138,6 +138,9 @@ void CSystemManager::RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& crea
   // signature governs the bars of the first part that names it; its list is
   // built anew from those bars.
   std::vector<CTimeSignatureChunk*> signatures;
+  // The signatures this part took, each once: a few, where the bars are
+  // thousands.
+  std::vector<CTimeSignatureChunk*> taken;
   for (size_t i = 0; i < m_bars.size(); ++i) {
     CSystem* bar = m_bars[i];
     if (i + 1 < m_bars.size()) m_bars[i + 1]->PrefetchMeasures();
@@ -151,9 +154,12 @@ void CSystemManager::RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& crea
       slots[j] = measure;
     }
     CTimeSignatureChunk* signature = bar->GetTimeSignature();
-    if (signature && claim(signature, tags::kTimeSignature)) signature->ForgetLinks();
-    else if (signature && std::find(signatures.begin(), signatures.end(), signature) == signatures.end())
+    if (signature && claim(signature, tags::kTimeSignature)) {
+      signature->ForgetLinks();
+      taken.push_back(signature);
+    } else if (signature && std::find(taken.begin(), taken.end(), signature) == taken.end()) {
       signature = nullptr;
+    }
     signatures.push_back(signature);
     // What the bar held beyond that belongs to no one now; the load frees it.
     bar->ForgetLinks();
@@ -161,7 +167,7 @@ void CSystemManager::RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& crea
     for (size_t j = 0; j < slots.size(); ++j) bar->SetMeasure(static_cast<int>(j), slots[j]);
   }
   for (size_t i = 0; i < m_bars.size(); ++i)
-    if (signatures[i]) signatures[i]->AttachSystem(m_bars[i], false);
+    if (signatures[i]) signatures[i]->AttachLoadedSystem(m_bars[i]);
   for (size_t j = 0; j < m_staves.size(); ++j) {
     CStaff* staff = m_staves[j];
     std::vector<CLongChunkData*> spanners;

@@ -47,8 +47,23 @@ CTimeSignatureChunk::~CTimeSignatureChunk() {
 
 void CTimeSignatureChunk::AttachSystem(CSystem* bar, bool sort) {
   if (!bar) return;
+  Attach(bar, std::find(m_bars.begin(), m_bars.end(), bar) != m_bars.end(), sort);
+}
+
+void CTimeSignatureChunk::AttachLoadedSystem(CSystem* bar) {
+  if (!bar) return;
+  // A load lists a bar only through here: while it is read its bar has no
+  // signature, and the settling of the links lets go of the list and of
+  // every bar's signature before it lists the bars again. A bar that does
+  // not have this signature is therefore not on the list.
+  const bool listed = bar->GetTimeSignature() == this &&
+                      std::find(m_bars.begin(), m_bars.end(), bar) != m_bars.end();
+  Attach(bar, listed, false);
+}
+
+void CTimeSignatureChunk::Attach(CSystem* bar, bool listed, bool sort) {
   bar->SetTimeSignature(this);
-  if (std::find(m_bars.begin(), m_bars.end(), bar) == m_bars.end()) m_bars.push_back(bar);
+  if (!listed) m_bars.push_back(bar);
   if (sort) SortBars();
   if (const CScore* score = bar->GetScore())
     if (IMidiServices* midi = score->GetMidiServices()) midi->OnBarTimeSignatureChanged(*bar);

@@ -32,6 +32,10 @@ class CTimeSignatureChunk : public CChunk {
   // Becomes the bar's time signature (the bar leaves the one it had) and
   // lists the bar; with sort the list is put in bar order.
   void AttachSystem(CSystem* bar, bool sort);
+  // The same, unsorted, for a bar that a load links or settles: a bar that
+  // has no signature yet is listed without looking for it in the list,
+  // which for a signature over thousands of bars made the load quadratic.
+  void AttachLoadedSystem(CSystem* bar);
   // The bar loses the signature; with deleteWhenUnused a signature left
   // without bars deletes itself. Answers whether it did.
   bool DetachSystem(CSystem* bar, bool deleteWhenUnused);
@@ -80,6 +84,9 @@ class CTimeSignatureChunk : public CChunk {
   void ForgetLinks() override { m_bars.clear(); }
 
  private:
+  // Becomes the bar's signature; lists it unless `listed`.
+  void Attach(CSystem* bar, bool listed, bool sort);
+
   // Tells the MIDI bars of the governed bars the new values.
   void UpdateMidiBars() const;
 

@@ -156,6 +156,25 @@ TEST_F(MeasureTest, ClefsInEffect) {
   EXPECT_EQ(ve->GetClefLink(), nullptr);
 }
 
+TEST_F(MeasureTest, ALoadGivesEveryMeasureTheKeyWrittenBeforeIt) {
+  CSystemManager& m = Part(2, 5);
+  M(m, 0).ChangeKeySignature(direct, 2, CKeySignatureChunk::kFlats, false);
+  M(m, 3).ChangeKeySignature(direct, 1, CKeySignatureChunk::kSharps, false);
+  auto loaded = nv::test::LoadBytes(doc, nv::test::SaveBytes(score()));
+  ASSERT_TRUE(loaded);
+  const CSystemManager& back = *loaded->GetParts()[0]->GetSystemManager();
+  auto at = [&](int bar, int staff) { return back.GetSystem(bar)->GetMeasure(staff); };
+  CKeySignatureChunk* flats = at(0, 0)->GetKeySignature();
+  CKeySignatureChunk* sharps = at(3, 0)->GetKeySignature();
+  ASSERT_TRUE(flats && sharps && flats != sharps);
+  EXPECT_EQ(flats->GetMeasures(), (std::vector<CMeasure*>{at(0, 0), at(1, 0), at(2, 0)}));
+  EXPECT_EQ(sharps->GetMeasures(), (std::vector<CMeasure*>{at(3, 0), at(4, 0)}));
+  EXPECT_EQ(flats->GetNext(), sharps);
+  EXPECT_EQ(sharps->GetPrevious(), flats);
+  // The other staff writes no key and takes none.
+  for (int bar = 0; bar < 5; ++bar) EXPECT_EQ(at(bar, 1)->GetKeySignature(), nullptr) << bar;
+}
+
 TEST_F(MeasureTest, ANewMeasureTakesTheKeyAndClefOfTheOneBefore) {
   CSystemManager& m = Part(1, 2);
   CClefChunk* bass = AddClef(M(m, 0), 0, CClefChunk::kBass);

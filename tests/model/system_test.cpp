@@ -171,6 +171,7 @@ TEST_F(SystemTest, SignaturesAreWrittenByTheirFirstBarAndNamedByEvery) {
   EXPECT_EQ(secondBack->GetStoredDenominator(), 0);
   EXPECT_TRUE(secondBack->IsHidden());
   EXPECT_TRUE(back.GetSystem(2)->OwnsTimeSignature());
+  EXPECT_EQ(firstBack->GetBars(), (std::vector<CSystem*>{back.GetSystem(0), back.GetSystem(1)}));
   EXPECT_EQ(secondBack->GetBars(), (std::vector<CSystem*>{back.GetSystem(2), back.GetSystem(3)}));
 
   // Each signature is written once, after its first bar's measures.
@@ -191,6 +192,18 @@ TEST_F(SystemTest, SignaturesAreWrittenByTheirFirstBarAndNamedByEvery) {
   // Once loaded, the score saves and loads as it is.
   const nv::test::Bytes once = nv::test::Resave<nv::test::CTestDocument>(bytes);
   EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(once), once), "");
+}
+
+TEST_F(SystemTest, ABarNamingItsSignatureTwiceIsListedOnce) {
+  // A damaged file names the signature in a measure slot as well: the link
+  // hands it to the bar twice.
+  CSystem bar(5);
+  bar.AppendLegacyMeasureId(60);
+  bar.SetLegacyTimeSignatureId(60);
+  CTimeSignatureChunk signature(60);
+  LinkObjects({&bar, &signature});
+  EXPECT_EQ(bar.GetTimeSignature(), &signature);
+  EXPECT_EQ(signature.GetBars(), std::vector<CSystem*>{&bar});
 }
 
 TEST_F(SystemTest, TheConverterBuildsBarsAndStavesFromIds) {
