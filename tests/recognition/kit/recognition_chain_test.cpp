@@ -3,6 +3,7 @@
 // floors are what recognition reaches today; they rise with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -131,10 +132,10 @@ const TPageFloors kPageFloors[] = {
     // there.
     {"grand-staff-marks", "", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
      1.0},
-    // Of the marks between the staves, the matchers find every pedal sign
-    // and grace note and most of our dynamics.
+    // Of the marks between the staves, the matchers find every pedal sign,
+    // grace note and dynamic.
     {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0,
-     0, 0.85, 1.0, 1.0, 0, 0, 0.66, 1.0, 1.0, 0, 0, 1.0, 1.0, true},
+     0, 1.0, 1.0, 1.0, 0, 0, 0.66, 1.0, 1.0, 0, 0, 1.0, 1.0, true},
     // The key changes a third of the way in, at a line start; the line
     // before ends with the new key and time, and the courtesy key found
     // there marks the new key as shown at that line's end.
@@ -161,13 +162,14 @@ const TPageFloors kPageFloors[] = {
     // Grace notes without ledger lines: beside the thin staff lines their
     // own ink fills a grace head's square, and the classifier sees them.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
-     0, 0, 0, 0, 0, 0.85, 1.0, 0.9, 0, 1.0, 0.66, 1.0, 1.0, 0, 0, 1.0, 0, true},
+     0, 0, 0, 0, 0, 1.0, 1.0, 0.9, 0, 1.0, 0.66, 1.0, 1.0, 0, 0, 1.0, 0, true},
     // Turned the other way: every segno, coda and pedal sign is found, and
     // so are the grace notes whose ink fills the searched area. The
     // multi-measure rests' end strokes stop above the fourth line as read
     // at the bar's left edge; read at the strokes, both rests are found.
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
-     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 0.85, 1.0, 0.9, 0, 1.0, 1.0, 1.0, 1.0, 0, 0, 1.0},
+     1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0, 1.0, 0, 1.0, 1.0, 1.0, 1.0, 0, 0, 1.0, 0,
+     true},
     // Dotted seconds have one dot in the space between their heads, which
     // both heads take.
     {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.98},
@@ -191,18 +193,17 @@ const TPageFloors kPageFloors[] = {
     // the flags are still counted.
     {"single-bass-flags", "--degrade 1 --seed 1 --rotate 0.5", 7, 195, 1.0, 1.0, 1.0, 0.95, 1.0,
      1.0, 0.93},
-    {"grand-staff-marks", "--degrade 3 --seed 3 --rotate 2", 12, 65, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0,
-     0.94},
+    {"grand-staff-marks", "--degrade 3 --seed 3 --rotate 2", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
+     0.96},
     {"grand-staff-marks", "--degrade 1 --seed 1 --rotate 0.5", 12, 65, 1.0, 1.0, 1.0, 1.0, 1.0,
      1.0, 1.0, 0.94, 1.0, 0.92, 1.0, 1.0, 1.0},
     {"grand-staff-arpeggios", "--degrade 3 --seed 3 --rotate 2", 12, 205, 1.0, 1.0, 1.0, 0.99, 1.0,
      1.0, 0.99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.94, 1.0},
-    // Turned by 2 degrees and worn. The mf is read as an f: worn, the foot
-    // of its f ends left of the f's quarter column. The fp is not read, and
-    // two Ped signs have their tallest column one column past the left
-    // third.
+    // Turned by 2 degrees and worn: the fp's p is read from its foot on the
+    // lowest row right of the middle, and the mf by the text stage; two Ped
+    // signs have their tallest column one column past the left third.
     {"grand-staff-free-symbols", "--degrade 3 --seed 3 --rotate 2", 12, 108, 1.0, 1.0, 1.0, 1.0,
-     1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0.71, 0.6, 0.8, 0, 1.0, 1.0, 1.0},
+     1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 1.0, 0.6, 1.0, 0, 1.0, 1.0, 1.0},
     // Worn through and turned by 2 degrees, a beam between two stems at a
     // bar's start passes the jump-sign classifier for a segno, and two
     // filled heads of a second on ledger lines, with the stem through
@@ -268,12 +269,17 @@ TEST_P(CorpusPages, MeasureAtLeastTheirFloors) {
   if (page.jumpless) EXPECT_EQ(table["jump"].found, 0) << scored.output;
 }
 
+// A test name for row `index` of a page table: the page's name as an
+// identifier, and the row's index.
+std::string RowName(const char* score, size_t index) {
+  std::string name = score;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name + "_" + std::to_string(index);
+}
+
 INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>(0, std::size(kPageFloors)),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           std::string name = kPageFloors[info.param].score;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name + "_" + std::to_string(info.param);
+                           return RowName(kPageFloors[info.param].score, info.param);
                          });
 
 // The chain on one corpus page worn as asked, recognised with the options
@@ -313,115 +319,129 @@ void ExpectClassFloors(std::map<std::string, TFigures>& table,
   }
 }
 
+// A corpus page drawn as `wear` says, read with `options`, and the floors
+// its classes must reach.
+struct TArcPageFloors {
+  const char* score;
+  const char* wear;
+  std::vector<TClassFloor> floors;
+  const char* options = "";
+};
+
 // Ties, slurs, wedges, tuplets and endings on the arcs pages, clean and
 // worn; notes keep their floor beside them. The triplets page is read with
 // every beam over three stems taken as a tuplet: only such beams count.
-TEST_F(RecognitionChain, ArcPagesMeasureAtLeastTheirFloors) {
-  struct {
-    const char* score;
-    const char* wear;
-    std::vector<TClassFloor> floors;
-    const char* options = "";
-  } pages[] = {
-      {"single-treble-arcs",
-       "",
-       {{"note", 0.97, 1.0}, {"tie", 0.8, 0.9}, {"slur", 0.55, 0.7}, {"hairpin", 0.8, 0.8}}},
-      // Ties whose crest lies on the top line and a flat slur ending inside
-      // the stave are followed across the line; the stem of a second of
-      // half notes ending in the top line is no barline, and its chord
-      // takes the tie from the line before.
-      {"single-treble-arcs",
-       "",
-       {{"note", 1.0, 1.0}, {"barline", 1.0, 1.0}, {"tie", 1.0, 1.0}, {"slur", 0.85, 1.0}}},
-      // Worn, the final stem check drops the heads of a few stems worn
-      // through.
-      {"single-treble-arcs",
-       "--degrade 2 --seed 2 --rotate -1",
-       {{"note", 0.9, 0.97}, {"tie", 0.4, 0.9}, {"hairpin", 0.5, 0.6}}},
-      // Worn thin, the ties and slurs crack across; arms are traced on over
-      // cracks of up to 3 pixels. Slurs broken by wider gaps are found in
-      // pieces, each joining the wrong chords.
-      {"single-treble-arcs",
-       "--degrade 1 --seed 1 --rotate 0.5",
-       {{"tie", 0.8, 0.9}, {"slur", 0.4, 0.4}}},
-      // Turned 2 degrees and worn most, ties crack near their crests: the
-      // pieces facing each other across the cracks are joined.
-      {"single-treble-arcs", "--degrade 3 --seed 3 --rotate 2", {{"tie", 0.5, 1.0}}},
-      // Half the grand staff's slurs run over a line break: a half running
-      // out at its line's end goes on to the next line; ties reach the head
-      // of their own pitch in a chord with a second.
-      {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 0.66, 1.0}, {"slur", 0.7, 1.0}}},
-      // Worn, slurs cracked wider than an arm crosses are traced in pieces
-      // that meet end to end, and joined.
-      {"grand-staff-arcs",
-       "--degrade 1 --seed 1 --rotate 0.5",
-       {{"tie", 0.66, 1.0}, {"slur", 0.5, 0.4}}},
-      {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
-      // Turned by 2 degrees: the truth's chords turn with the page.
-      {"single-treble-triplets",
-       "--degrade 3 --seed 3 --rotate 2",
-       {{"tuplet", 0.65, 0.95}},
-       "--option 518=1"},
-      // The numbers alone, in our bold italic serif 3 with its hairline top;
-      // worn and turned, a few lose a stroke.
-      {"single-treble-triplet-numbers",
-       "",
-       {{"note", 1.0, 1.0}, {"tuplet", 1.0, 1.0}},
-       "--option 517=1"},
-      {"single-treble-triplet-numbers",
-       "--degrade 2 --seed 2 --rotate -1",
-       {{"tuplet", 0.8, 1.0}},
-       "--option 517=1"},
-      // Under brackets, read by the 3 between the halves. The brackets
-      // stand where the tuplets were made, mostly two spaces and more beyond
-      // their laid-out beams, out of the number search's reach: the page's
-      // tuplets are read by their beams (above); this row keeps the one
-      // found and that nothing false is.
-      {"single-treble-triplets", "", {{"tuplet", 0.03, 1.0}}, "--option 517=1"},
-      // Endings drawn as other engravers print them, their line over the
-      // bars: every bracket is found with its hooks, and the barlines the
-      // hooks stand on with it, so every mark lands on its barline.
-      {"single-treble-endings",
-       "--ending-lines",
-       {{"note", 1.0, 1.0}, {"barline", 1.0, 1.0}, {"ending", 1.0, 1.0}},
-       "--option 514=1"},
-      // Worn thin and turned, the lines crack and step a row; one bracket
-      // runs on across the gap between two hooks into the next.
-      {"single-treble-endings",
-       "--ending-lines --degrade 1 --seed 1 --rotate 0.5",
-       {{"ending", 0.9, 0.9}},
-       "--option 514=1"},
-      // Endings as our own engraving draws them, a hook at each barline
-      // with a short line leaving it; on the single staff a slur runs
-      // through one closing hook.
-      {"single-treble-arcs", "", {{"ending", 0.9, 0.9}}, "--option 514=1"},
-      {"grand-staff-arcs", "", {{"ending", 1.0, 1.0}}, "--option 514=1"},
-      // Worn thin and turned, a wedge's legs step from row to row corner to
-      // corner and crack across; a slur coming down onto a staff line, with
-      // the line, is no wedge. The closing barline of a line is lost here,
-      // yet the lone hook at the stave's end marks it.
-      {"grand-staff-arcs",
-       "--degrade 2 --seed 2 --rotate -1",
-       {{"hairpin", 0.8, 0.8}, {"ending", 0.85, 0.85}},
-       "--option 514=1"},
-      // Turned by 2 degrees, the two-space lines leaving the lone hooks step
-      // a row every 20 columns or so: the ending search takes their pieces.
-      {"single-treble-arcs",
-       "--degrade 3 --seed 3 --rotate 2",
-       {{"hairpin", 0.5, 1.0}, {"ending", 0.9, 0.9}},
-       "--option 514=1"},
-      {"single-treble-endings",
-       "--ending-lines --degrade 2 --seed 2 --rotate -1",
-       {{"ending", 0.85, 0.9}},
-       "--option 514=1"},
-  };
-  for (const auto& page : pages) {
-    SCOPED_TRACE(std::string(page.score) + " " + page.wear);
-    std::map<std::string, TFigures> table =
-        MeasureCorpusPage(dir_, page.score, page.wear, page.options);
-    ExpectClassFloors(table, page.floors);
-  }
+const TArcPageFloors kArcPageFloors[] = {
+    // Ties whose crest lies on the top line and a flat slur ending inside
+    // the stave are followed across the line; the stem of a second of
+    // half notes ending in the top line is no barline, and its chord
+    // takes the tie from the line before.
+    {"single-treble-arcs",
+     "",
+     {{"note", 1.0, 1.0},
+      {"barline", 1.0, 1.0},
+      {"tie", 1.0, 1.0},
+      {"slur", 0.85, 1.0},
+      {"hairpin", 1.0, 1.0}}},
+    // Worn, the final stem check drops the heads of a few stems worn
+    // through.
+    {"single-treble-arcs",
+     "--degrade 2 --seed 2 --rotate -1",
+     {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"hairpin", 1.0, 1.0}}},
+    // Worn thin, the ties and slurs crack across; arms are traced on over
+    // cracks of up to 3 pixels. Slurs broken by wider gaps are found in
+    // pieces, each joining the wrong chords.
+    {"single-treble-arcs",
+     "--degrade 1 --seed 1 --rotate 0.5",
+     {{"tie", 0.8, 0.9}, {"slur", 0.4, 0.4}}},
+    // Turned 2 degrees and worn most, ties crack near their crests: the
+    // pieces facing each other across the cracks are joined.
+    {"single-treble-arcs", "--degrade 3 --seed 3 --rotate 2", {{"tie", 0.5, 1.0}}},
+    // Half the grand staff's slurs run over a line break: a half running
+    // out at its line's end goes on to the next line; ties reach the head
+    // of their own pitch in a chord with a second.
+    {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 0.8, 1.0}, {"slur", 0.7, 1.0}}},
+    // Worn, slurs cracked wider than an arm crosses are traced in pieces
+    // that meet end to end, and joined.
+    {"grand-staff-arcs",
+     "--degrade 1 --seed 1 --rotate 0.5",
+     {{"tie", 0.66, 1.0}, {"slur", 0.6, 0.6}}},
+    {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
+    // Turned by 2 degrees: the truth's chords turn with the page.
+    {"single-treble-triplets",
+     "--degrade 3 --seed 3 --rotate 2",
+     {{"tuplet", 0.65, 0.95}},
+     "--option 518=1"},
+    // The numbers alone, in our bold italic serif 3 with its hairline top;
+    // worn and turned, a few lose a stroke.
+    {"single-treble-triplet-numbers",
+     "",
+     {{"note", 1.0, 1.0}, {"tuplet", 1.0, 1.0}},
+     "--option 517=1"},
+    {"single-treble-triplet-numbers",
+     "--degrade 2 --seed 2 --rotate -1",
+     {{"tuplet", 0.8, 1.0}},
+     "--option 517=1"},
+    // Under brackets, read by the 3 between the halves. The brackets
+    // stand where the tuplets were made, mostly two spaces and more beyond
+    // their laid-out beams, out of the number search's reach: the page's
+    // tuplets are read by their beams (above); this row keeps the one
+    // found and that nothing false is.
+    {"single-treble-triplets", "", {{"tuplet", 0.03, 1.0}}, "--option 517=1"},
+    // Endings drawn as other engravers print them, their line over the
+    // bars: every bracket is found with its hooks, and the barlines the
+    // hooks stand on with it, so every mark lands on its barline.
+    {"single-treble-endings",
+     "--ending-lines",
+     {{"note", 1.0, 1.0}, {"barline", 1.0, 1.0}, {"ending", 1.0, 1.0}},
+     "--option 514=1"},
+    // Worn thin and turned, the lines crack and step a row; one bracket
+    // runs on across the gap between two hooks into the next.
+    {"single-treble-endings",
+     "--ending-lines --degrade 1 --seed 1 --rotate 0.5",
+     {{"ending", 0.9, 0.9}},
+     "--option 514=1"},
+    // Endings as our own engraving draws them, a hook at each barline
+    // with a short line leaving it; on the single staff a slur runs
+    // through one closing hook.
+    {"single-treble-arcs", "", {{"ending", 0.9, 0.9}}, "--option 514=1"},
+    {"grand-staff-arcs", "", {{"ending", 1.0, 1.0}}, "--option 514=1"},
+    // Worn thin and turned, a wedge's legs step from row to row corner to
+    // corner and crack across; a slur coming down onto a staff line, with
+    // the line, is no wedge. The closing barline of a line is lost here,
+    // yet the lone hook at the stave's end marks it.
+    {"grand-staff-arcs",
+     "--degrade 2 --seed 2 --rotate -1",
+     {{"hairpin", 0.8, 0.8}, {"ending", 0.85, 0.85}},
+     "--option 514=1"},
+    // Turned by 2 degrees, the two-space lines leaving the lone hooks step
+    // a row every 20 columns or so: the ending search takes their pieces.
+    {"single-treble-arcs",
+     "--degrade 3 --seed 3 --rotate 2",
+     {{"hairpin", 0.5, 1.0}, {"ending", 0.9, 0.9}},
+     "--option 514=1"},
+    {"single-treble-endings",
+     "--ending-lines --degrade 2 --seed 2 --rotate -1",
+     {{"ending", 0.85, 0.9}},
+     "--option 514=1"},
+};
+
+// One test per row, so that the shards share the pages.
+class ArcPages : public RecognitionChain, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ArcPages, MeasureAtLeastTheirFloors) {
+  const TArcPageFloors& page = kArcPageFloors[GetParam()];
+  SCOPED_TRACE(std::string(page.score) + " " + page.wear);
+  std::map<std::string, TFigures> table =
+      MeasureCorpusPage(dir_, page.score, page.wear, page.options);
+  ExpectClassFloors(table, page.floors);
 }
+
+INSTANTIATE_TEST_SUITE_P(RecognitionChain, ArcPages,
+                         ::testing::Range<size_t>(0, std::size(kArcPageFloors)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return RowName(kArcPageFloors[info.param].score, info.param);
+                         });
 
 // The song page read with its text, lyrics under the staff (a system's
 // last), chord names over it and diagrams of 4 to 6 strings: the characters
