@@ -582,10 +582,7 @@ void CMidiTrack::EraseCount(UseTable& table, TUseCache& cache, CMidiInstrument* 
   table.erase(instrument);
 }
 
-void CMidiTrack::AddUse(CMidiInstrument* instrument) {
-  if (!instrument) return;
-  if (++CountIn(m_uses, m_lastUse, instrument) <= 1) EnsureFollowProgramChange(instrument);
-}
+void CMidiTrack::AddUse(CMidiInstrument* instrument) { AddUses(instrument, 1, 0); }
 
 void CMidiTrack::RemoveUse(CMidiInstrument* instrument) {
   int32_t* uses = FindCount(m_uses, m_lastUse, instrument);
@@ -598,13 +595,7 @@ void CMidiTrack::RemoveUse(CMidiInstrument* instrument) {
   if (count < 2) RemoveFollowProgramChange(instrument);
 }
 
-void CMidiTrack::AddNoteUse(CMidiInstrument* instrument) {
-  if (!instrument) return;
-  AddUse(instrument);
-  if (++CountIn(m_noteUses, m_lastNoteUse, instrument) <= 1) {
-    if (CMidi* midi = GetMidi()) midi->NotifyViews(nv::midi_update::kInstrumentInUse, nullptr);
-  }
-}
+void CMidiTrack::AddNoteUse(CMidiInstrument* instrument) { AddUses(instrument, 0, 1); }
 
 void CMidiTrack::AddUses(CMidiInstrument* instrument, int32_t uses, int32_t noteUses) {
   if (!instrument || uses + noteUses < 1) return;

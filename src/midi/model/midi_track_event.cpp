@@ -168,11 +168,8 @@ void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
 }
 
 void CMidiEvent::SetNewInstrument(CMidiInstrument* instrument) {
-  if (!instrument) return;
   // Notes, the only events with a duration, count as note uses.
-  m_countedAsNote = HasDuration();
-  m_instrument = instrument->GetHandle();
-  instrument->AddUse(m_countedAsNote);
+  SetOwnInstrument(instrument, HasDuration());
 }
 
 void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote) {

@@ -104,10 +104,6 @@ bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
   return (width < nw && slope < 0.75) || slope < 0.4;
 }
 
-bool CArcheInfo::IsNoOuterArc(int noteheadWidth, int cutSize, int lineRight) const {
-  return IsShallowHalf(noteheadWidth, lineRight) || IsNoOuterShape(noteheadWidth, cutSize);
-}
-
 bool CArcheInfo::IsNoOuterShape(int noteheadWidth, int cutSize) const {
   const int nw = noteheadWidth;
   if (bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;

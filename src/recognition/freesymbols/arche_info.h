@@ -64,9 +64,8 @@ class CArcheInfo {
   // stopped where the middle did. Not so for the first half of a slur cut
   // by the line break where its stave's lines end (column lineRight).
   bool IsShallowHalf(int noteheadWidth, int lineRight) const;
-  // The shape tests of an arc traced outside the stave lines.
-  bool IsNoOuterArc(int noteheadWidth, int cutSize, int lineRight) const;
-  // Those tests but the one-arm test: a line, a flat arm, a bar, a frame.
+  // The shape tests of an arc traced outside the stave lines but the
+  // one-arm test: a line, a flat arm, a bar, a frame.
   bool IsNoOuterShape(int noteheadWidth, int cutSize) const;
   // The mean black fill of the two arm boxes, when both arms together are
   // narrower than the middle (a blob with a thin bar, not a curve); 0

@@ -148,12 +148,7 @@ void CLocArcs::ScanStaveZone(const CRect& zone) {
       const int e = std::min(line.End(pair), static_cast<int>(zone.right));
       if (line.End(pair) <= zone.left) continue;
       if (line.Start(pair) >= zone.right) break;
-      if (e - s <= m_noteheadWidth) {
-        const TArcSegment piece{s, y, e, topDown};
-        if (topDown && e - s > shortest && !TouchesStaffLine(piece) && !InFoundMiddle(piece))
-          FindEnding(piece);
-        continue;
-      }
+      if (e - s <= (topDown ? shortest : m_noteheadWidth)) continue;
       ExamineSegment({s, y, e, topDown});
     }
   };
@@ -164,7 +159,7 @@ void CLocArcs::ScanStaveZone(const CRect& zone) {
 bool CLocArcs::OnStaffLine(int x, int row) const {
   int32_t lines[6] = {x};
   TStaveTableRef::GetStaffLinesAt(lines, *m_record);
-  const int tolerance = (m_lineWeight / 5 + 2) / 2;
+  const int tolerance = StaffLineTolerance();
   return std::any_of(lines + 1, lines + 6,
                      [&](int32_t y) { return std::abs(y - row) <= tolerance; });
 }
@@ -183,6 +178,8 @@ bool CLocArcs::InFoundMiddle(const TArcSegment& segment) const {
 void CLocArcs::ExamineSegment(const TArcSegment& segment) {
   if (TouchesStaffLine(segment) || InFoundMiddle(segment)) return;
   if (segment.topDown && OptionSet(nv::opt::kRecogEndings)) FindEnding(segment);
+  // A piece no longer than a notehead is offered to the ending search alone.
+  if (segment.right - segment.left <= m_noteheadWidth) return;
   if (segment.topDown && OptionSet(nv::opt::kRecogTriplets)) TryTupletBracket(segment);
   if (FindCrescendo(segment) || FindDecrescendo(segment)) return;
   FindArcAtSegment(segment);

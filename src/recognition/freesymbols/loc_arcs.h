@@ -100,6 +100,9 @@ class CLocArcs {
   // A found arc of the same stave and side whose end meets the new arc's
   // other end takes the new far end; true when one did.
   bool JoinAtMeetingEnds(const CArcheInfo& arc);
+  // An arc joined with `other`, a piece of the same curve: it takes the
+  // deeper middle of the two, and its kind and box from its ends.
+  void TakeOnPiece(CArcheInfo& arc, const CArcheInfo& other) const;
   // Pieces of one curve worn apart on the current stave, found each from
   // its own middle, become one arc: where a piece runs out flat, the next
   // goes on at that height, or its arm passes where the flat end stopped.
@@ -196,6 +199,8 @@ class CLocArcs {
   // Whether the row lies on one of the current stave's lines at x, within
   // the tolerance a candidate run is refused by.
   bool OnStaffLine(int x, int row) const;
+  // That tolerance, in rows either side of a staff line.
+  int StaffLineTolerance() const { return (m_lineWeight / 5 + 2) / 2; }
   bool TouchesStaffLine(const TArcSegment& segment) const;
   bool InFoundMiddle(const TArcSegment& segment) const;
   void Append(const CArcheInfo& record);

@@ -68,7 +68,7 @@ bool CLocArcs::FollowLeg(CPoint& p, CPoint q, bool byStart) const {
 }
 
 bool CLocArcs::LiesOnStaffLine(CPoint a, CPoint b) const {
-  const int tolerance = (m_lineWeight / 5 + 2) / 2;
+  const int tolerance = StaffLineTolerance();
   for (int k = std::max(m_stave - 1, 0); k <= std::min(m_stave + 1, m_staveCount - 1); ++k) {
     int32_t at[6] = {a.x}, bt[6] = {b.x};
     TStaveTableRef::GetStaffLinesAt(at, m_table->records[k]);

@@ -288,11 +288,12 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
     arc.stave = std::min(m_stave + 1, m_staveCount - 1);
   const TStaveRecord& line = m_table->records[arc.stave];
   if (MergesWithFoundArc(arc) || HasThickMiddle(arc)) return false;
-  if (arc.IsNoOuterArc(m_noteheadWidth, m_cut, line.right)) {
+  if (arc.IsNoOuterShape(m_noteheadWidth, m_cut)) return false;
+  if (arc.IsShallowHalf(m_noteheadWidth, line.right)) {
     // Refused for its one arm alone, too gentle for an arc of its own: a
     // piece of a curve worn apart, perhaps, that the arc it continues
     // takes on once found.
-    if (!arc.IsNoOuterShape(m_noteheadWidth, m_cut)) m_pieces.push_back(arc);
+    m_pieces.push_back(arc);
     return false;
   }
   if (FindArcTuplet(arc) || JoinAtMeetingEnds(arc)) return false;
@@ -414,13 +415,17 @@ bool CLocArcs::JoinAtMeetingEnds(const CArcheInfo& arc) {
       f.leftEnd = arc.leftEnd;
     else
       continue;
-    if (arc.bulgeDown ? arc.middle.bottom > f.middle.bottom : arc.middle.top < f.middle.top)
-      f.middle = arc.middle;
-    f.kind = std::abs(f.leftEnd.y - f.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
-    f.UpdateBoundingRect();
+    TakeOnPiece(f, arc);
     return true;
   }
   return false;
+}
+
+void CLocArcs::TakeOnPiece(CArcheInfo& arc, const CArcheInfo& other) const {
+  if (other.bulgeDown ? other.middle.bottom > arc.middle.bottom : other.middle.top < arc.middle.top)
+    arc.middle = other.middle;
+  arc.kind = std::abs(arc.leftEnd.y - arc.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
+  arc.UpdateBoundingRect();
 }
 
 // A curve worn apart on a turned page lies in pieces, each traced from the
@@ -481,10 +486,7 @@ void CLocArcs::JoinPiecesOfOneCurve() {
           continue;
         if (!ContinuesIn(a, 1, b) && !ContinuesIn(b, -1, a)) continue;
         a.rightEnd = b.rightEnd;
-        if (b.bulgeDown ? b.middle.bottom > a.middle.bottom : b.middle.top < a.middle.top)
-          a.middle = b.middle;
-        a.kind = std::abs(a.leftEnd.y - a.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
-        a.UpdateBoundingRect();
+        TakeOnPiece(a, b);
         m_arcs.erase(m_arcs.begin() + static_cast<std::ptrdiff_t>(j));
         joined = true;
       }

@@ -86,7 +86,7 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area, int raised) const {
   // and thin ones leaving a grace note short. A run that is a staff line's
   // alone is left out, and the rest must fill the square of a grace head,
   // half a hollow head wide.
-  const int weight = m_params.GetStave() ? (m_params.GetStave()->lineInk + 4) / 5 : 0;
+  const int weight = LineWeight();
   int64_t ink = 0;
   bool moved = false;
   for (int x = area.left; x <= area.right; ++x) {
@@ -99,11 +99,13 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area, int raised) const {
         // A run crossing the area's top row rises as far as its stroke,
         // followed up, goes: a turned stroke may cross that row only
         // diagonally, and a worn one may break just above it.
-        int rise = start, below = end;
-        if (start <= area.top) FollowStroke(x, rise, below, CRect(area.left, 0, area.right, -1));
-        if (rise < area.top && area.bottom - area.top - (moved ? 0 : raised) < 8 * g) {
-          area.top = rise;
-          moved = true;
+        if (start <= area.top && area.bottom - area.top - (moved ? 0 : raised) < 8 * g) {
+          int rise = start, below = end;
+          FollowStroke(x, rise, below, CRect(area.left, 0, area.right, -1));
+          if (rise < area.top) {
+            area.top = rise;
+            moved = true;
+          }
         }
         if (!IsStaffLineRun(lines, start, end, weight))
           ink += std::min(end, area.bottom + 1) - std::max(start, area.top);
@@ -151,9 +153,12 @@ int CGraceNoteSearch::StrayReach() const {
   return std::max(1, m_params.GetLineGap() / 8);
 }
 
+int CGraceNoteSearch::LineWeight() const {
+  return m_params.GetStave() ? (m_params.GetStave()->lineInk + 4) / 5 : 0;
+}
+
 bool CGraceNoteSearch::IsStrokePiece(int start, int end) const {
-  const int weight = m_params.GetStave() ? (m_params.GetStave()->lineInk + 4) / 5 : 0;
-  return end - start > weight + 1;
+  return end - start > LineWeight() + 1;
 }
 
 bool CGraceNoteSearch::WornGap(int x, int top, int bottom) const {

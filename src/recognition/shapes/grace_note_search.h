@@ -27,7 +27,7 @@ class CGraceNoteSearch {
   // Narrows the area to a grace note's stroke and head; false when none.
   // `raised`: rows the area's top was raised above the chord's and the
   // stave's, which the limit on its rise up a stroke does not count.
-  bool TestGraceArea(CRect& area, int raised = 0) const;
+  bool TestGraceArea(CRect& area, int raised) const;
   // The staff position code (128 the bottom line, 136 the top line) of the
   // rectangle's centre.
   int PositionCodeAt(const CRect& rect) const;
@@ -42,6 +42,8 @@ class CGraceNoteSearch {
   // How far a turned stroke strays from its column: an eighth of a gap
   // (two columns over three gaps at 2 degrees); a wave swings further.
   int StrayReach() const;
+  // The stave's staff-line thickness in rows (0 without a stave).
+  int LineWeight() const;
   // Whether a black run [start, end) of a column is longer than a staff
   // line is thick: a line under a grace head is no piece of its stroke.
   bool IsStrokePiece(int start, int end) const;

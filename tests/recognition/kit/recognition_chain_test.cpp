@@ -68,12 +68,10 @@ struct TPageFloors {
   double jumpRecall = 0, multiRestRecall = 0, jumpPrecision = 0;
   // Arpeggios, on each staff they run along.
   double arpeggioRecall = 0, arpeggioPrecision = 0;
-  // Grace notes and notes found right, and whether no key may be read (a
-  // grace note after a clef once passed as a flat).
+  // Grace notes and notes found right.
   double gracePrecision = 0, notePrecision = 0;
-  bool keyless = false;
-  // Whether no segno or coda may be read (on a page that has none).
-  bool jumpless = false;
+  // Kinds the page has none of, of which nothing may be read.
+  std::vector<const char*> unread = {};
 };
 
 const TPageFloors kPageFloors[] = {
@@ -135,7 +133,7 @@ const TPageFloors kPageFloors[] = {
     // Of the marks between the staves, the matchers find every pedal sign,
     // grace note and dynamic.
     {"grand-staff-free-symbols", "", 12, 108, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0, 0, 0, 0, 0, 0,
-     0, 1.0, 1.0, 1.0, 0, 0, 0.66, 1.0, 1.0, 0, 0, 1.0, 1.0, true},
+     0, 1.0, 1.0, 1.0, 0, 0, 0.66, 1.0, 1.0, 0, 0, 1.0, 1.0, {"key"}},
     // The key changes a third of the way in, at a line start; the line
     // before ends with the new key and time, and the courtesy key found
     // there marks the new key as shown at that line's end.
@@ -162,14 +160,14 @@ const TPageFloors kPageFloors[] = {
     // Grace notes without ledger lines: beside the thin staff lines their
     // own ink fills a grace head's square, and the classifier sees them.
     {"grand-staff-free-symbols", "--degrade 1 --seed 1 --rotate 0.5", 12, 108, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.97, 0, 0,
-     0, 0, 0, 0, 0, 1.0, 1.0, 0.9, 0, 1.0, 0.66, 1.0, 1.0, 0, 0, 1.0, 0, true},
+     0, 0, 0, 0, 0, 1.0, 1.0, 0.9, 0, 1.0, 0.66, 1.0, 1.0, 0, 0, 1.0, 0, {"key"}},
     // Turned the other way: every segno, coda and pedal sign is found, and
     // so are the grace notes whose ink fills the searched area. The
     // multi-measure rests' end strokes stop above the fourth line as read
     // at the bar's left edge; read at the strokes, both rests are found.
     {"grand-staff-free-symbols", "--degrade 2 --seed 2 --rotate -1", 12, 108, 1.0, 1.0, 1.0, 0.97,
      1.0, 1.0, 0.95, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0, 1.0, 0, 1.0, 1.0, 1.0, 1.0, 0, 0, 1.0, 0,
-     true},
+     {"key"}},
     // Dotted seconds have one dot in the space between their heads, which
     // both heads take.
     {"grand-staff-chords", "", 12, 190, 1.0, 1.0, 1.0, 0.98, 1.0, 1.0, 0.98},
@@ -179,9 +177,11 @@ const TPageFloors kPageFloors[] = {
      1.0, 1.0, 0.96, 0, 0, 0, 0, 0, 0, 0.9},
     // A stem-down sixteenth with its flags, and a dotted half-note chord
     // with its stem down, pass the treble clef's shape inside a measure;
-    // their stems tell them from a clef change.
+    // their stems tell them from a clef change. The stem and flag of a note
+    // right after a barline look like a flat; no key change is kept that
+    // the next line does not start with.
     {"single-bass-flags", "--degrade 2 --seed 2 --rotate -1", 7, 195, 1.0, 0.95, 1.0, 0.92, 1.0, 1.0,
-     0.77},
+     0.77, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {"key"}},
     {"grand-staff-chords", "--degrade 3 --seed 3 --rotate 2", 12, 190, 1.0, 0.94, 1.0, 0.91, 1.0,
      1.0, 0.9},
     // Worn and turned, an arpeggio's wave just left of a chord is still no
@@ -208,11 +208,11 @@ const TPageFloors kPageFloors[] = {
     // bar's start passes the jump-sign classifier for a segno, and two
     // filled heads of a second on ledger lines, with the stem through
     // them, for a coda: once the chords and beams are found, neither is a
-    // sign.
+    // sign. A steep beam with a stem under it is no f either.
     {"grand-staff-beams", "--degrade 3 --seed 3 --rotate 2", 8, 252, 1.0, 1.0, 1.0, 0.94, 1.0, 1.0,
-     0.93, 0, 0, 0, 0, 0, 0, 0.91, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
+     0.93, 0, 0, 0, 0, 0, 0, 0.91, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {"jump", "dynamic"}},
     {"single-treble", "--degrade 3 --seed 3 --rotate 2", 10, 120, 1.0, 1.0, 1.0, 0.97, 1.0, 1.0,
-     0.96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
+     0.96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {"jump"}},
 };
 
 // One test per row, so that the shards share the pages.
@@ -265,8 +265,8 @@ TEST_P(CorpusPages, MeasureAtLeastTheirFloors) {
     EXPECT_GE(table["grace"].precision, page.gracePrecision) << scored.output;
   if (page.notePrecision > 0)
     EXPECT_GE(table["note"].precision, page.notePrecision) << scored.output;
-  if (page.keyless) EXPECT_EQ(table["key"].found, 0) << scored.output;
-  if (page.jumpless) EXPECT_EQ(table["jump"].found, 0) << scored.output;
+  for (const char* kind : page.unread)
+    EXPECT_EQ(table[kind].found, 0) << kind << '\n' << scored.output;
 }
 
 // A test name for row `index` of a page table: the page's name as an
@@ -503,11 +503,9 @@ void ExpectNoneRead(const fs::path& dir, const std::vector<TWornPage>& pages,
 TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
   ExpectNoneRead(dir_,
                  {
-                     // The stem and flag of a note right after a barline; no key
-                     // change is kept that the next line does not start with.
-                     {"single-bass-flags", "--degrade 2 --seed 2 --rotate -1"},
-                     // The same with the flat's box starting a unit left of the
-                     // barline's strokes, where the search after them began.
+                     // The stem and flag of a note right after a barline, the
+                     // flat's box starting a unit left of the barline's strokes,
+                     // where the search after them began.
                      {"single-treble-accidentals", "--degrade 3 --seed 3 --rotate 2"},
                      // At a line start, a hollow head on the middle line with its
                      // stem down from its left side; the thin stem steps a column
@@ -517,13 +515,10 @@ TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
                  "key", 0.9);
 }
 
-// Worn pages without dynamics: a steep beam with a stem under it is no f,
-// and neither is a note on ledger lines or a clef's top that the text
-// stage reads as an f.
-TEST_F(RecognitionChain, WornBeamsNotesAndClefsGiveNoDynamic) {
-  ExpectNoneRead(dir_,
-                 {{"grand-staff-beams", "--degrade 3 --seed 3 --rotate 2"},
-                  {"single-treble-accidentals", "--degrade 2 --seed 2 --rotate -1"}},
+// A worn page without dynamics: a note on ledger lines or a clef's top
+// that the text stage reads as an f is no dynamic.
+TEST_F(RecognitionChain, WornNotesAndClefsGiveNoDynamic) {
+  ExpectNoneRead(dir_, {{"single-treble-accidentals", "--degrade 2 --seed 2 --rotate -1"}},
                  "dynamic");
 }
 
