@@ -750,11 +750,9 @@ void CStaff::LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap&
 namespace {
 
 // Chains the signatures the measures write and gives each measure after
-// one that signature. After a load (`loaded`) a measure without a signature
-// is on no signature's list (a load lists a measure only where it sets the
-// measure's signature), and the measures come in bar order: such a measure
-// is appended without the search of the list, which under one key over
-// thousands of bars made the after-load pass quadratic.
+// one that signature. After a load (`loaded`) a measure is attached without
+// the search of the signature's list, which under one key over thousands of
+// bars made the after-load pass quadratic.
 void ChainKeySignatures(const std::vector<CMeasure*>& measures, bool loaded) {
   CKeySignatureChunk* written = nullptr;
   for (CMeasure* measure : measures) {
@@ -765,14 +763,10 @@ void ChainKeySignatures(const std::vector<CMeasure*>& measures, bool loaded) {
       signature->SetPrevious(written);
       written = signature;
     } else if (written && written != signature) {
-      const std::vector<CMeasure*>& listed = written->GetMeasures();
-      if (loaded && !signature && !measure->GetMidiMeasure() &&
-          (listed.empty() || !CMeasure::IsInEarlierBar(measure, listed.back()))) {
-        measure->SetKeySignature(written);
-        written->AppendLoadedMeasure(measure);
-      } else {
+      if (loaded)
+        written->AttachLoadedMeasure(measure);
+      else
         written->AttachMeasure(measure);
-      }
     }
   }
   if (written) written->SetNext(nullptr);

@@ -88,6 +88,18 @@ void CKeySignatureChunk::AttachMeasure(CMeasure* measure) {
     if (IMidiServices* midi = KeySignatureMidi(measure)) midi->OnMeasureKeyChanged(*measure);
 }
 
+void CKeySignatureChunk::AttachLoadedMeasure(CMeasure* measure) {
+  if (!measure) return;
+  if (measure->GetKeySignature()) {
+    AttachMeasure(measure);
+    return;
+  }
+  measure->SetKeySignature(this);
+  CMeasure::InsertInBarOrder(m_measures, measure);
+  if (measure->GetMidiMeasure())
+    if (IMidiServices* midi = KeySignatureMidi(measure)) midi->OnMeasureKeyChanged(*measure);
+}
+
 bool CKeySignatureChunk::DetachMeasure(CMeasure* measure, bool deleteWhenUnused,
                                        ScoreObjectList* collector) {
   if (!measure) return false;

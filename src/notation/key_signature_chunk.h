@@ -46,6 +46,10 @@ class CKeySignatureChunk : public CChunk {
   void ForgetDestroyedMeasure(CMeasure* measure);
   // Appends a measure read from a file (sorted after the load).
   void AppendLoadedMeasure(CMeasure* measure) { m_measures.push_back(measure); }
+  // AttachMeasure for a measure of a file just loaded: one holding no
+  // signature is on no signature's list (a load lists a measure only where
+  // it sets its signature), so it is listed without looking for it first.
+  void AttachLoadedMeasure(CMeasure* measure);
   void SortMeasures();
 
   // --- Values
