@@ -17,6 +17,20 @@ inline void FillEllipse(TImage* image, int32_t cx, int32_t cy, int32_t rx, int32
       if (dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry) FillImageRect(image, cx + dx, cy + dy, 1, 1, 1);
 }
 
+// A hollow head as engraved: a black ellipse 24 pixels wide and 2 * ry + 1
+// tall, its hole a narrow ellipse rising to the right (turned by 30
+// degrees, 9 pixels long and holeHalfWidth across either side).
+inline void FillHollowHead(TImage* image, int32_t cx, int32_t cy, int32_t ry,
+                           double holeHalfWidth) {
+  FillEllipse(image, cx, cy, 12, ry);
+  const double c = 0.866, s = -0.5;
+  for (int32_t dy = -8; dy <= 8; ++dy)
+    for (int32_t dx = -10; dx <= 10; ++dx) {
+      const double u = (dx * c + dy * s) / 9.0, v = (-dx * s + dy * c) / holeHalfWidth;
+      if (u * u + v * v <= 1) FillImageRect(image, cx + dx, cy + dy, 1, 1, 0);
+    }
+}
+
 // A page of printed music at 300 dpi, ink as set bits: staves of five
 // 3-pixel lines `spacing` rows apart across the page, noteheads with stems on
 // lines and spaces, and lines of text between the staves.

@@ -41,15 +41,7 @@ void DrawStemWithHead(TImage* page, int x, int top, int bottom) {
 
 // A half note's head as our pages draw it: a black ellipse a line gap tall
 // with a narrow hole rising to the right.
-void DrawHollowHead(TImage* page, int cx, int cy) {
-  test::FillEllipse(page, cx, cy, 12, 10);
-  const double c = 0.866, s = -0.5;  // turned by 30 degrees
-  for (int dy = -8; dy <= 8; ++dy)
-    for (int dx = -10; dx <= 10; ++dx) {
-      const double u = (dx * c + dy * s) / 9.0, v = (-dx * s + dy * c) / 4.0;
-      if (u * u + v * v <= 1) FillImageRect(page, cx + dx, cy + dy, 1, 1, 0);
-    }
-}
+void DrawHollowHead(TImage* page, int cx, int cy) { test::FillHollowHead(page, cx, cy, 10, 4.0); }
 
 void DrawRepeatDots(TImage* page, int x, int staffTop) {
   for (int space : {1, 2}) test::FillEllipse(page, x, staffTop + space * kGap + kGap / 2 + 1, 5, 5);

@@ -14,6 +14,7 @@
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/score_builder_test_support.h"
+#include "recognition/freesymbols/loc_test_symbols.h"
 #include "recognition/freesymbols/note_test_page.h"
 #include "recognition/shapes/loc_stem.h"
 
@@ -22,14 +23,7 @@ namespace {
 
 using namespace recognition;
 
-TLocBeamPiece Line(int x0, int y0, int x1, int y1, int thickness) {
-  TLocBeamPiece p;
-  p.present = 1;
-  p.x0 = x0, p.y0 = y0, p.x1 = x1, p.y1 = y1;
-  p.thickness = thickness;
-  p.lineCount = 1;
-  return p;
-}
+using test::BeamLine;
 
 // A localiser whose staves have records of the given line gaps (stave
 // height four gaps), measured into their parameters.
@@ -54,11 +48,11 @@ std::vector<TLocStemRef> Refs(const CLocBeamPage& beam) {
 TEST(BeamManager, ReferencesFollowRemovedAndSplitStems) {
   TBeamStaves staves({20});
   CLocMgrBeam& beams = staves.Beams();
-  beams.NewBeam(Line(100, 50, 200, 50, 8), 2, 7, 0);
+  beams.NewBeam(BeamLine(100, 50, 200, 50, 8), 2, 7, 0);
   beams.Beam(0).AddStemRef(2, 4, 1);
   beams.Beam(0).AddStemRef(1, 9, 0);
-  beams.NewBeam(Line(300, 50, 400, 50, 8), 2, 5, 1);
-  beams.NewBeam(Line(500, 50, 600, 50, 8), 0, 4, 1);
+  beams.NewBeam(BeamLine(300, 50, 400, 50, 8), 2, 5, 1);
+  beams.NewBeam(BeamLine(500, 50, 600, 50, 8), 0, 4, 1);
   beams.Beam(2).AddStemRef(0, 4, 0);
   beams.Beam(2).AddStemRef(0, 3, 1);
 
@@ -108,7 +102,7 @@ TEST(BeamManager, WeakBeamsAreDropped) {
   for (const Case& c : cases) {
     TBeamStaves staves({20});
     CLocMgrBeam& beams = staves.Beams();
-    beams.NewBeam(Line(100, 50, 100 + c.length, 50, 8), 0, 0, 0);
+    beams.NewBeam(BeamLine(100, 50, 100 + c.length, 50, 8), 0, 0, 0);
     for (int i = 1; i < c.stems; ++i) beams.Beam(0).AddStemRef(0, i, 0);
     beams.Beam(0).foundCount = c.found;
     beams.DropWeakBeams();
@@ -157,7 +151,7 @@ TEST(BeamManager, StemTouchesBeamAtTheEndTheBeamMeets) {
   page.Box(600, 210, 601, 214);
   CLocStemStore& store = page.Encode();
   CLocBeamPage beam;
-  beam.line = Line(400, 200, 600, 200, 10);
+  beam.line = BeamLine(400, 200, 600, 200, 10);
   beam.AddStemRef(0, 0, 0);
   struct Case {
     const char* what;
@@ -210,15 +204,15 @@ TEST(BeamEmission, BeamsGoInWithTheirStemsAndFailuresStayLocal) {
   for (int n = 0; n < 4; ++n) addStems(n, 3);
   CLocMgrBeam& beams = localizer.Beams();
   // Stave 3 has no staff: its beam stays out.
-  beams.NewBeam(Line(590, 480, 820, 480, 8), 3, 0, 1);
+  beams.NewBeam(BeamLine(590, 480, 820, 480, 8), 3, 0, 1);
   beams.Beam(0).AddStemRef(3, 1, 1);
   beams.Beam(0).AddStemRef(3, 2, 1);
   // A beam on stave 0 with a stem of stave 2.
-  const int k = beams.NewBeam(Line(600, 400, 820, 400, 8), 0, 0, 1);
+  const int k = beams.NewBeam(BeamLine(600, 400, 820, 400, 8), 0, 0, 1);
   beams.Beam(k).AddStemRef(0, 1, 1);
   beams.Beam(k).AddStemRef(2, 2, 1);
   // A beam on stave 1.
-  const int m = beams.NewBeam(Line(605, 480, 825, 480, 8), 1, 2, 1);
+  const int m = beams.NewBeam(BeamLine(605, 480, 825, 480, 8), 1, 2, 1);
   beams.Beam(m).AddStemRef(1, 1, 1);
 
   localizer.EmitAll(*fixture.builder, 0);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "recognition/freesymbols/loc_test_symbols.h"
 #include "recognition/freesymbols/note_test_page.h"
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/shapes/loc_stem.h"
@@ -15,20 +16,7 @@ namespace {
 
 using Page = test::TNoteTestPage;
 
-// A one-head chord: a filled head centred at (cx, cy) and a stem up from
-// its right side.
-CLocStem ChordWithStemUp(int cx, int cy) {
-  CLocStem stem;
-  stem.noteCount = 1;
-  CLocNote& head = stem.notes[0];
-  head.position = 131;
-  head.filled = 1;
-  head.keep = 1;
-  head.headRect = CRect(cx - 11, cy - 9, cx + 11, cy + 9);
-  stem.stemRect = CRect(cx + 8, cy - 70, cx + 11, cy);
-  stem.UpdateChordRect(true);
-  return stem;
-}
+using test::ChordWithStemUp;
 
 // The chord at x = 600 with its head at row cy and, 30 pixels before it, a
 // stroke two gaps long with a small head at its foot; every crop is taken

@@ -73,15 +73,7 @@ struct TNoteTestPage {
   void FilledHead(int cx, int cy) { FillEllipse(ink.get(), cx, cy, 11, 9); }
   // A hollow head as engraved: its hole a narrow ellipse rising to the
   // right.
-  void HollowHead(int cx, int cy) {
-    FillEllipse(ink.get(), cx, cy, 12, 9);
-    const double c = 0.866, s = -0.5;  // turned by 30 degrees
-    for (int dy = -8; dy <= 8; ++dy)
-      for (int dx = -10; dx <= 10; ++dx) {
-        const double u = (dx * c + dy * s) / 9.0, v = (-dx * s + dy * c) / 4.5;
-        if (u * u + v * v <= 1) FillImageRect(ink.get(), cx + dx, cy + dy, 1, 1, 0);
-      }
-  }
+  void HollowHead(int cx, int cy) { FillHollowHead(ink.get(), cx, cy, 9, 4.5); }
   void Stem(int x, int top, int bottom) { Box(x, top, x + 3, bottom); }
 };
 

@@ -10,6 +10,7 @@
 #include "recognition/control/stave_table.h"
 #include "recognition/control/symbol_pass.h"
 #include "recognition/freesymbols/page_localizer.h"
+#include "recognition/freesymbols/loc_test_symbols.h"
 #include "recognition/freesymbols/localizer_test_page.h"
 #include "recognition/shapes/loc_stem.h"
 #include "recognition/staffsigns/loc_stem_store.h"
@@ -301,25 +302,12 @@ TEST(JumpSign, ASignReadFromAChordOrABeamGoes) {
     CLocPageLocalizer& localizer = page.Localizer();
     localizer.Jumps().AddJump(0, CRect(300, 250, 340, 300), 'C');
     if (c.headX > 0) {
-      CLocStem stem;
-      stem.noteCount = 1;
-      CLocNote& head = stem.notes[0];
-      head.filled = 1;
-      head.keep = 1;
-      head.headRect = CRect(c.headX - 11, c.headY - 9, c.headX + 11, c.headY + 9);
-      stem.stemRect = CRect(c.headX + 8, c.headY - 70, c.headX + 11, c.headY);
-      stem.UpdateChordRect(true);
+      CLocStem stem = test::ChordWithStemUp(c.headX, c.headY);
       stem.UpdateHeadRects();
       localizer.GetStave(0).InsertAt(0, stem);
     }
-    if (c.beamX1 > c.beamX0) {
-      TLocBeamPiece line;
-      line.present = 1;
-      line.x0 = c.beamX0, line.y0 = 270, line.x1 = c.beamX1, line.y1 = 270;
-      line.thickness = 8;
-      line.lineCount = 1;
-      localizer.Beams().NewBeam(line, 0, 0, 0);
-    }
+    if (c.beamX1 > c.beamX0)
+      localizer.Beams().NewBeam(test::BeamLine(c.beamX0, 270, c.beamX1, 270, 8), 0, 0, 0);
     localizer.DropJumpSignsOnNotes();
     EXPECT_EQ(localizer.Jumps().GetCount(), c.stays ? 1 : 0) << c.what;
   }
