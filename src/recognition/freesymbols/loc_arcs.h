@@ -182,6 +182,12 @@ class CLocArcs {
   // columns further.
   bool SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSegmentEnd, const TArcSegment& segment,
                 CPoint* end) const;
+  // A thin arm moving outwards by its own run a row goes on corner to
+  // corner: where row r is white in the gap [*s, *e) at the tracked end of
+  // the run [ps, pe) before, the run of row r ending (dirX -1) or starting
+  // (+1) right beside that run, into [*s, *e). Not for runs as long as a
+  // notehead.
+  bool TurnsCorner(int ps, int pe, int r, int dirX, int* s, int* e) const;
   // An outer arm meeting a staff line: from its run [*ps, *pe) on the row
   // before *row (moving `shift` columns outwards a row), follows the rows
   // nearing the line, crosses the line's rows and takes the arm's first run

@@ -78,7 +78,7 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
   for (int r = y;; r += dirY) {
     if (r < 0 || r >= m_image.Height()) return true;
     int s = 0, e = 0;
-    if (!RowRun(tracked, r, &s, &e)) {
+    if (!RowRun(tracked, r, &s, &e) && !TurnsCorner(ps, pe, r, dirX, &s, &e)) {
       if (!outer) return true;
       // A short break in an outer arm (where a stem or a note was erased
       // across it) is crossed when the line goes on just beside it.
@@ -144,6 +144,16 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
     ps = s, pe = e;
     tracked = left ? s : e - 1;
   }
+}
+
+bool CLocArcs::TurnsCorner(int ps, int pe, int r, int dirX, int* s, int* e) const {
+  // A run as long as a notehead is a level stretch, whose rows step so too:
+  // there the arm ends as the white pixel says, and a curve flat on that
+  // side keeps the one arm the shape tests judge it by.
+  if (pe - ps >= m_noteheadWidth) return false;
+  const int beside = dirX < 0 ? ps - 1 : pe;
+  if (beside < 0 || beside >= m_image.Width() || (dirX < 0 ? *s != ps : *e != pe)) return false;
+  return RowRun(beside, r, s, e);
 }
 
 bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, int* pe) const {

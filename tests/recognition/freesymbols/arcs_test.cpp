@@ -252,6 +252,40 @@ TEST(ArcTracing, AnOuterArmCrossesCracksOfThreePixels) {
   }
 }
 
+// An arm climbing outwards in runs `run` pixels long, each row starting
+// `step` pixels further out: a thin worn arm steps by its own run, touching
+// the row below corner to corner, and is followed to its top row (194); a
+// pixel of white between the runs ends it on its first row, and so does a
+// run as long as a notehead (25), a level stroke's step.
+TEST(ArcTracing, AThinArmGoesOnCornerToCorner) {
+  struct Case {
+    const char* name;
+    int run, step, dirX;
+    bool outer;
+    int endY;
+  } cases[] = {
+      {"left arm outside the stave", 6, 6, -1, true, 194},
+      {"right arm outside the stave", 6, 6, 1, true, 194},
+      {"left arm inside the stave", 6, 6, -1, false, 194},
+      {"a pixel apart", 6, 7, -1, true, 200},
+      {"runs of a notehead", 30, 30, -1, true, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    for (int i = 0; i <= 6; ++i) {
+      const int start = c.dirX < 0 ? 500 - c.step * i : 500 + c.step * i;
+      page.Box(start, 200 - i, start + c.run, 201 - i);
+    }
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CPoint end;
+    const int x = c.dirX < 0 ? 500 : 500 + c.run - 1;
+    ASSERT_TRUE(arcs.TraceArm(x, 200, c.dirX, -1, c.outer, {500, 200, 500 + c.run, false}, &end));
+    EXPECT_EQ(end.y, c.endY);
+  }
+}
+
 // A slur across a line break is drawn in two halves, the first running out
 // flat where its line ends: one arm only, rising gently from the cut. Such a
 // half is kept at the end of the stave's lines (column 1100); cut the same
