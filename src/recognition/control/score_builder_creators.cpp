@@ -159,10 +159,9 @@ CTieChunkData* HalfTieAcrossTheBreak(const CStaff& staff, const CNoteChunk* firs
 }
 
 // The chord a slur's end stands over: the event of the measure whose heads'
-// extent lies nearest to x, within three head widths (the reach of the head
-// finders). The page ends a slur short of its last chord, so the marker the
-// end's x gives may fall before that chord. Null when no chord is near.
-const CVerticalEventChunk* ChordAtArcEnd(const CMeasure& measure, int32_t x) {
+// extent lies nearest to x, within `reach` head widths. Null when no chord
+// is near.
+const CVerticalEventChunk* ChordAtArcEnd(const CMeasure& measure, int32_t x, int reach) {
   std::vector<CVerticalEventChunk*> events;
   measure.CollectVerticalEvents(events);
   const CVerticalEventChunk* best = nullptr;
@@ -181,7 +180,7 @@ const CVerticalEventChunk* ChordAtArcEnd(const CMeasure& measure, int32_t x) {
     }
     if (width == 0) continue;
     const int64_t gap = x < left ? int64_t{left} - x : x > right ? int64_t{x} - right : 0;
-    if (gap <= 3 * int64_t{width} && gap < bestGap) best = ve, bestGap = gap;
+    if (gap <= reach * int64_t{width} && gap < bestGap) best = ve, bestGap = gap;
   }
   return best;
 }
@@ -613,12 +612,21 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   const std::optional<int32_t> apex = VerticalAt(slot, down ? curveBox.bottom : curveBox.top);
   if (!from.measure || !to.measure || !startHeight || !endHeight || !apex) return false;
   const MeasurePos startPosition = Clamped(from.measure->PositionFromX(from.offset));
+  // A chord stands at its heads' left edge. A slur starting over the heads
+  // (above a stem-up chord's stem, where a worn start also stops) lies more
+  // than the line gap right of that edge: it still begins at that chord.
+  MeasurePos placedStart = startPosition;
+  if (const CVerticalEventChunk* chord = ChordAtArcEnd(*from.measure, start.x, 0))
+    placedStart = std::min(placedStart, std::max(chord->GetPosition() - 1, 0));
   MeasurePos endPosition = Clamped(to.measure->PositionFromX(to.offset));
   CMeasure* endMeasure = to.measure;
   // Never onto the slur's own first chord: an arc over one chord slurs
   // nothing.
-  const CVerticalEventChunk* first = from.measure->FindNearestVerticalEvent(startPosition, 1);
-  if (const CVerticalEventChunk* chord = ChordAtArcEnd(*to.measure, end.x);
+  const CVerticalEventChunk* first = from.measure->FindNearestVerticalEvent(placedStart, 1);
+  // The page ends a slur short of its last chord, so the marker the end's x
+  // gives may fall before that chord: within three head widths (the reach of
+  // the head finders) the end stands over it.
+  if (const CVerticalEventChunk* chord = ChordAtArcEnd(*to.measure, end.x, 3);
       chord &&
       (to.measure != from.measure || !first || chord->GetPosition() > first->GetPosition())) {
     endPosition = chord->GetPosition();
@@ -647,7 +655,7 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   // that ends the line before: the two become one slur from the first
   // half's start.
   CMeasure* startMeasure = from.measure;
-  MeasurePos slurStart = startPosition;
+  MeasurePos slurStart = placedStart;
   std::optional<std::pair<int32_t, int32_t>> firstHalfRise;
   int32_t startWord = static_cast<int32_t>(Absolute(*startHeight));
   CSlurChunkData* before = nullptr;

@@ -560,6 +560,33 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
   }
 }
 
+// The note pass places a chord at its heads' left edge. A slur starting over
+// the heads (as one above a stem-up chord's stem does) begins at that chord,
+// though the line gap before its start does not reach back to that edge; one
+// starting beyond the heads begins after the chord.
+TEST_F(ScoreBuilderCreators, ASlurStartingOverAChordsHeadsBeginsAtThatChord) {
+  for (int32_t x : {500, 700, 900}) {
+    ASSERT_NE(b().AddChord(0, x - 10, 4, 0, false, nullptr), nullptr);
+    ASSERT_NE(b().AddNote(131, 0, 0, {x - 10, 325, x + 10, 335}), nullptr);
+  }
+  struct {
+    int32_t startX;
+    size_t chords;
+  } cases[] = {{492, 3}, {508, 3}, {518, 2}};
+  const std::vector<CLongChunkData*>& spanners = Measure(0).GetStaff()->GetSpanners();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.startX);
+    const size_t before = spanners.size();
+    ASSERT_TRUE(b().AddSlur(0, {c.startX, 315}, {905, 315}, false, {c.startX, 290, 905, 315},
+                            {c.startX, 290, 905, 315}));
+    ASSERT_EQ(spanners.size(), before + 1);
+    auto* slur = dynamic_cast<CSlurChunkData*>(spanners.back());
+    ASSERT_NE(slur, nullptr);
+    slur->CollectCovered();
+    EXPECT_EQ(slur->GetCoveredStems().size(), c.chords);
+  }
+}
+
 // A tie across a line break is found as two halves, in either order: the
 // second half completes the first into one tie between the two heads.
 TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
