@@ -366,6 +366,12 @@ const TArcPageFloors kArcPageFloors[] = {
     {"grand-staff-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
      {{"tie", 0.66, 1.0}, {"slur", 0.6, 0.6}}},
+    // Turned by 2 degrees and worn most, the thin ends of arcs step a row
+    // corner to corner, and a slur's start stops over its first chord's
+    // stem.
+    {"grand-staff-arcs",
+     "--degrade 3 --seed 3 --rotate 2",
+     {{"tie", 0.16, 1.0}, {"slur", 0.1, 0.2}}},
     {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
     // Turned by 2 degrees: the truth's chords turn with the page.
     {"single-treble-triplets",
