@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "midi/model/midi_model_dump.h"
 #include "midi/model/standalone_midi_document.h"
 #include "note_list.h"
+#include "support/smf_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -111,6 +113,45 @@ TEST(GoldenMidi, WritingInEitherFormatKeepsEveryNote) {
       EXPECT_EQ(NotesOfBytes(writer.GetBytes(), format == 1), NotesOfBytes(original, format == 1));
     }
   }
+}
+
+// Tunes of a format 2 file each start at tick 0: a later tune's notes come
+// before an earlier one's where they start earlier.
+TEST(NoteList, ListsTunesThatPlayAtOnceInTimeOrder) {
+  using nv::test::SmfTrack;
+  const SmfTrack first = SmfTrack().NoteOn(400, 0, 60, 90).NoteOff(96, 0, 60).EndOfTrack();
+  const SmfTrack second = SmfTrack()
+                              .NoteOn(0, 0, 62, 80)
+                              .NoteOff(96, 0, 62)
+                              .NoteOn(304, 0, 64, 70)
+                              .NoteOff(96, 0, 64)
+                              .EndOfTrack();
+  const std::vector<TNoteLine> expected{
+      {2, 0, 96, 0, 62, 80}, {1, 400, 496, 0, 60, 90}, {2, 400, 496, 0, 64, 70}};
+  EXPECT_EQ(NotesOfBytes(nv::test::Smf(2, 96, {first, second}), true), expected);
+}
+
+// Each field in decimal, also where a tick repeats the line before's or
+// follows a longer one, and for values no file gives.
+TEST(NoteList, PrintsEveryFieldInDecimal) {
+  const std::vector<TNoteLine> notes{
+      {1, 0, 96, 0, 60, 90},
+      {1, 0, 96, 0, 64, 91},
+      {2, 0, 1000000, 15, 127, 127},
+      {127, 9, 10, -1, 9, 10},
+      {128, 99, 100, -1, 100, 99},
+      {65536, 100, 100, 0, 0, 0},
+      {INT32_MAX, INT32_MIN, INT32_MAX, -128, -1, 0},
+      {3, INT32_MIN, 5, 1, 2, 3},
+  };
+  std::string expected;
+  for (const TNoteLine& n : notes)
+    expected += std::to_string(n.track) + '\t' + std::to_string(n.channel) + '\t' +
+                std::to_string(n.key) + '\t' + std::to_string(n.onTick) + '\t' +
+                std::to_string(n.offTick) + '\t' + std::to_string(n.velocity) + '\n';
+  std::ostringstream out;
+  PrintNotes(notes, out);
+  EXPECT_EQ(out.str(), expected);
 }
 
 class Mididump : public nv::test::ScratchDirTest {

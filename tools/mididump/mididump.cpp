@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "midi/model/midi_file_reader.h"
 #include "midi/model/midi_file_writer.h"
@@ -66,7 +67,9 @@ int DumpNotes(const std::string& path) {
   const CMidiFileReader::TResult& header = reader.GetResult();
   std::cout << "# format " << header.format << " tracks " << header.trackCount << " division "
             << header.division << '\n';
-  PrintNotes(CollectNotes(document->Midi()), std::cout);
+  // The list too is left to the end of the process.
+  const std::vector<TNoteLine> notes = CollectNotes(document->Midi());
+  PrintNotes(notes, std::cout);
   std::cout.flush();
   std::fflush(stdout);
   std::_Exit(0);
