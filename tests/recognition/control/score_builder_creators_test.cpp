@@ -560,21 +560,29 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
   }
 }
 
+// Two lines of one staff, the first ending with the head `*last` and the
+// second starting with `*next` of the same pitch.
+void BuildHeadsAcrossTheBreak(test::BuilderFixture& f, CNoteChunk** last, CNoteChunk** next) {
+  f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+  CScoreBuilder& b = *f.builder;
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+  ASSERT_NE(b.AddChord(0, 2212, 4, 0, false, nullptr), nullptr);
+  *last = b.AddNote(131, 0, 0, {2190, 325, 2210, 335});
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+  ASSERT_NE(b.AddChord(0, 312, 4, 0, false, nullptr), nullptr);
+  *next = b.AddNote(131, 0, 0, {290, 625, 310, 635});
+  ASSERT_TRUE(*last && *next);
+}
+
 // A tie across a line break is found as two halves, in either order: the
 // second half completes the first into one tie between the two heads.
 TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
   for (bool goingOnFirst : {true, false}) {
     SCOPED_TRACE(goingOnFirst);
     test::BuilderFixture f;
-    f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+    CNoteChunk *last = nullptr, *next = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildHeadsAcrossTheBreak(f, &last, &next));
     CScoreBuilder& b = *f.builder;
-    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
-    ASSERT_NE(b.AddChord(0, 2212, 4, 0, false, nullptr), nullptr);
-    CNoteChunk* last = b.AddNote(131, 0, 0, {2190, 325, 2210, 335});
-    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
-    ASSERT_NE(b.AddChord(0, 312, 4, 0, false, nullptr), nullptr);
-    CNoteChunk* next = b.AddNote(131, 0, 0, {290, 625, 310, 635});
-    ASSERT_TRUE(last && next);
     const auto goOn = [&] {
       ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
       EXPECT_TRUE(b.AddTie(0, {2215, 322}, {2295, 322}, false, {2245, 316, 2265, 322},
@@ -616,14 +624,9 @@ TEST(ScoreBuilderTiesAcrossLines, AHalfRunningOutAtItsMiddleIsNoTie) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::BuilderFixture f;
-    f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+    CNoteChunk *last = nullptr, *next = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildHeadsAcrossTheBreak(f, &last, &next));
     CScoreBuilder& b = *f.builder;
-    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
-    ASSERT_NE(b.AddChord(0, 2212, 4, 0, false, nullptr), nullptr);
-    CNoteChunk* last = b.AddNote(131, 0, 0, {2190, 325, 2210, 335});
-    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
-    ASSERT_NE(b.AddChord(0, 312, 4, 0, false, nullptr), nullptr);
-    ASSERT_NE(b.AddNote(131, 0, 0, {290, 625, 310, 635}), nullptr);
     ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
     const TPixelBox middle{c.middleRight - 20, 310, c.middleRight, 322};
     int32_t made = 0;
