@@ -86,7 +86,7 @@ double CArcheInfo::ArmFill() const {
 }
 
 bool CArcheInfo::IsCutAtLineEnd(int noteheadWidth, int lineRight) const {
-  return LeftArmWidth() > 0 && RightArmWidth() == 0 && rightEnd.x >= lineRight - noteheadWidth / 2;
+  return LeftArmWidth() > 0 && rightEnd.x >= lineRight - noteheadWidth / 2;
 }
 
 bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
@@ -110,17 +110,19 @@ bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
 
 bool CArcheInfo::IsNoOuterShape(int noteheadWidth, int cutSize, int lineRight) const {
   const int nw = noteheadWidth;
-  if (bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
+  // The first half of a slur cut by the line break is a piece of one curve
+  // drawn across both lines: its line shows the start and a long, nearly
+  // straight stretch to the cut, as flat as a line with a hook and its arms
+  // as level. Only the rise at its start tells it from one.
+  const bool cut = IsCutAtLineEnd(nw, lineRight);
+  if (!cut && bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
   const int armL = LeftArmWidth();
   const int armR = RightArmWidth();
   // A flat arm: a line running on at the middle's height.
   const auto flat = [&](int arm, CPoint end) {
     return arm > 2 * nw && std::abs(end.y - middle.top) < cutSize && std::abs(end.y - middle.bottom) < cutSize;
   };
-  // The first half of a slur cut by the line break runs out at its line's
-  // end where the curve was cut, often as flat as the line it came from:
-  // its one arm is the rest of that line, rising only where it starts.
-  if (!IsCutAtLineEnd(nw, lineRight) && (flat(armL, leftEnd) || flat(armR, rightEnd))) return true;
+  if (!cut && (flat(armL, leftEnd) || flat(armR, rightEnd))) return true;
   if (middle.Width() > 3 * nw && armL + armR < nw) return true;
   if (m_localizer) {
     CRect frame = middle;
