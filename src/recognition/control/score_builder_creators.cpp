@@ -531,7 +531,6 @@ CTupletChunkData* CScoreBuilder::AddTuplet(int slot, const TPixelBox& box) {
 
 bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool down, const TPixelBox& arcBox,
                            const TPixelBox& curveBox) {
-  (void)arcBox;
   const TBuilderStaff* staff = GetCursorStaff(slot);
   if (!staff) return false;
   const int32_t g = staff->Height() / 4;
@@ -554,7 +553,12 @@ bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool do
 
   // A tie that leaves the line from its last event, or one that enters the
   // line at its first.
+  // A tie's piece leaving the line is drawn whole to the line's end, where
+  // it comes back down to its note's height: it has an arm beyond its
+  // middle there. A curve that runs out at its middle (flattest) part is
+  // the first half of a slur cut by the break, whatever note it leaves.
   const auto goesOn = [&](const CNoteChunk& note) {
+    if (end.x <= arcBox.right) return false;
     const CVerticalEventChunk* ve = EventOf(note);
     const CSystem* bar = ve && ve->GetMeasure() ? ve->GetMeasure()->GetBar() : nullptr;
     const CSystem* next = bar ? bar->GetNextSystem() : nullptr;

@@ -85,6 +85,10 @@ double CArcheInfo::ArmFill() const {
   return (fill(leftEnd.x, middle.left, leftEnd.y) + fill(middle.right, rightEnd.x + 1, rightEnd.y)) / 2;
 }
 
+bool CArcheInfo::IsCutAtLineEnd(int noteheadWidth, int lineRight) const {
+  return LeftArmWidth() > 0 && rightEnd.x >= lineRight - noteheadWidth / 2;
+}
+
 bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
   const int nw = noteheadWidth;
   const int armL = LeftArmWidth();
@@ -96,7 +100,7 @@ bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
   // at its line's start, still has to rise as an arm does: found without
   // the first (flatter ones are refused as lines), it would slur from the
   // line's first chord.
-  if (armL > 0 && rightEnd.x >= lineRight - nw / 2) return false;
+  if (IsCutAtLineEnd(nw, lineRight)) return false;
   const CPoint end = armL > 0 ? leftEnd : rightEnd;
   const int width = std::max(armL, armR);
   const int rise = std::min(std::abs(end.y - middle.top), std::abs(end.y - middle.bottom));
@@ -104,16 +108,21 @@ bool CArcheInfo::IsShallowHalf(int noteheadWidth, int lineRight) const {
   return (width < nw && slope < 0.75) || slope < 0.4;
 }
 
-bool CArcheInfo::IsNoOuterShape(int noteheadWidth, int cutSize) const {
+bool CArcheInfo::IsNoOuterShape(int noteheadWidth, int cutSize, int lineRight) const {
   const int nw = noteheadWidth;
-  if (bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
+  // The first half of a slur cut by the line break is a piece of one curve
+  // drawn across both lines: its line shows the start and a long, nearly
+  // straight stretch to the cut, as flat as a line with a hook and its arms
+  // as level. Only the rise at its start tells it from one.
+  const bool cut = IsCutAtLineEnd(nw, lineRight);
+  if (!cut && bounds.Width() > 10 * nw && bounds.Height() <= 1.2 * cutSize) return true;
   const int armL = LeftArmWidth();
   const int armR = RightArmWidth();
   // A flat arm: a line running on at the middle's height.
   const auto flat = [&](int arm, CPoint end) {
     return arm > 2 * nw && std::abs(end.y - middle.top) < cutSize && std::abs(end.y - middle.bottom) < cutSize;
   };
-  if (flat(armL, leftEnd) || flat(armR, rightEnd)) return true;
+  if (!cut && (flat(armL, leftEnd) || flat(armR, rightEnd))) return true;
   if (middle.Width() > 3 * nw && armL + armR < nw) return true;
   if (m_localizer) {
     CRect frame = middle;

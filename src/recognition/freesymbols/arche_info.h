@@ -60,13 +60,16 @@ class CArcheInfo {
   // extends it, or the smaller of two crossing traces); `found` may be
   // widened or replaced on the way.
   bool MergeInto(CArcheInfo& found) const;
+  // A left arm, the right end where its stave's lines end (column
+  // lineRight): the first half of a slur cut by the line break.
+  bool IsCutAtLineEnd(int noteheadWidth, int lineRight) const;
   // One arm only, rising too gently for the end of a curve: the other side
-  // stopped where the middle did. Not so for the first half of a slur cut
-  // by the line break where its stave's lines end (column lineRight).
+  // stopped where the middle did. Not so for a half cut at its line's end.
   bool IsShallowHalf(int noteheadWidth, int lineRight) const;
   // The shape tests of an arc traced outside the stave lines but the
-  // one-arm test: a line, a flat arm, a bar, a frame.
-  bool IsNoOuterShape(int noteheadWidth, int cutSize) const;
+  // one-arm test: a line, a flat arm (neither for a half cut at its line's
+  // end), a bar, a frame.
+  bool IsNoOuterShape(int noteheadWidth, int cutSize, int lineRight) const;
   // The mean black fill of the two arm boxes, when both arms together are
   // narrower than the middle (a blob with a thin bar, not a curve); 0
   // otherwise.

@@ -298,7 +298,7 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
     arc.stave = std::min(m_stave + 1, m_staveCount - 1);
   const TStaveRecord& line = m_table->records[arc.stave];
   if (MergesWithFoundArc(arc) || HasThickMiddle(arc)) return false;
-  if (arc.IsNoOuterShape(m_noteheadWidth, m_cut)) return false;
+  if (arc.IsNoOuterShape(m_noteheadWidth, m_cut, line.right)) return false;
   if (arc.IsShallowHalf(m_noteheadWidth, line.right)) {
     // Refused for its one arm alone, too gentle for an arc of its own: a
     // piece of a curve worn apart, perhaps, that the arc it continues

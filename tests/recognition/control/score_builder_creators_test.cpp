@@ -587,24 +587,33 @@ TEST_F(ScoreBuilderCreators, ASlurStartingOverAChordsHeadsBeginsAtThatChord) {
   }
 }
 
+// Two lines of one staff, the first ending with the head `*last` and the
+// second starting with `*next` of the same pitch.
+void BuildHeadsAcrossTheBreak(test::BuilderFixture& f, CNoteChunk** last, CNoteChunk** next) {
+  f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+  CScoreBuilder& b = *f.builder;
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+  ASSERT_NE(b.AddChord(0, 2212, 4, 0, false, nullptr), nullptr);
+  *last = b.AddNote(131, 0, 0, {2190, 325, 2210, 335});
+  ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+  ASSERT_NE(b.AddChord(0, 312, 4, 0, false, nullptr), nullptr);
+  *next = b.AddNote(131, 0, 0, {290, 625, 310, 635});
+  ASSERT_TRUE(*last && *next);
+}
+
 // A tie across a line break is found as two halves, in either order: the
 // second half completes the first into one tie between the two heads.
 TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
   for (bool goingOnFirst : {true, false}) {
     SCOPED_TRACE(goingOnFirst);
     test::BuilderFixture f;
-    f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+    CNoteChunk *last = nullptr, *next = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildHeadsAcrossTheBreak(f, &last, &next));
     CScoreBuilder& b = *f.builder;
-    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
-    ASSERT_NE(b.AddChord(0, 2212, 4, 0, false, nullptr), nullptr);
-    CNoteChunk* last = b.AddNote(131, 0, 0, {2190, 325, 2210, 335});
-    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
-    ASSERT_NE(b.AddChord(0, 312, 4, 0, false, nullptr), nullptr);
-    CNoteChunk* next = b.AddNote(131, 0, 0, {290, 625, 310, 635});
-    ASSERT_TRUE(last && next);
     const auto goOn = [&] {
       ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
-      EXPECT_TRUE(b.AddTie(0, {2215, 322}, {2295, 322}, false, {2215, 316, 2295, 322}, {2215, 316, 2295, 322}));
+      EXPECT_TRUE(b.AddTie(0, {2215, 322}, {2295, 322}, false, {2245, 316, 2265, 322},
+                           {2215, 316, 2295, 322}));
     };
     const auto comeIn = [&] {
       ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
@@ -619,6 +628,46 @@ TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
     EXPECT_EQ(std::count_if(spanners.begin(), spanners.end(),
                             [](CLongChunkData* s) { return dynamic_cast<CTieChunkData*>(s) != nullptr; }),
               1);
+  }
+}
+
+// What leaves the line from its last chord, towards a next line whose first
+// chord holds the same pitch: a tie's piece comes back down to its note's
+// height at the line's end, an arm beyond its middle; the first half of a
+// slur is cut where it runs flat, its middle reaching the cut, rising or
+// level. Only the piece is tied; the halves become slurs reaching on to the
+// next line's first chord.
+TEST(ScoreBuilderTiesAcrossLines, AHalfRunningOutAtItsMiddleIsNoTie) {
+  struct Case {
+    const char* name;
+    int32_t endY, middleRight;
+    int32_t made;
+  };
+  const Case cases[] = {
+      {"tie coming back down", 322, 2265, CScoreBuilder::kMadeTie},
+      {"slur rising to the cut", 312, 2296, CScoreBuilder::kMadeSlur},
+      {"slur running flat to the cut", 320, 2296, CScoreBuilder::kMadeSlur},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BuilderFixture f;
+    CNoteChunk *last = nullptr, *next = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildHeadsAcrossTheBreak(f, &last, &next));
+    CScoreBuilder& b = *f.builder;
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+    const TPixelBox middle{c.middleRight - 20, 310, c.middleRight, 322};
+    int32_t made = 0;
+    ASSERT_TRUE(
+        b.AddArc(0, {2215, 322}, {2295, c.endY}, false, middle, {2215, 310, 2295, 322}, true, &made));
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(last->GetTieOut() != nullptr, c.made == CScoreBuilder::kMadeTie);
+    if (c.made != CScoreBuilder::kMadeSlur) continue;
+    const std::vector<CLongChunkData*>& spanners =
+        f.Part().GetSystemManager()->GetStaff(0)->GetSpanners();
+    auto* slur = dynamic_cast<CSlurChunkData*>(spanners.back());
+    ASSERT_NE(slur, nullptr);
+    slur->CollectCovered();
+    EXPECT_EQ(slur->GetCoveredStems().size(), 2u);
   }
 }
 

@@ -322,6 +322,46 @@ TEST(ArcTracing, AHalfCutByTheLineBreakHasOneArm) {
   }
 }
 
+// Over the break our slurs are one curve drawn across both lines, the
+// first line showing its start and a long, nearly straight stretch to the
+// cut: here a hook of 3 rows down to the start and a line rising 2 rows to
+// its crest, its top row 0.6 cut sizes over the start, and falling back
+// to the cut when the crest comes first. At the end of the stave's lines
+// (column 1100) such a half is kept however flat its arms and however wide
+// (over ten noteheads) and low (under 1.2 cut sizes) it is; ending inside
+// the line, or without the hook, it is a line with a bend.
+TEST(ArcTracing, AFlatHalfEndingTheLineIsKept) {
+  struct Case {
+    const char* name;
+    int start, crest, cut, hook;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"ending the line", 920, 1100, 1100, 3, 1},
+      {"ending inside the line", 720, 900, 900, 3, 0},
+      {"without a hook", 920, 1100, 1100, 0, 0},
+      {"ten noteheads wide, ending the line", 700, 1100, 1100, 3, 1},
+      {"ten noteheads wide, inside the line", 500, 900, 900, 3, 0},
+      {"falling to the cut", 760, 960, 1100, 3, 1},
+      {"falling to a cut inside the line", 560, 760, 900, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawStroke(page.ink.get(), c.start, 272 + c.hook, c.start + 40, 272);
+    DrawStroke(page.ink.get(), c.start + 40, 272, c.crest, 270);
+    if (c.crest < c.cut) DrawStroke(page.ink.get(), c.crest, 270, c.cut, 272);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& half = *arcs.Arcs()[0];
+    EXPECT_FALSE(half.bulgeDown);
+    EXPECT_NEAR(half.leftEnd.x, c.start, 4);
+    EXPECT_NEAR(half.leftEnd.y, 272 + c.hook, 2);
+    EXPECT_NEAR(half.rightEnd.x, c.cut, 2);
+  }
+}
+
 // A thin beam (7 rows, under 0.8 cut sizes) sloping inside the stave: each
 // edge row is a long thin run whose trace runs down one side only. A tie
 // there keeps both arms (the curves' table above).
