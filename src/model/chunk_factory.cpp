@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -108,72 +109,81 @@ CScoreObject* CreateNote(ChunkTag /*tag*/, ObjectId id) {
 struct FactoryEntry {
   ChunkTag tag;
   ChunkCreator create;  // null while this build has no class for the tag
+  // The class overrides CScoreObject::IsObsoleteAfterLoad.
+  bool mayBeObsolete;
 };
+
+// Whether the class has an IsObsoleteAfterLoad of its own (or of a base
+// between it and CScoreObject): the member then names that class.
+template <typename T>
+constexpr bool kMayBeObsolete = !std::is_same_v<decltype(&T::IsObsoleteAfterLoad),
+                                                decltype(&CScoreObject::IsObsoleteAfterLoad)>;
 
 // The tags the factory turns into objects. "scor" is read by the score
 // itself and segment tags ("~") are never stored. Each entry gets its creator
 // when its class is built; until then the tag reads as unknown.
 constexpr std::array<FactoryEntry, 60> kFactory = {{
-    {MakeTag("part"), &Create<CPart>},
-    {MakeTag("staf"), &Create<CStaff>},
-    {MakeTag("syst"), &Create<CSystem>},
-    {MakeTag("meas"), &Create<CMeasure>},
-    {MakeTag("brln"), &Create<CBarlineChunk>},
-    {MakeTag("repe"), &Create<CJumpChunk>},
-    {MakeTag("arpg"), &Create<CArpeggioChunk>},
-    {MakeTag("clef"), &Create<CClefChunk>},
-    {MakeTag("kysg"), &Create<CKeySignatureChunk>},
-    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>},
-    {MakeTag("temk"), &Create<CTempoMarkChunk>},
-    {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>},
-    {MakeTag("brth"), &Create<CBreathChunk>},
-    {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>},
-    {MakeTag("expr"), &Create<CExpressionChunk>},
-    {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>},
-    {MakeTag("pedl"), &CreateWithKind<CPedalChunk>},
-    {MakeTag("text"), &Create<CTextChunk>},
-    {MakeTag("vert"), &Create<CVerticalEventChunk>},
-    {MakeTag("stem"), &CreateDuration<CStemChunk>},
-    {MakeTag("note"), &CreateNote},
-    {MakeTag("rest"), &CreateDuration<CRestChunk>},
-    {MakeTag("acc-"), &CreateWithKind<CAccelerandoChunkData>},
-    {MakeTag("cre-"), &CreateWithKind<CCrescendoChunkData>},
-    {MakeTag("dyn-"), &CreateHairpin},
-    {MakeTag("slu-"), &Create<CSlurChunkData>},
-    {MakeTag("tie-"), &Create<CTieChunkData>},
-    {MakeTag("al8-"), &CreateWithKind<CAll8ChunkData>},
-    {MakeTag("bea-"), &Create<CBeamChunkData>},
-    {MakeTag("gli-"), &Create<CGlissChunkData>},
-    {MakeTag("tri-"), &Create<CTrillChunkData>},
-    {MakeTag("tup-"), &Create<CTupletChunkData>},
-    {MakeTag("ped-"), &CreateWithKind<CLongPedalChunkData>},
-    {MakeTag("ped^"), &Create<CLongPedalStepChunk>},
-    {MakeTag("oss-"), &Create<COssiaChunkData>},
-    {MakeTag("tre-"), &Create<CLongTremoloChunkData>},
-    {MakeTag("acc["), &CreateMarker},
-    {MakeTag("acc]"), &CreateMarker},
-    {MakeTag("cre["), &CreateMarker},
-    {MakeTag("cre]"), &CreateMarker},
-    {MakeTag("dyn["), &CreateMarker},
-    {MakeTag("dyn]"), &CreateMarker},
-    {MakeTag("slu["), &CreateMarker},
-    {MakeTag("slu]"), &CreateMarker},
-    {MakeTag("al8["), &CreateMarker},
-    {MakeTag("al8]"), &CreateMarker},
-    {MakeTag("oss["), &CreateMarker},
-    {MakeTag("oss]"), &CreateMarker},
-    {MakeTag("tri["), &CreateMarker},
-    {MakeTag("tri]"), &CreateMarker},
-    {MakeTag("tup["), &CreateMarker},
-    {MakeTag("tup]"), &CreateMarker},
-    {MakeTag("guch"), &Create<CGuitarChordChunk>},
-    {MakeTag("ctrl"), &Create<CControlEvChunk>},
-    {MakeTag("bend"), &Create<CPitchBendChunk>},
-    {MakeTag("chpr"), &Create<CChanPressureChunk>},
-    {MakeTag("kepr"), &Create<CKeyPressureChunk>},
-    {MakeTag("meta"), &CreateWithKind<CMetaEvChunk>},
-    {MakeTag("sysx"), &CreateWithKind<CSysExEvChunk>},
-    {MakeTag("pchg"), &Create<CProgramChangeChunk>},
+    {MakeTag("part"), &Create<CPart>, kMayBeObsolete<CPart>},
+    {MakeTag("staf"), &Create<CStaff>, kMayBeObsolete<CStaff>},
+    {MakeTag("syst"), &Create<CSystem>, kMayBeObsolete<CSystem>},
+    {MakeTag("meas"), &Create<CMeasure>, kMayBeObsolete<CMeasure>},
+    {MakeTag("brln"), &Create<CBarlineChunk>, kMayBeObsolete<CBarlineChunk>},
+    {MakeTag("repe"), &Create<CJumpChunk>, kMayBeObsolete<CJumpChunk>},
+    {MakeTag("arpg"), &Create<CArpeggioChunk>, kMayBeObsolete<CArpeggioChunk>},
+    {MakeTag("clef"), &Create<CClefChunk>, kMayBeObsolete<CClefChunk>},
+    {MakeTag("kysg"), &Create<CKeySignatureChunk>, kMayBeObsolete<CKeySignatureChunk>},
+    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>, kMayBeObsolete<CTimeSignatureChunk>},
+    {MakeTag("temk"), &Create<CTempoMarkChunk>, kMayBeObsolete<CTempoMarkChunk>},
+    {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>, kMayBeObsolete<CTempoSymbolChunk>},
+    {MakeTag("brth"), &Create<CBreathChunk>, kMayBeObsolete<CBreathChunk>},
+    {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>, kMayBeObsolete<CDynaSymbolChunk>},
+    {MakeTag("expr"), &Create<CExpressionChunk>, kMayBeObsolete<CExpressionChunk>},
+    {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>, kMayBeObsolete<CRehearsalChunk>},
+    {MakeTag("pedl"), &CreateWithKind<CPedalChunk>, kMayBeObsolete<CPedalChunk>},
+    {MakeTag("text"), &Create<CTextChunk>, kMayBeObsolete<CTextChunk>},
+    {MakeTag("vert"), &Create<CVerticalEventChunk>, kMayBeObsolete<CVerticalEventChunk>},
+    {MakeTag("stem"), &CreateDuration<CStemChunk>, kMayBeObsolete<CStemChunk>},
+    {MakeTag("note"), &CreateNote, kMayBeObsolete<CNoteChunk>},
+    {MakeTag("rest"), &CreateDuration<CRestChunk>, kMayBeObsolete<CRestChunk>},
+    {MakeTag("acc-"), &CreateWithKind<CAccelerandoChunkData>,
+     kMayBeObsolete<CAccelerandoChunkData>},
+    {MakeTag("cre-"), &CreateWithKind<CCrescendoChunkData>, kMayBeObsolete<CCrescendoChunkData>},
+    {MakeTag("dyn-"), &CreateHairpin, kMayBeObsolete<CHairpinChunkData>},
+    {MakeTag("slu-"), &Create<CSlurChunkData>, kMayBeObsolete<CSlurChunkData>},
+    {MakeTag("tie-"), &Create<CTieChunkData>, kMayBeObsolete<CTieChunkData>},
+    {MakeTag("al8-"), &CreateWithKind<CAll8ChunkData>, kMayBeObsolete<CAll8ChunkData>},
+    {MakeTag("bea-"), &Create<CBeamChunkData>, kMayBeObsolete<CBeamChunkData>},
+    {MakeTag("gli-"), &Create<CGlissChunkData>, kMayBeObsolete<CGlissChunkData>},
+    {MakeTag("tri-"), &Create<CTrillChunkData>, kMayBeObsolete<CTrillChunkData>},
+    {MakeTag("tup-"), &Create<CTupletChunkData>, kMayBeObsolete<CTupletChunkData>},
+    {MakeTag("ped-"), &CreateWithKind<CLongPedalChunkData>, kMayBeObsolete<CLongPedalChunkData>},
+    {MakeTag("ped^"), &Create<CLongPedalStepChunk>, kMayBeObsolete<CLongPedalStepChunk>},
+    {MakeTag("oss-"), &Create<COssiaChunkData>, kMayBeObsolete<COssiaChunkData>},
+    {MakeTag("tre-"), &Create<CLongTremoloChunkData>, kMayBeObsolete<CLongTremoloChunkData>},
+    {MakeTag("acc["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("acc]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("cre["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("cre]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("dyn["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("dyn]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("slu["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("slu]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("al8["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("al8]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("oss["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("oss]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("tri["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("tri]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("tup["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("tup]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("guch"), &Create<CGuitarChordChunk>, kMayBeObsolete<CGuitarChordChunk>},
+    {MakeTag("ctrl"), &Create<CControlEvChunk>, kMayBeObsolete<CControlEvChunk>},
+    {MakeTag("bend"), &Create<CPitchBendChunk>, kMayBeObsolete<CPitchBendChunk>},
+    {MakeTag("chpr"), &Create<CChanPressureChunk>, kMayBeObsolete<CChanPressureChunk>},
+    {MakeTag("kepr"), &Create<CKeyPressureChunk>, kMayBeObsolete<CKeyPressureChunk>},
+    {MakeTag("meta"), &CreateWithKind<CMetaEvChunk>, kMayBeObsolete<CMetaEvChunk>},
+    {MakeTag("sysx"), &CreateWithKind<CSysExEvChunk>, kMayBeObsolete<CSysExEvChunk>},
+    {MakeTag("pchg"), &Create<CProgramChangeChunk>, kMayBeObsolete<CProgramChangeChunk>},
 }};
 
 // The same entries by tag: a load looks up every record's tag, and going
@@ -189,6 +199,19 @@ static_assert(std::adjacent_find(kFactoryByTag.begin(), kFactoryByTag.end(),
                                    return a.tag == b.tag;
                                  }) == kFactoryByTag.end(),
               "a tag has one creator");
+
+// The tags of the classes that may find themselves obsolete after a load:
+// a load asks for every record, and they are few.
+constexpr size_t kObsoleteCapableCount =
+    std::count_if(kFactory.begin(), kFactory.end(),
+                  [](const FactoryEntry& entry) { return entry.mayBeObsolete; });
+constexpr auto kObsoleteCapableTags = [] {
+  std::array<ChunkTag, kObsoleteCapableCount> tags{};
+  size_t count = 0;
+  for (const FactoryEntry& entry : kFactory)
+    if (entry.mayBeObsolete) tags[count++] = entry.tag;
+  return tags;
+}();
 
 const FactoryEntry* FindFactoryEntry(ChunkTag tag) {
   const auto* entry =
@@ -219,6 +242,11 @@ void SortObjectsByTag(ScoreObjectList& objects) {
 
 bool IsFactoryTag(ChunkTag tag) {
   return FindFactoryEntry(tag) != nullptr;
+}
+
+bool MayBeObsoleteAfterLoad(ChunkTag tag) {
+  return std::find(kObsoleteCapableTags.begin(), kObsoleteCapableTags.end(), tag) !=
+         kObsoleteCapableTags.end();
 }
 
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {

@@ -25,6 +25,10 @@ bool IsFactoryTag(ChunkTag tag);
 // A new empty object for a factory tag with the given id; null for any other
 // tag or for a tag whose class this build does not have.
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id);
+// Whether an object the factory makes for the tag may find itself obsolete
+// after a load (its class has its own CScoreObject::IsObsoleteAfterLoad).
+// Only for a tag the factory makes objects for.
+bool MayBeObsoleteAfterLoad(ChunkTag tag);
 
 // Reads records from the reader's position to the end of its buffer and
 // appends one object per known record, in record order; records the creator
