@@ -186,16 +186,22 @@ constexpr std::array<FactoryEntry, 60> kFactory = {{
     {MakeTag("pchg"), &Create<CProgramChangeChunk>, kMayBeObsolete<CProgramChangeChunk>},
 }};
 
-// The same entries by tag: a load looks up every record's tag, and going
-// down the list above cost as much as making the object.
+struct CreatorEntry {
+  ChunkTag tag;
+  ChunkCreator create;
+};
+
+// The creators by tag: a load looks up every record's tag, and going down
+// the list above cost as much as making the object.
 constexpr auto kFactoryByTag = [] {
-  auto entries = kFactory;
+  std::array<CreatorEntry, kFactory.size()> entries{};
+  for (size_t i = 0; i < kFactory.size(); ++i) entries[i] = {kFactory[i].tag, kFactory[i].create};
   std::sort(entries.begin(), entries.end(),
-            [](const FactoryEntry& a, const FactoryEntry& b) { return a.tag < b.tag; });
+            [](const CreatorEntry& a, const CreatorEntry& b) { return a.tag < b.tag; });
   return entries;
 }();
 static_assert(std::adjacent_find(kFactoryByTag.begin(), kFactoryByTag.end(),
-                                 [](const FactoryEntry& a, const FactoryEntry& b) {
+                                 [](const CreatorEntry& a, const CreatorEntry& b) {
                                    return a.tag == b.tag;
                                  }) == kFactoryByTag.end(),
               "a tag has one creator");
@@ -213,10 +219,10 @@ constexpr auto kObsoleteCapableTags = [] {
   return tags;
 }();
 
-const FactoryEntry* FindFactoryEntry(ChunkTag tag) {
+const CreatorEntry* FindFactoryEntry(ChunkTag tag) {
   const auto* entry =
       std::lower_bound(kFactoryByTag.begin(), kFactoryByTag.end(), tag,
-                       [](const FactoryEntry& e, ChunkTag value) { return e.tag < value; });
+                       [](const CreatorEntry& e, ChunkTag value) { return e.tag < value; });
   return entry != kFactoryByTag.end() && entry->tag == tag ? entry : nullptr;
 }
 
@@ -244,13 +250,17 @@ bool IsFactoryTag(ChunkTag tag) {
   return FindFactoryEntry(tag) != nullptr;
 }
 
-bool MayBeObsoleteAfterLoad(ChunkTag tag) {
-  return std::find(kObsoleteCapableTags.begin(), kObsoleteCapableTags.end(), tag) !=
-         kObsoleteCapableTags.end();
+std::vector<uint32_t> FindObsoleteCapable(const std::vector<TVazRecordHeader>& made) {
+  std::vector<uint32_t> indices;
+  for (size_t index = 0; index < made.size(); ++index)
+    if (std::find(kObsoleteCapableTags.begin(), kObsoleteCapableTags.end(), made[index].tag) !=
+        kObsoleteCapableTags.end())
+      indices.push_back(static_cast<uint32_t>(index));
+  return indices;
 }
 
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
-  const FactoryEntry* entry = FindFactoryEntry(tag);
+  const CreatorEntry* entry = FindFactoryEntry(tag);
   return entry && entry->create ? entry->create(tag, id) : nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <utility>
 
 #include "history/operation_manager.h"
@@ -141,9 +142,12 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   // records' tags tell which objects to ask, and the pass that asks leaves
   // the others out of the cache. Old files' objects are all asked.
   std::vector<uint32_t> mayBeObsolete;
-  for (size_t index = 0; index < frames.size(); ++index)
-    if (legacy || MayBeObsoleteAfterLoad(frames[index].tag))
-      mayBeObsolete.push_back(static_cast<uint32_t>(index));
+  if (legacy) {
+    mayBeObsolete.resize(objects.size());
+    std::iota(mayBeObsolete.begin(), mayBeObsolete.end(), 0u);
+  } else {
+    mayBeObsolete = FindObsoleteCapable(frames);
+  }
   // Its memory serves the objects from here on.
   std::vector<TVazRecordHeader>().swap(frames);
   LinkObjects(objects, map);
