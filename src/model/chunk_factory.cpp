@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -108,92 +109,120 @@ CScoreObject* CreateNote(ChunkTag /*tag*/, ObjectId id) {
 struct FactoryEntry {
   ChunkTag tag;
   ChunkCreator create;  // null while this build has no class for the tag
+  // The class overrides CScoreObject::IsObsoleteAfterLoad.
+  bool mayBeObsolete;
 };
+
+// Whether the class has an IsObsoleteAfterLoad of its own (or of a base
+// between it and CScoreObject): the member then names that class.
+template <typename T>
+constexpr bool kMayBeObsolete = !std::is_same_v<decltype(&T::IsObsoleteAfterLoad),
+                                                decltype(&CScoreObject::IsObsoleteAfterLoad)>;
 
 // The tags the factory turns into objects. "scor" is read by the score
 // itself and segment tags ("~") are never stored. Each entry gets its creator
 // when its class is built; until then the tag reads as unknown.
 constexpr std::array<FactoryEntry, 60> kFactory = {{
-    {MakeTag("part"), &Create<CPart>},
-    {MakeTag("staf"), &Create<CStaff>},
-    {MakeTag("syst"), &Create<CSystem>},
-    {MakeTag("meas"), &Create<CMeasure>},
-    {MakeTag("brln"), &Create<CBarlineChunk>},
-    {MakeTag("repe"), &Create<CJumpChunk>},
-    {MakeTag("arpg"), &Create<CArpeggioChunk>},
-    {MakeTag("clef"), &Create<CClefChunk>},
-    {MakeTag("kysg"), &Create<CKeySignatureChunk>},
-    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>},
-    {MakeTag("temk"), &Create<CTempoMarkChunk>},
-    {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>},
-    {MakeTag("brth"), &Create<CBreathChunk>},
-    {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>},
-    {MakeTag("expr"), &Create<CExpressionChunk>},
-    {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>},
-    {MakeTag("pedl"), &CreateWithKind<CPedalChunk>},
-    {MakeTag("text"), &Create<CTextChunk>},
-    {MakeTag("vert"), &Create<CVerticalEventChunk>},
-    {MakeTag("stem"), &CreateDuration<CStemChunk>},
-    {MakeTag("note"), &CreateNote},
-    {MakeTag("rest"), &CreateDuration<CRestChunk>},
-    {MakeTag("acc-"), &CreateWithKind<CAccelerandoChunkData>},
-    {MakeTag("cre-"), &CreateWithKind<CCrescendoChunkData>},
-    {MakeTag("dyn-"), &CreateHairpin},
-    {MakeTag("slu-"), &Create<CSlurChunkData>},
-    {MakeTag("tie-"), &Create<CTieChunkData>},
-    {MakeTag("al8-"), &CreateWithKind<CAll8ChunkData>},
-    {MakeTag("bea-"), &Create<CBeamChunkData>},
-    {MakeTag("gli-"), &Create<CGlissChunkData>},
-    {MakeTag("tri-"), &Create<CTrillChunkData>},
-    {MakeTag("tup-"), &Create<CTupletChunkData>},
-    {MakeTag("ped-"), &CreateWithKind<CLongPedalChunkData>},
-    {MakeTag("ped^"), &Create<CLongPedalStepChunk>},
-    {MakeTag("oss-"), &Create<COssiaChunkData>},
-    {MakeTag("tre-"), &Create<CLongTremoloChunkData>},
-    {MakeTag("acc["), &CreateMarker},
-    {MakeTag("acc]"), &CreateMarker},
-    {MakeTag("cre["), &CreateMarker},
-    {MakeTag("cre]"), &CreateMarker},
-    {MakeTag("dyn["), &CreateMarker},
-    {MakeTag("dyn]"), &CreateMarker},
-    {MakeTag("slu["), &CreateMarker},
-    {MakeTag("slu]"), &CreateMarker},
-    {MakeTag("al8["), &CreateMarker},
-    {MakeTag("al8]"), &CreateMarker},
-    {MakeTag("oss["), &CreateMarker},
-    {MakeTag("oss]"), &CreateMarker},
-    {MakeTag("tri["), &CreateMarker},
-    {MakeTag("tri]"), &CreateMarker},
-    {MakeTag("tup["), &CreateMarker},
-    {MakeTag("tup]"), &CreateMarker},
-    {MakeTag("guch"), &Create<CGuitarChordChunk>},
-    {MakeTag("ctrl"), &Create<CControlEvChunk>},
-    {MakeTag("bend"), &Create<CPitchBendChunk>},
-    {MakeTag("chpr"), &Create<CChanPressureChunk>},
-    {MakeTag("kepr"), &Create<CKeyPressureChunk>},
-    {MakeTag("meta"), &CreateWithKind<CMetaEvChunk>},
-    {MakeTag("sysx"), &CreateWithKind<CSysExEvChunk>},
-    {MakeTag("pchg"), &Create<CProgramChangeChunk>},
+    {MakeTag("part"), &Create<CPart>, kMayBeObsolete<CPart>},
+    {MakeTag("staf"), &Create<CStaff>, kMayBeObsolete<CStaff>},
+    {MakeTag("syst"), &Create<CSystem>, kMayBeObsolete<CSystem>},
+    {MakeTag("meas"), &Create<CMeasure>, kMayBeObsolete<CMeasure>},
+    {MakeTag("brln"), &Create<CBarlineChunk>, kMayBeObsolete<CBarlineChunk>},
+    {MakeTag("repe"), &Create<CJumpChunk>, kMayBeObsolete<CJumpChunk>},
+    {MakeTag("arpg"), &Create<CArpeggioChunk>, kMayBeObsolete<CArpeggioChunk>},
+    {MakeTag("clef"), &Create<CClefChunk>, kMayBeObsolete<CClefChunk>},
+    {MakeTag("kysg"), &Create<CKeySignatureChunk>, kMayBeObsolete<CKeySignatureChunk>},
+    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>, kMayBeObsolete<CTimeSignatureChunk>},
+    {MakeTag("temk"), &Create<CTempoMarkChunk>, kMayBeObsolete<CTempoMarkChunk>},
+    {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>, kMayBeObsolete<CTempoSymbolChunk>},
+    {MakeTag("brth"), &Create<CBreathChunk>, kMayBeObsolete<CBreathChunk>},
+    {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>, kMayBeObsolete<CDynaSymbolChunk>},
+    {MakeTag("expr"), &Create<CExpressionChunk>, kMayBeObsolete<CExpressionChunk>},
+    {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>, kMayBeObsolete<CRehearsalChunk>},
+    {MakeTag("pedl"), &CreateWithKind<CPedalChunk>, kMayBeObsolete<CPedalChunk>},
+    {MakeTag("text"), &Create<CTextChunk>, kMayBeObsolete<CTextChunk>},
+    {MakeTag("vert"), &Create<CVerticalEventChunk>, kMayBeObsolete<CVerticalEventChunk>},
+    {MakeTag("stem"), &CreateDuration<CStemChunk>, kMayBeObsolete<CStemChunk>},
+    {MakeTag("note"), &CreateNote, kMayBeObsolete<CNoteChunk>},
+    {MakeTag("rest"), &CreateDuration<CRestChunk>, kMayBeObsolete<CRestChunk>},
+    {MakeTag("acc-"), &CreateWithKind<CAccelerandoChunkData>,
+     kMayBeObsolete<CAccelerandoChunkData>},
+    {MakeTag("cre-"), &CreateWithKind<CCrescendoChunkData>, kMayBeObsolete<CCrescendoChunkData>},
+    {MakeTag("dyn-"), &CreateHairpin, kMayBeObsolete<CHairpinChunkData>},
+    {MakeTag("slu-"), &Create<CSlurChunkData>, kMayBeObsolete<CSlurChunkData>},
+    {MakeTag("tie-"), &Create<CTieChunkData>, kMayBeObsolete<CTieChunkData>},
+    {MakeTag("al8-"), &CreateWithKind<CAll8ChunkData>, kMayBeObsolete<CAll8ChunkData>},
+    {MakeTag("bea-"), &Create<CBeamChunkData>, kMayBeObsolete<CBeamChunkData>},
+    {MakeTag("gli-"), &Create<CGlissChunkData>, kMayBeObsolete<CGlissChunkData>},
+    {MakeTag("tri-"), &Create<CTrillChunkData>, kMayBeObsolete<CTrillChunkData>},
+    {MakeTag("tup-"), &Create<CTupletChunkData>, kMayBeObsolete<CTupletChunkData>},
+    {MakeTag("ped-"), &CreateWithKind<CLongPedalChunkData>, kMayBeObsolete<CLongPedalChunkData>},
+    {MakeTag("ped^"), &Create<CLongPedalStepChunk>, kMayBeObsolete<CLongPedalStepChunk>},
+    {MakeTag("oss-"), &Create<COssiaChunkData>, kMayBeObsolete<COssiaChunkData>},
+    {MakeTag("tre-"), &Create<CLongTremoloChunkData>, kMayBeObsolete<CLongTremoloChunkData>},
+    {MakeTag("acc["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("acc]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("cre["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("cre]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("dyn["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("dyn]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("slu["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("slu]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("al8["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("al8]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("oss["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("oss]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("tri["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("tri]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("tup["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("tup]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
+    {MakeTag("guch"), &Create<CGuitarChordChunk>, kMayBeObsolete<CGuitarChordChunk>},
+    {MakeTag("ctrl"), &Create<CControlEvChunk>, kMayBeObsolete<CControlEvChunk>},
+    {MakeTag("bend"), &Create<CPitchBendChunk>, kMayBeObsolete<CPitchBendChunk>},
+    {MakeTag("chpr"), &Create<CChanPressureChunk>, kMayBeObsolete<CChanPressureChunk>},
+    {MakeTag("kepr"), &Create<CKeyPressureChunk>, kMayBeObsolete<CKeyPressureChunk>},
+    {MakeTag("meta"), &CreateWithKind<CMetaEvChunk>, kMayBeObsolete<CMetaEvChunk>},
+    {MakeTag("sysx"), &CreateWithKind<CSysExEvChunk>, kMayBeObsolete<CSysExEvChunk>},
+    {MakeTag("pchg"), &Create<CProgramChangeChunk>, kMayBeObsolete<CProgramChangeChunk>},
 }};
 
-// The same entries by tag: a load looks up every record's tag, and going
-// down the list above cost as much as making the object.
+struct CreatorEntry {
+  ChunkTag tag;
+  ChunkCreator create;
+};
+
+// The creators by tag: a load looks up every record's tag, and going down
+// the list above cost as much as making the object.
 constexpr auto kFactoryByTag = [] {
-  auto entries = kFactory;
+  std::array<CreatorEntry, kFactory.size()> entries{};
+  for (size_t i = 0; i < kFactory.size(); ++i) entries[i] = {kFactory[i].tag, kFactory[i].create};
   std::sort(entries.begin(), entries.end(),
-            [](const FactoryEntry& a, const FactoryEntry& b) { return a.tag < b.tag; });
+            [](const CreatorEntry& a, const CreatorEntry& b) { return a.tag < b.tag; });
   return entries;
 }();
 static_assert(std::adjacent_find(kFactoryByTag.begin(), kFactoryByTag.end(),
-                                 [](const FactoryEntry& a, const FactoryEntry& b) {
+                                 [](const CreatorEntry& a, const CreatorEntry& b) {
                                    return a.tag == b.tag;
                                  }) == kFactoryByTag.end(),
               "a tag has one creator");
 
-const FactoryEntry* FindFactoryEntry(ChunkTag tag) {
+// The tags of the classes that may find themselves obsolete after a load:
+// a load asks for every record, and they are few.
+constexpr size_t kObsoleteCapableCount =
+    std::count_if(kFactory.begin(), kFactory.end(),
+                  [](const FactoryEntry& entry) { return entry.mayBeObsolete; });
+constexpr auto kObsoleteCapableTags = [] {
+  std::array<ChunkTag, kObsoleteCapableCount> tags{};
+  size_t count = 0;
+  for (const FactoryEntry& entry : kFactory)
+    if (entry.mayBeObsolete) tags[count++] = entry.tag;
+  return tags;
+}();
+
+const CreatorEntry* FindFactoryEntry(ChunkTag tag) {
   const auto* entry =
       std::lower_bound(kFactoryByTag.begin(), kFactoryByTag.end(), tag,
-                       [](const FactoryEntry& e, ChunkTag value) { return e.tag < value; });
+                       [](const CreatorEntry& e, ChunkTag value) { return e.tag < value; });
   return entry != kFactoryByTag.end() && entry->tag == tag ? entry : nullptr;
 }
 
@@ -221,8 +250,17 @@ bool IsFactoryTag(ChunkTag tag) {
   return FindFactoryEntry(tag) != nullptr;
 }
 
+std::vector<uint32_t> FindObsoleteCapable(const std::vector<TVazRecordHeader>& made) {
+  std::vector<uint32_t> indices;
+  for (size_t index = 0; index < made.size(); ++index)
+    if (std::find(kObsoleteCapableTags.begin(), kObsoleteCapableTags.end(), made[index].tag) !=
+        kObsoleteCapableTags.end())
+      indices.push_back(static_cast<uint32_t>(index));
+  return indices;
+}
+
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
-  const FactoryEntry* entry = FindFactoryEntry(tag);
+  const CreatorEntry* entry = FindFactoryEntry(tag);
   return entry && entry->create ? entry->create(tag, id) : nullptr;
 }
 

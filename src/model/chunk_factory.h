@@ -1,6 +1,7 @@
 #pragma once
 // The chunk-tag registry (a fixed ordinal per tag, which orders copied
 // objects) and the factory that turns a run of VAZ records into objects.
+#include <cstdint>
 #include <vector>
 
 #include "model/score_object.h"
@@ -25,6 +26,10 @@ bool IsFactoryTag(ChunkTag tag);
 // A new empty object for a factory tag with the given id; null for any other
 // tag or for a tag whose class this build does not have.
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id);
+// Of the frames of records the factory made objects for, the indices of
+// those whose objects may find themselves obsolete after a load (their class
+// has its own CScoreObject::IsObsoleteAfterLoad), in order.
+std::vector<uint32_t> FindObsoleteCapable(const std::vector<TVazRecordHeader>& made);
 
 // Reads records from the reader's position to the end of its buffer and
 // appends one object per known record, in record order; records the creator

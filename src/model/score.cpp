@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <utility>
 
 #include "history/operation_manager.h"
@@ -137,6 +138,16 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
 
   TScoreObjectMap map;
   map.Build(objects, frames);
+  // Only a few classes can find themselves obsolete once loaded: their
+  // records' tags tell which objects to ask, and the pass that asks leaves
+  // the others out of the cache. Old files' objects are all asked.
+  std::vector<uint32_t> mayBeObsolete;
+  if (legacy) {
+    mayBeObsolete.resize(objects.size());
+    std::iota(mayBeObsolete.begin(), mayBeObsolete.end(), 0u);
+  } else {
+    mayBeObsolete = FindObsoleteCapable(frames);
+  }
   // Its memory serves the objects from here on.
   std::vector<TVazRecordHeader>().swap(frames);
   LinkObjects(objects, map);
@@ -161,14 +172,16 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
     object->SetId(index < readCount ? firstRead + static_cast<ObjectId>(index)
                                     : firstMade + static_cast<ObjectId>(index - readCount));
     object->AfterLoad();
+    // No class asks references once the links are settled, its own or
+    // another object's: the groups go while the object is at hand.
+    object->ReleaseReferences();
   }
-  // No class asks references once the links are settled: the groups go in
-  // the same pass over the objects as those that found themselves obsolete.
-  for (CScoreObject*& object : objects) {
-    if (!object) continue;
-    if (object->IsObsoleteAfterLoad(nullptr)) object = nullptr;
-    else object->ReleaseReferences();
-  }
+  // What the settling made for missing objects is asked too, whatever it is.
+  for (size_t index = readCount; index < objects.size(); ++index)
+    mayBeObsolete.push_back(static_cast<uint32_t>(index));
+  for (const uint32_t index : mayBeObsolete)
+    if (CScoreObject*& object = objects[index]; object && object->IsObsoleteAfterLoad(nullptr))
+      object = nullptr;
   if (legacy) {
     FixLegacyStems(objects);
     RemoveUselessClefs(&progress);

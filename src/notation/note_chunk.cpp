@@ -218,16 +218,21 @@ CNoteChunk* InsertNoteHeadWithUndo(COperationManager& manager, CStemChunk* stem,
 
 // ---------------------------------------------------------------- pitch
 
+// A loaded head mostly has the step and alteration its file gave: it is
+// written only where they differ, so that a load's pass over every head
+// leaves the heads' memory unchanged.
 void CNoteChunk::UpdateStep() {
   const CVerticalEventChunk* ve = GetVe();
   if (!ve) return;
-  m_diatonicStep = ve->GetClefFor(GetPlacement()).StepToDiatonic(m_pitch & 0xffff);
+  const int32_t step = ve->GetClefFor(GetPlacement()).StepToDiatonic(m_pitch & 0xffff);
+  if (step != m_diatonicStep) m_diatonicStep = step;
 }
 
 void CNoteChunk::UpdateAlteration() {
   const CVerticalEventChunk* ve = GetVe();
   if (!ve) return;
-  m_alteration = ve->GetAlterationFor(GetPlacement(), m_diatonicStep);
+  const int32_t alteration = ve->GetAlterationFor(GetPlacement(), m_diatonicStep);
+  if (alteration != m_alteration) m_alteration = alteration;
 }
 
 int32_t CNoteChunk::GetSoundingKey(uint32_t pitch, uint8_t code) const {

@@ -175,6 +175,39 @@ TEST_F(MeasureTest, ALoadGivesEveryMeasureTheKeyWrittenBeforeIt) {
   for (int bar = 0; bar < 5; ++bar) EXPECT_EQ(at(bar, 1)->GetKeySignature(), nullptr) << bar;
 }
 
+// A load links the clefs measure by measure: each measure's clefs, and each
+// clef's holders in bar order, as where the score was built.
+TEST_F(MeasureTest, ALoadGivesEveryMeasureTheClefsInEffect) {
+  CSystemManager& m = Part(1, 4);
+  AddClef(M(m, 0), 0, CClefChunk::kTreble);
+  AddClef(M(m, 0), 0x5000, CClefChunk::kBass);
+  AddClef(M(m, 2), 0, CClefChunk::kAlto);
+  auto loaded = nv::test::LoadBytes(doc, nv::test::SaveBytes(score()));
+  ASSERT_TRUE(loaded);
+  const CSystemManager& back = *loaded->GetParts()[0]->GetSystemManager();
+  auto at = [&](int bar) { return back.GetSystem(bar)->GetMeasure(0); };
+  CClefChunk* treble = at(0)->GetClefAtStart();
+  CClefChunk* bass = at(0)->GetEndClef();
+  CClefChunk* alto = at(2)->GetClefAtStart();
+  ASSERT_TRUE(treble && bass && alto);
+  EXPECT_EQ(treble->GetKind(), CClefChunk::kTreble);
+  EXPECT_EQ(bass->GetKind(), CClefChunk::kBass);
+  EXPECT_EQ(alto->GetKind(), CClefChunk::kAlto);
+  const CClefChunk* const expected[][2] = {
+      {treble, bass}, {bass, bass}, {alto, alto}, {alto, alto}};
+  for (int bar = 0; bar < 4; ++bar) {
+    EXPECT_EQ(at(bar)->GetStartClef(), expected[bar][0]) << bar;
+    EXPECT_EQ(at(bar)->GetEndClef(), expected[bar][1]) << bar;
+  }
+  using Holders = std::vector<CMeasure*>;
+  EXPECT_EQ(treble->GetHolders(CClefChunk::kStartHolder), Holders{at(0)});
+  EXPECT_EQ(treble->GetHolders(CClefChunk::kEndHolder), Holders{});
+  EXPECT_EQ(bass->GetHolders(CClefChunk::kStartHolder), Holders{at(1)});
+  EXPECT_EQ(bass->GetHolders(CClefChunk::kEndHolder), (Holders{at(0), at(1)}));
+  EXPECT_EQ(alto->GetHolders(CClefChunk::kStartHolder), (Holders{at(2), at(3)}));
+  EXPECT_EQ(alto->GetHolders(CClefChunk::kEndHolder), (Holders{at(2), at(3)}));
+}
+
 TEST_F(MeasureTest, ANewMeasureTakesTheKeyAndClefOfTheOneBefore) {
   CSystemManager& m = Part(1, 2);
   CClefChunk* bass = AddClef(M(m, 0), 0, CClefChunk::kBass);
