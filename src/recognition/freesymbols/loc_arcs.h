@@ -116,7 +116,8 @@ class CLocArcs {
   // A found arc takes the far end of a one-armed piece it faces so.
   void JoinPiecesOfOneCurve();
   // The found arcs of the current stave whose arms wear cut short take the
-  // ends of the pieces beyond the cracks.
+  // ends of the pieces beyond the cracks; an arc outside the stave lines so
+  // reshaped is held to the shape tests again, with its real ends.
   void ExtendEndsAcrossCracks();
   // Whether the curve of `piece`, running out flat at its end on the side
   // dirX, goes on in `next`: facing it, or (with `overArm`) passing under

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
@@ -20,6 +21,9 @@ namespace {
 
 // A white gap of up to this many pixels inside an outer arm is crossed.
 constexpr int kArcArmGapCrossed = 3;
+// Rows of a line's thickness behind the row its arm was traced on, where
+// the line goes on past a notch worn into that row.
+constexpr int kNotchRows = 2;
 
 }  // namespace
 
@@ -60,8 +64,9 @@ void CLocArcs::BridgeCracks(int r, int dirX, int* s, int* e) const {
 // Wear cuts a thin line right across; a crack wider than the gap an arm
 // crosses ends the trace, and the arc so traced ends over the wrong chord.
 // The line goes on beyond the crack: a thin piece starting within half a
-// notehead, on the end's row or further along the arm, and traced on from
-// there in the arm's direction. An arm only grows steeper towards its end,
+// notehead, on the end's row, further along the arm or on the rows of the
+// line's own thickness behind it (where only the traced row was notched),
+// and traced on from there in the arm's direction. An arm only grows steeper towards its end,
 // so the piece must lie no flatter, seen from the end, than the arm did
 // from the middle: a straight stroke running on more gently (a wedge's leg,
 // a line) or a curve turning back (the next arc's start) is no part of it.
@@ -79,8 +84,9 @@ CPoint CLocArcs::ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
     const int beyond = dirX < 0 ? s - 1 : e;
     CPoint restart(-1, -1);
     for (int d = 0; d <= reach && restart.x < 0; ++d)
-      for (int j = 0; j <= d && restart.x < 0; ++j) {
-        const int x = beyond + dirX * (d - j), y = end.y + dirY * j;
+      for (int j = -kNotchRows; j <= d && restart.x < 0; ++j) {
+        if (std::abs(j) > d) continue;
+        const int x = beyond + dirX * (d - std::abs(j)), y = end.y + dirY * j;
         if (y < top || y > bottom || !IsBlack(x, y) || OnStaffLine(x, y)) continue;
         restart = CPoint(x, y);
       }
@@ -522,17 +528,29 @@ bool CLocArcs::InkRunsBetween(CPoint a, CPoint b) const {
 }
 
 void CLocArcs::ExtendEndsAcrossCracks() {
+  std::vector<const CArcheInfo*> reshaped;
   for (const auto& found : m_arcs) {
     CArcheInfo& arc = *found;
     if (!arc.IsTieOrSlur() || arc.stave != m_stave) continue;
     const int dirY = arc.bulgeDown ? -1 : 1;
     const int row = arc.bulgeDown ? arc.middle.bottom : arc.middle.top;
     const TArcSegment segment{arc.middle.left, row, arc.middle.right, !arc.bulgeDown};
+    const CPoint left = arc.leftEnd, right = arc.rightEnd;
     arc.leftEnd = ArmBeyondCracks({segment.left, row}, arc.leftEnd, -1, dirY, segment);
     arc.rightEnd = ArmBeyondCracks({segment.right - 1, row}, arc.rightEnd, 1, dirY, segment);
+    if (arc.leftEnd == left && arc.rightEnd == right) continue;
     arc.kind = std::abs(arc.leftEnd.y - arc.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
     arc.UpdateBoundingRect();
+    const int x = arc.middle.left;
+    if (arc.middle.bottom < TopLineAt(x) || arc.middle.top > BottomLineAt(x))
+      reshaped.push_back(&arc);
   }
+  // With its real ends the curve is held to the shape tests again: a line
+  // whose arm a crack or a notch cut short ran on flat beyond it.
+  std::erase_if(m_arcs, [&](const auto& found) {
+    return std::find(reshaped.begin(), reshaped.end(), found.get()) != reshaped.end() &&
+           found->IsNoOuterShape(m_noteheadWidth, m_cut);
+  });
 }
 
 void CLocArcs::JoinPiecesOfOneCurve() {
