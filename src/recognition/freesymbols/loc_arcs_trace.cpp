@@ -94,7 +94,7 @@ CPoint CLocArcs::ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
     int cs = 0, ce = 0, rs = 0, re = 0;
     ColumnRun(restart.x, restart.y, &cs, &ce);
     RowRun(restart.x, restart.y, &rs, &re);
-    if (ce - cs >= m_cut || re - rs > 3 * m_noteheadWidth) return end;
+    if (ce - cs >= m_cut) return end;
     CPoint far;
     if (!TraceArm(restart.x, restart.y, dirX, dirY, true, segment, &far)) return end;
     const int piece = dirX * (far.x - restart.x) + dirY * (far.y - restart.y);

@@ -435,6 +435,36 @@ TEST(ArcTracing, AnArmCutAtACrackEndsWhereTheLineBeyondEnds) {
   }
 }
 
+// A flat line four rows thick from column 300 to 900 with a stroke rising
+// from its end, as a line ending in a hook: whole, its one arm rises too
+// gently for an arc. Wear cracks it across at column 700 and notches its
+// top row left of the crack: traced from the run right of the crack, the
+// top row's stub beyond the crack is a flat left arm, short enough to pass.
+// The arm goes on along the line's other rows past the notch, and with its
+// real end it is a flat arm the length of the line: no arc either way.
+TEST(ArcTracing, ALineWornIntoAStubOfAnArmIsNoArc) {
+  struct Case {
+    const char* name;
+    bool cracked, notched;
+  };
+  const Case cases[] = {
+      {"whole", false, false},
+      {"cracked across", true, false},
+      {"cracked, the top row notched beside the crack", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(true);
+    TImage* ink = page.ink.get();
+    FillImageRect(ink, 300, 470, 600, 4, 1);
+    DrawStroke(ink, 900, 471, 980, 441, 4);
+    if (c.cracked) FillImageRect(ink, 700, 470, 2, 4, 0);
+    if (c.notched) FillImageRect(ink, 670, 470, 20, 1, 0);
+    const CLocArcs& arcs = page.Find();
+    EXPECT_TRUE(arcs.Arcs().empty()) << Describe(arcs);
+  }
+}
+
 // A wedge of two legs `thick` rows thick from the apex to the open end;
 // the lower leg may stop short at `lowerEndX`.
 void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX,

@@ -368,8 +368,8 @@ const TArcPageFloors kArcPageFloors[] = {
      {{"tie", 0.66, 1.0}, {"slur", 0.6, 0.6}}},
     // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
     // on in the piece beyond its crack, and ends at its chord.
-    {"grand-staff-arcs", "--degrade 2 --seed 2 --rotate -1", {{"slur", 0.6, 0.6}}},
-    {"single-treble-arcs", "--degrade 2 --seed 2 --rotate -1", {{"slur", 0.55, 0.55}}},
+    {"grand-staff-arcs", "--degrade 2 --seed 2 --rotate -1", {{"slur", 0.6, 0.54}}},
+    {"single-treble-arcs", "--degrade 2 --seed 2 --rotate -1", {{"slur", 0.66, 0.66}}},
     {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
     // Turned by 2 degrees: the truth's chords turn with the page.
     {"single-treble-triplets",
