@@ -66,10 +66,11 @@ void CLocArcs::BridgeCracks(int r, int dirX, int* s, int* e) const {
 // The line goes on beyond the crack: a thin piece starting within half a
 // notehead, on the end's row, further along the arm or on the rows of the
 // line's own thickness behind it (where only the traced row was notched),
-// and traced on from there in the arm's direction. An arm only grows steeper towards its end,
-// so the piece must lie no flatter, seen from the end, than the arm did
-// from the middle: a straight stroke running on more gently (a wedge's leg,
-// a line) or a curve turning back (the next arc's start) is no part of it.
+// and traced on from there in the arm's direction. An arm only grows
+// steeper towards its end, so the piece must lie no flatter, seen from the
+// end, than the arm did from the middle: a straight stroke running on more
+// gently (a wedge's leg, a line) or a curve turning back (the next arc's
+// start) is no part of it.
 CPoint CLocArcs::ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
                                  const TArcSegment& segment) const {
   const int reach = m_noteheadWidth / 2;
@@ -91,9 +92,8 @@ CPoint CLocArcs::ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
         restart = CPoint(x, y);
       }
     if (restart.x < 0) return end;
-    int cs = 0, ce = 0, rs = 0, re = 0;
+    int cs = 0, ce = 0;
     ColumnRun(restart.x, restart.y, &cs, &ce);
-    RowRun(restart.x, restart.y, &rs, &re);
     if (ce - cs >= m_cut) return end;
     CPoint far;
     if (!TraceArm(restart.x, restart.y, dirX, dirY, true, segment, &far)) return end;
