@@ -107,7 +107,10 @@ void CLocArcs::FindAll(const TStaveTable& table) {
     ScanStaveZone(StaveZone(k));
   }
   for (int k = 0; k < staves; ++k)
-    if (SelectStave(table, k)) JoinPiecesOfOneCurve();
+    if (SelectStave(table, k)) {
+      JoinPiecesOfOneCurve();
+      ExtendEndsAcrossCracks();
+    }
   RemoveFalseArcs();
   if (OptionSet(nv::opt::kRecogTriplets)) {
     CompleteTuplets();

@@ -90,6 +90,13 @@ class CLocArcs {
   // Widens the row run [s, e) of row r towards dirX across cracks no wider
   // than an outer arm's crossed gap.
   void BridgeCracks(int r, int dirX, int* s, int* e) const;
+  // An outer arm that stopped at `end`, traced from the middle at
+  // `start`, where wear cut the line: the arm of the piece beyond the
+  // crack, traced on from the crack's far side in the arm's direction, gives
+  // the curve's real end. `end` itself when nothing beyond goes on as the
+  // arm does.
+  CPoint ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
+                         const TArcSegment& segment) const;
   bool IsThinSegment(const TArcSegment& segment) const;
   bool IsNoInnerArc(const CArcheInfo& arc) const;
   bool HasThickMiddle(const CArcheInfo& arc) const;
@@ -108,6 +115,10 @@ class CLocArcs {
   // goes on at that height, or its arm passes where the flat end stopped.
   // A found arc takes the far end of a one-armed piece it faces so.
   void JoinPiecesOfOneCurve();
+  // The found arcs of the current stave whose arms wear cut short take the
+  // ends of the pieces beyond the cracks; an arc outside the stave lines so
+  // reshaped is held to the shape tests again, with its real ends.
+  void ExtendEndsAcrossCracks();
   // Whether the curve of `piece`, running out flat at its end on the side
   // dirX, goes on in `next`: facing it, or (with `overArm`) passing under
   // the end on its arm.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
@@ -20,6 +21,9 @@ namespace {
 
 // A white gap of up to this many pixels inside an outer arm is crossed.
 constexpr int kArcArmGapCrossed = 3;
+// Rows of a line's thickness behind the row its arm was traced on, where
+// the line goes on past a notch worn into that row.
+constexpr int kNotchRows = 2;
 
 }  // namespace
 
@@ -54,6 +58,55 @@ void CLocArcs::BridgeCracks(int r, int dirX, int* s, int* e) const {
     if (!RowRun(next, r, &bs, &be)) return;
     if (!acrossTheLine(gs) || !acrossTheLine(ge - 1)) return;
     (dirX < 0 ? *s : *e) = dirX < 0 ? bs : be;
+  }
+}
+
+// Wear cuts a thin line right across; a crack wider than the gap an arm
+// crosses ends the trace, and the arc so traced ends over the wrong chord.
+// The line goes on beyond the crack: a thin piece starting within half a
+// notehead, on the end's row, further along the arm or on the rows of the
+// line's own thickness behind it (where only the traced row was notched),
+// and traced on from there in the arm's direction. An arm only grows
+// steeper towards its end, so the piece must lie no flatter, seen from the
+// end, than the arm did from the middle: a straight stroke running on more
+// gently (a wedge's leg, a line) or a curve turning back (the next arc's
+// start) is no part of it.
+CPoint CLocArcs::ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
+                                 const TArcSegment& segment) const {
+  const int reach = m_noteheadWidth / 2;
+  int top = 0, bottom = 0;
+  OuterWindow(end.x, end.y, &top, &bottom);
+  const auto slope = [&](CPoint from, CPoint to) {
+    return dirY * (to.y - from.y) / static_cast<double>(std::max(std::abs(to.x - from.x), 1));
+  };
+  for (;;) {
+    int s = 0, e = 0;
+    if (!RowRun(end.x, end.y, &s, &e)) return end;
+    const int beyond = dirX < 0 ? s - 1 : e;
+    CPoint restart(-1, -1);
+    for (int d = 0; d <= reach && restart.x < 0; ++d)
+      for (int j = -kNotchRows; j <= d && restart.x < 0; ++j) {
+        if (std::abs(j) > d) continue;
+        const int x = beyond + dirX * (d - std::abs(j)), y = end.y + dirY * j;
+        if (y < top || y > bottom || !IsBlack(x, y) || OnStaffLine(x, y)) continue;
+        restart = CPoint(x, y);
+      }
+    if (restart.x < 0) return end;
+    int cs = 0, ce = 0;
+    ColumnRun(restart.x, restart.y, &cs, &ce);
+    if (ce - cs >= m_cut) return end;
+    CPoint far;
+    if (!TraceArm(restart.x, restart.y, dirX, dirY, true, segment, &far)) return end;
+    const int piece = dirX * (far.x - restart.x) + dirY * (far.y - restart.y);
+    // Within a row: a gentle arm steps a row only every so many columns.
+    const bool flatter = dirY * (far.y - end.y) + 1 < slope(start, end) * std::abs(far.x - end.x);
+    if (piece <= kArcArmGapCrossed || flatter) return end;
+    // The line crosses the crack as it runs on beyond it: no step of more
+    // than a row or two off that course (a ledger line or what is left of a
+    // head beside the end lies so).
+    const int across = std::abs(restart.x - end.x), rows = dirY * (restart.y - end.y);
+    if (rows > 2 + across * std::max(slope(restart, far), 0.0)) return end;
+    end = far;
   }
 }
 
@@ -482,6 +535,32 @@ bool CLocArcs::InkRunsBetween(CPoint a, CPoint b) const {
     if (white > m_noteheadWidth * 3 / 2) return false;
   }
   return true;
+}
+
+void CLocArcs::ExtendEndsAcrossCracks() {
+  std::vector<const CArcheInfo*> reshaped;
+  for (const auto& found : m_arcs) {
+    CArcheInfo& arc = *found;
+    if (!arc.IsTieOrSlur() || arc.stave != m_stave) continue;
+    const int dirY = arc.bulgeDown ? -1 : 1;
+    const int row = arc.bulgeDown ? arc.middle.bottom : arc.middle.top;
+    const TArcSegment segment{arc.middle.left, row, arc.middle.right, !arc.bulgeDown};
+    const CPoint left = arc.leftEnd, right = arc.rightEnd;
+    arc.leftEnd = ArmBeyondCracks({segment.left, row}, arc.leftEnd, -1, dirY, segment);
+    arc.rightEnd = ArmBeyondCracks({segment.right - 1, row}, arc.rightEnd, 1, dirY, segment);
+    if (arc.leftEnd == left && arc.rightEnd == right) continue;
+    arc.kind = std::abs(arc.leftEnd.y - arc.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
+    arc.UpdateBoundingRect();
+    const int x = arc.middle.left;
+    if (arc.middle.bottom < TopLineAt(x) || arc.middle.top > BottomLineAt(x))
+      reshaped.push_back(&arc);
+  }
+  // With its real ends the curve is held to the shape tests again: a line
+  // whose arm a crack or a notch cut short ran on flat beyond it.
+  std::erase_if(m_arcs, [&](const auto& found) {
+    return std::find(reshaped.begin(), reshaped.end(), found.get()) != reshaped.end() &&
+           found->IsNoOuterShape(m_noteheadWidth, m_cut);
+  });
 }
 
 void CLocArcs::JoinPiecesOfOneCurve() {

@@ -447,6 +447,98 @@ TEST(ArcTracing, PiecesOfACurveWornApartAreOneArc) {
   }
 }
 
+// A slur over the stave from (400, 250) to (800, 250), cut right across
+// its right arm at column 700 by a crack `crack` pixels wide, as wear cuts
+// thin lines: the arc ends where the line beyond the crack ends, within half
+// a notehead (12 pixels); a wider break ends it at the crack. What starts
+// beyond the end of an arm drawn whole is no part of it: a tie beside a
+// tie, a wedge's leg or a beam running on from its end, a ledger line a few
+// rows off its course, what is left of a head beside it, the staff line
+// under it.
+TEST(ArcTracing, AnArmCutAtACrackEndsWhereTheLineBeyondEnds) {
+  enum Beyond { kNothing, kTie, kWedge, kBeam, kLedger, kHead, kStaffLine };
+  struct Case {
+    const char* name;
+    int crack;
+    Beyond beyond;
+    size_t count;
+    int rightEnd;
+  };
+  const Case cases[] = {
+      {"a crack of 5 pixels", 5, kNothing, 1, 800},
+      {"a crack of 10 pixels", 10, kNothing, 1, 800},
+      {"a break of 16 pixels", 16, kNothing, 1, 700},
+      {"a tie starting 8 pixels beyond a tie", 0, kTie, 2, 600},
+      {"a wedge opening 8 pixels beyond", 0, kWedge, 1, 800},
+      {"a beam starting 8 pixels beyond", 0, kBeam, 1, 800},
+      {"a ledger line 8 rows below the end", 0, kLedger, 1, 800},
+      {"a head's remains 6 pixels beyond", 0, kHead, 1, 800},
+      {"an end 6 rows over the top line", 0, kStaffLine, 1, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    TImage* ink = page.ink.get();
+    if (c.beyond == kTie) {
+      DrawCurve(ink, 400, 260, 600, 260, -20);
+      DrawCurve(ink, 608, 260, 808, 260, -20);
+    } else {
+      DrawCurve(ink, 400, 250, 800, c.beyond == kStaffLine ? 295 : 250, -30);
+    }
+    if (c.crack > 0) FillImageRect(ink, 700, 150, c.crack, 100, 0);
+    if (c.beyond == kWedge) {
+      DrawStroke(ink, 808, 250, 1100, 236);
+      DrawStroke(ink, 808, 250, 1100, 264);
+    }
+    if (c.beyond == kBeam) DrawStroke(ink, 808, 250, 900, 280, 11);
+    if (c.beyond == kLedger) DrawStroke(ink, 802, 259, 840, 259, 2);
+    if (c.beyond == kHead) DrawStroke(ink, 806, 246, 830, 270, 12);
+    CLocArcs& arcs = page.Find();
+    std::vector<const CArcheInfo*> curves;
+    for (const auto& arc : arcs.Arcs())
+      if (arc->IsTieOrSlur()) curves.push_back(arc.get());
+    ASSERT_EQ(curves.size(), c.count) << Describe(arcs);
+    const auto first = std::min_element(curves.begin(), curves.end(), [](auto a, auto b) {
+      return a->leftEnd.x < b->leftEnd.x;
+    });
+    EXPECT_NEAR((*first)->leftEnd.x, 400, 4);
+    if (c.crack >= 16)
+      EXPECT_LT((*first)->rightEnd.x, c.rightEnd);
+    else
+      EXPECT_NEAR((*first)->rightEnd.x, c.rightEnd, 4);
+  }
+}
+
+// A flat line four rows thick from column 300 to 900 with a stroke rising
+// from its end, as a line ending in a hook: whole, its one arm rises too
+// gently for an arc. Wear cracks it across at column 700 and notches its
+// top row left of the crack: traced from the run right of the crack, the
+// top row's stub beyond the crack is a flat left arm, short enough to pass.
+// The arm goes on along the line's other rows past the notch, and with its
+// real end it is a flat arm the length of the line: no arc either way.
+TEST(ArcTracing, ALineWornIntoAStubOfAnArmIsNoArc) {
+  struct Case {
+    const char* name;
+    bool cracked, notched;
+  };
+  const Case cases[] = {
+      {"whole", false, false},
+      {"cracked across", true, false},
+      {"cracked, the top row notched beside the crack", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(true);
+    TImage* ink = page.ink.get();
+    FillImageRect(ink, 300, 470, 600, 4, 1);
+    DrawStroke(ink, 900, 471, 980, 441, 4);
+    if (c.cracked) FillImageRect(ink, 700, 470, 2, 4, 0);
+    if (c.notched) FillImageRect(ink, 670, 470, 20, 1, 0);
+    const CLocArcs& arcs = page.Find();
+    EXPECT_TRUE(arcs.Arcs().empty()) << Describe(arcs);
+  }
+}
+
 // A wedge of two legs `thick` rows thick from the apex to the open end;
 // the lower leg may stop short at `lowerEndX`.
 void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX,

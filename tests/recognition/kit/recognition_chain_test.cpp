@@ -372,6 +372,10 @@ const TArcPageFloors kArcPageFloors[] = {
     {"grand-staff-arcs",
      "--degrade 3 --seed 3 --rotate 2",
      {{"tie", 0.16, 1.0}, {"slur", 0.1, 0.2}}},
+    // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
+    // on in the piece beyond its crack, and ends at its chord.
+    {"grand-staff-arcs", "--degrade 2 --seed 2 --rotate -1", {{"slur", 0.6, 0.54}}},
+    {"single-treble-arcs", "--degrade 2 --seed 2 --rotate -1", {{"slur", 0.66, 0.66}}},
     {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
     // Turned by 2 degrees: the truth's chords turn with the page.
     {"single-treble-triplets",
