@@ -557,9 +557,10 @@ void CLocArcs::ExtendEndsAcrossCracks() {
   }
   // With its real ends the curve is held to the shape tests again: a line
   // whose arm a crack or a notch cut short ran on flat beyond it.
+  const int lineRight = m_table->records[m_stave].right;
   std::erase_if(m_arcs, [&](const auto& found) {
     return std::find(reshaped.begin(), reshaped.end(), found.get()) != reshaped.end() &&
-           found->IsNoOuterShape(m_noteheadWidth, m_cut);
+           found->IsNoOuterShape(m_noteheadWidth, m_cut, lineRight);
   });
 }
 
