@@ -90,7 +90,9 @@ int TPartRecordList::InsertByNormalIndex(int index) {
   if (!staff) return -1;
   auto at = std::find_if(m_records.begin(), m_records.end(),
                          [index](const TPartRecord& r) { return r.NormalIndex() > index; });
-  return static_cast<int>(m_records.insert(at, TPartRecord::FromStaff(*staff)) - m_records.begin());
+  // The insert may move the records: the index is taken from its result only.
+  const auto placed = m_records.insert(at, TPartRecord::FromStaff(*staff));
+  return static_cast<int>(placed - m_records.begin());
 }
 
 void TPartRecordList::SetNames(int position, const std::string& abbreviation,

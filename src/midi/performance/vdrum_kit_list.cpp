@@ -35,7 +35,9 @@ std::string VdkKeyText(uint16_t code, const VirtualKeyName& keyName, const std::
 int CVdkAssignmentList::Add(uint16_t key, int pitch) {
   auto it = std::find_if(m_rows.begin(), m_rows.end(),
                          [pitch](const TVdkAssignment& row) { return row.pitch < pitch; });
-  return static_cast<int>(m_rows.insert(it, {key, pitch}) - m_rows.begin());
+  // The insert may move the rows: the index is taken from its result only.
+  const auto placed = m_rows.insert(it, {key, pitch});
+  return static_cast<int>(placed - m_rows.begin());
 }
 
 int CVdkAssignmentList::Replace(int row, uint16_t key, int pitch) {
