@@ -162,7 +162,14 @@ void* CObjectPool::Allocate(size_t size) {
     return object;
   }
   const size_t bytes = index * kGranule;
-  if (static_cast<size_t>(m_end - m_next) < bytes) AddBlock();
+  if (static_cast<size_t>(m_end - m_next) < bytes) return AllocateInNewBlock(bytes);
+  void* object = m_next;
+  m_next += bytes;
+  return object;
+}
+
+void* CObjectPool::AllocateInNewBlock(size_t bytes) {
+  AddBlock();
   void* object = m_next;
   m_next += bytes;
   return object;
@@ -205,6 +212,14 @@ CObjectPoolScope::~CObjectPoolScope() = default;
 
 // A pool with a lock: taking it costs one atomic exchange when nobody holds
 // it. A scope's pool deletes itself once it is released and empty.
+//
+// While its scope lives, a scope's pool belongs to the thread that opened
+// it: that thread makes and frees its objects without the lock (a file read
+// makes millions, and the exchange was the dearest part of each). Another
+// thread that frees one of its objects meanwhile only sets it aside under
+// the lock; the owner takes those back into the free lists when the scope
+// ends, and until then they count as live, so the pool cannot start over
+// beneath them.
 class CLockedPool : public CObjectPool {
  public:
   void* LockedAllocate(size_t size) {
@@ -221,14 +236,32 @@ class CLockedPool : public CObjectPool {
   }
   void LockedFree(void* object, size_t size) noexcept {
     Lock();
+    if (m_owned) {
+      SetAside(object, size);
+      Unlock();
+      return;
+    }
     Free(object, size);
     const bool gone = m_released && GetLiveCount() == 0;
     Unlock();
     if (gone) delete this;
   }
-  // The scope ended: the pool goes with its last object.
+  // The pool of a scope just opened.
+  void Own() noexcept { m_owned = true; }
+  // The scope ended: the objects other threads freed meanwhile are freed
+  // now, and the pool goes with its last object.
   void Release() noexcept {
     Lock();
+    m_owned = false;
+    for (size_t index = 0; index < std::size(m_setAside); ++index) {
+      void* object = m_setAside[index];
+      m_setAside[index] = nullptr;
+      while (object) {
+        void* next = *static_cast<void**>(object);
+        Free(object, index * kGranule);
+        object = next;
+      }
+    }
     m_released = true;
     const bool gone = GetLiveCount() == 0;
     Unlock();
@@ -241,9 +274,18 @@ class CLockedPool : public CObjectPool {
       while (m_busy.load(std::memory_order_relaxed)) std::this_thread::yield();
   }
   void Unlock() noexcept { m_busy.store(false, std::memory_order_release); }
+  // Lists apart from the free lists, which the owner reads without the lock.
+  void SetAside(void* object, size_t size) noexcept {
+    if (OwnerOf(object) != this) return;
+    const size_t index = ClassOf(size == 0 ? 1 : size);
+    *static_cast<void**>(object) = m_setAside[index];
+    m_setAside[index] = object;
+  }
 
   std::atomic<bool> m_busy{false};
+  bool m_owned = false;
   bool m_released = false;
+  void* m_setAside[kClassCount] = {};
 };
 
 namespace {
@@ -257,11 +299,16 @@ CLockedPool& SharedPool() {
 
 thread_local CLockedPool* t_scopePool = nullptr;
 
+// Apart, so that a scope's allocation does not pay for this path's registers.
+[[gnu::noinline]] void* SharedAllocate(size_t size) {
+  return SharedPool().LockedAllocate(size);
+}
+
 }  // namespace
 
 void* PoolAllocate(size_t size) {
-  CLockedPool& pool = t_scopePool ? *t_scopePool : SharedPool();
-  return pool.LockedAllocate(size);
+  if (CLockedPool* own = t_scopePool) return own->Allocate(size);
+  return SharedAllocate(size);
 }
 
 void PoolFree(void* object, size_t size) noexcept {
@@ -270,10 +317,15 @@ void PoolFree(void* object, size_t size) noexcept {
     ::operator delete(object);
     return;
   }
-  static_cast<CLockedPool*>(OwnerOf(object))->LockedFree(object, size);
+  auto* pool = static_cast<CLockedPool*>(OwnerOf(object));
+  if (pool == t_scopePool)
+    pool->Free(object, size);
+  else
+    pool->LockedFree(object, size);
 }
 
 CObjectPoolScope::CObjectPoolScope() : m_pool(new CLockedPool()), m_previous(t_scopePool) {
+  m_pool->Own();
   t_scopePool = m_pool;
 }
 

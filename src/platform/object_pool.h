@@ -32,8 +32,12 @@ class CObjectPool {
   size_t GetBlockCount() const { return m_blocks.size(); }
   size_t GetLiveCount() const { return m_live; }
 
- private:
+ protected:
   static constexpr size_t kClassCount = kMaxPooledBytes / kGranule + 1;
+
+ private:
+  // Apart from Allocate, which then needs no registers saved.
+  void* AllocateInNewBlock(size_t bytes);
   void AddBlock();
   void StartOver();
 
@@ -58,7 +62,8 @@ class CLockedPool;
 // own (a file being loaded): the objects of one file lie together in the
 // order they are made, however scattered the freed memory of earlier
 // files is, and the pool's memory goes back to the system once the scope
-// has ended and the last of its objects is freed.
+// has ended and the last of its objects is freed. The scope's thread makes
+// and frees them without a lock; other threads may free them too.
 class CObjectPoolScope {
  public:
   CObjectPoolScope();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,6 +102,50 @@ TEST(ObjectPool, BlocksOfAGonePoolServeTheNextPoolWithoutLosingWrites) {
     for (size_t k = 0; k < kSize / sizeof(uint64_t); ++k)
       ASSERT_EQ(objects[i][k], i * 64 + k) << "object " << i;
   for (uint64_t* object : objects) second.Free(object, kSize);
+}
+
+// A file's pool serves the thread that reads the file without a lock, while
+// other threads may free objects of it at the same time and after the read:
+// no object made meanwhile may overlap one still in use.
+TEST(ObjectPoolScope, ObjectsFreedByOtherThreadsNeverDisturbTheReadingThread) {
+  constexpr size_t kCount = 200000;
+  constexpr size_t kSize = 48;
+  const auto make = [](uint64_t mark) {
+    auto* object = static_cast<uint64_t*>(nv::PoolAllocate(kSize));
+    for (size_t k = 0; k < kSize / sizeof(uint64_t); ++k) object[k] = mark + k;
+    return object;
+  };
+  const auto intact = [](const uint64_t* object, uint64_t mark) {
+    for (size_t k = 0; k < kSize / sizeof(uint64_t); ++k)
+      if (object[k] != mark + k) return false;
+    return true;
+  };
+  std::vector<uint64_t*> first;
+  std::vector<uint64_t*> later;
+  {
+    nv::CObjectPoolScope scope;
+    for (size_t i = 0; i < kCount; ++i) first.push_back(make(i * 100));
+    std::thread other([&first] {
+      for (size_t i = 0; i < kCount; i += 2) nv::PoolFree(first[i], kSize);
+    });
+    for (size_t i = 0; i < kCount; ++i) {
+      later.push_back(make((kCount + i) * 100));
+      // The reading thread frees as well, and takes its freed memory again.
+      if (i % 2 == 1) {
+        nv::PoolFree(later.back(), kSize);
+        later.back() = make((kCount + i) * 100);
+      }
+    }
+    other.join();
+  }
+  for (size_t i = 1; i < kCount; i += 2) EXPECT_TRUE(intact(first[i], i * 100)) << "first " << i;
+  for (size_t i = 0; i < kCount; ++i)
+    EXPECT_TRUE(intact(later[i], (kCount + i) * 100)) << "later " << i;
+  // The scope is gone: the pool goes with its last object, freed elsewhere.
+  std::thread([&] {
+    for (size_t i = 1; i < kCount; i += 2) nv::PoolFree(first[i], kSize);
+    for (uint64_t* object : later) nv::PoolFree(object, kSize);
+  }).join();
 }
 
 }  // namespace

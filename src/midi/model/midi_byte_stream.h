@@ -59,6 +59,18 @@ class CMidiByteReader {
     }
     return m_pData[m_position++];
   }
+  // Two bytes (the data bytes of most messages) with one bounds check; near
+  // the end the same as two ReadByte calls.
+  void ReadPair(uint8_t& first, uint8_t& second) {
+    if (m_size - m_position < 2) {
+      first = ReadByte();
+      second = ReadByte();
+      return;
+    }
+    first = m_pData[m_position];
+    second = m_pData[m_position + 1];
+    m_position += 2;
+  }
   // Appends nothing and fails when fewer than `count` bytes remain (the
   // position then moves to the end); else the next `count` bytes.
   std::vector<uint8_t> ReadBytes(size_t count);

@@ -195,8 +195,9 @@ std::string CMidiControlEvent::GetColumnText(int column, bool notated) const {
 }
 
 bool CMidiControlEvent::ReadData(CMidiByteReader& in) {
-  const int32_t controller = in.ReadByte();
-  const int32_t value = in.ReadByte();
+  uint8_t controller = 0;
+  uint8_t value = 0;
+  in.ReadPair(controller, value);
   if (in.Failed()) return false;
   SetData1(controller);
   if (Is14Bit())
@@ -361,8 +362,9 @@ std::string CMidiPitchBend::GetColumnText(int column, bool notated) const {
 }
 
 bool CMidiPitchBend::ReadData(CMidiByteReader& in) {
-  const int32_t lsb = in.ReadByte();
-  const int32_t msb = in.ReadByte();
+  uint8_t lsb = 0;
+  uint8_t msb = 0;
+  in.ReadPair(lsb, msb);
   if (in.Failed()) return false;
   SetData1(msb * 128 + lsb - kBendCentre);
   return true;
@@ -467,8 +469,9 @@ std::string CMidiKeyPressure::GetColumnText(int column, bool notated) const {
 }
 
 bool CMidiKeyPressure::ReadData(CMidiByteReader& in) {
-  const int32_t key = in.ReadByte();
-  const int32_t pressure = in.ReadByte();
+  uint8_t key = 0;
+  uint8_t pressure = 0;
+  in.ReadPair(key, pressure);
   if (in.Failed()) return false;
   SetKey(key);
   SetData1(pressure);

@@ -137,18 +137,28 @@ struct TSmfCursor {
   }
 };
 
-// A cursor waiting in the merge of the tracks, with the keys it is ordered
-// by: comparing them then touches no cursor.
+// A cursor waiting in the merge of the tracks, with the key it is ordered
+// by: its next time in the high half, its order among cursors of that time
+// in the low half, so that ranking two cursors is one comparison that
+// touches neither.
 struct TSmfQueued {
-  int64_t nextTime;
-  // Among cursors at the same time the smaller goes first.
-  int64_t order;
+  uint64_t key;
   TSmfCursor* cursor;
 };
 
+constexpr int kOrderBits = 32;
+
+uint64_t MergeKey(int64_t nextTime, int64_t order) {
+  // Times beyond the longest song rank together: such a track is cut when
+  // its turn comes, whichever comes first. Orders run from minus the number
+  // of events read to the number of chunks, far inside 32 bits.
+  const auto time = static_cast<uint64_t>(std::min<int64_t>(nextTime, UINT32_MAX));
+  const auto rank = static_cast<uint32_t>(order + (int64_t{1} << (kOrderBits - 1)));
+  return time << kOrderBits | rank;
+}
+
 bool ReadsBefore(const TSmfQueued& a, const TSmfQueued& b) {
-  if (a.nextTime != b.nextTime) return a.nextTime < b.nextTime;
-  return a.order < b.order;
+  return a.key < b.key;
 }
 
 // The merge of the tracks: a binary heap with the cursor to read next on
@@ -165,7 +175,7 @@ class CSmfMerge {
   // Whether a cursor on top reading at that time stays the one to read next.
   bool StaysFirst(int64_t time) const {
     const size_t n = m_heap.size();
-    return (n < 2 || time <= m_heap[1].nextTime) && (n < 3 || time <= m_heap[2].nextTime);
+    return (n < 2 || time <= TimeOf(m_heap[1])) && (n < 3 || time <= TimeOf(m_heap[2]));
   }
   void ReplaceTop(const TSmfQueued& item) {
     m_heap.front() = item;
@@ -179,6 +189,9 @@ class CSmfMerge {
 
  private:
   static bool Later(const TSmfQueued& a, const TSmfQueued& b) { return ReadsBefore(b, a); }
+  static int64_t TimeOf(const TSmfQueued& item) {
+    return static_cast<int64_t>(item.key >> kOrderBits);
+  }
   void SinkTop() {
     const TSmfQueued item = m_heap.front();
     const size_t n = m_heap.size();
@@ -426,7 +439,8 @@ bool CSmfParser::ReadTracks() {
     cursor.nextTime = in.ReadVarLen();
     if (in.Failed()) return FailOnReader(in);
     cursor.position = in.GetPosition();
-    if (cursor.position < cursor.end) queue.Push({cursor.nextTime, cursor.order, &cursor});
+    if (cursor.position < cursor.end)
+      queue.Push({MergeKey(cursor.nextTime, cursor.order), &cursor});
   }
   // A cursor that read an event goes before the others of its time, so that
   // a track's events at one tick are read together. While it stays first it
@@ -451,7 +465,7 @@ bool CSmfParser::ReadTracks() {
       queue.PopTop();
     } else {
       cursor.order = nextOrder--;
-      queue.ReplaceTop({cursor.nextTime, cursor.order, &cursor});
+      queue.ReplaceTop({MergeKey(cursor.nextTime, cursor.order), &cursor});
     }
   }
   return true;

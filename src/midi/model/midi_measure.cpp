@@ -398,7 +398,9 @@ void CMidiMeasure::ListInOrder(CMidiTrackEvent* event) {
   // Events mostly arrive in time order (a file being read): one that
   // belongs at the end goes there without sorting the whole list again.
   const CMidiTrackEvent* back = m_events.empty() ? nullptr : m_events.back();
-  const bool last = !back || event->GetTime() > back->GetTime() || !SoundsBefore(*event, *back);
+  const bool last =
+      !back || event->GetTime() > back->GetTime() ||
+      (event->GetTime() == back->GetTime() && !BeforeAtEqualTime(*event, *back, true));
   m_events.push_back(event);
   event->m_listed = true;
   if (!last) SortBySoundingTime();
@@ -455,8 +457,10 @@ bool CMidiMeasure::PlaceBefore(CMidiTrackEvent* event, const CMidiTrackEvent* fo
   return true;
 }
 
-void CMidiMeasure::InsertEndEvent(CMidiDurationEndEvent* end) {
+void CMidiMeasure::InsertEndEvent(CMidiDurationEndEvent* end, int32_t time, int32_t notatedTime) {
   const CMidiDurationEvent* owner = end->GetOwner();
+  end->m_time = time;
+  end->m_notatedTime = notatedTime;
   end->m_pMeasure = this;
   end->m_listed = true;
   auto at = m_events.end();
@@ -465,10 +469,25 @@ void CMidiMeasure::InsertEndEvent(CMidiDurationEndEvent* end) {
     at = it.base();
   } else {
     // The list is in sounding order: behind the last event the end does not
-    // sound before, never before its owner.
-    while (at != m_events.begin() && *(at - 1) != owner && SoundsBefore(*end, **(at - 1))) --at;
+    // sound before, never before its owner. A file read closes its notes in
+    // time order, so this is mostly the end of the list, or behind the
+    // other note-offs of its time: a note-off of a note that lasts ranks
+    // with those alone.
+    const bool ranksAsNoteOff = end->GetStatus() == st::kNoteOff;
+    while (at != m_events.begin() && *(at - 1) != owner) {
+      const CMidiTrackEvent& before = **(at - 1);
+      if (before.GetTime() < time) break;
+      if (before.GetTime() == time &&
+          (ranksAsNoteOff ? before.GetStatus() == st::kNoteOff && !IsZeroLengthEnd(before, true)
+                          : !BeforeAtEqualTime(*end, before, true)))
+        break;
+      --at;
+    }
   }
-  m_events.insert(at, end);
+  if (at == m_events.end())
+    m_events.push_back(end);
+  else
+    m_events.insert(at, end);
 }
 
 void CMidiMeasure::Sort(bool notated) {

@@ -149,10 +149,10 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // here and sound together (an event brought back where it stood among
   // events at its time); false, changing nothing, otherwise.
   bool PlaceBefore(CMidiTrackEvent* event, const CMidiTrackEvent* follower);
-  // A new partner of an event of this measure joins the list where
-  // RepositionEvent would put it after its owner (right behind the owner
-  // when it lasts nothing), searching from the back.
-  void InsertEndEvent(CMidiDurationEndEvent* end);
+  // A new partner of an event of this measure joins the list at those times
+  // where RepositionEvent would put it after its owner (right behind the
+  // owner when it lasts nothing), searching from the back.
+  void InsertEndEvent(CMidiDurationEndEvent* end, int32_t time, int32_t notatedTime);
   void SortBySoundingTime();
   void SortByNotatedTime();
   // 1 notated order, else sounding order.

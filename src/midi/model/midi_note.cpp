@@ -27,9 +27,6 @@ using nv::midi_status::kNoteOff;
 using nv::midi_status::kNoteOn;
 
 namespace {
-// A note-on read with velocity 0 is a note-off with this velocity.
-constexpr int32_t kNoteOffVelocity = 64;
-
 uint8_t Clamped7Bit(int32_t value) { return static_cast<uint8_t>(ClampTo7Bit(value)); }
 }  // namespace
 
@@ -248,16 +245,6 @@ bool CMidiNote::ShouldWrite(bool forNotation) const {
   if (forNotation && IsGenerated()) return false;
   const CMidiMeasure* measure = GetMeasure();
   return GetDuration() != 0 || !measure || GetTime() != measure->GetLength();
-}
-
-bool CMidiNote::ReadKeyVelocity(CMidiByteReader& in, TKeyVelocity& out) {
-  const int32_t key = in.ReadByte();
-  const int32_t velocity = in.ReadByte();
-  if (in.Failed()) return false;
-  out.key = Clamped7Bit(key);
-  out.endsNote = velocity == 0;
-  out.velocity = out.endsNote ? kNoteOffVelocity : Clamped7Bit(velocity);
-  return true;
 }
 
 bool CMidiNote::ReadData(CMidiByteReader& in) {

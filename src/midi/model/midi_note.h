@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/model/midi_byte_stream.h"
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_track_event.h"
 
@@ -107,7 +108,19 @@ class CMidiNote : public CMidiDurationEvent {
     // A velocity of 0: the note-on ends a note.
     bool endsNote = false;
   };
-  static bool ReadKeyVelocity(CMidiByteReader& in, TKeyVelocity& out);
+  // Inline: every note-on and note-off of a file passes here.
+  static bool ReadKeyVelocity(CMidiByteReader& in, TKeyVelocity& out) {
+    uint8_t key = 0;
+    uint8_t velocity = 0;
+    in.ReadPair(key, velocity);
+    if (in.Failed()) return false;
+    out.key = static_cast<uint8_t>(ClampTo7Bit(key));
+    out.endsNote = velocity == 0;
+    out.velocity = static_cast<uint8_t>(out.endsNote ? kNoteOffVelocity : ClampTo7Bit(velocity));
+    return true;
+  }
+  // A note-on read with velocity 0 is a note-off with this velocity.
+  static constexpr int32_t kNoteOffVelocity = 64;
   std::string GetColumnText(int column, bool notated) const override;
 
   // --- Tie chain and generated notes

@@ -168,8 +168,12 @@ void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
 }
 
 void CMidiEvent::SetNewInstrument(CMidiInstrument* instrument) {
+  // Nothing to release, and no track to count in yet.
+  if (!instrument) return;
+  m_instrument = instrument->GetHandle();
   // Notes, the only events with a duration, count as note uses.
-  SetOwnInstrument(instrument, HasDuration());
+  m_countedAsNote = HasDuration();
+  instrument->AddUse(m_countedAsNote);
 }
 
 void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote) {
@@ -412,9 +416,8 @@ void CMidiDurationEvent::PlaceEndEvent(int32_t endId, int32_t duration) {
   if (!measure || m_pEndEvent) return;
   StoreDurations(duration, duration);
   auto* end = new CMidiDurationEndEvent(endId, this, static_cast<uint32_t>(GetData1()));
-  end->SetTimes(GetTime() + duration, GetNotatedTime() + duration);
   m_pEndEvent = end;
-  measure->InsertEndEvent(end);
+  measure->InsertEndEvent(end, GetTime() + duration, GetNotatedTime() + duration);
 }
 
 void CMidiDurationEvent::RemoveEndEvent() {
@@ -435,9 +438,6 @@ void CMidiDurationEvent::DumpValues(std::ostream& out) const {
 
 // ---------------------------------------------------------------------------
 // CMidiDurationEndEvent
-
-CMidiDurationEndEvent::CMidiDurationEndEvent(int32_t id, CMidiDurationEvent* owner, uint32_t status)
-    : CMidiTrackEvent(id, status), m_pOwner(owner) {}
 
 CMidiDurationEndEvent::~CMidiDurationEndEvent() {
   if (m_pOwner && m_pOwner->m_pEndEvent == this) m_pOwner->m_pEndEvent = nullptr;

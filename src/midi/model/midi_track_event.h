@@ -309,7 +309,8 @@ class CMidiNote;
 // The note-off partner of a duration event.
 class CMidiDurationEndEvent : public CMidiTrackEvent {
  public:
-  CMidiDurationEndEvent(int32_t id, CMidiDurationEvent* owner, uint32_t status);
+  CMidiDurationEndEvent(int32_t id, CMidiDurationEvent* owner, uint32_t status)
+      : CMidiTrackEvent(id, status), m_pOwner(owner) {}
   ~CMidiDurationEndEvent() override;
 
   CMidiDurationEvent* GetOwner() const { return m_pOwner; }

@@ -94,6 +94,18 @@ TEST(MidiByteStream, ReadsPastTheEndFailForGood) {
     EXPECT_TRUE(in.Failed());
     EXPECT_EQ(in.ReadByte(), 0) << "the failure sticks";
   }
+  {
+    // A message's two data bytes with one left: read as two single bytes.
+    CMidiByteReader in(bytes);
+    in.Skip(2);
+    uint8_t first = 1;
+    uint8_t second = 1;
+    in.ReadPair(first, second);
+    EXPECT_EQ(first, 0x05);
+    EXPECT_EQ(second, 0);
+    EXPECT_TRUE(in.Failed());
+    EXPECT_EQ(in.GetRemaining(), 0u);
+  }
 }
 
 TEST(MidiByteStream, LittleEndianNumbersAndLaterPatches) {
