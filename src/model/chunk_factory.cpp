@@ -108,9 +108,10 @@ CScoreObject* CreateNote(ChunkTag /*tag*/, ObjectId id) {
 
 struct FactoryEntry {
   ChunkTag tag;
-  ChunkCreator create;  // null while this build has no class for the tag
-  // The class overrides CScoreObject::IsObsoleteAfterLoad.
+  // The class overrides CScoreObject::IsObsoleteAfterLoad (beside the tag, so
+  // that an entry of the lookup table below stays two words).
   bool mayBeObsolete;
+  ChunkCreator create;  // null while this build has no class for the tag
 };
 
 // Whether the class has an IsObsoleteAfterLoad of its own (or of a base
@@ -123,85 +124,79 @@ constexpr bool kMayBeObsolete = !std::is_same_v<decltype(&T::IsObsoleteAfterLoad
 // itself and segment tags ("~") are never stored. Each entry gets its creator
 // when its class is built; until then the tag reads as unknown.
 constexpr std::array<FactoryEntry, 60> kFactory = {{
-    {MakeTag("part"), &Create<CPart>, kMayBeObsolete<CPart>},
-    {MakeTag("staf"), &Create<CStaff>, kMayBeObsolete<CStaff>},
-    {MakeTag("syst"), &Create<CSystem>, kMayBeObsolete<CSystem>},
-    {MakeTag("meas"), &Create<CMeasure>, kMayBeObsolete<CMeasure>},
-    {MakeTag("brln"), &Create<CBarlineChunk>, kMayBeObsolete<CBarlineChunk>},
-    {MakeTag("repe"), &Create<CJumpChunk>, kMayBeObsolete<CJumpChunk>},
-    {MakeTag("arpg"), &Create<CArpeggioChunk>, kMayBeObsolete<CArpeggioChunk>},
-    {MakeTag("clef"), &Create<CClefChunk>, kMayBeObsolete<CClefChunk>},
-    {MakeTag("kysg"), &Create<CKeySignatureChunk>, kMayBeObsolete<CKeySignatureChunk>},
-    {MakeTag("tmsg"), &Create<CTimeSignatureChunk>, kMayBeObsolete<CTimeSignatureChunk>},
-    {MakeTag("temk"), &Create<CTempoMarkChunk>, kMayBeObsolete<CTempoMarkChunk>},
-    {MakeTag("temp"), &CreateWithKind<CTempoSymbolChunk>, kMayBeObsolete<CTempoSymbolChunk>},
-    {MakeTag("brth"), &Create<CBreathChunk>, kMayBeObsolete<CBreathChunk>},
-    {MakeTag("dyns"), &CreateWithKind<CDynaSymbolChunk>, kMayBeObsolete<CDynaSymbolChunk>},
-    {MakeTag("expr"), &Create<CExpressionChunk>, kMayBeObsolete<CExpressionChunk>},
-    {MakeTag("fing"), &CreateWithKind<CRehearsalChunk>, kMayBeObsolete<CRehearsalChunk>},
-    {MakeTag("pedl"), &CreateWithKind<CPedalChunk>, kMayBeObsolete<CPedalChunk>},
-    {MakeTag("text"), &Create<CTextChunk>, kMayBeObsolete<CTextChunk>},
-    {MakeTag("vert"), &Create<CVerticalEventChunk>, kMayBeObsolete<CVerticalEventChunk>},
-    {MakeTag("stem"), &CreateDuration<CStemChunk>, kMayBeObsolete<CStemChunk>},
-    {MakeTag("note"), &CreateNote, kMayBeObsolete<CNoteChunk>},
-    {MakeTag("rest"), &CreateDuration<CRestChunk>, kMayBeObsolete<CRestChunk>},
-    {MakeTag("acc-"), &CreateWithKind<CAccelerandoChunkData>,
-     kMayBeObsolete<CAccelerandoChunkData>},
-    {MakeTag("cre-"), &CreateWithKind<CCrescendoChunkData>, kMayBeObsolete<CCrescendoChunkData>},
-    {MakeTag("dyn-"), &CreateHairpin, kMayBeObsolete<CHairpinChunkData>},
-    {MakeTag("slu-"), &Create<CSlurChunkData>, kMayBeObsolete<CSlurChunkData>},
-    {MakeTag("tie-"), &Create<CTieChunkData>, kMayBeObsolete<CTieChunkData>},
-    {MakeTag("al8-"), &CreateWithKind<CAll8ChunkData>, kMayBeObsolete<CAll8ChunkData>},
-    {MakeTag("bea-"), &Create<CBeamChunkData>, kMayBeObsolete<CBeamChunkData>},
-    {MakeTag("gli-"), &Create<CGlissChunkData>, kMayBeObsolete<CGlissChunkData>},
-    {MakeTag("tri-"), &Create<CTrillChunkData>, kMayBeObsolete<CTrillChunkData>},
-    {MakeTag("tup-"), &Create<CTupletChunkData>, kMayBeObsolete<CTupletChunkData>},
-    {MakeTag("ped-"), &CreateWithKind<CLongPedalChunkData>, kMayBeObsolete<CLongPedalChunkData>},
-    {MakeTag("ped^"), &Create<CLongPedalStepChunk>, kMayBeObsolete<CLongPedalStepChunk>},
-    {MakeTag("oss-"), &Create<COssiaChunkData>, kMayBeObsolete<COssiaChunkData>},
-    {MakeTag("tre-"), &Create<CLongTremoloChunkData>, kMayBeObsolete<CLongTremoloChunkData>},
-    {MakeTag("acc["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("acc]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("cre["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("cre]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("dyn["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("dyn]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("slu["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("slu]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("al8["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("al8]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("oss["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("oss]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("tri["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("tri]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("tup["), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("tup]"), &CreateMarker, kMayBeObsolete<CLongChunkEnd>},
-    {MakeTag("guch"), &Create<CGuitarChordChunk>, kMayBeObsolete<CGuitarChordChunk>},
-    {MakeTag("ctrl"), &Create<CControlEvChunk>, kMayBeObsolete<CControlEvChunk>},
-    {MakeTag("bend"), &Create<CPitchBendChunk>, kMayBeObsolete<CPitchBendChunk>},
-    {MakeTag("chpr"), &Create<CChanPressureChunk>, kMayBeObsolete<CChanPressureChunk>},
-    {MakeTag("kepr"), &Create<CKeyPressureChunk>, kMayBeObsolete<CKeyPressureChunk>},
-    {MakeTag("meta"), &CreateWithKind<CMetaEvChunk>, kMayBeObsolete<CMetaEvChunk>},
-    {MakeTag("sysx"), &CreateWithKind<CSysExEvChunk>, kMayBeObsolete<CSysExEvChunk>},
-    {MakeTag("pchg"), &Create<CProgramChangeChunk>, kMayBeObsolete<CProgramChangeChunk>},
+    {MakeTag("part"), kMayBeObsolete<CPart>, &Create<CPart>},
+    {MakeTag("staf"), kMayBeObsolete<CStaff>, &Create<CStaff>},
+    {MakeTag("syst"), kMayBeObsolete<CSystem>, &Create<CSystem>},
+    {MakeTag("meas"), kMayBeObsolete<CMeasure>, &Create<CMeasure>},
+    {MakeTag("brln"), kMayBeObsolete<CBarlineChunk>, &Create<CBarlineChunk>},
+    {MakeTag("repe"), kMayBeObsolete<CJumpChunk>, &Create<CJumpChunk>},
+    {MakeTag("arpg"), kMayBeObsolete<CArpeggioChunk>, &Create<CArpeggioChunk>},
+    {MakeTag("clef"), kMayBeObsolete<CClefChunk>, &Create<CClefChunk>},
+    {MakeTag("kysg"), kMayBeObsolete<CKeySignatureChunk>, &Create<CKeySignatureChunk>},
+    {MakeTag("tmsg"), kMayBeObsolete<CTimeSignatureChunk>, &Create<CTimeSignatureChunk>},
+    {MakeTag("temk"), kMayBeObsolete<CTempoMarkChunk>, &Create<CTempoMarkChunk>},
+    {MakeTag("temp"), kMayBeObsolete<CTempoSymbolChunk>, &CreateWithKind<CTempoSymbolChunk>},
+    {MakeTag("brth"), kMayBeObsolete<CBreathChunk>, &Create<CBreathChunk>},
+    {MakeTag("dyns"), kMayBeObsolete<CDynaSymbolChunk>, &CreateWithKind<CDynaSymbolChunk>},
+    {MakeTag("expr"), kMayBeObsolete<CExpressionChunk>, &Create<CExpressionChunk>},
+    {MakeTag("fing"), kMayBeObsolete<CRehearsalChunk>, &CreateWithKind<CRehearsalChunk>},
+    {MakeTag("pedl"), kMayBeObsolete<CPedalChunk>, &CreateWithKind<CPedalChunk>},
+    {MakeTag("text"), kMayBeObsolete<CTextChunk>, &Create<CTextChunk>},
+    {MakeTag("vert"), kMayBeObsolete<CVerticalEventChunk>, &Create<CVerticalEventChunk>},
+    {MakeTag("stem"), kMayBeObsolete<CStemChunk>, &CreateDuration<CStemChunk>},
+    {MakeTag("note"), kMayBeObsolete<CNoteChunk>, &CreateNote},
+    {MakeTag("rest"), kMayBeObsolete<CRestChunk>, &CreateDuration<CRestChunk>},
+    {MakeTag("acc-"), kMayBeObsolete<CAccelerandoChunkData>,
+     &CreateWithKind<CAccelerandoChunkData>},
+    {MakeTag("cre-"), kMayBeObsolete<CCrescendoChunkData>, &CreateWithKind<CCrescendoChunkData>},
+    {MakeTag("dyn-"), kMayBeObsolete<CHairpinChunkData>, &CreateHairpin},
+    {MakeTag("slu-"), kMayBeObsolete<CSlurChunkData>, &Create<CSlurChunkData>},
+    {MakeTag("tie-"), kMayBeObsolete<CTieChunkData>, &Create<CTieChunkData>},
+    {MakeTag("al8-"), kMayBeObsolete<CAll8ChunkData>, &CreateWithKind<CAll8ChunkData>},
+    {MakeTag("bea-"), kMayBeObsolete<CBeamChunkData>, &Create<CBeamChunkData>},
+    {MakeTag("gli-"), kMayBeObsolete<CGlissChunkData>, &Create<CGlissChunkData>},
+    {MakeTag("tri-"), kMayBeObsolete<CTrillChunkData>, &Create<CTrillChunkData>},
+    {MakeTag("tup-"), kMayBeObsolete<CTupletChunkData>, &Create<CTupletChunkData>},
+    {MakeTag("ped-"), kMayBeObsolete<CLongPedalChunkData>, &CreateWithKind<CLongPedalChunkData>},
+    {MakeTag("ped^"), kMayBeObsolete<CLongPedalStepChunk>, &Create<CLongPedalStepChunk>},
+    {MakeTag("oss-"), kMayBeObsolete<COssiaChunkData>, &Create<COssiaChunkData>},
+    {MakeTag("tre-"), kMayBeObsolete<CLongTremoloChunkData>, &Create<CLongTremoloChunkData>},
+    {MakeTag("acc["), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("acc]"), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("cre["), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("cre]"), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("dyn["), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("dyn]"), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("slu["), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("slu]"), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("al8["), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("al8]"), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("oss["), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("oss]"), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("tri["), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("tri]"), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("tup["), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("tup]"), kMayBeObsolete<CLongChunkEnd>, &CreateMarker},
+    {MakeTag("guch"), kMayBeObsolete<CGuitarChordChunk>, &Create<CGuitarChordChunk>},
+    {MakeTag("ctrl"), kMayBeObsolete<CControlEvChunk>, &Create<CControlEvChunk>},
+    {MakeTag("bend"), kMayBeObsolete<CPitchBendChunk>, &Create<CPitchBendChunk>},
+    {MakeTag("chpr"), kMayBeObsolete<CChanPressureChunk>, &Create<CChanPressureChunk>},
+    {MakeTag("kepr"), kMayBeObsolete<CKeyPressureChunk>, &Create<CKeyPressureChunk>},
+    {MakeTag("meta"), kMayBeObsolete<CMetaEvChunk>, &CreateWithKind<CMetaEvChunk>},
+    {MakeTag("sysx"), kMayBeObsolete<CSysExEvChunk>, &CreateWithKind<CSysExEvChunk>},
+    {MakeTag("pchg"), kMayBeObsolete<CProgramChangeChunk>, &Create<CProgramChangeChunk>},
 }};
 
-struct CreatorEntry {
-  ChunkTag tag;
-  ChunkCreator create;
-};
-
-// The creators by tag: a load looks up every record's tag, and going down
-// the list above cost as much as making the object.
+// The same entries by tag: a load looks up every record's tag, and going
+// down the list above cost as much as making the object.
 constexpr auto kFactoryByTag = [] {
-  std::array<CreatorEntry, kFactory.size()> entries{};
-  for (size_t i = 0; i < kFactory.size(); ++i) entries[i] = {kFactory[i].tag, kFactory[i].create};
+  auto entries = kFactory;
   std::sort(entries.begin(), entries.end(),
-            [](const CreatorEntry& a, const CreatorEntry& b) { return a.tag < b.tag; });
+            [](const FactoryEntry& a, const FactoryEntry& b) { return a.tag < b.tag; });
   return entries;
 }();
 static_assert(std::adjacent_find(kFactoryByTag.begin(), kFactoryByTag.end(),
-                                 [](const CreatorEntry& a, const CreatorEntry& b) {
+                                 [](const FactoryEntry& a, const FactoryEntry& b) {
                                    return a.tag == b.tag;
                                  }) == kFactoryByTag.end(),
               "a tag has one creator");
@@ -219,10 +214,10 @@ constexpr auto kObsoleteCapableTags = [] {
   return tags;
 }();
 
-const CreatorEntry* FindFactoryEntry(ChunkTag tag) {
+const FactoryEntry* FindFactoryEntry(ChunkTag tag) {
   const auto* entry =
       std::lower_bound(kFactoryByTag.begin(), kFactoryByTag.end(), tag,
-                       [](const CreatorEntry& e, ChunkTag value) { return e.tag < value; });
+                       [](const FactoryEntry& e, ChunkTag value) { return e.tag < value; });
   return entry != kFactoryByTag.end() && entry->tag == tag ? entry : nullptr;
 }
 
@@ -260,7 +255,7 @@ std::vector<uint32_t> FindObsoleteCapable(const std::vector<TVazRecordHeader>& m
 }
 
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
-  const CreatorEntry* entry = FindFactoryEntry(tag);
+  const FactoryEntry* entry = FindFactoryEntry(tag);
   return entry && entry->create ? entry->create(tag, id) : nullptr;
 }
 

@@ -188,9 +188,13 @@ void CObjectPool::Free(void* object, size_t size) noexcept {
     StartOver();
     return;
   }
+  PushFree(m_free, object, size);
+}
+
+void CObjectPool::PushFree(void** lists, void* object, size_t size) noexcept {
   const size_t index = ClassOf(size == 0 ? 1 : size);
-  *static_cast<void**>(object) = m_free[index];
-  m_free[index] = object;
+  *static_cast<void**>(object) = lists[index];
+  lists[index] = object;
 }
 
 #ifdef NV_POOL_USES_HEAP
@@ -275,12 +279,7 @@ class CLockedPool : public CObjectPool {
   }
   void Unlock() noexcept { m_busy.store(false, std::memory_order_release); }
   // Lists apart from the free lists, which the owner reads without the lock.
-  void SetAside(void* object, size_t size) noexcept {
-    if (OwnerOf(object) != this) return;
-    const size_t index = ClassOf(size == 0 ? 1 : size);
-    *static_cast<void**>(object) = m_setAside[index];
-    m_setAside[index] = object;
-  }
+  void SetAside(void* object, size_t size) noexcept { PushFree(m_setAside, object, size); }
 
   std::atomic<bool> m_busy{false};
   bool m_owned = false;

@@ -34,10 +34,12 @@ class CObjectPool {
 
  protected:
   static constexpr size_t kClassCount = kMaxPooledBytes / kGranule + 1;
+  // Puts the object first on its size class's list of `lists`.
+  static void PushFree(void** lists, void* object, size_t size) noexcept;
 
  private:
   // Apart from Allocate, which then needs no registers saved.
-  void* AllocateInNewBlock(size_t bytes);
+  [[gnu::noinline, gnu::cold]] void* AllocateInNewBlock(size_t bytes);
   void AddBlock();
   void StartOver();
 

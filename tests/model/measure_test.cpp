@@ -187,7 +187,7 @@ TEST_F(MeasureTest, ALoadGivesEveryMeasureTheClefsInEffect) {
   const CSystemManager& back = *loaded->GetParts()[0]->GetSystemManager();
   auto at = [&](int bar) { return back.GetSystem(bar)->GetMeasure(0); };
   CClefChunk* treble = at(0)->GetClefAtStart();
-  CClefChunk* bass = at(0)->GetEndClef();
+  CClefChunk* bass = at(0)->GetClefAt(0x5000);
   CClefChunk* alto = at(2)->GetClefAtStart();
   ASSERT_TRUE(treble && bass && alto);
   EXPECT_EQ(treble->GetKind(), CClefChunk::kTreble);

@@ -72,10 +72,9 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
           {part->GetTrack(t)->GetFirstMeasure(), part->GetTrack(t)->GetGlobalIndex() + 1});
   }
   // Each note-on has its note-off: at most about half the events are notes.
-  // The measures are counted
-  // a bar of every track at a time: the tracks' lists are followed side by
-  // side, so that their measures are fetched together rather than one after
-  // another.
+  // The measures are counted a bar of every track at a time: the tracks'
+  // lists are followed side by side, so that their measures are fetched
+  // together rather than one after another.
   size_t events = 0;
   std::vector<const CMidiMeasure*> counted;
   for (const std::vector<TTrackWalk>& walks : parts)
