@@ -172,10 +172,14 @@ class CSmfMerge {
     m_heap.push_back(item);
     std::push_heap(m_heap.begin(), m_heap.end(), Later);
   }
-  // Whether a cursor on top reading at that time stays the one to read next.
-  bool StaysFirst(int64_t time) const {
+  // The latest time up to which the cursor on top stays the one to read
+  // next: the earliest next time of the others (the top's children).
+  int64_t TopReadsUntil() const {
     const size_t n = m_heap.size();
-    return (n < 2 || time <= TimeOf(m_heap[1])) && (n < 3 || time <= TimeOf(m_heap[2]));
+    int64_t until = INT64_MAX;
+    if (n > 1) until = TimeOf(m_heap[1]);
+    if (n > 2) until = std::min(until, TimeOf(m_heap[2]));
+    return until;
   }
   void ReplaceTop(const TSmfQueued& item) {
     m_heap.front() = item;
@@ -246,7 +250,8 @@ class CSmfParser {
   bool ScanTracks(CMidiByteReader& in, int32_t count);
   bool CreateTracks(int32_t format);
   bool ReadTracks();
-  bool ReadEvent(TSmfCursor& cursor);
+  // Reads the cursor's next event from `in`, which stands at its position.
+  bool ReadEvent(TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
@@ -444,10 +449,14 @@ bool CSmfParser::ReadTracks() {
   }
   // A cursor that read an event goes before the others of its time, so that
   // a track's events at one tick are read together. While it stays first it
-  // reads on without passing through the queue.
+  // reads on without passing through the queue: the others stay where they
+  // are, so the time it may read up to is known before its run.
   int64_t nextOrder = -1;
   while (!queue.Empty()) {
     TSmfCursor& cursor = queue.Top();
+    const int64_t until = queue.TopReadsUntil();
+    CMidiByteReader in(m_bytes.data(), cursor.end);
+    in.Seek(cursor.position);
     bool again = true;
     while (again) {
       if (cursor.nextTime > INT32_MAX) {
@@ -457,9 +466,9 @@ bool CSmfParser::ReadTracks() {
         ++m_result.cutTracks;
         break;
       }
-      if (!ReadEvent(cursor)) return false;
+      if (!ReadEvent(cursor, in)) return false;
       if (cursor.ended || cursor.position >= cursor.end) break;
-      again = queue.StaysFirst(cursor.nextTime);
+      again = cursor.nextTime <= until;
     }
     if (again) {
       queue.PopTop();
@@ -471,9 +480,7 @@ bool CSmfParser::ReadTracks() {
   return true;
 }
 
-bool CSmfParser::ReadEvent(TSmfCursor& cursor) {
-  CMidiByteReader in(m_bytes.data(), cursor.end);
-  in.Seek(cursor.position);
+bool CSmfParser::ReadEvent(TSmfCursor& cursor, CMidiByteReader& in) {
   const int64_t time = cursor.nextTime;
   uint8_t status = in.ReadByte();
   if (status & 0x80) {
