@@ -253,6 +253,7 @@ class CSmfParser {
   // Reads the cursor's next event from `in`, which stands at its position.
   bool ReadEvent(TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
+  bool ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
@@ -514,13 +515,17 @@ bool CSmfParser::ReadEvent(TSmfCursor& cursor, CMidiByteReader& in) {
 bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor,
                                   CMidiByteReader& in) {
   const uint32_t kind = status & 0xF0;
+  // A note-on of velocity 0 is a note-off; it closes a note and stays no
+  // event of its own. Notes are most of a file's events: they are told
+  // apart first.
+  if (kind == st::kNoteOn) {
+    if (in.GetRemaining() >= 2 && in.PeekByte(1) == 0) return ReadNoteOff(time, status, cursor, in);
+    return ReadNoteOn(time, status, cursor, in);
+  }
+  if (kind == st::kNoteOff) return ReadNoteOff(time, status, cursor, in);
+
   const int channel = status & 0x0F;
   const size_t start = cursor.position;
-  // A note-on of velocity 0 is a note-off; it closes a note and stays no
-  // event of its own.
-  if (kind == st::kNoteOff || (kind == st::kNoteOn && in.GetRemaining() >= 2 && in.PeekByte(1) == 0))
-    return ReadNoteOff(time, status, cursor, in);
-
   CMidiInstrument* instrument = GetChannelInstrument(channel);
   auto* event = static_cast<CMidiEvent*>(CreateMidiEvent(NextId(), kind, 0));
   event->SetNewInstrument(instrument);
@@ -563,13 +568,32 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
     delete event;
     return false;
   }
-  // A note gets its note-off once, when it closes.
   measure->AddReadEvent(event, static_cast<int32_t>(time - cursor.cachedStart));
-  cursor.CountUse(instrument, kind == st::kNoteOn);
-  if (kind == st::kNoteOn) {
-    auto* note = static_cast<CMidiNote*>(event);
-    cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
+  cursor.CountUse(instrument, false);
+  return true;
+}
+
+bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor,
+                            CMidiByteReader& in) {
+  const int channel = status & 0x0F;
+  const size_t start = cursor.position;
+  CMidiInstrument* instrument = GetChannelInstrument(channel);
+  auto* note = new CMidiNote(NextId());
+  note->SetNewInstrument(instrument);
+  // Only a missing data byte fails a note: its velocity is not 0 here.
+  if (!note->ReadData(in)) {
+    delete note;
+    return FailOnReader(in);
   }
+  CMidiMeasure* measure = FindMeasure(time, cursor, start);
+  if (!measure) {
+    delete note;
+    return false;
+  }
+  // A note gets its note-off once, when it closes.
+  measure->AddReadEvent(note, static_cast<int32_t>(time - cursor.cachedStart));
+  cursor.CountUse(instrument, true);
+  cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
   return true;
 }
 
