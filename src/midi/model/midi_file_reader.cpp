@@ -281,9 +281,23 @@ class CSmfParser {
   }
   CMidiMeasure* FindOtherMeasure(int64_t time, TSmfCursor& cursor, size_t position);
   bool PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event, size_t position);
-  // The note belongs to the cursor's track.
+  // The note belongs to the cursor's track. Most notes start and end in the
+  // bar the track reads: their note-off goes straight to its place.
   bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, const TSmfCursor& cursor,
-                 size_t position);
+                 size_t position) {
+    CMidiNote* note = open.note;
+    if (cursor.cachedMeasure && note->GetMeasure() == cursor.cachedMeasure && cursor.track &&
+        !note->GetTieNext()) {
+      const int64_t duration = std::max<int64_t>(time - (cursor.cachedStart + note->GetTime()), 0);
+      if (note->GetTime() + duration <= cursor.cachedLength) {
+        note->PlaceEndEvent(open.endId, static_cast<int32_t>(duration));
+        return true;
+      }
+    }
+    return CloseNoteAnywhere(open, time, cursor, position);
+  }
+  bool CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time,
+                         const TSmfCursor& cursor, size_t position);
   // Notes no note-off or end of track closed last nothing.
   void CloseNotesLeftOpen();
   void CountTrackUses();
@@ -573,8 +587,7 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   return true;
 }
 
-bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor,
-                            CMidiByteReader& in) {
+bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in) {
   const int channel = status & 0x0F;
   const size_t start = cursor.position;
   CMidiInstrument* instrument = GetChannelInstrument(channel);
@@ -787,8 +800,8 @@ bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* e
   return true;
 }
 
-bool CSmfParser::CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time,
-                           const TSmfCursor& cursor, size_t position) {
+bool CSmfParser::CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time,
+                                   const TSmfCursor& cursor, size_t position) {
   CMidiNote* note = open.note;
   CMidiMeasure* measure = note->GetMeasure();
   if (!measure) return true;
