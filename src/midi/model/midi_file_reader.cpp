@@ -281,6 +281,19 @@ class CSmfParser {
   }
   CMidiMeasure* FindOtherMeasure(int64_t time, TSmfCursor& cursor, size_t position);
   bool PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event, size_t position);
+  // Lists a channel event just read in its track's bar and counts its
+  // instrument's use; false, the event gone, when the bar cannot be made.
+  bool ListChannelEvent(int64_t time, TSmfCursor& cursor, CMidiEvent* event,
+                        CMidiInstrument* instrument, bool note, size_t position) {
+    CMidiMeasure* measure = FindMeasure(time, cursor, position);
+    if (!measure) {
+      delete event;
+      return false;
+    }
+    measure->AddReadEvent(event, static_cast<int32_t>(time - cursor.cachedStart));
+    cursor.CountUse(instrument, note);
+    return true;
+  }
   // The note belongs to the cursor's track. Most notes start and end in the
   // bar the track reads: their note-off goes straight to its place.
   bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, const TSmfCursor& cursor,
@@ -577,14 +590,7 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
       }
     }
   }
-  CMidiMeasure* measure = FindMeasure(time, cursor, start);
-  if (!measure) {
-    delete event;
-    return false;
-  }
-  measure->AddReadEvent(event, static_cast<int32_t>(time - cursor.cachedStart));
-  cursor.CountUse(instrument, false);
-  return true;
+  return ListChannelEvent(time, cursor, event, instrument, false, start);
 }
 
 bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in) {
@@ -598,14 +604,8 @@ bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CM
     delete note;
     return FailOnReader(in);
   }
-  CMidiMeasure* measure = FindMeasure(time, cursor, start);
-  if (!measure) {
-    delete note;
-    return false;
-  }
   // A note gets its note-off once, when it closes.
-  measure->AddReadEvent(note, static_cast<int32_t>(time - cursor.cachedStart));
-  cursor.CountUse(instrument, true);
+  if (!ListChannelEvent(time, cursor, note, instrument, true, start)) return false;
   cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
   return true;
 }
