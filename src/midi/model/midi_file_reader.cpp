@@ -172,10 +172,14 @@ class CSmfMerge {
     m_heap.push_back(item);
     std::push_heap(m_heap.begin(), m_heap.end(), Later);
   }
-  // Whether a cursor on top reading at that time stays the one to read next.
-  bool StaysFirst(int64_t time) const {
+  // The latest time up to which the cursor on top stays the one to read
+  // next: the earliest next time of the others (the top's children).
+  int64_t TopReadsUntil() const {
     const size_t n = m_heap.size();
-    return (n < 2 || time <= TimeOf(m_heap[1])) && (n < 3 || time <= TimeOf(m_heap[2]));
+    int64_t until = INT64_MAX;
+    if (n > 1) until = TimeOf(m_heap[1]);
+    if (n > 2) until = std::min(until, TimeOf(m_heap[2]));
+    return until;
   }
   void ReplaceTop(const TSmfQueued& item) {
     m_heap.front() = item;
@@ -246,8 +250,10 @@ class CSmfParser {
   bool ScanTracks(CMidiByteReader& in, int32_t count);
   bool CreateTracks(int32_t format);
   bool ReadTracks();
-  bool ReadEvent(TSmfCursor& cursor);
+  // Reads the cursor's next event from `in`, which stands at its position.
+  bool ReadEvent(TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
+  bool ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
@@ -275,9 +281,36 @@ class CSmfParser {
   }
   CMidiMeasure* FindOtherMeasure(int64_t time, TSmfCursor& cursor, size_t position);
   bool PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* event, size_t position);
-  // The note belongs to the cursor's track.
+  // Lists a channel event just read in its track's bar and counts its
+  // instrument's use; false, the event gone, when the bar cannot be made.
+  bool ListChannelEvent(int64_t time, TSmfCursor& cursor, CMidiEvent* event,
+                        CMidiInstrument* instrument, bool note, size_t position) {
+    CMidiMeasure* measure = FindMeasure(time, cursor, position);
+    if (!measure) {
+      delete event;
+      return false;
+    }
+    measure->AddReadEvent(event, static_cast<int32_t>(time - cursor.cachedStart));
+    cursor.CountUse(instrument, note);
+    return true;
+  }
+  // The note belongs to the cursor's track. Most notes start and end in the
+  // bar the track reads: their note-off goes straight to its place.
   bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, const TSmfCursor& cursor,
-                 size_t position);
+                 size_t position) {
+    CMidiNote* note = open.note;
+    if (cursor.cachedMeasure && note->GetMeasure() == cursor.cachedMeasure && cursor.track &&
+        !note->GetTieNext()) {
+      const int64_t duration = std::max<int64_t>(time - (cursor.cachedStart + note->GetTime()), 0);
+      if (note->GetTime() + duration <= cursor.cachedLength) {
+        note->PlaceEndEvent(open.endId, static_cast<int32_t>(duration));
+        return true;
+      }
+    }
+    return CloseNoteAnywhere(open, time, cursor, position);
+  }
+  bool CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time,
+                         const TSmfCursor& cursor, size_t position);
   // Notes no note-off or end of track closed last nothing.
   void CloseNotesLeftOpen();
   void CountTrackUses();
@@ -444,10 +477,14 @@ bool CSmfParser::ReadTracks() {
   }
   // A cursor that read an event goes before the others of its time, so that
   // a track's events at one tick are read together. While it stays first it
-  // reads on without passing through the queue.
+  // reads on without passing through the queue: the others stay where they
+  // are, so the time it may read up to is known before its run.
   int64_t nextOrder = -1;
   while (!queue.Empty()) {
     TSmfCursor& cursor = queue.Top();
+    const int64_t until = queue.TopReadsUntil();
+    CMidiByteReader in(m_bytes.data(), cursor.end);
+    in.Seek(cursor.position);
     bool again = true;
     while (again) {
       if (cursor.nextTime > INT32_MAX) {
@@ -457,9 +494,9 @@ bool CSmfParser::ReadTracks() {
         ++m_result.cutTracks;
         break;
       }
-      if (!ReadEvent(cursor)) return false;
+      if (!ReadEvent(cursor, in)) return false;
       if (cursor.ended || cursor.position >= cursor.end) break;
-      again = queue.StaysFirst(cursor.nextTime);
+      again = cursor.nextTime <= until;
     }
     if (again) {
       queue.PopTop();
@@ -471,9 +508,7 @@ bool CSmfParser::ReadTracks() {
   return true;
 }
 
-bool CSmfParser::ReadEvent(TSmfCursor& cursor) {
-  CMidiByteReader in(m_bytes.data(), cursor.end);
-  in.Seek(cursor.position);
+bool CSmfParser::ReadEvent(TSmfCursor& cursor, CMidiByteReader& in) {
   const int64_t time = cursor.nextTime;
   uint8_t status = in.ReadByte();
   if (status & 0x80) {
@@ -507,13 +542,17 @@ bool CSmfParser::ReadEvent(TSmfCursor& cursor) {
 bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor,
                                   CMidiByteReader& in) {
   const uint32_t kind = status & 0xF0;
+  // A note-on of velocity 0 is a note-off; it closes a note and stays no
+  // event of its own. Notes are most of a file's events: they are told
+  // apart first.
+  if (kind == st::kNoteOn) {
+    if (in.GetRemaining() >= 2 && in.PeekByte(1) == 0) return ReadNoteOff(time, status, cursor, in);
+    return ReadNoteOn(time, status, cursor, in);
+  }
+  if (kind == st::kNoteOff) return ReadNoteOff(time, status, cursor, in);
+
   const int channel = status & 0x0F;
   const size_t start = cursor.position;
-  // A note-on of velocity 0 is a note-off; it closes a note and stays no
-  // event of its own.
-  if (kind == st::kNoteOff || (kind == st::kNoteOn && in.GetRemaining() >= 2 && in.PeekByte(1) == 0))
-    return ReadNoteOff(time, status, cursor, in);
-
   CMidiInstrument* instrument = GetChannelInstrument(channel);
   auto* event = static_cast<CMidiEvent*>(CreateMidiEvent(NextId(), kind, 0));
   event->SetNewInstrument(instrument);
@@ -551,18 +590,23 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
       }
     }
   }
-  CMidiMeasure* measure = FindMeasure(time, cursor, start);
-  if (!measure) {
-    delete event;
-    return false;
+  return ListChannelEvent(time, cursor, event, instrument, false, start);
+}
+
+bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in) {
+  const int channel = status & 0x0F;
+  const size_t start = cursor.position;
+  CMidiInstrument* instrument = GetChannelInstrument(channel);
+  auto* note = new CMidiNote(NextId());
+  note->SetNewInstrument(instrument);
+  // Only a missing data byte fails a note: its velocity is not 0 here.
+  if (!note->ReadData(in)) {
+    delete note;
+    return FailOnReader(in);
   }
   // A note gets its note-off once, when it closes.
-  measure->AddReadEvent(event, static_cast<int32_t>(time - cursor.cachedStart));
-  cursor.CountUse(instrument, kind == st::kNoteOn);
-  if (kind == st::kNoteOn) {
-    auto* note = static_cast<CMidiNote*>(event);
-    cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
-  }
+  if (!ListChannelEvent(time, cursor, note, instrument, true, start)) return false;
+  cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
   return true;
 }
 
@@ -756,8 +800,8 @@ bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* e
   return true;
 }
 
-bool CSmfParser::CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time,
-                           const TSmfCursor& cursor, size_t position) {
+bool CSmfParser::CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time,
+                                   const TSmfCursor& cursor, size_t position) {
   CMidiNote* note = open.note;
   CMidiMeasure* measure = note->GetMeasure();
   if (!measure) return true;
