@@ -398,9 +398,7 @@ void CMidiMeasure::ListInOrder(CMidiTrackEvent* event) {
   // Events mostly arrive in time order (a file being read): one that
   // belongs at the end goes there without sorting the whole list again.
   const CMidiTrackEvent* back = m_events.empty() ? nullptr : m_events.back();
-  const bool last =
-      !back || event->GetTime() > back->GetTime() ||
-      (event->GetTime() == back->GetTime() && !BeforeAtEqualTime(*event, *back, true));
+  const bool last = !back || !SoundsBefore(*event, *back);
   m_events.push_back(event);
   event->m_listed = true;
   if (!last) SortBySoundingTime();
@@ -484,10 +482,7 @@ void CMidiMeasure::InsertEndEvent(CMidiDurationEndEvent* end, int32_t time, int3
       --at;
     }
   }
-  if (at == m_events.end())
-    m_events.push_back(end);
-  else
-    m_events.insert(at, end);
+  m_events.insert(at, end);
 }
 
 void CMidiMeasure::Sort(bool notated) {
