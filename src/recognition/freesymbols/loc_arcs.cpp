@@ -110,6 +110,8 @@ void CLocArcs::FindAll(const TStaveTable& table) {
     if (SelectStave(table, k)) {
       JoinPiecesOfOneCurve();
       ExtendEndsAcrossCracks();
+      // A piece carried across its crest keeps the far end its trace found.
+      ArmPiecesAcrossCracks();
     }
   RemoveFalseArcs();
   if (OptionSet(nv::opt::kRecogTriplets)) {

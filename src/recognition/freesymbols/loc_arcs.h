@@ -115,6 +115,16 @@ class CLocArcs {
   // goes on at that height, or its arm passes where the flat end stopped.
   // A found arc takes the far end of a one-armed piece it faces so.
   void JoinPiecesOfOneCurve();
+  // The pieces left one-armed by a crack at the crest take the arm beyond
+  // it and, whole, become arcs of the current stave.
+  void ArmPiecesAcrossCracks();
+  // Whether the line at `end` is cut right across beside it on the side
+  // dirX: white over its rows and the row either side, where a line merely
+  // stepping a row goes on.
+  bool CutAcross(CPoint end, int dirX) const;
+  // The end of the arm beyond a crack cutting a curve at its crest, traced
+  // from the outer edge of the line's first column beyond it.
+  CPoint ArmBeyondCrest(CPoint end, int dirX, int dirY, const TArcSegment& segment) const;
   // The found arcs of the current stave whose arms wear cut short take the
   // ends of the pieces beyond the cracks; an arc outside the stave lines so
   // reshaped is held to the shape tests again, with its real ends.

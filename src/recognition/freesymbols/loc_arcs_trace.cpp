@@ -564,6 +564,75 @@ void CLocArcs::ExtendEndsAcrossCracks() {
   });
 }
 
+// A crack leaves the column beside the end white over the line's rows; a
+// line stepping a row goes on in that column, a row up or down.
+bool CLocArcs::CutAcross(CPoint end, int dirX) const {
+  int cs = 0, ce = 0;
+  if (!ColumnRun(end.x, end.y, &cs, &ce)) return false;
+  const int beyond = end.x + dirX;
+  for (int r = cs - 1; r <= ce; ++r)
+    if (IsBlack(beyond, r)) return false;
+  return true;
+}
+
+// Beyond a crack at the crest the line may still run level, or on towards
+// the crest, before it turns into the arm: it is traced from its first column
+// within half a notehead, from the edge a candidate run of its crest lies
+// on, as the arm is traced from the middle.
+CPoint CLocArcs::ArmBeyondCrest(CPoint end, int dirX, int dirY, const TArcSegment& segment) const {
+  int cs = 0, ce = 0;
+  ColumnRun(end.x, end.y, &cs, &ce);
+  for (int d = 1; d <= m_noteheadWidth / 2; ++d) {
+    const int x = end.x + dirX * d;
+    for (int r = cs - 2; r <= ce + 1; ++r) {
+      int rs = 0, re = 0;
+      if (!ColumnRun(x, r, &rs, &re) || OnStaffLine(x, r)) continue;
+      if (re - rs >= m_cut) return end;
+      // The curve's outer edge, where a candidate run of its crest lies.
+      const int row = dirY < 0 ? re - 1 : rs;
+      CPoint far;
+      if (!TraceArm(x, row, dirX, dirY, true, segment, &far)) return end;
+      return dirX * (far.x - x) > kArcArmGapCrossed ? far : end;
+    }
+  }
+  return end;
+}
+
+// A piece is one-armed where a crack cut the curve at its crest: its other
+// arm lies beyond the crack, in runs too short or too gently rising to be
+// traced as an arc of their own. Carried across the crack, the piece is the
+// whole curve, and it is held to every rule a whole arc is.
+void CLocArcs::ArmPiecesAcrossCracks() {
+  const int lineRight = m_table->records[m_stave].right;
+  for (const CArcheInfo& piece : m_pieces) {
+    if (piece.stave != m_stave) continue;
+    CArcheInfo arc = piece;
+    const bool left = !arc.HasLeftArm();
+    const int row = arc.bulgeDown ? arc.middle.bottom : arc.middle.top;
+    const TArcSegment segment{arc.middle.left, row, arc.middle.right, !arc.bulgeDown};
+    CPoint& end = left ? arc.leftEnd : arc.rightEnd;
+    const int dirX = left ? -1 : 1;
+    const auto rises = [&] { return std::abs(end.y - row) >= 0.6 * m_cut; };
+    // Crack after crack along the crest, until the line turns into the arm.
+    for (int hop = 0; hop < 8 && !rises() && CutAcross(end, dirX); ++hop) {
+      const CPoint next = ArmBeyondCrest(end, dirX, arc.bulgeDown ? -1 : 1, segment);
+      if (next == end) break;
+      end = next;
+    }
+    // A piece carried only along its crest is still half a curve.
+    if (!rises() || !arc.HasLeftArm() || !arc.HasRightArm()) continue;
+    const int riseL = std::abs(arc.leftEnd.y - row), riseR = std::abs(arc.rightEnd.y - row);
+    if (arc.rightEnd.x - arc.leftEnd.x > m_image.Width() / 2 && std::min(riseL, riseR) < m_cut)
+      continue;
+    arc.kind = std::abs(arc.leftEnd.y - arc.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
+    arc.UpdateBoundingRect();
+    if (HasThickMiddle(arc) || arc.IsNoOuterShape(m_noteheadWidth, m_cut, lineRight) ||
+        MergesWithFoundArc(arc))
+      continue;
+    Append(arc);
+  }
+}
+
 void CLocArcs::JoinPiecesOfOneCurve() {
   for (bool joined = true; joined;) {
     joined = false;

@@ -509,6 +509,44 @@ TEST(ArcTracing, AnArmCutAtACrackEndsWhereTheLineBeyondEnds) {
   }
 }
 
+// A tie over the stave from (400, 250) to (700, 250), its crest at row 230,
+// cut right across at column `crackX` by a crack `crack` pixels wide: each
+// side is traced as a piece with one arm, its other end at the crack. The
+// pieces are one tie, carried across the crack from either side. A break
+// wider than half a notehead (12 pixels) is no crack, and a line running on
+// level beyond the crack, never rising, is no arm of the piece.
+TEST(ArcTracing, ATieCrackedAtItsCrestIsOneArc) {
+  struct Case {
+    const char* name;
+    int crackX, crack;
+    bool levelBeyond;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"a crack of 4 pixels at the crest", 548, 4, false, 1},
+      {"a crack of 8 pixels beside the crest", 580, 8, false, 1},
+      {"a break of 16 pixels", 548, 16, false, 0},
+      {"a level line beyond the crack", 548, 4, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    TImage* ink = page.ink.get();
+    DrawCurve(ink, 400, 250, 700, 250, -20);
+    if (c.levelBeyond) {
+      FillImageRect(ink, c.crackX, 200, 200, 60, 0);
+      FillImageRect(ink, c.crackX, 229, 150, 4, 1);
+    }
+    FillImageRect(ink, c.crackX, 200, c.crack, 60, 0);
+    const CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (c.count == 0) continue;
+    EXPECT_EQ(arcs.Arcs()[0]->kind, kArcTie);
+    EXPECT_NEAR(arcs.Arcs()[0]->leftEnd.x, 400, 4);
+    EXPECT_NEAR(arcs.Arcs()[0]->rightEnd.x, 700, 4);
+  }
+}
+
 // A flat line four rows thick from column 300 to 900 with a stroke rising
 // from its end, as a line ending in a hook: whole, its one arm rises too
 // gently for an arc. Wear cracks it across at column 700 and notches its
