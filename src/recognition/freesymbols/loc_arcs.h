@@ -110,6 +110,8 @@ class CLocArcs {
   // An arc joined with `other`, a piece of the same curve: it takes the
   // deeper middle of the two, and its kind and box from its ends.
   void TakeOnPiece(CArcheInfo& arc, const CArcheInfo& other) const;
+  // An arc whose ends moved: a tie or a slur by their heights, and its box.
+  void TakeKindAndBoxFromEnds(CArcheInfo& arc) const;
   // Pieces of one curve worn apart on the current stave, found each from
   // its own middle, become one arc: where a piece runs out flat, the next
   // goes on at that height, or its arm passes where the flat end stopped.

@@ -484,11 +484,15 @@ bool CLocArcs::JoinAtMeetingEnds(const CArcheInfo& arc) {
   return false;
 }
 
+void CLocArcs::TakeKindAndBoxFromEnds(CArcheInfo& arc) const {
+  arc.kind = std::abs(arc.leftEnd.y - arc.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
+  arc.UpdateBoundingRect();
+}
+
 void CLocArcs::TakeOnPiece(CArcheInfo& arc, const CArcheInfo& other) const {
   if (other.bulgeDown ? other.middle.bottom > arc.middle.bottom : other.middle.top < arc.middle.top)
     arc.middle = other.middle;
-  arc.kind = std::abs(arc.leftEnd.y - arc.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
-  arc.UpdateBoundingRect();
+  TakeKindAndBoxFromEnds(arc);
 }
 
 // A curve worn apart on a turned page lies in pieces, each traced from the
@@ -549,8 +553,7 @@ void CLocArcs::ExtendEndsAcrossCracks() {
     arc.leftEnd = ArmBeyondCracks({segment.left, row}, arc.leftEnd, -1, dirY, segment);
     arc.rightEnd = ArmBeyondCracks({segment.right - 1, row}, arc.rightEnd, 1, dirY, segment);
     if (arc.leftEnd == left && arc.rightEnd == right) continue;
-    arc.kind = std::abs(arc.leftEnd.y - arc.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
-    arc.UpdateBoundingRect();
+    TakeKindAndBoxFromEnds(arc);
     const int x = arc.middle.left;
     if (arc.middle.bottom < TopLineAt(x) || arc.middle.top > BottomLineAt(x))
       reshaped.push_back(&arc);
@@ -624,8 +627,7 @@ void CLocArcs::ArmPiecesAcrossCracks() {
     const int riseL = std::abs(arc.leftEnd.y - row), riseR = std::abs(arc.rightEnd.y - row);
     if (arc.rightEnd.x - arc.leftEnd.x > m_image.Width() / 2 && std::min(riseL, riseR) < m_cut)
       continue;
-    arc.kind = std::abs(arc.leftEnd.y - arc.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
-    arc.UpdateBoundingRect();
+    TakeKindAndBoxFromEnds(arc);
     if (HasThickMiddle(arc) || arc.IsNoOuterShape(m_noteheadWidth, m_cut, lineRight) ||
         MergesWithFoundArc(arc))
       continue;
@@ -664,8 +666,7 @@ void CLocArcs::JoinPiecesOfOneCurve() {
         continue;
       }
       (right ? a.rightEnd : a.leftEnd) = right ? p->rightEnd : p->leftEnd;
-      a.kind = std::abs(a.leftEnd.y - a.rightEnd.y) < m_cut ? kArcTie : kArcSlur;
-      a.UpdateBoundingRect();
+      TakeKindAndBoxFromEnds(a);
       p = m_pieces.erase(p);
     }
   }
