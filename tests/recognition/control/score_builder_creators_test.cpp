@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -523,6 +524,14 @@ TEST(ScoreBuilderOssias, StavesAfterAnInsertedOssiaTakeTheirNewIndices) {
     EXPECT_EQ(tops[static_cast<size_t>(k)], table.records[k].First().y[0]) << k;
 }
 
+// The stems the newest spanner covers when it is a slur; none when it is not.
+std::optional<size_t> StemsUnderLastSlur(const std::vector<CLongChunkData*>& spanners) {
+  auto* slur = spanners.empty() ? nullptr : dynamic_cast<CSlurChunkData*>(spanners.back());
+  if (!slur) return std::nullopt;
+  slur->CollectCovered();
+  return slur->GetCoveredStems().size();
+}
+
 // A slur drawn short of its last chord still ends at that chord when its
 // end lies within three head widths of it; further off, the end's x decides.
 TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
@@ -537,12 +546,8 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
   // An arc that ends by its own first chord covers only what its end's x
   // gives (no chord here), never that chord.
   ASSERT_TRUE(b().AddSlur(0, {495, 315}, {505, 315}, false, {495, 290, 505, 315}, {495, 290, 505, 315}));
-  ASSERT_FALSE(Measure(0).GetStaff()->GetSpanners().empty());
-  auto* single = dynamic_cast<CSlurChunkData*>(Measure(0).GetStaff()->GetSpanners().back());
-  ASSERT_NE(single, nullptr);
-  single->CollectCovered();
-  EXPECT_TRUE(single->GetCoveredStems().empty());
   const std::vector<CLongChunkData*>& spanners = Measure(0).GetStaff()->GetSpanners();
+  EXPECT_EQ(StemsUnderLastSlur(spanners), 0u);
   // Ends enclosing one chord slur nothing: no slur is made.
   const size_t made = spanners.size();
   EXPECT_FALSE(
@@ -553,10 +558,7 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
     const size_t before = spanners.size();
     ASSERT_TRUE(b().AddSlur(0, {495, 315}, {c.endX, 315}, false, {495, 290, c.endX, 315}, {495, 290, c.endX, 315}));
     ASSERT_EQ(spanners.size(), before + 1);
-    auto* slur = dynamic_cast<CSlurChunkData*>(spanners.back());
-    ASSERT_NE(slur, nullptr);
-    slur->CollectCovered();
-    EXPECT_EQ(slur->GetCoveredStems().size(), c.chords);
+    EXPECT_EQ(StemsUnderLastSlur(spanners), c.chords);
   }
 }
 
@@ -580,10 +582,7 @@ TEST_F(ScoreBuilderCreators, ASlurStartingOverAChordsHeadsBeginsAtThatChord) {
     ASSERT_TRUE(b().AddSlur(0, {c.startX, 315}, {905, 315}, false, {c.startX, 290, 905, 315},
                             {c.startX, 290, 905, 315}));
     ASSERT_EQ(spanners.size(), before + 1);
-    auto* slur = dynamic_cast<CSlurChunkData*>(spanners.back());
-    ASSERT_NE(slur, nullptr);
-    slur->CollectCovered();
-    EXPECT_EQ(slur->GetCoveredStems().size(), c.chords);
+    EXPECT_EQ(StemsUnderLastSlur(spanners), c.chords);
   }
 }
 
@@ -664,10 +663,7 @@ TEST(ScoreBuilderTiesAcrossLines, AHalfRunningOutAtItsMiddleIsNoTie) {
     if (c.made != CScoreBuilder::kMadeSlur) continue;
     const std::vector<CLongChunkData*>& spanners =
         f.Part().GetSystemManager()->GetStaff(0)->GetSpanners();
-    auto* slur = dynamic_cast<CSlurChunkData*>(spanners.back());
-    ASSERT_NE(slur, nullptr);
-    slur->CollectCovered();
-    EXPECT_EQ(slur->GetCoveredStems().size(), 2u);
+    EXPECT_EQ(StemsUnderLastSlur(spanners), 2u);
   }
 }
 
