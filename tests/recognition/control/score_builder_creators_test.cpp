@@ -656,8 +656,8 @@ TEST(ScoreBuilderTiesAcrossLines, AHalfRunningOutAtItsMiddleIsNoTie) {
     ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
     const TPixelBox middle{c.middleRight - 20, 310, c.middleRight, 322};
     int32_t made = 0;
-    ASSERT_TRUE(
-        b.AddArc(0, {2215, 322}, {2295, c.endY}, false, middle, {2215, 310, 2295, 322}, true, &made));
+    ASSERT_TRUE(b.AddArc(0, {2215, 322}, {2295, c.endY}, false, middle, {2215, 310, 2295, 322},
+                         true, &made));
     EXPECT_EQ(made, c.made);
     EXPECT_EQ(last->GetTieOut() != nullptr, c.made == CScoreBuilder::kMadeTie);
     if (c.made != CScoreBuilder::kMadeSlur) continue;
