@@ -673,6 +673,13 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
     lineStart = next;
   if (lineStart && lineStart->GetStaff())
     before = HalfSlurBeforeTheBreak(*lineStart->GetStaff(), lineStart->GetBar());
+  // Drawn from the line's very start (within a line gap), the curve is the
+  // second half of a slur from the line before: with no first half to
+  // continue, where it starts is unknown, and it is no slur from this
+  // line's first chord.
+  if (const TBuilderSystem* line = GetCursorSystem(slot);
+      lineStart && !before && line && start.x - staff->Height() / 4 <= line->rect.left)
+    return false;
   if (before && before->GetStartMarker() && before->GetStartMarker()->GetMeasure()) {
     startMeasure = before->GetStartMarker()->GetMeasure();
     slurStart = before->GetStartMarker()->GetPosition();

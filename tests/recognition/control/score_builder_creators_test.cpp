@@ -718,6 +718,56 @@ TEST(ScoreBuilderSlursAcrossLines, TheHalfStartingALineContinuesTheOneEndingTheL
   }
 }
 
+// A curve drawn from the line's very start (its lines begin at x 200, the
+// line gap is 10) is the second half of a slur from the line before: it
+// continues the first half when that was found, and alone it is no slur
+// from the line's first chord, whose start was on the line before. A curve
+// starting further in (a line gap or more) may begin at the first chord.
+TEST(ScoreBuilderSlursAcrossLines, AHalfFromTheLinesStartAloneIsNoSlur) {
+  struct Case {
+    const char* name;
+    int32_t start;
+    bool firstHalf;
+    std::vector<size_t> covered;
+  };
+  const Case cases[] = {
+      {"at the line's start, alone", 203, false, {}},
+      {"a line gap in, alone", 210, false, {}},
+      {"further in, alone", 215, false, {2}},
+      {"at the line's start, after the first half", 203, true, {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BuilderFixture f;
+    f.Build({test::Stave(300, 10, false), test::Stave(600, 10, false)});
+    CScoreBuilder& b = *f.builder;
+    const auto heads = [&](int staff, int32_t y, std::initializer_list<int32_t> xs) {
+      ASSERT_TRUE(b.SeekStaffByIndex(0, staff));
+      for (int32_t x : xs) {
+        ASSERT_NE(b.AddChord(0, x + 12, 4, 0, false, nullptr), nullptr);
+        ASSERT_NE(b.AddNote(131, 0, 0, {x - 10, y, x + 10, y + 10}), nullptr);
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(heads(0, 325, {1800, 2000, 2200}));
+    ASSERT_NO_FATAL_FAILURE(heads(1, 625, {300, 500, 700}));
+    if (c.firstHalf) {
+      ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
+      const TPixelBox box{1995, 300, 2295, 315};
+      ASSERT_TRUE(b.AddSlur(0, {1995, 315}, {2295, 312}, false, box, box));
+    }
+    ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
+    const TPixelBox box{c.start, 600, 505, 615};
+    EXPECT_EQ(b.AddSlur(0, {c.start, 612}, {505, 615}, false, box, box), !c.covered.empty());
+    std::vector<size_t> covered;
+    for (CLongChunkData* spanner : f.Part().GetSystemManager()->GetStaff(0)->GetSpanners())
+      if (auto* slur = dynamic_cast<CSlurChunkData*>(spanner)) {
+        slur->CollectCovered();
+        covered.push_back(slur->GetCoveredStems().size());
+      }
+    EXPECT_EQ(covered, c.covered);
+  }
+}
+
 // A stave without height has no vertical scale: whatever needs a height is
 // refused instead of dividing by zero.
 TEST(ScoreBuilderFlatStaff, CreatorsRefuse) {
