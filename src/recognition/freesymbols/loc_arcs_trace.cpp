@@ -304,7 +304,14 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
     if (re.x <= x1 - 1) re = CPoint(x1 - 1, y);
   }
   const int riseL = dirY * (le.y - y), riseR = dirY * (re.y - y);
-  if (std::max(riseL, riseR) < 0.6 * m_cut) return false;
+  // The first half of a slur over the break, below the notes, runs out at
+  // the line's end where it is lowest: it has only the fall from its start,
+  // which a page turned by a fraction of a degree shortens by a row or two.
+  // (Above the notes the same looser bound would take the falling line of a
+  // half below them for one opening downwards.)
+  const bool cutAtLineEnd = outer && down && le.x < x0 && m_table &&
+                            re.x >= m_table->records[m_stave].right - m_noteheadWidth / 2;
+  if (std::max(riseL, riseR) < (cutAtLineEnd ? 0.4 : 0.6) * m_cut) return false;
   if (re.x - le.x > m_image.Width() / 2 && std::min(riseL, riseR) < m_cut) return false;
   if ((re.x - le.x) - (x1 - 1 - x0) < m_halfNoteheadWidth) return false;
 

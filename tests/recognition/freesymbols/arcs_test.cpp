@@ -362,6 +362,38 @@ TEST(ArcTracing, AFlatHalfEndingTheLineIsKept) {
   }
 }
 
+// Below the notes the first half of a slur over the break opens upwards:
+// from its start (a hook `hook` rows up) the line falls to the cut, where
+// it is lowest. On a turned page that fall loses a row or two: at the end
+// of the stave's lines (column 1100) half a cut size still makes the half;
+// inside the line it is a line with a bend, and a fall of a third of a cut
+// size is none anywhere.
+TEST(ArcTracing, AFlatHalfBelowTheNotesEndingTheLineIsKept) {
+  struct Case {
+    const char* name;
+    int cut, hook;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"half a cut size, ending the line", 1100, 1, 1},
+      {"half a cut size, inside the line", 900, 1, 0},
+      {"a third of a cut size, ending the line", 1100, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawStroke(page.ink.get(), c.cut - 180, 425 - c.hook, c.cut - 140, 425);
+    DrawStroke(page.ink.get(), c.cut - 140, 425, c.cut, 427);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& half = *arcs.Arcs()[0];
+    EXPECT_TRUE(half.bulgeDown);
+    EXPECT_NEAR(half.leftEnd.x, c.cut - 180, 4);
+    EXPECT_NEAR(half.rightEnd.x, c.cut, 2);
+  }
+}
+
 // A thin beam (7 rows, under 0.8 cut sizes) sloping inside the stave: each
 // edge row is a long thin run whose trace runs down one side only. A tie
 // there keeps both arms (the curves' table above).
