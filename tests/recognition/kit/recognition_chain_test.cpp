@@ -365,7 +365,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // that meet end to end, and joined.
     {"grand-staff-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
-     {{"tie", 0.66, 1.0}, {"slur", 0.7, 0.77}}},
+     {{"tie", 0.66, 1.0}, {"slur", 0.9, 0.9}}},
     // Turned by 2 degrees and worn most, the thin ends of arcs step a row
     // corner to corner, and a slur's start stops over its first chord's
     // stem.
@@ -376,7 +376,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // on in the piece beyond its crack, and ends at its chord.
     {"grand-staff-arcs",
      "--degrade 2 --seed 2 --rotate -1",
-     {{"tie", 0.66, 1.0}, {"slur", 1.0, 0.76}}},
+     {{"tie", 0.66, 1.0}, {"slur", 1.0, 0.9}}},
     {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
     // Turned by 2 degrees: the truth's chords turn with the page.
     {"single-treble-triplets",
