@@ -41,12 +41,10 @@ struct TBarEvent {
 };
 
 // The events of a large file lie far beyond the caches, a few dozen to a bar
-// and track: the bar's events of all tracks are walked as one list, so that
-// each is asked for well ahead of its turn across the measures' borders.
+// and track: the bar's events of all tracks are gathered as one list, each
+// asked for as it is gathered, and then walked.
 void AppendBarNotes(const std::vector<TBarEvent>& bar, std::vector<TNoteLine>& notes) {
-  constexpr size_t kAhead = 32;
   for (size_t i = 0; i < bar.size(); ++i) {
-    if (i + kAhead < bar.size()) __builtin_prefetch(bar[i + kAhead].event);
     const CMidiTrackEvent* event = bar[i].event;
     // Only notes have the note-on status (their note-offs have their own):
     // the status is read instead of a cast per event.
@@ -86,8 +84,12 @@ bool AppendNextBar(std::vector<TTrackWalk>& walks, std::vector<TBarEvent>& bar,
     if (!walk.measure) continue;
     any = true;
     const int32_t start = walk.measure->GetStart();
-    for (const CMidiTrackEvent* event : walk.measure->GetEvents())
+    // Every event of the bar is asked for at once: the bar's few hundred
+    // fit the cache, and their fetches overlap.
+    for (const CMidiTrackEvent* event : walk.measure->GetEvents()) {
+      __builtin_prefetch(event);
       bar.push_back({event, start, walk.number});
+    }
     walk.measure = walk.measure->GetNextMeasure();
   }
   // The next bar's lists are fetched while this bar's events are read:
