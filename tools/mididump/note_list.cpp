@@ -52,8 +52,10 @@ void AppendBarNotes(const std::vector<TBarEvent>& bar, std::vector<TNoteLine>& n
     const auto* note = static_cast<const CMidiNote*>(event);
     if (note->GetTiePrev() || note->IsGenerated()) continue;
     const int32_t on = bar[i].barStart + note->GetTime();
-    notes.push_back({bar[i].track, on, on + note->GetTotalDuration(),
-                     static_cast<int8_t>(note->GetChannel()), static_cast<int8_t>(note->GetKey()),
+    // A chain's head: its own duration unless pieces follow.
+    const int32_t duration = note->GetTieNext() ? note->GetTotalDuration() : note->GetDuration();
+    notes.push_back({bar[i].track, on, on + duration, static_cast<int8_t>(note->GetChannel()),
+                     static_cast<int8_t>(note->GetKey()),
                      static_cast<int8_t>(note->GetVelocity())});
   }
 }
