@@ -222,7 +222,9 @@ constexpr std::array<TSmallNumber, 128> kSmallNumbers = [] {
 }();
 
 // Writes the value and the character after it; at most 12 characters.
-char* PutField(char* at, int32_t value, char after) {
+// Inline: four fields of every line pass through it, and a call each cost a
+// fifth of the printing.
+[[gnu::always_inline]] inline char* PutField(char* at, int32_t value, char after) {
   if (static_cast<uint32_t>(value) < kSmallNumbers.size()) {
     const TSmallNumber& number = kSmallNumbers[value];
     std::memcpy(at, number.text, sizeof number.text);
