@@ -133,21 +133,40 @@ bool NoteStartBounds(const CMidiMeasure& measure, int64_t& first, int64_t& last)
 // caller walks them again.
 bool BarsFollowInTime(std::vector<std::vector<TTrackWalk>> parts) {
   int64_t before = INT64_MIN;
+  std::vector<const CMidiMeasure*> bar;
   for (std::vector<TTrackWalk>& walks : parts) {
-    for (bool more = true; more;) {
-      more = false;
-      int64_t barFirst = INT64_MAX;
-      int64_t barLast = INT64_MIN;
+    for (;;) {
+      bar.clear();
       for (TTrackWalk& walk : walks) {
         if (!walk.measure) continue;
-        more = true;
+        bar.push_back(walk.measure);
+        walk.measure = walk.measure->GetNextMeasure();
+      }
+      if (bar.empty()) break;
+      // A bar's measures are taken in stages, the lists' ends and then the
+      // events at them: each stage's fetches of all tracks overlap, where a
+      // measure at a time waited for each in turn.
+      for (const CMidiMeasure* measure : bar) {
+        const auto& events = measure->GetEvents();
+        if (events.empty()) continue;
+        __builtin_prefetch(&events.front());
+        __builtin_prefetch(&events.back());
+      }
+      for (const CMidiMeasure* measure : bar) {
+        const auto& events = measure->GetEvents();
+        if (events.empty()) continue;
+        __builtin_prefetch(events.front());
+        __builtin_prefetch(events.back());
+      }
+      int64_t barFirst = INT64_MAX;
+      int64_t barLast = INT64_MIN;
+      for (const CMidiMeasure* measure : bar) {
         int64_t first = 0;
         int64_t last = 0;
-        if (NoteStartBounds(*walk.measure, first, last)) {
+        if (NoteStartBounds(*measure, first, last)) {
           barFirst = std::min(barFirst, first);
           barLast = std::max(barLast, last);
         }
-        walk.measure = walk.measure->GetNextMeasure();
       }
       if (barFirst > barLast) continue;
       if (barFirst <= before) return false;
