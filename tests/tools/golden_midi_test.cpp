@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "midi/model/midi_file_reader.h"
@@ -129,6 +130,53 @@ TEST(NoteList, ListsTunesThatPlayAtOnceInTimeOrder) {
   const std::vector<TNoteLine> expected{
       {2, 0, 96, 0, 62, 80}, {1, 400, 496, 0, 60, 90}, {2, 400, 496, 0, 64, 70}};
   EXPECT_EQ(NotesOfBytes(nv::test::Smf(2, 96, {first, second}), true), expected);
+}
+
+// Printed straight from the model, bar by bar where the bars' notes follow
+// one another, the lines are those of the whole sorted list: for every
+// golden file, tunes that play at once, notes that last to their bar's end
+// with the next bar's notes at its start, and notes tied over the bar line.
+TEST(NoteList, PrintsAModelsNotesAsItsSortedList) {
+  using nv::test::SmfTrack;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const fs::path& input : GoldenInputs())
+    if (!fs::exists(Expected(input, ".err")))
+      files.emplace_back(input.filename().string(), nv::test::ReadFileBytes(input));
+  const SmfTrack tune = SmfTrack().NoteOn(400, 0, 60, 90).NoteOff(96, 0, 60).EndOfTrack();
+  const SmfTrack earlier = SmfTrack().NoteOn(0, 0, 62, 80).NoteOff(96, 0, 62).EndOfTrack();
+  files.emplace_back("tunes at once", nv::test::Smf(2, 96, {tune, earlier}));
+  // Bars of 384 ticks.
+  const SmfTrack toBarEnd = SmfTrack()
+                                .NoteOn(0, 0, 60, 90)
+                                .NoteOff(384, 0, 60)
+                                .NoteOn(0, 0, 61, 91)
+                                .NoteOff(96, 0, 61)
+                                .EndOfTrack();
+  const SmfTrack atBarStart = SmfTrack()
+                                  .NoteOn(288, 1, 50, 70)
+                                  .NoteOff(96, 1, 50)
+                                  .NoteOn(0, 1, 48, 71)
+                                  .NoteOff(384, 1, 48)
+                                  .EndOfTrack();
+  files.emplace_back("to the bar's end", nv::test::Smf(1, 96, {toBarEnd, atBarStart}));
+  const SmfTrack tied = SmfTrack()
+                            .NoteOn(288, 2, 64, 60)
+                            .NoteOff(480, 2, 64)
+                            .NoteOn(0, 2, 65, 61)
+                            .NoteOff(10, 2, 65)
+                            .EndOfTrack();
+  files.emplace_back("tied over the bar line", nv::test::Smf(1, 96, {tied, atBarStart}));
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    CStandaloneMidiDocument document;
+    CMidiFileReader reader(name);
+    ASSERT_TRUE(reader.ReadBytes(document.Midi(), bytes)) << reader.DescribeError();
+    std::ostringstream listed;
+    PrintNotes(CollectNotes(document.Midi()), listed);
+    std::ostringstream printed;
+    PrintModelNotes(document.Midi(), printed);
+    EXPECT_EQ(printed.str(), listed.str());
+  }
 }
 
 // Each field in decimal, also where a tick repeats the line before's or

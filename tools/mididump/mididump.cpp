@@ -67,9 +67,7 @@ int DumpNotes(const std::string& path) {
   const CMidiFileReader::TResult& header = reader.GetResult();
   std::cout << "# format " << header.format << " tracks " << header.trackCount << " division "
             << header.division << '\n';
-  // The list too is left to the end of the process.
-  const std::vector<TNoteLine> notes = CollectNotes(document->Midi());
-  PrintNotes(notes, std::cout);
+  PrintModelNotes(document->Midi(), std::cout);
   std::cout.flush();
   std::fflush(stdout);
   std::_Exit(0);

@@ -41,12 +41,10 @@ struct TBarEvent {
 };
 
 // The events of a large file lie far beyond the caches, a few dozen to a bar
-// and track: the bar's events of all tracks are walked as one list, so that
-// each is asked for well ahead of its turn across the measures' borders.
+// and track: the bar's events of all tracks are gathered as one list, each
+// asked for as it is gathered, and then walked.
 void AppendBarNotes(const std::vector<TBarEvent>& bar, std::vector<TNoteLine>& notes) {
-  constexpr size_t kAhead = 32;
   for (size_t i = 0; i < bar.size(); ++i) {
-    if (i + kAhead < bar.size()) __builtin_prefetch(bar[i + kAhead].event);
     const CMidiTrackEvent* event = bar[i].event;
     // Only notes have the note-on status (their note-offs have their own):
     // the status is read instead of a cast per event.
@@ -54,15 +52,16 @@ void AppendBarNotes(const std::vector<TBarEvent>& bar, std::vector<TNoteLine>& n
     const auto* note = static_cast<const CMidiNote*>(event);
     if (note->GetTiePrev() || note->IsGenerated()) continue;
     const int32_t on = bar[i].barStart + note->GetTime();
-    notes.push_back({bar[i].track, on, on + note->GetTotalDuration(),
-                     static_cast<int8_t>(note->GetChannel()), static_cast<int8_t>(note->GetKey()),
+    // A chain's head: its own duration unless pieces follow.
+    const int32_t duration = note->GetTieNext() ? note->GetTotalDuration() : note->GetDuration();
+    notes.push_back({bar[i].track, on, on + duration, static_cast<int8_t>(note->GetChannel()),
+                     static_cast<int8_t>(note->GetKey()),
                      static_cast<int8_t>(note->GetVelocity())});
   }
 }
 
-}  // namespace
-
-std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
+// Each part's tracks, each at its first measure.
+std::vector<std::vector<TTrackWalk>> StartWalks(const CMidi& midi) {
   std::vector<std::vector<TTrackWalk>> parts;
   for (int32_t p = 0; p < midi.GetPartCount(); ++p) {
     const CMidiPart* part = midi.GetPart(p);
@@ -71,6 +70,116 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
       walks.push_back(
           {part->GetTrack(t)->GetFirstMeasure(), part->GetTrack(t)->GetGlobalIndex() + 1});
   }
+  return parts;
+}
+
+// Appends the notes of the walks' next bar (a measure of each track that
+// has one left), unsorted, and moves the walks on; false when no track had
+// a measure left. A part's tracks are walked bar by bar: bars follow one
+// another in time, so that only each bar's notes need sorting, and the
+// events are met in about the order a file read made them.
+bool AppendNextBar(std::vector<TTrackWalk>& walks, std::vector<TBarEvent>& bar,
+                   std::vector<TNoteLine>& notes) {
+  bool any = false;
+  bar.clear();
+  for (TTrackWalk& walk : walks) {
+    if (!walk.measure) continue;
+    any = true;
+    const int32_t start = walk.measure->GetStart();
+    // Every event of the bar is asked for at once: the bar's few hundred
+    // fit the cache, and their fetches overlap.
+    for (const CMidiTrackEvent* event : walk.measure->GetEvents()) {
+      __builtin_prefetch(event);
+      bar.push_back({event, start, walk.number});
+    }
+    walk.measure = walk.measure->GetNextMeasure();
+  }
+  // The next bar's lists are fetched while this bar's events are read:
+  // each track's list lies apart, and read in turn they would wait one
+  // after another.
+  for (const TTrackWalk& walk : walks) {
+    if (!walk.measure) continue;
+    const CMidiTrackEvent* const* list = walk.measure->GetEvents().data();
+    const size_t size = walk.measure->GetEvents().size();
+    for (size_t at = 0; at < size; at += 8) __builtin_prefetch(list + at);
+  }
+  AppendBarNotes(bar, notes);
+  return any;
+}
+
+// The ticks between which the notes listed in the measure start, from the
+// two ends of its list alone (the list is in sounding order); false for an
+// empty list. Note-offs and other events at the bar's end or later are
+// passed over from the back: a note lasting to the end of its bar leaves
+// its note-off there.
+bool NoteStartBounds(const CMidiMeasure& measure, int64_t& first, int64_t& last) {
+  const auto& events = measure.GetEvents();
+  if (events.empty()) return false;
+  const int64_t start = measure.GetStart();
+  const int32_t length = measure.GetLength();
+  auto back = events.end() - 1;
+  while (back != events.begin() && (*back)->GetTime() >= length &&
+         (*back)->GetStatus() != nv::midi_status::kNoteOn)
+    --back;
+  first = start + events.front()->GetTime();
+  last = start + (*back)->GetTime();
+  return true;
+}
+
+// Whether every bar's notes start after all of the bar before's, bars
+// taken as the walks meet them: then the bars' sorted notes, one after the
+// other, are the sorted list. Parts that play at once (a format 2 file) or
+// a note outside its bar break this. The walks are taken as a copy: the
+// caller walks them again.
+bool BarsFollowInTime(std::vector<std::vector<TTrackWalk>> parts) {
+  int64_t before = INT64_MIN;
+  std::vector<const CMidiMeasure*> bar;
+  for (std::vector<TTrackWalk>& walks : parts) {
+    for (;;) {
+      bar.clear();
+      for (TTrackWalk& walk : walks) {
+        if (!walk.measure) continue;
+        bar.push_back(walk.measure);
+        walk.measure = walk.measure->GetNextMeasure();
+      }
+      if (bar.empty()) break;
+      // A bar's measures are taken in stages, the lists' ends and then the
+      // events at them: each stage's fetches of all tracks overlap, where a
+      // measure at a time waited for each in turn.
+      for (const CMidiMeasure* measure : bar) {
+        const auto& events = measure->GetEvents();
+        if (events.empty()) continue;
+        __builtin_prefetch(&events.front());
+        __builtin_prefetch(&events.back());
+      }
+      for (const CMidiMeasure* measure : bar) {
+        const auto& events = measure->GetEvents();
+        if (events.empty()) continue;
+        __builtin_prefetch(events.front());
+        __builtin_prefetch(events.back());
+      }
+      int64_t barFirst = INT64_MAX;
+      int64_t barLast = INT64_MIN;
+      for (const CMidiMeasure* measure : bar) {
+        int64_t first = 0;
+        int64_t last = 0;
+        if (NoteStartBounds(*measure, first, last)) {
+          barFirst = std::min(barFirst, first);
+          barLast = std::max(barLast, last);
+        }
+      }
+      if (barFirst > barLast) continue;
+      if (barFirst <= before) return false;
+      before = barLast;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
+  std::vector<std::vector<TTrackWalk>> parts = StartWalks(midi);
   // Each note-on has its note-off: at most about half the events are notes.
   // The measures are counted a bar of every track at a time: the tracks'
   // lists are followed side by side, so that their measures are fetched
@@ -92,27 +201,13 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
   notes.reserve(events / 2 + 1);
   // Fresh memory filled at once: huge pages fault once per two megabytes.
   nv::AdviseHugePages(notes.data(), notes.capacity() * sizeof(TNoteLine));
-  // A part's tracks are walked bar by bar: bars follow one another in time,
-  // so that only each bar's notes need sorting, and the events are met in
-  // about the order a file read made them. Parts that play at once (a
-  // format 2 file) or a note outside its bar leave the bars out of order:
-  // then the whole list is sorted.
+  // Bars out of order (see BarsFollowInTime) leave the whole list to sort.
   bool inOrder = true;
   std::vector<TBarEvent> bar;
   for (std::vector<TTrackWalk>& walks : parts) {
-    for (bool more = true; more;) {
-      more = false;
-      bar.clear();
-      for (TTrackWalk& walk : walks) {
-        if (!walk.measure) continue;
-        more = true;
-        const int32_t start = walk.measure->GetStart();
-        for (const CMidiTrackEvent* event : walk.measure->GetEvents())
-          bar.push_back({event, start, walk.number});
-        walk.measure = walk.measure->GetNextMeasure();
-      }
+    for (;;) {
       const size_t barStart = notes.size();
-      AppendBarNotes(bar, notes);
+      if (!AppendNextBar(walks, bar, notes)) break;
       if (barStart == notes.size()) continue;
       const auto barBegin = notes.begin() + static_cast<std::ptrdiff_t>(barStart);
       std::sort(barBegin, notes.end(), TComesBefore());
@@ -146,7 +241,9 @@ constexpr std::array<TSmallNumber, 128> kSmallNumbers = [] {
 }();
 
 // Writes the value and the character after it; at most 12 characters.
-char* PutField(char* at, int32_t value, char after) {
+// Inline: four fields of every line pass through it, and a call each cost a
+// fifth of the printing.
+[[gnu::always_inline]] inline char* PutField(char* at, int32_t value, char after) {
   if (static_cast<uint32_t>(value) < kSmallNumbers.size()) {
     const TSmallNumber& number = kSmallNumbers[value];
     std::memcpy(at, number.text, sizeof number.text);
@@ -181,28 +278,63 @@ class CTickField {
   char m_text[16] = {};
 };
 
-}  // namespace
+// The lines in one buffer, written in pieces of about a megabyte.
+class CLinePrinter {
+ public:
+  explicit CLinePrinter(std::ostream& out) : m_out(out), m_buffer(kFlushAt + kLineMax, '\0') {}
+  CLinePrinter(const CLinePrinter&) = delete;
+  CLinePrinter& operator=(const CLinePrinter&) = delete;
+  ~CLinePrinter() { m_out.write(m_buffer.data(), m_at - m_buffer.data()); }
 
-void PrintNotes(const std::vector<TNoteLine>& notes, std::ostream& out) {
-  // Formatted into one buffer and written in pieces of about a megabyte.
-  constexpr size_t kFlushAt = size_t{1} << 20;
-  // Six fields of at most 12 characters; a tick's copy reads and writes 16.
-  constexpr size_t kLineMax = 6 * 12 + 4;
-  std::string buffer(kFlushAt + kLineMax, '\0');
-  char* at = buffer.data();
-  CTickField on;
-  CTickField off;
-  for (const TNoteLine& n : notes) {
+  void Put(const TNoteLine& n) {
+    char* at = m_at;
     at = PutField(at, n.track, '\t');
     at = PutField(at, n.channel, '\t');
     at = PutField(at, n.key, '\t');
-    at = on.Put(at, n.onTick);
-    at = off.Put(at, n.offTick);
+    at = m_on.Put(at, n.onTick);
+    at = m_off.Put(at, n.offTick);
     at = PutField(at, n.velocity, '\n');
-    if (static_cast<size_t>(at - buffer.data()) >= kFlushAt) {
-      out.write(buffer.data(), at - buffer.data());
-      at = buffer.data();
+    if (static_cast<size_t>(at - m_buffer.data()) >= kFlushAt) {
+      m_out.write(m_buffer.data(), at - m_buffer.data());
+      at = m_buffer.data();
+    }
+    m_at = at;
+  }
+
+ private:
+  static constexpr size_t kFlushAt = size_t{1} << 20;
+  // Six fields of at most 12 characters; a tick's copy reads and writes 16.
+  static constexpr size_t kLineMax = 6 * 12 + 4;
+  std::ostream& m_out;
+  std::string m_buffer;
+  char* m_at = m_buffer.data();
+  CTickField m_on;
+  CTickField m_off;
+};
+
+}  // namespace
+
+void PrintNotes(const std::vector<TNoteLine>& notes, std::ostream& out) {
+  CLinePrinter printer(out);
+  for (const TNoteLine& n : notes) printer.Put(n);
+}
+
+void PrintModelNotes(const CMidi& midi, std::ostream& out) {
+  std::vector<std::vector<TTrackWalk>> parts = StartWalks(midi);
+  if (!BarsFollowInTime(parts)) {
+    PrintNotes(CollectNotes(midi), out);
+    return;
+  }
+  // Each bar is printed once sorted: the list of a large file, as large as
+  // a tenth of its model, is never made.
+  CLinePrinter printer(out);
+  std::vector<TBarEvent> bar;
+  std::vector<TNoteLine> notes;
+  for (std::vector<TTrackWalk>& walks : parts) {
+    while (AppendNextBar(walks, bar, notes)) {
+      std::sort(notes.begin(), notes.end(), TComesBefore());
+      for (const TNoteLine& n : notes) printer.Put(n);
+      notes.clear();
     }
   }
-  out.write(buffer.data(), at - buffer.data());
 }

@@ -25,3 +25,5 @@ static_assert(sizeof(TNoteLine) == 16);
 std::vector<TNoteLine> CollectNotes(const CMidi& midi);
 // "track channel key on_tick off_tick velocity", tab-separated, one a line.
 void PrintNotes(const std::vector<TNoteLine>& notes, std::ostream& out);
+// PrintNotes(CollectNotes(midi), out), mostly without the list.
+void PrintModelNotes(const CMidi& midi, std::ostream& out);
