@@ -2,8 +2,8 @@
 
 #include "model/part.h"
 
-void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners,
-                     const std::vector<CPart*>& dropped) {
+bool SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners,
+                     const std::vector<CPart*>& dropped, ScoreObjectList* incomplete) {
   // A part that is not kept must not take anything from those that are.
   for (CPart* part : dropped) part->ForgetLinks();
 
@@ -18,12 +18,15 @@ void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners
   // the rest.
   size_t present = 0;
   for (const CScoreObject* object : objects) present += object != nullptr;
-  if (owned.GetCount() == present) return;
+  if (owned.GetCount() == present) {
+    if (incomplete) *incomplete = owned.TakeIncomplete();
+    return true;
+  }
   ScoreObjectList collected;
   collected.reserve(objects.size());
   for (CPart* part : owners) part->CollectObjects(collected);
   for (CScoreObject* object : collected) owned.Claim(object);
-  if (owned.GetCount() == present) return;
+  if (owned.GetCount() == present) return false;
 
   // Two passes: nothing may be deleted while another unowned object could
   // still reach it through a link.
@@ -33,10 +36,11 @@ void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners
       object->ForgetLinks();
       anyUnowned = true;
     }
-  if (!anyUnowned) return;
+  if (!anyUnowned) return false;
   for (CScoreObject*& object : objects) {
     if (!object || owned.IsClaimed(object)) continue;
     delete object;
     object = nullptr;
   }
+  return false;
 }

@@ -16,5 +16,8 @@ class CPart;
 // caller found while attaching the parts) let go of their links first, so
 // that they take nothing from the owners. Every object that no owner holds
 // then lets go of its links and is deleted, and its list entry is cleared.
-void SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners,
-                     const std::vector<CPart*>& dropped);
+// Answers true when the owners' repair took every object by itself; then
+// `incomplete` (when given) receives every object the repair left
+// incomplete (see CLoadClaims::NoteIncomplete), otherwise it is left empty.
+bool SettleOwnership(ScoreObjectList& objects, const std::vector<CPart*>& owners,
+                     const std::vector<CPart*>& dropped, ScoreObjectList* incomplete = nullptr);

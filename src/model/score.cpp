@@ -1,6 +1,7 @@
 #include "model/score.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <utility>
@@ -142,11 +143,20 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   // records' tags tell which objects to ask, and the pass that asks leaves
   // the others out of the cache. Old files' objects are all asked.
   std::vector<uint32_t> mayBeObsolete;
+  // Events are the many among them, and the settling names those it leaves
+  // without voices: they are asked from its list, which spares a visit to
+  // every event, unless the settling had to look beyond what it repaired.
+  std::vector<uint32_t> events;
   if (legacy) {
     mayBeObsolete.resize(objects.size());
     std::iota(mayBeObsolete.begin(), mayBeObsolete.end(), 0u);
   } else {
     mayBeObsolete = FindObsoleteCapable(frames);
+    const auto firstEvent = std::stable_partition(
+        mayBeObsolete.begin(), mayBeObsolete.end(),
+        [&](uint32_t index) { return frames[index].tag != tags::kVerticalEvent; });
+    events.assign(firstEvent, mayBeObsolete.end());
+    mayBeObsolete.erase(firstEvent, mayBeObsolete.end());
   }
   // Its memory serves the objects from here on.
   std::vector<TVazRecordHeader>().swap(frames);
@@ -163,7 +173,14 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   const size_t readCount = objects.size();
   const ObjectId firstRead = readCount ? ids.NewIds(static_cast<ObjectId>(readCount)) : 0;
   // Every object gets exactly one owner; what no kept part holds is freed.
-  SettleOwnership(objects, m_parts, dropped);
+  ScoreObjectList voiceless;
+  if (!SettleOwnership(objects, m_parts, dropped, &voiceless) || legacy) {
+    voiceless.clear();
+    std::vector<uint32_t> asked;
+    std::merge(mayBeObsolete.begin(), mayBeObsolete.end(), events.begin(), events.end(),
+               std::back_inserter(asked));
+    mayBeObsolete.swap(asked);
+  }
   const size_t madeCount = objects.size() - readCount;
   const ObjectId firstMade = madeCount ? ids.NewIds(static_cast<ObjectId>(madeCount)) : 0;
   for (size_t index = 0; index < objects.size(); ++index) {
@@ -182,6 +199,8 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   for (const uint32_t index : mayBeObsolete)
     if (CScoreObject*& object = objects[index]; object && object->IsObsoleteAfterLoad(nullptr))
       object = nullptr;
+  // Only old files' steps below read the list; their events were asked above.
+  for (CScoreObject* event : voiceless) event->IsObsoleteAfterLoad(nullptr);
   if (legacy) {
     FixLegacyStems(objects);
     RemoveUselessClefs(&progress);

@@ -145,9 +145,16 @@ class CLoadClaims {
   // How many objects were taken.
   size_t GetCount() const { return m_count; }
 
+  // An object its taker left incomplete (an event without voices): a load
+  // asks these whether they are obsolete, where it would otherwise visit
+  // every object of their class once more.
+  void NoteIncomplete(CScoreObject* object) { m_incomplete.push_back(object); }
+  ScoreObjectList TakeIncomplete() { return std::move(m_incomplete); }
+
  private:
   uint32_t m_stamp;
   size_t m_count = 0;
+  ScoreObjectList m_incomplete;
 };
 
 // Object id to object, for the link pass, which looks up every reference

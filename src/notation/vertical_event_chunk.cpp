@@ -669,6 +669,7 @@ void CVerticalEventChunk::RepairAfterLink(CLoadClaims& claimed) {
     else
       m_pArpeggio = nullptr;
   }
+  if (!HasVoices()) claimed.NoteIncomplete(this);
 }
 
 void CVerticalEventChunk::AttachTempoSpan(CTempoChunkData* span) {

@@ -233,7 +233,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // A loaded stem or rest named in slot i becomes voice i.
   void Link(CScoreObject* target) override;
   // After the link pass of a load: keeps the voices that name this event
-  // and are not claimed elsewhere, each in the slot it was linked to.
+  // and are not claimed elsewhere, each in the slot it was linked to. An
+  // event left without voices is noted as incomplete with the claims.
   void RepairAfterLink(CLoadClaims& claimed);
   void ForgetLinks() override;
   // An event left without voices leaves its measure and goes.

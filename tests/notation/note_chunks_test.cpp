@@ -228,6 +228,30 @@ TEST_F(NoteChunks, ALoadLeavesEveryVoiceAndHeadWithOneOwner) {
   EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(again), again), "");
 }
 
+// A file whose only fault is an empty event: every object has its owner at
+// once, and the event still goes (in the test above the load had to look for
+// owners beyond its repair), between and after chords.
+TEST_F(NoteChunks, AnEmptyEventOfAnOtherwiseSoundFileGoes) {
+  AddChord(manager(), *measure, 0x1000, 0, 4, {{0}, {2}});
+  InsertVeWithUndo(manager(), measure, 0x2000);
+  AddChord(manager(), *measure, 0x3000, 0, 4, {{4}});
+  InsertVeWithUndo(manager(), measure, 0x6000);
+  Bytes bytes = nv::test::SaveBytes(score());
+
+  nv::test::CTestDocument other;
+  auto loaded = nv::test::LoadBytes(other, bytes);
+  ASSERT_TRUE(loaded);
+  const CMeasure& m = *loaded->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  std::vector<CVerticalEventChunk*> events;
+  m.CollectVerticalEvents(events);
+  ASSERT_EQ(events.size(), 2u);
+  for (const CVerticalEventChunk* event : events) EXPECT_TRUE(event->HasVoices());
+  EXPECT_EQ(events[0]->GetPosition(), 0x1000);
+  EXPECT_EQ(events[1]->GetPosition(), 0x3000);
+  const Bytes again = nv::test::Resave<nv::test::CTestDocument>(nv::test::SaveBytes(*loaded));
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(again), again), "");
+}
+
 TEST_F(NoteChunks, ADurationChunkRefusedByItsSlotIsNotLeftBehind) {
   CVerticalEventChunk* ve = InsertVeWithUndo(manager(), measure, 0x1000);
   int32_t voice = 1;
