@@ -196,11 +196,12 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   // What the settling made for missing objects is asked too, whatever it is.
   for (size_t index = readCount; index < objects.size(); ++index)
     mayBeObsolete.push_back(static_cast<uint32_t>(index));
+  // The events go first, as read objects come before made ones; only old
+  // files' steps below read the list, and their events are asked from it.
+  for (CScoreObject* event : voiceless) event->IsObsoleteAfterLoad(nullptr);
   for (const uint32_t index : mayBeObsolete)
     if (CScoreObject*& object = objects[index]; object && object->IsObsoleteAfterLoad(nullptr))
       object = nullptr;
-  // Only old files' steps below read the list; their events were asked above.
-  for (CScoreObject* event : voiceless) event->IsObsoleteAfterLoad(nullptr);
   if (legacy) {
     FixLegacyStems(objects);
     RemoveUselessClefs(&progress);
