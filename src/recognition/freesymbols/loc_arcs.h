@@ -124,12 +124,16 @@ class CLocArcs {
   // dirX: white over its rows and the row either side, where a line merely
   // stepping a row goes on.
   bool CutAcross(CPoint end, int dirX) const;
+  // Whether `end` lies in the box of a found curve opening the other way:
+  // an arm carried across a gap up onto that curve's crest.
+  bool OnOppositeArc(CPoint end, bool bulgeDown) const;
   // The end of the arm beyond a crack cutting a curve at its crest, traced
   // from the outer edge of the line's first column beyond it.
   CPoint ArmBeyondCrest(CPoint end, int dirX, int dirY, const TArcSegment& segment) const;
   // The found arcs of the current stave whose arms wear cut short take the
   // ends of the pieces beyond the cracks; an arc outside the stave lines so
-  // reshaped is held to the shape tests again, with its real ends.
+  // reshaped is held to the shape tests again, with its real ends, and one
+  // carried to an end of another trace of the same curve is a repeat.
   void ExtendEndsAcrossCracks();
   // Whether the curve of `piece`, running out flat at its end on the side
   // dirX, goes on in `next`: facing it, or (with `overArm`) passing under

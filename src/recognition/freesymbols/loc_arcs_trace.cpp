@@ -303,6 +303,24 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
     if (le.x >= x0) le = CPoint(x0, y);
     if (re.x <= x1 - 1) re = CPoint(x1 - 1, y);
   }
+  // A long shallow curve worn into dashes: traced from its crest, the arms
+  // stop at the first cracks on either side, and what is left looks as flat
+  // as a line. Carried across the cracks, it shows its real rise.
+  const auto runsOutFlat = [&] {
+    const int rise = std::max(dirY * (le.y - y), dirY * (re.y - y));
+    return rise < 0.6 * m_cut || (re.x - le.x > 10 * m_noteheadWidth && rise <= 1.2 * m_cut);
+  };
+  if (outer && runsOutFlat()) {
+    const CPoint l = ArmBeyondCracks({x0, y}, le, -1, dirY, segment);
+    const CPoint r = ArmBeyondCracks({x1 - 1, y}, re, 1, dirY, segment);
+    // Only a whole curve, rising on both sides, is so made: a straight
+    // stroke (a wedge's leg) carried on rises on one side alone, and a
+    // stretch of line between two curves opening the other way, carried up
+    // onto their crests, ends on them.
+    if (std::min(dirY * (l.y - y), dirY * (r.y - y)) >= 0.6 * m_cut && !OnOppositeArc(l, down) &&
+        !OnOppositeArc(r, down))
+      le = l, re = r;
+  }
   const int riseL = dirY * (le.y - y), riseR = dirY * (re.y - y);
   // The first half of a slur over the break, below the notes, runs out at
   // the line's end where it is lowest: it has only the fall from its start,
@@ -549,7 +567,7 @@ bool CLocArcs::InkRunsBetween(CPoint a, CPoint b) const {
 }
 
 void CLocArcs::ExtendEndsAcrossCracks() {
-  std::vector<const CArcheInfo*> reshaped;
+  std::vector<const CArcheInfo*> reshaped, moved;
   for (const auto& found : m_arcs) {
     CArcheInfo& arc = *found;
     if (!arc.IsTieOrSlur() || arc.stave != m_stave) continue;
@@ -560,6 +578,7 @@ void CLocArcs::ExtendEndsAcrossCracks() {
     arc.leftEnd = ArmBeyondCracks({segment.left, row}, arc.leftEnd, -1, dirY, segment);
     arc.rightEnd = ArmBeyondCracks({segment.right - 1, row}, arc.rightEnd, 1, dirY, segment);
     if (arc.leftEnd == left && arc.rightEnd == right) continue;
+    moved.push_back(&arc);
     TakeKindAndBoxFromEnds(arc);
     const int x = arc.middle.left;
     if (arc.middle.bottom < TopLineAt(x) || arc.middle.top > BottomLineAt(x))
@@ -568,9 +587,37 @@ void CLocArcs::ExtendEndsAcrossCracks() {
   // With its real ends the curve is held to the shape tests again: a line
   // whose arm a crack or a notch cut short ran on flat beyond it.
   const int lineRight = m_table->records[m_stave].right;
-  std::erase_if(m_arcs, [&](const auto& found) {
-    return std::find(reshaped.begin(), reshaped.end(), found.get()) != reshaped.end() &&
-           found->IsNoOuterShape(m_noteheadWidth, m_cut, lineRight);
+  const auto listed = [](const std::vector<const CArcheInfo*>& list, const CArcheInfo* arc) {
+    return std::find(list.begin(), list.end(), arc) != list.end();
+  };
+  std::vector<const CArcheInfo*> gone;
+  for (const auto& found : m_arcs)
+    if (listed(reshaped, found.get()) && found->IsNoOuterShape(m_noteheadWidth, m_cut, lineRight))
+      gone.push_back(found.get());
+  // Two traces of one curve, each from its own middle, carried to a common
+  // end are the curve once: the one the other spans goes (of two alike, the
+  // one found later).
+  for (size_t i = 0; i < m_arcs.size(); ++i)
+    for (size_t j = 0; j < m_arcs.size(); ++j) {
+      const CArcheInfo *a = m_arcs[i].get(), *b = m_arcs[j].get();
+      if (i == j || !a->IsTieOrSlur() || !b->IsTieOrSlur() || a->stave != m_stave ||
+          b->stave != m_stave || a->bulgeDown != b->bulgeDown || listed(gone, a) || listed(gone, b))
+        continue;
+      if ((!listed(moved, a) && !listed(moved, b)) ||
+          (a->leftEnd != b->leftEnd && a->rightEnd != b->rightEnd))
+        continue;
+      const bool spans = b->leftEnd.x <= a->leftEnd.x && b->rightEnd.x >= a->rightEnd.x;
+      const bool alike = a->leftEnd == b->leftEnd && a->rightEnd == b->rightEnd;
+      if (spans && (!alike || j < i)) gone.push_back(a);
+    }
+  std::erase_if(m_arcs, [&](const auto& found) { return listed(gone, found.get()); });
+}
+
+bool CLocArcs::OnOppositeArc(CPoint end, bool bulgeDown) const {
+  return std::any_of(m_arcs.begin(), m_arcs.end(), [&](const auto& arc) {
+    const CRect& b = arc->bounds;
+    return arc->IsTieOrSlur() && arc->bulgeDown != bulgeDown && end.x >= b.left &&
+           end.x <= b.right && end.y >= b.top && end.y <= b.bottom;
   });
 }
 

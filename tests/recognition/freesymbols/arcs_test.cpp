@@ -579,6 +579,49 @@ TEST(ArcTracing, ATieCrackedAtItsCrestIsOneArc) {
   }
 }
 
+// A long shallow slur from column 200 to 1000 (its ends 20 rows from its
+// crest), cut right across every 40 columns by cracks `crack` pixels wide,
+// as wear breaks a thin line into dashes: traced from its crest, its arms
+// stop at the first cracks either side, as flat as a line. Carried across
+// the cracks, it is one arc with its own ends. A break wider than half a
+// notehead (12 pixels) is no crack; a straight stroke cracked so (a wedge's
+// leg) rises on one side only and stays no arc.
+TEST(ArcTracing, AShallowSlurWornIntoDashesIsOneArc) {
+  struct Case {
+    const char* name;
+    int yl, yr, bulge, crack;
+    bool straight;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"over the stave, cracks of 5 pixels", 250, 250, -20, 5, false, 1},
+      {"over the stave, cracks of 4 pixels", 250, 250, -20, 4, false, 1},
+      {"under the stave, cracks of 5 pixels", 430, 430, 20, 5, false, 1},
+      {"ends a cut size apart", 250, 238, -22, 5, false, 1},
+      {"breaks of 16 pixels", 250, 250, -20, 16, false, 0},
+      {"a straight stroke", 230, 260, 0, 5, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    TImage* ink = page.ink.get();
+    if (c.straight)
+      DrawStroke(ink, 200, c.yl, 1000, c.yr);
+    else
+      DrawCurve(ink, 200, c.yl, 1000, c.yr, c.bulge, 3);
+    for (int x = 230; x < 1000; x += 40) FillImageRect(ink, x, 200, c.crack, 260, 0);
+    const CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (c.count == 0) continue;
+    const CArcheInfo& arc = *arcs.Arcs()[0];
+    EXPECT_EQ(arc.bulgeDown, c.bulge > 0);
+    EXPECT_NEAR(arc.leftEnd.x, 200, 6);
+    EXPECT_NEAR(arc.rightEnd.x, 1000, 6);
+    EXPECT_NEAR(arc.leftEnd.y, c.yl, 3);
+    EXPECT_NEAR(arc.rightEnd.y, c.yr, 3);
+  }
+}
+
 // A flat line four rows thick from column 300 to 900 with a stroke rising
 // from its end, as a line ending in a hook: whole, its one arm rises too
 // gently for an arc. Wear cracks it across at column 700 and notches its
