@@ -348,15 +348,18 @@ const TArcPageFloors kArcPageFloors[] = {
     // beyond.
     {"single-treble-arcs",
      "--degrade 2 --seed 2 --rotate -1",
-     {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"slur", 0.66, 0.6}, {"hairpin", 1.0, 1.0}}},
+     {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"slur", 0.77, 0.7}, {"hairpin", 1.0, 1.0}}},
     // Worn thin, the ties and slurs crack across; arms are traced on over
     // cracks of up to 3 pixels, and over wider ones in the piece beyond.
     {"single-treble-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
      {{"tie", 0.9, 1.0}, {"slur", 0.77, 0.87}}},
     // Turned 2 degrees and worn most, ties crack near their crests: the
-    // pieces facing each other across the cracks are joined.
-    {"single-treble-arcs", "--degrade 3 --seed 3 --rotate 2", {{"tie", 0.58, 1.0}}},
+    // pieces facing each other across the cracks are joined; a long shallow
+    // slur worn into dashes is carried across them from its crest.
+    {"single-treble-arcs",
+     "--degrade 3 --seed 3 --rotate 2",
+     {{"tie", 0.66, 1.0}, {"slur", 0.55, 0.62}}},
     // Half the grand staff's slurs run over a line break: a half running
     // out at its line's end goes on to the next line; ties reach the head
     // of their own pitch in a chord with a second.
@@ -371,7 +374,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // stem.
     {"grand-staff-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.5, 1.0}, {"slur", 0.3, 0.5}}},
+     {{"tie", 0.5, 1.0}, {"slur", 0.4, 0.57}}},
     // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
     // on in the piece beyond its crack, and ends at its chord.
     {"grand-staff-arcs",
