@@ -16,6 +16,14 @@ using nv::test::AddRest;
 using nv::test::Bytes;
 using nv::test::Own;
 
+// The events of the first bar of a score's first part, in order.
+std::vector<CVerticalEventChunk*> FirstMeasureEvents(const CScore& score) {
+  std::vector<CVerticalEventChunk*> events;
+  score.GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0)->CollectVerticalEvents(
+      events);
+  return events;
+}
+
 class NoteChunks : public nv::test::ScoreTest {
  public:
   NoteChunks() {
@@ -210,9 +218,7 @@ TEST_F(NoteChunks, ALoadLeavesEveryVoiceAndHeadWithOneOwner) {
   nv::test::CTestDocument other;
   auto loaded = nv::test::LoadBytes(other, bytes);
   ASSERT_TRUE(loaded);
-  const CMeasure& m = *loaded->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0);
-  std::vector<CVerticalEventChunk*> events;
-  m.CollectVerticalEvents(events);
+  const std::vector<CVerticalEventChunk*> events = FirstMeasureEvents(*loaded);
   // The empty event is gone; the first stem keeps both its heads; the
   // second keeps none (its own head names it, but it no longer lists it).
   ASSERT_EQ(events.size(), 2u);
@@ -241,9 +247,7 @@ TEST_F(NoteChunks, AnEmptyEventOfAnOtherwiseSoundFileGoes) {
   nv::test::CTestDocument other;
   auto loaded = nv::test::LoadBytes(other, bytes);
   ASSERT_TRUE(loaded);
-  const CMeasure& m = *loaded->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0);
-  std::vector<CVerticalEventChunk*> events;
-  m.CollectVerticalEvents(events);
+  const std::vector<CVerticalEventChunk*> events = FirstMeasureEvents(*loaded);
   ASSERT_EQ(events.size(), 2u);
   for (const CVerticalEventChunk* event : events) EXPECT_TRUE(event->HasVoices());
   EXPECT_EQ(events[0]->GetPosition(), 0x1000);
