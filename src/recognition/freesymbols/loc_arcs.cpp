@@ -113,6 +113,9 @@ void CLocArcs::FindAll(const TStaveTable& table) {
       // A piece carried across its crest keeps the far end its trace found.
       ArmPiecesAcrossCracks();
     }
+  // Only with every piece joined do two traces of one line show it whole.
+  for (int k = 0; k < staves; ++k)
+    if (SelectStave(table, k)) DropOppositeTracesOfOneLine();
   RemoveFalseArcs();
   if (OptionSet(nv::opt::kRecogTriplets)) {
     CompleteTuplets();

@@ -140,6 +140,13 @@ class CLocArcs {
   // the end on its arm.
   bool ContinuesIn(const CArcheInfo& piece, int dirX, const CArcheInfo& next,
                    bool overArm = true) const;
+  // Whether two arcs opening opposite ways were traced from one stretch
+  // of line: their middles meet.
+  bool TracedFromOneStretch(const CArcheInfo& a, const CArcheInfo& b) const;
+  // Of two such traces of the current stave's arcs, whole as far as the
+  // joins made them, only the one spanning more stays: two would slur twice,
+  // or as a loop both would go.
+  void DropOppositeTracesOfOneLine();
   // Whether the ink between two points follows the line with no break
   // wider than two pieces' ends meet across.
   bool InkRunsBetween(CPoint a, CPoint b) const;

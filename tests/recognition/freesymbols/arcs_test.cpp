@@ -652,6 +652,50 @@ TEST(ArcTracing, ALineWornIntoAStubOfAnArmIsNoArc) {
   }
 }
 
+// A gently sloping slur between the staves, falling from (812, 485) to
+// (300, 500) and rising more steeply to (1000, rightY), flattens over the
+// stretch from 780 to 812, between two cracks: the run there is a middle
+// both ways. The trace from its top follows the line down to the left, the
+// one from its bottom up to the right, each with a stub of an arm towards
+// the other; carried across the cracks, both are the whole curve, as two
+// opposite curves closing a loop would be. One arc stays. Two ties opening
+// towards each other, their crests `apart` rows apart, are two arcs: their
+// middles do not meet.
+TEST(ArcTracing, OppositeTracesOfOneSlantedLineAreOneArc) {
+  struct Case {
+    const char* name;
+    int rightY, crackR, apart;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"a slanted line flattening between cracks", 455, 0, 0, 1},
+      {"the same, its right crack 2 pixels wide", 455, 2, 0, 1},
+      {"the same, rising less to the right", 465, 0, 0, 1},
+      {"ties with their crests 40 rows apart", 0, 0, 40, 2},
+      {"ties with their crests 12 rows apart", 0, 0, 12, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page(true);
+    TImage* ink = page.ink.get();
+    if (c.apart > 0) {
+      DrawCurve(ink, 400, 425, 600, 425, 20);
+      DrawCurve(ink, 400, 465 + c.apart, 600, 465 + c.apart, -20);
+    } else {
+      DrawStroke(ink, 300, 500, 780, 485);
+      DrawStroke(ink, 780, 485, 812, 485);
+      DrawStroke(ink, 812, 485, 1000, c.rightY);
+      FillImageRect(ink, 779, 400, 1, 100, 0);
+      if (c.crackR > 0) FillImageRect(ink, 812, 400, c.crackR, 100, 0);
+    }
+    const CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (c.apart > 0) continue;
+    EXPECT_NEAR(arcs.Arcs()[0]->leftEnd.x, 300, 6);
+    EXPECT_NEAR(arcs.Arcs()[0]->rightEnd.x, 1000, 6);
+  }
+}
+
 // A wedge of two legs `thick` rows thick from the apex to the open end;
 // the lower leg may stop short at `lowerEndX`.
 void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX,
