@@ -345,10 +345,11 @@ const TArcPageFloors kArcPageFloors[] = {
       {"hairpin", 1.0, 1.0}}},
     // Worn, the final stem check drops the heads of a few stems worn
     // through; arms cut at cracks of 4 pixels and more go on in the piece
-    // beyond.
+    // beyond, and a slanted slur traced both ways from its flat stretch is
+    // kept once.
     {"single-treble-arcs",
      "--degrade 2 --seed 2 --rotate -1",
-     {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"slur", 0.77, 0.7}, {"hairpin", 1.0, 1.0}}},
+     {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"slur", 0.77, 0.77}, {"hairpin", 1.0, 1.0}}},
     // Worn thin, the ties and slurs crack across; arms are traced on over
     // cracks of up to 3 pixels, and over wider ones in the piece beyond.
     {"single-treble-arcs",
@@ -376,10 +377,12 @@ const TArcPageFloors kArcPageFloors[] = {
      "--degrade 3 --seed 3 --rotate 2",
      {{"tie", 0.5, 1.0}, {"slur", 0.4, 0.57}}},
     // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
-    // on in the piece beyond its crack, and ends at its chord.
+    // on in the piece beyond its crack, and ends at its chord. A slanted
+    // slur flattening between two cracks is traced from there both ways,
+    // and kept once.
     {"grand-staff-arcs",
      "--degrade 2 --seed 2 --rotate -1",
-     {{"tie", 0.66, 1.0}, {"slur", 1.0, 0.9}}},
+     {{"tie", 0.66, 1.0}, {"slur", 1.0, 1.0}}},
     {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
     // Turned by 2 degrees: the truth's chords turn with the page.
     {"single-treble-triplets",
