@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "recognition/freesymbols/loc_arcs.h"
 
@@ -41,21 +43,19 @@ bool CLocArcs::TracedFromOneStretch(const CArcheInfo& a, const CArcheInfo& b) co
 }
 
 void CLocArcs::DropOppositeTracesOfOneLine() {
-  for (size_t i = 0; i < m_arcs.size(); ++i) {
-    for (size_t j = i + 1; j < m_arcs.size(); ++j) {
+  std::vector<bool> gone(m_arcs.size(), false);
+  for (size_t i = 0; i < m_arcs.size(); ++i)
+    for (size_t j = i + 1; j < m_arcs.size() && !gone[i]; ++j) {
       const CArcheInfo &a = *m_arcs[i], &b = *m_arcs[j];
-      if (!a.IsTieOrSlur() || !b.IsTieOrSlur() || (a.stave != m_stave && b.stave != m_stave) ||
-          !TracedFromOneStretch(a, b))
+      if (gone[j] || !a.IsTieOrSlur() || !b.IsTieOrSlur() ||
+          (a.stave != m_stave && b.stave != m_stave) || !TracedFromOneStretch(a, b))
         continue;
       // Of the two the one spanning more of the line stays, as of two
       // crossing traces found one after the other.
-      const size_t gone = SpanArea(a) >= SpanArea(b) ? j : i;
-      m_arcs.erase(m_arcs.begin() + static_cast<std::ptrdiff_t>(gone));
-      if (gone == i) {
-        --i;
-        break;
-      }
-      --j;
+      gone[SpanArea(a) >= SpanArea(b) ? j : i] = true;
     }
-  }
+  size_t k = 0;
+  for (size_t i = 0; i < m_arcs.size(); ++i)
+    if (!gone[i]) m_arcs[k++] = std::move(m_arcs[i]);
+  m_arcs.resize(k);
 }
