@@ -82,6 +82,10 @@ class CLocArcs {
   // Such a run outside the stave lines and off the wedges, offered to the
   // arc search alone (after the zone's scan).
   void ExamineStaircase(const TArcSegment& run);
+  // The left arm of a half running out flat at the line's end, where the
+  // line steps a row right beside the middle's left end (the run before
+  // ending there): traced on from that run. `end` when it does not step so.
+  CPoint ArmPastStep(const TArcSegment& segment, CPoint end) const;
   void RemoveFalseArcs();
 
   // --- Arc tracing: true when a new record was appended.

@@ -51,3 +51,12 @@ void CLocArcs::ExamineStaircase(const TArcSegment& run) {
   // there is no arm beyond the middle, as a tie's leaving the line has.
   if (FindArcAtSegment(middle)) m_arcs.back()->middle.right = run.right;
 }
+
+CPoint CLocArcs::ArmPastStep(const TArcSegment& segment, CPoint end) const {
+  const int dirY = segment.topDown ? 1 : -1;
+  int s = 0, e = 0;
+  if (!RowRun(segment.left - 1, segment.row + dirY, &s, &e) || e != segment.left) return end;
+  CPoint far;
+  if (!TraceArm(segment.left - 1, segment.row + dirY, -1, dirY, true, segment, &far)) return end;
+  return far.x < end.x ? far : end;
+}

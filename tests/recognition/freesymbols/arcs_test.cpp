@@ -440,6 +440,46 @@ TEST(ArcTracing, AHalfDrawnAsAStaircaseEndingTheLineIsKept) {
   }
 }
 
+// A half whose flat stretch, longer than a notehead, runs to the cut while
+// at its other end the line steps a row right beside it, from runs of 20
+// columns each ending where the next row's starts: the arm is traced on
+// from the step, and the middle runs on to the cut, across a crack in the
+// stretch too. Inside the line, or stepping only two rows, it is none.
+TEST(ArcTracing, AFlatHalfSteppingBesideItsMiddleIsKept) {
+  struct Case {
+    const char* name;
+    int cut, steps, flat;
+    bool below, crack;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"below the notes, ending the line", 1100, 9, 430, true, false, 1},
+      {"above the notes, ending the line", 1100, 9, 270, false, false, 1},
+      {"cracked, ending the line", 1100, 9, 430, true, true, 1},
+      {"ending inside the line", 900, 9, 430, true, false, 0},
+      {"stepping two rows", 1100, 2, 430, true, false, 0},
+  };
+  constexpr int kStretch = 90, kRun = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    const int away = c.below ? -1 : 1, stepStart = c.cut - kStretch;
+    FillImageRect(page.ink.get(), stepStart, c.flat, kStretch, 1, 1);
+    if (c.crack) FillImageRect(page.ink.get(), c.cut - 30, c.flat, 1, 1, 0);
+    for (int k = 1; k <= c.steps; ++k)
+      FillImageRect(page.ink.get(), stepStart - kRun * k, c.flat + away * k, kRun, 1, 1);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& half = *arcs.Arcs()[0];
+    EXPECT_EQ(half.bulgeDown, c.below);
+    EXPECT_NEAR(half.leftEnd.x, stepStart - kRun * c.steps, 2);
+    EXPECT_NEAR(half.leftEnd.y, c.flat + away * c.steps, 1);
+    EXPECT_NEAR(half.rightEnd.x, c.cut, 2);
+    EXPECT_EQ(half.middle.right, c.cut);
+  }
+}
+
 // A thin beam (7 rows, under 0.8 cut sizes) sloping inside the stave: each
 // edge row is a long thin run whose trace runs down one side only. A tie
 // there keeps both arms (the curves' table above).
