@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "history/option_ids.h"
 #include "recognition/control/recog_engine.h"
@@ -147,8 +148,11 @@ void CLocArcs::ScanStaveZone(const CRect& zone) {
   // shorter than a notehead. Pieces over half a notehead are offered to
   // the ending search alone.
   const int shortest = OptionSet(nv::opt::kRecogEndings) ? m_noteheadWidth / 2 : m_noteheadWidth;
+  std::vector<TArcSegment> staircases;
   const auto scanRow = [&](int y, bool topDown) {
-    if (profile[y - zone.top] <= (topDown ? shortest : m_noteheadWidth)) return;
+    // A row of a staircase holds runs of half a notehead and more.
+    const int sparse = std::min(topDown ? shortest : m_noteheadWidth, m_halfNoteheadWidth);
+    if (profile[y - zone.top] <= sparse) return;
     const TRunLine line = m_image.GetRowRecord(y);
     if (!line) return;
     for (int pair = 0; pair < line.PairCount(); ++pair) {
@@ -156,12 +160,15 @@ void CLocArcs::ScanStaveZone(const CRect& zone) {
       const int e = std::min(line.End(pair), static_cast<int>(zone.right));
       if (line.End(pair) <= zone.left) continue;
       if (line.Start(pair) >= zone.right) break;
-      if (e - s <= (topDown ? shortest : m_noteheadWidth)) continue;
-      ExamineSegment({s, y, e, topDown});
+      if (e - s > (topDown ? shortest : m_noteheadWidth)) ExamineSegment({s, y, e, topDown});
+      if (e - s <= m_noteheadWidth && IsStaircaseAtLineEnd({s, y, e, topDown}))
+        staircases.push_back({s, y, e, topDown});
     }
   };
   for (int y = zone.top; y < zone.bottom; ++y) scanRow(y, true);
   for (int y = zone.bottom - 1; y > zone.top; --y) scanRow(y, false);
+  // Last, when the wedges whose legs step so too are known.
+  for (const TArcSegment& run : staircases) ExamineStaircase(run);
 }
 
 bool CLocArcs::OnStaffLine(int x, int row) const {

@@ -75,6 +75,17 @@ class CLocArcs {
   CRect StaveZone(int stave) const;
   void ScanStaveZone(const CRect& zone);
   void ExamineSegment(const TArcSegment& segment);
+  // A run no longer than a notehead at the stave's right end, where the
+  // first half of a slur over the break runs out flat: whether, with the
+  // row it steps to, it is the flat line a candidate run is.
+  bool IsStaircaseAtLineEnd(const TArcSegment& run) const;
+  // Such a run outside the stave lines and off the wedges, offered to the
+  // arc search alone (after the zone's scan).
+  void ExamineStaircase(const TArcSegment& run);
+  // The left arm of a half running out flat at the line's end, where the
+  // line steps a row right beside the middle's left end (the run before
+  // ending there): traced on from that run. `end` when it does not step so.
+  CPoint ArmPastStep(const TArcSegment& segment, CPoint end) const;
   void RemoveFalseArcs();
 
   // --- Arc tracing: true when a new record was appended.

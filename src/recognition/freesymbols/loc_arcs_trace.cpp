@@ -321,6 +321,13 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
         !OnOppositeArc(r, down))
       le = l, re = r;
   }
+  // A half running out flat to the line's end, on a page turned and
+  // levelled again, steps a row right beside its middle's left end: the
+  // tracer ends the arm there as at the step of a level stretch, and the
+  // half would not rise at all. Its arm goes on from the step.
+  const bool stepped = outer && m_table && le.x >= x0 && le.y == y &&
+                       re.x >= m_table->records[m_stave].right - m_halfNoteheadWidth;
+  if (stepped) le = ArmPastStep(segment, le);
   const int riseL = dirY * (le.y - y), riseR = dirY * (re.y - y);
   // The first half of a slur over the break, below the notes, runs out at
   // the line's end where it is lowest: it has only the fall from its start,
@@ -349,6 +356,9 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
   if (foundRight) edge = foundLeft ? (down ? std::min(edge, fromRight) : std::max(edge, fromRight)) : fromRight;
 
   arc->middle = down ? CRect(x0, edge, x1, y) : CRect(x0, y, x1, edge);
+  // So traced, the half runs out flat at the cut, across any crack its arm
+  // bridged: its middle runs on there, no arm beyond it as a tie's has.
+  if (stepped && le.x < x0 && re.y == y) arc->middle.right = std::max<int>(x1, re.x + 1);
   arc->stave = m_stave;
   arc->kind = std::abs(le.y - re.y) < m_cut ? kArcTie : kArcSlur;
   arc->leftEnd = le;

@@ -394,6 +394,92 @@ TEST(ArcTracing, AFlatHalfBelowTheNotesEndingTheLineIsKept) {
   }
 }
 
+// On a page turned and levelled again the first half of a slur over the
+// break runs to the cut as a staircase: runs of 22 columns (under a
+// notehead), each stepping a row towards the crest and overlapping the
+// next by 6, so that no row holds a run a notehead long. At the end of the
+// stave's lines (column 1100) the crest's run with the row it steps to is
+// the candidate a flat line gives; inside the line, too flat to rise as an
+// arm, a single step, or the end of a staff line stepping a row, it is
+// none. Above the notes the crest is the top row, below them the bottom
+// one. Where the crest meets the barline closing
+// the line, the barline is no part of the middle, which runs on to the cut.
+TEST(ArcTracing, AHalfDrawnAsAStaircaseEndingTheLineIsKept) {
+  struct Case {
+    const char* name;
+    int cut, steps, crest;
+    bool below, barline;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"above the notes, ending the line", 1100, 10, 270, false, false, 1},
+      {"below the notes, ending the line", 1100, 10, 430, true, false, 1},
+      {"meeting the barline at the line's end", 1100, 10, 270, false, true, 1},
+      {"ending inside the line", 900, 10, 270, false, false, 0},
+      {"rising two rows", 1100, 3, 270, false, false, 0},
+      {"a single step", 1100, 1, 270, false, false, 0},
+      {"the top line's end a row up", 1100, 1, 300, false, false, 0},
+  };
+  constexpr int kRun = 22, kStep = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    const int crest = c.crest, away = c.below ? -1 : 1;
+    for (int k = 0; k < c.steps; ++k)
+      FillImageRect(page.ink.get(), c.cut - kRun - kStep * k, crest + away * k, kRun, 1, 1);
+    if (c.barline) FillImageRect(page.ink.get(), c.cut - 5, crest - 2, 2, 381 - crest, 1);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& half = *arcs.Arcs()[0];
+    EXPECT_EQ(half.bulgeDown, c.below);
+    EXPECT_NEAR(half.leftEnd.x, c.cut - kRun - kStep * (c.steps - 1), 4);
+    EXPECT_NEAR(half.leftEnd.y, crest + away * (c.steps - 1), 2);
+    EXPECT_NEAR(half.rightEnd.x, c.cut, 5);
+    EXPECT_EQ(half.middle.right, c.cut);
+  }
+}
+
+// A half whose flat stretch, longer than a notehead, runs to the cut while
+// at its other end the line steps a row right beside it, from runs of 20
+// columns each ending where the next row's starts: the arm is traced on
+// from the step, and the middle runs on to the cut, across a crack in the
+// stretch too. Inside the line, or stepping only two rows, it is none.
+TEST(ArcTracing, AFlatHalfSteppingBesideItsMiddleIsKept) {
+  struct Case {
+    const char* name;
+    int cut, steps, flat;
+    bool below, crack;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"below the notes, ending the line", 1100, 9, 430, true, false, 1},
+      {"above the notes, ending the line", 1100, 9, 270, false, false, 1},
+      {"cracked, ending the line", 1100, 9, 430, true, true, 1},
+      {"ending inside the line", 900, 9, 430, true, false, 0},
+      {"stepping two rows", 1100, 2, 430, true, false, 0},
+  };
+  constexpr int kStretch = 90, kRun = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    const int away = c.below ? -1 : 1, stepStart = c.cut - kStretch;
+    FillImageRect(page.ink.get(), stepStart, c.flat, kStretch, 1, 1);
+    if (c.crack) FillImageRect(page.ink.get(), c.cut - 30, c.flat, 1, 1, 0);
+    for (int k = 1; k <= c.steps; ++k)
+      FillImageRect(page.ink.get(), stepStart - kRun * k, c.flat + away * k, kRun, 1, 1);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& half = *arcs.Arcs()[0];
+    EXPECT_EQ(half.bulgeDown, c.below);
+    EXPECT_NEAR(half.leftEnd.x, stepStart - kRun * c.steps, 2);
+    EXPECT_NEAR(half.leftEnd.y, c.flat + away * c.steps, 1);
+    EXPECT_NEAR(half.rightEnd.x, c.cut, 2);
+    EXPECT_EQ(half.middle.right, c.cut);
+  }
+}
+
 // A thin beam (7 rows, under 0.8 cut sizes) sloping inside the stave: each
 // edge row is a long thin run whose trace runs down one side only. A tie
 // there keeps both arms (the curves' table above).

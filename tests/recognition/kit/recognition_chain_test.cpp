@@ -372,10 +372,12 @@ const TArcPageFloors kArcPageFloors[] = {
      {{"tie", 0.66, 1.0}, {"slur", 0.9, 0.9}}},
     // Turned by 2 degrees and worn most, the thin ends of arcs step a row
     // corner to corner, and a slur's start stops over its first chord's
-    // stem.
+    // stem; a half running out at its line's end, drawn as a staircase of
+    // runs shorter than a notehead, is found from its crest there, and one
+    // stepping a row beside its flat middle keeps the arm beyond the step.
     {"grand-staff-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.5, 1.0}, {"slur", 0.4, 0.57}}},
+     {{"tie", 0.5, 1.0}, {"slur", 0.6, 0.66}}},
     // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
     // on in the piece beyond its crack, and ends at its chord. A slanted
     // slur flattening between two cracks is traced from there both ways,
