@@ -106,11 +106,14 @@ CPoint CLocArcs::ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
     if (ce - cs >= m_cut) return settled;
     CPoint far;
     if (!TraceArm(restart.x, restart.y, dirX, dirY, true, segment, &far)) return settled;
-    // The piece ends between the staves' lines, as the arm it goes on does:
-    // one running into the lines is a head's outline beside the end.
+    // A piece no wider than a head running from beside the end onto the
+    // staff lines is a head's outline; an arm ending at a note on a line
+    // runs a long way down to it.
     int farTop = 0, farBottom = 0;
     OuterWindow(far.x, end.y, &farTop, &farBottom);
-    if (far.y < farTop || far.y > farBottom) return settled;
+    if ((far.y < farTop || far.y > farBottom) &&
+        std::abs(far.x - restart.x) <= m_noteheadWidth * 3 / 2)
+      return settled;
     const int piece = dirX * (far.x - restart.x) + dirY * (far.y - restart.y);
     // Within two rows: a gentle arm steps a row only every so many columns,
     // and a worn line's edge rows are ragged at either end of the measure.

@@ -660,28 +660,35 @@ TEST(ArcTracing, AnArmIsCarriedAcrossCracksByItsFallNotItsThickness) {
 
 // An arm over the stave (top line at row 301) ending at (639, 290) by a
 // crack; beyond it a thin stroke starts corner to corner with the end and
-// falls to row `to`, as the outline of an open head beside the end does.
-// Carried along it, the arm would end on the staff line: the piece beyond
-// a crack ends between the staves' lines, as an arm does.
+// falls to row `to` at column `toX`, as the outline of an open head beside
+// the end does. Carried along it, the arm would end on the staff line: a
+// piece beyond a crack no wider than a head (25 pixels) and a half ends
+// between the staves' lines. An arm falling a long way to a note on the
+// line goes on to it.
 TEST(ArcTracing, APieceBeyondACrackEndsBetweenTheStaves) {
   struct Case {
     const char* name;
-    int to, endX;
+    int toX, to;
+    bool carried;
   };
   const Case cases[] = {
-      {"a stroke falling onto the top line", 301, 639},
-      {"a stroke ending over the top line", 295, 660},
+      {"a stroke falling onto the top line", 660, 301, false},
+      {"a stroke ending over the top line", 660, 295, true},
+      {"a long arm falling onto the top line", 760, 301, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TArcPage page;
     TImage* ink = page.ink.get();
     FillImageRect(ink, 560, 287, 80, 4, 1);
-    DrawStroke(ink, 640, 291, 660, c.to, 2);
+    DrawStroke(ink, 640, 291, c.toX, c.to, 2);
     CLocArcs& arcs = page.Prepare();
     ASSERT_TRUE(arcs.SelectStave(page.table, 0));
     const CPoint end = arcs.ArmBeyondCracks({560, 287}, {639, 290}, 1, 1, {540, 287, 561, true});
-    EXPECT_NEAR(end.x, c.endX, 2);
+    if (c.carried)
+      EXPECT_GE(end.x, c.toX - 2);
+    else
+      EXPECT_EQ(end.x, 639);
   }
 }
 
