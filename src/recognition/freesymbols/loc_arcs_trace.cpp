@@ -76,12 +76,21 @@ CPoint CLocArcs::ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
   const int reach = m_noteheadWidth / 2;
   int top = 0, bottom = 0;
   OuterWindow(end.x, end.y, &top, &bottom);
+  // The middle is met on its outer edge and an arm ends on its inner one:
+  // measured from the middle's outer edge, the line's own thickness would
+  // pass for the arm's rise, and the level line beyond a crack at the crest
+  // for a flatter stroke.
+  if (int cs = 0, ce = 0; ColumnRun(start.x, start.y, &cs, &ce) && ce - cs < m_cut)
+    start.y = dirY > 0 ? ce - 1 : cs;
   const auto slope = [&](CPoint from, CPoint to) {
     return dirY * (to.y - from.y) / static_cast<double>(std::max(std::abs(to.x - from.x), 1));
   };
+  // The end a piece beyond a crack was traced to; the line followed along
+  // a ragged row moves `end` only on the way to the next piece.
+  CPoint settled = end;
   for (;;) {
     int s = 0, e = 0;
-    if (!RowRun(end.x, end.y, &s, &e)) return end;
+    if (!RowRun(end.x, end.y, &s, &e)) return settled;
     const int beyond = dirX < 0 ? s - 1 : e;
     CPoint restart(-1, -1);
     for (int d = 0; d <= reach && restart.x < 0; ++d)
@@ -91,22 +100,44 @@ CPoint CLocArcs::ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
         if (y < top || y > bottom || !IsBlack(x, y) || OnStaffLine(x, y)) continue;
         restart = CPoint(x, y);
       }
-    if (restart.x < 0) return end;
+    if (restart.x < 0) return settled;
     int cs = 0, ce = 0;
     ColumnRun(restart.x, restart.y, &cs, &ce);
-    if (ce - cs >= m_cut) return end;
+    if (ce - cs >= m_cut) return settled;
     CPoint far;
-    if (!TraceArm(restart.x, restart.y, dirX, dirY, true, segment, &far)) return end;
+    if (!TraceArm(restart.x, restart.y, dirX, dirY, true, segment, &far)) return settled;
+    // A piece no wider than a head running from beside the end onto the
+    // staff lines is a head's outline; an arm ending at a note on a line
+    // runs a long way down to it.
+    int farTop = 0, farBottom = 0;
+    OuterWindow(far.x, end.y, &farTop, &farBottom);
+    if ((far.y < farTop || far.y > farBottom) &&
+        std::abs(far.x - restart.x) <= m_noteheadWidth * 3 / 2)
+      return settled;
     const int piece = dirX * (far.x - restart.x) + dirY * (far.y - restart.y);
-    // Within a row: a gentle arm steps a row only every so many columns.
-    const bool flatter = dirY * (far.y - end.y) + 1 < slope(start, end) * std::abs(far.x - end.x);
-    if (piece <= kArcArmGapCrossed || flatter) return end;
+    // Within two rows: a gentle arm steps a row only every so many columns,
+    // and a worn line's edge rows are ragged at either end of the measure.
+    const bool flatter = dirY * (far.y - end.y) + 2 < slope(start, end) * std::abs(far.x - end.x);
+    if (piece <= kArcArmGapCrossed && std::abs(restart.y - end.y) <= kNotchRows &&
+        dirY * (restart.y - settled.y) >= -kNotchRows) {
+      // Near a level crest an arm traced from a ragged row turns back onto
+      // the row it came from, or runs out on it: the line goes on along
+      // that row up to the next crack. A line turning back (the foot of the
+      // next curve) leaves those rows.
+      int rs = 0, re = 0;
+      RowRun(restart.x, restart.y, &rs, &re);
+      const CPoint along(dirX < 0 ? rs : re - 1, restart.y);
+      if (dirX * (along.x - end.x) <= 0) return settled;
+      end = along;
+      continue;
+    }
+    if (piece <= kArcArmGapCrossed || flatter) return settled;
     // The line crosses the crack as it runs on beyond it: no step of more
     // than a row or two off that course (a ledger line or what is left of a
     // head beside the end lies so).
     const int across = std::abs(restart.x - end.x), rows = dirY * (restart.y - end.y);
-    if (rows > 2 + across * std::max(slope(restart, far), 0.0)) return end;
-    end = far;
+    if (rows > 2 + across * std::max(slope(restart, far), 0.0)) return settled;
+    end = settled = far;
   }
 }
 

@@ -708,6 +708,135 @@ TEST(ArcTracing, AShallowSlurWornIntoDashesIsOneArc) {
   }
 }
 
+// A crest five rows thick (rows 246 to 250) cracked at column 640, level
+// on to a second crack at 690, beyond which the arm falls: the arm traced
+// from the crest's top edge at 560 ends on the line's lowest row at the
+// crack. Measured from that top edge, the line's thickness would pass for a
+// fall of four rows, and the level stretch beyond the crack for a flatter
+// stroke than the arm: the arm is carried on to where the line falls to.
+// An arm that really falls to the crack (from row 236) ends there when
+// the line beyond runs level.
+TEST(ArcTracing, AnArmIsCarriedAcrossCracksByItsFallNotItsThickness) {
+  struct Case {
+    const char* name;
+    bool falling;
+    int endX;
+  };
+  const Case cases[] = {
+      {"a level crest", false, 800},
+      {"an arm falling to the crack", true, 639},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    TImage* ink = page.ink.get();
+    if (c.falling)
+      DrawStroke(ink, 500, 236, 639, 248, 5);
+    else
+      FillImageRect(ink, 500, 246, 140, 5, 1);
+    FillImageRect(ink, 646, 246, 45, 5, 1);
+    DrawStroke(ink, 696, 249, 800, 270, 3);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    const int top = c.falling ? 241 : 246;
+    const CPoint end = arcs.ArmBeyondCracks({560, top}, {639, 250}, 1, 1, {500, top, 561, true});
+    EXPECT_NEAR(end.x, c.endX, 2);
+  }
+}
+
+// An arm over the stave (top line at row 301) ending at (639, 290) by a
+// crack; beyond it a thin stroke starts corner to corner with the end and
+// falls to row `to` at column `toX`, as the outline of an open head beside
+// the end does. Carried along it, the arm would end on the staff line: a
+// piece beyond a crack no wider than a head (25 pixels) and a half ends
+// between the staves' lines. An arm falling a long way to a note on the
+// line goes on to it.
+TEST(ArcTracing, APieceBeyondACrackEndsBetweenTheStaves) {
+  struct Case {
+    const char* name;
+    int toX, to;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"a stroke falling onto the top line", 660, 301, false},
+      {"a stroke ending over the top line", 660, 295, true},
+      {"a long arm falling onto the top line", 760, 301, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    TImage* ink = page.ink.get();
+    FillImageRect(ink, 560, 287, 80, 4, 1);
+    DrawStroke(ink, 640, 291, c.toX, c.to, 2);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    const CPoint end = arcs.ArmBeyondCracks({560, 287}, {639, 290}, 1, 1, {540, 287, 561, true});
+    if (c.carried)
+      EXPECT_GE(end.x, c.toX - 2);
+    else
+      EXPECT_EQ(end.x, 639);
+  }
+}
+
+// A long shallow slur over the stave from column 200 to 1000, its crest
+// `bulge` rows over its ends and five rows thick, as wear thickens a line,
+// cracked every 40 columns. Wear notches the line's lowest row beside each
+// crack (`notch` columns): an arm traced from the rows above a notch turns
+// back onto the notched row, or runs out on it, and the line goes on along
+// those rows to the crack; a row's step either way is no flatter stroke.
+// The slur is one arc. A straight stroke as thick and as cracked (a
+// wedge's leg) still rises on one side only.
+TEST(ArcTracing, AThickShallowSlurWornIntoDashesIsOneArc) {
+  enum Shape { kCurve, kStroke };
+  struct Case {
+    const char* name;
+    Shape shape;
+    int bulge, notch;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"cracks of 5 pixels", kCurve, -20, 0, 1},
+      {"the lower row notched beside the cracks", kCurve, -20, 4, 1},
+      {"the lower row notched over 2 columns", kCurve, -20, 2, 1},
+      {"a flatter slur notched so", kCurve, -14, 4, 1},
+      {"a straight stroke", kStroke, 0, 0, 0},
+      {"a straight stroke notched beside the cracks", kStroke, 0, 4, 0},
+  };
+  constexpr int kLeft = 200, kRight = 1000, kEndsY = 250;
+  constexpr double kThick = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The line's lowest row at column x, as the two drawings lay it.
+    const auto lowestRow = [&](int x) {
+      if (c.shape == kStroke) return 230 + 30 * (x - kLeft) / (kRight - kLeft) - 5 / 2 + 4;
+      const auto yAt = [&](double at) {
+        const double u = (at - kLeft) / (kRight - kLeft);
+        return kEndsY + 4.0 * c.bulge * u * (1 - u);
+      };
+      const double u = static_cast<double>(x - kLeft) / (kRight - kLeft);
+      const double t = 1.5 + (kThick - 1.5) * 4 * u * (1 - u);
+      return static_cast<int>(std::lround(std::max(yAt(x), yAt(x + 1)) + t / 2)) - 1;
+    };
+    TArcPage page;
+    TImage* ink = page.ink.get();
+    if (c.shape == kStroke)
+      DrawStroke(ink, kLeft, 230, kRight, 260, 5);
+    else
+      DrawCurve(ink, kLeft, kEndsY, kRight, kEndsY, c.bulge, kThick);
+    for (int x = 230; x < kRight; x += 40) {
+      if (c.notch > 0) FillImageRect(ink, x - c.notch, lowestRow(x - 1), c.notch, 1, 0);
+      FillImageRect(ink, x, 200, 5, 260, 0);
+    }
+    const CLocArcs& arcs = page.Find();
+    ASSERT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (c.count == 0) continue;
+    const CArcheInfo& arc = *arcs.Arcs()[0];
+    EXPECT_FALSE(arc.bulgeDown);
+    EXPECT_NEAR(arc.leftEnd.x, kLeft, 6);
+    EXPECT_NEAR(arc.rightEnd.x, kRight, 6);
+  }
+}
+
 // A flat line four rows thick from column 300 to 900 with a stroke rising
 // from its end, as a line ending in a hook: whole, its one arm rises too
 // gently for an arc. Wear cracks it across at column 700 and notches its

@@ -354,13 +354,14 @@ const TArcPageFloors kArcPageFloors[] = {
     // cracks of up to 3 pixels, and over wider ones in the piece beyond.
     {"single-treble-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
-     {{"tie", 0.9, 1.0}, {"slur", 0.77, 0.87}}},
+     {{"tie", 0.9, 1.0}, {"slur", 0.88, 0.88}}},
     // Turned 2 degrees and worn most, ties crack near their crests: the
     // pieces facing each other across the cracks are joined; a long shallow
-    // slur worn into dashes is carried across them from its crest.
+    // slur worn into dashes is carried across them from its crest, by its
+    // fall and not its thickness, along the ragged rows of its level crest.
     {"single-treble-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.66, 1.0}, {"slur", 0.55, 0.62}}},
+     {{"tie", 0.75, 1.0}, {"slur", 0.66, 0.75}}},
     // Half the grand staff's slurs run over a line break: a half running
     // out at its line's end goes on to the next line; ties reach the head
     // of their own pitch in a chord with a second.
@@ -369,7 +370,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // that meet end to end, and joined.
     {"grand-staff-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
-     {{"tie", 0.66, 1.0}, {"slur", 0.9, 0.9}}},
+     {{"tie", 0.66, 1.0}, {"slur", 0.9, 1.0}}},
     // Turned by 2 degrees and worn most, the thin ends of arcs step a row
     // corner to corner, and a slur's start stops over its first chord's
     // stem; a half running out at its line's end, drawn as a staircase of
@@ -377,7 +378,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // stepping a row beside its flat middle keeps the arm beyond the step.
     {"grand-staff-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.5, 1.0}, {"slur", 0.6, 0.66}}},
+     {{"tie", 0.66, 1.0}, {"slur", 0.6, 0.85}}},
     // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
     // on in the piece beyond its crack, and ends at its chord. A slanted
     // slur flattening between two cracks is traced from there both ways,
