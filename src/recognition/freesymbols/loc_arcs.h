@@ -221,6 +221,12 @@ class CLocArcs {
   // beyond them into [*ps, *pe) and its row into *row. False when no line
   // lies there or no arm comes out of it.
   bool CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, int* pe) const;
+  // The rows of a staff line of the current stave that the tip of an arm
+  // ending at `end` (dirX, dirY: the arm's way) runs into: the line lying
+  // right beyond it the arm's way, straight or corner to corner outwards.
+  // 0 when the tip stops short of any line, or when what ends there is no
+  // tip but a run as long as a notehead lying along the line.
+  int LineRowsBeyondTip(CPoint end, int dirX, int dirY) const;
   // The rows an outer arm may travel in: between the stave lines and its
   // neighbour's (top, bottom inclusive).
   void OuterWindow(int x, int y, int* top, int* bottom) const;

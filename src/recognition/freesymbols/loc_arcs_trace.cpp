@@ -248,6 +248,21 @@ bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, 
   }
 }
 
+int CLocArcs::LineRowsBeyondTip(CPoint end, int dirX, int dirY) const {
+  // The line's own run, far longer than any head or stroke lying on it.
+  const auto lineAt = [&](int x, int row) {
+    return OnStaffLine(x, row) && RowRunLength(x, row) > 3 * m_noteheadWidth;
+  };
+  // A tip is short; a run as long as a notehead beside the line is a level
+  // stretch lying along it (a beam's edge, the line thickened by wear),
+  // which goes no further into the line.
+  if (RowRunLength(end.x, end.y) >= m_noteheadWidth) return 0;
+  const int x = lineAt(end.x, end.y + dirY) ? end.x : end.x + dirX;
+  int rows = 0;
+  while (lineAt(x, end.y + dirY * (rows + 1))) ++rows;
+  return rows;
+}
+
 bool CLocArcs::SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSegmentEnd,
                         const TArcSegment& segment, CPoint* end) const {
   int s = 0, e = 0;
@@ -321,7 +336,11 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
         !OnOppositeArc(r, down))
       le = l, re = r;
   }
-  const int riseL = dirY * (le.y - y), riseR = dirY * (re.y - y);
+  // A short tie drawn close to a staff line runs its tips into the line and
+  // ends hidden in it, not where the tracer lost it: a curve as flat as a
+  // line otherwise, whose rise the line's rows complete.
+  const int riseL = dirY * (le.y - y) + LineRowsBeyondTip(le, -1, dirY);
+  const int riseR = dirY * (re.y - y) + LineRowsBeyondTip(re, 1, dirY);
   // The first half of a slur over the break, below the notes, runs out at
   // the line's end where it is lowest: it has only the fall from its start,
   // which a page turned by a fraction of a degree shortens by a row or two.

@@ -652,6 +652,54 @@ TEST(ArcTracing, ALineWornIntoAStubOfAnArmIsNoArc) {
   }
 }
 
+// A short tie 70 columns wide drawn close to a staff line (lines at rows
+// 300-302 to 380-382, cut size 10), its tips on row `y`: its curve rises
+// only 4 rows above its lowest thin row, less than 0.6 cut sizes, its tips
+// running into the line's rows, where they end hidden. Touching the line,
+// it is a tie, under the bottom line as over the top one or under a line
+// inside the stave; one row clear of the line its rise is its own and too
+// small. A flat stroke lying along the line has no rise but the line's, and
+// a stroke stepping down onto a line inside the stave ends in a long run
+// lying along the line, no tip going into it: no arc.
+TEST(ArcTracing, AShortTieWhoseTipsMergeWithAStaffLine) {
+  enum class Shape { kTie, kStroke, kSteps };
+  struct Case {
+    const char* name;
+    Shape shape;
+    int y, bulge, thick;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"under the bottom line", Shape::kTie, 384, 3, 4, 1},
+      {"over the top line", Shape::kTie, 299, -3, 4, 1},
+      {"under a line inside the stave", Shape::kTie, 344, 3, 4, 1},
+      {"one row clear of the bottom line", Shape::kTie, 385, 3, 4, 0},
+      {"a flat stroke along the bottom line", Shape::kStroke, 384, 0, 3, 0},
+      {"a thick flat stroke along the bottom line", Shape::kStroke, 385, 0, 5, 0},
+      {"a stroke stepping down onto a line and along it", Shape::kSteps, 319, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    if (c.shape == Shape::kTie) DrawCurve(page.ink.get(), 400, c.y, 470, c.y, c.bulge, c.thick);
+    if (c.shape == Shape::kStroke) DrawStroke(page.ink.get(), 400, c.y, 470, c.y, c.thick);
+    if (c.shape == Shape::kSteps) {
+      // Four rows down to the line from a run of 60 columns, the last row
+      // running on along the line for 200.
+      constexpr int kStart[] = {440, 420, 380, 300}, kEnd[] = {500, 505, 508, 510};
+      for (int i = 0; i < 4; ++i) page.Box(kStart[i], c.y - 3 + i, kEnd[i], c.y - 2 + i);
+    }
+    const CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& tie = *arcs.Arcs()[0];
+    EXPECT_EQ(tie.kind, kArcTie);
+    EXPECT_EQ(tie.bulgeDown, c.bulge > 0);
+    EXPECT_NEAR(tie.leftEnd.x, 400, 4);
+    EXPECT_NEAR(tie.rightEnd.x, 470, 4);
+  }
+}
+
 // A wedge of two legs `thick` rows thick from the apex to the open end;
 // the lower leg may stop short at `lowerEndX`.
 void DrawWedge(TImage* ink, int apexX, int openX, int centreY, int opening, int lowerEndX,

@@ -362,8 +362,9 @@ const TArcPageFloors kArcPageFloors[] = {
      {{"tie", 0.66, 1.0}, {"slur", 0.55, 0.62}}},
     // Half the grand staff's slurs run over a line break: a half running
     // out at its line's end goes on to the next line; ties reach the head
-    // of their own pitch in a chord with a second.
-    {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 0.8, 1.0}, {"slur", 1.0, 1.0}}},
+    // of their own pitch in a chord with a second, and a short tie hugging
+    // the bottom line rises into it.
+    {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 1.0, 1.0}, {"slur", 1.0, 1.0}}},
     // Worn, slurs cracked wider than an arm crosses are traced in pieces
     // that meet end to end, and joined.
     {"grand-staff-arcs",
