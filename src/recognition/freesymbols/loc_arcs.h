@@ -221,6 +221,13 @@ class CLocArcs {
   // beyond them into [*ps, *pe) and its row into *row. False when no line
   // lies there or no arm comes out of it.
   bool CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, int* pe) const;
+  // Whether the run [s, e) of row r, met by an arm crossing a staff line
+  // (dirX, dirY: the arm's way) on the line's rows, is still the line: on a
+  // turned page the line's last row steps, and what is left of it merges
+  // with the arm. Long as a notehead, its far end leading nowhere on the
+  // next row (a crack cut the row beyond the arm), it is no run of the arm,
+  // which comes out further back.
+  bool IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const;
   // The rows of a staff line of the current stave that the tip of an arm
   // ending at `end` (dirX, dirY: the arm's way) runs into: the line lying
   // right beyond it the arm's way, straight or corner to corner outwards.

@@ -238,7 +238,8 @@ bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, 
       *ps = s, *pe = e;
       continue;
     }
-    if (length > 3 * m_noteheadWidth && OnStaffLine(tracked, r)) {
+    const bool steppedRow = lineRows > 0 && IsSteppedLineRow(s, e, r, dirX, dirY);
+    if ((length > 3 * m_noteheadWidth || steppedRow) && OnStaffLine(tracked, r)) {
       if (++lineRows > m_cut) return false;
       continue;
     }
@@ -246,6 +247,10 @@ bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, 
     *ps = s, *pe = e, *row = r;
     return true;
   }
+}
+
+bool CLocArcs::IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const {
+  return e - s >= m_noteheadWidth && !IsBlack(dirX < 0 ? s : e - 1, r + dirY);
 }
 
 int CLocArcs::LineRowsBeyondTip(CPoint end, int dirX, int dirY) const {

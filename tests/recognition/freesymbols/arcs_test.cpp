@@ -213,6 +213,42 @@ TEST(ArcTracing, AnOuterArmGoesOnUnderTheStaffLine) {
   }
 }
 
+// An outer arm going down to the right through the top line (rows 300-302)
+// in runs 12 pixels long, each row 6 further right. On a turned page the
+// line's last row steps: here only 50 pixels of it are left, at the arm,
+// long as a notehead and merged with it. The arm comes out below the line
+// either from that row's far end or, where a crack cut the row beyond the
+// arm, further back, that far end leading nowhere: either way it is
+// followed down to its end on row 310.
+TEST(ArcTracing, AnOuterArmComesOutOfALineWhoseLastRowSteps) {
+  struct Case {
+    const char* name;
+    int below;  // where the arm's run below the line starts
+    int endX;
+  };
+  const Case cases[] = {
+      {"from the row's far end", 572, 625},
+      {"from further back, the row cracked beyond the arm", 556, 609},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    FillImageRect(page.ink.get(), 0, 302, 1200, 1, 0);
+    page.Box(530, 302, 580, 303);
+    page.Box(440, 292, 500, 293);
+    for (int i = 0; i < 8; ++i) {
+      page.Box(500 + 6 * i, 292 + i, 512 + 6 * i, 293 + i);
+      page.Box(c.below + 6 * i, 303 + i, c.below + 12 + 6 * i, 304 + i);
+    }
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CPoint end;
+    ASSERT_TRUE(arcs.TraceArm(511, 292, 1, 1, true, {440, 292, 512, true}, &end));
+    EXPECT_EQ(end.y, 310);
+    EXPECT_NEAR(end.x, c.endX, 2);
+  }
+}
+
 // An outer arm climbing to the left in 60-pixel runs, each row 10 pixels
 // further left; one row starts `gap` pixels right of the row below's start
 // (a notch where something was erased across it).

@@ -350,16 +350,17 @@ const TArcPageFloors kArcPageFloors[] = {
      "--degrade 2 --seed 2 --rotate -1",
      {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"slur", 0.77, 0.7}, {"hairpin", 1.0, 1.0}}},
     // Worn thin, the ties and slurs crack across; arms are traced on over
-    // cracks of up to 3 pixels, and over wider ones in the piece beyond.
+    // cracks of up to 3 pixels, and over wider ones in the piece beyond. A
+    // tie's arm crossing a line whose last row steps comes out of it.
     {"single-treble-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
-     {{"tie", 0.9, 1.0}, {"slur", 0.77, 0.87}}},
+     {{"tie", 1.0, 1.0}, {"slur", 0.77, 0.87}}},
     // Turned 2 degrees and worn most, ties crack near their crests: the
     // pieces facing each other across the cracks are joined; a long shallow
     // slur worn into dashes is carried across them from its crest.
     {"single-treble-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.66, 1.0}, {"slur", 0.55, 0.62}}},
+     {{"tie", 0.75, 1.0}, {"slur", 0.55, 0.62}}},
     // Half the grand staff's slurs run over a line break: a half running
     // out at its line's end goes on to the next line; ties reach the head
     // of their own pitch in a chord with a second, and a short tie hugging
@@ -380,7 +381,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // on in the piece beyond its crack, and ends at its chord.
     {"grand-staff-arcs",
      "--degrade 2 --seed 2 --rotate -1",
-     {{"tie", 0.66, 1.0}, {"slur", 1.0, 0.9}}},
+     {{"tie", 0.83, 1.0}, {"slur", 1.0, 0.9}}},
     {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
     // Turned by 2 degrees: the truth's chords turn with the page.
     {"single-treble-triplets",
