@@ -228,6 +228,11 @@ class CLocArcs {
   // next row (a crack cut the row beyond the arm), it is no run of the arm,
   // which comes out further back.
   bool IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const;
+  // Whether the run an arm comes out of a staff line on is thin at its
+  // outer end (x, row): beside the tip of a short tie hugging the line the
+  // line merges with a head, whose column is thick, and the arm ends in the
+  // line.
+  bool ThinBeyondLine(int x, int row) const;
   // The rows of a staff line of the current stave that the tip of an arm
   // ending at `end` (dirX, dirY: the arm's way) runs into: the line lying
   // right beyond it the arm's way, straight or corner to corner outwards.

@@ -244,9 +244,15 @@ bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, 
       continue;
     }
     if (lineRows == 0 || length > 3 * m_noteheadWidth) return false;
+    if (!ThinBeyondLine(left ? s : e - 1, r)) return false;
     *ps = s, *pe = e, *row = r;
     return true;
   }
+}
+
+bool CLocArcs::ThinBeyondLine(int x, int row) const {
+  int cs = 0, ce = 0;
+  return ColumnRun(x, row, &cs, &ce) && ce - cs < m_cut;
 }
 
 bool CLocArcs::IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const {
@@ -254,9 +260,10 @@ bool CLocArcs::IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const {
 }
 
 int CLocArcs::LineRowsBeyondTip(CPoint end, int dirX, int dirY) const {
-  // The line's own run, far longer than any head or stroke lying on it.
+  // The line's rows: long runs, as long as a notehead at least where a
+  // turned page left only a stretch of a stepped row at the tip.
   const auto lineAt = [&](int x, int row) {
-    return OnStaffLine(x, row) && RowRunLength(x, row) > 3 * m_noteheadWidth;
+    return OnStaffLine(x, row) && RowRunLength(x, row) >= m_noteheadWidth;
   };
   // A tip is short; a run as long as a notehead beside the line is a level
   // stretch lying along it (a beam's edge, the line thickened by wear),

@@ -696,9 +696,12 @@ TEST(ArcTracing, ALineWornIntoAStubOfAnArmIsNoArc) {
 // inside the stave; one row clear of the line its rise is its own and too
 // small. A flat stroke lying along the line has no rise but the line's, and
 // a stroke stepping down onto a line inside the stave ends in a long run
-// lying along the line, no tip going into it: no arc.
+// lying along the line, no tip going into it: no arc. On a turned page the
+// line may be a row thinner but for a stretch of a stepped row over the
+// tip, merged with a head beside it: the tip still ends in the line, that
+// stretch one of its rows, and no arm comes out onto the head.
 TEST(ArcTracing, AShortTieWhoseTipsMergeWithAStaffLine) {
-  enum class Shape { kTie, kStroke, kSteps };
+  enum class Shape { kTie, kStroke, kSteps, kTurned };
   struct Case {
     const char* name;
     Shape shape;
@@ -713,11 +716,20 @@ TEST(ArcTracing, AShortTieWhoseTipsMergeWithAStaffLine) {
       {"a flat stroke along the bottom line", Shape::kStroke, 384, 0, 3, 0},
       {"a thick flat stroke along the bottom line", Shape::kStroke, 385, 0, 5, 0},
       {"a stroke stepping down onto a line and along it", Shape::kSteps, 319, 0, 0, 0},
+      {"under a turned bottom line, beside a head", Shape::kTurned, 384, 3, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TArcPage page;
-    if (c.shape == Shape::kTie) DrawCurve(page.ink.get(), 400, c.y, 470, c.y, c.bulge, c.thick);
+    if (c.shape == Shape::kTie || c.shape == Shape::kTurned)
+      DrawCurve(page.ink.get(), 400, c.y, 470, c.y, c.bulge, c.thick);
+    if (c.shape == Shape::kTurned) {
+      // The line's first row steps away but for 40 columns over the left
+      // tip, where a head sits on it.
+      FillImageRect(page.ink.get(), 100, 380, 1000, 2, 0);
+      page.Box(360, 381, 420, 382);
+      page.Box(356, 367, 382, 381);
+    }
     if (c.shape == Shape::kStroke) DrawStroke(page.ink.get(), 400, c.y, 470, c.y, c.thick);
     if (c.shape == Shape::kSteps) {
       // Four rows down to the line from a run of 60 columns, the last row

@@ -367,10 +367,11 @@ const TArcPageFloors kArcPageFloors[] = {
     // the bottom line rises into it.
     {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 1.0, 1.0}, {"slur", 1.0, 1.0}}},
     // Worn, slurs cracked wider than an arm crosses are traced in pieces
-    // that meet end to end, and joined.
+    // that meet end to end, and joined; the short tie under the turned
+    // bottom line ends in it, beside its head.
     {"grand-staff-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
-     {{"tie", 0.66, 1.0}, {"slur", 0.9, 0.9}}},
+     {{"tie", 0.83, 1.0}, {"slur", 0.9, 0.9}}},
     // Turned by 2 degrees and worn most, the thin ends of arcs step a row
     // corner to corner, and a slur's start stops over its first chord's
     // stem.
