@@ -239,6 +239,24 @@ class CLocArcs {
   // beyond them into [*ps, *pe) and its row into *row. False when no line
   // lies there or no arm comes out of it.
   bool CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, int* pe) const;
+  // Whether the run [s, e) of row r, met by an arm crossing a staff line
+  // (dirX, dirY: the arm's way) on the line's rows, is still the line: on a
+  // turned page the line's last row steps, and what is left of it merges
+  // with the arm. Long as a notehead, its far end leading nowhere on the
+  // next row (a crack cut the row beyond the arm), it is no run of the arm,
+  // which comes out further back.
+  bool IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const;
+  // Whether the run an arm comes out of a staff line on is thin at its
+  // outer end (x, row): beside the tip of a short tie hugging the line the
+  // line merges with a head, whose column is thick, and the arm ends in the
+  // line.
+  bool ThinBeyondLine(int x, int row) const;
+  // The rows of a staff line of the current stave that the tip of an arm
+  // ending at `end` (dirX, dirY: the arm's way) runs into: the line lying
+  // right beyond it the arm's way, straight or corner to corner outwards.
+  // 0 when the tip stops short of any line, or when what ends there is no
+  // tip but a run as long as a notehead lying along the line.
+  int LineRowsBeyondTip(CPoint end, int dirX, int dirY) const;
   // The rows an outer arm may travel in: between the stave lines and its
   // neighbour's (top, bottom inclusive).
   void OuterWindow(int x, int y, int* top, int* bottom) const;

@@ -269,14 +269,41 @@ bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, 
       *ps = s, *pe = e;
       continue;
     }
-    if (length > 3 * m_noteheadWidth && OnStaffLine(tracked, r)) {
+    const bool steppedRow = lineRows > 0 && IsSteppedLineRow(s, e, r, dirX, dirY);
+    if ((length > 3 * m_noteheadWidth || steppedRow) && OnStaffLine(tracked, r)) {
       if (++lineRows > m_cut) return false;
       continue;
     }
     if (lineRows == 0 || length > 3 * m_noteheadWidth) return false;
+    if (!ThinBeyondLine(left ? s : e - 1, r)) return false;
     *ps = s, *pe = e, *row = r;
     return true;
   }
+}
+
+bool CLocArcs::ThinBeyondLine(int x, int row) const {
+  int cs = 0, ce = 0;
+  return ColumnRun(x, row, &cs, &ce) && ce - cs < m_cut;
+}
+
+bool CLocArcs::IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const {
+  return e - s >= m_noteheadWidth && !IsBlack(dirX < 0 ? s : e - 1, r + dirY);
+}
+
+int CLocArcs::LineRowsBeyondTip(CPoint end, int dirX, int dirY) const {
+  // The line's rows: long runs, as long as a notehead at least where a
+  // turned page left only a stretch of a stepped row at the tip.
+  const auto lineAt = [&](int x, int row) {
+    return OnStaffLine(x, row) && RowRunLength(x, row) >= m_noteheadWidth;
+  };
+  // A tip is short; a run as long as a notehead beside the line is a level
+  // stretch lying along it (a beam's edge, the line thickened by wear),
+  // which goes no further into the line.
+  if (RowRunLength(end.x, end.y) >= m_noteheadWidth) return 0;
+  const int x = lineAt(end.x, end.y + dirY) ? end.x : end.x + dirX;
+  int rows = 0;
+  while (lineAt(x, end.y + dirY * (rows + 1))) ++rows;
+  return rows;
 }
 
 bool CLocArcs::SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSegmentEnd,
@@ -359,7 +386,11 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
   const bool stepped = outer && m_table && le.x >= x0 && le.y == y &&
                        re.x >= m_table->records[m_stave].right - m_halfNoteheadWidth;
   if (stepped) le = ArmPastStep(segment, le);
-  const int riseL = dirY * (le.y - y), riseR = dirY * (re.y - y);
+  // A short tie drawn close to a staff line runs its tips into the line and
+  // ends hidden in it, not where the tracer lost it: a curve as flat as a
+  // line otherwise, whose rise the line's rows complete.
+  const int riseL = dirY * (le.y - y) + LineRowsBeyondTip(le, -1, dirY);
+  const int riseR = dirY * (re.y - y) + LineRowsBeyondTip(re, 1, dirY);
   // The first half of a slur over the break, below the notes, runs out at
   // the line's end where it is lowest: it has only the fall from its start,
   // which a page turned by a fraction of a degree shortens by a row or two.

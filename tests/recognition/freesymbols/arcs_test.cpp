@@ -213,6 +213,42 @@ TEST(ArcTracing, AnOuterArmGoesOnUnderTheStaffLine) {
   }
 }
 
+// An outer arm going down to the right through the top line (rows 300-302)
+// in runs 12 pixels long, each row 6 further right. On a turned page the
+// line's last row steps: here only 50 pixels of it are left, at the arm,
+// long as a notehead and merged with it. The arm comes out below the line
+// either from that row's far end or, where a crack cut the row beyond the
+// arm, further back, that far end leading nowhere: either way it is
+// followed down to its end on row 310.
+TEST(ArcTracing, AnOuterArmComesOutOfALineWhoseLastRowSteps) {
+  struct Case {
+    const char* name;
+    int below;  // where the arm's run below the line starts
+    int endX;
+  };
+  const Case cases[] = {
+      {"from the row's far end", 572, 625},
+      {"from further back, the row cracked beyond the arm", 556, 609},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    FillImageRect(page.ink.get(), 0, 302, 1200, 1, 0);
+    page.Box(530, 302, 580, 303);
+    page.Box(440, 292, 500, 293);
+    for (int i = 0; i < 8; ++i) {
+      page.Box(500 + 6 * i, 292 + i, 512 + 6 * i, 293 + i);
+      page.Box(c.below + 6 * i, 303 + i, c.below + 12 + 6 * i, 304 + i);
+    }
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CPoint end;
+    ASSERT_TRUE(arcs.TraceArm(511, 292, 1, 1, true, {440, 292, 512, true}, &end));
+    EXPECT_EQ(end.y, 310);
+    EXPECT_NEAR(end.x, c.endX, 2);
+  }
+}
+
 // An outer arm climbing to the left in 60-pixel runs, each row 10 pixels
 // further left; one row starts `gap` pixels right of the row below's start
 // (a notch where something was erased across it).
@@ -908,6 +944,66 @@ TEST(ArcTracing, OppositeTracesOfOneSlantedLineAreOneArc) {
     if (c.apart > 0) continue;
     EXPECT_NEAR(arcs.Arcs()[0]->leftEnd.x, 300, 6);
     EXPECT_NEAR(arcs.Arcs()[0]->rightEnd.x, 1000, 6);
+  }
+}
+
+// A short tie 70 columns wide drawn close to a staff line (lines at rows
+// 300-302 to 380-382, cut size 10), its tips on row `y`: its curve rises
+// only 4 rows above its lowest thin row, less than 0.6 cut sizes, its tips
+// running into the line's rows, where they end hidden. Touching the line,
+// it is a tie, under the bottom line as over the top one or under a line
+// inside the stave; one row clear of the line its rise is its own and too
+// small. A flat stroke lying along the line has no rise but the line's, and
+// a stroke stepping down onto a line inside the stave ends in a long run
+// lying along the line, no tip going into it: no arc. On a turned page the
+// line may be a row thinner but for a stretch of a stepped row over the
+// tip, merged with a head beside it: the tip still ends in the line, that
+// stretch one of its rows, and no arm comes out onto the head.
+TEST(ArcTracing, AShortTieWhoseTipsMergeWithAStaffLine) {
+  enum class Shape { kTie, kStroke, kSteps, kTurned };
+  struct Case {
+    const char* name;
+    Shape shape;
+    int y, bulge, thick;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"under the bottom line", Shape::kTie, 384, 3, 4, 1},
+      {"over the top line", Shape::kTie, 299, -3, 4, 1},
+      {"under a line inside the stave", Shape::kTie, 344, 3, 4, 1},
+      {"one row clear of the bottom line", Shape::kTie, 385, 3, 4, 0},
+      {"a flat stroke along the bottom line", Shape::kStroke, 384, 0, 3, 0},
+      {"a thick flat stroke along the bottom line", Shape::kStroke, 385, 0, 5, 0},
+      {"a stroke stepping down onto a line and along it", Shape::kSteps, 319, 0, 0, 0},
+      {"under a turned bottom line, beside a head", Shape::kTurned, 384, 3, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    if (c.shape == Shape::kTie || c.shape == Shape::kTurned)
+      DrawCurve(page.ink.get(), 400, c.y, 470, c.y, c.bulge, c.thick);
+    if (c.shape == Shape::kTurned) {
+      // The line's first row steps away but for 40 columns over the left
+      // tip, where a head sits on it.
+      FillImageRect(page.ink.get(), 100, 380, 1000, 2, 0);
+      page.Box(360, 381, 420, 382);
+      page.Box(356, 367, 382, 381);
+    }
+    if (c.shape == Shape::kStroke) DrawStroke(page.ink.get(), 400, c.y, 470, c.y, c.thick);
+    if (c.shape == Shape::kSteps) {
+      // Four rows down to the line from a run of 60 columns, the last row
+      // running on along the line for 200.
+      constexpr int kStart[] = {440, 420, 380, 300}, kEnd[] = {500, 505, 508, 510};
+      for (int i = 0; i < 4; ++i) page.Box(kStart[i], c.y - 3 + i, kEnd[i], c.y - 2 + i);
+    }
+    const CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& tie = *arcs.Arcs()[0];
+    EXPECT_EQ(tie.kind, kArcTie);
+    EXPECT_EQ(tie.bulgeDown, c.bulge > 0);
+    EXPECT_NEAR(tie.leftEnd.x, 400, 4);
+    EXPECT_NEAR(tie.rightEnd.x, 470, 4);
   }
 }
 

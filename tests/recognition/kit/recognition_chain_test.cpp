@@ -351,10 +351,11 @@ const TArcPageFloors kArcPageFloors[] = {
      "--degrade 2 --seed 2 --rotate -1",
      {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"slur", 0.77, 0.77}, {"hairpin", 1.0, 1.0}}},
     // Worn thin, the ties and slurs crack across; arms are traced on over
-    // cracks of up to 3 pixels, and over wider ones in the piece beyond.
+    // cracks of up to 3 pixels, and over wider ones in the piece beyond. A
+    // tie's arm crossing a line whose last row steps comes out of it.
     {"single-treble-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
-     {{"tie", 0.9, 1.0}, {"slur", 0.88, 0.88}}},
+     {{"tie", 1.0, 1.0}, {"slur", 0.88, 0.88}}},
     // Turned 2 degrees and worn most, ties crack near their crests: the
     // pieces facing each other across the cracks are joined; a long shallow
     // slur worn into dashes is carried across them from its crest, by its
@@ -364,13 +365,15 @@ const TArcPageFloors kArcPageFloors[] = {
      {{"tie", 0.75, 1.0}, {"slur", 0.66, 0.75}}},
     // Half the grand staff's slurs run over a line break: a half running
     // out at its line's end goes on to the next line; ties reach the head
-    // of their own pitch in a chord with a second.
-    {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 0.8, 1.0}, {"slur", 1.0, 1.0}}},
+    // of their own pitch in a chord with a second, and a short tie hugging
+    // the bottom line rises into it.
+    {"grand-staff-arcs", "", {{"note", 1.0, 1.0}, {"tie", 1.0, 1.0}, {"slur", 1.0, 1.0}}},
     // Worn, slurs cracked wider than an arm crosses are traced in pieces
-    // that meet end to end, and joined.
+    // that meet end to end, and joined; the short tie under the turned
+    // bottom line ends in it, beside its head.
     {"grand-staff-arcs",
      "--degrade 1 --seed 1 --rotate 0.5",
-     {{"tie", 0.66, 1.0}, {"slur", 0.9, 1.0}}},
+     {{"tie", 0.83, 1.0}, {"slur", 0.9, 1.0}}},
     // Turned by 2 degrees and worn most, the thin ends of arcs step a row
     // corner to corner, and a slur's start stops over its first chord's
     // stem; a half running out at its line's end, drawn as a staircase of
@@ -385,7 +388,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // and kept once.
     {"grand-staff-arcs",
      "--degrade 2 --seed 2 --rotate -1",
-     {{"tie", 0.66, 1.0}, {"slur", 1.0, 1.0}}},
+     {{"tie", 0.83, 1.0}, {"slur", 1.0, 1.0}}},
     {"single-treble-triplets", "", {{"note", 1.0, 1.0}, {"tuplet", 0.8, 1.0}}, "--option 518=1"},
     // Turned by 2 degrees: the truth's chords turn with the page.
     {"single-treble-triplets",
