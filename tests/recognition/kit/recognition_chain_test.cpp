@@ -362,7 +362,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // fall and not its thickness, along the ragged rows of its level crest.
     {"single-treble-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.75, 1.0}, {"slur", 0.66, 0.75}}},
+     {{"tie", 0.83, 1.0}, {"slur", 0.66, 0.75}}},
     // Half the grand staff's slurs run over a line break: a half running
     // out at its line's end goes on to the next line; ties reach the head
     // of their own pitch in a chord with a second, and a short tie hugging
@@ -381,7 +381,7 @@ const TArcPageFloors kArcPageFloors[] = {
     // stepping a row beside its flat middle keeps the arm beyond the step.
     {"grand-staff-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.66, 1.0}, {"slur", 0.6, 0.85}}},
+     {{"tie", 0.66, 1.0}, {"slur", 0.8, 0.88}}},
     // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
     // on in the piece beyond its crack, and ends at its chord. A slanted
     // slur flattening between two cracks is traced from there both ways,
