@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ inline constexpr size_t kMaxWholeFileBytes = 0x7FFFFFFF;
 // without waiting on them, and so is a file larger than maxBytes before any
 // memory is taken for it.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                   size_t maxBytes = kMaxWholeFileBytes, std::string* error = nullptr);
+
+// A file's bytes in memory that nothing cleared before the read filled it:
+// a vector first writes zeros over all of it, which for a large file costs
+// as much as the read.
+struct TFileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+// ReadWholeFile into such memory.
+bool ReadWholeFile(const std::filesystem::path& path, TFileBytes& out,
                    size_t maxBytes = kMaxWholeFileBytes, std::string* error = nullptr);
 
 // Reads at most the first n bytes of a regular file (fewer when it is

@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <system_error>
 
 #include "midi/model/midi.h"
@@ -216,7 +217,7 @@ class CSmfMerge {
 class CSmfParser {
  public:
   CSmfParser(CMidiFileReader::TResult& result, const CMidiFileReader::TSongLimits& limits,
-             CMidi& midi, const std::vector<uint8_t>& bytes)
+             CMidi& midi, std::span<const uint8_t> bytes)
       : m_result(result),
         m_limits(limits),
         m_midi(midi),
@@ -318,7 +319,7 @@ class CSmfParser {
   CMidiFileReader::TResult& m_result;
   const CMidiFileReader::TSongLimits& m_limits;
   CMidi& m_midi;
-  const std::vector<uint8_t>& m_bytes;
+  std::span<const uint8_t> m_bytes;
   // The model's ids, taken once: every event asks for one or two. Null
   // without a document, where every id is 0. While a file is read its model
   // is the reader's alone, so an id is taken with a plain load and store: a
@@ -339,7 +340,7 @@ class CSmfParser {
 };
 
 bool CSmfParser::Parse() {
-  CMidiByteReader in(m_bytes);
+  CMidiByteReader in(m_bytes.data(), m_bytes.size());
   if (in.GetSize() < kMinFileBytes)
     return Fail(in.GetSize() == 0 ? IDS_MIDI_FILE_EMPTY : IDS_MIDI_NOT_MIDI, 0);
   if (in.ReadBE32() == kRiffId) {
@@ -383,7 +384,7 @@ bool CSmfParser::UnwrapRiff(CMidiByteReader& in) {
 
 bool CSmfParser::IsChunkHeaderAt(size_t position) const {
   if (position > m_bytes.size() || m_bytes.size() - position < 8) return false;
-  CMidiByteReader in(m_bytes);
+  CMidiByteReader in(m_bytes.data(), m_bytes.size());
   in.Seek(position);
   const uint32_t id = in.ReadBE32();
   return IsPrintableId(id) && in.ReadLE32() <= in.GetRemaining();
@@ -878,16 +879,20 @@ bool CMidiFileReader::Read(CMidi& midi) {
     m_result.errorText = nv::LoadResString(IDS_MIDI_NOT_MIDI);
     return false;
   }
-  std::vector<uint8_t> bytes;
+  nv::TFileBytes bytes;
   if (!nv::ReadWholeFile(m_path, bytes, kMaxFileBytes, &error)) {
     m_result.errorText = error;
     m_errorNamesFile = true;
     return false;
   }
-  return ReadBytes(midi, bytes);
+  return ReadSpan(midi, {bytes.data.get(), bytes.size});
 }
 
 bool CMidiFileReader::ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes) {
+  return ReadSpan(midi, bytes);
+}
+
+bool CMidiFileReader::ReadSpan(CMidi& midi, std::span<const uint8_t> bytes) {
   m_result = TResult();
   m_errorNamesFile = false;
   // The file's events lie together in memory, in the order they are read.
