@@ -5,6 +5,7 @@
 // sentence for the user naming the file and the reason.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,9 +24,13 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
 
 // A file's bytes in memory that nothing cleared before the read filled it:
 // a vector first writes zeros over all of it, which for a large file costs
-// as much as the read.
+// as much as the read. A large file's memory starts on a huge-page
+// boundary, so that the most of it lies in huge pages.
 struct TFileBytes {
-  std::unique_ptr<uint8_t[]> data;
+  struct TFree {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], TFree> data;
   size_t size = 0;
 };
 // ReadWholeFile into such memory.

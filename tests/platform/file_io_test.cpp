@@ -139,7 +139,8 @@ TEST_F(FileIoTest, ReadIntoUnclearedMemoryMatchesTheVectorRead) {
     std::string vectorError;
     EXPECT_EQ(nv::ReadWholeFile(dir_ / c.name, vector, c.limit, &vectorError), c.read);
     nv::TFileBytes bytes;
-    bytes.data.reset(new uint8_t[3]{1, 2, 3});
+    bytes.data.reset(static_cast<uint8_t*>(std::malloc(3)));
+    std::fill_n(bytes.data.get(), 3, uint8_t{1});
     bytes.size = 3;
     std::string error;
     EXPECT_EQ(nv::ReadWholeFile(dir_ / c.name, bytes, c.limit, &error), c.read);
