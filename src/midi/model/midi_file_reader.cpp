@@ -47,6 +47,8 @@ constexpr uint32_t kHeaderLength = 6;
 constexpr size_t kMinFileBytes = 8;
 // No channel prefix in effect.
 constexpr uint8_t kNoChannel = 0xFF;
+// A file of this size or more fills more than the first block of its pool.
+constexpr size_t kLargeFileBytes = size_t{1} << 20;
 
 // A chunk id other programs might use: four printable ASCII letters.
 bool IsPrintableId(uint32_t id) {
@@ -896,7 +898,8 @@ bool CMidiFileReader::ReadSpan(CMidi& midi, std::span<const uint8_t> bytes) {
   m_result = TResult();
   m_errorNamesFile = false;
   // The file's events lie together in memory, in the order they are read.
-  nv::CObjectPoolScope pool;
+  // A file of a megabyte makes a model of many: its first block fills too.
+  nv::CObjectPoolScope pool(bytes.size() >= kLargeFileBytes);
   CSmfParser parser(m_result, m_limits, midi, bytes);
   return parser.Parse();
 }
