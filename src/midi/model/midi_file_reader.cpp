@@ -76,13 +76,25 @@ struct TSmfTrackState {
     CMidiNote* note;
     int32_t endId;
   };
-  // Per channel and key, the notes in the order they were opened: a
-  // note-off closes the last one.
-  std::array<std::array<std::vector<TOpenNote>, 128>, 16> openNotes;
-  // Per channel, the last controller 0-31 event read, and its absolute
-  // time: an LSB controller at the same time joins it.
-  std::array<std::array<CMidiControlEvent*, 32>, 16> pendingMsb{};
-  std::array<std::array<int64_t, 32>, 16> pendingMsbTime{};
+  // What the track has open on one channel.
+  struct TChannel {
+    // Per key, the notes in the order they were opened: a note-off closes
+    // the last one.
+    std::array<std::vector<TOpenNote>, 128> openNotes;
+    // The last controller 0-31 event read, and its absolute time: an LSB
+    // controller at the same time joins it.
+    std::array<CMidiControlEvent*, 32> pendingMsb{};
+    std::array<int64_t, 32> pendingMsbTime{};
+  };
+  // Made at the channel's first note-on or controller in the track: a
+  // track mostly plays one channel, and the state of all sixteen was fresh
+  // memory to clear, fifteen times more of it than a track used.
+  std::array<std::unique_ptr<TChannel>, 16> channels;
+  TChannel& Channel(int channel) {
+    std::unique_ptr<TChannel>& state = channels[channel];
+    if (!state) state = std::make_unique<TChannel>();
+    return *state;
+  }
 };
 
 // The uses of one instrument by the channel events a track read: the track
@@ -579,13 +591,13 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   } else if (kind == st::kControlChange) {
     auto* control = static_cast<CMidiControlEvent*>(event);
     const int32_t controller = control->GetController();
-    TSmfTrackState& state = cursor.State();
+    TSmfTrackState::TChannel& state = cursor.State().Channel(channel);
     if (control->Is14Bit()) {
-      state.pendingMsb[channel][controller] = control;
-      state.pendingMsbTime[channel][controller] = time;
+      state.pendingMsb[controller] = control;
+      state.pendingMsbTime[controller] = time;
     } else if (control->IsPairedController()) {
-      CMidiControlEvent*& msb = state.pendingMsb[channel][controller - 32];
-      if (msb && state.pendingMsbTime[channel][controller - 32] == time) {
+      CMidiControlEvent*& msb = state.pendingMsb[controller - 32];
+      if (msb && state.pendingMsbTime[controller - 32] == time) {
         msb->SetLsb(control->GetValue());
         msb = nullptr;
         delete control;
@@ -609,7 +621,7 @@ bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CM
   }
   // A note gets its note-off once, when it closes.
   if (!ListChannelEvent(time, cursor, note, instrument, true, start)) return false;
-  cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
+  cursor.State().Channel(channel).openNotes[note->GetKey()].push_back({note, NextId()});
   return true;
 }
 
@@ -622,8 +634,9 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   // 64), without a note of its own.
   CMidiNote::TKeyVelocity off;
   if (!CMidiNote::ReadKeyVelocity(in, off)) return FailOnReader(in);
-  if (!cursor.state) return true;
-  std::vector<TSmfTrackState::TOpenNote>& open = cursor.state->openNotes[channel][off.key];
+  if (!cursor.state || !cursor.state->channels[channel]) return true;
+  std::vector<TSmfTrackState::TOpenNote>& open =
+      cursor.state->channels[channel]->openNotes[off.key];
   if (open.empty()) return true;
   const TSmfTrackState::TOpenNote last = open.back();
   open.pop_back();
@@ -698,8 +711,9 @@ bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t positio
   // The notes this track left open end here, with their own velocity as
   // release velocity; notes of other tracks stay open.
   if (cursor.state) {
-    for (auto& channel : cursor.state->openNotes) {
-      for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
+    for (const std::unique_ptr<TSmfTrackState::TChannel>& channel : cursor.state->channels) {
+      if (!channel) continue;
+      for (std::vector<TSmfTrackState::TOpenNote>& open : channel->openNotes) {
         for (const TSmfTrackState::TOpenNote& note : open) {
           note.note->SetReleaseVelocity(note.note->GetVelocity(), false);
           if (!CloseNote(note, time, cursor, position)) return false;
@@ -844,11 +858,13 @@ void CSmfParser::CountTrackUses() {
 void CSmfParser::CloseNotesLeftOpen() {
   for (TSmfCursor& cursor : m_cursors) {
     if (!cursor.state) continue;
-    for (auto& channel : cursor.state->openNotes)
-      for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
+    for (const std::unique_ptr<TSmfTrackState::TChannel>& channel : cursor.state->channels) {
+      if (!channel) continue;
+      for (std::vector<TSmfTrackState::TOpenNote>& open : channel->openNotes) {
         for (const TSmfTrackState::TOpenNote& note : open) note.note->PlaceEndEvent(note.endId, 0);
         open.clear();
       }
+    }
   }
 }
 
