@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <iterator>
+#include <new>
 #include <random>
 #include <system_error>
 
@@ -75,8 +77,22 @@ int OpenRegularFile(const fs::path& path, struct stat& st, std::string* error) {
   return fd;
 }
 
-// Reads up to n bytes from the start of the file. A file that another
-// program shortens meanwhile gives what was there, not a tail of zeros.
+// Reads up to n bytes from the start of the file into the buffer; `got`
+// tells how many. A file that another program shortens meanwhile gives what
+// was there, not a tail of zeros.
+bool ReadInto(int fd, uint8_t* buffer, size_t n, size_t& got, const fs::path& path,
+              std::string* error) {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, buffer + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return FailWithErrno(error, path, errno);
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
 bool ReadUpTo(int fd, size_t n, std::vector<uint8_t>& out, const fs::path& path,
               std::string* error) {
   // A large file's bytes fill fresh memory at once: in huge pages that is a
@@ -85,18 +101,47 @@ bool ReadUpTo(int fd, size_t n, std::vector<uint8_t>& out, const fs::path& path,
   AdviseHugePages(out.data(), n);
   out.resize(n);
   size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd, out.data() + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      out.clear();
-      return FailWithErrno(error, path, errno);
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
+  if (!ReadInto(fd, out.data(), n, got, path, error)) {
+    out.clear();
+    return false;
   }
   out.resize(got);
   return true;
+}
+
+bool ReadUpTo(int fd, size_t n, TFileBytes& out, const fs::path& path, std::string* error) {
+  // Starting on a huge-page boundary, all but the tail of a large file
+  // lies in huge pages; below a huge page the memory takes small pages as
+  // the read reaches them.
+  constexpr size_t kHugePage = size_t{2} << 20;
+  void* memory = nullptr;
+  if (n < kHugePage)
+    memory = std::malloc(std::max<size_t>(n, 1));
+  else if (::posix_memalign(&memory, kHugePage, n) != 0)
+    memory = nullptr;
+  if (!memory) throw std::bad_alloc();
+  out.data.reset(static_cast<uint8_t*>(memory));
+  AdviseHugePages(memory, n);
+  if (!ReadInto(fd, out.data.get(), n, out.size, path, error)) {
+    out = TFileBytes();
+    return false;
+  }
+  return true;
+}
+
+template <class TBytes>
+bool ReadWhole(const fs::path& path, TBytes& out, size_t maxBytes, std::string* error) {
+  struct stat st {};
+  const int fd = OpenRegularFile(path, st, error);
+  if (fd < 0) return false;
+  const auto size = static_cast<uint64_t>(st.st_size);
+  bool ok;
+  if (size > maxBytes)
+    ok = Fail(error, IDS_FILE_TOO_LARGE, {path.string(), HumanSize(maxBytes)});
+  else
+    ok = ReadUpTo(fd, static_cast<size_t>(size), out, path, error);
+  ::close(fd);
+  return ok;
 }
 
 bool InOurGroups(gid_t gid) {
@@ -205,17 +250,12 @@ void SyncFolder(const fs::path& folder) {
 bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& out, size_t maxBytes,
                    std::string* error) {
   out.clear();
-  struct stat st {};
-  const int fd = OpenRegularFile(path, st, error);
-  if (fd < 0) return false;
-  const auto size = static_cast<uint64_t>(st.st_size);
-  bool ok;
-  if (size > maxBytes)
-    ok = Fail(error, IDS_FILE_TOO_LARGE, {path.string(), HumanSize(maxBytes)});
-  else
-    ok = ReadUpTo(fd, static_cast<size_t>(size), out, path, error);
-  ::close(fd);
-  return ok;
+  return ReadWhole(path, out, maxBytes, error);
+}
+
+bool ReadWholeFile(const fs::path& path, TFileBytes& out, size_t maxBytes, std::string* error) {
+  out = TFileBytes();
+  return ReadWhole(path, out, maxBytes, error);
 }
 
 bool ReadFilePrefix(const fs::path& path, size_t n, std::vector<uint8_t>& out, std::string* error,

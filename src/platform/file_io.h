@@ -5,7 +5,9 @@
 // sentence for the user naming the file and the reason.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,21 @@ inline constexpr size_t kMaxWholeFileBytes = 0x7FFFFFFF;
 // without waiting on them, and so is a file larger than maxBytes before any
 // memory is taken for it.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                   size_t maxBytes = kMaxWholeFileBytes, std::string* error = nullptr);
+
+// A file's bytes in memory that nothing cleared before the read filled it:
+// a vector first writes zeros over all of it, which for a large file costs
+// as much as the read. A large file's memory starts on a huge-page
+// boundary, so that the most of it lies in huge pages.
+struct TFileBytes {
+  struct TFree {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], TFree> data;
+  size_t size = 0;
+};
+// ReadWholeFile into such memory.
+bool ReadWholeFile(const std::filesystem::path& path, TFileBytes& out,
                    size_t maxBytes = kMaxWholeFileBytes, std::string* error = nullptr);
 
 // Reads at most the first n bytes of a regular file (fewer when it is

@@ -134,7 +134,7 @@ CObjectPool::~CObjectPool() {
 }
 
 void CObjectPool::AddBlock() {
-  void* block = MapBlock(m_blocks.empty());
+  void* block = MapBlock(m_blocks.empty() && !m_expectMany);
   m_blocks.push_back(block);
   *static_cast<CObjectPool**>(block) = this;
   m_next = static_cast<char*>(block) + kBlockHeaderBytes;
@@ -209,7 +209,7 @@ void PoolFree(void* object, size_t) noexcept {
 
 class CLockedPool {};
 
-CObjectPoolScope::CObjectPoolScope() = default;
+CObjectPoolScope::CObjectPoolScope(bool) {}
 CObjectPoolScope::~CObjectPoolScope() = default;
 
 #else
@@ -323,7 +323,9 @@ void PoolFree(void* object, size_t size) noexcept {
     pool->LockedFree(object, size);
 }
 
-CObjectPoolScope::CObjectPoolScope() : m_pool(new CLockedPool()), m_previous(t_scopePool) {
+CObjectPoolScope::CObjectPoolScope(bool large)
+    : m_pool(new CLockedPool()), m_previous(t_scopePool) {
+  if (large) m_pool->ExpectMany();
   m_pool->Own();
   t_scopePool = m_pool;
 }

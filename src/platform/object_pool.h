@@ -31,6 +31,9 @@ class CObjectPool {
   void Free(void* object, size_t size) noexcept;
   size_t GetBlockCount() const { return m_blocks.size(); }
   size_t GetLiveCount() const { return m_live; }
+  // The pool will be filled beyond its first block (a large file being
+  // read): that block comes as the further ones do, in one call.
+  void ExpectMany() { m_expectMany = true; }
 
  protected:
   static constexpr size_t kClassCount = kMaxPooledBytes / kGranule + 1;
@@ -48,6 +51,7 @@ class CObjectPool {
   void* m_free[kClassCount] = {};
   std::vector<void*> m_blocks;
   size_t m_live = 0;
+  bool m_expectMany = false;
 };
 
 // The pools behind class-level operator new and delete; any thread may make
@@ -68,7 +72,9 @@ class CLockedPool;
 // and frees them without a lock; other threads may free them too.
 class CObjectPoolScope {
  public:
-  CObjectPoolScope();
+  CObjectPoolScope() : CObjectPoolScope(false) {}
+  // `large`: what the scope makes fills more than one block.
+  explicit CObjectPoolScope(bool large);
   ~CObjectPoolScope();
   CObjectPoolScope(const CObjectPoolScope&) = delete;
   CObjectPoolScope& operator=(const CObjectPoolScope&) = delete;

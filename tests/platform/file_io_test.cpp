@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,48 @@ TEST_F(FileIoTest, ReadRefusesMissingAndOversizedFiles) {
   std::ofstream(file) << "12345";
   EXPECT_FALSE(nv::ReadWholeFile(file, bytes, 4));
   EXPECT_TRUE(nv::ReadWholeFile(file, bytes, 5));
+}
+
+// The read into uncleared memory answers as the read into a vector does:
+// the same bytes (a large file's bytes span several huge pages), the same
+// refusals with the same sentences, and nothing left from an earlier read.
+TEST_F(FileIoTest, ReadIntoUnclearedMemoryMatchesTheVectorRead) {
+  fs::create_directories(dir_ / "folder");
+  std::string large(5 << 20, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4099);
+  WriteText(dir_ / "large", large);
+  WriteText(dir_ / "empty", "");
+  WriteText(dir_ / "small", "MThd");
+  struct Case {
+    const char* name;
+    size_t limit;
+    bool read;
+  };
+  const Case cases[] = {
+      {"large", nv::kMaxWholeFileBytes, true},
+      {"large", large.size(), true},
+      {"large", large.size() - 1, false},
+      {"empty", nv::kMaxWholeFileBytes, true},
+      {"small", 4, true},
+      {"small", 3, false},
+      {"folder", nv::kMaxWholeFileBytes, false},
+      {"none", nv::kMaxWholeFileBytes, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " up to " + std::to_string(c.limit));
+    std::vector<uint8_t> vector;
+    std::string vectorError;
+    EXPECT_EQ(nv::ReadWholeFile(dir_ / c.name, vector, c.limit, &vectorError), c.read);
+    nv::TFileBytes bytes;
+    bytes.data.reset(static_cast<uint8_t*>(std::malloc(3)));
+    std::fill_n(bytes.data.get(), 3, uint8_t{1});
+    bytes.size = 3;
+    std::string error;
+    EXPECT_EQ(nv::ReadWholeFile(dir_ / c.name, bytes, c.limit, &error), c.read);
+    EXPECT_EQ(error, vectorError);
+    ASSERT_EQ(bytes.size, vector.size());
+    EXPECT_TRUE(std::equal(vector.begin(), vector.end(), bytes.data.get()));
+  }
 }
 
 TEST_F(FileIoTest, SaveReplacesTheFileALinkFinallyNames) {

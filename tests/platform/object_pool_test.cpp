@@ -55,25 +55,31 @@ TEST(ObjectPool, ObjectsAcrossManyBlocksNeverOverlapAndLargeOnesUseTheHeap) {
   for (const Held& h : held) pool.Free(h.at, h.size);
 }
 
+// Also for a pool that expects to fill many blocks, whose first block is
+// made as the others are.
 TEST(ObjectPool, FreeingTheLastObjectStartsOverInTheFirstBlock) {
-  nv::CObjectPool pool;
-  std::vector<void*> objects;
-  for (size_t i = 0; i < 2 * nv::CObjectPool::kBlockBytes / 64; ++i)
-    objects.push_back(pool.Allocate(64));
-  ASSERT_GE(pool.GetBlockCount(), 2u);
-  // An object of another pool is left alone.
-  nv::CObjectPool other;
-  void* foreign = other.Allocate(64);
-  pool.Free(foreign, 64);
-  EXPECT_EQ(pool.GetLiveCount(), objects.size());
-  EXPECT_EQ(other.GetLiveCount(), 1u);
-  for (void* object : objects) pool.Free(object, 64);
-  EXPECT_EQ(pool.GetLiveCount(), 0u);
-  EXPECT_EQ(pool.GetBlockCount(), 1u);
-  // New objects lie in order again, from where the first one lay.
-  EXPECT_EQ(pool.Allocate(24), objects.front());
-  EXPECT_EQ(pool.Allocate(24), static_cast<char*>(objects.front()) + 24);
-  other.Free(foreign, 64);
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "expecting many" : "expecting few");
+    nv::CObjectPool pool;
+    if (many) pool.ExpectMany();
+    std::vector<void*> objects;
+    for (size_t i = 0; i < 2 * nv::CObjectPool::kBlockBytes / 64; ++i)
+      objects.push_back(pool.Allocate(64));
+    ASSERT_GE(pool.GetBlockCount(), 2u);
+    // An object of another pool is left alone.
+    nv::CObjectPool other;
+    void* foreign = other.Allocate(64);
+    pool.Free(foreign, 64);
+    EXPECT_EQ(pool.GetLiveCount(), objects.size());
+    EXPECT_EQ(other.GetLiveCount(), 1u);
+    for (void* object : objects) pool.Free(object, 64);
+    EXPECT_EQ(pool.GetLiveCount(), 0u);
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    // New objects lie in order again, from where the first one lay.
+    EXPECT_EQ(pool.Allocate(24), objects.front());
+    EXPECT_EQ(pool.Allocate(24), static_cast<char*>(objects.front()) + 24);
+    other.Free(foreign, 64);
+  }
 }
 
 // A large file's blocks outlive its pool in a cache, those beyond the first

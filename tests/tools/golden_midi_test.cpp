@@ -166,6 +166,35 @@ TEST(NoteList, PrintsAModelsNotesAsItsSortedList) {
                             .NoteOff(10, 2, 65)
                             .EndOfTrack();
   files.emplace_back("tied over the bar line", nv::test::Smf(1, 96, {tied, atBarStart}));
+  // Lines that tie on every field before the last one each: keys of a
+  // chord out of order, two channels and two tracks at one tick, one key
+  // struck twice at once with two lengths, and twice with one length and two
+  // velocities.
+  const SmfTrack chords = SmfTrack()
+                              .NoteOn(96, 2, 67, 90)
+                              .NoteOn(0, 2, 60, 91)
+                              .NoteOn(0, 1, 64, 92)
+                              .NoteOn(0, 2, 64, 93)
+                              .NoteOff(96, 2, 67)
+                              .NoteOff(0, 2, 60)
+                              .NoteOff(0, 1, 64)
+                              .NoteOff(0, 2, 64)
+                              .NoteOn(0, 0, 70, 50)
+                              .NoteOn(0, 0, 70, 40)
+                              .NoteOff(48, 0, 70)
+                              .NoteOff(48, 0, 70)
+                              .NoteOn(0, 0, 72, 60)
+                              .NoteOn(0, 0, 72, 50)
+                              .NoteOff(96, 0, 72)
+                              .NoteOff(0, 0, 72)
+                              .EndOfTrack();
+  const SmfTrack sameTicks = SmfTrack()
+                                 .NoteOn(96, 0, 30, 10)
+                                 .NoteOff(96, 0, 30)
+                                 .NoteOn(0, 0, 127, 11)
+                                 .NoteOff(96, 0, 127)
+                                 .EndOfTrack();
+  files.emplace_back("ties on all but one field", nv::test::Smf(1, 96, {sameTicks, chords}));
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
     CStandaloneMidiDocument document;

@@ -278,7 +278,9 @@ class CTickField {
   char m_text[16] = {};
 };
 
-// The lines in one buffer, written in pieces of about a megabyte.
+// The lines in one buffer, written in pieces of about 128 kilobytes: the
+// buffer is fresh memory, faulted in a page at a time, and a megabyte of it
+// cost more than the writes it spared.
 class CLinePrinter {
  public:
   explicit CLinePrinter(std::ostream& out) : m_out(out), m_buffer(kFlushAt + kLineMax, '\0') {}
@@ -302,7 +304,7 @@ class CLinePrinter {
   }
 
  private:
-  static constexpr size_t kFlushAt = size_t{1} << 20;
+  static constexpr size_t kFlushAt = size_t{128} << 10;
   // Six fields of at most 12 characters; a tick's copy reads and writes 16.
   static constexpr size_t kLineMax = 6 * 12 + 4;
   std::ostream& m_out;

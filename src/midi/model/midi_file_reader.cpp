@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <system_error>
 
 #include "midi/model/midi.h"
@@ -46,6 +47,8 @@ constexpr uint32_t kHeaderLength = 6;
 constexpr size_t kMinFileBytes = 8;
 // No channel prefix in effect.
 constexpr uint8_t kNoChannel = 0xFF;
+// A file of this size or more fills more than the first block of its pool.
+constexpr size_t kLargeFileBytes = size_t{1} << 20;
 
 // A chunk id other programs might use: four printable ASCII letters.
 bool IsPrintableId(uint32_t id) {
@@ -73,13 +76,25 @@ struct TSmfTrackState {
     CMidiNote* note;
     int32_t endId;
   };
-  // Per channel and key, the notes in the order they were opened: a
-  // note-off closes the last one.
-  std::array<std::array<std::vector<TOpenNote>, 128>, 16> openNotes;
-  // Per channel, the last controller 0-31 event read, and its absolute
-  // time: an LSB controller at the same time joins it.
-  std::array<std::array<CMidiControlEvent*, 32>, 16> pendingMsb{};
-  std::array<std::array<int64_t, 32>, 16> pendingMsbTime{};
+  // What the track has open on one channel.
+  struct TChannel {
+    // Per key, the notes in the order they were opened: a note-off closes
+    // the last one.
+    std::array<std::vector<TOpenNote>, 128> openNotes;
+    // The last controller 0-31 event read, and its absolute time: an LSB
+    // controller at the same time joins it.
+    std::array<CMidiControlEvent*, 32> pendingMsb{};
+    std::array<int64_t, 32> pendingMsbTime{};
+  };
+  // Made at the channel's first note-on or controller in the track: a
+  // track mostly plays one channel, and the state of all sixteen was fresh
+  // memory to clear, fifteen times more of it than a track used.
+  std::array<std::unique_ptr<TChannel>, 16> channels;
+  TChannel& Channel(int channel) {
+    std::unique_ptr<TChannel>& state = channels[channel];
+    if (!state) state = std::make_unique<TChannel>();
+    return *state;
+  }
 };
 
 // The uses of one instrument by the channel events a track read: the track
@@ -216,7 +231,7 @@ class CSmfMerge {
 class CSmfParser {
  public:
   CSmfParser(CMidiFileReader::TResult& result, const CMidiFileReader::TSongLimits& limits,
-             CMidi& midi, const std::vector<uint8_t>& bytes)
+             CMidi& midi, std::span<const uint8_t> bytes)
       : m_result(result),
         m_limits(limits),
         m_midi(midi),
@@ -318,7 +333,7 @@ class CSmfParser {
   CMidiFileReader::TResult& m_result;
   const CMidiFileReader::TSongLimits& m_limits;
   CMidi& m_midi;
-  const std::vector<uint8_t>& m_bytes;
+  std::span<const uint8_t> m_bytes;
   // The model's ids, taken once: every event asks for one or two. Null
   // without a document, where every id is 0. While a file is read its model
   // is the reader's alone, so an id is taken with a plain load and store: a
@@ -339,7 +354,7 @@ class CSmfParser {
 };
 
 bool CSmfParser::Parse() {
-  CMidiByteReader in(m_bytes);
+  CMidiByteReader in(m_bytes.data(), m_bytes.size());
   if (in.GetSize() < kMinFileBytes)
     return Fail(in.GetSize() == 0 ? IDS_MIDI_FILE_EMPTY : IDS_MIDI_NOT_MIDI, 0);
   if (in.ReadBE32() == kRiffId) {
@@ -383,7 +398,7 @@ bool CSmfParser::UnwrapRiff(CMidiByteReader& in) {
 
 bool CSmfParser::IsChunkHeaderAt(size_t position) const {
   if (position > m_bytes.size() || m_bytes.size() - position < 8) return false;
-  CMidiByteReader in(m_bytes);
+  CMidiByteReader in(m_bytes.data(), m_bytes.size());
   in.Seek(position);
   const uint32_t id = in.ReadBE32();
   return IsPrintableId(id) && in.ReadLE32() <= in.GetRemaining();
@@ -576,13 +591,13 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   } else if (kind == st::kControlChange) {
     auto* control = static_cast<CMidiControlEvent*>(event);
     const int32_t controller = control->GetController();
-    TSmfTrackState& state = cursor.State();
+    TSmfTrackState::TChannel& state = cursor.State().Channel(channel);
     if (control->Is14Bit()) {
-      state.pendingMsb[channel][controller] = control;
-      state.pendingMsbTime[channel][controller] = time;
+      state.pendingMsb[controller] = control;
+      state.pendingMsbTime[controller] = time;
     } else if (control->IsPairedController()) {
-      CMidiControlEvent*& msb = state.pendingMsb[channel][controller - 32];
-      if (msb && state.pendingMsbTime[channel][controller - 32] == time) {
+      CMidiControlEvent*& msb = state.pendingMsb[controller - 32];
+      if (msb && state.pendingMsbTime[controller - 32] == time) {
         msb->SetLsb(control->GetValue());
         msb = nullptr;
         delete control;
@@ -606,7 +621,7 @@ bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CM
   }
   // A note gets its note-off once, when it closes.
   if (!ListChannelEvent(time, cursor, note, instrument, true, start)) return false;
-  cursor.State().openNotes[channel][note->GetKey()].push_back({note, NextId()});
+  cursor.State().Channel(channel).openNotes[note->GetKey()].push_back({note, NextId()});
   return true;
 }
 
@@ -619,8 +634,9 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   // 64), without a note of its own.
   CMidiNote::TKeyVelocity off;
   if (!CMidiNote::ReadKeyVelocity(in, off)) return FailOnReader(in);
-  if (!cursor.state) return true;
-  std::vector<TSmfTrackState::TOpenNote>& open = cursor.state->openNotes[channel][off.key];
+  if (!cursor.state || !cursor.state->channels[channel]) return true;
+  std::vector<TSmfTrackState::TOpenNote>& open =
+      cursor.state->channels[channel]->openNotes[off.key];
   if (open.empty()) return true;
   const TSmfTrackState::TOpenNote last = open.back();
   open.pop_back();
@@ -695,8 +711,9 @@ bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t positio
   // The notes this track left open end here, with their own velocity as
   // release velocity; notes of other tracks stay open.
   if (cursor.state) {
-    for (auto& channel : cursor.state->openNotes) {
-      for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
+    for (const std::unique_ptr<TSmfTrackState::TChannel>& channel : cursor.state->channels) {
+      if (!channel) continue;
+      for (std::vector<TSmfTrackState::TOpenNote>& open : channel->openNotes) {
         for (const TSmfTrackState::TOpenNote& note : open) {
           note.note->SetReleaseVelocity(note.note->GetVelocity(), false);
           if (!CloseNote(note, time, cursor, position)) return false;
@@ -841,11 +858,13 @@ void CSmfParser::CountTrackUses() {
 void CSmfParser::CloseNotesLeftOpen() {
   for (TSmfCursor& cursor : m_cursors) {
     if (!cursor.state) continue;
-    for (auto& channel : cursor.state->openNotes)
-      for (std::vector<TSmfTrackState::TOpenNote>& open : channel) {
+    for (const std::unique_ptr<TSmfTrackState::TChannel>& channel : cursor.state->channels) {
+      if (!channel) continue;
+      for (std::vector<TSmfTrackState::TOpenNote>& open : channel->openNotes) {
         for (const TSmfTrackState::TOpenNote& note : open) note.note->PlaceEndEvent(note.endId, 0);
         open.clear();
       }
+    }
   }
 }
 
@@ -878,20 +897,25 @@ bool CMidiFileReader::Read(CMidi& midi) {
     m_result.errorText = nv::LoadResString(IDS_MIDI_NOT_MIDI);
     return false;
   }
-  std::vector<uint8_t> bytes;
+  nv::TFileBytes bytes;
   if (!nv::ReadWholeFile(m_path, bytes, kMaxFileBytes, &error)) {
     m_result.errorText = error;
     m_errorNamesFile = true;
     return false;
   }
-  return ReadBytes(midi, bytes);
+  return ReadSpan(midi, {bytes.data.get(), bytes.size});
 }
 
 bool CMidiFileReader::ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes) {
+  return ReadSpan(midi, bytes);
+}
+
+bool CMidiFileReader::ReadSpan(CMidi& midi, std::span<const uint8_t> bytes) {
   m_result = TResult();
   m_errorNamesFile = false;
   // The file's events lie together in memory, in the order they are read.
-  nv::CObjectPoolScope pool;
+  // A file of a megabyte makes a model of many: its first block fills too.
+  nv::CObjectPoolScope pool(bytes.size() >= kLargeFileBytes);
   CSmfParser parser(m_result, m_limits, midi, bytes);
   return parser.Parse();
 }

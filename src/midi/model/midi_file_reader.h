@@ -8,6 +8,7 @@
 // is refused with a text and the offset where reading stopped.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ class CMidiFileReader {
   std::string DescribeWarning() const;
 
  private:
+  bool ReadSpan(CMidi& midi, std::span<const uint8_t> bytes);
+
   std::string m_path;
   TSongLimits m_limits;
   TResult m_result;

@@ -365,7 +365,7 @@ void CMidiSystem::RemoveKeySignature(int32_t trackIndex) {
 }
 
 void CMidiSystem::ChangeKeySignatureAll(COperationManager& manager, int32_t key, bool minor) {
-  const std::vector<CMidiMeasure*> measures = m_measures;
+  const std::vector<CMidiMeasure*> measures(m_measures.begin(), m_measures.end());
   for (CMidiMeasure* measure : measures)
     if (measure) measure->ChangeKeySignature(manager, key, minor);
 }

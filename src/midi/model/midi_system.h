@@ -9,6 +9,7 @@
 
 #include "midi/model/midi_linked_list.h"
 #include "midi/model/midi_object.h"
+#include "platform/pool_allocator.h"
 
 class CMidiIdReplay;
 class CMidiMeasure;
@@ -24,6 +25,12 @@ class CMidiSystem : public CMidiObject, public ILinkedItem {
  public:
   // 4/4, 120 clocks per click, 8 32nds per quarter, one empty slot per track.
   CMidiSystem(int32_t id, CMidiPart* part);
+
+  // A file read makes one per bar, with its slots, as it reaches the bar:
+  // from the object pool they come in its huge pages beside the bar's
+  // events, where the heap faulted in a page for every dozen bars.
+  static void* operator new(size_t size) { return nv::PoolAllocate(size); }
+  static void operator delete(void* bar, size_t size) noexcept { nv::PoolFree(bar, size); }
 
   CMidiPart* GetPart() const { return m_pPart; }
   CMidiSystem* GetNextSystem() const { return TLinkedItemList<CMidiSystem>::GetNext(this); }
@@ -137,7 +144,7 @@ class CMidiSystem : public CMidiObject, public ILinkedItem {
   void SetValues(int32_t numerator, int32_t denominator, int32_t clocks, int32_t thirtySeconds);
 
   CMidiPart* m_pPart;
-  std::vector<CMidiMeasure*> m_measures;
+  std::vector<CMidiMeasure*, nv::TPoolAllocator<CMidiMeasure*>> m_measures;
   int32_t m_start = 0;
   int32_t m_numerator = 4;
   int32_t m_denominator = 4;
