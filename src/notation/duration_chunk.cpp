@@ -125,19 +125,19 @@ bool CDurationChunk::GetTupletRatio(int64_t& num, int64_t& den) const {
 }
 
 CTupletChunkData* CDurationChunk::GetTuplet(size_t i) const {
-  return i < m_tuplets.size() ? m_tuplets[i] : nullptr;
+  const std::vector<CTupletChunkData*>& tuplets = m_tuplets.Get();
+  return i < tuplets.size() ? tuplets[i] : nullptr;
 }
 
 void CDurationChunk::AttachTuplet(CTupletChunkData* tuplet) {
-  if (!tuplet || std::find(m_tuplets.begin(), m_tuplets.end(), tuplet) != m_tuplets.end()) return;
-  m_tuplets.push_back(tuplet);
+  if (!tuplet || m_tuplets.Contains(tuplet)) return;
+  m_tuplets.AddOnce(tuplet);
   tuplet->AddCovered(this);
 }
 
 void CDurationChunk::DetachTuplet(CTupletChunkData* tuplet) {
-  const auto at = std::find(m_tuplets.begin(), m_tuplets.end(), tuplet);
-  if (at == m_tuplets.end()) return;
-  m_tuplets.erase(at);
+  if (!m_tuplets.Contains(tuplet)) return;
+  m_tuplets.Remove(tuplet);
   tuplet->RemoveCovered(this);
 }
 

@@ -11,6 +11,7 @@
 
 #include "notation/chunk.h"
 #include "notation/recog_rect.h"
+#include "platform/on_demand_list.h"
 
 class CBeamChunkData;
 class CLongTremoloChunkData;
@@ -77,7 +78,7 @@ class CDurationChunk : public CChunk {
   // tuplet.
   bool GetTupletRatio(int64_t& num, int64_t& den) const;
   CTupletChunkData* GetTuplet(size_t i) const;
-  const std::vector<CTupletChunkData*>& GetTuplets() const { return m_tuplets; }
+  const std::vector<CTupletChunkData*>& GetTuplets() const { return m_tuplets.Get(); }
   // The tuplet lists the chunk (called by the tuplet).
   void AttachTuplet(CTupletChunkData* tuplet);
   void DetachTuplet(CTupletChunkData* tuplet);
@@ -230,7 +231,7 @@ class CDurationChunk : public CChunk {
   int32_t m_dots;
   int32_t m_horizontalOffset = 0;
   uint8_t m_column = 0;
-  std::vector<CTupletChunkData*> m_tuplets;
+  nv::TOnDemandList<CTupletChunkData*> m_tuplets;
   CMidiSyncObject* m_pMidiFermata = nullptr;
   int8_t m_fermata = 0;
   int8_t m_fermataTempo = kDefaultFermataTempo;

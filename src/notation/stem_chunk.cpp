@@ -97,7 +97,7 @@ CStemChunk::~CStemChunk() {
   // The measure may be going too: the beam is not rebuilt here.
   if (m_pBeam) m_pBeam->ForgetStem(this);
   if (m_pTremolo) m_pTremolo->ForgetStem(this);
-  for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans))
+  for (CLongChunkData* span : std::vector<CLongChunkData*>(m_coveringSpans.Get()))
     span->RemoveCoveredStem(this);
   std::vector<CNoteChunk*> notes;
   notes.swap(m_notes);
@@ -326,23 +326,19 @@ void CStemChunk::CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& marker
 }
 
 void CStemChunk::AttachCoveringSpan(CLongChunkData* span) {
-  if (span && std::find(m_coveringSpans.begin(), m_coveringSpans.end(), span) ==
-                  m_coveringSpans.end())
-    m_coveringSpans.push_back(span);
+  if (span) m_coveringSpans.AddOnce(span);
 }
 
 void CStemChunk::DetachCoveringSpan(CLongChunkData* span) {
-  m_coveringSpans.erase(std::remove(m_coveringSpans.begin(), m_coveringSpans.end(), span),
-                        m_coveringSpans.end());
+  m_coveringSpans.Remove(span);
 }
 
 void CStemChunk::AttachOttava(CAll8ChunkData* ottava) {
-  if (ottava && std::find(m_ottavas.begin(), m_ottavas.end(), ottava) == m_ottavas.end())
-    m_ottavas.push_back(ottava);
+  if (ottava) m_ottavas.AddOnce(ottava);
 }
 
 void CStemChunk::DetachOttava(CAll8ChunkData* ottava) {
-  m_ottavas.erase(std::remove(m_ottavas.begin(), m_ottavas.end(), ottava), m_ottavas.end());
+  m_ottavas.Remove(ottava);
 }
 
 int32_t CStemChunk::GetOctaveShift() const {

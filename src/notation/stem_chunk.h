@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "notation/duration_chunk.h"
+#include "platform/on_demand_list.h"
 
 class CAll8ChunkData;
 class CBeamChunk;
@@ -146,7 +147,7 @@ class CStemChunk : public CDurationChunk {
   int TieAllWithUndo(COperationManager& manager, bool flip);
   // Slurs and dynamics spans whose span covers the stem; each keeps the
   // stem in its own list, and a stem going away leaves theirs.
-  const std::vector<CLongChunkData*>& GetCoveringSpans() const { return m_coveringSpans; }
+  const std::vector<CLongChunkData*>& GetCoveringSpans() const { return m_coveringSpans.Get(); }
   void AttachCoveringSpan(CLongChunkData* span);
   void DetachCoveringSpan(CLongChunkData* span);
   // The tuplets' markers, then those of the covering spans.
@@ -266,8 +267,8 @@ class CStemChunk : public CDurationChunk {
   CBeamChunkData* m_pBeam = nullptr;
   CBeamChunk* m_pBeamSegment = nullptr;
   CLongTremoloChunkData* m_pTremolo = nullptr;
-  std::vector<CAll8ChunkData*> m_ottavas;
-  std::vector<CLongChunkData*> m_coveringSpans;
+  nv::TOnDemandList<CAll8ChunkData*> m_ottavas;
+  nv::TOnDemandList<CLongChunkData*> m_coveringSpans;
 };
 
 // Adds the insertion of a stem of the code into the event's slot; a stem

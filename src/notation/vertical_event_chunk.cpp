@@ -46,7 +46,8 @@ CVerticalEventChunk::CVerticalEventChunk(ObjectId id) : CVeBaseChunk(tags::kVert
 
 CVerticalEventChunk::~CVerticalEventChunk() {
   DeleteVisitors();
-  for (CTempoChunkData* span : std::vector<CTempoChunkData*>(m_tempoSpans)) DetachTempoSpan(span);
+  for (CTempoChunkData* span : std::vector<CTempoChunkData*>(m_tempoSpans.Get()))
+    DetachTempoSpan(span);
   if (CArpeggioChunk* arpeggio = m_pArpeggio) arpeggio->DetachFromVe(true);
   for (CDurationChunk*& voice : m_voices) {
     CDurationChunk* chunk = voice;
@@ -673,16 +674,14 @@ void CVerticalEventChunk::RepairAfterLink(CLoadClaims& claimed) {
 }
 
 void CVerticalEventChunk::AttachTempoSpan(CTempoChunkData* span) {
-  if (!span || std::find(m_tempoSpans.begin(), m_tempoSpans.end(), span) != m_tempoSpans.end())
-    return;
-  m_tempoSpans.push_back(span);
+  if (!span || m_tempoSpans.Contains(span)) return;
+  m_tempoSpans.AddOnce(span);
   span->AddCoveredEvent(this);
 }
 
 void CVerticalEventChunk::DetachTempoSpan(CTempoChunkData* span) {
-  auto it = std::find(m_tempoSpans.begin(), m_tempoSpans.end(), span);
-  if (it == m_tempoSpans.end()) return;
-  m_tempoSpans.erase(it);
+  if (!m_tempoSpans.Contains(span)) return;
+  m_tempoSpans.Remove(span);
   span->RemoveCoveredEvent(this);
 }
 

@@ -14,6 +14,7 @@
 
 #include "notation/lyric.h"
 #include "notation/ve_base_chunk.h"
+#include "platform/on_demand_list.h"
 
 class CArpeggioChunk;
 class CDurationChunk;
@@ -103,7 +104,7 @@ class CVerticalEventChunk : public CVeBaseChunk {
 
   // --- Gradual tempo changes over the event, related both ways: the span
   // learns of each attach and detach, and the event's end detaches it.
-  const std::vector<CTempoChunkData*>& GetTempoSpans() const { return m_tempoSpans; }
+  const std::vector<CTempoChunkData*>& GetTempoSpans() const { return m_tempoSpans.Get(); }
   void AttachTempoSpan(CTempoChunkData* span);
   void DetachTempoSpan(CTempoChunkData* span);
 
@@ -289,7 +290,7 @@ class CVerticalEventChunk : public CVeBaseChunk {
   CArpeggioChunk* m_pArpeggio = nullptr;
   std::vector<TLyric> m_lyrics;
   int32_t m_editedVerse = -1;
-  std::vector<CTempoChunkData*> m_tempoSpans;
+  nv::TOnDemandList<CTempoChunkData*> m_tempoSpans;
   CVisitingVe* m_pVisitorAbove = nullptr;
   CVisitingVe* m_pVisitorBelow = nullptr;
 };

@@ -1,0 +1,44 @@
+#pragma once
+// A list that most of the objects holding it leave empty (the spans that
+// cover a stem, the tempo spans over an event): one pointer until the
+// first entry, where a vector would take three words in every object. A
+// large score holds such objects by the hundred thousand, and every pass
+// over them reads memory in proportion to their size.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace nv {
+
+template <class T>
+class TOnDemandList {
+ public:
+  const std::vector<T>& Get() const { return m_list ? *m_list : Empty(); }
+  auto begin() const { return Get().begin(); }
+  auto end() const { return Get().end(); }
+  bool empty() const { return !m_list || m_list->empty(); }
+  bool Contains(const T& value) const {
+    return m_list && std::find(m_list->begin(), m_list->end(), value) != m_list->end();
+  }
+  // Appends the value unless the list holds it already.
+  void AddOnce(const T& value) {
+    if (Contains(value)) return;
+    if (!m_list) m_list = std::make_unique<std::vector<T>>();
+    m_list->push_back(value);
+  }
+  // Removes every entry equal to the value.
+  void Remove(const T& value) {
+    if (m_list) std::erase(*m_list, value);
+  }
+  void clear() { m_list.reset(); }
+
+ private:
+  static const std::vector<T>& Empty() {
+    static const std::vector<T> empty;
+    return empty;
+  }
+
+  std::unique_ptr<std::vector<T>> m_list;
+};
+
+}  // namespace nv
