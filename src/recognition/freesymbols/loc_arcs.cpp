@@ -117,6 +117,7 @@ void CLocArcs::FindAll(const TStaveTable& table) {
   // Only with every piece joined do two traces of one line show it whole.
   for (int k = 0; k < staves; ++k)
     if (SelectStave(table, k)) DropOppositeTracesOfOneLine();
+  DropTracesAlongBeams();
   RemoveFalseArcs();
   if (OptionSet(nv::opt::kRecogTriplets)) {
     CompleteTuplets();

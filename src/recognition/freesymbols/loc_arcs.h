@@ -158,6 +158,11 @@ class CLocArcs {
   // joins made them, only the one spanning more stays: two would slur twice,
   // or as a loop both would go.
   void DropOppositeTracesOfOneLine();
+  // Whether a flat trace keeps to a found beam's line over its middle and
+  // both ends, within `gap` rows: the edge of the beam, no tie.
+  bool LiesAlongBeam(const CArcheInfo& arc, int gap) const;
+  // Drops such traces, of every stave.
+  void DropTracesAlongBeams();
   // Whether the ink between two points follows the line with no break
   // wider than two pieces' ends meet across.
   bool InkRunsBetween(CPoint a, CPoint b) const;

@@ -529,6 +529,40 @@ TEST(ArcTracing, AThinBeamInsideTheStaveIsNoArc) {
   }
 }
 
+// A worn beam left on the page leaves long flat runs at its edges, and the
+// ragged edge traced from one looks like a flat tie. A trace keeping to a
+// found beam's line is none; a tie or slur near a beam arches off it, or
+// lies clear of it.
+TEST(ArcTracing, AFlatTraceAlongABeamIsNoArc) {
+  struct Case {
+    const char* name;
+    int xl, yl, xr, yr, bulge;
+    int bx0, by0, bx1, by1;
+    int count;
+  };
+  const Case cases[] = {
+      {"a flat trace along a beam", 400, 250, 600, 250, -8, 400, 246, 600, 246, 0},
+      {"along a beam reaching past it", 400, 250, 600, 250, -8, 380, 244, 640, 244, 0},
+      {"a flat tie 2.5 line gaps under a beam", 400, 250, 600, 250, -8, 400, 200, 600, 200, 1},
+      {"a flat tie beside a beam", 400, 250, 600, 250, -8, 650, 246, 850, 246, 1},
+      {"a tie arching off a beam at its ends", 400, 250, 560, 250, -20, 400, 250, 560, 250, 1},
+      {"a slur arching off a beam at its ends", 400, 250, 700, 230, -25, 400, 250, 700, 230, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawCurve(page.ink.get(), c.xl, c.yl, c.xr, c.yr, c.bulge);
+    CLocArcs& arcs = page.Prepare();
+    // The beam's line alone: the arcs pass reads only that of a found beam.
+    TLocBeamPiece line;
+    line.present = 1;
+    line.x0 = c.bx0, line.y0 = c.by0, line.x1 = c.bx1, line.y1 = c.by1;
+    page.engine->PageLocalizer().Beams().NewBeam(line, 0, 0, 1);
+    arcs.FindAll(page.table);
+    EXPECT_EQ(static_cast<int>(arcs.Arcs().size()), c.count) << Describe(arcs);
+  }
+}
+
 // Wear breaks a slur over the stave into pieces, each a curve of its own
 // with both arms, meeting end to end: they become one arc from the first
 // piece's start to the last one's end. Two ties meeting at a head are a
