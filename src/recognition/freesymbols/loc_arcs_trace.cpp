@@ -156,8 +156,10 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
   bool useSegmentEnd = true;
   int tracked = left ? ps : pe - 1;
   int stall = 0, rs = -1, re = -1;
-  // How far the arm moved outwards on its last row.
-  int shift = 0;
+  // How far the arm moved outwards on its last row, or on the row before
+  // when more: the row where an arm merges with a staff line's top edge
+  // stops with the line's crack, not where the arm goes.
+  int shift = 0, lastMove = 0;
   *end = CPoint(tracked, y);
   for (int r = y;; r += dirY) {
     if (r < 0 || r >= m_image.Height()) return true;
@@ -224,7 +226,9 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
       }
     }
     *end = CPoint(left ? s : e - 1, r);
-    shift = std::max(left ? ps - s : e - pe, 0);
+    const int move = std::max(left ? ps - s : e - pe, 0);
+    shift = std::max(move, lastMove);
+    lastMove = move;
     ps = s, pe = e;
     tracked = left ? s : e - 1;
   }
@@ -270,15 +274,35 @@ bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, 
       continue;
     }
     const bool steppedRow = lineRows > 0 && IsSteppedLineRow(s, e, r, dirX, dirY);
-    if ((length > 3 * m_noteheadWidth || steppedRow) && OnStaffLine(tracked, r)) {
+    const bool lineRow = LineRunAcrossCracks(s, e, r) > 3 * m_noteheadWidth;
+    if ((lineRow || steppedRow) && OnStaffLine(tracked, r)) {
       if (++lineRows > m_cut) return false;
       continue;
     }
     if (lineRows == 0 || length > 3 * m_noteheadWidth) return false;
+    if (IsLineEdgeStub(s, e, r, dirY) && OnStaffLine(tracked, r)) {
+      if (++lineRows > m_cut) return false;
+      continue;
+    }
     if (!ThinBeyondLine(left ? s : e - 1, r)) return false;
     *ps = s, *pe = e, *row = r;
     return true;
   }
+}
+
+// Wear cracks a staff line into short runs as it cracks an arm: the line's
+// row is as long as the cracks it crosses let it be, where the arm merging
+// with a stretch of it is only that stretch long.
+int CLocArcs::LineRunAcrossCracks(int s, int e, int r) const {
+  BridgeCracks(r, -1, &s, &e);
+  BridgeCracks(r, 1, &s, &e);
+  return e - s;
+}
+
+bool CLocArcs::IsLineEdgeStub(int s, int e, int r, int dirY) const {
+  for (int x = s - 1; x <= e; ++x)
+    if (IsBlack(x, r + dirY)) return false;
+  return true;
 }
 
 bool CLocArcs::ThinBeyondLine(int x, int row) const {
