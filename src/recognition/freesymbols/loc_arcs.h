@@ -108,6 +108,9 @@ class CLocArcs {
   // arm does.
   CPoint ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
                          const TArcSegment& segment) const;
+  // A half below the notes whose flat right end wear cut short of the
+  // line's end takes the end its cracked line runs on to; true when it did.
+  bool CarryFlatEndToLineEnd(CArcheInfo& arc, int lineRight) const;
   bool IsThinSegment(const TArcSegment& segment) const;
   bool IsNoInnerArc(const CArcheInfo& arc) const;
   bool HasThickMiddle(const CArcheInfo& arc) const;

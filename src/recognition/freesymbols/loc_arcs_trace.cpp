@@ -473,6 +473,11 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   const TStaveRecord& line = m_table->records[arc.stave];
   if (MergesWithFoundArc(arc) || HasThickMiddle(arc)) return false;
   if (arc.IsNoOuterShape(m_noteheadWidth, m_cut, line.right)) return false;
+  if (arc.IsShallowHalf(m_noteheadWidth, line.right) && CarryFlatEndToLineEnd(arc, line.right)) {
+    // With its real end the half is held to the shape tests again.
+    TakeKindAndBoxFromEnds(arc);
+    if (arc.IsNoOuterShape(m_noteheadWidth, m_cut, line.right)) return false;
+  }
   if (arc.IsShallowHalf(m_noteheadWidth, line.right)) {
     // Refused for its one arm alone, too gentle for an arc of its own: a
     // piece of a curve worn apart, perhaps, that the arc it continues
@@ -482,6 +487,35 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   }
   if (FindArcTuplet(arc) || JoinAtMeetingEnds(arc)) return false;
   Append(arc);
+  return true;
+}
+
+// The first half of a slur over the break, below the notes, runs out flat
+// to its line's end; wear may crack it there and leave specks between the
+// cracks, and the tracer stops at the first crack, short of the end, where
+// the half would be one rising on one side only. Its row goes on in thin
+// ink across cracks no wider than a quarter notehead to within half a
+// notehead of the line's end: the half reaches the end.
+bool CLocArcs::CarryFlatEndToLineEnd(CArcheInfo& arc, int lineRight) const {
+  const CPoint end = arc.rightEnd;
+  if (!arc.bulgeDown || arc.HasRightArm() || end.x < lineRight - m_noteheadWidth * 3 / 2)
+    return false;
+  const auto thinInk = [&](int x) {
+    for (int y = end.y - 1; y <= end.y + 1; ++y)
+      if (int cs = 0, ce = 0; ColumnRun(x, y, &cs, &ce)) return ce - cs < m_cut;
+    return false;
+  };
+  int last = end.x, white = 0;
+  for (int x = end.x + 1; x < lineRight && white <= m_noteheadWidth / 4; ++x) {
+    if (!IsBlack(x, end.y - 1) && !IsBlack(x, end.y) && !IsBlack(x, end.y + 1)) {
+      ++white;
+      continue;
+    }
+    if (!thinInk(x)) return false;
+    last = x, white = 0;
+  }
+  if (last < lineRight - m_noteheadWidth / 2) return false;
+  arc.rightEnd = CPoint(last, end.y);
   return true;
 }
 

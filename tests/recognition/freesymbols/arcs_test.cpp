@@ -494,6 +494,45 @@ TEST(ArcTracing, AFlatHalfBelowTheNotesEndingTheLineIsKept) {
   }
 }
 
+// The same half with a real rise from its start, worn near the end of the
+// stave's lines (column 1100): cracks of 4 and 3 pixels with a speck
+// between them stop the tracer 28 pixels short of the end, where the half
+// would rise on one side only. Its line running on to the end makes it the
+// half still; a line erased from the crack on, or one without the rise,
+// stays none.
+TEST(ArcTracing, AFlatHalfCrackedNearTheLineEndIsKept) {
+  struct Case {
+    const char* name;
+    int hook;
+    bool cracked, erased;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"whole", 12, false, false, 1},
+      {"cracked, a speck between the cracks", 12, true, false, 1},
+      {"erased from the crack on", 12, true, true, 0},
+      {"a straight line cracked so", 0, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawStroke(page.ink.get(), 800, 425 - c.hook, 900, 425);
+    DrawStroke(page.ink.get(), 900, 425, 1100, 427);
+    if (c.cracked) {
+      FillImageRect(page.ink.get(), 1072, 415, 4, 20, 0);
+      FillImageRect(page.ink.get(), 1080, 415, 3, 20, 0);
+    }
+    if (c.erased) FillImageRect(page.ink.get(), 1072, 415, 40, 20, 0);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& half = *arcs.Arcs()[0];
+    EXPECT_TRUE(half.bulgeDown);
+    EXPECT_NEAR(half.leftEnd.x, 800, 4);
+    EXPECT_NEAR(half.rightEnd.x, 1100, 2);
+  }
+}
+
 // On a page turned and levelled again the first half of a slur over the
 // break runs to the cut as a staircase: runs of 22 columns (under a
 // notehead), each stepping a row towards the crest and overlapping the
