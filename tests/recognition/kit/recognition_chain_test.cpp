@@ -380,9 +380,11 @@ const TArcPageFloors kArcPageFloors[] = {
     // stem; a half running out at its line's end, drawn as a staircase of
     // runs shorter than a notehead, is found from its crest there, and one
     // stepping a row beside its flat middle keeps the arm beyond the step.
+    // A half below the notes cracked short of its line's end, a speck
+    // between the cracks, still reaches the end.
     {"grand-staff-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.66, 1.0}, {"slur", 0.8, 0.88}}},
+     {{"tie", 0.66, 1.0}, {"slur", 0.89, 0.89}}},
     // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
     // on in the piece beyond its crack, and ends at its chord. A slanted
     // slur flattening between two cracks is traced from there both ways,
