@@ -108,6 +108,9 @@ class CLocArcs {
   // arm does.
   CPoint ArmBeyondCracks(CPoint start, CPoint end, int dirX, int dirY,
                          const TArcSegment& segment) const;
+  // A half below the notes whose flat right end wear cut short of the
+  // line's end takes the end its cracked line runs on to; true when it did.
+  bool CarryFlatEndToLineEnd(CArcheInfo& arc, int lineRight) const;
   bool IsThinSegment(const TArcSegment& segment) const;
   bool IsNoInnerArc(const CArcheInfo& arc) const;
   bool HasThickMiddle(const CArcheInfo& arc) const;
@@ -251,6 +254,14 @@ class CLocArcs {
   // next row (a crack cut the row beyond the arm), it is no run of the arm,
   // which comes out further back.
   bool IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const;
+  // The length of the run [s, e) of row r carried across cracks either way,
+  // as a line worn into short runs still runs on.
+  int LineRunAcrossCracks(int s, int e, int r) const;
+  // Whether the run [s, e) of row r, met by an arm crossing a staff line
+  // (dirY: the arm's way) beside the line's rows, leads nowhere on the next
+  // row: a speck of the line's ragged edge, where the arm comes out further
+  // on.
+  bool IsLineEdgeStub(int s, int e, int r, int dirY) const;
   // Whether the run an arm comes out of a staff line on is thin at its
   // outer end (x, row): beside the tip of a short tie hugging the line the
   // line merges with a head, whose column is thick, and the arm ends in the

@@ -156,8 +156,10 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
   bool useSegmentEnd = true;
   int tracked = left ? ps : pe - 1;
   int stall = 0, rs = -1, re = -1;
-  // How far the arm moved outwards on its last row.
-  int shift = 0;
+  // How far the arm moved outwards on its last row, or on the row before
+  // when more: the row where an arm merges with a staff line's top edge
+  // stops with the line's crack, not where the arm goes.
+  int shift = 0, lastMove = 0;
   *end = CPoint(tracked, y);
   for (int r = y;; r += dirY) {
     if (r < 0 || r >= m_image.Height()) return true;
@@ -224,7 +226,9 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
       }
     }
     *end = CPoint(left ? s : e - 1, r);
-    shift = std::max(left ? ps - s : e - pe, 0);
+    const int move = std::max(left ? ps - s : e - pe, 0);
+    shift = std::max(move, lastMove);
+    lastMove = move;
     ps = s, pe = e;
     tracked = left ? s : e - 1;
   }
@@ -270,15 +274,35 @@ bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, 
       continue;
     }
     const bool steppedRow = lineRows > 0 && IsSteppedLineRow(s, e, r, dirX, dirY);
-    if ((length > 3 * m_noteheadWidth || steppedRow) && OnStaffLine(tracked, r)) {
+    const bool lineRow = LineRunAcrossCracks(s, e, r) > 3 * m_noteheadWidth;
+    if ((lineRow || steppedRow) && OnStaffLine(tracked, r)) {
       if (++lineRows > m_cut) return false;
       continue;
     }
     if (lineRows == 0 || length > 3 * m_noteheadWidth) return false;
+    if (IsLineEdgeStub(s, e, r, dirY) && OnStaffLine(tracked, r)) {
+      if (++lineRows > m_cut) return false;
+      continue;
+    }
     if (!ThinBeyondLine(left ? s : e - 1, r)) return false;
     *ps = s, *pe = e, *row = r;
     return true;
   }
+}
+
+// Wear cracks a staff line into short runs as it cracks an arm: the line's
+// row is as long as the cracks it crosses let it be, where the arm merging
+// with a stretch of it is only that stretch long.
+int CLocArcs::LineRunAcrossCracks(int s, int e, int r) const {
+  BridgeCracks(r, -1, &s, &e);
+  BridgeCracks(r, 1, &s, &e);
+  return e - s;
+}
+
+bool CLocArcs::IsLineEdgeStub(int s, int e, int r, int dirY) const {
+  for (int x = s - 1; x <= e; ++x)
+    if (IsBlack(x, r + dirY)) return false;
+  return true;
 }
 
 bool CLocArcs::ThinBeyondLine(int x, int row) const {
@@ -449,6 +473,11 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   const TStaveRecord& line = m_table->records[arc.stave];
   if (MergesWithFoundArc(arc) || HasThickMiddle(arc)) return false;
   if (arc.IsNoOuterShape(m_noteheadWidth, m_cut, line.right)) return false;
+  if (arc.IsShallowHalf(m_noteheadWidth, line.right) && CarryFlatEndToLineEnd(arc, line.right)) {
+    // With its real end the half is held to the shape tests again.
+    TakeKindAndBoxFromEnds(arc);
+    if (arc.IsNoOuterShape(m_noteheadWidth, m_cut, line.right)) return false;
+  }
   if (arc.IsShallowHalf(m_noteheadWidth, line.right)) {
     // Refused for its one arm alone, too gentle for an arc of its own: a
     // piece of a curve worn apart, perhaps, that the arc it continues
@@ -458,6 +487,35 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   }
   if (FindArcTuplet(arc) || JoinAtMeetingEnds(arc)) return false;
   Append(arc);
+  return true;
+}
+
+// The first half of a slur over the break, below the notes, runs out flat
+// to its line's end; wear may crack it there and leave specks between the
+// cracks, and the tracer stops at the first crack, short of the end, where
+// the half would be one rising on one side only. Its row goes on in thin
+// ink across cracks no wider than a quarter notehead to within half a
+// notehead of the line's end: the half reaches the end.
+bool CLocArcs::CarryFlatEndToLineEnd(CArcheInfo& arc, int lineRight) const {
+  const CPoint end = arc.rightEnd;
+  if (!arc.bulgeDown || arc.HasRightArm() || end.x < lineRight - m_noteheadWidth * 3 / 2)
+    return false;
+  const auto thinInk = [&](int x) {
+    for (int y = end.y - 1; y <= end.y + 1; ++y)
+      if (int cs = 0, ce = 0; ColumnRun(x, y, &cs, &ce)) return ce - cs < m_cut;
+    return false;
+  };
+  int last = end.x, white = 0;
+  for (int x = end.x + 1; x < lineRight && white <= m_noteheadWidth / 4; ++x) {
+    if (!IsBlack(x, end.y - 1) && !IsBlack(x, end.y) && !IsBlack(x, end.y + 1)) {
+      ++white;
+      continue;
+    }
+    if (!thinInk(x)) return false;
+    last = x, white = 0;
+  }
+  if (last < lineRight - m_noteheadWidth / 2) return false;
+  arc.rightEnd = CPoint(last, end.y);
   return true;
 }
 

@@ -249,6 +249,70 @@ TEST(ArcTracing, AnOuterArmComesOutOfALineWhoseLastRowSteps) {
   }
 }
 
+// An outer arm going down to the right into the top line (rows 300-302) in
+// runs 12 pixels long, each row 6 further right, and out below it from
+// x 572 down to row 310; wear cracked the line into runs 28 pixels long,
+// shorter than the arm's own run across the line. The arm's last row above
+// the line may stop moving where it merges with the line's top edge, a
+// speck of the line's ragged lower edge may lie beside it, and a crack may
+// cut the arm's first row below the line: the arm is still followed down
+// to its end.
+TEST(ArcTracing, AnOuterArmCrossesAStaffLineWornIntoShortRuns) {
+  struct Case {
+    const char* name;
+    bool stillRow, speck, crackBelow;
+  };
+  const Case cases[] = {
+      {"the line cracked", false, false, false},
+      {"the last row above standing still", true, false, false},
+      {"a speck of the line's edge beside the arm", false, true, false},
+      {"a crack across the arm's first row below", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    for (int x = 415; x < 1100; x += 30) FillImageRect(page.ink.get(), x, 300, 2, 3, 0);
+    page.Box(440, 292, 500, 293);
+    for (int i = 0; i < 8; ++i) {
+      const int above = c.stillRow && i == 7 ? 500 + 6 * 6 : 500 + 6 * i;
+      page.Box(above, 292 + i, above + 12, 293 + i);
+      page.Box(572 + 6 * i, 303 + i, 584 + 6 * i, 304 + i);
+    }
+    if (c.speck) page.Box(556, 303, 560, 304);
+    if (c.crackBelow) FillImageRect(page.ink.get(), 574, 303, 2, 2, 0);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CPoint end;
+    ASSERT_TRUE(arcs.TraceArm(511, 292, 1, 1, true, {440, 292, 512, true}, &end));
+    EXPECT_EQ(end.y, 310);
+    EXPECT_NEAR(end.x, 625, 2);
+  }
+}
+
+// Straight strokes on the top line cracked into 28-pixel runs, lying along
+// it or crossing it as a wedge's leg may: the line carried across its
+// cracks gives them no arm to follow, and they stay no arc.
+TEST(ArcTracing, StrokesOnAStaffLineWornIntoShortRunsAreNoArc) {
+  struct Case {
+    const char* name;
+    int yl, yr;
+  };
+  const Case cases[] = {
+      {"lying on the line", 297, 297},
+      {"crossing it going down", 290, 312},
+      {"crossing it going up", 312, 290},
+      {"crossing it gently", 294, 304},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawStroke(page.ink.get(), 400, c.yl, 1000, c.yr, 5);
+    for (int x = 415; x < 1100; x += 30) FillImageRect(page.ink.get(), x, 300, 2, 3, 0);
+    CLocArcs& arcs = page.Find();
+    EXPECT_TRUE(arcs.Arcs().empty()) << Describe(arcs);
+  }
+}
+
 // An outer arm climbing to the left in 60-pixel runs, each row 10 pixels
 // further left; one row starts `gap` pixels right of the row below's start
 // (a notch where something was erased across it).
@@ -427,6 +491,45 @@ TEST(ArcTracing, AFlatHalfBelowTheNotesEndingTheLineIsKept) {
     EXPECT_TRUE(half.bulgeDown);
     EXPECT_NEAR(half.leftEnd.x, c.cut - 180, 4);
     EXPECT_NEAR(half.rightEnd.x, c.cut, 2);
+  }
+}
+
+// The same half with a real rise from its start, worn near the end of the
+// stave's lines (column 1100): cracks of 4 and 3 pixels with a speck
+// between them stop the tracer 28 pixels short of the end, where the half
+// would rise on one side only. Its line running on to the end makes it the
+// half still; a line erased from the crack on, or one without the rise,
+// stays none.
+TEST(ArcTracing, AFlatHalfCrackedNearTheLineEndIsKept) {
+  struct Case {
+    const char* name;
+    int hook;
+    bool cracked, erased;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"whole", 12, false, false, 1},
+      {"cracked, a speck between the cracks", 12, true, false, 1},
+      {"erased from the crack on", 12, true, true, 0},
+      {"a straight line cracked so", 0, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    DrawStroke(page.ink.get(), 800, 425 - c.hook, 900, 425);
+    DrawStroke(page.ink.get(), 900, 425, 1100, 427);
+    if (c.cracked) {
+      FillImageRect(page.ink.get(), 1072, 415, 4, 20, 0);
+      FillImageRect(page.ink.get(), 1080, 415, 3, 20, 0);
+    }
+    if (c.erased) FillImageRect(page.ink.get(), 1072, 415, 40, 20, 0);
+    CLocArcs& arcs = page.Find();
+    EXPECT_EQ(arcs.Arcs().size(), c.count) << Describe(arcs);
+    if (arcs.Arcs().size() != c.count || c.count == 0) continue;
+    const CArcheInfo& half = *arcs.Arcs()[0];
+    EXPECT_TRUE(half.bulgeDown);
+    EXPECT_NEAR(half.leftEnd.x, 800, 4);
+    EXPECT_NEAR(half.rightEnd.x, 1100, 2);
   }
 }
 

@@ -346,10 +346,11 @@ const TArcPageFloors kArcPageFloors[] = {
     // Worn, the final stem check drops the heads of a few stems worn
     // through; arms cut at cracks of 4 pixels and more go on in the piece
     // beyond, and a slanted slur traced both ways from its flat stretch is
-    // kept once.
+    // kept once. A slur's arm crossing the top line where wear cracked it
+    // into short runs comes out below it.
     {"single-treble-arcs",
      "--degrade 2 --seed 2 --rotate -1",
-     {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"slur", 0.77, 0.77}, {"hairpin", 1.0, 1.0}}},
+     {{"note", 0.9, 0.97}, {"tie", 0.9, 1.0}, {"slur", 0.88, 0.88}, {"hairpin", 1.0, 1.0}}},
     // Worn thin, the ties and slurs crack across; arms are traced on over
     // cracks of up to 3 pixels, and over wider ones in the piece beyond. A
     // tie's arm crossing a line whose last row steps comes out of it.
@@ -379,9 +380,11 @@ const TArcPageFloors kArcPageFloors[] = {
     // stem; a half running out at its line's end, drawn as a staircase of
     // runs shorter than a notehead, is found from its crest there, and one
     // stepping a row beside its flat middle keeps the arm beyond the step.
+    // A half below the notes cracked short of its line's end, a speck
+    // between the cracks, still reaches the end.
     {"grand-staff-arcs",
      "--degrade 3 --seed 3 --rotate 2",
-     {{"tie", 0.66, 1.0}, {"slur", 0.8, 0.88}}},
+     {{"tie", 0.66, 1.0}, {"slur", 0.89, 0.89}}},
     // Worn harder, arms are cut at cracks of 4 pixels and more: each goes
     // on in the piece beyond its crack, and ends at its chord. A slanted
     // slur flattening between two cracks is traced from there both ways,
