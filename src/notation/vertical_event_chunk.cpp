@@ -624,8 +624,13 @@ void CVerticalEventChunk::ReadBody(CVazReader& reader) {
   const size_t verses = reader.ReadU8();
   // Each record takes one byte at least.
   if (!reader.CheckCount(verses, 1)) return;
-  m_lyrics.assign(verses, TLyric());
-  for (TLyric& lyric : m_lyrics) lyric.Read(reader);
+  if (verses == 0) {
+    m_lyrics.clear();
+    return;
+  }
+  std::vector<TLyric>& lyrics = m_lyrics.Edit();
+  lyrics.assign(verses, TLyric());
+  for (TLyric& lyric : lyrics) lyric.Read(reader);
 }
 
 void CVerticalEventChunk::Link(CScoreObject* target) {

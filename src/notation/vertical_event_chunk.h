@@ -109,9 +109,9 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void DetachTempoSpan(CTempoChunkData* span);
 
   // --- Lyrics (one record per verse)
-  const std::vector<TLyric>& GetLyrics() const { return m_lyrics; }
+  const std::vector<TLyric>& GetLyrics() const { return m_lyrics.Get(); }
   // Verse records as read or set; trailing empty records are kept as given.
-  void SetLyrics(std::vector<TLyric> lyrics) { m_lyrics = std::move(lyrics); }
+  void SetLyrics(std::vector<TLyric> lyrics) { m_lyrics.Assign(std::move(lyrics)); }
   // A copy of the verse's record; a cleared one past the end.
   TLyric GetLyric(int32_t verse) const;
   // Stores the record (an empty one past the end changes nothing) and cuts
@@ -288,7 +288,7 @@ class CVerticalEventChunk : public CVeBaseChunk {
   ScoreTime m_graceTime = 0;
   bool m_grace = false;
   CArpeggioChunk* m_pArpeggio = nullptr;
-  std::vector<TLyric> m_lyrics;
+  nv::TOnDemandList<TLyric> m_lyrics;
   int32_t m_editedVerse = -1;
   nv::TOnDemandList<CTempoChunkData*> m_tempoSpans;
   CVisitingVe* m_pVisitorAbove = nullptr;

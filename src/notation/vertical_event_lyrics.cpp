@@ -19,9 +19,10 @@ void CVerticalEventChunk::SetLyric(const TLyric& lyric, int32_t verse) {
   if (verse < 0) return;
   const auto index = static_cast<size_t>(verse);
   if (index >= m_lyrics.size() && lyric.empty) return;
-  if (index >= m_lyrics.size()) m_lyrics.resize(index + 1);
-  const bool changed = !(m_lyrics[index] == lyric);
-  m_lyrics[index] = lyric;
+  std::vector<TLyric>& lyrics = m_lyrics.Edit();
+  if (index >= lyrics.size()) lyrics.resize(index + 1);
+  const bool changed = !(lyrics[index] == lyric);
+  lyrics[index] = lyric;
   if (lyric.empty) TrimLyrics();
   // The MIDI model carries verse 0 as lyric text: its measure is rebuilt.
   CMeasure* measure = GetMeasure();
@@ -52,7 +53,9 @@ void CVerticalEventChunk::CreateLyricHandle(THandlePool& pool, std::vector<int32
 }
 
 void CVerticalEventChunk::TrimLyrics() {
-  while (!m_lyrics.empty() && m_lyrics.back().empty) m_lyrics.pop_back();
+  if (m_lyrics.empty()) return;
+  std::vector<TLyric>& lyrics = m_lyrics.Edit();
+  while (!lyrics.empty() && lyrics.back().empty) lyrics.pop_back();
 }
 
 int32_t CVerticalEventChunk::CountLyrics() const {
@@ -64,7 +67,8 @@ int32_t CVerticalEventChunk::CountLyrics() const {
 int32_t CVerticalEventChunk::GetLyricWidth(int32_t verse) const { return GetLyric(verse).width; }
 
 void CVerticalEventChunk::UpdateLyricWidths(const std::function<int32_t(const TLyric&)>& measure) {
-  for (TLyric& lyric : m_lyrics)
+  if (m_lyrics.empty()) return;
+  for (TLyric& lyric : m_lyrics.Edit())
     lyric.width = lyric.empty || lyric.IsExtenderOnly() || lyric.IsHyphenOnly() ? 0 : measure(lyric);
 }
 

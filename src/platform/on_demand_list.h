@@ -1,6 +1,6 @@
 #pragma once
 // A list that most of the objects holding it leave empty (the spans that
-// cover a stem, the tempo spans over an event): one pointer until the
+// cover a stem, an event's verses): one pointer until the
 // first entry, where a vector would take three words in every object. A
 // large score holds such objects by the hundred thousand, and every pass
 // over them reads memory in proportion to their size.
@@ -17,14 +17,26 @@ class TOnDemandList {
   auto begin() const { return Get().begin(); }
   auto end() const { return Get().end(); }
   bool empty() const { return !m_list || m_list->empty(); }
+  size_t size() const { return m_list ? m_list->size() : 0; }
+  const T& operator[](size_t i) const { return (*m_list)[i]; }
+  // The list to change, made if there was none.
+  std::vector<T>& Edit() {
+    if (!m_list) m_list = std::make_unique<std::vector<T>>();
+    return *m_list;
+  }
+  // An empty list takes no memory.
+  void Assign(std::vector<T> values) {
+    if (values.empty())
+      clear();
+    else
+      Edit() = std::move(values);
+  }
   bool Contains(const T& value) const {
     return m_list && std::find(m_list->begin(), m_list->end(), value) != m_list->end();
   }
   // Appends the value unless the list holds it already.
   void AddOnce(const T& value) {
-    if (Contains(value)) return;
-    if (!m_list) m_list = std::make_unique<std::vector<T>>();
-    m_list->push_back(value);
+    if (!Contains(value)) Edit().push_back(value);
   }
   // Removes every entry equal to the value.
   void Remove(const T& value) {

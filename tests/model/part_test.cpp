@@ -464,6 +464,21 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
          f.Bar(21, 1, 50, 0, {});
        },
        {1}, {{1, 2}}},
+      {"a staff lists its measures out of order and another staff's",
+       [&](DamagedFile& f) {
+         f.Part(1, {10, 11}, {20, 21});
+         f.Staff(10, 1, {31, 32, 30});
+         f.Staff(11, 1, {30});
+         f.Barline(40, 0, 20, 1);
+         f.Bar(20, 1, 40, 41, {30, 32});
+         f.Measure(30, 20, 10);
+         f.Measure(32, 20, 11);
+         f.Barline(41, 20, 21, 1);
+         f.Bar(21, 1, 41, 42, {31});
+         f.Measure(31, 21, 10);
+         f.Barline(42, 21, 0, 1);
+       },
+       {1}, {{2, 2}}},
       {"listed objects without records", [&](DamagedFile& f) { f.Part(1, {10, 11}, {20}); },
        {1}, {{0, 0}}},
       {"two parts name one time signature",

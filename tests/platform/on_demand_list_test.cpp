@@ -47,4 +47,16 @@ TEST(OnDemandList, KeepsEachValueOnceInTheOrderAdded) {
   }
 }
 
+TEST(OnDemandList, AssignedValuesReplaceTheListAndNoneEmptyIt) {
+  nv::TOnDemandList<int> list;
+  list.Edit().assign(3, 5);
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[2], 5);
+  list.Assign({1, 2});
+  EXPECT_EQ(list.Get(), (std::vector<int>{1, 2}));
+  list.Assign({});
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.size(), 0u);
+}
+
 }  // namespace
