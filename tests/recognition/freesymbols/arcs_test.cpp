@@ -541,8 +541,8 @@ TEST(ArcTracing, AFlatHalfCrackedNearTheLineEndIsKept) {
 // the candidate a flat line gives; inside the line, too flat to rise as an
 // arm, a single step, or the end of a staff line stepping a row, it is
 // none. Above the notes the crest is the top row, below them the bottom
-// one. Where the crest meets the barline closing
-// the line, the barline is no part of the middle, which runs on to the cut.
+// one. Where the crest meets the barline closing the line, the barline is
+// no part of the middle, which runs on to the cut.
 TEST(ArcTracing, AHalfDrawnAsAStaircaseEndingTheLineIsKept) {
   struct Case {
     const char* name;
