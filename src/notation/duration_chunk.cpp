@@ -130,14 +130,12 @@ CTupletChunkData* CDurationChunk::GetTuplet(size_t i) const {
 }
 
 void CDurationChunk::AttachTuplet(CTupletChunkData* tuplet) {
-  if (!tuplet || m_tuplets.Contains(tuplet)) return;
-  m_tuplets.AddOnce(tuplet);
+  if (!tuplet || !m_tuplets.AddOnce(tuplet)) return;
   tuplet->AddCovered(this);
 }
 
 void CDurationChunk::DetachTuplet(CTupletChunkData* tuplet) {
-  if (!m_tuplets.Contains(tuplet)) return;
-  m_tuplets.Remove(tuplet);
+  if (!m_tuplets.Remove(tuplet)) return;
   tuplet->RemoveCovered(this);
 }
 

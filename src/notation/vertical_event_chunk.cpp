@@ -679,14 +679,12 @@ void CVerticalEventChunk::RepairAfterLink(CLoadClaims& claimed) {
 }
 
 void CVerticalEventChunk::AttachTempoSpan(CTempoChunkData* span) {
-  if (!span || m_tempoSpans.Contains(span)) return;
-  m_tempoSpans.AddOnce(span);
+  if (!span || !m_tempoSpans.AddOnce(span)) return;
   span->AddCoveredEvent(this);
 }
 
 void CVerticalEventChunk::DetachTempoSpan(CTempoChunkData* span) {
-  if (!m_tempoSpans.Contains(span)) return;
-  m_tempoSpans.Remove(span);
+  if (!m_tempoSpans.Remove(span)) return;
   span->RemoveCoveredEvent(this);
 }
 

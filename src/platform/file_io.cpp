@@ -1,7 +1,6 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <iterator>
-#include <new>
 #include <random>
 #include <system_error>
 
@@ -110,18 +108,7 @@ bool ReadUpTo(int fd, size_t n, std::vector<uint8_t>& out, const fs::path& path,
 }
 
 bool ReadUpTo(int fd, size_t n, TFileBytes& out, const fs::path& path, std::string* error) {
-  // Starting on a huge-page boundary, all but the tail of a large file
-  // lies in huge pages; below a huge page the memory takes small pages as
-  // the read reaches them.
-  constexpr size_t kHugePage = size_t{2} << 20;
-  void* memory = nullptr;
-  if (n < kHugePage)
-    memory = std::malloc(std::max<size_t>(n, 1));
-  else if (::posix_memalign(&memory, kHugePage, n) != 0)
-    memory = nullptr;
-  if (!memory) throw std::bad_alloc();
-  out.data.reset(static_cast<uint8_t*>(memory));
-  AdviseHugePages(memory, n);
+  out.data.reset(static_cast<uint8_t*>(AllocateForHugePages(n)));
   if (!ReadInto(fd, out.data.get(), n, out.size, path, error)) {
     out = TFileBytes();
     return false;

@@ -34,13 +34,16 @@ class TOnDemandList {
   bool Contains(const T& value) const {
     return m_list && std::find(m_list->begin(), m_list->end(), value) != m_list->end();
   }
-  // Appends the value unless the list holds it already.
-  void AddOnce(const T& value) {
-    if (!Contains(value)) Edit().push_back(value);
+  // Appends the value unless the list holds it already; true when it was
+  // added.
+  bool AddOnce(const T& value) {
+    if (Contains(value)) return false;
+    Edit().push_back(value);
+    return true;
   }
-  // Removes every entry equal to the value.
-  void Remove(const T& value) {
-    if (m_list) std::erase(*m_list, value);
+  // Removes every entry equal to the value; true when there was one.
+  bool Remove(const T& value) {
+    return m_list && std::erase(*m_list, value) > 0;
   }
   void clear() { m_list.reset(); }
 

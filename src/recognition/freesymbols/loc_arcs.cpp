@@ -93,6 +93,11 @@ bool CLocArcs::ColumnRun(int x, int y, int* start, int* end) const {
   return ColumnStretchAt(m_image, x, y, *start, *end);
 }
 
+bool CLocArcs::IsThinAt(int x, int y) const {
+  int s = 0, e = 0;
+  return ColumnRun(x, y, &s, &e) && e - s < m_cut;
+}
+
 int CLocArcs::RowRunLength(int x, int y) const {
   int s = 0, e = 0;
   return RowRun(x, y, &s, &e) ? e - s : 0;

@@ -262,11 +262,6 @@ class CLocArcs {
   // row: a speck of the line's ragged edge, where the arm comes out further
   // on.
   bool IsLineEdgeStub(int s, int e, int r, int dirY) const;
-  // Whether the run an arm comes out of a staff line on is thin at its
-  // outer end (x, row): beside the tip of a short tie hugging the line the
-  // line merges with a head, whose column is thick, and the arm ends in the
-  // line.
-  bool ThinBeyondLine(int x, int row) const;
   // The rows of a staff line of the current stave that the tip of an arm
   // ending at `end` (dirX, dirY: the arm's way) runs into: the line lying
   // right beyond it the arm's way, straight or corner to corner outwards.
@@ -281,6 +276,9 @@ class CLocArcs {
   bool ColumnRun(int x, int y, int* start, int* end) const;
   bool RowRun(int x, int y, int* start, int* end) const;
   int RowRunLength(int x, int y) const;
+  // Whether (x, y) is black in a column thinner than a cut size: a line's,
+  // not a head's or a beam's.
+  bool IsThinAt(int x, int y) const;
   // Whether the row lies on one of the current stave's lines at x, within
   // the tolerance a candidate run is refused by.
   bool OnStaffLine(int x, int row) const;

@@ -3,24 +3,12 @@
 // such a run, the edge looks like a flat tie, and with no heads at its ends
 // it would be written as a slur.
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 #include "recognition/freesymbols/loc_arcs.h"
 #include "recognition/freesymbols/loc_mgr_beam.h"
 #include "recognition/freesymbols/page_localizer.h"
-
-namespace {
-
-// The row of the beam's line at column x, drawn on beyond its ends.
-int RowOnBeam(const TLocBeamPiece& line, int x) {
-  if (line.x1 == line.x0) return line.y0;
-  return line.y0 + static_cast<int>(static_cast<int64_t>(line.y1 - line.y0) * (x - line.x0) /
-                                    (line.x1 - line.x0));
-}
-
-}  // namespace
 
 bool CLocArcs::LiesAlongBeam(const CArcheInfo& arc, int gap) const {
   if (arc.kind != nv::recognition::kArcTie || arc.IsHairpin()) return false;
@@ -42,7 +30,7 @@ bool CLocArcs::LiesAlongBeam(const CArcheInfo& arc, int gap) const {
     if (arc.middle.left < left - nw / 2 || arc.middle.right > right + nw / 2) continue;
     // The whole trace keeps to the beam: its middle and both ends within a
     // line gap of the beam's line. A tie or slur by a beam arches off it.
-    const auto near = [&](int x, int y) { return std::abs(y - RowOnBeam(line, x)) <= gap; };
+    const auto near = [&](int x, int y) { return std::abs(y - line.YAt(x)) <= gap; };
     if (near(middleX, middleRow) && near(arc.leftEnd.x, arc.leftEnd.y) &&
         near(arc.rightEnd.x, arc.rightEnd.y))
       return true;
@@ -52,10 +40,8 @@ bool CLocArcs::LiesAlongBeam(const CArcheInfo& arc, int gap) const {
 
 void CLocArcs::DropTracesAlongBeams() {
   if (!m_table) return;
-  m_arcs.erase(std::remove_if(m_arcs.begin(), m_arcs.end(),
-                              [&](const std::unique_ptr<CArcheInfo>& arc) {
-                                const int gap = m_table->records[arc->stave].lineGap;
-                                return gap > 0 && LiesAlongBeam(*arc, gap);
-                              }),
-               m_arcs.end());
+  std::erase_if(m_arcs, [&](const std::unique_ptr<CArcheInfo>& arc) {
+    const int gap = m_table->records[arc->stave].lineGap;
+    return gap > 0 && LiesAlongBeam(*arc, gap);
+  });
 }

@@ -284,7 +284,9 @@ bool CLocArcs::CrossStaffLine(int dirX, int dirY, int shift, int* row, int* ps, 
       if (++lineRows > m_cut) return false;
       continue;
     }
-    if (!ThinBeyondLine(left ? s : e - 1, r)) return false;
+    // Beside the tip of a short tie hugging the line the line merges with a
+    // head, whose column is thick: the arm ends in the line.
+    if (!IsThinAt(left ? s : e - 1, r)) return false;
     *ps = s, *pe = e, *row = r;
     return true;
   }
@@ -305,10 +307,6 @@ bool CLocArcs::IsLineEdgeStub(int s, int e, int r, int dirY) const {
   return true;
 }
 
-bool CLocArcs::ThinBeyondLine(int x, int row) const {
-  int cs = 0, ce = 0;
-  return ColumnRun(x, row, &cs, &ce) && ce - cs < m_cut;
-}
 
 bool CLocArcs::IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const {
   return e - s >= m_noteheadWidth && !IsBlack(dirX < 0 ? s : e - 1, r + dirY);
@@ -500,18 +498,20 @@ bool CLocArcs::CarryFlatEndToLineEnd(CArcheInfo& arc, int lineRight) const {
   const CPoint end = arc.rightEnd;
   if (!arc.bulgeDown || arc.HasRightArm() || end.x < lineRight - m_noteheadWidth * 3 / 2)
     return false;
-  const auto thinInk = [&](int x) {
+  // The ink of column x on the end's row or the row either side; -1 none.
+  const auto inkRow = [&](int x) {
     for (int y = end.y - 1; y <= end.y + 1; ++y)
-      if (int cs = 0, ce = 0; ColumnRun(x, y, &cs, &ce)) return ce - cs < m_cut;
-    return false;
+      if (IsBlack(x, y)) return y;
+    return -1;
   };
   int last = end.x, white = 0;
   for (int x = end.x + 1; x < lineRight && white <= m_noteheadWidth / 4; ++x) {
-    if (!IsBlack(x, end.y - 1) && !IsBlack(x, end.y) && !IsBlack(x, end.y + 1)) {
+    const int y = inkRow(x);
+    if (y < 0) {
       ++white;
       continue;
     }
-    if (!thinInk(x)) return false;
+    if (!IsThinAt(x, y)) return false;
     last = x, white = 0;
   }
   if (last < lineRight - m_noteheadWidth / 2) return false;
