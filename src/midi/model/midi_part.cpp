@@ -221,11 +221,19 @@ int32_t CMidiPart::GetEndTime() const {
 }
 
 CMidiSystem* CMidiPart::FindSystemAt(int32_t tick, bool endInclusive) const {
+  const int64_t shift = endInclusive ? 1 : 0;
+  const auto startsBy = [&](const CMidiSystem* bar) { return bar->GetStart() + shift <= tick; };
+  // Each bar is a step along a chain that lies spread through a large
+  // model, a miss of the cache each: a tick in the song's second half (a
+  // track's end, above all) is looked for from the last bar back.
+  CMidiSystem* last = GetLastSystem();
+  if (last && tick >= last->GetStart() / 2) {
+    CMidiSystem* bar = last;
+    while (!startsBy(bar) && bar->GetPreviousSystem()) bar = bar->GetPreviousSystem();
+    return bar;
+  }
   CMidiSystem* found = GetFirstSystem();
-  const int32_t shift = endInclusive ? 1 : 0;
-  for (CMidiSystem* bar = found; bar && int64_t{bar->GetStart()} + shift <= tick;
-       bar = bar->GetNextSystem())
-    found = bar;
+  for (CMidiSystem* bar = found; bar && startsBy(bar); bar = bar->GetNextSystem()) found = bar;
   return found;
 }
 

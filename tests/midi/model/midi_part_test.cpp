@@ -91,6 +91,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, BarBeatTickToTicks,
                                          ToTicksCase{"NegativeTick", 1, 0, -1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Bars of 480, 480, 360 (3/4) and then 480 ticks (starts 0, 480, 960,
+// 1320, 1800, 2280, 2760, 3240; end 3720): ticks before and after the middle
+// of the song, where the search starts from either end, find the same bars.
+TEST(FindSystemAt, TheLastBarStartingByTheTickFromEitherEnd) {
+  CMidiTestDocument doc;
+  CMidiPart* part = doc.AddPart(8);
+  ASSERT_TRUE(part->GetSystem(2)->SetTimeSignature(3, 4, 24, 8));
+  ASSERT_TRUE(part->GetSystem(3)->SetTimeSignature(4, 4, 24, 8));
+  ASSERT_EQ(part->GetSystem(7)->GetStart(), 3240);
+  struct Case {
+    int32_t tick;
+    bool endInclusive;
+    int32_t bar;
+  };
+  const Case cases[] = {
+      {-5, false, 0},    {0, false, 0},     {0, true, 0},      {479, false, 0},
+      {480, false, 1},   {480, true, 0},    {481, true, 1},    {1319, false, 2},
+      {1320, false, 3},  {1320, true, 2},   {1800, false, 4},  {1800, true, 3},
+      {2279, false, 4},  {2280, false, 5},  {3239, false, 6},  {3240, false, 7},
+      {3240, true, 6},   {3719, false, 7},  {3720, true, 7},   {90000, false, 7},
+  };
+  for (const Case& c : cases) {
+    const CMidiSystem* found = part->FindSystemAt(c.tick, c.endInclusive);
+    ASSERT_NE(found, nullptr) << c.tick;
+    EXPECT_EQ(found->GetBarIndex(), c.bar) << "tick " << c.tick << (c.endInclusive ? " at end" : "");
+  }
+  EXPECT_EQ(doc.AddPart(0)->FindSystemAt(100, false), nullptr);
+}
+
 TEST(BarBeatTick, APartWithoutBarsAnswersZero) {
   CMidiTestDocument doc;
   CMidiPart* part = doc.AddPart(0);
