@@ -570,7 +570,7 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   const size_t start = cursor.position;
   CMidiInstrument* instrument = GetChannelInstrument(channel);
   auto* event = static_cast<CMidiEvent*>(CreateMidiEvent(NextId(), kind, 0));
-  event->SetNewInstrument(instrument);
+  event->SetNewInstrument(instrument, false);
   if (!event->ReadData(in)) {
     delete event;
     return in.Failed() ? FailOnReader(in) : FailWithoutText(start);
@@ -613,7 +613,7 @@ bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CM
   const size_t start = cursor.position;
   CMidiInstrument* instrument = GetChannelInstrument(channel);
   auto* note = new CMidiNote(NextId());
-  note->SetNewInstrument(instrument);
+  note->SetNewInstrument(instrument, true);
   // Only a missing data byte fails a note: its velocity is not 0 here.
   if (!note->ReadData(in)) {
     delete note;

@@ -303,11 +303,6 @@ void CMidiInstrument::SetMute(bool on) {
 // ---------------------------------------------------------------------------
 // Use counts
 
-void CMidiInstrument::AddUse(bool note) {
-  if (m_useCount++ == 0) m_changed = 1;
-  if (note && m_noteCount++ == 0) m_changed = 1;
-}
-
 void CMidiInstrument::ReleaseUse(bool note) {
   if (m_useCount > 0 && --m_useCount == 0) m_changed = 1;
   if (note && m_noteCount > 0 && --m_noteCount == 0) m_changed = 1;

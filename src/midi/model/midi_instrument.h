@@ -142,7 +142,10 @@ class CMidiInstrument : public CMidiObject {
   void SetNoteCount(int32_t count) { m_noteCount = count; }
   // One use more or less; a count that reaches or leaves 0 marks the
   // instrument changed.
-  void AddUse(bool note);
+  void AddUse(bool note) {
+    if (m_useCount++ == 0) m_changed = 1;
+    if (note && m_noteCount++ == 0) m_changed = 1;
+  }
   void ReleaseUse(bool note);
   bool IsChanged() const { return m_changed != 0; }
   void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }

@@ -196,7 +196,9 @@ class CMidiEvent : public CMidiTrackEvent {
   virtual void SetInstrument(CMidiInstrument* instrument);
   // For an event just made, with no instrument and in no measure (a file
   // being read): the instrument, counted in it as SetInstrument counts it.
-  void SetNewInstrument(CMidiInstrument* instrument);
+  // `note`: whether the event is a note, which the reader knows without
+  // asking the event.
+  void SetNewInstrument(CMidiInstrument* instrument, bool note);
   // The score voice (0 to 3) of a score twin that has one, else the
   // instrument's channel; -1 without either.
   virtual int32_t GetChannel() const;
