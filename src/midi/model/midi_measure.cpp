@@ -398,7 +398,8 @@ void CMidiMeasure::ListInOrder(CMidiTrackEvent* event) {
   // Events mostly arrive in time order (a file being read): one that
   // belongs at the end goes there without sorting the whole list again.
   const CMidiTrackEvent* back = m_events.empty() ? nullptr : m_events.back();
-  const bool last = !back || !SoundsBefore(*event, *back);
+  const bool last =
+      !back || back->GetTime() < event->GetTime() || !SoundsBefore(*event, *back);
   m_events.push_back(event);
   event->m_listed = true;
   if (!last) SortBySoundingTime();
@@ -462,6 +463,14 @@ void CMidiMeasure::InsertEndEvent(CMidiDurationEndEvent* end, int32_t time, int3
   end->m_pMeasure = this;
   end->m_listed = true;
   auto at = m_events.end();
+  // A file read closes its notes in time order: an end later than its
+  // note and than the list's last event goes behind it, as the search
+  // below would put it.
+  if (owner && time != owner->GetTime() &&
+      (m_events.empty() || m_events.back() == owner || m_events.back()->GetTime() < time)) {
+    m_events.push_back(end);
+    return;
+  }
   if (IsZeroLengthEnd(*end, true)) {
     const auto it = std::find(m_events.rbegin(), m_events.rend(), owner);
     at = it.base();
