@@ -2,8 +2,10 @@
 // The one-to-one partner link between a score object and its MIDI twin.
 // Neither side owns the other: destroying one side only clears the other
 // side's link. Invariant: when A's partner is B, B's partner is A.
+#include <cstdint>
 
 class CMidiSyncObject;
+class IControlChange;
 
 class CScoreSyncObject {
  public:
@@ -37,6 +39,16 @@ class CMidiSyncObject {
 
   // Answers the partner (or null) and leaves both objects unlinked.
   virtual CScoreSyncObject* Detach();
+
+  // --- A controller event that a score chunk made (IControlChangeEvent):
+  // these two calls are the whole of what the chunk asks of it. They stand
+  // here rather than in an interface of their own, whose second table
+  // pointer cost each of the hundreds of thousands of controller events of a
+  // large file eight bytes; other objects ignore them.
+  // Links both sides: a former source forgets the event, a new one takes it.
+  virtual void SetControlChangeSource(IControlChange* /*source*/, int32_t /*index*/) {}
+  // Takes the value its source now gives for it.
+  virtual void RefreshFromSource() {}
 
   CScoreSyncObject* GetScorePartner() const {
     return m_hasScorePartner ? FindScorePartner() : nullptr;

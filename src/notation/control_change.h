@@ -7,23 +7,17 @@
 #include <vector>
 
 #include "model/score_types.h"
+#include "model/sync_objects.h"
 
 class CMidiSystem;
 class COperationManager;
 class IControlChange;
 
 // The side of a MIDI control event that its source chunk sees: the chunk
-// clears the link when it goes, so that no event points at a dead chunk.
-class IControlChangeEvent {
- public:
-  // Links both sides: a former source forgets the event, a new one takes it.
-  virtual void SetControlChangeSource(IControlChange* source, int32_t index) = 0;
-  // Takes the value its source now gives for it.
-  virtual void RefreshFromSource() = 0;
-
- protected:
-  ~IControlChangeEvent() = default;
-};
+// clears the link when it goes, so that no event points at a dead chunk. It
+// is the MIDI object itself, through the two calls every MIDI sync object
+// has for it (SetControlChangeSource, RefreshFromSource).
+using IControlChangeEvent = CMidiSyncObject;
 
 class CControlEventList;
 

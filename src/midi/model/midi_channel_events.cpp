@@ -21,7 +21,7 @@
 
 // A file read makes control changes and pitch bends by the hundred
 // thousand; a field added in the wrong place shows here.
-static_assert(sizeof(void*) != 8 || sizeof(CMidiControlEvent) == 56);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiControlEvent) == 48);
 static_assert(sizeof(void*) != 8 || sizeof(CMidiPitchBend) == 40);
 
 namespace st = nv::midi_status;

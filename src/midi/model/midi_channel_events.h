@@ -14,7 +14,7 @@
 // A control event may mirror one of the controller events of a score chunk
 // (its source): then its voice, value and time are the chunk's, and edits go
 // through the chunk.
-class CMidiControlEvent : public CMidiEvent, public IControlChangeEvent {
+class CMidiControlEvent : public CMidiEvent {
  public:
   explicit CMidiControlEvent(int32_t id) : CMidiEvent(id, nv::midi_status::kControlChange, -1) {}
   // Detaches from its source.
