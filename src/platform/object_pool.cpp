@@ -13,14 +13,6 @@
 
 #include "platform/huge_pages.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NV_POOL_USES_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define NV_POOL_USES_HEAP 1
-#endif
 
 namespace nv {
 
@@ -35,9 +27,6 @@ CObjectPool* OwnerOf(void* object) {
   return *reinterpret_cast<CObjectPool**>(block);
 }
 
-size_t ClassOf(size_t size) {
-  return (size + CObjectPool::kGranule - 1) / CObjectPool::kGranule;
-}
 
 }  // namespace
 
@@ -153,21 +142,6 @@ void CObjectPool::StartOver() {
   m_end = static_cast<char*>(m_blocks.front()) + kBlockBytes;
 }
 
-void* CObjectPool::Allocate(size_t size) {
-  if (size > kMaxPooledBytes) return ::operator new(size);
-  ++m_live;
-  const size_t index = ClassOf(size == 0 ? 1 : size);
-  if (void* object = m_free[index]) {
-    m_free[index] = *static_cast<void**>(object);
-    return object;
-  }
-  const size_t bytes = index * kGranule;
-  if (static_cast<size_t>(m_end - m_next) < bytes) return AllocateInNewBlock(bytes);
-  void* object = m_next;
-  m_next += bytes;
-  return object;
-}
-
 void* CObjectPool::AllocateInNewBlock(size_t bytes) {
   AddBlock();
   void* object = m_next;
@@ -192,7 +166,7 @@ void CObjectPool::Free(void* object, size_t size) noexcept {
 }
 
 void CObjectPool::PushFree(void** lists, void* object, size_t size) noexcept {
-  const size_t index = ClassOf(size == 0 ? 1 : size);
+  const size_t index = ClassOf(size);
   *static_cast<void**>(object) = lists[index];
   lists[index] = object;
 }
@@ -296,19 +270,19 @@ CLockedPool& SharedPool() {
   return *pool;
 }
 
-thread_local CLockedPool* t_scopePool = nullptr;
+}  // namespace
 
-// Apart, so that a scope's allocation does not pay for this path's registers.
-[[gnu::noinline]] void* SharedAllocate(size_t size) {
+namespace pool_detail {
+
+constinit thread_local CObjectPool* t_scopePool = nullptr;
+
+void* SharedAllocate(size_t size) {
   return SharedPool().LockedAllocate(size);
 }
 
-}  // namespace
+}  // namespace pool_detail
 
-void* PoolAllocate(size_t size) {
-  if (CLockedPool* own = t_scopePool) return own->Allocate(size);
-  return SharedAllocate(size);
-}
+using pool_detail::t_scopePool;
 
 void PoolFree(void* object, size_t size) noexcept {
   if (!object) return;
@@ -324,7 +298,7 @@ void PoolFree(void* object, size_t size) noexcept {
 }
 
 CObjectPoolScope::CObjectPoolScope(bool large)
-    : m_pool(new CLockedPool()), m_previous(t_scopePool) {
+    : m_pool(new CLockedPool()), m_previous(static_cast<CLockedPool*>(t_scopePool)) {
   if (large) m_pool->ExpectMany();
   m_pool->Own();
   t_scopePool = m_pool;

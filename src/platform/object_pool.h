@@ -9,7 +9,19 @@
 // next file's objects again lie in the order they are made. Blocks are
 // aligned to their size, so that each can be one huge page.
 #include <cstddef>
+#include <new>
 #include <vector>
+
+// Under AddressSanitizer every object comes from the heap, so that a use
+// after free stays caught.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NV_POOL_USES_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define NV_POOL_USES_HEAP 1
+#endif
 
 namespace nv {
 
@@ -26,7 +38,22 @@ class CObjectPool {
   // Gives its blocks back; every object must be freed (or forgotten) first.
   ~CObjectPool();
 
-  void* Allocate(size_t size);
+  // Inline: a file read makes millions of objects, and the calls cost a
+  // sizeable part of making one.
+  void* Allocate(size_t size) {
+    if (size > kMaxPooledBytes) return ::operator new(size);
+    ++m_live;
+    const size_t index = ClassOf(size);
+    if (void* object = m_free[index]) {
+      m_free[index] = *static_cast<void**>(object);
+      return object;
+    }
+    const size_t bytes = index * kGranule;
+    if (static_cast<size_t>(m_end - m_next) < bytes) return AllocateInNewBlock(bytes);
+    void* object = m_next;
+    m_next += bytes;
+    return object;
+  }
   // `size` is the size the object was allocated with.
   void Free(void* object, size_t size) noexcept;
   size_t GetBlockCount() const { return m_blocks.size(); }
@@ -37,6 +64,10 @@ class CObjectPool {
 
  protected:
   static constexpr size_t kClassCount = kMaxPooledBytes / kGranule + 1;
+  // The size class of an object of that size (an empty one takes a granule).
+  static constexpr size_t ClassOf(size_t size) {
+    return size == 0 ? 1 : (size + kGranule - 1) / kGranule;
+  }
   // Puts the object first on its size class's list of `lists`.
   static void PushFree(void** lists, void* object, size_t size) noexcept;
 
@@ -61,6 +92,21 @@ class CObjectPool {
 // from the heap, so that a use after free stays caught.
 void* PoolAllocate(size_t size);
 void PoolFree(void* object, size_t size) noexcept;
+
+#ifndef NV_POOL_USES_HEAP
+namespace pool_detail {
+// The pool of the scope open on this thread; null outside a scope.
+extern constinit thread_local CObjectPool* t_scopePool;
+// From the process's shared pool, under its lock.
+void* SharedAllocate(size_t size);
+}  // namespace pool_detail
+
+// Inline, with the pool's Allocate: a file read makes millions of objects.
+inline void* PoolAllocate(size_t size) {
+  if (CObjectPool* own = pool_detail::t_scopePool) return own->Allocate(size);
+  return pool_detail::SharedAllocate(size);
+}
+#endif
 
 class CLockedPool;
 
