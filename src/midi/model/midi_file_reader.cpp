@@ -78,9 +78,44 @@ struct TSmfTrackState {
   };
   // What the track has open on one channel.
   struct TChannel {
-    // Per key, the notes in the order they were opened: a note-off closes
-    // the last one.
-    std::array<std::vector<TOpenNote>, 128> openNotes;
+    // Per key, the note opened last, which a note-off closes (null for
+    // none), and the ones opened before it and still open, in the order
+    // they were opened. A key is mostly struck again only after its note-off:
+    // the note at hand is read without a look into a list of its own.
+    std::array<TOpenNote, 128> lastOpen{};
+    std::array<std::vector<TOpenNote>, 128> openBefore;
+    void Open(int key, const TOpenNote& note) {
+      TOpenNote& last = lastOpen[key];
+      if (last.note) openBefore[key].push_back(last);
+      last = note;
+    }
+    // The note a note-off of the key closes, no longer open; null for none.
+    TOpenNote Close(int key) {
+      TOpenNote& last = lastOpen[key];
+      const TOpenNote closed = last;
+      std::vector<TOpenNote>& before = openBefore[key];
+      if (before.empty()) {
+        last.note = nullptr;
+      } else {
+        last = before.back();
+        before.pop_back();
+      }
+      return closed;
+    }
+    // Calls `close` for every open note, key by key, each key's in the order
+    // they were opened, and leaves none open; stops at the first false.
+    template <class Close>
+    bool CloseAll(Close close) {
+      for (size_t key = 0; key < lastOpen.size(); ++key) {
+        if (!lastOpen[key].note) continue;
+        for (const TOpenNote& note : openBefore[key])
+          if (!close(note)) return false;
+        if (!close(lastOpen[key])) return false;
+        openBefore[key].clear();
+        lastOpen[key].note = nullptr;
+      }
+      return true;
+    }
     // The last controller 0-31 event read, and its absolute time: an LSB
     // controller at the same time joins it.
     std::array<CMidiControlEvent*, 32> pendingMsb{};
@@ -621,7 +656,7 @@ bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CM
   }
   // A note gets its note-off once, when it closes.
   if (!ListChannelEvent(time, cursor, note, instrument, true, start)) return false;
-  cursor.State().Channel(channel).openNotes[note->GetKey()].push_back({note, NextId()});
+  cursor.State().Channel(channel).Open(note->GetKey(), {note, NextId()});
   return true;
 }
 
@@ -635,11 +670,8 @@ bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
   CMidiNote::TKeyVelocity off;
   if (!CMidiNote::ReadKeyVelocity(in, off)) return FailOnReader(in);
   if (!cursor.state || !cursor.state->channels[channel]) return true;
-  std::vector<TSmfTrackState::TOpenNote>& open =
-      cursor.state->channels[channel]->openNotes[off.key];
-  if (open.empty()) return true;
-  const TSmfTrackState::TOpenNote last = open.back();
-  open.pop_back();
+  const TSmfTrackState::TOpenNote last = cursor.state->channels[channel]->Close(off.key);
+  if (!last.note) return true;
   last.note->SetReleaseVelocity(off.velocity, false);
   return CloseNote(last, time, cursor, start);
 }
@@ -713,13 +745,11 @@ bool CSmfParser::ReadEndOfTrack(int64_t time, TSmfCursor& cursor, size_t positio
   if (cursor.state) {
     for (const std::unique_ptr<TSmfTrackState::TChannel>& channel : cursor.state->channels) {
       if (!channel) continue;
-      for (std::vector<TSmfTrackState::TOpenNote>& open : channel->openNotes) {
-        for (const TSmfTrackState::TOpenNote& note : open) {
-          note.note->SetReleaseVelocity(note.note->GetVelocity(), false);
-          if (!CloseNote(note, time, cursor, position)) return false;
-        }
-        open.clear();
-      }
+      const bool closed = channel->CloseAll([&](const TSmfTrackState::TOpenNote& note) {
+        note.note->SetReleaseVelocity(note.note->GetVelocity(), false);
+        return CloseNote(note, time, cursor, position);
+      });
+      if (!closed) return false;
     }
   }
   if (!FindMeasure(time, cursor, position)) return false;
@@ -860,10 +890,10 @@ void CSmfParser::CloseNotesLeftOpen() {
     if (!cursor.state) continue;
     for (const std::unique_ptr<TSmfTrackState::TChannel>& channel : cursor.state->channels) {
       if (!channel) continue;
-      for (std::vector<TSmfTrackState::TOpenNote>& open : channel->openNotes) {
-        for (const TSmfTrackState::TOpenNote& note : open) note.note->PlaceEndEvent(note.endId, 0);
-        open.clear();
-      }
+      channel->CloseAll([](const TSmfTrackState::TOpenNote& note) {
+        note.note->PlaceEndEvent(note.endId, 0);
+        return true;
+      });
     }
   }
 }
