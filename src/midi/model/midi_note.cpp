@@ -158,14 +158,6 @@ void CMidiNote::SetInstrument(CMidiInstrument* instrument) {
   if (CMidi* midi = GetMidi()) midi->UpdateInstrumentList();
 }
 
-CMidiNote* CMidiNote::GetTiePrev() const {
-  return GetLink(nv::midi_links::kTiePrev, &TMidiEventLinks::tiePrev);
-}
-
-CMidiNote* CMidiNote::GetTieNext() const {
-  return GetLink(nv::midi_links::kTieNext, &TMidiEventLinks::tieNext);
-}
-
 void CMidiNote::StoreTiePrev(CMidiNote* note) {
   StoreLink(nv::midi_links::kTiePrev, &TMidiEventLinks::tiePrev, note);
 }

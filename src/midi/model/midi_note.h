@@ -124,8 +124,14 @@ class CMidiNote : public CMidiDurationEvent {
   std::string GetColumnText(int column, bool notated) const override;
 
   // --- Tie chain and generated notes
-  CMidiNote* GetTiePrev() const;
-  CMidiNote* GetTieNext() const;
+  // Inline: asked of every note a file read closes and a listing prints,
+  // nearly all without ties, which one test of a bit tells.
+  CMidiNote* GetTiePrev() const {
+    return GetLink(nv::midi_links::kTiePrev, &TMidiEventLinks::tiePrev);
+  }
+  CMidiNote* GetTieNext() const {
+    return GetLink(nv::midi_links::kTieNext, &TMidiEventLinks::tieNext);
+  }
   // Set one tie link keeping both sides reciprocal.
   void SetTieNext(CMidiNote* note);
   void SetTiePrev(CMidiNote* note);
