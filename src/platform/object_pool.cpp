@@ -13,7 +13,6 @@
 
 #include "platform/huge_pages.h"
 
-
 namespace nv {
 
 namespace {
@@ -26,11 +25,6 @@ CObjectPool* OwnerOf(void* object) {
   const auto block = reinterpret_cast<uintptr_t>(object) & ~(CObjectPool::kBlockBytes - 1);
   return *reinterpret_cast<CObjectPool**>(block);
 }
-
-
-}  // namespace
-
-namespace {
 
 // Blocks of pools that are gone, kept for the next pools up to a limit: a
 // file opened after another one reuses memory already paged in, and what a

@@ -12,8 +12,8 @@
 #include <new>
 #include <vector>
 
-// Under AddressSanitizer every object comes from the heap, so that a use
-// after free stays caught.
+// Set where AddressSanitizer is on: then PoolAllocate takes every object
+// from the heap.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define NV_POOL_USES_HEAP 1

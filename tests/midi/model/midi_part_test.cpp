@@ -106,16 +106,16 @@ TEST(FindSystemAt, TheLastBarStartingByTheTickFromEitherEnd) {
     int32_t bar;
   };
   const Case cases[] = {
-      {-5, false, 0},    {0, false, 0},     {0, true, 0},      {479, false, 0},
-      {480, false, 1},   {480, true, 0},    {481, true, 1},    {1319, false, 2},
-      {1320, false, 3},  {1320, true, 2},   {1800, false, 4},  {1800, true, 3},
-      {2279, false, 4},  {2280, false, 5},  {3239, false, 6},  {3240, false, 7},
-      {3240, true, 6},   {3719, false, 7},  {3720, true, 7},   {90000, false, 7},
+      {-5, false, 0},   {0, false, 0},   {0, true, 0},     {479, false, 0},  {480, false, 1},
+      {480, true, 0},   {481, true, 1},  {1319, false, 2}, {1320, false, 3}, {1320, true, 2},
+      {1800, false, 4}, {1800, true, 3}, {2279, false, 4}, {2280, false, 5}, {3239, false, 6},
+      {3240, false, 7}, {3240, true, 6}, {3719, false, 7}, {3720, true, 7},  {90000, false, 7},
   };
   for (const Case& c : cases) {
     const CMidiSystem* found = part->FindSystemAt(c.tick, c.endInclusive);
     ASSERT_NE(found, nullptr) << c.tick;
-    EXPECT_EQ(found->GetBarIndex(), c.bar) << "tick " << c.tick << (c.endInclusive ? " at end" : "");
+    EXPECT_EQ(found->GetBarIndex(), c.bar)
+        << "tick " << c.tick << (c.endInclusive ? " at end" : "");
   }
   EXPECT_EQ(doc.AddPart(0)->FindSystemAt(100, false), nullptr);
 }
