@@ -125,8 +125,7 @@ bool CDurationChunk::GetTupletRatio(int64_t& num, int64_t& den) const {
 }
 
 CTupletChunkData* CDurationChunk::GetTuplet(size_t i) const {
-  const std::vector<CTupletChunkData*>& tuplets = m_tuplets.Get();
-  return i < tuplets.size() ? tuplets[i] : nullptr;
+  return i < m_tuplets.size() ? m_tuplets[i] : nullptr;
 }
 
 void CDurationChunk::AttachTuplet(CTupletChunkData* tuplet) {

@@ -624,13 +624,9 @@ void CVerticalEventChunk::ReadBody(CVazReader& reader) {
   const size_t verses = reader.ReadU8();
   // Each record takes one byte at least.
   if (!reader.CheckCount(verses, 1)) return;
-  if (verses == 0) {
-    m_lyrics.clear();
-    return;
-  }
-  std::vector<TLyric>& lyrics = m_lyrics.Edit();
-  lyrics.assign(verses, TLyric());
+  std::vector<TLyric> lyrics(verses);
   for (TLyric& lyric : lyrics) lyric.Read(reader);
+  m_lyrics.Assign(std::move(lyrics));
 }
 
 void CVerticalEventChunk::Link(CScoreObject* target) {

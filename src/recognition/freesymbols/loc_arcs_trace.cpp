@@ -307,7 +307,6 @@ bool CLocArcs::IsLineEdgeStub(int s, int e, int r, int dirY) const {
   return true;
 }
 
-
 bool CLocArcs::IsSteppedLineRow(int s, int e, int r, int dirX, int dirY) const {
   return e - s >= m_noteheadWidth && !IsBlack(dirX < 0 ? s : e - 1, r + dirY);
 }
