@@ -21,6 +21,7 @@
 #include "model/part.h"
 #include "model/reference_groups.h"
 #include "model/score_document.h"
+#include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "model/vaz_image_length.h"
@@ -183,16 +184,35 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   }
   const size_t madeCount = objects.size() - readCount;
   const ObjectId firstMade = madeCount ? ids.NewIds(static_cast<ObjectId>(madeCount)) : 0;
+  // A staff's measures are settled as this pass meets them, right after
+  // what their chunks needed of the link, where a walk of its own over each
+  // staff would bring a large file's objects into the cache once more. Old
+  // files' records come in another order: their staves settle at once.
   for (size_t index = 0; index < objects.size(); ++index) {
     CScoreObject* object = objects[index];
     if (!object) continue;
     object->SetId(index < readCount ? firstRead + static_cast<ObjectId>(index)
                                     : firstMade + static_cast<ObjectId>(index - readCount));
-    object->AfterLoad();
+    const ChunkTag tag = object->GetTag();
+    if (legacy) {
+      object->AfterLoad();
+    } else if (tag == tags::kStaff) {
+      static_cast<CStaff*>(object)->BeginLoadedMeasures();
+    } else if (tag == tags::kMeasure) {
+      auto* measure = static_cast<CMeasure*>(object);
+      if (CStaff* staff = measure->GetStaff()) staff->SettleLoadedMeasure(measure);
+      measure->AfterLoad();
+    } else {
+      object->AfterLoad();
+    }
     // No class asks references once the links are settled, its own or
     // another object's: the groups go while the object is at hand.
     object->ReleaseReferences();
   }
+  if (!legacy)
+    for (CPart* part : m_parts)
+      if (CSystemManager* manager = part->GetSystemManager())
+        for (CStaff* staff : manager->GetStaves()) staff->FinishLoadedMeasures();
   // What the settling made for missing objects is asked too, whatever it is.
   for (size_t index = readCount; index < objects.size(); ++index)
     mayBeObsolete.push_back(static_cast<uint32_t>(index));

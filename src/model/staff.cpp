@@ -775,6 +775,11 @@ void ChainKeySignatures(const std::vector<CMeasure*>& measures, bool loaded) {
 }  // namespace
 
 void CStaff::AfterLoad() {
+  BeginLoadedMeasures();
+  FinishLoadedMeasures();
+}
+
+void CStaff::BeginLoadedMeasures() {
   RecalcSpanners();
   LayoutSpanners();
   RegisterVoiceSetups();
@@ -782,26 +787,44 @@ void CStaff::AfterLoad() {
   // key signatures' pass leaves that to it.
   ChainKeySignatures(m_measures, true);
   if (m_clefLinks) ClearClefLinks();
-  // Each measure's events arrange their voices once heads, columns, beams
-  // and pitches are in, right after its pitches while they are still in
-  // the cache: a measure's layout needs nothing of the measures after it.
-  // The tag tells the events (no class derives from them) without a cast.
-  CClefChunk* clef = nullptr;
-  for (size_t index = 0; index < m_measures.size(); ++index) {
-    CMeasure* measure = m_measures[index];
-    if (!measure) continue;
-    if (index + 1 < m_measures.size() && m_measures[index + 1])
-      m_measures[index + 1]->PrefetchChunks();
-    if (m_clefLinks)
-      clef = measure->RelinkClefs(clef);
-    else
-      measure->UpdatePitches();
-    for (CMeasureChunk* chunk : measure->GetChunks())
-      if (chunk->GetTag() == tags::kVerticalEvent)
-        static_cast<CVerticalEventChunk*>(chunk)->Relayout();
-  }
+  m_loadedMeasuresSettled = 0;
+  m_loadedClef = nullptr;
+}
+
+void CStaff::SettleLoadedMeasure(const CMeasure* measure) {
+  // Only the measure next in staff order: any other waits for the finish,
+  // which takes the measures in order whatever order the load met them in.
+  if (m_loadedMeasuresSettled >= m_measures.size() ||
+      m_measures[m_loadedMeasuresSettled] != measure)
+    return;
+  SettleNextLoadedMeasure();
+}
+
+void CStaff::FinishLoadedMeasures() {
+  while (m_loadedMeasuresSettled < m_measures.size()) SettleNextLoadedMeasure();
+  m_loadedMeasuresSettled = kNotSettling;
+  m_loadedClef = nullptr;
   // The track-name event is brought in step with the name here once
   // measures hold MIDI event chunks.
+}
+
+void CStaff::SettleNextLoadedMeasure() {
+  const size_t index = m_loadedMeasuresSettled++;
+  CMeasure* measure = m_measures[index];
+  if (!measure) return;
+  if (index + 1 < m_measures.size() && m_measures[index + 1])
+    m_measures[index + 1]->PrefetchChunks();
+  if (m_clefLinks)
+    m_loadedClef = measure->RelinkClefs(m_loadedClef);
+  else
+    measure->UpdatePitches();
+  // The events arrange their voices once heads, columns, beams and pitches
+  // are in, right after the pitches while they are still in the cache: a
+  // measure's layout needs nothing of the measures after it. The tag tells
+  // the events (no class derives from them) without a cast.
+  for (CMeasureChunk* chunk : measure->GetChunks())
+    if (chunk->GetTag() == tags::kVerticalEvent)
+      static_cast<CVerticalEventChunk*>(chunk)->Relayout();
 }
 
 void CStaff::EnableClefLinks() {

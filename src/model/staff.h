@@ -329,6 +329,14 @@ class CStaff : public CScoreObject {
   // Lays the spanners out, hands the voice setups to the MIDI side and links
   // the key signatures and clefs of its measures.
   void AfterLoad() override;
+  // AfterLoad in steps, for a load that meets the measures one by one as
+  // it walks its records, so that each is settled while its chunks are at
+  // hand: Begin does all that comes before the measures, SettleLoadedMeasure
+  // settles the measure if it is the next one in staff order, and Finish
+  // settles, in order, those still left.
+  void BeginLoadedMeasures();
+  void SettleLoadedMeasure(const CMeasure* measure);
+  void FinishLoadedMeasures();
   void ForgetLinks() override;
 
  private:
@@ -342,6 +350,13 @@ class CStaff : public CScoreObject {
   // The spanners a writer of the selection lists.
   std::vector<const CLongChunkData*> SpannersToWrite(const CVazWriter& writer) const;
 
+  void SettleNextLoadedMeasure();
+
+  static constexpr size_t kNotSettling = SIZE_MAX;
+  // How many measures, in order, the steps of AfterLoad have settled, and
+  // the clef the last of them ended with.
+  size_t m_loadedMeasuresSettled = kNotSettling;
+  CClefChunk* m_loadedClef = nullptr;
   bool m_clefLinks = true;
   CSystemManager* m_pManager = nullptr;
   int m_index = 0;

@@ -156,6 +156,42 @@ TEST_F(MeasureTest, ClefsInEffect) {
   EXPECT_EQ(ve->GetClefLink(), nullptr);
 }
 
+// A load settles a staff's measures as it meets their records: each once,
+// in staff order, whatever order the records come in.
+TEST_F(MeasureTest, ALoadSettlesEveryMeasureOnceInStaffOrder) {
+  CSystemManager& m = Part(1, 4);
+  CClefChunk* treble = AddClef(M(m, 0), 0, CClefChunk::kTreble);
+  CClefChunk* bass = AddClef(M(m, 0), 0x5000, CClefChunk::kBass);
+  CClefChunk* alto = AddClef(M(m, 2), 0, CClefChunk::kAlto);
+  CStaff& staff = *m.GetStaff(0);
+  staff.BeginLoadedMeasures();
+  EXPECT_EQ(M(m, 1).GetStartClef(), nullptr);
+  // Not the next in staff order: it waits.
+  staff.SettleLoadedMeasure(&M(m, 2));
+  EXPECT_EQ(M(m, 2).GetStartClef(), nullptr);
+  staff.SettleLoadedMeasure(&M(m, 0));
+  staff.SettleLoadedMeasure(&M(m, 1));
+  staff.SettleLoadedMeasure(&M(m, 1));
+  EXPECT_EQ(M(m, 1).GetStartClef(), bass);
+  EXPECT_EQ(M(m, 2).GetStartClef(), nullptr);
+  staff.FinishLoadedMeasures();
+  // A finished staff settles nothing more.
+  staff.SettleLoadedMeasure(&M(m, 3));
+
+  struct Case {
+    int bar;
+    CClefChunk* start;
+    CClefChunk* end;
+  };
+  const Case cases[] = {{0, treble, bass}, {1, bass, bass}, {2, alto, alto}, {3, alto, alto}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(M(m, c.bar).GetStartClef(), c.start) << c.bar;
+    EXPECT_EQ(M(m, c.bar).GetEndClef(), c.end) << c.bar;
+  }
+  EXPECT_EQ(bass->GetHolders(CClefChunk::kEndHolder), (std::vector<CMeasure*>{&M(m, 0), &M(m, 1)}));
+  EXPECT_EQ(alto->GetHolders(CClefChunk::kEndHolder), (std::vector<CMeasure*>{&M(m, 2), &M(m, 3)}));
+}
+
 TEST_F(MeasureTest, ALoadGivesEveryMeasureTheKeyWrittenBeforeIt) {
   CSystemManager& m = Part(2, 5);
   M(m, 0).ChangeKeySignature(direct, 2, CKeySignatureChunk::kFlats, false);
