@@ -398,7 +398,7 @@ void CMidiMeasure::ListInOrder(CMidiTrackEvent* event) {
   // Events mostly arrive in time order (a file being read): one that
   // belongs at the end goes there without sorting the whole list again.
   const CMidiTrackEvent* back = m_events.empty() ? nullptr : m_events.back();
-  const bool last = !back || back->GetTime() < event->GetTime() || !SoundsBefore(*event, *back);
+  const bool last = !back || !SoundsBefore(*event, *back);
   m_events.push_back(event);
   event->m_listed = true;
   if (!last) SortBySoundingTime();
