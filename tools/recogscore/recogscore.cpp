@@ -1,6 +1,8 @@
 // recogscore TRUTH RESULT.vaz: measures a recognised score against the
 // truth vazrender wrote for the pages recognised (--truth): precision,
 // recall and F1 of every class, a table on standard output.
+// recogscore --source SOURCE.vaz RESULT.vaz: measures a score recognised
+// from pages another program engraved against the score it engraved.
 // Exit status: 0 measured; 1 a file cannot be read; 2 usage error.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "app/notevander_subsystems.h"
 #include "platform/message_box.h"
 #include "recognition_scoring.h"
+#include "source_scoring.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ constexpr int kExitUnreadable = 1;
 constexpr int kExitUsage = 2;
 
 int Usage() {
-  std::fprintf(stderr, "usage: recogscore TRUTH RESULT.vaz\n");
+  std::fprintf(stderr, "usage: recogscore TRUTH RESULT.vaz\n       recogscore --source SOURCE.vaz RESULT.vaz\n");
   return kExitUsage;
 }
 
@@ -45,7 +48,55 @@ void Help() {
       "over; the notes and barlines of its measures count on a staff of their own,\n"
       "at the bars of that staff. Prints, a line per class: the symbols in the\n"
       "truth, found, and right, with precision, recall and F1.\n"
+      "\n"
+      "recogscore --source SOURCE.vaz RESULT.vaz\n"
+      "\n"
+      "Measures RESULT.vaz, recognised from pages another program engraved from\n"
+      "SOURCE.vaz, against SOURCE.vaz by music alone. The normal staves of both\n"
+      "are rows of measures; the rows pair in order, and their measures by the\n"
+      "order-keeping alignment that pairs the most notes. A note is right with a\n"
+      "note of the same sounding key at the same time in the paired measure; a\n"
+      "barline with every paired measure that shares a note (or is empty in\n"
+      "both); a clef, key or time signature when the paired measure changes to\n"
+      "the same one (a row's first measure always does). Grace notes are not\n"
+      "counted. Prints the lines of the classes staff, barline, note, clef, key\n"
+      "and time.\n"
       "Exit status: 0 measured, 1 a file cannot be read, 2 usage error.\n");
+}
+
+void SetUpDocuments() {
+  CNotevanderSubsystems().RegisterDocumentFormats();
+  SetMessageBoxHandler([](const std::string& text, unsigned type) {
+    std::fprintf(stderr, "recogscore: %s\n", text.c_str());
+    return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
+  });
+}
+
+int ScoreAgainstSource(const char* source, const char* result) {
+  SetUpDocuments();
+  CNotevander4Doc sourceDocument, resultDocument;
+  for (const auto& [path, document] : {std::pair{source, &sourceDocument}, std::pair{result, &resultDocument}})
+    if (!document->OnOpenDocument(path) || !document->GetScore()) {
+      std::fprintf(stderr, "recogscore: %s cannot be read as a score\n", path);
+      return kExitUnreadable;
+    }
+  const nv::recogkit::TScoreReport report = nv::recogkit::CompareMusic(
+      nv::recogkit::MusicRows(*sourceDocument.GetScore()), nv::recogkit::MusicRows(*resultDocument.GetScore()));
+  const std::string table = nv::recogkit::FormatReport(report);
+  // The header and the lines of the classes measured.
+  std::string kept;
+  size_t start = 0;
+  for (int line = 0; start < table.size(); ++line) {
+    const size_t end = table.find('\n', start);
+    const std::string text = table.substr(start, end - start + 1);
+    const std::string name = text.substr(0, text.find(' '));
+    if (line == 0 || name == "staff" || name == "barline" || name == "note" || name == "clef" || name == "key" ||
+        name == "time")
+      kept += text;
+    start = end + 1;
+  }
+  std::fputs(kept.c_str(), stdout);
+  return 0;
 }
 
 }  // namespace
@@ -55,6 +106,7 @@ int main(int argc, char** argv) {
     Help();
     return 0;
   }
+  if (argc == 4 && std::string(argv[1]) == "--source") return ScoreAgainstSource(argv[2], argv[3]);
   if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return Usage();
   std::ifstream in(argv[1]);
   if (!in) {
@@ -67,11 +119,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "recogscore: %s: %s\n", argv[1], error.c_str());
     return kExitUnreadable;
   }
-  CNotevanderSubsystems().RegisterDocumentFormats();
-  SetMessageBoxHandler([](const std::string& text, unsigned type) {
-    std::fprintf(stderr, "recogscore: %s\n", text.c_str());
-    return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
-  });
+  SetUpDocuments();
   CNotevander4Doc document;
   if (!document.OnOpenDocument(argv[2]) || !document.GetScore()) {
     std::fprintf(stderr, "recogscore: %s cannot be read as a score\n", argv[2]);

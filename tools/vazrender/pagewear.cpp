@@ -1,0 +1,119 @@
+// pagewear IMAGE... [--dpi N] [--rotate DEG] [--degrade LEVEL --seed N] -o OUT.tif
+// Makes recognition pages of page images another program drew (PNG, or
+// any image Qt reads): each is laid on white, made gray and bilevel with
+// the threshold the program picks for a gray scan, then turned and worn as
+// vazrender turns and wears its own pages, and all are written to one G4
+// TIFF.
+// Exit status: 0 written; 1 an image cannot be read or the TIFF written;
+// 2 usage error.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "imaging/image.h"
+#include "imaging/image_file.h"
+#include "imaging/image_ops.h"
+#include "imaging/image_pixels.h"
+#include "recognition_page.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Usage(const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "pagewear: %s\n", why.c_str());
+  std::fprintf(stderr,
+               "usage: pagewear IMAGE... [--dpi N] [--rotate DEG] [--degrade LEVEL --seed N] -o OUT.tif\n");
+  return kExitUsage;
+}
+
+// The image on white as a gray page of the resolution; null when it cannot
+// be read or held.
+nv::TImagePtr GrayPage(const std::string& path, int dpi) {
+  QImage read(QString::fromStdString(path));
+  if (read.isNull()) return nullptr;
+  QImage gray(read.size(), QImage::Format_Grayscale8);
+  gray.fill(Qt::white);
+  {
+    QPainter painter(&gray);
+    painter.drawImage(0, 0, read);
+  }
+  nv::TImagePtr page(nv::AllocImage());
+  if (!page || nv::InitImage(page.get(), gray.height(), gray.width(), nv::kImageGray) != 0) return nullptr;
+  for (int r = 0; r < gray.height(); ++r) {
+    const uchar* from = gray.constScanLine(r);
+    std::copy(from, from + gray.width(), nv::pixels::Row(page.get(), r));
+  }
+  nv::SetImageXDpi(page.get(), dpi);
+  nv::SetImageYDpi(page.get(), dpi);
+  return page;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> inputs;
+  std::string out;
+  int dpi = 300;
+  double rotate = 0;
+  int degrade = 0;
+  long seed = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    char* end = nullptr;
+    if (arg == "-o" && hasValue) {
+      out = argv[++i];
+    } else if (arg == "--dpi" && hasValue) {
+      dpi = static_cast<int>(std::strtol(argv[++i], &end, 10));
+      if (*end || dpi < 50 || dpi > 1200) return Usage("--dpi takes 50 to 1200");
+    } else if (arg == "--rotate" && hasValue) {
+      rotate = std::strtod(argv[++i], &end);
+      if (*end || rotate < -45 || rotate > 45) return Usage("--rotate takes degrees from -45 to 45");
+    } else if (arg == "--degrade" && hasValue) {
+      degrade = static_cast<int>(std::strtol(argv[++i], &end, 10));
+      if (*end || degrade < 0 || degrade > nv::recogkit::kMaxDegradeLevel)
+        return Usage("--degrade takes a level from 0 to " + std::to_string(nv::recogkit::kMaxDegradeLevel));
+    } else if (arg == "--seed" && hasValue) {
+      seed = std::strtol(argv[++i], &end, 10);
+      if (*end || seed < 0) return Usage("--seed takes a number from 0");
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage("unknown option " + arg);
+    } else {
+      inputs.push_back(arg);
+    }
+  }
+  if (inputs.empty() || out.empty()) return Usage("");
+  if (degrade > 0 && seed < 0) return Usage("--degrade takes a --seed");
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qtArgc = 1;
+  QGuiApplication application(qtArgc, argv);
+  std::vector<nv::TImagePtr> pages;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    nv::TImagePtr gray = GrayPage(inputs[i], dpi);
+    nv::TImagePtr page(nv::AllocImage());
+    if (!gray || !page || nv::ThresholdToBilevel(page.get(), gray.get(), nv::ComputeAutoThreshold(gray.get())) != 0) {
+      std::fprintf(stderr, "pagewear: %s cannot be read as an image\n", inputs[i].c_str());
+      return kExitFailure;
+    }
+    if (rotate != 0) page = nv::recogkit::TurnPage(page.get(), rotate);
+    if (!page) {
+      std::fprintf(stderr, "pagewear: %s cannot be turned: no memory\n", inputs[i].c_str());
+      return kExitFailure;
+    }
+    if (degrade > 0) nv::recogkit::DegradePage(page.get(), degrade, static_cast<uint32_t>(seed + static_cast<long>(i)));
+    pages.push_back(std::move(page));
+  }
+  std::vector<TImage*> images;
+  for (const auto& page : pages) images.push_back(page.get());
+  if (nv::SaveImages(out, images.data(), static_cast<int>(images.size()), nv::kSaveTiffG4) != 0) {
+    std::fprintf(stderr, "pagewear: %s cannot be written\n", out.c_str());
+    return kExitFailure;
+  }
+  return 0;
+}
