@@ -89,6 +89,17 @@ int64_t CMusicXmlWriter::MeasureLength(int barIndex) const {
   return int64_t{m_divisions} * 4 * numerator / denominator;
 }
 
+bool CMusicXmlWriter::IsUpbeat(const TMusicXmlPart& part, int barIndex) const {
+  const CSystem* bar = m_part->GetSystemManager()->GetSystem(barIndex);
+  if (!bar || !bar->IsFirstSystem() || bar->GetMeasureCount() > 1) return false;
+  const int64_t length = MeasureLength(barIndex);
+  int64_t longest = 0;
+  for (const CStaff* staff : part.staves)
+    if (const CMeasure* measure = staff->GetMeasure(barIndex))
+      longest = std::max<int64_t>(longest, int64_t{measure->GetDuration()} * m_divisions / kQuarterTime);
+  return longest > 0 && longest < length;
+}
+
 void CMusicXmlWriter::WriteForwardBackup(int64_t delta) {
   if (delta == 0) return;
   m_xml->StartElement(delta < 0 ? "backup" : "forward");
@@ -116,9 +127,11 @@ void CMusicXmlWriter::WriteMeasure(const TMusicXmlPart& part, int barIndex) {
   const CBarlineChunk* end = bar->GetBarline(false);
   const int32_t number = start ? start->GetNumber() : barIndex + 1;
   const int staffCount = static_cast<int>(part.staves.size());
+  const bool upbeat = IsUpbeat(part, barIndex);
   for (int r = 0; r < repeats; ++r) {
     m_xml->StartElement("measure", false, true);
     m_xml->AddIntAttribute("number", int64_t{number} + r);
+    if (upbeat) m_xml->AddAttribute("implicit", "yes");
     if (r == 0) m_xml->AddIntAttribute("width", bar->GetCurrentWidth() / kUnitsPerTenth);
     m_xml->CloseStartTag();
     if (r == 0) {
@@ -143,8 +156,10 @@ void CMusicXmlWriter::WriteMeasure(const TMusicXmlPart& part, int barIndex) {
         WriteMeasureChunk(part, *chunk, k, barIndex, time);
       }
     }
+    // An upbeat is as long as its notes: filled up to the time signature
+    // it would be read as a whole bar with a gap before its notes.
     const int64_t length = MeasureLength(barIndex);
-    if (length != time.position) WriteForwardBackup(length - time.position);
+    if (length != time.position && !upbeat) WriteForwardBackup(length - time.position);
     WriteMeasureEndAttributes(part, barIndex);
     if (r == repeats - 1 && end) WriteBarline(*end, false);
     m_xml->EndElement();

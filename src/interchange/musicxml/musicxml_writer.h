@@ -120,6 +120,9 @@ class CMusicXmlWriter {
   void WritePrintNoNewSystem();
   void WriteBarline(const CBarlineChunk& barline, bool left);
   int64_t MeasureLength(int barIndex) const;
+  // The part's first bar holds less than its time signature asks: an
+  // upbeat, written as an implicit measure of its notes' length.
+  bool IsUpbeat(const TMusicXmlPart& part, int barIndex) const;
   static std::string FormatEndingNumbers(int32_t mask);
 
   // --- Notes and notations

@@ -89,6 +89,31 @@ TEST_F(MusicXmlExportTest, MeasuresCarryAttributesBarlinesAndNumbers) {
   });
 }
 
+// A first bar shorter than its time signature is an upbeat: other
+// programs read a bar filled up with a forward as a whole bar that starts
+// with a gap. A short bar later in the piece keeps its forward.
+TEST_F(MusicXmlExportTest, AShortFirstBarIsAnImplicitUpbeat) {
+  NV_REQUIRE_MUSICXML_DTD();
+  CPart* part = AddPart(score(), 1, 3);
+  CSystemManager& m = *part->GetSystemManager();
+  AddClef(*m.GetSystem(0)->GetMeasure(0), 0, CClefChunk::kTreble);
+  m.GetSystem(0)->ChangeTimeSignature(direct, 3, 4);
+  AddChord(direct, *m.GetSystem(0)->GetMeasure(0), 0x1000, 0, kQuarterCode, {{2}});
+  for (MeasurePos at : {0x1000, 0x3000, 0x5000})
+    AddChord(direct, *m.GetSystem(1)->GetMeasure(0), at, 0, kQuarterCode, {{4}});
+  AddChord(direct, *m.GetSystem(2)->GetMeasure(0), 0x1000, 0, kHalfCode, {{3}});
+  for (int bar = 0; bar < 3; ++bar) m.GetSystem(bar)->GetMeasure(0)->ComputeTiming(false);
+  const auto file = Export();
+  const std::string p = "/score-partwise/part/";
+  Check(file, {
+      {"string(" + p + "measure[1]/@implicit)", "yes"},
+      {"count(" + p + "measure[1]/forward)", "0"},
+      {"count(" + p + "measure[2]/@implicit)", "0"},
+      {"count(" + p + "measure[3]/@implicit)", "0"},
+      {"count(" + p + "measure[3]/forward)", "1"},
+  });
+}
+
 TEST(MusicXmlPartFileName, GoesBeforeTheExtensionOrAtTheEnd) {
   const struct {
     const char* path;

@@ -16,8 +16,8 @@
 // (only the first staff's barline kinds count), "[1" or "[2" after a
 // barline opens an ending over the next bar, "=t3/8" "=k-2" at a bar's
 // start change the time or key there. A note is a pitch: letter, accidental
-// ("#" "b" "##" "bb" "n"), octave (4 from middle C) and, with ",", drawn on
-// the staff below; a chord joins pitches with "+"; "r" is a rest. Then
+// ("#" "b" "##" "bb" "n"), octave (4 from middle C) and, with "," or ";",
+// drawn on the staff below or above; a chord joins pitches with "+"; "r" is a rest. Then
 // "/D" the duration (1 whole ... 32; kept until changed) and dots "."; then
 // marks: "~" tie to the next chord, "(" and ")" a slur's ends, "'"
 // staccato, ">" accent, "^" fermata, "T" trill. A leading "*" makes a grace
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "history/operation_manager.h"
+#include "history/symbol_operations.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system_manager.h"
@@ -73,7 +74,7 @@ inline int32_t ClefOfName(const std::string& name) {
 struct THead {
   int32_t step = 0;  // diatonic, from C0
   uint8_t accidental = 0;
-  bool below = false;  // drawn on the staff below
+  int staffShift = 0;  // drawn on the staff below (1) or above (-1)
 };
 
 struct TEvent {
@@ -127,8 +128,7 @@ inline bool ParsePitch(const std::string& text, THead& head) {
   while (i < text.size() && (text[i] == '#' || text[i] == 'b' || text[i] == 'n')) accidental += text[i++];
   if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
   const int octave = text[i++] - '0';
-  head.below = i < text.size() && text[i] == ',';
-  if (head.below) ++i;
+  if (i < text.size() && (text[i] == ',' || text[i] == ';')) head.staffShift = text[i++] == ',' ? 1 : -1;
   const auto found = kAccidentals.find(accidental);
   if (found == kAccidentals.end() || i != text.size()) return false;
   head.accidental = found->second;
@@ -298,7 +298,6 @@ inline bool ParseSource(const std::string& text, TSource& source, std::string* e
       if (index < 0 || index >= static_cast<int>(source.staves.size())) return *error = where + "no such staff", false;
       std::vector<TBar>& bars = source.staves[static_cast<size_t>(index)];
       // A continuation line goes on in the bar the last line left open.
-      if (!bars.empty() && bars.back().voices[0].empty() && bars.back().voices[1].empty()) bars.pop_back();
       ok = ParseMusic(restWords, bars, error);
       if (!ok) *error = where + *error;
     } else {
@@ -439,13 +438,14 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
             if (!stem) return *error = "a chord could not be made", false;
             int32_t low = INT32_MAX, high = INT32_MIN;
             for (const THead& head : e.heads) {
-              const int32_t clef = source.clefs[static_cast<size_t>(std::min(staff + (head.below ? 1 : 0), staves - 1))];
-              const int32_t steps = head.step - BottomLineStep(clef);
-              const uint32_t pitch = (head.below ? kStaffBelow : kOwnStaff) |
-                                     static_cast<uint32_t>(static_cast<int32_t>(kBottomLineStep) + steps);
+              const int drawnOn = std::clamp(staff + head.staffShift, 0, staves - 1);
+              const int32_t steps = head.step - BottomLineStep(source.clefs[static_cast<size_t>(drawnOn)]);
+              const uint32_t placement =
+                  head.staffShift > 0 ? kStaffBelow : head.staffShift < 0 ? kStaffAbove : kOwnStaff;
+              const uint32_t pitch = placement | static_cast<uint32_t>(static_cast<int32_t>(kBottomLineStep) + steps);
               CNoteChunk* note = InsertNoteHeadWithUndo(op, stem, pitch);
               if (note && head.accidental) note->SetAccidentalWithUndo(op, head.accidental);
-              const int32_t own = head.below ? steps - 12 : steps;
+              const int32_t own = steps - 12 * head.staffShift;
               low = std::min(low, own), high = std::max(high, own);
             }
             stem->SetDots(e.dots);

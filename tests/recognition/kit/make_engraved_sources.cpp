@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     // Each score in a document of its own, so that its ids do not depend
     // on what was built before.
-    CTestDocument document;
+    nv::test::CTestDocument document;
     document.SetScore(std::make_unique<CScore>());
     COperationManager direct(&document, nullptr, &document.GetIdCounter());
     std::string error;
