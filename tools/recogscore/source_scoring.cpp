@@ -1,6 +1,8 @@
 #include "source_scoring.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "model/measure.h"
 #include "model/part.h"
@@ -150,6 +152,18 @@ std::vector<TMusicRow> MusicRows(CScore& score) {
 
 TScoreReport CompareMusic(const std::vector<TMusicRow>& truth, const std::vector<TMusicRow>& result) {
   TScoreReport report;
+  if (getenv("NV_DEBUG_ROWS"))
+    for (const auto* rows : {&truth, &result}) {
+      fprintf(stderr, "== %s\n", rows == &truth ? "truth" : "result");
+      for (size_t r = 0; r < rows->size(); ++r)
+        for (size_t i = 0; i < (*rows)[r].size(); ++i) {
+          const TMusicMeasure& m = (*rows)[r][i];
+          fprintf(stderr, "row %zu m%zu clef %d key %x time %x%s%s%s:", r, i, m.clef, m.key, m.time,
+                  m.clefChanges ? " C" : "", m.keyChanges ? " K" : "", m.timeChanges ? " T" : "");
+          for (auto [k, t] : m.notes) fprintf(stderr, " %d@%d", k, t / kTimeGrid);
+          fprintf(stderr, "\n");
+        }
+    }
   const auto count = [&](const std::vector<TMusicRow>& rows, bool isTruth) {
     for (const TMusicRow& row : rows)
       for (const TMusicMeasure& m : row) {
