@@ -60,7 +60,9 @@ void Help() {
       "both); a clef, key or time signature when the paired measure changes to\n"
       "the same one (a row's first measure always does). Grace notes are not\n"
       "counted. Prints the lines of the classes staff, barline, note, clef, key\n"
-      "and time.\n"
+      "and time; with NV_SOURCE_ROWS set, both scores' rows of measures (clef,\n"
+      "key, time, and each note's key@time in 48ths of a quarter) on standard\n"
+      "error.\n"
       "Exit status: 0 measured, 1 a file cannot be read, 2 usage error.\n");
 }
 

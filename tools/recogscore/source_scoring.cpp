@@ -152,7 +152,7 @@ std::vector<TMusicRow> MusicRows(CScore& score) {
 
 TScoreReport CompareMusic(const std::vector<TMusicRow>& truth, const std::vector<TMusicRow>& result) {
   TScoreReport report;
-  if (getenv("NV_DEBUG_ROWS"))
+  if (getenv("NV_SOURCE_ROWS"))
     for (const auto* rows : {&truth, &result}) {
       fprintf(stderr, "== %s\n", rows == &truth ? "truth" : "result");
       for (size_t r = 0; r < rows->size(); ++r)
