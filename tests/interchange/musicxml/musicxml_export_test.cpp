@@ -98,10 +98,10 @@ TEST_F(MusicXmlExportTest, AShortFirstBarIsAnImplicitUpbeat) {
   CSystemManager& m = *part->GetSystemManager();
   AddClef(*m.GetSystem(0)->GetMeasure(0), 0, CClefChunk::kTreble);
   m.GetSystem(0)->ChangeTimeSignature(direct, 3, 4);
-  AddChord(direct, *m.GetSystem(0)->GetMeasure(0), 0x1000, 0, kQuarterCode, {{2}});
+  AddChord(direct, *m.GetSystem(0)->GetMeasure(0), 0x1000, 0, 4, {{2}});
   for (MeasurePos at : {0x1000, 0x3000, 0x5000})
-    AddChord(direct, *m.GetSystem(1)->GetMeasure(0), at, 0, kQuarterCode, {{4}});
-  AddChord(direct, *m.GetSystem(2)->GetMeasure(0), 0x1000, 0, kHalfCode, {{3}});
+    AddChord(direct, *m.GetSystem(1)->GetMeasure(0), at, 0, 4, {{4}});
+  AddChord(direct, *m.GetSystem(2)->GetMeasure(0), 0x1000, 0, 3, {{3}});
   for (int bar = 0; bar < 3; ++bar) m.GetSystem(bar)->GetMeasure(0)->ComputeTiming(false);
   const auto file = Export();
   const std::string p = "/score-partwise/part/";

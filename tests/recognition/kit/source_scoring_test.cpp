@@ -9,6 +9,7 @@
 #include "history/operation_manager.h"
 #include "model/system_manager.h"
 #include "source_scoring.h"
+#include "render/golden_scores.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/score_skeleton.h"
@@ -87,13 +88,13 @@ TEST_F(SourceRows, NotesCountBySoundingKeyAndTimeOnTheStaffTheyAreDrawnOn) {
   for (CMeasure* m : {&upper, &lower}) m->ChangeKeySignature(direct, 1, CKeySignatureChunk::kSharps, false);
   // Treble: F5 (an F sharp by the key) for a half, then C4 with a D3 drawn
   // on the bass staff; a grace note before the first.
-  CStemChunk* grace = test::AddChord(direct, upper, 0x400, 0, kEighthCode, {{6}});
+  CStemChunk* grace = test::AddChord(direct, upper, 0x400, 0, test::kEighthCode, {{6}});
   grace->GetVe()->SetGrace(true);
-  test::AddChord(direct, upper, 0x800, 0, kHalfCode, {{8}});
-  CStemChunk* cross = test::AddChord(direct, upper, 0x5000, 0, kQuarterCode, {{-2}});
+  test::AddChord(direct, upper, 0x800, 0, test::kHalfCode, {{8}});
+  CStemChunk* cross = test::AddChord(direct, upper, 0x5000, 0, test::kQuarterCode, {{-2}});
   CNoteChunk* below = InsertNoteHeadWithUndo(direct, cross, kStaffBelow | (kBottomLineStep + 4));
   ASSERT_NE(below, nullptr);
-  test::AddChord(direct, lower, 0x800, 0, kQuarterCode, {{0}});
+  test::AddChord(direct, lower, 0x800, 0, test::kQuarterCode, {{0}});
   const std::vector<TMusicRow> rows = MusicRows(score());
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_EQ(rows[0].size(), 1u);
