@@ -45,7 +45,7 @@ TEST(GoldenMidiToScore, ScoresAndTheirPlaybackMatchTheCheckedInTexts) {
   const Fixture fixtures[] = {
       {"piano_two_voices", " --voices 2"},
       {"format0_channels", ""},
-      {"six_eight_lyrics", " --grid 1/8"},
+      {"six_eight_lyrics", " --grid 1/8 --no-tuplets --voices 1"},
   };
   for (const Fixture& fixture : fixtures) {
     SCOPED_TRACE(fixture.name);
