@@ -21,6 +21,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/lyric.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
@@ -385,6 +386,11 @@ void CMidiMeasureWriter::MakeTuplets(TVoiceContext& context) {
         m_manager, context.measure, std::clamp((*first)->GetPosition() - 1, 0, kMeasureEnd),
         context.measure, std::clamp((*last)->GetPosition() + 1, 0, kMeasureEnd));
     if (!tuplet) continue;
+    // At the bar's start the marker shares the first event's position and
+    // would follow it in the measure, leaving it uncovered.
+    if (CLongChunkEnd* marker = tuplet->GetStartMarker();
+        marker && marker->GetPosition() == (*first)->GetPosition())
+      context.measure->MoveToRankAtPosition(marker, context.measure->GetRankAtPosition(*first));
     tuplet->SetRatioWithUndo(m_manager, 3, 2, "3");
     tuplet->SetVoiceWithUndo(m_manager, context.voice);
   }

@@ -189,7 +189,8 @@ TEST_P(MidiQuantizerEdit, TupletGroupsAreLeftAlone) {
   quantizer.tolerance = 20;
   quantizer.tuplets = true;
   Run([&] { quantizer.QuantizeNoteOnNoteOff(doc.midi(), 60, 60); });
-  EXPECT_EQ(SpansOf(*track), (std::vector<TSpan>{{120, 40}, {160, 40}, {200, 40}, {365, 110}}));
+  // The quarter is no member of the group: it is quantised.
+  EXPECT_EQ(SpansOf(*track), (std::vector<TSpan>{{120, 40}, {160, 40}, {200, 40}, {360, 120}}));
 
   // Without the flag the triplets are snapped to eighths.
   quantizer.tuplets = false;
