@@ -55,8 +55,8 @@ CNoteChunk* CMeasure::InsertNoteAtTime(COperationManager& manager, int32_t key, 
       durationBits, voice);
 }
 
-CNoteChunk* CMeasure::InsertNoteAtScoreTime(COperationManager& manager, int32_t key,
-                                            ScoreTime time, uint32_t durationBits, int voice) {
+CNoteChunk* CMeasure::InsertNoteAtScoreTime(COperationManager& manager, int32_t key, ScoreTime time,
+                                            uint32_t durationBits, int voice) {
   if (voice < 0 || voice >= CVerticalEventChunk::kVoiceCount) return nullptr;
   int32_t code = 0;
   int32_t dots = 0;

@@ -64,8 +64,8 @@ std::vector<TNote> MidiNotes(const fs::path& file) {
     int64_t track = 0, channel = 0, key = 0, on = 0, off = 0;
     fields >> track >> channel >> key >> on >> off;
     if (!fields || division <= 0) continue;
-    notes.push_back({on * kDivision / division, static_cast<int>(key),
-                     (off - on) * kDivision / division});
+    notes.push_back(
+        {on * kDivision / division, static_cast<int>(key), (off - on) * kDivision / division});
   }
   return notes;
 }
@@ -111,20 +111,29 @@ std::vector<TNote> MusicXmlNotes(const fs::path& file) {
       int64_t duration = 0;
       while (xml.readNextStartElement()) {
         const QStringView part = xml.name();
-        if (part == u"rest") rest = true, xml.skipCurrentElement();
-        else if (part == u"chord") chord = true, xml.skipCurrentElement();
-        else if (part == u"grace") grace = true, xml.skipCurrentElement();
-        else if (part == u"duration") duration = ticks(xml.readElementText().toLongLong());
-        else if (part == u"staff") staff = xml.readElementText().toStdString();
+        if (part == u"rest")
+          rest = true, xml.skipCurrentElement();
+        else if (part == u"chord")
+          chord = true, xml.skipCurrentElement();
+        else if (part == u"grace")
+          grace = true, xml.skipCurrentElement();
+        else if (part == u"duration")
+          duration = ticks(xml.readElementText().toLongLong());
+        else if (part == u"staff")
+          staff = xml.readElementText().toStdString();
         else if (part == u"tie") {
           (xml.attributes().value("type") == u"start" ? tieStart : tieStop) = true;
           xml.skipCurrentElement();
         } else if (part == u"pitch") {
           while (xml.readNextStartElement()) {
-            if (xml.name() == u"step") step = xml.readElementText().toStdString();
-            else if (xml.name() == u"alter") alter = xml.readElementText().toInt();
-            else if (xml.name() == u"octave") octave = xml.readElementText().toInt();
-            else xml.skipCurrentElement();
+            if (xml.name() == u"step")
+              step = xml.readElementText().toStdString();
+            else if (xml.name() == u"alter")
+              alter = xml.readElementText().toInt();
+            else if (xml.name() == u"octave")
+              octave = xml.readElementText().toInt();
+            else
+              xml.skipCurrentElement();
           }
         } else {
           xml.skipCurrentElement();
@@ -169,8 +178,8 @@ std::string CompareNotes(std::vector<TNote> expected, std::vector<TNote> actual)
   const int64_t shift = actual.front().start - expected.front().start;
   std::string problems;
   if (expected.size() != actual.size())
-    problems += std::to_string(expected.size()) + " notes, " + std::to_string(actual.size()) +
-                " back\n";
+    problems +=
+        std::to_string(expected.size()) + " notes, " + std::to_string(actual.size()) + " back\n";
   for (const TNote& note : expected) {
     const auto found = std::find_if(actual.begin(), actual.end(), [&](const TNote& other) {
       return other.key == note.key && std::abs(other.start - shift - note.start) <= kSlack &&
@@ -193,32 +202,45 @@ TEST(EngravedMidiRoundTrip, EveryNoteComesBackWithTheDefaultSettings) {
   };
   // LilyPond (ly_), MuseScore 3 (ms_) and Verovio (vrv_) files.
   const Case cases[] = {
-      {"ly_compound.mid", "grid 1/16, duration grid 1/16 (chosen for the file), note ends to the "
-                          "nearest line, tuplets on, voices 2"},
-      {"ly_grand_staff.mid", "grid 1/8, duration grid 1/8 (chosen for the file), note ends to the "
-                             "nearest line, tuplets on, voices 2"},
-      {"ly_odd_metres_tempi.mid", "grid 1/16, duration grid 1/16 (chosen for the file), note ends "
-                                  "to the nearest line, tuplets on, voices 1"},
-      {"ly_rests_short_values.mid", "grid 1/32, duration grid 1/32 (chosen for the file), note "
-                                    "ends to the nearest line, tuplets on, voices 1"},
-      {"ly_upbeat_triplets.mid", "grid 1/32t, duration grid 1/32t (chosen for the file), note "
-                                 "ends to the nearest line, tuplets on, voices 2"},
-      {"ms_metres_triplets.mid", "grid 1/32t, duration grid 1/32t (chosen for the file), note "
-                                 "ends to the nearest line, tuplets on, voices 1"},
-      {"ms_rests_tempi.mid", "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
-                             "the nearest line, tuplets on, voices 1"},
-      {"ms_sonata_grand_staff.mid", "grid 1/32, duration grid 1/32 (chosen for the file), note "
-                                    "ends to the nearest line, tuplets on, voices 1"},
-      {"ms_two_voices_ties.mid", "grid 1/8, duration grid 1/8 (chosen for the file), note ends "
-                                 "to the nearest line, tuplets on, voices 2"},
-      {"vrv_compound_short_values.mid", "grid 1/32, duration grid 1/32 (chosen for the file), "
-                                        "note ends to the nearest line, tuplets on, voices 1"},
-      {"vrv_grand_staff.mid", "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
-                              "the nearest line, tuplets on, voices 2"},
-      {"vrv_rests_tempi.mid", "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
-                              "the nearest line, tuplets on, voices 1"},
-      {"vrv_upbeat_ties.mid", "grid 1/16t, duration grid 1/16t (chosen for the file), note ends "
-                              "to the nearest line, tuplets on, voices 2"},
+      {"ly_compound.mid",
+       "grid 1/16, duration grid 1/16 (chosen for the file), note ends to the "
+       "nearest line, tuplets on, voices 2"},
+      {"ly_grand_staff.mid",
+       "grid 1/8, duration grid 1/8 (chosen for the file), note ends to the "
+       "nearest line, tuplets on, voices 2"},
+      {"ly_odd_metres_tempi.mid",
+       "grid 1/16, duration grid 1/16 (chosen for the file), note ends "
+       "to the nearest line, tuplets on, voices 1"},
+      {"ly_rests_short_values.mid",
+       "grid 1/32, duration grid 1/32 (chosen for the file), note "
+       "ends to the nearest line, tuplets on, voices 1"},
+      {"ly_upbeat_triplets.mid",
+       "grid 1/32t, duration grid 1/32t (chosen for the file), note "
+       "ends to the nearest line, tuplets on, voices 2"},
+      {"ms_metres_triplets.mid",
+       "grid 1/32t, duration grid 1/32t (chosen for the file), note "
+       "ends to the nearest line, tuplets on, voices 1"},
+      {"ms_rests_tempi.mid",
+       "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
+       "the nearest line, tuplets on, voices 1"},
+      {"ms_sonata_grand_staff.mid",
+       "grid 1/32, duration grid 1/32 (chosen for the file), note "
+       "ends to the nearest line, tuplets on, voices 1"},
+      {"ms_two_voices_ties.mid",
+       "grid 1/8, duration grid 1/8 (chosen for the file), note ends "
+       "to the nearest line, tuplets on, voices 2"},
+      {"vrv_compound_short_values.mid",
+       "grid 1/32, duration grid 1/32 (chosen for the file), "
+       "note ends to the nearest line, tuplets on, voices 1"},
+      {"vrv_grand_staff.mid",
+       "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
+       "the nearest line, tuplets on, voices 2"},
+      {"vrv_rests_tempi.mid",
+       "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
+       "the nearest line, tuplets on, voices 1"},
+      {"vrv_upbeat_ties.mid",
+       "grid 1/16t, duration grid 1/16t (chosen for the file), note ends "
+       "to the nearest line, tuplets on, voices 2"},
   };
   const fs::path work = fs::path(NV_TEST_BINARY_DIR) / "engraved";
   fs::create_directories(work);
@@ -231,8 +253,9 @@ TEST(EngravedMidiRoundTrip, EveryNoteComesBackWithTheDefaultSettings) {
     const fs::path xml = work / (stem + ".xml");
     for (const fs::path& out : {vaz, back, xml}) fs::remove(out);
 
-    const auto converted = RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(midi.string()) +
-                                   " " + nv::test::Quoted(vaz.string()));
+    const auto converted =
+        RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(midi.string()) + " " +
+                nv::test::Quoted(vaz.string()));
     ASSERT_EQ(converted.exitCode, 0) << converted.output;
     EXPECT_NE(converted.output.find(std::string("scoreconv: ") + c.settings), std::string::npos)
         << converted.output;
@@ -246,9 +269,8 @@ TEST(EngravedMidiRoundTrip, EveryNoteComesBackWithTheDefaultSettings) {
     ASSERT_EQ(played.exitCode, 0) << played.output;
     EXPECT_EQ(CompareNotes(original, MidiNotes(back)), "") << "played back";
 
-    const auto exported = RunTool(std::string(NV_SCORECONV) + " " +
-                                  nv::test::Quoted(vaz.string()) + " " +
-                                  nv::test::Quoted(xml.string()));
+    const auto exported = RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(vaz.string()) +
+                                  " " + nv::test::Quoted(xml.string()));
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
     EXPECT_EQ(nv::test::MusicXmlValidationErrors(xml), "");
     EXPECT_EQ(CompareNotes(original, MusicXmlNotes(xml)), "") << "MusicXML";

@@ -150,7 +150,8 @@ TEST(Midiplay, ALimitCutsTheRenderingAndSaysSo) {
     const TRun run = Midiplay("'" + song.string() + "' --wav '" + wav.string() + "'" + c.limit);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("stopped at the limit") != std::string::npos, c.cut) << run.output;
-    const double seconds = std::strtod(RunCommand("sox --i -D '" + wav.string() + "'").output.c_str(), nullptr);
+    const double seconds =
+        std::strtod(RunCommand("sox --i -D '" + wav.string() + "'").output.c_str(), nullptr);
     EXPECT_GE(seconds, c.minSeconds);
     EXPECT_LE(seconds, c.maxSeconds);
   }

@@ -1,5 +1,4 @@
 #include "document_play.h"
-#include "render_devices.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -14,6 +13,7 @@
 #include "app/notevander_subsystems.h"
 #include "midi/model/midi.h"
 #include "midi/performance/midi_playback.h"
+#include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/performance/timer_words.h"
@@ -21,7 +21,7 @@
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
 #include "platform/message_box.h"
-#include "midi/performance/midi_port_manager.h"
+#include "render_devices.h"
 
 namespace {
 

@@ -42,8 +42,8 @@ using midiplay::kTailUs;
 
 int Usage(const char* reason = nullptr) {
   if (reason) std::fprintf(stderr, "midiplay: %s\n", reason);
-  std::fprintf(stderr,
-               "usage: midiplay [FILE.vaz|FILE.mid] [--port N] [--wav OUT.wav [--limit SECONDS]]\n");
+  std::fprintf(
+      stderr, "usage: midiplay [FILE.vaz|FILE.mid] [--port N] [--wav OUT.wav [--limit SECONDS]]\n");
   return kExitUsage;
 }
 

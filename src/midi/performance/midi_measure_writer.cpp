@@ -13,10 +13,10 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
-#include "midi/model/midi_system.h"
-#include "midi/model/midi_track.h"
 #include "midi/model/midi_status.h"
+#include "midi/model/midi_system.h"
 #include "midi/model/midi_text_events.h"
+#include "midi/model/midi_track.h"
 #include "model/measure.h"
 #include "model/staff.h"
 #include "model/system.h"
@@ -39,7 +39,8 @@ constexpr int kWriterVoices = 4;
 // triplet are whole numbers of them.
 constexpr uint32_t kThirdsPerUnit = 3;
 constexpr uint32_t kThirdsPer128th = kSmallestUnits * kThirdsPerUnit;
-constexpr int32_t kScoreTimePerThird = kWholeTime / static_cast<int32_t>(kWholeUnits * kThirdsPerUnit);
+constexpr int32_t kScoreTimePerThird =
+    kWholeTime / static_cast<int32_t>(kWholeUnits * kThirdsPerUnit);
 static_assert(kScoreTimePerThird * 512 * 3 == kWholeTime);
 // The stretches a triplet group may fill, in thirds: a half (quarter
 // triplets), a quarter, an eighth, a sixteenth; the widest that holds its
@@ -305,8 +306,8 @@ bool CMidiMeasureWriter::WriteVoice(const std::vector<CMidiTrackEvent*>& events,
   std::stable_sort(lyrics.begin(), lyrics.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [at, text] : lyrics) {
-    CVerticalEventChunk* ve = measure.FindVerticalEventAtTime(
-        static_cast<ScoreTime>(at) * kScoreTimePerThird, false);
+    CVerticalEventChunk* ve =
+        measure.FindVerticalEventAtTime(static_cast<ScoreTime>(at) * kScoreTimePerThird, false);
     if (!ve) continue;
     if (text.empty()) {
       // An extender: the syllable before, in this bar or the one before, is
@@ -345,8 +346,10 @@ void CMidiMeasureWriter::WriteStretch(TVoiceContext& context, uint32_t start, ui
     TTupletSpan* span = nullptr;
     uint32_t to = end;
     for (TTupletSpan& tuplet : context.tuplets) {
-      if (tuplet.start <= at && at < tuplet.start + tuplet.length) span = &tuplet;
-      else if (tuplet.start > at) to = std::min(to, tuplet.start);
+      if (tuplet.start <= at && at < tuplet.start + tuplet.length)
+        span = &tuplet;
+      else if (tuplet.start > at)
+        to = std::min(to, tuplet.start);
     }
     // Inside a tuplet the units are nominal, from its start: the notes
     // written there are two thirds as long as they read.
@@ -376,11 +379,11 @@ void CMidiMeasureWriter::WriteStretch(TVoiceContext& context, uint32_t start, ui
 void CMidiMeasureWriter::MakeTuplets(TVoiceContext& context) {
   for (TTupletSpan& span : context.tuplets) {
     if (span.events.empty()) continue;
-    auto [first, last] = std::minmax_element(
-        span.events.begin(), span.events.end(),
-        [](const CVerticalEventChunk* a, const CVerticalEventChunk* b) {
-          return a->GetPosition() < b->GetPosition();
-        });
+    auto [first, last] =
+        std::minmax_element(span.events.begin(), span.events.end(),
+                            [](const CVerticalEventChunk* a, const CVerticalEventChunk* b) {
+                              return a->GetPosition() < b->GetPosition();
+                            });
     // The markers just around the events keep the tuplet inside the bar.
     CTupletChunkData* tuplet = CreateTupletWithUndo(
         m_manager, context.measure, std::clamp((*first)->GetPosition() - 1, 0, kMeasureEnd),
@@ -443,7 +446,8 @@ void CMidiMeasureWriter::WriteNotePieces(TVoiceContext& context, uint32_t start,
     CNoteChunk* head = context.measure->InsertNoteAtScoreTime(
         m_manager, context.key, context.ScoreTimeOf(from), piece, context.voice);
     if (!head) continue;
-    if (context.tuplet && head->GetStem()) context.tuplet->events.push_back(head->GetStem()->GetVe());
+    if (context.tuplet && head->GetStem())
+      context.tuplet->events.push_back(head->GetStem()->GetVe());
     // The head plays as the MIDI note did.
     if (head->GetVelocity() != context.velocity) head->SetVelocityWithUndo(m_manager, context.velocity);
     TieHeads(context.lastHead, head);

@@ -146,16 +146,22 @@ TEST(MidiToScoreTuplets, TripletsAreWrittenUnderTuplets) {
     std::string expected;
   };
   const Case cases[] = {
-      {"eighth triplets on the second beat", {{120, 40}, {160, 40}, {200, 40}},
+      {"eighth triplets on the second beat",
+       {{120, 40}, {160, 40}, {200, 40}},
        "0:r384 384:128t 512:128t 640:128t 768:r768"},
-      {"quarter triplets over the second half", {{240, 80}, {320, 80}, {400, 80}},
+      {"quarter triplets over the second half",
+       {{240, 80}, {320, 80}, {400, 80}},
        "0:r768 768:256t 1024:256t 1280:256t"},
-      {"a rest inside the group", {{120, 40}, {200, 40}}, "0:r384 384:128t 512:r128t 640:128t 768:r768"},
+      {"a rest inside the group",
+       {{120, 40}, {200, 40}},
+       "0:r384 384:128t 512:r128t 640:128t 768:r768"},
       {"a quarter and an eighth of a group", {{0, 80}, {80, 40}}, "0:256t 256:128t 384:r1152"},
-      {"sixteenth triplets before an eighth", {{0, 20}, {20, 20}, {40, 20}, {60, 60}},
+      {"sixteenth triplets before an eighth",
+       {{0, 20}, {20, 20}, {40, 20}, {60, 60}},
        "0:64t 64:64t 128:64t 192:192 384:r1152"},
       // The widest group that holds the held note's end: quarter triplets.
-      {"a note held from a group into the next beat", {{0, 40}, {40, 40}, {80, 120}},
+      {"a note held from a group into the next beat",
+       {{0, 40}, {40, 40}, {80, 120}},
        "0:128t 128:128t 256:128t 384:256t 640:r512t 1152:r384"},
   };
   for (const Case& c : cases) {
@@ -168,9 +174,9 @@ TEST(MidiToScoreTuplets, TripletsAreWrittenUnderTuplets) {
     CMidiToScoreConverter converter(local.midi());
     CNullProgress progress;
     ASSERT_TRUE(converter.Run(*localScore, progress));
-    EXPECT_EQ(DescribeTimes(
-                  *localScore->GetParts()[0]->GetSystemManager()->GetStaff(0)->GetMeasure(0)),
-              c.expected);
+    EXPECT_EQ(
+        DescribeTimes(*localScore->GetParts()[0]->GetSystemManager()->GetStaff(0)->GetMeasure(0)),
+        c.expected);
     local.midi().RemoveAllParts();
   }
 }
@@ -351,15 +357,24 @@ TEST(MidiConversionChoice, TheCoarsestGridThatMovesNoNote) {
       // would make it an eighth.
       {"dotted eighth and sixteenth", 120, {{0, 90}, {90, 30}, {120, 360}}, "1/16", 0},
       {"eighth triplets", 120, {{0, 40}, {40, 40}, {80, 40}, {120, 120}}, "1/8t", 0},
-      {"eighths and eighth triplets", 120, {{0, 40}, {40, 40}, {80, 40}, {120, 60}, {180, 60}},
-       "1/16t", 0},
+      {"eighths and eighth triplets",
+       120,
+       {{0, 40}, {40, 40}, {80, 40}, {120, 60}, {180, 60}},
+       "1/16t",
+       0},
       {"sixteenths played a little off", 120, {{3, 25}, {32, 25}, {58, 25}, {93, 25}}, "1/16", 0},
-      {"notes a notation program ends a tick early", 480, {{0, 479}, {480, 239}, {720, 239}},
-       "1/8", 0},
+      {"notes a notation program ends a tick early",
+       480,
+       {{0, 479}, {480, 239}, {720, 239}},
+       "1/8",
+       0},
       // A 1/64 and a 1/96 fit no grid down to the 1/32 triplet; a 1/128
       // moves the note played 7 ticks late.
-      {"off every grid: the finest, and what moves", 480, {{7, 53}, {20, 40}, {30, 30}},
-       "1/128", 1},
+      {"off every grid: the finest, and what moves",
+       480,
+       {{7, 53}, {20, 40}, {30, 30}},
+       "1/128",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,8 @@
 // The MIDI model built from a score: parts, tracks, bars and measures with
 // their links, notes with their times, ties and keys, lyrics, controller
 // sources, and the changed-measure queue of each MIDI part.
+#include "midi/performance/score_to_midi.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,7 +19,6 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/score_to_midi.h"
 #include "notation/tie_chunk_data.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
