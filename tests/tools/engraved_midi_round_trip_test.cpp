@@ -194,87 +194,94 @@ std::string CompareNotes(std::vector<TNote> expected, std::vector<TNote> actual)
   return problems;
 }
 
-TEST(EngravedMidiRoundTrip, EveryNoteComesBackWithTheDefaultSettings) {
+struct TCase {
+  const char* file;
+  const char* settings;  // what scoreconv chooses for the file
+};
+// LilyPond (ly_), MuseScore 3 (ms_) and Verovio (vrv_) files.
+const TCase kCases[] = {
+    {"ly_compound.mid",
+     "grid 1/16, duration grid 1/16 (chosen for the file), note ends to the "
+     "nearest line, tuplets on, voices 2"},
+    {"ly_grand_staff.mid",
+     "grid 1/8, duration grid 1/8 (chosen for the file), note ends to the "
+     "nearest line, tuplets on, voices 2"},
+    {"ly_odd_metres_tempi.mid",
+     "grid 1/16, duration grid 1/16 (chosen for the file), note ends "
+     "to the nearest line, tuplets on, voices 1"},
+    {"ly_rests_short_values.mid",
+     "grid 1/32, duration grid 1/32 (chosen for the file), note "
+     "ends to the nearest line, tuplets on, voices 1"},
+    {"ly_upbeat_triplets.mid",
+     "grid 1/32t, duration grid 1/32t (chosen for the file), note "
+     "ends to the nearest line, tuplets on, voices 2"},
+    {"ms_metres_triplets.mid",
+     "grid 1/32t, duration grid 1/32t (chosen for the file), note "
+     "ends to the nearest line, tuplets on, voices 1"},
+    {"ms_rests_tempi.mid",
+     "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
+     "the nearest line, tuplets on, voices 1"},
+    {"ms_sonata_grand_staff.mid",
+     "grid 1/32, duration grid 1/32 (chosen for the file), note "
+     "ends to the nearest line, tuplets on, voices 1"},
+    {"ms_two_voices_ties.mid",
+     "grid 1/8, duration grid 1/8 (chosen for the file), note ends "
+     "to the nearest line, tuplets on, voices 2"},
+    {"vrv_compound_short_values.mid",
+     "grid 1/32, duration grid 1/32 (chosen for the file), "
+     "note ends to the nearest line, tuplets on, voices 1"},
+    {"vrv_grand_staff.mid",
+     "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
+     "the nearest line, tuplets on, voices 2"},
+    {"vrv_rests_tempi.mid",
+     "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
+     "the nearest line, tuplets on, voices 1"},
+    {"vrv_upbeat_ties.mid",
+     "grid 1/16t, duration grid 1/16t (chosen for the file), note ends "
+     "to the nearest line, tuplets on, voices 2"},
+};
+
+class EngravedMidiRoundTrip : public testing::TestWithParam<TCase> {};
+
+TEST_P(EngravedMidiRoundTrip, EveryNoteComesBackWithTheDefaultSettings) {
   NV_REQUIRE_MUSICXML_DTD();
-  struct Case {
-    const char* file;
-    const char* settings;  // what scoreconv chooses for the file
-  };
-  // LilyPond (ly_), MuseScore 3 (ms_) and Verovio (vrv_) files.
-  const Case cases[] = {
-      {"ly_compound.mid",
-       "grid 1/16, duration grid 1/16 (chosen for the file), note ends to the "
-       "nearest line, tuplets on, voices 2"},
-      {"ly_grand_staff.mid",
-       "grid 1/8, duration grid 1/8 (chosen for the file), note ends to the "
-       "nearest line, tuplets on, voices 2"},
-      {"ly_odd_metres_tempi.mid",
-       "grid 1/16, duration grid 1/16 (chosen for the file), note ends "
-       "to the nearest line, tuplets on, voices 1"},
-      {"ly_rests_short_values.mid",
-       "grid 1/32, duration grid 1/32 (chosen for the file), note "
-       "ends to the nearest line, tuplets on, voices 1"},
-      {"ly_upbeat_triplets.mid",
-       "grid 1/32t, duration grid 1/32t (chosen for the file), note "
-       "ends to the nearest line, tuplets on, voices 2"},
-      {"ms_metres_triplets.mid",
-       "grid 1/32t, duration grid 1/32t (chosen for the file), note "
-       "ends to the nearest line, tuplets on, voices 1"},
-      {"ms_rests_tempi.mid",
-       "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
-       "the nearest line, tuplets on, voices 1"},
-      {"ms_sonata_grand_staff.mid",
-       "grid 1/32, duration grid 1/32 (chosen for the file), note "
-       "ends to the nearest line, tuplets on, voices 1"},
-      {"ms_two_voices_ties.mid",
-       "grid 1/8, duration grid 1/8 (chosen for the file), note ends "
-       "to the nearest line, tuplets on, voices 2"},
-      {"vrv_compound_short_values.mid",
-       "grid 1/32, duration grid 1/32 (chosen for the file), "
-       "note ends to the nearest line, tuplets on, voices 1"},
-      {"vrv_grand_staff.mid",
-       "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
-       "the nearest line, tuplets on, voices 2"},
-      {"vrv_rests_tempi.mid",
-       "grid 1/32, duration grid 1/32 (chosen for the file), note ends to "
-       "the nearest line, tuplets on, voices 1"},
-      {"vrv_upbeat_ties.mid",
-       "grid 1/16t, duration grid 1/16t (chosen for the file), note ends "
-       "to the nearest line, tuplets on, voices 2"},
-  };
+  const TCase& c = GetParam();
   const fs::path work = fs::path(NV_TEST_BINARY_DIR) / "engraved";
   fs::create_directories(work);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const fs::path midi = kCorpus / c.file;
-    const std::string stem = fs::path(c.file).stem().string();
-    const fs::path vaz = work / (stem + ".vaz");
-    const fs::path back = work / (stem + ".back.mid");
-    const fs::path xml = work / (stem + ".xml");
-    for (const fs::path& out : {vaz, back, xml}) fs::remove(out);
+  const fs::path midi = kCorpus / c.file;
+  const std::string stem = fs::path(c.file).stem().string();
+  const fs::path vaz = work / (stem + ".vaz");
+  const fs::path back = work / (stem + ".back.mid");
+  const fs::path xml = work / (stem + ".xml");
+  for (const fs::path& out : {vaz, back, xml}) fs::remove(out);
 
-    const auto converted =
-        RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(midi.string()) + " " +
-                nv::test::Quoted(vaz.string()));
-    ASSERT_EQ(converted.exitCode, 0) << converted.output;
-    EXPECT_NE(converted.output.find(std::string("scoreconv: ") + c.settings), std::string::npos)
-        << converted.output;
-    EXPECT_NE(converted.output.find("scoreconv: 0 note(s) moved"), std::string::npos)
-        << converted.output;
+  const auto converted =
+      RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(midi.string()) + " " +
+              nv::test::Quoted(vaz.string()));
+  ASSERT_EQ(converted.exitCode, 0) << converted.output;
+  EXPECT_NE(converted.output.find(std::string("scoreconv: ") + c.settings), std::string::npos)
+      << converted.output;
+  EXPECT_NE(converted.output.find("scoreconv: 0 note(s) moved"), std::string::npos)
+      << converted.output;
 
-    const std::vector<TNote> original = MidiNotes(midi);
-    ASSERT_FALSE(original.empty());
-    const auto played = RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(vaz.string()) +
-                                " " + nv::test::Quoted(back.string()));
-    ASSERT_EQ(played.exitCode, 0) << played.output;
-    EXPECT_EQ(CompareNotes(original, MidiNotes(back)), "") << "played back";
+  const std::vector<TNote> original = MidiNotes(midi);
+  ASSERT_FALSE(original.empty());
+  const auto played = RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(vaz.string()) +
+                              " " + nv::test::Quoted(back.string()));
+  ASSERT_EQ(played.exitCode, 0) << played.output;
+  EXPECT_EQ(CompareNotes(original, MidiNotes(back)), "") << "played back";
 
-    const auto exported = RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(vaz.string()) +
-                                  " " + nv::test::Quoted(xml.string()));
-    ASSERT_EQ(exported.exitCode, 0) << exported.output;
-    EXPECT_EQ(nv::test::MusicXmlValidationErrors(xml), "");
-    EXPECT_EQ(CompareNotes(original, MusicXmlNotes(xml)), "") << "MusicXML";
-  }
+  const auto exported = RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(vaz.string()) +
+                                " " + nv::test::Quoted(xml.string()));
+  ASSERT_EQ(exported.exitCode, 0) << exported.output;
+  EXPECT_EQ(nv::test::MusicXmlValidationErrors(xml), "");
+  EXPECT_EQ(CompareNotes(original, MusicXmlNotes(xml)), "") << "MusicXML";
 }
+
+// One test a file, so that the shards share them.
+INSTANTIATE_TEST_SUITE_P(Corpus, EngravedMidiRoundTrip, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TCase>& info) {
+                           return fs::path(info.param.file).stem().string();
+                         });
 
 }  // namespace engraved_round_trip
